@@ -1,0 +1,33 @@
+# Helpers that give every target of the project the same include root, warnings and test set-up.
+
+add_library(orbalux_warnings INTERFACE)
+target_compile_options(orbalux_warnings INTERFACE -Wall -Wextra -Werror)
+
+# orbalux_library(<name> SOURCES <files...> [DEPS <targets...>])
+function(orbalux_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE orbalux_warnings)
+endfunction()
+
+# orbalux_test(<name> SOURCES <files...> [DEPS <targets...>])
+# One GoogleTest executable; every test case becomes a CTest test.
+function(orbalux_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main orbalux_warnings)
+  target_compile_definitions(${name} PRIVATE
+    ORBALUX_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    ORBALUX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# orbalux_benchmark(<name> SOURCES <files...> [DEPS <targets...>])
+function(orbalux_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main orbalux_warnings)
+endfunction()
