@@ -1,0 +1,255 @@
+#include "library/core/qm_timestamp.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "library/core/qm_exception.h"
+
+namespace {
+
+QmTimestamp Stamp(const char* digits) {
+  QmTimestamp stamp;
+  stamp.SetDigits(0, digits, static_cast<int32_t>(std::strlen(digits)));
+  return stamp;
+}
+
+std::string Raised(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const QmException& e) {
+    return e.GetErrorMessage();
+  }
+  return "(nothing raised)";
+}
+
+TEST(QmTimestamp, NewTimestampIsFirstOfJanuaryOfYearOne) {
+  QmTimestamp stamp;
+  EXPECT_STREQ(stamp.GetText(), "00010101000000000");
+  EXPECT_EQ(stamp.GetJulianDayFromCalendarStart(), 1u);
+  EXPECT_EQ(stamp.GetDayOfWeek(), 1);  // a Monday
+  EXPECT_EQ(stamp.GetTimeInMilliseconds(), 0u);
+}
+
+// The table was made by tests/fixtures/dates/make_day_numbers.py from Python's date.toordinal() and weekday.
+TEST(QmTimestamp, DayNumbersAndWeekdaysMatchAnIndependentCalendar) {
+  std::ifstream table(ORBALUX_FIXTURES "/dates/day_numbers.csv");
+  ASSERT_TRUE(table.is_open());
+  std::string line;
+  std::getline(table, line);
+  int rows = 0;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string date, number, weekday;
+    std::getline(fields, date, ',');
+    std::getline(fields, number, ',');
+    std::getline(fields, weekday, ',');
+    const auto expected = static_cast<uint32_t>(std::stoul(number));
+    const QmTimestamp stamp = Stamp(date.c_str());
+    ASSERT_EQ(stamp.GetJulianDayFromCalendarStart(), expected) << date;
+    ASSERT_EQ(stamp.GetDayOfWeek(), std::stoi(weekday)) << date;
+    QmTimestamp back;
+    back.SetJulianDayFromCalendarStart(expected);
+    ASSERT_EQ(std::string(back.GetText(), 8), date) << expected;
+    ++rows;
+  }
+  EXPECT_GT(rows, 4000);
+}
+
+TEST(QmTimestamp, DayNumberRangeAndPartialDates) {
+  QmTimestamp stamp;
+  EXPECT_EQ(Raised([&] { stamp.SetJulianDayFromCalendarStart(0); }), "Day number 0 is out of range [1, 3652059]");
+  EXPECT_EQ(Raised([&] { stamp.SetJulianDayFromCalendarStart(3652060); }),
+            "Day number 3652060 is out of range [1, 3652059]");
+  EXPECT_STREQ(stamp.GetText(), "00010101000000000");
+  // Partial dates and year 0 are valid values without a day number.
+  for (const char* partial : {"19990600", "19990015", "00000301"}) {
+    EXPECT_EQ(Raised([&] { Stamp(partial).GetJulianDayFromCalendarStart(); }),
+              std::string(partial) + " has no day number: year, month and day must be at least 1");
+  }
+  EXPECT_EQ(Stamp("00000101").GetDayOfWeek(), 6);  // 366 days before a Monday
+  EXPECT_EQ(Stamp("00001231").GetDayOfWeek(), 0);
+  EXPECT_EQ(Raised([] { Stamp("19990600").GetDayOfWeek(); }),
+            "19990600 has no day of the week: month and day must be at least 1");
+  // 29 February is a valid day in any year; in a common year it counts as 1 March.
+  EXPECT_EQ(Stamp("20010229").GetJulianDayFromCalendarStart(), Stamp("20010301").GetJulianDayFromCalendarStart());
+}
+
+TEST(QmTimestamp, SettersCheckTheirRangesAndKeepTheValueOnFailure) {
+  QmTimestamp stamp = Stamp("20010215123000000");
+  const std::string before = stamp.GetText();
+  EXPECT_EQ(Raised([&] { stamp.SetYear(10000); }), "10000 is too large; 9999 is the maximum year");
+  EXPECT_EQ(Raised([&] { stamp.SetMonth(13); }), "13 is not a valid month");
+  EXPECT_EQ(Raised([&] { stamp.SetDay(30); }), "30 is not a valid day in month 2");
+  EXPECT_EQ(Raised([&] { stamp.SetHour(24); }), "24 is not a valid hour");
+  EXPECT_EQ(Raised([&] { stamp.SetMinute(60); }), "60 is not a valid minute");
+  EXPECT_EQ(Raised([&] { stamp.SetSecond(60); }), "60 is not a valid second");
+  EXPECT_EQ(Raised([&] { stamp.SetMilliseconds(1000); }), "1000 is not a valid millisecond");
+  EXPECT_EQ(stamp.GetText(), before);
+
+  try {
+    stamp.SetMonth(13);
+  } catch (const QmException& e) {
+    EXPECT_STREQ(e.GetClassName(), "QmTimestamp");
+    EXPECT_STREQ(e.GetCallpath(), "SetMonth() of QmTimestamp");
+    EXPECT_EQ(e.GetLevel(), 0);
+  }
+
+  stamp.SetDay(29);  // February accepts 29 in every year
+  EXPECT_STREQ(stamp.GetText(), "20010229123000000");
+  stamp.SetYear(2003);  // ... and a year change makes it 28 in a common year
+  EXPECT_STREQ(stamp.GetText(), "20030228123000000");
+  EXPECT_EQ(Raised([&] { stamp.SetDay(30); }), "30 is not a valid day in month 2");
+}
+
+TEST(QmTimestamp, MonthChangeCutsTheDayAndALeapSecondFitsAtTheLastMinute) {
+  QmTimestamp stamp = Stamp("20000331");
+  stamp.SetMonth(4);
+  EXPECT_STREQ(stamp.GetText(), "20000430000000000");
+  stamp.SetMonth(0);  // a partial date keeps its day
+  EXPECT_STREQ(stamp.GetText(), "20000030000000000");
+  EXPECT_EQ(Raised([&] { stamp.SetDay(32); }), "32 is not a valid day in month 0");
+
+  stamp.SetHour(23);
+  stamp.SetMinute(59);
+  stamp.SetSecond(60);
+  EXPECT_EQ(stamp.GetSecond(), 60);
+}
+
+TEST(QmTimestamp, TimeInMilliseconds) {
+  QmTimestamp stamp;
+  stamp.SetTimeInMilliseconds(86399999);
+  EXPECT_STREQ(stamp.GetText(), "00010101235959999");
+  EXPECT_EQ(stamp.GetTimeInMilliseconds(), 86399999u);
+  stamp.SetTimeInMilliseconds(45296789);
+  EXPECT_STREQ(stamp.GetText(), "00010101123456789");
+  EXPECT_EQ(Raised([&] { stamp.SetTimeInMilliseconds(86400000); }), "24 is not a valid hour");
+  EXPECT_STREQ(stamp.GetText(), "00010101123456789");
+}
+
+TEST(QmTimestamp, CarriesCrossDaysMonthsAndYears) {
+  struct Case {
+    const char* start;
+    void (QmTimestamp::*add)(int32_t);
+    int32_t count;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"19991231235959999", &QmTimestamp::AddMilliseconds, 1, "20000101000000000"},
+      {"20000301000000000", &QmTimestamp::AddMilliseconds, -1, "20000229235959999"},
+      {"19000301000000000", &QmTimestamp::AddMilliseconds, -1, "19000228235959999"},
+      {"20000101000000000", &QmTimestamp::AddMilliseconds, -86400001, "19991230235959999"},
+      {"20000101000000000", &QmTimestamp::AddSeconds, 3661, "20000101010101000"},
+      {"20000101000000000", &QmTimestamp::AddMinutes, -1, "19991231235900000"},
+      {"20001231120000000", &QmTimestamp::AddHours, 12, "20010101000000000"},
+      {"20000101000000000", &QmTimestamp::AddHours, 24 * 366, "20010101000000000"},
+      {"20000228120000000", &QmTimestamp::AddHours, 36, "20000301000000000"},
+      {"20000131000000000", &QmTimestamp::AddMonths, 1, "20000229000000000"},
+      {"20010131000000000", &QmTimestamp::AddMonths, 1, "20010228000000000"},
+      {"20000331000000000", &QmTimestamp::AddMonths, -1, "20000229000000000"},
+      {"20010331000000000", &QmTimestamp::AddMonths, -1, "20010228000000000"},
+      {"20000115000000000", &QmTimestamp::AddMonths, -1, "19991215000000000"},
+      {"20000115000000000", &QmTimestamp::AddMonths, -13, "19981215000000000"},
+      {"20000115000000000", &QmTimestamp::AddMonths, -12, "19990115000000000"},
+      {"20000229000000000", &QmTimestamp::AddMonths, 12, "20010228000000000"},
+      {"20000531000000000", &QmTimestamp::AddMonths, 25, "20020630000000000"},
+      {"20000229000000000", &QmTimestamp::AddYears, 4, "20040229000000000"},
+      {"20000229000000000", &QmTimestamp::AddYears, -100, "19000228000000000"},
+  };
+  for (const Case& c : cases) {
+    QmTimestamp stamp = Stamp(c.start);
+    (stamp.*c.add)(c.count);
+    EXPECT_STREQ(stamp.GetText(), c.expected) << c.start << " + " << c.count;
+  }
+}
+
+TEST(QmTimestamp, ArithmeticOutsideTheCalendarRaises) {
+  QmTimestamp stamp;
+  EXPECT_EQ(Raised([&] { stamp.AddYears(-1); }), "Dates only support years from 0 to 9999. 0 is too large.");
+  EXPECT_EQ(Raised([&] { stamp.AddMonths(-1); }), "Dates only support years from 0 to 9999. 0 is too large.");
+  EXPECT_STREQ(stamp.GetText(), "00010101000000000");
+  QmTimestamp last = Stamp("99991231230000000");
+  EXPECT_EQ(Raised([&] { last.AddYears(1); }), "Dates only support years from 0 to 9999. 10000 is too large.");
+  EXPECT_EQ(Raised([&] { last.AddHours(1); }), "Day number 3652060 is out of range [1, 3652059]");
+  EXPECT_EQ(Raised([&] { stamp.AddMilliseconds(-1); }), "Day number 0 is out of range [1, 3652059]");
+  // The largest counts carry without overflow.
+  QmTimestamp middle = Stamp("50000101000000000");
+  middle.AddMilliseconds(INT32_MAX);
+  EXPECT_STREQ(middle.GetText(), "50000125203123647");
+  EXPECT_EQ(Raised([&] { middle.AddHours(INT32_MIN); }).rfind("Day number -", 0), 0u);
+  QmTimestamp minutes = Stamp("50000125203123647");
+  minutes.AddMinutes(INT32_MIN);
+  EXPECT_STREQ(minutes.GetText(), "09170102182323647");  // Python's datetime minus timedelta(minutes=2**31)
+}
+
+TEST(QmTimestamp, SetDigitsChecksItsText) {
+  QmTimestamp stamp;
+  stamp.SetDigits(QmTimestamp::kDateOffset, "20240229", QmTimestamp::kDateLength);
+  stamp.SetDigits(QmTimestamp::kTimeOffset, "235959999", QmTimestamp::kTimeLength);
+  EXPECT_STREQ(stamp.GetText(), "20240229235959999");
+  EXPECT_EQ(Raised([&] { stamp.SetDigits(0, "2024-1-1", 8); }), "\"2024-1-1\" is not a text of 8 digits");
+  EXPECT_EQ(Raised([&] { stamp.SetDigits(0, "20241301", 8); }), "13 is not a valid month");
+  EXPECT_EQ(Raised([&] { stamp.SetDigits(0, "20240431", 8); }), "31 is not a valid day in month 4");
+  EXPECT_EQ(Raised([&] { stamp.SetDigits(8, "246000000", 9); }), "24 is not a valid hour");
+  EXPECT_EQ(Raised([&] { stamp.SetDigits(10, "12345678", 8); }),
+            "8 digits from offset 10 do not fit a timestamp of 17 digits");
+  EXPECT_EQ(Raised([&] { stamp.SetDigits(0, nullptr, 8); }), "null pointer: pDigits");
+  EXPECT_STREQ(stamp.GetText(), "20240229235959999");
+}
+
+TEST(QmTimestamp, OrderFollowsTheDigits) {
+  EXPECT_LT(Stamp("19991231235959999"), Stamp("20000101000000000"));
+  EXPECT_EQ(Stamp("20000101"), Stamp("20000101000000000"));
+  EXPECT_NE(Stamp("20000101"), Stamp("20000101000000001"));
+}
+
+TEST(QmTimestamp, StreamFormIsDayNumberAndMilliseconds) {
+  const QmTimestamp original = Stamp("20240229134501250");
+  const uint32_t dayNumber = original.GetJulianDayFromCalendarStart();
+  const uint32_t milliseconds = original.GetTimeInMilliseconds();
+  EXPECT_EQ(dayNumber, 738945u);
+  EXPECT_EQ(milliseconds, 49501250u);
+  QmTimestamp back;
+  back.SetJulianDayFromCalendarStart(dayNumber);
+  back.SetTimeInMilliseconds(milliseconds);
+  EXPECT_EQ(back, original);
+}
+
+TEST(QmTime, NowIsUtcWithMilliseconds) {
+  QmTime time;
+  const std::time_t before = std::time(nullptr);
+  time.Now(false);
+  const std::time_t after = std::time(nullptr);
+  std::tm low{};
+  std::tm high{};
+  gmtime_r(&before, &low);
+  gmtime_r(&after, &high);
+  const QmTimestamp& now = time.GetTimestamp();
+  char lowText[32];
+  char highText[32];
+  std::strftime(lowText, sizeof lowText, "%Y%m%d%H%M%S", &low);
+  std::strftime(highText, sizeof highText, "%Y%m%d%H%M%S", &high);
+  const std::string seconds(now.GetText(), 14);
+  EXPECT_GE(seconds, lowText);
+  EXPECT_LE(seconds, highText);
+
+  time.Now(true);
+  EXPECT_EQ(time.GetTimestamp().GetMilliseconds(), 0);
+}
+
+TEST(QmDate, ClonesAreIndependentCopies) {
+  QmDate date(Stamp("20240229"));
+  const std::unique_ptr<QmDate> copy = date.Clone();
+  date.GetTimestamp().SetDay(1);
+  EXPECT_STREQ(copy->GetTimestamp().GetText(), "20240229000000000");
+  QmTime time(Stamp("00010101123456789"));
+  EXPECT_STREQ(time.Clone()->GetTimestamp().GetText(), "00010101123456789");
+}
+
+}  // namespace
