@@ -1,10 +1,10 @@
 #include "library/core/qm_memory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "library/core/qm_exception.h"
 
@@ -12,14 +12,23 @@ namespace {
 
 constexpr size_t kReserveSize = 32000;
 
-struct Reserve {
-  std::mutex lock;
-  void* block = nullptr;
-};
+// The reserve block; lock-free so that the common path of QmAllocate costs one atomic load.
+std::atomic<void*> theReserve{nullptr};
 
-Reserve& TheReserve() {
-  static Reserve reserve;
-  return reserve;
+// Acquires the reserve when it is absent; false when that allocation failed.
+bool EnsureReserve() noexcept {
+  if (theReserve.load(std::memory_order_acquire) != nullptr) {
+    return true;
+  }
+  void* block = std::malloc(kReserveSize);
+  if (block == nullptr) {
+    return false;
+  }
+  void* expected = nullptr;
+  if (!theReserve.compare_exchange_strong(expected, block, std::memory_order_acq_rel)) {
+    std::free(block);
+  }
+  return true;
 }
 
 [[noreturn]] void RaiseMemory(const char* format, int32_t count) {
@@ -36,16 +45,8 @@ void* QmAllocate(int32_t count) {
     RaiseMemory("Bad memory allocation request - tried to allocate %d bytes.", count);
   }
   char* block = static_cast<char*>(std::malloc(count > 0 ? static_cast<size_t>(count) : 1));
-  bool reserveFailed = false;
-  {
-    Reserve& reserve = TheReserve();
-    std::lock_guard<std::mutex> guard(reserve.lock);
-    if (reserve.block == nullptr) {
-      reserve.block = std::malloc(kReserveSize);
-      reserveFailed = reserve.block == nullptr;
-    }
-  }
-  if (block == nullptr || reserveFailed) {
+  const bool reserveHeld = EnsureReserve();
+  if (block == nullptr || !reserveHeld) {
     std::free(block);
     RaiseMemory("Out of memory - tried to allocate %d bytes.", count);
   }
@@ -55,19 +56,16 @@ void* QmAllocate(int32_t count) {
   return block;
 }
 
-void QmFree(void* block) noexcept { std::free(block); }
+void QmFree(void* block) noexcept {
+  std::free(block);
+}
 
 bool QmHoldsMemoryReserve() noexcept {
-  Reserve& reserve = TheReserve();
-  std::lock_guard<std::mutex> guard(reserve.lock);
-  return reserve.block != nullptr;
+  return theReserve.load(std::memory_order_acquire) != nullptr;
 }
 
 void QmReleaseMemoryReserve() noexcept {
-  Reserve& reserve = TheReserve();
-  std::lock_guard<std::mutex> guard(reserve.lock);
-  std::free(reserve.block);
-  reserve.block = nullptr;
+  std::free(theReserve.exchange(nullptr, std::memory_order_acq_rel));
 }
 
 QmResizableChunk::QmResizableChunk(int32_t size) try { ResizeChunk(size, true, 0); }
@@ -76,7 +74,9 @@ QM_TRAIL("constructor(long)", "QmResizableChunk")
 QmResizableChunk::QmResizableChunk(int32_t size, char fill) try { ResizeChunk(size, true, fill); }
 QM_TRAIL("constructor(long, char)", "QmResizableChunk")
 
-QmResizableChunk::QmResizableChunk(const QmResizableChunk& other) : QmResizableChunk() { *this = other; }
+QmResizableChunk::QmResizableChunk(const QmResizableChunk& other) : QmResizableChunk() {
+  *this = other;
+}
 
 QmResizableChunk& QmResizableChunk::operator=(const QmResizableChunk& other) try {
   if (&other != this) {
@@ -89,7 +89,9 @@ QmResizableChunk& QmResizableChunk::operator=(const QmResizableChunk& other) try
 }
 QM_TRAIL("operator=()", "QmResizableChunk")
 
-QmResizableChunk::QmResizableChunk(QmResizableChunk&& other) noexcept { Swap(other); }
+QmResizableChunk::QmResizableChunk(QmResizableChunk&& other) noexcept {
+  Swap(other);
+}
 
 QmResizableChunk& QmResizableChunk::operator=(QmResizableChunk&& other) noexcept {
   if (&other != this) {
@@ -99,9 +101,13 @@ QmResizableChunk& QmResizableChunk::operator=(QmResizableChunk&& other) noexcept
   return *this;
 }
 
-QmResizableChunk::~QmResizableChunk() { std::free(data_); }
+QmResizableChunk::~QmResizableChunk() {
+  std::free(data_);
+}
 
-std::unique_ptr<QmResizableChunk> QmResizableChunk::Clone() const { return std::make_unique<QmResizableChunk>(*this); }
+std::unique_ptr<QmResizableChunk> QmResizableChunk::Clone() const {
+  return std::make_unique<QmResizableChunk>(*this);
+}
 
 void QmResizableChunk::Resize(int32_t newSize) try {
   if (newSize == size_) {
