@@ -353,6 +353,9 @@ TEST(QmSet, RandomOperationsMatchAModel) {
       }
       ASSERT_NO_FATAL_FAILURE(ExpectMatches(set, model, random)) << "seed " << seed << " step " << step;
       ASSERT_EQ(Written(set), StreamForm(model.Size(), set.GetNumBytes(), model.Count(), RunLength(model.Bitmap())));
+      if (random() % 2 == 0) {
+        set.PrivateExpand();
+      }
     }
   }
 }
