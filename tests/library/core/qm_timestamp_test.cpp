@@ -11,6 +11,8 @@
 #include <string>
 
 #include "library/core/qm_exception.h"
+#include "library/core/qm_memory.h"
+#include "library/core/qm_memory_stream.h"
 
 namespace {
 
@@ -209,15 +211,22 @@ TEST(QmTimestamp, OrderFollowsTheDigits) {
   EXPECT_NE(Stamp("20000101"), Stamp("20000101000000001"));
 }
 
+// A stream holds a timestamp as its unsigned day number and then its unsigned milliseconds since midnight.
 TEST(QmTimestamp, StreamFormIsDayNumberAndMilliseconds) {
   const QmTimestamp original = Stamp("20240229134501250");
-  const uint32_t dayNumber = original.GetJulianDayFromCalendarStart();
-  const uint32_t milliseconds = original.GetTimeInMilliseconds();
-  EXPECT_EQ(dayNumber, 738945u);
-  EXPECT_EQ(milliseconds, 49501250u);
+  QmMemoryStream stream;
+  stream.WriteUnsignedLong(original.GetJulianDayFromCalendarStart());
+  stream.WriteUnsignedLong(original.GetTimeInMilliseconds());
+  QmResizableChunk bytes;
+  stream.RetrieveBufferData(bytes);
+  ASSERT_EQ(bytes.GetSize(), 8);
+  // 738945 is date(2024, 2, 29).toordinal(); 49501250 ms is 13:45:01.250.
+  const unsigned char expected[8] = {0x81, 0x46, 0x0B, 0x00, 0x42, 0x54, 0xF3, 0x02};
+  EXPECT_EQ(std::memcmp(bytes.GetData(), expected, 8), 0);
+
   QmTimestamp back;
-  back.SetJulianDayFromCalendarStart(dayNumber);
-  back.SetTimeInMilliseconds(milliseconds);
+  back.SetJulianDayFromCalendarStart(stream.ReadUnsignedLong());
+  back.SetTimeInMilliseconds(stream.ReadUnsignedLong());
   EXPECT_EQ(back, original);
 }
 

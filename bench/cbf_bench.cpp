@@ -1,0 +1,197 @@
+// The record walk of every calculation over a CBF data file of 10^7 records of 100 bytes and 20 fields (Number
+// fields with divisors, packed bit strings, Alpha fields), generated once into $TMPDIR:
+//   BM_PlainRead       the file read start to end with read(2) in 1 MiB blocks: the bound any walk works against;
+//   BM_RecordWalk      GotoRecord of every record in turn, nothing taken from the records;
+//   BM_GetFieldsWalk   the calculation's walk: every record in turn, 10 fields taken with one GetFields each.
+// Each reports bytes and records per second. The file stays in the page cache between runs (a first walk warms it).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "library/drivers/cbf_file.h"
+#include "library/drivers/cbf_rec.h"
+#include "library/files/qm_filter.h"
+#include "library/files/qm_flag_type.h"
+#include "library/files/qm_io.h"
+
+namespace {
+
+constexpr int32_t kRecords = 10'000'000;
+
+struct FieldSpec {
+  const char* name;
+  char type;
+  int16_t length;
+  int16_t numberOfBits;
+  int32_t divisor;
+};
+
+// 8 Number fields, 8 bit strings in 4 words, 4 Alpha fields: 32 + 8 + 60 = 100 bytes.
+constexpr FieldSpec kFields[] = {
+    {"AGE", 'N', 4, 0, 1},       {"WEIGHT", 'N', 4, 0, 10},   {"DOSE", 'N', 4, 0, 100},    {"YEAR", 'N', 4, 0, 1},
+    {"COUNT", 'N', 4, 0, 0},     {"RATE", 'N', 4, 0, 1000},   {"INCOME", 'N', 4, 0, 100},  {"SCORE", 'N', 4, 0, 10},
+    {"SEX", 'U', 2, 1, 0},       {"RACE", 'U', 2, 4, 0},      {"STAGE", 'S', 2, 3, 0},     {"GRADE", 'S', 2, 3, 0},
+    {"SITE", 'U', 2, 10, 0},     {"HIST", 'U', 2, 14, 0},     {"LATERAL", 'S', 2, 2, 0},   {"BEHAV", 'U', 2, 3, 0},
+    {"NAME", 'A', 30, 0, 0},     {"CITY", 'A', 16, 0, 0},     {"CASEID", 'A', 10, 0, 0},   {"NOTE", 'A', 4, 0, 0},
+};
+// The fields a calculation takes from every record.
+constexpr uint16_t kWalkFields[] = {0, 1, 2, 3, 5, 8, 9, 10, 12, 13, CBFRec::kEndOfFields};
+
+// The generated file, made on first use and removed at exit.
+class BenchFile {
+ public:
+  BenchFile() {
+    QmInitializeFlagTypeRegistry();
+    QmFilter::InitializeRegistry();
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/orbalux-cbf-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::abort();
+    }
+    folder_ = pattern;
+    Generate();
+  }
+  ~BenchFile() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  std::string DataPath() const { return folder_ + "/cases.cbf"; }
+  int64_t Bytes() const { return static_cast<int64_t>(std::filesystem::file_size(DataPath())); }
+
+ private:
+  void Generate() {
+    QmFieldList fields;
+    for (const FieldSpec& spec : kFields) {
+      auto field = std::make_unique<CBFField>();
+      field->SetName(spec.name, nullptr, nullptr, -1);
+      field->SetType(spec.type);
+      field->SetLength(spec.length);
+      field->SetNumberOfBits(spec.numberOfBits);
+      field->SetDivisor(spec.divisor);
+      fields.push_back(field.release());
+    }
+    CBFFile creator;
+    creator.PackFields(fields);
+    // Number fields keep their divisor, COUNT none.
+    dynamic_cast<CBFField&>(*fields[4]).SetDivisor(0);
+    creator.Create((folder_ + "/cases").c_str(), fields, 0, false);
+
+    CBFFile file(DataPath().c_str(), QM_IO_READ | QM_IO_WRITE);
+    std::unique_ptr<QmFileRecord> record = file.GetNewRecord();
+    uint32_t state = 12345;
+    const auto next = [&state](uint32_t range) {
+      state = state * 1103515245u + 12345u;
+      return (state >> 8) % range;
+    };
+    for (int32_t n = 1; n <= kRecords; ++n) {
+      record->PutNumber(0, next(100));
+      record->PutNumber(1, next(15000) / 10.0);
+      record->PutNumber(2, next(100000) / 100.0 - 500);
+      record->PutNumber(3, 1975 + next(50));
+      record->PutNumber(4, n);
+      record->PutNumber(5, next(1000000) / 1000.0);
+      record->PutNumber(6, next(10000000) / 100.0);
+      record->PutNumber(7, next(1000) / 10.0);
+      record->PutUnsignedShort(8, static_cast<uint16_t>(next(2)));
+      record->PutUnsignedShort(9, static_cast<uint16_t>(next(16)));
+      record->PutShort(10, static_cast<int16_t>(next(8)));
+      record->PutShort(11, static_cast<int16_t>(next(8)));
+      record->PutUnsignedShort(12, static_cast<uint16_t>(next(1024)));
+      record->PutUnsignedShort(13, static_cast<uint16_t>(next(16384)));
+      record->PutShort(14, static_cast<int16_t>(next(4)));
+      record->PutUnsignedShort(15, static_cast<uint16_t>(next(8)));
+      record->PutAlpha(16, "SURNAME, GIVEN NAME");
+      record->PutAlpha(17, "SOMEWHERE");
+      record->PutAlpha(18, std::to_string(n).c_str());
+      record->PutAlpha(19, "NOTE");
+      file.DataAppend(*record);
+    }
+    file.Close();
+  }
+
+  std::string folder_;
+};
+
+BenchFile& TheFile() {
+  static BenchFile file;
+  return file;
+}
+
+void Report(benchmark::State& state, int64_t bytes) {
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.SetItemsProcessed(state.iterations() * kRecords);
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kRecords, benchmark::Counter::kIsRate);
+}
+
+void BM_PlainRead(benchmark::State& state) {
+  const BenchFile& file = TheFile();
+  std::vector<char> buffer(1 << 20);
+  for (auto _ : state) {
+    const int descriptor = ::open(file.DataPath().c_str(), O_RDONLY);
+    int64_t total = 0;
+    for (ssize_t got; (got = ::read(descriptor, buffer.data(), buffer.size())) > 0;) {
+      total += got;
+    }
+    ::close(descriptor);
+    benchmark::DoNotOptimize(total);
+  }
+  Report(state, file.Bytes());
+}
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
+
+void BM_RecordWalk(benchmark::State& state) {
+  const BenchFile& file = TheFile();
+  CBFFile cbf(file.DataPath().c_str(), QM_IO_READ);
+  for (auto _ : state) {
+    for (int32_t n = 1; n <= kRecords; ++n) {
+      cbf.GotoRecord(n);
+    }
+    benchmark::ClobberMemory();
+  }
+  Report(state, file.Bytes());
+}
+BENCHMARK(BM_RecordWalk)->Unit(benchmark::kMillisecond);
+
+void BM_GetFieldsWalk(benchmark::State& state) {
+  const BenchFile& file = TheFile();
+  CBFFile cbf(file.DataPath().c_str(), QM_IO_READ);
+  const auto& record = dynamic_cast<const CBFRec&>(*cbf.GetCurrentRecord());
+  // Numbers into 32-bit integers and doubles, bit strings into 16- and 32-bit integers, as the record source does.
+  int32_t integers[10] = {};
+  double doubles[10] = {};
+  int16_t shorts[10] = {};
+  CBFFieldTarget targets[10];
+  for (int i = 0; i < 10; ++i) {
+    if (i == 1 || i == 2 || i == 4) {
+      targets[i].number = &doubles[i];
+    } else if (i == 6 || i == 7) {
+      targets[i].shortValue = &shorts[i];
+    } else {
+      targets[i].longValue = &integers[i];
+    }
+  }
+  int64_t checksum = 0;
+  for (auto _ : state) {
+    for (int32_t n = 1; n <= kRecords; ++n) {
+      cbf.GotoRecord(n);
+      record.GetFields(targets, kWalkFields);
+      checksum += integers[0] + integers[9] + shorts[6];
+    }
+    benchmark::DoNotOptimize(checksum);
+    benchmark::DoNotOptimize(doubles);
+  }
+  Report(state, file.Bytes());
+}
+BENCHMARK(BM_GetFieldsWalk)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,197 @@
+// QmFile: the abstract base of every table file. A driver supplies the record storage (the abstract operations);
+// the base keeps the description of the table (fields, categories, flag types, title and the other header data),
+// the .qds descriptor that holds it, and the opening and closing sequence.
+//
+// The descriptor is an ini document beside the data file (same folder and name, extension ".qds"; a data file
+// without one uses "default.qds" of its folder): a section [FileInfo] with the header data and one section per
+// field, "Field1" for field number 0, "Field2" for field 1, and so on.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "library/core/qm_set.h"
+#include "library/core/qm_string.h"
+#include "library/core/qm_vector.h"
+#include "library/files/qm_field.h"
+#include "library/files/qm_file_name.h"
+#include "library/files/qm_flag_type.h"
+
+class QmBlobFile;
+class QmFileRecord;
+class QmFileTransactionLog;
+class QmFileType;
+class QmFormatLib;
+class QmIniFile;
+class QmIniSection;
+class QmInputStreamInterface;
+class QmOutputStreamInterface;
+
+using QmFieldList = QmPointerVector<QmField>;
+
+class QmFile {
+ public:
+  QmFile();
+  QmFile(const QmFile&) = delete;
+  QmFile& operator=(const QmFile&) = delete;
+  // Closes the file; a failure of Close is swallowed.
+  virtual ~QmFile();
+
+  // Record storage, supplied by the driver.
+  // Appends the record and returns its number.
+  virtual int32_t DataAppend(QmFileRecord& record) = 0;
+  // Deletes record n, reading it first into oldRecord when one is given.
+  virtual void DataDelete(int32_t recordNumber, QmFileRecord* oldRecord) = 0;
+  // The base appends (the position is ignored); returns the record's number.
+  virtual int32_t DataInsert(int32_t recordNumber, QmFileRecord& record);
+  // Rewrites record n, reading the stored one first into oldRecord when one is given; returns n.
+  virtual int32_t DataModify(int32_t recordNumber, QmFileRecord& newRecord, QmFileRecord* oldRecord) = 0;
+  // A file stored inside another stream.
+  virtual void Read(QmInputStreamInterface& stream) = 0;
+  virtual void Write(QmOutputStreamInterface& stream) = 0;
+  virtual void Flush() = 0;
+  // The record last read or written, 0 for none.
+  virtual int32_t GetCurrentRecordNumber() = 0;
+  // A new record object over the file's fields, owned by the caller.
+  virtual std::unique_ptr<QmFileRecord> GetNewRecord() = 0;
+  virtual int32_t GetNumRecords() = 0;
+  // Reads record n into record, or into the current record when none is given.
+  virtual void GotoRecord(int32_t recordNumber, QmFileRecord* record = nullptr) = 0;
+  // Opens the file: stores the password when the driver checks one, runs OpenSetup, opens the storage (and the blob
+  // file when a field has the type letter B), and ends with OpenFinish. A descriptor given is read instead of the
+  // file's own.
+  virtual void Open(const char* name, int32_t flags, const char* password, const char* alternateDescriptor,
+                    QmIniFile* descriptor) = 0;
+  // Gives the fields their byte offsets before a file is created with them.
+  virtual void PackFields(QmFieldList& fields) = 0;
+  virtual bool TryLock(int32_t kind) = 0;
+  // The driver's file type.
+  virtual const QmFileType& GetFileType() const = 0;
+
+  // Replaces the blob file by a new one on name (its ".qdb" companion) opened with flags.
+  virtual void OpenBlobFile(const char* name, int32_t flags);
+  // A driver whose records can be scrambled rewrites the whole file unscrambled, dropping the password, or
+  // scrambled under a new one; the base does nothing.
+  virtual void QmDecrypt(const char* password);
+  virtual void QmEncrypt(const char* password);
+  // Hold back, and later carry out, the release of blobs whose references are gone.
+  virtual void DelayExternalUpdates();
+  virtual void PerformExternalUpdates();
+  virtual const char* GetFileExtension() const;
+  virtual const char* GetFileTypeDescription() const;
+  virtual double GetFractionUsed() { return 1.0; }
+  // A new empty field of the driver's field class.
+  virtual std::unique_ptr<QmField> CreateField();
+  // The file-name part of the name (no folder, no extension).
+  virtual const char* GetFileName() const;
+  virtual void PackData() {}
+  // Reads the header data and the fields from the descriptor (the file's own one when none is given). Fields,
+  // categories and relate fields are appended to what the file holds.
+  virtual void ReadStructure(QmIniFile* descriptor);
+  // Writes the header data and the fields (the file's own when none are given) into the descriptor, which must not
+  // have a [FileInfo] section yet; without one, the file's ".qds" is replaced whole by a new descriptor.
+  virtual void WriteStructure(QmIniFile* descriptor, QmFieldList* fields);
+  // Ends what is running, forgets the structure and the name, and deletes records, blob file and transaction log.
+  virtual void Close();
+
+  const QmString& GetFullPath() const;
+  const QmFileName& GetName() const noexcept { return name_; }
+  // Drive, folder, file name and extension equal byte for byte.
+  bool IsSameFile(const QmFile& other) const noexcept { return name_ == other.name_; }
+
+  const QmString& GetTitle() const noexcept { return title_; }
+  void SetTitle(const char* title);
+  const QmString& GetInformation() const noexcept { return information_; }
+  void SetInformation(const char* information);
+  const QmString& GetInputLayout() const noexcept { return inputLayout_; }
+  int16_t GetInputLayoutNumber() const noexcept { return inputLayoutNumber_; }
+  int16_t GetPrimaryKeyFieldCount() const noexcept { return primaryKeyFieldCount_; }
+  int16_t GetNumRelateFields() const noexcept { return relateFieldCount_; }
+  // Relate field n from 0, range-checked.
+  const QmString& GetRelateField(int32_t n) const;
+  // When oldPassword equals the file's password byte for byte, the password becomes newPassword (it reaches the
+  // descriptor at the next WriteStructure); otherwise "Invalid password modification attempted.".
+  void SetPassword(const char* oldPassword, const char* newPassword);
+
+  QmFileRecord* GetCurrentRecord() const noexcept { return currentRecord_.get(); }
+  const QmFlagTypeList& GetFlagTypes() const noexcept { return flagTypes_; }
+
+  int32_t GetNumFields() const noexcept { return static_cast<int32_t>(fields_.size()); }
+  // Field n from 0; outside the fields "Index %d out of range; array is from %d to %d".
+  QmField& FieldGetInfo(int32_t fieldNumber) const;
+  QmField& FieldGetInfo(const char* name) const;
+  // The first field whose name equals name ignoring ASCII case; none raises QmFieldNotFoundException.
+  int32_t GetFieldNumber(const char* name) const;
+
+  void AddCategory(const char* text);
+  // Category n from 0, range-checked.
+  const QmString& GetCategory(uint16_t n) const;
+  int32_t GetNumCategories() const noexcept { return static_cast<int32_t>(categories_.size()); }
+  // Removes category n; while categories remain, fields of a later category move down by one and fields of
+  // category n get category 0.
+  void RemoveCategory(uint16_t n);
+
+  // The descriptor of the data file name: its ".qds", else "default.qds" of its folder, else "Unable to open .QDS
+  // for %s". The caller owns the document (all sections loaded).
+  static std::unique_ptr<QmIniFile> GetIniFile(const char* name);
+  // The field loops. Without flag types the file's own are used.
+  void ReadFieldArray(QmIniFile& descriptor, QmFieldList& fields, const QmFlagTypeList* flagTypes);
+  void WriteFieldArray(QmFieldList& fields, QmIniFile& descriptor, const QmFlagTypeList* flagTypes);
+  // The first "Field%d" section, from "Field1" up to the first missing one, whose FieldName equals name byte for
+  // byte; sets fieldNumber to its field number when found. Null when there is none.
+  static QmIniSection* FindFieldByName(QmIniFile& descriptor, const char* name, uint16_t* fieldNumber);
+  // The file's own flag types from the section's UserFlag lines (after deleting the old ones when clear is true).
+  void ReadUserFlags(QmIniSection& section, bool clear);
+  void WriteUserFlags(QmIniSection& section);
+
+  // The file's own format library for its fields, or null (the fields then use the global one).
+  QmFormatLib* GetFormatLib() const noexcept { return formatLib_; }
+  void SetFormatLib(QmFormatLib* library) noexcept { formatLib_ = library; }
+
+ protected:
+  // The first half of a driver's Open: closes, takes the name, reads the structure (from the descriptor given,
+  // else the alternate descriptor, which must exist, else the file's own), and with the write bit makes a new
+  // transaction log. A password the driver stored before is kept for the check in ReadStructure.
+  void OpenSetup(const char* name, int32_t flags, const char* alternateDescriptor, QmIniFile* descriptor);
+  // The second half: gives the fields this file, makes the current and scratch records, sizes the selection and
+  // live sets to the record count, all selected, and reads the first record into the current record.
+  void OpenFinish();
+
+  // The password the caller gave; drivers whose records are scrambled use it as their key text.
+  const QmString& GetPassword() const noexcept { return password_; }
+  // Drivers that check a password store it here before OpenSetup.
+  void StorePassword(const char* password);
+  QmFieldList& GetFields() noexcept { return fields_; }
+  QmBlobFile* GetBlobFile() const noexcept { return blobFile_.get(); }
+  QmFileRecord* GetScratchRecord() const noexcept { return scratchRecord_.get(); }
+  // The transaction log of a file open for writing, else null.
+  QmFileTransactionLog* FindTransactionLog() const noexcept { return transactionLog_.get(); }
+  QmSet& GetSelectionSet() noexcept { return selectionSet_; }
+  QmSet& GetLiveSet() noexcept { return liveSet_; }
+
+ private:
+  // The header keys of [FileInfo]: texts and counts, relate fields, the password check, categories, UserFlag lines.
+  void ReadFileInfo(QmIniSection& fileInfo);
+  void CheckPassword(QmIniSection& fileInfo);
+  void ClearStructure() noexcept;
+
+  int16_t inputLayoutNumber_ = 0;
+  int16_t relateFieldCount_ = 0;
+  int16_t primaryKeyFieldCount_ = 0;
+  QmFileName name_;
+  QmSet selectionSet_;
+  QmSet liveSet_;
+  QmString inputLayout_;
+  QmString title_;
+  QmString information_;
+  QmString password_;
+  QmFlagTypeList flagTypes_;
+  QmVector<QmString> categories_;
+  QmFieldList fields_;
+  QmVector<QmString> relateFields_;
+  std::unique_ptr<QmFileTransactionLog> transactionLog_;
+  std::unique_ptr<QmFileRecord> currentRecord_;
+  std::unique_ptr<QmFileRecord> scratchRecord_;
+  std::unique_ptr<QmBlobFile> blobFile_;
+  QmFormatLib* formatLib_ = nullptr;
+};

@@ -1,0 +1,106 @@
+#include "library/files/qm_file_type.h"
+
+#include <string>
+
+#include "library/files/qm_file.h"
+#include "library/files/qm_file_error.h"
+#include "library/files/qm_file_name.h"
+#include "library/files/qm_ini_file.h"
+
+namespace {
+
+constexpr const char* kOpenFile = "QmOpenFile";
+constexpr int32_t kIniOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
+constexpr size_t kMaxTypeCode = 4;
+
+std::unique_ptr<QmFileTypeRegistry> theFileTypeRegistry;
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) noexcept {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The [FileInfo] value of key in the descriptor at path (which must exist).
+std::string ReadFileInfo(QmIniFile& descriptor, const char* key) {
+  return descriptor.GetSection("FileInfo")->GetString(key, "");
+}
+
+// The type code: at most its first four characters count.
+std::string ReadTypeCode(QmIniFile& descriptor) {
+  return ReadFileInfo(descriptor, "FileType").substr(0, kMaxTypeCode);
+}
+
+// Takes the file name and extension of a descriptor's FileName value, whatever folder it names.
+void TakeDataFileName(QmFileName& name, const std::string& value) {
+  const size_t folderEnd = value.find_last_of("\\/:");
+  const std::string complete = folderEnd == std::string::npos ? value : value.substr(folderEnd + 1);
+  const size_t dot = complete.rfind('.');
+  name.SetFileName(complete.substr(0, dot).c_str());
+  name.SetExtension(dot == std::string::npos ? "" : complete.substr(dot).c_str());
+}
+
+}  // namespace
+
+std::unique_ptr<QmFile> QmFileType::NewFile(QmInputStreamInterface& stream) const try {
+  std::unique_ptr<QmFile> file = NewFile();
+  file->Read(stream);
+  return file;
+}
+QM_TRAIL("NewFile()", "QmFileType")
+
+QmFileTypeRegistry* QmGetFileTypeRegistry() noexcept {
+  return theFileTypeRegistry.get();
+}
+
+QmFileTypeRegistry& QmInitializeFileTypeRegistry() try {
+  theFileTypeRegistry = std::make_unique<QmFileTypeRegistry>();
+  return *theFileTypeRegistry;
+}
+QM_TRAIL_STD("QmInitializeFileTypeRegistry()", "QmFileType")
+
+void QmShutdownFileTypeRegistry() noexcept {
+  theFileTypeRegistry.reset();
+}
+
+std::unique_ptr<QmFile> QmOpenFile(const char* path, int32_t flags, const char* password,
+                                   const char* descriptorName) try {
+  if (path == nullptr) {
+    QmFileException::Throw("Null filename parameter.", kOpenFile, "");
+  }
+  flags |= QM_IO_READ;
+  QmFileName name(path);
+  std::string typeCode;
+  std::unique_ptr<QmIniFile> descriptor;
+  if (EqualsIgnoringCase(name.GetExtension().GetCString(), ".qds")) {
+    descriptor = std::make_unique<QmIniFile>(path, true, false, kIniOpenMode);
+    TakeDataFileName(name, ReadFileInfo(*descriptor, "FileName"));
+    typeCode = ReadTypeCode(*descriptor);
+  } else if (descriptorName != nullptr && descriptorName[0] != '\0') {
+    descriptor = std::make_unique<QmIniFile>(descriptorName, true, false, kIniOpenMode);
+    typeCode = ReadTypeCode(*descriptor);
+  }
+  if (typeCode.empty()) {
+    typeCode = name.GetExtension().GetCString();
+  }
+  const QmFileTypeRegistry* registry = QmGetFileTypeRegistry();
+  if (registry == nullptr) {
+    QmFileException::Throw("The file-type registry does not exist; the library is not initialized", kOpenFile, path);
+  }
+  for (const QmFileType* type : *registry) {
+    if (EqualsIgnoringCase(type->GetTypeExtension(), typeCode)) {
+      std::unique_ptr<QmFile> file = type->NewFile();
+      file->Open(QmString(name.GetFullPath()), flags, password, nullptr, descriptor.get());
+      return file;
+    }
+  }
+  QmThrowFileError(kOpenFile, path, "Unable to open file %s: unknown file type %s.", path, typeCode.c_str());
+}
+QM_TRAIL_STD("QmOpenFile()", nullptr)
