@@ -83,7 +83,7 @@ bool CheckSum(double p, double q, int32_t& status, double& bound) {
   return false;
 }
 
-// Solves cumulative(sought) = p (lower tail, when p <= q) or ccumulative(sought) = q (upper tail) for the sought
+// Solves cumulative(sought) = p (lower tail, when p <= q) or ccum(sought) = q (upper tail) for the sought
 // value, which increases or decreases monotonically in [small, big]. The search works on the smaller tail so that
 // small tail probabilities keep their relative accuracy. Status 1 or 2 with the interval's end in bound when the
 // answer lies outside; status 10 when the incomplete gamma ratio reports its error value (gammaCheck).

@@ -49,6 +49,7 @@ bool IsDegreesOfFreedom(double df) {
 
 }  // namespace
 
+// Chi-square quantile: cdfchi mode 2, searching x in [0, 1e100] with P(X <= x) = p (DCDFLIB).
 double InverseChiSquare(double p, double df) {
   if (!(IsOpenProbability(p) && IsDegreesOfFreedom(df))) {
     return kMissingValue;
@@ -65,6 +66,7 @@ double InverseChiSquare(double p, double df) {
   });
 }
 
+// Upper F quantile: cdff mode 2 with p and q = 1 - p exchanged, searching f in [0, 1e100] (DCDFLIB).
 double InverseFUpperTail(double p, double dfn, double dfd) {
   if (!(IsOpenProbability(p) && IsDegreesOfFreedom(dfn) && IsDegreesOfFreedom(dfd))) {
     return kMissingValue;
@@ -82,6 +84,7 @@ double InverseFUpperTail(double p, double dfn, double dfd) {
   });
 }
 
+// P(F <= f): cdff mode 1, 1 - I_x(dfd/2, dfn/2) with x = dfd/(dfd + dfn f) (TOMS 708 through DCDFLIB).
 double CumulativeF(double f, double dfn, double dfd) {
   if (!(std::isgreaterequal(f, 0.0) && IsDegreesOfFreedom(dfn) && IsDegreesOfFreedom(dfd))) {
     return kMissingValue;
@@ -99,6 +102,8 @@ double CumulativeF(double f, double dfn, double dfd) {
   });
 }
 
+// Two-sided t critical value: cdft mode 2 for the upper alpha/2 point, searched from the Cornish-Fisher start
+// value in [-1e100, 1e100] (DCDFLIB).
 double InverseTTwoSided(double alpha, double df) {
   if (!(IsOpenProbability(alpha) && IsDegreesOfFreedom(df))) {
     return kMissingValue;
@@ -115,6 +120,7 @@ double InverseTTwoSided(double alpha, double df) {
   });
 }
 
+// P(T > t): cdft mode 1, I_x(df/2, 1/2)/2 with x = df/(df + t^2) for t > 0 (TOMS 708 through DCDFLIB).
 double UpperTailT(double t, double df) {
   if (std::isnan(t) || std::isinf(df)) {
     return kMissingValue;
@@ -131,6 +137,8 @@ double UpperTailT(double t, double df) {
   });
 }
 
+// Two-sided normal critical value: cdfnor mode 2, Newton's method on Cody's ANORM (TOMS 715) from the start value
+// of Odeh and Evans, for p = 1 - (1 - level)/2.
 double InverseNormalTwoSided(double level) {
   return CallLocked([&]() {
     double lower = 1.0 - (1.0 - level) * 0.5;

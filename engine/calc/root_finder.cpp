@@ -13,9 +13,11 @@ constexpr const char* kClassName = "MonotoneRootFinder";
 
 }  // namespace
 
+// Stop routine of the search: the published one ends the process; here the search is abandoned by an exception.
 void ftnstop(const char* message) try { QmException::Throw(message, kClassName); }
 QM_TRAIL("ftnstop()", kClassName)
 
+// Stores the interval search's settings and forgets any search in progress.
 void MonotoneRootFinder::dstinv(double small, double big, double absstp, double relstp, double stpmul, double abstol,
                                 double reltol) {
   small_ = small;
@@ -28,6 +30,7 @@ void MonotoneRootFinder::dstinv(double small, double big, double absstp, double 
   searchStep_ = SearchStep::kNone;
 }
 
+// Asks the caller for the function's value at `at`, to be resumed at `next`.
 void MonotoneRootFinder::RequestSearch(SearchStep next, int32_t& status, double& x, double at) {
   searchStep_ = next;
   x = at;
@@ -150,6 +153,7 @@ void MonotoneRootFinder::dinvr(int32_t& status, double& x, double fx, bool& qlef
 }
 QM_TRAIL("dinvr()", kClassName)
 
+// Hands the bracket [xlb, xub] to the zero finder and passes on its first request.
 void MonotoneRootFinder::StartZeroFinder(int32_t& status, double& x) {
   dstzr(xlb_, xub_, abstol_, reltol_);
   zeroStatus_ = 0;
@@ -171,6 +175,7 @@ void MonotoneRootFinder::FinishBracketing(int32_t& status, double& x) {
   status = 0;
 }
 
+// Stores the zero finder's bracket and tolerances and forgets any zero search in progress.
 void MonotoneRootFinder::dstzr(double xlo, double xhi, double abstol, double reltol) {
   xxlo_ = xlo;
   xxhi_ = xhi;
@@ -245,6 +250,8 @@ void MonotoneRootFinder::dzror(int32_t& status, double& x, double fx, double& xl
 }
 QM_TRAIL("dzror()", kClassName)
 
+// Steps (A) and (B) of the zero finder: reset the far end c when the sign change moved, keep b the better point,
+// finish when the bracket is narrow enough, else choose the next trial point b + w and ask for its value.
 void MonotoneRootFinder::ZeroFinderStep(bool resetFarEnd, int32_t& status, double& x) {
   if (resetFarEnd) {
     c_ = a_;
@@ -311,6 +318,7 @@ void MonotoneRootFinder::ZeroFinderStep(bool resetFarEnd, int32_t& status, doubl
   status = 1;
 }
 
+// The final bracket [b, c]: status 0 when the values at its ends differ in sign (or one is zero), else -1.
 void MonotoneRootFinder::FinishZeroFinder(int32_t& status) {
   xhi_ = c_;
   const bool signChange = (fc_ >= 0.0e0 && fb_ <= 0.0e0) || (fc_ < 0.0e0 && fb_ >= 0.0e0);

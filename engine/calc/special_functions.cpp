@@ -116,11 +116,12 @@ double exparg(int32_t l) {
   return 0.99999e0 * (m * lnb);
 }
 
+// DCDFLIB's small helpers: truncation toward zero, maximum, minimum, sign transfer and integer remainder.
 double fifdint(double a) {
   return std::trunc(a);
 }
 
-// Truncation toward zero as an integer, for negative arguments as well.
+// Truncation toward zero as an integer, for negative arguments as well; raises outside the 32-bit range.
 int32_t fifidint(double a) try {
   const double t = std::trunc(a);
   if (!(t >= -2147483648.0 && t <= 2147483647.0)) {

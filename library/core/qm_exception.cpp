@@ -72,8 +72,7 @@ QmException::QmException(const char* format, const char* className, int8_t level
   SetClassName(className);
 }
 
-QmException::QmException(const char* format, const char* className, int8_t level, va_list arguments)
-    : level_(level) {
+QmException::QmException(const char* format, const char* className, int8_t level, va_list arguments) : level_(level) {
   FormatErrorMessageV(format, arguments);
   SetClassName(className);
 }
@@ -142,9 +141,13 @@ void QmException::FormatErrorMessageV(const char* format, va_list arguments) noe
   FormatInto(message_, format, arguments);
 }
 
-void QmException::SetClassName(const char* text) noexcept { AssignOrClear(className_, text); }
+void QmException::SetClassName(const char* text) noexcept {
+  AssignOrClear(className_, text);
+}
 
-void QmException::SetCallpath(const char* text) noexcept { AssignOrClear(callpath_, text); }
+void QmException::SetCallpath(const char* text) noexcept {
+  AssignOrClear(callpath_, text);
+}
 
 void QmException::Throw(const char* message, const char* className) {
   QmException e;
@@ -188,7 +191,9 @@ QmFileException::QmFileException(const char* message, const char* className, con
   SetFileName(fileName);
 }
 
-void QmFileException::SetFileName(const char* text) noexcept { AssignOrClear(fileName_, text); }
+void QmFileException::SetFileName(const char* text) noexcept {
+  AssignOrClear(fileName_, text);
+}
 
 void QmFileException::Throw(const char* message, const char* className, const char* fileName) {
   throw QmFileException(message, className, fileName);
@@ -207,8 +212,7 @@ QmLRECLException::QmLRECLException(const char* message, const char* className, c
                                    int32_t recordLength)
     : QmFileException(message, className, fileName), recordLength_(recordLength) {}
 
-void QmLRECLException::Throw(const char* message, const char* className, const char* fileName,
-                             int32_t recordLength) {
+void QmLRECLException::Throw(const char* message, const char* className, const char* fileName, int32_t recordLength) {
   throw QmLRECLException(message, className, fileName, recordLength);
 }
 
@@ -228,7 +232,9 @@ QmOperationCanceled::QmOperationCanceled(const char* message, const char* classN
   SetClassName(className);
 }
 
-QmMemoryException::QmMemoryException(const char* message) { SetErrorMessage(message); }
+QmMemoryException::QmMemoryException(const char* message) {
+  SetErrorMessage(message);
+}
 
 QmStringTokenizerException::QmStringTokenizerException(const char* message, const char* className) {
   SetErrorMessage(message);

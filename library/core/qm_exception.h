@@ -41,8 +41,8 @@ class QmException {
   [[noreturn]] static void Throw(const char* message, const char* className);
   [[noreturn]] static void ThrowFormatted(const char* format, const char* className, ...) QM_PRINTF_FORMAT(1, 3);
   [[noreturn]] static void ThrowWithSystemError(const char* message, bool before, const char* className);
-  [[noreturn]] static void ThrowFormattedWithSystemError(const char* format, bool before, const char* className,
-                                                         ...) QM_PRINTF_FORMAT(1, 4);
+  [[noreturn]] static void ThrowFormattedWithSystemError(const char* format, bool before, const char* className, ...)
+      QM_PRINTF_FORMAT(1, 4);
 
  private:
   std::string message_;
@@ -128,17 +128,16 @@ class QmCanceledException : public virtual QmException {
 };
 
 // Declares a cancellation class derived from QmCanceledException with its formatted raise operation.
-#define QM_DECLARE_CANCELLATION(Name)                                                          \
-  class Name : public QmCanceledException, public virtual QmException {                      \
-   public:                                                                                     \
-    [[noreturn]] static void ThrowFormatted(const char* format, const char* className, ...)  \
-        QM_PRINTF_FORMAT(1, 3) {                                                               \
-      va_list arguments;                                                                       \
-      va_start(arguments, className);                                                          \
-      Name canceled = MakeCanceled<Name>(format, className, arguments);                        \
-      va_end(arguments);                                                                       \
-      throw canceled;                                                                          \
-    }                                                                                          \
+#define QM_DECLARE_CANCELLATION(Name)                                                                                \
+  class Name : public QmCanceledException, public virtual QmException {                                              \
+   public:                                                                                                           \
+    [[noreturn]] static void ThrowFormatted(const char* format, const char* className, ...) QM_PRINTF_FORMAT(1, 3) { \
+      va_list arguments;                                                                                             \
+      va_start(arguments, className);                                                                                \
+      Name canceled = MakeCanceled<Name>(format, className, arguments);                                              \
+      va_end(arguments);                                                                                             \
+      throw canceled;                                                                                                \
+    }                                                                                                                \
   }
 
 QM_DECLARE_CANCELLATION(QmFileCanceledException);
@@ -149,16 +148,16 @@ QM_DECLARE_CANCELLATION(QmIOCanceledException);
 // The trail convention. A function body runs as a function-try-block closed by QM_TRAIL: a QmException passing
 // through gets one trail line (method text, " of ", class name) and is rethrown as the same object.
 //   void QmString::Remove(int32_t start, int32_t count) try { ... } QM_TRAIL("Remove()", "QmString")
-#define QM_TRAIL(method, className)                  \
-  catch (QmException & qmTrailed) {                  \
-    qmTrailed.AddCallpath((method), (className));    \
-    throw;                                           \
+#define QM_TRAIL(method, className)               \
+  catch (QmException & qmTrailed) {               \
+    qmTrailed.AddCallpath((method), (className)); \
+    throw;                                        \
   }
 
 // At the few boundaries where standard exceptions may arrive: a std::exception (QmMemoryException included)
 // becomes a new QmException carrying its text and this function's trail line; any other QmException is trailed.
-#define QM_TRAIL_STD(method, className)                                      \
-  catch (const std::exception& qmStandardCause) {                            \
-    throw QmException(qmStandardCause, (method), (className));               \
-  }                                                                          \
+#define QM_TRAIL_STD(method, className)                        \
+  catch (const std::exception& qmStandardCause) {              \
+    throw QmException(qmStandardCause, (method), (className)); \
+  }                                                            \
   QM_TRAIL(method, className)
