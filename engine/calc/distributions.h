@@ -8,7 +8,7 @@
 
 #include <mutex>
 
-#include "engine/calc/missing_value.h"
+#include "library/core/qm_missing_value.h"
 
 // The distribution lock: one process-wide mutex held by every entry-function call from the preparation of its
 // front end to its return, the whole root search included; the argument checks run outside it.

@@ -47,17 +47,17 @@ TEST(DistributionFunctions, PublishedValues) {
 }
 
 TEST(DistributionFunctions, FailuresGiveTheMissingValue) {
-  EXPECT_TRUE(IsMissingValue(UpperTailT(1, 0)));                  // front-end status -5
-  EXPECT_TRUE(IsMissingValue(InverseNormalTwoSided(1.0)));        // q = 0, status -3
-  EXPECT_TRUE(IsMissingValue(InverseNormalTwoSided(1.1)));        // p > 1, status -2
-  EXPECT_TRUE(IsMissingValue(InverseNormalTwoSided(kNan)));       // status -2
-  EXPECT_TRUE(IsMissingValue(InverseFUpperTail(0.05, 1, 0.01)));  // beyond the search interval, status 2
-  EXPECT_TRUE(IsMissingValue(InverseTTwoSided(0.05, 1e-30)));     // the search cannot start; the process goes on
-  EXPECT_TRUE(IsMissingValue(UpperTailT(kNan, 3)));
+  EXPECT_TRUE(QmIsMissingValue(UpperTailT(1, 0)));                  // front-end status -5
+  EXPECT_TRUE(QmIsMissingValue(InverseNormalTwoSided(1.0)));        // q = 0, status -3
+  EXPECT_TRUE(QmIsMissingValue(InverseNormalTwoSided(1.1)));        // p > 1, status -2
+  EXPECT_TRUE(QmIsMissingValue(InverseNormalTwoSided(kNan)));       // status -2
+  EXPECT_TRUE(QmIsMissingValue(InverseFUpperTail(0.05, 1, 0.01)));  // beyond the search interval, status 2
+  EXPECT_TRUE(QmIsMissingValue(InverseTTwoSided(0.05, 1e-30)));     // the search cannot start; the process goes on
+  EXPECT_TRUE(QmIsMissingValue(UpperTailT(kNan, 3)));
   // Infinite degrees of freedom have no meaningful value here (they would give P(T > 1) = 0.5).
-  EXPECT_TRUE(IsMissingValue(UpperTailT(1, kInf)));
-  EXPECT_TRUE(IsMissingValue(CumulativeF(1, kInf, 3)));
-  EXPECT_TRUE(IsMissingValue(InverseChiSquare(0.5, kInf)));
+  EXPECT_TRUE(QmIsMissingValue(UpperTailT(1, kInf)));
+  EXPECT_TRUE(QmIsMissingValue(CumulativeF(1, kInf, 3)));
+  EXPECT_TRUE(QmIsMissingValue(InverseChiSquare(0.5, kInf)));
   // An infinite variable is a value, not a failure.
   EXPECT_EQ(UpperTailT(kInf, 3), 0.0);
   EXPECT_EQ(UpperTailT(-kInf, 3), 1.0);
@@ -89,7 +89,7 @@ TEST(DistributionFunctions, ArgumentChecksFailWithoutTakingTheLock) {
   held.unlock();
   EXPECT_TRUE(returnedWhileLocked);
   for (double value : rejected.get()) {
-    EXPECT_TRUE(IsMissingValue(value)) << value;
+    EXPECT_TRUE(QmIsMissingValue(value)) << value;
   }
   EXPECT_TRUE(acceptedWaited);
   ExpectRelative(accepted.get(), 0.0506356159685798, 1e-8);
@@ -176,7 +176,7 @@ TEST(DistributionFunctions, AgreeWithTheReferenceTable) {
       continue;
     }
     if (row.missing) {
-      EXPECT_TRUE(IsMissingValue(actual)) << row.line << " gave " << actual;
+      EXPECT_TRUE(QmIsMissingValue(actual)) << row.line << " gave " << actual;
     } else {
       EXPECT_NEAR(actual, row.expected, tolerance) << row.line;
     }
@@ -245,7 +245,7 @@ TEST(DistributionFunctions, FloatingPointFaultsDoNotReachTheCaller) {
   const double critical = InverseTTwoSided(0.05, 1e-100);
   EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), FE_INEXACT);
   EXPECT_EQ(upper, 0.0);
-  EXPECT_TRUE(IsMissingValue(critical));
+  EXPECT_TRUE(QmIsMissingValue(critical));
 
   // With traps enabled by the caller the same calls (and not-a-number arguments) still return normally.
   std::feclearexcept(FE_ALL_EXCEPT);
@@ -258,9 +258,9 @@ TEST(DistributionFunctions, FloatingPointFaultsDoNotReachTheCaller) {
   fedisableexcept(FE_ALL_EXCEPT);
   EXPECT_EQ(enabled, FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
   EXPECT_EQ(trappedUpper, 0.0);
-  EXPECT_TRUE(IsMissingValue(trappedCritical));
-  EXPECT_TRUE(IsMissingValue(trappedNan));
-  EXPECT_TRUE(IsMissingValue(trappedNormal));
+  EXPECT_TRUE(QmIsMissingValue(trappedCritical));
+  EXPECT_TRUE(QmIsMissingValue(trappedNan));
+  EXPECT_TRUE(QmIsMissingValue(trappedNormal));
 }
 
 }  // namespace

@@ -8,8 +8,9 @@ Each value comes from scipy.special (chdtri, fdtri, fdtr, stdtrit, stdtr, ndtri 
 tail probability that the entry function itself matches (the smaller of p and 1 - p, formed in double precision as
 the entry function forms it), so that no digits are lost to 1 - p. Every scipy value is then checked with mpmath at
 50 digits: a tail probability must agree to 1e-12 relative, and the true quantile must lie within 1e-10 relative of
-scipy's. Where scipy misses (a few extreme corners of the F distribution), the row holds the mpmath value and its
-source column says "mpmath". A quantile whose true value lies beyond 1e100, the end of the search interval of the
+scipy's. Where scipy misses (its F distribution with one of the degrees of freedom large and the other small, and
+its t quantile, itself a root search to a relative 1e-8), the row holds the mpmath value and its source column says
+"mpmath". A quantile whose true value lies beyond 1e100, the end of the search interval of the
 entry functions, is "missing" (they return -1e30 there).
 
 Columns: entry, a, b, c (the arguments in order, unused ones 0), expected, source.
@@ -110,7 +111,7 @@ def t_upper_any(df, t):
 
 
 def beyond(tail, increasing, target, x):
-    """True when the root of tail(.) = target lies above x (tail increasing) or ... below-sided for decreasing."""
+    """True when the root of tail(.) = target lies above x, for a tail that increases or decreases in x."""
     value = tail(x)
     return value < target if increasing else value > target
 
