@@ -1,8 +1,10 @@
 // The record walk of every calculation over a CBF data file of 10^7 records of 100 bytes and 20 fields (Number
 // fields with divisors, packed bit strings, Alpha fields), generated once into $TMPDIR:
 //   BM_PlainRead       the file read start to end with read(2) in 1 MiB blocks: the bound any walk works against;
+//   BM_StreamRead      the file read start to end through the driver's stream (QmIO) in 64000-byte pieces;
 //   BM_RecordWalk      GotoRecord of every record in turn, nothing taken from the records;
-//   BM_GetFieldsWalk   the calculation's walk: every record in turn, 10 fields taken with one GetFields each.
+//   BM_GetFieldsWalk   the calculation's walk: every record in turn, 10 fields taken with one GetFields each;
+//   BM_SelectionWalk   the same walk through the file's navigation over its selection (all records selected).
 // Each reports bytes and records per second. The file stays in the page cache between runs (a first walk warms it).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -26,7 +28,7 @@ namespace {
 
 constexpr int32_t kRecords = 10'000'000;
 
-struct FieldSpec {
+struct BenchField {
   const char* name;
   char type;
   int16_t length;
@@ -35,12 +37,12 @@ struct FieldSpec {
 };
 
 // 8 Number fields, 8 bit strings in 4 words, 4 Alpha fields: 32 + 8 + 60 = 100 bytes.
-constexpr FieldSpec kFields[] = {
-    {"AGE", 'N', 4, 0, 1},       {"WEIGHT", 'N', 4, 0, 10},   {"DOSE", 'N', 4, 0, 100},    {"YEAR", 'N', 4, 0, 1},
-    {"COUNT", 'N', 4, 0, 0},     {"RATE", 'N', 4, 0, 1000},   {"INCOME", 'N', 4, 0, 100},  {"SCORE", 'N', 4, 0, 10},
-    {"SEX", 'U', 2, 1, 0},       {"RACE", 'U', 2, 4, 0},      {"STAGE", 'S', 2, 3, 0},     {"GRADE", 'S', 2, 3, 0},
-    {"SITE", 'U', 2, 10, 0},     {"HIST", 'U', 2, 14, 0},     {"LATERAL", 'S', 2, 2, 0},   {"BEHAV", 'U', 2, 3, 0},
-    {"NAME", 'A', 30, 0, 0},     {"CITY", 'A', 16, 0, 0},     {"CASEID", 'A', 10, 0, 0},   {"NOTE", 'A', 4, 0, 0},
+constexpr BenchField kFields[] = {
+    {"AGE", 'N', 4, 0, 1},   {"WEIGHT", 'N', 4, 0, 10}, {"DOSE", 'N', 4, 0, 100},   {"YEAR", 'N', 4, 0, 1},
+    {"COUNT", 'N', 4, 0, 0}, {"RATE", 'N', 4, 0, 1000}, {"INCOME", 'N', 4, 0, 100}, {"SCORE", 'N', 4, 0, 10},
+    {"SEX", 'U', 2, 1, 0},   {"RACE", 'U', 2, 4, 0},    {"STAGE", 'S', 2, 3, 0},    {"GRADE", 'S', 2, 3, 0},
+    {"SITE", 'U', 2, 10, 0}, {"HIST", 'U', 2, 14, 0},   {"LATERAL", 'S', 2, 2, 0},  {"BEHAV", 'U', 2, 3, 0},
+    {"NAME", 'A', 30, 0, 0}, {"CITY", 'A', 16, 0, 0},   {"CASEID", 'A', 10, 0, 0},  {"NOTE", 'A', 4, 0, 0},
 };
 // The fields a calculation takes from every record.
 constexpr uint16_t kWalkFields[] = {0, 1, 2, 3, 5, 8, 9, 10, 12, 13, CBFRec::kEndOfFields};
@@ -70,13 +72,13 @@ class BenchFile {
  private:
   void Generate() {
     QmFieldList fields;
-    for (const FieldSpec& spec : kFields) {
+    for (const BenchField& wanted : kFields) {
       auto field = std::make_unique<CBFField>();
-      field->SetName(spec.name, nullptr, nullptr, -1);
-      field->SetType(spec.type);
-      field->SetLength(spec.length);
-      field->SetNumberOfBits(spec.numberOfBits);
-      field->SetDivisor(spec.divisor);
+      field->SetName(wanted.name, nullptr, nullptr, -1);
+      field->SetType(wanted.type);
+      field->SetLength(wanted.length);
+      field->SetNumberOfBits(wanted.numberOfBits);
+      field->SetDivisor(wanted.divisor);
       fields.push_back(field.release());
     }
     CBFFile creator;
@@ -149,6 +151,23 @@ void BM_PlainRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
 
+void BM_StreamRead(benchmark::State& state) {
+  const BenchFile& file = TheFile();
+  std::vector<char> buffer(CBFFile::kStreamBufferSize);
+  for (auto _ : state) {
+    QmIO stream;
+    stream.SetBufferSize(CBFFile::kStreamBufferSize);
+    stream.Open(file.DataPath().c_str(), QM_IO_READ);
+    int64_t total = 0;
+    for (uint32_t got; (got = stream.ReadFrom(total, buffer.data(), CBFFile::kStreamBufferSize, false)) > 0;) {
+      total += got;
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  Report(state, file.Bytes());
+}
+BENCHMARK(BM_StreamRead)->Unit(benchmark::kMillisecond);
+
 void BM_RecordWalk(benchmark::State& state) {
   const BenchFile& file = TheFile();
   CBFFile cbf(file.DataPath().c_str(), QM_IO_READ);
@@ -162,36 +181,62 @@ void BM_RecordWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordWalk)->Unit(benchmark::kMillisecond);
 
-void BM_GetFieldsWalk(benchmark::State& state) {
-  const BenchFile& file = TheFile();
-  CBFFile cbf(file.DataPath().c_str(), QM_IO_READ);
-  const auto& record = dynamic_cast<const CBFRec&>(*cbf.GetCurrentRecord());
-  // Numbers into 32-bit integers and doubles, bit strings into 16- and 32-bit integers, as the record source does.
+// The calculation's targets: numbers into 32-bit integers and doubles, bit strings into 16- and 32-bit integers.
+struct WalkTargets {
   int32_t integers[10] = {};
   double doubles[10] = {};
   int16_t shorts[10] = {};
   CBFFieldTarget targets[10];
-  for (int i = 0; i < 10; ++i) {
-    if (i == 1 || i == 2 || i == 4) {
-      targets[i].number = &doubles[i];
-    } else if (i == 6 || i == 7) {
-      targets[i].shortValue = &shorts[i];
-    } else {
-      targets[i].longValue = &integers[i];
+
+  WalkTargets() {
+    for (int i = 0; i < 10; ++i) {
+      if (i == 1 || i == 2 || i == 4) {
+        targets[i].number = &doubles[i];
+      } else if (i == 6 || i == 7) {
+        targets[i].shortValue = &shorts[i];
+      } else {
+        targets[i].longValue = &integers[i];
+      }
     }
   }
+  int64_t Sum() const { return integers[0] + integers[9] + shorts[6]; }
+};
+
+void BM_GetFieldsWalk(benchmark::State& state) {
+  const BenchFile& file = TheFile();
+  CBFFile cbf(file.DataPath().c_str(), QM_IO_READ);
+  const auto& record = dynamic_cast<const CBFRec&>(*cbf.GetCurrentRecord());
+  WalkTargets walk;
   int64_t checksum = 0;
   for (auto _ : state) {
     for (int32_t n = 1; n <= kRecords; ++n) {
       cbf.GotoRecord(n);
-      record.GetFields(targets, kWalkFields);
-      checksum += integers[0] + integers[9] + shorts[6];
+      record.GetFields(walk.targets, kWalkFields);
+      checksum += walk.Sum();
     }
     benchmark::DoNotOptimize(checksum);
-    benchmark::DoNotOptimize(doubles);
+    benchmark::DoNotOptimize(walk.doubles);
   }
   Report(state, file.Bytes());
 }
 BENCHMARK(BM_GetFieldsWalk)->Unit(benchmark::kMillisecond);
+
+void BM_SelectionWalk(benchmark::State& state) {
+  const BenchFile& file = TheFile();
+  CBFFile cbf(file.DataPath().c_str(), QM_IO_READ);
+  const auto& record = dynamic_cast<const CBFRec&>(*cbf.GetCurrentRecord());
+  WalkTargets walk;
+  int64_t checksum = 0;
+  for (auto _ : state) {
+    for (int32_t n = cbf.GotoFirstRecord(); n != 0; n = cbf.NextRecord()) {
+      record.GetFields(walk.targets, kWalkFields);
+      checksum += walk.Sum();
+    }
+    benchmark::DoNotOptimize(checksum);
+    benchmark::DoNotOptimize(walk.doubles);
+  }
+  Report(state, file.Bytes());
+}
+BENCHMARK(BM_SelectionWalk)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "library/drivers/cbf_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -31,10 +32,6 @@ int16_t ReadShortKey(QmIniSection& fileInfo, const char* key, const char* fileNa
                      std::numeric_limits<int16_t>::max());
   }
   return static_cast<int16_t>(value);
-}
-
-bool IsWriteLock(int32_t kind) {
-  return (kind & QM_WRITE_LOCK) != 0;
 }
 
 }  // namespace
@@ -126,7 +123,8 @@ void CBFFile::Open(const char* name, int32_t flags, const char*, const char* alt
     const int64_t records = size > dataOffset_ ? (size - dataOffset_) / recordLength_ : 0;
     recordCount_ = QmIOInterface::GetLongRepresentationOfNativeint(records);
     currentRecord_ = 0;
-    streamRecord_ = 0;
+    window_.assign(static_cast<size_t>(std::max(1, kStreamBufferSize / recordLength_)) * recordLength_, 0);
+    DropWindow();
     stream_ = std::move(stream);
     OpenFinish();
   } catch (const QmException&) {
@@ -152,9 +150,10 @@ void CBFFile::Close() try {
   const std::unique_ptr<QmIO> stream = std::move(stream_);
   recordCount_ = 0;
   currentRecord_ = 0;
-  streamRecord_ = 0;
-  readLocks_ = 0;
-  writeLocks_ = 0;
+  numberOfFields_ = 0;
+  recordLength_ = 0;
+  userBitFields_.clear();
+  DropWindow();
   if (stream != nullptr) {
     stream->Close();
   }
@@ -331,26 +330,36 @@ void CBFFile::CreateFiles(const char* name, const CBFBitsList* userBitFields, Qm
   data.Close();
 }
 
+void CBFFile::FillWindow(int32_t recordNumber) {
+  const auto capacity = static_cast<int32_t>(window_.size() / static_cast<size_t>(recordLength_));
+  int32_t first = recordNumber;
+  if (windowRecords_ > 0 && recordNumber == windowFirst_ - 1) {
+    first = std::max(1, recordNumber - capacity + 1);
+  }
+  const int32_t records = std::min(capacity, recordCount_ - first + 1);
+  DropWindow();
+  Stream().ReadFrom(RecordPosition(first), window_.data(), static_cast<uint32_t>(records * recordLength_), true);
+  windowFirst_ = first;
+  windowRecords_ = records;
+}
+
 void CBFFile::GotoRecord(int32_t recordNumber, QmFileRecord* record) try {
-  QmIO& stream = Stream();
+  Stream();
   CheckRecordNumber(recordNumber, recordCount_);
   if (record != nullptr) {
     CheckRecord(*record);
   }
-  if (recordNumber != streamRecord_) {
-    streamRecord_ = 0;
-    stream.Seek64Absolute(RecordPosition(recordNumber));
+  if (static_cast<uint32_t>(recordNumber - windowFirst_) >= static_cast<uint32_t>(windowRecords_)) {
+    FillWindow(recordNumber);
   }
-  streamRecord_ = 0;
+  const uint8_t* bytes = window_.data() + static_cast<size_t>(recordNumber - windowFirst_) * recordLength_;
   if (record != nullptr) {
-    record->ReadRecord(stream, nullptr);
+    record->SetRecordBuffer(bytes);
   } else {
-    // The file's own current record, made by GetNewRecord: its bytes are read in place.
-    const std::span<uint8_t> bytes = static_cast<CBFRec*>(GetCurrentRecord())->GetBytes();
-    stream.QmIO::Read(bytes.data(), static_cast<uint32_t>(bytes.size()), true);
+    // The file's own current record, made by GetNewRecord: its bytes are filled in place.
+    std::memcpy(static_cast<CBFRec*>(GetCurrentRecord())->GetBytes().data(), bytes, recordLength_);
   }
   currentRecord_ = recordNumber;
-  streamRecord_ = recordNumber + 1;
 }
 QM_TRAIL("GotoRecord()", kClassName)
 
@@ -360,7 +369,7 @@ void CBFFile::WriteRecordAt(int32_t recordNumber, QmFileRecord& record, QmFileRe
   if (oldRecord != nullptr) {
     CheckRecord(*oldRecord);
   }
-  streamRecord_ = 0;
+  DropWindow();
   const int64_t position = RecordPosition(recordNumber);
   stream.Seek64Absolute(position);
   if (oldRecord != nullptr) {
@@ -401,7 +410,7 @@ void CBFFile::CutTo(int64_t size) {
 void CBFFile::DataDelete(int32_t recordNumber, QmFileRecord* oldRecord) try {
   QmIO& stream = Stream();
   CheckRecordNumber(recordNumber, recordCount_);
-  streamRecord_ = 0;
+  DropWindow();
   if (oldRecord != nullptr) {
     CheckRecord(*oldRecord);
     stream.Seek64Absolute(RecordPosition(recordNumber));
@@ -419,10 +428,10 @@ QM_TRAIL("DataDelete()", kClassName)
 
 int32_t CBFFile::DataInsert(int32_t recordNumber, QmFileRecord& record) try {
   QmIO& stream = Stream();
-  CheckRecordNumber(recordNumber, recordCount_ + 1);
   CheckRoomForOneMore();
+  CheckRecordNumber(recordNumber, recordCount_ + 1);
   CheckRecord(record);
-  streamRecord_ = 0;
+  DropWindow();
   if (recordNumber <= recordCount_) {
     QmIOInterface::CopyBlock(stream, RecordPosition(recordNumber + 1), RecordPosition(recordNumber),
                              int64_t{recordCount_ - recordNumber + 1} * recordLength_);
@@ -436,7 +445,7 @@ QM_TRAIL("DataInsert()", kClassName)
 
 void CBFFile::Empty() try {
   QmIO& stream = Stream();
-  streamRecord_ = 0;
+  DropWindow();
   if ((stream.GetOpenFlags() & QM_IO_WRITE) == 0) {
     // Opened for reading: opened again for writing, as emptying needs.
     const QmString path = stream.GetFileName();
@@ -458,7 +467,9 @@ QM_TRAIL("Flush()", kClassName)
 
 void CBFFile::Lock(int32_t kind) try {
   Stream().Lock(kind, 0, 0);
-  ++(IsWriteLock(kind) ? writeLocks_ : readLocks_);
+  // What others wrote before the lock was granted is read anew.
+  DropWindow();
+  QmFile::Lock(kind);
 }
 QM_TRAIL("Lock()", kClassName)
 
@@ -466,29 +477,21 @@ bool CBFFile::TryLock(int32_t kind) try {
   if (!Stream().TryLock(kind, 0, 0)) {
     return false;
   }
-  ++(IsWriteLock(kind) ? writeLocks_ : readLocks_);
+  DropWindow();
+  QmFile::Lock(kind);
   return true;
 }
 QM_TRAIL("TryLock()", kClassName)
 
 bool CBFFile::Unlock(int32_t kind) try {
   const bool streamReleased = Stream().UnLock(kind, 0, 0);
-  bool fileReleased = true;
-  uint16_t& count = IsWriteLock(kind) && writeLocks_ > 0 ? writeLocks_ : readLocks_;
-  if (count > 0) {
-    --count;
-    fileReleased = count == 0;
-  }
+  const bool fileReleased = QmFile::Unlock(kind);
   if (streamReleased != fileReleased) {
     QmException::Throw("QmIO and QmFile lock counts do not match", kClassName);
   }
   return fileReleased;
 }
 QM_TRAIL("Unlock()", kClassName)
-
-uint16_t CBFFile::GetLockCount(int32_t kind) const noexcept {
-  return IsWriteLock(kind) ? writeLocks_ : readLocks_;
-}
 
 void CBFFile::Read(QmInputStreamInterface&) try {
   QmNotImplementedError::ThrowFormatted("CBFFile is not streamable", "Read()");

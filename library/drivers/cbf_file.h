@@ -3,8 +3,9 @@
 // data offset + (n - 1) x RecordLength, computed in 64 bits; bytes after the last whole record belong to no record.
 // The .qds descriptor adds NumberOfFields, RecordLength, FileTitle and the user bit fields to the common keys.
 //
-// One buffered stream of 64000 bytes reads the data file; reading the record after the one just read does not
-// move the stream, so a walk in record order is one sequential read. A descriptor that no record can satisfy
+// The data file is read in windows of whole records, up to 64000 bytes each, through one buffered stream: a walk
+// in record order (or back) costs one positioned read per window and a copy per record. Every change to the file
+// drops the window, so a read after a change always sees the file as it now is. A descriptor that no record can satisfy
 // (RecordLength outside 1 to 32767, a field past the record, a bit string outside its word) is refused when it is
 // read, and record numbers outside the file are refused, so no access reaches outside a record.
 //
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "library/drivers/cbf_bits.h"
 #include "library/drivers/cbf_field.h"
@@ -93,13 +95,12 @@ class CBFFile : public QmFile {
   std::unique_ptr<QmFileRecord> GetNewRecord() override;
   const QmFileType& GetFileType() const override { return CBFFileType::Instance(); }
 
-  // Whole-file locks on the data file: kind 256 READ (shared) or 512 WRITE (exclusive). Lock waits for the lock,
-  // TryLock answers whether it was granted; Unlock answers whether the file's last lock of that kind is released.
-  virtual void Lock(int32_t kind);
+  // Whole-file locks on the data file: kind 256 READ (shared) or 512 WRITE (exclusive), taken on the data stream
+  // and then counted by the file. Lock waits for the lock, TryLock answers whether it was granted; Unlock answers
+  // whether the file's last lock of that kind is released, and refuses when the stream and the file disagree.
+  void Lock(int32_t kind) override;
   bool TryLock(int32_t kind) override;
-  virtual bool Unlock(int32_t kind);
-  // The locks this file holds, as counted by the file (the data stream counts its own).
-  uint16_t GetLockCount(int32_t kind) const noexcept;
+  bool Unlock(int32_t kind) override;
 
   // A CBF file cannot be saved inside another stream: "CBFFile is not streamable".
   void Read(QmInputStreamInterface& stream) override;
@@ -125,6 +126,9 @@ class CBFFile : public QmFile {
   void WriteRecordAt(int32_t recordNumber, QmFileRecord& record, QmFileRecord* oldRecord);
   // The data file's size cut back to its records.
   void CutTo(int64_t size);
+  // Reads the window that holds record n: from n on, or, for the record just before the window, ending at n.
+  void FillWindow(int32_t recordNumber);
+  void DropWindow() noexcept { windowRecords_ = 0; }
   void ReadUserBitFields(QmIniFile& descriptor);
   void WriteUserBitFields(QmIniFile& descriptor, const CBFBitsList& list) const;
   // Writes a new file's descriptor and data file.
@@ -137,10 +141,10 @@ class CBFFile : public QmFile {
   int32_t currentRecord_ = 0;
   int32_t recordCount_ = 0;
   int32_t dataOffset_ = 0;
-  // The record whose bytes begin at the stream's position, 0 when not known: GotoRecord of it reads without
-  // moving the stream. Every operation that moves the stream otherwise forgets it.
-  int32_t streamRecord_ = 0;
-  uint16_t readLocks_ = 0;
-  uint16_t writeLocks_ = 0;
+  // The read window: records windowFirst_ to windowFirst_ + windowRecords_ - 1 as the file held them when read;
+  // empty (windowRecords_ 0) after any change.
+  std::vector<uint8_t, QmAllocator<uint8_t>> window_;
+  int32_t windowFirst_ = 0;
+  int32_t windowRecords_ = 0;
   CBFBitsList userBitFields_;
 };

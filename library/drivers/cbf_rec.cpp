@@ -75,7 +75,7 @@ void CBFRec::BuildPlan() const {
     entry.fitsLength = entry.offset + int32_t{entry.length} <= recordLength_;
     switch (entry.type) {
       case 'N':
-        entry.kind = !entry.fitsWord32     ? Kind::kOutside
+        entry.kind = !entry.fitsWord32    ? Kind::kOutside
                      : entry.divisor == 0 ? Kind::kNumberInteger
                      : entry.divisor == 1 ? Kind::kNumberUnit
                      : entry.divisor > 1  ? Kind::kNumberScaled

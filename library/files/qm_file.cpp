@@ -67,8 +67,9 @@ QM_TRAIL("Constructor()", kClassName)
 
 QmFile::~QmFile() {
   try {
+    listeners_.FLDestroy(*this);
     Close();
-  } catch (const QmException&) {
+  } catch (...) {
     // A destructor cannot pass the failure on.
   }
 }
@@ -457,9 +458,12 @@ void QmFile::OpenFinish() try {
   const int32_t records = GetNumRecords();
   selectionSet_.Reset(records, true);
   liveSet_.Reset(records, true);
+  selectionCount_ = records;
+  SetPosition(0, 0);
   if (records > 0) {
-    GotoRecord(1);
+    GotoFirstRecord();
   }
+  listeners_.FLOpen(*this);
 }
 QM_TRAIL_STD("OpenFinish()", kClassName)
 
@@ -477,9 +481,17 @@ void QmFile::ClearStructure() noexcept {
   information_.Clear();
   password_.Clear();
   transactionLog_.reset();
+  SetPosition(0, 0);
+  selectionCount_ = 0;
+  writeLockCount_ = 0;
+  readLockCount_ = 0;
 }
 
 void QmFile::Close() try {
+  if (transaction_ != nullptr) {
+    EndTransaction(*transaction_);
+  }
+  listeners_.FLClose(*this);
   ClearStructure();
   name_.Set("");
   // The blob file is closed last and on its own, so that a failure to store its table reaches the caller.

@@ -5,6 +5,11 @@
 // The descriptor is an ini document beside the data file (same folder and name, extension ".qds"; a data file
 // without one uses "default.qds" of its folder): a section [FileInfo] with the header data and one section per
 // field, "Field1" for field number 0, "Field2" for field 1, and so on.
+//
+// Records are numbered from 1. The selection set holds the records that navigation visits (in record-number order),
+// the live set the records that exist for the file; both have one bit per record. After a driver has changed its
+// storage, the matching FileMaintenance operation keeps the sets and the listeners in step. The record changes of
+// callers go through transactions (qm_transaction.h).
 #pragma once
 
 #include <cstdint>
@@ -14,10 +19,13 @@
 #include "library/core/qm_string.h"
 #include "library/core/qm_vector.h"
 #include "library/files/qm_field.h"
+#include "library/files/qm_file_listener.h"
 #include "library/files/qm_file_name.h"
 #include "library/files/qm_flag_type.h"
+#include "library/files/qm_transaction.h"
 
 class QmBlobFile;
+class QmFileCheckPoint;
 class QmFileRecord;
 class QmFileTransactionLog;
 class QmFileType;
@@ -34,7 +42,8 @@ class QmFile {
   QmFile();
   QmFile(const QmFile&) = delete;
   QmFile& operator=(const QmFile&) = delete;
-  // Closes the file; a failure of Close is swallowed.
+  // Tells the listeners FLDestroy, then closes the file; a failure of Close is swallowed, a failure of a listener
+  // skips Close.
   virtual ~QmFile();
 
   // Record storage, supplied by the driver.
@@ -91,8 +100,95 @@ class QmFile {
   // Writes the header data and the fields (the file's own when none are given) into the descriptor, which must not
   // have a [FileInfo] section yet; without one, the file's ".qds" is replaced whole by a new descriptor.
   virtual void WriteStructure(QmIniFile* descriptor, QmFieldList* fields);
-  // Ends what is running, forgets the structure and the name, and deletes records, blob file and transaction log.
+  // Ends the running transaction, tells the listeners FLClose, forgets the structure, the name, the selection
+  // position and the lock counts, and deletes records, blob file and transaction log.
   virtual void Close();
+
+  // Navigation over the selection set, in record-number order. Each reads into record, or into the current record
+  // when none is given, and returns the record number read, 0 when there is none.
+  int32_t GetRecordsInSelection();
+  // The ordinal of the current record among the selected records, 0 when it is not selected or there is none.
+  int32_t GetSelectedRecordNumber();
+  int32_t GotoFirstRecord(QmFileRecord* record = nullptr);
+  int32_t GotoLastRecord(QmFileRecord* record = nullptr);
+  int32_t NextRecord(QmFileRecord* record = nullptr);
+  int32_t PreviousRecord(QmFileRecord* record = nullptr);
+  // Reads the n-th selected record (n from 1).
+  int32_t GotoSelectedRecord(int32_t n, QmFileRecord* record = nullptr);
+  // The selection becomes a copy of the live set.
+  void AllRecords();
+  // The selection set, for a caller that changes it; CheckSystemSet must follow the change.
+  QmSet& GetSystemSet();
+  // Recounts the selection after a caller changed it and tells the listeners FLCheckSystemSet.
+  void CheckSystemSet();
+  // Re-reads the file's state after another program changed it: sets resized to the record count (all selected)
+  // when it changed, the first record read, and FLRefresh.
+  virtual void Refresh();
+  // Whether a record that is added joins the selection (it always joins the live set); on by default.
+  void SetSelectNewRecords(bool on) noexcept { selectNewRecords_ = on; }
+  // Whether the record maintenance keeps the sets and tells the listeners; on by default.
+  void SetSetMaintenance(bool on) noexcept { setMaintenance_ = on; }
+
+  // Record maintenance through the primary key (the first GetPrimaryKeyFieldCount fields).
+  // The number of the first record whose primary key equals the record's, 0 when there is none. A file without
+  // primary key fields raises "No primary key defined for this file".
+  virtual int32_t GetRecordNumberByKey(QmFileRecord& record);
+  // Reads the record with the key record's primary key into record (the current record when none is given);
+  // returns its number, 0 when there is none (nothing is read then).
+  virtual int32_t GotoRecordByPrimaryKeys(QmFileRecord& keyRecord, QmFileRecord* record = nullptr);
+  // Appends the record unless a record with the same primary key exists; returns its number.
+  virtual int32_t DataAdd(QmFileRecord& record);
+  // Deletes the record with the record's primary key (its image into oldRecord when given); returns its number.
+  virtual int32_t DataRemove(QmFileRecord& record, QmFileRecord* oldRecord);
+  // Overwrites the record with the record's primary key (its image into oldRecord when given); returns its number.
+  virtual int32_t DataUpdate(QmFileRecord& record, QmFileRecord* oldRecord);
+  // DataRemove of keyRecord's record, then DataAdd of newRecord; when the add fails, the removed record is added
+  // back (from oldRecord, or from a record of the file's own when none is given) and the failure passes on.
+  virtual void DataReplace(QmFileRecord& keyRecord, QmFileRecord& newRecord, QmFileRecord* oldRecord,
+                           int32_t& removedNumber, int32_t& addedNumber);
+
+  // Record maintenance through a transaction: an append action for the record, a modify action for record n.
+  void AppendRecord(QmTransaction& transaction, QmFileRecord& record);
+  void SaveRecord(QmTransaction& transaction, int32_t recordNumber, QmFileRecord& record);
+
+  // Set and listener upkeep, called after the storage changed: record n added, deleted, changed in place, or
+  // record oldNumber taken out and newNumber put in. previous is the record's image before the change, when known.
+  virtual void FileMaintenanceAdd(int32_t recordNumber, const QmFileRecord& record);
+  virtual void FileMaintenanceDelete(int32_t recordNumber);
+  virtual void FileMaintenanceModify(int32_t recordNumber, const QmFileRecord* previous, const QmFileRecord& record);
+  virtual void FileMaintenanceReplace(int32_t oldNumber, int32_t newNumber, const QmFileRecord* previous,
+                                      const QmFileRecord& record);
+
+  // Transactions: at most one runs on a file. BeginTransaction makes the file's own old-style transaction (taking
+  // the write lock first when asked) and owns it; RegisterTransaction attaches one made elsewhere, which the file
+  // does not own; EndTransaction ends the running one.
+  virtual QmTransaction* BeginTransaction(bool writeLock);
+  virtual void EndTransaction(QmTransaction& transaction);
+  virtual void RegisterTransaction(QmTransaction& transaction);
+  // A new logged transaction for the file's log, owned by the caller.
+  virtual std::unique_ptr<QmTransaction> StartTransaction(uint32_t value, const char* text);
+  // The log of a file open for writing, else "No transaction log available; file is either not open or
+  // read-only.".
+  QmFileTransactionLog& GetTransactionLog();
+  QmTransaction* GetTransaction() const noexcept { return transaction_; }
+
+  // File-level locks, counted: kind 512 (WRITE) and any other kind (READ). Drivers take their storage lock first.
+  virtual void Lock(int32_t kind);
+  // Counts one lock of the kind less; true when the file's last lock of that kind is gone (also when none was
+  // held). Releasing the last write lock switches the listeners back on and tells them FLRefresh.
+  virtual bool Unlock(int32_t kind);
+  uint16_t GetLockCount(int32_t kind) const noexcept;
+
+  // Listeners (not owned) and checkpoints.
+  void AddActionListener(QmFileListener& listener);
+  void RemoveActionListener(QmFileListener& listener);
+  // Switches the listeners on (off), telling them FLActivate (first FLDeactivate) when notify is true.
+  void ActivateListeners(bool notify);
+  void DeactivateListeners(bool notify);
+  // A new checkpoint holding the current selection; the caller owns it.
+  virtual std::unique_ptr<QmFileCheckPoint> GetCheckPoint();
+  // Brings back the checkpoint's selection; an expired checkpoint is refused.
+  virtual void RestoreCheckPoint(QmFileCheckPoint& checkPoint);
 
   const QmString& GetFullPath() const;
   const QmFileName& GetName() const noexcept { return name_; }
@@ -114,6 +210,8 @@ class QmFile {
   void SetPassword(const char* oldPassword, const char* newPassword);
 
   QmFileRecord* GetCurrentRecord() const noexcept { return currentRecord_.get(); }
+  // The second record made at open, which receives record images that nobody else asked for.
+  QmFileRecord* GetScratchRecord() const noexcept { return scratchRecord_.get(); }
   const QmFlagTypeList& GetFlagTypes() const noexcept { return flagTypes_; }
 
   int32_t GetNumFields() const noexcept { return static_cast<int32_t>(fields_.size()); }
@@ -163,7 +261,6 @@ class QmFile {
   void StorePassword(const char* password);
   QmFieldList& GetFields() noexcept { return fields_; }
   QmBlobFile* GetBlobFile() const noexcept { return blobFile_.get(); }
-  QmFileRecord* GetScratchRecord() const noexcept { return scratchRecord_.get(); }
   // The transaction log of a file open for writing, else null.
   QmFileTransactionLog* FindTransactionLog() const noexcept { return transactionLog_.get(); }
   QmSet& GetSelectionSet() noexcept { return selectionSet_; }
@@ -174,7 +271,19 @@ class QmFile {
   void ReadFileInfo(QmIniSection& fileInfo);
   void CheckPassword(QmIniSection& fileInfo);
   void ClearStructure() noexcept;
+  // Notes that record (the current record) is the ordinal-th selected record; ordinal 0 forgets the position.
+  void SetPosition(int32_t record, int32_t ordinal) noexcept;
 
+  // The selection position: ordinal (0 when not known) of record positionRecord_ among the selected records. It is
+  // trusted only while positionRecord_ is still the current record.
+  int32_t position_ = 0;
+  int32_t positionRecord_ = 0;
+  int32_t selectionCount_ = 0;
+  uint16_t writeLockCount_ = 0;
+  uint16_t readLockCount_ = 0;
+  bool setMaintenance_ = true;
+  bool selectNewRecords_ = true;
+  bool transactionWriteLock_ = false;
   int16_t inputLayoutNumber_ = 0;
   int16_t relateFieldCount_ = 0;
   int16_t primaryKeyFieldCount_ = 0;
@@ -194,4 +303,8 @@ class QmFile {
   std::unique_ptr<QmFileRecord> scratchRecord_;
   std::unique_ptr<QmBlobFile> blobFile_;
   QmFormatLib* formatLib_ = nullptr;
+  QmMultiFileListener listeners_;
+  // The running transaction, and the one the file made itself (BeginTransaction), which it deletes at its end.
+  QmTransaction* transaction_ = nullptr;
+  std::unique_ptr<QmTransaction> ownTransaction_;
 };

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "library/core/qm_exception.h"
@@ -79,6 +81,51 @@ TEST(CBFCodecTest, RoundingIsToTheNearestIntegerWithHalvesAwayFromZero) {
   for (const auto& [value, rounded] : cases) {
     EXPECT_EQ(CBFRoundHalfAway(value), rounded) << value;
   }
+}
+
+// The exact rounding of plus or minus m / d in integers: the nearest integer, halves away from zero.
+int64_t ExactRounded(uint32_t word, int32_t divisor) {
+  if (divisor == 0) {
+    return static_cast<int32_t>(word);
+  }
+  const int64_t magnitude = word & 0x7FFFFFFF;
+  const int64_t absolute = divisor < 0 ? -int64_t{divisor} : divisor;
+  const int64_t rounded = (2 * magnitude + absolute) / (2 * absolute);
+  const bool negative = ((word & 0x80000000u) != 0) != (divisor < 0);
+  return negative ? -rounded : rounded;
+}
+
+TEST(CBFCodecTest, RoundedNumbersAreExact) {
+  // Both the integer shortcut and the rounding of the decoded double against exact integer arithmetic: exact
+  // halves, values next to halves, extremes.
+  std::mt19937 random(7);
+  std::vector<std::pair<uint32_t, int32_t>> cases = {{25, 10},
+                                                     {0x80000019u, 10},
+                                                     {15, 2},
+                                                     {0x7FFFFFFFu, 2},
+                                                     {0xFFFFFFFFu, 3},
+                                                     {0x7FFFFFFFu, 0x7FFFFFFF},
+                                                     {0x3FFFFFFFu, 0x7FFFFFFF},
+                                                     {0x40000000u, 0x7FFFFFFF},
+                                                     {5, -10},
+                                                     {0x80000000u, 7},
+                                                     {123, 1},
+                                                     {0x80000001u, 0}};
+  for (int i = 0; i < 200000; ++i) {
+    const int32_t divisors[] = {1, 2, 3, 10, 100, 1000, 7, 65536, 1000000, 0x7FFFFFFF, -1, -100, 0};
+    cases.emplace_back(static_cast<uint32_t>(random()), divisors[random() % std::size(divisors)]);
+    // Magnitudes that are exact halves of their divisor.
+    const auto even = static_cast<int32_t>(2 + 2 * (random() % 5000));
+    cases.emplace_back(static_cast<uint32_t>(even / 2 + even * static_cast<int32_t>(random() % 100000)), even);
+  }
+  for (const auto& [word, divisor] : cases) {
+    const int64_t exact = ExactRounded(word, divisor);
+    ASSERT_EQ(CBFRoundedNumber(word, divisor), exact) << std::hex << word << " / " << std::dec << divisor;
+    ASSERT_EQ(CBFRoundHalfAway(CBFDecodeNumber(word, divisor)), exact)
+        << std::hex << word << " / " << std::dec << divisor;
+  }
+  EXPECT_EQ(CBFRoundedNumber(25, 10), 3);
+  EXPECT_EQ(CBFRoundedNumber(0x80000019u, 10), -3);
 }
 
 TEST(CBFCodecTest, BitStringsCountFromTheMostSignificantBitOfTheirWord) {

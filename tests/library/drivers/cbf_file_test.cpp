@@ -189,6 +189,8 @@ TEST_F(CBFFileTest, SequentialReadsAfterAChangeReturnTheRightRecord) {
   EXPECT_EQ(CurrentId(file), 2);
   file.GotoRecord(3);
   EXPECT_EQ(CurrentId(file), 3);
+  file.GotoRecord(4);
+  EXPECT_EQ(CurrentId(file), 40) << "a read after a change sees the change";
 
   file.GotoRecord(1);
   std::unique_ptr<QmFileRecord> old = file.GetNewRecord();
@@ -196,6 +198,8 @@ TEST_F(CBFFileTest, SequentialReadsAfterAChangeReturnTheRightRecord) {
   EXPECT_EQ(old->GetNumber(0), 5);
   file.GotoRecord(2);
   EXPECT_EQ(CurrentId(file), 2);
+  file.GotoRecord(5);
+  EXPECT_EQ(CurrentId(file), 6);
 
   file.GotoRecord(2);
   file.DataInsert(1, *RecordWithId(file, 10));
@@ -208,6 +212,58 @@ TEST_F(CBFFileTest, SequentialReadsAfterAChangeReturnTheRightRecord) {
   std::unique_ptr<QmFileRecord> previous = file.GetNewRecord();
   EXPECT_EQ(file.DataModify(5, *RecordWithId(file, 4), previous.get()), 5);
   EXPECT_EQ(previous->GetNumber(0), 40);
+}
+
+TEST_F(CBFFileTest, WalksInEitherDirectionReadEveryRecord) {
+  // More records than one read window holds (64000 bytes: 4000 records of 16 bytes).
+  constexpr int32_t kCount = 9001;
+  CBFFile file(dir.Path("cases.cbf").c_str(), kReadWrite);
+  Fill(file, kCount);
+  file.Flush();
+  for (int32_t n = kCount; n >= 1; --n) {
+    file.GotoRecord(n);
+    ASSERT_EQ(CurrentId(file), n);
+  }
+  for (int32_t n = 1; n <= kCount; ++n) {
+    file.GotoRecord(n);
+    ASSERT_EQ(CurrentId(file), n);
+  }
+  for (int32_t n : {4000, 4001, 8000, 1, 9001, 3999, 5000, 4999}) {
+    file.GotoRecord(n);
+    EXPECT_EQ(CurrentId(file), n);
+  }
+}
+
+TEST_F(CBFFileTest, TheSelectionIsWalkedWithGetFields) {
+  CBFFile file(dir.Path("cases.cbf").c_str(), kReadWrite);
+  Fill(file, 20);
+  file.Close();
+  file.Open(dir.Path("cases.cbf").c_str(), QM_IO_READ, nullptr, nullptr, nullptr);
+  for (int32_t n = 1; n <= 20; n += 3) {
+    file.GetSystemSet().SelectRecord(n, false);
+  }
+  file.CheckSystemSet();
+  const auto& record = dynamic_cast<const CBFRec&>(*file.GetCurrentRecord());
+  int32_t id = 0;
+  double amount = 0;
+  int16_t sex = 0;
+  CBFFieldTarget targets[3];
+  targets[0].longValue = &id;
+  targets[1].number = &amount;
+  targets[2].shortValue = &sex;
+  const uint16_t numbers[] = {0, 1, 2, CBFRec::kEndOfFields};
+  std::vector<int32_t> seen;
+  for (int32_t n = file.GotoFirstRecord(); n != 0; n = file.NextRecord()) {
+    record.GetFields(targets, numbers);
+    EXPECT_EQ(id, n);
+    EXPECT_EQ(amount, n * 1.25);
+    EXPECT_EQ(sex, n % 16);
+    seen.push_back(id);
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20}));
+  EXPECT_EQ(file.GotoLastRecord(), 20);
+  EXPECT_EQ(file.PreviousRecord(), 18);
+  EXPECT_EQ(CurrentId(file), 18);
 }
 
 TEST_F(CBFFileTest, DeleteAndInsertMoveTheRecordsAfterThem) {

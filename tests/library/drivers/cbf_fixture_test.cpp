@@ -14,11 +14,13 @@
 
 #include "library/drivers/cbf_file.h"
 #include "library/drivers/cbf_rec.h"
+#include "library/files/qm_ini_file.h"
 #include "library/files/qm_io.h"
 #include "tests/library/files/io_test_support.h"
 
 namespace {
 
+using io_test::Raised;
 using io_test::ReadAll;
 using io_test::TempDir;
 
@@ -38,8 +40,8 @@ std::vector<Expected> ReadExpected() {
   while (std::getline(in, line)) {
     const size_t first = line.find('\t');
     const size_t second = line.find('\t', first + 1);
-    lines.push_back({std::stoi(line.substr(0, first)), line.substr(first + 1, second - first - 1),
-                     line.substr(second + 1)});
+    lines.push_back(
+        {std::stoi(line.substr(0, first)), line.substr(first + 1, second - first - 1), line.substr(second + 1)});
   }
   return lines;
 }
@@ -122,6 +124,24 @@ TEST_F(CBFFixtureTest, EveryEncodingReadsAsTheIndependentWriterMeantIt) {
       }
     }
   }
+}
+
+TEST_F(CBFFixtureTest, ADescriptorOfAnotherNameOrInMemoryDescribesTheFile) {
+  std::filesystem::rename(dir.Path("values.qds"), dir.Path("layout.qds"));
+  CBFFile alternate(dir.Path("values.cbf").c_str(), QM_IO_READ, nullptr, dir.Path("layout.qds").c_str());
+  EXPECT_EQ(alternate.GetNumRecords(), 4);
+  EXPECT_EQ(alternate.GetRecordLength(), 34);
+  EXPECT_DOUBLE_EQ(alternate.GetCurrentRecord()->GetNumber(0), 12.34);
+
+  QmIniFile descriptor(dir.Path("layout.qds").c_str(), true, false, QM_IO_READ);
+  CBFFile described;
+  described.Open(dir.Path("values.cbf").c_str(), QM_IO_READ, nullptr, nullptr, &descriptor);
+  described.GotoRecord(2);
+  EXPECT_DOUBLE_EQ(described.GetCurrentRecord()->GetNumber(0), -12.34);
+  EXPECT_EQ(described.GetCurrentRecord()->GetShort(8), -32768);
+
+  CBFFile missing;
+  Raised<QmFileException>([&] { missing.Open(dir.Path("values.cbf").c_str(), QM_IO_READ, nullptr, nullptr, nullptr); });
 }
 
 TEST_F(CBFFixtureTest, WritingTheSameValuesGivesTheSameBytes) {

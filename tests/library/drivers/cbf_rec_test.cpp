@@ -259,6 +259,40 @@ TEST_F(CBFRecTest, GetFieldsReadsManyFieldsIntoTheirTargets) {
                "Index 9 out of range; array is from 0 to 7");
 }
 
+TEST(CBFRecGetFieldsTest, NumbersOfEveryDivisorIntoEveryTarget) {
+  Layout layout;
+  layout.fields.clear();
+  // The value -7.5 (-75 tenths) in fields without divisor (stored -8 after rounding), with divisor 1, 100, and -10.
+  const int32_t divisors[] = {0, 1, 100, -10};
+  for (int16_t i = 0; i < 4; ++i) {
+    layout.Add("N", 'N', static_cast<int16_t>(4 * i), 4, 0, 32, divisors[i]);
+  }
+  CBFRec record(&layout.fields, 16, nullptr);
+  for (uint16_t i = 0; i < 4; ++i) {
+    record.PutNumber(i, -7.5);
+  }
+  struct Expected {
+    double number;
+    int32_t rounded;
+  };
+  const Expected expected[] = {{-8.0, -8}, {-8.0, -8}, {-7.5, -8}, {-7.5, -8}};
+  for (uint16_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(record.GetNumber(i), expected[i].number) << divisors[i];
+    double number = 0;
+    int16_t shortValue = 0;
+    int32_t longValue = 0;
+    CBFFieldTarget targets[3];
+    targets[0].number = &number;
+    targets[1].shortValue = &shortValue;
+    targets[2].longValue = &longValue;
+    const uint16_t numbers[] = {i, i, i, CBFRec::kEndOfFields};
+    record.GetFields(targets, numbers);
+    EXPECT_EQ(number, expected[i].number) << divisors[i];
+    EXPECT_EQ(shortValue, expected[i].rounded) << divisors[i];
+    EXPECT_EQ(longValue, expected[i].rounded) << divisors[i];
+  }
+}
+
 TEST(CBFRecLayoutTest, NoAccessReachesOutsideTheRecord) {
   // The same fields over a record of 10 bytes: every field from byte 8 on lies partly or wholly outside it.
   Layout layout;

@@ -1,0 +1,54 @@
+#include "library/startup/qm_library.h"
+
+#include <memory>
+
+#include "library/core/qm_exception.h"
+#include "library/core/qm_memory.h"
+#include "library/drivers/cbf_file.h"
+#include "library/files/qm_file_type.h"
+#include "library/files/qm_filter.h"
+#include "library/files/qm_flag_type.h"
+#include "library/files/qm_format_lib.h"
+#include "library/files/qm_global_format_lib.h"
+#include "library/search/qm_record_action.h"
+#include "library/search/qm_transaction_support.h"
+
+const char* QmGetLibraryVersion() noexcept {
+  return "Quillmark 5.4.7.0";
+}
+
+const char* QmGetLibraryBuildDate() noexcept {
+  return "Mar 16 2007 11:25:05";
+}
+
+void QmInitializeLibrary() try {
+  // 1. The global format library, with no dictionary loaded.
+  QmSetGlobalFormatLib(std::make_unique<QmFormatLib>(nullptr, true));
+
+  // 2. The file types, in the order QmOpenFile searches them: fixed-column text (TXD), variable-line text (TXV),
+  // CBF, gzip text (GZip), PAD clustered. Each driver's type takes its place in this order as the driver joins
+  // the library; the text, gzip and PAD drivers have not yet.
+  QmFileTypeRegistry& fileTypes = QmInitializeFileTypeRegistry();
+  fileTypes.push_back(&CBFFileType::Instance());
+
+  // 3. The flag types Hidden, Required, System, ReadOnly and NonNativeDataSource.
+  QmInitializeFlagTypeRegistry();
+
+  // 4. The file locks need no probe of the system: they are always open-file-description locks.
+
+  // 5. The readers of the nine record-action kinds, and the transactions the files make through this layer.
+  QmRecordAction::InitializeRegistry();
+  QmInstallTransactionSupport();
+
+  // 6. The five built-in filter kinds.
+  QmFilter::InitializeRegistry();
+}
+QM_TRAIL_STD("QmInitializeLibrary()", "QmLibrary")
+
+void QmShutdownLibrary() noexcept {
+  QmFilter::FinalizeRegistry();
+  QmSetGlobalFormatLib(nullptr);
+  QmShutdownFileTypeRegistry();
+  QmShutdownFlagTypeRegistry();
+  QmReleaseMemoryReserve();
+}
