@@ -1,12 +1,13 @@
 // QmFile: navigation over the selection, record maintenance through the primary key and through transactions, the
 // set and listener upkeep after a change, transactions, file-level locks, listeners and checkpoints.
+#include "library/files/qm_file.h"
+
 #include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
 
 #include "library/core/qm_exception.h"
-#include "library/files/qm_file.h"
 #include "library/files/qm_file_check_point.h"
 #include "library/files/qm_file_record.h"
 #include "library/files/qm_file_transaction_log.h"
@@ -22,10 +23,9 @@ bool IsWriteLock(int32_t kind) noexcept {
 }
 
 // Refuses a record number outside 1 to last (the size of a set, or one more where a record is inserted).
-void CheckSetRecord(int32_t record, int32_t last, int32_t setSize) {
+void CheckSetRecord(int32_t record, int64_t last, int32_t setSize) {
   if (record < 1 || record > last) {
-    QmException::ThrowFormatted("Set record value of %d not valid for set with %d records.", "QmSet", record,
-                                setSize);
+    QmException::ThrowFormatted("Set record value of %d not valid for set with %d records.", "QmSet", record, setSize);
   }
 }
 
@@ -265,8 +265,8 @@ void QmFile::FileMaintenanceAdd(int32_t recordNumber, const QmFileRecord& record
   }
   SetPosition(0, 0);
   // Both ranges are checked first, so that a refused number leaves both sets as they were.
-  CheckSetRecord(recordNumber, selectionSet_.GetNumRecords() + 1, selectionSet_.GetNumRecords());
-  CheckSetRecord(recordNumber, liveSet_.GetNumRecords() + 1, liveSet_.GetNumRecords());
+  CheckSetRecord(recordNumber, int64_t{selectionSet_.GetNumRecords()} + 1, selectionSet_.GetNumRecords());
+  CheckSetRecord(recordNumber, int64_t{liveSet_.GetNumRecords()} + 1, liveSet_.GetNumRecords());
   selectionSet_.AddToSet(recordNumber, selectNewRecords_);
   liveSet_.AddToSet(recordNumber, true);
   selectionCount_ = selectionSet_.GetNumInSet();
@@ -473,8 +473,8 @@ void QmFile::RestoreCheckPoint(QmFileCheckPoint& checkPoint) try {
   if (records != restored) {
     selectionSet_.Reset(records, false);
     selectionCount_ = 0;
-    QmException::ThrowFormatted("Checkpoint had %d records in set, but file contains %d records", kClassName,
-                                restored, records);
+    QmException::ThrowFormatted("Checkpoint had %d records in set, but file contains %d records", kClassName, restored,
+                                records);
   }
 }
 QM_TRAIL_STD("RestoreCheckPoint()", kClassName)

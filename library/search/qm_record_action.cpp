@@ -64,8 +64,8 @@ void RunAtomic(const AtomicNames& names, Data data, Index index, Rollback rollba
     try {
       rollback();
     } catch (const QmException& rollbackFailure) {
-      QmRollbackFailure::Throw("%s() rollback failed with message \"%s\" for an unknown original exception",
-                               kClassName, nullptr, names.name, rollbackFailure.GetErrorMessage());
+      QmRollbackFailure::Throw("%s() rollback failed with message \"%s\" for an unknown original exception", kClassName,
+                               nullptr, names.name, rollbackFailure.GetErrorMessage());
     }
     QmCommitFailure::Throw("The %s of a record failed for an unknown reason", kClassName, nullptr, names.noun);
   }
@@ -80,8 +80,7 @@ bool RunUndoStep(QmException& failure, const char* undo, const char* what, Step 
     return true;
   } catch (const QmException& stepFailure) {
     failure.AddErrorMessage(
-        (std::string("(Could not ") + undo + "() of " + what + " : \"" + stepFailure.GetErrorMessage() + "\")")
-            .c_str(),
+        (std::string("(Could not ") + undo + "() of " + what + " : \"" + stepFailure.GetErrorMessage() + "\")").c_str(),
         false);
   } catch (...) {
     try {
@@ -168,8 +167,7 @@ int32_t QmRecordAction::AtomicInsert(QmFile& table, int32_t recordNumber, QmFile
   return inserted;
 }
 
-int32_t QmRecordAction::AtomicModify(QmFile& table, int32_t recordNumber, QmFileRecord& record,
-                                     QmFileRecord& image) {
+int32_t QmRecordAction::AtomicModify(QmFile& table, int32_t recordNumber, QmFileRecord& record, QmFileRecord& image) {
   int32_t moved = 0;
   RunAtomic(
       kModify, [&] { moved = table.DataModify(recordNumber, record, &image); },
@@ -187,8 +185,8 @@ int32_t QmRecordAction::AtomicModify(QmFile& table, int32_t recordNumber, QmFile
 void QmRecordAction::AtomicRemove(QmFile& table, QmFileRecord& keyRecord, QmFileRecord& image) {
   int32_t removed = 0;
   RunAtomic(
-      kRemove, [&] { removed = table.DataRemove(keyRecord, &image); },
-      [&] { table.FileMaintenanceDelete(removed); }, [&] { table.DataAdd(image); });
+      kRemove, [&] { removed = table.DataRemove(keyRecord, &image); }, [&] { table.FileMaintenanceDelete(removed); },
+      [&] { table.DataAdd(image); });
 }
 
 void QmRecordAction::AtomicReplace(QmFile& table, QmFileRecord& taken, QmFileRecord& put) {
@@ -212,8 +210,8 @@ void QmRecordAction::AtomicUpdate(QmFile& table, QmFileRecord& record, QmFileRec
       [&] { table.FileMaintenanceModify(updated, &image, record); }, [&] { table.DataUpdate(image, nullptr); });
 }
 
-void QmRecordAction::OutOfPlaceModify(QmFile& table, int32_t oldNumber, const QmFileRecord& oldImage,
-                                      int32_t newNumber, const QmFileRecord& newRecord) try {
+void QmRecordAction::OutOfPlaceModify(QmFile& table, int32_t oldNumber, const QmFileRecord& oldImage, int32_t newNumber,
+                                      const QmFileRecord& newRecord) try {
   table.FileMaintenanceDelete(oldNumber);
   try {
     table.FileMaintenanceAdd(newNumber, newRecord);
@@ -279,13 +277,11 @@ void QmRecordAction::UndoRemove(QmFile& table, QmException& failure, QmFileRecor
   }
 }
 
-void QmRecordAction::UndoReplace(QmFile& table, QmException& failure, QmFileRecord& taken,
-                                 QmFileRecord& put) noexcept {
+void QmRecordAction::UndoReplace(QmFile& table, QmException& failure, QmFileRecord& taken, QmFileRecord& put) noexcept {
   int32_t removed = 0;
   int32_t added = 0;
   // The image taken out now goes to a record of the table's own making: taken may be the scratch record itself.
-  if (RunUndoStep(failure, "UndoReplace", "record",
-                  [&] { table.DataReplace(put, taken, nullptr, removed, added); })) {
+  if (RunUndoStep(failure, "UndoReplace", "record", [&] { table.DataReplace(put, taken, nullptr, removed, added); })) {
     RunUndoStep(failure, "UndoReplace", "indexes", [&] { table.FileMaintenanceReplace(removed, added, &put, taken); });
   }
 }
@@ -294,8 +290,7 @@ void QmRecordAction::UndoUpdate(QmFile& table, QmException& failure, QmFileRecor
                                 QmFileRecord& newRecord) noexcept {
   int32_t restored = 0;
   if (RunUndoStep(failure, "UndoUpdate", "record", [&] { restored = table.DataUpdate(oldImage, nullptr); })) {
-    RunUndoStep(failure, "UndoUpdate", "indexes",
-                [&] { table.FileMaintenanceModify(restored, &newRecord, oldImage); });
+    RunUndoStep(failure, "UndoUpdate", "indexes", [&] { table.FileMaintenanceModify(restored, &newRecord, oldImage); });
   }
 }
 

@@ -92,8 +92,7 @@ class QmRecordAction {
   static void UndoRemove(QmFile& table, QmException& failure, QmFileRecord& image) noexcept;
   static void UndoReplace(QmFile& table, QmException& failure, QmFileRecord& taken, QmFileRecord& put) noexcept;
   // Writes the old image back by its primary key and restores its upkeep.
-  static void UndoUpdate(QmFile& table, QmException& failure, QmFileRecord& oldImage,
-                         QmFileRecord& newRecord) noexcept;
+  static void UndoUpdate(QmFile& table, QmException& failure, QmFileRecord& oldImage, QmFileRecord& newRecord) noexcept;
 
   // The table's current record (the buffer its navigation reads into) and scratch record; a table that has none
   // (it is not open) raises.

@@ -75,9 +75,7 @@ QM_TRAIL("Describe()", "QmNullAction")
 
 QmAddAction::QmAddAction(const QmFileRecord& record) : record_(CopyOf(record)) {}
 
-QmAddAction::QmAddAction(QmFile& table, QmInputStreamInterface& stream) try
-    : record_(ReadRecordFrom(table, stream)) {
-}
+QmAddAction::QmAddAction(QmFile& table, QmInputStreamInterface& stream) try : record_(ReadRecordFrom(table, stream)) {}
 QM_TRAIL("QmAddAction()", "QmAddAction")
 
 QmAddAction::QmAddAction(const QmAddAction& other) : QmRecordAction(), record_(CopyOf(*other.record_)) {}
@@ -121,8 +119,7 @@ QM_TRAIL("Describe()", "QmAddAction")
 QmAppendAction::QmAppendAction(const QmFileRecord& record) : record_(CopyOf(record)) {}
 
 QmAppendAction::QmAppendAction(QmFile& table, QmInputStreamInterface& stream) try
-    : record_(ReadRecordFrom(table, stream)) {
-}
+    : record_(ReadRecordFrom(table, stream)) {}
 QM_TRAIL("QmAppendAction()", "QmAppendAction")
 
 QmAppendAction::QmAppendAction(const QmAppendAction& other) : QmRecordAction(), record_(CopyOf(*other.record_)) {}
@@ -165,8 +162,7 @@ QM_TRAIL("Describe()", "QmAppendAction")
 
 QmDeleteAction::QmDeleteAction(uint32_t recordNumber) : number_(recordNumber) {}
 
-QmDeleteAction::QmDeleteAction(QmFile&, QmInputStreamInterface& stream) try : number_(stream.ReadUnsignedLong()) {
-}
+QmDeleteAction::QmDeleteAction(QmFile&, QmInputStreamInterface& stream) try : number_(stream.ReadUnsignedLong()) {}
 QM_TRAIL("QmDeleteAction()", "QmDeleteAction")
 
 QmDeleteAction::QmDeleteAction(const QmDeleteAction& other) : QmRecordAction(), number_(other.number_) {}
@@ -216,8 +212,7 @@ QmInsertAction::QmInsertAction(uint32_t recordNumber, const QmFileRecord& record
     : record_(CopyOf(record)), number_(recordNumber) {}
 
 QmInsertAction::QmInsertAction(QmFile& table, QmInputStreamInterface& stream) try
-    : record_(ReadRecordFrom(table, stream)), number_(stream.ReadUnsignedLong()) {
-}
+    : record_(ReadRecordFrom(table, stream)), number_(stream.ReadUnsignedLong()) {}
 QM_TRAIL("QmInsertAction()", "QmInsertAction")
 
 QmInsertAction::QmInsertAction(const QmInsertAction& other)
@@ -268,8 +263,7 @@ QmModifyAction::QmModifyAction(uint32_t recordNumber, const QmFileRecord& record
     : record_(CopyOf(record)), number_(recordNumber) {}
 
 QmModifyAction::QmModifyAction(QmFile& table, QmInputStreamInterface& stream) try
-    : record_(ReadRecordFrom(table, stream)), number_(stream.ReadUnsignedLong()) {
-}
+    : record_(ReadRecordFrom(table, stream)), number_(stream.ReadUnsignedLong()) {}
 QM_TRAIL("QmModifyAction()", "QmModifyAction")
 
 QmModifyAction::QmModifyAction(const QmModifyAction& other)
@@ -323,8 +317,7 @@ QM_TRAIL("Describe()", "QmModifyAction")
 QmRemoveAction::QmRemoveAction(const QmFileRecord& record) : record_(CopyOf(record)) {}
 
 QmRemoveAction::QmRemoveAction(QmFile& table, QmInputStreamInterface& stream) try
-    : record_(ReadRecordFrom(table, stream)) {
-}
+    : record_(ReadRecordFrom(table, stream)) {}
 QM_TRAIL("QmRemoveAction()", "QmRemoveAction")
 
 QmRemoveAction::QmRemoveAction(const QmRemoveAction& other) : QmRecordAction(), record_(CopyOf(*other.record_)) {}
@@ -368,8 +361,7 @@ QM_TRAIL("Describe()", "QmRemoveAction")
 QmUpdateAction::QmUpdateAction(const QmFileRecord& record) : record_(CopyOf(record)) {}
 
 QmUpdateAction::QmUpdateAction(QmFile& table, QmInputStreamInterface& stream) try
-    : record_(ReadRecordFrom(table, stream)) {
-}
+    : record_(ReadRecordFrom(table, stream)) {}
 QM_TRAIL("QmUpdateAction()", "QmUpdateAction")
 
 QmUpdateAction::QmUpdateAction(const QmUpdateAction& other) : QmRecordAction(), record_(CopyOf(*other.record_)) {}
@@ -420,8 +412,7 @@ QmReplaceAction::QmReplaceAction(const QmFileRecord& taken, const QmFileRecord& 
     : taken_(CopyOf(taken)), put_(CopyOf(put)) {}
 
 QmReplaceAction::QmReplaceAction(QmFile& table, QmInputStreamInterface& stream) try
-    : taken_(ReadRecordFrom(table, stream)), put_(ReadRecordFrom(table, stream)) {
-}
+    : taken_(ReadRecordFrom(table, stream)), put_(ReadRecordFrom(table, stream)) {}
 QM_TRAIL("QmReplaceAction()", "QmReplaceAction")
 
 QmReplaceAction::QmReplaceAction(const QmReplaceAction& other)

@@ -6,8 +6,8 @@
 // produced (an append returns the delete of the number the record received; a delete or a modification returns an
 // action carrying the old image). The commits of delete, modify, update and replace receive the old image in the
 // table's scratch record (the current record is the file's navigation buffer, which the upkeep of a deletion
-// moves to a neighbouring record). GenerateInverse makes an inverse in advance from the action and the table as it stands; a
-// modification cannot (it does not know the image it will overwrite) and refuses with QmRollbackFailure.
+// moves to a neighbouring record). GenerateInverse makes an inverse in advance from the action and the table as it
+// stands; a modification cannot (it does not know the image it will overwrite) and refuses with QmRollbackFailure.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,6 @@
 
 #include "library/files/qm_file_record.h"
 #include "library/search/qm_record_action.h"
-
 
 // Does nothing; type 0.
 class QmNullAction : public QmRecordAction {

@@ -82,8 +82,8 @@ void QmMultiTransactionListener::ExitListener() try {
 QM_TRAIL_STD("ExitListener()", kMulti)
 
 void QmMultiTransactionListener::Put(int32_t priority, QmTransactionListener& listener) {
-  const auto held = std::find_if(listeners_.begin(), listeners_.end(),
-                                 [&](const auto& entry) { return entry.second == &listener; });
+  const auto held =
+      std::find_if(listeners_.begin(), listeners_.end(), [&](const auto& entry) { return entry.second == &listener; });
   if (held != listeners_.end()) {
     listeners_.erase(held);
   }

@@ -152,8 +152,7 @@ TEST_F(ListenerTest, BaseEventsFallBackOnTheActionHandler) {
     file.RegisterTransaction(transaction);
     file.EndTransaction(transaction);
   }
-  EXPECT_THAT(listener.codes,
-              ElementsAre("5 -1", "0 4", "3 2", "1 1", "8 3", "4 -1", "6 -1", "7 -1", "2 -1"));
+  EXPECT_THAT(listener.codes, ElementsAre("5 -1", "0 4", "3 2", "1 1", "8 3", "4 -1", "6 -1", "7 -1", "2 -1"));
 }
 
 TEST_F(ListenerTest, ACheckPointExpiresAtTheFirstChangeOfRecords) {

@@ -266,8 +266,7 @@ TEST_F(NavigationTest, AFailedReplacementPutsTheRemovedRecordBackAtTheEnd) {
   int32_t removed = 0;
   int32_t added = 0;
   const QmException raised = Raised([&] { file_.DataReplace(*key, *clash, nullptr, removed, added); });
-  EXPECT_STREQ(raised.GetErrorMessage(),
-               "Attempting to add new record, but the primary keys match those of record 4");
+  EXPECT_STREQ(raised.GetErrorMessage(), "Attempting to add new record, but the primary keys match those of record 4");
   EXPECT_EQ(removed, 3);
   EXPECT_THAT(file_.Ids(), ElementsAre(1, 2, 4, 5, 6, 7, 8, 9, 10, 3));
 

@@ -50,7 +50,7 @@ void VectorFile::OpenTable(const char* name, int16_t keyFields, int32_t flags) {
 }
 
 void VectorFile::FailNext(const std::string& operation, const std::string& message, bool foreign) {
-  failures_[operation] = {message, foreign};
+  failures_.emplace(operation, std::make_pair(message, foreign));
 }
 
 void VectorFile::Enter(const char* operation) {
@@ -160,8 +160,7 @@ void VectorFile::FileMaintenanceDelete(int32_t recordNumber) {
   QmFile::FileMaintenanceDelete(recordNumber);
 }
 
-void VectorFile::FileMaintenanceModify(int32_t recordNumber, const QmFileRecord* previous,
-                                       const QmFileRecord& record) {
+void VectorFile::FileMaintenanceModify(int32_t recordNumber, const QmFileRecord* previous, const QmFileRecord& record) {
   Enter("FileMaintenanceModify");
   QmFile::FileMaintenanceModify(recordNumber, previous, record);
 }

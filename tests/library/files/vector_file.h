@@ -59,6 +59,7 @@ class VectorFile : public QmFile {
 
   // The next call of the operation (its name, e.g. "DataDelete" or "FileMaintenanceAdd") raises a QmException
   // with the message and the call path line "<operation>() of VectorFile", or a std::runtime_error when foreign.
+  // Failures armed for one operation are raised by its calls in the order they were armed.
   void FailNext(const std::string& operation, const std::string& message, bool foreign = false);
   // DataModify moves the record it rewrites to the end of the table.
   void SetMoveOnModify(bool move) { moveOnModify_ = move; }
@@ -83,6 +84,6 @@ class VectorFile : public QmFile {
   int32_t current_ = 0;
   bool moveOnModify_ = false;
   std::vector<record_test::MemoryRecord> records_;
-  std::map<std::string, std::pair<std::string, bool>> failures_;
+  std::multimap<std::string, std::pair<std::string, bool>> failures_;
   std::vector<std::string> calls_;
 };
