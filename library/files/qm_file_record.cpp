@@ -590,7 +590,8 @@ uint16_t QmFileRecord::CalculateRecordLength(const QmFieldList& fields, int32_t 
   return static_cast<uint16_t>(end - bias);
 }
 
-void QmFileRecord::IncrementBlobReferences() const try {
+template <class Visit>
+void QmFileRecord::ForEachBlobIndex(Visit visit) const {
   if (blobFile_ == nullptr) {
     return;
   }
@@ -598,23 +599,18 @@ void QmFileRecord::IncrementBlobReferences() const try {
   for (uint16_t index = 0; index < count; ++index) {
     const QmField& field = FieldAt(index);
     if (field.GetType() == 'B' && !GetIsBlank(field.GetFieldNumber())) {
-      blobFile_->IncrementReferenceCount(GetBLOBIndex(field.GetFieldNumber()));
+      visit(GetBLOBIndex(field.GetFieldNumber()));
     }
   }
+}
+
+void QmFileRecord::IncrementBlobReferences() const try {
+  ForEachBlobIndex([this](int32_t blob) { blobFile_->IncrementReferenceCount(blob); });
 }
 QM_TRAIL("IncrementBlobReferences()", kClass)
 
 void QmFileRecord::DecrementBlobReferences() const try {
-  if (blobFile_ == nullptr) {
-    return;
-  }
-  const uint16_t count = GetFieldCount();
-  for (uint16_t index = 0; index < count; ++index) {
-    const QmField& field = FieldAt(index);
-    if (field.GetType() == 'B' && !GetIsBlank(field.GetFieldNumber())) {
-      blobFile_->DecrementReferenceCounts(GetBLOBIndex(field.GetFieldNumber()));
-    }
-  }
+  ForEachBlobIndex([this](int32_t blob) { blobFile_->DecrementReferenceCounts(blob); });
 }
 QM_TRAIL("DecrementBlobReferences()", kClass)
 

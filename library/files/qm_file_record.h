@@ -137,6 +137,11 @@ class QmFileRecord : public QmRecordVariable {
   uint16_t NumberAt(uint16_t index) const;
 
  private:
+  // Calls visit with the blob index of every blob field that is not blank, in field order; nothing when the record
+  // has no blob file.
+  template <class Visit>
+  void ForEachBlobIndex(Visit visit) const;
+
   QmFieldList* fields_;
   QmBlobFile* blobFile_;
 };

@@ -217,14 +217,28 @@ bool ConvertRaw(const char* raw, uint32_t length, char from, char to, int16_t pr
   return false;
 }
 
-const QmTimestampFilter& TimestampFilterOf(const QmFilter& filter, const char* kind) {
-  const auto* timestampFilter = dynamic_cast<const QmTimestampFilter*>(&filter);
-  if (timestampFilter == nullptr) {
-    const std::string message = std::string("filter has an enumerated type, \"") + kind +
-                                "\", but is not of type \"QmTimestampFilter\" or descendant";
+// The filter as the class its enumerated type (kind) names; a filter of another class raises.
+template <class Filter>
+const Filter& FilterOf(const QmFilter& filter, const char* kind, const char* filterClass) {
+  const auto* typed = dynamic_cast<const Filter*>(&filter);
+  if (typed == nullptr) {
+    const std::string message = std::string("filter has an enumerated type, \"") + kind + "\", but is not of type \"" +
+                                filterClass + "\" or descendant";
     QmException::Throw(message.c_str(), kClass);
   }
-  return *timestampFilter;
+  return *typed;
+}
+
+const QmTimestampFilter& TimestampFilterOf(const QmFilter& filter, const char* kind) {
+  return FilterOf<QmTimestampFilter>(filter, kind, "QmTimestampFilter");
+}
+
+const QmStringFilter& StringFilterOf(const QmFilter& filter) {
+  return FilterOf<QmStringFilter>(filter, "StringFilter", "QmStringFilter");
+}
+
+const QmNumberFilter& NumberFilterOf(const QmFilter& filter) {
+  return FilterOf<QmNumberFilter>(filter, "NumberFilter", "QmNumberFilter");
 }
 
 const char* TimestampKind(int32_t filterType) noexcept {
@@ -250,6 +264,14 @@ QmTimestamp TimestampOfRaw(const char* raw, uint32_t length, char fieldType, int
     timestamp.SetDigits(0, digits.c_str(), QmTimestamp::kTextLength);
   }
   return timestamp;
+}
+
+// text read as a T (raising for a text that is no such number) into out, in its raw form.
+template <class T>
+void SetConverted(QmResizableChunk& out, const char* text) {
+  T value{};
+  QmConvertValue(value, text, true);
+  SetRaw(out, value);
 }
 
 int32_t AsLength(uint32_t length) noexcept {
@@ -377,24 +399,14 @@ void QmFileRecord::FilterField(const QmField& field, char* buffer, uint32_t leng
       FieldToAlpha(buffer, length, type, field.GetPrecision());
       return;
     case QmFilter::kStringFilter: {
-      const auto* stringFilter = dynamic_cast<const QmStringFilter*>(filter);
-      if (stringFilter == nullptr) {
-        QmException::Throw(
-            "filter has an enumerated type, \"StringFilter\", but is not of type \"QmStringFilter\" or descendant",
-            kClass);
-      }
+      const QmStringFilter& stringFilter = StringFilterOf(*filter);
       QmString text(BoundedText(buffer, length).c_str());
-      stringFilter->FilterValue(text);
+      stringFilter.FilterValue(text);
       CopyText(text.GetCString(), buffer, length);
       return;
     }
     case QmFilter::kNumberFilter: {
-      const auto* numberFilter = dynamic_cast<const QmNumberFilter*>(filter);
-      if (numberFilter == nullptr) {
-        QmException::Throw(
-            "filter has an enumerated type, \"NumberFilter\", but is not of type \"QmNumberFilter\" or descendant",
-            kClass);
-      }
+      const QmNumberFilter& numberFilter = NumberFilterOf(*filter);
       if (length < RawSize(type)) {
         QmException::ThrowFormatted("A buffer of %u bytes is too small for a value of type '%c'.", kClass, length,
                                     type);
@@ -403,29 +415,29 @@ void QmFileRecord::FilterField(const QmField& field, char* buffer, uint32_t leng
       switch (type) {
         case 'N':
         case '$':
-          numberFilter->FilterValue(buffer, AsLength(length), Load<double>(buffer));
+          numberFilter.FilterValue(buffer, AsLength(length), Load<double>(buffer));
           return;
         case 'I':
-          numberFilter->FilterValue(buffer, AsLength(length), Load<int32_t>(buffer));
+          numberFilter.FilterValue(buffer, AsLength(length), Load<int32_t>(buffer));
           return;
         case 'W': {
           const uint32_t value = Load<uint32_t>(buffer);
           if (value <= static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
-            numberFilter->FilterValue(buffer, AsLength(length), static_cast<int32_t>(value));
+            numberFilter.FilterValue(buffer, AsLength(length), static_cast<int32_t>(value));
           } else {
-            numberFilter->FilterValue(buffer, AsLength(length), static_cast<double>(value));
+            numberFilter.FilterValue(buffer, AsLength(length), static_cast<double>(value));
           }
           return;
         }
         case 'S':
-          numberFilter->FilterValue(buffer, AsLength(length), Load<int16_t>(buffer));
+          numberFilter.FilterValue(buffer, AsLength(length), Load<int16_t>(buffer));
           return;
         case 'U': {
           const uint16_t value = Load<uint16_t>(buffer);
           if (value <= static_cast<uint16_t>(std::numeric_limits<int16_t>::max())) {
-            numberFilter->FilterValue(buffer, AsLength(length), static_cast<int16_t>(value));
+            numberFilter.FilterValue(buffer, AsLength(length), static_cast<int16_t>(value));
           } else {
-            numberFilter->FilterValue(buffer, AsLength(length), static_cast<int32_t>(value));
+            numberFilter.FilterValue(buffer, AsLength(length), static_cast<int32_t>(value));
           }
           return;
         }
@@ -456,42 +468,27 @@ bool QmFileRecord::AlphaToField(QmResizableChunk& out, const char* text, char ty
   }
   switch (type) {
     case 'N':
-    case '$': {
-      double value = 0.0;
-      QmConvertValue(value, text, true);
-      SetRaw(out, value);
+    case '$':
+      SetConverted<double>(out, text);
       return true;
-    }
-    case 'I': {
-      int32_t value = 0;
-      QmConvertValue(value, text, true);
-      SetRaw(out, value);
+    case 'I':
+      SetConverted<int32_t>(out, text);
       return true;
-    }
     case 'L': {
       bool value = false;
       QmConvertValue(value, text, true);
       SetRaw(out, static_cast<char>(value ? 1 : 0));
       return true;
     }
-    case 'S': {
-      int16_t value = 0;
-      QmConvertValue(value, text, true);
-      SetRaw(out, value);
+    case 'S':
+      SetConverted<int16_t>(out, text);
       return true;
-    }
-    case 'U': {
-      uint16_t value = 0;
-      QmConvertValue(value, text, true);
-      SetRaw(out, value);
+    case 'U':
+      SetConverted<uint16_t>(out, text);
       return true;
-    }
-    case 'W': {
-      uint32_t value = 0;
-      QmConvertValue(value, text, true);
-      SetRaw(out, value);
+    case 'W':
+      SetConverted<uint32_t>(out, text);
       return true;
-    }
     default:
       return false;
   }
@@ -526,28 +523,18 @@ bool QmFileRecord::UnfilterField(QmResizableChunk& out, const char* text, const 
     case QmFilter::kNoFilter:
       return AlphaToField(out, text, type);
     case QmFilter::kStringFilter: {
-      const auto* stringFilter = dynamic_cast<const QmStringFilter*>(filter);
-      if (stringFilter == nullptr) {
-        QmException::Throw(
-            "filter has an enumerated type, \"StringFilter\", but is not of type \"QmStringFilter\" or descendant",
-            kClass);
-      }
+      const QmStringFilter& stringFilter = StringFilterOf(*filter);
       QmString value(text);
-      stringFilter->UnfilterValue(value);
+      stringFilter.UnfilterValue(value);
       SetText(out, value.GetCString());
       return FinishText(out, type);
     }
     case QmFilter::kNumberFilter: {
-      const auto* numberFilter = dynamic_cast<const QmNumberFilter*>(filter);
-      if (numberFilter == nullptr) {
-        QmException::Throw(
-            "filter has an enumerated type, \"NumberFilter\", but is not of type \"QmNumberFilter\" or descendant",
-            kClass);
-      }
+      const QmNumberFilter& numberFilter = NumberFilterOf(*filter);
       if (!IsNumeric(type) || type == 'L') {
         QmException::Throw("Unknown field type for numeric filter", kClass);
       }
-      const double value = numberFilter->UnfilterValue(text);
+      const double value = numberFilter.UnfilterValue(text);
       // Integer fields take the value cut toward zero; one that their type cannot hold is refused.
       const double whole = QmIsMissingValue(value)
                                ? value

@@ -170,32 +170,8 @@ bool QmIniFile::SeekToNextSection() try {
 }
 QM_TRAIL("SeekToNextSection()", kClass)
 
-void QmIniFile::LoadSection(QmIniSection& section) try {
-  if (!fileName_) {
-    QmException::Throw("Cannot find section without a file", kClass);
-  }
-  LockFile();
-  try {
-    file_.Seek64Absolute(0);
-    QmString header;
-    bool matched = false;
-    while (!matched && SeekToNextSection()) {
-      file_.ReadLine(header);
-      header.Deblank();
-      if (section.GetName() != nullptr && header == section.GetName()) {
-        section.LoadSection(file_);
-        matched = true;
-      }
-    }
-  } catch (...) {
-    UnlockFile();
-    throw;
-  }
-  UnlockFile();
-}
-QM_TRAIL("LoadSection()", kClass)
-
-void QmIniFile::LoadSectionNames(bool loadAll) try {
+// No trail line of its own: what it raises carries the line of the load that called it.
+void QmIniFile::VisitSectionHeaders(const std::function<bool(const QmString& header)>& visit) {
   if (!fileName_) {
     QmException::Throw("Cannot find section without a file", kClass);
   }
@@ -206,18 +182,38 @@ void QmIniFile::LoadSectionNames(bool loadAll) try {
     while (SeekToNextSection()) {
       file_.ReadLine(header);
       header.Deblank();
-      auto section = std::make_unique<QmIniSection>(header.GetCString());
-      if (loadAll) {
-        section->LoadSection(file_);
+      if (!visit(header)) {
+        break;
       }
-      sections_.push_back(section.get());
-      section.release();
     }
   } catch (...) {
     UnlockFile();
     throw;
   }
   UnlockFile();
+}
+
+void QmIniFile::LoadSection(QmIniSection& section) try {
+  VisitSectionHeaders([&](const QmString& header) {
+    if (section.GetName() != nullptr && header == section.GetName()) {
+      section.LoadSection(file_);
+      return false;
+    }
+    return true;
+  });
+}
+QM_TRAIL("LoadSection()", kClass)
+
+void QmIniFile::LoadSectionNames(bool loadAll) try {
+  VisitSectionHeaders([&](const QmString& header) {
+    auto section = std::make_unique<QmIniSection>(header.GetCString());
+    if (loadAll) {
+      section->LoadSection(file_);
+    }
+    sections_.push_back(section.get());
+    section.release();
+    return true;
+  });
 }
 QM_TRAIL("LoadSectionNames()", kClass)
 
@@ -229,32 +225,19 @@ void QmIniFile::LoadUnLoadedSections() try {
   if (allLoaded) {
     return;
   }
-  if (!fileName_) {
-    QmException::Throw("Cannot find section without a file", kClass);
-  }
-  LockFile();
-  try {
-    file_.Seek64Absolute(0);
-    QmString header;
-    const int32_t count = GetNumSections();
-    int32_t next = 0;
-    // Headers and sections are paired in order: a header that does not match the next section is skipped.
-    while (next < count && SeekToNextSection()) {
-      file_.ReadLine(header);
-      header.Deblank();
-      QmIniSection& section = *sections_[next];
-      if (section.GetName() != nullptr && header == section.GetName()) {
-        if (!section.GetIsLoaded()) {
-          section.LoadSection(file_);
-        }
-        ++next;
+  const int32_t count = GetNumSections();
+  int32_t next = 0;
+  // Headers and sections are paired in order: a header that does not match the next section is skipped.
+  VisitSectionHeaders([&](const QmString& header) {
+    QmIniSection& section = *sections_[next];
+    if (section.GetName() != nullptr && header == section.GetName()) {
+      if (!section.GetIsLoaded()) {
+        section.LoadSection(file_);
       }
+      ++next;
     }
-  } catch (...) {
-    UnlockFile();
-    throw;
-  }
-  UnlockFile();
+    return next < count;
+  });
 }
 QM_TRAIL("LoadUnLoadedSections()", kClass)
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,9 @@ class QmIniFile {
   // Takes the whole-file READ lock on the file that the name leads to now, opening it again when it was replaced.
   void LockFile();
   void UnlockFile() noexcept;
+  // Reads the file's section headers from the start under the READ lock, calling visit with each (deblanked; the
+  // file stands at the section's first line) until visit returns false or the headers run out.
+  void VisitSectionHeaders(const std::function<bool(const QmString& header)>& visit);
 
   QmIO file_;
   int32_t openMode_ = 0;

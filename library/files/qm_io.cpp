@@ -1,6 +1,5 @@
 #include "library/files/qm_io.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,11 +52,7 @@ QmIO::~QmIO() {
   } catch (...) {
     // A destructor reports nothing; the descriptor is closed below.
   }
-  // The locks go before the descriptor, so that their release cannot reach a descriptor number reused meanwhile.
-  ReleaseLocks();
-  if (fd_ != -1) {
-    ::close(fd_);
-  }
+  ReleaseLocksAndClose(fd_);
 }
 
 std::unique_ptr<QmIOInterface> QmIO::Clone() const {
@@ -80,11 +75,7 @@ void QmIO::Open(const char* name, int32_t flags) try {
   Close();
   flags_ = flags;
   name_ = name;
-  const int fd = ::open(name, systemFlags | O_CLOEXEC, 0666);
-  if (fd == -1) {
-    throw QmFileOpenFailedException("opening", name, errno);
-  }
-  fd_ = fd;
+  fd_ = QmOpenDescriptor(name, systemFlags);
   systemPosition_ = 0;
   if ((flags & QM_IO_WRITE) != 0 && (flags & QM_IO_APPEND) != 0) {
     SysFileSeek(0, SeekFrom::kEnd);
@@ -102,11 +93,7 @@ void QmIO::Close() try {
   if (fd_ != -1) {
     FlushBuffer(false);
   }
-  ReleaseLocks();
-  if (fd_ != -1) {
-    ::close(fd_);
-    fd_ = -1;
-  }
+  ReleaseLocksAndClose(fd_);
   name_.Clear();
   cursor_ = 0;
   valid_ = 0;

@@ -86,6 +86,14 @@ int QmOpenFlagsToSystem(int32_t flags) {
   return O_RDONLY;
 }
 
+int QmOpenDescriptor(const char* name, int systemFlags) {
+  const int fd = ::open(name, systemFlags | O_CLOEXEC, 0666);
+  if (fd == -1) {
+    throw QmFileOpenFailedException("opening", name, errno);
+  }
+  return fd;
+}
+
 void QmIOInterface::GetStreamName(QmString& name) {
   const char* fileName = GetFileName();
   name = fileName != nullptr ? fileName : "";

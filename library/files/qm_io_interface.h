@@ -120,3 +120,6 @@ class QmIOInterface : public QmStreamInterface {
 // The open(2) flags for the library's open flags; raises "Invalid file flags" (class "QmIO") when neither
 // QM_IO_READ nor QM_IO_WRITE is set.
 int QmOpenFlagsToSystem(int32_t flags);
+// The descriptor of name opened with the open(2) flags systemFlags, close-on-exec (a new file gets mode 0666 less
+// the umask); a failure raises QmFileOpenFailedException.
+int QmOpenDescriptor(const char* name, int systemFlags);

@@ -1,6 +1,7 @@
 #include "library/files/qm_io_lock.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -153,6 +154,14 @@ void QmIOInterfaceWithLocking::CreateBaseLock() {
 void QmIOInterfaceWithLocking::ReleaseLocks() noexcept {
   baseLock_.reset();
   locks_.clear();
+}
+
+void QmIOInterfaceWithLocking::ReleaseLocksAndClose(int& fd) noexcept {
+  ReleaseLocks();
+  if (fd != -1) {
+    ::close(fd);
+    fd = -1;
+  }
 }
 
 QmIOLock& QmIOInterfaceWithLocking::FindOrAddLock(int32_t kind, nativeint offset, nativeint length) {

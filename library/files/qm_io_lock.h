@@ -86,6 +86,9 @@ class QmIOInterfaceWithLocking : public QmIOInterface {
   void CreateBaseLock();
   // Close deletes the base lock and every lock; a lock still held releases its system lock.
   void ReleaseLocks() noexcept;
+  // Releases the locks, then closes the descriptor fd when it is open and sets it to -1. The locks go first, so
+  // that their release cannot reach a descriptor number reused meanwhile.
+  void ReleaseLocksAndClose(int& fd) noexcept;
 
  private:
   struct RangeLess {

@@ -1,6 +1,5 @@
 #include "library/files/qm_io_unbuffered.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,12 +59,9 @@ QmIOUnbuffered::~QmIOUnbuffered() {
   try {
     Close();
   } catch (...) {
-    // A destructor reports nothing.
+    // A destructor reports nothing; the descriptor is closed below.
   }
-  ReleaseLocks();
-  if (fd_ != -1) {
-    ::close(fd_);
-  }
+  ReleaseLocksAndClose(fd_);
 }
 
 std::unique_ptr<QmIOInterface> QmIOUnbuffered::Clone() const {
@@ -88,11 +84,7 @@ void QmIOUnbuffered::Open(const char* name, int32_t flags) try {
   Close();
   flags_ = flags;
   name_ = name;
-  const int fd = ::open(name, systemFlags | O_CLOEXEC, 0666);
-  if (fd == -1) {
-    throw QmFileOpenFailedException("opening", name, errno);
-  }
-  fd_ = fd;
+  fd_ = QmOpenDescriptor(name, systemFlags);
   if ((flags & QM_IO_WRITE) != 0 && (flags & QM_IO_APPEND) != 0) {
     SysFileSeek(0, SEEK_END);
   }
@@ -100,13 +92,7 @@ void QmIOUnbuffered::Open(const char* name, int32_t flags) try {
 }
 QM_TRAIL("Open", kClass)
 
-void QmIOUnbuffered::Close() try {
-  ReleaseLocks();
-  if (fd_ != -1) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-}
+void QmIOUnbuffered::Close() try { ReleaseLocksAndClose(fd_); }
 QM_TRAIL("Close()", kClass)
 
 uint32_t QmIOUnbuffered::Read(void* buffer, uint32_t count, bool mustReadAll) try {

@@ -13,6 +13,9 @@
 #include "library/core/qm_sorted_vector.h"
 #include "library/core/qm_string.h"
 #include "library/core/qm_vector.h"
+#include "tests/support/qm_test_support.h"
+
+using qm_test::Raised;
 
 namespace {
 
@@ -43,17 +46,6 @@ struct ThrowsOnCopy {
   ThrowsOnCopy() = default;
   ThrowsOnCopy(const ThrowsOnCopy&) { throw std::runtime_error("copy failed"); }
 };
-
-template <class Action>
-QmException Raised(Action action) {
-  try {
-    action();
-  } catch (QmException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no exception";
-  return QmException();
-}
 
 TEST(QmVector, CheckedAccessCountsFromTheLowerBound) {
   QmVector<int> v = {10, 20, 30};

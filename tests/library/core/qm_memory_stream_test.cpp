@@ -12,12 +12,13 @@
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 #include "tests/library/core/stream_test_support.h"
+#include "tests/support/qm_test_support.h"
 
 namespace {
 
+using qm_test::Raised;
 using stream_test::Fill;
 using stream_test::Held;
-using stream_test::Raised;
 
 constexpr int32_t kLargest = std::numeric_limits<int32_t>::max();
 

@@ -14,6 +14,9 @@
 #include "library/core/qm_memory.h"
 #include "library/core/qm_memory_stream.h"
 #include "library/core/qm_stream.h"
+#include "tests/support/qm_test_support.h"
+
+using qm_test::Raised;
 
 namespace {
 
@@ -141,17 +144,6 @@ Model RandomModel(std::mt19937& random, int32_t size) {
     model.bits.push_back(pick(random));
   }
   return model;
-}
-
-// Runs action and returns the QmException it raised (failing the test when it raised none).
-QmException Raised(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const QmException& raised) {
-    return raised;
-  }
-  ADD_FAILURE() << "no exception";
-  return QmException();
 }
 
 // Checks every query of the set against the model; the set is compressed or expanded as the test left it.

@@ -11,13 +11,14 @@
 #include "library/core/qm_memory_stream.h"
 #include "library/core/qm_string.h"
 #include "tests/library/core/stream_test_support.h"
+#include "tests/support/qm_test_support.h"
 
 namespace {
 
+using qm_test::Raised;
 using stream_test::ByteSource;
 using stream_test::Fill;
 using stream_test::Held;
-using stream_test::Raised;
 
 std::string Bytes(std::initializer_list<int> values) {
   std::string bytes;

@@ -7,23 +7,14 @@
 #include <vector>
 
 #include "library/core/qm_memory_stream.h"
+#include "tests/support/qm_test_support.h"
+
+using qm_test::Raised;
 
 namespace {
 
 int32_t Capacity(const QmString& s) {
   return s.GetFreeSpace() + s.GetLength() + 1;
-}
-
-// Runs action, which must raise; returns the exception for the caller to inspect.
-template <class Action>
-QmException Raised(Action action) {
-  try {
-    action();
-  } catch (QmException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no exception";
-  return QmException();
 }
 
 TEST(QmString, NewStringsHoldCapacity64) {

@@ -5,18 +5,11 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/support/qm_test_support.h"
 
-template <class Action>
-QmException Raised(Action action) {
-  try {
-    action();
-  } catch (QmException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no exception";
-  return QmException();
-}
+using qm_test::Raised;
+
+namespace {
 
 std::vector<std::string> AllTokens(QmStringTokenizer& tokenizer) {
   std::vector<std::string> tokens;

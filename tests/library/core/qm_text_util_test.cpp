@@ -8,19 +8,11 @@
 
 #include "library/core/qm_malformed_data_exception.h"
 #include "library/core/qm_memory.h"
+#include "tests/support/qm_test_support.h"
+
+using qm_test::Raised;
 
 namespace {
-
-template <class Action>
-QmException Raised(Action action) {
-  try {
-    action();
-  } catch (QmException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no exception";
-  return QmException();
-}
 
 TEST(QmTextUtil, CopyString) {
   char* held = nullptr;

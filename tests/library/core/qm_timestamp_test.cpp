@@ -6,13 +6,15 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 
 #include "library/core/qm_exception.h"
 #include "library/core/qm_memory.h"
 #include "library/core/qm_memory_stream.h"
+#include "tests/support/qm_test_support.h"
+
+using qm_test::RaisedMessage;
 
 namespace {
 
@@ -20,15 +22,6 @@ QmTimestamp Stamp(const char* digits) {
   QmTimestamp stamp;
   stamp.SetDigits(0, digits, static_cast<int32_t>(std::strlen(digits)));
   return stamp;
-}
-
-std::string Raised(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const QmException& e) {
-    return e.GetErrorMessage();
-  }
-  return "(nothing raised)";
 }
 
 TEST(QmTimestamp, NewTimestampIsFirstOfJanuaryOfYearOne) {
@@ -66,18 +59,19 @@ TEST(QmTimestamp, DayNumbersAndWeekdaysMatchAnIndependentCalendar) {
 
 TEST(QmTimestamp, DayNumberRangeAndPartialDates) {
   QmTimestamp stamp;
-  EXPECT_EQ(Raised([&] { stamp.SetJulianDayFromCalendarStart(0); }), "Day number 0 is out of range [1, 3652059]");
-  EXPECT_EQ(Raised([&] { stamp.SetJulianDayFromCalendarStart(3652060); }),
+  EXPECT_EQ(RaisedMessage([&] { stamp.SetJulianDayFromCalendarStart(0); }),
+            "Day number 0 is out of range [1, 3652059]");
+  EXPECT_EQ(RaisedMessage([&] { stamp.SetJulianDayFromCalendarStart(3652060); }),
             "Day number 3652060 is out of range [1, 3652059]");
   EXPECT_STREQ(stamp.GetText(), "00010101000000000");
   // Partial dates and year 0 are valid values without a day number.
   for (const char* partial : {"19990600", "19990015", "00000301"}) {
-    EXPECT_EQ(Raised([&] { Stamp(partial).GetJulianDayFromCalendarStart(); }),
+    EXPECT_EQ(RaisedMessage([&] { Stamp(partial).GetJulianDayFromCalendarStart(); }),
               std::string(partial) + " has no day number: year, month and day must be at least 1");
   }
   EXPECT_EQ(Stamp("00000101").GetDayOfWeek(), 6);  // 366 days before a Monday
   EXPECT_EQ(Stamp("00001231").GetDayOfWeek(), 0);
-  EXPECT_EQ(Raised([] { Stamp("19990600").GetDayOfWeek(); }),
+  EXPECT_EQ(RaisedMessage([] { Stamp("19990600").GetDayOfWeek(); }),
             "19990600 has no day of the week: month and day must be at least 1");
   // 29 February is a valid day in any year; in a common year it counts as 1 March.
   EXPECT_EQ(Stamp("20010229").GetJulianDayFromCalendarStart(), Stamp("20010301").GetJulianDayFromCalendarStart());
@@ -86,13 +80,13 @@ TEST(QmTimestamp, DayNumberRangeAndPartialDates) {
 TEST(QmTimestamp, SettersCheckTheirRangesAndKeepTheValueOnFailure) {
   QmTimestamp stamp = Stamp("20010215123000000");
   const std::string before = stamp.GetText();
-  EXPECT_EQ(Raised([&] { stamp.SetYear(10000); }), "10000 is too large; 9999 is the maximum year");
-  EXPECT_EQ(Raised([&] { stamp.SetMonth(13); }), "13 is not a valid month");
-  EXPECT_EQ(Raised([&] { stamp.SetDay(30); }), "30 is not a valid day in month 2");
-  EXPECT_EQ(Raised([&] { stamp.SetHour(24); }), "24 is not a valid hour");
-  EXPECT_EQ(Raised([&] { stamp.SetMinute(60); }), "60 is not a valid minute");
-  EXPECT_EQ(Raised([&] { stamp.SetSecond(60); }), "60 is not a valid second");
-  EXPECT_EQ(Raised([&] { stamp.SetMilliseconds(1000); }), "1000 is not a valid millisecond");
+  EXPECT_EQ(RaisedMessage([&] { stamp.SetYear(10000); }), "10000 is too large; 9999 is the maximum year");
+  EXPECT_EQ(RaisedMessage([&] { stamp.SetMonth(13); }), "13 is not a valid month");
+  EXPECT_EQ(RaisedMessage([&] { stamp.SetDay(30); }), "30 is not a valid day in month 2");
+  EXPECT_EQ(RaisedMessage([&] { stamp.SetHour(24); }), "24 is not a valid hour");
+  EXPECT_EQ(RaisedMessage([&] { stamp.SetMinute(60); }), "60 is not a valid minute");
+  EXPECT_EQ(RaisedMessage([&] { stamp.SetSecond(60); }), "60 is not a valid second");
+  EXPECT_EQ(RaisedMessage([&] { stamp.SetMilliseconds(1000); }), "1000 is not a valid millisecond");
   EXPECT_EQ(stamp.GetText(), before);
 
   try {
@@ -107,7 +101,7 @@ TEST(QmTimestamp, SettersCheckTheirRangesAndKeepTheValueOnFailure) {
   EXPECT_STREQ(stamp.GetText(), "20010229123000000");
   stamp.SetYear(2003);  // ... and a year change makes it 28 in a common year
   EXPECT_STREQ(stamp.GetText(), "20030228123000000");
-  EXPECT_EQ(Raised([&] { stamp.SetDay(30); }), "30 is not a valid day in month 2");
+  EXPECT_EQ(RaisedMessage([&] { stamp.SetDay(30); }), "30 is not a valid day in month 2");
 }
 
 TEST(QmTimestamp, MonthChangeCutsTheDayAndALeapSecondFitsAtTheLastMinute) {
@@ -116,7 +110,7 @@ TEST(QmTimestamp, MonthChangeCutsTheDayAndALeapSecondFitsAtTheLastMinute) {
   EXPECT_STREQ(stamp.GetText(), "20000430000000000");
   stamp.SetMonth(0);  // a partial date keeps its day
   EXPECT_STREQ(stamp.GetText(), "20000030000000000");
-  EXPECT_EQ(Raised([&] { stamp.SetDay(32); }), "32 is not a valid day in month 0");
+  EXPECT_EQ(RaisedMessage([&] { stamp.SetDay(32); }), "32 is not a valid day in month 0");
 
   stamp.SetHour(23);
   stamp.SetMinute(59);
@@ -131,7 +125,7 @@ TEST(QmTimestamp, TimeInMilliseconds) {
   EXPECT_EQ(stamp.GetTimeInMilliseconds(), 86399999u);
   stamp.SetTimeInMilliseconds(45296789);
   EXPECT_STREQ(stamp.GetText(), "00010101123456789");
-  EXPECT_EQ(Raised([&] { stamp.SetTimeInMilliseconds(86400000); }), "24 is not a valid hour");
+  EXPECT_EQ(RaisedMessage([&] { stamp.SetTimeInMilliseconds(86400000); }), "24 is not a valid hour");
   EXPECT_STREQ(stamp.GetText(), "00010101123456789");
 }
 
@@ -173,18 +167,18 @@ TEST(QmTimestamp, CarriesCrossDaysMonthsAndYears) {
 
 TEST(QmTimestamp, ArithmeticOutsideTheCalendarRaises) {
   QmTimestamp stamp;
-  EXPECT_EQ(Raised([&] { stamp.AddYears(-1); }), "Dates only support years from 0 to 9999. 0 is too large.");
-  EXPECT_EQ(Raised([&] { stamp.AddMonths(-1); }), "Dates only support years from 0 to 9999. 0 is too large.");
+  EXPECT_EQ(RaisedMessage([&] { stamp.AddYears(-1); }), "Dates only support years from 0 to 9999. 0 is too large.");
+  EXPECT_EQ(RaisedMessage([&] { stamp.AddMonths(-1); }), "Dates only support years from 0 to 9999. 0 is too large.");
   EXPECT_STREQ(stamp.GetText(), "00010101000000000");
   QmTimestamp last = Stamp("99991231230000000");
-  EXPECT_EQ(Raised([&] { last.AddYears(1); }), "Dates only support years from 0 to 9999. 10000 is too large.");
-  EXPECT_EQ(Raised([&] { last.AddHours(1); }), "Day number 3652060 is out of range [1, 3652059]");
-  EXPECT_EQ(Raised([&] { stamp.AddMilliseconds(-1); }), "Day number 0 is out of range [1, 3652059]");
+  EXPECT_EQ(RaisedMessage([&] { last.AddYears(1); }), "Dates only support years from 0 to 9999. 10000 is too large.");
+  EXPECT_EQ(RaisedMessage([&] { last.AddHours(1); }), "Day number 3652060 is out of range [1, 3652059]");
+  EXPECT_EQ(RaisedMessage([&] { stamp.AddMilliseconds(-1); }), "Day number 0 is out of range [1, 3652059]");
   // The largest counts carry without overflow.
   QmTimestamp middle = Stamp("50000101000000000");
   middle.AddMilliseconds(INT32_MAX);
   EXPECT_STREQ(middle.GetText(), "50000125203123647");
-  EXPECT_EQ(Raised([&] { middle.AddHours(INT32_MIN); }).rfind("Day number -", 0), 0u);
+  EXPECT_EQ(RaisedMessage([&] { middle.AddHours(INT32_MIN); }).rfind("Day number -", 0), 0u);
   QmTimestamp minutes = Stamp("50000125203123647");
   minutes.AddMinutes(INT32_MIN);
   EXPECT_STREQ(minutes.GetText(), "09170102182323647");  // Python's datetime minus timedelta(minutes=2**31)
@@ -195,13 +189,13 @@ TEST(QmTimestamp, SetDigitsChecksItsText) {
   stamp.SetDigits(QmTimestamp::kDateOffset, "20240229", QmTimestamp::kDateLength);
   stamp.SetDigits(QmTimestamp::kTimeOffset, "235959999", QmTimestamp::kTimeLength);
   EXPECT_STREQ(stamp.GetText(), "20240229235959999");
-  EXPECT_EQ(Raised([&] { stamp.SetDigits(0, "2024-1-1", 8); }), "\"2024-1-1\" is not a text of 8 digits");
-  EXPECT_EQ(Raised([&] { stamp.SetDigits(0, "20241301", 8); }), "13 is not a valid month");
-  EXPECT_EQ(Raised([&] { stamp.SetDigits(0, "20240431", 8); }), "31 is not a valid day in month 4");
-  EXPECT_EQ(Raised([&] { stamp.SetDigits(8, "246000000", 9); }), "24 is not a valid hour");
-  EXPECT_EQ(Raised([&] { stamp.SetDigits(10, "12345678", 8); }),
+  EXPECT_EQ(RaisedMessage([&] { stamp.SetDigits(0, "2024-1-1", 8); }), "\"2024-1-1\" is not a text of 8 digits");
+  EXPECT_EQ(RaisedMessage([&] { stamp.SetDigits(0, "20241301", 8); }), "13 is not a valid month");
+  EXPECT_EQ(RaisedMessage([&] { stamp.SetDigits(0, "20240431", 8); }), "31 is not a valid day in month 4");
+  EXPECT_EQ(RaisedMessage([&] { stamp.SetDigits(8, "246000000", 9); }), "24 is not a valid hour");
+  EXPECT_EQ(RaisedMessage([&] { stamp.SetDigits(10, "12345678", 8); }),
             "8 digits from offset 10 do not fit a timestamp of 17 digits");
-  EXPECT_EQ(Raised([&] { stamp.SetDigits(0, nullptr, 8); }), "null pointer: pDigits");
+  EXPECT_EQ(RaisedMessage([&] { stamp.SetDigits(0, nullptr, 8); }), "null pointer: pDigits");
   EXPECT_STREQ(stamp.GetText(), "20240229235959999");
 }
 

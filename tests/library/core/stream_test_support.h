@@ -1,8 +1,6 @@
 // Small streams and helpers shared by the typed-stream tests.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -54,18 +52,6 @@ inline std::string Held(const QmMemoryStream& stream) {
   QmResizableChunk chunk;
   stream.RetrieveBufferData(chunk);
   return std::string(chunk.GetData(), static_cast<size_t>(chunk.GetSize()));
-}
-
-// Runs the action and returns the QmException it raised; a test failure when it raised none.
-template <class Action>
-QmException Raised(Action&& action) {
-  try {
-    action();
-  } catch (const QmException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no QmException was raised";
-  return QmException();
 }
 
 }  // namespace stream_test

@@ -11,11 +11,11 @@
 
 #include "library/core/qm_exception.h"
 #include "library/drivers/cbf_bits.h"
-#include "tests/library/files/io_test_support.h"
+#include "tests/support/qm_test_support.h"
 
 namespace {
 
-using io_test::Raised;
+using qm_test::Raised;
 
 uint32_t Encoded(double value, int32_t divisor) {
   uint32_t word = 0xDEADBEEF;

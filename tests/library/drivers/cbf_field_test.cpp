@@ -7,11 +7,11 @@
 
 #include "library/core/qm_exception.h"
 #include "library/files/qm_ini_section.h"
-#include "tests/library/files/io_test_support.h"
+#include "tests/support/qm_test_support.h"
 
 namespace {
 
-using io_test::Raised;
+using qm_test::Raised;
 
 QmIniSection Section(const std::string& type) {
   QmIniSection section("[Field1]");

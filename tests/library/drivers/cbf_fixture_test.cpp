@@ -17,12 +17,13 @@
 #include "library/files/qm_ini_file.h"
 #include "library/files/qm_io.h"
 #include "tests/library/files/io_test_support.h"
+#include "tests/support/qm_test_support.h"
 
 namespace {
 
-using io_test::Raised;
 using io_test::ReadAll;
 using io_test::TempDir;
+using qm_test::Raised;
 
 struct Expected {
   int32_t record;

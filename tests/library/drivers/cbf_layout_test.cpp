@@ -9,11 +9,11 @@
 
 #include "library/core/qm_exception.h"
 #include "library/drivers/cbf_field.h"
-#include "tests/library/files/io_test_support.h"
+#include "tests/support/qm_test_support.h"
 
 namespace {
 
-using io_test::Raised;
+using qm_test::Raised;
 
 // A field of the given type, name and length; bits already set when numberOfBits is not 0.
 std::unique_ptr<CBFField> Field(const char* name, char type, int16_t length = 0, int16_t numberOfBits = 0,

@@ -13,11 +13,11 @@
 #include "library/core/qm_timestamp.h"
 #include "library/drivers/cbf_field.h"
 #include "library/files/qm_file.h"
-#include "tests/library/files/io_test_support.h"
+#include "tests/support/qm_test_support.h"
 
 namespace {
 
-using io_test::Raised;
+using qm_test::Raised;
 using Bytes = std::vector<uint8_t>;
 
 // Fields 0 to 7 of a 24-byte record:

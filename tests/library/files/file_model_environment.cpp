@@ -2,28 +2,9 @@
 // the filter kinds and the global format library.
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "library/files/qm_filter.h"
-#include "library/files/qm_flag_type.h"
-#include "library/files/qm_format_lib.h"
-#include "library/files/qm_global_format_lib.h"
+#include "tests/library/files/library_environment.h"
 
 namespace {
-
-class LibraryEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    QmInitializeFlagTypeRegistry();
-    QmFilter::InitializeRegistry();
-    QmSetGlobalFormatLib(std::make_unique<QmFormatLib>());
-  }
-  void TearDown() override {
-    QmSetGlobalFormatLib(nullptr);
-    QmFilter::FinalizeRegistry();
-    QmShutdownFlagTypeRegistry();
-  }
-};
 
 [[maybe_unused]] ::testing::Environment* const theEnvironment =
     ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);

@@ -4,24 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "library/core/qm_exception.h"
 #include "library/core/qm_memory.h"
 #include "library/core/qm_memory_stream.h"
 #include "library/core/qm_progress.h"
-
-// The message of the QmException that action raises, or "(nothing raised)".
-inline std::string RaisedMessage(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const QmException& e) {
-    return e.GetErrorMessage();
-  }
-  return "(nothing raised)";
-}
 
 // Every byte a memory stream holds.
 inline std::vector<unsigned char> HeldBytes(const QmMemoryStream& stream) {

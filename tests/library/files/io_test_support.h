@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "library/core/qm_exception.h"
+#include "library/files/qm_io_interface.h"
 
 namespace io_test {
 
@@ -72,16 +72,11 @@ inline std::string Pattern(size_t count, size_t from = 0) {
   return bytes;
 }
 
-// Runs the action and returns the exception of type E it raised; a test failure when it raised none.
-template <class E = QmException, class Action>
-E Raised(Action action) {
-  try {
-    action();
-  } catch (const E& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no exception was raised";
-  return E();
+// Up to count bytes read from the file's position.
+inline std::string ReadString(QmIOInterface& file, uint32_t count) {
+  std::string bytes(count, '\0');
+  bytes.resize(file.Read(bytes.data(), count, false));
+  return bytes;
 }
 
 }  // namespace io_test

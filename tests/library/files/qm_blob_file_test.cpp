@@ -13,14 +13,15 @@
 
 #include "library/files/qm_io.h"
 #include "tests/library/files/io_test_support.h"
+#include "tests/support/qm_test_support.h"
 
 namespace {
 
 using io_test::Pattern;
-using io_test::Raised;
 using io_test::ReadAll;
 using io_test::TempDir;
 using io_test::WriteAll;
+using qm_test::Raised;
 
 constexpr int32_t kReadWrite = QM_IO_READ | QM_IO_WRITE;
 using Descriptor = std::array<int32_t, 4>;  // first, offset, length, size

@@ -11,12 +11,13 @@
 #include "library/core/qm_memory_stream.h"
 #include "library/files/qm_io.h"
 #include "tests/library/files/io_test_support.h"
+#include "tests/support/qm_test_support.h"
 
 namespace {
 
-using io_test::Raised;
 using io_test::TempDir;
 using io_test::WriteAll;
+using qm_test::Raised;
 
 const std::string kTwelve = "abcdefghijkl";
 

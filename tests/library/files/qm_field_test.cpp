@@ -15,12 +15,12 @@
 #include "library/files/qm_global_format_lib.h"
 #include "library/files/qm_ini_section.h"
 #include "tests/library/files/file_model_test_support.h"
-#include "tests/library/files/io_test_support.h"
+#include "tests/support/qm_test_support.h"
 
 using file_model_test::Lines;
 using file_model_test::LinesOf;
 using file_model_test::MakeSection;
-using io_test::Raised;
+using qm_test::Raised;
 using ::testing::HasSubstr;
 
 namespace {

@@ -11,26 +11,17 @@
 #include "library/files/qm_file_listener.h"
 #include "library/files/qm_file_record.h"
 #include "library/files/qm_io_interface.h"
-#include "library/files/qm_transaction.h"
+#include "tests/library/files/outside_transaction.h"
 #include "tests/library/files/recording_listener.h"
 #include "tests/library/files/vector_file.h"
+#include "tests/support/qm_test_support.h"
 
+using qm_test::Raised;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 namespace {
-
-template <class Call>
-QmException Raised(Call call) {
-  try {
-    call();
-  } catch (const QmException& raised) {
-    return raised;
-  }
-  ADD_FAILURE() << "no exception raised";
-  return QmException();
-}
 
 // Hears events only through ActionHandler, as "<code> <record number>".
 class CodeListener : public QmFileListener {
@@ -53,13 +44,6 @@ class LeavingListener : public QmFileListener {
  private:
   QmFile* file_;
   std::vector<std::string>* log_;
-};
-
-class OutsideTransaction : public QmTransaction {
- public:
-  void AddAction(QmFile&, QmRecordAction&) override {}
-  void Commit() override {}
-  void Rollback() override {}
 };
 
 class ListenerTest : public ::testing::Test {

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "tests/library/files/io_test_support.h"
+#include "tests/support/qm_test_support.h"
 
 namespace {
 
-using io_test::Raised;
 using io_test::TempDir;
+using qm_test::Raised;
 
 struct ParseCase {
   const char* path;

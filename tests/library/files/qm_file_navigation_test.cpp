@@ -11,40 +11,17 @@
 #include "library/files/qm_file_record.h"
 #include "library/files/qm_file_transaction_log.h"
 #include "library/files/qm_io_interface.h"
-#include "library/files/qm_transaction.h"
+#include "tests/library/files/outside_transaction.h"
 #include "tests/library/files/recording_listener.h"
 #include "tests/library/files/vector_file.h"
+#include "tests/support/qm_test_support.h"
 
+using qm_test::Raised;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 namespace {
-
-// Runs call and returns the exception it raised.
-template <class Call>
-QmException Raised(Call call) {
-  try {
-    call();
-  } catch (const QmException& raised) {
-    return raised;
-  }
-  ADD_FAILURE() << "no exception raised";
-  return QmException();
-}
-
-// A transaction made outside the file, which records nothing; old-style or not.
-class OutsideTransaction : public QmTransaction {
- public:
-  explicit OutsideTransaction(bool oldStyle) : oldStyle_(oldStyle) {}
-  void AddAction(QmFile&, QmRecordAction&) override {}
-  void Commit() override {}
-  void Rollback() override {}
-  bool IsOldStyle() const noexcept override { return oldStyle_; }
-
- private:
-  bool oldStyle_;
-};
 
 // A table of ten records whose selection is records 2, 3, 5 and 9.
 class NavigationTest : public ::testing::Test {

@@ -18,11 +18,12 @@
 #include "library/files/qm_timestamp_filter.h"
 #include "tests/library/files/io_test_support.h"
 #include "tests/library/files/memory_record.h"
+#include "tests/support/qm_test_support.h"
 
 namespace {
 
-using io_test::Raised;
 using io_test::TempDir;
+using qm_test::Raised;
 using record_test::Layout;
 using record_test::MemoryRecord;
 

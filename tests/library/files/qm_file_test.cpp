@@ -16,13 +16,14 @@
 #include "tests/library/files/file_model_test_support.h"
 #include "tests/library/files/io_test_support.h"
 #include "tests/library/files/memory_file.h"
+#include "tests/support/qm_test_support.h"
 
 using file_model_test::Lines;
 using file_model_test::LinesOf;
-using io_test::Raised;
 using io_test::ReadAll;
 using io_test::TempDir;
 using io_test::WriteAll;
+using qm_test::Raised;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 

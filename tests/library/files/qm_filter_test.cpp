@@ -12,6 +12,9 @@
 #include "library/files/qm_string_filter.h"
 #include "library/files/qm_timestamp_filter.h"
 #include "tests/library/files/filter_test_support.h"
+#include "tests/support/qm_test_support.h"
+
+using qm_test::RaisedMessage;
 
 namespace {
 

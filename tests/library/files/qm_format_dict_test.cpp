@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "library/files/qm_format_lib.h"
-#include "tests/library/files/format_test_support.h"
 #include "tests/library/files/io_test_support.h"
+#include "tests/support/qm_test_support.h"
 
 namespace {
 
 using io_test::ReadAll;
 using io_test::TempDir;
 using io_test::WriteAll;
+using qm_test::Raised;
 
 // A copy of a fixture dictionary in the test's own folder.
 std::string CopyFixture(const TempDir& dir, const std::string& fixture, const std::string& name) {

@@ -9,9 +9,11 @@
 
 #include "library/core/qm_malformed_data_exception.h"
 #include "library/files/qm_format_range.h"
-#include "tests/library/files/format_test_support.h"
+#include "tests/support/qm_test_support.h"
 
 namespace {
+
+using qm_test::Raised;
 
 struct MembershipCase {
   char letter;

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "library/files/qm_format_line.h"
-#include "tests/library/files/format_test_support.h"
+#include "tests/support/qm_test_support.h"
 
 namespace {
+
+using qm_test::Raised;
 
 QmFormat MakeSex() {
   QmFormat sex;

@@ -13,13 +13,14 @@
 #include "library/core/qm_memory.h"
 #include "library/core/qm_memory_stream.h"
 #include "tests/library/files/io_test_support.h"
+#include "tests/support/qm_test_support.h"
 
 namespace {
 
-using io_test::Raised;
 using io_test::ReadAll;
 using io_test::TempDir;
 using io_test::WriteAll;
+using qm_test::Raised;
 
 constexpr int32_t kIniMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;  // 769
 

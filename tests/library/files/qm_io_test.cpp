@@ -12,22 +12,18 @@
 #include "library/core/qm_progress.h"
 #include "library/core/qm_string.h"
 #include "tests/library/files/io_test_support.h"
+#include "tests/support/qm_test_support.h"
 
 namespace {
 
 using io_test::Pattern;
-using io_test::Raised;
 using io_test::ReadAll;
+using io_test::ReadString;
 using io_test::TempDir;
 using io_test::WriteAll;
+using qm_test::Raised;
 
 constexpr int32_t kReadWrite = QM_IO_READ | QM_IO_WRITE;
-
-std::string ReadString(QmIOInterface& file, uint32_t count) {
-  std::string bytes(count, '\0');
-  bytes.resize(file.Read(bytes.data(), count, false));
-  return bytes;
-}
 
 std::string ReadFromString(QmIOInterface& file, nativeint offset, uint32_t count) {
   std::string bytes(count, '\0');

@@ -10,22 +10,18 @@
 #include "library/files/qm_io.h"
 #include "library/files/qm_io_proxy.h"
 #include "tests/library/files/io_test_support.h"
+#include "tests/support/qm_test_support.h"
 
 namespace {
 
 using io_test::Pattern;
-using io_test::Raised;
 using io_test::ReadAll;
+using io_test::ReadString;
 using io_test::TempDir;
 using io_test::WriteAll;
+using qm_test::Raised;
 
 constexpr int32_t kReadWrite = QM_IO_READ | QM_IO_WRITE;
-
-std::string ReadString(QmIOInterface& file, uint32_t count) {
-  std::string bytes(count, '\0');
-  bytes.resize(file.Read(bytes.data(), count, false));
-  return bytes;
-}
 
 // Limits the size of the files this process may write, so that a write runs short; restored at the end.
 class FileSizeLimit {

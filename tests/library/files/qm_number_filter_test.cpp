@@ -14,6 +14,9 @@
 #include "library/core/qm_missing_value.h"
 #include "library/files/qm_ini_section.h"
 #include "tests/library/files/filter_test_support.h"
+#include "tests/support/qm_test_support.h"
+
+using qm_test::RaisedMessage;
 
 namespace {
 

@@ -8,10 +8,11 @@
 #include "library/files/qm_io_interface.h"
 #include "tests/library/files/io_test_support.h"
 #include "tests/library/files/memory_file.h"
+#include "tests/support/qm_test_support.h"
 
-using io_test::Raised;
 using io_test::TempDir;
 using io_test::WriteAll;
+using qm_test::Raised;
 using ::testing::HasSubstr;
 
 namespace {

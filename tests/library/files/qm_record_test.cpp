@@ -9,12 +9,12 @@
 
 #include "library/core/qm_string.h"
 #include "library/files/qm_field_value.h"
-#include "tests/library/files/io_test_support.h"
 #include "tests/library/files/memory_record.h"
+#include "tests/support/qm_test_support.h"
 
 namespace {
 
-using io_test::Raised;
+using qm_test::Raised;
 using record_test::Layout;
 using record_test::MemoryRecord;
 

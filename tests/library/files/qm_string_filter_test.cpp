@@ -8,6 +8,9 @@
 #include "library/core/qm_string.h"
 #include "library/files/qm_ini_section.h"
 #include "tests/library/files/filter_test_support.h"
+#include "tests/support/qm_test_support.h"
+
+using qm_test::RaisedMessage;
 
 namespace {
 

@@ -17,10 +17,11 @@
 #include "library/search/qm_transaction_exception.h"
 #include "tests/library/core/stream_test_support.h"
 #include "tests/library/files/vector_file.h"
+#include "tests/support/qm_test_support.h"
 
+using qm_test::Raised;
 using stream_test::Fill;
 using stream_test::Held;
-using stream_test::Raised;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;

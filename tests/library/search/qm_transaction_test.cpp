@@ -15,11 +15,11 @@
 #include "library/search/qm_transaction_exception.h"
 #include "library/search/qm_transaction_listener.h"
 #include "library/search/qm_transaction_support.h"
-#include "tests/library/core/stream_test_support.h"
 #include "tests/library/files/recording_listener.h"
 #include "tests/library/files/vector_file.h"
+#include "tests/support/qm_test_support.h"
 
-using stream_test::Raised;
+using qm_test::Raised;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
