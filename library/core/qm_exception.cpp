@@ -64,7 +64,8 @@ QmException::QmException(const std::exception& cause, const char* method, const 
   }
 }
 
-QmException::QmException(const char* format, const char* className, int8_t level, ...) : level_(level) {
+QmException::QmException(const char* format, const char* className, int32_t level, ...)
+    : level_(static_cast<int8_t>(level)) {
   va_list arguments;
   va_start(arguments, level);
   FormatErrorMessageV(format, arguments);
@@ -72,7 +73,8 @@ QmException::QmException(const char* format, const char* className, int8_t level
   SetClassName(className);
 }
 
-QmException::QmException(const char* format, const char* className, int8_t level, va_list arguments) : level_(level) {
+QmException::QmException(const char* format, const char* className, int32_t level, va_list arguments)
+    : level_(static_cast<int8_t>(level)) {
   FormatErrorMessageV(format, arguments);
   SetClassName(className);
 }

@@ -16,8 +16,10 @@ class QmException {
   QmException() = default;
   // From a standard exception: its text, the class name, and one trail line when the method text is given.
   QmException(const std::exception& cause, const char* method, const char* className);
-  QmException(const char* format, const char* className, int8_t level, ...) QM_PRINTF_FORMAT(2, 5);
-  QmException(const char* format, const char* className, int8_t level, va_list arguments) QM_PRINTF_FORMAT(2, 0);
+  // The level is kept as a signed 8-bit value. It is passed as an int: the argument in front of "..." must be of a
+  // type that default promotions leave unchanged.
+  QmException(const char* format, const char* className, int32_t level, ...) QM_PRINTF_FORMAT(2, 5);
+  QmException(const char* format, const char* className, int32_t level, va_list arguments) QM_PRINTF_FORMAT(2, 0);
   QmException(const QmException&) = default;
   QmException& operator=(const QmException&) = default;
   virtual ~QmException() = default;

@@ -423,6 +423,11 @@ void CBFFile::DataDelete(int32_t recordNumber, QmFileRecord* oldRecord) try {
   // The file ends after its last record: bytes that belonged to no record go too.
   CutTo(RecordPosition(recordCount_));
   --recordCount_;
+  // The current record keeps its place: a record after the deleted one moves up with its number, and an emptied file
+  // has none. When the current record itself was deleted its number stays, so that the file's upkeep reads another.
+  if (currentRecord_ > recordNumber || recordCount_ == 0) {
+    currentRecord_ = recordCount_ == 0 ? 0 : currentRecord_ - 1;
+  }
 }
 QM_TRAIL("DataDelete()", kClassName)
 

@@ -80,7 +80,8 @@ class CBFFile : public QmFile {
   int32_t DataAppend(QmFileRecord& record) override;
   // Rewrites record n, reading the stored bytes into oldRecord first when one is given; returns n.
   int32_t DataModify(int32_t recordNumber, QmFileRecord& newRecord, QmFileRecord* oldRecord) override;
-  // Removes record n (read into oldRecord first when one is given); the records after it move up by one.
+  // Removes record n (read into oldRecord first when one is given); the records after it move up by one, the current
+  // record number with them.
   void DataDelete(int32_t recordNumber, QmFileRecord* oldRecord) override;
   // Puts the record in at n (1 to the record count + 1); the records from n on move down by one. The record is
   // read back as the current record. Returns n.

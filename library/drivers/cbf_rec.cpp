@@ -289,10 +289,12 @@ void CBFRec::PutBits(const Plan& plan, uint32_t value) {
 
 void CBFRec::PutShort(uint16_t index, int16_t value) try {
   const Plan& plan = BitsAt(index);
-  if (value < 0) {
+  // A field of all 16 bits reads its top bit as the sign, so a negative value is its bit pattern there and what
+  // GetShort read can be stored again; a narrower field holds 0 to 2^NumberOfBits - 1 only.
+  if (value < 0 && plan.numberOfBits != 16) {
     ThrowOutOfRange();
   }
-  PutBits(plan, static_cast<uint32_t>(value));
+  PutBits(plan, static_cast<uint16_t>(value));
 }
 QM_TRAIL("PutShort()", kClassName)
 

@@ -69,7 +69,8 @@ class CBFRec : public QmFileRecord {
   // value x Divisor rounded to the nearest integer (halves away from zero); a result outside the word is refused
   // with "Number out of range".
   void PutNumber(uint16_t index, double value) override;
-  // A value outside 0 to 2^NumberOfBits - 1 is refused with "Number out of range".
+  // A value outside 0 to 2^NumberOfBits - 1 is refused with "Number out of range"; a field of 16 bits also takes
+  // the negative values GetShort reads from it, as their bit pattern.
   void PutShort(uint16_t index, int16_t value) override;
   void PutTime(uint16_t index, const QmTime& time) override;
   void PutTimestamp(uint16_t index, const QmTimestamp& timestamp) override;

@@ -265,6 +265,7 @@ void QmBlobFile::CheckDescriptors() const {
 void QmBlobFile::CheckList(int32_t head, bool freeList) const {
   int32_t previous = 0;
   int64_t previousEnd = 0;
+  int32_t steps = 0;
   for (int32_t id = head; id >= 1; id = Descriptor(id).first) {
     if (id > GetDescriptorCount() || (previous > 0 && !freeList && id <= previous)) {
       QmFileException::ThrowFormatted("Blob file \"%s\" is damaged: its %s list links descriptor %d after %d.", kClass,
@@ -285,6 +286,12 @@ void QmBlobFile::CheckList(int32_t head, bool freeList) const {
     } else if (!descriptor.IsUnused()) {
       QmFileException::ThrowFormatted("Blob file \"%s\" is damaged: descriptor %d in the unused list has space.",
                                       kClass, GetFileName(), GetFileName(), id);
+    }
+    // A list names each descriptor at most once: more steps than descriptors is a loop (free blocks of size 0 can
+    // repeat an offset).
+    if (++steps > GetDescriptorCount()) {
+      QmFileException::ThrowFormatted("Blob file \"%s\" is damaged: its %s list links descriptor %d after %d.", kClass,
+                                      GetFileName(), GetFileName(), freeList ? "free" : "unused", id, previous);
     }
     previous = id;
   }

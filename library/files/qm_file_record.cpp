@@ -506,9 +506,15 @@ void QmFileRecord::ReadField(QmInputStreamInterface& stream, uint16_t index) try
       PutBoolean(number, stream.ReadBool());
       break;
     case 'A': {
+      // Up to the field length or a zero byte; a stream that ends before either is cut short, not a shorter text.
       const size_t length = FieldBytes(field.GetLength());
       std::vector<char> text(length + 1, '\0');
-      stream.ReadString(text.data(), static_cast<uint32_t>(length), '\0');
+      for (size_t i = 0; i < length; ++i) {
+        stream.Read(text.data() + i, 1, true);
+        if (text[i] == '\0') {
+          break;
+        }
+      }
       PutAlpha(number, text.data());
       break;
     }

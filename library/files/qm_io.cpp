@@ -420,6 +420,10 @@ uint32_t QmIO::ReadFrom(nativeint offset, void* buffer, uint32_t count, bool mus
 QM_TRAIL("ReadFrom()", kClass)
 
 void QmIO::WriteTo(nativeint offset, const void* buffer, uint32_t count) try {
+  // Checked here as in Write: bytes kept in the window of a read-only file could never be written back.
+  if ((flags_ & QM_IO_WRITE) == 0) {
+    QmThrowFileError(kClass, name_, "Attempt to write to a read-only file");
+  }
   const nativeint saved = systemPosition_;
   SysFileSeek(offset, SeekFrom::kStart);
   systemPosition_ = saved;

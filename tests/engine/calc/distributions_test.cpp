@@ -232,12 +232,12 @@ TEST(DistributionFunctions, ConcurrentCallsGiveTheSerialResults) {
 }
 
 TEST(DistributionFunctions, FloatingPointFaultsDoNotReachTheCaller) {
-  // The computations below raise invalid-operation and division-by-zero inside, as the direct call shows.
+  // The computations below raise floating-point exceptions inside: the start value of the t quantile for 1e-100
+  // degrees of freedom divides by a power of them that underflows to 0, as the direct call shows (its result is used,
+  // so no optimiser drops the division), and P(T > inf) forms inf/inf.
   std::feclearexcept(FE_ALL_EXCEPT);
-  double cum = 0.0;
-  double ccum = 0.0;
-  dcdf::cumt(kInf, 3.0, cum, ccum);
-  EXPECT_TRUE(std::fetestexcept(FE_INVALID));
+  EXPECT_FALSE(std::isfinite(dcdf::dt1(0.975, 0.025, 1e-100)));
+  EXPECT_TRUE(std::fetestexcept(FE_DIVBYZERO));
 
   std::feclearexcept(FE_ALL_EXCEPT);
   std::feraiseexcept(FE_INEXACT);

@@ -89,6 +89,53 @@ TEST(IncompleteBeta, ClosedFormsThroughEachExpansion) {
   EXPECT_NEAR(tinyA.w1, 1e-20 * std::log(4.0), 1e-15 * tinyA.w1);
 }
 
+// I_x(a, b) of whole a and b is a binomial tail, P(X >= a) for X ~ Binomial(a + b - 1, x), summed here in long double
+// from log-gamma terms; I_x(1/2, 20) is P(|T| < t) of Student t with 40 degrees of freedom at t^2 = 40 x/(1 - x),
+// sin(theta) times the finite sum of c_k cos(theta)^(2k), c_0 = 1, c_k = c_(k-1) (2k - 1)/(2k), with
+// sin(theta)^2 = x. The smaller of the two ratios is compared, each case reaching another expansion.
+TEST(IncompleteBeta, BinomialAndStudentSumsThroughEachExpansion) {
+  // P(from <= X <= to) for X ~ Binomial(n, x).
+  const auto binomialSum = [](int n, int from, int to, long double x, long double y) {
+    long double sum = 0.0L;
+    for (int j = from; j <= to; ++j) {
+      sum += std::exp(std::lgamma(static_cast<long double>(n + 1)) - std::lgamma(static_cast<long double>(j + 1)) -
+                      std::lgamma(static_cast<long double>(n - j + 1)) + j * std::log(x) + (n - j) * std::log(y));
+    }
+    return static_cast<double>(sum);
+  };
+  const struct {
+    int a, b;
+    double x;
+  } cases[] = {
+      {50, 60, 0.3},     // continued fraction
+      {150, 200, 0.43},  // asymptotic expansion near the mean
+      {10, 12, 0.4},     // bup, then the power series
+      {14, 3, 0.75},     // bup twice, then bgrat
+      {30, 5, 0.1},      // power series
+  };
+  for (const auto& c : cases) {
+    const double y = 1.0 - c.x;
+    const int n = c.a + c.b - 1;
+    const double w = binomialSum(n, c.a, n, c.x, y);
+    const double w1 = binomialSum(n, 0, c.a - 1, c.x, y);
+    const Beta r = Ratio(c.a, c.b, c.x, y);
+    if (w <= w1) {
+      EXPECT_NEAR(r.w, w, 1e-12 * w) << c.a << " " << c.b;
+    } else {
+      EXPECT_NEAR(r.w1, w1, 1e-12 * w1) << c.a << " " << c.b;
+    }
+  }
+  const long double x = 0.2;
+  long double term = 1.0L;
+  long double sum = 0.0L;
+  for (int k = 0; k < 20; ++k) {
+    sum += term;
+    term *= (1.0L - x) * (2 * k + 1) / (2 * k + 2);
+  }
+  const double tail = static_cast<double>(1.0L - std::sqrt(x) * sum);
+  EXPECT_NEAR(Ratio(0.5, 20.0, 0.2, 0.8).w1, tail, 1e-12 * tail);  // bgrat with b = 1/2
+}
+
 // Student t with 2 degrees of freedom has P(|T| > t) = I_{2/(2+t^2)}(1, 1/2) = 1 - t/s = 2/(s (s + t)),
 // s = sqrt(2 + t^2), and with 1 degree of freedom I_{1/(1+t^2)}(1/2, 1/2) = 2 atan(1/t)/pi: far into the tails.
 TEST(IncompleteBeta, StudentTailsInClosedForm) {

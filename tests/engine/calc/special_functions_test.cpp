@@ -37,7 +37,7 @@ TEST(MachineConstants, Helpers) {
 TEST(ElementaryFunctions, FullRelativeAccuracyNearTheirAwkwardPoints) {
   EXPECT_DOUBLE_EQ(alnrel(1e-10), 1e-10 - 5e-21);
   EXPECT_DOUBLE_EQ(rexp(1e-10), 1e-10 + 5e-21);
-  for (double a : {-0.7, -0.3, -1e-5, 1e-8, 0.2, 0.37, 3.0}) {
+  for (double a : {-0.7, -0.3, -0.11, -1e-5, 1e-8, 0.15, 0.2, 0.37, 3.0}) {
     EXPECT_NEAR(alnrel(a), std::log1p(a), 2e-16 * std::fabs(std::log1p(a))) << a;
     EXPECT_NEAR(rexp(a), std::expm1(a), 4e-16 * std::fabs(std::expm1(a))) << a;
   }
@@ -120,6 +120,9 @@ TEST(GammaFamily, Digamma) {
   EXPECT_NEAR(psi(0.5), half, 1e-14);
   EXPECT_NEAR(psi(-0.5), half + 2.0, 1e-14);
   EXPECT_NEAR(psi(-1.5), half + 2.0 + 2.0 / 3.0, 1e-14);
+  // The reflection at an angle other than a multiple of pi/4: psi(1/4) and psi(-1/4) = psi(3/4) + 4.
+  EXPECT_NEAR(psi(0.25), -kEuler - M_PI / 2.0 - 3.0 * std::log(2.0), 1e-14);
+  EXPECT_NEAR(psi(-0.25), -kEuler + M_PI / 2.0 - 3.0 * std::log(2.0) + 4.0, 1e-14);
   EXPECT_NEAR(psi(11.0),
               -kEuler + 1.0 + 1.0 / 2 + 1.0 / 3 + 1.0 / 4 + 1.0 / 5 + 1.0 / 6 + 1.0 / 7 + 1.0 / 8 + 1.0 / 9 + 1.0 / 10,
               1e-14);
@@ -142,8 +145,14 @@ TEST(IncompleteGamma, ClosedForms) {
   gratio(2.0, 3.0, p, q, 0);
   EXPECT_NEAR(q, 0.199148273471456, 1e-15);
   EXPECT_EQ(p + q, 1.0);
-  // Poisson sums: Q(n, x) = exp(-x) sum_{k<n} x^k/k!, in the Taylor, continued-fraction, asymptotic and Temme regions.
-  const double cases[][2] = {{5.0, 2.0}, {5.0, 9.0}, {12.0, 40.0}, {19.0, 19.5}, {60.0, 55.0}, {300.0, 310.0}};
+  // Poisson sums: Q(n, x) = exp(-x) sum_{k<n} x^k/k!, in the Taylor, continued-fraction, asymptotic and Temme regions;
+  // Temme's expansion also close to x = n, where |1 - x/n| selects its small-s form (below 0.00025/sqrt(n)) or its
+  // shortened coefficient rows (below 0.001), and at the far end of its range (|1 - x/n| near 0.4) for the smallest n
+  // it serves, where its higher coefficients count most and its truncation leaves relative errors of a few 1e-14.
+  const double cases[][3] = {{5.0, 2.0, 2e-14},      {5.0, 9.0, 2e-14},       {12.0, 40.0, 2e-14},
+                             {19.0, 19.5, 2e-14},    {60.0, 55.0, 2e-14},     {300.0, 310.0, 2e-14},
+                             {100.0, 99.999, 2e-14}, {100.0, 100.002, 2e-14}, {20.0, 20.0, 2e-14},
+                             {100.0, 99.92, 2e-14},  {100.0, 100.05, 2e-14},  {20.0, 27.5, 1e-13}};
   for (const auto& c : cases) {
     const double n = c[0];
     const double x = c[1];
@@ -154,7 +163,7 @@ TEST(IncompleteGamma, ClosedForms) {
       term *= x / (k + 1);
     }
     gratio(n, x, p, q, 0);
-    EXPECT_NEAR(q, sum, 2e-14 * sum) << n << " " << x;
+    EXPECT_NEAR(q, sum, c[2] * sum) << n << " " << x;
   }
 }
 

@@ -110,6 +110,9 @@ TEST(QmException, LevelAndTrailSurviveCopies) {
   assigned = self;
   EXPECT_STREQ(assigned.GetErrorMessage(), "rollback");
   EXPECT_EQ(assigned.GetLevel(), 2);
+  // The level is a signed 8-bit value, whatever the argument it was given by.
+  EXPECT_EQ(QmException("%d", "Cls", 0x17F, 1).GetLevel(), 127);
+  EXPECT_EQ(QmException("%d", "Cls", 0x180, 1).GetLevel(), -128);
 }
 
 TEST(QmException, RaiseOperationsSetClassAndLevel) {

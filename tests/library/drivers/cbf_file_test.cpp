@@ -297,6 +297,30 @@ TEST_F(CBFFileTest, DeleteAndInsertMoveTheRecordsAfterThem) {
   Raised([&] { file.GotoRecord(1); });
 }
 
+// A deletion before the current record leaves the same record current under its new number, and one that empties the
+// file leaves none current: the walk over the selection goes on from there.
+TEST_F(CBFFileTest, TheCurrentRecordKeepsItsPlaceWhenRecordsBeforeItAreDeleted) {
+  CBFFile file(dir.Path("cases.cbf").c_str(), kReadWrite);
+  Fill(file, 5);
+  file.Refresh();
+  EXPECT_EQ(file.GotoLastRecord(), 5);
+  file.DataDelete(2, nullptr);
+  file.FileMaintenanceDelete(2);
+  EXPECT_EQ(file.GetCurrentRecordNumber(), 4);
+  EXPECT_EQ(CurrentId(file), 5);
+  EXPECT_EQ(file.PreviousRecord(), 3);
+  EXPECT_EQ(CurrentId(file), 4);
+
+  file.Empty();
+  Fill(file, 1);
+  file.Refresh();
+  EXPECT_EQ(file.GotoFirstRecord(), 1);
+  file.DataDelete(1, nullptr);
+  file.FileMaintenanceDelete(1);
+  EXPECT_EQ(file.GetCurrentRecordNumber(), 0);
+  EXPECT_EQ(file.NextRecord(), 0);
+}
+
 TEST_F(CBFFileTest, BytesAfterTheLastWholeRecordBelongToNoRecord) {
   CBFFile file(dir.Path("cases.cbf").c_str(), kReadWrite);
   Fill(file, 3);

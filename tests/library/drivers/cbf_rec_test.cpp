@@ -124,6 +124,10 @@ TEST_F(CBFRecTest, LongsAndBitStringsAreBigEndianWords) {
   EXPECT_EQ(Image(record), before);
   record.PutUnsignedShort(7, 0x8001);
   EXPECT_EQ(Slice(record, 22, 2), (Bytes{0x80, 0x01}));
+  // A field of all 16 bits reads its top bit as a sign, and stores what it reads.
+  record.PutShort(7, -2);
+  EXPECT_EQ(Slice(record, 22, 2), (Bytes{0xFF, 0xFE}));
+  EXPECT_EQ(record.GetShort(7), -2);
 }
 
 TEST_F(CBFRecTest, AlphaIsZeroPaddedAndCutToItsLength) {

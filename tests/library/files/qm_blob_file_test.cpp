@@ -301,6 +301,7 @@ TEST(QmBlobFileTest, MalformedFilesAreRefusedWithAClearMessage) {
       {"free list past the table", Qdb(value, 7, -1, {{-1, 4, -1, 64}}), "free list links descriptor 7 after 0"},
       {"free list loops", Qdb(value + value, 1, -1, {{2, 4, -1, 64}, {1, 68, -1, 64}}),
        "free block 1 at offset 4 overlaps or precedes"},
+      {"free list loops through an empty block", Qdb(value, 1, -1, {{1, 4, -1, 0}}), "free list links descriptor 1"},
       {"free list names a value", Qdb(value, 1, -1, {{1, 4, 3, 64}}),
        "Attempt to link allocated QmBlobDescriptor into QmBlobFile free/unused list."},
       {"free list names an unused descriptor", Qdb(value, 1, -1, {kUnused, {1, 4, 3, 64}}),

@@ -362,6 +362,12 @@ TEST(QmFileRecordTest, TheSerialFormRoundTripsAndBeginsWithTheBlankVector) {
     MemoryRecord partial(&every.layout.fields);
     EXPECT_THROW(partial.RawSerialRead(truncated), QmException) << "cut at " << cut;
   }
+  // An alpha value cut short by the end of the stream is not taken for a shorter text.
+  for (const std::string& cutAlpha : {std::string("\0abc", 4), std::string("\0", 1)}) {
+    QmMemoryStream truncated;
+    truncated.Write(cutAlpha.data(), static_cast<uint32_t>(cutAlpha.size()));
+    EXPECT_THROW(alphaRecord.RawSerialRead(truncated), QmException) << cutAlpha.size() << " bytes";
+  }
   Layout memoOnly;
   memoOnly.Add("M", 'B', 20);
   QmMemoryStream huge;

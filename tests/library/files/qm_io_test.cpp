@@ -266,6 +266,11 @@ TEST(QmIOTest, OpenFlagsDecideWhatTheFileAllows) {
   {
     QmIO readOnly(path.c_str(), QM_IO_READ);
     EXPECT_STREQ(Raised([&] { WriteString(readOnly, "x"); }).GetErrorMessage(), "Attempt to write to a read-only file");
+    // A positioned write inside the window is refused too, not kept in the window until a write-back fails.
+    EXPECT_STREQ(Raised([&] { readOnly.WriteTo(1, "x", 1); }).GetErrorMessage(),
+                 "Attempt to write to a read-only file");
+    readOnly.Seek64Absolute(100000);
+    readOnly.Close();
   }
   {
     QmIO append(path.c_str(), QM_IO_WRITE | QM_IO_APPEND);

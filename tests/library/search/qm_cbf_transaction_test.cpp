@@ -82,4 +82,30 @@ TEST(CBFTransactionTest, RecordsChangedUnderATransactionReachTheFile) {
   EXPECT_STREQ(reopened.GetCurrentRecord()->GetAlpha(1, text, sizeof text, true), "twenty");
 }
 
+// A record whose 16-bit Short field has its top bit set (read as a negative number) travels through the stream
+// form of an action and comes back with the same bytes.
+TEST(CBFTransactionTest, AnActionsRecordKeepsEveryShortBitPattern) {
+  QmFieldList fields;
+  auto field = std::make_unique<CBFField>();
+  field->SetName("CODE", nullptr, nullptr, -1);
+  field->SetType('S');
+  field->SetNumberOfBits(16);
+  fields.push_back(field.release());
+  io_test::TempDir dir;
+  CBFFile creator;
+  creator.PackFields(fields);
+  creator.Create(dir.Path("codes").c_str(), fields, 0, false);
+
+  CBFFile file(dir.Path("codes.cbf").c_str(), kReadWrite);
+  for (const int16_t code : {int16_t{-1}, int16_t{-32768}, int16_t{32767}}) {
+    std::unique_ptr<QmFileRecord> record = file.GetNewRecord();
+    record->PutUnsignedShort(0, static_cast<uint16_t>(code));
+    QmMemoryStream stream;
+    QmAppendAction(*record).Write(stream);
+    QmRecordAction::Read(file, stream)->Commit(file);
+    file.GotoRecord(file.GetNumRecords());
+    EXPECT_EQ(file.GetCurrentRecord()->GetShort(0), code);
+  }
+}
+
 }  // namespace
