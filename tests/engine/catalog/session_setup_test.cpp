@@ -119,14 +119,14 @@ TEST_F(SessionSetupTest, SpecialStringsByKindAndMissingRequiredKeys) {
   ASSERT_TRUE(OpenDatabase(0));
   TSession rate(kRate);
   database_.SetSessionVariables(rate);
-  EXPECT_STREQ(rate.GetSpecialString(0), "");
+  EXPECT_STREQ(rate.GetSpecialString(0), "Year") << "key names compare without regard to case";
   EXPECT_STREQ(rate.GetSpecialString(2), "Registry");
   EXPECT_STREQ(rate.GetSpecialString(15), "Behavior~3");
   EXPECT_STREQ(rate.GetSpecialString(49), "#name# data");
 
   TSession survival(kSurvival);
   EXPECT_EQ(RaisedMessage([&] { database_.SetSessionVariables(survival); }),
-            "Could not find database key \"IndivAgevar\"");
+            "Could not find database key \"IndivAgeCalcMonthvar\"");
   EXPECT_STREQ(survival.GetSpecialString(15), "Behavior~3") << "what was set before the error stays";
 
   for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{

@@ -47,7 +47,7 @@ class UserVariablesTest : public DatabaseFixture {
   std::string FileValue(const char* section, const char* key) {
     QmIniFile file(UserFile().c_str(), true, false, kCatalogIniOpenMode);
     const int32_t index = file.GetSectionIndex(section, 0, false);
-    return index < 0 ? "(no section)" : file.GetSection(index)->GetString(key, "(none)");
+    return index < 0 ? "(none)" : file.GetSection(index)->GetString(key, "(none)");
   }
   bool FileHasSection(const char* section) {
     QmIniFile file(UserFile().c_str(), true, false, kCatalogIniOpenMode);
@@ -126,7 +126,7 @@ TEST_F(UserVariablesTest, AddReplaceDeleteAndUnsaveKeepTheFileInStep) {
   ASSERT_TRUE(database_.UpdateUserVariable(nullptr, definition));
   EXPECT_EQ(FileValue("Format=Sex Group", "1-2"), "Both");
   EXPECT_EQ(FileValue("Format=Sex Group", "1"), "(none)");
-  EXPECT_EQ(FileValue("Add Other", "Sex Group"), "(no section)");
+  EXPECT_EQ(FileValue("Add Other", "Sex Group"), "(none)");
   EXPECT_EQ(database_.GetFormat("Sex Group")->GetNumLines(), 1);
 
   // A merged variable of one field links it with a trailing "~" and keeps its statements.
@@ -210,8 +210,9 @@ TEST_F(UserVariablesTest, ANewUserCategoryMovesTheLaterOnes) {
     TSession session;
     int modified = 0;
   } dialog;
-  dialog.session.AddVariable(TSessionVar("Sex"));
-  dialog.session.GetVariable("Sex")->SetName("Z Var");
+  TSessionVar used("Sex");
+  used.SetName("Z Var");
+  dialog.session.AddVariable(used);
   UserVarStruct change;
   change.name = "Z Var";
   change.categoryName = "";

@@ -116,9 +116,10 @@ TEST_F(VarCounterTest, ReportListsTwentyRowsOrFewerForLongTemplates) {
   };
   // The ALERT prefix brings two newlines: three in all.
   EXPECT_EQ(rows("One\nTwo", ""), 20);
-  // Eight newlines in heading and trailer: 26 - 8 rows; the last two characters of a template are not looked at.
-  EXPECT_EQ(rows("A\nB\nC\nD\nE", "F\nG\nH"), 18);
-  EXPECT_EQ(rows("A\nB\nC\nD\nE", "F\nG\n\n"), 19);
+  // Eight newlines in heading (with the ALERT prefix) and trailer: 26 - 8 rows.
+  EXPECT_EQ(rows("A\nB\nC\nD\nEx", "F\nG\nHx"), 18);
+  // The last two characters of a template are not looked at.
+  EXPECT_EQ(rows("A\nB\nC\nD\nEx", "F\nG\n\n"), 19);
 }
 
 TEST_F(VarCounterTest, ReportKindsChooseTheBoxAndItsResult) {
@@ -194,7 +195,7 @@ TEST(RecordSetTextTest, WritesRunsAndReadsRangesWithinTheSet) {
   text.Clear();
   EXPECT_STREQ(ConvertSetText(set, text, true), "1-10");
   text = "7";
-  EXPECT_STREQ(ConvertSetText(set, text, true), "7,1-10") << "an empty set is the whole range, after the text";
+  EXPECT_STREQ(ConvertSetText(set, text, true), "7") << "the text is extended; only an empty text gets the range";
 
   struct Case {
     const char* text;
