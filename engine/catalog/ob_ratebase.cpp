@@ -104,13 +104,11 @@ void TObRatebase::OpenDictionary(TRatebaseHost& database, const char* dictionary
     AddUncoveredValues(database, eventFormat);
   }
   if (valueLineCount_ != 0) {
-    QmFormatLine all(nullptr, kAllEventsLabel, 'I');
+    QmString values;
     for (int32_t i = 0; i < eventFormat.GetNumLines(); ++i) {
-      const QmFormatLine& line = eventFormat.GetLine(i);
-      for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-        all.AddRange(line.GetRange(r));
-      }
+      values << (i > 0 ? "," : "") << eventFormat.GetLine(i).GetValue();
     }
+    QmFormatLine all(values, kAllEventsLabel, 'I');
     all.CompressLine('I');
     eventFormat.AddLine(all);
     ++valueLineCount_;
