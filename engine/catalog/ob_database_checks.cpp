@@ -50,6 +50,31 @@ QmString TildeJoined(const char* statement) {
   return text;
 }
 
+// The fields that the statements of a merged variable use, joined by ";" (its base name when none): a statement
+// that does not parse is a problem of its grouping, so its fields are left out here.
+QmString UsedFields(const TSessionVar& variable) {
+  const QmFormat groupings = GetGroupingsFormat(variable);
+  QmVector<QmString> all;
+  for (int32_t k = 0; k < groupings.GetNumLines(); ++k) {
+    QmVector<QmString> fields;
+    try {
+      CollectSelectionFields(fields, groupings, k);
+    } catch (const QmException&) {
+      continue;
+    }
+    for (const QmString& field : fields) {
+      if (std::find(all.begin(), all.end(), field) == all.end()) {
+        all.push_back(field);
+      }
+    }
+  }
+  QmString text;
+  for (const QmString& field : all) {
+    text << (text.IsEmpty() ? "" : ";") << field;
+  }
+  return text.IsEmpty() ? QmString(variable.GetBaseName()) : text;
+}
+
 // An alert's text as a problem of one line.
 QmString ProblemText(QmString alert) {
   alert.Replace("ALERT:\n\n", "", false);
@@ -76,7 +101,7 @@ bool TObDatabase::AddVariableFromSession(TSessionVar& variable, TVarCounter* cou
   QmString alert;
   if (!ValidateVariableName(name, alert, false)) {
     if (counter != nullptr) {
-      const QmString usedIn = merged ? GetVariableFieldsText(variable, ";") : QmString(variable.GetBaseName());
+      const QmString usedIn = merged ? UsedFields(variable) : QmString(variable.GetBaseName());
       counter->AddVariableInfo(name, usedIn, usage, ProblemText(alert), nullptr, true);
     }
     return false;
@@ -181,7 +206,7 @@ bool TObDatabase::VerifyMergedSessionVariable(TSessionVar& variable, TVarCounter
     }
   }
   if (counter != nullptr && (!valid || rebuilt)) {
-    const QmString usedIn = GetVariableFieldsText(variable, ";");
+    const QmString usedIn = UsedFields(variable);
     const int16_t known = counter->FindVariable(variable.GetName(), nullptr);
     const bool knownValid = known >= 0 && counter->IsValid(known);
     const int16_t entry = counter->AddVariableInfo(variable.GetName(), usedIn, usage,
@@ -304,8 +329,9 @@ QM_TRAIL("VerifyMergedVariable()", kClass)
 
 // The variables of a merged variable's converted statements are of three kinds: the age variable (a kind of its
 // own only when ages are adjusted separately, else counted with the population variables), population variables
-// and case variables. A negation within a grouping that mixes two kinds sets mixedNegation; with an "other" group,
-// a negation anywhere in a variable that mixes two kinds sets otherGroup.
+// and case variables. A grouping with a negation whose lines mix two kinds sets mixedNegation, wherever in the
+// grouping the negation stands; with an "other" group, a negation anywhere in a variable that mixes two kinds sets
+// otherGroup.
 bool TObDatabase::CheckMergedVarNegation(const TSessionVar& variable, bool& mixedNegation, bool& otherGroup,
                                          bool ageSeparately) try {
   mixedNegation = false;
@@ -320,22 +346,20 @@ bool TObDatabase::CheckMergedVarNegation(const TSessionVar& variable, bool& mixe
   for (int32_t k = 0; k < variable.GetNumFormats(); ++k) {
     QmSearchStatement statement(variable.GetFormat(k)->GetRawLabel());
     uint32_t groupKinds = 0;
+    bool groupNegated = false;
     for (int32_t i = 0; i < statement.GetNumLines(); ++i) {
       QmSearchLine& line = statement.GetLine(i);
       QmString text(line.GetSearchLine());
       text.ToUpper();
-      const bool negation = std::strcmp(line.GetOperator(), "!=") == 0 || text.Find("NOT") >= 0;
+      groupNegated = groupNegated || std::strcmp(line.GetOperator(), "!=") == 0 || text.Find("NOT") >= 0;
       const char* field = line.GetFieldName();
-      const uint32_t kind = IsAgeVar(field, nullptr) ? (ageSeparately ? kAge : kPopulation)
-                            : IsPopVar(field, nullptr) ? kPopulation
-                                                       : kCase;
-      groupKinds |= kind;
-      allKinds |= kind;
-      if (negation) {
-        negated = true;
-        mixedNegation = mixedNegation || kindCount(groupKinds) >= 2;
-      }
+      groupKinds |= IsAgeVar(field, nullptr) ? (ageSeparately ? kAge : kPopulation)
+                    : IsPopVar(field, nullptr) ? kPopulation
+                                               : kCase;
     }
+    mixedNegation = mixedNegation || (groupNegated && kindCount(groupKinds) >= 2);
+    negated = negated || groupNegated;
+    allKinds |= groupKinds;
   }
   otherGroup = variable.GetAddOther() && negated && kindCount(allKinds) >= 2;
   return mixedNegation || otherGroup;

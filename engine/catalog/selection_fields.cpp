@@ -6,6 +6,16 @@
 #include "library/formats/qm_format.h"
 #include "library/search/qm_search_statement.h"
 
+QmFormat GetGroupingsFormat(const TSessionVar& variable) {
+  QmFormat groupings;
+  for (int32_t i = 0; i < variable.GetNumFormats(); ++i) {
+    QmString value;
+    value << i;
+    groupings.AddLine(value, variable.GetFormat(i)->GetLabel());
+  }
+  return groupings;
+}
+
 QmVector<QmString>& CollectSelectionFields(QmVector<QmString>& fields, const QmFormat& format,
                                            int32_t lineIndex) try {
   fields.clear();
@@ -34,14 +44,8 @@ QM_TRAIL("CollectSelectionFields()", "")
 QmString GetVariableFieldsText(const TSessionVar& variable, const char* separator) try {
   QmString text;
   if (variable.GetOrigin() == TSessionVar::kMerged) {
-    QmFormat groupings;
-    for (int32_t i = 0; i < variable.GetNumFormats(); ++i) {
-      QmString value;
-      value << i;
-      groupings.AddLine(value, variable.GetFormat(i)->GetLabel());
-    }
     QmVector<QmString> fields;
-    for (const QmString& field : CollectSelectionFields(fields, groupings, -1)) {
+    for (const QmString& field : CollectSelectionFields(fields, GetGroupingsFormat(variable), -1)) {
       if (!text.IsEmpty()) {
         text << separator;
       }

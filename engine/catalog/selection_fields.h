@@ -6,9 +6,12 @@
 
 #include "library/core/qm_string.h"
 #include "library/core/qm_vector.h"
+#include "library/formats/qm_format.h"
 
-class QmFormat;
 class TSessionVar;
+
+// A variable's groupings as a value format: one line per grouping, its index as the value and its label.
+QmFormat GetGroupingsFormat(const TSessionVar& variable);
 
 // Empties fields, then collects the distinct field names (exact comparison, in order of first appearance) of the
 // statements kept after the first "~" of the labels of the format's lines (of line lineIndex, or of all with -1).
