@@ -108,9 +108,14 @@ const char* DictionaryFile(const char* fileName) {
 }  // namespace
 
 // Opening never changes a format file: a definition whose name is not valid stays in the file, is left out in
-// memory (its format unloaded) and is reported by GetSkippedVariables.
+// memory (its format unloaded) and is reported by GetSkippedVariables. A missing user's file is made empty; a
+// missing system-supplied file, which lies in the shared data location, is not made: it stands empty in memory.
 bool TObDatabase::LoadUserFormatFile(const char* fileName, bool system) try {
   const bool existed = QmFileName(fileName).MatchExistingCase();
+  if (!existed && system) {
+    AddDictionaryInMemory();
+    return true;
+  }
   AddFormatFile(fileName, true);
   if (!existed) {
     return true;

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "apps/make_database/database_generator.h"
 #include "engine/catalog/headless_database_services.h"
+#include "engine/catalog/session_database_setup.h"
 #include "engine/session/session.h"
 #include "tests/engine/catalog/database_folder.h"
 #include "tests/support/qm_test_support.h"
@@ -285,6 +287,59 @@ TEST_F(SessionSetupTest, ThePrevalenceCohortExcludesTheTopCodes) {
   TSession refused(kPrevalence);
   refused.SetParameter(29, 2);
   EXPECT_EQ(RaisedMessage([&] { database_.SetDatabaseSubsets(refused); }), "Could not convert special cohort subset!");
+}
+
+TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {
+  synthetic_registry::RegistryDatabaseOptions options;
+  options.folder = dir_.Path("registry");
+  options.cases = 20;
+  options.seed = 7;
+  synthetic_registry::WriteRegistryDatabase(options);
+  TSession rate(kRate);
+  rate.SetParameter(1, 1);
+  rate.SetParameter(14, 2);
+  rate.SetStandardYear("2000 US Std Population");
+  rate.AddFile(1, "/elsewhere/old.cbf");
+  rate.AddSubset("{main.Old} = 1", "{main.Old} = 1", TSubset::kStdPrimary);
+  rate.AddSubset("{main.Sex} = 1", "Sex is male", TSubset::kPrimary);
+  SetSessionFromDataFolder(rate, options.folder.c_str());
+
+  std::vector<std::string> files;
+  for (int32_t i = 0; i < rate.GetNumFiles(0); ++i) {
+    const TVellFile& file = *rate.GetFile(0, i);
+    files.push_back(std::to_string(file.GetType()) + " " + std::filesystem::path(file.GetPath()).filename().string());
+  }
+  EXPECT_EQ(files, (std::vector<std::string>{"1 cases1.cbf", "1 cases2.cbf", "5 cases1.qds", "2 populations.cbf",
+                                             "6 populations.qds", "3 summary1.cbf", "7 summary1.qds",
+                                             "11 patients.cbf", "12 patients.qds", "9 stdpop_2000.cbf",
+                                             "10 stdpop_2000.qds"}));
+  EXPECT_EQ(rate.GetNumSubsets(TSubset::kStdPrimary), 0);
+  ASSERT_EQ(rate.GetNumSubsets(TSubset::kPrimary), 1);
+  EXPECT_STREQ(rate.GetSubset(TSubset::kPrimary, 0)->GetDisplay(), "Sex is male");
+  EXPECT_STREQ(rate.GetDatabase(), "Synthetic Registry Incidence, 4 Registries, 1992-2021 - Linked To Synthetic "
+                                   "Registry Patients");
+  EXPECT_EQ(rate.GetParameter(14), 2);
+  EXPECT_STRNE(rate.GetSpecialString(0), "") << "the year variable";
+  EXPECT_STREQ(rate.GetSpecialString(42), rate.GetSpecialString(25)) << "the patient ID links the two databases";
+
+  // A variable that the summary set lacks keeps the summary files out.
+  TSession byPatient(kRate);
+  byPatient.SetParameter(1, 1);
+  TSessionVar patient(rate.GetSpecialString(25));
+  patient.SetName(rate.GetSpecialString(25));
+  byPatient.AddVariable(patient);
+  SetSessionFromDataFolder(byPatient, options.folder.c_str());
+  EXPECT_EQ(byPatient.GetNumFiles(3), 0);
+  EXPECT_EQ(byPatient.GetParameter(3), 0);
+  EXPECT_EQ(byPatient.GetNumFiles(11), 0) << "no linked database asked for";
+
+  TSession unknown(kRate);
+  unknown.SetParameter(1, 9);
+  EXPECT_EQ(RaisedMessage([&] { SetSessionFromDataFolder(unknown, options.folder.c_str()); }),
+            "The folder " + options.folder + " holds no database with the ID 9");
+  EXPECT_NE(RaisedMessage([&] { SetSessionFromDataFolder(unknown, dir_.Path("nothing").c_str()); })
+                .find("No database can be used in the folder"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -102,6 +102,16 @@ TEST_F(UserVariablesTest, LoadingMakesVariablesAndNeverChangesTheFile) {
   EXPECT_EQ(CategoryOf("Age Groups"), "System-Supplied");
 }
 
+TEST_F(UserVariablesTest, AMissingSystemFileIsNotMadeInTheDataLocation) {
+  SetDatabaseKey("StdFormat", "missing.fmt");
+  ASSERT_TRUE(OpenDatabase(0));
+  EXPECT_FALSE(std::filesystem::exists(Data("missing.fmt")));
+  EXPECT_EQ(database_.GetNumDictionaries(), 3) << "data file, system-supplied, user's";
+  EXPECT_TRUE(std::filesystem::exists(UserFile())) << "the user's own file is made";
+  EXPECT_TRUE(database_.AddUserVariable(Regrouping("Saved", "Sex", {"Men", "Women"})));
+  EXPECT_EQ(FileValue("Field Links", "Saved"), "Sex");
+}
+
 TEST_F(UserVariablesTest, AddReplaceDeleteAndUnsaveKeepTheFileInStep) {
   ASSERT_TRUE(OpenDatabase(0));
   ASSERT_TRUE(database_.IsUserFileWritable());
