@@ -282,6 +282,21 @@ TEST_F(UserVariablesTest, TheDictionaryLockIsHeldFromReadToWrite) {
   EXPECT_TRUE(other.TryLock(QM_WRITE_LOCK, 0, 0));
 }
 
+TEST_F(UserVariablesTest, TwoDialogsKeepEachOthersDefinitions) {
+  ASSERT_TRUE(OpenDatabase(0));
+  TObDatabase other(catalogue_);
+  ASSERT_TRUE(other.Open(*catalogue_.GetSectionByID(1, kDatabaseList), 0));
+  ASSERT_TRUE(database_.AddUserVariable(Regrouping("First Dialog", "Sex", {"Men", "Women"})));
+  ASSERT_TRUE(other.AddUserVariable(Regrouping("Second Dialog", "Age", {"Young", "Old"})));
+  ASSERT_TRUE(database_.AddUserVariable(Regrouping("Third", "Sex", {"Men", "Women"})));
+  EXPECT_EQ(FileValue("Field Links", "Second Dialog"), "Age") << "written by the other dialog after the first read";
+  EXPECT_EQ(FileValue("Format=Second Dialog", "1"), "Old");
+  ASSERT_TRUE(other.DeleteUserVariable(Regrouping("Second Dialog", "Age", {})));
+  EXPECT_EQ(FileValue("Field Links", "First Dialog"), "Sex");
+  EXPECT_EQ(FileValue("Field Links", "Third"), "Sex");
+  EXPECT_EQ(FileValue("Field Links", "Second Dialog"), "(none)");
+}
+
 TEST_F(UserVariablesTest, CalculatedVariables) {
   SetDatabaseKey("AgeSelectVar", "Age~0-2");
   ASSERT_TRUE(OpenDatabase(0));
