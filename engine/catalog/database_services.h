@@ -53,8 +53,8 @@ class TStatementValidator {
 
   // Sets a subset up from the entered and converted texts and converts it for the database without user interface;
   // allowHidden lets the conversion use hidden fields. False when the statement cannot be used.
-  virtual bool ValidateStatement(TObDatabase& database, const char* entered, const char* converted,
-                                 bool allowHidden, TValidatedStatement& result) = 0;
+  virtual bool ValidateStatement(TObDatabase& database, const char* entered, const char* converted, bool allowHidden,
+                                 TValidatedStatement& result) = 0;
 };
 
 class TRateTableReader {

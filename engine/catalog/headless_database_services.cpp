@@ -32,9 +32,8 @@ int32_t THeadlessDatabaseUI::ShowRejectedVariables(TWindow*, TVarCounter&, const
   return Answer(kBoxOk);
 }
 
-bool THeadlessStatementValidator::ValidateStatement(TObDatabase& database, const char* entered,
-                                                    const char* converted, bool allowHidden,
-                                                    TValidatedStatement& result) {
+bool THeadlessStatementValidator::ValidateStatement(TObDatabase& database, const char* entered, const char* converted,
+                                                    bool allowHidden, TValidatedStatement& result) {
   if (script) {
     return script(database, entered, converted, allowHidden, result);
   }

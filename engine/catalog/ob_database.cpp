@@ -245,8 +245,7 @@ void TObDatabase::Close() {
 
 // Link pairs: LinkDBID/LinkFields first when LinkDBID is above 0, then LinkDBID2/LinkFields2, ...; else from
 // LinkDBID1/LinkFields1. A link counts when the catalogue has the linked database in the same location.
-int16_t TObDatabase::GetLinkedDatabases(QmIniSection* section, QmString& id, QmString& name,
-                                        QmString& linkFields) try {
+int16_t TObDatabase::GetLinkedDatabases(QmIniSection* section, QmString& id, QmString& name, QmString& linkFields) try {
   QmIniSection& links = section != nullptr ? *section : section_;
   const bool own = section == nullptr;
   const TObDataLocation* home = catalogue_.GetLocationByID(links.GetInt("ID", 0), kDatabaseList);

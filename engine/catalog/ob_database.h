@@ -162,8 +162,7 @@ class TObDatabase : public QmFormatLib, public TRatebaseHost {
   bool VerifyMergedSessionVariable(TSessionVar& variable, TVarCounter* counter, const char* usage);
   bool CheckVariableUsable(const char* name);
   bool VerifyMergedVariable(TWindow* window, QmFormat& format, QmFormat& statements);
-  bool CheckMergedVarNegation(const TSessionVar& variable, bool& mixedNegation, bool& otherGroup,
-                              bool ageSeparately);
+  bool CheckMergedVarNegation(const TSessionVar& variable, bool& mixedNegation, bool& otherGroup, bool ageSeparately);
 
   // State.
   int32_t GetID() const noexcept { return id_; }

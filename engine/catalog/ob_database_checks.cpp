@@ -128,8 +128,8 @@ bool TObDatabase::AddVariableFromSession(TSessionVar& variable, TVarCounter* cou
     }
   }
   definition.variableKind = variable.GetOrigin();
-  definition.specialKind = variable.GetType() == TSessionVar::kCauseOfDeath ? UserVarStruct::kCauseOfDeath
-                           : variable.GetType() == TSessionVar::kMpSirEvent ? UserVarStruct::kMpSirEvent
+  definition.specialKind = variable.GetType() == TSessionVar::kCauseOfDeath      ? UserVarStruct::kCauseOfDeath
+                           : variable.GetType() == TSessionVar::kMpSirEvent      ? UserVarStruct::kMpSirEvent
                            : variable.GetOrigin() == TSessionVar::kCalculatedAge ? UserVarStruct::kAgeAtPrevalence
                                                                                  : UserVarStruct::kNoSpecialKind;
   definition.addOther = variable.GetAddOther();
@@ -209,9 +209,9 @@ bool TObDatabase::VerifyMergedSessionVariable(TSessionVar& variable, TVarCounter
     const QmString usedIn = UsedFields(variable);
     const int16_t known = counter->FindVariable(variable.GetName(), nullptr);
     const bool knownValid = known >= 0 && counter->IsValid(known);
-    const int16_t entry = counter->AddVariableInfo(variable.GetName(), usedIn, usage,
-                                                   valid ? "grouping(s) reconstructed" : "invalid grouping(s)",
-                                                   &problems, true);
+    const int16_t entry =
+        counter->AddVariableInfo(variable.GetName(), usedIn, usage,
+                                 valid ? "grouping(s) reconstructed" : "invalid grouping(s)", &problems, true);
     if (valid && knownValid) {
       counter->SetRejected(entry, false);
     }
@@ -313,15 +313,14 @@ bool TObDatabase::VerifyMergedVariable(TWindow* window, QmFormat& format, QmForm
     const QmString text = QmString("ALERT:\n\nThe merged variable\n\n\t")
                           << format.GetName() << "\n\ncontains invalid values in the following grouping(s):     \n"
                           << invalidList;
-    GetDatabaseUI().ShowMessageBox(window, text, "Invalid Merged Variable", TBoxButtons::kOk,
-                                   TBoxIcon::kExclamation);
+    GetDatabaseUI().ShowMessageBox(window, text, "Invalid Merged Variable", TBoxButtons::kOk, TBoxIcon::kExclamation);
   } else if (window != nullptr && rebuiltCount > 0) {
     const QmString text = QmString("ALERT:\n\nThe merged variable\n\n\t")
                           << format.GetName()
                           << "\n\n\ncontains at least one field with a label that has changed.  Underlying"
-                          << "\nvalues have been used to reconstruct the following grouping(s):\n" << rebuiltList;
-    GetDatabaseUI().ShowMessageBox(window, text, "Merged Variable Converted", TBoxButtons::kOk,
-                                   TBoxIcon::kInformation);
+                          << "\nvalues have been used to reconstruct the following grouping(s):\n"
+                          << rebuiltList;
+    GetDatabaseUI().ShowMessageBox(window, text, "Merged Variable Converted", TBoxButtons::kOk, TBoxIcon::kInformation);
   }
   return valid;
 }
@@ -340,7 +339,9 @@ bool TObDatabase::CheckMergedVarNegation(const TSessionVar& variable, bool& mixe
     return false;
   }
   enum Kind : uint32_t { kAge = 1, kPopulation = 2, kCase = 4 };
-  auto kindCount = [](uint32_t kinds) { return (kinds & kAge) + ((kinds & kPopulation) >> 1) + ((kinds & kCase) >> 2); };
+  auto kindCount = [](uint32_t kinds) {
+    return (kinds & kAge) + ((kinds & kPopulation) >> 1) + ((kinds & kCase) >> 2);
+  };
   uint32_t allKinds = 0;
   bool negated = false;
   for (int32_t k = 0; k < variable.GetNumFormats(); ++k) {
@@ -353,7 +354,7 @@ bool TObDatabase::CheckMergedVarNegation(const TSessionVar& variable, bool& mixe
       text.ToUpper();
       groupNegated = groupNegated || std::strcmp(line.GetOperator(), "!=") == 0 || text.Find("NOT") >= 0;
       const char* field = line.GetFieldName();
-      groupKinds |= IsAgeVar(field, nullptr) ? (ageSeparately ? kAge : kPopulation)
+      groupKinds |= IsAgeVar(field, nullptr)   ? (ageSeparately ? kAge : kPopulation)
                     : IsPopVar(field, nullptr) ? kPopulation
                                                : kCase;
     }

@@ -110,13 +110,11 @@ bool TObDatabase::IsEventDateSeparate() {
 }
 
 bool TObDatabase::HasSpecialVar(int32_t code, bool trends) {
-  static constexpr const char* kKeys[] = {"PersonIDVars", "CODVar1",         "ActFollowVar", "MicroConfVar",
-                                          "BehaVar",      "RptSrcVar",       "SexSelectVar", "AgeSelectVar",
-                                          "PublicSelectVar"};
+  static constexpr const char* kKeys[] = {"PersonIDVars", "CODVar1",      "ActFollowVar", "MicroConfVar",   "BehaVar",
+                                          "RptSrcVar",    "SexSelectVar", "AgeSelectVar", "PublicSelectVar"};
   switch (code) {
     case 9:
-    case 10:
-    {
+    case 10: {
       const std::vector<QmString> names = SplitText(section_.GetString("SeqNumVar", ""), '~');
       return std::count_if(names.begin(), names.end(), [](const QmString& name) { return !name.IsEmpty(); }) >=
              code - 7;
@@ -145,8 +143,7 @@ QmIniSection* TObDatabase::GetStdMilSection(bool byAgeVariable) {
 // The key list's token "Related" selects the fields of linked data files; every other token names a key of the
 // section whose value lists variable names. Hiding compares them with a user-defined variable's base field and
 // with every variable's own name; showing with the own name only.
-void TObDatabase::MarkFields(std::vector<bool>* saved, uint32_t mask, const char* keyList, bool extrasOnly,
-                             bool show) {
+void TObDatabase::MarkFields(std::vector<bool>* saved, uint32_t mask, const char* keyList, bool extrasOnly, bool show) {
   bool related = false;
   std::vector<QmString> names;
   for (const QmString& token : SplitText(keyList, '~')) {
@@ -169,8 +166,8 @@ void TObDatabase::MarkFields(std::vector<bool>* saved, uint32_t mask, const char
       (*saved)[n] = hidden;
     }
     const QmString& name = field.GetName();
-    const bool linkedField = n < dataFields ? n >= static_cast<uint32_t>(dataFiles_.front()->GetNumFields())
-                                            : IsLinkedField(name);
+    const bool linkedField =
+        n < dataFields ? n >= static_cast<uint32_t>(dataFiles_.front()->GetNumFields()) : IsLinkedField(name);
     bool selected = (field.GetFlags(false) & mask) != 0 || (related && linkedField);
     for (const QmString& listed : names) {
       selected = selected || listed == name ||

@@ -68,40 +68,37 @@ struct SpecialKey {
   bool required;
 };
 
-constexpr SpecialKey kRateKeys[] = {{0, "Yearvar", false},          {1, "Agevar", false},
-                                    {2, "Geogvar", false},          {3, "Countvar", false},
-                                    {25, "PersonIDVars", false},    {26, "NumberRecordsVar", false},
-                                    {27, "RecordOrderVar", false},  {48, "AgeVarValues", false}};
-constexpr SpecialKey kSurvivalKeys[] = {{13, "MicroConfvar", false},        {14, "ActFollowvar", false},
-                                        {16, "Seqnumvar", false},           {17, "RptSrcvar", false},
-                                        {19, "IndivAgevar", true},          {20, "IndivAgeCalcMonthvar", true},
-                                        {21, "IndivAgeCalcYearvar", true},  {25, "PersonIDVars", false},
-                                        {26, "NumberRecordsVar", false},    {27, "RecordOrderVar", false}};
+constexpr SpecialKey kRateKeys[] = {{0, "Yearvar", false},         {1, "Agevar", false},
+                                    {2, "Geogvar", false},         {3, "Countvar", false},
+                                    {25, "PersonIDVars", false},   {26, "NumberRecordsVar", false},
+                                    {27, "RecordOrderVar", false}, {48, "AgeVarValues", false}};
+constexpr SpecialKey kSurvivalKeys[] = {{13, "MicroConfvar", false},       {14, "ActFollowvar", false},
+                                        {16, "Seqnumvar", false},          {17, "RptSrcvar", false},
+                                        {19, "IndivAgevar", true},         {20, "IndivAgeCalcMonthvar", true},
+                                        {21, "IndivAgeCalcYearvar", true}, {25, "PersonIDVars", false},
+                                        {26, "NumberRecordsVar", false},   {27, "RecordOrderVar", false}};
 constexpr SpecialKey kCaseListingKeys[] = {{2, "Geogvar", false},
                                            {3, "Countvar", false},
                                            {25, "PersonIDVars", false},
                                            {26, "NumberRecordsVar", false},
                                            {27, "RecordOrderVar", false}};
-constexpr SpecialKey kFrequencyKeys[] = {{0, "Yearvar", false},         {2, "Geogvar", false},
-                                         {3, "Countvar", false},        {25, "PersonIDVars", false},
+constexpr SpecialKey kFrequencyKeys[] = {{0, "Yearvar", false},           {2, "Geogvar", false},
+                                         {3, "Countvar", false},          {25, "PersonIDVars", false},
                                          {26, "NumberRecordsVar", false}, {27, "RecordOrderVar", false}};
 constexpr SpecialKey kMpSirKeys[] = {{19, "IndivAgeVar", true},      {12, "EndDateVitStat1", true},
                                      {8, "BeginDateYearvar1", true}, {7, "BeginDateMonthvar1", true},
                                      {10, "EndDateMonthvar1", true}, {11, "EndDateYearvar1", true},
                                      {5, "BirthDateMonthvar", true}, {43, "BirthDateYearvar", true}};
-constexpr SpecialKey kMpSirTailKeys[] = {{25, "PersonIDVars", true},  {26, "NumberRecordsVar", false},
-                                         {27, "RecordOrderVar", true}, {16, "SeqNumVar", true},
-                                         {17, "RptSrcvar", false},     {41, "FirstMaligVar", false},
-                                         {51, "MPSIRYearFUP", true}};
-constexpr SpecialKey kPrevalenceKeys[] = {{0, "Yearvar", false},           {2, "Geogvar", false},
-                                          {3, "Countvar", false},          {17, "RptSrcvar", false},
-                                          {16, "Seqnumvar", false},        {41, "FirstMaligVar", false},
-                                          {12, "EndDateVitStat1", true},   {10, "EndDateMonthvar1", true},
-                                          {11, "EndDateYearvar1", true},   {25, "PersonIDVars", true},
-                                          {26, "NumberRecordsVar", false}, {27, "RecordOrderVar", true},
-                                          {8, "BeginDateYearvar1", true},  {7, "BeginDateMonthvar1", true},
-                                          {19, "IndivAgeVar", true},       {48, "AgeVarValues", false},
-                                          {5, "BirthDateMonthvar", true},  {43, "BirthDateYearvar", true}};
+constexpr SpecialKey kMpSirTailKeys[] = {
+    {25, "PersonIDVars", true}, {26, "NumberRecordsVar", false}, {27, "RecordOrderVar", true}, {16, "SeqNumVar", true},
+    {17, "RptSrcvar", false},   {41, "FirstMaligVar", false},    {51, "MPSIRYearFUP", true}};
+constexpr SpecialKey kPrevalenceKeys[] = {
+    {0, "Yearvar", false},          {2, "Geogvar", false},           {3, "Countvar", false},
+    {17, "RptSrcvar", false},       {16, "Seqnumvar", false},        {41, "FirstMaligVar", false},
+    {12, "EndDateVitStat1", true},  {10, "EndDateMonthvar1", true},  {11, "EndDateYearvar1", true},
+    {25, "PersonIDVars", true},     {26, "NumberRecordsVar", false}, {27, "RecordOrderVar", true},
+    {8, "BeginDateYearvar1", true}, {7, "BeginDateMonthvar1", true}, {19, "IndivAgeVar", true},
+    {48, "AgeVarValues", false},    {5, "BirthDateMonthvar", true},  {43, "BirthDateYearvar", true}};
 
 // The primary data types by "PrimaryDataType" (letter case counts); any other value is 0 (Case).
 int32_t PrimaryDataType(const QmString& value) {

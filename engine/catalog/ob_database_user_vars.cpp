@@ -217,15 +217,13 @@ bool TObDatabase::AcceptDefinition(const char* name, const QmString& links, QmIn
 
 QmField* TObDatabase::AddExtraVariable(const char* name, const char* baseName, bool system) {
   try {
-    const QmField* base = baseName != nullptr && baseName[0] != '\0' ? GetFieldByName(baseName, false, false)
-                                                                       : nullptr;
+    const QmField* base = baseName != nullptr && baseName[0] != '\0' ? GetFieldByName(baseName, false, false) : nullptr;
     std::unique_ptr<QmField> field = base != nullptr ? base->Clone() : std::make_unique<QmField>();
     const QmString description(field->GetDescription());
     field->SetName(name, description, baseName, QmField::kNoCategory);
-    const auto position =
-        std::find_if(extraVariables_.begin(), extraVariables_.end(), [&](const std::unique_ptr<QmField>& other) {
-          return CompareNoCase(other->GetName().GetCString(), name) >= 0;
-        });
+    const auto position = std::find_if(
+        extraVariables_.begin(), extraVariables_.end(),
+        [&](const std::unique_ptr<QmField>& other) { return CompareNoCase(other->GetName().GetCString(), name) >= 0; });
     const auto index = position - extraVariables_.begin();
     systemFlags_.insert(systemFlags_.begin() + index, system);
     QmField* added = extraVariables_.insert(position, std::move(field))->get();
@@ -387,8 +385,7 @@ void TObDatabase::WriteDefinition(const UserVarStruct& definition, const QmStrin
     file.GetSection(kCategories)->SetString(name, definition.categoryName);
   }
   file.GetSection(kAddOther)->SetString(name, definition.addOther ? "true" : "");
-  file.GetSection(kCauseOfDeath)
-      ->SetString(name, definition.specialKind == UserVarStruct::kCauseOfDeath ? "true" : "");
+  file.GetSection(kCauseOfDeath)->SetString(name, definition.specialKind == UserVarStruct::kCauseOfDeath ? "true" : "");
   const bool atPrevalence = definition.specialKind == UserVarStruct::kAgeAtPrevalence ||
                             definition.variableKind == UserVarStruct::kPrevalenceAgeKind;
   file.GetSection(kAgeAtPrevalence)->SetString(name, atPrevalence ? "true" : "");
@@ -477,10 +474,10 @@ bool TObDatabase::DeleteUserVariable(const UserVarStruct& definition) {
     }
     const char* name = definition.name;
     const int32_t extra = FindExtraVariable(name);
-    const bool saved = extra >= 0 ? !systemFlags_[static_cast<size_t>(extra)] &&
-                                        (extraVariables_[static_cast<size_t>(extra)]->GetFlags(false) &
-                                         kFieldUserDefined) != 0
-                                  : definition.saveToFile;
+    const bool saved = extra >= 0
+                           ? !systemFlags_[static_cast<size_t>(extra)] &&
+                                 (extraVariables_[static_cast<size_t>(extra)]->GetFlags(false) & kFieldUserDefined) != 0
+                           : definition.saveToFile;
     if (saved) {
       const char* fileName = DictionaryFile(UserDocument().GetFileName());
       const TDictionaryFileLock lock(fileName);
@@ -511,8 +508,7 @@ bool TObDatabase::UnsaveUserVariable(const UserVarStruct& definition) {
       return false;
     }
     QmField* field = event ? ratebase_->GetField(name, false) : GetFieldByName(name, true, false);
-    const char* fileName =
-        DictionaryFile(event ? ratebase_->GetDictionary().GetName() : UserDocument().GetFileName());
+    const char* fileName = DictionaryFile(event ? ratebase_->GetDictionary().GetName() : UserDocument().GetFileName());
     {
       const TDictionaryFileLock lock(fileName);
       QmIniFile file(fileName, true, false, kIniOpenMode);
@@ -543,8 +539,7 @@ bool TObDatabase::UpdateUserVariable(TVELLDialogInterface* dialog, const UserVar
       updated = DeleteUserVariable(definition) && AddUserVariable(definition);
       break;
     case UserVarStruct::kDelete:
-      updated = SessionUses(dialog, definition.name) ? UnsaveUserVariable(definition)
-                                                     : DeleteUserVariable(definition);
+      updated = SessionUses(dialog, definition.name) ? UnsaveUserVariable(definition) : DeleteUserVariable(definition);
       break;
     default:
       break;

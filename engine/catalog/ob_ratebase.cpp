@@ -56,8 +56,7 @@ const char* SectionValue(QmIniFile& document, const char* section, const char* k
 
 }  // namespace
 
-TObRatebase::TObRatebase(TRatebaseHost& database, const char* tableFile, const char* dictionaryFile,
-                         int32_t tableId)
+TObRatebase::TObRatebase(TRatebaseHost& database, const char* tableFile, const char* dictionaryFile, int32_t tableId)
     : session_(std::make_unique<TSession>()), tableId_(tableId) {
   try {
     CBFFile table;

@@ -16,8 +16,7 @@ QmFormat GetGroupingsFormat(const TSessionVar& variable) {
   return groupings;
 }
 
-QmVector<QmString>& CollectSelectionFields(QmVector<QmString>& fields, const QmFormat& format,
-                                           int32_t lineIndex) try {
+QmVector<QmString>& CollectSelectionFields(QmVector<QmString>& fields, const QmFormat& format, int32_t lineIndex) try {
   fields.clear();
   const int32_t first = lineIndex < 0 ? 0 : lineIndex;
   const int32_t last = lineIndex < 0 ? format.GetNumLines() - 1 : lineIndex;

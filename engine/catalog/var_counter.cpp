@@ -158,8 +158,8 @@ int16_t TVarCounter::FindVariable(const char* name, const char* otherName) const
   for (size_t i = 0; i < entries_.size(); ++i) {
     const QmVector<QmString>& entry = entries_[i];
     if (Equals(entry[kName], name) ||
-        (withOther && (Equals(entry[kUsedIn], otherName) || Equals(entry[kUsedIn], name) ||
-                       Equals(entry[kName], otherName)))) {
+        (withOther &&
+         (Equals(entry[kUsedIn], otherName) || Equals(entry[kUsedIn], name) || Equals(entry[kName], otherName)))) {
       return static_cast<int16_t>(i);
     }
   }

@@ -87,10 +87,10 @@ class DatabaseFixture : public catalog_test::CatalogFixture {
     std::filesystem::create_directories(User());
     TPreferences().SetDataUser(User().c_str());
     cbf_test::CreateTable(Data("incid"), {{"Age", 'S', 0, 0, 0, 8},
-                                         {"Sex", 'S', 0, 0, 0, 2},
-                                         {"Year", 'S'},
-                                         {"Site", 'S', 0, 0, 0, 4},
-                                         {"Patient ID", 'I'}});
+                                          {"Sex", 'S', 0, 0, 0, 2},
+                                          {"Year", 'S'},
+                                          {"Site", 'S', 0, 0, 0, 4},
+                                          {"Patient ID", 'I'}});
     SetCategories(Data("incid"), {"Demographics", "Tumor"}, {1, 1, 2, 2, 0});
     cbf_test::CreateTable(Data("patient"), {{"Patient ID", 'I'}, {"Sex", 'S', 0, 0, 0, 2}, {"Vital Status", 'S'}});
     SetCategories(Data("patient"), {"Follow-up"}, {0, 0, 1});

@@ -36,7 +36,8 @@ class ContainerReader : public TRateTableReader {
   }
 };
 
-TSessionVar Variable(const char* base, const char* name, std::initializer_list<std::pair<const char*, const char*>> groups,
+TSessionVar Variable(const char* base, const char* name,
+                     std::initializer_list<std::pair<const char*, const char*>> groups,
                      int32_t origin = TSessionVar::kBase) {
   TSessionVar variable(base);
   variable.SetName(name);
@@ -165,9 +166,9 @@ TEST_F(RatebaseTest, AMergedEventVariableTakesVariablesGroupForGroup) {
   EXPECT_TRUE(Base().GetField("Events", true)->GetFlags(false) & kFieldMerged);
 
   EXPECT_FALSE(Base().AddVariable(Variable("Any Base", "Too Few", {{"1", "One"}}, TSessionVar::kMerged)));
-  EXPECT_FALSE(Base().AddVariable(Variable("Any Base", "Unmatched", {{"1", "One"}, {"9", "Nine"}}, TSessionVar::kMerged)));
-  EXPECT_TRUE(
-      Base().AddVariable(Variable("Any Base", "Renamed", {{"1", "One"}, {"5", "Two"}}, TSessionVar::kMerged)))
+  EXPECT_FALSE(
+      Base().AddVariable(Variable("Any Base", "Unmatched", {{"1", "One"}, {"9", "Nine"}}, TSessionVar::kMerged)));
+  EXPECT_TRUE(Base().AddVariable(Variable("Any Base", "Renamed", {{"1", "One"}, {"5", "Two"}}, TSessionVar::kMerged)))
       << "the first grouping matches by label and value, the second by label";
   EXPECT_TRUE(Base().GetField("Renamed", true)->GetFlags(false) & kFieldMerged);
 }

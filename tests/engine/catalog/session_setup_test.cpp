@@ -74,17 +74,20 @@ TEST_F(SessionSetupTest, CaseFilesWithAndWithoutTheirHeader) {
 }
 
 TEST_F(SessionSetupTest, ACaseListingWithoutCaseFilesTakesTheLastSummarySet) {
-  for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
-           {"Sum1_1", "s1.cbf"}, {"Sum2_1", "s2.cbf"}, {"Sum3_1", "s3a.cbf"}, {"Sum3_2", "s3b.cbf"},
-           {"Sum3Header", "s3.qds"}, {"Sum1vars", "Age"}, {"Sum2vars", "Age~Sex"}}) {
+  for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{{"Sum1_1", "s1.cbf"},
+                                                                                   {"Sum2_1", "s2.cbf"},
+                                                                                   {"Sum3_1", "s3a.cbf"},
+                                                                                   {"Sum3_2", "s3b.cbf"},
+                                                                                   {"Sum3Header", "s3.qds"},
+                                                                                   {"Sum1vars", "Age"},
+                                                                                   {"Sum2vars", "Age~Sex"}}) {
     SetDatabaseKey(key, value);
   }
   ASSERT_TRUE(OpenDatabase(0));
   database_.GetSection().SetString("Case1", "");
   TSession listing(kCaseListing);
   database_.SetDataFiles(listing, 1);
-  EXPECT_EQ(Files(listing),
-            (std::vector<std::string>{"1 <data>/s3a.cbf", "1 <data>/s3b.cbf", "5 <data>/s3.qds"}));
+  EXPECT_EQ(Files(listing), (std::vector<std::string>{"1 <data>/s3a.cbf", "1 <data>/s3b.cbf", "5 <data>/s3.qds"}));
 
   // Summary files: the first set whose mark holds, then every mark is set again.
   ASSERT_EQ(database_.GetSummaryMarks().size(), 3u);
@@ -131,12 +134,21 @@ TEST_F(SessionSetupTest, SpecialStringsByKindAndMissingRequiredKeys) {
             "Could not find database key \"IndivAgeCalcMonthvar\"");
   EXPECT_STREQ(survival.GetSpecialString(15), "Behavior~3") << "what was set before the error stays";
 
-  for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
-           {"EndDateVitStat1", "Vital Status~1~4"}, {"BeginDateYearvar1", "Year"}, {"BeginDateMonthvar1", "Month"},
-           {"EndDateMonthvar1", "Last Month"}, {"EndDateYearvar1", "Last Year"}, {"BirthDateMonthvar", "Birth Month"},
-           {"BirthDateYearvar", "Birth Year"}, {"PersonIDVars", "Patient ID"}, {"RecordOrderVar", "Order"},
-           {"SeqNumVar", "Sequence"}, {"MPSIRYearFUP", "Last Year"}, {"EventDateName1", "Event"},
-           {"EventDateMonthVar1", "Event Month"}, {"EventDateYearVar1", "Event Year"}}) {
+  for (const auto& [key, value] :
+       std::vector<std::pair<const char*, const char*>>{{"EndDateVitStat1", "Vital Status~1~4"},
+                                                        {"BeginDateYearvar1", "Year"},
+                                                        {"BeginDateMonthvar1", "Month"},
+                                                        {"EndDateMonthvar1", "Last Month"},
+                                                        {"EndDateYearvar1", "Last Year"},
+                                                        {"BirthDateMonthvar", "Birth Month"},
+                                                        {"BirthDateYearvar", "Birth Year"},
+                                                        {"PersonIDVars", "Patient ID"},
+                                                        {"RecordOrderVar", "Order"},
+                                                        {"SeqNumVar", "Sequence"},
+                                                        {"MPSIRYearFUP", "Last Year"},
+                                                        {"EventDateName1", "Event"},
+                                                        {"EventDateMonthVar1", "Event Month"},
+                                                        {"EventDateYearVar1", "Event Year"}}) {
     database_.GetSection().SetString(key, value);
   }
   TSession sir(kMpSir);
@@ -190,8 +202,8 @@ TEST_F(SessionSetupTest, ExpectedRatesAndStandardPopulationsOfTheSameFolder) {
   TSession rate(kRate);
   database_.SetStdPopFiles(rate, false);
   database_.SetStdPopFiles(rate, true);
-  EXPECT_EQ(Files(rate), (std::vector<std::string>{"9 <data>/stdpop.cbf", "10 <data>/stdpop.qds",
-                                                   "9 <data>/stdmil.cbf", "10 <data>/stdmil.qds"}));
+  EXPECT_EQ(Files(rate), (std::vector<std::string>{"9 <data>/stdpop.cbf", "10 <data>/stdpop.qds", "9 <data>/stdmil.cbf",
+                                                   "10 <data>/stdmil.qds"}));
   EXPECT_EQ(database_.GetLocationFlags(), 0u);
   database_.GetSection().SetString("StdmilID", "7");
   EXPECT_EQ(RaisedMessage([&] { database_.SetStdPopFiles(rate, false); }),
@@ -264,7 +276,7 @@ TEST_F(SessionSetupTest, ThePrevalenceCohortExcludesTheTopCodes) {
   ASSERT_TRUE(OpenDatabase(0));
   std::vector<std::string> validated;
   validator_.script = [&](TObDatabase&, const char* entered, const char*, bool allowHidden,
-                         TValidatedStatement& result) {
+                          TValidatedStatement& result) {
     validated.push_back(entered);
     EXPECT_TRUE(allowHidden);
     result.statement = QmString(entered) << "\r\n";
@@ -310,14 +322,14 @@ TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {
     files.push_back(std::to_string(file.GetType()) + " " + std::filesystem::path(file.GetPath()).filename().string());
   }
   EXPECT_EQ(files, (std::vector<std::string>{"1 cases1.cbf", "1 cases2.cbf", "5 cases1.qds", "2 populations.cbf",
-                                             "6 populations.qds", "3 summary1.cbf", "7 summary1.qds",
-                                             "11 patients.cbf", "12 patients.qds", "9 stdpop_2000.cbf",
-                                             "10 stdpop_2000.qds"}));
+                                             "6 populations.qds", "3 summary1.cbf", "7 summary1.qds", "11 patients.cbf",
+                                             "12 patients.qds", "9 stdpop_2000.cbf", "10 stdpop_2000.qds"}));
   EXPECT_EQ(rate.GetNumSubsets(TSubset::kStdPrimary), 0);
   ASSERT_EQ(rate.GetNumSubsets(TSubset::kPrimary), 1);
   EXPECT_STREQ(rate.GetSubset(TSubset::kPrimary, 0)->GetDisplay(), "Sex is male");
-  EXPECT_STREQ(rate.GetDatabase(), "Synthetic Registry Incidence, 4 Registries, 1992-2021 - Linked To Synthetic "
-                                   "Registry Patients");
+  EXPECT_STREQ(rate.GetDatabase(),
+               "Synthetic Registry Incidence, 4 Registries, 1992-2021 - Linked To Synthetic "
+               "Registry Patients");
   EXPECT_EQ(rate.GetParameter(14), 2);
   EXPECT_STRNE(rate.GetSpecialString(0), "") << "the year variable";
   EXPECT_STREQ(rate.GetSpecialString(42), rate.GetSpecialString(25)) << "the patient ID links the two databases";
@@ -337,8 +349,9 @@ TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {
   unknown.SetParameter(1, 9);
   EXPECT_EQ(RaisedMessage([&] { SetSessionFromDataFolder(unknown, options.folder.c_str()); }),
             "The folder " + options.folder + " holds no database with the ID 9");
-  EXPECT_NE(RaisedMessage([&] { SetSessionFromDataFolder(unknown, dir_.Path("nothing").c_str()); })
-                .find("No database can be used in the folder"),
+  EXPECT_NE(RaisedMessage([&] {
+              SetSessionFromDataFolder(unknown, dir_.Path("nothing").c_str());
+            }).find("No database can be used in the folder"),
             std::string::npos);
 }
 

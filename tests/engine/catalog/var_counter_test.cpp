@@ -79,8 +79,9 @@ TEST_F(VarCounterTest, ReportWordsOneOrSeveralVariables) {
     const char* expected;
   };
   for (const Case& c : {Case{1, "ALERT:\n\nThe following variable is not valid for the database.\n\n\tV0 - bad\n"},
-                        Case{2, "ALERT:\n\nThe following variables are not valid for the database.\n\n\tV0 - bad\n"
-                                "\tV1 - bad\n"}}) {
+                        Case{2,
+                             "ALERT:\n\nThe following variables are not valid for the database.\n\n\tV0 - bad\n"
+                             "\tV1 - bad\n"}}) {
     TVarCounter counter;
     for (int i = 0; i < c.names; ++i) {
       counter.AddVariableInfo(("V" + std::to_string(i)).c_str(), "", "", "bad", nullptr, false);

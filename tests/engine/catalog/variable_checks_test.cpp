@@ -87,8 +87,8 @@ TEST_F(VariableChecksTest, RegroupingsAndTheirProblems) {
   std::vector<Case> cases;
   cases.push_back({SessionVariable("Age", "latency", TSessionVar::kUser, {{"0", "Zero"}}),
                    {"latency is a name reserved for a system-generated variable."}});
-  cases.push_back({SessionVariable("Stage", "Stage Groups", TSessionVar::kUser, {{"1", "One"}}),
-                   {"base variable not found"}});
+  cases.push_back(
+      {SessionVariable("Stage", "Stage Groups", TSessionVar::kUser, {{"1", "One"}}), {"base variable not found"}});
   cases.push_back({SessionVariable("Sex", "Sex At Prevalence", TSessionVar::kCalculatedAge, {{"1", "Men"}}),
                    {"based on wrong age variable"}});
   cases.push_back({SessionVariable("Age", "Age Wide", TSessionVar::kUser,
@@ -137,15 +137,17 @@ TEST_F(VariableChecksTest, MergedVariablesAndTheirStatements) {
   ASSERT_TRUE(database_.AddUserVariable(regrouping));
 
   TVarCounter counter;
-  TSessionVar broken = SessionVariable(
-      "Site", "Broken", TSessionVar::kMerged,
-      {{"1", "Users~{main.Age Young} = 1"}, {"2", "Unknown~{main.Stage} = 1"}, {"3", "Linked~{main.Vital Status} = 1"},
-       {"4", "Unparsed~main.Site = 1"}, {"5", "Fine~{main.Site} = 1~OR {main.Sex} = 2"}});
+  TSessionVar broken = SessionVariable("Site", "Broken", TSessionVar::kMerged,
+                                       {{"1", "Users~{main.Age Young} = 1"},
+                                        {"2", "Unknown~{main.Stage} = 1"},
+                                        {"3", "Linked~{main.Vital Status} = 1"},
+                                        {"4", "Unparsed~main.Site = 1"},
+                                        {"5", "Fine~{main.Site} = 1~OR {main.Sex} = 2"}});
   EXPECT_FALSE(database_.AddVariableFromSession(broken, &counter, "Table tab"));
-  EXPECT_EQ(Entry(counter, "Broken"),
-            (std::vector<std::string>{"invalid grouping(s)", "Users^user field - Age Young",
-                                      "Unknown^invalid field - Stage", "Linked^related field - Vital Status",
-                                      "Unparsed^invalid search statement"}));
+  EXPECT_EQ(
+      Entry(counter, "Broken"),
+      (std::vector<std::string>{"invalid grouping(s)", "Users^user field - Age Young", "Unknown^invalid field - Stage",
+                                "Linked^related field - Vital Status", "Unparsed^invalid search statement"}));
   EXPECT_STREQ(counter.GetUsedIn(counter.FindVariable("Broken", nullptr)), "Age Young;Stage;Vital Status;Site;Sex")
       << "the fields of the statements that parse";
   EXPECT_FALSE(RaisedMessage([&] { GetVariableFieldsText(broken, "~"); }).empty());
@@ -157,8 +159,8 @@ TEST_F(VariableChecksTest, MergedVariablesAndTheirStatements) {
     result.message = "rebuilt";
     return true;
   };
-  TSessionVar changed = SessionVariable("Site", "Changed", TSessionVar::kMerged,
-                                        {{"1", "Lungs~{main.Site} = 1", "{main.Site}=1"}});
+  TSessionVar changed =
+      SessionVariable("Site", "Changed", TSessionVar::kMerged, {{"1", "Lungs~{main.Site} = 1", "{main.Site}=1"}});
   EXPECT_TRUE(database_.AddVariableFromSession(changed, &counter, "Table tab"));
   EXPECT_EQ(Entry(counter, "Changed"),
             (std::vector<std::string>{"grouping(s) reconstructed", "Lungs^reconstructed from underlying values"}));
@@ -177,8 +179,7 @@ TEST_F(VariableChecksTest, MergedVariablesAndTheirStatements) {
   };
   TSessionVar refused = SessionVariable("Site", "Refused", TSessionVar::kMerged, {{"1", "Lungs~{main.Sex} = 1"}});
   EXPECT_FALSE(database_.AddVariableFromSession(refused, &counter, "Table tab"));
-  EXPECT_EQ(Entry(counter, "Refused"),
-            (std::vector<std::string>{"invalid grouping(s)", "Lungs^Error: Invalid value"}));
+  EXPECT_EQ(Entry(counter, "Refused"), (std::vector<std::string>{"invalid grouping(s)", "Lungs^Error: Invalid value"}));
 }
 
 TEST_F(VariableChecksTest, MergedVariableGroupsAgainstTheCurrentFormats) {
@@ -232,20 +233,19 @@ TEST_F(VariableChecksTest, NegationsThatMixVariableKinds) {
       {"{main.Site} = 1\r\n", "{main.Sex} = 2\r\n", true, false, false, false},
   };
   for (const Case& c : cases) {
-    TSessionVar variable = SessionVariable("Site", "Mixed", TSessionVar::kMerged,
-                                           {{"1", "First", c.first}, {"2", "Second", c.second}});
+    TSessionVar variable =
+        SessionVariable("Site", "Mixed", TSessionVar::kMerged, {{"1", "First", c.first}, {"2", "Second", c.second}});
     variable.SetAddOther(c.addOther);
     bool mixed = true;
     bool other = true;
-    EXPECT_EQ(database_.CheckMergedVarNegation(variable, mixed, other, c.ageSeparately), c.mixed || c.other)
-        << c.first;
+    EXPECT_EQ(database_.CheckMergedVarNegation(variable, mixed, other, c.ageSeparately), c.mixed || c.other) << c.first;
     EXPECT_EQ(mixed, c.mixed) << c.first;
     EXPECT_EQ(other, c.other) << c.first;
   }
   bool mixed = true;
   bool other = true;
-  EXPECT_FALSE(database_.CheckMergedVarNegation(SessionVariable("Age", "Plain", TSessionVar::kUser, {}), mixed,
-                                                other, false));
+  EXPECT_FALSE(
+      database_.CheckMergedVarNegation(SessionVariable("Age", "Plain", TSessionVar::kUser, {}), mixed, other, false));
   EXPECT_FALSE(mixed || other);
 }
 
@@ -267,8 +267,7 @@ TEST_F(VariableChecksTest, UsableVariablesAndTheFieldsOfStatements) {
   groupings.AddLine("4", "C~main.Site = 1");
   EXPECT_FALSE(RaisedMessage([&] { CollectSelectionFields(fields, groupings, 3); }).empty());
 
-  EXPECT_EQ(GetVariableFieldsText(SessionVariable("Age", "Age Groups", TSessionVar::kUser, {{"1", "A"}}), ";"),
-            "Age");
+  EXPECT_EQ(GetVariableFieldsText(SessionVariable("Age", "Age Groups", TSessionVar::kUser, {{"1", "A"}}), ";"), "Age");
   EXPECT_EQ(GetVariableFieldsText(SessionVariable("Site", "Merged", TSessionVar::kMerged, {{"1", "Plain label"}}), ";"),
             "Site")
       << "a merged variable whose statements name no field gives its base name";
