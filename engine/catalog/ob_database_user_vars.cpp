@@ -64,12 +64,6 @@ constexpr const char* kReservedNames[] = {
     "Summary Interval",
 };
 
-// A section's value, without adding the section to the document.
-QmString SectionValue(QmIniFile& document, const char* section, const char* key) {
-  const int32_t index = document.GetSectionIndex(section, 0, false);
-  return QmString(index < 0 ? "" : document.GetSection(index)->GetString(key, ""));
-}
-
 bool SectionSwitch(QmIniFile& document, const char* section, const char* key) {
   const int32_t index = document.GetSectionIndex(section, 0, false);
   return index >= 0 && document.GetSection(index)->GetBool(key, false);

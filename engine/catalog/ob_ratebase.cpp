@@ -48,12 +48,6 @@ bool Holds(const QmFormatLine& line, const char* value) {
   }
 }
 
-// A dictionary section's value without adding the section to the document.
-const char* SectionValue(QmIniFile& document, const char* section, const char* key) {
-  const int32_t index = document.GetSectionIndex(section, 0, false);
-  return index < 0 ? "" : document.GetSection(index)->GetString(key, "");
-}
-
 }  // namespace
 
 TObRatebase::TObRatebase(TRatebaseHost& database, const char* tableFile, const char* dictionaryFile, int32_t tableId)
@@ -184,7 +178,7 @@ std::shared_ptr<QmFormat> TObRatebase::GetFormat(const char* name) try {
 QM_TRAIL("GetFormat()", kClass)
 
 QmString TObRatebase::GetVariableDescription(const char* name) {
-  return QmString(SectionValue(*document_, kDescriptions, name));
+  return SectionValue(*document_, kDescriptions, name);
 }
 
 QmField* TObRatebase::GetField(const char* name, bool required) const {

@@ -1,4 +1,4 @@
-// Small text rules shared by the opened database and the referent-rate base.
+// Small text rules shared by the opened database and the referent-rate base, and the values of their format files.
 #pragma once
 
 #include <cstring>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/core/qm_string.h"
+#include "library/io/qm_ini_file.h"
 
 // The text up to its first "~" (the whole text when it has none).
 inline QmString FirstTildeToken(const char* text) {
@@ -39,4 +40,11 @@ inline std::vector<QmString> SplitText(const char* text, char separator) {
     }
     rest.remove_prefix(at + 1);
   }
+}
+
+// The value of a key in a section of a format file's document, empty when either is missing; the section is not
+// added to the document.
+inline QmString SectionValue(QmIniFile& document, const char* section, const char* key) {
+  const int32_t index = document.GetSectionIndex(section, 0, false);
+  return QmString(index < 0 ? "" : document.GetSection(index)->GetString(key, ""));
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/make_database/database_generator.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
@@ -56,6 +57,15 @@ constexpr const char* kDatabaseIni =
     "Name=US 2000\nSum1Header=stdpop.qds\nSum1_1=stdpop.cbf\n"
     "[StdMil.Age]\n"
     "Name=US 2000 million\nSum1Header=stdmil.qds\nSum1_1=stdmil.cbf\n";
+
+// A registry database of 20 cases made by the synthetic registry generator in folder.
+inline void WriteGeneratedRegistry(const std::string& folder, uint64_t seed) {
+  synthetic_registry::RegistryDatabaseOptions options;
+  options.folder = folder;
+  options.cases = 20;
+  options.seed = seed;
+  synthetic_registry::WriteRegistryDatabase(options);
+}
 
 // Sets key=value in a section of an ini file (an empty value removes the key).
 inline void SetKey(const std::string& file, const char* section, const char* key, const char* value) {

@@ -2,7 +2,6 @@
 // variables, texts and hidden fields.
 #include <gtest/gtest.h>
 
-#include "apps/make_database/database_generator.h"
 #include "engine/catalog/variable_flags.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
@@ -173,12 +172,8 @@ TEST_F(OpenedDatabaseTest, HidingAndShowingByFlagsKeysAndRelatedFiles) {
 }
 
 TEST_F(OpenedDatabaseTest, OpensAGeneratedRegistryDatabase) {
-  synthetic_registry::RegistryDatabaseOptions options;
-  options.folder = dir_.Path("registry");
-  options.cases = 20;
-  options.seed = 5;
-  synthetic_registry::WriteRegistryDatabase(options);
-  catalogue_.AddLocation(options.folder.c_str());
+  database_test::WriteGeneratedRegistry(dir_.Path("registry"), 5);
+  catalogue_.AddLocation(dir_.Path("registry").c_str());
   ASSERT_TRUE(catalogue_.VerifyDataLocations(nullptr, false));
   ASSERT_TRUE(database_.Open(*catalogue_.GetSectionByID(1, kDatabaseList), 2));
   EXPECT_EQ(database_.GetDisplayName(),

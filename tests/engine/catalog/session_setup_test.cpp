@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "apps/make_database/database_generator.h"
 #include "engine/catalog/headless_database_services.h"
 #include "engine/catalog/session_database_setup.h"
 #include "engine/session/session.h"
@@ -302,11 +301,8 @@ TEST_F(SessionSetupTest, ThePrevalenceCohortExcludesTheTopCodes) {
 }
 
 TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {
-  synthetic_registry::RegistryDatabaseOptions options;
-  options.folder = dir_.Path("registry");
-  options.cases = 20;
-  options.seed = 7;
-  synthetic_registry::WriteRegistryDatabase(options);
+  const std::string folder = dir_.Path("registry");
+  database_test::WriteGeneratedRegistry(folder, 7);
   TSession rate(kRate);
   rate.SetParameter(1, 1);
   rate.SetParameter(14, 2);
@@ -314,7 +310,7 @@ TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {
   rate.AddFile(1, "/elsewhere/old.cbf");
   rate.AddSubset("{main.Old} = 1", "{main.Old} = 1", TSubset::kStdPrimary);
   rate.AddSubset("{main.Sex} = 1", "Sex is male", TSubset::kPrimary);
-  SetSessionFromDataFolder(rate, options.folder.c_str());
+  SetSessionFromDataFolder(rate, folder.c_str());
 
   std::vector<std::string> files;
   for (int32_t i = 0; i < rate.GetNumFiles(0); ++i) {
@@ -340,15 +336,15 @@ TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {
   TSessionVar patient(rate.GetSpecialString(25));
   patient.SetName(rate.GetSpecialString(25));
   byPatient.AddVariable(patient);
-  SetSessionFromDataFolder(byPatient, options.folder.c_str());
+  SetSessionFromDataFolder(byPatient, folder.c_str());
   EXPECT_EQ(byPatient.GetNumFiles(3), 0);
   EXPECT_EQ(byPatient.GetParameter(3), 0);
   EXPECT_EQ(byPatient.GetNumFiles(11), 0) << "no linked database asked for";
 
   TSession unknown(kRate);
   unknown.SetParameter(1, 9);
-  EXPECT_EQ(RaisedMessage([&] { SetSessionFromDataFolder(unknown, options.folder.c_str()); }),
-            "The folder " + options.folder + " holds no database with the ID 9");
+  EXPECT_EQ(RaisedMessage([&] { SetSessionFromDataFolder(unknown, folder.c_str()); }),
+            "The folder " + folder + " holds no database with the ID 9");
   EXPECT_NE(RaisedMessage([&] {
               SetSessionFromDataFolder(unknown, dir_.Path("nothing").c_str());
             }).find("No database can be used in the folder"),
