@@ -169,7 +169,9 @@ ORBALUX_FUZZ_TARGET(opened_database) {
 
   TObData catalogue;
   catalogue.AddLocation(folder.c_str());
-  if (!catalogue.VerifyDataLocations(nullptr, false) || catalogue.GetSectionByID(1, kDatabaseList) == nullptr) {
+  bool verified = false;
+  if (!Accepts([&] { verified = catalogue.VerifyDataLocations(nullptr, false); }) || !verified ||
+      catalogue.GetSectionByID(1, kDatabaseList) == nullptr) {
     return;
   }
   TObDatabase database(catalogue);
