@@ -132,9 +132,10 @@ class TSessionVar {
   void Read(QmInputStreamInterface& stream, int16_t version);
   void Write(QmOutputStreamInterface& stream) const;
   // Replaces the variable by the section, wholly or not at all; NonDiscrete is read, not counted, and the events
-  // are read for Type 10 only (a count of 0 gives none). A merged group's definition that does not parse as a
-  // selection statement, or an event count above 32767, raises.
+  // are read for Type 10 only (a count of 0 gives none). An event count above 32767 raises.
   void ReadText(QmIniSection& section);
+  // Refuses what reading would not give back: a grouping without a value, a merged group's definition that is no
+  // selection statement, more than 32767 events.
   void WriteText(QmIniSection& section) const;
 
  private:

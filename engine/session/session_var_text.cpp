@@ -121,6 +121,11 @@ void TSessionVar::WriteText(QmIniSection& section) const try {
     const std::string number = std::to_string(i + 1);
     const std::string label = format.GetLabel();
     const size_t tilde = label.find('~');
+    if (*format.GetValue() == '\0') {
+      // Reading ends the groupings at the first one without a value.
+      QmException::ThrowFormatted("Variable %s has a grouping without a value; the session text form cannot hold it",
+                                  kClass, name_.c_str());
+    }
     text.SetText("Value" + number, format.GetValue());
     text.SetText("Label" + number, label.substr(0, tilde));
     if (type_ == kMpSirRateInclusion) {

@@ -387,6 +387,14 @@ TEST(SessionTextTest, MergedVariablesWriteTheirDefinitionLines) {
   bad.AddVariable(site);
   QmIniFile badDocument;
   EXPECT_THROW(bad.WriteText(badDocument, false), QmException);
+  // So is a grouping without a value, at which reading would end the groupings.
+  TSessionVar stage = Variable("Stage", TSessionVar::kRow, TSessionVar::kNotSpecial);
+  stage.AddFormat("Unknown", "", nullptr);
+  stage.AddFormat("Local", "1", nullptr);
+  TSession unvalued(0);
+  unvalued.AddVariable(stage);
+  EXPECT_EQ(RaisedMessage([&] { unvalued.WriteText(badDocument, false); }),
+            "Variable Stage has a grouping without a value; the session text form cannot hold it");
 }
 
 TEST(SessionTextTest, RateSectionsCarryTheReferentRateSession) {
@@ -481,6 +489,8 @@ TEST(SessionTextTest, ReadingRefusesWhatIsNotTheFormAndChangesNothing) {
     EXPECT_EQ(Exported(target), before);
   }
 
+  // Version 123 reads as well and is kept.
+  EXPECT_EQ(ReadEdited(session, "Session", "Version", "123").GetVersion(), 123);
   // The index after the first "~" names the special string, whatever stands before it.
   EXPECT_STREQ(ReadEdited(session, "SpecialStrings", "Anything~36", "A note").GetSpecialString(36), "A note");
 }
