@@ -202,6 +202,22 @@ TEST_F(SearchRunTest, ProgressGoesFromNoneToAllOncePerFile) {
   EXPECT_EQ(progress.log.back(), "m:Done.");
 }
 
+TEST_F(SearchRunTest, IndexedConstantsReadNoRecord) {
+  const auto reads = [](const VectorFile& file) {
+    return std::count(file.GetCalls().begin(), file.GetCalls().end(), "GotoRecord");
+  };
+  const auto mainReads = reads(main_);
+  const auto linkReads = reads(link_);
+  LoggingProgress progress;
+  QmExecSimpleSearch(tree_, "{main.ID} = 5-9 AND {link.ID} >= 700", nullptr, false, progress);
+  EXPECT_EQ(reads(main_), mainReads);
+  EXPECT_EQ(reads(link_), linkReads);
+  EXPECT_THAT(progress.PercentsAfter("Searching file 1 of 2..."), ElementsAre(0, 100));
+  EXPECT_THAT(progress.PercentsAfter("Searching file 2 of 2..."), ElementsAre(0, 100, 100));
+  // Main records of ID 5 to 9 that share their ID with a link record of ID 700 or more: none.
+  EXPECT_THAT(Members(main_.GetSystemSet()), ElementsAre());
+}
+
 TEST_F(SearchRunTest, ACancelChangesNoSelection) {
   // In the record pass (at record 1000), while combining (relating), and while saving a single leaf's result into
   // the other file after the first file's result was made.
