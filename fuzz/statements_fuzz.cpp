@@ -3,6 +3,7 @@
 // interior node in parentheses); the rebuilt text must parse, and rebuild to the same text. The search itself runs
 // over the table. Comparisons with other fields are not visible in a tree, so a leaf without values is rebuilt as a
 // comparison of its field with the other field of its kind.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -101,6 +102,10 @@ bool AppendLeaf(std::string& text, QmSearchLeaf& leaf) {
   QmSearchRangeTexts ranges;
   leaf.GetSingleValues(singles);
   leaf.GetRangeValues(ranges);
+  // The statement's values are sorted before a leaf takes them, and a contains leaf upper-cases its own afterwards:
+  // written sorted again, the rebuilt text reads back the same.
+  std::sort(singles.begin(), singles.end(),
+            [](const QmString& a, const QmString& b) { return std::strcmp(a.GetCString(), b.GetCString()) < 0; });
   // A bound kind without a bound gives back one empty text; a memo leaf takes no comparison field.
   const bool memo = file.FieldGetInfo(leaf.GetFieldNumber()).GetType() == 'B';
   if (ranges.empty() && (singles.empty() || (singles.size() == 1 && singles.front().IsEmpty() && !memo))) {
