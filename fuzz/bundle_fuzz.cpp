@@ -4,8 +4,6 @@
 // the layout: ten decimal digits of length, then the bytes; a name of length 0 ends it) whose names all stay inside
 // the cache, and the cache then holds exactly those files (the last contents of a name), and version.ini with the
 // date and groups of the bundle.
-#include <zlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -18,6 +16,7 @@
 #include "engine/catalog/ob_data.h"
 #include "fuzz/catalog_profile.h"
 #include "fuzz/fuzz_target.h"
+#include "fuzz/gzip_bytes.h"
 #include "library/io/qm_ini_file.h"
 
 namespace fs = std::filesystem;
@@ -78,40 +77,6 @@ std::optional<std::map<std::string, std::string>> BundleFiles(std::string_view b
   return files;
 }
 
-// The bundle as the server sends it: gzip-compressed, unless it is a gzip file already.
-std::string WriteBundle(std::string_view input) {
-  const fs::path path = orbalux_fuzz::ScratchFolder() / "bundle.gz";
-  if (input.substr(0, 2) == "\x1F\x8B") {
-    orbalux_fuzz::WriteFile(path, input);
-  } else {
-    const std::unique_ptr<gzFile_s, int (*)(gzFile)> file(gzopen(path.c_str(), "wb1"), gzclose);
-    if (file == nullptr ||
-        (!input.empty() && gzwrite(file.get(), input.data(), static_cast<unsigned>(input.size())) <= 0)) {
-      orbalux_fuzz::Fail("the bundle cannot be compressed");
-    }
-  }
-  return path.string();
-}
-
-// The uncompressed bytes of a gzip file, as zlib reads them; nothing when zlib reports damage.
-std::optional<std::string> Uncompressed(const std::string& path) {
-  const std::unique_ptr<gzFile_s, int (*)(gzFile)> file(gzopen(path.c_str(), "rb"), gzclose);
-  std::string bytes;
-  char piece[65536];
-  for (;;) {
-    const int read = gzread(file.get(), piece, sizeof piece);
-    if (read < 0) {
-      return std::nullopt;
-    }
-    if (read == 0) {
-      int error = Z_OK;
-      gzerror(file.get(), &error);
-      return error == Z_OK || error == Z_STREAM_END ? std::optional<std::string>(bytes) : std::nullopt;
-    }
-    bytes.append(piece, static_cast<size_t>(read));
-  }
-}
-
 // Every regular file below the folder, by its path from it.
 std::map<std::string, std::string> FilesBelow(const fs::path& folder) {
   std::map<std::string, std::string> files;
@@ -142,7 +107,8 @@ void CheckNothingOutside(const fs::path& cache) {
 
 ORBALUX_FUZZ_TARGET(bundle) {
   const orbalux_fuzz::CatalogProfile profile;
-  const std::string bundle = WriteBundle(input);
+  const std::string bundle = (orbalux_fuzz::ScratchFolder() / "bundle.gz").string();
+  orbalux_fuzz::WriteFile(bundle, orbalux_fuzz::GzipFileOf(input));
   const fs::path cache = fs::path(profile.Temp()) / "cache" / kFolderName;
   TObData catalogue;
   QmString error;
@@ -156,7 +122,7 @@ ORBALUX_FUZZ_TARGET(bundle) {
     Check(!fs::exists(cache), "a refused bundle left its cache folder");
     return;
   }
-  const std::optional<std::string> bytes = Uncompressed(bundle);
+  const std::optional<std::string> bytes = orbalux_fuzz::GzipData(bundle);
   Check(bytes.has_value(), "a damaged gzip file was taken for a bundle");
   std::optional<std::map<std::string, std::string>> expected = BundleFiles(*bytes);
   Check(expected.has_value(), "a malformed bundle, or one with a name outside the cache, was taken");

@@ -26,8 +26,8 @@ std::string Entries(const TObData& catalogue) {
     for (int16_t i = 0; i < catalogue.GetNumEntries(list); ++i) {
       const DataLocStruct& entry = *catalogue.GetEntry(i, list);
       entries += std::to_string(list) + ' ' + std::to_string(catalogue.GetEntryID(i, list)) + ' ' +
-                 std::to_string(entry.ID) + ' ' + std::to_string(entry.location) + ' ' +
-                 std::to_string(entry.number) + ' ' + std::to_string(entry.section) + '\n';
+                 std::to_string(entry.ID) + ' ' + std::to_string(entry.location) + ' ' + std::to_string(entry.number) +
+                 ' ' + std::to_string(entry.section) + '\n';
     }
   }
   return entries;

@@ -2,13 +2,12 @@
 // fixed descriptor with a field of every type. An accepted file's data, as zlib decompresses it, holds whole lines
 // of one length up to a trailing piece shorter than a line; the records read in order, twice from record 1, hold the
 // columns of those lines; and their fields keep their promises (text_tables.h).
-#include <zlib.h>
-
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "fuzz/fuzz_target.h"
+#include "fuzz/gzip_bytes.h"
 #include "fuzz/text_tables.h"
 #include "library/drivers/gzip_file.h"
 #include "library/io/qm_io_interface.h"
@@ -17,55 +16,22 @@ namespace {
 
 using orbalux_fuzz::Check;
 
-using GzipStream = std::unique_ptr<gzFile_s, int (*)(gzFile)>;
-
-std::string Compressed(std::string_view data) {
-  if (data.substr(0, 2) == "\x1F\x8B") {
-    return std::string(data);
-  }
-  const std::string path = (orbalux_fuzz::ScratchFolder() / "compressed.gz").string();
-  {
-    const GzipStream file(gzopen(path.c_str(), "wb1"), gzclose);
-    if (file == nullptr || (!data.empty() && gzwrite(file.get(), data.data(), static_cast<unsigned>(data.size())) <= 0)) {
-      orbalux_fuzz::Fail("the data cannot be compressed");
-    }
-  }
-  return orbalux_fuzz::ReadFile(path);
-}
-
-// The data of the file as zlib decompresses it; nothing when zlib reports damage.
-std::optional<std::string> Decompressed(const std::string& path) {
-  const GzipStream file(gzopen(path.c_str(), "rb"), gzclose);
-  std::string bytes;
-  char piece[65536];
-  for (;;) {
-    const int read = gzread(file.get(), piece, sizeof piece);
-    int error = Z_OK;
-    gzerror(file.get(), &error);
-    if (read < 0 || (error != Z_OK && error != Z_STREAM_END)) {
-      return std::nullopt;
-    }
-    if (read == 0) {
-      return bytes;
-    }
-    bytes.append(piece, static_cast<size_t>(read));
-  }
-}
-
 }  // namespace
 
 ORBALUX_FUZZ_TARGET(gzip) {
-  const std::string path = orbalux_fuzz::WriteTextTable(orbalux_fuzz::ScratchFolder(), ".gz", Compressed(input));
+  const std::string path =
+      orbalux_fuzz::WriteTextTable(orbalux_fuzz::ScratchFolder(), ".gz", orbalux_fuzz::GzipFileOf(input));
   GZipFile file;
   if (!orbalux_fuzz::Accepts([&] { file.Open(path.c_str(), QM_IO_READ, nullptr, nullptr, nullptr); })) {
     return;
   }
-  const std::optional<std::string> data = Decompressed(path);
+  const std::optional<std::string> data = orbalux_fuzz::GzipData(path);
   Check(data.has_value(), "a damaged gzip file was opened");
   const size_t line = file.GetLineLength();
   const auto records = static_cast<size_t>(file.GetNumRecords());
-  Check(line > orbalux_fuzz::kTextRecordLength && records * line <= data->size() && data->size() - records * line < line,
-        "the records are not the data's whole lines");
+  Check(
+      line > orbalux_fuzz::kTextRecordLength && records * line <= data->size() && data->size() - records * line < line,
+      "the records are not the data's whole lines");
   const std::unique_ptr<QmFileRecord> record = file.GetNewRecord();
   for (int pass = 0; pass < 2; ++pass) {
     for (int32_t n = 1; n <= file.GetNumRecords(); ++n) {

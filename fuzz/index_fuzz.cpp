@@ -32,16 +32,12 @@ std::optional<Field> HeaderField(std::string_view bytes) {
   if (bytes.size() < 13) {
     return std::nullopt;
   }
-  uint32_t records = 0;
-  for (size_t i = 0; i < 4; ++i) {
-    records |= uint32_t{static_cast<unsigned char>(bytes[9 + i])} << (8 * i);
-  }
-  if (records > static_cast<uint32_t>(kMaxCheckedRecords)) {
+  if (orbalux_fuzz::LittleEndianAt(bytes, 9) > static_cast<uint32_t>(kMaxCheckedRecords)) {
     return std::nullopt;
   }
   const char type = bytes[6];
-  const auto keyLength = static_cast<uint16_t>(static_cast<unsigned char>(bytes[7]) |
-                                               static_cast<unsigned char>(bytes[8]) << 8);
+  const auto keyLength =
+      static_cast<uint16_t>(static_cast<unsigned char>(bytes[7]) | static_cast<unsigned char>(bytes[8]) << 8);
   if (type == 'A') {
     return keyLength >= 1 ? std::optional<Field>({type, static_cast<uint16_t>(keyLength - 1)}) : std::nullopt;
   }

@@ -23,6 +23,7 @@ namespace {
 
 using orbalux_fuzz::Accepts;
 using orbalux_fuzz::Check;
+using orbalux_fuzz::LittleEndianAt;
 
 constexpr const char* kExponent = "1F2E3D4C5B6A79880123456789ABCDEF";
 constexpr uint32_t kMaxKeyText = 1024 * 1024;
@@ -35,14 +36,6 @@ struct Answer {
   uint32_t milliseconds = 0;
   std::string keyText;
 };
-
-uint32_t LittleEndianAt(std::string_view bytes, size_t at) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < 4; ++i) {
-    value |= uint32_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
-  }
-  return value;
-}
 
 // Nothing when the answer is cut short or its key text is longer than a client takes.
 std::optional<Answer> ReadAnswer(std::string_view bytes) {
@@ -83,7 +76,8 @@ void CheckChannel(QmSocket& channel, const orbalux_fuzz::SocketFeed& feed, const
   channel.Write(kProbe, sizeof kProbe);
   const std::string sent = feed.Received();
   Check(sent.compare(0, negotiated.size(), negotiated) == 0, "the client sent other bytes in the negotiation");
-  const std::string plain = server_peer::PeerCipher(key).Decipher(sent.substr(std::min(negotiated.size(), sent.size())));
+  const std::string plain =
+      server_peer::PeerCipher(key).Decipher(sent.substr(std::min(negotiated.size(), sent.size())));
   const orbalux_fuzz::FramedPayload frames = orbalux_fuzz::ReadFrames(plain);
   Check(frames.framedBytes == plain.size() && frames.payload == std::string(kProbe, sizeof kProbe),
         "the channel does not encipher under the agreed key");

@@ -95,7 +95,9 @@ int Sign(int value) {
 
 void CheckOrder(const QmRecordKey& first, const QmRecordKey& second) {
   const int keyOrder = first.IsLessThan(second) ? -1 : first.IsEqual(second) ? 0 : 1;
-  Check(keyOrder == (second.IsLessThan(first) ? 1 : second.IsEqual(first) ? 0 : -1),
+  Check(keyOrder == (second.IsLessThan(first) ? 1
+                     : second.IsEqual(first)  ? 0
+                                              : -1),
         "two keys order differently seen from either one");
   const std::string a = ComparableForm(first);
   const std::string b = ComparableForm(second);

@@ -1,9 +1,9 @@
 // What a server answers a client socket on a plain connection: the input is sent by a server that then closes the
-// connection, and the client reads a status, an integer and a string, again and again. Every value it reads is the one the answer's layout
-// gives (integers 4 bytes little-endian; a string its byte count and bytes, cut at a zero byte, none for a count of
-// 0 or below; a status 0, or its code and the server's text as a string). It stops exactly where the layout says:
-// at a status other than 0, which it raises with that code and text; at a value cut short; at a string over its
-// limit.
+// connection, and the client reads a status, an integer and a string, again and again. Every value it reads is the one
+// the answer's layout gives (integers 4 bytes little-endian; a string its byte count and bytes, cut at a zero byte,
+// none for a count of 0 or below; a status 0, or its code and the server's text as a string). It stops exactly where
+// the layout says: at a status other than 0, which it raises with that code and text; at a value cut short; at a string
+// over its limit.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -72,12 +72,8 @@ class Layout {
       values.push_back("code -6: *");
       return false;
     }
-    uint32_t bits = 0;
-    for (size_t i = 0; i < 4; ++i) {
-      bits |= uint32_t{static_cast<unsigned char>(bytes_[i])} << (8 * i);
-    }
+    value = static_cast<int32_t>(orbalux_fuzz::LittleEndianAt(bytes_, 0));
     bytes_.remove_prefix(4);
-    value = static_cast<int32_t>(bits);
     return true;
   }
 

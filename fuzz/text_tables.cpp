@@ -19,9 +19,9 @@ struct TextField {
 };
 
 constexpr TextField kFields[] = {
-    {"NAME", 'A', 0, 10, 0},     {"FLAG", 'L', 10, 1, 0},   {"SEEN", 'D', 11, 8, 0},  {"COUNT", 'I', 19, 6, 0},
-    {"AMOUNT", 'N', 25, 9, 2},   {"SMALL", 'S', 34, 6, 0},  {"WHEN", '@', 40, 17, 0}, {"TIME", 'T', 57, 9, 0},
-    {"USHORT", 'U', 66, 5, 0},   {"ULONG", 'W', 71, 9, 0},
+    {"NAME", 'A', 0, 10, 0},   {"FLAG", 'L', 10, 1, 0},  {"SEEN", 'D', 11, 8, 0},  {"COUNT", 'I', 19, 6, 0},
+    {"AMOUNT", 'N', 25, 9, 2}, {"SMALL", 'S', 34, 6, 0}, {"WHEN", '@', 40, 17, 0}, {"TIME", 'T', 57, 9, 0},
+    {"USHORT", 'U', 66, 5, 0}, {"ULONG", 'W', 71, 9, 0},
 };
 
 std::string FieldText(const QmFileRecord& record, uint16_t field) {

@@ -24,8 +24,9 @@ ORBALUX_FUZZ_TARGET(txd) {
   }
   const size_t line = file.GetLineLength();
   const auto records = static_cast<size_t>(file.GetNumRecords());
-  Check(line > orbalux_fuzz::kTextRecordLength && records * line <= input.size() && input.size() - records * line < line,
-        "the records are not the file's whole lines");
+  Check(
+      line > orbalux_fuzz::kTextRecordLength && records * line <= input.size() && input.size() - records * line < line,
+      "the records are not the file's whole lines");
   const std::unique_ptr<QmFileRecord> record = file.GetNewRecord();
   const auto checkRecord = [&](int32_t n) {
     file.GotoRecord(n, record.get());
