@@ -1,0 +1,24 @@
+// The case-listing table file, as a result window or a referent-rate table opens it again: "Vlm" and a zero byte,
+// the 16-bit version 100, the session record, the table's descriptor in the stream form of ini documents, then the
+// table's fixed-length CBF records from the position after the descriptor to the end of the file.
+#pragma once
+
+#include <cstdint>
+
+class CBFFile;
+class TSession;
+
+// What ReadCaseListMatrixHeader answers.
+enum TCaseListHeaderResult : int16_t {
+  kCaseListOpened = 0,
+  kCaseListNoFile = 1,
+  // Shorter than 5 bytes, or another signature (a table written without a session starts with its descriptor).
+  kCaseListNotATable = 2,
+  // Another container version, or a session record of a version the session cannot read.
+  kCaseListWrongVersion = 3,
+};
+
+// Reads the session into session and opens file read-only over the records, its data offset the position after the
+// descriptor. Missing, foreign and other-version files are told by the result; damaged contents (session record or
+// descriptor) raise a QmException.
+int16_t ReadCaseListMatrixHeader(const char* fileName, TSession& session, CBFFile& file);
