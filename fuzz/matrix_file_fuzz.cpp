@@ -12,12 +12,14 @@
 #include "engine/matrix/qm_matrix3.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "fuzz/fuzz_target.h"
+#include "fuzz/matrix_pages.h"
 #include "library/io/qm_io.h"
 
 namespace {
 
 using orbalux_fuzz::Accepts;
 using orbalux_fuzz::Check;
+using orbalux_fuzz::PageForms;
 using record_test::Written;
 
 // Matrices of more pages are only read; checking their copies would only repeat the same checks.
@@ -26,19 +28,6 @@ constexpr int32_t kCreate = QM_IO_READ | QM_IO_WRITE | QM_IO_CREATE | QM_IO_TRUN
 
 std::filesystem::path Scratch(const char* name) {
   return orbalux_fuzz::ScratchFolder() / name;
-}
-
-// Every page's stream form, or nothing when a page is refused.
-std::optional<std::vector<std::string>> PageForms(QmMatrix3& matrix) {
-  std::vector<std::string> forms;
-  for (int32_t i = 0; i < matrix.GetNumPages(); ++i) {
-    QmMatrix2* page = nullptr;
-    if (!Accepts([&] { page = matrix.GetPage(i); })) {
-      return std::nullopt;
-    }
-    forms.push_back(Written([&](QmMemoryStream& out) { page->Write(out); }));
-  }
-  return forms;
 }
 
 // What a copy must keep besides its pages.
