@@ -21,12 +21,6 @@ std::string Record(const TSession& session) {
   return record_test::Written([&](QmMemoryStream& stream) { session.Write(stream); });
 }
 
-std::string Image(const QmFileRecord& record) {
-  std::string bytes(record.GetRecordBufferLength(), '\0');
-  record.GetRecordBuffer(bytes.data());
-  return bytes;
-}
-
 }  // namespace
 
 ORBALUX_FUZZ_TARGET(case_list) {
@@ -60,7 +54,7 @@ ORBALUX_FUZZ_TARGET(case_list) {
   const std::unique_ptr<QmFileRecord> record = file.GetNewRecord();
   const auto checkImage = [&](int32_t n) {
     file.GotoRecord(n, record.get());
-    Check(Image(*record) == records.substr((static_cast<size_t>(n) - 1) * length, length),
+    Check(orbalux_fuzz::RecordImage(*record) == records.substr((static_cast<size_t>(n) - 1) * length, length),
           "a record's bytes differ from the file's");
   };
   for (int32_t n = 1; n <= file.GetNumRecords(); ++n) {
