@@ -7,6 +7,7 @@
 #include "engine/catalog/database_services.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_data_location.h"
+#include "engine/catalog/ob_ratebase.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/prefs/preferences.h"
 #include "library/core/qm_ascii_case.h"

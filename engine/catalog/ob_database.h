@@ -26,7 +26,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/catalog/ob_ratebase.h"
+#include "engine/catalog/ratebase_host.h"
 #include "engine/catalog/user_var_struct.h"
 #include "library/core/qm_string.h"
 #include "library/core/qm_vector.h"
@@ -39,6 +39,7 @@ class QmFile;
 class QmIniFile;
 class TObData;
 class TObDataLocation;
+class TObRatebase;
 class TSession;
 class TSessionVar;
 class TVarCounter;

@@ -14,6 +14,7 @@
 #include "engine/catalog/dictionary_file_lock.h"
 #include "engine/catalog/format_values.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/ob_ratebase.h"
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_flags.h"

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/catalog/ratebase_host.h"
 #include "library/core/qm_string.h"
 #include "library/io/qm_ini_section.h"
 
@@ -21,16 +22,6 @@ class QmIniFile;
 class TSession;
 class TSessionVar;
 struct UserVarStruct;
-
-// What the base asks of the database it was opened for.
-class TRatebaseHost {
- public:
-  virtual ~TRatebaseHost() = default;
-  // The database's format of that name, or null.
-  virtual std::shared_ptr<QmFormat> GetFormat(const char* name) = 0;
-  // The value of a key of the database's section; with required an empty value raises.
-  virtual QmString GetDatabaseKey(const char* key, bool required) = 0;
-};
 
 class TObRatebase {
  public:
