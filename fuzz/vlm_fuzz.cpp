@@ -37,7 +37,7 @@ ORBALUX_FUZZ_TARGET(vlm) {
   orbalux_fuzz::WriteFile(path, input);
   TSession session;
   CBFFile file;
-  if (ReadHeader(path, session, file) != kCaseListHeaderRead) {
+  if (ReadHeader(path, session, file) != kCaseListOpened) {
     return;
   }
   orbalux_fuzz::RecordContents(file);

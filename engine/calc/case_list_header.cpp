@@ -2,35 +2,45 @@
 
 #include <cstring>
 
-#include "engine/calc/case_list_table.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 #include "library/drivers/cbf_file.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_io.h"
 
-int32_t ReadCaseListMatrixHeader(const char* fileName, TSession& session, CBFFile& file) try {
-  if (fileName == nullptr || !QmIOInterface::Exists(fileName)) {
+namespace {
+
+// The signature's three letters and two more bytes.
+constexpr int32_t kShortestFile = 5;
+
+}  // namespace
+
+int16_t ReadCaseListMatrixHeader(const char* fileName, TSession& session, CBFFile& file) try {
+  if (!QmIOInterface::Exists(fileName)) {
     return kCaseListNoFile;
   }
+  if (QmIOInterface::GetFileSizeByName(fileName) < kShortestFile) {
+    return kCaseListNotATable;
+  }
   QmIO stream(fileName, QM_IO_READ);
-  if (stream.GetFileSize64() < 5) {
+  char signature[10] = {};
+  stream.Read(signature, 4, false);
+  if (std::strcmp(signature, kCaseListSignature) != 0) {
     return kCaseListNotATable;
   }
-  char signature[4];
-  stream.Read(signature, sizeof signature, true);
-  if (std::memcmp(signature, "Vlm", sizeof signature) != 0) {
-    return kCaseListNotATable;
+  if (stream.ReadShort() != kCaseListVersion) {
+    return kCaseListWrongVersion;
   }
-  if (stream.ReadShort() != TCaseListTable::kVersion) {
-    return kCaseListOtherVersion;
+  try {
+    session.Read(stream);
+  } catch (const TSession::xWrongVersion&) {
+    return kCaseListWrongVersion;
   }
-  session.Read(stream);
   QmIniFile descriptor;
   descriptor.ReadBinary(stream);
-  const int32_t dataOffset = QmIOInterface::GetLongRepresentationOfNativeint(stream.Tell64());
+  const int32_t dataOffset = stream.Tell();
   stream.Close();
   file.Open(dataOffset, fileName, QM_IO_READ, &descriptor);
-  return kCaseListHeaderRead;
+  return kCaseListOpened;
 }
-QM_TRAIL("ReadCaseListMatrixHeader()", "CaseListTable")
+QM_TRAIL("ReadCaseListMatrixHeader()", "ReadCaseListMatrixHeader")

@@ -1,6 +1,6 @@
-// ReadCaseListMatrixHeader: opens a case-listing table file written with its session (case_list_table.h) for the
-// result window, the referent-rate tables and the export: the session into a TSession and the records into a CBF
-// file over the table file, from the data offset after the descriptor.
+// The case-listing table file, as a result window or a referent-rate table opens it again: "Vlm" and a zero byte,
+// the 16-bit version 100, the session record, the table's descriptor in the stream form of ini documents, then the
+// table's fixed-length CBF records from the position after the descriptor to the end of the file.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +8,21 @@
 class CBFFile;
 class TSession;
 
-// Results of ReadCaseListMatrixHeader.
-constexpr int32_t kCaseListHeaderRead = 0;
-constexpr int32_t kCaseListNoFile = 1;
-constexpr int32_t kCaseListNotATable = 2;
-constexpr int32_t kCaseListOtherVersion = 3;
+// The container's signature (with its zero byte, 4 bytes) and version.
+inline constexpr char kCaseListSignature[] = "Vlm";
+inline constexpr int16_t kCaseListVersion = 100;
 
-// 0 when the session was read and the file opened (read-only); 1 when there is no such file; 2 when the file is
-// shorter than 5 bytes or lacks the signature "Vlm" and its zero byte; 3 for a version other than 100. A damaged
-// session or descriptor raises (the session's own exceptions, or the library's).
-int32_t ReadCaseListMatrixHeader(const char* fileName, TSession& session, CBFFile& file);
+// What ReadCaseListMatrixHeader answers.
+enum TCaseListHeaderResult : int16_t {
+  kCaseListOpened = 0,
+  kCaseListNoFile = 1,
+  // Shorter than 5 bytes, or another signature (a table written without a session starts with its descriptor).
+  kCaseListNotATable = 2,
+  // Another container version, or a session record of a version the session cannot read.
+  kCaseListWrongVersion = 3,
+};
+
+// Reads the session into session and opens file read-only over the records, its data offset the position after the
+// descriptor. Missing, foreign and other-version files are told by the result; damaged contents (session record or
+// descriptor) raise a QmException.
+int16_t ReadCaseListMatrixHeader(const char* fileName, TSession& session, CBFFile& file);

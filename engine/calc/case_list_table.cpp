@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/calc/case_list_header.h"
 #include "engine/calc/number_text.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr const char* kClassName = "TCaseListTable";
-constexpr const char* kSignature = "Vlm";
 constexpr int32_t kIniOpenMode = 769;
 constexpr const char* kPartSeparator = "<|";
 constexpr int32_t kReadWrite = QM_IO_READ | QM_IO_WRITE;
@@ -261,8 +261,8 @@ bool TCaseListTable::CreateTableFile(const char* information, uint32_t expectedR
   QmIO file(tableName_, kReadWrite | QM_IO_CREATE);
   withSession_ = session != nullptr;
   if (withSession_) {
-    file.Write(kSignature, 4);
-    file.WriteShort(kVersion);
+    file.Write(kCaseListSignature, sizeof kCaseListSignature);
+    file.WriteShort(kCaseListVersion);
     session->Write(file);
   }
   QmIniFile header(SideFile(".qds").c_str(), true, false, kIniOpenMode);

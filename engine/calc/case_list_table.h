@@ -46,7 +46,6 @@ class TCaseListTable {
  public:
   // The missing value of a case-listing table, shown as ".".
   static constexpr int32_t kMissingCode = 2140000000;
-  static constexpr int16_t kVersion = 100;
   // The user flags of a field shown as a plain number through its display filter.
   static constexpr uint32_t kFilteredNumberFlags = 0x110000;
   // The records of a table may take at most this many bytes.

@@ -33,6 +33,8 @@ class TSession {
   class xInvalidFile {};
   class xWrongVersion {};
   class xOutOfRange {};
+  // Raised by the openers of session files for a name that does not exist.
+  class xFileNotFound {};
 
   // Session kinds, derived from the statistic code.
   enum Kind : int32_t {

@@ -56,7 +56,7 @@ TEST_F(CaseListTableTest, SessionVariablesBecomeFieldsOfTheBitsTheyNeed) {
   }
   TSession session;
   CBFFile file;
-  ASSERT_EQ(ReadCaseListMatrixHeader(path.c_str(), session, file), kCaseListHeaderRead);
+  ASSERT_EQ(ReadCaseListMatrixHeader(path.c_str(), session, file), kCaseListOpened);
   struct Expected {
     char type;
     int16_t bits;
@@ -100,7 +100,7 @@ TEST_F(CaseListTableTest, ValuesOutsideAThirtyTwoBitFieldAreRefused) {
   table.Close();
   TSession session;
   CBFFile file;
-  ASSERT_EQ(ReadCaseListMatrixHeader(path.c_str(), session, file), kCaseListHeaderRead);
+  ASSERT_EQ(ReadCaseListMatrixHeader(path.c_str(), session, file), kCaseListOpened);
   ASSERT_EQ(file.GetNumRecords(), 1);
   file.GotoRecord(1);
   // The missing code becomes 2140000000 / 100 and is stored times 100 again.
@@ -138,7 +138,7 @@ TEST_F(CaseListTableTest, TheAlternationBitFlipsAtEachNewGroup) {
   table.Close();
   TSession session;
   CBFFile file;
-  ASSERT_EQ(ReadCaseListMatrixHeader(path.c_str(), session, file), kCaseListHeaderRead);
+  ASSERT_EQ(ReadCaseListMatrixHeader(path.c_str(), session, file), kCaseListOpened);
   EXPECT_EQ(calc_test::AlternationBits(file), (std::vector<uint32_t>{1, 1, 0, 1, 0}));
 }
 
@@ -160,16 +160,16 @@ TEST_F(CaseListTableTest, TheHeaderReaderTellsFilesThatAreNoTables) {
     std::string path;
     int32_t result;
   };
-  const Case cases[] = {{withSession, kCaseListHeaderRead},
+  const Case cases[] = {{withSession, kCaseListOpened},
                         {Name("missing.vlm"), kCaseListNoFile},
                         {without, kCaseListNotATable},
                         {Name("short.vlm"), kCaseListNotATable},
-                        {Name("other.vlm"), kCaseListOtherVersion}};
+                        {Name("other.vlm"), kCaseListWrongVersion}};
   for (const Case& c : cases) {
     TSession session;
     CBFFile file;
     EXPECT_EQ(ReadCaseListMatrixHeader(c.path.c_str(), session, file), c.result) << c.path;
-    if (c.result == kCaseListHeaderRead) {
+    if (c.result == kCaseListOpened) {
       EXPECT_STREQ(session.GetTitleLine(0), "Listed");
       EXPECT_STREQ(file.GetInformation().GetCString(), "Title");
     }

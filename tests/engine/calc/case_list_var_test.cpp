@@ -49,7 +49,7 @@ class CaseListVarTest : public calc_test::CalcFixture {
       table.CloseForWriting();
     }
     TSession session;
-    ASSERT_EQ(ReadCaseListMatrixHeader(path.c_str(), session, file_), kCaseListHeaderRead);
+    ASSERT_EQ(ReadCaseListMatrixHeader(path.c_str(), session, file_), kCaseListOpened);
   }
   // The text of column f in record r, the column shown for the variable and its base variable.
   std::string Text(int32_t r, int32_t f, const TSessionVar& variable, const TSessionVar& base, uint32_t flags = 0) {

@@ -1,0 +1,16 @@
+#include "client/shell/project_version.h"
+
+bool ProjectRCVersion::GetProductName(const char*& text) const {
+  text = "Orbalux";
+  return true;
+}
+
+bool ProjectRCVersion::GetProductVersion(const char*& text) const {
+  text = ORBALUX_PRODUCT_VERSION;
+  return true;
+}
+
+bool ProjectRCVersion::GetCompanyName(const char*& text) const {
+  text = "Qel, Inc.";
+  return true;
+}

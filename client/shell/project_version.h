@@ -1,0 +1,14 @@
+// ProjectRCVersion: the program's version information (its product name, version and company), which the About
+// and server-version boxes show. The texts are the program's own and live as long as the process.
+#pragma once
+
+class ProjectRCVersion {
+ public:
+  ProjectRCVersion() = default;
+  virtual ~ProjectRCVersion() = default;
+
+  // Each sets text and answers true.
+  bool GetProductName(const char*& text) const;
+  bool GetProductVersion(const char*& text) const;
+  bool GetCompanyName(const char*& text) const;
+};

@@ -1,0 +1,155 @@
+#include "client/shell/shell_dialogs.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/prefs/preferences.h"
+#include "library/core/qm_exception.h"
+#include "library/io/qm_io_interface.h"
+#include "platform/ui/button.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/modal_host.h"
+
+namespace {
+
+constexpr int kUpdateRadio = 22017;
+constexpr const char* kUserCaption = "User-Defined Variables Location";
+constexpr const char* kTempCaption = "Temporary Files Location";
+
+// The server-version box's stand-in: its update choice is the first radio button, checked when it opens.
+class TServerVersionPlaceholder : public TDialog {
+ public:
+  TServerVersionPlaceholder(TWindow* owner, int mode)
+      : TDialog(owner, mode == 0 ? "SvrVersionBox" : "SvrVersionNetworkCancelBox") {
+    if (mode == 0) {
+      update_ = std::make_unique<TRadioButton>(this, kUpdateRadio);
+    }
+  }
+
+  bool UpdateChosen() const { return updateChosen_; }
+
+ protected:
+  bool EvInitDialog(HWND focus) override {
+    const bool result = TDialog::EvInitDialog(focus);
+    if (update_ != nullptr) {
+      update_->Check();
+    }
+    return result;
+  }
+  void CmOk() override {
+    updateChosen_ = update_ != nullptr && update_->GetCheck() == BF_CHECKED;
+    TDialog::CmOk();
+  }
+
+ private:
+  std::unique_ptr<TRadioButton> update_;
+  bool updateChosen_ = false;
+};
+
+// A folder is made when missing; false when it contains "\." or ".\" or still does not exist.
+bool MakeFolder(const std::string& folder) {
+  if (folder.empty() || folder.find("\\.") != std::string::npos || folder.find(".\\") != std::string::npos) {
+    return false;
+  }
+  if (!QmIOInterface::Exists(folder.c_str())) {
+    ::mkdir(folder.c_str(), 0777);
+  }
+  struct stat status {};
+  return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Whether a file can be made in the folder (it is removed again).
+bool CanWriteIn(const std::string& folder) {
+  try {
+    QmString probe;
+    QmIOInterface::GetTempFileName(probe, folder.c_str(), "tmp");
+    QmIOInterface::Delete(probe.GetCString());
+    return true;
+  } catch (const QmException&) {
+    return false;
+  }
+}
+
+bool InvalidFolder(TWindow* owner, const char* caption) {
+  MessageBox(owner, "ALERT:\n\nInvalid path - the directory could not be created.", caption,
+             MB_ICONEXCLAMATION | MB_OK);
+  return false;
+}
+
+TShellDialogs*& InstalledDialogs() {
+  static TShellDialogs* dialogs = nullptr;
+  return dialogs;
+}
+
+}  // namespace
+
+int TShellDialogs::RunPreferences(TWindow* owner, bool, bool& updateSaved) {
+  updateSaved = false;
+  return TDialog(owner, "PreferencesBox").Execute();
+}
+
+int TShellDialogs::RunServerVersion(TWindow* owner, ServerCommInterface*, int mode, bool& updateChosen) {
+  TServerVersionPlaceholder dialog(owner, mode);
+  const int result = dialog.Execute();
+  updateChosen = result == IDOK && dialog.UpdateChosen();
+  return result;
+}
+
+void TShellDialogs::RunAbout(TWindow* owner) {
+  TDialog(owner, "AboutBox").Execute();
+}
+
+void TShellDialogs::RunCitations(TWindow* owner) {
+  TDialog(owner, "CitationBox").Execute();
+}
+
+void TShellDialogs::RunEditUser(TWindow* owner) {
+  TDialog(owner, "EditUserBox").Execute();
+}
+
+bool TShellDialogs::RunSessionLogin(TWindow* owner, TObDataLocation*) {
+  TDialog(owner, "SessionLoginBox").Execute();
+  return false;
+}
+
+bool TShellDialogs::VerifyUserDirectory(TWindow* owner) {
+  QmString folder;
+  TPreferences().GetDataUser(folder, true);
+  if (!MakeFolder(folder.GetCString())) {
+    return InvalidFolder(owner, kUserCaption);
+  }
+  if (!CanWriteIn(folder.GetCString())) {
+    MessageBox(owner,
+               "ALERT:\n\nYou do not have write access to the user directory.\nYou must change your user directory in "
+               "the preferences\nif you wish to add new user variable definitions.",
+               kUserCaption, MB_ICONEXCLAMATION | MB_OK);
+  }
+  return true;
+}
+
+bool TShellDialogs::VerifyTempDirectory(TWindow* owner) {
+  QmString folder;
+  TPreferences().GetDataTemp(folder);
+  if (!MakeFolder(folder.GetCString())) {
+    return InvalidFolder(owner, kTempCaption);
+  }
+  if (!CanWriteIn(folder.GetCString())) {
+    MessageBox(owner, "ALERT:\n\nInvalid path - directory requires write access.", kTempCaption,
+               MB_ICONEXCLAMATION | MB_OK);
+    return false;
+  }
+  return true;
+}
+
+TShellDialogs& GetShellDialogs() {
+  static TShellDialogs placeholders;
+  return InstalledDialogs() != nullptr ? *InstalledDialogs() : placeholders;
+}
+
+TShellDialogs* SetShellDialogs(TShellDialogs* dialogs) {
+  TShellDialogs* previous = InstalledDialogs();
+  InstalledDialogs() = dialogs;
+  return previous;
+}

@@ -1,0 +1,65 @@
+#include "platform/ui/help_window.h"
+
+#include <QFileInfo>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include "platform/ui/qt/ui_runtime.h"
+#include "platform/ui/shell_open.h"
+#include "platform/ui/win_values.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+}  // namespace
+
+THelpWindow::THelpWindow() : TWindow(nullptr) {}
+
+bool THelpWindow::ShowPage(const std::string& path) {
+  const QFileInfo file(ui_runtime::ToQt(path));
+  if (!file.isFile()) {
+    return false;
+  }
+  page_ = path;
+  if (!IsWindow()) {
+    Create();
+  } else {
+    Load();
+  }
+  ShowWindow(SW_SHOWNORMAL);
+  BringWindowToTop();
+  return true;
+}
+
+std::unique_ptr<QWidget> THelpWindow::MakeWidget(QWidget*) {
+  auto browser = std::make_unique<QTextBrowser>();
+  browser->setOpenLinks(false);
+  browser->resize(kWidth, kHeight);
+  return browser;
+}
+
+void THelpWindow::SetupWindow() {
+  TWindow::SetupWindow();
+  auto* browser = qobject_cast<QTextBrowser*>(GetWidget());
+  QObject::connect(browser, &QTextBrowser::anchorClicked, ConnectionContext(), [this, browser](const QUrl& link) {
+    ui_runtime::Guarded([&] {
+      const QUrl target = browser->source().resolved(link);
+      if (target.isLocalFile()) {
+        if (QFileInfo(target.toLocalFile()).isFile()) {
+          page_ = ui_runtime::FromQt(target.toLocalFile());
+          Load();
+        }
+      } else {
+        ShellOpen(ui_runtime::FromQt(link.toString()), SW_SHOWNORMAL);
+      }
+    });
+  });
+  Load();
+}
+
+void THelpWindow::Load() {
+  auto* browser = qobject_cast<QTextBrowser*>(GetWidget());
+  browser->setSource(QUrl::fromLocalFile(ui_runtime::ToQt(page_)));
+}

@@ -1,0 +1,86 @@
+// Files of every kind the program opens, made by the program's own writers: matrix files of a session kind, binary
+// session files, a case-listing table, a CBF data file, and a session in a text form that the test's text reader
+// (installed by the fixture) knows.
+#pragma once
+
+#include <string>
+
+#include "client/shell/session_text_form.h"
+#include "engine/matrix/matrix_file.h"
+#include "engine/matrix/vell_matrix3.h"
+#include "engine/session/session.h"
+#include "tests/engine/support/case_list_file.h"
+#include "tests/library/drivers/cbf_table.h"
+#include "tests/support/io_test_support.h"
+
+namespace shell_test {
+
+// The statistic codes of the six kinds.
+constexpr int32_t kRateStatistic = 1;
+constexpr int32_t kSurvivalStatistic = 5;
+constexpr int32_t kCaseListingStatistic = 8;
+constexpr int32_t kFrequencyStatistic = 20;
+constexpr int32_t kMpSirStatistic = 11;
+constexpr int32_t kPrevalenceStatistic = 12;
+
+inline TSession SessionOf(int32_t statistic) {
+  TSession session(statistic);
+  session.SetDatabase("Registry");
+  return session;
+}
+
+inline std::string WriteMatrix(const std::string& path, int32_t statistic, uint16_t version = 106) {
+  VellMatrix3 matrix("Result");
+  auto page = matrix.NewPage(2, 3);
+  matrix.AddPage(std::move(page), -1);
+  WriteNewMatrixFile(path.c_str(), matrix, SessionOf(statistic));
+  if (version != 106) {
+    std::string bytes = io_test::ReadAll(path);
+    bytes[4] = static_cast<char>(version & 0xFF);
+    bytes[5] = static_cast<char>(version >> 8);
+    io_test::WriteAll(path, bytes);
+  }
+  return path;
+}
+
+inline std::string WriteSession(const std::string& path, int32_t statistic) {
+  SessionOf(statistic).WriteFile(path.c_str());
+  return path;
+}
+
+// A CBF table "name.qds" with "name.cbf" of two records; answers the data file's path.
+inline std::string WriteDataFile(const std::string& folder, const std::string& name) {
+  cbf_test::CreateTable(folder + "/" + name, {{"Age", 'S'}});
+  cbf_test::AppendRows(folder + "/" + name, {{"42"}, {"67"}});
+  return folder + "/" + name + ".cbf";
+}
+
+// The text form the test's reader knows: a first line "[Session Text]" and the statistic code on the next.
+inline std::string WriteTextSession(const std::string& path, int32_t statistic) {
+  io_test::WriteAll(path, "[Session Text]\n" + std::to_string(statistic) + "\n");
+  return path;
+}
+
+inline bool ReadTestTextSession(const char* path, TSession& session) {
+  const std::string text = io_test::ReadAll(path);
+  const std::string head = "[Session Text]\n";
+  if (text.compare(0, head.size(), head) != 0) {
+    return false;
+  }
+  session = SessionOf(std::stoi(text.substr(head.size())));
+  return true;
+}
+
+// Installs the test's text reader for its life.
+class TextSessionReader {
+ public:
+  TextSessionReader() : previous_(SetSessionTextReader(ReadTestTextSession)) {}
+  ~TextSessionReader() { SetSessionTextReader(previous_); }
+  TextSessionReader(const TextSessionReader&) = delete;
+  TextSessionReader& operator=(const TextSessionReader&) = delete;
+
+ private:
+  TSessionTextReader previous_;
+};
+
+}  // namespace shell_test

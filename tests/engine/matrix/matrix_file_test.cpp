@@ -1,0 +1,256 @@
+// The matrix file: a result saved with its session is replaced whole and the matrix then reads it; the reader tells a
+// file of another kind, an unreadable version and damage apart.
+#include "engine/matrix/matrix_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/matrix/vell_matrix3.h"
+#include "engine/session/session.h"
+#include "tests/engine/support/scripted_progress.h"
+#include "tests/engine/support/stream_bytes.h"
+#include "tests/support/io_test_support.h"
+
+namespace {
+
+using io_test::ReadAll;
+using io_test::TempDir;
+using io_test::WriteAll;
+using record_test::ScriptedProgress;
+
+void WriteZmxFile(VellMatrix3& matrix, const TSession& session, const std::string& path,
+                  QmProgressInterface* progress = nullptr) {
+  WriteNewMatrixFile(path.c_str(), matrix, session, progress);
+}
+
+bool ReadZmxFile(const std::string& path, VellMatrix3& matrix, TSession& session) {
+  return ReadMatrixFile(path.c_str(), session, matrix);
+}
+
+constexpr int32_t kPages = 4;
+
+void SetValue(VellMatrix2& page, double value) {
+  char cell[12] = {};
+  std::memcpy(cell, &value, sizeof value);
+  for (int32_t r = 0; r < page.GetNumRows(); ++r) {
+    for (int32_t c = 0; c < page.GetNumCols(); ++c) {
+      page.SetElement(cell, r, c, true);
+    }
+  }
+}
+
+// A matrix of kPages pages of about 6000 bytes, page i holding i.
+std::unique_ptr<VellMatrix3> ResultMatrix() {
+  auto matrix = std::make_unique<VellMatrix3>("Rates");
+  for (int32_t i = 0; i < kPages; ++i) {
+    auto page = matrix->NewPage(20, 25);
+    SetValue(*page, i);
+    page->GetNameLabel()->AddLabel(-1, ("Year " + std::to_string(1990 + i)).c_str(), i, 0);
+    matrix->AddPage(std::move(page), -1);
+  }
+  return matrix;
+}
+
+TSession RateSession() {
+  TSession session(2);
+  session.SetDatabase("Registry");
+  session.AddTitleLine("Age-adjusted rates");
+  return session;
+}
+
+TEST(MatrixFileTest, SavingOverItsOwnFileLeavesTheMatrixReadingTheNewFile) {
+  TempDir dir;
+  const std::string path = dir.Path("result.vim");
+  const auto first = ResultMatrix();
+  WriteZmxFile(*first, RateSession(), path);
+
+  VellMatrix3 matrix;
+  TSession session;
+  ASSERT_TRUE(ReadZmxFile(path, matrix, session));
+  EXPECT_STREQ(session.GetDatabase(), "Registry");
+  EXPECT_STREQ(matrix.GetTitle(), "Rates");
+  matrix.SetMemoryLimit(10000);
+  SetValue(*matrix.GetPage(2), 42);
+  session.AddTitleLine("Second line");
+  WriteZmxFile(matrix, session, path);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"result.vim"});
+  EXPECT_STREQ(matrix.GetFileName(), path.c_str());
+  EXPECT_FALSE(matrix.HasFileChanged());
+
+  // Pages dropped from memory come back from the new file.
+  for (int32_t page : {0, 1, 2, 3, 0, 1, 2, 3}) {
+    EXPECT_EQ(matrix.GetPage(page)->GetNumber(5, 5), page == 2 ? 42 : page) << page;
+  }
+  std::vector<std::string> names;
+  matrix.GetPageLabels([&](const char* name) { names.emplace_back(name); }, nullptr);
+  EXPECT_EQ(names, (std::vector<std::string>{"Year 1990", "Year 1991", "Year 1992", "Year 1993"}));
+
+  VellMatrix3 reread;
+  TSession rereadSession;
+  ASSERT_TRUE(ReadZmxFile(path, reread, rereadSession));
+  EXPECT_EQ(rereadSession.GetNumTitleLines(), 2);
+  EXPECT_EQ(reread.GetPage(2)->GetNumber(0, 0), 42);
+}
+
+TEST(MatrixFileTest, AFailureMidWriteLeavesTheOldFileAndTheMatrixAsTheyWere) {
+  TempDir dir;
+  const std::string path = dir.Path("result.vim");
+  WriteZmxFile(*ResultMatrix(), RateSession(), path);
+  const std::string old = ReadAll(path);
+
+  VellMatrix3 matrix;
+  TSession session;
+  ASSERT_TRUE(ReadZmxFile(path, matrix, session));
+  matrix.SetMemoryLimit(10000);
+  SetValue(*matrix.GetPage(1), 77);
+  ScriptedProgress cancel(2);
+  EXPECT_THROW(WriteZmxFile(matrix, session, path, &cancel), QmOperationCanceled);
+  EXPECT_EQ(ReadAll(path), old);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"result.vim"});
+  EXPECT_STREQ(matrix.GetFileName(), path.c_str());
+  EXPECT_TRUE(matrix.GetPage(1)->GetIsModified());
+  for (int32_t page : {3, 2, 0, 3, 1}) {
+    EXPECT_EQ(matrix.GetPage(page)->GetNumber(0, 0), page == 1 ? 77 : page) << page;
+  }
+
+  WriteZmxFile(matrix, session, path);
+  VellMatrix3 reread;
+  ASSERT_TRUE(ReadZmxFile(path, reread, session));
+  EXPECT_EQ(reread.GetPage(1)->GetNumber(0, 0), 77);
+}
+
+TEST(MatrixFileTest, AFileChangedByAnotherProcessIsNotSavedOver) {
+  TempDir dir;
+  const std::string path = dir.Path("result.vim");
+  WriteZmxFile(*ResultMatrix(), RateSession(), path);
+  VellMatrix3 matrix;
+  TSession session;
+  ASSERT_TRUE(ReadZmxFile(path, matrix, session));
+  matrix.SetFileTimeStamp("0/0/0 0:0:0");
+  EXPECT_THROW(WriteZmxFile(matrix, session, path), QmException);
+  EXPECT_TRUE(matrix.IsReadOnly());
+}
+
+// The header the writer puts in front of the matrix stream: the signature, 106 and the session record at 124.
+TEST(MatrixFileTest, ANewFileBeginsWithTheSignatureTheVersionAndTheSession) {
+  TempDir dir;
+  const std::string path = dir.Path("new.vim");
+  TSession session = RateSession();
+  session.SetVersion(117);
+  WriteZmxFile(*ResultMatrix(), session, path);
+  const std::string bytes = ReadAll(path);
+  session.SetVersion(TSession::kCurrentVersion);
+  const std::string record = record_test::Written([&](QmMemoryStream& stream) { session.Write(stream); });
+  ASSERT_GT(bytes.size(), 6 + record.size());
+  EXPECT_EQ(bytes.substr(0, 6), std::string("ZMx\0\x6a\0", 6));
+  EXPECT_EQ(bytes.substr(6, record.size()), record);
+  EXPECT_EQ(bytes.substr(6 + record.size(), 12), std::string("VellMatrix3\0", 12));
+}
+
+// A valid file with its version bytes (offset 4) replaced, and the session's matrix interval set when asked.
+std::string FileOfVersion(const TempDir& dir, uint16_t version, const char* matrixInterval = "") {
+  const std::string path = dir.Path("v" + std::to_string(version) + (*matrixInterval != '\0' ? "i" : "") + ".vim");
+  TSession session = RateSession();
+  session.SetMatrixInterval(matrixInterval);
+  WriteZmxFile(*ResultMatrix(), session, path);
+  std::string bytes = ReadAll(path);
+  bytes[4] = static_cast<char>(version & 0xFF);
+  bytes[5] = static_cast<char>(version >> 8);
+  WriteAll(path, bytes);
+  return path;
+}
+
+enum class Outcome { kOpens, kNotFound, kInvalid, kWrongVersion };
+
+Outcome Read(const std::string& path, TSession& session, VellMatrix3& matrix) {
+  try {
+    ReadMatrixFile(path.c_str(), session, matrix);
+    return Outcome::kOpens;
+  } catch (const TMatrixFile::xFileNotFound&) {
+    return Outcome::kNotFound;
+  } catch (const TMatrixFile::xInvalidFile&) {
+    return Outcome::kInvalid;
+  } catch (const TMatrixFile::xWrongVersion&) {
+    return Outcome::kWrongVersion;
+  }
+}
+
+TEST(MatrixFileTest, TheReaderTellsFilesOfOtherKindsAndVersionsApart) {
+  TempDir dir;
+  WriteAll(dir.Path("four.vim"), std::string("ZMx\0", 4));
+  WriteAll(dir.Path("six-104.vim"), std::string("ZMx\0\x68\0", 6));
+  WriteAll(dir.Path("other.vim"), "ZSess and more bytes");
+  struct Case {
+    std::string path;
+    Outcome outcome;
+  };
+  const std::vector<Case> cases = {
+      {dir.Path("missing.vim"), Outcome::kNotFound},
+      {dir.Path("four.vim"), Outcome::kInvalid},
+      {dir.Path("other.vim"), Outcome::kInvalid},
+      {dir.Path("six-104.vim"), Outcome::kWrongVersion},
+      {FileOfVersion(dir, 104), Outcome::kWrongVersion},
+      {FileOfVersion(dir, 107), Outcome::kWrongVersion},
+      {FileOfVersion(dir, 105), Outcome::kOpens},
+      {FileOfVersion(dir, 105, "0-5,5-10"), Outcome::kWrongVersion},
+      {FileOfVersion(dir, 106, "0-5,5-10"), Outcome::kOpens},
+  };
+  for (const Case& c : cases) {
+    TSession session;
+    VellMatrix3 matrix;
+    EXPECT_EQ(Read(c.path, session, matrix), c.outcome) << c.path;
+    if (c.outcome == Outcome::kOpens) {
+      EXPECT_STREQ(session.GetDatabase(), "Registry") << c.path;
+      EXPECT_EQ(matrix.GetNumPages(), kPages) << c.path;
+      EXPECT_FALSE(matrix.IsReadOnly()) << c.path;
+    } else {
+      EXPECT_STREQ(session.GetDatabase(), "") << "a refused file leaves the session as it was: " << c.path;
+    }
+  }
+}
+
+TEST(MatrixFileTest, ASessionRecordOfAnUnreadableVersionIsAWrongVersion) {
+  TempDir dir;
+  const std::string path = dir.Path("old-session.vim");
+  WriteZmxFile(*ResultMatrix(), RateSession(), path);
+  std::string bytes = ReadAll(path);
+  bytes[6 + 6] = 112;  // the session record's version, after "ZSess" and its zero
+  WriteAll(path, bytes);
+  TSession session;
+  VellMatrix3 matrix;
+  EXPECT_EQ(Read(path, session, matrix), Outcome::kWrongVersion);
+}
+
+TEST(MatrixFileTest, ADamagedMatrixStreamRaises) {
+  TempDir dir;
+  const std::string path = dir.Path("cut.vim");
+  WriteZmxFile(*ResultMatrix(), RateSession(), path);
+  const std::string bytes = ReadAll(path);
+  WriteAll(path, bytes.substr(0, bytes.size() / 2));
+  TSession session;
+  VellMatrix3 matrix;
+  EXPECT_THROW(ReadMatrixFile(path.c_str(), session, matrix), QmException);
+}
+
+TEST(MatrixFileTest, AFileThatOpensForReadingOnlyGivesAReadOnlyMatrix) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "the superuser may write any file";
+  }
+  TempDir dir;
+  const std::string path = dir.Path("locked.vim");
+  WriteZmxFile(*ResultMatrix(), RateSession(), path);
+  ::chmod(path.c_str(), 0444);
+  TSession session;
+  VellMatrix3 matrix;
+  ASSERT_TRUE(ReadMatrixFile(path.c_str(), session, matrix));
+  EXPECT_TRUE(matrix.IsReadOnly());
+  EXPECT_EQ(matrix.GetPage(3)->GetNumber(0, 0), 3);
+}
+
+}  // namespace
