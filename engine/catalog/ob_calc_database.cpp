@@ -447,7 +447,7 @@ void TObCalcDatabase::DeliverBatchRecord(int32_t row) try {
     Deliver(batchRelated_, row);
   }
 }
-QM_TRAIL("FillFields()", kClassName)
+QM_TRAIL("DeliverBatchRecord()", kClassName)
 
 const int32_t* TObCalcDatabase::GetBatchColumn(const void* target) const noexcept {
   const auto find = [target](const Registration& registration, const Columns& columns) -> const int32_t* {
