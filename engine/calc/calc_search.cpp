@@ -1,21 +1,42 @@
 #include "engine/calc/calc_search.h"
 
-#include "library/core/qm_exception.h"
+#include <memory>
+
+#include "library/search/qm_relate_node.h"
+#include "library/search/qm_relate_tree.h"
+#include "library/search/qm_search.h"
 
 namespace {
 
-// The statement language and its search run are not part of the library yet: a statement cannot be run, and says so.
-class UnavailableSearch : public TCalcSearch {
+// The relation of the related file to the data file: every link pair must match, and a data record without a
+// related record still takes part (outer join).
+constexpr uint16_t kLinkRelationType = 3;
+
+// The library's search run, within each file's current selection.
+class LibrarySearch : public TCalcSearch {
  public:
-  void Search(QmFile&, const char* statement, QmFile*, const std::vector<std::string>&, QmProgressInterface&) override {
-    QmException::ThrowFormatted("The selection statement \"%s\" cannot be run: no search engine is available",
-                                "TCalcSearch", statement);
+  void Search(QmFile& file, const char* statement, QmFile* related, const std::vector<std::string>& linkFields,
+              QmProgressInterface& progress) override {
+    if (related == nullptr) {
+      QmExecSimpleSearch(file, statement, true, progress);
+      return;
+    }
+    QmRelateTree tree;
+    tree.PutNode(nullptr, std::make_unique<QmRelateNode>(&file)).SetName("main");
+    auto link = std::make_unique<QmRelateNode>(related);
+    link->SetName("link");
+    for (const std::string& field : linkFields) {
+      link->AddRelation(field.c_str(), field.c_str(), static_cast<int16_t>(link->GetNumRelations()));
+    }
+    link->SetRelationType(kLinkRelationType, true);
+    tree.PutNode("main", std::move(link));
+    QmExecSimpleSearch(tree, statement, nullptr, true, progress);
   }
 };
 
 }  // namespace
 
 TCalcSearch& GetDefaultCalcSearch() {
-  static UnavailableSearch search;
+  static LibrarySearch search;
   return search;
 }

@@ -6,7 +6,8 @@
 // cancelled search raises a cancellation of the library (QmCanceledException), which the calculations report as
 // code 55.
 //
-// Every calculation searches through the process's search (TCalc::SetSearch replaces it for one calculation).
+// Every calculation searches through the library's search run (QmExecSimpleSearch) within the files' selections;
+// TCalc::SetSearch replaces it for one calculation.
 #pragma once
 
 #include <string>
@@ -22,5 +23,5 @@ class TCalcSearch {
                       QmProgressInterface& progress) = 0;
 };
 
-// The search every calculation starts with.
+// The library's search run, which every calculation starts with.
 TCalcSearch& GetDefaultCalcSearch();

@@ -1,5 +1,5 @@
 // Selection: statements through the calculation's search, person selection, take-first-match, the group record sets
-// of merged variables and the index check, on small CBF files with a scripted search.
+// of merged variables and the index check, on small CBF files with a scripted search and with the library's search run.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "engine/calc/calc.h"
+#include "library/core/qm_progress.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
+#include "library/files/qm_index.h"
 #include "tests/engine/support/calc_fixture.h"
 #include "tests/engine/support/scripted_search.h"
 #include "tests/support/qm_test_support.h"
@@ -261,6 +263,54 @@ TEST_F(SelectionTest, EveryIndexedFieldNeedsItsIndexFile) {
   cbf_test::CreateTable(dir_.Path("indexed"), fields, 0, true);
   CBFFile indexed(dir_.Path("indexed.cbf").c_str(), QM_IO_READ);
   EXPECT_NO_THROW(CheckIndexes(indexed));
+}
+
+// The library's own search run, with the statements the sessions write.
+TEST_F(SelectionTest, TheLibrarysSearchRunsSimpleExpandedAndRelatedStatements) {
+  const calc_test::Rows rows = {
+      {"1", "1", "1", "0"}, {"1", "2", "0", "0"}, {"1", "3", "1", "0"}, {"2", "1", "1", "1"}, {"3", "1", "0", "1"}};
+  SelectionCalc simple(session_);
+  CBFFile& file = Persons(rows);
+  EXPECT_EQ(simple.ObExecSimpleSearch(file, "{main.A} = 1", nullptr, "", nullptr), 3);
+  EXPECT_EQ(Selected(file), (std::vector<int32_t>{1, 3, 4}));
+  // A search runs within the selection.
+  EXPECT_EQ(simple.ObExecSimpleSearch(file, "{main.B} = 1", nullptr, "", nullptr), 1);
+  EXPECT_EQ(Selected(file), (std::vector<int32_t>{4}));
+
+  // Person selection after "{main.ORD} > 1 And (...)": person 1's third record has two others, and all three stay.
+  session_.SetSpecialString(26, "ORD");
+  session_.SetParameter(5, 1);
+  session_.SetParameter(8, 2);
+  session_.SetParameter(9, 1);
+  session_.SetParameter(10, 3);
+  SelectionCalc expanded(session_);
+  int32_t persons = 0;
+  EXPECT_EQ(expanded.ObExecExpandedSearch(Persons(rows), "{main.A} = 1", nullptr, "", persons, nullptr), 3);
+  EXPECT_EQ(Selected(*file_), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(persons, 1);
+
+  // The related file joined by PID: the persons whose related record has B set.
+  session_.SetParameter(5, 0);
+  session_.SetSpecialString(42, "PID");
+  // The search relates the two files through their indexes of PID.
+  const auto indexed = [this](const std::string& name, const calc_test::Rows& tableRows) {
+    std::vector<cbf_test::FieldSpec> fields = kPersonFields;
+    fields[0].indexCount = 1;
+    auto file = std::make_unique<CBFFile>(Table(name, fields, tableRows).c_str(), QM_IO_READ | QM_IO_WRITE);
+    file->VerifyIndexExists(false, QmDefaultProgress, QmIndex::kVersion);
+    return file;
+  };
+  const std::unique_ptr<CBFFile> main = indexed("main", rows);
+  const std::unique_ptr<CBFFile> linkedFile =
+      indexed("related", {{"1", "1", "0", "1"}, {"2", "1", "0", "0"}, {"3", "1", "0", "1"}});
+  CBFFile& related = *linkedFile;
+  related.GetSystemSet().ClearAllRecords();
+  related.CheckSystemSet();
+  SelectionCalc linked(session_);
+  linked.GetProgress().SetNumSteps(2);
+  EXPECT_EQ(linked.ObExecSimpleSearch(*main, "{link.B} = 1", &linked.GetProgress(), "Linked", &related), 4);
+  EXPECT_EQ(Selected(*main), (std::vector<int32_t>{1, 2, 3, 5}));
+  EXPECT_EQ(linked.GetProgress().GetCurrentStep(), 1);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The case-listing calculation end to end: small case files with a scripted search, and a generated registry
-// database whose listing is checked against its case files read directly.
+// The case-listing calculation end to end: small case files with a scripted search and with the library's, and a
+// generated registry database whose listing is checked against its case files read directly.
 #include "engine/calc/case_calc.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +135,22 @@ TEST_F(CaseCalcTest, ListedRecordsAreSortedAndCarryTheirValues) {
   EXPECT_STREQ(file.FieldGetInfo(2).GetUserDefined().GetCString(), "2");
   EXPECT_EQ(log_.overall.back(), 100);
   EXPECT_EQ(std::count(log_.texts.begin(), log_.texts.end(), "Sorting 3 records"), 2);
+}
+
+TEST_F(CaseCalcTest, TheSessionsStatementsRunThroughTheLibrarysSearch) {
+  Cases({{"3", "1", "2", "60", "1", "7"},
+         {"1", "1", "1", "40", "1", "5"},
+         {"2", "1", "2", "50", "0", "9"},
+         {"4", "1", "1", "70", "1", "6"}});
+  session_.AddVariable(Listed("PID", TSessionVar::kColumn));
+  session_.AddVariable(Listed("AGE", TSessionVar::kRow));
+  session_.AddSubset("{main.A} = 1", "A", TSubset::kStdPrimary);
+  session_.AddSubset("{main.AGE} >= 50", "50+", TSubset::kCaseList);
+  TCaseCalc calc(&session_, &log_);
+  log_.calc = &calc;
+  EXPECT_EQ(calc.Calculate(Output().c_str()), TCalc::kNoError);
+  CBFFile file;
+  EXPECT_EQ(Listing(file), (std::vector<std::vector<double>>{{3, 60}, {4, 70}}));
 }
 
 TEST_F(CaseCalcTest, AVariableNotInTheDataGivesFiftySix) {
