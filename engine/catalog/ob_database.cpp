@@ -5,6 +5,7 @@
 
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/database_services.h"
+#include "engine/catalog/encoded_header.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_data_location.h"
 #include "engine/catalog/ob_ratebase.h"
@@ -161,14 +162,22 @@ bool TObDatabase::JoinLinkedDatabase(int32_t linkedId) {
 }
 
 // The header is the first of CaseHeader, Case1, Sum1Header and Sum1_1 that is set; the file opens read-only to
-// learn its fields. A later file (a linked database) shifts its fields' categories behind the names so far, and
-// hides its fields whose names already have a format (the link variables and the fields the first file has).
+// learn its fields. An encoded header (".qde") is decoded into a document that the file of "Case1" opens with. A later
+// file (a linked database) shifts its fields' categories behind the names so far, and hides its fields whose names
+// already have a format (the link variables and the fields the first file has).
 bool TObDatabase::OpenDataFile(QmIniSection& section, const QmString& folder) {
   const QmString header = InFolder(folder, GetSectionTestFile(section));
   const QmString format = section.GetString("Format", "");
   auto file = std::make_unique<CBFFile>();
   try {
-    file->Open(header, QM_IO_READ, nullptr, nullptr, nullptr);
+    if (header.EndsWith(".qde")) {
+      auto decoded = std::make_unique<QmIniFile>();
+      ReadEncodedHeader(*decoded, header);
+      file->Open(InFolder(folder, section.GetString("Case1", "")), QM_IO_READ, nullptr, nullptr, decoded.get());
+      decodedHeaders_.push_back(std::move(decoded));
+    } else {
+      file->Open(header, QM_IO_READ, nullptr, nullptr, nullptr);
+    }
     if (!dataFiles_.empty()) {
       for (int32_t i = 0; i < file->GetNumFields(); ++i) {
         QmField& field = file->FieldGetInfo(i);

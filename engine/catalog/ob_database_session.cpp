@@ -14,7 +14,6 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_text.h"
 #include "engine/session/session.h"
-#include "library/core/qm_string_tokenizer.h"
 #include "library/drivers/cbf_field.h"
 
 namespace {
@@ -50,17 +49,6 @@ constexpr int32_t kSurvivalMethod = 29;
 constexpr int32_t kMidYearPopulations = 42;
 constexpr int32_t kPrevalenceRateTableId = 43;
 constexpr int32_t kEventOnIndexRecord = 44;
-
-// The exclusion clause "{main.<variable>}=<first value>" of a special string "variable~value~...".
-QmString ExclusionClause(const TSession& session, int32_t index) {
-  QmStringTokenizer parts(session.GetSpecialString(index), "~");
-  const QmString variable = parts.HasMoreTokens() ? parts.GetNextToken() : QmString();
-  const QmString value = parts.HasMoreTokens() ? parts.GetNextToken() : QmString();
-  if (variable.IsEmpty() || value.IsEmpty()) {
-    QmException::Throw("Invalid Exclusion Statement Found", "Special Variable #");
-  }
-  return QmString("{main.") << variable << "}=" << value;
-}
 
 struct SpecialKey {
   int32_t index;
@@ -353,7 +341,8 @@ void TObDatabase::SetDatabaseSubsets(TSession& session) try {
     constexpr int32_t kExclusions[] = {kOtherRateVar1, kOtherRateVar2, 28, 29, 30, 31, 32, 33, 34, kOtherRateVar10};
     for (int32_t index : kExclusions) {
       if (session.GetSpecialString(index)[0] != '\0') {
-        cohort << "\r\nand " << ExclusionClause(session, index);
+        QmString clause;
+        cohort << "\r\nand " << session.GetSpecialSubset(index, clause, 2);
       }
     }
     struct TopCodes {

@@ -2,9 +2,11 @@
 // variables, texts and hidden fields.
 #include <gtest/gtest.h>
 
+#include "engine/catalog/encoded_header.h"
 #include "engine/catalog/variable_flags.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
+#include "library/io/qm_ini_file.h"
 #include "tests/engine/catalog/database_folder.h"
 #include "tests/support/qm_test_support.h"
 
@@ -68,6 +70,25 @@ TEST_F(OpenedDatabaseTest, ALinkedDatabaseThatFailsToOpenFailsTheOpening) {
   std::filesystem::remove(Data("patient.qds"));
   EXPECT_FALSE(database_.Open(*catalogue_.GetSectionByID(1, kDatabaseList), 2));
   EXPECT_EQ(database_.GetNumDataFields(), 5) << "what opened is kept";
+}
+
+TEST_F(OpenedDatabaseTest, AnEncodedHeaderIsDecodedForTheCaseFile) {
+  {
+    QmIniFile descriptor(Data("incid.qds").c_str(), true, false, kCatalogIniOpenMode);
+    WriteEncodedHeader(descriptor, Data("incid.qde").c_str());
+  }
+  std::filesystem::remove(Data("incid.qds"));
+  SetDatabaseKey("CaseHeader", "incid.qde");
+  ASSERT_TRUE(OpenDatabase(0));
+  EXPECT_EQ(database_.GetNumDataFields(), 5);
+  EXPECT_EQ(database_.GetFieldByNumber(3).GetName(), "Site");
+  EXPECT_STREQ(database_.GetCategoryName(1), "Tumor");
+  EXPECT_EQ(database_.GetDataFile(0).GetNumRecords(), 0);
+
+  database_.Close();
+  io_test::WriteAll(Data("incid.qde"), std::string("\x01\x02not an encoded header\xff", 25));
+  EXPECT_FALSE(database_.Open(*catalogue_.GetSectionByID(1, kDatabaseList), 0));
+  EXPECT_EQ(database_.GetNumDataFields(), 0);
 }
 
 TEST_F(OpenedDatabaseTest, CategoriesRunOverFilesBuiltInsAndUserCategories) {
