@@ -6,6 +6,7 @@
 #include "library/core/qm_memory.h"
 #include "library/drivers/cbf_file.h"
 #include "library/drivers/gzip_file.h"
+#include "library/drivers/pad_file.h"
 #include "library/drivers/txd_file.h"
 #include "library/drivers/txv_file.h"
 #include "library/files/qm_file_type.h"
@@ -29,13 +30,13 @@ void QmInitializeLibrary() try {
   QmSetGlobalFormatLib(std::make_unique<QmFormatLib>(nullptr, true));
 
   // 2. The file types, in the order QmOpenFile searches them: fixed-column text (TXD), variable-line text (TXV),
-  // CBF, gzip text (GZip), PAD clustered. Each driver's type takes its place in this order as the driver joins
-  // the library; the PAD driver has not yet.
+  // CBF, gzip text (GZip), PAD clustered.
   QmFileTypeRegistry& fileTypes = QmInitializeFileTypeRegistry();
   fileTypes.push_back(&TXDFileType::Instance());
   fileTypes.push_back(&TXVFileType::Instance());
   fileTypes.push_back(&CBFFileType::Instance());
   fileTypes.push_back(&GZipFileType::Instance());
+  fileTypes.push_back(&PADFileClusteredType::Instance());
 
   // 3. The flag types Hidden, Required, System, ReadOnly and NonNativeDataSource.
   QmInitializeFlagTypeRegistry();

@@ -12,8 +12,11 @@
 #include "library/core/qm_memory.h"
 #include "library/drivers/cbf_file.h"
 #include "library/drivers/gzip_file.h"
+#include "library/drivers/pad_file.h"
 #include "library/drivers/txd_file.h"
 #include "library/drivers/txv_file.h"
+#include "library/files/qm_field.h"
+#include "library/files/qm_file_record.h"
 #include "library/files/qm_file_type.h"
 #include "library/files/qm_flag_type.h"
 #include "library/files/qm_transaction.h"
@@ -51,8 +54,9 @@ std::string RegisteredActionTypes() {
 
 void ExpectStarted() {
   ASSERT_NE(QmGetFileTypeRegistry(), nullptr);
-  EXPECT_THAT(*QmGetFileTypeRegistry(), ElementsAre(&TXDFileType::Instance(), &TXVFileType::Instance(),
-                                                    &CBFFileType::Instance(), &GZipFileType::Instance()));
+  EXPECT_THAT(*QmGetFileTypeRegistry(),
+              ElementsAre(&TXDFileType::Instance(), &TXVFileType::Instance(), &CBFFileType::Instance(),
+                          &GZipFileType::Instance(), &PADFileClusteredType::Instance()));
   ASSERT_NE(QmGetFlagTypeRegistry(), nullptr);
   EXPECT_THAT(FlagTypeNames(), ElementsAre("Hidden", "NonNativeDataSource", "ReadOnly", "Required", "System"));
   EXPECT_NE(QmGetGlobalFormatLib(), nullptr);
@@ -112,6 +116,35 @@ TEST(LibraryTest, OpenFileFindsTheTextDrivers) {
     const std::unique_ptr<QmFile> file = QmOpenFile(test.path.c_str(), QM_IO_READ, nullptr, nullptr);
     EXPECT_EQ(&file->GetFileType(), test.type) << test.path;
     EXPECT_EQ(file->GetNumRecords(), test.records) << test.path;
+  }
+  QmShutdownLibrary();
+}
+
+// QmOpenFile opens a PAD table by its descriptor or by its data file.
+TEST(LibraryTest, OpenFileFindsThePADDriver) {
+  QmInitializeLibrary();
+  io_test::TempDir dir;
+  {
+    QmFieldList fields;
+    auto field = std::make_unique<QmField>();
+    field->SetName("CODE", nullptr, nullptr, -1);
+    field->SetAttributes(0, 'A', 2, 0, -1);
+    fields.push_back(field.release());
+    PADFileClustered creator;
+    creator.PackFields(fields);
+    creator.Create(dir.Path("keyed").c_str(), fields, 1, false);
+    PADFileClustered table;
+    table.Open(dir.Path("keyed.qdf").c_str(), QM_IO_READ | QM_IO_WRITE, nullptr, nullptr, nullptr);
+    for (const char* code : {"XY", "AB"}) {
+      std::unique_ptr<QmFileRecord> record = table.GetNewRecord();
+      record->PutAlpha(0, code);
+      table.DataAdd(*record);
+    }
+  }
+  for (const char* name : {"keyed.qds", "keyed.qdf"}) {
+    const std::unique_ptr<QmFile> file = QmOpenFile(dir.Path(name).c_str(), QM_IO_READ, nullptr, nullptr);
+    EXPECT_EQ(&file->GetFileType(), &PADFileClusteredType::Instance()) << name;
+    EXPECT_EQ(file->GetNumRecords(), 2) << name;
   }
   QmShutdownLibrary();
 }
