@@ -61,7 +61,7 @@ TRateStatistics CalcCrudeRate(double count, double population, const TRateOption
 // w_g = s_g / S (standard population of the group over the cell's standard-population denominator) and the weight
 // ratio u_g = w_g / n_g. An age group with cases but no population counts its cases as population (n_g = d_g); a
 // negative population with cases makes the cell not calculable.
-void TAgeAdjustedRate::AddAgeGroup(double count, double population, int32_t standard, int32_t denominator) try {
+void TAgeAdjustedRate::AddAgeGroup(double count, double population, int64_t standard, int64_t denominator) try {
   const long double d = count;
   long double n = population;
   count_ += d;

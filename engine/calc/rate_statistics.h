@@ -47,7 +47,7 @@ class TAgeAdjustedRate {
   // One age group: count cases in population (as stored), whose age group has standard population standard within a
   // cell whose standard-population denominator is denominator. An age group with a positive population and a
   // denominator of 0 raises "Standard population denominator = 0".
-  void AddAgeGroup(double count, double population, int32_t standard, int32_t denominator);
+  void AddAgeGroup(double count, double population, int64_t standard, int64_t denominator);
   // The cell's statistics once all its age groups are in.
   TRateStatistics Finish(const TRateOptions& options) const;
   // The cell's total count and total stored population.

@@ -81,7 +81,7 @@ TAgeAdjustedRate AdjustedCell(const std::vector<double>& counts, const std::vect
   const auto total = static_cast<int32_t>(std::accumulate(standard.begin(), standard.end(), 0.0));
   TAgeAdjustedRate cell;
   for (size_t g = 0; g < counts.size(); ++g) {
-    cell.AddAgeGroup(counts[g], populations[g], static_cast<int32_t>(standard[g]), total);
+    cell.AddAgeGroup(counts[g], populations[g], static_cast<int64_t>(standard[g]), total);
   }
   return cell;
 }
