@@ -1,0 +1,179 @@
+// The statistics of rate and frequency sessions as their result matrix holds them: the worked examples (values as
+// the examples give them, to their last digit), the trend and ratio columns, percents, page blocks and cancelling.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/calc/inc_calc_layout.h"
+#include "engine/calc/rate_cell.h"
+#include "library/core/qm_missing_value.h"
+#include "tests/engine/calc/inc_calc_test_support.h"
+
+namespace {
+
+using inc_test::Counts;
+using inc_test::Groups;
+using inc_test::ResultMatrix;
+using inc_test::Session;
+using inc_test::Variable;
+
+constexpr double kMissing = kMissingValue;
+
+struct Cell {
+  int32_t row;
+  int32_t col;
+  double value;
+  uint16_t flags;
+  double tolerance = 0;
+};
+
+struct WorkedExample {
+  const char* name;
+  std::function<TSession()> session;
+  Counts counts;
+  std::vector<Cell> cells;
+};
+
+TSession Crude(std::initializer_list<std::pair<int32_t, double>> parameters, int32_t statistic = 1) {
+  TSession session = Session(statistic);
+  session.SetParameter(28, 1);
+  for (const auto& [index, value] : parameters) {
+    session.SetParameter(index, value);
+  }
+  return session;
+}
+
+// An age-adjusted session over an age variable of n groups.
+TSession Adjusted(int32_t ageGroups, std::initializer_list<std::pair<int32_t, double>> parameters) {
+  TSession session = Crude(parameters, 2);
+  session.AddVariable(Variable("Age", TSessionVar::kNotApplicable, TSessionVar::kPopulation, Groups(ageGroups)));
+  return session;
+}
+
+// A crude trend session over the years 1 to 4 with the range 1-4: rows PC, APC, then the four years.
+TSession Trend(std::initializer_list<std::pair<int32_t, double>> parameters) {
+  TSession session = Crude(parameters, 3);
+  session.AddVariable(Variable("Year", TSessionVar::kRow, TSessionVar::kTrend,
+                               {{"1-4 PC", "1-4"}, {"1-4 APC", "1-4"}, {"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}}));
+  ReshapeRateSession(session);
+  return session;
+}
+
+TSession Rows(TSession session, int32_t groups) {
+  session.AddVariable(Variable("Site", TSessionVar::kRow, TSessionVar::kNotSpecial, Groups(groups)));
+  return session;
+}
+
+const std::vector<WorkedExample> kExamples = {
+    {"crude 10 / 100000",
+     [] { return Crude({}); },
+     {{10}, {100000}, {}, {}},
+     {{0, 0, 10, 0}, {0, 1, 3.162, 0, 5e-4}, {0, 2, 4.795, 0, 5e-4}, {0, 3, 18.390, 0, 5e-4}, {0, 4, 10, 0},
+      {0, 5, 100000, 0}}},
+    {"the zero cell",
+     [] { return Crude({}); },
+     {{0}, {1000}, {}, {}},
+     {{0, 0, 0, 0}, {0, 1, kMissing, kCellMissing}, {0, 2, 0, 0}, {0, 3, 368.9, 0, 2e-4}}},
+    {"suppressed by Min Cases",
+     [] { return Crude({{29, 5}}); },
+     {{4}, {200}, {}, {}},
+     {{0, 0, kMissing, kCellSuppressed},
+      {0, 1, kMissing, kCellSuppressed},
+      {0, 3, kMissing, kCellSuppressed},
+      {0, 4, kMissing, kCellSuppressed},
+      {0, 5, 200, 0}}},
+    {"no cases are not suppressed",
+     [] { return Crude({{29, 5}}); },
+     {{0}, {200}, {}, {}},
+     {{0, 0, 0, 0}, {0, 4, 0, 0}}},
+    {"suppressed by the minimum population",
+     [] { return Crude({{43, 1}, {44, 500}}); },
+     {{50}, {300}, {}, {}},
+     {{0, 0, kMissing, kCellSuppressed}, {0, 4, 50, 0}, {0, 5, 300, 0}}},
+    {"scale 1000",
+     [] { return Crude({{30, 1000}}); },
+     {{10}, {100000}, {}, {}},
+     {{0, 0, 0.1, 0, 1e-12}, {0, 3, 0.18390, 0, 5e-6}}},
+    {"Blank Rates and Pops",
+     [] { return Crude({{39, 1}}); },
+     {{10}, {100000}, {}, {}},
+     {{0, 0, kMissing, kCellMissing},
+      {0, 3, kMissing, kCellMissing},
+      {0, 4, 10, 0},
+      {0, 5, kMissing, kCellMissing}}},
+    {"one age group equals the crude cell",
+     [] { return Adjusted(1, {}); },
+     {{10}, {100000}, {250}, {250}},
+     {{0, 0, 10, 0, 1e-12}, {0, 1, 3.162, 0, 5e-4}, {0, 2, 4.795, 0, 5e-4}, {0, 3, 18.390, 0, 5e-4}}},
+    {"population set to the count",
+     [] { return Adjusted(2, {}); },
+     {{3, 7}, {0, 1000}, {1, 1}, {2}},
+     {{0, 0, 100000 * (3.0 / 3 + 7.0 / 1000) / 2, kCellPopulationSetToCount, 1e-9},
+      {0, 3, 0, kCellPopulationSetToCount, 1e30},
+      {0, 4, 10, 0},
+      {0, 5, 1000, 0}}},
+    {"cases in no population",
+     [] { return Adjusted(1, {}); },
+     {{3}, {0}, {1}, {1}},
+     {{0, 0, kMissing, kCellMissing}, {0, 4, 3, 0}}},
+    {"APC and PC with one-year end points",
+     [] { return Trend({{33, 1}, {31, 1}, {32, 1}}); },
+     {{50, 50, 10, 12, 13, 15}, std::vector<double>(6, 100000), {}, {}},
+     {{0, 0, 50, 0, 1e-12},
+      {1, 0, 13.84, kCellApcSignificant, 5e-4},
+      {1, 1, 0.0103, 0, 5e-5},
+      {1, 2, 7.54, 0, 1e-3},
+      {1, 3, 20.51, 0, 5e-4},
+      {2, 0, 10, 0, 1e-12}}},
+    {"PC with two-year end points",
+     [] { return Trend({{33, 1}}); },
+     {{50, 50, 10, 12, 13, 15}, std::vector<double>(6, 100000), {}, {}},
+     {{0, 0, 27.27, 0, 5e-4}, {0, 1, kMissing, 0}, {1, 1, kMissing, 0}}},
+    {"rate ratio 2",
+     [] { return Rows(Crude({{41, 1}}), 2); },
+     {{20, 40}, {100000}, {}, {}},
+     {{0, 6, kMissing, 0},
+      {1, 0, 40, kCellSignificantlyDifferent},
+      {1, 6, 2, 0, 1e-12},
+      {1, 7, 1.1419, 0, 5e-5},
+      {1, 8, 3.6111, 0, 5e-5},
+      {1, 9, 0.0135, 0, 5e-5}}},
+    {"a zero reference rate",
+     [] { return Rows(Crude({{41, 1}}), 2); },
+     {{0, 40}, {100000}, {}, {}},
+     {{1, 0, 40, 0}, {1, 6, kMissing, kCellMissing}, {1, 9, kMissing, kCellMissing}}},
+    {"column percents",
+     [] {
+       TSession session = Rows(Session(0), 3);
+       session.SetParameter(20, 2);
+       return session;
+     },
+     {{10, 30, 60}, {}, {}, {}},
+     {{0, 1, 10, 0, 1e-12},
+      {1, 1, 30, 0, 1e-12},
+      {2, 2, 100, 0, 1e-12},
+      {1, 2, 40, 0, 1e-12},
+      {3, 0, 100, 0},
+      {3, 1, 100, 0, 1e-12},
+      {3, 2, 100, 0, 1e-12}}},
+};
+
+TEST(IncCalcResults, WorkedExamples) {
+  for (const WorkedExample& example : kExamples) {
+    SCOPED_TRACE(example.name);
+    const TSession session = example.session();
+    ResultMatrix result(session, example.counts);
+    for (const Cell& cell : example.cells) {
+      SCOPED_TRACE("row " + std::to_string(cell.row) + " column " + std::to_string(cell.col));
+      if (cell.tolerance < 1e29) {
+        EXPECT_NEAR(result.Value(cell.row, cell.col), cell.value, cell.tolerance * std::max(1.0, std::fabs(cell.value)));
+      }
+      EXPECT_EQ(result.Flags(cell.row, cell.col), cell.flags);
+    }
+  }
+}
+
+}  // namespace
