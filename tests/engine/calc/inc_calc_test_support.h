@@ -21,6 +21,7 @@ using Formats = std::vector<std::pair<std::string, std::string>>;
 // A variable with its groupings (label, value text).
 inline TSessionVar Variable(const char* name, int32_t dimension, int32_t type, const Formats& formats) {
   TSessionVar variable(name, dimension, 2000, type);
+  variable.SetName(name);
   for (const auto& [label, value] : formats) {
     variable.AddFormat(label.c_str(), value.c_str(), label.c_str());
   }
