@@ -177,3 +177,120 @@ TEST(IncCalcResults, WorkedExamples) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sex on the columns (2 groups) and Site on the rows (3) with column percents.
+TEST(IncCalcResults, AShortCountSuppressesItsColumnsPercents) {
+  TSession session = Rows(Session(0), 3);
+  session.AddVariable(Variable("Sex", TSessionVar::kColumn, TSessionVar::kNotSpecial, Groups(2)));
+  session.SetParameter(20, 2);
+  session.SetParameter(29, 16);
+  ResultMatrix result(session, {{10, 20, 30, 40, 60, 70}, {}, {}, {}});
+  for (int32_t row = 0; row < 4; ++row) {
+    EXPECT_EQ(result.Value(row, 1), kMissing);
+    EXPECT_EQ(result.Flags(row, 2), kCellSuppressed);
+  }
+  EXPECT_EQ(result.Flags(0, 0), kCellSuppressed);
+  EXPECT_EQ(result.Flags(3, 0), kCellSuppressed);
+  EXPECT_EQ(result.Value(3, 3), 130);
+  EXPECT_DOUBLE_EQ(result.Value(1, 4), 40 * 100.0 / 130);
+  EXPECT_DOUBLE_EQ(result.Value(1, 5), 60 * 100.0 / 130);
+  EXPECT_EQ(result.widths[1], 1);
+}
+
+TEST(IncCalcResults, FrequencyValuesAndTrendsOfCounts) {
+  TSession expected = Rows(Session(0), 2);
+  expected.SetParameter(4, 3);
+  EXPECT_EQ(ResultMatrix(expected, {{2500000, 0}, {}, {}, {}}).Value(0, 0), 2.5);
+  TSession accounting = Rows(Session(0), 2);
+  accounting.SetParameter(4, 4);
+  EXPECT_DOUBLE_EQ(ResultMatrix(accounting, {{}, {12345, 0}, {}, {}}).Value(0, 0), 123.45);
+
+  // Counts 10, 12, 13, 15 over four years; the range rows keep their own counts.
+  TSession trends = Session(0);
+  trends.SetParameter(36, 1);
+  trends.SetParameter(28, 1);
+  trends.SetParameter(33, 1);
+  trends.SetParameter(32, 1);
+  trends.AddVariable(Variable("Year", TSessionVar::kRow, TSessionVar::kPopulation,
+                              {{"1-4", "1-4"}, {"1-4 APC", "1-4"}, {"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}}));
+  ResultMatrix counts(trends, {{50, 50, 10, 12, 13, 15}, {}, {}, {}});
+  EXPECT_EQ(counts.layout.GetRowCount(), 2);
+  EXPECT_DOUBLE_EQ(counts.Value(0, 0), 50);
+  EXPECT_NEAR(counts.Value(1, 0), 13.84, 0.005);
+  EXPECT_NEAR(counts.Value(1, 1), 7.54, 0.005);
+  EXPECT_EQ(counts.Value(1, 3), 50);
+  EXPECT_EQ(counts.Flags(0, 3), 0);
+  EXPECT_EQ(counts.Value(0, 3), kMissing);
+
+  // A zero year leaves the APC missing: every cell of its row, the count included.
+  ResultMatrix zero(trends, {{50, 50, 10, 0, 13, 15}, {}, {}, {}});
+  for (int32_t col = 0; col < 4; ++col) {
+    EXPECT_EQ(zero.Flags(1, col), kCellMissing);
+  }
+}
+
+TEST(IncCalcResults, WeightedApcsDoNotDependOnTheShownColumns) {
+  const Counts counts{{50, 50, 10, 12, 13, 17}, {100, 100, 1000, 1100, 1050, 1200}, {}, {}};
+  ResultMatrix shown(Trend({{28, 1}}), counts);
+  ResultMatrix hidden(Trend({{28, 0}}), counts);
+  EXPECT_EQ(hidden.layout.GetStatisticCount(), 1);
+  EXPECT_EQ(shown.Flags(1, 0), hidden.Flags(1, 0));
+  EXPECT_DOUBLE_EQ(shown.Value(1, 0), hidden.Value(1, 0));
+  // Weighted by rate^2 / SE^2 = the count: not the non-weighted APC.
+  EXPECT_NE(shown.Value(1, 0), ResultMatrix(Trend({{33, 1}}), counts).Value(1, 0));
+}
+
+TEST(IncCalcResults, ARangeOutsideTheSeriesIsMissing) {
+  TSession session = Crude({}, 3);
+  session.AddVariable(Variable("Year", TSessionVar::kRow, TSessionVar::kTrend,
+                               {{"0-3", "0-3"}, {"0-3 APC", "0-3"}, {"2-5", "2-5"}, {"2-5 APC", "2-5"}, {"1", "1"},
+                                {"2", "2"}, {"3", "3"}, {"4", "4"}}));
+  ReshapeRateSession(session);
+  ResultMatrix result(session, {{1, 1, 1, 1, 10, 12, 13, 15}, std::vector<double>(8, 1000), {}, {}});
+  for (const int32_t row : {0, 1, 2, 3}) {
+    EXPECT_EQ(result.Value(row, 0), kMissing);
+    EXPECT_EQ(result.Flags(row, 0), kCellMissing);
+  }
+  EXPECT_TRUE(result.missingShown);
+}
+
+// Registry (a population variable) on the pages makes the walk jump between pages: the pages are filled block by
+// block when the matrix holds only a few of them.
+TEST(IncCalcResults, PageBlocksGiveWhatOnePassGives) {
+  TSession session = Rows(Crude({}), 30);
+  session.AddVariable(Variable("Registry", TSessionVar::kPage, TSessionVar::kPopulation, Groups(9)));
+  Counts counts;
+  for (int32_t e = 0; e < 270; ++e) {
+    counts.cases.push_back(e % 17);
+  }
+  for (int32_t p = 0; p < 9; ++p) {
+    counts.populations.push_back(1000 + p);
+  }
+  ResultMatrix blocks(session, counts, 10000);
+  ResultMatrix whole(session, counts, 100000000);
+  EXPECT_GT(blocks.Page(0).GetMemoryUsed() * 9, 10000);
+  for (int32_t page = 0; page < 9; ++page) {
+    for (int32_t row = 0; row < 30; ++row) {
+      for (int32_t col = 0; col < 6; ++col) {
+        EXPECT_EQ(blocks.Value(row, col, page), whole.Value(row, col, page));
+      }
+    }
+  }
+  EXPECT_EQ(whole.Value(4, 4, 3), (4 * 9 + 3) % 17);
+  EXPECT_EQ(whole.Value(4, 5, 3), 1003);
+}
+
+TEST(IncCalcResults, FootnoteWidthsAndCancelling) {
+  ResultMatrix suppressed(Rows(Crude({{29, 5}}), 3), {{4, 10, 0}, {1000}, {}, {}});
+  EXPECT_EQ(suppressed.widths, (std::vector<int16_t>{1, 1, 1, 1, 1, 0, -1, -1, -1, -1}));
+  EXPECT_EQ(suppressed.Page(0).GetColLabel(5)->GetType(), 0);
+  EXPECT_EQ(suppressed.Page(0).GetColLabel(1)->GetType(), 1);
+
+  ResultMatrix cancelled(Rows(Crude({}), 200), {std::vector<int32_t>(200, 5), {1000}, {}, {}}, 512000, 2);
+  EXPECT_EQ(cancelled.Value(199, 0), 0);
+  EXPECT_EQ(cancelled.control.steps, 1);
+}
+
+}  // namespace

@@ -85,13 +85,15 @@ struct Counts {
 // The matrix of a session's statistics over the counts, written, closed and read back.
 class ResultMatrix {
  public:
-  ResultMatrix(const TSession& session, const Counts& counts)
+  ResultMatrix(const TSession& session, const Counts& counts, int32_t memoryLimit = 512000,
+               int32_t reportsBeforeCancel = -1)
       : layout(session, GroupCounts(session), 4), path_(dir_.Path("matrix")) {
+    control.reportsBeforeCancel = reportsBeforeCancel;
     io_test::WriteAll(path_, "");
     layout.CreateEmptyMatrix(path_.c_str(), nullptr);
     {
       VellMatrix3 matrix;
-      matrix.SetMemoryLimit(512000);
+      matrix.SetMemoryLimit(memoryLimit);
       matrix.OpenForCalc(path_.c_str());
       TIncResults results(layout, matrix, control);
       results.Fill({counts.cases, counts.populations, counts.standardByAge, counts.standardDenominators});
