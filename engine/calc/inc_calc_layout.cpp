@@ -124,13 +124,13 @@ TIncLayout::TIncLayout(const TSession& session, std::vector<int32_t> groupCounts
     QmException::Throw("One group count per variable is needed", kLayoutClass);
   }
   statistic_ = IntParameter(kStatistic);
-  includeRatios_ = IntParameter(kIncludeRateRatios) != 0;
   percentDimension_ = statistic_ == 0 ? IntParameter(kPercentagesDimension) : 0;
   trendMode_ = statistic_ == 3 || statistic_ == 4 || IntParameter(kTrendsOnFrequencies) != 0;
+  includeRatios_ = IntParameter(kIncludeRateRatios) != 0 && statistic_ != 0 && !trendMode_;
   if (trendMode_ && percentDimension_ != 0) {
     QmException::Throw("Percentages cannot be combined with trends on frequencies", "Setup");
   }
-  if (IntParameter(kStdErrorConfIntervals) == 0 && includeRatios_ && !trendMode_ && statistic_ != 0) {
+  if (IntParameter(kStdErrorConfIntervals) == 0 && includeRatios_) {
     QmException::Throw("Rate ratios need standard errors and confidence intervals", "Setup");
   }
   FillDimensionLists();

@@ -80,6 +80,7 @@ class TIncLayout {
   int32_t GetTrendVar() const noexcept { return trendVar_; }
   int32_t GetTrendRanges() const noexcept { return trendRanges_; }
   int32_t GetTrendGroups() const noexcept { return trendVar_ < 0 ? 0 : GetGroupCount(trendVar_); }
+  // Include Rate Ratios of a rate session outside trend mode.
   bool HasRateRatios() const noexcept { return includeRatios_; }
   // Percentages Dimension: 0 none, 1 row percents (a Total column group), 2 column percents (a Total row).
   int32_t GetPercentDimension() const noexcept { return percentDimension_; }
