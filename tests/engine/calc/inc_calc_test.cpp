@@ -220,6 +220,18 @@ TEST_F(IncCalcTest, ResultCodes) {
   EXPECT_TRUE(log_.Shown("Matrix creation ended"));
 }
 
+TEST_F(IncCalcTest, TheStandardPopulationClauseListsTheSingleAges) {
+  session_.SetStatistic(2);
+  TSessionVar age = Variable("Age group", TSessionVar::kNotApplicable, TSessionVar::kPopulation,
+                             {{"0-4", "0-4"}, {"85+", "85"}});
+  age.SetBaseName("AGE");
+  session_.AddVariable(age);
+  const TIncCalc calc(&session_, &log_);
+  EXPECT_EQ(calc.GetSubsetStmt(TIncCalc::kCountStandardPopulation, 0),
+            "{Year} = 2000\r\nAnd {AGE} = 0,1,2,3,4,85\r\n");
+  EXPECT_EQ(calc.GetSubsetStmt(TIncCalc::kCountCases, 0), "");
+}
+
 // The matrix of every kind of session has the rows, columns and pages that the session's table size gives.
 TEST(IncCalcTableSize, TheMatrixHasTheSessionsTableSize) {
   struct Case {
