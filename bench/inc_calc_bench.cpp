@@ -72,9 +72,9 @@ class EqualsSearch : public TCalcSearch {
     for (int32_t r = selection.GetNextInSet(0); r != 0; r = selection.GetNextInSet(r)) {
       file.GotoRecord(r, record.get());
       for (const Test& test : tests) {
-        const auto value = static_cast<int32_t>(file.FieldGetInfo(test.field).GetType() == 'N'
-                                                    ? record->GetNumber(test.field)
-                                                    : record->GetShort(test.field));
+        const auto value =
+            static_cast<int32_t>(file.FieldGetInfo(test.field).GetType() == 'N' ? record->GetNumber(test.field)
+                                                                                : record->GetShort(test.field));
         if (std::find(test.values.begin(), test.values.end(), value) == test.values.end()) {
           selection.SelectRecord(r, false);
           break;

@@ -66,9 +66,8 @@ void TIncCalc::Setup() try {
   const auto count = static_cast<int16_t>(session_.GetNumVariables());
   SetNumVars(count);
   const auto& variables = session_.GetVariables();
-  const bool merged = std::any_of(variables.begin(), variables.end(), [](const auto& variable) {
-    return variable->GetOrigin() == TSessionVar::kMerged;
-  });
+  const bool merged = std::any_of(variables.begin(), variables.end(),
+                                  [](const auto& variable) { return variable->GetOrigin() == TSessionVar::kMerged; });
   const bool mergedPopulation = std::any_of(variables.begin(), variables.end(), [](const auto& variable) {
     return variable->GetOrigin() == TSessionVar::kMerged && variable->GetType() != TSessionVar::kNotSpecial;
   });
@@ -97,8 +96,8 @@ void TIncCalc::Setup() try {
   }
   fieldSlots_[static_cast<size_t>(count)].targetType = 'I';
   fieldSlots_[static_cast<size_t>(count)].target = &currentValues_[static_cast<size_t>(count)];
-  const bool populationData = IntParameter(kPrimaryDataType) == kPopulationData ||
-                              IntParameter(kPrimaryDataType) == kAccountingData;
+  const bool populationData =
+      IntParameter(kPrimaryDataType) == kPopulationData || IntParameter(kPrimaryDataType) == kAccountingData;
   layout_ = std::make_unique<TIncLayout>(session_, std::move(groupCounts),
                                          populationData ? int32_t{sizeof(double)} : int32_t{sizeof(int32_t)});
   if (layout_->GetTrendVar() >= 0) {
@@ -198,8 +197,8 @@ int32_t TIncCalc::RunPasses() {
   };
   int32_t result = kNoError;
   {
-    TObCalcDatabase source(&session_, IntParameter(kUseSummaryFiles) != 0 ? TObCalcDatabase::kSummaries
-                                                                           : TObCalcDatabase::kCases);
+    TObCalcDatabase source(&session_,
+                           IntParameter(kUseSummaryFiles) != 0 ? TObCalcDatabase::kSummaries : TObCalcDatabase::kCases);
     const Forget forget{*this};
     recordSource_ = &source;
     result = SetFieldNumbers(kCountCases);

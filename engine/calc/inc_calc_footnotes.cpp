@@ -175,17 +175,21 @@ void AddTrendMarks(Footnote& note, const TIncLayout& layout, const TIncResults& 
 void AddRatioMarks(Footnote& note, const TIncLayout& layout) {
   const std::vector<int16_t>& rows = layout.GetDimensionVars(TSessionVar::kRow);
   const std::string reference =
-      rows.empty() ? "" : layout.GetSession().GetVariables()[static_cast<size_t>(rows.back())]->GetFormat(0)->GetLabel();
-  note.Add(Printed("\r\n  #\tThe rate ratio indicates that the rate is significantly different than the rate for %s "
-                   "(p<%0.4g).",
-                   reference.c_str(), note.Parameter(kPLevelRate)));
+      rows.empty() ? ""
+                   : layout.GetSession().GetVariables()[static_cast<size_t>(rows.back())]->GetFormat(0)->GetLabel();
+  note.Add(
+      Printed("\r\n  #\tThe rate ratio indicates that the rate is significantly different than the rate for %s "
+              "(p<%0.4g).",
+              reference.c_str(), note.Parameter(kPLevelRate)));
   const int32_t overlap = note.IntParameter(kRateRatioOverlap);
   if (overlap == 1) {
-    note.Add("\r\n\tWarning:  Use caution when interpreting ratios and related statistics as the ratio variable is "
-             "merged and may contain overlapping groupings.");
+    note.Add(
+        "\r\n\tWarning:  Use caution when interpreting ratios and related statistics as the ratio variable is "
+        "merged and may contain overlapping groupings.");
   } else if (overlap == 2) {
-    note.Add("\r\n\tWarning:  Use caution when interpreting ratios and related statistics as the ratio variable "
-             "contains overlapping groupings.");
+    note.Add(
+        "\r\n\tWarning:  Use caution when interpreting ratios and related statistics as the ratio variable "
+        "contains overlapping groupings.");
   }
 }
 
@@ -207,9 +211,8 @@ std::string IncCalcFootnote(const TIncLayout& layout, const TIncResults& results
     note.Add(note.IntParameter(kOneYearForPc) != 0
                  ? "\tPercent changes were calculated using 1 year for each end point;  "
                  : "\tPercent changes were calculated using 2 years for each end point;  ");
-    note.Add(note.IntParameter(kNonWeightedApcs) != 0
-                 ? "APCs were calculated using non-weighted least squares method."
-                 : "APCs were calculated using weighted least squares method.");
+    note.Add(note.IntParameter(kNonWeightedApcs) != 0 ? "APCs were calculated using non-weighted least squares method."
+                                                      : "APCs were calculated using weighted least squares method.");
   }
   if (hasOtherGroup) {
     note.NewLine();
@@ -221,9 +224,10 @@ std::string IncCalcFootnote(const TIncLayout& layout, const TIncResults& results
   }
   if (results.IsPopulationSetToCountShown()) {
     note.NewLine();
-    note.Add("  &\tIn the age-adjustment process, at least one rate for a specific age group could not be calculated "
-             "due to a non-zero count with a zero population.  For the calculation,\r\n"
-             "\tthe population was set to the count for this age group(s).");
+    note.Add(
+        "  &\tIn the age-adjustment process, at least one rate for a specific age group could not be calculated "
+        "due to a non-zero count with a zero population.  For the calculation,\r\n"
+        "\tthe population was set to the count for this age group(s).");
   }
   AddSuppression(note);
   if (layout.IsTrendMode()) {

@@ -319,8 +319,8 @@ void TIncLayout::GetIndexes(int32_t entry, int32_t& page, int32_t& row, int32_t&
 
 void TIncLayout::AddDimensionLabels(int32_t dimension, int32_t index, bool trim, QmMatrixLabel& label) const {
   const std::vector<int16_t>& list = GetDimensionVars(dimension);
-  const bool total = !list.empty() && index >= matrixStrides_[static_cast<size_t>(list.front())] *
-                                                   GetGroupCountInMatrix(list.front());
+  const bool total =
+      !list.empty() && index >= matrixStrides_[static_cast<size_t>(list.front())] * GetGroupCountInMatrix(list.front());
   for (const int16_t v : list) {
     const int32_t stride = matrixStrides_[static_cast<size_t>(v)];
     if (total) {

@@ -106,9 +106,8 @@ QM_TRAIL("CreateCounts(CountType nCountType)", kClassName)
 // match: each search keeps what it finds as the file's selection. A statement that cannot run gives 50.
 int32_t TIncCalc::SelectFileRecords(CountType type, int16_t fileCount, int16_t fileIndex, QmFile* file) try {
   const int32_t linkType = IntParameter(kFileLinkType);
-  QmFile* related = type != kCountStandardPopulation && (linkType == 1 || linkType == 3)
-                        ? recordSource_->GetRelatedFile()
-                        : nullptr;
+  QmFile* related =
+      type != kCountStandardPopulation && (linkType == 1 || linkType == 3) ? recordSource_->GetRelatedFile() : nullptr;
   if (type != kCountStandardPopulation) {
     recordSource_->OpenFile(fileIndex);
     file = recordSource_->GetFile();
@@ -119,17 +118,16 @@ int32_t TIncCalc::SelectFileRecords(CountType type, int16_t fileCount, int16_t f
   try {
     CheckIndexes(data);
     data.AllRecords();
-    const int32_t subsetType =
-        type == kCountCases ? TSubset::kStdPrimary : type == kCountPopulations ? TSubset::kStdSecondary : TSubset::kStdAge;
+    const int32_t subsetType = type == kCountCases         ? TSubset::kStdPrimary
+                               : type == kCountPopulations ? TSubset::kStdSecondary
+                                                           : TSubset::kStdAge;
     const int16_t parts = type == kCountCases ? 3 : type == kCountPopulations ? 2 : 1;
     std::vector<std::string> statements;
     for (int16_t part = 0; part < parts; ++part) {
       statements.push_back(GetSubsetStmt(type, part));
     }
-    const auto nonEmpty =
-        static_cast<int32_t>(std::count_if(statements.begin(), statements.end(), [](const std::string& s) {
-          return !s.empty();
-        }));
+    const auto nonEmpty = static_cast<int32_t>(
+        std::count_if(statements.begin(), statements.end(), [](const std::string& s) { return !s.empty(); }));
     int32_t found = 1;
     int32_t ran = 0;
     if (session_.GetNumSubsets(subsetType) > 0) {
@@ -211,8 +209,8 @@ QM_TRAIL("GetSubsetStmt(...)", kClassName)
 // "{Year} = <standard year>", then "And {<age variable>} = " with every single age of the age groups.
 std::string TIncCalc::GetStandardPopulationClause() const {
   const TSessionVar& age = *session_.GetVariables().back();
-  std::string clause = "{Year} = " + std::to_string(IntParameter(kStandardPopYear)) + "\r\nAnd {" +
-                       age.GetBaseName() + "} = ";
+  std::string clause =
+      "{Year} = " + std::to_string(IntParameter(kStandardPopYear)) + "\r\nAnd {" + age.GetBaseName() + "} = ";
   std::string ages;
   for (int32_t g = 0; g < ageGroupCount_ && g < age.GetNumFormats(); ++g) {
     const QmFormatLine line(age.GetFormat(g)->GetValue(), nullptr, 'S');
@@ -237,16 +235,16 @@ void TIncCalc::Accumulate(CountType type, int16_t fileCount, int16_t fileIndex) 
   const int32_t dataType = IntParameter(kPrimaryDataType);
   const int32_t number = fileIndex + 1;
   QmFile& file = *recordSource_->GetFile();
-  CreateFormatSets(Printed("Setting up merged variables (%s file %d of %d)", KindWord(type, dataType, true), number,
-                           fileCount)
-                       .c_str(),
-                   n, file);
+  CreateFormatSets(
+      Printed("Setting up merged variables (%s file %d of %d)", KindWord(type, dataType, true), number, fileCount)
+          .c_str(),
+      n, file);
   const bool sums = type == kCountPopulations || dataType == kPopulationData || dataType == kAccountingData;
-  const std::string text =
-      !sums ? Printed("Accumulating cases (file %d of %d)", number, fileCount)
-            : Printed(dataType == kAccountingData ? "Accumulating accounting charges (file %d of %d)"
-                                                  : "Accumulating populations (file %d of %d)",
-                      number, fileCount);
+  const std::string text = !sums
+                               ? Printed("Accumulating cases (file %d of %d)", number, fileCount)
+                               : Printed(dataType == kAccountingData ? "Accumulating accounting charges (file %d of %d)"
+                                                                     : "Accumulating populations (file %d of %d)",
+                                         number, fileCount);
   if (IsRunning()) {
     const int64_t selected = file.GetRecordsInSelection();
     const int64_t every = std::max<int64_t>(1, (selected * 4 + 99) / 100);

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/calc/inc_calc_parameters.h"
-#include "engine/calc/rate_ratio.h"
 #include "engine/calc/percent_statistics.h"
+#include "engine/calc/rate_ratio.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format_line.h"
@@ -115,7 +115,8 @@ void TIncResults::Fill(const TIncCounts& counts) try {
 QM_TRAIL_STD("Fill()", "TIncResults")
 
 void TIncResults::SetFootnoteWidths() {
-  const auto set = static_cast<int32_t>(std::count_if(widths_.begin(), widths_.end(), [](int16_t w) { return w != -1; }));
+  const auto set =
+      static_cast<int32_t>(std::count_if(widths_.begin(), widths_.end(), [](int16_t w) { return w != -1; }));
   if (set == 0 || layout_.GetPageCount() == 0) {
     return;
   }

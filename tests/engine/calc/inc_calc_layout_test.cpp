@@ -113,8 +113,8 @@ TEST(IncCalcLayout, CountTablesOfTwoGigabytesAreRefused) {
 TEST(IncCalcLayout, SessionsThatCannotRunAreRefused) {
   TSession crowded = Session(0);
   for (int32_t i = 0; i < 11; ++i) {
-    crowded.AddVariable(Variable(("V" + std::to_string(i)).c_str(), TSessionVar::kRow, TSessionVar::kNotSpecial,
-                                 Groups(1)));
+    crowded.AddVariable(
+        Variable(("V" + std::to_string(i)).c_str(), TSessionVar::kRow, TSessionVar::kNotSpecial, Groups(1)));
   }
   EXPECT_EQ(RaisedMessage([&] { TIncLayout(crowded, GroupCounts(crowded), 4); }),
             "11 variables on the row dimension; at most 10 are allowed");
@@ -146,7 +146,8 @@ TEST(IncCalcLayout, StatisticColumnsAndTheirHeadings) {
   TSession session = Session(1);
   session.SetParameter(28, 1);
   session.SetParameter(41, 1);
-  session.AddVariable(Variable("Sex", TSessionVar::kColumn, TSessionVar::kNotSpecial, {{"Male", "1"}, {"Female", "2"}}));
+  session.AddVariable(
+      Variable("Sex", TSessionVar::kColumn, TSessionVar::kNotSpecial, {{"Male", "1"}, {"Female", "2"}}));
   session.AddVariable(Variable("A race name longer than forty-one characters", TSessionVar::kColumn,
                                TSessionVar::kNotSpecial, {{" White ", "1"}, {"Black", "2"}, {"Other", "3"}}));
   const TIncLayout layout(session, GroupCounts(session), 4);
@@ -204,9 +205,9 @@ TEST(IncCalcLayout, FrequencyTotalsAndTrendRows) {
   // Frequency trends without count rows show only the range rows.
   TSession trends = Session(0);
   trends.SetParameter(36, 1);
-  trends.AddVariable(Variable("Year", TSessionVar::kRow, TSessionVar::kPopulation,
-                              {{"90-93", "90-93"}, {"90-93 APC", "90-93"}, {"90", "90"}, {"91", "91"},
-                               {"92", "92"}, {"93", "93"}}));
+  trends.AddVariable(
+      Variable("Year", TSessionVar::kRow, TSessionVar::kPopulation,
+               {{"90-93", "90-93"}, {"90-93 APC", "90-93"}, {"90", "90"}, {"91", "91"}, {"92", "92"}, {"93", "93"}}));
   const TIncLayout rangeRows(trends, GroupCounts(trends), 4);
   EXPECT_EQ(rangeRows.GetRowCount(), 2);
   EXPECT_EQ(rangeRows.GetRowKind(0), 4096u);

@@ -56,8 +56,9 @@ TSession Adjusted(int32_t ageGroups, std::initializer_list<std::pair<int32_t, do
 // A crude trend session over the years 1 to 4 with the range 1-4: rows PC, APC, then the four years.
 TSession Trend(std::initializer_list<std::pair<int32_t, double>> parameters) {
   TSession session = Crude(parameters, 3);
-  session.AddVariable(Variable("Year", TSessionVar::kRow, TSessionVar::kTrend,
-                               {{"1-4 PC", "1-4"}, {"1-4 APC", "1-4"}, {"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}}));
+  session.AddVariable(
+      Variable("Year", TSessionVar::kRow, TSessionVar::kTrend,
+               {{"1-4 PC", "1-4"}, {"1-4 APC", "1-4"}, {"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}}));
   ReshapeRateSession(session);
   return session;
 }
@@ -71,14 +72,20 @@ const std::vector<WorkedExample> kExamples = {
     {"crude 10 / 100000",
      [] { return Crude({}); },
      {{10}, {100000}, {}, {}},
-     {{0, 0, 10, 0}, {0, 1, 3.162, 0, 5e-4}, {0, 2, 4.795, 0, 5e-4}, {0, 3, 18.390, 0, 5e-4}, {0, 4, 10, 0},
+     {{0, 0, 10, 0},
+      {0, 1, 3.162, 0, 5e-4},
+      {0, 2, 4.795, 0, 5e-4},
+      {0, 3, 18.390, 0, 5e-4},
+      {0, 4, 10, 0},
       {0, 5, 100000, 0}}},
     {"the zero cell",
      [] { return Crude({}); },
      {{0}, {1000}, {}, {}},
      {{0, 0, 0, 0}, {0, 1, kMissing, kCellMissing}, {0, 2, 0, 0}, {0, 3, 368.9, 0, 2e-4}}},
     {"suppressed by Min Cases",
-     [] { return Crude({{29, 5}}); },
+     [] {
+       return Crude({{29, 5}});
+     },
      {{4}, {200}, {}, {}},
      {{0, 0, kMissing, kCellSuppressed},
       {0, 1, kMissing, kCellSuppressed},
@@ -86,24 +93,29 @@ const std::vector<WorkedExample> kExamples = {
       {0, 4, kMissing, kCellSuppressed},
       {0, 5, 200, 0}}},
     {"no cases are not suppressed",
-     [] { return Crude({{29, 5}}); },
+     [] {
+       return Crude({{29, 5}});
+     },
      {{0}, {200}, {}, {}},
      {{0, 0, 0, 0}, {0, 4, 0, 0}}},
     {"suppressed by the minimum population",
-     [] { return Crude({{43, 1}, {44, 500}}); },
+     [] {
+       return Crude({{43, 1}, {44, 500}});
+     },
      {{50}, {300}, {}, {}},
      {{0, 0, kMissing, kCellSuppressed}, {0, 4, 50, 0}, {0, 5, 300, 0}}},
     {"scale 1000",
-     [] { return Crude({{30, 1000}}); },
+     [] {
+       return Crude({{30, 1000}});
+     },
      {{10}, {100000}, {}, {}},
      {{0, 0, 0.1, 0, 1e-12}, {0, 3, 0.18390, 0, 5e-6}}},
     {"Blank Rates and Pops",
-     [] { return Crude({{39, 1}}); },
+     [] {
+       return Crude({{39, 1}});
+     },
      {{10}, {100000}, {}, {}},
-     {{0, 0, kMissing, kCellMissing},
-      {0, 3, kMissing, kCellMissing},
-      {0, 4, 10, 0},
-      {0, 5, kMissing, kCellMissing}}},
+     {{0, 0, kMissing, kCellMissing}, {0, 3, kMissing, kCellMissing}, {0, 4, 10, 0}, {0, 5, kMissing, kCellMissing}}},
     {"one age group equals the crude cell",
      [] { return Adjusted(1, {}); },
      {{10}, {100000}, {250}, {250}},
@@ -120,7 +132,9 @@ const std::vector<WorkedExample> kExamples = {
      {{3}, {0}, {1}, {1}},
      {{0, 0, kMissing, kCellMissing}, {0, 4, 3, 0}}},
     {"APC and PC with one-year end points",
-     [] { return Trend({{33, 1}, {31, 1}, {32, 1}}); },
+     [] {
+       return Trend({{33, 1}, {31, 1}, {32, 1}});
+     },
      {{50, 50, 10, 12, 13, 15}, std::vector<double>(6, 100000), {}, {}},
      {{0, 0, 50, 0, 1e-12},
       {1, 0, 13.84, kCellApcSignificant, 5e-4},
@@ -129,11 +143,15 @@ const std::vector<WorkedExample> kExamples = {
       {1, 3, 20.51, 0, 5e-4},
       {2, 0, 10, 0, 1e-12}}},
     {"PC with two-year end points",
-     [] { return Trend({{33, 1}}); },
+     [] {
+       return Trend({{33, 1}});
+     },
      {{50, 50, 10, 12, 13, 15}, std::vector<double>(6, 100000), {}, {}},
      {{0, 0, 27.27, 0, 5e-4}, {0, 1, kMissing, 0}, {1, 1, kMissing, 0}}},
     {"rate ratio 2",
-     [] { return Rows(Crude({{41, 1}}), 2); },
+     [] {
+       return Rows(Crude({{41, 1}}), 2);
+     },
      {{20, 40}, {100000}, {}, {}},
      {{0, 6, kMissing, 0},
       {1, 0, 40, kCellSignificantlyDifferent},
@@ -142,7 +160,9 @@ const std::vector<WorkedExample> kExamples = {
       {1, 8, 3.6111, 0, 5e-5},
       {1, 9, 0.0135, 0, 5e-5}}},
     {"a zero reference rate",
-     [] { return Rows(Crude({{41, 1}}), 2); },
+     [] {
+       return Rows(Crude({{41, 1}}), 2);
+     },
      {{0, 40}, {100000}, {}, {}},
      {{1, 0, 40, 0}, {1, 6, kMissing, kCellMissing}, {1, 9, kMissing, kCellMissing}}},
     {"column percents",
@@ -169,7 +189,8 @@ TEST(IncCalcResults, WorkedExamples) {
     for (const Cell& cell : example.cells) {
       SCOPED_TRACE("row " + std::to_string(cell.row) + " column " + std::to_string(cell.col));
       if (cell.tolerance < 1e29) {
-        EXPECT_NEAR(result.Value(cell.row, cell.col), cell.value, cell.tolerance * std::max(1.0, std::fabs(cell.value)));
+        EXPECT_NEAR(result.Value(cell.row, cell.col), cell.value,
+                    cell.tolerance * std::max(1.0, std::fabs(cell.value)));
       }
       EXPECT_EQ(result.Flags(cell.row, cell.col), cell.flags);
     }
@@ -245,8 +266,14 @@ TEST(IncCalcResults, WeightedApcsDoNotDependOnTheShownColumns) {
 TEST(IncCalcResults, ARangeOutsideTheSeriesIsMissing) {
   TSession session = Crude({}, 3);
   session.AddVariable(Variable("Year", TSessionVar::kRow, TSessionVar::kTrend,
-                               {{"0-3", "0-3"}, {"0-3 APC", "0-3"}, {"2-5", "2-5"}, {"2-5 APC", "2-5"}, {"1", "1"},
-                                {"2", "2"}, {"3", "3"}, {"4", "4"}}));
+                               {{"0-3", "0-3"},
+                                {"0-3 APC", "0-3"},
+                                {"2-5", "2-5"},
+                                {"2-5 APC", "2-5"},
+                                {"1", "1"},
+                                {"2", "2"},
+                                {"3", "3"},
+                                {"4", "4"}}));
   ReshapeRateSession(session);
   ResultMatrix result(session, {{1, 1, 1, 1, 10, 12, 13, 15}, std::vector<double>(8, 1000), {}, {}});
   for (const int32_t row : {0, 1, 2, 3}) {

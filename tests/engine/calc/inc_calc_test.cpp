@@ -56,7 +56,8 @@ class IncCalcTest : public calc_test::CalcFixture {
     session_.SetSpecialString(1, "AGE");
     session_.SetSpecialString(3, "CNT");
     session_.SetStandardYear("2000 US Std Population");
-    session_.AddFile(TVellFile::kCase, Table("cases1", cases, {{"1", "2"}, {"1", "7"}, {"2", "3"}, {"1", "2"}}).c_str());
+    session_.AddFile(TVellFile::kCase,
+                     Table("cases1", cases, {{"1", "2"}, {"1", "7"}, {"2", "3"}, {"1", "2"}}).c_str());
     session_.AddFile(TVellFile::kCase, Table("cases2", cases, {{"2", "8"}, {"2", "9"}, {"1", "4"}}).c_str());
     calc_test::Rows populations;
     calc_test::Rows standard;
@@ -67,14 +68,14 @@ class IncCalcTest : public calc_test::CalcFixture {
       standard.push_back({"2000", std::to_string(age), std::to_string(Standard(age))});
       standard.push_back({"1990", std::to_string(age), "1"});
     }
-    session_.AddFile(TVellFile::kPopulation,
-                     Table("pops", {{"SEX", 'S', 0, 0, 0, 2}, {"AGE", 'S', 0, 0, 0, 8}, {"CNT", 'N', 4, 0, 1}},
-                           populations)
-                         .c_str());
-    session_.AddFile(TVellFile::kStdPop,
-                     Table("stdpop", {{"Year", 'S', 0, 0, 0, 12}, {"AGE", 'S', 0, 0, 0, 8}, {"CNT", 'N', 4, 0, 1}},
-                           standard)
-                         .c_str());
+    session_.AddFile(
+        TVellFile::kPopulation,
+        Table("pops", {{"SEX", 'S', 0, 0, 0, 2}, {"AGE", 'S', 0, 0, 0, 8}, {"CNT", 'N', 4, 0, 1}}, populations)
+            .c_str());
+    session_.AddFile(
+        TVellFile::kStdPop,
+        Table("stdpop", {{"Year", 'S', 0, 0, 0, 12}, {"AGE", 'S', 0, 0, 0, 8}, {"CNT", 'N', 4, 0, 1}}, standard)
+            .c_str());
     search_.Define("{Year} = 2000\r\nAnd {AGE} = 0,1,2,3,4,5,6,7,8,9\r\n",
                    [](QmFile& file, const QmFileRecord& record) {
                      return record.GetShort(static_cast<uint16_t>(file.GetFieldNumber("Year"))) == 2000;
@@ -178,9 +179,9 @@ TEST_F(IncCalcTest, FrequenciesOfSummaryAndPopulationData) {
   session_.SetParameter(28, 0);
   session_.SetParameter(3, 1);
   session_.SetParameter(15, 4);
-  session_.AddFile(TVellFile::kSummary,
-                   Table("summary", {{"SEX", 'S', 0, 0, 0, 2}, {"CNT", 'N', 4, 0, 1}}, {{"1", "10"}, {"2", "7"}, {"1", "5"}})
-                       .c_str());
+  session_.AddFile(TVellFile::kSummary, Table("summary", {{"SEX", 'S', 0, 0, 0, 2}, {"CNT", 'N', 4, 0, 1}},
+                                              {{"1", "10"}, {"2", "7"}, {"1", "5"}})
+                                            .c_str());
   session_.AddVariable(Variable("SEX", TSessionVar::kRow, TSessionVar::kNotSpecial, {{"Male", "1"}, {"Female", "2"}}));
   {
     TIncCalc calc(&session_, &log_);
@@ -222,13 +223,12 @@ TEST_F(IncCalcTest, ResultCodes) {
 
 TEST_F(IncCalcTest, TheStandardPopulationClauseListsTheSingleAges) {
   session_.SetStatistic(2);
-  TSessionVar age = Variable("Age group", TSessionVar::kNotApplicable, TSessionVar::kPopulation,
-                             {{"0-4", "0-4"}, {"85+", "85"}});
+  TSessionVar age =
+      Variable("Age group", TSessionVar::kNotApplicable, TSessionVar::kPopulation, {{"0-4", "0-4"}, {"85+", "85"}});
   age.SetBaseName("AGE");
   session_.AddVariable(age);
   const TIncCalc calc(&session_, &log_);
-  EXPECT_EQ(calc.GetSubsetStmt(TIncCalc::kCountStandardPopulation, 0),
-            "{Year} = 2000\r\nAnd {AGE} = 0,1,2,3,4,85\r\n");
+  EXPECT_EQ(calc.GetSubsetStmt(TIncCalc::kCountStandardPopulation, 0), "{Year} = 2000\r\nAnd {AGE} = 0,1,2,3,4,85\r\n");
   EXPECT_EQ(calc.GetSubsetStmt(TIncCalc::kCountCases, 0), "");
 }
 
