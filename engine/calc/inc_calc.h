@@ -69,14 +69,18 @@ class TIncCalc : public TCalc {
   void Accumulate(CountType type, int16_t fileCount, int16_t fileIndex);
   int32_t SetupPops();
   std::string GetStandardPopulationClause() const;
-  // The group statements of the merged variables from the first variable on, with the lines on fields the file
-  // lacks made always true (such groups become not valid).
+  // A merged group's statement with the lines on fields the file lacks made always true (the group is then not
+  // valid); empty when no line's field is in the file.
+  static std::string AdaptStatement(const char* statement, QmFile& file, bool& valid);
+  // The group statements of the merged variables from the first variable on, adapted to the file.
   void AdaptMergedGroups(QmFile& file, int32_t firstVariable);
 
   // The standard population (inc_calc_standard_population.cpp).
   int32_t SetupStdMils();
   void CreateStdMilNums(const std::vector<int64_t>& table);
-  void CreateStdMilDenoms(const std::vector<int64_t>& table);
+  void CreateStdMilDenoms(const std::vector<int64_t>& table, QmFile& file);
+  // A merged User Age variable's denominators: each group's selection of the standard population file.
+  void CreateMergedStdMilDenoms(const TCalcVar& userAge, QmFile& file);
 
   std::unique_ptr<TIncLayout> layout_;
   std::string matrixName_;

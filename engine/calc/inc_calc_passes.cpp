@@ -297,8 +297,28 @@ int32_t TIncCalc::SetupPops() try {
 }
 QM_TRAIL("SetupPops()", kClassName)
 
-void TIncCalc::AdaptMergedGroups(QmFile& file, int32_t firstVariable) {
+std::string TIncCalc::AdaptStatement(const char* statement, QmFile& file, bool& valid) {
+  QmSearchStatement adapted(statement);
   const std::string alwaysTrue = AlwaysTrueLine(file);
+  bool anyFound = false;
+  valid = true;
+  for (int32_t i = 0; i < adapted.GetNumLines(); ++i) {
+    QmSearchLine& line = adapted.GetLine(i);
+    if (HasField(file, line.GetFieldName())) {
+      anyFound = true;
+      continue;
+    }
+    QmSearchLine replacement(alwaysTrue.c_str());
+    replacement.SetConjunction(line.GetConjunction());
+    replacement.SetPrefix(line.GetPrefix());
+    replacement.SetSuffix(line.GetSuffix());
+    adapted.ReplaceLine(replacement, static_cast<int16_t>(i));
+    valid = false;
+  }
+  return anyFound ? adapted.GetSearchStatement() : "";
+}
+
+void TIncCalc::AdaptMergedGroups(QmFile& file, int32_t firstVariable) {
   for (int32_t v = firstVariable; v < session_.GetNumVariables(); ++v) {
     TCalcVar& var = GetVar(v);
     if (!var.IsMerged()) {
@@ -306,23 +326,9 @@ void TIncCalc::AdaptMergedGroups(QmFile& file, int32_t firstVariable) {
     }
     const int32_t groups = var.GetGroupCount() - (var.HasOtherGroup() ? 1 : 0);
     for (int32_t g = 0; g < groups; ++g) {
-      QmSearchStatement statement(var.GetGroupStatement(g));
-      bool anyFound = false;
       bool valid = true;
-      for (int32_t i = 0; i < statement.GetNumLines(); ++i) {
-        QmSearchLine& line = statement.GetLine(i);
-        if (HasField(file, line.GetFieldName())) {
-          anyFound = true;
-          continue;
-        }
-        QmSearchLine replacement(alwaysTrue.c_str());
-        replacement.SetConjunction(line.GetConjunction());
-        replacement.SetPrefix(line.GetPrefix());
-        replacement.SetSuffix(line.GetSuffix());
-        statement.ReplaceLine(replacement, static_cast<int16_t>(i));
-        valid = false;
-      }
-      var.SetGroupStatement(anyFound ? statement.GetSearchStatement() : "", g);
+      const std::string statement = AdaptStatement(var.GetGroupStatement(g), file, valid);
+      var.SetGroupStatement(statement.c_str(), g);
       var.SetValidGroup(valid, g);
     }
   }

@@ -6,8 +6,10 @@
 #include "engine/calc/inc_calc.h"
 #include "engine/calc/inc_calc_parameters.h"
 #include "library/core/qm_exception.h"
+#include "library/core/qm_set.h"
 #include "library/core/qm_string.h"
 #include "library/drivers/cbf_file.h"
+#include "library/files/qm_field.h"
 #include "library/files/qm_file_record.h"
 #include "library/formats/qm_format_line.h"
 
@@ -30,10 +32,6 @@ int64_t SumOfAges(const std::vector<int64_t>& table, int32_t minimum, const char
 }  // namespace
 
 int32_t TIncCalc::SetupStdMils() try {
-  const int32_t userAge = session_.GetNumVariables() - popVarCount_;
-  if (layout_->HasUserAgeVariable() && GetVar(userAge).IsMerged()) {
-    QmException::Throw("A merged User Age variable cannot divide the standard population", kClassName);
-  }
   TObCalcDatabase source(&session_, TObCalcDatabase::kStandardPopulation);
   struct Forget {
     TIncCalc& calc;
@@ -73,7 +71,7 @@ int32_t TIncCalc::SetupStdMils() try {
     return kUserCancel;
   }
   CreateStdMilNums(table);
-  CreateStdMilDenoms(table);
+  CreateStdMilDenoms(table, *source.GetFile());
   return kNoError;
 }
 QM_TRAIL("SetupStdMils()", kClassName)
@@ -87,7 +85,7 @@ void TIncCalc::CreateStdMilNums(const std::vector<int64_t>& table) try {
 }
 QM_TRAIL("CreateStdMilNums()", kClassName)
 
-void TIncCalc::CreateStdMilDenoms(const std::vector<int64_t>& table) try {
+void TIncCalc::CreateStdMilDenoms(const std::vector<int64_t>& table, QmFile& file) try {
   if (!layout_->HasUserAgeVariable()) {
     int64_t total = 0;
     for (const int64_t count : table) {
@@ -96,10 +94,71 @@ void TIncCalc::CreateStdMilDenoms(const std::vector<int64_t>& table) try {
     stdPopDenominators_.assign(1, total);
     return;
   }
-  const TSessionVar& userAge = *session_.GetVariables()[static_cast<size_t>(session_.GetNumVariables() - popVarCount_)];
+  const int32_t index = session_.GetNumVariables() - popVarCount_;
+  if (GetVar(index).IsMerged()) {
+    CreateMergedStdMilDenoms(GetVar(index), file);
+    return;
+  }
+  const TSessionVar& userAge = *session_.GetVariables()[static_cast<size_t>(index)];
   stdPopDenominators_.clear();
   for (int32_t g = 0; g < userAge.GetNumFormats(); ++g) {
     stdPopDenominators_.push_back(SumOfAges(table, IntParameter(kMinimumAge), userAge.GetFormat(g)->GetValue()));
   }
 }
 QM_TRAIL("CreateStdMilDenoms()", kClassName)
+
+// Each group's records are those of the standard selection that its statement (adapted to the file, after the
+// Std Age statement) keeps; the "[OTHER]" group's are the records no valid group kept.
+void TIncCalc::CreateMergedStdMilDenoms(const TCalcVar& userAge, QmFile& file) {
+  QmString countName;
+  session_.GetSpecialVariable(kCountVar, countName);
+  const auto countField = static_cast<uint16_t>(file.GetFieldNumber(countName.GetCString()));
+  const bool numeric = file.FieldGetInfo(countField).GetType() == 'N';
+  std::unique_ptr<QmFileRecord> record = file.GetNewRecord();
+  const auto selectedSum = [&] {
+    int64_t sum = 0;
+    QmSet& selection = file.GetSystemSet();
+    for (int32_t r = selection.GetNextInSet(0); r != 0; r = selection.GetNextInSet(r)) {
+      file.GotoRecord(r, record.get());
+      sum += numeric ? static_cast<int64_t>(record->GetNumber(countField)) : record->GetShort(countField);
+    }
+    return sum;
+  };
+  const std::unique_ptr<QmSet> base = file.GetSystemSet().Clone();
+  const auto restore = [&] {
+    file.GetSystemSet().Copy(*base);
+    file.CheckSystemSet();
+  };
+  QmSet others(base->GetNumRecords(), false);
+  QmString stdAge;
+  if (session_.GetNumSubsets(TSubset::kStdAge) > 0) {
+    session_.GetSelectionStatement(TSubset::kStdAge, stdAge, false);
+  }
+  const int32_t groups = userAge.GetGroupCount() - (userAge.HasOtherGroup() ? 1 : 0);
+  stdPopDenominators_.clear();
+  for (int32_t g = 0; g < groups; ++g) {
+    const TSessionVar& variable =
+        *session_.GetVariables()[static_cast<size_t>(session_.GetNumVariables() - popVarCount_)];
+    bool valid = true;
+    const std::string statement = AdaptStatement(variable.GetFormat(g)->GetRawLabel(), file, valid);
+    if (!statement.empty()) {
+      if (!stdAge.IsEmpty()) {
+        ObExecSimpleSearch(file, stdAge.GetCString(), nullptr, "", nullptr);
+      }
+      ObExecSimpleSearch(file, statement.c_str(), nullptr, "", nullptr);
+      if (userAge.HasOtherGroup() && valid) {
+        others.OrSet(file.GetSystemSet());
+      }
+    }
+    stdPopDenominators_.push_back(selectedSum());
+    restore();
+  }
+  if (userAge.HasOtherGroup()) {
+    others.NotSet();
+    others.AndSet(*base);
+    file.GetSystemSet().Copy(others);
+    file.CheckSystemSet();
+    stdPopDenominators_.push_back(selectedSum());
+    restore();
+  }
+}
