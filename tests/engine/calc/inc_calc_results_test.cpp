@@ -10,6 +10,7 @@
 #include "engine/calc/inc_calc_layout.h"
 #include "engine/calc/rate_cell.h"
 #include "library/core/qm_missing_value.h"
+#include "library/startup/qm_library.h"
 #include "tests/engine/calc/inc_calc_test_support.h"
 
 namespace {
@@ -21,6 +22,13 @@ using inc_test::Session;
 using inc_test::Variable;
 
 constexpr double kMissing = kMissingValue;
+
+// The matrices are written through the library's files.
+class IncCalcResults : public ::testing::Test {
+ protected:
+  IncCalcResults() { QmInitializeLibrary(); }
+  ~IncCalcResults() override { QmShutdownLibrary(); }
+};
 
 struct Cell {
   int32_t row;
@@ -181,7 +189,7 @@ const std::vector<WorkedExample> kExamples = {
       {3, 2, 100, 0, 1e-12}}},
 };
 
-TEST(IncCalcResults, WorkedExamples) {
+TEST_F(IncCalcResults, WorkedExamples) {
   for (const WorkedExample& example : kExamples) {
     SCOPED_TRACE(example.name);
     const TSession session = example.session();
@@ -197,12 +205,8 @@ TEST(IncCalcResults, WorkedExamples) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Sex on the columns (2 groups) and Site on the rows (3) with column percents.
-TEST(IncCalcResults, AShortCountSuppressesItsColumnsPercents) {
+TEST_F(IncCalcResults, AShortCountSuppressesItsColumnsPercents) {
   TSession session = Rows(Session(0), 3);
   session.AddVariable(Variable("Sex", TSessionVar::kColumn, TSessionVar::kNotSpecial, Groups(2)));
   session.SetParameter(20, 2);
@@ -220,7 +224,7 @@ TEST(IncCalcResults, AShortCountSuppressesItsColumnsPercents) {
   EXPECT_EQ(result.widths[1], 1);
 }
 
-TEST(IncCalcResults, FrequencyValuesAndTrendsOfCounts) {
+TEST_F(IncCalcResults, FrequencyValuesAndTrendsOfCounts) {
   TSession expected = Rows(Session(0), 2);
   expected.SetParameter(4, 3);
   EXPECT_EQ(ResultMatrix(expected, {{2500000, 0}, {}, {}, {}}).Value(0, 0), 2.5);
@@ -252,7 +256,7 @@ TEST(IncCalcResults, FrequencyValuesAndTrendsOfCounts) {
   }
 }
 
-TEST(IncCalcResults, WeightedApcsDoNotDependOnTheShownColumns) {
+TEST_F(IncCalcResults, WeightedApcsDoNotDependOnTheShownColumns) {
   const Counts counts{{50, 50, 10, 12, 13, 17}, {100, 100, 1000, 1100, 1050, 1200}, {}, {}};
   ResultMatrix shown(Trend({{28, 1}}), counts);
   ResultMatrix hidden(Trend({{28, 0}}), counts);
@@ -263,7 +267,7 @@ TEST(IncCalcResults, WeightedApcsDoNotDependOnTheShownColumns) {
   EXPECT_NE(shown.Value(1, 0), ResultMatrix(Trend({{33, 1}}), counts).Value(1, 0));
 }
 
-TEST(IncCalcResults, ARangeOutsideTheSeriesIsMissing) {
+TEST_F(IncCalcResults, ARangeOutsideTheSeriesIsMissing) {
   TSession session = Crude({}, 3);
   session.AddVariable(Variable("Year", TSessionVar::kRow, TSessionVar::kTrend,
                                {{"0-3", "0-3"},
@@ -285,7 +289,7 @@ TEST(IncCalcResults, ARangeOutsideTheSeriesIsMissing) {
 
 // Registry (a population variable) on the pages makes the walk jump between pages: the pages are filled block by
 // block when the matrix holds only a few of them.
-TEST(IncCalcResults, PageBlocksGiveWhatOnePassGives) {
+TEST_F(IncCalcResults, PageBlocksGiveWhatOnePassGives) {
   TSession session = Rows(Crude({}), 30);
   session.AddVariable(Variable("Registry", TSessionVar::kPage, TSessionVar::kPopulation, Groups(9)));
   Counts counts;
@@ -309,7 +313,7 @@ TEST(IncCalcResults, PageBlocksGiveWhatOnePassGives) {
   EXPECT_EQ(whole.Value(4, 5, 3), 1003);
 }
 
-TEST(IncCalcResults, FootnoteWidthsAndCancelling) {
+TEST_F(IncCalcResults, FootnoteWidthsAndCancelling) {
   ResultMatrix suppressed(Rows(Crude({{29, 5}}), 3), {{4, 10, 0}, {1000}, {}, {}});
   EXPECT_EQ(suppressed.widths, (std::vector<int16_t>{1, 1, 1, 1, 1, 0, -1, -1, -1, -1}));
   EXPECT_EQ(suppressed.Page(0).GetColLabel(5)->GetType(), 0);
