@@ -324,4 +324,36 @@ TEST_F(IncCalcResults, FootnoteWidthsAndCancelling) {
   EXPECT_EQ(cancelled.control.steps, 1);
 }
 
+TEST_F(IncCalcResults, FootnoteTexts) {
+  TSession adjusted = Adjusted(1, {{45, 1}});
+  adjusted.SetStandardYear("2000 US Std Population");
+  const Counts one{{10}, {100000}, {250}, {250}};
+  EXPECT_EQ(ResultMatrix(adjusted, one).footnote,
+            "\tRates are per 100,000 and age-adjusted to the 2000 US Std Population standard;  "
+            "Confidence intervals (Tiwari mod) are 95% for rates.");
+  adjusted.SetParameter(28, 0);
+  EXPECT_EQ(ResultMatrix(adjusted, one).footnote,
+            "\tRates are per 100,000 and age-adjusted to the 2000 US Std Population standard.");
+
+  TSession twoGroups = Adjusted(2, {{29, 5}});
+  const std::string setToCount = ResultMatrix(twoGroups, {{3, 7}, {0, 1000}, {1, 1}, {2}}).footnote;
+  EXPECT_EQ(setToCount.substr(setToCount.find("\r\n") + 2),
+            "  &\tIn the age-adjustment process, at least one rate for a specific age group could not be calculated "
+            "due to a non-zero count with a zero population.  For the calculation,\r\n\tthe population was set to the "
+            "count for this age group(s).\r\n  ^\tStatistic not displayed due to fewer than 5 cases.");
+
+  const std::string ratios = ResultMatrix(Rows(Crude({{41, 1}, {30, 1000}}), 2), {{0, 40}, {1000}, {}, {}}).footnote;
+  EXPECT_EQ(ratios,
+            "\tRates are per 1,000;  Confidence intervals are 95% for rates and ratios.\r\n  ~\tStatistic could not be "
+            "calculated.\r\n  #\tThe rate ratio indicates that the rate is significantly different than the rate for "
+            "G0 (p<0.05).");
+
+  const std::string trend =
+      ResultMatrix(Trend({{33, 1}, {31, 1}}), {{50, 50, 10, 12, 13, 15}, std::vector<double>(6, 1e5), {}, {}}).footnote;
+  EXPECT_EQ(trend,
+            "\tRates are per 100,000;  Confidence intervals are 95% for rates and trends.\r\n\tPercent changes were "
+            "calculated using 2 years for each end point;  APCs were calculated using non-weighted least squares "
+            "method.\r\n  *\tThe APC is significantly different from zero (p<0.05).  See P-Value in the APC row.");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/calc/inc_calc_footnotes.h"
 #include "engine/calc/inc_calc_layout.h"
 #include "engine/calc/inc_calc_results.h"
 #include "engine/matrix/vell_matrix3.h"
@@ -102,6 +103,7 @@ class ResultMatrix {
       missingShown = results.IsMissingShown();
       populationSetToCountShown = results.IsPopulationSetToCountShown();
       apcNotTested = results.IsApcNotTested();
+      footnote = IncCalcFootnote(layout, results, false);
       matrix.CloseForCalc();
     }
     QmIO file(path_.c_str(), QM_IO_READ);
@@ -119,6 +121,7 @@ class ResultMatrix {
   bool missingShown = false;
   bool populationSetToCountShown = false;
   bool apcNotTested = false;
+  std::string footnote;
 
  private:
   io_test::TempDir dir_;
