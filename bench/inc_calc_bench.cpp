@@ -5,7 +5,8 @@
 //                   and 2 sexes, adjusted over 19 age groups to the 2000 standard population, with standard errors
 //                   and limits. "x_cbf_read" is its time over the baseline's in the same run; "passes_s" the time of
 //                   the count and population passes and the standard population, "statistics_s" the time from the
-//                   empty matrix to the closed matrix file.
+//                   empty matrix to the closed matrix file. The library's search selects the populations of all
+//                   registries together (the geographic level 0) and the standard population's year and ages.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,13 +18,9 @@
 #include "apps/make_database/registry_layout.h"
 #include "bench/bench_timing.h"
 #include "bench/generated_registry.h"
-#include "engine/calc/calc_search.h"
 #include "engine/calc/inc_calc.h"
 #include "engine/session/session.h"
-#include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
-#include "library/files/qm_field.h"
-#include "library/files/qm_file_record.h"
 
 namespace {
 
@@ -35,55 +32,6 @@ const bench_registry::GeneratedDatabase& Database() {
   static const bench_registry::GeneratedDatabase database(kCases, 20240619);
   return database;
 }
-
-// The two statements the session runs, each line "{field} = v,v,..." joined by "And": the population level and the
-// standard population's year and ages.
-class EqualsSearch : public TCalcSearch {
- public:
-  void Search(QmFile& file, const char* statement, QmFile*, const std::vector<std::string>&,
-              QmProgressInterface&) override {
-    struct Test {
-      uint16_t field;
-      std::vector<int32_t> values;
-    };
-    std::vector<Test> tests;
-    std::string text = statement;
-    for (size_t open; (open = text.find('{')) != std::string::npos;) {
-      const size_t close = text.find('}', open);
-      std::string name = text.substr(open + 1, close - open - 1);
-      if (name.rfind("main.", 0) == 0) {
-        name.erase(0, 5);
-      }
-      Test test{static_cast<uint16_t>(file.GetFieldNumber(name.c_str())), {}};
-      size_t at = text.find('=', close) + 1;
-      const size_t end = text.find('\r', at);
-      const std::string values = text.substr(at, end - at);
-      for (size_t start = 0; start < values.size();) {
-        size_t comma = values.find(',', start);
-        comma = comma == std::string::npos ? values.size() : comma;
-        test.values.push_back(std::stoi(values.substr(start, comma - start)));
-        start = comma + 1;
-      }
-      tests.push_back(std::move(test));
-      text.erase(0, end == std::string::npos ? text.size() : end);
-    }
-    QmSet& selection = file.GetSystemSet();
-    std::unique_ptr<QmFileRecord> record = file.GetNewRecord();
-    for (int32_t r = selection.GetNextInSet(0); r != 0; r = selection.GetNextInSet(r)) {
-      file.GotoRecord(r, record.get());
-      for (const Test& test : tests) {
-        const auto value =
-            static_cast<int32_t>(file.FieldGetInfo(test.field).GetType() == 'N' ? record->GetNumber(test.field)
-                                                                                : record->GetShort(test.field));
-        if (std::find(test.values.begin(), test.values.end(), value) == test.values.end()) {
-          selection.SelectRecord(r, false);
-          break;
-        }
-      }
-    }
-    file.CheckSystemSet();
-  }
-};
 
 TSessionVar Variable(const char* name, int32_t dimension, int32_t type, const std::vector<std::string>& values) {
   TSessionVar variable(name, dimension, 255, type);
@@ -164,7 +112,6 @@ BENCHMARK(BM_CbfRead)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0)->MinTim
 
 void BM_AgeAdjusted(benchmark::State& state) {
   const TSession session = AgeAdjustedSession();
-  EqualsSearch search;
   const std::string output = Database().Scratch("rates.tmp");
   int32_t result = 0;
   double passes = 0;
@@ -173,7 +120,6 @@ void BM_AgeAdjusted(benchmark::State& state) {
     std::filesystem::remove(output);
     PassClock clock;
     TIncCalc calc(&session, &clock);
-    calc.SetSearch(search);
     const auto start = std::chrono::steady_clock::now();
     result = calc.Calculate(output.c_str());
     const auto end = std::chrono::steady_clock::now();

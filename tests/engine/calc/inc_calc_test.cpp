@@ -165,6 +165,19 @@ TEST_F(IncCalcTest, AgeAdjustedRatesWithTheStandardPopulation) {
             "Confidence intervals (Tiwari mod) are 95% for rates.");
 }
 
+// The library's own search selects the standard population and the population level.
+TEST_F(IncCalcTest, TheLibrarySearchSelectsTheStandardPopulation) {
+  session_.SetStatistic(2);
+  session_.AddVariable(Sex());
+  session_.AddVariable(Age(TSessionVar::kNotApplicable, TSessionVar::kPopulation));
+  TIncCalc scripted(&session_, &log_);
+  ASSERT_EQ(Run(scripted), TCalc::kNoError);
+  const double expected = Matrix()->GetPage(0)->GetNumber(0, 0);
+  TIncCalc library(&session_, &log_);
+  ASSERT_EQ(library.Calculate(Output().c_str()), TCalc::kNoError);
+  EXPECT_EQ(Matrix()->GetPage(0)->GetNumber(0, 0), expected);
+}
+
 TEST_F(IncCalcTest, TheStandardPopulationMustLieWithinTheAges) {
   session_.SetStatistic(2);
   session_.SetParameter(21, 8);
