@@ -72,6 +72,11 @@ void TIncCalc::Setup() try {
     return variable->GetOrigin() == TSessionVar::kMerged && variable->GetType() != TSessionVar::kNotSpecial;
   });
   CalcNumJobSteps(merged, mergedPopulation);
+  firstVar_ = 0;
+  popVarCount_ = 0;
+  invalidRecords_ = 0;
+  hasMergedVars_ = false;
+  hasOtherGroup_ = false;
   const int32_t step = std::max(1, static_cast<int32_t>(std::ceil(count * 0.04)));
   vars_.clear();
   currentValues_.assign(static_cast<size_t>(count) + 1, 0);
