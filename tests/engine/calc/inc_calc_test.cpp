@@ -178,6 +178,27 @@ TEST_F(IncCalcTest, TheLibrarySearchSelectsTheStandardPopulation) {
   EXPECT_EQ(Matrix()->GetPage(0)->GetNumber(0, 0), expected);
 }
 
+// A merged User Age variable of the bands 0-4 and 5-9: each band's cells are adjusted to its own part of the
+// standard population, so a band's rate is the crude rate of its ages.
+TEST_F(IncCalcTest, AMergedUserAgeVariableDividesTheStandardPopulation) {
+  session_.SetStatistic(2);
+  TSessionVar bands = calc_test::Merged("Band", TSessionVar::kColumn, false,
+                                        {{"Young", "{AGE} = 0,1,2,3,4"}, {"Old", "{AGE} = 5,6,7,8,9"}});
+  bands.SetType(TSessionVar::kUserAge);
+  session_.AddVariable(bands);
+  session_.AddVariable(Age(TSessionVar::kNotApplicable, TSessionVar::kPopulation));
+  TIncCalc calc(&session_, &log_);
+  ASSERT_EQ(calc.Calculate(Output().c_str()), TCalc::kNoError);
+  const auto matrix = Matrix();
+  VellMatrix2& page = *matrix->GetPage(0);
+  double young = 0;
+  for (int32_t age = 0; age <= 4; ++age) {
+    young += Population(1, age) + Population(2, age);
+  }
+  EXPECT_EQ(page.GetNumber(0, 4), 4);
+  EXPECT_NEAR(page.GetNumber(0, 0), 4 / young * 100000, 1e-9);
+}
+
 TEST_F(IncCalcTest, TheStandardPopulationMustLieWithinTheAges) {
   session_.SetStatistic(2);
   session_.SetParameter(21, 8);
