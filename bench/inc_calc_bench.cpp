@@ -21,6 +21,7 @@
 #include "engine/calc/inc_calc.h"
 #include "engine/session/session.h"
 #include "library/drivers/cbf_file.h"
+#include "library/io/qm_io.h"
 
 namespace {
 
