@@ -19,6 +19,7 @@
 #include "bench/bench_timing.h"
 #include "bench/generated_registry.h"
 #include "engine/calc/inc_calc.h"
+#include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
 #include "library/drivers/cbf_file.h"
 #include "library/io/qm_io.h"
@@ -129,7 +130,18 @@ void BM_AgeAdjusted(benchmark::State& state) {
   });
   if (result != TCalc::kNoError) {
     state.SkipWithError("the calculation failed");
+    return;
   }
+  // The cases counted into the matrix: the count column (the fifth) of both sexes on every row.
+  VellMatrix3 matrix;
+  QmIO file(output.c_str(), QM_IO_READ);
+  matrix.Read(file);
+  double counted = 0;
+  VellMatrix2& page = *matrix.GetPage(0);
+  for (int32_t row = 0; row < page.GetNumRowLabels(); ++row) {
+    counted += page.GetNumber(row, 4) + page.GetNumber(row, 10);
+  }
+  state.counters["counted"] = counted;
   state.counters["x_cbf_read"] = seconds / theCbfReadSeconds;
   state.counters["passes_s"] = passes / static_cast<double>(state.iterations());
   state.counters["statistics_s"] = statistics / static_cast<double>(state.iterations());
