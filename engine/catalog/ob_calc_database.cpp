@@ -1,5 +1,7 @@
 #include "engine/catalog/ob_calc_database.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -66,6 +68,18 @@ char DeliveryKindOf(const FldVal_Struct& slot) {
 }
 
 }  // namespace
+
+void* TObCalcDatabase::AllocatePopulated(size_t bytes) {
+  void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (block == MAP_FAILED) {
+    throw QmMemoryException(("Out of memory - tried to allocate " + std::to_string(bytes) + " bytes.").c_str());
+  }
+  return block;
+}
+
+void TObCalcDatabase::FreePopulated(void* block, size_t bytes) noexcept {
+  ::munmap(block, bytes);
+}
 
 TObCalcDatabase::TObCalcDatabase(const TSession* session, int32_t fileType) try
     : session_(session), fileType_(fileType) {
@@ -413,6 +427,12 @@ void TObCalcDatabase::JoinBatch(int32_t count, int32_t capacity) {
   batchRelatedRows_.resize(static_cast<size_t>(capacity));
   const size_t links = linkDataSlots_.size();
   for (int32_t row = 0; row < count; ++row) {
+    if (links == 1) {
+      row = MergeSingleLink(row, count);
+      if (row == count) {
+        break;
+      }
+    }
     for (size_t k = 0; k < links; ++k) {
       linkValues_[k] = batchColumns_.columns[linkDataSlots_[k]].int32Values[static_cast<size_t>(row)];
     }
@@ -439,6 +459,42 @@ void TObCalcDatabase::JoinBatch(int32_t count, int32_t capacity) {
         break;
     }
   }
+}
+
+// The join of one link variable from row first of the batch on, while the keys stay on the row found last or the row
+// after it, as the search finds them when the related keys ascend strictly (a merge walk of two files in key order);
+// returns the first row it leaves to the search, with the current link value and the row found last as the search
+// expects them.
+int32_t TObCalcDatabase::MergeSingleLink(int32_t first, int32_t count) {
+  if (!relatedLoaded_) {
+    LoadRelatedRows();
+  }
+  if (!relatedStrictlyAscending_ || lastRelatedRow_ < 0) {
+    return first;
+  }
+  const int32_t* keys = batchColumns_.columns[linkDataSlots_[0]].int32Values.data();
+  const int32_t* relatedKeys = relatedRows_.columns[0].int32Values.data();
+  int32_t* rows = batchRelatedRows_.data();
+  int32_t last = lastRelatedRow_;
+  int64_t lookups = 0;
+  int32_t row = first;
+  for (; row < count; ++row) {
+    const int32_t key = keys[row];
+    if (key != relatedKeys[last]) {
+      if (key < relatedKeys[last] || last + 1 >= relatedRowCount_ || key != relatedKeys[last + 1]) {
+        break;
+      }
+      ++last;
+      ++lookups;
+    }
+    rows[row] = last;
+  }
+  if (row > first) {
+    linkValues_[0] = keys[row - 1];
+  }
+  lastRelatedRow_ = last;
+  relatedLookups_ += lookups;
+  return row;
 }
 
 void TObCalcDatabase::DeliverBatchRecord(int32_t row) try {
