@@ -461,10 +461,10 @@ void TObCalcDatabase::JoinBatch(int32_t count, int32_t capacity) {
   }
 }
 
-// The join of one link variable from row first of the batch on, while the keys stay on the row found last or the row
-// after it, as the search finds them when the related keys ascend strictly (a merge walk of two files in key order);
-// returns the first row it leaves to the search, with the current link value and the row found last as the search
-// expects them.
+// The join of one link variable from row first of the batch on while the keys do not fall behind the row found last,
+// each found from there on as the search finds it when the related keys ascend strictly (a merge walk of two files
+// in key order); returns the first row it leaves to the search (a key behind or not found), with the current link
+// value and the row found last as the search expects them.
 int32_t TObCalcDatabase::MergeSingleLink(int32_t first, int32_t count) {
   if (!relatedLoaded_) {
     LoadRelatedRows();
@@ -481,10 +481,20 @@ int32_t TObCalcDatabase::MergeSingleLink(int32_t first, int32_t count) {
   for (; row < count; ++row) {
     const int32_t key = keys[row];
     if (key != relatedKeys[last]) {
-      if (key < relatedKeys[last] || last + 1 >= relatedRowCount_ || key != relatedKeys[last + 1]) {
+      if (key < relatedKeys[last]) {
         break;
       }
-      ++last;
+      // The first row from the next on whose key is not smaller, passed in doubling steps, then found by halving.
+      int64_t bound = last + 1;
+      for (int64_t step = 1; bound < relatedRowCount_ && relatedKeys[bound] < key; step *= 2) {
+        bound += step;
+      }
+      const int32_t* found =
+          std::lower_bound(relatedKeys + last + 1, relatedKeys + std::min<int64_t>(bound + 1, relatedRowCount_), key);
+      if (found == relatedKeys + relatedRowCount_ || *found != key) {
+        break;
+      }
+      last = static_cast<int32_t>(found - relatedKeys);
       ++lookups;
     }
     rows[row] = last;
