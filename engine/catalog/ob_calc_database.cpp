@@ -20,6 +20,8 @@ namespace {
 constexpr const char* kClassName = "TObCalcDatabase";
 constexpr int32_t kLinkVarsString = 42;
 constexpr int32_t kReadOnly = 1;
+// The related rows a merge walk passes one by one before it takes doubling steps.
+constexpr int64_t kMergeScanRows = 8;
 
 // The data file type and the header file type of a record source type.
 struct FileTypes {
@@ -484,14 +486,22 @@ int32_t TObCalcDatabase::MergeSingleLink(int32_t first, int32_t count) {
       if (key < relatedKeys[last]) {
         break;
       }
-      // The first row from the next on whose key is not smaller, passed in doubling steps, then found by halving.
-      int64_t bound = last + 1;
-      for (int64_t step = 1; bound < relatedRowCount_ && relatedKeys[bound] < key; step *= 2) {
-        bound += step;
+      // The first row from the next on whose key is not smaller: a few rows one by one (a data file that holds part
+      // of the related keys passes a few at a time), then in doubling steps found by halving.
+      const int32_t* found = relatedKeys + last + 1;
+      const int32_t* end = relatedKeys + relatedRowCount_;
+      const int32_t* near = found + std::min<int64_t>(kMergeScanRows, end - found);
+      while (found != near && *found < key) {
+        ++found;
       }
-      const int32_t* found =
-          std::lower_bound(relatedKeys + last + 1, relatedKeys + std::min<int64_t>(bound + 1, relatedRowCount_), key);
-      if (found == relatedKeys + relatedRowCount_ || *found != key) {
+      if (found == near && found != end) {
+        int64_t bound = found - relatedKeys;
+        for (int64_t step = 1; bound < relatedRowCount_ && relatedKeys[bound] < key; step *= 2) {
+          bound += step;
+        }
+        found = std::lower_bound(found, relatedKeys + std::min<int64_t>(bound + 1, relatedRowCount_), key);
+      }
+      if (found == end || *found != key) {
         break;
       }
       last = static_cast<int32_t>(found - relatedKeys);

@@ -277,7 +277,15 @@ TEST_F(RelatedFileTest, TheBatchJoinInKeyOrderFindsWhatTheSearchFinds) {
       {{2, 3, 7, 7, 5}, kNothingRaised},
       {{2, 3, 4, 5}, "Related record not found!\n  Relate field # 1:  4"},
       {{3, 5, 7, 8}, "Related record not found!\n  Relate field # 1:  8"},
+      {{2, 2, 31, 32, 39, 3, 38}, kNothingRaised},
+      {{3, 30, 39, 40}, "Related record not found!\n  Relate field # 1:  40"},
+      {{2, 29, 34}, kNothingRaised},
   };
+  // Patients 2, 3, 5, 7 and 20 to 39, R ten times the ID: a gap of more rows than the walk passes one by one.
+  calc_test::Rows related = {{"2", "20"}, {"3", "30"}, {"5", "50"}, {"7", "70"}};
+  for (int id = 20; id < 40; ++id) {
+    related.push_back({std::to_string(id), std::to_string(10 * id)});
+  }
   int tables = 0;
   for (const auto& [ids, raised] : kCases) {
     const std::string suffix = std::to_string(++tables);
@@ -287,9 +295,8 @@ TEST_F(RelatedFileTest, TheBatchJoinInKeyOrderFindsWhatTheSearchFinds) {
     }
     TSession session(8);
     session.AddFile(TVellFile::kCase, Table("ordered" + suffix, {{"PID", 'N', 4, 0, 1}}, cases).c_str());
-    session.AddFile(TVellFile::kRelated, Table("keyed" + suffix, {{"PID", 'N', 4, 0, 1}, {"R", 'N', 4, 0, 1}},
-                                               {{"2", "20"}, {"3", "30"}, {"5", "50"}, {"7", "70"}})
-                                             .c_str());
+    session.AddFile(TVellFile::kRelated,
+                    Table("keyed" + suffix, {{"PID", 'N', 4, 0, 1}, {"R", 'N', 4, 0, 1}}, related).c_str());
     session.SetSpecialString(42, "PID");
     const auto walk = [&session](bool batch, std::string& message) {
       TObCalcDatabase source(&session, TObCalcDatabase::kCases);
