@@ -1,5 +1,7 @@
 #include "engine/catalog/ob_calc_database.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -18,6 +20,8 @@ namespace {
 constexpr const char* kClassName = "TObCalcDatabase";
 constexpr int32_t kLinkVarsString = 42;
 constexpr int32_t kReadOnly = 1;
+// The related rows a merge walk passes one by one before it takes doubling steps.
+constexpr int64_t kMergeScanRows = 8;
 
 // The data file type and the header file type of a record source type.
 struct FileTypes {
@@ -66,6 +70,18 @@ char DeliveryKindOf(const FldVal_Struct& slot) {
 }
 
 }  // namespace
+
+void* TObCalcDatabase::AllocatePopulated(size_t bytes) {
+  void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (block == MAP_FAILED) {
+    throw QmMemoryException(("Out of memory - tried to allocate " + std::to_string(bytes) + " bytes.").c_str());
+  }
+  return block;
+}
+
+void TObCalcDatabase::FreePopulated(void* block, size_t bytes) noexcept {
+  ::munmap(block, bytes);
+}
 
 TObCalcDatabase::TObCalcDatabase(const TSession* session, int32_t fileType) try
     : session_(session), fileType_(fileType) {
@@ -413,6 +429,12 @@ void TObCalcDatabase::JoinBatch(int32_t count, int32_t capacity) {
   batchRelatedRows_.resize(static_cast<size_t>(capacity));
   const size_t links = linkDataSlots_.size();
   for (int32_t row = 0; row < count; ++row) {
+    if (links == 1) {
+      row = MergeSingleLink(row, count);
+      if (row == count) {
+        break;
+      }
+    }
     for (size_t k = 0; k < links; ++k) {
       linkValues_[k] = batchColumns_.columns[linkDataSlots_[k]].int32Values[static_cast<size_t>(row)];
     }
@@ -439,6 +461,60 @@ void TObCalcDatabase::JoinBatch(int32_t count, int32_t capacity) {
         break;
     }
   }
+}
+
+// The join of one link variable from row first of the batch on while the keys do not fall behind the row found last,
+// each found from there on as the search finds it when the related keys ascend strictly (a merge walk of two files
+// in key order); returns the first row it leaves to the search (a key behind or not found), with the current link
+// value and the row found last as the search expects them.
+int32_t TObCalcDatabase::MergeSingleLink(int32_t first, int32_t count) {
+  if (!relatedLoaded_) {
+    LoadRelatedRows();
+  }
+  if (!relatedStrictlyAscending_ || lastRelatedRow_ < 0) {
+    return first;
+  }
+  const int32_t* keys = batchColumns_.columns[linkDataSlots_[0]].int32Values.data();
+  const int32_t* relatedKeys = relatedRows_.columns[0].int32Values.data();
+  int32_t* rows = batchRelatedRows_.data();
+  int32_t last = lastRelatedRow_;
+  int64_t lookups = 0;
+  int32_t row = first;
+  for (; row < count; ++row) {
+    const int32_t key = keys[row];
+    if (key != relatedKeys[last]) {
+      if (key < relatedKeys[last]) {
+        break;
+      }
+      // The first row from the next on whose key is not smaller: a few rows one by one (a data file that holds part
+      // of the related keys passes a few at a time), then in doubling steps found by halving.
+      const int32_t* found = relatedKeys + last + 1;
+      const int32_t* end = relatedKeys + relatedRowCount_;
+      const int32_t* near = found + std::min<int64_t>(kMergeScanRows, end - found);
+      while (found != near && *found < key) {
+        ++found;
+      }
+      if (found == near && found != end) {
+        int64_t bound = found - relatedKeys;
+        for (int64_t step = 1; bound < relatedRowCount_ && relatedKeys[bound] < key; step *= 2) {
+          bound += step;
+        }
+        found = std::lower_bound(found, relatedKeys + std::min<int64_t>(bound + 1, relatedRowCount_), key);
+      }
+      if (found == end || *found != key) {
+        break;
+      }
+      last = static_cast<int32_t>(found - relatedKeys);
+      ++lookups;
+    }
+    rows[row] = last;
+  }
+  if (row > first) {
+    linkValues_[0] = keys[row - 1];
+  }
+  lastRelatedRow_ = last;
+  relatedLookups_ += lookups;
+  return row;
 }
 
 void TObCalcDatabase::DeliverBatchRecord(int32_t row) try {

@@ -109,6 +109,11 @@ class TObCalcDatabase {
     const void* source;
     void* target;
   };
+  // Large blocks (a related file's rows) are mapped with their pages made present in one call: touching fresh pages
+  // one fault at a time costs more than decoding into them.
+  static constexpr size_t kPopulatedBytes = size_t{1} << 20;
+  static void* AllocatePopulated(size_t bytes);
+  static void FreePopulated(void* block, size_t bytes) noexcept;
   // The checked allocator without the zeroing of new elements: a column is always written before it is read.
   template <class T>
   struct ColumnAllocator : QmAllocator<T> {
@@ -116,6 +121,19 @@ class TObCalcDatabase {
     struct rebind {
       using other = ColumnAllocator<U>;
     };
+    T* allocate(size_t count) {
+      if (count >= kPopulatedBytes / sizeof(T)) {
+        return static_cast<T*>(AllocatePopulated(count * sizeof(T)));
+      }
+      return QmAllocator<T>::allocate(count);
+    }
+    void deallocate(T* block, size_t count) noexcept {
+      if (count >= kPopulatedBytes / sizeof(T)) {
+        FreePopulated(block, count * sizeof(T));
+      } else {
+        QmAllocator<T>::deallocate(block, count);
+      }
+    }
     template <class U>
     void construct(U* place) noexcept {
       ::new (static_cast<void*>(place)) U;
@@ -172,6 +190,7 @@ class TObCalcDatabase {
   // keys, else the row found by FindRelatedRow.
   int32_t CurrentRelatedRow();
   void JoinBatch(int32_t count, int32_t capacity);
+  int32_t MergeSingleLink(int32_t first, int32_t count);
   // Compiles the data registration against the open file when it is not.
   void CompileData();
   void LoadRelatedRows();

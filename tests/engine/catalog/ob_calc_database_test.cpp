@@ -264,6 +264,77 @@ TEST_F(RelatedFileTest, TheBatchWalkDeliversWhatFillFieldsDelivers) {
   EXPECT_EQ(walked[4], (std::vector<double>{8, 5, 50}));
 }
 
+// Data records in the related file's key order are joined by a merge walk (the row found last or the one after it);
+// a key behind, beyond a gap or missing goes back to the search. Both walks find the same rows with as many lookups
+// and raise the same message.
+TEST_F(RelatedFileTest, TheBatchJoinInKeyOrderFindsWhatTheSearchFinds) {
+  constexpr const char* kNothingRaised = "(nothing raised)";
+  const struct {
+    std::vector<int> ids;
+    const char* raised;
+  } kCases[] = {
+      {{2, 2, 3, 5, 5, 7, 3, 3, 5, 7, 2, 7}, kNothingRaised},
+      {{2, 3, 7, 7, 5}, kNothingRaised},
+      {{2, 3, 4, 5}, "Related record not found!\n  Relate field # 1:  4"},
+      {{3, 5, 7, 8}, "Related record not found!\n  Relate field # 1:  8"},
+      {{2, 2, 31, 32, 39, 3, 38}, kNothingRaised},
+      {{3, 30, 39, 40}, "Related record not found!\n  Relate field # 1:  40"},
+      {{2, 29, 34}, kNothingRaised},
+  };
+  // Patients 2, 3, 5, 7 and 20 to 39, R ten times the ID: a gap of more rows than the walk passes one by one.
+  calc_test::Rows related = {{"2", "20"}, {"3", "30"}, {"5", "50"}, {"7", "70"}};
+  for (int id = 20; id < 40; ++id) {
+    related.push_back({std::to_string(id), std::to_string(10 * id)});
+  }
+  int tables = 0;
+  for (const auto& [ids, raised] : kCases) {
+    const std::string suffix = std::to_string(++tables);
+    calc_test::Rows cases;
+    for (const int id : ids) {
+      cases.push_back({std::to_string(id)});
+    }
+    TSession session(8);
+    session.AddFile(TVellFile::kCase, Table("ordered" + suffix, {{"PID", 'N', 4, 0, 1}}, cases).c_str());
+    session.AddFile(TVellFile::kRelated,
+                    Table("keyed" + suffix, {{"PID", 'N', 4, 0, 1}, {"R", 'N', 4, 0, 1}}, related).c_str());
+    session.SetSpecialString(42, "PID");
+    const auto walk = [&session](bool batch, std::string& message) {
+      TObCalcDatabase source(&session, TObCalcDatabase::kCases);
+      Targets targets;
+      FldVal_Struct slot = targets.Slot('I');
+      source.RegisterField("R", &slot, true);
+      std::vector<int32_t> values;
+      message = RaisedMessage([&] {
+        if (batch) {
+          source.BeginSelectedRecords();
+          for (int32_t count; (count = source.ReadSelectedRecords()) > 0;) {
+            for (int32_t row = 0; row < count; ++row) {
+              source.DeliverBatchRecord(row);
+              values.push_back(targets.int32);
+            }
+          }
+        } else {
+          for (int32_t r = 1; r <= source.GetFile()->GetNumRecords(); ++r) {
+            Fetch(source, r);
+            values.push_back(targets.int32);
+          }
+        }
+      });
+      values.push_back(static_cast<int32_t>(source.GetNumRelatedLookups()));
+      return values;
+    };
+    std::string batchMessage;
+    std::string recordMessage;
+    const std::vector<int32_t> batchValues = walk(true, batchMessage);
+    const std::vector<int32_t> recordValues = walk(false, recordMessage);
+    EXPECT_EQ(batchMessage, raised) << suffix;
+    EXPECT_EQ(recordMessage, raised) << suffix;
+    if (std::strcmp(raised, kNothingRaised) == 0) {
+      EXPECT_EQ(batchValues, recordValues) << suffix;
+    }
+  }
+}
+
 TEST(EncodedHeaderTest, ADocumentComesBackFromItsEncodedForm) {
   io_test::TempDir dir;
   QmIniFile document;
