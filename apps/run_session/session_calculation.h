@@ -21,8 +21,8 @@ class SessionCalculation {
   virtual void Cancel() noexcept = 0;
   // The text of a result code.
   virtual std::string ErrorText(int32_t code) const = 0;
-  // The output of a successful run; the result takes the file over.
-  virtual std::unique_ptr<SessionResult> ReadResult(const char* outputFile) = 0;
+  // The output of a successful run of the session; the result takes the file over.
+  virtual std::unique_ptr<SessionResult> ReadResult(const char* outputFile, const TSession& session) = 0;
 };
 
 // The calculation of the session's kind, reporting its progress on the standard error. Another kind raises "The

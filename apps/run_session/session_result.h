@@ -24,5 +24,8 @@ class SessionResult {
 // The matrix stream a rate or frequency calculation wrote into outputFile (from its first byte); the matrix deletes
 // the file with itself.
 std::unique_ptr<SessionResult> ReadMatrixResult(const char* outputFile);
+// The case-listing table a case listing wrote into outputFile (without a session), put into a table file with the
+// session; the result deletes both files with itself.
+std::unique_ptr<SessionResult> ReadCaseListingResult(const char* outputFile, const TSession& session);
 
 }  // namespace run_session
