@@ -147,6 +147,14 @@ void TSession::Swap(TSession& other) noexcept {
   rateSession_.swap(other.rateSession_);
 }
 
+TSession TSession::WorkingCopy() const {
+  TSession copy(*this);
+  if (copy.rateSession_ == nullptr && rateSession_ != nullptr) {
+    copy.rateSession_ = std::make_unique<TSession>(*rateSession_);
+  }
+  return copy;
+}
+
 double TSession::GetParameter(int32_t index) const noexcept {
   return index >= 0 && index < kNumParameters ? parameters_[static_cast<size_t>(index)] : 0;
 }
@@ -192,8 +200,12 @@ int32_t TSession::GetSessionType() const noexcept {
   }
 }
 
+const char* TSession::KindName(int32_t kind) noexcept {
+  return kind >= 0 && kind < static_cast<int32_t>(std::size(kKindNames)) ? kKindNames[kind] : "";
+}
+
 QmString& TSession::GetSessionTypeName(QmString& name) const {
-  name = kKindNames[GetSessionType()];
+  name = KindName(GetSessionType());
   return name;
 }
 

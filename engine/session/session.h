@@ -11,6 +11,12 @@
 //   record. Lists are a 16-bit count and their entries.
 // A user description travels as a special string after the 63: the variable's position as three digits, then the
 // text; parameter 18 of the record counts them (it is 0 in memory).
+//
+// The text form (session_text.cpp) is an ini document written at version 124 and read at 123 and 124, with the
+// sections "Session" (version, kind name, title lines, the texts), "Files", "Subset"n, "Var"n, "SpecialStrings"
+// (one line "name~index" per special string that is not empty) and "Flags" (the parameters that have a key for the
+// session's kind). A nested referent-rate session follows in "Rate Session", "Rate Files", "RateSubset"n,
+// "RateVar"n, "RateStrings" and "RateFlags".
 #pragma once
 
 #include <array>
@@ -23,6 +29,8 @@
 #include "engine/session/subset.h"
 #include "engine/session/vell_file.h"
 
+class QmIniFile;
+class QmIniSection;
 class QmInputStreamInterface;
 class QmOutputStreamInterface;
 class QmString;
@@ -147,12 +155,29 @@ class TSession {
   // any failure.
   bool WriteFile(const char* fileName) const;
 
+  // The text form. WriteText writes the session into the document's sections (the nested session's with rate), and
+  // for an MP-SIR session with a referent-rate session the nested session after it. ReadText replaces the session
+  // by the document's sections, wholly or not at all: "Invalid File - Version" for a version other than 123 or 124,
+  // "Invalid File Type" for a kind name that is none of the six, "Invalid File - ..." for a value not of its form.
+  // Parameters without a key for the kind read keep their values.
+  void WriteText(QmIniFile& document, bool rate) const;
+  void ReadText(QmIniFile& document, bool rate);
+  // Writes the text form as the whole new content of the file (the old content stays when anything fails); true,
+  // or the library's exception.
+  bool ExportAsText(const char* fileName) const;
+  // Reads the text form from the file; false, with the session as it was, when the file cannot be read as one.
+  bool ImportFromText(const char* fileName);
+
  private:
   static std::string Text(const char* text) { return text != nullptr ? text : ""; }
+  // The name of a session kind ("Rate", "Survival", ...).
+  static const char* KindName(int32_t kind) noexcept;
   int32_t IntParameter(int32_t index) const noexcept;
   void Initialise(int32_t statistic);
   void Copy(const TSession& other);
   void Swap(TSession& other) noexcept;
+  // A copy to read into: the nested session is copied too, whatever the kind.
+  TSession WorkingCopy() const;
 
   // The record (session_record.cpp).
   void ReadRecord(QmInputStreamInterface& stream, int32_t depth);
@@ -164,6 +189,12 @@ class TSession {
   bool HasNestedRecord() const noexcept;
   // Whether a record with packedCount packed descriptions is read with its packed strings from index 62 on.
   bool PacksFromString62(int32_t stringCount, int32_t packedCount) const;
+
+  // The text form (session_text.cpp).
+  void ReadTextSections(QmIniFile& document, bool rate);
+  void ReadSpecialStrings(QmIniSection& section);
+  void ReadFlags(QmIniSection& section);
+  void WriteFlags(QmIniSection& section) const;
 
   int16_t version_ = kCurrentVersion;
   std::array<double, kNumParameters> parameters_{};

@@ -199,10 +199,7 @@ bool TSession::WriteFile(const char* fileName) const {
 void TSession::Read(QmInputStreamInterface& stream) {
   // The record is read into a copy, so that a failure changes nothing. What a record leaves alone stays, the nested
   // session of a session of another kind included.
-  TSession read(*this);
-  if (read.rateSession_ == nullptr && rateSession_ != nullptr) {
-    read.rateSession_ = std::make_unique<TSession>(*rateSession_);
-  }
+  TSession read = WorkingCopy();
   read.ReadRecord(stream, 0);
   Swap(read);
 }

@@ -157,7 +157,7 @@ void TSessionVar::CheckWritable() const try {
     QmException::ThrowFormatted("Variable %s has more than 32767 groupings; the session record cannot hold them",
                                 kClass, name_.c_str());
   }
-  if (type_ == kMpSirEvent && events_ != nullptr && events_->GetNumRecords() > kMaximumCount) {
+  if (type_ == kMpSirEvent && events_ != nullptr && events_->GetNumRecords() > kMaximumEvents) {
     QmException::ThrowFormatted("Variable %s has more than 32767 events; the session record cannot hold them", kClass,
                                 name_.c_str());
   }

@@ -6,6 +6,15 @@
 // Type (32-bit); AddOther (1 byte, 116 and later); Origin (32-bit, 114 and later); RecordType (32-bit, 123 and later);
 // MaxValue (32-bit); Ungrouped and NonDiscrete (16-bit); the format count (16-bit) and the formats; for Type 10 the
 // event set size (16-bit) and the set's stream form.
+//
+// Text form (one section of the session's text form): "Name", "BaseName", "UserDescription", "Type" (coded value),
+// "Conversion", "Dimension" (coded), "Dimension Level", "AddOther", "Origin" (coded), "RecordType" (coded),
+// "MaxValue", "Ungrouped", "NonDiscrete"; per grouping n from 1 "Value"n, "Label"n and, for Type 14, "RawLabel"n;
+// for Type 10 "Selected": the event count, " Events", then "," and each run of selected events ("1-3" or "7"), or
+// when none is selected, which reads back as all selected, the text of all selected (12 Events,1-3,7; 5 Events,1-5).
+// A merged variable's group label is the label, then "~" and each line of its definition; "Label"n holds the label,
+// "Label"n"Line"k line k of the definition as the parsed statement rebuilds it, and "RawLabel"n"Line"k line k of
+// the raw label parsed the same way.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +24,7 @@
 
 #include "engine/session/variable_format.h"
 
+class QmIniSection;
 class QmInputStreamInterface;
 class QmOutputStreamInterface;
 class QmSet;
@@ -55,6 +65,8 @@ class TSessionVar {
   enum Origin : int32_t { kBase = 0, kUser = 1, kMerged = 2, kCalculated = 3, kCalculatedAge = 4 };
   // Record type codes.
   enum RecordType : int32_t { kAnyRecord = 0, kIndexRecord = 1, kEventRecord = 2, kFirstEventRecord = 3 };
+  // The most events both forms hold (the record keeps the count in 16 bits).
+  static constexpr int32_t kMaximumEvents = 32767;
 
   // Those four members; all others initial (Type 2 unless given).
   explicit TSessionVar(const char* baseName = nullptr, int32_t dimension = kRow, int32_t maxValue = 0,
@@ -104,6 +116,7 @@ class TSessionVar {
   int32_t GetMaxValue() const noexcept { return maxValue_; }
   void SetMaxValue(int32_t maxValue) noexcept { maxValue_ = maxValue; }
   int16_t GetNonDiscrete() const noexcept { return nonDiscrete_; }
+  void SetNonDiscrete(int16_t nonDiscrete) noexcept { nonDiscrete_ = nonDiscrete; }
   int16_t GetUngrouped() const noexcept { return ungrouped_; }
   void SetUngrouped(int16_t ungrouped) noexcept { ungrouped_ = ungrouped; }
   bool GetAddOther() const noexcept { return addOther_; }
@@ -118,8 +131,15 @@ class TSessionVar {
   // Reads a variable of a record of the given version; fields the version lacks keep their values.
   void Read(QmInputStreamInterface& stream, int16_t version);
   void Write(QmOutputStreamInterface& stream) const;
+  // Replaces the variable by the section, wholly or not at all; NonDiscrete is read, not counted, and the events
+  // are read for Type 10 only (a count of 0 gives none). An event count above 32767 raises.
+  void ReadText(QmIniSection& section);
+  // Refuses what reading would not give back: a grouping without a value, a merged group's definition that is no
+  // selection statement, more than 32767 events.
+  void WriteText(QmIniSection& section) const;
 
  private:
+  std::string EventsText() const;
   std::string baseName_;
   std::string name_;
   std::string conversion_;

@@ -1,11 +1,14 @@
 // TSubset: one selection statement of a session with its subset type.
 //
 // Binary form (inside the session record): Statement and Display as counted texts, then the type (32-bit).
+// Text form (one section of the session's text form): "Type" as a coded value, the statement's lines as "Line"1,
+// "Line"2 ... and the display text's as "Display"1, "Display"2 ....
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+class QmIniSection;
 class QmInputStreamInterface;
 class QmOutputStreamInterface;
 
@@ -44,6 +47,10 @@ class TSubset {
 
   void Read(QmInputStreamInterface& stream);
   void Write(QmOutputStreamInterface& stream) const;
+  // Reading joins the lines with CR LF; the display text has a line for each statement line (empty when missing)
+  // and any further ones present.
+  void ReadText(QmIniSection& section);
+  void WriteText(QmIniSection& section) const;
 
  private:
   std::string statement_;

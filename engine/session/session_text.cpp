@@ -1,0 +1,290 @@
+// The text form of TSession: an ini document that holds one session (and an MP-SIR session's referent-rate
+// session) with every member readable and editable by hand.
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "engine/session/session.h"
+#include "engine/session/session_text_keys.h"
+#include "engine/session/text_section.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_string.h"
+#include "library/io/qm_file_replacement.h"
+#include "library/io/qm_ini_file.h"
+
+namespace {
+
+using session_text::ParameterKey;
+using session_text::ValueForm;
+
+constexpr const char* kClass = "TSession";
+// Read with shared reading and writing.
+constexpr int32_t kIniOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
+constexpr int32_t kOldestTextVersion = 123;
+constexpr const char* kEmptyPath = "Empty";
+// Parameter 2 (Elapsed Seconds) and parameter 7 (Execution Start) are written only when not 0.
+constexpr int32_t kElapsedSeconds = 2;
+constexpr int32_t kExecutionStart = 7;
+constexpr int32_t kPopulationDivisor = 15;
+
+struct SectionNames {
+  const char* session;
+  const char* files;
+  const char* subset;
+  const char* variable;
+  const char* specialStrings;
+  const char* flags;
+};
+
+constexpr SectionNames kMainSections = {"Session", "Files", "Subset", "Var", "SpecialStrings", "Flags"};
+constexpr SectionNames kRateSections = {"Rate Session", "Rate Files",  "RateSubset",
+                                        "RateVar",      "RateStrings", "RateFlags"};
+
+const SectionNames& SectionsOf(bool rate) {
+  return rate ? kRateSections : kMainSections;
+}
+
+// The numbered section n ("Subset1", ...) when it is present with lines.
+QmIniSection* NumberedSection(TTextDocument& document, const char* prefix, size_t n) {
+  QmIniSection* section = document.Find(prefix + std::to_string(n));
+  return section != nullptr && section->GetNumLines() > 0 ? section : nullptr;
+}
+
+}  // namespace
+
+void TSession::WriteText(QmIniFile& document, bool rate) const try {
+  if (HasNestedRecord()) {
+    if (rate) {
+      QmException::Throw("The session text form cannot hold a referent-rate session inside another", kClass);
+    }
+    if (rateSession_ == nullptr) {
+      QmException::Throw(
+          "The session text form cannot hold an MP-SIR session with a rate table (parameter 20) but no referent-rate "
+          "session",
+          kClass);
+    }
+  }
+  const SectionNames& names = SectionsOf(rate);
+  TTextSection session(*document.GetSection(names.session), kClass);
+  session.SetInteger("Version", kCurrentVersion);
+  QmString kindName;
+  session.SetText("Type", GetSessionTypeName(kindName).GetCString());
+  for (size_t i = 0; i < titleLines_.size(); ++i) {
+    session.SetText("Title" + std::to_string(i + 1), titleLines_[i]);
+  }
+  session.SetText("Database", database_);
+  session.SetText("RateTable", rateTable_);
+  session.SetText("Interval", interval_);
+  session.SetText("MatrixInterval", matrixInterval_);
+  session.SetText("StandardYear", standardYear_);
+
+  TTextSection files(*document.GetSection(names.files), kClass);
+  for (size_t i = 0; i < files_.size(); ++i) {
+    const std::string number = std::to_string(i + 1);
+    const char* path = files_[i]->GetPath();
+    files.SetText(number, *path != '\0' ? path : kEmptyPath);
+    files.SetCoded("Type" + number, files_[i]->GetType(), session_text::kFileTypes);
+  }
+  for (size_t i = 0; i < subsets_.size(); ++i) {
+    subsets_[i]->WriteText(*document.GetSection((names.subset + std::to_string(i + 1)).c_str()));
+  }
+  for (size_t i = 0; i < variables_.size(); ++i) {
+    variables_[i]->WriteText(*document.GetSection((names.variable + std::to_string(i + 1)).c_str()));
+  }
+
+  TTextSection strings(*document.GetSection(names.specialStrings), kClass);
+  for (int32_t i = 0; i < std::min(GetNumSpecialStrings(), kNumSpecialStrings); ++i) {
+    strings.SetText(session_text::SpecialStringName(i) + std::string("~") + std::to_string(i),
+                    specialStrings_[static_cast<size_t>(i)]);
+  }
+  WriteFlags(*document.GetSection(names.flags));
+  if (HasNestedRecord()) {
+    rateSession_->WriteText(document, true);
+  }
+}
+QM_TRAIL_STD("WriteText()", kClass)
+
+void TSession::WriteFlags(QmIniSection& section) const {
+  TTextSection flags(section, kClass);
+  const auto write = [&](const ParameterKey& key) {
+    const int32_t code = IntParameter(key.index);
+    switch (key.form) {
+      case ValueForm::kInteger:
+        if ((key.index != kElapsedSeconds && key.index != kExecutionStart) || GetParameter(key.index) != 0) {
+          flags.SetInteger(key.key, code);
+        }
+        break;
+      case ValueForm::kFlag:
+        flags.SetFlag(key.key, GetParameter(key.index) > 0);
+        break;
+      case ValueForm::kReal:
+        if (key.index != kExecutionStart || GetParameter(key.index) != 0) {
+          flags.SetReal(key.key, GetParameter(key.index));
+        }
+        break;
+      case ValueForm::kCoded:
+        flags.SetCoded(key.key, code, key.list);
+        break;
+      case ValueForm::kBitSet:
+        flags.SetText(key.key, session_text::StandardSelectionsText(code));
+        break;
+      case ValueForm::kSurvivalSelections:
+        flags.SetText(key.key, session_text::SurvivalSelectionsText(code));
+        break;
+    }
+  };
+  for (const ParameterKey& key : session_text::CommonParameterKeys()) {
+    write(key);
+  }
+  for (const ParameterKey& key : session_text::KindParameterKeys(GetSessionType())) {
+    write(key);
+  }
+}
+
+bool TSession::ExportAsText(const char* fileName) const try {
+  if (fileName == nullptr) {
+    QmException::Throw("Null pointer to filename", kClass);
+  }
+  QmIniFile document;
+  WriteText(document, false);
+  QmFileReplacement replacement(fileName);
+  for (int32_t i = 0; i < document.GetNumSections(); ++i) {
+    document.GetSection(i)->Write(replacement.GetStream());
+  }
+  replacement.Commit();
+  return true;
+}
+QM_TRAIL_STD("ExportAsText()", kClass)
+
+bool TSession::ImportFromText(const char* fileName) {
+  if (fileName == nullptr) {
+    return false;
+  }
+  try {
+    QmIniFile document(fileName, true, false, kIniOpenMode);
+    ReadText(document, false);
+    return true;
+  } catch (const QmException&) {
+    return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TSession::ReadText(QmIniFile& document, bool rate) try {
+  TSession read = WorkingCopy();
+  read.ReadTextSections(document, rate);
+  Swap(read);
+}
+QM_TRAIL_STD("ReadText()", kClass)
+
+void TSession::ReadTextSections(QmIniFile& file, bool rate) {
+  const SectionNames& names = SectionsOf(rate);
+  TTextDocument document(file);
+  QmIniSection empty;
+  QmIniSection* sessionSection = document.Find(names.session);
+  TTextSection session(sessionSection != nullptr ? *sessionSection : empty, kClass);
+  const int32_t version = session.Integer("Version");
+  if (version < kOldestTextVersion || version > kCurrentVersion) {
+    QmException::Throw("Invalid File - Version", kClass);
+  }
+  version_ = static_cast<int16_t>(version);
+  const std::string kindName = session.Text("Type");
+  bool known = false;
+  for (int32_t kind = kRate; kind <= kPrevalence; ++kind) {
+    known = known || kindName == KindName(kind);
+  }
+  if (!known) {
+    QmException::Throw("Invalid File Type", kClass);
+  }
+  titleLines_ = session.Lines("Title");
+  database_ = session.Text("Database");
+  rateTable_ = session.Text("RateTable");
+  interval_ = session.Text("Interval");
+  matrixInterval_ = session.Text("MatrixInterval");
+  standardYear_ = session.Text("StandardYear");
+
+  files_.clear();
+  QmIniSection* filesSection = document.Find(names.files);
+  TTextSection files(filesSection != nullptr ? *filesSection : empty, kClass);
+  for (std::string number = "1"; files.Has(number); number = std::to_string(files_.size() + 1)) {
+    const std::string path = files.Text(number);
+    files_.push_back(std::make_unique<TVellFile>(path == kEmptyPath ? "" : path.c_str(), files.Coded("Type" + number)));
+  }
+  subsets_.clear();
+  while (QmIniSection* section = NumberedSection(document, names.subset, subsets_.size() + 1)) {
+    auto subset = std::make_unique<TSubset>(nullptr, nullptr, TSubset::kSurvival);
+    subset->ReadText(*section);
+    subsets_.push_back(std::move(subset));
+  }
+  variables_.clear();
+  while (QmIniSection* section = NumberedSection(document, names.variable, variables_.size() + 1)) {
+    auto variable = std::make_unique<TSessionVar>("", TSessionVar::kRow, 0, TSessionVar::kPopulation);
+    variable->ReadText(*section);
+    variables_.push_back(std::move(variable));
+  }
+  QmIniSection* stringsSection = document.Find(names.specialStrings);
+  ReadSpecialStrings(stringsSection != nullptr ? *stringsSection : empty);
+  QmIniSection* flagsSection = document.Find(names.flags);
+  ReadFlags(flagsSection != nullptr ? *flagsSection : empty);
+
+  if (HasNestedRecord()) {
+    if (rate) {
+      QmException::Throw("Invalid File - a referent-rate session holds another", kClass);
+    }
+    if (rateSession_ == nullptr) {
+      rateSession_ = std::make_unique<TSession>(0);
+    }
+    rateSession_->ReadTextSections(file, true);
+  } else if (GetSessionType() == kMpSir) {
+    rateSession_.reset();
+  }
+  parameters_[12] = 1;
+}
+
+void TSession::ReadSpecialStrings(QmIniSection& section) {
+  // The index stands after the first "~" of the key; the name before it is not checked.
+  TTextSection strings(section, kClass);
+  specialStrings_.assign(kNumSpecialStrings, std::string());
+  for (int32_t i = 0; i < section.GetNumLines(); ++i) {
+    const QmIniLine& line = section.GetLine(i);
+    const std::string key = line.GetKey();
+    const size_t tilde = key.find('~');
+    const int32_t index = strings.WholeNumber(
+        key, key, tilde != std::string::npos ? key.substr(tilde + 1) : std::string(), "a name, \"~\" and an index");
+    SetSpecialString(index, line.GetValue());
+  }
+}
+
+void TSession::ReadFlags(QmIniSection& section) {
+  TTextSection flags(section, kClass);
+  const auto read = [&](const ParameterKey& key) {
+    double value = 0;
+    switch (key.form) {
+      case ValueForm::kInteger:
+        value = flags.Integer(key.key, key.index == kPopulationDivisor ? 1 : 0);
+        break;
+      case ValueForm::kFlag:
+        value = flags.Flag(key.key) ? 1 : 0;
+        break;
+      case ValueForm::kReal:
+        value = flags.Real(key.key);
+        break;
+      case ValueForm::kCoded:
+      case ValueForm::kSurvivalSelections:
+        value = flags.Coded(key.key);
+        break;
+      case ValueForm::kBitSet:
+        value = flags.Bits(key.key);
+        break;
+    }
+    parameters_[static_cast<size_t>(key.index)] = value;
+  };
+  // The statistic comes first among the common keys; the kind it gives tells which keys follow them.
+  for (const ParameterKey& key : session_text::CommonParameterKeys()) {
+    read(key);
+  }
+  for (const ParameterKey& key : session_text::KindParameterKeys(GetSessionType())) {
+    read(key);
+  }
+}

@@ -1,0 +1,195 @@
+#include "engine/session/text_section.h"
+
+#include <charconv>
+#include <limits>
+
+#include "engine/session/session_text_keys.h"
+#include "library/core/qm_ascii_case.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_text_util.h"
+#include "library/io/qm_ini_file.h"
+
+namespace {
+
+// How much of a value an error message quotes.
+constexpr size_t kQuotedLength = 80;
+constexpr const char* kScratchKey = "value";
+
+std::string Lower(const std::string& text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    c = AsciiLower(c);
+  }
+  return lower;
+}
+
+}  // namespace
+
+TTextDocument::TTextDocument(QmIniFile& document) : document_(document) {
+  for (int32_t i = 0; i < document.GetNumSections(); ++i) {
+    const char* name = document.GetSectionName(i);
+    if (name != nullptr) {
+      indexes_.try_emplace(Lower(name), i);
+    }
+  }
+}
+
+QmIniSection* TTextDocument::Find(const std::string& name) {
+  const auto found = indexes_.find(Lower("[" + name + "]"));
+  return found != indexes_.end() ? document_.GetSection(found->second) : nullptr;
+}
+
+void TTextSection::SetText(const std::string& key, const std::string& value) {
+  // A key not yet present is appended without the section's own search for it.
+  if (Find(key) != nullptr) {
+    section_.SetString(key.c_str(), value.c_str());
+    values_.reset();
+  } else if (!value.empty()) {
+    section_.AddLine(key.c_str(), value.c_str());
+    values_->emplace(Lower(key), value);
+  }
+}
+
+void TTextSection::SetInteger(const std::string& key, int32_t value) {
+  SetText(key, std::to_string(value));
+}
+
+void TTextSection::SetFlag(const std::string& key, bool value) {
+  SetText(key, value ? "true" : "false");
+}
+
+void TTextSection::SetReal(const std::string& key, double value) {
+  // The fixed form with six decimals in every locale.
+  char text[400];
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+  SetText(key, std::string(text, written.ptr));
+}
+
+void TTextSection::SetCoded(const std::string& key, int32_t code, const char* list) {
+  SetText(key, session_text::CodedValue(code, list));
+}
+
+void TTextSection::SetLines(const std::string& prefix, const std::vector<std::string>& lines) {
+  int32_t number = 0;
+  for (const std::string& line : lines) {
+    if (!line.empty()) {
+      SetText(prefix + std::to_string(++number), line);
+    }
+  }
+}
+
+const std::string* TTextSection::Find(const std::string& key) {
+  if (!values_) {
+    values_.emplace();
+    for (int32_t i = 0; i < section_.GetNumLines(); ++i) {
+      const QmIniLine& line = section_.GetLine(i);
+      values_->try_emplace(Lower(line.GetKey()), line.GetValue());
+    }
+  }
+  const auto found = values_->find(Lower(key));
+  return found != values_->end() ? &found->second : nullptr;
+}
+
+std::string TTextSection::Text(const std::string& key) {
+  const std::string* value = Find(key);
+  return value != nullptr ? *value : std::string();
+}
+
+bool TTextSection::Has(const std::string& key) {
+  const std::string* value = Find(key);
+  return value != nullptr && !value->empty();
+}
+
+int32_t TTextSection::Integer(const std::string& key, int32_t defaultValue) {
+  scratch_.ClearSection();
+  scratch_.AddLine(kScratchKey, Text(key).c_str());
+  return scratch_.GetInt(kScratchKey, defaultValue);
+}
+
+int16_t TTextSection::Short(const std::string& key) {
+  const int32_t value = Integer(key);
+  if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max()) {
+    RaiseInvalid(key, Text(key), "a number from -32768 to 32767");
+  }
+  return static_cast<int16_t>(value);
+}
+
+bool TTextSection::Flag(const std::string& key) {
+  scratch_.ClearSection();
+  scratch_.AddLine(kScratchKey, Text(key).c_str());
+  return scratch_.GetBool(kScratchKey, false);
+}
+
+double TTextSection::Real(const std::string& key) {
+  const std::string value = Text(key);
+  double number = 0;
+  try {
+    QmConvertValue(number, value.c_str(), true);
+  } catch (const QmException&) {
+    RaiseInvalid(key, value, "a decimal number");
+  }
+  return number;
+}
+
+int32_t TTextSection::Coded(const std::string& key) {
+  const std::string value = Text(key);
+  constexpr const char* kCodedValue = "a whole number followed by a blank and a name";
+  const size_t blank = value.find(' ');
+  if (blank == std::string::npos) {
+    RaiseInvalid(key, value, kCodedValue);
+  }
+  return WholeNumber(key, value, value.substr(0, blank), kCodedValue);
+}
+
+int32_t TTextSection::Bits(const std::string& key) {
+  const std::string value = Text(key);
+  return value.empty() ? 0 : WholeNumber(key, value, value.substr(0, value.find(' ')), "a whole number");
+}
+
+std::vector<std::string> TTextSection::Lines(const std::string& prefix) {
+  std::vector<std::string> lines;
+  for (std::string line; !(line = Text(prefix + std::to_string(lines.size() + 1))).empty();) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> TTextSection::SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start - (end > start && text[end - 1] == '\r' ? 1 : 0)));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string TTextSection::JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    text += (i > 0 ? "\r\n" : "") + lines[i];
+  }
+  return text;
+}
+
+int32_t TTextSection::WholeNumber(const std::string& key, const std::string& value, const std::string& number,
+                                  const char* expected) const {
+  int32_t result = 0;
+  const char* end = number.data() + number.size();
+  const std::from_chars_result parsed = std::from_chars(number.data(), end, result);
+  if (number.empty() || parsed.ec != std::errc() || parsed.ptr != end) {
+    RaiseInvalid(key, value, expected);
+  }
+  return result;
+}
+
+void TTextSection::RaiseInvalid(const std::string& key, const std::string& value, const char* expected) const {
+  const char* name = section_.GetName();
+  QmException::ThrowFormatted("Invalid File - \"%s\" in section %s is not %s: \"%s\"", className_, key.c_str(),
+                              name != nullptr ? name : "[]", expected, value.substr(0, kQuotedLength).c_str());
+}

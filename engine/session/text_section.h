@@ -1,0 +1,87 @@
+// TTextSection: the typed values of one section of a session's text form, the forms of session_text_keys.h;
+// TTextDocument: the sections of the document by name.
+//
+// Writing an empty text writes nothing, so an empty value reads back as a missing one. Reading a missing key gives
+// an empty text, 0 or false, except a coded value, which must hold a blank with its code before it. A value that is
+// not of its form raises "Invalid File - ..." naming the key and its section. Reading looks keys up in an index of
+// the section made at the first use, and sections up in an index of the document, so that a document of many lines
+// and sections reads in linear time.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "library/io/qm_ini_section.h"
+
+class QmIniFile;
+
+class TTextDocument {
+ public:
+  explicit TTextDocument(QmIniFile& document);
+
+  // The first section of that name (letter case aside), or null.
+  QmIniSection* Find(const std::string& name);
+
+ private:
+  QmIniFile& document_;
+  std::unordered_map<std::string, int32_t> indexes_;
+};
+
+class TTextSection {
+ public:
+  // className is the raising class of what the section raises.
+  TTextSection(QmIniSection& section, const char* className) : section_(section), className_(className) {}
+
+  void SetText(const std::string& key, const std::string& value);
+  void SetInteger(const std::string& key, int32_t value);
+  void SetFlag(const std::string& key, bool value);
+  // Six decimals.
+  void SetReal(const std::string& key, double value);
+  void SetCoded(const std::string& key, int32_t code, const char* list);
+  // The lines as prefix + "1", prefix + "2" ...; empty lines are left out, since an empty value would end the lines
+  // read back.
+  void SetLines(const std::string& prefix, const std::vector<std::string>& lines);
+
+  // The value; empty when missing.
+  std::string Text(const std::string& key);
+  // The key is present with a value that is not empty.
+  bool Has(const std::string& key);
+  // The ini section's integer reading: decimal, or hexadecimal after "0x"; defaultValue when missing, empty or of
+  // another form.
+  int32_t Integer(const std::string& key, int32_t defaultValue = 0);
+  // The same, within 16 bits.
+  int16_t Short(const std::string& key);
+  // The ini section's flag reading: "true" or "yes" in any case, or a number equal to 1.
+  bool Flag(const std::string& key);
+  // A decimal number; 0 when missing or empty.
+  double Real(const std::string& key);
+  // The whole decimal number before the first blank.
+  int32_t Coded(const std::string& key);
+  // The whole decimal number before the first blank, or the whole value when it holds no blank; 0 when missing.
+  int32_t Bits(const std::string& key);
+  // The values of prefix + "1", prefix + "2" ... up to the first missing or empty one.
+  std::vector<std::string> Lines(const std::string& prefix);
+  // The text cut at each line end (CR LF or LF).
+  static std::vector<std::string> SplitLines(const std::string& text);
+  // The lines with CR LF between them.
+  static std::string JoinLines(const std::vector<std::string>& lines);
+
+  // number, a part of the value of key, as a whole decimal number; anything else raises RaiseInvalid with expected.
+  int32_t WholeNumber(const std::string& key, const std::string& value, const std::string& number,
+                      const char* expected) const;
+  [[noreturn]] void RaiseInvalid(const std::string& key, const std::string& value, const char* expected) const;
+
+ private:
+  // The value of the key's first line, or null.
+  const std::string* Find(const std::string& key);
+
+  QmIniSection& section_;
+  const char* className_;
+  // The values of the section's keys in lower case (the first line of each); made again after a change.
+  std::optional<std::unordered_map<std::string, std::string>> values_;
+  // One line at a time, read with the section's own number and flag readings.
+  QmIniSection scratch_;
+};

@@ -1,0 +1,539 @@
+// The session's text form: the document written for a session, checked line by line against the form's rules; every
+// kind read back; the event runs, merged-variable lines and referent-rate sections; what reading refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/session/session.h"
+#include "library/core/qm_set.h"
+#include "library/io/qm_ini_file.h"
+#include "tests/engine/support/session_expectations.h"
+#include "tests/support/io_test_support.h"
+#include "tests/support/qm_test_support.h"
+
+namespace {
+
+using io_test::ReadAll;
+using io_test::TempDir;
+using io_test::WriteAll;
+using qm_test::RaisedMessage;
+using record_test::ExpectSame;
+
+constexpr int32_t kOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
+
+// An ini text: every line followed by CR LF.
+std::string IniText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+TSession Imported(const std::string& text, TSession session = TSession(0)) {
+  TempDir dir;
+  const std::string path = dir.Path("session.txt");
+  WriteAll(path, text);
+  EXPECT_TRUE(session.ImportFromText(path.c_str()));
+  return session;
+}
+
+std::string Exported(const TSession& session) {
+  TempDir dir;
+  const std::string path = dir.Path("session.txt");
+  EXPECT_TRUE(session.ExportAsText(path.c_str()));
+  return ReadAll(path);
+}
+
+// The session's document with one value changed (an empty value removes the key), read into target.
+void ReadEdited(const TSession& session, const char* section, const char* key, const char* value, TSession& target) {
+  QmIniFile document;
+  session.WriteText(document, false);
+  document.GetSection(section)->SetString(key, value);
+  target.ReadText(document, false);
+}
+
+TSession ReadEdited(const TSession& session, const char* section, const char* key, const char* value) {
+  TSession read(0);
+  ReadEdited(session, section, key, value, read);
+  return read;
+}
+
+TSessionVar Variable(const char* name, int32_t dimension, int32_t type) {
+  TSessionVar variable(name, dimension, 0, type);
+  variable.SetName(name);
+  return variable;
+}
+
+TSession AgeAdjustedRates() {
+  TSession session(2);
+  session.AddTitleLine("Age-adjusted incidence");
+  session.AddTitleLine("All sites");
+  session.SetDatabase("SEER 9");
+  session.SetStandardYear("2000 US Std Population");
+  session.AddFile(TVellFile::kCase, "/data/cases.cbf");
+  session.AddFile(TVellFile::kStdPop, "");
+  session.AddSubset("{Sex} = 1\r\nAND {Age} >= 50", "Males\r\nAged 50 and over", TSubset::kPrimary);
+  TSessionVar age("Age", TSessionVar::kRow, 18, TSessionVar::kUserAge);
+  age.SetName("Age groups");
+  age.AddFormat("00-49", "0-9", nullptr);
+  age.AddFormat("50+", "10", nullptr);
+  session.AddVariable(age);
+  session.SetSpecialString(1, "Age Recode");
+  session.SetSpecialString(49, "Cite as: registry data");
+  session.SetParameter(15, 100000);
+  session.SetParameter(16, 0x44);
+  session.SetParameter(24, 0.05);
+  session.SetParameter(30, 100000);
+  session.SetParameter(35, 2);
+  return session;
+}
+
+TEST(SessionTextTest, ExportWritesEverySectionInItsForm) {
+  const TSession session = AgeAdjustedRates();
+  const std::string expected = IniText({
+      "[Session]",
+      "Version=124",
+      "Type=Rate",
+      "Title1=Age-adjusted incidence",
+      "Title2=All sites",
+      "Database=SEER 9",
+      "StandardYear=2000 US Std Population",
+      "",
+      "[Files]",
+      "1=/data/cases.cbf",
+      "Type1=1 (Case)",
+      "2=Empty",
+      "Type2=9 (Std Pop)",
+      "",
+      "[Subset1]",
+      "Type=1 (Primary)",
+      "Line1={Sex} = 1",
+      "Line2=AND {Age} >= 50",
+      "Display1=Males",
+      "Display2=Aged 50 and over",
+      "",
+      "[Var1]",
+      "Name=Age groups",
+      "BaseName=Age",
+      "Type=1 (User Age)",
+      "Dimension=0 (Row)",
+      "Dimension Level=0",
+      "AddOther=false",
+      "Origin=0 (Base)",
+      "RecordType=0 (Any)",
+      "MaxValue=18",
+      "Ungrouped=0",
+      "NonDiscrete=1",
+      "Value1=0-9",
+      "Label1=00-49",
+      "Value2=10",
+      "Label2=50+",
+      "",
+      "[SpecialStrings]",
+      "Age Var~1=Age Recode",
+      "Citation~49=Cite as: registry data",
+      "",
+      "[Flags]",
+      "Statistic=2 (Age-adjusted Rates)",
+      "Database ID=0",
+      "Use Summary Files=true",
+      "Primary Data Type=0 (Case)",
+      "Selection Type=0 (All Matches)",
+      "Selection Option=0 (Both)",
+      "Selection Operator=0 (Less Than)",
+      "Match Count=0",
+      "Person Selection Type=0 (None)",
+      "File Link Type=0 (None)",
+      "Modified=false",
+      "Run With Pop Warning Var=false",
+      "Linked Database ID=0",
+      "Population Divisor=100000",
+      "General Standard Selections=68 (Only Malignant Behavior, Not Unknown Age)",
+      "Standard Selections Enabled=0 (None)",
+      "Percentages Dimension=0 (None)",
+      "Maximum Age Value=0",
+      "Geographic Indicator=0 (None)",
+      "Standard Pop Year=0",
+      "P-Level Rate=0.050000",
+      "P-Level EAPC=0.000000",
+      "P-Level EAPC to Zero=0.000000",
+      "P-Level EAPC to EAPC=0.000000",
+      "Std Error, Conf. Intervals=false",
+      "Min Cases For Rate=0",
+      "Rates As Cases Per=100000",
+      "P-Values for EAPC=false",
+      "1 Year for PC's=false",
+      "Non-weighted EAPCs=false",
+      "Minimum Age Value=0",
+      "Default Decimal Places=2",
+      "Trends on Frequencies=false",
+      "Include Count Rows=false",
+      "MPSIR Referent Rates=false",
+      "Blank Rates and Pops=false",
+      "Std Selection - Malignant Behavior=false",
+      "Include Rate Ratios=false",
+      "Rate Ratio Overlap=0 (None)",
+      "Use Min Population For Rate=false",
+      "Min Population For Rate=0",
+      "Modified Gamma For Conf. Intervals=false",
+      "Normal Conf. Intervals For Ratios=false",
+      "",
+  });
+  EXPECT_EQ(Exported(session), expected);
+
+  TSession read = Imported(expected);
+  ExpectSame(read, session);
+  // A path written as "Empty" reads back empty.
+  EXPECT_STREQ(read.GetFileName(TVellFile::kStdPop, 0), "");
+}
+
+// The form of each parameter from 20 on per kind, as the parameter tables give it: i integer, b flag, r real,
+// e coded value, s survival standard selections, - no key.
+struct KindForms {
+  int32_t statistic;
+  const char* forms;
+};
+
+constexpr const char* kCommonForms = "eiibeeereieebbiiss";  // parameters 0 to 17
+
+double SampleValue(char form, int32_t index) {
+  switch (form) {
+    case 'i':
+      return 100 + index;
+    case 'b':
+      return 1;
+    case 'r':
+      return index + 0.25;
+    case 'e':
+      return 1 + index % 2;
+    default:
+      return 0x2FF;
+  }
+}
+
+TEST(SessionTextTest, EveryKindReadsBackEveryParameterThatHasAKey) {
+  const KindForms kinds[] = {
+      {0, "eieirrrrbiibbbiibbbbbbebibb"},
+      {2, "eieirrrrbiibbbiibbbbbbebibb"},
+      {6, "isiiiiiiibbbiibbbbbbbbbibbbbbibbr-bbbebibb"},
+      {8, "iebbb"},
+      {11, "iebiiirbebbbbiiibbbbbbbebb"},
+      {13, "eiieberbiebbbbibibibiibiiiiiibbbi"},
+  };
+  for (const KindForms& kind : kinds) {
+    TSession session(kind.statistic);
+    const TSession nested(1);
+    session.SetRateSession(&nested);
+    int32_t keys = 0;
+    for (int32_t i = 1; i < 18; ++i) {
+      session.SetParameter(i, kCommonForms[i] == 's' ? 0x454 : SampleValue(kCommonForms[i], i));
+      ++keys;
+    }
+    for (int32_t i = 0; kind.forms[i] != '\0'; ++i) {
+      if (kind.forms[i] != '-') {
+        session.SetParameter(20 + i, SampleValue(kind.forms[i], 20 + i));
+        ++keys;
+      }
+    }
+    QmIniFile document;
+    session.WriteText(document, false);
+    // One line per key: no two parameters of a kind share a key.
+    EXPECT_EQ(document.GetSection("Flags")->GetNumLines(), keys + 1) << kind.statistic;
+
+    // Parameters without a key for the kind keep the values they had.
+    TSession read(0);
+    read.ReadText(document, false);
+    ExpectSame(read, session);
+    TSession kept(0);
+    for (int32_t i : {18, 19, 53, 62, 69}) {
+      kept.SetParameter(i, -i);
+    }
+    kept.ReadText(document, false);
+    for (int32_t i : {18, 19, 53, 62, 69}) {
+      EXPECT_EQ(kept.GetParameter(i), -i) << i;
+    }
+  }
+}
+
+TEST(SessionTextTest, SurvivalParameters32And33HaveKeysOfTheirOwn) {
+  TSession session(5);
+  session.SetParameter(32, 15);
+  session.SetParameter(33, 20);
+  session.SetParameter(45, 1);
+  session.SetParameter(46, 0);
+  session.SetParameter(21, 0x20F);
+  QmIniFile document;
+  session.WriteText(document, false);
+  TSession read(0);
+  read.ReadText(document, false);
+  for (int32_t i : {21, 32, 33, 45, 46}) {
+    EXPECT_EQ(read.GetParameter(i), session.GetParameter(i)) << i;
+  }
+  EXPECT_STREQ(document.GetSection("Flags")->GetString("Standard Selections", ""),
+               "527 (Not Multiple Primaries, Only Micro Confirmed, Only Actively Followed, Only Malignant Behavior, "
+               "Not Second Primaries)");
+
+  // Older files hold only the flags, under keys that differ in letter case; those still read.
+  QmIniSection& flags = *document.GetSection("Flags");
+  flags.SetString("Standard Error Percentage Value", "");
+  flags.SetString("Suppress Pages under Min Cases Value", "");
+  flags.SetString("Suppress Pages under Min Cases", "");
+  flags.AddLine("Suppress Pages Under Min Cases", "true");
+  read.ReadText(document, false);
+  EXPECT_EQ(read.GetParameter(32), 0);
+  EXPECT_EQ(read.GetParameter(33), 0);
+  EXPECT_EQ(read.GetParameter(45), 1);
+  EXPECT_EQ(read.GetParameter(46), 1);
+}
+
+TEST(SessionTextTest, EventSelectionsAreWrittenAsRuns) {
+  struct Case {
+    int32_t count;
+    std::vector<int32_t> selected;
+    const char* text;
+  };
+  const Case cases[] = {
+      {12, {1, 2, 3, 7}, "12 Events,1-3,7"},
+      {5, {1, 2, 3, 5}, "5 Events,1-3,5"},
+      {5, {}, "5 Events,1-5"},
+      {3, {1, 2, 3}, "3 Events,1-3"},
+      {1, {}, "1 Events,1"},
+  };
+  for (const Case& c : cases) {
+    TSession session(11);
+    TSessionVar event = Variable("Event", TSessionVar::kColumn, TSessionVar::kMpSirEvent);
+    QmSet events(c.count);
+    for (int32_t selected : c.selected) {
+      events.SelectRecord(selected, true);
+    }
+    event.SetEvents(&events);
+    session.AddVariable(event);
+    QmIniFile document;
+    session.WriteText(document, false);
+    EXPECT_STREQ(document.GetSection("Var1")->GetString("Selected", ""), c.text);
+    TSession read(0);
+    read.ReadText(document, false);
+    QmSet* back = read.GetVariables()[0]->GetEvents();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetNumRecords(), c.count);
+    EXPECT_EQ(back->GetNumInSet(), c.selected.empty() ? c.count : static_cast<int32_t>(c.selected.size())) << c.text;
+  }
+
+  // Reading passes over numbers outside 1 to the count, and the work stays bounded by the count.
+  TSession session(11);
+  session.AddVariable(Variable("Event", TSessionVar::kColumn, TSessionVar::kMpSirEvent));
+  const TSession passedOver = ReadEdited(session, "Var1", "Selected", "5 Events,0-2,4-2000000000,-3");
+  QmSet* events = passedOver.GetVariables()[0]->GetEvents();
+  ASSERT_NE(events, nullptr);
+  EXPECT_TRUE(events->GetIsInSet(1) && events->GetIsInSet(2) && !events->GetIsInSet(3) && events->GetIsInSet(4) &&
+              events->GetIsInSet(5));
+  std::string many = "32767 Events";
+  for (int32_t i = 0; i < 20000; ++i) {
+    many += ",1-2147483647";
+  }
+  const TSession all = ReadEdited(session, "Var1", "Selected", many.c_str());
+  events = all.GetVariables()[0]->GetEvents();
+  ASSERT_NE(events, nullptr);
+  EXPECT_EQ(events->GetNumInSet(), 32767);
+  EXPECT_EQ(ReadEdited(session, "Var1", "Selected", "0 Events,1-0").GetVariables()[0]->GetEvents(), nullptr);
+
+  for (const char* bad : {"32768 Events,1", "-1 Events", "5 Events,1,x", "5 Events,1-", "Events,1"}) {
+    EXPECT_NE(
+        RaisedMessage([&] { ReadEdited(session, "Var1", "Selected", bad); }).find("\"Selected\" in section [Var1]"),
+        std::string::npos)
+        << bad;
+  }
+}
+
+TEST(SessionTextTest, MergedVariablesWriteTheirDefinitionLines) {
+  TSession session(0);
+  TSessionVar site = Variable("Site", TSessionVar::kRow, TSessionVar::kNotSpecial);
+  site.SetOrigin(TSessionVar::kMerged);
+  site.AddFormat("Lung~{Site} = 1~OR {Site} = 2", "1", "{Site} = 1\r\nOR {Site} = 2\r\nOR {Site} = 3");
+  site.AddFormat("Other", "2", "");
+  session.AddVariable(site);
+  TSessionVar inclusion = Variable("Inclusion", TSessionVar::kColumn, TSessionVar::kMpSirRateInclusion);
+  inclusion.AddFormat("Included~kept out", "1", "raw label");
+  session.AddVariable(inclusion);
+
+  QmIniFile document;
+  session.WriteText(document, false);
+  QmIniSection& merged = *document.GetSection("Var1");
+  EXPECT_STREQ(merged.GetString("Label1", ""), "Lung");
+  EXPECT_STREQ(merged.GetString("Label1Line1", ""), "{Site} = 1");
+  EXPECT_STREQ(merged.GetString("Label1Line2", ""), "OR {Site} = 2");
+  EXPECT_STREQ(merged.GetString("Label1Line3", "(none)"), "(none)");
+  EXPECT_STREQ(merged.GetString("RawLabel1Line3", ""), "OR {Site} = 3");
+  EXPECT_STREQ(merged.GetString("Label2", ""), "Other");
+  QmIniSection& other = *document.GetSection("Var2");
+  EXPECT_STREQ(other.GetString("Label1", ""), "Included");
+  EXPECT_STREQ(other.GetString("RawLabel1", ""), "raw label");
+
+  TSession read(0);
+  read.ReadText(document, false);
+  const TSessionVar& back = *read.GetVariables()[0];
+  EXPECT_STREQ(back.GetFormat(0)->GetLabel(), "Lung~{Site} = 1~OR {Site} = 2");
+  EXPECT_STREQ(back.GetFormat(0)->GetRawLabel(), "{Site} = 1\r\nOR {Site} = 2\r\nOR {Site} = 3");
+  EXPECT_STREQ(back.GetFormat(1)->GetLabel(), "Other");
+  EXPECT_STREQ(read.GetVariables()[1]->GetFormat(0)->GetLabel(), "Included");
+  EXPECT_STREQ(read.GetVariables()[1]->GetFormat(0)->GetRawLabel(), "raw label");
+
+  // A definition that is no selection statement is refused.
+  site.ClearFormats();
+  site.AddFormat("Bad~{Site = 1", "1", "");
+  TSession bad(0);
+  bad.AddVariable(site);
+  QmIniFile badDocument;
+  EXPECT_THROW(bad.WriteText(badDocument, false), QmException);
+  // So is a grouping without a value, at which reading would end the groupings.
+  TSessionVar stage = Variable("Stage", TSessionVar::kRow, TSessionVar::kNotSpecial);
+  stage.AddFormat("Unknown", "", nullptr);
+  stage.AddFormat("Local", "1", nullptr);
+  TSession unvalued(0);
+  unvalued.AddVariable(stage);
+  EXPECT_EQ(RaisedMessage([&] { unvalued.WriteText(badDocument, false); }),
+            "Variable Stage has a grouping without a value; the session text form cannot hold it");
+}
+
+TEST(SessionTextTest, RateSectionsCarryTheReferentRateSession) {
+  TSession rates = AgeAdjustedRates();
+  rates.SetDatabase("Referent rates");
+  TSession mpsir(11);
+  mpsir.SetParameter(20, 3);
+  mpsir.AddVariable(Variable("Event", TSessionVar::kColumn, TSessionVar::kMpSirEvent));
+  mpsir.SetRateSession(&rates);
+
+  QmIniFile document;
+  mpsir.WriteText(document, false);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < document.GetNumSections(); ++i) {
+    names.emplace_back(document.GetSectionName(i));
+  }
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"[Session]", "[Files]", "[Var1]", "[SpecialStrings]", "[Flags]", "[Rate Session]",
+                                      "[Rate Files]", "[RateSubset1]", "[RateVar1]", "[RateStrings]", "[RateFlags]"}));
+  TSession read(0);
+  read.ReadText(document, false);
+  ASSERT_NE(read.GetRateSession(), nullptr);
+  ExpectSame(*read.GetRateSession(), rates);
+
+  // Without a rate table the nested session goes; a session of another kind keeps it.
+  QmIniFile plainDocument;
+  TSession(11).WriteText(plainDocument, false);
+  TSession withRates = read;
+  withRates.ReadText(plainDocument, false);
+  EXPECT_EQ(withRates.GetRateSession(), nullptr);
+  withRates = read;
+  QmIniFile rateDocument;
+  rates.WriteText(rateDocument, false);
+  withRates.ReadText(rateDocument, false);
+  EXPECT_NE(withRates.GetRateSession(), nullptr);
+
+  // One level only, both ways.
+  TSession deep(11);
+  deep.SetParameter(20, 1);
+  deep.SetRateSession(&mpsir);
+  QmIniFile deepDocument;
+  EXPECT_EQ(RaisedMessage([&] { deep.WriteText(deepDocument, false); }),
+            "The session text form cannot hold a referent-rate session inside another");
+  // The referent-rate session's flags made those of an MP-SIR session with a rate table.
+  QmIniSection& flags = *document.GetSection("Flags");
+  for (int32_t i = 0; i < flags.GetNumLines(); ++i) {
+    document.GetSection("RateFlags")->SetString(flags.GetLine(i).GetKey(), flags.GetLine(i).GetValue());
+  }
+  EXPECT_EQ(RaisedMessage([&] { read.ReadText(document, false); }),
+            "Invalid File - a referent-rate session holds another");
+  TSession missing(11);
+  missing.SetParameter(20, 1);
+  EXPECT_THROW(missing.WriteText(deepDocument, false), QmException);
+}
+
+TEST(SessionTextTest, ReadingRefusesWhatIsNotTheFormAndChangesNothing) {
+  const TSession session = AgeAdjustedRates();
+  struct Edit {
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* message;
+  };
+  const Edit edits[] = {
+      {"Session", "Version", "122", "Invalid File - Version"},
+      {"Session", "Version", "125", "Invalid File - Version"},
+      {"Session", "Version", "", "Invalid File - Version"},
+      {"Session", "Type", "rate", "Invalid File Type"},
+      {"Flags", "Statistic", "2",
+       "Invalid File - \"Statistic\" in section [Flags] is not a whole number followed by a blank and a name: \"2\""},
+      {"Flags", "Selection Type", "",
+       "Invalid File - \"Selection Type\" in section [Flags] is not a whole number followed by a blank and a name: "
+       "\"\""},
+      {"Files", "Type1", "x (Case)",
+       "Invalid File - \"Type1\" in section [Files] is not a whole number followed by a blank and a name: "
+       "\"x (Case)\""},
+      {"Flags", "P-Level Rate", "0.05x",
+       "Invalid File - \"P-Level Rate\" in section [Flags] is not a decimal number: \"0.05x\""},
+      {"Var1", "Dimension Level", "40000",
+       "Invalid File - \"Dimension Level\" in section [Var1] is not a number from -32768 to 32767: \"40000\""},
+      {"SpecialStrings", "Citation", "x",
+       "Invalid File - \"Citation\" in section [SpecialStrings] is not a name, \"~\" and an index: \"Citation\""},
+      {"SpecialStrings", "Citation~63", "x", "Array index 63 out of bounds"},
+  };
+  TSession target(5);
+  target.SetDatabase("Kept");
+  target.AddTitleLine("Kept title");
+  const std::string before = Exported(target);
+  for (const Edit& edit : edits) {
+    EXPECT_EQ(RaisedMessage([&] { ReadEdited(session, edit.section, edit.key, edit.value, target); }), edit.message)
+        << edit.key << "=" << edit.value;
+    EXPECT_EQ(Exported(target), before);
+  }
+
+  // Version 123 reads as well and is kept.
+  EXPECT_EQ(ReadEdited(session, "Session", "Version", "123").GetVersion(), 123);
+  // The index after the first "~" names the special string, whatever stands before it.
+  EXPECT_STREQ(ReadEdited(session, "SpecialStrings", "Anything~36", "A note").GetSpecialString(36), "A note");
+}
+
+TEST(SessionTextTest, TitlesFilesAndStatementsKeepTheirLines) {
+  TSession session = AgeAdjustedRates();
+  session.AddTitleLine("");
+  session.AddTitleLine("After an empty title");
+  session.AddSubset("", "Nothing selected", TSubset::kAge);
+  session.AddSubset("{Site} = 1\n{Site} = 2\r\n", "One line shown\r\nand another\r\nand a third", TSubset::kSurvival);
+  TSession read = Imported(Exported(session));
+  // An empty title line ends the title lines read back.
+  EXPECT_EQ(read.GetNumTitleLines(), 2);
+  ASSERT_EQ(read.GetNumSubsets(0), 3);
+  EXPECT_STREQ(read.GetSubset(0, 1)->GetStatement(), "");
+  EXPECT_STREQ(read.GetSubset(0, 1)->GetDisplay(), "Nothing selected");
+  EXPECT_STREQ(read.GetSubset(0, 2)->GetStatement(), "{Site} = 1\r\n{Site} = 2");
+  EXPECT_STREQ(read.GetSubset(0, 2)->GetDisplay(), "One line shown\r\nand another\r\nand a third");
+}
+
+TEST(SessionTextTest, ExportReplacesTheFileWhole) {
+  TempDir dir;
+  const std::string path = dir.Path("session.vi");
+  WriteAll(path, IniText({"[Subset5]", "Type=2 (Secondary)", "Line1={Old} = 1", ""}));
+  const TSession session = AgeAdjustedRates();
+  ASSERT_TRUE(session.ExportAsText(path.c_str()));
+  const std::string written = ReadAll(path);
+  EXPECT_EQ(written.find("Subset5"), std::string::npos);
+
+  // A special string with a line break cannot be written; the failure comes after the first sections went out.
+  TSession broken = session;
+  broken.SetSpecialString(36, "first line\r\nsecond line");
+  EXPECT_THROW(broken.ExportAsText(path.c_str()), QmException);
+  EXPECT_EQ(ReadAll(path), written);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"session.vi"});
+
+  // Importing a file that is not there creates none; a refused file leaves the session as it was.
+  TSession target = session;
+  EXPECT_FALSE(target.ImportFromText(dir.Path("missing.txt").c_str()));
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"session.vi"});
+  WriteAll(path, IniText({"[Session]", "Version=122", "Type=Rate", ""}));
+  EXPECT_FALSE(target.ImportFromText(path.c_str()));
+  EXPECT_EQ(Exported(target), written);
+}
+
+}  // namespace
