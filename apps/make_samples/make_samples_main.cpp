@@ -1,4 +1,5 @@
-// make-samples OUT [DATABASE]: writes the sample sessions (sample_sessions.h) into the folder OUT. Without DATABASE it first writes the sample
+// make-samples OUT [DATABASE]: writes the sample sessions (sample_sessions.h) into the folder OUT, each in its binary
+// form and in its text form (the binary file's name and ".txt"). Without DATABASE it first writes the sample
 // database into OUT/database: 20000 cases, a fixed seed, with CSV copies of its data files; with DATABASE the
 // sessions read that existing database folder. Exit status 0, 2 for a bad command line, 1 when writing failed.
 #include <cstdio>
@@ -38,6 +39,7 @@ void WriteSamples(const std::filesystem::path& out, std::filesystem::path databa
     if (!sample.session.WriteFile(path.c_str())) {
       QmException::ThrowFormatted("Could not write %s", "MakeSamples", path.c_str());
     }
+    sample.session.ExportAsText((path + ".txt").c_str());
     std::printf("%s\n", path.c_str());
   }
 }

@@ -38,7 +38,7 @@ void ReadSessionFile(const char* path, TSession& session) try {
     QmException::ThrowFormatted("%s: File not found.", kClassName, path);
   }
   try {
-    if (!ReadBinarySession(path, session) /* IMPORT_TEXT_PENDING */) {
+    if (!ReadBinarySession(path, session) && !session.ImportFromText(path)) {
       QmException::ThrowFormatted(kUnknownType, kClassName, path);
     }
   } catch (const TSession::xWrongVersion&) {
