@@ -5,7 +5,6 @@
 
 #include "client/shell/exception_dialog.h"
 #include "client/shell/qel_app.h"
-#include "client/shell/session_text_form.h"
 #include "client/shell/shell_windows.h"
 #include "client/shell/splash_window.h"
 #include "client/shell/table_file.h"
@@ -172,7 +171,7 @@ bool TZibbMDIClient::OpenSessionFile(const std::string& path, bool extract) {
     }
     session.Read(stream);
   } catch (const TSession::xInvalidFile&) {
-    if (extract || !ReadSessionTextFile(path.c_str(), session)) {
+    if (extract || !session.ImportFromText(path.c_str())) {
       throw;
     }
     name.clear();

@@ -28,6 +28,30 @@ QmSearchInteriorNode::~QmSearchInteriorNode() {
   for (size_t i = 0; i < relateNodes_.size(); ++i) {
     Detach(i);
   }
+  DeleteSubtree(std::move(left_));
+  DeleteSubtree(std::move(right_));
+}
+
+// A statement of n ANDs or ORs in a row is a tree n levels deep, so the tree is deleted without recursion: while the
+// top node has an interior left child, a right rotation makes that child the top; otherwise the top loses its left
+// child (a leaf) and gives way to its right child, and is deleted without children.
+void QmSearchInteriorNode::DeleteSubtree(std::unique_ptr<QmSearchNode> node) noexcept {
+  while (node != nullptr) {
+    auto* top = dynamic_cast<QmSearchInteriorNode*>(node.get());
+    if (top == nullptr) {
+      return;
+    }
+    if (auto* left = dynamic_cast<QmSearchInteriorNode*>(top->left_.get())) {
+      std::unique_ptr<QmSearchNode> newTop = std::move(top->left_);
+      top->left_ = std::move(left->right_);
+      left->right_ = std::move(node);
+      node = std::move(newTop);
+    } else {
+      top->left_.reset();
+      std::unique_ptr<QmSearchNode> right = std::move(top->right_);
+      node = std::move(right);
+    }
+  }
 }
 
 void QmSearchInteriorNode::ParseList(const char* nodeList) try {
@@ -52,30 +76,63 @@ void QmSearchInteriorNode::Detach(size_t i) noexcept {
   }
 }
 
+// Evaluated without recursion (a tree may be as deep as its statement has connectives): each interior node on the
+// stack goes through its steps in turn, evaluating an interior child on the stack above it.
 void QmSearchInteriorNode::Evaluate(QmProgressInterface& progress) try {
-  if (left_ == nullptr || right_ == nullptr) {
-    QmException::Throw("An interior node of a search tree needs two children", kClassName);
-  }
+  enum class Step { kLeft, kRight, kCombine };
+  struct Frame {
+    QmSearchInteriorNode* node;
+    Step step;
+  };
+  std::vector<Frame> stack{{this, Step::kLeft}};
   try {
-    left_->Evaluate(progress);
-    LoadNodeSetsFromLeftChild(progress);
-    right_->Evaluate(progress);
-    LoadRelateSetsFromRightChild(progress);
-    for (size_t i = 0; i < relateNodes_.size(); ++i) {
-      QmRelateNode& node = *relateNodes_.at(i);
-      if (andFlag_) {
-        results_[i]->AndSet(node.GetSet());
-      } else {
-        results_[i]->OrSet(node.GetSet());
+    while (!stack.empty()) {
+      QmSearchInteriorNode& node = *stack.back().node;
+      const Step step = stack.back().step;
+      if (node.left_ == nullptr || node.right_ == nullptr) {
+        QmException::Throw("An interior node of a search tree needs two children", kClassName);
       }
-      node.GetFile().AddActionListener(*this);
+      QmSearchNode& child = step == Step::kLeft ? *node.left_ : *node.right_;
+      switch (step) {
+        case Step::kLeft:
+        case Step::kRight:
+          stack.back().step = step == Step::kLeft ? Step::kRight : Step::kCombine;
+          if (step == Step::kRight) {
+            node.LoadNodeSetsFromLeftChild(progress);
+          }
+          if (auto* interior = dynamic_cast<QmSearchInteriorNode*>(&child)) {
+            stack.push_back({interior, Step::kLeft});
+          } else {
+            child.Evaluate(progress);
+          }
+          break;
+        case Step::kCombine:
+          node.LoadRelateSetsFromRightChild(progress);
+          node.Combine();
+          stack.pop_back();
+          break;
+      }
     }
   } catch (...) {
-    DropAllResults();
+    for (const Frame& frame : stack) {
+      frame.node->DropAllResults();
+    }
     throw;
   }
 }
 QM_TRAIL_STD("Evaluate()", kClassName)
+
+void QmSearchInteriorNode::Combine() {
+  for (size_t i = 0; i < relateNodes_.size(); ++i) {
+    QmRelateNode& node = *relateNodes_.at(i);
+    if (andFlag_) {
+      results_[i]->AndSet(node.GetSet());
+    } else {
+      results_[i]->OrSet(node.GetSet());
+    }
+    node.GetFile().AddActionListener(*this);
+  }
+}
 
 QmSearchInteriorNode* QmSearchInteriorNode::InteriorChild(QmSearchNode& child) const {
   auto* interior = dynamic_cast<QmSearchInteriorNode*>(&child);
@@ -156,16 +213,26 @@ bool QmSearchInteriorNode::GetEvaluationCompleted() try {
 }
 QM_TRAIL("GetEvaluationCompleted()", kClassName)
 
+// NOT (a AND b) = NOT a OR NOT b, down to the leaves, without recursion.
 void QmSearchInteriorNode::Negate() try {
-  if (left_ != nullptr) {
-    left_->Negate();
+  std::vector<QmSearchNode*> pending{this};
+  while (!pending.empty()) {
+    QmSearchNode* node = pending.back();
+    pending.pop_back();
+    auto* interior = dynamic_cast<QmSearchInteriorNode*>(node);
+    if (interior == nullptr) {
+      node->Negate();
+      continue;
+    }
+    interior->andFlag_ = !interior->andFlag_;
+    for (QmSearchNode* child : {interior->left_.get(), interior->right_.get()}) {
+      if (child != nullptr) {
+        pending.push_back(child);
+      }
+    }
   }
-  if (right_ != nullptr) {
-    right_->Negate();
-  }
-  andFlag_ = !andFlag_;
 }
-QM_TRAIL("Negate()", kClassName)
+QM_TRAIL_STD("Negate()", kClassName)
 
 void QmSearchInteriorNode::LoadSetFromResult(QmRelateTree&, QmRelateNode& target, QmSet* targetSet, bool andFlag,
                                              QmProgressInterface&) try {

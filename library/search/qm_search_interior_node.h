@@ -27,7 +27,7 @@ class QmSearchInteriorNode : public QmSearchNode, public QmFileListener {
   ~QmSearchInteriorNode() override;
 
   // Evaluates both children, then: result i = (left result in file i) AND/OR (right result in file i). A failure
-  // leaves the node not evaluated.
+  // leaves the node not evaluated. Deep trees are evaluated, negated and deleted without recursion.
   void Evaluate(QmProgressInterface& progress) override;
   int16_t GetNumResults() override { return static_cast<int16_t>(relateNodes_.size()); }
   QmSet& GetResultSet(int16_t n) override;
@@ -59,6 +59,9 @@ class QmSearchInteriorNode : public QmSearchNode, public QmFileListener {
 
  private:
   void ParseList(const char* nodeList);
+  static void DeleteSubtree(std::unique_ptr<QmSearchNode> node) noexcept;
+  // Result i := result i AND/OR the relate node i's set; listens to the covered files.
+  void Combine();
   // Result i := the left child's result in file i; the relate node i's set := the right child's.
   void LoadNodeSetsFromLeftChild(QmProgressInterface& progress);
   void LoadRelateSetsFromRightChild(QmProgressInterface& progress);

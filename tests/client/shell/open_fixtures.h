@@ -1,11 +1,9 @@
 // Files of every kind the program opens, made by the program's own writers: matrix files of a session kind, binary
-// session files, a case-listing table, a CBF data file, and a session in a text form that the test's text reader
-// (installed by the fixture) knows.
+// session files, a case-listing table, a CBF data file, and a session in its text form.
 #pragma once
 
 #include <string>
 
-#include "client/shell/session_text_form.h"
 #include "engine/matrix/matrix_file.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
@@ -55,32 +53,10 @@ inline std::string WriteDataFile(const std::string& folder, const std::string& n
   return folder + "/" + name + ".cbf";
 }
 
-// The text form the test's reader knows: a first line "[Session Text]" and the statistic code on the next.
+// A session of the statistic in its text form.
 inline std::string WriteTextSession(const std::string& path, int32_t statistic) {
-  io_test::WriteAll(path, "[Session Text]\n" + std::to_string(statistic) + "\n");
+  SessionOf(statistic).ExportAsText(path.c_str());
   return path;
 }
-
-inline bool ReadTestTextSession(const char* path, TSession& session) {
-  const std::string text = io_test::ReadAll(path);
-  const std::string head = "[Session Text]\n";
-  if (text.compare(0, head.size(), head) != 0) {
-    return false;
-  }
-  session = SessionOf(std::stoi(text.substr(head.size())));
-  return true;
-}
-
-// Installs the test's text reader for its life.
-class TextSessionReader {
- public:
-  TextSessionReader() : previous_(SetSessionTextReader(ReadTestTextSession)) {}
-  ~TextSessionReader() { SetSessionTextReader(previous_); }
-  TextSessionReader(const TextSessionReader&) = delete;
-  TextSessionReader& operator=(const TextSessionReader&) = delete;
-
- private:
-  TSessionTextReader previous_;
-};
 
 }  // namespace shell_test

@@ -32,7 +32,6 @@ class OpenTest : public ShellFixture {
     return path;
   }
 
-  TextSessionReader textReader_;
   size_t seen_ = 0;
 };
 

@@ -1,0 +1,54 @@
+// QmSearchParser: turns a search statement into a search tree with a table-driven LR parser over the tokens of
+// QmSearchStringTokenizer. The grammar gives AND precedence over OR (both join from the left), lets NOT apply to one
+// simple search or one parenthesized group, and refuses two NOTs in a row:
+//   Statement := Expression        Expression := Term OrTail     OrTail := OR Term OrTail | (empty)
+//   Term := Factor AndTail         AndTail := AND Factor AndTail | (empty)
+//   Factor := Primary | NOT Primary                                Primary := simple search | ( Expression )
+// The tree is built bottom-up: a simple search pushes its node, NOT negates the node on top (a negated group turns
+// into its De Morgan form), AND and OR join the two top nodes in a new interior node over the node list.
+//
+// The parser also lists every leaf of the statement, ordered by the name of its relate node (byte order) and then
+// by field number, a later leaf before an earlier one with the same name and field, so that the search run can read
+// each file once for all of its leaves. A statement of more than kMaxSimpleSearches simple searches is refused.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QmRelateTree;
+class QmSearchLeaf;
+class QmSearchNode;
+
+class QmSearchParser {
+ public:
+  static constexpr int32_t kMaxSimpleSearches = 10000;
+
+  // The interior nodes cover the relate nodes of the node list (null or empty: every node of the tree); dates in
+  // statements are read in the date format (null or empty: "%04y%02m%02d").
+  QmSearchParser(QmRelateTree& tree, const char* nodeList, const char* dateFormat);
+
+  // The root of the statement's tree, owned by the caller; the leaf list then holds every leaf of it. A failure
+  // frees every node built so far.
+  std::unique_ptr<QmSearchNode> ParseStatement(const char* statement);
+
+  const std::vector<QmSearchLeaf*>& GetLeaves() const noexcept { return leaves_; }
+  QmRelateTree& GetRelateTree() const noexcept { return *tree_; }
+  const std::string& GetNodeList() const noexcept { return nodeList_; }
+
+ private:
+  // Runs the action of the state just entered.
+  void SemanticAction(int32_t state);
+  std::unique_ptr<QmSearchNode> Pop();
+  void SortLeaves();
+
+  std::vector<int32_t> parseStack_;
+  std::vector<std::unique_ptr<QmSearchNode>> nodeStack_;
+  // The node of the simple search shifted last, until its state pushes it.
+  std::unique_ptr<QmSearchNode> shifted_;
+  std::vector<QmSearchLeaf*> leaves_;
+  QmRelateTree* tree_;
+  std::string nodeList_;
+  std::string dateFormat_;
+};
