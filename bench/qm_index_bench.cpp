@@ -3,8 +3,12 @@
 //                     access any build needs;
 //   BM_ChunkedBuild   the index built chunk by chunk (32,768 records), as the library builds large files;
 //   BM_StraightBuild  the same index built record by record (the straight build, forced through the test hook).
+//   BM_IndexBytes     the baseline of reading: the bytes of the field's index file read into memory;
+//   BM_IndexRead      the same index file read into an index (keys, their records, the record-to-key map and the
+//                     checks that they agree).
 // The fields: AGE (unsigned short, 100 values), SITE (unsigned short, 1,024 values), NAME (alpha 8, 2,000 values).
-// Each build reports "x_walk", its time over the walk's time for the same file in the same run.
+// Each build reports "x_walk", its time over the walk's time for the same file in the same run; each index read
+// "x_bytes", its time over the time of reading the same file's bytes.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -22,6 +26,7 @@
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_file_record.h"
 #include "library/files/qm_index.h"
+#include "library/io/qm_io.h"
 #include "library/io/qm_io_interface.h"
 #include "library/startup/qm_library.h"
 
@@ -52,6 +57,9 @@ class BenchFiles {
   }
 
   std::string DataPath(int32_t records) const { return folder_ + "/cases" + std::to_string(records) + ".cbf"; }
+  std::string IndexPath(int32_t records, uint16_t field) const {
+    return folder_ + "/index" + std::to_string(records) + "_" + std::to_string(field);
+  }
 
  private:
   void Generate(int32_t records) {
@@ -85,6 +93,11 @@ class BenchFiles {
       record->PutAlpha(kName, ("N" + std::to_string(next(2000))).c_str());
       record->PutNumber(3, n);
       file.DataAppend(*record);
+    }
+    for (const uint16_t field : {kAge, kSite, kName}) {
+      QmIndex index(file, field, QmDefaultProgress);
+      QmIO out(IndexPath(records, field).c_str(), QM_IO_READ | QM_IO_WRITE | QM_IO_CREATE | QM_IO_TRUNCATE);
+      index.Write(out, QmIndex::kVersion);
     }
   }
 
@@ -138,6 +151,38 @@ void BM_StraightBuild(benchmark::State& state) {
   Build(state, 0);
 }
 
+// The bytes-read baseline's seconds per iteration, by file size and field.
+std::map<std::pair<int64_t, int64_t>, double>& BytesSeconds() {
+  static std::map<std::pair<int64_t, int64_t>, double> seconds;
+  return seconds;
+}
+
+void BM_IndexBytes(benchmark::State& state) {
+  const std::string path =
+      TheFiles().IndexPath(static_cast<int32_t>(state.range(0)), static_cast<uint16_t>(state.range(1)));
+  std::vector<char> bytes;
+  BytesSeconds()[{state.range(0), state.range(1)}] = bench_timing::TimeIterations(state, state.range(0), [&] {
+    QmIO in(path.c_str(), QM_IO_READ);
+    bytes.resize(static_cast<size_t>(in.GetFileSize64()));
+    in.Read(bytes.data(), static_cast<uint32_t>(bytes.size()), true);
+    benchmark::DoNotOptimize(bytes.data());
+  });
+}
+
+void BM_IndexRead(benchmark::State& state) {
+  const auto records = static_cast<int32_t>(state.range(0));
+  const auto field = static_cast<uint16_t>(state.range(1));
+  CBFFile file(TheFiles().DataPath(records).c_str(), QM_IO_READ);
+  const QmField& info = file.FieldGetInfo(field);
+  const double seconds = bench_timing::TimeIterations(state, state.range(0), [&] {
+    QmIO in(TheFiles().IndexPath(records, field).c_str(), QM_IO_READ);
+    QmIndex index(info.GetType(), static_cast<uint16_t>(info.GetLength()), records);
+    index.Read(in, false);
+    benchmark::DoNotOptimize(index.GetNumKeys());
+  });
+  state.counters["x_bytes"] = seconds / BytesSeconds()[{state.range(0), state.range(1)}];
+}
+
 void Arguments(benchmark::internal::Benchmark* benchmark) {
   for (const int64_t records : {kSmall, kLarge}) {
     for (const int64_t field : {kAge, kSite, kName}) {
@@ -150,5 +195,7 @@ void Arguments(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_FieldWalk)->Apply(Arguments);
 BENCHMARK(BM_ChunkedBuild)->Apply(Arguments);
 BENCHMARK(BM_StraightBuild)->Apply(Arguments);
+BENCHMARK(BM_IndexBytes)->Apply(Arguments);
+BENCHMARK(BM_IndexRead)->Apply(Arguments);
 
 }  // namespace

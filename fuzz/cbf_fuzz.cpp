@@ -11,12 +11,6 @@ namespace {
 
 using orbalux_fuzz::Check;
 
-std::string Image(const QmFileRecord& record) {
-  std::string bytes(record.GetRecordBufferLength(), '\0');
-  record.GetRecordBuffer(bytes.data());
-  return bytes;
-}
-
 std::string Values(const QmFileRecord& record) {
   QmString values;
   values << record;
@@ -41,7 +35,7 @@ ORBALUX_FUZZ_TARGET(cbf) {
   const std::unique_ptr<QmFileRecord> copy = file.GetNewRecord();
   const auto checkImage = [&](int32_t n) {
     file.GotoRecord(n, record.get());
-    Check(Image(*record) == input.substr((static_cast<size_t>(n) - 1) * length, length),
+    Check(orbalux_fuzz::RecordImage(*record) == input.substr((static_cast<size_t>(n) - 1) * length, length),
           "a record's bytes differ from the file's");
   };
   for (int32_t n = 1; n <= file.GetNumRecords(); ++n) {

@@ -25,6 +25,12 @@ std::string WriteTable(const std::filesystem::path& folder, const char* name, st
   return std::filesystem::path(table).replace_extension(".cbf").string();
 }
 
+std::string RecordImage(const QmFileRecord& record) {
+  std::string bytes(record.GetRecordBufferLength(), '\0');
+  record.GetRecordBuffer(bytes.data());
+  return bytes;
+}
+
 std::string RecordContents(QmFile& file) {
   std::string contents;
   const std::unique_ptr<QmFileRecord> record = file.GetNewRecord();

@@ -19,6 +19,9 @@ constexpr int32_t kDescriptorOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SH
 std::string WriteTable(const std::filesystem::path& folder, const char* name, std::string_view descriptor,
                        std::string_view data);
 
+// The bytes of a record as the file holds them.
+std::string RecordImage(const QmFileRecord& record);
+
 // Every record's raw values, then the display text of each of its fields (through the field's format or filter).
 // A text the library refuses to make (a field of a type the driver does not store, a value a filter cannot show)
 // is noted as refused, so that two tables must refuse alike.

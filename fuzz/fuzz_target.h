@@ -64,6 +64,9 @@ bool Accepts(Step&& step) {
   }
 }
 
+// The 32-bit little-endian value at a position of the bytes (4 bytes must be there), read from the layout.
+uint32_t LittleEndianAt(std::string_view bytes, size_t at);
+
 // Whole files as bytes.
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);

@@ -75,7 +75,7 @@ TCatalogSection ClassifySection(QmIniSection& section, int32_t position) {
     if (std::strncmp(name, numbered.word, length) == 0) {
       kind.list = numbered.list;
       kind.id = section.GetInt("ID", 0);
-      kind.number = static_cast<int16_t>(ToInt32(LeadingNumber(Rest(name, length).c_str())) - 1);
+      kind.number = static_cast<int16_t>(ToInt32(LeadingNumber(Rest(name, length).c_str()) - 1));
       return kind;
     }
   }

@@ -369,7 +369,8 @@ void QmTableDesc::ReadLabels(QmInputStreamInterface& stream) try {
   const int16_t counter = stream.ReadShort();
   const int32_t cols = stream.ReadLong();
   const int32_t rows = stream.ReadLong();
-  CheckCount(static_cast<int64_t>(cols) + rows, kMinimumLabelBytes, stream);
+  // A negative count refuses on its own: added to the other it could hide it.
+  CheckCount(std::min(cols, rows) < 0 ? -1 : static_cast<int64_t>(cols) + rows, kMinimumLabelBytes, stream);
   auto headings = std::make_unique<QmTableHeadings>(rows, cols);
   for (const auto& label : headings->cols) {
     label->Read(stream);

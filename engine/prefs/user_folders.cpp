@@ -25,7 +25,7 @@ std::string WithoutTrailingSlashes(std::string path) {
 }
 
 // The value of a "XDG_DOCUMENTS_DIR=..." line: the shell-quoted text between double quotes, "$HOME" in front
-// replaced by the home folder; empty when the line holds no such value.
+// replaced by the home folder; empty when the line holds no such value (a zero byte names no folder).
 std::string DocumentsFolderOfLine(const std::string& line, const std::string& home) {
   static const std::string kKey = "XDG_DOCUMENTS_DIR=\"";
   if (line.compare(0, kKey.size(), kKey) != 0 || line.size() < kKey.size() + 1 || line.back() != '"') {
@@ -37,6 +37,9 @@ std::string DocumentsFolderOfLine(const std::string& line, const std::string& ho
       ++i;
     }
     value += line[i];
+  }
+  if (value.find('\0') != std::string::npos) {
+    return std::string();
   }
   static const std::string kHome = "$HOME";
   if (value.compare(0, kHome.size(), kHome) == 0 && (value.size() == kHome.size() || value[kHome.size()] == '/')) {

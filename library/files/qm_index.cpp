@@ -81,6 +81,22 @@ struct ChunkRecords {
   }
 };
 
+// Hands visit every record the key holds, in ascending order.
+template <class Visit>
+void ForEachRecord(QmIndexKey& key, int32_t recordCount, Visit visit) {
+  if (key.HoldsSet()) {
+    QmSet records(recordCount, false);
+    key.GetSet(records);
+    for (int32_t r = records.GetNextInSet(0); r != 0; r = records.GetNextInSet(r)) {
+      visit(r);
+    }
+  } else {
+    for (const int32_t r : key.GetList()) {
+      visit(r);
+    }
+  }
+}
+
 }  // namespace
 
 int32_t QmRawValueSize(const QmField& field) noexcept {
@@ -374,17 +390,9 @@ void QmIndex::BuildInverseIndex(QmProgressInterface& progress) try {
   auto inverse = std::make_unique<QmInverseIndex>(recordCount_);
   for (int32_t k = 0; k < keyCount; ++k) {
     QmIndexKey& key = *keys_[k];
+    ForEachRecord(key, recordCount_, [&](int32_t r) { inverse->SetKey(r, k); });
     if (key.HoldsSet()) {
-      QmSet records(recordCount_, false);
-      key.GetSet(records);
       key.Compress();
-      for (int32_t r = records.GetNextInSet(0); r != 0; r = records.GetNextInSet(r)) {
-        inverse->SetKey(r, k);
-      }
-    } else {
-      for (const int32_t r : key.GetList()) {
-        inverse->SetKey(r, k);
-      }
     }
     progress.SetPosition(k);
     if (!progress.ShouldContinue()) {
@@ -458,8 +466,43 @@ void QmIndex::Read(QmInputStreamInterface& stream, bool ignoreRecordCount) try {
       inverse_ = std::move(inverse);
     }
   }
+  CheckKeyRecords(stream);
 }
 QM_TRAIL_STD("Read()", kClassName)
+
+void QmIndex::CheckKeyRecords(QmInputStreamInterface& stream) {
+  if (inverse_ != nullptr) {
+    // Each record a key holds maps to that key, and no other record maps to any: so no record has two keys.
+    int64_t held = 0;
+    for (int32_t k = 0; k < GetNumKeys(); ++k) {
+      ForEachRecord(*keys_[k], recordCount_, [&](int32_t r) {
+        if (inverse_->GetEntry(r) != k) {
+          QmRaiseDamagedIndex(stream, "its record-to-key map gives record %d key %d, but key %d holds it", r,
+                              inverse_->GetEntry(r), k);
+        }
+        ++held;
+      });
+    }
+    int64_t mapped = 0;
+    for (int32_t r = 1; r <= recordCount_; ++r) {
+      mapped += inverse_->GetEntry(r) >= 0 ? 1 : 0;
+    }
+    if (mapped != held) {
+      QmRaiseDamagedIndex(stream, "its record-to-key map gives keys to %lld records, but the keys hold %lld",
+                          static_cast<long long>(mapped), static_cast<long long>(held));
+    }
+  } else if (GetNumKeys() > 1) {
+    QmSet seen(recordCount_, false);
+    for (int32_t k = 0; k < GetNumKeys(); ++k) {
+      ForEachRecord(*keys_[k], recordCount_, [&](int32_t r) {
+        if (seen.GetIsInSet(r)) {
+          QmRaiseDamagedIndex(stream, "its record %d is held by two keys, the second key %d", r, k);
+        }
+        seen.SelectRecord(r, true);
+      });
+    }
+  }
+}
 
 void QmIndex::Write(QmOutputStreamInterface& stream, int16_t version) try {
   if (!IsReadableVersion(version)) {

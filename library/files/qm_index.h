@@ -11,7 +11,8 @@
 // key length (16 bits, the record key's GetLength), record count N, key count K, the K keys in key order
 // (qm_index_key.h), then from version 420 on a byte 1 or 0 telling whether an inverse index follows: N + 1 entries
 // in the vector array form (510) or bare (420). The reader refuses a file whose header, counts, record lists, sets,
-// key order or inverse entries do not fit together, naming the file.
+// key order or inverse entries do not fit together (a record held by two keys, a map entry that names another key
+// than the one holding the record), naming the file.
 #pragma once
 
 #include <cstdint>
@@ -117,6 +118,9 @@ class QmIndex {
   void BuildAlternateOrderArray();
   // Inserts a new key at position in the keys (and the alternate order); raises the inverse entries at or above it.
   void InsertKey(std::unique_ptr<QmIndexKey> key, int32_t position);
+  // Refuses as damaged keys that share a record, and a record-to-key map that does not give every record the key
+  // that holds it.
+  void CheckKeyRecords(QmInputStreamInterface& stream);
   // The keys (in the order asked for) from the lower bound of low to the upper bound of high (only the equal key's
   // when high is null); each is handed to visit.
   template <class Visit>

@@ -18,6 +18,8 @@ class QmInverseIndex {
   // Entry r; r outside 0..N raises "Index %d out of range; array is from %d to %d", a record without a key "No key
   // set for record %d".
   int32_t GetKeyNumber(int32_t record) const;
+  // Entry r as it is, -1 for a record without a key; r must lie in 0..N.
+  int32_t GetEntry(int32_t record) const noexcept { return entries_[static_cast<size_t>(record)]; }
   void SetKey(int32_t record, int32_t key);
   // A new entry key at position r; later entries move up.
   void InsertRecord(int32_t record, int32_t key);

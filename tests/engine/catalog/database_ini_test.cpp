@@ -22,6 +22,8 @@ TEST(ClassifySection, TellsTheKindsByTheirNames) {
   const Case cases[] = {
       {"[Database 1]", 0, kDatabaseList, 12, 0, ""},
       {"[Database12]", 0, kDatabaseList, 12, 11, ""},
+      // The smallest number a name can give, less one, is still held at the bound (its low 16 bits are 0).
+      {"[Database-99999999999]", 0, kDatabaseList, 12, 0, ""},
       {"[ExpectedRateTable 3]", 1, kExpectedRateList, 12, 2, ""},
       {"[ReferentRateTable 2]", 1, kReferentRateList, 12, 1, ""},
       {"[StdMilID.7]", 5, kStdPopulationList, 7, 0, ""},

@@ -174,7 +174,9 @@ TEST(QmTableDescTest, DamagedDescriptorsRaise) {
 
   // The labels part after the descriptor's header, name label, texts and flags.
   const std::string head = good.substr(0, 6 + 26 + 4 + 4 + 2);
-  for (const auto& [columns, rows] : {std::pair{-1, 0}, std::pair{0, -1}, std::pair{2000000, 0}}) {
+  // A negative count with a large one beside it must not pass as their small sum.
+  for (const auto& [columns, rows] : {std::pair{-1, 0}, std::pair{0, -1}, std::pair{2000000, 0},
+                                      std::pair{-1000000, 1000001}, std::pair{1000001, -1000000}}) {
     const std::string damaged = head + RecordBytes().I16(0).I32(columns).I32(rows).Zeros(64).Bytes();
     EXPECT_EQ(RaisedMessage([&] { read.Read(*StreamOf(damaged)); }).rfind("Invalid count", 0), 0u);
   }

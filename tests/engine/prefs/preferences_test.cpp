@@ -295,6 +295,8 @@ TEST_F(Preferences, UserFolderDefaultsToTheDocumentsFolder) {
       {"XDG_DOCUMENTS_DIR=\"relative/docs\"\n", Home() + "/"},
       {"XDG_DOCUMENTS_DIR=\"$HOMEWORK/docs\"\n", Home() + "/"},
       {"XDG_DOCUMENTS_DIR=$HOME/unquoted\n", Home() + "/"},
+      // A damaged line whose folder holds a zero byte names none; the line before it stands.
+      {"XDG_DOCUMENTS_DIR=\"/srv/docs\"\nXDG_DOCUMENTS_DIR=\"$HOME/a" + std::string(1, '\0') + "b\"\n", "/srv/docs/"},
   };
   prefs_test::ProfileFixture::MakeFolder(Config());
   for (const auto& [dirs, expected] : cases) {

@@ -217,6 +217,16 @@ TEST_F(IndexFileTest, DamagedIndexFilesAreRefusedClearly) {
   std::vector<int32_t> shortInverse(inverse.begin(), inverse.end() - 1);
   std::vector<int32_t> wrongKey = inverse;
   wrongKey[7] = 5;
+  std::vector<int32_t> otherKey = inverse;
+  otherKey[7] = 0;
+  // Keys -4000 on records 1 and 2 and 0 on record 3 alone, with a map that gives record 4 a key as well; and keys
+  // that share record 2.
+  const std::string head = Bytes().Header(3, 510, 'S', 2, 40, 2).data;
+  const std::string keysOnThree = Bytes().I16(-4000).U8(0).List({1, 2}).I16(0).U8(0).List({3}).data;
+  std::vector<int32_t> extraRecord(41, -1);
+  extraRecord[1] = extraRecord[2] = 0;
+  extraRecord[3] = extraRecord[4] = 1;
+  const std::string overlapping = Bytes().I16(-4000).U8(0).List({1, 2}).I16(0).U8(0).List({2, 3}).data;
   const std::string set39 = Bytes().I32(11).I16(400).I32(39).I32(5).I32(0).U8(0).U8(5).data;
   const std::vector<std::pair<std::string, std::string>> cases = {
       {Bytes().Header(4, 510, 'S', 2, 40, 2).TwoKeys().U8(0).data, "Invalid header found"},
@@ -243,6 +253,11 @@ TEST_F(IndexFileTest, DamagedIndexFilesAreRefusedClearly) {
        "inverse index has 40 entries (the first -1) for 40 records"},
       {Bytes().Header(3, 510, 'S', 2, 40, 2).TwoKeys().U8(1).List(wrongKey).data,
        "inverse index maps record 7 to key 5, outside -1 to 1"},
+      {Bytes().Header(3, 510, 'S', 2, 40, 2).TwoKeys().U8(1).List(otherKey).data,
+       "is damaged: its record-to-key map gives record 7 key 0, but key 1 holds it"},
+      {head + keysOnThree + Bytes().U8(1).List(extraRecord).data,
+       "is damaged: its record-to-key map gives keys to 4 records, but the keys hold 3"},
+      {head + overlapping + Bytes().U8(0).data, "is damaged: its record 2 is held by two keys, the second key 1"},
   };
   for (const auto& [bytes, message] : cases) {
     SCOPED_TRACE(message);

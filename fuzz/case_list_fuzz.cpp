@@ -1,0 +1,67 @@
+// Case-listing table files: "Vlm", the version, the session record, the table's descriptor in the stream form of
+// ini documents, then the records. An opened file gives the session record as a session writes it back (it reads
+// again into the same bytes), and the table's records are the file's bytes after the descriptor: as many whole
+// records as they hold, each record's image the bytes at its place, walking forward and backward.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/calc/case_list_header.h"
+#include "engine/session/session.h"
+#include "fuzz/cbf_tables.h"
+#include "fuzz/fuzz_target.h"
+#include "library/drivers/cbf_file.h"
+#include "library/files/qm_file_record.h"
+
+namespace {
+
+using orbalux_fuzz::Check;
+
+std::string Record(const TSession& session) {
+  return record_test::Written([&](QmMemoryStream& stream) { session.Write(stream); });
+}
+
+}  // namespace
+
+ORBALUX_FUZZ_TARGET(case_list) {
+  const std::filesystem::path path = orbalux_fuzz::ScratchFolder() / "listing.vlm";
+  orbalux_fuzz::WriteFile(path, input);
+  TSession session;
+  CBFFile file;
+  int16_t result = kCaseListNoFile;
+  try {
+    result = ReadCaseListMatrixHeader(path.c_str(), session, file);
+  } catch (const TSession::xInvalidFile&) {
+    return;
+  } catch (const QmException&) {
+    return;
+  }
+  if (result != kCaseListOpened) {
+    Check(result == kCaseListNotATable || result == kCaseListWrongVersion, "an existing file was not found");
+    return;
+  }
+  const std::string written = Record(session);
+  TSession reread;
+  orbalux_fuzz::ReadWhole(written, [&](QmMemoryStream& stream) { reread.Read(stream); });
+  Check(Record(reread) == written, "a session record written, read and written again differs");
+
+  const auto offset = static_cast<size_t>(file.GetOffset());
+  const auto length = static_cast<size_t>(file.GetRecordLength());
+  Check(offset <= input.size() && length > 0, "the records do not start inside the file");
+  const std::string_view records = input.substr(offset);
+  Check(static_cast<size_t>(file.GetNumRecords()) == records.size() / length,
+        "the record count is not the bytes after the descriptor over the record length");
+  const std::unique_ptr<QmFileRecord> record = file.GetNewRecord();
+  const auto checkImage = [&](int32_t n) {
+    file.GotoRecord(n, record.get());
+    Check(orbalux_fuzz::RecordImage(*record) == records.substr((static_cast<size_t>(n) - 1) * length, length),
+          "a record's bytes differ from the file's");
+  };
+  for (int32_t n = 1; n <= file.GetNumRecords(); ++n) {
+    checkImage(n);
+  }
+  for (int32_t n = file.GetNumRecords(); n >= 1; --n) {
+    checkImage(n);
+  }
+  orbalux_fuzz::RecordContents(file);
+}

@@ -1,0 +1,187 @@
+// What a server answers a client socket on a plain connection: the input is sent by a server that then closes the
+// connection, and the client reads a status, an integer and a string, again and again. Every value it reads is the one
+// the answer's layout gives (integers 4 bytes little-endian; a string its byte count and bytes, cut at a zero byte,
+// none for a count of 0 or below; a status 0, or its code and the server's text as a string). It stops exactly where
+// the layout says: at a status other than 0, which it raises with that code and text; at a value cut short; at a string
+// over its limit.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/server/pc_sock.h"
+#include "fuzz/fuzz_target.h"
+#include "library/core/qm_orbalux_exception.h"
+
+namespace {
+
+using orbalux_fuzz::Check;
+
+// The values read, one line each, and how the reading ended: "code <code>: <message>", where a message "*" stands
+// for any (the client's own words for a value cut short or too long).
+using Reading = std::vector<std::string>;
+
+bool Matches(const Reading& read, const Reading& expected) {
+  if (read.size() != expected.size() || read.empty()) {
+    return false;
+  }
+  const std::string& last = expected.back();
+  const bool anyMessage = last.size() >= 3 && last.compare(last.size() - 3, 3, ": *") == 0;
+  return std::equal(read.begin(), read.end() - 1, expected.begin()) &&
+         (anyMessage ? read.back().compare(0, last.size() - 1, last, 0, last.size() - 1) == 0 : read.back() == last);
+}
+
+// The answer's values from its layout.
+class Layout {
+ public:
+  explicit Layout(std::string_view bytes) : bytes_(bytes) {}
+
+  Reading Read() {
+    Reading values;
+    for (;;) {
+      int32_t status = 0;
+      if (!Int(status, values)) {
+        return values;
+      }
+      if (status != 0) {
+        std::string text;
+        if (String(text, values)) {
+          values.push_back("code " + std::to_string(status) + ": " + text);
+        }
+        return values;
+      }
+      int32_t value = 0;
+      std::string text;
+      if (!Int(value, values) || !String(text, values)) {
+        return values;
+      }
+      values.push_back("int " + std::to_string(value) + " string " + text);
+    }
+  }
+
+ private:
+  bool Int(int32_t& value, Reading& values) {
+    if (bytes_.size() < 4) {
+      values.push_back("code -6: *");
+      return false;
+    }
+    value = static_cast<int32_t>(orbalux_fuzz::LittleEndianAt(bytes_, 0));
+    bytes_.remove_prefix(4);
+    return true;
+  }
+
+  bool String(std::string& text, Reading& values) {
+    int32_t length = 0;
+    if (!Int(length, values)) {
+      return false;
+    }
+    if (length <= 0) {
+      return true;
+    }
+    if (length > PCSock::kMaxStringLength) {
+      values.push_back("code -6: *");
+      return false;
+    }
+    if (bytes_.size() < static_cast<size_t>(length)) {
+      values.push_back("code -8: *");
+      return false;
+    }
+    const std::string whole(bytes_.substr(0, static_cast<size_t>(length)));
+    text = whole.substr(0, std::strlen(whole.c_str()));
+    bytes_.remove_prefix(static_cast<size_t>(length));
+    return true;
+  }
+
+  std::string_view bytes_;
+};
+
+// A listening socket on the loopback interface, made once: every input is one connection to it.
+class Listener {
+ public:
+  Listener() {
+    socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (socket_ == -1 || bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        listen(socket_, 4) != 0 || getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      orbalux_fuzz::Fail("no listening socket");
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  ~Listener() { close(socket_); }
+
+  uint16_t Port() const noexcept { return port_; }
+  // The connection a client made; it has connected already, so this does not wait.
+  int Accept() const { return accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC); }
+
+ private:
+  int socket_ = -1;
+  uint16_t port_ = 0;
+};
+
+// The values a client reads from a server that sends bytes and closes the connection.
+Reading ClientReading(const std::string& bytes) {
+  static const Listener listener;
+  PCSock socket;
+  socket.Connect("127.0.0.1", listener.Port());
+  socket.SetTimeout(1000);
+  const int server = listener.Accept();
+  if (server == -1) {
+    orbalux_fuzz::Fail("the client's connection was not accepted");
+  }
+  std::thread sender([server, &bytes] {
+    for (size_t sent = 0; sent < bytes.size();) {
+      const ssize_t piece = send(server, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (piece <= 0) {
+        break;
+      }
+      sent += static_cast<size_t>(piece);
+    }
+    close(server);
+  });
+  Reading values;
+  try {
+    for (;;) {
+      socket.ReadStatus();
+      const int32_t value = socket.ReadInt();
+      QmString text;
+      socket.ReadString(text);
+      values.push_back("int " + std::to_string(value) + " string " + text.GetCString());
+    }
+  } catch (const QmOrbaluxException& refusal) {
+    values.push_back("code " + std::to_string(refusal.GetCode()) + ": " + refusal.GetErrorMessage());
+  }
+  socket.CloseSocket();
+  sender.join();
+  return values;
+}
+
+}  // namespace
+
+ORBALUX_FUZZ_TARGET(replies) {
+  constexpr size_t kMaxBytes = 64 * 1024;
+  const std::string bytes(input.substr(0, kMaxBytes));
+  const Reading read = ClientReading(bytes);
+  const Reading expected = Layout(bytes).Read();
+  if (!Matches(read, expected)) {
+    std::string both = "the client read other values than the answer holds:";
+    for (const Reading* reading : {&read, &expected}) {
+      both += "\n";
+      for (const std::string& line : *reading) {
+        both += line + "; ";
+      }
+    }
+    orbalux_fuzz::Fail(both);
+  }
+}
