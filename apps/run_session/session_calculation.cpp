@@ -6,7 +6,7 @@
 
 namespace run_session {
 
-std::unique_ptr<SessionCalculation> MakeSessionCalculation(const TSession& session) try {
+std::unique_ptr<SessionCalculation> MakeSessionCalculation(const TSession& session, bool) try {
   QmString kind;
   QmException::ThrowFormatted("The calculation of %s sessions is not supported yet", "SessionCalculation",
                               session.GetSessionTypeName(kind).GetCString());

@@ -25,8 +25,8 @@ class SessionCalculation {
   virtual std::unique_ptr<SessionResult> ReadResult(const char* outputFile, const TSession& session) = 0;
 };
 
-// The calculation of the session's kind, reporting its progress on the standard error. Another kind raises "The
-// calculation of <kind> sessions is not supported yet".
-std::unique_ptr<SessionCalculation> MakeSessionCalculation(const TSession& session);
+// The calculation of the session's kind, reporting its progress on the standard error when asked. Another kind
+// raises "The calculation of <kind> sessions is not supported yet".
+std::unique_ptr<SessionCalculation> MakeSessionCalculation(const TSession& session, bool showProgress);
 
 }  // namespace run_session

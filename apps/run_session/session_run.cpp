@@ -28,7 +28,7 @@ void WriteWholeFile(const std::string& fileName, const std::string& text) {
 int32_t RunSession(const RunSessionCommand& command) try {
   TSession session;
   ReadSessionFile(command.session.c_str(), session);
-  const std::unique_ptr<SessionCalculation> calculation = MakeSessionCalculation(session);
+  const std::unique_ptr<SessionCalculation> calculation = MakeSessionCalculation(session, true);
   const TemporaryFile output;
   const int32_t code = RunCancellable([&] { return calculation->Calculate(output.Name().c_str()); },
                                       [&] { calculation->Cancel(); });
