@@ -4,7 +4,9 @@
 //   BM_StreamRead      the file read start to end through the driver's stream (QmIO) in 64000-byte pieces;
 //   BM_RecordWalk      GotoRecord of every record in turn, nothing taken from the records;
 //   BM_GetFieldsWalk   the calculation's walk: every record in turn, 10 fields taken with one GetFields each;
-//   BM_SelectionWalk   the same walk through the file's navigation over its selection (all records selected).
+//   BM_SelectionWalk   the same walk through the file's navigation over its selection (all records selected);
+//   BM_ColumnWalk      the record loop's walk: the selection read in batches of runs of selected records and the same
+//                      10 fields decoded column by column (CBFBatchReader, CBFColumnDecoder).
 // Each reports bytes and records per second. The file stays in the page cache between runs (a first walk warms it).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -18,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "library/drivers/cbf_batch_reader.h"
+#include "library/drivers/cbf_column_decoder.h"
 #include "library/drivers/cbf_file.h"
 #include "library/drivers/cbf_rec.h"
 #include "library/io/qm_io.h"
@@ -236,5 +240,36 @@ void BM_SelectionWalk(benchmark::State& state) {
   Report(state, file.Bytes());
 }
 BENCHMARK(BM_SelectionWalk)->Unit(benchmark::kMillisecond);
+
+void BM_ColumnWalk(benchmark::State& state) {
+  const BenchFile& file = TheFile();
+  CBFFile cbf(file.DataPath().c_str(), QM_IO_READ);
+  // The walk's targets by type: numbers 1, 2 and 4 into doubles, bit strings 6 and 7 into 16 bits, the rest 32 bits.
+  std::vector<CBFColumn> columns;
+  for (size_t i = 0; kWalkFields[i] != CBFRec::kEndOfFields; ++i) {
+    const CBFColumnType type = i == 1 || i == 2 || i == 4 ? CBFColumnType::kDouble
+                               : i == 6 || i == 7         ? CBFColumnType::kInt16
+                                                          : CBFColumnType::kInt32;
+    columns.push_back({kWalkFields[i], type});
+  }
+  const CBFColumnDecoder decoder(cbf, columns);
+  CBFBatchReader reader(cbf);
+  std::vector<std::vector<double>> storage(columns.size(), std::vector<double>(reader.GetCapacity()));
+  std::vector<void*> outputs;
+  for (std::vector<double>& column : storage) {
+    outputs.push_back(column.data());
+  }
+  int64_t checksum = 0;
+  for (auto _ : state) {
+    reader.Rewind();
+    for (int32_t count; (count = reader.Next()) > 0;) {
+      decoder.Decode(reader.GetRecords(), count, outputs.data());
+      checksum += static_cast<const int32_t*>(outputs[0])[count - 1];
+    }
+    benchmark::DoNotOptimize(checksum);
+  }
+  Report(state, file.Bytes());
+}
+BENCHMARK(BM_ColumnWalk)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr char kSignature[] = "Vlm";
-constexpr int16_t kVersion = 100;
 // The signature's three letters and two more bytes.
 constexpr int32_t kShortestFile = 5;
 
@@ -27,10 +25,10 @@ int16_t ReadCaseListMatrixHeader(const char* fileName, TSession& session, CBFFil
   QmIO stream(fileName, QM_IO_READ);
   char signature[10] = {};
   stream.Read(signature, 4, false);
-  if (std::strcmp(signature, kSignature) != 0) {
+  if (std::strcmp(signature, kCaseListSignature) != 0) {
     return kCaseListNotATable;
   }
-  if (stream.ReadShort() != kVersion) {
+  if (stream.ReadShort() != kCaseListVersion) {
     return kCaseListWrongVersion;
   }
   try {

@@ -8,6 +8,10 @@
 class CBFFile;
 class TSession;
 
+// The container's signature (with its zero byte, 4 bytes) and version.
+inline constexpr char kCaseListSignature[] = "Vlm";
+inline constexpr int16_t kCaseListVersion = 100;
+
 // What ReadCaseListMatrixHeader answers.
 enum TCaseListHeaderResult : int16_t {
   kCaseListOpened = 0,

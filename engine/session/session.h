@@ -142,6 +142,25 @@ class TSession {
   const char* GetTitleLine(int32_t index) const noexcept;
   void RemoveAllTitleLines() noexcept { titleLines_.clear(); }
 
+  // Selection clauses and table sizes (session_selection.cpp); they only read the session.
+  // The "~"-separated names of special string index (link fields, person-ID fields), empty ones dropped.
+  std::vector<std::string> GetSpecialStringNames(int32_t index) const;
+  // Special string index cut at its first "~" when that lies after the first character; out holds the text.
+  const char* GetSpecialVariable(int32_t index, QmString& out) const;
+  // The exclusion clause "{main.<variable>}=<value>" of a special string "variable~value~value...": valuePosition
+  // counts the "~"-separated parts from 1 for the variable (2 takes the first value). Too few parts raise "Invalid
+  // Exclusion Statement Found", an empty variable "No Variable in Exclusion Statement", an empty value "No Value in
+  // Exclusion Statement" (class text "Special Variable #" and the index).
+  const char* GetSpecialSubset(int32_t index, QmString& out, int32_t valuePosition) const;
+  // The statement of the first subset of the type with the geographic, malignant, age, sex and limited-use clauses
+  // that the session's kind and parameters call for; the rate calculation sets the population flag for the primary
+  // statement of its population files.
+  const char* GetSelectionStatement(int32_t subsetType, QmString& out, bool populationFlag) const;
+  // 1 when the session's result is a case listing, else 0.
+  int32_t IsCaseListing() const noexcept;
+  // The number of cells of the result along a dimension.
+  double GetDimensionSize(int32_t dimension) const;
+
   // With a session: a copy of it becomes the nested session (made when there is none); with null: none.
   void SetRateSession(const TSession* other);
   TSession* GetRateSession() const noexcept { return rateSession_.get(); }

@@ -366,12 +366,13 @@ QM_TRAIL("GetIsInSet()", kClass)
 // Bit scans: the first (last) position at or after (at or before) from whose bit equals selected, or -1. Whole
 // words without a candidate are skipped; the bits beyond the record count are 0, so an inverted word shows them
 // as candidates, which the forward scan then refuses.
-int64_t QmSet::ScanForward(int64_t from, bool selected) {
-  if (from >= recordCount_) {
+int64_t QmSet::ScanForward(int64_t from, bool selected, int64_t end) {
+  end = std::min<int64_t>(end, recordCount_);
+  if (from >= end) {
     return -1;
   }
   const uint64_t flip = selected ? 0 : kAllBits;
-  const int64_t lastWord = (int64_t{recordCount_} - 1) / 64;
+  const int64_t lastWord = (end - 1) / 64;
   int64_t word = from / 64;
   uint64_t bits = (LoadWord(word) ^ flip) & (kAllBits >> (from % 64));
   while (bits == 0) {
@@ -381,7 +382,7 @@ int64_t QmSet::ScanForward(int64_t from, bool selected) {
     bits = LoadWord(word) ^ flip;
   }
   const int64_t position = 64 * word + std::countl_zero(bits);
-  return position < recordCount_ ? position : -1;
+  return position < end ? position : -1;
 }
 
 int64_t QmSet::ScanBackward(int64_t from, bool selected) {
@@ -412,6 +413,15 @@ int32_t QmSet::GetNextNotInSet(int32_t record) try {
   }
   ExpandIfCompressed();
   return static_cast<int32_t>(ScanForward(std::max(record, 0), false) + 1);
+}
+QM_TRAIL("GetNextNotInSet()", kClass)
+
+int32_t QmSet::GetNextNotInSet(int32_t record, int32_t last) try {
+  if (record >= recordCount_) {
+    return 0;
+  }
+  ExpandIfCompressed();
+  return static_cast<int32_t>(ScanForward(std::max(record, 0), false, last) + 1);
 }
 QM_TRAIL("GetNextNotInSet()", kClass)
 

@@ -51,6 +51,8 @@ class QmSet {
   // The smallest selected (unselected) record above record, 0 when there is none.
   int32_t GetNextInSet(int32_t record);
   int32_t GetNextNotInSet(int32_t record);
+  // The same, looking no further than record last: 0 when records record + 1 to last are all selected.
+  int32_t GetNextNotInSet(int32_t record, int32_t last);
   // The greatest selected (unselected) record below record, 0 when there is none.
   int32_t GetPreviousInSet(int32_t record);
   int32_t GetPreviousNotInSet(int32_t record);
@@ -112,7 +114,8 @@ class QmSet {
   void ClearBeyondRecords();
   bool GetBit(int64_t position);
   void SetBit(int64_t position, bool selected);
-  int64_t ScanForward(int64_t from, bool selected);
+  // The first position from from on (and before end) whose bit is selected, -1 when there is none.
+  int64_t ScanForward(int64_t from, bool selected, int64_t end = INT64_MAX);
   int64_t ScanBackward(int64_t from, bool selected);
   int64_t CountRange(int64_t first, int64_t last);
   // The steps-th selected record above (below) record, 0 when there are fewer.

@@ -33,6 +33,12 @@ inline void CBFWriteWord16(uint8_t* bytes, uint16_t word) noexcept {
   bytes[1] = static_cast<uint8_t>(word);
 }
 
+// The sign-magnitude word of a Number field with a divisor, as a signed integer.
+inline int32_t CBFSignedMagnitude(uint32_t word) noexcept {
+  const auto magnitude = static_cast<int32_t>(word & 0x7FFFFFFFu);
+  return (word & 0x80000000u) != 0 ? -magnitude : magnitude;
+}
+
 // The value of a Number word: plus or minus the magnitude / divisor, or the two's-complement integer when the
 // divisor is 0. A magnitude of 0 is +0 whatever the sign bit (and the divisor's sign) say.
 inline double CBFDecodeNumber(uint32_t word, int32_t divisor) noexcept {

@@ -370,6 +370,21 @@ void CBFFile::GotoRecord(int32_t recordNumber, QmFileRecord* record) try {
 }
 QM_TRAIL("GotoRecord()", kClassName)
 
+void CBFFile::ReadRecords(int32_t first, int32_t count, uint8_t* buffer) try {
+  QmIO& stream = Stream();
+  const int64_t last = int64_t{first} + count - 1;
+  if (count < 1 || first < 1 || last > recordCount_) {
+    QmThrowFileError(kClassName, GetFullPath(), "Records %d to %lld are not in the file; its records are 1 to %d",
+                     first, static_cast<long long>(last), recordCount_);
+  }
+  const int64_t bytes = int64_t{count} * recordLength_;
+  if (bytes > std::numeric_limits<uint32_t>::max()) {
+    QmException::ThrowFormatted("Cannot read %d records of %d bytes in one read", kClassName, count, recordLength_);
+  }
+  stream.ReadFrom(RecordPosition(first), buffer, static_cast<uint32_t>(bytes), true);
+}
+QM_TRAIL("ReadRecords()", kClassName)
+
 void CBFFile::WriteRecordAt(int32_t recordNumber, QmFileRecord& record, QmFileRecord* oldRecord) {
   QmIO& stream = Stream();
   CheckRecord(record);

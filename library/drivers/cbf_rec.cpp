@@ -404,12 +404,6 @@ QM_TRAIL("WriteRecord()", kClassName)
 
 namespace {
 
-// The sign-magnitude word of a Number field as a signed integer.
-inline int32_t SignedMagnitude(uint32_t word) {
-  const auto magnitude = static_cast<int32_t>(word & 0x7FFFFFFFu);
-  return (word & 0x80000000u) != 0 ? -magnitude : magnitude;
-}
-
 // A Number value into the first target the entry sets: 32-bit (rounded), double, 16-bit (rounded).
 inline void StoreNumber(const CBFFieldTarget& target, int32_t rounded, double value) {
   if (target.longValue != nullptr) {
@@ -445,14 +439,14 @@ void CBFRec::GetFields(const CBFFieldTarget* targets, const uint16_t* fieldNumbe
         break;
       }
       case Kind::kNumberUnit: {
-        const int32_t value = SignedMagnitude(CBFReadWord32(bytes + plan.offset));
+        const int32_t value = CBFSignedMagnitude(CBFReadWord32(bytes + plan.offset));
         StoreNumber(target, value, value);
         break;
       }
       case Kind::kNumberScaled: {
         const uint32_t word = CBFReadWord32(bytes + plan.offset);
         if (target.number != nullptr && target.longValue == nullptr) {
-          *target.number = SignedMagnitude(word) / plan.divisorValue;
+          *target.number = CBFSignedMagnitude(word) / plan.divisorValue;
         } else {
           StoreNumber(target, CBFRoundedNumber(word, plan.divisor), 0.0);
         }

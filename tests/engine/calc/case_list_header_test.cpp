@@ -20,13 +20,12 @@ using io_test::TempDir;
 using io_test::WriteAll;
 using record_test::WriteCaseListFile;
 
-class LibraryStart : public ::testing::Environment {
- public:
-  void SetUp() override { QmInitializeLibrary(); }
-  void TearDown() override { QmShutdownLibrary(); }
+// The library started for each test, as the other tests of this program start it.
+class CaseListHeader : public ::testing::Test {
+ protected:
+  CaseListHeader() { QmInitializeLibrary(); }
+  ~CaseListHeader() override { QmShutdownLibrary(); }
 };
-
-[[maybe_unused]] ::testing::Environment* const theLibrary = ::testing::AddGlobalTestEnvironment(new LibraryStart);
 
 TSession Listing() {
   TSession session(8);
@@ -35,7 +34,7 @@ TSession Listing() {
   return session;
 }
 
-TEST(CaseListHeader, OpensTheSessionAndTheRecordsAfterTheDescriptor) {
+TEST_F(CaseListHeader, OpensTheSessionAndTheRecordsAfterTheDescriptor) {
   TempDir dir;
   const TSession listing = Listing();
   const std::string path = WriteCaseListFile(dir.Path(), "cases", &listing);
@@ -51,7 +50,7 @@ TEST(CaseListHeader, OpensTheSessionAndTheRecordsAfterTheDescriptor) {
   EXPECT_STREQ(site, "Breast");
 }
 
-TEST(CaseListHeader, AnswersForMissingForeignAndOtherVersionFiles) {
+TEST_F(CaseListHeader, AnswersForMissingForeignAndOtherVersionFiles) {
   TempDir dir;
   const TSession listing = Listing();
   WriteAll(dir.Path("four.vlm"), std::string("Vlm\0", 4));
@@ -77,7 +76,7 @@ TEST(CaseListHeader, AnswersForMissingForeignAndOtherVersionFiles) {
   }
 }
 
-TEST(CaseListHeader, ADamagedDescriptorRaises) {
+TEST_F(CaseListHeader, ADamagedDescriptorRaises) {
   TempDir dir;
   const TSession listing = Listing();
   const std::string path = WriteCaseListFile(dir.Path(), "cut", &listing);

@@ -161,6 +161,9 @@ void ExpectMatches(QmSet& set, const Model& model, std::mt19937& random) {
     const int32_t r = anyRecord(random);
     ASSERT_EQ(set.GetNextInSet(r), model.Next(r, true)) << "from " << r;
     ASSERT_EQ(set.GetNextNotInSet(r), model.Next(r, false)) << "from " << r;
+    const int32_t last = std::uniform_int_distribution<int32_t>(-1, size + 2)(random);
+    const int32_t bounded = model.Next(r, false);
+    ASSERT_EQ(set.GetNextNotInSet(r, last), bounded <= last ? bounded : 0) << "from " << r << " to " << last;
     ASSERT_EQ(set.GetPreviousInSet(r), model.Previous(r, true)) << "from " << r;
     ASSERT_EQ(set.GetPreviousNotInSet(r), model.Previous(r, false)) << "from " << r;
     const int32_t count = model.Count();

@@ -1,0 +1,240 @@
+// TCalc: the base of every local calculation (rate and frequency, case listing, survival, prevalence, MP-SIR). It
+// holds the calculation's own copy of the session, the progress reporter that carries progress and the cancel
+// request between the job's worker thread and its job window, the record source of the current run, and the
+// calculation variables (TCalcVar) that turn a record's values into flat cell indexes of the result table.
+//
+// The job window builds one calculation on the GUI thread, runs Calculate on its worker thread (nothing else is
+// called meanwhile except Cancel, from the GUI thread) and deletes it after the run. Calculate returns a result code
+// (the constants below).
+//
+// The record loop every calculation follows for each record, over n variables from the first variable:
+//   1. the record source delivers the record's values into the current values (the row index of each variable);
+//   2. SetMergedVarOffsets fills the row of each merged variable from its group record sets;
+//   3. IsRecordExcluded skips a record with a value outside a variable's rows (counted as invalid) or in no group;
+//   4. otherwise GetCellIndex gives a cell for each combination of the record's groups, NextCombination turning the
+//      positions like an odometer whose last variable turns fastest.
+// ForEachSelectedRecord and VisitCells run that loop over the record source's batch walk.
+//
+// Selection (calc_selection.cpp): the session's statements select each data file's records through the search
+// (calc_search.h), person selection and take-first-match keep or drop records per person, and the group record sets
+// of merged variables are built per data file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/calc/calc_progress.h"
+#include "engine/calc/calc_var.h"
+#include "engine/catalog/fld_val.h"
+#include "engine/catalog/ob_calc_database.h"
+#include "engine/session/session.h"
+
+class QmFile;
+class QmSet;
+class TCalcSearch;
+
+class TCalc {
+ public:
+  // Result codes of Calculate.
+  static constexpr int32_t kNoError = 0;
+  static constexpr int32_t kMemory = 11;
+  static constexpr int32_t kInvalidSearch = 50;
+  static constexpr int32_t kInvalidData = 51;
+  static constexpr int32_t kFileOpen = 52;
+  static constexpr int32_t kWritingMatrix = 53;
+  static constexpr int32_t kLogon = 54;
+  static constexpr int32_t kUserCancel = 55;
+  static constexpr int32_t kVariableNotFound = 56;
+  static constexpr int32_t kSizeLimit = 57;
+
+  // Copies the session; progress goes to the job window's sink (none: nowhere).
+  TCalc(const TSession* session, TCalcProgressSink* window);
+  TCalc(const TCalc&) = delete;
+  TCalc& operator=(const TCalc&) = delete;
+  virtual ~TCalc();
+
+  // Runs the whole calculation on the worker thread, writing its output to the named file; returns a result code.
+  virtual int32_t Calculate(const char* tempMatrixName) = 0;
+
+  // From the GUI thread: the calculation stops at its next test with code 55.
+  void Cancel() noexcept;
+  bool IsRunning() const noexcept { return progress_ != nullptr && !progress_->IsCancelled(); }
+  void UpdateProgress(const char* text, int16_t percent);
+  QmCalcProgress& GetProgress() noexcept { return *progress_; }
+  // The calculation's own session.
+  TSession& GetSession() noexcept { return session_; }
+  // The search the selections run through (not owned; it must outlive the calculation).
+  void SetSearch(TCalcSearch& search) noexcept { search_ = &search; }
+
+  void SetNumVars(int16_t n) noexcept { varCount_ = n; }
+  int16_t GetNumVars() const noexcept { return varCount_; }
+  TCalcVar& GetVar(int32_t index) const;
+  // The stride of variable n (absolute index).
+  int32_t GetVarMultiplier(int16_t n) const;
+  // The flat cell index of the current record over the n variables from the first variable.
+  int32_t GetCellIndex(int16_t n) const noexcept {
+    int32_t cell = 0;
+    for (int16_t i = 0; i < n; ++i) {
+      cell += vars_[static_cast<size_t>(firstVar_ + i)]->OffsetAt(currentValues_[static_cast<size_t>(i)]);
+    }
+    return cell;
+  }
+  // Advances the positions of the n variables like an odometer (the last turns fastest); false when every
+  // combination has been visited and all positions are back at 0.
+  bool NextCombination(int16_t n) noexcept {
+    for (int16_t i = n; i-- > 0;) {
+      if (vars_[static_cast<size_t>(firstVar_ + i)]->NextPosition(currentValues_[static_cast<size_t>(i)])) {
+        return true;
+      }
+    }
+    return false;
+  }
+  // Whether the record is skipped: a value outside a variable's rows (counted as invalid) or in no group.
+  bool IsRecordExcluded(int16_t n) noexcept {
+    for (int16_t i = 0; i < n; ++i) {
+      const TCalcVar& var = *vars_[static_cast<size_t>(firstVar_ + i)];
+      const int32_t value = currentValues_[static_cast<size_t>(i)];
+      if (value < 0 || value >= var.GetRowCount()) {
+        ++invalidRecords_;
+        return true;
+      }
+      if (var.OffsetAt(value) == -1) {
+        return true;
+      }
+    }
+    return false;
+  }
+  void ScaleVarOffsets();
+  int32_t GetInvalidRecordCount() const noexcept { return invalidRecords_; }
+
+  // Steps 3 and 4 of the record loop for the current values: visit(cell) for each cell the record reaches.
+  template <class Visit>
+  void VisitCells(int16_t n, Visit&& visit) {
+    if (IsRecordExcluded(n)) {
+      return;
+    }
+    do {
+      visit(GetCellIndex(n));
+    } while (NextCombination(n));
+  }
+  // Steps 2 to 4 for the count records of the record source's current batch: visit(cell, row) for each cell a record
+  // reaches. The variables' values are taken from the batch's columns one variable at a time over all its records; a
+  // record whose values lie in several groups turns the odometer on its own, and with merged variables (or a
+  // variable without a column) every record goes through the record loop itself.
+  template <class Visit>
+  void VisitBatchCells(int16_t n, int32_t count, Visit&& visit) {
+    if (!ComputeBatchCells(n, count)) {
+      for (int32_t row = 0; row < count; ++row) {
+        recordSource_->DeliverBatchRecord(row);
+        SetMergedVarOffsets(recordSource_->GetBatchRecordNumber(row), n);
+        VisitCells(n, [&visit, row](int32_t cell) { visit(cell, row); });
+      }
+      return;
+    }
+    for (int32_t row = 0; row < count; ++row) {
+      const uint8_t state = batchStates_[static_cast<size_t>(row)];
+      if (state == 0) {
+        visit(batchCells_[static_cast<size_t>(row)], row);
+      } else if (state == kSeveralGroups) {
+        LoadBatchValues(n, row);
+        VisitCells(n, [&visit, row](int32_t cell) { visit(cell, row); });
+      }
+    }
+  }
+  // The record loop over the record source's selected records, a batch at a time (the cancel request is looked at
+  // for every batch): visit(cell, row) as VisitBatchCells. Returns false when the calculation was cancelled.
+  template <class Visit>
+  bool CountSelectedRecords(int16_t n, Visit&& visit) {
+    recordSource_->BeginSelectedRecords();
+    for (int32_t count; (count = recordSource_->ReadSelectedRecords()) > 0;) {
+      if (!IsRunning()) {
+        return false;
+      }
+      VisitBatchCells(n, count, visit);
+    }
+    return IsRunning();
+  }
+  // Step 1 over the record source's selected records: each record's values are delivered and visit(record number)
+  // runs. Returns false when the calculation was cancelled on the way.
+  template <class Visit>
+  bool ForEachSelectedRecord(Visit&& visit) {
+    recordSource_->BeginSelectedRecords();
+    for (int32_t count; (count = recordSource_->ReadSelectedRecords()) > 0;) {
+      for (int32_t row = 0; row < count; ++row) {
+        if (!IsRunning()) {
+          return false;
+        }
+        recordSource_->DeliverBatchRecord(row);
+        visit(recordSource_->GetBatchRecordNumber(row));
+      }
+    }
+    return IsRunning();
+  }
+
+  // Selection (calc_selection.cpp).
+  // Runs the statement over the file (with the related file linked when given); with a progress reporter the title
+  // is shown at 0 and 100 and the job step advances. Returns the number of records selected.
+  int32_t ObExecSimpleSearch(QmFile& file, const char* statement, QmCalcProgress* progress, const char* title,
+                             QmFile* related);
+  // The case selection of every calculation: the statement, then person selection when the session asks for it.
+  int32_t ObExecExpandedSearch(QmFile& file, const char* statement, QmCalcProgress* progress, const char* title,
+                               int32_t& personCount, QmFile* related);
+  // Person selection over the file's selection (the main matches) within the pre-selection (null: every record).
+  void ObExecPersonSelection(QmFile& file, QmSet* preSelection, int32_t found, int32_t comparison,
+                             QmCalcProgress* progress, int32_t n, const char* title, int32_t& personCount,
+                             QmFile* related);
+  // Keeps the first selected record of each run of one person's selected records.
+  void ObExecTakeFirstMatch(QmFile& file, int32_t selected, const char* title);
+  // The group record sets of the merged variables among the n from the first, over the file's selection.
+  void CreateFormatSets(const char* progressText, int16_t n, QmFile& file);
+  void FreeMergedVarSets(int16_t n);
+  // Step 2 of the record loop: each merged variable's row from its sets, its current value 0.
+  void SetMergedVarOffsets(int32_t recordNumber, int16_t n);
+  void SetMergedVarOffset(int32_t recordNumber, int32_t varIndex);
+  // The first group of a merged variable whose set holds the record, or -1.
+  int32_t GetMergedGroup(int32_t varIndex, int32_t recordNumber) const;
+
+ protected:
+  std::unique_ptr<QmCalcProgress> progress_;
+  // The record source of the current run; not owned.
+  TObCalcDatabase* recordSource_ = nullptr;
+  bool hasMergedVars_ = false;
+  bool hasOtherGroup_ = false;
+  int32_t invalidRecords_ = 0;
+  std::vector<FldVal_Struct> fieldSlots_;
+  std::vector<int32_t> currentValues_;
+  std::vector<std::unique_ptr<TCalcVar>> vars_;
+  TSession session_;
+  int16_t varCount_ = 0;
+  int16_t firstVar_ = 0;
+
+ private:
+  // The person key of a file: the ID fields (special string 25) and the record-order field (special variable 27).
+  struct PersonKey;
+
+  // The states of a batch's records: counted in one cell, excluded, in several groups.
+  static constexpr uint8_t kExcluded = 1;
+  static constexpr uint8_t kSeveralGroups = 2;
+
+  // Steps 3 and 4 for the batch's records, variable by variable, into the batch's cells and states; false when the
+  // batch must go through the record loop itself.
+  bool ComputeBatchCells(int16_t n, int32_t count);
+  // The current values of one record of the batch.
+  void LoadBatchValues(int16_t n, int32_t row);
+  // The link fields of the session (special string 42), empty names dropped.
+  std::vector<std::string> LinkFields() const;
+  PersonKey GetPersonKey(QmFile& file) const;
+  // The statement through the calculation's search.
+  void RunSearch(QmFile& file, const char* statement, QmFile* related, QmProgressInterface& progress);
+
+  TCalcSearch* search_;
+  std::vector<const int32_t*> batchColumns_;
+  std::vector<int32_t> batchCells_;
+  std::vector<uint8_t> batchStates_;
+};
+
+// Refuses a file whose index files do not match its fields' index counts: "Index not found for field %d in file:
+// %s" (class "CheckIndexes").
+void CheckIndexes(QmFile& file);

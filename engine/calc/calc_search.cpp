@@ -1,0 +1,42 @@
+#include "engine/calc/calc_search.h"
+
+#include <memory>
+
+#include "library/search/qm_relate_node.h"
+#include "library/search/qm_relate_tree.h"
+#include "library/search/qm_search.h"
+
+namespace {
+
+// The relation of the related file to the data file: every link pair must match, and a data record without a
+// related record still takes part (outer join).
+constexpr uint16_t kLinkRelationType = 3;
+
+// The library's search run, within each file's current selection.
+class LibrarySearch : public TCalcSearch {
+ public:
+  void Search(QmFile& file, const char* statement, QmFile* related, const std::vector<std::string>& linkFields,
+              QmProgressInterface& progress) override {
+    if (related == nullptr) {
+      QmExecSimpleSearch(file, statement, true, progress);
+      return;
+    }
+    QmRelateTree tree;
+    tree.PutNode(nullptr, std::make_unique<QmRelateNode>(&file)).SetName("main");
+    auto link = std::make_unique<QmRelateNode>(related);
+    link->SetName("link");
+    for (const std::string& field : linkFields) {
+      link->AddRelation(field.c_str(), field.c_str(), static_cast<int16_t>(link->GetNumRelations()));
+    }
+    link->SetRelationType(kLinkRelationType, true);
+    tree.PutNode("main", std::move(link));
+    QmExecSimpleSearch(tree, statement, nullptr, true, progress);
+  }
+};
+
+}  // namespace
+
+TCalcSearch& GetDefaultCalcSearch() {
+  static LibrarySearch search;
+  return search;
+}

@@ -1,0 +1,403 @@
+// TCalc's selection: the session's statements run over the data files, person selection, take-first-match and the
+// group record sets of merged variables.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/calc/calc.h"
+#include "engine/calc/calc_search.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_progress.h"
+#include "library/core/qm_set.h"
+#include "library/drivers/cbf_rec.h"
+#include "library/files/qm_field.h"
+#include "library/files/qm_file.h"
+#include "library/files/qm_file_record.h"
+
+namespace {
+
+constexpr const char* kClassName = "TCalc";
+// Session parameters and special strings of selection.
+constexpr int32_t kSelectionType = 5;
+constexpr int32_t kRecordsCounted = 6;
+constexpr int32_t kSelectionOperator = 8;
+constexpr int32_t kOtherRecords = 9;
+constexpr int32_t kRecordsKept = 10;
+constexpr int32_t kPersonIdVars = 25;
+constexpr int32_t kRecordNumberVar = 26;
+constexpr int32_t kRecordOrderVar = 27;
+constexpr int32_t kLinkVars = 42;
+
+// How often a loop over count items reports: every ceil(count x 0.04) items, at least 1.
+int32_t ReportInterval(int32_t count) {
+  return std::max(1, static_cast<int32_t>(std::ceil(count * 0.04)));
+}
+
+int16_t Percent(int64_t done, int64_t total) {
+  return static_cast<int16_t>(total > 0 ? done * 100 / total : 100);
+}
+
+}  // namespace
+
+// The person key: the ID fields, then the record-order field, read together into 32-bit integers.
+struct TCalc::PersonKey {
+  std::vector<uint16_t> fieldNumbers;
+  std::vector<CBFFieldTarget> targets;
+  std::vector<int32_t> values;
+  std::unique_ptr<QmFileRecord> record;
+  const CBFRec* cbfRecord = nullptr;
+  size_t idCount = 0;
+
+  // Reads record r's key.
+  void Read(QmFile& file, int32_t recordNumber) {
+    file.GotoRecord(recordNumber, record.get());
+    cbfRecord->GetFields(targets.data(), fieldNumbers.data());
+  }
+  int32_t RecordOrder() const { return values[idCount]; }
+  bool SamePerson(const std::vector<int32_t>& ids) const { return std::equal(ids.begin(), ids.end(), values.begin()); }
+  std::vector<int32_t> Ids() const { return {values.begin(), values.begin() + static_cast<ptrdiff_t>(idCount)}; }
+};
+
+std::vector<std::string> TCalc::LinkFields() const {
+  return session_.GetSpecialStringNames(kLinkVars);
+}
+
+TCalc::PersonKey TCalc::GetPersonKey(QmFile& file) const {
+  PersonKey key;
+  const std::vector<std::string> ids = session_.GetSpecialStringNames(kPersonIdVars);
+  // Decision: without ID fields there is no person to compare, and the session is refused.
+  if (ids.empty()) {
+    QmException::Throw("Person selection needs the Person ID Vars of the database", kClassName);
+  }
+  QmString orderVar;
+  session_.GetSpecialVariable(kRecordOrderVar, orderVar);
+  for (const std::string& name : ids) {
+    key.fieldNumbers.push_back(static_cast<uint16_t>(file.GetFieldNumber(name.c_str())));
+  }
+  key.fieldNumbers.push_back(static_cast<uint16_t>(file.GetFieldNumber(orderVar.GetCString())));
+  key.idCount = ids.size();
+  key.values.assign(key.fieldNumbers.size(), 0);
+  key.targets.resize(key.fieldNumbers.size());
+  for (size_t i = 0; i < key.targets.size(); ++i) {
+    key.targets[i].longValue = &key.values[i];
+  }
+  key.fieldNumbers.push_back(CBFRec::kEndOfFields);
+  key.record = file.GetNewRecord();
+  key.cbfRecord = dynamic_cast<const CBFRec*>(key.record.get());
+  if (key.cbfRecord == nullptr) {
+    QmException::Throw("Person selection needs a CBF data file", kClassName);
+  }
+  return key;
+}
+
+void TCalc::RunSearch(QmFile& file, const char* statement, QmFile* related, QmProgressInterface& progress) {
+  if (related != nullptr) {
+    related->AllRecords();
+  }
+  search_->Search(file, statement, related, related != nullptr ? LinkFields() : std::vector<std::string>(), progress);
+}
+
+int32_t TCalc::ObExecSimpleSearch(QmFile& file, const char* statement, QmCalcProgress* progress, const char* title,
+                                  QmFile* related) try {
+  if (progress != nullptr) {
+    UpdateProgress(title, 0);
+    RunSearch(file, statement, related, *progress);
+    UpdateProgress(title, 100);
+    progress->AdvanceStep();
+  } else {
+    RunSearch(file, statement, related, QmDefaultProgress);
+  }
+  return file.GetRecordsInSelection();
+}
+QM_TRAIL("ObExecSimpleSearch", kClassName)
+
+int32_t TCalc::ObExecExpandedSearch(QmFile& file, const char* statement, QmCalcProgress* progress, const char* title,
+                                    int32_t& personCount, QmFile* related) try {
+  const auto selectionType = static_cast<int32_t>(session_.GetParameter(kSelectionType));
+  const auto comparison = static_cast<int32_t>(session_.GetParameter(kSelectionOperator));
+  const auto others = static_cast<int16_t>(session_.GetParameter(kOtherRecords));
+  std::string text = statement != nullptr ? statement : "";
+  std::unique_ptr<QmSet> preSelection;
+  if (selectionType == 1) {
+    preSelection = file.GetSystemSet().Clone();
+    QmString recordNumberVar;
+    session_.GetSpecialVariable(kRecordNumberVar, recordNumberVar);
+    if ((comparison == 1 || comparison == 2) && !recordNumberVar.IsEmpty() && others > 0) {
+      std::string expanded = "{main." + std::string(recordNumberVar.GetCString()) + "} > " + std::to_string(others);
+      if (!text.empty()) {
+        expanded += "\r\nAnd (" + text + ")";
+      }
+      text = expanded;
+    }
+  }
+  if (!text.empty()) {
+    ObExecSimpleSearch(file, text.c_str(), progress, title, related);
+  }
+  int32_t found = file.GetRecordsInSelection();
+  if (selectionType != 0) {
+    if (found > 0) {
+      if (selectionType == 1) {
+        ObExecPersonSelection(file, preSelection.get(), found, comparison, progress, others, title, personCount,
+                              related);
+        found = file.GetRecordsInSelection();
+      }
+    } else {
+      // The steps person selection would have used.
+      progress_->AdvanceStep();
+      QmString additional;
+      if (*session_.GetSelectionStatement(TSubset::kPersonSpecific, additional, false) != '\0') {
+        progress_->AdvanceStep();
+      }
+    }
+  }
+  return found;
+}
+QM_TRAIL("ObExecExpandedSearch", kClassName)
+
+// Each person's records lie next to each other in record-order sequence. For each index candidate (the first main
+// match of a person) the person's other records inside the pre-selection are counted before and after it (and, with
+// an additional statement, those of them it selects); the person qualifies by the comparison with N, and exactly
+// the counted records and the index record are then marked by parameter 10. Records outside the pre-selection are
+// never selected.
+void TCalc::ObExecPersonSelection(QmFile& file, QmSet* preSelection, int32_t found, int32_t comparison,
+                                  QmCalcProgress* progress, int32_t n, const char* title, int32_t& personCount,
+                                  QmFile* related) try {
+  const int32_t recordCount = file.GetNumRecords();
+  PersonKey key = GetPersonKey(file);
+  std::unique_ptr<QmSet> additional;
+  QmString additionalStatement;
+  session_.GetSelectionStatement(TSubset::kPersonSpecific, additionalStatement, false);
+  if (!additionalStatement.IsEmpty()) {
+    const std::unique_ptr<QmSet> mainMatches = file.GetSystemSet().Clone();
+    if (preSelection != nullptr) {
+      file.GetSystemSet() = *preSelection;
+      file.CheckSystemSet();
+    } else {
+      file.AllRecords();
+    }
+    ObExecSimpleSearch(file, additionalStatement.GetCString(), progress,
+                       ("Additional selection - " + std::string(title != nullptr ? title : "")).c_str(), related);
+    additional = file.GetSystemSet().Clone();
+    file.GetSystemSet() = *mainMatches;
+    file.CheckSystemSet();
+  }
+
+  const std::string progressTitle = "Person selection - " + std::string(title != nullptr ? title : "");
+  UpdateProgress(progressTitle.c_str(), 0);
+  const auto counted = static_cast<int32_t>(session_.GetParameter(kRecordsCounted));
+  const auto kept = static_cast<int32_t>(session_.GetParameter(kRecordsKept));
+  const int32_t interval = ReportInterval(found);
+  const auto inPreSelection = [&](int32_t record) {
+    return preSelection == nullptr || preSelection->GetIsInSet(record);
+  };
+  const auto inAdditional = [&](int32_t record) { return additional == nullptr || additional->GetIsInSet(record); };
+
+  QmSet& selection = file.GetSystemSet();
+  std::vector<int32_t> others;
+  int32_t visited = 0;
+  int32_t index = selection.GetNextInSet(0);
+  while (index != 0 && IsRunning()) {
+    if (visited % interval == 0) {
+      UpdateProgress(progressTitle.c_str(), Percent(visited, found));
+    }
+    ++visited;
+    key.Read(file, index);
+    if (key.RecordOrder() == 0) {
+      index = selection.GetNextInSet(index);
+      continue;
+    }
+    const std::vector<int32_t> ids = key.Ids();
+    others.clear();
+    int32_t priorCount = 0;
+    int32_t subsequentCount = 0;
+    if (key.RecordOrder() != 1) {
+      for (int32_t record = index - 1; record >= 1; --record) {
+        if (!inPreSelection(record)) {
+          continue;
+        }
+        key.Read(file, record);
+        if (!key.SamePerson(ids)) {
+          break;
+        }
+        others.push_back(record);
+        priorCount += inAdditional(record) ? 1 : 0;
+      }
+    }
+    int32_t next = 0;
+    for (int32_t record = index + 1; record <= recordCount; ++record) {
+      if (!inPreSelection(record)) {
+        continue;
+      }
+      key.Read(file, record);
+      if (!key.SamePerson(ids)) {
+        next = selection.GetIsInSet(record) ? record : selection.GetNextInSet(record);
+        break;
+      }
+      others.push_back(record);
+      subsequentCount += inAdditional(record) ? 1 : 0;
+    }
+    if (!IsRunning()) {
+      break;
+    }
+    const int32_t count = counted == 0 ? priorCount + subsequentCount : counted == 1 ? priorCount : subsequentCount;
+    bool qualifies = true;
+    switch (comparison) {
+      case 0:
+        qualifies = n >= count;
+        break;
+      case 1:
+        qualifies = count == n;
+        break;
+      case 2:
+        qualifies = count >= n;
+        break;
+      default:
+        break;
+    }
+    personCount += qualifies ? 1 : 0;
+    selection.SelectRecord(index, kept == 3 || kept == 1 ? qualifies : false);
+    for (const int32_t record : others) {
+      selection.SelectRecord(record, kept == 1 ? false : qualifies);
+    }
+    index = next;
+  }
+  file.CheckSystemSet();
+  UpdateProgress(progressTitle.c_str(), 100);
+  progress_->AdvanceStep();
+}
+QM_TRAIL("ObExecPersonSelection", kClassName)
+
+void TCalc::ObExecTakeFirstMatch(QmFile& file, int32_t selected, const char* title) try {
+  PersonKey key = GetPersonKey(file);
+  UpdateProgress(title, 0);
+  const int32_t interval = ReportInterval(selected);
+  QmSet& selection = file.GetSystemSet();
+  int32_t visited = 0;
+  const auto visit = [&]() {
+    if (visited % interval == 0) {
+      UpdateProgress(title, Percent(visited, selected));
+    }
+    ++visited;
+  };
+  int32_t current = selection.GetNextInSet(0);
+  while (current != 0 && IsRunning()) {
+    visit();
+    key.Read(file, current);
+    if (key.RecordOrder() == 0) {
+      current = selection.GetNextInSet(current);
+      continue;
+    }
+    const std::vector<int32_t> ids = key.Ids();
+    int32_t next = selection.GetNextInSet(current);
+    while (next != 0) {
+      key.Read(file, next);
+      if (!key.SamePerson(ids)) {
+        break;
+      }
+      visit();
+      const int32_t following = selection.GetNextInSet(next);
+      selection.SelectRecord(next, false);
+      next = following;
+    }
+    current = next;
+  }
+  file.CheckSystemSet();
+  UpdateProgress(title, 100);
+  progress_->AdvanceStep();
+}
+QM_TRAIL("ObExecTakeFirstMatch", kClassName)
+
+void TCalc::CreateFormatSets(const char* progressText, int16_t n, QmFile& file) try {
+  if (!hasMergedVars_) {
+    return;
+  }
+  UpdateProgress(progressText, 0);
+  int32_t total = 0;
+  for (int16_t i = 0; i < n; ++i) {
+    const TCalcVar& var = GetVar(firstVar_ + i);
+    total += var.IsMerged() ? var.GetGroupCount() : 0;
+  }
+  const std::unique_ptr<QmSet> base = file.GetSystemSet().Clone();
+  int32_t done = 0;
+  for (int16_t i = 0; i < n && IsRunning(); ++i) {
+    TCalcVar& var = GetVar(firstVar_ + i);
+    if (!var.IsMerged()) {
+      continue;
+    }
+    const int32_t realGroups = var.GetGroupCount() - (var.HasOtherGroup() ? 1 : 0);
+    std::unique_ptr<QmSet> other;
+    if (var.HasOtherGroup()) {
+      other = std::make_unique<QmSet>(base->GetNumRecords(), false);
+    }
+    for (int32_t group = 0; group < realGroups && IsRunning(); ++group) {
+      const char* statement = var.GetGroupStatement(group);
+      if (*statement != '\0') {
+        ObExecSimpleSearch(file, statement, nullptr, "", nullptr);
+      }
+      std::unique_ptr<QmSet> groupSet = file.GetSystemSet().Clone();
+      if (other != nullptr && var.IsValidGroup(group)) {
+        other->OrSet(*groupSet);
+      }
+      var.SetFormatSet(std::move(groupSet), group);
+      file.GetSystemSet() = *base;
+      file.CheckSystemSet();
+      UpdateProgress(progressText, Percent(++done, total));
+    }
+    if (other != nullptr && IsRunning()) {
+      other->NotSet();
+      other->AndSet(*base);
+      var.SetFormatSet(std::move(other), var.GetGroupCount() - 1);
+      UpdateProgress(progressText, Percent(++done, total));
+    }
+  }
+  UpdateProgress(progressText, 100);
+  progress_->AdvanceStep();
+}
+QM_TRAIL("CreateFormatSets", kClassName)
+
+void TCalc::FreeMergedVarSets(int16_t n) try {
+  for (int16_t i = 0; i < n; ++i) {
+    TCalcVar& var = GetVar(firstVar_ + i);
+    if (var.IsMerged()) {
+      var.FreeMergedVarSets();
+    }
+  }
+}
+QM_TRAIL("FreeMergedVarSets", kClassName)
+
+void TCalc::SetMergedVarOffsets(int32_t recordNumber, int16_t n) try {
+  if (!hasMergedVars_) {
+    return;
+  }
+  for (int16_t i = 0; i < n; ++i) {
+    SetMergedVarOffset(recordNumber, firstVar_ + i);
+  }
+}
+QM_TRAIL("SetMergedVarOffsets", kClassName)
+
+void TCalc::SetMergedVarOffset(int32_t recordNumber, int32_t varIndex) try {
+  TCalcVar& var = GetVar(varIndex);
+  if (var.IsMerged()) {
+    var.SetMergedOffsets(recordNumber);
+    currentValues_[static_cast<size_t>(varIndex - firstVar_)] = 0;
+  }
+}
+QM_TRAIL("SetMergedVarOffsets", kClassName)
+
+int32_t TCalc::GetMergedGroup(int32_t varIndex, int32_t recordNumber) const try {
+  return GetVar(varIndex).GetMergedGroup(recordNumber);
+}
+QM_TRAIL("GetMergedGroup", kClassName)
+
+void CheckIndexes(QmFile& file) try {
+  for (int32_t i = 0; i < file.GetNumFields(); ++i) {
+    const int32_t present = file.IndexFileExists(i) ? 1 : 0;
+    if (present != file.FieldGetInfo(i).GetIndexCount()) {
+      QmException::ThrowFormatted("Index not found for field %d in file: %s", "CheckIndexes", i,
+                                  file.GetFullPath().GetCString());
+    }
+  }
+}
+QM_TRAIL("CheckIndexes", "calc")

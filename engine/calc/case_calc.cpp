@@ -1,0 +1,450 @@
+#include "engine/calc/case_calc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/calc/case_list_table.h"
+#include "engine/calc/number_text.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_set.h"
+#include "library/drivers/cbf_file.h"
+
+namespace {
+
+constexpr const char* kClassName = "TCaseCalc";
+// Session parameters and special strings of the case listing.
+constexpr int32_t kPrimaryDataType = 4;
+constexpr int32_t kSelectionType = 5;
+constexpr int32_t kCountDivisor = 15;
+constexpr int32_t kPersonIds = 23;
+constexpr int32_t kCountVar = 3;
+constexpr int32_t kPersonIdVars = 25;
+constexpr int32_t kFootnote = 36;
+constexpr int32_t kExpectedRate = 3;
+
+std::string Printed(const char* format, int32_t first, int32_t second) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, format, first, second);
+  return buffer;
+}
+
+std::string Thousands(uint32_t value) {
+  QmString text;
+  return FormatThousandSep(static_cast<int32_t>(std::min<uint32_t>(value, INT32_MAX)), text);
+}
+
+}  // namespace
+
+TCaseCalc::TCaseCalc(const TSession* session, TCalcProgressSink* window) : TCalc(session, window) {
+  init();
+}
+
+TCaseCalc::~TCaseCalc() = default;
+
+std::vector<TSessionVar*> TCaseCalc::VariablesOf(int32_t dimension) const {
+  std::vector<TSessionVar*> variables;
+  const int32_t count = session_.GetNumVariablesInDimension(dimension);
+  for (int16_t level = 0; level < count; ++level) {
+    if (TSessionVar* variable = session_.GetVariableAt(dimension, level)) {
+      variables.push_back(variable);
+    }
+  }
+  return variables;
+}
+
+void TCaseCalc::init() {
+  const double divisor = session_.GetParameter(kCountDivisor);
+  countDivisor_ = divisor != 0 ? static_cast<int32_t>(divisor) : 1;
+  const std::vector<TSessionVar*> listed = VariablesOf(TSessionVar::kColumn);
+  const std::vector<TSessionVar*> sorted = VariablesOf(TSessionVar::kRow);
+  listedVarCount_ = static_cast<int16_t>(listed.size());
+  sortVarCount_ = static_cast<int16_t>(sorted.size());
+  tableFieldCount_ = listedVarCount_;
+  for (const TSessionVar* sortVar : sorted) {
+    const bool alsoListed = std::any_of(listed.begin(), listed.end(), [sortVar](const TSessionVar* variable) {
+      return std::string(variable->GetName()) == sortVar->GetName();
+    });
+    tableFieldCount_ += alsoListed ? 0 : 1;
+  }
+  for (const auto& variable : session_.GetVariables()) {
+    if (variable->GetOrigin() == TSessionVar::kMerged) {
+      hasMergedVars_ = true;
+      hasOtherGroup_ = hasOtherGroup_ || variable->GetAddOther();
+    }
+  }
+  selections_.resize(static_cast<size_t>(session_.GetNumFiles(TVellFile::kCase)));
+  if (session_.GetParameter(kPersonIds) != 0) {
+    personIdFieldCount_ = static_cast<int16_t>(session_.GetSpecialStringNames(kPersonIdVars).size());
+  }
+}
+
+int16_t TCaseCalc::CalcNumJobSteps() const {
+  int32_t perFile = 2;
+  if (session_.GetNumSubsets(TSubset::kStdPrimary) > 0) {
+    ++perFile;
+  }
+  if (session_.GetParameter(kSelectionType) != 0) {
+    ++perFile;
+    QmString additional;
+    if (*session_.GetSelectionStatement(TSubset::kPersonSpecific, additional, false) != '\0') {
+      ++perFile;
+    }
+  }
+  const int32_t steps = session_.GetNumFiles(TVellFile::kCase) * perFile + 1 + (sortVarCount_ > 0 ? 2 : 0);
+  return static_cast<int16_t>(std::min<int32_t>(steps, INT16_MAX));
+}
+
+int32_t TCaseCalc::Calculate(const char* tempMatrixName) try {
+  int32_t result = kNoError;
+  {
+    // The table and the record source live for the run; the calculation forgets them when they go.
+    TCaseListTable table(tempMatrixName);
+    TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
+    struct Forget {
+      TCaseCalc& calc;
+      ~Forget() {
+        calc.table_ = nullptr;
+        calc.recordSource_ = nullptr;
+      }
+    } forget{*this};
+    table_ = &table;
+    recordSource_ = &source;
+    try {
+      result = RunSteps();
+    } catch (const QmCanceledException&) {
+      // A search or sort stopped by the cancel request: the user's cancel, not a failure.
+      if (IsRunning()) {
+        throw;
+      }
+      result = kUserCancel;
+    }
+  }
+  progress_->SetCurrentStep(progress_->GetNumSteps());
+  UpdateProgress("Matrix creation ended", 100);
+  if (!IsRunning()) {
+    result = kUserCancel;
+  }
+  if (result != kNoError) {
+    QmString text;
+    UpdateProgress(GetErrorText(result, text), 100);
+  }
+  return result;
+}
+QM_TRAIL("Calculate(const char *sTempMatrixName)", kClassName)
+
+int32_t TCaseCalc::RunSteps() {
+  int32_t result = Setup();
+  if (result == kNoError && IsRunning()) {
+    result = CreateSubsets();
+  }
+  if (result == kNoError && IsRunning()) {
+    result = CreateMtxTable();
+  }
+  if (result == kNoError && IsRunning()) {
+    table_->OpenForWriting();
+    if (selectedRecords_ > 0) {
+      result = GetInputData();
+    }
+    if (result == kNoError && IsRunning()) {
+      table_->CloseForWriting();
+    }
+  }
+  if (result == kNoError && IsRunning() && sortVarCount_ > 0 && selectedRecords_ > 0) {
+    result = SortTableFile();
+  }
+  return result;
+}
+
+int32_t TCaseCalc::Setup() {
+  progress_->SetNumSteps(CalcNumJobSteps());
+  UpdateProgress("Setting up calculation", 0);
+  previousKey_.assign(static_cast<size_t>(personIdFieldCount_), 0);
+  const auto count = static_cast<size_t>(tableFieldCount_ + personIdFieldCount_);
+  fieldValues_.assign(count, 0);
+  fieldSlots_.assign(count, FldVal_Struct{});
+  for (size_t i = 0; i < count; ++i) {
+    fieldSlots_[i].targetType = 'I';
+    fieldSlots_[i].target = &fieldValues_[i];
+  }
+  return CreateFieldArray();
+}
+
+int32_t TCaseCalc::CreateFieldArray() try {
+  TCaseListTable& table = *table_;
+  QmString countVar;
+  session_.GetSpecialVariable(kCountVar, countVar);
+  const bool expectedRates = static_cast<int32_t>(session_.GetParameter(kPrimaryDataType)) == kExpectedRate;
+  int16_t q = 0;
+  const auto registerField = [this, &q](const TSessionVar& variable) {
+    return recordSource_->RegisterField(variable.GetBaseName(), &fieldSlots_[static_cast<size_t>(q)], true);
+  };
+  const auto addMerged = [this, &table, &q](TSessionVar& variable, bool sortOnly) {
+    table.AddField(variable, false, false, sortOnly);
+    table.AddMergedField(q);
+    vars_.push_back(std::make_unique<TCalcVar>(variable));
+  };
+  for (TSessionVar* variable : VariablesOf(TSessionVar::kColumn)) {
+    if (variable->GetOrigin() == TSessionVar::kMerged) {
+      addMerged(*variable, false);
+    } else {
+      const bool isCountVar = countVar == variable->GetName();
+      int16_t decimals = 0;
+      if (isCountVar) {
+        decimals = expectedRates ? int16_t{6} : static_cast<int16_t>(std::floor(std::log10(countDivisor_)));
+      }
+      const int16_t number = registerField(*variable);
+      if (number < 0) {
+        return kVariableNotFound;
+      }
+      table.AddField(recordSource_->GetField(number), fieldSlots_[static_cast<size_t>(q)], variable->GetName(),
+                     decimals, false, 0, isCountVar);
+    }
+    ++q;
+  }
+  for (TSessionVar* variable : VariablesOf(TSessionVar::kRow)) {
+    if (table.AddSortField(variable->GetName(), sortVarCount_)) {
+      continue;
+    }
+    if (variable->GetOrigin() == TSessionVar::kMerged) {
+      addMerged(*variable, true);
+    } else {
+      const int16_t number = registerField(*variable);
+      if (number < 0) {
+        return kVariableNotFound;
+      }
+      table.AddField(recordSource_->GetField(number), fieldSlots_[static_cast<size_t>(q)], variable->GetName(), 0,
+                     false, 0, false);
+    }
+    if (!table.AddSortField(variable->GetName(), sortVarCount_)) {
+      return kVariableNotFound;
+    }
+    ++q;
+  }
+  SetNumVars(static_cast<int16_t>(vars_.size()));
+  currentValues_.assign(vars_.size(), 0);
+  if (session_.GetParameter(kPersonIds) != 0) {
+    // Decision: a person-ID field the record source cannot register is a missing variable.
+    for (const std::string& name : session_.GetSpecialStringNames(kPersonIdVars)) {
+      if (recordSource_->RegisterField(name.c_str(), &fieldSlots_[static_cast<size_t>(q++)], true) < 0) {
+        return kVariableNotFound;
+      }
+    }
+  }
+  return kNoError;
+}
+QM_TRAIL("CreateFieldArray()", kClassName)
+
+QmFile* TCaseCalc::SearchLink() const {
+  const int32_t linkType = session_.GetFileLinkType();
+  return linkType == 1 || linkType == 3 ? recordSource_->GetRelatedFile() : nullptr;
+}
+
+int32_t TCaseCalc::CreateSubsets() try {
+  const int16_t files = recordSource_->GetNumFiles();
+  for (int16_t i = 0; i < files && IsRunning(); ++i) {
+    const int32_t result = GetSubsettedFile(files, i);
+    if (result != kNoError) {
+      return result;
+    }
+  }
+  return IsRunning() ? kNoError : kUserCancel;
+}
+QM_TRAIL("CreateSubsets()", kClassName)
+
+int32_t TCaseCalc::GetSubsettedFile(int16_t fileCount, int16_t fileIndex) try {
+  QmFile* related = SearchLink();
+  recordSource_->OpenFile(fileIndex);
+  CBFFile& file = *recordSource_->GetFile();
+  CheckIndexes(file);
+  file.AllRecords();
+  QmString statement;
+  if (session_.GetNumSubsets(TSubset::kStdPrimary) > 0) {
+    session_.GetSelectionStatement(TSubset::kStdPrimary, statement, false);
+    ObExecSimpleSearch(file, statement.GetCString(), progress_.get(),
+                       Printed("Database selection file (%d of %d)", fileIndex + 1, fileCount).c_str(), related);
+  }
+  session_.GetSelectionStatement(TSubset::kCaseList, statement, false);
+  const int32_t found = ObExecExpandedSearch(file, statement.GetCString(), progress_.get(),
+                                             Printed("Subsetting file (%d of %d)", fileIndex + 1, fileCount).c_str(),
+                                             personCount_, related);
+  if (found > 0) {
+    // The search's selection must lead to a record of the file.
+    const int32_t first = file.GetSystemSet().GetNextInSet(0);
+    if (first == 0 || first > file.GetNumRecords() || file.GotoFirstRecord() == 0) {
+      return kInvalidSearch;
+    }
+    selections_[static_cast<size_t>(fileIndex)] = file.GetSystemSet().Clone();
+    selectedRecords_ += static_cast<uint32_t>(found);
+  }
+  return IsRunning() ? kNoError : kUserCancel;
+}
+QM_TRAIL("GetSubsettedFile(...)", kClassName)
+
+int32_t TCaseCalc::CreateMtxTable() try {
+  const std::string text = "Setting up matrix (" + Thousands(selectedRecords_) + " records)";
+  UpdateProgress(text.c_str(), 0);
+  std::string information;
+  for (int32_t i = 0; i < session_.GetNumTitleLines(); ++i) {
+    const std::string line = session_.GetTitleLine(i);
+    if (!line.empty()) {
+      information += (information.empty() ? "" : "~") + line;
+    }
+  }
+  std::string notes;
+  for (const char* p = session_.GetSpecialString(kFootnote); *p != '\0'; ++p) {
+    if (*p == '\t') {
+      continue;
+    }
+    if (p[0] == '\r' && p[1] == '\n') {
+      notes += "; ";
+      ++p;
+      continue;
+    }
+    notes += *p;
+  }
+  bool alternation = false;
+  if (static_cast<int32_t>(session_.GetParameter(kSelectionType)) == 1) {
+    notes += " Number of people: " + Thousands(static_cast<uint32_t>(std::max(personCount_, 0))) + "; ";
+    alternation = session_.GetParameter(kPersonIds) != 0;
+  }
+  if (hasOtherGroup_) {
+    notes += "[OTHER] is calculated at run time.; ";
+  }
+  if (notes.size() >= 2 && notes.compare(notes.size() - 2, 2, "; ") == 0) {
+    notes.resize(notes.size() - 2);
+  }
+  if (!notes.empty()) {
+    information += "<| " + notes;
+  }
+  if (!table_->CreateTableFile(information.c_str(), selectedRecords_, alternation, nullptr)) {
+    return kSizeLimit;
+  }
+  if (!IsRunning()) {
+    return kUserCancel;
+  }
+  UpdateProgress(text.c_str(), 100);
+  progress_->AdvanceStep();
+  return kNoError;
+}
+QM_TRAIL("CreateMtxTable()", kClassName)
+
+int32_t TCaseCalc::GetInputData() try {
+  const int16_t files = recordSource_->GetNumFiles();
+  for (int16_t i = 0; i < files && IsRunning(); ++i) {
+    recordSource_->OpenFile(i);
+    CBFFile& file = *recordSource_->GetFile();
+    const std::string text = Printed("Extracting variable values (file %d of %d)\nTotal records: ", i + 1, files) +
+                             Thousands(selectedRecords_);
+    UpdateProgress(text.c_str(), 0);
+    CheckIndexes(file);
+    QmSet* selection = selections_[static_cast<size_t>(i)].get();
+    if (selection != nullptr) {
+      // The group sets are built over the file's case selection, which is what the records are tested against.
+      file.GetSystemSet() = *selection;
+      file.CheckSystemSet();
+      CreateFormatSets(text.c_str(), varCount_, file);
+      const int32_t inFile = file.GetRecordsInSelection();
+      int32_t done = 0;
+      int16_t reported = 0;
+      bool cancelled = false;
+      const bool completed = ForEachSelectedRecord([&](int32_t recordNumber) {
+        WriteTableRecord(recordNumber);
+        const auto percent = static_cast<int16_t>(++done * 100.0 / inFile);
+        if (percent >= reported + 5) {
+          reported = percent;
+          UpdateProgress(text.c_str(), percent);
+          cancelled = !IsRunning();
+        }
+      });
+      FreeMergedVarSets(varCount_);
+      if (!completed || cancelled) {
+        return kUserCancel;
+      }
+    }
+    if (!IsRunning()) {
+      return kUserCancel;
+    }
+    UpdateProgress(text.c_str(), 100);
+    progress_->AdvanceStep();
+  }
+  return IsRunning() ? kNoError : kUserCancel;
+}
+QM_TRAIL("GetInputData()", kClassName)
+
+void TCaseCalc::WriteTableRecord(int32_t recordNumber) try {
+  table_->PutFields();
+  WriteMergedFields(recordNumber);
+  bool newPerson = false;
+  for (int16_t i = 0; i < personIdFieldCount_; ++i) {
+    const int32_t value = fieldValues_[static_cast<size_t>(tableFieldCount_ + i)];
+    if (value != previousKey_[static_cast<size_t>(i)]) {
+      previousKey_[static_cast<size_t>(i)] = value;
+      newPerson = true;
+    }
+  }
+  table_->WriteRecord(newPerson, false);
+  ++writtenRecords_;
+}
+QM_TRAIL("WriteTableRecord()", kClassName)
+
+void TCaseCalc::WriteMergedFields(int32_t recordNumber) try {
+  for (int32_t i = 0; i < table_->GetNumMergedFields(); ++i) {
+    const int32_t group = GetMergedGroup(i, recordNumber);
+    table_->PutField(table_->GetMergedField(i), group >= 0 ? group : TCaseListTable::kMissingCode, false);
+  }
+}
+QM_TRAIL("WriteMergedFields()", kClassName)
+
+int32_t TCaseCalc::SortTableFile() try {
+  const std::string text = "Sorting " + Thousands(selectedRecords_) + " records";
+  UpdateProgress(text.c_str(), 0);
+  table_->Sort(progress_.get(), false);
+  UpdateProgress(text.c_str(), 100);
+  progress_->AdvanceStep();
+  return kNoError;
+}
+QM_TRAIL("SortTableFile()", kClassName)
+
+const char* TCaseCalc::GetErrorText(int32_t code, QmString& text) {
+  switch (code) {
+    case kNoError:
+      text = "No errors";
+      break;
+    case kMemory:
+      text = "ERROR:  Memory allocation";
+      break;
+    case kInvalidSearch:
+      text = "ERROR:  Invalid search";
+      break;
+    case kInvalidData:
+      text = "ERROR:  Invalid data";
+      break;
+    case kFileOpen:
+      text = "ERROR:  File open";
+      break;
+    case kWritingMatrix:
+      text = "ERROR:  Writing matrix";
+      break;
+    case kLogon:
+      text = "ERROR:  QmLogon";
+      break;
+    case kUserCancel:
+      text = "ERROR:  User cancel";
+      break;
+    case kVariableNotFound:
+      text = "ERROR:  Variable not found";
+      break;
+    case kSizeLimit:
+      text = "ERROR:  Matrix size exceeds system limit";
+      break;
+    default: {
+      char buffer[64];
+      std::snprintf(buffer, sizeof buffer, "ERROR:  Unknown Type - # %d", code);
+      text = buffer;
+      break;
+    }
+  }
+  return text.GetCString();
+}

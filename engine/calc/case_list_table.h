@@ -1,0 +1,170 @@
+// TCaseListTable: the output of every case listing, a case-listing table file: a CBF data file whose descriptor and
+// records stay together in one file, optionally preceded by the signature, the version and the session that made it.
+// All integers little-endian:
+//
+//   offset           size                 content
+//   0                4                    "Vlm" and a zero byte         } only when written with a session
+//   4                2                    version 100                   }
+//   6                variable             the session record            }
+//   0 or after it    variable             the descriptor: the table's CBF header document (the .qds text with
+//                                         [FileInfo] Information and a section per field) in the ini stream form
+//   D                record count x L     the CBF records of length L, from the data offset D right after it
+//
+// The [FileInfo] Information text is made of parts separated by "<|": part 0 the title lines joined by "~", part 1
+// notes, and a further part where a caller reserves room; ReWriteTableInfo rewrites parts 1 and 2 in place, keeping
+// their lengths, so that the records need not move.
+//
+// Life: fields and sort keys are defined, the file is created (CreateTableFile), records are written between
+// OpenForWriting and CloseForWriting (into a temporary table when there are sort keys), the temporary table is sorted
+// into the table file (Sort, case_list_sort.h) and the table closed. Close deletes the side files (the header and
+// empty data file that creating it made, the transaction logs, the temporary table), never the table file itself.
+//
+// Each field takes its value from a value slot (fld_val.h) whose first letter is the table's store type ('I' 32
+// bits, 'N' a number, 'S' and 'U' 16 bits, or 0 for a field filled by PutField); a field copied from a database field
+// shares the record source's slot, so both read the same target.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/catalog/fld_val.h"
+#include "library/core/qm_string.h"
+#include "library/core/qm_vector.h"
+#include "library/files/qm_file.h"
+
+class CBFFile;
+class QmField;
+class QmFileRecord;
+class QmProgressInterface;
+class QmTransaction;
+class TSession;
+class TSessionVar;
+
+class TCaseListTable {
+ public:
+  // The missing value of a case-listing table, shown as ".".
+  static constexpr int32_t kMissingCode = 2140000000;
+  // The user flags of a field shown as a plain number through its display filter.
+  static constexpr uint32_t kFilteredNumberFlags = 0x110000;
+  // The records of a table may take at most this many bytes.
+  static constexpr int64_t kSizeLimit = 2000000000;
+
+  // Over the table file name (its full name); nothing is created yet.
+  explicit TCaseListTable(const char* tableName);
+  TCaseListTable(const TCaseListTable&) = delete;
+  TCaseListTable& operator=(const TCaseListTable&) = delete;
+  // Close, its errors ignored.
+  ~TCaseListTable();
+
+  // A field for a session variable: a merged variable a Number of 32 bits; any other a Short of the bits that n
+  // needs (n the number of formats with useFormatCount, else MaxValue; 1 bit for n up to 1), widened to 16 unless
+  // exactBits, or a Number when n needs more than 16 bits; its length the digits of n. User-defined text "-1" for
+  // a sort-only field, else the field number; a plain variable without formats is shown as a number.
+  void AddField(const TSessionVar& variable, bool useFormatCount, bool exactBits, bool sortOnly);
+  // A Number field of 32 bits; with decimals above 0 it has the divisor. Unless noFilter it shows through a number
+  // filter of those decimals (thousands separators when there are none).
+  void AddField(const char* name, int16_t decimals, int32_t divisor, bool noFilter);
+  // A copy of a database field filled from the record source's slot: stored as 'S' up to 15 bits, 'U' for 16, 'N'
+  // above. numeric: a number filter of the decimals (and the divisor 10^decimals when above 0). Otherwise a minimum
+  // bit count above 0 widens the field (a Number above 16 bits) and, without decimals, shows it as a number.
+  void AddField(const QmField& field, const FldVal_Struct& slot, const char* name, int16_t decimals, bool sortOnly,
+                int16_t minimumBits, bool numeric);
+  void AddMergedField(int16_t fieldNumber) { mergedFields_.push_back(fieldNumber); }
+  int16_t GetMergedField(int32_t i) const;
+  int32_t GetNumMergedFields() const noexcept { return static_cast<int32_t>(mergedFields_.size()); }
+  int16_t GetNumFields() const noexcept { return fieldCount_; }
+  // Whether a field of that name exists (letter case counts).
+  bool HasField(const char* name) const;
+  // The next sort key, the field of that name; the first call with a maximum above 0 makes room for that many
+  // keys. False when the keys are full or no field has the name.
+  bool AddSortField(const char* name, int16_t maximumKeys);
+  int16_t GetNumSortKeys() const noexcept { return sortKeyCount_; }
+
+  // Creates the table file with the information text; with a session it gets the signature, the version and the
+  // session first. False (the file stays as created) when expected records x record length would exceed the limit.
+  bool CreateTableFile(const char* information, uint32_t expectedRecords, bool alternationBit, const TSession* session);
+  void OpenForWriting();
+  void CloseForWriting();
+  // Sorts the temporary table into the table file by the sort keys (case_list_sort.cpp); with recompute the
+  // alternation bit is recomputed for the sorted order. The progress polls for a cancel.
+  void Sort(QmProgressInterface* progress, bool recompute);
+  void CloseForSorting();
+  void Close();
+
+  // Every slot-backed field from its target.
+  void PutFields();
+  // A field from a value: raw stores the value's 8 bytes into an 8-byte binary field; otherwise by the field's bits.
+  void PutField(int16_t fieldNumber, double value, bool raw);
+  void PutField(const char* name, double value, bool raw);
+  // Appends the record: the calculated fields first, the alternation bit (explicit: set to the flag; otherwise a set
+  // flag flips it), then the record buffer is cleared.
+  void WriteRecord(bool alternation, bool explicitBit);
+
+  // Calculated fields: values kept by key and written with each record.
+  void AddCalcField(const char* name, int16_t key, bool byPosition);
+  void SetCalcFields(int16_t key);
+  void SetCalcValue(int16_t key, double value);
+
+  // Rewrites parts 2 and 1 of the Information text with the same lengths; refused (nothing changes) for a table
+  // written with a session or when the descriptor's length would change.
+  void ReWriteTableInfo(const char* part2, const char* part1);
+  void ReWriteTableInfo(const char* part2) { ReWriteTableInfo(part2, ""); }
+
+  const QmString& GetTableName() const noexcept { return tableName_; }
+  int32_t GetDataOffset() const noexcept { return dataOffset_; }
+  // The file being written, or null.
+  CBFFile* GetWritingFile() const noexcept { return writing_; }
+
+ private:
+  struct CalcField {
+    int16_t key;
+    int16_t fieldNumber;
+    double value;
+  };
+  // What PutField and PutFields need of a field of the file being written.
+  struct FieldLayout {
+    char type;
+    int16_t bits;
+    int16_t length;
+    int32_t divisor;
+    bool calculated;
+  };
+
+  // Appends a field at the field count, named, with user-defined text, and its slot.
+  void InsertField(std::unique_ptr<QmField> field, const char* name, bool sortOnly, const FldVal_Struct& slot);
+  // A side file: the table name with another extension.
+  std::string SideFile(const char* extension) const;
+  // The drive and folder of the table, where the temporary table and the sort's run files go.
+  std::string RunFolder() const;
+  // The value of a slot's target as a double, by its target type.
+  static double TargetValue(const FldVal_Struct& slot);
+  void PutSlotField(int16_t fieldNumber, const FldVal_Struct& slot);
+  CBFFile& Writing() const;
+  // The layout of a field of the file being written, checked.
+  const FieldLayout& Layout(int16_t fieldNumber) const;
+  void OpenFinalTable();
+
+  std::unique_ptr<CBFFile> finalFile_;
+  std::unique_ptr<CBFFile> sortFile_;
+  CBFFile* writing_ = nullptr;
+  QmTransaction* transaction_ = nullptr;
+  QmFileRecord* record_ = nullptr;
+  QmString tableName_;
+  QmString tempName_;
+  QmFieldList fields_;
+  bool fieldsFreed_ = false;
+  int16_t fieldCount_ = 0;
+  QmVector<FldVal_Struct> slots_;
+  std::vector<int16_t> sortList_;
+  int16_t sortKeyCount_ = 0;
+  bool hasAlternationBit_ = false;
+  bool currentBit_ = false;
+  bool withSession_ = false;
+  int32_t dataOffset_ = 0;
+  std::vector<CalcField> calcFields_;
+  // The fields of the file being written, taken when writing opens.
+  std::vector<FieldLayout> layouts_;
+  std::vector<int16_t> mergedFields_;
+};

@@ -1,0 +1,60 @@
+// TCaseListVar: how one column of a case-listing table is shown: which codes have labels, how missing values, plain
+// numbers, conversions and leading zeros appear. The table window and the export of case listings make one per
+// table field from the table's field and the session variables that produced it, and ask it for the display text of
+// the field in each record.
+//
+// Label entries: first the variable's own formats (unless it is a database variable), then those of its base
+// variable, the database variable it regroups (unless it is a calculated or merged variable). With numeric codes an
+// entry's code is its format's value and formats that hold a range are left out; otherwise the code is the format's
+// index. User flags of the field: 0x100000 shows the plain number, 0x200000 takes labels from the base variable's
+// entries only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "library/core/qm_string.h"
+
+class QmField;
+class QmFileRecord;
+class TSessionVar;
+
+class TCaseListVar {
+ public:
+  static constexpr uint32_t kPlainNumberFlag = 0x100000;
+  static constexpr uint32_t kBaseLabelsFlag = 0x200000;
+
+  TCaseListVar() = default;
+
+  // From the table field, the session variable of its name and that variable's base variable (the variable itself
+  // for a database variable). numericCodesOff: the codes are the formats' indexes.
+  void Setup(const QmField& field, const TSessionVar* variable, const TSessionVar* baseVariable, bool numericCodesOff);
+  // The display text of the field in the record; also returned.
+  const char* GetValueText(const QmFileRecord& record, QmString& text) const;
+  // The label of a code, searching from the first entry or from the first base-variable entry; leading blanks
+  // removed. False when no entry has the code.
+  bool GetLabel(QmString& text, int32_t code, bool fromFirst) const;
+  int16_t GetFormatIndex(int32_t n) const;
+  int32_t GetValue(int32_t n) const;
+  int16_t GetNumLabels() const noexcept { return static_cast<int16_t>(codes_.size()); }
+
+ private:
+  // Refuses an entry number outside the entries.
+  void CheckEntry(int32_t n) const;
+  // Adds an entry for each format of the variable (ranges skipped with numeric codes).
+  void AddEntries(const TSessionVar& variable, bool numericCodes, bool formatValues);
+
+  const TSessionVar* variable_ = nullptr;
+  const TSessionVar* baseVariable_ = nullptr;
+  std::vector<int32_t> codes_;
+  std::vector<int16_t> formatIndexes_;
+  int16_t ownLabelCount_ = 0;
+  int16_t conversionKind_ = 0;
+  int16_t conversion_[3] = {0, 0, 0};
+  int16_t zeroPadWidth_ = 0;
+  int16_t fieldNumber_ = 0;
+  uint32_t userFlags_ = 0;
+  char type_ = 'S';
+  bool hasDisplayFilter_ = false;
+  int32_t divisor_ = -1;
+};

@@ -1,0 +1,586 @@
+#include "engine/catalog/ob_calc_database.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "engine/catalog/encoded_header.h"
+#include "engine/session/session.h"
+#include "library/core/qm_exception.h"
+#include "library/drivers/cbf_batch_reader.h"
+#include "library/drivers/cbf_file.h"
+#include "library/drivers/cbf_rec.h"
+#include "library/files/qm_field.h"
+#include "library/io/qm_ini_file.h"
+
+namespace {
+
+constexpr const char* kClassName = "TObCalcDatabase";
+constexpr int32_t kLinkVarsString = 42;
+constexpr int32_t kReadOnly = 1;
+
+// The data file type and the header file type of a record source type.
+struct FileTypes {
+  int32_t data;
+  int32_t header;
+};
+
+FileTypes FileTypesOf(int32_t recordSourceType) {
+  switch (recordSourceType) {
+    case TObCalcDatabase::kCases:
+      return {TVellFile::kCase, TVellFile::kCaseHeader};
+    case TObCalcDatabase::kPopulations:
+      return {TVellFile::kPopulation, TVellFile::kPopHeader};
+    case TObCalcDatabase::kStandardPopulation:
+      return {TVellFile::kStdPop, TVellFile::kStdPopHeader};
+    default:
+      return {TVellFile::kSummary, TVellFile::kSummaryHeader};
+  }
+}
+
+const char* OrEmpty(const char* text) {
+  return text != nullptr ? text : "";
+}
+
+CBFColumnType ColumnTypeOf(const FldVal_Struct& slot) {
+  switch (slot.targetType) {
+    case 'I':
+      return CBFColumnType::kInt32;
+    case 'S':
+      // An unsigned value is read whole, so that one too large for 16 bits can be refused.
+      return slot.sourceType == 'U' ? CBFColumnType::kInt32 : CBFColumnType::kInt16;
+    default:
+      return CBFColumnType::kDouble;
+  }
+}
+
+char DeliveryKindOf(const FldVal_Struct& slot) {
+  switch (slot.targetType) {
+    case 'I':
+      return 'I';
+    case 'S':
+      return slot.sourceType == 'U' ? 'U' : 'S';
+    default:
+      return 'N';
+  }
+}
+
+}  // namespace
+
+TObCalcDatabase::TObCalcDatabase(const TSession* session, int32_t fileType) try
+    : session_(session), fileType_(fileType) {
+  if (session == nullptr) {
+    QmException::Throw("Invalid (null) parameter", kClassName);
+  }
+  Init();
+}
+QM_TRAIL_STD("TObCalcDatabase()", kClassName)
+
+TObCalcDatabase::~TObCalcDatabase() = default;
+
+void TObCalcDatabase::Init() try {
+  const int32_t count = session_->GetNumFiles(FileTypesOf(fileType_).data);
+  fileCount_ = static_cast<int16_t>(std::min<int32_t>(count, INT16_MAX));
+  OpenFile(0);
+  dataFieldCount_ = static_cast<int16_t>(std::min<int32_t>(file_->GetNumFields(), INT16_MAX));
+  if (session_->GetNumFiles(TVellFile::kRelated) > 0 && fileType_ >= kCases && fileType_ <= kSummaries) {
+    relatedFile_ = OpenDataFile(session_->GetFileName(TVellFile::kRelated, 0),
+                                OrEmpty(session_->GetFileName(TVellFile::kRelatedHeader, 0)), relatedHeader_);
+  }
+}
+QM_TRAIL("Init()", kClassName)
+
+std::unique_ptr<CBFFile> TObCalcDatabase::OpenDataFile(const char* dataName, const char* headerName,
+                                                       std::unique_ptr<QmIniFile>& header) {
+  auto file = std::make_unique<CBFFile>();
+  const size_t length = std::strlen(headerName);
+  if (length == 0) {
+    file->Open(dataName, kReadOnly, nullptr, nullptr, nullptr);
+  } else if (length >= 4 && std::strcmp(headerName + length - 4, ".qde") == 0) {
+    auto decoded = std::make_unique<QmIniFile>();
+    ReadEncodedHeader(*decoded, headerName);
+    file->Open(dataName, kReadOnly, nullptr, nullptr, decoded.get());
+    header = std::move(decoded);
+  } else {
+    file->Open(dataName, kReadOnly, nullptr, headerName, nullptr);
+  }
+  return file;
+}
+
+void TObCalcDatabase::OpenFile(int16_t n) try {
+  CloseFile();
+  const FileTypes types = FileTypesOf(fileType_);
+  const char* dataName = session_->GetFileName(types.data, n);
+  if (dataName == nullptr) {
+    QmException::ThrowFormatted("The session has no data file %d of type %d", kClassName, n, types.data);
+  }
+  file_ = OpenDataFile(dataName, OrEmpty(session_->GetFileName(types.header, 0)), header_);
+  data_.compiled = false;
+}
+QM_TRAIL("OpenFile()", kClassName)
+
+void TObCalcDatabase::CloseFile() try {
+  batchReader_.reset();
+  batchNumbers_ = nullptr;
+  if (file_ != nullptr) {
+    file_->Close();
+    file_.reset();
+  }
+  header_.reset();
+}
+QM_TRAIL("CloseFile()", kClassName)
+
+void TObCalcDatabase::CloseRelatedFile() try {
+  if (relatedFile_ != nullptr) {
+    relatedFile_->Close();
+    relatedFile_.reset();
+  }
+  relatedHeader_.reset();
+}
+QM_TRAIL("CloseRelatedFile()", kClassName)
+
+int16_t TObCalcDatabase::GetFieldNumber(const char* name) const {
+  if (name == nullptr) {
+    return -1;
+  }
+  try {
+    // A field beyond those of the first data file has no variable number of the data file.
+    if (file_ != nullptr && file_->GetFieldNumber(name) < dataFieldCount_) {
+      return static_cast<int16_t>(file_->GetFieldNumber(name));
+    }
+  } catch (const QmException&) {
+    // Not a field of the data file: the related file may have it.
+  }
+  try {
+    if (relatedFile_ != nullptr) {
+      return static_cast<int16_t>(relatedFile_->GetFieldNumber(name) + dataFieldCount_);
+    }
+  } catch (const QmException&) {
+    // In neither file.
+  }
+  return -1;
+}
+
+QmField& TObCalcDatabase::GetField(int16_t variableNumber) const try {
+  if (variableNumber >= dataFieldCount_ && relatedFile_ != nullptr) {
+    return relatedFile_->FieldGetInfo(variableNumber - dataFieldCount_);
+  }
+  if (file_ == nullptr) {
+    QmException::Throw("No data file is open", kClassName);
+  }
+  return file_->FieldGetInfo(variableNumber);
+}
+QM_TRAIL("GetField()", kClassName)
+
+int16_t TObCalcDatabase::RegisterField(const char* name, FldVal_Struct* slot, bool hasTarget) try {
+  if (slot == nullptr) {
+    QmException::Throw("Invalid (null) parameter", kClassName);
+  }
+  if (!hasTarget) {
+    allocatedTargets_.push_back(std::make_unique<double>(0.0));
+    slot->target = allocatedTargets_.back().get();
+    slot->targetType = 'N';
+  }
+  const int16_t number = GetFieldNumber(name);
+  if (number < 0) {
+    return -1;
+  }
+  if (number >= dataFieldCount_) {
+    if (linkCount_ == 0) {
+      RegisterLinkVariables();
+    }
+    const auto relatedNumber = static_cast<uint16_t>(number - dataFieldCount_);
+    slot->sourceType = relatedFile_->FieldGetInfo(relatedNumber).GetType();
+    related_.fieldNumbers.push_back(relatedNumber);
+    related_.slots.push_back(*slot);
+    related_.compiled = false;
+    // The rows are read again with the new variable in them.
+    relatedLoaded_ = false;
+  } else {
+    slot->sourceType = file_->FieldGetInfo(number).GetType();
+    data_.fieldNumbers.push_back(static_cast<uint16_t>(number));
+    data_.slots.push_back(*slot);
+    data_.compiled = false;
+  }
+  return number;
+}
+QM_TRAIL("RegisterField()", kClassName)
+
+// Empty tokens ("A~~B", "A~B~") are dropped before anything is placed, so that every link variable has its own pair
+// of link-value entries.
+void TObCalcDatabase::RegisterLinkVariables() {
+  const std::vector<std::string> names = session_->GetSpecialStringNames(kLinkVarsString);
+  if (names.empty()) {
+    QmException::Throw("The related file cannot be joined: the session names no link variables", kClassName);
+  }
+  // Every link field is looked up before any is registered: a missing one leaves the registrations as they were.
+  std::vector<uint16_t> dataNumbers;
+  std::vector<uint16_t> relatedNumbers;
+  for (const std::string& name : names) {
+    dataNumbers.push_back(static_cast<uint16_t>(file_->GetFieldNumber(name.c_str())));
+    relatedNumbers.push_back(static_cast<uint16_t>(relatedFile_->GetFieldNumber(name.c_str())));
+  }
+  const auto count = static_cast<int16_t>(names.size());
+  linkValues_.assign(static_cast<size_t>(2 * count), 0);
+  for (int16_t k = 0; k < count; ++k) {
+    const FldVal_Struct dataSlot{file_->FieldGetInfo(dataNumbers[static_cast<size_t>(k)]).GetType(), 'I',
+                                 &linkValues_[static_cast<size_t>(k)]};
+    linkDataSlots_.push_back(data_.slots.size());
+    data_.fieldNumbers.push_back(dataNumbers[static_cast<size_t>(k)]);
+    data_.slots.push_back(dataSlot);
+    const FldVal_Struct relatedSlot{relatedFile_->FieldGetInfo(relatedNumbers[static_cast<size_t>(k)]).GetType(), 'I',
+                                    &linkValues_[static_cast<size_t>(count + k)]};
+    related_.fieldNumbers.push_back(relatedNumbers[static_cast<size_t>(k)]);
+    related_.slots.push_back(relatedSlot);
+  }
+  linkCount_ = count;
+  data_.compiled = false;
+  lastRelatedRow_ = -1;
+}
+
+FldVal_Struct* TObCalcDatabase::GetFieldSlot(const char* name) {
+  const int16_t number = GetFieldNumber(name);
+  if (number < 0) {
+    return nullptr;
+  }
+  Registration& registration = number >= dataFieldCount_ ? related_ : data_;
+  const auto fieldNumber = static_cast<uint16_t>(number >= dataFieldCount_ ? number - dataFieldCount_ : number);
+  for (size_t i = 0; i < registration.fieldNumbers.size(); ++i) {
+    if (registration.fieldNumbers[i] == fieldNumber) {
+      return &registration.slots[i];
+    }
+  }
+  return nullptr;
+}
+
+void TObCalcDatabase::Compile(Registration& registration, const CBFFile& file) try {
+  std::vector<CBFColumn> columns;
+  for (size_t i = 0; i < registration.slots.size(); ++i) {
+    const FldVal_Struct& slot = registration.slots[i];
+    if (slot.sourceType != 'N' && slot.sourceType != 'S' && slot.sourceType != 'U') {
+      QmException::Throw("Unknown input field type", "GetFields");
+    }
+    columns.push_back({registration.fieldNumbers[i], ColumnTypeOf(slot)});
+  }
+  registration.decoder = CBFColumnDecoder(file, columns);
+  registration.compiled = true;
+  ++registration.generation;
+}
+QM_TRAIL("GetFields()", kClassName)
+
+void TObCalcDatabase::PrepareColumns(const Registration& registration, Columns& columns, int32_t rows) {
+  if (columns.generation == registration.generation && columns.rows == rows) {
+    return;
+  }
+  const size_t count = registration.slots.size();
+  columns.columns.assign(count, Column{});
+  columns.outputs.assign(count, nullptr);
+  columns.deliveries.assign(count, Delivery{});
+  const auto size = static_cast<size_t>(rows);
+  for (size_t c = 0; c < count; ++c) {
+    const FldVal_Struct& slot = registration.slots[c];
+    Column& column = columns.columns[c];
+    column.type = ColumnTypeOf(slot);
+    switch (column.type) {
+      case CBFColumnType::kInt32:
+        column.int32Values.resize(size);
+        columns.outputs[c] = column.int32Values.data();
+        break;
+      case CBFColumnType::kInt16:
+        column.int16Values.resize(size);
+        columns.outputs[c] = column.int16Values.data();
+        break;
+      case CBFColumnType::kDouble:
+        column.doubleValues.resize(size);
+        columns.outputs[c] = column.doubleValues.data();
+        break;
+    }
+    columns.deliveries[c] = {DeliveryKindOf(slot), columns.outputs[c], slot.target};
+  }
+  columns.rows = rows;
+  columns.generation = registration.generation;
+}
+
+void TObCalcDatabase::Decode(const Registration& registration, const uint8_t* records, int32_t count, Columns& columns,
+                             int32_t firstRow) {
+  if (firstRow == 0) {
+    registration.decoder.Decode(records, count, columns.outputs.data());
+    return;
+  }
+  std::vector<void*> outputs(columns.outputs.size());
+  for (size_t c = 0; c < outputs.size(); ++c) {
+    const int32_t size = CBFColumnDecoder::GetValueSize(columns.columns[c].type);
+    outputs[c] = static_cast<uint8_t*>(columns.outputs[c]) + static_cast<size_t>(firstRow) * static_cast<size_t>(size);
+  }
+  registration.decoder.Decode(records, count, outputs.data());
+}
+
+void TObCalcDatabase::Deliver(const Columns& columns, int32_t row) try {
+  for (const Delivery& delivery : columns.deliveries) {
+    switch (delivery.kind) {
+      case 'I':
+        *static_cast<int32_t*>(delivery.target) = static_cast<const int32_t*>(delivery.source)[row];
+        break;
+      case 'S':
+        *static_cast<int16_t*>(delivery.target) = static_cast<const int16_t*>(delivery.source)[row];
+        break;
+      case 'U': {
+        const int32_t value = static_cast<const int32_t*>(delivery.source)[row];
+        if (value > INT16_MAX) {
+          QmException::Throw("Unsigned short overflowed short buffer", "GetFields");
+        }
+        *static_cast<int16_t*>(delivery.target) = static_cast<int16_t>(value);
+        break;
+      }
+      default:
+        *static_cast<double*>(delivery.target) = static_cast<const double*>(delivery.source)[row];
+        break;
+    }
+  }
+}
+QM_TRAIL("GetFields()", kClassName)
+
+void TObCalcDatabase::CompileData() {
+  if (file_ == nullptr) {
+    QmException::Throw("No data file is open", kClassName);
+  }
+  if (!data_.compiled) {
+    Compile(data_, *file_);
+  }
+}
+
+int32_t TObCalcDatabase::CurrentRelatedRow() {
+  if (!relatedLoaded_) {
+    LoadRelatedRows();
+  }
+  // A record with the link values of the row found last takes that row again.
+  if (lastRelatedRow_ < 0 || CompareRelatedRow(lastRelatedRow_) != 0) {
+    lastRelatedRow_ = FindRelatedRow();
+  }
+  return lastRelatedRow_;
+}
+
+void TObCalcDatabase::DeliverRecord(const Columns& columns, int32_t row) {
+  Deliver(columns, row);
+  if (linkCount_ != 0) {
+    Deliver(relatedRows_, CurrentRelatedRow());
+  }
+}
+
+void TObCalcDatabase::FillFields(QmFileRecord& record) try {
+  CompileData();
+  auto* cbfRecord = dynamic_cast<CBFRec*>(&record);
+  if (cbfRecord == nullptr || cbfRecord->GetRecordBufferLength() != file_->GetRecordLength()) {
+    QmException::Throw("The record is not a record of the open data file", kClassName);
+  }
+  PrepareColumns(data_, recordColumns_, 1);
+  Decode(data_, cbfRecord->GetBytes().data(), 1, recordColumns_, 0);
+  DeliverRecord(recordColumns_, 0);
+}
+QM_TRAIL("FillFields()", kClassName)
+
+void TObCalcDatabase::BeginSelectedRecords() try {
+  if (file_ == nullptr) {
+    QmException::Throw("No data file is open", kClassName);
+  }
+  batchReader_ = std::make_unique<CBFBatchReader>(*file_);
+  batchNumbers_ = nullptr;
+}
+QM_TRAIL("BeginSelectedRecords()", kClassName)
+
+int32_t TObCalcDatabase::ReadSelectedRecords() try {
+  if (batchReader_ == nullptr) {
+    QmException::Throw("The walk over the selected records has not begun", kClassName);
+  }
+  CompileData();
+  const int32_t capacity = batchReader_->GetCapacity();
+  PrepareColumns(data_, batchColumns_, capacity);
+  const int32_t count = batchReader_->Next();
+  batchNumbers_ = batchReader_->GetRecordNumbers();
+  if (count > 0) {
+    Decode(data_, batchReader_->GetRecords(), count, batchColumns_, 0);
+    if (linkCount_ != 0) {
+      JoinBatch(count, capacity);
+    }
+  }
+  return count;
+}
+QM_TRAIL("ReadSelectedRecords()", kClassName)
+
+// The related row of every record of the batch, found in record order as a record-by-record walk finds it, and the
+// related values gathered into columns beside the data columns.
+void TObCalcDatabase::JoinBatch(int32_t count, int32_t capacity) {
+  batchRelatedRows_.resize(static_cast<size_t>(capacity));
+  const size_t links = linkDataSlots_.size();
+  for (int32_t row = 0; row < count; ++row) {
+    for (size_t k = 0; k < links; ++k) {
+      linkValues_[k] = batchColumns_.columns[linkDataSlots_[k]].int32Values[static_cast<size_t>(row)];
+    }
+    batchRelatedRows_[static_cast<size_t>(row)] = CurrentRelatedRow();
+  }
+  PrepareColumns(related_, batchRelated_, capacity);
+  for (size_t c = 0; c < relatedRows_.columns.size(); ++c) {
+    const Column& from = relatedRows_.columns[c];
+    Column& to = batchRelated_.columns[c];
+    const auto gather = [this, count](const auto& source, auto& target) {
+      for (int32_t row = 0; row < count; ++row) {
+        target[static_cast<size_t>(row)] = source[static_cast<size_t>(batchRelatedRows_[static_cast<size_t>(row)])];
+      }
+    };
+    switch (from.type) {
+      case CBFColumnType::kInt32:
+        gather(from.int32Values, to.int32Values);
+        break;
+      case CBFColumnType::kInt16:
+        gather(from.int16Values, to.int16Values);
+        break;
+      case CBFColumnType::kDouble:
+        gather(from.doubleValues, to.doubleValues);
+        break;
+    }
+  }
+}
+
+void TObCalcDatabase::DeliverBatchRecord(int32_t row) try {
+  Deliver(batchColumns_, row);
+  if (linkCount_ != 0) {
+    Deliver(batchRelated_, row);
+  }
+}
+QM_TRAIL("DeliverBatchRecord()", kClassName)
+
+const int32_t* TObCalcDatabase::GetBatchColumn(const void* target) const noexcept {
+  const auto find = [target](const Registration& registration, const Columns& columns) -> const int32_t* {
+    for (size_t i = 0; i < registration.slots.size() && i < columns.columns.size(); ++i) {
+      const FldVal_Struct& slot = registration.slots[i];
+      if (slot.target == target && slot.targetType == 'I') {
+        return columns.columns[i].int32Values.data();
+      }
+    }
+    return nullptr;
+  };
+  const int32_t* column = find(data_, batchColumns_);
+  return column != nullptr || linkCount_ == 0 ? column : find(related_, batchRelated_);
+}
+
+void TObCalcDatabase::LoadRelatedRows() try {
+  if (relatedFile_ == nullptr) {
+    QmException::Throw("The related file is not open", kClassName);
+  }
+  if (!related_.compiled) {
+    Compile(related_, *relatedFile_);
+  }
+  const int32_t rows = relatedFile_->GetNumRecords();
+  PrepareColumns(related_, relatedRows_, rows);
+  const int32_t capacity = CBFBatchReader::DefaultCapacity(relatedFile_->GetRecordLength());
+  std::vector<uint8_t, QmAllocator<uint8_t>> buffer(static_cast<size_t>(capacity) *
+                                                    static_cast<size_t>(relatedFile_->GetRecordLength()));
+  for (int32_t first = 1; first <= rows; first += capacity) {
+    const int32_t count = std::min(capacity, rows - first + 1);
+    relatedFile_->ReadRecords(first, count, buffer.data());
+    Decode(related_, buffer.data(), count, relatedRows_, first - 1);
+  }
+  relatedRowCount_ = rows;
+  relatedStrictlyAscending_ = true;
+  for (int32_t row = 1; row < rows && relatedStrictlyAscending_; ++row) {
+    for (int16_t k = 0; k < linkCount_; ++k) {
+      const auto& keys = relatedRows_.columns[static_cast<size_t>(k)].int32Values;
+      if (keys[static_cast<size_t>(row - 1)] != keys[static_cast<size_t>(row)]) {
+        relatedStrictlyAscending_ = keys[static_cast<size_t>(row - 1)] < keys[static_cast<size_t>(row)];
+        break;
+      }
+      if (k == linkCount_ - 1) {
+        relatedStrictlyAscending_ = false;
+      }
+    }
+  }
+  relatedLoaded_ = true;
+  lastRelatedRow_ = -1;
+}
+QM_TRAIL("LoadRelatedRows()", kClassName)
+
+int32_t TObCalcDatabase::CompareRelatedRow(int32_t row) const noexcept {
+  for (int16_t k = 0; k < linkCount_; ++k) {
+    const int32_t related = relatedRows_.columns[static_cast<size_t>(k)].int32Values[static_cast<size_t>(row)];
+    const int32_t current = linkValues_[static_cast<size_t>(k)];
+    if (related != current) {
+      return related > current ? 1 : -1;
+    }
+  }
+  return 0;
+}
+
+// The binary search over the rows 1 to the row count (counted from 1 here as in the file): the middle row of the
+// range decides which half goes on; a range of one row matches or not. When the keys ascend strictly a key has at
+// most one row, which any search finds: a key after the last one found is then looked for from there on, in steps
+// that double, which costs a few comparisons when the data records follow the related file's order.
+int32_t TObCalcDatabase::FindRelatedRow() {
+  ++relatedLookups_;
+  if (relatedStrictlyAscending_ && lastRelatedRow_ >= 0 && CompareRelatedRow(lastRelatedRow_) < 0) {
+    return FindRelatedRowAfter(lastRelatedRow_ + 1);
+  }
+  if (relatedRowCount_ == 0) {
+    ThrowRelatedNotFound();
+  }
+  int32_t low = 1;
+  int32_t high = relatedRowCount_;
+  for (;;) {
+    if (low == high) {
+      if (CompareRelatedRow(low - 1) != 0) {
+        ThrowRelatedNotFound();
+      }
+      return low - 1;
+    }
+    const int32_t middle = low + (high - low) / 2;
+    const int32_t order = CompareRelatedRow(middle - 1);
+    if (order == 0) {
+      return middle - 1;
+    }
+    if (order > 0) {
+      if (middle == low) {
+        ThrowRelatedNotFound();
+      }
+      high = middle - 1;
+    } else {
+      if (middle == high) {
+        ThrowRelatedNotFound();
+      }
+      low = middle + 1;
+    }
+  }
+}
+
+// Every row before first holds a smaller key: the rows from first on are passed in doubling steps until one holds a
+// key not smaller than the current one, and the first such row is then found by halving.
+int32_t TObCalcDatabase::FindRelatedRowAfter(int32_t first) {
+  int32_t low = first;
+  int64_t step = 1;
+  int64_t high = low;
+  while (high < relatedRowCount_ && CompareRelatedRow(static_cast<int32_t>(high)) < 0) {
+    low = static_cast<int32_t>(high) + 1;
+    step *= 2;
+    high = low + step - 1;
+  }
+  auto last = static_cast<int32_t>(std::min<int64_t>(high, relatedRowCount_ - 1));
+  while (low < last) {
+    const int32_t middle = low + (last - low) / 2;
+    if (CompareRelatedRow(middle) < 0) {
+      low = middle + 1;
+    } else {
+      last = middle;
+    }
+  }
+  if (low >= relatedRowCount_ || CompareRelatedRow(low) != 0) {
+    ThrowRelatedNotFound();
+  }
+  return low;
+}
+
+void TObCalcDatabase::ThrowRelatedNotFound() const {
+  std::string message = "Related record not found!\n";
+  for (int16_t k = 0; k < linkCount_; ++k) {
+    message += (k == 0 ? "" : "\n") + std::string("  Relate field # ") + std::to_string(k + 1) + ":  " +
+               std::to_string(linkValues_[static_cast<size_t>(k)]);
+  }
+  QmException::Throw(message.c_str(), kClassName);
+}

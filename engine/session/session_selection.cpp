@@ -1,0 +1,290 @@
+// The session's selection clauses and table sizes.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/session/session.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_string.h"
+#include "library/core/qm_string_tokenizer.h"
+
+namespace {
+
+// Special strings and parameters read here.
+constexpr int32_t kGeographicVar = 2;
+constexpr int32_t kTumorBehaviorVar = 15;
+constexpr int32_t kRecordSequenceVar = 16;
+constexpr int32_t kReportSourceVar = 17;
+constexpr int32_t kFirstMalignantVar = 41;
+constexpr int32_t kAgeSelectionVar = 59;
+constexpr int32_t kSexSelectionVar = 60;
+constexpr int32_t kPublicCasesSelectionVar = 61;
+constexpr int32_t kGeneralStandardSelections = 16;
+
+// Standard-exclusion bits of parameter 16.
+constexpr int32_t kMalignantBit = 0x4;
+constexpr int32_t kAgeBit = 0x40;
+constexpr int32_t kSexBit = 0x400;
+constexpr int32_t kLimitedUseBit = 0x800;
+
+// The clauses a statement may get, in the order they are appended.
+struct Clauses {
+  bool geographic = false;
+  bool malignant = false;
+  bool age = false;
+  bool sex = false;
+  bool limitedUse = false;
+};
+
+void AddStandardBits(Clauses& clauses, int32_t bits) {
+  clauses.age = (bits & kAgeBit) != 0;
+  clauses.sex = (bits & kSexBit) != 0;
+  clauses.limitedUse = (bits & kLimitedUseBit) != 0;
+}
+
+// Encloses what the statement holds so far before a further clause.
+void AppendClause(std::string& out, const std::string& clause) {
+  if (!out.empty()) {
+    out = "(" + out + ") And ";
+  }
+  out += clause;
+}
+
+}  // namespace
+
+std::vector<std::string> TSession::GetSpecialStringNames(int32_t index) const {
+  std::vector<std::string> names;
+  const char* text = GetSpecialString(index);
+  if (*text == '\0') {
+    return names;
+  }
+  QmStringTokenizer tokens(text, "~");
+  while (tokens.HasMoreTokens()) {
+    const QmString& token = tokens.GetNextToken();
+    if (!token.IsEmpty()) {
+      names.emplace_back(token.GetCString());
+    }
+  }
+  return names;
+}
+
+const char* TSession::GetSpecialVariable(int32_t index, QmString& out) const {
+  std::string text = GetSpecialString(index);
+  const size_t tilde = text.find('~');
+  if (tilde != std::string::npos && tilde > 0) {
+    text.resize(tilde);
+  }
+  out = text.c_str();
+  return out.GetCString();
+}
+
+const char* TSession::GetSpecialSubset(int32_t index, QmString& out, int32_t valuePosition) const try {
+  const std::string context = "Special Variable #" + std::to_string(index);
+  std::vector<std::string> parts;
+  const char* text = GetSpecialString(index);
+  if (*text != '\0') {
+    QmStringTokenizer tokens(text, "~");
+    while (tokens.HasMoreTokens()) {
+      parts.emplace_back(tokens.GetNextToken().GetCString());
+    }
+  }
+  if (valuePosition < 1 || static_cast<int32_t>(parts.size()) < valuePosition) {
+    QmException::Throw("Invalid Exclusion Statement Found", context.c_str());
+  }
+  if (parts.front().empty()) {
+    QmException::Throw("No Variable in Exclusion Statement", context.c_str());
+  }
+  const std::string& value = parts[static_cast<size_t>(valuePosition - 1)];
+  if (value.empty()) {
+    QmException::Throw("No Value in Exclusion Statement", context.c_str());
+  }
+  out = ("{main." + parts.front() + "}=" + value).c_str();
+  return out.GetCString();
+}
+QM_TRAIL("GetSpecialSubset()", "Session")
+
+const char* TSession::GetSelectionStatement(int32_t subsetType, QmString& out, bool populationFlag) const {
+  std::string statement;
+  if (subsetType != TSubset::kAny || !subsets_.empty()) {
+    if (const TSubset* subset = GetSubset(subsetType, 0)) {
+      statement = subset->GetStatement();
+    }
+  }
+  const int32_t bits = IntParameter(kGeneralStandardSelections);
+  const bool populationData = GetPrimaryDataType() == 1;
+  const auto subsetClause = [this](int32_t index) {
+    QmString clause;
+    return std::string(GetSpecialSubset(index, clause, 2));
+  };
+  Clauses clauses;
+  switch (GetSessionType()) {
+    case kFrequency:
+      if (subsetType == TSubset::kSecondary || (subsetType == TSubset::kPersonSpecific && IntParameter(8) != 3)) {
+        clauses.malignant = IntParameter(40) != 0;
+        AddStandardBits(clauses, bits);
+        clauses.geographic = populationData;
+      }
+      break;
+    case kRate:
+      if (subsetType == TSubset::kPrimary && populationFlag) {
+        clauses.geographic = true;
+        AddStandardBits(clauses, bits);
+      } else if (subsetType == TSubset::kSecondary) {
+        clauses.malignant = IntParameter(40) != 0;
+        AddStandardBits(clauses, bits);
+      }
+      break;
+    case kCaseListing:
+      if (subsetType == TSubset::kCaseList || subsetType == TSubset::kPersonSpecific) {
+        clauses.geographic = populationData;
+        clauses.malignant = IntParameter(24) != 0;
+        AddStandardBits(clauses, bits);
+      }
+      break;
+    case kPrevalence:
+      if (subsetType != TSubset::kPrimary) {
+        break;
+      }
+      if (populationFlag) {
+        clauses.geographic = true;
+        AddStandardBits(clauses, bits);
+        break;
+      }
+      if (!statement.empty()) {
+        statement = "(" + statement + ")";
+      }
+      {
+        std::string primary;
+        if (IntParameter(20) == 3) {
+          primary = subsetClause(kRecordSequenceVar);
+        } else if (IntParameter(20) == 0) {
+          primary = subsetClause(kFirstMalignantVar);
+        }
+        if (!primary.empty()) {
+          statement = statement.empty() ? primary : "(" + primary + ")\r\nAnd " + statement;
+        }
+      }
+      if (IntParameter(30) != 0) {
+        const std::string source = subsetClause(kReportSourceVar);
+        statement += statement.empty() ? source + "\r\n" : " And (" + source + ")\r\n";
+      }
+      clauses.malignant = (bits & kMalignantBit) != 0;
+      AddStandardBits(clauses, bits);
+      break;
+    default:
+      break;
+  }
+  if (clauses.geographic) {
+    QmString geographicVar;
+    GetSpecialVariable(kGeographicVar, geographicVar);
+    if (!geographicVar.IsEmpty()) {
+      AppendClause(statement, "{main." + std::string(geographicVar.GetCString()) +
+                                  "} = " + std::to_string(GetGeographicIndicator()) + "\r\n");
+    }
+  }
+  const std::pair<bool, int32_t> exclusions[] = {{clauses.malignant, kTumorBehaviorVar},
+                                                 {clauses.age, kAgeSelectionVar},
+                                                 {clauses.sex, kSexSelectionVar},
+                                                 {clauses.limitedUse, kPublicCasesSelectionVar}};
+  for (const auto& [chosen, index] : exclusions) {
+    if (chosen) {
+      AppendClause(statement, subsetClause(index) + "\r\n");
+    }
+  }
+  out = statement.c_str();
+  return out.GetCString();
+}
+
+int32_t TSession::IsCaseListing() const noexcept {
+  switch (GetSessionType()) {
+    case kCaseListing:
+      return 1;
+    case kSurvival:
+      return GetParameter(44) != 0 ? 1 : 0;
+    case kMpSir:
+      return IntParameter(28) == 1 ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+double TSession::GetDimensionSize(int32_t dimension) const {
+  const int32_t statistic = GetStatistic();
+  const auto parameter = [this](int32_t index) { return IntParameter(index); };
+  double product = 1;
+  double addend = 0;
+  if (dimension == TSessionVar::kColumn || dimension == TSessionVar::kAltColumn) {
+    if (statistic == 1 || statistic == 2) {
+      product = parameter(28) != 0 ? 6 : 3;
+      if (parameter(41) != 0) {
+        product += 4;
+      }
+    } else if (statistic == 3 || statistic == 4) {
+      product = parameter(28) != 0 ? 4 : 1;
+    } else if (statistic == 11) {
+      if (parameter(28) == 0) {
+        product = 13;
+      } else if (parameter(28) == 2 && parameter(43) != 0) {
+        product = 3;
+        if (parameter(43) == 1) {
+          addend = 3;
+        }
+      }
+    } else if (statistic == 12 || statistic == 13) {
+      product = parameter(24) != 0 ? 13 : 7;
+    } else if (statistic == 14) {
+      product = parameter(24) != 0 ? 5 : 1;
+    } else if (parameter(20) != 0) {
+      product = 3;
+      if (parameter(20) == 1 && GetNumVariablesInDimension(TSessionVar::kColumn) > 0) {
+        addend = 3;
+      }
+    } else if (parameter(36) != 0) {
+      product = parameter(28) != 0 ? 4 : 2;
+    }
+  } else if (dimension == TSessionVar::kRow || dimension == TSessionVar::kAltRow) {
+    if ((statistic == 0 && parameter(20) == 2) || (statistic == 11 && parameter(28) == 2 && parameter(43) == 2)) {
+      addend = 1;
+    }
+  }
+
+  const bool eventNumbers = statistic == 11 && parameter(28) == 2;
+  const bool expanded = parameter(43) != 0;
+  if (dimension == TSessionVar::kNotApplicable && GetSessionType() == kPrevalence) {
+    product = 0;
+    if (parameter(33) != 0) {
+      product += parameter(41) * (parameter(29) != 0 ? 11 : 7);
+    }
+    if (parameter(32) != 0) {
+      product += 8;
+    }
+    for (const auto& variable : variables_) {
+      if (variable->GetType() == TSessionVar::kCohort) {
+        product *= variable->GetNumFormats() + (variable->GetAddOther() ? 1 : 0);
+      }
+    }
+    return product + addend;
+  }
+  for (const auto& variable : variables_) {
+    const bool trend = dimension == TSessionVar::kRow && variable->GetType() == TSessionVar::kTrend;
+    if (variable->GetDimension() != dimension && !trend) {
+      continue;
+    }
+    if (trend) {
+      product *= parameter(36) != 0 && parameter(37) == 0 ? variable->GetNonDiscrete() : variable->GetNumFormats();
+      continue;
+    }
+    bool extra = variable->GetAddOther();
+    if (eventNumbers && std::string(variable->GetName()) == "Event Number") {
+      if (!expanded) {
+        extra = true;
+      } else if ((variable->GetDimension() == TSessionVar::kAltRow && parameter(43) == 1) ||
+                 (variable->GetDimension() == TSessionVar::kAltColumn && parameter(43) == 2) ||
+                 variable->GetDimension() == TSessionVar::kAltPage) {
+        extra = true;
+      }
+    }
+    product *= variable->GetNumFormats() + (extra ? 1 : 0);
+  }
+  return product + addend;
+}

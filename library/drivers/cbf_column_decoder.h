@@ -1,0 +1,56 @@
+// CBFColumnDecoder: the record loop's decode of CBF records, column by column. A list of fields with the type each is
+// wanted in is compiled once against the file's layout; Decode then turns a run of records lying back to back into
+// one array per field, each filled by a loop of its own that knows the field's encoding, so that a record costs a few
+// instructions per field instead of a look-up and a dispatch. The values are those CBFRec::GetFields gives for the
+// same target (cbf_rec.h): a Number field into 32 or 16 bits rounded to the nearest integer (halves away from zero,
+// 16 bits taking the low half), into a double as stored; a bit string into 16 bits as its bits, into 32 bits
+// unsigned, into a double signed for Short and unsigned for Unsigned Short.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class CBFFile;
+
+// The type a column is wanted in.
+enum class CBFColumnType : uint8_t { kInt32, kInt16, kDouble };
+
+struct CBFColumn {
+  uint16_t fieldNumber;
+  CBFColumnType type;
+};
+
+class CBFColumnDecoder {
+ public:
+  CBFColumnDecoder() = default;
+  // Compiles the columns against the open file's fields. A field that is not a Number, Short or Unsigned Short
+  // field raises "Unknown field type"; a field number outside the file raises the field list's range message.
+  CBFColumnDecoder(const CBFFile& file, std::span<const CBFColumn> columns);
+
+  int32_t GetNumColumns() const noexcept { return static_cast<int32_t>(plans_.size()); }
+  int32_t GetRecordLength() const noexcept { return recordLength_; }
+  // The bytes a value of the type takes in its column.
+  static int32_t GetValueSize(CBFColumnType type) noexcept;
+
+  // Decodes count records that lie one after another from records (count x record length bytes) into the columns:
+  // outputs[c] points at room for count values of column c's type.
+  void Decode(const uint8_t* records, int32_t count, void* const* outputs) const;
+
+ private:
+  enum class Kind : uint8_t { kNumberInteger, kNumberUnit, kNumberScaled, kNumberOther, kShort, kUnsignedShort };
+
+  struct Plan {
+    Kind kind;
+    CBFColumnType type;
+    uint16_t offset;
+    uint8_t bitShift;
+    uint16_t bitMask;
+    int32_t divisor;
+  };
+
+  void DecodeColumn(const Plan& plan, const uint8_t* records, int32_t count, void* output) const;
+
+  std::vector<Plan> plans_;
+  int32_t recordLength_ = 0;
+};

@@ -1,0 +1,262 @@
+// The calculation base: value rows and the odometer, refused groupings, merged variables' groups, progress and the
+// cancel flag.
+#include "engine/calc/calc.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/calc/calc_var.h"
+#include "engine/session/session_var.h"
+#include "library/core/qm_set.h"
+#include "library/drivers/cbf_file.h"
+#include "library/formats/qm_format_line.h"
+#include "tests/engine/support/calc_fixture.h"
+#include "tests/support/qm_test_support.h"
+
+namespace {
+
+using qm_test::RaisedMessage;
+
+TSessionVar Variable(const char* name, int32_t maxValue,
+                     const std::vector<std::pair<const char*, const char*>>& groups) {
+  TSessionVar variable(name, TSessionVar::kRow, maxValue, TSessionVar::kNotSpecial);
+  variable.SetName(name);
+  for (const auto& [label, value] : groups) {
+    variable.AddFormat(label, value, nullptr);
+  }
+  return variable;
+}
+
+std::vector<int32_t> Row(const TCalcVar& var, int32_t row) {
+  const std::span<const int32_t> entries = var.GetRow(row);
+  return {entries.begin(), entries.end()};
+}
+
+// A calculation whose variables and values a test sets directly.
+class TestCalc : public TCalc {
+ public:
+  explicit TestCalc(const TSession& session, TCalcProgressSink* sink = nullptr) : TCalc(&session, sink) {}
+  int32_t Calculate(const char*) override { return IsRunning() ? kNoError : kUserCancel; }
+
+  void AddVar(TSessionVar& variable) {
+    vars_.push_back(std::make_unique<TCalcVar>(variable));
+    currentValues_.push_back(0);
+    SetNumVars(static_cast<int16_t>(vars_.size()));
+  }
+  void SetValues(const std::vector<int32_t>& values) { currentValues_ = values; }
+  // Registers each variable's base name with the record source, its value going to its current value.
+  void Register(TObCalcDatabase& source) {
+    recordSource_ = &source;
+    fieldSlots_.assign(vars_.size(), FldVal_Struct{});
+    for (size_t i = 0; i < vars_.size(); ++i) {
+      fieldSlots_[i] = FldVal_Struct{'\0', 'I', &currentValues_[i]};
+      source.RegisterField(GetSession().GetVariables()[i]->GetBaseName(), &fieldSlots_[i], true);
+    }
+  }
+  // Every cell the current values reach, in odometer order.
+  std::vector<int32_t> Cells() {
+    std::vector<int32_t> cells;
+    VisitCells(GetNumVars(), [&cells](int32_t cell) { cells.push_back(cell); });
+    return cells;
+  }
+};
+
+TEST(TCalcVarTest, OverlappingGroupingsListBothGroupsInTheirRows) {
+  TSessionVar variable = Variable("AGE", 9, {{"young", "0-4"}, {"middle", "3-9"}});
+  const TCalcVar var(variable);
+  EXPECT_EQ(var.GetRowCount(), 10);
+  EXPECT_EQ(var.GetRowLength(), 4);
+  EXPECT_EQ(Row(var, 0), (std::vector<int32_t>{0, -1, -1, -1}));
+  EXPECT_EQ(Row(var, 3), (std::vector<int32_t>{0, 1, -1, -1}));
+  EXPECT_EQ(Row(var, 4), (std::vector<int32_t>{0, 1, -1, -1}));
+  EXPECT_EQ(Row(var, 9), (std::vector<int32_t>{1, -1, -1, -1}));
+}
+
+TEST(TCalcVarTest, GroupingsThatCannotBeCountedAreRefused) {
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> groups;
+    int32_t maxValue;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{{"five", "5,5"}}, 9, "Grouping five of X is invalid!"},
+      {{{"high", "8-12"}}, 9, "Grouping high of X holds values outside 0 to 9"},
+      {{{"missing", ""}}, 9, "Grouping missing of X holds values outside 0 to 9"},
+      // Two single values in one group each: no room in a row of one group.
+      {{{"a", "3"}, {"b", "3"}}, 9, "Value 3 of X lies in more groupings than 1"},
+  };
+  for (const Case& c : cases) {
+    TSessionVar variable = Variable("X", c.maxValue, c.groups);
+    EXPECT_EQ(RaisedMessage([&] { TCalcVar var(variable); }), c.message);
+  }
+  TSessionVar duplicates = Variable("X", 9, {{"span", "1-3,2"}});
+  EXPECT_EQ(Row(TCalcVar(duplicates), 2), (std::vector<int32_t>{0, -1, -1}));
+}
+
+TEST(TCalcVarTest, AllOffsetsWidenTheRowsAndRefuseARowOutside) {
+  TSessionVar variable = Variable("POP", 2, {{"a", "0"}, {"b", "1"}, {"c", "2"}});
+  TCalcVar var(variable);
+  var.SetMultiplier(5);
+  var.SetAllOffsets(1);
+  EXPECT_EQ(Row(var, 1), (std::vector<int32_t>{0, 5, 10, -1}));
+  EXPECT_EQ(Row(var, 0), (std::vector<int32_t>{0, -1, -1, -1}));
+  EXPECT_EQ(RaisedMessage([&] { var.SetAllOffsets(3); }), "Invalid row passed to SetAllOffsets");
+}
+
+TEST(TCalcTest, ARecordCountsInEveryCombinationOfItsGroups) {
+  TSession session(1);
+  TestCalc calc(session);
+  TSessionVar age = Variable("AGE", 9, {{"young", "0-4"}, {"middle", "3-9"}});
+  TSessionVar sex = Variable("SEX", 2, {{"male", "1"}, {"female", "2"}});
+  calc.AddVar(age);
+  calc.AddVar(sex);
+  calc.GetVar(0).SetMultiplier(2);
+  calc.GetVar(1).SetMultiplier(1);
+  calc.ScaleVarOffsets();
+  calc.SetValues({3, 2});
+  EXPECT_EQ(calc.Cells(), (std::vector<int32_t>{1, 3}));
+  calc.SetValues({9, 1});
+  EXPECT_EQ(calc.Cells(), (std::vector<int32_t>{2}));
+  // In no grouping: skipped, not invalid. Outside the rows: skipped and counted.
+  calc.SetValues({5, 0});
+  EXPECT_TRUE(calc.Cells().empty());
+  EXPECT_EQ(calc.GetInvalidRecordCount(), 0);
+  calc.SetValues({-1, 1});
+  EXPECT_TRUE(calc.Cells().empty());
+  calc.SetValues({10, 1});
+  EXPECT_TRUE(calc.Cells().empty());
+  EXPECT_EQ(calc.GetInvalidRecordCount(), 2);
+  EXPECT_EQ(calc.GetVarMultiplier(0), 2);
+}
+
+// The batch loop takes the variables a column at a time; it counts exactly what the record loop counts record by
+// record: overlapping groups, values in no group, values outside the rows, and a variable of the related file.
+class BatchLoopTest : public calc_test::CalcFixture {};
+
+TEST_F(BatchLoopTest, TheBatchLoopCountsWhatTheRecordLoopCounts) {
+  calc_test::Rows cases;
+  calc_test::Rows people;
+  for (int32_t person = 1; person <= 30; ++person) {
+    people.push_back({std::to_string(person), std::to_string(person % 4)});
+    for (int32_t record = 0; record < 1 + person % 3; ++record) {
+      cases.push_back({std::to_string(person), std::to_string((person * 7 + record * 5) % 13),
+                       std::to_string((person + record) % 4)});
+    }
+  }
+  session_.AddFile(TVellFile::kCase, Table("cases", {{"PID", 'N', 4, 0, 1}, {"X", 'S'}, {"Y", 'S'}}, cases).c_str());
+  session_.AddFile(TVellFile::kRelated, Table("people", {{"PID", 'N', 4, 0, 1}, {"M", 'S'}}, people).c_str());
+  session_.SetSpecialString(42, "PID");
+  // X in 0-4 and 3-9 (10 to 12 outside the rows), Y 1 or 2 (0 and 3 in no group), M of the related file.
+  session_.AddVariable(Variable("X", 9, {{"low", "0-4"}, {"high", "3-9"}}));
+  session_.AddVariable(Variable("Y", 3, {{"one", "1"}, {"two", "2"}}));
+  session_.AddVariable(Variable("M", 3, {{"zero", "0"}, {"some", "1-3"}}));
+  const auto count = [this](bool batch, int32_t& invalid) {
+    TestCalc calc(session_);
+    for (const auto& variable : calc.GetSession().GetVariables()) {
+      calc.AddVar(*variable);
+    }
+    TObCalcDatabase source(&calc.GetSession(), TObCalcDatabase::kCases);
+    calc.Register(source);
+    calc.GetVar(0).SetMultiplier(4);
+    calc.GetVar(1).SetMultiplier(2);
+    calc.GetVar(2).SetMultiplier(1);
+    calc.ScaleVarOffsets();
+    // Every third record is left out of the selection.
+    QmSet& selection = source.GetFile()->GetSystemSet();
+    for (int32_t r = 3; r <= selection.GetNumRecords(); r += 3) {
+      selection.SelectRecord(r, false);
+    }
+    source.GetFile()->CheckSystemSet();
+    std::vector<int32_t> cells(8, 0);
+    if (batch) {
+      calc.CountSelectedRecords(3, [&cells](int32_t cell, int32_t) { ++cells[static_cast<size_t>(cell)]; });
+    } else {
+      calc.ForEachSelectedRecord([&](int32_t) { calc.VisitCells(3, [&cells](int32_t cell) { ++cells[cell]; }); });
+    }
+    invalid = calc.GetInvalidRecordCount();
+    return cells;
+  };
+  int32_t batchInvalid = 0;
+  int32_t recordInvalid = 0;
+  const std::vector<int32_t> batchCells = count(true, batchInvalid);
+  EXPECT_EQ(batchCells, count(false, recordInvalid));
+  EXPECT_EQ(batchInvalid, recordInvalid);
+  EXPECT_GT(batchInvalid, 0);
+  EXPECT_GT(batchCells[5], 0);
+}
+
+TEST(TCalcTest, AMergedVariableGetsItsOtherGroupInTheCalculationsCopyOnly) {
+  TSession session(8);
+  session.AddVariable(calc_test::Merged("Stage group", TSessionVar::kColumn, true,
+                                        {{"Early", "{main.Stage} = 1"}, {"Late", "{main.Stage} = 3"}}));
+  TestCalc calc(session);
+  TSessionVar& copy = *calc.GetSession().GetVariable("Stage group");
+  calc.AddVar(copy);
+  const TCalcVar& var = calc.GetVar(0);
+  EXPECT_EQ(var.GetGroupCount(), 3);
+  EXPECT_TRUE(var.HasOtherGroup());
+  EXPECT_STREQ(var.GetGroupStatement(0), "{main.Stage} = 1");
+  EXPECT_STREQ(var.GetGroupStatement(2), "");
+  ASSERT_EQ(copy.GetNumFormats(), 3);
+  EXPECT_STREQ(copy.GetFormat(0)->GetLabel(), "Early");
+  EXPECT_STREQ(copy.GetFormat(2)->GetLabel(), "[OTHER]");
+  EXPECT_STREQ(copy.GetFormat(2)->GetValue(), "-1");
+  const TSessionVar& original = *session.GetVariable("Stage group");
+  EXPECT_EQ(original.GetNumFormats(), 2);
+  EXPECT_STREQ(original.GetFormat(0)->GetLabel(), "Early~{main.Stage} = 1");
+}
+
+// Records every update it is sent, on the worker's thread, before the worker goes on.
+class RecordingSink : public TCalcProgressSink {
+ public:
+  void ShowProgress(const TJobProgress& progress) override {
+    texts.emplace_back(progress.text);
+    overall.push_back(progress.overallPercent);
+    step.push_back(progress.stepPercent);
+  }
+  std::vector<std::string> texts;
+  std::vector<int16_t> overall;
+  std::vector<int16_t> step;
+};
+
+TEST(QmCalcProgressTest, TheOverallPercentageCountsTheFinishedSteps) {
+  RecordingSink sink;
+  QmCalcProgress progress(&sink);
+  progress.SetNumSteps(4);
+  progress.SetCurrentStep(2);
+  progress.Update("Counting", 50);
+  progress.AdvanceStep();
+  progress.Update(nullptr, 0);
+  EXPECT_TRUE(progress.SetPercentComplete(100));
+  EXPECT_EQ(sink.overall, (std::vector<int16_t>{62, 75, 100}));
+  EXPECT_EQ(sink.texts, (std::vector<std::string>{"Counting", "Counting", "Counting"}));
+  progress.Update(std::string(150, 'x').c_str(), 10);
+  EXPECT_EQ(sink.texts.back(), std::string(101, 'x'));
+}
+
+TEST(QmCalcProgressTest, ACancelFromAnotherThreadStopsTheCalculation) {
+  TSession session(8);
+  TestCalc calc(session);
+  EXPECT_TRUE(calc.IsRunning());
+  std::thread gui([&calc] { calc.Cancel(); });
+  gui.join();
+  EXPECT_FALSE(calc.IsRunning());
+  EXPECT_FALSE(calc.GetProgress().ShouldContinue());
+  EXPECT_FALSE(calc.GetProgress().SetPercentComplete(5));
+  EXPECT_EQ(calc.Calculate("unused"), TCalc::kUserCancel);
+}
+
+TEST(IsInFormatTest, RangesAreTestedInOrder) {
+  const QmFormatLine line("1-3,7", "label", 'I');
+  EXPECT_TRUE(IsInFormat(&line, 2));
+  EXPECT_TRUE(IsInFormat(&line, 7));
+  EXPECT_FALSE(IsInFormat(&line, 5));
+  EXPECT_FALSE(IsInFormat(nullptr, 1));
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+// The record source: conversions, the data files of a type, the related file's join, encoded headers and the batch
+// walk.
+#include "engine/catalog/ob_calc_database.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/catalog/encoded_header.h"
+#include "library/core/qm_set.h"
+#include "library/drivers/cbf_file.h"
+#include "library/io/qm_ini_file.h"
+#include "tests/engine/support/calc_fixture.h"
+#include "tests/support/qm_test_support.h"
+
+namespace {
+
+using qm_test::RaisedMessage;
+
+const std::vector<cbf_test::FieldSpec> kConversionFields = {
+    {"NUM", 'N', 4, 0, 10}, {"SGN", 'S'}, {"UNS", 'U'}, {"TXT", 'A', 4}};
+
+// A 32-bit, a 16-bit and a double target between guards that no delivery may touch.
+struct Targets {
+  int64_t guard1 = 0x5A5A5A5A5A5A5A5A;
+  int32_t int32 = 0;
+  int64_t guard2 = 0x5A5A5A5A5A5A5A5A;
+  int16_t int16 = 0;
+  int64_t guard3 = 0x5A5A5A5A5A5A5A5A;
+  double number = 0;
+  int64_t guard4 = 0x5A5A5A5A5A5A5A5A;
+
+  FldVal_Struct Slot(char type) {
+    void* target = type == 'I' ? static_cast<void*>(&int32) : type == 'S' ? static_cast<void*>(&int16) : &number;
+    return FldVal_Struct{'\0', type, target};
+  }
+  double Value(char type) const { return type == 'I' ? int32 : type == 'S' ? int16 : number; }
+  bool GuardsIntact() const {
+    return guard1 == 0x5A5A5A5A5A5A5A5A && guard2 == guard1 && guard3 == guard1 && guard4 == guard1;
+  }
+};
+
+class RecordSourceTest : public calc_test::CalcFixture {
+ protected:
+  // Reads record n of the open data file and delivers it.
+  static void Fetch(TObCalcDatabase& source, int32_t recordNumber) {
+    CBFFile& file = *source.GetFile();
+    file.GotoRecord(recordNumber);
+    source.FillFields(*file.GetCurrentRecord());
+  }
+};
+
+TEST_F(RecordSourceTest, EachStorageTypeReachesEachTargetTypeConverted) {
+  session_.AddFile(TVellFile::kCase, Table("conv", kConversionFields,
+                                           {{"41.5", "-1", "32767", "a"},
+                                            {"-0.7", "5", "32768", "b"},
+                                            {"-1.7", "0", "65535", "c"},
+                                            {"100000.3", "0", "0", "d"}})
+                                         .c_str());
+  struct Case {
+    const char* field;
+    int32_t record;
+    char target;
+    double expected;
+  };
+  // Numbers round halves away from zero, as CBFRec::GetFields does: -0.7 gives -1 and -1.7 gives -2.
+  const Case cases[] = {
+      {"NUM", 1, 'I', 42},    {"NUM", 2, 'I', -1},    {"NUM", 3, 'I', -2},     {"NUM", 1, 'N', 41.5},
+      {"NUM", 3, 'N', -1.7},  {"NUM", 1, 'S', 42},    {"NUM", 4, 'S', -31072}, {"SGN", 1, 'I', 65535},
+      {"SGN", 1, 'S', -1},    {"SGN", 1, 'N', -1.0},  {"SGN", 2, 'I', 5},      {"UNS", 1, 'S', 32767},
+      {"UNS", 3, 'I', 65535}, {"UNS", 3, 'N', 65535},
+  };
+  for (const Case& c : cases) {
+    TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
+    Targets targets;
+    FldVal_Struct slot = targets.Slot(c.target);
+    ASSERT_GE(source.RegisterField(c.field, &slot, true), 0);
+    Fetch(source, c.record);
+    EXPECT_EQ(targets.Value(c.target), c.expected) << c.field << " record " << c.record << " into " << c.target;
+    EXPECT_TRUE(targets.GuardsIntact());
+  }
+
+  TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
+  Targets targets;
+  FldVal_Struct slot = targets.Slot('S');
+  source.RegisterField("UNS", &slot, true);
+  EXPECT_EQ(RaisedMessage([&] { Fetch(source, 2); }), "Unsigned short overflowed short buffer");
+  EXPECT_EQ(qm_test::Raised([&] { Fetch(source, 2); }).GetClassName(), std::string("GetFields"));
+
+  TObCalcDatabase text(&session_, TObCalcDatabase::kCases);
+  FldVal_Struct textSlot = targets.Slot('I');
+  EXPECT_EQ(text.RegisterField("TXT", &textSlot, true), 3);
+  EXPECT_EQ(textSlot.sourceType, 'A');
+  EXPECT_EQ(RaisedMessage([&] { Fetch(text, 1); }), "Unknown input field type");
+}
+
+TEST_F(RecordSourceTest, NamesNotFoundGiveMinusOneAndStillGetATarget) {
+  session_.AddFile(TVellFile::kCase, Table("one", kConversionFields, {{"1", "2", "3", "x"}}).c_str());
+  TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
+  FldVal_Struct slot;
+  EXPECT_EQ(source.RegisterField("NOSUCH", &slot, false), -1);
+  EXPECT_NE(slot.target, nullptr);
+  EXPECT_EQ(slot.targetType, 'N');
+  EXPECT_EQ(source.GetFieldSlot("NOSUCH"), nullptr);
+  EXPECT_EQ(source.GetFieldNumber("uns"), 2);
+  FldVal_Struct own;
+  EXPECT_EQ(source.RegisterField("UNS", &own, false), 2);
+  ASSERT_NE(source.GetFieldSlot("Uns"), nullptr);
+  EXPECT_EQ(source.GetFieldSlot("Uns")->sourceType, 'U');
+  Fetch(source, 1);
+  EXPECT_EQ(*static_cast<double*>(own.target), 3);
+}
+
+TEST_F(RecordSourceTest, EveryFileOfTheTypeOpensWithTheTypesHeader) {
+  const std::vector<cbf_test::FieldSpec> fields = {{"ID", 'N', 4, 0, 1}};
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "case" + std::to_string(i);
+    session_.AddFile(TVellFile::kCase, Table(name, fields, {{std::to_string(10 * i + 1)}}).c_str());
+    // Only the first file keeps a descriptor of its own; the others are read through the header entry.
+    if (i > 0) {
+      std::filesystem::remove(dir_.Path(name + ".qds"));
+    }
+  }
+  session_.AddFile(TVellFile::kCaseHeader, dir_.Path("case0.qds").c_str());
+  TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
+  EXPECT_EQ(source.GetNumFiles(), 3);
+  Targets targets;
+  FldVal_Struct slot = targets.Slot('I');
+  source.RegisterField("ID", &slot, true);
+  source.OpenFile(2);
+  EXPECT_EQ(std::string(source.GetFile()->GetFullPath().GetCString()), dir_.Path("case2.cbf"));
+  Fetch(source, 1);
+  EXPECT_EQ(targets.int32, 21);
+}
+
+class RelatedFileTest : public RecordSourceTest {
+ protected:
+  // Cases with a patient ID, joined to patients 2, 3, 5 and 7 whose R is ten times the ID.
+  void CaseAndPatients(const std::vector<int>& caseIds) {
+    calc_test::Rows cases;
+    for (const int id : caseIds) {
+      cases.push_back({std::to_string(id), "1"});
+    }
+    session_.AddFile(TVellFile::kCase, Table("cases", {{"PID", 'N', 4, 0, 1}, {"X", 'S', 0, 0, 0, 4}}, cases).c_str());
+    session_.AddFile(TVellFile::kRelated, Table("patients", {{"PID", 'N', 4, 0, 1}, {"R", 'N', 4, 0, 1}},
+                                                {{"2", "20"}, {"3", "30"}, {"5", "50"}, {"7", "70"}})
+                                              .c_str());
+    session_.SetSpecialString(42, "PID");
+  }
+};
+
+TEST_F(RelatedFileTest, RunsOfEqualLinkValuesAreSearchedOnce) {
+  CaseAndPatients({3, 3, 5, 5, 5, 2, 7});
+  TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
+  Targets targets;
+  FldVal_Struct slot = targets.Slot('I');
+  EXPECT_EQ(source.RegisterField("R", &slot, true), source.GetDataFieldCount() + 1);
+  EXPECT_EQ(source.GetLinkCount(), 1);
+  std::vector<int32_t> values;
+  for (int32_t r = 1; r <= 7; ++r) {
+    Fetch(source, r);
+    values.push_back(targets.int32);
+  }
+  EXPECT_EQ(values, (std::vector<int32_t>{30, 30, 50, 50, 50, 20, 70}));
+  EXPECT_EQ(source.GetNumRelatedLookups(), 4);
+}
+
+// Below the smallest key, between keys and above the largest, by the halving search and by the search onward from
+// the last row found.
+TEST_F(RelatedFileTest, ALinkValueOutsideTheRelatedKeysIsNotFound) {
+  CaseAndPatients({1, 3, 4, 7, 9});
+  TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
+  Targets targets;
+  FldVal_Struct slot = targets.Slot('I');
+  source.RegisterField("R", &slot, true);
+  EXPECT_EQ(RaisedMessage([&] { Fetch(source, 1); }), "Related record not found!\n  Relate field # 1:  1");
+  Fetch(source, 2);
+  EXPECT_EQ(targets.int32, 30);
+  EXPECT_EQ(RaisedMessage([&] { Fetch(source, 3); }), "Related record not found!\n  Relate field # 1:  4");
+  Fetch(source, 4);
+  EXPECT_EQ(targets.int32, 70);
+  EXPECT_EQ(RaisedMessage([&] { Fetch(source, 5); }), "Related record not found!\n  Relate field # 1:  9");
+}
+
+TEST_F(RelatedFileTest, RelatedValuesReachSixteenBitAndDoubleTargetsAndNothingElse) {
+  CaseAndPatients({5, 2});
+  TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
+  Targets targets;
+  FldVal_Struct shortSlot = targets.Slot('S');
+  FldVal_Struct doubleSlot = targets.Slot('N');
+  source.RegisterField("R", &shortSlot, true);
+  source.RegisterField("R", &doubleSlot, true);
+  Fetch(source, 1);
+  EXPECT_EQ(targets.int16, 50);
+  EXPECT_EQ(targets.number, 50.0);
+  Fetch(source, 2);
+  EXPECT_EQ(targets.int16, 20);
+  EXPECT_EQ(targets.number, 20.0);
+  EXPECT_TRUE(targets.GuardsIntact());
+}
+
+// Empty "~" tokens once lowered the link count after the related targets were placed, so that link values landed
+// on shared entries and a record could get the previous record's related values.
+TEST_F(RelatedFileTest, EmptyLinkTokensAreDropped) {
+  int tables = 0;
+  for (const char* linkVars : {"A~~B", "A~B~", "~A~B"}) {
+    const std::string suffix = std::to_string(++tables);
+    TSession session(8);
+    session.AddFile(TVellFile::kCase, Table("cases" + suffix, {{"A", 'N', 4, 0, 1}, {"B", 'N', 4, 0, 1}},
+                                            {{"1", "2"}, {"2", "1"}, {"1", "1"}})
+                                          .c_str());
+    session.AddFile(TVellFile::kRelated,
+                    Table("links" + suffix, {{"A", 'N', 4, 0, 1}, {"B", 'N', 4, 0, 1}, {"R", 'N', 4, 0, 1}},
+                          {{"1", "1", "11"}, {"1", "2", "12"}, {"2", "1", "21"}})
+                        .c_str());
+    session.SetSpecialString(42, linkVars);
+    TObCalcDatabase source(&session, TObCalcDatabase::kCases);
+    Targets targets;
+    FldVal_Struct slot = targets.Slot('I');
+    source.RegisterField("R", &slot, true);
+    EXPECT_EQ(source.GetLinkCount(), 2) << linkVars;
+    std::vector<int32_t> values;
+    for (int32_t r = 1; r <= 3; ++r) {
+      Fetch(source, r);
+      values.push_back(targets.int32);
+    }
+    EXPECT_EQ(values, (std::vector<int32_t>{12, 21, 11})) << linkVars;
+  }
+}
+
+TEST_F(RelatedFileTest, TheBatchWalkDeliversWhatFillFieldsDelivers) {
+  CaseAndPatients({2, 3, 3, 5, 7, 7, 2, 5, 3, 7});
+  TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
+  Targets targets;
+  FldVal_Struct relatedSlot = targets.Slot('I');
+  FldVal_Struct idSlot = targets.Slot('N');
+  source.RegisterField("R", &relatedSlot, true);
+  source.RegisterField("PID", &idSlot, true);
+  QmSet& selection = source.GetFile()->GetSystemSet();
+  for (const int32_t r : {2, 5, 6}) {
+    selection.SelectRecord(r, false);
+  }
+  source.GetFile()->CheckSystemSet();
+  std::vector<std::vector<double>> walked;
+  source.BeginSelectedRecords();
+  for (int32_t count; (count = source.ReadSelectedRecords()) > 0;) {
+    for (int32_t row = 0; row < count; ++row) {
+      source.DeliverBatchRecord(row);
+      walked.push_back(
+          {static_cast<double>(source.GetBatchRecordNumber(row)), targets.number, static_cast<double>(targets.int32)});
+    }
+  }
+  std::vector<std::vector<double>> fetched;
+  for (int32_t r = source.GetFile()->GotoFirstRecord(); r != 0; r = source.GetFile()->NextRecord()) {
+    source.FillFields(*source.GetFile()->GetCurrentRecord());
+    fetched.push_back({static_cast<double>(r), targets.number, static_cast<double>(targets.int32)});
+  }
+  EXPECT_EQ(walked, fetched);
+  ASSERT_EQ(walked.size(), 7u);
+  EXPECT_EQ(walked[4], (std::vector<double>{8, 5, 50}));
+}
+
+TEST(EncodedHeaderTest, ADocumentComesBackFromItsEncodedForm) {
+  io_test::TempDir dir;
+  QmIniFile document;
+  QmIniSection& info = document.AddSection("FileInfo");
+  info.AddLine("NumberOfFields", "2");
+  info.AddLine("Information", "a=b <| c");
+  document.AddSection("Empty");
+  QmIniSection& field = document.AddSection("Field1");
+  field.AddLine("FieldName", "Age at Diagnosis");
+  const std::string path = dir.Path("header.qde");
+  WriteEncodedHeader(document, path.c_str());
+  // Nothing of the text is readable in the file.
+  EXPECT_EQ(io_test::ReadAll(path).find("FieldName"), std::string::npos);
+
+  QmIniFile decoded;
+  ReadEncodedHeader(decoded, path.c_str());
+  ASSERT_EQ(decoded.GetNumSections(), 2);
+  EXPECT_STREQ(decoded.GetSection(0)->GetName(), "[FileInfo]");
+  EXPECT_STREQ(decoded.GetSection("FileInfo")->GetString("Information", ""), "a=b <| c");
+  EXPECT_STREQ(decoded.GetSection("Field1")->GetString("FieldName", ""), "Age at Diagnosis");
+  QmIniFile none;
+  EXPECT_THROW(ReadEncodedHeader(none, dir.Path("missing.qde").c_str()), QmException);
+}
+
+// The sections, keys and values of a document with lines, one line each.
+std::string Contents(QmIniFile& document) {
+  std::string contents;
+  for (int32_t s = 0; s < document.GetNumSections(); ++s) {
+    QmIniSection& section = *document.GetSection(s);
+    if (section.GetNumLines() == 0) {
+      continue;
+    }
+    contents += std::string(section.GetName()) + "\n";
+    for (int32_t l = 0; l < section.GetNumLines(); ++l) {
+      contents += std::string(section.GetLine(l).GetKey()) + "=" + section.GetLine(l).GetValue() + "\n";
+    }
+  }
+  return contents;
+}
+
+// incid.qde was written from incid.qds by a script of its own (tests/fixtures/qde/make_qde.py).
+TEST(EncodedHeaderTest, AnIndependentlyEncodedHeaderDecodesToItsText) {
+  QmIniFile decoded;
+  ReadEncodedHeader(decoded, ORBALUX_FIXTURES "/qde/incid.qde");
+  QmIniFile text(ORBALUX_FIXTURES "/qds/incid.qds", true, false, QM_IO_READ);
+  EXPECT_EQ(Contents(decoded), Contents(text));
+  EXPECT_GT(decoded.GetNumSections(), 2);
+}
+
+TEST_F(RecordSourceTest, AnEncodedHeaderIsDecodedOnlyForTheLowerCaseExtension) {
+  const std::string data = Table("coded", kConversionFields, {{"2.5", "7", "9", "z"}});
+  QmIniFile plain(dir_.Path("coded.qds").c_str(), true, false, 769);
+  WriteEncodedHeader(plain, dir_.Path("coded.qde").c_str());
+  std::filesystem::copy_file(dir_.Path("coded.qds"), dir_.Path("copy.QDE"));
+  std::filesystem::remove(dir_.Path("coded.qds"));
+  for (const char* header : {"coded.qde", "copy.QDE"}) {
+    TSession session(8);
+    session.AddFile(TVellFile::kCase, data.c_str());
+    session.AddFile(TVellFile::kCaseHeader, dir_.Path(header).c_str());
+    TObCalcDatabase source(&session, TObCalcDatabase::kCases);
+    Targets targets;
+    FldVal_Struct slot = targets.Slot('I');
+    ASSERT_EQ(source.RegisterField("SGN", &slot, true), 1) << header;
+    Fetch(source, 1);
+    EXPECT_EQ(targets.int32, 7) << header;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// The session's selection clauses and table sizes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/session/session.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_string.h"
+#include "tests/support/qm_test_support.h"
+
+namespace {
+
+using qm_test::RaisedMessage;
+
+std::string Statement(const TSession& session, int32_t type, bool populationFlag) {
+  QmString out;
+  return session.GetSelectionStatement(type, out, populationFlag);
+}
+
+// A Rate session with P16 = 3140 (bits 0x4, 0x40, 0x400, 0x800), a primary statement S and a Geographic Var G of
+// indicator 2.
+TSession RateSession() {
+  TSession session(1);
+  session.SetParameter(16, 3140);
+  session.AddSubset("S", "S", TSubset::kPrimary);
+  session.SetSpecialString(2, "G");
+  session.SetGeographicIndicator(2);
+  session.SetSpecialString(15, "Behavior~3");
+  session.SetSpecialString(59, "Age~0-110");
+  session.SetSpecialString(60, "Sex~1-2");
+  session.SetSpecialString(61, "Limited~1");
+  return session;
+}
+
+TEST(SessionSelectionTest, ThePopulationStatementEnclosesEachClauseInTurn) {
+  const TSession session = RateSession();
+  EXPECT_EQ(Statement(session, TSubset::kPrimary, true),
+            "((((S) And {main.G} = 2\r\n) And {main.Age}=0-110\r\n) And {main.Sex}=1-2\r\n) And {main.Limited}=1\r\n");
+  EXPECT_EQ(Statement(session, TSubset::kPrimary, false), "S");
+  EXPECT_EQ(Statement(session, TSubset::kSecondary, false),
+            "(({main.Age}=0-110\r\n) And {main.Sex}=1-2\r\n) And {main.Limited}=1\r\n");
+}
+
+TEST(SessionSelectionTest, ExclusionStringsThatCannotMakeAClauseAreRefused) {
+  TSession session = RateSession();
+  session.SetSpecialString(59, "");
+  EXPECT_EQ(RaisedMessage([&] { Statement(session, TSubset::kPrimary, true); }), "Invalid Exclusion Statement Found");
+  session.SetSpecialString(59, "Age~");
+  EXPECT_EQ(RaisedMessage([&] { Statement(session, TSubset::kPrimary, true); }), "No Value in Exclusion Statement");
+  session.SetSpecialString(59, "~5");
+  EXPECT_EQ(RaisedMessage([&] { Statement(session, TSubset::kPrimary, true); }), "No Variable in Exclusion Statement");
+  QmString out;
+  const QmException error = qm_test::Raised([&] { session.GetSpecialSubset(59, out, 3); });
+  EXPECT_STREQ(error.GetErrorMessage(), "Invalid Exclusion Statement Found");
+  EXPECT_STREQ(error.GetClassName(), "Special Variable #59");
+  EXPECT_NE(std::string(error.GetCallpath()).find("GetSpecialSubset() of Session"), std::string::npos);
+  session.SetSpecialString(16, "Seq~0-1~0");
+  EXPECT_STREQ(session.GetSpecialSubset(16, out, 3), "{main.Seq}=0");
+}
+
+TEST(SessionSelectionTest, TheSpecialVariableIsTheTextBeforeItsFirstTilde) {
+  TSession session(0);
+  QmString out;
+  const std::pair<const char*, const char*> cases[] = {
+      {"Sex~1-2", "Sex"}, {"Sex", "Sex"}, {"~1", "~1"}, {"", ""}, {"A~B~C", "A"}};
+  for (const auto& [text, expected] : cases) {
+    session.SetSpecialString(4, text);
+    EXPECT_STREQ(session.GetSpecialVariable(4, out), expected) << text;
+  }
+}
+
+TEST(SessionSelectionTest, ACaseListingAddsItsClausesToTheCaseAndPersonStatements) {
+  TSession session(8);
+  session.SetPrimaryDataType(1);
+  session.SetParameter(24, 1);
+  session.SetSpecialString(2, "Registry");
+  session.SetGeographicIndicator(3);
+  session.SetSpecialString(15, "Behavior~3");
+  session.AddSubset("{main.Sex}=1", "", TSubset::kCaseList);
+  EXPECT_EQ(Statement(session, TSubset::kCaseList, false),
+            "(({main.Sex}=1) And {main.Registry} = 3\r\n) And {main.Behavior}=3\r\n");
+  EXPECT_EQ(Statement(session, TSubset::kPersonSpecific, false), "({main.Registry} = 3\r\n) And {main.Behavior}=3\r\n");
+  EXPECT_EQ(Statement(session, TSubset::kStdPrimary, false), "");
+}
+
+TEST(SessionSelectionTest, OnlyCaseListingResultsAreCaseListings) {
+  const std::pair<TSession, int32_t> cases[] = {{TSession(8), 1}, {TSession(1), 0},  {TSession(0), 0},
+                                                {TSession(5), 0}, {TSession(11), 0}, {TSession(12), 0}};
+  for (const auto& [session, expected] : cases) {
+    EXPECT_EQ(session.IsCaseListing(), expected) << session.GetStatistic();
+  }
+  TSession survival(5);
+  survival.SetParameter(44, 1);
+  EXPECT_EQ(survival.IsCaseListing(), 1);
+  TSession sir(11);
+  sir.SetParameter(28, 1);
+  EXPECT_EQ(sir.IsCaseListing(), 1);
+  TSession prevalence(12);
+  prevalence.SetParameter(23, 1);
+  EXPECT_EQ(prevalence.IsCaseListing(), 0);
+}
+
+TSessionVar Grouped(int32_t dimension, int32_t formats, bool addOther) {
+  TSessionVar variable("V", dimension, formats, TSessionVar::kNotSpecial);
+  for (int32_t i = 0; i < formats; ++i) {
+    variable.AddFormat(std::to_string(i).c_str(), std::to_string(i).c_str(), nullptr);
+  }
+  variable.SetAddOther(addOther);
+  return variable;
+}
+
+TEST(SessionSelectionTest, DimensionSizesCountGroupsTimesTheStatisticsBase) {
+  TSession frequency(0);
+  frequency.SetParameter(20, 2);
+  frequency.AddVariable(Grouped(TSessionVar::kRow, 5, true));
+  frequency.AddVariable(Grouped(TSessionVar::kColumn, 3, false));
+  EXPECT_EQ(frequency.GetDimensionSize(TSessionVar::kRow), 7);
+  EXPECT_EQ(frequency.GetDimensionSize(TSessionVar::kColumn), 9);
+
+  TSession rate(1);
+  rate.SetParameter(28, 1);
+  rate.SetParameter(41, 1);
+  rate.AddVariable(Grouped(TSessionVar::kColumn, 2, false));
+  EXPECT_EQ(rate.GetDimensionSize(TSessionVar::kColumn), 20);
+  EXPECT_EQ(rate.GetDimensionSize(TSessionVar::kPage), 1);
+
+  TSession sir(11);
+  sir.SetParameter(28, 2);
+  sir.SetParameter(43, 1);
+  EXPECT_EQ(sir.GetDimensionSize(TSessionVar::kColumn), 6);
+
+  TSession prevalence(12);
+  prevalence.SetParameter(33, 1);
+  prevalence.SetParameter(41, 2);
+  prevalence.SetParameter(32, 1);
+  TSessionVar cohort = Grouped(TSessionVar::kRow, 3, true);
+  cohort.SetType(TSessionVar::kCohort);
+  prevalence.AddVariable(cohort);
+  EXPECT_EQ(prevalence.GetDimensionSize(TSessionVar::kNotApplicable), (2 * 7 + 8) * 4);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The record loop's batch read: the column decoder against CBFRec::GetFields, and the walk over runs of selected
+// records against GotoRecord.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "library/core/qm_set.h"
+#include "library/drivers/cbf_batch_reader.h"
+#include "library/drivers/cbf_column_decoder.h"
+#include "library/drivers/cbf_file.h"
+#include "library/drivers/cbf_rec.h"
+#include "tests/library/drivers/cbf_table.h"
+#include "tests/support/io_test_support.h"
+#include "tests/support/qm_test_support.h"
+
+namespace {
+
+// Every kind a decoder compiles: Numbers with no divisor, 1, above 1 and below 0; bit strings signed and unsigned,
+// narrow and full-width.
+const std::vector<cbf_test::FieldSpec> kFields = {
+    {"PLAIN", 'N', 4, 0, 0},   {"UNIT", 'N', 4, 0, 1},  {"TENTHS", 'N', 4, 0, 10}, {"ODD", 'N', 4, 0, 7},
+    {"NEGDIV", 'N', 4, 0, -4}, {"S4", 'S', 0, 0, 0, 4}, {"S16", 'S', 0, 0, 0, 16}, {"U16", 'U', 0, 0, 0, 16},
+    {"U11", 'U', 0, 0, 0, 11}, {"NAME", 'A', 6, 0, 0},
+};
+constexpr int32_t kDecodedFields = 9;
+
+class CBFBatchTest : public ::testing::Test {
+ protected:
+  CBFBatchTest() {
+    QmFieldList fields;
+    for (const cbf_test::FieldSpec& spec : kFields) {
+      auto field = std::make_unique<CBFField>();
+      field->SetName(spec.name, nullptr, nullptr, -1);
+      field->SetType(spec.type);
+      field->SetLength(spec.length);
+      field->SetDivisor(spec.divisor);
+      field->SetNumberOfBits(spec.bits);
+      fields.push_back(field.release());
+    }
+    CBFFile creator;
+    creator.PackFields(fields);
+    // Packing gives a Number field without a divisor the divisor 1: PLAIN keeps none.
+    dynamic_cast<CBFField&>(*fields[0]).SetDivisor(0);
+    creator.Create(dir_.Path("table").c_str(), fields, 0, false);
+    file_ = std::make_unique<CBFFile>(dir_.Path("table.cbf").c_str(), QM_IO_READ | QM_IO_WRITE);
+  }
+
+  // Records of random bytes: every bit pattern a field can hold, signs and magnitudes included.
+  void AppendRandomRecords(int32_t count) {
+    std::mt19937 random(20240611);
+    std::unique_ptr<QmFileRecord> record = file_->GetNewRecord();
+    auto& cbf = dynamic_cast<CBFRec&>(*record);
+    for (int32_t n = 0; n < count; ++n) {
+      for (uint8_t& byte : cbf.GetBytes()) {
+        byte = static_cast<uint8_t>(random());
+      }
+      file_->DataAppend(*record);
+    }
+    // The driver's appends leave the selection to the file's upkeep: it is read again.
+    file_->Refresh();
+  }
+
+  io_test::TempDir dir_;
+  std::unique_ptr<CBFFile> file_;
+};
+
+TEST_F(CBFBatchTest, ColumnsHoldWhatGetFieldsGivesForEveryKindAndType) {
+  AppendRandomRecords(300);
+  for (const CBFColumnType type : {CBFColumnType::kInt32, CBFColumnType::kInt16, CBFColumnType::kDouble}) {
+    std::vector<CBFColumn> columns;
+    for (uint16_t f = 0; f < kDecodedFields; ++f) {
+      columns.push_back({f, type});
+    }
+    const CBFColumnDecoder decoder(*file_, columns);
+    file_->AllRecords();
+    CBFBatchReader reader(*file_, 64);
+    std::vector<int32_t> int32s(64 * kDecodedFields);
+    std::vector<int16_t> int16s(64 * kDecodedFields);
+    std::vector<double> doubles(64 * kDecodedFields);
+    std::vector<void*> outputs;
+    for (int32_t c = 0; c < kDecodedFields; ++c) {
+      outputs.push_back(type == CBFColumnType::kInt32   ? static_cast<void*>(&int32s[64 * c])
+                        : type == CBFColumnType::kInt16 ? static_cast<void*>(&int16s[64 * c])
+                                                        : static_cast<void*>(&doubles[64 * c]));
+    }
+    const auto& record = dynamic_cast<const CBFRec&>(*file_->GetCurrentRecord());
+    int32_t decoded = 0;
+    for (int32_t count; (count = reader.Next()) > 0; decoded += count) {
+      decoder.Decode(reader.GetRecords(), count, outputs.data());
+      for (int32_t row = 0; row < count; ++row) {
+        file_->GotoRecord(reader.GetRecordNumbers()[row]);
+        for (uint16_t f = 0; f < kDecodedFields; ++f) {
+          int32_t int32 = 0;
+          int16_t int16 = 0;
+          double number = 0;
+          CBFFieldTarget target[1];
+          target[0].longValue = type == CBFColumnType::kInt32 ? &int32 : nullptr;
+          target[0].shortValue = type == CBFColumnType::kInt16 ? &int16 : nullptr;
+          target[0].number = type == CBFColumnType::kDouble ? &number : nullptr;
+          const uint16_t fields[] = {f, CBFRec::kEndOfFields};
+          record.GetFields(target, fields);
+          const size_t at = static_cast<size_t>(64 * f + row);
+          if (type == CBFColumnType::kInt32) {
+            ASSERT_EQ(int32s[at], int32) << "field " << f << " record " << reader.GetRecordNumbers()[row];
+          } else if (type == CBFColumnType::kInt16) {
+            ASSERT_EQ(int16s[at], int16) << "field " << f;
+          } else {
+            // Bit-identical doubles.
+            ASSERT_EQ(std::memcmp(&doubles[at], &number, sizeof number), 0) << "field " << f;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(decoded, 300);
+  }
+}
+
+TEST_F(CBFBatchTest, AnAlphaFieldCannotBeDecoded) {
+  const CBFColumn alpha[] = {{9, CBFColumnType::kInt32}};
+  EXPECT_EQ(qm_test::RaisedMessage([&] { CBFColumnDecoder(*file_, alpha); }), "Unknown field type");
+}
+
+TEST_F(CBFBatchTest, TheWalkReadsRunsOfSelectedRecordsAcrossBatches) {
+  AppendRandomRecords(100);
+  QmSet& selection = file_->GetSystemSet();
+  selection.ClearAllRecords();
+  // Runs of different lengths, one alone at each end, and a run longer than a batch.
+  std::vector<int32_t> wanted = {1, 5, 6, 7, 20};
+  for (int32_t r = 30; r <= 52; ++r) {
+    wanted.push_back(r);
+  }
+  wanted.push_back(100);
+  for (const int32_t r : wanted) {
+    selection.SelectRecord(r, true);
+  }
+  file_->CheckSystemSet();
+  CBFBatchReader reader(*file_, 16);
+  std::vector<int32_t> seen;
+  std::unique_ptr<QmFileRecord> expected = file_->GetNewRecord();
+  for (int32_t count; (count = reader.Next()) > 0;) {
+    EXPECT_LE(count, 16);
+    for (int32_t row = 0; row < count; ++row) {
+      const int32_t number = reader.GetRecordNumbers()[row];
+      seen.push_back(number);
+      file_->GotoRecord(number, expected.get());
+      const auto bytes = dynamic_cast<CBFRec&>(*expected).GetBytes();
+      EXPECT_EQ(std::memcmp(reader.GetRecords() + static_cast<size_t>(row) * reader.GetRecordLength(), bytes.data(),
+                            bytes.size()),
+                0);
+    }
+  }
+  EXPECT_EQ(seen, wanted);
+  EXPECT_EQ(reader.Next(), 0);
+  reader.Rewind();
+  EXPECT_EQ(reader.Next(), 16);
+}
+
+TEST_F(CBFBatchTest, ReadRecordsRefusesRecordsOutsideTheFile) {
+  AppendRandomRecords(3);
+  std::vector<uint8_t> buffer(4 * static_cast<size_t>(file_->GetRecordLength()));
+  EXPECT_NO_THROW(file_->ReadRecords(1, 3, buffer.data()));
+  for (const auto& [first, count] : std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {3, 2}, {1, 0}, {4, 1}}) {
+    EXPECT_NE(
+        qm_test::RaisedMessage([&] { file_->ReadRecords(first, count, buffer.data()); }).find("are not in the file"),
+        std::string::npos)
+        << first << " " << count;
+  }
+}
+
+}  // namespace
