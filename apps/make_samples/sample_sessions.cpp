@@ -36,7 +36,14 @@ constexpr int32_t kDefaultDecimalPlaces = 35;
 constexpr int32_t kIncludeRateRatios = 41;
 constexpr int32_t kColumnPercents = 2;
 constexpr double kPLevel = 0.05;
-// Parameters of case-listing sessions.
+// Parameters of case-listing sessions. Person shading needs the Person selection type; every person qualifies (at
+// least 0 other records) with all of its records.
+constexpr int32_t kSelectionType = 5;
+constexpr int32_t kPersonSelection = 1;
+constexpr int32_t kSelectionOperator = 8;
+constexpr int32_t kAtLeast = 2;
+constexpr int32_t kRecordsKept = 10;
+constexpr int32_t kAllRecords = 3;
 constexpr int32_t kPersonShading = 23;
 
 // Special strings.
@@ -49,8 +56,9 @@ constexpr int32_t kRecordNumberVar = 26;
 constexpr int32_t kRecordOrderVar = 27;
 
 // The trend ranges: the whole span and its last ten years.
-constexpr std::pair<int32_t, int32_t> kTrendRanges[] = {{registry::kFirstDiagnosisYear, registry::kLastDiagnosisYear},
-                                                        {registry::kLastDiagnosisYear - 9, registry::kLastDiagnosisYear}};
+constexpr std::pair<int32_t, int32_t> kTrendRanges[] = {
+    {registry::kFirstDiagnosisYear, registry::kLastDiagnosisYear},
+    {registry::kLastDiagnosisYear - 9, registry::kLastDiagnosisYear}};
 
 std::string YearCode(int32_t year) {
   return std::to_string(year - registry::kYearBase);
@@ -204,6 +212,9 @@ TSession AgeAdjustedTrends(const std::string& folder) {
 
 TSession CaseListing(const std::string& folder) {
   SessionBuilder builder(folder, kCaseListing);
+  builder.Session().SetParameter(kSelectionType, kPersonSelection);
+  builder.Session().SetParameter(kSelectionOperator, kAtLeast);
+  builder.Session().SetParameter(kRecordsKept, kAllRecords);
   builder.Session().SetParameter(kPersonShading, 1);
   for (const registry::CaseField field :
        {registry::kPatientId, registry::kRecordNumber, registry::kYearOfDiagnosis, registry::kAgeAtDiagnosis,

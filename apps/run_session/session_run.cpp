@@ -30,8 +30,8 @@ int32_t RunSession(const RunSessionCommand& command) try {
   ReadSessionFile(command.session.c_str(), session);
   const std::unique_ptr<SessionCalculation> calculation = MakeSessionCalculation(session, true);
   const TemporaryFile output;
-  const int32_t code = RunCancellable([&] { return calculation->Calculate(output.Name().c_str()); },
-                                      [&] { calculation->Cancel(); });
+  const int32_t code =
+      RunCancellable([&] { return calculation->Calculate(output.Name().c_str()); }, [&] { calculation->Cancel(); });
   if (code != 0) {
     std::fprintf(stderr, "run-session: %s\n", calculation->ErrorText(code).c_str());
     return code;

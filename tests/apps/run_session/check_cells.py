@@ -10,8 +10,8 @@ column, the row heading's texts and the column heading's texts each joined by "|
 
 The statistics are computed here from the records alone (standard library only): counts and populations must agree
 exactly, rates (crude and age-adjusted, per 100,000) within 1e-12 relative, percents within 1e-12 relative; a case
-listing must hold every case, in the order of patient ID and record number, with the shading bit turning at each new
-patient. Exit status 0 when everything agrees, 1 with the first differences otherwise.
+listing must hold every case, in the order of patient ID and record number, each with the shading bit it got when the
+records were written in file order (1 for the first patient, turning at each new one). Exit status 0 when everything agrees, 1 with the first differences otherwise.
 """
 
 import csv
@@ -156,21 +156,26 @@ def check_age_adjusted(folder, cells, check):
 
 
 def check_case_listing(folder, cells_path, check):
-    listed = sorted(cases(folder), key=lambda case: (case["Patient ID"], case["Record Number"]))
+    # The shading bit turns at each new person (the first gets 1) while the records are written in file order (the
+    # first case file, then the second); the sort by patient and record number carries the bits along unchanged.
+    in_file_order = cases(folder)
+    shaded, previous = False, None
+    for case in in_file_order:
+        if case["Patient ID"] != previous:
+            shaded = not shaded
+            previous = case["Patient ID"]
+        case["shaded"] = int(shaded)
+    listed = sorted(in_file_order, key=lambda case: (case["Patient ID"], case["Record Number"]))
     records = defaultdict(dict)
     shading = {}
     for _, row, column, number, flags in read_tsv(cells_path):
         records[int(row)][int(column)] = value(number)
         shading[int(row)] = int(flags)
     check.expect("records", len(records), len(listed))
-    previous = None
     for row, case in enumerate(listed):
         for column, name in enumerate(LISTED):
             check.expect("record %d %s" % (row, name), records.get(row, {}).get(column), float(case[name]))
-        if previous is not None:
-            turned = shading.get(row) != shading.get(row - 1)
-            check.expect("shading of record %d" % row, turned, case["Patient ID"] != previous["Patient ID"])
-        previous = case
+        check.expect("shading of record %d" % row, shading.get(row), case["shaded"])
 
 
 def main(arguments):

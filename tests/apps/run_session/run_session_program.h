@@ -14,7 +14,6 @@ struct ProgramRun {
 
 // Runs program with the arguments (each quoted for the shell), its standard output and error caught in files
 // under folder.
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& folder);
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder);
 
 }  // namespace run_session_test
