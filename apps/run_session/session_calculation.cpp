@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "engine/calc/calc_progress.h"
@@ -23,17 +22,17 @@ class ProgressOnStandardError : public TCalcProgressSink {
  public:
   void ShowProgress(const TJobProgress& progress) override {
     const int32_t tenth = progress.overallPercent / 10;
-    if (std::strcmp(progress.text, shown_) != 0 || tenth > tenth_) {
-      std::string line = progress.text;
+    if (shown_ != progress.text || tenth > tenth_) {
+      shown_ = progress.text;
+      std::string line = shown_;
       std::replace(line.begin(), line.end(), '\n', ' ');
       std::fprintf(stderr, "[%3d%%] %s\n", static_cast<int>(progress.overallPercent), line.c_str());
-      std::snprintf(shown_, sizeof shown_, "%s", progress.text);
       tenth_ = tenth;
     }
   }
 
  private:
-  char shown_[TJobProgress::kTextSize] = {};
+  std::string shown_;
   int32_t tenth_ = 0;
 };
 
