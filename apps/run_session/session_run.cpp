@@ -28,6 +28,9 @@ void WriteWholeFile(const std::string& fileName, const std::string& text) {
 int32_t RunSession(const RunSessionCommand& command) try {
   TSession session;
   ReadSessionFile(command.session.c_str(), session);
+  if (!command.data.empty()) {
+    QmException::Throw("Setting a session up from a data folder (--data) is not supported yet", kClassName);
+  }
   const std::unique_ptr<SessionCalculation> calculation = MakeSessionCalculation(session, true);
   const TemporaryFile output;
   const int32_t code =

@@ -36,6 +36,7 @@ TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
       {{folder.Path("missing.vf")}, 1, "missing.vf: File not found."},
       {{folder.Path("notes.txt")}, 1, "notes.txt: File is of unknown type."},
       {{folder.Path("survival.vs")}, 1, "The calculation of Survival sessions is not supported yet"},
+      {{folder.Path("survival.vs"), "--data", folder.Path()}, 1, "(--data) is not supported yet"},
       {{"--out"}, 2, "--out needs a value"},
   };
   for (const auto& c : cases) {
