@@ -45,6 +45,11 @@ bool QmFormatLib::AddDictionary(const char* dictName, bool loadAll, char default
 }
 QM_TRAIL_STD("AddDictionary(char *sDictName)", "QmFormatLib")
 
+void QmFormatLib::AddDictionary(std::unique_ptr<QmFormatDict> dictionary) try {
+  dictionaries_.push_back(std::move(dictionary));
+}
+QM_TRAIL_STD("AddDictionary(QmFormatDict *pDict)", "QmFormatLib")
+
 QmFormatDict& QmFormatLib::GetDictionary(int32_t index) const try { return *dictionaries_[index]; }
 QM_TRAIL("GetDictionary()", "QmFormatLib")
 

@@ -20,6 +20,8 @@ class QmFormatLib {
   // Appends the dictionary dictName (made a full path) and returns whether its file exists. An existing file
   // replaces a dictionary of the same path; a missing one gives a dictionary that creates the file on first use.
   bool AddDictionary(const char* dictName, bool loadAll, char defaultLetter);
+  // Appends a dictionary made by the caller, such as one without a file whose formats live in memory only.
+  void AddDictionary(std::unique_ptr<QmFormatDict> dictionary);
   // index from 0; outside the dictionaries "Index %d out of range; array is from %d to %d".
   QmFormatDict& GetDictionary(int32_t index) const;
   const char* GetDictionaryName(int32_t index) const;

@@ -1,0 +1,48 @@
+#include "engine/catalog/database_services.h"
+
+#include "engine/catalog/headless_database_services.h"
+
+namespace {
+
+struct InstalledServices {
+  THeadlessDatabaseUI headlessUI;
+  THeadlessStatementValidator headlessValidator;
+  THeadlessRateTableReader headlessReader;
+  TDatabaseUI* ui = nullptr;
+  TStatementValidator* validator = nullptr;
+  TRateTableReader* reader = nullptr;
+};
+
+InstalledServices& Installed() {
+  static InstalledServices services;
+  return services;
+}
+
+}  // namespace
+
+TDatabaseUI& GetDatabaseUI() {
+  InstalledServices& services = Installed();
+  return services.ui != nullptr ? *services.ui : services.headlessUI;
+}
+
+void SetDatabaseUI(TDatabaseUI* ui) {
+  Installed().ui = ui;
+}
+
+TStatementValidator& GetStatementValidator() {
+  InstalledServices& services = Installed();
+  return services.validator != nullptr ? *services.validator : services.headlessValidator;
+}
+
+void SetStatementValidator(TStatementValidator* validator) {
+  Installed().validator = validator;
+}
+
+TRateTableReader& GetRateTableReader() {
+  InstalledServices& services = Installed();
+  return services.reader != nullptr ? *services.reader : services.headlessReader;
+}
+
+void SetRateTableReader(TRateTableReader* reader) {
+  Installed().reader = reader;
+}

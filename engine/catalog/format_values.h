@@ -1,0 +1,18 @@
+// Integer values against the value formats of a database. A value text such as "1-5,9" stands for every integer
+// from the low to the high end of each of its ranges; whether a format holds such a value text is answered by
+// comparing ranges, so that a wide range ("0-2000000000") costs no more than a narrow one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+class QmFormat;
+class QmFormatLine;
+
+// Whether some line of the format holds the value, asked as its decimal text in the format's data type.
+bool FormatHoldsValue(const QmFormat& format, int64_t value);
+
+// The first integer of the line's ranges (each from its low to its high end, in order) that no line of the format
+// holds; nothing when the format holds them all. A format of texts is asked value by value, and a range of more
+// than 65536 values counts as not held from its low end on.
+std::optional<int64_t> FirstValueNotHeld(const QmFormat& format, const QmFormatLine& line);

@@ -1,0 +1,237 @@
+// TObDatabase: one database opened for a session dialog. It holds a copy of the database's section of database.ini,
+// its data files (opened only to learn their fields), the format dictionaries that give every variable its value
+// labels, the extra variables (user-defined, merged and calculated) that the dictionaries add to the fields, the
+// variable categories, and an optional linked database whose data file is joined to the case records. GUI thread
+// only, one object per session dialog.
+//
+// Its dictionaries are, in order: the format dictionary of each data file, the system-supplied format file when the
+// database names one, and the user's format file, always last; each is also open as an ini document for its other
+// sections. Variable numbers (16-bit) run over the fields of the data files, file after file, then over the extra
+// variables in name order. Category number c (from 1) is named by index c - 1: the data files' category names,
+// then eight built-in categories ("System-Supplied" ... "Calculated"), then the user's categories in byte order; B,
+// the category base, is the number of the data files' names plus 8.
+//
+// The user's format file is the user's variables folder followed by the section's "UserFormat", a plain file name
+// (a name with a folder part, or "." or "..", is refused: the user's variables then live in memory only). Opening
+// never changes a format file: a definition whose name is not valid is skipped (GetSkippedVariables lists them).
+// Every change of the user's file holds the file's lock (dictionary_file_lock.h) from its read to its write.
+//
+// The operations are spread over the sources by subject: ob_database.cpp (opening, variables, formats,
+// categories), ob_database_keys.cpp (the section's keys and hiding fields), ob_database_user_vars.cpp (the format
+// files and the user's variables), ob_database_session.cpp (setting a session up), ob_database_checks.cpp
+// (checking a session's variables).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/catalog/ratebase_host.h"
+#include "engine/catalog/user_var_struct.h"
+#include "library/core/qm_string.h"
+#include "library/core/qm_vector.h"
+#include "library/formats/qm_format_lib.h"
+#include "library/io/qm_ini_section.h"
+
+class CBFFile;
+class QmField;
+class QmFile;
+class QmIniFile;
+class TObData;
+class TObDataLocation;
+class TObRatebase;
+class TSession;
+class TSessionVar;
+class TVarCounter;
+class TVELLDialogInterface;
+class TWindow;
+
+class TObDatabase : public QmFormatLib, public TRatebaseHost {
+ public:
+  // Location flags.
+  static constexpr uint32_t kStdPopElsewhere = 8;
+  static constexpr uint32_t kExpectedRatesElsewhere = 16;
+  static constexpr const char* kAgeAtPrevalenceName = "Age at Prevalence Date (Calculated)";
+
+  // Closed, for databases of the catalogue (which must outlive it).
+  explicit TObDatabase(TObData& catalogue);
+  TObDatabase(const TObDatabase&) = delete;
+  TObDatabase& operator=(const TObDatabase&) = delete;
+  ~TObDatabase() override;
+
+  // Opening and closing (ob_database.cpp).
+  // Opens the database of a catalogue section, joining the linked database linkedId (0: none); true when the data
+  // files opened. A data file that cannot be opened gives false with what opened so far kept.
+  bool Open(QmIniSection& section, int32_t linkedId);
+  void Close();
+  bool IsLocal() const;
+  // Without a section: renumbers the own section's links (LinkDBID<j>, LinkFields<j>, LinkDBName<j>) and counts
+  // them. With one: counts its links and gives the first one's ID (decimal), name and link fields.
+  int16_t GetLinkedDatabases(QmIniSection* section, QmString& id, QmString& name, QmString& linkFields);
+  // Replaces the referent-rate base; on failure it stays null and "ERROR:\n\n Unable to update ratebase
+  // dictionary." is shown over the page. The dictionary file must lie directly in the user's variables folder.
+  bool OpenRatebase(TWindow* page, const char* tableFile, const char* dictionaryFile, int32_t tableId);
+  void CloseRatebase();
+  TObRatebase* GetRatebase() const noexcept { return ratebase_.get(); }
+
+  // Section values.
+  QmString GetSectionValue(const char* key);
+  // With required, an empty value raises "Could not find database key \"key\"".
+  QmString GetDatabaseKey(const char* key, bool required) override;
+
+  // Variables (ob_database.cpp).
+  uint16_t GetNumDataFields() const noexcept;
+  uint16_t GetNumVariables() const noexcept { return variableCount_; }
+  QmField& GetFieldByNumber(uint16_t number) const;
+  QmField* GetFieldByName(const char* name, bool extrasOnly, bool required) const;
+  uint16_t GetFieldNumber(const char* name, bool extrasOnly, bool ownNumber) const;
+  bool IsSystemField(uint16_t number) const;
+  // For an extra variable the name of its base field; otherwise the name itself with keepName, else null. A buffer
+  // given receives the result (empty for null).
+  const char* GetOriginalFieldName(const char* name, QmString* buffer, bool keepName) const;
+  bool IsFieldAvailable(const char* name) const;
+  bool IsLinkedField(const char* name) const;
+  bool IsCalculatedVar(const char* name) const;
+  bool IsDiscrete(const char* name);
+
+  // Formats and texts (ob_database.cpp).
+  // The first dictionary that has a format of that name loaded (letter case ignored) gives it; null when none.
+  std::shared_ptr<QmFormat> GetFormat(const char* name) override;
+  std::shared_ptr<QmFormat> GetMergedFormat(const char* name);
+  QmFormatDict& GetUserFormatDict() const;
+  QmString GetVariableText(const char* name, bool messages, bool extrasOnly);
+  QmString& GetCitation(QmString& text);
+  uint16_t GetNumCategories(bool withUser) const noexcept;
+  // "Category out of valid range" outside the categories; the text lives until the next call.
+  const char* GetCategoryName(uint16_t index);
+
+  // Key lists and special variables (ob_database_keys.cpp).
+  bool IsListedUnderKey(const char* name, const char* key, bool linked);
+  bool AreLinkFieldsListed(const char* key);
+  bool IsAgeVar(const char* name, const char* extraName);
+  bool IsPopVar(const char* name, const char* extraName);
+  bool IsRateProblemVar(const char* name);
+  bool IsRateWarningVar(const char* name, const char* extraName);
+  bool IsRefRateProblemVar(const char* name);
+  bool IsEventDateSeparate();
+  bool HasSpecialVar(int32_t code, bool trends);
+  QmIniSection* GetStdMilSection(bool byAgeVariable);
+
+  // Hiding fields (ob_database_keys.cpp); each returns the variable count.
+  uint16_t HideFieldsSaved(std::vector<bool>& saved, uint32_t mask, const char* keyList, bool extrasOnly);
+  uint16_t HideFields(uint32_t mask, const char* keyList, bool extrasOnly);
+  uint16_t ShowFields(uint32_t mask, const char* keyList, bool extrasOnly);
+  uint16_t RestoreHiddenFields(const std::vector<bool>& saved, bool extrasOnly);
+
+  // Format files and user variables (ob_database_user_vars.cpp).
+  bool LoadUserFormatFile(const char* fileName, bool system);
+  QmField* AddExtraVariable(const char* name, const char* baseName, bool system);
+  void RemoveExtraVariable(const char* name);
+  QmField* AddCalculatedVariable(const char* name);
+  void AddRatebaseFields();
+  QmField* AddAgeAtPrevalenceVariable();
+  bool AddUserVariable(const UserVarStruct& definition);
+  bool DeleteUserVariable(const UserVarStruct& definition);
+  bool UnsaveUserVariable(const UserVarStruct& definition);
+  bool UpdateUserVariable(TVELLDialogInterface* dialog, const UserVarStruct& definition);
+  bool SetUserCategory(TVELLDialogInterface* dialog, const UserVarStruct& definition);
+  // Fills format as "MergedVar~" name from the section [MergedVar=name] of the document (none: the user's file).
+  QmFormat& BuildMergedFormat(QmFormat& format, const char* name, QmIniFile* document);
+  // Replaces the section [MergedVar=name] of the document (none: of the user's file, which is then written).
+  void SaveMergedFormat(const QmFormat& statements, QmIniFile* document);
+  bool ValidateVariableName(const char* name, QmString& alert, bool checkExisting);
+  bool VerifyUserFormat(const QmFormat* format, const char* baseName);
+  bool FormatHasValue(const QmFormat& format, int32_t value) const;
+  // The names of the definitions that opening skipped because their names are not valid.
+  const std::vector<QmString>& GetSkippedVariables() const noexcept { return skippedVariables_; }
+
+  // Session set-up (ob_database_session.cpp).
+  void SetDataFiles(TSession& session, int32_t fileType);
+  void SetRelatedFiles(TSession& session, const char* folder);
+  void SetSessionVariables(TSession& session);
+  void SetExpectedRateFiles(TSession& session);
+  void SetStdPopFiles(TSession& session, bool byAgeVariable);
+  void SetDatabaseSubsets(TSession& session);
+  void CheckSummaryFiles(TSession* session, const char* name);
+  void CheckSummaryFilesForStatement(const char* statement, TSession& session);
+  void SetGeogLevel(TSession& session, const char* name);
+  void SetGeogLevelForStatement(const char* statement, TSession& session);
+
+  // Checks of a session's variables (ob_database_checks.cpp).
+  bool AddVariableFromSession(TSessionVar& variable, TVarCounter* counter, const char* usage);
+  bool VerifyVariable(const TSessionVar& variable, TVarCounter* counter, const char* usage);
+  bool VerifyMergedSessionVariable(TSessionVar& variable, TVarCounter* counter, const char* usage);
+  bool CheckVariableUsable(const char* name);
+  bool VerifyMergedVariable(TWindow* window, QmFormat& format, QmFormat& statements);
+  bool CheckMergedVarNegation(const TSessionVar& variable, bool& mixedNegation, bool& otherGroup, bool ageSeparately);
+
+  // State.
+  int32_t GetID() const noexcept { return id_; }
+  int32_t GetLinkedID() const noexcept { return linkedId_; }
+  const QmString& GetDisplayName() const noexcept { return displayName_; }
+  TObDataLocation* GetDataLocation() const noexcept { return location_; }
+  const QmString& GetLinkFieldText() const noexcept { return linkFields_; }
+  const QmString& GetAgeOverride() const noexcept { return ageOverride_; }
+  void SetAgeOverride(const char* name) { ageOverride_ = name; }
+  bool IsUserFileWritable() const noexcept { return userFileWritable_; }
+  uint32_t GetLocationFlags() const noexcept { return locationFlags_; }
+  const std::vector<bool>& GetSummaryMarks() const noexcept { return summaryMarks_; }
+  int32_t GetNumDataFiles() const noexcept { return static_cast<int32_t>(dataFiles_.size()); }
+  QmFile& GetDataFile(int32_t index) const;
+  QmIniSection& GetSection() noexcept { return section_; }
+
+ private:
+  // Opening (ob_database.cpp).
+  bool OpenDataFile(QmIniSection& section, const QmString& folder);
+  // Adds a format file as a dictionary and as an ini document, keeping both lists parallel; createMissing makes an
+  // empty file for a missing one.
+  void AddFormatFile(const char* fileName, bool createMissing);
+  // A dictionary and a document without a file: for a data file without a format file, and for the user's
+  // variables when they can live in memory only.
+  void AddDictionaryInMemory();
+  bool JoinLinkedDatabase(int32_t linkedId);
+  // The variable number of a field of the data files.
+  bool FindDataField(const char* name, uint16_t& number) const;
+  QmString LocationFolder() const;
+  int32_t FindExtraVariable(const char* name) const;
+  QmIniFile& UserDocument() const { return *formatDocuments_.back(); }
+
+  // User variables (ob_database_user_vars.cpp).
+  // The checks of one definition of a format file being loaded; true when it may become a variable.
+  bool AcceptDefinition(const char* name, const QmString& links, QmIniFile& document);
+  void SetCategory(QmField& field, const char* categoryName);
+  void UnloadUserFormat(const char* name);
+  void WriteDefinition(const UserVarStruct& definition, const QmString& links);
+  void RemoveDefinitionLines(QmIniFile& document, const char* name, bool withCategories);
+  // Whether the session of the dialog (when one is given) uses a variable of that name.
+  static bool SessionUses(TVELLDialogInterface* dialog, const char* name);
+
+  // Checks (ob_database_checks.cpp): what is wrong with a merged grouping's statement, or empty.
+  QmString StatementProblem(const char* groupName, const char* statement) const;
+
+  // Hiding (ob_database_keys.cpp): the variables a key list selects, by their names and by "Related".
+  void MarkFields(std::vector<bool>* saved, uint32_t mask, const char* keyList, bool extrasOnly, bool show);
+
+  TObData& catalogue_;
+  std::vector<std::unique_ptr<QmIniFile>> formatDocuments_;
+  std::vector<std::unique_ptr<CBFFile>> dataFiles_;
+  std::vector<std::unique_ptr<QmField>> extraVariables_;
+  std::vector<bool> systemFlags_;
+  std::vector<QmString> userCategories_;
+  std::vector<std::unique_ptr<QmIniFile>> decodedHeaders_;
+  std::vector<bool> summaryMarks_;
+  QmIniSection section_;
+  std::unique_ptr<TObRatebase> ratebase_;
+  QmString displayName_;
+  TObDataLocation* location_ = nullptr;
+  int32_t id_ = 0;
+  int32_t linkedId_ = 0;
+  QmString linkFields_;
+  uint16_t variableCount_ = 0;
+  uint16_t categoryBase_ = 0;
+  QmString ageOverride_;
+  bool userFileWritable_ = false;
+  QmString categoryName_;
+  uint32_t locationFlags_ = 0;
+  std::vector<QmString> skippedVariables_;
+};

@@ -1,0 +1,425 @@
+// Setting a session up from the database's section: the data files of each file type with their headers, the
+// related file of a linked database, the special strings that name the database's special variables, the
+// expected-rate and standard-population files, the built-in selection statements, the geography level and whether
+// the summary files can serve the session.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/catalog/database_ini.h"
+#include "engine/catalog/database_services.h"
+#include "engine/catalog/format_values.h"
+#include "engine/catalog/ob_data.h"
+#include "engine/catalog/ob_data_location.h"
+#include "engine/catalog/ob_database.h"
+#include "engine/catalog/variable_text.h"
+#include "engine/session/session.h"
+#include "library/drivers/cbf_field.h"
+
+namespace {
+
+constexpr const char* kClass = "TObDatabase";
+
+// Special strings (names as the session keeps them).
+constexpr int32_t kYearVar = 0;
+constexpr int32_t kAgeVar = 1;
+constexpr int32_t kOtherRateVar1 = 4;
+constexpr int32_t kBehaviorVar = 15;
+constexpr int32_t kOtherRateVar2 = 18;
+constexpr int32_t kIndividualAgeVar = 19;
+constexpr int32_t kRateVar = 24;
+constexpr int32_t kOtherRateVar3 = 28;
+constexpr int32_t kOtherRateVar10 = 35;
+constexpr int32_t kFootnote = 36;
+constexpr int32_t kLinkVars = 42;
+constexpr int32_t kCitation = 49;
+constexpr int32_t kEventMonthVar = 53;
+constexpr int32_t kEventYearVar = 54;
+constexpr int32_t kPrevalenceExpAgeVar = 55;
+constexpr int32_t kPrevalenceExpYearVar = 56;
+constexpr int32_t kAgeSelectionVar = 59;
+constexpr int32_t kSexSelectionVar = 60;
+constexpr int32_t kPublicSelectionVar = 61;
+
+// Parameters.
+constexpr int32_t kUseSummaryFiles = 3;
+constexpr int32_t kPrimaryDataType = 4;
+constexpr int32_t kRateTableId = 20;
+constexpr int32_t kSurvivalMethod = 29;
+constexpr int32_t kMidYearPopulations = 42;
+constexpr int32_t kPrevalenceRateTableId = 43;
+constexpr int32_t kEventOnIndexRecord = 44;
+
+struct SpecialKey {
+  int32_t index;
+  const char* key;
+  bool required;
+};
+
+constexpr SpecialKey kRateKeys[] = {{0, "Yearvar", false},         {1, "Agevar", false},
+                                    {2, "Geogvar", false},         {3, "Countvar", false},
+                                    {25, "PersonIDVars", false},   {26, "NumberRecordsVar", false},
+                                    {27, "RecordOrderVar", false}, {48, "AgeVarValues", false}};
+constexpr SpecialKey kSurvivalKeys[] = {{13, "MicroConfvar", false},       {14, "ActFollowvar", false},
+                                        {16, "Seqnumvar", false},          {17, "RptSrcvar", false},
+                                        {19, "IndivAgevar", true},         {20, "IndivAgeCalcMonthvar", true},
+                                        {21, "IndivAgeCalcYearvar", true}, {25, "PersonIDVars", false},
+                                        {26, "NumberRecordsVar", false},   {27, "RecordOrderVar", false}};
+constexpr SpecialKey kCaseListingKeys[] = {{2, "Geogvar", false},
+                                           {3, "Countvar", false},
+                                           {25, "PersonIDVars", false},
+                                           {26, "NumberRecordsVar", false},
+                                           {27, "RecordOrderVar", false}};
+constexpr SpecialKey kFrequencyKeys[] = {{0, "Yearvar", false},           {2, "Geogvar", false},
+                                         {3, "Countvar", false},          {25, "PersonIDVars", false},
+                                         {26, "NumberRecordsVar", false}, {27, "RecordOrderVar", false}};
+constexpr SpecialKey kMpSirKeys[] = {{19, "IndivAgeVar", true},      {12, "EndDateVitStat1", true},
+                                     {8, "BeginDateYearvar1", true}, {7, "BeginDateMonthvar1", true},
+                                     {10, "EndDateMonthvar1", true}, {11, "EndDateYearvar1", true},
+                                     {5, "BirthDateMonthvar", true}, {43, "BirthDateYearvar", true}};
+constexpr SpecialKey kMpSirTailKeys[] = {
+    {25, "PersonIDVars", true}, {26, "NumberRecordsVar", false}, {27, "RecordOrderVar", true}, {16, "SeqNumVar", true},
+    {17, "RptSrcvar", false},   {41, "FirstMaligVar", false},    {51, "MPSIRYearFUP", true}};
+constexpr SpecialKey kPrevalenceKeys[] = {
+    {0, "Yearvar", false},          {2, "Geogvar", false},           {3, "Countvar", false},
+    {17, "RptSrcvar", false},       {16, "Seqnumvar", false},        {41, "FirstMaligVar", false},
+    {12, "EndDateVitStat1", true},  {10, "EndDateMonthvar1", true},  {11, "EndDateYearvar1", true},
+    {25, "PersonIDVars", true},     {26, "NumberRecordsVar", false}, {27, "RecordOrderVar", true},
+    {8, "BeginDateYearvar1", true}, {7, "BeginDateMonthvar1", true}, {19, "IndivAgeVar", true},
+    {48, "AgeVarValues", false},    {5, "BirthDateMonthvar", true},  {43, "BirthDateYearvar", true}};
+
+// The primary data types by "PrimaryDataType" (letter case counts); any other value is 0 (Case).
+int32_t PrimaryDataType(const QmString& value) {
+  static constexpr const char* kTypes[] = {"Populations", "StandardPops", "ExpectedRates", "Accounting"};
+  for (int32_t i = 0; i < 4; ++i) {
+    if (value == kTypes[i]) {
+      return i + 1;
+    }
+  }
+  return 0;
+}
+
+// The variable names of a statement: in each piece before a "}", the text after its first "{".
+std::vector<QmString> StatementVariables(const char* statement) {
+  std::vector<QmString> names;
+  for (const QmString& piece : SplitText(statement, '}')) {
+    const int32_t brace = piece.FindChar('{');
+    if (brace >= 0) {
+      names.push_back(piece.GetSubstring(brace + 1, -1));
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
+void TObDatabase::SetDataFiles(TSession& session, int32_t fileType) try {
+  int32_t headerType = TVellFile::kCaseHeader;
+  QmString filePrefix("Case");
+  QmString headerKey("CaseHeader");
+  auto summarySet = [&](int32_t n) {
+    filePrefix = QmString("Sum") << n << "_";
+    headerKey = QmString("Sum") << n << "Header";
+  };
+  if (session.GetSessionType() == TSession::kCaseListing) {
+    if (GetSectionValue("Case1").IsEmpty()) {
+      int32_t last = 0;
+      while (!GetSectionValue(QmString("Sum") << (last + 1) << "_1").IsEmpty()) {
+        ++last;
+      }
+      summarySet(last);
+    }
+  } else if (fileType == TVellFile::kPopulation) {
+    headerType = TVellFile::kPopHeader;
+    filePrefix = "Pop";
+    headerKey = "PopHeader";
+  } else if (fileType == TVellFile::kSummary) {
+    headerType = TVellFile::kSummaryHeader;
+    int32_t first = 1;
+    for (size_t i = summaryMarks_.size(); i-- > 0;) {
+      if (summaryMarks_[i]) {
+        first = static_cast<int32_t>(i) + 1;
+      }
+    }
+    summaryMarks_.assign(summaryMarks_.size(), true);
+    summarySet(first);
+  }
+  const QmString folder = IsLocal() ? LocationFolder() : QmString();
+  int32_t found = 0;
+  for (int32_t m = 1;; ++m) {
+    const QmString file = GetSectionValue(QmString(filePrefix) << m);
+    if (file.IsEmpty()) {
+      break;
+    }
+    session.AddFile(fileType, QmString(folder) << file);
+    ++found;
+  }
+  const QmString header = GetSectionValue(headerKey);
+  if (!header.IsEmpty()) {
+    session.AddFile(headerType, QmString(folder) << header);
+  } else if (found > 0) {
+    session.AddFile(headerType, "");
+  }
+  session.SetParameter(kPrimaryDataType, PrimaryDataType(GetSectionValue("PrimaryDataType")));
+  QmString footnote = GetSectionValue("FootNote");
+  if (!footnote.IsEmpty()) {
+    footnote.Replace("~", "\r\n\t", true);
+    footnote.Insert("\t", 0);
+    footnote << "\r\n";
+  }
+  session.SetSpecialString(kFootnote, footnote);
+}
+QM_TRAIL("SetDataFiles()", kClass)
+
+void TObDatabase::SetRelatedFiles(TSession& session, const char* folder) try {
+  if (linkedId_ == 0) {
+    return;
+  }
+  session.SetSpecialString(kLinkVars, linkFields_);
+  QmIniSection* linked = catalogue_.GetSectionByID(linkedId_, kDatabaseList);
+  if (linked == nullptr) {
+    return;
+  }
+  const QmString prefix = IsLocal() && folder != nullptr ? folder : "";
+  const QmString cases(linked->GetString("Case1", ""));
+  if (!cases.IsEmpty()) {
+    session.AddFile(TVellFile::kRelated, QmString(prefix) << cases);
+  }
+  const QmString header(linked->GetString("CaseHeader", ""));
+  if (!header.IsEmpty()) {
+    session.AddFile(TVellFile::kRelatedHeader, QmString(prefix) << header);
+  }
+}
+QM_TRAIL("SetRelatedFiles()", kClass)
+
+void TObDatabase::SetSessionVariables(TSession& session) try {
+  auto set = [&](const SpecialKey& entry) {
+    session.SetSpecialString(entry.index, GetDatabaseKey(entry.key, entry.required));
+  };
+  auto setAll = [&](const auto& entries) {
+    for (const SpecialKey& entry : entries) {
+      set(entry);
+    }
+  };
+  set({kCitation, "Citation", false});
+  set({kBehaviorVar, "Behavar", false});
+  set({kAgeSelectionVar, "AgeSelectVar", false});
+  set({kSexSelectionVar, "SexSelectVar", false});
+  set({kPublicSelectionVar, "PublicSelectVar", false});
+  switch (session.GetSessionType()) {
+    case TSession::kRate:
+      setAll(kRateKeys);
+      break;
+    case TSession::kSurvival:
+      setAll(kSurvivalKeys);
+      break;
+    case TSession::kCaseListing:
+      setAll(kCaseListingKeys);
+      break;
+    case TSession::kFrequency:
+      setAll(kFrequencyKeys);
+      break;
+    case TSession::kMpSir:
+      setAll(kMpSirKeys);
+      if (!GetSectionValue("EventDateName1").IsEmpty()) {
+        set({kEventMonthVar, "EventDateMonthVar1", false});
+        set({kEventYearVar, "EventDateYearVar1", true});
+        if (GetSectionValue("EventDateYearVar1") != GetSectionValue("BeginDateYearvar1")) {
+          session.SetParameter(kEventOnIndexRecord, 1);
+        }
+      } else {
+        set({kEventMonthVar, "BeginDateMonthvar1", false});
+        set({kEventYearVar, "BeginDateYearvar1", true});
+      }
+      setAll(kMpSirTailKeys);
+      break;
+    case TSession::kPrevalence:
+      session.SetParameter(kMidYearPopulations, section_.GetBool("MidYearPopulations", false) ? 1 : 0);
+      session.SetSpecialString(kAgeVar, ageOverride_);
+      setAll(kPrevalenceKeys);
+      break;
+    default:
+      break;
+  }
+}
+QM_TRAIL("SetSessionVariables()", kClass)
+
+// A file of a table in another data location is named with that location's folder; so is one of a folder location,
+// and every file when this database lies in a folder.
+void TObDatabase::SetExpectedRateFiles(TSession& session) try {
+  const bool prevalence = session.GetSessionType() == TSession::kPrevalence;
+  const auto tableId = static_cast<int32_t>(session.GetParameter(prevalence ? kPrevalenceRateTableId : kRateTableId));
+  QmIniSection* table = catalogue_.GetSectionByID(tableId, kExpectedRateList);
+  const TObDataLocation* location = catalogue_.GetLocationByID(tableId, kExpectedRateList);
+  if (table == nullptr || table->GetNumLines() == 0 || location == nullptr) {
+    return;
+  }
+  const QmString rateFile(table->GetString("Sum1_1", ""));
+  if (rateFile.IsEmpty()) {
+    return;
+  }
+  const QmString header(table->GetString("Sum1Header", ""));
+  const bool elsewhere = location != location_;
+  const QmString prefix = location->IsLocal() || IsLocal() || elsewhere ? location->GetPath() : QmString();
+  if (!IsLocal() && elsewhere) {
+    locationFlags_ |= kExpectedRatesElsewhere;
+  }
+  session.AddFile(TVellFile::kRate, QmString(prefix) << rateFile);
+  session.AddFile(TVellFile::kRateHeader, QmString(prefix) << header);
+  session.SetSpecialString(kRateVar, table->GetString("Ratevar", ""));
+  const bool survival = session.GetSessionType() == TSession::kSurvival;
+  session.SetSpecialString(survival ? kAgeVar : kPrevalenceExpAgeVar, table->GetString("AgeVar", ""));
+  session.SetSpecialString(survival ? kYearVar : kPrevalenceExpYearVar, table->GetString("Yearvar", ""));
+  const QmString race(table->GetString("Racevar", ""));
+  if (!race.IsEmpty()) {
+    session.SetSpecialString(kOtherRateVar1, table->GetString("Sexvar", ""));
+    session.SetSpecialString(kOtherRateVar2, race);
+    return;
+  }
+  // OtherVar1 to OtherVar10 fill the ten Other Rate Var strings; further keys are not read.
+  constexpr int32_t kOtherStrings[] = {kOtherRateVar1, kOtherRateVar2, 28, 29, 30, 31, 32, 33, 34, kOtherRateVar10};
+  static_assert(kOtherStrings[2] == kOtherRateVar3);
+  for (int32_t n = 1; n <= 10; ++n) {
+    const QmString other(table->GetString(QmString("OtherVar") << n, ""));
+    if (other.IsEmpty()) {
+      break;
+    }
+    session.SetSpecialString(kOtherStrings[n - 1], other);
+  }
+}
+QM_TRAIL("SetExpectedRateFiles()", kClass)
+
+void TObDatabase::SetStdPopFiles(TSession& session, bool byAgeVariable) try {
+  const TObDataLocation* location =
+      byAgeVariable ? catalogue_.GetStdPopulationLocation(GetSectionValue("AgeVar"))
+                    : catalogue_.GetLocationByID(section_.GetInt("StdmilID", 0), kStdPopulationList);
+  QmIniSection* population = GetStdMilSection(byAgeVariable);
+  if (location == nullptr || population == nullptr) {
+    QmException::Throw("Initialization file has been corrupted/modified.", "");
+  }
+  const bool elsewhere = location != location_;
+  const QmString prefix = location->IsLocal() || IsLocal() || elsewhere ? location->GetPath() : QmString();
+  if (!IsLocal() && elsewhere) {
+    locationFlags_ |= kStdPopElsewhere;
+  }
+  session.AddFile(TVellFile::kStdPop, QmString(prefix) << population->GetString("Sum1_1", ""));
+  session.AddFile(TVellFile::kStdPopHeader, QmString(prefix) << population->GetString("Sum1Header", ""));
+}
+QM_TRAIL("SetStdPopFiles()", kClass)
+
+void TObDatabase::SetDatabaseSubsets(TSession& session) try {
+  const int32_t kind = session.GetSessionType();
+  const QmString cases = GetSectionValue("CaseSelect");
+  if (!cases.IsEmpty()) {
+    session.AddSubset(cases, cases, TSubset::kStdPrimary);
+    if (kind == TSession::kFrequency || kind == TSession::kRate) {
+      CheckSummaryFilesForStatement(cases, session);
+    }
+  }
+  QmString populations = GetSectionValue(kind == TSession::kPrevalence ? "PopSelectPrevalence" : "PopSelect");
+  if (!populations.IsEmpty()) {
+    populations.Replace("{", "{main.", true);
+    session.AddSubset(populations, populations, TSubset::kStdSecondary);
+    SetGeogLevelForStatement(populations, session);
+  }
+  const QmString standard = GetSectionValue("StdMilSelect");
+  if (!standard.IsEmpty()) {
+    session.AddSubset(standard, standard, TSubset::kStdAge);
+    SetGeogLevelForStatement(standard, session);
+  }
+  const QmString survival = GetSectionValue("PrevSurvivalSelect");
+  const bool builtCohort = static_cast<int32_t>(session.GetParameter(kSurvivalMethod)) == 1;
+  if (kind != TSession::kPrevalence || (survival.IsEmpty() && !builtCohort)) {
+    return;
+  }
+  QmString cohort = survival;
+  if (builtCohort) {
+    cohort.Clear();
+    if (!survival.IsEmpty()) {
+      cohort << "(" << survival << ")";
+    }
+    constexpr int32_t kExclusions[] = {kOtherRateVar1, kOtherRateVar2, 28, 29, 30, 31, 32, 33, 34, kOtherRateVar10};
+    for (int32_t index : kExclusions) {
+      if (session.GetSpecialString(index)[0] != '\0') {
+        QmString clause;
+        cohort << "\r\nand " << session.GetSpecialSubset(index, clause, 2);
+      }
+    }
+    struct TopCodes {
+      int32_t specialString;
+      int32_t codes;
+    };
+    for (const TopCodes& variable : {TopCodes{kIndividualAgeVar, 3}, TopCodes{kYearVar, 2}}) {
+      const QmString name = FirstTildeToken(session.GetSpecialString(variable.specialString));
+      const auto* field = dynamic_cast<const CBFField*>(GetFieldByName(name, false, false));
+      const std::shared_ptr<QmFormat> format = GetFormat(name);
+      if (field == nullptr || format == nullptr) {
+        continue;
+      }
+      const int64_t top = (int64_t{1} << std::min<uint32_t>(field->GetNumberOfBits(), 32)) - 1;
+      QmString values;
+      for (int64_t value = top - variable.codes + 1; value <= top; ++value) {
+        if (FormatHoldsValue(*format, value)) {
+          values << (values.IsEmpty() ? "" : ",") << QmString(std::to_string(value).c_str());
+        }
+      }
+      if (!values.IsEmpty()) {
+        cohort << "\r\nand NOT {main." << name << "}=" << values;
+      }
+    }
+    if (cohort.BeginsWith("\r\nand ")) {
+      cohort.Remove(0, 6);
+    }
+  }
+  TValidatedStatement subset;
+  if (!GetStatementValidator().ValidateStatement(*this, cohort, "", true, subset)) {
+    QmException::Throw("Could not convert special cohort subset!", "");
+  }
+  session.AddSubset(cohort, subset.statement, TSubset::kPrevSurvival);
+  SetGeogLevelForStatement(survival, session);
+}
+QM_TRAIL("SetDatabaseSubsets()", kClass)
+
+void TObDatabase::SetGeogLevelForStatement(const char* statement, TSession& session) try {
+  for (const QmString& name : StatementVariables(statement)) {
+    SetGeogLevel(session, name);
+  }
+}
+QM_TRAIL("SetGeogLevelForStatement()", kClass)
+
+void TObDatabase::CheckSummaryFilesForStatement(const char* statement, TSession& session) try {
+  for (const QmString& name : StatementVariables(statement)) {
+    CheckSummaryFiles(&session, name);
+  }
+}
+QM_TRAIL("CheckSummaryFilesForStatement()", kClass)
+
+void TObDatabase::SetGeogLevel(TSession& session, const char* name) try {
+  if (IsListedUnderKey(name, "Countyvars", false)) {
+    session.SetGeographicIndicator(2);
+  } else if (session.GetGeographicIndicator() == 0 && IsListedUnderKey(name, "StateRegvars", false)) {
+    session.SetGeographicIndicator(1);
+  }
+}
+QM_TRAIL("SetGeogLevel()", kClass)
+
+void TObDatabase::CheckSummaryFiles(TSession* session, const char* name) try {
+  if (name != nullptr) {
+    for (size_t n = 0; n < summaryMarks_.size(); ++n) {
+      if (!IsListedUnderKey(name, QmString("Sum") << static_cast<int32_t>(n + 1) << "vars", true)) {
+        summaryMarks_[n] = false;
+      }
+    }
+    const bool anyLeft = std::find(summaryMarks_.begin(), summaryMarks_.end(), true) != summaryMarks_.end();
+    if (session != nullptr && !summaryMarks_.empty() && !anyLeft) {
+      session->SetParameter(kUseSummaryFiles, 0);
+    }
+    return;
+  }
+  const bool summaries = !GetSectionValue("Sum1_1").IsEmpty();
+  summaryMarks_.assign(summaryMarks_.size(), summaries);
+  if (session != nullptr) {
+    session->SetParameter(kUseSummaryFiles, summaries ? 1 : 0);
+  }
+}
+QM_TRAIL("CheckSummaryFiles()", kClass)

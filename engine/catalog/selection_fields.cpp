@@ -1,0 +1,59 @@
+#include "engine/catalog/selection_fields.h"
+
+#include <algorithm>
+
+#include "engine/session/session_var.h"
+#include "library/formats/qm_format.h"
+#include "library/search/qm_search_statement.h"
+
+QmFormat GetGroupingsFormat(const TSessionVar& variable) {
+  QmFormat groupings;
+  for (int32_t i = 0; i < variable.GetNumFormats(); ++i) {
+    QmString value;
+    value << i;
+    groupings.AddLine(value, variable.GetFormat(i)->GetLabel());
+  }
+  return groupings;
+}
+
+QmVector<QmString>& CollectSelectionFields(QmVector<QmString>& fields, const QmFormat& format, int32_t lineIndex) try {
+  fields.clear();
+  const int32_t first = lineIndex < 0 ? 0 : lineIndex;
+  const int32_t last = lineIndex < 0 ? format.GetNumLines() - 1 : lineIndex;
+  for (int32_t i = first; i <= last; ++i) {
+    QmString statement(format.GetLine(i).GetLabel());
+    const int32_t tilde = statement.FindChar('~');
+    if (tilde < 0) {
+      continue;
+    }
+    statement.Remove(0, tilde + 1);
+    statement.Replace("~", "\r\n", true);
+    QmSearchStatement parsed(statement);
+    for (int32_t line = 0; line < parsed.GetNumLines(); ++line) {
+      const QmString name(parsed.GetLine(line).GetFieldName());
+      if (std::find(fields.begin(), fields.end(), name) == fields.end()) {
+        fields.push_back(name);
+      }
+    }
+  }
+  return fields;
+}
+QM_TRAIL("CollectSelectionFields()", "")
+
+QmString GetVariableFieldsText(const TSessionVar& variable, const char* separator) try {
+  QmString text;
+  if (variable.GetOrigin() == TSessionVar::kMerged) {
+    QmVector<QmString> fields;
+    for (const QmString& field : CollectSelectionFields(fields, GetGroupingsFormat(variable), -1)) {
+      if (!text.IsEmpty()) {
+        text << separator;
+      }
+      text << field;
+    }
+  }
+  if (text.IsEmpty()) {
+    text = variable.GetBaseName();
+  }
+  return text;
+}
+QM_TRAIL("GetVariableFieldsText()", "")

@@ -1,0 +1,23 @@
+// The database fields that the selection statements of a merged variable use. A merged variable's groupings keep
+// their statements in their labels: the group's name, "~", then the statement's lines joined by "~".
+#pragma once
+
+#include <cstdint>
+
+#include "library/core/qm_string.h"
+#include "library/core/qm_vector.h"
+#include "library/formats/qm_format.h"
+
+class TSessionVar;
+
+// A variable's groupings as a value format: one line per grouping, its index as the value and its label.
+QmFormat GetGroupingsFormat(const TSessionVar& variable);
+
+// Empties fields, then collects the distinct field names (exact comparison, in order of first appearance) of the
+// statements kept after the first "~" of the labels of the format's lines (of line lineIndex, or of all with -1).
+// A statement that does not parse raises the parser's exception.
+QmVector<QmString>& CollectSelectionFields(QmVector<QmString>& fields, const QmFormat& format, int32_t lineIndex);
+
+// For a merged variable the fields its groupings' statements use, joined by separator; when that is empty (any
+// other variable, or no field found), the variable's base name.
+QmString GetVariableFieldsText(const TSessionVar& variable, const char* separator);

@@ -1,0 +1,120 @@
+#include "engine/catalog/session_database_setup.h"
+
+#include <memory>
+#include <vector>
+
+#include "engine/catalog/database_ini.h"
+#include "engine/catalog/ob_data.h"
+#include "engine/catalog/ob_data_location.h"
+#include "engine/catalog/ob_database.h"
+#include "engine/catalog/selection_fields.h"
+#include "engine/catalog/variable_text.h"
+#include "engine/session/session.h"
+#include "library/core/qm_exception.h"
+#include "library/search/qm_search_statement.h"
+
+namespace {
+
+constexpr const char* kClass = "SessionDatabaseSetup";
+
+// Session parameters.
+constexpr int32_t kDatabaseId = 1;
+constexpr int32_t kUseSummaryFiles = 3;
+constexpr int32_t kLinkedDatabaseId = 14;
+
+bool IsDatabaseSubset(int32_t type) {
+  return type == TSubset::kStdPrimary || type == TSubset::kStdSecondary || type == TSubset::kStdAge ||
+         type == TSubset::kPrevSurvival;
+}
+
+// Keeps the session's own subsets and drops those the database gave it.
+void RemoveDatabaseSubsets(TSession& session) {
+  std::vector<TSubset> kept;
+  for (int32_t i = 0; i < session.GetNumSubsets(TSubset::kAny); ++i) {
+    const TSubset& subset = *session.GetSubset(TSubset::kAny, i);
+    if (!IsDatabaseSubset(subset.GetType())) {
+      kept.push_back(subset);
+    }
+  }
+  session.RemoveAllSubsets();
+  for (const TSubset& subset : kept) {
+    session.AddSubset(subset);
+  }
+}
+
+// Marks the summary sets that hold every variable of the session and every variable of its own selection
+// statements; the session's "Use Summary Files" goes to 0 when none does.
+void CheckSummarySets(TObDatabase& database, TSession& session) {
+  database.CheckSummaryFiles(&session, nullptr);
+  for (const std::unique_ptr<TSessionVar>& variable : session.GetVariables()) {
+    for (const QmString& name : SplitText(GetVariableFieldsText(*variable, "~"), '~')) {
+      database.CheckSummaryFiles(&session, name);
+    }
+  }
+  for (int32_t i = 0; i < session.GetNumSubsets(TSubset::kAny); ++i) {
+    QmSearchStatement statement(session.GetSubset(TSubset::kAny, i)->GetStatement());
+    for (int32_t line = 0; line < statement.GetNumLines(); ++line) {
+      database.CheckSummaryFiles(&session, statement.GetLine(line).GetFieldName());
+    }
+  }
+}
+
+}  // namespace
+
+void SetSessionFromDatabase(TObDatabase& database, TSession& session) try {
+  const int32_t kind = session.GetSessionType();
+  session.SetParameter(kDatabaseId, database.GetID());
+  session.SetParameter(kLinkedDatabaseId, database.GetLinkedID());
+  session.SetDatabase(database.GetDisplayName());
+  database.SetSessionVariables(session);
+  session.RemoveAllFiles();
+  RemoveDatabaseSubsets(session);
+  const bool summaries =
+      (kind == TSession::kRate || kind == TSession::kFrequency) && session.GetParameter(kUseSummaryFiles) != 0;
+  if (summaries) {
+    CheckSummarySets(database, session);
+  }
+  database.SetDatabaseSubsets(session);
+  database.SetDataFiles(session, TVellFile::kCase);
+  if (kind == TSession::kRate || kind == TSession::kFrequency || kind == TSession::kPrevalence) {
+    database.SetDataFiles(session, TVellFile::kPopulation);
+  }
+  if (summaries && session.GetParameter(kUseSummaryFiles) != 0) {
+    database.SetDataFiles(session, TVellFile::kSummary);
+  }
+  const TObDataLocation* location = database.GetDataLocation();
+  database.SetRelatedFiles(session, location != nullptr ? location->GetPath().GetCString() : "");
+  if (kind == TSession::kSurvival || kind == TSession::kPrevalence) {
+    database.SetExpectedRateFiles(session);
+  }
+  const QmString standardYear(session.GetStandardYear());
+  if ((kind == TSession::kRate || kind == TSession::kPrevalence) && !standardYear.IsEmpty()) {
+    database.SetStdPopFiles(session, standardYear.EndsWith("- User"));
+  }
+}
+QM_TRAIL("SetSessionFromDatabase()", kClass)
+
+void SetSessionFromDataFolder(TSession& session, const char* folder) try {
+  TObData catalogue;
+  catalogue.AddLocation(folder);
+  if (!catalogue.VerifyDataLocations(nullptr, false)) {
+    QmException::ThrowFormatted("No database can be used in the folder %s: %s", kClass, folder,
+                                catalogue.GetMessageText().GetCString());
+  }
+  const auto id = static_cast<int32_t>(session.GetParameter(kDatabaseId));
+  QmIniSection* section = catalogue.GetSectionByID(id, kDatabaseList);
+  if (section == nullptr || section->GetNumLines() == 0) {
+    QmException::ThrowFormatted("The folder %s holds no database with the ID %d", kClass, folder, id);
+  }
+  TObDatabase database(catalogue);
+  if (!database.Open(*section, static_cast<int32_t>(session.GetParameter(kLinkedDatabaseId)))) {
+    QmException::ThrowFormatted("The data files of database %d in %s could not be opened", kClass, id, folder);
+  }
+  if (session.GetSessionType() == TSession::kPrevalence) {
+    database.AddAgeAtPrevalenceVariable();
+  } else if (session.GetSessionType() == TSession::kMpSir) {
+    database.AddRatebaseFields();
+  }
+  SetSessionFromDatabase(database, session);
+}
+QM_TRAIL("SetSessionFromDataFolder()", kClass)
