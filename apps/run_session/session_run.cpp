@@ -7,6 +7,7 @@
 #include "apps/run_session/session_calculation.h"
 #include "apps/run_session/session_file.h"
 #include "apps/run_session/temporary_file.h"
+#include "engine/catalog/session_database_setup.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_file_replacement.h"
@@ -29,7 +30,7 @@ int32_t RunSession(const RunSessionCommand& command) try {
   TSession session;
   ReadSessionFile(command.session.c_str(), session);
   if (!command.data.empty()) {
-    QmException::Throw("Setting a session up from a data folder (--data) is not supported yet", kClassName);
+    SetSessionFromDataFolder(session, command.data.c_str());
   }
   const std::unique_ptr<SessionCalculation> calculation = MakeSessionCalculation(session, true);
   const TemporaryFile output;

@@ -27,6 +27,9 @@ TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
   const io_test::TempDir folder;
   TSession survival(5);
   ASSERT_TRUE(survival.WriteFile(folder.Path("survival.vs").c_str()));
+  TSession unknown(8);
+  unknown.SetParameter(1, 77);
+  ASSERT_TRUE(unknown.WriteFile(folder.Path("unknown.vl").c_str()));
   std::ofstream(folder.Path("notes.txt")) << "No session here.\n";
   const struct {
     std::vector<std::string> arguments;
@@ -36,7 +39,8 @@ TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
       {{folder.Path("missing.vf")}, 1, "missing.vf: File not found."},
       {{folder.Path("notes.txt")}, 1, "notes.txt: File is of unknown type."},
       {{folder.Path("survival.vs")}, 1, "The calculation of Survival sessions is not supported yet"},
-      {{folder.Path("survival.vs"), "--data", folder.Path()}, 1, "(--data) is not supported yet"},
+      {{kSamples + "/case-listing.vl", "--data", folder.Path()}, 1, "No database can be used in the folder"},
+      {{folder.Path("unknown.vl"), "--data", kSamples + "/database"}, 1, "holds no database with the ID 77"},
       {{"--out"}, 2, "--out needs a value"},
   };
   for (const auto& c : cases) {

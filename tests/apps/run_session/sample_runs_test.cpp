@@ -123,15 +123,21 @@ INSTANTIATE_TEST_SUITE_P(Samples, SampleRunTest, ::testing::Values("case-listing
                            return name;
                          });
 
-TEST(SampleTextFormTest, ASessionInItsTextFormGivesTheCellsOfItsBinaryForm) {
+// The text form, and the session set up again from its database folder (--data), give the cells of the binary form.
+TEST(SampleFormsTest, TheTextFormAndTheDataFolderGiveTheSameCells) {
   const io_test::TempDir folder;
   const std::string session = kSamples + "/case-listing.vl";
   const std::string binary = folder.Path("binary.tsv");
-  const std::string text = folder.Path("text.tsv");
   ASSERT_EQ(RunProgram(RUN_SESSION_PROGRAM, {session, "--cells", binary}, folder.Path()).status, 0);
-  const ProgramRun run = RunProgram(RUN_SESSION_PROGRAM, {session + ".txt", "--cells", text}, folder.Path());
-  ASSERT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(io_test::ReadAll(text), io_test::ReadAll(binary));
+  const std::vector<std::vector<std::string>> others = {{session + ".txt"},
+                                                        {session, "--data", kSamples + "/database"}};
+  for (std::vector<std::string> arguments : others) {
+    const std::string cells = folder.Path("other.tsv");
+    arguments.insert(arguments.end(), {"--cells", cells});
+    const ProgramRun run = RunProgram(RUN_SESSION_PROGRAM, arguments, folder.Path());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(io_test::ReadAll(cells), io_test::ReadAll(binary)) << arguments[0] << " " << arguments[1];
+  }
 }
 
 }  // namespace
