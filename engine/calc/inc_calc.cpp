@@ -1,0 +1,288 @@
+#include "engine/calc/inc_calc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/calc/inc_calc_footnotes.h"
+#include "engine/calc/inc_calc_parameters.h"
+#include "engine/calc/inc_calc_results.h"
+#include "engine/matrix/vell_matrix3.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_string.h"
+
+namespace {
+
+using namespace inc_calc;
+
+// The statistic walks report through the calculation's progress reporter.
+class CalcRunControl : public TIncRunControl {
+ public:
+  CalcRunControl(TCalc& calc, QmCalcProgress& progress) : calc_(calc), progress_(progress) {}
+  bool IsRunning() const override { return calc_.IsRunning(); }
+  void Report(const char* text, int16_t percent) override { calc_.UpdateProgress(text, percent); }
+  void AdvanceStep() override { progress_.AdvanceStep(); }
+
+ private:
+  TCalc& calc_;
+  QmCalcProgress& progress_;
+};
+
+}  // namespace
+
+TIncCalc::TIncCalc(const TSession* session, TCalcProgressSink* window) try : TCalc(session, window) {
+  ageGroupCount_ = ReshapeRateSession(session_);
+}
+QM_TRAIL_STD("TIncCalc(const TSession *pSession)", kClassName)
+
+TIncCalc::~TIncCalc() = default;
+
+bool TIncCalc::IsRateStatistic() const {
+  return IntParameter(kStatistic) != 0;
+}
+
+int16_t TIncCalc::GetNumCountFiles(CountType type) const {
+  int32_t fileType = IntParameter(kUseSummaryFiles) != 0 ? TVellFile::kSummary : TVellFile::kCase;
+  if (type == kCountPopulations) {
+    fileType = TVellFile::kPopulation;
+  }
+  return static_cast<int16_t>(session_.GetNumFiles(fileType));
+}
+
+int16_t TIncCalc::GetNumPopVars() const {
+  const auto& variables = session_.GetVariables();
+  return static_cast<int16_t>(std::count_if(variables.begin(), variables.end(), [](const auto& variable) {
+    return variable->GetType() != TSessionVar::kNotSpecial;
+  }));
+}
+
+int16_t TIncCalc::GetNumCountVars(CountType type) const {
+  return type == kCountCases ? static_cast<int16_t>(session_.GetNumVariables()) : GetNumPopVars();
+}
+
+// The calculation variables in the session's order, the value slots of the record source (one per variable and
+// one for the count), the count table's shape and the count array of the count pass.
+void TIncCalc::Setup() try {
+  const auto count = static_cast<int16_t>(session_.GetNumVariables());
+  SetNumVars(count);
+  const auto& variables = session_.GetVariables();
+  const bool merged = std::any_of(variables.begin(), variables.end(),
+                                  [](const auto& variable) { return variable->GetOrigin() == TSessionVar::kMerged; });
+  const bool mergedPopulation = std::any_of(variables.begin(), variables.end(), [](const auto& variable) {
+    return variable->GetOrigin() == TSessionVar::kMerged && variable->GetType() != TSessionVar::kNotSpecial;
+  });
+  CalcNumJobSteps(merged, mergedPopulation);
+  firstVar_ = 0;
+  popVarCount_ = 0;
+  invalidRecords_ = 0;
+  hasMergedVars_ = false;
+  hasOtherGroup_ = false;
+  const int32_t step = std::max(1, static_cast<int32_t>(std::ceil(count * 0.04)));
+  vars_.clear();
+  currentValues_.assign(static_cast<size_t>(count) + 1, 0);
+  fieldSlots_.assign(static_cast<size_t>(count) + 2, FldVal_Struct{});
+  std::vector<int32_t> groupCounts;
+  for (int16_t i = 0; i < count && IsRunning(); ++i) {
+    fieldSlots_[static_cast<size_t>(i)].targetType = 'I';
+    fieldSlots_[static_cast<size_t>(i)].target = &currentValues_[static_cast<size_t>(i)];
+    if (i % step == 0) {
+      UpdateProgress("Setting up calculation", static_cast<int16_t>(i * 100 / count));
+    }
+    vars_.push_back(std::make_unique<TCalcVar>(*variables[static_cast<size_t>(i)]));
+    const TCalcVar& var = *vars_.back();
+    if (var.IsMerged()) {
+      hasMergedVars_ = true;
+      hasOtherGroup_ = hasOtherGroup_ || var.HasOtherGroup();
+    }
+    groupCounts.push_back(var.GetGroupCount());
+  }
+  if (!IsRunning()) {
+    return;
+  }
+  fieldSlots_[static_cast<size_t>(count)].targetType = 'I';
+  fieldSlots_[static_cast<size_t>(count)].target = &currentValues_[static_cast<size_t>(count)];
+  const bool populationData =
+      IntParameter(kPrimaryDataType) == kPopulationData || IntParameter(kPrimaryDataType) == kAccountingData;
+  layout_ = std::make_unique<TIncLayout>(session_, std::move(groupCounts),
+                                         populationData ? int32_t{sizeof(double)} : int32_t{sizeof(int32_t)});
+  if (layout_->GetTrendVar() >= 0) {
+    GetVar(layout_->GetTrendVar()).SetTrendVar(true);
+  }
+  for (int16_t v = 0; v < count; ++v) {
+    GetVar(v).SetMultiplier(layout_->GetEntryStride(v));
+    GetVar(v).SetMatrixMultiplier(layout_->GetMatrixStride(v));
+  }
+  ScaleVarOffsets();
+  const auto entries = static_cast<size_t>(layout_->GetEntryCount());
+  if (populationData) {
+    popSums_.assign(entries, 0);
+  } else {
+    caseCounts_.assign(entries, 0);
+  }
+  if (IntParameter(kPopulationDivisor) != 0) {
+    popDivisor_ = IntParameter(kPopulationDivisor);
+  }
+  UpdateProgress("Setting up calculation", 100);
+  progress_->AdvanceStep();
+}
+QM_TRAIL("Setup()", kClassName)
+
+void TIncCalc::CalcNumJobSteps(bool hasMergedVariable, bool hasMergedPopulationVariable) try {
+  const int32_t statistic = IntParameter(kStatistic);
+  const bool personFrequency = statistic == 0 && IntParameter(kSelectionType) == 1;
+  const auto has = [this](int32_t subsetType) { return session_.GetNumSubsets(subsetType) > 0; };
+  int32_t steps = 4;
+  int32_t perCaseFile = 0;
+  perCaseFile += has(TSubset::kAge) ? 1 : 0;
+  perCaseFile += has(TSubset::kPrimary) || IntParameter(kPrimaryDataType) == kPopulationData ? 1 : 0;
+  perCaseFile += has(TSubset::kSecondary) || (IntParameter(kStdSelectionMalignant) != 0 && !personFrequency) ? 1 : 0;
+  perCaseFile += has(TSubset::kStdPrimary) ? 1 : 0;
+  if (IntParameter(kSelectionType) == 2) {
+    ++perCaseFile;
+  } else if (personFrequency) {
+    QmString statement;
+    perCaseFile += *session_.GetSelectionStatement(TSubset::kPersonSpecific, statement, false) != '\0' ? 2 : 1;
+  }
+  steps += GetNumCountFiles(kCountCases) * (perCaseFile + 1 + (hasMergedVariable ? 1 : 0));
+  if (statistic != 0) {
+    const bool geographic = *session_.GetSpecialString(kGeographicVar) != '\0';
+    int32_t perPopulationFile = geographic || has(TSubset::kPrimary) ? 1 : 0;
+    perPopulationFile += has(TSubset::kAge) ? 1 : 0;
+    perPopulationFile += has(TSubset::kStdSecondary) ? 1 : 0;
+    steps += GetNumCountFiles(kCountPopulations) * (perPopulationFile + 1 + (hasMergedPopulationVariable ? 1 : 0));
+  }
+  steps += statistic == 2 || statistic == 4 ? 1 : 0;
+  steps += IntParameter(kPercentagesDimension) != 0 || IntParameter(kIncludeRateRatios) != 0 ? 1 : 0;
+  progress_->SetNumSteps(static_cast<int16_t>(std::min<int32_t>(steps, INT16_MAX)));
+}
+QM_TRAIL("CalcNumJobSteps()", kClassName)
+
+int32_t TIncCalc::Calculate(const char* tempMatrixName) try {
+  matrixName_ = tempMatrixName != nullptr ? tempMatrixName : "";
+  int32_t result = kNoError;
+  try {
+    Setup();
+    if (IsRunning()) {
+      result = RunPasses();
+    }
+    if (result == kNoError && IsRunning()) {
+      result = SetupMatrix();
+    }
+    if (result == kNoError && IsRunning()) {
+      FillMatrix();
+    }
+  } catch (const QmCanceledException&) {
+    // A search stopped by the cancel request: the user's cancel, not a failure.
+    recordSource_ = nullptr;
+    if (IsRunning()) {
+      throw;
+    }
+    result = kUserCancel;
+  }
+  progress_->SetCurrentStep(progress_->GetNumSteps());
+  UpdateProgress("Matrix creation ended", 100);
+  if (!IsRunning()) {
+    result = kUserCancel;
+  }
+  if (result != kNoError) {
+    QmString text;
+    UpdateProgress(GetErrorText(result, text), 100);
+  }
+  FreeArrays();
+  return result;
+}
+QM_TRAIL("Calculate(const char *sTempMatrixName)", kClassName)
+
+// The count pass, then for rates the population pass, each with a record source of its own, then the standard
+// population of age-adjusted statistics.
+int32_t TIncCalc::RunPasses() {
+  struct Forget {
+    TIncCalc& calc;
+    ~Forget() { calc.recordSource_ = nullptr; }
+  };
+  int32_t result = kNoError;
+  {
+    TObCalcDatabase source(&session_,
+                           IntParameter(kUseSummaryFiles) != 0 ? TObCalcDatabase::kSummaries : TObCalcDatabase::kCases);
+    const Forget forget{*this};
+    recordSource_ = &source;
+    result = SetFieldNumbers(kCountCases);
+    if (result == kNoError && IsRunning()) {
+      result = CreateCounts(kCountCases);
+    }
+  }
+  if (result == kNoError && IsRunning() && IsRateStatistic()) {
+    TObCalcDatabase source(&session_, TObCalcDatabase::kPopulations);
+    const Forget forget{*this};
+    recordSource_ = &source;
+    result = SetupPops();
+    if (result == kNoError) {
+      result = SetFieldNumbers(kCountPopulations);
+    }
+    if (result == kNoError && IsRunning()) {
+      result = CreateCounts(kCountPopulations);
+    }
+  }
+  const int32_t statistic = IntParameter(kStatistic);
+  if (result == kNoError && IsRunning() && (statistic == 2 || statistic == 4)) {
+    result = SetupStdMils();
+  }
+  return result;
+}
+
+// The empty matrix of every page goes into the temporary file; a failure removes the file.
+int32_t TIncCalc::SetupMatrix() try {
+  UpdateProgress("Setting up matrix", 0);
+  try {
+    UpdateProgress("Setting up matrix", 100);
+    progress_->AdvanceStep();
+    UpdateProgress("Creating empty matrix", 0);
+    layout_->CreateEmptyMatrix(matrixName_.c_str(), progress_.get());
+  } catch (...) {
+    std::remove(matrixName_.c_str());
+    FreeArrays();
+    if (IsRunning()) {
+      throw;
+    }
+    return kUserCancel;
+  }
+  if (!IsRunning()) {
+    return kUserCancel;
+  }
+  UpdateProgress("Creating empty matrix", 100);
+  progress_->AdvanceStep();
+  return kNoError;
+}
+QM_TRAIL("SetupMatrix()", kClassName)
+
+// The statistics into the empty matrix, then the column footnote widths, the title and the footnote text; the
+// matrix is closed whatever happens.
+void TIncCalc::FillMatrix() try {
+  VellMatrix3 matrix;
+  matrix.SetMemoryLimit(512000);
+  matrix.OpenForCalc(matrixName_.c_str());
+  try {
+    CalcRunControl control(*this, *progress_);
+    TIncResults results(*layout_, matrix, control);
+    results.Fill({caseCounts_, popSums_, stdPopByAge_, stdPopDenominators_});
+    if (IsRunning()) {
+      results.SetFootnoteWidths();
+      matrix.SetTitle(IncCalcTitle(session_).c_str());
+      const std::string footnote =
+          std::string(session_.GetSpecialString(kFootnote)) + IncCalcFootnote(*layout_, results, hasOtherGroup_);
+      matrix.SetInformation(footnote.c_str());
+    }
+  } catch (...) {
+    matrix.CloseForCalc();
+    throw;
+  }
+  matrix.CloseForCalc();
+}
+QM_TRAIL("FillMatrix()", kClassName)
+
+void TIncCalc::FreeArrays() noexcept {
+  caseCounts_ = {};
+  popSums_ = {};
+  stdPopByAge_ = {};
+  stdPopDenominators_ = {};
+}

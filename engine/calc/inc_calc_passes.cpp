@@ -1,0 +1,335 @@
+// The record passes of TIncCalc: the count pass over the case (or summary) files and the population pass over the
+// population files. Each data file is opened through the record source, its records selected and walked once in
+// batches, every selected record adding its count (1, or the Count Var value) to each entry its values reach.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "engine/calc/inc_calc.h"
+#include "engine/calc/inc_calc_parameters.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_string.h"
+#include "library/drivers/cbf_file.h"
+#include "library/files/qm_field.h"
+#include "library/files/qm_file_record.h"
+#include "library/formats/qm_format_line.h"
+#include "library/search/qm_search_line.h"
+#include "library/search/qm_search_statement.h"
+
+namespace {
+
+using namespace inc_calc;
+
+template <class... Arguments>
+std::string Printed(const char* format, Arguments... arguments) {
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, format, arguments...);
+  return buffer;
+}
+
+// The labels of the statement parts in progress texts.
+constexpr const char* kPartLabels[] = {"Std-mil/pop/case", "Pop/case", "Case only"};
+
+// The always-true line of a file: its first field is never -1.
+std::string AlwaysTrueLine(QmFile& file) {
+  const QmField& field = file.FieldGetInfo(0);
+  std::string prefix;
+  if (field.GetCategory() >= 0) {
+    prefix = std::string(file.GetCategory(static_cast<uint16_t>(field.GetCategory() - 1)).GetCString()) + ".";
+  }
+  return "({" + prefix + field.GetName().GetCString() + "} != -1)\r\n";
+}
+
+bool HasField(QmFile& file, const char* name) {
+  try {
+    file.GetFieldNumber(name);
+    return true;
+  } catch (const QmFieldNotFoundException&) {
+    return false;
+  }
+}
+
+// The kind word of a pass in its progress texts.
+const char* KindWord(TIncCalc::CountType type, int32_t dataType, bool accumulation) {
+  if (type == TIncCalc::kCountStandardPopulation) {
+    return "std-pop";
+  }
+  if (dataType == kAccountingData && (accumulation || type == TIncCalc::kCountCases)) {
+    return "accounting";
+  }
+  return type == TIncCalc::kCountPopulations || dataType == kPopulationData ? "population" : "case";
+}
+
+}  // namespace
+
+int32_t TIncCalc::SetFieldNumbers(CountType type) try {
+  const int16_t n = GetNumCountVars(type);
+  for (int16_t i = 0; i < n; ++i) {
+    const TSessionVar& variable = *session_.GetVariables()[static_cast<size_t>(firstVar_ + i)];
+    if (variable.GetOrigin() == TSessionVar::kMerged) {
+      continue;
+    }
+    if (recordSource_->RegisterField(variable.GetBaseName(), &fieldSlots_[static_cast<size_t>(i)], true) < 0) {
+      return kVariableNotFound;
+    }
+  }
+  if (type == kCountPopulations || IntParameter(kUseSummaryFiles) != 0) {
+    QmString countVar;
+    session_.GetSpecialVariable(kCountVar, countVar);
+    if (recordSource_->RegisterField(countVar.GetCString(), &fieldSlots_[static_cast<size_t>(n)], true) < 0) {
+      return kVariableNotFound;
+    }
+  } else {
+    currentValues_[static_cast<size_t>(n)] = 1;
+  }
+  return kNoError;
+}
+QM_TRAIL("SetFieldNumbers(CountType nCountType)", kClassName)
+
+int32_t TIncCalc::CreateCounts(CountType type) try {
+  const int16_t files = GetNumCountFiles(type);
+  int32_t result = kNoError;
+  for (int16_t i = 0; i < files && result == kNoError && IsRunning(); ++i) {
+    result = SelectFileRecords(type, files, i, nullptr);
+    if (result == kNoError) {
+      Accumulate(type, files, i);
+      if (invalidRecords_ != 0) {
+        result = kInvalidData;
+      }
+    }
+  }
+  return IsRunning() ? result : kUserCancel;
+}
+QM_TRAIL("CreateCounts(CountType nCountType)", kClassName)
+
+// The database selection subset of the pass, then the session's statement parts (or person selection), then first
+// match: each search keeps what it finds as the file's selection. A statement that cannot run gives 50.
+int32_t TIncCalc::SelectFileRecords(CountType type, int16_t fileCount, int16_t fileIndex, QmFile* file) try {
+  const int32_t linkType = IntParameter(kFileLinkType);
+  QmFile* related =
+      type != kCountStandardPopulation && (linkType == 1 || linkType == 3) ? recordSource_->GetRelatedFile() : nullptr;
+  if (type != kCountStandardPopulation) {
+    recordSource_->OpenFile(fileIndex);
+    file = recordSource_->GetFile();
+  }
+  QmFile& data = *file;
+  const char* kind = KindWord(type, IntParameter(kPrimaryDataType), false);
+  const int32_t number = fileIndex + 1;
+  try {
+    CheckIndexes(data);
+    data.AllRecords();
+    const int32_t subsetType = type == kCountCases         ? TSubset::kStdPrimary
+                               : type == kCountPopulations ? TSubset::kStdSecondary
+                                                           : TSubset::kStdAge;
+    const int16_t parts = type == kCountCases ? 3 : type == kCountPopulations ? 2 : 1;
+    std::vector<std::string> statements;
+    for (int16_t part = 0; part < parts; ++part) {
+      statements.push_back(GetSubsetStmt(type, part));
+    }
+    const auto nonEmpty = static_cast<int32_t>(
+        std::count_if(statements.begin(), statements.end(), [](const std::string& s) { return !s.empty(); }));
+    int32_t found = 1;
+    int32_t ran = 0;
+    if (session_.GetNumSubsets(subsetType) > 0) {
+      QmString statement;
+      session_.GetSelectionStatement(subsetType, statement, false);
+      ObExecSimpleSearch(data, statement.GetCString(), progress_.get(),
+                         Printed("Database selection - %s file (%d of %d)", kind, number, fileCount).c_str(), nullptr);
+    }
+    if (type == kCountCases && IntParameter(kSelectionType) == 1) {
+      int32_t persons = 0;
+      found = ObExecExpandedSearch(data, statements[2].c_str(), progress_.get(),
+                                   Printed("Subset - %s file (%d of %d)", kind, number, fileCount).c_str(), persons,
+                                   related);
+      ran = nonEmpty;
+      if (found > 0 && data.GotoFirstRecord() == 0) {
+        return kInvalidSearch;
+      }
+    } else {
+      for (int16_t part = 0; part < parts && IsRunning() && found > 0; ++part) {
+        if (statements[static_cast<size_t>(part)].empty()) {
+          continue;
+        }
+        found = ObExecSimpleSearch(
+            data, statements[static_cast<size_t>(part)].c_str(), progress_.get(),
+            Printed("%s subset - %s file (%d of %d)", kPartLabels[part], kind, number, fileCount).c_str(), related);
+        ++ran;
+        if (found > 0 && data.GotoFirstRecord() == 0) {
+          return kInvalidSearch;
+        }
+      }
+    }
+    if (found == 0 && ran < nonEmpty) {
+      progress_->SetCurrentStep(static_cast<int16_t>(progress_->GetCurrentStep() + nonEmpty - ran));
+    }
+    found = data.GetRecordsInSelection();
+    if (type == kCountCases && IntParameter(kSelectionType) == 2) {
+      if (found > 0) {
+        ObExecTakeFirstMatch(data, found,
+                             Printed("First match subset - %s file (%d of %d)", kind, number, fileCount).c_str());
+      } else {
+        progress_->AdvanceStep();
+      }
+    }
+    if (data.GetRecordsInSelection() > 0 && data.GotoFirstRecord() == 0) {
+      return kInvalidSearch;
+    }
+  } catch (const QmException&) {
+    // Indexes that do not match, a statement that does not parse or names an unknown field, a failed or cancelled
+    // search: the selection ends here.
+    return IsRunning() ? kInvalidSearch : kUserCancel;
+  }
+  return IsRunning() ? kNoError : kUserCancel;
+}
+QM_TRAIL("SelectFileRecords(...)", kClassName)
+
+std::string TIncCalc::GetSubsetStmt(CountType type, int16_t part) const try {
+  QmString statement;
+  switch (part) {
+    case 0: {
+      session_.GetSelectionStatement(TSubset::kAge, statement, false);
+      std::string text = statement.GetCString();
+      if (type != kCountStandardPopulation) {
+        return text;
+      }
+      return (text.empty() ? "" : "(" + text + ")And ") + GetStandardPopulationClause() + "\r\n";
+    }
+    case 1:
+      session_.GetSelectionStatement(TSubset::kPrimary, statement, type == kCountPopulations);
+      return statement.GetCString();
+    case 2:
+      session_.GetSelectionStatement(TSubset::kSecondary, statement, false);
+      return statement.GetCString();
+    default:
+      return "";
+  }
+}
+QM_TRAIL("GetSubsetStmt(...)", kClassName)
+
+// "{Year} = <standard year>", then "And {<age variable>} = " with every single age of the age groups.
+std::string TIncCalc::GetStandardPopulationClause() const {
+  const TSessionVar& age = *session_.GetVariables().back();
+  std::string clause =
+      "{Year} = " + std::to_string(IntParameter(kStandardPopYear)) + "\r\nAnd {" + age.GetBaseName() + "} = ";
+  std::string ages;
+  for (int32_t g = 0; g < ageGroupCount_ && g < age.GetNumFormats(); ++g) {
+    const QmFormatLine line(age.GetFormat(g)->GetValue(), nullptr, 'S');
+    for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
+      int16_t low = 0;
+      int16_t high = 0;
+      line.GetRange(r).GetLow(&low, 'S');
+      line.GetRange(r).GetHigh(&high, 'S');
+      for (int32_t a = low; a <= high; ++a) {
+        ages += std::to_string(a) + ",";
+      }
+    }
+  }
+  if (!ages.empty()) {
+    ages.pop_back();
+  }
+  return clause + ages;
+}
+
+void TIncCalc::Accumulate(CountType type, int16_t fileCount, int16_t fileIndex) try {
+  const int16_t n = GetNumCountVars(type);
+  const int32_t dataType = IntParameter(kPrimaryDataType);
+  const int32_t number = fileIndex + 1;
+  QmFile& file = *recordSource_->GetFile();
+  CreateFormatSets(
+      Printed("Setting up merged variables (%s file %d of %d)", KindWord(type, dataType, true), number, fileCount)
+          .c_str(),
+      n, file);
+  const bool sums = type == kCountPopulations || dataType == kPopulationData || dataType == kAccountingData;
+  const std::string text = !sums
+                               ? Printed("Accumulating cases (file %d of %d)", number, fileCount)
+                               : Printed(dataType == kAccountingData ? "Accumulating accounting charges (file %d of %d)"
+                                                                     : "Accumulating populations (file %d of %d)",
+                                         number, fileCount);
+  if (IsRunning()) {
+    const int64_t selected = file.GetRecordsInSelection();
+    const int64_t every = std::max<int64_t>(1, (selected * 4 + 99) / 100);
+    UpdateProgress(text.c_str(), 0);
+    const void* countTarget = &currentValues_[static_cast<size_t>(n)];
+    const double divisor = popDivisor_;
+    int64_t visited = 0;
+    recordSource_->BeginSelectedRecords();
+    for (int32_t count; IsRunning() && (count = recordSource_->ReadSelectedRecords()) > 0;) {
+      const int32_t* values = recordSource_->GetBatchColumn(countTarget);
+      if (sums) {
+        VisitBatchCells(n, count, [this, values, divisor](int32_t cell, int32_t row) {
+          popSums_[static_cast<size_t>(cell)] += (values != nullptr ? values[row] : 1) / divisor;
+        });
+      } else {
+        VisitBatchCells(n, count, [this, values](int32_t cell, int32_t row) {
+          caseCounts_[static_cast<size_t>(cell)] += values != nullptr ? values[row] : 1;
+        });
+      }
+      if ((visited + count) / every != visited / every) {
+        UpdateProgress(text.c_str(), static_cast<int16_t>((visited + count) * 100 / selected));
+      }
+      visited += count;
+    }
+  }
+  FreeMergedVarSets(n);
+  UpdateProgress(text.c_str(), 100);
+  progress_->AdvanceStep();
+}
+QM_TRAIL("Accumulate(...)", kClassName)
+
+// The population pass counts by the population variables only: its entries are the population entries. A merged
+// population variable's groups keep only the conditions on fields the population file has.
+int32_t TIncCalc::SetupPops() try {
+  popVarCount_ = GetNumPopVars();
+  const int32_t first = session_.GetNumVariables() - popVarCount_;
+  if (hasMergedVars_) {
+    AdaptMergedGroups(*recordSource_->GetFile(), first);
+  }
+  hasMergedVars_ = false;
+  for (int32_t v = first; v < session_.GetNumVariables(); ++v) {
+    if (GetVar(v).IsMerged()) {
+      hasMergedVars_ = true;
+      hasOtherGroup_ = hasOtherGroup_ || GetVar(v).HasOtherGroup();
+    }
+  }
+  firstVar_ = static_cast<int16_t>(first);
+  popSums_.assign(static_cast<size_t>(layout_->GetPopEntryCount()), 0);
+  return kNoError;
+}
+QM_TRAIL("SetupPops()", kClassName)
+
+std::string TIncCalc::AdaptStatement(const char* statement, QmFile& file, bool& valid) {
+  QmSearchStatement adapted(statement);
+  const std::string alwaysTrue = AlwaysTrueLine(file);
+  bool anyFound = false;
+  valid = true;
+  for (int32_t i = 0; i < adapted.GetNumLines(); ++i) {
+    QmSearchLine& line = adapted.GetLine(i);
+    if (HasField(file, line.GetFieldName())) {
+      anyFound = true;
+      continue;
+    }
+    QmSearchLine replacement(alwaysTrue.c_str());
+    replacement.SetConjunction(line.GetConjunction());
+    replacement.SetPrefix(line.GetPrefix());
+    replacement.SetSuffix(line.GetSuffix());
+    adapted.ReplaceLine(replacement, static_cast<int16_t>(i));
+    valid = false;
+  }
+  return anyFound ? adapted.GetSearchStatement() : "";
+}
+
+void TIncCalc::AdaptMergedGroups(QmFile& file, int32_t firstVariable) {
+  for (int32_t v = firstVariable; v < session_.GetNumVariables(); ++v) {
+    TCalcVar& var = GetVar(v);
+    if (!var.IsMerged()) {
+      continue;
+    }
+    const int32_t groups = var.GetGroupCount() - (var.HasOtherGroup() ? 1 : 0);
+    for (int32_t g = 0; g < groups; ++g) {
+      bool valid = true;
+      const std::string statement = AdaptStatement(var.GetGroupStatement(g), file, valid);
+      var.SetGroupStatement(statement.c_str(), g);
+      var.SetValidGroup(valid, g);
+    }
+  }
+}
