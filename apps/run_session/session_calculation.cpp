@@ -6,6 +6,7 @@
 
 #include "engine/calc/calc_progress.h"
 #include "engine/calc/case_calc.h"
+#include "engine/calc/inc_calc.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
@@ -64,6 +65,10 @@ class SessionCalculationOf : public SessionCalculation {
 
 std::unique_ptr<SessionCalculation> MakeSessionCalculation(const TSession& session, bool showProgress) try {
   switch (session.GetSessionType()) {
+    case TSession::kRate:
+    case TSession::kFrequency:
+      return std::make_unique<SessionCalculationOf<TIncCalc>>(
+          session, [](const char* outputFile, const TSession&) { return ReadMatrixResult(outputFile); }, showProgress);
     case TSession::kCaseListing:
       return std::make_unique<SessionCalculationOf<TCaseCalc>>(session, ReadCaseListingResult, showProgress);
     default:

@@ -115,7 +115,9 @@ TEST_P(SampleRunTest, ItsResultReadsBackAndItsCellsAgreeWithTheRecords) {
   EXPECT_EQ(check.status, 0) << check.output << check.errors;
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, SampleRunTest, ::testing::Values("case-listing.vl"),
+INSTANTIATE_TEST_SUITE_P(Samples, SampleRunTest,
+                         ::testing::Values("frequency.vf", "crude-rates.vi", "age-adjusted-trends.vi",
+                                           "case-listing.vl"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            name = name.substr(0, name.find('.'));
