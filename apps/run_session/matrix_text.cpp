@@ -21,9 +21,12 @@ constexpr uint16_t kSymbolsHidden = 0x1000;
 // The cell text the grid asks for.
 constexpr int32_t kCellTextSize = 64;
 
-// The label's text at a level, or nothing for a label with fewer levels.
+// The label's text at a level ("~", where the grid breaks a heading's line, shown as a blank), or nothing for a
+// label with fewer levels.
 std::string LevelText(const QmMatrixLabel& label, int16_t level) {
-  return level < label.GetNumLabels() ? label.GetLabel(level) : "";
+  std::string text = level < label.GetNumLabels() ? label.GetLabel(level) : "";
+  std::replace(text.begin(), text.end(), '~', ' ');
+  return text;
 }
 
 bool IsHidden(const QmMatrixLabel& label) {

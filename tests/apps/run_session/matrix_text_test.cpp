@@ -59,7 +59,7 @@ class MatrixTextTest : public ::testing::Test {
       page->GetRowLabel(r)->SetLabel(rows[r][1], 1);
     }
     page->GetRowLabel(1)->SetFlags(QmMatrixLabel::kEmptyRow);
-    const char* columns[] = {"Rate", "Count"};
+    const char* columns[] = {"Rate", "Case~Count"};
     for (int32_t c = 0; c < 2; ++c) {
       page->GetColLabel(c)->SetLabel("All", 0);
       page->GetColLabel(c)->SetLabel(columns[c], 1);
@@ -92,11 +92,11 @@ TEST_F(MatrixTextTest, APageShowsItsHeadingsCellsSymbolsAndFootnotes) {
             "Page: Registry 1\n"
             "Crude Rates\n"
             "By sex and race\n"
-            "                 All     All\n"
-            "Sex     Race    Rate   Count\n"
-            "Male    White  12.3*     7.0\n"
-            "Female  White  0.3~#  1234.5\n"
-            "Female  Black      ~     0.0\n"
+            "                 All         All\n"
+            "Sex     Race    Rate  Case Count\n"
+            "Male    White  12.3*         7.0\n"
+            "Female  White  0.3~#      1234.5\n"
+            "Female  Black      ~         0.0\n"
             "Rates are per 100,000.\n"
             " ~ Statistic could not be calculated.\n");
 }
@@ -104,7 +104,7 @@ TEST_F(MatrixTextTest, APageShowsItsHeadingsCellsSymbolsAndFootnotes) {
 TEST_F(MatrixTextTest, AMatrixThatHidesTheSymbolsShowsNone) {
   matrix_.SetFlags(0x1000);
   const std::string text = MatrixPageText(matrix_, 0);
-  EXPECT_NE(text.find("Male    White  12.3     7.0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Male    White  12.3         7.0\n"), std::string::npos) << text;
   EXPECT_EQ(text.find('*'), std::string::npos) << text;
 }
 
