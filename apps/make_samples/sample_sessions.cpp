@@ -1,0 +1,241 @@
+#include "apps/make_samples/sample_sessions.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "apps/make_database/registry_layout.h"
+#include "apps/make_database/standard_population.h"
+#include "library/core/qm_exception.h"
+
+namespace sample_sessions {
+
+namespace {
+
+namespace registry = synthetic_registry;
+
+// Statistic codes.
+constexpr int32_t kFrequency = 0;
+constexpr int32_t kCrudeRates = 1;
+constexpr int32_t kAgeAdjustedTrends = 4;
+constexpr int32_t kCaseListing = 8;
+
+// Parameters of rate and frequency sessions.
+constexpr int32_t kDatabaseId = 1;
+constexpr int32_t kUseSummaryFiles = 3;
+constexpr int32_t kPercentagesDimension = 20;
+constexpr int32_t kMaximumAge = 21;
+constexpr int32_t kStandardPopYear = 23;
+constexpr int32_t kPLevels[] = {24, 25, 26, 27};
+constexpr int32_t kStandardErrors = 28;
+constexpr int32_t kRatesPer = 30;
+constexpr int32_t kPValuesForEapc = 31;
+constexpr int32_t kMinimumAge = 34;
+constexpr int32_t kDefaultDecimalPlaces = 35;
+constexpr int32_t kIncludeRateRatios = 41;
+constexpr int32_t kColumnPercents = 2;
+constexpr double kPLevel = 0.05;
+// Parameters of case-listing sessions. Person shading needs the Person selection type; every person qualifies (at
+// least 0 other records) with all of its records.
+constexpr int32_t kSelectionType = 5;
+constexpr int32_t kPersonSelection = 1;
+constexpr int32_t kSelectionOperator = 8;
+constexpr int32_t kAtLeast = 2;
+constexpr int32_t kRecordsKept = 10;
+constexpr int32_t kAllRecords = 3;
+constexpr int32_t kPersonShading = 23;
+
+// Special strings.
+constexpr int32_t kYearVar = 0;
+constexpr int32_t kAgeVar = 1;
+constexpr int32_t kGeographicVar = 2;
+constexpr int32_t kCountVar = 3;
+constexpr int32_t kPersonIdVars = 25;
+constexpr int32_t kRecordNumberVar = 26;
+constexpr int32_t kRecordOrderVar = 27;
+
+// The trend ranges: the whole span and its last ten years.
+constexpr std::pair<int32_t, int32_t> kTrendRanges[] = {
+    {registry::kFirstDiagnosisYear, registry::kLastDiagnosisYear},
+    {registry::kLastDiagnosisYear - 9, registry::kLastDiagnosisYear}};
+
+std::string YearCode(int32_t year) {
+  return std::to_string(year - registry::kYearBase);
+}
+
+class SessionBuilder {
+ public:
+  SessionBuilder(const std::string& folder, int32_t statistic) : folder_(folder), session_(statistic) {
+    session_.SetParameter(kDatabaseId, registry::kCaseDatabaseId);
+    session_.SetDatabase("Synthetic Registry Incidence, 4 Registries, 1992-2021");
+    session_.SetParameter(kUseSummaryFiles, 0);
+    std::vector<std::string> cases;
+    for (const char* name : registry::kCaseFileNames) {
+      cases.push_back(std::string(name) + ".cbf");
+    }
+    AddFiles(TVellFile::kCase, TVellFile::kCaseHeader, cases, registry::kCaseHeader);
+    session_.SetSpecialString(kGeographicVar, registry::PopulationFields()[registry::kPopulationLevel].name);
+    session_.SetSpecialString(kCountVar, registry::PopulationFields()[registry::kPopulationCount].name);
+    session_.SetSpecialString(kPersonIdVars, registry::CaseFieldName(registry::kPatientId));
+    session_.SetSpecialString(kRecordNumberVar, registry::CaseFieldName(registry::kNumberOfRecords));
+    session_.SetSpecialString(kRecordOrderVar, registry::CaseFieldName(registry::kRecordNumber));
+  }
+
+  TSession& Session() noexcept { return session_; }
+
+  // Rate sessions read the populations and the special variables of their rates.
+  void AddRateFiles() {
+    const std::string population = registry::kPopulationName;
+    AddFiles(TVellFile::kPopulation, TVellFile::kPopHeader, {population + ".cbf"}, population + ".qds");
+    session_.SetSpecialString(kYearVar, registry::CaseFieldName(registry::kYearOfDiagnosis));
+    session_.SetSpecialString(kAgeVar, registry::CaseFieldName(registry::kAgeAtDiagnosis));
+    session_.SetParameter(kMinimumAge, 0);
+    session_.SetParameter(kMaximumAge, registry::kMaxAge);
+    session_.SetParameter(kRatesPer, kRateScale);
+    session_.SetParameter(kDefaultDecimalPlaces, kDecimalPlaces);
+    session_.SetParameter(kStandardErrors, 1);
+    for (const int32_t level : kPLevels) {
+      session_.SetParameter(level, kPLevel);
+    }
+  }
+
+  void AddStandardPopulation() {
+    const std::string name = registry::kStandardPopulationName;
+    AddFiles(TVellFile::kStdPop, TVellFile::kStdPopHeader, {name + ".cbf"}, name + ".qds");
+    session_.SetParameter(kStandardPopYear, registry::kStandardPopulationYear);
+    session_.SetStandardYear("2000 US Std Population (19 age groups - Census P25-1130)");
+  }
+
+  // A variable of a database field with one group per labelled code.
+  void AddCoded(const char* field, int32_t dimension, int32_t type,
+                std::initializer_list<std::pair<const char*, int32_t>> groups) {
+    TSessionVar variable(field, dimension, kShortMaximum, type);
+    variable.SetName(field);
+    for (const auto& [label, code] : groups) {
+      variable.AddFormat(label, std::to_string(code).c_str(), nullptr);
+    }
+    session_.AddVariable(variable);
+  }
+
+  // Years of diagnosis, one group each, after the trend's ranges when there are any.
+  void AddYears(int32_t dimension, int32_t type, bool withRanges) {
+    const char* field = registry::CaseFieldName(registry::kYearOfDiagnosis);
+    TSessionVar variable(field, dimension, kShortMaximum, type);
+    variable.SetName(field);
+    if (withRanges) {
+      for (const auto& [first, last] : kTrendRanges) {
+        const std::string range = std::to_string(first) + "-" + std::to_string(last);
+        const std::string codes = YearCode(first) + "-" + YearCode(last);
+        variable.AddFormat(range.c_str(), codes.c_str(), nullptr);
+        variable.AddFormat((range + " APC").c_str(), codes.c_str(), nullptr);
+      }
+    }
+    for (int32_t year = registry::kFirstDiagnosisYear; year <= registry::kLastDiagnosisYear; ++year) {
+      variable.AddFormat(std::to_string(year).c_str(), YearCode(year).c_str(), nullptr);
+    }
+    session_.AddVariable(variable);
+  }
+
+  // The 19 age groups of the 2000 US standard, the age-adjustment variable.
+  void AddStandardAgeGroups() {
+    const char* field = registry::CaseFieldName(registry::kAgeAtDiagnosis);
+    TSessionVar variable(field, TSessionVar::kNotApplicable, kShortMaximum, TSessionVar::kPopulation);
+    variable.SetName(field);
+    for (const registry::StandardAgeGroup& group : registry::StandardAgeGroups()) {
+      const bool top = group.high == registry::kMaxAge;
+      const std::string label = top ? std::to_string(group.low) + "+ years"
+                                    : std::to_string(group.low) + "-" + std::to_string(group.high) + " years";
+      const std::string codes = std::to_string(group.low) + "-" + std::to_string(group.high);
+      variable.AddFormat(label.c_str(), codes.c_str(), nullptr);
+    }
+    session_.AddVariable(variable);
+  }
+
+  // A field listed as it is stored (no groups).
+  void AddListed(registry::CaseField field, int32_t dimension) {
+    TSessionVar variable(registry::CaseFieldName(field), dimension, kNumberMaximum, TSessionVar::kNotSpecial);
+    variable.SetName(registry::CaseFieldName(field));
+    session_.AddVariable(variable);
+  }
+
+ private:
+  // The largest code of a short field, and of a number field.
+  static constexpr int32_t kShortMaximum = 65535;
+  static constexpr int32_t kNumberMaximum = 2147483647;
+
+  void AddFiles(int32_t type, int32_t headerType, const std::vector<std::string>& names, const std::string& header) {
+    for (const std::string& name : names) {
+      session_.AddFile(type, Path(name).c_str());
+    }
+    session_.AddFile(headerType, Path(header).c_str());
+  }
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+
+  std::string folder_;
+  TSession session_;
+};
+
+const std::initializer_list<std::pair<const char*, int32_t>> kSexes = {{"Male", registry::kMale},
+                                                                       {"Female", registry::kFemale}};
+const std::initializer_list<std::pair<const char*, int32_t>> kRaces = {{"White", 1}, {"Black", 2}, {"Other", 3}};
+
+TSession Frequency(const std::string& folder) {
+  SessionBuilder builder(folder, kFrequency);
+  builder.Session().SetParameter(kPercentagesDimension, kColumnPercents);
+  builder.Session().SetParameter(kDefaultDecimalPlaces, kDecimalPlaces);
+  builder.Session().SetSpecialString(kYearVar, registry::CaseFieldName(registry::kYearOfDiagnosis));
+  builder.AddYears(TSessionVar::kRow, TSessionVar::kNotSpecial, false);
+  builder.AddCoded(registry::CaseFieldName(registry::kSex), TSessionVar::kColumn, TSessionVar::kNotSpecial, kSexes);
+  return builder.Session();
+}
+
+TSession CrudeRates(const std::string& folder) {
+  SessionBuilder builder(folder, kCrudeRates);
+  builder.AddRateFiles();
+  builder.Session().SetParameter(kIncludeRateRatios, 1);
+  builder.AddCoded(registry::CaseFieldName(registry::kSex), TSessionVar::kRow, TSessionVar::kPopulation, kSexes);
+  builder.AddCoded(registry::CaseFieldName(registry::kRace), TSessionVar::kRow, TSessionVar::kPopulation, kRaces);
+  return builder.Session();
+}
+
+TSession AgeAdjustedTrends(const std::string& folder) {
+  SessionBuilder builder(folder, kAgeAdjustedTrends);
+  builder.AddRateFiles();
+  builder.AddStandardPopulation();
+  builder.Session().SetParameter(kPValuesForEapc, 1);
+  builder.AddCoded(registry::CaseFieldName(registry::kSex), TSessionVar::kColumn, TSessionVar::kPopulation, kSexes);
+  builder.AddYears(TSessionVar::kRow, TSessionVar::kTrend, true);
+  builder.AddStandardAgeGroups();
+  return builder.Session();
+}
+
+TSession CaseListing(const std::string& folder) {
+  SessionBuilder builder(folder, kCaseListing);
+  builder.Session().SetParameter(kSelectionType, kPersonSelection);
+  builder.Session().SetParameter(kSelectionOperator, kAtLeast);
+  builder.Session().SetParameter(kRecordsKept, kAllRecords);
+  builder.Session().SetParameter(kPersonShading, 1);
+  for (const registry::CaseField field :
+       {registry::kPatientId, registry::kRecordNumber, registry::kYearOfDiagnosis, registry::kAgeAtDiagnosis,
+        registry::kSex, registry::kRace, registry::kPrimarySite, registry::kStage}) {
+    builder.AddListed(field, TSessionVar::kColumn);
+  }
+  builder.AddListed(registry::kPatientId, TSessionVar::kRow);
+  builder.AddListed(registry::kRecordNumber, TSessionVar::kRow);
+  return builder.Session();
+}
+
+}  // namespace
+
+std::vector<SampleSession> MakeSampleSessions(const std::string& databaseFolder) try {
+  std::vector<SampleSession> sessions;
+  sessions.push_back({"frequency.vf", Frequency(databaseFolder)});
+  sessions.push_back({"crude-rates.vi", CrudeRates(databaseFolder)});
+  sessions.push_back({"age-adjusted-trends.vi", AgeAdjustedTrends(databaseFolder)});
+  sessions.push_back({"case-listing.vl", CaseListing(databaseFolder)});
+  return sessions;
+}
+QM_TRAIL("MakeSampleSessions()", "SampleSessions")
+
+}  // namespace sample_sessions

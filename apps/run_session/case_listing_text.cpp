@@ -1,0 +1,104 @@
+#include "apps/run_session/case_listing_text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/run_session/text_table.h"
+#include "engine/calc/case_list_table.h"
+#include "library/core/qm_exception.h"
+#include "library/drivers/cbf_file.h"
+#include "library/drivers/cbf_rec.h"
+#include "library/files/qm_field.h"
+
+namespace run_session {
+
+namespace {
+
+constexpr const char* kClassName = "CaseListingText";
+// The records shown as the first page.
+constexpr int32_t kPageRecords = 50;
+constexpr int32_t kFieldTextSize = 256;
+
+// Walks the records of a table, knowing its listed fields.
+class TableWalk {
+ public:
+  explicit TableWalk(CBFFile& table) : table_(table), record_(table.GetNewRecord()) {
+    for (int32_t i = 0; i < table.GetNumFields(); ++i) {
+      if (std::string(table.FieldGetInfo(i).GetUserDefined().GetCString()) != "-1") {
+        listed_.push_back(static_cast<uint16_t>(i));
+      }
+    }
+  }
+
+  const std::vector<uint16_t>& Listed() const noexcept { return listed_; }
+  const CBFRec& Record() const { return dynamic_cast<const CBFRec&>(*record_); }
+  void Go(int32_t recordNumber) { table_.GotoRecord(recordNumber, record_.get()); }
+  // The alternation bit of the current record: the person shading.
+  bool Shaded() const {
+    const CBFBitsList* bits = Record().GetUserBitFields();
+    return bits != nullptr && !bits->empty() && bits->at(0).GetValue(Record().GetBytes()) != 0;
+  }
+
+ private:
+  CBFFile& table_;
+  std::unique_ptr<QmFileRecord> record_;
+  std::vector<uint16_t> listed_;
+};
+
+}  // namespace
+
+std::string CaseListingPageText(CBFFile& table) try {
+  TableWalk walk(table);
+  TextTable text(1);
+  std::vector<std::string> headings = {""};
+  for (const uint16_t field : walk.Listed()) {
+    headings.emplace_back(table.FieldGetInfo(field).GetName().GetCString());
+  }
+  text.AddLine(std::move(headings));
+  const int32_t records = table.GetNumRecords();
+  char buffer[kFieldTextSize];
+  for (int32_t n = 1; n <= std::min(records, kPageRecords); ++n) {
+    walk.Go(n);
+    std::vector<std::string> line = {walk.Shaded() ? "*" : ""};
+    for (const uint16_t field : walk.Listed()) {
+      walk.Record().GetField(field, buffer, kFieldTextSize, true);
+      line.emplace_back(buffer);
+    }
+    text.AddLine(std::move(line));
+  }
+  std::string shown = std::to_string(records) + " records";
+  if (records > kPageRecords) {
+    shown += ", the first " + std::to_string(kPageRecords) + " shown";
+  }
+  return text.Text() + shown + "; * marks the records of shaded persons\n";
+}
+QM_TRAIL("CaseListingPageText()", kClassName)
+
+std::string CaseListingCellLines(CBFFile& table) try {
+  TableWalk walk(table);
+  std::string lines;
+  char line[96];
+  for (int32_t n = 1; n <= table.GetNumRecords(); ++n) {
+    walk.Go(n);
+    const unsigned flags = walk.Shaded() ? 1 : 0;
+    for (size_t column = 0; column < walk.Listed().size(); ++column) {
+      const uint16_t field = walk.Listed()[column];
+      if (table.FieldGetInfo(field).GetType() != 'N') {
+        std::snprintf(line, sizeof line, "0\t%d\t%zu\t%u\t%u\n", n - 1, column,
+                      static_cast<unsigned>(walk.Record().GetUnsignedShort(field)), flags);
+      } else if (const double value = walk.Record().GetNumber(field); value == TCaseListTable::kMissingCode) {
+        std::snprintf(line, sizeof line, "0\t%d\t%zu\t.\t%u\n", n - 1, column, flags);
+      } else {
+        std::snprintf(line, sizeof line, "0\t%d\t%zu\t%.17g\t%u\n", n - 1, column, value, flags);
+      }
+      lines += line;
+    }
+  }
+  return lines;
+}
+QM_TRAIL("CaseListingCellLines()", kClassName)
+
+}  // namespace run_session

@@ -1,0 +1,50 @@
+#include "apps/run_session/session_file.h"
+
+#include "engine/session/session.h"
+#include "library/core/qm_exception.h"
+#include "library/io/qm_io.h"
+
+namespace run_session {
+
+namespace {
+
+constexpr const char* kClassName = "SessionFile";
+// The binary record's signature and version: anything shorter is no session record.
+constexpr int64_t kShortestSession = 7;
+
+constexpr const char* kUnknownType = "%s: File is of unknown type.";
+constexpr const char* kWrongVersion =
+    "%s: Unable to read session.\n\nSession may have been created with a newer version of Orbalux\nor a version "
+    "prior Version 2.0.\n\nOrbalux Version 4.0 is the last version to support Version 1.x sessions.";
+
+// The binary record; false when the file holds none.
+bool ReadBinarySession(const char* path, TSession& session) {
+  if (QmIOInterface::GetFileSizeByName(path) < kShortestSession) {
+    return false;
+  }
+  try {
+    QmIO stream(path, QM_IO_READ);
+    session.Read(stream);
+    return true;
+  } catch (const TSession::xInvalidFile&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+void ReadSessionFile(const char* path, TSession& session) try {
+  if (!QmIOInterface::Exists(path)) {
+    QmException::ThrowFormatted("%s: File not found.", kClassName, path);
+  }
+  try {
+    if (!ReadBinarySession(path, session) && !session.ImportFromText(path)) {
+      QmException::ThrowFormatted(kUnknownType, kClassName, path);
+    }
+  } catch (const TSession::xWrongVersion&) {
+    QmException::ThrowFormatted(kWrongVersion, kClassName, path);
+  }
+}
+QM_TRAIL("ReadSessionFile()", kClassName)
+
+}  // namespace run_session

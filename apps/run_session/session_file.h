@@ -1,0 +1,14 @@
+// Reading a session file as the program's File Open does: the binary session record first, and when the file holds
+// none, the session's text form (an imported session).
+#pragma once
+
+class TSession;
+
+namespace run_session {
+
+// Fills session from the file. Raises a QmException whose message names the file and says "File not found.", "File
+// is of unknown type." or "Unable to read session." (with the program's explanation of session versions); a
+// damaged record raises the session reader's own exception.
+void ReadSessionFile(const char* path, TSession& session);
+
+}  // namespace run_session

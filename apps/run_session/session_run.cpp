@@ -1,0 +1,56 @@
+#include "apps/run_session/session_run.h"
+
+#include <cstdio>
+#include <string>
+
+#include "apps/run_session/cancellable_run.h"
+#include "apps/run_session/session_calculation.h"
+#include "apps/run_session/session_file.h"
+#include "apps/run_session/temporary_file.h"
+#include "engine/catalog/session_database_setup.h"
+#include "engine/session/session.h"
+#include "library/core/qm_exception.h"
+#include "library/io/qm_file_replacement.h"
+
+namespace run_session {
+
+namespace {
+
+constexpr const char* kClassName = "RunSession";
+
+void WriteWholeFile(const std::string& fileName, const std::string& text) {
+  QmFileReplacement replacement(fileName.c_str());
+  replacement.GetStream().Write(text.data(), static_cast<uint32_t>(text.size()));
+  replacement.Commit();
+}
+
+}  // namespace
+
+int32_t RunSession(const RunSessionCommand& command) try {
+  TSession session;
+  ReadSessionFile(command.session.c_str(), session);
+  if (!command.data.empty()) {
+    SetSessionFromDataFolder(session, command.data.c_str());
+  }
+  const std::unique_ptr<SessionCalculation> calculation = MakeSessionCalculation(session, true);
+  const TemporaryFile output;
+  const int32_t code =
+      RunCancellable([&] { return calculation->Calculate(output.Name().c_str()); }, [&] { calculation->Cancel(); });
+  if (code != 0) {
+    std::fprintf(stderr, "run-session: %s\n", calculation->ErrorText(code).c_str());
+    return code;
+  }
+  const std::unique_ptr<SessionResult> result = calculation->ReadResult(output.Name().c_str(), session);
+  std::fputs(result->FirstPageText().c_str(), stdout);
+  std::fflush(stdout);
+  if (!command.cells.empty()) {
+    WriteWholeFile(command.cells, result->CellLines());
+  }
+  if (!command.out.empty()) {
+    result->WriteResultFile(command.out.c_str(), session);
+  }
+  return 0;
+}
+QM_TRAIL("RunSession()", kClassName)
+
+}  // namespace run_session

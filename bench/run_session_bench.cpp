@@ -1,0 +1,106 @@
+// run-session's calculations of the sample sessions over a synthetic registry database of 10^7 cases, generated
+// once into $TMPDIR, beside the scan of the same case files:
+//   BM_CaseFileScan        both case files walked record by record through the CBF driver (GotoRecord), the
+//                          fields the sessions count (year, age, sex, race) taken from every record: the baseline;
+//   BM_AgeAdjustedTrends   the age-adjusted trend sample (19 age groups by year and sex, the populations, the 2000
+//                          standard, weighted APCs of two ranges) as run-session runs it, from the session to its
+//                          first page as text;
+//   BM_CaseListing         the case-listing sample likewise (every case listed with person shading, sorted by
+//                          patient and record number).
+// "x_scan" is a calculation's time over the baseline's in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "apps/make_database/registry_layout.h"
+#include "apps/make_samples/sample_sessions.h"
+#include "apps/run_session/session_calculation.h"
+#include "bench/bench_timing.h"
+#include "bench/generated_registry.h"
+#include "library/core/qm_exception.h"
+#include "library/files/qm_file.h"
+#include "library/files/qm_file_record.h"
+#include "library/files/qm_file_type.h"
+#include "library/io/qm_io.h"
+
+namespace {
+
+constexpr int32_t kCases = 10'000'000;
+
+namespace registry = synthetic_registry;
+
+const bench_registry::GeneratedDatabase& Database() {
+  static const bench_registry::GeneratedDatabase database(kCases, 20261212);
+  return database;
+}
+
+double theScanSeconds = 0;
+
+void BM_CaseFileScan(benchmark::State& state) {
+  const bench_registry::GeneratedDatabase& database = Database();
+  int64_t sum = 0;
+  theScanSeconds = bench_timing::TimeIterations(state, kCases, [&] {
+    for (const std::string& path : database.CaseFiles()) {
+      std::unique_ptr<QmFile> file =
+          QmOpenFile(path.c_str(), QM_IO_READ, nullptr, database.File(registry::kCaseHeader).c_str());
+      std::unique_ptr<QmFileRecord> record = file->GetNewRecord();
+      const int32_t records = file->GetNumRecords();
+      for (int32_t n = 1; n <= records; ++n) {
+        file->GotoRecord(n, record.get());
+        for (const registry::CaseField field :
+             {registry::kYearOfDiagnosis, registry::kAgeAtDiagnosis, registry::kSex, registry::kRace}) {
+          sum += record->GetShort(static_cast<uint16_t>(field));
+        }
+      }
+    }
+  });
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_CaseFileScan)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The sample session of that file name over the generated database, run as run-session runs it.
+void RunSample(benchmark::State& state, const char* fileName) {
+  const bench_registry::GeneratedDatabase& database = Database();
+  TSession session;
+  for (const sample_sessions::SampleSession& sample : sample_sessions::MakeSampleSessions(
+           std::filesystem::path(database.File(registry::kDatabaseIni)).parent_path().string())) {
+    if (sample.fileName == fileName) {
+      session = sample.session;
+    }
+  }
+  const std::string output = database.Scratch("result.tmp");
+  std::string failure;
+  const double seconds = bench_timing::TimeIterations(state, kCases, [&] {
+    try {
+      const std::unique_ptr<run_session::SessionCalculation> calculation =
+          run_session::MakeSessionCalculation(session, false);
+      if (const int32_t code = calculation->Calculate(output.c_str()); code != 0) {
+        failure = calculation->ErrorText(code);
+      } else {
+        benchmark::DoNotOptimize(calculation->ReadResult(output.c_str(), session)->FirstPageText());
+      }
+    } catch (const QmException& error) {
+      failure = error.GetErrorMessage();
+    }
+  });
+  if (!failure.empty()) {
+    state.SkipWithError(failure.c_str());
+    return;
+  }
+  state.counters["x_scan"] = seconds / theScanSeconds;
+}
+
+void BM_AgeAdjustedTrends(benchmark::State& state) {
+  RunSample(state, "age-adjusted-trends.vi");
+}
+BENCHMARK(BM_AgeAdjustedTrends)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CaseListing(benchmark::State& state) {
+  RunSample(state, "case-listing.vl");
+}
+BENCHMARK(BM_CaseListing)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""Checks the cells that run-session wrote for a sample session against the generator's CSV copies of the data.
+
+    check_cells.py DATABASE SAMPLE CELLS [LABELS]
+
+DATABASE is the sample database folder (its cases1.csv, cases2.csv, populations.csv and stdpop_2000.csv), SAMPLE
+the sample's name (frequency, crude-rates, age-adjusted-trends, case-listing), CELLS the --cells output (page, row,
+column, value or ".", flag word; tab-separated) and LABELS, for a matrix, the headings of every cell (page, row,
+column, the row heading's texts and the column heading's texts each joined by "|", the column heading's flags).
+
+The statistics are computed here from the records alone (standard library only): counts and populations must agree
+exactly, rates (crude and age-adjusted, per 100,000) within 1e-12 relative, percents within 1e-12 relative; a case
+listing must hold every case, in the order of patient ID and record number, each with the shading bit it got when the
+records were written in file order (1 for the first patient, turning at each new one). Exit status 0 when everything agrees, 1 with the first differences otherwise.
+"""
+
+import csv
+import os
+import sys
+from collections import defaultdict
+
+YEAR_BASE = 1800
+SCALE = 100000.0
+RATE = 0x40
+COUNT = 0x200
+POPULATION = 0x400
+PERCENT = 0x800
+SEXES = {"Male": 1, "Female": 2}
+RACES = {"White": 1, "Black": 2, "Other": 3}
+# The 19 age groups of the 2000 US standard population.
+AGE_GROUPS = [(0, 0), (1, 4)] + [(low, low + 4) for low in range(5, 85, 5)] + [(85, 110)]
+LISTED = ["Patient ID", "Record Number", "Year of Diagnosis", "Age at Diagnosis", "Sex", "Race", "Primary Site",
+          "Stage"]
+
+
+def read_rows(path):
+    with open(path, newline="") as handle:
+        rows = csv.reader(handle)
+        names = next(rows)
+        return [dict(zip(names, map(int, row))) for row in rows]
+
+
+def read_tsv(path):
+    with open(path, newline="") as handle:
+        return [line.rstrip("\n").split("\t") for line in handle if line.strip()]
+
+
+class Checker:
+    def __init__(self):
+        self.failures = []
+        self.checked = 0
+
+    def expect(self, where, actual, expected, relative=0.0):
+        self.checked += 1
+        if actual is None or expected is None:
+            agree = actual is expected
+        elif relative == 0.0:
+            agree = actual == expected
+        else:
+            agree = abs(actual - expected) <= relative * abs(expected)
+        if not agree:
+            self.failures.append("%s: %r, expected %r" % (where, actual, expected))
+
+
+def value(text):
+    return None if text == "." else float(text)
+
+
+def matrix_cells(cells_path, labels_path):
+    """Each cell with its row texts, column texts and column flags."""
+    labels = {tuple(line[:3]): line[3:] for line in read_tsv(labels_path)}
+    for page, row, column, number, flags in read_tsv(cells_path):
+        row_texts, column_texts, column_flags = labels[(page, row, column)]
+        yield (row_texts.split("|"), column_texts.split("|"), int(column_flags), value(number), int(flags))
+
+
+def cases(folder):
+    return read_rows(os.path.join(folder, "cases1.csv")) + read_rows(os.path.join(folder, "cases2.csv"))
+
+
+def all_registry_populations(folder):
+    return [row for row in read_rows(os.path.join(folder, "populations.csv")) if row["Geographic Level"] == 0]
+
+
+def check_frequency(folder, cells, check):
+    counts = defaultdict(int)
+    for case in cases(folder):
+        counts[(case["Year of Diagnosis"] + YEAR_BASE, case["Sex"])] += 1
+    totals = defaultdict(int)
+    for (year, sex), count in counts.items():
+        totals[sex] += count
+    for rows, columns, column_flags, number, _ in cells:
+        if not rows[-1].isdigit() or columns[0] not in SEXES:
+            continue
+        key = (int(rows[-1]), SEXES[columns[0]])
+        if column_flags & COUNT:
+            check.expect("count %s" % (key,), number, float(counts[key]))
+        elif column_flags & PERCENT:
+            check.expect("column percent %s" % (key,), number, 100.0 * counts[key] / totals[key[1]], 1e-12)
+
+
+def check_crude_rates(folder, cells, check):
+    counts = defaultdict(int)
+    for case in cases(folder):
+        counts[(case["Sex"], case["Race"])] += 1
+    populations = defaultdict(int)
+    for row in all_registry_populations(folder):
+        populations[(row["Sex"], row["Race"])] += row["Count"]
+    for rows, _, column_flags, number, _ in cells:
+        if len(rows) < 2 or rows[0] not in SEXES or rows[1] not in RACES:
+            continue
+        key = (SEXES[rows[0]], RACES[rows[1]])
+        if column_flags & COUNT:
+            check.expect("count %s" % (key,), number, float(counts[key]))
+        elif column_flags & POPULATION:
+            check.expect("population %s" % (key,), number, float(populations[key]))
+        elif column_flags & RATE:
+            check.expect("rate %s" % (key,), number, SCALE * counts[key] / populations[key], 1e-12)
+
+
+def age_group(age):
+    for index, (low, high) in enumerate(AGE_GROUPS):
+        if low <= age <= high:
+            return index
+    return None
+
+
+def check_age_adjusted(folder, cells, check):
+    counts = defaultdict(int)
+    for case in cases(folder):
+        group = age_group(case["Age at Diagnosis"])
+        if group is not None:
+            counts[(case["Year of Diagnosis"] + YEAR_BASE, case["Sex"], group)] += 1
+    populations = defaultdict(int)
+    for row in all_registry_populations(folder):
+        populations[(row["Year of Diagnosis"] + YEAR_BASE, row["Sex"], age_group(row["Age at Diagnosis"]))] += \
+            row["Count"]
+    standard = [0] * len(AGE_GROUPS)
+    for row in read_rows(os.path.join(folder, "stdpop_2000.csv")):
+        if row["Year"] == 2000:
+            standard[age_group(row["Age at Diagnosis"])] += row["Count"]
+    weights = [count / sum(standard) for count in standard]
+    for rows, columns, column_flags, number, _ in cells:
+        if not rows[-1].isdigit() or columns[0] not in SEXES:
+            continue
+        year, sex = int(rows[-1]), SEXES[columns[0]]
+        groups = range(len(AGE_GROUPS))
+        key = (year, sex)
+        if column_flags & COUNT:
+            check.expect("count %s" % (key,), number, float(sum(counts[(year, sex, g)] for g in groups)))
+        elif column_flags & POPULATION:
+            check.expect("population %s" % (key,), number, float(sum(populations[(year, sex, g)] for g in groups)))
+        elif column_flags & RATE:
+            rate = SCALE * sum(weights[g] * counts[(year, sex, g)] / populations[(year, sex, g)] for g in groups)
+            check.expect("age-adjusted rate %s" % (key,), number, rate, 1e-12)
+
+
+def check_case_listing(folder, cells_path, check):
+    # The shading bit turns at each new person (the first gets 1) while the records are written in file order (the
+    # first case file, then the second); the sort by patient and record number carries the bits along unchanged.
+    in_file_order = cases(folder)
+    shaded, previous = False, None
+    for case in in_file_order:
+        if case["Patient ID"] != previous:
+            shaded = not shaded
+            previous = case["Patient ID"]
+        case["shaded"] = int(shaded)
+    listed = sorted(in_file_order, key=lambda case: (case["Patient ID"], case["Record Number"]))
+    records = defaultdict(dict)
+    shading = {}
+    for _, row, column, number, flags in read_tsv(cells_path):
+        records[int(row)][int(column)] = value(number)
+        shading[int(row)] = int(flags)
+    check.expect("records", len(records), len(listed))
+    for row, case in enumerate(listed):
+        for column, name in enumerate(LISTED):
+            check.expect("record %d %s" % (row, name), records.get(row, {}).get(column), float(case[name]))
+        check.expect("shading of record %d" % row, shading.get(row), case["shaded"])
+
+
+def main(arguments):
+    if len(arguments) not in (3, 4):
+        sys.stderr.write(__doc__)
+        return 2
+    folder, sample, cells_path = arguments[:3]
+    check = Checker()
+    if sample == "case-listing":
+        check_case_listing(folder, cells_path, check)
+    else:
+        routines = {"frequency": check_frequency, "crude-rates": check_crude_rates,
+                    "age-adjusted-trends": check_age_adjusted}
+        routines[sample](folder, list(matrix_cells(cells_path, arguments[3])), check)
+    if check.checked == 0:
+        check.failures.append("no cell was checked")
+    for failure in check.failures[:20]:
+        print(failure)
+    print("%s: %d values checked, %d differ" % (sample, check.checked, len(check.failures)))
+    return 1 if check.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,145 @@
+// Every sample session through run-session: the result file reads back (the matrix file's reader, or
+// ReadCaseListMatrixHeader) with the same session and the same cells as --cells wrote, and the cells agree with the
+// statistics check_cells.py computes from the generator's CSV copies of the data (when python3 is installed). A
+// session in its text form gives the cells of its binary form.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "apps/run_session/case_listing_text.h"
+#include "apps/run_session/matrix_text.h"
+#include "engine/calc/case_list_header.h"
+#include "engine/matrix/matrix_file.h"
+#include "engine/matrix/vell_matrix3.h"
+#include "engine/session/session.h"
+#include "library/drivers/cbf_file.h"
+#include "library/io/qm_io.h"
+#include "library/startup/qm_library.h"
+#include "tests/apps/run_session/run_session_program.h"
+#include "tests/support/io_test_support.h"
+
+namespace {
+
+using run_session_test::ProgramRun;
+using run_session_test::RunProgram;
+
+const std::string kSamples = ORBALUX_SAMPLES;
+
+class LibraryStarted : public ::testing::Environment {
+ public:
+  void SetUp() override { QmInitializeLibrary(); }
+  void TearDown() override { QmShutdownLibrary(); }
+};
+[[maybe_unused]] ::testing::Environment* const theLibrary = ::testing::AddGlobalTestEnvironment(new LibraryStarted);
+
+// The session's binary record, for comparing sessions.
+std::string SessionRecord(const TSession& session, const io_test::TempDir& folder) {
+  const std::string path = folder.Path("record.tmp");
+  EXPECT_TRUE(session.WriteFile(path.c_str()));
+  return io_test::ReadAll(path);
+}
+
+std::string Joined(const QmMatrixLabel& label) {
+  std::string text;
+  for (int16_t i = 0; i < label.GetNumLabels(); ++i) {
+    text += (i == 0 ? "" : "|") + std::string(label.GetLabel(i));
+  }
+  return text;
+}
+
+// The headings of every cell, for the checker: page, row, column, the row's and the column's texts, the column's
+// flags.
+std::string CellHeadings(VellMatrix3& matrix) {
+  std::string lines;
+  for (int32_t page = 0; page < matrix.GetNumPages(); ++page) {
+    const VellMatrix2& cells = *matrix.GetPage(page);
+    for (int32_t row = 0; row < cells.GetNumRowLabels(); ++row) {
+      for (int32_t column = 0; column < cells.GetNumColLabels(); ++column) {
+        lines += std::to_string(page) + "\t" + std::to_string(row) + "\t" + std::to_string(column) + "\t" +
+                 Joined(*cells.GetRowLabel(row)) + "\t" + Joined(*cells.GetColLabel(column)) + "\t" +
+                 std::to_string(cells.GetColLabel(column)->GetFlags()) + "\n";
+      }
+    }
+  }
+  return lines;
+}
+
+bool HavePython() {
+  return std::system("command -v python3 >/dev/null 2>&1") == 0;
+}
+
+class SampleRunTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  std::string Sample() const { return std::string(GetParam()).substr(0, std::string(GetParam()).find('.')); }
+  std::string SessionFile() const { return kSamples + "/" + GetParam(); }
+
+  io_test::TempDir folder_;
+};
+
+TEST_P(SampleRunTest, ItsResultReadsBackAndItsCellsAgreeWithTheRecords) {
+  const std::string result = folder_.Path("result");
+  const std::string cells = folder_.Path("cells.tsv");
+  const ProgramRun run =
+      RunProgram(RUN_SESSION_PROGRAM, {SessionFile(), "--out", result, "--cells", cells}, folder_.Path());
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_FALSE(run.output.empty());
+
+  TSession original;
+  {
+    QmIO stream(SessionFile().c_str(), QM_IO_READ);
+    original.Read(stream);
+  }
+  TSession read;
+  std::string headings;
+  if (original.GetSessionType() == TSession::kCaseListing) {
+    CBFFile table;
+    ASSERT_EQ(ReadCaseListMatrixHeader(result.c_str(), read, table), kCaseListOpened);
+    EXPECT_EQ(run_session::CaseListingCellLines(table), io_test::ReadAll(cells));
+    table.Close();
+  } else {
+    VellMatrix3 matrix;
+    ASSERT_TRUE(ReadMatrixFile(result.c_str(), read, matrix));
+    EXPECT_EQ(run_session::MatrixCellLines(matrix), io_test::ReadAll(cells));
+    headings = folder_.Path("headings.tsv");
+    std::ofstream(headings) << CellHeadings(matrix);
+  }
+  EXPECT_EQ(SessionRecord(read, folder_), SessionRecord(original, folder_));
+
+  if (!HavePython()) {
+    GTEST_SKIP() << "python3 is not installed: the cells are not checked against the records";
+  }
+  const ProgramRun check =
+      RunProgram("python3", {CHECK_CELLS_SCRIPT, kSamples + "/database", Sample(), cells, headings}, folder_.Path());
+  EXPECT_EQ(check.status, 0) << check.output << check.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SampleRunTest,
+                         ::testing::Values("frequency.vf", "crude-rates.vi", "age-adjusted-trends.vi",
+                                           "case-listing.vl"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           name = name.substr(0, name.find('.'));
+                           std::erase(name, '-');
+                           return name;
+                         });
+
+// The text form, and the session set up again from its database folder (--data), give the cells of the binary form.
+TEST(SampleFormsTest, TheTextFormAndTheDataFolderGiveTheSameCells) {
+  const io_test::TempDir folder;
+  const std::string session = kSamples + "/case-listing.vl";
+  const std::string binary = folder.Path("binary.tsv");
+  ASSERT_EQ(RunProgram(RUN_SESSION_PROGRAM, {session, "--cells", binary}, folder.Path()).status, 0);
+  const std::vector<std::vector<std::string>> others = {{session + ".txt"},
+                                                        {session, "--data", kSamples + "/database"}};
+  for (std::vector<std::string> arguments : others) {
+    const std::string cells = folder.Path("other.tsv");
+    arguments.insert(arguments.end(), {"--cells", cells});
+    const ProgramRun run = RunProgram(RUN_SESSION_PROGRAM, arguments, folder.Path());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(io_test::ReadAll(cells), io_test::ReadAll(binary)) << arguments[0] << " " << arguments[1];
+  }
+}
+
+}  // namespace
