@@ -27,6 +27,19 @@ void TCalc::UpdateProgress(const char* text, int16_t percent) {
   progress_->Update(text, percent);
 }
 
+int32_t TCalc::EndCalculation(int32_t result, ErrorTextFunction errorText) {
+  progress_->SetCurrentStep(progress_->GetNumSteps());
+  UpdateProgress("Matrix creation ended", 100);
+  if (!IsRunning()) {
+    result = kUserCancel;
+  }
+  if (result != kNoError) {
+    QmString text;
+    UpdateProgress(errorText(result, text), 100);
+  }
+  return result;
+}
+
 TCalcVar& TCalc::GetVar(int32_t index) const try {
   if (index < 0 || index >= static_cast<int32_t>(vars_.size())) {
     QmException::ThrowFormatted("Calculation variable %d does not exist", kClassName, index);

@@ -30,6 +30,7 @@
 #include "engine/catalog/fld_val.h"
 #include "engine/catalog/ob_calc_database.h"
 #include "engine/session/session.h"
+#include "library/core/qm_string.h"
 
 class QmFile;
 class QmSet;
@@ -197,6 +198,11 @@ class TCalc {
   int32_t GetMergedGroup(int32_t varIndex, int32_t recordNumber) const;
 
  protected:
+  // The run's last steps: progress at its end with "Matrix creation ended", a cancel turned into its code, and the
+  // error text of a failed run; answers the final result code.
+  using ErrorTextFunction = const char* (*)(int32_t code, QmString& text);
+  int32_t EndCalculation(int32_t result, ErrorTextFunction errorText);
+
   std::unique_ptr<QmCalcProgress> progress_;
   // The record source of the current run; not owned.
   TObCalcDatabase* recordSource_ = nullptr;

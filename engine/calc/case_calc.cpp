@@ -121,16 +121,7 @@ int32_t TCaseCalc::Calculate(const char* tempMatrixName) try {
       result = kUserCancel;
     }
   }
-  progress_->SetCurrentStep(progress_->GetNumSteps());
-  UpdateProgress("Matrix creation ended", 100);
-  if (!IsRunning()) {
-    result = kUserCancel;
-  }
-  if (result != kNoError) {
-    QmString text;
-    UpdateProgress(GetErrorText(result, text), 100);
-  }
-  return result;
+  return EndCalculation(result, GetErrorText);
 }
 QM_TRAIL("Calculate(const char *sTempMatrixName)", kClassName)
 

@@ -179,15 +179,7 @@ int32_t TIncCalc::Calculate(const char* tempMatrixName) try {
     }
     result = kUserCancel;
   }
-  progress_->SetCurrentStep(progress_->GetNumSteps());
-  UpdateProgress("Matrix creation ended", 100);
-  if (!IsRunning()) {
-    result = kUserCancel;
-  }
-  if (result != kNoError) {
-    QmString text;
-    UpdateProgress(GetErrorText(result, text), 100);
-  }
+  result = EndCalculation(result, GetErrorText);
   FreeArrays();
   return result;
 }
