@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scratch_folder.h"
 #include "library/drivers/cbf_batch_reader.h"
 #include "library/drivers/cbf_column_decoder.h"
 #include "library/drivers/cbf_file.h"
@@ -55,12 +56,7 @@ class BenchFile {
  public:
   BenchFile() {
     QmInitializeLibrary();
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/orbalux-cbf-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::abort();
-    }
-    folder_ = pattern;
+    folder_ = bench_scratch::MakeFolder("cbf");
     Generate();
   }
   ~BenchFile() {

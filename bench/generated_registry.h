@@ -12,6 +12,7 @@
 
 #include "apps/make_database/database_generator.h"
 #include "apps/make_database/registry_layout.h"
+#include "bench/scratch_folder.h"
 #include "library/startup/qm_library.h"
 
 namespace bench_registry {
@@ -20,12 +21,7 @@ class GeneratedDatabase {
  public:
   GeneratedDatabase(int32_t cases, uint64_t seed) {
     QmInitializeLibrary();
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/orbalux-registry-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::abort();
-    }
-    folder_ = pattern;
+    folder_ = bench_scratch::MakeFolder("registry");
     synthetic_registry::RegistryDatabaseOptions options;
     options.folder = folder_ + "/db";
     options.cases = cases;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "apps/make_database/database_generator.h"
+#include "bench/scratch_folder.h"
 #include "library/startup/qm_library.h"
 
 namespace {
@@ -25,12 +26,7 @@ constexpr int32_t kCases = 10'000'000;
 constexpr uint64_t kSeed = 20240607;
 
 std::string NewFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/orbalux-registry-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::abort();
-  }
-  return pattern;
+  return bench_scratch::MakeFolder("registry");
 }
 
 int64_t FolderBytes(const std::string& folder) {

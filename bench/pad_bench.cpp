@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
+#include "bench/scratch_folder.h"
 #include "library/core/qm_progress.h"
 #include "library/drivers/pad_file.h"
 #include "library/files/qm_field.h"
@@ -44,12 +45,7 @@ class BenchData {
  public:
   BenchData() : insertOrder_(kRecords), lookupOrder_(kRecords) {
     QmInitializeLibrary();
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/orbalux-pad-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::abort();
-    }
-    folder_ = pattern;
+    folder_ = bench_scratch::MakeFolder("pad");
     std::iota(insertOrder_.begin(), insertOrder_.end(), 0);
     std::shuffle(insertOrder_.begin(), insertOrder_.end(), std::mt19937(2024));
     std::iota(lookupOrder_.begin(), lookupOrder_.end(), 0);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
+#include "bench/scratch_folder.h"
 #include "library/core/qm_progress.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_file_record.h"
@@ -41,12 +42,7 @@ class BenchFiles {
  public:
   BenchFiles() {
     QmInitializeLibrary();
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/orbalux-index-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::abort();
-    }
-    folder_ = pattern;
+    folder_ = bench_scratch::MakeFolder("index");
     for (const int32_t records : {kSmall, kLarge}) {
       Generate(records);
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
+#include "bench/scratch_folder.h"
 #include "library/core/qm_progress.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
@@ -42,12 +43,7 @@ class BenchFiles {
   BenchFiles() {
     QmInitializeFlagTypeRegistry();
     QmFilter::InitializeRegistry();
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/orbalux-relate-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::abort();
-    }
-    folder_ = pattern;
+    folder_ = bench_scratch::MakeFolder("relate");
     Generate("main", 12345);
     Generate("link", 54321);
   }

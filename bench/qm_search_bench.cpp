@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bench/bench_timing.h"
+#include "bench/scratch_folder.h"
 #include "library/core/qm_progress.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_file_record.h"
@@ -48,12 +49,7 @@ class BenchFile {
  public:
   BenchFile() {
     QmInitializeLibrary();
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/orbalux-search-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::abort();
-    }
-    folder_ = pattern;
+    folder_ = bench_scratch::MakeFolder("search");
     Generate();
   }
   ~BenchFile() {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
+#include "bench/scratch_folder.h"
 #include "library/drivers/gzip_file.h"
 #include "library/drivers/txd_file.h"
 #include "library/files/qm_file_record.h"
@@ -54,12 +55,7 @@ class BenchFiles {
   BenchFiles() {
     QmInitializeFlagTypeRegistry();
     QmFilter::InitializeRegistry();
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/orbalux-text-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::abort();
-    }
-    folder_ = pattern;
+    folder_ = bench_scratch::MakeFolder("text");
     Generate();
   }
   ~BenchFiles() {
