@@ -2,6 +2,7 @@
 
 #include "engine/calc/calc_search.h"
 #include "library/core/qm_exception.h"
+#include "library/drivers/cbf_codec.h"
 
 namespace {
 
@@ -59,76 +60,129 @@ void TCalc::ScaleVarOffsets() {
 
 namespace {
 
-// One variable's pass over a batch: a value outside the rows excludes the record and counts it as invalid unless an
-// earlier variable excluded it, a value in no group excludes it, and otherwise the offset of its first group is added
-// to the record's cell (the first variable's pass sets the cells). Written without branches on the values, so that a
-// pass costs the same whatever the data.
-template <bool kFirst, bool kSeveral>
-int32_t CellPass(const int32_t* values, const int32_t* table, size_t length, uint32_t rowCount, size_t rows,
-                 int32_t* cells, uint8_t* states) {
-  int32_t invalid = 0;
+// One variable's pass over a chunk: the entry of each record's value (value(record bytes, row)) added to the
+// record's sum (the first variable's pass sets the sums). With kClamp a value at or above the row count takes the entry
+// of the row count; without, the table has an entry for every value.
+template <bool kFirst, bool kClamp, class Value>
+void AddEntries(const uint8_t* records, size_t stride, size_t rows, const uint64_t* table, uint32_t rowCount,
+                uint64_t* sums, Value value) {
   for (size_t row = 0; row < rows; ++row) {
-    const auto value = static_cast<uint32_t>(values[row]);
-    const bool inRange = value < rowCount;
-    const int32_t* entries = table + (inRange ? value : 0) * length;
-    const int32_t offset = entries[0];
-    const bool excluded = !inRange || offset == -1;
-    const uint8_t before = kFirst ? 0 : states[row];
-    invalid += static_cast<int32_t>(!inRange && before == 0);
-    const int32_t added = excluded ? 0 : offset;
-    cells[row] = kFirst ? added : cells[row] + added;
-    uint8_t state = before | static_cast<uint8_t>(excluded);
-    if constexpr (kSeveral) {
-      state |= static_cast<uint8_t>((!excluded && entries[1] != -1) << 1);
-    }
-    states[row] = state;
+    const auto entry = static_cast<uint32_t>(value(records + row * stride, row));
+    const uint64_t added = table[kClamp && entry >= rowCount ? rowCount : entry];
+    sums[row] = kFirst ? added : sums[row] + added;
   }
-  return invalid;
+}
+
+template <bool kFirst>
+void AddVariable(const CBFIntegerField& field, const int32_t* column, const uint8_t* records, size_t stride,
+                 size_t rows, const uint64_t* table, uint32_t rowCount, uint32_t size, uint64_t* sums) {
+  if (column != nullptr) {
+    AddEntries<kFirst, true>(records, stride, rows, table, rowCount, sums,
+                             [column](const uint8_t*, size_t row) { return column[row]; });
+    return;
+  }
+  const uint8_t* bytes = records + field.offset;
+  switch (field.kind) {
+    case CBFIntegerField::Kind::kWord:
+      AddEntries<kFirst, true>(bytes, stride, rows, table, rowCount, sums,
+                               [](const uint8_t* at, size_t) { return CBFReadWord32(at); });
+      break;
+    case CBFIntegerField::Kind::kSignedMagnitude:
+      AddEntries<kFirst, true>(bytes, stride, rows, table, rowCount, sums,
+                               [](const uint8_t* at, size_t) { return CBFSignedMagnitude(CBFReadWord32(at)); });
+      break;
+    case CBFIntegerField::Kind::kBits: {
+      const uint32_t shift = field.bitShift;
+      const uint32_t mask = field.bitMask;
+      const auto bits = [shift, mask](const uint8_t* at, size_t) { return (CBFReadWord16(at) >> shift) & mask; };
+      if (mask < size) {
+        AddEntries<kFirst, false>(bytes, stride, rows, table, rowCount, sums, bits);
+      } else {
+        AddEntries<kFirst, true>(bytes, stride, rows, table, rowCount, sums, bits);
+      }
+      break;
+    }
+  }
 }
 
 }  // namespace
 
-// Steps 3 and 4 variable by variable over all the batch's records; the first exclusion of a record ends its test, as
-// in IsRecordExcluded.
-bool TCalc::ComputeBatchCells(int16_t n, int32_t count) {
+// The tables hold for a whole walk: only merged variables' rows change during one, and they are not in the tables.
+bool TCalc::PrepareBatchCells(int16_t n) {
   if (recordSource_ == nullptr || n < 1) {
     return false;
   }
-  batchColumns_.assign(static_cast<size_t>(n), nullptr);
+  batchVars_.resize(static_cast<size_t>(n));
   for (int16_t i = 0; i < n; ++i) {
-    const TCalcVar& var = *vars_[static_cast<size_t>(firstVar_ + i)];
-    batchColumns_[static_cast<size_t>(i)] = recordSource_->GetBatchColumn(&currentValues_[static_cast<size_t>(i)]);
-    if (batchColumns_[static_cast<size_t>(i)] == nullptr || var.IsMerged() || var.GetRowCount() < 1) {
-      return false;
+    BatchVar& batchVar = batchVars_[static_cast<size_t>(i)];
+    const void* target = &currentValues_[static_cast<size_t>(i)];
+    batchVar.column = nullptr;
+    if (!recordSource_->GetBatchField(target, batchVar.field)) {
+      batchVar.column = recordSource_->GetBatchColumn(target);
+      if (batchVar.column == nullptr) {
+        return false;
+      }
     }
   }
-  const auto rows = static_cast<size_t>(count);
-  if (batchCells_.size() < rows) {
-    batchCells_.resize(rows);
-    batchStates_.resize(rows);
+  if (batchSource_ != recordSource_ || batchWalk_ != recordSource_->GetWalkNumber() || batchVarCount_ != n ||
+      batchFirstVar_ != firstVar_) {
+    batchSource_ = recordSource_;
+    batchWalk_ = recordSource_->GetWalkNumber();
+    batchVarCount_ = n;
+    batchFirstVar_ = firstVar_;
+    batchTablesUsable_ = true;
+    batchTables_.clear();
+    batchTableSpans_.clear();
+    for (int16_t i = 0; i < n; ++i) {
+      const TCalcVar& var = *vars_[static_cast<size_t>(firstVar_ + i)];
+      batchTablesUsable_ = !var.IsMerged() && var.GetRowCount() >= 1;
+      if (!batchTablesUsable_) {
+        break;
+      }
+      const BatchVar& batchVar = batchVars_[static_cast<size_t>(i)];
+      const auto rowCount = static_cast<uint32_t>(var.GetRowCount());
+      const bool bits = batchVar.column == nullptr && batchVar.field.kind == CBFIntegerField::Kind::kBits;
+      const uint32_t size = std::max(rowCount + 1, bits ? batchVar.field.bitMask + 1u : 0u);
+      batchTableSpans_.push_back({batchTables_.size(), rowCount, size});
+      const int32_t* table = var.GetRowData() + var.GetPosition();
+      const auto length = static_cast<size_t>(var.GetRowLength());
+      const bool several = var.HasSeveralGroups();
+      for (uint32_t value = 0; value < rowCount; ++value) {
+        const int32_t* entries = table + static_cast<size_t>(value) * length;
+        const bool own = entries[0] != -1 && !(several && entries[1] != -1);
+        batchTables_.push_back(own ? static_cast<uint32_t>(entries[0]) : kRecordLoop);
+      }
+      batchTables_.resize(batchTables_.size() + (size - rowCount), kRecordLoop);
+    }
   }
+  batchSums_.resize(static_cast<size_t>(kBatchChunk));
+  return batchTablesUsable_;
+}
+
+void TCalc::ComputeBatchCells(int16_t n, int32_t first, int32_t rows) {
+  const auto stride = static_cast<size_t>(recordSource_->GetBatchRecordLength());
+  const uint8_t* records = recordSource_->GetBatchRecords() + static_cast<size_t>(first) * stride;
   for (int16_t i = 0; i < n; ++i) {
-    const TCalcVar& var = *vars_[static_cast<size_t>(firstVar_ + i)];
-    const int32_t* values = batchColumns_[static_cast<size_t>(i)];
-    const int32_t* table = var.GetRowData() + var.GetPosition();
-    const auto length = static_cast<size_t>(var.GetRowLength());
-    const auto rowCount = static_cast<uint32_t>(var.GetRowCount());
-    const bool several = var.HasSeveralGroups();
-    int32_t* cells = batchCells_.data();
-    uint8_t* states = batchStates_.data();
+    const BatchVar& batchVar = batchVars_[static_cast<size_t>(i)];
+    const int32_t* column = batchVar.column != nullptr ? batchVar.column + first : nullptr;
+    const BatchTable& span = batchTableSpans_[static_cast<size_t>(i)];
+    const uint64_t* table = batchTables_.data() + span.start;
     if (i == 0) {
-      invalidRecords_ += several ? CellPass<true, true>(values, table, length, rowCount, rows, cells, states)
-                                 : CellPass<true, false>(values, table, length, rowCount, rows, cells, states);
+      AddVariable<true>(batchVar.field, column, records, stride, static_cast<size_t>(rows), table, span.rowCount,
+                        span.size, batchSums_.data());
     } else {
-      invalidRecords_ += several ? CellPass<false, true>(values, table, length, rowCount, rows, cells, states)
-                                 : CellPass<false, false>(values, table, length, rowCount, rows, cells, states);
+      AddVariable<false>(batchVar.field, column, records, stride, static_cast<size_t>(rows), table, span.rowCount,
+                         span.size, batchSums_.data());
     }
   }
-  return true;
 }
 
 void TCalc::LoadBatchValues(int16_t n, int32_t row) {
+  const auto stride = static_cast<size_t>(recordSource_->GetBatchRecordLength());
+  const uint8_t* record = recordSource_->GetBatchRecords() + static_cast<size_t>(row) * stride;
   for (int16_t i = 0; i < n; ++i) {
-    currentValues_[static_cast<size_t>(i)] = batchColumns_[static_cast<size_t>(i)][row];
+    const BatchVar& batchVar = batchVars_[static_cast<size_t>(i)];
+    currentValues_[static_cast<size_t>(i)] =
+        batchVar.column != nullptr ? batchVar.column[row] : batchVar.field.Read(record);
   }
 }

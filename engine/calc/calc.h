@@ -20,6 +20,7 @@
 // of merged variables are built per data file.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@
 #include "engine/catalog/ob_calc_database.h"
 #include "engine/session/session.h"
 #include "library/core/qm_string.h"
+#include "library/drivers/cbf_column_decoder.h"
 
 class QmFile;
 class QmSet;
@@ -121,12 +123,13 @@ class TCalc {
     } while (NextCombination(n));
   }
   // Steps 2 to 4 for the count records of the record source's current batch: visit(cell, row) for each cell a record
-  // reaches. The variables' values are taken from the batch's columns one variable at a time over all its records; a
-  // record whose values lie in several groups turns the odometer on its own, and with merged variables (or a
-  // variable without a column) every record goes through the record loop itself.
+  // reaches. A chunk of the batch at a time, each variable's value is read straight from the records' bytes (or taken
+  // from its column) and turned through a table into its offset, the offsets adding up to each record's cell; a
+  // record with a value outside the rows, in no group or in several groups goes through the record loop's own steps.
+  // With merged variables (or a variable without a value in the batch) every record goes through the record loop.
   template <class Visit>
   void VisitBatchCells(int16_t n, int32_t count, Visit&& visit) {
-    if (!ComputeBatchCells(n, count)) {
+    if (!PrepareBatchCells(n)) {
       for (int32_t row = 0; row < count; ++row) {
         recordSource_->DeliverBatchRecord(row);
         SetMergedVarOffsets(recordSource_->GetBatchRecordNumber(row), n);
@@ -134,13 +137,18 @@ class TCalc {
       }
       return;
     }
-    for (int32_t row = 0; row < count; ++row) {
-      const uint8_t state = batchStates_[static_cast<size_t>(row)];
-      if (state == 0) {
-        visit(batchCells_[static_cast<size_t>(row)], row);
-      } else if (state == kSeveralGroups) {
-        LoadBatchValues(n, row);
-        VisitCells(n, [&visit, row](int32_t cell) { visit(cell, row); });
+    for (int32_t first = 0; first < count; first += kBatchChunk) {
+      const int32_t rows = std::min(kBatchChunk, count - first);
+      ComputeBatchCells(n, first, rows);
+      for (int32_t i = 0; i < rows; ++i) {
+        const uint64_t sum = batchSums_[static_cast<size_t>(i)];
+        const int32_t row = first + i;
+        if ((sum >> 32) == 0) {
+          visit(static_cast<int32_t>(sum), row);
+        } else {
+          LoadBatchValues(n, row);
+          VisitCells(n, [&visit, row](int32_t cell) { visit(cell, row); });
+        }
       }
     }
   }
@@ -220,13 +228,30 @@ class TCalc {
   // The person key of a file: the ID fields (special string 25) and the record-order field (special variable 27).
   struct PersonKey;
 
-  // The states of a batch's records: counted in one cell, excluded, in several groups.
-  static constexpr uint8_t kExcluded = 1;
-  static constexpr uint8_t kSeveralGroups = 2;
+  // Where a variable's values come from in a batch: its field in the records' bytes, or its column.
+  struct BatchVar {
+    CBFIntegerField field;
+    const int32_t* column;
+  };
+  // A variable's table: entries for the values 0 to size - 1 from start on; size is above the row count, and at
+  // least 2^bits for a bit string read from the records, which then needs no test against the rows.
+  struct BatchTable {
+    size_t start;
+    uint32_t rowCount;
+    uint32_t size;
+  };
+  // The records a batch's cells are computed for at a time, so that a chunk's bytes stay in the first-level cache
+  // while each variable passes over them.
+  static constexpr int32_t kBatchChunk = 512;
+  // A table entry of a value the record loop must look at itself; any other entry is the value's offset.
+  static constexpr uint64_t kRecordLoop = uint64_t{1} << 32;
 
-  // Steps 3 and 4 for the batch's records, variable by variable, into the batch's cells and states; false when the
-  // batch must go through the record loop itself.
-  bool ComputeBatchCells(int16_t n, int32_t count);
+  // Makes the variables' tables (once per walk) and finds where each variable's values lie in the current batch;
+  // false when the batch must go through the record loop itself.
+  bool PrepareBatchCells(int16_t n);
+  // The cell sums of rows first to first + rows - 1 of the batch, from 0 on: the sum of the offsets, with
+  // kRecordLoop added for each value the record loop must look at.
+  void ComputeBatchCells(int16_t n, int32_t first, int32_t rows);
   // The current values of one record of the batch.
   void LoadBatchValues(int16_t n, int32_t row);
   // The link fields of the session (special string 42), empty names dropped.
@@ -236,9 +261,16 @@ class TCalc {
   void RunSearch(QmFile& file, const char* statement, QmFile* related, QmProgressInterface& progress);
 
   TCalcSearch* search_;
-  std::vector<const int32_t*> batchColumns_;
-  std::vector<int32_t> batchCells_;
-  std::vector<uint8_t> batchStates_;
+  // The tables of the walk they were made for, one per variable.
+  const TObCalcDatabase* batchSource_ = nullptr;
+  int64_t batchWalk_ = -1;
+  int16_t batchVarCount_ = 0;
+  int16_t batchFirstVar_ = 0;
+  bool batchTablesUsable_ = false;
+  std::vector<uint64_t> batchTables_;
+  std::vector<BatchTable> batchTableSpans_;
+  std::vector<BatchVar> batchVars_;
+  std::vector<uint64_t> batchSums_;
 };
 
 // Refuses a file whose index files do not match its fields' index counts: "Index not found for field %d in file:

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -399,8 +400,12 @@ void TObCalcDatabase::BeginSelectedRecords() try {
   if (file_ == nullptr) {
     QmException::Throw("No data file is open", kClassName);
   }
+  static std::atomic<int64_t> theWalks{0};
   batchReader_ = std::make_unique<CBFBatchReader>(*file_);
   batchNumbers_ = nullptr;
+  batchCount_ = 0;
+  batchDecoded_.clear();
+  walkNumber_ = ++theWalks;
 }
 QM_TRAIL("BeginSelectedRecords()", kClassName)
 
@@ -413,11 +418,14 @@ int32_t TObCalcDatabase::ReadSelectedRecords() try {
   PrepareColumns(data_, batchColumns_, capacity);
   const int32_t count = batchReader_->Next();
   batchNumbers_ = batchReader_->GetRecordNumbers();
-  if (count > 0) {
-    Decode(data_, batchReader_->GetRecords(), count, batchColumns_, 0);
-    if (linkCount_ != 0) {
-      JoinBatch(count, capacity);
+  batchCount_ = count;
+  batchDecoded_.assign(batchColumns_.columns.size(), 0);
+  batchAllDecoded_ = false;
+  if (count > 0 && linkCount_ != 0) {
+    for (const size_t c : linkDataSlots_) {
+      DecodeBatchColumn(c);
     }
+    JoinBatch(count, capacity);
   }
   return count;
 }
@@ -517,7 +525,21 @@ int32_t TObCalcDatabase::MergeSingleLink(int32_t first, int32_t count) {
   return row;
 }
 
+void TObCalcDatabase::DecodeBatchColumn(size_t c) {
+  if (batchDecoded_[c] == 0) {
+    data_.decoder.DecodeColumn(static_cast<int32_t>(c), batchReader_->GetRecords(), batchCount_,
+                               batchColumns_.outputs[c]);
+    batchDecoded_[c] = 1;
+  }
+}
+
 void TObCalcDatabase::DeliverBatchRecord(int32_t row) try {
+  if (!batchAllDecoded_) {
+    for (size_t c = 0; c < batchDecoded_.size(); ++c) {
+      DecodeBatchColumn(c);
+    }
+    batchAllDecoded_ = true;
+  }
   Deliver(batchColumns_, row);
   if (linkCount_ != 0) {
     Deliver(batchRelated_, row);
@@ -525,18 +547,41 @@ void TObCalcDatabase::DeliverBatchRecord(int32_t row) try {
 }
 QM_TRAIL("DeliverBatchRecord()", kClassName)
 
-const int32_t* TObCalcDatabase::GetBatchColumn(const void* target) const noexcept {
-  const auto find = [target](const Registration& registration, const Columns& columns) -> const int32_t* {
-    for (size_t i = 0; i < registration.slots.size() && i < columns.columns.size(); ++i) {
-      const FldVal_Struct& slot = registration.slots[i];
-      if (slot.target == target && slot.targetType == 'I') {
-        return columns.columns[i].int32Values.data();
-      }
+int32_t TObCalcDatabase::FindSlot(const Registration& registration, const Columns& columns,
+                                  const void* target) noexcept {
+  for (size_t i = 0; i < registration.slots.size() && i < columns.columns.size(); ++i) {
+    const FldVal_Struct& slot = registration.slots[i];
+    if (slot.target == target && slot.targetType == 'I') {
+      return static_cast<int32_t>(i);
     }
-    return nullptr;
-  };
-  const int32_t* column = find(data_, batchColumns_);
-  return column != nullptr || linkCount_ == 0 ? column : find(related_, batchRelated_);
+  }
+  return -1;
+}
+
+const int32_t* TObCalcDatabase::GetBatchColumn(const void* target) {
+  const int32_t c = FindSlot(data_, batchColumns_, target);
+  if (c >= 0) {
+    if (batchReader_ != nullptr && static_cast<size_t>(c) < batchDecoded_.size()) {
+      DecodeBatchColumn(static_cast<size_t>(c));
+    }
+    return batchColumns_.columns[static_cast<size_t>(c)].int32Values.data();
+  }
+  const int32_t r = linkCount_ != 0 ? FindSlot(related_, batchRelated_, target) : -1;
+  return r >= 0 ? batchRelated_.columns[static_cast<size_t>(r)].int32Values.data() : nullptr;
+}
+
+const uint8_t* TObCalcDatabase::GetBatchRecords() const noexcept {
+  return batchReader_ != nullptr ? batchReader_->GetRecords() : nullptr;
+}
+
+int32_t TObCalcDatabase::GetBatchRecordLength() const noexcept {
+  return batchReader_ != nullptr ? batchReader_->GetRecordLength() : 0;
+}
+
+bool TObCalcDatabase::GetBatchField(const void* target, CBFIntegerField& field) const noexcept {
+  const int32_t c = FindSlot(data_, batchColumns_, target);
+  return c >= 0 && batchReader_ != nullptr && data_.compiled && c < data_.decoder.GetNumColumns() &&
+         data_.decoder.GetIntegerField(c, field);
 }
 
 void TObCalcDatabase::LoadRelatedRows() try {

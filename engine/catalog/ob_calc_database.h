@@ -23,8 +23,9 @@
 //
 // The record loop: a calculation either hands each record it has navigated to FillFields, or walks the open data
 // file's selection in batches (BeginSelectedRecords, ReadSelectedRecords, DeliverBatchRecord), which reads runs of
-// selected records with one read each and decodes them field by field into columns (CBFBatchReader,
-// CBFColumnDecoder); both deliver the same values.
+// selected records with one read each and decodes them field by field into columns as they are asked for
+// (CBFBatchReader, CBFColumnDecoder), or lets a loop read integer fields straight from the batch's records; all deliver
+// the same values.
 #pragma once
 
 #include <cstdint>
@@ -95,8 +96,16 @@ class TObCalcDatabase {
   // Delivers row i of the batch into the slots' targets, as FillFields would deliver that record.
   void DeliverBatchRecord(int32_t row);
   // The batch's values of the registered variable whose slot has this 32-bit target, one per row; null when no slot
-  // of a 32-bit target has it.
-  const int32_t* GetBatchColumn(const void* target) const noexcept;
+  // of a 32-bit target has it. A data column is decoded when it is first asked for.
+  const int32_t* GetBatchColumn(const void* target);
+  // The batch's records as they lie in the file, record length bytes each.
+  const uint8_t* GetBatchRecords() const noexcept;
+  int32_t GetBatchRecordLength() const noexcept;
+  // Whether the data field of the slot with this 32-bit target (the one GetBatchColumn would decode) can be read
+  // straight from the batch's records, and how. Valid from the first ReadSelectedRecords of a walk on.
+  bool GetBatchField(const void* target, CBFIntegerField& field) const noexcept;
+  // A number no other batch walk of any record source has had, given by BeginSelectedRecords.
+  int64_t GetWalkNumber() const noexcept { return walkNumber_; }
 
   // How many times a related row was searched for (binary searches and tries of the next row).
   int64_t GetNumRelatedLookups() const noexcept { return relatedLookups_; }
@@ -227,9 +236,18 @@ class TObCalcDatabase {
   int32_t lastRelatedRow_ = -1;
   int64_t relatedLookups_ = 0;
 
-  // The batch walk and the single record of FillFields.
+  // The first slot of the registration with this 32-bit target and a column, or -1.
+  static int32_t FindSlot(const Registration& registration, const Columns& columns, const void* target) noexcept;
+  // Decodes data column c of the batch unless it is decoded.
+  void DecodeBatchColumn(size_t c);
+
+  // The batch walk and the single record of FillFields. The batch's data columns are decoded as they are asked for.
   std::unique_ptr<CBFBatchReader> batchReader_;
   Columns batchColumns_;
+  int32_t batchCount_ = 0;
+  std::vector<uint8_t> batchDecoded_;
+  bool batchAllDecoded_ = false;
+  int64_t walkNumber_ = 0;
   // The related row of each record of the batch and the related values gathered for them.
   std::vector<int32_t> batchRelatedRows_;
   Columns batchRelated_;

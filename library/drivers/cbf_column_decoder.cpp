@@ -81,6 +81,29 @@ int32_t CBFColumnDecoder::GetValueSize(CBFColumnType type) noexcept {
   return 8;
 }
 
+bool CBFColumnDecoder::GetIntegerField(int32_t c, CBFIntegerField& field) const noexcept {
+  const Plan& plan = plans_[static_cast<size_t>(c)];
+  if (plan.type != CBFColumnType::kInt32) {
+    return false;
+  }
+  switch (plan.kind) {
+    case Kind::kNumberInteger:
+      field = {CBFIntegerField::Kind::kWord, plan.offset, 0, 0};
+      return true;
+    case Kind::kNumberUnit:
+      field = {CBFIntegerField::Kind::kSignedMagnitude, plan.offset, 0, 0};
+      return true;
+    case Kind::kShort:
+    case Kind::kUnsignedShort:
+      field = {CBFIntegerField::Kind::kBits, plan.offset, plan.bitShift, plan.bitMask};
+      return true;
+    case Kind::kNumberScaled:
+    case Kind::kNumberOther:
+      break;
+  }
+  return false;
+}
+
 void CBFColumnDecoder::Decode(const uint8_t* records, int32_t count, void* const* outputs) const {
   for (size_t c = 0; c < plans_.size(); ++c) {
     DecodeColumn(plans_[c], records, count, outputs[c]);

@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+#include "library/drivers/cbf_codec.h"
+
 class CBFFile;
 
 // The type a column is wanted in.
@@ -19,6 +21,29 @@ enum class CBFColumnType : uint8_t { kInt32, kInt16, kDouble };
 struct CBFColumn {
   uint16_t fieldNumber;
   CBFColumnType type;
+};
+
+// A field whose 32-bit column value a loop can read straight from a record's bytes: a Number field without a divisor
+// (the word) or with divisor 1 (the signed magnitude), or a bit string (its bits, unsigned).
+struct CBFIntegerField {
+  enum class Kind : uint8_t { kWord, kSignedMagnitude, kBits };
+  Kind kind;
+  uint16_t offset;
+  uint8_t bitShift;
+  uint16_t bitMask;
+
+  // The value of the field in the record whose bytes begin at record.
+  int32_t Read(const uint8_t* record) const noexcept {
+    switch (kind) {
+      case Kind::kWord:
+        return static_cast<int32_t>(CBFReadWord32(record + offset));
+      case Kind::kSignedMagnitude:
+        return CBFSignedMagnitude(CBFReadWord32(record + offset));
+      case Kind::kBits:
+        break;
+    }
+    return (CBFReadWord16(record + offset) >> bitShift) & bitMask;
+  }
 };
 
 class CBFColumnDecoder {
@@ -36,6 +61,12 @@ class CBFColumnDecoder {
   // Decodes count records that lie one after another from records (count x record length bytes) into the columns:
   // outputs[c] points at room for count values of column c's type.
   void Decode(const uint8_t* records, int32_t count, void* const* outputs) const;
+  // The same for column c alone.
+  void DecodeColumn(int32_t c, const uint8_t* records, int32_t count, void* output) const {
+    DecodeColumn(plans_[static_cast<size_t>(c)], records, count, output);
+  }
+  // Whether column c is a 32-bit column of a field CBFIntegerField reads, and how.
+  bool GetIntegerField(int32_t c, CBFIntegerField& field) const noexcept;
 
  private:
   enum class Kind : uint8_t { kNumberInteger, kNumberUnit, kNumberScaled, kNumberOther, kShort, kUnsignedShort };

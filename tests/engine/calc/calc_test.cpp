@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -188,6 +189,76 @@ TEST_F(BatchLoopTest, TheBatchLoopCountsWhatTheRecordLoopCounts) {
   EXPECT_EQ(batchInvalid, recordInvalid);
   EXPECT_GT(batchInvalid, 0);
   EXPECT_GT(batchCells[5], 0);
+}
+
+// The batch loop reads integer fields straight from the records' bytes: a Number without a divisor (negative values
+// in two's complement), a Number with divisor 1 (sign and magnitude), Short and Unsigned Short bits of all widths; a
+// Number with a larger divisor comes rounded from its column; a 16-bit Short's negative values lie outside the rows.
+// Over more records than one chunk, with values outside the rows (negative ones too), in no group and in several
+// groups, it counts what the record loop counts when each record is navigated to and fetched.
+TEST_F(BatchLoopTest, TheFieldsReadFromTheRecordsCountWhatTheRecordLoopCounts) {
+  calc_test::Rows cases;
+  for (int32_t r = 0; r < 1400; ++r) {
+    cases.push_back({std::to_string(r % 13 - 2), std::to_string((r * 7) % 11 - 1), std::to_string((r * 5) % 32),
+                     std::to_string((r * 977) % 65536), std::to_string(((r * 3) % 70) / 10.0 - 0.45),
+                     std::to_string(r % 4), std::to_string(r % 7 - 3)});
+  }
+  session_.AddFile(TVellFile::kCase, Table("cases",
+                                           {{"W", 'N', 4},
+                                            {"M", 'N', 4, 0, 1},
+                                            {"B", 'S', 0, 0, 0, 5},
+                                            {"U", 'U'},
+                                            {"D", 'N', 4, 0, 10},
+                                            {"T", 'U', 0, 0, 0, 2},
+                                            {"H", 'S'}},
+                                           cases)
+                                         .c_str());
+  session_.AddVariable(Variable("W", 9, {{"low", "0-4"}, {"high", "3-9"}}));
+  session_.AddVariable(Variable("M", 8, {{"one", "1-2"}, {"more", "4-8"}}));
+  session_.AddVariable(Variable("B", 20, {{"a", "0-5"}, {"b", "6-11"}, {"c", "12-20"}}));
+  session_.AddVariable(Variable("U", 40000, {{"small", "0-99"}, {"large", "100-39999"}}));
+  session_.AddVariable(Variable("D", 5, {{"d", "0-2"}, {"e", "3-5"}}));
+  session_.AddVariable(Variable("T", 3, {{"t", "0-1"}, {"u", "2-3"}}));
+  session_.AddVariable(Variable("H", 3, {{"h", "0-1"}, {"i", "2-3"}}));
+  constexpr int16_t kVars = 7;
+  const auto count = [this](bool batch, int32_t& invalid) {
+    TestCalc calc(session_);
+    for (const auto& variable : calc.GetSession().GetVariables()) {
+      calc.AddVar(*variable);
+    }
+    TObCalcDatabase source(&calc.GetSession(), TObCalcDatabase::kCases);
+    calc.Register(source);
+    int32_t cells = 1;
+    for (int16_t i = kVars; i-- > 0;) {
+      calc.GetVar(i).SetMultiplier(cells);
+      cells *= calc.GetVar(i).GetGroupCount();
+    }
+    calc.ScaleVarOffsets();
+    QmSet& selection = source.GetFile()->GetSystemSet();
+    for (int32_t r = 600; r <= 700; r += 1 + r % 3) {
+      selection.SelectRecord(r, false);
+    }
+    source.GetFile()->CheckSystemSet();
+    std::vector<int32_t> counts(static_cast<size_t>(cells), 0);
+    const auto add = [&counts](int32_t cell) { ++counts[static_cast<size_t>(cell)]; };
+    if (batch) {
+      EXPECT_TRUE(calc.CountSelectedRecords(kVars, [&add](int32_t cell, int32_t) { add(cell); }));
+    } else {
+      for (int32_t r = source.GetFile()->GotoFirstRecord(); r != 0; r = source.GetFile()->NextRecord()) {
+        source.FillFields(*source.GetFile()->GetCurrentRecord());
+        calc.VisitCells(kVars, add);
+      }
+    }
+    invalid = calc.GetInvalidRecordCount();
+    return counts;
+  };
+  int32_t batchInvalid = 0;
+  int32_t recordInvalid = 0;
+  const std::vector<int32_t> batchCounts = count(true, batchInvalid);
+  EXPECT_EQ(batchCounts, count(false, recordInvalid));
+  EXPECT_EQ(batchInvalid, recordInvalid);
+  EXPECT_GT(batchInvalid, 0);
+  EXPECT_GT(std::count_if(batchCounts.begin(), batchCounts.end(), [](int32_t n) { return n > 0; }), 20);
 }
 
 TEST(TCalcTest, AMergedVariableGetsItsOtherGroupInTheCalculationsCopyOnly) {
