@@ -217,9 +217,10 @@ TEST(QmTimestamp, StreamFormIsDayNumberAndMilliseconds) {
 
 TEST(QmTime, NowIsUtcWithMilliseconds) {
   QmTime time;
-  const std::time_t before = std::time(nullptr);
+  // The same clock as Now: time() may read a coarser clock that lags it across a second's boundary.
+  const std::time_t before = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   time.Now(false);
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm low{};
   std::tm high{};
   gmtime_r(&before, &low);
