@@ -25,18 +25,19 @@ std::string PathOf(const std::string& folder, const char* name, const char* exte
 }  // namespace
 
 DataFileWriter::DataFileWriter(const std::string& folder, const char* name, const char* title,
-                               std::span<const FieldSpec> fields, std::span<const char* const> categories, bool csv) try
+                               std::span<const FieldShape> fields, std::span<const char* const> categories,
+                               bool csv) try
     : fields_(fields) {
   QmFieldList list;
-  for (const FieldSpec& spec : fields) {
+  for (const FieldShape& shape : fields) {
     auto field = std::make_unique<CBFField>();
-    field->SetName(spec.name, spec.description, nullptr, spec.category);
-    field->SetType(spec.type);
-    if (spec.type == 'S') {
+    field->SetName(shape.name, shape.description, nullptr, shape.category);
+    field->SetType(shape.type);
+    if (shape.type == 'S') {
       field->SetLength(kBitStringLength);
-      field->SetNumberOfBits(spec.bits);
+      field->SetNumberOfBits(shape.bits);
     }
-    field->SetFormat(kFormatted, spec.name, nullptr);
+    field->SetFormat(kFormatted, shape.name, nullptr);
     list.push_back(field.release());
   }
   CBFFile creator;
@@ -51,7 +52,7 @@ DataFileWriter::DataFileWriter(const std::string& folder, const char* name, cons
 QM_TRAIL("Constructor()", kClassName)
 
 DataFileWriter::DataFileWriter(const std::string& folder, const char* name, const char* descriptor,
-                               std::span<const FieldSpec> fields, bool csv) try
+                               std::span<const FieldShape> fields, bool csv) try
     : fields_(fields) {
   Open(folder, name, descriptor, csv);
 }
@@ -73,9 +74,9 @@ void DataFileWriter::Open(const std::string& folder, const char* name, const cha
   if (csv) {
     csv_ = std::make_unique<QmFileReplacement>(PathOf(folder, name, ".csv").c_str());
     line_.clear();
-    for (const FieldSpec& spec : fields_) {
+    for (const FieldShape& shape : fields_) {
       line_ += line_.empty() ? "" : ",";
-      line_ += spec.name;
+      line_ += shape.name;
     }
     line_ += '\n';
     csv_->GetStream().Write(line_.data(), static_cast<uint32_t>(line_.size()));

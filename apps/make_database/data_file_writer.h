@@ -20,12 +20,12 @@ namespace synthetic_registry {
 class DataFileWriter {
  public:
   // A new data file folder/name.cbf with its own descriptor folder/name.qds.
-  DataFileWriter(const std::string& folder, const char* name, const char* title, std::span<const FieldSpec> fields,
+  DataFileWriter(const std::string& folder, const char* name, const char* title, std::span<const FieldShape> fields,
                  std::span<const char* const> categories, bool csv);
   // A new data file folder/name.cbf described by the descriptor folder/descriptor of another file of the same
   // fields.
-  DataFileWriter(const std::string& folder, const char* name, const char* descriptor, std::span<const FieldSpec> fields,
-                 bool csv);
+  DataFileWriter(const std::string& folder, const char* name, const char* descriptor,
+                 std::span<const FieldShape> fields, bool csv);
   DataFileWriter(const DataFileWriter&) = delete;
   DataFileWriter& operator=(const DataFileWriter&) = delete;
   // A writer that was not finished leaves its data file as far as it got and no CSV copy.
@@ -39,7 +39,7 @@ class DataFileWriter {
  private:
   void Open(const std::string& folder, const char* name, const char* descriptor, bool csv);
 
-  std::span<const FieldSpec> fields_;
+  std::span<const FieldShape> fields_;
   std::unique_ptr<CBFFile> file_;
   std::unique_ptr<QmFileRecord> record_;
   std::unique_ptr<QmFileReplacement> csv_;

@@ -32,7 +32,7 @@ std::string FileOf(const char* name, const char* extension) {
 }
 
 // Names joined by "~".
-std::string Joined(std::span<const FieldSpec> fields, size_t count) {
+std::string Joined(std::span<const FieldShape> fields, size_t count) {
   std::string joined;
   for (size_t i = 0; i < count; ++i) {
     joined += (i == 0 ? "" : "~") + std::string(fields[i].name);
@@ -64,7 +64,7 @@ void WriteDatabaseIni(const std::string& folder, uint64_t seed) try {
   const std::string yearCodes =
       std::to_string(kFirstExpectedRateYear - kYearBase) + "-" + std::to_string(kLastExpectedRateYear - kYearBase);
   const std::string allAges = "0-" + std::to_string(kMaxAge);
-  const std::span<const FieldSpec> rates = ExpectedRateFields();
+  const std::span<const FieldShape> rates = ExpectedRateFields();
   // Population fields up to County are the table's variables; summary fields up to Registry.
   const std::string populationVariables = Joined(PopulationFields(), kPopulationCounty + 1);
   const std::string summaryVariables = Joined(SummaryFields(), kSummaryRegistry + 1);

@@ -19,7 +19,7 @@ constexpr int16_t kTableValues = 2;
 constexpr const char* kTableCategories[] = {"Variables", "Values"};
 constexpr const char* kPatientCategories[] = {"Patient Identification", "Patient Characteristics"};
 
-constexpr FieldSpec kCaseFields[kCaseFieldCount] = {
+constexpr FieldShape kCaseFields[kCaseFieldCount] = {
     {"Patient ID", 'N', 0, kIdentification, "Identifies the patient; the patient's records follow one another"},
     {"Record Number", 'S', 4, kIdentification, "Order of the record among the patient's records, from 1"},
     {"Number of Records", 'S', 4, kIdentification, "Number of records of the patient"},
@@ -48,7 +48,7 @@ constexpr FieldSpec kCaseFields[kCaseFieldCount] = {
     {"Limited-Use Case", 'S', 1, kSelection, "Whether the case belongs to the limited-use database"},
 };
 
-constexpr FieldSpec kPopulationFields[kPopulationFieldCount] = {
+constexpr FieldShape kPopulationFields[kPopulationFieldCount] = {
     {"Year of Diagnosis", 'S', 8, kTableVariables, "Calendar year less 1800"},
     {"Age at Diagnosis", 'S', 8, kTableVariables, "Age in single years; 85 stands for 85 and over"},
     {"Sex", 'S', 2, kTableVariables, "Sex"},
@@ -59,7 +59,7 @@ constexpr FieldSpec kPopulationFields[kPopulationFieldCount] = {
     {"Count", 'N', 0, kTableValues, "Population"},
 };
 
-constexpr FieldSpec kSummaryFields[kSummaryFieldCount] = {
+constexpr FieldShape kSummaryFields[kSummaryFieldCount] = {
     {"Year of Diagnosis", 'S', 8, kTableVariables, "Year of diagnosis less 1800"},
     {"Age at Diagnosis", 'S', 8, kTableVariables, "Age at diagnosis in single years; 253 unknown"},
     {"Sex", 'S', 2, kTableVariables, "Sex"},
@@ -68,13 +68,13 @@ constexpr FieldSpec kSummaryFields[kSummaryFieldCount] = {
     {"Count", 'N', 0, kTableValues, "Number of cases"},
 };
 
-constexpr FieldSpec kPatientFields[kPatientFieldCount] = {
+constexpr FieldShape kPatientFields[kPatientFieldCount] = {
     {"Patient ID", 'N', 0, kTableVariables, "Identifies the patient"},
     {"Marital Status", 'S', 4, kTableValues, "Marital status at first diagnosis"},
     {"Rural-Urban Residence", 'S', 4, kTableValues, "Rural or urban residence at first diagnosis"},
 };
 
-constexpr FieldSpec kExpectedRateFields[kExpectedRateFieldCount] = {
+constexpr FieldShape kExpectedRateFields[kExpectedRateFieldCount] = {
     {"Expected Rate Year", 'S', 8, kTableVariables, "Calendar year less 1800"},
     {"Age at Diagnosis", 'S', 8, kTableVariables, "Attained age in single years"},
     {"Sex", 'S', 2, kTableVariables, "Sex"},
@@ -82,7 +82,7 @@ constexpr FieldSpec kExpectedRateFields[kExpectedRateFieldCount] = {
     {"Expected Survival", 'N', 0, kTableValues, "Probability of surviving one year, in millionths"},
 };
 
-constexpr FieldSpec kStandardPopulationFields[kStandardFieldCount] = {
+constexpr FieldShape kStandardPopulationFields[kStandardFieldCount] = {
     {"Year", 'S', 12, kTableVariables, "Calendar year of the standard"},
     {"Age at Diagnosis", 'S', 8, kTableVariables, "Age in single years"},
     {"Count", 'N', 0, kTableValues, "Standard population"},
@@ -90,22 +90,22 @@ constexpr FieldSpec kStandardPopulationFields[kStandardFieldCount] = {
 
 }  // namespace
 
-std::span<const FieldSpec> CaseFields() {
+std::span<const FieldShape> CaseFields() {
   return kCaseFields;
 }
-std::span<const FieldSpec> PopulationFields() {
+std::span<const FieldShape> PopulationFields() {
   return kPopulationFields;
 }
-std::span<const FieldSpec> SummaryFields() {
+std::span<const FieldShape> SummaryFields() {
   return kSummaryFields;
 }
-std::span<const FieldSpec> PatientFields() {
+std::span<const FieldShape> PatientFields() {
   return kPatientFields;
 }
-std::span<const FieldSpec> ExpectedRateFields() {
+std::span<const FieldShape> ExpectedRateFields() {
   return kExpectedRateFields;
 }
-std::span<const FieldSpec> StandardPopulationFields() {
+std::span<const FieldShape> StandardPopulationFields() {
   return kStandardPopulationFields;
 }
 std::span<const char* const> CaseCategories() {

@@ -89,7 +89,7 @@ inline constexpr int32_t kStandardPopulationId = 1;
 
 // One field of a data file. Codes are Short bit strings of the given width; identifiers, counts and rates are
 // Number fields (4 bytes, divisor 1). The field's display format has the field's name.
-struct FieldSpec {
+struct FieldShape {
   const char* name;
   char type;
   int16_t bits;
@@ -152,12 +152,12 @@ enum PatientField : int32_t { kPatientPatientId, kPatientMaritalStatus, kPatient
 enum ExpectedRateField : int32_t { kRateYear, kRateAge, kRateSex, kRateRace, kRateSurvival, kExpectedRateFieldCount };
 enum StandardPopulationField : int32_t { kStandardYear, kStandardAge, kStandardCount, kStandardFieldCount };
 
-std::span<const FieldSpec> CaseFields();
-std::span<const FieldSpec> PopulationFields();
-std::span<const FieldSpec> SummaryFields();
-std::span<const FieldSpec> PatientFields();
-std::span<const FieldSpec> ExpectedRateFields();
-std::span<const FieldSpec> StandardPopulationFields();
+std::span<const FieldShape> CaseFields();
+std::span<const FieldShape> PopulationFields();
+std::span<const FieldShape> SummaryFields();
+std::span<const FieldShape> PatientFields();
+std::span<const FieldShape> ExpectedRateFields();
+std::span<const FieldShape> StandardPopulationFields();
 std::span<const char* const> CaseCategories();
 std::span<const char* const> TableCategories();
 std::span<const char* const> PatientCategories();

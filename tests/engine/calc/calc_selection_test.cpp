@@ -18,7 +18,7 @@
 namespace {
 
 // Person ID, record order, the main statement's flag and the additional statement's flag.
-const std::vector<cbf_test::FieldSpec> kPersonFields = {
+const std::vector<cbf_test::FieldShape> kPersonFields = {
     {"PID", 'N', 4, 0, 1}, {"ORD", 'S', 0, 0, 0, 4}, {"A", 'S', 0, 0, 0, 4}, {"B", 'S', 0, 0, 0, 4}};
 
 class SelectionCalc : public TCalc {
@@ -255,7 +255,7 @@ TEST_F(SelectionTest, ACancelledSearchRaisesItsCancellation) {
 }
 
 TEST_F(SelectionTest, EveryIndexedFieldNeedsItsIndexFile) {
-  const std::vector<cbf_test::FieldSpec> fields = {{"PID", 'N', 4, 1, 1}, {"ORD", 'S'}};
+  const std::vector<cbf_test::FieldShape> fields = {{"PID", 'N', 4, 1, 1}, {"ORD", 'S'}};
   cbf_test::CreateTable(dir_.Path("noindex"), fields, 0, false);
   CBFFile missing(dir_.Path("noindex.cbf").c_str(), QM_IO_READ);
   EXPECT_EQ(qm_test::RaisedMessage([&] { CheckIndexes(missing); }),
@@ -294,7 +294,7 @@ TEST_F(SelectionTest, TheLibrarysSearchRunsSimpleExpandedAndRelatedStatements) {
   session_.SetSpecialString(42, "PID");
   // The search relates the two files through their indexes of PID.
   const auto indexed = [this](const std::string& name, const calc_test::Rows& tableRows) {
-    std::vector<cbf_test::FieldSpec> fields = kPersonFields;
+    std::vector<cbf_test::FieldShape> fields = kPersonFields;
     fields[0].indexCount = 1;
     auto file = std::make_unique<CBFFile>(Table(name, fields, tableRows).c_str(), QM_IO_READ | QM_IO_WRITE);
     file->VerifyIndexExists(false, QmDefaultProgress, QmIndex::kVersion);

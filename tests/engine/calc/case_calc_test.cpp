@@ -26,9 +26,9 @@
 namespace {
 
 // Person ID, record order, sex, age, the statements' flag and a count.
-const std::vector<cbf_test::FieldSpec> kCaseFields = {{"PID", 'N', 4, 0, 1},    {"ORD", 'S', 0, 0, 0, 4},
-                                                      {"SEX", 'S', 0, 0, 0, 2}, {"AGE", 'S', 0, 0, 0, 8},
-                                                      {"A", 'S', 0, 0, 0, 4},   {"CNT", 'N', 4, 0, 1}};
+const std::vector<cbf_test::FieldShape> kCaseFields = {{"PID", 'N', 4, 0, 1},    {"ORD", 'S', 0, 0, 0, 4},
+                                                       {"SEX", 'S', 0, 0, 0, 2}, {"AGE", 'S', 0, 0, 0, 8},
+                                                       {"A", 'S', 0, 0, 0, 4},   {"CNT", 'N', 4, 0, 1}};
 
 TSessionVar Listed(const char* name, int32_t dimension, int32_t maxValue = 255) {
   TSessionVar variable(name, dimension, maxValue, TSessionVar::kNotSpecial);

@@ -43,7 +43,7 @@ class ProgressLog : public TCalcProgressSink {
 class IncCalcTest : public calc_test::CalcFixture {
  protected:
   IncCalcTest() {
-    const std::vector<cbf_test::FieldSpec> cases = {{"SEX", 'S', 0, 0, 0, 2}, {"AGE", 'S', 0, 0, 0, 8}};
+    const std::vector<cbf_test::FieldShape> cases = {{"SEX", 'S', 0, 0, 0, 2}, {"AGE", 'S', 0, 0, 0, 8}};
     session_ = TSession(1);
     session_.SetParameter(3, 0);
     for (const int32_t level : {24, 25, 26, 27}) {

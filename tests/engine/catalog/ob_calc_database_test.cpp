@@ -21,7 +21,7 @@ namespace {
 
 using qm_test::RaisedMessage;
 
-const std::vector<cbf_test::FieldSpec> kConversionFields = {
+const std::vector<cbf_test::FieldShape> kConversionFields = {
     {"NUM", 'N', 4, 0, 10}, {"SGN", 'S'}, {"UNS", 'U'}, {"TXT", 'A', 4}};
 
 // A 32-bit, a 16-bit and a double target between guards that no delivery may touch.
@@ -116,7 +116,7 @@ TEST_F(RecordSourceTest, NamesNotFoundGiveMinusOneAndStillGetATarget) {
 }
 
 TEST_F(RecordSourceTest, EveryFileOfTheTypeOpensWithTheTypesHeader) {
-  const std::vector<cbf_test::FieldSpec> fields = {{"ID", 'N', 4, 0, 1}};
+  const std::vector<cbf_test::FieldShape> fields = {{"ID", 'N', 4, 0, 1}};
   for (int i = 0; i < 3; ++i) {
     const std::string name = "case" + std::to_string(i);
     session_.AddFile(TVellFile::kCase, Table(name, fields, {{std::to_string(10 * i + 1)}}).c_str());

@@ -65,7 +65,7 @@ class CalcFixture : public ::testing::Test {
   ~CalcFixture() override { QmShutdownLibrary(); }
 
   // Creates name.qds and name.cbf with the rows; returns the data file's path.
-  std::string Table(const std::string& name, const std::vector<cbf_test::FieldSpec>& fields, const Rows& rows) {
+  std::string Table(const std::string& name, const std::vector<cbf_test::FieldShape>& fields, const Rows& rows) {
     const std::string path = dir_.Path(name);
     cbf_test::CreateTable(path, fields);
     cbf_test::AppendRows(path, rows);

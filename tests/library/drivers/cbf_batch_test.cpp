@@ -22,7 +22,7 @@ namespace {
 
 // Every kind a decoder compiles: Numbers with no divisor, 1, above 1 and below 0; bit strings signed and unsigned,
 // narrow and full-width.
-const std::vector<cbf_test::FieldSpec> kFields = {
+const std::vector<cbf_test::FieldShape> kFields = {
     {"PLAIN", 'N', 4, 0, 0},   {"UNIT", 'N', 4, 0, 1},  {"TENTHS", 'N', 4, 0, 10}, {"ODD", 'N', 4, 0, 7},
     {"NEGDIV", 'N', 4, 0, -4}, {"S4", 'S', 0, 0, 0, 4}, {"S16", 'S', 0, 0, 0, 16}, {"U16", 'U', 0, 0, 0, 16},
     {"U11", 'U', 0, 0, 0, 11}, {"NAME", 'A', 6, 0, 0},
@@ -33,13 +33,13 @@ class CBFBatchTest : public ::testing::Test {
  protected:
   CBFBatchTest() {
     QmFieldList fields;
-    for (const cbf_test::FieldSpec& spec : kFields) {
+    for (const cbf_test::FieldShape& shape : kFields) {
       auto field = std::make_unique<CBFField>();
-      field->SetName(spec.name, nullptr, nullptr, -1);
-      field->SetType(spec.type);
-      field->SetLength(spec.length);
-      field->SetDivisor(spec.divisor);
-      field->SetNumberOfBits(spec.bits);
+      field->SetName(shape.name, nullptr, nullptr, -1);
+      field->SetType(shape.type);
+      field->SetLength(shape.length);
+      field->SetDivisor(shape.divisor);
+      field->SetNumberOfBits(shape.bits);
       fields.push_back(field.release());
     }
     CBFFile creator;

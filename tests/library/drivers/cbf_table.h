@@ -13,7 +13,7 @@
 
 namespace cbf_test {
 
-struct FieldSpec {
+struct FieldShape {
   const char* name;
   char type;  // A, Y, N (with divisor), S or U (16 bits unless given)
   int16_t length = 0;
@@ -23,18 +23,18 @@ struct FieldSpec {
 };
 
 // Creates name.qds and an empty name.cbf with the fields (and the primary key of the first primaryKeys fields).
-inline void CreateTable(const std::string& name, const std::vector<FieldSpec>& specs, int16_t primaryKeys = 0,
+inline void CreateTable(const std::string& name, const std::vector<FieldShape>& shapes, int16_t primaryKeys = 0,
                         bool buildIndexes = false) {
   QmFieldList fields;
-  for (const FieldSpec& spec : specs) {
+  for (const FieldShape& shape : shapes) {
     auto field = std::make_unique<CBFField>();
-    field->SetName(spec.name, nullptr, nullptr, -1);
-    field->SetType(spec.type);
-    field->SetLength(spec.length);
-    field->SetDivisor(spec.divisor);
-    field->SetIndexCount(spec.indexCount);
-    if (spec.type == 'S' || spec.type == 'U') {
-      field->SetNumberOfBits(spec.bits != 0 ? spec.bits : 16);
+    field->SetName(shape.name, nullptr, nullptr, -1);
+    field->SetType(shape.type);
+    field->SetLength(shape.length);
+    field->SetDivisor(shape.divisor);
+    field->SetIndexCount(shape.indexCount);
+    if (shape.type == 'S' || shape.type == 'U') {
+      field->SetNumberOfBits(shape.bits != 0 ? shape.bits : 16);
     }
     fields.push_back(field.release());
   }

@@ -370,7 +370,7 @@ TEST_F(SmallLeaves, PackingFillsTheLeavesAndACancelLeavesTheFilesAsTheyWere) {
 TEST(PADFileTest, AnEarlierRecordLayoutIsReadAndPackedIntoTheCurrentOne) {
   TempDir dir;
   const std::string name = dir.Path("OLD");
-  std::vector<pad_test::FieldSpec> fields{{"KEY", 'I'}};
+  std::vector<pad_test::FieldShape> fields{{"KEY", 'I'}};
   for (const char* flag : {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8"}) {
     fields.push_back({flag, 'L'});
   }

@@ -17,7 +17,7 @@ namespace {
 
 using io_test::ReadAll;
 using io_test::TempDir;
-using pad_test::FieldSpec;
+using pad_test::FieldShape;
 using qm_test::RaisedMessage;
 
 std::string Bytes(const PADRecord& record) {

@@ -24,28 +24,28 @@ constexpr int32_t kReadWrite = QM_IO_READ | QM_IO_WRITE;
 constexpr int32_t kLeafLength = 8192;
 constexpr int32_t kPage = 4096;
 
-struct FieldSpec {
+struct FieldShape {
   const char* name;
   char type;
   int16_t length = 0;
   int16_t indexCount = 0;
 };
 
-inline QmFieldList MakeFields(const std::vector<FieldSpec>& specs) {
+inline QmFieldList MakeFields(const std::vector<FieldShape>& shapes) {
   QmFieldList fields;
-  for (size_t i = 0; i < specs.size(); ++i) {
+  for (size_t i = 0; i < shapes.size(); ++i) {
     auto field = std::make_unique<QmField>();
-    field->SetName(specs[i].name, nullptr, nullptr, -1);
-    field->SetAttributes(static_cast<uint16_t>(i), specs[i].type, specs[i].length, 0, -1);
-    field->SetIndexCount(specs[i].indexCount);
+    field->SetName(shapes[i].name, nullptr, nullptr, -1);
+    field->SetAttributes(static_cast<uint16_t>(i), shapes[i].type, shapes[i].length, 0, -1);
+    field->SetIndexCount(shapes[i].indexCount);
     fields.push_back(field.release());
   }
   return fields;
 }
 
 // Creates name.qds, name.qdf and name.qdx with the fields and a primary key of the first keys fields.
-inline void CreateTable(const std::string& name, const std::vector<FieldSpec>& specs, int16_t keys) {
-  QmFieldList fields = MakeFields(specs);
+inline void CreateTable(const std::string& name, const std::vector<FieldShape>& shapes, int16_t keys) {
+  QmFieldList fields = MakeFields(shapes);
   PADFileClustered creator;
   creator.PackFields(fields);
   creator.Create(name.c_str(), fields, keys, false);
