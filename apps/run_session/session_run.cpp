@@ -1,6 +1,8 @@
 #include "apps/run_session/session_run.h"
 
+#include <atomic>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "apps/run_session/cancellable_run.h"
@@ -8,8 +10,11 @@
 #include "apps/run_session/session_file.h"
 #include "apps/run_session/temporary_file.h"
 #include "engine/catalog/session_database_setup.h"
+#include "engine/export/export_settings.h"
 #include "engine/session/session.h"
+#include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
+#include "library/core/qm_progress.h"
 #include "library/io/qm_file_replacement.h"
 
 namespace run_session {
@@ -17,6 +22,8 @@ namespace run_session {
 namespace {
 
 constexpr const char* kClassName = "RunSession";
+// The code of a run that the user cancelled.
+constexpr int32_t kCancelled = 55;
 
 void WriteWholeFile(const std::string& fileName, const std::string& text) {
   QmFileReplacement replacement(fileName.c_str());
@@ -24,23 +31,84 @@ void WriteWholeFile(const std::string& fileName, const std::string& text) {
   replacement.Commit();
 }
 
+bool EndsWithGZip(const std::string& name) {
+  return name.size() >= 3 && CompareNoCase(std::string_view(name).substr(name.size() - 3), ".gz") == 0;
+}
+
+// The name with its extension (what follows the last "." of its last part) replaced.
+std::string WithExtension(const std::string& name, const char* extension) {
+  const size_t part = name.find_last_of('/') + 1;
+  const size_t dot = name.rfind('.');
+  return (dot == std::string::npos || dot < part ? name : name.substr(0, dot)) + extension;
+}
+
+// The export's texts on the standard error; Ctrl-C (Cancel) makes its continue test say stop.
+class ExportProgress : public QmNullProgress {
+ public:
+  void SetMessage(const char* text, int16_t) override { std::fprintf(stderr, "[export] %s\n", text); }
+  bool SetPercentComplete(int16_t) override { return ShouldContinue(); }
+  bool ShouldContinue() override { return !cancelled_.load(); }
+  void Cancel() noexcept { cancelled_.store(true); }
+
+ private:
+  std::atomic<bool> cancelled_{false};
+};
+
+// The settings of the export: the stored defaults, gzip as the data file's name says, then the options given.
+TExportSettings ExportSettings(const RunSessionCommand& command) {
+  TExportSettings settings;
+  settings.SetSaveAsGZip(EndsWithGZip(command.exportData));
+  for (const auto& [name, value] : command.exportOptions) {
+    if (!settings.SetByValueName(name.c_str(), value)) {
+      QmException::ThrowFormatted("Unknown export option \"%s\"", kClassName, name.c_str());
+    }
+  }
+  return settings;
+}
+
+int32_t ExportResult(SessionResult& result, const TSession& session, const RunSessionCommand& command) {
+  const TExportSettings settings = ExportSettings(command);
+  ExportRequest request;
+  request.settings = &settings;
+  request.data = command.exportData;
+  request.dictionary = command.dictionary.empty() ? WithExtension(command.exportData, ".dic") : command.dictionary;
+  request.sas = command.sas;
+  request.resultFile = command.out.empty() ? command.session : command.out;
+  ExportProgress progress;
+  const int32_t code =
+      RunCancellable([&] { return result.Export(request, session, progress) ? 0 : kCancelled; },
+                     [&] { progress.Cancel(); });
+  if (code == kCancelled) {
+    std::fputs("run-session: the export was cancelled; no file was changed\n", stderr);
+  }
+  return code;
+}
+
 }  // namespace
 
 int32_t RunSession(const RunSessionCommand& command) try {
   TSession session;
-  ReadSessionFile(command.session.c_str(), session);
-  if (!command.data.empty()) {
-    SetSessionFromDataFolder(session, command.data.c_str());
+  // The calculation's output, which a result may read from as long as it lives.
+  std::optional<TemporaryFile> output;
+  std::unique_ptr<SessionResult> result = OpenSavedResult(command.session.c_str(), session);
+  if (result != nullptr && !command.data.empty()) {
+    QmException::ThrowFormatted("%s is a saved result: --data needs a session", kClassName, command.session.c_str());
   }
-  const std::unique_ptr<SessionCalculation> calculation = MakeSessionCalculation(session, true);
-  const TemporaryFile output;
-  const int32_t code =
-      RunCancellable([&] { return calculation->Calculate(output.Name().c_str()); }, [&] { calculation->Cancel(); });
-  if (code != 0) {
-    std::fprintf(stderr, "run-session: %s\n", calculation->ErrorText(code).c_str());
-    return code;
+  if (result == nullptr) {
+    ReadSessionFile(command.session.c_str(), session);
+    if (!command.data.empty()) {
+      SetSessionFromDataFolder(session, command.data.c_str());
+    }
+    const std::unique_ptr<SessionCalculation> calculation = MakeSessionCalculation(session, true);
+    const std::string& outputFile = output.emplace().Name();
+    const int32_t code =
+        RunCancellable([&] { return calculation->Calculate(outputFile.c_str()); }, [&] { calculation->Cancel(); });
+    if (code != 0) {
+      std::fprintf(stderr, "run-session: %s\n", calculation->ErrorText(code).c_str());
+      return code;
+    }
+    result = calculation->ReadResult(outputFile.c_str(), session);
   }
-  const std::unique_ptr<SessionResult> result = calculation->ReadResult(output.Name().c_str(), session);
   std::fputs(result->FirstPageText().c_str(), stdout);
   std::fflush(stdout);
   if (!command.cells.empty()) {
@@ -49,7 +117,7 @@ int32_t RunSession(const RunSessionCommand& command) try {
   if (!command.out.empty()) {
     result->WriteResultFile(command.out.c_str(), session);
   }
-  return 0;
+  return command.exportData.empty() ? 0 : ExportResult(*result, session, command);
 }
 QM_TRAIL("RunSession()", kClassName)
 

@@ -88,7 +88,10 @@ QmFileReplacement::~QmFileReplacement() {
   ::unlink(temporary_);
 }
 
-void QmFileReplacement::Commit() try {
+void QmFileReplacement::Prepare() try {
+  if (prepared_) {
+    return;
+  }
   stream_.Close();
   {
     const int fd = ::open(temporary_, O_RDONLY | O_CLOEXEC);
@@ -108,6 +111,12 @@ void QmFileReplacement::Commit() try {
   if (::chmod(temporary_, mode) != 0) {
     QmThrowFileSystemError(kClass, temporary_, "Could not set the permissions of \"%s\" -- ", temporary_.GetCString());
   }
+  prepared_ = true;
+}
+QM_TRAIL("Prepare()", kClass)
+
+void QmFileReplacement::Commit() try {
+  Prepare();
   // Readers lock the file they have open; the rename waits for them, and a file replaced meanwhile by another
   // writer is locked anew.
   QmIO guard;

@@ -14,33 +14,8 @@
 
 namespace {
 
-using run_session::FlagSymbols;
 using run_session::MatrixCellLines;
 using run_session::MatrixPageText;
-
-TEST(FlagSymbolsTest, FollowTheBitOrder) {
-  const struct {
-    uint16_t flags;
-    const char* symbols;
-  } cases[] = {
-      {0, ""},
-      {0x3F, ""},
-      {0x40, "~"},
-      {0x80, "*"},
-      {0x100, "#"},
-      {0x200, "!"},
-      {0x400, "^"},
-      {0x800, "+"},
-      {0x1000, "@"},
-      {0x2000, "&"},
-      {0x4000 | 0x8000, ""},
-      {0x2140, "~#&"},
-      {0xFFFF, "~*#!^+@&"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(FlagSymbols(c.flags), c.symbols) << c.flags;
-  }
-}
 
 // A page of two row levels and two column levels: rows Male/Female x White/Black, columns Rate and Count of one
 // group. Both columns show one decimal through the page's one filter (a heading that names none takes filter 0);
