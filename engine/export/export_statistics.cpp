@@ -122,8 +122,10 @@ std::vector<TStatName> GetRateStatNames(const TSession& session) try {
   add(0x80, session.IntParameter(31) != 0 ? "Standard Error/P-Value" : "Standard Error");
   add(0x100, "Lower Confidence Interval");
   add(0x100, "Upper Confidence Interval");
-  if (session.IntParameter(3) != 0) {
-    const std::string count = session.GetSpecialString(3);
+  // The count named by special string 3; without a name there it is "Count", so that the header and the
+  // dictionary keep a field for it.
+  const std::string count = session.GetSpecialString(3);
+  if (session.IntParameter(3) != 0 && !count.empty() && count.front() != '~') {
     names.push_back({0x200, count, count.substr(0, count.find('~'))});
   } else {
     add(0x200, "Count");
