@@ -109,7 +109,7 @@ TEST_F(ExportDictionaryTest, AMergedVariableWithOtherGetsItAfterItsLastGroup) {
   EXPECT_EQ(Read("data.txt"), "0\t0\t0\r\n0\t1\t1\r\n0\t2\t2\r\n1\t0\t10\r\n1\t1\t11\r\n1\t2\t12\r\n");
   settings_.SetVariableFormat(TExportSettings::kLabels);
   Dictionary(matrix);
-  EXPECT_EQ(Read("data.txt").substr(0, 42), "Male\tEarly\t0\r\nMale\tLate\t1\r\nMale\t[OTHER]\t2\r\n");
+  EXPECT_EQ(Read("data.txt").substr(0, 43), "Male\tEarly\t0\r\nMale\tLate\t1\r\nMale\t[OTHER]\t2\r\n");
 }
 
 // A rate matrix without a visible population column names no population, and the variables after it take the
