@@ -97,6 +97,10 @@ class CaseExport {
         text = " ";
       }
       text = QuotedIfNeeded(frame_, text, settings_.IsQuotedLabelFormat());
+    } else {
+      // A number shown through its field's formatting keeps its separators; one that holds the delimiter is quoted
+      // too, or its record would gain a field.
+      text = QuotedIfNeeded(frame_, text, false);
     }
     frame_.Output().Write(text.empty() ? frame_.Missing() : text);
   }
