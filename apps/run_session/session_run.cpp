@@ -10,6 +10,7 @@
 #include "apps/run_session/session_file.h"
 #include "apps/run_session/temporary_file.h"
 #include "engine/catalog/session_database_setup.h"
+#include "engine/export/export_frame.h"
 #include "engine/export/export_settings.h"
 #include "engine/session/session.h"
 #include "library/core/qm_ascii_case.h"
@@ -66,14 +67,22 @@ TExportSettings ExportSettings(const RunSessionCommand& command) {
   return settings;
 }
 
-int32_t ExportResult(SessionResult& result, const TSession& session, const RunSessionCommand& command) {
-  const TExportSettings settings = ExportSettings(command);
+// The export's files and the result's own file name; names that are not unique are refused.
+ExportRequest MakeExportRequest(const RunSessionCommand& command, const TExportSettings& settings) {
   ExportRequest request;
   request.settings = &settings;
   request.data = command.exportData;
   request.dictionary = command.dictionary.empty() ? WithExtension(command.exportData, ".dic") : command.dictionary;
   request.sas = command.sas;
   request.resultFile = command.out.empty() ? command.session : command.out;
+  if (const char* error = GetExportNamesError(request.data.c_str(), request.dictionary.c_str(), request.sas.c_str());
+      error != nullptr) {
+    QmException::Throw(error, kClassName);
+  }
+  return request;
+}
+
+int32_t ExportResult(SessionResult& result, const TSession& session, const ExportRequest& request) {
   ExportProgress progress;
   const int32_t code =
       RunCancellable([&] { return result.Export(request, session, progress) ? 0 : kCancelled; },
@@ -87,6 +96,13 @@ int32_t ExportResult(SessionResult& result, const TSession& session, const RunSe
 }  // namespace
 
 int32_t RunSession(const RunSessionCommand& command) try {
+  // The export is checked before anything is calculated.
+  std::optional<TExportSettings> settings;
+  ExportRequest request;
+  if (!command.exportData.empty()) {
+    settings.emplace(ExportSettings(command));
+    request = MakeExportRequest(command, *settings);
+  }
   TSession session;
   // The calculation's output, which a result may read from as long as it lives.
   std::optional<TemporaryFile> output;
@@ -117,7 +133,7 @@ int32_t RunSession(const RunSessionCommand& command) try {
   if (!command.out.empty()) {
     result->WriteResultFile(command.out.c_str(), session);
   }
-  return command.exportData.empty() ? 0 : ExportResult(*result, session, command);
+  return settings ? ExportResult(*result, session, request) : 0;
 }
 QM_TRAIL("RunSession()", kClassName)
 

@@ -103,6 +103,14 @@ TEST(RunSessionArgumentsTest, TheCommandLineIsReadOrRefused) {
   EXPECT_EQ(command.cells, "c.tsv");
   EXPECT_EQ(command.data, "db");
   EXPECT_FALSE(command.help);
+  const char* exporting[] = {"s.vi",         "--export", "d.txt.gz", "--sas", "p.sas", "--export-option",
+                             "ExpDelimiter=2", "--dictionary", "d.dic", "--export-option", "ExpUseQuotes=-1"};
+  const run_session::RunSessionCommand exported = run_session::ParseRunSessionArguments(exporting);
+  EXPECT_EQ(exported.exportData, "d.txt.gz");
+  EXPECT_EQ(exported.dictionary, "d.dic");
+  EXPECT_EQ(exported.sas, "p.sas");
+  EXPECT_EQ(exported.exportOptions,
+            (std::vector<std::pair<std::string, int32_t>>{{"ExpDelimiter", 2}, {"ExpUseQuotes", -1}}));
   const char* help[] = {"--help"};
   EXPECT_TRUE(run_session::ParseRunSessionArguments(help).help);
 
@@ -114,6 +122,12 @@ TEST(RunSessionArgumentsTest, TheCommandLineIsReadOrRefused) {
       {"s.vi", "--out", ""},
       {"s.vi", "--out", "a", "--out", "b"},
       {"s.vi", "--page", "2"},
+      {"s.vi", "--sas", "p.sas"},
+      {"s.vi", "--export-option", "ExpDelimiter=2"},
+      {"s.vi", "--export", "d", "--export-option", "ExpDelimiter"},
+      {"s.vi", "--export", "d", "--export-option", "=2"},
+      {"s.vi", "--export", "d", "--export-option", "ExpDelimiter=two"},
+      {"s.vi", "--export", "d", "--export-option", "ExpDelimiter=2x"},
   };
   for (const std::vector<const char*>& arguments : refused) {
     EXPECT_THROW(run_session::ParseRunSessionArguments(arguments), QmException) << arguments.size();
