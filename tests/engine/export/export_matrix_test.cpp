@@ -91,6 +91,9 @@ TEST_F(ExportMatrixTest, LevelFieldsAreCodesOrLabelsQuotedAsTheFormatSays) {
   EXPECT_EQ(Export(matrix),
             "Male,White,0.00,1\r\nMale,\"Black, other\",2.00,3\r\nFemale,White,10.00,11\r\nFemale,\"Black, other\","
             "12.00,13\r\n");
+  // A double quote inside a quoted field is doubled.
+  matrix.GetPage(0)->GetColLabel(2)->SetLabel("Black, \"other\"", 0);
+  EXPECT_EQ(Export(matrix).substr(0, 47), "Male,White,0.00,1\r\nMale,\"Black, \"\"other\"\"\",2.00");
 }
 
 // Hidden rows give no records; a hidden statistic column gives no field but still counts in the group, so the
@@ -147,8 +150,10 @@ TEST_F(ExportMatrixTest, KeepingColumnsWritesOneRecordPerRowWithNamedColumns) {
   EXPECT_EQ(Export(matrix, true, &names),
             "\"Sex\"\t\"White_Rate\"\t\"White_Count\"\t\"Black_Rate\"\t\"Black_Count\"\r\n"
             "Male\t0.00\t1\t2.00\t3\r\nFemale\t10.00\t11\t12.00\t13\r\n");
-  // Without the set the layout cannot be written.
+  // Without the set the layout cannot be written, nor with a set that names another number of columns.
   EXPECT_THROW(Export(matrix), QmException);
+  matrix.GetPage(0)->GetColLabel(3)->SetFlags(matrix.GetPage(0)->GetColLabel(3)->GetFlags() | 0x2);
+  EXPECT_THROW(Export(matrix, true, &names), QmException);
 }
 
 TEST_F(ExportMatrixTest, AMatrixWithoutStatisticColumnsIsRefused) {
