@@ -117,7 +117,8 @@ void CheckProgram(const std::string& program, QmIniFile& dictionary) {
     const std::string line = program.substr(start, end - start);
     Check(line.find_first_of("\r\n") == std::string::npos, "a line holds another line end");
     const std::vector<std::string> literals = Literals(line);
-    labels = line.starts_with("  label ") || (labels && line != "    ;");
+    // The label statement: a line per name, then "    ;" (on the statement's own line when it names none).
+    labels = (line.starts_with("  label ") && !line.ends_with(";")) || (labels && line != "    ;");
     if (labels) {
       const size_t equals = line.find(" = ");
       Check(equals != std::string::npos && literals.size() == 1, "a label line is not NAME = literal");

@@ -42,15 +42,15 @@ char* BuildFlagString(uint16_t flags, char* buffer) {
   return buffer;
 }
 
-std::string QuoteField(std::string_view text) {
-  std::string quoted = "\"";
+std::string QuoteField(std::string_view text, char quote) {
+  std::string quoted(1, quote);
   for (const char c : text) {
     quoted += c;
-    if (c == '"') {
+    if (c == quote) {
       quoted += c;
     }
   }
-  quoted += '"';
+  quoted += quote;
   return quoted;
 }
 

@@ -17,8 +17,9 @@ class VellMatrix3;
 // 0x800 "+", 0x1000 "@", 0x2000 "&". buffer holds at least 9 bytes; it is returned.
 char* BuildFlagString(uint16_t flags, char* buffer);
 
-// The text between double quotes, a double quote inside it doubled (as R, Python's csv and SAS's dsd read it).
-std::string QuoteField(std::string_view text);
+// The text between quotes (double quotes unless another is given), the quote inside it doubled (as R, Python's csv
+// and SAS read it).
+std::string QuoteField(std::string_view text, char quote = '"');
 // The text quoted when always is set, or when the frame's settings use quotes and it holds the delimiter.
 std::string QuotedIfNeeded(const TExportFrame& frame, std::string_view text, bool always);
 

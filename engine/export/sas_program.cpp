@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/export/export_fields.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_ascii_case.h"
@@ -36,32 +37,11 @@ bool BeginsWithSasName(std::string_view name, std::string_view prefix) {
   return name.size() >= prefix.size() && SameSasName(name.substr(0, prefix.size()), prefix);
 }
 
-// A SAS literal: between single quotes, a single quote inside doubled. No macro is resolved in it.
-std::string SingleQuoted(std::string_view text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    quoted += c;
-    if (c == '\'') {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
 // A SAS literal between double quotes (a double quote inside doubled), or between single quotes when the text holds
-// a macro trigger ("&" or "%"), which a double-quoted literal would resolve.
+// a macro trigger ("&" or "%"), which a double-quoted literal would resolve; a single-quoted literal resolves
+// nothing.
 std::string SasLiteral(std::string_view text) {
-  if (text.find_first_of("&%") != std::string_view::npos) {
-    return SingleQuoted(text);
-  }
-  std::string quoted = "\"";
-  for (const char c : text) {
-    quoted += c;
-    if (c == '"') {
-      quoted += c;
-    }
-  }
-  return quoted + "\"";
+  return QuoteField(text, text.find_first_of("&%") != std::string_view::npos ? '\'' : '"');
 }
 
 // A word of the shell: the text as it stands when it holds only characters the shell takes literally, else between
@@ -264,14 +244,14 @@ class SasProgramWriter {
     std::string lower = name;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return AsciiLower(c); });
     if (!lower.ends_with(".gz")) {
-      Line("filename in1 " + SingleQuoted(name) + ";");
+      Line("filename in1 " + QuoteField(name, '\'') + ";");
       Line("");
       return;
     }
-    Line("filename in1 pipe " + SingleQuoted("gunzip -c " + ShellWord(name)) + ";");
+    Line("filename in1 pipe " + QuoteField("gunzip -c " + ShellWord(name), '\'') + ";");
     Line("/*NOTE: If running PC SAS, you must first unzip the file */");
     Line("/*     then use the name of the unzipped file as follows: */");
-    Line("/* filename in1 " + SingleQuoted(data.GetFileName().GetCString()) + "; */");
+    Line("/* filename in1 " + QuoteField(data.GetFileName().GetCString(), '\'') + "; */");
     Line("");
   }
 

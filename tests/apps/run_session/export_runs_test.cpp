@@ -17,12 +17,14 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
 #include "library/drivers/cbf_file.h"
+#include "tests/apps/run_session/label_texts.h"
 #include "tests/apps/run_session/run_session_program.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/scoped_environment.h"
 
 namespace {
 
+using run_session_test::Joined;
 using run_session_test::ProgramRun;
 using run_session_test::RunProgram;
 
@@ -30,22 +32,6 @@ const std::string kSamples = ORBALUX_SAMPLES;
 
 bool HavePython() {
   return std::system("command -v python3 >/dev/null 2>&1") == 0;
-}
-
-std::string Strings(const QmMatrixLabel& label) {
-  std::string text;
-  for (int16_t i = 0; i < label.GetNumLabels(); ++i) {
-    text += (i == 0 ? "" : "|") + std::string(label.GetLabel(i)) + "=" + std::to_string(label.GetIndex(i));
-  }
-  return text;
-}
-
-std::string Joined(const QmMatrixLabel& label) {
-  std::string text;
-  for (int16_t i = 0; i < label.GetNumLabels(); ++i) {
-    text += (i == 0 ? "" : "|") + std::string(label.GetLabel(i));
-  }
-  return text;
 }
 
 // What the result window shows of a matrix, as read_export.py reads it.
@@ -57,7 +43,7 @@ std::string ShownMatrix(VellMatrix3& matrix) {
   char text[256];
   for (int32_t page = 0; page < matrix.GetNumPages(); ++page) {
     const VellMatrix2& cells = *matrix.GetPage(page);
-    lines += "page\t" + std::to_string(page) + "\t" + Strings(*cells.GetNameLabel()) + "\n";
+    lines += "page\t" + std::to_string(page) + "\t" + Joined(*cells.GetNameLabel(), true) + "\n";
     for (int32_t row = 0; row < cells.GetNumRowLabels(); ++row) {
       for (int32_t column = 0; column < cells.GetNumColLabels(); ++column) {
         const QmMatrixLabel& heading = *cells.GetColLabel(column);
@@ -65,7 +51,7 @@ std::string ShownMatrix(VellMatrix3& matrix) {
         lines += "cell\t" + std::to_string(page) + "\t" + std::to_string(row) + "\t" + std::to_string(column) + "\t" +
                  (IsHiddenHeading(*cells.GetRowLabel(row)) ? "1" : "0") + "\t" +
                  (IsHiddenHeading(heading) ? "1" : "0") + "\t" + std::to_string(heading.GetType()) + "\t" + text +
-                 "\t" + Strings(*cells.GetRowLabel(row)) + "\t" + Strings(heading) + "\n";
+                 "\t" + Joined(*cells.GetRowLabel(row), true) + "\t" + Joined(heading, true) + "\n";
       }
     }
   }

@@ -19,8 +19,9 @@ using export_test::Variable;
 
 class ExportCaseMatrixTest : public export_test::ExportFixture {
  protected:
-  ExportCaseMatrixTest() : session_(8) {
+  ExportCaseMatrixTest() {
     QmInitializeLibrary();
+    session_ = TSession(8);
     session_.AddVariable(Variable("Site", TSessionVar::kCaseListing, 0, {"Lung", "Colon, rectum", ""}));
     session_.AddVariable(Variable("Count", TSessionVar::kCaseListing, 1, {}));
     session_.AddVariable(Variable("Stage", TSessionVar::kCaseListing, 2, {"In situ", "Local", "Regional"}));
@@ -67,9 +68,7 @@ class ExportCaseMatrixTest : public export_test::ExportFixture {
     return Read("cases.txt");
   }
 
-  TSession session_;
   CBFFile table_;
-  record_test::ScriptedProgress progress_;
 };
 
 TEST_F(ExportCaseMatrixTest, FieldsAreTheShownTextsQuotedFieldByField) {

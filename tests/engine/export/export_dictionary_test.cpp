@@ -45,7 +45,7 @@ std::string Section(const std::string& dictionary, const std::string& name) {
 
 class ExportDictionaryTest : public export_test::ExportFixture {
  protected:
-  ExportDictionaryTest() : session_(1) {
+  ExportDictionaryTest() {
     session_.SetParameter(3, 0);
     session_.SetParameter(30, 100000);
     session_.SetDatabase("Registry 9");
@@ -54,13 +54,9 @@ class ExportDictionaryTest : public export_test::ExportFixture {
 
   // Exports and gives the dictionary's text.
   std::string Dictionary(VellMatrix3& matrix) {
-    EXPECT_TRUE(ExportMatrix(progress_, matrix, settings_, session_, Path("data.txt").c_str(),
-                             Path("data.dic").c_str(), "", "rates.vim", true, nullptr));
+    Export(matrix);
     return Read("data.dic");
   }
-
-  TSession session_;
-  record_test::ScriptedProgress progress_;
 };
 
 TEST_F(ExportDictionaryTest, ARateExportDescribesItsFileSessionSettingsFieldsAndCodes) {
@@ -71,7 +67,7 @@ TEST_F(ExportDictionaryTest, ARateExportDescribesItsFileSessionSettingsFieldsAnd
   BuildMatrix(matrix, session_, export_test::RateStatistics(), [](int32_t, int32_t, int32_t) { return 1; });
   EXPECT_EQ(Dictionary(matrix),
             "[System]\r\nOutput filename=" + Path("data.txt") +
-                "\r\nMatrix filename=rates.vim\r\nDatabase name=Registry 9\r\nTitle1=Crude rates\r\nTitle2=By sex\r\n"
+                "\r\nMatrix filename=result.vim\r\nDatabase name=Registry 9\r\nTitle1=Crude rates\r\nTitle2=By sex\r\n"
                 "\r\n"
                 "[Session Options]\r\nType=Rate\r\nRatesAsCasesPer=100000\r\n\r\n"
                 "[Export Options]\r\nGZipped=false\r\nVariable format=numeric\r\nFile format=DOS/Windows\r\n"

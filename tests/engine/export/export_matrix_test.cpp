@@ -21,19 +21,7 @@ using export_test::Variable;
 
 class ExportMatrixTest : public export_test::ExportFixture {
  protected:
-  ExportMatrixTest() : session_(1) {
-    session_.AddVariable(Variable("Sex", TSessionVar::kRow, 0, {"Male", "Female"}));
-  }
-
-  // Exports the matrix with the settings; the data file's text.
-  std::string Export(VellMatrix3& matrix, bool flagsShown = true, const TColumnNameSet* names = nullptr) {
-    EXPECT_TRUE(ExportMatrix(progress_, matrix, settings_, session_, Path("data.txt").c_str(),
-                             Path("data.dic").c_str(), "", "result.vim", flagsShown, names));
-    return Read("data.txt");
-  }
-
-  TSession session_;
-  record_test::ScriptedProgress progress_;
+  ExportMatrixTest() { session_.AddVariable(Variable("Sex", TSessionVar::kRow, 0, {"Male", "Female"})); }
 };
 
 TEST_F(ExportMatrixTest, TheBuiltInSettingsGiveTabsCrLfAndBlanksForMissingCells) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/export/column_name_set.h"
+#include "engine/export/export_matrix.h"
 #include "engine/export/export_settings.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
@@ -180,7 +182,17 @@ class ExportFixture : public prefs_test::ProfileFixture {
     return names;
   }
 
+  // Exports the matrix of session_ with settings_ into data.txt and data.dic ("result.vim" the matrix's name); the
+  // data file's text.
+  std::string Export(VellMatrix3& matrix, bool flagsShown = true, const TColumnNameSet* names = nullptr) {
+    EXPECT_TRUE(ExportMatrix(progress_, matrix, settings_, session_, Path("data.txt").c_str(),
+                             Path("data.dic").c_str(), "", "result.vim", flagsShown, names));
+    return Read("data.txt");
+  }
+
   TExportSettings settings_;
+  TSession session_{1};
+  record_test::ScriptedProgress progress_;
 };
 
 }  // namespace export_test
