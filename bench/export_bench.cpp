@@ -29,6 +29,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "library/core/qm_progress.h"
 #include "library/drivers/cbf_file.h"
 #include "library/formats/qm_number_filter.h"
 #include "library/io/qm_io.h"

@@ -45,7 +45,6 @@ class TCaseListVar {
   const TSessionVar* GetBaseVariable() const noexcept { return baseVariable_; }
   // The field's type letter: 'N' numeric, 'S', 'U'.
   char GetType() const noexcept { return type_; }
-  uint32_t GetUserFlags() const noexcept { return userFlags_; }
   // Shown as the plain number (user flag 0x100000).
   bool IsShownUnformatted() const noexcept { return (userFlags_ & kPlainNumberFlag) != 0; }
   // The value text comes from the field's own display formatting.

@@ -23,7 +23,15 @@ class CaseExport {
  public:
   CaseExport(TExportFrame& frame, QmFile& table, const TSession& session, std::span<const int32_t> fields,
              std::span<const TCaseListVar> variables)
-      : frame_(frame), settings_(frame.Settings()), table_(table), session_(session), fields_(fields) {
+      : frame_(frame),
+        settings_(frame.Settings()),
+        table_(table),
+        session_(session),
+        fields_(fields),
+        removeSeparators_(settings_.GetRemoveSeparators()),
+        quotedLabels_(settings_.IsQuotedLabelFormat()),
+        useQuotes_(settings_.GetUseQuotes()),
+        dropCountLeadingZero_(session.GetPrimaryDataType() == 3) {
     QmString count;
     session.GetSpecialVariable(3, count);
     for (const int32_t field : fields) {
@@ -80,29 +88,35 @@ class CaseExport {
   }
 
  private:
+  // The field's text as the window shows it, written as the export settings say. Texts that need no change are
+  // written as they stand.
   void WriteField(const TCaseListVar& variable, const QmFileRecord& record) {
-    variable.GetValueText(record, shown_);
-    std::string text = shown_.GetCString();
+    std::string_view text = variable.GetValueText(record, shown_);
     if (variable.GetType() == 'N' && text == ".") {
       text = frame_.Missing();
-    } else if (session_.GetPrimaryDataType() == 3 && &variable == countField_ && text.starts_with("0.")) {
-      text.erase(0, 2);
+    } else if (dropCountLeadingZero_ && &variable == countField_ && text.starts_with("0.")) {
+      text.remove_prefix(2);
     }
-    if (settings_.GetRemoveSeparators() && variable.IsFieldFormatted() &&
-        (variable.GetNumLabels() == 0 || variable.IsShownUnformatted())) {
-      std::erase(text, ',');
+    std::string changed;
+    if (removeSeparators_ && variable.IsFieldFormatted() &&
+        (variable.GetNumLabels() == 0 || variable.IsShownUnformatted()) && text.find(',') != std::string_view::npos) {
+      changed.assign(text);
+      std::erase(changed, ',');
+      text = changed;
     }
-    if (!variable.IsShownUnformatted()) {
-      if (text.empty()) {
-        text = " ";
-      }
-      text = QuotedIfNeeded(frame_, text, settings_.IsQuotedLabelFormat());
+    const bool unformatted = variable.IsShownUnformatted();
+    if (!unformatted && text.empty()) {
+      text = " ";
+    }
+    // A number shown through its field's formatting keeps its separators; one that holds the delimiter is quoted
+    // too, or its record would gain a field.
+    const bool quoted = (!unformatted && quotedLabels_) ||
+                        (useQuotes_ && text.find(frame_.Delimiter()) != std::string_view::npos);
+    if (quoted) {
+      frame_.Output().Write(QuoteField(text));
     } else {
-      // A number shown through its field's formatting keeps its separators; one that holds the delimiter is quoted
-      // too, or its record would gain a field.
-      text = QuotedIfNeeded(frame_, text, false);
+      frame_.Output().Write(text.empty() ? std::string_view(frame_.Missing()) : text);
     }
-    frame_.Output().Write(text.empty() ? frame_.Missing() : text);
   }
 
   TExportFrame& frame_;
@@ -113,6 +127,12 @@ class CaseExport {
   std::span<const TCaseListVar> variables_;
   std::vector<const TCaseListVar*> columns_;
   const TCaseListVar* countField_ = nullptr;
+  // The settings that every field asks for, and whether counts lose a leading "0." (the session's primary data
+  // type 3).
+  bool removeSeparators_;
+  bool quotedLabels_;
+  bool useQuotes_;
+  bool dropCountLeadingZero_;
   QmString shown_;
 };
 

@@ -1,7 +1,8 @@
 // The data file of an export while it is written: either plain bytes through a 64,000-byte buffer, or a gzip stream
-// (zlib's deflate at its default level, the gzip header and trailer around it). Either way the bytes go to a stream
-// that the caller owns, the new file beside the export's target (TExportFiles), so every end of line reaches the file
-// unchanged.
+// (zlib's deflate at its default level, the gzip header and trailer around it), compressed block by block on a
+// thread of its own while the next block is formed. Either way the bytes go to a stream that the caller owns (the
+// new file beside the export's target, export_frame.h) and that nothing else touches until Close, so every end of
+// line reaches the file unchanged.
 #pragma once
 
 #include <cstddef>

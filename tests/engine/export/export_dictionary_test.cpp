@@ -149,6 +149,22 @@ TEST_F(ExportDictionaryTest, TheCountTakesItsNameFromSpecialString3) {
   EXPECT_NE(Dictionary(matrix).find("Var2Name=Cases\r\n"), std::string::npos);
 }
 
+// The page-type exporters also gather their header record while they name the statistics.
+TEST_F(ExportDictionaryTest, AStatisticNameCanBeAddedToAHeader) {
+  VellMatrix3 matrix;
+  BuildMatrix(matrix, session_, {{"Count", 0x200}, {"Pop", 0x400}}, [](int32_t, int32_t, int32_t) { return 1; });
+  matrix.GetPage(0)->GetColLabel(1)->SetFlags(0x400 | 0x2);
+  QmIniSection section("Prevalence Page Variables");
+  std::string header = "\"Page type\"";
+  int32_t counter = 2;
+  for (const auto& [mask, name] : {std::pair<uint32_t, const char*>{0x200, "Count"}, {0x400, "Population"}}) {
+    OutputStatVarName(section, matrix, mask, name, counter, 0, &header, ";");
+  }
+  EXPECT_EQ(header, "\"Page type\";\"Count\"");
+  EXPECT_EQ(counter, 3);
+  EXPECT_STREQ(section.GetString("Var2Name", ""), "Count");
+}
+
 TEST_F(ExportDictionaryTest, ALevelThatNamesNoSessionVariableIsRefused) {
   VellMatrix3 matrix;
   BuildMatrix(matrix, session_, {{"Count", 0x200}}, [](int32_t, int32_t, int32_t) { return 1; });

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/export/export_fields.h"
+#include "engine/export/export_statistics.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_missing_value.h"
 #include "tests/engine/export/export_test_support.h"
@@ -237,6 +238,27 @@ TEST_F(ExportMatrixTest, ACompressedDataFileHoldsThePlainBytes) {
   ASSERT_GE(packed.size(), 18u);
   EXPECT_EQ(packed.substr(0, 2), "\x1f\x8b");
   EXPECT_EQ(export_test::Gunzip(packed), plain);
+}
+
+// The group sizes the page-type exporters step by: from the innermost column level, and from a survival page's
+// statistic masks.
+TEST(GroupSizeTest, GroupsAreFoundFromTheHeadingsOrTheStatistics) {
+  TSession session(10);
+  session.AddVariable(Variable("Sex", TSessionVar::kColumn, 0, {"Male", "Female"}));
+  VellMatrix3 matrix;
+  BuildMatrix(matrix, session, {{"Alive", 0x40}, {"Observed", 0x800}, {"SE", 0x800}, {"Relative", 0x20000}},
+              [](int32_t, int32_t, int32_t) { return 1; });
+  EXPECT_EQ(GetColGroupSize(*matrix.GetPage(0)), 4);
+  // Statistic 10: [0x40] + 2[0x800] + 3[0x20000]; standard errors add 2[0x800] and 3[0x20000].
+  EXPECT_EQ(GetSurvStatGroupSize(matrix, 0, session), 1 + 2 + 3);
+  matrix.GetPage(0)->GetColLabel(2)->SetFlags(0x800 | 0x200000);
+  EXPECT_EQ(GetSurvStatGroupSize(matrix, 0, session), 1 + 2 + 2 + 3 + 3);
+  EXPECT_EQ(GetSurvStatGroupSize(matrix, -1, session), 0);
+  session.SetStatistic(5);
+  EXPECT_EQ(GetSurvStatGroupSize(matrix, 0, session), 1 + 2 + 2);
+  VellMatrix3 empty;
+  empty.AddPage(empty.NewPage(1, 1), -1);
+  EXPECT_EQ(GetColGroupSize(*empty.GetPage(0)), -1);
 }
 
 TEST(BuildFlagStringTest, FollowTheBitOrder) {
