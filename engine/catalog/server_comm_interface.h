@@ -63,7 +63,7 @@ class ServerCommInterface {
   virtual void GetRatesDate(int32_t& date, QmString& groups, QmString& checksum) = 0;
   // Requests 14, 23 (logged in) and 18 (not): receive the database bundle, the referent-rate bundle or the
   // program's update file into a new temporary file, reporting to progress; fileName receives its name, which is
-  // also returned. The update request raises code 13 or -4 when the server has no update file.
+  // also returned. A file of no bytes (a server without an update file sends one) leaves fileName as it was.
   virtual const char* GetDatabaseFile(ServCommProgressInterface& progress, QmString& fileName) = 0;
   virtual const char* GetRatesFile(ServCommProgressInterface& progress, QmString& fileName) = 0;
   virtual const char* GetUpdateFile(ServCommProgressInterface& progress, QmString& fileName) = 0;
