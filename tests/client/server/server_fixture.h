@@ -17,9 +17,45 @@
 #include "engine/crypto/qel_client_negotiator.h"
 #include "engine/prefs/preferences.h"
 #include "tests/engine/prefs/profile_fixture.h"
+#include "tests/support/peer_gzip.h"
 #include "tests/support/test_server_peer.h"
 
 namespace server_test {
+
+using Files = std::shared_ptr<std::vector<std::string>>;
+
+// The job id the peer gives, and the result matrix it sends (compressed).
+constexpr int32_t kJobId = 77;
+inline const std::string kMatrix = "ZMx result matrix " + std::string(3000, 'm');
+
+// The server's side of request 13 up to the wait: the flags, the job id, the two checksum texts, then the files
+// (the session, and the bundle when there is one), which are kept in files.
+inline void TakeJob(server_peer::PeerConnection& c, size_t fileCount, const Files& files) {
+  c.AcceptRequest();
+  c.ReadInt();
+  c.WriteInt(kJobId);
+  c.ReadString();
+  c.ReadString();
+  for (size_t i = 0; i < fileCount; ++i) {
+    files->push_back(c.ReceiveFile());
+  }
+}
+
+// The end of the wait, the status and the result code; result 0 sends the matrix compressed.
+inline void EndJob(server_peer::PeerConnection& c, int32_t result) {
+  c.WriteInt(0);
+  c.WriteStatus(0);
+  c.WriteInt(result);
+  if (result == 0) {
+    c.SendFile(server_peer::GzipOf(kMatrix), static_cast<int32_t>(kMatrix.size()));
+  }
+}
+
+// Request 17 on its own connection.
+inline void ControlJob(server_peer::PeerConnection& c) {
+  c.AcceptRequest();
+  c.ServeJobControl();
+}
 
 // Everything a submission told its job, in order: "progress <text> <current> <overall>", "receiving",
 // "message <caption>: <text>". onProgress runs for every record (a test presses Cancel there).

@@ -18,7 +18,6 @@
 #include "library/io/qm_io.h"
 #include "tests/client/server/server_fixture.h"
 #include "tests/support/io_test_support.h"
-#include "tests/support/peer_gzip.h"
 #include "tests/support/qm_test_support.h"
 
 namespace {
@@ -26,42 +25,16 @@ namespace {
 using server_peer::GzipOf;
 using server_peer::PeerConnection;
 using server_peer::PeerRecord;
-using Files = std::shared_ptr<std::vector<std::string>>;
+using server_test::ControlJob;
+using server_test::EndJob;
+using server_test::Files;
+using server_test::kJobId;
+using server_test::kMatrix;
+using server_test::TakeJob;
 
-constexpr int32_t kJobId = 77;
 constexpr const char* kDownloadFailed =
     "message Job Finished On Server: Matrix could not be downloaded.\n\nInstructions for viewing this matrix will be "
     "sent by Email.";
-const std::string kMatrix = "ZMx result matrix " + std::string(3000, 'm');
-
-// The server's side of request 13 up to the wait: the flags, the job id, the two checksum texts, then the files
-// (the session, and the bundle when there is one), which are kept in files.
-void TakeJob(PeerConnection& c, size_t fileCount, const Files& files) {
-  c.AcceptRequest();
-  c.ReadInt();
-  c.WriteInt(kJobId);
-  c.ReadString();
-  c.ReadString();
-  for (size_t i = 0; i < fileCount; ++i) {
-    files->push_back(c.ReceiveFile());
-  }
-}
-
-// The end of the wait, the status and the result code; result 0 sends the matrix compressed.
-void EndJob(PeerConnection& c, int32_t result) {
-  c.WriteInt(0);
-  c.WriteStatus(0);
-  c.WriteInt(result);
-  if (result == 0) {
-    c.SendFile(GzipOf(kMatrix), static_cast<int32_t>(kMatrix.size()));
-  }
-}
-
-// Request 17 on its own connection.
-void ControlJob(PeerConnection& c) {
-  c.AcceptRequest();
-  c.ServeJobControl();
-}
 
 bool Contains(const std::vector<std::string>& values, const std::string& value) {
   return std::find(values.begin(), values.end(), value) != values.end();
