@@ -176,14 +176,6 @@ const std::string& CompressedResult() {
   return compressed;
 }
 
-class NoProgress : public ServCommProgressInterface {
- public:
-  const char* GetText() const override { return ""; }
-  void SetStatusText(const char*, int32_t) override {}
-  void SetProgress(const char*, int32_t, int32_t) override {}
-  void AddBytes(int32_t) override {}
-};
-
 void BM_ReceiveAndExpandResult(benchmark::State& state) {
   const std::string folder = bench_scratch::MakeFolder("result");
   setenv("TMPDIR", folder.c_str(), 1);
@@ -193,7 +185,7 @@ void BM_ReceiveAndExpandResult(benchmark::State& state) {
   ServerComm server(("obp://127.0.0.1:" + std::to_string(peer.Port())).c_str());
   server.SetUserName("ann");
   server.SetPassword("pw");
-  NoProgress progress;
+  ServCommNullProgress progress;
   for (auto _ : state) {
     peer.Expect([&compressed](server_peer::PeerConnection& connection) {
       connection.AcceptRequest();

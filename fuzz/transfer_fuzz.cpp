@@ -27,14 +27,6 @@ using orbalux_fuzz::Check;
 
 constexpr uint64_t kFreeSpace = uint64_t{1} << 30;
 
-class NoProgress : public ServCommProgressInterface {
- public:
-  const char* GetText() const override { return ""; }
-  void SetStatusText(const char*, int32_t) override {}
-  void SetProgress(const char*, int32_t, int32_t) override {}
-  void AddBytes(int32_t) override {}
-};
-
 struct Outcome {
   bool accepted = false;
   // What the client answered.
@@ -107,7 +99,7 @@ ORBALUX_FUZZ_TARGET(transfer) {
   Outcome outcome;
   QmString name("unchanged");
   outcome.answer = orbalux_fuzz::ExchangeWithServer(bytes, [&](PCSock& client) {
-    NoProgress progress;
+    ServCommNullProgress progress;
     ServerComm server;
     outcome.accepted = orbalux_fuzz::Accepts([&] { server.ReceiveFile(client, name, progress, true); });
   });

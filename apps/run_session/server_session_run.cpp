@@ -1,10 +1,7 @@
 #include "apps/run_session/server_session_run.h"
 
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <optional>
 
 #include "apps/run_session/cancellable_run.h"
 #include "apps/run_session/session_run.h"
@@ -31,22 +28,13 @@ class CommandLineJobSink : public TJobSink {
     std::printf("%s\n\n%s\n", caption, text);
     std::fflush(stdout);
   }
-  void JobEnded(int32_t code) override {
-    const std::lock_guard lock(mutex_);
-    code_ = code;
-    ended_.notify_all();
-  }
-  int32_t WaitForEnd() {
-    std::unique_lock lock(mutex_);
-    ended_.wait(lock, [this] { return code_.has_value(); });
-    return *code_;
-  }
+  // The worker's last act: its code is there once the worker has ended.
+  void JobEnded(int32_t code) override { code_ = code; }
+  int32_t GetCode() const noexcept { return code_; }
 
  private:
   StandardErrorProgress progress_;
-  std::mutex mutex_;
-  std::condition_variable ended_;
-  std::optional<int32_t> code_;
+  int32_t code_ = -1;
 };
 
 }  // namespace
@@ -76,7 +64,8 @@ int32_t RunSessionOnServer(const RunSessionCommand& command, const TSession& ses
   const int32_t code = RunCancellable(
       [&] {
         job.Start();
-        return sink.WaitForEnd();
+        job.Join();
+        return sink.GetCode();
       },
       [&] { job.Cancel(); });
   job.Join();

@@ -26,6 +26,15 @@ class ServCommProgressInterface {
   virtual void AddBytes(int32_t count) = 0;
 };
 
+// A transfer that shows nothing and is never cancelled.
+class ServCommNullProgress : public ServCommProgressInterface {
+ public:
+  const char* GetText() const override { return ""; }
+  void SetStatusText(const char*, int32_t) override {}
+  void SetProgress(const char*, int32_t, int32_t) override {}
+  void AddBytes(int32_t) override {}
+};
+
 // The percentage of a transfer: done x 100 / total truncated, held to 0 to 100. An unknown total (0 or less, as a
 // gzip trailer may give) shows 0.
 int16_t TransferPercent(int64_t done, int32_t total) noexcept;
