@@ -320,4 +320,39 @@ TEST_F(ServerRequestsTest, ReceivedFilesArePrivateAndFailuresLeaveNothing) {
   EXPECT_TRUE(TempFiles().empty());
 }
 
+// A file that cannot be read is not announced as an empty one; an expansion stops at the size the server announced
+// and at the free disk space, and then leaves neither file.
+TEST_F(ServerRequestsTest, UnreadableFilesAreNotSentAndExpansionsStopAtTheirBounds) {
+  peer_.Expect([](PeerConnection& c) { c.AcceptRequest(); });
+  {
+    PCSock socket;
+    server_.OpenRequest(socket, 19);
+    const auto unreadable =
+        Raised<QmOrbaluxException>([&] { server_.SendFile(socket, dir_.Path("missing").c_str(), progress_); });
+    EXPECT_EQ(unreadable.GetCode(), -7);
+    EXPECT_STREQ(unreadable.GetErrorMessage(), "Error writing file");
+  }
+  EXPECT_EQ(Record().arrived, Arrived{"int 19"});
+
+  const std::string expanded(50000, 'e');
+  const auto gzipFile = [&] {
+    QmString name;
+    name = (Temp() + "result.gz").c_str();
+    io_test::WriteAll(name.GetCString(), server_peer::GzipOf(expanded));
+    return name;
+  };
+  QmString whole = gzipFile();
+  ServerComm::UncompressFile(whole, progress_, 50000);
+  EXPECT_EQ(io_test::ReadAll(whole.GetCString()), expanded);
+  std::filesystem::remove(whole.GetCString());
+  QmString beyond = gzipFile();
+  EXPECT_EQ(Raised<QmOrbaluxException>([&] { ServerComm::UncompressFile(beyond, progress_, 49999); }).GetCode(), 1);
+  SetFreeSpace(40000);
+  QmString tooLarge = gzipFile();
+  const auto full = Raised<QmOrbaluxException>([&] { ServerComm::UncompressFile(tooLarge, progress_, 50000); });
+  EXPECT_EQ(full.GetCode(), 1);
+  EXPECT_STREQ(full.GetErrorMessage(), "Uncompressing file");
+  EXPECT_TRUE(TempFiles().empty());
+}
+
 }  // namespace
