@@ -6,17 +6,17 @@
 // beside the same compressed bytes through QmEncryptedSocket followed by zlib's inflate of them in memory.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -223,7 +223,8 @@ void BM_EncryptedTransferAndInflate(benchmark::State& state) {
     for (auto _ : state) {
       std::thread sending([&] {
         for (size_t done = 0; done < compressed.size(); done += kPiece) {
-          out.Write(compressed.data() + done, static_cast<uint32_t>(std::min<size_t>(kPiece, compressed.size() - done)));
+          out.Write(compressed.data() + done,
+                    static_cast<uint32_t>(std::min<size_t>(kPiece, compressed.size() - done)));
         }
       });
       for (size_t done = 0; done < received.size(); done += kPiece) {

@@ -55,8 +55,9 @@ int32_t RunSessionOnServer(const RunSessionCommand& command, const TSession& ses
   if (command.offline) {
     const int32_t code = job.ExecuteOffline();
     if (code == TJob::kNothingToShow) {
-      sink.ShowMessage("Your session has been submitted to run offline.\n\nYou will be notified by e-mail upon completion.",
-                       "Execute Offline");
+      sink.ShowMessage(
+          "Your session has been submitted to run offline.\n\nYou will be notified by e-mail upon completion.",
+          "Execute Offline");
       return 0;
     }
     return code;

@@ -11,7 +11,8 @@ void WriteExceptionLog(const QmException& exception) {
     QmString fileName;
     TPreferences().GetDataUser(fileName, true);
     fileName << "Orbalux.log";
-    const std::string text = std::string(exception.GetErrorMessage()) + "\r\n\r\n\r\n" + exception.GetCallpath() + "\r\n";
+    const std::string text =
+        std::string(exception.GetErrorMessage()) + "\r\n\r\n\r\n" + exception.GetCallpath() + "\r\n";
     QmFileReplacement log(fileName);
     log.GetStream().Write(text.data(), static_cast<uint32_t>(text.size()));
     log.Commit();

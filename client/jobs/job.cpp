@@ -35,7 +35,10 @@ void LowerThreadPriority(int increment) {
 }  // namespace
 
 TJob::TJob(TJobSink& sink, const char* title, const TSession& session, bool offersFinishOffline)
-    : sink_(sink), title_(title != nullptr ? title : ""), session_(session), offersFinishOffline_(offersFinishOffline) {}
+    : sink_(sink),
+      title_(title != nullptr ? title : ""),
+      session_(session),
+      offersFinishOffline_(offersFinishOffline) {}
 
 TJob::~TJob() {
   Join();

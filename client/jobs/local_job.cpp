@@ -4,8 +4,7 @@
 #include "engine/calc/calc.h"
 #include "engine/calculations/session_calculations.h"
 
-TLocalJob::TLocalJob(TJobSink& sink, const char* title, const TSession& session)
-    : TJob(sink, title, session, false) {}
+TLocalJob::TLocalJob(TJobSink& sink, const char* title, const TSession& session) : TJob(sink, title, session, false) {}
 
 TLocalJob::~TLocalJob() {
   EndWorker();

@@ -200,9 +200,9 @@ bool ServerComm::PrepareLocalFiles(TSession& session, QmString& bundleName) cons
   };
   const int32_t kind = session.GetSessionType();
   const bool standardPopulation = kind == TSession::kRate && (flags_ & kLocalStandardPopulation) != 0;
-  const bool rateTable = ((kind == TSession::kSurvival || kind == TSession::kPrevalence) &&
-                          (flags_ & kLocalExpectedRates) != 0) ||
-                         (kind == TSession::kMpSir && (flags_ & kLocalReferentRates) != 0);
+  const bool rateTable =
+      ((kind == TSession::kSurvival || kind == TSession::kPrevalence) && (flags_ & kLocalExpectedRates) != 0) ||
+      (kind == TSession::kMpSir && (flags_ & kLocalReferentRates) != 0);
   const LocalFile candidates[] = {
       {TVellFile::kStdPopHeader, standardPopulation},
       {TVellFile::kStdPop, standardPopulation},

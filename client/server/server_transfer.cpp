@@ -163,8 +163,8 @@ const char* ServerComm::UncompressFile(QmString& name, ServCommProgressInterface
     GetTemporaryFileName(expanded, nullptr, "exp");
     uint64_t freeBytes = 0;
     if (GetFreeDiskSpace(FolderOf(expanded).c_str(), freeBytes)) {
-      expandedLimit = std::min<int64_t>(expandedLimit, static_cast<int64_t>(std::min<uint64_t>(
-                                                           freeBytes, std::numeric_limits<int64_t>::max())));
+      expandedLimit = std::min<int64_t>(
+          expandedLimit, static_cast<int64_t>(std::min<uint64_t>(freeBytes, std::numeric_limits<int64_t>::max())));
     }
     QmGzipFile gzip(gzopen(name, "rb"));
     if (gzip == nullptr) {

@@ -118,7 +118,8 @@ TEST_F(JobTest, EachCompletionCodeShowsAndDeletesWhatItShould) {
       {"other exception", [](ScriptedJob&) -> int32_t { throw std::runtime_error("no"); }, 12,
        "ERROR:  Unknown (non-Qm) exception|100|100", true},
       {"cancelled", [](ScriptedJob&) { return 55; }, 55, "Job cancelled|100|100", false},
-      {"result code", [](ScriptedJob& job) {
+      {"result code",
+       [](ScriptedJob& job) {
          job.SetStatus("ERROR:  Invalid data", 100, 100);
          return 51;
        },

@@ -61,23 +61,31 @@ TEST_F(ServerRequestsTest, EachRequestWritesAndReadsItsValues) {
   };
   const auto file = [](const QmString& name) { return io_test::ReadAll(name.GetCString()); };
   const std::vector<Case> cases = {
-      {"database date", 11,
+      {"database date",
+       11,
        [](PeerConnection& c) {
          c.WriteStatus(0);
          c.WriteInt(20240101);
          c.WriteString("G1~G2");
          c.WriteString("3735928559");
        },
-       [&](ServerComm& s, ServCommProgressInterface&) { return dates(s, false); }, {}, "20240101|G1~G2|3735928559"},
-      {"rates date with empty texts", 24,
+       [&](ServerComm& s, ServCommProgressInterface&) { return dates(s, false); },
+       {},
+       "20240101|G1~G2|3735928559"},
+      {"rates date with empty texts",
+       24,
        [](PeerConnection& c) {
          c.WriteStatus(0);
          c.WriteInt(1);
          c.WriteString("");
          c.WriteString("");
        },
-       [&](ServerComm& s, ServCommProgressInterface&) { return dates(s, true); }, {}, "1||"},
-      {"change password", 12, [](PeerConnection& c) {
+       [&](ServerComm& s, ServCommProgressInterface&) { return dates(s, true); },
+       {},
+       "1||"},
+      {"change password",
+       12,
+       [](PeerConnection& c) {
          c.ReadString();
          c.WriteStatus(0);
        },
@@ -85,8 +93,10 @@ TEST_F(ServerRequestsTest, EachRequestWritesAndReadsItsValues) {
          s.ChangePassword("n3w-pw");
          return std::string(s.GetPassword());
        },
-       {"string n3w-pw"}, "n3w-pw"},
-      {"user information", 15,
+       {"string n3w-pw"},
+       "n3w-pw"},
+      {"user information",
+       15,
        [](PeerConnection& c) {
          c.WriteStatus(0);
          c.WriteString("Ann Smith");
@@ -98,8 +108,10 @@ TEST_F(ServerRequestsTest, EachRequestWritesAndReadsItsValues) {
          s.GetUserInfo(name, email);
          return std::string(name) + "|" + email.GetCString();
        },
-       {}, "Ann Smith|ann@example.org"},
-      {"user information empty", 15,
+       {},
+       "Ann Smith|ann@example.org"},
+      {"user information empty",
+       15,
        [](PeerConnection& c) {
          c.WriteStatus(0);
          c.WriteString("");
@@ -111,8 +123,11 @@ TEST_F(ServerRequestsTest, EachRequestWritesAndReadsItsValues) {
          s.GetUserInfo(name, email);
          return std::string(name) + "|" + email.GetCString();
        },
-       {}, "|"},
-      {"e-mail", 16, [](PeerConnection& c) {
+       {},
+       "|"},
+      {"e-mail",
+       16,
+       [](PeerConnection& c) {
          c.ReadString();
          c.WriteStatus(0);
        },
@@ -120,14 +135,19 @@ TEST_F(ServerRequestsTest, EachRequestWritesAndReadsItsValues) {
          s.SetEmail("new@example.org");
          return std::string("set");
        },
-       {"string new@example.org"}, "set"},
-      {"version", 19, [](PeerConnection& c) { c.WriteString("5.4.7.0"); },
+       {"string new@example.org"},
+       "set"},
+      {"version",
+       19,
+       [](PeerConnection& c) { c.WriteString("5.4.7.0"); },
        [](ServerComm& s, ServCommProgressInterface&) {
          QmString version;
          return std::string(s.GetServerVersion(version));
        },
-       {}, "5.4.7.0"},
-      {"login message", 21,
+       {},
+       "5.4.7.0"},
+      {"login message",
+       21,
        [](PeerConnection& c) {
          c.WriteString("20250102");
          c.WriteString("Maintenance~tonight");
@@ -140,8 +160,10 @@ TEST_F(ServerRequestsTest, EachRequestWritesAndReadsItsValues) {
          s.GetLoginMessage(key, text, link);
          return std::string(key) + "|" + text.GetCString() + "|" + link.GetCString();
        },
-       {}, "20250102|Maintenance~tonight|https://example.org/news"},
-      {"password token", 22,
+       {},
+       "20250102|Maintenance~tonight|https://example.org/news"},
+      {"password token",
+       22,
        [](PeerConnection& c) {
          c.WriteStatus(0);
          c.WriteString("****7f3a");
@@ -151,8 +173,10 @@ TEST_F(ServerRequestsTest, EachRequestWritesAndReadsItsValues) {
          s.GetPasswordToken(token);
          return std::string(token);
        },
-       {}, "****7f3a"},
-      {"database bundle, as sent", 14,
+       {},
+       "****7f3a"},
+      {"database bundle, as sent",
+       14,
        [](PeerConnection& c) {
          c.WriteStatus(0);
          c.SendFile("\x1f\x8b bundle bytes", 1000);
@@ -161,8 +185,10 @@ TEST_F(ServerRequestsTest, EachRequestWritesAndReadsItsValues) {
          QmString name;
          return file(s.GetDatabaseFile(p, name));
        },
-       {"int 0"}, "\x1f\x8b bundle bytes"},
-      {"rates bundle", 23,
+       {"int 0"},
+       "\x1f\x8b bundle bytes"},
+      {"rates bundle",
+       23,
        [](PeerConnection& c) {
          c.WriteStatus(0);
          c.SendFile(std::string(20000, 'r'), -1);
@@ -171,20 +197,28 @@ TEST_F(ServerRequestsTest, EachRequestWritesAndReadsItsValues) {
          QmString name;
          return file(s.GetRatesFile(p, name)).substr(19990);
        },
-       {"int 0"}, std::string(10, 'r')},
-      {"update file, no status", 18, [](PeerConnection& c) { c.SendFile("#!update", -1); },
+       {"int 0"},
+       std::string(10, 'r')},
+      {"update file, no status",
+       18,
+       [](PeerConnection& c) { c.SendFile("#!update", -1); },
        [&](ServerComm& s, ServCommProgressInterface& p) {
          QmString name;
          return file(s.GetUpdateFile(p, name));
        },
-       {"int 0"}, "#!update"},
-      {"no update file", 18, [](PeerConnection& c) { c.SendFile("", -1); },
+       {"int 0"},
+       "#!update"},
+      {"no update file",
+       18,
+       [](PeerConnection& c) { c.SendFile("", -1); },
        [](ServerComm& s, ServCommProgressInterface& p) {
          QmString name("unchanged");
          return std::string(s.GetUpdateFile(p, name));
        },
-       {}, "unchanged"},
-      {"database bundle of no bytes", 14,
+       {},
+       "unchanged"},
+      {"database bundle of no bytes",
+       14,
        [](PeerConnection& c) {
          c.WriteStatus(0);
          c.SendFile("", 0);
@@ -193,7 +227,8 @@ TEST_F(ServerRequestsTest, EachRequestWritesAndReadsItsValues) {
          QmString name("unchanged");
          return std::string(s.GetDatabaseFile(p, name));
        },
-       {}, "unchanged"},
+       {},
+       "unchanged"},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -227,8 +262,7 @@ TEST_F(ServerRequestsTest, RefusalsEndTheRequest) {
     int32_t received = 5;
     QmString groups("old");
     QmString checksum("old");
-    const auto failure =
-        Raised<QmOrbaluxException>([&] { server_.GetDatabaseDate(received, groups, checksum); });
+    const auto failure = Raised<QmOrbaluxException>([&] { server_.GetDatabaseDate(received, groups, checksum); });
     EXPECT_EQ(failure.GetCode(), 7);
     EXPECT_STREQ(failure.GetErrorMessage(), "Invalid DBFF Date");
     EXPECT_EQ(received, 5);

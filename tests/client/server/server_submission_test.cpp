@@ -110,9 +110,10 @@ TEST_F(SubmissionTest, TheServersProgressIsShownAndTheResultReceivedAndExpanded)
   EXPECT_EQ(record.error, "");
   ASSERT_EQ(files_->size(), 1u);
   EXPECT_EQ(files_->front(), SessionRecord(session));
-  const std::vector<std::string> expected = {
-      "int 1", "string ", "string ", "int " + std::to_string(files_->front().size()), "int -1",
-      "file " + std::to_string(files_->front().size()) + " bytes", "int 0"};
+  const std::vector<std::string> expected = {"int 1",   "string ",
+                                             "string ", "int " + std::to_string(files_->front().size()),
+                                             "int -1",  "file " + std::to_string(files_->front().size()) + " bytes",
+                                             "int 0"};
   const auto login = std::find(record.arrived.begin(), record.arrived.end(), "string s3cret-pw");
   ASSERT_NE(login, record.arrived.end());
   EXPECT_EQ(std::vector<std::string>(login + 1, record.arrived.end()), expected);
@@ -257,7 +258,10 @@ TEST_F(SubmissionTest, TheLocalFilesTheFlagsAskForTravelAsABundle) {
   };
   const std::vector<Case> cases = {
       {"rate, no header", 1, 8, false, {"World.qds", std::string(5000, 's')}},
-      {"rate with header", 1, 8, true,
+      {"rate with header",
+       1,
+       8,
+       true,
        {"World.qdh", "standard population header", "World.qds", std::string(5000, 's')}},
       {"survival with flag 8 only", 5, 8, false, {}},
       {"rate without the flag", 1, 16, false, {}},
