@@ -33,6 +33,7 @@
 #include "library/net/qm_encrypted_socket.h"
 #include "library/net/qm_socket.h"
 #include "tests/support/peer_gzip.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/test_server_peer.h"
 
 namespace {
@@ -177,9 +178,10 @@ const std::string& CompressedResult() {
 }
 
 void BM_ReceiveAndExpandResult(benchmark::State& state) {
+  // The received files lie in a folder of the run's own, and no preference of the user's is read.
   const std::string folder = bench_scratch::MakeFolder("result");
-  setenv("TMPDIR", folder.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  const test_support::ScopedEnvironment temporary("TMPDIR", folder.c_str());
+  const test_support::ScopedEnvironment config("XDG_CONFIG_HOME", folder.c_str());
   const std::string& compressed = CompressedResult();
   server_peer::TestServerPeer peer;
   ServerComm server(("obp://127.0.0.1:" + std::to_string(peer.Port())).c_str());
@@ -207,6 +209,7 @@ void BM_ReceiveAndExpandResult(benchmark::State& state) {
   peer.Stop();
   std::filesystem::remove_all(folder);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kResultVolume));
+  state.counters["compressed_MB"] = static_cast<double>(compressed.size()) / (1 << 20);
 }
 BENCHMARK(BM_ReceiveAndExpandResult)->Unit(benchmark::kMillisecond)->UseRealTime();
 

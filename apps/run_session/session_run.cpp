@@ -51,8 +51,7 @@ int32_t RunSession(const RunSessionCommand& command) try {
 QM_TRAIL("RunSession()", kClassName)
 
 void ShowSessionResult(const RunSessionCommand& command, const char* outputFile, const TSession& session) {
-  const std::unique_ptr<SessionResult> result =
-      session.IsCaseListing() != 0 ? ReadCaseListingResult(outputFile, session) : ReadMatrixResult(outputFile);
+  const std::unique_ptr<SessionResult> result = ReadSessionResult(outputFile, session);
   std::fputs(result->FirstPageText().c_str(), stdout);
   std::fflush(stdout);
   if (!command.cells.empty()) {
