@@ -59,6 +59,12 @@ TEST_F(ServerRequestsTest, EachRequestWritesAndReadsItsValues) {
     }
     return std::to_string(date) + "|" + groups.GetCString() + "|" + checksum.GetCString();
   };
+  const auto userInfo = [](ServerComm& server, ServCommProgressInterface&) {
+    QmString name("old");
+    QmString email("old");
+    server.GetUserInfo(name, email);
+    return std::string(name) + "|" + email.GetCString();
+  };
   const auto file = [](const QmString& name) { return io_test::ReadAll(name.GetCString()); };
   const std::vector<Case> cases = {
       {"database date",
@@ -102,12 +108,7 @@ TEST_F(ServerRequestsTest, EachRequestWritesAndReadsItsValues) {
          c.WriteString("Ann Smith");
          c.WriteString("ann@example.org");
        },
-       [](ServerComm& s, ServCommProgressInterface&) {
-         QmString name("old");
-         QmString email("old");
-         s.GetUserInfo(name, email);
-         return std::string(name) + "|" + email.GetCString();
-       },
+       userInfo,
        {},
        "Ann Smith|ann@example.org"},
       {"user information empty",
@@ -117,12 +118,7 @@ TEST_F(ServerRequestsTest, EachRequestWritesAndReadsItsValues) {
          c.WriteString("");
          c.WriteString("");
        },
-       [](ServerComm& s, ServCommProgressInterface&) {
-         QmString name("old");
-         QmString email("old");
-         s.GetUserInfo(name, email);
-         return std::string(name) + "|" + email.GetCString();
-       },
+       userInfo,
        {},
        "|"},
       {"e-mail",
