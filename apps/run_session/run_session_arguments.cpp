@@ -36,10 +36,16 @@ RunSessionCommand ParseRunSessionArguments(std::span<const char* const> argument
       command.help = true;
       continue;
     }
+    if (argument == "--offline") {
+      command.offline = true;
+      continue;
+    }
     const bool option = argument == "--export-option";
     std::string* value = argument == "--data"         ? &command.data
                          : argument == "--out"        ? &command.out
                          : argument == "--cells"      ? &command.cells
+                         : argument == "--server"     ? &command.server
+                         : argument == "--user"       ? &command.user
                          : argument == "--export"     ? &command.exportData
                          : argument == "--dictionary" ? &command.dictionary
                          : argument == "--sas"        ? &command.sas
@@ -75,6 +81,16 @@ RunSessionCommand ParseRunSessionArguments(std::span<const char* const> argument
   if (command.exportData.empty() &&
       (!command.dictionary.empty() || !command.sas.empty() || !command.exportOptions.empty())) {
     QmException::Throw("--dictionary, --sas and --export-option need --export", kClassName);
+  }
+  if (command.server.empty() && (!command.user.empty() || command.offline)) {
+    QmException::Throw("--user and --offline go with --server", kClassName);
+  }
+  if (!command.server.empty() && !command.data.empty()) {
+    QmException::Throw("--data cannot go with --server: the server sets the session up", kClassName);
+  }
+  if (command.offline && (!command.out.empty() || !command.cells.empty() || !command.exportData.empty())) {
+    QmException::Throw("--offline leaves the result on the server: --out, --cells and --export cannot go with it",
+                       kClassName);
   }
   return command;
 }

@@ -1,5 +1,6 @@
-// The command line of run-session: SESSION [--data FOLDER] [--out FILE] [--cells FILE.tsv] [--export DATA
-// [--dictionary FILE] [--sas FILE] [--export-option NAME=VALUE]...], or --help.
+// The command line of run-session: SESSION [--data FOLDER] [--out FILE] [--cells FILE.tsv], or SESSION --server
+// ADDRESS [--user NAME] [--offline] [--out FILE] [--cells FILE.tsv], either with [--export DATA [--dictionary FILE]
+// [--sas FILE] [--export-option NAME=VALUE]...], or --help.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +13,16 @@ namespace run_session {
 
 inline constexpr const char* kRunSessionUsage =
     "Usage: run-session SESSION [--data FOLDER] [--out FILE] [--cells FILE.tsv]\n"
-    "                   [--export DATA [--dictionary FILE] [--sas FILE] [--export-option NAME=VALUE]...]\n"
+    "       run-session SESSION --server obp://HOST[:PORT] [--user NAME] [--offline] [--out FILE] [--cells FILE.tsv]\n"
+    "       either with [--export DATA [--dictionary FILE] [--sas FILE] [--export-option NAME=VALUE]...]\n"
     "  SESSION          a session file, in its binary or its text form; or a saved result, a matrix file or a\n"
     "                   case-listing table file, which is shown, saved and exported as it is\n"
     "  --data FOLDER    run against the database of FOLDER's database.ini: the session's files, related files,\n"
     "                   standard population and database selections are set again from it\n"
+    "  --server ADDRESS run the session as a job on the computation server at ADDRESS (port 2038 unless given);\n"
+    "                   the password is taken from the environment variable ORBALUX_SERVER_PASSWORD\n"
+    "  --user NAME      the user name on the server (default: the user name of the program's last server login)\n"
+    "  --offline        leave the job on the server, which tells the user by e-mail when it is done\n"
     "  --out FILE       write the result file: a matrix file, or a case-listing table file\n"
     "  --cells FILE     write every cell, one line each: page, row, column, value (17 digits, \".\" when missing)\n"
     "                   and flag word, separated by tabs\n"
@@ -28,8 +34,9 @@ inline constexpr const char* kRunSessionUsage =
     "                   (0 tab, 1 space, 2 comma, 3 semicolon), ExpMissing (1 period, else space), ExpUseQuotes,\n"
     "                   ExpRemoveSeparators, ExpRemoveFlags, ExpUnixFile, ExpVariableFormat (0 numeric, 1 quoted\n"
     "                   labels, 2 labels), ExpFieldNames, ExpColumnVars, ExpSaveAsGZip (flags 0 or 1)\n"
-    "Exit status: 0; the calculation's result code (11, 50, 51, 56, 57; 55 after Ctrl-C, also during the export);\n"
-    "1 for an error, whose message and call path go to the standard error; 2 for a bad command line.\n";
+    "Exit status: 0; the calculation's or the server's result code (11, 50, 51, 56, 57; 55 after Ctrl-C, also during\n"
+    "the export); 1 for an error, whose message and call path go to the standard error, or for a result left on the\n"
+    "server; 2 for a bad command line.\n";
 
 struct RunSessionCommand {
   bool help = false;
@@ -37,6 +44,9 @@ struct RunSessionCommand {
   std::string data;
   std::string out;
   std::string cells;
+  std::string server;
+  std::string user;
+  bool offline = false;
   std::string exportData;
   std::string dictionary;
   std::string sas;

@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <cstdio>
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "apps/run_session/cancellable_run.h"
+#include "apps/run_session/server_session_run.h"
 #include "apps/run_session/session_calculation.h"
 #include "apps/run_session/session_file.h"
+#include "apps/run_session/session_result.h"
 #include "apps/run_session/temporary_file.h"
 #include "engine/catalog/session_database_setup.h"
 #include "engine/export/export_frame.h"
@@ -67,10 +69,20 @@ TExportSettings ExportSettings(const RunSessionCommand& command) {
   return settings;
 }
 
-// The export's files and the result's own file name; names that are not unique are refused.
-ExportRequest MakeExportRequest(const RunSessionCommand& command, const TExportSettings& settings) {
+// The settings and files of an export, and the result's own file name.
+struct PlannedExport {
+  TExportSettings settings;
   ExportRequest request;
-  request.settings = &settings;
+};
+
+// The export the command asks for, or none; unknown settings and names that are not unique are refused.
+std::unique_ptr<PlannedExport> PlanExport(const RunSessionCommand& command) {
+  if (command.exportData.empty()) {
+    return nullptr;
+  }
+  auto planned = std::make_unique<PlannedExport>(PlannedExport{ExportSettings(command), ExportRequest()});
+  ExportRequest& request = planned->request;
+  request.settings = &planned->settings;
   request.data = command.exportData;
   request.dictionary = command.dictionary.empty() ? WithExtension(command.exportData, ".dic") : command.dictionary;
   request.sas = command.sas;
@@ -79,7 +91,7 @@ ExportRequest MakeExportRequest(const RunSessionCommand& command, const TExportS
       error != nullptr) {
     QmException::Throw(error, kClassName);
   }
-  return request;
+  return planned;
 }
 
 int32_t ExportResult(SessionResult& result, const TSession& session, const ExportRequest& request) {
@@ -93,48 +105,55 @@ int32_t ExportResult(SessionResult& result, const TSession& session, const Expor
   return code;
 }
 
+// The result's first page on the standard output, the files the command asks for and its export.
+int32_t ShowResult(const RunSessionCommand& command, SessionResult& result, const TSession& session) {
+  std::fputs(result.FirstPageText().c_str(), stdout);
+  std::fflush(stdout);
+  if (!command.cells.empty()) {
+    WriteWholeFile(command.cells, result.CellLines());
+  }
+  if (!command.out.empty()) {
+    result.WriteResultFile(command.out.c_str(), session);
+  }
+  const std::unique_ptr<PlannedExport> planned = PlanExport(command);
+  return planned != nullptr ? ExportResult(result, session, planned->request) : 0;
+}
+
 }  // namespace
 
 int32_t RunSession(const RunSessionCommand& command) try {
   // The export is checked before anything is calculated.
-  std::optional<TExportSettings> settings;
-  ExportRequest request;
-  if (!command.exportData.empty()) {
-    settings.emplace(ExportSettings(command));
-    request = MakeExportRequest(command, *settings);
-  }
+  PlanExport(command);
   TSession session;
-  // The calculation's output, which a result may read from as long as it lives.
-  std::optional<TemporaryFile> output;
-  std::unique_ptr<SessionResult> result = OpenSavedResult(command.session.c_str(), session);
-  if (result != nullptr && !command.data.empty()) {
-    QmException::ThrowFormatted("%s is a saved result: --data needs a session", kClassName, command.session.c_str());
-  }
-  if (result == nullptr) {
-    ReadSessionFile(command.session.c_str(), session);
-    if (!command.data.empty()) {
-      SetSessionFromDataFolder(session, command.data.c_str());
+  if (const std::unique_ptr<SessionResult> saved = OpenSavedResult(command.session.c_str(), session)) {
+    if (!command.data.empty() || !command.server.empty()) {
+      QmException::ThrowFormatted("%s is a saved result: --data and --server need a session", kClassName,
+                                  command.session.c_str());
     }
-    const std::unique_ptr<SessionCalculation> calculation = MakeSessionCalculation(session, true);
-    const std::string& outputFile = output.emplace().Name();
-    const int32_t code =
-        RunCancellable([&] { return calculation->Calculate(outputFile.c_str()); }, [&] { calculation->Cancel(); });
-    if (code != 0) {
-      std::fprintf(stderr, "run-session: %s\n", calculation->ErrorText(code).c_str());
-      return code;
-    }
-    result = calculation->ReadResult(outputFile.c_str(), session);
+    return ShowResult(command, *saved, session);
   }
-  std::fputs(result->FirstPageText().c_str(), stdout);
-  std::fflush(stdout);
-  if (!command.cells.empty()) {
-    WriteWholeFile(command.cells, result->CellLines());
+  ReadSessionFile(command.session.c_str(), session);
+  if (!command.server.empty()) {
+    return RunSessionOnServer(command, session);
   }
-  if (!command.out.empty()) {
-    result->WriteResultFile(command.out.c_str(), session);
+  if (!command.data.empty()) {
+    SetSessionFromDataFolder(session, command.data.c_str());
   }
-  return settings ? ExportResult(*result, session, request) : 0;
+  const std::unique_ptr<SessionCalculation> calculation = MakeSessionCalculation(session, true);
+  const TemporaryFile output;
+  const int32_t code =
+      RunCancellable([&] { return calculation->Calculate(output.Name().c_str()); }, [&] { calculation->Cancel(); });
+  if (code != 0) {
+    std::fprintf(stderr, "run-session: %s\n", calculation->ErrorText().c_str());
+    return code;
+  }
+  return ShowSessionResult(command, output.Name().c_str(), session);
 }
 QM_TRAIL("RunSession()", kClassName)
+
+int32_t ShowSessionResult(const RunSessionCommand& command, const char* outputFile, const TSession& session) {
+  const std::unique_ptr<SessionResult> result = ReadSessionResult(outputFile, session);
+  return ShowResult(command, *result, session);
+}
 
 }  // namespace run_session

@@ -113,6 +113,11 @@ TEST(RunSessionArgumentsTest, TheCommandLineIsReadOrRefused) {
             (std::vector<std::pair<std::string, int32_t>>{{"ExpDelimiter", 2}, {"ExpUseQuotes", -1}}));
   const char* help[] = {"--help"};
   EXPECT_TRUE(run_session::ParseRunSessionArguments(help).help);
+  const char* remote[] = {"s.vi", "--server", "obp://host", "--user", "ann", "--offline"};
+  const run_session::RunSessionCommand server = run_session::ParseRunSessionArguments(remote);
+  EXPECT_EQ(server.server, "obp://host");
+  EXPECT_EQ(server.user, "ann");
+  EXPECT_TRUE(server.offline);
 
   const std::vector<std::vector<const char*>> refused = {
       {},
@@ -128,6 +133,12 @@ TEST(RunSessionArgumentsTest, TheCommandLineIsReadOrRefused) {
       {"s.vi", "--export", "d", "--export-option", "=2"},
       {"s.vi", "--export", "d", "--export-option", "ExpDelimiter=two"},
       {"s.vi", "--export", "d", "--export-option", "ExpDelimiter=2x"},
+      {"s.vi", "--server", "obp://host", "--data", "db"},
+      {"s.vi", "--offline"},
+      {"s.vi", "--user", "ann"},
+      {"s.vi", "--server", "obp://host", "--offline", "--out", "r.vim"},
+      {"s.vi", "--server", "obp://host", "--offline", "--cells", "c.tsv"},
+      {"s.vi", "--server", "obp://host", "--offline", "--export", "d.txt"},
   };
   for (const std::vector<const char*>& arguments : refused) {
     EXPECT_THROW(run_session::ParseRunSessionArguments(arguments), QmException) << arguments.size();

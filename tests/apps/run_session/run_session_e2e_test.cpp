@@ -69,7 +69,7 @@ TEST(RunSessionExportFailureTest, EachRefusedExportGivesAMessage) {
        "You must use unique file names for the Data File and Dictionary File."},
       {{saved, "--export", folder.Path("x.txt"), "--sas", folder.Path("x.dic")},
        "You must use unique file names for the Data File and Dictionary File and for the SAS File."},
-      {{saved, "--data", kSamples + "/database"}, "is a saved result: --data needs a session"},
+      {{saved, "--data", kSamples + "/database"}, "is a saved result: --data and --server need a session"},
   };
   for (const auto& c : cases) {
     const ProgramRun run = RunSession(c.arguments, folder);
