@@ -217,10 +217,11 @@ void OutputExpOptions(QmIniSection& section, const TExportSettings& settings, bo
                                        : settings.IsQuotedLabelFormat() ? "quotedlabels"
                                                                         : "labels");
   section.SetString("File format", settings.GetUnixFile() ? "UNIX" : "DOS/Windows");
-  if (settings.GetDelimiter() >= 0 && settings.GetDelimiter() <= 3) {
-    section.SetString("Field delimiter", kDelimiters[settings.GetDelimiter()]);
-  }
-  section.SetString("Missing character", settings.GetMissing() == 0 ? "space" : "period");
+  // The delimiter and the missing character as the data file has them: a stored code outside the choices is a tab
+  // and a blank there, and so it is here.
+  const int32_t delimiter = settings.GetDelimiter();
+  section.SetString("Field delimiter", kDelimiters[delimiter >= 1 && delimiter <= 3 ? delimiter : 0]);
+  section.SetString("Missing character", settings.GetMissing() == TExportSettings::kPeriod ? "period" : "space");
   section.SetBool("Fields with delimiter in quotes", settings.GetUseQuotes());
   section.SetBool("Remove thousands separators", settings.GetRemoveSeparators());
   if (!suppressFlagsKey) {

@@ -31,7 +31,8 @@ void OutputSystemSection(QmIniFile& dictionary, const TSession& session, const c
                          const char* matrixFile);
 // [Session Options]: "Type" (the session kind's name) and, unless typeOnly, the options of the session's kind.
 void OutputSessionOptions(QmIniFile& dictionary, const TSession& session, bool typeOnly);
-// The export settings' keys; "Flags included" only when suppressFlagsKey is clear.
+// The export settings' keys; "Flags included" only when suppressFlagsKey is clear. The delimiter and the missing
+// character are named as the data file has them (a stored code outside the choices: a tab, a blank).
 void OutputExpOptions(QmIniSection& section, const TExportSettings& settings, bool flagsIncluded,
                       bool suppressFlagsKey);
 

@@ -189,16 +189,17 @@ TEST_F(ExportDictionaryTest, ExportOptionsFollowTheSettings) {
     OutputExpOptions(section, settings_, false, false);
     EXPECT_STREQ(section.GetString("Field delimiter", ""), std::string(d.line).substr(16).c_str());
   }
+  // Stored codes outside the choices name what the data file has: a tab, a blank.
   settings_.SetDelimiter(5);
-  settings_.SetMissing(1);
+  settings_.SetMissing(2);
   settings_.SetSaveAsGZip(true);
   settings_.SetUnixFile(true);
   settings_.SetVariableFormat(TExportSettings::kQuotedLabels);
   QmIniSection section("Export Options");
   OutputExpOptions(section, settings_, true, true);
-  EXPECT_EQ(section.FindKey("Field delimiter"), -1);
+  EXPECT_STREQ(section.GetString("Field delimiter", ""), "tab");
+  EXPECT_STREQ(section.GetString("Missing character", ""), "space");
   EXPECT_EQ(section.FindKey("Flags included"), -1);
-  EXPECT_STREQ(section.GetString("Missing character", ""), "period");
   EXPECT_STREQ(section.GetString("GZipped", ""), "true");
   EXPECT_STREQ(section.GetString("File format", ""), "UNIX");
   EXPECT_STREQ(section.GetString("Variable format", ""), "quotedlabels");
