@@ -28,19 +28,24 @@ int32_t GetInt32(const uint8_t* in) {
   return static_cast<int32_t>(bits);
 }
 
+// Stored records may hold any height; text is drawn at most this many pixels high.
+constexpr int64_t kLargestPixelSize = 2048;
+
 // The pixel size of the font's em square: a negative height is the character height (the em), a positive one the
 // cell height (ascent + descent), which is scaled from the face's own proportions.
 int PixelSize(const QFont& face, int32_t height) {
+  int64_t size = 0;
   if (height < 0) {
-    return std::max(1, -height);
+    size = -static_cast<int64_t>(height);
+  } else if (height == 0) {
+    size = QFontMetrics(QFont()).height() * 3 / 4;
+  } else {
+    QFont reference(face);
+    reference.setPixelSize(100);
+    const int64_t cell = std::max(1, QFontMetrics(reference).height());
+    size = (static_cast<int64_t>(height) * 100 + cell / 2) / cell;
   }
-  if (height == 0) {
-    return std::max(1, QFontMetrics(QFont()).height() * 3 / 4);
-  }
-  QFont reference(face);
-  reference.setPixelSize(100);
-  const int cell = QFontMetrics(reference).height();
-  return std::max(1, (height * 100 + cell / 2) / cell);
+  return static_cast<int>(std::clamp<int64_t>(size, 1, kLargestPixelSize));
 }
 
 QFont MakeQFont(const LOGFONTA& logFont) {
