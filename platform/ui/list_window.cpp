@@ -264,19 +264,22 @@ bool TListWindow::SortItems(const TLwComparator& comparator, LPARAM lParam) {
   if (view == nullptr) {
     return false;
   }
-  TSilentChange silent(view);
-  std::vector<QTreeWidgetItem*> rows;
-  while (view->topLevelItemCount() > 0) {
-    rows.push_back(view->takeTopLevelItem(0));
+  // The rows take their states along (read before the first row leaves, which changes the selection).
+  std::vector<std::pair<QTreeWidgetItem*, uint32_t>> rows;
+  for (int row = 0; row < view->topLevelItemCount(); ++row) {
+    rows.emplace_back(view->topLevelItem(row), ListRowState(view, row));
   }
-  std::stable_sort(rows.begin(), rows.end(), [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-    return comparator.Compare(a->data(0, kItemDataRole).toLongLong(), b->data(0, kItemDataRole).toLongLong(),
-                              lParam) < 0;
+  std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+    return comparator.Compare(a.first->data(0, kItemDataRole).toLongLong(),
+                              b.first->data(0, kItemDataRole).toLongLong(), lParam) < 0;
   });
-  // The rows take their states along.
+  TSilentChange silent(view);
+  while (view->topLevelItemCount() > 0) {
+    view->takeTopLevelItem(0);
+  }
   std::vector<uint32_t> states;
-  for (QTreeWidgetItem* row : rows) {
-    states.push_back(row->data(0, kNotifiedStateRole).toUInt());
+  for (const auto& [row, state] : rows) {
+    states.push_back(state);
     view->addTopLevelItem(row);
   }
   for (size_t row = 0; row < states.size(); ++row) {

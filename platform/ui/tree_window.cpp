@@ -48,6 +48,11 @@ struct TTreeWindow::Impl {
   std::vector<QPixmap> pictures;
 };
 
+TTreeWindow::TTreeWindow(TWindow* parent, int resourceId) : TControl(parent, resourceId) {}
+
+TTreeWindow::TTreeWindow(TWindow* parent, int id, uint32_t style, const std::string& text, const TRect& rect)
+    : TControl(parent, id, style, text, rect) {}
+
 TTreeWindow::~TTreeWindow() = default;
 
 TTreeWindow::Impl& TTreeWindow::GetImpl() {

@@ -83,7 +83,9 @@ class TTreeNode {
 
 class TTreeWindow : public TControl {
  public:
-  using TControl::TControl;
+  // The template control resourceId of the parent dialog, or a tree of its own (TControl's constructors).
+  TTreeWindow(TWindow* parent, int resourceId);
+  TTreeWindow(TWindow* parent, int id, uint32_t style, const std::string& text, const TRect& rect);
   ~TTreeWindow() override;
 
   TTreeNode GetRoot() { return TTreeNode(*this, TVI_ROOT); }

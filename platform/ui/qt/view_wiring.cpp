@@ -56,6 +56,11 @@ class TLabelDelegate : public QStyledItemDelegate {
     });
   }
 
+  // Only a row's first-column text can be edited.
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return index.column() == 0 ? QStyledItemDelegate::createEditor(parent, option, index) : nullptr;
+  }
+
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
     editedRow_ = index.row();
     QStyledItemDelegate::setEditorData(editor, index);

@@ -318,8 +318,16 @@ void TDialogDriver::Drag(int id, TPoint from, TPoint to) {
 
 namespace {
 
-// The centre of a view's item in its viewport.
+// The centre of a view's item in its viewport: of its first column that is shown.
 QPoint ItemCentre(const QTreeWidget* view, const QTreeWidgetItem* item) {
+  for (int visual = 0; visual < view->columnCount(); ++visual) {
+    const int column = view->header()->logicalIndex(visual);
+    if (!view->isColumnHidden(column)) {
+      const QModelIndex index = view->model()->index(view->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)), column);
+      const QRect cell = index.isValid() && item->parent() == nullptr ? view->visualRect(index) : QRect();
+      return cell.isValid() ? cell.center() : view->visualItemRect(item).center();
+    }
+  }
   return view->visualItemRect(item).center();
 }
 
@@ -365,8 +373,13 @@ void TDialogDriver::ClickColumn(int id, int column) {
 
 void TDialogDriver::TypeLabel(int id, const std::string& text, bool commit) {
   auto* view = qobject_cast<QTreeWidget*>(Control(id));
-  QLineEdit* editor = view != nullptr ? view->viewport()->findChild<QLineEdit*>() : nullptr;
-  if (editor == nullptr || !editor->isVisible()) {
+  QLineEdit* editor = nullptr;
+  if (view != nullptr) {
+    for (QLineEdit* open : view->viewport()->findChildren<QLineEdit*>()) {
+      editor = open->isVisible() ? open : editor;
+    }
+  }
+  if (editor == nullptr) {
     ADD_FAILURE() << "list view " << id << " of " << Name(dialog_) << " has no open edit of a row's text";
     return;
   }
