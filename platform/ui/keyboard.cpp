@@ -35,6 +35,7 @@ struct THookEntry {
 struct THooks {
   std::vector<THookEntry> chain;  // the hook installed last first
   uintptr_t next = 1;
+  std::vector<size_t> running;  // the places in the chain of the hooks being called, innermost last
 };
 
 THooks& Hooks() {
@@ -42,9 +43,18 @@ THooks& Hooks() {
   return hooks;
 }
 
-std::vector<THookEntry>::const_iterator FindHook(const std::vector<THookEntry>& chain, HHOOK hook) {
-  return std::find_if(chain.begin(), chain.end(),
-                      [hook](const THookEntry& e) { return e.id == reinterpret_cast<uintptr_t>(hook); });
+// Calls the hook at a place of the chain, noting it as the one running.
+TResult CallHook(size_t place, int code, WPARAM wParam, LPARAM lParam) {
+  THooks& hooks = Hooks();
+  if (place >= hooks.chain.size()) {
+    return 0;
+  }
+  const HOOKPROC proc = hooks.chain[place].proc;
+  hooks.running.push_back(place);
+  struct TPop {
+    ~TPop() { Hooks().running.pop_back(); }
+  } pop;
+  return proc(code, wParam, lParam);
 }
 
 }  // namespace
@@ -69,8 +79,7 @@ void SetButtons(bool left, bool right) {
 }
 
 bool RunHooks(uint32_t virtualKey, LPARAM lParam) {
-  const std::vector<THookEntry> chain = Hooks().chain;
-  return !chain.empty() && chain.front().proc(HC_ACTION, virtualKey, lParam) != 0;
+  return CallHook(0, HC_ACTION, virtualKey, lParam) != 0;
 }
 
 }  // namespace keyboard_state
@@ -121,7 +130,8 @@ HHOOK SetWindowsHookEx(int idHook, HOOKPROC proc, void*, uint32_t threadId) {
 
 bool UnhookWindowsHookEx(HHOOK hook) {
   std::vector<THookEntry>& chain = Hooks().chain;
-  const auto at = FindHook(chain, hook);
+  const auto at = std::find_if(chain.begin(), chain.end(),
+                               [hook](const THookEntry& e) { return e.id == reinterpret_cast<uintptr_t>(hook); });
   if (at == chain.end()) {
     return false;
   }
@@ -129,8 +139,7 @@ bool UnhookWindowsHookEx(HHOOK hook) {
   return true;
 }
 
-TResult CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
-  const std::vector<THookEntry> chain = Hooks().chain;
-  const auto at = FindHook(chain, hook);
-  return at != chain.end() && at + 1 != chain.end() ? (at + 1)->proc(code, wParam, lParam) : 0;
+TResult CallNextHookEx(HHOOK, int code, WPARAM wParam, LPARAM lParam) {
+  const std::vector<size_t>& running = Hooks().running;
+  return running.empty() ? 0 : CallHook(running.back() + 1, code, wParam, lParam);
 }

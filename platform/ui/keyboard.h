@@ -23,5 +23,6 @@ uint32_t GetCurrentThreadId();
 // first; it passes the key on with CallNextHookEx. Raises QmException for another kind of hook or thread.
 HHOOK SetWindowsHookEx(int idHook, HOOKPROC proc, void* module, uint32_t threadId);
 bool UnhookWindowsHookEx(HHOOK hook);
-// The answer of the hook after hook, or 0 when it is the last.
+// Called by a hook procedure: the answer of the hook after the one running, or 0 when it is the last. hook is not
+// used (the running hook is known).
 TResult CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);

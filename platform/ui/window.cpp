@@ -23,6 +23,7 @@
 #include "platform/ui/qt/widget_properties.h"
 #include "platform/ui/qt/window_bridge.h"
 #include "platform/ui/qt/z_order.h"
+#include "platform/ui/window_handles.h"
 
 struct TWindow::Impl {
   QPointer<QWidget> widget;
@@ -247,18 +248,11 @@ void TWindow::SetCaption(const std::string& caption) {
 }
 
 TRect TWindow::GetWindowRect() const {
-  const QWidget* widget = GetWidget();
-  if (widget == nullptr) {
-    return {};
-  }
-  const QRect r =
-      widget->isWindow() ? widget->frameGeometry() : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-  return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  return ::GetWindowRect(GetHandle());
 }
 
 TRect TWindow::GetClientRect() const {
-  const QWidget* widget = GetWidget();
-  return widget != nullptr ? TRect{0, 0, widget->width(), widget->height()} : TRect{};
+  return ::GetClientRect(GetHandle());
 }
 
 void TWindow::MoveWindow(int x, int y, int width, int height) {

@@ -1,6 +1,7 @@
 #include "platform/ui/window_handles.h"
 
 #include <QApplication>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "platform/ui/qt/control_messages.h"
 #include "platform/ui/qt/control_widgets.h"
 #include "platform/ui/qt/ui_runtime.h"
+#include "platform/ui/qt/widget_properties.h"
 #include "platform/ui/qt/z_order.h"
 
 namespace {
@@ -22,6 +24,20 @@ bool IsTabItem(const QWidget* widget) {
 }
 
 }  // namespace
+
+HWND GetDlgItem(HWND dialog, int id) {
+  QWidget* parent = Widget(dialog);
+  if (parent == nullptr) {
+    return nullptr;
+  }
+  for (QWidget* child : ChildrenInZOrder(parent)) {
+    const QVariant childId = child->property(kControlIdProperty);
+    if (childId.isValid() && childId.toInt() == id) {
+      return ui_runtime::HandleOfWidget(child);
+    }
+  }
+  return nullptr;
+}
 
 HWND GetFocus() {
   return ui_runtime::HandleOfWidget(QApplication::focusWidget());
@@ -89,6 +105,21 @@ bool IsWindowEnabled(HWND window) {
 bool IsWindowVisible(HWND window) {
   const QWidget* widget = Widget(window);
   return widget != nullptr && widget->isVisible();
+}
+
+TRect GetWindowRect(HWND window) {
+  const QWidget* widget = Widget(window);
+  if (widget == nullptr) {
+    return {};
+  }
+  const QRect r =
+      widget->isWindow() ? widget->frameGeometry() : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+  return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+TRect GetClientRect(HWND window) {
+  const QWidget* widget = Widget(window);
+  return widget != nullptr ? TRect{0, 0, widget->width(), widget->height()} : TRect{};
 }
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, bool previous) {

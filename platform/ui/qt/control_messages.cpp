@@ -127,9 +127,6 @@ TFont ControlFont(const QWidget* widget) {
 }
 
 std::string WidgetClassName(const QWidget* widget) {
-  if (const TWindow* window = TWindow::OwnWindowOf(widget)) {
-    return window->GetClassName();
-  }
   switch (StyleOf(widget) & kKindMask) {
     case kStatic:
       return "Static";
@@ -155,8 +152,12 @@ std::string WidgetClassName(const QWidget* widget) {
     case kGauge:
       return "msctls_progress32";
     default:
-      return qobject_cast<const QLineEdit*>(widget) != nullptr ? "Edit" : "";
+      break;
   }
+  if (const TWindow* window = TWindow::OwnWindowOf(widget)) {
+    return window->GetClassName();
+  }
+  return qobject_cast<const QLineEdit*>(widget) != nullptr ? "Edit" : "";
 }
 
 uint32_t WidgetStyle(const QWidget* widget) {

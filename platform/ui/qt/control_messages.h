@@ -18,8 +18,8 @@ uint32_t ControlDlgCode(const QWidget* widget);
 void SetControlFont(QWidget* widget, const TFont& font, bool redraw);
 // The font set by WM_SETFONT, or the stock ANSI_VAR_FONT.
 TFont ControlFont(const QWidget* widget);
-// The system's class name of the control kind ("Edit", "Button", "Static", "ComboBox" ...), or the window
-// object's class name.
+// The system's class name of a control's kind ("Edit", "Button", "Static", "ComboBox" ...), or, for another
+// window, its window object's class name.
 std::string WidgetClassName(const QWidget* widget);
 // WS_CHILD or WS_POPUP | WS_CAPTION, WS_VISIBLE, WS_DISABLED, WS_TABSTOP and, for a static, SS_NOPREFIX.
 uint32_t WidgetStyle(const QWidget* widget);

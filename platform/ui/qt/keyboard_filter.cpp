@@ -12,12 +12,13 @@
 
 namespace {
 
-// Keys go to the widget with the focus (or to a window when nothing has it); the copies Qt hands on to parents
-// of a widget that ignored the key are not new keys.
+// Keys go to the widget with the focus (a release may go to the widget that had it at the press); the copies Qt
+// hands on to the parents of a widget that ignored a key are not new keys.
 bool IsFocusReceiver(const QObject* watched) {
   const QWidget* focus = QApplication::focusWidget();
   const auto* widget = qobject_cast<const QWidget*>(watched);
-  return widget != nullptr && (widget == focus || (focus == nullptr && widget->isWindow()));
+  return widget != nullptr &&
+         (focus == nullptr ? widget->isWindow() : widget == focus || !widget->isAncestorOf(focus));
 }
 
 void NoteModifiers(Qt::KeyboardModifiers modifiers) {

@@ -1,10 +1,23 @@
 #include "platform/ui/qt/z_order.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace {
+
+// The order a parent's children were given, kept by the parent.
+class TZOrder : public QObject {
+ public:
+  explicit TZOrder(QWidget* parent) : QObject(parent) { setObjectName(QStringLiteral("orbalux.zorder")); }
+
+  std::vector<QPointer<QWidget>> order;
+};
+
+TZOrder* KeptOrder(const QWidget* parent) {
+  return parent->findChild<TZOrder*>(QStringLiteral("orbalux.zorder"), Qt::FindDirectChildrenOnly);
+}
 
 // The direct child of parent that is widget or holds it; null when none.
 QWidget* DirectChild(const QWidget* parent, QWidget* widget) {
@@ -16,20 +29,30 @@ QWidget* DirectChild(const QWidget* parent, QWidget* widget) {
   return nullptr;
 }
 
+void Append(std::vector<QWidget*>& order, QWidget* child) {
+  if (child != nullptr && std::find(order.begin(), order.end(), child) == order.end()) {
+    order.push_back(child);
+  }
+}
+
 }  // namespace
 
 std::vector<QWidget*> ChildrenInZOrder(const QWidget* parent) {
   std::vector<QWidget*> order;
-  const QWidget* start = parent;
-  for (QWidget* w = parent->nextInFocusChain(); w != start && w != nullptr; w = w->nextInFocusChain()) {
-    QWidget* child = DirectChild(parent, w);
-    if (child != nullptr && std::find(order.begin(), order.end(), child) == order.end()) {
-      order.push_back(child);
+  if (const TZOrder* kept = KeptOrder(parent)) {
+    for (const QPointer<QWidget>& child : kept->order) {
+      if (child != nullptr && child->parentWidget() == parent && !child->isWindow()) {
+        Append(order, child.data());
+      }
     }
   }
+  // Every widget enters its window's focus chain when it is made, so the chain holds the order of making.
+  for (QWidget* w = parent->nextInFocusChain(); w != parent && w != nullptr; w = w->nextInFocusChain()) {
+    Append(order, DirectChild(parent, w));
+  }
   for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (!child->isWindow() && std::find(order.begin(), order.end(), child) == order.end()) {
-      order.push_back(child);
+    if (!child->isWindow()) {
+      Append(order, child);
     }
   }
   return order;
@@ -42,13 +65,30 @@ void MoveInZOrder(QWidget* child, QWidget* after, bool bottom) {
   }
   std::vector<QWidget*> order = ChildrenInZOrder(parent);
   order.erase(std::remove(order.begin(), order.end(), child), order.end());
-  auto at = bottom ? order.end() : (after == nullptr ? order.begin() : std::find(order.begin(), order.end(), after));
-  if (at != order.end() && !bottom && after != nullptr) {
-    ++at;
+  auto at = order.end();
+  if (!bottom) {
+    at = after == nullptr ? order.begin() : std::find(order.begin(), order.end(), after);
+    if (at != order.end() && after != nullptr) {
+      ++at;
+    }
   }
   order.insert(at, child);
-  for (size_t i = 1; i < order.size(); ++i) {
-    QWidget::setTabOrder(order[i - 1], order[i]);
+
+  TZOrder* kept = KeptOrder(parent);
+  if (kept == nullptr) {
+    kept = new TZOrder(parent);  // owned by the parent
+  }
+  kept->order.assign(order.begin(), order.end());
+  // Qt moves only widgets that take the focus in its chain.
+  QWidget* previous = nullptr;
+  for (QWidget* w : order) {
+    if (w->focusPolicy() == Qt::NoFocus) {
+      continue;
+    }
+    if (previous != nullptr) {
+      QWidget::setTabOrder(previous, w);
+    }
+    previous = w;
   }
   if (bottom) {
     child->lower();

@@ -1,5 +1,6 @@
-// The Z order of a widget's child widgets, which this layer keeps as the order of Qt's focus chain, so that the
-// Z order of a dialog's controls is its tab order.
+// The Z order of a widget's child widgets. At first it is the order in which they were made, which for a dialog
+// is its template's order and so its tab order; once a child is moved, the parent keeps the order it was given
+// (children made later come after), and Qt's focus chain follows it, so that Tab keeps to the Z order.
 #pragma once
 
 #include <vector>

@@ -380,16 +380,16 @@ TEST(Painting, PaintDrawsTheWindowWithAPaintDeviceContext) {
   TPaintedWindow window;
   window.Create();
   window.GetWidget()->resize(60, 40);
-  const QImage picture = ui_test::RenderWindow(window);
-  EXPECT_EQ(ui_test::PixelAt(picture, 10, 10), kBlack);
-  EXPECT_EQ(ui_test::PixelAt(picture, 15, 15), kBlue);
-  EXPECT_EQ(ui_test::PixelAt(picture, 20, 15), kWhite);
-  EXPECT_EQ(ui_test::PixelAt(picture, 5, 5), kWhite);
+  const TBitmap picture = ui_test::RenderWindow(window);
+  EXPECT_EQ(picture.GetPixel(10, 10), kBlack);
+  EXPECT_EQ(picture.GetPixel(15, 15), kBlue);
+  EXPECT_EQ(picture.GetPixel(20, 15), kWhite);
+  EXPECT_EQ(picture.GetPixel(5, 5), kWhite);
   const int grip = GetSystemMetrics(SM_CXHSCROLL);
   bool drawn = false;
   for (int y = 40 - grip; y < 40; ++y) {
     for (int x = 60 - grip; x < 60; ++x) {
-      drawn = drawn || ui_test::PixelAt(picture, x, y) != GetSysColor(COLOR_BTNFACE);
+      drawn = drawn || picture.GetPixel(x, y) != GetSysColor(COLOR_BTNFACE);
     }
   }
   EXPECT_TRUE(drawn) << "the size grip's lines";

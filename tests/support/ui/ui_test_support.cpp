@@ -1,10 +1,11 @@
 #include "tests/support/ui/ui_test_support.h"
 
-#include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QThread>
 #include <QWidget>
 
+#include "platform/ui/qt/gdi_qt.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/window.h"
 
@@ -20,17 +21,12 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
   return done();
 }
 
-QImage RenderWindow(const TWindow& window) {
+TBitmap RenderWindow(const TWindow& window) {
   QWidget* widget = window.GetWidget();
   QImage image(widget->size(), QImage::Format_RGB32);
   image.fill(Qt::magenta);
   widget->render(&image);
-  return image;
-}
-
-TColor PixelAt(const QImage& image, int x, int y) {
-  const QColor color = image.pixelColor(x, y);
-  return {static_cast<uint8_t>(color.red()), static_cast<uint8_t>(color.green()), static_cast<uint8_t>(color.blue())};
+  return TGdiQt::MakeBitmap(image);
 }
 
 }  // namespace ui_test

@@ -1,11 +1,9 @@
 // Small helpers of the GUI tests.
 #pragma once
 
-#include <QImage>
-
 #include <functional>
 
-#include "platform/ui/ui_types.h"
+#include "platform/ui/bitmap.h"
 
 class TWindow;
 
@@ -15,7 +13,6 @@ namespace ui_test {
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
 // The window painted into a picture of its size (its children included), as the screen would show it.
-QImage RenderWindow(const TWindow& window);
-TColor PixelAt(const QImage& image, int x, int y);
+TBitmap RenderWindow(const TWindow& window);
 
 }  // namespace ui_test
