@@ -53,7 +53,7 @@ struct TBitmap::Impl {
   QImage image;
 };
 
-TBitmap::TBitmap() : impl_(std::make_unique<Impl>()) {}
+TBitmap::TBitmap() : impl_(std::make_shared<Impl>()) {}
 
 TBitmap::TBitmap(int width, int height) : TBitmap() {
   impl_->image = QImage(std::max(width, 1), std::max(height, 1), kFormat);
@@ -81,7 +81,7 @@ TBitmap TBitmap::FromSystem(int id) {
   }
 }
 
-TBitmap::TBitmap(const TBitmap& other) : impl_(std::make_unique<Impl>(Impl{other.impl_->image.copy()})) {}
+TBitmap::TBitmap(const TBitmap& other) : impl_(std::make_shared<Impl>(Impl{other.impl_->image.copy()})) {}
 
 TBitmap& TBitmap::operator=(const TBitmap& other) {
   if (this != &other) {
@@ -113,6 +113,10 @@ const QImage& TGdiQt::Image(const TBitmap& bitmap) {
 
 QImage& TGdiQt::Image(TBitmap& bitmap) {
   return bitmap.impl_->image;
+}
+
+std::shared_ptr<QImage> TGdiQt::SharedImage(TBitmap& bitmap) {
+  return std::shared_ptr<QImage>(bitmap.impl_, &bitmap.impl_->image);
 }
 
 TBitmap TGdiQt::MakeBitmap(const QImage& image) {

@@ -45,7 +45,7 @@ class TBitmap {
   friend struct TGdiQt;
   struct Impl;
   TBitmap();
-  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<Impl> impl_;  // shared with a memory device context it is selected into, not between bitmaps
 };
 
 class TCelArray {

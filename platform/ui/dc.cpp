@@ -78,7 +78,7 @@ struct TDC::Impl {
   TKind kind;
   QRect device;
   std::unique_ptr<QPainter> painter;
-  TBitmap* bitmap = nullptr;  // a memory device context's selected bitmap
+  std::shared_ptr<QImage> bitmap;  // the picture of a memory device context's selected bitmap
   QRegion update;             // a paint device context's update region
   TState state;
   std::vector<TState> saved;
@@ -373,7 +373,7 @@ void TDC::BitBlt(int x, int y, int width, int height, const TDC& source, int src
   if (source.impl_->bitmap == nullptr) {
     QmException::Throw("The source of BitBlt must be a memory device context with a bitmap.", "TDC");
   }
-  TGdiQt::Blit(*this, x, y, TGdiQt::Image(*source.impl_->bitmap), QRect(srcX, srcY, width, height), rop);
+  TGdiQt::Blit(*this, x, y, *source.impl_->bitmap, QRect(srcX, srcY, width, height), rop);
 }
 
 void TGdiQt::Blit(TDC& dc, int x, int y, const QImage& image, const QRect& source, uint32_t rop) {
@@ -389,7 +389,10 @@ TColor TDC::GetPixel(int x, int y) const {
   if (impl_->bitmap == nullptr) {
     QmException::Throw("Only a memory device context with a bitmap can be read.", "TDC");
   }
-  return impl_->bitmap->GetPixel(x, y);
+  if (!impl_->bitmap->rect().contains(x, y)) {
+    QmException::ThrowFormatted("The point (%d, %d) lies outside the bitmap.", "TDC", x, y);
+  }
+  return FromQColor(QColor(impl_->bitmap->pixel(x, y)));
 }
 
 void TDC::ExcludeClipRect(const TRect& rect) {
@@ -528,9 +531,9 @@ TMemoryDC::~TMemoryDC() {
 void TMemoryDC::SelectObject(TBitmap& bitmap) {
   RestoreBitmap();
   Impl& impl = GetImpl();
-  impl.bitmap = &bitmap;
+  impl.bitmap = TGdiQt::SharedImage(bitmap);
   impl.device = QRect(0, 0, bitmap.Width(), bitmap.Height());
-  impl.Begin(&TGdiQt::Image(bitmap));
+  impl.Begin(impl.bitmap.get());
 }
 
 void TMemoryDC::RestoreBitmap() {

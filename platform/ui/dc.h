@@ -152,7 +152,8 @@ class TMemoryDC : public TDC {
   explicit TMemoryDC(TBitmap& bitmap);
   ~TMemoryDC() override;
 
-  // Drawing goes to bitmap, which must outlive the selection.
+  // Drawing goes to bitmap (its picture stays with the device context until another is selected, even when the
+  // bitmap object goes first).
   void SelectObject(TBitmap& bitmap);
   using TDC::SelectObject;
   // No bitmap selected.

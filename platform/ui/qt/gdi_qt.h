@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QRegion>
 
+#include <memory>
+
 #include "platform/ui/bitmap.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/font.h"
@@ -21,6 +23,8 @@ struct TGdiQt {
   static TRegion MakeRegion(const QRegion& region);
   static const QImage& Image(const TBitmap& bitmap);
   static QImage& Image(TBitmap& bitmap);
+  // The bitmap's picture, kept alive while the holder has it even when the bitmap object goes.
+  static std::shared_ptr<QImage> SharedImage(TBitmap& bitmap);
   static TBitmap MakeBitmap(const QImage& image);
   // Draws the source part of image at (x, y) of dc with SRCCOPY, SRCAND or SRCPAINT.
   static void Blit(TDC& dc, int x, int y, const QImage& image, const QRect& source, uint32_t rop);

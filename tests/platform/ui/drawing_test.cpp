@@ -206,6 +206,19 @@ TEST(Drawing, CelsAreCutFromTheirBitmap) {
   EXPECT_EQ(canvas.dc.GetPixel(3, 2), kRed);
   EXPECT_EQ(qm_test::RaisedMessage([&] { TCelArray(strip, 0, TSize{20, 3}); }),
             "A 12-pixel-wide bitmap holds no cell of that size.");
+
+  // A bitmap that goes while it is selected leaves the device context its picture.
+  TMemoryDC dc;
+  {
+    TBitmap brief(2, 2);
+    dc.SelectObject(brief);
+  }
+  dc.FillRect({0, 0, 2, 2}, TBrush(kRed));
+  EXPECT_EQ(dc.GetPixel(1, 1), kRed);
+  EXPECT_EQ(qm_test::RaisedMessage([&] { dc.GetPixel(2, 0); }), "The point (2, 0) lies outside the bitmap.");
+  dc.RestoreBitmap();
+  EXPECT_EQ(qm_test::RaisedMessage([&] { dc.FillRect({0, 0, 1, 1}, TBrush(kRed)); }),
+            "No bitmap is selected into the memory device context.");
 }
 
 // MulDiv rounds halves away from zero, as the system's does: the font dialog's conversions between points and
