@@ -39,14 +39,25 @@ class TFocusDialog : public TDialog {
  public:
   TFocusDialog() : TDialog(nullptr, "FocusBox"), name(this, 110), third(this, 113) {}
 
+  static const TResponseTable& Table() {
+    static const TResponseTableFor<TFocusDialog> table(
+        TDialog::Table(), {Notify(110, EN_KILLFOCUS, &TFocusDialog::EnNameLeft),
+                           Notify(113, EN_SETFOCUS, &TFocusDialog::EnThirdEntered)});
+    return table;
+  }
+  const TResponseTable& GetResponseTable() const override { return Table(); }
+
   TEdit name;
   TEdit third;
   std::vector<uint32_t> sysChars;
   std::vector<int> keyMenus;
+  bool altDown = false;
+  std::vector<std::string> focusNotes;
 
   bool PreProcessMsg(MSG& msg) override {
     if (msg.message == WM_SYSCHAR) {
       sysChars.push_back(static_cast<uint32_t>(msg.wParam));
+      altDown = GetKeyState(VK_MENU) < 0;
       return msg.wParam == 'x';
     }
     return false;
@@ -59,6 +70,10 @@ class TFocusDialog : public TDialog {
     }
     TDialog::EvSysCommand(cmdType, point);
   }
+
+ private:
+  void EnNameLeft() { focusNotes.push_back("EN_KILLFOCUS 110"); }
+  void EnThirdEntered() { focusNotes.push_back("EN_SETFOCUS 113"); }
 };
 
 class WindowsTest : public ::testing::Test {
@@ -121,6 +136,7 @@ TEST_F(WindowsTest, NextDialogControlMovesTheFocusAndSelectsAnEditsText) {
   int end = 0;
   dialog.third.GetSelection(start, end);
   EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 3));
+  EXPECT_EQ(dialog.focusNotes, (std::vector<std::string>{"EN_KILLFOCUS 110", "EN_SETFOCUS 113"}));
   dialog.HandleMessage(WM_NEXTDLGCTL, 0, 0);
   EXPECT_EQ(user.FocusId(), 114);
   dialog.HandleMessage(WM_NEXTDLGCTL, 1, 0);
@@ -201,6 +217,7 @@ TEST_F(WindowsTest, AltAndACharacterReachPreProcessMsgThenTheKeyMenu) {
   user.ClickAt(113, {5, 5});
   user.Key('X', TDialogDriver::kAlt);
   EXPECT_EQ(dialog.sysChars, (std::vector<uint32_t>{'x'}));
+  EXPECT_TRUE(dialog.altDown) << "the key state reads Alt down";
   EXPECT_TRUE(dialog.keyMenus.empty()) << "PreProcessMsg took it";
 
   user.Key('N', TDialogDriver::kAlt);
@@ -346,6 +363,15 @@ TEST_F(WindowsTest, TheSystemsHandlingOfAClickRunsWhenAskedAndTheWheelTellsItsNo
   user.ClickAt(114, {10, 5});
   EXPECT_EQ(clicks.list.selectedBefore, LB_ERR);
   EXPECT_EQ(clicks.list.selectedAfter, 0) << "the list selected the clicked item before the handler went on";
+
+  // The list scrolls an item to its top.
+  for (int i = 0; i < 30; ++i) {
+    clicks.list.AddString("item " + std::to_string(i));
+  }
+  EXPECT_EQ(clicks.list.GetTopIndex(), 0);
+  EXPECT_EQ(clicks.list.SetTopIndex(10), 0);
+  EXPECT_EQ(clicks.list.GetTopIndex(), 10);
+  EXPECT_EQ(clicks.list.SetTopIndex(99), LB_ERR);
 
   user.WheelAt(114, {10, 10}, -240);
   ASSERT_EQ(clicks.list.wheels.size(), 1u);
