@@ -163,6 +163,10 @@ TTreeNode TTreeNode::Node(QTreeWidgetItem* item) const {
                                                                                : HandleOf(item));
 }
 
+QTreeWidgetItem* TTreeNode::RealItem() const {
+  return item_ != TVI_ROOT ? Item() : nullptr;
+}
+
 bool TTreeNode::IsValid() const {
   return Item() != nullptr;
 }
@@ -179,8 +183,8 @@ TTreeNode TTreeNode::AddChild(const std::string& text) const {
 }
 
 TTreeNode TTreeNode::GetParent() const {
-  const QTreeWidgetItem* item = Item();
-  if (item == nullptr || item_ == TVI_ROOT) {
+  const QTreeWidgetItem* item = RealItem();
+  if (item == nullptr) {
     return TTreeNode(*tree_, nullptr);
   }
   return item->parent() != nullptr ? Node(item->parent()) : TTreeNode(*tree_, TVI_ROOT);
@@ -191,28 +195,22 @@ TTreeNode TTreeNode::GetFirstChild() const {
   return Node(item != nullptr && item->childCount() > 0 ? item->child(0) : nullptr);
 }
 
-TTreeNode TTreeNode::GetNextSibling() const {
-  QTreeWidgetItem* item = Item();
-  QTreeWidgetItem* parent = item != nullptr && item_ != TVI_ROOT
-                                ? (item->parent() != nullptr ? item->parent() : View(*tree_)->invisibleRootItem())
-                                : nullptr;
-  if (parent == nullptr) {
+TTreeNode TTreeNode::Sibling(int step) const {
+  QTreeWidgetItem* item = RealItem();
+  if (item == nullptr) {
     return TTreeNode(*tree_, nullptr);
   }
-  const int index = parent->indexOfChild(item);
-  return Node(index + 1 < parent->childCount() ? parent->child(index + 1) : nullptr);
+  QTreeWidgetItem* parent = item->parent() != nullptr ? item->parent() : View(*tree_)->invisibleRootItem();
+  const int index = parent->indexOfChild(item) + step;
+  return Node(index >= 0 && index < parent->childCount() ? parent->child(index) : nullptr);
+}
+
+TTreeNode TTreeNode::GetNextSibling() const {
+  return Sibling(1);
 }
 
 TTreeNode TTreeNode::GetPrevSibling() const {
-  QTreeWidgetItem* item = Item();
-  QTreeWidgetItem* parent = item != nullptr && item_ != TVI_ROOT
-                                ? (item->parent() != nullptr ? item->parent() : View(*tree_)->invisibleRootItem())
-                                : nullptr;
-  if (parent == nullptr) {
-    return TTreeNode(*tree_, nullptr);
-  }
-  const int index = parent->indexOfChild(item);
-  return Node(index > 0 ? parent->child(index - 1) : nullptr);
+  return Sibling(-1);
 }
 
 std::string TTreeNode::GetText() const {
@@ -221,8 +219,8 @@ std::string TTreeNode::GetText() const {
 }
 
 bool TTreeNode::SetText(const std::string& text) {
-  QTreeWidgetItem* item = Item();
-  if (item == nullptr || item_ == TVI_ROOT) {
+  QTreeWidgetItem* item = RealItem();
+  if (item == nullptr) {
     return false;
   }
   item->setText(0, ui_runtime::ToQt(text));
@@ -235,8 +233,8 @@ LPARAM TTreeNode::GetItemData() const {
 }
 
 bool TTreeNode::SetItemData(LPARAM data) {
-  QTreeWidgetItem* item = Item();
-  if (item == nullptr || item_ == TVI_ROOT) {
+  QTreeWidgetItem* item = RealItem();
+  if (item == nullptr) {
     return false;
   }
   item->setData(0, kItemDataRole, QVariant::fromValue<qlonglong>(data));
@@ -244,8 +242,8 @@ bool TTreeNode::SetItemData(LPARAM data) {
 }
 
 bool TTreeNode::SetState(uint32_t state, uint32_t mask) {
-  QTreeWidgetItem* item = Item();
-  if (item == nullptr || item_ == TVI_ROOT) {
+  QTreeWidgetItem* item = RealItem();
+  if (item == nullptr) {
     return false;
   }
   if ((mask & TVIS_BOLD) != 0) {
@@ -267,8 +265,8 @@ bool TTreeNode::SetState(uint32_t state, uint32_t mask) {
 }
 
 uint32_t TTreeNode::GetState(uint32_t mask) const {
-  const QTreeWidgetItem* item = Item();
-  if (item == nullptr || item_ == TVI_ROOT) {
+  const QTreeWidgetItem* item = RealItem();
+  if (item == nullptr) {
     return 0;
   }
   uint32_t state = item->font(0).bold() ? TVIS_BOLD : 0;
@@ -277,39 +275,40 @@ uint32_t TTreeNode::GetState(uint32_t mask) const {
   return state & mask;
 }
 
-bool TTreeNode::SetImageIndex(int index) {
-  QTreeWidgetItem* item = Item();
-  if (item == nullptr || item_ == TVI_ROOT) {
+bool TTreeNode::SetImage(int role, int index) {
+  QTreeWidgetItem* item = RealItem();
+  if (item == nullptr) {
     return false;
   }
-  item->setData(0, kImageRole, index);
+  item->setData(0, role, index);
   tree_->ShowImages(item);
   return true;
+}
+
+int TTreeNode::GetImage(int role) const {
+  const QTreeWidgetItem* item = RealItem();
+  return item != nullptr ? item->data(0, role).toInt() : -1;
+}
+
+bool TTreeNode::SetImageIndex(int index) {
+  return SetImage(kImageRole, index);
 }
 
 int TTreeNode::GetImageIndex() const {
-  const QTreeWidgetItem* item = Item();
-  return item != nullptr && item_ != TVI_ROOT ? item->data(0, kImageRole).toInt() : -1;
+  return GetImage(kImageRole);
 }
 
 bool TTreeNode::SetSelectedImageIndex(int index) {
-  QTreeWidgetItem* item = Item();
-  if (item == nullptr || item_ == TVI_ROOT) {
-    return false;
-  }
-  item->setData(0, kSelectedImageRole, index);
-  tree_->ShowImages(item);
-  return true;
+  return SetImage(kSelectedImageRole, index);
 }
 
 int TTreeNode::GetSelectedImageIndex() const {
-  const QTreeWidgetItem* item = Item();
-  return item != nullptr && item_ != TVI_ROOT ? item->data(0, kSelectedImageRole).toInt() : -1;
+  return GetImage(kSelectedImageRole);
 }
 
 bool TTreeNode::SelectItem() {
-  QTreeWidgetItem* item = Item();
-  if (item == nullptr || item_ == TVI_ROOT) {
+  QTreeWidgetItem* item = RealItem();
+  if (item == nullptr) {
     return false;
   }
   View(*tree_)->setCurrentItem(item);
@@ -317,8 +316,8 @@ bool TTreeNode::SelectItem() {
 }
 
 bool TTreeNode::EnsureVisible() {
-  QTreeWidgetItem* item = Item();
-  if (item == nullptr || item_ == TVI_ROOT) {
+  QTreeWidgetItem* item = RealItem();
+  if (item == nullptr) {
     return false;
   }
   for (QTreeWidgetItem* parent = item->parent(); parent != nullptr; parent = parent->parent()) {
@@ -329,8 +328,8 @@ bool TTreeNode::EnsureVisible() {
 }
 
 bool TTreeNode::Delete() {
-  QTreeWidgetItem* item = Item();
-  if (item == nullptr || item_ == TVI_ROOT) {
+  QTreeWidgetItem* item = RealItem();
+  if (item == nullptr) {
     return false;
   }
   tree_->Forget(item);

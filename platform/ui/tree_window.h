@@ -75,7 +75,13 @@ class TTreeNode {
  private:
   // The item (the invisible root for TVI_ROOT); null when the node is not valid.
   QTreeWidgetItem* Item() const;
+  // The same, but null for the root too: an item of the tree's own.
+  QTreeWidgetItem* RealItem() const;
   TTreeNode Node(QTreeWidgetItem* item) const;
+  // The sibling step places on (-1 before, +1 after).
+  TTreeNode Sibling(int step) const;
+  bool SetImage(int role, int index);
+  int GetImage(int role) const;
 
   TTreeWindow* tree_;
   HTREEITEM item_;
