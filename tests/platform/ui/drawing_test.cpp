@@ -320,6 +320,23 @@ TEST(Text, DrawTextMeasuresPrefixesLinesAndBreaksWithTheSelectedFont) {
   EXPECT_EQ(measure("a\r\nb\nc", DT_SINGLELINE).Height(), metrics.tmHeight);
 }
 
+TEST(Text, TextOutFillsItsCellOnlyInOpaqueMode) {
+  TCanvas canvas(40, 20);
+  TEXTMETRIC metrics;
+  canvas.dc.GetTextMetrics(metrics);
+  const int blank = canvas.dc.GetTextExtent(" ").cx;
+  canvas.dc.SetBkColor(kBlue);
+  EXPECT_EQ(canvas.dc.SetBkMode(OPAQUE), OPAQUE);
+  canvas.dc.TextOut(2, 1, " ");
+  EXPECT_EQ(canvas.dc.GetPixel(2, 1), kBlue);
+  EXPECT_EQ(canvas.dc.GetPixel(2 + blank - 1, metrics.tmHeight), kBlue);
+  EXPECT_EQ(canvas.dc.GetPixel(2 + blank, 1), kWhite);
+  EXPECT_EQ(canvas.dc.SetBkMode(TRANSPARENT), OPAQUE);
+  canvas.dc.TextOut(20, 1, " ");
+  EXPECT_EQ(canvas.dc.GetPixel(20, 1), kWhite);
+  EXPECT_EQ(canvas.dc.GetBkColor(), kBlue);
+}
+
 // The layout itself, over a measure of 6 pixels a character and 13 a line.
 TEST(Text, TheLayoutAlignsBreaksAndExpandsTabs) {
   const TTextMeasure measure{[](std::string_view s) { return static_cast<int>(s.size()) * 6; }, 13, 6};
@@ -363,6 +380,12 @@ TEST(Drawing, SystemColoursAndMetricsComeFromTheStyle) {
   const TBitmap inactive = TBitmap::FromSystem(OBM_RGARROWI);
   EXPECT_EQ(inactive.GetPixel(1, 1), GetSysColor(COLOR_BTNFACE));
   EXPECT_EQ(qm_test::RaisedMessage([] { TBitmap::FromSystem(1); }), "There is no system bitmap 1.");
+
+  // The program's images come by resource id.
+  const TBitmap image(TResId(1800));
+  EXPECT_GT(image.Width(), 0);
+  EXPECT_GT(image.Height(), 0);
+  EXPECT_EQ(qm_test::RaisedMessage([] { TBitmap missing(TResId(77)); }), "Image resource \"77\" was not found.");
 }
 
 // A window that paints two rectangles and a size grip, and notes what its paints were told.
@@ -408,6 +431,9 @@ TEST(Painting, PaintDrawsTheWindowWithAPaintDeviceContext) {
   EXPECT_TRUE(drawn) << "the size grip's lines";
   EXPECT_EQ(qm_test::RaisedMessage([&] { TPaintDC outside(window); }),
             "A paint device context exists only while its window paints.");
+  const TClientDC client(window);
+  EXPECT_EQ(client.GetDeviceCaps(HORZRES), 60);
+  EXPECT_EQ(client.GetDeviceCaps(VERTRES), 40);
 }
 
 TEST(Painting, InvalidationIsRememberedUntilPaintedAndTellsTheEraseFlag) {
