@@ -8,6 +8,7 @@
 #include "engine/calc/case_calc.h"
 #include "engine/calc/inc_calc.h"
 #include "engine/session/session.h"
+#include "engine/survival/surv_calc.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 
@@ -71,6 +72,12 @@ std::unique_ptr<SessionCalculation> MakeSessionCalculation(const TSession& sessi
           session, [](const char* outputFile, const TSession&) { return ReadMatrixResult(outputFile); }, showProgress);
     case TSession::kCaseListing:
       return std::make_unique<SessionCalculationOf<TCaseCalc>>(session, ReadCaseListingResult, showProgress);
+    case TSession::kSurvival:
+      // Survival sessions run as case listings (parameter 44); their result matrix is not written yet.
+      if (session.GetParameter(44) != 0) {
+        return std::make_unique<SessionCalculationOf<SurvCalc>>(session, ReadCaseListingResult, showProgress);
+      }
+      break;
     default:
       break;
   }

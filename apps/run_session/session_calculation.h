@@ -1,5 +1,6 @@
 // The calculation of a session's kind as run-session drives it: rate and frequency sessions through the rate
-// calculation, case listings through the case-listing calculation.
+// calculation, case listings through the case-listing calculation, survival case listings through the survival
+// calculation.
 #pragma once
 
 #include <cstdint>
