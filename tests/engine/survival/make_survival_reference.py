@@ -13,14 +13,14 @@ expected survival (annual rates, or products of monthly twelfth roots) and its E
 foundation rows of each cohort (a case counted once per group combination it falls in).
 
 Output lines (tab-separated):
-  session NAME key=value ...          the settings the test builds the session from
+  session NAME key=value ...          the settings the test builds the session from, one per column
   total NAME N                        cases read
   line NAME INDEX COUNT               the count of each statement line, in report order
   nocell NAME N                       cases that fell in no cohort
   row NAME BLOCK ROW n d do l w e0 ... e9
   maxfollowup NAME COHORT N           Hakulinen sessions
   spint NAME K ENTRY VALUE            non-zero cumulative expected sums of the special intervals
-  listing NAME outcome age stop cumulative final   one per listed case, in file order (a listing session)
+  listing NAME patient record outcome age stop cumulative final   one per listed case (a listing session)
 Doubles are written with repr (17 significant digits).
 """
 
@@ -343,7 +343,7 @@ def run(db, s, out):
                 work[stop][code] = 1
             if s["listing"]:
                 cumulative, final = (work[stop][6], work[stop][5]) if expected else (None, None)
-                listing.append((code, age, stop, cumulative, final))
+                listing.append((case["Patient ID"], case["Record Number"], code, age, stop, cumulative, final))
                 continue
             if s["rows"] == "Sex":
                 cells = [sex - 1] if sex in (1, 2) else []
@@ -384,7 +384,7 @@ def run(db, s, out):
                     for j in range(low, high + 1):
                         g *= spint_case[i][j]
                         cum_expected[i][cell * rows_per_block + j] += g
-    settings = " ".join(f"{key}={value}" for key, value in s.items() if key != "name")
+    settings = "\t".join(f"{key}={value}" for key, value in s.items() if key != "name")
     out.write(f"session\t{name}\t{settings}\n")
     out.write(f"total\t{name}\t{total}\n")
     for i, count in enumerate(counts):
