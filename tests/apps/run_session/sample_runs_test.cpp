@@ -93,7 +93,8 @@ TEST_P(SampleRunTest, ItsResultReadsBackAndItsCellsAgreeWithTheRecords) {
   }
   TSession read;
   std::string headings;
-  if (original.GetSessionType() == TSession::kCaseListing) {
+  if (original.GetSessionType() == TSession::kCaseListing ||
+      (original.GetSessionType() == TSession::kSurvival && original.GetParameter(44) != 0)) {
     CBFFile table;
     ASSERT_EQ(ReadCaseListMatrixHeader(result.c_str(), read, table), kCaseListOpened);
     EXPECT_EQ(run_session::CaseListingCellLines(table), io_test::ReadAll(cells));
@@ -117,7 +118,7 @@ TEST_P(SampleRunTest, ItsResultReadsBackAndItsCellsAgreeWithTheRecords) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleRunTest,
                          ::testing::Values("frequency.vf", "crude-rates.vi", "age-adjusted-trends.vi",
-                                           "case-listing.vl"),
+                                           "case-listing.vl", "survival-listing.vs"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            name = name.substr(0, name.find('.'));

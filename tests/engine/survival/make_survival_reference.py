@@ -143,6 +143,8 @@ def selection_lines(db, s):
 
 
 def run(db, s, out):
+    """Writes the session's reference lines to out; a listing session's records (case, outcome, adjusted age, stop
+    interval, cumulative and final expected survival) are also returned."""
     name = s["name"]
     statistic, intervals, months, mode = s["statistic"], s["intervals"], s["months"], s["heterogeneity"]
     hakulinen = mode in (1, 2)
@@ -343,7 +345,7 @@ def run(db, s, out):
                 work[stop][code] = 1
             if s["listing"]:
                 cumulative, final = (work[stop][6], work[stop][5]) if expected else (None, None)
-                listing.append((case["Patient ID"], case["Record Number"], code, age, stop, cumulative, final))
+                listing.append((case, code, age, stop, cumulative, final))
                 continue
             if s["rows"] == "Sex":
                 cells = [sex - 1] if sex in (1, 2) else []
@@ -384,16 +386,19 @@ def run(db, s, out):
                     for j in range(low, high + 1):
                         g *= spint_case[i][j]
                         cum_expected[i][cell * rows_per_block + j] += g
+    if out is None:
+        return listing
     settings = "\t".join(f"{key}={value}" for key, value in s.items() if key != "name")
     out.write(f"session\t{name}\t{settings}\n")
     out.write(f"total\t{name}\t{total}\n")
     for i, count in enumerate(counts):
         out.write(f"line\t{name}\t{i}\t{count}\n")
     if s["listing"]:
-        for record in listing:
+        for case, *record in listing:
+            fields = [case["Patient ID"], case["Record Number"]] + record
             out.write("listing\t" + name + "\t" + "\t".join(repr(v) if isinstance(v, float) else str(v)
-                                                             for v in record) + "\n")
-        return
+                                                             for v in fields) + "\n")
+        return listing
     out.write(f"nocell\t{name}\t{nocell}\n")
     for b, block in enumerate(matrix):
         for r, row in enumerate(block):
