@@ -7,49 +7,28 @@
 #include <string>
 #include <vector>
 
-#include "apps/make_database/database_generator.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_exp_rates.h"
 #include "engine/survival/surv_sp_int.h"
 #include "library/core/qm_exception.h"
-#include "library/startup/qm_library.h"
 #include "tests/engine/survival/survival_test_support.h"
-#include "tests/support/io_test_support.h"
 
 namespace {
 
-std::string MessageOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const QmException& error) {
-    return error.GetErrorMessage();
-  }
-  return "";
-}
+using survival_test::MessageOf;
 
 class SurvivalSetupTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    QmInitializeLibrary();
-    folder_ = new io_test::TempDir();
-    synthetic_registry::RegistryDatabaseOptions options;
-    options.folder = folder_->Path("registry");
-    options.cases = 300;
-    options.seed = 3;
-    synthetic_registry::WriteRegistryDatabase(options);
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-    QmShutdownLibrary();
-  }
+  static void SetUpTestSuite() { registry_ = new survival_test::GeneratedRegistry(300, 3); }
+  static void TearDownTestSuite() { delete registry_; }
   static TSession Session(const survival_test::SessionSettings& settings) {
-    return survival_test::MakeSurvivalSession(folder_->Path("registry"), settings);
+    return survival_test::MakeSurvivalSession(registry_->Folder(), settings);
   }
 
-  static io_test::TempDir* folder_;
+  static survival_test::GeneratedRegistry* registry_;
 };
 
-io_test::TempDir* SurvivalSetupTest::folder_ = nullptr;
+survival_test::GeneratedRegistry* SurvivalSetupTest::registry_ = nullptr;
 
 // Labels and coverage of the special intervals: years with 12-month intervals, months otherwise, the period method's
 // years read as months.

@@ -11,15 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "apps/make_database/database_generator.h"
 #include "engine/calc/case_list_table.h"
 #include "engine/survival/surv_calc.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_file_record.h"
-#include "library/startup/qm_library.h"
 #include "tests/engine/support/calc_fixture.h"
 #include "tests/engine/survival/survival_test_support.h"
-#include "tests/support/io_test_support.h"
 
 namespace {
 
@@ -106,22 +103,15 @@ void ExpectClose(double actual, const std::string& expected, const std::string& 
 class SurvivalReferenceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    QmInitializeLibrary();
-    folder_ = new io_test::TempDir();
-    synthetic_registry::RegistryDatabaseOptions options;
-    options.folder = folder_->Path("registry");
-    options.cases = 3000;
-    options.seed = 34;
-    synthetic_registry::WriteRegistryDatabase(options);
+    registry_ = new survival_test::GeneratedRegistry(3000, 34);
     references_ = new std::map<std::string, Reference>(ReadReference());
   }
   static void TearDownTestSuite() {
     delete references_;
-    delete folder_;
-    QmShutdownLibrary();
+    delete registry_;
   }
 
-  static std::string Database() { return folder_->Path("registry"); }
+  static std::string Database() { return registry_->Folder(); }
 
   // A foundation-matrix session of the reference against the calculation.
   static void CheckFoundation(const std::string& name) {
@@ -170,11 +160,11 @@ class SurvivalReferenceTest : public ::testing::Test {
     }
   }
 
-  static io_test::TempDir* folder_;
+  static survival_test::GeneratedRegistry* registry_;
   static std::map<std::string, Reference>* references_;
 };
 
-io_test::TempDir* SurvivalReferenceTest::folder_ = nullptr;
+survival_test::GeneratedRegistry* SurvivalReferenceTest::registry_ = nullptr;
 std::map<std::string, Reference>* SurvivalReferenceTest::references_ = nullptr;
 
 TEST_F(SurvivalReferenceTest, ObservedSurvivalWithSelectionsAndSpecialIntervals) {
@@ -205,7 +195,7 @@ TEST_F(SurvivalReferenceTest, OverlappingMergedGroupsCountOncePerCombination) {
 TEST_F(SurvivalReferenceTest, CaseListingValuesEqualTheReference) {
   const Reference& reference = references_->at("relative-listing");
   const TSession session = survival_test::MakeSurvivalSession(Database(), SettingsOf(reference.settings));
-  const std::string output = folder_->Path("listing.tmp");
+  const std::string output = registry_->Path("listing.tmp");
   SurvCalc calc(&session, nullptr);
   ASSERT_EQ(calc.Calculate(output.c_str()), TCalc::kNoError);
   CBFFile file;

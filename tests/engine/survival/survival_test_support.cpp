@@ -1,9 +1,12 @@
 #include "tests/engine/survival/survival_test_support.h"
 
+#include "apps/make_database/database_generator.h"
 #include "apps/make_database/registry_formats.h"
 #include "apps/make_database/registry_layout.h"
 #include "apps/make_samples/sample_sessions.h"
 #include "engine/catalog/session_database_setup.h"
+#include "library/core/qm_exception.h"
+#include "library/startup/qm_library.h"
 #include "tests/engine/support/calc_fixture.h"
 
 namespace survival_test {
@@ -60,6 +63,28 @@ TSession MakeSurvivalSession(const std::string& databaseFolder, const SessionSet
     sample_sessions::AddSurvivalCaseListingVariables(session);
   }
   return session;
+}
+
+GeneratedRegistry::GeneratedRegistry(int32_t cases, uint64_t seed) {
+  QmInitializeLibrary();
+  synthetic_registry::RegistryDatabaseOptions options;
+  options.folder = Folder();
+  options.cases = cases;
+  options.seed = seed;
+  synthetic_registry::WriteRegistryDatabase(options);
+}
+
+GeneratedRegistry::~GeneratedRegistry() {
+  QmShutdownLibrary();
+}
+
+std::string MessageOf(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const QmException& error) {
+    return error.GetErrorMessage();
+  }
+  return "";
 }
 
 }  // namespace survival_test

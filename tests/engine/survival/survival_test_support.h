@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/session/session.h"
+#include "tests/support/io_test_support.h"
 
 namespace survival_test {
 
@@ -34,5 +36,20 @@ inline constexpr const char* kAllAges = "{main.Age at Diagnosis}=0-110";
 inline constexpr const char* kOlderAges = "{main.Age at Diagnosis}=65-110";
 
 TSession MakeSurvivalSession(const std::string& databaseFolder, const SessionSettings& settings);
+
+// A generated registry database (without CSV copies) in a temporary folder, with the library started for its life.
+class GeneratedRegistry {
+ public:
+  GeneratedRegistry(int32_t cases, uint64_t seed);
+  ~GeneratedRegistry();
+  std::string Folder() const { return dir_.Path("registry"); }
+  std::string Path(const char* name) const { return dir_.Path(name); }
+
+ private:
+  io_test::TempDir dir_;
+};
+
+// The message of the library exception the call raises; empty when it raises none.
+std::string MessageOf(const std::function<void()>& run);
 
 }  // namespace survival_test
