@@ -329,7 +329,7 @@ void AddSurvivalCaseListingVariables(TSession& session) try {
       session.AddVariable(variable);
     }
   }
-  const auto calculated = [&session, &fieldOf](int32_t index, const char* name, int32_t maximum) {
+  const auto calculated = [&fieldOf](int32_t index, const char* name, int32_t maximum) {
     TSessionVar variable(fieldOf(index).c_str(), TSessionVar::kCaseListing, maximum, TSessionVar::kNotSpecial);
     variable.SetName(name);
     variable.SetOrigin(TSessionVar::kCalculated);

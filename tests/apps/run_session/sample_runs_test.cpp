@@ -129,17 +129,19 @@ INSTANTIATE_TEST_SUITE_P(Samples, SampleRunTest,
 // The text form, and the session set up again from its database folder (--data), give the cells of the binary form.
 TEST(SampleFormsTest, TheTextFormAndTheDataFolderGiveTheSameCells) {
   const io_test::TempDir folder;
-  const std::string session = kSamples + "/case-listing.vl";
-  const std::string binary = folder.Path("binary.tsv");
-  ASSERT_EQ(RunProgram(RUN_SESSION_PROGRAM, {session, "--cells", binary}, folder.Path()).status, 0);
-  const std::vector<std::vector<std::string>> others = {{session + ".txt"},
-                                                        {session, "--data", kSamples + "/database"}};
-  for (std::vector<std::string> arguments : others) {
-    const std::string cells = folder.Path("other.tsv");
-    arguments.insert(arguments.end(), {"--cells", cells});
-    const ProgramRun run = RunProgram(RUN_SESSION_PROGRAM, arguments, folder.Path());
-    ASSERT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(io_test::ReadAll(cells), io_test::ReadAll(binary)) << arguments[0] << " " << arguments[1];
+  for (const char* sample : {"case-listing.vl", "survival-listing.vs"}) {
+    const std::string session = kSamples + "/" + sample;
+    const std::string binary = folder.Path("binary.tsv");
+    ASSERT_EQ(RunProgram(RUN_SESSION_PROGRAM, {session, "--cells", binary}, folder.Path()).status, 0) << sample;
+    const std::vector<std::vector<std::string>> others = {{session + ".txt"},
+                                                          {session, "--data", kSamples + "/database"}};
+    for (std::vector<std::string> arguments : others) {
+      const std::string cells = folder.Path("other.tsv");
+      arguments.insert(arguments.end(), {"--cells", cells});
+      const ProgramRun run = RunProgram(RUN_SESSION_PROGRAM, arguments, folder.Path());
+      ASSERT_EQ(run.status, 0) << run.errors;
+      EXPECT_EQ(io_test::ReadAll(cells), io_test::ReadAll(binary)) << arguments[0] << " " << arguments[1];
+    }
   }
 }
 

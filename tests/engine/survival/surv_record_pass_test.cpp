@@ -291,7 +291,7 @@ TEST_F(RecordPassTest, CancelWhileSubsetting) {
   session.AddSubset("CANCEL", "Cancel", TSubset::kSurvival);
   SurvCalc calc(&session, &log);
   calc_test::ScriptedSearch search;
-  search.Define("CANCEL", [&calc](QmFile&, const QmFileRecord&) { return true; });
+  search.Define("CANCEL", [](QmFile&, const QmFileRecord&) { return true; });
   calc.SetSearch(search);
   struct Canceller : TCalcProgressSink {
     SurvCalc* calc;
