@@ -27,14 +27,10 @@
 
 namespace {
 
-constexpr int32_t kCases = 10'000'000;
+using count_loop::Database;
+using count_loop::kCases;
 
 namespace registry = synthetic_registry;
-
-const bench_registry::GeneratedDatabase& Database() {
-  static const bench_registry::GeneratedDatabase database(kCases, 20240611);
-  return database;
-}
 
 double thePlainReadSeconds = 0;
 

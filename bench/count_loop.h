@@ -18,8 +18,15 @@
 namespace count_loop {
 
 inline constexpr int16_t kVariables = 5;
+inline constexpr int32_t kCases = 10'000'000;
 
 namespace registry = synthetic_registry;
+
+// The database of 10^7 cases the count loop and the benchmarks measured against it read, generated on first use.
+inline const bench_registry::GeneratedDatabase& Database() {
+  static const bench_registry::GeneratedDatabase database(kCases, 20240611);
+  return database;
+}
 
 inline TSessionVar Variable(const char* name, int32_t maxValue, const std::vector<std::string>& values) {
   TSessionVar variable(name, TSessionVar::kRow, maxValue, TSessionVar::kNotSpecial);

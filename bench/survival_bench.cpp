@@ -2,8 +2,9 @@
 // $TMPDIR, against two baselines run in the same binary:
 //   BM_CountLoop       the rate calculation's count loop (5 variables, no related file; count_loop.h);
 //   BM_CbfRead         every record of both case files read through the CBF driver's record navigation;
-//   BM_RecordPass      the survival record pass into the foundation matrix, rows by sex, from the first record of the
-//                      first case file to the end of the last (set-up and subsets excluded): observed survival
+//   BM_RecordPass      the survival record loops into the foundation matrix, rows by sex ("record_loop_s": each case
+//                      file's loop over its selected cases; set-up, subsets and the searches of the dead cases that
+//                      precede each loop, "dead_searches_s", excluded): observed survival
 //                      (statistic 6, 20 annual intervals), relative survival (statistic 5, 20 annual intervals),
 //                      relative survival over 120 one-month intervals, and Hakulinen's exact method (20 annual).
 //                      "rate_vs_count_loop" is its records per second over the count loop's (target at least 0.5 for
@@ -29,14 +30,10 @@
 
 namespace {
 
-constexpr int32_t kCases = 10'000'000;
+using count_loop::Database;
+using count_loop::kCases;
 
 namespace registry = synthetic_registry;
-
-const bench_registry::GeneratedDatabase& Database() {
-  static const bench_registry::GeneratedDatabase database(kCases, 20240611);
-  return database;
-}
 
 double theCountLoopSeconds = 0;
 double theObservedSeconds = 0;
@@ -65,22 +62,36 @@ void BM_CbfRead(benchmark::State& state) {
 }
 BENCHMARK(BM_CbfRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The moment the record pass starts: the first progress text of the case processing.
+// The time of the record loops and of the searches of the dead before them: a stretch of progress reports under one
+// text runs from its first report to the first report of another text ("Processing selected cases", "Dead Cases").
 class RecordPassClock : public TCalcProgressSink {
  public:
   void ShowProgress(const TJobProgress& progress) override {
-    if (!started_ && std::strncmp(progress.text, "Processing selected cases", 25) == 0) {
-      started_ = true;
-      start_ = std::chrono::steady_clock::now();
+    const auto now = std::chrono::steady_clock::now();
+    if (text_ != progress.text) {
+      Close(now);
+      text_ = progress.text;
+      start_ = now;
     }
   }
-  double SecondsSinceStart() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  // Ends the last stretch.
+  void Close(std::chrono::steady_clock::time_point now) {
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    if (text_.rfind("Processing selected cases", 0) == 0) {
+      loopSeconds_ += seconds;
+    } else if (text_ == "Dead Cases") {
+      searchSeconds_ += seconds;
+    }
+    text_.clear();
   }
+  double LoopSeconds() const { return loopSeconds_; }
+  double SearchSeconds() const { return searchSeconds_; }
 
  private:
-  bool started_ = false;
+  std::string text_;
   std::chrono::steady_clock::time_point start_;
+  double loopSeconds_ = 0;
+  double searchSeconds_ = 0;
 };
 
 TSession SurvivalSession(int32_t statistic, int32_t intervals, int32_t months, int32_t heterogeneity) {
@@ -108,6 +119,7 @@ void BM_RecordPass(benchmark::State& state) {
   const auto heterogeneity = static_cast<int32_t>(state.range(3));
   const TSession session = SurvivalSession(statistic, intervals, months, heterogeneity);
   double total = 0;
+  double searches = 0;
   int32_t entered = 0;
   for (auto _ : state) {
     RecordPassClock clock;
@@ -116,12 +128,15 @@ void BM_RecordPass(benchmark::State& state) {
       state.SkipWithError("the record pass did not complete");
       return;
     }
-    total += clock.SecondsSinceStart();
+    clock.Close(std::chrono::steady_clock::now());
+    total += clock.LoopSeconds();
+    searches += clock.SearchSeconds();
     entered = calc.GetFoundationRow(0, 1).nEntered + calc.GetFoundationRow(1, 1).nEntered;
   }
   const double seconds = total / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * kCases);
-  state.counters["record_pass_s"] = seconds;
+  state.counters["record_loop_s"] = seconds;
+  state.counters["dead_searches_s"] = searches / static_cast<double>(state.iterations());
   state.counters["cases_entered"] = entered;
   state.counters["rate_vs_count_loop"] = theCountLoopSeconds / seconds;
   if (statistic == 6) {

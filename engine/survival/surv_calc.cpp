@@ -40,16 +40,6 @@ bool SurvCalc::IsPeriodMethod() const {
   return session_.GetParameter(kPeriodMethod) != 0;
 }
 
-bool SurvCalc::IsHakulinen() const {
-  const int32_t mode = IntParameter(kHeterogeneity);
-  return mode == 1 || mode == 2;
-}
-
-bool SurvCalc::UsesExpectedRates() const {
-  const int32_t statistic = IntParameter(kStatistic);
-  return statistic == kRelativeSurvival || statistic == kCrudeProbSurvival;
-}
-
 int16_t SurvCalc::CellVarCount() const noexcept {
   return IsCaseListingRun() && !hasMergedVars_ ? int16_t{0} : static_cast<int16_t>(numCalcVars_);
 }
@@ -58,6 +48,15 @@ void SurvCalc::init() try {
   if (progress_ == nullptr) {
     QmException::Throw("Could not allocate QmCalcProgress object.", kClassName);
   }
+  statistic_ = IntParameter(kStatistic);
+  expected_ = statistic_ == kRelativeSurvival || statistic_ == kCrudeProbSurvival;
+  hakulinen_ = IntParameter(kHeterogeneity) == 1 || IntParameter(kHeterogeneity) == 2;
+  cutoffYear_ = static_cast<int32_t>(session_.GetParameter(kCutoffYear) - kYearBase);
+  cutoffMonth_ = IntParameter(kCutoffMonth);
+  lostYear_ = static_cast<int16_t>(session_.GetParameter(kLostYear) - kYearBase);
+  lostMonth_ = static_cast<int16_t>(session_.GetParameter(kLostMonth));
+  excludeUnknownCause_ = session_.GetParameter(kExcludeUnknownCause) != 0;
+  censorUnknownCause_ = session_.GetParameter(kCensorUnknownCause) != 0;
   monthsPerInterval_ = static_cast<int16_t>(IntParameter(kMonthsPerInterval));
   if (IsPeriodMethod()) {
     const TSessionVar* contributing = session_.GetVariable(kContributingYears);

@@ -116,8 +116,8 @@ class SurvCalc : public TCalc {
   void ReportSetupStep(int16_t& done, int16_t steps);
   bool IsCaseListingRun() const;
   bool IsPeriodMethod() const;
-  bool IsHakulinen() const;
-  bool UsesExpectedRates() const;
+  bool IsHakulinen() const noexcept { return hakulinen_; }
+  bool UsesExpectedRates() const noexcept { return expected_; }
   int32_t IntParameter(int32_t index) const { return static_cast<int32_t>(session_.GetParameter(index)); }
   // The calculation variables the record loop goes over: none in a case listing without merged variables.
   int16_t CellVarCount() const noexcept;
@@ -154,6 +154,16 @@ class SurvCalc : public TCalc {
   double NextAnnual(RateCursor& cursor) const;
   double NextNonAnnual(RateCursor& cursor) const;
   void RunDeadSets(QmFile& file, QmSet& subset);
+  // A value the record pass reads and its column in the current batch.
+  struct BatchValue {
+    int32_t* target;
+    const int32_t* column;
+  };
+  // The case values and the calculation variables' values of the current batch of rows records, each read straight
+  // from the records' bytes into a column of its own in one pass over the batch, or taken from the record source's
+  // column; empty when one of them has neither (the batch then delivers each record whole).
+  void FindBatchValues(int32_t rows, std::vector<BatchValue>& values);
+  void DeliverRow(const std::vector<BatchValue>& values, int32_t row);
 
   // The case listing (surv_calc_listing.cpp).
   void DefineCaseListFields();
@@ -202,6 +212,26 @@ class SurvCalc : public TCalc {
   std::vector<int32_t> listingValues_;
   // Cases that fell in no cell of the calculation variables.
   int32_t recordsWithoutCell_ = 0;
+  // The records of the current file in the dead, dead-of-other-causes and unknown-cause sets, a byte per record
+  // (bits kInDeadSet, kInDeadOtherSet, kInUnknownCODSet), so that the record pass tests each case once.
+  static constexpr uint8_t kInDeadSet = 1;
+  static constexpr uint8_t kInDeadOtherSet = 2;
+  static constexpr uint8_t kInUnknownCODSet = 4;
+  std::vector<uint8_t> caseSets_;
+  // The columns FindBatchValues reads from the batch's record bytes.
+  std::vector<std::vector<int32_t>> batchValues_;
   // The work row whose outcome the previous case counted.
   int16_t previousStop_ = 1;
+  // The session's settings the record pass reads for every case, taken once: the statistic, whether it needs the
+  // expected rates, the Hakulinen method, the study cut-off and the lost-to-follow-up date (year codes), parameters
+  // 41 and 42.
+  int32_t statistic_ = 0;
+  bool expected_ = false;
+  bool hakulinen_ = false;
+  int32_t cutoffYear_ = 0;
+  int32_t cutoffMonth_ = 0;
+  int16_t lostYear_ = 0;
+  int16_t lostMonth_ = 0;
+  bool excludeUnknownCause_ = false;
+  bool censorUnknownCause_ = false;
 };

@@ -115,7 +115,8 @@ QM_TRAIL("ProcessCaseFiles()", kClassName)
 // The dead, dead-of-other-causes and unknown-cause records of the file's subset; the subset is the file's selection
 // again afterwards.
 void SurvCalc::RunDeadSets(QmFile& file, QmSet& subset) try {
-  const auto run = [this, &file, &subset](const SurvStmtLine* line, std::unique_ptr<QmSet>& set) {
+  caseSets_.assign(static_cast<size_t>(file.GetNumRecords()) + 1, 0);
+  const auto run = [this, &file, &subset](const SurvStmtLine* line, std::unique_ptr<QmSet>& set, uint8_t bit) {
     set.reset();
     if (line == nullptr) {
       return;
@@ -124,14 +125,69 @@ void SurvCalc::RunDeadSets(QmFile& file, QmSet& subset) try {
     file.CheckSystemSet();
     ObExecSimpleSearch(file, line->GetStatement(), progress_.get(), line->GetLabel(), nullptr);
     set = file.GetSystemSet().Clone();
+    for (int32_t r = set->GetNextInSet(0); r > 0 && r < static_cast<int32_t>(caseSets_.size());
+         r = set->GetNextInSet(r)) {
+      caseSets_[static_cast<size_t>(r)] |= bit;
+    }
   };
-  run(deadLine_.get(), deadSet_);
-  run(deadOtherLine_.get(), deadOtherSet_);
-  run(unknownCODLine_.get(), unknownCODSet_);
+  run(deadLine_.get(), deadSet_, kInDeadSet);
+  run(deadOtherLine_.get(), deadOtherSet_, kInDeadOtherSet);
+  run(unknownCODLine_.get(), unknownCODSet_, kInUnknownCODSet);
   file.GetSystemSet() = subset;
   file.CheckSystemSet();
 }
 QM_TRAIL("RunDeadSets()", kClassName)
+
+void SurvCalc::FindBatchValues(int32_t rows, std::vector<BatchValue>& values) {
+  values.clear();
+  const uint8_t* records = recordSource_->GetBatchRecords();
+  const auto length = static_cast<size_t>(recordSource_->GetBatchRecordLength());
+  const auto add = [&](int32_t* target) {
+    CBFIntegerField field{};
+    if (records == nullptr || !recordSource_->GetBatchField(target, field)) {
+      const int32_t* column = recordSource_->GetBatchColumn(target);
+      values.push_back({target, column});
+      return column != nullptr;
+    }
+    if (batchValues_.size() <= values.size()) {
+      batchValues_.resize(values.size() + 1);
+    }
+    std::vector<int32_t>& column = batchValues_[values.size()];
+    column.resize(static_cast<size_t>(rows));
+    for (size_t row = 0; row < column.size(); ++row) {
+      column[row] = field.Read(records + row * length);
+    }
+    values.push_back({target, column.data()});
+    return true;
+  };
+  bool complete = true;
+  // Entries 0 to 7 and, from 10 on, the other expected-rate variables come from the case file.
+  const size_t registered = static_cast<size_t>(kFirstOtherValue) + static_cast<size_t>(GetNumOtherExpRateVars());
+  for (size_t i = 0; i < registered; ++i) {
+    if (i != kSurvivalMonths && i != kSurvivalYears) {
+      complete = add(&caseValues_[i]) && complete;
+    }
+  }
+  for (int32_t p = 0; p < CellVarCount(); ++p) {
+    if (!vars_[static_cast<size_t>(p)]->IsMerged()) {
+      complete = add(&currentValues_[static_cast<size_t>(p)]) && complete;
+    }
+  }
+  if (!complete) {
+    values.clear();
+  }
+}
+
+// The case's values from the batch's columns, as the record source would deliver them.
+void SurvCalc::DeliverRow(const std::vector<BatchValue>& values, int32_t row) {
+  if (values.empty()) {
+    recordSource_->DeliverBatchRecord(row);
+    return;
+  }
+  for (const BatchValue& value : values) {
+    *value.target = value.column[row];
+  }
+}
 
 void SurvCalc::ProcessSelectCases(int16_t fileCount, int16_t fileIndex) try {
   std::string text = "Processing selected cases (file " + std::to_string(fileIndex + 1) + " of " +
@@ -147,31 +203,45 @@ void SurvCalc::ProcessSelectCases(int16_t fileCount, int16_t fileIndex) try {
   const int32_t selected = file.GetRecordsInSelection();
   const auto step = std::max(static_cast<int32_t>(std::ceil(selected * 0.04)), 1);
   int32_t count = 0;
+  int32_t untilReport = step;
   const bool listing = IsCaseListingRun();
-  ForEachSelectedRecord([&](int32_t recordNumber) {
-    if (++count % step == 0) {
-      UpdateProgress(text.c_str(), static_cast<int16_t>(static_cast<int64_t>(count) * 100 / selected));
+  // A case listing copies every registered field into its record, so its records are delivered whole.
+  std::vector<BatchValue> values;
+  recordSource_->BeginSelectedRecords();
+  for (int32_t rows; (rows = recordSource_->ReadSelectedRecords()) > 0 && IsRunning();) {
+    if (!listing) {
+      FindBatchValues(rows, values);
     }
-    currentRecord_ = recordNumber;
-    SetMergedVarOffsets(recordNumber, n);
-    if (listing) {
-      caseListTable_->PutFields();
-      WriteMergedFields(recordNumber);
+    for (int32_t row = 0; row < rows && IsRunning(); ++row) {
+      ++count;
+      if (--untilReport == 0) {
+        untilReport = step;
+        UpdateProgress(text.c_str(), static_cast<int16_t>(static_cast<int64_t>(count) * 100 / selected));
+      }
+      DeliverRow(values, row);
+      currentRecord_ = recordSource_->GetBatchRecordNumber(row);
+      if (hasMergedVars_) {
+        SetMergedVarOffsets(currentRecord_, n);
+      }
+      if (listing) {
+        caseListTable_->PutFields();
+        WriteMergedFields(currentRecord_);
+      }
+      int16_t stop = 0;
+      if (!ProcessIndivCase(stop)) {
+        continue;
+      }
+      if (listing) {
+        WriteCaseListRecord(stop);
+      } else if (IsRecordExcluded(n)) {
+        ++recordsWithoutCell_;
+      } else {
+        do {
+          AddCaseToTmpMatrix(stop);
+        } while (NextCombination(n));
+      }
     }
-    int16_t stop = 0;
-    if (!ProcessIndivCase(stop)) {
-      return;
-    }
-    if (listing) {
-      WriteCaseListRecord(stop);
-    } else if (IsRecordExcluded(n)) {
-      ++recordsWithoutCell_;
-    } else {
-      do {
-        AddCaseToTmpMatrix(stop);
-      } while (NextCombination(n));
-    }
-  });
+  }
   FreeMergedVarSets(n);
   UpdateProgress(text.c_str(), 100);
   progress_->AdvanceStep();
@@ -180,32 +250,29 @@ QM_TRAIL("ProcessSelectCases(short nFiles, short nFile)", kClassName)
 
 bool SurvCalc::ProcessIndivCase(int16_t& stopInterval) try {
   int32_t& code = caseValues_[kVital];
-  const int32_t record = currentRecord_;
+  const uint8_t sets = caseSets_[static_cast<size_t>(currentRecord_)];
   if (deadOtherSet_ != nullptr) {
-    if (unknownCODSet_ != nullptr && unknownCODSet_->GetIsInSet(record) &&
-        session_.GetParameter(kCensorUnknownCause) != 0) {
+    if (censorUnknownCause_ && (sets & kInUnknownCODSet) != 0) {
       code = kAlive;
-    } else if (deadOtherSet_->GetIsInSet(record)) {
+    } else if ((sets & kInDeadOtherSet) != 0) {
       code = kDiedOther;
     } else {
-      code = deadSet_ != nullptr && deadSet_->GetIsInSet(record) ? kDied : kAlive;
+      code = (sets & kInDeadSet) != 0 ? kDied : kAlive;
     }
   } else {
-    code = deadSet_ != nullptr && deadSet_->GetIsInSet(record) ? kDied : kAlive;
+    code = (sets & kInDeadSet) != 0 ? kDied : kAlive;
   }
   if (!CalculateSurvival()) {
     return false;
   }
   bool truncated = false;
   stopInterval = StopInterval(truncated);
-  if (IntParameter(kStatistic) == kCauseSpecific && code == kDiedOther) {
+  if (statistic_ == kCauseSpecific && code == kDiedOther) {
     code = kAlive;
   }
   if (code == kAlive && !truncated) {
-    const auto lostYear = static_cast<int16_t>(session_.GetParameter(kLostYear) - kYearBase);
-    const auto lostMonth = static_cast<int16_t>(session_.GetParameter(kLostMonth));
     const int32_t endYear = caseValues_[kEndYear];
-    code = endYear > lostYear || (endYear == lostYear && caseValues_[kEndMonth] > lostMonth) ? kWithdrawn : kLost;
+    code = endYear > lostYear_ || (endYear == lostYear_ && caseValues_[kEndMonth] > lostMonth_) ? kWithdrawn : kLost;
   } else if (truncated && (code == kDied || code == kDiedOther)) {
     code = kAlive;
   }
@@ -256,8 +323,8 @@ bool SurvCalc::CalculateSurvival() try {
   caseValues_[kSurvivalYears] = years;
   caseValues_[kSurvivalMonths] = months;
   const int32_t code = caseValues_[kVital];
-  if (unknownCODSet_ != nullptr && unknownCODSet_->GetIsInSet(currentRecord_) && !censoredAtCutoff_ &&
-      session_.GetParameter(kExcludeUnknownCause) != 0) {
+  if (excludeUnknownCause_ && !censoredAtCutoff_ &&
+      (caseSets_[static_cast<size_t>(currentRecord_)] & kInUnknownCODSet) != 0) {
     stmts_->IncrExclusion(kUnknownCause, 1);
     return false;
   }
@@ -265,7 +332,7 @@ bool SurvCalc::CalculateSurvival() try {
     stmts_->IncrExclusion(kAliveNoTime, 1);
     return false;
   }
-  if (IntParameter(kStatistic) == kCauseSpecific && code == kDiedOther && years == 0 && months == 0) {
+  if (statistic_ == kCauseSpecific && code == kDiedOther && years == 0 && months == 0) {
     stmts_->IncrExclusion(kOtherNoTimeOrInvalidAge, 1);
     return false;
   }
@@ -299,8 +366,8 @@ bool SurvCalc::RecodeDates() try {
       endMonth = endYear > beginYear ? 7 : beginCompleted ? 6 : kEndByBeginMonth[beginMonth];
     }
   };
-  const auto cutoffYear = static_cast<int32_t>(session_.GetParameter(kCutoffYear) - kYearBase);
-  const auto cutoffMonth = static_cast<int32_t>(session_.GetParameter(kCutoffMonth));
+  const int32_t cutoffYear = cutoffYear_;
+  const int32_t cutoffMonth = cutoffMonth_;
   bool censor = endYear > cutoffYear;
   if (endYear == cutoffYear) {
     completeEndMonth();
@@ -319,9 +386,7 @@ bool SurvCalc::RecodeDates() try {
 QM_TRAIL("RecodeDates()", kClassName)
 
 int32_t SurvCalc::GetPotentialFollowUp() const noexcept {
-  const auto cutoffYear = static_cast<int32_t>(session_.GetParameter(kCutoffYear) - kYearBase);
-  const auto cutoffMonth = static_cast<int32_t>(session_.GetParameter(kCutoffMonth));
-  return static_cast<int16_t>(cutoffYear * 12 + cutoffMonth -
+  return static_cast<int16_t>(cutoffYear_ * 12 + cutoffMonth_ -
                               (caseValues_[kBeginYear] * 12 + caseValues_[kBeginMonth]));
 }
 
@@ -573,7 +638,7 @@ void SurvCalc::AddCaseToTmpMatrix(int16_t stopInterval) try {
     for (int16_t j = spInt_->GetSpIntLow(i); j <= spInt_->GetSpIntHigh(i); ++j) {
       g *= caseExpected[static_cast<size_t>(j)];
       cumulative[block + static_cast<size_t>(j)] += g;
-      if (IntParameter(kStatistic) == kCrudeProbSurvival) {
+      if (statistic_ == kCrudeProbSurvival) {
         spInt_->AddToCrudeExp(cell, i, j, g);
       }
     }
