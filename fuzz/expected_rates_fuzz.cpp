@@ -68,8 +68,13 @@ ORBALUX_FUZZ_TARGET(expected_rates) {
     rows.push_back({std::to_string(record.year), std::to_string(record.age), std::to_string(record.rate)});
   }
   const std::string table = (orbalux_fuzz::ScratchFolder() / "rates").string();
-  cbf_test::CreateTable(table, {{"YEAR", 'S'}, {"AGE", 'S'}, {"RATE", 'N', 4, 0, 1}});
-  cbf_test::AppendRows(table, rows);
+  // A rate the file's number field cannot hold makes no rate file.
+  if (!Accepts([&] {
+        cbf_test::CreateTable(table, {{"YEAR", 'S'}, {"AGE", 'S'}, {"RATE", 'N', 4, 0, 1}});
+        cbf_test::AppendRows(table, rows);
+      })) {
+    return;
+  }
   TSession session(5);
   session.AddFile(TVellFile::kRate, (table + ".cbf").c_str());
   session.AddFile(TVellFile::kRateHeader, (table + ".qds").c_str());
