@@ -93,8 +93,7 @@ TEST_P(SampleRunTest, ItsResultReadsBackAndItsCellsAgreeWithTheRecords) {
   }
   TSession read;
   std::string headings;
-  if (original.GetSessionType() == TSession::kCaseListing ||
-      (original.GetSessionType() == TSession::kSurvival && original.GetParameter(44) != 0)) {
+  if (original.IsCaseListing() != 0) {
     CBFFile table;
     ASSERT_EQ(ReadCaseListMatrixHeader(result.c_str(), read, table), kCaseListOpened);
     EXPECT_EQ(run_session::CaseListingCellLines(table), io_test::ReadAll(cells));
