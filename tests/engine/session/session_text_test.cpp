@@ -70,7 +70,7 @@ TSession AgeAdjustedRates() {
   TSession session(2);
   session.AddTitleLine("Age-adjusted incidence");
   session.AddTitleLine("All sites");
-  session.SetDatabase("SEER 9");
+  session.SetDatabase("Registry 9");
   session.SetStandardYear("2000 US Std Population");
   session.AddFile(TVellFile::kCase, "/data/cases.cbf");
   session.AddFile(TVellFile::kStdPop, "");
@@ -98,7 +98,7 @@ TEST(SessionTextTest, ExportWritesEverySectionInItsForm) {
       "Type=Rate",
       "Title1=Age-adjusted incidence",
       "Title2=All sites",
-      "Database=SEER 9",
+      "Database=Registry 9",
       "StandardYear=2000 US Std Population",
       "",
       "[Files]",
