@@ -20,8 +20,6 @@ using io_test::WriteAll;
 using qm_test::RaisedMessage;
 using record_test::ExpectSame;
 
-constexpr int32_t kOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
-
 // An ini text: every line followed by CR LF.
 std::string IniText(const std::vector<std::string>& lines) {
   std::string text;
