@@ -1,26 +1,39 @@
 // The server channel on loopback. Throughput: 256 MB through QmEncryptedSocket (Blowfish frames) beside the same
 // bytes through a plain QmSocket, and beside the cipher alone over 256 MB in memory. Set-up: a connection negotiated
 // by key agreement beside one that reuses the held ticket, both against the in-process test server peer and each
-// ending with one round trip through the channel.
+// ending with one round trip through the channel. A job's result: a gzip file that expands to 100 MB, received from
+// the peer on a request and expanded into the job's output file (ServerComm::ReceiveFile and UncompressFile),
+// beside the same compressed bytes through QmEncryptedSocket followed by zlib's inflate of them in memory.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/scratch_folder.h"
+#include "client/server/pc_sock.h"
+#include "client/server/server_comm.h"
 #include "engine/crypto/qel_client_negotiator.h"
 #include "engine/crypto/qel_cryptor.h"
 #include "library/core/qm_memory.h"
 #include "library/net/qm_encrypted_socket.h"
 #include "library/net/qm_socket.h"
+#include "tests/support/peer_gzip.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/test_server_peer.h"
 
 namespace {
@@ -145,5 +158,99 @@ void BM_SetUpByTicket(benchmark::State& state) {
   SetUp(state, false);
 }
 BENCHMARK(BM_SetUpByTicket)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(300);
+
+// The job's result: 100 MB of a matrix's cells (doubles of rates with two decimals, and counts), compressed once.
+constexpr size_t kResultVolume = size_t{100} << 20;
+
+const std::string& CompressedResult() {
+  static const std::string compressed = [] {
+    std::mt19937_64 random(20250101);
+    std::uniform_int_distribution<int> rate(0, 99999);
+    std::uniform_int_distribution<int> count(0, 5000);
+    std::string cells(kResultVolume, '\0');
+    for (size_t at = 0; at + 16 <= cells.size(); at += 16) {
+      const double values[2] = {rate(random) / 100.0, static_cast<double>(count(random))};
+      std::memcpy(cells.data() + at, values, sizeof values);
+    }
+    return server_peer::GzipOf(cells);
+  }();
+  return compressed;
+}
+
+void BM_ReceiveAndExpandResult(benchmark::State& state) {
+  // The received files lie in a folder of the run's own, and no preference of the user's is read.
+  const std::string folder = bench_scratch::MakeFolder("result");
+  const test_support::ScopedEnvironment temporary("TMPDIR", folder.c_str());
+  const test_support::ScopedEnvironment config("XDG_CONFIG_HOME", folder.c_str());
+  const std::string& compressed = CompressedResult();
+  server_peer::TestServerPeer peer;
+  ServerComm server(("obp://127.0.0.1:" + std::to_string(peer.Port())).c_str());
+  server.SetUserName("ann");
+  server.SetPassword("pw");
+  ServCommNullProgress progress;
+  for (auto _ : state) {
+    peer.Expect([&compressed](server_peer::PeerConnection& connection) {
+      connection.AcceptRequest();
+      connection.WriteStatus(0);
+      connection.SendFile(compressed, static_cast<int32_t>(kResultVolume));
+    });
+    PCSock socket;
+    server.OpenRequest(socket, 14);
+    socket.ReadStatus();
+    QmString output;
+    server.ReceiveFile(socket, output, progress, true);
+    state.PauseTiming();
+    if (std::filesystem::file_size(output.GetCString()) != kResultVolume) {
+      std::abort();
+    }
+    std::filesystem::remove(output.GetCString());
+    state.ResumeTiming();
+  }
+  peer.Stop();
+  std::filesystem::remove_all(folder);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kResultVolume));
+  state.counters["compressed_MB"] = static_cast<double>(compressed.size()) / (1 << 20);
+}
+BENCHMARK(BM_ReceiveAndExpandResult)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The baseline: the compressed bytes through the enciphered stream, then inflated in memory.
+void BM_EncryptedTransferAndInflate(benchmark::State& state) {
+  const std::string& compressed = CompressedResult();
+  const QelCryptor cryptor(kKey, 16);
+  const auto [sender, receiver] = LoopbackPair();
+  {
+    QmEncryptedSocket out(cryptor, sender, false, -1, false);
+    QmEncryptedSocket in(cryptor, receiver, false, -1, false);
+    std::string received(compressed.size(), '\0');
+    std::string expanded(kResultVolume, '\0');
+    for (auto _ : state) {
+      std::thread sending([&] {
+        for (size_t done = 0; done < compressed.size(); done += kPiece) {
+          out.Write(compressed.data() + done,
+                    static_cast<uint32_t>(std::min<size_t>(kPiece, compressed.size() - done)));
+        }
+      });
+      for (size_t done = 0; done < received.size(); done += kPiece) {
+        in.Read(received.data() + done, static_cast<int32_t>(std::min<size_t>(kPiece, received.size() - done)), true);
+      }
+      sending.join();
+      z_stream stream{};
+      inflateInit2(&stream, 15 + 16);
+      stream.next_in = reinterpret_cast<Bytef*>(received.data());
+      stream.avail_in = static_cast<uInt>(received.size());
+      stream.next_out = reinterpret_cast<Bytef*>(expanded.data());
+      stream.avail_out = static_cast<uInt>(expanded.size());
+      if (inflate(&stream, Z_FINISH) != Z_STREAM_END || stream.total_out != kResultVolume) {
+        std::abort();
+      }
+      inflateEnd(&stream);
+      benchmark::DoNotOptimize(expanded.data());
+    }
+  }
+  close(sender);
+  close(receiver);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kResultVolume));
+}
+BENCHMARK(BM_EncryptedTransferAndInflate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

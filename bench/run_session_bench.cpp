@@ -18,6 +18,7 @@
 #include "apps/make_database/registry_layout.h"
 #include "apps/make_samples/sample_sessions.h"
 #include "apps/run_session/session_calculation.h"
+#include "apps/run_session/session_result.h"
 #include "bench/bench_timing.h"
 #include "bench/generated_registry.h"
 #include "library/core/qm_exception.h"
@@ -78,9 +79,9 @@ void RunSample(benchmark::State& state, const char* fileName) {
       const std::unique_ptr<run_session::SessionCalculation> calculation =
           run_session::MakeSessionCalculation(session, false);
       if (const int32_t code = calculation->Calculate(output.c_str()); code != 0) {
-        failure = calculation->ErrorText(code);
+        failure = calculation->ErrorText();
       } else {
-        benchmark::DoNotOptimize(calculation->ReadResult(output.c_str(), session)->FirstPageText());
+        benchmark::DoNotOptimize(run_session::ReadSessionResult(output.c_str(), session)->FirstPageText());
       }
     } catch (const QmException& error) {
       failure = error.GetErrorMessage();

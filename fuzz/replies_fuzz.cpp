@@ -4,20 +4,15 @@
 // none for a count of 0 or below; a status 0, or its code and the server's text as a string). It stops exactly where
 // the layout says: at a status other than 0, which it raises with that code and text; at a value cut short; at a string
 // over its limit.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "client/server/pc_sock.h"
 #include "fuzz/fuzz_target.h"
+#include "fuzz/loopback_server.h"
 #include "library/core/qm_orbalux_exception.h"
 
 namespace {
@@ -102,68 +97,22 @@ class Layout {
   std::string_view bytes_;
 };
 
-// A listening socket on the loopback interface, made once: every input is one connection to it.
-class Listener {
- public:
-  Listener() {
-    socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (socket_ == -1 || bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        listen(socket_, 4) != 0 || getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      orbalux_fuzz::Fail("no listening socket");
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  Listener(const Listener&) = delete;
-  Listener& operator=(const Listener&) = delete;
-  ~Listener() { close(socket_); }
-
-  uint16_t Port() const noexcept { return port_; }
-  // The connection a client made; it has connected already, so this does not wait.
-  int Accept() const { return accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC); }
-
- private:
-  int socket_ = -1;
-  uint16_t port_ = 0;
-};
-
 // The values a client reads from a server that sends bytes and closes the connection.
 Reading ClientReading(const std::string& bytes) {
-  static const Listener listener;
-  PCSock socket;
-  socket.Connect("127.0.0.1", listener.Port());
-  socket.SetTimeout(1000);
-  const int server = listener.Accept();
-  if (server == -1) {
-    orbalux_fuzz::Fail("the client's connection was not accepted");
-  }
-  std::thread sender([server, &bytes] {
-    for (size_t sent = 0; sent < bytes.size();) {
-      const ssize_t piece = send(server, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-      if (piece <= 0) {
-        break;
-      }
-      sent += static_cast<size_t>(piece);
-    }
-    close(server);
-  });
   Reading values;
-  try {
-    for (;;) {
-      socket.ReadStatus();
-      const int32_t value = socket.ReadInt();
-      QmString text;
-      socket.ReadString(text);
-      values.push_back("int " + std::to_string(value) + " string " + text.GetCString());
+  orbalux_fuzz::ExchangeWithServer(bytes, [&values](PCSock& socket) {
+    try {
+      for (;;) {
+        socket.ReadStatus();
+        const int32_t value = socket.ReadInt();
+        QmString text;
+        socket.ReadString(text);
+        values.push_back("int " + std::to_string(value) + " string " + text.GetCString());
+      }
+    } catch (const QmOrbaluxException& refusal) {
+      values.push_back("code " + std::to_string(refusal.GetCode()) + ": " + refusal.GetErrorMessage());
     }
-  } catch (const QmOrbaluxException& refusal) {
-    values.push_back("code " + std::to_string(refusal.GetCode()) + ": " + refusal.GetErrorMessage());
-  }
-  socket.CloseSocket();
-  sender.join();
+  });
   return values;
 }
 

@@ -20,10 +20,16 @@ RunSessionCommand ParseRunSessionArguments(std::span<const char* const> argument
       command.help = true;
       continue;
     }
-    std::string* value = argument == "--data"    ? &command.data
-                         : argument == "--out"   ? &command.out
-                         : argument == "--cells" ? &command.cells
-                                                 : nullptr;
+    if (argument == "--offline") {
+      command.offline = true;
+      continue;
+    }
+    std::string* value = argument == "--data"     ? &command.data
+                         : argument == "--out"    ? &command.out
+                         : argument == "--cells"  ? &command.cells
+                         : argument == "--server" ? &command.server
+                         : argument == "--user"   ? &command.user
+                                                  : nullptr;
     if (value == nullptr) {
       if (argument.starts_with("-")) {
         QmException::ThrowFormatted("Unknown argument \"%s\"", kClassName, argument.c_str());
@@ -42,8 +48,20 @@ RunSessionCommand ParseRunSessionArguments(std::span<const char* const> argument
     }
     *value = arguments[++i];
   }
-  if (!command.help && command.session.empty()) {
+  if (command.help) {
+    return command;
+  }
+  if (command.session.empty()) {
     QmException::Throw("The session file is missing", kClassName);
+  }
+  if (command.server.empty() && (!command.user.empty() || command.offline)) {
+    QmException::Throw("--user and --offline go with --server", kClassName);
+  }
+  if (!command.server.empty() && !command.data.empty()) {
+    QmException::Throw("--data cannot go with --server: the server sets the session up", kClassName);
+  }
+  if (command.offline && (!command.out.empty() || !command.cells.empty())) {
+    QmException::Throw("--offline leaves the result on the server: --out and --cells cannot go with it", kClassName);
   }
   return command;
 }

@@ -1,83 +1,32 @@
 #include "apps/run_session/session_calculation.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <string>
-
-#include "engine/calc/calc_progress.h"
-#include "engine/calc/case_calc.h"
-#include "engine/calc/inc_calc.h"
-#include "engine/session/session.h"
-#include "library/core/qm_exception.h"
-#include "library/core/qm_string.h"
+#include "apps/run_session/standard_error_progress.h"
+#include "engine/calc/calc.h"
+#include "engine/calculations/session_calculations.h"
 
 namespace run_session {
 
 namespace {
 
-constexpr const char* kClassName = "SessionCalculation";
-
-// The job's progress on the standard error: a line (its line breaks made blanks) for every new text and every
-// further tenth of the job.
-class ProgressOnStandardError : public TCalcProgressSink {
+class SessionCalculationOfKind : public SessionCalculation {
  public:
-  void ShowProgress(const TJobProgress& progress) override {
-    const int32_t tenth = progress.overallPercent / 10;
-    if (shown_ != progress.text || tenth > tenth_) {
-      shown_ = progress.text;
-      std::string line = shown_;
-      std::replace(line.begin(), line.end(), '\n', ' ');
-      std::fprintf(stderr, "[%3d%%] %s\n", static_cast<int>(progress.overallPercent), line.c_str());
-      tenth_ = tenth;
-    }
-  }
+  SessionCalculationOfKind(const TSession& session, bool showProgress)
+      : calculation_(CreateSessionCalc(session, showProgress ? &progress_ : nullptr)) {}
+
+  int32_t Calculate(const char* outputFile) override { return calculation_->Calculate(outputFile); }
+  void Cancel() noexcept override { calculation_->Cancel(); }
+  // A run that failed ends by reporting the text of its result code.
+  std::string ErrorText() const override { return calculation_->GetProgress().GetRecord().text; }
 
  private:
-  std::string shown_;
-  int32_t tenth_ = 0;
-};
-
-using ResultReader = std::unique_ptr<SessionResult> (*)(const char* outputFile, const TSession& session);
-
-template <class Calculation>
-class SessionCalculationOf : public SessionCalculation {
- public:
-  SessionCalculationOf(const TSession& session, ResultReader reader, bool showProgress)
-      : calculation_(&session, showProgress ? &progress_ : nullptr), reader_(reader) {}
-
-  int32_t Calculate(const char* outputFile) override { return calculation_.Calculate(outputFile); }
-  void Cancel() noexcept override { calculation_.Cancel(); }
-  std::string ErrorText(int32_t code) const override {
-    QmString text;
-    return Calculation::GetErrorText(code, text);
-  }
-  std::unique_ptr<SessionResult> ReadResult(const char* outputFile, const TSession& session) override {
-    return reader_(outputFile, session);
-  }
-
- private:
-  ProgressOnStandardError progress_;
-  Calculation calculation_;
-  ResultReader reader_;
+  StandardErrorProgress progress_;
+  std::unique_ptr<TCalc> calculation_;
 };
 
 }  // namespace
 
-std::unique_ptr<SessionCalculation> MakeSessionCalculation(const TSession& session, bool showProgress) try {
-  switch (session.GetSessionType()) {
-    case TSession::kRate:
-    case TSession::kFrequency:
-      return std::make_unique<SessionCalculationOf<TIncCalc>>(
-          session, [](const char* outputFile, const TSession&) { return ReadMatrixResult(outputFile); }, showProgress);
-    case TSession::kCaseListing:
-      return std::make_unique<SessionCalculationOf<TCaseCalc>>(session, ReadCaseListingResult, showProgress);
-    default:
-      break;
-  }
-  QmString kind;
-  QmException::ThrowFormatted("The calculation of %s sessions is not supported yet", kClassName,
-                              session.GetSessionTypeName(kind).GetCString());
+std::unique_ptr<SessionCalculation> MakeSessionCalculation(const TSession& session, bool showProgress) {
+  return std::make_unique<SessionCalculationOfKind>(session, showProgress);
 }
-QM_TRAIL("MakeSessionCalculation()", kClassName)
 
 }  // namespace run_session

@@ -1,12 +1,9 @@
-// The calculation of a session's kind as run-session drives it: rate and frequency sessions through the rate
-// calculation, case listings through the case-listing calculation.
+// The calculation of a session's kind as run-session drives it (the engine's calculation of each session kind).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
-
-#include "apps/run_session/session_result.h"
 
 class TSession;
 
@@ -19,10 +16,8 @@ class SessionCalculation {
   virtual int32_t Calculate(const char* outputFile) = 0;
   // From another thread: the calculation ends at its next test with code 55.
   virtual void Cancel() noexcept = 0;
-  // The text of a result code.
-  virtual std::string ErrorText(int32_t code) const = 0;
-  // The output of a successful run of the session; the result takes the file over.
-  virtual std::unique_ptr<SessionResult> ReadResult(const char* outputFile, const TSession& session) = 0;
+  // The text of the result code of the run that ended.
+  virtual std::string ErrorText() const = 0;
 };
 
 // The calculation of the session's kind, reporting its progress on the standard error when asked. Another kind

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "apps/run_session/cancellable_run.h"
+#include "apps/run_session/server_session_run.h"
 #include "apps/run_session/session_calculation.h"
 #include "apps/run_session/session_file.h"
+#include "apps/run_session/session_result.h"
 #include "apps/run_session/temporary_file.h"
 #include "engine/catalog/session_database_setup.h"
 #include "engine/session/session.h"
@@ -29,6 +31,9 @@ void WriteWholeFile(const std::string& fileName, const std::string& text) {
 int32_t RunSession(const RunSessionCommand& command) try {
   TSession session;
   ReadSessionFile(command.session.c_str(), session);
+  if (!command.server.empty()) {
+    return RunSessionOnServer(command, session);
+  }
   if (!command.data.empty()) {
     SetSessionFromDataFolder(session, command.data.c_str());
   }
@@ -37,10 +42,16 @@ int32_t RunSession(const RunSessionCommand& command) try {
   const int32_t code =
       RunCancellable([&] { return calculation->Calculate(output.Name().c_str()); }, [&] { calculation->Cancel(); });
   if (code != 0) {
-    std::fprintf(stderr, "run-session: %s\n", calculation->ErrorText(code).c_str());
+    std::fprintf(stderr, "run-session: %s\n", calculation->ErrorText().c_str());
     return code;
   }
-  const std::unique_ptr<SessionResult> result = calculation->ReadResult(output.Name().c_str(), session);
+  ShowSessionResult(command, output.Name().c_str(), session);
+  return 0;
+}
+QM_TRAIL("RunSession()", kClassName)
+
+void ShowSessionResult(const RunSessionCommand& command, const char* outputFile, const TSession& session) {
+  const std::unique_ptr<SessionResult> result = ReadSessionResult(outputFile, session);
   std::fputs(result->FirstPageText().c_str(), stdout);
   std::fflush(stdout);
   if (!command.cells.empty()) {
@@ -49,8 +60,6 @@ int32_t RunSession(const RunSessionCommand& command) try {
   if (!command.out.empty()) {
     result->WriteResultFile(command.out.c_str(), session);
   }
-  return 0;
 }
-QM_TRAIL("RunSession()", kClassName)
 
 }  // namespace run_session

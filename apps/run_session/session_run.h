@@ -1,15 +1,21 @@
-// One run of run-session: read the session, set it up from a database when asked, run its calculation, print the
-// first page of the result on the standard output and write the files asked for.
+// One run of run-session: read the session, set it up from a database when asked, run its calculation here or as a
+// job on a server, print the first page of the result on the standard output and write the files asked for.
 #pragma once
 
 #include <cstdint>
 
 #include "apps/run_session/run_session_arguments.h"
 
+class TSession;
+
 namespace run_session {
 
 // The exit status: 0, or the calculation's result code (its text on the standard error). Errors raise a
 // QmException.
 int32_t RunSession(const RunSessionCommand& command);
+
+// The result the session's calculation wrote into outputFile (which the result then owns): its first page on the
+// standard output and the files the command asks for.
+void ShowSessionResult(const RunSessionCommand& command, const char* outputFile, const TSession& session);
 
 }  // namespace run_session

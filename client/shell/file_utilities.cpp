@@ -7,9 +7,6 @@
 #include <array>
 #include <filesystem>
 
-#include "engine/prefs/preferences.h"
-#include "library/core/qm_exception.h"
-#include "library/io/qm_io_interface.h"
 #include "platform/ui/modal_host.h"
 
 namespace {
@@ -52,21 +49,6 @@ bool IsProgramOnFixedDisk() {
   }
   return ::access(folder.c_str(), W_OK) == 0;
 }
-
-QmString GetSystemTempFileName(QmString& name, const char* prefix) {
-  QmIOInterface::GetTempFileName(name, nullptr, prefix);
-  return name;
-}
-
-const char* GetTemporaryFileName(QmString& name, const char* folder, const char* prefix) try {
-  QmString preferred;
-  if (folder == nullptr) {
-    TPreferences().GetDataTemp(preferred);
-    folder = preferred.IsEmpty() ? nullptr : preferred.GetCString();
-  }
-  return QmIOInterface::GetTempFileName(name, folder, prefix);
-}
-QM_TRAIL("GetTemporaryFileName", "GetTemporaryFileName")
 
 bool BrowseForFolder(TWindow* owner, const std::string& title, std::string& path) {
   std::string chosen = path;

@@ -1,10 +1,8 @@
 // The shell's dealings with the file system: the program's own folder, whether the program runs from a disk of
-// its own, temporary file names and the folder-browse dialog.
+// its own and the folder-browse dialog.
 #pragma once
 
 #include <string>
-
-#include "library/core/qm_string.h"
 
 class TWindow;
 
@@ -16,13 +14,6 @@ void SetProgramFolder(const std::string& folder);
 // Whether the program's folder lies on a local file system (not a network share) and the user may write in it:
 // only then can the program replace itself with an update.
 bool IsProgramOnFixedDisk();
-
-// A new, empty file with a unique name made from the prefix in the system's temporary folder ($TMPDIR, else
-// /tmp); its name is put into name and returned.
-QmString GetSystemTempFileName(QmString& name, const char* prefix);
-// Likewise in folder, which defaults to the temporary-files preference ("DataTemp"; empty: the system's
-// temporary folder). Raises QmException when no such file can be made.
-const char* GetTemporaryFileName(QmString& name, const char* folder, const char* prefix);
 
 // The folder-browse dialog, owned by owner, starting at path; true and path replaced by the chosen folder.
 bool BrowseForFolder(TWindow* owner, const std::string& title, std::string& path);

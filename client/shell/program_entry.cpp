@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "client/server/server_settings.h"
 #include "client/shell/zibb_app.h"
+#include "engine/catalog/ob_data.h"
 #include "engine/prefs/preferences.h"
 #include "engine/prefs/registry_store.h"
 #include "library/core/qm_exception.h"
@@ -73,6 +75,7 @@ int OwlMain(int argc, char* argv[]) {
         // A second start then finds nobody listening and waits for this instance to end.
       }
     }
+    InstallServerClient(GetObData());
     TZibbApp application(TPreferences::kKey, files, listener.get());
     return application.Run();
   } catch (const QmException& exception) {

@@ -352,9 +352,6 @@ bool TObDataLocation::AutoUpdate(TWindow* parent, QmString& fileName) {
     if (e.GetCode() != 13 && e.GetCode() != -4) {
       throw;
     }
-    ui.ShowMessage(parent, "ALERT:\n\nThere is no auto-update file available for this version.", "Auto-Update",
-                   TMessageIcon::kExclamation);
-    return false;
   } catch (const QmOperationCanceled&) {
     DeleteQuietly(fileName);
     return false;
@@ -362,5 +359,11 @@ bool TObDataLocation::AutoUpdate(TWindow* parent, QmString& fileName) {
     DeleteQuietly(fileName);
     throw;
   }
-  return !fileName.IsEmpty();
+  // A server without an update file sends one of no bytes, which leaves the name empty.
+  if (fileName.IsEmpty()) {
+    ui.ShowMessage(parent, "ALERT:\n\nThere is no auto-update file available for this version.", "Auto-Update",
+                   TMessageIcon::kExclamation);
+    return false;
+  }
+  return true;
 }

@@ -26,6 +26,15 @@ class ServCommProgressInterface {
   virtual void AddBytes(int32_t count) = 0;
 };
 
+// A transfer that shows nothing and is never cancelled.
+class ServCommNullProgress : public ServCommProgressInterface {
+ public:
+  const char* GetText() const override { return ""; }
+  void SetStatusText(const char*, int32_t) override {}
+  void SetProgress(const char*, int32_t, int32_t) override {}
+  void AddBytes(int32_t) override {}
+};
+
 // The percentage of a transfer: done x 100 / total truncated, held to 0 to 100. An unknown total (0 or less, as a
 // gzip trailer may give) shows 0.
 int16_t TransferPercent(int64_t done, int32_t total) noexcept;
@@ -63,7 +72,7 @@ class ServerCommInterface {
   virtual void GetRatesDate(int32_t& date, QmString& groups, QmString& checksum) = 0;
   // Requests 14, 23 (logged in) and 18 (not): receive the database bundle, the referent-rate bundle or the
   // program's update file into a new temporary file, reporting to progress; fileName receives its name, which is
-  // also returned. The update request raises code 13 or -4 when the server has no update file.
+  // also returned. A file of no bytes (a server without an update file sends one) leaves fileName as it was.
   virtual const char* GetDatabaseFile(ServCommProgressInterface& progress, QmString& fileName) = 0;
   virtual const char* GetRatesFile(ServCommProgressInterface& progress, QmString& fileName) = 0;
   virtual const char* GetUpdateFile(ServCommProgressInterface& progress, QmString& fileName) = 0;

@@ -20,6 +20,8 @@ namespace {
 
 // The longest string or key text the peer takes from a client.
 constexpr uint32_t kMaxText = 1024 * 1024;
+// The largest piece of a file on the connection.
+constexpr size_t kFilePiece = 8192;
 
 uint32_t FromLittleEndian(std::string_view bytes) {
   uint32_t value = 0;
@@ -233,6 +235,49 @@ int32_t PeerConnection::AcceptRequest(int32_t status, std::string_view text, con
 
 void PeerConnection::Close() {
   shutdown(socket_, SHUT_RDWR);
+}
+
+std::string PeerConnection::ReceiveFile(int32_t answer) {
+  const int32_t size = ReadInt();
+  ReadInt();
+  WriteInt(answer);
+  if (answer != 0) {
+    return {};
+  }
+  if (size < 0) {
+    throw std::runtime_error("file of " + std::to_string(size) + " bytes");
+  }
+  std::string bytes = ReadBytes(static_cast<size_t>(size));
+  Note("file " + std::to_string(size) + " bytes");
+  return bytes;
+}
+
+int32_t PeerConnection::SendFile(std::string_view bytes, int32_t expandedSize) {
+  WriteInt(static_cast<int32_t>(bytes.size()));
+  WriteInt(expandedSize);
+  if (bytes.empty()) {
+    return 0;
+  }
+  const int32_t answer = ReadInt();
+  if (answer == 0) {
+    for (size_t sent = 0; sent < bytes.size(); sent += kFilePiece) {
+      WriteBytes(bytes.substr(sent, kFilePiece));
+    }
+  }
+  return answer;
+}
+
+void PeerConnection::WriteProgress(int32_t current, int32_t overall, std::string_view text) {
+  WriteInt(current * 1000000 + overall * 100 + 1);
+  WriteString(text);
+}
+
+int32_t PeerConnection::ServeJobControl(int32_t status) {
+  const auto job = FromLittleEndian(ReadBytes(4));
+  const auto action = static_cast<int32_t>(FromLittleEndian(ReadBytes(4)));
+  Note("control " + std::to_string(static_cast<int32_t>(job)) + " " + std::to_string(action));
+  WriteStatus(status, status != 0 ? "job control refused" : "");
+  return action;
 }
 
 TestServerPeer::TestServerPeer(PeerOptions options) : options_(std::move(options)) {

@@ -46,7 +46,8 @@ struct NegotiationScript {
 struct PeerRecord {
   // Every byte as it arrived on the wire, enciphered ones included.
   std::string raw;
-  // The values the peer read, in order: "int 25", "string alice", "ticket 3 739000 45296789", "key 1F2E...".
+  // The values the peer read, in order: "int 25", "string alice", "ticket 3 739000 45296789", "key 1F2E...",
+  // "file 1234 bytes" (the bytes of a file the client sent), "control 77 0" (a job control's job id and action).
   std::vector<std::string> arrived;
   // The 16-byte channel key in use, empty on a plain connection.
   std::string key;
@@ -80,6 +81,20 @@ class PeerConnection {
   int32_t AcceptRequest(int32_t status = 0, std::string_view text = {}, const NegotiationScript& script = {});
   // Closes the connection at once.
   void Close();
+
+  // The server's side of a file transfer. A file coming from the client: its byte size and its size after
+  // expansion (-1: not compressed) are read, the answer written (0 ready; any other value refuses the file, and
+  // nothing more is read), then the bytes, in the pieces they come in. Returns the bytes.
+  std::string ReceiveFile(int32_t answer = 0);
+  // A file going to the client: its byte size and its size after expansion (-1: not compressed); unless the size is
+  // 0 (then the client answers nothing), the client's answer is read and, when it is 0, the bytes follow in pieces
+  // of at most 8192. Returns the answer, 0 for a file of no bytes.
+  int32_t SendFile(std::string_view bytes, int32_t expandedSize = -1);
+  // The progress of a running job: the integer current x 1000000 + overall x 100 + 1, then the step's text.
+  void WriteProgress(int32_t current, int32_t overall, std::string_view text);
+  // A job control (request 17) once its request is accepted: the job id and the action are read and the status
+  // answered. Returns the action.
+  int32_t ServeJobControl(int32_t status = 0);
 
  private:
   // Payload bytes, plain or through the frames.

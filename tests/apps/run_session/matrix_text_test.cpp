@@ -130,6 +130,11 @@ TEST(RunSessionArgumentsTest, TheCommandLineIsReadOrRefused) {
   EXPECT_FALSE(command.help);
   const char* help[] = {"--help"};
   EXPECT_TRUE(run_session::ParseRunSessionArguments(help).help);
+  const char* remote[] = {"s.vi", "--server", "obp://host", "--user", "ann", "--offline"};
+  const run_session::RunSessionCommand server = run_session::ParseRunSessionArguments(remote);
+  EXPECT_EQ(server.server, "obp://host");
+  EXPECT_EQ(server.user, "ann");
+  EXPECT_TRUE(server.offline);
 
   const std::vector<std::vector<const char*>> refused = {
       {},
@@ -139,6 +144,11 @@ TEST(RunSessionArgumentsTest, TheCommandLineIsReadOrRefused) {
       {"s.vi", "--out", ""},
       {"s.vi", "--out", "a", "--out", "b"},
       {"s.vi", "--page", "2"},
+      {"s.vi", "--server", "obp://host", "--data", "db"},
+      {"s.vi", "--offline"},
+      {"s.vi", "--user", "ann"},
+      {"s.vi", "--server", "obp://host", "--offline", "--out", "r.vim"},
+      {"s.vi", "--server", "obp://host", "--offline", "--cells", "c.tsv"},
   };
   for (const std::vector<const char*>& arguments : refused) {
     EXPECT_THROW(run_session::ParseRunSessionArguments(arguments), QmException) << arguments.size();

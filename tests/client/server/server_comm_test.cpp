@@ -9,6 +9,7 @@
 #include "client/server/pc_sock.h"
 #include "engine/crypto/qel_client_negotiator.h"
 #include "library/core/qm_orbalux_exception.h"
+#include "tests/client/server/server_fixture.h"
 #include "tests/support/qm_test_support.h"
 #include "tests/support/test_server_peer.h"
 
@@ -99,34 +100,14 @@ TEST(ServerCommRequests, TableSaysWhatEachCodeNeeds) {
 }
 
 // Requests against the test peer, with a negotiator of their own and short time-outs.
-class ServerCommTest : public ::testing::Test {
+class ServerCommTest : public server_test::ServerFixture {
  protected:
-  void SetUp() override {
-    ServerChannelSettings settings;
-    settings.negotiator = std::make_shared<QelClientNegotiator>();
-    settings.acceptanceTimeout = 300;
-    settings.valueTimeout = 3000;
-    ServerComm::SetChannelSettings(settings);
-    server_.SetAddress(("obp://127.0.0.1:" + std::to_string(peer_.Port())).c_str());
-    server_.SetUserName("alice");
-    server_.SetPassword("s3cret-pw");
-  }
-  void TearDown() override { ServerComm::SetChannelSettings(ServerChannelSettings()); }
-
   void SetDomains(const char* primary, const char* alternate) {
     ServerChannelSettings settings = *ServerComm::GetChannelSettings();
     settings.primaryDomain = primary;
     settings.alternateDomain = alternate;
     ServerComm::SetChannelSettings(settings);
   }
-  server_peer::PeerRecord Record() {
-    const auto records = peer_.WaitForRecords(1);
-    EXPECT_EQ(records.size(), 1u);
-    return records.empty() ? server_peer::PeerRecord() : records[0];
-  }
-
-  TestServerPeer peer_;
-  ServerComm server_;
 };
 
 TEST_F(ServerCommTest, LoginTravelsInsideTheChannel) {

@@ -161,8 +161,11 @@ class FakeServerComm : public ServerCommInterface {
     checksum = state.checksum.c_str();
   }
   // Makes the file in pieces of 1000 bytes, counting them as the real transfer does; a cancelled transfer
-  // deletes its partial file.
+  // deletes its partial file. A file of no bytes leaves the name as it was.
   const char* Receive(ServCommProgressInterface& progress, const std::string& bytes, bool gzip, QmString& name) {
+    if (bytes.empty() && !gzip) {
+      return name;
+    }
     QmString received;
     QmIOInterface::GetTempFileName(received, script_.receiveFolder.c_str(), "rcv");
     script_.receivedFiles.push_back(received.GetCString());

@@ -393,6 +393,14 @@ TEST_F(ServerCacheTest, AutoUpdateOnlyDownloadsThePrivateFile) {
   EXPECT_NE(std::find(ui_.log.begin(), ui_.log.end(), "transfer Updating"), ui_.log.end());
   EXPECT_NE(std::find(ui_.log.begin(), ui_.log.end(), "progress Downloading Orbalux Update 0"), ui_.log.end());
 
+  // A server without an update file sends one of no bytes.
+  Script().updateFile.clear();
+  const size_t shown = ui_.messages.size();
+  EXPECT_FALSE(Location().AutoUpdate(nullptr, fileName));
+  EXPECT_TRUE(fileName.IsEmpty());
+  ASSERT_EQ(ui_.messages.size(), shown + 1);
+  EXPECT_EQ(ui_.messages.back().text, "ALERT:\n\nThere is no auto-update file available for this version.");
+  EXPECT_EQ(ui_.messages.back().caption, "Auto-Update");
   for (const int32_t code : {13, -4}) {
     Script().updateFailure = code;
     EXPECT_FALSE(Location().AutoUpdate(nullptr, fileName));

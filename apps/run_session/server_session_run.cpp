@@ -1,0 +1,94 @@
+#include "apps/run_session/server_session_run.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "apps/run_session/cancellable_run.h"
+#include "apps/run_session/session_run.h"
+#include "apps/run_session/standard_error_progress.h"
+#include "apps/run_session/temporary_file.h"
+#include "client/jobs/job_sink.h"
+#include "client/jobs/server_job.h"
+#include "client/server/server_settings.h"
+#include "engine/prefs/preferences.h"
+#include "library/core/qm_exception.h"
+
+namespace run_session {
+
+namespace {
+
+constexpr const char* kClassName = "RunSessionOnServer";
+
+// The job's window on the command line: progress on the standard error, messages on the standard output.
+class CommandLineJobSink : public TJobSink {
+ public:
+  void ShowProgress(const TJobProgress& progress) override { progress_.ShowProgress(progress); }
+  void ReceivingMatrix() override {}
+  void ShowMessage(const char* text, const char* caption) override {
+    std::printf("%s\n\n%s\n", caption, text);
+    std::fflush(stdout);
+  }
+  // The worker's last act: its code is there once the worker has ended.
+  void JobEnded(int32_t code) override { code_ = code; }
+  int32_t GetCode() const noexcept { return code_; }
+
+ private:
+  StandardErrorProgress progress_;
+  int32_t code_ = -1;
+};
+
+}  // namespace
+
+int32_t RunSessionOnServer(const RunSessionCommand& command, const TSession& session) try {
+  ServerComm::SetChannelSettings(ServerChannelSettingsFromPreferences());
+  ServerComm server(command.server.c_str());
+  QmString user(command.user.c_str());
+  if (user.IsEmpty()) {
+    TPreferences().GetRemoteLastUser(user);
+  }
+  server.SetUserName(user);
+  const char* password = std::getenv(kServerPasswordVariable);
+  server.SetPassword(password != nullptr ? password : "");
+
+  CommandLineJobSink sink;
+  TServerJob job(sink, command.session.c_str(), session, server, command.offline);
+  if (command.offline) {
+    const int32_t code = job.ExecuteOffline();
+    if (code == TJob::kNothingToShow) {
+      sink.ShowMessage(
+          "Your session has been submitted to run offline.\n\nYou will be notified by e-mail upon completion.",
+          "Execute Offline");
+      return 0;
+    }
+    return code;
+  }
+  const int32_t code = RunCancellable(
+      [&] {
+        job.Start();
+        job.Join();
+        return sink.GetCode();
+      },
+      [&] { job.Cancel(); });
+  job.Join();
+  const TemporaryFile output(job.GetOutputName().GetCString());
+  switch (code) {
+    case TJob::kSuccess:
+      ShowSessionResult(command, output.Name().c_str(), job.GetSession());
+      return 0;
+    case TJob::kLibraryException:
+      throw QmException(job.GetFailure());
+    case TJob::kOtherException:
+      QmException::Throw("Unknown (non-Qm) exception", kClassName);
+    case TJob::kCancelled:
+      std::fputs("run-session: Job cancelled\n", stderr);
+      return code;
+    case TJob::kNothingToShow:
+      return code;
+    default:
+      std::fprintf(stderr, "run-session: the server ended the job with the result code %d\n", code);
+      return code;
+  }
+}
+QM_TRAIL("RunSessionOnServer()", kClassName)
+
+}  // namespace run_session

@@ -1,0 +1,21 @@
+// A job's progress on the standard error: a line (its line breaks made blanks) for every new text and every
+// further tenth of the job.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/calc/calc_progress.h"
+
+namespace run_session {
+
+class StandardErrorProgress : public TCalcProgressSink {
+ public:
+  void ShowProgress(const TJobProgress& progress) override;
+
+ private:
+  std::string shown_;
+  int32_t tenth_ = 0;
+};
+
+}  // namespace run_session

@@ -1,0 +1,175 @@
+// run-session --server end to end against the test server peer acting as the computation server: the peer runs the
+// uploaded session with the engine's calculation of its kind on the sample database, sends the calculation's
+// progress as the server's progress integers and returns the result gzip-compressed; the program prints and writes
+// it as a local run does. Execute Offline, a result left on the server and the refusals of the command line.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/calc/calc.h"
+#include "engine/calc/calc_progress.h"
+#include "engine/calculations/session_calculations.h"
+#include "engine/session/session.h"
+#include "library/io/qm_io.h"
+#include "tests/apps/run_session/run_session_program.h"
+#include "tests/support/io_test_support.h"
+#include "tests/support/peer_gzip.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/test_server_peer.h"
+
+namespace {
+
+using run_session_test::ProgramRun;
+using run_session_test::RunProgram;
+using server_peer::PeerConnection;
+using test_support::ScopedEnvironment;
+
+const std::string kSamples = ORBALUX_SAMPLES;
+constexpr const char* kPassword = "pw-of-ann";
+
+// The calculation's progress, sent as the server's progress integers.
+class ProgressToClient : public TCalcProgressSink {
+ public:
+  explicit ProgressToClient(PeerConnection& connection) : connection_(connection) {}
+  void ShowProgress(const TJobProgress& progress) override {
+    connection_.WriteProgress(progress.stepPercent, progress.overallPercent, progress.text);
+  }
+
+ private:
+  PeerConnection& connection_;
+};
+
+// Request 13 up to the session's upload; the session's bytes.
+std::string TakeJob(PeerConnection& c) {
+  c.AcceptRequest();
+  c.ReadInt();
+  c.WriteInt(501);
+  c.ReadString();
+  c.ReadString();
+  return c.ReceiveFile();
+}
+
+// The computation server: runs the uploaded session in the folder and returns its result.
+void ServeJob(PeerConnection& c, const std::string& folder) {
+  const std::string sessionFile = folder + "/uploaded.session";
+  io_test::WriteAll(sessionFile, TakeJob(c));
+  TSession session;
+  {
+    QmIO stream(sessionFile.c_str(), QM_IO_READ);
+    session.Read(stream);
+  }
+  ProgressToClient progress(c);
+  const std::unique_ptr<TCalc> calculation = CreateSessionCalc(session, &progress);
+  const std::string output = folder + "/result";
+  const int32_t code = calculation->Calculate(output.c_str());
+  c.WriteInt(0);
+  c.WriteStatus(0);
+  c.WriteInt(code);
+  if (code == 0) {
+    const std::string result = io_test::ReadAll(output);
+    c.SendFile(server_peer::GzipOf(result), static_cast<int32_t>(result.size()));
+  }
+}
+
+// The program starts slowly in the sanitizer build: the peer waits a minute for each value.
+server_peer::PeerOptions PeerOptions() {
+  server_peer::PeerOptions options;
+  options.receiveTimeoutMs = 60000;
+  return options;
+}
+
+class ServerRunTest : public ::testing::Test {
+ protected:
+  ProgramRun RunSession(std::vector<std::string> arguments) {
+    return RunProgram(RUN_SESSION_PROGRAM, arguments, folder_.Path());
+  }
+  std::string Address() const { return "obp://127.0.0.1:" + std::to_string(peer_.Port()); }
+
+  io_test::TempDir folder_;
+  io_test::TempDir serverFolder_;
+  ScopedEnvironment home_{"HOME", folder_.Path().c_str()};
+  ScopedEnvironment config_{"XDG_CONFIG_HOME", folder_.Path("config").c_str()};
+  ScopedEnvironment password_{"ORBALUX_SERVER_PASSWORD", kPassword};
+  server_peer::TestServerPeer peer_{PeerOptions()};
+};
+
+class ServerSampleTest : public ServerRunTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ServerSampleTest, TheServersResultPrintsAndWritesAsALocalRunDoes) {
+  const std::string session = kSamples + "/" + GetParam();
+  const std::string localCells = folder_.Path("local.tsv");
+  const ProgramRun local = RunSession({session, "--cells", localCells});
+  ASSERT_EQ(local.status, 0) << local.errors;
+
+  peer_.Expect([folder = serverFolder_.Path()](PeerConnection& c) { ServeJob(c, folder); });
+  const std::string serverCells = folder_.Path("server.tsv");
+  const std::string result = folder_.Path("result");
+  const ProgramRun remote =
+      RunSession({session, "--server", Address(), "--user", "ann", "--cells", serverCells, "--out", result});
+  ASSERT_EQ(remote.status, 0) << remote.errors;
+  EXPECT_EQ(remote.output, local.output);
+  EXPECT_EQ(io_test::ReadAll(serverCells), io_test::ReadAll(localCells));
+  EXPECT_GT(io_test::ReadAll(result).size(), 0u);
+  EXPECT_NE(remote.errors.find("Matrix creation ended"), std::string::npos) << "the server's progress is shown";
+
+  const auto records = peer_.WaitForRecords(1, 60000);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].error, "");
+  EXPECT_EQ(records[0].arrived[3], "string ann");
+  EXPECT_EQ(records[0].arrived[4], std::string("string ") + kPassword);
+  EXPECT_EQ(records[0].raw.find(kPassword), std::string::npos);
+  EXPECT_EQ(remote.errors.find(kPassword), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, ServerSampleTest, ::testing::Values("crude-rates.vi", "case-listing.vl"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           name = name.substr(0, name.find('.'));
+                           std::erase(name, '-');
+                           return name;
+                         });
+
+TEST_F(ServerRunTest, OfflineJobsAndResultsLeftOnTheServer) {
+  const std::string session = kSamples + "/crude-rates.vi";
+  peer_.Expect([](PeerConnection& c) { TakeJob(c); });
+  peer_.Expect([](PeerConnection& c) {
+    c.AcceptRequest();
+    c.ServeJobControl();
+  });
+  const ProgramRun offline = RunSession({session, "--server", Address(), "--user", "ann", "--offline"});
+  EXPECT_EQ(offline.status, 0) << offline.errors;
+  EXPECT_EQ(offline.output,
+            "Execute Offline\n\nYour session has been submitted to run offline.\n\nYou will be notified by e-mail upon "
+            "completion.\n");
+
+  // A result that expands beyond its announced size is not received.
+  peer_.Expect([](PeerConnection& c) {
+    TakeJob(c);
+    c.WriteInt(0);
+    c.WriteStatus(0);
+    c.WriteInt(0);
+    c.SendFile(server_peer::GzipOf(std::string(100000, 'z')), 100);
+  });
+  const ProgramRun kept = RunSession({session, "--server", Address(), "--user", "ann"});
+  EXPECT_EQ(kept.status, 1) << kept.errors;
+  EXPECT_EQ(kept.output,
+            "Job Finished On Server\n\nMatrix could not be downloaded.\n\nInstructions for viewing this matrix will be "
+            "sent by Email.\n");
+
+  const auto records = peer_.WaitForRecords(3);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[1].arrived.back(), "control 501 2");
+
+  ScopedEnvironment noPassword("ORBALUX_SERVER_PASSWORD", nullptr);
+  peer_.Expect([](PeerConnection& c) { c.AcceptRequest(); });
+  const ProgramRun refused = RunSession({session, "--server", Address(), "--user", "ann"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.errors.find("Unknown password"), std::string::npos) << refused.errors;
+  const ProgramRun wrongAddress = RunSession({session, "--server", "http://host"});
+  EXPECT_EQ(wrongAddress.status, 1);
+  EXPECT_NE(wrongAddress.errors.find("Unknown Address (Prefix)"), std::string::npos) << wrongAddress.errors;
+}
+
+}  // namespace
