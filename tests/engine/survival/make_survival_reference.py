@@ -247,7 +247,7 @@ def run(db, s, out):
             if statistic == 9 and code == 2:
                 code = 0
             if code == 0 and not truncated:
-                code = 4 if ey > lost_year or (ey == lost_year and em > lost_month) else 3
+                code = 4 if censored or ey > lost_year or (ey == lost_year and em > lost_month) else 3
             elif truncated and code in (1, 2):
                 code = 0
             age = case["Age at Diagnosis"]
@@ -334,13 +334,12 @@ def run(db, s, out):
             for i, (low, high) in enumerate(special):
                 if low > stop:
                     continue
-                if expected and not hakulinen:
-                    work[intervals + 1 + i][0] = 1
-                    work[intervals + 1 + i][5] += work[intervals + 1 + i][6]
-                elif expected:
+                if hakulinen:
                     work[intervals + starts[i]][0] = 1
                 else:
                     work[intervals + 1 + i][0] = 1
+                    if expected:
+                        work[intervals + 1 + i][5] += work[intervals + 1 + i][6]
             if 1 <= code <= 4:
                 work[stop][code] = 1
             if s["listing"]:

@@ -23,6 +23,7 @@ TSession MakeSurvivalSession(const std::string& databaseFolder, const SessionSet
   session.SetParameter(21, settings.standardSelections);
   session.SetParameter(26, settings.intervals);
   session.SetParameter(27, settings.months);
+  session.SetParameter(29, 1);
   session.SetParameter(39, settings.heterogeneity);
   session.SetParameter(41, settings.excludeUnknownCause);
   session.SetParameter(42, settings.censorUnknownCause);
