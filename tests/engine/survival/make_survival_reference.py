@@ -3,6 +3,7 @@
 database's CSV copies with the standard library only.
 
     make_survival_reference.py DATABASE > survival_reference.txt
+    make_survival_reference.py --cases DATABASE > cases.tsv    (the cases of make_life_table_reference.R)
 
 DATABASE is a folder written by `make-database --out DATABASE --cases 3000 --seed 34 --csv` (the test makes the same
 database). The rules are the survival calculation's own, written again from their description: the case selection
@@ -142,9 +143,11 @@ def selection_lines(db, s):
     return lines
 
 
-def run(db, s, out):
+def run(db, s, out, on_case=None):
     """Writes the session's reference lines to out; a listing session's records (case, outcome, adjusted age, stop
-    interval, cumulative and final expected survival) are also returned."""
+    interval, cumulative and final expected survival) are also returned. on_case, when given, receives each case
+    that reaches a cohort: its cohort, stop interval, outcome, whole intervals of potential follow-up and, for
+    relative survival, its expected survival over every interval."""
     name = s["name"]
     statistic, intervals, months, mode = s["statistic"], s["intervals"], s["months"], s["heterogeneity"]
     hakulinen = mode in (1, 2)
@@ -353,6 +356,11 @@ def run(db, s, out):
             if not cells:
                 nocell += 1
                 continue
+            if on_case is not None:
+                source = rates()
+                expected_survival = [next(source) for _ in range(intervals)] if expected else []
+                for cell in cells:
+                    on_case(cell, stop, code, complete, expected_survival)
             for cell in cells:
                 block = matrix[cell]
                 block[1][0] += 1
@@ -412,7 +420,47 @@ def run(db, s, out):
                 out.write(f"spint\t{name}\t{i + 1}\t{entry}\t{value!r}\n")
 
 
+# The life-table sessions of make_life_table_reference.R, with their method (Kaplan-Meier or actuarial) and Z-test
+# interval; the same record pass gives their cases.
+LIFE_TABLE_SESSIONS = [
+    dict(name="km-observed", statistic=6, intervals=10, months=12, heterogeneity=0, std=0, general=0,
+         special="1-5,3-5", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=1, z=0),
+    dict(name="actuarial-observed", statistic=6, intervals=10, months=12, heterogeneity=0, std=0, general=0,
+         special="1-5,3-5", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0, z=0),
+    dict(name="km-cause-specific", statistic=9, intervals=10, months=12, heterogeneity=0, std=0, general=0,
+         special="1-5", user="", lost="2021/12", p41=1, p42=0, p60=0, rows="Sex", listing=0, km=1, z=0),
+    dict(name="relative-ederer", statistic=5, intervals=10, months=12, heterogeneity=0, std=0xC0, general=0,
+         special="1-5,3-5", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0, z=5),
+    dict(name="relative-km-halfyears", statistic=5, intervals=20, months=6, heterogeneity=0, std=0xC0, general=0,
+         special="1-4,3-6", user="", lost="2022/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=1, z=4),
+    dict(name="relative-hakulinen-exact", statistic=5, intervals=10, months=12, heterogeneity=1, std=0xC0,
+         general=0, special="1-3,2-4", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0,
+         z=3),
+    dict(name="relative-hakulinen-simplified", statistic=5, intervals=16, months=3, heterogeneity=2, std=0xC0,
+         general=0, special="2-5", user="", lost="2022/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0, z=0),
+    dict(name="observed-hakulinen", statistic=6, intervals=10, months=12, heterogeneity=1, std=0, general=0,
+         special="1-3,2-4", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0, z=0),
+]
+
+
+def write_cases(db, out):
+    """The cases of the life-table sessions, one line each: session, cohort, stop interval, outcome, whole
+    intervals of potential follow-up, expected survival of each interval (comma-separated, "-" when not relative)."""
+    for s in LIFE_TABLE_SESSIONS:
+        settings = "\t".join(f"{key}={value}" for key, value in s.items() if key != "name")
+        out.write(f"session\t{s['name']}\t{settings}\n")
+
+        def on_case(cell, stop, code, complete, expected):
+            rates = ",".join(repr(m) for m in expected) if expected else "-"
+            out.write(f"case\t{s['name']}\t{cell}\t{stop}\t{code}\t{complete}\t{rates}\n")
+
+        run(db, s, None, on_case)
+
+
 def main(arguments):
+    if arguments[0] == "--cases":
+        write_cases(Database(arguments[1]), sys.stdout)
+        return
     db = Database(arguments[0])
     for s in SESSIONS:
         run(db, s, sys.stdout)
