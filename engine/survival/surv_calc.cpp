@@ -126,6 +126,9 @@ void SurvCalc::ReportSetupStep(int16_t& done, int16_t steps) {
 }
 
 void SurvCalc::Setup() try {
+  if (!IsCaseListingRun()) {
+    RefuseUnsupported();
+  }
   bool pageVarMerged = false;
   for (int16_t level = 0; level < session_.GetNumVariablesInDimension(TSessionVar::kPage) && !pageVarMerged; ++level) {
     const TSessionVar* variable = session_.GetVariableAt(TSessionVar::kPage, level);
@@ -156,7 +159,6 @@ void SurvCalc::Setup() try {
     spIntCaseExpected_.assign(static_cast<size_t>(spInt_->GetNumSpInts()),
                               std::vector<double>(static_cast<size_t>(numIntervals_) + spInt_->GetNumExpanded() + 1));
   } else {
-    RefuseUnsupported();
     if (IsRunning()) {
       SetupLifePage();
     }
