@@ -38,7 +38,8 @@ END_BY_BEGIN = [0, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12]
 
 # The sessions: statistic, intervals x months, heterogeneity (39), standard selections (21, 16), special intervals,
 # the user's statement (field, values), the lost-to-follow-up date, the cause-of-death options (41, 42, 60), the row
-# variable (Sex, or the merged age groups that overlap) and the case listing (44).
+# variable (Sex, or the merged age groups that overlap; Stage/Sex: stages 1 to 3 by sex, the sample's) and the case
+# listing (44).
 SESSIONS = [
     dict(name="observed-annual", statistic=6, intervals=20, months=12, heterogeneity=0, std=0x18, general=0x400,
          special="1-5,3-5", user="Year of Diagnosis~195-215", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex",
@@ -159,7 +160,7 @@ def run(db, s, out, on_case=None):
     for low, high in special:
         starts.append(1 + sum(h - l + 1 for l, h in special[:len(starts)]))
     rows_per_block = intervals + expanded + 1
-    cohorts = 2
+    cohorts = 6 if s["rows"] == "Stage/Sex" else 2
     matrix = [[[0] * 5 + [0.0] * 10 for _ in range(rows_per_block)] for _ in range(cohorts)]
     cum_expected = [[0.0] * (rows_per_block * cohorts) for _ in special]
     max_follow = [0] * (cohorts + 1)
@@ -351,6 +352,9 @@ def run(db, s, out, on_case=None):
                 continue
             if s["rows"] == "Sex":
                 cells = [sex - 1] if sex in (1, 2) else []
+            elif s["rows"] == "Stage/Sex":
+                stage = case["Stage"]
+                cells = [(stage - 1) * 2 + sex - 1] if stage in (1, 2, 3) and sex in (1, 2) else []
             else:
                 cells = [g for g, (low, high) in enumerate(AGE_GROUPS) if low <= age <= high]
             if not cells:
