@@ -213,27 +213,30 @@ void SurvCalc::RefuseUnsupported() const try {
 }
 QM_TRAIL("RefuseUnsupported()", kClassName)
 
+// A session with no decimal places (parameter 43 = 0) gets no rounding place: -0 is none the filter accepts.
 void SurvCalc::SetupFilters(SurvNumberFilters& filters) const {
   const auto decimals = static_cast<int16_t>(IntParameter(kDecimalPlaces));
   const bool percentages = IntParameter(kShowPercentages) != 0;
+  const auto round = [](QmNumberFilter& filter, int16_t places) {
+    filter.SetDecimalPlaces(places);
+    if (places != 0) {
+      filter.SetRoundingVars(static_cast<int16_t>(-places));
+    }
+  };
   filters[0].SetDecimalPlaces(0);
   filters[0].SetRoundingVars(1);
   filters[0].SetThousandSeparator(true);
   filters[1].SetLeadingZero(true);
-  filters[1].SetDecimalPlaces(decimals);
-  filters[1].SetRoundingVars(static_cast<int16_t>(-decimals));
+  round(filters[1], decimals);
   filters[1].SetSuffixVars(percentages ? "%" : "");
   filters[3].SetLeadingZero(true);
-  filters[3].SetDecimalPlaces(1);
-  filters[3].SetRoundingVars(-1);
+  round(filters[3], 1);
   filters[3].SetThousandSeparator(true);
   const auto summaryDecimals = static_cast<int16_t>(percentages ? decimals + 2 : decimals);
   filters[4].SetLeadingZero(true);
-  filters[4].SetDecimalPlaces(summaryDecimals);
-  filters[4].SetRoundingVars(static_cast<int16_t>(-summaryDecimals));
+  round(filters[4], summaryDecimals);
   filters[5].SetLeadingZero(true);
-  filters[5].SetDecimalPlaces(2);
-  filters[5].SetRoundingVars(-2);
+  round(filters[5], 2);
 }
 
 void SurvCalc::SetupLifePage() try {

@@ -267,6 +267,8 @@ void SurvSpInt::AddRows(VellMatrix2& page, int16_t nCols) try {
   if (nSpInts_ == 0) {
     return;
   }
+  // The column widths are those of a page that ComputeSpInts hands over; a template being built has none yet.
+  colFlagBits_ = nullptr;
   unsigned char blank[VellMatrix2::kCellSize] = {};
   std::memcpy(blank, &kMissingValue, sizeof kMissingValue);
   const int32_t separator = SeparatorRow();

@@ -421,3 +421,30 @@ TEST(LifePageTest, APageShowsNothingOfThePageBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+// The special intervals outlive the page objects that computed their rows: a new one sets up after the first is
+// gone.
+TEST(LifePageTest, ANewPageObjectAfterAnotherWasDeleted) {
+  TSession session(6);
+  session.SetParameter(26, 3);
+  session.SetParameter(27, 12);
+  session.SetParameter(52, 95);
+  SurvSpInt spInt(&session, "1-3", 3);
+  std::vector<CohortIntervalRow> foundation(5);
+  foundation[1].nEntered = 10;
+  foundation[1].nDied = 10;
+  foundation[4].nEntered = 10;
+  const std::vector<std::vector<double>> cumulative(1, std::vector<double>(5, 0.0));
+  for (int32_t run = 0; run < 2; ++run) {
+    VellMatrix3 matrix;
+    PageProbe probe(&session, &spInt);
+    probe.SetNumCells(1);
+    probe.SetupLifePage(matrix, SurvNumberFilters{});
+    probe.CalcPage(*probe.GetPage(), 0, spInt, foundation.data(), cumulative);
+    EXPECT_EQ(probe.GetPage()->GetNumber(4, 0), 10);
+  }
+}
+
+}  // namespace
