@@ -115,6 +115,7 @@ TSession SurvivalSession(int32_t statistic, int32_t intervals, int32_t months, i
   sample_sessions::SetSurvivalDates(session, registry::kStudyCutoffMonth, registry::kStudyCutoffYear);
   session.SetParameter(26, intervals);
   session.SetParameter(27, months);
+  session.SetParameter(29, 1);
   session.SetParameter(39, heterogeneity);
   session.SetParameter(52, 95);
   TSessionVar sex(registry::CaseFieldName(registry::kSex), TSessionVar::kRow, 3, TSessionVar::kNotSpecial);
@@ -179,7 +180,6 @@ BENCHMARK(BM_RateTableLoad)->Unit(benchmark::kMillisecond);
 // Observed survival by 40 age groups (0-50, each year from 51 to 88, 89 and over) on the page, 20 annual intervals.
 void BM_MatrixRun(benchmark::State& state) {
   TSession session = SurvivalSession(6, 20, 12, 0);
-  session.SetParameter(29, 1);
   session.RemoveVariable(session.GetNumVariables() - 1);
   TSessionVar age(registry::CaseFieldName(registry::kAgeAtDiagnosis), TSessionVar::kPage, registry::kMaxAge,
                   TSessionVar::kNotSpecial);
