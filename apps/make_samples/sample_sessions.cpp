@@ -271,8 +271,9 @@ TSession CaseListing(const std::string& folder) {
   return builder.Session();
 }
 
-// Relative survival over 10 annual intervals to the database's cut-off, listed by case.
-TSession SurvivalListing(const std::string& folder) {
+// Relative survival over 10 annual intervals to the database's cut-off (also the lost-to-follow-up date), cases
+// outside the expected-rate table excluded.
+TSession RelativeSurvival(const std::string& folder, const char* title) {
   TSession session(kRelativeSurvival);
   session.SetParameter(kDatabaseId, registry::kCaseDatabaseId);
   session.SetParameter(kRateTableId, registry::kExpectedRateTableId);
@@ -285,31 +286,26 @@ TSession SurvivalListing(const std::string& folder) {
   session.SetParameter(kStdSelections, kExpectedRateExclusions);
   session.SetParameter(kSurvivalDecimals, 4);
   session.SetParameter(kConfidenceLevel, 95);
-  session.AddTitleLine("Relative survival by sex: the cases of the analysis");
+  session.AddTitleLine(title);
+  return session;
+}
+
+// Listed by case, rows by sex.
+TSession SurvivalListing(const std::string& folder) {
+  TSession session = RelativeSurvival(folder, "Relative survival by sex: the cases of the analysis");
   SessionBuilder::AddCodedTo(session, registry::CaseFieldName(registry::kSex), TSessionVar::kRow,
                              TSessionVar::kNotSpecial, kSexes);
   AddSurvivalCaseListingVariables(session);
   return session;
 }
 
-// Relative survival (Ederer II) by stage and sex, 10 annual intervals to the database's cut-off, the special
-// interval 1-5, life pages with the Z test at interval 5 between the sexes of each stage.
+// Ederer II by stage and sex, the special interval 1-5, life pages with the Z test at interval 5 between the sexes
+// of each stage.
 TSession SurvivalRelative(const std::string& folder) {
-  TSession session(kRelativeSurvival);
-  session.SetParameter(kDatabaseId, registry::kCaseDatabaseId);
-  session.SetParameter(kRateTableId, registry::kExpectedRateTableId);
-  SetSessionFromDataFolder(session, folder.c_str());
-  session.SetSpecialString(kFootnote, "");
-  SetSurvivalDates(session, registry::kStudyCutoffMonth, registry::kStudyCutoffYear);
-  session.SetParameter(kNumIntervals, 10);
-  session.SetParameter(kMonthsPerInterval, 12);
-  session.SetParameter(kStdSelections, kExpectedRateExclusions);
-  session.SetParameter(kSurvivalDecimals, 4);
-  session.SetParameter(kConfidenceLevel, 95);
+  TSession session = RelativeSurvival(folder, "Relative survival by stage and sex");
   session.SetParameter(kStandardLifeTable, 1);
   session.SetParameter(kZTestInterval, 5);
   session.SetInterval("1-5");
-  session.AddTitleLine("Relative survival by stage and sex");
   SessionBuilder::AddCodedTo(session, registry::CaseFieldName(registry::kStage), TSessionVar::kRow,
                              TSessionVar::kNotSpecial, kStages);
   SessionBuilder::AddCodedTo(session, registry::CaseFieldName(registry::kSex), TSessionVar::kRow,

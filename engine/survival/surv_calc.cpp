@@ -492,8 +492,17 @@ int32_t SurvCalc::BuildFoundationMatrix() try {
   if (IsCaseListingRun()) {
     QmException::Throw("A case listing has no foundation matrix", kClassName);
   }
+  return RunRecordPass(nullptr) == kNoError && IsRunning() ? kNoError : kUserCancel;
+}
+QM_TRAIL("BuildFoundationMatrix()", kClassName)
+
+// With a result matrix for the pages' templates and the record source in place: set-up, fields, subsets and the
+// record pass, then the matrix written into sMatrixName (none: not written). A cancel while the matrix takes its page
+// templates or writes ends the run as every cancel does, with 55.
+int32_t SurvCalc::RunRecordPass(const char* sMatrixName) {
   int32_t result = kNoError;
   VellMatrix3 matrix;
+  matrix.SetMemoryLimit(512000);
   TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
   struct Forget {
     SurvCalc& calc;
@@ -509,12 +518,21 @@ int32_t SurvCalc::BuildFoundationMatrix() try {
   if (IsRunning()) {
     ProcessCaseFiles();
   }
-  return IsRunning() ? result : kUserCancel;
+  if (IsRunning() && sMatrixName != nullptr) {
+    try {
+      WriteOutFinalMatrix(sMatrixName);
+    } catch (const QmOperationCanceled&) {
+      if (IsRunning()) {
+        throw;
+      }
+      result = kUserCancel;
+    }
+  }
+  return result;
 }
-QM_TRAIL("BuildFoundationMatrix()", kClassName)
 
 int32_t SurvCalc::Calculate(const char* sMatrixName) try {
-  const int32_t result = IsCaseListingRun() ? RunCaseListing(sMatrixName) : RunMatrix(sMatrixName);
+  const int32_t result = IsCaseListingRun() ? RunCaseListing(sMatrixName) : RunRecordPass(sMatrixName);
   return EndCalculation(result, GetErrorText);
 }
 QM_TRAIL("Calculate(const char *sMatrixName)", kClassName)
@@ -540,39 +558,6 @@ int32_t SurvCalc::RunCaseListing(const char* sMatrixName) {
   }
   if (IsRunning()) {
     FinishCaseList();
-  }
-  return result;
-}
-
-// A cancel while the matrix takes its page templates (or writes) ends the run as every cancel does, with 55.
-int32_t SurvCalc::RunMatrix(const char* sMatrixName) {
-  int32_t result = kNoError;
-  VellMatrix3 matrix;
-  matrix.SetMemoryLimit(512000);
-  TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
-  struct Forget {
-    SurvCalc& calc;
-    ~Forget() {
-      calc.recordSource_ = nullptr;
-      calc.matrix_ = nullptr;
-    }
-  } forget{*this};
-  matrix_ = &matrix;
-  Setup();
-  recordSource_ = &source;
-  RegisterAndSubset(result);
-  if (IsRunning()) {
-    ProcessCaseFiles();
-  }
-  if (IsRunning()) {
-    try {
-      WriteOutFinalMatrix(sMatrixName);
-    } catch (const QmOperationCanceled&) {
-      if (IsRunning()) {
-        throw;
-      }
-      result = kUserCancel;
-    }
   }
   return result;
 }

@@ -145,8 +145,9 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // Adds to label, at the levels from firstLevel on, the value labels of the first count calculation variables at
   // cohort (decomposed by the variables' strides).
   void AddPageLabels(QmMatrixLabel& label, int32_t cohort, int32_t count, int16_t firstLevel) const;
-  // The whole run: set-up, fields, subsets and the record pass, then the matrix or the listing.
-  int32_t RunMatrix(const char* sMatrixName);
+  // The whole run: set-up, fields, subsets and the record pass, then the matrix (none: stops after the record pass)
+  // or the listing.
+  int32_t RunRecordPass(const char* sMatrixName);
   int32_t RunCaseListing(const char* sMatrixName);
   void SetFieldNumbers();
   void SetField(int32_t specialString, int32_t caseValueIndex, size_t slot);

@@ -111,6 +111,18 @@ struct SurvSpInt::RangeWalk {
     }
     atRisk -= row.nDied + row.nLost + row.nWithdrawn;
   }
+  // The range's expected survival and the relative survival of the last interval walked, scaled by factor; the SE
+  // flagged above percent.
+  void Write(ExpandRows& rows, int32_t row, double expected, int16_t percent, int32_t factor) {
+    if (percent > 0 && se > percent * 0.01) {
+      seFlags |= kSeOverLimit;
+    }
+    rows.Set(row, kCumExpected, ScaleUnlessMissing(expected, factor), 0);
+    rows.Set(row, kCumRelative, ScaleUnlessMissing(relative, factor), valueFlags);
+    rows.Set(row, kSeCumRelative, ScaleUnlessMissing(se, factor), seFlags);
+    rows.Set(row, kCumRelativeLower, ScaleUnlessMissing(lower, factor), lowerFlags);
+    rows.Set(row, kCumRelativeUpper, ScaleUnlessMissing(upper, factor), upperFlags);
+  }
 };
 
 void SurvSpInt::ExpandSpInts(ExpandRows& rows, const CohortIntervalRow* foundation,
@@ -219,14 +231,7 @@ void SurvSpInt::ExpandAxtel(ExpandRows& rows, const CohortIntervalRow* foundatio
       const double expected = cumulative[static_cast<size_t>(blockBase + j)] / cases;
       walk.Step(interval, expected != 0 ? survival / expected : 0, j == low);
     }
-    if (shared.percent > 0 && walk.se > shared.percent * 0.01) {
-      walk.seFlags |= kSeOverLimit;
-    }
-    rows.Set(row, kCumExpected, shared.Scaled(expectedHigh), 0);
-    rows.Set(row, kCumRelative, shared.Scaled(walk.relative), walk.valueFlags);
-    rows.Set(row, kSeCumRelative, shared.Scaled(walk.se), walk.seFlags);
-    rows.Set(row, kCumRelativeLower, shared.Scaled(walk.lower), walk.lowerFlags);
-    rows.Set(row, kCumRelativeUpper, shared.Scaled(walk.upper), walk.upperFlags);
+    walk.Write(rows, row, expectedHigh, shared.percent, shared.factor);
   }
 }
 QM_TRAIL("ExpandAxtel()", kClassName)
@@ -315,14 +320,7 @@ void SurvSpInt::ExpandHakulinen(ExpandRows& rows, const CohortIntervalRow* found
       survival *= rows.Value(j - 1, kIntervalObserved);
       walk.Step(foundation[blockBase + j], expected != 0 ? survival / expected : 0, i == 0);
     }
-    if (shared.percent > 0 && walk.se > shared.percent * 0.01) {
-      walk.seFlags |= kSeOverLimit;
-    }
-    rows.Set(row, kCumExpected, shared.Scaled(expected), 0);
-    rows.Set(row, kCumRelative, shared.Scaled(walk.relative), walk.valueFlags);
-    rows.Set(row, kSeCumRelative, shared.Scaled(walk.se), walk.seFlags);
-    rows.Set(row, kCumRelativeLower, shared.Scaled(walk.lower), walk.lowerFlags);
-    rows.Set(row, kCumRelativeUpper, shared.Scaled(walk.upper), walk.upperFlags);
+    walk.Write(rows, row, expected, shared.percent, shared.factor);
   }
 }
 QM_TRAIL("ExpandHakulinen()", kClassName)
