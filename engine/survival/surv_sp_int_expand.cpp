@@ -153,6 +153,15 @@ struct SpecialRows {
 
   double Scaled(double x) const { return ScaleUnlessMissing(x, factor); }
 
+  // A range with cases: its count, and the separator row's count blank for the first such range.
+  static void Enter(ExpandRows& rows, int32_t separator, int32_t row, int32_t cases, bool& first) {
+    if (first) {
+      rows.Set(separator, kAlive, kMissingValue, 0);
+      first = false;
+    }
+    rows.Set(row, kAlive, cases, 0);
+  }
+
   void WriteObserved(ExpandRows& rows, int32_t row, double p, double se, double z) const {
     rows.Set(row, kCumObserved, Scaled(p), 0);
     rows.Set(row, kSeCumObserved, Scaled(se), 0);
@@ -187,11 +196,7 @@ void SurvSpInt::ExpandAxtel(ExpandRows& rows, const CohortIntervalRow* foundatio
       rows.Set(row, kAlive, cases, 0);
       continue;
     }
-    if (first) {
-      rows.Set(nIntervals_, kAlive, kMissingValue, 0);
-      first = false;
-    }
-    rows.Set(row, kAlive, cases, 0);
+    SpecialRows::Enter(rows, nIntervals_, row, cases, first);
     const double p = GetCondSurvival(k);
     const double seObserved = SafeSqrt(GetCondGreenwood(k)) * p;
     const int16_t low = GetSpIntLow(k);
@@ -252,11 +257,7 @@ void SurvSpInt::ExpandHakulinen(ExpandRows& rows, const CohortIntervalRow* found
     if (cases < 1) {
       continue;
     }
-    if (first) {
-      rows.Set(nIntervals_, kAlive, kMissingValue, 0);
-      first = false;
-    }
-    rows.Set(row, kAlive, cases, 0);
+    SpecialRows::Enter(rows, nIntervals_, row, cases, first);
     const double p = GetCondSurvival(k);
     const double seObserved = SafeSqrt(GetCondGreenwood(k)) * p;
     const int16_t low = GetSpIntLow(k);
