@@ -132,6 +132,15 @@ TEST_F(SurvivalMatrixTest, WithoutVariablesOneLifePageNamedLife) {
   EXPECT_EQ(NameOf(*matrix.GetPage(0)), "Life ");
 }
 
+// Statistics shown without decimals (parameter 43 = 0) take no rounding place, which the number filter would refuse.
+TEST_F(SurvivalMatrixTest, NoDecimalPlaces) {
+  TSession session = Session();
+  session.SetParameter(43, 0);
+  VellMatrix3 matrix;
+  Run(session, matrix);
+  EXPECT_EQ(matrix.GetNumPages(), 3);
+}
+
 TEST_F(SurvivalMatrixTest, ZerothIntervalAndPercentages) {
   TSession session = Session();
   VellMatrix3 plain;
