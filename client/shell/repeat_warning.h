@@ -13,7 +13,8 @@
 //   the warning, 60 for the question), bw x bh the size of the OK (or Yes) button:
 //     width  W = c K + 2 m + s;
 //     height H = (L + 1) h + bh + 3 m + 3, plus h with the check box, plus h + 6 with a link (question: no + 3);
-//   the box stays centred where it stood; icon at (m, m, s, s); message at (m + s, m, W - m - s, L h + 2); check
+//   W by H is the box's client area (its frame is the window system's, not known before the box shows); the box
+//   stays centred where it stood; icon at (m, m, s, s); message at (m + s, m, W - m - s, L h + 2); check
 //   box at (m + s, H - 3 m - bh - h - 6, c K, h + 4); link at (m + s, L h + m - 4, 32 c, h); the buttons on the
 //   line y = H - 2 m - bh - 8, centred (the question box's five at fixed offsets from the middle).
 #pragma once

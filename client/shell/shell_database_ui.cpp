@@ -2,6 +2,7 @@
 
 #include "client/shell/repeat_warning.h"
 #include "platform/ui/application.h"
+#include "platform/ui/button.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/modal_host.h"
@@ -35,7 +36,7 @@ uint32_t IconFlag(TBoxIcon icon) {
 class TRejectedVarPlaceholder : public TDialog {
  public:
   TRejectedVarPlaceholder(TWindow* parent, const char* caption, bool offerCancel)
-      : TDialog(parent, "RejectedVarBox"), offerCancel_(offerCancel) {
+      : TDialog(parent, "RejectedVarBox"), cancel_(this, IDCANCEL), offerCancel_(offerCancel) {
     if (caption != nullptr && *caption != '\0') {
       SetCaption(caption);
     }
@@ -44,15 +45,12 @@ class TRejectedVarPlaceholder : public TDialog {
  protected:
   bool EvInitDialog(HWND focus) override {
     const bool result = TDialog::EvInitDialog(focus);
-    if (!offerCancel_) {
-      if (TWindow* cancel = ChildWithId(IDCANCEL)) {
-        cancel->ShowWindow(SW_HIDE);
-      }
-    }
+    cancel_.ShowWindow(offerCancel_ ? SW_SHOW : SW_HIDE);
     return result;
   }
 
  private:
+  TButton cancel_;
   bool offerCancel_;
 };
 
