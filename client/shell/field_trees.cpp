@@ -166,7 +166,7 @@ int TCategoryFldListBox::SelectField(const TFieldSelection* selection) {
   }
   for (TTreeNode group = GetRoot().GetFirstChild(); group.IsValid(); group = group.GetNextSibling()) {
     const bool matches = selection->category != 0 ? ItemNumber(group.GetItemData()) == selection->category
-                                                   : EqualsNoCase(group.GetText(), selection->groupName);
+                                                  : EqualsNoCase(group.GetText(), selection->groupName);
     if (matches) {
       return SelectChild(group, selection->name);
     }

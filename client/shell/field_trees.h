@@ -45,7 +45,9 @@ class TFileFldListBox : public TTreeWindow {
     return static_cast<LPARAM>((static_cast<uint32_t>(number) << 16) | kind);
   }
   static uint16_t ItemKind(LPARAM data) { return static_cast<uint16_t>(data & 0xFFFF); }
-  static uint16_t ItemNumber(LPARAM data) { return static_cast<uint16_t>((static_cast<uint32_t>(data) >> 16) & 0xFFFF); }
+  static uint16_t ItemNumber(LPARAM data) {
+    return static_cast<uint16_t>((static_cast<uint32_t>(data) >> 16) & 0xFFFF);
+  }
 
  protected:
   void SetupWindow() override;

@@ -20,8 +20,7 @@ class TOrderLevelDialog : public TDialog {
 
   // Lists levelCount levels of the table's row levels (rows) or column levels; a level without a text shows as
   // "(Level i)". order is written only on OK: levelCount + 1 entries.
-  TOrderLevelDialog(TWindow* parent, const QmTableDesc& table, std::vector<int16_t>& order, int levelCount,
-                    bool rows);
+  TOrderLevelDialog(TWindow* parent, const QmTableDesc& table, std::vector<int16_t>& order, int levelCount, bool rows);
 
   static const TResponseTable& Table();
   const TResponseTable& GetResponseTable() const override { return Table(); }

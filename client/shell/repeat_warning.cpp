@@ -81,7 +81,8 @@ TWarningRepeatDlg::TWarningRepeatDlg(TWindow* parent, const char* caption, const
       checkBox_(this, kCheckBoxId),
       ok_(this, IDOK),
       cancel_(this, IDCANCEL) {
-  message_ = (caption_.rfind("Server Login", 0) == 0 ? "" : "WARNING!\n\n") + std::string(message != nullptr ? message : "");
+  message_ =
+      (caption_.rfind("Server Login", 0) == 0 ? "" : "WARNING!\n\n") + std::string(message != nullptr ? message : "");
 }
 
 bool TWarningRepeatDlg::EvInitDialog(HWND focus) {

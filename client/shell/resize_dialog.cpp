@@ -9,8 +9,8 @@ TResizeDialog::TResizeDialog(TWindow* parent, const std::string& templateName) :
 
 TRect TResizeDialog::GetGripRect() const {
   const TRect client = GetClientRect();
-  return {client.right - GetSystemMetrics(SM_CXHSCROLL), client.bottom - GetSystemMetrics(SM_CYVSCROLL),
-          client.right, client.bottom};
+  return {client.right - GetSystemMetrics(SM_CXHSCROLL), client.bottom - GetSystemMetrics(SM_CYVSCROLL), client.right,
+          client.bottom};
 }
 
 void TResizeDialog::EvPaint() {

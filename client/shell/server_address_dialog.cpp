@@ -86,8 +86,8 @@ bool TServerAddressDialog::CheckServer() {
   } catch (const QmOrbaluxException& e) {
     const std::string message = std::string("ALERT:\n\n") + e.GetErrorMessage();
     if (e.GetCode() == kVersionNotSupported) {
-      return MessageBox(message + "\n\nWould you like to add this server to your list anyway?",
-                        kValidationCaption, MB_ICONQUESTION | MB_YESNO) == IDYES;
+      return MessageBox(message + "\n\nWould you like to add this server to your list anyway?", kValidationCaption,
+                        MB_ICONQUESTION | MB_YESNO) == IDYES;
     }
     MessageBox(message, kValidationCaption, MB_ICONEXCLAMATION | MB_OK);
   } catch (const QmException& e) {
@@ -95,8 +95,7 @@ bool TServerAddressDialog::CheckServer() {
   } catch (const char* text) {
     MessageBox(std::string("Unable to verify server: ") + text, kValidationCaption, MB_ICONEXCLAMATION | MB_OK);
   } catch (const std::exception& e) {
-    MessageBox(std::string("Unable to verify server: ") + e.what(), kValidationCaption,
-               MB_ICONEXCLAMATION | MB_OK);
+    MessageBox(std::string("Unable to verify server: ") + e.what(), kValidationCaption, MB_ICONEXCLAMATION | MB_OK);
   }
   return false;
 }

@@ -40,8 +40,7 @@ TSvrVersionDlg::TSvrVersionDlg(TWindow* parent, ServerCommInterface* server, int
 TSvrVersionDlg::~TSvrVersionDlg() = default;
 
 const TResponseTable& TSvrVersionDlg::Table() {
-  static const TResponseTableFor<TSvrVersionDlg> table(TDialog::Table(),
-                                                       {Command(kHelpId, &TSvrVersionDlg::CmHelp)});
+  static const TResponseTableFor<TSvrVersionDlg> table(TDialog::Table(), {Command(kHelpId, &TSvrVersionDlg::CmHelp)});
   return table;
 }
 

@@ -28,8 +28,8 @@ QmString& DatabaseCitation(const char* citationTemplate, int32_t databaseID, con
     return text;
   }
   text = QmString(kDataProgramme) << " (" << kDataProgrammeAddress << ") Orbalux Database: " << databaseName << ", "
-                                  << kClientOrganisation << ", " << kClientDivision << ", " << kClientProgramme
-                                  << ", " << kClientBranch << ".";
+                                  << kClientOrganisation << ", " << kClientDivision << ", " << kClientProgramme << ", "
+                                  << kClientBranch << ".";
   if (databaseName.BeginsWith("Mortality -")) {
     text << "  Underlying mortality data provided by " << kMortalityProvider << " (" << kMortalityProviderAddress
          << ").";
@@ -38,9 +38,8 @@ QmString& DatabaseCitation(const char* citationTemplate, int32_t databaseID, con
 }
 
 QmString& BuildDatabaseCitation(const TSession& session, QmString& text) {
-  return DatabaseCitation(session.GetSpecialString(kCitationString),
-                          session.IntParameter(kDatabaseIDParameter), session.GetDatabase(),
-                          text);
+  return DatabaseCitation(session.GetSpecialString(kCitationString), session.IntParameter(kDatabaseIDParameter),
+                          session.GetDatabase(), text);
 }
 
 QmString& BuildSoftwareCitation(TWindow*, QmString& text) {

@@ -96,10 +96,10 @@ class TEstimator {
   bool IsDefinedInMpSir(const TSessionVar& variable) {
     const int32_t dimension = variable.GetDimension();
     const int32_t tableKind = session_.IntParameter(kTableKindParameter);
-    const bool onTable = (tableKind == 0 && dimension < TSessionVar::kNotApplicable) ||
-                         (tableKind == 2 && dimension > TSessionVar::kCaseListingSpecial) ||
-                         (tableKind == 1 && (dimension == TSessionVar::kCaseListing ||
-                                             dimension == TSessionVar::kCaseListingSpecial));
+    const bool onTable =
+        (tableKind == 0 && dimension < TSessionVar::kNotApplicable) ||
+        (tableKind == 2 && dimension > TSessionVar::kCaseListingSpecial) ||
+        (tableKind == 1 && (dimension == TSessionVar::kCaseListing || dimension == TSessionVar::kCaseListingSpecial));
     if (!onTable && !IsRedefinedEventVariable(variable)) {
       return false;
     }
@@ -170,9 +170,7 @@ class TEstimator {
   std::string ValueLabels(const TSessionVar& variable, const char* values) const {
     const TSessionVar* base = session_.GetVariable(variable.GetBaseName());
     std::string joined;
-    const auto append = [&joined](const std::string& text) {
-      joined += (joined.empty() ? "" : ",  ") + text;
-    };
+    const auto append = [&joined](const std::string& text) { joined += (joined.empty() ? "" : ",  ") + text; };
     for (const std::string& item : Split(values, ',')) {
       int32_t low = 0;
       int32_t high = 0;

@@ -29,8 +29,8 @@ int32_t ReadNumber(const std::string& text) {
     magnitude = std::min(magnitude * 10 + (text[i] - '0'), kLimit);
   }
   const int64_t value = negative ? -magnitude : magnitude;
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace

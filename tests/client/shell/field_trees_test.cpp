@@ -99,8 +99,8 @@ TEST_F(FieldTreesTest, CategoriesComeInOrderWithoutEmptyOnesAndOtherVariablesLas
   box_->tree.LoadDatabase(database_);
   std::vector<std::string> groups = Groups();
   EXPECT_EQ(groups, (std::vector<std::string>{"Record Identification #1", "Demographics #2", "Dates #3", "Tumour #4",
-                                              "Follow-up #5", "Selection Flags #6", "System-Supplied #7", "Survival-Specific #11",
-                                              "Other and Unspecified #9999"}))
+                                              "Follow-up #5", "Selection Flags #6", "System-Supplied #7",
+                                              "Survival-Specific #11", "Other and Unspecified #9999"}))
       << "empty categories are gone";
   EXPECT_EQ(Picture("County"), 2);
   EXPECT_EQ(Picture("Race"), -1) << "hidden";

@@ -84,8 +84,8 @@ TEST_F(RepeatBoxesTest, TheWarningBoxSizesItselfToItsWrappedMessage) {
   const std::string tabbed = std::string(50, 'a') + "\tb";
   const std::vector<Layout> layouts = {
       {"Server Login Message", "Short.", nullptr, false, false, "Short.\n", 2, 50},
-      {"Execute", x120, nullptr, false, true, "WARNING!\n\n" + std::string(80, 'x') + "\n" + std::string(40, 'x') + "\n",
-       5, 80},
+      {"Execute", x120, nullptr, false, true,
+       "WARNING!\n\n" + std::string(80, 'x') + "\n" + std::string(40, 'x') + "\n", 5, 80},
       {"Execute", "Line one.", "HTTP://www.example.org/help", true, false, "WARNING!\n\nLine one.\n", 4, 50},
       {"Execute", tabbed, "Some_Help_Topic", true, true, "WARNING!\n\n" + tabbed + "\n", 4, 57},
   };
@@ -141,9 +141,8 @@ TEST_F(RepeatBoxesTest, ALinkWithAWebPrefixOfAnyCaseIsAWebLinkAndAnyOtherAHelpTo
 }
 
 TEST_F(RepeatBoxesTest, TheQuestionBoxPlacesItsFiveButtonsAndAnswersWithTheirCodes) {
-  const std::vector<std::pair<int, int>> buttons = {{kRepeatYes, 22013},     {kRepeatYesToAll, 22014},
-                                                    {kRepeatNo, 22015},      {kRepeatNoToAll, 22016},
-                                                    {IDCANCEL, IDCANCEL}};
+  const std::vector<std::pair<int, int>> buttons = {
+      {kRepeatYes, 22013}, {kRepeatYesToAll, 22014}, {kRepeatNo, 22015}, {kRepeatNoToAll, 22016}, {IDCANCEL, IDCANCEL}};
   for (const auto& [button, code] : buttons) {
     TYesNoRepeatDlg box(nullptr, "Duplicate Variable Name with Different Definitions", "Age Groups differs.");
     ui.ExpectDialog("YesNoRepeatBox", [&, button = button](TDialogDriver& d) {

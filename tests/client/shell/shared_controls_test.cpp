@@ -49,8 +49,8 @@ class SharedBox : public TDialog {
 
   static const TResponseTable& Table() {
     static const TResponseTableFor<SharedBox> table(
-        TDialog::Table(), {Message(WM_ROWCLICKED, &SharedBox::EvRowClicked),
-                           Notify(kListId, LVN_ITEMCHANGED, &SharedBox::ItemChanged)});
+        TDialog::Table(),
+        {Message(WM_ROWCLICKED, &SharedBox::EvRowClicked), Notify(kListId, LVN_ITEMCHANGED, &SharedBox::ItemChanged)});
     return table;
   }
   const TResponseTable& GetResponseTable() const override { return Table(); }

@@ -26,15 +26,14 @@ TEST(CitationTest, TheTemplateTheUserCreatedAndTheStandardCitation) {
   EXPECT_EQ(Citation("", 50000, "Mine"), "User created database.  No citation specified.  Orbalux database: Mine");
   const std::string standard = Citation("", 49999, "Incidence 9");
   EXPECT_EQ(standard.find(program_texts::kDataProgrammeAddress) != std::string::npos, true) << standard;
-  const std::string named = std::string("Orbalux Database: Incidence 9, ") + program_texts::kClientOrganisation +
-                            ", " + program_texts::kClientDivision + ", " + program_texts::kClientProgramme + ", " +
+  const std::string named = std::string("Orbalux Database: Incidence 9, ") + program_texts::kClientOrganisation + ", " +
+                            program_texts::kClientDivision + ", " + program_texts::kClientProgramme + ", " +
                             program_texts::kClientBranch + ".";
   EXPECT_EQ(standard.substr(standard.size() - named.size()), named) << standard;
 
   const std::string mortality = Citation("", 7, "Mortality - All Causes");
   const std::string credit = std::string("  Underlying mortality data provided by ") +
-                             program_texts::kMortalityProvider + " (" + program_texts::kMortalityProviderAddress +
-                             ").";
+                             program_texts::kMortalityProvider + " (" + program_texts::kMortalityProviderAddress + ").";
   EXPECT_EQ(mortality.substr(mortality.size() - credit.size()), credit) << mortality;
   EXPECT_EQ(Citation("", 7, "Mortality Data").find("Underlying"), std::string::npos);
 }
@@ -123,15 +122,20 @@ TEST(VariableDefinitionsTest, LinesAndVariablesOfEachKindOfSession) {
                    MakeSession(kRate, {{"Age Groups", "Age", V::kUser, V::kRow, 0, Groups(3, "G")},
                                        {"Age Groups", "Age", V::kUser, V::kColumn, 0, Groups(3, "G")}}),
                    7, 2});
-  cases.push_back({"merged pieces, and one line more per 140 characters of a long piece",
-                   MakeSession(kRate, {{"Sites", "Site", V::kMerged, V::kRow, 0,
-                                        {{"1", "Group~{main.Site} = 1~OR {main.Site} = 2"},
-                                         {"2", "Long~" + longPiece}}}}),
-                   2 + 3 + 2 + 2, 1});
-  cases.push_back({"trend and population variables off the axes are not defined; V counts the axes only",
-                   MakeSession(kRate, {{"Years", "Year", V::kUser, V::kRow, V::kTrend, Groups(2, "Y")},
-                                       {"Pop Age", "Age", V::kUser, V::kNotApplicable, V::kPopulation, Groups(2, "A")}}),
-                   0, 1});
+  cases.push_back(
+      {"merged pieces, and one line more per 140 characters of a long piece",
+       MakeSession(kRate, {{"Sites",
+                            "Site",
+                            V::kMerged,
+                            V::kRow,
+                            0,
+                            {{"1", "Group~{main.Site} = 1~OR {main.Site} = 2"}, {"2", "Long~" + longPiece}}}}),
+       2 + 3 + 2 + 2, 1});
+  cases.push_back(
+      {"trend and population variables off the axes are not defined; V counts the axes only",
+       MakeSession(kRate, {{"Years", "Year", V::kUser, V::kRow, V::kTrend, Groups(2, "Y")},
+                           {"Pop Age", "Age", V::kUser, V::kNotApplicable, V::kPopulation, Groups(2, "A")}}),
+       0, 1});
   cases.push_back({"a rate session leaves out calculated variables",
                    MakeSession(kRate, {{"Calc", "Age", V::kCalculated, V::kRow, 0, Groups(2, "C")}}), 0, 1});
   cases.push_back({"survival leaves out cause-of-death and sort variables",
@@ -139,10 +143,10 @@ TEST(VariableDefinitionsTest, LinesAndVariablesOfEachKindOfSession) {
                                            {"Sorted", "Site", V::kUser, V::kRow, V::kSort, Groups(2, "S")},
                                            {"Kept", "Site", V::kUser, V::kRow, 0, Groups(1, "K")}}),
                    3, 3});
-  cases.push_back({"prevalence leaves out its calculated age",
-                   MakeSession(kPrevalence, {{"Age at Prevalence Date (Calculated)", "Age", V::kUser, V::kRow, 0,
-                                              Groups(2, "A")}}),
-                   0, 1});
+  cases.push_back(
+      {"prevalence leaves out its calculated age",
+       MakeSession(kPrevalence, {{"Age at Prevalence Date (Calculated)", "Age", V::kUser, V::kRow, 0, Groups(2, "A")}}),
+       0, 1});
   cases.push_back({"MP-SIR: the table's axes, each name once without its record prefix",
                    MakeSession(kMpSir, {{"Index Record.Site Groups", "Site", V::kUser, V::kRow, 0, Groups(2, "S")},
                                         {"First Event.Site Groups", "Site", V::kUser, V::kColumn, 0, Groups(2, "S")},
@@ -164,8 +168,8 @@ TEST(VariableDefinitionsTest, RateSpecialVariableAndMpSirEventVariable) {
   rate.SetSpecialString(47, "Age Std~x");
   EXPECT_EQ(EstimateVariableDefinitions(rate, true).lines, 0) << "special variable 47 is not defined";
 
-  TSession sir = MakeSession(kMpSir, {{"Event (Event Variable)", "Event", V::kUser, V::kNotApplicable, V::kMpSirEvent,
-                                       Groups(2, "E")}});
+  TSession sir = MakeSession(
+      kMpSir, {{"Event (Event Variable)", "Event", V::kUser, V::kNotApplicable, V::kMpSirEvent, Groups(2, "E")}});
   sir.SetParameter(28, 0);
   EXPECT_EQ(EstimateVariableDefinitions(sir, true).lines, 0) << "no referent-rate session";
   TSession rates = MakeSession(kRate, {{"Event", "Event", V::kBase}});
@@ -179,7 +183,8 @@ TEST(VariableDefinitionsTest, RateSpecialVariableAndMpSirEventVariable) {
 
 TEST(VariableDefinitionsTest, UnconvertedValuesAreWrittenAsTheBaseVariablesLabels) {
   using V = TSessionVar;
-  // 40 base groups labelled "Site label 1" ...: "1-40" becomes 9 x 12 + 31 x 13 + 39 x 3 = 628 characters, 4 more lines.
+  // 40 base groups labelled "Site label 1" ...: "1-40" becomes 9 x 12 + 31 x 13 + 39 x 3 = 628 characters, 4 more
+  // lines.
   const std::vector<Variable> variables = {
       {"Site", "Site", V::kBase, V::kNotApplicable, 0, Groups(40, "Site label ")},
       {"Site Groups", "Site", V::kUser, V::kRow, 0, {{"1-40", "All"}}},

@@ -276,10 +276,12 @@ TEST_F(VariableChecksTest, UsableVariablesAndTheFieldsOfStatements) {
   QmFormat statements;
   statements.AddLine("1", "A~{main.Site} = 1~AND {main.Sex} = 2~OR {main.Site} = 4");
   fields = {QmString("stale")};
-  EXPECT_EQ(GetVariableFields(fields, SessionVariable("Site", "Merged", TSessionVar::kMerged, {{"1", "A"}}), statements),
-            (QmVector<QmString>{"Site", "Sex"}));
-  EXPECT_EQ(GetVariableFields(fields, SessionVariable("Age", "Age Groups", TSessionVar::kUser, {{"1", "A"}}), statements),
-            (QmVector<QmString>{"Age"}));
+  EXPECT_EQ(
+      GetVariableFields(fields, SessionVariable("Site", "Merged", TSessionVar::kMerged, {{"1", "A"}}), statements),
+      (QmVector<QmString>{"Site", "Sex"}));
+  EXPECT_EQ(
+      GetVariableFields(fields, SessionVariable("Age", "Age Groups", TSessionVar::kUser, {{"1", "A"}}), statements),
+      (QmVector<QmString>{"Age"}));
 }
 
 }  // namespace

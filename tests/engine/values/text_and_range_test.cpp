@@ -30,7 +30,8 @@ TEST(WrapTextTest, BreaksAtTheLastBlankKeepsLineFeedsAndCutsLongWordsHard) {
       {"", 80, ""},
       // The blank after a full window counts; it is dropped.
       {a80 + " tail", 80, a80 + "\ntail\n"},
-      {std::string(79, 'a') + " " + std::string(20, 'b'), 80, std::string(79, 'a') + "\n" + std::string(20, 'b') + "\n"},
+      {std::string(79, 'a') + " " + std::string(20, 'b'), 80,
+       std::string(79, 'a') + "\n" + std::string(20, 'b') + "\n"},
       {"one two three four", 9, "one two\nthree\nfour\n"},
       // A line feed in the window ends the line there.
       {"ab\ncdefgh", 4, "ab\ncdef\ngh\n"},
@@ -127,9 +128,9 @@ TEST(FormatCoversRangeTest, OnlyAFirstLineMarkedWithAnAsteriskAndBlankCovers) {
   };
   const QmFormat empty;
   const Case cases[] = {
-      {&marked, 3, -1, true},   {&marked, 4, 12, false},   {&marked, 10, 20, true}, {&marked, 6, -1, false},
-      {&marked, 35, -1, false}, {&unmarked, 3, -1, false}, {&single, 7, -1, true},  {&single, 7, 8, false},
-      {&empty, 1, -1, false},
+      {&marked, 3, -1, true},  {&marked, 4, 12, false},  {&marked, 10, 20, true},
+      {&marked, 6, -1, false}, {&marked, 35, -1, false}, {&unmarked, 3, -1, false},
+      {&single, 7, -1, true},  {&single, 7, 8, false},   {&empty, 1, -1, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FormatCoversRange(*c.format, c.a, c.b), c.covered) << c.a << ", " << c.b;
