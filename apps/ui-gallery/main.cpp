@@ -1,7 +1,7 @@
 // ui-gallery: opens a sample frame with its tool bar, status bar and an MDI child, a dialog made from a template,
-// a dialog of lists, trees, check lists and up-down arrows, and a window drawn with the device context, and writes a
-// PNG of each into the folder named on the command line (review pictures, not test oracles). On a real display
-// (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
+// a dialog of lists, trees, check lists and up-down arrows, a window drawn with the device context and the shell's
+// shared boxes, and writes a PNG of each into the folder named on the command line (review pictures, not test
+// oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -15,6 +15,7 @@
 
 #include "apps/ui-gallery/controls_sample.h"
 #include "apps/ui-gallery/drawing_sample.h"
+#include "apps/ui-gallery/shell_boxes_sample.h"
 #include "library/core/qm_exception.h"
 #include "platform/ui/application.h"
 #include "platform/ui/combo_box.h"
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
     written = Save(login.GetWidget()->grab(), folder, "dialog.png") && written;
     written = Save(controls.GetWidget()->grab(), folder, "controls.png") && written;
     written = Save(drawing.GetWidget()->grab(), folder, "drawing.png") && written;
+    written = WriteShellBoxPictures(folder) && written;
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
       written = Save(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
     }

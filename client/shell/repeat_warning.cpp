@@ -6,6 +6,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/values/text_wrap.h"
 #include "library/core/qm_ascii_case.h"
+#include "platform/ui/dc.h"
 
 namespace {
 
@@ -53,6 +54,27 @@ TWrappedMessage Wrap(const std::string& message, int least, int tabAllowance) {
     start = end + 1;
   }
   return wrapped;
+}
+
+// The width in pixels of the widest line of text in the control's font.
+int WidestLine(TWindow& control, const std::string& text) {
+  TClientDC dc(control);
+  dc.SelectObject(control.GetWindowFont());
+  int widest = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    widest = std::max(widest, dc.GetTextExtent(text.substr(start, end - start)).cx);
+    start = end + 1;
+  }
+  return widest;
+}
+
+// The box's width by the layout's arithmetic, made wider when the message's widest line needs more room than 5
+// pixels a character (the arithmetic's measure) gives it.
+int BoxWidth(const TBoxUnits& u, int longest, TWindow& text, const std::string& message) {
+  const int width = static_cast<int16_t>(static_cast<int>(u.c * longest + 2 * u.m + u.s));
+  return std::max(width, u.m + u.s + WidestLine(text, message) + u.m);
 }
 
 // Gives the box its new size, centred on where it stood.
@@ -105,7 +127,7 @@ bool TWarningRepeatDlg::EvInitDialog(HWND focus) {
   const TBoxUnits u(14);
   const int lines = wrapped.lines;
   const int longest = wrapped.longest;
-  const int width = static_cast<int16_t>(static_cast<int>(u.c * longest + 2 * u.m + u.s));
+  const int width = BoxWidth(u, longest, text_, wrapped.text);
   int height = (lines + 1) * u.h + bh + 3 * u.m + 3;
   height += showCheckBox_ ? u.h : 0;
   height += link_.empty() ? 0 : u.h + 6;
@@ -115,7 +137,8 @@ bool TWarningRepeatDlg::EvInitDialog(HWND focus) {
   text_.MoveWindow(u.m + u.s, u.m, width - u.m - u.s, lines * u.h + 2);
   checkBox_.MoveWindow(u.m + u.s, height - 3 * u.m - bh - u.h - 6, static_cast<int>(u.c * longest), u.h + 4);
   checkBox_.ShowWindow(showCheckBox_ ? SW_SHOW : SW_HIDE);
-  linkLabel_.MoveWindow(u.m + u.s, lines * u.h + u.m - 4, static_cast<int>(32 * u.c), u.h);
+  linkLabel_.MoveWindow(u.m + u.s, lines * u.h + u.m - 4,
+                        std::max(static_cast<int>(32 * u.c), WidestLine(linkLabel_, linkLabel_.GetText()) + 2), u.h);
   linkLabel_.ShowWindow(link_.empty() ? SW_HIDE : SW_SHOW);
   cancel_.ShowWindow(showCancel_ ? SW_SHOW : SW_HIDE);
   const int x0 = width / 2 - ((bw + u.g) * buttons - u.g) / 2;
@@ -170,7 +193,7 @@ bool TYesNoRepeatDlg::EvInitDialog(HWND focus) {
 
   const TBoxUnits u(16);
   const int lines = wrapped.lines;
-  const int width = static_cast<int16_t>(static_cast<int>(u.c * wrapped.longest + 2 * u.m + u.s));
+  const int width = BoxWidth(u, wrapped.longest, text_, wrapped.text);
   const int height = (lines + 1) * u.h + bh + 3 * u.m;
   Recentre(*this, width, height);
 

@@ -11,11 +11,13 @@
 //   s = 40 F (each cut to whole pixels), L the lines of the wrapped message split at "\n" (the empty piece after
 //   the final "\n" counts), K the longest line in characters (a line with a tab counts 5 more; at least 50 for
 //   the warning, 60 for the question), bw x bh the size of the OK (or Yes) button:
-//     width  W = c K + 2 m + s;
+//     width  W = c K + 2 m + s, or wider when a line of the message needs more room in the box's font
+//            (m + s + its width + m): the arithmetic counts 5 pixels a character;
 //     height H = (L + 1) h + bh + 3 m + 3, plus h with the check box, plus h + 6 with a link (question: no + 3);
 //   W by H is the box's client area (its frame is the window system's, not known before the box shows); the box
 //   stays centred where it stood; icon at (m, m, s, s); message at (m + s, m, W - m - s, L h + 2); check
-//   box at (m + s, H - 3 m - bh - h - 6, c K, h + 4); link at (m + s, L h + m - 4, 32 c, h); the buttons on the
+//   box at (m + s, H - 3 m - bh - h - 6, c K, h + 4); link at (m + s, L h + m - 4, 32 c, h), wider when its text
+//   needs it; the buttons on the
 //   line y = H - 2 m - bh - 8, centred (the question box's five at fixed offsets from the middle).
 #pragma once
 

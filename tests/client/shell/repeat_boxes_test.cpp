@@ -2,11 +2,13 @@
 // boxes the opened database shows through the program's user interface.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "client/shell/repeat_warning.h"
 #include "client/shell/shell_database_ui.h"
+#include "platform/ui/dc.h"
 #include "engine/catalog/var_counter.h"
 #include "tests/client/shell/shell_fixture.h"
 
@@ -29,6 +31,13 @@ TRect Placed(const TDialog& dialog, int id) {
   dialog.ClientToScreen(origin);
   rect.Offset(-origin.x, -origin.y);
   return rect;
+}
+
+// The width of a text in the dialogs' font.
+int TextWidth(const std::string& text) {
+  TScreenDC dc;
+  dc.SelectStockObject(ANSI_VAR_FONT);
+  return dc.GetTextExtent(text).cx;
 }
 
 TEST_F(RepeatBoxesTest, AWarningShowsUntilSwitchedOffAndCancelAnswersFalse) {
@@ -80,12 +89,13 @@ struct Layout {
 };
 
 TEST_F(RepeatBoxesTest, TheWarningBoxSizesItselfToItsWrappedMessage) {
-  const std::string x120(120, 'x');
-  const std::string tabbed = std::string(50, 'a') + "\tb";
+  // Narrow letters, so that every line fits the 5 pixels a character of the arithmetic.
+  const std::string i120(120, 'i');
+  const std::string tabbed = std::string(50, 'i') + "\tl";
   const std::vector<Layout> layouts = {
       {"Server Login Message", "Short.", nullptr, false, false, "Short.\n", 2, 50},
-      {"Execute", x120, nullptr, false, true,
-       "WARNING!\n\n" + std::string(80, 'x') + "\n" + std::string(40, 'x') + "\n", 5, 80},
+      {"Execute", i120, nullptr, false, true,
+       "WARNING!\n\n" + std::string(80, 'i') + "\n" + std::string(40, 'i') + "\n", 5, 80},
       {"Execute", "Line one.", "HTTP://www.example.org/help", true, false, "WARNING!\n\nLine one.\n", 4, 50},
       {"Execute", tabbed, "Some_Help_Topic", true, true, "WARNING!\n\n" + tabbed + "\n", 4, 57},
   };
@@ -113,14 +123,39 @@ TEST_F(RepeatBoxesTest, TheWarningBoxSizesItselfToItsWrappedMessage) {
       EXPECT_EQ(Placed(dialog, TWarningRepeatDlg::kCheckBoxId),
                 (TRect{54, height - 42 - bh - 14 - 6, 54 + 5 * l.longest, height - 42 - bh - 14 - 6 + 18}));
       EXPECT_EQ(d.IsVisible(TWarningRepeatDlg::kLinkId), l.link != nullptr);
-      EXPECT_EQ(Placed(dialog, TWarningRepeatDlg::kLinkId),
-                (TRect{54, l.lines * 14 + 10, 54 + 160, l.lines * 14 + 10 + 14}));
+      const TRect link = Placed(dialog, TWarningRepeatDlg::kLinkId);
+      EXPECT_EQ(link.TopLeft(), (TPoint{54, l.lines * 14 + 10}));
+      EXPECT_EQ(link.Height(), 14);
+      EXPECT_GE(link.Width(), 160) << "32 characters, wider when its text needs it";
+      EXPECT_GE(link.Width(), TextWidth(d.GetText(TWarningRepeatDlg::kLinkId)));
       const TCtlColor color = d.Dialog().AskControlColor(TWarningRepeatDlg::kLinkId, CTLCOLOR_STATIC);
       EXPECT_EQ(color.TextColor, (TColor{0, 0, 255})) << "the link is pure blue";
       EXPECT_TRUE(color.Transparent);
       d.Click(IDOK);
     });
     EXPECT_EQ(box.Execute(), IDOK);
+  }
+}
+
+TEST_F(RepeatBoxesTest, ABoxGrowsWhenItsLinesNeedMoreThanFivePixelsACharacter) {
+  const std::string wide(80, 'W');
+  for (const bool question : {false, true}) {
+    std::unique_ptr<TDialog> box;
+    if (question) {
+      box = std::make_unique<TYesNoRepeatDlg>(nullptr, "Question", wide.c_str());
+    } else {
+      box = std::make_unique<TWarningRepeatDlg>(nullptr, "Server Login Message", wide.c_str(), nullptr, false, false);
+    }
+    ui.ExpectDialog(question ? "YesNoRepeatBox" : "WarningRepeatBox", [&](TDialogDriver& d) {
+      EXPECT_EQ(d.GetText(TWarningRepeatDlg::kMessageId), (question ? "ALERT!\n\n" : "") + wide + "\n")
+          << "still one line";
+      const TRect message = Placed(d.Dialog(), TWarningRepeatDlg::kMessageId);
+      EXPECT_GE(message.Width(), TextWidth(wide));
+      EXPECT_EQ(d.Dialog().GetClientRect().Width(), 14 + 40 + message.Width());
+      EXPECT_GT(message.Width(), 5 * 80 + 14) << "wider than the arithmetic's box";
+      d.Click(question ? IDCANCEL : IDOK);
+    });
+    box->Execute();
   }
 }
 
