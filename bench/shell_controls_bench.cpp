@@ -130,7 +130,8 @@ void BM_PlainTreeInsert(benchmark::State& state) {
       groups.push_back(group);
     }
     for (size_t j = 0; j < variables.size(); ++j) {
-      TTreeNode item = groups[static_cast<size_t>(variables[j].second - 1) % groups.size()].AddChild(variables[j].first);
+      TTreeNode item =
+          groups[static_cast<size_t>(variables[j].second - 1) % groups.size()].AddChild(variables[j].first);
       item.SetItemData((static_cast<LPARAM>(j) << 16) | 20);
       item.SetImageIndex(3);
       item.SetSelectedImageIndex(3);

@@ -32,9 +32,9 @@ void CheckConversion(const std::string& text) {
   int16_t min = 0;
   int16_t max = 0;
   const int16_t offset = ParseFieldConversion(text.c_str(), type, min, max);
-  Check(type == kConversionNone || type == kConversionOffset || type == kConversionBase11 ||
-            type == kConversionBase26_11,
-        "a conversion of an unknown type");
+  Check(
+      type == kConversionNone || type == kConversionOffset || type == kConversionBase11 || type == kConversionBase26_11,
+      "a conversion of an unknown type");
   if (type != kConversionOffset || (min == 0 && max == 0 && offset == 0)) {
     return;
   }

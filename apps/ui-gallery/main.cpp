@@ -15,6 +15,7 @@
 
 #include "apps/ui-gallery/controls_sample.h"
 #include "apps/ui-gallery/drawing_sample.h"
+#include "apps/ui-gallery/picture_file.h"
 #include "apps/ui-gallery/shell_boxes_sample.h"
 #include "library/core/qm_exception.h"
 #include "platform/ui/application.h"
@@ -150,16 +151,6 @@ class TGalleryApp : public TApplication {
   void CmNone() {}
 };
 
-bool Save(const QPixmap& picture, const QString& folder, const char* name) {
-  const QString path = QDir(folder).filePath(name);
-  if (picture.isNull() || !picture.save(path)) {
-    std::fprintf(stderr, "ui-gallery: could not write %s\n", path.toLocal8Bit().constData());
-    return false;
-  }
-  std::printf("%s\n", path.toLocal8Bit().constData());
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,14 +186,14 @@ int main(int argc, char** argv) {
     app.IdleAction(0);
     app.PumpWaitingMessages();
 
-    bool written = Save(frame.GetWidget()->grab(), folder, "frame.png");
-    written = Save(job.GetWidget()->grab(), folder, "mdi-child.png") && written;
-    written = Save(login.GetWidget()->grab(), folder, "dialog.png") && written;
-    written = Save(controls.GetWidget()->grab(), folder, "controls.png") && written;
-    written = Save(drawing.GetWidget()->grab(), folder, "drawing.png") && written;
+    bool written = SavePicture(frame.GetWidget()->grab(), folder, "frame.png");
+    written = SavePicture(job.GetWidget()->grab(), folder, "mdi-child.png") && written;
+    written = SavePicture(login.GetWidget()->grab(), folder, "dialog.png") && written;
+    written = SavePicture(controls.GetWidget()->grab(), folder, "controls.png") && written;
+    written = SavePicture(drawing.GetWidget()->grab(), folder, "drawing.png") && written;
     written = WriteShellBoxPictures(folder) && written;
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
-      written = Save(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
+      written = SavePicture(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
     }
     return written ? 0 : 1;
   } catch (const QmException& e) {

@@ -1,13 +1,12 @@
 #include "apps/ui-gallery/shell_boxes_sample.h"
 
-#include <QDir>
 #include <QPixmap>
 #include <QWidget>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "apps/ui-gallery/picture_file.h"
 #include "client/shell/about_dialogs.h"
 #include "client/shell/field_trees.h"
 #include "client/shell/multi_column_list.h"
@@ -42,9 +41,8 @@ class TVariablesSample : public TResizeDialog {
   bool EvInitDialog(HWND focus) override {
     const bool result = TResizeDialog::EvInitDialog(focus);
     databases_.SetColumns({QmString("Database"), QmString("ID"), QmString("Cases")}, {30, 6, 10});
-    databases_.AddRowTexts({QmString("Synthetic Registry Incidence, 4 Registries, 1992-2021"), QmString("1"),
-                            QmString("20,000")},
-                           0);
+    databases_.AddRowTexts(
+        {QmString("Synthetic Registry Incidence, 4 Registries, 1992-2021"), QmString("1"), QmString("20,000")}, 0);
     databases_.AddRowTexts({QmString("Synthetic Registry Patients"), QmString("2"), QmString("9,412")}, 0);
     databases_.AddRowTexts({QmString("Mortality - All Causes, 1969-2020"), QmString("12"), QmString("2,501,337")}, 0);
     databases_.SortByColumn(0, false);
@@ -80,20 +78,14 @@ class TVariablesSample : public TResizeDialog {
   TCategoryFldListBox variables_;
 };
 
-bool Save(TDialog& box, const QString& folder, const char* name) {
+bool SaveBox(TDialog& box, const QString& folder, const char* name) {
   box.Create();
   if (TApplication* application = TApplication::Current()) {
     application->PumpWaitingMessages();
   }
-  const QString path = QDir(folder).filePath(name);
   const QPixmap picture = box.GetWidget()->grab();
   box.Destroy();
-  if (picture.isNull() || !picture.save(path)) {
-    std::fprintf(stderr, "ui-gallery: could not write %s\n", path.toLocal8Bit().constData());
-    return false;
-  }
-  std::printf("%s\n", path.toLocal8Bit().constData());
-  return true;
+  return SavePicture(picture, folder, name);
 }
 
 }  // namespace
@@ -108,27 +100,27 @@ bool WriteShellBoxPictures(const QString& folder) {
                             "That is, a person will not contribute more than one tumor diagnosis\n"
                             "to any single prevalence estimate.",
                             "Using_All_Tumors_Matching_Selection_Criteria", true, true);
-  written = Save(warning, folder, "warning-box.png") && written;
+  written = SaveBox(warning, folder, "warning-box.png") && written;
   TYesNoRepeatDlg question(nullptr, "Duplicate Variable Name with Different Definitions",
                            "The variable \"Age Groups\" of the imported file is defined differently from the "
                            "variable of the same name in your dictionary. Replace your definition?");
-  written = Save(question, folder, "question-box.png") && written;
+  written = SaveBox(question, folder, "question-box.png") && written;
   QmTableDesc table(1, 1);
   for (const char* level : {"Sex", "Race", "Age at Diagnosis", ""}) {
     table.GetRowLevels()->AddLabel(-1, level, 0, 0);
   }
   std::vector<int16_t> order;
   TOrderLevelDialog levels(nullptr, table, order, 4, true);
-  written = Save(levels, folder, "order-box.png") && written;
+  written = SaveBox(levels, folder, "order-box.png") && written;
   TAboutDlg about(nullptr);
-  written = Save(about, folder, "about-box.png") && written;
+  written = SaveBox(about, folder, "about-box.png") && written;
   TCitationDlg citation(nullptr);
-  written = Save(citation, folder, "citation-box.png") && written;
+  written = SaveBox(citation, folder, "citation-box.png") && written;
   TSvrVersionDlg version(nullptr, nullptr, 0);
-  written = Save(version, folder, "server-version-box.png") && written;
+  written = SaveBox(version, folder, "server-version-box.png") && written;
   TServerAddressDialog address(nullptr);
-  written = Save(address, folder, "server-address-box.png") && written;
+  written = SaveBox(address, folder, "server-address-box.png") && written;
   TVariablesSample variables;
-  written = Save(variables, folder, "variables-box.png") && written;
+  written = SaveBox(variables, folder, "variables-box.png") && written;
   return written;
 }

@@ -1,34 +1,14 @@
 #include "client/shell/multi_column_list.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "client/shell/layout_metrics.h"
+#include "engine/values/value_range.h"
 
 namespace {
 
 // Texts of at least this many characters are never taken for numbers by FindRow.
 constexpr size_t kNumericLength = 12;
-
-// The leading decimal number of a text (blanks, an optional sign and digits); 0 when it has none. Held to the
-// range of 18 digits, which no cell of these lists reaches.
-int64_t LeadingNumber(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) {
-    ++i;
-  }
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  constexpr int64_t kLimit = 999999999999999999;
-  int64_t number = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0; ++i) {
-    number = number < kLimit / 10 ? number * 10 + (text[i] - '0') : kLimit;
-  }
-  return negative ? -number : number;
-}
 
 }  // namespace
 
@@ -68,12 +48,12 @@ QmString& TMultiColumnList::GetItemText(QmString& result, int column, int row) c
 }
 
 int TMultiColumnList::FindRow(const std::string& text, int column, bool select) {
-  const int64_t number = LeadingNumber(text);
+  const int64_t number = ReadLeadingNumber(text);
   const bool numeric = text.size() < kNumericLength && text == std::to_string(number);
   int found = -1;
   for (int row = 0; row < GetItemCount() && found < 0; ++row) {
     const std::string cell = GetItemText(row, column);
-    if (cell == text || (numeric && LeadingNumber(cell) == number)) {
+    if (cell == text || (numeric && ReadLeadingNumber(cell) == number)) {
       found = row;
     }
   }
@@ -149,7 +129,7 @@ TMyComparator::TMyComparator(const TMultiColumnList& list, int column, bool asce
   if (numeric_) {
     numbers_.reserve(texts_.size());
     for (const std::string& text : texts_) {
-      numbers_.push_back(LeadingNumber(text));
+      numbers_.push_back(ReadLeadingNumber(text));
     }
   }
 }

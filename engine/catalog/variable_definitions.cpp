@@ -1,10 +1,10 @@
 #include "engine/catalog/variable_definitions.h"
 
-#include <cstdlib>
 #include <set>
 #include <string>
 
 #include "engine/catalog/var_counter.h"
+#include "engine/catalog/variable_text.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/values/value_range.h"
@@ -35,16 +35,6 @@ std::string WithoutEventSuffix(const std::string& name) {
 std::string Trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t");
   return first == std::string::npos ? std::string() : text.substr(first);
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t found; (found = text.find(separator, start)) != std::string::npos; start = found + 1) {
-    parts.push_back(text.substr(start, found - start));
-  }
-  parts.push_back(text.substr(start));
-  return parts;
 }
 
 class TEstimator {
@@ -143,8 +133,9 @@ class TEstimator {
     for (int32_t i = 0; i < variable.GetNumFormats(); ++i) {
       const TVariableFormat& grouping = *variable.GetFormat(i);
       if (variable.GetOrigin() == TSessionVar::kMerged) {
-        for (const std::string& piece : Split(grouping.GetLabel(), '~')) {
-          estimate_.lines += 1 + static_cast<int32_t>(piece.size() > kLineLength ? piece.size() / kLineLength : 0);
+        for (const QmString& piece : SplitText(grouping.GetLabel(), '~')) {
+          const auto length = static_cast<size_t>(piece.GetLength());
+          estimate_.lines += 1 + static_cast<int32_t>(length > kLineLength ? length / kLineLength : 0);
         }
       } else if (oldStyle_) {
         if (i == 0) {
@@ -162,7 +153,7 @@ class TEstimator {
 
   // The first comma-separated number of the conversion text is 0, or there is none.
   static bool IsUnconverted(const TSessionVar& variable) {
-    return std::atoi(Split(variable.GetConversion(), ',').front().c_str()) == 0;
+    return ReadLeadingNumber(SplitText(variable.GetConversion(), ',').front().GetCString()) == 0;
   }
 
   // The grouping's values written as the base variable's group labels, joined by a comma and two blanks; an item
@@ -171,7 +162,8 @@ class TEstimator {
     const TSessionVar* base = session_.GetVariable(variable.GetBaseName());
     std::string joined;
     const auto append = [&joined](const std::string& text) { joined += (joined.empty() ? "" : ",  ") + text; };
-    for (const std::string& item : Split(values, ',')) {
+    for (const QmString& piece : SplitText(values, ',')) {
+      const std::string item = piece.GetCString();
       int32_t low = 0;
       int32_t high = 0;
       ParseRange(item.c_str(), low, high);

@@ -13,7 +13,15 @@ namespace {
 // The most characters of a number that are read.
 constexpr size_t kNumberLength = 49;
 
+// A leading number held to 32 bits.
 int32_t ReadNumber(const std::string& text) {
+  return static_cast<int32_t>(std::clamp<int64_t>(ReadLeadingNumber(text), std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+int64_t ReadLeadingNumber(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) {
     ++i;
@@ -23,17 +31,13 @@ int32_t ReadNumber(const std::string& text) {
     negative = text[i] == '-';
     ++i;
   }
-  int64_t magnitude = 0;
-  constexpr int64_t kLimit = static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;
+  constexpr int64_t kLimit = 999999999999999999;
+  int64_t number = 0;
   for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0; ++i) {
-    magnitude = std::min(magnitude * 10 + (text[i] - '0'), kLimit);
+    number = number < kLimit / 10 ? number * 10 + (text[i] - '0') : kLimit;
   }
-  const int64_t value = negative ? -magnitude : magnitude;
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  return negative ? -number : number;
 }
-
-}  // namespace
 
 void ParseRange(const char* text, int32_t& low, int32_t& high) {
   const std::string value = text != nullptr ? text : "";

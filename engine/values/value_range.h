@@ -2,8 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 class QmFormat;
+
+// The number at the start of a text: leading blanks, an optional sign and digits; 0 when it has none. A number of
+// more than 18 digits is held at +-999999999999999999.
+int64_t ReadLeadingNumber(std::string_view text);
 
 // Reads "low-high": low is the number before the first "-" (the whole text when there is none), high the number
 // after it up to the end of the line, or low again when the text holds no "-". Each number is read as leading
