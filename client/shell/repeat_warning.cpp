@@ -1,6 +1,8 @@
 #include "client/shell/repeat_warning.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "client/shell/layout_metrics.h"
 #include "engine/prefs/preferences.h"
@@ -37,21 +39,26 @@ struct TWrappedMessage {
   int longest = 0;
 };
 
+// The text split at every "\n"; the piece after a final "\n" (empty) counts.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
 TWrappedMessage Wrap(const std::string& message, int least, int tabAllowance) {
   QmString text(message.c_str());
   WrapText(text, kWrapWidth);
   TWrappedMessage wrapped{text.GetCString(), 0, least};
-  size_t start = 0;
-  while (true) {
-    const size_t end = wrapped.text.find('\n', start);
-    const std::string line = wrapped.text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  for (const std::string& line : Lines(wrapped.text)) {
     ++wrapped.lines;
     const int length = static_cast<int>(line.size()) + (line.find('\t') != std::string::npos ? tabAllowance : 0);
     wrapped.longest = std::max(wrapped.longest, length);
-    if (end == std::string::npos) {
-      break;
-    }
-    start = end + 1;
   }
   return wrapped;
 }
@@ -61,11 +68,8 @@ int WidestLine(TWindow& control, const std::string& text) {
   TClientDC dc(control);
   dc.SelectObject(control.GetWindowFont());
   int widest = 0;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t end = std::min(text.find('\n', start), text.size());
-    widest = std::max(widest, dc.GetTextExtent(text.substr(start, end - start)).cx);
-    start = end + 1;
+  for (const std::string& line : Lines(text)) {
+    widest = std::max(widest, dc.GetTextExtent(line).cx);
   }
   return widest;
 }
