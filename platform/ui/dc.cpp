@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPicture>
 #include <QPolygon>
 #include <QStyle>
 #include <QStyleOptionSizeGrip>
@@ -595,6 +596,18 @@ void TGdiQt::Blit(TDC& dc, int x, int y, const QImage& image, const QRect& sourc
   p.setCompositionMode(mode);
   p.drawImage(target, part);
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void TGdiQt::DrawPicture(TDC& dc, const QPicture& picture, const QSize& pageSize, const QRect& target) {
+  if (pageSize.isEmpty() || target.isEmpty()) {
+    return;
+  }
+  QPainter& p = dc.impl_->Painter();
+  p.save();
+  p.translate(target.topLeft());
+  p.scale(static_cast<double>(target.width()) / pageSize.width(), static_cast<double>(target.height()) / pageSize.height());
+  p.drawPicture(0, 0, picture);
+  p.restore();
 }
 
 TColor TDC::GetPixel(int x, int y) const {

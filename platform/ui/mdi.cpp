@@ -79,9 +79,11 @@ void TMDIClient::Activated(HWND activated) {
   }
   active_ = activated;
   if (auto* lost = dynamic_cast<TMDIChild*>(ui_runtime::WindowFromHandle(deactivated))) {
+    lost->EvNCActivate(false);
     lost->EvMDIActivate(activated, deactivated);
   }
   if (auto* gained = dynamic_cast<TMDIChild*>(ui_runtime::WindowFromHandle(activated))) {
+    gained->EvNCActivate(true);
     gained->EvMDIActivate(activated, deactivated);
   }
   if (activated == nullptr) {
@@ -107,6 +109,10 @@ void TMDIChild::EvMDIActivate(HWND activated, HWND) {
   } else {
     frame->RestoreMenu();
   }
+}
+
+bool TMDIChild::EvNCActivate(bool) {
+  return true;
 }
 
 std::unique_ptr<QWidget> TMDIChild::MakeWidget(QWidget* parentWidget) {

@@ -1,7 +1,8 @@
 // The multiple-document interface: TMDIClient, the client window of TDecoratedMDIFrame that holds the MDI
 // children, and TMDIChild, a frame window inside it. Activating a child tells the child that lost and the child
 // that gained the activation (EvMDIActivate); by default the active child's menu descriptor merges into the
-// frame's bar, and the frame shows its own menus again while a child without one, or no child, is active.
+// frame's bar, and the frame shows its own menus again while a child without one, or no child, is active. Each of
+// the two first hears of its frame's change (EvNCActivate).
 #pragma once
 
 #include <memory>
@@ -46,6 +47,8 @@ class TMDIChild : public TFrameWindow {
   friend class TMDIClient;
   // activated: the child now active (null when none); deactivated: the child that was.
   virtual void EvMDIActivate(HWND activated, HWND deactivated);
+  // The child's frame becomes active or inactive, before EvMDIActivate; true by default.
+  virtual bool EvNCActivate(bool active);
   std::unique_ptr<QWidget> MakeWidget(QWidget* parentWidget) override;
   bool IsPopup() const override { return false; }
   void SetupWindow() override;
