@@ -366,7 +366,7 @@ int TDC::SetROP2(int mode) {
   if (mode != R2_COPYPEN && mode != R2_XORPEN && mode != R2_NOTXORPEN) {
     QmException::ThrowFormatted("Drawing mode %d is not supported.", "TDC", mode);
   }
-  if (mode != R2_COPYPEN && impl_->Vector()) {
+  if (mode != R2_COPYPEN && impl_->Printer()) {
     QmException::ThrowFormatted("A printer cannot draw in mode %d.", "TDC", mode);
   }
   return std::exchange(impl_->state.rop2, mode);
@@ -554,7 +554,7 @@ void TDC::DrawFocusRect(const TRect& logical) {
 }
 
 void TDC::InvertRect(const TRect& logical) {
-  if (impl_->Vector()) {
+  if (impl_->Printer()) {
     QmException::Throw("A printer cannot invert what it has drawn.", "TDC");
   }
   const QRect rect = impl_->ToDevice(logical);
@@ -608,6 +608,27 @@ void TGdiQt::DrawPicture(TDC& dc, const QPicture& picture, const QSize& pageSize
   p.scale(static_cast<double>(target.width()) / pageSize.width(), static_cast<double>(target.height()) / pageSize.height());
   p.drawPicture(0, 0, picture);
   p.restore();
+}
+
+namespace {
+
+// A device context on a paint device of the layer's own making.
+class TDeviceDC : public TDC {
+ public:
+  explicit TDeviceDC(std::unique_ptr<Impl> impl) : TDC(std::move(impl)) {}
+};
+
+}  // namespace
+
+std::unique_ptr<TDC> TGdiQt::DeviceDC(QPaintDevice& device, const QSize& size, int dpi, bool printer) {
+  auto impl = std::make_unique<TDC::Impl>(printer ? TDC::Impl::TKind::kPrinter : TDC::Impl::TKind::kPaint,
+                                          QRect(QPoint(0, 0), size));
+  impl->vector = true;
+  impl->dpiX = dpi;
+  impl->dpiY = dpi;
+  impl->update = QRegion(impl->device);
+  impl->Begin(&device);
+  return std::make_unique<TDeviceDC>(std::move(impl));
 }
 
 TColor TDC::GetPixel(int x, int y) const {

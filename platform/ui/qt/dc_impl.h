@@ -38,6 +38,8 @@ struct TDC::Impl {
   enum class TKind { kPaint, kMemory, kMeasure, kClient, kPrinter };
 
   TKind kind;
+  // Lines and text go to the device as vectors (printers, and devices that record what is drawn).
+  bool vector = false;
   QRect device;
   int dpiX;
   int dpiY;
@@ -49,7 +51,8 @@ struct TDC::Impl {
 
   explicit Impl(TKind k, QRect d = {});
 
-  bool Vector() const { return kind == TKind::kPrinter; }
+  bool Printer() const { return kind == TKind::kPrinter; }
+  bool Vector() const { return vector || Printer(); }
   bool Mapped() const { return state.mapMode == MM_ANISOTROPIC; }
 
   QPainter& Painter();
