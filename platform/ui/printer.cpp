@@ -85,13 +85,15 @@ bool TPrinter::Setup(TWindow* owner) {
 }
 
 TPrintDevice& TPrinter::GetDevice() {
-  if (TPrintDevice* installed = InstalledPrintDevice()) {
-    return *installed;
+  TPrintDevice* device = InstalledPrintDevice();
+  if (device == nullptr) {
+    if (printDevice_ == nullptr) {
+      printDevice_ = pdfOutput_ ? MakePdfDevice() : MakeQueueDevice(device_);
+    }
+    device = printDevice_.get();
   }
-  if (printDevice_ == nullptr) {
-    printDevice_ = pdfOutput_ ? MakePdfDevice() : MakeQueueDevice(device_);
-  }
-  return *printDevice_;
+  device->SetLandscape(pageSetup_.Orientation == DMORIENT_LANDSCAPE);
+  return *device;
 }
 
 void TPrinter::SetUserAbort() {
@@ -105,7 +107,6 @@ bool TPrinter::IsUserAbort() {
 bool TPrinter::Print(TWindow* parent, TPrintout& printout, bool prompt) {
   userAbort = false;
   TPrintDevice& device = GetDevice();
-  device.SetLandscape(pageSetup_.Orientation == DMORIENT_LANDSCAPE);
   TPrintDC dc(*this);
   printout.SetPrintParams(&dc, {dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES)});
   int selFromPage = 0;

@@ -62,7 +62,8 @@ class TPrinter {
   static void SetUserAbort();
   static bool IsUserAbort();
 
-  // The device the printer prints on: a device installed for tests, else its own.
+  // The device the printer prints on (a device installed for tests, else its own), in the page set-up's
+  // orientation.
   TPrintDevice& GetDevice();
 
  private:
