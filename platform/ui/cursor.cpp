@@ -29,8 +29,11 @@ bool HasCursorResource(const TResId& id) {
 }
 
 TCursor TCursor::FromResource(const TResId& id) {
+  if (!HasCursorResource(id) && id.IsNumber()) {
+    QmException::ThrowFormatted("Cursor resource %d was not found.", "TCursor", id.GetNumber());
+  }
   if (!HasCursorResource(id)) {
-    QmException::ThrowFormatted("Cursor resource \"%s\" was not found.", "TCursor", id.ToString().c_str());
+    QmException::ThrowFormatted("Cursor resource \"%s\" was not found.", "TCursor", id.GetName().c_str());
   }
   return TCursor(TShape::kResource, id);
 }

@@ -14,7 +14,8 @@ class TCursor {
   static TCursor Arrow() { return TCursor(TShape::kArrow, 0); }
   static TCursor Wait() { return TCursor(TShape::kWait, 0); }
   static TCursor Hand() { return TCursor(TShape::kHand, 0); }
-  // Raises QmException ("Cursor resource "X" was not found.") when the program has no such cursor image.
+  // Raises QmException ("Cursor resource "X" was not found.", or "Cursor resource 999 was not found." for a number)
+  // when the program has no such cursor image.
   static TCursor FromResource(const TResId& id);
 
   TShape GetShape() const { return shape_; }

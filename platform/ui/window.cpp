@@ -127,10 +127,15 @@ void TWindow::SetParent(TWindow* newParent) {
 }
 
 std::unique_ptr<QWidget> TWindow::MakeWidget(QWidget* parentWidget) {
+  std::unique_ptr<QWidget> widget;
   if ((Attr.Style & (WS_HSCROLL | WS_VSCROLL)) != 0) {
-    return std::make_unique<TScrollingWidget>(*this, parentWidget);
+    widget = std::make_unique<TScrollingWidget>(*this, parentWidget);
+  } else {
+    widget = std::make_unique<QWidget>(parentWidget);
   }
-  return std::make_unique<QWidget>(parentWidget);
+  // The window hears of every move over it, a button held or not.
+  ClientArea(widget.get())->setMouseTracking(true);
+  return widget;
 }
 
 TWindowBridge* TWindowBridge::Of(const TWindow& window) {

@@ -259,6 +259,7 @@ void TWindowBridge::ClientEvent(QEvent* event, bool& consumed) {
   if (event->type() == QEvent::Paint) {
     consumed = Paint(event);
   } else if (event->type() == QEvent::Resize) {
+    RetainedImage();
     const QSize size = static_cast<QResizeEvent*>(event)->size();
     const uint32_t kind =
         widget->isMinimized() ? SIZE_MINIMIZED : (widget->isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED);

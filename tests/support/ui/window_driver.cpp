@@ -76,6 +76,11 @@ void TWindowDriver::Move(TPoint point, uint32_t modifiers) {
   Send(QEvent::MouseMove, point, Qt::NoButton, modifiers);
 }
 
+void TWindowDriver::MoveUp(TPoint point) {
+  buttons_ = 0;
+  Send(QEvent::MouseMove, point, Qt::NoButton, 0);
+}
+
 void TWindowDriver::Release(TPoint point, uint32_t modifiers, bool right) {
   const Qt::MouseButton button = right ? Qt::RightButton : Qt::LeftButton;
   buttons_ &= ~button;

@@ -24,6 +24,8 @@ class TWindowDriver {
   // stay held until released.
   void Press(TPoint point, uint32_t modifiers = 0, bool right = false);
   void Move(TPoint point, uint32_t modifiers = 0);
+  // A move with no button held: the buttons were let go where the window did not see it.
+  void MoveUp(TPoint point);
   void Release(TPoint point, uint32_t modifiers = 0, bool right = false);
   // One notch is 120, positive away from the user.
   void Wheel(TPoint point, int delta);
