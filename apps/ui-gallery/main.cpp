@@ -1,7 +1,7 @@
 // ui-gallery: opens a sample frame with its tool bar, status bar and an MDI child, a dialog made from a template,
-// a dialog of lists, trees, check lists and up-down arrows, and a window drawn with the device context, and writes a
-// PNG of each into the folder named on the command line (review pictures, not test oracles). On a real display
-// (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
+// a dialog of lists, trees, check lists and up-down arrows, a window drawn with the device context, a layout window
+// with a scrolled table, and a print preview, and writes a PNG of each into the folder named on the command line
+// (review pictures, not test oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -15,6 +15,7 @@
 
 #include "apps/ui-gallery/controls_sample.h"
 #include "apps/ui-gallery/drawing_sample.h"
+#include "apps/ui-gallery/scrolling_sample.h"
 #include "library/core/qm_exception.h"
 #include "platform/ui/application.h"
 #include "platform/ui/combo_box.h"
@@ -26,6 +27,8 @@
 #include "platform/ui/list_box.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/preview_win.h"
+#include "platform/ui/printer.h"
 #include "platform/ui/static_control.h"
 #include "platform/ui/ui_environment.h"
 
@@ -191,7 +194,23 @@ int main(int argc, char** argv) {
     TDrawingSample drawing;
     drawing.Create();
     drawing.GetWidget()->resize(drawing.Attr.W, drawing.Attr.H);
+    TScrollingSample scrolling;
+    scrolling.Create();
+    scrolling.GetWidget()->resize(scrolling.Attr.W, scrolling.Attr.H);
+    scrolling.ShowWindow(SW_SHOW);
+    TPrinter printer;
+    printer.GetPageSetupData().Orientation = DMORIENT_LANDSCAPE;
+    TSamplePrintout printout;
+    TPreviewWin preview(nullptr, printer, printout, frame, "Rate Matrix-1  Print Preview", nullptr);
+    preview.Create();
+    preview.MoveWindow(0, 0, 900, 420);
+    preview.ShowWindow(SW_SHOW);
+    preview.HandleMessage(WM_COMMAND, CM_PREVTWO);
     app.IdleAction(0);
+    app.PumpWaitingMessages();
+    scrolling.Cells().UpdateWindow();
+    scrolling.Cells().DrawMarks();
+    preview.IdleAction(0);
     app.PumpWaitingMessages();
 
     bool written = Save(frame.GetWidget()->grab(), folder, "frame.png");
@@ -199,6 +218,8 @@ int main(int argc, char** argv) {
     written = Save(login.GetWidget()->grab(), folder, "dialog.png") && written;
     written = Save(controls.GetWidget()->grab(), folder, "controls.png") && written;
     written = Save(drawing.GetWidget()->grab(), folder, "drawing.png") && written;
+    written = Save(scrolling.GetWidget()->grab(), folder, "scrolling.png") && written;
+    written = Save(preview.GetWidget()->grab(), folder, "preview.png") && written;
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
       written = Save(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
     }

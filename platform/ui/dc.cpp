@@ -153,7 +153,7 @@ void TDC::Impl::End() {
 
 QPoint TDC::Impl::ToDevice(TPoint point) const {
   if (!Mapped()) {
-    return {point.x, point.y};
+    return {point.x - state.windowOrg.x, point.y - state.windowOrg.y};
   }
   return {Scale(point.x - state.windowOrg.x, state.viewportExt.cx, state.windowExt.cx),
           Scale(point.y - state.windowOrg.y, state.viewportExt.cy, state.windowExt.cy)};
@@ -161,7 +161,7 @@ QPoint TDC::Impl::ToDevice(TPoint point) const {
 
 TPoint TDC::Impl::ToLogical(QPoint point) const {
   if (!Mapped()) {
-    return {point.x(), point.y()};
+    return {point.x() + state.windowOrg.x, point.y() + state.windowOrg.y};
   }
   return {Scale(point.x(), state.windowExt.cx, state.viewportExt.cx) + state.windowOrg.x,
           Scale(point.y(), state.windowExt.cy, state.viewportExt.cy) + state.windowOrg.y};
@@ -502,7 +502,8 @@ void TDC::Polygon(const std::vector<TPoint>& points) {
   }
   const TRopScope rop(*impl_);
   if (!impl_->state.brush.IsHollow()) {
-    for (const QRect& rect : TGdiQt::Region(TRegion(device))) {
+    const TRegion inside(device);
+    for (const QRect& rect : TGdiQt::Region(inside)) {
       impl_->Fill(rect, impl_->state.brush.GetColor());
     }
   }

@@ -13,10 +13,10 @@
 // RestoreDC. A new device context has a black one-pixel pen, a white brush, the stock ANSI_VAR_FONT, black text on
 // an opaque white background, no clip region, the copy drawing mode and the MM_TEXT mapping.
 //
-// Mapping: in MM_ANISOTROPIC every coordinate given is logical and becomes device = (logical - window origin) x
-// viewport extent / window extent, rounded; pen widths and font heights scale alike, and text is laid out and
-// measured at its device size, the measures converted back. Clip rectangles are logical, clip regions device
-// units, as the system has them.
+// Mapping: every coordinate given is logical and becomes device = logical - window origin in MM_TEXT, and
+// (logical - window origin) x viewport extent / window extent, rounded, in MM_ANISOTROPIC; pen widths and font
+// heights scale alike, and text is laid out and measured at its device size, the measures converted back. Clip
+// rectangles are logical, clip regions device units, as the system has them.
 #pragma once
 
 #include <cstdint>
@@ -94,8 +94,8 @@ class TDC {
   int SetROP2(int mode);
   int GetROP2() const;
 
-  // MM_TEXT or MM_ANISOTROPIC (raises QmException for another); answers the previous mode. The extents and the
-  // window origin apply only in MM_ANISOTROPIC; an extent with a zero side raises QmException.
+  // MM_TEXT or MM_ANISOTROPIC (raises QmException for another); answers the previous mode. The extents apply only
+  // in MM_ANISOTROPIC, the window origin in both; an extent with a zero side raises QmException.
   int SetMapMode(int mode);
   int GetMapMode() const;
   TSize SetWindowExt(const TSize& extent);

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QWidget>
 
-#include <cmath>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
