@@ -88,7 +88,7 @@ void TScrollingSample::SetupWindow() {
   TLayoutConstraints footnote;
   footnote.X.SameAs(lmParent, lmLeft);
   footnote.Width.SameAs(lmParent, lmWidth);
-  footnote.Y.Set(lmBottom, lmSameAs, lmParent, lmBottom, 0);
+  footnote.Y.SameAs(lmParent, lmBottom);
   footnote.Height.Absolute(18);
   SetChildLayoutMetrics(footnote_, footnote);
   TLayoutConstraints cells;

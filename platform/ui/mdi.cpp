@@ -9,6 +9,13 @@ TMDIClient::TMDIClient() : TWindow(nullptr) {
   Attr.Style = WS_HSCROLL | WS_VSCROLL;
 }
 
+TMDIClient::~TMDIClient() {
+  // The children's windows go after this object: their leaving must not reach it.
+  if (auto* area = qobject_cast<QMdiArea*>(GetWidget())) {
+    QObject::disconnect(area, &QMdiArea::subWindowActivated, nullptr, nullptr);
+  }
+}
+
 TMDIChild* TMDIClient::GetActiveMDIChild() const {
   auto* area = qobject_cast<QMdiArea*>(GetWidget());
   QMdiSubWindow* active = area != nullptr ? area->activeSubWindow() : nullptr;

@@ -14,6 +14,7 @@ class TMDIClient : public TWindow {
  public:
   // Style: WS_HSCROLL and WS_VSCROLL, the scroll bars the client shows when its children reach past its edges.
   TMDIClient();
+  ~TMDIClient() override;
 
   TMDIChild* GetActiveMDIChild() const;
   const char* GetClassName() const override { return "MDIClient"; }

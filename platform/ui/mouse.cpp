@@ -69,8 +69,12 @@ HWND GetCapture() {
 
 bool ReleaseCapture() {
   TMouse& mouse = Mouse();
-  if (QWidget* grabber = QWidget::mouseGrabber()) {
-    grabber->releaseMouse();
+  const TWindow* captured = ui_runtime::WindowFromHandle(mouse.capture);
+  if (captured != nullptr && captured->GetWidget() != nullptr) {
+    QWidget* client = ClientArea(captured->GetWidget());
+    if (QWidget::mouseGrabber() == client) {
+      client->releaseMouse();
+    }
   }
   return std::exchange(mouse.capture, nullptr) != nullptr;
 }

@@ -143,7 +143,7 @@ TWindowBridge* TWindowBridge::Of(const TWindow& window) {
 }
 
 QWidget* TWindow::ChildContainer() const {
-  return GetWidget();
+  return GetWidget() != nullptr ? ClientArea(GetWidget()) : nullptr;
 }
 
 void TWindow::AttachWidget(QWidget* widget) {

@@ -302,7 +302,7 @@ class TWindow : public TEventHandler {
   // The widget for this window, made as a child of parentWidget (null for a top-level window); by default a
   // plain one, or a scroll area whose viewport is the client area for WS_HSCROLL or WS_VSCROLL.
   virtual std::unique_ptr<QWidget> MakeWidget(QWidget* parentWidget);
-  // Where the widgets of this window's children go.
+  // Where the widgets of this window's children go: the client area.
   virtual QWidget* ChildContainer() const;
   // Binds the object to a widget made elsewhere (a dialog template's control); it is not deleted with the object.
   void AttachWidget(QWidget* widget);

@@ -12,7 +12,10 @@
 
 #include "platform/ui/cursor.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/frame_window.h"
 #include "platform/ui/layout_window.h"
+#include "platform/ui/mdi.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/mouse.h"
 #include "platform/ui/popup_menu.h"
 #include "platform/ui/qt/resources_qt.h"
@@ -368,6 +371,43 @@ TEST(Cursors, TheGridsCursorsLoadByNameWithTheirHotSpots) {
   EXPECT_EQ(driver.Cursor(), "arrow");
 }
 
+// Notes the activation of its frame and as an MDI child.
+class TActivationChild : public TMDIChild {
+ public:
+  TActivationChild(TMDIClient& client, std::vector<std::string>& log, const std::string& name)
+      : TMDIChild(client, name), log_(log), name_(name) {}
+
+  bool EvNCActivate(bool active) override {
+    log_.push_back(name_ + (active ? " frame active" : " frame inactive"));
+    return TMDIChild::EvNCActivate(active);
+  }
+  void EvMDIActivate(HWND activated, HWND deactivated) override {
+    log_.push_back(name_ + " activation");
+    TMDIChild::EvMDIActivate(activated, deactivated);
+  }
+
+ private:
+  std::vector<std::string>& log_;
+  std::string name_;
+};
+
+TEST(MdiChildren, TheFrameOfAChildHearsOfItsActivationFirst) {
+  RegisterMenuTemplate({"ActivationMenu", {{"&File", 0, {{"E&xit", CM_EXIT}}}}});
+  TDecoratedMDIFrame frame("Orbalux", "ActivationMenu", std::make_unique<TMDIClient>());
+  frame.Create();
+  frame.ShowWindow(SW_SHOW);
+  std::vector<std::string> log;
+  TMDIClient& client = *frame.GetMDIClient();
+  client.Adopt(std::make_unique<TActivationChild>(client, log, "first")).Create();
+  ui_runtime::PumpWaitingMessages();
+  EXPECT_EQ(log, (std::vector<std::string>{"first frame active", "first activation"}));
+  log.clear();
+  client.Adopt(std::make_unique<TActivationChild>(client, log, "second")).Create();
+  ui_runtime::PumpWaitingMessages();
+  EXPECT_EQ(log, (std::vector<std::string>{"first frame inactive", "first activation", "second frame active",
+                                           "second activation"}));
+}
+
 // The matrix window's pop-up commands: Filter disabled, Lock checked.
 class TMenuOwner : public TWindow {
  public:
@@ -477,7 +517,6 @@ struct TMatrixLayout {
     bottom.X.SameAs(lmParent, lmLeft);
     bottom.Width.SameAs(lmParent, lmWidth);
     bottom.Y.SameAs(lmParent, lmBottom);
-    bottom.Y.MyEdge = lmBottom;
     bottom.Height.Absolute(footnoteHeight);
     client.SetChildLayoutMetrics(footnote, bottom);
     TLayoutConstraints middle;
