@@ -1,4 +1,5 @@
-// The bytes of a .cbf data file, under a fixed descriptor of every CBF encoding. Every record read, walking forward
+// The bytes of a .cbf data file, under a fixed descriptor of every CBF encoding. A file accepted is its records, no
+// byte more (one that ends in a part of a record is refused as damaged). Every record read, walking forward
 // and backward, holds the bytes the file holds at its place; its values can be shown; and its serial form (the
 // form the transaction log stores) read back into a new record gives the same values and the same serial form.
 #include <string>
@@ -29,7 +30,8 @@ ORBALUX_FUZZ_TARGET(cbf) {
   CBFFile file;
   file.Open(table.c_str(), QM_IO_READ, nullptr, nullptr, nullptr);
   const size_t length = static_cast<size_t>(file.GetRecordLength());
-  Check(static_cast<size_t>(file.GetNumRecords()) == input.size() / length, "the record count is not size / length");
+  Check(static_cast<size_t>(file.GetNumRecords()) * length == input.size(),
+        "the file's bytes are not the records it counts");
 
   const std::unique_ptr<QmFileRecord> record = file.GetNewRecord();
   const std::unique_ptr<QmFileRecord> copy = file.GetNewRecord();
