@@ -12,6 +12,9 @@ namespace {
 
 using orbalux_fuzz::Check;
 
+// The record length that cbf/values.qds describes.
+constexpr size_t kRecordLength = 34;
+
 std::string Values(const QmFileRecord& record) {
   QmString values;
   values << record;
@@ -28,8 +31,12 @@ ORBALUX_FUZZ_TARGET(cbf) {
   static const std::string descriptor = orbalux_fuzz::ReadFixture("cbf/values.qds");
   const std::string table = orbalux_fuzz::WriteTable(orbalux_fuzz::ScratchFolder(), "table", descriptor, input);
   CBFFile file;
-  file.Open(table.c_str(), QM_IO_READ, nullptr, nullptr, nullptr);
+  if (!orbalux_fuzz::Accepts([&] { file.Open(table.c_str(), QM_IO_READ, nullptr, nullptr, nullptr); })) {
+    Check(input.size() % kRecordLength != 0, "a file of whole records is refused");
+    return;
+  }
   const size_t length = static_cast<size_t>(file.GetRecordLength());
+  Check(length == kRecordLength, "the descriptor's record length is not the one expected");
   Check(static_cast<size_t>(file.GetNumRecords()) * length == input.size(),
         "the file's bytes are not the records it counts");
 

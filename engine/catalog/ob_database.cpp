@@ -194,7 +194,8 @@ bool TObDatabase::OpenDataFile(QmIniSection& section, const QmString& folder) {
     } else {
       AddFormatFile(InFolder(folder, format), false);
     }
-  } catch (const QmException&) {
+  } catch (const QmException& failure) {
+    openFailure_ = failure.GetErrorMessage();
     return false;
   }
   categoryBase_ = static_cast<uint16_t>(categoryBase_ + file->GetNumCategories());
@@ -227,6 +228,7 @@ void TObDatabase::AddDictionaryInMemory() {
 }
 
 void TObDatabase::Close() {
+  openFailure_.Clear();
   ratebase_.reset();
   RemoveAllDictionaries();
   for (const std::unique_ptr<CBFFile>& file : dataFiles_) {

@@ -108,7 +108,9 @@ void SetSessionFromDataFolder(TSession& session, const char* folder) try {
   }
   TObDatabase database(catalogue);
   if (!database.Open(*section, static_cast<int32_t>(session.GetParameter(kLinkedDatabaseId)))) {
-    QmException::ThrowFormatted("The data files of database %d in %s could not be opened", kClass, id, folder);
+    const QmString& failure = database.GetOpenFailure();
+    QmException::ThrowFormatted("The data files of database %d in %s could not be opened%s%s", kClass, id, folder,
+                                failure.IsEmpty() ? "" : ": ", failure.GetCString());
   }
   if (session.GetSessionType() == TSession::kPrevalence) {
     database.AddAgeAtPrevalenceVariable();

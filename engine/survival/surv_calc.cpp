@@ -50,7 +50,16 @@ void SurvCalc::init() try {
   }
   statistic_ = IntParameter(kStatistic);
   expected_ = statistic_ == kRelativeSurvival || statistic_ == kCrudeProbSurvival;
-  hakulinen_ = IntParameter(kHeterogeneity) == 1 || IntParameter(kHeterogeneity) == 2;
+  // The method of expected survival: 0 Ederer II, 1 exact and 2 simplified Hakulinen; another would be taken for
+  // one of them in one place and for another elsewhere.
+  const double method = session_.GetParameter(kHeterogeneity);
+  if (method != 0 && method != 1 && method != 2) {
+    QmException::ThrowFormatted(
+        "The session's method of expected survival (Adjust for Heterogeneity) is %.17g: the methods are 0 Ederer II, 1 "
+        "exact Hakulinen and 2 simplified Hakulinen",
+        kClassName, method);
+  }
+  hakulinen_ = method != 0;
   cutoffYear_ = static_cast<int32_t>(session_.GetParameter(kCutoffYear) - kYearBase);
   cutoffMonth_ = IntParameter(kCutoffMonth);
   lostYear_ = static_cast<int16_t>(session_.GetParameter(kLostYear) - kYearBase);
@@ -135,10 +144,10 @@ void SurvCalc::Setup() try {
   const int16_t steps = CalcNumJobSteps(pageVarMerged);
   int16_t done = 0;
   UpdateProgress(kSettingUp, 0);
-  separateAgeDate_ = UsesExpectedRates() && !(EqualsNoCase(session_.GetSpecialString(kAgeCalcMonthVar),
-                                                           session_.GetSpecialString(kBeginMonthVar)) &&
-                                              EqualsNoCase(session_.GetSpecialString(kAgeCalcYearVar),
-                                                           session_.GetSpecialString(kBeginYearVar)));
+  separateAgeDate_ =
+      UsesExpectedRates() &&
+      !(EqualsNoCase(session_.GetSpecialString(kAgeCalcMonthVar), session_.GetSpecialString(kBeginMonthVar)) &&
+        EqualsNoCase(session_.GetSpecialString(kAgeCalcYearVar), session_.GetSpecialString(kBeginYearVar)));
   SetupVarRefArrays();
   if (IsRunning()) {
     SetupCohortReference();
@@ -224,8 +233,8 @@ void SurvCalc::SetupCohortReference() try {
   }
   bool listingHasMerged = false;
   for (const auto& variable : session_.GetVariables()) {
-    listingHasMerged = listingHasMerged ||
-                       (variable->GetDimension() <= TSessionVar::kPage && variable->GetOrigin() == TSessionVar::kMerged);
+    listingHasMerged = listingHasMerged || (variable->GetDimension() <= TSessionVar::kPage &&
+                                            variable->GetOrigin() == TSessionVar::kMerged);
   }
   const auto makeVar = [this](TSessionVar& variable, int32_t p, int16_t sessionIndex) {
     auto var = std::make_unique<TCalcVar>(variable);
@@ -381,8 +390,8 @@ void SurvCalc::SetFieldNumbers() try {
     }
   }
   auto slot = static_cast<size_t>(numCalcVars_);
-  const std::pair<int32_t, int32_t> fixed[] = {{kVitalStatusVar, 0}, {kBeginMonthVar, 1}, {kBeginYearVar, 2},
-                                               {kEndMonthVar, 3},    {kEndYearVar, 4},    {kAgeInYearsVar, 5},
+  const std::pair<int32_t, int32_t> fixed[] = {{kVitalStatusVar, 0},  {kBeginMonthVar, 1}, {kBeginYearVar, 2},
+                                               {kEndMonthVar, 3},     {kEndYearVar, 4},    {kAgeInYearsVar, 5},
                                                {kAgeCalcMonthVar, 6}, {kAgeCalcYearVar, 7}};
   for (const auto& [specialString, index] : fixed) {
     SetField(specialString, index, slot++);
@@ -436,8 +445,7 @@ QM_TRAIL("BuildFoundationMatrix()", kClassName)
 // runs through Calculate.
 int32_t SurvCalc::Calculate(const char* sMatrixName) try {
   if (!IsCaseListingRun()) {
-    QmException::Throw("The survival result matrix cannot be written yet; only survival case listings run",
-                       kClassName);
+    QmException::Throw("The survival result matrix cannot be written yet; only survival case listings run", kClassName);
   }
   int32_t result = kNoError;
   {

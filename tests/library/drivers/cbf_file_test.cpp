@@ -355,6 +355,9 @@ TEST_F(CBFFileTest, AFileThatEndsInAPartOfARecordIsRefusedAsDamaged) {
     }
     EXPECT_EQ(ReadAll(path), c.bytes) << "the file is left as it was";
   }
+  // The descriptor opened as its own data file, as the catalogue reads a database's layout, holds no records to cut.
+  CBFFile header(dir.Path("cases.qds").c_str(), QM_IO_READ);
+  EXPECT_EQ(header.GetRecordLength(), 16);
 }
 
 TEST_F(CBFFileTest, ADataOffsetSkipsTheHeaderInFrontOfTheRecords) {
