@@ -4,6 +4,7 @@
 // what was printed is one), 2 for a bad command line.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <span>
@@ -11,6 +12,7 @@
 #include "apps/run_session/run_session_arguments.h"
 #include "apps/run_session/session_run.h"
 #include "apps/run_session/stop_signals.h"
+#include "engine/fileutil/temporary_files.h"
 #include "library/core/qm_exception.h"
 #include "library/startup/qm_library.h"
 
@@ -49,6 +51,9 @@ int main(int argc, char** argv) {
   int status = 1;
   try {
     QmInitializeLibrary();
+    // Every temporary file of the run, the library's own included, goes into the run's private folder, which goes
+    // with everything in it when the process ends.
+    setenv("TMPDIR", GetPrivateTempFolder(), 1);
     status = RunSession(command);
   } catch (const RunStopped&) {
     std::fputs("run-session: Job cancelled\n", stderr);

@@ -54,6 +54,12 @@ class PrivateFolders {
 
   std::string In(const std::string& parent) {
     const std::lock_guard lock(mutex_);
+    // A process whose temporary folder is its private one (run-session's) keeps to it.
+    for (const auto& [other, folder] : folders_) {
+      if (folder == parent && IsPrivateFolder(folder)) {
+        return folder;
+      }
+    }
     std::string& folder = folders_[parent];
     if (folder.empty() || !IsPrivateFolder(folder)) {
       std::string pattern = parent + (parent.back() == '/' ? "" : "/") + "orbalux-XXXXXX";

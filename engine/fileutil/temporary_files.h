@@ -12,7 +12,7 @@
 // The process's private folder in the system's temporary folder ($TMPDIR, else /tmp): made on first use by mkdtemp
 // (mode 0700, created exclusively), made anew when it has gone (or is no longer a folder of the user's own that only
 // the user may enter), and removed with everything in it when the process ends. Raises QmException when it cannot
-// be made.
+// be made. A process that made its private folder its $TMPDIR gets that folder.
 QmString GetPrivateTempFolder();
 // A new file in the process's private temporary folder; its name is put into name and returned.
 QmString GetSystemTempFileName(QmString& name, const char* prefix);

@@ -52,6 +52,11 @@ TEST(TemporaryFilesTest, TheFilesOfARunLieInAPrivateFolderOfTheTemporaryFolder) 
     EXPECT_EQ(std::filesystem::path(GetPrivateTempFolder().GetCString()).parent_path(), other.Path());
   }
   EXPECT_EQ(GetPrivateTempFolder().GetCString(), folder);
+
+  // A process that makes its private folder its temporary folder keeps to it.
+  const test_support::ScopedEnvironment inside("TMPDIR", folder.c_str());
+  EXPECT_EQ(GetPrivateTempFolder().GetCString(), folder);
+  EXPECT_EQ(std::filesystem::path(GetSystemTempFileName(first, "run").GetCString()).parent_path(), folder);
 }
 
 TEST(TemporaryFilesTest, AFolderThatIsGoneOrNoLongerPrivateIsMadeAnew) {
