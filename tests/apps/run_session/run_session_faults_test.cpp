@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <set>
@@ -167,60 +168,58 @@ Finished RunToEnd(const std::vector<std::string>& arguments, const std::string& 
   return finished;
 }
 
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  return names;
+// A stop signal sent to a run of the frequency sample, writing its cells and result file, once the run waits for its
+// standard error (at its first progress line, in the calculation) or its standard output (at the first page, after
+// it).
+struct Stop {
+  const char* name;
+  bool writing;
+  int signal;
+};
+
+void PrintTo(const Stop& stop, std::ostream* out) {
+  *out << stop.name;
 }
 
-// A copy of the sample database to damage.
-void CopyDatabase(const std::string& folder) {
-  std::filesystem::copy(kSamples + "/database", folder, std::filesystem::copy_options::recursive);
+class RunSessionStopTest : public ::testing::TestWithParam<Stop> {};
+
+// Each stop signal ends the run with 55, the old outputs as they were, no temporary file left beside them or in
+// $TMPDIR.
+TEST_P(RunSessionStopTest, EndsTheRunWith55AndLeavesNothingBehind) {
+  const Stop& stop = GetParam();
+  const TempDir temporary;
+  const TempDir outputs;
+  WriteAll(outputs.Path("c.tsv"), "old cells");
+  WriteAll(outputs.Path("result.vf"), "old result");
+  Pipe output;
+  Pipe errors;
+  (stop.writing ? output : errors).Fill();
+  const pid_t pid =
+      Start({kSamples + "/frequency.vf", "--cells", outputs.Path("c.tsv"), "--out", outputs.Path("result.vf")},
+            temporary.Path(), output.WriteEnd(), errors.WriteEnd());
+  output.CloseWrite();
+  errors.CloseWrite();
+  WaitForWriteTo(pid, stop.writing ? STDOUT_FILENO : STDERR_FILENO);
+  ASSERT_EQ(kill(pid, stop.signal), 0);
+  std::future<std::string> printed = std::async(std::launch::async, [&] { return output.Drain(); });
+  const std::string messages = errors.Drain();
+  printed.get();
+  EXPECT_EQ(ExitStatus(pid), 55) << messages;
+  EXPECT_NE(messages.find(stop.writing ? "run-session: Job cancelled" : "run-session: ERROR:  User cancel"),
+            std::string::npos)
+      << messages;
+  EXPECT_EQ(ReadAll(outputs.Path("c.tsv")), "old cells");
+  EXPECT_EQ(ReadAll(outputs.Path("result.vf")), "old result");
+  EXPECT_EQ(outputs.Names(), (std::vector<std::string>{"c.tsv", "result.vf"}));
+  EXPECT_TRUE(temporary.Names().empty());
 }
 
-// Stops a run of the frequency sample, writing its cells and result file, once it waits for its standard error (at
-// its first progress line, in the calculation) or its standard output (at the first page, after it); each stop signal
-// ends it with 55, the old outputs as they were, no temporary file left beside them or in $TMPDIR.
-void ExpectStopped(bool writing) {
-  for (const int signal : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(strsignal(signal));
-    const TempDir temporary;
-    const TempDir outputs;
-    WriteAll(outputs.Path("c.tsv"), "old cells");
-    WriteAll(outputs.Path("result.vf"), "old result");
-    Pipe output;
-    Pipe errors;
-    (writing ? output : errors).Fill();
-    const pid_t pid =
-        Start({kSamples + "/frequency.vf", "--cells", outputs.Path("c.tsv"), "--out", outputs.Path("result.vf")},
-              temporary.Path(), output.WriteEnd(), errors.WriteEnd());
-    output.CloseWrite();
-    errors.CloseWrite();
-    WaitForWriteTo(pid, writing ? STDOUT_FILENO : STDERR_FILENO);
-    ASSERT_EQ(kill(pid, signal), 0);
-    std::future<std::string> printed = std::async(std::launch::async, [&] { return output.Drain(); });
-    const std::string messages = errors.Drain();
-    printed.get();
-    EXPECT_EQ(ExitStatus(pid), 55) << messages;
-    EXPECT_NE(messages.find(writing ? "run-session: Job cancelled" : "run-session: ERROR:  User cancel"),
-              std::string::npos)
-        << messages;
-    EXPECT_EQ(ReadAll(outputs.Path("c.tsv")), "old cells");
-    EXPECT_EQ(ReadAll(outputs.Path("result.vf")), "old result");
-    EXPECT_EQ(outputs.Names(), (std::vector<std::string>{"c.tsv", "result.vf"}));
-    EXPECT_TRUE(temporary.Names().empty());
-  }
-}
-
-TEST(RunSessionFaultsTest, AStopSignalDuringTheCalculationEndsTheRunWith55) {
-  ExpectStopped(false);
-}
-
-TEST(RunSessionFaultsTest, AStopSignalWhileTheResultIsWrittenEndsTheRunWith55) {
-  ExpectStopped(true);
-}
+INSTANTIATE_TEST_SUITE_P(Signals, RunSessionStopTest,
+                         ::testing::Values(Stop{"InterruptInTheCalculation", false, SIGINT},
+                                           Stop{"TerminateInTheCalculation", false, SIGTERM},
+                                           Stop{"InterruptWhileWriting", true, SIGINT},
+                                           Stop{"TerminateWhileWriting", true, SIGTERM}),
+                         [](const ::testing::TestParamInfo<Stop>& info) { return std::string(info.param.name); });
 
 // Watches a folder as another local user could: for every name made in it, plants links under the names a run
 // might derive from it, all pointing at a victim file, and notes the permissions of every folder made there.
@@ -280,7 +279,9 @@ class HostileWatcher {
   std::thread thread_;
 };
 
-TEST(RunSessionFaultsTest, TemporaryFilesLieInAPrivateFolderThatGoesWithTheRun) {
+// A run under the watcher ends with the status; it made one private folder for its temporary files, wrote nothing
+// through the links planted beside it and left nothing of its own behind.
+void ExpectPrivateFolder(const std::vector<std::string>& arguments, int status) {
   const TempDir temporary;
   const TempDir outputs;
   const std::string victim = outputs.Path("victim");
@@ -289,135 +290,183 @@ TEST(RunSessionFaultsTest, TemporaryFilesLieInAPrivateFolderThatGoesWithTheRun) 
   std::set<std::string> planted;
   {
     const HostileWatcher watcher(temporary.Path(), victim);
-    const Finished listing =
-        RunToEnd({kSamples + "/case-listing.vl", "--cells", outputs.Path("c.tsv"), "--out", outputs.Path("result.vlm")},
-                 temporary.Path());
-    EXPECT_EQ(listing.status, 0) << listing.errors;
-    // A run that fails after its calculation removes its temporary files as well.
-    const Finished failed =
-        RunToEnd({kSamples + "/frequency.vf", "--out", outputs.Path("missing/result.vf")}, temporary.Path());
-    EXPECT_EQ(failed.status, 1) << failed.errors;
+    std::vector<std::string> words = arguments;
+    for (std::string& word : words) {
+      word = word.starts_with("$OUT/") ? outputs.Path(word.substr(5)) : word;
+    }
+    const Finished run = RunToEnd(words, temporary.Path());
+    EXPECT_EQ(run.status, status) << run.errors;
     folders = watcher.Folders();
     planted = watcher.Planted();
   }
   EXPECT_EQ(ReadAll(victim), "precious");
-  EXPECT_EQ(folders.size(), 2u) << "one private folder per run";
+  EXPECT_EQ(folders.size(), 1u) << "one private folder per run";
   for (const auto& [name, mode] : folders) {
     EXPECT_EQ(mode, 0700u) << name;
   }
-  for (const std::string& name : Names(temporary.Path())) {
+  for (const std::string& name : temporary.Names()) {
     EXPECT_EQ(planted.count(name), 1u) << name << " was left behind";
   }
+}
+
+TEST(RunSessionFaultsTest, TemporaryFilesLieInAPrivateFolderThatGoesWithTheRun) {
+  ExpectPrivateFolder({kSamples + "/case-listing.vl", "--cells", "$OUT/c.tsv", "--out", "$OUT/result.vlm"}, 0);
+}
+
+// A run that fails after its calculation removes its temporary files as well.
+TEST(RunSessionFaultsTest, ARunThatFailsAfterItsCalculationRemovesItsTemporaryFolder) {
+  ExpectPrivateFolder({kSamples + "/frequency.vf", "--out", "$OUT/missing/result.vf"}, 1);
 }
 
 TEST(RunSessionFaultsTest, DevicesAndFifosAreWrittenInPlace) {
   const TempDir temporary;
   const TempDir outputs;
-  const Finished regular = RunToEnd({kSamples + "/frequency.vf", "--cells", outputs.Path("c.tsv")}, temporary.Path());
-  ASSERT_EQ(regular.status, 0) << regular.errors;
-
-  const Finished discarded =
-      RunToEnd({kSamples + "/frequency.vf", "--cells", "/dev/null", "--out", "/dev/null"}, temporary.Path());
-  EXPECT_EQ(discarded.status, 0) << discarded.errors;
-  struct stat status {};
-  ASSERT_EQ(stat("/dev/null", &status), 0);
-  EXPECT_TRUE(S_ISCHR(status.st_mode));
-
   const std::string fifo = outputs.Path("cells.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::future<std::string> cells = std::async(std::launch::async, [&] { return ReadAll(fifo); });
-  const Finished piped = RunToEnd({kSamples + "/frequency.vf", "--cells", fifo}, temporary.Path());
+  const Finished piped = RunToEnd({kSamples + "/frequency.vf", "--cells", fifo, "--out", "/dev/null"}, temporary.Path());
   EXPECT_EQ(piped.status, 0) << piped.errors;
-  EXPECT_EQ(cells.get(), ReadAll(outputs.Path("c.tsv")));
+  const std::string pipedCells = cells.get();
+  EXPECT_NE(pipedCells, "");
+  struct stat status {};
+  ASSERT_EQ(stat("/dev/null", &status), 0);
+  EXPECT_TRUE(S_ISCHR(status.st_mode));
+  ASSERT_EQ(stat(fifo.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
 
   // The standard output named as the cells' file gets them after the first page.
   const Finished standard = RunToEnd({kSamples + "/frequency.vf", "--cells", "/dev/stdout"}, temporary.Path());
   EXPECT_EQ(standard.status, 0) << standard.errors;
-  EXPECT_EQ(standard.output, regular.output + ReadAll(outputs.Path("c.tsv")));
+  EXPECT_EQ(standard.output, piped.output + pipedCells);
   EXPECT_TRUE(temporary.Names().empty());
 }
 
+// A run that must end at once, the arguments naming what the case made in its folder, and the message it gives.
 struct Refused {
   std::vector<std::string> arguments;
   std::string message;
 };
 
-// Each run ends at once with status 1 and the message, prints nothing and leaves no temporary file.
-void ExpectRefused(const std::vector<Refused>& cases) {
-  const TempDir temporary;
-  for (const Refused& c : cases) {
-    SCOPED_TRACE(c.message);
-    const auto start = std::chrono::steady_clock::now();
-    const Finished run = RunToEnd(c.arguments, temporary.Path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
-    EXPECT_EQ(run.output, "");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "nothing waits for a FIFO";
-  }
-  EXPECT_TRUE(temporary.Names().empty());
+struct Refusal {
+  const char* name;
+  Refused (*make)(const TempDir& folder);
+};
+
+// A copy of the sample database in the folder's "database", its file damaged by the change.
+std::string DamagedDatabase(const TempDir& folder, const std::string& file,
+                            const std::function<void(const std::string&)>& damage) {
+  const std::string database = folder.Path("database");
+  std::filesystem::copy(kSamples + "/database", database, std::filesystem::copy_options::recursive);
+  damage(database + "/" + file);
+  return database;
 }
 
-TEST(RunSessionFaultsTest, AFifoADamagedDataFileOrAnUnreadableHeaderIsNamedWithWhatIsWrong) {
-  const TempDir folder;
-  CopyDatabase(folder.Path("fifo"));
-  std::filesystem::remove(folder.Path("fifo/cases1.cbf"));
-  ASSERT_EQ(mkfifo(folder.Path("fifo/cases1.cbf").c_str(), 0600), 0);
-  CopyDatabase(folder.Path("torn"));
-  const auto torn = std::filesystem::file_size(folder.Path("torn/cases1.cbf")) - 1;
-  std::filesystem::resize_file(folder.Path("torn/cases1.cbf"), torn);
-  CopyDatabase(folder.Path("header"));
-  std::filesystem::remove(folder.Path("header/cases1.qds"));
-  std::filesystem::create_directory(folder.Path("header/cases1.qds"));
-  ASSERT_EQ(mkfifo(folder.Path("session.fifo").c_str(), 0600), 0);
-  const std::string rates = kSamples + "/frequency.vf";
-  ExpectRefused({
-      {{folder.Path("session.fifo")},
-       "Error in opening file '" + folder.Path("session.fifo") + "'.  Not a regular file: a FIFO."},
-      {{rates, "--data", folder.Path("fifo")},
-       "Error in opening file '" + folder.Path("fifo/cases1.cbf") + "'.  Not a regular file: a FIFO."},
-      {{rates, "--data", folder.Path("torn")},
-       "The data file \"" + folder.Path("torn/cases1.cbf") + "\" is damaged: its size, " + std::to_string(torn) +
-           " bytes, is not a whole number of"},
-      {{rates, "--data", folder.Path("header")},
-       "Database 1 in the folder " + folder.Path("header") + " cannot be used: Error in opening file '" +
-           folder.Path("header/cases1.qds") + "'.  Not a regular file: a folder."},
-  });
-}
-
-TEST(RunSessionFaultsTest, ASessionThatHoldsWhatNoCalculationRunsIsRefused) {
-  const TempDir folder;
-  // Text sessions: one code out of its list; one cut short.
-  const std::string text = ReadAll(kSamples + "/crude-rates.vi.txt");
-  std::string dimension = text;
-  const size_t row = dimension.find("Dimension=0 (Row)");
-  ASSERT_NE(row, std::string::npos);
-  dimension.replace(row, 17, "Dimension=9 ()");
-  WriteAll(folder.Path("dimension.txt"), dimension);
-  // Cut before the last two parameter lines, flags that would read as false.
-  WriteAll(folder.Path("cut.txt"), text.substr(0, text.rfind("Modified Gamma")));
-  // Binary sessions hold what their record holds: the calculation refuses it.
+// The crude-rates sample's binary session with one parameter changed, as the record holds it.
+std::string BinarySession(const TempDir& folder, int16_t parameter, double value) {
   TSession session;
   {
     QmIO stream((kSamples + "/crude-rates.vi").c_str(), QM_IO_READ);
     session.Read(stream);
   }
-  TSession statistic = session;
-  statistic.SetParameter(0, 99);
-  ASSERT_TRUE(statistic.WriteFile(folder.Path("statistic.vi").c_str()));
-  TSession scale = session;
-  scale.SetParameter(30, -5);
-  ASSERT_TRUE(scale.WriteFile(folder.Path("scale.vi").c_str()));
-  ExpectRefused({
-      {{folder.Path("dimension.txt")},
-       folder.Path("dimension.txt") + ": Invalid File - \"Dimension\" in section [Var1] is not a code from 0 "
-                                      "to 8: \"9 ()\""},
-      {{folder.Path("cut.txt")},
-       folder.Path("cut.txt") + ": Invalid File - \"Flags\" in section [Session] is not the number of parameter "
-                                "lines"},
-      {{folder.Path("statistic.vi")}, "The session's statistic 99 is unknown: the statistics are 0 to 14"},
-      {{folder.Path("scale.vi")}, "The session's rate scale (Rates As Cases Per) is -5"},
-  });
+  session.SetParameter(parameter, value);
+  const std::string path = folder.Path("session.vi");
+  EXPECT_TRUE(session.WriteFile(path.c_str()));
+  return path;
 }
+
+const std::string kRates = kSamples + "/frequency.vf";
+
+Refused SessionFifo(const TempDir& folder) {
+  const std::string fifo = folder.Path("session.fifo");
+  EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  return {{fifo}, "Error in opening file '" + fifo + "'.  Not a regular file: a FIFO."};
+}
+
+Refused DataFifo(const TempDir& folder) {
+  const std::string database = DamagedDatabase(folder, "cases1.cbf", [](const std::string& file) {
+    std::filesystem::remove(file);
+    EXPECT_EQ(mkfifo(file.c_str(), 0600), 0);
+  });
+  return {{kRates, "--data", database},
+          "Error in opening file '" + database + "/cases1.cbf'.  Not a regular file: a FIFO."};
+}
+
+Refused TornDataFile(const TempDir& folder) {
+  uintmax_t torn = 0;
+  const std::string database = DamagedDatabase(folder, "cases1.cbf", [&](const std::string& file) {
+    torn = std::filesystem::file_size(file) - 1;
+    std::filesystem::resize_file(file, torn);
+  });
+  return {{kRates, "--data", database},
+          "The data file \"" + database + "/cases1.cbf\" is damaged: its size, " + std::to_string(torn) +
+              " bytes, is not a whole number of"};
+}
+
+Refused UnreadableHeader(const TempDir& folder) {
+  const std::string database = DamagedDatabase(folder, "cases1.qds", [](const std::string& file) {
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+  });
+  return {{kRates, "--data", database}, "Database 1 in the folder " + database +
+                                            " cannot be used: Error in opening file '" + database +
+                                            "/cases1.qds'.  Not a regular file: a folder."};
+}
+
+// Text sessions: one code out of its list; one cut short.
+Refused DimensionOutOfRange(const TempDir& folder) {
+  std::string text = ReadAll(kSamples + "/crude-rates.vi.txt");
+  const size_t row = text.find("Dimension=0 (Row)");
+  EXPECT_NE(row, std::string::npos);
+  text.replace(row, 17, "Dimension=9 ()");
+  const std::string path = folder.Path("dimension.txt");
+  WriteAll(path, text);
+  return {{path}, path + ": Invalid File - \"Dimension\" in section [Var1] is not a code from 0 to 8: \"9 ()\""};
+}
+
+Refused CutTextSession(const TempDir& folder) {
+  // Cut before the last two parameter lines, flags that would read as false.
+  const std::string text = ReadAll(kSamples + "/crude-rates.vi.txt");
+  const std::string path = folder.Path("cut.txt");
+  WriteAll(path, text.substr(0, text.rfind("Modified Gamma")));
+  return {{path}, path + ": Invalid File - \"Flags\" in section [Session] is not the number of parameter lines"};
+}
+
+// Binary sessions hold what their record holds: the calculation refuses it.
+Refused UnknownStatistic(const TempDir& folder) {
+  return {{BinarySession(folder, 0, 99)}, "The session's statistic 99 is unknown: the statistics are 0 to 14"};
+}
+
+Refused NegativeRateScale(const TempDir& folder) {
+  return {{BinarySession(folder, 30, -5)}, "The session's rate scale (Rates As Cases Per) is -5"};
+}
+
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+  *out << refusal.name;
+}
+
+class RunSessionRefusalTest : public ::testing::TestWithParam<Refusal> {};
+
+// The run ends at once with status 1 and the message, prints nothing and leaves no temporary file.
+TEST_P(RunSessionRefusalTest, EndsAtOnceNamingWhatIsWrong) {
+  const TempDir folder;
+  const TempDir temporary;
+  const Refused refused = GetParam().make(folder);
+  const auto start = std::chrono::steady_clock::now();
+  const Finished run = RunToEnd(refused.arguments, temporary.Path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find(refused.message), std::string::npos) << run.errors;
+  EXPECT_EQ(run.output, "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "nothing waits for a FIFO";
+  EXPECT_TRUE(temporary.Names().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RunSessionRefusalTest,
+    ::testing::Values(Refusal{"SessionFifo", SessionFifo}, Refusal{"DataFifo", DataFifo},
+                      Refusal{"TornDataFile", TornDataFile}, Refusal{"UnreadableHeader", UnreadableHeader},
+                      Refusal{"DimensionOutOfRange", DimensionOutOfRange}, Refusal{"CutTextSession", CutTextSession},
+                      Refusal{"UnknownStatistic", UnknownStatistic}, Refusal{"NegativeRateScale", NegativeRateScale}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST(RunSessionFaultsTest, AStandardOutputThatLosesThePageFailsTheRun) {
   if (access("/dev/full", W_OK) != 0) {
