@@ -67,6 +67,8 @@ class TObDatabase : public QmFormatLib, public TRatebaseHost {
   // none failed, as for a linked database that the catalogue does not describe).
   const QmString& GetOpenFailure() const noexcept { return openFailure_; }
   void Close();
+  // Whether a database is open (its data files are).
+  bool IsOpen() const noexcept { return !dataFiles_.empty(); }
   bool IsLocal() const;
   // Without a section: renumbers the own section's links (LinkDBID<j>, LinkFields<j>, LinkDBName<j>) and counts
   // them. With one: counts its links and gives the first one's ID (decimal), name and link fields.
