@@ -36,11 +36,12 @@ void WriteTableFile(const char* fileName, const TSession& session, const std::st
 }
 
 // The table the calculation wrote, put into a table file with the session and opened again through its reader, as
-// the result window opens it. The calculation's file and the table file go with the result.
+// the result window opens it. The calculation's file and the table file go with the result. The table file is a
+// temporary file of its own: a name made from the calculation's (which may be a received file in a shared folder)
+// could be taken by another user first.
 class CaseListingResult : public SessionResult {
  public:
-  CaseListingResult(const char* outputFile, const TSession& session)
-      : table_(outputFile), container_(table_.Name() + ".vlm") {
+  CaseListingResult(const char* outputFile, const TSession& session) : table_(outputFile) {
     WriteTableFile(container_.Name().c_str(), session, table_.Name());
     TSession read;
     if (ReadCaseListMatrixHeader(container_.Name().c_str(), read, file_) != kCaseListOpened) {

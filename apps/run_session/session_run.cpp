@@ -8,6 +8,7 @@
 #include "apps/run_session/session_calculation.h"
 #include "apps/run_session/session_file.h"
 #include "apps/run_session/session_result.h"
+#include "apps/run_session/stop_signals.h"
 #include "apps/run_session/temporary_file.h"
 #include "engine/catalog/session_database_setup.h"
 #include "engine/session/session.h"
@@ -20,9 +21,11 @@ namespace {
 
 constexpr const char* kClassName = "RunSession";
 
+// A stop signal that comes while the file is written leaves it as it was.
 void WriteWholeFile(const std::string& fileName, const std::string& text) {
   QmFileReplacement replacement(fileName.c_str());
   replacement.GetStream().Write(text.data(), static_cast<uint32_t>(text.size()));
+  StopIfRequested();
   replacement.Commit();
 }
 
@@ -50,16 +53,23 @@ int32_t RunSession(const RunSessionCommand& command) try {
 }
 QM_TRAIL("RunSession()", kClassName)
 
+// A stop signal ends the showing before the next output; a result file being written is finished first.
 void ShowSessionResult(const RunSessionCommand& command, const char* outputFile, const TSession& session) {
   const std::unique_ptr<SessionResult> result = ReadSessionResult(outputFile, session);
-  std::fputs(result->FirstPageText().c_str(), stdout);
-  std::fflush(stdout);
+  const std::string page = result->FirstPageText();
+  StopIfRequested();
+  if (std::fputs(page.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    QmException::ThrowWithSystemError("The result could not be written to the standard output -- ", false, kClassName);
+  }
   if (!command.cells.empty()) {
+    StopIfRequested();
     WriteWholeFile(command.cells, result->CellLines());
   }
   if (!command.out.empty()) {
+    StopIfRequested();
     result->WriteResultFile(command.out.c_str(), session);
   }
+  StopIfRequested();
 }
 
 }  // namespace run_session

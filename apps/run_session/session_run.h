@@ -15,7 +15,8 @@ namespace run_session {
 int32_t RunSession(const RunSessionCommand& command);
 
 // The result the session's calculation wrote into outputFile (which the result then owns): its first page on the
-// standard output and the files the command asks for.
+// standard output and the files the command asks for. A stop signal raises RunStopped before the next output (one
+// being written is finished whole, the cells' file left as it was); a standard output that fails raises.
 void ShowSessionResult(const RunSessionCommand& command, const char* outputFile, const TSession& session);
 
 }  // namespace run_session
