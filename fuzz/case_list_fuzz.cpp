@@ -1,7 +1,8 @@
 // Case-listing table files: "Vlm", the version, the session record, the table's descriptor in the stream form of
 // ini documents, then the records. An opened file gives the session record as a session writes it back (it reads
-// again into the same bytes), and the table's records are the file's bytes after the descriptor: as many whole
-// records as they hold, each record's image the bytes at its place, walking forward and backward.
+// again into the same bytes), and the table's records are the file's bytes after the descriptor, no byte more (a
+// file that ends in a part of a record is refused as damaged), each record's image the bytes at its place, walking
+// forward and backward.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -49,8 +50,8 @@ ORBALUX_FUZZ_TARGET(case_list) {
   const auto length = static_cast<size_t>(file.GetRecordLength());
   Check(offset <= input.size() && length > 0, "the records do not start inside the file");
   const std::string_view records = input.substr(offset);
-  Check(static_cast<size_t>(file.GetNumRecords()) == records.size() / length,
-        "the record count is not the bytes after the descriptor over the record length");
+  Check(static_cast<size_t>(file.GetNumRecords()) * length == records.size(),
+        "the bytes after the descriptor are not the records the file counts");
   const std::unique_ptr<QmFileRecord> record = file.GetNewRecord();
   const auto checkImage = [&](int32_t n) {
     file.GotoRecord(n, record.get());

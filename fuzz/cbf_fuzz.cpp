@@ -1,4 +1,5 @@
-// The bytes of a .cbf data file, under a fixed descriptor of every CBF encoding. Every record read, walking forward
+// The bytes of a .cbf data file, under a fixed descriptor of every CBF encoding. A file accepted is its records, no
+// byte more (one that ends in a part of a record is refused as damaged). Every record read, walking forward
 // and backward, holds the bytes the file holds at its place; its values can be shown; and its serial form (the
 // form the transaction log stores) read back into a new record gives the same values and the same serial form.
 #include <string>
@@ -10,6 +11,9 @@
 namespace {
 
 using orbalux_fuzz::Check;
+
+// The record length that cbf/values.qds describes.
+constexpr size_t kRecordLength = 34;
 
 std::string Values(const QmFileRecord& record) {
   QmString values;
@@ -27,9 +31,14 @@ ORBALUX_FUZZ_TARGET(cbf) {
   static const std::string descriptor = orbalux_fuzz::ReadFixture("cbf/values.qds");
   const std::string table = orbalux_fuzz::WriteTable(orbalux_fuzz::ScratchFolder(), "table", descriptor, input);
   CBFFile file;
-  file.Open(table.c_str(), QM_IO_READ, nullptr, nullptr, nullptr);
+  if (!orbalux_fuzz::Accepts([&] { file.Open(table.c_str(), QM_IO_READ, nullptr, nullptr, nullptr); })) {
+    Check(input.size() % kRecordLength != 0, "a file of whole records is refused");
+    return;
+  }
   const size_t length = static_cast<size_t>(file.GetRecordLength());
-  Check(static_cast<size_t>(file.GetNumRecords()) == input.size() / length, "the record count is not size / length");
+  Check(length == kRecordLength, "the descriptor's record length is not the one expected");
+  Check(static_cast<size_t>(file.GetNumRecords()) * length == input.size(),
+        "the file's bytes are not the records it counts");
 
   const std::unique_ptr<QmFileRecord> record = file.GetNewRecord();
   const std::unique_ptr<QmFileRecord> copy = file.GetNewRecord();

@@ -1,16 +1,53 @@
-// The session's text form. A document that imports is exported; unless the export refuses what the form cannot
-// hold (a text with a line break, a merged group's definition that is no selection statement), the exported file
-// imports again and exports to the same text.
+// The session's text form. A session imported holds only codes its keys allow (each coded value within its
+// list). A document that imports is exported; unless the export refuses what the form cannot hold (a text with a
+// line break, a merged group's definition that is no selection statement), the exported file imports again and
+// exports to the same text.
 #include <filesystem>
 #include <string>
 
 #include "engine/session/session.h"
+#include "engine/session/session_text_keys.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {
 
 using orbalux_fuzz::Accepts;
 using orbalux_fuzz::Check;
+using session_text::CodeList;
+
+void CheckCode(double code, const CodeList& list, const char* what) {
+  Check(code >= 0 && code < list.codes && code == static_cast<int32_t>(code), what);
+}
+
+// Every coded value of the session, and of its referent-rate session, is one its list allows.
+void CheckCodes(const TSession& session) {
+  for (const auto keys :
+       {session_text::CommonParameterKeys(), session_text::KindParameterKeys(session.GetSessionType())}) {
+    for (const session_text::ParameterKey& key : keys) {
+      if (key.form == session_text::ValueForm::kCoded) {
+        CheckCode(session.GetParameter(key.index), key.list,
+                  "an imported parameter holds a code its key does not allow");
+      }
+    }
+  }
+  for (int32_t i = 0; i < session.GetNumFiles(TVellFile::kAny); ++i) {
+    CheckCode(session.GetFile(TVellFile::kAny, i)->GetType(), session_text::kFileTypes,
+              "an imported file type is not one of the list");
+  }
+  for (int32_t i = 0; i < session.GetNumSubsets(TSubset::kAny); ++i) {
+    CheckCode(session.GetSubset(TSubset::kAny, i)->GetType(), session_text::kSubsetTypes,
+              "an imported subset type is not one of the list");
+  }
+  for (const auto& variable : session.GetVariables()) {
+    CheckCode(variable->GetType(), session_text::kSpecialTypes, "an imported variable type is not one of the list");
+    CheckCode(variable->GetDimension(), session_text::kDimensions, "an imported dimension is not one of the list");
+    CheckCode(variable->GetOrigin(), session_text::kOrigins, "an imported origin is not one of the list");
+    CheckCode(variable->GetRecordType(), session_text::kRecordTypes, "an imported record type is not one of the list");
+  }
+  if (const TSession* rates = session.GetRateSession()) {
+    CheckCodes(*rates);
+  }
+}
 
 }  // namespace
 
@@ -24,6 +61,7 @@ ORBALUX_FUZZ_TARGET(session_text) {
   if (!session.ImportFromText(inputPath.c_str())) {
     return;
   }
+  CheckCodes(session);
   if (!Accepts([&] { session.ExportAsText(first.c_str()); })) {
     return;
   }

@@ -51,11 +51,13 @@ void CopyFile(const std::string& source, const char* fileName) {
 }
 
 // A case-listing table opened through its reader, as the result window opens it: the table a calculation wrote, put
-// into a table file with the session (both files go with the result), or a saved table file.
+// into a table file with the session (both files go with the result), or a saved table file. The table file is a
+// temporary file of its own: a name made from the calculation's (which may be a received file in a shared folder)
+// could be taken by another user first.
 class CaseListingResult : public SessionResult {
  public:
   CaseListingResult(const char* outputFile, const TSession& session) : table_(outputFile) {
-    container_.emplace(table_->Name() + ".vlm");
+    container_.emplace();
     WriteTableFile(container_->Name().c_str(), session, table_->Name());
     TSession read;
     if (ReadCaseListMatrixHeader(container_->Name().c_str(), read, file_) != kCaseListOpened) {

@@ -53,7 +53,7 @@ int32_t RunSessionOnServer(const RunSessionCommand& command, const TSession& ses
   CommandLineJobSink sink;
   TServerJob job(sink, command.session.c_str(), session, server, command.offline);
   if (command.offline) {
-    const int32_t code = job.ExecuteOffline();
+    const int32_t code = RunCancellable([&] { return job.ExecuteOffline(); }, [&] { job.Cancel(); });
     if (code == TJob::kNothingToShow) {
       sink.ShowMessage(
           "Your session has been submitted to run offline.\n\nYou will be notified by e-mail upon completion.",

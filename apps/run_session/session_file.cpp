@@ -1,7 +1,11 @@
 #include "apps/run_session/session_file.h"
 
+#include <memory>
+#include <string>
+
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
+#include "library/io/qm_ini_file.h"
 #include "library/io/qm_io.h"
 
 namespace run_session {
@@ -9,6 +13,8 @@ namespace run_session {
 namespace {
 
 constexpr const char* kClassName = "SessionFile";
+// Read with shared reading and writing, as the text form's import opens it.
+constexpr int32_t kIniOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
 // The binary record's signature and version: anything shorter is no session record.
 constexpr int64_t kShortestSession = 7;
 
@@ -31,14 +37,37 @@ bool ReadBinarySession(const char* path, TSession& session) {
   }
 }
 
+// The text form, when the file is an ini document with a Session section; false when it is not. A text session
+// that does not read raises why (the section and key of a malformed value), after the file's name.
+bool ReadTextSession(const char* path, TSession& session) {
+  std::unique_ptr<QmIniFile> document;
+  try {
+    document = std::make_unique<QmIniFile>(path, true, false, kIniOpenMode);
+  } catch (const QmException&) {
+    return false;
+  }
+  if (document->GetSectionIndex("Session", 0, false) < 0) {
+    return false;
+  }
+  try {
+    session.ReadText(*document, false);
+  } catch (QmException& failure) {
+    failure.SetErrorMessage((std::string(path) + ": " + failure.GetErrorMessage()).c_str());
+    throw;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ReadSessionFile(const char* path, TSession& session) try {
   if (!QmIOInterface::Exists(path)) {
     QmException::ThrowFormatted("%s: File not found.", kClassName, path);
   }
+  // A file that does not open (a FIFO, a folder, one the user may not read) raises why.
+  QmIO(path, QM_IO_READ).Close();
   try {
-    if (!ReadBinarySession(path, session) && !session.ImportFromText(path)) {
+    if (!ReadBinarySession(path, session) && !ReadTextSession(path, session)) {
       QmException::ThrowFormatted(kUnknownType, kClassName, path);
     }
   } catch (const TSession::xWrongVersion&) {

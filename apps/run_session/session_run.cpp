@@ -10,6 +10,7 @@
 #include "apps/run_session/session_calculation.h"
 #include "apps/run_session/session_file.h"
 #include "apps/run_session/session_result.h"
+#include "apps/run_session/stop_signals.h"
 #include "apps/run_session/temporary_file.h"
 #include "engine/catalog/session_database_setup.h"
 #include "engine/export/export_frame.h"
@@ -28,9 +29,11 @@ constexpr const char* kClassName = "RunSession";
 // The code of a run that the user cancelled.
 constexpr int32_t kCancelled = 55;
 
+// A stop signal that comes while the file is written leaves it as it was.
 void WriteWholeFile(const std::string& fileName, const std::string& text) {
   QmFileReplacement replacement(fileName.c_str());
   replacement.GetStream().Write(text.data(), static_cast<uint32_t>(text.size()));
+  StopIfRequested();
   replacement.Commit();
 }
 
@@ -105,18 +108,26 @@ int32_t ExportResult(SessionResult& result, const TSession& session, const Expor
   return code;
 }
 
-// The result's first page on the standard output, the files the command asks for and its export.
+// The result's first page on the standard output, the files the command asks for and its export. A stop signal
+// ends the showing before the next output; a result file being written is finished first.
 int32_t ShowResult(const RunSessionCommand& command, SessionResult& result, const TSession& session) {
-  std::fputs(result.FirstPageText().c_str(), stdout);
-  std::fflush(stdout);
+  const std::string page = result.FirstPageText();
+  StopIfRequested();
+  if (std::fputs(page.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    QmException::ThrowWithSystemError("The result could not be written to the standard output -- ", false, kClassName);
+  }
   if (!command.cells.empty()) {
+    StopIfRequested();
     WriteWholeFile(command.cells, result.CellLines());
   }
   if (!command.out.empty()) {
+    StopIfRequested();
     result.WriteResultFile(command.out.c_str(), session);
   }
   const std::unique_ptr<PlannedExport> planned = PlanExport(command);
-  return planned != nullptr ? ExportResult(result, session, planned->request) : 0;
+  const int32_t code = planned != nullptr ? ExportResult(result, session, planned->request) : 0;
+  StopIfRequested();
+  return code;
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ namespace run_session {
 
 class TemporaryFile {
  public:
-  // A unique name in the temporary folder ($TMPDIR, else /tmp), its file not yet made.
+  // A new, empty file under a unique name in the process's private temporary folder (temporary_files.h), which
+  // only its user may enter, so that the files a calculation derives from the name are safe as well.
   TemporaryFile();
   // The given name.
   explicit TemporaryFile(std::string name) : name_(std::move(name)) {}

@@ -13,7 +13,17 @@ constexpr const char* kClassName = "TCalc";
 TCalc::TCalc(const TSession* session, TCalcProgressSink* window) try
     : progress_(std::make_unique<QmCalcProgress>(window)),
       session_(session != nullptr ? *session : TSession()),
-      search_(&GetDefaultCalcSearch()) {}
+      search_(&GetDefaultCalcSearch()) {
+  // A variable of another dimension would be left out of the table without a word.
+  for (const std::unique_ptr<TSessionVar>& variable : session_.GetVariables()) {
+    const int32_t dimension = variable->GetDimension();
+    if (dimension < TSessionVar::kRow || dimension > TSessionVar::kAltColumn) {
+      QmException::ThrowFormatted(
+          "The session's variable \"%s\" has the dimension code %d: the dimensions are %d to %d", kClassName,
+          variable->GetName(), dimension, TSessionVar::kRow, TSessionVar::kAltColumn);
+    }
+  }
+}
 QM_TRAIL_STD("TCalc(const TSession *pSession, HWND hWindow)", kClassName)
 
 TCalc::~TCalc() = default;

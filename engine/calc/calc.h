@@ -52,7 +52,8 @@ class TCalc {
   static constexpr int32_t kVariableNotFound = 56;
   static constexpr int32_t kSizeLimit = 57;
 
-  // Copies the session; progress goes to the job window's sink (none: nowhere).
+  // Copies the session; progress goes to the job window's sink (none: nowhere). A session variable whose dimension
+  // code is none of 0 to 8 raises.
   TCalc(const TSession* session, TCalcProgressSink* window);
   TCalc(const TCalc&) = delete;
   TCalc& operator=(const TCalc&) = delete;

@@ -31,6 +31,13 @@ class CalcRunControl : public TIncRunControl {
 }  // namespace
 
 TIncCalc::TIncCalc(const TSession* session, TCalcProgressSink* window) try : TCalc(session, window) {
+  // Rates are per a positive number of cases (0 stands for 100,000): another would turn every rate's sign or size.
+  const double scale = session_.GetParameter(kRatesAsCasesPer);
+  if (IsRateStatistic() && !(scale >= 0 && scale < 2147483648.0)) {
+    QmException::ThrowFormatted(
+        "The session's rate scale (Rates As Cases Per) is %.17g: rates are per 1 to 2147483647 cases (0 for 100000)",
+        kClassName, scale);
+  }
   ageGroupCount_ = ReshapeRateSession(session_);
 }
 QM_TRAIL_STD("TIncCalc(const TSession *pSession)", kClassName)

@@ -14,6 +14,12 @@ constexpr const char* kClassName = "CreateSessionCalc";
 }  // namespace
 
 std::unique_ptr<TCalc> CreateSessionCalc(const TSession& session, TCalcProgressSink* sink) try {
+  // An unknown statistic would otherwise count as a frequency and give a table of zeros.
+  const double statistic = session.GetParameter(0);
+  if (!(statistic >= 0 && statistic < TSession::kNumStatistics && statistic == session.GetStatistic())) {
+    QmException::ThrowFormatted("The session's statistic %.17g is unknown: the statistics are 0 to %d", kClassName,
+                                statistic, TSession::kNumStatistics - 1);
+  }
   switch (session.GetSessionType()) {
     case TSession::kRate:
     case TSession::kFrequency:

@@ -11,5 +11,6 @@ class TCalcProgressSink;
 class TSession;
 
 // The calculation of the session's kind on a copy of the session, reporting to the sink (none: nowhere). A kind
-// without a calculation raises "The calculation of <kind> sessions is not supported yet".
+// without a calculation raises "The calculation of <kind> sessions is not supported yet", a statistic that is not a
+// whole number from 0 to 14 "The session's statistic <n> is unknown ...".
 std::unique_ptr<TCalc> CreateSessionCalc(const TSession& session, TCalcProgressSink* sink);

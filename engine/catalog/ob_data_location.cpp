@@ -12,6 +12,7 @@
 #include "library/core/qm_orbalux_exception.h"
 #include "library/io/qm_file_name.h"
 #include "library/io/qm_ini_file.h"
+#include "library/io/qm_io.h"
 #include "library/io/qm_io_interface.h"
 
 namespace {
@@ -172,15 +173,26 @@ void TObDataLocation::ScanDatabaseIni(TCatalogProgressDialog* dialog) try {
 QM_TRAIL("ScanDatabaseIni()", kClass)
 
 bool TObDataLocation::IsSectionUsable(QmIniSection& section) {
-  if (!MeetsMinimumVersion(section.GetString("MinimumVersion", ""))) {
-    return false;
+  return GetUnusableReason(section).IsEmpty();
+}
+
+QmString TObDataLocation::GetUnusableReason(QmIniSection& section) {
+  const char* minimum = section.GetString("MinimumVersion", "");
+  if (!MeetsMinimumVersion(minimum)) {
+    return QmString("it needs version ") << minimum << " of the program";
   }
   const QmString testFile = GetSectionTestFile(section);
-  if (testFile.IsEmpty() || !IsReadableFile(LocateFile(testFile))) {
-    return false;
+  if (testFile.IsEmpty()) {
+    return QmString("it names no CaseHeader, Case1, Sum1Header or Sum1_1 file");
   }
   const QmString format(section.GetString("Format", ""));
-  return format.IsEmpty() || IsReadableFile(LocateFile(format));
+  for (const QmString& name : {testFile, format}) {
+    const QmString path = name.IsEmpty() ? QmString() : LocateFile(name);
+    if (!path.IsEmpty() && !IsReadableFile(path)) {
+      return UnreadableReason(path);
+    }
+  }
+  return QmString();
 }
 
 bool TObDataLocation::MeetsMinimumVersion(const char* version) const {
@@ -261,6 +273,15 @@ QmString TObDataLocation::LocateFile(const char* relativeName) const {
 QmString TObDataLocation::ExistingFile(const char* fileName) {
   QmFileName name(fileName);
   return name.MatchExistingCase() ? QmString(name.GetFullPath()) : QmString();
+}
+
+QmString TObDataLocation::UnreadableReason(const char* fileName) {
+  try {
+    QmIO file(fileName, QM_IO_READ);
+  } catch (const QmException& failure) {
+    return QmString(failure.GetErrorMessage());
+  }
+  return QmString("Error in opening file '") << fileName << "'.";
 }
 
 bool TObDataLocation::IsReadableFile(const char* fileName) {

@@ -52,6 +52,9 @@ class TObDataLocation {
   void ScanDatabaseIni(TCatalogProgressDialog* dialog);
   // The minimum version is met, the test file opens for reading and so does the format file when one is named.
   bool IsSectionUsable(QmIniSection& section);
+  // Why IsSectionUsable is false for the section (the version it needs, or the file that does not open and why);
+  // empty when it is true.
+  QmString GetUnusableReason(QmIniSection& section);
   // The program's version (held by the catalogue) meets the version text.
   bool MeetsMinimumVersion(const char* version) const;
 
@@ -100,6 +103,8 @@ class TObDataLocation {
   static QmString ExistingFile(const char* fileName);
   // A regular file that opens for reading.
   static bool IsReadableFile(const char* fileName);
+  // Why the file does not open for reading: the message of the open that failed.
+  static QmString UnreadableReason(const char* fileName);
 
   TObData& catalogue_;
   QmString path_;

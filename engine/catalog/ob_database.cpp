@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/catalog/citation_texts.h"
 #include "engine/catalog/database_ini.h"
@@ -170,11 +171,14 @@ bool TObDatabase::OpenDataFile(QmIniSection& section, const QmString& folder) {
   const QmString header = InFolder(folder, GetSectionTestFile(section));
   const QmString format = section.GetString("Format", "");
   auto file = std::make_unique<CBFFile>();
+  // The file being opened, for the reason of a failure.
+  QmString opening = header;
   try {
     if (header.EndsWith(".qde")) {
       auto decoded = std::make_unique<QmIniFile>();
       ReadEncodedHeader(*decoded, header);
-      file->Open(InFolder(folder, section.GetString("Case1", "")), QM_IO_READ, nullptr, nullptr, decoded.get());
+      opening = InFolder(folder, section.GetString("Case1", ""));
+      file->Open(opening, QM_IO_READ, nullptr, nullptr, decoded.get());
       decodedHeaders_.push_back(std::move(decoded));
     } else {
       file->Open(header, QM_IO_READ, nullptr, nullptr, nullptr);
@@ -193,9 +197,14 @@ bool TObDatabase::OpenDataFile(QmIniSection& section, const QmString& folder) {
     if (format.IsEmpty()) {
       AddDictionaryInMemory();
     } else {
-      AddFormatFile(InFolder(folder, format), false);
+      opening = InFolder(folder, format);
+      AddFormatFile(opening, false);
     }
-  } catch (const QmException&) {
+  } catch (const QmException& failure) {
+    const std::string message = failure.GetErrorMessage();
+    openFailure_ = message.find(opening.GetCString()) != std::string::npos
+                       ? QmString(message.c_str())
+                       : (QmString(opening) << ": " << message.c_str());
     return false;
   }
   categoryBase_ = static_cast<uint16_t>(categoryBase_ + file->GetNumCategories());
@@ -228,6 +237,7 @@ void TObDatabase::AddDictionaryInMemory() {
 }
 
 void TObDatabase::Close() {
+  openFailure_.Clear();
   ratebase_.reset();
   RemoveAllDictionaries();
   for (const std::unique_ptr<CBFFile>& file : dataFiles_) {

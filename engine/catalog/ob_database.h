@@ -61,8 +61,11 @@ class TObDatabase : public QmFormatLib, public TRatebaseHost {
 
   // Opening and closing (ob_database.cpp).
   // Opens the database of a catalogue section, joining the linked database linkedId (0: none); true when the data
-  // files opened. A data file that cannot be opened gives false with what opened so far kept.
+  // files opened. A data file that cannot be opened gives false with what opened so far kept, and its reason.
   bool Open(QmIniSection& section, int32_t linkedId);
+  // Why the last Open gave false: the message of the data or format file that could not be opened (empty when
+  // none failed, as for a linked database that the catalogue does not describe).
+  const QmString& GetOpenFailure() const noexcept { return openFailure_; }
   void Close();
   // Whether a database is open (its data files are).
   bool IsOpen() const noexcept { return !dataFiles_.empty(); }
@@ -225,6 +228,7 @@ class TObDatabase : public QmFormatLib, public TRatebaseHost {
   QmIniSection section_;
   std::unique_ptr<TObRatebase> ratebase_;
   QmString displayName_;
+  QmString openFailure_;
   TObDataLocation* location_ = nullptr;
   int32_t id_ = 0;
   int32_t linkedId_ = 0;

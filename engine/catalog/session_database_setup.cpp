@@ -11,6 +11,7 @@
 #include "engine/catalog/variable_text.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
+#include "library/io/qm_ini_file.h"
 #include "library/search/qm_search_statement.h"
 
 namespace {
@@ -59,6 +60,24 @@ void CheckSummarySets(TObDatabase& database, TSession& session) {
   }
 }
 
+// Why the database of that ID, which the catalogue's only location describes, did not enter the catalogue (a file
+// it names that cannot be read, the version it needs); empty when the location describes no such database.
+QmString UnusableReason(TObData& catalogue, int32_t id) {
+  TObDataLocation* location = catalogue.GetLocation(0);
+  if (location == nullptr) {
+    return QmString();
+  }
+  QmIniFile& document = location->GetDatabaseIni();
+  for (int32_t i = 0; i < document.GetNumSections(); ++i) {
+    QmIniSection& section = *document.GetSection(i);
+    const TCatalogSection kind = ClassifySection(section, i);
+    if (kind.list == kDatabaseList && kind.id == id) {
+      return location->GetUnusableReason(section);
+    }
+  }
+  return QmString();
+}
+
 }  // namespace
 
 void SetSessionFromDatabase(TObDatabase& database, TSession& session) try {
@@ -104,11 +123,18 @@ void SetSessionFromDataFolder(TSession& session, const char* folder) try {
   const auto id = static_cast<int32_t>(session.GetParameter(kDatabaseId));
   QmIniSection* section = catalogue.GetSectionByID(id, kDatabaseList);
   if (section == nullptr || section->GetNumLines() == 0) {
+    const QmString reason = UnusableReason(catalogue, id);
+    if (!reason.IsEmpty()) {
+      QmException::ThrowFormatted("Database %d in the folder %s cannot be used: %s", kClass, id, folder,
+                                  reason.GetCString());
+    }
     QmException::ThrowFormatted("The folder %s holds no database with the ID %d", kClass, folder, id);
   }
   TObDatabase database(catalogue);
   if (!database.Open(*section, static_cast<int32_t>(session.GetParameter(kLinkedDatabaseId)))) {
-    QmException::ThrowFormatted("The data files of database %d in %s could not be opened", kClass, id, folder);
+    const QmString& failure = database.GetOpenFailure();
+    QmException::ThrowFormatted("The data files of database %d in %s could not be opened%s%s", kClass, id, folder,
+                                failure.IsEmpty() ? "" : ": ", failure.GetCString());
   }
   if (session.GetSessionType() == TSession::kPrevalence) {
     database.AddAgeAtPrevalenceVariable();

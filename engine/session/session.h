@@ -55,6 +55,8 @@ class TSession {
   };
 
   static constexpr int32_t kNumParameters = 70;
+  // Statistic codes (parameter 0) are 0 to kNumStatistics - 1.
+  static constexpr int32_t kNumStatistics = 15;
   static constexpr int32_t kNumSpecialStrings = 63;
   static constexpr int16_t kCurrentVersion = 124;
   static constexpr int16_t kOldestVersion = 113;

@@ -44,6 +44,26 @@ const SectionNames& SectionsOf(bool rate) {
   return rate ? kRateSections : kMainSections;
 }
 
+// The keys of the Session section that state what the other sections hold.
+constexpr const char* kFileCount = "Files";
+constexpr const char* kSubsetCount = "Subsets";
+constexpr const char* kVariableCount = "Variables";
+constexpr const char* kStringCount = "SpecialStrings";
+constexpr const char* kFlagCount = "Flags";
+
+// A count the Session section states must be what the document holds (texts written before the counts state none).
+void CheckCount(TTextSection& session, const char* key, size_t held, const char* what) {
+  if (!session.Has(key)) {
+    return;
+  }
+  const std::string value = session.Text(key);
+  const std::string expected = std::string("the number of ") + what + " the file holds, " + std::to_string(held);
+  const int32_t stated = session.WholeNumber(key, value, value, expected.c_str());
+  if (stated < 0 || static_cast<size_t>(stated) != held) {
+    session.RaiseInvalid(key, value, expected.c_str());
+  }
+}
+
 // The numbered section n ("Subset1", ...) when it is present with lines.
 QmIniSection* NumberedSection(TTextDocument& document, const char* prefix, size_t n) {
   QmIniSection* section = document.Find(prefix + std::to_string(n));
@@ -67,6 +87,18 @@ void TSession::WriteText(QmIniFile& document, bool rate) const try {
   const SectionNames& names = SectionsOf(rate);
   TTextSection session(*document.GetSection(names.session), kClass);
   session.SetInteger("Version", kCurrentVersion);
+  // What the sections after this one hold, so that reading refuses a text cut short. They stand before "Type", so
+  // that a cut inside this section loses the type as well.
+  QmIniSection flagLines(names.flags);
+  WriteFlags(flagLines);
+  const int32_t writtenStrings = std::min(GetNumSpecialStrings(), kNumSpecialStrings);
+  const auto stringCount = std::count_if(specialStrings_.begin(), specialStrings_.begin() + writtenStrings,
+                                         [](const std::string& text) { return !text.empty(); });
+  session.SetInteger(kFileCount, static_cast<int32_t>(files_.size()));
+  session.SetInteger(kSubsetCount, static_cast<int32_t>(subsets_.size()));
+  session.SetInteger(kVariableCount, static_cast<int32_t>(variables_.size()));
+  session.SetInteger(kStringCount, static_cast<int32_t>(stringCount));
+  session.SetInteger(kFlagCount, flagLines.GetNumLines());
   QmString kindName;
   session.SetText("Type", GetSessionTypeName(kindName).GetCString());
   for (size_t i = 0; i < titleLines_.size(); ++i) {
@@ -93,7 +125,7 @@ void TSession::WriteText(QmIniFile& document, bool rate) const try {
   }
 
   TTextSection strings(*document.GetSection(names.specialStrings), kClass);
-  for (int32_t i = 0; i < std::min(GetNumSpecialStrings(), kNumSpecialStrings); ++i) {
+  for (int32_t i = 0; i < writtenStrings; ++i) {
     strings.SetText(session_text::SpecialStringName(i) + std::string("~") + std::to_string(i),
                     specialStrings_[static_cast<size_t>(i)]);
   }
@@ -113,6 +145,9 @@ void TSession::WriteFlags(QmIniSection& section) const {
         if ((key.index != kElapsedSeconds && key.index != kExecutionStart) || GetParameter(key.index) != 0) {
           flags.SetInteger(key.key, code);
         }
+        break;
+      case ValueForm::kIntegerOrFlag:
+        flags.SetInteger(key.key, code);
         break;
       case ValueForm::kFlag:
         flags.SetFlag(key.key, GetParameter(key.index) > 0);
@@ -209,7 +244,8 @@ void TSession::ReadTextSections(QmIniFile& file, bool rate) {
   TTextSection files(filesSection != nullptr ? *filesSection : empty, kClass);
   for (std::string number = "1"; files.Has(number); number = std::to_string(files_.size() + 1)) {
     const std::string path = files.Text(number);
-    files_.push_back(std::make_unique<TVellFile>(path == kEmptyPath ? "" : path.c_str(), files.Coded("Type" + number)));
+    files_.push_back(std::make_unique<TVellFile>(path == kEmptyPath ? "" : path.c_str(),
+                                                 files.Coded("Type" + number, session_text::kFileTypes)));
   }
   subsets_.clear();
   while (QmIniSection* section = NumberedSection(document, names.subset, subsets_.size() + 1)) {
@@ -239,6 +275,11 @@ void TSession::ReadTextSections(QmIniFile& file, bool rate) {
   } else if (GetSessionType() == kMpSir) {
     rateSession_.reset();
   }
+  CheckCount(session, kFileCount, files_.size(), "files");
+  CheckCount(session, kSubsetCount, subsets_.size(), "subset sections");
+  CheckCount(session, kVariableCount, variables_.size(), "variable sections");
+  CheckCount(session, kStringCount, stringsSection != nullptr ? stringsSection->GetNumLines() : 0, "special strings");
+  CheckCount(session, kFlagCount, flagsSection != nullptr ? flagsSection->GetNumLines() : 0, "parameter lines");
   parameters_[12] = 1;
 }
 
@@ -271,8 +312,13 @@ void TSession::ReadFlags(QmIniSection& section) {
         value = flags.Real(key.key);
         break;
       case ValueForm::kCoded:
+        value = flags.Coded(key.key, key.list);
+        break;
       case ValueForm::kSurvivalSelections:
         value = flags.Coded(key.key);
+        break;
+      case ValueForm::kIntegerOrFlag:
+        value = flags.IntegerOrFlag(key.key);
         break;
       case ValueForm::kBitSet:
         value = flags.Bits(key.key);

@@ -7,26 +7,29 @@
 
 namespace session_text {
 
+static_assert(kStatistics.codes == TSession::kNumStatistics, "a statistic code without a name");
+static_assert(kDimensions.codes == TSessionVar::kAltColumn + 1, "a dimension code without a name");
+
 namespace {
 
 using enum ValueForm;
 
-constexpr const char* kPrimaryDataTypes = "Case, Population, Std Population, Expected Rate, Accounting,";
-constexpr const char* kSelectionTypes = "All Matches, Person, First Match,";
-constexpr const char* kSelectionOptions = "Both, Prior, Subsequent,";
-constexpr const char* kSelectionOperators = "Less Than, Equals, Greater Than,";
-constexpr const char* kPersonSelectionTypes = "None, Index Only, All But Index, All Records,";
-constexpr const char* kFileLinkTypes = "None, Search, Table, Both Search and Table";
-constexpr const char* kPercentagesDimensions = "None, Row, Column";
-constexpr const char* kGeographicIndicators = "None, State Region, County";
-constexpr const char* kRateRatioOverlaps = "None, Merged, Variable";
-constexpr const char* kSummaryIntervalDimensions = "Row, Column, Page, NotApplicable";
-constexpr const char* kStandardSelectionTypes =
-    "First Primary, First Primary in DB, First Malignant, First Malignant in DB, First Criteria Match,";
-constexpr const char* kOutputTableTypes = "Standard, Case Listing, Frequency,";
-constexpr const char* kMultiplePrimarySelectionTypes =
-    "First Malignant, All Tumors, First Primary Matching, First Primary Only, First Primary in DB,";
-constexpr const char* kSurvivalMethods = "Observed, Profile,";
+constexpr CodeList kPrimaryDataTypes = Listed("Case, Population, Std Population, Expected Rate, Accounting,");
+constexpr CodeList kSelectionTypes = Listed("All Matches, Person, First Match,");
+constexpr CodeList kSelectionOptions = Listed("Both, Prior, Subsequent,");
+constexpr CodeList kSelectionOperators = Listed("Less Than, Equals, Greater Than,", 1);
+constexpr CodeList kPersonSelectionTypes = Listed("None, Index Only, All But Index, All Records,");
+constexpr CodeList kFileLinkTypes = Listed("None, Search, Table, Both Search and Table");
+constexpr CodeList kPercentagesDimensions = Listed("None, Row, Column");
+constexpr CodeList kGeographicIndicators = Listed("None, State Region, County");
+constexpr CodeList kRateRatioOverlaps = Listed("None, Merged, Variable");
+constexpr CodeList kSummaryIntervalDimensions = Listed("Row, Column, Page, NotApplicable");
+constexpr CodeList kStandardSelectionTypes =
+    Listed("First Primary, First Primary in DB, First Malignant, First Malignant in DB, First Criteria Match,");
+constexpr CodeList kOutputTableTypes = Listed("Standard, Case Listing, Frequency,");
+constexpr CodeList kMultiplePrimarySelectionTypes =
+    Listed("First Malignant, All Tumors, First Primary Matching, First Primary Only, First Primary in DB,");
+constexpr CodeList kSurvivalMethods = Listed("Observed, Profile,");
 
 constexpr ParameterKey kCommonKeys[] = {
     {0, "Statistic", kCoded, kStatistics},
@@ -102,7 +105,7 @@ constexpr ParameterKey kSurvivalKeys[] = {
     {36, "Cum Relative Rate in Summary", kFlag},
     {37, "Cum SE for Obs and/or Rel Rate in Summary", kFlag},
     {38, "Cum Crude Rate in Summary", kFlag},
-    {39, "Adjust for Heterogeneity", kFlag},
+    {39, "Adjust for Heterogeneity", kIntegerOrFlag},
     {40, "Adjust for Crude Survival less than Zero", kFlag},
     {41, "Exclude Absent/Missing Cause of Death", kFlag},
     {42, "Censor Absent/Missing Cause of Death", kFlag},
@@ -285,8 +288,8 @@ constexpr NamedBit kSurvivalSelectionBits[] = {
 };
 
 // The code-th entry of a list, without the blank that follows each ","; empty outside the list.
-std::string_view ListEntry(const char* list, int32_t code) {
-  std::string_view rest(list);
+std::string_view ListEntry(const CodeList& list, int32_t code) {
+  std::string_view rest(list.names);
   for (int32_t i = 0; code >= 0; ++i) {
     const size_t comma = rest.find(',');
     if (i == code) {
@@ -332,7 +335,7 @@ const char* SpecialStringName(int32_t index) {
   return kSpecialStringNames.at(static_cast<size_t>(index));
 }
 
-std::string CodedValue(int32_t code, const char* list) {
+std::string CodedValue(int32_t code, const CodeList& list) {
   return std::to_string(code) + " (" + std::string(ListEntry(list, code)) + ")";
 }
 

@@ -3,12 +3,13 @@
 //
 // A coded value is written as the code, a blank and the code's name in parentheses ("2 (Age-adjusted Rates)"): the
 // name is the code-th entry, from 0, of a list whose entries are separated by "," (the blank after each "," is not
-// part of the name); a code outside the list gives "()".
+// part of the name); a code outside the list gives "()". Reading refuses a code that the key's list does not allow.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace session_text {
 
@@ -20,32 +21,60 @@ enum class ValueForm : uint8_t {
   kCoded,               // a coded value of the key's list
   kBitSet,              // the standard selections (parameters 16 and 17)
   kSurvivalSelections,  // the standard selections of a survival session (parameter 21)
+  kIntegerOrFlag,       // "%d" like an integer; "true" and "false" of texts written as a flag read as 1 and 0
 };
+
+// The value list of a coded value: its names, and how many codes, from 0, a value may hold. Every name is a code;
+// two lists have one code more that the program stores without a name: the selection operator's 3 (no operator)
+// and the subset type 14 (the diagnosis years of a survival session's period analysis).
+struct CodeList {
+  const char* names = nullptr;
+  int32_t codes = 0;
+};
+
+// The number of names of a list (an empty entry after a final "," is none).
+constexpr int32_t CountNames(std::string_view names) {
+  int32_t count = 0;
+  for (size_t start = 0;;) {
+    const size_t comma = names.find(',', start);
+    const std::string_view entry = names.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    count += entry.find_first_not_of(' ') != std::string_view::npos ? 1 : 0;
+    if (comma == std::string_view::npos) {
+      return count;
+    }
+    start = comma + 1;
+  }
+}
+
+constexpr CodeList Listed(const char* names, int32_t unnamed = 0) {
+  return {names, CountNames(names) + unnamed};
+}
 
 struct ParameterKey {
   int32_t index;
   const char* key;
   ValueForm form;
-  const char* list = nullptr;  // the value list of a coded value
+  CodeList list{};  // the value list of a coded value
 };
 
-inline constexpr const char* kStatistics =
+inline constexpr CodeList kStatistics = Listed(
     "Frequency, Crude Rates, Age-adjusted Rates, Crude Trends, Age-adjusted Trends, Relative Survival, Observed "
     "Survival, Crude Prob Survival, Case Listing, Cause-specific Survival, Cause-specific Prob Survival, Multiple "
-    "Primary Standardized Incidence Ratio, Crude Prevalence, Age-adjusted Prevalence, Prevalence Counts";
-inline constexpr const char* kFileTypes =
+    "Primary Standardized Incidence Ratio, Crude Prevalence, Age-adjusted Prevalence, Prevalence Counts");
+inline constexpr CodeList kFileTypes = Listed(
     "Any, Case, Population, Summary, Rate, Case Header, Pop Header, Summary Header, Rate Header, Std Pop, Std Pop "
-    "Header, Related, Related Header,";
-inline constexpr const char* kSubsetTypes =
+    "Header, Related, Related Header,");
+inline constexpr CodeList kSubsetTypes = Listed(
     "Any, Primary, Secondary, Age, Survival, CaseList, Std Primary, Std Secondary, Std Age, Person Specific, Unknown "
-    "COD, MPSIR, SIRExit, Prev Survival,";
-inline constexpr const char* kSpecialTypes =
+    "COD, MPSIR, SIRExit, Prev Survival,",
+    1);
+inline constexpr CodeList kSpecialTypes = Listed(
     "Not Special, User Age, Population, Trend, Original Trend, Search, Original Age, Sort, NotSpecified, Cause Of "
-    "Death, MPSIR Event, Cohort, MPSIR Event Base, Prevalence Display Time, MPSIR Rate Inclusion,";
-inline constexpr const char* kDimensions =
-    "Row, Column, Page, Not Applicable, Case Listing, Case Listing Special, Alt Page, Alt Row, Alt Column,";
-inline constexpr const char* kOrigins = "Base, User, Merged, Calculated, Calculated Age,";
-inline constexpr const char* kRecordTypes = "Any, Index, Event, First Event,";
+    "Death, MPSIR Event, Cohort, MPSIR Event Base, Prevalence Display Time, MPSIR Rate Inclusion,");
+inline constexpr CodeList kDimensions =
+    Listed("Row, Column, Page, Not Applicable, Case Listing, Case Listing Special, Alt Page, Alt Row, Alt Column,");
+inline constexpr CodeList kOrigins = Listed("Base, User, Merged, Calculated, Calculated Age,");
+inline constexpr CodeList kRecordTypes = Listed("Any, Index, Event, First Event,");
 
 // The keys of parameters 0 to 17, which every kind has, in writing order.
 std::span<const ParameterKey> CommonParameterKeys();
@@ -56,7 +85,7 @@ std::span<const ParameterKey> KindParameterKeys(int32_t kind);
 const char* SpecialStringName(int32_t index);
 
 // "code (name)".
-std::string CodedValue(int32_t code, const char* list);
+std::string CodedValue(int32_t code, const CodeList& list);
 // The number and in parentheses the names of its set bits joined by ", ", or "None" for 0.
 std::string StandardSelectionsText(int32_t bits);
 // The number, then "(Multiple Primaries" or "(Not Multiple Primaries" and ", " and the name of each set bit, then ")".

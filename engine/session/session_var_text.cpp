@@ -149,13 +149,13 @@ void TSessionVar::ReadText(QmIniSection& section) try {
   std::string name = text.Text("Name");
   std::string baseName = text.Text("BaseName");
   std::string userDescription = text.Text("UserDescription");
-  const int32_t type = text.Coded("Type");
+  const int32_t type = text.Coded("Type", session_text::kSpecialTypes);
   std::string conversion = text.Text("Conversion");
-  const int32_t dimension = text.Coded("Dimension");
+  const int32_t dimension = text.Coded("Dimension", session_text::kDimensions);
   const int16_t dimensionLevel = text.Short("Dimension Level");
   const bool addOther = text.Flag("AddOther");
-  const int32_t origin = text.Coded("Origin");
-  const int32_t recordType = text.Coded("RecordType");
+  const int32_t origin = text.Coded("Origin", session_text::kOrigins);
+  const int32_t recordType = text.Coded("RecordType", session_text::kRecordTypes);
   const int32_t maxValue = text.Integer("MaxValue");
   const int16_t ungrouped = text.Short("Ungrouped");
   const int16_t nonDiscrete = text.Short("NonDiscrete");

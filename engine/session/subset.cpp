@@ -33,7 +33,7 @@ QM_TRAIL("Write(QmIO *pIO)", kClass)
 
 void TSubset::ReadText(QmIniSection& section) try {
   TTextSection text(section, kClass);
-  const int32_t type = text.Coded("Type");
+  const int32_t type = text.Coded("Type", session_text::kSubsetTypes);
   const std::vector<std::string> lines = text.Lines("Line");
   std::vector<std::string> display;
   while (display.size() < lines.size() || text.Has("Display" + std::to_string(display.size() + 1))) {

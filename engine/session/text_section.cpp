@@ -65,7 +65,13 @@ void TTextSection::SetReal(const std::string& key, double value) {
   SetText(key, std::string(text, written.ptr));
 }
 
-void TTextSection::SetCoded(const std::string& key, int32_t code, const char* list) {
+void TTextSection::SetCoded(const std::string& key, int32_t code, const session_text::CodeList& list) {
+  // Reading would refuse it: a text that cannot be read back is not written.
+  if (code < 0 || code >= list.codes) {
+    const char* name = section_.GetName();
+    QmException::ThrowFormatted("\"%s\" in section %s holds the code %d; the session text form holds only 0 to %d",
+                                className_, key.c_str(), name != nullptr ? name : "[]", code, list.codes - 1);
+  }
   SetText(key, session_text::CodedValue(code, list));
 }
 
@@ -139,6 +145,26 @@ int32_t TTextSection::Coded(const std::string& key) {
     RaiseInvalid(key, value, kCodedValue);
   }
   return WholeNumber(key, value, value.substr(0, blank), kCodedValue);
+}
+
+int32_t TTextSection::Coded(const std::string& key, const session_text::CodeList& list) {
+  const int32_t code = Coded(key);
+  if (code < 0 || code >= list.codes) {
+    const std::string expected = "a code from 0 to " + std::to_string(list.codes - 1);
+    RaiseInvalid(key, Text(key), expected.c_str());
+  }
+  return code;
+}
+
+int32_t TTextSection::IntegerOrFlag(const std::string& key) {
+  const std::string value = Text(key);
+  int32_t number = 0;
+  const char* end = value.data() + value.size();
+  const std::from_chars_result parsed = std::from_chars(value.data(), end, number);
+  if (!value.empty() && parsed.ec == std::errc() && parsed.ptr == end) {
+    return number;
+  }
+  return Flag(key) ? 1 : 0;
 }
 
 int32_t TTextSection::Bits(const std::string& key) {

@@ -2,10 +2,10 @@
 // TTextDocument: the sections of the document by name.
 //
 // Writing an empty text writes nothing, so an empty value reads back as a missing one. Reading a missing key gives
-// an empty text, 0 or false, except a coded value, which must hold a blank with its code before it. A value that is
-// not of its form raises "Invalid File - ..." naming the key and its section. Reading looks keys up in an index of
-// the section made at the first use, and sections up in an index of the document, so that a document of many lines
-// and sections reads in linear time.
+// an empty text, 0 or false, except a coded value, which must hold a blank with its code before it, the code one
+// that its list allows. A value that is not of its form raises "Invalid File - ..." naming the key and its section.
+// Reading looks keys up in an index of the section made at the first use, and sections up in an index of the document,
+// so that a document of many lines and sections reads in linear time.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/session/session_text_keys.h"
 #include "library/io/qm_ini_section.h"
 
 class QmIniFile;
@@ -40,7 +41,8 @@ class TTextSection {
   void SetFlag(const std::string& key, bool value);
   // Six decimals.
   void SetReal(const std::string& key, double value);
-  void SetCoded(const std::string& key, int32_t code, const char* list);
+  // A code that the list does not allow raises: reading would refuse it.
+  void SetCoded(const std::string& key, int32_t code, const session_text::CodeList& list);
   // The lines as prefix + "1", prefix + "2" ...; empty lines are left out, since an empty value would end the lines
   // read back.
   void SetLines(const std::string& prefix, const std::vector<std::string>& lines);
@@ -60,6 +62,10 @@ class TTextSection {
   double Real(const std::string& key);
   // The whole decimal number before the first blank.
   int32_t Coded(const std::string& key);
+  // The same, one of the codes the list allows (0 to its count less 1).
+  int32_t Coded(const std::string& key, const session_text::CodeList& list);
+  // A whole decimal number, or a flag word ("true" or "yes" read as 1, any other word as 0); 0 when missing.
+  int32_t IntegerOrFlag(const std::string& key);
   // The whole decimal number before the first blank, or the whole value when it holds no blank; 0 when missing.
   int32_t Bits(const std::string& key);
   // The values of prefix + "1", prefix + "2" ... up to the first missing or empty one.

@@ -51,7 +51,16 @@ void SurvCalc::init() try {
   }
   statistic_ = IntParameter(kStatistic);
   expected_ = statistic_ == kRelativeSurvival || statistic_ == kCrudeProbSurvival;
-  hakulinen_ = IntParameter(kHeterogeneity) == 1 || IntParameter(kHeterogeneity) == 2;
+  // The method of expected survival: 0 Ederer II, 1 exact and 2 simplified Hakulinen; another would be taken for
+  // one of them in one place and for another elsewhere.
+  const double method = session_.GetParameter(kHeterogeneity);
+  if (method != 0 && method != 1 && method != 2) {
+    QmException::ThrowFormatted(
+        "The session's method of expected survival (Adjust for Heterogeneity) is %.17g: the methods are 0 Ederer II, 1 "
+        "exact Hakulinen and 2 simplified Hakulinen",
+        kClassName, method);
+  }
+  hakulinen_ = method != 0;
   cutoffYear_ = static_cast<int32_t>(session_.GetParameter(kCutoffYear) - kYearBase);
   cutoffMonth_ = IntParameter(kCutoffMonth);
   lostYear_ = static_cast<int16_t>(session_.GetParameter(kLostYear) - kYearBase);

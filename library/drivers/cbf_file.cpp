@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
 #include "library/drivers/cbf_rec.h"
 #include "library/files/qm_field_type.h"
@@ -120,6 +121,21 @@ void CBFFile::Open(const char* name, int32_t flags, const char*, const char* alt
     stream->SetBufferSize(kStreamBufferSize);
     stream->Open(GetFullPath(), flags);
     const int64_t size = stream->Seek64FromEnd(0);
+    // A last record cut short would otherwise be dropped without a word, and every count with it. A descriptor
+    // opened as its own data file (as the catalogue reads a database's layout from its header) holds no records.
+    const bool ownDescriptor = EqualsNoCase(QmFileName(GetFullPath()).GetExtension().GetCString(), ".qds");
+    if (!ownDescriptor && size > dataOffset_ && (size - dataOffset_) % recordLength_ != 0) {
+      if (dataOffset_ == 0) {
+        QmThrowFileError(kClassName, GetFullPath(),
+                         "The data file \"%s\" is damaged: its size, %lld bytes, is not a whole number of %d-byte "
+                         "records",
+                         GetFullPath().GetCString(), static_cast<long long>(size), recordLength_);
+      }
+      QmThrowFileError(kClassName, GetFullPath(),
+                       "The data file \"%s\" is damaged: its size, %lld bytes, less the %d bytes before its records "
+                       "is not a whole number of %d-byte records",
+                       GetFullPath().GetCString(), static_cast<long long>(size), dataOffset_, recordLength_);
+    }
     const int64_t records = size > dataOffset_ ? (size - dataOffset_) / recordLength_ : 0;
     recordCount_ = QmIOInterface::GetLongRepresentationOfNativeint(records);
     currentRecord_ = 0;

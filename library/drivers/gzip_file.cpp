@@ -1,5 +1,8 @@
 #include "library/drivers/gzip_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -18,6 +21,25 @@ constexpr uint32_t kScanChunk = 65536;
 
 bool IsFillerByte(char ch) noexcept {
   return TXDIsFiller(&ch, 1);
+}
+
+// zlib's stream on the file, read ("rb") or written anew ("wb"); null when it cannot be opened. A name that is not a
+// regular file raises (a FIFO would make the open wait for its other end).
+gzFile OpenCompressed(const char* path, const char* mode) {
+  const int systemFlags = std::strcmp(mode, "wb") == 0 ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY;
+  const char* notRegular = nullptr;
+  const int fd = QmOpenRegularFile(path, systemFlags, notRegular);
+  if (notRegular != nullptr) {
+    throw QmFileOpenFailedException("opening", path, notRegular);
+  }
+  if (fd == -1) {
+    return nullptr;
+  }
+  gzFile stream = gzdopen(fd, mode);
+  if (stream == nullptr) {
+    ::close(fd);
+  }
+  return stream;
 }
 
 }  // namespace
@@ -78,7 +100,7 @@ QM_TRAIL("GetUncompressedSize()", kClassName)
 
 void GZipFile::OpenStream(const char* failure) {
   const QmString& path = GetFullPath();
-  stream_.reset(gzopen(path, mode_));
+  stream_.reset(OpenCompressed(path, mode_));
   if (stream_ == nullptr) {
     QmFileException::ThrowFormatted(failure, kClassName, path, path.GetCString());
   }
@@ -246,7 +268,7 @@ void GZipFile::Create(const char* name, QmFieldList& fields, int16_t primaryKeyF
   if (buildIndexes) {
     BuildEmptyIndexes(dataPath, fields);
   }
-  gzFile data = gzopen(dataPath, "wb");
+  gzFile data = OpenCompressed(dataPath, "wb");
   if (data == nullptr || gzclose(data) != Z_OK) {
     QmFileException::ThrowFormatted("Unable to create \"%s\"", kClassName, dataPath, dataPath.GetCString());
   }

@@ -96,10 +96,14 @@ void QmFileMapping::OpenFile(const char* name, int32_t flags, int32_t createLeng
   if (create) {
     systemFlags |= O_CREAT | O_TRUNC;
   }
+  const char* notRegular = nullptr;
   if ((flags & (QM_IO_READ | QM_IO_WRITE)) == 0) {
     errno = EINVAL;
   } else {
-    fd_ = ::open(name, systemFlags | O_CLOEXEC, 0666);
+    fd_ = QmOpenRegularFile(name, systemFlags, notRegular);
+  }
+  if (notRegular != nullptr) {
+    QmException::ThrowFormatted("Could not open file \"%s\" -- %s", kMappingClass, name, notRegular);
   }
   if (fd_ == -1) {
     QmException::ThrowFormattedWithSystemError("Could not open file \"%s\" -- ", false, kMappingClass, name);

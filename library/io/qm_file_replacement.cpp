@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "library/io/qm_file_error.h"
 
@@ -16,6 +19,7 @@ namespace {
 
 constexpr const char* kClass = "QmFileReplacement";
 constexpr int32_t kReadWrite = QM_IO_READ | QM_IO_WRITE | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
+constexpr uint32_t kCopyBlock = 1 << 16;
 
 // The folder part of a path ("." when it has none) and the name after it.
 std::string FolderOf(const std::string& path) {
@@ -41,6 +45,40 @@ mode_t CurrentUmask() {
   return 022;
 }
 
+// The prefix of the temporary file beside a target: the start of the target's name and a ".", short enough that the
+// temporary's name fits the longest name a target may have (255 bytes), and never cut inside a UTF-8 character.
+std::string TemporaryPrefix(const std::string& name) {
+  constexpr size_t kKept = 32;
+  size_t length = std::min(name.size(), kKept);
+  while (length > 0 && length < name.size() && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) {
+    --length;
+  }
+  return name.substr(0, length) + ".";
+}
+
+// Whether the path leads, through its links, to an entry of a process's descriptor folder (/dev/stdout,
+// /dev/fd/1, /proc/self/fd/1): a file that is open already, written where it stands.
+bool NamesOpenDescriptor(std::string path) {
+  constexpr int kMostLinks = 40;
+  for (int i = 0; i < kMostLinks; ++i) {
+    if (path.starts_with("/dev/fd/") || (path.starts_with("/proc/") && path.find("/fd/") != std::string::npos)) {
+      return true;
+    }
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+      return false;
+    }
+    std::string link(static_cast<size_t>(PATH_MAX), '\0');
+    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+    if (length <= 0) {
+      return false;
+    }
+    link.resize(static_cast<size_t>(length));
+    path = link.front() == '/' ? link : FolderOf(path) + link;
+  }
+  return false;
+}
+
 // Makes a renamed entry of folder durable; a failure here loses nothing that was not already at risk.
 void SyncFolder(const std::string& folder) noexcept {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -57,16 +95,27 @@ QmFileReplacement::QmFileReplacement(const char* target) try {
     QmException::Throw("Null pointer to filename", kClass);
   }
   std::string path(target);
+  inPlace_ = NamesOpenDescriptor(path);
   struct stat status {};
-  if (::lstat(target, &status) == 0 && S_ISLNK(status.st_mode)) {
+  if (!inPlace_ && ::lstat(target, &status) == 0 && S_ISLNK(status.st_mode)) {
     const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(target, nullptr), &std::free);
     if (resolved != nullptr) {
       path = resolved.get();
     }
   }
   target_ = path.c_str();
-  const std::string prefix = NameOf(path) + ".";
-  QmIOInterface::GetTempFileName(temporary_, FolderOf(path).c_str(), prefix.c_str());
+  if (::stat(target_, &status) == 0) {
+    if (S_ISDIR(status.st_mode)) {
+      QmThrowFileError(kClass, target_, "Could not replace \"%s\" -- it is a folder", target_.GetCString());
+    }
+    inPlace_ = inPlace_ || !S_ISREG(status.st_mode);
+  }
+  // In place, the new bytes wait in the system's temporary folder: the target's folder (/dev) is no place for them.
+  if (inPlace_) {
+    QmIOInterface::GetTempFileName(temporary_, nullptr, "replace.");
+  } else {
+    QmIOInterface::GetTempFileName(temporary_, FolderOf(path).c_str(), TemporaryPrefix(NameOf(path)).c_str());
+  }
   try {
     stream_.Open(temporary_, kReadWrite);
   } catch (...) {
@@ -93,7 +142,7 @@ void QmFileReplacement::Prepare() try {
     return;
   }
   stream_.Close();
-  {
+  if (!inPlace_) {
     const int fd = ::open(temporary_, O_RDONLY | O_CLOEXEC);
     if (fd == -1 || ::fsync(fd) != 0) {
       const int error = errno;
@@ -104,12 +153,13 @@ void QmFileReplacement::Prepare() try {
       QmThrowFileSystemError(kClass, temporary_, "Could not write \"%s\" to disk -- ", temporary_.GetCString());
     }
     ::close(fd);
-  }
-  // The new file gets the old one's permissions, or those of a newly created file.
-  struct stat status {};
-  const mode_t mode = ::stat(target_, &status) == 0 ? (status.st_mode & 07777) : (0666 & ~CurrentUmask());
-  if (::chmod(temporary_, mode) != 0) {
-    QmThrowFileSystemError(kClass, temporary_, "Could not set the permissions of \"%s\" -- ", temporary_.GetCString());
+    // The new file gets the old one's permissions, or those of a newly created file.
+    struct stat status {};
+    const mode_t mode = ::stat(target_, &status) == 0 ? (status.st_mode & 07777) : (0666 & ~CurrentUmask());
+    if (::chmod(temporary_, mode) != 0) {
+      QmThrowFileSystemError(kClass, temporary_, "Could not set the permissions of \"%s\" -- ",
+                             temporary_.GetCString());
+    }
   }
   prepared_ = true;
 }
@@ -117,6 +167,15 @@ QM_TRAIL("Prepare()", kClass)
 
 void QmFileReplacement::Commit() try {
   Prepare();
+  if (inPlace_) {
+    WriteInPlace();
+  } else {
+    ReplaceByRename();
+  }
+}
+QM_TRAIL("Commit()", kClass)
+
+void QmFileReplacement::ReplaceByRename() {
   // Readers lock the file they have open; the rename waits for them, and a file replaced meanwhile by another
   // writer is locked anew.
   QmIO guard;
@@ -135,4 +194,33 @@ void QmFileReplacement::Commit() try {
   SyncFolder(FolderOf(target_.GetCString()));
   guard.Close();
 }
-QM_TRAIL("Commit()", kClass)
+
+void QmFileReplacement::WriteInPlace() {
+  // Appended where the target stands: a FIFO or a device takes the bytes in order, and a file that is a process's
+  // standard output keeps what was written to it before.
+  const int fd = ::open(target_, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+  if (fd == -1) {
+    QmThrowFileSystemError(kClass, target_, "Could not write \"%s\" -- ", target_.GetCString());
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } const closer{fd};
+  QmIO source(temporary_, QM_IO_READ);
+  std::vector<char> block(kCopyBlock);
+  for (uint32_t got; (got = source.Read(block.data(), kCopyBlock, false)) > 0;) {
+    for (uint32_t written = 0; written < got;) {
+      const ssize_t result = ::write(fd, block.data() + written, got - written);
+      if (result < 0 && errno == EINTR) {
+        continue;
+      }
+      if (result <= 0) {
+        QmThrowFileSystemError(kClass, target_, "Could not write \"%s\" -- ", target_.GetCString());
+      }
+      written += static_cast<uint32_t>(result);
+    }
+  }
+  source.Close();
+  ::unlink(temporary_);
+  committed_ = true;
+}

@@ -4,6 +4,11 @@
 // finish first), re-checking after locking that the path still names the file it locked. An uncommitted
 // replacement removes its temporary file and leaves the target untouched. A target that is a symbolic link is
 // replaced where the link points.
+//
+// A target that is no regular file (a character device such as /dev/null, a FIFO) or that names an open descriptor
+// (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is never renamed over: the bytes go to a temporary file in the system's
+// temporary folder, and Commit appends them to the target in place, as a program's output to its standard output.
+// A target that is a folder is refused.
 #pragma once
 
 #include "library/core/qm_string.h"
@@ -27,9 +32,13 @@ class QmFileReplacement {
   void Commit();
 
  private:
+  void ReplaceByRename();
+  void WriteInPlace();
+
   QmString target_;
   QmString temporary_;
   QmIO stream_;
+  bool inPlace_ = false;
   bool prepared_ = false;
   bool committed_ = false;
 };

@@ -51,6 +51,29 @@ const char* OpenFailureReason(int errorNumber) noexcept {
   }
 }
 
+// The reason a file of that mode cannot be one of the library's files, or null for a regular file.
+const char* NotRegularReason(mode_t mode) noexcept {
+  if (S_ISREG(mode)) {
+    return nullptr;
+  }
+  if (S_ISDIR(mode)) {
+    return "Not a regular file: a folder.";
+  }
+  if (S_ISFIFO(mode)) {
+    return "Not a regular file: a FIFO.";
+  }
+  if (S_ISCHR(mode)) {
+    return "Not a regular file: a character device.";
+  }
+  if (S_ISBLK(mode)) {
+    return "Not a regular file: a block device.";
+  }
+  if (S_ISSOCK(mode)) {
+    return "Not a regular file: a socket.";
+  }
+  return "Not a regular file.";
+}
+
 void CheckByteCount(nativeint count) {
   if (count < 0) {
     QmException::ThrowFormatted("Cannot copy a negative number of bytes (%lld)", kClass, AsLong(count));
@@ -62,6 +85,13 @@ void CheckByteCount(nativeint count) {
 QmFileOpenFailedException::QmFileOpenFailedException(const char* operation, const char* fileName, int errorNumber) {
   FormatErrorMessage("Error in %s file '%s'.  %s", operation, fileName != nullptr ? fileName : "",
                      OpenFailureReason(errorNumber));
+  SetClassName("QmIO");
+  SetFileName(fileName);
+}
+
+QmFileOpenFailedException::QmFileOpenFailedException(const char* operation, const char* fileName, const char* reason) {
+  FormatErrorMessage("Error in %s file '%s'.  %s", operation, fileName != nullptr ? fileName : "",
+                     reason != nullptr ? reason : "");
   SetClassName("QmIO");
   SetFileName(fileName);
 }
@@ -86,9 +116,42 @@ int QmOpenFlagsToSystem(int32_t flags) {
   return O_RDONLY;
 }
 
-int QmOpenDescriptor(const char* name, int systemFlags) {
-  const int fd = ::open(name, systemFlags | O_CLOEXEC, 0666);
+int QmOpenRegularFile(const char* name, int systemFlags, const char*& notRegular) noexcept {
+  notRegular = nullptr;
+  // Without O_NONBLOCK the open of a FIFO would wait for its other end, and that of some devices for the device.
+  const int fd = ::open(name, systemFlags | O_CLOEXEC | O_NONBLOCK, 0666);
+  struct stat status {};
   if (fd == -1) {
+    // A folder opened for writing, a FIFO without a reader or a socket refuses the open itself.
+    const int error = errno;
+    if (::stat(name, &status) == 0 && !S_ISREG(status.st_mode)) {
+      notRegular = NotRegularReason(status.st_mode);
+      errno = 0;
+    } else {
+      errno = error;
+    }
+    return -1;
+  }
+  const int error = ::fstat(fd, &status) != 0 ? errno : 0;
+  if (error == 0) {
+    notRegular = NotRegularReason(status.st_mode);
+  }
+  if (error != 0 || notRegular != nullptr || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    const int failure = notRegular != nullptr ? 0 : (error != 0 ? error : errno);
+    ::close(fd);
+    errno = failure;
+    return -1;
+  }
+  return fd;
+}
+
+int QmOpenDescriptor(const char* name, int systemFlags) {
+  const char* notRegular = nullptr;
+  const int fd = QmOpenRegularFile(name, systemFlags, notRegular);
+  if (fd == -1) {
+    if (notRegular != nullptr) {
+      throw QmFileOpenFailedException("opening", name, notRegular);
+    }
     throw QmFileOpenFailedException("opening", name, errno);
   }
   return fd;
@@ -161,7 +224,8 @@ bool QmIOInterface::CanOpen(const char* name, int32_t flags) try {
   if (name == nullptr) {
     return false;
   }
-  const int fd = ::open(name, systemFlags | O_CLOEXEC, 0666);
+  const char* notRegular = nullptr;
+  const int fd = QmOpenRegularFile(name, systemFlags, notRegular);
   if (fd == -1) {
     return false;
   }

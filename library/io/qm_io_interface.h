@@ -36,6 +36,8 @@ constexpr int32_t QM_WRITE_LOCK = 512;
 class QmFileOpenFailedException : public QmFileException, public virtual QmException {
  public:
   QmFileOpenFailedException(const char* operation, const char* fileName, int errorNumber);
+  // The same with the reason given as a text.
+  QmFileOpenFailedException(const char* operation, const char* fileName, const char* reason);
 };
 
 class QmIOInterface : public QmStreamInterface {
@@ -89,7 +91,7 @@ class QmIOInterface : public QmStreamInterface {
   void Truncate(int32_t count);
 
   static bool Exists(const char* name);
-  // Whether the file opens with flags (it is closed again at once).
+  // Whether the file opens with flags (it is closed again at once); a name that is not a regular file does not.
   static bool CanOpen(const char* name, int32_t flags);
   // The size from the file's status, 0 when there is none.
   static int32_t GetFileSizeByName(const char* name);
@@ -121,5 +123,9 @@ class QmIOInterface : public QmStreamInterface {
 // QM_IO_READ nor QM_IO_WRITE is set.
 int QmOpenFlagsToSystem(int32_t flags);
 // The descriptor of name opened with the open(2) flags systemFlags, close-on-exec (a new file gets mode 0666 less
-// the umask); a failure raises QmFileOpenFailedException.
+// the umask); a failure raises QmFileOpenFailedException. Only a regular file opens: a folder, a FIFO, a device or a
+// socket is refused ("Not a regular file: a FIFO." and the like) without waiting for a writer or a reader.
 int QmOpenDescriptor(const char* name, int systemFlags);
+// The same without raising: the descriptor of the regular file, or -1 with errno set when the system refused, or
+// with notRegular set to the reason (and errno 0) when name is no regular file.
+int QmOpenRegularFile(const char* name, int systemFlags, const char*& notRegular) noexcept;

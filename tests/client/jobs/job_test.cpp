@@ -81,6 +81,10 @@ TEST_F(JobTest, JobsAreNumberedInTurnAndASuccessfulRunKeepsItsTimesAndItsResult)
   EXPECT_LE(rates.GetSession().GetParameter(2), static_cast<double>(after - before));
   EXPECT_GT(std::filesystem::file_size(rates.GetOutputName().GetCString()), 0u) << "the result stays for its window";
   EXPECT_EQ(rates.GetOutputName().GetCString(), dir_.Path("tmp/") + Temporary("Mtx").front());
+  EXPECT_EQ(
+      std::filesystem::status(std::filesystem::path(rates.GetOutputName().GetCString()).parent_path()).permissions(),
+      std::filesystem::perms::owner_all)
+      << "the result lies in the process's private folder";
   EXPECT_FALSE(window_.Records().empty());
 
   RecordingWindow listing;

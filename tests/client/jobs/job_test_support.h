@@ -89,13 +89,14 @@ class JobFixture : public prefs_test::ProfileFixture {
     session.Read(stream);
     return session;
   }
-  // The names of the system's temporary folder that begin with the prefix.
+  // The files under the system's temporary folder (the process's private folder in it included) whose names begin
+  // with the prefix, as paths relative to it.
   std::vector<std::string> Temporary(const std::string& prefix) const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path("tmp"))) {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind(prefix, 0) == 0) {
-        names.push_back(name);
+    const std::filesystem::path folder = dir_.Path("tmp");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+        names.push_back(entry.path().lexically_relative(folder).string());
       }
     }
     return names;

@@ -93,6 +93,11 @@ TEST(SessionTextTest, ExportWritesEverySectionInItsForm) {
   const std::string expected = IniText({
       "[Session]",
       "Version=124",
+      "Files=2",
+      "Subsets=1",
+      "Variables=1",
+      "SpecialStrings=2",
+      "Flags=43",
       "Type=Rate",
       "Title1=Age-adjusted incidence",
       "Title2=All sites",
@@ -187,8 +192,9 @@ TEST(SessionTextTest, ExportWritesEverySectionInItsForm) {
   EXPECT_STREQ(read.GetFileName(TVellFile::kStdPop, 0), "");
 }
 
-// The form of each parameter from 20 on per kind, as the parameter tables give it: i integer, b flag, r real,
-// e coded value, s survival standard selections, - no key.
+// The form of each parameter from 20 on per kind, as the parameter tables give it (survival parameter 39, the
+// method of expected survival, is an integer): i integer, b flag, r real, e coded value, s survival standard
+// selections, - no key.
 struct KindForms {
   int32_t statistic;
   const char* forms;
@@ -205,7 +211,7 @@ double SampleValue(char form, int32_t index) {
     case 'r':
       return index + 0.25;
     case 'e':
-      return 1 + index % 2;
+      return 1;
     default:
       return 0x2FF;
   }
@@ -215,7 +221,7 @@ TEST(SessionTextTest, EveryKindReadsBackEveryParameterThatHasAKey) {
   const KindForms kinds[] = {
       {0, "eieirrrrbiibbbiibbbbbbebibb"},
       {2, "eieirrrrbiibbbiibbbbbbebibb"},
-      {6, "isiiiiiiibbbiibbbbbbbbbibbbbbibbr-bbbebibb"},
+      {6, "isiiiiiiibbbiibbbbbibbbibbbbbibbr-bbbebibb"},
       {8, "iebbb"},
       {11, "iebiiirbebbbbiiibbbbbbbebb"},
       {13, "eiieberbiebbbbibibibiibiiiiiibbbi"},
@@ -273,7 +279,9 @@ TEST(SessionTextTest, SurvivalParameters32And33HaveKeysOfTheirOwn) {
                "527 (Not Multiple Primaries, Only Micro Confirmed, Only Actively Followed, Only Malignant Behavior, "
                "Not Second Primaries)");
 
-  // Older files hold only the flags, under keys that differ in letter case; those still read.
+  // Older files hold only the flags, under keys that differ in letter case; those still read. (They state no count of
+  // their parameter lines either.)
+  document.GetSection("Session")->SetString("Flags", "");
   QmIniSection& flags = *document.GetSection("Flags");
   flags.SetString("Standard Error Percentage Value", "");
   flags.SetString("Suppress Pages under Min Cases Value", "");
@@ -503,8 +511,108 @@ TEST(SessionTextTest, ReadingRefusesWhatIsNotTheFormAndChangesNothing) {
 
   // Version 123 reads as well and is kept.
   EXPECT_EQ(ReadEdited(session, "Session", "Version", "123").GetVersion(), 123);
-  // The index after the first "~" names the special string, whatever stands before it.
-  EXPECT_STREQ(ReadEdited(session, "SpecialStrings", "Anything~36", "A note").GetSpecialString(36), "A note");
+  // The index after the first "~" names the special string, whatever stands before it (a line added by hand adds
+  // to the count the Session section states).
+  QmIniFile document;
+  session.WriteText(document, false);
+  document.GetSection("SpecialStrings")->SetString("Anything~36", "A note");
+  document.GetSection("Session")->SetString("SpecialStrings", "3");
+  TSession read(0);
+  read.ReadText(document, false);
+  EXPECT_STREQ(read.GetSpecialString(36), "A note");
+}
+
+TEST(SessionTextTest, ACodeOutsideItsListIsNeitherReadNorWritten) {
+  // Dimension 9 would drop the variable from the table and statistic 99 give a table of zeros, without a word.
+  TSession session = AgeAdjustedRates();
+  session.AddSubset("{Year} = 100-120", "Period years", 14);
+  session.SetParameter(8, 3);
+  struct Edit {
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* allowed;
+  };
+  const Edit edits[] = {
+      {"Flags", "Statistic", "99 (Frequency)", "0 to 14"},
+      {"Flags", "Statistic", "-1 ()", "0 to 14"},
+      {"Flags", "Primary Data Type", "5 ()", "0 to 4"},
+      {"Flags", "Selection Operator", "4 ()", "0 to 3"},
+      {"Flags", "Rate Ratio Overlap", "3 ()", "0 to 2"},
+      {"Files", "Type1", "13 ()", "0 to 12"},
+      {"Subset1", "Type", "15 ()", "0 to 14"},
+      {"Var1", "Dimension", "9 ()", "0 to 8"},
+      {"Var1", "Type", "15 ()", "0 to 14"},
+      {"Var1", "Origin", "-1 ()", "0 to 4"},
+      {"Var1", "RecordType", "4 ()", "0 to 3"},
+  };
+  for (const Edit& edit : edits) {
+    EXPECT_EQ(RaisedMessage([&] { ReadEdited(session, edit.section, edit.key, edit.value); }),
+              std::string("Invalid File - \"") + edit.key + "\" in section [" + edit.section + "] is not a code from " +
+                  edit.allowed + ": \"" + edit.value + "\"");
+  }
+  // The codes the program stores without a name read back: no selection operator (3), the period's subset type 14.
+  const TSession read = Imported(Exported(session));
+  EXPECT_EQ(read.GetParameter(8), 3);
+  EXPECT_EQ(read.GetSubset(0, 1)->GetType(), 14);
+
+  // A session read from its binary record may hold such a code; the text form refuses to write what it cannot read.
+  TSession binary = session;
+  binary.SetParameter(0, 99);
+  EXPECT_EQ(RaisedMessage([&] { Exported(binary); }),
+            "\"Statistic\" in section [Flags] holds the code 99; the session text form holds only 0 to 14");
+  TSession dimension(1);
+  dimension.AddVariable(Variable("Sex", 9, TSessionVar::kNotSpecial));
+  EXPECT_EQ(RaisedMessage([&] { Exported(dimension); }),
+            "\"Dimension\" in section [Var1] holds the code 9; the session text form holds only 0 to 8");
+}
+
+TEST(SessionTextTest, ATextCutShortIsRefused) {
+  // The Session section states how many files, subsets, variables, special strings and parameter lines follow; a
+  // text cut at any line before its last one is refused (it would otherwise run with defaults).
+  TSession session = AgeAdjustedRates();
+  session.AddVariable(Variable("Sex", TSessionVar::kColumn, TSessionVar::kNotSpecial));
+  const std::string text = Exported(session);
+  ExpectSame(Imported(text), session);
+  int32_t cuts = 0;
+  for (size_t end = text.find("\r\n"); end + 2 < text.size() - 2; end = text.find("\r\n", end + 2)) {
+    const std::string cut = text.substr(0, end + 2);
+    TempDir dir;
+    WriteAll(dir.Path("cut.txt"), cut);
+    TSession read(0);
+    EXPECT_FALSE(read.ImportFromText(dir.Path("cut.txt").c_str()))
+        << cut.substr(cut.size() - std::min<size_t>(40, cut.size()));
+    ++cuts;
+  }
+  EXPECT_GT(cuts, 80);
+  // The message names what is missing.
+  QmIniFile document;
+  session.WriteText(document, false);
+  document.DeleteSection("Var2");
+  EXPECT_EQ(
+      RaisedMessage([&] { TSession(0).ReadText(document, false); }),
+      "Invalid File - \"Variables\" in section [Session] is not the number of variable sections the file holds, 1: "
+      "\"2\"");
+  // A text written before the counts were states none, and reads as it did.
+  document.GetSection("Session")->SetString("Variables", "");
+  EXPECT_NO_THROW(TSession(0).ReadText(document, false));
+}
+
+TEST(SessionTextTest, TheMethodOfExpectedSurvivalKeepsItsNumber) {
+  // Survival parameter 39: 0 Ederer II, 1 exact and 2 simplified Hakulinen; texts that wrote it as a flag still read.
+  for (const int32_t method : {0, 1, 2}) {
+    TSession session(5);
+    session.SetParameter(39, method);
+    QmIniFile document;
+    session.WriteText(document, false);
+    EXPECT_STREQ(document.GetSection("Flags")->GetString("Adjust for Heterogeneity", ""),
+                 std::to_string(method).c_str());
+    EXPECT_EQ(Imported(Exported(session)).GetParameter(39), method);
+  }
+  const TSession session(5);
+  for (const auto& [written, read] : {std::pair{"true", 1}, {"false", 0}, {"TRUE", 1}, {"2", 2}}) {
+    EXPECT_EQ(ReadEdited(session, "Flags", "Adjust for Heterogeneity", written).GetParameter(39), read) << written;
+  }
 }
 
 TEST(SessionTextTest, TitlesFilesAndStatementsKeepTheirLines) {

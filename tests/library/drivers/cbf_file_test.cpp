@@ -321,17 +321,43 @@ TEST_F(CBFFileTest, TheCurrentRecordKeepsItsPlaceWhenRecordsBeforeItAreDeleted) 
   EXPECT_EQ(file.NextRecord(), 0);
 }
 
-TEST_F(CBFFileTest, BytesAfterTheLastWholeRecordBelongToNoRecord) {
+TEST_F(CBFFileTest, AFileThatEndsInAPartOfARecordIsRefusedAsDamaged) {
+  // Dropping the partial record would change every count made from the file by one, without a word.
   CBFFile file(dir.Path("cases.cbf").c_str(), kReadWrite);
   Fill(file, 3);
   file.Close();
-  std::ofstream(dir.Path("cases.cbf"), std::ios::binary | std::ios::app) << "tail";
-  file.Open(dir.Path("cases.cbf").c_str(), kReadWrite, nullptr, nullptr, nullptr);
-  EXPECT_EQ(file.GetNumRecords(), 3);
-  // Deleting leaves the file exactly as long as its records.
-  file.DataDelete(3, nullptr);
-  file.Close();
-  EXPECT_EQ(std::filesystem::file_size(dir.Path("cases.cbf")), 2u * 16);
+  const std::string records = ReadAll(dir.Path("cases.cbf"));
+  const std::string path = dir.Path("cases.cbf");
+  const struct {
+    std::string bytes;
+    int32_t offset;
+    std::string message;
+  } cases[] = {
+      {records + "tail", 0,
+       "The data file \"" + path + "\" is damaged: its size, 52 bytes, is not a whole number of 16-byte records"},
+      {records.substr(0, 47), 0,
+       "The data file \"" + path + "\" is damaged: its size, 47 bytes, is not a whole number of 16-byte records"},
+      {"HEADER" + records.substr(0, 40), 6,
+       "The data file \"" + path +
+           "\" is damaged: its size, 46 bytes, less the 6 bytes before its records is not a whole number of 16-byte "
+           "records"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    WriteAll(path, c.bytes);
+    for (const int32_t flags : {QM_IO_READ, kReadWrite}) {
+      CBFFile damaged;
+      damaged.SetOffset(c.offset);
+      EXPECT_EQ(
+          std::string(Raised([&] { damaged.Open(path.c_str(), flags, nullptr, nullptr, nullptr); }).GetErrorMessage()),
+          c.message);
+      EXPECT_EQ(damaged.GetNumRecords(), 0);
+    }
+    EXPECT_EQ(ReadAll(path), c.bytes) << "the file is left as it was";
+  }
+  // The descriptor opened as its own data file, as the catalogue reads a database's layout, holds no records to cut.
+  CBFFile header(dir.Path("cases.qds").c_str(), QM_IO_READ);
+  EXPECT_EQ(header.GetRecordLength(), 16);
 }
 
 TEST_F(CBFFileTest, ADataOffsetSkipsTheHeaderInFrontOfTheRecords) {
@@ -353,8 +379,8 @@ TEST_F(CBFFileTest, ADataOffsetSkipsTheHeaderInFrontOfTheRecords) {
   offset.SetOffset(0);
 
   CBFFile other;
-  other.Open(4, dir.Path("cases.cbf").c_str(), QM_IO_READ, nullptr);
-  EXPECT_EQ(other.GetOffset(), 4);
+  other.Open(6, dir.Path("cases.cbf").c_str(), QM_IO_READ, nullptr);
+  EXPECT_EQ(other.GetOffset(), 6);
   EXPECT_EQ(other.GetNumRecords(), 0);
 }
 

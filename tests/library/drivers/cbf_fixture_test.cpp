@@ -82,7 +82,7 @@ class CBFFixtureTest : public ::testing::Test {
 
 TEST_F(CBFFixtureTest, EveryEncodingReadsAsTheIndependentWriterMeantIt) {
   CBFFile file(dir.Path("values.cbf").c_str(), QM_IO_READ);
-  EXPECT_EQ(file.GetNumRecords(), 4) << "the two bytes after the last record belong to no record";
+  EXPECT_EQ(file.GetNumRecords(), 4);
   CBFBitsList userBits;
   file.GetUserBitFields(userBits);
   ASSERT_EQ(userBits.size(), 2u);

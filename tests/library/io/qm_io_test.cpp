@@ -1,7 +1,11 @@
 #include "library/io/qm_io.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +15,8 @@
 
 #include "library/core/qm_progress.h"
 #include "library/core/qm_string.h"
+#include "library/io/qm_file_mapping.h"
+#include "library/io/qm_io_unbuffered.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/qm_test_support.h"
 
@@ -309,18 +315,44 @@ TEST(QmIOTest, ACopyOpensTheFileAgainWithoutEmptyingIt) {
   EXPECT_STREQ(streamName, path.c_str());
 }
 
-TEST(QmIOTest, CloseWritesTheWindowBackBeforeReleasingTheLocks) {
-  // /dev/full refuses every write (and reads as zeros, so the window is full): the write-back fails, and the lock
-  // must still be held afterwards.
-  if (access("/dev/full", R_OK | W_OK) != 0) {
-    GTEST_SKIP() << "no /dev/full";
+// The process may write no byte into a file while it lives (a file-size limit of 0, its signal ignored, so that a
+// write fails with EFBIG).
+class NoFileGrowth {
+ public:
+  NoFileGrowth() {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit none = saved_;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
   }
-  QmIO writer("/dev/full", kReadWrite);
+  NoFileGrowth(const NoFileGrowth&) = delete;
+  NoFileGrowth& operator=(const NoFileGrowth&) = delete;
+  ~NoFileGrowth() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t previous_ = SIG_DFL;
+};
+
+TEST(QmIOTest, CloseWritesTheWindowBackBeforeReleasingTheLocks) {
+  // The file may not grow: the write-back of the window fails, and the lock must still be held afterwards.
+  TempDir folder;
+  const std::string path = folder.Path("locked");
+  WriteAll(path, "");
+  QmIO writer(path.c_str(), kReadWrite);
   writer.Lock(QM_WRITE_LOCK, 0, 0);
   WriteString(writer, "unwritten");
-  const QmFileException failed = Raised<QmFileException>([&] { writer.Close(); });
-  EXPECT_STREQ(failed.GetErrorMessage(), "Unable to write 8000 bytes at offset 0 of file \"/dev/full\"");
-  QmIO other("/dev/full", kReadWrite);
+  QmFileException failed;
+  {
+    const NoFileGrowth limit;
+    failed = Raised<QmFileException>([&] { writer.Close(); });
+  }
+  EXPECT_EQ(failed.GetErrorMessage(), "Unable to write 9 bytes at offset 0 of file \"" + path + "\"");
+  QmIO other(path.c_str(), kReadWrite);
   EXPECT_FALSE(other.TryLock(QM_READ_LOCK, 0, 0));
 }
 
@@ -418,6 +450,42 @@ TEST(QmIOTest, CreateDeleteAndCanOpen) {
   } catch (const QmFileOpenFailedException& error) {
     EXPECT_EQ(std::string(error.GetErrorMessage()), "Error in deleting file '" + full + "'.  Permission denied.");
   }
+}
+
+TEST(QmIOTest, OnlyRegularFilesOpenAndNothingWaitsForAFifo) {
+  // A FIFO without a writer would make an ordinary open wait for ever; every kind of name that is no regular file is
+  // refused at once, whichever way the library opens it.
+  TempDir folder;
+  const std::string fifo = folder.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socketPath = folder.Path("socket");
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const struct {
+    std::string path;
+    const char* kind;
+  } cases[] = {
+      {fifo, "a FIFO"},
+      {"/dev/null", "a character device"},
+      {folder.Path(), "a folder"},
+      {socketPath, "a socket"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string message = "Error in opening file '" + c.path + "'.  Not a regular file: " + c.kind + ".";
+    for (const int32_t flags : {QM_IO_READ, kReadWrite, kReadWrite | QM_IO_CREATE | QM_IO_TRUNCATE}) {
+      EXPECT_EQ(Raised<QmFileException>([&] { QmIO file(c.path.c_str(), flags); }).GetErrorMessage(), message);
+      EXPECT_EQ(Raised<QmFileException>([&] { QmIOUnbuffered file(c.path.c_str(), flags); }).GetErrorMessage(),
+                message);
+      EXPECT_FALSE(QmIOInterface::CanOpen(c.path.c_str(), flags));
+    }
+    EXPECT_EQ(Raised([&] { QmFileMapping mapping(c.path.c_str(), QM_IO_READ, 0); }).GetErrorMessage(),
+              "Could not open file \"" + c.path + "\" -- Not a regular file: " + c.kind + ".");
+  }
+  close(listener);
 }
 
 TEST(QmIOTest, TemporaryFilesHaveUniqueNamesInTheTemporaryFolder) {

@@ -1,0 +1,108 @@
+#include "apps/run_session/stop_signals.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <mutex>
+#include <utility>
+
+namespace run_session {
+
+namespace {
+
+// The state the signals' thread shares with the run.
+struct StopState {
+  std::atomic<bool> requested{false};
+  std::atomic<bool> ending{false};
+  std::mutex mutex;  // guards action, and is held while it runs
+  std::function<void()> action;
+  sigset_t previousMask{};
+};
+
+StopState& State() {
+  static StopState state;
+  return state;
+}
+
+sigset_t StopSignalSet() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  return signals;
+}
+
+void RunAction() {
+  StopState& state = State();
+  const std::lock_guard lock(state.mutex);
+  if (state.action) {
+    state.action();
+  }
+}
+
+// The signals' thread: every stop signal marks the run and runs the action, until the end is asked for.
+void TakeSignals() {
+  const sigset_t signals = StopSignalSet();
+  StopState& state = State();
+  for (;;) {
+    int taken = 0;
+    if (sigwait(&signals, &taken) != 0) {
+      continue;
+    }
+    if (state.ending.load()) {
+      return;
+    }
+    state.requested.store(true);
+    RunAction();
+  }
+}
+
+}  // namespace
+
+StopSignals::StopSignals() {
+  const sigset_t signals = StopSignalSet();
+  StopState& state = State();
+  pthread_sigmask(SIG_BLOCK, &signals, &state.previousMask);
+  state.ending.store(false);
+  state.requested.store(false);
+  taker_ = std::thread(TakeSignals);
+}
+
+StopSignals::~StopSignals() {
+  StopState& state = State();
+  state.ending.store(true);
+  // The thread waits for the signals it holds back: one sent to it alone ends its wait.
+  pthread_kill(taker_.native_handle(), SIGTERM);
+  taker_.join();
+  pthread_sigmask(SIG_SETMASK, &state.previousMask, nullptr);
+}
+
+bool StopRequested() noexcept {
+  return State().requested.load();
+}
+
+void StopIfRequested() {
+  if (StopRequested()) {
+    throw RunStopped();
+  }
+}
+
+StopAction::StopAction(std::function<void()> action) {
+  StopState& state = State();
+  {
+    const std::lock_guard lock(state.mutex);
+    state.action = std::move(action);
+  }
+  if (state.requested.load()) {
+    RunAction();
+  }
+}
+
+StopAction::~StopAction() {
+  StopState& state = State();
+  const std::lock_guard lock(state.mutex);
+  state.action = nullptr;
+}
+
+}  // namespace run_session
