@@ -1,11 +1,14 @@
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "apps/run_session/case_listing_text.h"
 #include "apps/run_session/session_result.h"
 #include "apps/run_session/temporary_file.h"
+#include "engine/calc/case_list_columns.h"
 #include "engine/calc/case_list_header.h"
+#include "engine/export/export_case_matrix.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 #include "library/drivers/cbf_file.h"
@@ -19,6 +22,13 @@ namespace {
 constexpr const char* kClassName = "CaseListingResult";
 constexpr uint32_t kCopyBlock = 1 << 16;
 
+void CopyRest(QmIO& source, QmIO& target) {
+  std::vector<char> block(kCopyBlock);
+  for (uint32_t got; (got = source.Read(block.data(), kCopyBlock, false)) > 0;) {
+    target.Write(block.data(), got);
+  }
+}
+
 // Writes the case-listing table file: the signature, the version, the session, then the table the calculation wrote
 // (its descriptor and records), replacing the file whole.
 void WriteTableFile(const char* fileName, const TSession& session, const std::string& table) {
@@ -28,38 +38,60 @@ void WriteTableFile(const char* fileName, const TSession& session, const std::st
   stream.WriteShort(kCaseListVersion);
   session.Write(stream);
   QmIO source(table.c_str(), QM_IO_READ);
-  std::vector<char> block(kCopyBlock);
-  for (uint32_t got; (got = source.Read(block.data(), kCopyBlock, false)) > 0;) {
-    stream.Write(block.data(), got);
-  }
+  CopyRest(source, stream);
   replacement.Commit();
 }
 
-// The table the calculation wrote, put into a table file with the session and opened again through its reader, as
-// the result window opens it. The calculation's file and the table file go with the result. The table file is a
+// A copy of a whole file, replacing the target whole.
+void CopyFile(const std::string& source, const char* fileName) {
+  QmFileReplacement replacement(fileName);
+  QmIO input(source.c_str(), QM_IO_READ);
+  CopyRest(input, replacement.GetStream());
+  replacement.Commit();
+}
+
+// A case-listing table opened through its reader, as the result window opens it: the table a calculation wrote, put
+// into a table file with the session (both files go with the result), or a saved table file. The table file is a
 // temporary file of its own: a name made from the calculation's (which may be a received file in a shared folder)
 // could be taken by another user first.
 class CaseListingResult : public SessionResult {
  public:
   CaseListingResult(const char* outputFile, const TSession& session) : table_(outputFile) {
-    WriteTableFile(container_.Name().c_str(), session, table_.Name());
+    container_.emplace();
+    WriteTableFile(container_->Name().c_str(), session, table_->Name());
     TSession read;
-    if (ReadCaseListMatrixHeader(container_.Name().c_str(), read, file_) != kCaseListOpened) {
-      QmException::ThrowFormatted("The case listing %s does not open again", kClassName, container_.Name().c_str());
+    if (ReadCaseListMatrixHeader(container_->Name().c_str(), read, file_) != kCaseListOpened) {
+      QmException::ThrowFormatted("The case listing %s does not open again", kClassName, container_->Name().c_str());
     }
   }
+  // A saved table file that ReadCaseListMatrixHeader has opened into file.
+  explicit CaseListingResult(std::string savedFile) : saved_(std::move(savedFile)) {}
+
+  CBFFile& File() noexcept { return file_; }
 
   std::string FirstPageText() override { return CaseListingPageText(file_); }
   std::string CellLines() override { return CaseListingCellLines(file_); }
 
   void WriteResultFile(const char* fileName, const TSession& session) override {
-    WriteTableFile(fileName, session, table_.Name());
+    if (table_) {
+      WriteTableFile(fileName, session, table_->Name());
+    } else {
+      CopyFile(saved_, fileName);
+    }
+  }
+
+  bool Export(const ExportRequest& request, const TSession& session, QmProgressInterface& progress) override {
+    const TCaseListColumns columns = GetCaseListColumns(file_, session);
+    return ExportCaseMatrix(progress, file_, *request.settings, session, columns.fields, columns.variables,
+                            request.data.c_str(), request.dictionary.c_str(), request.sas.c_str(),
+                            request.resultFile.c_str());
   }
 
  private:
   // Declared before the table file, so that it is closed before they are removed.
-  TemporaryFile table_;
-  TemporaryFile container_;
+  std::optional<TemporaryFile> table_;
+  std::optional<TemporaryFile> container_;
+  std::string saved_;
   CBFFile file_;
 };
 
@@ -69,5 +101,18 @@ std::unique_ptr<SessionResult> ReadCaseListingResult(const char* outputFile, con
   return std::make_unique<CaseListingResult>(outputFile, session);
 }
 QM_TRAIL("ReadCaseListingResult()", kClassName)
+
+std::unique_ptr<SessionResult> OpenTableFile(const char* fileName, TSession& session) try {
+  auto result = std::make_unique<CaseListingResult>(fileName);
+  switch (ReadCaseListMatrixHeader(fileName, session, result->File())) {
+    case kCaseListOpened:
+      return result;
+    case kCaseListWrongVersion:
+      QmException::ThrowFormatted("%s: Unable to read matrix.", kClassName, fileName);
+    default:
+      return nullptr;
+  }
+}
+QM_TRAIL("OpenTableFile()", kClassName)
 
 }  // namespace run_session

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/run_session/text_table.h"
+#include "engine/calc/case_list_columns.h"
 #include "engine/calc/case_list_table.h"
 #include "library/core/qm_exception.h"
 #include "library/drivers/cbf_file.h"
@@ -25,15 +26,10 @@ constexpr int32_t kFieldTextSize = 256;
 // Walks the records of a table, knowing its listed fields.
 class TableWalk {
  public:
-  explicit TableWalk(CBFFile& table) : table_(table), record_(table.GetNewRecord()) {
-    for (int32_t i = 0; i < table.GetNumFields(); ++i) {
-      if (std::string(table.FieldGetInfo(i).GetUserDefined().GetCString()) != "-1") {
-        listed_.push_back(static_cast<uint16_t>(i));
-      }
-    }
-  }
+  explicit TableWalk(CBFFile& table)
+      : table_(table), record_(table.GetNewRecord()), listed_(GetListedFields(table)) {}
 
-  const std::vector<uint16_t>& Listed() const noexcept { return listed_; }
+  const std::vector<int32_t>& Listed() const noexcept { return listed_; }
   const CBFRec& Record() const { return dynamic_cast<const CBFRec&>(*record_); }
   void Go(int32_t recordNumber) { table_.GotoRecord(recordNumber, record_.get()); }
   // The alternation bit of the current record: the person shading.
@@ -45,7 +41,7 @@ class TableWalk {
  private:
   CBFFile& table_;
   std::unique_ptr<QmFileRecord> record_;
-  std::vector<uint16_t> listed_;
+  std::vector<int32_t> listed_;
 };
 
 }  // namespace
@@ -54,7 +50,7 @@ std::string CaseListingPageText(CBFFile& table) try {
   TableWalk walk(table);
   TextTable text(1);
   std::vector<std::string> headings = {""};
-  for (const uint16_t field : walk.Listed()) {
+  for (const int32_t field : walk.Listed()) {
     headings.emplace_back(table.FieldGetInfo(field).GetName().GetCString());
   }
   text.AddLine(std::move(headings));
@@ -63,8 +59,8 @@ std::string CaseListingPageText(CBFFile& table) try {
   for (int32_t n = 1; n <= std::min(records, kPageRecords); ++n) {
     walk.Go(n);
     std::vector<std::string> line = {walk.Shaded() ? "*" : ""};
-    for (const uint16_t field : walk.Listed()) {
-      walk.Record().GetField(field, buffer, kFieldTextSize, true);
+    for (const int32_t field : walk.Listed()) {
+      walk.Record().GetField(static_cast<uint16_t>(field), buffer, kFieldTextSize, true);
       line.emplace_back(buffer);
     }
     text.AddLine(std::move(line));
@@ -85,7 +81,7 @@ std::string CaseListingCellLines(CBFFile& table) try {
     walk.Go(n);
     const unsigned flags = walk.Shaded() ? 1 : 0;
     for (size_t column = 0; column < walk.Listed().size(); ++column) {
-      const uint16_t field = walk.Listed()[column];
+      const auto field = static_cast<uint16_t>(walk.Listed()[column]);
       if (table.FieldGetInfo(field).GetType() != 'N') {
         std::snprintf(line, sizeof line, "0\t%d\t%zu\t%u\t%u\n", n - 1, column,
                       static_cast<unsigned>(walk.Record().GetUnsignedShort(field)), flags);

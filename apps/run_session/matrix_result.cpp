@@ -2,6 +2,9 @@
 
 #include "apps/run_session/matrix_text.h"
 #include "apps/run_session/session_result.h"
+#include "engine/export/column_name_set.h"
+#include "engine/export/export_matrix.h"
+#include "engine/export/export_settings.h"
 #include "engine/matrix/matrix_file.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "library/core/qm_exception.h"
@@ -11,18 +14,33 @@ namespace run_session {
 
 namespace {
 
+constexpr const char* kClassName = "MatrixResult";
+
 class MatrixResult : public SessionResult {
  public:
+  // The matrix stream of a calculation's output file, which the matrix deletes with itself.
   explicit MatrixResult(const char* outputFile) {
     matrix_.SetTempFile(outputFile);
     QmIO stream(outputFile, QM_IO_READ);
     matrix_.Read(stream);
   }
+  // The matrix of a matrix file.
+  MatrixResult(const char* matrixFile, TSession& session) { ReadMatrixFile(matrixFile, session, matrix_); }
 
   std::string FirstPageText() override { return MatrixPageText(matrix_, 0); }
   std::string CellLines() override { return MatrixCellLines(matrix_); }
   void WriteResultFile(const char* fileName, const TSession& session) override {
     WriteNewMatrixFile(fileName, matrix_, session);
+  }
+  bool Export(const ExportRequest& request, const TSession& session, QmProgressInterface& progress) override {
+    TColumnNameSet columnNames;
+    if (request.settings->GetColumnVars()) {
+      columnNames = BuildColumnNameSet(matrix_, session);
+    }
+    return ExportMatrix(progress, matrix_, *request.settings, session, request.data.c_str(),
+                        request.dictionary.c_str(), request.sas.c_str(), request.resultFile.c_str(),
+                        (matrix_.GetFlags() & kSymbolsHidden) == 0,
+                        request.settings->GetColumnVars() ? &columnNames : nullptr);
   }
 
  private:
@@ -34,6 +52,11 @@ class MatrixResult : public SessionResult {
 std::unique_ptr<SessionResult> ReadMatrixResult(const char* outputFile) try {
   return std::make_unique<MatrixResult>(outputFile);
 }
-QM_TRAIL("ReadMatrixResult()", "MatrixResult")
+QM_TRAIL("ReadMatrixResult()", kClassName)
+
+std::unique_ptr<SessionResult> OpenMatrixFile(const char* fileName, TSession& session) try {
+  return std::make_unique<MatrixResult>(fileName, session);
+}
+QM_TRAIL("OpenMatrixFile()", kClassName)
 
 }  // namespace run_session

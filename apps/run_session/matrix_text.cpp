@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "apps/run_session/text_table.h"
+#include "engine/export/export_fields.h"
+#include "engine/export/export_statistics.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
@@ -16,8 +18,6 @@ namespace run_session {
 namespace {
 
 constexpr const char* kClassName = "MatrixText";
-// The display switch of the matrix that hides the footnote symbols in the cells.
-constexpr uint16_t kSymbolsHidden = 0x1000;
 // The cell text the grid asks for.
 constexpr int32_t kCellTextSize = 64;
 
@@ -29,34 +29,19 @@ std::string LevelText(const QmMatrixLabel& label, int16_t level) {
   return text;
 }
 
-bool IsHidden(const QmMatrixLabel& label) {
-  return (label.GetFlags() & QmMatrixLabel::kEmptyRow) != 0;
-}
-
 }  // namespace
-
-std::string FlagSymbols(uint16_t flags) {
-  static constexpr char kSymbols[] = "~*#!^+@&";
-  std::string symbols;
-  for (int32_t bit = 0; bit < 8; ++bit) {
-    if ((flags & (0x40u << bit)) != 0) {
-      symbols += kSymbols[bit];
-    }
-  }
-  return symbols;
-}
 
 std::string MatrixPageText(VellMatrix3& matrix, int32_t page) try {
   VellMatrix2& cells = *matrix.GetPage(page);
   std::vector<int32_t> rows;
   for (int32_t row = 0; row < cells.GetNumRowLabels(); ++row) {
-    if (!IsHidden(*cells.GetRowLabel(row))) {
+    if (!IsHiddenHeading(*cells.GetRowLabel(row))) {
       rows.push_back(row);
     }
   }
   std::vector<int32_t> columns;
   for (int32_t column = 0; column < cells.GetNumColLabels(); ++column) {
-    if (!IsHidden(*cells.GetColLabel(column))) {
+    if (!IsHiddenHeading(*cells.GetColLabel(column))) {
       columns.push_back(column);
     }
   }
@@ -92,7 +77,8 @@ std::string MatrixPageText(VellMatrix3& matrix, int32_t page) try {
       cells.GetElement(text, kCellTextSize, row, column);
       std::string cell = text;
       if (symbols && cells.GetColLabel(column)->GetType() != 0) {
-        cell += FlagSymbols(cells.GetElementFlags(row, column));
+        char symbols[9];
+        cell += BuildFlagString(cells.GetElementFlags(row, column), symbols);
       }
       line.push_back(std::move(cell));
     }

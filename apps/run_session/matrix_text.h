@@ -8,9 +8,8 @@ class VellMatrix3;
 
 namespace run_session {
 
-// The footnote symbols of a cell's flag word, in bit order: 0x40 "~", 0x80 "*", 0x100 "#", 0x200 "!", 0x400 "^",
-// 0x800 "+", 0x1000 "@", 0x2000 "&".
-std::string FlagSymbols(uint16_t flags);
+// The display switch of a matrix that hides the footnote symbols in the cells.
+inline constexpr uint16_t kSymbolsHidden = 0x1000;
 
 // A page as a table, as the result window shows it: "Page: " and the page name when there is one, the matrix title,
 // the column headings (one line per column level), a line per row that is not hidden with the row headings and the

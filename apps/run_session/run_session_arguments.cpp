@@ -1,5 +1,7 @@
 #include "apps/run_session/run_session_arguments.h"
 
+#include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "library/core/qm_exception.h"
@@ -9,6 +11,20 @@ namespace run_session {
 namespace {
 
 constexpr const char* kClassName = "RunSessionArguments";
+
+// NAME=VALUE with a whole number for VALUE.
+std::pair<std::string, int32_t> ExportOption(const std::string& text) {
+  const size_t equals = text.find('=');
+  int32_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] =
+      std::from_chars(text.data() + std::min(equals + 1, text.size()), end, value);
+  if (equals == 0 || equals == std::string::npos || error != std::errc() || stop != end) {
+    QmException::ThrowFormatted("--export-option needs NAME=VALUE with a whole number, not \"%s\"", kClassName,
+                                text.c_str());
+  }
+  return {text.substr(0, equals), value};
+}
 
 }  // namespace
 
@@ -24,13 +40,17 @@ RunSessionCommand ParseRunSessionArguments(std::span<const char* const> argument
       command.offline = true;
       continue;
     }
-    std::string* value = argument == "--data"     ? &command.data
-                         : argument == "--out"    ? &command.out
-                         : argument == "--cells"  ? &command.cells
-                         : argument == "--server" ? &command.server
-                         : argument == "--user"   ? &command.user
-                                                  : nullptr;
-    if (value == nullptr) {
+    const bool option = argument == "--export-option";
+    std::string* value = argument == "--data"         ? &command.data
+                         : argument == "--out"        ? &command.out
+                         : argument == "--cells"      ? &command.cells
+                         : argument == "--server"     ? &command.server
+                         : argument == "--user"       ? &command.user
+                         : argument == "--export"     ? &command.exportData
+                         : argument == "--dictionary" ? &command.dictionary
+                         : argument == "--sas"        ? &command.sas
+                                                      : nullptr;
+    if (value == nullptr && !option) {
       if (argument.starts_with("-")) {
         QmException::ThrowFormatted("Unknown argument \"%s\"", kClassName, argument.c_str());
       }
@@ -40,13 +60,17 @@ RunSessionCommand ParseRunSessionArguments(std::span<const char* const> argument
       command.session = argument;
       continue;
     }
-    if (!value->empty()) {
+    if (value != nullptr && !value->empty()) {
       QmException::ThrowFormatted("%s is given twice", kClassName, argument.c_str());
     }
     if (i + 1 == arguments.size() || *arguments[i + 1] == '\0') {
       QmException::ThrowFormatted("%s needs a value", kClassName, argument.c_str());
     }
-    *value = arguments[++i];
+    if (option) {
+      command.exportOptions.push_back(ExportOption(arguments[++i]));
+    } else {
+      *value = arguments[++i];
+    }
   }
   if (command.help) {
     return command;
@@ -54,14 +78,19 @@ RunSessionCommand ParseRunSessionArguments(std::span<const char* const> argument
   if (command.session.empty()) {
     QmException::Throw("The session file is missing", kClassName);
   }
+  if (command.exportData.empty() &&
+      (!command.dictionary.empty() || !command.sas.empty() || !command.exportOptions.empty())) {
+    QmException::Throw("--dictionary, --sas and --export-option need --export", kClassName);
+  }
   if (command.server.empty() && (!command.user.empty() || command.offline)) {
     QmException::Throw("--user and --offline go with --server", kClassName);
   }
   if (!command.server.empty() && !command.data.empty()) {
     QmException::Throw("--data cannot go with --server: the server sets the session up", kClassName);
   }
-  if (command.offline && (!command.out.empty() || !command.cells.empty())) {
-    QmException::Throw("--offline leaves the result on the server: --out and --cells cannot go with it", kClassName);
+  if (command.offline && (!command.out.empty() || !command.cells.empty() || !command.exportData.empty())) {
+    QmException::Throw("--offline leaves the result on the server: --out, --cells and --export cannot go with it",
+                       kClassName);
   }
   return command;
 }

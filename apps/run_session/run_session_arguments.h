@@ -1,16 +1,22 @@
 // The command line of run-session: SESSION [--data FOLDER] [--out FILE] [--cells FILE.tsv], or SESSION --server
-// ADDRESS [--user NAME] [--offline] [--out FILE] [--cells FILE.tsv], or --help.
+// ADDRESS [--user NAME] [--offline] [--out FILE] [--cells FILE.tsv], either with [--export DATA [--dictionary FILE]
+// [--sas FILE] [--export-option NAME=VALUE]...], or --help.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace run_session {
 
 inline constexpr const char* kRunSessionUsage =
     "Usage: run-session SESSION [--data FOLDER] [--out FILE] [--cells FILE.tsv]\n"
     "       run-session SESSION --server obp://HOST[:PORT] [--user NAME] [--offline] [--out FILE] [--cells FILE.tsv]\n"
-    "  SESSION          a session file, in its binary or its text form\n"
+    "       either with [--export DATA [--dictionary FILE] [--sas FILE] [--export-option NAME=VALUE]...]\n"
+    "  SESSION          a session file, in its binary or its text form; or a saved result, a matrix file or a\n"
+    "                   case-listing table file, which is shown, saved and exported as it is\n"
     "  --data FOLDER    run against the database of FOLDER's database.ini: the session's files, related files,\n"
     "                   standard population and database selections are set again from it\n"
     "  --server ADDRESS run the session as a job on the computation server at ADDRESS (port 2038 unless given);\n"
@@ -20,9 +26,17 @@ inline constexpr const char* kRunSessionUsage =
     "  --out FILE       write the result file: a matrix file, or a case-listing table file\n"
     "  --cells FILE     write every cell, one line each: page, row, column, value (17 digits, \".\" when missing)\n"
     "                   and flag word, separated by tabs\n"
-    "Exit status: 0; the calculation's or the server's result code (11, 50, 51, 56, 57; 55 after Ctrl-C); 1 for an\n"
-    "error, whose message and call path go to the standard error, or for a result left on the server; 2 for a bad\n"
-    "command line.\n";
+    "  --export DATA    export the result as a text data file (gzip-compressed when DATA ends in \".gz\") with its\n"
+    "                   dictionary, by default DATA with the extension \".dic\"\n"
+    "  --dictionary FILE  the dictionary's file\n"
+    "  --sas FILE       also write the SAS program that reads the data file\n"
+    "  --export-option NAME=VALUE  one export setting by its stored name, over the stored defaults: ExpDelimiter\n"
+    "                   (0 tab, 1 space, 2 comma, 3 semicolon), ExpMissing (1 period, else space), ExpUseQuotes,\n"
+    "                   ExpRemoveSeparators, ExpRemoveFlags, ExpUnixFile, ExpVariableFormat (0 numeric, 1 quoted\n"
+    "                   labels, 2 labels), ExpFieldNames, ExpColumnVars, ExpSaveAsGZip (flags 0 or 1)\n"
+    "Exit status: 0; the calculation's or the server's result code (11, 50, 51, 56, 57; 55 after Ctrl-C, also during\n"
+    "the export); 1 for an error, whose message and call path go to the standard error, or for a result left on the\n"
+    "server; 2 for a bad command line.\n";
 
 struct RunSessionCommand {
   bool help = false;
@@ -33,6 +47,11 @@ struct RunSessionCommand {
   std::string server;
   std::string user;
   bool offline = false;
+  std::string exportData;
+  std::string dictionary;
+  std::string sas;
+  // The --export-option settings in their order: stored value name and value.
+  std::vector<std::pair<std::string, int32_t>> exportOptions;
 };
 
 // The arguments after the program's name. A command line that does not hold exactly the arguments above raises a

@@ -73,8 +73,7 @@ int32_t RunSessionOnServer(const RunSessionCommand& command, const TSession& ses
   const TemporaryFile output(job.GetOutputName().GetCString());
   switch (code) {
     case TJob::kSuccess:
-      ShowSessionResult(command, output.Name().c_str(), job.GetSession());
-      return 0;
+      return ShowSessionResult(command, output.Name().c_str(), job.GetSession());
     case TJob::kLibraryException:
       throw QmException(job.GetFailure());
     case TJob::kOtherException:

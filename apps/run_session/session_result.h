@@ -1,14 +1,25 @@
-// What a calculation left behind, as run-session shows and saves it: the result matrix of a rate or frequency
-// session, or the case-listing table of a case listing.
+// What a calculation left behind, or a saved result, as run-session shows, saves and exports it: the result matrix
+// of a rate or frequency session, or the case-listing table of a case listing.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+class QmProgressInterface;
+class TExportSettings;
 class TSession;
 
 namespace run_session {
+
+// The files and settings of an export, and the result's own file name for the dictionary.
+struct ExportRequest {
+  const TExportSettings* settings = nullptr;
+  std::string data;
+  std::string dictionary;
+  std::string sas;
+  std::string resultFile;
+};
 
 class SessionResult {
  public:
@@ -19,6 +30,9 @@ class SessionResult {
   virtual std::string CellLines() = 0;
   // The result file with the session in front (a matrix file, or a case-listing table file), written whole.
   virtual void WriteResultFile(const char* fileName, const TSession& session) = 0;
+  // Exports the result as the result window does (flags shown as the matrix shows them; with column variables the
+  // proposed column names); false when the progress cancelled it.
+  virtual bool Export(const ExportRequest& request, const TSession& session, QmProgressInterface& progress) = 0;
 };
 
 // The matrix stream a rate or frequency calculation wrote into outputFile (from its first byte); the matrix deletes
@@ -29,5 +43,14 @@ std::unique_ptr<SessionResult> ReadMatrixResult(const char* outputFile);
 std::unique_ptr<SessionResult> ReadCaseListingResult(const char* outputFile, const TSession& session);
 // The output of the session's calculation: a case-listing table or a matrix, as the session's result is.
 std::unique_ptr<SessionResult> ReadSessionResult(const char* outputFile, const TSession& session);
+
+// The matrix and session of a matrix file (the reader's exceptions pass on).
+std::unique_ptr<SessionResult> OpenMatrixFile(const char* fileName, TSession& session);
+// The table and session of a case-listing table file; null when the file is not one.
+std::unique_ptr<SessionResult> OpenTableFile(const char* fileName, TSession& session);
+// A saved result: a matrix file or a case-listing table file, its session read into session. Null when the file is
+// neither (a session file, or no file); a file of the kind that cannot be used raises "<file>: Unable to read
+// matrix." or the reader's exception.
+std::unique_ptr<SessionResult> OpenSavedResult(const char* fileName, TSession& session);
 
 }  // namespace run_session

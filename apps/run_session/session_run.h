@@ -1,5 +1,6 @@
 // One run of run-session: read the session, set it up from a database when asked, run its calculation here or as a
-// job on a server, print the first page of the result on the standard output and write the files asked for.
+// job on a server (or read a saved result), print the first page of the result on the standard output, write the
+// files asked for and export the result.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,9 @@ namespace run_session {
 int32_t RunSession(const RunSessionCommand& command);
 
 // The result the session's calculation wrote into outputFile (which the result then owns): its first page on the
-// standard output and the files the command asks for. A stop signal raises RunStopped before the next output (one
-// being written is finished whole, the cells' file left as it was); a standard output that fails raises.
-void ShowSessionResult(const RunSessionCommand& command, const char* outputFile, const TSession& session);
+// standard output, the files the command asks for and its export. The exit status: 0, or 55 when the export was
+// cancelled. A stop signal raises RunStopped before the next output (one being written is finished whole, the cells'
+// file left as it was); a standard output that fails raises.
+int32_t ShowSessionResult(const RunSessionCommand& command, const char* outputFile, const TSession& session);
 
 }  // namespace run_session

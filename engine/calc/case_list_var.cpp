@@ -133,7 +133,9 @@ const char* TCaseListVar::GetValueText(const QmFileRecord& record, QmString& tex
     if ((userFlags_ & kPlainNumberFlag) == 0 && !codes_.empty() && GetLabel(text, value, true)) {
       return text.GetCString();
     }
-    char buffer[kDisplayTextSize + 1] = {};
+    // GetField ends its text within the size it is given; the last byte ends it in any case.
+    char buffer[kDisplayTextSize + 1];
+    buffer[kDisplayTextSize] = '\0';
     record.GetField(number, buffer, kDisplayTextSize, true);
     text = buffer;
     return text.GetCString();

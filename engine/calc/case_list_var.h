@@ -37,6 +37,22 @@ class TCaseListVar {
   int16_t GetFormatIndex(int32_t n) const;
   int32_t GetValue(int32_t n) const;
   int16_t GetNumLabels() const noexcept { return static_cast<int16_t>(codes_.size()); }
+  // The entries taken from the variable itself; the base variable's follow.
+  int16_t GetOwnLabelCount() const noexcept { return ownLabelCount_; }
+
+  // What the export of a case listing reads. The session variable and its base variable: null before Setup.
+  const TSessionVar* GetVariable() const noexcept { return variable_; }
+  const TSessionVar* GetBaseVariable() const noexcept { return baseVariable_; }
+  // The field's type letter: 'N' numeric, 'S', 'U'.
+  char GetType() const noexcept { return type_; }
+  // Shown as the plain number (user flag 0x100000).
+  bool IsShownUnformatted() const noexcept { return (userFlags_ & kPlainNumberFlag) != 0; }
+  // The value text comes from the field's own display formatting.
+  bool IsFieldFormatted() const noexcept { return hasDisplayFilter_; }
+  int16_t GetZeroPadWidth() const noexcept { return zeroPadWidth_; }
+  // 98 base 11, 99 base 26_11, another value a plain offset; 0 for none.
+  int16_t GetConversionKind() const noexcept { return conversionKind_; }
+  int16_t GetConversionOffset() const noexcept { return conversion_[2]; }
 
  private:
   // Refuses an entry number outside the entries.

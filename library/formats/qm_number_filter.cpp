@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "library/core/qm_missing_value.h"
@@ -135,6 +136,12 @@ char* QmNumberFilter::FilterValue(char* out, int32_t len, double value) const tr
   const bool missing = QmIsMissingValue(value);
   if (!missing && !std::isfinite(value)) {
     QmException::Throw("Cannot show a value that is not a finite number", kClassName);
+  }
+  // A whole number within 32 bits (not the 32-bit missing value) shows the same through the integer form, which
+  // needs no ten decimals to be printed and rounded away.
+  if (!missing && value == std::trunc(value) && value > std::numeric_limits<int32_t>::min() &&
+      value <= std::numeric_limits<int32_t>::max()) {
+    return FilterValue(out, len, static_cast<int32_t>(value));
   }
   char digits[kDoubleTextSize];
   std::string work;

@@ -137,18 +137,12 @@ QmFileReplacement::~QmFileReplacement() {
   ::unlink(temporary_);
 }
 
-void QmFileReplacement::Commit() try {
-  stream_.Close();
-  if (inPlace_) {
-    WriteInPlace();
-  } else {
-    ReplaceByRename();
+void QmFileReplacement::Prepare() try {
+  if (prepared_) {
+    return;
   }
-}
-QM_TRAIL("Commit()", kClass)
-
-void QmFileReplacement::ReplaceByRename() {
-  {
+  stream_.Close();
+  if (!inPlace_) {
     const int fd = ::open(temporary_, O_RDONLY | O_CLOEXEC);
     if (fd == -1 || ::fsync(fd) != 0) {
       const int error = errno;
@@ -159,13 +153,29 @@ void QmFileReplacement::ReplaceByRename() {
       QmThrowFileSystemError(kClass, temporary_, "Could not write \"%s\" to disk -- ", temporary_.GetCString());
     }
     ::close(fd);
+    // The new file gets the old one's permissions, or those of a newly created file.
+    struct stat status {};
+    const mode_t mode = ::stat(target_, &status) == 0 ? (status.st_mode & 07777) : (0666 & ~CurrentUmask());
+    if (::chmod(temporary_, mode) != 0) {
+      QmThrowFileSystemError(kClass, temporary_, "Could not set the permissions of \"%s\" -- ",
+                             temporary_.GetCString());
+    }
   }
-  // The new file gets the old one's permissions, or those of a newly created file.
-  struct stat status {};
-  const mode_t mode = ::stat(target_, &status) == 0 ? (status.st_mode & 07777) : (0666 & ~CurrentUmask());
-  if (::chmod(temporary_, mode) != 0) {
-    QmThrowFileSystemError(kClass, temporary_, "Could not set the permissions of \"%s\" -- ", temporary_.GetCString());
+  prepared_ = true;
+}
+QM_TRAIL("Prepare()", kClass)
+
+void QmFileReplacement::Commit() try {
+  Prepare();
+  if (inPlace_) {
+    WriteInPlace();
+  } else {
+    ReplaceByRename();
   }
+}
+QM_TRAIL("Commit()", kClass)
+
+void QmFileReplacement::ReplaceByRename() {
   // Readers lock the file they have open; the rename waits for them, and a file replaced meanwhile by another
   // writer is locked anew.
   QmIO guard;

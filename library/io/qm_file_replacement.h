@@ -24,7 +24,11 @@ class QmFileReplacement {
   // The temporary file, open for reading and writing.
   QmIO& GetStream() noexcept { return stream_; }
   const char* GetTemporaryName() const noexcept { return temporary_.GetCString(); }
-  // Puts the new file in the target's place; the replacement is then done.
+  // Closes the new file, writes it to disk and gives it the target's permissions, so that only the rename is left
+  // for Commit. Several replacements that are to succeed or fail together are all prepared before any commits.
+  void Prepare();
+  // Puts the new file in the target's place (preparing it first when that has not been done); the replacement is
+  // then done.
   void Commit();
 
  private:
@@ -35,5 +39,6 @@ class QmFileReplacement {
   QmString temporary_;
   QmIO stream_;
   bool inPlace_ = false;
+  bool prepared_ = false;
   bool committed_ = false;
 };

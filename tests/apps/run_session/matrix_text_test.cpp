@@ -14,33 +14,8 @@
 
 namespace {
 
-using run_session::FlagSymbols;
 using run_session::MatrixCellLines;
 using run_session::MatrixPageText;
-
-TEST(FlagSymbolsTest, FollowTheBitOrder) {
-  const struct {
-    uint16_t flags;
-    const char* symbols;
-  } cases[] = {
-      {0, ""},
-      {0x3F, ""},
-      {0x40, "~"},
-      {0x80, "*"},
-      {0x100, "#"},
-      {0x200, "!"},
-      {0x400, "^"},
-      {0x800, "+"},
-      {0x1000, "@"},
-      {0x2000, "&"},
-      {0x4000 | 0x8000, ""},
-      {0x2140, "~#&"},
-      {0xFFFF, "~*#!^+@&"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(FlagSymbols(c.flags), c.symbols) << c.flags;
-  }
-}
 
 // A page of two row levels and two column levels: rows Male/Female x White/Black, columns Rate and Count of one
 // group. Both columns show one decimal through the page's one filter (a heading that names none takes filter 0);
@@ -128,6 +103,14 @@ TEST(RunSessionArgumentsTest, TheCommandLineIsReadOrRefused) {
   EXPECT_EQ(command.cells, "c.tsv");
   EXPECT_EQ(command.data, "db");
   EXPECT_FALSE(command.help);
+  const char* exporting[] = {"s.vi",         "--export", "d.txt.gz", "--sas", "p.sas", "--export-option",
+                             "ExpDelimiter=2", "--dictionary", "d.dic", "--export-option", "ExpUseQuotes=-1"};
+  const run_session::RunSessionCommand exported = run_session::ParseRunSessionArguments(exporting);
+  EXPECT_EQ(exported.exportData, "d.txt.gz");
+  EXPECT_EQ(exported.dictionary, "d.dic");
+  EXPECT_EQ(exported.sas, "p.sas");
+  EXPECT_EQ(exported.exportOptions,
+            (std::vector<std::pair<std::string, int32_t>>{{"ExpDelimiter", 2}, {"ExpUseQuotes", -1}}));
   const char* help[] = {"--help"};
   EXPECT_TRUE(run_session::ParseRunSessionArguments(help).help);
   const char* remote[] = {"s.vi", "--server", "obp://host", "--user", "ann", "--offline"};
@@ -144,11 +127,18 @@ TEST(RunSessionArgumentsTest, TheCommandLineIsReadOrRefused) {
       {"s.vi", "--out", ""},
       {"s.vi", "--out", "a", "--out", "b"},
       {"s.vi", "--page", "2"},
+      {"s.vi", "--sas", "p.sas"},
+      {"s.vi", "--export-option", "ExpDelimiter=2"},
+      {"s.vi", "--export", "d", "--export-option", "ExpDelimiter"},
+      {"s.vi", "--export", "d", "--export-option", "=2"},
+      {"s.vi", "--export", "d", "--export-option", "ExpDelimiter=two"},
+      {"s.vi", "--export", "d", "--export-option", "ExpDelimiter=2x"},
       {"s.vi", "--server", "obp://host", "--data", "db"},
       {"s.vi", "--offline"},
       {"s.vi", "--user", "ann"},
       {"s.vi", "--server", "obp://host", "--offline", "--out", "r.vim"},
       {"s.vi", "--server", "obp://host", "--offline", "--cells", "c.tsv"},
+      {"s.vi", "--server", "obp://host", "--offline", "--export", "d.txt"},
   };
   for (const std::vector<const char*>& arguments : refused) {
     EXPECT_THROW(run_session::ParseRunSessionArguments(arguments), QmException) << arguments.size();

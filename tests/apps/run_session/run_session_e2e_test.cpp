@@ -11,6 +11,7 @@
 #include "engine/session/session.h"
 #include "tests/apps/run_session/run_session_program.h"
 #include "tests/support/io_test_support.h"
+#include "tests/support/scoped_environment.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
       {{kSamples + "/case-listing.vl", "--data", folder.Path()}, 1, "No database can be used in the folder"},
       {{folder.Path("unknown.vl"), "--data", kSamples + "/database"}, 1, "holds no database with the ID 77"},
       {{"--out"}, 2, "--out needs a value"},
+      {{kSamples + "/frequency.vf", "--sas", folder.Path("p.sas")}, 2, "need --export"},
   };
   for (const auto& c : cases) {
     const ProgramRun run = RunSession(c.arguments, folder);
@@ -49,6 +51,36 @@ TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     EXPECT_EQ(run.output, "") << c.message;
   }
+}
+
+// Exports that cannot be made end with a message and leave no file behind; a saved result is exported without a
+// calculation, and --data is refused for it.
+TEST(RunSessionExportFailureTest, EachRefusedExportGivesAMessage) {
+  const io_test::TempDir folder;
+  const test_support::ScopedEnvironment config("XDG_CONFIG_HOME", folder.Path("config").c_str());
+  const std::string saved = folder.Path("saved.vfm");
+  ASSERT_EQ(RunSession({kSamples + "/frequency.vf", "--out", saved}, folder).status, 0);
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{saved, "--export", folder.Path("x.txt"), "--export-option", "ExpTabs=1"}, "Unknown export option \"ExpTabs\""},
+      {{saved, "--export", folder.Path("x.txt"), "--dictionary", folder.Path("X.TXT")},
+       "You must use unique file names for the Data File and Dictionary File."},
+      {{saved, "--export", folder.Path("x.txt"), "--sas", folder.Path("x.dic")},
+       "You must use unique file names for the Data File and Dictionary File and for the SAS File."},
+      {{saved, "--data", kSamples + "/database"}, "is a saved result: --data and --server need a session"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = RunSession(c.arguments, folder);
+    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+  }
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"saved.vfm", "stderr.txt", "stdout.txt"}));
+  const ProgramRun exported = RunSession({saved, "--export", folder.Path("x.txt")}, folder);
+  EXPECT_EQ(exported.status, 0) << exported.errors;
+  EXPECT_EQ(exported.errors.find("Accumulating"), std::string::npos) << "nothing is calculated";
+  EXPECT_NE(io_test::ReadAll(folder.Path("x.dic")).find("Matrix filename=" + saved + "\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -17,11 +17,13 @@
 #include "library/drivers/cbf_file.h"
 #include "library/io/qm_io.h"
 #include "library/startup/qm_library.h"
+#include "tests/apps/run_session/label_texts.h"
 #include "tests/apps/run_session/run_session_program.h"
 #include "tests/support/io_test_support.h"
 
 namespace {
 
+using run_session_test::Joined;
 using run_session_test::ProgramRun;
 using run_session_test::RunProgram;
 
@@ -39,14 +41,6 @@ std::string SessionRecord(const TSession& session, const io_test::TempDir& folde
   const std::string path = folder.Path("record.tmp");
   EXPECT_TRUE(session.WriteFile(path.c_str()));
   return io_test::ReadAll(path);
-}
-
-std::string Joined(const QmMatrixLabel& label) {
-  std::string text;
-  for (int16_t i = 0; i < label.GetNumLabels(); ++i) {
-    text += (i == 0 ? "" : "|") + std::string(label.GetLabel(i));
-  }
-  return text;
 }
 
 // The headings of every cell, for the checker: page, row, column, the row's and the column's texts, the column's

@@ -155,6 +155,39 @@ TEST(QmNumberFilter, FormatsATableOfValues) {
   }
 }
 
+// A whole number shows alike as a double and as a 32-bit integer, whatever the decimals, rounding place, separators,
+// leading zero and fixed width.
+TEST(QmNumberFilter, AWholeNumberShowsAlikeAsADoubleAndAsAnInteger) {
+  const int32_t values[] = {0, 1, -1, 7, 49, 50, -999, 1000, 123456, -7654321, 2147483647, -2147483647};
+  for (int16_t decimals : {0, 2, 9}) {
+    for (int16_t place : {-9, -1, 1, 2, 5}) {
+      for (const bool separators : {false, true}) {
+        QmNumberFilter filter;
+        filter.SetDecimalPlaces(decimals);
+        filter.SetRoundingVars(place);
+        filter.SetThousandSeparator(separators);
+        filter.SetLeadingZero(separators);
+        filter.SetFixWidthVars(separators, 12, QmNumberFilter::kFillLeft, '0');
+        filter.SetPrefixVars("<");
+        filter.SetSuffixVars("%");
+        for (const int32_t value : values) {
+          char asDouble[64];
+          char asInteger[64];
+          filter.FilterValue(asDouble, sizeof asDouble, static_cast<double>(value));
+          filter.FilterValue(asInteger, sizeof asInteger, value);
+          EXPECT_STREQ(asDouble, asInteger) << value << " decimals " << decimals << " place " << place;
+        }
+      }
+    }
+  }
+  // The 32-bit missing value is a plain number as a double.
+  QmNumberFilter filter;
+  filter.SetDecimalPlaces(0);
+  filter.SetThousandSeparator(true);
+  char text[32];
+  EXPECT_STREQ(filter.FilterValue(text, sizeof text, -2147483648.0), "-2,147,483,648");
+}
+
 TEST(QmNumberFilter, MissingValuesShowTheMissingString) {
   QmNumberFilter filter;
   EXPECT_EQ(Show(filter, kMissingValue), "");

@@ -1,5 +1,7 @@
 // Whole-file replacement by its targets: a regular file is renamed over, whatever the length of its name; a link is
 // followed; a device, a FIFO and an open descriptor are written in place and stay what they are; a folder is refused.
+// A prepared replacement is on disk beside its target and renamed only by Commit; one dropped after Prepare leaves the
+// target and no temporary file.
 #include "library/io/qm_file_replacement.h"
 
 #include <fcntl.h>
@@ -114,6 +116,34 @@ TEST_F(QmFileReplacementTest, AFolderIsRefused) {
   EXPECT_TRUE(std::filesystem::is_directory(target));
   EXPECT_EQ(folder_.Names().size(), 1u);
   EXPECT_TRUE(system_.Names().empty());
+}
+
+TEST_F(QmFileReplacementTest, PreparedReplacementsChangeTheirTargetsOnlyWhenCommitted) {
+  const auto write = [](QmFileReplacement& replacement, const std::string& text) {
+    replacement.GetStream().Write(text.data(), static_cast<uint32_t>(text.size()));
+  };
+  WriteAll(folder_.Path("a.txt"), "old a");
+  {
+    QmFileReplacement first(folder_.Path("a.txt").c_str());
+    QmFileReplacement second(folder_.Path("b.txt").c_str());
+    write(first, "new a");
+    write(second, "new b");
+    first.Prepare();
+    second.Prepare();
+    EXPECT_EQ(ReadAll(folder_.Path("a.txt")), "old a");
+    EXPECT_EQ(folder_.Names().size(), 3u) << "the target and the two new files";
+    first.Commit();
+    second.Commit();
+  }
+  EXPECT_EQ(ReadAll(folder_.Path("a.txt")), "new a");
+  EXPECT_EQ(ReadAll(folder_.Path("b.txt")), "new b");
+  {
+    QmFileReplacement dropped(folder_.Path("a.txt").c_str());
+    write(dropped, "lost");
+    dropped.Prepare();
+  }
+  EXPECT_EQ(ReadAll(folder_.Path("a.txt")), "new a");
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
 }  // namespace

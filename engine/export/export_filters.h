@@ -1,0 +1,35 @@
+// The number filters of an export: the cell texts of a result go through the number filters of its first page's
+// descriptor (which the pages of a rate or frequency result share). For the export they lose their prefix and suffix
+// texts when flags are not included, and their thousands separator is switched off when separators are removed (on
+// otherwise); afterwards they get their own settings back.
+#pragma once
+
+#include <vector>
+
+#include "library/formats/qm_number_filter.h"
+
+class TExportSettings;
+class VellMatrix2;
+class VellMatrix3;
+
+// When flags are included and separators are kept, nothing is done (and nothing is saved). Otherwise, unless
+// restoring, saved is emptied and receives a copy of each filter of the page, and the filters are adjusted; restoring
+// gives each saved copy back to the filter of the same number.
+void PrepareExportFilters(VellMatrix2& firstPage, std::vector<QmNumberFilter>& saved, const TExportSettings& settings,
+                          bool flagsIncluded, bool restore);
+
+// The filters of a matrix's first page adjusted for as long as the object lives, and given back whatever way the
+// export ends. The first page stays in memory meanwhile.
+class TExportFilters {
+ public:
+  TExportFilters(VellMatrix3& matrix, const TExportSettings& settings, bool flagsIncluded);
+  TExportFilters(const TExportFilters&) = delete;
+  TExportFilters& operator=(const TExportFilters&) = delete;
+  ~TExportFilters();
+
+ private:
+  VellMatrix2& firstPage_;
+  const TExportSettings& settings_;
+  bool flagsIncluded_;
+  std::vector<QmNumberFilter> saved_;
+};

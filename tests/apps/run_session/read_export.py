@@ -1,0 +1,312 @@
+#!/usr/bin/env python3
+"""Reads an export of run-session back as R, SAS or a spreadsheet would, and checks it against the result.
+
+    read_export.py DICTIONARY DATA CELLS SHOWN
+
+DICTIONARY is the export's dictionary and DATA its data file (expanded first when the dictionary says it is gzipped).
+CELLS is run-session's --cells output of the same result (page, row, column, value with 17 digits or ".", flag word;
+tab-separated). SHOWN tells what the result window shows, one tab-separated line each:
+    matrix        the matrix's flag word
+    levels        the row-level names, the column-level names and the page-level names, each joined by "|"
+    page          page number, the page's name texts as text=index joined by "|"
+    cell          page, row, column, row hidden (0/1), column hidden (0/1), column type code, the cell's text as the
+                  window shows it, the row heading's and the column heading's texts as text=index joined by "|"
+    listing       the listed fields' names, joined by "|"
+    field         record (from 0), listed field (from 0), the field's text as the window shows it (for the
+                  first records; every record is counted)
+
+The data file is parsed with Python's csv module in the dialect the dictionary's [Export Options] describe (the
+delimiter, double quotes, a doubled quote inside a quoted field) and its line ends must all be those the dictionary
+names. Expected records are built here from SHOWN and CELLS alone: one per visible row and column group (columns
+sharing their column-variable texts form a group; a last column level named "Statistic" is not a column variable),
+or with "Column Variables as Stats" one per visible row with every visible column. Level fields must be the heading
+indexes (numeric) with the dictionary's [Format=...] label equal to the heading's text, or the heading texts;
+cell fields must round the CELLS value to the decimals the window shows, carry the footnote symbols of the flag word
+exactly where the column has a type code and flags are included, and be the missing character where the window
+shows nothing. Header names must be the dictionary's variable names. Exit status 0 when everything agrees, 1 with
+the first differences otherwise.
+"""
+
+import configparser
+import csv
+import gzip
+import io
+import sys
+
+SYMBOLS = "~*#!^+@&"
+DELIMITERS = {"tab": "\t", "space": " ", "comma": ",", "semi-colon": ";"}
+
+
+def read_tsv(path):
+    with open(path, newline="", encoding="latin-1") as handle:
+        return [line.rstrip("\n").split("\t") for line in handle if line.rstrip("\n")]
+
+
+def strings(text):
+    """Heading texts "text=index|..." as (text, index) pairs."""
+    if text == "":
+        return []
+    pairs = []
+    for part in text.split("|"):
+        label, _, index = part.rpartition("=")
+        pairs.append((label, int(index)))
+    return pairs
+
+
+def symbols(flags):
+    return "".join(SYMBOLS[bit] for bit in range(8) if flags & (0x40 << bit))
+
+
+def unquoted(value):
+    return value[1:-1] if len(value) >= 2 and value[0] == '"' and value[-1] == '"' else value
+
+
+def decimals(text):
+    return len(text) - text.index(".") - 1 if "." in text else 0
+
+
+def number_part(text):
+    """The number in a cell's text: the characters from the first digit, sign or point to the last digit."""
+    first = next((i for i, c in enumerate(text) if c.isdigit() or c in "-."), None)
+    last = max((i for i, c in enumerate(text) if c.isdigit()), default=None)
+    if first is None or last is None:
+        return None
+    return text[first:last + 1]
+
+
+class Checker:
+    def __init__(self):
+        self.failures = []
+        self.checked = 0
+
+    def expect(self, where, actual, expected):
+        self.checked += 1
+        if actual != expected and len(self.failures) < 20:
+            self.failures.append(f"{where}: {actual!r} instead of {expected!r}")
+
+    def fail(self, where, what):
+        if len(self.failures) < 20:
+            self.failures.append(f"{where}: {what}")
+
+
+class Export:
+    def __init__(self, dictionary_path, data_path):
+        self.dictionary = configparser.ConfigParser(interpolation=None, strict=False)
+        self.dictionary.optionxform = str
+        with open(dictionary_path, encoding="latin-1", newline="") as handle:
+            text = handle.read()
+        self.crlf_dictionary = "\r\n" in text and "\n" not in text.replace("\r\n", "")
+        self.dictionary.read_string(text)
+        options = self.dictionary["Export Options"]
+        self.gzipped = options.get("GZipped") == "true"
+        self.format = options.get("Variable format")
+        self.unix = options.get("File format") == "UNIX"
+        self.delimiter = DELIMITERS[options.get("Field delimiter", "tab")]
+        self.missing = "." if options.get("Missing character") == "period" else " "
+        self.quotes = options.get("Fields with delimiter in quotes") == "true"
+        self.remove_separators = options.get("Remove thousands separators") == "true"
+        self.flags_included = options.get("Flags included") == "true"
+        self.names = options.get("Variable names included") == "true"
+        self.column_vars = options.get("Column Variables as Stats") == "true"
+        with open(data_path, "rb") as handle:
+            raw = handle.read()
+        self.compressed = raw[:2] == b"\x1f\x8b"
+        if self.gzipped:
+            raw = gzip.decompress(raw)
+        self.text = raw.decode("latin-1")
+        self.records = list(csv.reader(io.StringIO(self.text, newline=""), delimiter=self.delimiter, quotechar='"',
+                                       doublequote=True, quoting=csv.QUOTE_MINIMAL, strict=True))
+        variables = self.dictionary["Variables"] if self.dictionary.has_section("Variables") else {}
+        self.variable_names = []
+        for n in range(1, len(variables) + 1):
+            if f"Var{n}Name" not in variables:
+                break
+            self.variable_names.append(unquoted(variables[f"Var{n}Name"]))
+
+    def format_label(self, name, code):
+        section = f"Format={name}"
+        if not self.dictionary.has_section(section):
+            return None
+        return unquoted(self.dictionary[section].get(str(code), ""))
+
+
+def check_line_ends(export, checker):
+    text = export.text
+    lines = text.split("\n")
+    checker.expect("data file ends with its line end", text.endswith("\n"), True)
+    if export.unix:
+        checker.expect("UNIX line ends have no carriage return", "\r" in text, False)
+    else:
+        checker.expect("every line ends in CR LF", all(line.endswith("\r") for line in lines[:-1]), True)
+    checker.expect("the dictionary's lines end in CR LF", export.crlf_dictionary, True)
+    checker.expect("compressed exactly when the dictionary says so", export.compressed, export.gzipped)
+
+
+def level_field(export, checker, where, field, text, index, name, named):
+    if export.format == "numeric":
+        checker.expect(where, field, str(index))
+        label = export.format_label(name, index)
+        if label is not None and not named:
+            checker.expect(where + " label", label.lstrip(), text.lstrip())
+    elif not named:
+        checker.expect(where, field, text.lstrip().replace("~", " "))
+
+
+def cell_field(export, checker, where, field, shown, value, flags, typed):
+    expected_symbols = symbols(flags) if export.flags_included and typed else ""
+    checker.expect(where + " symbols", field.endswith(expected_symbols), True)
+    body = field[:len(field) - len(expected_symbols)] if expected_symbols else field
+    if shown == "":
+        checker.expect(where, field, expected_symbols if expected_symbols else export.missing)
+        return
+    if export.flags_included and not export.remove_separators:
+        checker.expect(where, body, shown)
+    if export.remove_separators:
+        checker.expect(where + " has no separators", "," in body, False)
+    number = number_part(body)
+    if number is None or value is None:
+        checker.fail(where, f"{body!r} is no number or the cell is missing")
+        return
+    places = decimals(number)
+    checker.expect(where + " decimals", places, decimals(number_part(shown)))
+    actual = float(number.replace(",", ""))
+    tolerance = 0.5 * 10 ** -places * (1 + 1e-9) + 1e-12 * abs(value)
+    checker.expect(where + f" rounds {value!r}", abs(actual - value) <= tolerance, True)
+
+
+def read_matrix_shown(shown):
+    matrix_flags = 0
+    levels = ([], [], [])
+    pages = {}
+    grid = {}
+    for line in shown:
+        if line[0] == "matrix":
+            matrix_flags = int(line[1])
+        elif line[0] == "levels":
+            levels = tuple(part.split("|") if part else [] for part in line[1:4])
+        elif line[0] == "page":
+            pages[int(line[1])] = strings(line[2] if len(line) > 2 else "")
+        elif line[0] == "cell":
+            p, r, c = int(line[1]), int(line[2]), int(line[3])
+            grid[(p, r, c)] = {"row_hidden": line[4] == "1", "column_hidden": line[5] == "1", "type": int(line[6]),
+                               "text": line[7], "row": strings(line[8]), "column": strings(line[9])}
+    return matrix_flags, levels, pages, grid
+
+
+def expected_matrix_records(export, levels, pages, grid):
+    """(page, row, first column, level fields as (text, index, variable name), visible columns) per record."""
+    row_levels, column_levels, page_levels = levels
+    column_variables = len(column_levels) - (1 if column_levels and column_levels[-1] == "Statistic" else 0)
+    expected = []
+    for p in sorted(pages):
+        rows = sorted({r for (pp, r, c) in grid if pp == p})
+        columns = sorted({c for (pp, r, c) in grid if pp == p})
+        for r in rows:
+            if grid[(p, r, columns[0])]["row_hidden"]:
+                continue
+            groups = []
+            for c in columns:
+                key = tuple(grid[(p, r, c)]["column"][:column_variables])
+                if not groups or (not export.column_vars and groups[-1][0] != key):
+                    groups.append((key, []))
+                groups[-1][1].append(c)
+            for _, group in groups:
+                first = grid[(p, r, group[0])]
+                fields = [(text, index, page_levels[i]) for i, (text, index) in enumerate(pages[p][:len(page_levels)])]
+                fields += [(text, index, row_levels[i]) for i, (text, index) in enumerate(first["row"])]
+                if not export.column_vars:
+                    fields += [(text, index, column_levels[i])
+                               for i, (text, index) in enumerate(first["column"][:column_variables])]
+                visible = [c for c in group if not grid[(p, r, c)]["column_hidden"]]
+                expected.append((p, r, group[0], fields, visible))
+    return expected
+
+
+def check_matrix(export, checker, shown, cells):
+    values = {}
+    for page, row, column, value, flags in cells:
+        values[(int(page), int(row), int(column))] = (None if value == "." else float(value), int(flags))
+    matrix_flags, levels, pages, grid = read_matrix_shown(shown)
+    if matrix_flags & 0x1000:
+        checker.expect("symbols the matrix hides are never included", export.flags_included, False)
+    records = export.records
+    if export.names:
+        checker.expect("header names", records[0], [name.replace("~", " ") for name in export.variable_names])
+        records = records[1:]
+    expected = expected_matrix_records(export, levels, pages, grid)
+    checker.expect("records", len(records), len(expected))
+    for record, (p, r, start, fields, visible) in zip(records, expected):
+        where = f"page {p} row {r} group {start}"
+        if not visible:
+            checker.expect(where, record, [field for field in record[:len(fields)]] + [""])
+            continue
+        if len(record) != len(fields) + len(visible):
+            checker.fail(where, f"{len(record)} fields for {len(fields)} levels and {len(visible)} cells: {record}")
+            continue
+        checker.expect(where + " one field per variable", len(record), len(export.variable_names))
+        for i, (text, index, name) in enumerate(fields):
+            level_field(export, checker, f"{where} level {i}", record[i], text, index, name, export.column_vars)
+        for j, c in enumerate(visible):
+            value, flags = values[(p, r, c)]
+            cell = grid[(p, r, c)]
+            cell_field(export, checker, f"{where} column {c}", record[len(fields) + j], cell["text"], value, flags,
+                       cell["type"] != 0)
+
+
+def check_listing(export, checker, shown, cells):
+    names = []
+    texts = {}
+    for line in shown:
+        if line[0] == "listing":
+            names = line[1].split("|")
+        elif line[0] == "field":
+            texts[(int(line[1]), int(line[2]))] = line[3] if len(line) > 3 else ""
+    values = {}
+    for _, record, column, value, _ in cells:
+        values[(int(record), int(column))] = value
+    records = export.records
+    if export.names:
+        checker.expect("header names", records[0], names)
+        records = records[1:]
+    checker.expect("listed variables", export.variable_names, names)
+    checker.expect("records", len(records), 1 + max((r for r, _ in values), default=-1))
+    shown_records = 1 + max((r for r, _ in texts), default=-1)
+    for r, record in enumerate(records[:shown_records]):
+        checker.expect(f"record {r} fields", len(record), len(names))
+        for column, field in enumerate(record[:len(names)]):
+            where = f"record {r} field {column}"
+            text = texts[(r, column)]
+            plain = text.replace(",", "")
+            expected = export.missing if text == "." else text if text != "" else " "
+            if export.remove_separators and plain.isdigit():
+                expected = plain
+            checker.expect(where, field, expected)
+            if plain.lstrip("-").isdigit():
+                checker.expect(where + " stored value", field.replace(",", ""), values[(r, column)])
+
+
+def main(arguments):
+    if len(arguments) != 5:
+        sys.stderr.write(__doc__)
+        return 2
+    export = Export(arguments[1], arguments[2])
+    shown = read_tsv(arguments[4])
+    cells = read_tsv(arguments[3])
+    checker = Checker()
+    check_line_ends(export, checker)
+    if any(line[0] == "listing" for line in shown):
+        check_listing(export, checker, shown, cells)
+    else:
+        check_matrix(export, checker, shown, cells)
+    if checker.failures:
+        print("\n".join(checker.failures))
+        return 1
+    if checker.checked == 0:
+        print("nothing was checked")
+        return 1
+    print(f"{checker.checked} values agree")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
