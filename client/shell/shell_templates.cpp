@@ -1,5 +1,7 @@
 #include "client/shell/shell_templates.h"
 
+#include "client/jobs/progress_templates.h"
+#include "client/server/login_templates.h"
 #include "client/shell/shell_ids.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/menu.h"
@@ -97,15 +99,6 @@ void RegisterDialogs() {
         {101, kEdit | kMultiLine | kReadOnly | kVScroll | kBorder, "", {4, 13, 152, 49}},
         {-1, kStatic, "Call Stack", {4, 68, 0, 0}},
         {103, kEdit | kMultiLine | kReadOnly | kVScroll | kHScroll | kAutoHScroll | kBorder, "", {4, 77, 152, 71}}}});
-  RegisterDialogTemplate({"MultiMeterBox",
-                          "Progress",
-                          {220, 84},
-                          kDialogFont,
-                          {{101, kStatic, "", {8, 6, 204, 10}},
-                           {103, kGauge, "", {8, 18, 204, 10}},
-                           {102, kStatic, "", {8, 34, 204, 10}},
-                           {104, kGauge, "", {8, 46, 204, 10}},
-                           {IDCANCEL, kPushButton, "Cancel", {85, 64, 50, 14}}}});
   RegisterDialogTemplate(Placeholder("PreferencesBox", "Preferences", {kOk, kCancel}));
   RegisterDialogTemplate(Placeholder("SvrVersionBox", "Server Version Mismatch",
                                      {{22003, kStatic, "", {8, 30, 150, 10}},
@@ -117,8 +110,6 @@ void RegisterDialogs() {
                                      {{22003, kStatic, "", {8, 30, 150, 10}}, kOk, kCancel}));
   RegisterDialogTemplate(Placeholder("AboutBox", "About Orbalux", {kOk}));
   RegisterDialogTemplate(Placeholder("CitationBox", "Suggested Citations for Orbalux", {kOk}));
-  RegisterDialogTemplate(Placeholder("EditUserBox", "Client-Server User Information", {kOk, kCancel}));
-  RegisterDialogTemplate(Placeholder("SessionLoginBox", "Client-Server Login", {kOk, kCancel}));
 }
 
 }  // namespace
@@ -126,4 +117,6 @@ void RegisterDialogs() {
 void RegisterShellTemplates() {
   RegisterMenus();
   RegisterDialogs();
+  RegisterProgressTemplates();
+  RegisterLoginTemplates();
 }
