@@ -42,6 +42,8 @@ class ScriptedJob final : public TJob {
 
   void Cancel() override { cancelled_.store(true); }
   bool Cancelled() const { return cancelled_.load(); }
+  // A message box of the job's window, as a server job's submission shows one.
+  void Tell(const char* text, const char* caption) { GetSink().ShowMessage(text, caption); }
   // Waits until the job is cancelled or the gate opens.
   void WaitFor(const std::atomic<bool>& gate) const {
     while (!Cancelled() && !gate.load()) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "client/jobs/job_ids.h"
+#include "client/server/server_comm.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/shell_ids.h"
 #include "platform/ui/gadgets.h"
@@ -221,6 +222,25 @@ TEST_F(JobWindowTest, AResultWindowThatFailsLeavesTheMessageAndTheOutput) {
     EXPECT_STREQ(e.GetErrorMessage(), "Unknown matrix type.");
     EXPECT_STREQ(e.GetClassName(), "CalcLaunchMatrix");
   }
+}
+
+TEST_F(JobWindowTest, AServerJobOffersFinishOfflineAndShowsItsMessagesAndFailures) {
+  const ServerComm nowhere("obp://127.0.0.1:1");
+  TServerThread& job = Open(std::make_unique<TServerThread>(Client(), "Remote", Sample("crude-rates.vi"), nowhere, false));
+  EXPECT_TRUE(job.GetJob().OffersFinishOffline());
+  EXPECT_TRUE(job.GetPanel().ChildWithId(106)->IsWindowVisible());
+  ASSERT_TRUE(WaitForEnd(job));
+  EXPECT_EQ(Text(job, 103).rfind("ERROR: ", 0), 0u) << Text(job, 103);
+  EXPECT_FALSE(job.GetPanel().ChildWithId(106)->IsWindowEnabled());
+
+  ui.ExpectBox("The result could not be received.", "Server Job").WithType(MB_ICONEXCLAMATION | MB_OK);
+  TScriptedThread& told = OpenScripted(
+      [](ScriptedJob& self) {
+        self.Tell("The result could not be received.", "Server Job");
+        return 1;
+      },
+      true);
+  EXPECT_TRUE(WaitForClose(told.GetHandle()));
 }
 
 TEST_F(JobWindowTest, AWindowDestroyedWhileItsJobRunsCancelsAndWaitsForIt) {
