@@ -1,5 +1,6 @@
 #include "client/server/edit_user_dialog.h"
 
+#include <functional>
 #include <string>
 
 #include "client/server/login_dialog_support.h"
@@ -185,6 +186,16 @@ void TEditUserDialog::CmOk() {
   }
   bool success = true;
   bool storeRemembered = false;
+  // The server's refusal of a change is told under the caption; false then.
+  const auto send = [this](const char* caption, const std::function<void()>& request) {
+    try {
+      request();
+      return true;
+    } catch (const QmException& e) {
+      ShowLoginMessage(this, e.GetErrorMessage(), caption);
+      return false;
+    }
+  };
   if (emailChanged_) {
     if (current.empty()) {
       ShowLoginMessage(this, "Password is required", kUserInfoError);
@@ -193,12 +204,7 @@ void TEditUserDialog::CmOk() {
       success = CheckEmail();
     }
     if (success && server != nullptr && !email.empty()) {
-      try {
-        copy.SetEmail(email.c_str());
-      } catch (const QmException& e) {
-        ShowLoginMessage(this, e.GetErrorMessage(), kUserInfoError);
-        success = false;
-      }
+      success = send(kUserInfoError, [&] { copy.SetEmail(email.c_str()); });
     }
   }
   if (passwordChanged_) {
@@ -210,12 +216,7 @@ void TEditUserDialog::CmOk() {
     }
     if (success && server != nullptr) {
       if (!again.empty()) {
-        try {
-          copy.ChangePassword(again.c_str());
-        } catch (const QmException& e) {
-          ShowLoginMessage(this, e.GetErrorMessage(), kPasswordResetError);
-          success = false;
-        }
+        success = send(kPasswordResetError, [&] { copy.ChangePassword(again.c_str()); });
       }
       storeRemembered = true;
     }

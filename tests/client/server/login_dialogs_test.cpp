@@ -91,6 +91,14 @@ class LoginDialogsTest : public server_test::ServerFixture {
       c.WriteString("alice@example.org");
     });
   }
+  // A change the user asks for (request 12 or 16): its text is read and accepted.
+  void ExpectChange() {
+    peer_.Expect([](PeerConnection& c) {
+      c.AcceptRequest();
+      c.ReadString();
+      c.WriteStatus(0);
+    });
+  }
   // Every connection so far has ended; none carried the password in the clear.
   std::vector<server_peer::PeerRecord> Served(size_t count) {
     std::vector<server_peer::PeerRecord> records = peer_.WaitForRecords(count);
@@ -276,11 +284,7 @@ TEST_F(LoginDialogsTest, ARefusedTokenIsToldAndForgottenAndARefusedPasswordCount
 TEST_F(LoginDialogsTest, TheEmailAddressRulesAndTheNewAddress) {
   LogOn();
   ExpectUserInfo();
-  peer_.Expect([](PeerConnection& c) {
-    c.AcceptRequest();
-    c.ReadString();
-    c.WriteStatus(0);
-  });
+  ExpectChange();
   EXPECT_EQ(EditUser([&](TDialogDriver& d) {
               EXPECT_EQ(d.Dialog().GetCaption(), "Edit User: Alice Adams");
               EXPECT_EQ(d.GetText(112), "alice@example.org");
@@ -312,11 +316,7 @@ TEST_F(LoginDialogsTest, TheNewPasswordRulesLookAtItsFirstSixCharacters) {
   LogOn();
   MakeCache();
   ExpectUserInfo();
-  peer_.Expect([](PeerConnection& c) {
-    c.AcceptRequest();
-    c.ReadString();
-    c.WriteStatus(0);
-  });
+  ExpectChange();
   EXPECT_EQ(EditUser([&](TDialogDriver& d) {
               EXPECT_TRUE(d.IsEnabled(114));
               struct Case {
