@@ -19,6 +19,7 @@
 
 #include "apps/make_database/registry_layout.h"
 #include "bench/bench_timing.h"
+#include "bench/count_loop.h"
 #include "bench/generated_registry.h"
 #include "engine/calc/calc.h"
 #include "engine/catalog/ob_calc_database.h"
@@ -26,95 +27,10 @@
 
 namespace {
 
-constexpr int32_t kCases = 10'000'000;
-constexpr int16_t kVariables = 5;
+using count_loop::Database;
+using count_loop::kCases;
 
 namespace registry = synthetic_registry;
-
-const bench_registry::GeneratedDatabase& Database() {
-  static const bench_registry::GeneratedDatabase database(kCases, 20240611);
-  return database;
-}
-
-TSessionVar Variable(const char* name, int32_t maxValue, const std::vector<std::string>& values) {
-  TSessionVar variable(name, TSessionVar::kRow, maxValue, TSessionVar::kNotSpecial);
-  variable.SetName(name);
-  for (const std::string& value : values) {
-    variable.AddFormat(value.c_str(), value.c_str(), nullptr);
-  }
-  return variable;
-}
-
-std::vector<std::string> Codes(int32_t first, int32_t last) {
-  std::vector<std::string> codes;
-  for (int32_t code = first; code <= last; ++code) {
-    codes.push_back(std::to_string(code));
-  }
-  return codes;
-}
-
-TSession CountSession(bool related) {
-  const bench_registry::GeneratedDatabase& database = Database();
-  TSession session(0);
-  for (const std::string& file : database.CaseFiles()) {
-    session.AddFile(TVellFile::kCase, file.c_str());
-  }
-  session.AddFile(TVellFile::kCaseHeader, database.File(registry::kCaseHeader).c_str());
-  session.AddFile(TVellFile::kRelated, database.File(std::string(registry::kPatientName) + ".cbf").c_str());
-  session.SetSpecialString(42, registry::CaseFieldName(registry::kPatientId));
-  std::vector<std::string> ages;
-  for (int32_t low = 0; low < 85; low += 5) {
-    ages.push_back(std::to_string(low) + "-" + std::to_string(low + 4));
-  }
-  ages.push_back("85-110");
-  session.AddVariable(Variable(registry::CaseFieldName(registry::kSex), 3, Codes(1, 2)));
-  session.AddVariable(
-      related ? Variable(registry::PatientFields()[registry::kPatientMaritalStatus].name, 15, {"1", "2", "3", "4", "9"})
-              : Variable(registry::CaseFieldName(registry::kRace), 3, Codes(1, 3)));
-  session.AddVariable(Variable(registry::CaseFieldName(registry::kRegistry), 7, Codes(1, 4)));
-  session.AddVariable(Variable(registry::CaseFieldName(registry::kAgeAtDiagnosis), 255, ages));
-  session.AddVariable(Variable(
-      registry::CaseFieldName(registry::kYearOfDiagnosis), 255,
-      Codes(registry::kFirstDiagnosisYear - registry::kYearBase, registry::kLastDiagnosisYear - registry::kYearBase)));
-  return session;
-}
-
-// A calculation that counts the cases of every case file into the cells of its five variables.
-class CountCalc : public TCalc {
- public:
-  explicit CountCalc(const TSession& session) : TCalc(&session, nullptr) {}
-  int32_t Calculate(const char*) override { return kNoError; }
-
-  std::vector<int64_t> Count() {
-    TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
-    recordSource_ = &source;
-    currentValues_.assign(kVariables, 0);
-    fieldSlots_.assign(kVariables, FldVal_Struct{});
-    vars_.clear();
-    for (int16_t i = 0; i < kVariables; ++i) {
-      TSessionVar& variable = *session_.GetVariables()[static_cast<size_t>(i)];
-      vars_.push_back(std::make_unique<TCalcVar>(variable));
-      fieldSlots_[static_cast<size_t>(i)] = FldVal_Struct{'\0', 'I', &currentValues_[static_cast<size_t>(i)]};
-      if (source.RegisterField(variable.GetBaseName(), &fieldSlots_[static_cast<size_t>(i)], true) < 0) {
-        std::abort();
-      }
-    }
-    int32_t cells = 1;
-    for (int16_t i = kVariables; i-- > 0;) {
-      vars_[static_cast<size_t>(i)]->SetMultiplier(cells);
-      cells *= vars_[static_cast<size_t>(i)]->GetGroupCount();
-    }
-    ScaleVarOffsets();
-    SetNumVars(kVariables);
-    std::vector<int64_t> counts(static_cast<size_t>(cells), 0);
-    for (int16_t file = 0; file < source.GetNumFiles(); ++file) {
-      source.OpenFile(file);
-      CountSelectedRecords(kVariables, [&counts](int32_t cell, int32_t) { ++counts[cell]; });
-    }
-    recordSource_ = nullptr;
-    return counts;
-  }
-};
 
 double thePlainReadSeconds = 0;
 
@@ -138,10 +54,10 @@ void BM_PlainRead(benchmark::State& state) {
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0)->MinTime(2.0);
 
 void BM_CountLoop(benchmark::State& state) {
-  const TSession session = CountSession(state.range(0) != 0);
+  const TSession session = count_loop::CountSession(Database(), state.range(0) != 0);
   int64_t counted = 0;
   const double seconds = bench_timing::TimeIterations(state, kCases, [&] {
-    CountCalc calc(session);
+    count_loop::CountCalc calc(session);
     const std::vector<int64_t> counts = calc.Count();
     counted = std::accumulate(counts.begin(), counts.end(), int64_t{0});
     benchmark::DoNotOptimize(counted);

@@ -1,7 +1,11 @@
 # Helpers that give every target of the project the same include root, warnings and test set-up.
 
 add_library(orbalux_warnings INTERFACE)
-target_compile_options(orbalux_warnings INTERFACE -Wall -Wextra -Werror)
+target_compile_options(orbalux_warnings INTERFACE -Wall -Wextra)
+# The project's own scripts build with warnings as errors; a user's compiler with a new warning still builds.
+if(ORBALUX_WERROR)
+  target_compile_options(orbalux_warnings INTERFACE -Werror)
+endif()
 
 # orbalux_library(<name> SOURCES <files...> [DEPS <targets...>])
 function(orbalux_library name)

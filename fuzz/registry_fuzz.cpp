@@ -140,7 +140,9 @@ ORBALUX_FUZZ_TARGET(registry) {
   std::map<size_t, Values> expected = before;
   for (auto& [index, values] : expected) {
     if (SameValue(addresses[index], deleted)) {
-      values = Values();
+      values.integer.reset();
+      values.text.reset();
+      values.bytes.reset();
     }
   }
   Check(ReadAll(store, addresses) == expected, "deleting a value changed the others or left it");

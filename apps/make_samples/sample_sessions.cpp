@@ -7,6 +7,7 @@
 
 #include "apps/make_database/registry_layout.h"
 #include "apps/make_database/standard_population.h"
+#include "engine/catalog/session_database_setup.h"
 #include "library/core/qm_exception.h"
 
 namespace sample_sessions {
@@ -20,6 +21,11 @@ constexpr int32_t kFrequency = 0;
 constexpr int32_t kCrudeRates = 1;
 constexpr int32_t kAgeAdjustedTrends = 4;
 constexpr int32_t kCaseListing = 8;
+constexpr int32_t kRelativeSurvival = 5;
+constexpr int32_t kCrudeProbSurvival = 7;
+// The largest value of a listed code field, and of the two expected-survival fields (their own numeric fields).
+constexpr int32_t kListedMaximum = 65535;
+constexpr int32_t kExpectedMaximum = 10000000;
 
 // Parameters of rate and frequency sessions.
 constexpr int32_t kDatabaseId = 1;
@@ -46,6 +52,21 @@ constexpr int32_t kRecordsKept = 10;
 constexpr int32_t kAllRecords = 3;
 constexpr int32_t kPersonShading = 23;
 
+// Parameters of survival sessions.
+constexpr int32_t kRateTableId = 20;
+constexpr int32_t kStdSelections = 21;
+constexpr int32_t kCutoffMonth = 22;
+constexpr int32_t kCutoffYear = 23;
+constexpr int32_t kLostMonth = 24;
+constexpr int32_t kLostYear = 25;
+constexpr int32_t kNumIntervals = 26;
+constexpr int32_t kMonthsPerInterval = 27;
+constexpr int32_t kSurvivalDecimals = 43;
+constexpr int32_t kSurvivalListing = 44;
+constexpr int32_t kConfidenceLevel = 52;
+// Standard selections of parameter 21: cases outside the expected-rate table's ages, sexes and races.
+constexpr int32_t kExpectedRateExclusions = 0x40 | 0x80;
+
 // Special strings.
 constexpr int32_t kYearVar = 0;
 constexpr int32_t kAgeVar = 1;
@@ -54,6 +75,19 @@ constexpr int32_t kCountVar = 3;
 constexpr int32_t kPersonIdVars = 25;
 constexpr int32_t kRecordNumberVar = 26;
 constexpr int32_t kRecordOrderVar = 27;
+constexpr int32_t kOtherRateVar1 = 4;
+constexpr int32_t kFootnote = 36;
+constexpr int32_t kBeginMonthVar = 7;
+constexpr int32_t kBeginYearVar = 8;
+constexpr int32_t kEndMonthVar = 10;
+constexpr int32_t kEndYearVar = 11;
+constexpr int32_t kVitalStatusVar = 12;
+constexpr int32_t kOtherRateVar2 = 18;
+constexpr int32_t kAgeInYearsVar = 19;
+constexpr int32_t kAgeCalcMonthVar = 20;
+constexpr int32_t kAgeCalcYearVar = 21;
+constexpr int32_t kOtherRateVar3 = 28;
+constexpr int32_t kOtherRateVar10 = 35;
 
 // The trend ranges: the whole span and its last ten years.
 constexpr std::pair<int32_t, int32_t> kTrendRanges[] = {
@@ -110,12 +144,16 @@ class SessionBuilder {
   // A variable of a database field with one group per labelled code.
   void AddCoded(const char* field, int32_t dimension, int32_t type,
                 std::initializer_list<std::pair<const char*, int32_t>> groups) {
+    AddCodedTo(session_, field, dimension, type, groups);
+  }
+  static void AddCodedTo(TSession& session, const char* field, int32_t dimension, int32_t type,
+                         std::initializer_list<std::pair<const char*, int32_t>> groups) {
     TSessionVar variable(field, dimension, kShortMaximum, type);
     variable.SetName(field);
     for (const auto& [label, code] : groups) {
       variable.AddFormat(label, std::to_string(code).c_str(), nullptr);
     }
-    session_.AddVariable(variable);
+    session.AddVariable(variable);
   }
 
   // Years of diagnosis, one group each, after the trend's ranges when there are any.
@@ -226,7 +264,92 @@ TSession CaseListing(const std::string& folder) {
   return builder.Session();
 }
 
+// Relative survival over 10 annual intervals to the database's cut-off, listed by case.
+TSession SurvivalListing(const std::string& folder) {
+  TSession session(kRelativeSurvival);
+  session.SetParameter(kDatabaseId, registry::kCaseDatabaseId);
+  session.SetParameter(kRateTableId, registry::kExpectedRateTableId);
+  SetSessionFromDataFolder(session, folder.c_str());
+  // The database's footnote has two lines, which the session's text form cannot hold.
+  session.SetSpecialString(kFootnote, "");
+  SetSurvivalDates(session, registry::kStudyCutoffMonth, registry::kStudyCutoffYear);
+  session.SetParameter(kNumIntervals, 10);
+  session.SetParameter(kMonthsPerInterval, 12);
+  session.SetParameter(kStdSelections, kExpectedRateExclusions);
+  session.SetParameter(kSurvivalDecimals, 4);
+  session.SetParameter(kConfidenceLevel, 95);
+  session.AddTitleLine("Relative survival by sex: the cases of the analysis");
+  SessionBuilder::AddCodedTo(session, registry::CaseFieldName(registry::kSex), TSessionVar::kRow,
+                             TSessionVar::kNotSpecial, kSexes);
+  AddSurvivalCaseListingVariables(session);
+  return session;
+}
+
 }  // namespace
+
+void SetSurvivalDates(TSession& session, int32_t lostMonth, int32_t lostYear) {
+  session.SetSpecialString(kBeginMonthVar, registry::CaseFieldName(registry::kMonthOfDiagnosis));
+  session.SetSpecialString(kBeginYearVar, registry::CaseFieldName(registry::kYearOfDiagnosis));
+  session.SetSpecialString(kEndMonthVar, registry::CaseFieldName(registry::kMonthOfLastContact));
+  session.SetSpecialString(kEndYearVar, registry::CaseFieldName(registry::kYearOfLastContact));
+  const std::string vitalStatus = std::string(registry::CaseFieldName(registry::kVitalStatus)) + "~" +
+                                  std::to_string(registry::kAlive) + "~" + std::to_string(registry::kDead);
+  session.SetSpecialString(kVitalStatusVar, vitalStatus.c_str());
+  session.SetParameter(kCutoffMonth, registry::kStudyCutoffMonth);
+  session.SetParameter(kCutoffYear, registry::kStudyCutoffYear);
+  session.SetParameter(kLostMonth, lostMonth);
+  session.SetParameter(kLostYear, lostYear);
+}
+
+void AddSurvivalCaseListingVariables(TSession& session) try {
+  session.SetParameter(kSurvivalListing, 1);
+  std::vector<int32_t> listed = {kAgeInYearsVar};
+  if (*session.GetSpecialString(kOtherRateVar1) != '\0') {
+    listed.push_back(kOtherRateVar1);
+    if (*session.GetSpecialString(kOtherRateVar2) != '\0') {
+      listed.push_back(kOtherRateVar2);
+      for (int32_t s = kOtherRateVar3; s <= kOtherRateVar10 && *session.GetSpecialString(s) != '\0'; ++s) {
+        listed.push_back(s);
+      }
+    }
+  }
+  for (const int32_t s : {kVitalStatusVar, kBeginMonthVar, kBeginYearVar, kEndMonthVar, kEndYearVar, kAgeCalcMonthVar,
+                          kAgeCalcYearVar}) {
+    listed.push_back(s);
+  }
+  const auto fieldOf = [&session](int32_t index) {
+    const std::string text = session.GetSpecialString(index);
+    return text.substr(0, text.find('~'));
+  };
+  for (const int32_t index : listed) {
+    const std::string field = fieldOf(index);
+    if (session.GetVariable(field.c_str()) == nullptr) {
+      TSessionVar variable(field.c_str(), TSessionVar::kCaseListing, kListedMaximum, TSessionVar::kNotSpecial);
+      variable.SetName(field.c_str());
+      session.AddVariable(variable);
+    }
+  }
+  const auto calculated = [&fieldOf](int32_t index, const char* name, int32_t maximum) {
+    TSessionVar variable(fieldOf(index).c_str(), TSessionVar::kCaseListing, maximum, TSessionVar::kNotSpecial);
+    variable.SetName(name);
+    variable.SetOrigin(TSessionVar::kCalculated);
+    return variable;
+  };
+  TSessionVar outcome = calculated(kVitalStatusVar, "End Calc Vital Status (Adjusted)", kListedMaximum);
+  for (const auto& [value, label] : {std::pair{"0", "Alive"}, {"1", "Dead"}, {"2", "Dead (other)"}, {"3", "Untraced"},
+                                     {"4", "Withdrawn"}, {"5", "Unknown"}}) {
+    outcome.AddFormat(label, value, nullptr);
+  }
+  session.AddVariable(outcome);
+  session.AddVariable(calculated(kAgeInYearsVar, "Begin Calc Age (Adjusted)", kListedMaximum));
+  session.AddVariable(calculated(kAgeInYearsVar, "Number of Intervals (Calculated)", kListedMaximum));
+  const int32_t statistic = session.GetStatistic();
+  if (statistic == kRelativeSurvival || statistic == kCrudeProbSurvival) {
+    session.AddVariable(calculated(kAgeInYearsVar, "Cumulative Expected (Calculated)", kExpectedMaximum));
+    session.AddVariable(calculated(kAgeInYearsVar, "Final Interval Expected (Lookup)", kExpectedMaximum));
+  }
+}
+QM_TRAIL("AddSurvivalCaseListingVariables()", "SampleSessions")
 
 std::vector<SampleSession> MakeSampleSessions(const std::string& databaseFolder) try {
   std::vector<SampleSession> sessions;
@@ -234,6 +357,7 @@ std::vector<SampleSession> MakeSampleSessions(const std::string& databaseFolder)
   sessions.push_back({"crude-rates.vi", CrudeRates(databaseFolder)});
   sessions.push_back({"age-adjusted-trends.vi", AgeAdjustedTrends(databaseFolder)});
   sessions.push_back({"case-listing.vl", CaseListing(databaseFolder)});
+  sessions.push_back({"survival-listing.vs", SurvivalListing(databaseFolder)});
   return sessions;
 }
 QM_TRAIL("MakeSampleSessions()", "SampleSessions")

@@ -5,7 +5,9 @@
 //                             race of each sex;
 //   age-adjusted-trends.vi    Age-adjusted Trends by sex (columns), 19 age groups adjusted to the 2000 US standard
 //                             population; the year rows open with two ranges (a PC and an APC row each), weighted;
-//   case-listing.vl           Case Listing of every case with person shading, sorted by patient and record number.
+//   case-listing.vl           Case Listing of every case with person shading, sorted by patient and record number;
+//   survival-listing.vs       Relative survival case listing, 10 annual intervals to the database's cut-off (also the
+//                             lost-to-follow-up date), cases outside the expected-rate table excluded, rows by sex.
 // Sessions hold the database's absolute paths, so they are made where they are used, never kept.
 #pragma once
 
@@ -27,7 +29,17 @@ inline constexpr int32_t kDecimalPlaces = 2;
 // Rates per this many persons.
 inline constexpr int32_t kRateScale = 100000;
 
-// The four sessions over the database in databaseFolder (an absolute path).
+// The sample sessions over the database in databaseFolder (an absolute path).
 std::vector<SampleSession> MakeSampleSessions(const std::string& databaseFolder);
+
+// The survival settings the session pages take from the synthetic database: the begin and end dates, the vital
+// status, the study cut-off month and year (parameters 22 and 23) and the lost-to-follow-up date (24 and 25).
+void SetSurvivalDates(TSession& session, int32_t lostMonth, int32_t lostYear);
+// The case-listing variables of a survival case listing, as the session pages add them: the age, the other
+// expected-rate variables, the vital status, the begin and end dates and the age-calculation date (each once), then
+// the calculated "End Calc Vital Status (Adjusted)", "Begin Calc Age (Adjusted)", "Number of Intervals (Calculated)"
+// and, for statistics 5 and 7, "Cumulative Expected (Calculated)" and "Final Interval Expected (Lookup)".
+// Sets parameter 44.
+void AddSurvivalCaseListingVariables(TSession& session);
 
 }  // namespace sample_sessions

@@ -193,9 +193,11 @@ int16_t TCaseListTable::GetMergedField(int32_t i) const try {
 QM_TRAIL("GetMergedField()", kClassName)
 
 bool TCaseListTable::HasField(const char* name) const {
-  if (fieldsFreed_ && finalFile_ != nullptr) {
-    for (int32_t i = 0; i < finalFile_->GetNumFields(); ++i) {
-      if (std::strcmp(finalFile_->FieldGetInfo(i).GetName().GetCString(), name) == 0) {
+  // While records are written the file being written (the temporary table when there are sort keys) has the fields.
+  const CBFFile* file = writing_ != nullptr ? writing_ : finalFile_.get();
+  if (fieldsFreed_ && file != nullptr) {
+    for (int32_t i = 0; i < file->GetNumFields(); ++i) {
+      if (std::strcmp(file->FieldGetInfo(i).GetName().GetCString(), name) == 0) {
         return true;
       }
     }

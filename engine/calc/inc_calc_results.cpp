@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/calc/inc_calc_parameters.h"
+#include "engine/calc/math_helpers.h"
 #include "engine/calc/percent_statistics.h"
 #include "engine/calc/rate_ratio.h"
 #include "engine/matrix/vell_matrix3.h"
@@ -71,7 +72,7 @@ VellMatrix2& TIncResults::Page(int32_t page) {
 void TIncResults::Put(int32_t row, int32_t c0, int32_t k, const TRateCell& cell) {
   cell.Write(*page_, row, c0 + k);
   int16_t& width = widths_[static_cast<size_t>(k)];
-  width = std::max(width, TRateCellFlags::CountFlagBits(cell.flags));
+  width = std::max(width, static_cast<int16_t>(CountFlagBits(cell.flags)));
 }
 
 void TIncResults::PutMissing(int32_t row, int32_t c0, int32_t k) {

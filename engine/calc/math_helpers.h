@@ -1,6 +1,6 @@
-// Small math helpers that the MP-SIR, survival and prevalence calculations share: a square root that never fails,
-// the number of flag characters of a result cell, and checked forms of log, exp, pow and sqrt that answer a math
-// error with a fixed value, so that no error of the math library stops a calculation or reaches the user.
+// Small math helpers that the calculations share: a square root that never fails, the number of flag characters of a
+// result cell, and checked forms of log, exp, pow and sqrt that answer a math error with a fixed value, so that no
+// error of the math library stops a calculation or reaches the user.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,5 @@
 #include "engine/calc/rate_cell.h"
 
-#include <bit>
 #include <cstring>
 
 #include "engine/matrix/vell_matrix2.h"
@@ -43,8 +42,4 @@ void TRateCellFlags::SetMissing(TRateCell& cell) noexcept {
   cell.value = kMissingValue;
   cell.flags = kCellMissing;
   missingShown_ = true;
-}
-
-int16_t TRateCellFlags::CountFlagBits(uint16_t flags) noexcept {
-  return static_cast<int16_t>(std::popcount(static_cast<uint16_t>(flags & 0x7FFF)));
 }

@@ -48,9 +48,6 @@ class TRateCellFlags {
   bool IsPopulationSetToCountShown() const noexcept { return populationSetToCountShown_; }
   int32_t GetMinCases() const noexcept { return minCases_; }
 
-  // The number of footnote characters of a flag word: the set bits among bits 0 to 14 (bit 15 is no footnote).
-  static int16_t CountFlagBits(uint16_t flags) noexcept;
-
  private:
   int32_t minCases_;
   double minPopulation_;

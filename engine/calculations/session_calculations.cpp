@@ -3,6 +3,7 @@
 #include "engine/calc/case_calc.h"
 #include "engine/calc/inc_calc.h"
 #include "engine/session/session.h"
+#include "engine/survival/surv_calc.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 
@@ -19,6 +20,12 @@ std::unique_ptr<TCalc> CreateSessionCalc(const TSession& session, TCalcProgressS
       return std::make_unique<TIncCalc>(&session, sink);
     case TSession::kCaseListing:
       return std::make_unique<TCaseCalc>(&session, sink);
+    case TSession::kSurvival:
+      // Survival sessions run as case listings (parameter 44); their result matrix is not written yet.
+      if (session.IsCaseListing() != 0) {
+        return std::make_unique<SurvCalc>(&session, sink);
+      }
+      break;
     default:
       break;
   }

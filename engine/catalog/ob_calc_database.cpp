@@ -38,6 +38,8 @@ FileTypes FileTypesOf(int32_t recordSourceType) {
       return {TVellFile::kPopulation, TVellFile::kPopHeader};
     case TObCalcDatabase::kStandardPopulation:
       return {TVellFile::kStdPop, TVellFile::kStdPopHeader};
+    case TObCalcDatabase::kExpectedRates:
+      return {TVellFile::kRate, TVellFile::kRateHeader};
     default:
       return {TVellFile::kSummary, TVellFile::kSummaryHeader};
   }

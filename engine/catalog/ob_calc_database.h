@@ -46,10 +46,11 @@ class TSession;
 
 class TObCalcDatabase {
  public:
-  // The record source types: case records, populations, summaries, the standard population.
+  // The record source types: case records, populations, summaries, expected rates, the standard population.
   static constexpr int32_t kCases = 1;
   static constexpr int32_t kPopulations = 2;
   static constexpr int32_t kSummaries = 3;
+  static constexpr int32_t kExpectedRates = 4;
   static constexpr int32_t kStandardPopulation = 9;
 
   // Stores the session (not owned; it must outlive the object) and the type, opens data file 0 and, for types 1 to 3

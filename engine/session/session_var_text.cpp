@@ -9,7 +9,6 @@
 #include "engine/session/text_section.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
-#include "library/core/qm_string.h"
 #include "library/search/qm_search_statement.h"
 
 namespace {
@@ -17,15 +16,13 @@ namespace {
 constexpr const char* kClass = "TSessionVar";
 constexpr const char* kSelectedForm = "an event count, \" Events\" and the selected events";
 
-// The lines of a selection statement as the parsed statement rebuilds them, without the blanks at their ends (a
-// line without a conjunction is rebuilt with a blank in front).
+// The lines of a selection statement as the parsed statement rebuilds them (a line without a conjunction begins with
+// a blank, which the text form keeps).
 std::vector<std::string> StatementLines(const std::string& text) {
   QmSearchStatement statement(text.c_str());
   std::vector<std::string> lines;
   for (int32_t k = 0; k < statement.GetNumLines(); ++k) {
-    QmString line(statement.GetLine(k).GetSearchLine());
-    line.Deblank();
-    lines.emplace_back(line.GetCString());
+    lines.emplace_back(statement.GetLine(k).GetSearchLine());
   }
   return lines;
 }

@@ -153,14 +153,22 @@ int32_t QmFile::GetFieldNumber(const char* name) const try {
   if (name == nullptr) {
     QmException::Throw("Invalid parameter (null) in GetFieldNumber", kClassName);
   }
-  for (int32_t i = 0; i < GetNumFields(); ++i) {
+  const int32_t number = FindFieldNumber(name);
+  if (number < 0) {
+    throw QmFieldNotFoundException(name);
+  }
+  return number;
+}
+QM_TRAIL("GetFieldNumber()", "QmFileRecord")
+
+int32_t QmFile::FindFieldNumber(const char* name) const noexcept {
+  for (int32_t i = 0; name != nullptr && i < GetNumFields(); ++i) {
     if (EqualsNoCase(fields_[i]->GetName().GetCString(), name)) {
       return i;
     }
   }
-  throw QmFieldNotFoundException(name);
+  return -1;
 }
-QM_TRAIL("GetFieldNumber()", "QmFileRecord")
 
 void QmFile::AddCategory(const char* text) try { categories_.push_back(QmString(text)); }
 QM_TRAIL_STD("AddCategory()", kClassName)

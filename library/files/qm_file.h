@@ -308,6 +308,8 @@ class QmFile {
   QmField& FieldGetInfo(const char* name) const;
   // The first field whose name equals name ignoring ASCII case; none raises QmFieldNotFoundException.
   int32_t GetFieldNumber(const char* name) const;
+  // The same, -1 when no field has the name.
+  int32_t FindFieldNumber(const char* name) const noexcept;
 
   void AddCategory(const char* text);
   // Category n from 0, range-checked.

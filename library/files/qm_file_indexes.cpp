@@ -97,6 +97,11 @@ void QmFile::PutIndex(int32_t slot, std::unique_ptr<QmIndex> index) {
 QmIndex& QmFile::ReadIndexFile(int32_t slot, int32_t recordCount) {
   const QmField& field = FieldGetInfo(slot);
   std::unique_ptr<QmIndex> index = GetNewIndex(field.GetType(), field.GetLength(), recordCount);
+  if (!IsBlob(field)) {
+    // Written back, the file takes the form the field asks for, with or without the inverse index, whichever form
+    // it was read in and whatever the upkeep built in memory.
+    index->SetBuildInverse(field.GetUseInverseIndex());
+  }
   QmIO stream;
   stream.SetBufferSize(kIndexBufferSize);
   stream.Open(QmString(IndexFileNameOf(GetFullPath(), slot).GetFullPath()), QM_IO_READ);

@@ -471,36 +471,29 @@ void QmIndex::Read(QmInputStreamInterface& stream, bool ignoreRecordCount) try {
 QM_TRAIL_STD("Read()", kClassName)
 
 void QmIndex::CheckKeyRecords(QmInputStreamInterface& stream) {
-  if (inverse_ != nullptr) {
-    // Each record a key holds maps to that key, and no other record maps to any: so no record has two keys.
-    int64_t held = 0;
-    for (int32_t k = 0; k < GetNumKeys(); ++k) {
-      ForEachRecord(*keys_[k], recordCount_, [&](int32_t r) {
-        if (inverse_->GetEntry(r) != k) {
-          QmRaiseDamagedIndex(stream, "its record-to-key map gives record %d key %d, but key %d holds it", r,
-                              inverse_->GetEntry(r), k);
-        }
-        ++held;
-      });
+  // Every key holds a record and every record belongs to exactly one key; a stored record-to-key map gives each
+  // record the key that holds it. A file that breaks this would search wrongly, so it is refused and rebuilt.
+  QmSet seen(recordCount_, false);
+  int64_t held = 0;
+  for (int32_t k = 0; k < GetNumKeys(); ++k) {
+    const int64_t before = held;
+    ForEachRecord(*keys_[k], recordCount_, [&](int32_t r) {
+      if (inverse_ != nullptr && inverse_->GetEntry(r) != k) {
+        QmRaiseDamagedIndex(stream, "its record-to-key map gives record %d key %d, but key %d holds it", r,
+                            inverse_->GetEntry(r), k);
+      }
+      if (seen.GetIsInSet(r)) {
+        QmRaiseDamagedIndex(stream, "its record %d is held by two keys, the second key %d", r, k);
+      }
+      seen.SelectRecord(r, true);
+      ++held;
+    });
+    if (held == before) {
+      QmRaiseDamagedIndex(stream, "its key %d holds no record", k);
     }
-    int64_t mapped = 0;
-    for (int32_t r = 1; r <= recordCount_; ++r) {
-      mapped += inverse_->GetEntry(r) >= 0 ? 1 : 0;
-    }
-    if (mapped != held) {
-      QmRaiseDamagedIndex(stream, "its record-to-key map gives keys to %lld records, but the keys hold %lld",
-                          static_cast<long long>(mapped), static_cast<long long>(held));
-    }
-  } else if (GetNumKeys() > 1) {
-    QmSet seen(recordCount_, false);
-    for (int32_t k = 0; k < GetNumKeys(); ++k) {
-      ForEachRecord(*keys_[k], recordCount_, [&](int32_t r) {
-        if (seen.GetIsInSet(r)) {
-          QmRaiseDamagedIndex(stream, "its record %d is held by two keys, the second key %d", r, k);
-        }
-        seen.SelectRecord(r, true);
-      });
-    }
+  }
+  if (held != recordCount_) {
+    QmRaiseDamagedIndex(stream, "its record %d belongs to no key", seen.GetNextNotInSet(0));
   }
 }
 
@@ -522,9 +515,10 @@ void QmIndex::Write(QmOutputStreamInterface& stream, int16_t version) try {
   if (buildInverse_) {
     BuildInverseIndex(QmDefaultProgress);
   }
-  const unsigned char present = inverse_ != nullptr ? 1 : 0;
+  // An inverse index kept in memory only for the upkeep of record changes is not stored when the switch is off.
+  const unsigned char present = buildInverse_ && inverse_ != nullptr ? 1 : 0;
   stream.Write(&present, 1);
-  if (inverse_ == nullptr) {
+  if (present == 0) {
     return;
   }
   if (version == kFirstVersionWithInverse) {

@@ -11,8 +11,8 @@
 // key length (16 bits, the record key's GetLength), record count N, key count K, the K keys in key order
 // (qm_index_key.h), then from version 420 on a byte 1 or 0 telling whether an inverse index follows: N + 1 entries
 // in the vector array form (510) or bare (420). The reader refuses a file whose header, counts, record lists, sets,
-// key order or inverse entries do not fit together (a record held by two keys, a map entry that names another key
-// than the one holding the record), naming the file.
+// key order or inverse entries do not fit together (a key without records, a record held by no key or by two, a map
+// entry that names another key than the one holding the record), naming the file.
 #pragma once
 
 #include <cstdint>
@@ -80,13 +80,14 @@ class QmIndex {
   // ignoreRecordCount) the record count, then the type letter must be those of this index; the index then takes the
   // stored record count.
   void Read(QmInputStreamInterface& stream, bool ignoreRecordCount);
-  // Writes the index file in version 400, 420 or 510; from 420 on it first builds the inverse index when the
-  // build-inverse switch is on.
+  // Writes the index file in version 400, 420 or 510; from 420 on it stores the inverse index when the build-inverse
+  // switch is on (building it first) and none when it is off.
   void Write(QmOutputStreamInterface& stream, int16_t version);
 
   bool GetChanged() const noexcept { return changed_; }
   void SetChanged(bool changed) noexcept { changed_ = changed; }
-  // Whether Write builds and stores the inverse index (on at first; the field's UseInverseIndex for a build).
+  // Whether Write builds and stores the inverse index (on at first; the field's UseInverseIndex for a build and for
+  // an index the owning file reads).
   void SetBuildInverse(bool build) noexcept { buildInverse_ = build; }
   // Releases every key.
   void DestroyKeyArray() noexcept;
@@ -118,8 +119,8 @@ class QmIndex {
   void BuildAlternateOrderArray();
   // Inserts a new key at position in the keys (and the alternate order); raises the inverse entries at or above it.
   void InsertKey(std::unique_ptr<QmIndexKey> key, int32_t position);
-  // Refuses as damaged keys that share a record, and a record-to-key map that does not give every record the key
-  // that holds it.
+  // Refuses as damaged a key without records, a record that no key or two keys hold, and a record-to-key map that
+  // does not give every record the key that holds it.
   void CheckKeyRecords(QmInputStreamInterface& stream);
   // The keys (in the order asked for) from the lower bound of low to the upper bound of high (only the equal key's
   // when high is null); each is handed to visit.

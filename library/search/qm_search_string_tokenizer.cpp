@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "library/core/qm_ascii_case.h"
@@ -51,6 +52,33 @@ auto WithParsingNote(const char* method, std::string_view text, Step step) -> de
     AddParsingNote(error, text);
     throw;
   }
+}
+
+struct FileAndField {
+  std::string file;
+  std::string field;
+};
+
+// The names in "File.Field" (split at the last "."), "File.[Field]" (the field name may hold periods, blanks and other
+// signs) or "Field" (the whole name serves as both).
+FileAndField SplitName(std::string_view name) {
+  const size_t bracket = name.find('[');
+  if (bracket != std::string_view::npos) {
+    const size_t period = name.rfind('.', bracket);
+    if (period == std::string_view::npos) {
+      QmException::Throw("No period preceding '['.", kClassName);
+    }
+    const size_t closing = name.rfind(']');
+    if (closing == std::string_view::npos || closing < bracket) {
+      QmException::Throw("No closing brace found.", kClassName);
+    }
+    return {std::string(name.substr(0, period)), std::string(name.substr(bracket + 1, closing - bracket - 1))};
+  }
+  const size_t period = name.rfind('.');
+  if (period == std::string_view::npos) {
+    return {std::string(name), std::string(name)};
+  }
+  return {std::string(name.substr(0, period)), std::string(name.substr(period + 1))};
 }
 
 }  // namespace
@@ -117,29 +145,10 @@ void QmSearchStringTokenizer::PrepareLeaf() {
     if (close == std::string_view::npos) {
       QmException::Throw("File and field name must be followed by '}'.", kClassName);
     }
-    const std::string_view name = statement.substr(open, close - open);
-    std::string fileName;
-    std::string fieldName;
-    const size_t bracket = name.find('[');
-    if (bracket != std::string_view::npos) {
-      const size_t period = name.rfind('.', bracket);
-      if (period == std::string_view::npos) {
-        QmException::Throw("No period preceding '['.", kClassName);
-      }
-      const size_t closing = name.rfind(']');
-      if (closing == std::string_view::npos || closing < bracket) {
-        QmException::Throw("No closing brace found.", kClassName);
-      }
-      fileName = name.substr(0, period);
-      fieldName = name.substr(bracket + 1, closing - bracket - 1);
-    } else {
-      const size_t period = name.rfind('.');
-      fileName = period == std::string_view::npos ? name : name.substr(0, period);
-      fieldName = period == std::string_view::npos ? name : name.substr(period + 1);
-    }
-    node_ = &tree_->GetNode(fileName.c_str());
+    const FileAndField name = SplitName(statement.substr(open, close - open));
+    node_ = &tree_->GetNode(name.file.c_str());
     QmFile& file = node_->GetFile();
-    field_ = static_cast<uint16_t>(file.GetFieldNumber(fieldName.c_str()));
+    field_ = static_cast<uint16_t>(file.GetFieldNumber(name.field.c_str()));
     const size_t operatorAt = Skip(statement, close + 1, kBlanks);
     const std::shared_ptr<QmFormat> format = file.FieldGetInfo(field_).GetFormat();
     position_ = AssignValues(statement, SetOperator(operatorAt), format.get());
@@ -181,8 +190,7 @@ size_t QmSearchStringTokenizer::AssignValues(std::string_view text, size_t posit
     const Value value = ExtractSingleValue(text, position);
     size_t end = value.end;
     if (value.braced) {
-      comparisonFields_.push_back(
-          static_cast<uint16_t>(node_->GetFile().GetFieldNumber(std::string(value.text).c_str())));
+      comparisonFields_.push_back(ComparisonField(value.text));
     } else if (const size_t next = text.find_first_of("-,{", end);
                next != std::string_view::npos && text[next] == kRangeSeparator[0]) {
       const size_t separator = Skip(text, end, kBlanks);
@@ -215,6 +223,23 @@ size_t QmSearchStringTokenizer::AssignValues(std::string_view text, size_t posit
   }
 }
 QM_TRAIL_STD("AssignValues()", kClassName)
+
+uint16_t QmSearchStringTokenizer::ComparisonField(std::string_view value) const {
+  QmFile& file = node_->GetFile();
+  const std::string whole(value);
+  const int32_t named = file.FindFieldNumber(whole.c_str());
+  if (named >= 0 || value.find('.') == std::string_view::npos) {
+    return static_cast<uint16_t>(named >= 0 ? named : file.GetFieldNumber(whole.c_str()));
+  }
+  const FileAndField name = SplitName(value);
+  if (&tree_->GetNode(name.file.c_str()) != node_) {
+    QmException::ThrowFormatted(
+        "The comparison value {%s} names a field of %s, not of %s: a field is compared only with fields of its own "
+        "record.",
+        kClassName, whole.c_str(), name.file.c_str(), node_->GetName());
+  }
+  return static_cast<uint16_t>(file.GetFieldNumber(name.field.c_str()));
+}
 
 std::string_view QmSearchStringTokenizer::Unformat(QmFormat& format, std::string_view label, std::string_view written) {
   const int32_t line = format.GetIndexFromLabel(std::string(label).c_str());

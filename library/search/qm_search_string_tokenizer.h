@@ -62,6 +62,9 @@ class QmSearchStringTokenizer {
   // value that is one of its labels stands for the label's value text.
   size_t AssignValues(std::string_view text, size_t position, QmFormat* format);
   Value ExtractSingleValue(std::string_view text, size_t position) const;
+  // The field a braced value names in the leaf's file: a field of that whole name, else "Node.Field" or
+  // "Node.[Field]" whose node is the leaf's own (another node's field is refused), else a field-not-found error.
+  uint16_t ComparisonField(std::string_view value) const;
   // The value text a label stands for, or the value as written.
   static std::string_view Unformat(QmFormat& format, std::string_view label, std::string_view written);
   const char* AddValue(std::string_view text);

@@ -4,7 +4,7 @@
     check_cells.py DATABASE SAMPLE CELLS [LABELS]
 
 DATABASE is the sample database folder (its cases1.csv, cases2.csv, populations.csv and stdpop_2000.csv), SAMPLE
-the sample's name (frequency, crude-rates, age-adjusted-trends, case-listing), CELLS the --cells output (page, row,
+the sample's name (frequency, crude-rates, age-adjusted-trends, case-listing, survival-listing), CELLS the --cells output (page, row,
 column, value or ".", flag word; tab-separated) and LABELS, for a matrix, the headings of every cell (page, row,
 column, the row heading's texts and the column heading's texts each joined by "|", the column heading's flags).
 
@@ -178,6 +178,38 @@ def check_case_listing(folder, cells_path, check):
         check.expect("shading of record %d" % row, shading.get(row), case["shaded"])
 
 
+# The survival listing sample: relative survival, 10 annual intervals to the cut-off (also the lost-to-follow-up
+# date), cases outside the expected-rate table excluded, rows by sex; its listed variables in order.
+SURVIVAL_LISTING = dict(name="survival-listing", statistic=5, intervals=10, months=12, heterogeneity=0, std=0xC0,
+                        general=0, special="", user="", lost="2022/12", p41=0, p42=0, p60=0, rows="Sex", listing=1)
+SURVIVAL_LISTED = ["Sex", "Age at Diagnosis", "Race", "Vital Status", "Month of Diagnosis", "Year of Diagnosis",
+                   "Month of Last Contact", "Year of Last Contact"]
+
+
+def check_survival_listing(folder, cells_path, check):
+    # The records are recomputed by the survival reference script's rules (tests/engine/survival); the table holds
+    # the expected survival with four decimals. Records of one sex may come in any order: both sides are sorted.
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "engine", "survival"))
+    import make_survival_reference as reference
+    listing = reference.run(reference.Database(folder), SURVIVAL_LISTING, None)
+    expected = sorted(tuple(float(case[name]) for name in SURVIVAL_LISTED) + (float(code), float(age), float(stop),
+                                                                              cumulative, final)
+                      for case, code, age, stop, cumulative, final in listing)
+    records = defaultdict(dict)
+    for _, row, column, number, _ in read_tsv(cells_path):
+        records[int(row)][int(column)] = value(number)
+    actual = sorted(tuple(records[row].get(column) for column in range(13)) for row in records)
+    check.expect("records", len(actual), len(expected))
+    sexes = [records[row][0] for row in sorted(records)]
+    check.expect("rows sorted by sex", sexes == sorted(sexes), True)
+    for index, (got, wanted) in enumerate(zip(actual, expected)):
+        for column in range(11):
+            check.expect("record %d column %d" % (index, column), got[column], wanted[column])
+        for column in (11, 12):
+            check.expect("record %d column %d" % (index, column), got[column], wanted[column], 0.0000501 / wanted[column]
+                         if wanted[column] else 0.0)
+
+
 def main(arguments):
     if len(arguments) not in (3, 4):
         sys.stderr.write(__doc__)
@@ -186,6 +218,8 @@ def main(arguments):
     check = Checker()
     if sample == "case-listing":
         check_case_listing(folder, cells_path, check)
+    elif sample == "survival-listing":
+        check_survival_listing(folder, cells_path, check)
     else:
         routines = {"frequency": check_frequency, "crude-rates": check_crude_rates,
                     "age-adjusted-trends": check_age_adjusted}

@@ -93,7 +93,7 @@ TEST_P(SampleRunTest, ItsResultReadsBackAndItsCellsAgreeWithTheRecords) {
   }
   TSession read;
   std::string headings;
-  if (original.GetSessionType() == TSession::kCaseListing) {
+  if (original.IsCaseListing() != 0) {
     CBFFile table;
     ASSERT_EQ(ReadCaseListMatrixHeader(result.c_str(), read, table), kCaseListOpened);
     EXPECT_EQ(run_session::CaseListingCellLines(table), io_test::ReadAll(cells));
@@ -117,7 +117,7 @@ TEST_P(SampleRunTest, ItsResultReadsBackAndItsCellsAgreeWithTheRecords) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleRunTest,
                          ::testing::Values("frequency.vf", "crude-rates.vi", "age-adjusted-trends.vi",
-                                           "case-listing.vl"),
+                                           "case-listing.vl", "survival-listing.vs"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            name = name.substr(0, name.find('.'));
@@ -128,17 +128,19 @@ INSTANTIATE_TEST_SUITE_P(Samples, SampleRunTest,
 // The text form, and the session set up again from its database folder (--data), give the cells of the binary form.
 TEST(SampleFormsTest, TheTextFormAndTheDataFolderGiveTheSameCells) {
   const io_test::TempDir folder;
-  const std::string session = kSamples + "/case-listing.vl";
-  const std::string binary = folder.Path("binary.tsv");
-  ASSERT_EQ(RunProgram(RUN_SESSION_PROGRAM, {session, "--cells", binary}, folder.Path()).status, 0);
-  const std::vector<std::vector<std::string>> others = {{session + ".txt"},
-                                                        {session, "--data", kSamples + "/database"}};
-  for (std::vector<std::string> arguments : others) {
-    const std::string cells = folder.Path("other.tsv");
-    arguments.insert(arguments.end(), {"--cells", cells});
-    const ProgramRun run = RunProgram(RUN_SESSION_PROGRAM, arguments, folder.Path());
-    ASSERT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(io_test::ReadAll(cells), io_test::ReadAll(binary)) << arguments[0] << " " << arguments[1];
+  for (const char* sample : {"case-listing.vl", "survival-listing.vs"}) {
+    const std::string session = kSamples + "/" + sample;
+    const std::string binary = folder.Path("binary.tsv");
+    ASSERT_EQ(RunProgram(RUN_SESSION_PROGRAM, {session, "--cells", binary}, folder.Path()).status, 0) << sample;
+    const std::vector<std::vector<std::string>> others = {{session + ".txt"},
+                                                          {session, "--data", kSamples + "/database"}};
+    for (std::vector<std::string> arguments : others) {
+      const std::string cells = folder.Path("other.tsv");
+      arguments.insert(arguments.end(), {"--cells", cells});
+      const ProgramRun run = RunProgram(RUN_SESSION_PROGRAM, arguments, folder.Path());
+      ASSERT_EQ(run.status, 0) << run.errors;
+      EXPECT_EQ(io_test::ReadAll(cells), io_test::ReadAll(binary)) << arguments[0] << " " << arguments[1];
+    }
   }
 }
 

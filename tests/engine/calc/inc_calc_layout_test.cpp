@@ -184,7 +184,7 @@ TEST(IncCalcLayout, FrequencyTotalsAndTrendRows) {
   TSession columns = Session(0);
   columns.SetParameter(20, 2);
   columns.AddVariable(Variable("Site", TSessionVar::kRow, TSessionVar::kNotSpecial, {{"* Lung", "1"}, {"Colon", "2"}}));
-  columns.AddVariable(Variable("Registry", TSessionVar::kPage, TSessionVar::kNotSpecial, {{" Iowa ", "1"}}));
+  columns.AddVariable(Variable("Registry", TSessionVar::kPage, TSessionVar::kNotSpecial, {{" Lakeside ", "1"}}));
   const TIncLayout columnPercents(columns, GroupCounts(columns), 4);
   EXPECT_EQ(columnPercents.GetRowCount(), 3);
   EXPECT_EQ(columnPercents.GetColumnCount(), 3);
@@ -193,7 +193,7 @@ TEST(IncCalcLayout, FrequencyTotalsAndTrendRows) {
   EXPECT_EQ(Texts(*desc->GetRowLabel(2)), (std::vector<std::string>{"Total"}));
   EXPECT_EQ(desc->GetRowLabel(2)->GetIndex(0), 2);
   EXPECT_EQ(Texts(*desc->GetColLabel(1)), (std::vector<std::string>{"Column %"}));
-  EXPECT_EQ(Texts(columnPercents.GetPageLabel(0)), (std::vector<std::string>{"Iowa"}));
+  EXPECT_EQ(Texts(columnPercents.GetPageLabel(0)), (std::vector<std::string>{"Lakeside"}));
 
   TSession rows = Session(0);
   rows.SetParameter(20, 1);

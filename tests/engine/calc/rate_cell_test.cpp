@@ -37,8 +37,6 @@ TEST(RateCellFlags, SuppressionAndMarks) {
     EXPECT_EQ(flags.IsMissingShown(), c.expectedFlags == kCellMissing);
     EXPECT_EQ(flags.IsPopulationSetToCountShown(), c.setToCount);
   }
-  EXPECT_EQ(TRateCellFlags::CountFlagBits(0xFFFF), 15);
-  EXPECT_EQ(TRateCellFlags::CountFlagBits(kCellMissing | kCellSuppressed), 2);
 }
 
 TEST(RateCell, PageForm) {

@@ -258,8 +258,8 @@ TEST_F(Preferences, SetterReportsAFailedWriteAndReadsGiveDefaults) {
 TEST_F(Preferences, TrailingSeparatorsOfTheDataFolders) {
   const TPreferences p;
   const std::pair<const char*, const char*> locations[] = {
-      {"/data/seer", "/data/seer/"}, {"/data/seer/", "/data/seer/"},         {"C:\\Data", "C:\\Data/"},
-      {"C:\\Data\\", "C:\\Data\\"},  {"OBP://host:2038", "OBP://host:2038"}, {"obp:\\\\host", "obp:\\\\host"},
+      {"/data/registry", "/data/registry/"}, {"/data/registry/", "/data/registry/"}, {"C:\\Data", "C:\\Data/"},
+      {"C:\\Data\\", "C:\\Data\\"},          {"OBP://host:2038", "OBP://host:2038"}, {"obp:\\\\host", "obp:\\\\host"},
       {"obp:/host", "obp:/host/"},
   };
   QmString read;

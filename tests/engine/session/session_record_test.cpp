@@ -75,7 +75,7 @@ struct VariableFields {
 struct RecordFields {
   int32_t version = 124;
   std::vector<std::pair<int32_t, double>> parameters;
-  std::string database = "SEER 9";
+  std::string database = "Registry 9";
   std::string rateTable;
   std::vector<std::pair<int32_t, std::string>> files;
   std::string standardPopulation;  // before 118
@@ -144,7 +144,7 @@ TSession FullSession() {
   session.SetParameter(35, 2);
   session.SetParameter(26, 0.95);
   session.SetParameter(69, -3.5);
-  session.SetDatabase("SEER 9");
+  session.SetDatabase("Registry 9");
   session.SetRateTable("US 2000");
   session.AddFile(TVellFile::kCase, "incidence.cbf");
   session.AddFile(TVellFile::kStdPop, "");

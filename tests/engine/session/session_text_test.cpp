@@ -20,8 +20,6 @@ using io_test::WriteAll;
 using qm_test::RaisedMessage;
 using record_test::ExpectSame;
 
-constexpr int32_t kOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
-
 // An ini text: every line followed by CR LF.
 std::string IniText(const std::vector<std::string>& lines) {
   std::string text;
@@ -70,7 +68,7 @@ TSession AgeAdjustedRates() {
   TSession session(2);
   session.AddTitleLine("Age-adjusted incidence");
   session.AddTitleLine("All sites");
-  session.SetDatabase("SEER 9");
+  session.SetDatabase("Registry 9");
   session.SetStandardYear("2000 US Std Population");
   session.AddFile(TVellFile::kCase, "/data/cases.cbf");
   session.AddFile(TVellFile::kStdPop, "");
@@ -98,7 +96,7 @@ TEST(SessionTextTest, ExportWritesEverySectionInItsForm) {
       "Type=Rate",
       "Title1=Age-adjusted incidence",
       "Title2=All sites",
-      "Database=SEER 9",
+      "Database=Registry 9",
       "StandardYear=2000 US Std Population",
       "",
       "[Files]",
@@ -351,7 +349,8 @@ TEST(SessionTextTest, MergedVariablesWriteTheirDefinitionLines) {
   TSession session(0);
   TSessionVar site = Variable("Site", TSessionVar::kRow, TSessionVar::kNotSpecial);
   site.SetOrigin(TSessionVar::kMerged);
-  site.AddFormat("Lung~{Site} = 1~OR {Site} = 2", "1", "{Site} = 1\r\nOR {Site} = 2\r\nOR {Site} = 3");
+  // Definitions as the statement rebuilds them: a line without a conjunction begins with a blank.
+  site.AddFormat("Lung~ {Site} = 1~OR {Site} = 2", "1", " {Site} = 1\r\nOR {Site} = 2\r\nOR {Site} = 3");
   site.AddFormat("Other", "2", "");
   session.AddVariable(site);
   TSessionVar inclusion = Variable("Inclusion", TSessionVar::kColumn, TSessionVar::kMpSirRateInclusion);
@@ -362,7 +361,7 @@ TEST(SessionTextTest, MergedVariablesWriteTheirDefinitionLines) {
   session.WriteText(document, false);
   QmIniSection& merged = *document.GetSection("Var1");
   EXPECT_STREQ(merged.GetString("Label1", ""), "Lung");
-  EXPECT_STREQ(merged.GetString("Label1Line1", ""), "{Site} = 1");
+  EXPECT_STREQ(merged.GetString("Label1Line1", ""), " {Site} = 1");
   EXPECT_STREQ(merged.GetString("Label1Line2", ""), "OR {Site} = 2");
   EXPECT_STREQ(merged.GetString("Label1Line3", "(none)"), "(none)");
   EXPECT_STREQ(merged.GetString("RawLabel1Line3", ""), "OR {Site} = 3");
@@ -374,11 +373,24 @@ TEST(SessionTextTest, MergedVariablesWriteTheirDefinitionLines) {
   TSession read(0);
   read.ReadText(document, false);
   const TSessionVar& back = *read.GetVariables()[0];
-  EXPECT_STREQ(back.GetFormat(0)->GetLabel(), "Lung~{Site} = 1~OR {Site} = 2");
-  EXPECT_STREQ(back.GetFormat(0)->GetRawLabel(), "{Site} = 1\r\nOR {Site} = 2\r\nOR {Site} = 3");
+  EXPECT_STREQ(back.GetFormat(0)->GetLabel(), "Lung~ {Site} = 1~OR {Site} = 2");
+  EXPECT_STREQ(back.GetFormat(0)->GetRawLabel(), " {Site} = 1\r\nOR {Site} = 2\r\nOR {Site} = 3");
   EXPECT_STREQ(back.GetFormat(1)->GetLabel(), "Other");
   EXPECT_STREQ(read.GetVariables()[1]->GetFormat(0)->GetLabel(), "Included");
   EXPECT_STREQ(read.GetVariables()[1]->GetFormat(0)->GetRawLabel(), "raw label");
+
+  // Through a file, the leading blank is kept as well: export, import and export again give the same text.
+  TSession sex(0);
+  sex.SetParameter(12, 1);  // as an imported session is marked changed
+  TSessionVar sexGroups = Variable("Sex", TSessionVar::kColumn, TSessionVar::kNotSpecial);
+  sexGroups.SetOrigin(TSessionVar::kMerged);
+  sexGroups.AddFormat("Male~ {main.Sex} = 1", "1", " {main.Sex} = 1");
+  sex.AddVariable(sexGroups);
+  const std::string exported = Exported(sex);
+  EXPECT_NE(exported.find("Label1Line1=\" {main.Sex} = 1\"\r\n"), std::string::npos) << exported;
+  const TSession imported = Imported(exported);
+  ExpectSame(imported, sex);
+  EXPECT_EQ(Exported(imported), exported);
 
   // A definition that is no selection statement is refused.
   site.ClearFormats();

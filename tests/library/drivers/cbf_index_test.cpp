@@ -219,8 +219,8 @@ TEST_F(IndexFileTest, DamagedIndexFilesAreRefusedClearly) {
   wrongKey[7] = 5;
   std::vector<int32_t> otherKey = inverse;
   otherKey[7] = 0;
-  // Keys -4000 on records 1 and 2 and 0 on record 3 alone, with a map that gives record 4 a key as well; and keys
-  // that share record 2.
+  // Keys -4000 on records 1 and 2 and 0 on record 3 alone, with a map that gives record 4 a key as well; keys
+  // that share record 2; and keys without records, as a list and as a set, before a key of every record.
   const std::string head = Bytes().Header(3, 510, 'S', 2, 40, 2).data;
   const std::string keysOnThree = Bytes().I16(-4000).U8(0).List({1, 2}).I16(0).U8(0).List({3}).data;
   std::vector<int32_t> extraRecord(41, -1);
@@ -228,6 +228,12 @@ TEST_F(IndexFileTest, DamagedIndexFilesAreRefusedClearly) {
   extraRecord[3] = extraRecord[4] = 1;
   const std::string overlapping = Bytes().I16(-4000).U8(0).List({1, 2}).I16(0).U8(0).List({2, 3}).data;
   const std::string set39 = Bytes().I32(11).I16(400).I32(39).I32(5).I32(0).U8(0).U8(5).data;
+  std::vector<int32_t> all;
+  for (int32_t r = 1; r <= 40; ++r) {
+    all.push_back(r);
+  }
+  const std::string everyRecord = Bytes().I16(0).U8(0).List(all).data;
+  const std::string emptySet = Bytes().I32(11).I16(400).I32(40).I32(5).I32(0).U8(0).U8(5).data;
   const std::vector<std::pair<std::string, std::string>> cases = {
       {Bytes().Header(4, 510, 'S', 2, 40, 2).TwoKeys().U8(0).data, "Invalid header found"},
       {Bytes().Header(3, 500, 'S', 2, 40, 2).TwoKeys().U8(0).data, "is damaged: it is of version 500"},
@@ -255,9 +261,15 @@ TEST_F(IndexFileTest, DamagedIndexFilesAreRefusedClearly) {
        "inverse index maps record 7 to key 5, outside -1 to 1"},
       {Bytes().Header(3, 510, 'S', 2, 40, 2).TwoKeys().U8(1).List(otherKey).data,
        "is damaged: its record-to-key map gives record 7 key 0, but key 1 holds it"},
-      {head + keysOnThree + Bytes().U8(1).List(extraRecord).data,
-       "is damaged: its record-to-key map gives keys to 4 records, but the keys hold 3"},
+      {head + keysOnThree + Bytes().U8(1).List(extraRecord).data, "is damaged: its record 4 belongs to no key"},
+      {head + keysOnThree + Bytes().U8(0).data, "is damaged: its record 4 belongs to no key"},
+      {Bytes().Header(3, 510, 'S', 2, 40, 1).I16(0).U8(0).List({1, 2}).U8(0).data,
+       "is damaged: its record 3 belongs to no key"},
       {head + overlapping + Bytes().U8(0).data, "is damaged: its record 2 is held by two keys, the second key 1"},
+      {head + Bytes().I16(-4000).U8(0).List({}).data + everyRecord + Bytes().U8(0).data,
+       "is damaged: its key 0 holds no record"},
+      {head + Bytes().I16(-4000).U8(1).Raw(emptySet.data(), emptySet.size()).data + everyRecord + Bytes().U8(0).data,
+       "is damaged: its key 0 holds no record"},
   };
   for (const auto& [bytes, message] : cases) {
     SCOPED_TRACE(message);

@@ -287,6 +287,29 @@ TEST_F(ParserTest, LeavesAreListedByNodeNameThenField) {
   EXPECT_THROW(parser.ParseStatement("{elsewhere.ID} = 1"), QmRelateNodeNotFound);
 }
 
+// A braced value names a field of the leaf's own record: by its whole name first (which may hold a "."), else with the
+// leaf's node before it; a field of another node is refused.
+TEST_F(ParserTest, ComparisonFieldsMayNameTheirNode) {
+  // Over one file every node name is the file's. F, G, "x.y" and "Age at diagnosis" hold the same values; "x.y" is
+  // found by its whole name, not as field y.
+  for (const char* value : {"{G}", "{Cases.G}", "{x.y}", "{Cases.[x.y]}", "{any.[Age at diagnosis]}"}) {
+    EXPECT_THAT(Found(std::string("{F} = ") + value), ::testing::SizeIs(kRecords)) << value;
+    EXPECT_THAT(Found(std::string("{F} != ") + value), ElementsAre()) << value;
+  }
+  EXPECT_THROW(Parse("{F} = {Nope}"), QmFieldNotFoundException);
+  EXPECT_THROW(Parse("{F} = {Cases.Nope}"), QmFieldNotFoundException);
+
+  search_test::SearchOracle none;
+  search_test::SearchTables tables(none);
+  QmSearchParser parser(tables.tree, nullptr, nullptr);
+  EXPECT_EQ(RaisedMessage([&] { parser.ParseStatement("{link.SEQ1} >= {link.SEQ0}, {link.[ID]}"); }),
+            "(nothing raised)");
+  EXPECT_EQ(RaisedMessage([&] { parser.ParseStatement("{main.ID} = {link.ID}"); }),
+            "The comparison value {link.ID} names a field of link, not of main: a field is compared only with fields "
+            "of its own record.\nParsing \"{main.ID} = {link.ID}\"");
+  EXPECT_THROW(parser.ParseStatement("{main.ID} = {elsewhere.ID}"), QmRelateNodeNotFound);
+}
+
 // Statements built to hurt: every one gives a result or a clear error.
 TEST_F(ParserTest, HostileStatements) {
   // A value list of 100 kB.

@@ -357,6 +357,50 @@ TEST_F(TableIndexTest, RecordChangesWithIndexingOffLeaveNoIndexFileBehind) {
   ExpectIndexesAsBuilt(file);
 }
 
+TEST_F(TableIndexTest, IndexFilesKeepTheFormTheirFieldsAskFor) {
+  Create(10);
+  {
+    QmIniFile descriptor((table + ".qds").c_str(), true, false, QM_IO_READ);
+    descriptor.GetSection("Field3")->SetString("UseInverseIndex", "false");
+    descriptor.Write(true, QM_IO_READ);
+  }
+  const auto expectForms = [&] {
+    CBFFile file(Data().c_str(), QM_IO_READ);
+    EXPECT_EQ(file.GetIndex(kAge).GetInverseIndex(), nullptr);
+    EXPECT_NE(file.GetIndex(kName).GetInverseIndex(), nullptr);
+    ExpectIndexesAsBuilt(file);
+  };
+  {
+    CBFFile file(Data().c_str(), kReadWrite);
+    file.VerifyIndexExists(false, QmDefaultProgress, 510);
+  }
+  expectForms();
+  // A change of AGE needs its inverse index in memory; the file written back still has none.
+  {
+    CBFFile file(Data().c_str(), kReadWrite);
+    QmModifyAction(2, *cbf_test::MakeRecord(file, Row(204))).Commit(file);
+    EXPECT_NE(file.GetIndex(kAge).GetInverseIndex(), nullptr);
+  }
+  expectForms();
+  // A file that carries one against its field's wish loses it at its next write.
+  {
+    CBFFile file(Data().c_str(), kReadWrite);
+    QmIndex& age = file.GetIndex(kAge);
+    age.BuildInverseIndex(QmDefaultProgress);
+    age.SetBuildInverse(true);
+    age.SetChanged(true);
+  }
+  {
+    CBFFile file(Data().c_str(), QM_IO_READ);
+    EXPECT_NE(file.GetIndex(kAge).GetInverseIndex(), nullptr);
+  }
+  {
+    CBFFile file(Data().c_str(), kReadWrite);
+    QmModifyAction(3, *cbf_test::MakeRecord(file, Row(207))).Commit(file);
+  }
+  expectForms();
+}
+
 TEST_F(TableIndexTest, ANewTableGetsEmptyIndexFilesThatTakeItsRecords) {
   cbf_test::CreateTable(table, {{"ID", 'N', 0, 1, 1}, {"NAME", 'A', 8, 0}}, 1, true);
   EXPECT_TRUE(std::filesystem::exists(IndexFile(kId)));

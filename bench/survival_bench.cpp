@@ -1,0 +1,166 @@
+// The survival record pass over a synthetic registry database of 10^7 cases (two case files), generated once into
+// $TMPDIR, against two baselines run in the same binary:
+//   BM_CountLoop       the rate calculation's count loop (5 variables, no related file; count_loop.h);
+//   BM_CbfRead         every record of both case files read through the CBF driver's record navigation;
+//   BM_RecordPass      the survival record loops into the foundation matrix, rows by sex ("record_loop_s": each case
+//                      file's loop over its selected cases; set-up, subsets and the searches of the dead cases that
+//                      precede each loop, "dead_searches_s", excluded): observed survival
+//                      (statistic 6, 20 annual intervals), relative survival (statistic 5, 20 annual intervals),
+//                      relative survival over 120 one-month intervals, and Hakulinen's exact method (20 annual).
+//                      "rate_vs_count_loop" is its records per second over the count loop's (target at least 0.5 for
+//                      statistic 6); "x_observed" its time over the observed pass's;
+//   BM_RateTableLoad   loading the expected-rate table (annual rates).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "apps/make_database/registry_layout.h"
+#include "apps/make_samples/sample_sessions.h"
+#include "bench/bench_timing.h"
+#include "bench/count_loop.h"
+#include "bench/generated_registry.h"
+#include "engine/catalog/session_database_setup.h"
+#include "engine/survival/surv_calc.h"
+#include "engine/survival/surv_exp_rates.h"
+#include "library/drivers/cbf_file.h"
+#include "library/io/qm_io.h"
+
+namespace {
+
+using count_loop::Database;
+using count_loop::kCases;
+
+namespace registry = synthetic_registry;
+
+double theCountLoopSeconds = 0;
+double theObservedSeconds = 0;
+
+void BM_CountLoop(benchmark::State& state) {
+  const TSession session = count_loop::CountSession(Database(), false);
+  theCountLoopSeconds = bench_timing::TimeIterations(state, kCases, [&] {
+    count_loop::CountCalc calc(session);
+    benchmark::DoNotOptimize(calc.Count());
+  });
+}
+BENCHMARK(BM_CountLoop)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0)->MinTime(2.0);
+
+void BM_CbfRead(benchmark::State& state) {
+  const bench_registry::GeneratedDatabase& database = Database();
+  bench_timing::TimeIterations(state, kCases, [&] {
+    int64_t records = 0;
+    for (const std::string& path : database.CaseFiles()) {
+      CBFFile file(path.c_str(), QM_IO_READ, nullptr, database.File(registry::kCaseHeader).c_str());
+      for (int32_t r = file.GotoFirstRecord(); r != 0; r = file.NextRecord()) {
+        ++records;
+      }
+    }
+    benchmark::DoNotOptimize(records);
+  });
+}
+BENCHMARK(BM_CbfRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The time of the record loops and of the searches of the dead before them: a stretch of progress reports under one
+// text runs from its first report to the first report of another text ("Processing selected cases", "Dead Cases").
+class RecordPassClock : public TCalcProgressSink {
+ public:
+  void ShowProgress(const TJobProgress& progress) override {
+    const auto now = std::chrono::steady_clock::now();
+    if (text_ != progress.text) {
+      Close(now);
+      text_ = progress.text;
+      start_ = now;
+    }
+  }
+  // Ends the last stretch.
+  void Close(std::chrono::steady_clock::time_point now) {
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    if (text_.rfind("Processing selected cases", 0) == 0) {
+      loopSeconds_ += seconds;
+    } else if (text_ == "Dead Cases") {
+      searchSeconds_ += seconds;
+    }
+    text_.clear();
+  }
+  double LoopSeconds() const { return loopSeconds_; }
+  double SearchSeconds() const { return searchSeconds_; }
+
+ private:
+  std::string text_;
+  std::chrono::steady_clock::time_point start_;
+  double loopSeconds_ = 0;
+  double searchSeconds_ = 0;
+};
+
+TSession SurvivalSession(int32_t statistic, int32_t intervals, int32_t months, int32_t heterogeneity) {
+  TSession session(statistic);
+  session.SetParameter(1, registry::kCaseDatabaseId);
+  session.SetParameter(20, registry::kExpectedRateTableId);
+  SetSessionFromDataFolder(session, Database().File("").c_str());
+  sample_sessions::SetSurvivalDates(session, registry::kStudyCutoffMonth, registry::kStudyCutoffYear);
+  session.SetParameter(26, intervals);
+  session.SetParameter(27, months);
+  session.SetParameter(39, heterogeneity);
+  session.SetParameter(52, 95);
+  TSessionVar sex(registry::CaseFieldName(registry::kSex), TSessionVar::kRow, 3, TSessionVar::kNotSpecial);
+  sex.SetName(registry::CaseFieldName(registry::kSex));
+  sex.AddFormat("Male", "1", nullptr);
+  sex.AddFormat("Female", "2", nullptr);
+  session.AddVariable(sex);
+  return session;
+}
+
+void BM_RecordPass(benchmark::State& state) {
+  const auto statistic = static_cast<int32_t>(state.range(0));
+  const auto intervals = static_cast<int32_t>(state.range(1));
+  const auto months = static_cast<int32_t>(state.range(2));
+  const auto heterogeneity = static_cast<int32_t>(state.range(3));
+  const TSession session = SurvivalSession(statistic, intervals, months, heterogeneity);
+  double total = 0;
+  double searches = 0;
+  int32_t entered = 0;
+  for (auto _ : state) {
+    RecordPassClock clock;
+    SurvCalc calc(&session, &clock);
+    if (calc.BuildFoundationMatrix() != TCalc::kNoError) {
+      state.SkipWithError("the record pass did not complete");
+      return;
+    }
+    clock.Close(std::chrono::steady_clock::now());
+    total += clock.LoopSeconds();
+    searches += clock.SearchSeconds();
+    entered = calc.GetFoundationRow(0, 1).nEntered + calc.GetFoundationRow(1, 1).nEntered;
+  }
+  const double seconds = total / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * kCases);
+  state.counters["record_loop_s"] = seconds;
+  state.counters["dead_searches_s"] = searches / static_cast<double>(state.iterations());
+  state.counters["cases_entered"] = entered;
+  state.counters["rate_vs_count_loop"] = theCountLoopSeconds / seconds;
+  if (statistic == 6) {
+    theObservedSeconds = seconds;
+  } else if (theObservedSeconds > 0) {
+    state.counters["x_observed"] = seconds / theObservedSeconds;
+  }
+}
+BENCHMARK(BM_RecordPass)
+    ->Args({6, 20, 12, 0})
+    ->Args({5, 20, 12, 0})
+    ->Args({5, 120, 1, 0})
+    ->Args({5, 20, 12, 1})
+    ->ArgNames({"statistic", "intervals", "months", "heterogeneity"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+void BM_RateTableLoad(benchmark::State& state) {
+  const TSession session = SurvivalSession(5, 20, 12, 0);
+  for (auto _ : state) {
+    const SurvExpRates rates(&session);
+    benchmark::DoNotOptimize(rates.GetNumRates());
+  }
+}
+BENCHMARK(BM_RateTableLoad)->Unit(benchmark::kMillisecond);
+
+}  // namespace

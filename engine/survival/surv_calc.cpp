@@ -1,0 +1,501 @@
+#include "engine/survival/surv_calc.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/calc/case_calc.h"
+#include "engine/calc/case_list_table.h"
+#include "engine/survival/surv_calc_parameters.h"
+#include "library/core/qm_ascii_case.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_set.h"
+#include "library/files/qm_file_record.h"
+#include "library/formats/qm_format_line.h"
+
+namespace {
+
+using namespace surv_calc;
+
+constexpr const char* kClassName = "SurvCalc";
+constexpr const char* kSettingUp = "Setting up reference arrays";
+
+// Special string index up to its first "~".
+std::string FieldOf(const TSession& session, int32_t index) {
+  const std::string text = session.GetSpecialString(index);
+  return text.substr(0, text.find('~'));
+}
+
+}  // namespace
+
+SurvCalc::SurvCalc(const TSession* pSession, TCalcProgressSink* window) try : TCalc(pSession, window) { init(); }
+QM_TRAIL("SurvCalc(const TSession *pSession)", kClassName)
+
+SurvCalc::~SurvCalc() = default;
+
+bool SurvCalc::IsCaseListingRun() const {
+  return session_.GetParameter(kCaseListing) != 0;
+}
+
+bool SurvCalc::IsPeriodMethod() const {
+  return session_.GetParameter(kPeriodMethod) != 0;
+}
+
+int16_t SurvCalc::CellVarCount() const noexcept {
+  return IsCaseListingRun() && !hasMergedVars_ ? int16_t{0} : static_cast<int16_t>(numCalcVars_);
+}
+
+void SurvCalc::init() try {
+  if (progress_ == nullptr) {
+    QmException::Throw("Could not allocate QmCalcProgress object.", kClassName);
+  }
+  statistic_ = IntParameter(kStatistic);
+  expected_ = statistic_ == kRelativeSurvival || statistic_ == kCrudeProbSurvival;
+  hakulinen_ = IntParameter(kHeterogeneity) == 1 || IntParameter(kHeterogeneity) == 2;
+  cutoffYear_ = static_cast<int32_t>(session_.GetParameter(kCutoffYear) - kYearBase);
+  cutoffMonth_ = IntParameter(kCutoffMonth);
+  lostYear_ = static_cast<int16_t>(session_.GetParameter(kLostYear) - kYearBase);
+  lostMonth_ = static_cast<int16_t>(session_.GetParameter(kLostMonth));
+  excludeUnknownCause_ = session_.GetParameter(kExcludeUnknownCause) != 0;
+  censorUnknownCause_ = session_.GetParameter(kCensorUnknownCause) != 0;
+  monthsPerInterval_ = static_cast<int16_t>(IntParameter(kMonthsPerInterval));
+  if (IsPeriodMethod()) {
+    const TSessionVar* contributing = session_.GetVariable(kContributingYears);
+    numContribYears_ = contributing != nullptr ? contributing->GetNumFormats() : 0;
+    numIntervals_ = static_cast<int16_t>(session_.GetParameter(kPeriodMaxYears) * 12.0);
+    monthsPerInterval_ = 1;
+    SetupPeriodEstimates();
+  } else {
+    numIntervals_ = static_cast<int16_t>(IntParameter(kNumIntervals));
+  }
+  int32_t count = 0;
+  for (const int32_t dimension : {TSessionVar::kPage, TSessionVar::kRow, TSessionVar::kColumn}) {
+    count += session_.GetNumVariablesInDimension(dimension);
+  }
+  numCalcVars_ = count + (IsPeriodMethod() ? 1 : 0);
+  SetNumVars(static_cast<int16_t>(numCalcVars_));
+  calcVarSessionIndex_.assign(static_cast<size_t>(numCalcVars_) + 1, -1);
+  stdLifeTableVarIndex_.assign(static_cast<size_t>(numCalcVars_), -1);
+  caseSubsets_.resize(static_cast<size_t>(session_.GetNumFiles(TVellFile::kCase)));
+}
+QM_TRAIL("init()", kClassName)
+
+// The estimate years of special string 62, from the last range to the first, each range from its high year down;
+// each must end a group of the contributing-years variable.
+void SurvCalc::SetupPeriodEstimates() try {
+  const std::string text = FieldOf(session_, kPeriodEstimateYears);
+  std::vector<int32_t> years;
+  if (!text.empty()) {
+    const QmFormatLine line(text.c_str(), nullptr, 'S');
+    for (int32_t r = line.GetNumRanges(); r-- > 0;) {
+      int16_t low = 0;
+      int16_t high = 0;
+      line.GetRange(r).GetLow(&low, 'S');
+      line.GetRange(r).GetHigh(&high, 'S');
+      for (int32_t year = high; year >= low; --year) {
+        years.push_back(year);
+      }
+    }
+  }
+  numPeriodEstimateYears_ = years.empty() ? 1 : static_cast<int32_t>(years.size());
+  periodEstimateGroups_.assign(static_cast<size_t>(numPeriodEstimateYears_) + 1, 0);
+  const TSessionVar* contributing = session_.GetVariable(kContributingYears);
+  for (size_t i = 0; i < years.size(); ++i) {
+    bool found = false;
+    for (int32_t g = 0; contributing != nullptr && g < contributing->GetNumFormats() && !found; ++g) {
+      const QmFormatLine label(contributing->GetFormat(g)->GetLabel(), nullptr, 'I');
+      int32_t high = 0;
+      if (label.GetNumRanges() > 0) {
+        label.GetRange(0).GetHigh(&high, 'I');
+      }
+      if (label.GetNumRanges() > 0 && high == years[i]) {
+        periodEstimateGroups_[i] = g;
+        found = true;
+      }
+    }
+    if (!found) {
+      QmException::Throw("Period Estimate Years do NOT match Contributing Life Page Dx Year Groups.", kClassName);
+    }
+  }
+}
+QM_TRAIL("SetupPeriodEstimates()", kClassName)
+
+void SurvCalc::ReportSetupStep(int16_t& done, int16_t steps) {
+  ++done;
+  UpdateProgress(kSettingUp, static_cast<int16_t>(steps > 0 ? done * 100 / steps : 100));
+}
+
+// The result pages (life, period life, summary and Z pages) are set up by the result matrix's writer; here the
+// steps of the foundation matrix and the case listing.
+void SurvCalc::Setup() try {
+  bool pageVarMerged = false;
+  for (int16_t level = 0; level < session_.GetNumVariablesInDimension(TSessionVar::kPage) && !pageVarMerged; ++level) {
+    const TSessionVar* variable = session_.GetVariableAt(TSessionVar::kPage, level);
+    pageVarMerged = variable != nullptr && variable->GetOrigin() == TSessionVar::kMerged;
+  }
+  const int16_t steps = CalcNumJobSteps(pageVarMerged);
+  int16_t done = 0;
+  UpdateProgress(kSettingUp, 0);
+  separateAgeDate_ = UsesExpectedRates() && !(EqualsNoCase(session_.GetSpecialString(kAgeCalcMonthVar),
+                                                           session_.GetSpecialString(kBeginMonthVar)) &&
+                                              EqualsNoCase(session_.GetSpecialString(kAgeCalcYearVar),
+                                                           session_.GetSpecialString(kBeginYearVar)));
+  SetupVarRefArrays();
+  if (IsRunning()) {
+    SetupCohortReference();
+    ReportSetupStep(done, steps);
+  }
+  if (IsRunning()) {
+    SetupSpecialIntervals();
+  }
+  // The record pass divides by the months per interval in a case listing too: refused in every run.
+  if (IsRunning() && (session_.GetParameter(kMonthsPerInterval) < 1.0 || monthsPerInterval_ < 1)) {
+    QmException::Throw("Invalid Interval Length", kClassName);
+  }
+  if (IsCaseListingRun()) {
+    caseRows_.assign(2 * static_cast<size_t>(numIntervals_) + static_cast<size_t>(spInt_->GetNumExpanded()) + 1,
+                     CohortIntervalRow{});
+    spIntCaseExpected_.assign(static_cast<size_t>(spInt_->GetNumSpInts()),
+                              std::vector<double>(static_cast<size_t>(numIntervals_) + spInt_->GetNumExpanded() + 1));
+  } else {
+    if (IsRunning() && IsHakulinen()) {
+      cohortMaxFollowUp_.assign(static_cast<size_t>(numCohortCells_) + 1, 0);
+    }
+    if (IsRunning()) {
+      SetupTmpCohortMatrix();
+      ReportSetupStep(done, steps);
+    }
+    UpdateProgress(kSettingUp, 100);
+  }
+  if (IsRunning()) {
+    SetupCaseSelectionArray();
+    SetupVitalStatusSelection();
+    ReportSetupStep(done, steps);
+  }
+  if (IsRunning() && UsesExpectedRates()) {
+    SetupSurvExpRates();
+    ReportSetupStep(done, steps);
+  }
+  if (IsRunning()) {
+    UpdateProgress(kSettingUp, 100);
+  }
+}
+QM_TRAIL("Setup()", kClassName)
+
+int16_t SurvCalc::CalcNumJobSteps(bool pageVarMerged) try {
+  const int32_t files = session_.GetNumFiles(TVellFile::kCase);
+  const int32_t statistic = IntParameter(kStatistic);
+  const int32_t excludeUnknown = session_.GetParameter(kExcludeUnknownCause) != 0 ? 1 : 0;
+  int32_t perFile = GetNumStdSelections();
+  perFile += session_.GetNumSubsets(TSubset::kStdPrimary) > 0 ? 1 : 0;
+  perFile += session_.GetNumSubsets(TSubset::kSurvival) > 0 ? 1 : 0;
+  perFile += IsPeriodMethod() ? 1 : 0;
+  if (statistic == kCauseSpecific) {
+    perFile += 2 + excludeUnknown;
+  } else if (statistic == kCauseSpecificProb) {
+    perFile += 3 + excludeUnknown;
+  } else {
+    perFile += 2;
+  }
+  int32_t steps = 9 + files * perFile + files;
+  steps += pageVarMerged ? files : 0;
+  steps += IsPeriodMethod() ? 1 : 4;
+  steps += statistic == kCrudeProbSurvival ? 2 : 0;
+  steps += session_.GetParameter(kCumulativeSummary) != 0 ? 2 : 0;
+  steps += *session_.GetMatrixInterval() != '\0' ? 1 : 0;
+  steps += IsPeriodMethod() && session_.GetParameter(kPeriodDetail) != 0 ? 1 : 0;
+  steps += 1;
+  progress_->SetNumSteps(static_cast<int16_t>(std::min<int32_t>(steps, INT16_MAX)));
+  return UsesExpectedRates() ? 5 : 4;
+}
+QM_TRAIL("CalcNumJobSteps(bool bPageVarMerged)", kClassName)
+
+void SurvCalc::SetupVarRefArrays() {
+  fieldSlots_.assign(static_cast<size_t>(numCalcVars_) + GetNumCalcVars() + 1, FldVal_Struct{});
+  currentValues_.assign(static_cast<size_t>(numCalcVars_) + 1, 0);
+  caseValues_.assign(static_cast<size_t>(GetNumCalcVars()) + 1, 0);
+}
+
+void SurvCalc::SetupCohortReference() try {
+  const bool listing = IsCaseListingRun();
+  vars_.clear();
+  vars_.resize(static_cast<size_t>(numCalcVars_));
+  if (IsPeriodMethod()) {
+    periodMultipliers_.assign(static_cast<size_t>(std::max(numCalcVars_ - 1, 0)), 0);
+  }
+  bool listingHasMerged = false;
+  for (const auto& variable : session_.GetVariables()) {
+    listingHasMerged = listingHasMerged ||
+                       (variable->GetDimension() <= TSessionVar::kPage && variable->GetOrigin() == TSessionVar::kMerged);
+  }
+  const auto makeVar = [this](TSessionVar& variable, int32_t p, int16_t sessionIndex) {
+    auto var = std::make_unique<TCalcVar>(variable);
+    if (var->IsMerged()) {
+      hasMergedVars_ = true;
+      hasOtherGroup_ = hasOtherGroup_ || var->HasOtherGroup();
+    }
+    vars_[static_cast<size_t>(p)] = std::move(var);
+    fieldSlots_[static_cast<size_t>(p)] = FldVal_Struct{'\0', 'I', &currentValues_[static_cast<size_t>(p)]};
+    calcVarSessionIndex_[static_cast<size_t>(p)] = sessionIndex;
+  };
+  int32_t p = -1;
+  const std::vector<std::unique_ptr<TSessionVar>>& variables = session_.GetVariables();
+  for (size_t i = 0; i < variables.size(); ++i) {
+    TSessionVar& variable = *variables[i];
+    if (std::string(variable.GetName()) == kPeriodEstimateName) {
+      periodEstimateVar_ = &variable;
+      continue;
+    }
+    if (variable.GetDimension() > TSessionVar::kPage) {
+      continue;
+    }
+    ++p;
+    if (!listing || listingHasMerged) {
+      makeVar(variable, p, static_cast<int16_t>(i));
+    } else {
+      fieldSlots_[static_cast<size_t>(p)] = FldVal_Struct{'\0', 'I', &currentValues_[static_cast<size_t>(p)]};
+      calcVarSessionIndex_[static_cast<size_t>(p)] = static_cast<int16_t>(i);
+    }
+    if (IsPeriodMethod() && session_.GetParameter(kStandardLifeTable) != 0) {
+      stdLifeTableVarIndex_[static_cast<size_t>(p)] = static_cast<int16_t>(i);
+    }
+  }
+  if (IsPeriodMethod()) {
+    TSessionVar* contributing = session_.GetVariable(kContributingYears);
+    if (contributing == nullptr) {
+      QmException::ThrowFormatted("The period method needs the variable %s", kClassName, kContributingYears);
+    }
+    makeVar(*contributing, ++p, static_cast<int16_t>(variables.size()));
+  }
+  if (!listing) {
+    numCohortCells_ = 0;
+    for (int32_t v = numCalcVars_; v-- > 0;) {
+      TCalcVar& var = *vars_[static_cast<size_t>(v)];
+      if (v == numCalcVars_ - 1) {
+        var.SetMultiplier(1);
+        numCohortCells_ = var.GetGroupCount();
+      } else {
+        var.SetMultiplier(numCohortCells_);
+        numCohortCells_ *= var.GetGroupCount();
+      }
+      if (IsPeriodMethod() && v < numCalcVars_ - 1) {
+        numPeriodCells_ = numPeriodCells_ == 0 ? var.GetGroupCount() : numPeriodCells_ * var.GetGroupCount();
+      }
+    }
+  }
+  if (periodEstimateVar_ != nullptr) {
+    const int32_t groups = periodEstimateVar_->GetNumFormats();
+    numPeriodCells_ = numPeriodCells_ == 0 ? groups : numPeriodCells_ * groups;
+  } else if (IsPeriodMethod() && numPeriodCells_ == 0) {
+    numPeriodCells_ = 1;
+  } else if (numCohortCells_ == 0) {
+    numCohortCells_ = 1;
+  }
+  if (!listing) {
+    ScaleVarOffsets();
+    int32_t stride = 1;
+    for (int32_t v = numCalcVars_; v-- > 0;) {
+      vars_[static_cast<size_t>(v)]->SetMatrixMultiplier(stride);
+      stride *= vars_[static_cast<size_t>(v)]->GetGroupCount();
+    }
+    if (IsPeriodMethod()) {
+      for (int32_t v = 0; v < numCalcVars_ - 1; ++v) {
+        int32_t between = 1;
+        for (int32_t w = v + 1; w < numCalcVars_ - 1; ++w) {
+          between *= vars_[static_cast<size_t>(w)]->GetGroupCount();
+        }
+        periodMultipliers_[static_cast<size_t>(v)] = numPeriodEstimateYears_ * between;
+      }
+    }
+  }
+}
+QM_TRAIL("SetupCohortReference()", kClassName)
+
+void SurvCalc::SetupSpecialIntervals() try {
+  spInt_ = std::make_unique<SurvSpInt>(&session_, session_.GetInterval(), numIntervals_);
+}
+QM_TRAIL("SetupSpecialIntervals()", kClassName)
+
+void SurvCalc::SetupSurvExpRates() try { expRates_ = std::make_unique<SurvExpRates>(&session_); }
+QM_TRAIL("SetupSurvExpRates()", kClassName)
+
+int16_t SurvCalc::GetNumOtherExpRateVars() const {
+  if (*session_.GetSpecialString(kOtherRateVar1) == '\0') {
+    return 0;
+  }
+  if (*session_.GetSpecialString(kOtherRateVar2) == '\0') {
+    return 1;
+  }
+  int16_t count = 2;
+  for (int32_t s = kOtherRateVar3; s <= kOtherRateVar10 && *session_.GetSpecialString(s) != '\0'; ++s) {
+    ++count;
+  }
+  return count;
+}
+
+int16_t SurvCalc::GetNumCalcVars() const {
+  return static_cast<int16_t>(10 + GetNumOtherExpRateVars());
+}
+
+int16_t SurvCalc::GetNumStdSelections() const {
+  const auto s = static_cast<uint16_t>(IntParameter(kStdSelections));
+  const auto g = static_cast<uint16_t>(IntParameter(kGeneralStdSelections));
+  int16_t count = 0;
+  for (const uint16_t bit : {0x1, 0x2, 0x4, 0x10}) {
+    count += (s & bit) != 0 ? 1 : 0;
+  }
+  count += (s & 0x208) != 0 ? 1 : 0;
+  for (const uint16_t bit : {0x400, 0x40, 0x800}) {
+    count += (g & bit) != 0 ? 1 : 0;
+  }
+  if ((s & 0x20) != 0) {
+    count += GetNumOtherExpRateVars();
+  } else if ((s & 0x80) != 0) {
+    count += 2;
+  }
+  count += (s & 0x40) != 0 ? 1 : 0;
+  count += (s & 0x100) != 0 ? 2 : 0;
+  return count;
+}
+
+void SurvCalc::SetField(int32_t specialString, int32_t caseValueIndex, size_t slot) try {
+  const std::string name = FieldOf(session_, specialString);
+  fieldSlots_[slot] = FldVal_Struct{'\0', 'I', &caseValues_[static_cast<size_t>(caseValueIndex)]};
+  if (recordSource_->RegisterField(name.c_str(), &fieldSlots_[slot], true) < 0) {
+    throw QmFieldNotFoundException(name.c_str());
+  }
+}
+QM_TRAIL("SetField(short nSpecialString, short nCaseValue, short nSlot)", kClassName)
+
+// A field the record pass reads and the case file lacks stops the run with the field-not-found error.
+void SurvCalc::SetFieldNumbers() try {
+  for (int32_t p = 0; p < numCalcVars_; ++p) {
+    const int16_t index = calcVarSessionIndex_[static_cast<size_t>(p)];
+    const TSessionVar* variable = index < session_.GetNumVariables()
+                                      ? session_.GetVariables()[static_cast<size_t>(index)].get()
+                                      : session_.GetVariable(kContributingYears);
+    if (variable->GetOrigin() == TSessionVar::kMerged) {
+      continue;
+    }
+    if (recordSource_->RegisterField(variable->GetBaseName(), &fieldSlots_[static_cast<size_t>(p)], true) < 0) {
+      throw QmFieldNotFoundException(variable->GetBaseName());
+    }
+  }
+  auto slot = static_cast<size_t>(numCalcVars_);
+  const std::pair<int32_t, int32_t> fixed[] = {{kVitalStatusVar, 0}, {kBeginMonthVar, 1}, {kBeginYearVar, 2},
+                                               {kEndMonthVar, 3},    {kEndYearVar, 4},    {kAgeInYearsVar, 5},
+                                               {kAgeCalcMonthVar, 6}, {kAgeCalcYearVar, 7}};
+  for (const auto& [specialString, index] : fixed) {
+    SetField(specialString, index, slot++);
+  }
+  const int32_t others[] = {kOtherRateVar1, kOtherRateVar2, 28, 29, 30, 31, 32, 33, 34, kOtherRateVar10};
+  for (int16_t i = 0; i < GetNumOtherExpRateVars(); ++i) {
+    SetField(others[i], 10 + i, slot++);
+  }
+  if (IsCaseListingRun()) {
+    DefineCaseListFields();
+  }
+}
+QM_TRAIL("SetFieldNumbers()", kClassName)
+
+void SurvCalc::RegisterAndSubset(int32_t& result) {
+  SetFieldNumbers();
+  if (!IsRunning()) {
+    return;
+  }
+  try {
+    CreateSubsets();
+  } catch (const QmCanceledException&) {
+    if (IsRunning()) {
+      throw;
+    }
+    result = kUserCancel;
+  }
+}
+
+int32_t SurvCalc::BuildFoundationMatrix() try {
+  if (IsCaseListingRun()) {
+    QmException::Throw("A case listing has no foundation matrix", kClassName);
+  }
+  int32_t result = kNoError;
+  Setup();
+  TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
+  struct Forget {
+    SurvCalc& calc;
+    ~Forget() { calc.recordSource_ = nullptr; }
+  } forget{*this};
+  recordSource_ = &source;
+  RegisterAndSubset(result);
+  if (IsRunning()) {
+    ProcessCaseFiles();
+  }
+  return IsRunning() ? result : kUserCancel;
+}
+QM_TRAIL("BuildFoundationMatrix()", kClassName)
+
+// The result matrix of the life, summary and Z pages is not written by this calculation yet: only a case listing
+// runs through Calculate.
+int32_t SurvCalc::Calculate(const char* sMatrixName) try {
+  if (!IsCaseListingRun()) {
+    QmException::Throw("The survival result matrix cannot be written yet; only survival case listings run",
+                       kClassName);
+  }
+  int32_t result = kNoError;
+  {
+    Setup();
+    TCaseListTable table(sMatrixName);
+    TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
+    struct Forget {
+      SurvCalc& calc;
+      ~Forget() {
+        calc.caseListTable_ = nullptr;
+        calc.recordSource_ = nullptr;
+      }
+    } forget{*this};
+    caseListTable_ = &table;
+    recordSource_ = &source;
+    RegisterAndSubset(result);
+    if (IsRunning()) {
+      OpenCaseListFile();
+      ProcessCaseFiles();
+    }
+    if (IsRunning()) {
+      FinishCaseList();
+    }
+  }
+  return EndCalculation(result, GetErrorText);
+}
+QM_TRAIL("Calculate(const char *sMatrixName)", kClassName)
+
+const char* SurvCalc::GetErrorText(int32_t code, QmString& text) {
+  return TCaseCalc::GetErrorText(code, text);
+}
+
+int32_t SurvCalc::GetRowsPerBlock() const noexcept {
+  return spInt_ == nullptr ? 0 : numIntervals_ + spInt_->GetNumExpanded() + 1;
+}
+
+const CohortIntervalRow& SurvCalc::GetFoundationRow(int32_t block, int32_t row) const try {
+  const int32_t rows = GetRowsPerBlock();
+  if (block < 0 || block >= GetNumBlocks() || row < 0 || row >= rows || tmpCohortMatrix_.empty()) {
+    QmException::ThrowFormatted("Foundation row %d of block %d does not exist", kClassName, row, block);
+  }
+  return tmpCohortMatrix_[static_cast<size_t>(block) * static_cast<size_t>(rows) + static_cast<size_t>(row)];
+}
+QM_TRAIL("GetFoundationRow()", kClassName)
+
+int32_t SurvCalc::GetCohortMaxFollowUp(int32_t cohort) const try {
+  if (cohort < 0 || static_cast<size_t>(cohort) >= cohortMaxFollowUp_.size()) {
+    QmException::ThrowFormatted("Cohort %d has no follow-up maximum", kClassName, cohort);
+  }
+  return cohortMaxFollowUp_[static_cast<size_t>(cohort)];
+}
+QM_TRAIL("GetCohortMaxFollowUp()", kClassName)
+
+double SurvCalc::GetSpIntCumExpected(int16_t k, int32_t entry) const try {
+  if (k < 1 || static_cast<size_t>(k) > spIntCumExpected_.size() || entry < 0 ||
+      static_cast<size_t>(entry) >= spIntCumExpected_[static_cast<size_t>(k - 1)].size()) {
+    QmException::ThrowFormatted("Special interval %d has no entry %d", kClassName, k, entry);
+  }
+  return spIntCumExpected_[static_cast<size_t>(k - 1)][static_cast<size_t>(entry)];
+}
+QM_TRAIL("GetSpIntCumExpected()", kClassName)

@@ -1,0 +1,237 @@
+// SurvCalc: the survival calculation (session kind 1; statistics 5 Relative, 6 Observed, 7 Crude Prob, 9
+// Cause-specific and 10 Cause-specific Prob Survival). The job creates it with the session copy, calls Calculate once
+// on its worker thread and deletes it; Calculate returns 0 or 55 (cancelled, also while the case files are subset)
+// and lets every other failure pass as the library exception (class "SurvCalc" unless another object raised it).
+//
+// A run: set-up (surv_calc.cpp: calculation variables and the cell index, special intervals, the foundation matrix,
+// the selection statements, the expected-rate table), the case files' fields registered with the record source, one
+// subset per case file (surv_calc_selection.cpp, with the "Case Exclusion Counts" of every statement line), then the
+// record pass (surv_calc_cases.cpp): each selected case is dated, checked, given its outcome and stop interval and
+// added interval by interval to its cohort's block of the foundation matrix. With session parameter 44 (Case Listing)
+// the record pass writes a case-listing table of the usable cases instead (surv_calc_listing.cpp).
+//
+// The foundation matrix (cohort_interval_row.h) holds NumPeriodCells + NumCohortCells blocks of R = NumIntervals +
+// GetNumExpanded + 1 rows; a case of cell c (TCalc::GetCellIndex over the calculation variables, the first in session
+// order varying slowest) goes to block NumPeriodCells + c. Every survival page reads it. BuildFoundationMatrix runs a
+// session up to it, and GetFoundationRow, GetCohortMaxFollowUp and GetSpIntCumExpected read it back.
+//
+// The per-case values (CaseValues, GetNumCalcVars() + 1 entries): 0 vital status (recoded to the outcome 0 alive
+// after the last interval, 1 died (of the cause), 2 died of other causes, 3 lost to follow-up, 4 withdrawn alive),
+// 1 begin month (13 unknown), 2 begin year (years after 1800), 3 end month, 4 end year, 5 age, 6 and 7 month and year
+// of the age-calculation date, 8 and 9 survival months and years, 10 on the other expected-rate variables.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/calc/calc.h"
+#include "engine/survival/cohort_interval_row.h"
+#include "engine/survival/surv_exp_rates.h"
+#include "engine/survival/surv_sp_int.h"
+#include "engine/survival/surv_stmts.h"
+#include "library/core/qm_string.h"
+
+class QmSet;
+class TCaseListTable;
+
+class SurvCalc : public TCalc {
+ public:
+  // Outcome codes of a case.
+  static constexpr int32_t kAlive = 0;
+  static constexpr int32_t kDied = 1;
+  static constexpr int32_t kDiedOther = 2;
+  static constexpr int32_t kLost = 3;
+  static constexpr int32_t kWithdrawn = 4;
+  // Internal exclusions, counted by number into the lines of type 4.
+  static constexpr int32_t kInvalidVitalStatus = 0;
+  static constexpr int32_t kInvalidDates = 1;
+  static constexpr int32_t kUnknownCause = 2;
+  static constexpr int32_t kAliveNoTime = 3;
+  static constexpr int32_t kOtherNoTimeOrInvalidAge = 4;
+
+  SurvCalc(const TSession* pSession, TCalcProgressSink* window);
+  ~SurvCalc() override;
+
+  int32_t Calculate(const char* sMatrixName) override;
+  // The text of a result code.
+  static const char* GetErrorText(int32_t code, QmString& text);
+
+  // Set-up, field registration, subsets and the record pass into the foundation matrix: the part of Calculate that
+  // comes before the result matrix (not for a case listing). 0, or 55 when cancelled.
+  int32_t BuildFoundationMatrix();
+  int32_t GetNumBlocks() const noexcept { return numPeriodCells_ + numCohortCells_; }
+  int32_t GetRowsPerBlock() const noexcept;
+  const CohortIntervalRow& GetFoundationRow(int32_t block, int32_t row) const;
+  // Hakulinen only: the largest potential follow-up of a cohort's cases in whole intervals.
+  int32_t GetCohortMaxFollowUp(int32_t cohort) const;
+  // Special interval k (from 1): entry block x R + j.
+  double GetSpIntCumExpected(int16_t k, int32_t entry) const;
+  const SurvStmts& GetStmts() const { return *stmts_; }
+  const SurvSpInt& GetSpInt() const { return *spInt_; }
+  int32_t GetNumCohortCells() const noexcept { return numCohortCells_; }
+  int32_t GetNumPeriodCells() const noexcept { return numPeriodCells_; }
+  int16_t GetNumIntervals() const noexcept { return numIntervals_; }
+  int16_t GetMonthsPerInterval() const noexcept { return monthsPerInterval_; }
+  bool GetSeparateAgeDate() const noexcept { return separateAgeDate_; }
+  int32_t GetTotalSelected() const noexcept { return totalSelected_; }
+  const QmString& GetKnownVitalStatusStmt() const noexcept { return knownVitalStatusStmt_; }
+  const SurvStmtLine* GetDeadLine() const noexcept { return deadLine_.get(); }
+  const SurvStmtLine* GetDeadOtherLine() const noexcept { return deadOtherLine_.get(); }
+  const SurvStmtLine* GetUnknownCODLine() const noexcept { return unknownCODLine_.get(); }
+  // The "Case Exclusion Counts" report appended to text.
+  void WriteExclCounts(QmString& text) const;
+
+  // Counting (each from the session): the other expected-rate variables, the per-case values, the standard
+  // selections switched on.
+  int16_t GetNumOtherExpRateVars() const;
+  int16_t GetNumCalcVars() const;
+  int16_t GetNumStdSelections() const;
+  // Sets the progress object's number of job steps; returns the number of Setup's own counted steps.
+  int16_t CalcNumJobSteps(bool pageVarMerged);
+
+  // The record pass's routines for one case whose values stand in the case values (surv_calc_cases.cpp); public
+  // for the tests of the date and interval rules.
+  int32_t* GetCaseValues() noexcept { return caseValues_.data(); }
+  bool RecodeDates();
+  bool CalculateSurvival();
+  bool GetCensoredAtCutoff() const noexcept { return censoredAtCutoff_; }
+  int32_t GetPotentialFollowUp() const noexcept;
+  // The stop interval of the current survival time; sets truncated when the follow-up reaches past the last interval.
+  int16_t StopInterval(bool& truncated) const noexcept;
+  const CohortIntervalRow& GetCaseRow(int32_t row) const { return caseRows_.at(static_cast<size_t>(row)); }
+
+ private:
+  // Set-up (surv_calc.cpp).
+  void init();
+  void SetupPeriodEstimates();
+  void Setup();
+  void SetupVarRefArrays();
+  void SetupCohortReference();
+  void SetupSpecialIntervals();
+  void SetupSurvExpRates();
+  void SetFieldNumbers();
+  void SetField(int32_t specialString, int32_t caseValueIndex, size_t slot);
+  void ReportSetupStep(int16_t& done, int16_t steps);
+  bool IsCaseListingRun() const;
+  bool IsPeriodMethod() const;
+  bool IsHakulinen() const noexcept { return hakulinen_; }
+  bool UsesExpectedRates() const noexcept { return expected_; }
+  int32_t IntParameter(int32_t index) const { return static_cast<int32_t>(session_.GetParameter(index)); }
+  // The calculation variables the record loop goes over: none in a case listing without merged variables.
+  int16_t CellVarCount() const noexcept;
+  // The steps of a run before the record pass, with the record source in place; false when cancelled.
+  void RegisterAndSubset(int32_t& result);
+
+  // Selection and exclusion counts (surv_calc_selection.cpp).
+  void SetupCaseSelectionArray();
+  void SetupOtherExpRateVarStmt();
+  void SetupInternalExclusions();
+  void SetupVitalStatusSelection();
+  void CreateSubsets();
+  void SubsetCaseFile(int16_t fileIndex, int16_t fileCount);
+  // The search link of the session (the related file when the session links one), or null.
+  QmFile* SearchLink() const;
+  // Runs a statement on the file's current selection; the number of records left.
+  int32_t RunStatement(QmFile& file, const char* statement, const std::string& title, QmFile* related);
+
+  // The record pass (surv_calc_cases.cpp).
+  void SetupTmpCohortMatrix();
+  void ProcessCaseFiles();
+  void ProcessSelectCases(int16_t fileCount, int16_t fileIndex);
+  bool ProcessIndivCase(int16_t& stopInterval);
+  void AddCase(int16_t stopInterval);
+  void AddAnnualInterval(int16_t stopInterval);
+  void AddNonAnnualInterval(int16_t stopInterval);
+  void AddHakulinenAnnual(int16_t stopInterval);
+  void AddHakNonAnnualInterval(int16_t stopInterval);
+  void AddCaseToTmpMatrix(int16_t stopInterval);
+  // The expected survival over interval k of the Ederer II or Hakulinen routines; the lookup state steps on.
+  struct RateCursor;
+  RateCursor StartAnnual() const;
+  RateCursor StartMonthly() const;
+  double NextAnnual(RateCursor& cursor) const;
+  double NextNonAnnual(RateCursor& cursor) const;
+  void RunDeadSets(QmFile& file, QmSet& subset);
+  // A value the record pass reads and its column in the current batch.
+  struct BatchValue {
+    int32_t* target;
+    const int32_t* column;
+  };
+  // The case values and the calculation variables' values of the current batch of rows records, each read straight
+  // from the records' bytes into a column of its own in one pass over the batch, or taken from the record source's
+  // column; empty when one of them has neither (the batch then delivers each record whole).
+  void FindBatchValues(int32_t rows, std::vector<BatchValue>& values);
+  void DeliverRow(const std::vector<BatchValue>& values, int32_t row);
+
+  // The case listing (surv_calc_listing.cpp).
+  void DefineCaseListFields();
+  void OpenCaseListFile();
+  void WriteMergedFields(int32_t recordNumber);
+  void WriteCaseListRecord(int16_t stopInterval);
+  void ExpandHakulinenIndividual(int16_t stopInterval);
+  void FinishCaseList();
+  std::string CaseListInformation() const;
+
+  TCaseListTable* caseListTable_ = nullptr;
+  std::vector<CohortIntervalRow> tmpCohortMatrix_;
+  std::vector<std::vector<double>> spIntCumExpected_;
+  std::vector<CohortIntervalRow> caseRows_;
+  std::vector<std::vector<double>> spIntCaseExpected_;
+  std::unique_ptr<SurvStmts> stmts_;
+  std::vector<int32_t> caseValues_;
+  int32_t totalSelected_ = 0;
+  int32_t numCohortCells_ = 0;
+  int32_t numPeriodCells_ = 0;
+  std::vector<int32_t> cohortMaxFollowUp_;
+  std::vector<int32_t> periodMultipliers_;
+  int32_t numContribYears_ = 0;
+  int32_t currentRecord_ = 0;
+  std::vector<int16_t> calcVarSessionIndex_;
+  bool separateAgeDate_ = false;
+  bool censoredAtCutoff_ = false;
+  int16_t monthsPerInterval_ = 0;
+  int16_t numIntervals_ = 0;
+  std::unique_ptr<SurvSpInt> spInt_;
+  std::unique_ptr<SurvExpRates> expRates_;
+  QmString knownVitalStatusStmt_;
+  std::unique_ptr<SurvStmtLine> unknownCODLine_;
+  std::unique_ptr<SurvStmtLine> deadLine_;
+  std::unique_ptr<SurvStmtLine> deadOtherLine_;
+  std::vector<std::unique_ptr<QmSet>> caseSubsets_;
+  std::unique_ptr<QmSet> deadSet_;
+  std::unique_ptr<QmSet> deadOtherSet_;
+  std::unique_ptr<QmSet> unknownCODSet_;
+  TSessionVar* periodEstimateVar_ = nullptr;
+  std::vector<int16_t> stdLifeTableVarIndex_;
+  int32_t numPeriodEstimateYears_ = 0;
+  int32_t numCalcVars_ = 0;
+  std::vector<int32_t> periodEstimateGroups_;
+  // Values of the case-listing variables copied from fields no other slot reads.
+  std::vector<int32_t> listingValues_;
+  // Cases that fell in no cell of the calculation variables.
+  int32_t recordsWithoutCell_ = 0;
+  // The records of the current file in the dead, dead-of-other-causes and unknown-cause sets, a byte per record
+  // (bits kInDeadSet, kInDeadOtherSet, kInUnknownCODSet), so that the record pass tests each case once.
+  static constexpr uint8_t kInDeadSet = 1;
+  static constexpr uint8_t kInDeadOtherSet = 2;
+  static constexpr uint8_t kInUnknownCODSet = 4;
+  std::vector<uint8_t> caseSets_;
+  // The columns FindBatchValues reads from the batch's record bytes.
+  std::vector<std::vector<int32_t>> batchValues_;
+  // The work row whose outcome the previous case counted.
+  int16_t previousStop_ = 1;
+  // The session's settings the record pass reads for every case, taken once: the statistic, whether it needs the
+  // expected rates, the Hakulinen method, the study cut-off and the lost-to-follow-up date (year codes), parameters
+  // 41 and 42.
+  int32_t statistic_ = 0;
+  bool expected_ = false;
+  bool hakulinen_ = false;
+  int32_t cutoffYear_ = 0;
+  int32_t cutoffMonth_ = 0;
+  int16_t lostYear_ = 0;
+  int16_t lostMonth_ = 0;
+  bool excludeUnknownCause_ = false;
+  bool censorUnknownCause_ = false;
+};

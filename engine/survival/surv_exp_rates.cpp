@@ -1,0 +1,275 @@
+#include "engine/survival/surv_exp_rates.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "engine/catalog/fld_val.h"
+#include "engine/catalog/ob_calc_database.h"
+#include "engine/session/session.h"
+#include "library/core/qm_exception.h"
+#include "library/files/qm_file_record.h"
+#include "library/core/qm_string_tokenizer.h"
+#include "library/drivers/cbf_file.h"
+#include "library/files/qm_file.h"
+#include "library/formats/qm_format_line.h"
+
+namespace {
+
+constexpr const char* kClassName = "SurvExpRates";
+// Special strings.
+constexpr int32_t kYearVar = 0;
+constexpr int32_t kAgeVar = 1;
+constexpr int32_t kOtherRateVar1 = 4;
+constexpr int32_t kOtherRateVar2 = 18;
+constexpr int32_t kOtherRateVar3 = 28;
+constexpr int32_t kOtherRateVar10 = 35;
+constexpr int32_t kRateVar = 24;
+constexpr int32_t kPrevalenceExpAgeVar = 55;
+constexpr int32_t kPrevalenceExpYearVar = 56;
+// Session parameters that call for monthly rates.
+constexpr int32_t kMonthsPerInterval = 27;
+constexpr int32_t kPeriodMethod = 48;
+constexpr int32_t kYearCodes = 256;
+constexpr double kMillionths = 0.000001;
+constexpr double kLargestArray = 2147483647.0;
+
+// The text of a special string up to its first "~".
+std::string FieldName(const char* text) {
+  const std::string whole = text;
+  return whole.substr(0, whole.find('~'));
+}
+
+// Whether a 16-bit value lies in a statement's values.
+bool InLine(const QmFormatLine& line, int16_t value) {
+  return line.GetIsInFormatLine(&value, 'S', false, false, false);
+}
+
+}  // namespace
+
+struct SurvExpRates::Statement {
+  std::string field;
+  QmFormatLine line{nullptr, nullptr, 'A'};
+  int16_t maxValue = 0;
+};
+
+SurvExpRates::SurvExpRates(const TSession* session) try : session_(session) {
+  if (session_ != nullptr) {
+    SetupRates();
+  }
+}
+QM_TRAIL("SurvExpRates(const TSession *pSession)", kClassName)
+
+int32_t SurvExpRates::YearString() const {
+  return session_->GetSessionType() == TSession::kSurvival ? kYearVar : kPrevalenceExpYearVar;
+}
+
+int32_t SurvExpRates::AgeString() const {
+  return session_->GetSessionType() == TSession::kSurvival ? kAgeVar : kPrevalenceExpAgeVar;
+}
+
+void SurvExpRates::SetupRates() try {
+  numOtherVars_ = ComputeNumOtherVars();
+  std::vector<Statement> statements(static_cast<size_t>(numOtherVars_) + 2);
+  SetupBaseVars(statements);
+  SetupYearOffsets();
+  SetupFinalOffsets();
+  SetupRateArray(statements);
+}
+QM_TRAIL("SetupRates()", kClassName)
+
+int16_t SurvExpRates::ComputeNumOtherVars() const {
+  if (*session_->GetSpecialString(kOtherRateVar1) == '\0') {
+    return 0;
+  }
+  if (*session_->GetSpecialString(kOtherRateVar2) == '\0') {
+    return 1;
+  }
+  int16_t count = 2;
+  for (int32_t s = kOtherRateVar3; s <= kOtherRateVar10 && *session_->GetSpecialString(s) != '\0'; ++s) {
+    ++count;
+  }
+  return count;
+}
+
+void SurvExpRates::SetupBaseVars(std::vector<Statement>& statements) try {
+  GetMaxValueAndSetupFormat(session_->GetSpecialString(YearString()), statements[0]);
+  GetMaxValueAndSetupFormat(session_->GetSpecialString(AgeString()), statements[1]);
+  maxValues_.assign(1, statements[1].maxValue);
+  const int32_t others[] = {kOtherRateVar1, kOtherRateVar2, 28, 29, 30, 31, 32, 33, 34, kOtherRateVar10};
+  for (int16_t i = 0; i < numOtherVars_; ++i) {
+    Statement& statement = statements[static_cast<size_t>(i) + 2];
+    GetMaxValueAndSetupFormat(session_->GetSpecialString(others[i]), statement);
+    maxValues_.push_back(statement.maxValue);
+  }
+}
+QM_TRAIL("SetupBaseVars()", kClassName)
+
+void SurvExpRates::GetMaxValueAndSetupFormat(const char* text, Statement& statement) try {
+  QmStringTokenizer tokens(text, "~");
+  if (!tokens.HasMoreTokens()) {
+    QmException::ThrowFormatted("Bad INI setting for expected rate variable statement:  %s", kClassName, text);
+  }
+  statement.field = tokens.GetNextToken().GetCString();
+  QmString value = tokens.GetNextToken();
+  value.Deblank();
+  if (value.IsEmpty()) {
+    QmException::ThrowFormatted("No variable value for expected rate variable statement:  %s", kClassName, text);
+  }
+  statement.line.SetLabel(statement.field.c_str());
+  statement.line.SetValue(value.GetCString(), 'S');
+  int16_t largest = 0;
+  statement.line.GetMaxValue(&largest, 'S');
+  statement.maxValue = largest;
+}
+QM_TRAIL("GetMaxValueAndSetupFormat()", kClassName)
+
+// The year groups: every listed code 0 to 255 counts once, in ascending order.
+void SurvExpRates::SetupYearOffsets() try {
+  const char* text = session_->GetSpecialString(YearString());
+  QmStringTokenizer tokens(text, "~");
+  if (tokens.GetNumRemainingTokens() != 2) {
+    QmException::Throw("No Exp Rate Table Year Settings.", kClassName);
+  }
+  const QmFormatLine line(tokens.GetToken(1).GetCString(), nullptr, 'S');
+  std::array<bool, kYearCodes> marked{};
+  for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
+    int16_t low = 0;
+    int16_t high = 0;
+    line.GetRange(r).GetLow(&low, 'S');
+    line.GetRange(r).GetHigh(&high, 'S');
+    if (low < 0 || high >= kYearCodes) {
+      QmException::Throw("Invalid Expected Rate Table INI year setting.", kClassName);
+    }
+    for (int32_t code = low; code <= high; ++code) {
+      marked[static_cast<size_t>(code)] = true;
+    }
+  }
+  std::vector<int16_t> listed;
+  for (int16_t code = 0; code < kYearCodes; ++code) {
+    if (marked[static_cast<size_t>(code)]) {
+      listed.push_back(code);
+    }
+  }
+  FinalizeYearOffsets(listed);
+}
+QM_TRAIL("SetupYearOffsets()", kClassName)
+
+// Group j ends halfway to the next listed year (truncated); the last group ends at 255.
+void SurvExpRates::FinalizeYearOffsets(const std::vector<int16_t>& listed) {
+  numYearGroups_ = listed.empty() ? int16_t{1} : static_cast<int16_t>(listed.size());
+  std::vector<int32_t> boundaries(static_cast<size_t>(numYearGroups_), kYearCodes - 1);
+  for (size_t j = 0; j + 1 < listed.size(); ++j) {
+    boundaries[j] = listed[j] + (listed[j + 1] - listed[j]) / 2;
+  }
+  yearOffsets_.assign(kYearCodes, 0);
+  int16_t group = 0;
+  for (int32_t code = 0; code < kYearCodes; ++code) {
+    while (boundaries[static_cast<size_t>(group)] < code) {
+      ++group;
+    }
+    yearOffsets_[static_cast<size_t>(code)] = group;
+  }
+}
+
+// The factors in 64 bits, kept only for a table that SetupRateArray accepts.
+void SurvExpRates::SetupFinalOffsets() {
+  factors_.assign(static_cast<size_t>(numOtherVars_), 0);
+  int64_t factor = static_cast<int64_t>(numYearGroups_) * (maxValues_[0] + 1);
+  for (int16_t i = numOtherVars_; i-- > 0;) {
+    factors_[static_cast<size_t>(i)] = static_cast<int32_t>(std::min<int64_t>(factor, INT32_MAX));
+    factor = std::min<int64_t>(factor * (maxValues_[static_cast<size_t>(i) + 1] + 1), INT64_MAX / 65536);
+  }
+}
+
+void SurvExpRates::SetupRateArray(const std::vector<Statement>& statements) try {
+  const bool monthly = session_->GetParameter(kMonthsPerInterval) != 12 || session_->GetParameter(kPeriodMethod) != 0;
+  TObCalcDatabase source(session_, TObCalcDatabase::kExpectedRates);
+  source.GetFile()->AllRecords();
+  std::vector<int16_t> values(statements.size(), 0);
+  int32_t rate = 0;
+  const auto registerField = [&source](const std::string& name, FldVal_Struct slot) {
+    if (source.RegisterField(name.c_str(), &slot, true) < 0) {
+      throw QmFieldNotFoundException(name.c_str());
+    }
+  };
+  registerField(statements[0].field, FldVal_Struct{'\0', 'S', &values[0]});
+  registerField(FieldName(session_->GetSpecialString(kRateVar)), FldVal_Struct{'\0', 'I', &rate});
+  for (size_t i = 1; i < statements.size(); ++i) {
+    registerField(statements[i].field, FldVal_Struct{'\0', 'S', &values[i]});
+  }
+  double count = numYearGroups_;
+  for (const int16_t largest : maxValues_) {
+    count *= largest + 1.0;
+  }
+  if (count * 8.0 > kLargestArray) {
+    QmException::Throw("The memory required for the expected rates is too large.", kClassName);
+  }
+  rates_.assign(static_cast<size_t>(count), -1.0);
+  source.BeginSelectedRecords();
+  for (int32_t batch; (batch = source.ReadSelectedRecords()) > 0;) {
+    for (int32_t row = 0; row < batch; ++row) {
+      source.DeliverBatchRecord(row);
+      for (size_t i = 0; i < statements.size(); ++i) {
+        if (InLine(statements[i].line, values[i])) {
+          continue;
+        }
+        const char* accepted = statements[i].line.GetValue();
+        if (i == 0) {
+          QmException::ThrowFormatted("Year value %d obtained from expected rate file does not match INI "
+                                      "specifications %s", kClassName, values[i], accepted);
+        }
+        if (i == 1) {
+          QmException::ThrowFormatted("Age value %d obtained from expected rate file does not match INI "
+                                      "specifications %s", kClassName, values[i], accepted);
+        }
+        QmException::ThrowFormatted("%s value %d obtained from expected rate file does not match INI "
+                                    "specifications (%s)", kClassName, statements[i].field.c_str(), values[i],
+                                    accepted);
+      }
+      int64_t offset = GetYearOffset(values[0]) + static_cast<int64_t>(values[1]) * numYearGroups_;
+      for (int16_t i = 0; i < numOtherVars_; ++i) {
+        offset += static_cast<int64_t>(values[static_cast<size_t>(i) + 2]) * factors_[static_cast<size_t>(i)];
+      }
+      // A negative offset (a value below the statement's range) is refused as well as one past the end.
+      if (offset < 0 || offset >= static_cast<int64_t>(rates_.size())) {
+        QmException::Throw("Expected rate table offset (on loading of table) greater than calculated number of "
+                           "rates.", kClassName);
+      }
+      const double value = rate * kMillionths;
+      if (value < 0) {
+        QmException::Throw("Expected rate value obtained from expected rate file is less than zero.", kClassName);
+      }
+      if (value > 1) {
+        QmException::Throw("Expected rate value obtained from expected rate file is greater than 1.", kClassName);
+      }
+      rates_[static_cast<size_t>(offset)] = monthly && value != 0 ? std::pow(value, 1.0 / 12.0) : value;
+    }
+  }
+}
+QM_TRAIL("SetupRateArray()", kClassName)
+
+double SurvExpRates::GetRate(int32_t offset) const try {
+  // A negative offset (a negative case value) is refused as one past the end is.
+  if (offset < 0 || offset >= GetNumRates()) {
+    QmException::ThrowFormatted("Expected rate table array index out of bounds. Offset = %d. Please contact "
+                                "Technical Support.", kClassName, offset);
+  }
+  const double rate = rates_[static_cast<size_t>(offset)];
+  if (rate == -1.0) {
+    QmException::ThrowFormatted("No expected rate value found in table for offset = %d. Please contact Technical "
+                                "Support.", kClassName, offset);
+  }
+  return rate;
+}
+QM_TRAIL("GetRate(long lOffset)", kClassName)
+
+// Summed in 64 bits; a sum outside 32 bits is clamped, which GetRate then refuses.
+int32_t SurvExpRates::GetBaseOffset(const int32_t* values, int16_t first) const noexcept {
+  int64_t offset = 0;
+  for (int16_t i = 0; i < numOtherVars_; ++i) {
+    offset += static_cast<int64_t>(values[first + i]) * factors_[static_cast<size_t>(i)];
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX));
+}

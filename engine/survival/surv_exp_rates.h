@@ -1,0 +1,69 @@
+// SurvExpRates: the expected survival rates of the general population, read whole from an expected-rate data file
+// into one array of doubles when the table is made, then looked up by offset.
+//
+// The session describes the table (copied there from the database's expected-rate table section): session file type
+// 4 the data file and 8 its header; special string 24 the field holding the one-year survival probability in
+// millionths; special strings 0 (year) and 1 (age) of a survival session, 56 and 55 of any other kind, and the other
+// variables (special strings 4, 18, 28 to 35, up to the first empty one; 18 and later only when 4 is present) as
+// statements "field~values", the values single 16-bit values and ranges of a display-format line.
+//
+// Layout: the year group varies fastest, then the age, then the other variables from the last to the first:
+//   rates            = year groups x (largest age + 1) x product over the others of (largest value + 1)
+//   factor of other i = year groups x (largest age + 1) x product over the others j > i of (largest value of j + 1)
+//   offset           = year group of the year code + age x year groups + sum over the others of value x factor
+// The year groups are the distinct listed year codes; a code maps to the nearest listed year (halfway: the earlier,
+// below the first: the first, above the last: the last) through a table of all 256 codes. With non-annual intervals
+// or the period method the table holds monthly rates, the twelfth root of each stored rate.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class TSession;
+
+class SurvExpRates {
+ public:
+  // Keeps the session and, when it is not null, loads the table; a failure leaves as the library exception
+  // (class "SurvExpRates") with the rate file closed.
+  explicit SurvExpRates(const TSession* session);
+
+  // The rate at the offset. An offset outside the table raises "Expected rate table array index out of bounds.
+  // Offset = N. Please contact Technical Support."; an entry no record filled "No expected rate value found in table
+  // for offset = N. Please contact Technical Support.".
+  double GetRate(int32_t offset) const;
+  // The part of the offset from the other variables, whose values stand in values from first on, in statement order.
+  int32_t GetBaseOffset(const int32_t* values, int16_t first) const noexcept;
+  int16_t GetMaxAge() const noexcept { return maxValues_.empty() ? int16_t{0} : maxValues_[0]; }
+  int16_t GetNumYearGroups() const noexcept { return numYearGroups_; }
+  // The year group of a year code 0 to 255 (callers cap larger codes at 255).
+  int16_t GetYearOffset(int16_t yearCode) const noexcept {
+    return yearOffsets_.empty() ? int16_t{0} : yearOffsets_[static_cast<uint8_t>(yearCode)];
+  }
+  int16_t GetNumOtherVars() const noexcept { return numOtherVars_; }
+  int32_t GetNumRates() const noexcept { return static_cast<int32_t>(rates_.size()); }
+
+ private:
+  // One variable statement while loading: the field name and the parsed values.
+  struct Statement;
+
+  void SetupRates();
+  int16_t ComputeNumOtherVars() const;
+  void SetupBaseVars(std::vector<Statement>& statements);
+  void GetMaxValueAndSetupFormat(const char* text, Statement& statement);
+  void SetupYearOffsets();
+  void FinalizeYearOffsets(const std::vector<int16_t>& listed);
+  void SetupFinalOffsets();
+  void SetupRateArray(const std::vector<Statement>& statements);
+  // The special strings of the year and the age for the session's kind.
+  int32_t YearString() const;
+  int32_t AgeString() const;
+
+  const TSession* session_;
+  // The largest value of the age statement and of each other variable's, in statement order.
+  std::vector<int16_t> maxValues_;
+  int16_t numOtherVars_ = 0;
+  std::vector<int32_t> factors_;
+  int16_t numYearGroups_ = 1;
+  std::vector<int16_t> yearOffsets_;
+  std::vector<double> rates_;
+};

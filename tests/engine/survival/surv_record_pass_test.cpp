@@ -1,0 +1,390 @@
+// The record pass on hand-made case and expected-rate files: the date rules, stop intervals, outcomes, the age given
+// at another date, the Hakulinen follow-up, the statements of the dead and the exclusion counts, cancellation, the
+// expected-rate table's loading rules and the case listing's fields.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/calc/case_list_table.h"
+#include "engine/survival/surv_calc.h"
+#include "engine/survival/surv_exp_rates.h"
+#include "library/core/qm_exception.h"
+#include "library/files/qm_file_record.h"
+#include "tests/engine/support/calc_fixture.h"
+#include "tests/engine/support/scripted_search.h"
+#include "tests/engine/survival/survival_test_support.h"
+
+namespace {
+
+using survival_test::MessageOf;
+
+using calc_test::Rows;
+
+// A case: vital status, begin month and year, end month and year, age, age-calculation month and year, sex, cause.
+const std::vector<cbf_test::FieldShape> kCaseFields = {
+    {"VS", 'S'}, {"BM", 'S'}, {"BY", 'S'}, {"EM", 'S'}, {"EY", 'S'},
+    {"AGE", 'S'}, {"AM", 'S'}, {"AY", 'S'}, {"SEX", 'S'}, {"COD", 'S'}};
+const std::vector<cbf_test::FieldShape> kRateFields = {{"YEAR", 'S'}, {"AGE", 'S'}, {"RATE", 'N', 4, 0, 1}};
+
+// The rate of a year and age: 0.9 + year / 10000 + age / 100000 in millionths, distinct for every cell.
+int32_t RateOf(int32_t year, int32_t age) {
+  return 900000 + year * 100 + age * 10;
+}
+
+class RecordPassTest : public calc_test::CalcFixture {
+ protected:
+  // A survival session of the statistic over the cases; the age is given at the begin date unless separate.
+  TSession Session(int32_t statistic, const Rows& cases, bool separateAgeDate = false) {
+    TSession session(statistic);
+    const std::string caseFile = Table("cases" + std::to_string(tables_++), kCaseFields, cases);
+    session.AddFile(TVellFile::kCase, caseFile.c_str());
+    session.AddFile(TVellFile::kCaseHeader, (caseFile.substr(0, caseFile.size() - 4) + ".qds").c_str());
+    Rows rates;
+    for (int32_t year = 100; year <= 110; ++year) {
+      for (int32_t age = 0; age <= 3; ++age) {
+        rates.push_back({std::to_string(year), std::to_string(age), std::to_string(RateOf(year, age))});
+      }
+    }
+    const std::string rateFile = Table("rates" + std::to_string(tables_++), kRateFields, rates);
+    session.AddFile(TVellFile::kRate, rateFile.c_str());
+    session.AddFile(TVellFile::kRateHeader, (rateFile.substr(0, rateFile.size() - 4) + ".qds").c_str());
+    const std::pair<int32_t, const char*> strings[] = {
+        {0, "YEAR~100-110"}, {1, "AGE~0-3"}, {24, "RATE"}, {7, "BM"}, {8, "BY"}, {10, "EM"}, {11, "EY"},
+        {12, "VS~1~2"},      {19, "AGE"},    {20, separateAgeDate ? "AM" : "bm"}, {21, separateAgeDate ? "AY" : "by"}};
+    for (const auto& [index, text] : strings) {
+      session.SetSpecialString(index, text);
+    }
+    session.SetParameter(22, 12);
+    session.SetParameter(23, 2022);
+    session.SetParameter(24, 12);
+    session.SetParameter(25, 2020);
+    session.SetParameter(26, 10);
+    session.SetParameter(27, 12);
+    session.SetParameter(52, 95);
+    return session;
+  }
+
+  int32_t tables_ = 0;
+};
+
+// Dates: validity and order, the completion of unknown months and the censoring at the study cut-off (June 222).
+TEST_F(RecordPassTest, DatesAreCheckedCompletedAndCensored) {
+  TSession session = Session(6, {{"2", "1", "200", "6", "200", "50", "1", "200", "1", "0"}});
+  session.SetParameter(22, 6);
+  SurvCalc calc(&session, nullptr);
+  ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
+  struct Case {
+    std::vector<int32_t> dates;     // begin month, begin year, end month, end year
+    bool accepted;
+    std::vector<int32_t> recoded;   // the dates afterwards
+    bool censored;
+  };
+  const Case cases[] = {
+      {{13, 200, 3, 200}, true, {2, 200, 3, 200}, false},    // unknown begin month, end in March: February
+      {{13, 199, 3, 200}, true, {6, 199, 3, 200}, false},    // earlier year: June
+      {{13, 200, 13, 200}, true, {6, 200, 6, 200}, false},   // both unknown: June and June
+      {{4, 200, 13, 200}, true, {4, 200, 8, 200}, false},    // unknown end month, same year: by the begin month
+      {{4, 200, 13, 201}, true, {4, 200, 7, 201}, false},    // a later year: July
+      {{2, 222, 13, 222}, true, {2, 222, 6, 222}, true},     // the cut-off year: completed (7) first, then censored
+      {{1, 221, 5, 223}, true, {1, 221, 6, 222}, true},      // past the cut-off year
+      {{5, 200, 4, 200}, false, {}, false},                  // out of order
+      {{0, 200, 4, 200}, false, {}, false},                  // an invalid month
+      {{4, 251, 4, 252}, false, {}, false},                  // an invalid year
+  };
+  for (const Case& c : cases) {
+    int32_t* values = calc.GetCaseValues();
+    values[0] = 1;
+    values[1] = c.dates[0];
+    values[2] = c.dates[1];
+    values[3] = c.dates[2];
+    values[4] = c.dates[3];
+    ASSERT_EQ(calc.RecodeDates(), c.accepted) << c.dates[0] << "/" << c.dates[1];
+    if (c.accepted) {
+      EXPECT_EQ((std::vector<int32_t>{values[1], values[2], values[3], values[4]}), c.recoded) << c.dates[0];
+      EXPECT_EQ(calc.GetCensoredAtCutoff(), c.censored) << c.dates[0];
+      EXPECT_EQ(values[0], c.censored ? 0 : 1);
+    }
+  }
+}
+
+// Stop intervals and outcomes: a death in the first month, an alive case without survival time (rejected), 2 years
+// 11 months of survival (interval 3 of 12 months, interval 6 of 6 months), a death past the last interval (alive at
+// the end), alive cases lost before or withdrawn after the lost-to-follow-up date (December 2020).
+TEST_F(RecordPassTest, StopIntervalsAndOutcomes) {
+  const Rows cases = {
+      {"2", "3", "200", "3", "200", "50", "3", "200", "1", "0"},    // died in the month of diagnosis
+      {"1", "3", "200", "3", "200", "50", "3", "200", "1", "0"},    // alive, end = begin: rejected
+      {"2", "1", "200", "12", "202", "50", "1", "200", "1", "0"},   // died after 2 years 11 months
+      {"2", "1", "200", "6", "215", "50", "1", "200", "1", "0"},    // died after the last interval
+      {"1", "1", "200", "6", "220", "50", "1", "200", "1", "0"},    // alive to before the lost date: lost
+      {"1", "1", "200", "6", "221", "50", "1", "200", "1", "0"},    // alive past it: withdrawn
+  };
+  for (const int32_t months : {12, 6}) {
+    TSession session = Session(6, cases);
+    session.SetParameter(27, months);
+    session.SetParameter(26, months == 12 ? 10 : 20);
+    SurvCalc calc(&session, nullptr);
+    ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
+    EXPECT_EQ(calc.GetFoundationRow(0, 1).nEntered, 5);
+    EXPECT_EQ(calc.GetFoundationRow(0, 1).nDied, 1);
+    EXPECT_EQ(calc.GetFoundationRow(0, months == 12 ? 3 : 6).nDied, 1) << months;
+    int32_t died = 0;
+    int32_t lost = 0;
+    int32_t withdrawn = 0;
+    for (int32_t row = 1; row < calc.GetRowsPerBlock(); ++row) {
+      died += calc.GetFoundationRow(0, row).nDied;
+      lost += calc.GetFoundationRow(0, row).nLost;
+      withdrawn += calc.GetFoundationRow(0, row).nWithdrawn;
+    }
+    EXPECT_EQ(died, 2) << "the death past the last interval counts as alive";
+    EXPECT_EQ(lost, 0) << "both alive cases are followed past the last interval";
+    EXPECT_EQ(withdrawn, 0);
+    EXPECT_EQ(calc.GetStmts().GetStmtLine(3).GetCount(), 1) << "Alive with no survival time";
+  }
+  TSession longer = Session(6, cases);
+  longer.SetParameter(26, 30);
+  SurvCalc calc(&longer, nullptr);
+  ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
+  EXPECT_EQ(calc.GetFoundationRow(0, 16).nDied, 1);
+  EXPECT_EQ(calc.GetFoundationRow(0, 21).nLost, 1);
+  EXPECT_EQ(calc.GetFoundationRow(0, 22).nWithdrawn, 1);
+}
+
+// The age given at another date is carried to the begin date (and capped at the table's largest age); a negative
+// age is counted into "Invalid age". The rates then start at the adjusted age and the begin year.
+TEST_F(RecordPassTest, AgeGivenAtAnotherDate) {
+  const Rows cases = {
+      {"1", "6", "101", "6", "103", "1", "6", "99", "1", "0"},   // age 1 at June 99: 3 at June 101
+      {"1", "6", "100", "6", "103", "0", "1", "102", "1", "0"},  // age 0 two years after the begin date: -2
+  };
+  TSession session = Session(5, cases, true);
+  session.SetParameter(26, 2);
+  SurvCalc calc(&session, nullptr);
+  ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
+  EXPECT_TRUE(calc.GetSeparateAgeDate());
+  const SurvStmts& stmts = calc.GetStmts();
+  EXPECT_STREQ(stmts.GetStmtLine(stmts.GetNumLines() - 1).GetLabel(), "Invalid age");
+  EXPECT_EQ(stmts.GetStmtLine(stmts.GetNumLines() - 1).GetCount(), 1);
+  const CohortIntervalRow& first = calc.GetFoundationRow(0, 1);
+  const CohortIntervalRow& second = calc.GetFoundationRow(0, 2);
+  const double m1 = RateOf(101, 3) * 0.000001;
+  const double m2 = RateOf(102, 3) * 0.000001;
+  EXPECT_DOUBLE_EQ(first.exp[0], m1);
+  EXPECT_DOUBLE_EQ(second.exp[0], m2);
+  EXPECT_DOUBLE_EQ(second.exp[1], m1 * m2);
+}
+
+// With the age given at the begin date, an unknown begin month completed as June starts the monthly rates in June
+// of the begin year, not in January of the next year (a recorded month 13).
+TEST_F(RecordPassTest, MonthlyRatesStartFromTheCompletedBeginMonth) {
+  TSession session = Session(5, {{"1", "13", "100", "6", "103", "2", "13", "100", "1", "0"}});
+  session.SetParameter(27, 6);
+  session.SetParameter(26, 2);
+  SurvCalc calc(&session, nullptr);
+  ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
+  EXPECT_FALSE(calc.GetSeparateAgeDate());
+  const double june = std::pow(RateOf(100, 2) * 0.000001, 6.0 / 12.0);
+  EXPECT_NEAR(calc.GetFoundationRow(0, 1).exp[0], june, 1e-15);
+}
+
+// Hakulinen with 3-month intervals: a case diagnosed in June 220 has 30 months of potential follow-up to December
+// 222: 10 complete intervals and the partial eleventh, the cohort's largest follow-up 10.
+TEST_F(RecordPassTest, HakulinenFollowUp) {
+  TSession session = Session(5, {{"2", "6", "220", "9", "220", "2", "6", "220", "1", "0"}});
+  session.SetParameter(27, 3);
+  session.SetParameter(26, 20);
+  session.SetParameter(39, 1);
+  SurvCalc calc(&session, nullptr);
+  ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
+  EXPECT_EQ(calc.GetCohortMaxFollowUp(0), 10);
+  for (int32_t row = 1; row <= 20; ++row) {
+    const CohortIntervalRow& sums = calc.GetFoundationRow(0, row);
+    EXPECT_EQ(sums.exp[2] > 0, row <= 11) << row;
+    EXPECT_EQ(sums.exp[1] > 0, row <= 10) << row;
+    EXPECT_EQ(sums.exp[3] > 0, row == 11) << row;
+  }
+  EXPECT_EQ(calc.GetFoundationRow(0, 2).exp[6], 1.0) << "followed into interval 2";
+  EXPECT_EQ(calc.GetFoundationRow(0, 3).exp[6], 0.0);
+}
+
+// The statements of the dead under the cause-of-death options.
+TEST_F(RecordPassTest, DeathStatements) {
+  struct Case {
+    int32_t parameter;  // 41, 42, 60 or none (-1)
+    const char* dead;
+    const char* other;
+    const char* unknown;
+  };
+  const Case cases[] = {
+      {41, "{COD}=1", " (( {VS}=2 ) AND NOT ( {COD}=1 ))", " ( {COD}=9 ) "},
+      {42, "{COD}=1", " (( {VS}=2 ) AND NOT ( {COD}=1 ))", " ( {COD}=9 ) "},
+      {60, "{COD}=1", "( {COD}=9 ) OR  (( {VS}=2 ) AND NOT ( {COD}=1 ))", nullptr},
+      {-1, "( {COD}=1 ) OR ( {COD}=9 )", " (( {VS}=2 ) AND NOT ( ( {COD}=1 ) OR ( {COD}=9 ) ))", nullptr},
+  };
+  for (const Case& c : cases) {
+    TSession session = Session(9, {{"2", "1", "200", "6", "201", "50", "1", "200", "1", "9"}});
+    session.SetParameter(c.parameter, 1);
+    TSessionVar cause("COD", TSessionVar::kNotApplicable, 9, TSessionVar::kCauseOfDeath);
+    cause.SetName("Cancer");
+    cause.AddFormat("Cancer", "1", "{COD}=1");
+    session.AddVariable(cause);
+    session.AddSubset("{COD}=9", "Unknown", TSubset::kUnknownCod);
+    SurvCalc calc(&session, nullptr);
+    ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
+    EXPECT_STREQ(calc.GetDeadLine()->GetStatement(), c.dead) << c.parameter;
+    EXPECT_STREQ(calc.GetDeadOtherLine()->GetStatement(), c.other) << c.parameter;
+    EXPECT_EQ(calc.GetUnknownCODLine() == nullptr, c.unknown == nullptr) << c.parameter;
+    if (c.unknown != nullptr) {
+      EXPECT_STREQ(calc.GetUnknownCODLine()->GetStatement(), c.unknown);
+    }
+    QmString report;
+    calc.WriteExclCounts(report);
+    // Shown only when unknown causes are excluded (41 set, 42 not) and have a statement.
+    EXPECT_EQ(std::string(report.GetCString()).find("Unknown/Missing Cause of Death") != std::string::npos,
+              c.parameter == 41)
+        << c.parameter;
+    // The unknown cause: excluded (41), censored (42: alive, so withdrawn), a death of other causes (60) or of the
+    // cause (neither).
+    const CohortIntervalRow& stop = calc.GetFoundationRow(0, 2);
+    EXPECT_EQ(calc.GetFoundationRow(0, 1).nEntered, c.parameter == 41 ? 0 : 1) << c.parameter;
+    EXPECT_EQ(stop.nDied, c.parameter == -1 ? 1 : 0) << c.parameter;
+    EXPECT_EQ(stop.nLost, c.parameter == 42 || c.parameter == 60 ? 1 : 0) << c.parameter;
+  }
+  TSession none = Session(9, {{"2", "1", "200", "6", "201", "50", "1", "200", "1", "9"}});
+  SurvCalc calc(&none, nullptr);
+  EXPECT_EQ(MessageOf([&] { calc.BuildFoundationMatrix(); }), "Could not locate Cause of Death variable in session.");
+}
+
+// The lines' counts are cumulative; a statement that leaves nothing stops the lines after it in that file; the
+// primary selection gives the total read.
+TEST_F(RecordPassTest, SelectionCountsStopAtTheFirstEmptyResult) {
+  TSession session = Session(6, {{"2", "1", "200", "6", "201", "50", "1", "200", "1", "0"},
+                                 {"1", "1", "201", "6", "203", "50", "1", "201", "2", "0"},
+                                 {"3", "1", "201", "6", "203", "50", "1", "201", "2", "0"}});
+  session.AddSubset("{SEX}=1-2", "Both sexes", TSubset::kSurvival);
+  session.AddSubset("{AGE}=0-99", "Primary", TSubset::kStdPrimary);
+  session.SetSpecialString(60, "SEX~3");
+  session.SetSpecialString(59, "AGE~0-10");
+  session.SetParameter(16, 0x400 | 0x40);
+  SurvCalc calc(&session, nullptr);
+  ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
+  const SurvStmts& stmts = calc.GetStmts();
+  EXPECT_EQ(stmts.GetTotal(), 3);
+  EXPECT_EQ(stmts.GetStmtLine(0).GetCount(), 3);
+  EXPECT_EQ(stmts.GetStmtLine(1).GetCount(), 0);
+  EXPECT_EQ(stmts.GetStmtLine(2).GetCount(), 0) << "not run after the empty result";
+  EXPECT_EQ(stmts.GetStmtLine(3).GetCount(), 0) << "no vital-status step";
+  EXPECT_EQ(calc.GetTotalSelected(), 0);
+}
+
+// A cancel while the case files are subset ends the listing with 55 and "ERROR:  User cancel".
+TEST_F(RecordPassTest, CancelWhileSubsetting) {
+  struct Log : TCalcProgressSink {
+    void ShowProgress(const TJobProgress& progress) override { texts.push_back(progress.text); }
+    std::vector<std::string> texts;
+  } log;
+  TSession session = Session(6, {{"2", "1", "200", "6", "201", "50", "1", "200", "1", "0"}});
+  session.SetParameter(44, 1);
+  session.AddSubset("CANCEL", "Cancel", TSubset::kSurvival);
+  SurvCalc calc(&session, &log);
+  calc_test::ScriptedSearch search;
+  search.Define("CANCEL", [](QmFile&, const QmFileRecord&) { return true; });
+  calc.SetSearch(search);
+  struct Canceller : TCalcProgressSink {
+    SurvCalc* calc;
+    TCalcProgressSink* log;
+    void ShowProgress(const TJobProgress& progress) override {
+      log->ShowProgress(progress);
+      if (std::string(progress.text).find("Main selection") != std::string::npos) {
+        calc->Cancel();
+      }
+    }
+  };
+  Canceller canceller;
+  canceller.calc = &calc;
+  canceller.log = &log;
+  calc.GetProgress().SetSink(&canceller);
+  EXPECT_EQ(calc.Calculate(dir_.Path("out").c_str()), TCalc::kUserCancel);
+  ASSERT_FALSE(log.texts.empty());
+  EXPECT_EQ(log.texts.back(), "ERROR:  User cancel");
+}
+
+// The table's loading rules: 1000000 is 1.0 and more fails; monthly rates are twelfth roots; a later record of the
+// same cell wins; a combination no record holds fails only when looked up; rates below 0 fail.
+TEST_F(RecordPassTest, ExpectedRateLoading) {
+  const auto load = [this](const Rows& rows, int32_t months) {
+    TSession session = Session(5, {});
+    const std::string file = Table("table" + std::to_string(tables_++), kRateFields, rows);
+    session.SetFileName(TVellFile::kRate, 0, file.c_str());
+    session.SetFileName(TVellFile::kRateHeader, 0, (file.substr(0, file.size() - 4) + ".qds").c_str());
+    session.SetParameter(27, months);
+    return session;
+  };
+  const TSession whole = load({{"100", "0", "1000000"}, {"100", "1", "900000"}, {"100", "1", "800000"}}, 12);
+  const SurvExpRates annual(&whole);
+  EXPECT_EQ(annual.GetRate(0), 1.0);
+  EXPECT_DOUBLE_EQ(annual.GetRate(11), 0.8) << "the later record wins";
+  EXPECT_EQ(MessageOf([&] { annual.GetRate(2 * 11); }),
+            "No expected rate value found in table for offset = 22. Please contact Technical Support.");
+  const TSession monthly = load({{"100", "1", "900000"}, {"101", "0", "0"}}, 6);
+  const SurvExpRates roots(&monthly);
+  EXPECT_EQ(roots.GetRate(11), std::pow(0.9, 1.0 / 12.0));
+  EXPECT_EQ(roots.GetRate(1), 0.0);
+  EXPECT_EQ(MessageOf([&] { SurvExpRates refused(&static_cast<const TSession&>(load({{"100", "0", "1000001"}}, 12))); }),
+            "Expected rate value obtained from expected rate file is greater than 1.");
+  EXPECT_EQ(MessageOf([&] { SurvExpRates refused(&static_cast<const TSession&>(load({{"100", "0", "-1"}}, 12))); }),
+            "Expected rate value obtained from expected rate file is less than zero.");
+  EXPECT_EQ(MessageOf([&] { SurvExpRates refused(&static_cast<const TSession&>(load({{"100", "4", "1"}}, 12))); }),
+            "Age value 4 obtained from expected rate file does not match INI specifications 0-3");
+}
+
+// A listing by a merged variable: the group's index, 2140000000 outside every group, no record for a rejected case,
+// the calculated values by name (a name the table lacks is skipped; putting it raises), and the report rewritten in
+// place with the record pass's counts and without the line about cohort tables.
+TEST_F(RecordPassTest, CaseListingOfAMergedVariable) {
+  TSession session = Session(6, {{"2", "1", "200", "6", "201", "1", "1", "200", "1", "0"},
+                                 {"1", "1", "200", "1", "200", "1", "1", "200", "1", "0"},
+                                 {"1", "1", "200", "6", "203", "2", "1", "200", "1", "0"}});
+  session.SetParameter(44, 1);
+  session.AddTitleLine("Listing");
+  session.AddVariable(calc_test::Merged("Young", TSessionVar::kRow, false, {{"Up to 1", "{AGE}=0-1"}}));
+  TSessionVar age("AGE", TSessionVar::kCaseListing, 255, TSessionVar::kNotSpecial);
+  age.SetName("AGE");
+  session.AddVariable(age);
+  TSessionVar stop("AGE", TSessionVar::kCaseListing, 255, TSessionVar::kNotSpecial);
+  stop.SetName("Number of Intervals (Calculated)");
+  stop.SetOrigin(TSessionVar::kCalculated);
+  session.AddVariable(stop);
+  const std::string output = dir_.Path("listing.tmp");
+  SurvCalc calc(&session, nullptr);
+  ASSERT_EQ(calc.Calculate(output.c_str()), TCalc::kNoError);
+  CBFFile file;
+  calc_test::OpenHeaderlessTable(output, file);
+  ASSERT_EQ(file.GetNumFields(), 3);
+  std::vector<std::vector<double>> records;
+  for (int32_t r = file.GotoFirstRecord(); r != 0; r = file.NextRecord()) {
+    const QmFileRecord& record = *file.GetCurrentRecord();
+    records.push_back({record.GetNumber(0), static_cast<double>(record.GetUnsignedShort(1)),
+                       static_cast<double>(record.GetUnsignedShort(2))});
+  }
+  EXPECT_EQ(records, (std::vector<std::vector<double>>{{0, 1, 2}, {TCaseListTable::kMissingCode, 2, 4}}));
+  const std::string information = file.GetInformation().GetCString();
+  EXPECT_EQ(information.find("Listing<|<|Total number of cases read:  3~"), 0u) << information;
+  EXPECT_NE(information.find("         1    Alive with no survival time"), std::string::npos) << information;
+  EXPECT_EQ(information.find("cohort table"), std::string::npos);
+  file.Close();
+
+  TCaseListTable table(dir_.Path("names.tmp").c_str());
+  table.AddField("Present", 0, 1, false);
+  ASSERT_TRUE(table.CreateTableFile("", 1, false, nullptr));
+  table.OpenForWriting();
+  EXPECT_TRUE(table.HasField("Present"));
+  EXPECT_FALSE(table.HasField("Absent"));
+  EXPECT_THROW(table.PutField("Absent", 1, false), QmException);
+  table.CloseForWriting();
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// The survival record pass against survival_reference.txt, which make_survival_reference.py wrote once from the CSV
+// copies of the same generated database (3000 cases, seed 34): the count left after every statement line, the
+// foundation rows of every cohort (counts exactly, the ten expected sums within 1e-12 relative), the Hakulinen
+// follow-up maxima, the special intervals' cumulative expected sums and a case listing's calculated values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/calc/case_list_table.h"
+#include "engine/survival/surv_calc.h"
+#include "library/drivers/cbf_file.h"
+#include "library/files/qm_file_record.h"
+#include "tests/engine/support/calc_fixture.h"
+#include "tests/engine/survival/survival_test_support.h"
+
+namespace {
+
+using Fields = std::vector<std::string>;
+
+struct Reference {
+  std::map<std::string, std::string> settings;
+  int32_t total = 0;
+  std::vector<int32_t> lines;
+  int32_t noCell = 0;
+  std::vector<Fields> rows;
+  std::vector<Fields> maxFollowUp;
+  std::vector<Fields> spInt;
+  std::vector<Fields> listing;
+};
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::stringstream stream(text);
+  for (std::string part; std::getline(stream, part, separator);) {
+    parts.push_back(part);
+  }
+  return parts;
+}
+
+std::map<std::string, Reference> ReadReference() {
+  std::map<std::string, Reference> sessions;
+  std::ifstream file(std::string(ORBALUX_SOURCE_DIR) + "/tests/engine/survival/survival_reference.txt");
+  for (std::string line; std::getline(file, line);) {
+    Fields fields = Split(line, '\t');
+    Reference& reference = sessions[fields[1]];
+    const std::string& kind = fields[0];
+    const Fields rest(fields.begin() + 2, fields.end());
+    if (kind == "session") {
+      for (const std::string& setting : rest) {
+        const size_t equals = setting.find('=');
+        reference.settings[setting.substr(0, equals)] = setting.substr(equals + 1);
+      }
+    } else if (kind == "total") {
+      reference.total = std::stoi(rest[0]);
+    } else if (kind == "line") {
+      reference.lines.push_back(std::stoi(rest[1]));
+    } else if (kind == "nocell") {
+      reference.noCell = std::stoi(rest[0]);
+    } else if (kind == "row") {
+      reference.rows.push_back(rest);
+    } else if (kind == "maxfollowup") {
+      reference.maxFollowUp.push_back(rest);
+    } else if (kind == "spint") {
+      reference.spInt.push_back(rest);
+    } else if (kind == "listing") {
+      reference.listing.push_back(rest);
+    }
+  }
+  return sessions;
+}
+
+survival_test::SessionSettings SettingsOf(const std::map<std::string, std::string>& s) {
+  survival_test::SessionSettings settings;
+  settings.statistic = std::stoi(s.at("statistic"));
+  settings.intervals = std::stoi(s.at("intervals"));
+  settings.months = std::stoi(s.at("months"));
+  settings.heterogeneity = std::stoi(s.at("heterogeneity"));
+  settings.standardSelections = std::stoi(s.at("std"));
+  settings.generalSelections = std::stoi(s.at("general"));
+  settings.special = s.at("special");
+  settings.user = s.at("user");
+  const std::vector<std::string> lost = Split(s.at("lost"), '/');
+  settings.lostYear = std::stoi(lost[0]);
+  settings.lostMonth = std::stoi(lost[1]);
+  settings.excludeUnknownCause = std::stoi(s.at("p41"));
+  settings.censorUnknownCause = std::stoi(s.at("p42"));
+  settings.includeOtherCause = std::stoi(s.at("p60"));
+  settings.rows = s.at("rows") == "Sex" ? "Sex" : "Age Groups";
+  settings.listing = s.at("listing") == "1";
+  return settings;
+}
+
+void ExpectClose(double actual, const std::string& expected, const std::string& where) {
+  const double value = std::stod(expected);
+  EXPECT_LE(std::fabs(actual - value), 1e-12 * std::fabs(value)) << where << ": " << actual << " against " << value;
+}
+
+class SurvivalReferenceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    registry_ = new survival_test::GeneratedRegistry(3000, 34);
+    references_ = new std::map<std::string, Reference>(ReadReference());
+  }
+  static void TearDownTestSuite() {
+    delete references_;
+    delete registry_;
+  }
+
+  static std::string Database() { return registry_->Folder(); }
+
+  // A foundation-matrix session of the reference against the calculation.
+  static void CheckFoundation(const std::string& name) {
+    SCOPED_TRACE(name);
+    const Reference& reference = references_->at(name);
+    const TSession session = survival_test::MakeSurvivalSession(Database(), SettingsOf(reference.settings));
+    SurvCalc calc(&session, nullptr);
+    ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
+    const SurvStmts& stmts = calc.GetStmts();
+    EXPECT_EQ(stmts.GetTotal(), reference.total);
+    ASSERT_EQ(stmts.GetNumLines(), static_cast<int32_t>(reference.lines.size()));
+    for (int32_t i = 0; i < stmts.GetNumLines(); ++i) {
+      EXPECT_EQ(stmts.GetStmtLine(i).GetCount(), reference.lines[static_cast<size_t>(i)]) << "line " << i;
+    }
+    QmString report;
+    calc.WriteExclCounts(report);
+    EXPECT_NE(std::string(report.GetCString())
+                  .find("could not be located:  " + std::to_string(reference.noCell)),
+              std::string::npos);
+    ASSERT_EQ(calc.GetNumBlocks() * calc.GetRowsPerBlock(), static_cast<int32_t>(reference.rows.size()));
+    for (const Fields& row : reference.rows) {
+      const std::string where = "block " + row[0] + " row " + row[1];
+      const CohortIntervalRow& actual = calc.GetFoundationRow(std::stoi(row[0]), std::stoi(row[1]));
+      const int32_t counts[] = {actual.nEntered, actual.nDied, actual.nDiedOther, actual.nLost, actual.nWithdrawn};
+      for (size_t c = 0; c < 5; ++c) {
+        EXPECT_EQ(counts[c], std::stoi(row[2 + c])) << where << " count " << c;
+      }
+      for (size_t e = 0; e < 10; ++e) {
+        ExpectClose(actual.exp[e], row[7 + e], where + " exp " + std::to_string(e));
+      }
+    }
+    for (const Fields& entry : reference.maxFollowUp) {
+      EXPECT_EQ(calc.GetCohortMaxFollowUp(std::stoi(entry[0])), std::stoi(entry[1])) << "cohort " << entry[0];
+    }
+    size_t nonZero = 0;
+    for (int16_t k = 1; k <= calc.GetSpInt().GetNumSpInts() && calc.GetSpInt().GetNumExpanded() ==
+                                                                    calc.GetSpInt().GetNumSpInts(); ++k) {
+      for (int32_t entry = 0; entry < calc.GetNumBlocks() * calc.GetRowsPerBlock(); ++entry) {
+        nonZero += calc.GetSpIntCumExpected(k, entry) != 0.0 ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(nonZero, reference.spInt.size());
+    for (const Fields& entry : reference.spInt) {
+      ExpectClose(calc.GetSpIntCumExpected(static_cast<int16_t>(std::stoi(entry[0])), std::stoi(entry[1])), entry[2],
+                  "special interval " + entry[0] + " entry " + entry[1]);
+    }
+  }
+
+  static survival_test::GeneratedRegistry* registry_;
+  static std::map<std::string, Reference>* references_;
+};
+
+survival_test::GeneratedRegistry* SurvivalReferenceTest::registry_ = nullptr;
+std::map<std::string, Reference>* SurvivalReferenceTest::references_ = nullptr;
+
+TEST_F(SurvivalReferenceTest, ObservedSurvivalWithSelectionsAndSpecialIntervals) {
+  CheckFoundation("observed-annual");
+}
+
+TEST_F(SurvivalReferenceTest, RelativeSurvivalAnnualAndMonthly) {
+  CheckFoundation("relative-annual");
+  CheckFoundation("relative-monthly");
+}
+
+TEST_F(SurvivalReferenceTest, HakulinenExactAndSimplified) {
+  CheckFoundation("relative-hakulinen");
+  CheckFoundation("relative-hakulinen-quarterly");
+}
+
+TEST_F(SurvivalReferenceTest, CauseSpecificSurvival) {
+  CheckFoundation("cause-specific");
+  CheckFoundation("cause-specific-other");
+}
+
+TEST_F(SurvivalReferenceTest, OverlappingMergedGroupsCountOncePerCombination) {
+  CheckFoundation("observed-merged");
+}
+
+// The listing holds one record per usable case with the reference's outcome, adjusted age, stop interval and
+// expected values (six decimals), sorted by sex; the final report counts what the record pass rejected.
+TEST_F(SurvivalReferenceTest, CaseListingValuesEqualTheReference) {
+  const Reference& reference = references_->at("relative-listing");
+  const TSession session = survival_test::MakeSurvivalSession(Database(), SettingsOf(reference.settings));
+  const std::string output = registry_->Path("listing.tmp");
+  SurvCalc calc(&session, nullptr);
+  ASSERT_EQ(calc.Calculate(output.c_str()), TCalc::kNoError);
+  CBFFile file;
+  calc_test::OpenHeaderlessTable(output, file);
+  std::map<std::pair<int32_t, int32_t>, std::vector<double>> listed;
+  int32_t previousSex = 0;
+  const auto field = [&file](const char* name) { return static_cast<uint16_t>(file.GetFieldNumber(name)); };
+  for (int32_t r = file.GotoFirstRecord(); r != 0; r = file.NextRecord()) {
+    const QmFileRecord& record = *file.GetCurrentRecord();
+    const int32_t sex = record.GetShort(field("Sex"));
+    EXPECT_GE(sex, previousSex);
+    previousSex = sex;
+    const auto key = std::pair{static_cast<int32_t>(record.GetNumber(field("Patient ID"))),
+                               static_cast<int32_t>(record.GetShort(field("Record Number")))};
+    listed[key] = {static_cast<double>(record.GetUnsignedShort(field("End Calc Vital Status (Adjusted)"))),
+                   static_cast<double>(record.GetUnsignedShort(field("Begin Calc Age (Adjusted)"))),
+                   static_cast<double>(record.GetUnsignedShort(field("Number of Intervals (Calculated)"))),
+                   record.GetNumber(field("Cumulative Expected (Calculated)")),
+                   record.GetNumber(field("Final Interval Expected (Lookup)"))};
+  }
+  ASSERT_EQ(listed.size(), reference.listing.size());
+  for (const Fields& expected : reference.listing) {
+    const auto found = listed.find({std::stoi(expected[0]), std::stoi(expected[1])});
+    ASSERT_NE(found, listed.end()) << expected[0] << "/" << expected[1];
+    for (size_t v = 0; v < 3; ++v) {
+      EXPECT_EQ(found->second[v], std::stod(expected[2 + v])) << expected[0] << "/" << expected[1];
+    }
+    for (size_t v = 3; v < 5; ++v) {
+      EXPECT_NEAR(found->second[v], std::stod(expected[2 + v]), 0.5e-6 + 1e-12) << expected[0] << "/" << expected[1];
+    }
+  }
+  file.Close();
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "tests/engine/survival/survival_test_support.h"
+
+#include "apps/make_database/database_generator.h"
+#include "apps/make_database/registry_formats.h"
+#include "apps/make_database/registry_layout.h"
+#include "apps/make_samples/sample_sessions.h"
+#include "engine/catalog/session_database_setup.h"
+#include "library/core/qm_exception.h"
+#include "library/startup/qm_library.h"
+#include "tests/engine/support/calc_fixture.h"
+
+namespace survival_test {
+
+namespace registry = synthetic_registry;
+
+TSession MakeSurvivalSession(const std::string& databaseFolder, const SessionSettings& settings) {
+  TSession session(settings.statistic);
+  session.SetParameter(1, registry::kCaseDatabaseId);
+  session.SetParameter(20, registry::kExpectedRateTableId);
+  SetSessionFromDataFolder(session, databaseFolder.c_str());
+  sample_sessions::SetSurvivalDates(session, settings.lostMonth, settings.lostYear);
+  session.SetParameter(16, settings.generalSelections);
+  session.SetParameter(21, settings.standardSelections);
+  session.SetParameter(26, settings.intervals);
+  session.SetParameter(27, settings.months);
+  session.SetParameter(39, settings.heterogeneity);
+  session.SetParameter(41, settings.excludeUnknownCause);
+  session.SetParameter(42, settings.censorUnknownCause);
+  session.SetParameter(43, 6);
+  session.SetParameter(52, 95);
+  session.SetParameter(60, settings.includeOtherCause);
+  session.SetInterval(settings.special.c_str());
+  if (!settings.user.empty()) {
+    const std::string field = settings.user.substr(0, settings.user.find('~'));
+    const std::string statement = "{main." + field + "}=" + settings.user.substr(settings.user.find('~') + 1);
+    session.AddSubset(statement.c_str(), statement.c_str(), TSubset::kSurvival);
+  }
+  if (settings.statistic == 9 || settings.statistic == 10) {
+    TSessionVar cause(registry::CaseFieldName(registry::kCauseOfDeath), TSessionVar::kNotApplicable, 0,
+                      TSessionVar::kCauseOfDeath);
+    cause.SetName(registry::kCancerSpecificDeath);
+    cause.SetOrigin(TSessionVar::kMerged);
+    cause.AddFormat(registry::kCancerSpecificDeath, "0", "{main.Cause of Death}=1");
+    session.AddVariable(cause);
+    session.AddSubset(registry::kUnknownCauseStatement, "Unknown cause of death", TSubset::kUnknownCod);
+  }
+  if (settings.rows == "Sex") {
+    TSessionVar sex(registry::CaseFieldName(registry::kSex), TSessionVar::kRow, 3, TSessionVar::kNotSpecial);
+    sex.SetName(registry::CaseFieldName(registry::kSex));
+    sex.AddFormat("Male", "1", nullptr);
+    sex.AddFormat("Female", "2", nullptr);
+    session.AddVariable(sex);
+  } else {
+    session.AddVariable(calc_test::Merged("Age Groups", TSessionVar::kRow, false,
+                                          {{"All ages", kAllAges}, {"65 and over", kOlderAges}}));
+  }
+  if (settings.listing) {
+    for (const registry::CaseField field : {registry::kPatientId, registry::kRecordNumber}) {
+      TSessionVar listed(registry::CaseFieldName(field), TSessionVar::kCaseListing, 65535, TSessionVar::kNotSpecial);
+      listed.SetName(registry::CaseFieldName(field));
+      session.AddVariable(listed);
+    }
+    sample_sessions::AddSurvivalCaseListingVariables(session);
+  }
+  return session;
+}
+
+GeneratedRegistry::GeneratedRegistry(int32_t cases, uint64_t seed) {
+  QmInitializeLibrary();
+  synthetic_registry::RegistryDatabaseOptions options;
+  options.folder = Folder();
+  options.cases = cases;
+  options.seed = seed;
+  synthetic_registry::WriteRegistryDatabase(options);
+}
+
+GeneratedRegistry::~GeneratedRegistry() {
+  QmShutdownLibrary();
+}
+
+std::string MessageOf(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const QmException& error) {
+    return error.GetErrorMessage();
+  }
+  return "";
+}
+
+}  // namespace survival_test

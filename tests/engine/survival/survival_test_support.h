@@ -1,0 +1,55 @@
+// A survival session over a generated registry database, as the session pages set one up: the database's files and
+// special strings, the expected-rate table, the dates, the intervals and the row variable.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/session/session.h"
+#include "tests/support/io_test_support.h"
+
+namespace survival_test {
+
+struct SessionSettings {
+  int32_t statistic = 6;
+  int32_t intervals = 10;
+  int32_t months = 12;
+  int32_t heterogeneity = 0;
+  int32_t standardSelections = 0;
+  int32_t generalSelections = 0;
+  std::string special;
+  // "field~values", or empty.
+  std::string user;
+  int32_t lostMonth = 12;
+  int32_t lostYear = 2022;
+  int32_t excludeUnknownCause = 0;
+  int32_t censorUnknownCause = 0;
+  int32_t includeOtherCause = 0;
+  // "Sex", or "Age Groups" (merged, overlapping: 0-110 and 65-110).
+  std::string rows = "Sex";
+  bool listing = false;
+};
+
+// The merged age groups of the "Age Groups" row variable.
+inline constexpr const char* kAllAges = "{main.Age at Diagnosis}=0-110";
+inline constexpr const char* kOlderAges = "{main.Age at Diagnosis}=65-110";
+
+TSession MakeSurvivalSession(const std::string& databaseFolder, const SessionSettings& settings);
+
+// A generated registry database (without CSV copies) in a temporary folder, with the library started for its life.
+class GeneratedRegistry {
+ public:
+  GeneratedRegistry(int32_t cases, uint64_t seed);
+  ~GeneratedRegistry();
+  std::string Folder() const { return dir_.Path("registry"); }
+  std::string Path(const char* name) const { return dir_.Path(name); }
+
+ private:
+  io_test::TempDir dir_;
+};
+
+// The message of the library exception the call raises; empty when it raises none.
+std::string MessageOf(const std::function<void()>& run);
+
+}  // namespace survival_test
