@@ -197,10 +197,17 @@ bool TSessionLoginDialog::Login(bool showErrors) {
     }
     server_->SetUserName(copy.GetUserName());
     server_->SetPassword(copy.GetPassword());
-    if (location != nullptr) {
-      location->SetLogon(true);
+    try {
+      if (location != nullptr) {
+        location->SetLogon(true);
+      }
+    } catch (const QmException& e) {
+      // A user name that cannot name the location's cache folder: the location is left as it was.
+      loggedOn = false;
+      error = e.GetErrorMessage();
     }
-  } else if (showErrors) {
+  }
+  if (!loggedOn && showErrors) {
     Refuse(error);
   }
   return loggedOn;

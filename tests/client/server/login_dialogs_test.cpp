@@ -281,6 +281,23 @@ TEST_F(LoginDialogsTest, ARefusedTokenIsToldAndForgottenAndARefusedPasswordCount
   Served(5);
 }
 
+TEST_F(LoginDialogsTest, AUserNameThatCannotNameTheCacheFolderIsALoginError) {
+  ExpectLogon();
+  EXPECT_EQ(Login(nullptr,
+                  [&](TDialogDriver& d) {
+                    d.SetText(101, "../alice");
+                    d.SetText(102, kPassword);
+                    ui.ExpectBox("The user name \"../alice\" and host \"127.0.0.1\" cannot name a cache folder.",
+                                 kLoginError);
+                    d.Click(IDOK);
+                    EXPECT_EQ(d.GetText(102), "");
+                    d.Click(IDCANCEL);
+                  }),
+            IDCANCEL);
+  EXPECT_FALSE(location_->IsUsable());
+  Served(3);
+}
+
 TEST_F(LoginDialogsTest, TheEmailAddressRulesAndTheNewAddress) {
   LogOn();
   ExpectUserInfo();
