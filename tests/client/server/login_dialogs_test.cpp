@@ -294,7 +294,8 @@ TEST_F(LoginDialogsTest, AUserNameThatCannotNameTheCacheFolderIsALoginError) {
                     d.Click(IDCANCEL);
                   }),
             IDCANCEL);
-  EXPECT_FALSE(location_->IsUsable());
+  QmString lastUser;
+  EXPECT_TRUE(TPreferences().GetRemoteLastUser(lastUser).IsEmpty()) << "no logon was recorded";
   Served(3);
 }
 
