@@ -3,6 +3,8 @@
 // that stands in for the current password, and a password that never reaches the wire, a box or the log unciphered.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -205,6 +207,8 @@ TEST_F(LoginDialogsTest, ALogonShowsTheLoginMessageUntilSwitchedOffAndRemembersT
                   [&](TDialogDriver& d) {
                     EXPECT_EQ(d.GetText(101), "alice");
                     EXPECT_EQ(d.GetText(102), "****T0K3N") << "the remembered token shows";
+                    EXPECT_EQ(d.Dialog().GetWidget()->focusWidget(), d.Dialog().GetControlWidget(102))
+                        << "with a user name shown the password has the focus";
                     EXPECT_TRUE(d.IsChecked(103));
                     d.Click(103);
                     d.SetText(102, kPassword);
