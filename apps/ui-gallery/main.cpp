@@ -1,7 +1,7 @@
 // ui-gallery: opens a sample frame with its tool bar, status bar and a job window running a sample job, the progress
-// dialogs and the server login and user-information dialogs, and writes a PNG of each into the folder named on the
-// command line (review pictures, not test oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole
-// screen.
+// dialogs, the server login and user-information dialogs, a dialog of lists, trees, check lists and up-down arrows,
+// and a window drawn with the device context, and writes a PNG of each into the folder named on the command line
+// (review pictures, not test oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "apps/ui-gallery/controls_sample.h"
+#include "apps/ui-gallery/drawing_sample.h"
 #include "client/jobs/job.h"
 #include "client/jobs/job_status_dialog.h"
 #include "client/jobs/job_templates.h"
@@ -162,6 +164,7 @@ int main(int argc, char** argv) {
     RegisterJobTemplates();
     RegisterProgressTemplates();
     RegisterLoginTemplates();
+    RegisterControlsSampleTemplate();
     TGalleryApp app;
     app.InitInstance();
     auto& frame = static_cast<TDecoratedMDIFrame&>(*app.GetMainWindow());
@@ -199,6 +202,11 @@ int main(int argc, char** argv) {
     Type(user, 111, "epidemiologist");
     Type(user, 114, "secret");
     Type(user, 112, "epidemiologist@registry.example.org");
+    TControlsSample controls;
+    controls.Create();
+    TDrawingSample drawing;
+    drawing.Create();
+    drawing.GetWidget()->resize(drawing.Attr.W, drawing.Attr.H);
     app.IdleAction(0);
     app.PumpWaitingMessages();
 
@@ -208,6 +216,8 @@ int main(int argc, char** argv) {
     written = Save(multiMeter.GetWidget()->grab(), folder, "multi-meter-box.png") && written;
     written = Save(login.GetWidget()->grab(), folder, "login.png") && written;
     written = Save(user.GetWidget()->grab(), folder, "edit-user.png") && written;
+    written = Save(controls.GetWidget()->grab(), folder, "controls.png") && written;
+    written = Save(drawing.GetWidget()->grab(), folder, "drawing.png") && written;
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
       written = Save(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
     }
