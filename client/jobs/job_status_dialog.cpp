@@ -8,9 +8,9 @@
 #include "client/jobs/job_ids.h"
 #include "engine/calc/calc_progress.h"
 #include "engine/calc/number_text.h"
-#include "engine/calculations/session_calculations.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/survival/surv_calc.h"
 #include "engine/values/cell_count.h"
 #include "library/core/qm_ascii_case.h"
 #include "platform/ui/string_table.h"
@@ -85,7 +85,7 @@ std::string JobStatisticText(const TSession& session) {
       count = ComputeCellCount(session);
       break;
     default:
-      count = SurvivalPageCount(session);
+      count = SurvCalc::GetNumPages(&session);
       unit = " page";
       break;
   }

@@ -30,7 +30,3 @@ std::unique_ptr<TCalc> CreateSessionCalc(const TSession& session, TCalcProgressS
                               session.GetSessionTypeName(kind).GetCString());
 }
 QM_TRAIL("CreateSessionCalc()", kClassName)
-
-int32_t SurvivalPageCount(const TSession&) {
-  return 0;
-}

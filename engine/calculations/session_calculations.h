@@ -4,7 +4,6 @@
 // here once.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 
 class TCalc;
@@ -14,6 +13,3 @@ class TSession;
 // The calculation of the session's kind on a copy of the session, reporting to the sink (none: nowhere). A kind
 // without a calculation raises "The calculation of <kind> sessions is not supported yet".
 std::unique_ptr<TCalc> CreateSessionCalc(const TSession& session, TCalcProgressSink* sink);
-// The number of result pages a survival session's run writes, from the session alone (SurvCalc::GetNumPages); 0
-// until the survival calculation is added here.
-int32_t SurvivalPageCount(const TSession& session);

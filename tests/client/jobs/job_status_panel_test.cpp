@@ -84,6 +84,9 @@ TEST_F(JobStatusPanelTest, TheStatisticLineNamesTheStatisticAndTheSizeOfTheResul
        "Standardized Incidence Ratio\r\n20 cells"},
       // Prevalence counts: 1 column x 4 rows, plus the 8 of the survival summary.
       {"prevalence", Session(14, {{31, 1}, {32, 1}}, {{V::kRow, 4}}), "Prevalence Counts\r\n12 cells"},
+      // A life page for each of the 3 x 2 cohorts, a Z page for each row group comparing the columns.
+      {"survival", Session(5, {{29, 1}, {28, 1}}, {{V::kRow, 3}, {V::kColumn, 2}}), "Relative Survival\r\n9 pages"},
+      {"one page", Session(6, {{29, 1}}, {}), "Observed Survival Only\r\n1 page"},
   };
   for (const Case& c : cases) {
     panel_.SetDescription(c.name, c.session);
