@@ -1,7 +1,8 @@
 // ui-gallery: opens a sample frame with its tool bar, status bar and a job window running a sample job, the progress
 // dialogs, the server login and user-information dialogs, a dialog of lists, trees, check lists and up-down arrows,
-// and a window drawn with the device context, and writes a PNG of each into the folder named on the command line
-// (review pictures, not test oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
+// a window drawn with the device context and the shell's shared boxes, and writes a PNG of each into the folder named
+// on the command line (review pictures, not test oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the
+// whole screen.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -19,6 +20,8 @@
 
 #include "apps/ui-gallery/controls_sample.h"
 #include "apps/ui-gallery/drawing_sample.h"
+#include "apps/ui-gallery/picture_file.h"
+#include "apps/ui-gallery/shell_boxes_sample.h"
 #include "client/jobs/job.h"
 #include "client/jobs/job_status_dialog.h"
 #include "client/jobs/job_templates.h"
@@ -139,16 +142,6 @@ class TGalleryApp : public TApplication {
   void CmNone() {}
 };
 
-bool Save(const QPixmap& picture, const QString& folder, const char* name) {
-  const QString path = QDir(folder).filePath(name);
-  if (picture.isNull() || !picture.save(path)) {
-    std::fprintf(stderr, "ui-gallery: could not write %s\n", path.toLocal8Bit().constData());
-    return false;
-  }
-  std::printf("%s\n", path.toLocal8Bit().constData());
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,16 +203,17 @@ int main(int argc, char** argv) {
     app.IdleAction(0);
     app.PumpWaitingMessages();
 
-    bool written = Save(frame.GetWidget()->grab(), folder, "frame.png");
-    written = Save(job.GetWidget()->grab(), folder, "job-window.png") && written;
-    written = Save(meter.GetWidget()->grab(), folder, "meter-box.png") && written;
-    written = Save(multiMeter.GetWidget()->grab(), folder, "multi-meter-box.png") && written;
-    written = Save(login.GetWidget()->grab(), folder, "login.png") && written;
-    written = Save(user.GetWidget()->grab(), folder, "edit-user.png") && written;
-    written = Save(controls.GetWidget()->grab(), folder, "controls.png") && written;
-    written = Save(drawing.GetWidget()->grab(), folder, "drawing.png") && written;
+    bool written = SavePicture(frame.GetWidget()->grab(), folder, "frame.png");
+    written = SavePicture(job.GetWidget()->grab(), folder, "job-window.png") && written;
+    written = SavePicture(meter.GetWidget()->grab(), folder, "meter-box.png") && written;
+    written = SavePicture(multiMeter.GetWidget()->grab(), folder, "multi-meter-box.png") && written;
+    written = SavePicture(login.GetWidget()->grab(), folder, "login.png") && written;
+    written = SavePicture(user.GetWidget()->grab(), folder, "edit-user.png") && written;
+    written = SavePicture(controls.GetWidget()->grab(), folder, "controls.png") && written;
+    written = SavePicture(drawing.GetWidget()->grab(), folder, "drawing.png") && written;
+    written = WriteShellBoxPictures(folder) && written;
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
-      written = Save(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
+      written = SavePicture(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
     }
     // The job ends as cancelled, which deletes its output file.
     done.store(true);

@@ -1,5 +1,5 @@
 // The do-not-show-again warning through which the server dialogs show the server's login message: the program's
-// ShowRepeatWarning of the application shell, which installs it here at start-up. Until then a stand-in shows the
+// ShowRepeatWarning, which the application object installs here while it lives. Without it a stand-in shows the
 // "WarningRepeatBox" dialog by name: nothing when the warning is switched off (true at once); else the caption,
 // the message (with "WARNING!\n\n" in front unless the caption begins with "Server Login"), the link and, when
 // asked, Cancel; OK with "Do not show this message in future." ticked switches the warning off. False only when the

@@ -1,8 +1,8 @@
 // The dialogs of the main window: preferences, server-version mismatch, about, citations, user information and
-// server login, with the preferences' two folder checks. The shell runs them through TShellDialogs. The user
-// information and login dialogs are the server account's own; for the others, until the parts of the program that
-// make them install theirs, placeholders run the dialogs by their template names (so that tests script them already)
-// and the folder checks work as the preferences dialog's do.
+// server login, with the preferences' two folder checks. The shell runs them through TShellDialogs. The
+// server-version, About and citation boxes are the shell's own, the user information and login dialogs the server
+// account's; for the others, until the parts that supply them install theirs, placeholders run the dialogs by their
+// template names (so that tests script them already) and the folder checks work as the preferences dialog's do.
 #pragma once
 
 class ServerCommInterface;
@@ -16,8 +16,9 @@ class TShellDialogs {
   // "PreferencesBox", locked while childrenOpen. Answers IDOK or IDCANCEL; updateSaved: OK left a downloaded
   // update to be installed, so the program ends.
   virtual int RunPreferences(TWindow* owner, bool childrenOpen, bool& updateSaved);
-  // The server-version box for the server: mode 0 "SvrVersionBox" (with the update choice), 1
-  // "SvrVersionNetworkCancelBox" (without). Answers IDOK or IDCANCEL; updateChosen: the user chose the update.
+  // The server-version box (TSvrVersionDlg) for the server: mode 0 "SvrVersionBox" (with the update choice), 1
+  // "SvrVersionNetworkCancelBox" (without), 2 and 3 the others. Answers IDOK or IDCANCEL; updateChosen: the user
+  // chose the update.
   virtual int RunServerVersion(TWindow* owner, ServerCommInterface* server, int mode, bool& updateChosen);
   virtual void RunAbout(TWindow* owner);
   virtual void RunCitations(TWindow* owner);
