@@ -1,8 +1,8 @@
 // ui-gallery: opens a sample frame with its tool bar, status bar and a job window running a sample job, the progress
 // dialogs, the server login and user-information dialogs, a dialog of lists, trees, check lists and up-down arrows,
-// a window drawn with the device context and the shell's shared boxes, and writes a PNG of each into the folder named
-// on the command line (review pictures, not test oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the
-// whole screen.
+// a window drawn with the device context, a layout window with a scrolled table, a print preview and the shell's
+// shared boxes, and writes a PNG of each into the folder named on the command line (review pictures, not test
+// oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -21,6 +21,7 @@
 #include "apps/ui-gallery/controls_sample.h"
 #include "apps/ui-gallery/drawing_sample.h"
 #include "apps/ui-gallery/picture_file.h"
+#include "apps/ui-gallery/scrolling_sample.h"
 #include "apps/ui-gallery/shell_boxes_sample.h"
 #include "client/jobs/job.h"
 #include "client/jobs/job_status_dialog.h"
@@ -41,6 +42,8 @@
 #include "platform/ui/gadgets.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/preview_win.h"
+#include "platform/ui/printer.h"
 #include "platform/ui/ui_environment.h"
 
 namespace {
@@ -200,7 +203,23 @@ int main(int argc, char** argv) {
     TDrawingSample drawing;
     drawing.Create();
     drawing.GetWidget()->resize(drawing.Attr.W, drawing.Attr.H);
+    TScrollingSample scrolling;
+    scrolling.Create();
+    scrolling.GetWidget()->resize(scrolling.Attr.W, scrolling.Attr.H);
+    scrolling.ShowWindow(SW_SHOW);
+    TPrinter printer;
+    printer.GetPageSetupData().Orientation = DMORIENT_LANDSCAPE;
+    TSamplePrintout printout;
+    TPreviewWin preview(nullptr, printer, printout, frame, "Rate Matrix-1  Print Preview", nullptr);
+    preview.Create();
+    preview.MoveWindow(0, 0, 900, 420);
+    preview.ShowWindow(SW_SHOW);
+    preview.HandleMessage(WM_COMMAND, CM_PREVTWO);
     app.IdleAction(0);
+    app.PumpWaitingMessages();
+    scrolling.Cells().UpdateWindow();
+    scrolling.Cells().DrawMarks();
+    preview.IdleAction(0);
     app.PumpWaitingMessages();
 
     bool written = SavePicture(frame.GetWidget()->grab(), folder, "frame.png");
@@ -211,6 +230,8 @@ int main(int argc, char** argv) {
     written = SavePicture(user.GetWidget()->grab(), folder, "edit-user.png") && written;
     written = SavePicture(controls.GetWidget()->grab(), folder, "controls.png") && written;
     written = SavePicture(drawing.GetWidget()->grab(), folder, "drawing.png") && written;
+    written = SavePicture(scrolling.GetWidget()->grab(), folder, "scrolling.png") && written;
+    written = SavePicture(preview.GetWidget()->grab(), folder, "preview.png") && written;
     written = WriteShellBoxPictures(folder) && written;
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
       written = SavePicture(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
