@@ -1,114 +1,108 @@
-// ui-gallery: opens a sample frame with its tool bar, status bar and an MDI child, a dialog made from a template,
-// a dialog of lists, trees, check lists and up-down arrows, a window drawn with the device context, a layout window
-// with a scrolled table, a print preview and the shell's shared boxes, and writes a PNG of each into the folder named
-// on the command line (review pictures, not test oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the
-// whole screen.
+// ui-gallery: opens a sample frame with its tool bar, status bar and a job window running a sample job, the progress
+// dialogs, the server login and user-information dialogs, a dialog of lists, trees, check lists and up-down arrows,
+// a window drawn with the device context, a layout window with a scrolled table, a print preview and the shell's
+// shared boxes, and writes a PNG of each into the folder named on the command line (review pictures, not test
+// oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "apps/ui-gallery/controls_sample.h"
 #include "apps/ui-gallery/drawing_sample.h"
 #include "apps/ui-gallery/picture_file.h"
 #include "apps/ui-gallery/scrolling_sample.h"
 #include "apps/ui-gallery/shell_boxes_sample.h"
+#include "client/jobs/job.h"
+#include "client/jobs/job_status_dialog.h"
+#include "client/jobs/job_templates.h"
+#include "client/jobs/mdi_thread.h"
+#include "client/jobs/progress_dialog.h"
+#include "client/jobs/progress_templates.h"
+#include "client/server/edit_user_dialog.h"
+#include "client/server/login_templates.h"
+#include "client/server/session_login_dialog.h"
+#include "engine/session/session.h"
+#include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
+#include "library/startup/qm_library.h"
 #include "platform/ui/application.h"
-#include "platform/ui/combo_box.h"
 #include "platform/ui/dialog.h"
-#include "platform/ui/edit.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/gadgets.h"
-#include "platform/ui/gauge.h"
-#include "platform/ui/list_box.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/preview_win.h"
 #include "platform/ui/printer.h"
-#include "platform/ui/static_control.h"
 #include "platform/ui/ui_environment.h"
 
 namespace {
 
-const TDialogTemplate kSampleJobBox{"SampleJobBox",
-                                    "Job",
-                                    {200, 120},
-                                    kDialogFont,
-                                    {{-1, kGroupBox, "Information", {4, 2, 192, 52}},
-                                     {-1, kStatic, "Session:", {10, 12, 44, 8}},
-                                     {100, kStatic | kNoPrefix, "", {56, 12, 136, 8}},
-                                     {-1, kStatic, "Statistic:", {10, 22, 44, 8}},
-                                     {101, kStatic | kNoPrefix, "", {56, 22, 136, 16}},
-                                     {-1, kStatic, "Database:", {10, 40, 44, 8}},
-                                     {102, kStatic | kNoPrefix, "", {56, 40, 136, 8}},
-                                     {-1, kStatic, "Current Operation:", {4, 58, 100, 8}},
-                                     {103, kStatic | kNoPrefix, "", {4, 68, 192, 8}},
-                                     {104, kGauge, "", {4, 78, 192, 8}},
-                                     {-1, kStatic, "Overall:", {4, 88, 100, 8}},
-                                     {105, kGauge, "", {4, 98, 192, 8}},
-                                     {2, kDefPushButton, "Cancel", {75, 108, 50, 12}}}};
-
-const TDialogTemplate kSampleLoginBox{"SampleLoginBox",
-                                      "Client-Server Login",
-                                      {182, 94},
-                                      kDialogFont,
-                                      {{-1, kStatic, "&Address:", {6, 8, 50, 8}},
-                                       {100, kComboBox | kDropDownList, "", {60, 6, 116, 60}},
-                                       {-1, kStatic, "&User Name:", {6, 24, 50, 8}},
-                                       {101, kEdit | kBorder | kAutoHScroll, "", {60, 22, 116, 12}},
-                                       {-1, kStatic, "&Password:", {6, 40, 50, 8}},
-                                       {102, kEdit | kBorder | kPassword | kAutoHScroll, "", {60, 38, 116, 12}},
-                                       {103, kCheckBox, "&Remember my password for the future", {6, 56, 170, 10}},
-                                       {1, kDefPushButton, "OK", {34, 74, 50, 14}},
-                                       {2, kPushButton, "Cancel", {98, 74, 50, 14}}}};
-
-class TSampleJobPanel : public TDialog {
+// The gallery's job: it reports one step, then waits until the gallery lets it end as cancelled.
+class TGalleryJob final : public TJob {
  public:
-  TSampleJobPanel() : TDialog(nullptr, "SampleJobBox"), current_(this, 104), overall_(this, 105) {}
+  TGalleryJob(TJobSink& sink, const char* title, const TSession& session, const std::atomic<bool>& done)
+      : TJob(sink, title, session, true), done_(done) {}
+  ~TGalleryJob() override { EndWorker(); }
+
+  void Cancel() override { cancelled_.store(true); }
 
  protected:
-  bool EvInitDialog(HWND focus) override {
-    TDialog::EvInitDialog(focus);
-    SetDlgItemText(100, "Rate Session 1");
-    SetDlgItemText(101, "Age-Adjusted Rates\r\n36 cells");
-    SetDlgItemText(102, "Sample Registry 1975-2020");
-    SetDlgItemText(103, "Reading records");
-    current_.SetValue(60);
-    overall_.SetValue(35);
-    return true;
+  void CreateCalc() override {}
+  void DeleteCalc() override {}
+  int32_t Calculate() override {
+    SetStatus("Reading records of the case file", 60, 35);
+    while (!done_.load() && !cancelled_.load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return kCancelled;
   }
 
  private:
-  TGauge current_;
-  TGauge overall_;
+  const std::atomic<bool>& done_;
+  std::atomic<bool> cancelled_{false};
 };
 
-class TSampleLogin : public TDialog {
+class TGalleryJobWindow : public TMDIThread {
  public:
-  TSampleLogin() : TDialog(nullptr, "SampleLoginBox"), address_(this, 100), user_(this, 101), password_(this, 102) {}
-
- protected:
-  bool EvInitDialog(HWND focus) override {
-    TDialog::EvInitDialog(focus);
-    address_.SetItemData(address_.AddString("obp://server.example.org:2038"), 0);
-    address_.SetSelIndex(0);
-    user_.SetText("epidemiologist");
-    password_.SetText("secret");
-    return true;
-  }
-
- private:
-  TComboBox address_;
-  TEdit user_;
-  TEdit password_;
+  TGalleryJobWindow(TMDIClient& client, const TSession& session, const std::atomic<bool>& done)
+      : TMDIThread(client, "Rate Session - /data/sample/age-adjusted.vi", session,
+                   [&done](TJobSink& sink, const char* title, const TSession& s) {
+                     return std::make_unique<TGalleryJob>(sink, title, s, done);
+                   }) {}
 };
+
+// An age-adjusted rate session of 12 age groups on a linked database.
+TSession SampleSession() {
+  TSession session(2);
+  TSessionVar age("Age", TSessionVar::kRow, 12, TSessionVar::kNotSpecial);
+  for (int i = 0; i < 12; ++i) {
+    age.AddFormat(std::to_string(i).c_str(), std::to_string(i).c_str(), nullptr);
+  }
+  session.AddVariable(age);
+  session.SetDatabase("Sample Registry 1975-2020 - Linked To Deaths");
+  return session;
+}
+
+void FillCombo(TDialog& dialog, int id, const char* text) {
+  auto* combo = qobject_cast<QComboBox*>(dialog.GetControlWidget(id));
+  combo->addItem(QString::fromUtf8(text));
+  combo->setCurrentIndex(0);
+}
+
+void Type(TDialog& dialog, int id, const char* text) {
+  dialog.SetDlgItemText(id, text);
+}
 
 // Answers the tool bar's commands, so that idle enabling shows its buttons enabled.
 class TGalleryApp : public TApplication {
@@ -127,10 +121,6 @@ class TGalleryApp : public TApplication {
     RegisterMenuTemplate({100,
                           {{"&File", 0, {{"&Open...", 24332}, {}, {"E&xit", CM_EXIT}}},
                            {"&Help", 0, {{"Contents and &Index", 2100}, {"Context-&Sensitive Help\tF1", 2103}}}}});
-    RegisterMenuTemplate({"SampleJobMenu",
-                          {{"&Edit", 0, {{"&Copy\tCtrl+C", 24323}}},
-                           {"&Job", 0, {{"&Cancel", 5100}}},
-                           {"&Window", 0, {{"&Tile", 24362}, {"&Cascade", 24361}}}}});
     auto frame = std::make_unique<TDecoratedMDIFrame>("Orbalux 1.0", 100, std::make_unique<TMDIClient>());
     frame->SetMenuDescr(TMenuDescr(100, 1, 0, 0, 0, 0, 1));
     frame->SetIcon(1001);
@@ -166,8 +156,10 @@ int main(int argc, char** argv) {
   const QString folder = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(folder);
   try {
-    RegisterDialogTemplate(kSampleJobBox);
-    RegisterDialogTemplate(kSampleLoginBox);
+    QmInitializeLibrary();
+    RegisterJobTemplates();
+    RegisterProgressTemplates();
+    RegisterLoginTemplates();
     RegisterControlsSampleTemplate();
     TGalleryApp app;
     app.InitInstance();
@@ -175,13 +167,37 @@ int main(int argc, char** argv) {
     frame.MoveWindow(0, 0, 800, 560);
     app.status_->SetText("Ready");
     TMDIClient& client = *frame.GetMDIClient();
-    auto& job = client.Adopt(std::make_unique<TMDIChild>(client, "Job-1", std::make_unique<TSampleJobPanel>(), true));
-    job.SetMenuDescr(TMenuDescr("SampleJobMenu", 0, 1, 0, 1, 1, 0));
-    job.Attr.Style &= ~(WS_MAXIMIZEBOX | WS_THICKFRAME);
+    std::atomic<bool> done{false};
+    auto& job = client.Adopt(std::make_unique<TGalleryJobWindow>(client, SampleSession(), done));
     job.Create();
-    job.SetIcon(4000);
-    TSampleLogin login;
+    for (int i = 0; i < 2000 && job.GetPanel().GetDlgItemText(103).empty(); ++i) {
+      app.PumpWaitingMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    TProgressDialog meter(nullptr);
+    meter.SetCaption("Saving Matrix");
+    meter.Start(false);
+    meter.SetText("Writing page 3 of 12");
+    meter.SetPercent(25);
+    TMultiProgressDialog multiMeter(nullptr);
+    multiMeter.SetCaption("Verifying Selected Data Locations");
+    multiMeter.Start(false);
+    multiMeter.SetText("Verifying Server Databases");
+    multiMeter.SetPercent(70);
+    multiMeter.SetOverall("obp://server.example.org:2038", 50);
+
+    TSessionLoginDialog login(nullptr, nullptr);
     login.Create();
+    FillCombo(login, 100, "obp://server.example.org:2038");
+    Type(login, 101, "epidemiologist");
+    Type(login, 102, "secret");
+    TEditUserDialog user(nullptr);
+    user.Create();
+    FillCombo(user, 110, "obp://server.example.org:2038");
+    Type(user, 111, "epidemiologist");
+    Type(user, 114, "secret");
+    Type(user, 112, "epidemiologist@registry.example.org");
     TControlsSample controls;
     controls.Create();
     TDrawingSample drawing;
@@ -207,8 +223,11 @@ int main(int argc, char** argv) {
     app.PumpWaitingMessages();
 
     bool written = SavePicture(frame.GetWidget()->grab(), folder, "frame.png");
-    written = SavePicture(job.GetWidget()->grab(), folder, "mdi-child.png") && written;
-    written = SavePicture(login.GetWidget()->grab(), folder, "dialog.png") && written;
+    written = SavePicture(job.GetWidget()->grab(), folder, "job-window.png") && written;
+    written = SavePicture(meter.GetWidget()->grab(), folder, "meter-box.png") && written;
+    written = SavePicture(multiMeter.GetWidget()->grab(), folder, "multi-meter-box.png") && written;
+    written = SavePicture(login.GetWidget()->grab(), folder, "login.png") && written;
+    written = SavePicture(user.GetWidget()->grab(), folder, "edit-user.png") && written;
     written = SavePicture(controls.GetWidget()->grab(), folder, "controls.png") && written;
     written = SavePicture(drawing.GetWidget()->grab(), folder, "drawing.png") && written;
     written = SavePicture(scrolling.GetWidget()->grab(), folder, "scrolling.png") && written;
@@ -217,6 +236,13 @@ int main(int argc, char** argv) {
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
       written = SavePicture(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
     }
+    // The job ends as cancelled, which deletes its output file.
+    done.store(true);
+    for (int i = 0; i < 5000 && job.GetPanel().GetDlgItemText(IDCANCEL) != "Close"; ++i) {
+      app.PumpWaitingMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    QmShutdownLibrary();
     return written ? 0 : 1;
   } catch (const QmException& e) {
     std::fprintf(stderr, "ui-gallery: %s\n%s\n", e.GetErrorMessage(), e.GetCallpath());

@@ -5,6 +5,7 @@
 
 #include "engine/calc/calc_progress.h"
 #include "library/core/qm_exception.h"
+#include "library/core/qm_progress.h"
 
 namespace {
 
@@ -14,7 +15,11 @@ constexpr size_t kShownText = 99;
 }  // namespace
 
 ServCommProgress::ServCommProgress(TCalcProgressSink& job, const std::atomic<int32_t>& state)
-    : job_(job), state_(state) {
+    : job_(&job), state_(&state) {
+  SetProgress("", 0, 0);
+}
+
+ServCommProgress::ServCommProgress(QmProgressInterface& dialog) : dialog_(&dialog) {
   SetProgress("", 0, 0);
 }
 
@@ -44,12 +49,20 @@ void ServCommProgress::AddBytes(int32_t count) {
 }
 
 void ServCommProgress::ShowProgress() {
-  TJobProgress record;
-  std::memcpy(record.text, text_.data(), std::min(text_.size(), kShownText));
-  record.stepPercent = current_;
-  record.overallPercent = overall_;
-  job_.ShowProgress(record);
-  if (state_.load() == kCancel) {
+  bool cancelled = false;
+  if (dialog_ != nullptr) {
+    dialog_->SetMessage(text_.c_str(), 0);
+    dialog_->SetPercentComplete(current_);
+    cancelled = !dialog_->ShouldContinue();
+  } else {
+    TJobProgress record;
+    std::memcpy(record.text, text_.data(), std::min(text_.size(), kShownText));
+    record.stepPercent = current_;
+    record.overallPercent = overall_;
+    job_->ShowProgress(record);
+    cancelled = state_->load() == kCancel;
+  }
+  if (cancelled) {
     throw QmOperationCanceled("Operation Cancelled", "ServCommProgress::ShowProgress()");
   }
 }

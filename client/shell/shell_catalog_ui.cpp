@@ -1,114 +1,40 @@
 #include "client/shell/shell_catalog_ui.h"
 
-#include <string>
-
+#include "client/jobs/progress_dialog.h"
+#include "client/jobs/transfer_progress.h"
 #include "client/shell/shell_dialogs.h"
 #include "engine/catalog/server_comm_interface.h"
-#include "library/core/qm_exception.h"
 #include "platform/ui/application.h"
-#include "platform/ui/button.h"
-#include "platform/ui/dialog.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/gadgets.h"
-#include "platform/ui/gauge.h"
 #include "platform/ui/modal_host.h"
-#include "platform/ui/static_control.h"
 
 namespace {
 
 constexpr int32_t kServerGadget = 1818;
 
-// The modeless two-gauge box; Cancel only marks the box cancelled, for the transfer to notice.
-class TMultiMeterDialog : public TDialog, public TCatalogProgressDialog {
+// The catalogue's two-gauge dialog: a TMultiProgressDialog, started without disabling the frame (the catalogue
+// disables the main window itself).
+class TCatalogProgress : public TCatalogProgressDialog {
  public:
-  TMultiMeterDialog(TWindow* parent, const char* title)
-      : TDialog(parent, "MultiMeterBox"),
-        text_(this, 101),
-        overallText_(this, 102),
-        gauge_(this, 103),
-        overallGauge_(this, 104),
-        cancel_(this, IDCANCEL) {
-    SetCaption(title != nullptr ? title : "");
-  }
-  ~TMultiMeterDialog() override { Destroy(); }
-
-  TWindow* GetWindow() override { return this; }
-  void Show() override { Create(); }
-  void SetText(const char* text) override { text_.SetText(text != nullptr ? text : ""); }
-  void SetPercent(int32_t percent) override { gauge_.SetValue(percent); }
-  void SetOverall(const char* text, int32_t percent) override {
-    if (text != nullptr) {
-      overallText_.SetText(text);
-    }
-    if (percent != 0) {
-      overallGauge_.SetValue(percent);
-    }
-  }
-  void EnableCancel(bool enable) override { cancel_.EnableWindow(enable); }
-  // Lets a click on Cancel arrive, then tells whether it came.
-  bool IsCancelled() {
-    if (TApplication* application = TApplication::Current()) {
-      application->PumpWaitingMessages();
-    }
-    return cancelled_;
+  TCatalogProgress(TWindow* parent, const char* title) : dialog_(parent) {
+    dialog_.SetCaption(title != nullptr ? title : "");
   }
 
- protected:
-  void CmCancel() override { cancelled_ = true; }
-
- private:
-  TStatic text_;
-  TStatic overallText_;
-  TGauge gauge_;
-  TGauge overallGauge_;
-  TButton cancel_;
-  bool cancelled_ = false;
-};
-
-// A transfer's progress in a box: the text cut to 99 characters, the gauge moved when the percentage rose by 5.
-class TTransferProgress : public ServCommProgressInterface {
- public:
-  explicit TTransferProgress(TMultiMeterDialog& dialog) : dialog_(dialog) {}
-  explicit TTransferProgress(std::unique_ptr<TMultiMeterDialog> own) : dialog_(*own), own_(std::move(own)) {}
-
-  const char* GetText() const override { return text_.c_str(); }
-  void SetStatusText(const char* text, int32_t byteTotal) override {
-    text_ = std::string(text != nullptr ? text : "").substr(0, 99);
-    byteTotal_ = byteTotal;
-    byteCount_ = 0;
-    shown_ = 0;
-    dialog_.SetText(text_.c_str());
-  }
-  void SetProgress(const char* text, int32_t current, int32_t overall) override {
-    if (text != nullptr && *text != '\0') {
-      SetStatusText(text, byteTotal_);
-    }
-    dialog_.SetOverall(nullptr, overall);
-    Show(current);
-  }
-  void AddBytes(int32_t count) override {
-    byteCount_ += count;
-    const int16_t percent = TransferPercent(byteCount_, byteTotal_);
-    if (percent - shown_ >= 5) {
-      Show(percent);
+  TMultiProgressDialog& Dialog() { return dialog_; }
+  TWindow* GetWindow() override { return &dialog_; }
+  void Show() override { dialog_.Start(false); }
+  void SetText(const char* text) override { dialog_.SetText(text); }
+  void SetPercent(int32_t percent) override { dialog_.SetPercent(percent); }
+  void SetOverall(const char* text, int32_t percent) override { dialog_.SetOverall(text, percent); }
+  void EnableCancel(bool enable) override {
+    if (TWindow* cancel = dialog_.ChildWithId(IDCANCEL)) {
+      cancel->EnableWindow(enable);
     }
   }
 
  private:
-  void Show(int32_t percent) {
-    shown_ = percent;
-    dialog_.SetPercent(percent);
-    if (dialog_.IsCancelled()) {
-      throw QmOperationCanceled("Operation Cancelled", "ServCommProgress::ShowProgress()");
-    }
-  }
-
-  TMultiMeterDialog& dialog_;
-  std::unique_ptr<TMultiMeterDialog> own_;
-  std::string text_;
-  int32_t byteTotal_ = 0;
-  int64_t byteCount_ = 0;
-  int32_t shown_ = 0;
+  TMultiProgressDialog dialog_;
 };
 
 }  // namespace
@@ -117,18 +43,16 @@ TShellCatalogUI::TShellCatalogUI() = default;
 TShellCatalogUI::~TShellCatalogUI() = default;
 
 std::unique_ptr<TCatalogProgressDialog> TShellCatalogUI::CreateMultiProgressDialog(TWindow* parent, const char* title) {
-  return std::make_unique<TMultiMeterDialog>(parent, title);
+  return std::make_unique<TCatalogProgress>(parent, title);
 }
 
 std::unique_ptr<ServCommProgressInterface> TShellCatalogUI::CreateTransferProgress(TCatalogProgressDialog& dialog) {
-  return std::make_unique<TTransferProgress>(dynamic_cast<TMultiMeterDialog&>(dialog));
+  return ::CreateTransferProgress(dynamic_cast<TCatalogProgress&>(dialog).Dialog());
 }
 
 std::unique_ptr<ServCommProgressInterface> TShellCatalogUI::CreateTransferProgress(TWindow* parent,
                                                                                    const char* caption) {
-  auto dialog = std::make_unique<TMultiMeterDialog>(parent, caption);
-  dialog->Show();
-  return std::make_unique<TTransferProgress>(std::move(dialog));
+  return ::CreateTransferProgress(parent, caption);
 }
 
 void TShellCatalogUI::EnableMainWindow(bool enable) {

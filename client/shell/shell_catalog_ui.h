@@ -1,6 +1,7 @@
-// What the catalogue of data locations shows to the user, in the program's windows: a two-gauge progress box
-// ("MultiMeterBox") whose Cancel stops a transfer, message boxes, the wait cursor, the main window's enabling, the
-// server login dialog (TShellDialogs), and the server gadget of the status bar, shown as the bar's text.
+// What the catalogue of data locations shows to the user, in the program's windows: the two-gauge progress dialog
+// (TMultiProgressDialog) with the server conversation's progress adapter on it, whose Cancel stops a transfer,
+// message boxes, the wait cursor, the main window's enabling, the server login dialog (TShellDialogs), and the
+// server gadget of the status bar, shown as the bar's text.
 #pragma once
 
 #include <map>

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "client/server/edit_user_dialog.h"
+#include "client/server/login_dialog_support.h"
+#include "client/server/session_login_dialog.h"
 #include "client/shell/about_dialogs.h"
 #include "client/shell/server_version_dialog.h"
 #include "engine/prefs/preferences.h"
@@ -75,12 +78,18 @@ void TShellDialogs::RunCitations(TWindow* owner) {
 }
 
 void TShellDialogs::RunEditUser(TWindow* owner) {
-  TDialog(owner, "EditUserBox").Execute();
+  TEditUserDialog(owner).Execute();
 }
 
-bool TShellDialogs::RunSessionLogin(TWindow* owner, TObDataLocation*) {
-  TDialog(owner, "SessionLoginBox").Execute();
-  return false;
+bool TShellDialogs::RunSessionLogin(TWindow* owner, TObDataLocation* location) {
+  ServerComm* server = nullptr;
+  if (location != nullptr) {
+    server = GetLocationServer(location);
+    if (server == nullptr) {
+      return false;
+    }
+  }
+  return TSessionLoginDialog(owner, server).Execute() == IDOK;
 }
 
 bool TShellDialogs::VerifyUserDirectory(TWindow* owner) {

@@ -1,8 +1,8 @@
 // The dialogs of the main window: preferences, server-version mismatch, about, citations, user information and
 // server login, with the preferences' two folder checks. The shell runs them through TShellDialogs. The
-// server-version, About and citation boxes are the shell's own; for the others, until the parts that supply them
-// install theirs, placeholders run the dialogs by their template names (so that tests script them already) and the
-// folder checks work as the preferences dialog's do.
+// server-version, About and citation boxes are the shell's own, the user information and login dialogs the server
+// account's; for the others, until the parts that supply them install theirs, placeholders run the dialogs by their
+// template names (so that tests script them already) and the folder checks work as the preferences dialog's do.
 #pragma once
 
 class ServerCommInterface;
@@ -22,8 +22,10 @@ class TShellDialogs {
   virtual int RunServerVersion(TWindow* owner, ServerCommInterface* server, int mode, bool& updateChosen);
   virtual void RunAbout(TWindow* owner);
   virtual void RunCitations(TWindow* owner);
+  // "EditUserBox".
   virtual void RunEditUser(TWindow* owner);
-  // "SessionLoginBox" for the location, or for none (the user picks the server): true when the user logged on.
+  // "SessionLoginBox" for the location's server, or for none (the user picks the server): true when the user logged
+  // on; false at once for a location without a server client.
   virtual bool RunSessionLogin(TWindow* owner, TObDataLocation* location);
 
   // The folder checks of the preferences, on the stored "DataUser" and "DataTemp" folders: a folder is made when

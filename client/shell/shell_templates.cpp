@@ -1,5 +1,7 @@
 #include "client/shell/shell_templates.h"
 
+#include "client/jobs/progress_templates.h"
+#include "client/server/login_templates.h"
 #include "client/shell/shell_ids.h"
 #include "engine/prefs/program_texts.h"
 #include "platform/ui/dialog_template.h"
@@ -98,18 +100,7 @@ void RegisterDialogs() {
         {101, kEdit | kMultiLine | kReadOnly | kVScroll | kBorder, "", {4, 13, 152, 49}},
         {-1, kStatic, "Call Stack", {4, 68, 0, 0}},
         {103, kEdit | kMultiLine | kReadOnly | kVScroll | kHScroll | kAutoHScroll | kBorder, "", {4, 77, 152, 71}}}});
-  RegisterDialogTemplate({"MultiMeterBox",
-                          "Progress",
-                          {220, 84},
-                          kDialogFont,
-                          {{101, kStatic, "", {8, 6, 204, 10}},
-                           {103, kGauge, "", {8, 18, 204, 10}},
-                           {102, kStatic, "", {8, 34, 204, 10}},
-                           {104, kGauge, "", {8, 46, 204, 10}},
-                           {IDCANCEL, kPushButton, "Cancel", {85, 64, 50, 14}}}});
   RegisterDialogTemplate(Placeholder("PreferencesBox", "Preferences", {kOk, kCancel}));
-  RegisterDialogTemplate(Placeholder("EditUserBox", "Client-Server User Information", {kOk, kCancel}));
-  RegisterDialogTemplate(Placeholder("SessionLoginBox", "Client-Server Login", {kOk, kCancel}));
   RegisterDialogTemplate(Placeholder("RejectedVarBox", "Rejected Variables", {kOk, kCancel}));
 }
 
@@ -282,6 +273,8 @@ void RegisterServerVersionBoxes() {
 void RegisterShellTemplates() {
   RegisterMenus();
   RegisterDialogs();
+  RegisterProgressTemplates();
+  RegisterLoginTemplates();
   RegisterRepeatBoxes();
   RegisterSmallDialogs();
   RegisterAboutBoxes();

@@ -93,6 +93,8 @@ TShellWindows*& InstalledWindows() {
 
 void TShellWindows::ClearModified(TMDIChild&) {}
 
+void TShellWindows::SetModified(TMDIChild&) {}
+
 std::unique_ptr<TSession> TShellWindows::TakeWaitingRateSession(TMDIChild&) {
   return nullptr;
 }

@@ -36,6 +36,9 @@ class TShellWindows {
 
   // After a new session window was created: its pages count as unchanged.
   virtual void ClearModified(TMDIChild& window);
+  // After a result window was created for a job's fresh result: its grid counts as modified, so that closing it
+  // asks whether to save the result; nothing by default.
+  virtual void SetModified(TMDIChild& window);
   // The referent-rate session that an MP-SIR session window holds to be shown in a window of its own (the hold is
   // cleared); none by default.
   virtual std::unique_ptr<TSession> TakeWaitingRateSession(TMDIChild& window);

@@ -6,6 +6,7 @@
 #include "client/shell/file_utilities.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/orbalux_frame.h"
+#include "client/shell/repeat_warning.h"
 #include "client/shell/shell_ids.h"
 #include "client/shell/shell_templates.h"
 #include "client/shell/splash_window.h"
@@ -27,10 +28,12 @@ TZibbApp::TZibbApp(const char* keyName, std::vector<std::string> files, TInstanc
     : TQelApp("Orbalux", keyName, kRecentFiles), files_(std::move(files)), listener_(listener) {
   QmInitializeLibrary();
   RegisterShellTemplates();
+  previousWarning_ = SetRepeatWarning(&ShowRepeatWarning);
 }
 
 TZibbApp::~TZibbApp() {
   StopForwarding();
+  SetRepeatWarning(previousWarning_);
   // The windows, and the files they hold open, go before the library that opened them.
   if (GetMainWindow() != nullptr) {
     GetMainWindow()->Destroy();

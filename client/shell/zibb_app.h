@@ -1,13 +1,15 @@
 // TZibbApp: the program's application object. It builds the main window (splash, help, MDI client, frame with its
 // tool bar and status bar), opens the files named on the command line, registers the file types with the desktop,
 // and answers what reaches the frame from outside: dropped files, the files of a second start (handed over by the
-// instance listener as the begin/file/end messages a second start sends), and the recent-files menu.
+// instance listener as the begin/file/end messages a second start sends), and the recent-files menu. While it lives,
+// the server dialogs show their warnings through the program's ShowRepeatWarning.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "client/server/repeat_warning.h"
 #include "client/shell/qel_app.h"
 #include "engine/prefs/preferences.h"
 
@@ -61,6 +63,8 @@ class TZibbApp : public TQelApp {
   // The frame's placement from the preferences, used when it is not maximised.
   TWindowPlacement placement_;
   bool quitting_ = false;
+  // The server dialogs' warning before the program's was installed.
+  TRepeatWarning previousWarning_ = nullptr;
 };
 
 // The program's application object, or null while there is none.

@@ -69,6 +69,8 @@ class TSeparatorGadget : public TGadget {
   explicit TSeparatorGadget(int size = 6, int id = 0, bool showSeparator = true)
       : TGadget(id), size_(size), showSeparator_(showSeparator) {}
 
+  int GetSize() const { return size_; }
+
  protected:
   QAction* MakeAction(QToolBar& bar) override;
 

@@ -1,5 +1,6 @@
 // The progress adapter of a server job: every progress shown reaches the job as a record, a byte count shows in
-// steps of 5 percent, and the job's cancel is raised at the next progress shown.
+// steps of 5 percent, and the job's cancel is raised at the next progress shown. Its dialog form shows the text and
+// the current percentage on the dialog's adapter and raises once the dialog was cancelled.
 #include "client/server/serv_comm_progress.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "library/core/qm_exception.h"
+#include "library/core/qm_progress.h"
 #include "tests/client/server/server_fixture.h"
 
 namespace {
@@ -73,6 +75,37 @@ TEST(ServCommProgressTest, ACancelIsRaisedAtTheNextProgressShown) {
   EXPECT_EQ(job.events.back(), "progress Sending 15 0");
   state = ServCommProgress::kFinishOffline;
   EXPECT_NO_THROW(progress.SetProgress("Waiting", 1, 2));
+}
+
+// A dialog's adapter that records what it is shown and is cancelled when the test says so.
+class RecordingDialog : public QmNullProgress {
+ public:
+  void SetMessage(const char* text, int16_t line) override {
+    events.push_back("text " + std::string(text) + " " + std::to_string(line));
+  }
+  bool SetPercentComplete(int16_t percent) override {
+    events.push_back("percent " + std::to_string(percent));
+    return !cancelled;
+  }
+  bool ShouldContinue() override { return !cancelled; }
+
+  Events events;
+  bool cancelled = false;
+};
+
+TEST(ServCommProgressTest, TheDialogFormShowsTextAndCurrentPercentAndRaisesAfterCancel) {
+  RecordingDialog dialog;
+  ServCommProgress progress(dialog);
+  EXPECT_EQ(dialog.events, (Events{"text  0", "percent 0"}));
+  dialog.events.clear();
+  progress.SetProgress("Receiving", 30, 80);
+  progress.SetStatusText("Receiving (200 bytes)", 200);
+  progress.AddBytes(9);
+  progress.AddBytes(1);
+  EXPECT_EQ(dialog.events, (Events{"text Receiving 0", "percent 30", "text Receiving (200 bytes) 0", "percent 5"}))
+      << "no overall percent, and nothing below a step of 5";
+  dialog.cancelled = true;
+  EXPECT_THROW(progress.AddBytes(10), QmOperationCanceled);
 }
 
 }  // namespace

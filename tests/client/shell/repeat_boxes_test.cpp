@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/server/repeat_warning.h"
 #include "client/shell/repeat_warning.h"
 #include "client/shell/shell_database_ui.h"
 #include "platform/ui/dc.h"
@@ -87,6 +88,23 @@ struct Layout {
   int lines;
   int longest;
 };
+
+// The server dialogs show the login message through the program's box while the program runs, through their own
+// stand-in of the same template otherwise.
+TEST_F(RepeatBoxesTest, TheServerDialogsWarnThroughTheProgramsBoxWhileItRuns) {
+  const auto expectBox = [this](bool programs) {
+    ui.ExpectDialog("WarningRepeatBox", [programs](TDialogDriver& box) {
+      EXPECT_EQ(dynamic_cast<TWarningRepeatDlg*>(&box.Dialog()) != nullptr, programs);
+      box.Click(IDOK);
+    });
+    EXPECT_TRUE(ShowServerWarning(nullptr, kName, "Server Login Message", "Welcome.", nullptr, false));
+  };
+  Start();
+  expectBox(true);
+  application.reset();
+  expectBox(false);
+  EXPECT_TRUE(ui.Done());
+}
 
 TEST_F(RepeatBoxesTest, TheWarningBoxSizesItselfToItsWrappedMessage) {
   // Narrow letters, so that every line fits the 5 pixels a character of the arithmetic.

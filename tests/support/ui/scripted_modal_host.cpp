@@ -182,6 +182,10 @@ std::unique_ptr<TScriptedModalHost::TExpectation> TScriptedModalHost::Take(
   }
   std::unique_ptr<TExpectation> taken = std::move(expected_.front());
   expected_.erase(expected_.begin());
+  // Expectations a running script adds go after those it added before and that are still waiting.
+  if (insertAt_.has_value() && *insertAt_ > 0) {
+    --*insertAt_;
+  }
   return taken;
 }
 

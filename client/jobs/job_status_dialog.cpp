@@ -1,0 +1,176 @@
+#include "client/jobs/job_status_dialog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "client/jobs/job_ids.h"
+#include "engine/calc/calc_progress.h"
+#include "engine/calc/number_text.h"
+#include "engine/session/session.h"
+#include "engine/session/session_var.h"
+#include "engine/survival/surv_calc.h"
+#include "engine/values/cell_count.h"
+#include "library/core/qm_ascii_case.h"
+#include "platform/ui/string_table.h"
+
+namespace {
+
+constexpr int kSessionLine = 100;
+constexpr int kStatisticLine = 101;
+constexpr int kDatabaseLine = 102;
+constexpr int kOperationLine = 103;
+constexpr int kFinishOffline = 106;
+constexpr size_t kStatisticNameLength = 74;
+constexpr size_t kShownText = 99;
+constexpr size_t kButtonTextLength = 19;
+
+// A product of dimension sizes as a count, truncated toward zero.
+int64_t WholeCount(double size) {
+  if (!(size > 0)) {
+    return 0;
+  }
+  return static_cast<int64_t>(std::min(std::trunc(size), 9.0e15));
+}
+
+int64_t CellCount(const TSession& session, int32_t page, int32_t row, int32_t column) {
+  return WholeCount(session.GetDimensionSize(page) * session.GetDimensionSize(row) *
+                    session.GetDimensionSize(column));
+}
+
+}  // namespace
+
+std::string JobStatisticText(const TSession& session) {
+  const int32_t kind = session.GetSessionType();
+  const int32_t statistic = session.GetStatistic();
+  std::string name = LoadString(static_cast<uint32_t>(6000 + statistic)).substr(0, kStatisticNameLength);
+  std::string text;
+  int64_t count = 0;
+  if (session.IsCaseListing() == 1) {
+    if (kind == TSession::kSurvival) {
+      count = session.GetNumVariables();
+      text = (statistic == 7 ? "Crude Prob. of Death Using Expected Survival" : name) + "\r\nCase Listing - ";
+    } else if (kind == TSession::kMpSir) {
+      count = session.GetNumVariablesInDimension(TSessionVar::kCaseListing) +
+              session.GetNumVariablesInDimension(TSessionVar::kCaseListingSpecial);
+      text = name + "\r\nCase Listing - ";
+    } else {
+      count = session.GetNumVariablesInDimension(TSessionVar::kColumn);
+      text = "Case Listing\r\n";
+    }
+    return text + std::to_string(count) + " variable" + (count > 1 ? "s" : "");
+  }
+  const char* unit = " cell";
+  switch (kind) {
+    case TSession::kRate:
+      count = CellCount(session, TSessionVar::kPage, TSessionVar::kRow, TSessionVar::kColumn);
+      break;
+    case TSession::kFrequency:
+      count = CellCount(session, TSessionVar::kPage, TSessionVar::kRow, TSessionVar::kColumn);
+      if (session.GetParameter(20) == 1) {
+        name += " (Row Percents)";
+      } else if (session.GetParameter(20) == 2) {
+        name += " (Column Percents)";
+      } else if (session.GetParameter(36) != 0) {
+        name = "Trends (Frequency)";
+      }
+      break;
+    case TSession::kMpSir:
+      count = session.GetParameter(28) != 0
+                  ? CellCount(session, TSessionVar::kAltPage, TSessionVar::kAltRow, TSessionVar::kAltColumn)
+                  : CellCount(session, TSessionVar::kPage, TSessionVar::kRow, TSessionVar::kColumn);
+      break;
+    case TSession::kPrevalence:
+      count = ComputeCellCount(session);
+      break;
+    default:
+      count = SurvCalc::GetNumPages(&session);
+      unit = " page";
+      break;
+  }
+  QmString number;
+  number = std::to_string(count).c_str();
+  return name + "\r\n" + InsertThousandSep(number).GetCString() + unit + (count > 1 ? "s" : "");
+}
+
+TJobStatusDialog::TJobStatusDialog(TWindow* parent)
+    : TDialog(parent, "JobBox"),
+      current_(this, 104),
+      overall_(this, 105),
+      cancel_(this, IDCANCEL),
+      finishOffline_(this, kFinishOffline) {}
+
+const TResponseTable& TJobStatusDialog::Table() {
+  static const TResponseTableFor<TJobStatusDialog> table(
+      TDialog::Table(),
+      {Command(IDCANCEL, &TJobStatusDialog::CmCancel), Command(kFinishOffline, &TJobStatusDialog::CmFinishOffline)});
+  return table;
+}
+
+void TJobStatusDialog::SetDescription(const std::string& title, const TSession& session) {
+  SetDlgItemText(kSessionLine, title);
+  SetDlgItemText(kStatisticLine, JobStatisticText(session));
+  std::string database = session.GetDatabase();
+  const size_t linked = database.find(" - Linked To");
+  if (linked != std::string::npos && linked > 0) {
+    database.resize(linked);
+  }
+  SetDlgItemText(kDatabaseLine, database);
+}
+
+void TJobStatusDialog::ShowFinishOffline(bool show) {
+  finishOffline_.ShowWindow(show ? SW_SHOW : SW_HIDE);
+  if (show) {
+    return;
+  }
+  // The template's place of Cancel keeps its top and size; its left edge centres it.
+  const auto& controls = GetTemplate().controls;
+  const auto cancel =
+      std::find_if(controls.begin(), controls.end(), [](const TControlTemplate& c) { return c.id == IDCANCEL; });
+  const TRect place = MapDialogRect(cancel->rect, GetFontBaseUnits(GetTemplate().font));
+  const int left = GetClientRect().Width() / 2 - place.Width() / 2;
+  cancel_.MoveWindow(left, place.top, place.Width(), place.Height());
+  cancel_.Invalidate();
+}
+
+void TJobStatusDialog::ShowStatus(const TJobProgress& progress) {
+  const std::string text(progress.text, strnlen(progress.text, kShownText));
+  if (!text.empty() && text != GetDlgItemText(kOperationLine)) {
+    SetDlgItemText(kOperationLine, text);
+  }
+  current_.SetValue(progress.stepPercent);
+  overall_.SetValue(progress.overallPercent);
+}
+
+void TJobStatusDialog::SetDone() {
+  cancel_.EnableWindow(true);
+  SetDlgItemText(IDCANCEL, "Close");
+  finishOffline_.EnableWindow(false);
+}
+
+void TJobStatusDialog::CmCancel() {
+  const std::string text = GetDlgItemText(IDCANCEL).substr(0, kButtonTextLength);
+  if (!EqualsNoCase(text, "Cancel")) {
+    // The panel closes, and the job window with it.
+    if (GetParent() != nullptr) {
+      GetParent()->CloseWindow(IDCANCEL);
+    } else {
+      TDialog::CmCancel();
+    }
+    return;
+  }
+  PostToJob(CM_JOBCANCEL);
+}
+
+void TJobStatusDialog::CmFinishOffline() {
+  PostToJob(CM_JOBFINISHOFFLINE);
+}
+
+void TJobStatusDialog::PostToJob(uint32_t command) {
+  cancel_.EnableWindow(false);
+  finishOffline_.EnableWindow(false);
+  if (GetParent() != nullptr) {
+    GetParent()->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<uint16_t>(command), 0), 0);
+  }
+}

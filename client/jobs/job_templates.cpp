@@ -1,0 +1,59 @@
+#include "client/jobs/job_templates.h"
+
+#include "client/jobs/job_ids.h"
+#include "platform/ui/dialog_template.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/string_table.h"
+
+void RegisterJobTemplates() {
+  RegisterDialogTemplate({"JobBox",
+                          "Job",
+                          {180, 146},
+                          kDialogFont,
+                          {{-1, kGroupBox, "Information", {4, 2, 172, 58}},
+                           {-1, kStatic, "Session:", {10, 14, 40, 8}},
+                           {100, kStatic | kNoPrefix, "", {52, 14, 120, 8}},
+                           {-1, kStatic, "Statistic:", {10, 26, 40, 8}},
+                           {101, kStatic | kNoPrefix, "", {52, 26, 120, 18}},
+                           {-1, kStatic, "Database:", {10, 46, 40, 8}},
+                           {102, kStatic | kNoPrefix, "", {52, 46, 120, 8}},
+                           {-1, kStatic, "Current Operation:", {4, 66, 100, 8}},
+                           {103, kStatic | kNoPrefix, "", {4, 76, 172, 8}},
+                           {104, kGauge, "", {4, 86, 172, 10}},
+                           {-1, kStatic, "Overall:", {4, 102, 100, 8}},
+                           {105, kGauge, "", {4, 112, 172, 10}},
+                           {IDCANCEL, kDefPushButton, "Cancel", {31, 128, 50, 14}},
+                           {106, kPushButton, "Finish &Offline", {99, 128, 50, 14}}}});
+  RegisterMenuTemplate({"ThreadMenu",
+                        {{"&Edit",
+                          0,
+                          {{"&Undo\tCtrl+Z", 24321},
+                           {},
+                           {"Cu&t\tCtrl+X", 24322},
+                           {"&Copy\tCtrl+C", 24323},
+                           {"&Paste\tCtrl+V", 24324}}},
+                         {"&Job", 0, {{"&Cancel", CM_JOBCANCEL}}},
+                         {"&Window",
+                          0,
+                          {{"&Tile", CM_TILECHILDREN},
+                           {"&Cascade", CM_CASCADECHILDREN},
+                           {"Arrange &Icons", CM_ARRANGEICONS},
+                           {},
+                           {"C&lose All", 2000},
+                           {"&Minimize All", 2001}}}}});
+  RegisterStrings({{6000, "Frequencies"},
+                   {6001, "Crude Rates"},
+                   {6002, "Age-Adjusted Rates"},
+                   {6003, "Trends (Age-Specific)"},
+                   {6004, "Trends (Age-Adjusted)"},
+                   {6005, "Relative Survival"},
+                   {6006, "Observed Survival Only"},
+                   {6007, "Crude Probability of Death Using Expected Survival"},
+                   {6008, "Case Listing"},
+                   {6009, "Cause-Specific Survival"},
+                   {6010, "Crude Probability of Death Using Cause of Death"},
+                   {6011, "Standardized Incidence Ratio"},
+                   {6012, "Crude Prevalence Percents"},
+                   {6013, "Age-Adjusted Prevalence Percents"},
+                   {6014, "Prevalence Counts"}});
+}

@@ -1,0 +1,260 @@
+// The job window over scripted runs and real local runs of the sample sessions: numbering, menu, frame and tool-bar
+// gadgets, the commands and their enabling, closing a running job, and the end of a run by its completion code.
+#include <gtest/gtest.h>
+
+#include <QMdiSubWindow>
+#include <QWidget>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "client/jobs/job_ids.h"
+#include "client/server/server_comm.h"
+#include "client/shell/help_topics.h"
+#include "client/shell/shell_ids.h"
+#include "platform/ui/gadgets.h"
+#include "platform/ui/help_window.h"
+#include "tests/client/jobs/job_window_fixture.h"
+
+namespace job_window_test {
+namespace {
+
+class JobWindowTest : public JobWindowFixture {};
+
+TEST_F(JobWindowTest, JobsAreNumberedWhateverTheirKindsInAFixedWindowWithTheThreadMenu) {
+  TScriptedThread& first = OpenScripted(Waiting(), false, TSession(0));
+  TScriptedThread& second = OpenScripted(Waiting(), true, TSession(11));
+  const uint32_t number = first.GetJob().GetJobNumber();
+  EXPECT_GE(number, 1u);
+  EXPECT_EQ(first.GetCaption(), "Job-" + std::to_string(number));
+  EXPECT_EQ(second.GetCaption(), "Job-" + std::to_string(number + 1));
+
+  const TMenuDescr* menu = first.GetMenuDescr();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->GetMenuId(), TResId("ThreadMenu"));
+  const int groups[] = {0, 1, 0, 1, 1, 0};
+  for (int group = 0; group < TMenuDescr::NumGroups; ++group) {
+    EXPECT_EQ(menu->GetGroupCount(group), groups[group]) << group;
+  }
+  std::vector<std::string> titles;
+  TMenu bar = Frame().GetMenuBar();
+  for (int i = 0; i < bar.GetMenuItemCount(); ++i) {
+    titles.push_back(bar.GetMenuString(i));
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&Edit", "&Job", "&Window", "&Help"}));
+
+  const auto* child = qobject_cast<const QMdiSubWindow*>(second.GetWidget());
+  ASSERT_NE(child, nullptr);
+  EXPECT_FALSE(child->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_EQ(child->minimumSize(), child->maximumSize()) << "no resizing";
+  EXPECT_GE(child->width(), 317);
+  EXPECT_GE(child->height(), 264);
+  EXPECT_FALSE(child->windowIcon().isNull());
+  const TRect before = second.GetWindowRect();
+  for (const uint32_t command : {SC_SIZE, SC_MOVE}) {
+    second.HandleMessage(WM_SYSCOMMAND, command);
+  }
+  EXPECT_EQ(second.GetWindowRect(), before);
+}
+
+TEST_F(JobWindowTest, TheActiveJobWindowPutsItsCancelButtonIntoTheToolBarAndIsNeverMaximized) {
+  const auto gadgetsBeforeHelp = [this] {
+    std::vector<std::string> seen;
+    for (TGadget* gadget : application->ToolBar->GetGadgets()) {
+      if (const auto* separator = dynamic_cast<TSeparatorGadget*>(gadget)) {
+        seen.push_back("separator " + std::to_string(separator->GetSize()));
+      } else {
+        seen.push_back(std::to_string(gadget->GetId()));
+      }
+    }
+    return std::vector<std::string>(seen.end() - 3, seen.end());
+  };
+  const std::vector<std::string> withJob = {"5100", "separator 8", "2103"};
+  TScriptedThread& job = OpenScripted(Waiting());
+  EXPECT_EQ(gadgetsBeforeHelp(), withJob);
+
+  auto& other = Open(std::make_unique<TMDIChild>(Client(), "Other"));
+  EXPECT_NE(gadgetsBeforeHelp(), withJob) << "deactivation takes them out";
+  EXPECT_EQ(gadgetsBeforeHelp().back(), "2103");
+
+  other.ShowWindow(SW_SHOWMAXIMIZED);
+  job.BringWindowToTop();
+  ui_test::PumpUntil([&job] { return !job.IsZoomed(); }, 1000);
+  EXPECT_FALSE(job.IsZoomed());
+  EXPECT_EQ(gadgetsBeforeHelp(), withJob);
+}
+
+TEST_F(JobWindowTest, CommandsAreEnabledWhileTheJobRunsAndHelpShowsTheJobStatusTopic) {
+  TScriptedThread& local = OpenScripted(Waiting(), false);
+  EXPECT_TRUE(Enabled(CM_JOBCANCEL));
+  EXPECT_FALSE(Enabled(CM_JOBFINISHOFFLINE)) << "a local job does not finish offline";
+  EXPECT_FALSE(local.GetPanel().ChildWithId(106)->IsWindowVisible());
+
+  TScriptedThread& server = OpenScripted(Waiting(), true);
+  EXPECT_TRUE(Enabled(CM_JOBCANCEL));
+  EXPECT_TRUE(Enabled(CM_JOBFINISHOFFLINE));
+  EXPECT_TRUE(server.GetPanel().ChildWithId(106)->IsWindowVisible());
+  EXPECT_TRUE(server.GetPanel().ChildWithId(106)->IsWindowEnabled());
+  server.SendMessage(WM_JOBRECEIVING);
+  EXPECT_FALSE(server.GetPanel().ChildWithId(106)->IsWindowEnabled()) << "the result is coming";
+
+  Command(CM_HELPCONTEXT);
+  ASSERT_NE(GetHelpWindow(), nullptr);
+  EXPECT_EQ(GetHelpWindow()->GetPage(), std::string(ORBALUX_SOURCE_DIR) + "/help/Job_Status_Window.htm");
+
+  gate_->store(true);
+  ASSERT_TRUE(WaitForEnd(server));
+  EXPECT_FALSE(Enabled(CM_JOBCANCEL));
+  EXPECT_FALSE(Enabled(CM_JOBFINISHOFFLINE));
+}
+
+TEST_F(JobWindowTest, ClosingARunningJobCancelsItAndKeepsTheWindowUntilTheRunEnds) {
+  TScriptedThread& job = OpenScripted(Waiting());
+  const HWND handle = job.GetHandle();
+  job.HandleMessage(WM_SYSCOMMAND, SC_CLOSE);
+  EXPECT_TRUE(job.IsWindow()) << "the client asked it, and it refused while running";
+  ASSERT_TRUE(WaitForEnd(job));
+  EXPECT_EQ(Text(job, 103), "Job cancelled");
+  EXPECT_TRUE(OutputFiles().empty()) << "no Mtx file is left";
+
+  TDialogDriver panel(job.GetPanel());
+  panel.Click(IDCANCEL);
+  EXPECT_TRUE(WaitForClose(handle));
+}
+
+TEST_F(JobWindowTest, ThePanelsButtonsCancelAndFinishOfflineOnce) {
+  TScriptedThread& job = OpenScripted(Waiting(), true);
+  TDialogDriver panel(job.GetPanel());
+  panel.Click(106);
+  EXPECT_FALSE(panel.IsEnabled(IDCANCEL));
+  EXPECT_FALSE(panel.IsEnabled(106));
+  ui_test::PumpUntil([] { return false; }, 50);
+  EXPECT_FALSE(dynamic_cast<ScriptedJob&>(job.GetJob()).Cancelled()) << "finish offline is no cancel";
+
+  TScriptedThread& other = OpenScripted(Waiting());
+  TDialogDriver otherPanel(other.GetPanel());
+  otherPanel.Click(IDCANCEL);
+  EXPECT_FALSE(otherPanel.IsEnabled(IDCANCEL));
+  ASSERT_TRUE(WaitForEnd(other));
+  EXPECT_EQ(Text(other, 103), "Job cancelled");
+  EXPECT_TRUE(otherPanel.IsEnabled(IDCANCEL));
+}
+
+TEST_F(JobWindowTest, EachCompletionCodeEndsTheWindowAsItShould) {
+  struct Case {
+    const char* name;
+    ScriptedJob::Work work;
+    const char* shown;
+    bool gaugesFull;
+    bool outputKept;
+  };
+  const std::vector<Case> cases = {
+      {"library exception",
+       [](ScriptedJob&) -> int32_t { QmException::Throw("The calculation failed", "Scripted"); },
+       "ERROR: The calculation failed", true, true},
+      {"other exception", [](ScriptedJob&) -> int32_t { throw std::runtime_error("no"); },
+       "ERROR:  Unknown (non-Qm) exception", true, true},
+      {"cancelled", [](ScriptedJob&) { return 55; }, "Job cancelled", true, false},
+      {"result code",
+       [](ScriptedJob& job) {
+         job.SetStatus("The selection found no records", 40, 30);
+         return 57;
+       },
+       "The selection found no records", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t outputs = OutputFiles().size();
+    TScriptedThread& job = OpenScripted(c.work);
+    ASSERT_TRUE(WaitForEnd(job));
+    EXPECT_EQ(Text(job, 103), c.shown);
+    EXPECT_EQ(Gauge(job, 104), c.gaugesFull ? 100 : 40);
+    EXPECT_EQ(Gauge(job, 105), c.gaugesFull ? 100 : 30);
+    EXPECT_EQ(OutputFiles().size(), outputs + (c.outputKept ? 1 : 0));
+    EXPECT_TRUE(job.GetPanel().ChildWithId(IDCANCEL)->IsWindowEnabled());
+    EXPECT_TRUE(job.IsWindow()) << "the message stays";
+  }
+
+  const size_t outputs = OutputFiles().size();
+  const HWND nothing = OpenScripted([](ScriptedJob&) { return 1; }).GetHandle();
+  EXPECT_TRUE(WaitForClose(nothing)) << "nothing to show closes the window";
+  EXPECT_EQ(OutputFiles().size(), outputs) << "the unused output went";
+}
+
+TEST_F(JobWindowTest, ASuccessfulRunOpensItsResultMarkedModifiedAndCloses) {
+  RecordingWindows windows;
+  const HWND rates = Open(std::make_unique<TLocalThread>(Client(), "Rates", Sample("crude-rates.vi"))).GetHandle();
+  ASSERT_TRUE(WaitForClose(rates));
+  const HWND cases = Open(std::make_unique<TLocalThread>(Client(), "Cases", Sample("case-listing.vl"))).GetHandle();
+  ASSERT_TRUE(WaitForClose(cases));
+  EXPECT_EQ(Windows(), (std::vector<std::string>{"TMDIIncidenceMatrix Matrix ", "TMDITable Table "}));
+  EXPECT_EQ(windows.modified, (std::vector<std::string>{"TMDIIncidenceMatrix"}));
+  Client().ForEach([](TWindow& child) {
+    if (auto* result = dynamic_cast<TResultWindow*>(&child)) {
+      ASSERT_NE(result->session, nullptr);
+      EXPECT_GT(result->session->GetParameter(7), 0) << "the job's session, with its start time";
+      EXPECT_TRUE(result->matrix != nullptr || result->file != nullptr);
+    }
+  });
+  EXPECT_EQ(OutputFiles().size(), 2u) << "the result windows keep the outputs";
+  CloseWindows();
+  EXPECT_EQ(OutputFiles().size(), 1u) << "the matrix window's goes with it";
+}
+
+TEST_F(JobWindowTest, AResultWindowThatFailsLeavesTheMessageAndTheOutput) {
+  RecordingWindows windows;
+  windows.fail = true;
+  TLocalThread& job = Open(std::make_unique<TLocalThread>(Client(), "Rates", Sample("crude-rates.vi")));
+  ASSERT_TRUE(WaitForEnd(job));
+  EXPECT_EQ(Text(job, 103), "ERROR: The result window could not be made");
+  EXPECT_EQ(Gauge(job, 104), 100);
+  EXPECT_TRUE(job.IsWindow());
+  EXPECT_TRUE(windows.modified.empty());
+  ASSERT_EQ(OutputFiles().size(), 1u);
+  EXPECT_GT(std::filesystem::file_size(OutputFiles().front()), 0u);
+
+  TScriptedThread& scripted = OpenScripted([](ScriptedJob&) { return 0; });
+  ASSERT_TRUE(WaitForEnd(scripted)) << "an empty output is no matrix";
+  try {
+    scripted.OpenResult(2);
+    ADD_FAILURE() << "no exception";
+  } catch (const QmException& e) {
+    EXPECT_STREQ(e.GetErrorMessage(), "Unknown matrix type.");
+    EXPECT_STREQ(e.GetClassName(), "CalcLaunchMatrix");
+  }
+}
+
+TEST_F(JobWindowTest, AServerJobOffersFinishOfflineAndShowsItsMessagesAndFailures) {
+  const ServerComm nowhere("obp://127.0.0.1:1");
+  TServerThread& job = Open(std::make_unique<TServerThread>(Client(), "Remote", Sample("crude-rates.vi"), nowhere, false));
+  EXPECT_TRUE(job.GetJob().OffersFinishOffline());
+  EXPECT_TRUE(job.GetPanel().ChildWithId(106)->IsWindowVisible());
+  ASSERT_TRUE(WaitForEnd(job));
+  EXPECT_EQ(Text(job, 103).rfind("ERROR: ", 0), 0u) << Text(job, 103);
+  EXPECT_FALSE(job.GetPanel().ChildWithId(106)->IsWindowEnabled());
+
+  ui.ExpectBox("The result could not be received.", "Server Job").WithType(MB_ICONEXCLAMATION | MB_OK);
+  TScriptedThread& told = OpenScripted(
+      [](ScriptedJob& self) {
+        self.Tell("The result could not be received.", "Server Job");
+        return 1;
+      },
+      true);
+  EXPECT_TRUE(WaitForClose(told.GetHandle()));
+}
+
+TEST_F(JobWindowTest, AWindowDestroyedWhileItsJobRunsCancelsAndWaitsForIt) {
+  TScriptedThread& job = OpenScripted([](ScriptedJob& self) {
+    while (!self.Cancelled()) {
+      self.SetStatus("Counting", 1, 1);
+    }
+    return 55;
+  });
+  ui_test::PumpUntil([&job] { return Text(job, 103) == "Counting"; });
+  job.Destroy();
+  application->PumpWaitingMessages();
+  SUCCEED() << "the window went without waiting for a worker that waited for it";
+}
+
+}  // namespace
+}  // namespace job_window_test
