@@ -8,20 +8,11 @@
 
 #include "client/sessionui/property_styles.h"
 #include "client/sessionui/tab_layout.h"
+#include "tests/client/sessionui/test_metrics.h"
 
 namespace {
 
-// Text is 6 pixels a character and 13 high, except that a caption of digits alone is as wide as its number says;
-// the scroll arrows are 16 pixels square.
-TTabMetrics TestMetrics() {
-  auto width = [](std::string_view text) {
-    if (!text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos) {
-      return std::stoi(std::string(text));
-    }
-    return 6 * static_cast<int>(text.size());
-  };
-  return {{width, 13, 6}, 16, 16};
-}
+using property_test::TestMetrics;
 
 // A caption that measures width pixels as a tab without padding.
 std::string Wide(int width) {
