@@ -3,6 +3,7 @@
 #include "client/sessionui/property_page.h"
 #include "client/sessionui/property_tab.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/window_handles.h"
 
 namespace {
 
@@ -50,6 +51,11 @@ void TPropertyTab::EvKillFocus(HWND getFocus) {
 }
 
 void TPropertyTab::EvKeyDown(uint32_t key, uint32_t, uint32_t) {
+  // The controls of the pages pass on the keys they do not use; only the strip's own keys step through the tabs.
+  if (GetFocus() != GetHandle()) {
+    DefaultProcessing();
+    return;
+  }
   if (GetKeyState(VK_CONTROL) < 0) {
     return;
   }

@@ -39,13 +39,13 @@ void RegisterTemplates() {
 }
 
 const TResponseTable& TTestPage::Table() {
-  static const TResponseTableFor<TTestPage> table(TPropertyPageImp::Table(), {Command(500, &TTestPage::CmFive)});
+  static const TResponseTableFor<TTestPage> table(TPropertyPageImp::Table(), {Command(500, &TTestPage::CmFive), Command(103, &TTestPage::CmZoom)});
   return table;
 }
 
 const TResponseTable& TTestDialog::Table() {
   static const TResponseTableFor<TTestDialog> table(
-      TPropertyDialog::Table(), {Command(500, &TTestDialog::CmFive), Command(600, &TTestDialog::CmSix)});
+      TPropertyDialog::Table(), {Command(500, &TTestDialog::CmFive), Command(600, &TTestDialog::CmSix), Command(9, &TTestDialog::CmHelp)});
   return table;
 }
 

@@ -63,6 +63,7 @@ class TTestPage : public TPropertyPageImp {
  private:
   void Note(const std::string& what) { log_.push_back(name_ + " " + what); }
   void CmFive() { Note("command 500"); }
+  void CmZoom() { Note("Zoom"); }
 
   std::string name_;
   TLog& log_;
@@ -96,6 +97,7 @@ class TTestDialog : public TPropertyDialog {
  private:
   void CmFive() { log_.push_back("dialog command 500"); }
   void CmSix() { log_.push_back("dialog command 600"); }
+  void CmHelp() { log_.push_back("dialog Help"); }
 
   TLog& log_;
 };
