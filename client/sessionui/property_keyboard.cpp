@@ -2,7 +2,6 @@
 
 #include "client/sessionui/property_dialog.h"
 #include "library/core/qm_ascii_case.h"
-#include "platform/ui/combo_box.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_handles.h"
@@ -21,20 +20,10 @@ struct TPendingMove {
   TWindow* source = nullptr;
 };
 
-// The window object owning the focused control; the edit field of a combo box counts as the combo box, which then
-// becomes the focus.
-TWindow* FindFocusOwner(HWND& focus) {
-  const HWND parent = GetParent(focus);
-  TWindow* window = GetWindowPtr(parent);
-  if (window != nullptr && dynamic_cast<TComboBox*>(window) != nullptr) {
-    focus = parent;
-    return window->GetParent();
-  }
-  if (window == nullptr && parent != nullptr && EqualsNoCase(GetClassName(parent).substr(0, 16), "combobox")) {
-    focus = parent;
-    return GetWindowPtr(GetParent(parent));
-  }
-  return window;
+// The window object (page or dialog) owning the focused control. An editable combo box keeps the focus itself
+// rather than handing it to its edit field, so it counts as the focused control as it is.
+TWindow* FindFocusOwner(HWND focus) {
+  return GetWindowPtr(GetParent(focus));
 }
 
 // The first tab-stop control of the window (first), or its last; null when it has none.
@@ -119,8 +108,7 @@ bool MoveTab() {
 
 // Ctrl+Page Down and Ctrl+Page Up: the next or previous page of the dialog that has the focus.
 void SwitchPage() {
-  HWND focus = GetFocus();
-  TWindow* owner = FindFocusOwner(focus);
+  TWindow* owner = FindFocusOwner(GetFocus());
   TPropertyDialog* dialog = nullptr;
   if (auto* page = dynamic_cast<TPropertyPageImp*>(owner)) {
     dialog = page->Dialog;
