@@ -282,5 +282,26 @@ TEST_F(PropertyTest, APageThatRefusesOkIsShownAndTheDialogStays) {
   dialog.Destroy(IDCANCEL);
 }
 
+TEST_F(PropertyTest, TheCurrentTabsRowComesToTheFrontAndStaysThereWhenTheRowsChange) {
+  TTestDialog dialog("PropBox", psMultiRow | psPaddedTabs, log);
+  for (int i = 0; i < 4; ++i) {
+    dialog.Add("138", "PageLabels");  // 157 pixels wide with the padding
+  }
+  dialog.Create();
+  TPropertyTab& strip = *dialog.GetTab();
+  ASSERT_EQ(strip.RowCount, 2);
+  EXPECT_EQ(strip.PageRect.top, 2 * strip.TabHeight + 1);
+  EXPECT_EQ(strip.GetRowOfTab(2), 1);
+  ASSERT_TRUE(dialog.SelectPage(2));
+  EXPECT_EQ(strip.GetRowOfTab(2), 0);
+  EXPECT_EQ(strip.GetRowOfTab(0), 1);
+
+  strip.SetTabMargin(60);  // every tab in a row of its own
+  ASSERT_EQ(strip.RowCount, 4);
+  EXPECT_EQ(strip.GetRowOfTab(2), 0) << "the current tab's row is still the front row";
+  EXPECT_EQ(strip.PageRect.top, 4 * strip.TabHeight + 1);
+  dialog.Destroy(IDCANCEL);
+}
+
 }  // namespace
 }  // namespace property_test

@@ -169,5 +169,24 @@ TEST_F(TabPaintTest, AWizardShowsAnEtchedLineOnly) {
   EXPECT_EQ(picture.GetPixel(11, client.bottom - 2), colours.face);
 }
 
+TEST_F(TabPaintTest, TabImagesAreCellsOfTheBitmapNamedLikeTheDialog) {
+  RegisterDialogTemplate({"1800", "Images", {240, 160}, kDialogFont, {{1, kDefPushButton, "OK", {130, 140, 50, 14}}}});
+  dialog = std::make_unique<TTestDialog>("1800", psTabImages, log);
+  dialog->Add("One", "PageOne");
+  dialog->Add("Two", "PageTwo");
+  dialog->Create();
+  const TBitmap images(1800);  // 16 by 16: two cells of 8
+  ASSERT_EQ(Strip().Entries[0].Width, 18 + 7 + 8 + 12);
+  const TBitmap picture = Picture();
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      ASSERT_EQ(picture.GetPixel(2 + 6 + x, 2 + y), images.GetPixel(x, y)) << x << ", " << y;
+      if (y < 14) {  // the lowered tab's inside ends 2 pixels higher
+        ASSERT_EQ(picture.GetPixel(45 + 3 + 6 + x, 4 + y), images.GetPixel(8 + x, y)) << "the second cell";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace property_test
