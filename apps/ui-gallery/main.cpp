@@ -1,7 +1,7 @@
 // ui-gallery: opens a sample frame with its tool bar, status bar and an MDI child, a dialog made from a template,
-// a dialog of lists, trees, check lists and up-down arrows, and a window drawn with the device context, and writes a
-// PNG of each into the folder named on the command line (review pictures, not test oracles). On a real display
-// (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
+// a dialog of lists, trees, check lists and up-down arrows, a window drawn with the device context and two tabbed
+// property dialogs (one row that scrolls, rows), and writes a PNG of each into the folder named on the command
+// line (review pictures, not test oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -15,6 +15,7 @@
 
 #include "apps/ui-gallery/controls_sample.h"
 #include "apps/ui-gallery/drawing_sample.h"
+#include "apps/ui-gallery/property_sample.h"
 #include "library/core/qm_exception.h"
 #include "platform/ui/application.h"
 #include "platform/ui/combo_box.h"
@@ -173,6 +174,7 @@ int main(int argc, char** argv) {
     RegisterDialogTemplate(kSampleJobBox);
     RegisterDialogTemplate(kSampleLoginBox);
     RegisterControlsSampleTemplate();
+    RegisterPropertySampleTemplates();
     TGalleryApp app;
     app.InitInstance();
     auto& frame = static_cast<TDecoratedMDIFrame&>(*app.GetMainWindow());
@@ -191,6 +193,8 @@ int main(int argc, char** argv) {
     TDrawingSample drawing;
     drawing.Create();
     drawing.GetWidget()->resize(drawing.Attr.W, drawing.Attr.H);
+    const std::unique_ptr<TPropertyDialog> session = OpenSessionLikeSample();
+    const std::unique_ptr<TPropertyDialog> rows = OpenRowsSample();
     app.IdleAction(0);
     app.PumpWaitingMessages();
 
@@ -199,6 +203,8 @@ int main(int argc, char** argv) {
     written = Save(login.GetWidget()->grab(), folder, "dialog.png") && written;
     written = Save(controls.GetWidget()->grab(), folder, "controls.png") && written;
     written = Save(drawing.GetWidget()->grab(), folder, "drawing.png") && written;
+    written = Save(session->GetWidget()->grab(), folder, "property-dialog.png") && written;
+    written = Save(rows->GetWidget()->grab(), folder, "property-rows.png") && written;
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
       written = Save(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
     }
