@@ -1,8 +1,8 @@
 // ui-gallery: opens a sample frame with its tool bar, status bar and an MDI child, a dialog made from a template,
-// a dialog of lists, trees, check lists and up-down arrows, a window drawn with the device context, two tabbed
-// property dialogs (one row that scrolls, rows) and the shell's shared boxes, and writes a PNG of each into the
-// folder named on the command line (review pictures, not test oracles). On a real display (QT_QPA_PLATFORM=xcb) it
-// also grabs the whole screen.
+// a dialog of lists, trees, check lists and up-down arrows, a window drawn with the device context, a layout window
+// with a scrolled table, a print preview, two tabbed property dialogs (one row that scrolls, rows) and the shell's
+// shared boxes, and writes a PNG of each into the folder named on the command line (review pictures, not test
+// oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -18,6 +18,7 @@
 #include "apps/ui-gallery/drawing_sample.h"
 #include "apps/ui-gallery/picture_file.h"
 #include "apps/ui-gallery/property_sample.h"
+#include "apps/ui-gallery/scrolling_sample.h"
 #include "apps/ui-gallery/shell_boxes_sample.h"
 #include "library/core/qm_exception.h"
 #include "platform/ui/application.h"
@@ -30,6 +31,8 @@
 #include "platform/ui/list_box.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/preview_win.h"
+#include "platform/ui/printer.h"
 #include "platform/ui/static_control.h"
 #include "platform/ui/ui_environment.h"
 
@@ -186,9 +189,25 @@ int main(int argc, char** argv) {
     TDrawingSample drawing;
     drawing.Create();
     drawing.GetWidget()->resize(drawing.Attr.W, drawing.Attr.H);
+    TScrollingSample scrolling;
+    scrolling.Create();
+    scrolling.GetWidget()->resize(scrolling.Attr.W, scrolling.Attr.H);
+    scrolling.ShowWindow(SW_SHOW);
+    TPrinter printer;
+    printer.GetPageSetupData().Orientation = DMORIENT_LANDSCAPE;
+    TSamplePrintout printout;
+    TPreviewWin preview(nullptr, printer, printout, frame, "Rate Matrix-1  Print Preview", nullptr);
+    preview.Create();
+    preview.MoveWindow(0, 0, 900, 420);
+    preview.ShowWindow(SW_SHOW);
+    preview.HandleMessage(WM_COMMAND, CM_PREVTWO);
     const std::unique_ptr<TPropertyDialog> session = OpenSessionLikeSample();
     const std::unique_ptr<TPropertyDialog> rows = OpenRowsSample();
     app.IdleAction(0);
+    app.PumpWaitingMessages();
+    scrolling.Cells().UpdateWindow();
+    scrolling.Cells().DrawMarks();
+    preview.IdleAction(0);
     app.PumpWaitingMessages();
 
     bool written = SavePicture(frame.GetWidget()->grab(), folder, "frame.png");
@@ -196,6 +215,8 @@ int main(int argc, char** argv) {
     written = SavePicture(login.GetWidget()->grab(), folder, "dialog.png") && written;
     written = SavePicture(controls.GetWidget()->grab(), folder, "controls.png") && written;
     written = SavePicture(drawing.GetWidget()->grab(), folder, "drawing.png") && written;
+    written = SavePicture(scrolling.GetWidget()->grab(), folder, "scrolling.png") && written;
+    written = SavePicture(preview.GetWidget()->grab(), folder, "preview.png") && written;
     written = SavePicture(session->GetWidget()->grab(), folder, "property-dialog.png") && written;
     written = SavePicture(rows->GetWidget()->grab(), folder, "property-rows.png") && written;
     written = WriteShellBoxPictures(folder) && written;

@@ -2,14 +2,21 @@
 //
 // - TPaintDC draws on a window while it paints (in EvPaint or Paint); the window's update region clips it.
 // - TMemoryDC draws on the TBitmap selected into it; it is also the source of BitBlt.
-// - TScreenDC and TClientDC measure text only; drawing on them raises QmException.
+// - TClientDC draws on the picture a window keeps of its client area (TWindow::RetainImage), which the window shows
+//   at once; for other windows, like TScreenDC, it measures text only and drawing on it raises QmException.
+// - TPrintDC and TPrintPreviewDC (print_dc.h) draw on a printer's pages and on a preview's picture of one.
 //
 // The rules kept from the system: LineTo draws up to its end point but not the end point itself; FillRect fills
 // left..right-1 by top..bottom-1; Rectangle's outline is drawn on the rectangle's inside edge with the selected
 // pen and its inside filled with the selected brush; a polygon is filled with the alternate rule; the clip region
 // changes by ExcludeClipRect, IntersectClipRect and SelectClipRgn and is kept with the other state by SaveDC and
 // RestoreDC. A new device context has a black one-pixel pen, a white brush, the stock ANSI_VAR_FONT, black text on
-// an opaque white background, and no clip region.
+// an opaque white background, no clip region, the copy drawing mode and the MM_TEXT mapping.
+//
+// Mapping: every coordinate given is logical and becomes device = logical - window origin in MM_TEXT, and
+// (logical - window origin) x viewport extent / window extent, rounded, in MM_ANISOTROPIC; pen widths and font
+// heights scale alike, and text is laid out and measured at its device size, the measures converted back. Clip
+// rectangles are logical, clip regions device units, as the system has them.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +43,16 @@ constexpr int HORZRES = 8;
 constexpr int VERTRES = 10;
 constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
+
+// Drawing modes (SetROP2) of pens and of the brush inside rectangles and polygons: the pen's colour, the pen's
+// colour exclusive-or the screen, and the inverse of that. Printers draw with R2_COPYPEN only.
+constexpr int R2_XORPEN = 7;
+constexpr int R2_NOTXORPEN = 10;
+constexpr int R2_COPYPEN = 13;
+
+// Mapping modes.
+constexpr int MM_TEXT = 1;
+constexpr int MM_ANISOTROPIC = 8;
 
 // DrawFrameControl: the size grip of a resizable window.
 constexpr uint32_t DFC_SCROLL = 3;
@@ -72,6 +89,26 @@ class TDC {
   // TRANSPARENT or OPAQUE: whether text cells are first filled with the background colour.
   int SetBkMode(int mode);
   int GetBkMode() const;
+  // R2_COPYPEN, R2_XORPEN or R2_NOTXORPEN; answers the previous mode. Raises QmException for another mode, and
+  // for any but R2_COPYPEN on a printer.
+  int SetROP2(int mode);
+  int GetROP2() const;
+
+  // MM_TEXT or MM_ANISOTROPIC (raises QmException for another); answers the previous mode. The extents apply only
+  // in MM_ANISOTROPIC, the window origin in both; an extent with a zero side raises QmException.
+  int SetMapMode(int mode);
+  int GetMapMode() const;
+  TSize SetWindowExt(const TSize& extent);
+  TSize GetWindowExt() const;
+  TSize SetViewportExt(const TSize& extent);
+  TSize GetViewportExt() const;
+  TPoint SetWindowOrg(const TPoint& origin);
+  TPoint GetWindowOrg() const;
+  // Logical to device coordinates and back, rounded as the system rounds.
+  void LPtoDP(TPoint* points, int count = 1) const;
+  void DPtoLP(TPoint* points, int count = 1) const;
+  void LPtoDP(TRect& rect) const;
+  void DPtoLP(TRect& rect) const;
 
   void MoveTo(int x, int y);
   void MoveTo(const TPoint& point) { MoveTo(point.x, point.y); }
@@ -90,6 +127,8 @@ class TDC {
   void FillRgn(const TRegion& region, const TBrush& brush);
   // The dotted focus rectangle, drawn by inverting pixels, so that drawing it twice removes it.
   void DrawFocusRect(const TRect& rect);
+  // Every pixel of the rectangle inverted (screens only; a printer raises QmException).
+  void InvertRect(const TRect& rect);
   // DFC_SCROLL with DFCS_SCROLLSIZEGRIP: the size grip filling rect.
   void DrawFrameControl(const TRect& rect, uint32_t type, uint32_t state);
   // Copies width x height pixels from (srcX, srcY) of source, a TMemoryDC with a bitmap, to (x, y) with SRCCOPY,
@@ -115,11 +154,13 @@ class TDC {
   // The width of the text as it is (no prefix processing) and the height of a line.
   TSize GetTextExtent(std::string_view text) const;
 
-  // LOGPIXELSX, LOGPIXELSY (the screen's logical dots per inch), HORZRES, VERTRES (the device's pixels).
+  // LOGPIXELSX, LOGPIXELSY (the device's dots per inch: the screen's logical ones for windows and bitmaps),
+  // HORZRES, VERTRES (the device's pixels).
   int GetDeviceCaps(int index) const;
 
- protected:
   struct Impl;
+
+ protected:
   explicit TDC(std::unique_ptr<Impl> impl);
   Impl& GetImpl() const { return *impl_; }
 
@@ -165,8 +206,14 @@ class TScreenDC : public TDC {
   TScreenDC();
 };
 
-// Measures for a window (the font to measure with must be selected, as on every new device context).
+// Draws on the picture a retaining window keeps of its client area, which the window shows when the device context
+// ends; for another window it measures only (the font to measure with must be selected, as on every new device
+// context).
 class TClientDC : public TDC {
  public:
   explicit TClientDC(TWindow& window);
+  ~TClientDC() override;
+
+ private:
+  TWindow& window_;
 };

@@ -209,6 +209,7 @@ void TDecoratedFrame::ShowMenus(const TMenuDescr* childDescr) {
       bar->addMenu(source.menus[i].get());
     }
   }
+  bar->setVisible(!bar->actions().isEmpty());
 }
 
 void TDecoratedFrame::SetupWindow() {

@@ -8,7 +8,7 @@
 
 struct TGdiQt;
 
-// Pen styles. A pen of width 1 is cosmetic: lines are one pixel wide whatever the width says.
+// Pen styles. A pen's width is in logical units: one pixel for 0 and 1 unless a mapping mode scales it.
 constexpr int PS_SOLID = 0;
 constexpr int PS_DOT = 2;
 constexpr int PS_NULL = 5;

@@ -9,6 +9,13 @@ TMDIClient::TMDIClient() : TWindow(nullptr) {
   Attr.Style = WS_HSCROLL | WS_VSCROLL;
 }
 
+TMDIClient::~TMDIClient() {
+  // The children's windows go after this object: their leaving must not reach it.
+  if (auto* area = qobject_cast<QMdiArea*>(GetWidget())) {
+    QObject::disconnect(area, &QMdiArea::subWindowActivated, nullptr, nullptr);
+  }
+}
+
 TMDIChild* TMDIClient::GetActiveMDIChild() const {
   auto* area = qobject_cast<QMdiArea*>(GetWidget());
   QMdiSubWindow* active = area != nullptr ? area->activeSubWindow() : nullptr;
@@ -79,9 +86,11 @@ void TMDIClient::Activated(HWND activated) {
   }
   active_ = activated;
   if (auto* lost = dynamic_cast<TMDIChild*>(ui_runtime::WindowFromHandle(deactivated))) {
+    lost->EvNCActivate(false);
     lost->EvMDIActivate(activated, deactivated);
   }
   if (auto* gained = dynamic_cast<TMDIChild*>(ui_runtime::WindowFromHandle(activated))) {
+    gained->EvNCActivate(true);
     gained->EvMDIActivate(activated, deactivated);
   }
   if (activated == nullptr) {
@@ -107,6 +116,10 @@ void TMDIChild::EvMDIActivate(HWND activated, HWND) {
   } else {
     frame->RestoreMenu();
   }
+}
+
+bool TMDIChild::EvNCActivate(bool) {
+  return true;
 }
 
 std::unique_ptr<QWidget> TMDIChild::MakeWidget(QWidget* parentWidget) {

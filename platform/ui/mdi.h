@@ -1,7 +1,8 @@
 // The multiple-document interface: TMDIClient, the client window of TDecoratedMDIFrame that holds the MDI
 // children, and TMDIChild, a frame window inside it. Activating a child tells the child that lost and the child
 // that gained the activation (EvMDIActivate); by default the active child's menu descriptor merges into the
-// frame's bar, and the frame shows its own menus again while a child without one, or no child, is active.
+// frame's bar, and the frame shows its own menus again while a child without one, or no child, is active. Each of
+// the two first hears of its frame's change (EvNCActivate).
 #pragma once
 
 #include <memory>
@@ -13,6 +14,7 @@ class TMDIClient : public TWindow {
  public:
   // Style: WS_HSCROLL and WS_VSCROLL, the scroll bars the client shows when its children reach past its edges.
   TMDIClient();
+  ~TMDIClient() override;
 
   TMDIChild* GetActiveMDIChild() const;
   const char* GetClassName() const override { return "MDIClient"; }
@@ -46,6 +48,8 @@ class TMDIChild : public TFrameWindow {
   friend class TMDIClient;
   // activated: the child now active (null when none); deactivated: the child that was.
   virtual void EvMDIActivate(HWND activated, HWND deactivated);
+  // The child's frame becomes active or inactive, before EvMDIActivate; true by default.
+  virtual bool EvNCActivate(bool active);
   std::unique_ptr<QWidget> MakeWidget(QWidget* parentWidget) override;
   bool IsPopup() const override { return false; }
   void SetupWindow() override;

@@ -8,10 +8,13 @@
 #include "platform/ui/win_values.h"
 
 class TDialog;
+class TPopupMenu;
 class TWindow;
 struct TChooseFontData;
 struct TOpenSaveData;
 struct TPageSetupData;
+struct TPoint;
+struct TPrintDialogData;
 
 class TModalHost {
  public:
@@ -29,6 +32,11 @@ class TModalHost {
   virtual bool PageSetupDialog(TWindow* owner, TPageSetupData& data) = 0;
   // True when a font was chosen; the data holds it (see TChooseFontDialog).
   virtual bool ChooseFontDialog(TWindow* owner, TChooseFontData& data) = 0;
+  // True when the user chose to print; the data holds the choices (see TPrintDialog).
+  virtual bool PrintDialog(TWindow* owner, TPrintDialogData& data) = 0;
+  // The pop-up menu at a screen point, its items' states already decided (see TPopupMenu); answers the chosen
+  // command id, 0 when the menu was dismissed.
+  virtual uint32_t TrackPopupMenu(TWindow* owner, TPopupMenu& menu, const TPoint& point, uint32_t flags) = 0;
 };
 
 // Installs host (null: the default) and answers the host it replaced (null when that was the default).

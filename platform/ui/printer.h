@@ -1,14 +1,20 @@
 // TPrinter: the application's printer settings. It is the system's default print queue, or, on a machine without
-// one, PDF output, so that there is always a printer and it reports no error. The page set-up keeps margins in
-// thousandths of an inch and the paper orientation; Setup runs the page set-up dialog through the modal host.
+// one, PDF output (600 dots per inch, Letter, the whole sheet printable), so that there is always a printer and it
+// reports no error. The page set-up keeps margins in thousandths of an inch and the paper orientation; Setup runs
+// the page set-up dialog through the modal host. The print-dialog record (GetSetup) lasts from one print to the
+// next; for PDF output it names the file.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "platform/ui/print_dialog.h"
 #include "platform/ui/ui_types.h"
 #include "platform/ui/win_values.h"
 
+class TPrintDevice;
+class TPrintout;
 class TWindow;
 
 // The device name of PDF output.
@@ -24,6 +30,9 @@ struct TPageSetupData {
 class TPrinter {
  public:
   TPrinter();
+  ~TPrinter();
+  TPrinter(const TPrinter&) = delete;
+  TPrinter& operator=(const TPrinter&) = delete;
 
   // 0 when the printer can be used; otherwise a PDERR_ code.
   int GetError() const { return error_; }
@@ -39,6 +48,24 @@ class TPrinter {
   // The page set-up dialog, owned by owner; true and the new settings kept when the user confirmed.
   bool Setup(TWindow* owner);
 
+  TPrintDialog::TData& GetSetup() { return setup_; }
+
+  // Prints the printout: SetPrintParams with a device context of the printer and GetDialogInfo; the print dialog
+  // owned by parent when prompt is set; BeginPrinting; then (for each copy the device does not make itself)
+  // BeginDocument and, from the first to the last page the record chooses (the selection, the page range, or the
+  // minimum to the maximum page), HasPage and PrintPage while HasPage agrees; EndDocument; EndPrinting. A modeless
+  // "Printing" box shows the page being printed; its Cancel, or SetUserAbort, stops the job between pages and
+  // nothing of it is left. Answers whether a document was printed; raises QmException when the output could not be
+  // written (nothing of it is left then).
+  bool Print(TWindow* parent, TPrintout& printout, bool prompt);
+  // Aborts every print job under way: it prints no further page and leaves nothing.
+  static void SetUserAbort();
+  static bool IsUserAbort();
+
+  // The device the printer prints on (a device installed for tests, else its own), in the page set-up's
+  // orientation.
+  TPrintDevice& GetDevice();
+
  private:
   int error_ = 0;
   bool pdfOutput_ = false;
@@ -46,4 +73,6 @@ class TPrinter {
   std::string driver_;
   std::string output_;
   TPageSetupData pageSetup_;
+  TPrintDialog::TData setup_;
+  std::unique_ptr<TPrintDevice> printDevice_;
 };

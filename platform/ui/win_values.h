@@ -22,6 +22,7 @@ constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
 constexpr uint32_t WM_SYSCHAR = 0x0106;  // wParam: the character typed with Alt
 constexpr uint32_t WM_COMMAND = 0x0111;
 constexpr uint32_t WM_SYSCOMMAND = 0x0112;
+constexpr uint32_t WM_MOUSEMOVE = 0x0200;
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;  // wParam: MK_ flags, lParam: the client point
 constexpr uint32_t WM_LBUTTONUP = 0x0202;
 constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
@@ -73,6 +74,7 @@ constexpr uint32_t WS_THICKFRAME = 0x00040000;
 constexpr uint32_t WS_HSCROLL = 0x00100000;
 constexpr uint32_t WS_VSCROLL = 0x00200000;
 constexpr uint32_t WS_EX_ACCEPTFILES = 0x00000010;
+constexpr uint32_t WS_EX_CLIENTEDGE = 0x00000200;  // a sunken edge round the client area
 // A static control's style bit: "&" is shown, not a mnemonic.
 constexpr uint32_t SS_NOPREFIX = 0x00000080;
 

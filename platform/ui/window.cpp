@@ -15,10 +15,13 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/modal_host.h"
+#include "platform/ui/scroller.h"
 #include "platform/ui/qt/control_messages.h"
 #include "platform/ui/qt/control_widgets.h"
 #include "platform/ui/qt/gdi_qt.h"
+#include "platform/ui/qt/mouse_state.h"
 #include "platform/ui/qt/resources_qt.h"
+#include "platform/ui/qt/scrolling_widget.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/qt/widget_properties.h"
 #include "platform/ui/qt/window_bridge.h"
@@ -135,11 +138,23 @@ void TWindow::SetParent(TWindow* newParent) {
 }
 
 std::unique_ptr<QWidget> TWindow::MakeWidget(QWidget* parentWidget) {
-  return std::make_unique<QWidget>(parentWidget);
+  std::unique_ptr<QWidget> widget;
+  if ((Attr.Style & (WS_HSCROLL | WS_VSCROLL)) != 0) {
+    widget = std::make_unique<TScrollingWidget>(*this, parentWidget);
+  } else {
+    widget = std::make_unique<QWidget>(parentWidget);
+  }
+  // The window hears of every move over it, a button held or not.
+  ClientArea(widget.get())->setMouseTracking(true);
+  return widget;
+}
+
+TWindowBridge* TWindowBridge::Of(const TWindow& window) {
+  return window.impl_->bridge.get();
 }
 
 QWidget* TWindow::ChildContainer() const {
-  return GetWidget();
+  return GetWidget() != nullptr ? ClientArea(GetWidget()) : nullptr;
 }
 
 void TWindow::AttachWidget(QWidget* widget) {
@@ -378,15 +393,15 @@ bool TWindow::SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, uint3
 }
 
 void TWindow::ScreenToClient(TPoint& point) const {
-  if (const QWidget* widget = GetWidget()) {
-    const QPoint p = widget->mapFromGlobal(QPoint(point.x, point.y));
+  if (QWidget* widget = GetWidget()) {
+    const QPoint p = ClientArea(widget)->mapFromGlobal(QPoint(point.x, point.y));
     point = {p.x(), p.y()};
   }
 }
 
 void TWindow::ClientToScreen(TPoint& point) const {
-  if (const QWidget* widget = GetWidget()) {
-    const QPoint p = widget->mapToGlobal(QPoint(point.x, point.y));
+  if (QWidget* widget = GetWidget()) {
+    const QPoint p = ClientArea(widget)->mapToGlobal(QPoint(point.x, point.y));
     point = {p.x(), p.y()};
   }
 }
@@ -400,16 +415,16 @@ void TWindow::InvalidateRect(const TRect& rect, bool erase) {
 }
 
 void TWindow::InvalidateRgn(const TRegion& region, bool erase) {
-  if (QWidget* widget = GetWidget()) {
+  if (GetWidget() != nullptr) {
     impl_->bridge->NoteInvalid(TGdiQt::Region(region), erase);
-    widget->update(TGdiQt::Region(region));
+    impl_->bridge->Client()->update(TGdiQt::Region(region));
   }
 }
 
 void TWindow::UpdateWindow() {
   QWidget* widget = GetWidget();
   if (widget != nullptr && widget->updatesEnabled() && !impl_->bridge->PendingUpdate().isEmpty()) {
-    widget->repaint(impl_->bridge->PendingUpdate());
+    impl_->bridge->Client()->repaint(impl_->bridge->PendingUpdate());
   }
 }
 
@@ -435,7 +450,9 @@ TFont TWindow::GetWindowFont() const {
 
 void TWindow::SetCursor(const TCursor& cursor) {
   if (QWidget* widget = GetWidget()) {
-    widget->setCursor(ToQCursor(cursor));
+    QWidget* client = ClientArea(widget);
+    client->setCursor(ToQCursor(cursor));
+    client->setProperty(kCursorProperty, ui_runtime::ToQt(cursor.GetName()));
   }
 }
 
@@ -582,8 +599,12 @@ void TWindow::EvClose() {
   CloseWindow();
 }
 
-void TWindow::EvSize(uint32_t, const TSize&) {
+void TWindow::EvSize(uint32_t sizeType, const TSize&) {
   DefaultProcessing();
+  if (scroller_ != nullptr && sizeType != SIZE_MINIMIZED) {
+    scroller_->SetPageSize();
+    scroller_->SetSBarRange();
+  }
 }
 
 void TWindow::EvSysCommand(uint32_t cmdType, const TPoint&) {
@@ -640,6 +661,9 @@ void TWindow::EvKillFocus(HWND) {
 }
 void TWindow::EvLButtonDown(uint32_t, const TPoint&) {
   DefaultProcessing();
+  if (scroller_ != nullptr && scroller_->IsAutoMode()) {
+    mouse_state::StartAutoScroll(*this);
+  }
 }
 void TWindow::EvLButtonUp(uint32_t, const TPoint&) {
   DefaultProcessing();
@@ -658,6 +682,24 @@ void TWindow::EvMouseMove(uint32_t, const TPoint&) {
 }
 void TWindow::EvMouseWheel(uint32_t, int, const TPoint&) {
   DefaultProcessing();
+}
+bool TWindow::EvSetCursor(HWND, uint32_t, uint32_t) {
+  DefaultProcessing();
+  return false;
+}
+void TWindow::EvHScroll(uint32_t scrollCode, uint32_t thumbPos, HWND) {
+  if (scroller_ != nullptr) {
+    scroller_->HScroll(scrollCode, static_cast<int>(thumbPos));
+  } else {
+    DefaultProcessing();
+  }
+}
+void TWindow::EvVScroll(uint32_t scrollCode, uint32_t thumbPos, HWND) {
+  if (scroller_ != nullptr) {
+    scroller_->VScroll(scrollCode, static_cast<int>(thumbPos));
+  } else {
+    DefaultProcessing();
+  }
 }
 uint32_t TWindow::EvNCHitTest(const TPoint&) {
   return HTCLIENT;
@@ -684,7 +726,13 @@ void TWindow::EvPaint() {
   }
   TPaintDC dc(*this);
   TRect rect = dc.PaintRect();
+  if (scroller_ != nullptr) {
+    scroller_->BeginView(dc, rect);
+  }
   Paint(dc, dc.EraseFlag(), rect);
+  if (scroller_ != nullptr) {
+    scroller_->EndView();
+  }
 }
 
 int TWindow::EvVKeyToItem(uint32_t, int, int) {

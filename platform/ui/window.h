@@ -23,6 +23,7 @@ class TDC;
 class TDropInfo;
 class TFont;
 class TRegion;
+class TScroller;
 class TWindowBridge;
 
 // Creation attributes. Style and ExStyle take the WS_ bits the layer honours; a width or height of 0 lets the
@@ -160,8 +161,38 @@ class TWindow : public TEventHandler {
   void SetWindowFont(const TFont& font, bool redraw = true);
   TFont GetWindowFont() const;
 
+  // The cursor shown while the mouse is over the client area.
   void SetCursor(const TCursor& cursor);
   void DragAcceptFiles(bool accept);
+
+  // From now on the window keeps a picture of its client area: Paint draws into it for the update region, a
+  // TClientDC draws into it at any other time and shows at once, and a size change invalidates it whole.
+  void RetainImage();
+  bool RetainsImage() const { return retainsImage_; }
+  // Moves the pixels of the scroll rectangle (the client area when null), cut to the clip rectangle, by dx and dy,
+  // and invalidates what they leave uncovered; the painting pending there moves with them. Without a scroll
+  // rectangle the child windows move too.
+  void ScrollWindow(int dx, int dy, const TRect* scroll = nullptr, const TRect* clip = nullptr);
+  // Drops the painting pending in the client area or in rect.
+  void Validate();
+  void ValidateRect(const TRect& rect);
+
+  // The scroll bars of a window made with WS_HSCROLL or WS_VSCROLL (bar SB_HORZ or SB_VERT, scroller.h). A bar
+  // whose range is empty is hidden, and the client area grows by it. The user's actions on a bar arrive at
+  // EvHScroll and EvVScroll; the bar's thumb does not move by itself.
+  void SetScrollRange(int bar, int minPos, int maxPos, bool redraw = true);
+  void GetScrollRange(int bar, int& minPos, int& maxPos) const;
+  int SetScrollPos(int bar, int pos, bool redraw = true);
+  int GetScrollPos(int bar) const;
+  // The size of the bar's thumb, in positions.
+  void SetScrollPage(int bar, int page);
+  // The scroller the window's bars and its automatic scrolling use; the window owns it.
+  void SetScroller(std::unique_ptr<TScroller> scroller);
+  TScroller* GetScroller() const { return scroller_.get(); }
+
+  // Every mouse message goes to this window, wherever the mouse is, until ReleaseCapture (mouse.h); answers the
+  // window that had the capture (null when none).
+  HWND SetCapture();
 
   // The window whose widget is widget or holds it, innermost first; null if none.
   static TWindow* WindowOfWidget(const QWidget* widget);
@@ -219,6 +250,7 @@ class TWindow : public TEventHandler {
   // WM_LBUTTONDOWN and WM_LBUTTONUP (a click as the mouse would make it) for the window's widget; 0 otherwise.
   virtual TResult DefWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam);
   virtual void EvClose();
+  // By default a scroller takes its page size and bar ranges again.
   virtual void EvSize(uint32_t sizeType, const TSize& size);
   // By default SC_CLOSE closes (WM_CLOSE), SC_MINIMIZE, SC_MAXIMIZE and SC_RESTORE change the window's state.
   // When the user has already changed the state through the window's frame, the default does nothing more.
@@ -235,6 +267,7 @@ class TWindow : public TEventHandler {
   virtual void EvCtlColor(int controlId, uint32_t controlType, TCtlColor& color);
   virtual void EvSetFocus(HWND lostFocus);
   virtual void EvKillFocus(HWND getFocus);
+  // By default, under a scroller in automatic mode, the automatic scrolling (mouse.h) begins.
   virtual void EvLButtonDown(uint32_t modKeys, const TPoint& point);
   virtual void EvLButtonUp(uint32_t modKeys, const TPoint& point);
   virtual void EvLButtonDblClk(uint32_t modKeys, const TPoint& point);
@@ -243,6 +276,13 @@ class TWindow : public TEventHandler {
   virtual void EvMouseMove(uint32_t modKeys, const TPoint& point);
   // zDelta: 120 for each notch away from the user, negative towards; point in screen coordinates.
   virtual void EvMouseWheel(uint32_t modKeys, int zDelta, const TPoint& point);
+  // The mouse moves over the window (not captured): hitTest HTCLIENT, mouseMsg WM_MOUSEMOVE; true when the
+  // window set the cursor. Nothing by default.
+  virtual bool EvSetCursor(HWND hWndCursor, uint32_t hitTest, uint32_t mouseMsg);
+  // The user's action on a scroll bar (SB_ codes, scroller.h; thumbPos for SB_THUMBTRACK and SB_THUMBPOSITION):
+  // the scroller's HScroll or VScroll by default.
+  virtual void EvHScroll(uint32_t scrollCode, uint32_t thumbPos, HWND hWndCtl);
+  virtual void EvVScroll(uint32_t scrollCode, uint32_t thumbPos, HWND hWndCtl);
   // Asked where a left button press at a screen point falls: HTBOTTOMRIGHT starts a drag that resizes the
   // top-level window from its lower right corner; HTCLIENT (the default) is an ordinary press.
   virtual uint32_t EvNCHitTest(const TPoint& point);
@@ -253,15 +293,16 @@ class TWindow : public TEventHandler {
   virtual void EvKeyDown(uint32_t key, uint32_t repeatCount, uint32_t flags);
   virtual void EvKeyUp(uint32_t key, uint32_t repeatCount, uint32_t flags);
   virtual void EvChar(uint32_t key, uint32_t repeatCount, uint32_t flags);
-  // By default Paint with a TPaintDC.
+  // By default Paint with a TPaintDC, between the scroller's BeginView and EndView.
   virtual void EvPaint();
   // A list box with kWantKeyboardInput asks its parent about each key: -2 handled, -1 the list's own handling,
   // an index the item to select.
   virtual int EvVKeyToItem(uint32_t key, int listBoxId, int caretIndex);
 
-  // The widget for this window, made as a child of parentWidget (null for a top-level window).
+  // The widget for this window, made as a child of parentWidget (null for a top-level window); by default a
+  // plain one, or a scroll area whose viewport is the client area for WS_HSCROLL or WS_VSCROLL.
   virtual std::unique_ptr<QWidget> MakeWidget(QWidget* parentWidget);
-  // Where the widgets of this window's children go.
+  // Where the widgets of this window's children go: the client area.
   virtual QWidget* ChildContainer() const;
   // Binds the object to a widget made elsewhere (a dialog template's control); it is not deleted with the object.
   void AttachWidget(QWidget* widget);
@@ -289,6 +330,8 @@ class TWindow : public TEventHandler {
   std::atomic<HWND> handle_{nullptr};
   bool defaultRequested_ = false;
   std::function<void()> defaultNow_;
+  bool retainsImage_ = false;
+  std::unique_ptr<TScroller> scroller_;
 };
 
 // From any thread. On the window's own thread the message is handled at once; from another thread it waits in

@@ -9,6 +9,7 @@
 
 #include "platform/ui/qt/control_messages.h"
 #include "platform/ui/qt/control_widgets.h"
+#include "platform/ui/qt/scrolling_widget.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/qt/widget_properties.h"
 #include "platform/ui/qt/z_order.h"
@@ -118,8 +119,12 @@ TRect GetWindowRect(HWND window) {
 }
 
 TRect GetClientRect(HWND window) {
-  const QWidget* widget = Widget(window);
-  return widget != nullptr ? TRect{0, 0, widget->width(), widget->height()} : TRect{};
+  QWidget* widget = Widget(window);
+  if (widget == nullptr) {
+    return {};
+  }
+  const QWidget* client = ClientArea(widget);
+  return TRect{0, 0, client->width(), client->height()};
 }
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, bool previous) {

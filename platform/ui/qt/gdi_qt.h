@@ -16,6 +16,8 @@
 #include "platform/ui/gdi_objects.h"
 
 class QPainter;
+class QPaintDevice;
+class QPicture;
 
 struct TGdiQt {
   static const QFont& Font(const TFont& font);
@@ -28,6 +30,11 @@ struct TGdiQt {
   static TBitmap MakeBitmap(const QImage& image);
   // Draws the source part of image at (x, y) of dc with SRCCOPY, SRCAND or SRCPAINT.
   static void Blit(TDC& dc, int x, int y, const QImage& image, const QRect& source, uint32_t rop);
+  // A device context drawing on device (size device pixels at dpi dots per inch) as vectors: with the printer's
+  // rules when printer is set, else a window's.
+  static std::unique_ptr<TDC> DeviceDC(QPaintDevice& device, const QSize& size, int dpi, bool printer);
+  // Plays picture, drawn on a page of pageSize device pixels, scaled into the target device rectangle of dc.
+  static void DrawPicture(TDC& dc, const QPicture& picture, const QSize& pageSize, const QRect& target);
 };
 
 // The screen's logical dots per inch across or down; 96 without a screen.

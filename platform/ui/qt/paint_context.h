@@ -1,15 +1,19 @@
-// The paints under way: while a window's EvPaint runs, its widget, the region being painted and whether the
-// background was to be erased, for TPaintDC.
+// The paints under way: while a window's EvPaint runs, its widget, the region being painted, whether the
+// background was to be erased and what to draw on (the client area's widget, or the picture the window retains),
+// for TPaintDC.
 #pragma once
 
 #include <QRegion>
 
 class QWidget;
 
+class QPaintDevice;
+
 struct TPaintContext {
   QWidget* widget = nullptr;
   QRegion region;
   bool erase = false;
+  QPaintDevice* target = nullptr;
 };
 
 // Makes the context current for its lifetime (paints may nest).

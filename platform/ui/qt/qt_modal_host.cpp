@@ -9,7 +9,9 @@
 #include <QMarginsF>
 #include <QMessageBox>
 #include <QPageLayout>
+#include <QMenu>
 #include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 
@@ -21,7 +23,10 @@
 #include "platform/ui/font_dialog.h"
 #include "platform/ui/font_faces.h"
 #include "platform/ui/qt/gdi_qt.h"
+#include "platform/ui/popup_menu.h"
+#include "platform/ui/print_dialog.h"
 #include "platform/ui/printer.h"
+#include "platform/ui/qt/menu_qt.h"
 #include "platform/ui/qt/ui_runtime.h"
 
 namespace {
@@ -286,4 +291,41 @@ bool TQtModalHost::ChooseFontDialog(TWindow* owner, TChooseFontData& data) {
   }
   chooser.Store(data);
   return true;
+}
+
+bool TQtModalHost::PrintDialog(TWindow* owner, TPrintDialogData& data) {
+  QPrinter printer;
+  if (!data.OutputFile.empty()) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(ui_runtime::ToQt(data.OutputFile));
+  }
+  printer.setCopyCount(data.Copies);
+  printer.setFromTo(data.FromPage, data.ToPage);
+  printer.setPrintRange((data.Flags & PD_SELECTION) != 0   ? QPrinter::Selection
+                        : (data.Flags & PD_PAGENUMS) != 0 ? QPrinter::PageRange
+                                                          : QPrinter::AllPages);
+  QPrintDialog dialog(&printer);
+  dialog.setMinMax(data.MinPage, data.MaxPage);
+  dialog.setOption(QAbstractPrintDialog::PrintSelection, (data.Flags & PD_NOSELECTION) == 0);
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, (data.Flags & PD_NOPAGENUMS) == 0);
+  if (!RunQtDialog(dialog, owner)) {
+    return false;
+  }
+  data.Flags &= ~(PD_SELECTION | PD_PAGENUMS);
+  if (printer.printRange() == QPrinter::Selection) {
+    data.Flags |= PD_SELECTION;
+  } else if (printer.printRange() == QPrinter::PageRange) {
+    data.Flags |= PD_PAGENUMS;
+    data.FromPage = printer.fromPage();
+    data.ToPage = printer.toPage();
+  }
+  data.Copies = printer.copyCount();
+  data.OutputFile = printer.outputFormat() == QPrinter::PdfFormat ? ui_runtime::FromQt(printer.outputFileName()) : "";
+  return true;
+}
+
+uint32_t TQtModalHost::TrackPopupMenu(TWindow*, TPopupMenu& menu, const TPoint& point, uint32_t) {
+  auto* qmenu = static_cast<QMenu*>(menu.GetWidget());
+  const QAction* chosen = qmenu->exec(QPoint(point.x, point.y));
+  return chosen != nullptr ? CommandIdOf(chosen) : 0;
 }

@@ -13,4 +13,6 @@ class TQtModalHost : public TModalHost {
   bool BrowseForFolder(TWindow* owner, const std::string& title, std::string& path) override;
   bool PageSetupDialog(TWindow* owner, TPageSetupData& data) override;
   bool ChooseFontDialog(TWindow* owner, TChooseFontData& data) override;
+  bool PrintDialog(TWindow* owner, TPrintDialogData& data) override;
+  uint32_t TrackPopupMenu(TWindow* owner, TPopupMenu& menu, const TPoint& point, uint32_t flags) override;
 };

@@ -11,4 +11,4 @@
 // Raises QmException naming the id when the program has no such image.
 QPixmap LoadImageResource(const TResId& id);
 QCursor ToQCursor(const TCursor& cursor);
-bool HasCursorResource(int id);
+bool HasCursorResource(const TResId& id);

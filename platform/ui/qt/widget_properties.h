@@ -5,3 +5,5 @@
 inline constexpr const char* kWindowProperty = "orbalux.window";
 // The control id a dialog template gave the widget.
 inline constexpr const char* kControlIdProperty = "orbalux.id";
+// The name of the cursor a window set for its client area (TCursor::GetName).
+inline constexpr const char* kCursorProperty = "orbalux.cursor";

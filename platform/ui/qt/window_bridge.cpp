@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QUrl>
 #include <QVariant>
@@ -18,8 +19,11 @@
 #include <memory>
 
 #include "platform/ui/drop_info.h"
+#include "platform/ui/mouse.h"
 #include "platform/ui/qt/key_codes.h"
+#include "platform/ui/qt/mouse_state.h"
 #include "platform/ui/qt/paint_context.h"
+#include "platform/ui/qt/scrolling_widget.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/qt/widget_properties.h"
 #include "platform/ui/window.h"
@@ -68,7 +72,75 @@ TWindowBridge::TWindowBridge(TWindow& window) : window_(window) {
   if (auto* area = qobject_cast<QAbstractScrollArea*>(window_.GetWidget())) {
     viewport_ = area->viewport();
     viewport_->installEventFilter(this);
+    scrolling_ = dynamic_cast<TScrollingWidget*>(area) != nullptr;
   }
+}
+
+QWidget* TWindowBridge::Client() const {
+  return scrolling_ && viewport_ != nullptr ? viewport_.data() : window_.GetWidget();
+}
+
+void TWindowBridge::Validate(const QRegion& region) {
+  pendingUpdate_ -= region;
+  pendingErase_ -= region;
+}
+
+void TWindowBridge::ScrollClient(int dx, int dy, const QRect& area, bool moveChildren) {
+  QWidget* client = Client();
+  if (moveChildren) {
+    for (QWidget* child : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!child->isWindow()) {
+        child->move(child->pos() + QPoint(dx, dy));
+      }
+    }
+  }
+  const QRect moved = area.translated(dx, dy);
+  const QRegion uncovered = QRegion(area) - QRegion(moved);
+  if (QImage* image = RetainedImage()) {
+    const QImage part = image->copy(area);
+    QPainter painter(image);
+    painter.setClipRect(area);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(moved.topLeft(), part);
+  }
+  // What was still to be painted in the area moves with its pixels.
+  const QRegion pendingInside = (pendingUpdate_ & area).translated(dx, dy) & area;
+  const QRegion eraseInside = (pendingErase_ & area).translated(dx, dy) & area;
+  pendingUpdate_ = (pendingUpdate_ - QRegion(area)) | pendingInside | uncovered;
+  pendingErase_ = (pendingErase_ - QRegion(area)) | eraseInside | uncovered;
+  client->update(area);
+}
+
+QImage* TWindowBridge::RetainedImage() {
+  if (!window_.RetainsImage() || window_.GetWidget() == nullptr) {
+    return nullptr;
+  }
+  QWidget* client = Client();
+  if (retained_.size() != client->size()) {
+    retained_ = QImage(client->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    retained_.fill(client->palette().color(client->backgroundRole()));
+    pendingUpdate_ |= QRegion(client->rect());
+    pendingErase_ |= QRegion(client->rect());
+    client->update();
+  }
+  return &retained_;
+}
+
+void TWindowBridge::ShowRetained() {
+  if (window_.GetWidget() != nullptr) {
+    Client()->update();
+  }
+}
+
+void TWindowBridge::ScrollBarAction(bool vertical, uint32_t code, int position) {
+  const auto thumb = static_cast<uint32_t>(position);
+  window_.WantsDefault([&] {
+    if (vertical) {
+      window_.EvVScroll(code, thumb, nullptr);
+    } else {
+      window_.EvHScroll(code, thumb, nullptr);
+    }
+  });
 }
 
 void TWindowBridge::NoteInvalid(const QRegion& region, bool erase) {
@@ -97,6 +169,9 @@ bool TWindowBridge::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     if (watched != widget) {
+      if (scrolling_ && watched == viewport_.data()) {
+        ClientEvent(event, consumed);
+      }
       return;
     }
     switch (event->type()) {
@@ -108,13 +183,11 @@ bool TWindowBridge::eventFilter(QObject* watched, QEvent* event) {
             Qt::QueuedConnection);
         consumed = true;
         break;
-      case QEvent::Resize: {
-        const QSize size = static_cast<QResizeEvent*>(event)->size();
-        const uint32_t kind =
-            widget->isMinimized() ? SIZE_MINIMIZED : (widget->isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED);
-        window_.WantsDefault([&] { window_.EvSize(kind, {size.width(), size.height()}); });
+      case QEvent::Resize:
+        if (!scrolling_) {
+          ClientEvent(event, consumed);
+        }
         [[fallthrough]];
-      }
       case QEvent::Move: {
         const QPoint place = widget->isWindow() ? widget->frameGeometry().topLeft() : widget->pos();
         const WINDOWPOS position{window_.GetHandle(), nullptr,         place.x(),
@@ -149,7 +222,9 @@ bool TWindowBridge::eventFilter(QObject* watched, QEvent* event) {
         window_.WantsDefault([&] { window_.EvKillFocus(nullptr); });
         break;
       case QEvent::Paint:
-        consumed = Paint(event);
+        if (!scrolling_) {
+          ClientEvent(event, consumed);
+        }
         break;
       case QEvent::DragEnter:
       case QEvent::DragMove: {
@@ -179,6 +254,19 @@ bool TWindowBridge::eventFilter(QObject* watched, QEvent* event) {
   return consumed;
 }
 
+void TWindowBridge::ClientEvent(QEvent* event, bool& consumed) {
+  QWidget* widget = window_.GetWidget();
+  if (event->type() == QEvent::Paint) {
+    consumed = Paint(event);
+  } else if (event->type() == QEvent::Resize) {
+    RetainedImage();
+    const QSize size = static_cast<QResizeEvent*>(event)->size();
+    const uint32_t kind =
+        widget->isMinimized() ? SIZE_MINIMIZED : (widget->isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED);
+    window_.WantsDefault([&] { window_.EvSize(kind, {size.width(), size.height()}); });
+  }
+}
+
 void TWindowBridge::Resend(QObject* watched, QEvent* event) {
   const std::unique_ptr<QEvent> copy(event->clone());
   passThrough_ = true;
@@ -204,14 +292,24 @@ bool TWindowBridge::Mouse(QObject* watched, QEvent* event) {
     return true;
   }
   const auto* mouse = static_cast<QMouseEvent*>(event);
+  const QPoint global = mouse_state::Clamp(mouse->globalPosition().toPoint());
+  mouse_state::NoteCursor(global);
   QPoint local = mouse->position().toPoint();
-  if (watched != widget) {
+  if (mouse_state::IsConfined()) {
+    local = static_cast<QWidget*>(watched)->mapFromGlobal(global);
+  }
+  if (scrolling_ && watched != viewport_.data()) {
+    local = viewport_->mapFrom(widget, local);
+  } else if (!scrolling_ && watched != widget) {
     local = static_cast<QWidget*>(watched)->mapTo(widget, local);
   }
   const TPoint point = ToPoint(local);
   const uint32_t keys = ModKeysOf(mouse);
   const bool left = mouse->button() == Qt::LeftButton;
   const bool right = mouse->button() == Qt::RightButton;
+  if (event->type() == QEvent::MouseMove && GetCapture() == nullptr) {
+    window_.WantsDefault([&] { window_.EvSetCursor(window_.GetHandle(), HTCLIENT, WM_MOUSEMOVE); });
+  }
   window_.WantsDefault(
       [&] {
         switch (event->type()) {
@@ -246,6 +344,8 @@ bool TWindowBridge::Mouse(QObject* watched, QEvent* event) {
         }
       },
       runDefault);
+  mouse_state::MouseHandled(event->type() == QEvent::MouseButtonRelease && left,
+                            event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton) == 0);
   return true;
 }
 
@@ -294,11 +394,33 @@ bool TWindowBridge::SizeDrag(QEvent* event) {
 
 bool TWindowBridge::Paint(QEvent* event) {
   const QRegion region = static_cast<QPaintEvent*>(event)->region();
-  const bool erase = !(region - pendingUpdate_).isEmpty() || region.intersects(pendingErase_);
-  pendingUpdate_ -= region;
-  pendingErase_ -= region;
-  const TPaintScope scope({window_.GetWidget(), region, erase});
-  return !window_.WantsDefault([&] { window_.EvPaint(); });
+  QWidget* client = Client();
+  QImage* image = RetainedImage();
+  if (image == nullptr) {
+    const bool erase = !(region - pendingUpdate_).isEmpty() || region.intersects(pendingErase_);
+    pendingUpdate_ -= region;
+    pendingErase_ -= region;
+    const TPaintScope scope({window_.GetWidget(), region, erase, client});
+    return !window_.WantsDefault([&] { window_.EvPaint(); });
+  }
+  // A retaining window paints into its picture what is to be painted, and shows the picture.
+  const QRegion todo = pendingUpdate_ & region;
+  if (!todo.isEmpty()) {
+    const bool erase = todo.intersects(pendingErase_);
+    pendingUpdate_ -= todo;
+    pendingErase_ -= todo;
+    {
+      QPainter background(image);
+      background.setClipRegion(todo);
+      background.fillRect(image->rect(), client->palette().color(client->backgroundRole()));
+    }
+    const TPaintScope scope({window_.GetWidget(), todo, erase, image});
+    window_.WantsDefault([&] { window_.EvPaint(); });
+  }
+  QPainter painter(client);
+  painter.setClipRegion(region);
+  painter.drawImage(0, 0, *image);
+  return true;
 }
 
 bool TWindowBridge::KeyPress(QEvent* event) {

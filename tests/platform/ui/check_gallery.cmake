@@ -4,9 +4,9 @@ execute_process(COMMAND "${GALLERY}" "${OUT}" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "ui-gallery failed: ${result}")
 endif()
-foreach(picture frame.png mdi-child.png dialog.png controls.png drawing.png property-dialog.png property-rows.png
-                warning-box.png question-box.png order-box.png about-box.png citation-box.png
-                server-version-box.png server-address-box.png variables-box.png)
+foreach(picture frame.png mdi-child.png dialog.png controls.png drawing.png scrolling.png preview.png
+                property-dialog.png property-rows.png warning-box.png question-box.png order-box.png about-box.png
+                citation-box.png server-version-box.png server-address-box.png variables-box.png)
   if(NOT EXISTS "${OUT}/${picture}")
     message(FATAL_ERROR "ui-gallery wrote no ${picture}")
   endif()

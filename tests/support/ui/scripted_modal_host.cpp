@@ -6,12 +6,30 @@
 
 #include "library/core/qm_ascii_case.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/popup_menu.h"
 #include "platform/ui/qt/ui_runtime.h"
 
 namespace {
 
 bool AnyExpectation(const TScriptedModalHost::TExpectation&) {
   return true;
+}
+
+// The command item with the id, searched through the sub-menus: whether it was found, and its state.
+bool FindCommand(TMenu& menu, uint32_t id, bool& enabled) {
+  for (int position = 0; position < menu.GetMenuItemCount(); ++position) {
+    const uint32_t item = menu.GetMenuItemID(position);
+    if (item == TMenu::kPopupItem) {
+      TMenu sub = menu.GetSubMenu(position);
+      if (FindCommand(sub, id, enabled)) {
+        return true;
+      }
+    } else if (item == id && !menu.IsSeparator(position)) {
+      enabled = menu.IsEnabled(position);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -54,6 +72,24 @@ TScriptedModalHost::TExpectation& TScriptedModalHost::TExpectation::EditFont(
   return *this;
 }
 
+TScriptedModalHost::TExpectation& TScriptedModalHost::TExpectation::EditPrint(
+    std::function<void(TPrintDialogData&)> edit) {
+  editPrint_ = std::move(edit);
+  return *this;
+}
+
+TScriptedModalHost::TExpectation& TScriptedModalHost::TExpectation::InspectMenu(
+    std::function<void(TMenu&, const TPoint&)> inspect) {
+  inspectMenu_ = std::move(inspect);
+  return *this;
+}
+
+TScriptedModalHost::TExpectation& TScriptedModalHost::TExpectation::ChooseCommand(uint32_t id) {
+  command_ = id;
+  cancel_ = false;
+  return *this;
+}
+
 std::string TScriptedModalHost::TExpectation::Describe() const {
   switch (kind_) {
     case TKind::kBox:
@@ -70,6 +106,10 @@ std::string TScriptedModalHost::TExpectation::Describe() const {
       return "page set-up dialog";
     case TKind::kFont:
       return "font dialog";
+    case TKind::kPrint:
+      return "print dialog";
+    case TKind::kPopupMenu:
+      return "pop-up menu";
   }
   return "?";
 }
@@ -124,6 +164,12 @@ TScriptedModalHost::TExpectation& TScriptedModalHost::ExpectPageSetup() {
 }
 TScriptedModalHost::TExpectation& TScriptedModalHost::ExpectFont() {
   return Add(TExpectation::TKind::kFont);
+}
+TScriptedModalHost::TExpectation& TScriptedModalHost::ExpectPrint() {
+  return Add(TExpectation::TKind::kPrint);
+}
+TScriptedModalHost::TExpectation& TScriptedModalHost::ExpectPopupMenu() {
+  return Add(TExpectation::TKind::kPopupMenu);
 }
 
 std::unique_ptr<TScriptedModalHost::TExpectation> TScriptedModalHost::Take(
@@ -248,4 +294,35 @@ bool TScriptedModalHost::ChooseFontDialog(TWindow*, TChooseFontData& data) {
   }
   data = chosen;
   return true;
+}
+
+bool TScriptedModalHost::PrintDialog(TWindow*, TPrintDialogData& data) {
+  std::unique_ptr<TExpectation> dialog = Take(TExpectation::TKind::kPrint, AnyExpectation, "print dialog");
+  if (dialog == nullptr || dialog->cancel_) {
+    return false;
+  }
+  if (dialog->editPrint_) {
+    dialog->editPrint_(data);
+  }
+  return true;
+}
+
+uint32_t TScriptedModalHost::TrackPopupMenu(TWindow*, TPopupMenu& menu, const TPoint& point, uint32_t) {
+  std::unique_ptr<TExpectation> popup = Take(TExpectation::TKind::kPopupMenu, AnyExpectation, "pop-up menu");
+  if (popup == nullptr) {
+    return 0;
+  }
+  if (popup->inspectMenu_) {
+    popup->inspectMenu_(menu, point);
+  }
+  if (popup->cancel_ || popup->command_ == 0) {
+    return 0;
+  }
+  bool enabled = false;
+  if (!FindCommand(menu, popup->command_, enabled) || !enabled) {
+    ADD_FAILURE() << "command " << popup->command_ << " cannot be chosen in the pop-up menu: "
+                  << "it is missing or disabled";
+    return 0;
+  }
+  return popup->command_;
 }

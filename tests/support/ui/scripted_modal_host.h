@@ -8,6 +8,8 @@
 //   ui.ExpectDialog("PreferencesBox", [](TDialogDriver& d) { d.SetText(110, "/data"); d.Click(IDOK); });
 //   ui.ExpectFileOpen().Choose({"/d/a.vi", "/d/b.vim"});
 //   ui.ExpectFont().EditFont([](TChooseFontData& f) { EXPECT_EQ(f.Flags, 0x12443u); SetLogFontFace(f.LogFont, "Arial"); });
+//   ui.ExpectPrint().EditPrint([](TPrintDialogData& d) { d.Flags |= PD_PAGENUMS; d.FromPage = 2; d.ToPage = 3; });
+//   ui.ExpectPopupMenu().InspectMenu([](TMenu& m, const TPoint& at) { EXPECT_FALSE(m.IsEnabled(1)); }).ChooseCommand(5253);
 #pragma once
 
 #include <functional>
@@ -18,7 +20,9 @@
 
 #include "platform/ui/file_dialog_data.h"
 #include "platform/ui/font_dialog.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/modal_host.h"
+#include "platform/ui/print_dialog.h"
 #include "platform/ui/printer.h"
 #include "tests/support/ui/dialog_driver.h"
 
@@ -40,10 +44,17 @@ class TScriptedModalHost : public TModalHost {
     // A font dialog: sees what the program asked (flags, sizes, the starting font), chooses a font in the record
     // and confirms (unless Cancel).
     TExpectation& EditFont(std::function<void(TChooseFontData&)> edit);
+    // A print dialog: sees the record the printer filled, changes it and confirms (unless Cancel).
+    TExpectation& EditPrint(std::function<void(TPrintDialogData&)> edit);
+    // A pop-up menu: sees its items with their states (in the menu's TMenu form) and the screen point.
+    TExpectation& InspectMenu(std::function<void(TMenu&, const TPoint&)> inspect);
+    // A pop-up menu: the user chooses the command item with the id (in the menu or a sub-menu); a missing or
+    // disabled item fails the test and nothing is chosen. Without it (or with Cancel) the menu is dismissed.
+    TExpectation& ChooseCommand(uint32_t id);
 
    private:
     friend class TScriptedModalHost;
-    enum class TKind { kBox, kDialog, kFileOpen, kFileSave, kFolder, kPageSetup, kFont };
+    enum class TKind { kBox, kDialog, kFileOpen, kFileSave, kFolder, kPageSetup, kFont, kPrint, kPopupMenu };
 
     std::string Describe() const;
 
@@ -58,6 +69,9 @@ class TScriptedModalHost : public TModalHost {
     std::function<void(const TOpenSaveData&)> inspect_;
     std::function<void(TPageSetupData&)> edit_;
     std::function<void(TChooseFontData&)> editFont_;
+    std::function<void(TPrintDialogData&)> editPrint_;
+    std::function<void(TMenu&, const TPoint&)> inspectMenu_;
+    uint32_t command_ = 0;
   };
 
   TScriptedModalHost();
@@ -74,6 +88,8 @@ class TScriptedModalHost : public TModalHost {
   TExpectation& ExpectFolder();
   TExpectation& ExpectPageSetup();
   TExpectation& ExpectFont();
+  TExpectation& ExpectPrint();
+  TExpectation& ExpectPopupMenu();
   // Every expectation has been met.
   bool Done() const { return expected_.empty(); }
 
@@ -84,6 +100,8 @@ class TScriptedModalHost : public TModalHost {
   bool BrowseForFolder(TWindow* owner, const std::string& title, std::string& path) override;
   bool PageSetupDialog(TWindow* owner, TPageSetupData& data) override;
   bool ChooseFontDialog(TWindow* owner, TChooseFontData& data) override;
+  bool PrintDialog(TWindow* owner, TPrintDialogData& data) override;
+  uint32_t TrackPopupMenu(TWindow* owner, TPopupMenu& menu, const TPoint& point, uint32_t flags) override;
 
  private:
   TExpectation& Add(TExpectation::TKind kind);
