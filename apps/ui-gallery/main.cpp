@@ -1,6 +1,7 @@
 // ui-gallery: opens a sample frame with its tool bar, status bar and a job window running a sample job, the progress
 // dialogs, the server login and user-information dialogs, a dialog of lists, trees, check lists and up-down arrows,
-// a window drawn with the device context, a layout window with a scrolled table, a print preview and the shell's
+// a window drawn with the device context, a layout window with a scrolled table, a print preview, two tabbed property
+// dialogs (one row that scrolls, rows) and the shell's
 // shared boxes, and writes a PNG of each into the folder named on the command line (review pictures, not test
 // oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include "apps/ui-gallery/controls_sample.h"
 #include "apps/ui-gallery/drawing_sample.h"
 #include "apps/ui-gallery/picture_file.h"
+#include "apps/ui-gallery/property_sample.h"
 #include "apps/ui-gallery/scrolling_sample.h"
 #include "apps/ui-gallery/shell_boxes_sample.h"
 #include "client/jobs/job.h"
@@ -161,6 +163,7 @@ int main(int argc, char** argv) {
     RegisterProgressTemplates();
     RegisterLoginTemplates();
     RegisterControlsSampleTemplate();
+    RegisterPropertySampleTemplates();
     TGalleryApp app;
     app.InitInstance();
     auto& frame = static_cast<TDecoratedMDIFrame&>(*app.GetMainWindow());
@@ -215,6 +218,8 @@ int main(int argc, char** argv) {
     preview.MoveWindow(0, 0, 900, 420);
     preview.ShowWindow(SW_SHOW);
     preview.HandleMessage(WM_COMMAND, CM_PREVTWO);
+    const std::unique_ptr<TPropertyDialog> session = OpenSessionLikeSample();
+    const std::unique_ptr<TPropertyDialog> rows = OpenRowsSample();
     app.IdleAction(0);
     app.PumpWaitingMessages();
     scrolling.Cells().UpdateWindow();
@@ -232,6 +237,8 @@ int main(int argc, char** argv) {
     written = SavePicture(drawing.GetWidget()->grab(), folder, "drawing.png") && written;
     written = SavePicture(scrolling.GetWidget()->grab(), folder, "scrolling.png") && written;
     written = SavePicture(preview.GetWidget()->grab(), folder, "preview.png") && written;
+    written = SavePicture(session->GetWidget()->grab(), folder, "property-dialog.png") && written;
+    written = SavePicture(rows->GetWidget()->grab(), folder, "property-rows.png") && written;
     written = WriteShellBoxPictures(folder) && written;
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
       written = SavePicture(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;

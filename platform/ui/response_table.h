@@ -96,10 +96,11 @@ class TEventHandler {
   static const TResponseTable& Table();
   virtual const TResponseTable& GetResponseTable() const { return Table(); }
 
-  // Each runs this handler's own entry and answers false when its table has none.
-  bool DoCommand(uint32_t id);
+  // Each runs this handler's own entry and answers false when its table has none. A handler that offers commands
+  // to another object first (a tabbed dialog to its current page) overrides the two command lookups.
+  virtual bool DoCommand(uint32_t id);
   // An enabler entry runs; a command entry alone enables.
-  bool DoCommandEnable(TCommandEnabler& enabler);
+  virtual bool DoCommandEnable(TCommandEnabler& enabler);
   bool DoMessage(uint32_t message, WPARAM wParam, LPARAM lParam, TResult& result);
   bool DoNotify(uint32_t id, uint32_t code, TNotify* data, TResult& result);
 };

@@ -28,6 +28,17 @@
 #include "platform/ui/qt/z_order.h"
 #include "platform/ui/window_handles.h"
 
+namespace {
+
+// A window made at a fixed size (a dialog from its template) takes the size it is given as its new fixed size.
+void KeepFixedSize(QWidget* widget, const QSize& size) {
+  if (widget->minimumSize() == widget->maximumSize()) {
+    widget->setFixedSize(size);
+  }
+}
+
+}  // namespace
+
 struct TWindow::Impl {
   QPointer<QWidget> widget;
   bool ownsWidget = false;
@@ -276,14 +287,13 @@ void TWindow::MoveWindow(int x, int y, int width, int height) {
     return;
   }
   if (!widget->isWindow()) {
+    KeepFixedSize(widget, QSize(width, height));
     widget->setGeometry(x, y, width, height);
     return;
   }
   const QSize frameExtra = widget->frameGeometry().size() - widget->geometry().size();
   const QSize client(width - frameExtra.width(), height - frameExtra.height());
-  if (widget->minimumSize() == widget->maximumSize()) {
-    widget->setFixedSize(client);
-  }
+  KeepFixedSize(widget, client);
   widget->resize(client);
   widget->move(x, y);
 }
@@ -360,6 +370,7 @@ bool TWindow::SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, uint3
   } else if ((flags & SWP_NOMOVE) == 0) {
     widget->move(x, y);
   } else if ((flags & SWP_NOSIZE) == 0) {
+    KeepFixedSize(widget, QSize(cx, cy));
     widget->resize(cx, cy);
   }
   if ((flags & SWP_NOZORDER) == 0) {

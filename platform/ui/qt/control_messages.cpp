@@ -45,9 +45,25 @@ void SelectText(QWidget* widget, int start, int end) {
   }
 }
 
-// A press or release of the left button at a client point, delivered as the mouse would deliver it.
+// A press or release of the left button at a client point, delivered as the mouse would deliver it: a press gives
+// the focus to a control that takes it by clicks, and a button takes a click anywhere in its rectangle, as the
+// system's buttons do.
 void SendClick(QWidget* widget, bool press, WPARAM keys, LPARAM point) {
   const QPointF local(GET_X_LPARAM(point), GET_Y_LPARAM(point));
+  if (press && widget->isEnabled() && (widget->focusPolicy() & Qt::ClickFocus) != 0) {
+    widget->setFocus(Qt::MouseFocusReason);
+  }
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    if (press) {
+      button->setDown(true);
+    } else if (button->isDown()) {
+      button->setDown(false);
+      if (button->rect().contains(local.toPoint())) {
+        button->click();
+      }
+    }
+    return;
+  }
   const Qt::KeyboardModifiers modifiers = ((keys & MK_SHIFT) != 0 ? Qt::ShiftModifier : Qt::NoModifier) |
                                           ((keys & MK_CONTROL) != 0 ? Qt::ControlModifier : Qt::NoModifier);
   QMouseEvent event(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, local,

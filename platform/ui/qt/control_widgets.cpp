@@ -1,6 +1,7 @@
 #include "platform/ui/qt/control_widgets.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -205,6 +206,26 @@ class TKeyToItemFilter : public QObject {
   std::function<int(uint32_t, int)> keyToItem_;
 };
 
+// Asks the parent for a control's colours again whenever the control is enabled or disabled, as the system asks
+// at every paint (a parent may colour disabled controls differently).
+class TColourRefresh : public QObject {
+ public:
+  TColourRefresh(QWidget* widget, QObject* context, std::function<TCtlColor()> ask)
+      : QObject(widget), widget_(widget), context_(context), ask_(std::move(ask)) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && event->type() == QEvent::EnabledChange && context_ != nullptr) {
+      ui_runtime::Guarded([this] { ApplyControlColor(widget_, ask_()); });
+    }
+    return false;
+  }
+
+ private:
+  QWidget* widget_;
+  QPointer<QObject> context_;
+  std::function<TCtlColor()> ask_;
+};
+
 }  // namespace
 
 QWidget* MakeControlWidget(uint32_t style, const std::string& text, QWidget* parent) {
@@ -249,6 +270,9 @@ void WireControl(QWidget* widget, int id, TWindow& parent, QObject* context) {
     return answer;
   };
   auto send = [notify](uint32_t code) { notify(code, nullptr); };
+  widget->installEventFilter(new TColourRefresh(widget, context, [widget, id, &parent] {
+    return parent.AskControlColor(id, ControlColorType(widget));
+  }));  // owned by the widget
   const uint32_t kind = StyleOf(widget) & kKindMask;
   if (kind == kListView || kind == kTreeView) {
     auto* view = static_cast<QTreeWidget*>(widget);
@@ -343,8 +367,8 @@ uint32_t ControlColorType(const QWidget* widget) {
       qobject_cast<const QComboBox*>(widget) != nullptr) {
     return CTLCOLOR_EDIT;
   }
-  if (qobject_cast<const QListWidget*>(widget) != nullptr) {
-    return CTLCOLOR_LISTBOX;
+  if (qobject_cast<const QAbstractItemView*>(widget) != nullptr) {
+    return CTLCOLOR_LISTBOX;  // list boxes, and the list and tree views, which a parent colours as lists
   }
   return qobject_cast<const QAbstractButton*>(widget) != nullptr ? CTLCOLOR_BTN : CTLCOLOR_STATIC;
 }

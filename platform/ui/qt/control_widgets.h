@@ -24,13 +24,14 @@ uint32_t StyleOf(const QWidget* widget);
 // NotifyFromControl as Win32 controls send them: EN_CHANGE on every text change, EN_SETFOCUS and EN_KILLFOCUS,
 // BN_CLICKED, CBN_SELCHANGE, CBN_EDITCHANGE and LBN_SELCHANGE on the user's action only, LBN_DBLCLK; and those of
 // list views, tree views, check lists and up-downs (qt/view_wiring.h). A list box with kWantKeyboardInput asks the
-// parent's AskVKeyToItem about each key first.
+// parent's AskVKeyToItem about each key first. The parent's colours are asked again whenever the control is enabled
+// or disabled.
 void WireControl(QWidget* widget, int id, TWindow& parent, QObject* context);
 // The text of a control widget; a multi-line edit's lines end with CR LF. Widgets without text take it as their
 // window title.
 std::string GetWidgetText(const QWidget* widget);
 void SetWidgetText(QWidget* widget, const std::string& text);
-// CTLCOLOR_... of a control widget.
+// CTLCOLOR_... of a control widget: list and tree views answer as list boxes.
 uint32_t ControlColorType(const QWidget* widget);
 void ApplyControlColor(QWidget* widget, const TCtlColor& color);
 

@@ -12,15 +12,6 @@
 
 namespace {
 
-// Keys go to the widget with the focus (a release may go to the widget that had it at the press); the copies Qt
-// hands on to the parents of a widget that ignored a key are not new keys.
-bool IsFocusReceiver(const QObject* watched) {
-  const QWidget* focus = QApplication::focusWidget();
-  const auto* widget = qobject_cast<const QWidget*>(watched);
-  return widget != nullptr &&
-         (focus == nullptr ? widget->isWindow() : widget == focus || !widget->isAncestorOf(focus));
-}
-
 void NoteModifiers(Qt::KeyboardModifiers modifiers) {
   keyboard_state::SetModifiers((modifiers & Qt::ShiftModifier) != 0, (modifiers & Qt::ControlModifier) != 0,
                                (modifiers & Qt::AltModifier) != 0);
@@ -65,6 +56,19 @@ bool TKeyboardFilter::PreTranslate(QKeyEvent* key, bool release) {
   return swallowed;
 }
 
+// Keys go to the widget with the focus (a release may go to the widget that had it at the press). Qt hands a key
+// that a widget ignored on to its parent as the same event: that is not a new key, even when handling it moved the
+// focus elsewhere meanwhile.
+bool TKeyboardFilter::IsNewKey(QObject* watched, QEvent* event) {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  const bool handedOn = event == lastEvent_ && event->type() == lastType_ && lastWidget_ != nullptr &&
+                        widget != nullptr && widget == lastWidget_->parentWidget();
+  lastEvent_ = event;
+  lastType_ = event->type();
+  lastWidget_ = widget;
+  return widget != nullptr && !handedOn;
+}
+
 bool TKeyboardFilter::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -78,7 +82,7 @@ bool TKeyboardFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::ShortcutOverride: {
       auto* key = static_cast<QKeyEvent*>(event);
-      if (!IsFocusReceiver(watched)) {
+      if (!IsNewKey(watched, event)) {
         return false;
       }
       NoteKey(key, true);
@@ -91,7 +95,7 @@ bool TKeyboardFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
-      if (!IsFocusReceiver(watched)) {
+      if (!IsNewKey(watched, event)) {
         return false;
       }
       NoteKey(key, true);
@@ -102,7 +106,7 @@ bool TKeyboardFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyRelease: {
       auto* key = static_cast<QKeyEvent*>(event);
-      if (!IsFocusReceiver(watched)) {
+      if (!IsNewKey(watched, event)) {
         return false;
       }
       NoteKey(key, false);

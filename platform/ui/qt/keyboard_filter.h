@@ -3,7 +3,10 @@
 // and SC_KEYMENU for the windows before Qt's own mnemonics see it. The UI environment installs it.
 #pragma once
 
+#include <QEvent>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <cstdint>
 
@@ -35,6 +38,12 @@ class TKeyboardFilter : public QObject {
 
   // Hook, then Alt and a character; true when the key goes no further.
   bool PreTranslate(QKeyEvent* key, bool release);
+  // False for a key that Qt hands on to the parent of the widget that ignored it.
+  bool IsNewKey(QObject* watched, QEvent* event);
 
   TPending pending_;
+  // The key event seen last, of which type, and where.
+  const QEvent* lastEvent_ = nullptr;
+  QEvent::Type lastType_ = QEvent::None;
+  QPointer<QWidget> lastWidget_;
 };

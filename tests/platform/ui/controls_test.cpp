@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <charconv>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -87,6 +88,13 @@ class TControlsDialog : public TDialog {
   int checkNotes = 0;
   std::vector<std::tuple<int, int, std::string>> steps;  // position, step, the buddy's text then
   bool stopSteps = false;
+  std::map<int, uint32_t> colourTypes;  // the kind each control was last asked its colours as
+
+ protected:
+  void EvCtlColor(int controlId, uint32_t controlType, TCtlColor& color) override {
+    colourTypes[controlId] = controlType;
+    TDialog::EvCtlColor(controlId, controlType, color);
+  }
 
  private:
   void LvnItemChanged(TLwNotify& n) {
@@ -134,6 +142,12 @@ class ControlsTest : public ::testing::Test {
   }();
   TControlsDialog dialog;
 };
+
+TEST_F(ControlsTest, ListAndTreeViewsAskTheirParentsColoursAsListBoxes) {
+  EXPECT_EQ(dialog.colourTypes.at(101), static_cast<uint32_t>(CTLCOLOR_LISTBOX));
+  EXPECT_EQ(dialog.colourTypes.at(102), static_cast<uint32_t>(CTLCOLOR_LISTBOX));
+  EXPECT_EQ(dialog.colourTypes.at(104), static_cast<uint32_t>(CTLCOLOR_EDIT));
+}
 
 TEST_F(ControlsTest, AListKeepsColumnsRowsAndItemData) {
   FillList();

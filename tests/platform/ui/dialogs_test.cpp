@@ -24,6 +24,7 @@
 #include "platform/ui/list_box.h"
 #include "platform/ui/list_search.h"
 #include "platform/ui/static_control.h"
+#include "platform/ui/window_handles.h"
 #include "tests/support/qm_test_support.h"
 #include "tests/support/ui/dialog_driver.h"
 
@@ -406,6 +407,40 @@ TEST_F(DialogTest, AParentChoosesItsControlsColours) {
   dialog.Create();
   EXPECT_EQ(dialog.GetControlWidget(101)->palette().color(QPalette::Text), QColor(0, 0, 255));
   EXPECT_NE(dialog.GetControlWidget(103)->palette().color(QPalette::Text), QColor(0, 0, 255));
+}
+
+// Captions its buttons grey while they are disabled, as the tabbed dialogs do.
+class TGreyingDialog : public TDialog {
+ public:
+  TGreyingDialog() : TDialog(nullptr, "ChoiceBox") {}
+
+ protected:
+  void EvCtlColor(int controlId, uint32_t, TCtlColor& color) override {
+    color.TextColor = ::IsWindowEnabled(GetDlgItem(GetHandle(), controlId)) ? TColor{0, 0, 0} : TColor{128, 128, 128};
+  }
+};
+
+TEST_F(DialogTest, AControlsColoursAreAskedAgainWhenItIsEnabledOrDisabled) {
+  TGreyingDialog dialog;
+  dialog.Create();
+  QWidget* later = dialog.GetControlWidget(170);
+  EXPECT_EQ(later->palette().color(QPalette::ButtonText), QColor(128, 128, 128));
+  later->setEnabled(true);
+  EXPECT_EQ(later->palette().color(QPalette::ButtonText), QColor(0, 0, 0));
+  later->setEnabled(false);
+  EXPECT_EQ(later->palette().color(QPalette::ButtonText), QColor(128, 128, 128));
+}
+
+TEST_F(DialogTest, AChildDialogTakesTheSizeItIsMovedTo) {
+  TDialog frame(nullptr, "ChoiceBox");
+  frame.Create();
+  TDialog page(&frame, "ExceptionBox");
+  page.Attr.Style |= WS_CHILD;
+  page.Create();
+  page.MoveWindow(3, 4, 120, 90);
+  EXPECT_EQ(page.GetWidget()->geometry(), QRect(3, 4, 120, 90));
+  page.SetWindowPos(nullptr, 0, 0, 100, 50, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(page.GetWidget()->geometry(), QRect(3, 4, 100, 50));
 }
 
 TEST_F(DialogTest, AControlMissingFromTheTemplateIsAClearError) {

@@ -212,6 +212,52 @@ TEST_F(WindowsTest, TheHookSeesKeysFirstAndItsSwallowingStopsTheDialogsOwnMove) 
   EXPECT_TRUE(hookLog.keys.empty());
 }
 
+// Moves the focus to the first edit of the window under test whenever Page Down is pressed, and counts the presses.
+int pageDownsSeen = 0;
+HWND pageDownTarget = nullptr;
+TResult MovingHook(int code, WPARAM key, LPARAM flags) {
+  if (key == VK_NEXT && (HIWORD(static_cast<uintptr_t>(flags)) & KF_UP) == 0) {
+    ++pageDownsSeen;
+    SetFocus(pageDownTarget);
+  }
+  return CallNextHookEx(nullptr, code, key, flags);
+}
+
+TEST_F(WindowsTest, AKeyThatMovedTheFocusIsNotSeenAgainFromTheOldFocussParents) {
+  RegisterDialogTemplate({"InnerBox", "", {60, 20}, kDialogFont, {{130, kEdit | kBorder, "", {2, 2, 50, 12}}}});
+  TDialog inner(&dialog, "InnerBox");
+  inner.Attr.Style |= WS_CHILD;
+  inner.Create();
+  TDialogDriver user(dialog);
+  TDialogDriver(inner).Type(130, "");
+  pageDownsSeen = 0;
+  pageDownTarget = Item(110);
+  const HHOOK hook = SetWindowsHookEx(WH_KEYBOARD, MovingHook, nullptr, 0);
+  user.Key(VK_NEXT);  // the edit passes Page Down on to the windows around it
+  EXPECT_TRUE(UnhookWindowsHookEx(hook));
+  EXPECT_EQ(pageDownsSeen, 1);
+  EXPECT_EQ(user.FocusId(), 110);
+}
+
+TEST_F(WindowsTest, AClickSentAsMessagesFocusesTheControlAndClicksAButtonAnywhere) {
+  TDialogDriver user(dialog);
+  user.ClickAt(110, {5, 5});
+  SendMessage(Item(113), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  SendMessage(Item(113), WM_LBUTTONUP, MK_LBUTTON, 0);
+  EXPECT_EQ(user.FocusId(), 113);
+  RegisterDialogTemplate({"CheckBox", "Check", {100, 40}, kDialogFont, {{120, kCheckBox, "&Check", {4, 4, 90, 16}}}});
+  TDialog box(nullptr, "CheckBox");
+  box.Create();
+  TDialogDriver checker(box);
+  const HWND check = GetDlgItem(box.GetHandle(), 120);
+  SendMessage(check, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  SendMessage(check, WM_LBUTTONUP, MK_LBUTTON, 0);
+  EXPECT_TRUE(checker.IsChecked(120)) << "at its corner, outside its box and text";
+  SendMessage(check, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  SendMessage(check, WM_LBUTTONUP, MK_LBUTTON, MAKELPARAM(500, 5));
+  EXPECT_TRUE(checker.IsChecked(120)) << "let go outside: no click";
+}
+
 TEST_F(WindowsTest, AltAndACharacterReachPreProcessMsgThenTheKeyMenu) {
   TDialogDriver user(dialog);
   user.ClickAt(113, {5, 5});

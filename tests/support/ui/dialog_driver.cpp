@@ -84,6 +84,10 @@ QWidget* TDialogDriver::Control(int id) const {
     return nullptr;
   }
   QWidget* widget = id == 0 ? dialog_.GetWidget() : dialog_.GetControlWidget(id);
+  if (widget == nullptr && id != 0) {
+    const TWindow* child = dialog_.ChildWithId(id);
+    widget = child != nullptr ? child->GetWidget() : nullptr;
+  }
   if (widget == nullptr) {
     ADD_FAILURE() << Name(dialog_) << " has no control " << id;
   }
@@ -282,6 +286,13 @@ QWidget* TDialogDriver::MouseTarget(int id, TPoint& point) const {
 void TDialogDriver::ClickAt(int id, TPoint point, uint32_t modifiers) {
   if (QWidget* target = MouseTarget(id, point)) {
     QTest::mouseClick(target, Qt::LeftButton, QtModifiers(modifiers), QPoint(point.x, point.y));
+    ui_runtime::PumpWaitingMessages();
+  }
+}
+
+void TDialogDriver::RightClickAt(int id, TPoint point) {
+  if (QWidget* target = MouseTarget(id, point)) {
+    QTest::mouseClick(target, Qt::RightButton, Qt::NoModifier, QPoint(point.x, point.y));
     ui_runtime::PumpWaitingMessages();
   }
 }

@@ -2,7 +2,8 @@
 // notifications typing and clicking send run the dialog's own handlers (EN_CHANGE, BN_CLICKED, CmOk ...). An
 // action on a control that is missing, disabled, hidden or of the wrong kind fails the test and does nothing.
 // Keys and mouse actions go through the window system as the user's would: the keyboard hook, shortcuts and
-// mnemonics see keys first, and a click gives the focus as it does for the user. Control id 0 is the dialog itself.
+// mnemonics see keys first, and a click gives the focus as it does for the user. Control id 0 is the dialog itself;
+// an id that no template control has names a child window of that id (a control the program made itself).
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,7 @@ class TDialogDriver {
 
   // Mouse actions at a point in the control's client coordinates.
   void ClickAt(int id, TPoint point, uint32_t modifiers = 0);
+  void RightClickAt(int id, TPoint point);
   void DoubleClickAt(int id, TPoint point);
   // One notch is 120, positive away from the user.
   void WheelAt(int id, TPoint point, int delta);
