@@ -225,27 +225,29 @@ int32_t TCalc::GetBlockWorkers(int64_t bytesPerWorker) const noexcept {
 
 bool TCalc::WalkSelectedRecords(int16_t n, int32_t workers,
                                 const std::function<void(TCalcWalk& walk, int32_t worker)>& work,
-                                const std::function<void(int64_t records)>& progress) try {
+                                const std::function<void(int64_t records)>& progress, int32_t mostPerRun) try {
   CBFFile& file = *recordSource_->GetFile();
   const int32_t recordCount = file.GetNumRecords();
   workers = std::max(workers, 1);
-  std::vector<std::pair<int32_t, int32_t>> runs =
-      workers == 1 ? std::vector<std::pair<int32_t, int32_t>>{{1, recordCount}}
-                   : CBFBatchReader::CutRuns(file.GetSystemSet(), recordCount, workers * kRunsPerWorker,
-                                             kMinimumRunRecords);
+  std::vector<std::pair<int32_t, int32_t>> runs = {{1, recordCount}};
+  if (workers > 1 || mostPerRun > 0) {
+    const int64_t selected = file.GetSystemSet().GetNumInSet();
+    const int64_t wanted = std::max<int64_t>(workers > 1 ? workers * kRunsPerWorker : 1,
+                                             mostPerRun > 0 ? (selected + mostPerRun - 1) / mostPerRun : 1);
+    runs = CBFBatchReader::CutRuns(file.GetSystemSet(), recordCount, static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX)),
+                                   workers > 1 ? kMinimumRunRecords : 1);
+  }
   std::unique_ptr<TObBatchWalk> firstWalk = recordSource_->NewWalk(runs[0].first, runs[0].second);
   std::vector<BatchLane> lanes(static_cast<size_t>(workers));
-  if (n > 0) {
-    // The tables serve every walk of the pass; a batch that must be delivered into the current values cannot be
-    // shared out.
-    if (!PrepareLane(lanes[0], *firstWalk, n)) {
-      runs.assign(1, {1, recordCount});
-      firstWalk = recordSource_->NewWalk(1, recordCount);
-      lanes.resize(1);
-    }
-    for (int16_t i = 0; i < n; ++i) {
-      GetVar(firstVar_ + i).ExpandMergedVarSets();
-    }
+  // The tables serve every walk of the pass; a batch that must be delivered into the current values cannot be
+  // shared out.
+  if (n > 0 && !PrepareLane(lanes[0], *firstWalk, n)) {
+    runs.assign(1, {1, recordCount});
+    firstWalk = recordSource_->NewWalk(1, recordCount);
+    lanes.resize(1);
+  }
+  for (const std::unique_ptr<TCalcVar>& var : vars_) {
+    var->ExpandMergedVarSets();
   }
   for (BatchLane& lane : lanes) {
     lane.passTables = true;

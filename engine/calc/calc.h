@@ -178,8 +178,9 @@ class TCalc {
   // walks alone when the variables' values cannot all be taken from the batches. The invalid counts of the workers
   // are added to the calculation's. Returns false when the calculation was cancelled; the failure of a run passes on
   // (that of the first run that failed).
+  // With a most of records per run above 0 no run holds more selected records than that.
   bool WalkSelectedRecords(int16_t n, int32_t workers, const std::function<void(TCalcWalk& walk, int32_t worker)>& work,
-                           const std::function<void(int64_t records)>& progress);
+                           const std::function<void(int64_t records)>& progress, int32_t mostPerRun = 0);
   // The workers a pass over the selected records of the open data file uses when each keeps a block of bytes of its
   // own: as many as the machine's budget for such blocks allows, at least 1.
   int32_t GetBlockWorkers(int64_t bytesPerWorker) const noexcept;

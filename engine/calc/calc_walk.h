@@ -33,6 +33,8 @@ class TCalcWalk {
   // The batch's values of the registered variable whose slot has this 32-bit target (TObBatchWalk::GetColumn).
   const int32_t* GetColumn(const void* target) { return walk_->GetColumn(target); }
   TObBatchWalk& GetRecords() noexcept { return *walk_; }
+  // The run walked (from 0): the runs of a pass follow one another in record order.
+  int32_t GetRun() const noexcept { return run_; }
 
  private:
   TCalc& calc_;

@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 
+#include "engine/calc/calc_walk.h"
 #include "engine/calc/case_list_table.h"
 #include "engine/calc/number_text.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
+#include "library/files/qm_file_record.h"
 
 namespace {
 
@@ -23,6 +28,9 @@ constexpr int32_t kCountVar = 3;
 constexpr int32_t kPersonIdVars = 25;
 constexpr int32_t kFootnote = 36;
 constexpr int32_t kExpectedRate = 3;
+// The most selected records a run of the extraction holds, so that the records waiting to be handed to the table in
+// order stay few.
+constexpr int32_t kRunRecords = 1 << 18;
 
 std::string Printed(const char* format, int32_t first, int32_t second) {
   char buffer[128];
@@ -336,21 +344,9 @@ int32_t TCaseCalc::GetInputData() try {
       file.GetSystemSet() = *selection;
       file.CheckSystemSet();
       CreateFormatSets(text.c_str(), varCount_, file);
-      const int32_t inFile = file.GetRecordsInSelection();
-      int32_t done = 0;
-      int16_t reported = 0;
-      bool cancelled = false;
-      const bool completed = ForEachSelectedRecord([&](int32_t recordNumber) {
-        WriteTableRecord(recordNumber);
-        const auto percent = static_cast<int16_t>(++done * 100.0 / inFile);
-        if (percent >= reported + 5) {
-          reported = percent;
-          UpdateProgress(text.c_str(), percent);
-          cancelled = !IsRunning();
-        }
-      });
+      const bool completed = ExtractRecords(text.c_str(), file.GetRecordsInSelection());
       FreeMergedVarSets(varCount_);
-      if (!completed || cancelled) {
+      if (!completed) {
         return kUserCancel;
       }
     }
@@ -363,6 +359,131 @@ int32_t TCaseCalc::GetInputData() try {
   return IsRunning() ? kNoError : kUserCancel;
 }
 QM_TRAIL("GetInputData()", kClassName)
+
+// Each worker writes the table records of its runs into a buffer of its own, each record flagged where its person
+// begins (the first of a run tentatively); the runs are handed to the table in run order, each run's first flag
+// settled against the person before it. So the table gets what one walk in record order writes.
+bool TCaseCalc::ExtractRecords(const char* text, int32_t inFile) try {
+  const auto fields = static_cast<size_t>(table_->GetNumFields());
+  std::vector<const void*> targets(fields + static_cast<size_t>(personIdFieldCount_));
+  for (size_t i = 0; i < fields; ++i) {
+    targets[i] = table_->GetSlotTarget(static_cast<int16_t>(i));
+  }
+  for (int16_t k = 0; k < personIdFieldCount_; ++k) {
+    targets[fields + static_cast<size_t>(k)] = &fieldValues_[static_cast<size_t>(tableFieldCount_ + k)];
+  }
+  {
+    // Every value must come from a column, or the records are delivered one by one.
+    const std::unique_ptr<TObBatchWalk> probe = recordSource_->NewWalk(1, 0);
+    if (!std::all_of(targets.begin(), targets.end(),
+                     [&probe](const void* target) { return target == nullptr || probe->GetColumn(target) != nullptr; })) {
+      return ExtractRecordByRecord(text, inFile);
+    }
+  }
+  struct RunOutput {
+    std::vector<uint8_t, QmAllocator<uint8_t>> records;
+    std::vector<uint8_t> newPersons;
+    std::vector<int32_t> firstKey;
+    std::vector<int32_t> lastKey;
+  };
+  std::mutex lock;
+  std::map<int32_t, RunOutput> finished;
+  int32_t nextRun = 0;
+  const auto handOver = [&] {
+    for (;;) {
+      RunOutput output;
+      {
+        const std::lock_guard<std::mutex> hold(lock);
+        const auto found = finished.find(nextRun);
+        if (found == finished.end()) {
+          return;
+        }
+        output = std::move(found->second);
+        finished.erase(found);
+      }
+      ++nextRun;
+      const auto count = static_cast<int32_t>(output.newPersons.size());
+      if (count > 0) {
+        if (personIdFieldCount_ > 0) {
+          output.newPersons[0] = output.firstKey != previousKey_ ? 1 : 0;
+          previousKey_ = output.lastKey;
+        }
+        table_->AppendRecords(output.records.data(), output.newPersons.data(), count);
+        writtenRecords_ += static_cast<uint32_t>(count);
+      }
+    }
+  };
+  const auto work = [&](TCalcWalk& walk, int32_t) {
+    RunOutput output;
+    const std::unique_ptr<QmFileRecord> record = table_->NewRecord();
+    const auto length = static_cast<size_t>(record->GetRecordBufferLength());
+    std::vector<const int32_t*> columns(targets.size());
+    std::vector<int32_t> key(static_cast<size_t>(personIdFieldCount_));
+    for (int32_t count; (count = walk.Read()) > 0;) {
+      for (size_t i = 0; i < targets.size(); ++i) {
+        columns[i] = targets[i] != nullptr ? walk.GetColumn(targets[i]) : nullptr;
+      }
+      for (int32_t row = 0; row < count; ++row) {
+        record->Clear();
+        for (size_t i = 0; i < fields; ++i) {
+          if (columns[i] != nullptr) {
+            table_->PutSlotValue(*record, static_cast<int16_t>(i), columns[i][row]);
+          }
+        }
+        for (int32_t m = 0; m < table_->GetNumMergedFields(); ++m) {
+          const int32_t group = GetMergedGroup(m, walk.GetRecordNumber(row));
+          table_->PutField(*record, table_->GetMergedField(m), group >= 0 ? group : TCaseListTable::kMissingCode);
+        }
+        bool newPerson = output.newPersons.empty();
+        for (size_t k = 0; k < key.size(); ++k) {
+          const int32_t value = columns[fields + k][row];
+          newPerson = newPerson || value != key[k];
+          key[k] = value;
+        }
+        if (output.newPersons.empty()) {
+          output.firstKey = key;
+        }
+        output.newPersons.push_back(newPerson ? 1 : 0);
+        output.records.resize(output.records.size() + length);
+        record->GetRecordBuffer(output.records.data() + output.records.size() - length);
+      }
+    }
+    output.lastKey = key;
+    const std::lock_guard<std::mutex> hold(lock);
+    finished.emplace(walk.GetRun(), std::move(output));
+  };
+  int16_t reported = 0;
+  const auto progress = [&](int64_t records) {
+    const auto percent = static_cast<int16_t>(static_cast<double>(records) * 100.0 / inFile);
+    if (percent >= reported + 5) {
+      reported = percent;
+      UpdateProgress(text, percent);
+    }
+    handOver();
+  };
+  const bool completed = WalkSelectedRecords(0, GetWorkerCount(), work, progress, kRunRecords);
+  if (completed) {
+    handOver();
+  }
+  return completed;
+}
+QM_TRAIL("ExtractRecords()", kClassName)
+
+bool TCaseCalc::ExtractRecordByRecord(const char* text, int32_t inFile) {
+  int32_t done = 0;
+  int16_t reported = 0;
+  bool cancelled = false;
+  const bool completed = ForEachSelectedRecord([&](int32_t recordNumber) {
+    WriteTableRecord(recordNumber);
+    const auto percent = static_cast<int16_t>(++done * 100.0 / inFile);
+    if (percent >= reported + 5) {
+      reported = percent;
+      UpdateProgress(text, percent);
+      cancelled = !IsRunning();
+    }
+  });
+  return completed && !cancelled;
+}
 
 void TCaseCalc::WriteTableRecord(int32_t recordNumber) try {
   table_->PutFields();

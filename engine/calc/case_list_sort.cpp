@@ -1,7 +1,10 @@
 #include "engine/calc/case_list_sort.h"
 
 #include <cstring>
+#include <span>
+#include <vector>
 
+#include "engine/calc/case_list_records.h"
 #include "engine/calc/case_list_table.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_progress.h"
@@ -167,8 +170,23 @@ void TCaseQmSortOutput::Finish() try {
 }
 QM_TRAIL("Finish()", "TCaseQmSortOutput")
 
+void TCaseListTable::SortInMemory(QmProgressInterface& progress, bool recompute) {
+  const TCaseQmSortCriterion criterion(*sortFile_, std::span<const int16_t>(sortList_.data(), sortKeyCount_));
+  const std::vector<uint32_t> order = records_->SortedOrder(criterion, sortKeyCount_, progress);
+  CBFBitsList bits;
+  sortFile_->GetUserBitFields(bits);
+  records_->WriteTo(*finalFile_, order, recompute ? &bits.at(0) : nullptr, progress);
+  finalFile_->Flush();
+  finalFile_->Refresh();
+}
+
 void TCaseListTable::Sort(QmProgressInterface* progress, bool recompute) try {
   if (sortFile_ == nullptr || finalFile_ == nullptr) {
+    CloseForSorting();
+    return;
+  }
+  if (!spilled_) {
+    SortInMemory(progress != nullptr ? *progress : QmDefaultProgress, recompute);
     CloseForSorting();
     return;
   }

@@ -92,7 +92,9 @@ bool TObBatchWalk::GetField(const void* target, CBFIntegerField& field) const no
 }
 
 // The related row of every record of the batch in record order: a record whose key is that of the row found last
-// takes it again, any other key is looked up. The lookups are counted at the record source.
+// takes it again, any other key is looked up (with one link variable the next few rows of the block are tried
+// first). Each record's row is noted, and the related values are gathered a column at a time for the records that
+// found their rows in the same block. The lookups are counted at the record source.
 void TObBatchWalk::Join() {
   struct Counted {
     TObBatchWalk& walk;
@@ -103,37 +105,61 @@ void TObBatchWalk::Join() {
   } counted{*this};
   const bool blocks = source_.relatedStrictlyAscending_;
   const auto links = static_cast<size_t>(linkCount_);
-  for (int32_t row = 0; row < count_; ++row) {
-    bool same = foundRow_ >= 0;
-    for (size_t k = 0; k < links; ++k) {
-      key_[k] = columns_.columns[source_.linkDataSlots_[k]].int32Values[static_cast<size_t>(row)];
+  rows_.resize(static_cast<size_t>(count_));
+  gathered_ = 0;
+  const int32_t* firstKeys = columns_.columns[source_.linkDataSlots_[0]].int32Values.data();
+  for (joined_ = 0; joined_ < count_; ++joined_) {
+    const int32_t first = firstKeys[joined_];
+    bool same = foundRow_ >= 0 && first == foundKey_[0];
+    key_[0] = first;
+    for (size_t k = 1; k < links; ++k) {
+      key_[k] = columns_.columns[source_.linkDataSlots_[k]].int32Values[static_cast<size_t>(joined_)];
       same = same && key_[k] == foundKey_[k];
     }
     if (!same) {
       ++lookups_;
-      foundRow_ = FindRelatedRow(key_.data());
+      int32_t row = -1;
+      const int32_t next = foundRow_ - blockFirst_ + 1;
+      if (blocks && links == 1 && block_ >= 0 && foundRow_ >= 0 && first > foundKey_[0] &&
+          next + kForwardScanRows <= blockRows_) {
+        // The keys ascend: those of the next rows below the key are counted without a branch.
+        int32_t below = 0;
+        for (int32_t j = 0; j < kForwardScanRows; ++j) {
+          below += blockKeys_[next + j] < first ? 1 : 0;
+        }
+        if (below < kForwardScanRows && blockKeys_[next + below] == first) {
+          row = blockFirst_ + next + below;
+        }
+      }
+      foundRow_ = row >= 0 ? row : FindRelatedRow(key_.data());
       foundKey_ = key_;
     }
-    if (blocks) {
-      Gather(blockColumns_, foundRow_ - blockFirst_, row);
-    } else {
-      Gather(source_.relatedRows_, foundRow_, row);
-    }
+    rows_[static_cast<size_t>(joined_)] = blocks ? foundRow_ - blockFirst_ : foundRow_;
   }
+  GatherRows(count_);
 }
 
 int32_t TObBatchWalk::FindRelatedRow(const int32_t* key) {
   return source_.relatedStrictlyAscending_ ? SeekRelatedRow(key) : source_.SearchRelatedRow(key);
 }
 
-// From the row found last onward when the key lies after it in the block held: a few rows one by one, then the rest
-// of the block by halving. A key behind that row, or beyond the block, is looked for in the block whose first key is
-// the last not above it.
+// From the row found last onward when the key lies after it in the block held: a few rows one by one, then in
+// doubling steps, and the first row not below the key found by halving the last step. A key behind that row, or
+// beyond the block, is looked for in the block whose first key is the last not above it.
 int32_t TObBatchWalk::SeekRelatedRow(const int32_t* key) {
   const auto firstAtLeast = [this, key](int32_t low, int32_t high) {
     const int32_t near = std::min(high, low + kForwardScanRows);
     while (low < near && CompareBlockRow(low, key) < 0) {
       ++low;
+    }
+    if (low == near) {
+      // Every row before low is below the key; the first not below it lies in low to bound.
+      int32_t bound = low;
+      for (int64_t step = 1; bound < high && CompareBlockRow(bound, key) < 0; step *= 2) {
+        low = bound + 1;
+        bound = static_cast<int32_t>(std::min<int64_t>(low + step, high));
+      }
+      high = bound;
     }
     while (low < high) {
       const int32_t middle = low + (high - low) / 2;
@@ -180,18 +206,25 @@ int32_t TObBatchWalk::SeekRelatedRow(const int32_t* key) {
 }
 
 void TObBatchWalk::LoadBlock(int32_t block) {
+  // The records joined to rows of the block held take their values before it goes.
+  GatherRows(joined_);
   CBFFile& related = *source_.relatedFile_;
   const int32_t first = block * source_.relatedBlockRows_;
   const int32_t rows = std::min(source_.relatedBlockRows_, related.GetNumRecords() - first);
   related.ReadRecords(first + 1, rows, blockBytes_.data());
   TObCalcDatabase::Decode(source_.related_, blockBytes_.data(), rows, blockColumns_, 0);
+  blockKeys_ = blockColumns_.columns[0].int32Values.data();
   block_ = block;
   blockFirst_ = first;
   blockRows_ = rows;
 }
 
 int32_t TObBatchWalk::CompareBlockRow(int32_t row, const int32_t* key) const noexcept {
-  for (int32_t k = 0; k < linkCount_; ++k) {
+  const int32_t first = blockKeys_[row];
+  if (first != key[0]) {
+    return first > key[0] ? 1 : -1;
+  }
+  for (int32_t k = 1; k < linkCount_; ++k) {
     const int32_t related = blockColumns_.columns[static_cast<size_t>(k)].int32Values[static_cast<size_t>(row)];
     if (related != key[k]) {
       return related > key[k] ? 1 : -1;
@@ -200,22 +233,28 @@ int32_t TObBatchWalk::CompareBlockRow(int32_t row, const int32_t* key) const noe
   return 0;
 }
 
-void TObBatchWalk::Gather(const Columns& from, int32_t fromRow, int32_t row) {
-  const auto source = static_cast<size_t>(fromRow);
-  const auto target = static_cast<size_t>(row);
-  for (size_t c = 0; c < from.columns.size(); ++c) {
+void TObBatchWalk::GatherRows(int32_t end) {
+  const Columns& from = source_.relatedStrictlyAscending_ ? blockColumns_ : source_.relatedRows_;
+  const int32_t* rows = rows_.data();
+  const auto gather = [this, rows, end](const auto& source, auto& target) {
+    for (int32_t row = gathered_; row < end; ++row) {
+      target[static_cast<size_t>(row)] = source[static_cast<size_t>(rows[row])];
+    }
+  };
+  for (size_t c = 0; c < from.columns.size() && gathered_ < end; ++c) {
     const TObCalcDatabase::Column& column = from.columns[c];
     TObCalcDatabase::Column& to = related_.columns[c];
     switch (column.type) {
       case CBFColumnType::kInt32:
-        to.int32Values[target] = column.int32Values[source];
+        gather(column.int32Values, to.int32Values);
         break;
       case CBFColumnType::kInt16:
-        to.int16Values[target] = column.int16Values[source];
+        gather(column.int16Values, to.int16Values);
         break;
       case CBFColumnType::kDouble:
-        to.doubleValues[target] = column.doubleValues[source];
+        gather(column.doubleValues, to.doubleValues);
         break;
     }
   }
+  gathered_ = std::max(gathered_, end);
 }

@@ -60,8 +60,8 @@ class TObBatchWalk {
   void LoadBlock(int32_t block);
   // The order of a row of the block held against a key.
   int32_t CompareBlockRow(int32_t row, const int32_t* key) const noexcept;
-  // Copies the related values of row into row r of the gathered columns.
-  void Gather(const Columns& from, int32_t fromRow, int32_t row);
+  // Copies the related values of the rows noted for the records from the first not yet gathered up to end.
+  void GatherRows(int32_t end);
 
   TObCalcDatabase& source_;
   CBFBatchReader reader_;
@@ -72,8 +72,12 @@ class TObBatchWalk {
   int32_t count_ = 0;
   const int32_t* numbers_ = nullptr;
 
-  // The related values gathered for each record of the batch.
+  // The related values gathered for each record of the batch; the related row noted for each (in the block held, or
+  // among the record source's rows), the records joined and those whose values were gathered.
   Columns related_;
+  std::vector<int32_t> rows_;
+  int32_t joined_ = 0;
+  int32_t gathered_ = 0;
   int32_t linkCount_;
   // The key of the record being joined and the key of the related row found last.
   std::vector<int32_t> key_;
@@ -86,5 +90,7 @@ class TObBatchWalk {
   int32_t blockRows_ = 0;
   std::vector<uint8_t, QmAllocator<uint8_t>> blockBytes_;
   Columns blockColumns_;
+  // The first link values of the block.
+  const int32_t* blockKeys_ = nullptr;
   int64_t lookups_ = 0;
 };
