@@ -12,27 +12,37 @@ namespace run_session {
 
 namespace {
 
-// SIGINT held back from the threads while it lives (the worker inherits the mask), so that only the waiting
-// thread takes it, through sigtimedwait, outside any signal handler.
+// SIGINT and the worker's wake-up signal held back from the threads while it lives (the worker inherits the mask),
+// so that only the waiting thread takes them, through sigwaitinfo, outside any signal handler.
 class InterruptsHeld {
  public:
-  InterruptsHeld() {
-    sigemptyset(&interrupts_);
-    sigaddset(&interrupts_, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &interrupts_, &previous_);
+  InterruptsHeld() : wake_(SIGRTMIN) {
+    sigemptyset(&waited_);
+    sigaddset(&waited_, SIGINT);
+    sigaddset(&waited_, wake_);
+    pthread_sigmask(SIG_BLOCK, &waited_, &previous_);
   }
   InterruptsHeld(const InterruptsHeld&) = delete;
   InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-  ~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-
-  // Waits up to the period for an interrupt; true when one came.
-  bool Wait() const {
-    constexpr timespec kPeriod = {0, 100'000'000};
-    return sigtimedwait(&interrupts_, nullptr, &kPeriod) == SIGINT;
+  ~InterruptsHeld() {
+    // A wake-up still pending is taken back, so that none arrives once the mask is restored.
+    sigset_t wake;
+    sigemptyset(&wake);
+    sigaddset(&wake, wake_);
+    const timespec none = {0, 0};
+    while (sigtimedwait(&wake, nullptr, &none) == wake_) {
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
   }
 
+  // Waits for an interrupt or the wake-up; true when an interrupt came.
+  bool Wait() const { return sigwaitinfo(&waited_, nullptr) == SIGINT; }
+  // Wakes the thread that waits.
+  void Wake(pthread_t waiter) const { pthread_kill(waiter, wake_); }
+
  private:
-  sigset_t interrupts_;
+  int wake_;
+  sigset_t waited_;
   sigset_t previous_;
 };
 
@@ -40,6 +50,7 @@ class InterruptsHeld {
 
 int32_t RunCancellable(const std::function<int32_t()>& work, const std::function<void()>& cancel) {
   const InterruptsHeld interrupts;
+  const pthread_t waiter = pthread_self();
   std::atomic<bool> done{false};
   int32_t result = 0;
   std::exception_ptr failure;
@@ -50,6 +61,7 @@ int32_t RunCancellable(const std::function<int32_t()>& work, const std::function
       failure = std::current_exception();
     }
     done.store(true);
+    interrupts.Wake(waiter);
   });
   while (!done.load()) {
     if (interrupts.Wait()) {

@@ -49,7 +49,7 @@ class CaseListingResult : public SessionResult {
   }
 
   std::string FirstPageText() override { return CaseListingPageText(file_); }
-  std::string CellLines() override { return CaseListingCellLines(file_); }
+  void WriteCellLines(QmOutputStreamInterface& stream) override { WriteCaseListingCellLines(file_, stream); }
 
   void WriteResultFile(const char* fileName, const TSession& session) override {
     WriteTableFile(fileName, session, table_.Name());

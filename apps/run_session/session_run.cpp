@@ -20,9 +20,10 @@ namespace {
 
 constexpr const char* kClassName = "RunSession";
 
-void WriteWholeFile(const std::string& fileName, const std::string& text) {
+// The cell lines into the file, replaced whole once they are all written.
+void WriteCellsFile(const std::string& fileName, SessionResult& result) {
   QmFileReplacement replacement(fileName.c_str());
-  replacement.GetStream().Write(text.data(), static_cast<uint32_t>(text.size()));
+  result.WriteCellLines(replacement.GetStream());
   replacement.Commit();
 }
 
@@ -55,7 +56,7 @@ void ShowSessionResult(const RunSessionCommand& command, const char* outputFile,
   std::fputs(result->FirstPageText().c_str(), stdout);
   std::fflush(stdout);
   if (!command.cells.empty()) {
-    WriteWholeFile(command.cells, result->CellLines());
+    WriteCellsFile(command.cells, *result);
   }
   if (!command.out.empty()) {
     result->WriteResultFile(command.out.c_str(), session);

@@ -7,6 +7,7 @@
 #include "engine/calc/calc_walk.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_parallel_runs.h"
+#include "library/core/qm_set.h"
 #include "library/drivers/cbf_batch_reader.h"
 #include "library/drivers/cbf_codec.h"
 #include "library/drivers/cbf_file.h"
@@ -252,13 +253,27 @@ bool TCalc::WalkSelectedRecords(int16_t n, int32_t workers,
   for (BatchLane& lane : lanes) {
     lane.passTables = true;
   }
+  // The selected records before each run.
+  QmSet& selection = file.GetSystemSet();
+  std::vector<int64_t> ordinals(runs.size(), 0);
+  int32_t knownRecord = 0;
+  int32_t knownOrdinal = 0;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    ordinals[r] = knownOrdinal;
+    const int32_t last = selection.GetPreviousInSet(runs[r].second + 1);
+    if (last >= runs[r].first) {
+      knownOrdinal = selection.GetOrdinalInSet(last, knownRecord, knownOrdinal);
+      knownRecord = last;
+    }
+  }
   QmParallelRuns parallel(static_cast<int32_t>(runs.size()), static_cast<int32_t>(lanes.size()));
   std::atomic<int64_t> records{0};
   parallel.Run([&](int32_t run, int32_t worker) {
     std::unique_ptr<TObBatchWalk> walk = run == 0 ? std::move(firstWalk)
                                                   : recordSource_->NewWalk(runs[static_cast<size_t>(run)].first,
                                                                            runs[static_cast<size_t>(run)].second);
-    TCalcWalk calcWalk(*this, std::move(walk), lanes[static_cast<size_t>(worker)], parallel, run, records,
+    TCalcWalk calcWalk(*this, std::move(walk), lanes[static_cast<size_t>(worker)], parallel, run,
+                       static_cast<int32_t>(runs.size()), ordinals[static_cast<size_t>(run)], records,
                        worker == 0 ? &progress : nullptr);
     work(calcWalk, worker);
   });

@@ -5,13 +5,15 @@
 #include "library/core/qm_parallel_runs.h"
 
 TCalcWalk::TCalcWalk(TCalc& calc, std::unique_ptr<TObBatchWalk> walk, TCalc::BatchLane& lane,
-                     const QmParallelRuns& runs, int32_t run, std::atomic<int64_t>& records,
-                     const std::function<void(int64_t)>* report)
+                     const QmParallelRuns& runs, int32_t run, int32_t runCount, int64_t ordinal,
+                     std::atomic<int64_t>& records, const std::function<void(int64_t)>* report)
     : calc_(calc),
       walk_(std::move(walk)),
       lane_(lane),
       runs_(runs),
       run_(run),
+      runCount_(runCount),
+      ordinal_(ordinal),
       records_(records),
       report_(report) {}
 

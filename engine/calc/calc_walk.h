@@ -15,8 +15,10 @@ class QmParallelRuns;
 class TCalcWalk {
  public:
   // report: the calling thread's progress, null on the other workers.
+  // The run's selected records follow the ordinal of the run's first among the selected records of the file.
   TCalcWalk(TCalc& calc, std::unique_ptr<TObBatchWalk> walk, TCalc::BatchLane& lane, const QmParallelRuns& runs,
-            int32_t run, std::atomic<int64_t>& records, const std::function<void(int64_t)>* report);
+            int32_t run, int32_t runCount, int64_t ordinal, std::atomic<int64_t>& records,
+            const std::function<void(int64_t)>* report);
   TCalcWalk(const TCalcWalk&) = delete;
   TCalcWalk& operator=(const TCalcWalk&) = delete;
   ~TCalcWalk();
@@ -33,8 +35,11 @@ class TCalcWalk {
   // The batch's values of the registered variable whose slot has this 32-bit target (TObBatchWalk::GetColumn).
   const int32_t* GetColumn(const void* target) { return walk_->GetColumn(target); }
   TObBatchWalk& GetRecords() noexcept { return *walk_; }
-  // The run walked (from 0): the runs of a pass follow one another in record order.
+  // The run walked (from 0) and the pass's number of runs: the runs follow one another in record order.
   int32_t GetRun() const noexcept { return run_; }
+  int32_t GetRunCount() const noexcept { return runCount_; }
+  // How many of the file's selected records come before the run's first.
+  int64_t GetRunOrdinal() const noexcept { return ordinal_; }
 
  private:
   TCalc& calc_;
@@ -42,6 +47,8 @@ class TCalcWalk {
   TCalc::BatchLane& lane_;
   const QmParallelRuns& runs_;
   int32_t run_;
+  int32_t runCount_;
+  int64_t ordinal_;
   std::atomic<int64_t>& records_;
   const std::function<void(int64_t)>* report_;
 };

@@ -32,6 +32,8 @@ class TCaseCalc : public TCalc {
   int16_t CalcNumJobSteps() const;
 
  private:
+  class RecordMaker;
+
   void init();
   // Setup, the subsets, the table, the records and the sort, while each gives 0 and the run goes on.
   int32_t RunSteps();

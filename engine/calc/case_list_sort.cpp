@@ -172,10 +172,9 @@ QM_TRAIL("Finish()", "TCaseQmSortOutput")
 
 void TCaseListTable::SortInMemory(QmProgressInterface& progress, bool recompute) {
   const TCaseQmSortCriterion criterion(*sortFile_, std::span<const int16_t>(sortList_.data(), sortKeyCount_));
-  const std::vector<uint32_t> order = records_->SortedOrder(criterion, sortKeyCount_, progress);
   CBFBitsList bits;
   sortFile_->GetUserBitFields(bits);
-  records_->WriteTo(*finalFile_, order, recompute ? &bits.at(0) : nullptr, progress);
+  records_->WriteSorted(*finalFile_, criterion, sortKeyCount_, recompute ? &bits.at(0) : nullptr, progress);
   finalFile_->Flush();
   finalFile_->Refresh();
 }

@@ -15,6 +15,7 @@
 #include "library/core/qm_exception.h"
 #include "library/core/qm_memory_stream.h"
 #include "library/drivers/cbf_bits.h"
+#include "library/drivers/cbf_codec.h"
 #include "library/drivers/cbf_field.h"
 #include "library/drivers/cbf_file.h"
 #include "library/drivers/cbf_rec.h"
@@ -306,7 +307,16 @@ void TCaseListTable::OpenForWriting() try {
   for (int32_t i = 0; i < writing_->GetNumFields(); ++i) {
     const auto& field = dynamic_cast<const CBFField&>(writing_->FieldGetInfo(i));
     const int16_t bits = field.GetType() == 'N' && field.GetNumberOfBits() == 0 ? int16_t{32} : field.GetNumberOfBits();
-    layouts_.push_back({field.GetType(), bits, field.GetLength(), field.GetDivisor(), false});
+    const int32_t offset = field.GetByteOffset();
+    const bool word = field.GetType() == 'N' && offset + 4 <= writing_->GetRecordLength();
+    const bool bitString = (field.GetType() == 'S' || field.GetType() == 'U') && offset + 2 <= writing_->GetRecordLength() &&
+                           CBFBitsFitWord(field.GetStartingBit(), field.GetNumberOfBits());
+    const char store = i < fieldCount_ ? slots_[static_cast<size_t>(i)].sourceType : '\0';
+    // A slot's store type that the field's encoding takes straight.
+    const bool fits = (word && (store == 'I' || store == 'N')) || (bitString && (store == 'S' || store == 'U'));
+    layouts_.push_back({field.GetType(), bits, field.GetLength(), field.GetDivisor(), false,
+                        static_cast<uint16_t>(std::max(offset, 0)), field.GetStartingBit(), store,
+                        offset >= 0 && fits});
   }
   for (const CalcField& entry : calcFields_) {
     layouts_[static_cast<size_t>(entry.fieldNumber)].calculated = true;
@@ -339,7 +349,7 @@ QM_TRAIL("CloseForWriting()", kClassName)
 
 void TCaseListTable::StoreRecords(const uint8_t* records, int32_t count) {
   records_->Append(records, count);
-  if (!spilled_ && records_->GetSortBytes() > kMemoryLimit) {
+  if (!spilled_ && records_->GetSortBytes(0) > kMemoryLimit) {
     spilled_ = true;
   }
   // Beyond the limit the records go to the file in large writes.
@@ -446,6 +456,44 @@ const void* TCaseListTable::GetSlotTarget(int16_t fieldNumber) const {
   return stored && !Layout(fieldNumber).calculated ? slot.target : nullptr;
 }
 
+// A whole value needs none of the double arithmetic PutSlotValue does: truncated it is itself, and a Number word of it
+// (divided by the divisor and multiplied again, rounded) is its two's complement or its sign and magnitude.
+void TCaseListTable::PutSlotValue(QmFileRecord& record, std::span<uint8_t> bytes, int16_t fieldNumber,
+                                  int32_t value) const {
+  const FieldLayout& field = layouts_[static_cast<size_t>(fieldNumber)];
+  if (field.direct) {
+    uint8_t* at = bytes.data() + field.offset;
+    switch (field.store) {
+      case 'I':
+        CBFWriteWord32(at, static_cast<uint32_t>(value));
+        return;
+      case 'N':
+        if (field.divisor == 0) {
+          CBFWriteWord32(at, static_cast<uint32_t>(value));
+          return;
+        }
+        if (field.divisor > 0 && value != INT32_MIN) {
+          CBFWriteWord32(at, value < 0 ? 0x80000000u | static_cast<uint32_t>(-value) : static_cast<uint32_t>(value));
+          return;
+        }
+        break;
+      case 'S':
+      case 'U': {
+        const auto bits = static_cast<uint16_t>(value);
+        const bool negative = field.store == 'S' && static_cast<int16_t>(bits) < 0 && field.bits != 16;
+        if (!negative && bits <= (0xFFFFu >> (16 - field.bits))) {
+          CBFWriteWord16(at, CBFInsertBits(CBFReadWord16(at), field.startingBit, field.bits, bits));
+          return;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  PutSlotValue(record, fieldNumber, value);
+}
+
 void TCaseListTable::PutFields() try {
   Writing();
   for (int16_t i = 0; i < fieldCount_; ++i) {
@@ -518,30 +566,67 @@ void TCaseListTable::WriteRecord(bool alternation, bool explicitBit) try {
 }
 QM_TRAIL("WriteRecord()", kClassName)
 
+bool TCaseListTable::ReserveRecords(int32_t count, int64_t& first) try {
+  Writing();
+  if (spilled_ || records_->GetSortBytes(count) > kMemoryLimit) {
+    return false;
+  }
+  first = records_->Reserve(count);
+  return true;
+}
+QM_TRAIL("ReserveRecords()", kClassName)
+
+uint8_t* TCaseListTable::GetHeldRecord(int64_t number) {
+  return records_->GetRecord(number);
+}
+
+void TCaseListTable::SettleRecords(int64_t first, const uint8_t* newPersons, int32_t count) try {
+  const auto length = static_cast<size_t>(Writing().GetRecordLength());
+  std::unique_ptr<QmFileRecord> scratch = calcFields_.empty() ? nullptr : Writing().GetNewRecord();
+  CBFBitsList bits;
+  Writing().GetUserBitFields(bits);
+  for (int32_t i = 0; i < count; ++i) {
+    SettleRecord(std::span<uint8_t>(records_->GetRecord(first + i), length), newPersons[i] != 0, scratch.get(), bits);
+  }
+}
+QM_TRAIL("SettleRecords()", kClassName)
+
+void TCaseListTable::SettleRecord(std::span<uint8_t> bytes, bool newPerson, QmFileRecord* scratch,
+                                  const CBFBitsList& bits) {
+  if (scratch != nullptr) {
+    scratch->SetRecordBuffer(bytes.data());
+    for (const CalcField& entry : calcFields_) {
+      PutField(*scratch, entry.fieldNumber, entry.value);
+    }
+    scratch->GetRecordBuffer(bytes.data());
+  }
+  if (hasAlternationBit_) {
+    currentBit_ = newPerson ? !currentBit_ : currentBit_;
+    bits.at(0).PutValue(currentBit_ ? 1 : 0, bytes);
+  }
+}
+
 std::unique_ptr<QmFileRecord> TCaseListTable::NewRecord() const {
   return Writing().GetNewRecord();
 }
 
 void TCaseListTable::AppendRecords(const uint8_t* records, const uint8_t* newPersons, int32_t count) try {
-  CBFFile& writing = Writing();
-  const auto length = static_cast<size_t>(writing.GetRecordLength());
+  int64_t first = 0;
+  const auto length = static_cast<size_t>(Writing().GetRecordLength());
+  if (ReserveRecords(count, first)) {
+    for (int32_t i = 0; i < count; ++i) {
+      std::memcpy(GetHeldRecord(first + i), records + static_cast<size_t>(i) * length, length);
+    }
+    SettleRecords(first, newPersons, count);
+    return;
+  }
   std::vector<uint8_t, QmAllocator<uint8_t>> copy(records, records + static_cast<size_t>(count) * length);
-  std::unique_ptr<QmFileRecord> scratch = calcFields_.empty() ? nullptr : writing.GetNewRecord();
+  std::unique_ptr<QmFileRecord> scratch = calcFields_.empty() ? nullptr : Writing().GetNewRecord();
   CBFBitsList bits;
-  writing.GetUserBitFields(bits);
+  Writing().GetUserBitFields(bits);
   for (int32_t i = 0; i < count; ++i) {
-    const std::span<uint8_t> bytes(copy.data() + static_cast<size_t>(i) * length, length);
-    if (scratch != nullptr) {
-      scratch->SetRecordBuffer(bytes.data());
-      for (const CalcField& entry : calcFields_) {
-        PutField(*scratch, entry.fieldNumber, entry.value);
-      }
-      scratch->GetRecordBuffer(bytes.data());
-    }
-    if (hasAlternationBit_) {
-      currentBit_ = newPersons[i] != 0 ? !currentBit_ : currentBit_;
-      bits.at(0).PutValue(currentBit_ ? 1 : 0, bytes);
-    }
+    SettleRecord(std::span<uint8_t>(copy.data() + static_cast<size_t>(i) * length, length), newPersons[i] != 0,
+                 scratch.get(), bits);
   }
   StoreRecords(copy.data(), count);
 }

@@ -28,10 +28,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/catalog/fld_val.h"
+#include "library/drivers/cbf_layout.h"
 #include "library/core/qm_string.h"
 #include "library/core/qm_vector.h"
 #include "library/files/qm_file.h"
@@ -113,10 +115,20 @@ class TCaseListTable {
   const void* GetSlotTarget(int16_t fieldNumber) const;
   // Slot-backed field i from a value of its slot's target.
   void PutSlotValue(QmFileRecord& record, int16_t fieldNumber, double value) const;
+  // A whole value the same way straight into the bytes of a record of the table, when the field can be put there
+  // straight (CanPutStraight): a value the field cannot hold goes through the record, which refuses it.
+  bool CanPutStraight(int16_t fieldNumber) const { return Layout(fieldNumber).direct; }
+  void PutSlotValue(QmFileRecord& record, std::span<uint8_t> bytes, int16_t fieldNumber, int32_t value) const;
   void PutField(QmFileRecord& record, int16_t fieldNumber, double value) const;
   // Appends count such records (count x record length bytes) as WriteRecord appends them, the alternation bit of each
   // flipped where its flag (one byte per record) is set; the calculated fields are the table's own.
   void AppendRecords(const uint8_t* records, const uint8_t* newPersons, int32_t count);
+  // Or, while the records are held in memory and count more fit: room for count records, each to be filled in
+  // place (GetHeldRecord from the first one's number on) and then settled as AppendRecords settles them. False
+  // when they do not fit.
+  bool ReserveRecords(int32_t count, int64_t& first);
+  uint8_t* GetHeldRecord(int64_t number);
+  void SettleRecords(int64_t first, const uint8_t* newPersons, int32_t count);
 
   // Calculated fields: values kept by key and written with each record.
   void AddCalcField(const char* name, int16_t key, bool byPosition);
@@ -146,6 +158,12 @@ class TCaseListTable {
     int16_t length;
     int32_t divisor;
     bool calculated;
+    // Where the field lies in a record (its byte and its bit string's first bit), and whether a value can be put
+    // there straight (a word of 4 bytes, or a bit string of a 16-bit word, inside the record).
+    uint16_t offset;
+    int16_t startingBit;
+    char store;
+    bool direct;
   };
 
   // Appends a field at the field count, named, with user-defined text, and its slot.
@@ -158,6 +176,8 @@ class TCaseListTable {
   static double TargetValue(const FldVal_Struct& slot);
   // The record's bytes into the records held, or the file being written once they no longer fit.
   void StoreRecords(const uint8_t* records, int32_t count);
+  // The calculated fields and the alternation bit of records made elsewhere.
+  void SettleRecord(std::span<uint8_t> bytes, bool newPerson, QmFileRecord* scratch, const CBFBitsList& bits);
   void SortInMemory(QmProgressInterface& progress, bool recompute);
   CBFFile& Writing() const;
   // The layout of a field of the file being written, checked.

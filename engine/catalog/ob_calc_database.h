@@ -32,7 +32,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "engine/catalog/fld_val.h"
@@ -136,7 +135,7 @@ class TObCalcDatabase {
   static void FreePopulated(void* block, size_t bytes) noexcept;
   // The checked allocator without the zeroing of new elements: a column is always written before it is read.
   template <class T>
-  struct ColumnAllocator : QmAllocator<T> {
+  struct ColumnAllocator : QmUninitializedAllocator<T> {
     template <class U>
     struct rebind {
       using other = ColumnAllocator<U>;
@@ -153,14 +152,6 @@ class TObCalcDatabase {
       } else {
         QmAllocator<T>::deallocate(block, count);
       }
-    }
-    template <class U>
-    void construct(U* place) noexcept {
-      ::new (static_cast<void*>(place)) U;
-    }
-    template <class U, class... Arguments>
-    void construct(U* place, Arguments&&... arguments) {
-      ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
     }
   };
   template <class T>
