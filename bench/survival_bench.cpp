@@ -9,13 +9,22 @@
 //                      relative survival over 120 one-month intervals, and Hakulinen's exact method (20 annual).
 //                      "rate_vs_count_loop" is its records per second over the count loop's (target at least 0.5 for
 //                      statistic 6); "x_observed" its time over the observed pass's;
-//   BM_RateTableLoad   loading the expected-rate table (annual rates).
+//   BM_RateTableLoad   loading the expected-rate table (annual rates);
+//   BM_MatrixRun       a whole run from the session to the written result matrix: observed survival (statistic 6),
+//                      20 annual intervals, a page variable of 40 age groups, one life page each; "rate_vs_cbf_read" is
+//                      its records per second over BM_CbfRead's;
+//   BM_LifePages       10^4 life pages (20 intervals, relative survival, a special interval) computed from a
+//                      foundation matrix and written through the result matrix, against BM_PrefilledPages, the same
+//                      pages filled once and only written ("x_prefilled": target at most 3).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "apps/make_database/registry_layout.h"
 #include "apps/make_samples/sample_sessions.h"
@@ -24,7 +33,9 @@
 #include "bench/generated_registry.h"
 #include "engine/catalog/session_database_setup.h"
 #include "engine/survival/surv_calc.h"
+#include "engine/matrix/vell_matrix3.h"
 #include "engine/survival/surv_exp_rates.h"
+#include "engine/survival/surv_life_page.h"
 #include "library/drivers/cbf_file.h"
 #include "library/io/qm_io.h"
 
@@ -37,6 +48,8 @@ namespace registry = synthetic_registry;
 
 double theCountLoopSeconds = 0;
 double theObservedSeconds = 0;
+double theCbfReadSeconds = 0;
+double thePrefilledSeconds = 0;
 
 void BM_CountLoop(benchmark::State& state) {
   const TSession session = count_loop::CountSession(Database(), false);
@@ -49,7 +62,7 @@ BENCHMARK(BM_CountLoop)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0)->MinT
 
 void BM_CbfRead(benchmark::State& state) {
   const bench_registry::GeneratedDatabase& database = Database();
-  bench_timing::TimeIterations(state, kCases, [&] {
+  theCbfReadSeconds = bench_timing::TimeIterations(state, kCases, [&] {
     int64_t records = 0;
     for (const std::string& path : database.CaseFiles()) {
       CBFFile file(path.c_str(), QM_IO_READ, nullptr, database.File(registry::kCaseHeader).c_str());
@@ -102,6 +115,7 @@ TSession SurvivalSession(int32_t statistic, int32_t intervals, int32_t months, i
   sample_sessions::SetSurvivalDates(session, registry::kStudyCutoffMonth, registry::kStudyCutoffYear);
   session.SetParameter(26, intervals);
   session.SetParameter(27, months);
+  session.SetParameter(29, 1);
   session.SetParameter(39, heterogeneity);
   session.SetParameter(52, 95);
   TSessionVar sex(registry::CaseFieldName(registry::kSex), TSessionVar::kRow, 3, TSessionVar::kNotSpecial);
@@ -162,5 +176,117 @@ void BM_RateTableLoad(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RateTableLoad)->Unit(benchmark::kMillisecond);
+
+// Observed survival by 40 age groups (0-50, each year from 51 to 88, 89 and over) on the page, 20 annual intervals.
+void BM_MatrixRun(benchmark::State& state) {
+  TSession session = SurvivalSession(6, 20, 12, 0);
+  session.RemoveVariable(session.GetNumVariables() - 1);
+  TSessionVar age(registry::CaseFieldName(registry::kAgeAtDiagnosis), TSessionVar::kPage, registry::kMaxAge,
+                  TSessionVar::kNotSpecial);
+  age.SetName(registry::CaseFieldName(registry::kAgeAtDiagnosis));
+  age.AddFormat("0-50", "0-50", nullptr);
+  for (int32_t year = 51; year <= 88; ++year) {
+    age.AddFormat(std::to_string(year).c_str(), std::to_string(year).c_str(), nullptr);
+  }
+  age.AddFormat("89+", ("89-" + std::to_string(registry::kMaxAge)).c_str(), nullptr);
+  session.AddVariable(age);
+  const std::string output = Database().File("survival.mx");
+  const double seconds = bench_timing::TimeIterations(state, kCases, [&] {
+    SurvCalc calc(&session, nullptr);
+    if (calc.Calculate(output.c_str()) != TCalc::kNoError) {
+      state.SkipWithError("the survival run did not complete");
+    }
+  });
+  std::remove(output.c_str());
+  state.counters["rate_vs_cbf_read"] = theCbfReadSeconds / seconds;
+}
+BENCHMARK(BM_MatrixRun)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+constexpr int32_t kLifePages = 10000;
+constexpr int32_t kPageIntervals = 20;
+
+TSession PageSession() {
+  TSession session(5);
+  session.SetParameter(26, kPageIntervals);
+  session.SetParameter(27, 12);
+  session.SetParameter(29, 1);
+  session.SetParameter(52, 95);
+  return session;
+}
+
+// The life pages of a foundation matrix of kLifePages cohorts, each lent to the result matrix and computed when it
+// is written (or, prefilled, computed once before and only written).
+class LifePageRun : public VellPageCalculation {
+ public:
+  explicit LifePageRun(bool prefilled) : prefilled_(prefilled), spInt_(&session_, "1-5", kPageIntervals) {
+    const int32_t rows = kPageIntervals + 2;
+    foundation_.assign(static_cast<size_t>(kLifePages) * rows, CohortIntervalRow{});
+    cumulative_.assign(1, std::vector<double>(foundation_.size(), 0.0));
+    for (int32_t block = 0; block < kLifePages; ++block) {
+      CohortIntervalRow* cohort = &foundation_[static_cast<size_t>(block) * rows];
+      int32_t alive = 200 + block % 50;
+      cohort[1].nEntered = alive;
+      cohort[kPageIntervals + 1].nEntered = alive;
+      double expected = 1;
+      for (int32_t k = 1; k <= kPageIntervals; ++k) {
+        CohortIntervalRow& row = cohort[k];
+        row.nDied = alive / 10;
+        row.nLost = 1 + block % 3;
+        row.nWithdrawn = 2;
+        row.exp[0] = alive * 0.97;
+        expected *= 0.97;
+        row.exp[1] = cohort[1].nEntered * expected;
+        if (k <= 5) {
+          cumulative_[0][static_cast<size_t>(block) * rows + k] = cohort[1].nEntered * expected;
+        }
+        alive -= row.nDied + row.nLost + row.nWithdrawn;
+      }
+    }
+  }
+
+  void Write(const std::string& path) {
+    VellMatrix3 matrix;
+    page_ = std::make_unique<SurvLifePage>(&session_, &spInt_);
+    page_->SetNumCells(kLifePages);
+    page_->SetNumPages(kLifePages);
+    page_->SetupLifePage(matrix, SurvNumberFilters{});
+    if (prefilled_) {
+      page_->CalcPage(*page_->GetPage(), 0, spInt_, foundation_.data(), cumulative_);
+    }
+    QmIO file(path.c_str(), QM_IO_READ | QM_IO_WRITE | QM_IO_CREATE | QM_IO_TRUNCATE);
+    matrix.CalculateSurvivalStats(*this, file, kLifePages, nullptr);
+  }
+  VellMatrix2* GetFinalPage(uint32_t) override { return page_->GetPage(); }
+  void GetExpandedPage(VellMatrix2& page, uint32_t pageNumber) override {
+    if (!prefilled_) {
+      page_->CalcPage(page, static_cast<int32_t>(pageNumber), spInt_, foundation_.data(), cumulative_);
+    }
+  }
+
+ private:
+  bool prefilled_;
+  TSession session_ = PageSession();
+  SurvSpInt spInt_;
+  std::vector<CohortIntervalRow> foundation_;
+  std::vector<std::vector<double>> cumulative_;
+  std::unique_ptr<SurvLifePage> page_;
+};
+
+void BM_PrefilledPages(benchmark::State& state) {
+  LifePageRun run(true);
+  const std::string path = Database().File("pages.mx");
+  thePrefilledSeconds = bench_timing::TimeIterations(state, kLifePages, [&] { run.Write(path); });
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_PrefilledPages)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_LifePages(benchmark::State& state) {
+  LifePageRun run(false);
+  const std::string path = Database().File("pages.mx");
+  const double seconds = bench_timing::TimeIterations(state, kLifePages, [&] { run.Write(path); });
+  std::remove(path.c_str());
+  state.counters["x_prefilled"] = seconds / thePrefilledSeconds;
+}
+BENCHMARK(BM_LifePages)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace

@@ -64,6 +64,9 @@ constexpr int32_t kMonthsPerInterval = 27;
 constexpr int32_t kSurvivalDecimals = 43;
 constexpr int32_t kSurvivalListing = 44;
 constexpr int32_t kConfidenceLevel = 52;
+constexpr int32_t kZTestInterval = 28;
+constexpr int32_t kStandardLifeTable = 29;
+constexpr int32_t kZerothInterval = 56;
 // Standard selections of parameter 21: cases outside the expected-rate table's ages, sexes and races.
 constexpr int32_t kExpectedRateExclusions = 0x40 | 0x80;
 
@@ -88,6 +91,8 @@ constexpr int32_t kAgeCalcMonthVar = 20;
 constexpr int32_t kAgeCalcYearVar = 21;
 constexpr int32_t kOtherRateVar3 = 28;
 constexpr int32_t kOtherRateVar10 = 35;
+constexpr int32_t kSurvivalIntervalVar = 57;
+constexpr int32_t kSurvivalSummaryIntervalVar = 58;
 
 // The trend ranges: the whole span and its last ten years.
 constexpr std::pair<int32_t, int32_t> kTrendRanges[] = {
@@ -216,6 +221,8 @@ class SessionBuilder {
 
 const std::initializer_list<std::pair<const char*, int32_t>> kSexes = {{"Male", registry::kMale},
                                                                        {"Female", registry::kFemale}};
+const std::initializer_list<std::pair<const char*, int32_t>> kStages = {{"Localized", 1}, {"Regional", 2},
+                                                                        {"Distant", 3}};
 const std::initializer_list<std::pair<const char*, int32_t>> kRaces = {{"White", 1}, {"Black", 2}, {"Other", 3}};
 
 TSession Frequency(const std::string& folder) {
@@ -264,8 +271,9 @@ TSession CaseListing(const std::string& folder) {
   return builder.Session();
 }
 
-// Relative survival over 10 annual intervals to the database's cut-off, listed by case.
-TSession SurvivalListing(const std::string& folder) {
+// Relative survival over 10 annual intervals to the database's cut-off (also the lost-to-follow-up date), cases
+// outside the expected-rate table excluded.
+TSession RelativeSurvival(const std::string& folder, const char* title) {
   TSession session(kRelativeSurvival);
   session.SetParameter(kDatabaseId, registry::kCaseDatabaseId);
   session.SetParameter(kRateTableId, registry::kExpectedRateTableId);
@@ -278,14 +286,86 @@ TSession SurvivalListing(const std::string& folder) {
   session.SetParameter(kStdSelections, kExpectedRateExclusions);
   session.SetParameter(kSurvivalDecimals, 4);
   session.SetParameter(kConfidenceLevel, 95);
-  session.AddTitleLine("Relative survival by sex: the cases of the analysis");
+  session.AddTitleLine(title);
+  return session;
+}
+
+// Listed by case, rows by sex.
+TSession SurvivalListing(const std::string& folder) {
+  TSession session = RelativeSurvival(folder, "Relative survival by sex: the cases of the analysis");
   SessionBuilder::AddCodedTo(session, registry::CaseFieldName(registry::kSex), TSessionVar::kRow,
                              TSessionVar::kNotSpecial, kSexes);
   AddSurvivalCaseListingVariables(session);
   return session;
 }
 
+// Ederer II by stage and sex, the special interval 1-5, life pages with the Z test at interval 5 between the sexes
+// of each stage.
+TSession SurvivalRelative(const std::string& folder) {
+  TSession session = RelativeSurvival(folder, "Relative survival by stage and sex");
+  session.SetParameter(kStandardLifeTable, 1);
+  session.SetParameter(kZTestInterval, 5);
+  session.SetInterval("1-5");
+  SessionBuilder::AddCodedTo(session, registry::CaseFieldName(registry::kStage), TSessionVar::kRow,
+                             TSessionVar::kNotSpecial, kStages);
+  SessionBuilder::AddCodedTo(session, registry::CaseFieldName(registry::kSex), TSessionVar::kRow,
+                             TSessionVar::kNotSpecial, kSexes);
+  AddSurvivalIntervalVariables(session);
+  return session;
+}
+
 }  // namespace
+
+void AddSurvivalIntervalVariables(TSession& session) try {
+  const int32_t intervals = static_cast<int32_t>(session.GetParameter(kNumIntervals));
+  int32_t step = static_cast<int32_t>(session.GetParameter(kMonthsPerInterval));
+  std::string unit = " mo";
+  if (step % 12 == 0) {
+    step /= 12;
+    unit = " yr";
+  }
+  const std::string ageField = std::string(session.GetSpecialString(kAgeInYearsVar)).substr(
+      0, std::string(session.GetSpecialString(kAgeInYearsVar)).find('~'));
+  const auto label = [&unit](int32_t low, int32_t high) {
+    return low == 0 ? "<" + std::to_string(high) + unit
+                    : std::to_string(low) + "-<" + std::to_string(high) + unit;
+  };
+  TSessionVar interval(ageField.c_str(), TSessionVar::kNotApplicable, 0, TSessionVar::kNotSpecial);
+  interval.SetName("Interval");
+  interval.SetOrigin(TSessionVar::kCalculated);
+  int32_t value = 0;
+  if (session.GetParameter(kZerothInterval) != 0) {
+    interval.AddFormat(("0" + unit).c_str(), "0", nullptr);
+  }
+  for (value = 1; value <= intervals; ++value) {
+    interval.AddFormat(label((value - 1) * step, value * step).c_str(), std::to_string(value).c_str(), nullptr);
+  }
+  value = intervals;
+  const std::string special = session.GetInterval();
+  for (size_t start = 0; start < special.size();) {
+    const size_t comma = std::min(special.find(',', start), special.size());
+    const std::string entry = special.substr(start, comma - start);
+    start = comma + 1;
+    if (entry.empty()) {
+      continue;
+    }
+    const size_t dash = entry.find('-', 1);
+    const int32_t a = std::stoi(entry.substr(0, dash));
+    const int32_t b = dash == std::string::npos ? a : std::stoi(entry.substr(dash + 1));
+    const int32_t low = (a - 1) * step;
+    const std::string text = label(low, b * step) + (low == 0 ? " (spec int)" : " (cond)");
+    interval.AddFormat(text.c_str(), std::to_string(++value).c_str(), nullptr);
+  }
+  interval.SetMaxValue(value);
+  session.AddVariable(interval);
+  TSessionVar summary(ageField.c_str(), TSessionVar::kNotApplicable, 0, TSessionVar::kNotSpecial);
+  summary.SetName("Summary Interval");
+  summary.SetOrigin(TSessionVar::kCalculated);
+  session.AddVariable(summary);
+  session.SetSpecialString(kSurvivalIntervalVar, "Interval");
+  session.SetSpecialString(kSurvivalSummaryIntervalVar, "Summary Interval");
+}
+QM_TRAIL("AddSurvivalIntervalVariables()", "SampleSessions")
 
 void SetSurvivalDates(TSession& session, int32_t lostMonth, int32_t lostYear) {
   session.SetSpecialString(kBeginMonthVar, registry::CaseFieldName(registry::kMonthOfDiagnosis));
@@ -358,6 +438,7 @@ std::vector<SampleSession> MakeSampleSessions(const std::string& databaseFolder)
   sessions.push_back({"age-adjusted-trends.vi", AgeAdjustedTrends(databaseFolder)});
   sessions.push_back({"case-listing.vl", CaseListing(databaseFolder)});
   sessions.push_back({"survival-listing.vs", SurvivalListing(databaseFolder)});
+  sessions.push_back({"survival-relative.vs", SurvivalRelative(databaseFolder)});
   return sessions;
 }
 QM_TRAIL("MakeSampleSessions()", "SampleSessions")

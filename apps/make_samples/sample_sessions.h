@@ -7,7 +7,9 @@
 //                             population; the year rows open with two ranges (a PC and an APC row each), weighted;
 //   case-listing.vl           Case Listing of every case with person shading, sorted by patient and record number;
 //   survival-listing.vs       Relative survival case listing, 10 annual intervals to the database's cut-off (also the
-//                             lost-to-follow-up date), cases outside the expected-rate table excluded, rows by sex.
+//                             lost-to-follow-up date), cases outside the expected-rate table excluded, rows by sex;
+//   survival-relative.vs      Relative survival (Ederer II) by stage and sex, the same intervals and cases, the special
+//                             interval 1-5, life pages and the Z test at interval 5 between the sexes of each stage.
 // Sessions hold the database's absolute paths, so they are made where they are used, never kept.
 #pragma once
 
@@ -41,5 +43,10 @@ void SetSurvivalDates(TSession& session, int32_t lostMonth, int32_t lostYear);
 // and, for statistics 5 and 7, "Cumulative Expected (Calculated)" and "Final Interval Expected (Lookup)".
 // Sets parameter 44.
 void AddSurvivalCaseListingVariables(TSession& session);
+// The calculated interval variables of a survival session that is no case listing (not under the period method), as
+// the session pages add them: "Interval" with a grouping per interval (<1 yr, 1-<2 yr, ..., or in months when the
+// intervals are not whole years; "0 yr" first with the zeroth interval) and then per special interval ("<5 yr (spec
+// int)", "2-<5 yr (cond)"), and "Summary Interval" (no summary intervals); special strings 57 and 58 name them.
+void AddSurvivalIntervalVariables(TSession& session);
 
 }  // namespace sample_sessions

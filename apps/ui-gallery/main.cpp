@@ -1,6 +1,7 @@
-// ui-gallery: opens a sample frame with its tool bar, status bar and an MDI child, and a dialog made from a
-// template, and writes a PNG of each into the folder named on the command line (review pictures, not test
-// oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
+// ui-gallery: opens a sample frame with its tool bar, status bar and an MDI child, a dialog made from a template,
+// a dialog of lists, trees, check lists and up-down arrows, and a window drawn with the device context, and writes a
+// PNG of each into the folder named on the command line (review pictures, not test oracles). On a real display
+// (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -12,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "apps/ui-gallery/controls_sample.h"
+#include "apps/ui-gallery/drawing_sample.h"
 #include "library/core/qm_exception.h"
 #include "platform/ui/application.h"
 #include "platform/ui/combo_box.h"
@@ -169,6 +172,7 @@ int main(int argc, char** argv) {
   try {
     RegisterDialogTemplate(kSampleJobBox);
     RegisterDialogTemplate(kSampleLoginBox);
+    RegisterControlsSampleTemplate();
     TGalleryApp app;
     app.InitInstance();
     auto& frame = static_cast<TDecoratedMDIFrame&>(*app.GetMainWindow());
@@ -182,12 +186,19 @@ int main(int argc, char** argv) {
     job.SetIcon(4000);
     TSampleLogin login;
     login.Create();
+    TControlsSample controls;
+    controls.Create();
+    TDrawingSample drawing;
+    drawing.Create();
+    drawing.GetWidget()->resize(drawing.Attr.W, drawing.Attr.H);
     app.IdleAction(0);
     app.PumpWaitingMessages();
 
     bool written = Save(frame.GetWidget()->grab(), folder, "frame.png");
     written = Save(job.GetWidget()->grab(), folder, "mdi-child.png") && written;
     written = Save(login.GetWidget()->grab(), folder, "dialog.png") && written;
+    written = Save(controls.GetWidget()->grab(), folder, "controls.png") && written;
+    written = Save(drawing.GetWidget()->grab(), folder, "drawing.png") && written;
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
       written = Save(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
     }

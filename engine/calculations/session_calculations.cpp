@@ -21,11 +21,7 @@ std::unique_ptr<TCalc> CreateSessionCalc(const TSession& session, TCalcProgressS
     case TSession::kCaseListing:
       return std::make_unique<TCaseCalc>(&session, sink);
     case TSession::kSurvival:
-      // Survival sessions run as case listings (parameter 44); their result matrix is not written yet.
-      if (session.IsCaseListing() != 0) {
-        return std::make_unique<SurvCalc>(&session, sink);
-      }
-      break;
+      return std::make_unique<SurvCalc>(&session, sink);
     default:
       break;
   }

@@ -1,6 +1,7 @@
 // The calculation of each session kind: what a local job computes a session with, and what the command line runs.
 // Rate and frequency sessions go to the rate calculation, case listings to the case-listing calculation, survival
-// case listings to the survival calculation; every later calculation is added here once.
+// sessions (their life tables or their case listings) to the survival calculation; every later calculation is added
+// here once.
 #pragma once
 
 #include <memory>

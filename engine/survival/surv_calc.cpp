@@ -5,6 +5,7 @@
 
 #include "engine/calc/case_calc.h"
 #include "engine/calc/case_list_table.h"
+#include "engine/matrix/vell_matrix3.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
@@ -124,9 +125,10 @@ void SurvCalc::ReportSetupStep(int16_t& done, int16_t steps) {
   UpdateProgress(kSettingUp, static_cast<int16_t>(steps > 0 ? done * 100 / steps : 100));
 }
 
-// The result pages (life, period life, summary and Z pages) are set up by the result matrix's writer; here the
-// steps of the foundation matrix and the case listing.
 void SurvCalc::Setup() try {
+  if (!IsCaseListingRun()) {
+    RefuseUnsupported();
+  }
   bool pageVarMerged = false;
   for (int16_t level = 0; level < session_.GetNumVariablesInDimension(TSessionVar::kPage) && !pageVarMerged; ++level) {
     const TSessionVar* variable = session_.GetVariableAt(TSessionVar::kPage, level);
@@ -157,14 +159,22 @@ void SurvCalc::Setup() try {
     spIntCaseExpected_.assign(static_cast<size_t>(spInt_->GetNumSpInts()),
                               std::vector<double>(static_cast<size_t>(numIntervals_) + spInt_->GetNumExpanded() + 1));
   } else {
-    if (IsRunning() && IsHakulinen()) {
-      cohortMaxFollowUp_.assign(static_cast<size_t>(numCohortCells_) + 1, 0);
+    if (IsRunning()) {
+      SetupLifePage();
     }
     if (IsRunning()) {
       SetupTmpCohortMatrix();
       ReportSetupStep(done, steps);
     }
     UpdateProgress(kSettingUp, 100);
+    if (IsRunning()) {
+      UpdateProgress("Setting up Summary Rate Pages", 0);
+      SetSummaryRates();
+      UpdateProgress("Setting up Summary Rate Pages", 100);
+    }
+    if (IsRunning()) {
+      SetupZStats();
+    }
   }
   if (IsRunning()) {
     SetupCaseSelectionArray();
@@ -175,11 +185,77 @@ void SurvCalc::Setup() try {
     SetupSurvExpRates();
     ReportSetupStep(done, steps);
   }
+  if (IsRunning() && !IsCaseListingRun() &&
+      lifePage_->GetNumPages() + sumRates_->GetNumPages() + periodSumRates_->GetNumPages() +
+              zValues_->GetNumPages() ==
+          0) {
+    QmException::Throw("Survival matrix will have no pages.", kClassName);
+  }
   if (IsRunning()) {
     UpdateProgress(kSettingUp, 100);
   }
 }
 QM_TRAIL("Setup()", kClassName)
+
+void SurvCalc::RefuseUnsupported() const try {
+  if (statistic_ == kCrudeProbSurvival) {
+    QmException::Throw("Crude Prob Survival is not supported yet", kClassName);
+  }
+  if (statistic_ == kCauseSpecificProb) {
+    QmException::Throw("Cause-specific Prob Survival is not supported yet", kClassName);
+  }
+  if (IsPeriodMethod()) {
+    QmException::Throw("The period method is not supported yet", kClassName);
+  }
+  if (SurvSumRates::IsAskedFor(session_)) {
+    QmException::Throw("Cumulative summary tables are not supported yet", kClassName);
+  }
+}
+QM_TRAIL("RefuseUnsupported()", kClassName)
+
+// A session with no decimal places (parameter 43 = 0) gets no rounding place: -0 is none the filter accepts.
+void SurvCalc::SetupFilters(SurvNumberFilters& filters) const {
+  const auto decimals = static_cast<int16_t>(IntParameter(kDecimalPlaces));
+  const bool percentages = IntParameter(kShowPercentages) != 0;
+  const auto round = [](QmNumberFilter& filter, int16_t places) {
+    filter.SetDecimalPlaces(places);
+    if (places != 0) {
+      filter.SetRoundingVars(static_cast<int16_t>(-places));
+    }
+  };
+  filters[0].SetDecimalPlaces(0);
+  filters[0].SetRoundingVars(1);
+  filters[0].SetThousandSeparator(true);
+  filters[1].SetLeadingZero(true);
+  round(filters[1], decimals);
+  filters[1].SetSuffixVars(percentages ? "%" : "");
+  filters[3].SetLeadingZero(true);
+  round(filters[3], 1);
+  filters[3].SetThousandSeparator(true);
+  const auto summaryDecimals = static_cast<int16_t>(percentages ? decimals + 2 : decimals);
+  filters[4].SetLeadingZero(true);
+  round(filters[4], summaryDecimals);
+  filters[5].SetLeadingZero(true);
+  round(filters[5], 2);
+}
+
+void SurvCalc::SetupLifePage() try {
+  SurvNumberFilters filters;
+  SetupFilters(filters);
+  lifePage_ = std::make_unique<SurvLifePage>(&session_, spInt_.get());
+  lifePage_->SetOtherPresent(hasOtherGroup_);
+  lifePage_->SetNumCells(numCohortCells_);
+  lifePage_->SetNumPeriodCells(numPeriodCells_);
+  if (session_.GetParameter(kStandardLifeTable) != 0) {
+    lifePage_->SetNumPages(numCohortCells_);
+  }
+  lifePage_->SetupLifePage(*matrix_, filters);
+  if (IsHakulinen()) {
+    cohortMaxFollowUp_.assign(static_cast<size_t>(numCohortCells_) + 1, 0);
+    lifePage_->SetCohortMaxFollowUp(cohortMaxFollowUp_.data());
+  }
+}
+QM_TRAIL("SetupLifePage()", kClassName)
 
 int16_t SurvCalc::CalcNumJobSteps(bool pageVarMerged) try {
   const int32_t files = session_.GetNumFiles(TVellFile::kCase);
@@ -416,55 +492,75 @@ int32_t SurvCalc::BuildFoundationMatrix() try {
   if (IsCaseListingRun()) {
     QmException::Throw("A case listing has no foundation matrix", kClassName);
   }
+  return RunRecordPass(nullptr) == kNoError && IsRunning() ? kNoError : kUserCancel;
+}
+QM_TRAIL("BuildFoundationMatrix()", kClassName)
+
+// With a result matrix for the pages' templates and the record source in place: set-up, fields, subsets and the
+// record pass, then the matrix written into sMatrixName (none: not written). A cancel while the matrix takes its page
+// templates or writes ends the run as every cancel does, with 55.
+int32_t SurvCalc::RunRecordPass(const char* sMatrixName) {
   int32_t result = kNoError;
-  Setup();
+  VellMatrix3 matrix;
+  matrix.SetMemoryLimit(512000);
   TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
   struct Forget {
     SurvCalc& calc;
-    ~Forget() { calc.recordSource_ = nullptr; }
+    ~Forget() {
+      calc.recordSource_ = nullptr;
+      calc.matrix_ = nullptr;
+    }
   } forget{*this};
+  matrix_ = &matrix;
+  Setup();
   recordSource_ = &source;
   RegisterAndSubset(result);
   if (IsRunning()) {
     ProcessCaseFiles();
   }
-  return IsRunning() ? result : kUserCancel;
-}
-QM_TRAIL("BuildFoundationMatrix()", kClassName)
-
-// The result matrix of the life, summary and Z pages is not written by this calculation yet: only a case listing
-// runs through Calculate.
-int32_t SurvCalc::Calculate(const char* sMatrixName) try {
-  if (!IsCaseListingRun()) {
-    QmException::Throw("The survival result matrix cannot be written yet; only survival case listings run",
-                       kClassName);
-  }
-  int32_t result = kNoError;
-  {
-    Setup();
-    TCaseListTable table(sMatrixName);
-    TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
-    struct Forget {
-      SurvCalc& calc;
-      ~Forget() {
-        calc.caseListTable_ = nullptr;
-        calc.recordSource_ = nullptr;
+  if (IsRunning() && sMatrixName != nullptr) {
+    try {
+      WriteOutFinalMatrix(sMatrixName);
+    } catch (const QmOperationCanceled&) {
+      if (IsRunning()) {
+        throw;
       }
-    } forget{*this};
-    caseListTable_ = &table;
-    recordSource_ = &source;
-    RegisterAndSubset(result);
-    if (IsRunning()) {
-      OpenCaseListFile();
-      ProcessCaseFiles();
-    }
-    if (IsRunning()) {
-      FinishCaseList();
+      result = kUserCancel;
     }
   }
+  return result;
+}
+
+int32_t SurvCalc::Calculate(const char* sMatrixName) try {
+  const int32_t result = IsCaseListingRun() ? RunCaseListing(sMatrixName) : RunRecordPass(sMatrixName);
   return EndCalculation(result, GetErrorText);
 }
 QM_TRAIL("Calculate(const char *sMatrixName)", kClassName)
+
+int32_t SurvCalc::RunCaseListing(const char* sMatrixName) {
+  int32_t result = kNoError;
+  Setup();
+  TCaseListTable table(sMatrixName);
+  TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
+  struct Forget {
+    SurvCalc& calc;
+    ~Forget() {
+      calc.caseListTable_ = nullptr;
+      calc.recordSource_ = nullptr;
+    }
+  } forget{*this};
+  caseListTable_ = &table;
+  recordSource_ = &source;
+  RegisterAndSubset(result);
+  if (IsRunning()) {
+    OpenCaseListFile();
+    ProcessCaseFiles();
+  }
+  if (IsRunning()) {
+    FinishCaseList();
+  }
+  return result;
+}
 
 const char* SurvCalc::GetErrorText(int32_t code, QmString& text) {
   return TCaseCalc::GetErrorText(code, text);

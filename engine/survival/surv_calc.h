@@ -3,12 +3,16 @@
 // on its worker thread and deletes it; Calculate returns 0 or 55 (cancelled, also while the case files are subset)
 // and lets every other failure pass as the library exception (class "SurvCalc" unless another object raised it).
 //
-// A run: set-up (surv_calc.cpp: calculation variables and the cell index, special intervals, the foundation matrix,
-// the selection statements, the expected-rate table), the case files' fields registered with the record source, one
-// subset per case file (surv_calc_selection.cpp, with the "Case Exclusion Counts" of every statement line), then the
-// record pass (surv_calc_cases.cpp): each selected case is dated, checked, given its outcome and stop interval and
-// added interval by interval to its cohort's block of the foundation matrix. With session parameter 44 (Case Listing)
-// the record pass writes a case-listing table of the usable cases instead (surv_calc_listing.cpp).
+// A run: set-up (surv_calc.cpp: calculation variables and the cell index, special intervals, the life pages, the
+// foundation matrix, the summary and Z objects, the selection statements, the expected-rate table), the case files'
+// fields registered with the record source, one subset per case file (surv_calc_selection.cpp, with the "Case
+// Exclusion Counts" of every statement line), then the record pass (surv_calc_cases.cpp): each selected case is
+// dated, checked, given its outcome and stop interval and added interval by interval to its cohort's block of the
+// foundation matrix. Last the result matrix is written (surv_calc_matrix.cpp): the matrix asks for page after page,
+// and each life or Z page is computed from the foundation matrix just before it is written. With session parameter
+// 44 (Case Listing) the record pass writes a case-listing table of the usable cases instead (surv_calc_listing.cpp).
+//
+// Not yet computed, and refused at set-up: statistics 7 and 10, the period method and the summary tables.
 //
 // The foundation matrix (cohort_interval_row.h) holds NumPeriodCells + NumCohortCells blocks of R = NumIntervals +
 // GetNumExpanded + 1 rows; a case of cell c (TCalc::GetCellIndex over the calculation variables, the first in session
@@ -27,16 +31,22 @@
 #include <vector>
 
 #include "engine/calc/calc.h"
+#include "engine/matrix/vell_page_calculation.h"
 #include "engine/survival/cohort_interval_row.h"
 #include "engine/survival/surv_exp_rates.h"
+#include "engine/survival/surv_life_page.h"
 #include "engine/survival/surv_sp_int.h"
 #include "engine/survival/surv_stmts.h"
+#include "engine/survival/surv_sum_rates.h"
+#include "engine/survival/surv_z_values.h"
 #include "library/core/qm_string.h"
 
+class QmMatrixLabel;
 class QmSet;
 class TCaseListTable;
+class VellMatrix3;
 
-class SurvCalc : public TCalc {
+class SurvCalc : public TCalc, public VellPageCalculation {
  public:
   // Outcome codes of a case.
   static constexpr int32_t kAlive = 0;
@@ -57,6 +67,12 @@ class SurvCalc : public TCalc {
   int32_t Calculate(const char* sMatrixName) override;
   // The text of a result code.
   static const char* GetErrorText(int32_t code, QmString& text);
+
+  // The result matrix (surv_calc_matrix.cpp). Pages in order: the life pages (one per cohort, the first calculation
+  // variable varying slowest), then the Z value pages.
+  static int32_t GetNumPages(const TSession* session);
+  VellMatrix2* GetFinalPage(uint32_t pageNumber) override;
+  void GetExpandedPage(VellMatrix2& page, uint32_t pageNumber) override;
 
   // Set-up, field registration, subsets and the record pass into the foundation matrix: the part of Calculate that
   // comes before the result matrix (not for a case listing). 0, or 55 when cancelled.
@@ -111,6 +127,28 @@ class SurvCalc : public TCalc {
   void SetupCohortReference();
   void SetupSpecialIntervals();
   void SetupSurvExpRates();
+  // What this calculation cannot compute yet is refused before anything is read.
+  void RefuseUnsupported() const;
+  void SetupLifePage();
+  void SetupFilters(SurvNumberFilters& filters) const;
+
+  // The result matrix (surv_calc_matrix.cpp).
+  void SetSummaryRates();
+  void SetupZStats();
+  void WriteOutFinalMatrix(const char* sMatrixName);
+  void SetTitle();
+  // The page family of a page number, and the page's number within it.
+  struct PageFamily;
+  PageFamily FindFamily(uint32_t pageNumber) const;
+  void GetLifePage(VellMatrix2& page, int32_t k);
+  void GetZValuePage(VellMatrix2& page, int32_t k);
+  // Adds to label, at the levels from firstLevel on, the value labels of the first count calculation variables at
+  // cohort (decomposed by the variables' strides).
+  void AddPageLabels(QmMatrixLabel& label, int32_t cohort, int32_t count, int16_t firstLevel) const;
+  // The whole run: set-up, fields, subsets and the record pass, then the matrix (none: stops after the record pass)
+  // or the listing.
+  int32_t RunRecordPass(const char* sMatrixName);
+  int32_t RunCaseListing(const char* sMatrixName);
   void SetFieldNumbers();
   void SetField(int32_t specialString, int32_t caseValueIndex, size_t slot);
   void ReportSetupStep(int16_t& done, int16_t steps);
@@ -174,6 +212,7 @@ class SurvCalc : public TCalc {
   void FinishCaseList();
   std::string CaseListInformation() const;
 
+  VellMatrix3* matrix_ = nullptr;
   TCaseListTable* caseListTable_ = nullptr;
   std::vector<CohortIntervalRow> tmpCohortMatrix_;
   std::vector<std::vector<double>> spIntCumExpected_;
@@ -193,8 +232,12 @@ class SurvCalc : public TCalc {
   bool censoredAtCutoff_ = false;
   int16_t monthsPerInterval_ = 0;
   int16_t numIntervals_ = 0;
+  std::unique_ptr<SurvLifePage> lifePage_;
   std::unique_ptr<SurvSpInt> spInt_;
   std::unique_ptr<SurvExpRates> expRates_;
+  std::unique_ptr<SurvSumRates> sumRates_;
+  std::unique_ptr<SurvSumRates> periodSumRates_;
+  std::unique_ptr<SurvZValues> zValues_;
   QmString knownVitalStatusStmt_;
   std::unique_ptr<SurvStmtLine> unknownCODLine_;
   std::unique_ptr<SurvStmtLine> deadLine_;

@@ -270,9 +270,13 @@ bool SurvCalc::ProcessIndivCase(int16_t& stopInterval) try {
   if (statistic_ == kCauseSpecific && code == kDiedOther) {
     code = kAlive;
   }
+  // A case censored at the study cut-off was followed past it: withdrawn alive, also when the lost-to-follow-up date
+  // is the cut-off itself (its end date, moved to the cut-off, is then not after that date).
   if (code == kAlive && !truncated) {
     const int32_t endYear = caseValues_[kEndYear];
-    code = endYear > lostYear_ || (endYear == lostYear_ && caseValues_[kEndMonth] > lostMonth_) ? kWithdrawn : kLost;
+    code = censoredAtCutoff_ || endYear > lostYear_ || (endYear == lostYear_ && caseValues_[kEndMonth] > lostMonth_)
+               ? kWithdrawn
+               : kLost;
   } else if (truncated && (code == kDied || code == kDiedOther)) {
     code = kAlive;
   }
@@ -426,14 +430,16 @@ void SurvCalc::AddCase(int16_t stopInterval) try {
     if (spInt_->GetSpIntLow(i) > stopInterval) {
       continue;
     }
-    if (expected && !hakulinen) {
-      CohortIntervalRow& row = caseRows_[static_cast<size_t>(numIntervals_ + i)];
-      row.nEntered = 1;
-      row.exp[0] += row.exp[1];
-    } else if (expected) {
+    // Under the Hakulinen method a special interval's cases enter at its first expanded position, whatever the
+    // statistic: that is the row AddCaseToTmpMatrix and the expansions read.
+    if (hakulinen) {
       caseRows_[static_cast<size_t>(numIntervals_ + spInt_->GetSpIntStart(static_cast<int16_t>(i - 1)))].nEntered = 1;
     } else {
-      caseRows_[static_cast<size_t>(numIntervals_ + i)].nEntered = 1;
+      CohortIntervalRow& row = caseRows_[static_cast<size_t>(numIntervals_ + i)];
+      row.nEntered = 1;
+      if (expected) {
+        row.exp[0] += row.exp[1];
+      }
     }
   }
   CohortIntervalRow& stop = caseRows_[static_cast<size_t>(stopInterval)];

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/calc/distributions.h"
+#include "engine/calc/rate_cell.h"
 #include "engine/calc/math_helpers.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix2.h"
@@ -28,20 +29,6 @@ constexpr const char* kContributingYears = "Contributing Life Page Years (Calc)"
 // Label flags of the separator and special rows.
 constexpr uint32_t kSpecialRowFlags = 0xB0;
 
-bool IsHakulinen(const TSession& session) {
-  const double mode = session.GetParameter(kHeterogeneity);
-  return mode == 1 || mode == 2;
-}
-
-// A cell of a page: the value's 8 bytes and the flag word.
-void WriteCell(QmTable& table, double value, uint16_t flags, int32_t row, int32_t col) {
-  unsigned char bytes[VellMatrix2::kCellSize] = {};
-  std::memcpy(bytes, &value, sizeof value);
-  bytes[VellMatrix2::kFlagOffset] = static_cast<unsigned char>(flags & 0xFF);
-  bytes[VellMatrix2::kFlagOffset + 1] = static_cast<unsigned char>(flags >> 8);
-  table.SetElement(bytes, row, col);
-}
-
 }  // namespace
 
 SurvSpInt::SurvSpInt(const TSession* session, const char* intervalText, int16_t nIntervals) try : session_(session) {
@@ -61,6 +48,11 @@ void SurvSpInt::SetNumIntervals(int16_t n) try {
 }
 QM_TRAIL("SetNumIntervals(short n)", kClassName)
 
+bool SurvSpInt::IsHakulinen() const noexcept {
+  const double mode = session_->GetParameter(kHeterogeneity);
+  return mode == 1 || mode == 2;
+}
+
 bool SurvSpInt::IsPeriodMethod() const noexcept {
   return session_->GetParameter(kPeriodMethod) != 0;
 }
@@ -70,7 +62,7 @@ void SurvSpInt::SetupIntrvls(const char* intervalText) try {
   if (intervalText != nullptr && *intervalText != '\0') {
     intervals_->SetValue(intervalText, 'I');
   }
-  if (IsHakulinen(*session_)) {
+  if (IsHakulinen()) {
     SetupHakulinenConditional();
   } else {
     nSpInts_ = static_cast<int16_t>(std::min<int32_t>(intervals_->GetNumRanges(), INT16_MAX));
@@ -275,6 +267,8 @@ void SurvSpInt::AddRows(VellMatrix2& page, int16_t nCols) try {
   if (nSpInts_ == 0) {
     return;
   }
+  // The column widths are those of a page that ComputeSpInts hands over; a template being built has none yet.
+  colFlagBits_ = nullptr;
   unsigned char blank[VellMatrix2::kCellSize] = {};
   std::memcpy(blank, &kMissingValue, sizeof kMissingValue);
   const int32_t separator = SeparatorRow();
@@ -302,8 +296,8 @@ void SurvSpInt::SetBlankRow(VellMatrix2& page, int32_t row, int16_t nCols) try {
 }
 QM_TRAIL("SetBlankRow(VellMatrix2 *pPage, long lRow, short nCols)", kClassName)
 
-void SurvSpInt::SetElement(QmTable& table, double value, uint16_t flags, int32_t row, int16_t col) try {
-  WriteCell(table, value, flags, row, col);
+void SurvSpInt::SetElement(VellMatrix2& page, double value, uint16_t flags, int32_t row, int16_t col) try {
+  TRateCell{value, flags}.Write(page, row, col);
   if (colFlagBits_ != nullptr) {
     colFlagBits_[col] = std::max<int16_t>(colFlagBits_[col], static_cast<int16_t>(CountFlagBits(flags)));
   }
@@ -311,14 +305,14 @@ void SurvSpInt::SetElement(QmTable& table, double value, uint16_t flags, int32_t
 }
 QM_TRAIL("SetElement(QmTable *pTable, double dValue, short nFlags, long lRow, short nCol)", kClassName)
 
-void SurvSpInt::SuppressRows(QmTable& table, int32_t row) try {
+void SurvSpInt::SuppressRows(VellMatrix2& page, int32_t row) try {
   if (row >= 0) {
-    WriteCell(table, 0.0, 0, row, 0);
+    TRateCell{0.0, 0}.Write(page, row, 0);
     return;
   }
   const int32_t separator = SeparatorRow();
   for (int32_t r = separator; r <= separator + nSpInts_; ++r) {
-    WriteCell(table, 0.0, 0, r, 0);
+    TRateCell{0.0, 0}.Write(page, r, 0);
   }
 }
 QM_TRAIL("SuppressRows(QmTable *pTable, long lRow)", kClassName)

@@ -22,8 +22,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/survival/cohort_interval_row.h"
+#include "engine/survival/expand_rows.h"
+
 class QmFormatLine;
-class QmTable;
 class TSession;
 class VellMatrix2;
 
@@ -79,9 +81,22 @@ class SurvSpInt {
   std::string GetRowLabel(int16_t k) const;
   void SetBlankRow(VellMatrix2& page, int32_t row, int16_t nCols);
   // Writes a cell; keeps the column's largest count of flag characters and the OR of every flag word written.
-  void SetElement(QmTable& table, double value, uint16_t flags, int32_t row, int16_t col);
+  void SetElement(VellMatrix2& page, double value, uint16_t flags, int32_t row, int16_t col);
   // Column 0 of the separator and special rows (row < 0), or of one row, set to 0.
-  void SuppressRows(QmTable& table, int32_t row);
+  void SuppressRows(VellMatrix2& page, int32_t row);
+  // The special rows of one cohort's expansion (row nIntervals + k for special interval k, after the interval rows
+  // are done): the conditional cumulative observed survival of the range with its Greenwood SE and limits and, when
+  // relative, the expected survival of the range (Ederer I: each case's cumulative expected survival over the range
+  // averaged over the cases alive at its start; or Hakulinen under parameter 39 = 1 or 2) and the conditional
+  // cumulative relative survival with its SE and limits. spIntBase is the block's first record + nIntervals;
+  // lastInterval the cohort's last interval (from 1); maxPotential its largest potential follow-up (-1: none).
+  void ExpandSpInts(ExpandRows& rows, const CohortIntervalRow* foundation,
+                    const std::vector<std::vector<double>>& spIntCumExpected, int32_t spIntBase, int16_t lastInterval,
+                    bool relative, int32_t maxPotential);
+  // Copies the special rows of the expansion into the page (after its zeroth row when parameter 56 is set); a range
+  // without cases alive at its start keeps 0 in column 0 and nothing else. colFlagBits: the page's column widths.
+  void ComputeSpInts(VellMatrix2& page, const ExpandRows& rows, int16_t lastInterval, bool relative,
+                     int16_t* colFlagBits);
   uint16_t GetFlagsOr() const noexcept { return flagsOr_; }
   void ClearFlagsOr() noexcept { flagsOr_ = 0; }
   void SetColFlagBits(int16_t* colFlagBits) noexcept { colFlagBits_ = colFlagBits; }
@@ -95,6 +110,14 @@ class SurvSpInt {
   // The converted bounds of range k (from 1), checked.
   std::pair<int16_t, int16_t> CheckedRange(int16_t k) const;
   bool IsPeriodMethod() const noexcept;
+  bool IsHakulinen() const noexcept;
+  // The two expansions of ExpandSpInts (surv_sp_int_expand.cpp).
+  struct RangeWalk;
+  void ExpandAxtel(ExpandRows& rows, const CohortIntervalRow* foundation,
+                   const std::vector<std::vector<double>>& spIntCumExpected, int32_t spIntBase, int16_t lastInterval,
+                   bool relative);
+  void ExpandHakulinen(ExpandRows& rows, const CohortIntervalRow* foundation, int32_t spIntBase, int16_t lastInterval,
+                       bool relative, int32_t maxPotential);
   // Page row of the separator: after the intervals and the zeroth interval's row.
   int32_t SeparatorRow() const noexcept;
 

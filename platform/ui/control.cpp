@@ -30,6 +30,16 @@ TControl::TControl(TWindow* parent, int id, uint32_t style, const std::string& t
   Attr.Id = id;
 }
 
+TControl::TControl(TWindow* parent, int id, const std::string& title, int x, int y, int width, int height)
+    : TWindow(parent, title), fromTemplate_(false), ownerDrawn_(true) {
+  Attr.Id = id;
+  Attr.Style = WS_CHILD | WS_VISIBLE;
+  Attr.X = x;
+  Attr.Y = y;
+  Attr.W = width;
+  Attr.H = height;
+}
+
 void TControl::Create() {
   if (!fromTemplate_) {
     TWindow::Create();
@@ -49,6 +59,14 @@ void TControl::Create() {
 }
 
 std::unique_ptr<QWidget> TControl::MakeWidget(QWidget* parentWidget) {
+  if (ownerDrawn_) {
+    auto widget = std::make_unique<QWidget>(parentWidget);
+    widget->setProperty(kControlIdProperty, GetId());
+    widget->setFocusPolicy((Attr.Style & WS_TABSTOP) != 0 ? Qt::StrongFocus : Qt::NoFocus);
+    widget->setGeometry(Attr.X, Attr.Y, std::max(Attr.W, 1), std::max(Attr.H, 1));
+    widget->setVisible((Attr.Style & WS_VISIBLE) != 0);
+    return widget;
+  }
   QWidget* widget = MakeControlWidget(style_, text_, parentWidget);
   widget->setProperty(kControlIdProperty, GetId());
   PlaceControlWidget(widget, style_, rect_);
@@ -56,7 +74,7 @@ std::unique_ptr<QWidget> TControl::MakeWidget(QWidget* parentWidget) {
 }
 
 void TControl::PerformSetup() {
-  if (!fromTemplate_) {
+  if (!fromTemplate_ && !ownerDrawn_) {
     if (GetParent() != nullptr) {
       WireControl(GetWidget(), GetId(), *GetParent(), ConnectionContext());
     }
@@ -65,9 +83,9 @@ void TControl::PerformSetup() {
   SetupWindow();
 }
 
-void TControl::Invalidate() {
+void TControl::Invalidate(bool erase) {
   ApplyParentColor();
-  TWindow::Invalidate();
+  TWindow::Invalidate(erase);
 }
 
 void TControl::ApplyParentColor() {

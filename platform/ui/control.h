@@ -1,5 +1,6 @@
 // TControl: the base of the controls. A control either stands for a control of its parent dialog's template
-// (bound by id when the parent's window is made) or makes its own widget inside its parent.
+// (bound by id when the parent's window is made) or makes its own widget inside its parent: a control of a template
+// kind, or a window that the derived class paints itself (an owner-drawn control such as a tab strip).
 #pragma once
 
 #include <cstdint>
@@ -15,11 +16,14 @@ class TControl : public TWindow {
   TControl(TWindow* parent, int resourceId);
   // Makes its own control of a template kind with style bits (dialog_template.h) at a rectangle in pixels.
   TControl(TWindow* parent, int id, uint32_t style, const std::string& text, const TRect& rect);
+  // Makes a window of its own at (x, y), width by height pixels, painted by the derived class's Paint; Attr.Style
+  // may add WS_TABSTOP (it takes the focus by Tab and click), WS_GROUP and WS_CLIPCHILDREN before Create.
+  TControl(TWindow* parent, int id, const std::string& title, int x, int y, int width, int height);
 
   // A template control binds to its widget and raises QmException when the template has no control of its id.
   void Create() override;
   // Asks the parent's EvCtlColor again.
-  void Invalidate() override;
+  void Invalidate(bool erase = true) override;
 
  protected:
   std::unique_ptr<QWidget> MakeWidget(QWidget* parentWidget) override;
@@ -29,6 +33,7 @@ class TControl : public TWindow {
   void ApplyParentColor();
 
   bool fromTemplate_;
+  bool ownerDrawn_ = false;
   uint32_t style_ = 0;
   std::string text_;
   TRect rect_;

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "platform/ui/modal_host.h"
+#include "platform/ui/qt/control_messages.h"
 #include "platform/ui/qt/control_widgets.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/qt/widget_properties.h"
+#include "platform/ui/window_handles.h"
 
 namespace {
 
@@ -108,6 +110,21 @@ void TDialog::EvClose() {
   HandleMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
 }
 
+TResult TDialog::DefWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_NEXTDLGCTL) {
+    return TWindow::DefWindowProc(message, wParam, lParam);
+  }
+  const HWND focus = GetFocus();
+  const HWND target = lParam != 0 ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(GetHandle(), focus, wParam != 0);
+  if (QWidget* control = target != nullptr ? ui_runtime::WidgetFromHandle(target) : nullptr) {
+    control->setFocus(Qt::TabFocusReason);
+    if ((ControlDlgCode(control) & DLGC_HASSETSEL) != 0) {
+      DefControlProc(control, EM_SETSEL, 0, -1);
+    }
+  }
+  return 0;
+}
+
 void TDialog::EvKeyDown(uint32_t key, uint32_t, uint32_t) {
   if (key == VK_ESCAPE && IsPopup()) {
     HandleMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
@@ -127,7 +144,12 @@ std::unique_ptr<QWidget> TDialog::MakeWidget(QWidget* parentWidget) {
   }
   const TSize units = GetFontBaseUnits(template_.font);
   const TRect client = MapDialogRect({0, 0, template_.size.cx, template_.size.cy}, units);
-  dialog->setFixedSize(client.Width(), client.Height());
+  if (IsPopup() && (Attr.Style & WS_THICKFRAME) != 0) {
+    dialog->resize(client.Width(), client.Height());
+    dialog->setMouseTracking(true);  // the size grip's cursor
+  } else {
+    dialog->setFixedSize(client.Width(), client.Height());
+  }
 
   impl_->controls.clear();
   impl_->byId.clear();

@@ -1,8 +1,12 @@
 // TDialog: a window built from a registered dialog template. Execute runs it modally through the modal host (so
-// tests can script it); Create makes it modeless, or as the client window of a frame when its style has WS_CHILD.
-// Creating it makes the template's controls, binds the control objects constructed on it by id and runs
-// EvInitDialog. IDOK runs CmOk (which closes when CanClose agrees), IDCANCEL, Escape and the frame's close run
-// CmCancel.
+// tests can script it); Create makes it modeless, or as the client window of a frame (or a page inside another
+// window) when its style has WS_CHILD. Creating it makes the template's controls, binds the control objects
+// constructed on it by id and runs EvInitDialog. IDOK runs CmOk (which closes when CanClose agrees), IDCANCEL,
+// Escape and the frame's close run CmCancel. A pop-up dialog whose Attr.Style has WS_THICKFRAME can be resized by
+// the user (it opens at its template's size).
+//
+// WM_NEXTDLGCTL moves the focus among its controls: wParam a control's handle with lParam true; else the next
+// (wParam 0) or previous tab stop. An edit that gets the focus so has all its text selected.
 #pragma once
 
 #include <memory>
@@ -45,6 +49,7 @@ class TDialog : public TWindow {
   virtual void CmCancel();
   void EvClose() override;
   void EvKeyDown(uint32_t key, uint32_t repeatCount, uint32_t flags) override;
+  TResult DefWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override;
   std::unique_ptr<QWidget> MakeWidget(QWidget* parentWidget) override;
   void PerformSetup() override;
   bool IsPopup() const override;

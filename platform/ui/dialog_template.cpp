@@ -29,13 +29,6 @@ TSize MeasureBaseUnits(const QFont& font) {
   return {(letters + 26) / 52, metrics.height()};
 }
 
-// a * b / c rounded half away from zero, as the system's MulDiv.
-int MulDiv(int a, int b, int c) {
-  const int64_t product = static_cast<int64_t>(a) * b;
-  const int64_t half = c / 2;
-  return static_cast<int>(product >= 0 ? (product + half) / c : (product - half) / c);
-}
-
 }  // namespace
 
 void RegisterDialogTemplate(const TDialogTemplate& dialog) {

@@ -23,6 +23,10 @@ constexpr uint32_t kGroupBox = 0x07;
 constexpr uint32_t kComboBox = 0x08;
 constexpr uint32_t kListBox = 0x09;
 constexpr uint32_t kGauge = 0x0A;
+constexpr uint32_t kListView = 0x0B;   // a report list (TListWindow): rows of columns
+constexpr uint32_t kTreeView = 0x0C;   // TTreeWindow
+constexpr uint32_t kCheckList = 0x0D;  // a list box whose items have check marks (TCheckList)
+constexpr uint32_t kUpDown = 0x0E;     // two arrows that step a number (TUpDown)
 constexpr uint32_t kKindMask = 0xFF;
 // ... and its style bits. kGroup starts a new radio group (a group ends at the next control with kGroup).
 constexpr uint32_t kGroup = 1u << 8;
@@ -41,9 +45,12 @@ constexpr uint32_t kNoPrefix = 1u << 20;           // static: "&" is shown, not 
 constexpr uint32_t kDropDown = 1u << 21;           // combo box with an edit field
 constexpr uint32_t kDropDownList = 1u << 22;       // combo box that only lists
 constexpr uint32_t kSort = 1u << 23;               // combo or list box keeps its items sorted (ASCII case ignored)
-constexpr uint32_t kExtendedSel = 1u << 24;        // list box: ranges with Shift and Ctrl
+constexpr uint32_t kExtendedSel = 1u << 24;        // list box, list view: ranges with Shift and Ctrl
 constexpr uint32_t kMultipleSel = 1u << 25;        // list box: each click toggles
 constexpr uint32_t kWantKeyboardInput = 1u << 26;  // list box: keys go to the parent's EvVKeyToItem first
+constexpr uint32_t kNoColumnHeader = 1u << 27;     // list view: no header row
+constexpr uint32_t kShowSelAlways = 1u << 28;      // list and tree view: the selection shows without the focus
+constexpr uint32_t kEditLabels = 1u << 29;         // list view: the first column's texts can be edited in place
 
 struct TDialogRect {
   int x = 0;

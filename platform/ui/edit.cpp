@@ -5,6 +5,8 @@
 #include <QTextCursor>
 #include <QVariant>
 
+#include "platform/ui/qt/edit_validator.h"
+
 namespace {
 
 // A multi-line edit keeps its limit here; the system's multi-line edits have one, Qt's have none.
@@ -100,4 +102,32 @@ void TEdit::GetSelection(int& start, int& end) const {
     start = CrLfPosition(plain, cursor.selectionStart());
     end = CrLfPosition(plain, cursor.selectionEnd());
   }
+}
+
+void TEdit::SetupWindow() {
+  TStatic::SetupWindow();
+  InstallValidator();
+}
+
+void TEdit::SetValidator(std::unique_ptr<TValidator> validator) {
+  validator_ = std::move(validator);
+  InstallValidator();
+}
+
+void TEdit::InstallValidator() {
+  auto* line = qobject_cast<QLineEdit*>(GetWidget());
+  if (line == nullptr) {
+    return;
+  }
+  if (const QValidator* old = line->validator()) {
+    line->setValidator(nullptr);
+    const_cast<QValidator*>(old)->deleteLater();  // the edit's own child, which the edit hands out as const
+  }
+  if (validator_ != nullptr) {
+    line->setValidator(new TEditValidator(line, validator_));  // owned by the edit
+  }
+}
+
+bool TEdit::IsValid() const {
+  return validator_ == nullptr || validator_->IsValid(GetText());
 }

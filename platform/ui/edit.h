@@ -3,6 +3,9 @@
 // do. Every change of the text, the program's own included, sends EN_CHANGE.
 #pragma once
 
+#include <memory>
+
+#include "platform/ui/picture_validator.h"
 #include "platform/ui/static_control.h"
 
 class TEdit : public TStatic {
@@ -18,4 +21,19 @@ class TEdit : public TStatic {
   // Selects from start up to end; an end of -1 selects to the end of the text.
   void SetSelection(int start, int end);
   void GetSelection(int& start, int& end) const;
+
+  // A single-line edit checks what the user types with validator (picture_validator.h); null removes it. The
+  // program's own SetText is not checked.
+  void SetValidator(std::unique_ptr<TValidator> validator);
+  const TValidator* GetValidator() const { return validator_.get(); }
+  // Whether the text is valid for the validator (true without one).
+  bool IsValid() const;
+
+ protected:
+  void SetupWindow() override;
+
+ private:
+  void InstallValidator();
+
+  std::shared_ptr<const TValidator> validator_;
 };

@@ -133,6 +133,24 @@ uintptr_t TListBox::GetItemData(int index) const {
   return InRange(list, index) ? static_cast<uintptr_t>(list->item(index)->data(Qt::UserRole).toULongLong()) : 0;
 }
 
+int TListBox::GetTopIndex() const {
+  const QListWidget* list = List(*this);
+  if (list == nullptr || list->count() == 0) {
+    return 0;
+  }
+  const QModelIndex top = list->indexAt(QPoint(1, 1));
+  return top.isValid() ? top.row() : 0;
+}
+
+int TListBox::SetTopIndex(int index) {
+  QListWidget* list = List(*this);
+  if (!InRange(list, index)) {
+    return LB_ERR;
+  }
+  list->scrollToItem(list->item(index), QAbstractItemView::PositionAtTop);
+  return 0;
+}
+
 void TListBox::SetHorizontalExtent(int extent) {
   horizontalExtent_ = std::max(extent, 0);
   QListWidget* list = List(*this);

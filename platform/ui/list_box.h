@@ -28,6 +28,10 @@ class TListBox : public TListControl {
   int SetSel(int index, bool select);
   void SetItemData(int index, uintptr_t data);
   uintptr_t GetItemData(int index) const;
+  // The first item shown; SetTopIndex scrolls the item to the top as far as the list can scroll (LB_ERR for an
+  // index outside the list).
+  int GetTopIndex() const;
+  int SetTopIndex(int index);
   // The width in pixels the list may be scrolled across.
   void SetHorizontalExtent(int extent);
   int GetHorizontalExtent() const { return horizontalExtent_; }

@@ -9,6 +9,7 @@
 
 class TDialog;
 class TWindow;
+struct TChooseFontData;
 struct TOpenSaveData;
 struct TPageSetupData;
 
@@ -26,6 +27,8 @@ class TModalHost {
   // path: the folder shown first; on true the chosen folder.
   virtual bool BrowseForFolder(TWindow* owner, const std::string& title, std::string& path) = 0;
   virtual bool PageSetupDialog(TWindow* owner, TPageSetupData& data) = 0;
+  // True when a font was chosen; the data holds it (see TChooseFontDialog).
+  virtual bool ChooseFontDialog(TWindow* owner, TChooseFontData& data) = 0;
 };
 
 // Installs host (null: the default) and answers the host it replaced (null when that was the default).

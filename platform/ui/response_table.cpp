@@ -1,5 +1,7 @@
 #include "platform/ui/response_table.h"
 
+#include "library/core/qm_exception.h"
+
 const TResponseEntry* TResponseTable::Find(const std::function<bool(const TResponseEntry&)>& matches) const {
   for (const TResponseEntry& entry : entries_) {
     if (matches(entry)) {
@@ -75,13 +77,26 @@ bool TEventHandler::DoMessage(uint32_t message, WPARAM wParam, LPARAM lParam, TR
   return true;
 }
 
-bool TEventHandler::DoNotify(uint32_t id, uint32_t code) {
+bool TEventHandler::DoNotify(uint32_t id, uint32_t code, TNotify* data, TResult& result) {
   const TResponseEntry* entry = GetResponseTable().FindNotify(id, code);
   if (entry == nullptr) {
     return false;
   }
-  entry->command(*this, id);
+  if (entry->notify) {
+    result = entry->notify(*this, data);
+  } else {
+    entry->command(*this, id);
+    result = 0;
+  }
   return true;
+}
+
+TNotify& response_detail::CheckRecord(TNotify* data, bool matches, uint32_t code) {
+  if (data == nullptr || !matches) {
+    QmException::ThrowFormatted("The handler of notification %d does not take the record it carries.",
+                                "TResponseTable", static_cast<int>(code));
+  }
+  return *data;
 }
 
 bool RouteCommand(const std::vector<TEventHandler*>& chain, uint32_t id) {

@@ -8,11 +8,21 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ui/ui_types.h"
 
 class TEventHandler;
+
+// The record a control's notification carries (the system's NMHDR); list, tree and up-down controls send records
+// of their own that extend it (TLwNotify, TTwNotify, TNmUpDown ...).
+struct TNotify {
+  virtual ~TNotify() = default;
+  HWND hwndFrom = nullptr;
+  uint32_t idFrom = 0;
+  uint32_t code = 0;
+};
 
 // Asked along the command chain before a menu opens and while the program idles: an enabler entry decides with
 // Enable, SetCheck and SetText. No entry and no command handler disables the command; a command handler without
@@ -47,6 +57,7 @@ struct TResponseEntry {
   std::function<void(TEventHandler&, uint32_t)> command;
   std::function<void(TEventHandler&, TCommandEnabler&)> enabler;
   std::function<TResult(TEventHandler&, WPARAM, LPARAM)> message;
+  std::function<TResult(TEventHandler&, TNotify*)> notify;  // a notification entry that takes the record
 };
 
 class TResponseTable {
@@ -90,7 +101,7 @@ class TEventHandler {
   // An enabler entry runs; a command entry alone enables.
   bool DoCommandEnable(TCommandEnabler& enabler);
   bool DoMessage(uint32_t message, WPARAM wParam, LPARAM lParam, TResult& result);
-  bool DoNotify(uint32_t id, uint32_t code);
+  bool DoNotify(uint32_t id, uint32_t code, TNotify* data, TResult& result);
 };
 
 // The first handler of the chain with an entry answers; false when none had one.
@@ -103,6 +114,12 @@ template <class T>
 T& As(TEventHandler& handler) {
   return dynamic_cast<T&>(handler);
 }
+// The record as the entry's type; raises QmException when the notification carries another (or none).
+TNotify& CheckRecord(TNotify* data, bool matches, uint32_t code);
+template <class D>
+D& Record(TNotify* data, uint32_t code) {
+  return static_cast<D&>(CheckRecord(data, dynamic_cast<D*>(data) != nullptr, code));
+}
 }  // namespace response_detail
 
 template <class T>
@@ -111,6 +128,7 @@ TResponseEntry Command(uint32_t id, void (T::*handler)()) {
           id,
           id,
           [handler](TEventHandler& h, uint32_t) { (response_detail::As<T>(h).*handler)(); },
+          nullptr,
           nullptr,
           nullptr};
 }
@@ -129,6 +147,7 @@ TResponseEntry CommandEnabler(uint32_t id, void (T::*enabler)(TCommandEnabler&))
           id,
           nullptr,
           [enabler](TEventHandler& h, TCommandEnabler& ce) { (response_detail::As<T>(h).*enabler)(ce); },
+          nullptr,
           nullptr};
 }
 
@@ -140,6 +159,7 @@ TResponseEntry CommandRange(uint32_t first, uint32_t last, void (T::*handler)(ui
           last,
           [handler](TEventHandler& h, uint32_t id) { (response_detail::As<T>(h).*handler)(id); },
           nullptr,
+          nullptr,
           nullptr};
 }
 
@@ -150,7 +170,8 @@ TResponseEntry Message(uint32_t message, TResult (T::*handler)(WPARAM, LPARAM)) 
           message,
           nullptr,
           nullptr,
-          [handler](TEventHandler& h, WPARAM w, LPARAM l) { return (response_detail::As<T>(h).*handler)(w, l); }};
+          [handler](TEventHandler& h, WPARAM w, LPARAM l) { return (response_detail::As<T>(h).*handler)(w, l); },
+          nullptr};
 }
 
 // A control's notification, e.g. Notify(101, EN_CHANGE, &TPage::EnChange).
@@ -161,5 +182,26 @@ TResponseEntry Notify(int controlId, uint32_t code, void (T::*handler)()) {
           code,
           [handler](TEventHandler& h, uint32_t) { (response_detail::As<T>(h).*handler)(); },
           nullptr,
+          nullptr,
           nullptr};
+}
+
+// A notification with its record, e.g. Notify(102, LVN_ITEMCHANGED, &TDlg::LvnItemChanged) with a handler
+// void LvnItemChanged(TLwNotify&), or Notify(118, UDN_DELTAPOS, &TPage::EvDeltaPos) with bool EvDeltaPos(TNmUpDown&)
+// (true answers 1).
+template <class T, class R, class D>
+TResponseEntry Notify(int controlId, uint32_t code, R (T::*handler)(D&)) {
+  static_assert(std::is_base_of_v<TNotify, D>, "a notification record derives from TNotify");
+  TResponseEntry entry{TResponseEntry::TKind::kNotify, static_cast<uint32_t>(controlId), code, nullptr, nullptr,
+                       nullptr, nullptr};
+  entry.notify = [handler, code](TEventHandler& h, TNotify* data) -> TResult {
+    D& record = response_detail::Record<D>(data, code);
+    if constexpr (std::is_void_v<R>) {
+      (response_detail::As<T>(h).*handler)(record);
+      return 0;
+    } else {
+      return static_cast<TResult>((response_detail::As<T>(h).*handler)(record));
+    }
+  };
+  return entry;
 }

@@ -2,6 +2,7 @@
 // rectangles and resource identifiers.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,29 @@ constexpr uint16_t HIWORD(uintptr_t value) {
 constexpr WPARAM MAKEWPARAM(uint16_t low, uint16_t high) {
   return static_cast<WPARAM>(low) | (static_cast<WPARAM>(high) << 16);
 }
+constexpr LPARAM MAKELPARAM(uint16_t low, uint16_t high) {
+  return static_cast<LPARAM>(static_cast<uint32_t>(low) | (static_cast<uint32_t>(high) << 16));
+}
+// The signed 16-bit halves of a point packed into an LPARAM (mouse and hit-test messages).
+constexpr int GET_X_LPARAM(LPARAM value) {
+  return static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(value)));
+}
+constexpr int GET_Y_LPARAM(LPARAM value) {
+  return static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(value)));
+}
+
+// a * b / c rounded half away from zero, as the system's MulDiv: -1 when c is 0 or the result does not fit.
+constexpr int MulDiv(int a, int b, int c) {
+  if (c == 0) {
+    return -1;
+  }
+  const int64_t product = static_cast<int64_t>(a) * b;
+  const int64_t divisor = c < 0 ? -static_cast<int64_t>(c) : c;
+  const int64_t dividend = c < 0 ? -product : product;
+  const int64_t half = divisor / 2;
+  const int64_t result = dividend >= 0 ? (dividend + half) / divisor : (dividend - half) / divisor;
+  return result > INT32_MAX || result < -INT32_MAX ? -1 : static_cast<int>(result);
+}
 
 struct TPoint {
   int x = 0;
@@ -38,6 +62,7 @@ struct TSize {
   bool operator==(const TSize&) const = default;
 };
 
+// A rectangle whose right and bottom edges lie outside it: it holds the points left <= x < right, top <= y < bottom.
 struct TRect {
   int left = 0;
   int top = 0;
@@ -46,7 +71,38 @@ struct TRect {
   int Width() const { return right - left; }
   int Height() const { return bottom - top; }
   TPoint TopLeft() const { return {left, top}; }
+  TPoint BottomRight() const { return {right, bottom}; }
+  bool IsEmpty() const { return right <= left || bottom <= top; }
+  bool Contains(const TPoint& p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
+  // Whether the two share a point.
+  bool Touches(const TRect& other) const {
+    return std::max(left, other.left) < std::min(right, other.right) &&
+           std::max(top, other.top) < std::min(bottom, other.bottom);
+  }
+  TRect& Offset(int dx, int dy) {
+    left += dx;
+    right += dx;
+    top += dy;
+    bottom += dy;
+    return *this;
+  }
+  // Grows each side outwards by dx and dy (negative values shrink it).
+  TRect& Inflate(int dx, int dy) {
+    left -= dx;
+    right += dx;
+    top -= dy;
+    bottom += dy;
+    return *this;
+  }
   bool operator==(const TRect&) const = default;
+};
+
+// A message as the message loop hands it to PreProcessMsg.
+struct MSG {
+  HWND hwnd = nullptr;
+  uint32_t message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
 };
 
 // The data a WM_COPYDATA message carries (lParam points to it).

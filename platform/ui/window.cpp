@@ -13,12 +13,17 @@
 #include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dc.h"
 #include "platform/ui/modal_host.h"
+#include "platform/ui/qt/control_messages.h"
 #include "platform/ui/qt/control_widgets.h"
+#include "platform/ui/qt/gdi_qt.h"
 #include "platform/ui/qt/resources_qt.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/qt/widget_properties.h"
 #include "platform/ui/qt/window_bridge.h"
+#include "platform/ui/qt/z_order.h"
+#include "platform/ui/window_handles.h"
 
 struct TWindow::Impl {
   QPointer<QWidget> widget;
@@ -26,6 +31,8 @@ struct TWindow::Impl {
   std::unique_ptr<TWindowBridge> bridge;
   // Set while an Ev... virtual reports a state change that the window's frame has already made.
   bool stateFromFrame = false;
+  // Set once Paint was left to the window's own drawing: later paints go there directly.
+  bool paintsByDefault = false;
 };
 
 TWindow::TWindow(TWindow* parent, const std::string& title)
@@ -241,18 +248,11 @@ void TWindow::SetCaption(const std::string& caption) {
 }
 
 TRect TWindow::GetWindowRect() const {
-  const QWidget* widget = GetWidget();
-  if (widget == nullptr) {
-    return {};
-  }
-  const QRect r =
-      widget->isWindow() ? widget->frameGeometry() : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-  return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  return ::GetWindowRect(GetHandle());
 }
 
 TRect TWindow::GetClientRect() const {
-  const QWidget* widget = GetWidget();
-  return widget != nullptr ? TRect{0, 0, widget->width(), widget->height()} : TRect{};
+  return ::GetClientRect(GetHandle());
 }
 
 void TWindow::MoveWindow(int x, int y, int width, int height) {
@@ -335,10 +335,91 @@ void TWindow::BringWindowToTop() {
   }
 }
 
-void TWindow::Invalidate() {
-  if (QWidget* widget = GetWidget()) {
-    widget->update();
+bool TWindow::SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, uint32_t flags) {
+  QWidget* widget = GetWidget();
+  if (widget == nullptr) {
+    return false;
   }
+  if ((flags & SWP_NOMOVE) == 0 && (flags & SWP_NOSIZE) == 0) {
+    MoveWindow(x, y, cx, cy);
+  } else if ((flags & SWP_NOMOVE) == 0) {
+    widget->move(x, y);
+  } else if ((flags & SWP_NOSIZE) == 0) {
+    widget->resize(cx, cy);
+  }
+  if ((flags & SWP_NOZORDER) == 0) {
+    const auto where = reinterpret_cast<uintptr_t>(insertAfter);
+    if (widget->isWindow()) {
+      if (where == HWND_BOTTOM) {
+        widget->lower();
+      } else {
+        widget->raise();
+      }
+    } else {
+      MoveInZOrder(widget, where == HWND_TOP || where == HWND_BOTTOM ? nullptr : ui_runtime::WidgetFromHandle(insertAfter),
+                   where == HWND_BOTTOM);
+    }
+  }
+  if (widget->isWindow() && (flags & SWP_NOACTIVATE) == 0) {
+    widget->activateWindow();
+  }
+  return true;
+}
+
+void TWindow::ScreenToClient(TPoint& point) const {
+  if (const QWidget* widget = GetWidget()) {
+    const QPoint p = widget->mapFromGlobal(QPoint(point.x, point.y));
+    point = {p.x(), p.y()};
+  }
+}
+
+void TWindow::ClientToScreen(TPoint& point) const {
+  if (const QWidget* widget = GetWidget()) {
+    const QPoint p = widget->mapToGlobal(QPoint(point.x, point.y));
+    point = {p.x(), p.y()};
+  }
+}
+
+void TWindow::Invalidate(bool erase) {
+  InvalidateRect(GetClientRect(), erase);
+}
+
+void TWindow::InvalidateRect(const TRect& rect, bool erase) {
+  InvalidateRgn(TRegion(rect), erase);
+}
+
+void TWindow::InvalidateRgn(const TRegion& region, bool erase) {
+  if (QWidget* widget = GetWidget()) {
+    impl_->bridge->NoteInvalid(TGdiQt::Region(region), erase);
+    widget->update(TGdiQt::Region(region));
+  }
+}
+
+void TWindow::UpdateWindow() {
+  QWidget* widget = GetWidget();
+  if (widget != nullptr && widget->updatesEnabled() && !impl_->bridge->PendingUpdate().isEmpty()) {
+    widget->repaint(impl_->bridge->PendingUpdate());
+  }
+}
+
+bool TWindow::GetUpdateRgn(TRegion& region) const {
+  region = impl_->bridge != nullptr ? TGdiQt::MakeRegion(impl_->bridge->PendingUpdate()) : TRegion();
+  return !region.IsEmpty();
+}
+
+void TWindow::Paint(TDC&, bool, TRect&) {
+  impl_->paintsByDefault = true;
+  DefaultProcessing();
+}
+
+void TWindow::SetWindowFont(const TFont& font, bool redraw) {
+  if (QWidget* widget = GetWidget()) {
+    SetControlFont(widget, font, redraw);
+  }
+}
+
+TFont TWindow::GetWindowFont() const {
+  return GetWidget() != nullptr ? ControlFont(GetWidget()) : TFont::Stock(ANSI_VAR_FONT);
 }
 
 void TWindow::SetCursor(const TCursor& cursor) {
@@ -359,11 +440,15 @@ TResult TWindow::HandleMessage(uint32_t message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       return EvCommand(LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam));
     case WM_SYSCOMMAND:
-      EvSysCommand(static_cast<uint32_t>(wParam), {});
+      EvSysCommand(static_cast<uint32_t>(wParam), {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
     case WM_CLOSE:
       EvClose();
       return 0;
+    case WM_NCHITTEST:
+      return EvNCHitTest({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_GETDLGCODE:
+      return EvGetDlgCode(reinterpret_cast<const MSG*>(lParam));
     default:
       break;
   }
@@ -391,14 +476,20 @@ int TWindow::MessageBox(const std::string& text, const std::string& caption, uin
   return ::MessageBox(this, text, caption, type);
 }
 
-void TWindow::NotifyFromControl(int controlId, uint32_t code, TWindow* control) {
+bool TWindow::PreProcessMsg(MSG&) {
+  return false;
+}
+
+TResult TWindow::NotifyFromControl(int controlId, uint32_t code, TWindow* control, TNotify* data) {
   const auto id = static_cast<uint32_t>(controlId);
-  if (control != nullptr && control->DoNotify(id, code)) {
-    return;
+  TResult result = 0;
+  if (control != nullptr && control->DoNotify(id, code, data, result)) {
+    return result;
   }
-  if (!DoNotify(id, code) && code == BN_CLICKED) {
+  if (!DoNotify(id, code, data, result) && code == BN_CLICKED) {
     DoCommand(id);
   }
+  return result;
 }
 
 TCtlColor TWindow::AskControlColor(int controlId, uint32_t controlType) {
@@ -432,15 +523,29 @@ void TWindow::CreateChildren() {
 
 void TWindow::DefaultProcessing() {
   defaultRequested_ = true;
+  if (defaultNow_) {
+    std::function<void()> now = std::move(defaultNow_);
+    defaultNow_ = nullptr;
+    now();
+  }
 }
 
-bool TWindow::WantsDefault(const std::function<void()>& event) {
+bool TWindow::WantsDefault(const std::function<void()>& event, std::function<void()> defaultNow) {
   const bool outer = defaultRequested_;
+  std::function<void()> outerNow = std::move(defaultNow_);
   defaultRequested_ = false;
+  defaultNow_ = std::move(defaultNow);
+  struct TRestore {
+    TWindow& window;
+    bool outer;
+    std::function<void()>& outerNow;
+    ~TRestore() {
+      window.defaultNow_ = std::move(outerNow);
+      window.defaultRequested_ = outer;
+    }
+  } restore{*this, outer, outerNow};
   event();
-  const bool wanted = defaultRequested_;
-  defaultRequested_ = outer;
-  return wanted;
+  return defaultRequested_;
 }
 
 void TWindow::FrameChangedState(uint32_t command) {
@@ -458,8 +563,8 @@ TResult TWindow::EvCommand(uint32_t id, HWND hWndCtl, uint32_t notifyCode) {
   return 0;
 }
 
-TResult TWindow::DefWindowProc(uint32_t, WPARAM, LPARAM) {
-  return 0;
+TResult TWindow::DefWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) {
+  return GetWidget() != nullptr ? DefControlProc(GetWidget(), message, wParam, lParam) : 0;
 }
 
 void TWindow::EvClose() {
@@ -540,6 +645,18 @@ void TWindow::EvRButtonUp(uint32_t, const TPoint&) {
 void TWindow::EvMouseMove(uint32_t, const TPoint&) {
   DefaultProcessing();
 }
+void TWindow::EvMouseWheel(uint32_t, int, const TPoint&) {
+  DefaultProcessing();
+}
+uint32_t TWindow::EvNCHitTest(const TPoint&) {
+  return HTCLIENT;
+}
+uint32_t TWindow::EvGetDlgCode(const MSG*) {
+  return GetWidget() != nullptr ? ControlDlgCode(GetWidget()) : 0;
+}
+void TWindow::EvWindowPosChanged(const WINDOWPOS&) {
+  DefaultProcessing();
+}
 void TWindow::EvKeyDown(uint32_t, uint32_t, uint32_t) {
   DefaultProcessing();
 }
@@ -550,7 +667,13 @@ void TWindow::EvChar(uint32_t, uint32_t, uint32_t) {
   DefaultProcessing();
 }
 void TWindow::EvPaint() {
-  DefaultProcessing();
+  if (impl_->paintsByDefault) {
+    DefaultProcessing();
+    return;
+  }
+  TPaintDC dc(*this);
+  TRect rect = dc.PaintRect();
+  Paint(dc, dc.EraseFlag(), rect);
 }
 
 int TWindow::EvVKeyToItem(uint32_t, int, int) {
@@ -584,16 +707,25 @@ TWindow* TWindow::WindowOfWidget(const QWidget* widget) {
   return nullptr;
 }
 
+namespace {
+
+// A window object's procedure, or, for a control without one, the system's handling of the message.
+TResult Dispatch(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
+  if (TWindow* target = ui_runtime::WindowFromHandle(window)) {
+    return target->HandleMessage(message, wParam, lParam);
+  }
+  QWidget* widget = ui_runtime::WidgetFromHandle(window);
+  return widget != nullptr ? DefControlProc(widget, message, wParam, lParam) : 0;
+}
+
+}  // namespace
+
 TResult SendMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
   if (!ui_runtime::IsLive(window)) {
     return 0;
   }
   TResult result = 0;
-  ui_runtime::RunOnGuiThread([&] {
-    if (TWindow* target = ui_runtime::WindowFromHandle(window)) {
-      result = target->HandleMessage(message, wParam, lParam);
-    }
-  });
+  ui_runtime::RunOnGuiThread([&] { result = Dispatch(window, message, wParam, lParam); });
   return result;
 }
 
@@ -601,11 +733,7 @@ bool PostMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
   if (!ui_runtime::IsLive(window)) {
     return false;
   }
-  return ui_runtime::PostToGuiThread([window, message, wParam, lParam] {
-    if (TWindow* target = ui_runtime::WindowFromHandle(window)) {
-      target->HandleMessage(message, wParam, lParam);
-    }
-  });
+  return ui_runtime::PostToGuiThread([window, message, wParam, lParam] { Dispatch(window, message, wParam, lParam); });
 }
 
 uint32_t RegisterWindowMessage(const std::string& name) {

@@ -19,7 +19,10 @@ class QObject;
 class QWidget;
 class TApplication;
 class TCursor;
+class TDC;
 class TDropInfo;
+class TFont;
+class TRegion;
 class TWindowBridge;
 
 // Creation attributes. Style and ExStyle take the WS_ bits the layer honours; a width or height of 0 lets the
@@ -56,6 +59,19 @@ struct TCtlColor {
   std::optional<TColor> TextColor;
   std::optional<TColor> BkColor;
   bool Transparent = false;
+};
+
+// Where a window went: its new place (top-level windows: the frame's screen position; child windows: in the
+// parent's client coordinates) and size; flags has SWP_NOMOVE when only the size changed, SWP_NOSIZE when only the
+// place did.
+struct WINDOWPOS {
+  HWND hwnd = nullptr;
+  HWND hwndInsertAfter = nullptr;
+  int x = 0;
+  int y = 0;
+  int cx = 0;
+  int cy = 0;
+  uint32_t flags = 0;
 };
 
 class TWindow : public TEventHandler {
@@ -116,7 +132,34 @@ class TWindow : public TEventHandler {
   bool IsWindowEnabled() const;
   void SetFocus();
   void BringWindowToTop();
-  virtual void Invalidate();
+  // Moves and sizes the window and places it in its parent's Z order, which for the controls of a dialog is their
+  // tab order: after insertAfter (a sibling's handle), or first (HWND_TOP) or last (HWND_BOTTOM). SWP_NOMOVE,
+  // SWP_NOSIZE and SWP_NOZORDER keep what they name; SWP_NOACTIVATE leaves a top-level window inactive.
+  bool SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, uint32_t flags);
+  bool SetWindowPos(HWND insertAfter, const TRect& rect, uint32_t flags) {
+    return SetWindowPos(insertAfter, rect.left, rect.top, rect.Width(), rect.Height(), flags);
+  }
+  void ScreenToClient(TPoint& point) const;
+  void ClientToScreen(TPoint& point) const;
+
+  // The window is to be painted again: all of it, a rectangle or a region of its client area. erase tells the next
+  // Paint (TPaintDC::EraseFlag) that the background was asked for; the background is repainted either way.
+  virtual void Invalidate(bool erase = true);
+  void InvalidateRect(const TRect& rect, bool erase = true);
+  void InvalidateRgn(const TRegion& region, bool erase = true);
+  // Paints what is invalid now, before returning.
+  void UpdateWindow();
+  // What this layer has invalidated and the window has not painted yet; false when that is nothing.
+  bool GetUpdateRgn(TRegion& region) const;
+  // Paints the window (an EvPaint without an override calls it with a TPaintDC). The default lets the window's own
+  // drawing (a control's, a dialog's background) do it.
+  virtual void Paint(TDC& dc, bool erase, TRect& rect);
+
+  // WM_SETFONT: the window (not its children) shows text in font; GetWindowFont answers the font set so, or the
+  // stock ANSI_VAR_FONT.
+  void SetWindowFont(const TFont& font, bool redraw = true);
+  TFont GetWindowFont() const;
+
   void SetCursor(const TCursor& cursor);
   void DragAcceptFiles(bool accept);
 
@@ -125,17 +168,24 @@ class TWindow : public TEventHandler {
   // The window whose widget is exactly widget; null if none.
   static TWindow* OwnWindowOf(const QWidget* widget);
 
-  // The window procedure: WM_COMMAND, WM_SYSCOMMAND and WM_CLOSE go to their virtuals, other messages to the
-  // response table; the main window passes messages it has no entry for to the application's table.
+  // The window procedure: WM_COMMAND, WM_SYSCOMMAND, WM_CLOSE, WM_NCHITTEST and WM_GETDLGCODE go to their
+  // virtuals, other messages to the response table; the main window passes messages it has no entry for to the
+  // application's table; what no table takes goes to DefWindowProc.
   TResult HandleMessage(uint32_t message, WPARAM wParam = 0, LPARAM lParam = 0);
+  // Offered the keyboard messages the layer translates before they are handled (WM_SYSCHAR, for Alt and a
+  // character), by the window holding the focus first and then by its parents; true keeps the message from going
+  // on. False by default.
+  virtual bool PreProcessMsg(MSG& msg);
   // From any thread: see SendMessage(HWND, ...) and PostMessage(HWND, ...).
   TResult SendMessage(uint32_t message, WPARAM wParam = 0, LPARAM lParam = 0);
   bool PostMessage(uint32_t message, WPARAM wParam = 0, LPARAM lParam = 0);
   int MessageBox(const std::string& text, const std::string& caption, uint32_t type = MB_OK);
 
   // A control's notification: the control's own table (when it has an object), then this window's notification
-  // entries; an unanswered click (BN_CLICKED) is the command of the control's id in this window's table.
-  void NotifyFromControl(int controlId, uint32_t code, TWindow* control);
+  // entries; an unanswered click (BN_CLICKED) is the command of the control's id in this window's table. data is
+  // the notification's record for the entries that take one (list, tree and up-down notifications); the answer is
+  // the entry's (0 when none answered).
+  TResult NotifyFromControl(int controlId, uint32_t code, TWindow* control, TNotify* data = nullptr);
   // This window's EvCtlColor for its control controlId (CTLCOLOR_...).
   TCtlColor AskControlColor(int controlId, uint32_t controlType);
   // This window's EvVKeyToItem for its list box listBoxId.
@@ -160,15 +210,21 @@ class TWindow : public TEventHandler {
   virtual bool IsPopup() const { return false; }
   // The object that signal connections made for this window use as their context; null without a window.
   QObject* ConnectionContext() const;
-  // An Ev... override that calls this lets the system's own handling run as well.
+  // An Ev... override that calls this lets the system's own handling run as well: for mouse and wheel events at
+  // once (so that the override sees its effect when the call returns), for other events after the override.
   void DefaultProcessing();
 
   virtual TResult EvCommand(uint32_t id, HWND hWndCtl, uint32_t notifyCode);
+  // What a message no table took does: the system's handling of WM_SETREDRAW, WM_SETFONT, EM_SETSEL,
+  // WM_LBUTTONDOWN and WM_LBUTTONUP (a click as the mouse would make it) for the window's widget; 0 otherwise.
   virtual TResult DefWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam);
   virtual void EvClose();
   virtual void EvSize(uint32_t sizeType, const TSize& size);
   // By default SC_CLOSE closes (WM_CLOSE), SC_MINIMIZE, SC_MAXIMIZE and SC_RESTORE change the window's state.
   // When the user has already changed the state through the window's frame, the default does nothing more.
+  // SC_KEYMENU (Alt and a character, in point.x) comes after WM_SYSCHAR went unanswered: first to the window with
+  // the focus, then, while each asks for the default, to its parents up to the top-level window, whose default is
+  // the system's mnemonic and menu handling.
   virtual void EvSysCommand(uint32_t cmdType, const TPoint& point);
   virtual void EvGetMinMaxInfo(TMinMaxInfo& info);
   // By default F1 goes on to the parent.
@@ -185,9 +241,19 @@ class TWindow : public TEventHandler {
   virtual void EvRButtonDown(uint32_t modKeys, const TPoint& point);
   virtual void EvRButtonUp(uint32_t modKeys, const TPoint& point);
   virtual void EvMouseMove(uint32_t modKeys, const TPoint& point);
+  // zDelta: 120 for each notch away from the user, negative towards; point in screen coordinates.
+  virtual void EvMouseWheel(uint32_t modKeys, int zDelta, const TPoint& point);
+  // Asked where a left button press at a screen point falls: HTBOTTOMRIGHT starts a drag that resizes the
+  // top-level window from its lower right corner; HTCLIENT (the default) is an ordinary press.
+  virtual uint32_t EvNCHitTest(const TPoint& point);
+  // WM_GETDLGCODE: DLGC_ flags by the kind of control (an edit has DLGC_HASSETSEL); 0 for other windows.
+  virtual uint32_t EvGetDlgCode(const MSG* msg);
+  // After the window moved or changed size.
+  virtual void EvWindowPosChanged(const WINDOWPOS& windowPos);
   virtual void EvKeyDown(uint32_t key, uint32_t repeatCount, uint32_t flags);
   virtual void EvKeyUp(uint32_t key, uint32_t repeatCount, uint32_t flags);
   virtual void EvChar(uint32_t key, uint32_t repeatCount, uint32_t flags);
+  // By default Paint with a TPaintDC.
   virtual void EvPaint();
   // A list box with kWantKeyboardInput asks its parent about each key: -2 handled, -1 the list's own handling,
   // an index the item to select.
@@ -208,8 +274,9 @@ class TWindow : public TEventHandler {
   void InstallWidget(std::unique_ptr<QWidget> owned, QWidget* widget);
   void RemoveChild(TWindow* child);
   void DestroyWidget();
-  // Runs an Ev... virtual and tells whether it asked for the default processing.
-  bool WantsDefault(const std::function<void()>& event);
+  // Runs an Ev... virtual and tells whether it asked for the default processing; defaultNow, when given, is that
+  // processing, run at once when asked for.
+  bool WantsDefault(const std::function<void()>& event, std::function<void()> defaultNow = nullptr);
   // The user changed the window's state through its frame: EvSysCommand hears of it, its default does nothing.
   void FrameChangedState(uint32_t command);
   void ApplyMinMaxInfo();
@@ -221,6 +288,7 @@ class TWindow : public TEventHandler {
   std::unique_ptr<Impl> impl_;
   std::atomic<HWND> handle_{nullptr};
   bool defaultRequested_ = false;
+  std::function<void()> defaultNow_;
 };
 
 // From any thread. On the window's own thread the message is handled at once; from another thread it waits in

@@ -13,13 +13,17 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QRadioButton>
+#include <QTreeWidget>
 #include <QVariant>
 
 #include "library/core/qm_exception.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/qt/key_codes.h"
 #include "platform/ui/qt/ui_runtime.h"
+#include "platform/ui/qt/up_down_widget.h"
+#include "platform/ui/qt/view_wiring.h"
 
 namespace {
 
@@ -73,6 +77,48 @@ QWidget* MakeListBox(uint32_t style, QWidget* parent) {
   return list;
 }
 
+// The selection keeps its colours while the view does not have the focus.
+void ShowSelectionAlways(QWidget* view) {
+  QPalette palette = view->palette();
+  for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+    palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+  }
+  view->setPalette(palette);
+}
+
+QWidget* MakeListView(uint32_t style, QWidget* parent) {
+  auto* view = new QTreeWidget(parent);  // owned by its dialog
+  view->setColumnCount(0);
+  view->setRootIsDecorated(false);
+  view->setItemsExpandable(false);
+  view->setUniformRowHeights(true);
+  view->setAllColumnsShowFocus(true);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setSelectionMode((style & kExtendedSel) != 0 ? QAbstractItemView::ExtendedSelection
+                                                     : QAbstractItemView::SingleSelection);
+  view->setEditTriggers((style & kEditLabels) != 0 ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                                                   : QAbstractItemView::NoEditTriggers);
+  view->header()->setSectionsClickable(true);
+  view->header()->setStretchLastSection(false);
+  view->setHeaderHidden((style & kNoColumnHeader) != 0);
+  if ((style & kShowSelAlways) != 0) {
+    ShowSelectionAlways(view);
+  }
+  return view;
+}
+
+QWidget* MakeTreeView(uint32_t style, QWidget* parent) {
+  auto* view = new QTreeWidget(parent);  // owned by its dialog
+  view->setColumnCount(1);
+  view->setHeaderHidden(true);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  if ((style & kShowSelAlways) != 0) {
+    ShowSelectionAlways(view);
+  }
+  return view;
+}
+
 QWidget* MakeKind(uint32_t style, const std::string& text, QWidget* parent) {
   const QString qtext = ui_runtime::ToQt(text);
   switch (style & kKindMask) {
@@ -102,7 +148,14 @@ QWidget* MakeKind(uint32_t style, const std::string& text, QWidget* parent) {
       return combo;
     }
     case kListBox:
+    case kCheckList:
       return MakeListBox(style, parent);
+    case kListView:
+      return MakeListView(style, parent);
+    case kTreeView:
+      return MakeTreeView(style, parent);
+    case kUpDown:
+      return new TUpDownWidget(parent);  // owned by its dialog
     case kGauge: {
       auto* gauge = new QProgressBar(parent);  // owned by its dialog
       gauge->setRange(0, 100);
@@ -174,13 +227,40 @@ void PlaceControlWidget(QWidget* widget, uint32_t style, const TRect& rect) {
 }
 
 void WireControl(QWidget* widget, int id, TWindow& parent, QObject* context) {
-  auto send = [widget, id, &parent](uint32_t code) {
-    ui_runtime::Guarded([&] { parent.NotifyFromControl(id, code, TWindow::OwnWindowOf(widget)); });
+  QPointer<QObject> alive(context);
+  const TNotifySender notify = [widget, id, &parent, alive](uint32_t code, TNotify* record) {
+    TResult answer = 0;
+    if (alive == nullptr) {
+      return answer;
+    }
+    if (record != nullptr) {
+      record->hwndFrom = ui_runtime::HandleOfWidget(widget);
+      record->idFrom = static_cast<uint32_t>(id);
+      record->code = code;
+    }
+    ui_runtime::Guarded([&] { answer = parent.NotifyFromControl(id, code, TWindow::OwnWindowOf(widget), record); });
+    return answer;
   };
+  auto send = [notify](uint32_t code) { notify(code, nullptr); };
+  const uint32_t kind = StyleOf(widget) & kKindMask;
+  if (kind == kListView || kind == kTreeView) {
+    auto* view = static_cast<QTreeWidget*>(widget);
+    kind == kListView ? WireListView(view, notify, context) : WireTreeView(view, notify, context);
+    return;
+  }
+  if (kind == kUpDown) {
+    WireUpDown(static_cast<TUpDownWidget*>(widget), notify);
+    return;
+  }
+  if (kind == kCheckList) {
+    WireCheckList(static_cast<QListWidget*>(widget), notify, context);
+  }
   if (auto* line = qobject_cast<QLineEdit*>(widget)) {
     QObject::connect(line, &QLineEdit::textChanged, context, [send] { send(EN_CHANGE); });
+    WireEditFocus(line, notify);
   } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
     QObject::connect(text, &QPlainTextEdit::textChanged, context, [send] { send(EN_CHANGE); });
+    WireEditFocus(text, notify);
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     QObject::connect(button, &QAbstractButton::clicked, context, [send] { send(BN_CLICKED); });
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
@@ -201,6 +281,10 @@ void WireControl(QWidget* widget, int id, TWindow& parent, QObject* context) {
       }));  // owned by the list
     }
   }
+}
+
+bool IsSilentChange(const QWidget* widget) {
+  return IsSilent(widget);
 }
 
 uint32_t StyleOf(const QWidget* widget) {

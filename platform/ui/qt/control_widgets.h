@@ -21,9 +21,10 @@ void PlaceControlWidget(QWidget* widget, uint32_t style, const TRect& rect);
 // The kind and style bits the widget was made with.
 uint32_t StyleOf(const QWidget* widget);
 // Wires a control widget to its parent window until context goes. Notifications reach the parent's
-// NotifyFromControl as Win32 controls send them: EN_CHANGE on every text change, BN_CLICKED, CBN_SELCHANGE,
-// CBN_EDITCHANGE and LBN_SELCHANGE on the user's action only, LBN_DBLCLK. A list box with kWantKeyboardInput asks
-// the parent's AskVKeyToItem about each key first.
+// NotifyFromControl as Win32 controls send them: EN_CHANGE on every text change, EN_SETFOCUS and EN_KILLFOCUS,
+// BN_CLICKED, CBN_SELCHANGE, CBN_EDITCHANGE and LBN_SELCHANGE on the user's action only, LBN_DBLCLK; and those of
+// list views, tree views, check lists and up-downs (qt/view_wiring.h). A list box with kWantKeyboardInput asks the
+// parent's AskVKeyToItem about each key first.
 void WireControl(QWidget* widget, int id, TWindow& parent, QObject* context);
 // The text of a control widget; a multi-line edit's lines end with CR LF. Widgets without text take it as their
 // window title.
@@ -32,6 +33,9 @@ void SetWidgetText(QWidget* widget, const std::string& text);
 // CTLCOLOR_... of a control widget.
 uint32_t ControlColorType(const QWidget* widget);
 void ApplyControlColor(QWidget* widget, const TCtlColor& color);
+
+// Whether the widget's changes are the program's own at the moment (a TSilentChange lives).
+bool IsSilentChange(const QWidget* widget);
 
 // While it lives, changes of the widget's selection are the program's own and send nothing.
 class TSilentChange {

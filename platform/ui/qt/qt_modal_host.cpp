@@ -1,6 +1,11 @@
 #include "platform/ui/qt/qt_modal_host.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QLabel>
 #include <QMarginsF>
 #include <QMessageBox>
 #include <QPageLayout>
@@ -13,6 +18,9 @@
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/file_dialog_data.h"
+#include "platform/ui/font_dialog.h"
+#include "platform/ui/font_faces.h"
+#include "platform/ui/qt/gdi_qt.h"
 #include "platform/ui/printer.h"
 #include "platform/ui/qt/ui_runtime.h"
 
@@ -119,6 +127,84 @@ bool RunFileDialog(TWindow* owner, TOpenSaveData& data, bool save) {
   return data.SetSelection(paths);
 }
 
+// The font dialog's choices: a face of the program's, a size in points, bold and italic, with a sample.
+class TFontChooser : public QDialog {
+ public:
+  explicit TFontChooser(const TChooseFontData& data) {
+    setWindowTitle(QStringLiteral("Font"));
+    const LOGFONTA& start = data.LogFont;
+    const bool initial = (data.Flags & CF_INITTOLOGFONTSTRUCT) != 0;
+    const std::string currentFace = initial ? LogFontFace(start) : std::string();
+    for (const char* face : {"Arial", "Courier New", "Times New Roman"}) {
+      faces_.addItem(QString::fromLatin1(face));
+    }
+    if (!currentFace.empty() && faces_.findText(ui_runtime::ToQt(currentFace)) < 0) {
+      faces_.insertItem(0, ui_runtime::ToQt(currentFace));
+    }
+    faces_.setCurrentIndex(std::max<int>(0, faces_.findText(ui_runtime::ToQt(currentFace))));
+    const bool limited = (data.Flags & CF_LIMITSIZE) != 0 && data.SizeMin > 0 && data.SizeMax >= data.SizeMin;
+    const int low = limited ? data.SizeMin : 4;
+    const int high = limited ? data.SizeMax : 72;
+    for (int size = low; size <= high; ++size) {
+      sizes_.addItem(QString::number(size), size);
+    }
+    const int dpi = ScreenLogicalDpi(true);
+    const int points = initial && start.lfHeight != 0 ? MulDiv(std::abs(start.lfHeight), 72, dpi) : 8;
+    sizes_.setCurrentIndex(std::max<int>(0, sizes_.findData(std::clamp(points, low, high))));
+    bold_.setText(QStringLiteral("&Bold"));
+    bold_.setChecked(initial && start.lfWeight >= FW_BOLD);
+    italic_.setText(QStringLiteral("&Italic"));
+    italic_.setChecked(initial && start.lfItalic != 0);
+    sample_.setText(QStringLiteral("AaBbYyZz 0123"));
+    sample_.setMinimumHeight(48);
+
+    auto* layout = new QFormLayout(this);  // owned by the dialog
+    layout->addRow(QStringLiteral("&Font:"), &faces_);
+    layout->addRow(QStringLiteral("&Size:"), &sizes_);
+    layout->addRow(&bold_);
+    layout->addRow(&italic_);
+    layout->addRow(QStringLiteral("Sample:"), &sample_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);  // owned by it
+    layout->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    for (QCheckBox* box : {&bold_, &italic_}) {
+      connect(box, &QCheckBox::toggled, this, [this] { ShowSample(); });
+    }
+    for (QComboBox* box : {&faces_, &sizes_}) {
+      connect(box, &QComboBox::currentIndexChanged, this, [this] { ShowSample(); });
+    }
+    ShowSample();
+  }
+
+  // The chosen font into data, keeping the record's other fields.
+  void Store(TChooseFontData& data) const {
+    const int points = sizes_.currentData().toInt();
+    SetLogFontFace(data.LogFont, ui_runtime::FromQt(faces_.currentText()));
+    data.LogFont.lfHeight = -MulDiv(points, ScreenLogicalDpi(true), 72);
+    data.LogFont.lfWidth = 0;
+    data.LogFont.lfWeight = bold_.isChecked() ? FW_BOLD : FW_NORMAL;
+    data.LogFont.lfItalic = italic_.isChecked() ? 1 : 0;
+    if ((data.Flags & CF_ANSIONLY) != 0) {
+      data.LogFont.lfCharSet = ANSI_CHARSET;
+    }
+    data.PointSize = points * 10;
+  }
+
+ private:
+  void ShowSample() {
+    TChooseFontData chosen;
+    Store(chosen);
+    sample_.setFont(TGdiQt::Font(TFont(chosen.LogFont)));
+  }
+
+  QComboBox faces_;
+  QComboBox sizes_;
+  QCheckBox bold_;
+  QCheckBox italic_;
+  QLabel sample_;
+};
+
 }  // namespace
 
 int TQtModalHost::ExecuteDialog(TDialog& dialog) {
@@ -190,5 +276,14 @@ bool TQtModalHost::PageSetupDialog(TWindow* owner, TPageSetupData& data) {
       static_cast<int>(margins.right() * kThousandths + 0.5), static_cast<int>(margins.bottom() * kThousandths + 0.5)};
   data.Orientation =
       printer.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+  return true;
+}
+
+bool TQtModalHost::ChooseFontDialog(TWindow* owner, TChooseFontData& data) {
+  TFontChooser chooser(data);
+  if (!RunQtDialog(chooser, owner)) {
+    return false;
+  }
+  chooser.Store(data);
   return true;
 }

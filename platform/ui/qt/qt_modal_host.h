@@ -12,4 +12,5 @@ class TQtModalHost : public TModalHost {
   bool SaveFileDialog(TWindow* owner, TOpenSaveData& data) override;
   bool BrowseForFolder(TWindow* owner, const std::string& title, std::string& path) override;
   bool PageSetupDialog(TWindow* owner, TPageSetupData& data) override;
+  bool ChooseFontDialog(TWindow* owner, TChooseFontData& data) override;
 };

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThread>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -21,11 +23,15 @@
 namespace ui_runtime {
 namespace {
 
+// A handle names a window object, or the widget of a control that has none.
 struct TRegistry {
   std::mutex mutex;
   std::unordered_map<uintptr_t, TWindow*> windows;
+  std::unordered_map<uintptr_t, QPointer<QWidget>> widgets;
   uintptr_t next = 1;
 };
+
+constexpr const char* kHandleProperty = "orbalux.handle";
 
 TRegistry& Registry() {
   static TRegistry registry;
@@ -138,7 +144,47 @@ TWindow* WindowFromHandle(HWND handle) {
 }
 
 bool IsLive(HWND handle) {
-  return handle != nullptr && WindowFromHandle(handle) != nullptr;
+  TRegistry& registry = Registry();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  const auto number = reinterpret_cast<uintptr_t>(handle);
+  return handle != nullptr && (registry.windows.count(number) != 0 || registry.widgets.count(number) != 0);
+}
+
+HWND HandleOfWidget(QWidget* widget) {
+  if (widget == nullptr) {
+    return nullptr;
+  }
+  if (const TWindow* window = TWindow::OwnWindowOf(widget)) {
+    return window->GetHandle();
+  }
+  const QVariant known = widget->property(kHandleProperty);
+  if (known.isValid()) {
+    return reinterpret_cast<HWND>(known.value<qulonglong>());
+  }
+  TRegistry& registry = Registry();
+  uintptr_t number = 0;
+  {
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    number = registry.next++;
+    registry.widgets[number] = widget;
+  }
+  widget->setProperty(kHandleProperty, QVariant::fromValue<qulonglong>(number));
+  QObject::connect(widget, &QObject::destroyed, [number] {
+    TRegistry& r = Registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.widgets.erase(number);
+  });
+  return reinterpret_cast<HWND>(number);
+}
+
+QWidget* WidgetFromHandle(HWND handle) {
+  if (TWindow* window = WindowFromHandle(handle)) {
+    return window->GetWidget();
+  }
+  TRegistry& registry = Registry();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  auto found = registry.widgets.find(reinterpret_cast<uintptr_t>(handle));
+  return found != registry.widgets.end() ? found->second.data() : nullptr;
 }
 
 bool IsGuiThread() {

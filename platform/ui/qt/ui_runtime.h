@@ -22,6 +22,11 @@ HWND RegisterWindow(TWindow* window);
 void UnregisterWindow(HWND handle);
 TWindow* WindowFromHandle(HWND handle);
 bool IsLive(HWND handle);
+// The handle of a widget: its window object's, or one of its own for a control without an object (made on first
+// use, gone with the widget). Null for null. GUI thread only.
+HWND HandleOfWidget(QWidget* widget);
+// The widget a handle names (of a window object or a control without one); null when it has gone.
+QWidget* WidgetFromHandle(HWND handle);
 
 bool IsGuiThread();
 // False before the UI environment exists and after it has gone.

@@ -1,27 +1,32 @@
 #include "platform/ui/qt/window_bridge.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDropEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QResizeEvent>
 #include <QUrl>
 #include <QVariant>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
 
+#include <memory>
+
 #include "platform/ui/drop_info.h"
 #include "platform/ui/qt/key_codes.h"
+#include "platform/ui/qt/paint_context.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/qt/widget_properties.h"
 #include "platform/ui/window.h"
 
 namespace {
 
-TPoint PointOf(const QMouseEvent* event) {
-  const QPoint p = event->position().toPoint();
+TPoint ToPoint(const QPoint& p) {
   return {p.x(), p.y()};
 }
 
@@ -59,13 +64,41 @@ int FocusedControlId(const QWidget* receiver) {
 
 }  // namespace
 
+TWindowBridge::TWindowBridge(TWindow& window) : window_(window) {
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(window_.GetWidget())) {
+    viewport_ = area->viewport();
+    viewport_->installEventFilter(this);
+  }
+}
+
+void TWindowBridge::NoteInvalid(const QRegion& region, bool erase) {
+  pendingUpdate_ |= region;
+  if (erase) {
+    pendingErase_ |= region;
+  }
+}
+
 bool TWindowBridge::eventFilter(QObject* watched, QEvent* event) {
   QWidget* widget = window_.GetWidget();
-  if (watched != widget) {
+  if (passThrough_ || widget == nullptr || (watched != widget && watched != viewport_.data())) {
     return false;
   }
   bool consumed = false;
   ui_runtime::Guarded([&] {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+        consumed = Mouse(watched, event);
+        return;
+      default:
+        break;
+    }
+    if (watched != widget) {
+      return;
+    }
     switch (event->type()) {
       case QEvent::Close:
         // The user asked to close the window through its frame: the window decides, once this event is over.
@@ -80,6 +113,14 @@ bool TWindowBridge::eventFilter(QObject* watched, QEvent* event) {
         const uint32_t kind =
             widget->isMinimized() ? SIZE_MINIMIZED : (widget->isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED);
         window_.WantsDefault([&] { window_.EvSize(kind, {size.width(), size.height()}); });
+        [[fallthrough]];
+      }
+      case QEvent::Move: {
+        const QPoint place = widget->isWindow() ? widget->frameGeometry().topLeft() : widget->pos();
+        const WINDOWPOS position{window_.GetHandle(), nullptr,         place.x(),
+                                 place.y(),           widget->width(), widget->height(),
+                                 event->type() == QEvent::Move ? SWP_NOSIZE : SWP_NOMOVE};
+        window_.WantsDefault([&] { window_.EvWindowPosChanged(position); });
         break;
       }
       case QEvent::WindowStateChange: {
@@ -101,34 +142,6 @@ bool TWindowBridge::eventFilter(QObject* watched, QEvent* event) {
         consumed = !window_.WantsDefault([&] { window_.EvKeyUp(VirtualKeyFromQt(key->key()), 1, 0); });
         break;
       }
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const bool left = mouse->button() == Qt::LeftButton;
-        const bool right = mouse->button() == Qt::RightButton;
-        consumed = !window_.WantsDefault([&] {
-          if (event->type() == QEvent::MouseButtonPress && left) {
-            window_.EvLButtonDown(ModKeysOf(mouse), PointOf(mouse));
-          } else if (event->type() == QEvent::MouseButtonPress && right) {
-            window_.EvRButtonDown(ModKeysOf(mouse), PointOf(mouse));
-          } else if (event->type() == QEvent::MouseButtonRelease && left) {
-            window_.EvLButtonUp(ModKeysOf(mouse), PointOf(mouse));
-          } else if (event->type() == QEvent::MouseButtonRelease && right) {
-            window_.EvRButtonUp(ModKeysOf(mouse), PointOf(mouse));
-          } else if (event->type() == QEvent::MouseButtonDblClick && left) {
-            window_.EvLButtonDblClk(ModKeysOf(mouse), PointOf(mouse));
-          } else {
-            window_.DefaultProcessing();
-          }
-        });
-        break;
-      }
-      case QEvent::MouseMove: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        consumed = !window_.WantsDefault([&] { window_.EvMouseMove(ModKeysOf(mouse), PointOf(mouse)); });
-        break;
-      }
       case QEvent::FocusIn:
         window_.WantsDefault([&] { window_.EvSetFocus(nullptr); });
         break;
@@ -136,7 +149,7 @@ bool TWindowBridge::eventFilter(QObject* watched, QEvent* event) {
         window_.WantsDefault([&] { window_.EvKillFocus(nullptr); });
         break;
       case QEvent::Paint:
-        consumed = !window_.WantsDefault([&] { window_.EvPaint(); });
+        consumed = Paint(event);
         break;
       case QEvent::DragEnter:
       case QEvent::DragMove: {
@@ -153,7 +166,7 @@ bool TWindowBridge::eventFilter(QObject* watched, QEvent* event) {
         if (acceptsFiles_ && !files.empty()) {
           drop->acceptProposedAction();
           const QPoint p = drop->position().toPoint();
-          TDropInfo info(std::move(files), {p.x(), p.y()}, widget->rect().contains(p));
+          TDropInfo info(std::move(files), ToPoint(p), widget->rect().contains(p));
           window_.WantsDefault([&] { window_.EvDropFiles(info); });
           consumed = true;
         }
@@ -164,6 +177,128 @@ bool TWindowBridge::eventFilter(QObject* watched, QEvent* event) {
     }
   });
   return consumed;
+}
+
+void TWindowBridge::Resend(QObject* watched, QEvent* event) {
+  const std::unique_ptr<QEvent> copy(event->clone());
+  passThrough_ = true;
+  struct TReset {
+    bool& flag;
+    ~TReset() { flag = false; }
+  } reset{passThrough_};
+  QCoreApplication::sendEvent(watched, copy.get());
+}
+
+bool TWindowBridge::Mouse(QObject* watched, QEvent* event) {
+  QWidget* widget = window_.GetWidget();
+  if (watched == widget && event->type() != QEvent::Wheel && SizeDrag(event)) {
+    return true;
+  }
+  auto runDefault = [this, watched, event] { Resend(watched, event); };
+  if (event->type() == QEvent::Wheel) {
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    const uint32_t keys = ModKeysFromQt(wheel->modifiers(), wheel->buttons());
+    window_.WantsDefault(
+        [&] { window_.EvMouseWheel(keys, wheel->angleDelta().y(), ToPoint(wheel->globalPosition().toPoint())); },
+        runDefault);
+    return true;
+  }
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  QPoint local = mouse->position().toPoint();
+  if (watched != widget) {
+    local = static_cast<QWidget*>(watched)->mapTo(widget, local);
+  }
+  const TPoint point = ToPoint(local);
+  const uint32_t keys = ModKeysOf(mouse);
+  const bool left = mouse->button() == Qt::LeftButton;
+  const bool right = mouse->button() == Qt::RightButton;
+  window_.WantsDefault(
+      [&] {
+        switch (event->type()) {
+          case QEvent::MouseButtonPress:
+            if (left) {
+              window_.EvLButtonDown(keys, point);
+            } else if (right) {
+              window_.EvRButtonDown(keys, point);
+            } else {
+              window_.DefaultProcessing();
+            }
+            break;
+          case QEvent::MouseButtonRelease:
+            if (left) {
+              window_.EvLButtonUp(keys, point);
+            } else if (right) {
+              window_.EvRButtonUp(keys, point);
+            } else {
+              window_.DefaultProcessing();
+            }
+            break;
+          case QEvent::MouseButtonDblClick:
+            if (left) {
+              window_.EvLButtonDblClk(keys, point);
+            } else {
+              window_.DefaultProcessing();
+            }
+            break;
+          default:
+            window_.EvMouseMove(keys, point);
+            break;
+        }
+      },
+      runDefault);
+  return true;
+}
+
+bool TWindowBridge::SizeDrag(QEvent* event) {
+  QWidget* widget = window_.GetWidget();
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  if (!widget->isWindow() || widget->minimumSize() == widget->maximumSize()) {
+    return false;
+  }
+  const QPoint global = mouse->globalPosition().toPoint();
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      if (mouse->button() != Qt::LeftButton || window_.EvNCHitTest(ToPoint(global)) != HTBOTTOMRIGHT) {
+        return false;
+      }
+      dragging_ = true;
+      dragStart_ = global;
+      dragStartSize_ = widget->size();
+      return true;
+    case QEvent::MouseMove:
+      if (dragging_) {
+        const QPoint moved = global - dragStart_;
+        widget->resize(dragStartSize_ + QSize(moved.x(), moved.y()));
+        return true;
+      }
+      if (mouse->buttons() == Qt::NoButton) {
+        const bool corner = window_.EvNCHitTest(ToPoint(global)) == HTBOTTOMRIGHT;
+        if (corner) {
+          widget->setCursor(Qt::SizeFDiagCursor);
+        } else if (sizeCursor_) {
+          widget->unsetCursor();
+        }
+        sizeCursor_ = corner;
+      }
+      return false;
+    case QEvent::MouseButtonRelease:
+      if (dragging_ && mouse->button() == Qt::LeftButton) {
+        dragging_ = false;
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool TWindowBridge::Paint(QEvent* event) {
+  const QRegion region = static_cast<QPaintEvent*>(event)->region();
+  const bool erase = !(region - pendingUpdate_).isEmpty() || region.intersects(pendingErase_);
+  pendingUpdate_ -= region;
+  pendingErase_ -= region;
+  const TPaintScope scope({window_.GetWidget(), region, erase});
+  return !window_.WantsDefault([&] { window_.EvPaint(); });
 }
 
 bool TWindowBridge::KeyPress(QEvent* event) {
@@ -182,6 +317,28 @@ bool TWindowBridge::KeyPress(QEvent* event) {
   const QString text = key->text();
   if (text.size() == 1 && text.at(0).isPrint()) {
     return !window_.WantsDefault([&] { window_.EvChar(text.at(0).unicode(), 1, 0); });
+  }
+  return false;
+}
+
+bool TWindowBridge::DeliverSysChar(QWidget* focus, uint32_t character) {
+  TWindow* start = focus != nullptr ? TWindow::WindowOfWidget(focus) : nullptr;
+  if (start == nullptr) {
+    return false;
+  }
+  MSG msg{ui_runtime::HandleOfWidget(focus), WM_SYSCHAR, character, MAKELPARAM(1, KF_ALTDOWN)};
+  for (TWindow* w = start; w != nullptr; w = w->GetParent()) {
+    if (w->PreProcessMsg(msg)) {
+      return true;
+    }
+  }
+  for (TWindow* w = start; w != nullptr && w->GetWidget() != nullptr; w = w->GetParent()) {
+    if (!w->WantsDefault([&] { w->EvSysCommand(SC_KEYMENU, {static_cast<int>(character), 0}); })) {
+      return true;
+    }
+    if (w->GetWidget()->isWindow()) {
+      break;
+    }
   }
   return false;
 }

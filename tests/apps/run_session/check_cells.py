@@ -4,20 +4,25 @@
     check_cells.py DATABASE SAMPLE CELLS [LABELS]
 
 DATABASE is the sample database folder (its cases1.csv, cases2.csv, populations.csv and stdpop_2000.csv), SAMPLE
-the sample's name (frequency, crude-rates, age-adjusted-trends, case-listing, survival-listing), CELLS the --cells output (page, row,
+the sample's name (frequency, crude-rates, age-adjusted-trends, case-listing, survival-listing,
+survival-relative), CELLS the --cells output (page, row,
 column, value or ".", flag word; tab-separated) and LABELS, for a matrix, the headings of every cell (page, row,
 column, the row heading's texts and the column heading's texts each joined by "|", the column heading's flags).
 
 The statistics are computed here from the records alone (standard library only): counts and populations must agree
 exactly, rates (crude and age-adjusted, per 100,000) within 1e-12 relative, percents within 1e-12 relative; a case
 listing must hold every case, in the order of patient ID and record number, each with the shading bit it got when the
-records were written in file order (1 for the first patient, turning at each new one). Exit status 0 when everything agrees, 1 with the first differences otherwise.
+records were written in file order (1 for the first patient, turning at each new one); the relative survival
+sample's life tables (actuarial, Ederer II) and Z values computed from the survival reference script's cases, values
+within 1e-12 relative, confidence limits and Z within 1e-9. Exit status 0 when everything agrees, 1 with the first differences otherwise.
 """
 
 import csv
+import math
 import os
 import sys
 from collections import defaultdict
+from statistics import NormalDist
 
 YEAR_BASE = 1800
 SCALE = 100000.0
@@ -210,6 +215,104 @@ def check_survival_listing(folder, cells_path, check):
                          if wanted[column] else 0.0)
 
 
+# The relative survival sample: statistic 5 (Ederer II, actuarial) by stage (1 to 3) and sex, 10 annual intervals to
+# the cut-off (also the lost-to-follow-up date), cases outside the expected-rate table excluded, the special interval
+# 1-5 and the Z test at interval 5 between the sexes of each stage.
+SURVIVAL_RELATIVE = dict(name="survival-relative", statistic=5, intervals=10, months=12, heterogeneity=0, std=0xC0,
+                         general=0, special="1-5", user="", lost="2022/12", p41=0, p42=0, p60=0, rows="Stage/Sex",
+                         listing=0)
+
+
+def loglog_limits(p, se, z, strict):
+    """The log(-log) confidence limits of p, or None when they cannot be formed."""
+    if p <= 0 or p == 1 or (strict and p >= 1):
+        return None
+    t = abs(se / (p * math.log(p)))
+    return p ** math.exp(z * t), p ** math.exp(-z * t)
+
+
+def life_table(cases, intervals):
+    """The actuarial life table of one cohort's cases (stop interval, outcome, expected survival per interval), with
+    Ederer II expected survival: per interval (N, d, l, w, n, p, P, g, G, e, E)."""
+    table = []
+    alive, cumulative, greenwood = len(cases), 1.0, 0.0
+    for k in range(1, intervals + 1):
+        d = sum(1 for stop, code, _ in cases if stop == k and code == 1)
+        lost = sum(1 for stop, code, _ in cases if stop == k and code == 3)
+        withdrawn = sum(1 for stop, code, _ in cases if stop == k and code == 4)
+        n = alive - (lost + withdrawn) / 2.0
+        p = 1.0 if n == 0 else 1 - d / n
+        cumulative *= p
+        g = 0.0 if (n - d) * n == 0 else d / ((n - d) * n)
+        greenwood += g
+        at_risk = [rates[k - 1] for stop, _, rates in cases if stop >= k]
+        e = sum(at_risk) / len(at_risk)
+        expected_cum = sum(math.prod(rates[:k]) for _, _, rates in cases) / len(cases)
+        table.append((alive, d, lost, withdrawn, n, p, cumulative, g, greenwood, e, expected_cum))
+        alive -= d + lost + withdrawn
+    return table
+
+
+def z_value(one, two, interval):
+    """The Z statistic of two cohorts' tables over intervals 1 to interval: per interval the common relative ratio
+    that maximises the binomial likelihood (its score's root by bisection), then the weighted sum of expected minus
+    observed deaths of the second over its variance."""
+    u = v = 0.0
+    for k in range(interval):
+        n1, d1, q1 = one[k][4], one[k][1], one[k][9]
+        n2, d2, q2 = two[k][4], two[k][1], two[k][9]
+
+        def score(r):
+            return -d1 * q1 / (1 - r * q1) + (n1 - d1) / r - d2 * q2 / (1 - r * q2) + (n2 - d2) / r
+
+        low, high = 1e-9, (1 - 1e-12) / max(q1, q2)
+        for _ in range(200):
+            middle = (low + high) / 2
+            low, high = (middle, high) if score(middle) > 0 else (low, middle)
+        r = min((low + high) / 2, 1.0)
+        u += (1 - r) / (1 - r * q2) * ((1 - r * q2) * n2 - d2)
+        v += n1 * n2 * q1 * q2 * r * (1 - r) ** 2 / (n1 * q1 * (1 - r * q2) + n2 * q2 * (1 - r * q1))
+    return u / math.sqrt(abs(v))
+
+
+def check_survival_relative(folder, cells_path, check):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "engine", "survival"))
+    import make_survival_reference as reference
+    cohorts = defaultdict(list)
+    reference.run(reference.Database(folder), SURVIVAL_RELATIVE, None,
+                  lambda cell, stop, code, complete, rates: cohorts[cell].append((stop, code, rates)))
+    z = NormalDist().inv_cdf(0.975)
+    tables = {cell: life_table(cohorts[cell], 10) for cell in range(6)}
+    cells = {(int(page), int(row), int(column)): value(number)
+             for page, row, column, number, _ in read_tsv(cells_path)}
+    for cell, table in tables.items():
+        for k, (alive, d, lost, withdrawn, n, p, cumulative, g, greenwood, e, expected) in enumerate(table):
+            where = "page %d interval %d" % (cell, k + 1)
+            relative = cumulative / expected
+            se_relative = math.sqrt(greenwood) * relative
+            expected_cells = {0: alive, 1: d, 2: lost, 3: withdrawn, 4: n, 5: p, 6: cumulative, 7: e, 8: expected,
+                              9: p / e, 10: relative, 11: math.sqrt(g) * p, 12: math.sqrt(greenwood) * cumulative,
+                              17: math.sqrt(g) * p / e, 18: se_relative}
+            for column, wanted in expected_cells.items():
+                check.expect("%s column %d" % (where, column), cells.get((cell, k, column)), float(wanted), 1e-12)
+            limits = loglog_limits(relative, se_relative, z, True)
+            for column, wanted in zip((21, 22), limits or (None, None)):
+                check.expect("%s column %d" % (where, column), cells.get((cell, k, column)),
+                             -1e30 if wanted is None else wanted, 1e-9)
+        # The special interval 1-5: from diagnosis to the end of interval 5 (Ederer I expected survival).
+        observed = math.prod(row[5] for row in table[:5])
+        greenwood = sum(row[7] for row in table[:5])
+        expected = sum(math.prod(rates[:5]) for _, _, rates in cohorts[cell]) / len(cohorts[cell])
+        special = {0: len(cohorts[cell]), 6: observed, 8: expected, 10: observed / expected,
+                   12: math.sqrt(greenwood) * observed, 18: math.sqrt(greenwood) * observed / expected}
+        for column, wanted in special.items():
+            check.expect("page %d special column %d" % (cell, column), cells.get((cell, 11, column)), float(wanted),
+                         1e-12)
+    for stage in range(3):
+        check.expect("Z page %d" % stage, cells.get((6 + stage, 0, 1)),
+                     z_value(tables[2 * stage], tables[2 * stage + 1], 5), 1e-9)
+
+
 def main(arguments):
     if len(arguments) not in (3, 4):
         sys.stderr.write(__doc__)
@@ -220,6 +323,8 @@ def main(arguments):
         check_case_listing(folder, cells_path, check)
     elif sample == "survival-listing":
         check_survival_listing(folder, cells_path, check)
+    elif sample == "survival-relative":
+        check_survival_relative(folder, cells_path, check)
     else:
         routines = {"frequency": check_frequency, "crude-rates": check_crude_rates,
                     "age-adjusted-trends": check_age_adjusted}

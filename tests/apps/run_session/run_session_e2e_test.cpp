@@ -25,8 +25,8 @@ ProgramRun RunSession(const std::vector<std::string>& arguments, const io_test::
 
 TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
   const io_test::TempDir folder;
-  TSession survival(5);
-  ASSERT_TRUE(survival.WriteFile(folder.Path("survival.vs").c_str()));
+  TSession mpSir(11);
+  ASSERT_TRUE(mpSir.WriteFile(folder.Path("mp-sir.vm").c_str()));
   TSession unknown(8);
   unknown.SetParameter(1, 77);
   ASSERT_TRUE(unknown.WriteFile(folder.Path("unknown.vl").c_str()));
@@ -38,7 +38,7 @@ TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
   } cases[] = {
       {{folder.Path("missing.vf")}, 1, "missing.vf: File not found."},
       {{folder.Path("notes.txt")}, 1, "notes.txt: File is of unknown type."},
-      {{folder.Path("survival.vs")}, 1, "The calculation of Survival sessions is not supported yet"},
+      {{folder.Path("mp-sir.vm")}, 1, "The calculation of MP-SIR sessions is not supported yet"},
       {{kSamples + "/case-listing.vl", "--data", folder.Path()}, 1, "No database can be used in the folder"},
       {{folder.Path("unknown.vl"), "--data", kSamples + "/database"}, 1, "holds no database with the ID 77"},
       {{"--out"}, 2, "--out needs a value"},

@@ -3,6 +3,7 @@
 database's CSV copies with the standard library only.
 
     make_survival_reference.py DATABASE > survival_reference.txt
+    make_survival_reference.py --cases DATABASE > cases.tsv    (the cases of make_life_table_reference.R)
 
 DATABASE is a folder written by `make-database --out DATABASE --cases 3000 --seed 34 --csv` (the test makes the same
 database). The rules are the survival calculation's own, written again from their description: the case selection
@@ -37,7 +38,8 @@ END_BY_BEGIN = [0, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12]
 
 # The sessions: statistic, intervals x months, heterogeneity (39), standard selections (21, 16), special intervals,
 # the user's statement (field, values), the lost-to-follow-up date, the cause-of-death options (41, 42, 60), the row
-# variable (Sex, or the merged age groups that overlap) and the case listing (44).
+# variable (Sex, or the merged age groups that overlap; Stage/Sex: stages 1 to 3 by sex, the sample's) and the case
+# listing (44).
 SESSIONS = [
     dict(name="observed-annual", statistic=6, intervals=20, months=12, heterogeneity=0, std=0x18, general=0x400,
          special="1-5,3-5", user="Year of Diagnosis~195-215", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex",
@@ -142,9 +144,11 @@ def selection_lines(db, s):
     return lines
 
 
-def run(db, s, out):
+def run(db, s, out, on_case=None):
     """Writes the session's reference lines to out; a listing session's records (case, outcome, adjusted age, stop
-    interval, cumulative and final expected survival) are also returned."""
+    interval, cumulative and final expected survival) are also returned. on_case, when given, receives each case
+    that reaches a cohort: its cohort, stop interval, outcome, whole intervals of potential follow-up and, for
+    relative survival, its expected survival over every interval."""
     name = s["name"]
     statistic, intervals, months, mode = s["statistic"], s["intervals"], s["months"], s["heterogeneity"]
     hakulinen = mode in (1, 2)
@@ -156,7 +160,7 @@ def run(db, s, out):
     for low, high in special:
         starts.append(1 + sum(h - l + 1 for l, h in special[:len(starts)]))
     rows_per_block = intervals + expanded + 1
-    cohorts = 2
+    cohorts = 6 if s["rows"] == "Stage/Sex" else 2
     matrix = [[[0] * 5 + [0.0] * 10 for _ in range(rows_per_block)] for _ in range(cohorts)]
     cum_expected = [[0.0] * (rows_per_block * cohorts) for _ in special]
     max_follow = [0] * (cohorts + 1)
@@ -247,7 +251,7 @@ def run(db, s, out):
             if statistic == 9 and code == 2:
                 code = 0
             if code == 0 and not truncated:
-                code = 4 if ey > lost_year or (ey == lost_year and em > lost_month) else 3
+                code = 4 if censored or ey > lost_year or (ey == lost_year and em > lost_month) else 3
             elif truncated and code in (1, 2):
                 code = 0
             age = case["Age at Diagnosis"]
@@ -334,13 +338,12 @@ def run(db, s, out):
             for i, (low, high) in enumerate(special):
                 if low > stop:
                     continue
-                if expected and not hakulinen:
-                    work[intervals + 1 + i][0] = 1
-                    work[intervals + 1 + i][5] += work[intervals + 1 + i][6]
-                elif expected:
+                if hakulinen:
                     work[intervals + starts[i]][0] = 1
                 else:
                     work[intervals + 1 + i][0] = 1
+                    if expected:
+                        work[intervals + 1 + i][5] += work[intervals + 1 + i][6]
             if 1 <= code <= 4:
                 work[stop][code] = 1
             if s["listing"]:
@@ -349,11 +352,19 @@ def run(db, s, out):
                 continue
             if s["rows"] == "Sex":
                 cells = [sex - 1] if sex in (1, 2) else []
+            elif s["rows"] == "Stage/Sex":
+                stage = case["Stage"]
+                cells = [(stage - 1) * 2 + sex - 1] if stage in (1, 2, 3) and sex in (1, 2) else []
             else:
                 cells = [g for g, (low, high) in enumerate(AGE_GROUPS) if low <= age <= high]
             if not cells:
                 nocell += 1
                 continue
+            if on_case is not None:
+                source = rates()
+                expected_survival = [next(source) for _ in range(intervals)] if expected else []
+                for cell in cells:
+                    on_case(cell, stop, code, complete, expected_survival)
             for cell in cells:
                 block = matrix[cell]
                 block[1][0] += 1
@@ -413,7 +424,47 @@ def run(db, s, out):
                 out.write(f"spint\t{name}\t{i + 1}\t{entry}\t{value!r}\n")
 
 
+# The life-table sessions of make_life_table_reference.R, with their method (Kaplan-Meier or actuarial) and Z-test
+# interval; the same record pass gives their cases.
+LIFE_TABLE_SESSIONS = [
+    dict(name="km-observed", statistic=6, intervals=10, months=12, heterogeneity=0, std=0, general=0,
+         special="1-5,3-5", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=1, z=0),
+    dict(name="actuarial-observed", statistic=6, intervals=10, months=12, heterogeneity=0, std=0, general=0,
+         special="1-5,3-5", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0, z=0),
+    dict(name="km-cause-specific", statistic=9, intervals=10, months=12, heterogeneity=0, std=0, general=0,
+         special="1-5", user="", lost="2021/12", p41=1, p42=0, p60=0, rows="Sex", listing=0, km=1, z=0),
+    dict(name="relative-ederer", statistic=5, intervals=10, months=12, heterogeneity=0, std=0xC0, general=0,
+         special="1-5,3-5", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0, z=5),
+    dict(name="relative-km-halfyears", statistic=5, intervals=20, months=6, heterogeneity=0, std=0xC0, general=0,
+         special="1-4,3-6", user="", lost="2022/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=1, z=4),
+    dict(name="relative-hakulinen-exact", statistic=5, intervals=10, months=12, heterogeneity=1, std=0xC0,
+         general=0, special="1-3,2-4", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0,
+         z=3),
+    dict(name="relative-hakulinen-simplified", statistic=5, intervals=16, months=3, heterogeneity=2, std=0xC0,
+         general=0, special="2-5", user="", lost="2022/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0, z=0),
+    dict(name="observed-hakulinen", statistic=6, intervals=10, months=12, heterogeneity=1, std=0, general=0,
+         special="1-3,2-4", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0, z=0),
+]
+
+
+def write_cases(db, out):
+    """The cases of the life-table sessions, one line each: session, cohort, stop interval, outcome, whole
+    intervals of potential follow-up, expected survival of each interval (comma-separated, "-" when not relative)."""
+    for s in LIFE_TABLE_SESSIONS:
+        settings = "\t".join(f"{key}={value}" for key, value in s.items() if key != "name")
+        out.write(f"session\t{s['name']}\t{settings}\n")
+
+        def on_case(cell, stop, code, complete, expected):
+            rates = ",".join(repr(m) for m in expected) if expected else "-"
+            out.write(f"case\t{s['name']}\t{cell}\t{stop}\t{code}\t{complete}\t{rates}\n")
+
+        run(db, s, None, on_case)
+
+
 def main(arguments):
+    if arguments[0] == "--cases":
+        write_cases(Database(arguments[1]), sys.stdout)
+        return
     db = Database(arguments[0])
     for s in SESSIONS:
         run(db, s, sys.stdout)

@@ -63,6 +63,7 @@ class RecordPassTest : public calc_test::CalcFixture {
     session.SetParameter(25, 2020);
     session.SetParameter(26, 10);
     session.SetParameter(27, 12);
+    session.SetParameter(29, 1);
     session.SetParameter(52, 95);
     return session;
   }

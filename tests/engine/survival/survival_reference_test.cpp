@@ -21,6 +21,8 @@
 namespace {
 
 using Fields = std::vector<std::string>;
+using survival_test::SettingsOf;
+using survival_test::Split;
 
 struct Reference {
   std::map<std::string, std::string> settings;
@@ -32,15 +34,6 @@ struct Reference {
   std::vector<Fields> spInt;
   std::vector<Fields> listing;
 };
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::stringstream stream(text);
-  for (std::string part; std::getline(stream, part, separator);) {
-    parts.push_back(part);
-  }
-  return parts;
-}
 
 std::map<std::string, Reference> ReadReference() {
   std::map<std::string, Reference> sessions;
@@ -72,27 +65,6 @@ std::map<std::string, Reference> ReadReference() {
     }
   }
   return sessions;
-}
-
-survival_test::SessionSettings SettingsOf(const std::map<std::string, std::string>& s) {
-  survival_test::SessionSettings settings;
-  settings.statistic = std::stoi(s.at("statistic"));
-  settings.intervals = std::stoi(s.at("intervals"));
-  settings.months = std::stoi(s.at("months"));
-  settings.heterogeneity = std::stoi(s.at("heterogeneity"));
-  settings.standardSelections = std::stoi(s.at("std"));
-  settings.generalSelections = std::stoi(s.at("general"));
-  settings.special = s.at("special");
-  settings.user = s.at("user");
-  const std::vector<std::string> lost = Split(s.at("lost"), '/');
-  settings.lostYear = std::stoi(lost[0]);
-  settings.lostMonth = std::stoi(lost[1]);
-  settings.excludeUnknownCause = std::stoi(s.at("p41"));
-  settings.censorUnknownCause = std::stoi(s.at("p42"));
-  settings.includeOtherCause = std::stoi(s.at("p60"));
-  settings.rows = s.at("rows") == "Sex" ? "Sex" : "Age Groups";
-  settings.listing = s.at("listing") == "1";
-  return settings;
 }
 
 void ExpectClose(double actual, const std::string& expected, const std::string& where) {

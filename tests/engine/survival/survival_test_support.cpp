@@ -1,5 +1,7 @@
 #include "tests/engine/survival/survival_test_support.h"
 
+#include <sstream>
+
 #include "apps/make_database/database_generator.h"
 #include "apps/make_database/registry_formats.h"
 #include "apps/make_database/registry_layout.h"
@@ -13,6 +15,36 @@ namespace survival_test {
 
 namespace registry = synthetic_registry;
 
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::stringstream stream(text);
+  for (std::string part; std::getline(stream, part, separator);) {
+    parts.push_back(part);
+  }
+  return parts;
+}
+
+SessionSettings SettingsOf(const std::map<std::string, std::string>& s) {
+  SessionSettings settings;
+  settings.statistic = std::stoi(s.at("statistic"));
+  settings.intervals = std::stoi(s.at("intervals"));
+  settings.months = std::stoi(s.at("months"));
+  settings.heterogeneity = std::stoi(s.at("heterogeneity"));
+  settings.standardSelections = std::stoi(s.at("std"));
+  settings.generalSelections = std::stoi(s.at("general"));
+  settings.special = s.at("special");
+  settings.user = s.at("user");
+  const std::vector<std::string> lost = Split(s.at("lost"), '/');
+  settings.lostYear = std::stoi(lost[0]);
+  settings.lostMonth = std::stoi(lost[1]);
+  settings.excludeUnknownCause = std::stoi(s.at("p41"));
+  settings.censorUnknownCause = std::stoi(s.at("p42"));
+  settings.includeOtherCause = std::stoi(s.at("p60"));
+  settings.rows = s.at("rows") == "Sex" ? "Sex" : "Age Groups";
+  settings.listing = s.at("listing") == "1";
+  return settings;
+}
+
 TSession MakeSurvivalSession(const std::string& databaseFolder, const SessionSettings& settings) {
   TSession session(settings.statistic);
   session.SetParameter(1, registry::kCaseDatabaseId);
@@ -23,6 +55,7 @@ TSession MakeSurvivalSession(const std::string& databaseFolder, const SessionSet
   session.SetParameter(21, settings.standardSelections);
   session.SetParameter(26, settings.intervals);
   session.SetParameter(27, settings.months);
+  session.SetParameter(29, 1);
   session.SetParameter(39, settings.heterogeneity);
   session.SetParameter(41, settings.excludeUnknownCause);
   session.SetParameter(42, settings.censorUnknownCause);

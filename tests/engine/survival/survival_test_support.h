@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "engine/session/session.h"
 #include "tests/support/io_test_support.h"
@@ -36,6 +38,11 @@ inline constexpr const char* kAllAges = "{main.Age at Diagnosis}=0-110";
 inline constexpr const char* kOlderAges = "{main.Age at Diagnosis}=65-110";
 
 TSession MakeSurvivalSession(const std::string& databaseFolder, const SessionSettings& settings);
+
+// The parts of text between separators.
+std::vector<std::string> Split(const std::string& text, char separator);
+// The settings of a reference script's "session" line (key=value each).
+SessionSettings SettingsOf(const std::map<std::string, std::string>& values);
 
 // A generated registry database (without CSV copies) in a temporary folder, with the library started for its life.
 class GeneratedRegistry {

@@ -48,6 +48,12 @@ TScriptedModalHost::TExpectation& TScriptedModalHost::TExpectation::Edit(std::fu
   return *this;
 }
 
+TScriptedModalHost::TExpectation& TScriptedModalHost::TExpectation::EditFont(
+    std::function<void(TChooseFontData&)> edit) {
+  editFont_ = std::move(edit);
+  return *this;
+}
+
 std::string TScriptedModalHost::TExpectation::Describe() const {
   switch (kind_) {
     case TKind::kBox:
@@ -62,6 +68,8 @@ std::string TScriptedModalHost::TExpectation::Describe() const {
       return "folder dialog";
     case TKind::kPageSetup:
       return "page set-up dialog";
+    case TKind::kFont:
+      return "font dialog";
   }
   return "?";
 }
@@ -113,6 +121,9 @@ TScriptedModalHost::TExpectation& TScriptedModalHost::ExpectFolder() {
 }
 TScriptedModalHost::TExpectation& TScriptedModalHost::ExpectPageSetup() {
   return Add(TExpectation::TKind::kPageSetup);
+}
+TScriptedModalHost::TExpectation& TScriptedModalHost::ExpectFont() {
+  return Add(TExpectation::TKind::kFont);
 }
 
 std::unique_ptr<TScriptedModalHost::TExpectation> TScriptedModalHost::Take(
@@ -220,5 +231,21 @@ bool TScriptedModalHost::PageSetupDialog(TWindow*, TPageSetupData& data) {
   if (dialog->edit_) {
     dialog->edit_(data);
   }
+  return true;
+}
+
+bool TScriptedModalHost::ChooseFontDialog(TWindow*, TChooseFontData& data) {
+  std::unique_ptr<TExpectation> dialog = Take(TExpectation::TKind::kFont, AnyExpectation, "font dialog");
+  if (dialog == nullptr) {
+    return false;
+  }
+  TChooseFontData chosen = data;
+  if (dialog->editFont_) {
+    dialog->editFont_(chosen);
+  }
+  if (dialog->cancel_) {
+    return false;
+  }
+  data = chosen;
   return true;
 }

@@ -7,6 +7,7 @@
 //   ui.ExpectBox("ALERT:\n\nFile not found.", "/x/missing.vi").Answer(IDOK);
 //   ui.ExpectDialog("PreferencesBox", [](TDialogDriver& d) { d.SetText(110, "/data"); d.Click(IDOK); });
 //   ui.ExpectFileOpen().Choose({"/d/a.vi", "/d/b.vim"});
+//   ui.ExpectFont().EditFont([](TChooseFontData& f) { EXPECT_EQ(f.Flags, 0x12443u); SetLogFontFace(f.LogFont, "Arial"); });
 #pragma once
 
 #include <functional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/ui/file_dialog_data.h"
+#include "platform/ui/font_dialog.h"
 #include "platform/ui/modal_host.h"
 #include "platform/ui/printer.h"
 #include "tests/support/ui/dialog_driver.h"
@@ -35,10 +37,13 @@ class TScriptedModalHost : public TModalHost {
     TExpectation& Inspect(std::function<void(const TOpenSaveData&)> inspect);
     // A page set-up dialog: changes the settings and confirms.
     TExpectation& Edit(std::function<void(TPageSetupData&)> edit);
+    // A font dialog: sees what the program asked (flags, sizes, the starting font), chooses a font in the record
+    // and confirms (unless Cancel).
+    TExpectation& EditFont(std::function<void(TChooseFontData&)> edit);
 
    private:
     friend class TScriptedModalHost;
-    enum class TKind { kBox, kDialog, kFileOpen, kFileSave, kFolder, kPageSetup };
+    enum class TKind { kBox, kDialog, kFileOpen, kFileSave, kFolder, kPageSetup, kFont };
 
     std::string Describe() const;
 
@@ -52,6 +57,7 @@ class TScriptedModalHost : public TModalHost {
     std::vector<std::string> chosen_;
     std::function<void(const TOpenSaveData&)> inspect_;
     std::function<void(TPageSetupData&)> edit_;
+    std::function<void(TChooseFontData&)> editFont_;
   };
 
   TScriptedModalHost();
@@ -67,6 +73,7 @@ class TScriptedModalHost : public TModalHost {
   TExpectation& ExpectFileSave();
   TExpectation& ExpectFolder();
   TExpectation& ExpectPageSetup();
+  TExpectation& ExpectFont();
   // Every expectation has been met.
   bool Done() const { return expected_.empty(); }
 
@@ -76,6 +83,7 @@ class TScriptedModalHost : public TModalHost {
   bool SaveFileDialog(TWindow* owner, TOpenSaveData& data) override;
   bool BrowseForFolder(TWindow* owner, const std::string& title, std::string& path) override;
   bool PageSetupDialog(TWindow* owner, TPageSetupData& data) override;
+  bool ChooseFontDialog(TWindow* owner, TChooseFontData& data) override;
 
  private:
   TExpectation& Add(TExpectation::TKind kind);

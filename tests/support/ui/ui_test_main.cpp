@@ -1,12 +1,15 @@
 // main() of every GUI test program: Qt's offscreen platform at 96 dpi without scaling, the DejaVu fonts loaded
-// from their files and DejaVu Sans 8 pt as the application font (height 13, dialog base units 7 x 13), so that
-// text and layout are the same on every machine.
+// from their files and DejaVu Sans 8 pt as the application font (height 13, dialog base units 7 x 13), and the
+// Fusion style with its own palette (the system colours and metrics), so that text, layout and colours are the
+// same on every machine.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QStyle>
+#include <QStyleFactory>
 
 #include <cstdio>
 #include <filesystem>
@@ -67,5 +70,7 @@ int main(int argc, char** argv) {
     }
   }
   QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setPalette(QApplication::style()->standardPalette());
   return RUN_ALL_TESTS();
 }

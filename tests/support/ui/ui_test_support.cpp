@@ -1,9 +1,13 @@
 #include "tests/support/ui/ui_test_support.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QThread>
+#include <QWidget>
 
+#include "platform/ui/qt/gdi_qt.h"
 #include "platform/ui/qt/ui_runtime.h"
+#include "platform/ui/window.h"
 
 namespace ui_test {
 
@@ -15,6 +19,14 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
     QThread::msleep(1);
   }
   return done();
+}
+
+TBitmap RenderWindow(const TWindow& window) {
+  QWidget* widget = window.GetWidget();
+  QImage image(widget->size(), QImage::Format_RGB32);
+  image.fill(Qt::magenta);
+  widget->render(&image);
+  return TGdiQt::MakeBitmap(image);
 }
 
 }  // namespace ui_test

@@ -3,9 +3,16 @@
 
 #include <functional>
 
+#include "platform/ui/bitmap.h"
+
+class TWindow;
+
 namespace ui_test {
 
 // Handles events until done answers true or timeoutMs have passed; answers done().
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+
+// The window painted into a picture of its size (its children included), as the screen would show it.
+TBitmap RenderWindow(const TWindow& window);
 
 }  // namespace ui_test

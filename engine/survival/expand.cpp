@@ -1,0 +1,355 @@
+#include "engine/survival/expand.h"
+
+#include <algorithm>
+
+#include "engine/calc/distributions.h"
+#include "engine/calc/math_helpers.h"
+#include "engine/session/session.h"
+#include "engine/survival/surv_calc_parameters.h"
+#include "engine/survival/surv_conf_intervals.h"
+#include "engine/survival/surv_expected.h"
+#include "engine/survival/surv_sp_int.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_missing_value.h"
+
+namespace {
+
+using namespace surv_calc;
+using namespace expand_column;
+using namespace surv_flags;
+
+constexpr const char* kClassName = "Expand";
+// The value a held cumulative relative survival is first compared with.
+constexpr double kNoKeptRelative = 999.99;
+
+}  // namespace
+
+Expand::Expand(const TSession* session, SurvSpInt* spInt) try : session_(session), spInt_(spInt) { Setup(); }
+QM_TRAIL("Expand(TSession *pSession, SurvSpInt *pSpInt)", kClassName)
+
+int32_t Expand::IntParameter(int32_t index) const {
+  return static_cast<int32_t>(session_->GetParameter(index));
+}
+
+bool Expand::IsRelative() const noexcept {
+  const int32_t statistic = static_cast<int32_t>(session_->GetParameter(kStatistic));
+  return statistic == kRelativeSurvival || statistic == kCrudeProbSurvival;
+}
+
+void Expand::Setup() try {
+  SetupCIs();
+  numIntervals_ = IntParameter(kNumIntervals);
+  const int32_t rows = (spInt_ != nullptr ? spInt_->GetNumSpInts() : 0) + numIntervals_ + 1;
+  rows_.values.assign(static_cast<size_t>(std::max(rows, 1)), {});
+  rows_.flags.assign(static_cast<size_t>(std::max(rows, 1)), {});
+}
+QM_TRAIL("Setup()", kClassName)
+
+void Expand::SetupCIs() {
+  zValue_ = InverseNormalTwoSided(session_->GetParameter(kConfidenceLevel) * 0.01);
+}
+
+int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortIntervalRow* foundation,
+                               const std::vector<std::vector<double>>& spIntCumExpected, bool extend,
+                               int16_t rowLimit) try {
+  const bool relative = IsRelative();
+  const int32_t method = IntParameter(kHeterogeneity);
+  const bool hakulinen = method == kHakulinenExact || method == kHakulinenSimplified;
+  const int32_t maxPotential =
+      hakulinen && cohortMaxFollowUp_ != nullptr ? cohortMaxFollowUp_[static_cast<size_t>(cohort)] : -1;
+  const bool kaplanMeier = IntParameter(kKaplanMeier) != 0;
+  const bool adjustIncreasing = IntParameter(kAdjustIncreasing) != 0;
+  const bool adjustOverOne = IntParameter(kAdjustOverOne) != 0;
+  const double seLimit = IntParameter(kSePercentageOn) != 0 ? session_->GetParameter(kSePercentage) : 0;
+  const int32_t minimum = IntParameter(kSuppressUnderMinimum) != 0 ? IntParameter(kMinimumCases) : 0;
+
+  lastAllCensored_ = false;
+  seekObservedMedian_ = true;
+  seekRelativeMedian_ = true;
+  medianObserved_ = 0;
+  medianRelative_ = 0;
+  firstAllCensored_ = 0;
+  underMinCases_ = false;
+  lastInterval_ = 0;
+  const int16_t spInts = spInt.GetNumSpInts();
+  if (spInts > 0) {
+    spInt.ResetCondStats();
+  }
+  for (size_t r = 0; r < rows_.values.size(); ++r) {
+    rows_.values[r].fill(0.0);
+    rows_.flags[r].fill(0);
+  }
+
+  const int32_t rowsPerBlock = numIntervals_ + spInt.GetNumExpanded() + 1;
+  const CohortIntervalRow* block = foundation + static_cast<size_t>(cohort) * static_cast<size_t>(rowsPerBlock);
+  const CohortIntervalRow* intervals = block + 1;
+  const int32_t entered = intervals[0].nEntered;
+  cohortSize_ = entered;
+  const bool usable = entered >= minimum && entered != 0;
+  if (IntParameter(kSuppressUnderMinimum) != 0 && entered < minimum) {
+    underMinCases_ = true;
+  }
+  const int32_t limit = rowLimit != 0 ? rowLimit : numIntervals_;
+  const int32_t summaryLimit = numIntervals_;
+
+  int32_t remaining = entered;
+  int32_t alive = entered;
+  bool allDied = false;
+  double greenwood = 0;
+  double cumObserved = 1;
+  double previousObserved = 1;
+  double cumExpected = 1;
+  double previousRelative = 0;
+  bool observedLastDied = false;
+  bool relativeLastDied = false;
+  bool relativeFell = false;
+  bool relativeRose = false;
+  double kept = kNoKeptRelative;
+  double keptSe = 0;
+  double keptLower = 0;
+  double keptUpper = 0;
+  uint16_t keptLowerFlags = 0;
+  uint16_t keptUpperFlags = 0;
+  int32_t i = 0;
+  for (; i < limit && (remaining > 0 || (extend && i < summaryLimit)) && usable; ++i) {
+    const CohortIntervalRow& row = intervals[i];
+    const int32_t d = row.nDied;
+    const int32_t l = row.nLost;
+    const int32_t w = row.nWithdrawn;
+    rows_.Set(i, kDied, d, 0);
+    rows_.Set(i, kLost, l, 0);
+    rows_.Set(i, kWithdrawn, w, 0);
+    const int32_t atStart = alive;
+    const double n = kaplanMeier ? atStart : atStart - (l + w) * 0.5;
+    rows_.Set(i, kAlive, atStart, 0);
+    rows_.Set(i, kEffective, n, 0);
+
+    // Interval and cumulative expected survival of the interval (statistic 5), and the cumulative factor.
+    const auto expected = [&](double& e, double& cumulative) {
+      if (!hakulinen) {
+        e = atStart != 0 ? row.exp[0] / atStart : 0;
+        cumulative = entered != 0 ? row.exp[1] / entered : 0;
+        return;
+      }
+      e = HakulinenSurvival(row.exp + 4, method);
+      cumExpected *= HakulinenSurvival(row.exp, method);
+      cumulative = cumExpected;
+    };
+
+    if (remaining == 0) {
+      // A row after the last case (extend).
+      const uint16_t flag = allDied ? 0 : kNoCasesLeft;
+      const double value = allDied ? 0 : kMissingValue;
+      for (const int32_t col : {kIntervalObserved, kCumObserved, 11, 12, 13, 14, 15, 16}) {
+        rows_.Set(i, col, value, flag);
+      }
+      if (spInts > 0) {
+        spInt.AddCondInterval(static_cast<int16_t>(i), 0, 1);
+      }
+      if (relative) {
+        double e = 0;
+        double cumulative = 0;
+        expected(e, cumulative);
+        const bool pastFollowUp = hakulinen && i > maxPotential;
+        for (const int32_t col : {kIntervalRelative, kCumRelative, kSeIntervalRelative, kSeCumRelative}) {
+          rows_.Set(i, col, value, flag);
+        }
+        for (int32_t col = kIntervalRelativeLower; col <= kCumRelativeUpper; ++col) {
+          rows_.Set(i, col, pastFollowUp && allDied ? 0 : kMissingValue, flag);
+        }
+        rows_.Set(i, kIntervalExpected, pastFollowUp ? kMissingValue : e, pastFollowUp ? kNoCasesLeft : 0);
+        rows_.Set(i, kCumExpected, pastFollowUp ? kMissingValue : cumulative, pastFollowUp ? kNoCasesLeft : 0);
+      }
+      continue;
+    }
+
+    if (d == 0 && atStart == l + w) {
+      // Every case at risk censored without a death.
+      lastAllCensored_ = true;
+      if (firstAllCensored_ == 0) {
+        firstAllCensored_ = static_cast<int16_t>(i + 1);
+      }
+      // Statistic 9 (observed survival with deaths of other causes censored) as statistic 6.
+      const int32_t last = relative ? kCumRelativeUpper : kCumObservedUpper;
+      for (int32_t col = kIntervalObserved; col <= last; ++col) {
+        if (relative || col <= kCumObserved || col >= kSeIntervalObserved) {
+          rows_.Set(i, col, kMissingValue, kNotCalculable);
+        }
+      }
+      if (relative) {
+        double e = 0;
+        double cumulative = 0;
+        expected(e, cumulative);
+        rows_.Set(i, kIntervalExpected, e, 0);
+        rows_.Set(i, kCumExpected, cumulative, 0);
+      }
+    } else {
+      lastAllCensored_ = false;
+      const double p = n == 0 ? 1 : 1 - d / (kaplanMeier ? static_cast<double>(atStart) : n);
+      cumObserved = i == 0 ? p : p * cumObserved;
+      rows_.Set(i, kIntervalObserved, p, 0);
+      rows_.Set(i, kCumObserved, cumObserved, 0);
+      const double product = (n - d) * n;
+      const double g = product == 0 ? 0 : d / product;
+      if (spInts > 0) {
+        spInt.AddCondInterval(static_cast<int16_t>(i), g, p);
+      }
+      greenwood += g;
+      const double seInterval = SafeSqrt(g) * p;
+      const double seCumulative = SafeSqrt(greenwood) * cumObserved;
+      rows_.Set(i, kSeIntervalObserved, seInterval, 0);
+      rows_.Set(i, kSeCumObserved, seCumulative, 0);
+      const auto limits = [&](int32_t col, double value, double se, bool strict) {
+        double lower = 0;
+        double upper = 0;
+        uint16_t lowerFlags = 0;
+        uint16_t upperFlags = 0;
+        ComputeConfIntervals(lower, upper, lowerFlags, upperFlags, value, se, zValue_, kConfidenceWidthLimit, strict);
+        rows_.Set(i, col, lower, lowerFlags);
+        rows_.Set(i, col + 1, upper, upperFlags);
+      };
+      limits(kIntervalObservedLower, p, seInterval, false);
+      limits(kCumObservedLower, cumObserved, seCumulative, false);
+
+      if (relative) {
+        double e = 0;
+        double cumulative = 0;
+        expected(e, cumulative);
+        rows_.Set(i, kIntervalExpected, e, 0);
+        rows_.Set(i, kCumExpected, cumulative, 0);
+        double r = e != 0 ? p / e : 0;
+        double cumRelative = cumulative != 0 ? cumObserved / cumulative : 0;
+        const double unadjusted = cumRelative;
+        if (i == 0) {
+          previousRelative = cumRelative;
+        }
+        const double seR = SafeSqrt(g) * r;
+        const double seCumR = SafeSqrt(greenwood) * cumRelative;
+        rows_.Set(i, kIntervalRelative, r, 0);
+        rows_.Set(i, kCumRelative, cumRelative, 0);
+        rows_.Set(i, kSeIntervalRelative, seR, 0);
+        rows_.Set(i, kSeCumRelative, seCumR, seLimit > 0 && seCumR > seLimit * 0.01 ? kSeOverLimit : 0);
+        limits(kIntervalRelativeLower, r, seR, true);
+        limits(kCumRelativeLower, cumRelative, seCumR, true);
+
+        // The relative median; a survival that rises above 0.5 after falling to it makes it ambiguous.
+        if (seekRelativeMedian_) {
+          relativeRose = relativeRose || (relativeFell && cumRelative > 0.5);
+          relativeFell = relativeFell || cumRelative <= 0.5;
+          if (relativeFell && relativeRose) {
+            medianRelative_ = -10000;
+            seekRelativeMedian_ = false;
+          } else {
+            seekRelativeMedian_ = UpdateMedian(atStart - d - l - w, d, i, cumRelative, previousRelative,
+                                               medianRelative_, relativeLastDied);
+          }
+        }
+        previousRelative = unadjusted;
+
+        // An increasing cumulative relative survival is held at its last value, with its SE and limits.
+        uint16_t cumFlag = 0;
+        if (adjustIncreasing) {
+          if (i == 0 || cumRelative <= kept) {
+            kept = cumRelative;
+            keptSe = seCumR;
+            keptLower = rows_.Value(i, kCumRelativeLower);
+            keptUpper = rows_.Value(i, kCumRelativeUpper);
+            keptLowerFlags = rows_.Flag(i, kCumRelativeLower);
+            keptUpperFlags = rows_.Flag(i, kCumRelativeUpper);
+          } else {
+            cumFlag = (cumRelative > 1 && adjustOverOne ? kOverOne : 0) | kHeld;
+            cumRelative = kept;
+            rows_.Set(i, kCumRelative, kept, cumFlag);
+            rows_.Set(i, kSeCumRelative, keptSe,
+                      seLimit > 0 && keptSe > seLimit * 0.01 ? kHeld | kSeOverLimit : kHeld);
+            rows_.Set(i, kCumRelativeLower, keptLower, keptLowerFlags | kHeld);
+            rows_.Set(i, kCumRelativeUpper, keptUpper, keptUpperFlags | kHeld);
+          }
+        }
+        if (adjustOverOne) {
+          if (r > 1) {
+            r = 1.0;
+            rows_.Set(i, kIntervalRelative, r, kOverOne);
+          }
+          if (cumRelative > 1) {
+            rows_.Set(i, kCumRelative, 1.0, cumFlag | kOverOne);
+          }
+        }
+      }
+      if (seekObservedMedian_) {
+        seekObservedMedian_ = UpdateMedian(atStart - d - l - w, d, i, cumObserved, previousObserved, medianObserved_,
+                                           observedLastDied);
+      }
+      previousObserved = cumObserved;
+    }
+
+    allDied = remaining == d;
+    remaining -= d + l + w;
+    alive = remaining;
+    if (remaining == 0 && lastInterval_ == 0) {
+      lastInterval_ = static_cast<int16_t>(i + 1);
+    }
+  }
+  if (lastInterval_ == 0) {
+    lastInterval_ = static_cast<int16_t>(i);
+  }
+  if (spInts > 0 && usable) {
+    spInt.ExpandSpInts(rows_, foundation, spIntCumExpected,
+                       static_cast<int32_t>(static_cast<size_t>(cohort) * static_cast<size_t>(rowsPerBlock)) +
+                           numIntervals_,
+                       lastInterval_, relative, maxPotential);
+  }
+  if (IntParameter(kShowPercentages) != 0) {
+    SetToPercentages(i, lastInterval_);
+  }
+  return static_cast<int16_t>(i);
+}
+QM_TRAIL("ExpandLifePage()", kClassName)
+
+void Expand::SetToPercentages(int32_t count, int32_t last) {
+  const bool relative = IsRelative();
+  const auto scale = [this](int32_t row, std::initializer_list<int32_t> cols) {
+    for (const int32_t col : cols) {
+      double& value = rows_.values[static_cast<size_t>(row)][static_cast<size_t>(col)];
+      value = ScaleUnlessMissing(value, 100);
+    }
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    if ((last < count && relative && i >= last) || i + 1 == firstAllCensored_) {
+      if (relative && !QmIsMissingValue(rows_.Value(i, kCumExpected))) {
+        scale(i, {kIntervalExpected, kCumExpected});
+      }
+    } else if (i < last && (firstAllCensored_ == 0 || i + 1 < firstAllCensored_)) {
+      scale(i, {kIntervalObserved, kCumObserved, 11, 12, 13, 14, 15, 16});
+      if (relative) {
+        scale(i, {7, 8, 9, 10, 17, 18, 19, 20, 21, 22});
+      }
+    }
+  }
+}
+
+bool Expand::UpdateMedian(int32_t remaining, int32_t deaths, int32_t interval, double cumulative, double previous,
+                          double& median, bool& lastDied) const {
+  bool goOn = true;
+  if (remaining == 0) {
+    if (deaths > 0) {
+      lastDied = true;
+    } else {
+      goOn = false;
+      if (median == 0) {
+        median = interval + 1000;
+      }
+    }
+  }
+  if (median != 0 || !goOn || cumulative > 0.5) {
+    return goOn;
+  }
+  if (IntParameter(kKaplanMeier) != 0 || cumulative == 0.5) {
+    median = interval + 1;
+  } else if (interval == 0) {
+    median = 0.5 / (1 - cumulative);
+  } else if (previous != cumulative) {
+    median = interval + (previous - 0.5) / (previous - cumulative);
+  }
+  return !lastDied;
+}

@@ -1,0 +1,86 @@
+// Expand: the life table of one cohort, expanded from the per-interval counts and expected-survival sums that the
+// record pass left in the foundation matrix (cohort_interval_row.h) into the rows of expand_rows.h: the numbers at
+// risk, interval and cumulative observed survival, for relative survival (statistic 5) the expected and relative
+// survival, their standard errors and log(-log) confidence limits (surv_conf_intervals.h), the medians, and the
+// flag word of every value. Every life page owns one and copies columns of its rows into the page.
+//
+// Interval i (from 0) with N alive at its start (N0 for the first), d deaths, l lost and w withdrawn:
+//   effective number n   N under Kaplan-Meier, N - (l + w)/2 actuarially (Cutler-Ederer)
+//   observed             p = 1 - d/N (Kaplan-Meier) or 1 - d/n (actuarial), 1 when n = 0; P = product of p
+//   expected             Ederer II: e = exp[0] / N (the mean over the cases at risk of their expected survival
+//                        through the interval), E = exp[1] / N0 (the mean over all cases of their cumulative expected
+//                        survival, Ederer I); Hakulinen (surv_expected.h): e from exp[4..7], E the product of the
+//                        factors from exp[0..3]
+//   relative             r = p / e, R = P / E (0 when the divisor is 0)
+// An interval in which every case at risk was censored without a death has missing observed and relative values
+// ("+"), and no later interval is computed. Medians are counted in intervals from the start of follow-up: the first
+// interval whose cumulative survival is at or below 0.5 (Kaplan-Meier), or linear interpolation inside the interval
+// where the survival crosses 0.5 (actuarial).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/survival/cohort_interval_row.h"
+#include "engine/survival/expand_rows.h"
+
+class SurvSpInt;
+class TSession;
+
+class Expand {
+ public:
+  // Sets up from the session (the intervals, the rows, the normal quantile of the confidence level).
+  Expand(const TSession* session, SurvSpInt* spInt);
+
+  // The quantile of session parameter 52 (a percentage) for a two-sided interval; -1e30 when it fails.
+  void SetupCIs();
+  // Expands block cohort of the foundation matrix into the rows; returns the number of interval rows handled. With
+  // extend, rows after the last case are filled up to the number of intervals; rowLimit bounds the rows (0: all).
+  // The special intervals' rows follow when the cohort has cases (surv_sp_int.h).
+  int16_t ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortIntervalRow* foundation,
+                         const std::vector<std::vector<double>>& spIntCumExpected, bool extend, int16_t rowLimit);
+  // Multiplies by 100 the proportions of the first count rows, the intervals from last on (and an interval whose
+  // cases were all censored) keeping only their expected survival; missing values stay.
+  void SetToPercentages(int32_t count, int32_t last);
+  // One step of a median search over the interval (from 0) with the cumulative survival at its end and at the end of
+  // the previous interval: sets median (intervals; interval + 1000 when the cases ran out without a death and no
+  // median was found) and lastDied; returns whether the search goes on.
+  bool UpdateMedian(int32_t remaining, int32_t deaths, int32_t interval, double cumulative, double previous,
+                    double& median, bool& lastDied) const;
+
+  const ExpandRows& GetRows() const noexcept { return rows_; }
+  int32_t GetNumRows() const noexcept { return static_cast<int32_t>(rows_.values.size()); }
+  double GetZValue() const noexcept { return zValue_; }
+  double GetMedianObserved() const noexcept { return medianObserved_; }
+  double GetMedianRelative() const noexcept { return medianRelative_; }
+  bool IsSeekingObservedMedian() const noexcept { return seekObservedMedian_; }
+  bool IsSeekingRelativeMedian() const noexcept { return seekRelativeMedian_; }
+  int32_t GetCohortSize() const noexcept { return cohortSize_; }
+  bool IsUnderMinCases() const noexcept { return underMinCases_; }
+  bool IsLastAllCensored() const noexcept { return lastAllCensored_; }
+  int16_t GetLastInterval() const noexcept { return lastInterval_; }
+  int16_t GetFirstAllCensored() const noexcept { return firstAllCensored_; }
+  // Hakulinen: each cohort's largest potential follow-up in whole intervals (not owned).
+  void SetCohortMaxFollowUp(const int32_t* maxFollowUp) noexcept { cohortMaxFollowUp_ = maxFollowUp; }
+
+ private:
+  void Setup();
+  bool IsRelative() const noexcept;
+  int32_t IntParameter(int32_t index) const;
+
+  const TSession* session_;
+  SurvSpInt* spInt_;
+  int32_t numIntervals_ = 0;
+  double medianObserved_ = 0;
+  double medianRelative_ = 0;
+  int16_t firstAllCensored_ = 0;
+  const int32_t* cohortMaxFollowUp_ = nullptr;
+  bool lastAllCensored_ = false;
+  bool seekObservedMedian_ = false;
+  bool seekRelativeMedian_ = false;
+  double zValue_ = 1.0;
+  bool underMinCases_ = false;
+  int32_t cohortSize_ = 0;
+  int16_t lastInterval_ = 0;
+  ExpandRows rows_;
+};

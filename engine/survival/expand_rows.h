@@ -1,0 +1,58 @@
+// The expansion rows of one life table (Expand, expand.h): per row 44 values and their cell flag words. Row r (from
+// 0) holds interval r + 1 for r below the number of intervals n; row n separates the special intervals, which
+// follow in rows n + 1 on (surv_sp_int.h). Columns of statistics 5, 6 and 9 (7 adds its crude probabilities from 23
+// on):
+//    0 alive at the start        1 died             2 lost to follow-up    3 withdrawn alive    4 effective at risk
+//    5, 6 observed interval, cumulative          7, 8 expected interval, cumulative (5 and 7 only)
+//    9, 10 relative interval, cumulative (5 and 7 only)
+//   11, 12 standard errors of 5 and 6            13, 14 and 15, 16 confidence limits of 5 and of 6
+//   17, 18 standard errors of 9 and 10           19, 20 and 21, 22 confidence limits of 9 and of 10
+// Values are proportions until the percentages are taken; the missing value -1e30 stands with kNotCalculable or
+// kNoCasesLeft.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace expand_column {
+
+inline constexpr int32_t kAlive = 0;
+inline constexpr int32_t kDied = 1;
+inline constexpr int32_t kLost = 2;
+inline constexpr int32_t kWithdrawn = 3;
+inline constexpr int32_t kEffective = 4;
+inline constexpr int32_t kIntervalObserved = 5;
+inline constexpr int32_t kCumObserved = 6;
+inline constexpr int32_t kIntervalExpected = 7;
+inline constexpr int32_t kCumExpected = 8;
+inline constexpr int32_t kIntervalRelative = 9;
+inline constexpr int32_t kCumRelative = 10;
+inline constexpr int32_t kSeIntervalObserved = 11;
+inline constexpr int32_t kSeCumObserved = 12;
+inline constexpr int32_t kIntervalObservedLower = 13;
+inline constexpr int32_t kCumObservedLower = 15;
+inline constexpr int32_t kCumObservedUpper = 16;
+inline constexpr int32_t kSeIntervalRelative = 17;
+inline constexpr int32_t kSeCumRelative = 18;
+inline constexpr int32_t kIntervalRelativeLower = 19;
+inline constexpr int32_t kCumRelativeLower = 21;
+inline constexpr int32_t kCumRelativeUpper = 22;
+inline constexpr int32_t kCount = 44;
+
+}  // namespace expand_column
+
+struct ExpandRows {
+  std::vector<std::array<double, expand_column::kCount>> values;
+  std::vector<std::array<uint16_t, expand_column::kCount>> flags;
+
+  void Set(int32_t row, int32_t col, double value, uint16_t flag) {
+    values[static_cast<size_t>(row)][static_cast<size_t>(col)] = value;
+    flags[static_cast<size_t>(row)][static_cast<size_t>(col)] = flag;
+  }
+  double Value(int32_t row, int32_t col) const {
+    return values[static_cast<size_t>(row)][static_cast<size_t>(col)];
+  }
+  uint16_t Flag(int32_t row, int32_t col) const { return flags[static_cast<size_t>(row)][static_cast<size_t>(col)]; }
+};

@@ -1,0 +1,156 @@
+// The survival result matrix. After the record pass the matrix takes one template page per page number and then
+// asks, page by page while it writes, for the page's contents: each page is computed from the foundation matrix just
+// before it is written, so only one page of a family exists at a time. Page families in order: (period summary,
+// summary and period life pages, which set-up refuses for now,) the life pages, then the Z value pages.
+#include <algorithm>
+#include <string>
+
+#include "engine/matrix/vell_matrix3.h"
+#include "engine/survival/surv_calc.h"
+#include "engine/survival/surv_calc_parameters.h"
+#include "library/core/qm_exception.h"
+#include "library/io/qm_io.h"
+
+namespace {
+
+using namespace surv_calc;
+
+constexpr const char* kClassName = "SurvCalc";
+// The longest calculation variable name the matrix's page levels show.
+constexpr size_t kPageLevelNameLength = 41;
+
+}  // namespace
+
+struct SurvCalc::PageFamily {
+  enum Kind { kLife, kZValues } kind;
+  int32_t index;
+};
+
+int32_t SurvCalc::GetNumPages(const TSession* session) {
+  return SurvSumRates::ComputeNumPages(*session) + SurvLifePage::ComputeNumPages(*session) +
+         SurvZValues::ComputeNumPages(*session);
+}
+
+// Both summary objects exist; set-up refuses a session that asks for summary tables, so they keep 0 pages.
+void SurvCalc::SetSummaryRates() try {
+  sumRates_ = std::make_unique<SurvSumRates>(false);
+  periodSumRates_ = std::make_unique<SurvSumRates>(true);
+}
+QM_TRAIL("SetSummaryRates()", kClassName)
+
+// The Z values compare the life pages of the last calculation variable's values when there is a Z-test interval.
+// Decisions (the session dialog holds both, a session read from a file need not): a Z-test interval outside 1 to the
+// number of intervals would read the special rows, the next block and past the foundation matrix, and statistics
+// without expected survival would show Z = 0 for every pair, a "no difference" never tested; both are refused.
+void SurvCalc::SetupZStats() try {
+  const auto zInterval = static_cast<int16_t>(IntParameter(kZTestInterval));
+  zValues_ = std::make_unique<SurvZValues>(zInterval, &session_, spInt_.get());
+  zValues_->SetOtherAtRunTime(hasOtherGroup_);
+  const int32_t n = numCalcVars_;
+  if (zInterval == 0 || n < 1 || vars_[static_cast<size_t>(n - 1)]->GetGroupCount() <= 1) {
+    return;
+  }
+  if (!UsesExpectedRates()) {
+    QmException::Throw("Z tests compare relative survival: the statistic has no expected survival", kClassName);
+  }
+  if (zInterval < 1 || zInterval > numIntervals_) {
+    QmException::ThrowFormatted("Invalid Z-test Interval %d: the intervals are 1 to %d", kClassName,
+                                static_cast<int32_t>(zInterval), static_cast<int32_t>(numIntervals_));
+  }
+  int32_t pages = 1;
+  for (int32_t v = 0; v < n - 1; ++v) {
+    pages *= vars_[static_cast<size_t>(v)]->GetGroupCount();
+  }
+  zValues_->SetNumPages(pages);
+  SurvNumberFilters filters;
+  SetupFilters(filters);
+  if (IntParameter(kShowPercentages) != 0) {
+    filters[1].SetSuffixVars("");
+  }
+  zValues_->SetupZValuePage(*matrix_, filters[1], calcVarSessionIndex_, n);
+}
+QM_TRAIL("SetupZStats()", kClassName)
+
+void SurvCalc::SetTitle() {
+  std::string title;
+  for (int32_t i = 0; i < session_.GetNumTitleLines(); ++i) {
+    title += std::string(session_.GetTitleLine(i)) + "\r\n";
+  }
+  matrix_->SetTitle(title.c_str());
+}
+
+void SurvCalc::WriteOutFinalMatrix(const char* sMatrixName) try {
+  QmIO file(sMatrixName, QM_IO_READ | QM_IO_WRITE | QM_IO_CREATE | QM_IO_TRUNCATE);
+  SetTitle();
+  QmString information;
+  WriteExclCounts(information);
+  matrix_->SetInformation(information.GetCString());
+  for (int32_t i = 0; i < numCalcVars_; ++i) {
+    const std::string name = std::string(vars_[static_cast<size_t>(i)]->GetVarName()).substr(0, kPageLevelNameLength);
+    matrix_->GetPageLabel()->AddLabel(i, name.c_str(), 0, 0);
+  }
+  const int32_t total = lifePage_->GetNumPages() + zValues_->GetNumPages();
+  matrix_->CalculateSurvivalStats(*this, file, total, progress_.get());
+  file.Close();
+}
+QM_TRAIL("WriteOutFinalMatrix(const char *sMatrixName)", kClassName)
+
+SurvCalc::PageFamily SurvCalc::FindFamily(uint32_t pageNumber) const {
+  const auto lifePages = static_cast<uint32_t>(lifePage_->GetNumPages());
+  if (pageNumber < lifePages) {
+    return {PageFamily::kLife, static_cast<int32_t>(pageNumber)};
+  }
+  return {PageFamily::kZValues, static_cast<int32_t>(pageNumber - lifePages)};
+}
+
+VellMatrix2* SurvCalc::GetFinalPage(uint32_t pageNumber) {
+  return FindFamily(pageNumber).kind == PageFamily::kLife ? lifePage_->GetPage() : zValues_->GetPage();
+}
+
+void SurvCalc::GetExpandedPage(VellMatrix2& page, uint32_t pageNumber) try {
+  const PageFamily family = FindFamily(pageNumber);
+  if (family.kind == PageFamily::kLife) {
+    if (family.index == 0) {
+      UpdateProgress("Creating life pages", 0);
+    }
+    GetLifePage(page, family.index);
+  } else {
+    if (family.index == 0) {
+      UpdateProgress("Creating Z value pages", 0);
+    }
+    GetZValuePage(page, family.index);
+  }
+}
+QM_TRAIL("GetExpandedPage(QmMatrix2 *pPage, ulong lPageNumber)", kClassName)
+
+void SurvCalc::AddPageLabels(QmMatrixLabel& label, int32_t cohort, int32_t count, int16_t firstLevel) const {
+  int32_t rest = cohort;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t stride = vars_[static_cast<size_t>(i)]->GetMultiplier();
+    const int32_t value = rest / stride;
+    rest %= stride;
+    const TSessionVar& variable =
+        *session_.GetVariables()[static_cast<size_t>(calcVarSessionIndex_[static_cast<size_t>(i)])];
+    label.AddLabel(firstLevel + i, variable.GetFormat(value)->GetLabel(), value, 0);
+  }
+}
+
+void SurvCalc::GetLifePage(VellMatrix2& page, int32_t k) try {
+  QmMatrixLabel label;
+  if (numCalcVars_ == 0) {
+    label.AddLabel(0, "Life ", 0, 0);
+  }
+  AddPageLabels(label, k, numCalcVars_, 0);
+  *page.GetNameLabel() = label;
+  lifePage_->CalcPage(page, numPeriodCells_ + k, *spInt_, tmpCohortMatrix_.data(), spIntCumExpected_);
+}
+QM_TRAIL("GetLifePage(QmMatrix2 *pPage, ulong lPageNumber)", kClassName)
+
+void SurvCalc::GetZValuePage(VellMatrix2& page, int32_t k) try {
+  QmMatrixLabel label;
+  label.AddLabel(0, "Z Values", 0, 0);
+  AddPageLabels(label, zValues_->GetNumCols() * k, numCalcVars_ - 1, 1);
+  *page.GetNameLabel() = label;
+  zValues_->CalcZValuePage(page, k, tmpCohortMatrix_.data(), numPeriodCells_);
+}
+QM_TRAIL("GetZValuePage(QmMatrix2 *pPage, ulong lPageNumber)", kClassName)

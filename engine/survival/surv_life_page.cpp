@@ -1,0 +1,384 @@
+#include "engine/survival/surv_life_page.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/calc/math_helpers.h"
+#include "engine/calc/rate_cell.h"
+#include "engine/matrix/vell_matrix3.h"
+#include "engine/session/session.h"
+#include "engine/survival/surv_calc_parameters.h"
+#include "engine/survival/surv_conf_intervals.h"
+#include "engine/survival/surv_sp_int.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_missing_value.h"
+
+namespace {
+
+using namespace surv_calc;
+
+constexpr const char* kBaseClassName = "TSurvBaseLifePage";
+constexpr const char* kClassName = "SurvLifePage";
+// Label flags of every column and of the interval rows.
+constexpr uint32_t kColumnFlags = 0x30;
+constexpr uint32_t kIntervalRowFlags = 0x70;
+// Column groups that take the count, statistic and adjusted-count filters.
+constexpr uint32_t kCountColumns = 0x3C0;
+constexpr uint32_t kAdjustedColumns = 0x400;
+constexpr uint32_t kObservedStatisticColumns = 0x600800;
+constexpr uint32_t kStatisticColumns = 0x6B3800;
+
+struct ColumnPair {
+  const char* upper;
+  const char* lower[2];
+  uint32_t flags;
+};
+
+// The columns after the first five, by statistic.
+constexpr ColumnPair kRelativeColumns[] = {
+    {"Observed", {"Interval", "Cum"}, 0x830},        {"Expected", {"Interval", "Cum"}, 0x1030},
+    {"Relative", {"Interval", "Cum"}, 0x2030},       {"SE Obs", {"Interval", "Cum"}, 0x200830},
+    {"Obs Int CIs", {"Lower", "Upper"}, 0x400832},   {"Obs Cum CIs", {"Lower", "Upper"}, 0x400832},
+    {"SE Rel", {"Interval", "Cum"}, 0x202030},       {"Rel Int CIs", {"Lower", "Upper"}, 0x402032},
+    {"Rel Cum CIs", {"Lower", "Upper"}, 0x402032}};
+constexpr ColumnPair kObservedColumns[] = {{"Observed", {"Interval", "Cum"}, 0x830},
+                                           {"SE Obs", {"Interval", "Cum"}, 0x200830},
+                                           {"Obs Int CIs", {"Lower", "Upper"}, 0x400832},
+                                           {"Obs Cum CIs", {"Lower", "Upper"}, 0x400832}};
+constexpr ColumnPair kCauseSpecificColumns[] = {{"Cause-Specific", {"Interval", "Cum"}, 0x830},
+                                                {"SE Cause-Specific", {"Interval", "Cum"}, 0x200830},
+                                                {"Cause-Specific Int CIs", {"Lower", "Upper"}, 0x400832},
+                                                {"Cause-Specific Cum CIs", {"Lower", "Upper"}, 0x400832}};
+// Work column of each page column of statistics 6 and 9 (statistic 5 copies column c to c).
+constexpr int32_t kObservedWorkColumns[] = {0, 1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16};
+
+std::string FormatG(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+}  // namespace
+
+TSurvBaseLifePage::TSurvBaseLifePage(const TSession* session, SurvSpInt* spInt) try
+    : session_(session), spInt_(spInt), expand_(session, spInt) {}
+QM_TRAIL("TSurvBaseLifePage(TSession *pSession, SurvSpInt *pSpInt)", kBaseClassName)
+
+TSurvBaseLifePage::~TSurvBaseLifePage() = default;
+
+int32_t TSurvBaseLifePage::IntParameter(int32_t index) const {
+  return static_cast<int32_t>(session_->GetParameter(index));
+}
+
+bool TSurvBaseLifePage::IsRelative() const noexcept {
+  const int32_t statistic = static_cast<int32_t>(session_->GetParameter(kStatistic));
+  return statistic == kRelativeSurvival || statistic == kCrudeProbSurvival;
+}
+
+void TSurvBaseLifePage::SetupLifePage(VellMatrix3& matrix, const SurvNumberFilters& filters) try {
+  page_ = matrix.NewPage(0, 0);
+  const int32_t statistic = IntParameter(kStatistic);
+  page_->AddColLevel(0, "");
+  page_->AddColLevel(1, "");
+  page_->AddRowLevel(0, "");
+  page_->AddRowLevel(1, "");
+  AddCol("Alive at", "Start", 0, 0x70);
+  AddCol(" ", "Died", 1, 0xB0);
+  AddCol("Lost to ", "Follow-up", 2, 0x130);
+  AddCol(" ", "Withdrawn", 3, 0x232);
+  AddCol("Adjusted", "Alive", 4, IntParameter(kKaplanMeier) != 0 ? 0x32 : 0x432);
+  const auto addPairs = [this](const auto& pairs) {
+    for (const ColumnPair& pair : pairs) {
+      for (const char* lower : pair.lower) {
+        AddCol(pair.upper, lower, page_->GetNumColLabels(), pair.flags);
+      }
+    }
+  };
+  if (IsRelative()) {
+    addPairs(kRelativeColumns);
+  } else if (statistic == kCauseSpecific) {
+    addPairs(kCauseSpecificColumns);
+  } else {
+    addPairs(kObservedColumns);
+  }
+  flagWidths_.assign(static_cast<size_t>(page_->GetNumColLabels()), 0);
+  AddRows();
+  spInt_->AddRows(*page_, static_cast<int16_t>(page_->GetNumColLabels()));
+  QmTableDesc shared(*page_);
+  shared.SetColFilterForFlag(filters[0], kCountColumns);
+  shared.SetColFilterForFlag(filters[3], kAdjustedColumns);
+  shared.SetColFilterForFlag(filters[1],
+                             statistic == kObservedSurvival ? kObservedStatisticColumns : kStatisticColumns);
+  page_->SetSharedLabels(matrix.AddSharedLabel(shared), nullptr);
+}
+QM_TRAIL("SetupLifePage(VellMatrix3 *pMatrix, QmNumberFilter *pFilters)", kBaseClassName)
+
+void TSurvBaseLifePage::AddCol(const char* upper, const char* lower, int32_t position, uint32_t flags) try {
+  QmMatrixLabel label;
+  label.AddLabel(0, upper, 0, 0);
+  label.AddLabel(1, lower, 0, 0);
+  label.SetFlags(flags | kColumnFlags);
+  const TRateCell fill;
+  unsigned char cell[VellMatrix2::kCellSize] = {};
+  std::memcpy(cell, &fill.value, sizeof fill.value);
+  page_->AddCol(label, position, cell);
+}
+QM_TRAIL("AddCol(const char *sUpper, const char *sLower, short nPos, long lFlags)", kBaseClassName)
+
+void TSurvBaseLifePage::SetElement(VellMatrix2& page, double value, uint16_t flags, int32_t row, int32_t col) try {
+  TRateCell{value, flags}.Write(page, row, col);
+  int16_t& width = flagWidths_.at(static_cast<size_t>(col));
+  width = std::max<int16_t>(width, static_cast<int16_t>(CountFlagBits(flags)));
+  usedFlags_ |= flags;
+}
+QM_TRAIL("SetElement(QmMatrix2 *pPage, double dValue, short nFlags, long lRow, long lCol)", kBaseClassName)
+
+void TSurvBaseLifePage::CreateZeroInterval(VellMatrix2& page, bool relative) try {
+  const double scale = IntParameter(kShowPercentages) != 0 ? 100 : 1;
+  const double atRisk = expand_.GetRows().Value(0, expand_column::kAlive);
+  SetElement(page, atRisk, 0, 0, 0);
+  for (int32_t col = 1; col <= 3; ++col) {
+    SetElement(page, 0, 0, 0, col);
+  }
+  SetElement(page, atRisk, 0, 0, 4);
+  SetElement(page, scale, 0, 0, 5);
+  SetElement(page, scale, 0, 0, 6);
+  const int32_t firstMissing = relative ? 11 : 7;
+  for (int32_t col = 7; col < firstMissing; ++col) {
+    SetElement(page, scale, 0, 0, col);
+  }
+  for (int32_t col = firstMissing; col < GetNumColumns(); ++col) {
+    SetElement(page, kMissingValue, 0, 0, col);
+  }
+}
+QM_TRAIL("CreateZeroInterval(QmMatrix2 *pPage, bool bRelative, bool bPeriod)", kBaseClassName)
+
+void TSurvBaseLifePage::SetColFlagWidth(VellMatrix2& page) {
+  for (int32_t col = 0; col < GetNumColumns(); ++col) {
+    page.GetColLabel(col)->SetType(static_cast<uint16_t>(flagWidths_[static_cast<size_t>(col)]));
+  }
+}
+
+void TSurvBaseLifePage::SetPageFootnote(VellMatrix2& page, const std::string& text) const {
+  page.SetFootnote((std::string(session_->GetSpecialString(kFootnote)) + text).c_str());
+}
+
+bool TSurvBaseLifePage::SupressPage(VellMatrix2& page, int32_t cases) try {
+  const int32_t minimum = IntParameter(kSuppressUnderMinimum) != 0 ? IntParameter(kMinimumCases) : 0;
+  std::string text;
+  if (cases == 0) {
+    text = "\tNo cases for this page.";
+  } else if (cases < minimum) {
+    text = "\tPage not displayed due to less than " + std::to_string(minimum) + " cases.";
+  } else {
+    return true;
+  }
+  if (otherPresent_) {
+    text += "\r\n\t[OTHER] is calculated at run time.";
+  }
+  SetPageFootnote(page, text);
+  return false;
+}
+QM_TRAIL("SupressPage(QmMatrix2 *pPage, long lCases)", kBaseClassName)
+
+void TSurvBaseLifePage::SupressRows(VellMatrix2& page, int32_t row) try {
+  const int16_t spInts = spInt_->GetNumSpInts();
+  const int32_t end = page.GetNumRowLabels() - (spInts > 0 ? spInts + 1 : 0);
+  for (int32_t r = row; r < end; ++r) {
+    if (page.GetNumber(r, 0) == 0) {
+      break;
+    }
+    SetElement(page, 0, 0, r, 0);
+  }
+}
+QM_TRAIL("SupressRows(QmMatrix2 *pPage, long lRow)", kBaseClassName)
+
+// A page object serves every page of its kind: nothing of the page before may show on this one.
+void TSurvBaseLifePage::ClearPage(VellMatrix2& page) try {
+  for (int32_t row = 0; row < page.GetNumRowLabels(); ++row) {
+    TRateCell{0.0, 0}.Write(page, row, 0);
+    for (int32_t col = 1; col < page.GetNumColLabels(); ++col) {
+      TRateCell{}.Write(page, row, col);
+    }
+  }
+}
+QM_TRAIL("ClearPage()", kBaseClassName)
+
+void TSurvBaseLifePage::SetMedianFootnote(std::string& text, bool observedNotReached, double observed,
+                                          bool relativeNotReached, double relative, int16_t lastInterval) const {
+  const bool kaplanMeier = IntParameter(kKaplanMeier) != 0;
+  const int32_t months = IntParameter(kPeriodMethod) != 0 ? 1 : IntParameter(kMonthsPerInterval);
+  const std::string last = std::to_string(lastInterval);
+  const auto median = [&](double value) {
+    return kaplanMeier ? std::to_string(static_cast<int32_t>(value)) : FormatG(value);
+  };
+  text += "\tMedian survival time (interval = " + std::to_string(months) + (months == 1 ? " month)" : " months)") +
+          ":  ";
+  if ((observedNotReached && observed == 0) || (observed != 1000 && observed >= 1000)) {
+    text += "Observed is greater than " + last + " intervals";
+  } else if (observed == 1000) {
+    text += "Observed is not available";
+  } else {
+    text += "Observed = " + median(observed) + " intervals";
+  }
+  if (!IsRelative()) {
+    text += ".";
+    return;
+  }
+  if (relative == -10000) {
+    text += "; Relative could not be calculated due to increasing rates or rates over 1.0.";
+  } else if ((relativeNotReached && relative == 0) || (relative != 1000 && relative >= 1000)) {
+    text += "; Relative is greater than " + last + " intervals.";
+  } else if (relative == 1000) {
+    text += "; Relative is not available.";
+  } else {
+    text += "; Relative = " + median(relative) + " intervals.";
+  }
+}
+
+void TSurvBaseLifePage::SetFlagFootnote(std::string& text) const {
+  if (!text.empty()) {
+    text += "\r\n";
+  }
+  text += "\tConfidence interval:  Log(-Log()) Transformation.  The level is " +
+          FormatG(session_->GetParameter(kConfidenceLevel)) + "%.";
+  text += IntParameter(kKaplanMeier) != 0 ? "\r\n\tKaplan-Meier method." : "\r\n\tActuarial method.";
+  switch (IntParameter(kHeterogeneity)) {
+    case 0:
+      if (IsRelative()) {
+        text += "  No adjustment for heterogeneity.";
+      }
+      break;
+    case 1:
+      text += "  Exact method of adjustment for heterogeneity.";
+      break;
+    case 2:
+      text += "  Simplified method of adjustment for heterogeneity.";
+      break;
+    default:
+      break;
+  }
+  if (otherPresent_) {
+    text += "\r\n\t[OTHER] is calculated at run time.";
+  }
+  if (IntParameter(kAdjustOverOne) != 0) {
+    text += IntParameter(kShowPercentages) != 0
+                ? "\r\n  *\tThe relative rate is over 100 percent and has been adjusted."
+                : "\r\n  *\tThe relative rate is over 1.0 and has been adjusted.";
+  }
+  if (IntParameter(kAdjustIncreasing) != 0) {
+    text += "\r\n  #\tThe relative cumulative rate increased from a prior interval and has been adjusted.";
+  }
+  if (IntParameter(kSePercentageOn) != 0 && IntParameter(kSePercentage) > 0) {
+    text += "\r\n  ^\tThe standard error for the relative cumulative rate is greater than " +
+            std::to_string(IntParameter(kSePercentage)) + "%.";
+  }
+  if (lastAllCensored_ || (usedFlags_ & surv_flags::kNotCalculable) != 0) {
+    text += "\r\n  +\tThe statistic could not be calculated.";
+  }
+  if ((usedFlags_ & surv_flags::kNoCasesLeft) != 0) {
+    text += "\r\n  !\tNot enough intervals to produce rate.";
+  }
+  if ((usedFlags_ & surv_flags::kTooWide) != 0) {
+    text += "\r\n  @\tThe width of the confidence interval is greater than " + FormatG(kConfidenceWidthLimit) +
+            " times the standard error.";
+  }
+}
+
+SurvLifePage::SurvLifePage(const TSession* session, SurvSpInt* spInt) try : TSurvBaseLifePage(session, spInt) {}
+QM_TRAIL("SurvLifePage(TSession *pSession, SurvSpInt *pSpInt, long lPageKind)", kClassName)
+
+int32_t SurvLifePage::ComputeNumPages(const TSession& session) {
+  if (session.GetParameter(kStandardLifeTable) == 0 || session.GetParameter(kPeriodMethod) != 0) {
+    return 0;
+  }
+  int32_t pages = 1;
+  for (const auto& variable : session.GetVariables()) {
+    if (variable->GetDimension() <= TSessionVar::kPage && std::strcmp(variable->GetName(), kPeriodEstimateName) != 0) {
+      pages *= variable->GetNumFormats();
+    }
+  }
+  return pages;
+}
+
+void SurvLifePage::AddRows() try {
+  const int32_t intervals = IntParameter(kNumIntervals);
+  const int32_t months = IntParameter(kMonthsPerInterval);
+  const bool monthly = months != 12;
+  const TRateCell fill;
+  unsigned char cell[VellMatrix2::kCellSize] = {};
+  std::memcpy(cell, &fill.value, sizeof fill.value);
+  const auto add = [&](const std::string& number, const std::string& text) {
+    const int32_t position = page_->GetNumRowLabels();
+    QmMatrixLabel label;
+    label.AddLabel(0, number.c_str(), position, 0);
+    label.AddLabel(1, text.c_str(), position, 0);
+    label.SetFlags(kIntervalRowFlags);
+    page_->AddRow(label, position, cell);
+  };
+  if (IntParameter(kZerothInterval) != 0) {
+    add("0", "Time 0");
+  }
+  for (int32_t i = 1; i <= intervals; ++i) {
+    std::string text;
+    if (monthly) {
+      text = i == 1 ? "< " + std::to_string(months) + " mo"
+                    : std::to_string((i - 1) * months) + "-<" + std::to_string(i * months) + " mo";
+    } else {
+      text = i == 1 ? "< 1 yr" : std::to_string(i - 1) + "-<" + std::to_string(i) + " yr";
+    }
+    add(std::to_string(i), text);
+  }
+}
+QM_TRAIL("AddRows()", kClassName)
+
+void SurvLifePage::CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& spInt, const CohortIntervalRow* foundation,
+                            const std::vector<std::vector<double>>& spIntCumExpected) try {
+  const int32_t statistic = IntParameter(kStatistic);
+  const bool relative = IsRelative();
+  page.SetFlags(kCohortPage);
+  const int32_t rowsPerBlock = IntParameter(kNumIntervals) + spInt.GetNumExpanded() + 1;
+  const int32_t cases = foundation[static_cast<size_t>(block) * static_cast<size_t>(rowsPerBlock) + 1].nEntered;
+  ClearPage(page);
+  const bool shown = SupressPage(page, cases);
+  const int32_t zeroth = IntParameter(kZerothInterval) != 0 ? 1 : 0;
+  int16_t last = 0;
+  if (shown) {
+    expand_.ExpandLifePage(block, spInt, foundation, spIntCumExpected, false, 0);
+    last = expand_.GetLastInterval();
+    lastAllCensored_ = expand_.IsLastAllCensored();
+    if (zeroth != 0) {
+      CreateZeroInterval(page, relative);
+    }
+  }
+  const ExpandRows& rows = expand_.GetRows();
+  for (int32_t j = 0; j < last; ++j) {
+    for (int32_t col = 0; col < GetNumColumns(); ++col) {
+      const int32_t work = statistic == kRelativeSurvival ? col : kObservedWorkColumns[col];
+      SetElement(page, rows.Value(j, work), rows.Flag(j, work), zeroth + j, col);
+    }
+  }
+  SupressRows(page, zeroth + last);
+  if (spInt.GetNumSpInts() > 0) {
+    if (shown) {
+      spInt.ComputeSpInts(page, rows, last, relative, flagWidths_.data());
+      usedFlags_ |= spInt.GetFlagsOr();
+      spInt.ClearFlagsOr();
+    } else {
+      spInt.SuppressRows(page, -1);
+    }
+  }
+  if (shown) {
+    std::string text;
+    SetMedianFootnote(text, expand_.IsSeekingObservedMedian(), expand_.GetMedianObserved(),
+                      expand_.IsSeekingRelativeMedian(), expand_.GetMedianRelative(), last);
+    SetFlagFootnote(text);
+    SetPageFootnote(page, text);
+  }
+  if (block - numPeriodCells_ + 1 == numCells_) {
+    SetColFlagWidth(page);
+  }
+}
+QM_TRAIL("CalcLifePage(QmMatrix2 *pPage, long lPage, SurvSpInt *pSpInt, CohortIntervalRow *pTmpCohortMatrix, "
+         "double **pSpIntCumExpected)",
+         kClassName)

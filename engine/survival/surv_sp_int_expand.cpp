@@ -1,0 +1,371 @@
+// The special rows of a cohort life table and their copy into the page.
+//
+// For special interval k over intervals low..high, with n_k cases alive at the start of low:
+//   observed   P_k = the product of the interval survivals over the range (the conditional cumulative survival, or
+//              the cumulative survival from diagnosis when low = 1), SE_k = sqrt(sum of Greenwood terms) P_k
+//   expected   Ederer I: E = (sum over the n_k cases of each one's cumulative expected survival from the start of low
+//              to the end of high) / n_k; Hakulinen: the product over the range of the interval factors of the
+//              range's own expanded foundation records (surv_expected.h)
+//   relative   R = P / E at the end of the range, walked interval by interval so that the increasing-rates and
+//              over-1.0 adjustments act as on the interval rows; its SE treats E as fixed.
+// A range that ends after the cohort's last interval L, or at L where everybody left was censored, cannot be computed:
+// its cells hold the missing value with "!" or "+", or 0 where everybody left at L died.
+#include <initializer_list>
+
+#include "engine/calc/math_helpers.h"
+#include "engine/matrix/vell_matrix2.h"
+#include "engine/session/session.h"
+#include "engine/survival/surv_calc_parameters.h"
+#include "engine/survival/surv_conf_intervals.h"
+#include "engine/survival/surv_expected.h"
+#include "engine/survival/surv_sp_int.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_missing_value.h"
+
+namespace {
+
+using namespace surv_calc;
+using namespace expand_column;
+using namespace surv_flags;
+
+constexpr const char* kClassName = "SurvSpInt";
+constexpr std::initializer_list<int32_t> kObservedColumns = {kCumObserved, kSeCumObserved, kCumObservedLower,
+                                                             kCumObservedUpper};
+constexpr std::initializer_list<int32_t> kRelativeColumns = {kCumRelative, kSeCumRelative, kCumRelativeLower,
+                                                             kCumRelativeUpper};
+
+void Fill(ExpandRows& rows, int32_t row, std::initializer_list<int32_t> columns, double value, uint16_t flag) {
+  for (const int32_t col : columns) {
+    rows.Set(row, col, value, flag);
+  }
+}
+
+}  // namespace
+
+// The walk of the relative survival through a range: the cases at risk, the Greenwood sum, the relative survival of
+// the interval last walked with its SE, limits and flags, and the value an increasing survival is held at.
+struct SurvSpInt::RangeWalk {
+  bool kaplanMeier;
+  bool adjustIncreasing;
+  bool adjustOverOne;
+  double z;
+  int32_t atRisk;
+  double greenwood = 0;
+  double relative = 0;
+  double se = 0;
+  double lower = 0;
+  double upper = 0;
+  uint16_t valueFlags = 0;
+  uint16_t seFlags = 0;
+  uint16_t lowerFlags = 0;
+  uint16_t upperFlags = 0;
+  double keptRelative = 0;
+  double keptSe = 0;
+  double keptLower = 0;
+  double keptUpper = 0;
+  uint16_t keptLowerFlags = 0;
+  uint16_t keptUpperFlags = 0;
+
+  double Effective(const CohortIntervalRow& row) const {
+    return kaplanMeier ? atRisk : atRisk - (row.nLost + row.nWithdrawn) * 0.5;
+  }
+  double IntervalSurvival(const CohortIntervalRow& row) const {
+    const double n = Effective(row);
+    return n == 0 ? 1.0 : 1 - row.nDied / (kaplanMeier ? static_cast<double>(atRisk) : n);
+  }
+  // One interval with the cumulative relative survival r at its end.
+  void Step(const CohortIntervalRow& row, double r, bool first) {
+    const double n = Effective(row);
+    const double product = (n - row.nDied) * n;
+    if (product != 0) {
+      greenwood += row.nDied / product;
+    }
+    relative = r;
+    se = SafeSqrt(greenwood) * r;
+    ComputeConfIntervals(lower, upper, lowerFlags, upperFlags, r, se, z, kConfidenceWidthLimit, true);
+    if (adjustIncreasing) {
+      valueFlags = 0;
+      seFlags = 0;
+      if (first || relative <= keptRelative) {
+        keptRelative = relative;
+        keptSe = se;
+        keptLower = lower;
+        keptUpper = upper;
+        keptLowerFlags = lowerFlags;
+        keptUpperFlags = upperFlags;
+      } else {
+        valueFlags = relative > 1 && adjustOverOne ? kOverOne : 0;
+        relative = keptRelative;
+        se = keptSe;
+        lower = keptLower;
+        upper = keptUpper;
+        lowerFlags = keptLowerFlags | kHeld;
+        upperFlags = keptUpperFlags | kHeld;
+        valueFlags |= kHeld;
+        seFlags = kHeld;
+      }
+    }
+    if (adjustOverOne && relative > 1) {
+      relative = 1.0;
+      valueFlags |= kOverOne;
+    }
+    atRisk -= row.nDied + row.nLost + row.nWithdrawn;
+  }
+  // The range's expected survival and the relative survival of the last interval walked, scaled by factor; the SE
+  // flagged above percent.
+  void Write(ExpandRows& rows, int32_t row, double expected, int16_t percent, int32_t factor) {
+    if (percent > 0 && se > percent * 0.01) {
+      seFlags |= kSeOverLimit;
+    }
+    rows.Set(row, kCumExpected, ScaleUnlessMissing(expected, factor), 0);
+    rows.Set(row, kCumRelative, ScaleUnlessMissing(relative, factor), valueFlags);
+    rows.Set(row, kSeCumRelative, ScaleUnlessMissing(se, factor), seFlags);
+    rows.Set(row, kCumRelativeLower, ScaleUnlessMissing(lower, factor), lowerFlags);
+    rows.Set(row, kCumRelativeUpper, ScaleUnlessMissing(upper, factor), upperFlags);
+  }
+};
+
+void SurvSpInt::ExpandSpInts(ExpandRows& rows, const CohortIntervalRow* foundation,
+                             const std::vector<std::vector<double>>& spIntCumExpected, int32_t spIntBase,
+                             int16_t lastInterval, bool relative, int32_t maxPotential) try {
+  if (IsHakulinen()) {
+    ExpandHakulinen(rows, foundation, spIntBase, lastInterval, relative, maxPotential);
+  } else {
+    ExpandAxtel(rows, foundation, spIntCumExpected, spIntBase, lastInterval, relative);
+  }
+}
+QM_TRAIL("ExpandSpInts()", kClassName)
+
+namespace {
+
+// What the two expansions share: the percentage factor, the SE limit, whether everybody left at the last interval
+// died (allDied) or was censored (allCensored), and the observed cells of a computable range.
+struct SpecialRows {
+  SpecialRows(const TSession& session, const ExpandRows& rows, int16_t lastInterval)
+      : factor(session.GetParameter(kShowPercentages) != 0 ? 100 : 1),
+        percent(session.GetParameter(kSePercentageOn) != 0
+                    ? static_cast<int16_t>(session.GetParameter(kSePercentage))
+                    : int16_t{0}),
+        allDied(rows.Value(lastInterval - 1, kAlive) - rows.Value(lastInterval - 1, kDied) == 0),
+        allCensored(rows.Value(lastInterval - 1, kAlive) - rows.Value(lastInterval - 1, kLost) -
+                        rows.Value(lastInterval - 1, kWithdrawn) ==
+                    0) {}
+
+  double Scaled(double x) const { return ScaleUnlessMissing(x, factor); }
+
+  // A range with cases: its count, and the separator row's count blank for the first such range.
+  static void Enter(ExpandRows& rows, int32_t separator, int32_t row, int32_t cases, bool& first) {
+    if (first) {
+      rows.Set(separator, kAlive, kMissingValue, 0);
+      first = false;
+    }
+    rows.Set(row, kAlive, cases, 0);
+  }
+
+  void WriteObserved(ExpandRows& rows, int32_t row, double p, double se, double z) const {
+    rows.Set(row, kCumObserved, Scaled(p), 0);
+    rows.Set(row, kSeCumObserved, Scaled(se), 0);
+    double lower = 0;
+    double upper = 0;
+    uint16_t lowerFlags = 0;
+    uint16_t upperFlags = 0;
+    ComputeConfIntervals(lower, upper, lowerFlags, upperFlags, p, se, z, kConfidenceWidthLimit, false);
+    rows.Set(row, kCumObservedLower, Scaled(lower), lowerFlags);
+    rows.Set(row, kCumObservedUpper, Scaled(upper), upperFlags);
+  }
+
+  int32_t factor;
+  int16_t percent;
+  bool allDied;
+  bool allCensored;
+};
+
+}  // namespace
+
+// Ederer I expected survival of the ranges.
+void SurvSpInt::ExpandAxtel(ExpandRows& rows, const CohortIntervalRow* foundation,
+                            const std::vector<std::vector<double>>& spIntCumExpected, int32_t spIntBase,
+                            int16_t lastInterval, bool relative) try {
+  const SpecialRows shared(*session_, rows, lastInterval);
+  const int32_t blockBase = spIntBase - nIntervals_;
+  bool first = true;
+  for (int16_t k = 1; k <= nSpInts_; ++k) {
+    const int32_t row = nIntervals_ + k;
+    const int32_t cases = foundation[spIntBase + k].nEntered;
+    if (cases < 1) {
+      rows.Set(row, kAlive, cases, 0);
+      continue;
+    }
+    SpecialRows::Enter(rows, nIntervals_, row, cases, first);
+    const double p = GetCondSurvival(k);
+    const double seObserved = SafeSqrt(GetCondGreenwood(k)) * p;
+    const int16_t low = GetSpIntLow(k);
+    const int16_t high = GetSpIntHigh(k);
+    const std::vector<double>& cumulative = spIntCumExpected[static_cast<size_t>(k - 1)];
+    const double expectedHigh = cumulative[static_cast<size_t>(blockBase + high)] / cases;
+    const bool computable =
+        high < lastInterval || (high == lastInterval && !shared.allDied && !shared.allCensored);
+    if (!computable) {
+      double value = kMissingValue;
+      uint16_t flag = 0;
+      if (high == lastInterval && shared.allCensored) {
+        flag = kNotCalculable;
+      } else if (!shared.allDied) {
+        flag = kNoCasesLeft;
+      } else {
+        value = 0;
+      }
+      Fill(rows, row, kObservedColumns, value, flag);
+      if (relative) {
+        rows.Set(row, kCumExpected, shared.Scaled(expectedHigh), 0);
+        Fill(rows, row, kRelativeColumns, value, flag);
+      }
+      continue;
+    }
+    shared.WriteObserved(rows, row, p, seObserved, z_);
+    if (!relative) {
+      continue;
+    }
+    RangeWalk walk{session_->GetParameter(kKaplanMeier) != 0, session_->GetParameter(kAdjustIncreasing) != 0,
+                   session_->GetParameter(kAdjustOverOne) != 0, z_, cases};
+    double survival = 1;
+    for (int16_t j = low; j <= high; ++j) {
+      const CohortIntervalRow& interval = foundation[blockBase + j];
+      const double intervalSurvival = walk.IntervalSurvival(interval);
+      survival = j == low ? intervalSurvival : survival * intervalSurvival;
+      const double expected = cumulative[static_cast<size_t>(blockBase + j)] / cases;
+      walk.Step(interval, expected != 0 ? survival / expected : 0, j == low);
+    }
+    walk.Write(rows, row, expectedHigh, shared.percent, shared.factor);
+  }
+}
+QM_TRAIL("ExpandAxtel()", kClassName)
+
+// Hakulinen expected survival of the ranges, from their expanded foundation records.
+void SurvSpInt::ExpandHakulinen(ExpandRows& rows, const CohortIntervalRow* foundation, int32_t spIntBase,
+                                int16_t lastInterval, bool relative, int32_t maxPotential) try {
+  const SpecialRows shared(*session_, rows, lastInterval);
+  const int32_t method = static_cast<int32_t>(session_->GetParameter(kHeterogeneity));
+  const int32_t blockBase = spIntBase - nIntervals_;
+  const double v0 = shared.allDied ? 0 : kMissingValue;
+  const int32_t potential = maxPotential + 1;
+  bool first = true;
+  for (int16_t k = 1; k <= nSpInts_; ++k) {
+    const int32_t row = nIntervals_ + k;
+    const CohortIntervalRow* expanded = foundation + spIntBase + spIntStart_[static_cast<size_t>(k - 1)];
+    const int32_t cases = expanded->nEntered;
+    if (cases < 1) {
+      continue;
+    }
+    SpecialRows::Enter(rows, nIntervals_, row, cases, first);
+    const double p = GetCondSurvival(k);
+    const double seObserved = SafeSqrt(GetCondGreenwood(k)) * p;
+    const int16_t low = GetSpIntLow(k);
+    const int16_t high = GetSpIntHigh(k);
+    const int16_t length = GetSpIntLength(k);
+    const bool neither = !shared.allDied && !shared.allCensored;
+    const bool computable = high < lastInterval || (high == lastInterval && neither);
+    const bool censoredAtEnd = high == lastInterval && shared.allCensored;
+    if (!relative) {
+      if (computable) {
+        shared.WriteObserved(rows, row, p, seObserved, z_);
+      } else {
+        Fill(rows, row, kObservedColumns, v0, censoredAtEnd ? kNotCalculable : kNoCasesLeft);
+      }
+      continue;
+    }
+    const auto fillAll = [&](double observed, uint16_t observedFlag, double expected, uint16_t expectedFlag) {
+      Fill(rows, row, kObservedColumns, observed, observedFlag);
+      rows.Set(row, kCumExpected, expected, expectedFlag);
+      Fill(rows, row, kRelativeColumns, observed, observedFlag);
+    };
+    if (high > lastInterval && neither) {
+      fillAll(kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft);
+      continue;
+    }
+    double expected = 1;
+    if (!computable) {
+      for (int16_t i = 0; i < length; ++i) {
+        expected *= HakulinenSurvival(expanded[i].exp, method);
+      }
+      const double scaledExpected = expected != 0 ? shared.Scaled(expected) : kMissingValue;
+      const uint16_t expectedFlag = expected != 0 ? 0 : kNoCasesLeft;
+      if (censoredAtEnd) {
+        fillAll(v0, kNotCalculable, scaledExpected, expectedFlag);
+      } else if (shared.allDied && high <= potential && low <= lastInterval) {
+        fillAll(0, 0, scaledExpected, expectedFlag);
+      } else if (potential < high) {
+        if (shared.allDied) {
+          fillAll(0, 0, kMissingValue, kNoCasesLeft);
+        } else {
+          fillAll(kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft);
+        }
+      } else if (shared.allDied && high < potential) {
+        fillAll(v0, 0, shared.Scaled(expected), 0);
+      } else if (shared.allCensored && high <= potential) {
+        fillAll(kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft);
+      } else if (expected != 0) {
+        fillAll(v0, kNoCasesLeft, shared.Scaled(expected), 0);
+      } else {
+        fillAll(kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft);
+      }
+      continue;
+    }
+    shared.WriteObserved(rows, row, p, seObserved, z_);
+    RangeWalk walk{session_->GetParameter(kKaplanMeier) != 0, session_->GetParameter(kAdjustIncreasing) != 0,
+                   session_->GetParameter(kAdjustOverOne) != 0, z_, cases};
+    double survival = 1;
+    for (int16_t i = 0; i < length; ++i) {
+      const int16_t j = static_cast<int16_t>(low + i);
+      expected *= HakulinenSurvival(expanded[i].exp, method);
+      survival *= rows.Value(j - 1, kIntervalObserved);
+      walk.Step(foundation[blockBase + j], expected != 0 ? survival / expected : 0, i == 0);
+    }
+    walk.Write(rows, row, expected, shared.percent, shared.factor);
+  }
+}
+QM_TRAIL("ExpandHakulinen()", kClassName)
+
+void SurvSpInt::ComputeSpInts(VellMatrix2& page, const ExpandRows& rows, int16_t lastInterval, bool relative,
+                              int16_t* colFlagBits) try {
+  colFlagBits_ = colFlagBits;
+  const int32_t separator = SeparatorRow();
+  // Page column <- expansion column, in writing order.
+  static constexpr std::pair<int16_t, int32_t> kRelative[] = {{6, 6},   {12, 12}, {8, 8},   {10, 10}, {18, 18},
+                                                               {15, 15}, {16, 16}, {21, 21}, {22, 22}};
+  static constexpr std::pair<int16_t, int32_t> kObserved[] = {{6, 6}, {8, 12}, {11, 15}, {12, 16}};
+  bool any = false;
+  for (int16_t k = 1; k <= nSpInts_; ++k) {
+    const int32_t pageRow = separator + k;
+    const int16_t low = GetSpIntLow(k);
+    const int16_t high = GetSpIntHigh(k);
+    const auto cases = IsPeriodMethod() && high - 11 > lastInterval
+                           ? 0
+                           : static_cast<int32_t>(rows.Value(low - 1, kAlive));
+    if (cases < 1) {
+      SuppressRows(page, pageRow);
+      continue;
+    }
+    if (!any) {
+      SetElement(page, kMissingValue, 0, separator, 0);
+      any = true;
+    }
+    const int32_t row = nIntervals_ + k;
+    SetElement(page, kMissingValue, 0, pageRow, 0);
+    SetElement(page, cases, rows.Flag(row, kAlive), pageRow, 0);
+    const auto copy = [&](const auto& columns) {
+      for (const auto& [pageColumn, column] : columns) {
+        SetElement(page, rows.Value(row, column), rows.Flag(row, column), pageRow, pageColumn);
+      }
+    };
+    if (relative) {
+      copy(kRelative);
+    } else {
+      copy(kObserved);
+    }
+  }
+  if (!any) {
+    SuppressRows(page, separator);
+  }
+}
+QM_TRAIL("ComputeSpInts()", kClassName)

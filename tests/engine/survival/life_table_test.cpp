@@ -1,0 +1,450 @@
+// The life-table arithmetic on hand-made foundation rows: log(-log) limits and their flags, actuarial and
+// Kaplan-Meier interval survival, medians, the increasing-rates and over-1.0 adjustments, the SE limit, intervals
+// whose cases were all censored or all died, rows after the last case, percentages, special rows, and the footnotes
+// and flag widths of a life page.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/matrix/vell_matrix3.h"
+#include "engine/session/session.h"
+#include "engine/survival/expand.h"
+#include "engine/survival/surv_conf_intervals.h"
+#include "engine/survival/surv_life_page.h"
+#include "engine/survival/surv_sp_int.h"
+#include "engine/survival/surv_z_values.h"
+#include "library/core/qm_missing_value.h"
+
+namespace {
+
+using namespace expand_column;
+
+TEST(ConfidenceIntervalTest, LogMinusLogLimitsAndTheirFlags) {
+  const struct {
+    double p;
+    double se;
+    bool strict;
+    double lower;
+    double upper;
+    uint16_t flags;
+  } cases[] = {
+      {0.5, 0.05, false, 0.398654, 0.593081, 0},
+      {0.95, 0.04, false, 0.773891, 0.989788, surv_flags::kTooWide},
+      {0.0, 0.01, false, kMissingValue, kMissingValue, surv_flags::kNotCalculable},
+      {1.0, 0.01, false, kMissingValue, kMissingValue, surv_flags::kNotCalculable},
+      {1.02, 0.01, true, kMissingValue, kMissingValue, surv_flags::kNotCalculable},
+      {-0.1, 0.01, false, kMissingValue, kMissingValue, surv_flags::kNotCalculable},
+  };
+  for (const auto& c : cases) {
+    double lower = 0;
+    double upper = 0;
+    uint16_t lowerFlags = 1;
+    uint16_t upperFlags = 1;
+    ComputeConfIntervals(lower, upper, lowerFlags, upperFlags, c.p, c.se, 1.959964, kConfidenceWidthLimit, c.strict);
+    EXPECT_NEAR(lower, c.lower, 5e-7) << c.p;
+    EXPECT_NEAR(upper, c.upper, 5e-7) << c.p;
+    EXPECT_EQ(lowerFlags, c.flags) << c.p;
+    EXPECT_EQ(upperFlags, c.flags) << c.p;
+  }
+  // Without the strict switch a proportion above 1 is computed, its limits on the wrong sides.
+  double lower = 0;
+  double upper = 0;
+  uint16_t flags = 0;
+  ComputeConfIntervals(lower, upper, flags, flags, 1.02, 0.01, 1.959964, kConfidenceWidthLimit, false);
+  EXPECT_GT(lower, 1.02);
+  EXPECT_LT(upper, 1.02);
+  EXPECT_EQ(ScaleUnlessMissing(kMissingValue, 100), kMissingValue);
+  EXPECT_EQ(ScaleUnlessMissing(0.25, 100), 25.0);
+}
+
+// One cohort's foundation rows: per interval deaths, lost, withdrawn and the two Ederer II sums (exp[0] over the
+// cases at risk, exp[1] over all cases).
+struct Interval {
+  int32_t died;
+  int32_t lost;
+  int32_t withdrawn;
+  double atRiskExpected = 0;
+  double allExpected = 0;
+};
+
+class ExpandTest : public ::testing::Test {
+ protected:
+  ExpandTest() {
+    session_.SetParameter(52, 95);
+    session_.SetParameter(27, 12);
+  }
+
+  // Expands one cohort of entered cases with the given intervals (the session's number of intervals is theirs).
+  int16_t Run(int32_t entered, const std::vector<Interval>& intervals, const char* special = "") {
+    session_.SetParameter(26, static_cast<double>(intervals.size()));
+    spInt_ = std::make_unique<SurvSpInt>(&session_, special, static_cast<int16_t>(intervals.size()));
+    expand_ = std::make_unique<Expand>(&session_, spInt_.get());
+    const size_t rows = intervals.size() + spInt_->GetNumExpanded() + 1;
+    foundation_.assign(rows, CohortIntervalRow{});
+    foundation_[1].nEntered = entered;
+    int32_t alive = entered;
+    for (size_t i = 0; i < intervals.size(); ++i) {
+      CohortIntervalRow& row = foundation_[i + 1];
+      row.nDied = intervals[i].died;
+      row.nLost = intervals[i].lost;
+      row.nWithdrawn = intervals[i].withdrawn;
+      row.exp[0] = intervals[i].atRiskExpected;
+      row.exp[1] = intervals[i].allExpected;
+      for (int16_t k = 1; k <= spInt_->GetNumSpInts(); ++k) {
+        if (spInt_->GetSpIntLow(k) == static_cast<int16_t>(i + 1)) {
+          foundation_[intervals.size() + static_cast<size_t>(k)].nEntered = alive;
+        }
+      }
+      alive -= intervals[i].died + intervals[i].lost + intervals[i].withdrawn;
+    }
+    spIntCumExpected_.assign(static_cast<size_t>(spInt_->GetNumSpInts()), std::vector<double>(rows, 0.0));
+    return expand_->ExpandLifePage(0, *spInt_, foundation_.data(), spIntCumExpected_, extend_, 0);
+  }
+  double Value(int32_t row, int32_t col) const { return expand_->GetRows().Value(row, col); }
+  uint16_t Flag(int32_t row, int32_t col) const { return expand_->GetRows().Flag(row, col); }
+
+  TSession session_{6};
+  std::unique_ptr<SurvSpInt> spInt_;
+  std::unique_ptr<Expand> expand_;
+  std::vector<CohortIntervalRow> foundation_;
+  std::vector<std::vector<double>> spIntCumExpected_;
+  bool extend_ = false;
+};
+
+TEST_F(ExpandTest, ActuarialAndKaplanMeierIntervalSurvival) {
+  for (const auto& [kaplanMeier, p, n] : {std::tuple{0, 0.625, 8.0}, std::tuple{1, 0.7, 10.0}}) {
+    session_.SetParameter(54, kaplanMeier);
+    EXPECT_EQ(Run(10, {{3, 2, 2}}), 1);
+    EXPECT_DOUBLE_EQ(Value(0, kIntervalObserved), p);
+    EXPECT_DOUBLE_EQ(Value(0, kEffective), n);
+    EXPECT_DOUBLE_EQ(Value(0, kSeIntervalObserved), std::sqrt(3 / ((n - 3) * n)) * p);
+  }
+}
+
+TEST_F(ExpandTest, MediansActuarialAndKaplanMeier) {
+  for (const auto& [kaplanMeier, median] : {std::pair{0, 1.5}, std::pair{1, 2.0}}) {
+    session_.SetParameter(54, kaplanMeier);
+    Run(10, {{4, 0, 0}, {2, 0, 0}, {1, 0, 3}});
+    EXPECT_DOUBLE_EQ(Value(1, kCumObserved), 0.4);
+    EXPECT_DOUBLE_EQ(expand_->GetMedianObserved(), median);
+  }
+  // Survival that never falls to 0.5: not reached.
+  session_.SetParameter(54, 0);
+  Run(10, {{1, 0, 0}, {1, 0, 0}});
+  EXPECT_EQ(expand_->GetMedianObserved(), 0);
+  EXPECT_TRUE(expand_->IsSeekingObservedMedian());
+}
+
+TEST_F(ExpandTest, AllCensoredAndAllDiedIntervals) {
+  // Interval 2 censors every case left without a death: missing with "+", and the expansion ends there.
+  EXPECT_EQ(Run(10, {{2, 0, 0}, {0, 3, 5}, {0, 0, 0}}), 2);
+  EXPECT_EQ(expand_->GetFirstAllCensored(), 2);
+  EXPECT_TRUE(expand_->IsLastAllCensored());
+  for (const int32_t col : {kIntervalObserved, kCumObserved, 11, 12, 13, 14, 15, 16}) {
+    EXPECT_EQ(Value(1, col), kMissingValue) << col;
+    EXPECT_EQ(Flag(1, col), surv_flags::kNotCalculable) << col;
+  }
+  EXPECT_EQ(expand_->GetLastInterval(), 2);
+  // Everybody at risk dies in interval 2: g = 0, so the cumulative SE does not grow from it.
+  Run(10, {{2, 0, 0}, {8, 0, 0}});
+  EXPECT_EQ(Value(1, kCumObserved), 0);
+  EXPECT_DOUBLE_EQ(Value(1, kSeCumObserved), 0);
+  EXPECT_EQ(Value(1, kSeIntervalObserved), 0);
+  EXPECT_EQ(expand_->GetLastInterval(), 2);
+}
+
+TEST_F(ExpandTest, RowsAfterTheLastCase) {
+  extend_ = true;
+  EXPECT_EQ(Run(10, {{2, 0, 0}, {8, 0, 0}, {0, 0, 0}}), 3);
+  EXPECT_EQ(Value(2, kCumObserved), 0);
+  EXPECT_EQ(Flag(2, kCumObserved), 0);
+  EXPECT_EQ(Run(10, {{2, 0, 0}, {1, 3, 4}, {0, 0, 0}}), 3);
+  EXPECT_EQ(Value(2, kCumObserved), kMissingValue);
+  EXPECT_EQ(Flag(2, kCumObserved), surv_flags::kNoCasesLeft);
+  extend_ = false;
+  EXPECT_EQ(Run(10, {{2, 0, 0}, {1, 3, 4}, {0, 0, 0}}), 2);
+}
+
+class RelativeExpandTest : public ExpandTest {
+ protected:
+  RelativeExpandTest() { session_.SetStatistic(5); }
+
+  // Intervals whose cumulative relative survival (expected survival 1 throughout for the first cases) follows the
+  // observed survival of deaths.
+  static Interval Deaths(int32_t died, int32_t atRisk, int32_t entered, double expected = 1.0) {
+    return {died, 0, 0, atRisk * expected, entered * expected};
+  }
+};
+
+TEST_F(RelativeExpandTest, IncreasingRatesAreHeldAndRatesOverOneCut) {
+  // Cumulative relative 0.80, then 0.85 (observed 0.8 x 0.85 = 0.68 over an expected 0.8): held at 0.80 with "#".
+  session_.SetParameter(31, 1);
+  Run(100, {Deaths(20, 100, 100), {12, 0, 0, 80 * 0.8, 100 * 0.8}});
+  EXPECT_DOUBLE_EQ(Value(0, kCumRelative), 0.8);
+  EXPECT_DOUBLE_EQ(Value(1, kCumExpected), 0.8);
+  EXPECT_DOUBLE_EQ(Value(1, kCumRelative), 0.8);
+  EXPECT_EQ(Flag(1, kCumRelative), surv_flags::kHeld);
+  EXPECT_EQ(Flag(1, kSeCumRelative), surv_flags::kHeld);
+  EXPECT_EQ(Value(1, kSeCumRelative), Value(0, kSeCumRelative));
+  EXPECT_EQ(Flag(1, kCumRelativeLower) & surv_flags::kHeld, surv_flags::kHeld);
+  // An interval relative survival of 1.03 shows 1.0 with "*"; its limits are not changed.
+  session_.SetParameter(31, 0);
+  session_.SetParameter(30, 1);
+  Run(100, {{3, 0, 0, 100 * 0.97 / 1.03, 100 * 0.97 / 1.03}});
+  EXPECT_EQ(Value(0, kIntervalRelative), 1.0);
+  EXPECT_EQ(Flag(0, kIntervalRelative), surv_flags::kOverOne);
+  EXPECT_EQ(Flag(0, kCumRelative), surv_flags::kOverOne);
+  EXPECT_EQ(Flag(0, 19), surv_flags::kNotCalculable);
+}
+
+TEST_F(RelativeExpandTest, TheStandardErrorLimitOfTheCumulativeRelativeSurvival) {
+  session_.SetParameter(45, 1);
+  session_.SetParameter(32, 5);
+  // SE = sqrt(d (N - d) / N) / N with the expected survival 1: 0.0505 for 49 of 98, 0.0495 for 51 of 102.
+  Run(98, {Deaths(49, 98, 98)});
+  EXPECT_NEAR(Value(0, kSeCumRelative), 0.0505, 1e-4);
+  EXPECT_EQ(Flag(0, kSeCumRelative), surv_flags::kSeOverLimit);
+  Run(102, {Deaths(51, 102, 102)});
+  EXPECT_NEAR(Value(0, kSeCumRelative), 0.0495, 1e-4);
+  EXPECT_EQ(Flag(0, kSeCumRelative), 0);
+}
+
+TEST_F(RelativeExpandTest, RelativeMedianAmbiguousWhenTheSurvivalRisesAgain) {
+  // Relative 0.45 after interval 1, then above 0.5 (no death while the expected survival falls).
+  Run(100, {Deaths(55, 100, 100), {0, 0, 0, 45 * 0.8, 100 * 0.8}, {0, 0, 45, 45, 80}});
+  EXPECT_DOUBLE_EQ(Value(0, kCumRelative), 0.45);
+  EXPECT_GT(Value(1, kCumRelative), 0.5);
+  EXPECT_EQ(expand_->GetMedianRelative(), -10000);
+  EXPECT_FALSE(expand_->IsSeekingRelativeMedian());
+}
+
+TEST_F(RelativeExpandTest, PercentagesLeaveMissingValuesAndCountsAlone) {
+  session_.SetParameter(47, 1);
+  Run(10, {Deaths(2, 10, 10, 0.9), {0, 3, 5, 8 * 0.9, 10 * 0.81}});
+  EXPECT_DOUBLE_EQ(Value(0, kCumObserved), 80);
+  EXPECT_DOUBLE_EQ(Value(0, kCumExpected), 90);
+  EXPECT_EQ(Value(0, kAlive), 10);
+  EXPECT_EQ(Value(1, kCumObserved), kMissingValue);
+  EXPECT_DOUBLE_EQ(Value(1, kCumExpected), 81);
+}
+
+TEST_F(RelativeExpandTest, SpecialAndConditionalRows) {
+  // Observed 0.8, 0.75, 0.5 in intervals 1 to 3; the range 1-2 is 0.6 from diagnosis, 2-3 0.375 for the cases
+  // alive at the start of interval 2.
+  Run(20, {Deaths(4, 20, 20), Deaths(4, 16, 20), Deaths(6, 12, 20), {0, 0, 6}}, "1-2,2-3");
+  EXPECT_EQ(Value(4, kAlive), kMissingValue);
+  EXPECT_EQ(Value(5, kAlive), 20);
+  EXPECT_DOUBLE_EQ(Value(5, kCumObserved), 0.6);
+  EXPECT_EQ(Value(6, kAlive), 16);
+  EXPECT_DOUBLE_EQ(Value(6, kCumObserved), 0.375);
+  EXPECT_DOUBLE_EQ(Value(6, kSeCumObserved), std::sqrt(4.0 / (12 * 16) + 6.0 / (6 * 12)) * 0.375);
+}
+
+// The protected page helpers, for their footnotes and flag widths.
+class PageProbe : public SurvLifePage {
+ public:
+  using SurvLifePage::SurvLifePage;
+  using TSurvBaseLifePage::SetColFlagWidth;
+  using TSurvBaseLifePage::SetElement;
+  using TSurvBaseLifePage::SetFlagFootnote;
+  using TSurvBaseLifePage::SetMedianFootnote;
+  using TSurvBaseLifePage::SupressPage;
+};
+
+TEST(LifePageTest, MedianFootnotes) {
+  TSession session(5);
+  session.SetParameter(26, 10);
+  session.SetParameter(27, 12);
+  SurvSpInt spInt(&session, "", 10);
+  const struct {
+    int32_t kaplanMeier;
+    bool observedSeeking;
+    double observed;
+    double relative;
+    const char* text;
+  } cases[] = {
+      {0, true, 3.75, 2.5, "Observed = 3.75 intervals; Relative = 2.5 intervals."},
+      {1, true, 3.75, 2.5, "Observed = 3 intervals; Relative = 2 intervals."},
+      {0, true, 0, -10000,
+       "Observed is greater than 7 intervals; Relative could not be calculated due to increasing rates or rates over "
+       "1.0."},
+      {0, false, 1000, 1004, "Observed is not available; Relative is greater than 7 intervals."},
+  };
+  for (const auto& c : cases) {
+    session.SetParameter(54, c.kaplanMeier);
+    const PageProbe page(&session, &spInt);
+    std::string text;
+    page.SetMedianFootnote(text, c.observedSeeking, c.observed, false, c.relative, 7);
+    EXPECT_EQ(text, std::string("\tMedian survival time (interval = 12 months):  ") + c.text);
+  }
+}
+
+TEST(LifePageTest, FlagWidthsTheLegendAndSuppression) {
+  TSession session(6);
+  session.SetParameter(26, 3);
+  session.SetParameter(27, 12);
+  session.SetParameter(52, 95);
+  session.SetParameter(46, 1);
+  session.SetParameter(33, 10);
+  session.SetSpecialString(36, "Registry.");
+  SurvSpInt spInt(&session, "", 3);
+  VellMatrix3 matrix;
+  PageProbe probe(&session, &spInt);
+  probe.SetupLifePage(matrix, SurvNumberFilters{});
+  VellMatrix2& page = *probe.GetPage();
+  EXPECT_EQ(page.GetNumColLabels(), 13);
+  EXPECT_EQ(page.GetColLabel(4)->GetFlags(), 0x432u);
+  EXPECT_STREQ(page.GetRowLabel(1)->GetLabel(1), "1-<2 yr");
+  probe.SetElement(page, 0.5, 0x1800, 0, 9);
+  probe.SetColFlagWidth(page);
+  EXPECT_EQ(page.GetColLabel(9)->GetType(), 2);
+  EXPECT_EQ(page.GetColLabel(8)->GetType(), 0);
+  std::string legend;
+  probe.SetFlagFootnote(legend);
+  EXPECT_EQ(legend,
+            "\tConfidence interval:  Log(-Log()) Transformation.  The level is 95%.\r\n\tActuarial method.\r\n  +\tThe "
+            "statistic could not be calculated.\r\n  @\tThe width of the confidence interval is greater than 5 times "
+            "the standard error.");
+  EXPECT_FALSE(probe.SupressPage(page, 9));
+  EXPECT_STREQ(page.GetFootnote(), "Registry.\tPage not displayed due to less than 10 cases.");
+  EXPECT_FALSE(probe.SupressPage(page, 0));
+  EXPECT_STREQ(page.GetFootnote(), "Registry.\tNo cases for this page.");
+  EXPECT_TRUE(probe.SupressPage(page, 10));
+}
+
+}  // namespace
+
+namespace {
+
+// Two cohorts of three intervals: entered, then per interval deaths, lost, withdrawn and the interval expected sum.
+std::vector<CohortIntervalRow> TwoCohorts(const std::vector<std::pair<int32_t, std::vector<Interval>>>& cohorts) {
+  std::vector<CohortIntervalRow> foundation(cohorts.size() * 4);
+  for (size_t c = 0; c < cohorts.size(); ++c) {
+    foundation[c * 4 + 1].nEntered = cohorts[c].first;
+    for (size_t i = 0; i < cohorts[c].second.size(); ++i) {
+      CohortIntervalRow& row = foundation[c * 4 + 1 + i];
+      row.nDied = cohorts[c].second[i].died;
+      row.nLost = cohorts[c].second[i].lost;
+      row.nWithdrawn = cohorts[c].second[i].withdrawn;
+      row.exp[0] = cohorts[c].second[i].atRiskExpected;
+    }
+  }
+  return foundation;
+}
+
+TEST(ZValueTest, ValuesAndFlagsOfPairs) {
+  TSession session(5);
+  session.SetParameter(26, 3);
+  SurvSpInt spInt(&session, "", 3);
+  const SurvZValues zValues(2, &session, &spInt);
+  const std::vector<Interval> cohort = {{10, 0, 0, 95}, {8, 2, 0, 90 * 0.95}};
+  const struct {
+    std::pair<int32_t, std::vector<Interval>> second;
+    int32_t minimum;
+    double z;
+    uint16_t flags;
+  } cases[] = {
+      {{100, cohort}, 0, 0, 0},
+      {{100, {{5, 0, 0, 95}, {4, 2, 0, 95 * 0.95}}}, 0, 1, 0},
+      {{0, {}}, 0, kMissingValue, surv_flags::kNoCasesLeft},
+      {{40, cohort}, 50, kMissingValue, surv_flags::kBelowMinimum},
+      {{10, {{5, 5, 0, 9.5}}}, 0, kMissingValue, surv_flags::kNoCasesLeft},
+      {{10, {{5, 0, 0, 9.5}, {0, 3, 2, 4.75}}}, 0, kMissingValue, surv_flags::kNotCalculable},
+  };
+  for (const auto& c : cases) {
+    session.SetParameter(46, c.minimum > 0 ? 1 : 0);
+    session.SetParameter(33, c.minimum);
+    const std::vector<CohortIntervalRow> foundation = TwoCohorts({{100, cohort}, c.second});
+    uint16_t flags = 0;
+    const double z = zValues.CalcZValue(0, 1, flags, foundation.data());
+    EXPECT_EQ(flags, c.flags) << c.second.first;
+    if (c.z == kMissingValue) {
+      EXPECT_EQ(z, kMissingValue);
+    } else if (c.z == 0) {
+      EXPECT_NEAR(z, 0, 1e-9) << c.second.first;
+    } else {
+      EXPECT_GT(z, 1) << "fewer deaths in the second page";
+    }
+  }
+  // Without expected survival every Z is 0: the set-up refuses such sessions.
+  std::vector<CohortIntervalRow> observed = TwoCohorts({{100, cohort}, {100, cohort}});
+  for (CohortIntervalRow& row : observed) {
+    row.exp[0] = 0;
+  }
+  uint16_t flags = 0;
+  EXPECT_EQ(zValues.CalcZValue(0, 1, flags, observed.data()), 0);
+}
+
+// A page object fills one template for every page: rows that a later cohort does not reach show nothing of the
+// cohort before.
+TEST(LifePageTest, APageShowsNothingOfThePageBefore) {
+  TSession session(6);
+  session.SetParameter(26, 3);
+  session.SetParameter(27, 12);
+  session.SetParameter(29, 1);
+  session.SetParameter(52, 95);
+  SurvSpInt spInt(&session, "1-3", 3);
+  VellMatrix3 matrix;
+  PageProbe probe(&session, &spInt);
+  probe.SetNumCells(2);
+  probe.SetupLifePage(matrix, SurvNumberFilters{});
+  std::vector<CohortIntervalRow> foundation(10);
+  foundation[1].nEntered = 10;
+  foundation[1].nDied = 2;
+  foundation[2].nDied = 2;
+  foundation[3].nDied = 1;
+  foundation[3].nWithdrawn = 5;
+  foundation[4].nEntered = 10;
+  foundation[6].nEntered = 5;
+  foundation[6].nDied = 5;
+  foundation[9].nEntered = 5;
+  const std::vector<std::vector<double>> cumulative(1, std::vector<double>(10, 0.0));
+  VellMatrix2& page = *probe.GetPage();
+  probe.CalcPage(page, 0, spInt, foundation.data(), cumulative);
+  EXPECT_DOUBLE_EQ(page.GetNumber(1, 6), 0.6);
+  EXPECT_DOUBLE_EQ(page.GetNumber(4, 6), 0.6 * (1 - 1 / 3.5));
+  probe.CalcPage(page, 1, spInt, foundation.data(), cumulative);
+  EXPECT_EQ(page.GetNumber(0, 6), 0);
+  for (int32_t row = 1; row < 3; ++row) {
+    EXPECT_EQ(page.GetNumber(row, 0), 0) << row;
+    for (int32_t col = 1; col < page.GetNumColLabels(); ++col) {
+      EXPECT_EQ(page.GetNumber(row, col), kMissingValue) << row << " " << col;
+    }
+  }
+  // Everybody died in interval 1, so the range 1-3 reaching past it shows 0 without a flag.
+  EXPECT_EQ(page.GetNumber(4, 0), 5);
+  EXPECT_EQ(page.GetNumber(4, 6), 0);
+  EXPECT_EQ(page.GetElementFlags(4, 6), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The special intervals outlive the page objects that computed their rows: a new one sets up after the first is
+// gone.
+TEST(LifePageTest, ANewPageObjectAfterAnotherWasDeleted) {
+  TSession session(6);
+  session.SetParameter(26, 3);
+  session.SetParameter(27, 12);
+  session.SetParameter(52, 95);
+  SurvSpInt spInt(&session, "1-3", 3);
+  std::vector<CohortIntervalRow> foundation(5);
+  foundation[1].nEntered = 10;
+  foundation[1].nDied = 10;
+  foundation[4].nEntered = 10;
+  const std::vector<std::vector<double>> cumulative(1, std::vector<double>(5, 0.0));
+  for (int32_t run = 0; run < 2; ++run) {
+    VellMatrix3 matrix;
+    PageProbe probe(&session, &spInt);
+    probe.SetNumCells(1);
+    probe.SetupLifePage(matrix, SurvNumberFilters{});
+    probe.CalcPage(*probe.GetPage(), 0, spInt, foundation.data(), cumulative);
+    EXPECT_EQ(probe.GetPage()->GetNumber(4, 0), 10);
+  }
+}
+
+}  // namespace

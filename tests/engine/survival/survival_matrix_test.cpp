@@ -1,0 +1,250 @@
+// Survival sessions run to their result matrix on a small generated registry: the page count and order, page names,
+// descriptor flags, shared headings, column flags and widths, the zeroth interval, percentages, suppression, the
+// footnotes, the Z pages and their flags, what set-up refuses, and a cancel while the matrix is written.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/matrix/vell_matrix3.h"
+#include "engine/survival/surv_calc.h"
+#include "engine/survival/surv_z_values.h"
+#include "library/core/qm_missing_value.h"
+#include "library/io/qm_io.h"
+#include "tests/engine/survival/survival_test_support.h"
+
+namespace {
+
+using survival_test::MessageOf;
+
+class SurvivalMatrixTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { registry_ = new survival_test::GeneratedRegistry(800, 36); }
+  static void TearDownTestSuite() { delete registry_; }
+
+  // Relative survival by sex, 10 annual intervals, the special interval 1-5 and the Z test at interval 5.
+  static TSession Session() {
+    survival_test::SessionSettings settings;
+    settings.statistic = 5;
+    settings.standardSelections = 0xC0;
+    settings.special = "1-5";
+    TSession session = survival_test::MakeSurvivalSession(registry_->Folder(), settings);
+    session.SetParameter(28, 5);
+    session.SetSpecialString(36, "Synthetic registry.");
+    session.AddTitleLine("Relative survival");
+    return session;
+  }
+
+  // Runs the session and reads its matrix into matrix.
+  static void Run(const TSession& session, VellMatrix3& matrix, const char* name = "result.mx") {
+    const std::string output = registry_->Path(name);
+    {
+      SurvCalc calc(&session, nullptr);
+      ASSERT_EQ(calc.Calculate(output.c_str()), TCalc::kNoError);
+    }
+    matrix.SetTempFile(output.c_str());
+    QmIO stream(output.c_str(), QM_IO_READ);
+    matrix.Read(stream);
+  }
+
+  static survival_test::GeneratedRegistry* registry_;
+};
+
+survival_test::GeneratedRegistry* SurvivalMatrixTest::registry_ = nullptr;
+
+std::string NameOf(const VellMatrix2& page) {
+  std::string name;
+  for (int16_t i = 0; i < page.GetNameLabel()->GetNumLabels(); ++i) {
+    name += (i == 0 ? "" : "|") + std::string(page.GetNameLabel()->GetLabel(i));
+  }
+  return name;
+}
+
+TEST_F(SurvivalMatrixTest, PagesInOrderWithNamesFlagsHeadingsAndFootnotes) {
+  const TSession session = Session();
+  VellMatrix3 matrix;
+  Run(session, matrix);
+  ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
+  ASSERT_EQ(matrix.GetNumPages(), 3);
+  EXPECT_STREQ(matrix.GetPageLabel()->GetLabel(0), "Sex");
+  const std::vector<std::string> names = {"Male", "Female", "Z Values"};
+  const std::vector<uint16_t> kinds = {64, 64, 0x100};
+  for (int32_t p = 0; p < 3; ++p) {
+    EXPECT_EQ(NameOf(*matrix.GetPage(p)), names[static_cast<size_t>(p)]);
+    EXPECT_EQ(matrix.GetPage(p)->GetFlags(), kinds[static_cast<size_t>(p)]);
+    EXPECT_TRUE(matrix.GetPage(p)->UsesSharedLabels());
+  }
+  const VellMatrix2& life = *matrix.GetPage(0);
+  EXPECT_EQ(life.GetSharedIndex(), matrix.GetPage(1)->GetSharedIndex());
+  EXPECT_NE(life.GetSharedIndex(), matrix.GetPage(2)->GetSharedIndex());
+  ASSERT_EQ(life.GetNumColLabels(), 23);
+  ASSERT_EQ(life.GetNumRowLabels(), 12);
+  const struct {
+    int32_t col;
+    const char* upper;
+    const char* lower;
+    uint32_t flags;
+  } columns[] = {{0, "Alive at", "Start", 0x70},         {2, "Lost to ", "Follow-up", 0x130},
+                 {4, "Adjusted", "Alive", 0x432},        {8, "Expected", "Cum", 0x1030},
+                 {10, "Relative", "Cum", 0x2030},        {12, "SE Obs", "Cum", 0x200830},
+                 {18, "SE Rel", "Cum", 0x202030},        {22, "Rel Cum CIs", "Upper", 0x402032}};
+  for (const auto& c : columns) {
+    EXPECT_STREQ(life.GetColLabel(c.col)->GetLabel(0), c.upper);
+    EXPECT_STREQ(life.GetColLabel(c.col)->GetLabel(1), c.lower);
+    EXPECT_EQ(life.GetColLabel(c.col)->GetFlags(), c.flags);
+  }
+  EXPECT_STREQ(life.GetRowLabel(11)->GetLabel(1), "< 5 yr (spec int)");
+  EXPECT_EQ(life.GetRowLabel(11)->GetFlags(), 0xB0u);
+  // Each column's flag width is the most flag characters of any of its cells on any page.
+  for (const int32_t p : {0, 2}) {
+    const VellMatrix2& page = *matrix.GetPage(p);
+    for (int32_t col = 0; col < page.GetNumColLabels(); ++col) {
+      uint16_t widest = 0;
+      for (int32_t q = p == 0 ? 0 : 2; q <= (p == 0 ? 1 : 2); ++q) {
+        for (int32_t row = 0; row < page.GetNumRowLabels(); ++row) {
+          widest = std::max<uint16_t>(widest, static_cast<uint16_t>(
+                                                  std::popcount(matrix.GetPage(q)->GetElementFlags(row, col))));
+        }
+      }
+      EXPECT_EQ(page.GetColLabel(col)->GetType(), widest) << "page " << p << " column " << col;
+    }
+  }
+  const std::string footnote = life.GetFootnote();
+  EXPECT_EQ(footnote.rfind("Synthetic registry.\tMedian survival time (interval = 12 months):  Observed ", 0), 0u)
+      << footnote;
+  EXPECT_NE(footnote.find("\r\n\tActuarial method.  No adjustment for heterogeneity."), std::string::npos);
+  const VellMatrix2& z = *matrix.GetPage(2);
+  EXPECT_STREQ(z.GetColLabel(1)->GetLabel(0), "Female");
+  EXPECT_STREQ(z.GetColLabel(1)->GetLabel(1), "5 yr");
+  EXPECT_EQ(z.GetNumber(0, 0), kMissingValue);
+  EXPECT_NE(z.GetNumber(0, 1), kMissingValue);
+  EXPECT_STREQ(z.GetFootnote(), "Synthetic registry.\tNo adjustment for heterogeneity.");
+}
+
+TEST_F(SurvivalMatrixTest, WithoutVariablesOneLifePageNamedLife) {
+  TSession session = Session();
+  session.RemoveVariable(session.GetNumVariables() - 1);
+  VellMatrix3 matrix;
+  Run(session, matrix);
+  ASSERT_EQ(matrix.GetNumPages(), 1);
+  EXPECT_EQ(NameOf(*matrix.GetPage(0)), "Life ");
+}
+
+// Statistics shown without decimals (parameter 43 = 0) take no rounding place, which the number filter would refuse.
+TEST_F(SurvivalMatrixTest, NoDecimalPlaces) {
+  TSession session = Session();
+  session.SetParameter(43, 0);
+  VellMatrix3 matrix;
+  Run(session, matrix);
+  EXPECT_EQ(matrix.GetNumPages(), 3);
+}
+
+TEST_F(SurvivalMatrixTest, ZerothIntervalAndPercentages) {
+  TSession session = Session();
+  VellMatrix3 plain;
+  Run(session, plain, "proportions.mx");
+  session.SetParameter(56, 1);
+  session.SetParameter(47, 1);
+  VellMatrix3 matrix;
+  Run(session, matrix);
+  const VellMatrix2& page = *matrix.GetPage(0);
+  const VellMatrix2& proportions = *plain.GetPage(0);
+  ASSERT_EQ(page.GetNumRowLabels(), 13);
+  EXPECT_STREQ(page.GetRowLabel(0)->GetLabel(0), "0");
+  EXPECT_STREQ(page.GetRowLabel(0)->GetLabel(1), "Time 0");
+  EXPECT_EQ(page.GetNumber(0, 0), proportions.GetNumber(0, 0));
+  EXPECT_EQ(page.GetNumber(0, 4), proportions.GetNumber(0, 0));
+  for (const int32_t col : {5, 6, 7, 8, 9, 10}) {
+    EXPECT_EQ(page.GetNumber(0, col), 100) << col;
+  }
+  for (const int32_t col : {11, 15, 22}) {
+    EXPECT_EQ(page.GetNumber(0, col), kMissingValue) << col;
+  }
+  for (int32_t row = 0; row < 12; ++row) {
+    EXPECT_EQ(page.GetNumber(row + 1, 0), proportions.GetNumber(row, 0)) << row;
+    for (const int32_t col : {6, 8, 10, 12, 21}) {
+      const double value = proportions.GetNumber(row, col);
+      EXPECT_DOUBLE_EQ(page.GetNumber(row + 1, col), QmIsMissingValue(value) ? value : value * 100) << row << " "
+                                                                                                      << col;
+    }
+  }
+  EXPECT_NE(std::string(page.GetFootnote()).find("%."), std::string::npos);
+}
+
+TEST_F(SurvivalMatrixTest, PagesUnderTheMinimumAreSuppressed) {
+  TSession session = Session();
+  session.SetParameter(46, 1);
+  session.SetParameter(33, 100000);
+  VellMatrix3 matrix;
+  Run(session, matrix);
+  const VellMatrix2& life = *matrix.GetPage(0);
+  EXPECT_STREQ(life.GetFootnote(), "Synthetic registry.\tPage not displayed due to less than 100000 cases.");
+  for (int32_t row = 0; row < life.GetNumRowLabels(); ++row) {
+    EXPECT_EQ(life.GetNumber(row, 0), 0) << row;
+  }
+  const VellMatrix2& z = *matrix.GetPage(2);
+  EXPECT_EQ(z.GetNumber(0, 1), kMissingValue);
+  EXPECT_EQ(z.GetElementFlags(0, 1), 0x40);
+  EXPECT_EQ(z.GetColLabel(1)->GetType(), 1);
+  EXPECT_STREQ(z.GetFootnote(),
+               "Synthetic registry.\tNo adjustment for heterogeneity.\r\n  ~\tZ value not displayed due to less than "
+               "100000 cases.");
+}
+
+TEST_F(SurvivalMatrixTest, SetUpRefusesWhatCannotBeComputed) {
+  const struct {
+    int32_t parameter;
+    double value;
+    const char* message;
+  } cases[] = {
+      {0, 7, "Crude Prob Survival is not supported yet"},
+      {0, 10, "Cause-specific Prob Survival is not supported yet"},
+      {48, 1, "The period method is not supported yet"},
+      {58, 1, "Cumulative summary tables are not supported yet"},
+      {28, 11, "Invalid Z-test Interval 11: the intervals are 1 to 10"},
+      {28, -1, "Invalid Z-test Interval -1: the intervals are 1 to 10"},
+      {29, 0, "Survival matrix will have no pages."},
+  };
+  for (const auto& c : cases) {
+    TSession session = Session();
+    session.SetMatrixInterval("1,5");
+    if (c.parameter == 29) {
+      session.SetParameter(28, 0);
+    }
+    session.SetParameter(c.parameter, c.value);
+    EXPECT_EQ(MessageOf([&] {
+                SurvCalc calc(&session, nullptr);
+                calc.Calculate(registry_->Path("refused.mx").c_str());
+              }),
+              c.message);
+  }
+  // Observed survival has no expected survival to compare.
+  TSession observed = Session();
+  observed.SetStatistic(6);
+  EXPECT_EQ(MessageOf([&] {
+              SurvCalc calc(&observed, nullptr);
+              calc.Calculate(registry_->Path("refused.mx").c_str());
+            }),
+            "Z tests compare relative survival: the statistic has no expected survival");
+}
+
+TEST_F(SurvivalMatrixTest, ACancelWhileTheMatrixIsWrittenEndsWith55) {
+  struct Canceller : TCalcProgressSink {
+    SurvCalc* calc = nullptr;
+    void ShowProgress(const TJobProgress& progress) override {
+      if (std::strcmp(progress.text, "Creating life pages") == 0) {
+        calc->Cancel();
+      }
+    }
+  };
+  const TSession session = Session();
+  Canceller canceller;
+  SurvCalc calc(&session, &canceller);
+  canceller.calc = &calc;
+  EXPECT_EQ(calc.Calculate(registry_->Path("cancelled.mx").c_str()), TCalc::kUserCancel);
+  EXPECT_STREQ(calc.GetProgress().GetRecord().text, "ERROR:  User cancel");
+}
+
+}  // namespace
