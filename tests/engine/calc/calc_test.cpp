@@ -138,21 +138,43 @@ TEST(TCalcTest, ARecordCountsInEveryCombinationOfItsGroups) {
 
 // The batch loop takes the variables a column at a time; it counts exactly what the record loop counts record by
 // record: overlapping groups, values in no group, values outside the rows, and a variable of the related file.
-class BatchLoopTest : public calc_test::CalcFixture {};
+class BatchLoopTest : public calc_test::CalcFixture {
+ protected:
+  // A case file of X and Y with one to three records a person, and the related file's M a person: X in 0-12 (10 to
+  // 12 outside the rows), Y in 0-3 (0 and 3 in no group), M in 0-3.
+  void AddCasesAndPeople(int32_t persons) {
+    calc_test::Rows cases;
+    calc_test::Rows people;
+    for (int32_t person = 1; person <= persons; ++person) {
+      people.push_back({std::to_string(person), std::to_string(person % 4)});
+      for (int32_t record = 0; record < 1 + person % 3; ++record) {
+        cases.push_back({std::to_string(person), std::to_string((person * 7 + record * 5) % 13),
+                         std::to_string((person + record) % 4)});
+      }
+    }
+    session_.AddFile(TVellFile::kCase,
+                     Table("cases", {{"PID", 'N', 4, 0, 1}, {"X", 'S'}, {"Y", 'S'}}, cases).c_str());
+    session_.AddFile(TVellFile::kRelated, Table("people", {{"PID", 'N', 4, 0, 1}, {"M", 'S'}}, people).c_str());
+    session_.SetSpecialString(42, "PID");
+  }
+  // The session's variables X, Y and M (two groups each but X) counted by the calculation from the source, every
+  // step-th record from the first left out of the selection.
+  static void PrepareCount(TestCalc& calc, TObCalcDatabase& source, int32_t first, int32_t step) {
+    calc.Register(source);
+    calc.GetVar(0).SetMultiplier(4);
+    calc.GetVar(1).SetMultiplier(2);
+    calc.GetVar(2).SetMultiplier(1);
+    calc.ScaleVarOffsets();
+    QmSet& selection = source.GetFile()->GetSystemSet();
+    for (int32_t r = first; r <= selection.GetNumRecords(); r += step) {
+      selection.SelectRecord(r, false);
+    }
+    source.GetFile()->CheckSystemSet();
+  }
+};
 
 TEST_F(BatchLoopTest, TheBatchLoopCountsWhatTheRecordLoopCounts) {
-  calc_test::Rows cases;
-  calc_test::Rows people;
-  for (int32_t person = 1; person <= 30; ++person) {
-    people.push_back({std::to_string(person), std::to_string(person % 4)});
-    for (int32_t record = 0; record < 1 + person % 3; ++record) {
-      cases.push_back({std::to_string(person), std::to_string((person * 7 + record * 5) % 13),
-                       std::to_string((person + record) % 4)});
-    }
-  }
-  session_.AddFile(TVellFile::kCase, Table("cases", {{"PID", 'N', 4, 0, 1}, {"X", 'S'}, {"Y", 'S'}}, cases).c_str());
-  session_.AddFile(TVellFile::kRelated, Table("people", {{"PID", 'N', 4, 0, 1}, {"M", 'S'}}, people).c_str());
-  session_.SetSpecialString(42, "PID");
+  AddCasesAndPeople(30);
   // X in 0-4 and 3-9 (10 to 12 outside the rows), Y 1 or 2 (0 and 3 in no group), M of the related file.
   session_.AddVariable(Variable("X", 9, {{"low", "0-4"}, {"high", "3-9"}}));
   session_.AddVariable(Variable("Y", 3, {{"one", "1"}, {"two", "2"}}));
@@ -163,17 +185,8 @@ TEST_F(BatchLoopTest, TheBatchLoopCountsWhatTheRecordLoopCounts) {
       calc.AddVar(*variable);
     }
     TObCalcDatabase source(&calc.GetSession(), TObCalcDatabase::kCases);
-    calc.Register(source);
-    calc.GetVar(0).SetMultiplier(4);
-    calc.GetVar(1).SetMultiplier(2);
-    calc.GetVar(2).SetMultiplier(1);
-    calc.ScaleVarOffsets();
     // Every third record is left out of the selection.
-    QmSet& selection = source.GetFile()->GetSystemSet();
-    for (int32_t r = 3; r <= selection.GetNumRecords(); r += 3) {
-      selection.SelectRecord(r, false);
-    }
-    source.GetFile()->CheckSystemSet();
+    PrepareCount(calc, source, 3, 3);
     std::vector<int32_t> cells(8, 0);
     if (batch) {
       calc.CountSelectedRecords(3, [&cells](int32_t cell, int32_t) { ++cells[static_cast<size_t>(cell)]; });
@@ -266,18 +279,7 @@ TEST_F(BatchLoopTest, TheFieldsReadFromTheRecordsCountWhatTheRecordLoopCounts) {
 // counts with any number of workers what the record loop counts, overlapping groups and the related file included;
 // a cancel on the way ends the pass.
 TEST_F(BatchLoopTest, WorkerThreadsCountWhatTheRecordLoopCounts) {
-  calc_test::Rows cases;
-  calc_test::Rows people;
-  for (int32_t person = 1; person <= 6000; ++person) {
-    people.push_back({std::to_string(person), std::to_string(person % 5)});
-    for (int32_t record = 0; record < 1 + person % 3; ++record) {
-      cases.push_back({std::to_string(person), std::to_string((person * 7 + record * 5) % 13),
-                       std::to_string((person + record) % 4)});
-    }
-  }
-  session_.AddFile(TVellFile::kCase, Table("cases", {{"PID", 'N', 4, 0, 1}, {"X", 'S'}, {"Y", 'S'}}, cases).c_str());
-  session_.AddFile(TVellFile::kRelated, Table("people", {{"PID", 'N', 4, 0, 1}, {"M", 'S'}}, people).c_str());
-  session_.SetSpecialString(42, "PID");
+  AddCasesAndPeople(6000);
   session_.AddVariable(Variable("X", 9, {{"low", "0-4"}, {"high", "3-9"}, {"all", "0-9"}}));
   session_.AddVariable(Variable("Y", 3, {{"one", "1"}, {"two", "2"}}));
   session_.AddVariable(Variable("M", 3, {{"zero", "0"}, {"some", "1-3"}}));
@@ -293,16 +295,7 @@ TEST_F(BatchLoopTest, WorkerThreadsCountWhatTheRecordLoopCounts) {
       calc.AddVar(*variable);
     }
     TObCalcDatabase source(&calc.GetSession(), TObCalcDatabase::kCases);
-    calc.Register(source);
-    calc.GetVar(0).SetMultiplier(4);
-    calc.GetVar(1).SetMultiplier(2);
-    calc.GetVar(2).SetMultiplier(1);
-    calc.ScaleVarOffsets();
-    QmSet& selection = source.GetFile()->GetSystemSet();
-    for (int32_t r = 5; r <= selection.GetNumRecords(); r += 7) {
-      selection.SelectRecord(r, false);
-    }
-    source.GetFile()->CheckSystemSet();
+    PrepareCount(calc, source, 5, 7);
     Counts counts;
     counts.cells.assign(12, 0);
     if (workers == 0) {
