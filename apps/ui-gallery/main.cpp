@@ -1,7 +1,7 @@
 // ui-gallery: opens a sample frame with its tool bar, status bar and an MDI child, a dialog made from a template,
-// a dialog of lists, trees, check lists and up-down arrows, and a window drawn with the device context, and writes a
-// PNG of each into the folder named on the command line (review pictures, not test oracles). On a real display
-// (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
+// a dialog of lists, trees, check lists and up-down arrows, a window drawn with the device context and the shell's
+// shared boxes, and writes a PNG of each into the folder named on the command line (review pictures, not test
+// oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -15,6 +15,8 @@
 
 #include "apps/ui-gallery/controls_sample.h"
 #include "apps/ui-gallery/drawing_sample.h"
+#include "apps/ui-gallery/picture_file.h"
+#include "apps/ui-gallery/shell_boxes_sample.h"
 #include "library/core/qm_exception.h"
 #include "platform/ui/application.h"
 #include "platform/ui/combo_box.h"
@@ -149,16 +151,6 @@ class TGalleryApp : public TApplication {
   void CmNone() {}
 };
 
-bool Save(const QPixmap& picture, const QString& folder, const char* name) {
-  const QString path = QDir(folder).filePath(name);
-  if (picture.isNull() || !picture.save(path)) {
-    std::fprintf(stderr, "ui-gallery: could not write %s\n", path.toLocal8Bit().constData());
-    return false;
-  }
-  std::printf("%s\n", path.toLocal8Bit().constData());
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,13 +186,14 @@ int main(int argc, char** argv) {
     app.IdleAction(0);
     app.PumpWaitingMessages();
 
-    bool written = Save(frame.GetWidget()->grab(), folder, "frame.png");
-    written = Save(job.GetWidget()->grab(), folder, "mdi-child.png") && written;
-    written = Save(login.GetWidget()->grab(), folder, "dialog.png") && written;
-    written = Save(controls.GetWidget()->grab(), folder, "controls.png") && written;
-    written = Save(drawing.GetWidget()->grab(), folder, "drawing.png") && written;
+    bool written = SavePicture(frame.GetWidget()->grab(), folder, "frame.png");
+    written = SavePicture(job.GetWidget()->grab(), folder, "mdi-child.png") && written;
+    written = SavePicture(login.GetWidget()->grab(), folder, "dialog.png") && written;
+    written = SavePicture(controls.GetWidget()->grab(), folder, "controls.png") && written;
+    written = SavePicture(drawing.GetWidget()->grab(), folder, "drawing.png") && written;
+    written = WriteShellBoxPictures(folder) && written;
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
-      written = Save(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
+      written = SavePicture(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
     }
     return written ? 0 : 1;
   } catch (const QmException& e) {

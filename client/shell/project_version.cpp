@@ -14,3 +14,7 @@ bool ProjectRCVersion::GetCompanyName(const char*& text) const {
   text = "Qel, Inc.";
   return true;
 }
+
+const char* ProgramBuildDate() {
+  return __DATE__ " " __TIME__;
+}

@@ -12,3 +12,7 @@ class ProjectRCVersion {
   bool GetProductVersion(const char*& text) const;
   bool GetCompanyName(const char*& text) const;
 };
+
+// When the program was built: the month's abbreviation, day, year and the time ("Apr 14 2009 08:09:16"; a day
+// below 10 has a blank in front of it, "Apr  4 2009 ...").
+const char* ProgramBuildDate();

@@ -2,51 +2,20 @@
 
 #include <sys/stat.h>
 
-#include <memory>
 #include <string>
 
+#include "client/shell/about_dialogs.h"
+#include "client/shell/server_version_dialog.h"
 #include "engine/prefs/preferences.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_io_interface.h"
-#include "platform/ui/button.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/modal_host.h"
 
 namespace {
 
-constexpr int kUpdateRadio = 22017;
 constexpr const char* kUserCaption = "User-Defined Variables Location";
 constexpr const char* kTempCaption = "Temporary Files Location";
-
-// The server-version box's stand-in: its update choice is the first radio button, checked when it opens.
-class TServerVersionPlaceholder : public TDialog {
- public:
-  TServerVersionPlaceholder(TWindow* owner, int mode)
-      : TDialog(owner, mode == 0 ? "SvrVersionBox" : "SvrVersionNetworkCancelBox") {
-    if (mode == 0) {
-      update_ = std::make_unique<TRadioButton>(this, kUpdateRadio);
-    }
-  }
-
-  bool UpdateChosen() const { return updateChosen_; }
-
- protected:
-  bool EvInitDialog(HWND focus) override {
-    const bool result = TDialog::EvInitDialog(focus);
-    if (update_ != nullptr) {
-      update_->Check();
-    }
-    return result;
-  }
-  void CmOk() override {
-    updateChosen_ = update_ != nullptr && update_->GetCheck() == BF_CHECKED;
-    TDialog::CmOk();
-  }
-
- private:
-  std::unique_ptr<TRadioButton> update_;
-  bool updateChosen_ = false;
-};
 
 // A folder is made when missing; false when it contains "\." or ".\" or still does not exist.
 bool MakeFolder(const std::string& folder) {
@@ -90,19 +59,19 @@ int TShellDialogs::RunPreferences(TWindow* owner, bool, bool& updateSaved) {
   return TDialog(owner, "PreferencesBox").Execute();
 }
 
-int TShellDialogs::RunServerVersion(TWindow* owner, ServerCommInterface*, int mode, bool& updateChosen) {
-  TServerVersionPlaceholder dialog(owner, mode);
+int TShellDialogs::RunServerVersion(TWindow* owner, ServerCommInterface* server, int mode, bool& updateChosen) {
+  TSvrVersionDlg dialog(owner, server, mode);
   const int result = dialog.Execute();
-  updateChosen = result == IDOK && dialog.UpdateChosen();
+  updateChosen = result == IDOK && dialog.IsUpdateChosen();
   return result;
 }
 
 void TShellDialogs::RunAbout(TWindow* owner) {
-  TDialog(owner, "AboutBox").Execute();
+  TAboutDlg(owner).Execute();
 }
 
 void TShellDialogs::RunCitations(TWindow* owner) {
-  TDialog(owner, "CitationBox").Execute();
+  TCitationDlg(owner).Execute();
 }
 
 void TShellDialogs::RunEditUser(TWindow* owner) {

@@ -1,7 +1,8 @@
-// The dialogs of the main window that later parts of the program supply: preferences, server-version mismatch,
-// about, citations, user information and server login, with the preferences' two folder checks. The shell runs
-// them through TShellDialogs; until those parts install theirs, placeholders run the dialogs by their template
-// names (so that tests script them already) and the folder checks work as the preferences dialog's do.
+// The dialogs of the main window: preferences, server-version mismatch, about, citations, user information and
+// server login, with the preferences' two folder checks. The shell runs them through TShellDialogs. The
+// server-version, About and citation boxes are the shell's own; for the others, until the parts that supply them
+// install theirs, placeholders run the dialogs by their template names (so that tests script them already) and the
+// folder checks work as the preferences dialog's do.
 #pragma once
 
 class ServerCommInterface;
@@ -15,8 +16,9 @@ class TShellDialogs {
   // "PreferencesBox", locked while childrenOpen. Answers IDOK or IDCANCEL; updateSaved: OK left a downloaded
   // update to be installed, so the program ends.
   virtual int RunPreferences(TWindow* owner, bool childrenOpen, bool& updateSaved);
-  // The server-version box for the server: mode 0 "SvrVersionBox" (with the update choice), 1
-  // "SvrVersionNetworkCancelBox" (without). Answers IDOK or IDCANCEL; updateChosen: the user chose the update.
+  // The server-version box (TSvrVersionDlg) for the server: mode 0 "SvrVersionBox" (with the update choice), 1
+  // "SvrVersionNetworkCancelBox" (without), 2 and 3 the others. Answers IDOK or IDCANCEL; updateChosen: the user
+  // chose the update.
   virtual int RunServerVersion(TWindow* owner, ServerCommInterface* server, int mode, bool& updateChosen);
   virtual void RunAbout(TWindow* owner);
   virtual void RunCitations(TWindow* owner);

@@ -1,6 +1,7 @@
 #include "client/shell/shell_templates.h"
 
 #include "client/shell/shell_ids.h"
+#include "engine/prefs/program_texts.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/menu.h"
 
@@ -107,18 +108,173 @@ void RegisterDialogs() {
                            {104, kGauge, "", {8, 46, 204, 10}},
                            {IDCANCEL, kPushButton, "Cancel", {85, 64, 50, 14}}}});
   RegisterDialogTemplate(Placeholder("PreferencesBox", "Preferences", {kOk, kCancel}));
-  RegisterDialogTemplate(Placeholder("SvrVersionBox", "Server Version Mismatch",
-                                     {{22003, kStatic, "", {8, 30, 150, 10}},
-                                      {22017, kRadioButton | kGroup, "Auto-update", {8, 44, 150, 10}},
-                                      {22019, kRadioButton, "Proceed to the Preferences dialog", {8, 56, 150, 10}},
-                                      kOk,
-                                      kCancel}));
-  RegisterDialogTemplate(Placeholder("SvrVersionNetworkCancelBox", "Server Version Mismatch",
-                                     {{22003, kStatic, "", {8, 30, 150, 10}}, kOk, kCancel}));
-  RegisterDialogTemplate(Placeholder("AboutBox", "About Orbalux", {kOk}));
-  RegisterDialogTemplate(Placeholder("CitationBox", "Suggested Citations for Orbalux", {kOk}));
   RegisterDialogTemplate(Placeholder("EditUserBox", "Client-Server User Information", {kOk, kCancel}));
   RegisterDialogTemplate(Placeholder("SessionLoginBox", "Client-Server Login", {kOk, kCancel}));
+  RegisterDialogTemplate(Placeholder("RejectedVarBox", "Rejected Variables", {kOk, kCancel}));
+}
+
+void RegisterRepeatBoxes() {
+  // Laid out again by the boxes themselves to fit their message.
+  RegisterDialogTemplate({"WarningRepeatBox",
+                          "Warning",
+                          {230, 96},
+                          kDialogFont,
+                          {{22011, kIcon, "22011", {7, 7, 23, 23}},
+                           {22010, kStatic | kNoPrefix, "", {34, 7, 189, 40}},
+                           {22009, kCheckBox, "Do not show this message in future.", {34, 52, 189, 10}},
+                           {IDOK, kDefPushButton, "OK", {60, 76, 50, 14}},
+                           {IDCANCEL, kPushButton, "Cancel", {120, 76, 50, 14}},
+                           {9, kStatic | kNoPrefix, "For More Information, Click Here", {34, 64, 120, 8}}}});
+  RegisterDialogTemplate({"YesNoRepeatBox",
+                          "Question",
+                          {210, 80},
+                          kDialogFont,
+                          {{22012, kIcon, "22012", {7, 7, 23, 23}},
+                           {22010, kStatic | kNoPrefix, "", {34, 7, 169, 40}},
+                           {22013, kDefPushButton, "&Yes", {6, 60, 36, 14}},
+                           {22014, kPushButton, "Yes To &All", {46, 60, 36, 14}},
+                           {22015, kPushButton, "&No", {86, 60, 36, 14}},
+                           {22016, kPushButton, "N&o To All", {126, 60, 36, 14}},
+                           {IDCANCEL, kPushButton, "Cancel", {166, 60, 36, 14}}}});
+}
+
+void RegisterSmallDialogs() {
+  RegisterDialogTemplate({"OrderBox",
+                          "Set Variable Order",
+                          {180, 100},
+                          kDialogFont,
+                          {{100, kListBox | kBorder | kVScroll, "", {6, 6, 112, 88}},
+                           {IDOK, kDefPushButton, "OK", {124, 6, 50, 14}},
+                           {IDCANCEL, kPushButton, "Cancel", {124, 24, 50, 14}},
+                           {9, kPushButton, "&Help", {124, 42, 50, 14}},
+                           {101, kPushButton, "Move &Up", {124, 62, 50, 14}},
+                           {102, kPushButton, "Move &Down", {124, 80, 50, 14}}}});
+  RegisterDialogTemplate({"ServerAddressBox",
+                          "Edit Server Address",
+                          {198, 56},
+                          kDialogFont,
+                          {{-1, kStatic, "&Hostname:", {6, 6, 60, 8}},
+                           {-1, kStatic | kNoPrefix, "obp://", {6, 19, 24, 8}},
+                           {100, kEdit | kBorder | kAutoHScroll, "", {30, 17, 110, 12}},
+                           {-1, kStatic, ":", {142, 19, 4, 8}},
+                           {-1, kStatic, "&Port:", {148, 6, 40, 8}},
+                           {101, kEdit | kBorder | kAutoHScroll, "", {148, 17, 44, 12}},
+                           {IDOK, kDefPushButton, "OK", {44, 36, 50, 14}},
+                           {IDCANCEL, kPushButton, "Cancel", {104, 36, 50, 14}}}});
+}
+
+void RegisterAboutBoxes() {
+  using namespace program_texts;
+  RegisterDialogTemplate(
+      {"AboutBox",
+       "About Orbalux",
+       {250, 168},
+       kDialogFont,
+       {{-1, kIcon, "1001", {8, 8, 20, 20}},
+        {22001, kStatic | kNoPrefix, "", {40, 8, 202, 8}},
+        {22003, kStatic | kNoPrefix, "", {40, 18, 202, 8}},
+        {22008, kStatic | kNoPrefix, "", {40, 32, 202, 8}},
+        {22007, kStatic | kNoPrefix, "", {40, 42, 202, 8}},
+        {-1, kStatic | kNoPrefix, std::string("Produced by ") + kProducer, {40, 58, 202, 8}},
+        {-1, kStatic | kNoPrefix, std::string("in collaboration with the ") + kCollaborator, {40, 68, 202, 16}},
+        {-1, kStatic | kNoPrefix, kPostalAddress, {40, 86, 202, 8}},
+        {-1, kStatic, "Technical support:", {40, 102, 70, 8}},
+        {22004, kStatic | kNoPrefix, "", {112, 102, 130, 8}},
+        {-1, kStatic, "Methods questions:", {40, 112, 70, 8}},
+        {22005, kStatic | kNoPrefix, "", {112, 112, 130, 8}},
+        {-1, kStatic, "Web site:", {40, 122, 70, 8}},
+        {22006, kStatic | kNoPrefix, "", {112, 122, 130, 8}},
+        {IDOK, kDefPushButton, "OK", {100, 146, 50, 14}}}});
+  RegisterDialogTemplate(
+      {"CitationBox",
+       "Suggested Citations for Orbalux",
+       {260, 166},
+       kDialogFont,
+       {{-1, kStatic, "Software Citation:", {8, 6, 120, 8}},
+        {101, kEdit | kMultiLine | kReadOnly | kVScroll | kBorder, "", {8, 16, 244, 44}},
+        {-1, kStatic, "Data Citation:", {8, 66, 120, 8}},
+        {-1,
+         kStatic | kNoPrefix,
+         "Each database has a citation of its own: the Data tab of a session shows it, and the session's printouts "
+         "and exported results carry it. Please cite the database you used as well as the software.",
+         {8, 76, 244, 34}},
+        {22020, kStatic | kNoPrefix, "For More Information, Click Here", {8, 116, 150, 8}},
+        {IDOK, kDefPushButton, "OK", {105, 144, 50, 14}}}});
+}
+
+void RegisterServerVersionBoxes() {
+  const TControlTemplate message{22003, kStatic | kNoPrefix, "", {8, 6, 304, 26}};
+  const TControlTemplate help{9, kPushButton, "&Help", {262, 0, 50, 14}};
+  const auto at = [](TControlTemplate control, int y) {
+    control.rect.y = y;
+    return control;
+  };
+  RegisterDialogTemplate(
+      {"SvrVersionBox",
+       "Server Version Mismatch",
+       {320, 130},
+       kDialogFont,
+       {message,
+        {-1, kStatic, "You have two choices:", {8, 36, 304, 8}},
+        {22017,
+         kRadioButton | kGroup,
+         "Auto-update which will adjust the Orbalux installation on your PC.  This will automatically",
+         {8, 48, 304, 10}},
+        {22018,
+         kStatic | kNoPrefix,
+         "download the version %version% installation program, exit Orbalux, and install the",
+         {20, 59, 292, 8}},
+        {-1, kStatic | kNoPrefix, "update.  (RECOMMENDED)", {20, 68, 292, 8}},
+        {22019,
+         kRadioButton,
+         "Proceed to the Preferences dialog where you can change the Primary Data Location.",
+         {8, 82, 304, 10}},
+        {IDOK, kDefPushButton, "OK", {142, 108, 50, 14}},
+        {IDCANCEL, kPushButton, "Cancel", {202, 108, 50, 14}},
+        at(help, 108)}});
+  RegisterDialogTemplate(
+      {"SvrVersionNetworkCancelBox",
+       "Server Version Mismatch",
+       {320, 140},
+       kDialogFont,
+       {message,
+        {22021,
+         kStatic | kNoPrefix,
+         "Since Orbalux is installed somewhere other than your local PC, an auto-update is not possible.  "
+         "Installation programs are located at the Orbalux Web site:",
+         {8, 36, 304, 18}},
+        {22006, kStatic | kNoPrefix, "", {8, 56, 200, 8}},
+        {-1,
+         kStatic | kNoPrefix,
+         "When several users share this installation, whoever looks after it installs the update for all of them.",
+         {8, 68, 304, 18}},
+        {-1,
+         kStatic | kNoPrefix,
+         "Please exit Orbalux by pressing the Cancel button prior to updating.  The OK button will proceed to the "
+         "Preferences dialog where you can change your Primary Data Location.",
+         {8, 90, 304, 18}},
+        {IDOK, kDefPushButton, "OK", {142, 118, 50, 14}},
+        {IDCANCEL, kPushButton, "Cancel", {202, 118, 50, 14}},
+        at(help, 118)}});
+  RegisterDialogTemplate(
+      {"SvrVersionPrefsBox",
+       "Server Version Mismatch",
+       {320, 90},
+       kDialogFont,
+       {message,
+        {22018,
+         kStatic | kNoPrefix,
+         "Would you like to auto-update Orbalux to adjust the installation on your PC?  This will automatically "
+         "download the version %version% installation program, exit Orbalux, and install the update.",
+         {8, 36, 304, 26}},
+        {IDOK, kDefPushButton, "&Yes", {142, 68, 50, 14}},
+        {IDCANCEL, kPushButton, "&No", {202, 68, 50, 14}},
+        at(help, 68)}});
+  RegisterDialogTemplate({"SvrVersionNetworkBox",
+                          "Server Version Mismatch",
+                          {320, 58},
+                          kDialogFont,
+                          {message, {IDOK, kDefPushButton, "OK", {202, 38, 50, 14}}, at(help, 38)}});
 }
 
 }  // namespace
@@ -126,4 +282,8 @@ void RegisterDialogs() {
 void RegisterShellTemplates() {
   RegisterMenus();
   RegisterDialogs();
+  RegisterRepeatBoxes();
+  RegisterSmallDialogs();
+  RegisterAboutBoxes();
+  RegisterServerVersionBoxes();
 }

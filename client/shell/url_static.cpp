@@ -3,6 +3,7 @@
 #include "client/shell/help_topics.h"
 #include "client/shell/web_links.h"
 #include "library/core/qm_string.h"
+#include "platform/ui/system_metrics.h"
 
 namespace {
 
@@ -34,6 +35,12 @@ TLinkText ExtractLink(const std::string& text) {
   }
   result.link = Trimmed(link);
   return result;
+}
+
+void ColorLinkLabel(TCtlColor& color) {
+  color.TextColor = TURLStatic::kLinkColor;
+  color.BkColor = GetSysColor(COLOR_BTNFACE);
+  color.Transparent = true;
 }
 
 TURLStatic::TURLStatic(TWindow* parent, int resourceId) : TStatic(parent, resourceId) {}

@@ -16,6 +16,10 @@ struct TLinkText {
 };
 TLinkText ExtractLink(const std::string& text);
 
+// The colours with which a dialog paints its link labels (in its EvCtlColor): pure blue text on a transparent
+// background, the brush of the button face.
+void ColorLinkLabel(TCtlColor& color);
+
 class TURLStatic : public TStatic {
  public:
   // The command a click posts to the label, which opens the link.

@@ -1,20 +1,11 @@
 #include "client/shell/web_links.h"
 
-#include "engine/prefs/preferences.h"
+#include "engine/prefs/program_texts.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/modal_host.h"
 #include "platform/ui/shell_open.h"
 
 namespace {
-
-constexpr const char* kDefaultWebSite = "https://orbalux.example.org";
-constexpr const char* kDefaultSupportEmail = "support@orbalux.example.org";
-
-std::string Setting(const char* name, const char* defaultValue) {
-  QmString value;
-  TPreferences().GetString(name, value);
-  return value.IsEmpty() ? defaultValue : value.GetCString();
-}
 
 const char* LinkErrorReason(int code) {
   switch (code) {
@@ -72,9 +63,9 @@ void OpenWebLink(TWindow* owner, const std::string& address) {
 }
 
 std::string WebSiteAddress(const std::string& path) {
-  return Setting("WebSite", kDefaultWebSite) + path;
+  return ProgramWebSite() + path;
 }
 
 std::string SupportMailAddress() {
-  return "mailto:" + Setting("SupportEmail", kDefaultSupportEmail);
+  return "mailto:" + SupportEmailAddress();
 }

@@ -1,6 +1,6 @@
 // Opening web and mail addresses: OpenLink hands one address, as one argument, to the desktop's handler (only web
 // and mail addresses are opened), ReportLinkError words a failure, OpenWebLink does both for the Help menu. The
-// program's web site and support address are settings ("WebSite", "SupportEmail") with defaults of their own.
+// program's web site and support address are preferences (engine/prefs/program_texts.h).
 #pragma once
 
 #include <string>

@@ -8,6 +8,7 @@
 #include "client/shell/layout_metrics.h"
 #include "client/shell/qel_app.h"
 #include "client/shell/shell_catalog_ui.h"
+#include "client/shell/shell_database_ui.h"
 #include "client/shell/shell_dialogs.h"
 #include "client/shell/shell_ids.h"
 #include "client/shell/shell_windows.h"
@@ -154,6 +155,8 @@ void TZibbMDIClient::CheckStartupPreferences() {
   catalogue.SetProgramVersion(preferences.GetProductVersion(text));
   catalogUI_ = std::make_unique<TShellCatalogUI>();
   catalogue.SetUserInterface(catalogUI_.get());
+  databaseUI_ = std::make_unique<TShellDatabaseUI>();
+  SetDatabaseUI(databaseUI_.get());
   TQelApp* application = GetQelApp();
   if (application != nullptr && application->StatusBar != nullptr) {
     statusGadgets_ = std::make_unique<TShellStatusGadgets>(*application->StatusBar);
@@ -187,6 +190,7 @@ void TZibbMDIClient::CleanupWindow() {
   TObData& catalogue = GetObData();
   catalogue.SetUserInterface(nullptr);
   catalogue.SetStatusBar(nullptr);
+  SetDatabaseUI(nullptr);
   TMDIClient::CleanupWindow();
 }
 

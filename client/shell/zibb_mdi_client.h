@@ -14,6 +14,7 @@
 
 class TSession;
 class TShellCatalogUI;
+class TShellDatabaseUI;
 class TShellStatusGadgets;
 
 class TZibbMDIClient : public TMDIClient {
@@ -103,6 +104,7 @@ class TZibbMDIClient : public TMDIClient {
   TResult EvOpenRequest(WPARAM wParam, LPARAM lParam);
 
   std::unique_ptr<TShellCatalogUI> catalogUI_;
+  std::unique_ptr<TShellDatabaseUI> databaseUI_;
   std::unique_ptr<TShellStatusGadgets> statusGadgets_;
 };
 

@@ -53,6 +53,7 @@ class TObData {
   // A new client for a server location; without a factory this raises "No server client is available.".
   std::unique_ptr<ServerCommInterface> CreateServerComm(TObDataLocation* location) const;
   void SetDefaultServerHost(const char* host) { defaultServerHost_ = host; }
+  const QmString& GetDefaultServerHost() const noexcept { return defaultServerHost_; }
 
   // The error texts of the locations that failed, each followed by "\n\n".
   const QmString& GetMessageText() const noexcept { return messageText_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/catalog/citation_texts.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/database_services.h"
 #include "engine/catalog/encoded_header.h"
@@ -538,26 +539,7 @@ QmString TObDatabase::GetVariableText(const char* name, bool messages, bool extr
 }
 
 QmString& TObDatabase::GetCitation(QmString& text) {
-  text = section_.GetString("Citation", "");
-  if (!text.IsEmpty()) {
-    const int32_t marker = text.Find("#name#");
-    if (marker >= 0) {
-      text.Replace(displayName_, marker, 6);
-    }
-    return text;
-  }
-  if (id_ > 49999) {
-    text = QmString("User created database.  No citation specified.  Orbalux database: ") << displayName_;
-    return text;
-  }
-  text = QmString("Orbalux Database: ") << displayName_
-                                        << ". Population-based cancer registry data released by the registry "
-                                           "programme named in the database description.";
-  if (displayName_.BeginsWith("Mortality -")) {
-    text << " Mortality data are the death records of the national vital statistics, as supplied to the registry "
-            "programme.";
-  }
-  return text;
+  return DatabaseCitation(section_.GetString("Citation", ""), id_, displayName_, text);
 }
 
 uint16_t TObDatabase::GetNumCategories(bool withUser) const noexcept {

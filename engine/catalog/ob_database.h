@@ -64,6 +64,8 @@ class TObDatabase : public QmFormatLib, public TRatebaseHost {
   // files opened. A data file that cannot be opened gives false with what opened so far kept.
   bool Open(QmIniSection& section, int32_t linkedId);
   void Close();
+  // Whether a database is open (its data files are).
+  bool IsOpen() const noexcept { return !dataFiles_.empty(); }
   bool IsLocal() const;
   // Without a section: renumbers the own section's links (LinkDBID<j>, LinkFields<j>, LinkDBName<j>) and counts
   // them. With one: counts its links and gives the first one's ID (decimal), name and link fields.

@@ -40,6 +40,17 @@ QmVector<QmString>& CollectSelectionFields(QmVector<QmString>& fields, const QmF
 }
 QM_TRAIL("CollectSelectionFields()", "")
 
+QmVector<QmString>& GetVariableFields(QmVector<QmString>& fields, const TSessionVar& variable,
+                                      const QmFormat& format) try {
+  if (variable.GetOrigin() == TSessionVar::kMerged) {
+    return CollectSelectionFields(fields, format, -1);
+  }
+  fields.clear();
+  fields.push_back(QmString(variable.GetBaseName()));
+  return fields;
+}
+QM_TRAIL("GetVariableFields()", "")
+
 QmString GetVariableFieldsText(const TSessionVar& variable, const char* separator) try {
   QmString text;
   if (variable.GetOrigin() == TSessionVar::kMerged) {

@@ -18,6 +18,10 @@ QmFormat GetGroupingsFormat(const TSessionVar& variable);
 // A statement that does not parse raises the parser's exception.
 QmVector<QmString>& CollectSelectionFields(QmVector<QmString>& fields, const QmFormat& format, int32_t lineIndex);
 
+// Empties fields, then for a merged variable collects the fields of the statements of every line of format (as
+// CollectSelectionFields); for any other variable the one field is its base name.
+QmVector<QmString>& GetVariableFields(QmVector<QmString>& fields, const TSessionVar& variable, const QmFormat& format);
+
 // For a merged variable the fields its groupings' statements use, joined by separator; when that is empty (any
 // other variable, or no field found), the variable's base name.
 QmString GetVariableFieldsText(const TSessionVar& variable, const char* separator);

@@ -73,7 +73,8 @@ class TSession {
   // Outside 0 to 69 the getter gives 0 and the setter does nothing.
   double GetParameter(int32_t index) const noexcept;
   void SetParameter(int32_t index, double value) noexcept;
-  // Integer views of parameters truncate toward zero.
+  // Integer views of parameters truncate toward zero (NaN gives 0, a value beyond 32 bits the nearest bound).
+  int32_t IntParameter(int32_t index) const noexcept;
   int32_t GetStatistic() const noexcept { return IntParameter(0); }
   void SetStatistic(int32_t statistic) noexcept { SetParameter(0, statistic); }
   int32_t GetPrimaryDataType() const noexcept { return IntParameter(4); }
@@ -191,7 +192,6 @@ class TSession {
   static std::string Text(const char* text) { return text != nullptr ? text : ""; }
   // The name of a session kind ("Rate", "Survival", ...).
   static const char* KindName(int32_t kind) noexcept;
-  int32_t IntParameter(int32_t index) const noexcept;
   void Initialise(int32_t statistic);
   void Copy(const TSession& other);
   void Swap(TSession& other) noexcept;

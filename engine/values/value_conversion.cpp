@@ -1,9 +1,13 @@
 #include "engine/values/value_conversion.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "library/core/qm_ascii_case.h"
+#include "library/files/qm_field.h"
 
 namespace {
 
@@ -45,7 +49,55 @@ std::string CodeDigits(int64_t number, int32_t width, int64_t code) {
   return std::string(buffer) + (code % 11 > 0 ? std::to_string(code % 11 - 1) : "_");
 }
 
+// A whole number with optional blanks around it, fitting 16 bits.
+bool ReadShort(const std::string& text, int16_t& value) {
+  const size_t first = text.find_first_not_of(" \t");
+  const size_t last = text.find_last_not_of(" \t");
+  if (first == std::string::npos) {
+    return false;
+  }
+  const char* begin = text.data() + first;
+  const char* end = text.data() + last + 1;
+  if (*begin == '+') {
+    ++begin;
+  }
+  const auto [stop, error] = std::from_chars(begin, end, value);
+  return error == std::errc() && stop == end;
+}
+
 }  // namespace
+
+int16_t ParseFieldConversion(const char* text, int16_t& type, int16_t& min, int16_t& max) {
+  const std::string value = text != nullptr ? text : "";
+  min = 0;
+  max = 0;
+  if (value.empty()) {
+    type = kConversionNone;
+    return 0;
+  }
+  if (EqualsNoCase(value, "Base11")) {
+    type = kConversionBase11;
+    return 0;
+  }
+  if (EqualsNoCase(value, "Base26_11")) {
+    type = kConversionBase26_11;
+    return 0;
+  }
+  type = kConversionOffset;
+  const std::vector<std::string> numbers = Split(value, ',');
+  int16_t read[3] = {};
+  if (numbers.size() != 3 || !ReadShort(numbers[0], read[0]) || !ReadShort(numbers[1], read[1]) ||
+      !ReadShort(numbers[2], read[2])) {
+    return 0;
+  }
+  min = read[0];
+  max = read[1];
+  return read[2];
+}
+
+int16_t ParseFieldConversion(const QmField& field, int16_t& type, int16_t& min, int16_t& max) {
+  return ParseFieldConversion(field.GetUserDefined().GetCString(), type, min, max);
+}
 
 QmString& ConvertBase11(QmString& text, int16_t direction) {
   const std::string value = text.GetCString();

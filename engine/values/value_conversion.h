@@ -13,6 +13,8 @@
 
 #include "library/core/qm_string.h"
 
+class QmField;
+
 class xConvertInvalidValue {};
 
 // The conversion types.
@@ -20,6 +22,12 @@ constexpr int16_t kConversionNone = 0;
 constexpr int16_t kConversionOffset = 1;
 constexpr int16_t kConversionBase11 = 98;
 constexpr int16_t kConversionBase26_11 = 99;
+
+// The conversion a field's user-defined text names (ASCII case ignored): empty 0, "Base11" 98, "Base26_11" 99,
+// anything else 1. Only a text of exactly three whole numbers separated by commas (each fitting 16 bits, blanks
+// around them allowed) sets min, max and the offset, which is answered; otherwise all three are 0. Never raises.
+int16_t ParseFieldConversion(const char* text, int16_t& type, int16_t& min, int16_t& max);
+int16_t ParseFieldConversion(const QmField& field, int16_t& type, int16_t& min, int16_t& max);
 
 // Rewrites the text in place by direction; any other direction leaves it.
 QmString& ConvertBase11(QmString& text, int16_t direction);

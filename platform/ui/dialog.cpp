@@ -21,7 +21,7 @@ namespace {
 
 bool TakesFocus(uint32_t style) {
   const uint32_t kind = style & kKindMask;
-  return kind != kStatic && kind != kGroupBox && kind != kGauge;
+  return kind != kStatic && kind != kGroupBox && kind != kGauge && kind != kIcon;
 }
 
 }  // namespace

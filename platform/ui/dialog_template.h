@@ -27,6 +27,7 @@ constexpr uint32_t kListView = 0x0B;   // a report list (TListWindow): rows of c
 constexpr uint32_t kTreeView = 0x0C;   // TTreeWindow
 constexpr uint32_t kCheckList = 0x0D;  // a list box whose items have check marks (TCheckList)
 constexpr uint32_t kUpDown = 0x0E;     // two arrows that step a number (TUpDown)
+constexpr uint32_t kIcon = 0x0F;       // one of the program's images, named by the text ("22011"), at its size
 constexpr uint32_t kKindMask = 0xFF;
 // ... and its style bits. kGroup starts a new radio group (a group ends at the next control with kGroup).
 constexpr uint32_t kGroup = 1u << 8;

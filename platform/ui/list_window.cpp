@@ -264,26 +264,31 @@ bool TListWindow::SortItems(const TLwComparator& comparator, LPARAM lParam) {
   if (view == nullptr) {
     return false;
   }
-  // The rows take their states along (read before the first row leaves, which changes the selection).
-  std::vector<std::pair<QTreeWidgetItem*, uint32_t>> rows;
+  // The rows take their states along (read before the first row leaves, which changes the selection); each row's
+  // item data is read once.
+  struct TRow {
+    QTreeWidgetItem* item;
+    uint32_t state;
+    LPARAM data;
+  };
+  std::vector<TRow> rows;
+  rows.reserve(static_cast<size_t>(view->topLevelItemCount()));
   for (int row = 0; row < view->topLevelItemCount(); ++row) {
-    rows.emplace_back(view->topLevelItem(row), ListRowState(view, row));
+    QTreeWidgetItem* item = view->topLevelItem(row);
+    rows.push_back({item, ListRowState(view, row), static_cast<LPARAM>(item->data(0, kItemDataRole).toLongLong())});
   }
-  std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
-    return comparator.Compare(a.first->data(0, kItemDataRole).toLongLong(),
-                              b.first->data(0, kItemDataRole).toLongLong(), lParam) < 0;
-  });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](const TRow& a, const TRow& b) { return comparator.Compare(a.data, b.data, lParam) < 0; });
   TSilentChange silent(view);
-  while (view->topLevelItemCount() > 0) {
-    view->takeTopLevelItem(0);
+  view->invisibleRootItem()->takeChildren();
+  QList<QTreeWidgetItem*> sorted;
+  sorted.reserve(static_cast<qsizetype>(rows.size()));
+  for (const TRow& row : rows) {
+    sorted.push_back(row.item);
   }
-  std::vector<uint32_t> states;
-  for (const auto& [row, state] : rows) {
-    states.push_back(state);
-    view->addTopLevelItem(row);
-  }
-  for (size_t row = 0; row < states.size(); ++row) {
-    SetItemState(static_cast<int>(row), states[row], LVIS_SELECTED | LVIS_FOCUSED);
+  view->addTopLevelItems(sorted);
+  for (size_t row = 0; row < rows.size(); ++row) {
+    SetItemState(static_cast<int>(row), rows[row].state, LVIS_SELECTED | LVIS_FOCUSED);
   }
   SyncListStates(view, nullptr);
   return true;

@@ -129,6 +129,7 @@ TFont ControlFont(const QWidget* widget) {
 std::string WidgetClassName(const QWidget* widget) {
   switch (StyleOf(widget) & kKindMask) {
     case kStatic:
+    case kIcon:
       return "Static";
     case kEdit:
       return "Edit";

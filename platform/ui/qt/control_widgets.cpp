@@ -21,6 +21,7 @@
 #include "library/core/qm_exception.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/qt/key_codes.h"
+#include "platform/ui/qt/resources_qt.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/qt/up_down_widget.h"
 #include "platform/ui/qt/view_wiring.h"
@@ -156,6 +157,12 @@ QWidget* MakeKind(uint32_t style, const std::string& text, QWidget* parent) {
       return MakeTreeView(style, parent);
     case kUpDown:
       return new TUpDownWidget(parent);  // owned by its dialog
+    case kIcon: {
+      auto* icon = new QLabel(parent);  // owned by its dialog
+      icon->setPixmap(LoadImageResource(TResId(text)));
+      icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      return icon;
+    }
     case kGauge: {
       auto* gauge = new QProgressBar(parent);  // owned by its dialog
       gauge->setRange(0, 100);

@@ -271,6 +271,17 @@ TEST_F(VariableChecksTest, UsableVariablesAndTheFieldsOfStatements) {
   EXPECT_EQ(GetVariableFieldsText(SessionVariable("Site", "Merged", TSessionVar::kMerged, {{"1", "Plain label"}}), ";"),
             "Site")
       << "a merged variable whose statements name no field gives its base name";
+
+  // The array form reads the statements of the format it is given; any other variable gives its base name alone.
+  QmFormat statements;
+  statements.AddLine("1", "A~{main.Site} = 1~AND {main.Sex} = 2~OR {main.Site} = 4");
+  fields = {QmString("stale")};
+  EXPECT_EQ(
+      GetVariableFields(fields, SessionVariable("Site", "Merged", TSessionVar::kMerged, {{"1", "A"}}), statements),
+      (QmVector<QmString>{"Site", "Sex"}));
+  EXPECT_EQ(
+      GetVariableFields(fields, SessionVariable("Age", "Age Groups", TSessionVar::kUser, {{"1", "A"}}), statements),
+      (QmVector<QmString>{"Age"}));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@ execute_process(COMMAND "${GALLERY}" "${OUT}" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "ui-gallery failed: ${result}")
 endif()
-foreach(picture frame.png mdi-child.png dialog.png controls.png drawing.png)
+foreach(picture frame.png mdi-child.png dialog.png controls.png drawing.png warning-box.png question-box.png
+                order-box.png about-box.png citation-box.png server-version-box.png server-address-box.png
+                variables-box.png)
   if(NOT EXISTS "${OUT}/${picture}")
     message(FATAL_ERROR "ui-gallery wrote no ${picture}")
   endif()

@@ -1,0 +1,126 @@
+#include "apps/ui-gallery/shell_boxes_sample.h"
+
+#include <QPixmap>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "apps/ui-gallery/picture_file.h"
+#include "client/shell/about_dialogs.h"
+#include "client/shell/field_trees.h"
+#include "client/shell/multi_column_list.h"
+#include "client/shell/order_level_dialog.h"
+#include "client/shell/repeat_warning.h"
+#include "client/shell/resize_dialog.h"
+#include "client/shell/server_address_dialog.h"
+#include "client/shell/server_version_dialog.h"
+#include "client/shell/shell_templates.h"
+#include "engine/matrix/qm_table_desc.h"
+#include "platform/ui/application.h"
+
+namespace {
+
+const TDialogTemplate kSampleVariablesBox{"SampleVariablesBox",
+                                          "Select Database and Variable",
+                                          {300, 190},
+                                          kDialogFont,
+                                          {{-1, kStatic, "&Databases:", {6, 4, 100, 8}},
+                                           {101, kListView | kBorder | kShowSelAlways, "", {6, 14, 288, 66}},
+                                           {-1, kStatic, "&Variables:", {6, 84, 100, 8}},
+                                           {102, kTreeView | kBorder | kShowSelAlways, "", {6, 94, 180, 90}},
+                                           {1, kDefPushButton, "OK", {240, 94, 50, 14}},
+                                           {2, kPushButton, "Cancel", {240, 112, 50, 14}}}};
+
+// A resizable dialog of databases and variables, filled by hand with every picture of the variable tree.
+class TVariablesSample : public TResizeDialog {
+ public:
+  TVariablesSample() : TResizeDialog(nullptr, "SampleVariablesBox"), databases_(this, 101), variables_(this, 102) {}
+
+ protected:
+  bool EvInitDialog(HWND focus) override {
+    const bool result = TResizeDialog::EvInitDialog(focus);
+    databases_.SetColumns({QmString("Database"), QmString("ID"), QmString("Cases")}, {30, 6, 10});
+    databases_.AddRowTexts(
+        {QmString("Synthetic Registry Incidence, 4 Registries, 1992-2021"), QmString("1"), QmString("20,000")}, 0);
+    databases_.AddRowTexts({QmString("Synthetic Registry Patients"), QmString("2"), QmString("9,412")}, 0);
+    databases_.AddRowTexts({QmString("Mortality - All Causes, 1969-2020"), QmString("12"), QmString("2,501,337")}, 0);
+    databases_.SortByColumn(0, false);
+    databases_.FindRow("1", 1, true);
+    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, int>>>> groups = {
+        {"Demographics", {{"Sex", 2}, {"Race", 2}, {"Age at Diagnosis", 2}}},
+        {"System-Supplied", {{"Age Groups (5 Years)", 8}, {"Site Recode", 9}}},
+        {"User-Defined", {{"My Age Groups", 4}, {"Session Age Groups", 3}, {"Regrouped Sites", 10}}},
+        {"Calculated", {{"Latency", 5}, {"Attained Age", 6}, {"Age at Prevalence Date (Calculated)", 7}}},
+    };
+    uint16_t number = 0;
+    uint16_t category = 0;
+    for (const auto& [name, fields] : groups) {
+      TTreeNode group = variables_.GetRoot().AddChild(name);
+      group.SetItemData(TFileFldListBox::ItemData(TFileFldListBox::kCategoryItem, ++category));
+      group.SetImageIndex(0);
+      group.SetSelectedImageIndex(1);
+      for (const auto& [field, image] : fields) {
+        TTreeNode item = group.AddChild(field);
+        item.SetItemData(TFileFldListBox::ItemData(TFileFldListBox::kFieldItem, number++));
+        item.SetImageIndex(image);
+        item.SetSelectedImageIndex(image);
+      }
+      group.SetState(TVIS_EXPANDED, TVIS_EXPANDED);
+    }
+    const TFieldSelection selection{"Site Recode", 0, "System-Supplied"};
+    variables_.SelectField(&selection);
+    return result;
+  }
+
+ private:
+  TMultiColumnList databases_;
+  TCategoryFldListBox variables_;
+};
+
+bool SaveBox(TDialog& box, const QString& folder, const char* name) {
+  box.Create();
+  if (TApplication* application = TApplication::Current()) {
+    application->PumpWaitingMessages();
+  }
+  const QPixmap picture = box.GetWidget()->grab();
+  box.Destroy();
+  return SavePicture(picture, folder, name);
+}
+
+}  // namespace
+
+bool WriteShellBoxPictures(const QString& folder) {
+  RegisterShellTemplates();
+  RegisterDialogTemplate(kSampleVariablesBox);
+  bool written = true;
+  TWarningRepeatDlg warning(nullptr, "All Tumors Matching Selection Criteria",
+                            "\"All Tumors Matching the Selection Criteria\" has been selected.\n"
+                            "Note, each prevalence statistic will still be person prevalence.\n"
+                            "That is, a person will not contribute more than one tumor diagnosis\n"
+                            "to any single prevalence estimate.",
+                            "Using_All_Tumors_Matching_Selection_Criteria", true, true);
+  written = SaveBox(warning, folder, "warning-box.png") && written;
+  TYesNoRepeatDlg question(nullptr, "Duplicate Variable Name with Different Definitions",
+                           "The variable \"Age Groups\" of the imported file is defined differently from the "
+                           "variable of the same name in your dictionary. Replace your definition?");
+  written = SaveBox(question, folder, "question-box.png") && written;
+  QmTableDesc table(1, 1);
+  for (const char* level : {"Sex", "Race", "Age at Diagnosis", ""}) {
+    table.GetRowLevels()->AddLabel(-1, level, 0, 0);
+  }
+  std::vector<int16_t> order;
+  TOrderLevelDialog levels(nullptr, table, order, 4, true);
+  written = SaveBox(levels, folder, "order-box.png") && written;
+  TAboutDlg about(nullptr);
+  written = SaveBox(about, folder, "about-box.png") && written;
+  TCitationDlg citation(nullptr);
+  written = SaveBox(citation, folder, "citation-box.png") && written;
+  TSvrVersionDlg version(nullptr, nullptr, 0);
+  written = SaveBox(version, folder, "server-version-box.png") && written;
+  TServerAddressDialog address(nullptr);
+  written = SaveBox(address, folder, "server-address-box.png") && written;
+  TVariablesSample variables;
+  written = SaveBox(variables, folder, "variables-box.png") && written;
+  return written;
+}
