@@ -4,8 +4,11 @@
 //   BM_CountLoop   the record source and the calculation base counting every case into a table of 5 variables (sex,
 //                  race, registry, 19 age groups, 30 years), through the batch walk; with related:1 race gives way to
 //                  the patients' marital status, joined from the related patient file.
+//   BM_CountThreads the count loop's record pass (related:0) on 1, 2, 4 and 8 worker threads, each counting its runs
+//                  of records into cells of its own; "x_one_thread" is the time on one thread over the time on these
+//                  (target at least 3 on 4 threads, where the machine has them).
 // "rate_vs_plain_read" is the loop's records per second over the plain read's in the same run (the plain read's time
-// over the loop's); the target is at least 0.5.
+// over the loop's); the target is at least 0.5 (0.25 with the related file).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -66,5 +69,26 @@ void BM_CountLoop(benchmark::State& state) {
   state.counters["rate_vs_plain_read"] = thePlainReadSeconds / seconds;
 }
 BENCHMARK(BM_CountLoop)->Arg(0)->Arg(1)->ArgName("related")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+double theOneThreadSeconds = 0;
+
+void BM_CountThreads(benchmark::State& state) {
+  const TSession session = count_loop::CountSession(Database(), false);
+  const auto workers = static_cast<int32_t>(state.range(0));
+  int64_t counted = 0;
+  const double seconds = bench_timing::TimeIterations(state, kCases, [&] {
+    count_loop::CountCalc calc(session);
+    const std::vector<int64_t> counts = calc.Count(workers);
+    counted = std::accumulate(counts.begin(), counts.end(), int64_t{0});
+    benchmark::DoNotOptimize(counted);
+  });
+  if (workers == 1) {
+    theOneThreadSeconds = seconds;
+  }
+  state.counters["counted"] = static_cast<double>(counted);
+  state.counters["x_one_thread"] = theOneThreadSeconds / seconds;
+  state.counters["rate_vs_plain_read"] = thePlainReadSeconds / seconds;
+}
+BENCHMARK(BM_CountThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

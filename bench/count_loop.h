@@ -3,6 +3,7 @@
 // or the related file's marital status, registry, 19 age groups, 30 years), through the record source's batch walk.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "apps/make_database/registry_layout.h"
 #include "bench/generated_registry.h"
 #include "engine/calc/calc.h"
+#include "engine/calc/calc_walk.h"
 #include "engine/catalog/ob_calc_database.h"
 #include "engine/session/session.h"
 
@@ -78,7 +80,9 @@ class CountCalc : public TCalc {
   explicit CountCalc(const TSession& session) : TCalc(&session, nullptr) {}
   int32_t Calculate(const char*) override { return kNoError; }
 
-  std::vector<int64_t> Count() {
+  // workers 0: the one-thread loop of the calculation base; otherwise the record pass on that many worker threads,
+  // each counting into cells of its own, added up at the end.
+  std::vector<int64_t> Count(int32_t workers = 0) {
     TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
     recordSource_ = &source;
     currentValues_.assign(kVariables, 0);
@@ -100,9 +104,28 @@ class CountCalc : public TCalc {
     ScaleVarOffsets();
     SetNumVars(kVariables);
     std::vector<int64_t> counts(static_cast<size_t>(cells), 0);
+    std::vector<std::vector<int64_t>> blocks(static_cast<size_t>(std::max(workers, 1)));
     for (int16_t file = 0; file < source.GetNumFiles(); ++file) {
       source.OpenFile(file);
-      CountSelectedRecords(kVariables, [&counts](int32_t cell, int32_t) { ++counts[cell]; });
+      if (workers == 0) {
+        CountSelectedRecords(kVariables, [&counts](int32_t cell, int32_t) { ++counts[cell]; });
+        continue;
+      }
+      WalkSelectedRecords(
+          kVariables, workers,
+          [&blocks, cells](TCalcWalk& walk, int32_t worker) {
+            std::vector<int64_t>& block = blocks[static_cast<size_t>(worker)];
+            block.resize(static_cast<size_t>(cells), 0);
+            for (int32_t read; (read = walk.Read()) > 0;) {
+              walk.VisitCells(kVariables, read, [&block](int32_t cell, int32_t) { ++block[cell]; });
+            }
+          },
+          [](int64_t) {});
+    }
+    for (const std::vector<int64_t>& block : blocks) {
+      for (size_t c = 0; c < block.size(); ++c) {
+        counts[c] += block[c];
+      }
     }
     recordSource_ = nullptr;
     return counts;

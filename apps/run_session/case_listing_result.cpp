@@ -70,7 +70,7 @@ class CaseListingResult : public SessionResult {
   CBFFile& File() noexcept { return file_; }
 
   std::string FirstPageText() override { return CaseListingPageText(file_); }
-  std::string CellLines() override { return CaseListingCellLines(file_); }
+  void WriteCellLines(QmOutputStreamInterface& stream) override { WriteCaseListingCellLines(file_, stream); }
 
   void WriteResultFile(const char* fileName, const TSession& session) override {
     if (table_) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/run_session/line_output.h"
 #include "apps/run_session/text_table.h"
 #include "engine/calc/case_list_columns.h"
 #include "engine/calc/case_list_table.h"
@@ -73,9 +74,11 @@ std::string CaseListingPageText(CBFFile& table) try {
 }
 QM_TRAIL("CaseListingPageText()", kClassName)
 
-std::string CaseListingCellLines(CBFFile& table) try {
+namespace {
+
+template <class Emit>
+void ForEachCellLine(CBFFile& table, Emit emit) {
   TableWalk walk(table);
-  std::string lines;
   char line[96];
   for (int32_t n = 1; n <= table.GetNumRecords(); ++n) {
     walk.Go(n);
@@ -90,9 +93,23 @@ std::string CaseListingCellLines(CBFFile& table) try {
       } else {
         std::snprintf(line, sizeof line, "0\t%d\t%zu\t%.17g\t%u\n", n - 1, column, value, flags);
       }
-      lines += line;
+      emit(line);
     }
   }
+}
+
+}  // namespace
+
+void WriteCaseListingCellLines(CBFFile& table, QmOutputStreamInterface& stream) try {
+  LineOutput output(stream);
+  ForEachCellLine(table, [&output](const char* line) { output.Put(line); });
+  output.Flush();
+}
+QM_TRAIL("WriteCaseListingCellLines()", kClassName)
+
+std::string CaseListingCellLines(CBFFile& table) try {
+  std::string lines;
+  ForEachCellLine(table, [&lines](const char* line) { lines += line; });
   return lines;
 }
 QM_TRAIL("CaseListingCellLines()", kClassName)

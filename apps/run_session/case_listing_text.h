@@ -5,6 +5,7 @@
 #include <string>
 
 class CBFFile;
+class QmOutputStreamInterface;
 
 namespace run_session {
 
@@ -14,6 +15,8 @@ std::string CaseListingPageText(CBFFile& table);
 
 // One line per listed field of every record: page 0, the record (from 0), the listed field (from 0), the stored
 // value ("." for the table's missing value), and the record's alternation bit as the flag word, separated by tabs.
+// Written to a stream as they are made, or as one text.
+void WriteCaseListingCellLines(CBFFile& table, QmOutputStreamInterface& stream);
 std::string CaseListingCellLines(CBFFile& table);
 
 }  // namespace run_session

@@ -28,7 +28,7 @@ class MatrixResult : public SessionResult {
   MatrixResult(const char* matrixFile, TSession& session) { ReadMatrixFile(matrixFile, session, matrix_); }
 
   std::string FirstPageText() override { return MatrixPageText(matrix_, 0); }
-  std::string CellLines() override { return MatrixCellLines(matrix_); }
+  void WriteCellLines(QmOutputStreamInterface& stream) override { WriteMatrixCellLines(matrix_, stream); }
   void WriteResultFile(const char* fileName, const TSession& session) override {
     WriteNewMatrixFile(fileName, matrix_, session);
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "apps/run_session/line_output.h"
 #include "apps/run_session/text_table.h"
 #include "engine/export/export_fields.h"
 #include "engine/export/export_statistics.h"
@@ -94,8 +95,10 @@ std::string MatrixPageText(VellMatrix3& matrix, int32_t page) try {
 }
 QM_TRAIL("MatrixPageText()", kClassName)
 
-std::string MatrixCellLines(VellMatrix3& matrix) try {
-  std::string lines;
+namespace {
+
+template <class Emit>
+void ForEachCellLine(VellMatrix3& matrix, Emit emit) {
   char line[96];
   for (int32_t page = 0; page < matrix.GetNumPages(); ++page) {
     const VellMatrix2& cells = *matrix.GetPage(page);
@@ -108,10 +111,24 @@ std::string MatrixCellLines(VellMatrix3& matrix) try {
         } else {
           std::snprintf(line, sizeof line, "%d\t%d\t%d\t%.17g\t%u\n", page, row, column, value, flags);
         }
-        lines += line;
+        emit(line);
       }
     }
   }
+}
+
+}  // namespace
+
+void WriteMatrixCellLines(VellMatrix3& matrix, QmOutputStreamInterface& stream) try {
+  LineOutput output(stream);
+  ForEachCellLine(matrix, [&output](const char* line) { output.Put(line); });
+  output.Flush();
+}
+QM_TRAIL("WriteMatrixCellLines()", kClassName)
+
+std::string MatrixCellLines(VellMatrix3& matrix) try {
+  std::string lines;
+  ForEachCellLine(matrix, [&lines](const char* line) { lines += line; });
   return lines;
 }
 QM_TRAIL("MatrixCellLines()", kClassName)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+class QmOutputStreamInterface;
 class VellMatrix3;
 
 namespace run_session {
@@ -19,7 +20,9 @@ inline constexpr uint16_t kSymbolsHidden = 0x1000;
 std::string MatrixPageText(VellMatrix3& matrix, int32_t page);
 
 // One line per cell of every page, hidden ones included: page, row and column heading index, the value with 17
-// significant digits or "." when missing, and the flag word in decimal, separated by tabs.
+// significant digits or "." when missing, and the flag word in decimal, separated by tabs. Written to a stream as
+// they are made, or as one text.
+void WriteMatrixCellLines(VellMatrix3& matrix, QmOutputStreamInterface& stream);
 std::string MatrixCellLines(VellMatrix3& matrix);
 
 }  // namespace run_session

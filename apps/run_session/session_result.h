@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+class QmOutputStreamInterface;
 class QmProgressInterface;
 class TExportSettings;
 class TSession;
@@ -26,8 +27,9 @@ class SessionResult {
   virtual ~SessionResult() = default;
   // The first page as a text table.
   virtual std::string FirstPageText() = 0;
-  // One line per cell: page, row, column, value ("." when missing) and flag word, separated by tabs.
-  virtual std::string CellLines() = 0;
+  // One line per cell: page, row, column, value ("." when missing) and flag word, separated by tabs, written to the
+  // stream as they are made.
+  virtual void WriteCellLines(QmOutputStreamInterface& stream) = 0;
   // The result file with the session in front (a matrix file, or a case-listing table file), written whole.
   virtual void WriteResultFile(const char* fileName, const TSession& session) = 0;
   // Exports the result as the result window does (flags shown as the matrix shows them; with column variables the

@@ -29,10 +29,11 @@ constexpr const char* kClassName = "RunSession";
 // The code of a run that the user cancelled.
 constexpr int32_t kCancelled = 55;
 
-// A stop signal that comes while the file is written leaves it as it was.
-void WriteWholeFile(const std::string& fileName, const std::string& text) {
+// The cell lines into the file, replaced whole once they are all written; a stop signal that comes while the file is
+// written leaves it as it was.
+void WriteCellsFile(const std::string& fileName, SessionResult& result) {
   QmFileReplacement replacement(fileName.c_str());
-  replacement.GetStream().Write(text.data(), static_cast<uint32_t>(text.size()));
+  result.WriteCellLines(replacement.GetStream());
   StopIfRequested();
   replacement.Commit();
 }
@@ -118,7 +119,7 @@ int32_t ShowResult(const RunSessionCommand& command, SessionResult& result, cons
   }
   if (!command.cells.empty()) {
     StopIfRequested();
-    WriteWholeFile(command.cells, result.CellLines());
+    WriteCellsFile(command.cells, result);
   }
   if (!command.out.empty()) {
     StopIfRequested();

@@ -1,12 +1,26 @@
 #include "engine/calc/calc.h"
 
+#include <atomic>
+#include <utility>
+
 #include "engine/calc/calc_search.h"
+#include "engine/calc/calc_walk.h"
 #include "library/core/qm_exception.h"
+#include "library/core/qm_parallel_runs.h"
+#include "library/core/qm_set.h"
+#include "library/drivers/cbf_batch_reader.h"
 #include "library/drivers/cbf_codec.h"
+#include "library/drivers/cbf_file.h"
 
 namespace {
 
 constexpr const char* kClassName = "TCalc";
+// The runs of a pass per worker, so that a worker whose runs go faster takes more of them, and the fewest selected
+// records a run holds.
+constexpr int32_t kRunsPerWorker = 4;
+constexpr int32_t kMinimumRunRecords = 4096;
+// The bytes the blocks of a pass's workers may take together.
+constexpr int64_t kWorkerBlockBudget = int64_t{256} << 20;
 
 }  // namespace
 
@@ -117,82 +131,165 @@ void AddVariable(const CBFIntegerField& field, const int32_t* column, const uint
 
 }  // namespace
 
-// The tables hold for a whole walk: only merged variables' rows change during one, and they are not in the tables.
-bool TCalc::PrepareBatchCells(int16_t n) {
-  if (recordSource_ == nullptr || n < 1) {
+bool TCalc::PrepareLane(BatchLane& lane, TObBatchWalk& walk, int16_t n) {
+  if (n < 1) {
     return false;
   }
-  batchVars_.resize(static_cast<size_t>(n));
+  lane.vars.resize(static_cast<size_t>(n));
+  size_t merged = 0;
   for (int16_t i = 0; i < n; ++i) {
-    BatchVar& batchVar = batchVars_[static_cast<size_t>(i)];
-    const void* target = &currentValues_[static_cast<size_t>(i)];
+    const TCalcVar& var = *vars_[static_cast<size_t>(firstVar_ + i)];
+    BatchVar& batchVar = lane.vars[static_cast<size_t>(i)];
     batchVar.column = nullptr;
-    if (!recordSource_->GetBatchField(target, batchVar.field)) {
-      batchVar.column = recordSource_->GetBatchColumn(target);
+    if (var.IsMerged()) {
+      merged += static_cast<size_t>(var.GetGroupCount()) + 1;
+      continue;
+    }
+    const void* target = &currentValues_[static_cast<size_t>(i)];
+    if (!walk.GetField(target, batchVar.field)) {
+      batchVar.column = walk.GetColumn(target);
       if (batchVar.column == nullptr) {
         return false;
       }
     }
   }
-  if (batchSource_ != recordSource_ || batchWalk_ != recordSource_->GetWalkNumber() || batchVarCount_ != n ||
-      batchFirstVar_ != firstVar_) {
-    batchSource_ = recordSource_;
-    batchWalk_ = recordSource_->GetWalkNumber();
-    batchVarCount_ = n;
-    batchFirstVar_ = firstVar_;
-    batchTablesUsable_ = true;
-    batchTables_.clear();
-    batchTableSpans_.clear();
-    for (int16_t i = 0; i < n; ++i) {
-      const TCalcVar& var = *vars_[static_cast<size_t>(firstVar_ + i)];
-      batchTablesUsable_ = !var.IsMerged() && var.GetRowCount() >= 1;
-      if (!batchTablesUsable_) {
-        break;
-      }
-      const BatchVar& batchVar = batchVars_[static_cast<size_t>(i)];
-      const auto rowCount = static_cast<uint32_t>(var.GetRowCount());
-      const bool bits = batchVar.column == nullptr && batchVar.field.kind == CBFIntegerField::Kind::kBits;
-      const uint32_t size = std::max(rowCount + 1, bits ? batchVar.field.bitMask + 1u : 0u);
-      batchTableSpans_.push_back({batchTables_.size(), rowCount, size});
-      const int32_t* table = var.GetRowData() + var.GetPosition();
-      const auto length = static_cast<size_t>(var.GetRowLength());
-      const bool several = var.HasSeveralGroups();
-      for (uint32_t value = 0; value < rowCount; ++value) {
-        const int32_t* entries = table + static_cast<size_t>(value) * length;
-        const bool own = entries[0] != -1 && !(several && entries[1] != -1);
-        batchTables_.push_back(own ? static_cast<uint32_t>(entries[0]) : kRecordLoop);
-      }
-      batchTables_.resize(batchTables_.size() + (size - rowCount), kRecordLoop);
-    }
+  if (!lane.passTables) {
+    PrepareBatchTables(lane, walk, n);
   }
-  batchSums_.resize(static_cast<size_t>(kBatchChunk));
-  return batchTablesUsable_;
+  lane.sums.resize(static_cast<size_t>(kBatchChunk));
+  lane.lists.resize(static_cast<size_t>(n));
+  lane.positions.resize(static_cast<size_t>(n));
+  lane.merged.resize(merged);
+  return true;
 }
 
-void TCalc::ComputeBatchCells(int16_t n, int32_t first, int32_t rows) {
-  const auto stride = static_cast<size_t>(recordSource_->GetBatchRecordLength());
-  const uint8_t* records = recordSource_->GetBatchRecords() + static_cast<size_t>(first) * stride;
+// The tables hold for a whole walk, and for a whole pass: only merged variables' rows change during one, and they
+// are not in the tables.
+void TCalc::PrepareBatchTables(const BatchLane& lane, const TObBatchWalk& walk, int16_t n) {
+  if (batchWalk_ == walk.GetNumber() && batchVarCount_ == n && batchFirstVar_ == firstVar_) {
+    return;
+  }
+  batchWalk_ = walk.GetNumber();
+  batchVarCount_ = n;
+  batchFirstVar_ = firstVar_;
+  batchMerged_ = false;
+  batchTables_.clear();
+  batchTableSpans_.clear();
+  severalVars_.clear();
   for (int16_t i = 0; i < n; ++i) {
-    const BatchVar& batchVar = batchVars_[static_cast<size_t>(i)];
+    const TCalcVar& var = *vars_[static_cast<size_t>(firstVar_ + i)];
+    if (var.IsMerged() || var.GetRowCount() < 1) {
+      // The record loop's steps decide every record; a variable without rows leaves each one out.
+      batchMerged_ = true;
+      continue;
+    }
+    const BatchVar& batchVar = lane.vars[static_cast<size_t>(i)];
+    const auto rowCount = static_cast<uint32_t>(var.GetRowCount());
+    const bool bits = batchVar.column == nullptr && batchVar.field.kind == CBFIntegerField::Kind::kBits;
+    const uint32_t size = std::max(rowCount + 1, bits ? batchVar.field.bitMask + 1u : 0u);
+    batchTableSpans_.push_back({batchTables_.size(), rowCount, size});
+    const int32_t* table = var.GetRowData();
+    const auto length = static_cast<size_t>(var.GetRowLength());
+    const bool several = var.HasSeveralGroups();
+    if (several) {
+      severalVars_.push_back(i);
+    }
+    for (uint32_t value = 0; value < rowCount; ++value) {
+      const int32_t* entries = table + static_cast<size_t>(value) * length;
+      if (entries[0] == -1) {
+        batchTables_.push_back(kRecordLoop);
+      } else {
+        const bool more = several && entries[1] != -1;
+        batchTables_.push_back(static_cast<uint32_t>(entries[0]) | (more ? kSeveral : 0));
+      }
+    }
+    batchTables_.resize(batchTables_.size() + (size - rowCount), kRecordLoop);
+  }
+}
+
+void TCalc::ComputeBatchCells(BatchLane& lane, const TObBatchWalk& walk, int16_t n, int32_t first, int32_t rows) {
+  const auto stride = static_cast<size_t>(walk.GetRecordLength());
+  const uint8_t* records = walk.GetRecords() + static_cast<size_t>(first) * stride;
+  for (int16_t i = 0; i < n; ++i) {
+    const BatchVar& batchVar = lane.vars[static_cast<size_t>(i)];
     const int32_t* column = batchVar.column != nullptr ? batchVar.column + first : nullptr;
     const BatchTable& span = batchTableSpans_[static_cast<size_t>(i)];
     const uint64_t* table = batchTables_.data() + span.start;
     if (i == 0) {
       AddVariable<true>(batchVar.field, column, records, stride, static_cast<size_t>(rows), table, span.rowCount,
-                        span.size, batchSums_.data());
+                        span.size, lane.sums.data());
     } else {
       AddVariable<false>(batchVar.field, column, records, stride, static_cast<size_t>(rows), table, span.rowCount,
-                         span.size, batchSums_.data());
+                         span.size, lane.sums.data());
     }
   }
 }
 
-void TCalc::LoadBatchValues(int16_t n, int32_t row) {
-  const auto stride = static_cast<size_t>(recordSource_->GetBatchRecordLength());
-  const uint8_t* record = recordSource_->GetBatchRecords() + static_cast<size_t>(row) * stride;
-  for (int16_t i = 0; i < n; ++i) {
-    const BatchVar& batchVar = batchVars_[static_cast<size_t>(i)];
-    currentValues_[static_cast<size_t>(i)] =
-        batchVar.column != nullptr ? batchVar.column[row] : batchVar.field.Read(record);
-  }
+int32_t TCalc::GetWorkerCount() const noexcept {
+  return workerCount_ > 0 ? workerCount_ : QmGetWorkerThreads();
 }
+
+int32_t TCalc::GetBlockWorkers(int64_t bytesPerWorker) const noexcept {
+  const int64_t fit = kWorkerBlockBudget / std::max<int64_t>(bytesPerWorker, 1);
+  return static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(GetWorkerCount(), fit)));
+}
+
+bool TCalc::WalkSelectedRecords(int16_t n, int32_t workers,
+                                const std::function<void(TCalcWalk& walk, int32_t worker)>& work,
+                                const std::function<void(int64_t records)>& progress, int32_t mostPerRun) try {
+  CBFFile& file = *recordSource_->GetFile();
+  const int32_t recordCount = file.GetNumRecords();
+  workers = std::max(workers, 1);
+  std::vector<std::pair<int32_t, int32_t>> runs = {{1, recordCount}};
+  if (workers > 1 || mostPerRun > 0) {
+    const int64_t selected = file.GetSystemSet().GetNumInSet();
+    const int64_t wanted = std::max<int64_t>(workers > 1 ? workers * kRunsPerWorker : 1,
+                                             mostPerRun > 0 ? (selected + mostPerRun - 1) / mostPerRun : 1);
+    runs = CBFBatchReader::CutRuns(file.GetSystemSet(), recordCount, static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX)),
+                                   workers > 1 ? kMinimumRunRecords : 1);
+  }
+  std::unique_ptr<TObBatchWalk> firstWalk = recordSource_->NewWalk(runs[0].first, runs[0].second);
+  std::vector<BatchLane> lanes(static_cast<size_t>(workers));
+  // The tables serve every walk of the pass; a batch that must be delivered into the current values cannot be
+  // shared out.
+  if (n > 0 && !PrepareLane(lanes[0], *firstWalk, n)) {
+    runs.assign(1, {1, recordCount});
+    firstWalk = recordSource_->NewWalk(1, recordCount);
+    lanes.resize(1);
+  }
+  for (const std::unique_ptr<TCalcVar>& var : vars_) {
+    var->ExpandMergedVarSets();
+  }
+  for (BatchLane& lane : lanes) {
+    lane.passTables = true;
+  }
+  // The selected records before each run.
+  QmSet& selection = file.GetSystemSet();
+  std::vector<int64_t> ordinals(runs.size(), 0);
+  int32_t knownRecord = 0;
+  int32_t knownOrdinal = 0;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    ordinals[r] = knownOrdinal;
+    const int32_t last = selection.GetPreviousInSet(runs[r].second + 1);
+    if (last >= runs[r].first) {
+      knownOrdinal = selection.GetOrdinalInSet(last, knownRecord, knownOrdinal);
+      knownRecord = last;
+    }
+  }
+  QmParallelRuns parallel(static_cast<int32_t>(runs.size()), static_cast<int32_t>(lanes.size()));
+  std::atomic<int64_t> records{0};
+  parallel.Run([&](int32_t run, int32_t worker) {
+    std::unique_ptr<TObBatchWalk> walk = run == 0 ? std::move(firstWalk)
+                                                  : recordSource_->NewWalk(runs[static_cast<size_t>(run)].first,
+                                                                           runs[static_cast<size_t>(run)].second);
+    TCalcWalk calcWalk(*this, std::move(walk), lanes[static_cast<size_t>(worker)], parallel, run,
+                       static_cast<int32_t>(runs.size()), ordinals[static_cast<size_t>(run)], records,
+                       worker == 0 ? &progress : nullptr);
+    work(calcWalk, worker);
+  });
+  for (const BatchLane& lane : lanes) {
+    invalidRecords_ += lane.invalid;
+  }
+  return IsRunning();
+}
+QM_TRAIL("WalkSelectedRecords()", kClassName)

@@ -13,7 +13,8 @@
 //   3. IsRecordExcluded skips a record with a value outside a variable's rows (counted as invalid) or in no group;
 //   4. otherwise GetCellIndex gives a cell for each combination of the record's groups, NextCombination turning the
 //      positions like an odometer whose last variable turns fastest.
-// ForEachSelectedRecord and VisitCells run that loop over the record source's batch walk.
+// ForEachSelectedRecord and VisitCells run that loop over the record source's batch walk; VisitBatchCells computes a
+// batch's cells without the current values, and WalkSelectedRecords runs that loop on the worker threads.
 //
 // Selection (calc_selection.cpp): the session's statements select each data file's records through the search
 // (calc_search.h), person selection and take-first-match keep or drop records per person, and the group record sets
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "engine/calc/calc_progress.h"
 #include "engine/calc/calc_var.h"
 #include "engine/catalog/fld_val.h"
+#include "engine/catalog/ob_batch_walk.h"
 #include "engine/catalog/ob_calc_database.h"
 #include "engine/session/session.h"
 #include "library/core/qm_string.h"
@@ -37,6 +40,7 @@
 class QmFile;
 class QmSet;
 class TCalcSearch;
+class TCalcWalk;
 
 class TCalc {
  public:
@@ -126,32 +130,13 @@ class TCalc {
   // Steps 2 to 4 for the count records of the record source's current batch: visit(cell, row) for each cell a record
   // reaches. A chunk of the batch at a time, each variable's value is read straight from the records' bytes (or taken
   // from its column) and turned through a table into its offset, the offsets adding up to each record's cell; a
-  // record with a value outside the rows, in no group or in several groups goes through the record loop's own steps.
-  // With merged variables (or a variable without a value in the batch) every record goes through the record loop.
+  // record with a value in several groups adds up the other combinations of its groups from the rows of its values;
+  // a record with a value outside the rows or in no group, or with merged variables, takes the record loop's own
+  // steps over its values and its merged groups (so the invalid counts are exactly the record loop's). Only with a
+  // variable without a value in the batch is every record delivered into the current values.
   template <class Visit>
   void VisitBatchCells(int16_t n, int32_t count, Visit&& visit) {
-    if (!PrepareBatchCells(n)) {
-      for (int32_t row = 0; row < count; ++row) {
-        recordSource_->DeliverBatchRecord(row);
-        SetMergedVarOffsets(recordSource_->GetBatchRecordNumber(row), n);
-        VisitCells(n, [&visit, row](int32_t cell) { visit(cell, row); });
-      }
-      return;
-    }
-    for (int32_t first = 0; first < count; first += kBatchChunk) {
-      const int32_t rows = std::min(kBatchChunk, count - first);
-      ComputeBatchCells(n, first, rows);
-      for (int32_t i = 0; i < rows; ++i) {
-        const uint64_t sum = batchSums_[static_cast<size_t>(i)];
-        const int32_t row = first + i;
-        if ((sum >> 32) == 0) {
-          visit(static_cast<int32_t>(sum), row);
-        } else {
-          LoadBatchValues(n, row);
-          VisitCells(n, [&visit, row](int32_t cell) { visit(cell, row); });
-        }
-      }
-    }
+    VisitLaneCells(mainLane_, *recordSource_->GetWalk(), n, count, invalidRecords_, visit);
   }
   // The record loop over the record source's selected records, a batch at a time (the cancel request is looked at
   // for every batch): visit(cell, row) as VisitBatchCells. Returns false when the calculation was cancelled.
@@ -182,6 +167,24 @@ class TCalc {
     }
     return IsRunning();
   }
+
+  // The worker threads of the record passes (QmGetWorkerThreads unless set; 0: that number again).
+  void SetWorkerCount(int32_t count) noexcept { workerCount_ = count; }
+  int32_t GetWorkerCount() const noexcept;
+  // The record loop of a pass on up to workers threads. The open data file's selection is cut into runs (one run
+  // for one worker), and each run is walked by one worker with a walk of its own (calc_walk.h): work(walk, worker)
+  // runs once per run and reads the run's batches with walk.Read(), keeping what it computes in the worker's own
+  // storage; walk.VisitCells counts by the n variables from the first (0: none). progress(records) runs on the
+  // calling thread after each of its batches with the number of records read so far by every worker. One worker
+  // walks alone when the variables' values cannot all be taken from the batches. The invalid counts of the workers
+  // are added to the calculation's. Returns false when the calculation was cancelled; the failure of a run passes on
+  // (that of the first run that failed).
+  // With a most of records per run above 0 no run holds more selected records than that.
+  bool WalkSelectedRecords(int16_t n, int32_t workers, const std::function<void(TCalcWalk& walk, int32_t worker)>& work,
+                           const std::function<void(int64_t records)>& progress, int32_t mostPerRun = 0);
+  // The workers a pass over the selected records of the open data file uses when each keeps a block of bytes of its
+  // own: as many as the machine's budget for such blocks allows, at least 1.
+  int32_t GetBlockWorkers(int64_t bytesPerWorker) const noexcept;
 
   // Selection (calc_selection.cpp).
   // Runs the statement over the file (with the related file linked when given); with a progress reporter the title
@@ -229,6 +232,8 @@ class TCalc {
   // The person key of a file: the ID fields (special string 25) and the record-order field (special variable 27).
   struct PersonKey;
 
+  friend class TCalcWalk;
+
   // Where a variable's values come from in a batch: its field in the records' bytes, or its column.
   struct BatchVar {
     CBFIntegerField field;
@@ -241,20 +246,153 @@ class TCalc {
     uint32_t rowCount;
     uint32_t size;
   };
+  // What one walk's user of the batch loop keeps for itself: where the variables' values lie in the batch, the
+  // chunk's cell sums and a record's lists of groups, odometer positions and merged groups.
+  struct BatchLane {
+    std::vector<BatchVar> vars;
+    std::vector<uint64_t> sums;
+    std::vector<const int32_t*> lists;
+    std::vector<int32_t> positions;
+    std::vector<int32_t> merged;
+    int32_t invalid = 0;
+    // Whether the tables were made for the whole pass (the lanes of WalkSelectedRecords), else for each walk.
+    bool passTables = false;
+  };
   // The records a batch's cells are computed for at a time, so that a chunk's bytes stay in the first-level cache
   // while each variable passes over them.
   static constexpr int32_t kBatchChunk = 512;
-  // A table entry of a value the record loop must look at itself; any other entry is the value's offset.
+  // Table entries: a value in one group is its offset; a value in several groups is its first group's offset plus
+  // kSeveral; a value outside the rows or in no group is kRecordLoop. Up to 65535 variables add up in each field.
   static constexpr uint64_t kRecordLoop = uint64_t{1} << 32;
+  static constexpr uint64_t kSeveral = uint64_t{1} << 48;
 
-  // Makes the variables' tables (once per walk) and finds where each variable's values lie in the current batch;
-  // false when the batch must go through the record loop itself.
-  bool PrepareBatchCells(int16_t n);
-  // The cell sums of rows first to first + rows - 1 of the batch, from 0 on: the sum of the offsets, with
-  // kRecordLoop added for each value the record loop must look at.
-  void ComputeBatchCells(int16_t n, int32_t first, int32_t rows);
-  // The current values of one record of the batch.
-  void LoadBatchValues(int16_t n, int32_t row);
+  template <class Visit>
+  void VisitLaneCells(BatchLane& lane, TObBatchWalk& walk, int16_t n, int32_t count, int32_t& invalid,
+                      Visit&& visit) {
+    if (!PrepareLane(lane, walk, n)) {
+      for (int32_t row = 0; row < count; ++row) {
+        walk.Deliver(row);
+        SetMergedVarOffsets(walk.GetRecordNumber(row), n);
+        VisitCells(n, [&visit, row](int32_t cell) { visit(cell, row); });
+      }
+      return;
+    }
+    if (batchMerged_) {
+      for (int32_t row = 0; row < count; ++row) {
+        VisitRecordCells(lane, walk, n, row, invalid, visit);
+      }
+      return;
+    }
+    for (int32_t first = 0; first < count; first += kBatchChunk) {
+      const int32_t rows = std::min(kBatchChunk, count - first);
+      ComputeBatchCells(lane, walk, n, first, rows);
+      for (int32_t i = 0; i < rows; ++i) {
+        const uint64_t sum = lane.sums[static_cast<size_t>(i)];
+        const int32_t row = first + i;
+        if ((sum >> 32) == 0) {
+          visit(static_cast<int32_t>(sum), row);
+        } else if (((sum >> 32) & 0xFFFF) == 0) {
+          VisitSeveralCells(lane, walk, row, static_cast<int32_t>(sum), visit);
+        } else {
+          VisitRecordCells(lane, walk, n, row, invalid, visit);
+        }
+      }
+    }
+  }
+  // The other combinations of a record whose values are each in a group, some in several: the first combination's
+  // cell plus, for each variable with several groups, the offset of its group over that of its first, the positions
+  // turning like the record loop's odometer.
+  template <class Visit>
+  void VisitSeveralCells(BatchLane& lane, const TObBatchWalk& walk, int32_t row, int32_t first, Visit&& visit) {
+    const auto count = static_cast<int16_t>(severalVars_.size());
+    for (int16_t m = 0; m < count; ++m) {
+      const int16_t i = severalVars_[static_cast<size_t>(m)];
+      const TCalcVar& var = *vars_[static_cast<size_t>(firstVar_ + i)];
+      lane.lists[static_cast<size_t>(m)] =
+          var.GetRowData() + static_cast<size_t>(LaneValue(lane, walk, i, row)) * static_cast<size_t>(var.GetRowLength());
+      lane.positions[static_cast<size_t>(m)] = 0;
+    }
+    for (;;) {
+      int32_t cell = first;
+      for (int16_t m = 0; m < count; ++m) {
+        const int32_t* list = lane.lists[static_cast<size_t>(m)];
+        cell += list[lane.positions[static_cast<size_t>(m)]] - list[0];
+      }
+      visit(cell, row);
+      if (!NextLanePosition(lane, count)) {
+        return;
+      }
+    }
+  }
+  // The record loop's steps 2 to 4 for one record of the batch, over the values in the batch and the merged groups
+  // from their record sets, without the current values: the first variable whose value lies outside its rows (counted
+  // as invalid) or in no group leaves the record out, else each combination of its groups is visited.
+  template <class Visit>
+  void VisitRecordCells(BatchLane& lane, const TObBatchWalk& walk, int16_t n, int32_t row, int32_t& invalid,
+                        Visit&& visit) {
+    const int32_t recordNumber = walk.GetRecordNumber(row);
+    size_t merged = 0;
+    for (int16_t i = 0; i < n; ++i) {
+      const TCalcVar& var = *vars_[static_cast<size_t>(firstVar_ + i)];
+      const int32_t* list;
+      if (var.IsMerged()) {
+        int32_t* groups = lane.merged.data() + merged;
+        merged += static_cast<size_t>(var.GetGroupCount()) + 1;
+        var.GetMergedOffsets(recordNumber, groups);
+        list = groups;
+      } else {
+        const int32_t value = LaneValue(lane, walk, i, row);
+        if (value < 0 || value >= var.GetRowCount()) {
+          ++invalid;
+          return;
+        }
+        list = var.GetRowData() + static_cast<size_t>(value) * static_cast<size_t>(var.GetRowLength());
+      }
+      if (list[0] == -1) {
+        return;
+      }
+      lane.lists[static_cast<size_t>(i)] = list;
+      lane.positions[static_cast<size_t>(i)] = 0;
+    }
+    for (;;) {
+      int32_t cell = 0;
+      for (int16_t i = 0; i < n; ++i) {
+        cell += lane.lists[static_cast<size_t>(i)][lane.positions[static_cast<size_t>(i)]];
+      }
+      visit(cell, row);
+      if (!NextLanePosition(lane, n)) {
+        return;
+      }
+    }
+  }
+  // The odometer over the lane's lists of groups: the last turns fastest; false when all are back at 0.
+  static bool NextLanePosition(BatchLane& lane, int16_t count) noexcept {
+    for (int16_t i = count; i-- > 0;) {
+      int32_t& position = lane.positions[static_cast<size_t>(i)];
+      if (lane.lists[static_cast<size_t>(i)][position + 1] != -1) {
+        ++position;
+        return true;
+      }
+      position = 0;
+    }
+    return false;
+  }
+  // Variable i's value in row r of the batch.
+  static int32_t LaneValue(const BatchLane& lane, const TObBatchWalk& walk, int16_t i, int32_t row) noexcept {
+    const BatchVar& batchVar = lane.vars[static_cast<size_t>(i)];
+    if (batchVar.column != nullptr) {
+      return batchVar.column[row];
+    }
+    return batchVar.field.Read(walk.GetRecords() + static_cast<size_t>(row) * static_cast<size_t>(walk.GetRecordLength()));
+  }
+
+  // Finds where each variable's values lie in the walk's current batch (and makes the variables' tables once per
+  // walk); false when the batch must be delivered record by record.
+  bool PrepareLane(BatchLane& lane, TObBatchWalk& walk, int16_t n);
+  // Makes the variables' tables for the walk's fields, unless they were made for it.
+  void PrepareBatchTables(const BatchLane& lane, const TObBatchWalk& walk, int16_t n);
+  // The cell sums of rows first to first + rows - 1 of the batch, from 0 on: the sum of the table entries.
+  void ComputeBatchCells(BatchLane& lane, const TObBatchWalk& walk, int16_t n, int32_t first, int32_t rows);
   // The link fields of the session (special string 42), empty names dropped.
   std::vector<std::string> LinkFields() const;
   PersonKey GetPersonKey(QmFile& file) const;
@@ -262,16 +400,18 @@ class TCalc {
   void RunSearch(QmFile& file, const char* statement, QmFile* related, QmProgressInterface& progress);
 
   TCalcSearch* search_;
-  // The tables of the walk they were made for, one per variable.
-  const TObCalcDatabase* batchSource_ = nullptr;
+  int32_t workerCount_ = 0;
+  // The tables of the walk they were made for, one per variable, and the variables with several groups; whether a
+  // variable is merged.
   int64_t batchWalk_ = -1;
   int16_t batchVarCount_ = 0;
   int16_t batchFirstVar_ = 0;
-  bool batchTablesUsable_ = false;
+  bool batchMerged_ = false;
   std::vector<uint64_t> batchTables_;
   std::vector<BatchTable> batchTableSpans_;
-  std::vector<BatchVar> batchVars_;
-  std::vector<uint64_t> batchSums_;
+  std::vector<int16_t> severalVars_;
+  // The lane of the record source's own walk.
+  BatchLane mainLane_;
 };
 
 // Refuses a file whose index files do not match its fields' index counts: "Index not found for field %d in file:

@@ -11,7 +11,9 @@
 #include "library/core/qm_exception.h"
 #include "library/core/qm_progress.h"
 #include "library/core/qm_set.h"
-#include "library/drivers/cbf_rec.h"
+#include "library/drivers/cbf_batch_reader.h"
+#include "library/drivers/cbf_column_decoder.h"
+#include "library/drivers/cbf_file.h"
 #include "library/files/qm_field.h"
 #include "library/files/qm_file.h"
 #include "library/files/qm_file_record.h"
@@ -41,19 +43,41 @@ int16_t Percent(int64_t done, int64_t total) {
 
 }  // namespace
 
-// The person key: the ID fields, then the record-order field, read together into 32-bit integers.
+// The person key: the ID fields, then the record-order field, as 32-bit integers. The records are read a block at a
+// time and their keys decoded a column at a time, so that walking a person's records costs no read of its own.
 struct TCalc::PersonKey {
-  std::vector<uint16_t> fieldNumbers;
-  std::vector<CBFFieldTarget> targets;
+  CBFFile* file = nullptr;
+  CBFColumnDecoder decoder;
   std::vector<int32_t> values;
-  std::unique_ptr<QmFileRecord> record;
-  const CBFRec* cbfRecord = nullptr;
   size_t idCount = 0;
+  // The block held: its first record number and record count, its records and their keys column by column.
+  int32_t blockFirst = 0;
+  int32_t blockCount = 0;
+  std::vector<uint8_t, QmAllocator<uint8_t>> bytes;
+  std::vector<std::vector<int32_t>> columns;
 
   // Reads record r's key.
-  void Read(QmFile& file, int32_t recordNumber) {
-    file.GotoRecord(recordNumber, record.get());
-    cbfRecord->GetFields(targets.data(), fieldNumbers.data());
+  void Read(int32_t recordNumber) {
+    if (recordNumber < blockFirst || recordNumber >= blockFirst + blockCount) {
+      if (recordNumber < 1 || recordNumber > file->GetNumRecords()) {
+        // Refused as navigation refuses it.
+        file->GotoRecord(recordNumber);
+      }
+      const int32_t capacity = CBFBatchReader::DefaultCapacity(file->GetRecordLength());
+      blockFirst = (recordNumber - 1) / capacity * capacity + 1;
+      blockCount = std::min(capacity, file->GetNumRecords() - blockFirst + 1);
+      bytes.resize(static_cast<size_t>(capacity) * static_cast<size_t>(file->GetRecordLength()));
+      file->ReadRecords(blockFirst, blockCount, bytes.data());
+      std::vector<void*> outputs;
+      for (std::vector<int32_t>& column : columns) {
+        column.resize(static_cast<size_t>(capacity));
+        outputs.push_back(column.data());
+      }
+      decoder.Decode(bytes.data(), blockCount, outputs.data());
+    }
+    for (size_t k = 0; k < values.size(); ++k) {
+      values[k] = columns[k][static_cast<size_t>(recordNumber - blockFirst)];
+    }
   }
   int32_t RecordOrder() const { return values[idCount]; }
   bool SamePerson(const std::vector<int32_t>& ids) const { return std::equal(ids.begin(), ids.end(), values.begin()); }
@@ -73,22 +97,19 @@ TCalc::PersonKey TCalc::GetPersonKey(QmFile& file) const {
   }
   QmString orderVar;
   session_.GetSpecialVariable(kRecordOrderVar, orderVar);
+  std::vector<CBFColumn> fields;
   for (const std::string& name : ids) {
-    key.fieldNumbers.push_back(static_cast<uint16_t>(file.GetFieldNumber(name.c_str())));
+    fields.push_back({static_cast<uint16_t>(file.GetFieldNumber(name.c_str())), CBFColumnType::kInt32});
   }
-  key.fieldNumbers.push_back(static_cast<uint16_t>(file.GetFieldNumber(orderVar.GetCString())));
-  key.idCount = ids.size();
-  key.values.assign(key.fieldNumbers.size(), 0);
-  key.targets.resize(key.fieldNumbers.size());
-  for (size_t i = 0; i < key.targets.size(); ++i) {
-    key.targets[i].longValue = &key.values[i];
-  }
-  key.fieldNumbers.push_back(CBFRec::kEndOfFields);
-  key.record = file.GetNewRecord();
-  key.cbfRecord = dynamic_cast<const CBFRec*>(key.record.get());
-  if (key.cbfRecord == nullptr) {
+  fields.push_back({static_cast<uint16_t>(file.GetFieldNumber(orderVar.GetCString())), CBFColumnType::kInt32});
+  key.file = dynamic_cast<CBFFile*>(&file);
+  if (key.file == nullptr) {
     QmException::Throw("Person selection needs a CBF data file", kClassName);
   }
+  key.decoder = CBFColumnDecoder(*key.file, fields);
+  key.idCount = ids.size();
+  key.values.assign(fields.size(), 0);
+  key.columns.resize(fields.size());
   return key;
 }
 
@@ -203,7 +224,7 @@ void TCalc::ObExecPersonSelection(QmFile& file, QmSet* preSelection, int32_t fou
       UpdateProgress(progressTitle.c_str(), Percent(visited, found));
     }
     ++visited;
-    key.Read(file, index);
+    key.Read(index);
     if (key.RecordOrder() == 0) {
       index = selection.GetNextInSet(index);
       continue;
@@ -217,7 +238,7 @@ void TCalc::ObExecPersonSelection(QmFile& file, QmSet* preSelection, int32_t fou
         if (!inPreSelection(record)) {
           continue;
         }
-        key.Read(file, record);
+        key.Read(record);
         if (!key.SamePerson(ids)) {
           break;
         }
@@ -230,7 +251,7 @@ void TCalc::ObExecPersonSelection(QmFile& file, QmSet* preSelection, int32_t fou
       if (!inPreSelection(record)) {
         continue;
       }
-      key.Read(file, record);
+      key.Read(record);
       if (!key.SamePerson(ids)) {
         next = selection.GetIsInSet(record) ? record : selection.GetNextInSet(record);
         break;
@@ -284,7 +305,7 @@ void TCalc::ObExecTakeFirstMatch(QmFile& file, int32_t selected, const char* tit
   int32_t current = selection.GetNextInSet(0);
   while (current != 0 && IsRunning()) {
     visit();
-    key.Read(file, current);
+    key.Read(current);
     if (key.RecordOrder() == 0) {
       current = selection.GetNextInSet(current);
       continue;
@@ -292,7 +313,7 @@ void TCalc::ObExecTakeFirstMatch(QmFile& file, int32_t selected, const char* tit
     const std::vector<int32_t> ids = key.Ids();
     int32_t next = selection.GetNextInSet(current);
     while (next != 0) {
-      key.Read(file, next);
+      key.Read(next);
       if (!key.SamePerson(ids)) {
         break;
       }

@@ -218,17 +218,28 @@ bool SetHolds(QmSet* set, int32_t recordNumber) {
 
 }  // namespace
 
-int32_t TCalcVar::SetMergedOffsets(int32_t recordNumber) try {
+int32_t TCalcVar::SetMergedOffsets(int32_t recordNumber) try { return GetMergedOffsets(recordNumber, rows_.data()); }
+QM_TRAIL("SetMergedOffsets()", kClassName)
+
+int32_t TCalcVar::GetMergedOffsets(int32_t recordNumber, int32_t* offsets) const try {
   int32_t written = 0;
   for (int32_t group = 0; group < static_cast<int32_t>(groupSets_.size()); ++group) {
     if (SetHolds(groupSets_[static_cast<size_t>(group)].get(), recordNumber)) {
-      rows_[static_cast<size_t>(written++)] = group * stride_;
+      offsets[written++] = group * stride_;
     }
   }
-  rows_[static_cast<size_t>(written)] = -1;
+  offsets[written] = -1;
   return written;
 }
-QM_TRAIL("SetMergedOffsets()", kClassName)
+QM_TRAIL("GetMergedOffsets()", kClassName)
+
+void TCalcVar::ExpandMergedVarSets() {
+  for (const std::unique_ptr<QmSet>& set : groupSets_) {
+    if (set != nullptr && set->GetIsCompressed()) {
+      set->PrivateExpand();
+    }
+  }
+}
 
 int32_t TCalcVar::GetMergedGroup(int32_t recordNumber) const try {
   for (int32_t group = 0; group < static_cast<int32_t>(groupSets_.size()); ++group) {

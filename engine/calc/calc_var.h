@@ -94,6 +94,11 @@ class TCalcVar {
   // Fills row 0 with group number x stride for every group whose record set holds the record, in group order, then
   // -1; returns the number of groups written.
   int32_t SetMergedOffsets(int32_t recordNumber);
+  // The same offsets and -1 written into offsets (room for the group count + 1), the variable unchanged. The group
+  // sets must not be compressed: then several threads may ask at once.
+  int32_t GetMergedOffsets(int32_t recordNumber, int32_t* offsets) const;
+  // Expands compressed group sets.
+  void ExpandMergedVarSets();
   // The first group whose record set holds the record, or -1.
   int32_t GetMergedGroup(int32_t recordNumber) const;
   // Deletes the group record sets.

@@ -3,13 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <span>
 #include <string>
+#include <utility>
 
+#include "engine/calc/calc_walk.h"
 #include "engine/calc/case_list_table.h"
 #include "engine/calc/number_text.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
+#include "library/drivers/cbf_rec.h"
+#include "library/files/qm_file_record.h"
 
 namespace {
 
@@ -23,6 +30,9 @@ constexpr int32_t kCountVar = 3;
 constexpr int32_t kPersonIdVars = 25;
 constexpr int32_t kFootnote = 36;
 constexpr int32_t kExpectedRate = 3;
+// The most selected records a run of the extraction holds, so that the records waiting to be handed to the table in
+// order stay few.
+constexpr int32_t kRunRecords = 1 << 18;
 
 std::string Printed(const char* format, int32_t first, int32_t second) {
   char buffer[128];
@@ -336,21 +346,9 @@ int32_t TCaseCalc::GetInputData() try {
       file.GetSystemSet() = *selection;
       file.CheckSystemSet();
       CreateFormatSets(text.c_str(), varCount_, file);
-      const int32_t inFile = file.GetRecordsInSelection();
-      int32_t done = 0;
-      int16_t reported = 0;
-      bool cancelled = false;
-      const bool completed = ForEachSelectedRecord([&](int32_t recordNumber) {
-        WriteTableRecord(recordNumber);
-        const auto percent = static_cast<int16_t>(++done * 100.0 / inFile);
-        if (percent >= reported + 5) {
-          reported = percent;
-          UpdateProgress(text.c_str(), percent);
-          cancelled = !IsRunning();
-        }
-      });
+      const bool completed = ExtractRecords(text.c_str(), file.GetRecordsInSelection());
       FreeMergedVarSets(varCount_);
-      if (!completed || cancelled) {
+      if (!completed) {
         return kUserCancel;
       }
     }
@@ -363,6 +361,227 @@ int32_t TCaseCalc::GetInputData() try {
   return IsRunning() ? kNoError : kUserCancel;
 }
 QM_TRAIL("GetInputData()", kClassName)
+
+// What a worker of the extraction makes each table record with: a record of its own filled from the batch's columns
+// (and the merged groups), and the person key of the record, to tell where a person begins.
+class TCaseCalc::RecordMaker {
+ public:
+  RecordMaker(TCaseCalc& calc, const std::vector<const void*>& targets)
+      : calc_(calc),
+        table_(*calc.table_),
+        targets_(targets),
+        fields_(static_cast<size_t>(table_.GetNumFields())),
+        record_(table_.NewRecord()),
+        bytes_(dynamic_cast<CBFRec&>(*record_).GetBytes()),
+        length_(static_cast<size_t>(record_->GetRecordBufferLength())),
+        columns_(targets.size()),
+        key_(targets.size() - fields_) {
+    straight_ = table_.GetNumMergedFields() == 0;
+    for (size_t i = 0; i < fields_; ++i) {
+      straight_ = straight_ && (targets_[i] == nullptr || table_.CanPutStraight(static_cast<int16_t>(i)));
+    }
+  }
+
+  size_t GetLength() const noexcept { return length_; }
+  const std::vector<int32_t>& GetKey() const noexcept { return key_; }
+  void Batch(TCalcWalk& walk) {
+    for (size_t i = 0; i < targets_.size(); ++i) {
+      columns_[i] = targets_[i] != nullptr ? walk.GetColumn(targets_[i]) : nullptr;
+    }
+  }
+  // Row r of the batch into bytes; true when its person differs from the record's before (or first is set). Without
+  // merged fields the values go straight into the bytes where the fields allow.
+  bool Make(TCalcWalk& walk, int32_t row, uint8_t* bytes, bool first) {
+    const int32_t merged = table_.GetNumMergedFields();
+    const std::span<uint8_t> target = straight_ ? std::span<uint8_t>(bytes, length_) : bytes_;
+    std::fill(target.begin(), target.end(), uint8_t{0});
+    for (size_t i = 0; i < fields_; ++i) {
+      if (columns_[i] != nullptr) {
+        table_.PutSlotValue(*record_, target, static_cast<int16_t>(i), columns_[i][row]);
+      }
+    }
+    for (int32_t m = 0; m < merged; ++m) {
+      const int32_t group = calc_.GetMergedGroup(m, walk.GetRecordNumber(row));
+      table_.PutField(*record_, table_.GetMergedField(m), group >= 0 ? group : TCaseListTable::kMissingCode);
+    }
+    if (!straight_) {
+      record_->GetRecordBuffer(bytes);
+    }
+    bool newPerson = first;
+    for (size_t k = 0; k < key_.size(); ++k) {
+      const int32_t value = columns_[fields_ + k][row];
+      newPerson = newPerson || value != key_[k];
+      key_[k] = value;
+    }
+    return newPerson;
+  }
+
+ private:
+  TCaseCalc& calc_;
+  TCaseListTable& table_;
+  const std::vector<const void*>& targets_;
+  size_t fields_;
+  std::unique_ptr<QmFileRecord> record_;
+  std::span<uint8_t> bytes_;
+  size_t length_;
+  std::vector<const int32_t*> columns_;
+  std::vector<int32_t> key_;
+  bool straight_ = false;
+};
+
+// Each worker makes the table records of its runs, each record flagged where its person begins (the first of a run
+// tentatively, settled in run order against the person before it). While the table holds its records in memory the
+// workers write them in their places there; otherwise each run's records wait in a buffer and are handed to the
+// table in run order. So the table gets what one walk in record order writes.
+bool TCaseCalc::ExtractRecords(const char* text, int32_t inFile) try {
+  const auto fields = static_cast<size_t>(table_->GetNumFields());
+  std::vector<const void*> targets(fields + static_cast<size_t>(personIdFieldCount_));
+  for (size_t i = 0; i < fields; ++i) {
+    targets[i] = table_->GetSlotTarget(static_cast<int16_t>(i));
+  }
+  for (int16_t k = 0; k < personIdFieldCount_; ++k) {
+    targets[fields + static_cast<size_t>(k)] = &fieldValues_[static_cast<size_t>(tableFieldCount_ + k)];
+  }
+  {
+    // Every value must come from a column, or the records are delivered one by one.
+    const std::unique_ptr<TObBatchWalk> probe = recordSource_->NewWalk(1, 0);
+    if (!std::all_of(targets.begin(), targets.end(),
+                     [&probe](const void* target) { return target == nullptr || probe->GetColumn(target) != nullptr; })) {
+      return ExtractRecordByRecord(text, inFile);
+    }
+  }
+  int16_t reported = 0;
+  const auto report = [&](int64_t records) {
+    const auto percent = static_cast<int16_t>(static_cast<double>(records) * 100.0 / inFile);
+    if (percent >= reported + 5) {
+      reported = percent;
+      UpdateProgress(text, percent);
+    }
+  };
+  int64_t held = 0;
+  if (table_->ReserveRecords(inFile, held)) {
+    std::vector<uint8_t> newPersons(static_cast<size_t>(inFile));
+    // Each run's first record and the person keys of its first and last records.
+    struct RunEnds {
+      int64_t first = -1;
+      std::vector<int32_t> firstKey;
+      std::vector<int32_t> lastKey;
+    };
+    std::vector<RunEnds> ends;
+    std::mutex lock;
+    const auto work = [&](TCalcWalk& walk, int32_t) {
+      RecordMaker maker(*this, targets);
+      RunEnds runEnds;
+      int64_t number = walk.GetRunOrdinal();
+      for (int32_t count; (count = walk.Read()) > 0;) {
+        maker.Batch(walk);
+        for (int32_t row = 0; row < count; ++row, ++number) {
+          const bool first = runEnds.first < 0;
+          newPersons[static_cast<size_t>(number)] = maker.Make(walk, row, table_->GetHeldRecord(held + number), first);
+          if (first) {
+            runEnds.first = number;
+            runEnds.firstKey = maker.GetKey();
+          }
+        }
+      }
+      runEnds.lastKey = maker.GetKey();
+      const std::lock_guard<std::mutex> hold(lock);
+      ends.resize(static_cast<size_t>(walk.GetRunCount()));
+      ends[static_cast<size_t>(walk.GetRun())] = std::move(runEnds);
+    };
+    if (!WalkSelectedRecords(0, GetWorkerCount(), work, report)) {
+      return false;
+    }
+    // The first record of each run against the last record before it.
+    for (const RunEnds& run : ends) {
+      if (run.first >= 0) {
+        newPersons[static_cast<size_t>(run.first)] = run.firstKey != previousKey_ ? 1 : 0;
+        previousKey_ = run.lastKey;
+      }
+    }
+    table_->SettleRecords(held, newPersons.data(), inFile);
+    writtenRecords_ += static_cast<uint32_t>(inFile);
+    return true;
+  }
+  struct RunOutput {
+    std::vector<uint8_t, QmAllocator<uint8_t>> records;
+    std::vector<uint8_t> newPersons;
+    std::vector<int32_t> firstKey;
+    std::vector<int32_t> lastKey;
+  };
+  std::mutex lock;
+  std::map<int32_t, RunOutput> finished;
+  int32_t nextRun = 0;
+  const auto handOver = [&] {
+    for (;;) {
+      RunOutput output;
+      {
+        const std::lock_guard<std::mutex> hold(lock);
+        const auto found = finished.find(nextRun);
+        if (found == finished.end()) {
+          return;
+        }
+        output = std::move(found->second);
+        finished.erase(found);
+      }
+      ++nextRun;
+      const auto count = static_cast<int32_t>(output.newPersons.size());
+      if (count > 0) {
+        if (personIdFieldCount_ > 0) {
+          output.newPersons[0] = output.firstKey != previousKey_ ? 1 : 0;
+          previousKey_ = output.lastKey;
+        }
+        table_->AppendRecords(output.records.data(), output.newPersons.data(), count);
+        writtenRecords_ += static_cast<uint32_t>(count);
+      }
+    }
+  };
+  const auto work = [&](TCalcWalk& walk, int32_t) {
+    RunOutput output;
+    RecordMaker maker(*this, targets);
+    for (int32_t count; (count = walk.Read()) > 0;) {
+      maker.Batch(walk);
+      for (int32_t row = 0; row < count; ++row) {
+        output.records.resize(output.records.size() + maker.GetLength());
+        const bool first = output.newPersons.empty();
+        output.newPersons.push_back(
+            maker.Make(walk, row, output.records.data() + output.records.size() - maker.GetLength(), first) ? 1 : 0);
+        if (first) {
+          output.firstKey = maker.GetKey();
+        }
+      }
+    }
+    output.lastKey = maker.GetKey();
+    const std::lock_guard<std::mutex> hold(lock);
+    finished.emplace(walk.GetRun(), std::move(output));
+  };
+  const auto progress = [&](int64_t records) {
+    report(records);
+    handOver();
+  };
+  const bool completed = WalkSelectedRecords(0, GetWorkerCount(), work, progress, kRunRecords);
+  if (completed) {
+    handOver();
+  }
+  return completed;
+}
+QM_TRAIL("ExtractRecords()", kClassName)
+
+bool TCaseCalc::ExtractRecordByRecord(const char* text, int32_t inFile) {
+  int32_t done = 0;
+  int16_t reported = 0;
+  bool cancelled = false;
+  const bool completed = ForEachSelectedRecord([&](int32_t recordNumber) {
+    WriteTableRecord(recordNumber);
+    const auto percent = static_cast<int16_t>(++done * 100.0 / inFile);
+    if (percent >= reported + 5) {
+      reported = percent;
+      UpdateProgress(text, percent);
+      cancelled = !IsRunning();
+    }
+  });
+  return completed && !cancelled;
+}
 
 void TCaseCalc::WriteTableRecord(int32_t recordNumber) try {
   table_->PutFields();

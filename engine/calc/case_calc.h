@@ -32,6 +32,8 @@ class TCaseCalc : public TCalc {
   int16_t CalcNumJobSteps() const;
 
  private:
+  class RecordMaker;
+
   void init();
   // Setup, the subsets, the table, the records and the sort, while each gives 0 and the run goes on.
   int32_t RunSteps();
@@ -41,6 +43,9 @@ class TCaseCalc : public TCalc {
   int32_t GetSubsettedFile(int16_t fileCount, int16_t fileIndex);
   int32_t CreateMtxTable();
   int32_t GetInputData();
+  // The table records of the file's selected records, on the worker threads; false when cancelled.
+  bool ExtractRecords(const char* text, int32_t inFile);
+  bool ExtractRecordByRecord(const char* text, int32_t inFile);
   // The record source has delivered the record's values into the field values.
   void WriteTableRecord(int32_t recordNumber);
   void WriteMergedFields(int32_t recordNumber);

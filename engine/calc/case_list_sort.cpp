@@ -1,7 +1,10 @@
 #include "engine/calc/case_list_sort.h"
 
 #include <cstring>
+#include <span>
+#include <vector>
 
+#include "engine/calc/case_list_records.h"
 #include "engine/calc/case_list_table.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_progress.h"
@@ -167,8 +170,22 @@ void TCaseQmSortOutput::Finish() try {
 }
 QM_TRAIL("Finish()", "TCaseQmSortOutput")
 
+void TCaseListTable::SortInMemory(QmProgressInterface& progress, bool recompute) {
+  const TCaseQmSortCriterion criterion(*sortFile_, std::span<const int16_t>(sortList_.data(), sortKeyCount_));
+  CBFBitsList bits;
+  sortFile_->GetUserBitFields(bits);
+  records_->WriteSorted(*finalFile_, criterion, sortKeyCount_, recompute ? &bits.at(0) : nullptr, progress);
+  finalFile_->Flush();
+  finalFile_->Refresh();
+}
+
 void TCaseListTable::Sort(QmProgressInterface* progress, bool recompute) try {
   if (sortFile_ == nullptr || finalFile_ == nullptr) {
+    CloseForSorting();
+    return;
+  }
+  if (!spilled_) {
+    SortInMemory(progress != nullptr ? *progress : QmDefaultProgress, recompute);
     CloseForSorting();
     return;
   }

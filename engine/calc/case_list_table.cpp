@@ -5,19 +5,21 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include "engine/calc/case_list_header.h"
+#include "engine/calc/case_list_records.h"
 #include "engine/calc/number_text.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_memory_stream.h"
 #include "library/drivers/cbf_bits.h"
+#include "library/drivers/cbf_codec.h"
 #include "library/drivers/cbf_field.h"
 #include "library/drivers/cbf_file.h"
 #include "library/drivers/cbf_rec.h"
 #include "library/files/qm_file_record.h"
-#include "library/files/qm_transaction.h"
 #include "library/formats/qm_number_filter.h"
 #include "library/io/qm_file_name.h"
 #include "library/io/qm_ini_file.h"
@@ -29,6 +31,8 @@ constexpr const char* kClassName = "TCaseListTable";
 constexpr int32_t kIniOpenMode = 769;
 constexpr const char* kPartSeparator = "<|";
 constexpr int32_t kReadWrite = QM_IO_READ | QM_IO_WRITE;
+// The records gathered for one write once they go to the file.
+constexpr int64_t kSpillBytes = int64_t{1} << 20;
 
 // The bits a value up to n needs (1 for n up to 1).
 int16_t BitLength(int32_t n) {
@@ -303,14 +307,24 @@ void TCaseListTable::OpenForWriting() try {
   for (int32_t i = 0; i < writing_->GetNumFields(); ++i) {
     const auto& field = dynamic_cast<const CBFField&>(writing_->FieldGetInfo(i));
     const int16_t bits = field.GetType() == 'N' && field.GetNumberOfBits() == 0 ? int16_t{32} : field.GetNumberOfBits();
-    layouts_.push_back({field.GetType(), bits, field.GetLength(), field.GetDivisor(), false});
+    const int32_t offset = field.GetByteOffset();
+    const bool word = field.GetType() == 'N' && offset + 4 <= writing_->GetRecordLength();
+    const bool bitString = (field.GetType() == 'S' || field.GetType() == 'U') && offset + 2 <= writing_->GetRecordLength() &&
+                           CBFBitsFitWord(field.GetStartingBit(), field.GetNumberOfBits());
+    const char store = i < fieldCount_ ? slots_[static_cast<size_t>(i)].sourceType : '\0';
+    // A slot's store type that the field's encoding takes straight.
+    const bool fits = (word && (store == 'I' || store == 'N')) || (bitString && (store == 'S' || store == 'U'));
+    layouts_.push_back({field.GetType(), bits, field.GetLength(), field.GetDivisor(), false,
+                        static_cast<uint16_t>(std::max(offset, 0)), field.GetStartingBit(), store,
+                        offset >= 0 && fits});
   }
   for (const CalcField& entry : calcFields_) {
     layouts_[static_cast<size_t>(entry.fieldNumber)].calculated = true;
   }
   record_ = writing_->GetCurrentRecord();
-  transaction_ = writing_->BeginTransaction(false);
   record_->Clear();
+  records_ = std::make_unique<TCaseListRecords>(writing_->GetRecordLength());
+  spilled_ = false;
   // The bit starts clear, so that the first group written gets 1.
   currentBit_ = false;
 }
@@ -318,21 +332,31 @@ QM_TRAIL("OpenForWriting()", kClassName)
 
 void TCaseListTable::CloseForWriting() try {
   CBFFile& writing = Writing();
-  if (transaction_ != nullptr) {
-    QmTransaction* transaction = transaction_;
-    transaction_ = nullptr;
-    writing.EndTransaction(*transaction);
+  // Records held in memory stay there for the sort; otherwise they go to the file.
+  if (spilled_ || sortKeyCount_ == 0 || sortFile_ == nullptr) {
+    records_->WriteTo(writing);
   }
   writing_ = nullptr;
   record_ = nullptr;
   // What was written reaches the file, for whoever reads it next.
   writing.Flush();
+  writing.Refresh();
   if (sortFile_ != nullptr && &writing == sortFile_.get()) {
-    sortFile_->Refresh();
     OpenFinalTable();
   }
 }
 QM_TRAIL("CloseForWriting()", kClassName)
+
+void TCaseListTable::StoreRecords(const uint8_t* records, int32_t count) {
+  records_->Append(records, count);
+  if (!spilled_ && records_->GetSortBytes(0) > kMemoryLimit) {
+    spilled_ = true;
+  }
+  // Beyond the limit the records go to the file in large writes.
+  if (spilled_ && records_->GetCount() * records_->GetRecordLength() >= kSpillBytes) {
+    records_->WriteTo(Writing());
+  }
+}
 
 void TCaseListTable::CloseForSorting() try {
   if (sortFile_ != nullptr) {
@@ -346,7 +370,7 @@ void TCaseListTable::CloseForSorting() try {
 QM_TRAIL("CloseForSorting()", kClassName)
 
 void TCaseListTable::Close() try {
-  if (transaction_ != nullptr) {
+  if (writing_ != nullptr) {
     CloseForWriting();
   }
   CloseForSorting();
@@ -402,35 +426,79 @@ double TCaseListTable::TargetValue(const FldVal_Struct& slot) {
   }
 }
 
-void TCaseListTable::PutSlotField(int16_t fieldNumber, const FldVal_Struct& slot) {
+void TCaseListTable::PutSlotValue(QmFileRecord& record, int16_t fieldNumber, double value) const {
   const auto number = static_cast<uint16_t>(fieldNumber);
-  switch (slot.sourceType) {
+  switch (slots_[static_cast<size_t>(fieldNumber)].sourceType) {
     case 'I':
       // A double is truncated toward zero, a 16-bit value sign-extended.
-      record_->PutLong(number, static_cast<int32_t>(Truncated(TargetValue(slot))));
+      record.PutLong(number, static_cast<int32_t>(Truncated(value)));
       break;
     case 'N': {
       const int32_t divisor = Layout(fieldNumber).divisor;
-      const double value = TargetValue(slot);
-      record_->PutNumber(number, divisor != 0 ? value / divisor : value);
+      record.PutNumber(number, divisor != 0 ? value / divisor : value);
       break;
     }
     case 'S':
-      record_->PutShort(number, static_cast<int16_t>(Truncated(TargetValue(slot))));
+      record.PutShort(number, static_cast<int16_t>(Truncated(value)));
       break;
     case 'U':
-      record_->PutUnsignedShort(number, static_cast<uint16_t>(Truncated(TargetValue(slot))));
+      record.PutUnsignedShort(number, static_cast<uint16_t>(Truncated(value)));
       break;
     default:
       break;
   }
 }
 
+const void* TCaseListTable::GetSlotTarget(int16_t fieldNumber) const {
+  const FldVal_Struct& slot = slots_[static_cast<size_t>(fieldNumber)];
+  // A field without a store type is filled by PutField.
+  const bool stored = slot.sourceType != '\0' && std::strchr("INSU", slot.sourceType) != nullptr;
+  return stored && !Layout(fieldNumber).calculated ? slot.target : nullptr;
+}
+
+// A whole value needs none of the double arithmetic PutSlotValue does: truncated it is itself, and a Number word of it
+// (divided by the divisor and multiplied again, rounded) is its two's complement or its sign and magnitude.
+void TCaseListTable::PutSlotValue(QmFileRecord& record, std::span<uint8_t> bytes, int16_t fieldNumber,
+                                  int32_t value) const {
+  const FieldLayout& field = layouts_[static_cast<size_t>(fieldNumber)];
+  if (field.direct) {
+    uint8_t* at = bytes.data() + field.offset;
+    switch (field.store) {
+      case 'I':
+        CBFWriteWord32(at, static_cast<uint32_t>(value));
+        return;
+      case 'N':
+        if (field.divisor == 0) {
+          CBFWriteWord32(at, static_cast<uint32_t>(value));
+          return;
+        }
+        if (field.divisor > 0 && value != INT32_MIN) {
+          CBFWriteWord32(at, value < 0 ? 0x80000000u | static_cast<uint32_t>(-value) : static_cast<uint32_t>(value));
+          return;
+        }
+        break;
+      case 'S':
+      case 'U': {
+        const auto bits = static_cast<uint16_t>(value);
+        const bool negative = field.store == 'S' && static_cast<int16_t>(bits) < 0 && field.bits != 16;
+        if (!negative && bits <= (0xFFFFu >> (16 - field.bits))) {
+          CBFWriteWord16(at, CBFInsertBits(CBFReadWord16(at), field.startingBit, field.bits, bits));
+          return;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  PutSlotValue(record, fieldNumber, value);
+}
+
 void TCaseListTable::PutFields() try {
   Writing();
   for (int16_t i = 0; i < fieldCount_; ++i) {
-    if (!Layout(i).calculated) {
-      PutSlotField(i, slots_[static_cast<size_t>(i)]);
+    if (GetSlotTarget(i) != nullptr) {
+      PutSlotValue(*record_, i, TargetValue(slots_[static_cast<size_t>(i)]));
     }
   }
 }
@@ -438,22 +506,28 @@ QM_TRAIL("PutFields()", kClassName)
 
 void TCaseListTable::PutField(int16_t fieldNumber, double value, bool raw) try {
   const FieldLayout& field = Layout(fieldNumber);
-  const auto number = static_cast<uint16_t>(fieldNumber);
-  const int32_t divisor = field.divisor;
   if (raw) {
     // A value's own bytes fit only an 8-byte binary field.
     if (field.type != 'Y' || field.length != 8) {
       QmException::ThrowFormatted("Field %d cannot hold the 8 bytes of a raw value", "PutField()", fieldNumber);
     }
-    const double stored = divisor != 0 ? value / divisor : value;
-    record_->PutBinary(number, &stored);
+    const double stored = field.divisor != 0 ? value / field.divisor : value;
+    record_->PutBinary(static_cast<uint16_t>(fieldNumber), &stored);
     return;
   }
+  PutField(*record_, fieldNumber, value);
+}
+QM_TRAIL("PutField(short, double, bool)", kClassName)
+
+void TCaseListTable::PutField(QmFileRecord& record, int16_t fieldNumber, double value) const {
+  const FieldLayout& field = Layout(fieldNumber);
+  const auto number = static_cast<uint16_t>(fieldNumber);
+  const int32_t divisor = field.divisor;
   const int32_t bits = field.bits;
   if (bits <= 15) {
-    record_->PutShort(number, static_cast<int16_t>(Truncated(value)));
+    record.PutShort(number, static_cast<int16_t>(Truncated(value)));
   } else if (bits == 16) {
-    record_->PutUnsignedShort(number, static_cast<uint16_t>(Truncated(value)));
+    record.PutUnsignedShort(number, static_cast<uint16_t>(Truncated(value)));
   } else if (divisor != 0) {
     if (value == kMissingCode) {
       value = kMissingCode / divisor;
@@ -463,15 +537,14 @@ void TCaseListTable::PutField(int16_t fieldNumber, double value, bool raw) try {
         QmException::Throw("Value out of range for CBF floating point field.", "PutField()");
       }
     }
-    record_->PutNumber(number, value);
+    record.PutNumber(number, value);
   } else {
     if (!(value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())) {
       QmException::Throw("Value out of range for CBF long integer.", "PutField()");
     }
-    record_->PutLong(number, static_cast<int32_t>(value));
+    record.PutLong(number, static_cast<int32_t>(value));
   }
 }
-QM_TRAIL("PutField(short, double, bool)", kClassName)
 
 void TCaseListTable::PutField(const char* name, double value, bool raw) try {
   PutField(static_cast<int16_t>(Writing().GetFieldNumber(name)), value, raw);
@@ -479,22 +552,85 @@ void TCaseListTable::PutField(const char* name, double value, bool raw) try {
 QM_TRAIL("PutField(const char*, double, bool)", kClassName)
 
 void TCaseListTable::WriteRecord(bool alternation, bool explicitBit) try {
-  CBFFile& writing = Writing();
+  Writing();
   for (const CalcField& entry : calcFields_) {
     PutField(entry.fieldNumber, entry.value, false);
   }
+  auto& record = dynamic_cast<CBFRec&>(*record_);
   if (hasAlternationBit_) {
     currentBit_ = explicitBit ? alternation : (alternation ? !currentBit_ : currentBit_);
-    auto& record = dynamic_cast<CBFRec&>(*record_);
     record.GetUserBitFields()->at(0).PutValue(currentBit_ ? 1 : 0, record.GetBytes());
   }
-  if (transaction_ == nullptr) {
-    QmException::Throw("NULL transaction pointer passed to AppendRecord()", "QmFile");
-  }
-  writing.AppendRecord(*transaction_, *record_);
+  StoreRecords(record.GetBytes().data(), 1);
   record_->Clear();
 }
 QM_TRAIL("WriteRecord()", kClassName)
+
+bool TCaseListTable::ReserveRecords(int32_t count, int64_t& first) try {
+  Writing();
+  if (spilled_ || records_->GetSortBytes(count) > kMemoryLimit) {
+    return false;
+  }
+  first = records_->Reserve(count);
+  return true;
+}
+QM_TRAIL("ReserveRecords()", kClassName)
+
+uint8_t* TCaseListTable::GetHeldRecord(int64_t number) {
+  return records_->GetRecord(number);
+}
+
+void TCaseListTable::SettleRecords(int64_t first, const uint8_t* newPersons, int32_t count) try {
+  const auto length = static_cast<size_t>(Writing().GetRecordLength());
+  std::unique_ptr<QmFileRecord> scratch = calcFields_.empty() ? nullptr : Writing().GetNewRecord();
+  CBFBitsList bits;
+  Writing().GetUserBitFields(bits);
+  for (int32_t i = 0; i < count; ++i) {
+    SettleRecord(std::span<uint8_t>(records_->GetRecord(first + i), length), newPersons[i] != 0, scratch.get(), bits);
+  }
+}
+QM_TRAIL("SettleRecords()", kClassName)
+
+void TCaseListTable::SettleRecord(std::span<uint8_t> bytes, bool newPerson, QmFileRecord* scratch,
+                                  const CBFBitsList& bits) {
+  if (scratch != nullptr) {
+    scratch->SetRecordBuffer(bytes.data());
+    for (const CalcField& entry : calcFields_) {
+      PutField(*scratch, entry.fieldNumber, entry.value);
+    }
+    scratch->GetRecordBuffer(bytes.data());
+  }
+  if (hasAlternationBit_) {
+    currentBit_ = newPerson ? !currentBit_ : currentBit_;
+    bits.at(0).PutValue(currentBit_ ? 1 : 0, bytes);
+  }
+}
+
+std::unique_ptr<QmFileRecord> TCaseListTable::NewRecord() const {
+  return Writing().GetNewRecord();
+}
+
+void TCaseListTable::AppendRecords(const uint8_t* records, const uint8_t* newPersons, int32_t count) try {
+  int64_t first = 0;
+  const auto length = static_cast<size_t>(Writing().GetRecordLength());
+  if (ReserveRecords(count, first)) {
+    for (int32_t i = 0; i < count; ++i) {
+      std::memcpy(GetHeldRecord(first + i), records + static_cast<size_t>(i) * length, length);
+    }
+    SettleRecords(first, newPersons, count);
+    return;
+  }
+  std::vector<uint8_t, QmAllocator<uint8_t>> copy(records, records + static_cast<size_t>(count) * length);
+  std::unique_ptr<QmFileRecord> scratch = calcFields_.empty() ? nullptr : Writing().GetNewRecord();
+  CBFBitsList bits;
+  Writing().GetUserBitFields(bits);
+  for (int32_t i = 0; i < count; ++i) {
+    SettleRecord(std::span<uint8_t>(copy.data() + static_cast<size_t>(i) * length, length), newPersons[i] != 0,
+                 scratch.get(), bits);
+  }
+  StoreRecords(copy.data(), count);
+}
+QM_TRAIL("AppendRecords()", kClassName)
 
 void TCaseListTable::AddCalcField(const char* name, int16_t key, bool byPosition) try {
   const auto fieldNumber = static_cast<int16_t>(Writing().GetFieldNumber(name));

@@ -15,9 +15,11 @@
 // their lengths, so that the records need not move.
 //
 // Life: fields and sort keys are defined, the file is created (CreateTableFile), records are written between
-// OpenForWriting and CloseForWriting (into a temporary table when there are sort keys), the temporary table is sorted
-// into the table file (Sort, case_list_sort.h) and the table closed. Close deletes the side files (the header and
-// empty data file that creating it made, the transaction logs, the temporary table), never the table file itself.
+// OpenForWriting and CloseForWriting, the records are sorted into the table file (Sort, case_list_sort.h) and the
+// table closed. The records are held in memory (case_list_records.h) while they and their sort fit the memory limit,
+// and then sorted there and written out at once; beyond the limit they go into a temporary table, which the external
+// merge sort sorts. Close deletes the side files (the header and empty data file that creating it made, the
+// transaction logs, the temporary table), never the table file itself.
 //
 // Each field takes its value from a value slot (fld_val.h) whose first letter is the table's store type ('I' 32
 // bits, 'N' a number, 'S' and 'U' 16 bits, or 0 for a field filled by PutField); a field copied from a database field
@@ -26,10 +28,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/catalog/fld_val.h"
+#include "library/drivers/cbf_layout.h"
 #include "library/core/qm_string.h"
 #include "library/core/qm_vector.h"
 #include "library/files/qm_file.h"
@@ -38,7 +42,7 @@ class CBFFile;
 class QmField;
 class QmFileRecord;
 class QmProgressInterface;
-class QmTransaction;
+class TCaseListRecords;
 class TSession;
 class TSessionVar;
 
@@ -50,6 +54,8 @@ class TCaseListTable {
   static constexpr uint32_t kFilteredNumberFlags = 0x110000;
   // The records of a table may take at most this many bytes.
   static constexpr int64_t kSizeLimit = 2000000000;
+  // The bytes the records held in memory and their sort may take.
+  static constexpr int64_t kMemoryLimit = int64_t{768} << 20;
 
   // Over the table file name (its full name); nothing is created yet.
   explicit TCaseListTable(const char* tableName);
@@ -102,6 +108,28 @@ class TCaseListTable {
   // flag flips it), then the record buffer is cleared.
   void WriteRecord(bool alternation, bool explicitBit);
 
+  // Records made elsewhere (the workers of an extraction), each by a record of its own (NewRecord) filled as
+  // PutFields and PutField fill the table's, from values instead of the slots' targets.
+  std::unique_ptr<QmFileRecord> NewRecord() const;
+  // The target of slot-backed field i (filled by PutFields), or null.
+  const void* GetSlotTarget(int16_t fieldNumber) const;
+  // Slot-backed field i from a value of its slot's target.
+  void PutSlotValue(QmFileRecord& record, int16_t fieldNumber, double value) const;
+  // A whole value the same way straight into the bytes of a record of the table, when the field can be put there
+  // straight (CanPutStraight): a value the field cannot hold goes through the record, which refuses it.
+  bool CanPutStraight(int16_t fieldNumber) const { return Layout(fieldNumber).direct; }
+  void PutSlotValue(QmFileRecord& record, std::span<uint8_t> bytes, int16_t fieldNumber, int32_t value) const;
+  void PutField(QmFileRecord& record, int16_t fieldNumber, double value) const;
+  // Appends count such records (count x record length bytes) as WriteRecord appends them, the alternation bit of each
+  // flipped where its flag (one byte per record) is set; the calculated fields are the table's own.
+  void AppendRecords(const uint8_t* records, const uint8_t* newPersons, int32_t count);
+  // Or, while the records are held in memory and count more fit: room for count records, each to be filled in
+  // place (GetHeldRecord from the first one's number on) and then settled as AppendRecords settles them. False
+  // when they do not fit.
+  bool ReserveRecords(int32_t count, int64_t& first);
+  uint8_t* GetHeldRecord(int64_t number);
+  void SettleRecords(int64_t first, const uint8_t* newPersons, int32_t count);
+
   // Calculated fields: values kept by key and written with each record.
   void AddCalcField(const char* name, int16_t key, bool byPosition);
   void SetCalcFields(int16_t key);
@@ -130,6 +158,12 @@ class TCaseListTable {
     int16_t length;
     int32_t divisor;
     bool calculated;
+    // Where the field lies in a record (its byte and its bit string's first bit), and whether a value can be put
+    // there straight (a word of 4 bytes, or a bit string of a 16-bit word, inside the record).
+    uint16_t offset;
+    int16_t startingBit;
+    char store;
+    bool direct;
   };
 
   // Appends a field at the field count, named, with user-defined text, and its slot.
@@ -140,16 +174,22 @@ class TCaseListTable {
   std::string RunFolder() const;
   // The value of a slot's target as a double, by its target type.
   static double TargetValue(const FldVal_Struct& slot);
-  void PutSlotField(int16_t fieldNumber, const FldVal_Struct& slot);
+  // The record's bytes into the records held, or the file being written once they no longer fit.
+  void StoreRecords(const uint8_t* records, int32_t count);
+  // The calculated fields and the alternation bit of records made elsewhere.
+  void SettleRecord(std::span<uint8_t> bytes, bool newPerson, QmFileRecord* scratch, const CBFBitsList& bits);
+  void SortInMemory(QmProgressInterface& progress, bool recompute);
   CBFFile& Writing() const;
   // The layout of a field of the file being written, checked.
   const FieldLayout& Layout(int16_t fieldNumber) const;
   void OpenFinalTable();
 
+  std::unique_ptr<TCaseListRecords> records_;
+  // Whether the records went to the file being written, the memory limit having been reached.
+  bool spilled_ = false;
   std::unique_ptr<CBFFile> finalFile_;
   std::unique_ptr<CBFFile> sortFile_;
   CBFFile* writing_ = nullptr;
-  QmTransaction* transaction_ = nullptr;
   QmFileRecord* record_ = nullptr;
   QmString tableName_;
   QmString tempName_;

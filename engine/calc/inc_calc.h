@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,10 @@ class TIncCalc : public TCalc {
   int32_t CreateCounts(CountType type);
   int32_t SelectFileRecords(CountType type, int16_t fileCount, int16_t fileIndex, QmFile* file);
   void Accumulate(CountType type, int16_t fileCount, int16_t fileIndex);
+  template <class Cell>
+  void AccumulateCells(std::vector<Cell>& cells, int16_t n, const std::function<void(int64_t)>& progress);
+  // Whether a pass adds up counts into population sums rather than counting cases.
+  bool IsSumPass(CountType type) const;
   int32_t SetupPops();
   std::string GetStandardPopulationClause() const;
   // A merged group's statement with the lines on fields the file lacks made always true (the group is then not

@@ -3,8 +3,12 @@
 // batches, every selected record adding its count (1, or the Count Var value) to each entry its values reach.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <type_traits>
+#include <vector>
 
+#include "engine/calc/calc_walk.h"
 #include "engine/calc/inc_calc.h"
 #include "engine/calc/inc_calc_parameters.h"
 #include "library/core/qm_exception.h"
@@ -86,6 +90,11 @@ int32_t TIncCalc::SetFieldNumbers(CountType type) try {
 }
 QM_TRAIL("SetFieldNumbers(CountType nCountType)", kClassName)
 
+bool TIncCalc::IsSumPass(CountType type) const {
+  const int32_t dataType = IntParameter(kPrimaryDataType);
+  return type == kCountPopulations || dataType == kPopulationData || dataType == kAccountingData;
+}
+
 int32_t TIncCalc::CreateCounts(CountType type) try {
   const int16_t files = GetNumCountFiles(type);
   int32_t result = kNoError;
@@ -96,6 +105,13 @@ int32_t TIncCalc::CreateCounts(CountType type) try {
       if (invalidRecords_ != 0) {
         result = kInvalidData;
       }
+    }
+  }
+  // The population sums hold the whole counts: each is divided once, so that it is the one rounding of its exact
+  // quotient.
+  if (IsSumPass(type) && popDivisor_ != 1) {
+    for (double& sum : popSums_) {
+      sum /= popDivisor_;
     }
   }
   return IsRunning() ? result : kUserCancel;
@@ -239,7 +255,7 @@ void TIncCalc::Accumulate(CountType type, int16_t fileCount, int16_t fileIndex) 
       Printed("Setting up merged variables (%s file %d of %d)", KindWord(type, dataType, true), number, fileCount)
           .c_str(),
       n, file);
-  const bool sums = type == kCountPopulations || dataType == kPopulationData || dataType == kAccountingData;
+  const bool sums = IsSumPass(type);
   const std::string text = !sums
                                ? Printed("Accumulating cases (file %d of %d)", number, fileCount)
                                : Printed(dataType == kAccountingData ? "Accumulating accounting charges (file %d of %d)"
@@ -249,25 +265,17 @@ void TIncCalc::Accumulate(CountType type, int16_t fileCount, int16_t fileIndex) 
     const int64_t selected = file.GetRecordsInSelection();
     const int64_t every = std::max<int64_t>(1, (selected * 4 + 99) / 100);
     UpdateProgress(text.c_str(), 0);
-    const void* countTarget = &currentValues_[static_cast<size_t>(n)];
-    const double divisor = popDivisor_;
-    int64_t visited = 0;
-    recordSource_->BeginSelectedRecords();
-    for (int32_t count; IsRunning() && (count = recordSource_->ReadSelectedRecords()) > 0;) {
-      const int32_t* values = recordSource_->GetBatchColumn(countTarget);
-      if (sums) {
-        VisitBatchCells(n, count, [this, values, divisor](int32_t cell, int32_t row) {
-          popSums_[static_cast<size_t>(cell)] += (values != nullptr ? values[row] : 1) / divisor;
-        });
-      } else {
-        VisitBatchCells(n, count, [this, values](int32_t cell, int32_t row) {
-          caseCounts_[static_cast<size_t>(cell)] += values != nullptr ? values[row] : 1;
-        });
+    int64_t reported = 0;
+    const auto progress = [&](int64_t visited) {
+      if (visited / every != reported / every) {
+        UpdateProgress(text.c_str(), static_cast<int16_t>(visited * 100 / selected));
       }
-      if ((visited + count) / every != visited / every) {
-        UpdateProgress(text.c_str(), static_cast<int16_t>((visited + count) * 100 / selected));
-      }
-      visited += count;
+      reported = visited;
+    };
+    if (sums) {
+      AccumulateCells(popSums_, n, progress);
+    } else {
+      AccumulateCells(caseCounts_, n, progress);
     }
   }
   FreeMergedVarSets(n);
@@ -275,6 +283,45 @@ void TIncCalc::Accumulate(CountType type, int16_t fileCount, int16_t fileIndex) 
   progress_->AdvanceStep();
 }
 QM_TRAIL("Accumulate(...)", kClassName)
+
+// Each record adds its count (1, or the Count Var value) to every cell its values reach. With several workers each
+// adds into a block of its own, integers (population sums too: their counts are whole numbers), and the blocks are
+// added up once the walk is done, so every cell holds the same whatever the number of workers.
+template <class Cell>
+void TIncCalc::AccumulateCells(std::vector<Cell>& cells, int16_t n, const std::function<void(int64_t)>& progress) {
+  using Block = std::conditional_t<std::is_floating_point_v<Cell>, double, int64_t>;
+  const void* countTarget = &currentValues_[static_cast<size_t>(n)];
+  const auto addCounts = [n, countTarget](TCalcWalk& walk, auto* counts) {
+    for (int32_t count; (count = walk.Read()) > 0;) {
+      if (const int32_t* values = walk.GetColumn(countTarget)) {
+        walk.VisitCells(n, count, [counts, values](int32_t cell, int32_t row) { counts[cell] += values[row]; });
+      } else {
+        walk.VisitCells(n, count, [counts](int32_t cell, int32_t) { counts[cell] += 1; });
+      }
+    }
+  };
+  const int32_t workers = GetBlockWorkers(static_cast<int64_t>(cells.size() * sizeof(Block)));
+  if (workers == 1) {
+    WalkSelectedRecords(n, 1, [&](TCalcWalk& walk, int32_t) { addCounts(walk, cells.data()); }, progress);
+    return;
+  }
+  std::vector<std::vector<Block>> blocks(static_cast<size_t>(workers));
+  WalkSelectedRecords(
+      n, workers,
+      [&](TCalcWalk& walk, int32_t worker) {
+        std::vector<Block>& block = blocks[static_cast<size_t>(worker)];
+        if (block.empty()) {
+          block.assign(cells.size(), 0);
+        }
+        addCounts(walk, block.data());
+      },
+      progress);
+  for (const std::vector<Block>& block : blocks) {
+    for (size_t c = 0; c < block.size(); ++c) {
+      cells[c] = static_cast<Cell>(cells[c] + block[c]);
+    }
+  }
+}
 
 // The population pass counts by the population variables only: its entries are the population entries. A merged
 // population variable's groups keep only the conditions on fields the population file has.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/catalog/encoded_header.h"
+#include "engine/catalog/ob_batch_walk.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 #include "library/drivers/cbf_batch_reader.h"
@@ -21,8 +22,6 @@ namespace {
 constexpr const char* kClassName = "TObCalcDatabase";
 constexpr int32_t kLinkVarsString = 42;
 constexpr int32_t kReadOnly = 1;
-// The related rows a merge walk passes one by one before it takes doubling steps.
-constexpr int64_t kMergeScanRows = 8;
 
 // The data file type and the header file type of a record source type.
 struct FileTypes {
@@ -139,8 +138,7 @@ void TObCalcDatabase::OpenFile(int16_t n) try {
 QM_TRAIL("OpenFile()", kClassName)
 
 void TObCalcDatabase::CloseFile() try {
-  batchReader_.reset();
-  batchNumbers_ = nullptr;
+  walk_.reset();
   if (file_ != nullptr) {
     file_->Close();
     file_.reset();
@@ -373,7 +371,7 @@ int32_t TObCalcDatabase::CurrentRelatedRow() {
     LoadRelatedRows();
   }
   // A record with the link values of the row found last takes that row again.
-  if (lastRelatedRow_ < 0 || CompareRelatedRow(lastRelatedRow_) != 0) {
+  if (lastRelatedRow_ < 0 || CompareRelatedRow(lastRelatedRow_, linkValues_.data()) != 0) {
     lastRelatedRow_ = FindRelatedRow();
   }
   return lastRelatedRow_;
@@ -402,150 +400,39 @@ void TObCalcDatabase::BeginSelectedRecords() try {
   if (file_ == nullptr) {
     QmException::Throw("No data file is open", kClassName);
   }
-  static std::atomic<int64_t> theWalks{0};
-  batchReader_ = std::make_unique<CBFBatchReader>(*file_);
-  batchNumbers_ = nullptr;
-  batchCount_ = 0;
-  batchDecoded_.clear();
-  walkNumber_ = ++theWalks;
+  walk_.reset();
+  walk_ = NewWalk(1, file_->GetNumRecords());
 }
 QM_TRAIL("BeginSelectedRecords()", kClassName)
 
+std::unique_ptr<TObBatchWalk> TObCalcDatabase::NewWalk(int32_t first, int32_t last) try {
+  CompileData();
+  if (linkCount_ != 0) {
+    ScanRelatedKeys();
+    if (!relatedStrictlyAscending_ && !relatedLoaded_) {
+      LoadRelatedRows();
+    }
+  }
+  // A compressed selection would be expanded by the first walk that reads it.
+  file_->GetSystemSet().GetNextInSet(0);
+  return std::make_unique<TObBatchWalk>(*this, first, last);
+}
+QM_TRAIL("NewWalk()", kClassName)
+
 int32_t TObCalcDatabase::ReadSelectedRecords() try {
-  if (batchReader_ == nullptr) {
+  if (walk_ == nullptr) {
     QmException::Throw("The walk over the selected records has not begun", kClassName);
   }
-  CompileData();
-  const int32_t capacity = batchReader_->GetCapacity();
-  PrepareColumns(data_, batchColumns_, capacity);
-  const int32_t count = batchReader_->Next();
-  batchNumbers_ = batchReader_->GetRecordNumbers();
-  batchCount_ = count;
-  batchDecoded_.assign(batchColumns_.columns.size(), 0);
-  batchAllDecoded_ = false;
-  if (count > 0 && linkCount_ != 0) {
-    for (const size_t c : linkDataSlots_) {
-      DecodeBatchColumn(c);
-    }
-    JoinBatch(count, capacity);
-  }
-  return count;
+  return walk_->Read();
 }
 QM_TRAIL("ReadSelectedRecords()", kClassName)
 
-// The related row of every record of the batch, found in record order as a record-by-record walk finds it, and the
-// related values gathered into columns beside the data columns.
-void TObCalcDatabase::JoinBatch(int32_t count, int32_t capacity) {
-  batchRelatedRows_.resize(static_cast<size_t>(capacity));
-  const size_t links = linkDataSlots_.size();
-  for (int32_t row = 0; row < count; ++row) {
-    if (links == 1) {
-      row = MergeSingleLink(row, count);
-      if (row == count) {
-        break;
-      }
-    }
-    for (size_t k = 0; k < links; ++k) {
-      linkValues_[k] = batchColumns_.columns[linkDataSlots_[k]].int32Values[static_cast<size_t>(row)];
-    }
-    batchRelatedRows_[static_cast<size_t>(row)] = CurrentRelatedRow();
-  }
-  PrepareColumns(related_, batchRelated_, capacity);
-  for (size_t c = 0; c < relatedRows_.columns.size(); ++c) {
-    const Column& from = relatedRows_.columns[c];
-    Column& to = batchRelated_.columns[c];
-    const auto gather = [this, count](const auto& source, auto& target) {
-      for (int32_t row = 0; row < count; ++row) {
-        target[static_cast<size_t>(row)] = source[static_cast<size_t>(batchRelatedRows_[static_cast<size_t>(row)])];
-      }
-    };
-    switch (from.type) {
-      case CBFColumnType::kInt32:
-        gather(from.int32Values, to.int32Values);
-        break;
-      case CBFColumnType::kInt16:
-        gather(from.int16Values, to.int16Values);
-        break;
-      case CBFColumnType::kDouble:
-        gather(from.doubleValues, to.doubleValues);
-        break;
-    }
-  }
-}
-
-// The join of one link variable from row first of the batch on while the keys do not fall behind the row found last,
-// each found from there on as the search finds it when the related keys ascend strictly (a merge walk of two files
-// in key order); returns the first row it leaves to the search (a key behind or not found), with the current link
-// value and the row found last as the search expects them.
-int32_t TObCalcDatabase::MergeSingleLink(int32_t first, int32_t count) {
-  if (!relatedLoaded_) {
-    LoadRelatedRows();
-  }
-  if (!relatedStrictlyAscending_ || lastRelatedRow_ < 0) {
-    return first;
-  }
-  const int32_t* keys = batchColumns_.columns[linkDataSlots_[0]].int32Values.data();
-  const int32_t* relatedKeys = relatedRows_.columns[0].int32Values.data();
-  int32_t* rows = batchRelatedRows_.data();
-  int32_t last = lastRelatedRow_;
-  int64_t lookups = 0;
-  int32_t row = first;
-  for (; row < count; ++row) {
-    const int32_t key = keys[row];
-    if (key != relatedKeys[last]) {
-      if (key < relatedKeys[last]) {
-        break;
-      }
-      // The first row from the next on whose key is not smaller: a few rows one by one (a data file that holds part
-      // of the related keys passes a few at a time), then in doubling steps found by halving.
-      const int32_t* found = relatedKeys + last + 1;
-      const int32_t* end = relatedKeys + relatedRowCount_;
-      const int32_t* near = found + std::min<int64_t>(kMergeScanRows, end - found);
-      while (found != near && *found < key) {
-        ++found;
-      }
-      if (found == near && found != end) {
-        int64_t bound = found - relatedKeys;
-        for (int64_t step = 1; bound < relatedRowCount_ && relatedKeys[bound] < key; step *= 2) {
-          bound += step;
-        }
-        found = std::lower_bound(found, relatedKeys + std::min<int64_t>(bound + 1, relatedRowCount_), key);
-      }
-      if (found == end || *found != key) {
-        break;
-      }
-      last = static_cast<int32_t>(found - relatedKeys);
-      ++lookups;
-    }
-    rows[row] = last;
-  }
-  if (row > first) {
-    linkValues_[0] = keys[row - 1];
-  }
-  lastRelatedRow_ = last;
-  relatedLookups_ += lookups;
-  return row;
-}
-
-void TObCalcDatabase::DecodeBatchColumn(size_t c) {
-  if (batchDecoded_[c] == 0) {
-    data_.decoder.DecodeColumn(static_cast<int32_t>(c), batchReader_->GetRecords(), batchCount_,
-                               batchColumns_.outputs[c]);
-    batchDecoded_[c] = 1;
-  }
+int32_t TObCalcDatabase::GetBatchRecordNumber(int32_t row) const noexcept {
+  return walk_->GetRecordNumber(row);
 }
 
 void TObCalcDatabase::DeliverBatchRecord(int32_t row) try {
-  if (!batchAllDecoded_) {
-    for (size_t c = 0; c < batchDecoded_.size(); ++c) {
-      DecodeBatchColumn(c);
-    }
-    batchAllDecoded_ = true;
-  }
-  Deliver(batchColumns_, row);
-  if (linkCount_ != 0) {
-    Deliver(batchRelated_, row);
-  }
+  walk_->Deliver(row);
 }
 QM_TRAIL("DeliverBatchRecord()", kClassName)
 
@@ -561,38 +448,88 @@ int32_t TObCalcDatabase::FindSlot(const Registration& registration, const Column
 }
 
 const int32_t* TObCalcDatabase::GetBatchColumn(const void* target) {
-  const int32_t c = FindSlot(data_, batchColumns_, target);
-  if (c >= 0) {
-    if (batchReader_ != nullptr && static_cast<size_t>(c) < batchDecoded_.size()) {
-      DecodeBatchColumn(static_cast<size_t>(c));
-    }
-    return batchColumns_.columns[static_cast<size_t>(c)].int32Values.data();
-  }
-  const int32_t r = linkCount_ != 0 ? FindSlot(related_, batchRelated_, target) : -1;
-  return r >= 0 ? batchRelated_.columns[static_cast<size_t>(r)].int32Values.data() : nullptr;
+  return walk_ != nullptr ? walk_->GetColumn(target) : nullptr;
 }
 
 const uint8_t* TObCalcDatabase::GetBatchRecords() const noexcept {
-  return batchReader_ != nullptr ? batchReader_->GetRecords() : nullptr;
+  return walk_ != nullptr ? walk_->GetRecords() : nullptr;
 }
 
 int32_t TObCalcDatabase::GetBatchRecordLength() const noexcept {
-  return batchReader_ != nullptr ? batchReader_->GetRecordLength() : 0;
+  return walk_ != nullptr ? walk_->GetRecordLength() : 0;
 }
 
 bool TObCalcDatabase::GetBatchField(const void* target, CBFIntegerField& field) const noexcept {
-  const int32_t c = FindSlot(data_, batchColumns_, target);
-  return c >= 0 && batchReader_ != nullptr && data_.compiled && c < data_.decoder.GetNumColumns() &&
-         data_.decoder.GetIntegerField(c, field);
+  return walk_ != nullptr && walk_->GetField(target, field);
 }
 
-void TObCalcDatabase::LoadRelatedRows() try {
+int64_t TObCalcDatabase::GetWalkNumber() const noexcept {
+  return walk_ != nullptr ? walk_->GetNumber() : 0;
+}
+
+void TObCalcDatabase::CompileRelated() {
   if (relatedFile_ == nullptr) {
     QmException::Throw("The related file is not open", kClassName);
   }
   if (!related_.compiled) {
     Compile(related_, *relatedFile_);
   }
+}
+
+// One pass over the related file's link fields, a block of records at a time.
+void TObCalcDatabase::ScanRelatedKeys() try {
+  if (relatedScanned_) {
+    return;
+  }
+  CompileRelated();
+  std::vector<CBFColumn> links;
+  for (int16_t k = 0; k < linkCount_; ++k) {
+    links.push_back({related_.fieldNumbers[static_cast<size_t>(k)], CBFColumnType::kInt32});
+  }
+  const CBFColumnDecoder decoder(*relatedFile_, links);
+  const int32_t rows = relatedFile_->GetNumRecords();
+  relatedBlockRows_ = CBFBatchReader::DefaultCapacity(relatedFile_->GetRecordLength());
+  const auto blockRows = static_cast<size_t>(relatedBlockRows_);
+  std::vector<uint8_t, QmAllocator<uint8_t>> bytes(blockRows * static_cast<size_t>(relatedFile_->GetRecordLength()));
+  // The block's keys, with the key of the row before the block in front.
+  std::vector<std::vector<int32_t>> keys(links.size(), std::vector<int32_t>(blockRows + 1));
+  std::vector<void*> outputs(links.size());
+  for (size_t k = 0; k < links.size(); ++k) {
+    outputs[k] = keys[k].data() + 1;
+  }
+  relatedFences_.clear();
+  bool ascending = true;
+  for (int32_t first = 1; first <= rows; first += relatedBlockRows_) {
+    const int32_t count = std::min(relatedBlockRows_, rows - first + 1);
+    relatedFile_->ReadRecords(first, count, bytes.data());
+    decoder.Decode(bytes.data(), count, outputs.data());
+    for (const std::vector<int32_t>& column : keys) {
+      relatedFences_.push_back(column[1]);
+    }
+    for (int32_t row = first == 1 ? 1 : 0; row < count && ascending; ++row) {
+      for (size_t k = 0; k < keys.size(); ++k) {
+        const int32_t before = keys[k][static_cast<size_t>(row)];
+        const int32_t after = keys[k][static_cast<size_t>(row) + 1];
+        if (before != after) {
+          ascending = before < after;
+          break;
+        }
+        if (k + 1 == keys.size()) {
+          ascending = false;
+        }
+      }
+    }
+    for (std::vector<int32_t>& column : keys) {
+      column[0] = column[static_cast<size_t>(count)];
+    }
+  }
+  relatedStrictlyAscending_ = ascending;
+  relatedScanned_ = true;
+}
+QM_TRAIL("ScanRelatedKeys()", kClassName)
+
+void TObCalcDatabase::LoadRelatedRows() try {
+  CompileRelated();
   const int32_t rows = relatedFile_->GetNumRecords();
   PrepareColumns(related_, relatedRows_, rows);
   const int32_t capacity = CBFBatchReader::DefaultCapacity(relatedFile_->GetRecordLength());
@@ -604,28 +541,16 @@ void TObCalcDatabase::LoadRelatedRows() try {
     Decode(related_, buffer.data(), count, relatedRows_, first - 1);
   }
   relatedRowCount_ = rows;
-  relatedStrictlyAscending_ = true;
-  for (int32_t row = 1; row < rows && relatedStrictlyAscending_; ++row) {
-    for (int16_t k = 0; k < linkCount_; ++k) {
-      const auto& keys = relatedRows_.columns[static_cast<size_t>(k)].int32Values;
-      if (keys[static_cast<size_t>(row - 1)] != keys[static_cast<size_t>(row)]) {
-        relatedStrictlyAscending_ = keys[static_cast<size_t>(row - 1)] < keys[static_cast<size_t>(row)];
-        break;
-      }
-      if (k == linkCount_ - 1) {
-        relatedStrictlyAscending_ = false;
-      }
-    }
-  }
+  ScanRelatedKeys();
   relatedLoaded_ = true;
   lastRelatedRow_ = -1;
 }
 QM_TRAIL("LoadRelatedRows()", kClassName)
 
-int32_t TObCalcDatabase::CompareRelatedRow(int32_t row) const noexcept {
+int32_t TObCalcDatabase::CompareRelatedRow(int32_t row, const int32_t* key) const noexcept {
   for (int16_t k = 0; k < linkCount_; ++k) {
     const int32_t related = relatedRows_.columns[static_cast<size_t>(k)].int32Values[static_cast<size_t>(row)];
-    const int32_t current = linkValues_[static_cast<size_t>(k)];
+    const int32_t current = key[k];
     if (related != current) {
       return related > current ? 1 : -1;
     }
@@ -633,40 +558,45 @@ int32_t TObCalcDatabase::CompareRelatedRow(int32_t row) const noexcept {
   return 0;
 }
 
-// The binary search over the rows 1 to the row count (counted from 1 here as in the file): the middle row of the
-// range decides which half goes on; a range of one row matches or not. When the keys ascend strictly a key has at
-// most one row, which any search finds: a key after the last one found is then looked for from there on, in steps
-// that double, which costs a few comparisons when the data records follow the related file's order.
+// When the keys ascend strictly a key has at most one row, which any search finds: a key after the last one found
+// is then looked for from there on, in steps that double, which costs a few comparisons when the data records follow
+// the related file's order. Otherwise the halving search decides.
 int32_t TObCalcDatabase::FindRelatedRow() {
   ++relatedLookups_;
-  if (relatedStrictlyAscending_ && lastRelatedRow_ >= 0 && CompareRelatedRow(lastRelatedRow_) < 0) {
+  if (relatedStrictlyAscending_ && lastRelatedRow_ >= 0 && CompareRelatedRow(lastRelatedRow_, linkValues_.data()) < 0) {
     return FindRelatedRowAfter(lastRelatedRow_ + 1);
   }
+  return SearchRelatedRow(linkValues_.data());
+}
+
+// The binary search over the rows 1 to the row count (counted from 1 here as in the file): the middle row of the
+// range decides which half goes on; a range of one row matches or not.
+int32_t TObCalcDatabase::SearchRelatedRow(const int32_t* key) const {
   if (relatedRowCount_ == 0) {
-    ThrowRelatedNotFound();
+    ThrowRelatedNotFound(key);
   }
   int32_t low = 1;
   int32_t high = relatedRowCount_;
   for (;;) {
     if (low == high) {
-      if (CompareRelatedRow(low - 1) != 0) {
-        ThrowRelatedNotFound();
+      if (CompareRelatedRow(low - 1, key) != 0) {
+        ThrowRelatedNotFound(key);
       }
       return low - 1;
     }
     const int32_t middle = low + (high - low) / 2;
-    const int32_t order = CompareRelatedRow(middle - 1);
+    const int32_t order = CompareRelatedRow(middle - 1, key);
     if (order == 0) {
       return middle - 1;
     }
     if (order > 0) {
       if (middle == low) {
-        ThrowRelatedNotFound();
+        ThrowRelatedNotFound(key);
       }
       high = middle - 1;
     } else {
       if (middle == high) {
-        ThrowRelatedNotFound();
+        ThrowRelatedNotFound(key);
       }
       low = middle + 1;
     }
@@ -676,10 +606,11 @@ int32_t TObCalcDatabase::FindRelatedRow() {
 // Every row before first holds a smaller key: the rows from first on are passed in doubling steps until one holds a
 // key not smaller than the current one, and the first such row is then found by halving.
 int32_t TObCalcDatabase::FindRelatedRowAfter(int32_t first) {
+  const int32_t* key = linkValues_.data();
   int32_t low = first;
   int64_t step = 1;
   int64_t high = low;
-  while (high < relatedRowCount_ && CompareRelatedRow(static_cast<int32_t>(high)) < 0) {
+  while (high < relatedRowCount_ && CompareRelatedRow(static_cast<int32_t>(high), key) < 0) {
     low = static_cast<int32_t>(high) + 1;
     step *= 2;
     high = low + step - 1;
@@ -687,23 +618,23 @@ int32_t TObCalcDatabase::FindRelatedRowAfter(int32_t first) {
   auto last = static_cast<int32_t>(std::min<int64_t>(high, relatedRowCount_ - 1));
   while (low < last) {
     const int32_t middle = low + (last - low) / 2;
-    if (CompareRelatedRow(middle) < 0) {
+    if (CompareRelatedRow(middle, key) < 0) {
       low = middle + 1;
     } else {
       last = middle;
     }
   }
-  if (low >= relatedRowCount_ || CompareRelatedRow(low) != 0) {
-    ThrowRelatedNotFound();
+  if (low >= relatedRowCount_ || CompareRelatedRow(low, key) != 0) {
+    ThrowRelatedNotFound(key);
   }
   return low;
 }
 
-void TObCalcDatabase::ThrowRelatedNotFound() const {
+void TObCalcDatabase::ThrowRelatedNotFound(const int32_t* key) const {
   std::string message = "Related record not found!\n";
   for (int16_t k = 0; k < linkCount_; ++k) {
     message += (k == 0 ? "" : "\n") + std::string("  Relate field # ") + std::to_string(k + 1) + ":  " +
-               std::to_string(linkValues_[static_cast<size_t>(k)]);
+               std::to_string(key[k]);
   }
   QmException::Throw(message.c_str(), kClassName);
 }

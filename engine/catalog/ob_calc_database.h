@@ -25,23 +25,24 @@
 // file's selection in batches (BeginSelectedRecords, ReadSelectedRecords, DeliverBatchRecord), which reads runs of
 // selected records with one read each and decodes them field by field into columns as they are asked for
 // (CBFBatchReader, CBFColumnDecoder), or lets a loop read integer fields straight from the batch's records; all deliver
-// the same values.
+// the same values. That walk is one TObBatchWalk (ob_batch_walk.h) the record source holds; NewWalk makes walks over
+// ranges of the selection that worker threads run at once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "engine/catalog/fld_val.h"
 #include "library/core/qm_vector.h"
 #include "library/drivers/cbf_column_decoder.h"
 
-class CBFBatchReader;
 class CBFFile;
 class QmField;
 class QmFileRecord;
 class QmIniFile;
+class TObBatchWalk;
 class TSession;
 
 class TObCalcDatabase {
@@ -88,12 +89,12 @@ class TObCalcDatabase {
   // into the slots' targets, the related values joined in.
   void FillFields(QmFileRecord& record);
 
-  // The batch walk over the open data file's selection, from its first selected record.
+  // The batch walk over the open data file's selection, from its first selected record (the walk GetWalk gives).
   void BeginSelectedRecords();
   // Reads and decodes the next selected records; returns their count, 0 once the walk is done.
   int32_t ReadSelectedRecords();
   // The record number of row i of the batch.
-  int32_t GetBatchRecordNumber(int32_t row) const noexcept { return batchNumbers_[row]; }
+  int32_t GetBatchRecordNumber(int32_t row) const noexcept;
   // Delivers row i of the batch into the slots' targets, as FillFields would deliver that record.
   void DeliverBatchRecord(int32_t row);
   // The batch's values of the registered variable whose slot has this 32-bit target, one per row; null when no slot
@@ -103,15 +104,23 @@ class TObCalcDatabase {
   const uint8_t* GetBatchRecords() const noexcept;
   int32_t GetBatchRecordLength() const noexcept;
   // Whether the data field of the slot with this 32-bit target (the one GetBatchColumn would decode) can be read
-  // straight from the batch's records, and how. Valid from the first ReadSelectedRecords of a walk on.
+  // straight from the batch's records, and how.
   bool GetBatchField(const void* target, CBFIntegerField& field) const noexcept;
   // A number no other batch walk of any record source has had, given by BeginSelectedRecords.
-  int64_t GetWalkNumber() const noexcept { return walkNumber_; }
+  int64_t GetWalkNumber() const noexcept;
+  // The walk BeginSelectedRecords began, or null.
+  TObBatchWalk* GetWalk() const noexcept { return walk_.get(); }
+  // A walk of its own over the selected records first to last of the open data file. Everything the walks share is
+  // prepared here, so that walks over disjoint ranges may then run on several threads at once; none may outlive the
+  // open file, and the registrations and the selection must not change while they run.
+  std::unique_ptr<TObBatchWalk> NewWalk(int32_t first, int32_t last);
 
   // How many times a related row was searched for (binary searches and tries of the next row).
-  int64_t GetNumRelatedLookups() const noexcept { return relatedLookups_; }
+  int64_t GetNumRelatedLookups() const noexcept { return relatedLookups_.load(std::memory_order_relaxed); }
 
  private:
+  friend class TObBatchWalk;
+
   // Where one slot's value goes: the kind of copy ('I' 32 bits, 'S' 16 bits, 'U' an unsigned value into 16 bits,
   // checked, 'N' a double), the column it comes from and the slot's target.
   struct Delivery {
@@ -126,7 +135,7 @@ class TObCalcDatabase {
   static void FreePopulated(void* block, size_t bytes) noexcept;
   // The checked allocator without the zeroing of new elements: a column is always written before it is read.
   template <class T>
-  struct ColumnAllocator : QmAllocator<T> {
+  struct ColumnAllocator : QmUninitializedAllocator<T> {
     template <class U>
     struct rebind {
       using other = ColumnAllocator<U>;
@@ -143,14 +152,6 @@ class TObCalcDatabase {
       } else {
         QmAllocator<T>::deallocate(block, count);
       }
-    }
-    template <class U>
-    void construct(U* place) noexcept {
-      ::new (static_cast<void*>(place)) U;
-    }
-    template <class U, class... Arguments>
-    void construct(U* place, Arguments&&... arguments) {
-      ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
     }
   };
   template <class T>
@@ -199,17 +200,21 @@ class TObCalcDatabase {
   // The related row of the link values in the first half of the link values: the row found last when they are its
   // keys, else the row found by FindRelatedRow.
   int32_t CurrentRelatedRow();
-  void JoinBatch(int32_t count, int32_t capacity);
-  int32_t MergeSingleLink(int32_t first, int32_t count);
   // Compiles the data registration against the open file when it is not.
   void CompileData();
+  void CompileRelated();
   void LoadRelatedRows();
+  // Reads the related file's link values once: whether they ascend strictly, and the first key of every block.
+  void ScanRelatedKeys();
   // The related row (from 0) whose link values equal the current record's, or a raise.
   int32_t FindRelatedRow();
   int32_t FindRelatedRowAfter(int32_t first);
-  // The order of a row's link values against the current ones (the first half of the link values).
-  int32_t CompareRelatedRow(int32_t row) const noexcept;
-  [[noreturn]] void ThrowRelatedNotFound() const;
+  // The row the halving search over the related rows finds for a key, or a raise.
+  int32_t SearchRelatedRow(const int32_t* key) const;
+  // The order of a row's link values against a key.
+  int32_t CompareRelatedRow(int32_t row, const int32_t* key) const noexcept;
+  // "Related record not found!" with the key's values.
+  [[noreturn]] void ThrowRelatedNotFound(const int32_t* key) const;
 
   const TSession* session_;
   int32_t fileType_;
@@ -233,25 +238,19 @@ class TObCalcDatabase {
   int32_t relatedRowCount_ = 0;
   bool relatedLoaded_ = false;
   bool relatedStrictlyAscending_ = false;
+  // The related file's key index (ScanRelatedKeys): blocks of relatedBlockRows_ rows, the link values of each
+  // block's first row one after another.
+  bool relatedScanned_ = false;
+  int32_t relatedBlockRows_ = 0;
+  std::vector<int32_t> relatedFences_;
   // The row delivered last, -1 before the first delivery after the link variables were registered.
   int32_t lastRelatedRow_ = -1;
-  int64_t relatedLookups_ = 0;
+  std::atomic<int64_t> relatedLookups_{0};
 
   // The first slot of the registration with this 32-bit target and a column, or -1.
   static int32_t FindSlot(const Registration& registration, const Columns& columns, const void* target) noexcept;
-  // Decodes data column c of the batch unless it is decoded.
-  void DecodeBatchColumn(size_t c);
 
-  // The batch walk and the single record of FillFields. The batch's data columns are decoded as they are asked for.
-  std::unique_ptr<CBFBatchReader> batchReader_;
-  Columns batchColumns_;
-  int32_t batchCount_ = 0;
-  std::vector<uint8_t> batchDecoded_;
-  bool batchAllDecoded_ = false;
-  int64_t walkNumber_ = 0;
-  // The related row of each record of the batch and the related values gathered for them.
-  std::vector<int32_t> batchRelatedRows_;
-  Columns batchRelated_;
+  // The walk of BeginSelectedRecords and the single record of FillFields.
+  std::unique_ptr<TObBatchWalk> walk_;
   Columns recordColumns_;
-  const int32_t* batchNumbers_ = nullptr;
 };

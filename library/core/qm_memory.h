@@ -6,7 +6,8 @@
 #include <memory>
 
 // A block of count bytes whose first byte is 0 when count > 0. Raises QmMemoryException on a negative count or
-// when memory runs out, releasing the reserve first so that the handlers up the chain can still allocate.
+// when memory runs out, releasing the reserve first so that the handlers up the chain can still allocate. A block of
+// several megabytes is backed by huge pages where the system allows, so that writing it costs few page faults.
 void* QmAllocate(int32_t count);
 void QmFree(void* block) noexcept;
 

@@ -41,6 +41,30 @@ class QmAllocator {
   }
 };
 
+// The checked allocator without the zeroing of new plain values: for buffers that are always written before they are
+// read, so that making room in them does not touch their memory.
+template <class T>
+class QmUninitializedAllocator : public QmAllocator<T> {
+ public:
+  template <class U>
+  struct rebind {
+    using other = QmUninitializedAllocator<U>;
+  };
+
+  QmUninitializedAllocator() noexcept = default;
+  template <class U>
+  QmUninitializedAllocator(const QmUninitializedAllocator<U>&) noexcept {}  // NOLINT(google-explicit-constructor)
+
+  template <class U>
+  void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <class U, class... Arguments>
+  void construct(U* place, Arguments&&... arguments) {
+    ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+  }
+};
+
 // A standard vector whose checked operator[] counts from a lower bound (0 unless set).
 template <class T>
 class QmVector : public std::vector<T, QmAllocator<T>> {

@@ -3,43 +3,59 @@
 // in the selection set, and each run (or the part of it that fits the batch) is read with one positioned read; so a
 // selected walk costs what a plain read of the same records costs, and an unselected record is never read. A batch
 // holds the records' bytes back to back with their record numbers, ready for CBFColumnDecoder.
+//
+// A walk may cover a range of record numbers only, and take another set than the file's selection. Walks of one
+// file may run on several threads at once while nothing else uses the file and nobody changes the set: a walk
+// reads through CBFFile::ReadRecords and only reads the set (which must not be compressed).
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "library/core/qm_vector.h"
 
 class CBFFile;
+class QmSet;
 
 class CBFBatchReader {
  public:
-  // The batch a reader holds when none is asked for: about 64 KB of records, at least 16.
+  // The batch a reader holds when none is asked for: about 256 KB of records, at least 16.
   static int32_t DefaultCapacity(int32_t recordLength) noexcept;
+  // Records 1 to recordCount cut into ranges (first, last) for walks on several threads: about runs of them, each
+  // holding as many of the set's records (at least minimum, but the last), every range but the first beginning at a
+  // record number 64k + 1, so that no two ranges share a 64-record word of a set. An empty set gives one range.
+  static std::vector<std::pair<int32_t, int32_t>> CutRuns(QmSet& records, int32_t recordCount, int32_t runs,
+                                                          int32_t minimum);
 
   // Over the open file; capacity records at most per batch (0: the default). The file's selection is read as the
   // walk goes, so it must not change during the walk.
   explicit CBFBatchReader(CBFFile& file, int32_t capacity = 0);
+  // Over the records first to last (cut to the file) that the set holds; the set covers the file's records.
+  CBFBatchReader(CBFFile& file, QmSet& records, int32_t first, int32_t last, int32_t capacity = 0);
   CBFBatchReader(const CBFBatchReader&) = delete;
   CBFBatchReader& operator=(const CBFBatchReader&) = delete;
 
   // Back to the first selected record.
-  void Rewind() noexcept { next_ = 1; }
+  void Rewind() noexcept { next_ = first_; }
   // Reads the next selected records, at most the capacity; returns their count, 0 once the walk is done.
   int32_t Next();
 
   int32_t GetCapacity() const noexcept { return capacity_; }
   int32_t GetRecordLength() const noexcept { return recordLength_; }
   // The batch's records, count x record length bytes, and their record numbers in ascending order.
-  const uint8_t* GetRecords() const noexcept { return records_.data(); }
+  const uint8_t* GetRecords() const noexcept { return bytes_.data(); }
   const int32_t* GetRecordNumbers() const noexcept { return numbers_.data(); }
 
  private:
   CBFFile& file_;
+  QmSet& records_;
   int32_t recordLength_;
   int32_t capacity_;
+  int32_t first_;
+  int32_t last_;
   // The first record number the walk has not yet passed.
-  int32_t next_ = 1;
-  std::vector<uint8_t, QmAllocator<uint8_t>> records_;
+  int32_t next_;
+  std::vector<uint8_t, QmAllocator<uint8_t>> bytes_;
   std::vector<int32_t, QmAllocator<int32_t>> numbers_;
 };

@@ -427,6 +427,26 @@ int32_t CBFFile::DataAppend(QmFileRecord& record) try {
 }
 QM_TRAIL("DataAppend()", kClassName)
 
+void CBFFile::AppendRecords(const uint8_t* buffer, int32_t count) try {
+  QmIO& stream = Stream();
+  if (count < 0 || int64_t{recordCount_} + count > std::numeric_limits<int32_t>::max()) {
+    QmThrowFileError(kClassName, GetFullPath(), "The file holds %d records; %d more would be more than it can hold",
+                     recordCount_, count);
+  }
+  DropWindow();
+  // Whole records of at most 1 GiB per write.
+  const int32_t perWrite = std::max(1, (1 << 30) / recordLength_);
+  for (int32_t done = 0; done < count;) {
+    const int32_t records = std::min(perWrite, count - done);
+    stream.WriteTo(RecordPosition(recordCount_ + 1), buffer + static_cast<size_t>(done) * recordLength_,
+                   static_cast<uint32_t>(records * recordLength_));
+    recordCount_ += records;
+    done += records;
+  }
+  currentRecord_ = recordCount_;
+}
+QM_TRAIL("AppendRecords()", kClassName)
+
 int32_t CBFFile::DataModify(int32_t recordNumber, QmFileRecord& newRecord, QmFileRecord* oldRecord) try {
   Stream();
   CheckRecordNumber(recordNumber, recordCount_);

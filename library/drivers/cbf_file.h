@@ -85,6 +85,10 @@ class CBFFile : public QmFile {
   void ReadRecords(int32_t first, int32_t count, uint8_t* buffer);
   // Writes the record after the last one; returns its number, which becomes the current record number.
   int32_t DataAppend(QmFileRecord& record) override;
+  // Writes count records (count x RecordLength bytes of buffer) after the last one, as DataAppend writes one, in
+  // large writes; the last becomes the current record. Neither the selection nor the indexes hear of them (Refresh
+  // makes the selection every record).
+  void AppendRecords(const uint8_t* buffer, int32_t count);
   // Rewrites record n, reading the stored bytes into oldRecord first when one is given; returns n.
   int32_t DataModify(int32_t recordNumber, QmFileRecord& newRecord, QmFileRecord* oldRecord) override;
   // Removes record n (read into oldRecord first when one is given); the records after it move up by one, the current

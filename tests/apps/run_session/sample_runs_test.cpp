@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "apps/run_session/case_listing_text.h"
@@ -119,6 +120,35 @@ INSTANTIATE_TEST_SUITE_P(Samples, SampleRunTest,
                            std::erase(name, '-');
                            return name;
                          });
+
+// The result file with the name of the temporary table a case listing records in it made the same.
+std::string WithoutTableName(const std::string& bytes) {
+  static const std::regex kTableName("run[A-Za-z0-9]{6}\\.cbf");
+  return std::regex_replace(bytes, kTableName, "run.cbf");
+}
+
+// The record passes cut the records into runs by the number of worker threads; one, two and eight threads give the
+// same bytes in --cells and --out (but for the temporary table's name).
+TEST_P(SampleRunTest, AnyNumberOfThreadsGivesTheSameFiles) {
+  std::string cells;
+  std::string result;
+  for (const char* threads : {"1", "2", "8"}) {
+    const std::string out = folder_.Path(std::string("result") + threads);
+    const std::string lines = folder_.Path(std::string("cells") + threads + ".tsv");
+    ASSERT_EQ(setenv("ORBALUX_THREADS", threads, 1), 0);
+    const ProgramRun run = RunProgram(RUN_SESSION_PROGRAM, {SessionFile(), "--out", out, "--cells", lines}, folder_.Path());
+    unsetenv("ORBALUX_THREADS");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    if (cells.empty()) {
+      cells = io_test::ReadAll(lines);
+      result = WithoutTableName(io_test::ReadAll(out));
+      ASSERT_FALSE(cells.empty());
+    } else {
+      EXPECT_EQ(io_test::ReadAll(lines), cells) << threads << " threads";
+      EXPECT_TRUE(WithoutTableName(io_test::ReadAll(out)) == result) << threads << " threads";
+    }
+  }
+}
 
 // The text form, and the session set up again from its database folder (--data), give the cells of the binary form.
 TEST(SampleFormsTest, TheTextFormAndTheDataFolderGiveTheSameCells) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/calc/calc_var.h"
+#include "engine/calc/calc_walk.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
@@ -137,21 +138,43 @@ TEST(TCalcTest, ARecordCountsInEveryCombinationOfItsGroups) {
 
 // The batch loop takes the variables a column at a time; it counts exactly what the record loop counts record by
 // record: overlapping groups, values in no group, values outside the rows, and a variable of the related file.
-class BatchLoopTest : public calc_test::CalcFixture {};
+class BatchLoopTest : public calc_test::CalcFixture {
+ protected:
+  // A case file of X and Y with one to three records a person, and the related file's M a person: X in 0-12 (10 to
+  // 12 outside the rows), Y in 0-3 (0 and 3 in no group), M in 0-3.
+  void AddCasesAndPeople(int32_t persons) {
+    calc_test::Rows cases;
+    calc_test::Rows people;
+    for (int32_t person = 1; person <= persons; ++person) {
+      people.push_back({std::to_string(person), std::to_string(person % 4)});
+      for (int32_t record = 0; record < 1 + person % 3; ++record) {
+        cases.push_back({std::to_string(person), std::to_string((person * 7 + record * 5) % 13),
+                         std::to_string((person + record) % 4)});
+      }
+    }
+    session_.AddFile(TVellFile::kCase,
+                     Table("cases", {{"PID", 'N', 4, 0, 1}, {"X", 'S'}, {"Y", 'S'}}, cases).c_str());
+    session_.AddFile(TVellFile::kRelated, Table("people", {{"PID", 'N', 4, 0, 1}, {"M", 'S'}}, people).c_str());
+    session_.SetSpecialString(42, "PID");
+  }
+  // The session's variables X, Y and M (two groups each but X) counted by the calculation from the source, every
+  // step-th record from the first left out of the selection.
+  static void PrepareCount(TestCalc& calc, TObCalcDatabase& source, int32_t first, int32_t step) {
+    calc.Register(source);
+    calc.GetVar(0).SetMultiplier(4);
+    calc.GetVar(1).SetMultiplier(2);
+    calc.GetVar(2).SetMultiplier(1);
+    calc.ScaleVarOffsets();
+    QmSet& selection = source.GetFile()->GetSystemSet();
+    for (int32_t r = first; r <= selection.GetNumRecords(); r += step) {
+      selection.SelectRecord(r, false);
+    }
+    source.GetFile()->CheckSystemSet();
+  }
+};
 
 TEST_F(BatchLoopTest, TheBatchLoopCountsWhatTheRecordLoopCounts) {
-  calc_test::Rows cases;
-  calc_test::Rows people;
-  for (int32_t person = 1; person <= 30; ++person) {
-    people.push_back({std::to_string(person), std::to_string(person % 4)});
-    for (int32_t record = 0; record < 1 + person % 3; ++record) {
-      cases.push_back({std::to_string(person), std::to_string((person * 7 + record * 5) % 13),
-                       std::to_string((person + record) % 4)});
-    }
-  }
-  session_.AddFile(TVellFile::kCase, Table("cases", {{"PID", 'N', 4, 0, 1}, {"X", 'S'}, {"Y", 'S'}}, cases).c_str());
-  session_.AddFile(TVellFile::kRelated, Table("people", {{"PID", 'N', 4, 0, 1}, {"M", 'S'}}, people).c_str());
-  session_.SetSpecialString(42, "PID");
+  AddCasesAndPeople(30);
   // X in 0-4 and 3-9 (10 to 12 outside the rows), Y 1 or 2 (0 and 3 in no group), M of the related file.
   session_.AddVariable(Variable("X", 9, {{"low", "0-4"}, {"high", "3-9"}}));
   session_.AddVariable(Variable("Y", 3, {{"one", "1"}, {"two", "2"}}));
@@ -162,17 +185,8 @@ TEST_F(BatchLoopTest, TheBatchLoopCountsWhatTheRecordLoopCounts) {
       calc.AddVar(*variable);
     }
     TObCalcDatabase source(&calc.GetSession(), TObCalcDatabase::kCases);
-    calc.Register(source);
-    calc.GetVar(0).SetMultiplier(4);
-    calc.GetVar(1).SetMultiplier(2);
-    calc.GetVar(2).SetMultiplier(1);
-    calc.ScaleVarOffsets();
     // Every third record is left out of the selection.
-    QmSet& selection = source.GetFile()->GetSystemSet();
-    for (int32_t r = 3; r <= selection.GetNumRecords(); r += 3) {
-      selection.SelectRecord(r, false);
-    }
-    source.GetFile()->CheckSystemSet();
+    PrepareCount(calc, source, 3, 3);
     std::vector<int32_t> cells(8, 0);
     if (batch) {
       calc.CountSelectedRecords(3, [&cells](int32_t cell, int32_t) { ++cells[static_cast<size_t>(cell)]; });
@@ -259,6 +273,70 @@ TEST_F(BatchLoopTest, TheFieldsReadFromTheRecordsCountWhatTheRecordLoopCounts) {
   EXPECT_EQ(batchInvalid, recordInvalid);
   EXPECT_GT(batchInvalid, 0);
   EXPECT_GT(std::count_if(batchCounts.begin(), batchCounts.end(), [](int32_t n) { return n > 0; }), 20);
+}
+
+// The record pass on worker threads: the selection cut into runs, each worker counting its runs into its own cells,
+// counts with any number of workers what the record loop counts, overlapping groups and the related file included;
+// a cancel on the way ends the pass.
+TEST_F(BatchLoopTest, WorkerThreadsCountWhatTheRecordLoopCounts) {
+  AddCasesAndPeople(6000);
+  session_.AddVariable(Variable("X", 9, {{"low", "0-4"}, {"high", "3-9"}, {"all", "0-9"}}));
+  session_.AddVariable(Variable("Y", 3, {{"one", "1"}, {"two", "2"}}));
+  session_.AddVariable(Variable("M", 3, {{"zero", "0"}, {"some", "1-3"}}));
+  struct Counts {
+    std::vector<int64_t> cells;
+    int32_t invalid = 0;
+    bool completed = false;
+  };
+  // workers 0: the record loop; cancelAt: the records read when the pass is cancelled (0: never).
+  const auto count = [this](int32_t workers, int64_t cancelAt) {
+    TestCalc calc(session_);
+    for (const auto& variable : calc.GetSession().GetVariables()) {
+      calc.AddVar(*variable);
+    }
+    TObCalcDatabase source(&calc.GetSession(), TObCalcDatabase::kCases);
+    PrepareCount(calc, source, 5, 7);
+    Counts counts;
+    counts.cells.assign(12, 0);
+    if (workers == 0) {
+      counts.completed = calc.ForEachSelectedRecord([&](int32_t) {
+        calc.VisitCells(3, [&counts](int32_t cell) { ++counts.cells[static_cast<size_t>(cell)]; });
+      });
+    } else {
+      std::vector<std::vector<int64_t>> blocks(static_cast<size_t>(workers), std::vector<int64_t>(12, 0));
+      counts.completed = calc.WalkSelectedRecords(
+          3, workers,
+          [&blocks](TCalcWalk& walk, int32_t worker) {
+            std::vector<int64_t>& block = blocks[static_cast<size_t>(worker)];
+            for (int32_t read; (read = walk.Read()) > 0;) {
+              walk.VisitCells(3, read, [&block](int32_t cell, int32_t) { ++block[static_cast<size_t>(cell)]; });
+            }
+          },
+          [&calc, cancelAt](int64_t records) {
+            if (cancelAt > 0 && records >= cancelAt) {
+              calc.Cancel();
+            }
+          });
+      for (const std::vector<int64_t>& block : blocks) {
+        for (size_t c = 0; c < block.size(); ++c) {
+          counts.cells[c] += block[c];
+        }
+      }
+    }
+    counts.invalid = calc.GetInvalidRecordCount();
+    return counts;
+  };
+  const Counts expected = count(0, 0);
+  ASSERT_TRUE(expected.completed);
+  EXPECT_GT(expected.invalid, 0);
+  for (const int32_t workers : {1, 2, 3, 8}) {
+    const Counts counted = count(workers, 0);
+    EXPECT_TRUE(counted.completed) << workers;
+    EXPECT_EQ(counted.cells, expected.cells) << workers;
+    EXPECT_EQ(counted.invalid, expected.invalid) << workers;
+  }
+  const Counts cancelled = count(4, 1);
+  EXPECT_FALSE(cancelled.completed);
 }
 
 TEST(TCalcTest, AMergedVariableGetsItsOtherGroupInTheCalculationsCopyOnly) {

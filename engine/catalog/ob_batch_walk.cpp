@@ -1,0 +1,260 @@
+#include "engine/catalog/ob_batch_walk.h"
+
+#include <algorithm>
+
+#include "library/core/qm_exception.h"
+#include "library/drivers/cbf_file.h"
+
+namespace {
+
+constexpr const char* kClassName = "TObCalcDatabase";
+// The related rows a forward search passes one by one before it halves the rest of the block.
+constexpr int32_t kForwardScanRows = 8;
+
+std::atomic<int64_t> theWalks{0};
+
+}  // namespace
+
+TObBatchWalk::TObBatchWalk(TObCalcDatabase& source, int32_t first, int32_t last) try
+    : source_(source),
+      reader_(*source.file_, source.file_->GetSystemSet(), first, last),
+      number_(++theWalks),
+      linkCount_(source.linkCount_),
+      key_(static_cast<size_t>(source.linkCount_)),
+      foundKey_(static_cast<size_t>(source.linkCount_)) {
+  const int32_t capacity = reader_.GetCapacity();
+  TObCalcDatabase::PrepareColumns(source_.data_, columns_, capacity);
+  if (linkCount_ != 0) {
+    TObCalcDatabase::PrepareColumns(source_.related_, related_, capacity);
+    if (source_.relatedStrictlyAscending_) {
+      TObCalcDatabase::PrepareColumns(source_.related_, blockColumns_, source_.relatedBlockRows_);
+      blockBytes_.resize(static_cast<size_t>(source_.relatedBlockRows_) *
+                         static_cast<size_t>(source_.relatedFile_->GetRecordLength()));
+    }
+  }
+}
+QM_TRAIL_STD("TObBatchWalk()", kClassName)
+
+TObBatchWalk::~TObBatchWalk() = default;
+
+int32_t TObBatchWalk::Read() try {
+  count_ = reader_.Next();
+  numbers_ = reader_.GetRecordNumbers();
+  decoded_.assign(columns_.columns.size(), 0);
+  allDecoded_ = false;
+  if (count_ > 0 && linkCount_ != 0) {
+    for (const size_t c : source_.linkDataSlots_) {
+      DecodeColumn(c);
+    }
+    Join();
+  }
+  return count_;
+}
+QM_TRAIL("ReadSelectedRecords()", kClassName)
+
+void TObBatchWalk::DecodeColumn(size_t c) {
+  if (decoded_[c] == 0) {
+    source_.data_.decoder.DecodeColumn(static_cast<int32_t>(c), reader_.GetRecords(), count_, columns_.outputs[c]);
+    decoded_[c] = 1;
+  }
+}
+
+void TObBatchWalk::Deliver(int32_t row) try {
+  if (!allDecoded_) {
+    for (size_t c = 0; c < decoded_.size(); ++c) {
+      DecodeColumn(c);
+    }
+    allDecoded_ = true;
+  }
+  TObCalcDatabase::Deliver(columns_, row);
+  if (linkCount_ != 0) {
+    TObCalcDatabase::Deliver(related_, row);
+  }
+}
+QM_TRAIL("DeliverBatchRecord()", kClassName)
+
+const int32_t* TObBatchWalk::GetColumn(const void* target) {
+  const int32_t c = TObCalcDatabase::FindSlot(source_.data_, columns_, target);
+  if (c >= 0) {
+    if (static_cast<size_t>(c) < decoded_.size()) {
+      DecodeColumn(static_cast<size_t>(c));
+    }
+    return columns_.columns[static_cast<size_t>(c)].int32Values.data();
+  }
+  const int32_t r = linkCount_ != 0 ? TObCalcDatabase::FindSlot(source_.related_, related_, target) : -1;
+  return r >= 0 ? related_.columns[static_cast<size_t>(r)].int32Values.data() : nullptr;
+}
+
+bool TObBatchWalk::GetField(const void* target, CBFIntegerField& field) const noexcept {
+  const int32_t c = TObCalcDatabase::FindSlot(source_.data_, columns_, target);
+  const CBFColumnDecoder& decoder = source_.data_.decoder;
+  return c >= 0 && source_.data_.compiled && c < decoder.GetNumColumns() && decoder.GetIntegerField(c, field);
+}
+
+// The related row of every record of the batch in record order: a record whose key is that of the row found last
+// takes it again, any other key is looked up (with one link variable the next few rows of the block are tried
+// first). Each record's row is noted, and the related values are gathered a column at a time for the records that
+// found their rows in the same block. The lookups are counted at the record source.
+void TObBatchWalk::Join() {
+  struct Counted {
+    TObBatchWalk& walk;
+    ~Counted() {
+      walk.source_.relatedLookups_ += walk.lookups_;
+      walk.lookups_ = 0;
+    }
+  } counted{*this};
+  const bool blocks = source_.relatedStrictlyAscending_;
+  const auto links = static_cast<size_t>(linkCount_);
+  rows_.resize(static_cast<size_t>(count_));
+  gathered_ = 0;
+  const int32_t* firstKeys = columns_.columns[source_.linkDataSlots_[0]].int32Values.data();
+  for (joined_ = 0; joined_ < count_; ++joined_) {
+    const int32_t first = firstKeys[joined_];
+    bool same = foundRow_ >= 0 && first == foundKey_[0];
+    key_[0] = first;
+    for (size_t k = 1; k < links; ++k) {
+      key_[k] = columns_.columns[source_.linkDataSlots_[k]].int32Values[static_cast<size_t>(joined_)];
+      same = same && key_[k] == foundKey_[k];
+    }
+    if (!same) {
+      ++lookups_;
+      int32_t row = -1;
+      const int32_t next = foundRow_ - blockFirst_ + 1;
+      if (blocks && links == 1 && block_ >= 0 && foundRow_ >= 0 && first > foundKey_[0] &&
+          next + kForwardScanRows <= blockRows_) {
+        // The keys ascend: those of the next rows below the key are counted without a branch.
+        int32_t below = 0;
+        for (int32_t j = 0; j < kForwardScanRows; ++j) {
+          below += blockKeys_[next + j] < first ? 1 : 0;
+        }
+        if (below < kForwardScanRows && blockKeys_[next + below] == first) {
+          row = blockFirst_ + next + below;
+        }
+      }
+      foundRow_ = row >= 0 ? row : FindRelatedRow(key_.data());
+      foundKey_ = key_;
+    }
+    rows_[static_cast<size_t>(joined_)] = blocks ? foundRow_ - blockFirst_ : foundRow_;
+  }
+  GatherRows(count_);
+}
+
+int32_t TObBatchWalk::FindRelatedRow(const int32_t* key) {
+  return source_.relatedStrictlyAscending_ ? SeekRelatedRow(key) : source_.SearchRelatedRow(key);
+}
+
+// From the row found last onward when the key lies after it in the block held: a few rows one by one, then in
+// doubling steps, and the first row not below the key found by halving the last step. A key behind that row, or
+// beyond the block, is looked for in the block whose first key is the last not above it.
+int32_t TObBatchWalk::SeekRelatedRow(const int32_t* key) {
+  const auto firstAtLeast = [this, key](int32_t low, int32_t high) {
+    const int32_t near = std::min(high, low + kForwardScanRows);
+    while (low < near && CompareBlockRow(low, key) < 0) {
+      ++low;
+    }
+    if (low == near) {
+      // Every row before low is below the key; the first not below it lies in low to bound.
+      int32_t bound = low;
+      for (int64_t step = 1; bound < high && CompareBlockRow(bound, key) < 0; step *= 2) {
+        low = bound + 1;
+        bound = static_cast<int32_t>(std::min<int64_t>(low + step, high));
+      }
+      high = bound;
+    }
+    while (low < high) {
+      const int32_t middle = low + (high - low) / 2;
+      if (CompareBlockRow(middle, key) < 0) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return low;
+  };
+  int32_t row = blockRows_;
+  if (block_ >= 0 && foundRow_ >= 0 && CompareBlockRow(foundRow_ - blockFirst_, key) < 0) {
+    row = firstAtLeast(foundRow_ - blockFirst_ + 1, blockRows_);
+  }
+  if (row == blockRows_) {
+    const std::vector<int32_t>& fences = source_.relatedFences_;
+    const auto links = static_cast<size_t>(linkCount_);
+    const auto blocks = static_cast<int32_t>(fences.size() / std::max<size_t>(links, 1));
+    // The first block whose first key is above the key.
+    int32_t low = 0;
+    int32_t high = blocks;
+    while (low < high) {
+      const int32_t middle = low + (high - low) / 2;
+      const int32_t* fence = fences.data() + static_cast<size_t>(middle) * links;
+      if (std::lexicographical_compare(key, key + links, fence, fence + links)) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
+    }
+    if (low == 0) {
+      source_.ThrowRelatedNotFound(key);
+    }
+    if (low - 1 != block_) {
+      LoadBlock(low - 1);
+    }
+    row = firstAtLeast(0, blockRows_);
+  }
+  if (row == blockRows_ || CompareBlockRow(row, key) != 0) {
+    source_.ThrowRelatedNotFound(key);
+  }
+  return blockFirst_ + row;
+}
+
+void TObBatchWalk::LoadBlock(int32_t block) {
+  // The records joined to rows of the block held take their values before it goes.
+  GatherRows(joined_);
+  CBFFile& related = *source_.relatedFile_;
+  const int32_t first = block * source_.relatedBlockRows_;
+  const int32_t rows = std::min(source_.relatedBlockRows_, related.GetNumRecords() - first);
+  related.ReadRecords(first + 1, rows, blockBytes_.data());
+  TObCalcDatabase::Decode(source_.related_, blockBytes_.data(), rows, blockColumns_, 0);
+  blockKeys_ = blockColumns_.columns[0].int32Values.data();
+  block_ = block;
+  blockFirst_ = first;
+  blockRows_ = rows;
+}
+
+int32_t TObBatchWalk::CompareBlockRow(int32_t row, const int32_t* key) const noexcept {
+  const int32_t first = blockKeys_[row];
+  if (first != key[0]) {
+    return first > key[0] ? 1 : -1;
+  }
+  for (int32_t k = 1; k < linkCount_; ++k) {
+    const int32_t related = blockColumns_.columns[static_cast<size_t>(k)].int32Values[static_cast<size_t>(row)];
+    if (related != key[k]) {
+      return related > key[k] ? 1 : -1;
+    }
+  }
+  return 0;
+}
+
+void TObBatchWalk::GatherRows(int32_t end) {
+  const Columns& from = source_.relatedStrictlyAscending_ ? blockColumns_ : source_.relatedRows_;
+  const int32_t* rows = rows_.data();
+  const auto gather = [this, rows, end](const auto& source, auto& target) {
+    for (int32_t row = gathered_; row < end; ++row) {
+      target[static_cast<size_t>(row)] = source[static_cast<size_t>(rows[row])];
+    }
+  };
+  for (size_t c = 0; c < from.columns.size() && gathered_ < end; ++c) {
+    const TObCalcDatabase::Column& column = from.columns[c];
+    TObCalcDatabase::Column& to = related_.columns[c];
+    switch (column.type) {
+      case CBFColumnType::kInt32:
+        gather(column.int32Values, to.int32Values);
+        break;
+      case CBFColumnType::kInt16:
+        gather(column.int16Values, to.int16Values);
+        break;
+      case CBFColumnType::kDouble:
+        gather(column.doubleValues, to.doubleValues);
+        break;
+    }
+  }
+  gathered_ = std::max(gathered_, end);
+}
