@@ -181,10 +181,10 @@ class JobWindowFixture : public shell_test::ShellFixture {
   static bool WaitForClose(HWND window) {
     return ui_test::PumpUntil([window] { return GetWindowPtr(window) == nullptr; }, 60000);
   }
-  // The "Mtx" files in the temporary folder.
+  // The "Mtx" files in the temporary folder and the private folder inside it.
   std::vector<std::string> OutputFiles() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(Path("tmp"))) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Path("tmp"))) {
       if (entry.path().filename().string().rfind("Mtx", 0) == 0) {
         names.push_back(entry.path().string());
       }
