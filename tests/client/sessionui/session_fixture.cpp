@@ -1,0 +1,60 @@
+#include "tests/client/sessionui/session_fixture.h"
+
+#include "apps/make_database/database_generator.h"
+#include "engine/catalog/database_ini.h"
+#include "engine/prefs/preferences.h"
+#include "platform/ui/dialog_template.h"
+
+namespace session_test {
+
+SessionFixture::SessionFixture() {
+  Start();
+  RegisterSessionTemplates();
+  RegisterDialogTemplate({"KindPage", "", {200, 100}, kDialogFont, {{101, kEdit | kBorder, "", {4, 4, 100, 12}}}});
+  TPreferences().SetDataUser(Folder("user").c_str());
+  synthetic_registry::RegistryDatabaseOptions options;
+  options.folder = Folder("registry");
+  options.cases = 20;
+  options.seed = 5;
+  synthetic_registry::WriteRegistryDatabase(options);
+  catalogue_.AddLocation(options.folder.c_str());
+  EXPECT_TRUE(catalogue_.VerifyDataLocations(nullptr, false));
+  host_ = std::make_unique<THostWindow>();
+  host_->Create();
+}
+
+SessionFixture::~SessionFixture() {
+  for (auto& dialog : dialogs_) {
+    dialog->Database->Close();
+    dialog->Destroy();
+  }
+  dialogs_.clear();
+  host_->Destroy();
+  catalogue_.Clear();
+}
+
+TKindDialog& SessionFixture::MakeDialog(int pages, const TSession* session, bool create) {
+  dialogs_.push_back(std::make_unique<TKindDialog>(host_.get(), session, catalogue_, log, pages));
+  TKindDialog& dialog = *dialogs_.back();
+  EXPECT_TRUE(dialog.Database->Open(*catalogue_.GetSectionByID(1, kDatabaseList), 0));
+  if (create) {
+    dialog.Create();
+  }
+  return dialog;
+}
+
+void SessionFixture::Show(TKindDialog& dialog, const std::vector<int>& order) {
+  for (const int index : order) {
+    dialog.SelectPage(index);
+  }
+}
+
+std::vector<std::string> SessionFixture::Titles(const TSession& session) const {
+  std::vector<std::string> titles;
+  for (int32_t n = 0; n < session.GetNumTitleLines(); ++n) {
+    titles.emplace_back(session.GetTitleLine(n));
+  }
+  return titles;
+}
+
+}  // namespace session_test
