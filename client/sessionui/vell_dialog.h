@@ -47,6 +47,8 @@ class TVELLDialog : public TPropertyDialog, public TVELLDialogInterface {
   // A list such as "1-5,8,10-12": largest becomes its greatest number. charactersValid is only ever cleared, when a
   // character other than digits, "-" and "," occurs.
   static bool ParseNumberList(const std::string& text, int32_t& largest, bool& charactersValid);
+  // The database's variable rules of database.ini and the dictionary's variable messages; false stops the run.
+  bool CheckDatabaseRequirements();
 
   TSession Session;
   std::unique_ptr<TObDatabase> Database;

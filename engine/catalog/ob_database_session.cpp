@@ -12,6 +12,7 @@
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_data_location.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/selection_fields.h"
 #include "engine/catalog/variable_text.h"
 #include "engine/session/session.h"
 #include "library/drivers/cbf_field.h"
@@ -97,18 +98,6 @@ int32_t PrimaryDataType(const QmString& value) {
     }
   }
   return 0;
-}
-
-// The variable names of a statement: in each piece before a "}", the text after its first "{".
-std::vector<QmString> StatementVariables(const char* statement) {
-  std::vector<QmString> names;
-  for (const QmString& piece : SplitText(statement, '}')) {
-    const int32_t brace = piece.FindChar('{');
-    if (brace >= 0) {
-      names.push_back(piece.GetSubstring(brace + 1, -1));
-    }
-  }
-  return names;
 }
 
 }  // namespace
