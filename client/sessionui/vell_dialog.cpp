@@ -13,6 +13,7 @@
 TVELLDialog::TVELLDialog(TWindow* parent, const std::string& templateName, const TSession* session,
                          TObData& catalogue)
     : TPropertyDialog(parent, templateName, kSessionStyle),
+      Catalogue(catalogue),
       Session(0),
       Database(std::make_unique<TObDatabase>(catalogue)) {
   if (session != nullptr) {

@@ -50,6 +50,8 @@ class TVELLDialog : public TPropertyDialog, public TVELLDialogInterface {
   // The database's variable rules of database.ini and the dictionary's variable messages; false stops the run.
   bool CheckDatabaseRequirements();
 
+  // The catalogue whose data locations the session's database comes from.
+  TObData& Catalogue;
   TSession Session;
   std::unique_ptr<TObDatabase> Database;
   // The Data page offered at least one database: enables Dictionary, Execute and Execute Offline.

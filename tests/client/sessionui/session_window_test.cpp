@@ -1,0 +1,148 @@
+// The session window: closing, saving, placement, and its gadgets in the frame's tool bar.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "client/sessionui/mdi_session.h"
+#include "client/shell/combo_box_gadget.h"
+#include "client/shell/layout_metrics.h"
+#include "engine/catalog/ob_data_location.h"
+#include "platform/ui/gadgets.h"
+#include "tests/client/sessionui/session_fixture.h"
+
+namespace session_test {
+namespace {
+
+class TTestSessionWindow : public TMDISession {
+ public:
+  using TMDISession::TMDISession;
+  const char* GetClassName() const override { return "TMDITestSession"; }
+  using TMDISession::EvGetMinMaxInfo;
+};
+
+class SessionWindowTest : public SessionFixture {
+ protected:
+  TTestSessionWindow& Window(const std::string& fileName = {}, int32_t statistic = 0) {
+    const TSession session(statistic);
+    auto dialog = std::make_unique<TKindDialog>(nullptr, &session, catalogue_, log, 2);
+    EXPECT_TRUE(dialog->Database->Open(*catalogue_.GetSectionByID(1, kDatabaseList), 0));
+    dialog->DatabaseAvailable = true;
+    TTestSessionWindow& window = static_cast<TTestSessionWindow&>(
+        Client().Adopt(std::make_unique<TTestSessionWindow>(Client(), std::move(dialog), fileName)));
+    window.Create();
+    return window;
+  }
+  static TKindDialog& KindDialog(TMDISession& window) { return static_cast<TKindDialog&>(window.Dialog()); }
+  std::vector<int> ToolBarIds() const {
+    std::vector<int> ids;
+    for (TGadget* gadget : application->ToolBar->GetGadgets()) {
+      ids.push_back(gadget->GetId());
+    }
+    return ids;
+  }
+  ~SessionWindowTest() override {
+    Client().ForEach([](TWindow& child) {
+      if (auto* window = dynamic_cast<TMDISession*>(&child)) {
+        window->Dialog().Database->Close();
+      }
+    });
+    CloseWindows();
+  }
+};
+
+TEST_F(SessionWindowTest, AnUnchangedSessionClosesWithoutAskingAndKeepsItsPlacement) {
+  TTestSessionWindow& window = Window();
+  EXPECT_TRUE(window.CanClose());
+  TWindowPlacement placement;
+  EXPECT_EQ(TPreferences().GetWindowPlacement(placement, "TMDITestSession"),
+            window.IsZoomed() ? TPreferences::kShowMaximized : TPreferences::kShowNormal);
+}
+
+TEST_F(SessionWindowTest, AChangedSessionAsksAndACancelledSaveKeepsItOpen) {
+  TTestSessionWindow& window = Window();
+  window.SetCaption("Untitled");
+  KindDialog(window).Page(0).SetModified();
+  ui.ExpectBox("Session \"Untitled\" has been modified. Would you like to save the changes?", "Orbalux")
+      .Answer(IDYES);
+  ui.ExpectFileSave()
+      .Inspect([](const TOpenSaveData& data) {
+        EXPECT_EQ(data.DefExt, "vf");
+        EXPECT_EQ(data.FileName, "");
+      })
+      .Cancel();
+  EXPECT_FALSE(window.CanClose());
+  ui.ExpectBox("Session \"Untitled\" has been modified. Would you like to save the changes?", "Orbalux")
+      .Answer(IDCANCEL);
+  EXPECT_FALSE(window.CanClose());
+  ui.ExpectBox("Session \"Untitled\" has been modified. Would you like to save the changes?", "Orbalux")
+      .Answer(IDNO);
+  EXPECT_TRUE(window.CanClose());
+}
+
+TEST_F(SessionWindowTest, ABinarySaveNamesTheWindowAndExportAsTextLeavesItsName) {
+  TTestSessionWindow& window = Window({}, 5);
+  std::filesystem::create_directories(Folder("out"));
+  const std::string file = Folder("out") + "/mine.vs";
+  ui.ExpectFileSave()
+      .Inspect([](const TOpenSaveData& data) { EXPECT_EQ(data.DefExt, "vs"); })
+      .Choose({file});
+  EXPECT_TRUE(window.SaveAs(false));
+  EXPECT_EQ(window.GetCaption(), "mine.vs");
+  EXPECT_EQ(window.GetFileName(), file);
+
+  ui.ExpectFileSave()
+      .Inspect([text = Folder("out") + "/mine.txt"](const TOpenSaveData& data) {
+        EXPECT_EQ(data.DefExt, "txt");
+        EXPECT_EQ(data.FileName, text);
+      })
+      .Choose({Folder("out") + "/mine.txt"});
+  EXPECT_TRUE(window.SaveAs(true));
+  EXPECT_TRUE(std::filesystem::exists(Folder("out") + "/mine.txt"));
+  EXPECT_EQ(window.GetCaption(), "mine.vs");
+  EXPECT_EQ(window.GetFileName(), file);
+}
+
+TEST_F(SessionWindowTest, ActivationMovesOneSetOfGadgetsAndTheComboBoxShowsTheSessionsLocation) {
+  const std::vector<int> shell = ToolBarIds();
+  TTestSessionWindow& first = Window();
+  std::vector<int> expected = shell;
+  const auto help = std::find(expected.begin(), expected.end(), 2103);
+  expected.insert(help, {24333, 0, 5000, 0, 1812, 0, TMDISession::kLocationCombo, 0});
+  if (!first.GadgetsShown()) {
+    Client().HandleMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first.GetHandle()), 0);
+  }
+  ASSERT_TRUE(first.GadgetsShown());
+  EXPECT_EQ(ToolBarIds(), expected);
+
+  TTestSessionWindow& second = Window();
+  if (!second.GadgetsShown()) {
+    Client().HandleMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(second.GetHandle()), 0);
+  }
+  EXPECT_TRUE(second.GadgetsShown());
+  EXPECT_FALSE(first.GadgetsShown());
+  EXPECT_EQ(ToolBarIds(), expected) << "one set";
+
+  auto& control = static_cast<TControlGadget&>(*application->ToolBar->GadgetWithId(TMDISession::kLocationCombo));
+  auto& combo = static_cast<TComboBoxAsGadget&>(control.GetControl());
+  ASSERT_EQ(combo.GetCount(), 1);
+  QmString name;
+  catalogue_.GetLocation(0)->GetDisplayName(name);
+  EXPECT_EQ(combo.GetString(0), std::string("Local Data:  ") + name.GetCString());
+  EXPECT_EQ(combo.GetSelIndex(), 0);
+  combo.SetSelIndex(-1);
+  application->ToolBar->NotifyFromControl(TMDISession::kLocationCombo, CBN_SELCHANGE, &combo);
+  EXPECT_EQ(combo.GetSelIndex(), 0) << "snaps back to the session's location";
+}
+
+TEST_F(SessionWindowTest, TheMinimumSizeIsTheSessionWindowsTrackingSize) {
+  TTestSessionWindow& window = Window();
+  TMinMaxInfo info;
+  window.EvGetMinMaxInfo(info);
+  EXPECT_EQ(info.ptMinTrackSize.x, LayoutMetrics.minTrackWidth);
+  EXPECT_EQ(info.ptMinTrackSize.y, LayoutMetrics.minTrackHeight);
+}
+
+}  // namespace
+}  // namespace session_test
