@@ -1,5 +1,9 @@
 #include "client/sessionui/mdi_session.h"
 
+#include "client/jobs/job_sink.h"
+#include "client/jobs/mdi_thread.h"
+#include "client/jobs/server_job.h"
+#include "client/server/server_comm.h"
 #include "client/sessionui/vell_dialog.h"
 #include "client/sessionui/vell_page.h"
 #include "client/shell/combo_box_gadget.h"
@@ -23,6 +27,7 @@ constexpr uint32_t kExportTextCommand = 1799;
 constexpr uint32_t kContextHelpCommand = 2103;
 constexpr int kSaveGlyph = 1798;
 constexpr int kExecuteCommand = 5000;
+constexpr int kExecuteOfflineCommand = 5001;
 constexpr int kDictionaryCommand = 1812;
 
 // The save filter and default extension of a session kind's files.
@@ -42,6 +47,21 @@ std::pair<const char*, const char*> SessionFilter(int32_t type) {
       return {"Frequency Session Files (*.vf)|*.vf|", "vf"};
   }
 }
+
+// An offline submission runs without a job window: its notices go to boxes of the session window.
+class TOfflineSink : public TJobSink {
+ public:
+  explicit TOfflineSink(TWindow& owner) : owner_(owner) {}
+  void ShowProgress(const TJobProgress&) override {}
+  void ReceivingMatrix() override {}
+  void ShowMessage(const char* text, const char* caption) override {
+    owner_.MessageBox(text, caption, MB_OK | MB_ICONEXCLAMATION);
+  }
+  void JobEnded(int32_t) override {}
+
+ private:
+  TWindow& owner_;
+};
 
 std::string WithExtension(const std::string& path, const std::string& extension) {
   const size_t slash = path.find_last_of('/');
@@ -91,7 +111,10 @@ const TResponseTable& TMDISession::Table() {
       TMDIChild::Table(),
       {Command(kLocationCombo, &TMDISession::SelectCurrentLocation), Command(kSaveCommand, &TMDISession::CmSave),
        Command(kSaveAsCommand, &TMDISession::CmSaveAs), Command(kExportTextCommand, &TMDISession::CmExportText),
-       Command(kContextHelpCommand, &TMDISession::CmContextHelp)});
+       Command(kContextHelpCommand, &TMDISession::CmContextHelp),
+       CommandRange(kExecuteCommand, kExecuteOfflineCommand, &TMDISession::CmExecute),
+       CommandEnabler(kExecuteCommand, &TMDISession::CeDatabase),
+       CommandEnabler(kExecuteOfflineCommand, &TMDISession::CeExecuteOffline)});
   return table;
 }
 
@@ -302,4 +325,53 @@ void TMDISession::EvSysCommand(uint32_t cmdType, const TPoint& point) {
 void TMDISession::EvGetMinMaxInfo(TMinMaxInfo& info) {
   TMDIChild::EvGetMinMaxInfo(info);
   info.ptMinTrackSize = {LayoutMetrics.minTrackWidth, LayoutMetrics.minTrackHeight};
+}
+
+void TMDISession::CeDatabase(TCommandEnabler& enabler) {
+  enabler.Enable(dialog_->DatabaseAvailable);
+}
+
+void TMDISession::CeExecuteOffline(TCommandEnabler& enabler) {
+  enabler.Enable(dialog_->DatabaseAvailable && !dialog_->Database->IsLocal());
+}
+
+void TMDISession::CmExecute(uint32_t id) {
+  try {
+    RunSession(id == kExecuteOfflineCommand);
+  } catch (const QmException& exception) {
+    ShowExceptionDialog(this, exception);
+  }
+}
+
+void TMDISession::RunSession(bool offline) {
+  TObDatabase& database = *dialog_->Database;
+  database.ClearLocationFlags();
+  if (!dialog_->StorePages(true) || !dialog_->VerifySession() || !dialog_->CheckDatabaseRequirements()) {
+    return;
+  }
+  auto& client = static_cast<TMDIClient&>(*GetParent());
+  const std::string caption = GetCaption();
+  if (database.IsLocal()) {
+    client.Adopt(std::make_unique<TLocalThread>(client, caption.c_str(), dialog_->Session)).Create();
+    return;
+  }
+  auto* server = dynamic_cast<ServerComm*>(database.GetDataLocation()->GetServerComm());
+  if (server == nullptr) {
+    QmException::Throw("The data location has no server connection.", "TMDISession");
+  }
+  server->SetFlags(database.GetLocationFlags());
+  if (!offline) {
+    client.Adopt(std::make_unique<TServerThread>(client, caption.c_str(), dialog_->Session, *server, false)).Create();
+    return;
+  }
+  TOfflineSink sink(*this);
+  // Only a submission that the server took is reported as such.
+  const int32_t result = TServerJob(sink, caption.c_str(), dialog_->Session, *server, true).ExecuteOffline();
+  if (result == 1) {
+    MessageBox("Your session has been submitted to run offline.\n\nYou will be notified by e-mail upon completion.",
+               "Execute Offline", MB_OK | MB_ICONINFORMATION);
+  } else {
+    MessageBox("ERROR:\n\nThe server did not accept the session to run offline.", "Execute Offline",
+               MB_OK | MB_ICONSTOP);
+  }
 }

@@ -1,6 +1,7 @@
 #include "tests/client/sessionui/session_fixture.h"
 
 #include "apps/make_database/database_generator.h"
+#include "client/jobs/job_templates.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/prefs/preferences.h"
 #include "platform/ui/dialog_template.h"
@@ -9,6 +10,7 @@ namespace session_test {
 
 SessionFixture::SessionFixture() {
   Start();
+  RegisterJobTemplates();
   RegisterSessionTemplates();
   RegisterDialogTemplate({"KindPage", "", {200, 100}, kDialogFont, {{101, kEdit | kBorder, "", {4, 4, 100, 12}}}});
   TPreferences().SetDataUser(Folder("user").c_str());
