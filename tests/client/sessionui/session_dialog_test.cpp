@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/sessionui/page_access.h"
 #include "engine/prefs/preferences.h"
 #include "library/files/qm_field.h"
 #include "platform/ui/list_box.h"
@@ -188,6 +189,25 @@ TEST_F(SessionDialogTest, AListVariableNeedsExactlyOneKnownSelectedItem) {
   EXPECT_FALSE(page.GetSelectedVariable(selection));
   EXPECT_EQ(selection.category, -1);
   EXPECT_EQ(selection.name, "");
+}
+
+// A page of another class on the second tab.
+class TOtherPage : public TKindPage {
+ public:
+  using TKindPage::TKindPage;
+};
+
+TEST_F(SessionDialogTest, APageAccessorOfTheWrongClassAnswersNull) {
+  TKindDialog& dialog = MakeDialog(1, nullptr, false);
+  dialog.AddPage("Other", std::make_unique<TOtherPage>("Other", log));
+  dialog.Create();
+  EXPECT_EQ(PageAs<TKindPage>(&dialog, 0), &dialog.Page(0));
+  EXPECT_EQ(PageAs<TOtherPage>(&dialog, 0), nullptr) << "the first page is no TOtherPage";
+  EXPECT_NE(PageAs<TOtherPage>(&dialog, 1), nullptr);
+  EXPECT_EQ(PageAs<TKindPage>(&dialog, 2), nullptr) << "no such page";
+  EXPECT_EQ(SiblingPageAs<TOtherPage>(dialog.Page(0), 1), PageAs<TOtherPage>(&dialog, 1));
+  EXPECT_EQ(DialogAs<TKindDialog>(dialog.Page(0)), &dialog);
+  EXPECT_EQ(DialogAs<TKindDialog>(*dialog.GetPage(1)), &dialog);
 }
 
 }  // namespace
