@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/sessionui/page_access.h"
+#include "client/sessionui/ungrouped_values.h"
 #include "engine/prefs/preferences.h"
 #include "library/files/qm_field.h"
 #include "platform/ui/list_box.h"
@@ -208,6 +209,32 @@ TEST_F(SessionDialogTest, APageAccessorOfTheWrongClassAnswersNull) {
   EXPECT_EQ(SiblingPageAs<TOtherPage>(dialog.Page(0), 1), PageAs<TOtherPage>(&dialog, 1));
   EXPECT_EQ(DialogAs<TKindDialog>(dialog.Page(0)), &dialog);
   EXPECT_EQ(DialogAs<TKindDialog>(*dialog.GetPage(1)), &dialog);
+}
+
+TEST(UncoveredValues, SingleAgesBeyondTheGroupsRemainAndWideRangesStayIntervals) {
+  const std::vector<TValueRange> groups{{0, 4}, {5, 9}};
+  std::vector<int32_t> single;
+  for (int32_t age = 0; age <= 99; ++age) {
+    for (const auto& [from, to] : UncoveredValues({age, age}, groups)) {
+      for (int32_t v = from; v <= to; ++v) {
+        single.push_back(v);
+      }
+    }
+  }
+  std::vector<int32_t> expected;
+  for (int32_t v = 10; v <= 99; ++v) {
+    expected.push_back(v);
+  }
+  EXPECT_EQ(single, expected);
+
+  // A group covers only when an end of the source range lies in it.
+  EXPECT_EQ(UncoveredValues({0, 99}, groups), (std::vector<TValueRange>{{5, 99}}));
+  EXPECT_EQ(UncoveredValues({0, 2000000000}, {{0, 4}, {1999999990, 2000000000}}),
+            (std::vector<TValueRange>{{5, 1999999989}}));
+  EXPECT_EQ(UncoveredValues({3, 7}, {{0, 9}}), (std::vector<TValueRange>{}));
+  EXPECT_EQ(UncoveredValues({3, 7}, {}), (std::vector<TValueRange>{{3, 7}}));
+  EXPECT_EQ(UncoveredValues({2147483640, 2147483647}, {{2147483645, 2147483647}, {2147483640, 2147483641}}),
+            (std::vector<TValueRange>{{2147483642, 2147483644}}));
 }
 
 }  // namespace
