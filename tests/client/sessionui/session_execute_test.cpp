@@ -13,24 +13,8 @@
 namespace session_test {
 namespace {
 
-class TTestSessionWindow : public TMDISession {
- public:
-  using TMDISession::TMDISession;
-  const char* GetClassName() const override { return "TMDITestSession"; }
-};
-
 class SessionExecuteTest : public SessionFixture {
  protected:
-  TTestSessionWindow& Window() {
-    const TSession session(0);
-    auto dialog = std::make_unique<TKindDialog>(nullptr, &session, catalogue_, log, 2);
-    EXPECT_TRUE(dialog->Database->Open(*catalogue_.GetSectionByID(1, kDatabaseList), 0));
-    dialog->DatabaseAvailable = true;
-    auto& window = Client().Adopt(std::make_unique<TTestSessionWindow>(Client(), std::move(dialog), ""));
-    window.Create();
-    window.SetCaption("Counts");
-    return window;
-  }
   static TKindDialog& KindDialog(TMDISession& window) { return static_cast<TKindDialog&>(window.Dialog()); }
   std::vector<TMDIThread*> Jobs() const {
     std::vector<TMDIThread*> jobs;
@@ -60,17 +44,13 @@ class SessionExecuteTest : public SessionFixture {
           return true;
         },
         60000);
-    Client().ForEach([](TWindow& child) {
-      if (auto* window = dynamic_cast<TMDISession*>(&child)) {
-        window->Dialog().Database->Close();
-      }
-    });
-    CloseWindows();
+    CloseSessionWindows();
   }
 };
 
 TEST_F(SessionExecuteTest, ARefusingPageStartsNoJobAndALocalDatabaseRunsOnlyLocally) {
-  TTestSessionWindow& window = Window();
+  TTestSessionWindow& window = SessionWindow();
+  window.SetCaption("Counts");
   KindDialog(window).Page(1).refuse = true;
   EXPECT_TRUE(Run(window, 5000));
   EXPECT_TRUE(Jobs().empty());
@@ -82,7 +62,8 @@ TEST_F(SessionExecuteTest, ARefusingPageStartsNoJobAndALocalDatabaseRunsOnlyLoca
 }
 
 TEST_F(SessionExecuteTest, TwoExecutesMakeTwoNumberedJobsWithTheirOwnSessionCopies) {
-  TTestSessionWindow& window = Window();
+  TTestSessionWindow& window = SessionWindow();
+  window.SetCaption("Counts");
   EXPECT_TRUE(Run(window, 5000));
   KindDialog(window).Session.AddTitleLine("changed after the first run");
   EXPECT_TRUE(Run(window, 5000));

@@ -51,6 +51,25 @@ void SessionFixture::Show(TKindDialog& dialog, const std::vector<int>& order) {
   }
 }
 
+TTestSessionWindow& SessionFixture::SessionWindow(int32_t statistic) {
+  const TSession session(statistic);
+  auto dialog = std::make_unique<TKindDialog>(nullptr, &session, catalogue_, log, 2);
+  EXPECT_TRUE(dialog->Database->Open(*catalogue_.GetSectionByID(1, kDatabaseList), 0));
+  dialog->DatabaseAvailable = true;
+  auto& window = Client().Adopt(std::make_unique<TTestSessionWindow>(Client(), std::move(dialog), ""));
+  window.Create();
+  return window;
+}
+
+void SessionFixture::CloseSessionWindows() {
+  Client().ForEach([](TWindow& child) {
+    if (auto* window = dynamic_cast<TMDISession*>(&child)) {
+      window->Dialog().Database->Close();
+    }
+  });
+  CloseWindows();
+}
+
 std::vector<std::string> SessionFixture::Titles(const TSession& session) const {
   std::vector<std::string> titles;
   for (int32_t n = 0; n < session.GetNumTitleLines(); ++n) {

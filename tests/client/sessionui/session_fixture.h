@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/sessionui/mdi_session.h"
 #include "client/sessionui/session_templates.h"
 #include "client/sessionui/vell_dialog.h"
 #include "client/sessionui/vell_page.h"
@@ -82,6 +83,15 @@ class THostWindow : public TWindow {
   int closeRequests = 0;
 };
 
+// A session window of the test kind.
+class TTestSessionWindow : public TMDISession {
+ public:
+  using TMDISession::TMDISession;
+  const char* GetClassName() const override { return "TMDITestSession"; }
+  using TMDISession::EvGetMinMaxInfo;
+  TKindDialog& KindDialog() const { return static_cast<TKindDialog&>(Dialog()); }
+};
+
 class SessionFixture : public shell_test::ShellFixture {
  protected:
   SessionFixture();
@@ -93,6 +103,10 @@ class SessionFixture : public shell_test::ShellFixture {
   // The pages selected in this order.
   void Show(TKindDialog& dialog, const std::vector<int>& order);
   std::vector<std::string> Titles(const TSession& session) const;
+  // A created session window of the test kind (two pages) on the generated database, which it offers.
+  TTestSessionWindow& SessionWindow(int32_t statistic = 0);
+  // Closes the session windows' databases and every window.
+  void CloseSessionWindows();
 
   TObData catalogue_;
   std::unique_ptr<THostWindow> host_;

@@ -15,25 +15,8 @@
 namespace session_test {
 namespace {
 
-class TTestSessionWindow : public TMDISession {
- public:
-  using TMDISession::TMDISession;
-  const char* GetClassName() const override { return "TMDITestSession"; }
-  using TMDISession::EvGetMinMaxInfo;
-};
-
 class SessionWindowTest : public SessionFixture {
  protected:
-  TTestSessionWindow& Window(const std::string& fileName = {}, int32_t statistic = 0) {
-    const TSession session(statistic);
-    auto dialog = std::make_unique<TKindDialog>(nullptr, &session, catalogue_, log, 2);
-    EXPECT_TRUE(dialog->Database->Open(*catalogue_.GetSectionByID(1, kDatabaseList), 0));
-    dialog->DatabaseAvailable = true;
-    TTestSessionWindow& window = static_cast<TTestSessionWindow&>(
-        Client().Adopt(std::make_unique<TTestSessionWindow>(Client(), std::move(dialog), fileName)));
-    window.Create();
-    return window;
-  }
   static TKindDialog& KindDialog(TMDISession& window) { return static_cast<TKindDialog&>(window.Dialog()); }
   std::vector<int> ToolBarIds() const {
     std::vector<int> ids;
@@ -42,18 +25,11 @@ class SessionWindowTest : public SessionFixture {
     }
     return ids;
   }
-  ~SessionWindowTest() override {
-    Client().ForEach([](TWindow& child) {
-      if (auto* window = dynamic_cast<TMDISession*>(&child)) {
-        window->Dialog().Database->Close();
-      }
-    });
-    CloseWindows();
-  }
+  ~SessionWindowTest() override { CloseSessionWindows(); }
 };
 
 TEST_F(SessionWindowTest, AnUnchangedSessionClosesWithoutAskingAndKeepsItsPlacement) {
-  TTestSessionWindow& window = Window();
+  TTestSessionWindow& window = SessionWindow();
   EXPECT_TRUE(window.CanClose());
   TWindowPlacement placement;
   EXPECT_EQ(TPreferences().GetWindowPlacement(placement, "TMDITestSession"),
@@ -61,7 +37,7 @@ TEST_F(SessionWindowTest, AnUnchangedSessionClosesWithoutAskingAndKeepsItsPlacem
 }
 
 TEST_F(SessionWindowTest, AChangedSessionAsksAndACancelledSaveKeepsItOpen) {
-  TTestSessionWindow& window = Window();
+  TTestSessionWindow& window = SessionWindow();
   window.SetCaption("Untitled");
   KindDialog(window).Page(0).SetModified();
   ui.ExpectBox("Session \"Untitled\" has been modified. Would you like to save the changes?", "Orbalux")
@@ -82,7 +58,7 @@ TEST_F(SessionWindowTest, AChangedSessionAsksAndACancelledSaveKeepsItOpen) {
 }
 
 TEST_F(SessionWindowTest, ABinarySaveNamesTheWindowAndExportAsTextLeavesItsName) {
-  TTestSessionWindow& window = Window({}, 5);
+  TTestSessionWindow& window = SessionWindow(5);
   std::filesystem::create_directories(Folder("out"));
   const std::string file = Folder("out") + "/mine.vs";
   ui.ExpectFileSave()
@@ -106,7 +82,7 @@ TEST_F(SessionWindowTest, ABinarySaveNamesTheWindowAndExportAsTextLeavesItsName)
 
 TEST_F(SessionWindowTest, ActivationMovesOneSetOfGadgetsAndTheComboBoxShowsTheSessionsLocation) {
   const std::vector<int> shell = ToolBarIds();
-  TTestSessionWindow& first = Window();
+  TTestSessionWindow& first = SessionWindow();
   std::vector<int> expected = shell;
   const auto help = std::find(expected.begin(), expected.end(), 2103);
   expected.insert(help, {24333, 0, 5000, 0, 1812, 0, TMDISession::kLocationCombo, 0});
@@ -116,7 +92,7 @@ TEST_F(SessionWindowTest, ActivationMovesOneSetOfGadgetsAndTheComboBoxShowsTheSe
   ASSERT_TRUE(first.GadgetsShown());
   EXPECT_EQ(ToolBarIds(), expected);
 
-  TTestSessionWindow& second = Window();
+  TTestSessionWindow& second = SessionWindow();
   if (!second.GadgetsShown()) {
     Client().HandleMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(second.GetHandle()), 0);
   }
@@ -137,7 +113,7 @@ TEST_F(SessionWindowTest, ActivationMovesOneSetOfGadgetsAndTheComboBoxShowsTheSe
 }
 
 TEST_F(SessionWindowTest, TheMinimumSizeIsTheSessionWindowsTrackingSize) {
-  TTestSessionWindow& window = Window();
+  TTestSessionWindow& window = SessionWindow();
   TMinMaxInfo info;
   window.EvGetMinMaxInfo(info);
   EXPECT_EQ(info.ptMinTrackSize.x, LayoutMetrics.minTrackWidth);
