@@ -10,6 +10,7 @@
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/ob_data_location.h"
 #include "platform/ui/gadgets.h"
+#include "tests/support/ui/ui_test_support.h"
 #include "tests/client/sessionui/session_fixture.h"
 
 namespace session_test {
@@ -118,6 +119,15 @@ TEST_F(SessionWindowTest, TheMinimumSizeIsTheSessionWindowsTrackingSize) {
   window.EvGetMinMaxInfo(info);
   EXPECT_EQ(info.ptMinTrackSize.x, LayoutMetrics.minTrackWidth);
   EXPECT_EQ(info.ptMinTrackSize.y, LayoutMetrics.minTrackHeight);
+}
+
+TEST_F(SessionWindowTest, TheSystemMenusCloseGoesThroughTheMdiClientsClose) {
+  TTestSessionWindow& window = SessionWindow();
+  const HWND handle = window.GetHandle();
+  window.HandleMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_TRUE(window.IsWindow()) << "not closed directly";
+  ui_test::PumpUntil([handle] { return GetWindowPtr(handle) == nullptr; }, 5000);
+  EXPECT_EQ(GetWindowPtr(handle), nullptr) << "closed by the client's Close command";
 }
 
 }  // namespace
