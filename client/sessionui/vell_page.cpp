@@ -40,6 +40,26 @@ void TVELLPage::SetModified() {
   }
 }
 
+bool TVELLPage::DatabaseHasVariable(int32_t kind) const {
+  return GetDatabase()->HasSpecialVar(kind, GetSession()->GetStatistic() == 0);
+}
+
+const char* TVELLPage::GetOriginalFieldName(const char* name, QmString& buffer) const {
+  return GetDatabase()->GetOriginalFieldName(name, &buffer, false);
+}
+
+bool TVELLPage::IsAgeVariable(const char* name, const char* fieldName) const {
+  return GetDatabase()->IsAgeVar(name, fieldName);
+}
+
+bool TVELLPage::IsPopulationVariable(const char* name, const char* fieldName) const {
+  return GetDatabase()->IsPopVar(name, fieldName);
+}
+
+void TVELLPage::SetPrimaryDataTypeFromText(const char* text) {
+  GetSession()->SetPrimaryDataType(PrimaryDataTypeCode(text, true));
+}
+
 void TVELLPage::UpdateSessionFiles(int32_t fileType) {
   GetDatabase()->SetDataFiles(*GetSession(), fileType);
 }

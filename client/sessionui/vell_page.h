@@ -10,6 +10,7 @@
 #include "client/shell/field_trees.h"
 
 class QmIniSection;
+class QmString;
 class TListBox;
 class TObDatabase;
 class TSession;
@@ -44,6 +45,16 @@ class TVELLPage : public TPropertyPageImp {
   TSession* GetSession() const;
   TObDatabase* GetDatabase() const;
   QmIniSection* GetDatabaseSection() const;
+
+  // Look-ups of the database: a standard variable of kind (HasSpecialVar, trends for statistic 0), a field's
+  // original name, the age and population classification.
+  bool DatabaseHasVariable(int32_t kind) const;
+  const char* GetOriginalFieldName(const char* name, QmString& buffer) const;
+  bool IsAgeVariable(const char* name, const char* fieldName) const;
+  bool IsPopulationVariable(const char* name, const char* fieldName) const;
+  // Session parameter 4 from "Populations" (1), "StandardPops" (2), "ExpectedRates" (3), "Accounting" (4), letter
+  // case aside; 0 for any other text.
+  void SetPrimaryDataTypeFromText(const char* text);
 
   // The database's data files of a kind (1 case files, 3 summary files) into the session.
   void UpdateSessionFiles(int32_t fileType);

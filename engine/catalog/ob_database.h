@@ -46,6 +46,10 @@ class TVarCounter;
 class TVELLDialogInterface;
 class TWindow;
 
+// The primary data type of a "PrimaryDataType" word: "Populations" 1, "StandardPops" 2, "ExpectedRates" 3,
+// "Accounting" 4, any other 0 (Case).
+int32_t PrimaryDataTypeCode(const char* text, bool ignoreCase);
+
 class TObDatabase : public QmFormatLib, public TRatebaseHost {
  public:
   // Location flags.

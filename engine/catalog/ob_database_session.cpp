@@ -2,8 +2,11 @@
 // related file of a linked database, the special strings that name the database's special variables, the
 // expected-rate and standard-population files, the built-in selection statements, the geography level and whether
 // the summary files can serve the session.
+#include <strings.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/catalog/database_ini.h"
@@ -89,18 +92,18 @@ constexpr SpecialKey kPrevalenceKeys[] = {
     {8, "BeginDateYearvar1", true}, {7, "BeginDateMonthvar1", true}, {19, "IndivAgeVar", true},
     {48, "AgeVarValues", false},    {5, "BirthDateMonthvar", true},  {43, "BirthDateYearvar", true}};
 
-// The primary data types by "PrimaryDataType" (letter case counts); any other value is 0 (Case).
-int32_t PrimaryDataType(const QmString& value) {
+
+}  // namespace
+
+int32_t PrimaryDataTypeCode(const char* text, bool ignoreCase) {
   static constexpr const char* kTypes[] = {"Populations", "StandardPops", "ExpectedRates", "Accounting"};
-  for (int32_t i = 0; i < 4; ++i) {
-    if (value == kTypes[i]) {
+  for (int32_t i = 0; text != nullptr && i < 4; ++i) {
+    if ((ignoreCase ? strcasecmp(text, kTypes[i]) : std::strcmp(text, kTypes[i])) == 0) {
       return i + 1;
     }
   }
   return 0;
 }
-
-}  // namespace
 
 void TObDatabase::SetDataFiles(TSession& session, int32_t fileType) try {
   int32_t headerType = TVellFile::kCaseHeader;
@@ -149,7 +152,7 @@ void TObDatabase::SetDataFiles(TSession& session, int32_t fileType) try {
   } else if (found > 0) {
     session.AddFile(headerType, "");
   }
-  session.SetParameter(kPrimaryDataType, PrimaryDataType(GetSectionValue("PrimaryDataType")));
+  session.SetParameter(kPrimaryDataType, PrimaryDataTypeCode(GetSectionValue("PrimaryDataType"), false));
   QmString footnote = GetSectionValue("FootNote");
   if (!footnote.IsEmpty()) {
     footnote.Replace("~", "\r\n\t", true);

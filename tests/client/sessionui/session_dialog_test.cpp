@@ -237,5 +237,20 @@ TEST(UncoveredValues, SingleAgesBeyondTheGroupsRemainAndWideRangesStayIntervals)
             (std::vector<TValueRange>{{2147483642, 2147483644}}));
 }
 
+TEST_F(SessionDialogTest, PagesLookUpTheDatabasesStandardVariablesAndTheDataType) {
+  TKindDialog& dialog = MakeDialog(1);
+  TKindPage& page = dialog.Page(0);
+  for (const int32_t kind : {0, 1, 6, 7, 11, 12}) {
+    EXPECT_EQ(page.DatabaseHasVariable(kind), dialog.Database->HasSpecialVar(kind, true)) << kind;
+  }
+  const std::pair<const char*, int32_t> types[] = {{"Populations", 1}, {"standardpops", 2}, {"EXPECTEDRATES", 3},
+                                                   {"Accounting", 4},  {"Cases", 0},        {"", 0}};
+  for (const auto& [text, type] : types) {
+    dialog.Session.SetPrimaryDataType(9);
+    page.SetPrimaryDataTypeFromText(text);
+    EXPECT_EQ(dialog.Session.GetPrimaryDataType(), type) << text;
+  }
+}
+
 }  // namespace
 }  // namespace session_test
