@@ -86,6 +86,9 @@ bool TVELLDialog::StorePages(bool validate) try {
   if (incidence && current != nullptr) {
     current->UpdateSessionFiles(3);
   }
+  if (current != nullptr) {
+    current->UpdateFileLinkType();
+  }
   return stored;
 }
 QM_TRAIL("StorePages(bool)", "TVELLDialog")

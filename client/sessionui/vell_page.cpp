@@ -45,7 +45,7 @@ bool TVELLPage::DatabaseHasVariable(int32_t kind) const {
 }
 
 const char* TVELLPage::GetOriginalFieldName(const char* name, QmString& buffer) const {
-  return GetDatabase()->GetOriginalFieldName(name, &buffer, false);
+  return GetDatabase()->GetOriginalFieldName(name, &buffer, true);
 }
 
 bool TVELLPage::IsAgeVariable(const char* name, const char* fieldName) const {
