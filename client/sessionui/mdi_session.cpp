@@ -114,6 +114,8 @@ const TResponseTable& TMDISession::Table() {
        Command(kContextHelpCommand, &TMDISession::CmContextHelp),
        CommandRange(kExecuteCommand, kExecuteOfflineCommand, &TMDISession::CmExecute),
        CommandEnabler(kExecuteCommand, &TMDISession::CeDatabase),
+       Command(kDictionaryCommand, &TMDISession::CmDictionary),
+       CommandEnabler(kDictionaryCommand, &TMDISession::CeDatabase),
        CommandEnabler(kExecuteOfflineCommand, &TMDISession::CeExecuteOffline)});
   return table;
 }
@@ -325,6 +327,10 @@ void TMDISession::EvSysCommand(uint32_t cmdType, const TPoint& point) {
 void TMDISession::EvGetMinMaxInfo(TMinMaxInfo& info) {
   TMDIChild::EvGetMinMaxInfo(info);
   info.ptMinTrackSize = {LayoutMetrics.minTrackWidth, LayoutMetrics.minTrackHeight};
+}
+
+void TMDISession::CmDictionary() {
+  dialog_->ShowDictionary(nullptr);
 }
 
 void TMDISession::CeDatabase(TCommandEnabler& enabler) {

@@ -57,6 +57,8 @@ class TMDISession : public TMDIChild, public TSessionWindow {
   // Execute (5000) and Execute Offline (5001): the session rebuilt and checked, then run as a job.
   void CmExecute(uint32_t id);
   void RunSession(bool offline);
+  void CmDictionary();
+  // Execute and Dictionary need a database.
   void CeDatabase(TCommandEnabler& enabler);
   void CeExecuteOffline(TCommandEnabler& enabler);
   // The combo box lists the catalogue's usable locations and shows the session's.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/sessionui/property_dialog.h"
 #include "engine/catalog/database_services.h"
@@ -14,6 +15,8 @@
 class TObData;
 class TObDatabase;
 class TVELLPage;
+struct TFieldSelection;
+struct UserVarStruct;
 
 class TVELLDialog : public TPropertyDialog, public TVELLDialogInterface {
  public:
@@ -49,6 +52,32 @@ class TVELLDialog : public TPropertyDialog, public TVELLDialogInterface {
   static bool ParseNumberList(const std::string& text, int32_t& largest, bool& charactersValid);
   // The database's variable rules of database.ini and the dictionary's variable messages; false stops the run.
   bool CheckDatabaseRequirements();
+
+  // The dictionary and user-variable commands (vell_dialog_dictionary.cpp). Every open session dialog on the same
+  // database stores its pages before an editor's change and shows the changed variables after it.
+  // The dictionary, on the variable given or else on the current page's selected one.
+  void ShowDictionary(const TFieldSelection* variable);
+  // Creates (mode 0, no name), modifies (1) or deletes (2) a variable of the database (inDatabase) or of the MP-SIR
+  // referent rate base; false when the editor was cancelled or the variable's format is missing.
+  bool EditUserVariable(const char* name, int32_t mode, bool inDatabase);
+  // The identity of an opened database: its data location and ID, alike for every description of it.
+  static std::string DatabaseKey(const TObDatabase& database);
+  // The key of the database's referent rate base; empty without one.
+  static std::string RatebaseKey(const TObDatabase& database);
+  // The open session dialogs (those of the MDI client's session windows, and this one).
+  std::vector<TVELLDialog*> SessionDialogs();
+  // After the rate base's event variables changed (the MP-SIR kind's Events and Table pages follow them).
+  virtual void RatebaseVariablesUpdated() {}
+  // After a variable of the database changed in this dialog alone (the survival kind's Statistic page follows it).
+  virtual void DatabaseVariableUpdated() {}
+
+  // The walks of the dictionary commands over one session dialog; key is a DatabaseKey or RatebaseKey.
+  // StorePages unvalidated on the same database, or an MP-SIR dialog whose rate base has the key.
+  static void StoreSessionPages(TVELLDialog& dialog, const std::string& key);
+  // The pages that show variables run DatabaseChanged, not quietly.
+  static void RefreshSessionVariables(TVELLDialog& dialog, const std::string& key);
+  static void UpdateSessionsUserVariable(TVELLDialog& dialog, const std::string& key, const UserVarStruct& update);
+  static void UpdateSessionsCategory(TVELLDialog& dialog, const std::string& key, const UserVarStruct& change);
 
   // The catalogue whose data locations the session's database comes from.
   TObData& Catalogue;

@@ -33,6 +33,8 @@ class TVELLPage : public TPropertyPageImp {
   bool Apply() final { return SaveToSession(); }
 
   virtual void DatabaseChanged() {}
+  // Whether the page shows the database's variables: it follows changes of the dictionary.
+  virtual bool ShowsVariables() const { return false; }
   virtual void SetDefaults() {}
   virtual void ShowHelp() = 0;
   virtual bool IsModified() { return changed_; }

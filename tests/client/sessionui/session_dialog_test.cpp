@@ -143,8 +143,8 @@ TEST_F(SessionDialogTest, APendingDatabaseChangeReachesEveryLaterPageAndEndsWith
   bool pendingAtLastPage = false;
   dialog.Page(2).whileLoading = [&] { pendingAtLastPage = dialog.DatabaseChangePending; };
   dialog.Create();
-  EXPECT_EQ(log, (TLog{"Page0 load", "Page0 database changed", "Page1 load", "Page1 database changed", "Page2 load",
-                       "Page2 database changed"}));
+  EXPECT_EQ(log, (TLog{"Page0 load", "Page0 database changed quiet", "Page1 load", "Page1 database changed quiet", "Page2 load",
+                       "Page2 database changed quiet"}));
   EXPECT_TRUE(pendingAtLastPage);
   EXPECT_FALSE(dialog.DatabaseChangePending) << "the last page ends it";
 }

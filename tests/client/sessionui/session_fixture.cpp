@@ -51,10 +51,10 @@ void SessionFixture::Show(TKindDialog& dialog, const std::vector<int>& order) {
   }
 }
 
-TTestSessionWindow& SessionFixture::SessionWindow(int32_t statistic) {
+TTestSessionWindow& SessionFixture::SessionWindow(int32_t statistic, int32_t databaseId) {
   const TSession session(statistic);
   auto dialog = std::make_unique<TKindDialog>(nullptr, &session, catalogue_, log, 2);
-  EXPECT_TRUE(dialog->Database->Open(*catalogue_.GetSectionByID(1, kDatabaseList), 0));
+  EXPECT_TRUE(dialog->Database->Open(*catalogue_.GetSectionByID(databaseId, kDatabaseList), 0));
   dialog->DatabaseAvailable = true;
   auto& window = Client().Adopt(std::make_unique<TTestSessionWindow>(Client(), std::move(dialog), ""));
   window.Create();

@@ -49,7 +49,8 @@ class TKindPage : public TVELLPage {
     }
     return !invalid;
   }
-  void DatabaseChanged() override { Note("database changed"); }
+  void DatabaseChanged() override { Note(std::string("database changed") + (QuietStore ? " quiet" : "")); }
+  bool ShowsVariables() const override { return true; }
 
   using TVELLPage::GetListVariable;
 
@@ -103,8 +104,9 @@ class SessionFixture : public shell_test::ShellFixture {
   // The pages selected in this order.
   void Show(TKindDialog& dialog, const std::vector<int>& order);
   std::vector<std::string> Titles(const TSession& session) const;
-  // A created session window of the test kind (two pages) on the generated database, which it offers.
-  TTestSessionWindow& SessionWindow(int32_t statistic = 0);
+  // A created session window of the test kind (two pages) on the generated database (or the catalogue's database
+  // of that ID), which it offers.
+  TTestSessionWindow& SessionWindow(int32_t statistic = 0, int32_t databaseId = 1);
   // Closes the session windows' databases and every window.
   void CloseSessionWindows();
 
