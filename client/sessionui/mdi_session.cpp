@@ -4,6 +4,7 @@
 #include "client/jobs/mdi_thread.h"
 #include "client/jobs/server_job.h"
 #include "client/server/server_comm.h"
+#include "client/sessionui/session_printing.h"
 #include "client/sessionui/vell_dialog.h"
 #include "client/sessionui/vell_page.h"
 #include "client/shell/combo_box_gadget.h"
@@ -11,6 +12,7 @@
 #include "client/shell/layout_metrics.h"
 #include "client/shell/qel_app.h"
 #include "client/shell/shell_ids.h"
+#include "client/shell/variable_definitions_check.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_data_location.h"
 #include "engine/catalog/ob_database.h"
@@ -18,6 +20,7 @@
 #include "library/core/qm_exception.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/gadgets.h"
+#include "platform/ui/printer.h"
 
 namespace {
 
@@ -29,6 +32,8 @@ constexpr int kSaveGlyph = 1798;
 constexpr int kExecuteCommand = 5000;
 constexpr int kExecuteOfflineCommand = 5001;
 constexpr int kDictionaryCommand = 1812;
+constexpr uint32_t kPrintCommand = 24337;
+constexpr uint32_t kPrintPreviewCommand = 24340;
 
 // The save filter and default extension of a session kind's files.
 std::pair<const char*, const char*> SessionFilter(int32_t type) {
@@ -115,6 +120,9 @@ const TResponseTable& TMDISession::Table() {
        CommandRange(kExecuteCommand, kExecuteOfflineCommand, &TMDISession::CmExecute),
        CommandEnabler(kExecuteCommand, &TMDISession::CeDatabase),
        Command(kDictionaryCommand, &TMDISession::CmDictionary),
+       Command(kPrintCommand, &TMDISession::CmPrint), Command(kPrintPreviewCommand, &TMDISession::CmPrintPreview),
+       CommandEnabler(kPrintCommand, &TMDISession::CePrint),
+       CommandEnabler(kPrintPreviewCommand, &TMDISession::CePrint),
        CommandEnabler(kDictionaryCommand, &TMDISession::CeDatabase),
        CommandEnabler(kExecuteOfflineCommand, &TMDISession::CeExecuteOffline)});
   return table;
@@ -327,6 +335,57 @@ void TMDISession::EvSysCommand(uint32_t cmdType, const TPoint& point) {
 void TMDISession::EvGetMinMaxInfo(TMinMaxInfo& info) {
   TMDIChild::EvGetMinMaxInfo(info);
   info.ptMinTrackSize = {LayoutMetrics.minTrackWidth, LayoutMetrics.minTrackHeight};
+}
+
+// The printout leaves the user's definitions out when the user chose so, for this printout only.
+void TMDISession::PrintSession(bool preview) {
+  if (!dialog_->StorePages(true)) {
+    return;
+  }
+  bool includeDefinitions = true;
+  if (!BuildVariableDefinitions(this, dialog_->Session, includeDefinitions)) {
+    return;
+  }
+  const TPreferences preferences;
+  struct TRestoreDefinitions {
+    const TPreferences& preferences;
+    bool active;
+    ~TRestoreDefinitions() {
+      if (active) {
+        preferences.SetPrintUserVarDefs(true);
+      }
+    }
+  } restore{preferences, !includeDefinitions};
+  if (!includeDefinitions) {
+    preferences.SetPrintUserVarDefs(false);
+  }
+  TQelApp& app = *GetQelApp();
+  TPrinter& printer = app.GetPrinter();
+  TSessionPrintRequest request;
+  request.margins = printer.GetPageSetupData().Margins;
+  printer.GetSetup().FromPage = 1;
+  printer.GetSetup().ToPage = 1;
+  request.title = GetCaption() + (preview ? "  Print Preview" : "");
+  request.window = this;
+  request.session = &dialog_->Session;
+  request.preview = preview;
+  request.doNotAsk = preview;
+  app.Printing = 1;
+  try {
+    GetSessionPrinting().Print(request);
+  } catch (...) {
+    app.Printing = 0;
+    throw;
+  }
+  app.Printing = 0;
+  dialog_->Invalidate();
+  if (TVELLPage* page = dialog_->CurrentPage()) {
+    page->Invalidate();
+  }
+}
+
+void TMDISession::CePrint(TCommandEnabler& enabler) {
+  enabler.Enable(GetQelApp()->GetPrinter().GetError() == 0);
 }
 
 void TMDISession::CmDictionary() {

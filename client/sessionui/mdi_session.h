@@ -58,6 +58,12 @@ class TMDISession : public TMDIChild, public TSessionWindow {
   void CmExecute(uint32_t id);
   void RunSession(bool offline);
   void CmDictionary();
+  // Print and Print Preview: the session rebuilt, then printed or previewed; disabled while the printer reports an
+  // error.
+  void CmPrint() { PrintSession(false); }
+  void CmPrintPreview() { PrintSession(true); }
+  void PrintSession(bool preview);
+  void CePrint(TCommandEnabler& enabler);
   // Execute and Dictionary need a database.
   void CeDatabase(TCommandEnabler& enabler);
   void CeExecuteOffline(TCommandEnabler& enabler);

@@ -27,12 +27,16 @@ class TKindPage : public TVELLPage {
   bool refuse = false;
   bool invalid = false;
   bool loads = true;
-  // Runs while the page loads.
+  // Runs while the page loads, and while it stores.
   std::function<void()> whileLoading;
+  std::function<void()> whileStoring;
 
   bool SaveToSession() override {
     Note(std::string("store") + (QuietStore ? " quiet" : ""));
     GetSession()->AddTitleLine(name_.c_str());
+    if (whileStoring) {
+      whileStoring();
+    }
     return !refuse;
   }
   void ShowHelp() override { Note("help"); }

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "client/sessionui/mdi_session.h"
+#include "client/sessionui/session_printing.h"
 #include "client/shell/combo_box_gadget.h"
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/ob_data_location.h"
+#include "engine/prefs/preferences.h"
+#include "engine/session/session_var.h"
 #include "platform/ui/gadgets.h"
 #include "tests/support/ui/ui_test_support.h"
 #include "tests/client/sessionui/session_fixture.h"
@@ -128,6 +131,68 @@ TEST_F(SessionWindowTest, TheSystemMenusCloseGoesThroughTheMdiClientsClose) {
   EXPECT_TRUE(window.IsWindow()) << "not closed directly";
   ui_test::PumpUntil([handle] { return GetWindowPtr(handle) == nullptr; }, 5000);
   EXPECT_EQ(GetWindowPtr(handle), nullptr) << "closed by the client's Close command";
+}
+
+
+class SessionPrintTest : public SessionFixture {
+ protected:
+  SessionPrintTest() { SetSessionPrinting(&printing); }
+  ~SessionPrintTest() override {
+    CloseSessionWindows();
+    SetSessionPrinting(nullptr);
+  }
+  // A page store that puts a user variable of many groups into the session: its definitions are long.
+  static void LongDefinitions(TTestSessionWindow& window) {
+    TKindPage& page = window.KindDialog().Page(0);
+    page.whileStoring = [&page] {
+      TSessionVar variable("Sex", TSessionVar::kRow, 0, TSessionVar::kNotSpecial);
+      variable.SetName("Many Groups");
+      variable.SetOrigin(TSessionVar::kUser);
+      for (int n = 0; n < 400; ++n) {
+        variable.AddFormat(std::to_string(n).c_str(), std::to_string(n).c_str(), nullptr);
+      }
+      page.GetSession()->AddVariable(variable);
+    };
+  }
+  const std::string kQuestion =
+      "ALERT:\n\nVariable definitions of your session exceed 300 lines.\r\n\r\nDo you want to include variable "
+      "definitions?";
+  TSessionPrinting printing;
+};
+
+TEST_F(SessionPrintTest, PrintStoresThePagesAndLeavesDefinitionsOutForThisPrintoutOnly) {
+  TTestSessionWindow& window = SessionWindow();
+  window.SetCaption("Rates");
+  LongDefinitions(window);
+  EXPECT_TRUE(Enabled(24337));
+  EXPECT_TRUE(Enabled(24340));
+  ui.ExpectBox(kQuestion, "Print").Answer(IDNO);
+  log.clear();
+  Command(24337);
+  EXPECT_EQ(log, (TLog{"Page0 store", "Page1 store"}));
+  ASSERT_EQ(printing.Requests.size(), 1u);
+  const TSessionPrintRequest& print = printing.Requests[0];
+  EXPECT_EQ(print.title, "Rates");
+  EXPECT_FALSE(print.preview);
+  EXPECT_FALSE(print.doNotAsk);
+  EXPECT_FALSE(print.userVariableDefinitions);
+  EXPECT_EQ(print.session, &window.Dialog().Session);
+  EXPECT_TRUE(TPreferences().GetPrintUserVarDefs()) << "written 1 again";
+
+  ui.ExpectBox(kQuestion, "Print").Answer(IDYES);
+  Command(24340);
+  ASSERT_EQ(printing.Requests.size(), 2u);
+  EXPECT_EQ(printing.Requests[1].title, "Rates  Print Preview");
+  EXPECT_TRUE(printing.Requests[1].preview);
+  EXPECT_TRUE(printing.Requests[1].doNotAsk);
+  EXPECT_TRUE(printing.Requests[1].userVariableDefinitions);
+
+  ui.ExpectBox(kQuestion, "Print").Answer(IDCANCEL);
+  Command(24337);
+  window.KindDialog().Page(1).refuse = true;
+  Command(24337);
+  EXPECT_EQ(printing.Requests.size(), 2u) << "a cancelled question and a refusing page print nothing";
+  EXPECT_TRUE(ui.Done());
 }
 
 }  // namespace
