@@ -311,6 +311,11 @@ void TMDISession::SelectCurrentLocation() {
 
 void TMDISession::EvWindowPosChanged(const WINDOWPOS& windowPos) {
   TMDIChild::EvWindowPosChanged(windowPos);
+  // The dialog, made at its template's size, fills the window.
+  const TRect client = GetClientRect();
+  if (dialog_->IsWindow() && !IsIconic() && !client.IsEmpty()) {
+    dialog_->MoveWindow(0, 0, client.Width(), client.Height());
+  }
   TPropertyPageImp* page = dialog_->GetPage(-1);
   if (page != nullptr && IsZoomed()) {
     const int index = page->Index;
