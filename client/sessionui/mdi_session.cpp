@@ -435,8 +435,11 @@ void TMDISession::RunSession(bool offline) {
     return;
   }
   TOfflineSink sink(*this);
-  // Only a submission that the server took is reported as such.
-  const int32_t result = TServerJob(sink, caption.c_str(), dialog_->Session, *server, true).ExecuteOffline();
+  ReportOfflineSubmission(TServerJob(sink, caption.c_str(), dialog_->Session, *server, true).ExecuteOffline());
+}
+
+// Only a submission that the server took (result 1) is reported as submitted.
+void TMDISession::ReportOfflineSubmission(int32_t result) {
   if (result == 1) {
     MessageBox("Your session has been submitted to run offline.\n\nYou will be notified by e-mail upon completion.",
                "Execute Offline", MB_OK | MB_ICONINFORMATION);

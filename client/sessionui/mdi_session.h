@@ -42,6 +42,8 @@ class TMDISession : public TMDIChild, public TSessionWindow {
   const TResponseTable& GetResponseTable() const override { return Table(); }
 
  protected:
+  // The box after an offline submission of the given result.
+  void ReportOfflineSubmission(int32_t result);
   void SetupWindow() override;
   void EvMDIActivate(HWND activated, HWND deactivated) override;
   void EvWindowPosChanged(const WINDOWPOS& windowPos) override;

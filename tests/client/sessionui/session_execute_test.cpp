@@ -76,5 +76,18 @@ TEST_F(SessionExecuteTest, TwoExecutesMakeTwoNumberedJobsWithTheirOwnSessionCopi
   EXPECT_NE(&jobs[0]->GetJob().GetSession(), &jobs[1]->GetJob().GetSession());
 }
 
+TEST_F(SessionExecuteTest, OnlyASubmissionTheServerTookIsReportedAsSubmitted) {
+  TTestSessionWindow& window = SessionWindow();
+  ui.ExpectBox("Your session has been submitted to run offline.\n\nYou will be notified by e-mail upon completion.",
+               "Execute Offline");
+  window.ReportOfflineSubmission(1);
+  for (const int32_t refused : {0, -1, 2}) {
+    ui.ExpectBox("ERROR:\n\nThe server did not accept the session to run offline.", "Execute Offline")
+        .WithType(MB_OK | MB_ICONSTOP);
+    window.ReportOfflineSubmission(refused);
+  }
+  EXPECT_TRUE(ui.Done());
+}
+
 }  // namespace
 }  // namespace session_test

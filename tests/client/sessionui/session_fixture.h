@@ -94,6 +94,7 @@ class TTestSessionWindow : public TMDISession {
   using TMDISession::TMDISession;
   const char* GetClassName() const override { return "TMDITestSession"; }
   using TMDISession::EvGetMinMaxInfo;
+  using TMDISession::ReportOfflineSubmission;
   TKindDialog& KindDialog() const { return static_cast<TKindDialog&>(Dialog()); }
 };
 

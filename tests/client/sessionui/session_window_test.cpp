@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,16 @@ TEST_F(SessionWindowTest, TheSystemMenusCloseGoesThroughTheMdiClientsClose) {
   EXPECT_EQ(GetWindowPtr(handle), nullptr) << "closed by the client's Close command";
 }
 
+
+TEST_F(SessionWindowTest, AFailureOutsideTheLibraryIsReportedAsAFileNotSaved) {
+  TTestSessionWindow& window = SessionWindow();
+  window.SetCaption("Untitled");
+  window.KindDialog().Page(0).whileStoring = [] { throw std::runtime_error("disk gone"); };
+  ui.ExpectBox("ERROR:\n\nUnable to save file.", "Save Session").WithType(MB_OK | MB_ICONSTOP);
+  EXPECT_FALSE(window.SaveSession(Path("lost.vf"), false));
+  EXPECT_EQ(window.GetCaption(), "Untitled");
+  EXPECT_TRUE(ui.Done());
+}
 
 class SessionPrintTest : public SessionFixture {
  protected:
