@@ -19,6 +19,9 @@ constexpr int32_t kExposureYearVar = 46;
 
 constexpr int32_t kYearBase = 1800;
 
+// Days of each month, February apart.
+constexpr int32_t kDaysInMonth[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
 // Days before each month of a 365-day year.
 constexpr int32_t kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
@@ -40,13 +43,6 @@ QmTimestamp DateOfDay(uint32_t dayNumber) {
 // Dates order by their first eight digits (YYYYMMDD).
 bool IsAfter(const QmTimestamp& left, const QmTimestamp& right) noexcept {
   return std::memcmp(left.GetText(), right.GetText(), QmTimestamp::kDateLength) > 0;
-}
-
-uint16_t DaysInMonth(int32_t year, int32_t month) {
-  QmTimestamp first = MakeDate(year, month, 1);
-  QmTimestamp next = first;
-  next.AddMonths(1);
-  return static_cast<uint16_t>(next.GetJulianDayFromCalendarStart() - first.GetJulianDayFromCalendarStart());
 }
 
 std::string_view VariableName(const char* specialString) {
@@ -192,13 +188,34 @@ bool SIRDates::ComputeImputedDateOfBirth(SIRBirthFields& fields) {
     birthDate_ = diagnosisMonth ? DateOfDay(ComputeJulianMidPoint(month, 1, year, month, 15, year))
                                 : MakeDate(year, month, 15);
   } else if (fields.age == reachedAge - 1) {
-    birthDate_ = diagnosisMonth ? DateOfDay(ComputeJulianMidPoint(month, 15, year, month, DaysInMonth(year, month), year))
+    birthDate_ = diagnosisMonth ? DateOfDay(ComputeJulianMidPoint(month, 15, year, month, GetNumDaysInMonth(month, year), year))
                                 : MakeDate(year, month, 15);
   } else {
-    birthDate_ = DateOfDay(ComputeJulianMidPoint(month, 1, year, month, DaysInMonth(year, month), year));
+    birthDate_ = DateOfDay(ComputeJulianMidPoint(month, 1, year, month, GetNumDaysInMonth(month, year), year));
   }
   return false;
 }
+
+int32_t SIRDates::GetNumDaysInMonth(int32_t month, int32_t year) try {
+  if (month < 1 || month > 12) QmException::ThrowFormatted("Invalid month %d in a date.", kClass, month);
+  if (month != 2) return kDaysInMonth[month - 1];
+  return static_cast<int32_t>(MakeDate(year, 3, 1).GetJulianDayFromCalendarStart() -
+                              MakeDate(year, 2, 1).GetJulianDayFromCalendarStart());
+}
+QM_TRAIL("GetNumDaysInMonth()", kClass)
+
+bool SIRDates::AdjustEndDate110YrsOld(QmTimestamp& exitDate) const try {
+  constexpr int32_t kOldestAge = 110;
+  const int32_t age = exitDate.GetYear() - birthDate_.GetYear();
+  if (age < kOldestAge || (age == kOldestAge && birthDate_.GetMonth() > exitDate.GetMonth())) return false;
+  QmTimestamp capped = birthDate_;
+  capped.AddYears(kOldestAge);
+  capped.AddMonths(-1);
+  capped.SetDay(15);
+  exitDate = capped;
+  return true;
+}
+QM_TRAIL("AdjustEndDate110YrsOld()", kClass)
 
 bool SIRDates::IsDateExpSameAsStartDate(const TSession& session) try {
   return VariableName(session.GetSpecialString(kExposureMonthVar)) ==

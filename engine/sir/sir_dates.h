@@ -59,6 +59,11 @@ class SIRDates {
   // year is written back into the fields. True when the person must be excluded (no derivable birth date, or a
   // birth date after the begin date): the caller counts it as an invalid date of birth.
   bool ComputeDateOfBirth(SIRBirthFields& fields);
+  // The days of a month of a calendar year; February by the calendar (28 in 1900, 29 in 2000).
+  static int32_t GetNumDaysInMonth(int32_t month, int32_t year);
+  // The historic 110-year rule: an exit date in or after the month of the 110th birthday moves to the 15th of the
+  // month before it. True when it moved: the caller then counts the person as alive and not censored at exit.
+  bool AdjustEndDate110YrsOld(QmTimestamp& exitDate) const;
   // True when the session's exposure month and year variables are its begin month and year variables.
   static bool IsDateExpSameAsStartDate(const TSession& session);
 

@@ -139,6 +139,37 @@ TEST(SIRDatesTest, UnknownBirthYearIsWrittenBack) {
   EXPECT_EQ(fields.birthMonth, 9);
 }
 
+TEST(SIRDatesTest, DaysInMonthFollowTheCalendarInFebruary) {
+  EXPECT_EQ(SIRDates::GetNumDaysInMonth(2, 1900), 28);
+  EXPECT_EQ(SIRDates::GetNumDaysInMonth(2, 2000), 29);
+  EXPECT_EQ(SIRDates::GetNumDaysInMonth(2, 1999), 28);
+  EXPECT_EQ(SIRDates::GetNumDaysInMonth(4, 2000), 30);
+  EXPECT_EQ(SIRDates::GetNumDaysInMonth(12, 1900), 31);
+}
+
+TEST(SIRDatesTest, ExitDatesCapAtThe110thBirthday) {
+  SIRDates dates(true);
+  dates.SetBirthDate(Date(1880, 6, 15));
+  struct Case {
+    QmTimestamp exit;
+    bool moved;
+    const char* result;
+  } cases[] = {
+      {Date(1989, 12, 15), false, "19891215"},
+      {Date(1990, 5, 15), false, "19900515"},  // 110, the birth month not reached
+      {Date(1990, 6, 15), true, "19900515"},
+      {Date(1995, 2, 15), true, "19900515"},
+  };
+  for (Case& c : cases) {
+    EXPECT_EQ(dates.AdjustEndDate110YrsOld(c.exit), c.moved) << c.result;
+    EXPECT_EQ(DateText(c.exit), c.result);
+  }
+  dates.SetBirthDate(Date(1880, 1, 15));
+  QmTimestamp exit = Date(1991, 1, 15);
+  EXPECT_TRUE(dates.AdjustEndDate110YrsOld(exit));
+  EXPECT_EQ(DateText(exit), "19891215");  // January moves to December of the year before
+}
+
 TEST(SIRDatesTest, ExposureDateIsTheStartDateWhenTheVariablesMatch) {
   TSession session;
   session.SetSpecialString(7, "Month of Diagnosis~1-12");
