@@ -5,18 +5,11 @@
 #include <string>
 
 #include "library/core/qm_exception.h"
+#include "tests/engine/sir/sir_test_support.h"
 
 namespace {
 
-template <typename Call>
-std::string Failure(Call call) {
-  try {
-    call();
-  } catch (const QmException& e) {
-    return std::string(e.GetClassName()) + ": " + e.GetErrorMessage();
-  }
-  return "no failure";
-}
+using sir_test::Failure;
 
 TEST(MPSIRRateArrayTest, RowRates) {
   struct Case {

@@ -9,8 +9,12 @@
 #include "engine/session/session_var.h"
 #include "engine/sir/sir_cut_points.h"
 #include "library/core/qm_exception.h"
+#include "tests/engine/sir/sir_test_support.h"
 
 namespace {
+
+using sir_test::Date;
+using sir_test::Failure;
 
 TSessionVar Variable(const char* name, const std::vector<std::string>& values) {
   TSessionVar variable(name, TSessionVar::kRow, 999, TSessionVar::kNotSpecial);
@@ -19,27 +23,8 @@ TSessionVar Variable(const char* name, const std::vector<std::string>& values) {
   return variable;
 }
 
-QmTimestamp Date(int year, int month, int day) {
-  QmTimestamp date;
-  date.SetYear(static_cast<uint16_t>(year));
-  date.SetMonth(static_cast<uint16_t>(month));
-  date.SetDay(static_cast<uint16_t>(day));
-  return date;
-}
-
 std::vector<int16_t> Slice(const std::vector<int16_t>& map, size_t first, size_t last) {
   return {map.begin() + static_cast<ptrdiff_t>(first), map.begin() + static_cast<ptrdiff_t>(last) + 1};
-}
-
-// The message of the exception the call raises, with its class name.
-template <typename Call>
-std::string Failure(Call call) {
-  try {
-    call();
-  } catch (const QmException& e) {
-    return std::string(e.GetClassName()) + ": " + e.GetErrorMessage();
-  }
-  return "no failure";
 }
 
 TEST(MPSIRRateBandsTest, AgeBandsBelowAndAboveTheTableAreMadeUp) {

@@ -8,16 +8,11 @@
 
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
+#include "tests/engine/sir/sir_test_support.h"
 
 namespace {
 
-QmTimestamp Date(int year, int month, int day) {
-  QmTimestamp date;
-  date.SetYear(static_cast<uint16_t>(year));
-  date.SetMonth(static_cast<uint16_t>(month));
-  date.SetDay(static_cast<uint16_t>(day));
-  return date;
-}
+using sir_test::Date;
 
 std::string DateText(const QmTimestamp& date) { return std::string(date.GetText(), 8); }
 
