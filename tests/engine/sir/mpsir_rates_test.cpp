@@ -1,0 +1,158 @@
+// The referent-rate table read into memory: a small table written with the case-listing table writer, an MP-SIR
+// session that selects two of its event codes, the pooled rates per cell and the look-ups at and beyond the bounds.
+#include "engine/sir/mpsir_rates.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/calc/case_list_table.h"
+#include "engine/session/session_var.h"
+#include "engine/session/vell_file.h"
+#include "library/core/qm_set.h"
+#include "library/startup/qm_library.h"
+#include "tests/engine/sir/sir_test_support.h"
+#include "tests/support/io_test_support.h"
+
+namespace {
+
+using sir_test::Failure;
+
+TSessionVar Variable(const char* name, int32_t dimension, int32_t maxValue, int32_t type,
+                     const std::vector<std::pair<std::string, std::string>>& formats) {
+  TSessionVar variable(name, dimension, maxValue, type);
+  variable.SetName(name);
+  for (const auto& [label, value] : formats) variable.AddFormat(label.c_str(), value.c_str(), nullptr);
+  return variable;
+}
+
+const std::vector<std::pair<std::string, std::string>> kSites = {{"Lung", "3"}, {"Colon", "5"}, {"Other", "6-7"}};
+
+class MPSIRRatesTest : public ::testing::Test {
+ protected:
+  MPSIRRatesTest() {
+    QmInitializeLibrary();
+    rateSession_.SetParameter(38, 1);
+    rateSession_.SetSpecialString(37, "Site");
+    rateSession_.AddVariable(Variable("Sex", TSessionVar::kRow, 2, 0, {{"Male", "1"}, {"Female", "2"}}));
+    rateSession_.AddVariable(Variable("Site", TSessionVar::kColumn, 9, TSessionVar::kMpSirEventBase, kSites));
+    for (const char* stat : {"Stat/Rate", "Stat/Count", "Stat/Population"}) {
+      rateSession_.AddVariable(Variable(stat, TSessionVar::kNotApplicable, 0, 0, {}));
+    }
+    mpsir_.SetParameter(42, 0);
+    TSessionVar event = Variable("Site", TSessionVar::kNotApplicable, 9, TSessionVar::kMpSirEvent, kSites);
+    QmSet selected(3);
+    selected.SelectRecord(1, true);
+    selected.SelectRecord(2, true);
+    event.SetEvents(&selected);
+    mpsir_.AddVariable(event);
+    mpsir_.SetSpecialString(37, "Site");
+    mpsir_.AddFile(TVellFile::kRate, table_.c_str());
+  }
+  ~MPSIRRatesTest() override { QmShutdownLibrary(); }
+
+  // Rows (sex index, site index, count, population).
+  void WriteTable(const std::vector<std::array<int32_t, 4>>& rows) {
+    TCaseListTable table(table_.c_str());
+    table.AddField(*rateSession_.GetVariable("Sex"), true, false, false);
+    table.AddField(*rateSession_.GetVariable("Site"), true, false, false);
+    table.AddField("Stat/Rate", 3, 1000, false);
+    table.AddField("Stat/Count", 0, 0, false);
+    table.AddField("Stat/Population", 0, 0, false);
+    ASSERT_TRUE(table.CreateTableFile("Rates<|Rates are per 100,000", 8, true, &rateSession_));
+    table.OpenForWriting();
+    for (const auto& row : rows) {
+      const double values[] = {double(row[0]), double(row[1]), row[3] != 0 ? 100000.0 * row[2] / row[3] : 0.0,
+                               double(row[2]), double(row[3])};
+      for (int16_t f = 0; f < 5; ++f) table.PutField(f, values[f], false);
+      table.WriteRecord(false, false);
+    }
+    table.CloseForWriting();
+    table.Close();
+  }
+
+  io_test::TempDir dir_;
+  std::string table_ = dir_.Path("referent.vlm");
+  TSession rateSession_{1};
+  TSession mpsir_{12};
+};
+
+TEST_F(MPSIRRatesTest, SelectedEventsPoolIntoOneGroupAndRowsAdd) {
+  WriteTable({{0, 0, 2, 1000}, {0, 1, 3, 1000}, {0, 2, 50, 1000}, {1, 0, 0, 0}, {1, 1, 1, 500}});
+  MPSIRRates rates(mpsir_);
+  EXPECT_EQ(rates.GetNumVars(), 2);
+  EXPECT_EQ(rates.GetNumRates(), 2);
+  EXPECT_EQ(rates.GetEventIndex(), 1);
+  EXPECT_EQ(rates.GetTableVarNames(), (std::vector<std::string>{"Sex", "Site"}));
+  EXPECT_FALSE(rates.HasSelectedEvents());
+  double rate = 0;
+  uint8_t flag = 9;
+  const int32_t male[] = {1, 0};
+  rates.GetRate(male, rate, flag);
+  EXPECT_DOUBLE_EQ(rate, 0.005);  // lung 2/1000 and colon 3/1000; the range label adds nothing
+  EXPECT_EQ(flag, 0);
+  const int32_t female[] = {2, 0};
+  rates.GetRate(female, rate, flag);
+  EXPECT_DOUBLE_EQ(rate, 0.002);
+  EXPECT_EQ(flag, 1);
+  const int32_t spare[] = {2, 1};  // offset 2, the number of rates: inside the array, no row reached it
+  rates.GetRate(spare, rate, flag);
+  EXPECT_EQ(rate, -1.0);
+  for (const auto& values : std::vector<std::array<int32_t, 2>>{{0, 0}, {-1, 0}, {3, 0}, {-100000, 0}}) {
+    EXPECT_FALSE(rates.GetHasValidRateEntry(values.data())) << values[0];
+    flag = 7;
+    rates.GetRate(values.data(), rate, flag);
+    EXPECT_EQ(rate, -1.0);
+    EXPECT_EQ(flag, 0);
+  }
+  EXPECT_TRUE(rates.GetHasValidRateEntry(male));
+  const int32_t beyond[] = {2, 2};
+  EXPECT_EQ(Failure([&] { rates.GetRate(beyond, rate, flag); }),
+            "MPSIRRates: MP-SIR rate table array index out of bounds. Offset = 3. Please contact Technical Support.");
+}
+
+TEST_F(MPSIRRatesTest, AnEmptyTableLeavesEveryRateMissing) {
+  WriteTable({});
+  MPSIRRates rates(mpsir_);
+  double rate = 0;
+  uint8_t flag = 9;
+  const int32_t male[] = {1, 0};
+  rates.GetRate(male, rate, flag);
+  EXPECT_EQ(rate, -1.0);
+  EXPECT_EQ(flag, 0);
+}
+
+TEST_F(MPSIRRatesTest, SetupMessages) {
+  EXPECT_EQ(Failure([&] { MPSIRRates rates(mpsir_); }),
+            "MPSIRRates::SetupRateFile(): Could not open the Referent Rate File and associated session.");
+  WriteTable({{0, 0, 2, 1000}});
+  mpsir_.GetVariable("Site")->SetType(TSessionVar::kNotSpecial);
+  EXPECT_EQ(Failure([&] { MPSIRRates rates(mpsir_); }),
+            "MPSIRRates::SetupMPSirSessionEventVar(): Could not find Event Variable in Session.");
+  mpsir_.GetVariable("Site")->SetType(TSessionVar::kMpSirEvent);
+  TSessionVar inclusion = Variable("Sex.Include", TSessionVar::kNotApplicable, 0, TSessionVar::kMpSirRateInclusion,
+                                   {{"9", "4"}});
+  inclusion.SetBaseName("Sex");
+  mpsir_.AddVariable(inclusion);
+  EXPECT_EQ(Failure([&] { MPSIRRates rates(mpsir_); }),
+            "MPSIRRates::SetupVarReferenceArrays(): Not all the MPSIR rate replacement values could be located in "
+            "the associated rate table variable.");
+}
+
+TEST_F(MPSIRRatesTest, ReplacementValuesTakeTheRateOfTheirGroup) {
+  TSessionVar inclusion = Variable("Sex.Include", TSessionVar::kNotApplicable, 0, TSessionVar::kMpSirRateInclusion,
+                                   {{"7-9", "2"}});
+  inclusion.SetBaseName("Sex");
+  mpsir_.AddVariable(inclusion);
+  WriteTable({{0, 0, 2, 1000}, {1, 0, 4, 1000}});
+  MPSIRRates rates(mpsir_);
+  double rate = 0;
+  uint8_t flag = 0;
+  const int32_t coded[] = {8, 0};  // 8 is among the values added to Female
+  rates.GetRate(coded, rate, flag);
+  EXPECT_DOUBLE_EQ(rate, 0.004);
+}
+
+}  // namespace
