@@ -326,6 +326,10 @@ void MPSIRRates::LoadRateFile(CBFFile& file) try {
     }
     const int32_t count = record.GetLong(static_cast<uint16_t>(iCountField_));
     const int32_t population = record.GetLong(static_cast<uint16_t>(iPopField_));
+    if (count < 0 || population < 0) {
+      QmException::ThrowFormatted("Record %d of the referent-rate table holds a negative count or population.",
+                                  "MPSIRRates::LoadRateFile()", r);
+    }
     const double rate = MPSIRRateArray::RowRate(count, population, historic);
     const bool zero = count == 0 && population == 0;
     int64_t base = 0;

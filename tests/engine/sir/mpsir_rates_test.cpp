@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,15 @@ TEST_F(MPSIRRatesTest, SetupMessages) {
   EXPECT_EQ(Failure([&] { MPSIRRates rates(mpsir_); }),
             "MPSIRRates::SetupVarReferenceArrays(): Not all the MPSIR rate replacement values could be located in "
             "the associated rate table variable.");
+}
+
+TEST_F(MPSIRRatesTest, ANegativeCountOrPopulationIsRefused) {
+  for (const std::array<int32_t, 4>& row : {std::array<int32_t, 4>{0, 0, -5, 1000}, {1, 1, 5, -1000}}) {
+    WriteTable({{0, 1, 3, 1000}, row});
+    EXPECT_EQ(Failure([&] { MPSIRRates rates(mpsir_); }),
+              "MPSIRRates::LoadRateFile(): Record 2 of the referent-rate table holds a negative count or population.");
+    std::filesystem::remove(table_);
+  }
 }
 
 TEST_F(MPSIRRatesTest, ReplacementValuesTakeTheRateOfTheirGroup) {
