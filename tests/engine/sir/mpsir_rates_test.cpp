@@ -20,28 +20,13 @@
 namespace {
 
 using sir_test::Failure;
-
-TSessionVar Variable(const char* name, int32_t dimension, int32_t maxValue, int32_t type,
-                     const std::vector<std::pair<std::string, std::string>>& formats) {
-  TSessionVar variable(name, dimension, maxValue, type);
-  variable.SetName(name);
-  for (const auto& [label, value] : formats) variable.AddFormat(label.c_str(), value.c_str(), nullptr);
-  return variable;
-}
-
-const std::vector<std::pair<std::string, std::string>> kSites = {{"Lung", "3"}, {"Colon", "5"}, {"Other", "6-7"}};
+using sir_test::kSites;
+using sir_test::Variable;
 
 class MPSIRRatesTest : public ::testing::Test {
  protected:
   MPSIRRatesTest() {
     QmInitializeLibrary();
-    rateSession_.SetParameter(38, 1);
-    rateSession_.SetSpecialString(37, "Site");
-    rateSession_.AddVariable(Variable("Sex", TSessionVar::kRow, 2, 0, {{"Male", "1"}, {"Female", "2"}}));
-    rateSession_.AddVariable(Variable("Site", TSessionVar::kColumn, 9, TSessionVar::kMpSirEventBase, kSites));
-    for (const char* stat : {"Stat/Rate", "Stat/Count", "Stat/Population"}) {
-      rateSession_.AddVariable(Variable(stat, TSessionVar::kNotApplicable, 0, 0, {}));
-    }
     mpsir_.SetParameter(42, 0);
     TSessionVar event = Variable("Site", TSessionVar::kNotApplicable, 9, TSessionVar::kMpSirEvent, kSites);
     QmSet selected(3);
@@ -56,27 +41,12 @@ class MPSIRRatesTest : public ::testing::Test {
 
   // Rows (sex index, site index, count, population).
   void WriteTable(const std::vector<std::array<int32_t, 4>>& rows) {
-    TCaseListTable table(table_.c_str());
-    table.AddField(*rateSession_.GetVariable("Sex"), true, false, false);
-    table.AddField(*rateSession_.GetVariable("Site"), true, false, false);
-    table.AddField("Stat/Rate", 3, 1000, false);
-    table.AddField("Stat/Count", 0, 0, false);
-    table.AddField("Stat/Population", 0, 0, false);
-    ASSERT_TRUE(table.CreateTableFile("Rates<|Rates are per 100,000", 8, true, &rateSession_));
-    table.OpenForWriting();
-    for (const auto& row : rows) {
-      const double values[] = {double(row[0]), double(row[1]), row[3] != 0 ? 100000.0 * row[2] / row[3] : 0.0,
-                               double(row[2]), double(row[3])};
-      for (int16_t f = 0; f < 5; ++f) table.PutField(f, values[f], false);
-      table.WriteRecord(false, false);
-    }
-    table.CloseForWriting();
-    table.Close();
+    ASSERT_TRUE(sir_test::WriteRateTable(table_, rateSession_, rows));
   }
 
   io_test::TempDir dir_;
   std::string table_ = dir_.Path("referent.vlm");
-  TSession rateSession_{1};
+  TSession rateSession_ = sir_test::RateSession();
   TSession mpsir_{12};
 };
 
