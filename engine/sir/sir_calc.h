@@ -112,7 +112,7 @@ class SIRCalc : public TCalc {
   const std::vector<int16_t>& GetDimensionCalcIndexes(int32_t list) const { return dimensions_.at(list).calc; }
   const std::array<QmNumberFilter, 3>& GetFilters() const noexcept { return filters_; }
   const std::array<int32_t, kRecordBlockSize>& GetRecordBlock() const noexcept { return recordBlock_; }
-  const std::vector<int32_t>& GetPersonIdValues() const noexcept { return personIdTemplate_; }
+  const std::vector<int32_t>& GetPersonIdTemplate() const noexcept { return personIdTemplate_; }
   const std::vector<int32_t>& GetRateTemplate() const noexcept { return rateTemplate_; }
   bool GetDateOfEntryIsExposure() const noexcept { return dateOfEntryIsExposure_; }
   const QmString& GetStatement(int32_t which) const { return statements_.at(static_cast<size_t>(which)); }
