@@ -137,6 +137,10 @@ void MPSIRRates::SetupMPSirSessionEventVar() try {
         if (!values.empty()) values += ',';
         values += event->GetFormat(j)->GetValue();
       }
+      if (values.empty()) {
+        QmException::ThrowFormatted("The MP-SIR event variable %s has no selected events.",
+                                    "MPSIRRates::SetupMPSirSessionEventVar()", event->GetName());
+      }
       temp.AddFormat("All Selected Values", values.c_str(), nullptr);
       if (named != nullptr && temp.GetMaxValue() < named->GetMaxValue()) temp.SetMaxValue(named->GetMaxValue());
     }

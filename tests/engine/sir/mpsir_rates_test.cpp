@@ -103,6 +103,12 @@ TEST_F(MPSIRRatesTest, SetupMessages) {
   EXPECT_EQ(Failure([&] { MPSIRRates rates(mpsir_); }),
             "MPSIRRates::SetupMPSirSessionEventVar(): Could not find Event Variable in Session.");
   mpsir_.GetVariable("Site")->SetType(TSessionVar::kMpSirEvent);
+  const QmSet none(3);
+  const TSession kept = mpsir_;
+  mpsir_.GetVariable("Site")->SetEvents(&none);
+  EXPECT_EQ(Failure([&] { MPSIRRates rates(mpsir_); }),
+            "MPSIRRates::SetupMPSirSessionEventVar(): The MP-SIR event variable Site has no selected events.");
+  mpsir_ = kept;
   TSessionVar inclusion = Variable("Sex.Include", TSessionVar::kNotApplicable, 0, TSessionVar::kMpSirRateInclusion,
                                    {{"9", "4"}});
   inclusion.SetBaseName("Sex");
