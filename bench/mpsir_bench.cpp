@@ -4,8 +4,13 @@
 //   BM_LoadRates        MPSIRRates built from the table (session, calculation variables, every record loaded);
 //                       reports x_baseline;
 //   BM_GetRate          rate look-ups of value vectors that walk the table's cells; reports look-ups per second.
-// The table is made once into $TMPDIR.
+// The table is made once into $TMPDIR. And the cohort selection over the count loop's database of 10^7 cases:
+//   BM_PlainCaseRead    the baseline of bench/calc_count_bench: both case files read with read(2) in 1 MiB blocks;
+//   BM_CreateSubsets    an MP-SIR calculation's set-up and subsetting under the first-primary rule (each person's
+//                       first record); reports x_plain_read, its time over the plain read's.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "apps/make_database/registry_layout.h"
 #include "bench/bench_timing.h"
+#include "bench/count_loop.h"
 #include "bench/scratch_folder.h"
 #include "engine/calc/case_list_header.h"
 #include "engine/calc/case_list_table.h"
@@ -21,6 +28,8 @@
 #include "engine/session/session_var.h"
 #include "engine/session/vell_file.h"
 #include "engine/sir/mpsir_rates.h"
+#include "engine/sir/sir_calc.h"
+#include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
 #include "library/startup/qm_library.h"
@@ -143,8 +152,64 @@ void BM_GetRate(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
 }
 
+double thePlainReadSeconds = 0;
+
+void BM_PlainCaseRead(benchmark::State& state) {
+  const std::vector<std::string> files = count_loop::Database().CaseFiles();
+  std::vector<char> buffer(1 << 20);
+  int64_t bytes = 0;
+  thePlainReadSeconds = bench_timing::TimeIterations(state, count_loop::kCases, [&] {
+    for (const std::string& file : files) {
+      const int descriptor = ::open(file.c_str(), O_RDONLY);
+      for (ssize_t got; (got = ::read(descriptor, buffer.data(), buffer.size())) > 0;) bytes += got;
+      ::close(descriptor);
+    }
+  });
+  benchmark::DoNotOptimize(bytes);
+}
+
+// An MP-SIR session over the database's case files under the first-primary rule, its referent table the one above.
+TSession SubsetSession() {
+  namespace registry = synthetic_registry;
+  const bench_registry::GeneratedDatabase& database = count_loop::Database();
+  TSession session(11);
+  for (const std::string& file : database.CaseFiles()) session.AddFile(TVellFile::kCase, file.c_str());
+  session.AddFile(TVellFile::kCaseHeader, database.File(registry::kCaseHeader).c_str());
+  session.AddFile(TVellFile::kRate, Table().path.c_str());
+  session.SetSpecialString(25, registry::CaseFieldName(registry::kPatientId));
+  session.SetSpecialString(27, registry::CaseFieldName(registry::kRecordNumber));
+  session.SetSpecialString(12, (std::string(registry::CaseFieldName(registry::kVitalStatus)) + "~1~2").c_str());
+  session.SetSpecialString(37, "Site");
+  session.SetParameter(21, 1);
+  TSessionVar event = Variable("Site", TSessionVar::kNotApplicable, kEvents, TSessionVar::kMpSirEvent);
+  event.SetBaseName(registry::CaseFieldName(registry::kPrimarySite));
+  QmSet selected(kEvents + 1);
+  selected.SelectRecord(1, true);
+  event.SetEvents(&selected);
+  session.AddVariable(event);
+  return session;
+}
+
+void BM_CreateSubsets(benchmark::State& state) {
+  const TSession session = SubsetSession();
+  int32_t people = 0;
+  const double seconds = bench_timing::TimeIterations(state, count_loop::kCases, [&] {
+    SIRCalc calc(&session, nullptr);
+    try {
+      calc.Calculate(Table().path.c_str());
+    } catch (const QmException&) {
+      // The run ends after the subsetting until the record passes are built.
+    }
+    people = calc.GetSelectionCounts()[8];
+  });
+  state.counters["people"] = people;
+  state.counters["x_plain_read"] = seconds / thePlainReadSeconds;
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReadRecords)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LoadRates)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_GetRate)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainCaseRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CreateSubsets)->Unit(benchmark::kMillisecond)->Iterations(3);
