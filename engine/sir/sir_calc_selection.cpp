@@ -101,7 +101,7 @@ QM_TRAIL("SetupStatusSelection()", kClassName)
 
 QmFile* SIRCalc::SearchLink() const {
   const int32_t linkType = Parameter(kFileLinkType);
-  return linkType == 1 || linkType == 3 ? recordSource_->GetRelatedFile() : nullptr;
+  return (linkType == 1 || linkType == 3) && recordSource_ != nullptr ? recordSource_->GetRelatedFile() : nullptr;
 }
 
 void SIRCalc::CreateSubsets() try {

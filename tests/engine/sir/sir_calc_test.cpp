@@ -16,6 +16,8 @@
 #include "engine/session/subset.h"
 #include "engine/session/vell_file.h"
 #include "library/core/qm_set.h"
+#include "library/drivers/cbf_file.h"
+#include "library/io/qm_io.h"
 #include "tests/engine/sir/sir_test_support.h"
 #include "tests/engine/support/calc_fixture.h"
 #include "tests/engine/support/scripted_search.h"
@@ -346,6 +348,55 @@ TEST_F(SIRCalcTest, SelectionStatementsAndSubsettingCountsPerRule) {
         << "rule " << c.rule;
     EXPECT_EQ(counts[10], counts[8]);
   }
+}
+
+TEST_F(SIRCalcTest, EarlyExitAndRateTableEventSetsKeepTheSelection) {
+  TSession rateSession = sir_test::RateSession();
+  rateSession.AddSubset("{main.Site}=3", "", TSubset::kSecondary);
+  rateSession.SetParameter(40, 1);
+  rateSession.SetSpecialString(15, "BEH~3");
+  const std::string table = dir_.Path("events.vlm");
+  ASSERT_TRUE(sir_test::WriteRateTable(table, rateSession, {{0, 0, 2, 1000}}));
+  mpsir_.SetFileName(TVellFile::kRate, 0, table.c_str());
+  mpsir_.SetParameter(32, 1);
+  mpsir_.SetParameter(45, 1);
+  mpsir_.AddSubset("{main.VS}=4", "", TSubset::kSirExit);
+  const auto field = [](QmFile& file, const QmFileRecord& record, const char* name) {
+    return record.GetShort(static_cast<uint16_t>(file.GetFieldNumber(name)));
+  };
+  search_.Define("({main.Site}=3 ) And ({main.BEH} = 3\r\n)", [&](QmFile& file, const QmFileRecord& record) {
+    return field(file, record, "Site") == 3 && field(file, record, "BEH") == 3;
+  });
+  search_.Define("({main.VS}=4) Or ({main.BEH}=3)", [&](QmFile& file, const QmFileRecord& record) {
+    return field(file, record, "VS") == 4 || field(file, record, "BEH") == 3;
+  });
+  auto calc = Calc();
+  calc->CalcNumJobSteps(false, false);
+  calc->Setup();
+  CBFFile file(mpsir_.GetFileName(TVellFile::kCase, 0), QM_IO_READ);
+  file.GetSystemSet().ClearAllRecords();
+  file.GetSystemSet().SelectRecord(2, true);
+  file.CheckSystemSet();
+  const auto records = [](QmSet& set) {
+    std::vector<int32_t> numbers;
+    for (int32_t r = set.GetNextInSet(0); r != 0; r = set.GetNextInSet(r)) numbers.push_back(r);
+    return numbers;
+  };
+  const std::unique_ptr<QmSet> events = calc->ProcessRateTableEventExclusion(file);
+  ASSERT_NE(events, nullptr);
+  EXPECT_EQ(records(*events), (std::vector<int32_t>{1, 4}));
+  const std::unique_ptr<QmSet> exits = calc->ProcessSOAdditionalCriteria(file);
+  ASSERT_NE(exits, nullptr);
+  EXPECT_EQ(records(*exits), (std::vector<int32_t>{1, 3, 4, 5}));
+  EXPECT_EQ(records(file.GetSystemSet()), (std::vector<int32_t>{2}));
+  EXPECT_EQ(file.GetRecordsInSelection(), 1);
+
+  mpsir_.SetParameter(32, 0);
+  mpsir_.SetParameter(45, 0);
+  auto plain = Calc();
+  plain->CalcNumJobSteps(false, false);
+  plain->Setup();
+  EXPECT_EQ(plain->ProcessSOAdditionalCriteria(file), nullptr);
 }
 
 std::string Golden(const char* name) {
