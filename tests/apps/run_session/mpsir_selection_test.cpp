@@ -16,20 +16,14 @@
 #include "engine/sir/sir_calc.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
-#include "library/startup/qm_library.h"
 #include "tests/support/io_test_support.h"
 
 namespace {
 
 const std::string kSamples = ORBALUX_SAMPLES;
 
-class MPSIRSelectionTest : public ::testing::Test {
- protected:
-  MPSIRSelectionTest() { QmInitializeLibrary(); }
-  ~MPSIRSelectionTest() override { QmShutdownLibrary(); }
-};
-
-TEST_F(MPSIRSelectionTest, SelectionCountsPerIndexTumourRuleMatchTheCsv) {
+// The library is started for the whole program (sample_runs_test.cpp).
+TEST(MPSIRSelectionTest, SelectionCountsPerIndexTumourRuleMatchTheCsv) {
   std::ifstream reference(std::string(ORBALUX_FIXTURES) + "/sir/selection_counts.txt");
   std::string line;
   int rules = 0;

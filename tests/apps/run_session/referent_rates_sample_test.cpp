@@ -25,7 +25,6 @@
 #include "library/files/qm_file_record.h"
 #include "library/formats/qm_format_line.h"
 #include "library/formats/qm_format_range.h"
-#include "library/startup/qm_library.h"
 #include "tests/apps/run_session/run_session_program.h"
 #include "tests/support/io_test_support.h"
 
@@ -68,11 +67,9 @@ int32_t LowCode(const TSessionVar& variable, int32_t group) {
   return low;
 }
 
+// The library is started for the whole program (sample_runs_test.cpp).
 class ReferentRatesSampleTest : public ::testing::Test {
  protected:
-  ReferentRatesSampleTest() { QmInitializeLibrary(); }
-  ~ReferentRatesSampleTest() override { QmShutdownLibrary(); }
-
   const std::string path_ = ReferentRateTablePath(kSamples + "/database", kTableId);
 };
 
