@@ -414,3 +414,33 @@ void TMatrixGridLayout::GetVisibleRange(const TRect& rect, int32_t& firstCol, in
   range(cols_, rect.left, rect.right, firstCol, lastCol);
   range(rows_, rect.top, rect.bottom, firstRow, lastRow);
 }
+
+int32_t TMatrixGridLayout::ScrollRange(bool columns, int end) const {
+  const TGridAxis& axis = columns ? cols_ : rows_;
+  const int start = (columns ? rows_.headerSize + GetLockColWidth() : cols_.headerSize + GetLockRowHeight());
+  const int32_t scrollable = axis.visible - axis.locked;
+  int32_t n = scrollable;
+  int32_t last = axis.visible - 1;
+  while (last >= axis.locked && n > 0 && start < end) {
+    end -= columns ? GetColWidth(last) : GetRowHeight(last);
+    --last;
+    --n;
+  }
+  const bool usedUp = start >= end;
+  int32_t range = n + (usedUp ? 1 : 0);
+  if (range == axis.visible || range == scrollable) {
+    range = n - (usedUp ? 0 : 1);
+  }
+  return std::max(range, 0);
+}
+
+int TMatrixGridLayout::ScrollExtent(bool columns, int32_t from, int32_t to) const {
+  const TGridAxis& axis = columns ? cols_ : rows_;
+  const int32_t first = axis.locked + std::min(from, to);
+  const int32_t stop = std::min(axis.locked + std::max(from, to), axis.visible);
+  int extent = 0;
+  for (int32_t i = first; i < stop; ++i) {
+    extent += columns ? GetColWidth(i) : GetRowHeight(i);
+  }
+  return to < from ? extent : -extent;
+}

@@ -106,6 +106,13 @@ class TMatrixGridLayout {
   void GetVisibleRange(const TRect& rect, int32_t& firstCol, int32_t& lastCol, int32_t& firstRow,
                        int32_t& lastRow) const;
 
+  // The scroll range of the columns (rows) over an area ending at end (the client's right or bottom): the scrollable
+  // columns less those that fit whole at the end, one more when the last one taken does not fit whole.
+  int32_t ScrollRange(bool columns, int end) const;
+  // The pixels between two scroll positions: the sizes of the scrollable columns (rows) from the smaller up to the
+  // larger; positive when to is less than from (the content moves right or down).
+  int ScrollExtent(bool columns, int32_t from, int32_t to) const;
+
   TGridAxis& Cols() { return cols_; }
   TGridAxis& Rows() { return rows_; }
   const TGridAxis& Cols() const { return cols_; }

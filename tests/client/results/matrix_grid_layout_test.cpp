@@ -245,4 +245,18 @@ TEST(MatrixGridLayoutTest, NineRowLevelsAreLaidOutWithoutMerging) {
   EXPECT_EQ(rect.right, 180);
 }
 
+TEST(MatrixGridLayoutTest, TheScrollRangeLeavesTheLastColumnsInView) {
+  PageSpec spec = Plain(3, 10, {100});
+  Grid grid(spec);
+  EXPECT_EQ(grid.layout.ScrollRange(true, 500), 6);
+  grid.layout.Cols().scroll = 6;
+  grid.layout.LayoutSlots(TRect(0, 0, 500, 300));
+  EXPECT_EQ(grid.layout.Cols().slots[3].index, 9);
+  EXPECT_LT(grid.layout.Cols().slots[3].farEdge, 500) << "the last column ends inside the client";
+  EXPECT_EQ(grid.layout.ScrollRange(true, 1200), 0);
+  EXPECT_EQ(grid.layout.ScrollExtent(true, 1, 3), -198);
+  EXPECT_EQ(grid.layout.ScrollExtent(true, 3, 1), 198);
+  EXPECT_EQ(grid.layout.ScrollExtent(true, 8, 12), -198) << "held to the visible columns";
+}
+
 }  // namespace
