@@ -444,3 +444,67 @@ int TMatrixGridLayout::ScrollExtent(bool columns, int32_t from, int32_t to) cons
   }
   return to < from ? extent : -extent;
 }
+
+int32_t TMatrixGridLayout::Hide(bool columns, uint32_t mask, int32_t& focus) {
+  TGridAxis& axis = columns ? cols_ : rows_;
+  int32_t hidden = 0;
+  int32_t lockedHidden = 0;
+  int32_t before = 0;
+  bool focusHidden = false;
+  for (int32_t v = 0; v < axis.visible; ++v) {
+    QmMatrixLabel& label = *Label(columns, v);
+    if ((label.GetFlags() & mask) == 0) {
+      continue;
+    }
+    label.SetFlags((label.GetFlags() | kLabelHidden) & ~kLabelSelected);
+    ++hidden;
+    lockedHidden += v < axis.locked ? 1 : 0;
+    focusHidden = focusHidden || v == focus;
+    before += v < focus ? 1 : 0;
+  }
+  axis.locked -= lockedHidden;
+  if (focus != TMtxSlot::kNone) {
+    focus = focusHidden ? TMtxSlot::kNone : focus - before;
+  }
+  axis.visible -= hidden;
+  ResetOffsetArrays();
+  return hidden;
+}
+
+void TMatrixGridLayout::ShowHidden(bool columns, int32_t i, int32_t& focus) {
+  TGridAxis& axis = columns ? cols_ : rows_;
+  QmMatrixLabel& label = columns ? *page_->GetColLabel(i) : *page_->GetRowLabel(i);
+  if ((label.GetFlags() & kLabelHidden) == 0) {
+    return;
+  }
+  if (i < axis.locked) {
+    ++axis.locked;
+    label.SetFlags((label.GetFlags() & ~kLabelHidden) | kLabelLocked);
+  } else {
+    label.SetFlags(label.GetFlags() & ~kLabelHidden);
+  }
+  if (focus != TMtxSlot::kNone && focus >= i) {
+    ++focus;
+  }
+  ++axis.visible;
+  ResetOffsetArrays();
+}
+
+void TMatrixGridLayout::Lock(bool columns, int32_t n) {
+  TGridAxis& axis = columns ? cols_ : rows_;
+  if (axis.locked > 0) {
+    while (axis.locked > 0) {
+      QmMatrixLabel& label = *Label(columns, axis.locked - 1);
+      label.SetFlags(label.GetFlags() & ~kLabelLocked);
+      --axis.locked;
+    }
+    axis.scroll = 0;
+    return;
+  }
+  const int32_t last = std::min(n, axis.visible - 1);
+  for (int32_t v = 0; v <= last; ++v) {
+    QmMatrixLabel& label = *Label(columns, v);
+    label.SetFlags(label.GetFlags() | kLabelLocked);
+  }
+  axis.locked = std::max(last + 1, 0);
+}

@@ -113,6 +113,16 @@ class TMatrixGridLayout {
   // larger; positive when to is less than from (the content moves right or down).
   int ScrollExtent(bool columns, int32_t from, int32_t to) const;
 
+  // Hides the visible columns (rows) whose flags share a bit with mask (bit 0x2 set, 0x4 cleared); the locked count,
+  // the visible count and focus (a visible index, or -99) follow, a hidden focus becoming -99. Returns the number
+  // hidden.
+  int32_t Hide(bool columns, uint32_t mask, int32_t& focus);
+  // Shows the hidden page column (row) i; below the locked count it joins the locked ones. A focus at or past i
+  // moves on by one.
+  void ShowHidden(bool columns, int32_t i, int32_t& focus);
+  // With columns (rows) locked, unlocks them all and scrolls back to the first; else locks visible 0 to n.
+  void Lock(bool columns, int32_t n);
+
   TGridAxis& Cols() { return cols_; }
   TGridAxis& Rows() { return rows_; }
   const TGridAxis& Cols() const { return cols_; }

@@ -259,4 +259,45 @@ TEST(MatrixGridLayoutTest, TheScrollRangeLeavesTheLastColumnsInView) {
   EXPECT_EQ(grid.layout.ScrollExtent(true, 8, 12), -198) << "held to the visible columns";
 }
 
+TEST(MatrixGridLayoutTest, HidingShowingAndLockingKeepTheCountsAndTheFocus) {
+  Grid grid(Plain(2, 5));
+  TMatrixGridLayout& layout = grid.layout;
+  grid.page.GetColLabel(0)->SetFlags(kLabelSelected);
+  grid.page.GetColLabel(2)->SetFlags(kLabelSelected);
+  int32_t focus = 3;
+  EXPECT_EQ(layout.Hide(true, kLabelSelected, focus), 2);
+  EXPECT_EQ(focus, 1) << "the same column, now at index 1";
+  EXPECT_EQ(layout.Cols().visible, 3);
+  EXPECT_EQ(layout.Cols().offsets, (std::vector<int32_t>{1, 3, 4, TMtxSlot::kNone}));
+  EXPECT_EQ(grid.page.GetColLabel(2)->GetFlags(), kLabelHidden) << "hidden and no longer selected";
+
+  grid.page.GetColLabel(3)->SetFlags(kLabelSelected);
+  EXPECT_EQ(layout.Hide(true, kLabelSelected, focus), 1);
+  EXPECT_EQ(focus, TMtxSlot::kNone) << "hiding the focus column clears the focus";
+
+  for (int32_t i = 0; i < 5; ++i) {
+    layout.ShowHidden(true, i, focus);
+  }
+  EXPECT_EQ(layout.Cols().visible, 5);
+
+  layout.Lock(true, 2);
+  EXPECT_EQ(layout.Cols().locked, 3);
+  for (int32_t i = 0; i < 5; ++i) {
+    EXPECT_EQ((grid.page.GetColLabel(i)->GetFlags() & kLabelLocked) != 0, i <= 2) << i;
+  }
+  layout.Cols().scroll = 1;
+  layout.Lock(true, 4);
+  EXPECT_EQ(layout.Cols().locked, 0);
+  EXPECT_EQ(layout.Cols().scroll, 0);
+  EXPECT_EQ(grid.page.GetColLabel(1)->GetFlags() & kLabelLocked, 0u);
+
+  layout.Lock(true, 1);
+  int32_t none = TMtxSlot::kNone;
+  grid.page.GetColLabel(0)->SetFlags(grid.page.GetColLabel(0)->GetFlags() | kLabelSelected);
+  layout.Hide(true, kLabelSelected, none);
+  EXPECT_EQ(layout.Cols().locked, 1);
+  layout.ShowHidden(true, 0, none);
+  EXPECT_EQ(layout.Cols().locked, 2) << "a column shown before the locked ones joins them";
+}
+
 }  // namespace
