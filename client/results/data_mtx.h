@@ -1,0 +1,112 @@
+// TDataMtx: the child window that shows one page of a result matrix as a grid (control id 500): the page's cells in
+// the body, its column labels as header rows above, its row labels as header columns at the left. The layout
+// arithmetic is TMatrixGridLayout's; this window keeps the page, the fonts, the scroll positions (through
+// TDataMtxScroller, whose positions count scrolled columns and rows), the modified flag and the printing state, and
+// tells its parent what happens with a WM_COMMAND of its id and a notification code.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "client/results/grid_fonts.h"
+#include "client/results/matrix_grid_layout.h"
+#include "engine/session/session.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/scroller.h"
+#include "platform/ui/window.h"
+
+class QmMatrix2;
+class TDataMtx;
+class VellMatrix3;
+
+// Scrolls a grid by whole columns and rows past its locked ones.
+class TDataMtxScroller : public TScroller {
+ public:
+  explicit TDataMtxScroller(TDataMtx& grid, int xRange, int yRange);
+
+  // The ranges from the visible column and row counts: rows first, then columns. Each range leaves the last
+  // columns (rows) in view (TMatrixGridLayout::ScrollRange over the client area) and clamps the position.
+  void SetRange(int columns, int rows) override;
+  void SetColRange(int columns);
+  void SetRowRange(int rows);
+  // Clamped to the ranges; a new position lays the grid out again and repaints it.
+  void ScrollTo(int x, int y) override;
+  void ScrollToCol(int position);
+  void ScrollToRow(int position);
+
+ private:
+  TDataMtx& grid_;
+};
+
+class TDataMtx : public TWindow {
+ public:
+  static constexpr int kId = 500;
+  // Notification codes sent to the parent.
+  static constexpr uint16_t kFocusChanged = 30;
+  static constexpr uint16_t kMouseDown = 257;
+  static constexpr uint16_t kColumnHeaderClick = 258;
+  static constexpr uint16_t kRowHeaderClick = 259;
+  static constexpr uint16_t kFocusRemoved = 1280;
+  static constexpr uint16_t kPrintInformation = 1287;
+  // The matrix flag bit that hides the footnote symbols in the cells.
+  static constexpr uint16_t kHideFlagsBit = 0x8;
+
+  // Over page of matrix (not owned; the page is locked in memory while shown).
+  TDataMtx(TWindow* parent, const TSession& session, VellMatrix3& matrix, int32_t page);
+  ~TDataMtx() override;
+
+  bool CanClose() override { return true; }
+  const char* GetClassName() const override { return "TDataMtx"; }
+
+  // The matrix's stored font, when its face name is not empty.
+  void UseMatrixFont(const LOGFONTA& record);
+  // Both fonts from record (whose weight becomes 700 for the label font), then a new layout and a repaint.
+  void SetMatrixFont(LOGFONTA& record);
+  const TGridFonts& GetFonts() const { return fonts_; }
+
+  // 0, or 1 after a library exception (shown).
+  int MatrixReplace(int32_t page);
+  int MatrixReset(bool resetScroll);
+  int32_t GetPageIndex() const { return page_; }
+  QmMatrix2& GetPage() const;
+
+  bool GetShowFlags() const;
+  void SetShowFlags(bool show);
+  bool IsModified() const { return modified_; }
+  void SetModified(bool modified) { modified_ = modified; }
+
+  TMatrixGridLayout& Layout() { return *layout_; }
+  const TMatrixGridLayout& Layout() const { return *layout_; }
+  int16_t GetFlagCharWidth() const { return flagCharWidth_; }
+  // The layout over the client area, or over printArea while printing.
+  void LayoutSlots(const TRect* printArea = nullptr);
+  void UpdateScrollRange();
+  TDataMtxScroller& Scroller() const;
+
+  // The printouts' hooks, in the order they call them.
+  void BeginPrintLayout();
+  void SelectPrintPage(int32_t page, uint16_t rowBits);
+  void SetPrintOrigin(int32_t col, int32_t row);
+  std::string GetPrintInformation();
+  void EndPrintLayout();
+
+  // A WM_COMMAND of the grid's id and code to the parent.
+  void Notify(uint16_t code);
+
+ protected:
+  void SetupWindow() override;
+  void EvSize(uint32_t sizeType, const TSize& size) override;
+
+ private:
+  TSession session_;
+  VellMatrix3& matrix_;
+  int32_t page_;
+  int32_t savedPage_ = 0;
+  TGridFonts fonts_;
+  TScreenDC measureDc_;
+  TDcGridMeasure measure_{measureDc_, fonts_};
+  int16_t flagCharWidth_ = 0;
+  bool modified_ = false;
+  std::unique_ptr<TMatrixGridLayout> layout_;
+};

@@ -1,0 +1,120 @@
+// The grid window over a result matrix: its set-up with the real default font, paging that keeps the scroll
+// position between pages of one kind, the footnote switch in the matrix's flags, and the notifications its parent
+// hears.
+#include "client/results/data_mtx.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/matrix/qm_matrix_label.h"
+#include "engine/matrix/vell_matrix3.h"
+#include "engine/session/session.h"
+#include "platform/ui/win_values.h"
+
+namespace {
+
+// A parent that notes the commands it hears as (id, code).
+class TNotedParent : public TWindow {
+ public:
+  TNotedParent() : TWindow(nullptr) {
+    Attr.W = 800;
+    Attr.H = 600;
+  }
+  TResult EvCommand(uint32_t id, HWND control, uint32_t code) override {
+    commands.emplace_back(id, code);
+    return TWindow::EvCommand(id, control, code);
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> commands;
+};
+
+// Pages of 20 rows and 30 columns; page i has the descriptor flags flags[i].
+std::unique_ptr<VellMatrix3> Matrix(const std::vector<uint16_t>& flags) {
+  auto matrix = std::make_unique<VellMatrix3>("Rates");
+  for (const uint16_t pageFlags : flags) {
+    auto page = matrix->NewPage(20, 30);
+    page->AddColLevel(-1, "Sex");
+    page->GetRowLevels()->AddLabel(-1, "Year", 0, 0);
+    for (int32_t c = 0; c < 30; ++c) {
+      page->GetColLabel(c)->AddLabel(-1, ("C" + std::to_string(c)).c_str(), c, 0);
+    }
+    for (int32_t r = 0; r < 20; ++r) {
+      page->GetRowLabel(r)->AddLabel(-1, std::to_string(1990 + r).c_str(), r, 0);
+    }
+    page->SetFlags(pageFlags);
+    matrix->AddPage(std::move(page), -1);
+  }
+  return matrix;
+}
+
+class DataMtxTest : public ::testing::Test {
+ protected:
+  explicit DataMtxTest(std::vector<uint16_t> flags = {0x40, 0x40, 0x80}) : matrix_(Matrix(flags)) {
+    parent.Create();
+    grid = std::make_unique<TDataMtx>(&parent, TSession(2), *matrix_, 0);
+    grid->Attr.W = 500;
+    grid->Attr.H = 300;
+    grid->Create();
+  }
+
+  TNotedParent parent;
+  std::unique_ptr<VellMatrix3> matrix_;
+  std::unique_ptr<TDataMtx> grid;
+};
+
+TEST_F(DataMtxTest, TheDefaultFontGivesRowsOf16AndColumnsOf99) {
+  const QmMatrix2& page = grid->GetPage();
+  EXPECT_EQ(page.GetRowLabel(5)->GetPixelSize(0), 16);
+  EXPECT_EQ(page.GetColLevels()->GetPixelSize(0), 16);
+  EXPECT_EQ(page.GetColLabel(7)->GetPixelSize(0), 99);
+  EXPECT_EQ(grid->GetFlagCharWidth(), 8);
+  EXPECT_EQ(grid->GetClassName(), std::string("TDataMtx"));
+  EXPECT_GT(grid->Scroller().XRange, 0);
+}
+
+TEST_F(DataMtxTest, PagingKeepsTheScrollBetweenPagesOfOneKind) {
+  grid->Scroller().ScrollToCol(3);
+  grid->Scroller().ScrollToRow(2);
+  EXPECT_EQ(grid->Layout().Cols().slots[0].index, 3);
+  EXPECT_EQ(grid->MatrixReplace(1), 0);
+  EXPECT_EQ(grid->Scroller().XPos, 3);
+  EXPECT_EQ(grid->Scroller().YPos, 2);
+  EXPECT_EQ(grid->Layout().Cols().slots[0].index, 3);
+  EXPECT_EQ(matrix_->GetPage(0)->GetLockCount(), 0);
+  EXPECT_EQ(matrix_->GetPage(1)->GetLockCount(), 1);
+  EXPECT_EQ(grid->MatrixReplace(2), 0);
+  EXPECT_EQ(grid->Scroller().XPos, 0);
+  EXPECT_EQ(grid->Scroller().YPos, 0);
+  EXPECT_EQ(grid->Layout().Cols().slots[0].index, 0);
+}
+
+TEST_F(DataMtxTest, TheFootnoteSwitchLivesInTheMatrixFlags) {
+  EXPECT_TRUE(grid->GetShowFlags());
+  EXPECT_FALSE(grid->IsModified());
+  grid->SetShowFlags(false);
+  EXPECT_EQ(matrix_->GetFlags() & 0x8, 0x8);
+  EXPECT_FALSE(grid->GetShowFlags());
+  EXPECT_TRUE(grid->IsModified());
+  grid->SetShowFlags(true);
+  EXPECT_EQ(matrix_->GetFlags() & 0x8, 0);
+}
+
+TEST_F(DataMtxTest, PrintingVisitsPagesAndReturnsToTheShownOne) {
+  matrix_->SetInformation("Footnote");
+  grid->BeginPrintLayout();
+  grid->SelectPrintPage(2, 0);
+  grid->SetPrintOrigin(4, 0);
+  const TRect area(0, 0, 1000, 700);
+  grid->LayoutSlots(&area);
+  EXPECT_EQ(grid->Layout().Cols().slots[0].index, 4);
+  EXPECT_EQ(grid->GetPrintInformation(), "Footnote");
+  EXPECT_EQ(parent.commands, (std::vector<std::pair<uint32_t, uint32_t>>{{500, 1287}}));
+  grid->EndPrintLayout();
+  EXPECT_EQ(grid->GetPageIndex(), 0);
+  EXPECT_FALSE(grid->Layout().IsPrinting());
+}
+
+}  // namespace
