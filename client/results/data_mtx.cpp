@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "client/shell/exception_dialog.h"
+#include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "library/core/qm_exception.h"
+#include "platform/ui/modal_host.h"
 #include "platform/ui/win_values.h"
 
 namespace {
@@ -141,6 +143,7 @@ int TDataMtx::MatrixReplace(int32_t page) try {
   QmMatrix2& old = GetPage();
   const uint16_t oldFlags = old.GetFlags();
   old.Unlock();
+  RefreshFocusCell(false);
   page_ = page;
   QmMatrix2& shown = GetPage();
   shown.Lock();
@@ -220,4 +223,200 @@ void TDataMtx::Notify(uint16_t code) {
     parent->HandleMessage(WM_COMMAND, MAKEWPARAM(static_cast<uint16_t>(kId), code),
                           reinterpret_cast<LPARAM>(GetHandle()));
   }
+}
+
+int TDataMtx::ChangeFocus(int32_t row, int32_t col, bool scroll) try {
+  RefreshFocusCell(true);
+  if (row == focusRow_ && col == focusCol_) {
+    return 0;
+  }
+  EditSelectAllCols(false);
+  EditSelectAllRows(false);
+  const TGridAxis& rows = layout_->Rows();
+  const TGridAxis& cols = layout_->Cols();
+  row = std::min(row, rows.visible - 1);
+  col = std::min(col, cols.visible - 1);
+  if (col >= cols.locked && col < cols.locked + cols.scroll) {
+    Scroller().ScrollToCol(col - cols.locked);
+  }
+  if (row >= rows.locked && row < rows.locked + rows.scroll) {
+    Scroller().ScrollToRow(row - rows.locked);
+  }
+  focusRow_ = row;
+  focusCol_ = col;
+  RefreshFocusCell(true);
+  UpdateWindow();
+  Notify(kFocusChanged);
+  if (scroll && HasFocus()) {
+    ScrollFocusIntoView();
+  }
+  Notify(kMouseDown);
+  return 0;
+} catch (QmException& exception) {
+  exception.AddCallpath("ChangeFocus()", kClass);
+  ShowExceptionDialog(this, exception);
+  return 1;
+}
+
+int TDataMtx::RefreshFocusCell(bool keep) {
+  if (!HasFocus()) {
+    return 0;
+  }
+  const int32_t rowSlot = layout_->FindSlot(false, focusRow_);
+  const int32_t colSlot = layout_->FindSlot(true, focusCol_);
+  TRect rect;
+  if (rowSlot != TMtxSlot::kNone && colSlot != TMtxSlot::kNone && layout_->GetCellRect(rowSlot, colSlot, rect) == 0) {
+    InvalidateRect(TRect(rect.left, rect.top, rect.right + 1, rect.bottom + 1), true);
+  }
+  if (!keep) {
+    focusRow_ = TMtxSlot::kNone;
+    focusCol_ = TMtxSlot::kNone;
+    Notify(kFocusRemoved);
+  }
+  return 0;
+}
+
+void TDataMtx::ScrollFocusIntoView() {
+  for (const bool columns : {false, true}) {
+    const TGridAxis& axis = columns ? layout_->Cols() : layout_->Rows();
+    const int32_t focus = columns ? focusCol_ : focusRow_;
+    const int32_t slot = layout_->FindSlot(columns, focus);
+    if (slot != TMtxSlot::kNone && axis.records[static_cast<size_t>(slot)].farEdge < axis.used) {
+      continue;
+    }
+    int32_t position = focus - axis.locked;
+    if (slot != TMtxSlot::kNone && focus >= axis.scroll) {
+      // Cut at the far side: scroll on by as many slots as the part that sticks out needs.
+      const int stickOut = axis.records[static_cast<size_t>(slot)].farEdge - axis.used;
+      int32_t count = 0;
+      for (const TMtxSlot& other : axis.records) {
+        if (other.index == TMtxSlot::kNone) {
+          break;
+        }
+        count += other.farEdge < stickOut ? 1 : 0;
+      }
+      position = axis.scroll + 1 + count;
+    }
+    if (columns) {
+      Scroller().ScrollToCol(position);
+    } else {
+      Scroller().ScrollToRow(position);
+    }
+  }
+}
+
+int TDataMtx::EditSelectAll(bool columns, bool select) {
+  if (select) {
+    EditSelectAll(!columns, false);
+  }
+  UpdateWindow();
+  const TGridAxis& axis = columns ? layout_->Cols() : layout_->Rows();
+  bool changed = false;
+  for (int32_t v = 0; v < axis.visible; ++v) {
+    QmMatrixLabel& label = columns ? *layout_->GetColLabel(v) : *layout_->GetRowLabel(v);
+    const bool selected = (label.GetFlags() & kLabelSelected) != 0;
+    if (selected != select) {
+      label.SetFlags(select ? label.GetFlags() | kLabelSelected : label.GetFlags() & ~kLabelSelected);
+      changed = true;
+    }
+  }
+  if (changed) {
+    Invalidate(false);
+  }
+  return 0;
+}
+
+int TDataMtx::EditSelectAllCols(bool select) try {
+  return EditSelectAll(true, select);
+} catch (QmException& exception) {
+  exception.AddCallpath("EditSelectAllCols()", kClass);
+  ShowExceptionDialog(this, exception);
+  return 1;
+}
+
+int TDataMtx::EditSelectAllRows(bool select) try {
+  return EditSelectAll(false, select);
+} catch (QmException& exception) {
+  exception.AddCallpath("EditSelectAllRows()", kClass);
+  ShowExceptionDialog(this, exception);
+  return 1;
+}
+
+void TDataMtx::EvKeyDown(uint32_t key, uint32_t, uint32_t) {
+  if (!HasFocus()) {
+    return;
+  }
+  const int32_t lastRow = layout_->Rows().visible - 1;
+  const int32_t lastCol = layout_->Cols().visible - 1;
+  int32_t firstCol = 0;
+  int32_t lastColSlot = 0;
+  int32_t firstRow = 0;
+  int32_t lastRowSlot = 0;
+  layout_->GetVisibleRange(GetClientRect(), firstCol, lastColSlot, firstRow, lastRowSlot);
+  const int32_t perPage = std::max(lastRowSlot - firstRow, 0);
+  const int32_t row = focusRow_;
+  const int32_t col = focusCol_;
+  bool refused = false;
+  switch (key) {
+    case VK_PRIOR:
+      refused = perPage == 0 || row < 0;
+      if (!refused) {
+        ChangeFocus(std::max(0, row - perPage), col, true);
+      }
+      break;
+    case VK_NEXT:
+      refused = perPage == 0 || row < 0;
+      if (!refused) {
+        const int32_t target = std::min(layout_->Rows().visible, row + perPage);
+        Scroller().ScrollToRow(std::max(0, target - perPage + 1));
+        ChangeFocus(target, col, false);
+      }
+      break;
+    case VK_END:
+      ChangeFocus(lastRow, col, true);
+      break;
+    case VK_HOME:
+      ChangeFocus(0, col, true);
+      break;
+    case VK_LEFT:
+      refused = col == 0 && row == 0;
+      if (!refused) {
+        ChangeFocus(col == 0 ? row - 1 : row, col == 0 ? lastCol : col - 1, true);
+      }
+      break;
+    case VK_UP:
+      refused = row == 0;
+      if (!refused) {
+        ChangeFocus(row - 1, col, true);
+      }
+      break;
+    case VK_RIGHT:
+      refused = col == lastCol && row == lastRow;
+      if (!refused) {
+        ChangeFocus(col == lastCol ? row + 1 : row, col == lastCol ? 0 : col + 1, true);
+      }
+      break;
+    case VK_DOWN:
+      refused = row == lastRow;
+      if (!refused) {
+        ChangeFocus(row + 1, col, true);
+      }
+      break;
+    default:
+      break;
+  }
+  if (refused) {
+    MessageBeep(MB_OK);
+  }
+}
+
+void TDataMtx::EvSetFocus(HWND lostFocus) {
+  TWindow::EvSetFocus(lostFocus);
+  if (!HasFocus() && Scroller().XPos == 0 && Scroller().YPos == 0 && layout_->Rows().visible > 0) {
+    ChangeFocus(0, 0, true);
+  }
+}
+
+void TDataMtx::EvMouseWheel(uint32_t, int delta, const TPoint&) {
+  Scroller().ScrollToRow(Scroller().YPos - static_cast<int16_t>(delta) / 120);
 }

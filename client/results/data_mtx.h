@@ -91,6 +91,24 @@ class TDataMtx : public TWindow {
   std::string GetPrintInformation();
   void EndPrintLayout();
 
+  // The focus cell (visible indexes; -99 for none).
+  bool HasFocus() const { return focusRow_ != TMtxSlot::kNone && focusCol_ != TMtxSlot::kNone; }
+  int32_t GetFocusRow() const { return focusRow_; }
+  int32_t GetFocusCol() const { return focusCol_; }
+  // Moves the focus (limited to the visible cells), deselecting everything; 0, or 1 after an exception (shown).
+  int ChangeFocus(int32_t row, int32_t col, bool scroll);
+  // Repaints the focus cell; without keep the focus is removed (notification 1280).
+  int RefreshFocusCell(bool keep);
+  void ScrollFocusIntoView();
+  // Selects or deselects every visible column (row); selecting columns deselects the rows first, and the reverse.
+  int EditSelectAllCols(bool select);
+  int EditSelectAllRows(bool select);
+
+  void EvKeyDown(uint32_t key, uint32_t repeatCount, uint32_t flags) override;
+  void EvSetFocus(HWND lostFocus) override;
+  // One notch (120) away from the user scrolls one row up.
+  void EvMouseWheel(uint32_t modKeys, int delta, const TPoint& point) override;
+
   // A WM_COMMAND of the grid's id and code to the parent.
   void Notify(uint16_t code);
 
@@ -99,6 +117,8 @@ class TDataMtx : public TWindow {
   void EvSize(uint32_t sizeType, const TSize& size) override;
 
  private:
+  int EditSelectAll(bool columns, bool select);
+
   TSession session_;
   VellMatrix3& matrix_;
   int32_t page_;
@@ -108,5 +128,7 @@ class TDataMtx : public TWindow {
   TDcGridMeasure measure_{measureDc_, fonts_};
   int16_t flagCharWidth_ = 0;
   bool modified_ = false;
+  int32_t focusRow_ = TMtxSlot::kNone;
+  int32_t focusCol_ = TMtxSlot::kNone;
   std::unique_ptr<TMatrixGridLayout> layout_;
 };

@@ -64,7 +64,7 @@ void TMatrixGridLayout::SetupRows() {
   }
   rows_.headerSize = ClampSize(width);
   const int32_t count = page_->GetNumRowLabels();
-  rows_.slots.assign(static_cast<size_t>(count) + 1, TMtxSlot{});
+  rows_.records.assign(static_cast<size_t>(count) + 1, TMtxSlot{});
   rows_.visible = 0;
   rows_.locked = 0;
   const int16_t height = GetDefaultRowHeight();
@@ -90,7 +90,7 @@ void TMatrixGridLayout::SetupCols() {
   }
   cols_.headerSize = ClampSize(height);
   const int32_t count = page_->GetNumColLabels();
-  cols_.slots.assign(static_cast<size_t>(count) + 1, TMtxSlot{});
+  cols_.records.assign(static_cast<size_t>(count) + 1, TMtxSlot{});
   cols_.visible = 0;
   cols_.locked = 0;
   const int16_t width = GetDefaultColumnWidth();
@@ -275,8 +275,8 @@ void TMatrixGridLayout::LayoutAxis(TGridAxis& axis, bool columns, int16_t start,
   const int32_t offset = printing_ ? axis.printFirst : axis.scroll;
   const int32_t locked = printing_ ? 0 : axis.locked;
   int32_t count = 0;
-  for (size_t i = 0; i < axis.slots.size(); ++i) {
-    TMtxSlot& slot = axis.slots[i];
+  for (size_t i = 0; i < axis.records.size(); ++i) {
+    TMtxSlot& slot = axis.records[i];
     slot = TMtxSlot{};
     const auto position = static_cast<int32_t>(i);
     if (position < locked) {
@@ -300,16 +300,16 @@ void TMatrixGridLayout::LayoutAxis(TGridAxis& axis, bool columns, int16_t start,
       break;
     }
   }
-  if (static_cast<size_t>(count) < axis.slots.size()) {
-    axis.slots[static_cast<size_t>(count)] = TMtxSlot{};
+  if (static_cast<size_t>(count) < axis.records.size()) {
+    axis.records[static_cast<size_t>(count)] = TMtxSlot{};
   }
 
   // Runs of equal labels at the outer levels; the innermost level and levels past the slots' eight never merge.
   const int16_t merging = std::min<int16_t>(static_cast<int16_t>(LevelCount(columns) - 1), TMtxSlot::kLevels);
   for (int16_t level = 0; level < merging; ++level) {
     for (int32_t i = 1; i <= axis.lastStartingSlot && i < count; ++i) {
-      TMtxSlot& slot = axis.slots[static_cast<size_t>(i)];
-      const TMtxSlot& neighbour = axis.slots[static_cast<size_t>(i) - 1];
+      TMtxSlot& slot = axis.records[static_cast<size_t>(i)];
+      const TMtxSlot& neighbour = axis.records[static_cast<size_t>(i) - 1];
       if (i == locked || (printing_ && slot.farEdge >= area)) {
         continue;
       }
@@ -323,7 +323,7 @@ void TMatrixGridLayout::LayoutAxis(TGridAxis& axis, bool columns, int16_t start,
       }
       const int16_t back = std::min<int16_t>(neighbour.span[static_cast<size_t>(level)], 0);
       slot.span[static_cast<size_t>(level)] = static_cast<int16_t>(back - 1);
-      ++axis.slots[static_cast<size_t>(i + back - 1)].span[static_cast<size_t>(level)];
+      ++axis.records[static_cast<size_t>(i + back - 1)].span[static_cast<size_t>(level)];
     }
   }
 
@@ -333,8 +333,8 @@ void TMatrixGridLayout::LayoutAxis(TGridAxis& axis, bool columns, int16_t start,
   }
   axis.used = static_cast<int16_t>(start - 1);
   for (int32_t i = 0; i < count; ++i) {
-    if (axis.slots[static_cast<size_t>(i)].farEdge < area) {
-      axis.used = axis.slots[static_cast<size_t>(i)].farEdge;
+    if (axis.records[static_cast<size_t>(i)].farEdge < area) {
+      axis.used = axis.records[static_cast<size_t>(i)].farEdge;
     }
   }
 }
@@ -353,9 +353,9 @@ void TMatrixGridLayout::RunOf(const TGridAxis& axis, int32_t slot, int16_t level
   if (level < 0 || level >= TMtxSlot::kLevels) {
     return;
   }
-  const int16_t span = axis.slots[static_cast<size_t>(slot)].span[static_cast<size_t>(level)];
+  const int16_t span = axis.records[static_cast<size_t>(slot)].span[static_cast<size_t>(level)];
   first = span < 0 ? slot + span : slot;
-  last = first + std::max<int16_t>(axis.slots[static_cast<size_t>(first)].span[static_cast<size_t>(level)], 0);
+  last = first + std::max<int16_t>(axis.records[static_cast<size_t>(first)].span[static_cast<size_t>(level)], 0);
 }
 
 int TMatrixGridLayout::GetCellRect(int32_t rowSlot, int32_t colSlot, TRect& rect) const {
@@ -378,8 +378,8 @@ int TMatrixGridLayout::GetCellRect(int32_t rowSlot, int32_t colSlot, TRect& rect
       RunOf(axis, slot, static_cast<int16_t>(LevelCount(columns) + other), first, last);
     }
     from = first == 0 ? (columns ? rows_.headerSize : cols_.headerSize)
-                      : axis.slots[static_cast<size_t>(first) - 1].farEdge + 1;
-    to = axis.slots[static_cast<size_t>(last)].farEdge;
+                      : axis.records[static_cast<size_t>(first) - 1].farEdge + 1;
+    to = axis.records[static_cast<size_t>(last)].farEdge;
     if (!printing_ && last == axis.locked - 1) {
       --to;
     }
@@ -398,10 +398,10 @@ void TMatrixGridLayout::GetVisibleRange(const TRect& rect, int32_t& firstCol, in
       return;
     }
     const auto stops = [&axis](int32_t i, int reach) {
-      const TMtxSlot& slot = axis.slots[static_cast<size_t>(i)];
+      const TMtxSlot& slot = axis.records[static_cast<size_t>(i)];
       return slot.farEdge >= reach || slot.farEdge >= axis.used ||
-             static_cast<size_t>(i) + 1 >= axis.slots.size() ||
-             axis.slots[static_cast<size_t>(i) + 1].index == TMtxSlot::kNone;
+             static_cast<size_t>(i) + 1 >= axis.records.size() ||
+             axis.records[static_cast<size_t>(i) + 1].index == TMtxSlot::kNone;
     };
     while (!stops(first, from)) {
       ++first;
@@ -507,4 +507,46 @@ void TMatrixGridLayout::Lock(bool columns, int32_t n) {
     label.SetFlags(label.GetFlags() | kLabelLocked);
   }
   axis.locked = std::max(last + 1, 0);
+}
+
+int32_t TMatrixGridLayout::FindSlot(bool columns, int32_t visible) const {
+  const TGridAxis& axis = columns ? cols_ : rows_;
+  int previous = columns ? rows_.headerSize : cols_.headerSize;
+  for (size_t i = 0; i < axis.records.size() && axis.records[i].index != TMtxSlot::kNone && previous < axis.used; ++i) {
+    if (axis.records[i].index == visible) {
+      return static_cast<int32_t>(i);
+    }
+    previous = axis.records[i].farEdge;
+  }
+  return TMtxSlot::kNone;
+}
+
+int32_t TMatrixGridLayout::HitSlot(bool columns, int coordinate, bool header) const {
+  const TGridAxis& axis = columns ? cols_ : rows_;
+  const int start = columns ? rows_.headerSize : cols_.headerSize;
+  if (coordinate > start) {
+    int left = start;
+    for (size_t i = 0; i < axis.records.size() && axis.records[i].index != TMtxSlot::kNone; ++i) {
+      if (left < coordinate && axis.records[i].farEdge >= coordinate) {
+        return std::min(static_cast<int32_t>(i), axis.lastStartingSlot);
+      }
+      if (axis.records[i].farEdge > axis.used) {
+        break;
+      }
+      left = axis.records[i].farEdge;
+    }
+    return TMtxSlot::kNone;
+  }
+  if (!header) {
+    return TMtxSlot::kNone;
+  }
+  const int16_t levels = LevelCount(!columns);
+  int edge = 0;
+  for (int16_t level = 0; level < levels; ++level) {
+    edge += LevelSize(!columns, level);
+    if (coordinate < edge) {
+      return level - levels;
+    }
+  }
+  return TMtxSlot::kNone;
 }

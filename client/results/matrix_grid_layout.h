@@ -52,7 +52,7 @@ struct TMtxSlot {
 // The layout of one axis: columns, or rows.
 struct TGridAxis {
   std::vector<int32_t> offsets;  // visible index to the page's index, then kNone
-  std::vector<TMtxSlot> slots;   // one per page column (row) and one more
+  std::vector<TMtxSlot> records;   // one per page column (row) and one more
   int32_t visible = 0;
   int32_t locked = 0;
   int16_t headerSize = 0;  // the column-header height (row-header width)
@@ -105,6 +105,13 @@ class TMatrixGridLayout {
   // The first and last column slot and row slot that rect touches.
   void GetVisibleRange(const TRect& rect, int32_t& firstCol, int32_t& lastCol, int32_t& firstRow,
                        int32_t& lastRow) const;
+
+  // The slot showing a visible column (row), or -99.
+  int32_t FindSlot(bool columns, int32_t visible) const;
+  // The column (row) slot under a point's x (y): a laid-out slot (one past the last starting slot counts as it), or
+  // with header set and the point in the row headers (column headers) the header level as level - levels; -99
+  // for none.
+  int32_t HitSlot(bool columns, int coordinate, bool header) const;
 
   // The scroll range of the columns (rows) over an area ending at end (the client's right or bottom): the scrollable
   // columns less those that fit whole at the end, one more when the last one taken does not fit whole.

@@ -13,6 +13,7 @@
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/win_values.h"
 
 namespace {
@@ -20,10 +21,7 @@ namespace {
 // A parent that notes the commands it hears as (id, code).
 class TNotedParent : public TWindow {
  public:
-  TNotedParent() : TWindow(nullptr) {
-    Attr.W = 800;
-    Attr.H = 600;
-  }
+  TNotedParent() : TWindow(nullptr) {}
   TResult EvCommand(uint32_t id, HWND control, uint32_t code) override {
     commands.emplace_back(id, code);
     return TWindow::EvCommand(id, control, code);
@@ -54,10 +52,12 @@ class DataMtxTest : public ::testing::Test {
  protected:
   explicit DataMtxTest(std::vector<uint16_t> flags = {0x40, 0x40, 0x80}) : matrix_(Matrix(flags)) {
     parent.Create();
+    parent.MoveWindow(0, 0, 800, 600);
     grid = std::make_unique<TDataMtx>(&parent, TSession(2), *matrix_, 0);
-    grid->Attr.W = 500;
-    grid->Attr.H = 300;
     grid->Create();
+    grid->MoveWindow(0, 0, 500, 300);
+    parent.ShowWindow(SW_SHOW);
+    ui_runtime::PumpWaitingMessages();
   }
 
   TNotedParent parent;
@@ -66,6 +66,7 @@ class DataMtxTest : public ::testing::Test {
 };
 
 TEST_F(DataMtxTest, TheDefaultFontGivesRowsOf16AndColumnsOf99) {
+  EXPECT_GT(grid->GetClientRect().right, 400);
   const QmMatrix2& page = grid->GetPage();
   EXPECT_EQ(page.GetRowLabel(5)->GetPixelSize(0), 16);
   EXPECT_EQ(page.GetColLevels()->GetPixelSize(0), 16);
@@ -78,17 +79,17 @@ TEST_F(DataMtxTest, TheDefaultFontGivesRowsOf16AndColumnsOf99) {
 TEST_F(DataMtxTest, PagingKeepsTheScrollBetweenPagesOfOneKind) {
   grid->Scroller().ScrollToCol(3);
   grid->Scroller().ScrollToRow(2);
-  EXPECT_EQ(grid->Layout().Cols().slots[0].index, 3);
+  EXPECT_EQ(grid->Layout().Cols().records[0].index, 3);
   EXPECT_EQ(grid->MatrixReplace(1), 0);
   EXPECT_EQ(grid->Scroller().XPos, 3);
   EXPECT_EQ(grid->Scroller().YPos, 2);
-  EXPECT_EQ(grid->Layout().Cols().slots[0].index, 3);
+  EXPECT_EQ(grid->Layout().Cols().records[0].index, 3);
   EXPECT_EQ(matrix_->GetPage(0)->GetLockCount(), 0);
   EXPECT_EQ(matrix_->GetPage(1)->GetLockCount(), 1);
   EXPECT_EQ(grid->MatrixReplace(2), 0);
   EXPECT_EQ(grid->Scroller().XPos, 0);
   EXPECT_EQ(grid->Scroller().YPos, 0);
-  EXPECT_EQ(grid->Layout().Cols().slots[0].index, 0);
+  EXPECT_EQ(grid->Layout().Cols().records[0].index, 0);
 }
 
 TEST_F(DataMtxTest, TheFootnoteSwitchLivesInTheMatrixFlags) {
@@ -104,17 +105,73 @@ TEST_F(DataMtxTest, TheFootnoteSwitchLivesInTheMatrixFlags) {
 
 TEST_F(DataMtxTest, PrintingVisitsPagesAndReturnsToTheShownOne) {
   matrix_->SetInformation("Footnote");
+  parent.commands.clear();
   grid->BeginPrintLayout();
   grid->SelectPrintPage(2, 0);
   grid->SetPrintOrigin(4, 0);
   const TRect area(0, 0, 1000, 700);
   grid->LayoutSlots(&area);
-  EXPECT_EQ(grid->Layout().Cols().slots[0].index, 4);
+  EXPECT_EQ(grid->Layout().Cols().records[0].index, 4);
   EXPECT_EQ(grid->GetPrintInformation(), "Footnote");
-  EXPECT_EQ(parent.commands, (std::vector<std::pair<uint32_t, uint32_t>>{{500, 1287}}));
+  EXPECT_EQ(parent.commands, (std::vector<std::pair<uint32_t, uint32_t>>{{500, 1280}, {500, 1287}}))
+      << "the focus goes with the page";
   grid->EndPrintLayout();
   EXPECT_EQ(grid->GetPageIndex(), 0);
   EXPECT_FALSE(grid->Layout().IsPrinting());
+}
+
+TEST_F(DataMtxTest, KeysMoveTheFocusAndRefuseAtTheEdges) {
+  struct Case {
+    const char* name;
+    int32_t row;
+    int32_t col;
+    uint32_t key;
+    int32_t toRow;
+    int32_t toCol;
+  };
+  const std::vector<Case> cases = {
+      {"right at a row's end", 0, 29, VK_RIGHT, 1, 0},
+      {"left at a row's start", 1, 0, VK_LEFT, 0, 29},
+      {"left at the first cell", 0, 0, VK_LEFT, 0, 0},
+      {"right at the last cell", 19, 29, VK_RIGHT, 19, 29},
+      {"up in row 0", 0, 5, VK_UP, 0, 5},
+      {"down in the last row", 19, 5, VK_DOWN, 19, 5},
+      {"down", 3, 5, VK_DOWN, 4, 5},
+      {"end", 3, 4, VK_END, 19, 4},
+      {"home", 12, 4, VK_HOME, 0, 4},
+      {"page down near the end", 17, 2, VK_NEXT, 19, 2},
+  };
+  for (const Case& c : cases) {
+    grid->ChangeFocus(c.row, c.col, true);
+    ASSERT_EQ(grid->GetFocusRow(), c.row) << c.name;
+    grid->EvKeyDown(c.key, 1, 0);
+    EXPECT_EQ(grid->GetFocusRow(), c.toRow) << c.name;
+    EXPECT_EQ(grid->GetFocusCol(), c.toCol) << c.name;
+    const int32_t rowSlot = grid->Layout().FindSlot(false, c.toRow);
+    const int32_t colSlot = grid->Layout().FindSlot(true, c.toCol);
+    EXPECT_NE(rowSlot, TMtxSlot::kNone) << "the focus is in view: " << c.name;
+    EXPECT_NE(colSlot, TMtxSlot::kNone) << "the focus is in view: " << c.name;
+  }
+}
+
+TEST_F(DataMtxTest, TheWheelScrollsWholeNotches) {
+  grid->Scroller().ScrollToRow(2);
+  ASSERT_GE(grid->Scroller().YRange, 3);
+  const std::vector<std::pair<int, int>> wheel = {{120, 1}, {-240, 3}, {60, 3}, {-60, 3}};
+  for (const auto& [delta, row] : wheel) {
+    grid->EvMouseWheel(0, delta, TPoint(10, 10));
+    EXPECT_EQ(grid->Scroller().YPos, row) << delta;
+  }
+}
+
+TEST_F(DataMtxTest, FocusChangesAndRemovalAreNotified) {
+  EXPECT_EQ(grid->GetFocusRow(), 0) << "the grid took the keyboard focus and the first cell";
+  parent.commands.clear();
+  grid->ChangeFocus(2, 3, false);
+  grid->MatrixReplace(1);
+  EXPECT_FALSE(grid->HasFocus());
+  EXPECT_EQ(parent.commands,
+            (std::vector<std::pair<uint32_t, uint32_t>>{{500, 30}, {500, 257}, {500, 1280}}));
 }
 
 }  // namespace

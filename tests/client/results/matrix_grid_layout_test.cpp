@@ -174,10 +174,10 @@ TEST(MatrixGridLayoutTest, CellRectanglesFollowTheSlotsAndTheHeaderLevels) {
   EXPECT_EQ(rect.right, 197) << "the last locked column ends one pixel early";
 }
 
-std::vector<int16_t> Spans(const TMatrixGridLayout& layout, int16_t level, int32_t slots) {
+std::vector<int16_t> Spans(const TMatrixGridLayout& layout, int16_t level, int32_t count) {
   std::vector<int16_t> spans;
-  for (int32_t i = 0; i < slots; ++i) {
-    spans.push_back(layout.Cols().slots[static_cast<size_t>(i)].span[static_cast<size_t>(level)]);
+  for (int32_t i = 0; i < count; ++i) {
+    spans.push_back(layout.Cols().records[static_cast<size_t>(i)].span[static_cast<size_t>(level)]);
   }
   return spans;
 }
@@ -194,7 +194,7 @@ TEST(MatrixGridLayoutTest, EqualOuterLabelsMergeIntoRuns) {
   EXPECT_EQ(Spans(grid.layout, 1, 4), (std::vector<int16_t>{0, 0, 0, 0})) << "the innermost level never merges";
   TRect rect;
   ASSERT_EQ(grid.layout.GetCellRect(-2, 1, rect), 0);
-  EXPECT_EQ(rect, TRect(grid.layout.Rows().headerSize, 0, grid.layout.Cols().slots[2].farEdge, 16))
+  EXPECT_EQ(rect, TRect(grid.layout.Rows().headerSize, 0, grid.layout.Cols().records[2].farEdge, 16))
       << "a header cell covers its run";
 
   grid.page.GetColLabel(0)->SetFlags(kLabelLocked);
@@ -203,9 +203,9 @@ TEST(MatrixGridLayoutTest, EqualOuterLabelsMergeIntoRuns) {
   EXPECT_EQ(Spans(grid.layout, 0, 4), (std::vector<int16_t>{0, 1, -1, 0})) << "the first scrolling slot starts a run";
   grid.layout.Cols().scroll = 1;
   grid.layout.LayoutSlots(TRect(0, 0, 800, 600));
-  EXPECT_EQ(grid.layout.Cols().slots[1].index, 2);
-  EXPECT_EQ(grid.layout.Cols().slots[2].index, 3);
-  EXPECT_EQ(grid.layout.Cols().slots[3].index, TMtxSlot::kNone);
+  EXPECT_EQ(grid.layout.Cols().records[1].index, 2);
+  EXPECT_EQ(grid.layout.Cols().records[2].index, 3);
+  EXPECT_EQ(grid.layout.Cols().records[3].index, TMtxSlot::kNone);
 }
 
 TEST(MatrixGridLayoutTest, OnlySlotsStartingInsideTheAreaAreLaidOut) {
@@ -213,9 +213,9 @@ TEST(MatrixGridLayoutTest, OnlySlotsStartingInsideTheAreaAreLaidOut) {
   grid.layout.LayoutSlots(TRect(0, 0, 300, 600));
   const TGridAxis& cols = grid.layout.Cols();
   EXPECT_EQ(cols.lastStartingSlot, 2) << "edges 22+99=120, 219, 318";
-  EXPECT_EQ(cols.slots[3].index, 3) << "the next column follows without width";
-  EXPECT_EQ(cols.slots[3].farEdge, cols.slots[2].farEdge);
-  EXPECT_EQ(cols.slots[4].index, TMtxSlot::kNone);
+  EXPECT_EQ(cols.records[3].index, 3) << "the next column follows without width";
+  EXPECT_EQ(cols.records[3].farEdge, cols.records[2].farEdge);
+  EXPECT_EQ(cols.records[4].index, TMtxSlot::kNone);
   EXPECT_EQ(cols.used, 300);
   int32_t firstCol = 0;
   int32_t lastCol = 0;
@@ -236,8 +236,8 @@ TEST(MatrixGridLayoutTest, NineRowLevelsAreLaidOutWithoutMerging) {
   }
   Grid grid(spec);
   grid.layout.LayoutSlots(TRect(0, 0, 800, 600));
-  EXPECT_EQ(grid.layout.Rows().slots[0].span[0], 3);
-  EXPECT_EQ(grid.layout.Rows().slots[1].span[7], -1) << "level 7 of 9 merges equal labels";
+  EXPECT_EQ(grid.layout.Rows().records[0].span[0], 3);
+  EXPECT_EQ(grid.layout.Rows().records[1].span[7], -1) << "level 7 of 9 merges equal labels";
   TRect rect;
   EXPECT_EQ(grid.layout.GetCellRect(1, -9, rect), 16);
   ASSERT_EQ(grid.layout.GetCellRect(1, -1, rect), 0);
@@ -251,8 +251,8 @@ TEST(MatrixGridLayoutTest, TheScrollRangeLeavesTheLastColumnsInView) {
   EXPECT_EQ(grid.layout.ScrollRange(true, 500), 6);
   grid.layout.Cols().scroll = 6;
   grid.layout.LayoutSlots(TRect(0, 0, 500, 300));
-  EXPECT_EQ(grid.layout.Cols().slots[3].index, 9);
-  EXPECT_LT(grid.layout.Cols().slots[3].farEdge, 500) << "the last column ends inside the client";
+  EXPECT_EQ(grid.layout.Cols().records[3].index, 9);
+  EXPECT_LT(grid.layout.Cols().records[3].farEdge, 500) << "the last column ends inside the client";
   EXPECT_EQ(grid.layout.ScrollRange(true, 1200), 0);
   EXPECT_EQ(grid.layout.ScrollExtent(true, 1, 3), -198);
   EXPECT_EQ(grid.layout.ScrollExtent(true, 3, 1), 198);
