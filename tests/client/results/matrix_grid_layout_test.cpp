@@ -300,4 +300,26 @@ TEST(MatrixGridLayoutTest, HidingShowingAndLockingKeepTheCountsAndTheFocus) {
   EXPECT_EQ(layout.Cols().locked, 2) << "a column shown before the locked ones joins them";
 }
 
+TEST(MatrixGridLayoutTest, HitTestsFindSlotsAndHeaderLevels) {
+  PageSpec spec = Plain(3, 10, {40, 60});
+  spec.colLevelSizes = {32};
+  Grid grid(spec);
+  grid.layout.Cols().scroll = 2;
+  grid.layout.LayoutSlots(TRect(0, 0, 400, 300));
+  struct Case {
+    int x;
+    bool header;
+    int32_t slot;
+  };
+  // Columns: slot 0 x 100..198, slot 1 199..297, slot 2 298..396, slot 3 starts at 397 (the last starting one).
+  const std::vector<Case> cases = {{150, false, 0}, {198, false, 0}, {199, false, 1}, {399, false, 3},
+                                   {10, true, -2},  {40, true, -1},  {99, true, -1},  {10, false, TMtxSlot::kNone}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(grid.layout.HitSlot(true, c.x, c.header), c.slot) << c.x << " " << c.header;
+  }
+  EXPECT_EQ(grid.layout.FindSlot(true, 3), 1) << "visible column 3 in slot 1 when scrolled by 2";
+  EXPECT_EQ(grid.layout.FindSlot(true, 0), TMtxSlot::kNone);
+  EXPECT_EQ(grid.layout.FindSlot(true, 9), TMtxSlot::kNone);
+}
+
 }  // namespace
