@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "client/results/matrix_totals.h"
 #include "client/shell/exception_dialog.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix3.h"
@@ -419,4 +420,96 @@ void TDataMtx::EvSetFocus(HWND lostFocus) {
 
 void TDataMtx::EvMouseWheel(uint32_t, int delta, const TPoint&) {
   Scroller().ScrollToRow(Scroller().YPos - static_cast<int16_t>(delta) / 120);
+}
+
+void TDataMtx::Relayout() {
+  UpdateScrollRange();
+  Invalidate(true);
+  UpdateWindow();
+}
+
+int TDataMtx::Hide(bool columns, uint32_t mask) try {
+  modified_ = true;
+  layout_->Hide(columns, mask, columns ? focusCol_ : focusRow_);
+  if (!HasFocus()) {
+    focusRow_ = TMtxSlot::kNone;
+    focusCol_ = TMtxSlot::kNone;
+  }
+  Relayout();
+  return 0;
+} catch (QmException& exception) {
+  exception.AddCallpath(columns ? "HideCols()" : "HideRows()", kClass);
+  ShowExceptionDialog(this, exception);
+  return 1;
+}
+
+int TDataMtx::ShowAllHidden(bool columns, uint32_t mask) try {
+  const QmMatrix2& page = GetPage();
+  const int32_t count = columns ? page.GetNumColLabels() : page.GetNumRowLabels();
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t flags = (columns ? page.GetColLabel(i) : page.GetRowLabel(i))->GetFlags();
+    if ((flags & kLabelHidden) != 0 && (flags & mask) != 0) {
+      modified_ = true;
+      layout_->ShowHidden(columns, i, columns ? focusCol_ : focusRow_);
+    }
+  }
+  Relayout();
+  return 0;
+} catch (QmException& exception) {
+  exception.AddCallpath("ShowAllHiddenCols()", kClass);
+  ShowExceptionDialog(this, exception);
+  return 1;
+}
+
+int TDataMtx::ShowAllHiddenCols(int32_t /*position*/, uint32_t mask) {
+  return ShowAllHidden(true, mask);
+}
+
+int TDataMtx::ShowAllHiddenRows(int32_t /*position*/, uint32_t mask) {
+  return ShowAllHidden(false, mask);
+}
+
+int TDataMtx::ShowHiddenCol(int32_t /*position*/, int32_t col, bool redraw) try {
+  if ((GetPage().GetColLabel(col)->GetFlags() & kLabelHidden) == 0) {
+    return 0;
+  }
+  modified_ = true;
+  layout_->ShowHidden(true, col, focusCol_);
+  if (redraw) {
+    Relayout();
+  }
+  return 0;
+} catch (QmException& exception) {
+  exception.AddCallpath("ShowHiddenCol()", kClass);
+  ShowExceptionDialog(this, exception);
+  return 1;
+}
+
+int TDataMtx::Lock(bool columns, int32_t n) try {
+  modified_ = true;
+  layout_->Lock(columns, n);
+  if (columns) {
+    Scroller().XPos = layout_->Cols().scroll;
+  } else {
+    Scroller().YPos = layout_->Rows().scroll;
+  }
+  Relayout();
+  return 0;
+} catch (QmException& exception) {
+  exception.AddCallpath(columns ? "LockCol()" : "LockRow()", kClass);
+  ShowExceptionDialog(this, exception);
+  return 1;
+}
+
+int TDataMtx::CalcTotals() try {
+  const TPageTotals totals = CalcPageTotals(GetPage());
+  if (totals.col >= 0 || totals.row >= 0) {
+    modified_ = true;
+    Invalidate(false);
+  }
+  return 0;
+} catch (QmException& exception) {
+  exception.AddCallpath("CalcTotals()", kClass);
+  ShowExceptionDialog(this, exception);
+  return 0;
 }

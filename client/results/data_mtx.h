@@ -104,6 +104,18 @@ class TDataMtx : public TWindow {
   int EditSelectAllCols(bool select);
   int EditSelectAllRows(bool select);
 
+  // Hiding, showing and locking columns and rows (the grid is marked modified); 0, or 1 after an exception.
+  int HideCols(uint32_t mask) { return Hide(true, mask); }
+  int HideRows(uint32_t mask) { return Hide(false, mask); }
+  // Shows every hidden page column (row) whose flags share a bit with mask; position is not used (-1).
+  int ShowAllHiddenCols(int32_t position, uint32_t mask);
+  int ShowAllHiddenRows(int32_t position, uint32_t mask);
+  int ShowHiddenCol(int32_t position, int32_t col, bool redraw);
+  int LockCol(int32_t col) { return Lock(true, col); }
+  int LockRow(int32_t row) { return Lock(false, row); }
+  // Fills the shown page's total column and row (the grid is marked modified); 0.
+  virtual int CalcTotals();
+
   void EvKeyDown(uint32_t key, uint32_t repeatCount, uint32_t flags) override;
   void EvSetFocus(HWND lostFocus) override;
   // One notch (120) away from the user scrolls one row up.
@@ -118,6 +130,11 @@ class TDataMtx : public TWindow {
 
  private:
   int EditSelectAll(bool columns, bool select);
+  int Hide(bool columns, uint32_t mask);
+  int ShowAllHidden(bool columns, uint32_t mask);
+  int Lock(bool columns, int32_t n);
+  // After the visible columns or rows changed: new ranges, layout and a full repaint.
+  void Relayout();
 
   TSession session_;
   VellMatrix3& matrix_;

@@ -174,4 +174,30 @@ TEST_F(DataMtxTest, FocusChangesAndRemovalAreNotified) {
             (std::vector<std::pair<uint32_t, uint32_t>>{{500, 30}, {500, 257}, {500, 1280}}));
 }
 
+TEST_F(DataMtxTest, HidingAndLockingMoveTheFocusAndMarkTheGridModified) {
+  grid->ChangeFocus(1, 3, true);
+  QmMatrix2& page = grid->GetPage();
+  for (const int32_t c : {0, 2}) {
+    page.GetColLabel(c)->SetFlags(0x4);
+  }
+  grid->SetModified(false);
+  EXPECT_EQ(grid->HideCols(0x4), 0);
+  EXPECT_TRUE(grid->IsModified());
+  EXPECT_EQ(grid->GetFocusCol(), 1);
+  EXPECT_EQ(grid->Layout().Cols().visible, 28);
+  EXPECT_EQ(grid->ShowAllHiddenCols(-1, 0x2), 0);
+  EXPECT_EQ(grid->Layout().Cols().visible, 30);
+  EXPECT_EQ(grid->GetFocusCol(), 3);
+
+  grid->SetModified(false);
+  grid->Scroller().ScrollToCol(4);
+  EXPECT_EQ(grid->LockCol(2), 0);
+  EXPECT_EQ(grid->Layout().Cols().locked, 3);
+  EXPECT_TRUE(grid->IsModified());
+  EXPECT_EQ(grid->LockCol(2), 0);
+  EXPECT_EQ(grid->Layout().Cols().locked, 0);
+  EXPECT_EQ(grid->Scroller().XPos, 0) << "unlocking scrolls back to the first column";
+  EXPECT_EQ(grid->Layout().Cols().records[0].index, 0);
+}
+
 }  // namespace
