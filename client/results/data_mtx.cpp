@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "client/results/matrix_page_text.h"
 #include "client/results/matrix_totals.h"
 #include "client/shell/exception_dialog.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "library/core/qm_exception.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/modal_host.h"
 #include "platform/ui/win_values.h"
 
@@ -512,4 +514,25 @@ int TDataMtx::CalcTotals() try {
   exception.AddCallpath("CalcTotals()", kClass);
   ShowExceptionDialog(this, exception);
   return 0;
+}
+
+int TDataMtx::EditCopyFocusCell() try {
+  if (!HasFocus()) {
+    return 0;
+  }
+  TClipboard::SetText(CellText(GetPage(), layout_->Rows().offsets[static_cast<size_t>(focusRow_)],
+                               layout_->Cols().offsets[static_cast<size_t>(focusCol_)]));
+  return 0;
+} catch (QmException& exception) {
+  exception.AddCallpath("EditCopyFocusCell()", kClass);
+  ShowExceptionDialog(this, exception);
+  return 1;
+}
+
+void TDataMtx::EditCopyPage(std::ostream& out, const std::string& separator, const std::string& lineEnd, bool repeat,
+                            int32_t page) try {
+  WritePageText(out, page < 0 ? GetPage() : *matrix_.GetPage(page), separator, lineEnd, repeat, GetShowFlags());
+} catch (QmException& exception) {
+  exception.AddCallpath("EditCopyPage()", kClass);
+  ShowExceptionDialog(this, exception);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "client/results/grid_fonts.h"
@@ -103,6 +104,12 @@ class TDataMtx : public TWindow {
   // Selects or deselects every visible column (row); selecting columns deselects the rows first, and the reverse.
   int EditSelectAllCols(bool select);
   int EditSelectAllRows(bool select);
+
+  // The focus cell's text onto the clipboard (without footnote symbols); 0, or 1 after an exception (shown).
+  int EditCopyFocusCell();
+  // The text of a page (negative: the shown one) with the grid's footnote switch.
+  void EditCopyPage(std::ostream& out, const std::string& separator, const std::string& lineEnd, bool repeat,
+                    int32_t page);
 
   // Hiding, showing and locking columns and rows (the grid is marked modified); 0, or 1 after an exception.
   int HideCols(uint32_t mask) { return Hide(true, mask); }

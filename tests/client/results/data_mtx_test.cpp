@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/win_values.h"
 
@@ -34,7 +37,7 @@ std::unique_ptr<VellMatrix3> Matrix(const std::vector<uint16_t>& flags) {
   auto matrix = std::make_unique<VellMatrix3>("Rates");
   for (const uint16_t pageFlags : flags) {
     auto page = matrix->NewPage(20, 30);
-    page->AddColLevel(-1, "Sex");
+    page->GetColLevels()->AddLabel(-1, "Sex", 0, 0);
     page->GetRowLevels()->AddLabel(-1, "Year", 0, 0);
     for (int32_t c = 0; c < 30; ++c) {
       page->GetColLabel(c)->AddLabel(-1, ("C" + std::to_string(c)).c_str(), c, 0);
@@ -198,6 +201,17 @@ TEST_F(DataMtxTest, HidingAndLockingMoveTheFocusAndMarkTheGridModified) {
   EXPECT_EQ(grid->Layout().Cols().locked, 0);
   EXPECT_EQ(grid->Scroller().XPos, 0) << "unlocking scrolls back to the first column";
   EXPECT_EQ(grid->Layout().Cols().records[0].index, 0);
+}
+
+TEST_F(DataMtxTest, CopyingTakesTheFocusCellAndAPage) {
+  grid->ChangeFocus(2, 3, true);
+  ASSERT_EQ(grid->EditCopyFocusCell(), 0);
+  EXPECT_EQ(TClipboard::GetText(), "0.00");
+  std::ostringstream out;
+  grid->EditCopyPage(out, "\t", "\n", true, 2);
+  const std::string text = out.str();
+  EXPECT_EQ(text.substr(0, text.find('\n')), "\tC0\tC1\tC2\tC3\tC4\tC5\tC6\tC7\tC8\tC9\tC10\tC11\tC12\tC13\tC14\tC15\tC16\tC17\tC18\tC19\tC20\tC21\tC22\tC23\tC24\tC25\tC26\tC27\tC28\tC29\t");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 21) << "one header line and 20 rows";
 }
 
 }  // namespace
