@@ -73,6 +73,8 @@ TDataMtx::TDataMtx(TWindow* parent, const TSession& session, VellMatrix3& matrix
     : TWindow(parent), session_(session), matrix_(matrix), page_(page), fonts_(TGridFonts::FromDefaults()) {
   Attr.Style |= WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL;
   Attr.Id = kId;
+  // The selection bands and the sizing line are drawn over the picture outside painting.
+  RetainImage();
   QmMatrix2& shown = GetPage();
   shown.Lock();
   layout_ = std::make_unique<TMatrixGridLayout>(shown, measure_, session_.GetSessionType() == TSession::kSurvival);
@@ -314,17 +316,19 @@ int TDataMtx::EditSelectAll(bool columns, bool select) {
   }
   UpdateWindow();
   const TGridAxis& axis = columns ? layout_->Cols() : layout_->Rows();
-  bool changed = false;
+  const int notLaidOut = columns ? 16 : 19;
   for (int32_t v = 0; v < axis.visible; ++v) {
     QmMatrixLabel& label = columns ? *layout_->GetColLabel(v) : *layout_->GetRowLabel(v);
     const bool selected = (label.GetFlags() & kLabelSelected) != 0;
-    if (selected != select) {
-      label.SetFlags(select ? label.GetFlags() | kLabelSelected : label.GetFlags() & ~kLabelSelected);
-      changed = true;
+    if (selected == select) {
+      continue;
     }
-  }
-  if (changed) {
-    Invalidate(false);
+    label.SetFlags(select ? label.GetFlags() | kLabelSelected : label.GetFlags() & ~kLabelSelected);
+    const int32_t slot = layout_->FindSlot(columns, v);
+    const int code = columns ? InvertColSelection(slot) : InvertRowSelection(slot);
+    if (code != 0 && code != notLaidOut) {
+      return code;
+    }
   }
   return 0;
 }

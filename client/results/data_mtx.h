@@ -131,11 +131,35 @@ class TDataMtx : public TWindow {
   // A WM_COMMAND of the grid's id and code to the parent.
   void Notify(uint16_t code);
 
+  // Paints the invalid part of the client area, or while printing the printed section rect of the page (the
+  // section centred between rect's sides with the center-printout default).
+  void Paint(TDC& dc, bool erase, TRect& rect) override;
+  // Inverts the band of a selected column (row) slot, cut to clip when given, so that a second inversion restores
+  // it; the cell-rectangle code (16 or 19 for a slot that is not laid out), else 0.
+  int InvertColSelection(int32_t slot, const TRect* clip = nullptr);
+  int InvertRowSelection(int32_t slot, const TRect* clip = nullptr);
+
  protected:
   void SetupWindow() override;
   void EvSize(uint32_t sizeType, const TSize& size) override;
 
  private:
+  // The slots a paint touches.
+  struct TPaintRange {
+    int32_t firstCol = 0;
+    int32_t lastCol = 0;
+    int32_t firstRow = 0;
+    int32_t lastRow = 0;
+  };
+
+  TPen GridPen() const;
+  void PaintGridlines(TDC& dc, const TRect& area, const TPaintRange& range);
+  // The body cells of the range: text, footnote symbols, the focus outline.
+  void PaintDrawData(TDC& dc, const TPaintRange& range);
+  // The header cells of the column (row) slots of the range, with their merged outer labels.
+  void PaintHeaders(TDC& dc, bool columns, const TPaintRange& range);
+  void PaintHeaderCell(TDC& dc, const TRect& cell, const std::string& text, uint32_t format);
+  int InvertSelection(TDC& dc, bool columns, int32_t slot, const TRect* clip);
   int EditSelectAll(bool columns, bool select);
   int Hide(bool columns, uint32_t mask);
   int ShowAllHidden(bool columns, uint32_t mask);

@@ -21,10 +21,6 @@ int16_t ClampSize(int size) {
   return static_cast<int16_t>(std::clamp(size, 1, static_cast<int>(TMatrixGridLayout::kLargestSize)));
 }
 
-const char* LevelText(const QmMatrixLabel& label, int16_t level) {
-  return level < label.GetNumLabels() ? label.GetLabel(level) : "";
-}
-
 // The length of the longest space-separated word.
 int32_t LongestWord(const std::string& text) {
   int32_t longest = 0;
@@ -37,6 +33,10 @@ int32_t LongestWord(const std::string& text) {
 }
 
 }  // namespace
+
+const char* LevelText(const QmMatrixLabel& label, int16_t level) {
+  return level < label.GetNumLabels() ? label.GetLabel(level) : "";
+}
 
 TMatrixGridLayout::TMatrixGridLayout(QmTableDesc& page, const TGridMeasure& measure, bool survival)
     : page_(&page), measure_(measure), survival_(survival) {}
@@ -549,4 +549,10 @@ int32_t TMatrixGridLayout::HitSlot(bool columns, int coordinate, bool header) co
     }
   }
   return TMtxSlot::kNone;
+}
+
+int TMatrixGridLayout::SlotStart(bool columns, int32_t slot) const {
+  const TGridAxis& axis = columns ? cols_ : rows_;
+  return slot == 0 ? (columns ? rows_.headerSize : cols_.headerSize) - 1
+                   : axis.records[static_cast<size_t>(slot) - 1].farEdge;
 }

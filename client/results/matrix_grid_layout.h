@@ -35,6 +35,9 @@ class TGridMeasure {
   virtual int TextWidth(std::string_view text, bool label) const = 0;
 };
 
+// A label's text at a header level; empty past its strings.
+const char* LevelText(const QmMatrixLabel& label, int16_t level);
+
 // One laid-out visible column or row.
 struct TMtxSlot {
   static constexpr int kLevels = 8;
@@ -130,6 +133,15 @@ class TMatrixGridLayout {
   // With columns (rows) locked, unlocks them all and scrolls back to the first; else locks visible 0 to n.
   void Lock(bool columns, int32_t n);
 
+  int16_t LevelCount(bool columns) const;
+  int16_t LevelSize(bool columns, int16_t level) const;
+  // The edges of header level level of an axis, from its start: the sum of the levels before it.
+  void LevelEdges(bool columns, int16_t level, int& from, int& to) const;
+  // The first and last slot of the run that slot belongs to at level.
+  static void RunOf(const TGridAxis& axis, int32_t slot, int16_t level, int32_t& first, int32_t& last);
+  // The pixel before a slot: the far edge of the slot before it, or the header's last pixel.
+  int SlotStart(bool columns, int32_t slot) const;
+
   TGridAxis& Cols() { return cols_; }
   TGridAxis& Rows() { return rows_; }
   const TGridAxis& Cols() const { return cols_; }
@@ -140,12 +152,6 @@ class TMatrixGridLayout {
  private:
   void LayoutAxis(TGridAxis& axis, bool columns, int16_t start, int area);
   QmMatrixLabel* Label(bool columns, int32_t visible) const;
-  int16_t LevelCount(bool columns) const;
-  int16_t LevelSize(bool columns, int16_t level) const;
-  // The edges of header level level of an axis, from its start: the sum of the levels before it.
-  void LevelEdges(bool columns, int16_t level, int& from, int& to) const;
-  // The first and last slot of the run that slot belongs to at level.
-  static void RunOf(const TGridAxis& axis, int32_t slot, int16_t level, int32_t& first, int32_t& last);
 
   QmTableDesc* page_;
   const TGridMeasure& measure_;
