@@ -424,10 +424,6 @@ void TDataMtx::EvSetFocus(HWND lostFocus) {
   }
 }
 
-void TDataMtx::EvMouseWheel(uint32_t, int delta, const TPoint&) {
-  Scroller().ScrollToRow(Scroller().YPos - static_cast<int16_t>(delta) / 120);
-}
-
 void TDataMtx::Relayout() {
   UpdateScrollRange();
   Invalidate(true);

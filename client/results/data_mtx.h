@@ -31,6 +31,8 @@ class TDataMtxScroller : public TScroller {
   void SetRange(int columns, int rows) override;
   void SetColRange(int columns);
   void SetRowRange(int rows);
+  // One pass of the automatic scrolling while a selection is dragged.
+  void AutoScroll() override;
   // Clamped to the ranges; a new position lays the grid out again and repaints it.
   void ScrollTo(int x, int y) override;
   void ScrollToCol(int position);
@@ -50,6 +52,21 @@ class TDataMtx : public TWindow {
   static constexpr uint16_t kRowHeaderClick = 259;
   static constexpr uint16_t kFocusRemoved = 1280;
   static constexpr uint16_t kPrintInformation = 1287;
+  // Mouse modes: over an edge or a select zone, then sizing (over-mode + 100) or dragging a selection.
+  static constexpr int16_t kNoMouseMode = 0;
+  static constexpr int16_t kOverColEdge = 1;
+  static constexpr int16_t kOverColLevelEdge = 2;
+  static constexpr int16_t kOverRowLevelEdge = 3;
+  static constexpr int16_t kOverRowEdge = 4;
+  static constexpr int16_t kOverColSelect = 5;
+  static constexpr int16_t kOverRowSelect = 6;
+  static constexpr int16_t kSizingOffset = 100;
+  static constexpr int16_t kSizingColEdge = 101;
+  static constexpr int16_t kSizingColLevelEdge = 102;
+  static constexpr int16_t kSizingRowLevelEdge = 103;
+  static constexpr int16_t kSizingRowEdge = 104;
+  static constexpr int16_t kDraggingColSelect = 200;
+  static constexpr int16_t kDraggingRowSelect = 201;
   // The matrix flag bit that hides the footnote symbols in the cells.
   static constexpr uint16_t kHideFlagsBit = 0x8;
 
@@ -123,6 +140,29 @@ class TDataMtx : public TWindow {
   // Fills the shown page's total column and row (the grid is marked modified); 0.
   virtual int CalcTotals();
 
+  // Mouse: hit tests (the slot under a point, or with header the header level as level - levels; -99 for none),
+  // the mode with its cursor, selection by the mouse, and automatic sizing (0, or 1 after an exception).
+  int32_t GetColNumber(const TPoint& point, bool header) const;
+  int32_t GetRowNumber(const TPoint& point, bool header) const;
+  int16_t GetMouseMode() const { return mouseMode_; }
+  int32_t GetHitCol() const { return hitCol_; }
+  int32_t GetHitRow() const { return hitRow_; }
+  const TPoint& GetRightClickPoint() const { return rightClick_; }
+  void ResetMouseMode();
+  void FocusCellAt(const TPoint& point);
+  int SelectColsAt(uint32_t modKeys, const TPoint& point);
+  int SelectRowsAt(uint32_t modKeys, const TPoint& point);
+  int AutoSizeCols(bool all, int32_t col);
+  int AutoSizeRows(bool all);
+  void AutoScrollPass();
+  // The exclusive-or sizing line of the current drag at coordinate; drawn twice it is gone.
+  void DrawSizingLine(int coordinate);
+
+  void EvMouseMove(uint32_t modKeys, const TPoint& point) override;
+  void EvLButtonDown(uint32_t modKeys, const TPoint& point) override;
+  void EvLButtonUp(uint32_t modKeys, const TPoint& point) override;
+  void EvLButtonDblClk(uint32_t modKeys, const TPoint& point) override;
+  void EvRButtonDown(uint32_t modKeys, const TPoint& point) override;
   void EvKeyDown(uint32_t key, uint32_t repeatCount, uint32_t flags) override;
   void EvSetFocus(HWND lostFocus) override;
   // One notch (120) away from the user scrolls one row up.
@@ -160,6 +200,20 @@ class TDataMtx : public TWindow {
   void PaintHeaders(TDC& dc, bool columns, const TPaintRange& range);
   void PaintHeaderCell(TDC& dc, const TRect& cell, const std::string& text, uint32_t format);
   int InvertSelection(TDC& dc, bool columns, int32_t slot, const TRect* clip);
+  void EnterMode(int16_t mode);
+  // The hover tests; true when they entered their mode.
+  bool TestAxisSizing(bool columns, const TPoint& point);
+  bool TestLevelSizing(bool columns, const TPoint& point);
+  bool InSelectZone(bool columns, const TPoint& point) const;
+  void TestSelect(bool columns, const TPoint& point);
+  // The size the current drag changes, and storing it (within 1..32767).
+  int DraggedSize() const;
+  void SetDraggedSize(int size);
+  void EndSizing();
+  // Selects one visible column (row), inverting its band when it changed; true when it did.
+  bool SetSelected(bool columns, int32_t visible, bool select);
+  void SelectAt(bool columns, uint32_t modKeys, const TPoint& point);
+  void ExtendSelection(bool columns, const TPoint& point, bool autoscroll);
   int EditSelectAll(bool columns, bool select);
   int Hide(bool columns, uint32_t mask);
   int ShowAllHidden(bool columns, uint32_t mask);
@@ -179,4 +233,15 @@ class TDataMtx : public TWindow {
   int32_t focusRow_ = TMtxSlot::kNone;
   int32_t focusCol_ = TMtxSlot::kNone;
   std::unique_ptr<TMatrixGridLayout> layout_;
+  int16_t mouseMode_ = kNoMouseMode;
+  int dragCoord_ = 0;
+  int dragOrigin_ = 0;
+  int sizeBefore_ = 0;
+  // The slot (or header level) whose edge the mouse is over or drags.
+  int32_t sizeTarget_ = 0;
+  int32_t hitRow_ = TMtxSlot::kNone;
+  int32_t hitCol_ = TMtxSlot::kNone;
+  int32_t anchorRow_ = TMtxSlot::kNone;
+  int32_t anchorCol_ = TMtxSlot::kNone;
+  TPoint rightClick_;
 };
