@@ -15,59 +15,7 @@
 namespace {
 
 constexpr const char* kClass = "TDataMtx";
-// The scroller's units before the first set-up.
-constexpr int kFirstUnit = 26;
-
 }  // namespace
-
-TDataMtxScroller::TDataMtxScroller(TDataMtx& grid, int xRange, int yRange)
-    : TScroller(&grid, kFirstUnit, kFirstUnit, xRange, yRange), grid_(grid) {}
-
-void TDataMtxScroller::SetRange(int columns, int rows) {
-  SetRowRange(rows);
-  SetColRange(columns);
-}
-
-void TDataMtxScroller::SetColRange(int /*columns*/) {
-  XRange = grid_.Layout().ScrollRange(true, grid_.GetClientRect().right);
-  SetSBarRange();
-  ScrollToCol(std::min(XPos, XRange));
-}
-
-void TDataMtxScroller::SetRowRange(int /*rows*/) {
-  YRange = grid_.Layout().ScrollRange(false, grid_.GetClientRect().bottom);
-  SetSBarRange();
-  ScrollToRow(std::min(YPos, YRange));
-}
-
-void TDataMtxScroller::ScrollTo(int x, int y) {
-  ScrollToCol(x);
-  ScrollToRow(y);
-}
-
-void TDataMtxScroller::ScrollToCol(int position) {
-  position = std::clamp(position, 0, std::max(XRange, 0));
-  grid_.Layout().Cols().scroll = position;
-  if (position == XPos) {
-    return;
-  }
-  XPos = position;
-  grid_.LayoutSlots();
-  grid_.Invalidate(false);
-  EndView();
-}
-
-void TDataMtxScroller::ScrollToRow(int position) {
-  position = std::clamp(position, 0, std::max(YRange, 0));
-  grid_.Layout().Rows().scroll = position;
-  if (position == YPos) {
-    return;
-  }
-  YPos = position;
-  grid_.LayoutSlots();
-  grid_.Invalidate(false);
-  EndView();
-}
 
 TDataMtx::TDataMtx(TWindow* parent, const TSession& session, VellMatrix3& matrix, int32_t page)
     : TWindow(parent), session_(session), matrix_(matrix), page_(page), fonts_(TGridFonts::FromDefaults()) {

@@ -31,14 +31,26 @@ class TDataMtxScroller : public TScroller {
   void SetRange(int columns, int rows) override;
   void SetColRange(int columns);
   void SetRowRange(int rows);
+  // The pages: the client's width (height) + 1 in units, less 1, at least 1.
+  void SetPageSize() override;
   // One pass of the automatic scrolling while a selection is dragged.
   void AutoScroll() override;
-  // Clamped to the ranges; a new position lays the grid out again and repaints it.
+  // Lines are columns (rows); a page steps over the columns that fit right of the locked ones; the thumb's
+  // track only moves the thumb.
+  void HScroll(uint32_t scrollEvent, int thumbPos) override;
+  void VScroll(uint32_t scrollEvent, int thumbPos) override;
+  // Clamped to the ranges; the locked columns (rows) and the headers stay in place.
   void ScrollTo(int x, int y) override;
   void ScrollToCol(int position);
   void ScrollToRow(int position);
+  // Right of the row headers and the locked columns (below the column headers and the locked rows).
+  TRect ScrollArea(bool columns) const;
 
  private:
+  void ScrollAxis(bool columns, int position);
+  void ScrollBar(bool columns, uint32_t scrollEvent, int thumbPos);
+  int PageStep(bool columns, bool forward) const;
+
   TDataMtx& grid_;
 };
 

@@ -162,7 +162,8 @@ int16_t TMatrixGridLayout::GetDefaultColumnWidth() const {
         const std::string text = label.GetLabel(level);
         const auto length = static_cast<int32_t>(text.size());
         const int32_t characters = lines < 2 ? length : std::max(length / lines, LongestWord(text));
-        const int measured = measure_.TextWidth(std::string_view(text).substr(0, static_cast<size_t>(characters)), true);
+        const int measured =
+            measure_.TextWidth(std::string_view(text).substr(0, static_cast<size_t>(characters)), true);
         width = std::max(width, std::min(measured + kLabelMargin, widest));
         ++labels;
       }
@@ -184,8 +185,8 @@ int16_t TMatrixGridLayout::GetDefaultRowWidth(int16_t level) const {
   for (int32_t r = 0; r < rows; ++r) {
     const QmMatrixLabel& label = *page_->GetRowLabel(r);
     if (level < label.GetNumLabels()) {
-      width = std::max(width,
-                       std::min(measure_.TextWidth(label.GetLabel(level), true) + kLabelMargin, kWidestCharacters * average));
+      width = std::max(
+          width, std::min(measure_.TextWidth(label.GetLabel(level), true) + kLabelMargin, kWidestCharacters * average));
     }
   }
   return ClampSize(width);
@@ -216,9 +217,9 @@ void TMatrixGridLayout::ResetOffsetArrays() {
 QmMatrixLabel* TMatrixGridLayout::Label(bool columns, int32_t visible) const {
   const TGridAxis& axis = columns ? cols_ : rows_;
   if (visible < 0 || visible >= axis.visible || static_cast<size_t>(visible) >= axis.offsets.size()) {
-    QmException::ThrowFormatted(columns ? "Invalid parameter in GetColLabel(), lCol = %ld"
-                                        : "Invalid parameter in GetRowLabel(), lRow = %ld",
-                                kClass, static_cast<long>(visible));
+    QmException::ThrowFormatted(
+        columns ? "Invalid parameter in GetColLabel(), lCol = %ld" : "Invalid parameter in GetRowLabel(), lRow = %ld",
+        kClass, static_cast<long>(visible));
   }
   const int32_t index = axis.offsets[static_cast<size_t>(visible)];
   try {
@@ -399,8 +400,7 @@ void TMatrixGridLayout::GetVisibleRange(const TRect& rect, int32_t& firstCol, in
     }
     const auto stops = [&axis](int32_t i, int reach) {
       const TMtxSlot& slot = axis.records[static_cast<size_t>(i)];
-      return slot.farEdge >= reach || slot.farEdge >= axis.used ||
-             static_cast<size_t>(i) + 1 >= axis.records.size() ||
+      return slot.farEdge >= reach || slot.farEdge >= axis.used || static_cast<size_t>(i) + 1 >= axis.records.size() ||
              axis.records[static_cast<size_t>(i) + 1].index == TMtxSlot::kNone;
     };
     while (!stops(first, from)) {

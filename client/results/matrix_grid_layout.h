@@ -54,8 +54,8 @@ struct TMtxSlot {
 
 // The layout of one axis: columns, or rows.
 struct TGridAxis {
-  std::vector<int32_t> offsets;  // visible index to the page's index, then kNone
-  std::vector<TMtxSlot> records;   // one per page column (row) and one more
+  std::vector<int32_t> offsets;   // visible index to the page's index, then kNone
+  std::vector<TMtxSlot> records;  // one per page column (row) and one more
   int32_t visible = 0;
   int32_t locked = 0;
   int16_t headerSize = 0;  // the column-header height (row-header width)

@@ -22,8 +22,8 @@ bool SavesWithProgress(const TSession& session, const VellMatrix3& matrix) {
   switch (session.GetSessionType()) {
     case TSession::kRate:
     case TSession::kFrequency: {
-      const auto cells = static_cast<int64_t>(session.GetDimensionSize(0) * session.GetDimensionSize(1) *
-                                              session.GetDimensionSize(2));
+      const auto cells =
+          static_cast<int64_t>(session.GetDimensionSize(0) * session.GetDimensionSize(1) * session.GetDimensionSize(2));
       return cells > kCellsWithoutProgress;
     }
     case TSession::kSurvival:
@@ -35,8 +35,8 @@ bool SavesWithProgress(const TSession& session, const VellMatrix3& matrix) {
   }
 }
 
-bool WriteMatrixFile(TWindow* owner, const char* target, VellMatrix3& matrix, const TSession& session,
-                     bool allowCancel, const char* source) {
+bool WriteMatrixFile(TWindow* owner, const char* target, VellMatrix3& matrix, const TSession& session, bool allowCancel,
+                     const char* source) {
   std::unique_ptr<TProgressDialog> dialog;
   std::optional<QmSaveProgress> progress;
   if (SavesWithProgress(session, matrix)) {

@@ -14,5 +14,5 @@ bool SavesWithProgress(const TSession& session, const VellMatrix3& matrix);
 // in, or target, else from session). The progress dialog is owned by owner and its Cancel works only with
 // allowCancel. True on success; false after a cancel (nothing shown), a library exception (shown in the exception
 // dialog) or any other failure (nothing shown). After a failure target, source and the matrix are as they were.
-bool WriteMatrixFile(TWindow* owner, const char* target, VellMatrix3& matrix, const TSession& session,
-                     bool allowCancel, const char* source);
+bool WriteMatrixFile(TWindow* owner, const char* target, VellMatrix3& matrix, const TSession& session, bool allowCancel,
+                     const char* source);

@@ -210,8 +210,6 @@ TEST_F(DataMtxPaintTest, SelectingInvertsTheBandsAndDeselectingRestoresThePictur
   grid.RefreshFocusCell(false);
   grid.UpdateWindow();
   TWindowDriver driver(grid);
-  grid.Invalidate(true);
-  grid.UpdateWindow();
   const TBitmap before = driver.RetainedImage();
   const TRect band{grid.Layout().SlotStart(true, 1) + 2, 2, grid.Layout().Cols().records[1].farEdge - 2, 20};
   const TColor header = before.GetPixel(band.left + 4, 4);

@@ -18,6 +18,7 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/win_values.h"
+#include "tests/support/ui/window_driver.h"
 
 namespace {
 
@@ -167,14 +168,51 @@ TEST_F(DataMtxTest, TheWheelScrollsWholeNotches) {
   }
 }
 
+bool SamePixels(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) {
+    return false;
+  }
+  for (int y = 0; y < a.Height(); ++y) {
+    for (int x = 0; x < a.Width(); ++x) {
+      if (a.GetPixel(x, y) != b.GetPixel(x, y)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+TEST_F(DataMtxTest, ScrollingByOneMovesThePixelsToWhatARepaintShowsAndKeepsTheLockedColumns) {
+  grid->LockCol(0);
+  grid->RefreshFocusCell(false);
+  grid->Invalidate(true);
+  grid->UpdateWindow();
+  TWindowDriver driver(*grid);
+  const TBitmap start = driver.RetainedImage();
+  const int locked = grid->Scroller().ScrollArea(true).left;
+  for (const auto& scroll : std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 0}, {0, 0}}) {
+    grid->Scroller().ScrollToCol(scroll.first);
+    grid->Scroller().ScrollToRow(scroll.second);
+    const TBitmap scrolled = driver.RetainedImage();
+    grid->Invalidate(true);
+    grid->UpdateWindow();
+    EXPECT_TRUE(SamePixels(scrolled, driver.RetainedImage())) << scroll.first << "," << scroll.second;
+    for (int y = 0; y < grid->Layout().Cols().headerSize; y += 3) {
+      for (int x = 0; x < locked - 1; x += 5) {
+        ASSERT_EQ(scrolled.GetPixel(x, y), start.GetPixel(x, y)) << "locked area moved at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(grid->Layout().Cols().scroll, 0);
+}
+
 TEST_F(DataMtxTest, FocusChangesAndRemovalAreNotified) {
   EXPECT_EQ(grid->GetFocusRow(), 0) << "the grid took the keyboard focus and the first cell";
   parent.commands.clear();
   grid->ChangeFocus(2, 3, false);
   grid->MatrixReplace(1);
   EXPECT_FALSE(grid->HasFocus());
-  EXPECT_EQ(parent.commands,
-            (std::vector<std::pair<uint32_t, uint32_t>>{{500, 30}, {500, 257}, {500, 1280}}));
+  EXPECT_EQ(parent.commands, (std::vector<std::pair<uint32_t, uint32_t>>{{500, 30}, {500, 257}, {500, 1280}}));
 }
 
 TEST_F(DataMtxTest, HidingAndLockingMoveTheFocusAndMarkTheGridModified) {
@@ -210,7 +248,9 @@ TEST_F(DataMtxTest, CopyingTakesTheFocusCellAndAPage) {
   std::ostringstream out;
   grid->EditCopyPage(out, "\t", "\n", true, 2);
   const std::string text = out.str();
-  EXPECT_EQ(text.substr(0, text.find('\n')), "\tC0\tC1\tC2\tC3\tC4\tC5\tC6\tC7\tC8\tC9\tC10\tC11\tC12\tC13\tC14\tC15\tC16\tC17\tC18\tC19\tC20\tC21\tC22\tC23\tC24\tC25\tC26\tC27\tC28\tC29\t");
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            "\tC0\tC1\tC2\tC3\tC4\tC5\tC6\tC7\tC8\tC9\tC10\tC11\tC12\tC13\tC14\tC15\tC16\tC17\tC18\tC19\tC20\tC21\tC22"
+            "\tC23\tC24\tC25\tC26\tC27\tC28\tC29\t");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 21) << "one header line and 20 rows";
 }
 

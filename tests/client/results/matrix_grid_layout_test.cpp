@@ -151,11 +151,8 @@ TEST(MatrixGridLayoutTest, CellRectanglesFollowTheSlotsAndTheHeaderLevels) {
     TRect rect;
   };
   const std::vector<Case> cases = {
-      {0, 0, TRect(100, 32, 198, 47)},
-      {1, 1, TRect(199, 48, 297, 63)},
-      {0, -2, TRect(0, 32, 40, 47)},
-      {0, -1, TRect(40, 32, 100, 47)},
-      {-1, 0, TRect(100, 0, 198, 32)},
+      {0, 0, TRect(100, 32, 198, 47)}, {1, 1, TRect(199, 48, 297, 63)}, {0, -2, TRect(0, 32, 40, 47)},
+      {0, -1, TRect(40, 32, 100, 47)}, {-1, 0, TRect(100, 0, 198, 32)},
   };
   for (const Case& c : cases) {
     TRect rect;

@@ -23,8 +23,7 @@ void SetCell(VellMatrix2& page, int32_t row, int32_t col, double value, uint16_t
 TEST(MatrixTotalsTest, TotalsSkipMissingCellsAndKeepFlags) {
   constexpr double M = kMissingValue;
   // Rows 0-2 and columns 0-2 hold values; row 3 and column 3 are the totals.
-  const std::vector<std::vector<double>> values = {
-      {1, 2, M, 0}, {4, M, 6, 0}, {M, M, M, 0}, {0, 0, 0, 0}};
+  const std::vector<std::vector<double>> values = {{1, 2, M, 0}, {4, M, 6, 0}, {M, M, M, 0}, {0, 0, 0, 0}};
   VellMatrix2 page(nullptr, 0, 4, 4);
   for (int32_t i = 0; i < 4; ++i) {
     page.GetRowLabel(i)->AddLabel(-1, "r", i, 0);
@@ -40,8 +39,7 @@ TEST(MatrixTotalsTest, TotalsSkipMissingCellsAndKeepFlags) {
   const TPageTotals totals = CalcPageTotals(page);
   EXPECT_EQ(totals.col, 3);
   EXPECT_EQ(totals.row, 3);
-  const std::vector<std::vector<double>> expected = {
-      {1, 2, M, 3}, {4, M, 6, 10}, {M, M, M, M}, {5, 2, 6, 13}};
+  const std::vector<std::vector<double>> expected = {{1, 2, M, 3}, {4, M, 6, 10}, {M, M, M, M}, {5, 2, 6, 13}};
   for (int32_t r = 0; r < 4; ++r) {
     for (int32_t c = 0; c < 4; ++c) {
       EXPECT_EQ(page.GetNumber(r, c), expected[static_cast<size_t>(r)][static_cast<size_t>(c)]) << r << "," << c;
