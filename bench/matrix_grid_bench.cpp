@@ -16,6 +16,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
 #include "library/startup/qm_library.h"
+#include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/ui_environment.h"
 #include "platform/ui/win_values.h"
 
@@ -50,6 +51,7 @@ struct TBenchGrid {
     grid->Create();
     grid->MoveWindow(0, 0, 800, 600);
     parent.ShowWindow(SW_SHOW);
+    ui_runtime::PumpWaitingMessages();
     grid->UpdateWindow();
   }
 
