@@ -14,39 +14,16 @@
 #include "engine/session/session.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/win_values.h"
+#include "tests/client/results/grid_test_support.h"
 #include "tests/support/ui/window_driver.h"
 
 namespace {
 
-class TNotedParent : public TWindow {
- public:
-  TNotedParent() : TWindow(nullptr) {}
-  TResult EvCommand(uint32_t id, HWND control, uint32_t code) override {
-    codes.push_back(code);
-    return TWindow::EvCommand(id, control, code);
-  }
-  std::vector<uint32_t> codes;
-};
-
-// 20 rows by 30 columns under one column level and one row level.
-std::unique_ptr<VellMatrix3> Matrix() {
-  auto matrix = std::make_unique<VellMatrix3>("Rates");
-  auto page = matrix->NewPage(20, 30);
-  page->GetColLevels()->AddLabel(-1, "Sex", 0, 0);
-  page->GetRowLevels()->AddLabel(-1, "Year", 0, 0);
-  for (int32_t c = 0; c < 30; ++c) {
-    page->GetColLabel(c)->AddLabel(-1, ("C" + std::to_string(c)).c_str(), c, 0);
-  }
-  for (int32_t r = 0; r < 20; ++r) {
-    page->GetRowLabel(r)->AddLabel(-1, std::to_string(1990 + r).c_str(), r, 0);
-  }
-  matrix->AddPage(std::move(page), -1);
-  return matrix;
-}
+using grid_test::TNotedParent;
 
 class DataMtxMouseTest : public ::testing::Test {
  protected:
-  DataMtxMouseTest() : matrix_(Matrix()) {
+  DataMtxMouseTest() : matrix_(grid_test::Matrix({0})) {
     parent.Create();
     parent.MoveWindow(0, 0, 800, 600);
     grid = std::make_unique<TDataMtx>(&parent, TSession(2), *matrix_, 0);
@@ -157,11 +134,11 @@ TEST_F(DataMtxMouseTest, RightClicksKeepASelectedColumnsSelectionAndReplaceAnoth
   driver->Release(Zone(1));
   driver->Press(Zone(2), MK_SHIFT);
   driver->Release(Zone(2), MK_SHIFT);
-  parent.codes.clear();
+  parent.commands.clear();
   driver->Press(Zone(2), 0, true);
   driver->Release(Zone(2), 0, true);
   EXPECT_EQ(SelectedCols(), (std::vector<int32_t>{1, 2}));
-  EXPECT_EQ(parent.codes, (std::vector<uint32_t>{TDataMtx::kMouseDown, TDataMtx::kColumnHeaderClick}));
+  EXPECT_EQ(parent.Codes(), (std::vector<uint32_t>{TDataMtx::kMouseDown, TDataMtx::kColumnHeaderClick}));
   EXPECT_EQ(grid->GetHitCol(), 2);
   EXPECT_EQ(grid->GetHitRow(), -1) << "the column level under the point";
   EXPECT_EQ(grid->GetRightClickPoint(), Zone(2));

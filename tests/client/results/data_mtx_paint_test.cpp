@@ -18,6 +18,7 @@
 #include "platform/ui/qt/gdi_qt.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/system_metrics.h"
+#include "tests/client/results/grid_test_support.h"
 #include "tests/support/ui/recording_device.h"
 #include "tests/support/ui/window_driver.h"
 
@@ -27,12 +28,7 @@ constexpr TColor kBlack{0, 0, 0};
 constexpr TColor kRed{255, 0, 0};
 constexpr TColor kGridGrey{192, 192, 192};
 
-void SetCell(VellMatrix2& page, int32_t row, int32_t col, double value, uint16_t flags) {
-  char cell[VellMatrix2::kCellSize] = {};
-  std::memcpy(cell, &value, sizeof value);
-  std::memcpy(cell + VellMatrix2::kFlagOffset, &flags, sizeof flags);
-  page.SetElement(cell, row, col, false);
-}
+using grid_test::SetCell;
 
 // Three years of Rate for Male, Female and Both and a Count for All; the Male column carries one footnote symbol,
 // 1990's Male rate has the symbol "*" and 1990's Female rate is too wide for its cell.

@@ -18,39 +18,14 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/win_values.h"
+#include "tests/client/results/grid_test_support.h"
 #include "tests/support/ui/window_driver.h"
 
 namespace {
 
-// A parent that notes the commands it hears as (id, code).
-class TNotedParent : public TWindow {
- public:
-  TNotedParent() : TWindow(nullptr) {}
-  TResult EvCommand(uint32_t id, HWND control, uint32_t code) override {
-    commands.emplace_back(id, code);
-    return TWindow::EvCommand(id, control, code);
-  }
-  std::vector<std::pair<uint32_t, uint32_t>> commands;
-};
-
-// Pages of 20 rows and 30 columns; page i has the descriptor flags flags[i].
-std::unique_ptr<VellMatrix3> Matrix(const std::vector<uint16_t>& flags) {
-  auto matrix = std::make_unique<VellMatrix3>("Rates");
-  for (const uint16_t pageFlags : flags) {
-    auto page = matrix->NewPage(20, 30);
-    page->GetColLevels()->AddLabel(-1, "Sex", 0, 0);
-    page->GetRowLevels()->AddLabel(-1, "Year", 0, 0);
-    for (int32_t c = 0; c < 30; ++c) {
-      page->GetColLabel(c)->AddLabel(-1, ("C" + std::to_string(c)).c_str(), c, 0);
-    }
-    for (int32_t r = 0; r < 20; ++r) {
-      page->GetRowLabel(r)->AddLabel(-1, std::to_string(1990 + r).c_str(), r, 0);
-    }
-    page->SetFlags(pageFlags);
-    matrix->AddPage(std::move(page), -1);
-  }
-  return matrix;
-}
+using grid_test::Matrix;
+using grid_test::SamePixels;
+using grid_test::TNotedParent;
 
 class DataMtxTest : public ::testing::Test {
  protected:
@@ -166,20 +141,6 @@ TEST_F(DataMtxTest, TheWheelScrollsWholeNotches) {
     grid->EvMouseWheel(0, delta, TPoint(10, 10));
     EXPECT_EQ(grid->Scroller().YPos, row) << delta;
   }
-}
-
-bool SamePixels(const TBitmap& a, const TBitmap& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) {
-    return false;
-  }
-  for (int y = 0; y < a.Height(); ++y) {
-    for (int x = 0; x < a.Width(); ++x) {
-      if (a.GetPixel(x, y) != b.GetPixel(x, y)) {
-        return false;
-      }
-    }
-  }
-  return true;
 }
 
 TEST_F(DataMtxTest, ScrollingByOneMovesThePixelsToWhatARepaintShowsAndKeepsTheLockedColumns) {

@@ -12,15 +12,11 @@
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix2.h"
 #include "library/formats/qm_number_filter.h"
+#include "tests/client/results/grid_test_support.h"
 
 namespace {
 
-void SetCell(VellMatrix2& page, int32_t row, int32_t col, double value, uint16_t flags) {
-  char cell[VellMatrix2::kCellSize] = {};
-  std::memcpy(cell, &value, sizeof value);
-  std::memcpy(cell + VellMatrix2::kFlagOffset, &flags, sizeof flags);
-  page.SetElement(cell, row, col, false);
-}
+using grid_test::SetCell;
 
 // Rates of 1990 and 1991 (hidden) for Male, Female and a hidden Both, under an outer label Rate.
 VellMatrix2 Page() {
