@@ -19,13 +19,14 @@
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/win_values.h"
 #include "tests/client/results/grid_test_support.h"
+#include "tests/support/ui/ui_test_support.h"
 #include "tests/support/ui/window_driver.h"
 
 namespace {
 
 using grid_test::Matrix;
-using grid_test::SamePixels;
 using grid_test::TNotedParent;
+using ui_test::SamePixels;
 
 class DataMtxTest : public ::testing::Test {
  protected:

@@ -47,18 +47,4 @@ void SetCell(VellMatrix2& page, int32_t row, int32_t col, double value, uint16_t
   page.SetElement(cell, row, col, false);
 }
 
-bool SamePixels(const TBitmap& a, const TBitmap& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) {
-    return false;
-  }
-  for (int y = 0; y < a.Height(); ++y) {
-    for (int x = 0; x < a.Width(); ++x) {
-      if (a.GetPixel(x, y) != b.GetPixel(x, y)) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
 }  // namespace grid_test

@@ -1,5 +1,5 @@
-// What the grid tests share: a parent that notes the grid's notifications, a matrix of plain pages, a cell written
-// with its flags, and a comparison of two pictures.
+// What the grid tests share: a parent that notes the grid's notifications, a matrix of plain pages and a cell written
+// with its flags.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/bitmap.h"
 #include "platform/ui/window.h"
 
 class VellMatrix2;
@@ -32,7 +31,5 @@ std::unique_ptr<VellMatrix3> Matrix(const std::vector<uint16_t>& flags);
 
 // The cell's value and flag word.
 void SetCell(VellMatrix2& page, int32_t row, int32_t col, double value, uint16_t flags);
-
-bool SamePixels(const TBitmap& a, const TBitmap& b);
 
 }  // namespace grid_test

@@ -36,19 +36,7 @@ TColor ColumnColour(int x) {
   return {static_cast<uint8_t>(x % 256), static_cast<uint8_t>((x * 7) % 256), 90};
 }
 
-bool SamePixels(const TBitmap& a, const TBitmap& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) {
-    return false;
-  }
-  for (int y = 0; y < a.Height(); ++y) {
-    for (int x = 0; x < a.Width(); ++x) {
-      if (a.GetPixel(x, y) != b.GetPixel(x, y)) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
+using ui_test::SamePixels;
 
 // A top-level window that retains its picture and paints its columns, noting each paint's rectangle.
 class TStripes : public TWindow {
