@@ -219,7 +219,7 @@ int TDataMtx::RefreshFocusCell(bool keep) {
   const int32_t colSlot = layout_->FindSlot(true, focusCol_);
   TRect rect;
   if (rowSlot != TMtxSlot::kNone && colSlot != TMtxSlot::kNone && layout_->GetCellRect(rowSlot, colSlot, rect) == 0) {
-    InvalidateRect(TRect(rect.left, rect.top, rect.right + 1, rect.bottom + 1), true);
+    InvalidateRect(TRect{rect.left, rect.top, rect.right + 1, rect.bottom + 1}, true);
   }
   if (!keep) {
     focusRow_ = TMtxSlot::kNone;

@@ -89,7 +89,7 @@ TEST_F(DataMtxTest, PrintingVisitsPagesAndReturnsToTheShownOne) {
   grid->BeginPrintLayout();
   grid->SelectPrintPage(2, 0);
   grid->SetPrintOrigin(4, 0);
-  const TRect area(0, 0, 1000, 700);
+  const TRect area{0, 0, 1000, 700};
   grid->LayoutSlots(&area);
   EXPECT_EQ(grid->Layout().Cols().records[0].index, 4);
   EXPECT_EQ(grid->GetPrintInformation(), "Footnote");
@@ -139,7 +139,7 @@ TEST_F(DataMtxTest, TheWheelScrollsWholeNotches) {
   ASSERT_GE(grid->Scroller().YRange, 3);
   const std::vector<std::pair<int, int>> wheel = {{120, 1}, {-240, 3}, {60, 3}, {-60, 3}};
   for (const auto& [delta, row] : wheel) {
-    grid->EvMouseWheel(0, delta, TPoint(10, 10));
+    grid->EvMouseWheel(0, delta, TPoint{10, 10});
     EXPECT_EQ(grid->Scroller().YPos, row) << delta;
   }
 }

@@ -144,15 +144,15 @@ TEST(MatrixGridLayoutTest, CellRectanglesFollowTheSlotsAndTheHeaderLevels) {
   PageSpec spec = Plain(3, 10, {40, 60});
   spec.colLevelSizes = {32};
   Grid grid(spec);
-  grid.layout.LayoutSlots(TRect(0, 0, 800, 600));
+  grid.layout.LayoutSlots(TRect{0, 0, 800, 600});
   struct Case {
     int32_t row;
     int32_t col;
     TRect rect;
   };
   const std::vector<Case> cases = {
-      {0, 0, TRect(100, 32, 198, 47)}, {1, 1, TRect(199, 48, 297, 63)}, {0, -2, TRect(0, 32, 40, 47)},
-      {0, -1, TRect(40, 32, 100, 47)}, {-1, 0, TRect(100, 0, 198, 32)},
+      {0, 0, TRect{100, 32, 198, 47}}, {1, 1, TRect{199, 48, 297, 63}}, {0, -2, TRect{0, 32, 40, 47}},
+      {0, -1, TRect{40, 32, 100, 47}}, {-1, 0, TRect{100, 0, 198, 32}},
   };
   for (const Case& c : cases) {
     TRect rect;
@@ -166,7 +166,7 @@ TEST(MatrixGridLayoutTest, CellRectanglesFollowTheSlotsAndTheHeaderLevels) {
 
   grid.page.GetColLabel(0)->SetFlags(kLabelLocked);
   grid.layout.SetupCols();
-  grid.layout.LayoutSlots(TRect(0, 0, 800, 600));
+  grid.layout.LayoutSlots(TRect{0, 0, 800, 600});
   ASSERT_EQ(grid.layout.GetCellRect(0, 0, rect), 0);
   EXPECT_EQ(rect.right, 197) << "the last locked column ends one pixel early";
 }
@@ -186,20 +186,20 @@ TEST(MatrixGridLayoutTest, EqualOuterLabelsMergeIntoRuns) {
   spec.colLevelSizes = {0, 0};
   spec.rowLevelSizes = {0};
   Grid grid(spec);
-  grid.layout.LayoutSlots(TRect(0, 0, 800, 600));
+  grid.layout.LayoutSlots(TRect{0, 0, 800, 600});
   EXPECT_EQ(Spans(grid.layout, 0, 4), (std::vector<int16_t>{2, -1, -2, 0}));
   EXPECT_EQ(Spans(grid.layout, 1, 4), (std::vector<int16_t>{0, 0, 0, 0})) << "the innermost level never merges";
   TRect rect;
   ASSERT_EQ(grid.layout.GetCellRect(-2, 1, rect), 0);
-  EXPECT_EQ(rect, TRect(grid.layout.Rows().headerSize, 0, grid.layout.Cols().records[2].farEdge, 16))
+  EXPECT_EQ(rect, (TRect{grid.layout.Rows().headerSize, 0, grid.layout.Cols().records[2].farEdge, 16}))
       << "a header cell covers its run";
 
   grid.page.GetColLabel(0)->SetFlags(kLabelLocked);
   grid.layout.SetupCols();
-  grid.layout.LayoutSlots(TRect(0, 0, 800, 600));
+  grid.layout.LayoutSlots(TRect{0, 0, 800, 600});
   EXPECT_EQ(Spans(grid.layout, 0, 4), (std::vector<int16_t>{0, 1, -1, 0})) << "the first scrolling slot starts a run";
   grid.layout.Cols().scroll = 1;
-  grid.layout.LayoutSlots(TRect(0, 0, 800, 600));
+  grid.layout.LayoutSlots(TRect{0, 0, 800, 600});
   EXPECT_EQ(grid.layout.Cols().records[1].index, 2);
   EXPECT_EQ(grid.layout.Cols().records[2].index, 3);
   EXPECT_EQ(grid.layout.Cols().records[3].index, TMtxSlot::kNone);
@@ -207,7 +207,7 @@ TEST(MatrixGridLayoutTest, EqualOuterLabelsMergeIntoRuns) {
 
 TEST(MatrixGridLayoutTest, OnlySlotsStartingInsideTheAreaAreLaidOut) {
   Grid grid(Plain(3, 10));
-  grid.layout.LayoutSlots(TRect(0, 0, 300, 600));
+  grid.layout.LayoutSlots(TRect{0, 0, 300, 600});
   const TGridAxis& cols = grid.layout.Cols();
   EXPECT_EQ(cols.lastStartingSlot, 2) << "edges 22+99=120, 219, 318";
   EXPECT_EQ(cols.records[3].index, 3) << "the next column follows without width";
@@ -218,7 +218,7 @@ TEST(MatrixGridLayoutTest, OnlySlotsStartingInsideTheAreaAreLaidOut) {
   int32_t lastCol = 0;
   int32_t firstRow = 0;
   int32_t lastRow = 0;
-  grid.layout.GetVisibleRange(TRect(130, 20, 250, 40), firstCol, lastCol, firstRow, lastRow);
+  grid.layout.GetVisibleRange(TRect{130, 20, 250, 40}, firstCol, lastCol, firstRow, lastRow);
   EXPECT_EQ(firstCol, 1);
   EXPECT_EQ(lastCol, 2);
   EXPECT_EQ(firstRow, 0);
@@ -232,7 +232,7 @@ TEST(MatrixGridLayoutTest, NineRowLevelsAreLaidOutWithoutMerging) {
     spec.rows[static_cast<size_t>(r)][8] = "R" + std::to_string(r);
   }
   Grid grid(spec);
-  grid.layout.LayoutSlots(TRect(0, 0, 800, 600));
+  grid.layout.LayoutSlots(TRect{0, 0, 800, 600});
   EXPECT_EQ(grid.layout.Rows().records[0].span[0], 3);
   EXPECT_EQ(grid.layout.Rows().records[1].span[7], -1) << "level 7 of 9 merges equal labels";
   TRect rect;
@@ -247,7 +247,7 @@ TEST(MatrixGridLayoutTest, TheScrollRangeLeavesTheLastColumnsInView) {
   Grid grid(spec);
   EXPECT_EQ(grid.layout.ScrollRange(true, 500), 6);
   grid.layout.Cols().scroll = 6;
-  grid.layout.LayoutSlots(TRect(0, 0, 500, 300));
+  grid.layout.LayoutSlots(TRect{0, 0, 500, 300});
   EXPECT_EQ(grid.layout.Cols().records[3].index, 9);
   EXPECT_LT(grid.layout.Cols().records[3].farEdge, 500) << "the last column ends inside the client";
   EXPECT_EQ(grid.layout.ScrollRange(true, 1200), 0);
@@ -302,7 +302,7 @@ TEST(MatrixGridLayoutTest, HitTestsFindSlotsAndHeaderLevels) {
   spec.colLevelSizes = {32};
   Grid grid(spec);
   grid.layout.Cols().scroll = 2;
-  grid.layout.LayoutSlots(TRect(0, 0, 400, 300));
+  grid.layout.LayoutSlots(TRect{0, 0, 400, 300});
   struct Case {
     int x;
     bool header;
