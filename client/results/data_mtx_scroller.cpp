@@ -87,9 +87,16 @@ void TDataMtxScroller::ScrollAxis(bool columns, int position) {
     return;
   }
   const TRect area = ScrollArea(columns);
-  const int distance = std::abs(position - current);
-  if (distance == 1 && grid_.GetHandle() != nullptr) {
-    const int extent = layout.ScrollExtent(columns, current, position);
+  const bool oneSlot = std::abs(position - current) == 1 && grid_.GetHandle() != nullptr;
+  const int extent = oneSlot ? layout.ScrollExtent(columns, current, position) : 0;
+  if (!oneSlot) {
+    grid_.InvalidateRect(area, false);
+  }
+  current = position;
+  axis.scroll = position;
+  grid_.LayoutSlots();
+  EndView();
+  if (oneSlot) {
     if (columns) {
       grid_.ScrollWindow(extent, 0, &area, &area);
     } else {
@@ -99,17 +106,13 @@ void TDataMtxScroller::ScrollAxis(bool columns, int position) {
         grid_.InvalidateRect(TRect{area.left, area.bottom + extent - kRowStripExtra, area.right, area.bottom}, false);
       }
     }
-    // The merged outer header cells at the view's edges are drawn whole again.
-    const int16_t header = (columns ? layout.Cols() : layout.Rows()).headerSize;
+    // The uncovered strip is painted alone, then the header band along the scrolled side, where merged outer labels
+    // crossing the view's edges are drawn whole again.
+    grid_.UpdateWindow();
+    const int16_t header = axis.headerSize;
     grid_.InvalidateRect(columns ? TRect{area.left, 0, area.right, header} : TRect{0, area.top, header, area.bottom},
                          false);
-  } else {
-    grid_.InvalidateRect(area, false);
   }
-  current = position;
-  axis.scroll = position;
-  grid_.LayoutSlots();
-  EndView();
   grid_.UpdateWindow();
 }
 
