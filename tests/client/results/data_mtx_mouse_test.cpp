@@ -86,6 +86,30 @@ TEST_F(DataMtxMouseTest, AColumnEdgeDragStopsAt20AndSelectedColumnsTakeTheNewWid
   EXPECT_EQ(grid->Layout().GetColWidth(2), width);
 }
 
+TEST_F(DataMtxMouseTest, RowsStopAt7AndAColumnLevelDragMovesTheHeaderEdge) {
+  const TGridAxis& rows = grid->Layout().Rows();
+  const TPoint rowEdge{rows.headerSize - 4, rows.records[0].farEdge + 1};
+  driver->Move(rowEdge);
+  EXPECT_EQ(driver->Cursor(), "MtxVertSizeCur");
+  ASSERT_EQ(grid->GetMouseMode(), TDataMtx::kOverRowEdge);
+  driver->Press(rowEdge);
+  driver->Move({rowEdge.x, 0});
+  driver->Release({rowEdge.x, 0});
+  EXPECT_EQ(grid->Layout().GetRowHeight(0), 7);
+  EXPECT_EQ(grid->Layout().GetRowHeight(1), 16);
+
+  const TPoint levelEdge{Edge(0) + 30, Header()};
+  driver->Move(levelEdge);
+  ASSERT_EQ(grid->GetMouseMode(), TDataMtx::kOverColLevelEdge);
+  EXPECT_EQ(driver->Cursor(), "MtxVertSizeCur");
+  driver->Press(levelEdge);
+  driver->Move({levelEdge.x, 40});
+  driver->Release({levelEdge.x, 40});
+  EXPECT_EQ(Header(), 40);
+  EXPECT_EQ(grid->GetPage().GetColLevels()->GetPixelSize(0), 40);
+  EXPECT_EQ(grid->Layout().Rows().records[0].farEdge, 40 + 7 - 1) << "the body starts under the taller header";
+}
+
 TEST_F(DataMtxMouseTest, ClicksInTheSelectZoneSelectExtendAndToggle) {
   driver->Move(Zone(1));
   EXPECT_EQ(driver->Cursor(), "MtxSelectColumnCur");
