@@ -1,0 +1,142 @@
+// PrevCalc: the limited-duration prevalence calculation (session kind 5; statistics 12 Crude Prevalence, 13
+// Age-adjusted Prevalence and 14 Prevalence Counts). It counts the cases diagnosed within the duration window before
+// the prevalence date that are alive at that date; for each case lost to follow-up it adds the probability that the
+// case is alive, from monthly Kaplan-Meier survival cohorts built out of the same cases (prev_cohorts.h), with the
+// Profile method also from the cases' expected survival (prev_expected.h).
+//
+// Built so far: construction (the session copy loses its Search, Original Age and not-special Not Applicable
+// variables, the age-adjustment variable moves to the end, the age-value map is read), and the set-up of the
+// calculation variables, their value slots, the prevalence cells with their strides and arrays, and the survival
+// cohorts. Calculate runs the set-up and then refuses: the selections, the record passes and the pages follow.
+//
+// Cells: a prevalence cell is the combination of the groups of the row, column and page variables (and, for
+// statistic 13, of the age-adjustment variable), the last calculation variable varying fastest. A survival cohort is
+// the combination of the groups of the Cohort variables (Not Applicable dimension); cohort k owns the cells
+// k x nIntervals to (k + 1) x nIntervals - 1, one per month after diagnosis.
+//
+// Value slots in order: one per calculation variable or Cohort variable in session order, then the special case
+// values (GetNumCalcVars of them: end month, end year, vital status, diagnosis month and year, age at diagnosis, birth
+// year and month, then the expected-rate variables), then one per person-identifier field.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/calc/calc.h"
+#include "engine/survival/prev_age_values.h"
+#include "engine/survival/prev_cohorts.h"
+#include "engine/survival/prev_expected.h"
+#include "engine/survival/surv_exp_rates.h"
+
+class QmSet;
+
+class PrevCalc : public TCalc {
+ public:
+  PrevCalc(const TSession* pSession, TCalcProgressSink* window);
+  ~PrevCalc() override;
+
+  int32_t Calculate(const char* sMatrixName) override;
+
+  // The set-up stages of Calculate, with the progress and the job-step count; public for the tests of the cells and
+  // cohorts.
+  void Setup();
+
+  // The special case values: 8, 9 with one expected-rate variable, else 10 plus the further ones up to the first
+  // empty special string.
+  int16_t GetNumCalcVars() const;
+
+  int32_t GetNumPrevCells() const noexcept { return numPrevCells_; }
+  int16_t GetNumMatrixVars() const noexcept { return numMatrixVars_; }
+  int32_t GetNumCohorts() const noexcept { return numCohorts_; }
+  int32_t GetNumCohortCells() const noexcept { return numCohortCells_; }
+  int16_t GetNumIntervals() const noexcept { return numIntervals_; }
+  int16_t GetNumAgeGroups() const noexcept { return numAgeGroups_; }
+  int16_t GetNumStdAgeGroups() const noexcept { return numStdAgeGroups_; }
+  int16_t GetNumPriorGroups() const noexcept { return numPriorGroups_; }
+  const std::vector<int16_t>& GetPriorCuts() const noexcept { return priorCuts_; }
+  int16_t GetStdAgeVar() const noexcept { return stdAgeVar_; }
+  int16_t GetAgeVar() const noexcept { return ageVar_; }
+  int16_t GetPriorVar() const noexcept { return priorVar_; }
+  bool GetAgeAtPrev() const noexcept { return ageAtPrev_; }
+  const PrevAgeValues* GetAgeValues() const noexcept { return ageValues_.get(); }
+  const std::vector<std::string>& GetPatientIDFields() const noexcept { return patientIdFields_; }
+  const TCalcVar& GetSurvVar(int32_t index) const { return *survVars_.at(static_cast<size_t>(index)); }
+  // Null before the set-up or when the session asks for no cohort arrays.
+  const PrevCohorts* GetCohorts() const noexcept { return cohorts_.get(); }
+  const PrevExpectedSurvival* GetExpected() const noexcept { return expected_.get(); }
+  // The per-cell arrays (empty without the standard prevalence table).
+  const std::vector<int32_t>& GetAliveCounts() const noexcept { return aliveCount_; }
+  const std::vector<double>& GetPopulations() const noexcept { return population_; }
+  const std::vector<int32_t>& GetMinFirstInt() const noexcept { return minFirstInt_; }
+  const std::vector<int32_t>& GetMinLastInt() const noexcept { return minLastInt_; }
+
+ private:
+  void Init();
+  void SetupPatientIDFields();
+  void SetupVarRefArrays();
+  void SetupCohortReference();
+  void SetupPrevCells();
+  void SetupCohortCells();
+  void SetDimFactors();
+  void CalcNumJobSteps();
+  int32_t IntParameter(int32_t index) const { return static_cast<int32_t>(session_.GetParameter(index)); }
+  bool IsCalcVariable(const TSessionVar& variable) const noexcept;
+
+  // The session's settings.
+  int32_t statistic_ = 0;
+  bool stdPrevTable_ = false;
+  bool detailedSurv_ = false;
+  bool survSummary_ = false;
+  bool survSelection_ = false;
+  bool populations_ = false;
+  bool allTumors_ = false;
+  bool profile_ = false;
+  int32_t popDivisor_ = 1;
+  int16_t prevMonth_ = 0;
+  int16_t prevYear_ = 0;
+  int16_t durationYears_ = 0;
+  int16_t numIntervals_ = 0;
+
+  // The variables.
+  int16_t numAgeGroups_ = 1;
+  int16_t numStdAgeGroups_ = 1;
+  int16_t numPriorGroups_ = 1;
+  std::vector<int16_t> priorCuts_;
+  bool ageAtPrev_ = false;
+  bool priorVarPresent_ = false;
+  std::unique_ptr<PrevAgeValues> ageValues_;
+  int16_t numMatrixVars_ = 0;
+  int16_t stdAgeVar_ = -1;
+  int16_t priorVar_ = -1;
+  int16_t ageVar_ = -1;
+  bool popVarMerged_ = false;
+  std::vector<int16_t> pageVarIndex_, colVarIndex_, rowVarIndex_;
+  std::vector<int16_t> pageCalcVar_, colCalcVar_, rowCalcVar_;
+  std::vector<std::unique_ptr<TCalcVar>> survVars_;
+  std::vector<int32_t> survVarOffsets_;
+  bool survMerged_ = false;
+  bool survOther_ = false;
+  std::vector<std::string> patientIdFields_;
+  std::vector<int32_t> caseValues_;
+  std::vector<int32_t> personId_;
+  std::vector<int32_t> prevPersonId_;
+
+  // The prevalence cells.
+  int32_t numPrevCells_ = 1;
+  std::vector<int32_t> aliveCount_, lostCount_, deadCount_;
+  std::vector<double> lostSurv_, population_;
+  std::vector<int32_t> minFirstInt_, minLastInt_;
+  std::vector<int32_t> stdPopNums_, stdPopDens_;
+  std::unique_ptr<QmSet> estLastInt_;
+  std::unique_ptr<QmSet> personCells_;
+
+  // The survival cohorts.
+  int32_t numCohorts_ = 0;
+  int32_t numCohortCells_ = 0;
+  std::unique_ptr<PrevCohorts> cohorts_;
+  std::unique_ptr<PrevExpectedSurvival> expected_;
+  std::unique_ptr<SurvExpRates> expRates_;
+  std::unique_ptr<QmSet> personCohorts_;
+};
