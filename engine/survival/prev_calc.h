@@ -39,6 +39,17 @@ class PrevCalc : public TCalc {
 
   int32_t Calculate(const char* sMatrixName) override;
 
+  // The case values, in this order (then the expected-rate variables from kFirstRateValue).
+  static constexpr int32_t kEndMonth = 0;
+  static constexpr int32_t kEndYear = 1;
+  static constexpr int32_t kVitalStatus = 2;
+  static constexpr int32_t kBeginMonth = 3;
+  static constexpr int32_t kBeginYear = 4;
+  static constexpr int32_t kAgeAtDiagnosis = 5;
+  static constexpr int32_t kBirthYear = 6;
+  static constexpr int32_t kBirthMonth = 7;
+  static constexpr int32_t kFirstRateValue = 8;
+
   // The set-up stages of Calculate, with the progress and the job-step count; public for the tests of the cells and
   // cohorts.
   void Setup();
@@ -46,6 +57,11 @@ class PrevCalc : public TCalc {
   // The special case values: 8, 9 with one expected-rate variable, else 10 plus the further ones up to the first
   // empty special string.
   int16_t GetNumCalcVars() const;
+
+  // The case record source the passes read, its fields registered (after Setup).
+  void RegisterCaseFields(TObCalcDatabase& source);
+  const std::vector<int32_t>& GetCaseValues() const noexcept { return caseValues_; }
+  int16_t GetAliveCode() const noexcept { return aliveCode_; }
 
   int32_t GetNumPrevCells() const noexcept { return numPrevCells_; }
   int16_t GetNumMatrixVars() const noexcept { return numMatrixVars_; }
@@ -80,6 +96,8 @@ class PrevCalc : public TCalc {
   void SetupPrevCells();
   void SetupCohortCells();
   void SetDimFactors();
+  void SetFieldNumbers();
+  void SetField(int32_t specialString, int32_t caseValue, size_t slot);
   void CalcNumJobSteps();
   int32_t IntParameter(int32_t index) const { return static_cast<int32_t>(session_.GetParameter(index)); }
   bool IsCalcVariable(const TSessionVar& variable) const noexcept;
@@ -120,6 +138,7 @@ class PrevCalc : public TCalc {
   bool survOther_ = false;
   std::vector<std::string> patientIdFields_;
   std::vector<int32_t> caseValues_;
+  int16_t aliveCode_ = 0;
   std::vector<int32_t> personId_;
   std::vector<int32_t> prevPersonId_;
 
