@@ -128,6 +128,7 @@ void PrevCalc::Setup() try {
     popDivisor_ = IntParameter(kPopulationDivisor);
   }
   numIntervals_ = static_cast<int16_t>(prev_layout::CheckIntervals(IntParameter(kMaxIntervals), durationYears_));
+  SetAliveCode();
   progress_->SetNumSteps(100);
   UpdateProgress(kSettingUp, 0);
   if (IsRunning()) {

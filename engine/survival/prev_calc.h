@@ -60,8 +60,29 @@ class PrevCalc : public TCalc {
 
   // The case record source the passes read, its fields registered (after Setup).
   void RegisterCaseFields(TObCalcDatabase& source);
-  const std::vector<int32_t>& GetCaseValues() const noexcept { return caseValues_; }
   int16_t GetAliveCode() const noexcept { return aliveCode_; }
+
+  // The routines of the two passes for the case whose values stand in the case values, the cohort variables' values
+  // and the calculation variables' values (prev_calc_cases.cpp); public for the tests of the counting rules.
+  int32_t* GetCaseValues() noexcept { return caseValues_.data(); }
+  int32_t* GetSurvVarValues() noexcept { return survVarOffsets_.data(); }
+  int32_t* GetMatrixValues() noexcept { return currentValues_.data(); }
+  // The first cohort cell of the case, -1 when it belongs to no cohort.
+  int32_t GetSurvCohortIndex() const noexcept;
+  // The survival-cohort pass: the case joins its cohort's life table (and expected survival with the Profile method).
+  void AddSurvivalCase(int32_t firstCell);
+  // The prevalence pass: the case counts as known alive, lost or dead in each prevalence cell it reaches; a lost case
+  // adds its probability of being alive. After the cohorts' survival is computed (FinishCohorts).
+  void AddPrevalenceCase(int32_t recordNumber);
+  // Between the passes: the cohorts' interval survival and expected survival.
+  void FinishCohorts();
+  // The age at the prevalence date into the age variables' values.
+  void SetAgeAtPrevalence();
+  int16_t GetPrevAge() const noexcept { return prevAge_; }
+  const std::vector<int32_t>& GetLostCounts() const noexcept { return lostCount_; }
+  const std::vector<int32_t>& GetDeadCounts() const noexcept { return deadCount_; }
+  const std::vector<double>& GetLostSurvival() const noexcept { return lostSurv_; }
+  const QmSet* GetEstLastInt() const noexcept { return estLastInt_.get(); }
 
   int32_t GetNumPrevCells() const noexcept { return numPrevCells_; }
   int16_t GetNumMatrixVars() const noexcept { return numMatrixVars_; }
@@ -97,7 +118,12 @@ class PrevCalc : public TCalc {
   void SetupCohortCells();
   void SetDimFactors();
   void SetFieldNumbers();
+  void SetAliveCode();
   void SetField(int32_t specialString, int32_t caseValue, size_t slot);
+  prev_dates::CaseMonths CurrentCaseMonths() const noexcept;
+  // The case's monthly expected survival over count months from month fromMonth after diagnosis.
+  void FillCaseRates(int32_t fromMonth, int32_t count, std::vector<double>& rates) const;
+  double LostCaseSurvival(int32_t firstCell, const prev_dates::CaseMonths& months);
   void CalcNumJobSteps();
   int32_t IntParameter(int32_t index) const { return static_cast<int32_t>(session_.GetParameter(index)); }
   bool IsCalcVariable(const TSessionVar& variable) const noexcept;
@@ -139,6 +165,8 @@ class PrevCalc : public TCalc {
   std::vector<std::string> patientIdFields_;
   std::vector<int32_t> caseValues_;
   int16_t aliveCode_ = 0;
+  int16_t prevAge_ = 0;
+  std::vector<double> caseRates_;
   std::vector<int32_t> personId_;
   std::vector<int32_t> prevPersonId_;
 

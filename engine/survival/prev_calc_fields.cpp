@@ -14,12 +14,23 @@ using namespace prev_calc;
 
 // The fixed special fields: special string and case value.
 constexpr std::pair<int32_t, int32_t> kFixedFields[] = {
-    {10, PrevCalc::kEndMonth},   {11, PrevCalc::kEndYear},   {12, PrevCalc::kVitalStatus},
+    {10, PrevCalc::kEndMonth},   {11, PrevCalc::kEndYear},   {kVitalStatusVar, PrevCalc::kVitalStatus},
     {7, PrevCalc::kBeginMonth},  {8, PrevCalc::kBeginYear},  {19, PrevCalc::kAgeAtDiagnosis},
     {43, PrevCalc::kBirthYear},  {5, PrevCalc::kBirthMonth}};
 constexpr int32_t kOtherRateStrings[] = {4, 18, 28, 29, 30, 31, 32, 33, 34, 35};
 
 }  // namespace
+
+// The vital-status key is the field, "~", the alive code (and "~" the dead code).
+void PrevCalc::SetAliveCode() try {
+  const std::string text = session_.GetSpecialString(kVitalStatusVar);
+  const size_t tilde = text.find('~');
+  if (tilde == std::string::npos) {
+    QmException::Throw("Bad Alive/Dead values in Vital Status INI field.", kClassName);
+  }
+  aliveCode_ = static_cast<int16_t>(std::atoi(text.c_str() + tilde + 1));
+}
+QM_TRAIL("SetField()", kClassName)
 
 void PrevCalc::RegisterCaseFields(TObCalcDatabase& source) try {
   recordSource_ = &source;
@@ -59,17 +70,10 @@ QM_TRAIL("SetFieldNumbers(CBFFile *pCaseFile)", kClassName)
 
 void PrevCalc::SetField(int32_t specialString, int32_t caseValue, size_t slot) try {
   const std::string text = session_.GetSpecialString(specialString);
-  const size_t tilde = text.find('~');
-  const std::string name = text.substr(0, tilde);
+  const std::string name = text.substr(0, text.find('~'));
   fieldSlots_[slot].target = &caseValues_[static_cast<size_t>(caseValue)];
   if (recordSource_->RegisterField(name.c_str(), &fieldSlots_[slot], true) < 0) {
     QmException::ThrowFormatted("Data Field Not Found In Case File:  %s", "SetFieldNumbers()", name.c_str());
-  }
-  if (caseValue == kVitalStatus) {
-    if (tilde == std::string::npos) {
-      QmException::Throw("Bad Alive/Dead values in Vital Status INI field.", kClassName);
-    }
-    aliveCode_ = static_cast<int16_t>(std::atoi(text.c_str() + tilde + 1));
   }
 }
 QM_TRAIL("SetField()", kClassName)

@@ -29,6 +29,7 @@ inline constexpr int32_t kAgeAdjustedPrevalence = 13;
 inline constexpr int32_t kPrevalenceCounts = 14;
 
 // Special strings.
+inline constexpr int32_t kVitalStatusVar = 12;
 inline constexpr int32_t kPersonIdVars = 25;
 inline constexpr int32_t kAgeVarValues = 48;
 

@@ -52,7 +52,7 @@ TEST_F(PrevCalcFieldsTest, CaseValuesOfEveryRecord) {
   source.GetFile()->AllRecords();
   int32_t records = 0;
   ASSERT_TRUE(calc.ForEachSelectedRecord([&](int32_t) {
-    const std::vector<int32_t>& values = calc.GetCaseValues();
+    const int32_t* values = calc.GetCaseValues();
     EXPECT_GE(values[PrevCalc::kBeginMonth], 1);
     EXPECT_LE(values[PrevCalc::kBeginMonth], 13);
     // Year codes counted from 1800, up to the prevalence year.

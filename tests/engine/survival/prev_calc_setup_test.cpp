@@ -33,6 +33,7 @@ TSession PrevalenceSession(int32_t statistic) {
   session.SetParameter(32, 1);
   session.SetParameter(34, 2);
   session.SetSpecialString(25, "PID~ Reg ~");
+  session.SetSpecialString(12, "Vital Status~1~2");
   session.AddFile(TVellFile::kCase, "cases1.cbf");
   session.AddFile(TVellFile::kCase, "cases2.cbf");
   session.AddFile(TVellFile::kPopulation, "populations.cbf");
