@@ -12,15 +12,7 @@
 namespace {
 
 using survival_test::MessageOf;
-
-TSessionVar Variable(const char* name, int32_t dimension, int32_t type, int32_t groups) {
-  TSessionVar variable(name, dimension, groups, type);
-  for (int32_t g = 1; g <= groups; ++g) {
-    const std::string value = std::to_string(g);
-    variable.AddFormat(("Group " + value).c_str(), value.c_str(), value.c_str());
-  }
-  return variable;
-}
+constexpr auto Variable = survival_test::NumberedVariable;
 
 struct Case {
   int32_t sex;

@@ -45,6 +45,15 @@ SessionSettings SettingsOf(const std::map<std::string, std::string>& s) {
   return settings;
 }
 
+TSessionVar NumberedVariable(const char* name, int32_t dimension, int32_t type, int32_t groups) {
+  TSessionVar variable(name, dimension, groups, type);
+  for (int32_t g = 1; g <= groups; ++g) {
+    const std::string value = std::to_string(g);
+    variable.AddFormat(("Group " + value).c_str(), value.c_str(), value.c_str());
+  }
+  return variable;
+}
+
 TSession MakeSurvivalSession(const std::string& databaseFolder, const SessionSettings& settings) {
   TSession session(settings.statistic);
   session.SetParameter(1, registry::kCaseDatabaseId);

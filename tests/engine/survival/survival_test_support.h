@@ -39,6 +39,9 @@ inline constexpr const char* kOlderAges = "{main.Age at Diagnosis}=65-110";
 
 TSession MakeSurvivalSession(const std::string& databaseFolder, const SessionSettings& settings);
 
+// A variable of groups "Group 1" .. "Group n" holding the values 1 .. n.
+TSessionVar NumberedVariable(const char* name, int32_t dimension, int32_t type, int32_t groups);
+
 // The parts of text between separators.
 std::vector<std::string> Split(const std::string& text, char separator);
 // The settings of a reference script's "session" line (key=value each).
