@@ -98,4 +98,27 @@ TEST_F(PrevCalcCasesTest, LostCaseWithoutCohortRefused) {
             "Lost cases with no matching survival cohort.");
 }
 
+// An age at the prevalence date past the age-value map's highest takes the open top group's value.
+TEST_F(PrevCalcCasesTest, AgePastTheMapTakesTheTopGroup) {
+  session_.SetParameter(0, 13);
+  session_.SetSpecialString(48, "0~0-84;1~85-110");
+  session_.AddVariable(Variable("Std Age", TSessionVar::kNotApplicable, TSessionVar::kPopulation, 2));
+  PrevCalc calc(&session_, nullptr);
+  calc.Setup();
+  int32_t* values = calc.GetCaseValues();
+  values[PrevCalc::kBirthYear] = 1900;
+  values[PrevCalc::kBirthMonth] = 6;
+  values[PrevCalc::kBeginYear] = 2020;
+  values[PrevCalc::kBeginMonth] = 3;
+  values[PrevCalc::kAgeAtDiagnosis] = 115;
+  calc.SetAgeAtPrevalence();
+  EXPECT_EQ(calc.GetPrevAge(), 110);
+  EXPECT_EQ(calc.GetMatrixValues()[calc.GetStdAgeVar()], 1);
+  values[PrevCalc::kAgeAtDiagnosis] = 40;
+  values[PrevCalc::kBirthYear] = 1980;
+  calc.SetAgeAtPrevalence();
+  EXPECT_EQ(calc.GetPrevAge(), 40);
+  EXPECT_EQ(calc.GetMatrixValues()[calc.GetStdAgeVar()], 0);
+}
+
 }  // namespace
