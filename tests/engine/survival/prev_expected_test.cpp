@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/survival/prev_cohort_pages.h"
 #include "engine/survival/prev_cohorts.h"
 #include "engine/survival/prev_expected.h"
 
@@ -70,6 +71,18 @@ TEST_F(PrevExpectedTest, LostCaseByItsOwnRatesAndTheCohortsRelativeSurvival) {
   const double fromStart = expected_.ProfileSurvival(cohorts_, 0, Months(kDiagnosis, kDiagnosis), false, one.data());
   const auto mean = [](int32_t s) { return (std::pow(0.99, s + 1) + std::pow(0.98, s + 1)) / 2; };
   EXPECT_NEAR(fromStart, 0.5 * mean(4) / mean(5), 1e-15);
+}
+
+// The life page's expected and relative survival columns.
+TEST_F(PrevExpectedTest, LifePageRelativeSurvival) {
+  const PrevLifePage page = ComputePrevLifePage(cohorts_, &expected_, 0);
+  EXPECT_FALSE(page.notCalculated);
+  EXPECT_DOUBLE_EQ(page.rows[5].intervalExpected.value, 0.985);
+  EXPECT_DOUBLE_EQ(page.rows[5].intervalRelative.value, 0.5 / 0.985);
+  EXPECT_DOUBLE_EQ(page.rows[6].intervalRelative.value, 1 / 0.99);
+  const double cumulative = expected_.GetCohortExpected()[23].cumulative;
+  EXPECT_DOUBLE_EQ(page.rows[23].cumulativeRelative.value, 0.5 / cumulative);
+  EXPECT_EQ(page.rows[23].intervalExpected.flags, 0U);
 }
 
 // A cohort whose expected survival falls to 0: those months' factors are 1.
