@@ -21,18 +21,6 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// A whole number from 0 to 32767, or -1.
-int32_t Number(const std::string& text) {
-  const std::string digits = Trimmed(text);
-  if (digits.empty() || digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      })) {
-    return -1;
-  }
-  const int32_t number = std::stoi(digits);
-  return number <= INT16_MAX ? number : -1;
-}
-
 [[noreturn]] void Refuse(const std::string& entry) {
   QmException::ThrowFormatted("Invalid entry in Age Var Values: \"%s\" (value~age or value~lowest-highest age)",
                               prev_calc::kClassName, entry.c_str());
@@ -45,9 +33,9 @@ Entry ParseEntry(const std::string& entry) {
   }
   const std::string ages = entry.substr(tilde + 1);
   const size_t dash = ages.find('-');
-  const int32_t value = Number(entry.substr(0, tilde));
-  const int32_t low = Number(ages.substr(0, dash));
-  const int32_t high = dash == std::string::npos ? low : Number(ages.substr(dash + 1));
+  const int32_t value = PrevAgeValues::ReadNumber(entry.substr(0, tilde));
+  const int32_t low = PrevAgeValues::ReadNumber(ages.substr(0, dash));
+  const int32_t high = dash == std::string::npos ? low : PrevAgeValues::ReadNumber(ages.substr(dash + 1));
   if (value < 0 || low < 0 || high < low) {
     Refuse(entry);
   }
@@ -55,6 +43,17 @@ Entry ParseEntry(const std::string& entry) {
 }
 
 }  // namespace
+
+int32_t PrevAgeValues::ReadNumber(const std::string& text) {
+  const std::string digits = Trimmed(text);
+  if (digits.empty() || digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      })) {
+    return -1;
+  }
+  const int32_t number = std::stoi(digits);
+  return number <= INT16_MAX ? number : -1;
+}
 
 PrevAgeValues::PrevAgeValues(const std::string& text) try {
   std::vector<Entry> entries;

@@ -16,6 +16,9 @@ class PrevAgeValues {
   // or a range whose low end is above its high end raises, naming the entry.
   explicit PrevAgeValues(const std::string& text);
 
+  // A whole number from 0 to 32767 with blanks around it allowed, or -1.
+  static int32_t ReadNumber(const std::string& text);
+
   // The highest age any entry lists (an entry of one age counts as well as a range's high end).
   int16_t GetMaxAge() const noexcept { return static_cast<int16_t>(values_.size() - 1); }
   // The value of an age from 0 to GetMaxAge(); kNoValue when no entry lists it.

@@ -5,6 +5,7 @@
 
 #include "engine/survival/prev_calc_parameters.h"
 #include "engine/survival/prev_layout.h"
+#include "engine/survival/prev_selection.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/formats/qm_format_line.h"
@@ -139,6 +140,10 @@ void PrevCalc::Setup() try {
   if (IsRunning()) {
     SetupCohortReference();
     UpdateProgress("", 50);
+  }
+  if (IsRunning()) {
+    SetupSelectionArray();
+    UpdateProgress("", 100);
   }
   UpdateProgress(kSettingUp, 100);
   progress_->AdvanceStep();
@@ -316,6 +321,32 @@ void PrevCalc::SetupCohortCells() {
   }
 }
 
+void PrevCalc::SetupSelectionArray() try {
+  caseSelection_ = PrevCaseSelection(session_, prevYear_, prevMonth_, durationYears_);
+  ageSet_.clear();
+  if (session_.GetNumSubsets(TSubset::kAge) > 0) {
+    ageAtPrev_ = true;
+    if (ageValues_ == nullptr) {
+      ageValues_ = std::make_unique<PrevAgeValues>(session_.GetSpecialString(kAgeVarValues));
+    }
+    ageSet_ = PrevAgeSet(session_.GetSubset(TSubset::kAge, 0)->GetStatement(), *ageValues_);
+  }
+  stdPopSelection_.clear();
+  if (statistic_ == kAgeAdjustedPrevalence) {
+    stdPopSelection_ = PrevStdPopSelection(session_, *session_.GetVariables().back());
+  }
+  const PrevPopSelection population = MakePrevPopSelection(session_, prevYear_, prevMonth_);
+  popSelection_ = population.statement;
+  twoYearPop_ = population.twoYears;
+}
+QM_TRAIL("SetupSelectionArray()", kClassName)
+
+bool PrevCalc::IsSamePerson() const noexcept {
+  return !patientIdFields_.empty() &&
+         std::equal(personId_.begin(), personId_.begin() + static_cast<ptrdiff_t>(patientIdFields_.size()),
+                    prevPersonId_.begin());
+}
+
 void PrevCalc::SetDimFactors() try {
   for (const std::vector<int16_t>* calcVars : {&rowCalcVar_, &colCalcVar_, &pageCalcVar_}) {
     int32_t stride = 1;
@@ -341,12 +372,13 @@ void PrevCalc::CalcNumJobSteps() try {
   const int32_t multiple = IntParameter(kMultiplePrimaryType);
   int32_t a = session_.GetNumSubsets(TSubset::kStdPrimary) > 0 ? 1 : 0;
   a += multiple == 2 || multiple == 4 ? 1 : 0;
+  a += caseSelection_.empty() ? 0 : 1;
   a += survSelection_ ? 1 : 0;
   int32_t b = 1 + (survMerged_ ? 1 : 0);
   if (stdPrevTable_) {
     b += 1 + (survMerged_ ? 1 : 0) + (hasMergedVars_ ? 1 : 0);
   }
-  const int32_t c = populations_ ? 1 + (popVarMerged_ ? 1 : 0) : 0;
+  const int32_t c = populations_ ? 1 + (popSelection_.empty() ? 0 : 1) + (popVarMerged_ ? 1 : 0) : 0;
   const int32_t steps = 1 + (a + b) * caseFiles + c * popFiles + 1;
   progress_->SetNumSteps(static_cast<int16_t>(std::min<int32_t>(steps, INT16_MAX)));
 }

@@ -6,8 +6,8 @@
 //
 // Built so far: construction (the session copy loses its Search, Original Age and not-special Not Applicable
 // variables, the age-adjustment variable moves to the end, the age-value map is read), and the set-up of the
-// calculation variables, their value slots, the prevalence cells with their strides and arrays, and the survival
-// cohorts. Calculate runs the set-up and then refuses: the selections, the record passes and the pages follow.
+// calculation variables, their value slots, the prevalence cells with their strides and arrays, the survival
+// cohorts and the selection statements. Calculate runs the set-up and then refuses: the selections, the record passes and the pages follow.
 //
 // Cells: a prevalence cell is the combination of the groups of the row, column and page variables (and, for
 // statistic 13, of the age-adjustment variable), the last calculation variable varying fastest. A survival cohort is
@@ -84,6 +84,16 @@ class PrevCalc : public TCalc {
   const std::vector<double>& GetLostSurvival() const noexcept { return lostSurv_; }
   const QmSet* GetEstLastInt() const noexcept { return estLastInt_.get(); }
 
+  // The selection statements and the ages the Age subset admits (after Setup); the age set is empty without an Age
+  // subset.
+  const std::string& GetCaseSelection() const noexcept { return caseSelection_; }
+  const std::string& GetPopSelection() const noexcept { return popSelection_; }
+  const std::string& GetStdPopSelection() const noexcept { return stdPopSelection_; }
+  const std::vector<bool>& GetAgeSet() const noexcept { return ageSet_; }
+  bool GetTwoYearPop() const noexcept { return twoYearPop_; }
+  // Whether the current and the previous record share every person-identifier value; false without person fields.
+  bool IsSamePerson() const noexcept;
+
   int32_t GetNumPrevCells() const noexcept { return numPrevCells_; }
   int16_t GetNumMatrixVars() const noexcept { return numMatrixVars_; }
   int32_t GetNumCohorts() const noexcept { return numCohorts_; }
@@ -117,6 +127,7 @@ class PrevCalc : public TCalc {
   void SetupPrevCells();
   void SetupCohortCells();
   void SetDimFactors();
+  void SetupSelectionArray();
   void SetFieldNumbers();
   void SetAliveCode();
   void SetField(int32_t specialString, int32_t caseValue, size_t slot);
@@ -169,6 +180,11 @@ class PrevCalc : public TCalc {
   std::vector<double> caseRates_;
   std::vector<int32_t> personId_;
   std::vector<int32_t> prevPersonId_;
+
+  // The selections.
+  std::string caseSelection_, popSelection_, stdPopSelection_;
+  std::vector<bool> ageSet_;
+  bool twoYearPop_ = false;
 
   // The prevalence cells.
   int32_t numPrevCells_ = 1;

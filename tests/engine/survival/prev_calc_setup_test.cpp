@@ -25,7 +25,7 @@ TSession PrevalenceSession(int32_t statistic) {
   session.SetParameter(32, 1);
   session.SetParameter(34, 2);
   session.SetSpecialString(25, "PID~ Reg ~");
-  session.SetSpecialString(12, "Vital Status~1~2");
+  survival_test::SetPrevalenceFields(session);
   session.AddFile(TVellFile::kCase, "cases1.cbf");
   session.AddFile(TVellFile::kCase, "cases2.cbf");
   session.AddFile(TVellFile::kPopulation, "populations.cbf");
@@ -57,8 +57,14 @@ TEST(PrevCalcSetupTest, CellsAndCohorts) {
   EXPECT_FALSE(calc.GetAgeAtPrev());
   EXPECT_EQ(calc.GetPatientIDFields(), (std::vector<std::string>{"PID", " Reg "}));
   EXPECT_EQ(calc.GetNumCalcVars(), 8);
-  // Set-up, survival and prevalence pass of each case file, the population pass, the matrix.
-  EXPECT_EQ(calc.GetProgress().GetNumSteps(), 1 + 2 * 2 + 1 + 1);
+  // Set-up; the case selection, survival and prevalence pass of each case file; the population selection and pass;
+  // the matrix.
+  EXPECT_EQ(calc.GetProgress().GetNumSteps(), 1 + 3 * 2 + 2 + 1);
+  EXPECT_EQ(calc.GetCaseSelection().substr(0, 37), "{main.First Malignant}=1 and ( ({main");
+  EXPECT_EQ(calc.GetPopSelection(), " ({main.Year} = 221)");
+  EXPECT_TRUE(calc.GetStdPopSelection().empty());
+  EXPECT_TRUE(calc.GetAgeSet().empty());
+  EXPECT_FALSE(calc.GetTwoYearPop());
 }
 
 // Statistic 13: the age-adjustment variable ends the calculation variables, and ages are needed at the prevalence
@@ -81,12 +87,27 @@ TEST(PrevCalcSetupTest, AgeAdjustmentAndCounts) {
   ASSERT_NE(calc.GetAgeValues(), nullptr);
   EXPECT_EQ(calc.GetAgeValues()->GetMaxAge(), 110);
   EXPECT_EQ(calc.GetMinFirstInt(), std::vector<int32_t>(16, INT32_MAX));
+  EXPECT_EQ(calc.GetStdPopSelection(), " ({Year} = 0\r\n)  and  ({Std Age} = 1,2,3,4\r\n) ");
 
   const TSession counts = PrevalenceSession(14);
   PrevCalc countCalc(&counts, nullptr);
   countCalc.Setup();
   EXPECT_TRUE(countCalc.GetPopulations().empty());
   EXPECT_EQ(countCalc.GetAliveCounts().size(), 2U);
+}
+
+// An Age subset admits the ages of the listed age-variable values and narrows the population selections.
+TEST(PrevCalcSetupTest, AgeSubset) {
+  TSession session = PrevalenceSession(12);
+  session.SetSpecialString(48, "0~0-49;1~50-84;2~85-90");
+  session.AddSubset("{main.Age Group} = 1,2", "Age", TSubset::kAge);
+  PrevCalc calc(&session, nullptr);
+  calc.Setup();
+  EXPECT_TRUE(calc.GetAgeAtPrev());
+  std::vector<bool> expected(91, true);
+  std::fill(expected.begin(), expected.begin() + 50, false);
+  EXPECT_EQ(calc.GetAgeSet(), expected);
+  EXPECT_EQ(calc.GetPopSelection(), "({main.Age Group} = 1,2) and  ({main.Year} = 221)");
 }
 
 TEST(PrevCalcSetupTest, Refusals) {

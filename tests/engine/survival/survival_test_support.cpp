@@ -54,6 +54,13 @@ TSessionVar NumberedVariable(const char* name, int32_t dimension, int32_t type, 
   return variable;
 }
 
+void SetPrevalenceFields(TSession& session) {
+  session.SetSpecialString(12, "Vital Status~1~2");
+  session.SetSpecialString(7, "Month~1-13");
+  session.SetSpecialString(8, "Year");
+  session.SetSpecialString(41, "First Malignant~1");
+}
+
 TSession MakeSurvivalSession(const std::string& databaseFolder, const SessionSettings& settings) {
   TSession session(settings.statistic);
   session.SetParameter(1, registry::kCaseDatabaseId);

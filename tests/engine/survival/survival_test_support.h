@@ -42,6 +42,10 @@ TSession MakeSurvivalSession(const std::string& databaseFolder, const SessionSet
 // A variable of groups "Group 1" .. "Group n" holding the values 1 .. n.
 TSessionVar NumberedVariable(const char* name, int32_t dimension, int32_t type, int32_t groups);
 
+// The database fields a hand-built prevalence session names: the vital status (1 alive, 2 dead), the diagnosis
+// month and year, and the first-malignant selection that the default multiple-primary rule uses.
+void SetPrevalenceFields(TSession& session);
+
 // The parts of text between separators.
 std::vector<std::string> Split(const std::string& text, char separator);
 // The settings of a reference script's "session" line (key=value each).
