@@ -119,7 +119,26 @@ QM_TRAIL("GetNumCalcVars()", kClassName)
 
 int32_t PrevCalc::Calculate(const char* /*sMatrixName*/) try {
   Setup();
-  QmException::Throw("The prevalence record passes are not supported yet", kClassName);
+  TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
+  struct Forget {
+    PrevCalc& calc;
+    ~Forget() { calc.recordSource_ = nullptr; }
+  } forget{*this};
+  RegisterCaseFields(source);
+  if (IsRunning()) {
+    try {
+      CreateSubsets();
+    } catch (const QmCanceledException&) {
+      if (IsRunning()) {
+        throw;
+      }
+    }
+    ProcessCaseFiles();
+  }
+  if (IsRunning()) {
+    QmException::Throw("The prevalence pages are not supported yet", kClassName);
+  }
+  return kUserCancel;
 }
 QM_TRAIL("Calculate(const char *sMatrixName)", kClassName)
 

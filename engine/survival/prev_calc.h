@@ -78,6 +78,12 @@ class PrevCalc : public TCalc {
   void FinishCohorts();
   // The age at the prevalence date into the age variables' values.
   void SetAgeAtPrevalence();
+  // Both passes over the case files with their subsets: the survival-cohort pass, the cohorts' survival, then the
+  // prevalence pass (after CreateSubsets).
+  void ProcessCaseFiles();
+  // Each case file's records that take part: the Std Primary selection, the case selection and the multiple-primary
+  // rule; a file with none gets no subset.
+  void CreateSubsets();
   int16_t GetPrevAge() const noexcept { return prevAge_; }
   const std::vector<int32_t>& GetLostCounts() const noexcept { return lostCount_; }
   const std::vector<int32_t>& GetDeadCounts() const noexcept { return deadCount_; }
@@ -132,6 +138,16 @@ class PrevCalc : public TCalc {
   void SetAliveCode();
   void SetField(int32_t specialString, int32_t caseValue, size_t slot);
   prev_dates::CaseMonths CurrentCaseMonths() const noexcept;
+  void ApplyPrevAge() noexcept;
+  void MarkPersonCells(int32_t cell);
+  void SubsetCaseFile(int16_t fileIndex, int16_t fileCount);
+  void CalculateSurvival(int16_t fileCount, int16_t fileIndex);
+  void ProcessMatrixAnalysis(int16_t fileCount, int16_t fileIndex);
+  // The selected records of the open case file, visit(record number) for each, with the pass's progress.
+  template <class Visit>
+  void ForEachCase(const std::string& text, Visit&& visit);
+  // Whether the Age subset admits the case's age at the prevalence date (a same person's tumour keeps the age).
+  bool IsAgeAdmitted(bool samePerson);
   // The case's monthly expected survival over count months from month fromMonth after diagnosis.
   void FillCaseRates(int32_t fromMonth, int32_t count, std::vector<double>& rates) const;
   double LostCaseSurvival(int32_t firstCell, const prev_dates::CaseMonths& months);
@@ -185,6 +201,7 @@ class PrevCalc : public TCalc {
   std::string caseSelection_, popSelection_, stdPopSelection_;
   std::vector<bool> ageSet_;
   bool twoYearPop_ = false;
+  std::vector<std::unique_ptr<QmSet>> subsets_;
 
   // The prevalence cells.
   int32_t numPrevCells_ = 1;

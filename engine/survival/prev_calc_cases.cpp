@@ -74,6 +74,10 @@ void PrevCalc::SetAgeAtPrevalence() {
                                                   caseValues_[kAgeAtDiagnosis], prevYear_, prevMonth_);
   // An age past the map's highest takes the highest's value (the open top group).
   prevAge_ = static_cast<int16_t>(std::min<int32_t>(age, ageValues_->GetMaxAge()));
+  ApplyPrevAge();
+}
+
+void PrevCalc::ApplyPrevAge() noexcept {
   const int16_t value = ageValues_->GetValue(prevAge_);
   for (const int16_t var : {ageVar_, stdAgeVar_}) {
     if (var >= 0) {
@@ -108,8 +112,17 @@ QM_TRAIL("CalcIndividualSurvival()", kClassName)
 void PrevCalc::AddPrevalenceCase(int32_t recordNumber) try {
   const prev_dates::CaseMonths months = CurrentCaseMonths();
   const int32_t prevalence = prev_dates::MonthCount(prevYear_, prevMonth_);
+  const bool samePerson = IsSamePerson();
   if (ageAtPrev_) {
-    SetAgeAtPrevalence();
+    // Another tumour of the same person keeps the person's age.
+    if (allTumors_ && samePerson) {
+      ApplyPrevAge();
+    } else {
+      SetAgeAtPrevalence();
+    }
+    if (!ageSet_.empty() && !ageSet_[static_cast<size_t>(prevAge_)]) {
+      return;
+    }
   }
   if (priorVar_ >= 0) {
     currentValues_[static_cast<size_t>(priorVar_)] = prevalence - months.diagnosis;
@@ -120,11 +133,18 @@ void PrevCalc::AddPrevalenceCase(int32_t recordNumber) try {
   const int32_t lastMonth = months.lastContactFromDiagnosis ? caseValues_[kBeginMonth] : caseValues_[kEndMonth];
   const bool knownAlive = prev_dates::IsKnownAlive(lastYear, lastMonth, prevYear_, prevMonth_);
   const bool lost = !knownAlive && caseValues_[kVitalStatus] == aliveCode_;
+  if (allTumors_ && !samePerson) {
+    personCells_->ClearAllRecords();
+  }
+  std::copy(personId_.begin(), personId_.end(), prevPersonId_.begin());
   SetMergedVarOffsets(recordNumber, numMatrixVars_);
   bool first = true;
   int32_t firstCell = -1;
   double survival = 0.0;
   VisitCells(numMatrixVars_, [&](int32_t cell) {
+    if (allTumors_ && personCells_->GetIsInSet(cell + 1)) {
+      return;
+    }
     const auto x = static_cast<size_t>(cell);
     if (knownAlive) {
       ++aliveCount_[x];
@@ -151,10 +171,27 @@ void PrevCalc::AddPrevalenceCase(int32_t recordNumber) try {
         estLastInt_->SelectRecord(cell + 1, true);
       }
     }
+    if (allTumors_) {
+      MarkPersonCells(cell);
+    }
     first = false;
   });
 }
 QM_TRAIL("ProcessMatrixAnalysis()", kClassName)
+
+// The person counts in the cell and, for age-adjusted prevalence, in the cells of the other standard age groups of
+// the same row, column and page.
+void PrevCalc::MarkPersonCells(int32_t cell) {
+  personCells_->SelectRecord(cell + 1, true);
+  if (stdAgeVar_ < 0) {
+    return;
+  }
+  const TCalcVar& var = *vars_[static_cast<size_t>(stdAgeVar_)];
+  const int32_t base = cell - var.OffsetAt(currentValues_[static_cast<size_t>(stdAgeVar_)]);
+  for (int32_t g = 0; g < var.GetGroupCount(); ++g) {
+    personCells_->SelectRecord(base + g * var.GetMultiplier() + 1, true);
+  }
+}
 
 void PrevCalc::FinishCohorts() try {
   cohorts_->ComputeSurvival(survSelection_);
