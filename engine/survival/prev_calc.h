@@ -19,6 +19,7 @@
 // year and month, then the expected-rate variables), then one per person-identifier field.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -84,6 +85,10 @@ class PrevCalc : public TCalc {
   // Each case file's records that take part: the Std Primary selection, the case selection and the multiple-primary
   // rule; a file with none gets no subset.
   void CreateSubsets();
+  // The population record source with the calculation variables adapted to its files and its fields registered,
+  // then the population pass (with populations only).
+  void RegisterPopulationFields(TObCalcDatabase& source);
+  void ProcessPopulationFiles();
   int16_t GetPrevAge() const noexcept { return prevAge_; }
   const std::vector<int32_t>& GetLostCounts() const noexcept { return lostCount_; }
   const std::vector<int32_t>& GetDeadCounts() const noexcept { return deadCount_; }
@@ -143,9 +148,30 @@ class PrevCalc : public TCalc {
   void SubsetCaseFile(int16_t fileIndex, int16_t fileCount);
   void CalculateSurvival(int16_t fileCount, int16_t fileIndex);
   void ProcessMatrixAnalysis(int16_t fileCount, int16_t fileIndex);
-  // The selected records of the open case file, visit(record number) for each, with the pass's progress.
+  // The selected records of the open data file, visit(record number) for each, with the pass's progress every
+  // ceil(4 %) of the records; one job step.
   template <class Visit>
-  void ForEachCase(const std::string& text, Visit&& visit);
+  void ForEachCase(const std::string& text, Visit&& visit) {
+    UpdateProgress(text.c_str(), 0);
+    const int32_t total = SelectedRecordCount();
+    const int32_t every = std::max(1, (total * 4 + 99) / 100);
+    int32_t read = 0;
+    ForEachSelectedRecord([&](int32_t record) {
+      visit(record);
+      if (++read % every == 0) {
+        UpdateProgress(text.c_str(), static_cast<int16_t>(static_cast<int64_t>(read) * 100 / total));
+      }
+    });
+    UpdateProgress(text.c_str(), 100);
+    progress_->AdvanceStep();
+  }
+  // The records in the open data file's selection.
+  int32_t SelectedRecordCount() const;
+  // A pass's progress text: text + " (file i of n)".
+  static std::string FileText(const char* text, int16_t index, int16_t count);
+  void SetupPopVarRefArrays();
+  void SetPopFieldNumbers();
+  void AccumulatePops(int16_t fileCount, int16_t fileIndex);
   // Whether the Age subset admits the case's age at the prevalence date (a same person's tumour keeps the age).
   bool IsAgeAdmitted(bool samePerson);
   // The case's monthly expected survival over count months from month fromMonth after diagnosis.

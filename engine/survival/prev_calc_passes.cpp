@@ -16,11 +16,15 @@ using namespace prev_calc;
 constexpr int32_t kFirstPrimaryMatching = 2;
 constexpr int32_t kFirstPrimaryInDatabase = 4;
 
-std::string FileText(const char* text, int16_t index, int16_t count) {
+}  // namespace
+
+std::string PrevCalc::FileText(const char* text, int16_t index, int16_t count) {
   return std::string(text) + " (file " + std::to_string(index + 1) + " of " + std::to_string(count) + ")";
 }
 
-}  // namespace
+int32_t PrevCalc::SelectedRecordCount() const {
+  return recordSource_->GetFile()->GetRecordsInSelection();
+}
 
 void PrevCalc::CreateSubsets() try {
   const int16_t files = recordSource_->GetNumFiles();
@@ -117,22 +121,6 @@ void PrevCalc::ProcessCaseFiles() try {
   }
 }
 QM_TRAIL("ProcessCaseFiles()", kClassName)
-
-template <class Visit>
-void PrevCalc::ForEachCase(const std::string& text, Visit&& visit) {
-  UpdateProgress(text.c_str(), 0);
-  const int32_t total = recordSource_->GetFile()->GetRecordsInSelection();
-  const int32_t every = std::max(1, (total * 4 + 99) / 100);
-  int32_t read = 0;
-  ForEachSelectedRecord([&](int32_t record) {
-    visit(record);
-    if (++read % every == 0) {
-      UpdateProgress(text.c_str(), static_cast<int16_t>(static_cast<int64_t>(read) * 100 / total));
-    }
-  });
-  UpdateProgress(text.c_str(), 100);
-  progress_->AdvanceStep();
-}
 
 bool PrevCalc::IsAgeAdmitted(bool samePerson) {
   if (ageSet_.empty()) {

@@ -11,7 +11,8 @@ with a person counted once per cohort and cell); dates as month counts (12 x yea
 included), an unknown last contact or one before diagnosis taken as the diagnosis month; the monthly Kaplan-Meier
 life table of each survival cohort with its averaged empty months; each case known alive, lost or dead at the
 prevalence date, and each lost case's probability of being alive, the product of its cohort's monthly survival from
-the month of last contact to the month before the prevalence date (the Observed method).
+the month of last contact to the month before the prevalence date (the Observed method); the populations of the prevalence year by sex, at the geographic level of
+the whole population (level 0: each person counted once, not again in the registry and county records).
 
 Sessions: prevalence January 2021, duration 10 years (120 monthly intervals), rows by sex (1, 2), survival cohorts by
 year of diagnosis (one cohort per year code 211 to 220).
@@ -19,6 +20,7 @@ year of diagnosis (one cohort per year code 211 to 220).
 Output lines (tab-separated):
   session NAME multiple=N            parameter 20 of the session
   cell NAME SEX alive lost dead lostsurvival
+  population NAME SEX count
   cohort NAME YEARCODE MONTH atrisk withdrawn died survival
 Doubles are written with repr (17 significant digits).
 """
@@ -95,7 +97,7 @@ def life_tables(cases, prevalence):
     return cells
 
 
-def run(files, name, multiple, out):
+def run(files, populations, name, multiple, out):
     prevalence = 12 * PREV_YEAR + PREV_MONTH
     all_tumours = multiple == 1
     selected = []
@@ -138,6 +140,10 @@ def run(files, name, multiple, out):
     out.write(f"session\t{name}\tmultiple={multiple}\n")
     for sex, (alive, lost, dead, survival) in totals.items():
         out.write(f"cell\t{name}\t{sex}\t{alive}\t{lost}\t{dead}\t{survival!r}\n")
+    for sex in (1, 2):
+        count = sum(row["Count"] for row in populations
+                    if row["Year of Diagnosis"] == PREV_YEAR and row["Geographic Level"] == 0 and row["Sex"] == sex)
+        out.write(f"population\t{name}\t{sex}\t{count}\n")
     for k, table in enumerate(cells):
         for s, (at_risk, withdrawn, died, survival) in enumerate(table):
             out.write(f"cohort\t{name}\t{COHORT_YEARS[k]}\t{s}\t{at_risk}\t{withdrawn}\t{died}\t{survival!r}\n")
@@ -151,8 +157,10 @@ def main():
             rows = csv.reader(handle)
             names = next(rows)
             files.append([dict(zip(names, map(int, row))) for row in rows])
+    with open(os.path.join(folder, "populations.csv"), newline="") as handle:
+        populations = [{key: int(value) for key, value in row.items()} for row in csv.DictReader(handle)]
     for name, multiple in SESSIONS:
-        run(files, name, multiple, sys.stdout)
+        run(files, populations, name, multiple, sys.stdout)
 
 
 if __name__ == "__main__":

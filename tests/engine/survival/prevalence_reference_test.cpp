@@ -2,7 +2,7 @@
 // the CSV copies of the same generated database (3000 cases, seed 34): the monthly life table of every survival
 // cohort (counts exactly, survival within 1e-12 relative) and the known alive, lost and dead counts of each
 // prevalence cell with the lost cases' summed survival, for the first-malignant selection and for every tumour with
-// a person counted once.
+// a person counted once; the populations of the prevalence year.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,6 +25,7 @@ using Fields = std::vector<std::string>;
 struct Reference {
   int32_t multiple = 0;
   std::vector<Fields> cells;
+  std::vector<Fields> populations;
   std::vector<Fields> cohorts;
 };
 
@@ -39,6 +40,8 @@ std::map<std::string, Reference> ReadReference() {
       reference.multiple = std::stoi(rest[0].substr(rest[0].find('=') + 1));
     } else if (fields[0] == "cell") {
       reference.cells.push_back(rest);
+    } else if (fields[0] == "population") {
+      reference.populations.push_back(rest);
     } else if (fields[0] == "cohort") {
       reference.cohorts.push_back(rest);
     }
@@ -62,9 +65,10 @@ class PrevalenceReferenceTest : public ::testing::Test {
     delete registry_;
   }
 
-  // Prevalence counts at January 2021 over 10 years, rows by sex, survival cohorts by year of diagnosis.
+  // Crude prevalence at January 2021 over 10 years, rows by sex (a population variable: the population files hold
+  // it too), survival cohorts by year of diagnosis.
   static TSession Session(int32_t multiple) {
-    TSession session(14);
+    TSession session(12);
     session.SetParameter(1, registry::kCaseDatabaseId);
     SetSessionFromDataFolder(session, registry_->Folder().c_str());
     session.SetParameter(20, multiple);
@@ -74,7 +78,7 @@ class PrevalenceReferenceTest : public ::testing::Test {
     session.SetParameter(41, 121);
     session.SetParameter(31, 1);
     session.SetParameter(34, 2);
-    TSessionVar sex(registry::CaseFieldName(registry::kSex), TSessionVar::kRow, 3, TSessionVar::kNotSpecial);
+    TSessionVar sex(registry::CaseFieldName(registry::kSex), TSessionVar::kRow, 3, TSessionVar::kPopulation);
     sex.AddFormat("Male", "1", nullptr);
     sex.AddFormat("Female", "2", nullptr);
     session.AddVariable(sex);
@@ -97,6 +101,14 @@ class PrevalenceReferenceTest : public ::testing::Test {
     calc.RegisterCaseFields(source);
     calc.CreateSubsets();
     calc.ProcessCaseFiles();
+    TObCalcDatabase populations(&calc.GetSession(), TObCalcDatabase::kPopulations);
+    calc.RegisterPopulationFields(populations);
+    calc.ProcessPopulationFiles();
+    ASSERT_EQ(reference.populations.size(), 2U);
+    for (const Fields& population : reference.populations) {
+      EXPECT_EQ(calc.GetPopulations()[static_cast<size_t>(std::stoi(population[0]) - 1)], std::stod(population[1]))
+          << name << " sex " << population[0];
+    }
     ASSERT_EQ(reference.cells.size(), 2U);
     for (const Fields& cell : reference.cells) {
       const auto x = static_cast<size_t>(std::stoi(cell[0]) - 1);
