@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <climits>
 
+#include "engine/calc/case_calc.h"
+#include "engine/matrix/vell_matrix3.h"
 #include "engine/survival/prev_calc_parameters.h"
+#include "engine/survival/prev_filters.h"
+#include "engine/survival/prev_matrix.h"
 #include "engine/survival/prev_layout.h"
 #include "engine/survival/prev_selection.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
+#include "library/io/qm_io.h"
 #include "library/formats/qm_format_line.h"
 
 namespace {
@@ -117,28 +122,45 @@ int16_t PrevCalc::GetNumCalcVars() const try {
 }
 QM_TRAIL("GetNumCalcVars()", kClassName)
 
-int32_t PrevCalc::Calculate(const char* /*sMatrixName*/) try {
-  Setup();
-  TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
+int32_t PrevCalc::Calculate(const char* sMatrixName) try {
+  int32_t result = kNoError;
+  VellMatrix3 matrix;
+  matrix.SetMemoryLimit(512000);
   struct Forget {
     PrevCalc& calc;
-    ~Forget() { calc.recordSource_ = nullptr; }
-  } forget{*this};
-  RegisterCaseFields(source);
-  if (IsRunning()) {
-    try {
-      CreateSubsets();
-    } catch (const QmCanceledException&) {
-      if (IsRunning()) {
-        throw;
-      }
+    ~Forget() {
+      calc.recordSource_ = nullptr;
+      calc.matrix_ = nullptr;
     }
-    ProcessCaseFiles();
+  } forget{*this};
+  matrix_ = &matrix;
+  Setup();
+  {
+    TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
+    RegisterCaseFields(source);
+    if (IsRunning()) {
+      try {
+        CreateSubsets();
+      } catch (const QmCanceledException&) {
+        if (IsRunning()) {
+          throw;
+        }
+        result = kUserCancel;
+      }
+      ProcessCaseFiles();
+    }
+    recordSource_ = nullptr;
+  }
+  if (populations_ && IsRunning()) {
+    TObCalcDatabase source(&session_, TObCalcDatabase::kPopulations);
+    RegisterPopulationFields(source);
+    ProcessPopulationFiles();
+    recordSource_ = nullptr;
   }
   if (IsRunning()) {
-    QmException::Throw("The prevalence pages are not supported yet", kClassName);
+    WriteOutFinalMatrix(sMatrixName);
   }
-  return kUserCancel;
+  return EndCalculation(result, TCaseCalc::GetErrorText, "Matrix creation complete");
 }
 QM_TRAIL("Calculate(const char *sMatrixName)", kClassName)
 
@@ -159,6 +181,10 @@ void PrevCalc::Setup() try {
   if (IsRunning()) {
     SetupCohortReference();
     UpdateProgress("", 50);
+  }
+  if (IsRunning()) {
+    SetupMatrix();
+    UpdateProgress("", 75);
   }
   if (IsRunning()) {
     SetupSelectionArray();
@@ -339,6 +365,68 @@ void PrevCalc::SetupCohortCells() {
     expRates_ = std::make_unique<SurvExpRates>(&session_);
   }
 }
+
+void PrevCalc::SetupMatrix() try {
+  PrevNumberFilters filters;
+  SetupPrevFilters(filters, static_cast<int16_t>(IntParameter(kDecimalPlaces)));
+  if (matrix_ == nullptr) {
+    return;
+  }
+  if (stdPrevTable_) {
+    prevMatrix_ = std::make_unique<PrevMatrix>(session_, vars_);
+    prevMatrix_->SetupMatrixPage(*matrix_, filters);
+    prevMatrix_->SetOtherAtRunTime(hasOtherGroup_);
+  }
+}
+QM_TRAIL("SetupMatrix()", kClassName)
+
+int32_t PrevCalc::GetNumPrevPages() const noexcept {
+  return prevMatrix_ != nullptr ? prevMatrix_->GetNumPages() : 0;
+}
+
+void PrevCalc::WriteOutFinalMatrix(const char* sMatrixName) try {
+  QmIO file(sMatrixName, QM_IO_READ | QM_IO_WRITE | QM_IO_CREATE | QM_IO_TRUNCATE);
+  std::string title;
+  for (int32_t i = 0; i < session_.GetNumTitleLines(); ++i) {
+    title += std::string(session_.GetTitleLine(i)) + "\r\n";
+  }
+  matrix_->SetTitle(title.c_str());
+  for (size_t level = 0; level < pageVarIndex_.size(); ++level) {
+    const TSessionVar& variable = *session_.GetVariables()[static_cast<size_t>(pageVarIndex_[level])];
+    matrix_->GetPageLabel()->AddLabel(static_cast<int32_t>(level), std::string(variable.GetName()).substr(0, 41).c_str(),
+                                      0, 0);
+  }
+  UpdateProgress("Creating output matrix", 0);
+  matrix_->CalculatePrevStats(*this, file, GetNumPrevPages(), progress_.get());
+  progress_->AdvanceStep();
+  file.Close();
+}
+QM_TRAIL("WriteOutFinalMatrix()", kClassName)
+
+VellMatrix2* PrevCalc::GetFinalPage(uint32_t /*pageNumber*/) {
+  return prevMatrix_->GetPage();
+}
+
+void PrevCalc::GetExpandedPage(VellMatrix2& page, uint32_t pageNumber) try {
+  const auto number = static_cast<int32_t>(pageNumber);
+  QmMatrixLabel label;
+  prevMatrix_->GetPageLabel(number, label);
+  *page.GetNameLabel() = label;
+  PrevCellArrays arrays;
+  arrays.alive = aliveCount_.data();
+  arrays.lost = lostCount_.data();
+  arrays.dead = deadCount_.data();
+  arrays.lostSurvival = lostSurv_.data();
+  arrays.population = populations_ ? population_.data() : nullptr;
+  arrays.twoYearPopulations = twoYearPop_;
+  arrays.stdPopNums = stdPopNums_.empty() ? nullptr : stdPopNums_.data();
+  arrays.minFirstInt = minFirstInt_.empty() ? nullptr : minFirstInt_.data();
+  arrays.minLastInt = minLastInt_.empty() ? nullptr : minLastInt_.data();
+  arrays.estLastInt = estLastInt_.get();
+  prevMatrix_->CalcMatrixPage(page, number, arrays, stdPopDens_.empty() ? nullptr : stdPopDens_.data());
+  page.SetFlags(64);
+}
+QM_TRAIL("GetExpandedPage(QmMatrix2 *pPage, ulong lPageNumber)", kClassName)
 
 void PrevCalc::SetupSelectionArray() try {
   caseSelection_ = PrevCaseSelection(session_, prevYear_, prevMonth_, durationYears_);

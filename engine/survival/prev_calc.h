@@ -26,19 +26,26 @@
 #include <vector>
 
 #include "engine/calc/calc.h"
+#include "engine/matrix/vell_page_calculation.h"
 #include "engine/survival/prev_age_values.h"
 #include "engine/survival/prev_cohorts.h"
 #include "engine/survival/prev_expected.h"
 #include "engine/survival/surv_exp_rates.h"
 
+class PrevMatrix;
 class QmSet;
+class VellMatrix3;
 
-class PrevCalc : public TCalc {
+class PrevCalc : public TCalc, public VellPageCalculation {
  public:
   PrevCalc(const TSession* pSession, TCalcProgressSink* window);
   ~PrevCalc() override;
 
+  // The set-up, the subsets, the record passes and the population pass, then the result matrix written into
+  // sMatrixName: the prevalence pages, then the survival summary page and the cohorts' life pages.
   int32_t Calculate(const char* sMatrixName) override;
+  VellMatrix2* GetFinalPage(uint32_t pageNumber) override;
+  void GetExpandedPage(VellMatrix2& page, uint32_t pageNumber) override;
 
   // The case values, in this order (then the expected-rate variables from kFirstRateValue).
   static constexpr int32_t kEndMonth = 0;
@@ -139,6 +146,9 @@ class PrevCalc : public TCalc {
   void SetupCohortCells();
   void SetDimFactors();
   void SetupSelectionArray();
+  void SetupMatrix();
+  void WriteOutFinalMatrix(const char* sMatrixName);
+  int32_t GetNumPrevPages() const noexcept;
   void SetFieldNumbers();
   void SetAliveCode();
   void SetField(int32_t specialString, int32_t caseValue, size_t slot);
@@ -237,6 +247,10 @@ class PrevCalc : public TCalc {
   std::vector<int32_t> stdPopNums_, stdPopDens_;
   std::unique_ptr<QmSet> estLastInt_;
   std::unique_ptr<QmSet> personCells_;
+
+  // The result matrix of the run (set-up to writing) and the page builders.
+  VellMatrix3* matrix_ = nullptr;
+  std::unique_ptr<PrevMatrix> prevMatrix_;
 
   // The survival cohorts.
   int32_t numCohorts_ = 0;

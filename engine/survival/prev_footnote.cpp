@@ -10,17 +10,6 @@ namespace {
 
 using namespace prev_calc;
 
-constexpr int32_t kStdErrorsAndLimits = 24;
-constexpr int32_t kConfidenceLimit = 26;
-constexpr int32_t kHideBelowMinimum = 35;
-constexpr int32_t kMinimumCases = 36;
-constexpr int32_t kMinimumFirstInterval = 38;
-constexpr int32_t kMinimumLastInterval = 40;
-constexpr int32_t kRunWithAgeDxVar = 49;
-constexpr int32_t kUseMinimumPopulation = 51;
-constexpr int32_t kMinimumPopulation = 52;
-constexpr int32_t kFootnote = 36;
-
 int32_t Parameter(const TSession& session, int32_t index) { return static_cast<int32_t>(session.GetParameter(index)); }
 
 // A whole number with a comma every three digits.

@@ -29,6 +29,7 @@ class PrevCalcCasesTest : public ::testing::Test {
     session_.SetParameter(47, 1);
     session_.SetParameter(41, 13);
     session_.SetParameter(31, 1);
+    session_.SetParameter(34, 2);
     survival_test::SetPrevalenceFields(session_);
     session_.AddVariable(Variable("Sex", TSessionVar::kRow, TSessionVar::kNotSpecial, 2));
     session_.AddVariable(Variable("Stage", TSessionVar::kNotApplicable, TSessionVar::kCohort, 2));

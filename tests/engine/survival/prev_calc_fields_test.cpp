@@ -29,6 +29,7 @@ class PrevCalcFieldsTest : public ::testing::Test {
     session.SetParameter(47, 10);
     session.SetParameter(41, 121);
     session.SetParameter(31, 1);
+    session.SetParameter(34, 2);
     TSessionVar sex(registry::CaseFieldName(registry::kSex), TSessionVar::kRow, 3, TSessionVar::kNotSpecial);
     sex.AddFormat("Male", "1", nullptr);
     sex.AddFormat("Female", "2", nullptr);

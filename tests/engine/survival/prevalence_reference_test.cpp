@@ -14,7 +14,9 @@
 #include "apps/make_database/registry_layout.h"
 #include "engine/catalog/ob_calc_database.h"
 #include "engine/catalog/session_database_setup.h"
+#include "engine/matrix/vell_matrix3.h"
 #include "engine/survival/prev_calc.h"
+#include "library/io/qm_io.h"
 #include "tests/engine/survival/survival_test_support.h"
 
 namespace {
@@ -139,5 +141,52 @@ std::map<std::string, Reference>* PrevalenceReferenceTest::references_ = nullptr
 TEST_F(PrevalenceReferenceTest, FirstMalignantPrimaries) { Check("observed-first-malignant"); }
 
 TEST_F(PrevalenceReferenceTest, AllTumoursCountAPersonOnce) { Check("observed-all-tumours"); }
+
+// The whole run writes the prevalence page: per sex the percent of the population, the estimated count (known alive
+// plus the lost cases' survival), the population and the tallies, with standard errors and limits.
+TEST_F(PrevalenceReferenceTest, PrevalencePageOfTheRun) {
+  const Reference& reference = references_->at("observed-first-malignant");
+  TSession session = Session(reference.multiple);
+  session.SetParameter(24, 1);
+  session.SetParameter(26, 95);
+  session.SetSpecialString(36, "Synthetic registry.");
+  const std::string output = registry_->Path("prevalence.mx");
+  {
+    PrevCalc calc(&session, nullptr);
+    ASSERT_EQ(calc.Calculate(output.c_str()), TCalc::kNoError);
+    EXPECT_STREQ(calc.GetProgress().GetRecord().text, "Matrix creation complete");
+  }
+  VellMatrix3 matrix;
+  matrix.SetTempFile(output.c_str());
+  QmIO stream(output.c_str(), QM_IO_READ);
+  matrix.Read(stream);
+  ASSERT_EQ(matrix.GetNumPages(), 1);
+  const VellMatrix2& page = *matrix.GetPage(0);
+  EXPECT_STREQ(page.GetNameLabel()->GetLabel(0), "Standard Prevalence");
+  EXPECT_EQ(page.GetFlags(), 64);
+  ASSERT_EQ(page.GetNumColLabels(), 13);
+  ASSERT_EQ(page.GetNumRowLabels(), 2);
+  EXPECT_STREQ(page.GetColLabel(0)->GetLabel(0), "Estimated~Prevalence~Percent");
+  EXPECT_STREQ(page.GetColLabel(12)->GetLabel(0), "Dead Prior~to Prevalence~Date");
+  EXPECT_STREQ(page.GetRowLabel(1)->GetLabel(0), "Female");
+  for (int32_t row = 0; row < 2; ++row) {
+    const Fields& cell = reference.cells[static_cast<size_t>(row)];
+    const double population = std::stod(reference.populations[static_cast<size_t>(row)][1]);
+    const double count = std::stod(cell[1]) + std::stod(cell[4]);
+    const std::string where = "row " + std::to_string(row);
+    EXPECT_NEAR(page.GetNumber(row, 4), count, 1e-12 * count) << where;
+    EXPECT_NEAR(page.GetNumber(row, 0), 100 * count / population, 1e-12 * 100 * count / population) << where;
+    EXPECT_NEAR(page.GetNumber(row, 1), 100 * std::sqrt(count) / population, 1e-9) << where;
+    EXPECT_LT(page.GetNumber(row, 2), page.GetNumber(row, 0));
+    EXPECT_GT(page.GetNumber(row, 3), page.GetNumber(row, 0));
+    EXPECT_EQ(page.GetNumber(row, 8), population) << where;
+    EXPECT_EQ(page.GetNumber(row, 9), std::stod(cell[1])) << where;
+    EXPECT_EQ(page.GetNumber(row, 10), std::stod(cell[2])) << where;
+    EXPECT_EQ(page.GetNumber(row, 12), std::stod(cell[3])) << where;
+  }
+  const std::string footnote = page.GetFootnote();
+  EXPECT_EQ(footnote.rfind("Synthetic registry.\tJanuary 1, 2021, 10-Year Limited Duration Prevalence.", 0), 0u)
+      << footnote;
+}
 
 }  // namespace
