@@ -147,6 +147,10 @@ int32_t PrevCalc::Calculate(const char* sMatrixName) try {
         }
         result = kUserCancel;
       }
+      if (statistic_ == kAgeAdjustedPrevalence && populations_ && IsRunning()) {
+        CreateStdPops();
+        recordSource_ = &source;
+      }
       ProcessCaseFiles();
     }
     recordSource_ = nullptr;

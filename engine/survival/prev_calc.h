@@ -96,6 +96,10 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   // then the population pass (with populations only).
   void RegisterPopulationFields(TObCalcDatabase& source);
   void ProcessPopulationFiles();
+  // Age-adjusted prevalence: the standard population of each age-adjustment group and of each User Age group.
+  void CreateStdPops();
+  const std::vector<int32_t>& GetStdPopNums() const noexcept { return stdPopNums_; }
+  const std::vector<int32_t>& GetStdPopDens() const noexcept { return stdPopDens_; }
   int16_t GetPrevAge() const noexcept { return prevAge_; }
   const std::vector<int32_t>& GetLostCounts() const noexcept { return lostCount_; }
   const std::vector<int32_t>& GetDeadCounts() const noexcept { return deadCount_; }

@@ -6,13 +6,16 @@
 #include "engine/calc/inc_calc.h"
 #include "engine/survival/prev_calc.h"
 #include "engine/survival/prev_calc_parameters.h"
+#include "engine/survival/prev_std_pop.h"
 #include "library/core/qm_exception.h"
 #include "library/drivers/cbf_file.h"
+#include "library/files/qm_file_record.h"
 
 namespace {
 
 using namespace prev_calc;
 
+constexpr int32_t kAgeVar = 1;
 constexpr int32_t kCountVar = 3;
 
 bool ReadsNoPopulationField(const TSessionVar& variable) {
@@ -115,3 +118,39 @@ void PrevCalc::AccumulatePops(int16_t fileCount, int16_t fileIndex) try {
   FreeMergedVarSets(numMatrixVars_);
 }
 QM_TRAIL("AccumulatePops()", kClassName)
+
+void PrevCalc::CreateStdPops() try {
+  TObCalcDatabase source(&session_, TObCalcDatabase::kStandardPopulation);
+  struct Forget {
+    PrevCalc& calc;
+    ~Forget() { calc.recordSource_ = nullptr; }
+  } forget{*this};
+  recordSource_ = &source;
+  CBFFile& file = *source.GetFile();
+  CheckIndexes(file);
+  file.AllRecords();
+  ObExecSimpleSearch(file, stdPopSelection_.c_str(), nullptr, "", nullptr);
+  int32_t age = 0;
+  int32_t count = 0;
+  FldVal_Struct ageSlot{'\0', 'I', &age};
+  FldVal_Struct countSlot{'\0', 'I', &count};
+  for (const auto& [index, slot] : {std::pair{kAgeVar, &ageSlot}, std::pair{kCountVar, &countSlot}}) {
+    QmString name;
+    session_.GetSpecialVariable(index, name);
+    if (source.RegisterField(name.GetCString(), slot, true) < 0) {
+      throw QmFieldNotFoundException(name.GetCString());
+    }
+  }
+  PrevStdPopulation standard(IntParameter(kMinimumAge), IntParameter(kMaximumAge));
+  ForEachSelectedRecord([&](int32_t) { standard.SetCount(age, count); });
+  const TSessionVar* userAge = nullptr;
+  for (const auto& variable : session_.GetVariables()) {
+    if (variable->GetType() == TSessionVar::kUserAge) {
+      userAge = variable.get();
+      break;
+    }
+  }
+  stdPopNums_ = standard.SumByGroups(session_.GetVariables().back().get());
+  stdPopDens_ = standard.SumByGroups(userAge);
+}
+QM_TRAIL("CreateStdPops()", kClassName)

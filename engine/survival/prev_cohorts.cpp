@@ -86,8 +86,10 @@ void PrevCohorts::ComputeSurvival(bool survivalSelection) {
 void PrevCohorts::CheckEstimateMonths(int32_t firstCell, const prev_dates::CaseMonths& months) const try {
   const int32_t from = FirstEstimateMonth(months);
   const int32_t to = LastEstimateMonth(months);
-  if (firstCell < 0 || firstCell % intervals_ != 0 || firstCell / intervals_ >= cohorts_ || from < 0 || to < from ||
-      to >= intervals_) {
+  // A last contact in an unknown month (13) of the year before the prevalence year counts as the prevalence month:
+  // the case is lost by its calendar year, and its estimate covers no month (survival 1).
+  if (firstCell < 0 || firstCell % intervals_ != 0 || firstCell / intervals_ >= cohorts_ || from < 0 || to < 0 ||
+      to < from - 1 || to >= intervals_) {
     QmException::ThrowFormatted(
         "A lost case's follow-up (months %d to %d after diagnosis) lies outside its survival cohort's %d months",
         prev_calc::kClassName, from, to, intervals_);

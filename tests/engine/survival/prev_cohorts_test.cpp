@@ -122,6 +122,10 @@ TEST_F(PrevCohortsTest, KaplanMeierMonths) {
   }
   EXPECT_EQ(cohorts.GetSummaries()[0].longestMonths, 6);
   EXPECT_EQ(cohorts.GetSummaries()[0].atRiskLastMonth, 1);
+  // Last seen in month 13 of the year before the prevalence year (the prevalence month by month count): no month
+  // to estimate over, survival 1, the estimate ends in the month before the prevalence date.
+  EXPECT_DOUBLE_EQ(cohorts.ObservedSurvival(0, Months(d, kPrevalence), true), 1.0);
+  EXPECT_EQ(cohorts.GetCell(5).lostEnding, 2);
 }
 
 TEST_F(PrevCohortsTest, SurvivalSelectionAveragesEveryEmptyMonth) {
@@ -141,7 +145,8 @@ TEST_F(PrevCohortsTest, EstimateOutsideTheCohortRefused) {
   const struct {
     int32_t firstCell;
     CaseMonths months;
-  } cases[] = {{0, Months(d - 1, d)}, {0, Months(d, d - 1)}, {3, Months(d, d)}, {12, Months(d, d)}};
+  } cases[] = {{0, Months(d - 1, d)}, {0, Months(d, d - 1)}, {3, Months(d, d)}, {12, Months(d, d)},
+               {0, Months(d, kPrevalence + 1)}};
   for (const auto& c : cases) {
     EXPECT_NE(MessageOf([&] { cohorts.ObservedSurvival(c.firstCell, c.months, true); }).find("lies outside"),
               std::string::npos);
