@@ -6,6 +6,7 @@
 #include "engine/calc/case_calc.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/survival/prev_calc_parameters.h"
+#include "engine/survival/prev_cohort_matrix.h"
 #include "engine/survival/prev_filters.h"
 #include "engine/survival/prev_matrix.h"
 #include "engine/survival/prev_layout.h"
@@ -381,11 +382,30 @@ void PrevCalc::SetupMatrix() try {
     prevMatrix_->SetupMatrixPage(*matrix_, filters);
     prevMatrix_->SetOtherAtRunTime(hasOtherGroup_);
   }
+  // The cohort pages need the cohorts (none without intervals).
+  if (cohorts_ == nullptr) {
+    return;
+  }
+  if (survSummary_) {
+    sumMatrix_ = std::make_unique<SurvSumMatrix>(session_, survVars_);
+    sumMatrix_->SetupMatrixPage(*matrix_, filters);
+    sumMatrix_->SetOtherAtRunTime(survOther_);
+  }
+  if (detailedSurv_) {
+    lifeMatrix_ = std::make_unique<SurvLifeMatrix>(session_, survVars_, profile_);
+    lifeMatrix_->SetupMatrixPage(*matrix_, filters, numIntervals_);
+    lifeMatrix_->SetOtherAtRunTime(survOther_);
+  }
 }
 QM_TRAIL("SetupMatrix()", kClassName)
 
 int32_t PrevCalc::GetNumPrevPages() const noexcept {
   return prevMatrix_ != nullptr ? prevMatrix_->GetNumPages() : 0;
+}
+
+// The prevalence pages, the survival summary page, then a life page per cohort.
+int32_t PrevCalc::GetNumPages() const noexcept {
+  return GetNumPrevPages() + (sumMatrix_ != nullptr ? 1 : 0) + (lifeMatrix_ != nullptr ? numCohorts_ : 0);
 }
 
 void PrevCalc::WriteOutFinalMatrix(const char* sMatrixName) try {
@@ -401,19 +421,44 @@ void PrevCalc::WriteOutFinalMatrix(const char* sMatrixName) try {
                                       0, 0);
   }
   UpdateProgress("Creating output matrix", 0);
-  matrix_->CalculatePrevStats(*this, file, GetNumPrevPages(), progress_.get());
+  matrix_->CalculatePrevStats(*this, file, GetNumPages(), progress_.get());
   progress_->AdvanceStep();
   file.Close();
 }
 QM_TRAIL("WriteOutFinalMatrix()", kClassName)
 
-VellMatrix2* PrevCalc::GetFinalPage(uint32_t /*pageNumber*/) {
-  return prevMatrix_->GetPage();
+VellMatrix2* PrevCalc::GetFinalPage(uint32_t pageNumber) {
+  const auto number = static_cast<int32_t>(pageNumber);
+  const int32_t prevPages = GetNumPrevPages();
+  if (number < prevPages) {
+    return prevMatrix_->GetPage();
+  }
+  if (sumMatrix_ != nullptr && number == prevPages) {
+    return sumMatrix_->GetPage();
+  }
+  return lifeMatrix_->GetPage();
 }
 
 void PrevCalc::GetExpandedPage(VellMatrix2& page, uint32_t pageNumber) try {
   const auto number = static_cast<int32_t>(pageNumber);
+  const int32_t prevPages = GetNumPrevPages();
   QmMatrixLabel label;
+  if (number >= prevPages) {
+    const int32_t m = number - prevPages;
+    if (sumMatrix_ != nullptr && m == 0) {
+      SurvSumMatrix::GetPageLabel(label);
+      *page.GetNameLabel() = label;
+      sumMatrix_->CalcMatrixPage(page, *cohorts_);
+      page.SetFlags(256);
+      return;
+    }
+    const int32_t cohort = m - (sumMatrix_ != nullptr ? 1 : 0);
+    lifeMatrix_->GetPageLabel(cohort, label);
+    *page.GetNameLabel() = label;
+    lifeMatrix_->CalcMatrixPage(page, cohort, *cohorts_, expected_.get());
+    page.SetFlags(128);
+    return;
+  }
   prevMatrix_->GetPageLabel(number, label);
   *page.GetNameLabel() = label;
   PrevCellArrays arrays;

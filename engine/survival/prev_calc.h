@@ -34,6 +34,8 @@
 
 class PrevMatrix;
 class QmSet;
+class SurvLifeMatrix;
+class SurvSumMatrix;
 class VellMatrix3;
 
 class PrevCalc : public TCalc, public VellPageCalculation {
@@ -153,6 +155,7 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   void SetupMatrix();
   void WriteOutFinalMatrix(const char* sMatrixName);
   int32_t GetNumPrevPages() const noexcept;
+  int32_t GetNumPages() const noexcept;
   void SetFieldNumbers();
   void SetAliveCode();
   void SetField(int32_t specialString, int32_t caseValue, size_t slot);
@@ -255,6 +258,8 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   // The result matrix of the run (set-up to writing) and the page builders.
   VellMatrix3* matrix_ = nullptr;
   std::unique_ptr<PrevMatrix> prevMatrix_;
+  std::unique_ptr<SurvSumMatrix> sumMatrix_;
+  std::unique_ptr<SurvLifeMatrix> lifeMatrix_;
 
   // The survival cohorts.
   int32_t numCohorts_ = 0;

@@ -143,12 +143,15 @@ TEST_F(PrevalenceReferenceTest, FirstMalignantPrimaries) { Check("observed-first
 TEST_F(PrevalenceReferenceTest, AllTumoursCountAPersonOnce) { Check("observed-all-tumours"); }
 
 // The whole run writes the prevalence page: per sex the percent of the population, the estimated count (known alive
-// plus the lost cases' survival), the population and the tallies, with standard errors and limits.
+// plus the lost cases' survival), the population and the tallies, with standard errors and limits; then the survival
+// summary page and the monthly life page of each cohort.
 TEST_F(PrevalenceReferenceTest, PrevalencePageOfTheRun) {
   const Reference& reference = references_->at("observed-first-malignant");
   TSession session = Session(reference.multiple);
   session.SetParameter(24, 1);
   session.SetParameter(26, 95);
+  session.SetParameter(32, 1);
+  session.SetParameter(33, 1);
   session.SetSpecialString(36, "Synthetic registry.");
   const std::string output = registry_->Path("prevalence.mx");
   {
@@ -160,7 +163,8 @@ TEST_F(PrevalenceReferenceTest, PrevalencePageOfTheRun) {
   matrix.SetTempFile(output.c_str());
   QmIO stream(output.c_str(), QM_IO_READ);
   matrix.Read(stream);
-  ASSERT_EQ(matrix.GetNumPages(), 1);
+  // The prevalence page, the survival summary, a life page per cohort.
+  ASSERT_EQ(matrix.GetNumPages(), 1 + 1 + 10);
   const VellMatrix2& page = *matrix.GetPage(0);
   EXPECT_STREQ(page.GetNameLabel()->GetLabel(0), "Standard Prevalence");
   EXPECT_EQ(page.GetFlags(), 64);
@@ -187,6 +191,33 @@ TEST_F(PrevalenceReferenceTest, PrevalencePageOfTheRun) {
   const std::string footnote = page.GetFootnote();
   EXPECT_EQ(footnote.rfind("Synthetic registry.\tJanuary 1, 2021, 10-Year Limited Duration Prevalence.", 0), 0u)
       << footnote;
+
+  const VellMatrix2& summary = *matrix.GetPage(1);
+  EXPECT_STREQ(summary.GetNameLabel()->GetLabel(0), "Summary Survival (Kaplan-Meier)");
+  EXPECT_EQ(summary.GetFlags(), 256);
+  ASSERT_EQ(summary.GetNumRowLabels(), 10);
+  ASSERT_EQ(summary.GetNumColLabels(), 8);
+  EXPECT_STREQ(summary.GetRowLabel(9)->GetLabel(0), "2020");
+  EXPECT_EQ(summary.GetColLabel(6)->GetFlags(), 0x2000030U);
+  for (const Fields& row : reference.cohorts) {
+    const int32_t k = std::stoi(row[0]) - 211;
+    const int32_t month = std::stoi(row[1]);
+    const VellMatrix2& life = *matrix.GetPage(2 + k);
+    const std::string where = "cohort " + row[0] + " month " + row[1];
+    if (month == 0) {
+      EXPECT_EQ(summary.GetNumber(k, 0), std::stod(row[2])) << where;
+      EXPECT_STREQ(life.GetNameLabel()->GetLabel(0), "KM Survival");
+      EXPECT_EQ(life.GetNameLabel()->GetLabel(1), std::to_string(k + 2011));
+      EXPECT_EQ(life.GetFlags(), 128);
+      ASSERT_EQ(life.GetNumRowLabels(), 120);
+      ASSERT_EQ(life.GetNumColLabels(), 7);
+    }
+    EXPECT_EQ(life.GetNumber(month, 0), std::stod(row[2])) << where;
+    EXPECT_EQ(life.GetNumber(month, 1), std::stod(row[3])) << where;
+    EXPECT_EQ(life.GetNumber(month, 2), std::stod(row[4])) << where;
+    ExpectClose(life.GetNumber(month, 3), row[5], where);
+  }
+  EXPECT_STREQ(matrix.GetPage(2)->GetRowLabel(11)->GetLabel(0), "12:  11 -< 12 months");
 }
 
 }  // namespace
