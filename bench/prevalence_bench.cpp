@@ -12,7 +12,6 @@
 //                       start-year loop grows per case at most with D^2: D = 10 at most 4, D = 35 at most 49).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +19,7 @@
 #include "bench/bench_timing.h"
 #include "bench/count_loop.h"
 #include "bench/generated_registry.h"
+#include "bench/progress_clock.h"
 #include "engine/catalog/session_database_setup.h"
 #include "engine/survival/prev_calc.h"
 
@@ -31,6 +31,8 @@ using count_loop::kCases;
 namespace registry = synthetic_registry;
 
 constexpr int32_t kProfileCases = 1'000'000;
+constexpr const char* kSurvivalPass = "Processing selected cases for survival";
+constexpr const char* kPrevalencePass = "Processing selected cases for prevalence";
 
 double theCountLoopSeconds = 0;
 double theProfileD5PerCase = 0;
@@ -48,39 +50,6 @@ void BM_CountLoop(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_CountLoop)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0)->MinTime(2.0);
-
-// The time of each pass: a stretch of progress reports under one text runs from its first report to the first
-// report of another text.
-class PassClock : public TCalcProgressSink {
- public:
-  void ShowProgress(const TJobProgress& progress) override {
-    const auto now = std::chrono::steady_clock::now();
-    if (text_ != progress.text) {
-      Close(now);
-      text_ = progress.text;
-      start_ = now;
-    }
-  }
-  void Close(std::chrono::steady_clock::time_point now) {
-    const double seconds = std::chrono::duration<double>(now - start_).count();
-    if (text_.rfind("Processing selected cases for survival", 0) == 0) {
-      survival += seconds;
-    } else if (text_.rfind("Processing selected cases for prevalence", 0) == 0) {
-      prevalence += seconds;
-    } else if (text_.rfind("Processing populations", 0) == 0) {
-      populations += seconds;
-    }
-    text_.clear();
-  }
-
-  double survival = 0;
-  double prevalence = 0;
-  double populations = 0;
-
- private:
-  std::string text_;
-  std::chrono::steady_clock::time_point start_;
-};
 
 TSession PrevalenceSession(const std::string& folder, int32_t durationYears, bool profile) {
   TSession session(12);
@@ -109,7 +78,7 @@ TSession PrevalenceSession(const std::string& folder, int32_t durationYears, boo
 }
 
 // Runs the passes (the whole run without writing the matrix); the cases of the window.
-int64_t RunPasses(const TSession& session, PassClock& clock) {
+int64_t RunPasses(const TSession& session, bench_timing::ProgressClock& clock) {
   PrevCalc calc(&session, &clock);
   calc.Setup();
   {
@@ -121,7 +90,7 @@ int64_t RunPasses(const TSession& session, PassClock& clock) {
   TObCalcDatabase populations(&calc.GetSession(), TObCalcDatabase::kPopulations);
   calc.RegisterPopulationFields(populations);
   calc.ProcessPopulationFiles();
-  clock.Close(std::chrono::steady_clock::now());
+  clock.Close();
   int64_t cases = 0;
   for (int32_t k = 0; k < calc.GetNumCohorts(); ++k) {
     cases += calc.GetCohorts()->GetCell(k * calc.GetNumIntervals()).atRisk;
@@ -131,36 +100,33 @@ int64_t RunPasses(const TSession& session, PassClock& clock) {
 
 void BM_PrevalencePasses(benchmark::State& state) {
   const TSession session = PrevalenceSession(Database().File(""), 10, false);
-  PassClock total;
+  bench_timing::ProgressClock clock;
   int64_t cases = 0;
   for (auto _ : state) {
-    PassClock clock;
     cases = RunPasses(session, clock);
-    total.survival += clock.survival;
-    total.prevalence += clock.prevalence;
-    total.populations += clock.populations;
   }
   const auto runs = static_cast<double>(state.iterations());
+  const double survival = clock.SecondsOf(kSurvivalPass) / runs;
+  const double prevalence = clock.SecondsOf(kPrevalencePass) / runs;
   const double countRate = kCases / theCountLoopSeconds;
   state.counters["window_cases"] = static_cast<double>(cases);
-  state.counters["survival_s"] = total.survival / runs;
-  state.counters["prevalence_s"] = total.prevalence / runs;
-  state.counters["populations_s"] = total.populations / runs;
-  state.counters["survival_vs_count_loop"] = cases / (total.survival / runs) / countRate;
-  state.counters["prevalence_vs_count_loop"] = cases / (total.prevalence / runs) / countRate;
+  state.counters["survival_s"] = survival;
+  state.counters["prevalence_s"] = prevalence;
+  state.counters["populations_s"] = clock.SecondsOf("Processing populations") / runs;
+  state.counters["survival_vs_count_loop"] = cases / survival / countRate;
+  state.counters["prevalence_vs_count_loop"] = cases / prevalence / countRate;
 }
 BENCHMARK(BM_PrevalencePasses)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_ProfilePasses(benchmark::State& state) {
   const auto duration = static_cast<int32_t>(state.range(0));
   const TSession session = PrevalenceSession(ProfileDatabase().File(""), duration, true);
-  double seconds = 0;
+  bench_timing::ProgressClock clock;
   int64_t cases = 0;
   for (auto _ : state) {
-    PassClock clock;
     cases = RunPasses(session, clock);
-    seconds += clock.survival + clock.prevalence;
   }
+  const double seconds = clock.SecondsOf(kSurvivalPass) + clock.SecondsOf(kPrevalencePass);
   const double perCase = seconds / static_cast<double>(state.iterations()) / static_cast<double>(cases);
   if (duration == 5) {
     theProfileD5PerCase = perCase;

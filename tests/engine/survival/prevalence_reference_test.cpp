@@ -23,6 +23,7 @@ namespace {
 
 namespace registry = synthetic_registry;
 using Fields = std::vector<std::string>;
+using survival_test::ExpectClose;
 
 struct Reference {
   int32_t multiple = 0;
@@ -49,11 +50,6 @@ std::map<std::string, Reference> ReadReference() {
     }
   }
   return sessions;
-}
-
-void ExpectClose(double actual, const std::string& expected, const std::string& where) {
-  const double value = std::stod(expected);
-  EXPECT_LE(std::fabs(actual - value), 1e-12 * std::fabs(value)) << where << ": " << actual << " against " << value;
 }
 
 class PrevalenceReferenceTest : public ::testing::Test {

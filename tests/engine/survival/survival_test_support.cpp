@@ -1,5 +1,8 @@
 #include "tests/engine/survival/survival_test_support.h"
 
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <sstream>
 
 #include "apps/make_database/database_generator.h"
@@ -125,6 +128,11 @@ GeneratedRegistry::GeneratedRegistry(int32_t cases, uint64_t seed) {
 
 GeneratedRegistry::~GeneratedRegistry() {
   QmShutdownLibrary();
+}
+
+void ExpectClose(double actual, const std::string& expected, const std::string& where) {
+  const double value = std::stod(expected);
+  EXPECT_LE(std::fabs(actual - value), 1e-12 * std::fabs(value)) << where << ": " << actual << " against " << value;
 }
 
 std::string MessageOf(const std::function<void()>& run) {

@@ -63,6 +63,9 @@ class GeneratedRegistry {
   io_test::TempDir dir_;
 };
 
+// actual within 1e-12 relative of the reference's text.
+void ExpectClose(double actual, const std::string& expected, const std::string& where);
+
 // The message of the library exception the call raises; empty when it raises none.
 std::string MessageOf(const std::function<void()>& run);
 
