@@ -4,10 +4,12 @@
 // case is alive, from monthly Kaplan-Meier survival cohorts built out of the same cases (prev_cohorts.h), with the
 // Profile method also from the cases' expected survival (prev_expected.h).
 //
-// Built so far: construction (the session copy loses its Search, Original Age and not-special Not Applicable
-// variables, the age-adjustment variable moves to the end, the age-value map is read), and the set-up of the
-// calculation variables, their value slots, the prevalence cells with their strides and arrays, the survival
-// cohorts and the selection statements. Calculate runs the set-up and then refuses: the selections, the record passes and the pages follow.
+// A run: construction (the session copy loses its Search, Original Age and not-special Not Applicable variables, the
+// age-adjustment variable moves to the end, the age-value map is read); the set-up of the calculation variables,
+// their value slots, the prevalence cells, the survival cohorts, the page builders and the selection statements; the
+// case files' subsets; the survival-cohort pass, the cohorts' survival and the prevalence pass (prev_calc_passes.cpp);
+// the standard population and the population pass (prev_calc_populations.cpp); the result matrix, each page computed
+// as it is written (prev_matrix.h, prev_cohort_matrix.h). Merged survival-cohort variables are refused.
 //
 // Cells: a prevalence cell is the combination of the groups of the row, column and page variables (and, for
 // statistic 13, of the age-adjustment variable), the last calculation variable varying fastest. A survival cohort is
