@@ -22,6 +22,7 @@
 #include "bench/progress_clock.h"
 #include "engine/catalog/session_database_setup.h"
 #include "engine/survival/prev_calc.h"
+#include "library/core/qm_exception.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ constexpr const char* kPrevalencePass = "Processing selected cases for prevalenc
 
 double theCountLoopSeconds = 0;
 double theProfileD5PerCase = 0;
+std::string theError;
 
 const bench_registry::GeneratedDatabase& ProfileDatabase() {
   static const bench_registry::GeneratedDatabase database(kProfileCases, 20261213);
@@ -77,8 +79,9 @@ TSession PrevalenceSession(const std::string& folder, int32_t durationYears, boo
   return session;
 }
 
-// Runs the passes (the whole run without writing the matrix); the cases of the window.
-int64_t RunPasses(const TSession& session, bench_timing::ProgressClock& clock) {
+// Runs the passes (the whole run without writing the matrix) and counts the cases of the window; false with the
+// failure's message in theError.
+bool RunPasses(const TSession& session, bench_timing::ProgressClock& clock, int64_t& cases) try {
   PrevCalc calc(&session, &clock);
   calc.Setup();
   {
@@ -91,11 +94,14 @@ int64_t RunPasses(const TSession& session, bench_timing::ProgressClock& clock) {
   calc.RegisterPopulationFields(populations);
   calc.ProcessPopulationFiles();
   clock.Close();
-  int64_t cases = 0;
+  cases = 0;
   for (int32_t k = 0; k < calc.GetNumCohorts(); ++k) {
     cases += calc.GetCohorts()->GetCell(k * calc.GetNumIntervals()).atRisk;
   }
-  return cases;
+  return true;
+} catch (const QmException& error) {
+  theError = std::string(error.GetErrorMessage()) + " (" + error.GetCallpath() + ")";
+  return false;
 }
 
 void BM_PrevalencePasses(benchmark::State& state) {
@@ -103,7 +109,10 @@ void BM_PrevalencePasses(benchmark::State& state) {
   bench_timing::ProgressClock clock;
   int64_t cases = 0;
   for (auto _ : state) {
-    cases = RunPasses(session, clock);
+    if (!RunPasses(session, clock, cases)) {
+      state.SkipWithError(theError.c_str());
+      return;
+    }
   }
   const auto runs = static_cast<double>(state.iterations());
   const double survival = clock.SecondsOf(kSurvivalPass) / runs;
@@ -124,7 +133,10 @@ void BM_ProfilePasses(benchmark::State& state) {
   bench_timing::ProgressClock clock;
   int64_t cases = 0;
   for (auto _ : state) {
-    cases = RunPasses(session, clock);
+    if (!RunPasses(session, clock, cases)) {
+      state.SkipWithError(theError.c_str());
+      return;
+    }
   }
   const double seconds = clock.SecondsOf(kSurvivalPass) + clock.SecondsOf(kPrevalencePass);
   const double perCase = seconds / static_cast<double>(state.iterations()) / static_cast<double>(cases);

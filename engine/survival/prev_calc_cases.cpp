@@ -160,15 +160,20 @@ void PrevCalc::AddPrevalenceCase(int32_t recordNumber) try {
         survival = LostCaseSurvival(firstCell, months);
       }
       lostSurv_[x] += survival;
-      const int32_t last = firstCell + cohorts_->LastEstimateMonth(months);
       if (!minFirstInt_.empty()) {
         minFirstInt_[x] = std::min(minFirstInt_[x], cohorts_->GetCell(firstCell).atRisk);
       }
-      if (!minLastInt_.empty()) {
-        minLastInt_[x] = std::min(minLastInt_[x], cohorts_->GetCell(last).atRisk);
-      }
-      if (cohorts_->GetCell(last).atRisk == 0 && cohorts_->GetCell(last).survival != 0.0) {
-        estLastInt_->SelectRecord(cell + 1, true);
+      // A case diagnosed in the prevalence month by month count (an unknown month of the year before) has no last
+      // month.
+      const int32_t lastMonth = cohorts_->LastEstimateMonth(months);
+      if (lastMonth >= 0) {
+        const PrevCohortCell& last = cohorts_->GetCell(firstCell + lastMonth);
+        if (!minLastInt_.empty()) {
+          minLastInt_[x] = std::min(minLastInt_[x], last.atRisk);
+        }
+        if (last.atRisk == 0 && last.survival != 0.0) {
+          estLastInt_->SelectRecord(cell + 1, true);
+        }
       }
     }
     if (allTumors_) {

@@ -86,9 +86,9 @@ void PrevCohorts::ComputeSurvival(bool survivalSelection) {
 void PrevCohorts::CheckEstimateMonths(int32_t firstCell, const prev_dates::CaseMonths& months) const try {
   const int32_t from = FirstEstimateMonth(months);
   const int32_t to = LastEstimateMonth(months);
-  // A last contact in an unknown month (13) of the year before the prevalence year counts as the prevalence month:
-  // the case is lost by its calendar year, and its estimate covers no month (survival 1).
-  if (firstCell < 0 || firstCell % intervals_ != 0 || firstCell / intervals_ >= cohorts_ || from < 0 || to < 0 ||
+  // A last contact (or a diagnosis) in an unknown month (13) of the year before the prevalence year counts as the
+  // prevalence month: the case is lost by its calendar year, and its estimate covers no month (survival 1).
+  if (firstCell < 0 || firstCell % intervals_ != 0 || firstCell / intervals_ >= cohorts_ || from < 0 ||
       to < from - 1 || to >= intervals_) {
     QmException::ThrowFormatted(
         "A lost case's follow-up (months %d to %d after diagnosis) lies outside its survival cohort's %d months",
@@ -103,12 +103,17 @@ void PrevCohorts::CountLostCase(int32_t firstCell, const prev_dates::CaseMonths&
   for (int32_t i = from; i <= to; ++i) {
     ++cells_[static_cast<size_t>(firstCell + i)].lostPassing;
   }
-  ++cells_[static_cast<size_t>(firstCell + to)].lostEnding;
+  // A case diagnosed in the prevalence month by month count uses no month.
+  if (to >= 0) {
+    ++cells_[static_cast<size_t>(firstCell + to)].lostEnding;
+  }
   if (!summaries_.empty()) {
     PrevCohortSummary& summary = summaries_[static_cast<size_t>(firstCell / intervals_)];
     summary.longestMonths =
         static_cast<int16_t>(std::max<int32_t>(summary.longestMonths, prevalence_ - months.diagnosis));
-    summary.atRiskLastMonth = cells_[static_cast<size_t>(firstCell + summary.longestMonths - 1)].atRisk;
+    if (summary.longestMonths > 0) {
+      summary.atRiskLastMonth = cells_[static_cast<size_t>(firstCell + summary.longestMonths - 1)].atRisk;
+    }
   }
 }
 

@@ -83,6 +83,9 @@ double PrevExpectedSurvival::ProfileSurvival(PrevCohorts& cohorts, int32_t first
   }
   const int32_t from = cohorts.FirstEstimateMonth(months);
   const int32_t to = cohorts.LastEstimateMonth(months);
+  if (from > to) {
+    return 1.0;
+  }
   const int32_t year = from / 12;
   const double* expected = &expSurv_[static_cast<size_t>(firstCell / intervals_) *
                                          static_cast<size_t>(blocks_.expCells) +

@@ -126,6 +126,11 @@ TEST_F(PrevCohortsTest, KaplanMeierMonths) {
   // to estimate over, survival 1, the estimate ends in the month before the prevalence date.
   EXPECT_DOUBLE_EQ(cohorts.ObservedSurvival(0, Months(d, kPrevalence), true), 1.0);
   EXPECT_EQ(cohorts.GetCell(5).lostEnding, 2);
+  // Diagnosed in month 13 of that year (the prevalence month by month count): no month at all, nothing counted
+  // outside the cohort.
+  EXPECT_DOUBLE_EQ(cohorts.ObservedSurvival(6, Months(kPrevalence, kPrevalence), true), 1.0);
+  EXPECT_EQ(cohorts.GetCell(5).lostEnding, 2);
+  EXPECT_EQ(cohorts.GetCell(6).lostEnding, 0);
 }
 
 TEST_F(PrevCohortsTest, SurvivalSelectionAveragesEveryEmptyMonth) {
