@@ -10,6 +10,9 @@
 //                             lost-to-follow-up date), cases outside the expected-rate table excluded, rows by sex;
 //   survival-relative.vs      Relative survival (Ederer II) by stage and sex, the same intervals and cases, the special
 //                             interval 1-5, life pages and the Z test at interval 5 between the sexes of each stage;
+//   referent-rates.vi         Crude rates by sex (pages), year and five-year age group (rows) and primary site
+//                             (columns), no standard errors or ratios, prepared as MP-SIR referent rates; make-samples
+//                             writes its result into the database as the referent-rate table kReferentRateTableId;
 //   prevalence.vp             Age-adjusted 10-year limited-duration prevalence at January 2021 by sex (the 2000 US
 //                             standard, 19 age groups), cases of known age, lost cases estimated from Observed survival
 //                             in cohorts by year of diagnosis, with the survival summary page.
@@ -28,6 +31,10 @@ struct SampleSession {
   std::string fileName;
   TSession session;
 };
+
+inline constexpr const char* kReferentRatesSample = "referent-rates.vi";
+// The ID of the sample referent-rate table (fixed, so that the samples stay the same).
+inline constexpr int32_t kReferentRateTableId = 1000;
 
 // Decimal places of the sample rates and trends (the rate filter refuses 0).
 inline constexpr int32_t kDecimalPlaces = 2;
