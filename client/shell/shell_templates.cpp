@@ -154,6 +154,29 @@ void RegisterSmallDialogs() {
                            {IDCANCEL, kPushButton, "Cancel", {104, 36, 50, 14}}}});
 }
 
+void RegisterExportBoxes() {
+  RegisterDialogTemplate(
+      {"ExportColumnNameBox",
+       "Edit Export Column Names",
+       {360, 226},
+       kDialogFont,
+       {{104, kStatic, "&Variable:", {7, 7, 60, 8}},
+        {105, kComboBox | kDropDownList | kVScroll, "", {7, 17, 150, 80}},
+        {102, kStatic, "Variable &Delimiter:", {279, 7, 61, 8}},
+        {103, kEdit | kBorder | kAutoHScroll, "", {335, 17, 18, 13}},
+        {106, kStatic, "&Original Variable Names", {7, 38, 110, 8}},
+        {107, kListBox | kExtendedSel | kBorder | kVScroll | kHScroll, "", {7, 48, 110, 148}},
+        {108, kStatic, "&Edit Variable Names", {142, 38, 90, 8}},
+        {109, kListView | kNoColumnHeader | kEditLabels | kShowSelAlways | kExtendedSel | kBorder, "",
+         {142, 48, 90, 148}},
+        {101, kStatic, "O&utput Column Names", {237, 38, 116, 8}},
+        {100, kListBox | kExtendedSel | kBorder | kVScroll | kHScroll, "", {237, 48, 116, 148}},
+        {110, kPushButton, "&Rename", {142, 205, 50, 15}},
+        {IDOK, kPushButton, "OK", {199, 205, 50, 15}},
+        {IDCANCEL, kDefPushButton, "Cancel", {254, 205, 50, 15}},
+        {9, kPushButton, "&Help", {303, 205, 50, 15}}}});
+}
+
 void RegisterAboutBoxes() {
   using namespace program_texts;
   RegisterDialogTemplate(
@@ -277,6 +300,7 @@ void RegisterShellTemplates() {
   RegisterLoginTemplates();
   RegisterRepeatBoxes();
   RegisterSmallDialogs();
+  RegisterExportBoxes();
   RegisterAboutBoxes();
   RegisterServerVersionBoxes();
 }
