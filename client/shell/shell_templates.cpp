@@ -175,6 +175,18 @@ void RegisterExportBoxes() {
         {IDOK, kPushButton, "OK", {199, 205, 50, 15}},
         {IDCANCEL, kDefPushButton, "Cancel", {254, 205, 50, 15}},
         {9, kPushButton, "&Help", {303, 205, 50, 15}}}});
+  RegisterDialogTemplate({"ExportMPSIRRateBox",
+                          "Export MP-SIR Rates",
+                          {250, 86},
+                          kDialogFont,
+                          {{-1, kStatic, "&Title", {7, 7, 180, 8}},
+                           {100, kEdit | kBorder | kAutoHScroll, "", {7, 17, 180, 12}},
+                           {-1, kStatic, "&Data Location", {7, 36, 180, 8}},
+                           {101, kComboBox | kDropDown | kVScroll, "", {7, 46, 180, 80}},
+                           {102, kPushButton, "&Browse...", {7, 64, 50, 14}},
+                           {IDOK, kDefPushButton, "OK", {193, 7, 50, 14}},
+                           {IDCANCEL, kPushButton, "Cancel", {193, 25, 50, 14}},
+                           {9, kPushButton, "&Help", {193, 43, 50, 14}}}});
 }
 
 void RegisterAboutBoxes() {
