@@ -154,6 +154,39 @@ void RegisterSmallDialogs() {
                            {IDCANCEL, kPushButton, "Cancel", {104, 36, 50, 14}}}});
 }
 
+void RegisterMatrixInfoBox() {
+  constexpr int kLabelWidth = 52;
+  constexpr int kValueLeft = 64;
+  constexpr int kValueWidth = 152;
+  RegisterDialogTemplate({"MatrixInfoBox",
+                          "Matrix Properties",
+                          {284, 230},
+                          kDialogFont,
+                          {{IDOK, kDefPushButton, "Close", {228, 7, 50, 14}},
+                           {9, kPushButton, "Help", {228, 25, 50, 14}},
+                           {-1, kStatic, "Database:", {7, 7, kLabelWidth, 8}},
+                           {505, kStatic | kNoPrefix, "", {kValueLeft, 7, 176, 18}},
+                           {-1, kStatic, "Statistic:", {7, 27, kLabelWidth, 8}},
+                           {506, kStatic | kNoPrefix, "", {kValueLeft, 27, kValueWidth, 8}},
+                           {513, kStatic, "Cell Count:", {7, 39, kLabelWidth, 8}},
+                           {514, kStatic, "", {kValueLeft, 39, kValueWidth, 8}},
+                           {-1, kStatic, "Creation Time:", {7, 51, kLabelWidth, 8}},
+                           {515, kStatic, "", {kValueLeft, 51, kValueWidth, 8}},
+                           {511, kStatic, "File Created:", {7, 63, kLabelWidth, 8}},
+                           {509, kStatic, "", {kValueLeft, 63, kValueWidth, 8}},
+                           {-1, kStatic, "File Name:", {7, 75, kLabelWidth, 8}},
+                           {507, kStatic | kNoPrefix, "", {kValueLeft, 75, kValueWidth, 8}},
+                           {-1, kStatic, "Directory:", {7, 87, kLabelWidth, 8}},
+                           {508, kStatic | kNoPrefix, "", {kValueLeft, 87, kValueWidth, 8}},
+                           {-1, kStatic, "File Size:", {7, 99, kLabelWidth, 8}},
+                           {512, kStatic, "", {kValueLeft, 99, kValueWidth, 8}},
+                           {-1, kStatic, "Modified:", {7, 111, kLabelWidth, 8}},
+                           {510, kStatic, "", {kValueLeft, 111, kValueWidth, 8}},
+                           {-1, kStatic, "Information", {7, 125, kLabelWidth, 8}},
+                           {516, kEdit | kMultiLine | kReadOnly | kVScroll | kHScroll | kAutoHScroll | kBorder, "",
+                            {7, 135, 270, 88}}}});
+}
+
 void RegisterExportBoxes() {
   RegisterDialogTemplate(
       {"ExportColumnNameBox",
@@ -312,6 +345,7 @@ void RegisterShellTemplates() {
   RegisterLoginTemplates();
   RegisterRepeatBoxes();
   RegisterSmallDialogs();
+  RegisterMatrixInfoBox();
   RegisterExportBoxes();
   RegisterAboutBoxes();
   RegisterServerVersionBoxes();
