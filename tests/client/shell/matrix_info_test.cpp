@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/jobs/job_templates.h"
+#include "client/shell/header_footer.h"
 #include "client/shell/matrix_info_dialog.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
@@ -100,6 +101,16 @@ TEST_F(MatrixInfoTest, ASavedSurvivalCaseListingSubmittedAtAKnownTime) {
   EXPECT_EQ(texts[D::kSizeId], "1,234 Bytes");
   EXPECT_NE(texts[D::kModifiedId], "");
   EXPECT_EQ(texts[D::kInformationId], "Page:\tRegistry\r\n\r\nExpected survival: Ederer II\r\n");
+}
+
+TEST_F(MatrixInfoTest, TheHeaderLineShowsItsTextWithoutMnemonics) {
+  THeaderFooter header(&Frame(), 301);
+  header.Create();
+  EXPECT_EQ(header.GetWindowRect().Width(), THeaderFooter::kInitialSize);
+  EXPECT_EQ(header.GetWindowRect().Height(), THeaderFooter::kInitialSize);
+  EXPECT_NE(header.Attr.ExStyle & WS_EX_CLIENTEDGE, 0u);
+  header.SetText("Cancer & Births");
+  EXPECT_EQ(header.GetText(), "Cancer & Births");
 }
 
 }  // namespace
