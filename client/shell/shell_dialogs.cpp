@@ -20,9 +20,24 @@ namespace {
 constexpr const char* kUserCaption = "User-Defined Variables Location";
 constexpr const char* kTempCaption = "Temporary Files Location";
 
-// A folder is made when missing; false when it contains "\." or ".\" or still does not exist.
+// Whether a component of the path, between separators of either kind, is "." or "..".
+bool HasDotComponent(const std::string& folder) {
+  for (size_t start = 0;;) {
+    const size_t end = folder.find_first_of("/\\", start);
+    const std::string part = folder.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part == "." || part == "..") {
+      return true;
+    }
+    if (end == std::string::npos) {
+      return false;
+    }
+    start = end + 1;
+  }
+}
+
+// A folder is made when missing; false when a component is "." or ".." or it still does not exist.
 bool MakeFolder(const std::string& folder) {
-  if (folder.empty() || folder.find("\\.") != std::string::npos || folder.find(".\\") != std::string::npos) {
+  if (folder.empty() || HasDotComponent(folder)) {
     return false;
   }
   if (!QmIOInterface::Exists(folder.c_str())) {
