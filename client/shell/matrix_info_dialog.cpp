@@ -98,30 +98,22 @@ int Scaled(int pixels) {
 }  // namespace
 
 TMtxInfoDialog::TMtxInfoDialog(TWindow* parent, VellMatrix3* matrix, TSession* session, const std::string& fileName)
+    : TMtxInfoDialog(parent, matrix, nullptr, session, fileName) {}
+
+TMtxInfoDialog::TMtxInfoDialog(TWindow* parent, QmFile* caseFile, TSession* session, const std::string& fileName)
+    : TMtxInfoDialog(parent, nullptr, caseFile, session, fileName) {}
+
+TMtxInfoDialog::TMtxInfoDialog(TWindow* parent, VellMatrix3* matrix, QmFile* caseFile, TSession* session,
+                               const std::string& fileName)
     : TResizeDialog(parent, "MatrixInfoBox"),
       information_(this, kInformationId),
       close_(this, IDOK),
       help_(this, kHelpId),
       matrix_(matrix),
-      session_(session),
-      fileName_(fileName.substr(0, 260)),
-      font_(kCourierHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Courier New") {
-  Init();
-}
-
-TMtxInfoDialog::TMtxInfoDialog(TWindow* parent, QmFile* caseFile, TSession* session, const std::string& fileName)
-    : TResizeDialog(parent, "MatrixInfoBox"),
-      information_(this, kInformationId),
-      close_(this, IDOK),
-      help_(this, kHelpId),
       caseFile_(caseFile),
       session_(session),
       fileName_(fileName.substr(0, 260)),
       font_(kCourierHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Courier New") {
-  Init();
-}
-
-void TMtxInfoDialog::Init() {
   for (int id = kDatabaseId; id <= kRunTimeId; ++id) {
     statics_.push_back(std::make_unique<TStatic>(this, id));
   }

@@ -54,7 +54,8 @@ class TMtxInfoDialog : public TResizeDialog {
   void EvGetMinMaxInfo(TMinMaxInfo& info) override;
 
  private:
-  void Init();
+  TMtxInfoDialog(TWindow* parent, VellMatrix3* matrix, QmFile* caseFile, TSession* session,
+                 const std::string& fileName);
   void CmHelp();
   void Fill();
   void FillFile();
