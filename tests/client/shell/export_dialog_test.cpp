@@ -120,6 +120,43 @@ TEST_F(ExportDialogTest, OkRefusesMissingInvalidAndSharedNamesAndAsksBeforeRepla
   EXPECT_FALSE(settings_.GetSaveAsGZip());
 }
 
+TEST_F(ExportDialogTest, TheSasFileMustDifferAndSeveralFilesAreNamedTogether) {
+  const std::string one = Folder("one") + "/";
+  WriteFile(one + "out.txt", "old");
+  WriteFile(one + "out.dic", "old");
+  const std::string missing = Path("missing") + "/";
+  ui.ExpectDialog("ExportBox", [&](TDialogDriver& d) {
+    d.Click(D::kSasCodeId);
+    d.SetText(D::kDataFileId, missing + "out.txt");
+    d.SetText(D::kDictionaryFileId, missing + "out.dic");
+    d.SetText(D::kSasFileId, "");
+    d.Click(IDOK);
+    d.SetText(D::kSasFileId, one);
+    d.Click(IDOK);
+    d.SetText(D::kSasFileId, one + "out.sas");
+    d.Click(IDOK);
+    d.SetText(D::kDataFileId, one + "out.txt");
+    d.SetText(D::kDictionaryFileId, one + "out.dic");
+    d.SetText(D::kSasFileId, one + "OUT.DIC");
+    d.Click(IDOK);
+    d.SetText(D::kSasFileId, one + "out.sas");
+    d.Click(IDOK);
+  });
+  ui.ExpectBox("No SAS file name specified.", "Export");
+  ui.ExpectBox("Invalid SAS file name.", "Export");
+  ui.ExpectBox("ERROR:\n\nThe following file name(s) are invalid:\n" + missing + "out.txt\n" + missing +
+                   "out.dic\n\nYou probably do not have access to the directory or to the file(s).",
+               "Export");
+  ui.ExpectBox(
+      "ERROR:\n\nYou must use unique file names for the Data File and Dictionary File and for the SAS File.", "Export");
+  ui.ExpectBox(one + "out.txt and\n" + one + "out.dic already exist.\nWould you like to replace?", "Export")
+      .Answer(IDOK);
+  D dialog(nullptr, settings_, Path("r"), false, true);
+  ASSERT_EQ(dialog.Execute(), IDOK);
+  EXPECT_EQ(dialog.GetSASFileName(), one + "out.sas");
+  EXPECT_FALSE(std::filesystem::exists(one + "out.sas"));
+}
+
 TEST_F(ExportDialogTest, SetDefaultStoresTheChoicesAndDefaultsBringsThemBack) {
   ui.ExpectDialog("ExportBox", [&](TDialogDriver& d) {
     d.Click(D::kSemicolonId);
