@@ -103,6 +103,21 @@ TEST_F(MatrixInfoTest, ASavedSurvivalCaseListingSubmittedAtAKnownTime) {
   EXPECT_EQ(texts[D::kInformationId], "Page:\tRegistry\r\n\r\nExpected survival: Ederer II\r\n");
 }
 
+TEST_F(MatrixInfoTest, APrevalenceWithoutTheStandardOutputListsOnlyItsCohorts) {
+  TSession session(14);
+  session.AddVariable(Variable("Sex", TSessionVar::kRow, 0, 2));
+  TSessionVar cohort = Variable("Year of Diagnosis", TSessionVar::kNotApplicable, 0, 3);
+  cohort.SetType(TSessionVar::kCohort);
+  session.AddVariable(cohort);
+  std::map<int, std::string> texts = Show(session, "");
+  EXPECT_EQ(texts[D::kStatisticId], "Prevalence Counts");
+  EXPECT_EQ(texts[D::kCountLabelId], "Cell Count:");
+  EXPECT_EQ(texts[D::kInformationId], "Cohort:\tYear of Diagnosis\r\n");
+  session.SetParameter(31, 1);
+  texts = Show(session, "");
+  EXPECT_EQ(texts[D::kInformationId], "Row:\tSex\r\n\r\nCohort:\tYear of Diagnosis\r\n");
+}
+
 TEST_F(MatrixInfoTest, TheHeaderLineShowsItsTextWithoutMnemonics) {
   THeaderFooter header(&Frame(), 301);
   header.Create();
