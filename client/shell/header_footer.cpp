@@ -3,7 +3,7 @@
 #include "platform/ui/dialog_template.h"
 
 THeaderFooter::THeaderFooter(TWindow* parent, int id)
-    : TStatic(parent, id, kStatic | kNoPrefix, "", TRect(0, 0, kInitialSize, kInitialSize)) {
+    : TStatic(parent, id, kStatic | kNoPrefix, "", TRect{0, 0, kInitialSize, kInitialSize}) {
   Attr.Style |= WS_CHILD | WS_VISIBLE | WS_TABSTOP;
   Attr.ExStyle |= WS_EX_CLIENTEDGE;
 }
