@@ -129,8 +129,9 @@ bool TExportMPSIRRateDialog::CheckDataLocation(const QmString& location) {
               kCaption);
         return false;
       }
-    } catch (const QmException&) {
-      // An unreadable file is reported by the title search that follows.
+    } catch (const QmException& e) {
+      UnreadableIni(e);
+      return false;
     }
     return true;
   }
@@ -169,11 +170,16 @@ bool TExportMPSIRRateDialog::CheckTitleUnused(const QmString& location) {
       }
     }
   } catch (const QmException& e) {
-    // The caller would add its section to a file that cannot be read: the dialog stays open.
-    Alert(std::string("ALERT:\n\nUnable to update initialization file at data location.\n") + e.GetErrorMessage(),
-          kCaption);
+    UnreadableIni(e);
     return false;
   }
+}
+
+void TExportMPSIRRateDialog::UnreadableIni(const QmException& exception) {
+  // The caller would add its section to a file that cannot be read: the dialog stays open.
+  Alert(std::string("ALERT:\n\nUnable to update initialization file at data location.\n") +
+            exception.GetErrorMessage(),
+        kCaption);
 }
 
 void TExportMPSIRRateDialog::Alert(const std::string& text, const char* caption) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 #include "platform/ui/button.h"
 #include "platform/ui/combo_box.h"
@@ -46,6 +47,8 @@ class TExportMPSIRRateDialog : public TDialog {
   // Whether database.ini of the location already has a referent-rate table of the title; false with an alert
   // when the file cannot be read.
   bool CheckTitleUnused(const QmString& location);
+  // Tells that database.ini could not be read.
+  void UnreadableIni(const QmException& exception);
   void Alert(const std::string& text, const char* caption);
 
   TEdit titleEdit_;

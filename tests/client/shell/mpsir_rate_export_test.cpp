@@ -61,6 +61,7 @@ TEST_F(MpsirRateExportTest, OkRefusesWhatCannotTakeTheTable) {
   const std::string supplied = Location("supplied", "[Database1]\nID=1\n");
   const std::string named = Location("named", "[Database1]\nID=50001\n[ReferentRateTable1]\nName= Rates \n");
   std::filesystem::create_directories(Folder("locked") + "/database.ini");
+  const std::string unreadable = Location("unreadable", "[Database1]\nID=99999999999\n");
   const struct {
     std::string title;
     std::string location;
@@ -80,6 +81,11 @@ TEST_F(MpsirRateExportTest, OkRefusesWhatCannotTakeTheTable) {
        "ALERT:\n\nYou do not have write access to the Data Location.  Write access is required for exporting "
        "referent rates.",
        "Data Directory"},
+      // A file that cannot be read keeps the dialog open (its caller would add a section to it).
+      {"T", unreadable,
+       "ALERT:\n\nUnable to update initialization file at data location.\nThe value \"99999999999\" of key \"ID\" "
+       "does not fit in 32 bits",
+       "Export MP-SIR Rates"},
       {"Rates", named, "ALERT:\n\nAn MP-SIR Referent Rate table with the name\n\"Rates\" already exists.",
        "Export MP-SIR Rates"},
   };
