@@ -45,10 +45,6 @@ std::string ShortNameProblem(const std::string& name) {
   return {};
 }
 
-int Scaled(int pixels) {
-  return static_cast<int>(pixels * ScreenScale);
-}
-
 }  // namespace
 
 TExportColumnDlg::TExportColumnDlg(TWindow* parent, VellMatrix3& matrix, const TSession& session)
@@ -73,8 +69,8 @@ const TResponseTable& TExportColumnDlg::Table() {
   using D = TExportColumnDlg;
   static const TResponseTableFor<D> table(
       TResizeDialog::Table(),
-      {Command(kHelpId, &D::CmHelp), Command(kRenameId, &D::CmRename), Notify(kVariableId, CBN_SELCHANGE, &D::ShowEntry),
-       Notify(kDelimiterId, EN_KILLFOCUS, &D::RebuildOutputNames),
+      {Command(kHelpId, &D::CmHelp), Command(kRenameId, &D::CmRename),
+       Notify(kVariableId, CBN_SELCHANGE, &D::ShowEntry), Notify(kDelimiterId, EN_KILLFOCUS, &D::RebuildOutputNames),
        Notify(kOriginalNamesId, LBN_SELCHANGE, &D::OriginalsChanged),
        Notify(kShortNamesId, LVN_ENDLABELEDIT, &D::ShortNameEdited),
        Notify(kShortNamesId, LVN_ITEMCHANGED, &D::ShortNameChanged), Message(WM_EDITAGAIN, &D::EvEditAgain)});
@@ -253,8 +249,8 @@ void TExportColumnDlg::SelectOutputNames(int entry, int position) {
 
 void TExportColumnDlg::EvGetMinMaxInfo(TMinMaxInfo& info) {
   TResizeDialog::EvGetMinMaxInfo(info);
-  info.ptMinTrackSize.x = Scaled(kMinimumWidth);
-  info.ptMinTrackSize.y = Scaled(kMinimumHeight);
+  info.ptMinTrackSize.x = ScaledPixels(kMinimumWidth);
+  info.ptMinTrackSize.y = ScaledPixels(kMinimumHeight);
 }
 
 void TExportColumnDlg::EvSize(uint32_t sizeType, const TSize& size) {
@@ -274,16 +270,16 @@ void TExportColumnDlg::EvSize(uint32_t sizeType, const TSize& size) {
   const int buttonHeight = LayoutMetrics.buttonHeight;
   const int w = (cx - 4 * x) / 3;
   const int h = cy - (listTop + x + buttonHeight + gap);
-  const int xRight = cx - x - (w + Scaled(30));
-  const int xMiddle = xRight - x - w + Scaled(30);
-  delimiterHeading_.MoveWindow(cx - Scaled(124), variableTop, Scaled(92), Scaled(14));
-  delimiter_.MoveWindow(cx - Scaled(26) - x, comboTop, Scaled(26), Scaled(20));
-  originalHeading_.MoveWindow(x, headingTop, w, Scaled(14));
+  const int xRight = cx - x - (w + ScaledPixels(30));
+  const int xMiddle = xRight - x - w + ScaledPixels(30);
+  delimiterHeading_.MoveWindow(cx - ScaledPixels(124), variableTop, ScaledPixels(92), ScaledPixels(14));
+  delimiter_.MoveWindow(cx - ScaledPixels(26) - x, comboTop, ScaledPixels(26), ScaledPixels(20));
+  originalHeading_.MoveWindow(x, headingTop, w, ScaledPixels(14));
   originalNames_.MoveWindow(x, listTop, w, h);
-  shortHeading_.MoveWindow(xMiddle, headingTop, w - Scaled(30), Scaled(14));
-  shortNames_.MoveWindow(xMiddle, listTop, w - Scaled(30), h);
-  outputHeading_.MoveWindow(xRight, headingTop, w + Scaled(30), Scaled(14));
-  outputNames_.MoveWindow(xRight, listTop, w + Scaled(30), h);
+  shortHeading_.MoveWindow(xMiddle, headingTop, w - ScaledPixels(30), ScaledPixels(14));
+  shortNames_.MoveWindow(xMiddle, listTop, w - ScaledPixels(30), h);
+  outputHeading_.MoveWindow(xRight, headingTop, w + ScaledPixels(30), ScaledPixels(14));
+  outputNames_.MoveWindow(xRight, listTop, w + ScaledPixels(30), h);
   rename_.MoveWindow(xMiddle, cy - x - buttonHeight, buttonWidth, buttonHeight);
   const int buttonTop = cy - x - buttonHeight + 1;
   ok_.MoveWindow(cx - x - 3 * buttonWidth - 2 * gap, buttonTop, buttonWidth, buttonHeight);

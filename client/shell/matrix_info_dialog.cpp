@@ -91,10 +91,6 @@ bool IsSurvivalOrMpSir(const TSession* session) {
          (session->GetSessionType() == TSession::kSurvival || session->GetSessionType() == TSession::kMpSir);
 }
 
-int Scaled(int pixels) {
-  return static_cast<int>(pixels * ScreenScale);
-}
-
 }  // namespace
 
 TMtxInfoDialog::TMtxInfoDialog(TWindow* parent, VellMatrix3* matrix, TSession* session, const std::string& fileName)
@@ -284,8 +280,8 @@ void TMtxInfoDialog::CmHelp() {
 
 void TMtxInfoDialog::EvGetMinMaxInfo(TMinMaxInfo& info) {
   TResizeDialog::EvGetMinMaxInfo(info);
-  info.ptMinTrackSize.x = Scaled(kMinimumWidth);
-  info.ptMinTrackSize.y = Scaled(kMinimumHeight);
+  info.ptMinTrackSize.x = ScaledPixels(kMinimumWidth);
+  info.ptMinTrackSize.y = ScaledPixels(kMinimumHeight);
 }
 
 void TMtxInfoDialog::EvSize(uint32_t sizeType, const TSize& size) {
@@ -294,13 +290,13 @@ void TMtxInfoDialog::EvSize(uint32_t sizeType, const TSize& size) {
     return;
   }
   const int margin = GetControlLeft(*this, kInformationId);
-  const int buttonWidth = Scaled(59);
+  const int buttonWidth = ScaledPixels(59);
   const int buttonLeft = size.cx - (buttonWidth + margin);
-  close_.MoveWindow(buttonLeft, GetControlTop(*this, IDOK), buttonWidth, Scaled(23));
-  help_.MoveWindow(buttonLeft, GetControlTop(*this, kHelpId), buttonWidth, Scaled(23));
+  close_.MoveWindow(buttonLeft, GetControlTop(*this, IDOK), buttonWidth, ScaledPixels(23));
+  help_.MoveWindow(buttonLeft, GetControlTop(*this, kHelpId), buttonWidth, ScaledPixels(23));
   const int databaseLeft = GetControlLeft(*this, kDatabaseId);
   statics_.front()->MoveWindow(databaseLeft, GetControlTop(*this, kDatabaseId),
-                               buttonLeft - databaseLeft - Scaled(5), Scaled(26));
+                               buttonLeft - databaseLeft - ScaledPixels(5), ScaledPixels(26));
   const int informationTop = GetControlTop(*this, kInformationId);
   information_.MoveWindow(margin, informationTop, size.cx - 2 * margin, size.cy - margin - informationTop);
   Invalidate();

@@ -100,7 +100,6 @@ void RegisterDialogs() {
         {101, kEdit | kMultiLine | kReadOnly | kVScroll | kBorder, "", {4, 13, 152, 49}},
         {-1, kStatic, "Call Stack", {4, 68, 0, 0}},
         {103, kEdit | kMultiLine | kReadOnly | kVScroll | kHScroll | kAutoHScroll | kBorder, "", {4, 77, 152, 71}}}});
-  RegisterDialogTemplate(Placeholder("PreferencesBox", "Preferences", {kOk, kCancel}));
   RegisterDialogTemplate(Placeholder("RejectedVarBox", "Rejected Variables", {kOk, kCancel}));
 }
 
@@ -152,6 +151,42 @@ void RegisterSmallDialogs() {
                            {101, kEdit | kBorder | kAutoHScroll, "", {148, 17, 44, 12}},
                            {IDOK, kDefPushButton, "OK", {44, 36, 50, 14}},
                            {IDCANCEL, kPushButton, "Cancel", {104, 36, 50, 14}}}});
+}
+
+void RegisterPreferencesBox() {
+  RegisterDialogTemplate(
+      {"PreferencesBox",
+       "Preferences",
+       {307, 234},
+       kDialogFont,
+       {{102, kGroupBox, "Data Locations", {7, 4, 293, 80}},
+        {108, kCheckList | kBorder | kVScroll | kHScroll, "", {14, 16, 218, 62}},
+        {103, kPushButton, "Add Server...", {238, 16, 55, 14}},
+        {104, kPushButton, "Add Local...", {238, 32, 55, 14}},
+        {105, kPushButton, "Remove", {238, 48, 55, 14}},
+        {106, kPushButton, "Up", {238, 64, 26, 14}},
+        {107, kPushButton, "Dwn", {267, 64, 26, 14}},
+        {109, kGroupBox, "Other Locations", {7, 88, 293, 50}},
+        {110, kStatic, "&User Variables:", {14, 102, 58, 8}},
+        {112, kComboBox | kDropDown | kVScroll | kAutoHScroll, "", {74, 100, 158, 80}},
+        {113, kPushButton, "&Browse...", {238, 99, 55, 14}},
+        {111, kStatic, "&Temporary Files:", {14, 120, 58, 8}},
+        {114, kComboBox | kDropDown | kVScroll | kAutoHScroll, "", {74, 118, 158, 80}},
+        {115, kPushButton, "Br&owse...", {238, 117, 55, 14}},
+        {116, kStatic, "Default Font for Matrix:", {7, 146, 82, 8}},
+        {117, kEdit | kReadOnly | kBorder | kAutoHScroll, "Arial, 8pt.", {90, 144, 142, 12}},
+        {118, kPushButton, "&Change...", {238, 143, 55, 14}},
+        {119, kGroupBox, "Defaults", {7, 162, 129, 44}},
+        {120, kCheckBox, "Save User Variables to &Dictionary", {13, 174, 120, 10}},
+        {121, kCheckBox, "&Show Preferences Dialog at Start", {13, 188, 120, 10}},
+        {122, kGroupBox, "Printing Options", {141, 162, 159, 44}},
+        {124, kCheckBox, "Use S&hading When Printing", {147, 172, 150, 10}},
+        {123, kCheckBox, "Print User-defined &Variable Definitions", {147, 183, 150, 10}},
+        {125, kCheckBox, "Start Each &Matrix Page On New Print Page", {147, 194, 150, 10}},
+        {126, kPushButton, "Turn On Warning Messages", {7, 214, 100, 14}},
+        {IDOK, kDefPushButton, "OK", {141, 214, 50, 14}},
+        {IDCANCEL, kPushButton, "Cancel", {196, 214, 50, 14}},
+        {9, kPushButton, "Help", {250, 214, 50, 14}}}});
 }
 
 void RegisterMatrixInfoBox() {
@@ -384,6 +419,7 @@ void RegisterShellTemplates() {
   RegisterLoginTemplates();
   RegisterRepeatBoxes();
   RegisterSmallDialogs();
+  RegisterPreferencesBox();
   RegisterMatrixInfoBox();
   RegisterExportBoxes();
   RegisterAboutBoxes();
