@@ -3,7 +3,8 @@
 // a window drawn with the device context, a layout window with a scrolled table, a print preview, two tabbed property
 // dialogs (one row that scrolls, rows) and the shell's
 // shared boxes, and writes a PNG of each into the folder named on the command line (review pictures, not test
-// oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
+// oracles); the matrix properties, export and column-name boxes show the result matrix file named after the folder,
+// when one is. On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -150,13 +152,17 @@ class TGalleryApp : public TApplication {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: ui-gallery <folder for the PNG files>\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: ui-gallery <folder for the PNG files> [result matrix file]\n");
     return 2;
   }
   TUiEnvironment environment(argc, argv);
   const QString folder = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(folder);
+  // The gallery's settings live in a profile of its own, beside its pictures.
+  const QString profile = folder + QStringLiteral("/profile");
+  QDir().mkpath(profile);
+  ::setenv("XDG_CONFIG_HOME", QDir(profile).absolutePath().toLocal8Bit().constData(), 1);
   try {
     QmInitializeLibrary();
     RegisterJobTemplates();
@@ -239,7 +245,7 @@ int main(int argc, char** argv) {
     written = SavePicture(preview.GetWidget()->grab(), folder, "preview.png") && written;
     written = SavePicture(session->GetWidget()->grab(), folder, "property-dialog.png") && written;
     written = SavePicture(rows->GetWidget()->grab(), folder, "property-rows.png") && written;
-    written = WriteShellBoxPictures(folder) && written;
+    written = WriteShellBoxPictures(folder, argc == 3 ? argv[2] : "") && written;
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
       written = SavePicture(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
     }

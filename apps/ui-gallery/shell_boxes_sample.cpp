@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,17 @@
 #include "client/shell/mpsir_rate_export_dialog.h"
 #include "client/shell/multi_column_list.h"
 #include "client/shell/order_level_dialog.h"
+#include "client/shell/preferences_dialog.h"
 #include "client/shell/repeat_warning.h"
 #include "client/shell/resize_dialog.h"
 #include "client/shell/server_address_dialog.h"
 #include "client/shell/server_version_dialog.h"
 #include "client/shell/shell_templates.h"
 #include "engine/export/export_settings.h"
+#include "engine/matrix/matrix_file.h"
 #include "engine/matrix/qm_table_desc.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "platform/ui/application.h"
@@ -121,7 +125,7 @@ bool SaveBox(TDialog& box, const QString& folder, const char* name) {
 
 }  // namespace
 
-bool WriteShellBoxPictures(const QString& folder) {
+bool WriteShellBoxPictures(const QString& folder, const std::string& matrixFile) {
   RegisterShellTemplates();
   RegisterDialogTemplate(kSampleVariablesBox);
   bool written = true;
@@ -153,11 +157,23 @@ bool WriteShellBoxPictures(const QString& folder) {
   written = SaveBox(address, folder, "server-address-box.png") && written;
   TVariablesSample variables;
   written = SaveBox(variables, folder, "variables-box.png") && written;
-  TSession session = SampleFrequencySession();
+  const TPreferences preferences;
+  preferences.SetDataLocation("obp://server.example.org:2038", 1, true);
+  preferences.SetDataLocation("/srv/registry/incidence/", 2, true);
+  preferences.SetDataLocation("/srv/registry/mortality/", 1, false);
+  preferences.SetDataUser("/home/epidemiologist/Documents/");
+  preferences.SetDataTemp("/tmp/");
+  TPreferencesDialog preferencesBox(nullptr, false);
+  written = SaveBox(preferencesBox, folder, "preferences-box.png") && written;
+  auto session = std::make_unique<TSession>(SampleFrequencySession());
   VellMatrix3 matrix;
-  TMtxInfoDialog properties(nullptr, &matrix, &session, "");
+  if (!matrixFile.empty()) {
+    session = std::make_unique<TSession>(0);
+    ReadMatrixFile(matrixFile.c_str(), *session, matrix);
+  }
+  TMtxInfoDialog properties(nullptr, &matrix, session.get(), matrixFile);
   written = SaveBox(properties, folder, "matrix-properties-box.png") && written;
-  TExportColumnDlg columns(nullptr, matrix, session);
+  TExportColumnDlg columns(nullptr, matrix, *session);
   written = SaveBox(columns, folder, "export-column-names-box.png") && written;
   TExportSettings settings;
   TExportDialog exportOptions(nullptr, settings, (folder + "/result").toStdString(), false, true);
