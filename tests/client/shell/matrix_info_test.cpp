@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "client/jobs/job_templates.h"
@@ -11,6 +12,8 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "library/files/qm_file.h"
+#include "library/files/qm_file_type.h"
 #include "tests/client/shell/shell_fixture.h"
 
 namespace shell_test {
@@ -75,8 +78,7 @@ TEST_F(MatrixInfoTest, AnUnsavedFrequencyMatrix) {
   for (const int id : {D::kFileNameId, D::kDirectoryId, D::kCreatedId, D::kModifiedId, D::kSizeId}) {
     EXPECT_EQ(texts[id], "") << id;
   }
-  EXPECT_EQ(texts[D::kInformationId],
-            "Page:\tRegistry\r\n\r\nRow:\tYear\r\n\tAge\r\n\r\nColumn:\tSex\r\n");
+  EXPECT_EQ(texts[D::kInformationId], "Page:\tRegistry\r\n\r\nRow:\tYear\r\n\tAge\r\n\r\nColumn:\tSex\r\n");
 }
 
 TEST_F(MatrixInfoTest, ASavedSurvivalCaseListingSubmittedAtAKnownTime) {
@@ -116,6 +118,67 @@ TEST_F(MatrixInfoTest, APrevalenceWithoutTheStandardOutputListsOnlyItsCohorts) {
   session.SetParameter(31, 1);
   texts = Show(session, "");
   EXPECT_EQ(texts[D::kInformationId], "Row:\tSex\r\n\r\nCohort:\tYear of Diagnosis\r\n");
+}
+
+TEST_F(MatrixInfoTest, AnMpSirResultCountsTheAlternativeDimensionsWhenAsked) {
+  TSession session(11);
+  session.AddVariable(Variable("Sex", TSessionVar::kRow, 0, 2));
+  session.AddVariable(Variable("Site", 6, 0, 30));
+  session.AddVariable(Variable("Age", 7, 0, 18));
+  session.AddVariable(Variable("Year", 8, 0, 4));
+  std::map<int, std::string> texts = Show(session, "");
+  EXPECT_EQ(texts[D::kCountLabelId], "Cell Count:");
+  EXPECT_EQ(texts[D::kCountId], "26") << "2 rows by the 13 statistic columns";
+  session.SetParameter(28, 1);
+  texts = Show(session, "");
+  EXPECT_EQ(texts[D::kCountId], "2,160") << "30 by 18 by 4 of the alternative dimensions";
+}
+
+TEST_F(MatrixInfoTest, ACaseListingTableCountsItsRowsAndListsItsColumnsAndSort) {
+  const std::string folder = Folder("listing") + "/";
+  WriteFile(folder + "cases.txd", "AB12\r\nCD34\r\nEF56\r\n");
+  WriteFile(folder + "cases.qds",
+            "[FileInfo]\r\nFileName=cases.txd\r\nRecordLength=4\r\n\r\n[Field1]\r\nFieldName=Site\r\nType=A\r\n"
+            "Length=2\r\nByteOffset=0\r\n\r\n[Field2]\r\nFieldName=Age\r\nType=A\r\nLength=2\r\nByteOffset=2\r\n");
+  const std::unique_ptr<QmFile> file = QmOpenFile((folder + "cases.qds").c_str(), QM_IO_READ, nullptr, nullptr);
+  file->SetInformation("zero<|first~line<|second~part<|third");
+  const auto show = [&](TSession* session) {
+    std::map<int, std::string> texts;
+    ui.ExpectDialog("MatrixInfoBox", [&](TDialogDriver& d) {
+      for (const int id : {D::kCountLabelId, D::kCountId, D::kInformationId}) {
+        texts[id] = d.GetText(id);
+      }
+      d.Click(IDOK);
+    });
+    D(nullptr, file.get(), session, "").Execute();
+    return texts;
+  };
+  const struct {
+    int32_t statistic;
+    int32_t parameter5;
+    bool sorted;
+    std::string information;
+  } cases[] = {
+      {8, 0, false, "Column:\tSite\r\n\tAge\r\n\t\r\nSort:\tNot Sorted\r\n\r\n"},
+      {8, 1, true, "Column:\tSite\r\n\tAge\r\n\t\r\nSort:\tSite\r\n\tAge\r\n\t\r\n"},
+      {5, 0, false, "second\r\npart\r\n\r\nColumn:\tSite\r\n\tAge\r\n\t\r\nSort:\tNot Sorted\r\n\r\n"},
+      {11, 1, false,
+       "second\r\npart\r\n\r\nfirst\r\nline\r\n\r\nColumn:\tSite\r\n\tAge\r\n\t\r\nSort:\tNot Sorted\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.information);
+    TSession session(c.statistic);
+    session.SetParameter(5, c.parameter5);
+    if (c.sorted) {
+      session.AddVariable(Variable("Site", TSessionVar::kRow, 0, 2));
+      session.AddVariable(Variable("Age", TSessionVar::kRow, 1, 2));
+    }
+    std::map<int, std::string> texts = show(&session);
+    EXPECT_EQ(texts[D::kCountLabelId], "Row Count:");
+    EXPECT_EQ(texts[D::kCountId], "3");
+    EXPECT_EQ(texts[D::kInformationId], c.information);
+  }
+  EXPECT_EQ(show(nullptr)[D::kInformationId], "Column:\tSite\r\n\tAge\r\n\t\r\n") << "no session, no sort";
 }
 
 TEST_F(MatrixInfoTest, TheHeaderLineShowsItsTextWithoutMnemonics) {
