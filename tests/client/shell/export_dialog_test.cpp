@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/shell/export_dialog.h"
+#include "client/shell/qel_app.h"
 #include "engine/export/export_settings.h"
 #include "tests/client/shell/shell_fixture.h"
 
@@ -40,12 +41,51 @@ TEST_F(ExportDialogTest, AGzipBaseNameProposesItsDictionaryAndTheSasBoxItsProgra
     EXPECT_EQ(d.GetText(D::kSasFileId), "");
     d.Click(IDCANCEL);
   });
-  ui.ExpectFileSave().Inspect([](const TOpenSaveData& data) {
-    EXPECT_EQ(data.Title, "Save Data As");
-    EXPECT_EQ(data.FilterIndex, 2);
-    EXPECT_EQ(data.FileName, "");
-  }).Choose({chosen});
+  ui.ExpectFileSave()
+      .Inspect([](const TOpenSaveData& data) {
+        EXPECT_EQ(data.Title, "Save Data As");
+        EXPECT_EQ(data.FilterIndex, 2);
+        EXPECT_EQ(data.FileName, "");
+      })
+      .Choose({chosen});
   EXPECT_EQ(D(nullptr, settings_, base, false, true).Execute(), IDCANCEL);
+}
+
+TEST_F(ExportDialogTest, TheBrowsesPutTheChosenNamesAndACancelledOneChangesNothing) {
+  const std::string folder = Folder("out");
+  const std::string base = folder + "/result";
+  const auto expectSave = [this](const char* title, const char* extension, const std::string& chosen) {
+    auto& expectation = ui.ExpectFileSave().Inspect([=](const TOpenSaveData& data) {
+      EXPECT_EQ(data.Title, title);
+      EXPECT_EQ(data.DefExt, extension);
+      EXPECT_EQ(data.FilterIndex, 1);
+      EXPECT_EQ(data.Flags & OFN_OVERWRITEPROMPT, 0u) << "OK asks before replacing, not the browse";
+    });
+    if (chosen.empty()) {
+      expectation.Cancel();
+    } else {
+      expectation.Choose({chosen});
+    }
+  };
+  ui.ExpectDialog("ExportBox", [&](TDialogDriver& d) {
+    expectSave("Save Dictionary As", "dic", folder + "/names.dic");
+    d.Click(D::kDictionaryBrowseId);
+    EXPECT_EQ(d.GetText(D::kDictionaryFileId), folder + "/names.dic");
+    d.Click(D::kSasCodeId);
+    expectSave("Save SAS Code As", "sas", folder + "/read.sas");
+    d.Click(D::kSasBrowseId);
+    EXPECT_EQ(d.GetText(D::kSasFileId), folder + "/read.sas");
+    expectSave("Save Data As", "txt|gz", folder + "/plain");
+    d.Click(D::kDataBrowseId);
+    EXPECT_EQ(d.GetText(D::kDataFileId), folder + "/plain.txt") << "the chosen filter's extension";
+    EXPECT_EQ(d.GetText(D::kDictionaryFileId), folder + "/names.dic") << "a dictionary name is kept";
+    expectSave("Save SAS Code As", "sas", "");
+    d.Click(D::kSasBrowseId);
+    EXPECT_EQ(d.GetText(D::kSasFileId), folder + "/read.sas");
+    d.Click(IDCANCEL);
+  });
+  EXPECT_EQ(D(nullptr, settings_, base, false, true).Execute(), IDCANCEL);
+  EXPECT_NE(GetQelApp()->GetDialogData().Flags & OFN_OVERWRITEPROMPT, 0u) << "restored after each browse";
 }
 
 TEST_F(ExportDialogTest, SasWithBareLabelsLeavesOnlyTabAndCaseListingsKeepFlagsOff) {
@@ -59,8 +99,8 @@ TEST_F(ExportDialogTest, SasWithBareLabelsLeavesOnlyTabAndCaseListingsKeepFlagsO
     EXPECT_FALSE(d.IsEnabled(D::kColumnVarsId));
     d.Click(D::kSasCodeId);
     EXPECT_TRUE(d.IsChecked(D::kTabId));
-    for (const int id : {D::kSpaceId, D::kCommaId, D::kSemicolonId, D::kUseQuotesId, D::kRemoveSeparatorsId,
-                         D::kMissingSpaceId}) {
+    for (const int id :
+         {D::kSpaceId, D::kCommaId, D::kSemicolonId, D::kUseQuotesId, D::kRemoveSeparatorsId, D::kMissingSpaceId}) {
       EXPECT_FALSE(d.IsEnabled(id)) << id;
     }
     EXPECT_TRUE(d.IsChecked(D::kMissingPeriodId));
@@ -147,8 +187,8 @@ TEST_F(ExportDialogTest, TheSasFileMustDifferAndSeveralFilesAreNamedTogether) {
   ui.ExpectBox("ERROR:\n\nThe following file name(s) are invalid:\n" + missing + "out.txt\n" + missing +
                    "out.dic\n\nYou probably do not have access to the directory or to the file(s).",
                "Export");
-  ui.ExpectBox(
-      "ERROR:\n\nYou must use unique file names for the Data File and Dictionary File and for the SAS File.", "Export");
+  ui.ExpectBox("ERROR:\n\nYou must use unique file names for the Data File and Dictionary File and for the SAS File.",
+               "Export");
   ui.ExpectBox(one + "out.txt and\n" + one + "out.dic already exist.\nWould you like to replace?", "Export")
       .Answer(IDOK);
   D dialog(nullptr, settings_, Path("r"), false, true);

@@ -13,6 +13,7 @@
 #include "client/shell/control_helpers.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/preferences_dialog.h"
+#include "client/shell/server_address_dialog.h"
 #include "client/shell/shell_dialogs.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/help_window.h"
@@ -77,7 +78,8 @@ class PreferencesTest : public ShellFixture {
     catalogue.Clear();
     catalogue.SetProgramVersion(kVersion);
     catalogue.SetServerCommFactory([this](TObDataLocation* location) -> std::unique_ptr<ServerCommInterface> {
-      ServerScript& script = servers_[location->GetPath().GetCString()];
+      // The server address box asks through a client of no location.
+      ServerScript& script = servers_[location != nullptr ? location->GetPath().GetCString() : ""];
       script.receiveFolder = Folder("received");
       return std::make_unique<FakeServerComm>(script);
     });
@@ -242,6 +244,22 @@ TEST_F(PreferencesTest, TheButtonsEditTheListAndTenEntriesTakeNoMore) {
   });
   Run();
   EXPECT_EQ(Stored("DataLocation1"), "/l1/") << "Cancel stores nothing";
+}
+
+TEST_F(PreferencesTest, AddServerAddsTheAddressTheServerBoxAccepted) {
+  servers_[""].version = ORBALUX_PRODUCT_VERSION;
+  ui.ExpectDialog("PreferencesBox", [&](TDialogDriver& d) {
+    ui.ExpectDialog("ServerAddressBox", [](TDialogDriver& box) {
+      box.SetText(TServerAddressDialog::kHostId, "h");
+      box.Click(IDOK);
+    });
+    d.Click(D::kAddServerId);
+    ui.ExpectDialog("ServerAddressBox", [](TDialogDriver& box) { box.Click(IDCANCEL); });
+    d.Click(D::kAddServerId);
+    EXPECT_EQ(Entries(d), std::vector<std::string>{"[x] Client-Server:  obp://h:2038"});
+    d.Click(IDCANCEL);
+  });
+  Run();
 }
 
 TEST_F(PreferencesTest, OkChecksTheCountOfCheckedLocationsAndSavesTheList) {
