@@ -299,13 +299,13 @@ bool TPreferencesDialog::EvInitDialog(HWND focus) {
   changeFont_.EnableWindow(application != nullptr && application->GetPrinter().GetError() == 0);
 
   const TRect client = GetClientRect();
-  startSize_ = TSize(client.Width(), client.Height());
+  startSize_ = TSize{client.Width(), client.Height()};
   for (const TRule& rule : kRules) {
     if (TWindow* control = ChildWithId(rule.id)) {
       const TRect rect = ::GetClientRect(GetDlgItem(GetHandle(), rule.id));
       const int left = GetControlLeft(*this, rule.id);
       const int top = GetControlTop(*this, rule.id);
-      anchors_.push_back({control, TRect(left, top, left + rect.Width(), top + rect.Height()), rule.rule});
+      anchors_.push_back({control, TRect{left, top, left + rect.Width(), top + rect.Height()}, rule.rule});
     }
   }
   return result;
