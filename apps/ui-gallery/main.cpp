@@ -1,31 +1,34 @@
 // ui-gallery: opens a sample frame with its tool bar, status bar and a job window running a sample job, the progress
 // dialogs, the server login and user-information dialogs, a dialog of lists, trees, check lists and up-down arrows,
-// a window drawn with the device context, a layout window with a scrolled table, a print preview, two tabbed property
-// dialogs (one row that scrolls, rows) and the shell's
-// shared boxes, and writes a PNG of each into the folder named on the command line (review pictures, not test
-// oracles); the matrix properties, export and column-name boxes show the result matrix file named after the folder,
-// when one is. On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
+// a window drawn with the device context, a layout window with a scrolled table, a result page in the matrix grid,
+// a print preview, two tabbed property dialogs (one row that scrolls, rows), a session window with its gadgets in
+// the frame's tool bar and the shell's shared boxes, and writes a PNG of each into the folder named on the command
+// line (review pictures, not test oracles); the matrix properties, export and column-name boxes show the result
+// matrix file named after the folder, when one is. On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole
+// screen.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "apps/ui-gallery/controls_sample.h"
 #include "apps/ui-gallery/drawing_sample.h"
+#include "apps/ui-gallery/matrix_grid_sample.h"
 #include "apps/ui-gallery/picture_file.h"
 #include "apps/ui-gallery/property_sample.h"
 #include "apps/ui-gallery/scrolling_sample.h"
+#include "apps/ui-gallery/session_sample.h"
 #include "apps/ui-gallery/shell_boxes_sample.h"
 #include "client/jobs/job.h"
 #include "client/jobs/job_status_dialog.h"
@@ -33,9 +36,13 @@
 #include "client/jobs/mdi_thread.h"
 #include "client/jobs/progress_dialog.h"
 #include "client/jobs/progress_templates.h"
+#include "client/results/data_mtx.h"
 #include "client/server/edit_user_dialog.h"
 #include "client/server/login_templates.h"
 #include "client/server/session_login_dialog.h"
+#include "client/sessionui/mdi_session.h"
+#include "client/shell/qel_app.h"
+#include "engine/catalog/ob_data.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
@@ -108,14 +115,15 @@ void Type(TDialog& dialog, int id, const char* text) {
   dialog.SetDlgItemText(id, text);
 }
 
-// Answers the tool bar's commands, so that idle enabling shows its buttons enabled.
-class TGalleryApp : public TApplication {
+// Answers the tool bar's commands, so that idle enabling shows its buttons enabled. Its preferences (the recent
+// files' count) go to a folder of its own.
+class TGalleryApp : public TQelApp {
  public:
-  TGalleryApp() : TApplication("Orbalux") {}
+  TGalleryApp() : TQelApp("Orbalux", "Software\\Qel, Inc.\\Orbalux Gallery", 4) {}
 
   static const TResponseTable& Table() {
     static const TResponseTableFor<TGalleryApp> table(
-        TApplication::Table(), {CommandRange(1800, 1805, &TGalleryApp::CmAny), Command(24332, &TGalleryApp::CmNone),
+        TQelApp::Table(), {CommandRange(1800, 1805, &TGalleryApp::CmAny), Command(24332, &TGalleryApp::CmNone),
                                 Command(2103, &TGalleryApp::CmNone)});
     return table;
   }
@@ -137,6 +145,7 @@ class TGalleryApp : public TApplication {
     bar.Insert(std::make_unique<TSeparatorGadget>(8));
     bar.Insert(std::make_unique<TButtonGadget>(2100, 2103, TButtonGadget::Command, true));
     frame->Insert(bar, TDecoratedFrame::Top);
+    ToolBar = &bar;
     status_ = &frame->Adopt(std::make_unique<TStatusBar>(frame.get()));
     frame->Insert(*status_, TDecoratedFrame::Bottom);
     SetMainWindow(std::move(frame));
@@ -159,10 +168,9 @@ int main(int argc, char** argv) {
   TUiEnvironment environment(argc, argv);
   const QString folder = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(folder);
-  // The gallery's settings live in a profile of its own, beside its pictures.
-  const QString profile = folder + QStringLiteral("/profile");
-  QDir().mkpath(profile);
-  ::setenv("XDG_CONFIG_HOME", QDir(profile).absolutePath().toLocal8Bit().constData(), 1);
+  QTemporaryDir preferences;
+  qputenv("XDG_CONFIG_HOME", preferences.path().toLocal8Bit());
+  qputenv("XDG_DATA_HOME", preferences.path().toLocal8Bit());
   try {
     QmInitializeLibrary();
     RegisterJobTemplates();
@@ -170,6 +178,7 @@ int main(int argc, char** argv) {
     RegisterLoginTemplates();
     RegisterControlsSampleTemplate();
     RegisterPropertySampleTemplates();
+    RegisterSessionSampleTemplates();
     TGalleryApp app;
     app.InitInstance();
     auto& frame = static_cast<TDecoratedMDIFrame&>(*app.GetMainWindow());
@@ -216,6 +225,11 @@ int main(int argc, char** argv) {
     scrolling.Create();
     scrolling.GetWidget()->resize(scrolling.Attr.W, scrolling.Attr.H);
     scrolling.ShowWindow(SW_SHOW);
+    TMatrixGridSample grid;
+    grid.Create();
+    grid.GetWidget()->resize(grid.Attr.W, grid.Attr.H);
+    grid.ShowWindow(SW_SHOW);
+    grid.Arrange();
     TPrinter printer;
     printer.GetPageSetupData().Orientation = DMORIENT_LANDSCAPE;
     TSamplePrintout printout;
@@ -229,11 +243,17 @@ int main(int argc, char** argv) {
     app.IdleAction(0);
     app.PumpWaitingMessages();
     scrolling.Cells().UpdateWindow();
+    grid.Grid().UpdateWindow();
     scrolling.Cells().DrawMarks();
     preview.IdleAction(0);
     app.PumpWaitingMessages();
 
     bool written = SavePicture(frame.GetWidget()->grab(), folder, "frame.png");
+    TObData catalogue;
+    TMDISession& sessionWindow = OpenSessionWindowSample(client, catalogue);
+    app.IdleAction(0);
+    app.PumpWaitingMessages();
+    written = SavePicture(frame.GetWidget()->grab(), folder, "session-window.png") && written;
     written = SavePicture(job.GetWidget()->grab(), folder, "job-window.png") && written;
     written = SavePicture(meter.GetWidget()->grab(), folder, "meter-box.png") && written;
     written = SavePicture(multiMeter.GetWidget()->grab(), folder, "multi-meter-box.png") && written;
@@ -242,6 +262,7 @@ int main(int argc, char** argv) {
     written = SavePicture(controls.GetWidget()->grab(), folder, "controls.png") && written;
     written = SavePicture(drawing.GetWidget()->grab(), folder, "drawing.png") && written;
     written = SavePicture(scrolling.GetWidget()->grab(), folder, "scrolling.png") && written;
+    written = SavePicture(grid.GetWidget()->grab(), folder, "matrix-grid.png") && written;
     written = SavePicture(preview.GetWidget()->grab(), folder, "preview.png") && written;
     written = SavePicture(session->GetWidget()->grab(), folder, "property-dialog.png") && written;
     written = SavePicture(rows->GetWidget()->grab(), folder, "property-rows.png") && written;
@@ -249,6 +270,8 @@ int main(int argc, char** argv) {
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
       written = SavePicture(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
     }
+    sessionWindow.Destroy();
+    app.PumpWaitingMessages();
     // The job ends as cancelled, which deletes its output file.
     done.store(true);
     for (int i = 0; i < 5000 && job.GetPanel().GetDlgItemText(IDCANCEL) != "Close"; ++i) {
