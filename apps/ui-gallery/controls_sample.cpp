@@ -6,24 +6,23 @@
 
 namespace {
 
-const TDialogTemplate kSampleControlsBox{
-    "SampleControlsBox",
-    "Lists and Trees",
-    {300, 196},
-    kDialogFont,
-    {{-1, kStatic, "&Databases:", {6, 4, 100, 8}},
-     {101, kListView | kBorder | kShowSelAlways, "", {6, 14, 288, 56}},
-     {-1, kStatic, "&Variables:", {6, 74, 100, 8}},
-     {102, kTreeView | kBorder | kShowSelAlways, "", {6, 84, 140, 86}},
-     {-1, kStatic, "&Events (3 of 5 Selected for Display):", {154, 74, 140, 8}},
-     {103, kCheckList | kBorder, "", {154, 84, 140, 50}},
-     {-1, kStatic, "Match &count:", {154, 140, 50, 8}},
-     {104, kEdit | kBorder, "", {210, 138, 30, 12}},
-     {105, kUpDown, "", {240, 138, 10, 12}},
-     {-1, kStatic, "&Years:", {154, 156, 50, 8}},
-     {106, kEdit | kBorder, "", {210, 154, 84, 12}},
-     {1, kDefPushButton, "OK", {190, 176, 50, 14}},
-     {2, kPushButton, "Cancel", {244, 176, 50, 14}}}};
+const TDialogTemplate kSampleControlsBox{"SampleControlsBox",
+                                         "Lists and Trees",
+                                         {300, 196},
+                                         kDialogFont,
+                                         {{-1, kStatic, "&Databases:", {6, 4, 100, 8}},
+                                          {101, kListView | kBorder | kShowSelAlways, "", {6, 14, 288, 56}},
+                                          {-1, kStatic, "&Variables:", {6, 74, 100, 8}},
+                                          {102, kTreeView | kBorder | kShowSelAlways, "", {6, 84, 140, 86}},
+                                          {-1, kStatic, "&Events (3 of 5 Selected for Display):", {154, 74, 140, 8}},
+                                          {103, kCheckList | kBorder, "", {154, 84, 140, 50}},
+                                          {-1, kStatic, "Match &count:", {154, 140, 50, 8}},
+                                          {104, kEdit | kBorder, "", {210, 138, 30, 12}},
+                                          {105, kUpDown, "", {240, 138, 10, 12}},
+                                          {-1, kStatic, "&Years:", {154, 156, 50, 8}},
+                                          {106, kEdit | kBorder, "", {210, 154, 84, 12}},
+                                          {1, kDefPushButton, "OK", {190, 176, 50, 14}},
+                                          {2, kPushButton, "Cancel", {244, 176, 50, 14}}}};
 
 // Two pictures of 16 pixels: a folder and a page, on white, which the tree shows as transparent.
 TBitmap TreePictures() {
@@ -66,8 +65,8 @@ bool TControlsSample::EvInitDialog(HWND focus) {
   FillVariables();
   const char* events[] = {"Breast", "Colon", "Lung and Bronchus", "Prostate", "Melanoma of the Skin"};
   for (const char* event : events) {
-    eventItems_.push_back(std::make_unique<TCheckListItem>(event, eventItems_.size() % 2 == 0 ? BF_CHECKED
-                                                                                              : BF_UNCHECKED));
+    eventItems_.push_back(
+        std::make_unique<TCheckListItem>(event, eventItems_.size() % 2 == 0 ? BF_CHECKED : BF_UNCHECKED));
     events_.AddItem(eventItems_.back().get());
   }
   events_.SetSelIndex(2);

@@ -103,8 +103,8 @@ void TDrawingSample::Paint(TDC& dc, bool, TRect&) {
   dc.Rectangle(paragraph);
   paragraph.Inflate(-4, -3);
   dc.SetBkMode(TRANSPARENT);
-  dc.DrawText("Rates are computed per 100,000 persons and age-adjusted to the 2000 US standard population.",
-              paragraph, DT_WORDBREAK);
+  dc.DrawText("Rates are computed per 100,000 persons and age-adjusted to the 2000 US standard population.", paragraph,
+              DT_WORDBREAK);
   TRect plain{12, 116, 200, 130};
   dc.DrawText("Output && Titles", plain, DT_SINGLELINE | DT_NOPREFIX);
 

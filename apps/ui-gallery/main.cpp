@@ -3,7 +3,9 @@
 // a window drawn with the device context, a layout window with a scrolled table, a result page in the matrix grid,
 // a print preview, two tabbed property dialogs (one row that scrolls, rows), a session window with its gadgets in
 // the frame's tool bar and the shell's shared boxes, and writes a PNG of each into the folder named on the command
-// line (review pictures, not test oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
+// line (review pictures, not test oracles); the matrix properties, export and column-name boxes show the result
+// matrix file named after the folder, when one is. On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole
+// screen.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -159,8 +161,8 @@ class TGalleryApp : public TQelApp {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: ui-gallery <folder for the PNG files>\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: ui-gallery <folder for the PNG files> [result matrix file]\n");
     return 2;
   }
   TUiEnvironment environment(argc, argv);
@@ -264,7 +266,7 @@ int main(int argc, char** argv) {
     written = SavePicture(preview.GetWidget()->grab(), folder, "preview.png") && written;
     written = SavePicture(session->GetWidget()->grab(), folder, "property-dialog.png") && written;
     written = SavePicture(rows->GetWidget()->grab(), folder, "property-rows.png") && written;
-    written = WriteShellBoxPictures(folder) && written;
+    written = WriteShellBoxPictures(folder, argc == 3 ? argv[2] : "") && written;
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
       written = SavePicture(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
     }

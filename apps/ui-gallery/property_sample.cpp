@@ -14,12 +14,12 @@ const TDialogTemplate kSamplePropertyBox{"SamplePropertyBox",
                                           {2, kPushButton, "Cancel", {274, 26, 50, 14}},
                                           {9, kPushButton, "&Help", {274, 44, 50, 14}}}};
 
-const TDialogTemplate kSampleRowsBox{"SampleRowsBox",
-                                     "Preferences",
-                                     {230, 170},
-                                     kDialogFont,
-                                     {{1, kDefPushButton, "OK", {120, 150, 50, 14}},
-                                      {2, kPushButton, "Cancel", {174, 150, 50, 14}}}};
+const TDialogTemplate kSampleRowsBox{
+    "SampleRowsBox",
+    "Preferences",
+    {230, 170},
+    kDialogFont,
+    {{1, kDefPushButton, "OK", {120, 150, 50, 14}}, {2, kPushButton, "Cancel", {174, 150, 50, 14}}}};
 
 const TDialogTemplate kSampleDataPage{"SampleDataPage",
                                       "",
@@ -33,12 +33,12 @@ const TDialogTemplate kSampleDataPage{"SampleDataPage",
                                        {-1, kGroupBox, "Citation", {6, 60, 224, 60}},
                                        {-1, kStatic, "Sample Registry, 1975-2020 submission.", {12, 72, 210, 40}}}};
 
-const TDialogTemplate kSampleNotePage{"SampleNotePage",
-                                      "",
-                                      {200, 100},
-                                      kDialogFont,
-                                      {{-1, kStatic, "The settings of this page.", {6, 8, 180, 8}},
-                                       {201, kCheckBox, "&Remember", {6, 24, 100, 10}}}};
+const TDialogTemplate kSampleNotePage{
+    "SampleNotePage",
+    "",
+    {200, 100},
+    kDialogFont,
+    {{-1, kStatic, "The settings of this page.", {6, 8, 180, 8}}, {201, kCheckBox, "&Remember", {6, 24, 100, 10}}}};
 
 class TSamplePage : public TPropertyPageImp {
  public:
@@ -54,8 +54,8 @@ void RegisterPropertySampleTemplates() {
 }
 
 std::unique_ptr<TPropertyDialog> OpenSessionLikeSample() {
-  auto dialog = std::make_unique<TPropertyDialog>(nullptr, "SamplePropertyBox",
-                                                  psPaddedTabs | psResizeWithDialog | psButtonsRight | psFocusPageControl);
+  auto dialog = std::make_unique<TPropertyDialog>(
+      nullptr, "SamplePropertyBox", psPaddedTabs | psResizeWithDialog | psButtonsRight | psFocusPageControl);
   dialog->AddPage("Data", std::make_unique<TSamplePage>("SampleDataPage"));
   for (const char* caption : {"Selection", "Statistic", "Table", "Survival", "Output", "Age Adjustment"}) {
     dialog->AddPage(caption, std::make_unique<TSamplePage>("SampleNotePage"), std::string(caption) != "Survival");

@@ -134,8 +134,8 @@ void TSamplePrintout::PrintPage(int page, TRect& rect, uint32_t) {
       dc.SelectObject(TBrush(row == 0 || column == 0 ? TColor{212, 208, 200} : kWhite));
       dc.Rectangle(cell);
       TRect text{cell.left + 3, cell.top + 2, cell.right - 3, cell.bottom};
-      const std::string value = row == 0 ? "Year " + std::to_string(1990 + column)
-                                         : std::to_string(page * 1000 + row * 10 + column) + ".5";
+      const std::string value =
+          row == 0 ? "Year " + std::to_string(1990 + column) : std::to_string(page * 1000 + row * 10 + column) + ".5";
       dc.DrawText(value, text, (row == 0 ? DT_CENTER : DT_RIGHT) | DT_SINGLELINE | DT_NOPREFIX);
     }
   }

@@ -3,20 +3,32 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "apps/ui-gallery/picture_file.h"
 #include "client/shell/about_dialogs.h"
+#include "client/shell/export_column_dialog.h"
+#include "client/shell/export_dialog.h"
 #include "client/shell/field_trees.h"
+#include "client/shell/matrix_info_dialog.h"
+#include "client/shell/mpsir_rate_export_dialog.h"
 #include "client/shell/multi_column_list.h"
 #include "client/shell/order_level_dialog.h"
+#include "client/shell/preferences_dialog.h"
 #include "client/shell/repeat_warning.h"
 #include "client/shell/resize_dialog.h"
 #include "client/shell/server_address_dialog.h"
 #include "client/shell/server_version_dialog.h"
 #include "client/shell/shell_templates.h"
+#include "engine/export/export_settings.h"
+#include "engine/matrix/matrix_file.h"
 #include "engine/matrix/qm_table_desc.h"
+#include "engine/matrix/vell_matrix3.h"
+#include "engine/prefs/preferences.h"
+#include "engine/session/session.h"
+#include "engine/session/session_var.h"
 #include "platform/ui/application.h"
 
 namespace {
@@ -78,6 +90,29 @@ class TVariablesSample : public TResizeDialog {
   TCategoryFldListBox variables_;
 };
 
+TSessionVar SampleVariable(const char* name, int32_t dimension, int16_t level, const std::vector<const char*>& labels) {
+  TSessionVar variable(name, dimension, 999, TSessionVar::kNotSpecial);
+  variable.SetName(name);
+  variable.SetDimensionLevel(level);
+  for (size_t i = 0; i < labels.size(); ++i) {
+    variable.AddFormat(labels[i], std::to_string(i).c_str(), nullptr);
+  }
+  return variable;
+}
+
+// A frequency session of stage by sex and year in one registry.
+TSession SampleFrequencySession() {
+  TSession session(0);
+  session.SetDatabase("Synthetic Registry Incidence, 4 Registries, 1992-2021 - Linked To Population");
+  session.SetParameter(2, 17);
+  session.AddVariable(SampleVariable("Registry", TSessionVar::kPage, 0, {"East"}));
+  session.AddVariable(SampleVariable("Year of Diagnosis", TSessionVar::kRow, 0, {"1992", "1993", "1994", "1995"}));
+  session.AddVariable(SampleVariable("Sex", TSessionVar::kColumn, 0, {"Male", "Female"}));
+  session.AddVariable(
+      SampleVariable("Stage", TSessionVar::kColumn, 1, {"Localized", "Regional (nodes)", "Distant", "Unstaged"}));
+  return session;
+}
+
 bool SaveBox(TDialog& box, const QString& folder, const char* name) {
   box.Create();
   if (TApplication* application = TApplication::Current()) {
@@ -90,7 +125,7 @@ bool SaveBox(TDialog& box, const QString& folder, const char* name) {
 
 }  // namespace
 
-bool WriteShellBoxPictures(const QString& folder) {
+bool WriteShellBoxPictures(const QString& folder, const std::string& matrixFile) {
   RegisterShellTemplates();
   RegisterDialogTemplate(kSampleVariablesBox);
   bool written = true;
@@ -122,5 +157,28 @@ bool WriteShellBoxPictures(const QString& folder) {
   written = SaveBox(address, folder, "server-address-box.png") && written;
   TVariablesSample variables;
   written = SaveBox(variables, folder, "variables-box.png") && written;
+  const TPreferences preferences;
+  preferences.SetDataLocation("obp://server.example.org:2038", 1, true);
+  preferences.SetDataLocation("/srv/registry/incidence/", 2, true);
+  preferences.SetDataLocation("/srv/registry/mortality/", 1, false);
+  preferences.SetDataUser("/home/epidemiologist/Documents/");
+  preferences.SetDataTemp("/tmp/");
+  TPreferencesDialog preferencesBox(nullptr, false);
+  written = SaveBox(preferencesBox, folder, "preferences-box.png") && written;
+  auto session = std::make_unique<TSession>(SampleFrequencySession());
+  VellMatrix3 matrix;
+  if (!matrixFile.empty()) {
+    session = std::make_unique<TSession>(0);
+    ReadMatrixFile(matrixFile.c_str(), *session, matrix);
+  }
+  TMtxInfoDialog properties(nullptr, &matrix, session.get(), matrixFile);
+  written = SaveBox(properties, folder, "matrix-properties-box.png") && written;
+  TExportColumnDlg columns(nullptr, matrix, *session);
+  written = SaveBox(columns, folder, "export-column-names-box.png") && written;
+  TExportSettings settings;
+  TExportDialog exportOptions(nullptr, settings, (folder + "/result").toStdString(), false, true);
+  written = SaveBox(exportOptions, folder, "export-box.png") && written;
+  TExportMPSIRRateDialog rates(nullptr, "Incidence Rates 1992-2021", nullptr);
+  written = SaveBox(rates, folder, "export-mpsir-rates-box.png") && written;
   return written;
 }

@@ -30,6 +30,10 @@ TLayoutMetrics ScaledLayoutMetrics(double scale) {
   return scaled;
 }
 
+int ScaledPixels(int pixels) {
+  return Scale(pixels, ScreenScale);
+}
+
 void ApplyScreenScale(const TSize& dialogBaseUnits) {
   static bool applied = false;
   if (applied) {

@@ -25,5 +25,7 @@ TLayoutMetrics ScaledLayoutMetrics(double scale);
 // The program's values: unscaled, scale 1, until ApplyScreenScale.
 extern TLayoutMetrics LayoutMetrics;
 extern double ScreenScale;
+// The pixels multiplied by the program's screen scale, truncated toward zero.
+int ScaledPixels(int pixels);
 // Scales the program's values from the dialog base units; only the first call of the process does anything.
 void ApplyScreenScale(const TSize& dialogBaseUnits);

@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "client/shell/file_utilities.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/project_version.h"
 #include "engine/catalog/server_comm_interface.h"
+#include "engine/prefs/preferences.h"
 #include "engine/prefs/program_texts.h"
 #include "library/core/qm_exception.h"
+#include "platform/ui/modal_host.h"
 #include "platform/ui/window_handles.h"
 
 namespace {
@@ -100,4 +103,12 @@ void TSvrVersionDlg::EvCtlColor(int controlId, uint32_t controlType, TCtlColor& 
   } else {
     TDialog::EvCtlColor(controlId, controlType, color);
   }
+}
+
+void AnnounceSavedUpdate(TWindow* owner, const char* fileName) {
+  TPreferences().SetUpdatePath(ProgramFolder().c_str());
+  MessageBox(owner,
+             std::string("ALERT:\n\nThe update program was saved as\n\n") + fileName +
+                 "\n\nOrbalux will now close; run the update program to install the new version.",
+             "Orbalux Update", MB_ICONEXCLAMATION | MB_OK);
 }

@@ -52,3 +52,7 @@ class TSvrVersionDlg : public TDialog {
   int mode_;
   bool updateChosen_ = false;
 };
+
+// After the update program was downloaded: "UpdatePath" becomes the program's folder and a box owned by owner tells
+// where the program was saved, to be run by the user once this program has ended (nothing runs it).
+void AnnounceSavedUpdate(TWindow* owner, const char* fileName);

@@ -1,8 +1,7 @@
 // The dialogs of the main window: preferences, server-version mismatch, about, citations, user information and
 // server login, with the preferences' two folder checks. The shell runs them through TShellDialogs. The
-// server-version, About and citation boxes are the shell's own, the user information and login dialogs the server
-// account's; for the others, until the parts that supply them install theirs, placeholders run the dialogs by their
-// template names (so that tests script them already) and the folder checks work as the preferences dialog's do.
+// preferences, server-version, About and citation boxes are the shell's own, the user information and login
+// dialogs the server account's; tests install their own to stand in for any of them.
 #pragma once
 
 class ServerCommInterface;
@@ -13,8 +12,8 @@ class TShellDialogs {
  public:
   virtual ~TShellDialogs() = default;
 
-  // "PreferencesBox", locked while childrenOpen. Answers IDOK or IDCANCEL; updateSaved: OK left a downloaded
-  // update to be installed, so the program ends.
+  // "PreferencesBox" (TPreferencesDialog), locked while childrenOpen. Answers IDOK or IDCANCEL; updateSaved: the
+  // box downloaded and saved an update to be installed, so the program ends.
   virtual int RunPreferences(TWindow* owner, bool childrenOpen, bool& updateSaved);
   // The server-version box (TSvrVersionDlg) for the server: mode 0 "SvrVersionBox" (with the update choice), 1
   // "SvrVersionNetworkCancelBox" (without), 2 and 3 the others. Answers IDOK or IDCANCEL; updateChosen: the user
@@ -35,7 +34,7 @@ class TShellDialogs {
   virtual bool VerifyTempDirectory(TWindow* owner);
 };
 
-// The installed dialogs, by default the placeholders.
+// The installed dialogs, by default the shell's own.
 TShellDialogs& GetShellDialogs();
-// Installs dialogs (null: the placeholders) and answers the ones replaced (null for the placeholders).
+// Installs dialogs (null: the shell's own) and answers the ones replaced (null for the shell's own).
 TShellDialogs* SetShellDialogs(TShellDialogs* dialogs);

@@ -100,7 +100,6 @@ void RegisterDialogs() {
         {101, kEdit | kMultiLine | kReadOnly | kVScroll | kBorder, "", {4, 13, 152, 49}},
         {-1, kStatic, "Call Stack", {4, 68, 0, 0}},
         {103, kEdit | kMultiLine | kReadOnly | kVScroll | kHScroll | kAutoHScroll | kBorder, "", {4, 77, 152, 71}}}});
-  RegisterDialogTemplate(Placeholder("PreferencesBox", "Preferences", {kOk, kCancel}));
   RegisterDialogTemplate(Placeholder("RejectedVarBox", "Rejected Variables", {kOk, kCancel}));
 }
 
@@ -152,6 +151,149 @@ void RegisterSmallDialogs() {
                            {101, kEdit | kBorder | kAutoHScroll, "", {148, 17, 44, 12}},
                            {IDOK, kDefPushButton, "OK", {44, 36, 50, 14}},
                            {IDCANCEL, kPushButton, "Cancel", {104, 36, 50, 14}}}});
+}
+
+void RegisterPreferencesBox() {
+  RegisterDialogTemplate(
+      {"PreferencesBox",
+       "Preferences",
+       {307, 234},
+       kDialogFont,
+       {{102, kGroupBox, "Data Locations", {7, 4, 293, 80}},
+        {108, kCheckList | kBorder | kVScroll | kHScroll, "", {14, 16, 218, 62}},
+        {103, kPushButton, "Add Server...", {238, 16, 55, 14}},
+        {104, kPushButton, "Add Local...", {238, 32, 55, 14}},
+        {105, kPushButton, "Remove", {238, 48, 55, 14}},
+        {106, kPushButton, "Up", {238, 64, 26, 14}},
+        {107, kPushButton, "Dwn", {267, 64, 26, 14}},
+        {109, kGroupBox, "Other Locations", {7, 88, 293, 50}},
+        {110, kStatic, "&User Variables:", {14, 102, 58, 8}},
+        {112, kComboBox | kDropDown | kVScroll | kAutoHScroll, "", {74, 100, 158, 80}},
+        {113, kPushButton, "&Browse...", {238, 99, 55, 14}},
+        {111, kStatic, "&Temporary Files:", {14, 120, 58, 8}},
+        {114, kComboBox | kDropDown | kVScroll | kAutoHScroll, "", {74, 118, 158, 80}},
+        {115, kPushButton, "Br&owse...", {238, 117, 55, 14}},
+        {116, kStatic, "Default Font for Matrix:", {7, 146, 82, 8}},
+        {117, kEdit | kReadOnly | kBorder | kAutoHScroll, "Arial, 8pt.", {90, 144, 142, 12}},
+        {118, kPushButton, "&Change...", {238, 143, 55, 14}},
+        {119, kGroupBox, "Defaults", {7, 162, 129, 44}},
+        {120, kCheckBox, "Save User Variables to &Dictionary", {13, 174, 120, 10}},
+        {121, kCheckBox, "&Show Preferences Dialog at Start", {13, 188, 120, 10}},
+        {122, kGroupBox, "Printing Options", {141, 162, 159, 44}},
+        {124, kCheckBox, "Use S&hading When Printing", {147, 172, 150, 10}},
+        {123, kCheckBox, "Print User-defined &Variable Definitions", {147, 183, 150, 10}},
+        {125, kCheckBox, "Start Each &Matrix Page On New Print Page", {147, 194, 150, 10}},
+        {126, kPushButton, "Turn On Warning Messages", {7, 214, 100, 14}},
+        {IDOK, kDefPushButton, "OK", {141, 214, 50, 14}},
+        {IDCANCEL, kPushButton, "Cancel", {196, 214, 50, 14}},
+        {9, kPushButton, "Help", {250, 214, 50, 14}}}});
+}
+
+void RegisterMatrixInfoBox() {
+  constexpr int kLabelWidth = 52;
+  constexpr int kValueLeft = 64;
+  constexpr int kValueWidth = 152;
+  RegisterDialogTemplate({"MatrixInfoBox",
+                          "Matrix Properties",
+                          {284, 230},
+                          kDialogFont,
+                          {{IDOK, kDefPushButton, "Close", {228, 7, 50, 14}},
+                           {9, kPushButton, "Help", {228, 25, 50, 14}},
+                           {-1, kStatic, "Database:", {7, 7, kLabelWidth, 8}},
+                           {505, kStatic | kNoPrefix, "", {kValueLeft, 7, 176, 18}},
+                           {-1, kStatic, "Statistic:", {7, 27, kLabelWidth, 8}},
+                           {506, kStatic | kNoPrefix, "", {kValueLeft, 27, kValueWidth, 8}},
+                           {513, kStatic, "Cell Count:", {7, 39, kLabelWidth, 8}},
+                           {514, kStatic, "", {kValueLeft, 39, kValueWidth, 8}},
+                           {-1, kStatic, "Creation Time:", {7, 51, kLabelWidth, 8}},
+                           {515, kStatic, "", {kValueLeft, 51, kValueWidth, 8}},
+                           {511, kStatic, "File Created:", {7, 63, kLabelWidth, 8}},
+                           {509, kStatic, "", {kValueLeft, 63, kValueWidth, 8}},
+                           {-1, kStatic, "File Name:", {7, 75, kLabelWidth, 8}},
+                           {507, kStatic | kNoPrefix, "", {kValueLeft, 75, kValueWidth, 8}},
+                           {-1, kStatic, "Directory:", {7, 87, kLabelWidth, 8}},
+                           {508, kStatic | kNoPrefix, "", {kValueLeft, 87, kValueWidth, 8}},
+                           {-1, kStatic, "File Size:", {7, 99, kLabelWidth, 8}},
+                           {512, kStatic, "", {kValueLeft, 99, kValueWidth, 8}},
+                           {-1, kStatic, "Modified:", {7, 111, kLabelWidth, 8}},
+                           {510, kStatic, "", {kValueLeft, 111, kValueWidth, 8}},
+                           {-1, kStatic, "Information", {7, 125, kLabelWidth, 8}},
+                           {516, kEdit | kMultiLine | kReadOnly | kVScroll | kHScroll | kAutoHScroll | kBorder, "",
+                            {7, 135, 270, 88}}}});
+}
+
+void RegisterExportBoxes() {
+  RegisterDialogTemplate(
+      {"ExportBox",
+       "Export",
+       {300, 262},
+       kDialogFont,
+       {{-1, kStatic, "Data File:", {7, 7, 200, 8}},
+        {103, kEdit | kBorder | kAutoHScroll, "", {7, 17, 224, 12}},
+        {100, kPushButton, "&Browse...", {237, 16, 56, 14}},
+        {-1, kStatic, "Dictionary File:", {7, 34, 200, 8}},
+        {104, kEdit | kBorder | kAutoHScroll, "", {7, 44, 224, 12}},
+        {101, kPushButton, "B&rowse...", {237, 43, 56, 14}},
+        {106, kCheckBox, "&Generate SAS Code to Read Data (SAS File: *.sas)", {7, 62, 224, 10}},
+        {105, kEdit | kBorder | kAutoHScroll, "", {7, 74, 224, 12}},
+        {102, kPushButton, "Br&owse...", {237, 73, 56, 14}},
+        {-1, kGroupBox, "Variable Format", {7, 92, 140, 50}},
+        {108, kRadioButton | kGroup, "&Numeric Representation", {13, 103, 130, 10}},
+        {109, kRadioButton, "Labels Enclosed in &Quotes", {13, 115, 130, 10}},
+        {110, kRadioButton, "&Labels Without Quotes", {13, 127, 130, 10}},
+        {-1, kGroupBox, "Line Ends", {153, 92, 140, 38}},
+        {112, kRadioButton | kGroup, "DOS/&Windows (CR/LF)", {159, 103, 130, 10}},
+        {113, kRadioButton, "&UNIX (LF)", {159, 115, 130, 10}},
+        {-1, kGroupBox, "Delimiter", {7, 146, 140, 38}},
+        {115, kRadioButton | kGroup, "&Tab", {13, 157, 60, 10}},
+        {116, kRadioButton, "&Space", {13, 169, 60, 10}},
+        {117, kRadioButton, "&Comma", {77, 157, 60, 10}},
+        {118, kRadioButton, "&Semi-Colon", {77, 169, 60, 10}},
+        {119, kGroupBox, "Missing Character", {153, 134, 140, 26}},
+        {120, kRadioButton | kGroup, "&Space", {159, 145, 60, 10}},
+        {121, kRadioButton, "&Period", {223, 145, 60, 10}},
+        {122, kCheckBox, "&Enclose Fields Containing Delimiter in Quotes", {7, 190, 220, 10}},
+        {123, kCheckBox, "&Remove All Thousands Separators (Commas)", {7, 202, 220, 10}},
+        {124, kCheckBox, "Remove Flags (Footnote), Prefix and Suffix &Characters", {7, 214, 220, 10}},
+        {125, kCheckBox, "Output Variable Names Before Data", {7, 226, 220, 10}},
+        {126, kCheckBox, "Preserve Matrix Columns and Rename Fields", {7, 238, 220, 10}},
+        {127, kPushButton, "&Defaults", {237, 166, 56, 14}},
+        {128, kPushButton, "&Set Default", {237, 184, 56, 14}},
+        {IDOK, kDefPushButton, "OK", {237, 206, 56, 14}},
+        {IDCANCEL, kPushButton, "Cancel", {237, 224, 56, 14}},
+        {9, kPushButton, "&Help", {237, 242, 56, 14}}}});
+  RegisterDialogTemplate(
+      {"ExportColumnNameBox",
+       "Edit Export Column Names",
+       {360, 226},
+       kDialogFont,
+       {{104, kStatic, "&Variable:", {7, 7, 60, 8}},
+        {105, kComboBox | kDropDownList | kVScroll, "", {7, 17, 150, 80}},
+        {102, kStatic, "Variable &Delimiter:", {279, 7, 61, 8}},
+        {103, kEdit | kBorder | kAutoHScroll, "", {335, 17, 18, 13}},
+        {106, kStatic, "&Original Variable Names", {7, 38, 110, 8}},
+        {107, kListBox | kExtendedSel | kBorder | kVScroll | kHScroll, "", {7, 48, 110, 148}},
+        {108, kStatic, "&Edit Variable Names", {142, 38, 90, 8}},
+        {109, kListView | kNoColumnHeader | kEditLabels | kShowSelAlways | kExtendedSel | kBorder, "",
+         {142, 48, 90, 148}},
+        {101, kStatic, "O&utput Column Names", {237, 38, 116, 8}},
+        {100, kListBox | kExtendedSel | kBorder | kVScroll | kHScroll, "", {237, 48, 116, 148}},
+        {110, kPushButton, "&Rename", {142, 205, 50, 15}},
+        {IDOK, kPushButton, "OK", {199, 205, 50, 15}},
+        {IDCANCEL, kDefPushButton, "Cancel", {254, 205, 50, 15}},
+        {9, kPushButton, "&Help", {303, 205, 50, 15}}}});
+  RegisterDialogTemplate({"ExportMPSIRRateBox",
+                          "Export MP-SIR Rates",
+                          {250, 86},
+                          kDialogFont,
+                          {{-1, kStatic, "&Title", {7, 7, 180, 8}},
+                           {100, kEdit | kBorder | kAutoHScroll, "", {7, 17, 180, 12}},
+                           {-1, kStatic, "&Data Location", {7, 36, 180, 8}},
+                           {101, kComboBox | kDropDown | kVScroll, "", {7, 46, 180, 80}},
+                           {102, kPushButton, "&Browse...", {7, 64, 50, 14}},
+                           {IDOK, kDefPushButton, "OK", {193, 7, 50, 14}},
+                           {IDCANCEL, kPushButton, "Cancel", {193, 25, 50, 14}},
+                           {9, kPushButton, "&Help", {193, 43, 50, 14}}}});
 }
 
 void RegisterAboutBoxes() {
@@ -277,6 +419,9 @@ void RegisterShellTemplates() {
   RegisterLoginTemplates();
   RegisterRepeatBoxes();
   RegisterSmallDialogs();
+  RegisterPreferencesBox();
+  RegisterMatrixInfoBox();
+  RegisterExportBoxes();
   RegisterAboutBoxes();
   RegisterServerVersionBoxes();
 }

@@ -7,6 +7,7 @@
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
 #include "client/shell/qel_app.h"
+#include "client/shell/server_version_dialog.h"
 #include "client/shell/shell_catalog_ui.h"
 #include "client/shell/shell_database_ui.h"
 #include "client/shell/shell_dialogs.h"
@@ -197,7 +198,7 @@ void TZibbMDIClient::CleanupWindow() {
 bool TZibbMDIClient::RunPreferences() {
   bool updateSaved = false;
   const int result = GetShellDialogs().RunPreferences(this, NumChildren() > 0, updateSaved);
-  if (result == IDOK && updateSaved) {
+  if (updateSaved) {
     QuitProgram();
   }
   return result == IDOK;
@@ -247,10 +248,7 @@ bool TZibbMDIClient::DownloadUpdate(int16_t location) {
   if (server == nullptr || !server->AutoUpdate(this, fileName)) {
     return false;
   }
-  TPreferences().SetUpdatePath(ProgramFolder().c_str());
-  MessageBox(std::string("ALERT:\n\nThe update program was saved as\n\n") + fileName.GetCString() +
-                 "\n\nOrbalux will now close; run the update program to install the new version.",
-             "Orbalux Update", MB_ICONEXCLAMATION | MB_OK);
+  AnnounceSavedUpdate(this, fileName.GetCString());
   QuitProgram();
   return true;
 }

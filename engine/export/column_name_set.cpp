@@ -51,7 +51,7 @@ int32_t HeaderValue(const TColumnNameSet& set, int32_t line) {
 // The set while it is built: formats appended in order, the number of lines of each column variable kept.
 class SetBuilder {
  public:
-  explicit SetBuilder(const TSession& session) : session_(session) {
+  SetBuilder(const TSession& session, TColumnNameOriginals* originals) : session_(session), originals_(originals) {
     QmFormat header;
     header.SetName(kHeaderName);
     header.AddLine("0", "_");
@@ -59,6 +59,9 @@ class SetBuilder {
       header.AddLine(std::to_string(line).c_str(), kHeaderLabels[line]);
     }
     set_.push_back(std::move(header));
+    if (originals_ != nullptr) {
+      originals_->assign(1, {});
+    }
   }
 
   // The variables of dimension d in level order; "OTHER" after a merged variable's groups when it adds the other
@@ -91,6 +94,7 @@ class SetBuilder {
   void AddStatistics(const VellMatrix2& page, int32_t columnVariables) {
     QmFormat format;
     format.SetName("Statistics");
+    std::vector<std::string> texts;
     for (int32_t column = 0; column < page.GetNumColLabels(); ++column) {
       const QmMatrixLabel& label = *page.GetColLabel(column);
       if ((label.GetFlags() & 0x2) != 0) {
@@ -99,13 +103,14 @@ class SetBuilder {
       for (int16_t level = static_cast<int16_t>(columnVariables); level < label.GetNumLabels(); ++level) {
         const std::string name = ShortenColumnLabel(label.GetLabel(level));
         if (format.GetIndexFromLabel(name.c_str()) >= 0) {
-          Append(std::move(format), true);
+          Append(std::move(format), std::move(texts), true);
           return;
         }
         AddLine(format, name);
+        texts.push_back(Trim(label.GetLabel(level)));
       }
     }
-    Append(std::move(format), true);
+    Append(std::move(format), std::move(texts), true);
   }
 
   TColumnNameSet Finish(int32_t rowVariables, int32_t pageVariables) {
@@ -133,41 +138,49 @@ class SetBuilder {
     QmFormat format;
     format.SetName(variable.GetName());
     const bool merged = regrouped && variable.GetOrigin() == TSessionVar::kMerged;
+    std::vector<std::string> texts;
     for (int32_t i = 0; i < variable.GetNumFormats(); ++i) {
       std::string label = variable.GetFormat(i)->GetLabel();
       if (merged) {
         label = label.substr(0, label.find('~'));
       }
       AddLine(format, ShortenColumnLabel(label));
+      texts.push_back(Trim(label));
     }
     if (merged && variable.GetAddOther()) {
       AddLine(format, "OTHER");
+      texts.emplace_back("[OTHER]");
     }
     if (total) {
       AddLine(format, "Total");
+      texts.emplace_back("Total");
     }
-    Append(std::move(format), variable.GetDimension() == TSessionVar::kColumn);
+    Append(std::move(format), std::move(texts), variable.GetDimension() == TSessionVar::kColumn);
   }
 
-  void Append(QmFormat format, bool columnVariable) {
+  void Append(QmFormat format, std::vector<std::string> texts, bool columnVariable) {
     if (columnVariable) {
       counts_.push_back(format.GetNumLines());
     }
     set_.push_back(std::move(format));
+    if (originals_ != nullptr) {
+      originals_->push_back(std::move(texts));
+    }
   }
 
   const TSession& session_;
+  TColumnNameOriginals* originals_;
   TColumnNameSet set_;
   std::vector<int32_t> counts_;
 };
 
 }  // namespace
 
-TColumnNameSet BuildColumnNameSet(VellMatrix3& matrix, const TSession& session) try {
+TColumnNameSet BuildColumnNameSet(VellMatrix3& matrix, const TSession& session, TColumnNameOriginals* originals) try {
   const int32_t type = session.GetSessionType();
   const int32_t percents = session.IntParameter(20);
   const bool frequency = type == TSession::kFrequency;
-  SetBuilder builder(session);
+  SetBuilder builder(session, originals);
   const int32_t columnVariables = builder.AddAxis(TSessionVar::kColumn, frequency && percents == 1);
   if (type == TSession::kRate || percents != 0 || session.IntParameter(36) != 0) {
     builder.AddStatistics(*matrix.GetPage(0), columnVariables);
@@ -213,7 +226,7 @@ int32_t GetColumnVariableCount(const TColumnNameSet& set) {
   return HeaderValue(set, 2);
 }
 
-std::string BuildColumnName(const TColumnNameSet& set, int32_t column) try {
+std::string BuildColumnName(const TColumnNameSet& set, int32_t column, bool* cut) try {
   const int32_t variables = GetColumnVariableCount(set);
   if (variables < 0 || static_cast<size_t>(variables) >= set.size()) {
     QmException::Throw("The column-name set holds fewer formats than its header counts", kClassName);
@@ -233,8 +246,12 @@ std::string BuildColumnName(const TColumnNameSet& set, int32_t column) try {
   for (size_t i = 0; i < levels.size(); ++i) {
     name += (i == 0 ? "" : separator) + levels[i];
   }
-  if (name.size() > static_cast<size_t>(kMaxColumnNameLength)) {
+  const bool tooLong = name.size() > static_cast<size_t>(kMaxColumnNameLength);
+  if (tooLong) {
     name = name.substr(0, kCutNameLength) + "_" + std::to_string(column) + "...";
+  }
+  if (cut != nullptr) {
+    *cut = tooLong;
   }
   return name;
 }

@@ -21,6 +21,9 @@ class TSession;
 class VellMatrix3;
 
 using TColumnNameSet = std::vector<QmFormat>;
+// Beside a set, per format the texts its lines' short names were made from, trimmed: a merged variable's labels cut
+// at "~", "[OTHER]" for its other group, "Total" for the totals; the header has none.
+using TColumnNameOriginals = std::vector<std::vector<std::string>>;
 
 // A column name longer than this is cut and numbered.
 inline constexpr int32_t kMaxColumnNameLength = 60;
@@ -30,8 +33,10 @@ inline constexpr int32_t kMaxColumnNameLength = 60;
 // totals of a frequency's column percents), then, for a rate session or one with percents or trends, the
 // "Statistics" entry: the statistic names of page 0's visible columns (the heading levels after the column
 // variables' ones) until the first name repeats; then the row variables (with "Total" for a frequency's row
-// percents), the trend variables that are not row variables, and the page variables.
-TColumnNameSet BuildColumnNameSet(VellMatrix3& matrix, const TSession& session);
+// percents), the trend variables that are not row variables, and the page variables. originals, when given, gets
+// the texts the short names were made from.
+TColumnNameSet BuildColumnNameSet(VellMatrix3& matrix, const TSession& session,
+                                  TColumnNameOriginals* originals = nullptr);
 
 // The short name proposed for a value label: trimmed, cut before a "(" that opens a remark, stripped of ( ) ~ . / '
 // " , + and of its first % sign, with the first " and " made a blank and common words abbreviated ("Upper" Upr,
@@ -46,5 +51,5 @@ int32_t GetColumnVariableCount(const TColumnNameSet& set);
 
 // The name of column number c: c split into one value per column variable, the last varying fastest, their short
 // names joined by the separator. A name longer than kMaxColumnNameLength characters becomes its first 52, "_", c in
-// decimal and "...".
-std::string BuildColumnName(const TColumnNameSet& set, int32_t column);
+// decimal and "..."; cut, when given, tells whether it was cut.
+std::string BuildColumnName(const TColumnNameSet& set, int32_t column, bool* cut = nullptr);

@@ -10,6 +10,7 @@
 
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
+#include "client/shell/shell_dialogs.h"
 #include "client/shell/url_static.h"
 #include "client/shell/web_links.h"
 #include "platform/ui/help_window.h"
@@ -54,6 +55,39 @@ TEST_F(DialogsTest, AHelpTopicOpensItsPageInTheHelpWindowAndAMissingOneIsTold) {
   SetProgramFolder(Folder("elsewhere"));
   ui.ExpectBox("The Orbalux Help file was not found.", "Orbalux Help Error");
   ShowHelpTopic(&Frame(), "Getting_Help");
+}
+
+TEST_F(DialogsTest, TheFolderChecksRefuseDotComponentsAndMakeMissingFolders) {
+  Start();
+  WriteFile(Path("file"), "x");
+  const struct {
+    std::string folder;
+    bool passes;
+  } cases[] = {
+      {Path("made") + "/", true},
+      {Path(".hidden") + "/", true},
+      {Path("a") + "/./b/", false},
+      {Path("a") + "/../b/", false},
+      {Path("a") + "\\..\\b", false},
+      {Path("a") + "/..", false},
+      {Path("file") + "/below/", false},
+  };
+  for (const auto& c : cases) {
+    for (const bool temporary : {true, false}) {
+      const char* caption = temporary ? "Temporary Files Location" : "User-Defined Variables Location";
+      if (!c.passes) {
+        ui.ExpectBox("ALERT:\n\nInvalid path - the directory could not be created.", caption)
+            .WithType(MB_ICONEXCLAMATION | MB_OK);
+      }
+      const bool passed = temporary ? (TPreferences().SetDataTemp(c.folder.c_str()),
+                                       GetShellDialogs().VerifyTempDirectory(&Frame()))
+                                    : (TPreferences().SetDataUser(c.folder.c_str()),
+                                       GetShellDialogs().VerifyUserDirectory(&Frame()));
+      EXPECT_EQ(passed, c.passes) << c.folder;
+      EXPECT_EQ(std::filesystem::is_directory(c.folder), c.passes) << c.folder;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("a"))) << "nothing is made for a refused path";
 }
 
 TEST(LinkText, TheLinkIsTheFirstWebOrMailAddressOfTheText) {

@@ -58,6 +58,7 @@ TEST_F(FrameTest, AFrameNotMaximisedOpensAtItsPlacementAndClosingKeepsTheNewOne)
 
 TEST_F(FrameTest, TheSplashClosesBeforeTheFirstDialogAndSessionWindow) {
   TPreferences().SetPreferencesAtStart(true);
+  AddValidLocation(1);
   bool splashOpen = true;
   ui.ExpectDialog("PreferencesBox", [&](TDialogDriver& dialog) {
     splashOpen = TOb_SplashWin::Current() != nullptr && TOb_SplashWin::Current()->IsWindow();

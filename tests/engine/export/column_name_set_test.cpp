@@ -47,7 +47,8 @@ TEST(ColumnNameSetTest, TheSetNamesEveryCombinationTheLastVariableFastest) {
   VellMatrix3 matrix;
   BuildMatrix(matrix, session, {{"Count", 0x200}, {"Row %", 0x800}, {"Cum %", 0x4000}},
               [](int32_t, int32_t, int32_t) { return 1; });
-  const TColumnNameSet set = BuildColumnNameSet(matrix, session);
+  TColumnNameOriginals originals;
+  const TColumnNameSet set = BuildColumnNameSet(matrix, session, &originals);
   ASSERT_EQ(set.size(), 6u);
   EXPECT_STREQ(set[0].GetName(), "(General Info)");
   const char* header[][2] = {{"0", "_"},
@@ -71,6 +72,10 @@ TEST(ColumnNameSetTest, TheSetNamesEveryCombinationTheLastVariableFastest) {
   EXPECT_EQ(labels(set[3]), "Statistics:0=Count,1=Row,2=Cum");
   EXPECT_EQ(labels(set[4]), "Year:0=1992,1=1993");
   EXPECT_EQ(labels(set[5]), "Registry:0=East");
+  const TColumnNameOriginals expected = {
+      {}, {"Male", "Female", "Total"}, {"Local", "Distant", "[OTHER]", "Total"}, {"Count", "Row %", "Cum %"},
+      {"1992", "1993"}, {"East"}};
+  EXPECT_EQ(originals, expected);
   EXPECT_EQ(BuildColumnName(set, 0), "Male_Local_Count");
   EXPECT_EQ(BuildColumnName(set, 1), "Male_Local_Row");
   EXPECT_EQ(BuildColumnName(set, 3), "Male_Distant_Count");
@@ -96,10 +101,13 @@ TEST(ColumnNameSetTest, ThreeAndFourValuesGiveTwelveNamesAndLongNamesAreCut) {
   EXPECT_EQ(names, "a-w a-x a-y a-z b-w b-x b-y b-z c-w c-x c-y c-z ");
   // A name of 61 characters for column 7 keeps its first 52, then "_7...".
   set[1].GetLine(1).SetLabel(std::string(59, 'n').c_str());
-  const std::string name = BuildColumnName(set, 7);
+  bool cut = false;
+  const std::string name = BuildColumnName(set, 7, &cut);
   EXPECT_EQ(name, std::string(52, 'n') + "_7...");
+  EXPECT_TRUE(cut);
   set[1].GetLine(1).SetLabel(std::string(58, 'n').c_str());
-  EXPECT_EQ(BuildColumnName(set, 7).size(), 60u);
+  EXPECT_EQ(BuildColumnName(set, 7, &cut).size(), 60u);
+  EXPECT_FALSE(cut);
 }
 
 }  // namespace
