@@ -1,7 +1,11 @@
 #include "client/results/record_grid_model.h"
 
 #include <algorithm>
+#include <iterator>
 
+#include "engine/calc/number_text.h"
+#include "library/core/qm_progress.h"
+#include "library/core/qm_string.h"
 #include "library/files/qm_field.h"
 
 namespace record_grid {
@@ -98,6 +102,49 @@ std::vector<int32_t> OnScreenOrder(const std::vector<int32_t>& order, int32_t lo
   return onScreen;
 }
 
+TColumnLayout ToggleLock(const TColumnLayout& layout, const TFieldTest& isSelected) {
+  if (layout.locked > 0) {
+    return {layout.order, 0};
+  }
+  TColumnLayout locked;
+  std::copy_if(layout.order.begin(), layout.order.end(), std::back_inserter(locked.order), isSelected);
+  locked.locked = static_cast<int32_t>(locked.order.size());
+  std::copy_if(layout.order.begin(), layout.order.end(), std::back_inserter(locked.order),
+               [&isSelected](int32_t field) { return !isSelected(field); });
+  return locked;
+}
+
+TColumnLayout HideColumns(const TColumnLayout& layout, const TFieldTest& isSelected) {
+  TColumnLayout shown;
+  for (size_t position = 0; position < layout.order.size(); ++position) {
+    const int32_t field = layout.order[position];
+    if (!isSelected(field)) {
+      shown.order.push_back(field);
+      shown.locked += static_cast<int32_t>(position) < layout.locked ? 1 : 0;
+    }
+  }
+  return shown;
+}
+
+TColumnLayout ShowAllFields(const TColumnLayout& layout, int32_t fieldCount, int32_t position) {
+  TColumnLayout shown = layout;
+  int32_t at = std::clamp(position, 0, static_cast<int32_t>(layout.order.size()));
+  for (int32_t field = 0; field < fieldCount; ++field) {
+    if (std::find(layout.order.begin(), layout.order.end(), field) == layout.order.end()) {
+      shown = InsertField(shown, at++, field);
+    }
+  }
+  return shown;
+}
+
+TColumnLayout InsertField(const TColumnLayout& layout, int32_t position, int32_t field) {
+  TColumnLayout shown = layout;
+  const int32_t at = std::clamp(position, 0, static_cast<int32_t>(layout.order.size()));
+  shown.order.insert(shown.order.begin() + at, field);
+  shown.locked += at < layout.locked ? 1 : 0;
+  return shown;
+}
+
 THeaderWrap WrapHeaderName(const std::string& name, int32_t width, int32_t allowedLines,
                            const std::function<int32_t(const std::string&)>& textWidth, int32_t averageBoldWidth) {
   const std::vector<std::string> words = Words(name);
@@ -138,6 +185,44 @@ std::string InformationPart(const std::string& information, int32_t part) {
     shown += c == '~' ? std::string("\r\n") : std::string(1, c);
   }
   return shown;
+}
+
+bool BuildCopyText(const std::vector<std::string>& names, int32_t rows, bool rowsSelected,
+                   const std::function<std::string(int32_t row, size_t column)>& cell, char separator,
+                   QmProgressInterface& progress, std::string& text) {
+  QmString rowsText;
+  FormatThousandSep(rows, rowsText);
+  const std::string columns = std::to_string(names.size());
+  progress.SetMessage((rowsSelected ? "Copying " + std::string(rowsText.GetCString()) + " rows"
+                                    : "Copying " + columns + " columns")
+                          .c_str());
+  const auto line = [&](const std::function<std::string(size_t)>& item) {
+    for (size_t c = 0; c < names.size(); ++c) {
+      if (c > 0) {
+        text += separator;
+      }
+      text += item(c);
+    }
+    text += "\r\n";
+  };
+  text.clear();
+  line([&names](size_t c) { return names[c]; });
+  for (int32_t k = 0; k < rows; ++k) {
+    const int32_t row = k + 1;
+    if (row >= 2000 && row % 1000 == 0) {
+      QmString rowText;
+      FormatThousandSep(row, rowText);
+      progress.SetMessage(("Copying " + columns + " columns (row " + rowText.GetCString() + " of " +
+                           rowsText.GetCString() + ")")
+                              .c_str());
+    }
+    if (!progress.SetPercentComplete(static_cast<int16_t>(int64_t{row} * 100 / rows))) {
+      return false;
+    }
+    line([&cell, k](size_t c) { return cell(k, c); });
+  }
+  progress.SetMessage((std::string(rowsText.GetCString()) + " rows copied").c_str());
+  return true;
 }
 
 }  // namespace record_grid

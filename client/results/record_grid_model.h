@@ -9,6 +9,7 @@
 #include <vector>
 
 class QmField;
+class QmProgressInterface;
 
 namespace record_grid {
 
@@ -39,6 +40,25 @@ void SetFieldDisplayBits(QmField& field, uint32_t bits);
 // positions of the column order.
 std::vector<int32_t> OnScreenOrder(const std::vector<int32_t>& order, int32_t locked, int32_t scrolled);
 
+// The shown columns (field numbers, leftmost first) and how many of the first are locked.
+struct TColumnLayout {
+  std::vector<int32_t> order;
+  int32_t locked = 0;
+
+  bool operator==(const TColumnLayout&) const = default;
+};
+using TFieldTest = std::function<bool(int32_t field)>;
+
+// Locked columns unlock; otherwise the selected ones, in their order, move to the front and lock.
+TColumnLayout ToggleLock(const TColumnLayout& layout, const TFieldTest& isSelected);
+// The selected columns leave the order (and the locked block).
+TColumnLayout HideColumns(const TColumnLayout& layout, const TFieldTest& isSelected);
+// Every field of fieldCount not shown comes in at the position, in field order; inside the locked block (a position
+// before its end) they are locked too.
+TColumnLayout ShowAllFields(const TColumnLayout& layout, int32_t fieldCount, int32_t position);
+// One field comes in at the position, the rest shifting right; inside the locked block it is locked too.
+TColumnLayout InsertField(const TColumnLayout& layout, int32_t position, int32_t field);
+
 // Rows below the header: row r's top edge, and the row at y, with the top row scrolled to and the row height.
 struct TRowGeometry {
   int32_t headerHeight;
@@ -66,5 +86,14 @@ std::string CellText(const std::string& value);
 // Part part of the listing's information text (parts separated by "<|": 0 the title, 1 the footnotes), with
 // every "~" a line break (CR LF); empty when the part is missing.
 std::string InformationPart(const std::string& information, int32_t part);
+
+// The text a copy puts on the clipboard: the names, then a line of cells for each row (cell(k, c): the text of
+// column c in the k-th row copied, from 0), cells separated by separator and every line ended by CR LF. The
+// progress is told "Copying N rows" (rowsSelected) or "Copying C columns", a percentage each row and, from row
+// 2,000 on at every thousandth, "Copying C columns (row R of N)"; at the end "N rows copied". False when the
+// progress asks to stop (the text is then incomplete).
+bool BuildCopyText(const std::vector<std::string>& names, int32_t rows, bool rowsSelected,
+                   const std::function<std::string(int32_t row, size_t column)>& cell, char separator,
+                   QmProgressInterface& progress, std::string& text);
 
 }  // namespace record_grid

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "library/core/qm_progress.h"
 #include "library/drivers/cbf_field.h"
 
 namespace {
 
-using namespace record_grid;
+using namespace record_grid;  // NOLINT(google-build-using-namespace): the model's own test
 
 TEST(RecordGridModel, TheLayoutBitsOfAFieldChangeOneAtATime) {
   CBFField field;
@@ -53,6 +54,63 @@ TEST(RecordGridModel, TheOnScreenOrderPutsTheScrolledAwayColumnsBeforeTheLockedO
       EXPECT_EQ(onScreen[p], order[p]);
     }
   }
+}
+
+TEST(RecordGridModel, ColumnsLockHideAndComeBackInTheirPlaces) {
+  const TColumnLayout layout{{7, 3, 5, 0, 2, 4}, 0};
+  const auto selected = [](int32_t field) { return field == 5 || field == 3; };
+  const TColumnLayout locked = ToggleLock(layout, selected);
+  EXPECT_EQ(locked, (TColumnLayout{{3, 5, 7, 0, 2, 4}, 2}));
+  EXPECT_EQ(ToggleLock(locked, selected), (TColumnLayout{{3, 5, 7, 0, 2, 4}, 0}));
+  const TColumnLayout hidden = HideColumns(locked, [](int32_t field) { return field == 5 || field == 0; });
+  EXPECT_EQ(hidden, (TColumnLayout{{3, 7, 2, 4}, 1}));
+  // Fields 0, 1, 5 and 6 were missing of 8.
+  EXPECT_EQ(ShowAllFields(hidden, 8, 0), (TColumnLayout{{0, 1, 5, 6, 3, 7, 2, 4}, 5}));
+  EXPECT_EQ(ShowAllFields(hidden, 8, 1), (TColumnLayout{{3, 0, 1, 5, 6, 7, 2, 4}, 1}));
+  EXPECT_EQ(ShowAllFields(hidden, 8, 4), (TColumnLayout{{3, 7, 2, 4, 0, 1, 5, 6}, 1}));
+  EXPECT_EQ(InsertField(hidden, 0, 6), (TColumnLayout{{6, 3, 7, 2, 4}, 2}));
+  EXPECT_EQ(InsertField(hidden, 2, 6), (TColumnLayout{{3, 7, 6, 2, 4}, 1}));
+}
+
+// What a copy tells its progress; it can stop the copy from a given percentage call on.
+class CopyProgress : public QmNullProgress {
+ public:
+  explicit CopyProgress(int stopAt = 0) : stopAt_(stopAt) {}
+  using QmNullProgress::SetMessage;
+  void SetMessage(const char* text) override { messages.emplace_back(text); }
+  bool SetPercentComplete(int16_t percent) override {
+    last = percent;
+    return stopAt_ == 0 || ++calls_ < stopAt_;
+  }
+  std::vector<std::string> messages;
+  int16_t last = -1;
+
+ private:
+  int stopAt_;
+  int calls_ = 0;
+};
+
+TEST(RecordGridModel, ACopyIsTheNamesAndALineOfCellsARowWithItsProgress) {
+  std::string text;
+  CopyProgress few;
+  const std::vector<int32_t> rows = {3, 7};
+  ASSERT_TRUE(BuildCopyText({"A", "B"}, 2, true,
+                            [&rows](int32_t k, size_t c) { return std::to_string(rows[k]) + (c == 0 ? "a" : "b"); },
+                            '\t', few, text));
+  EXPECT_EQ(text, "A\tB\r\n3a\t3b\r\n7a\t7b\r\n");
+  EXPECT_EQ(few.messages, (std::vector<std::string>{"Copying 2 rows", "2 rows copied"}));
+
+  CopyProgress many;
+  const std::vector<std::string> eight = {"a", "b", "c", "d", "e", "f", "g", "h"};
+  ASSERT_TRUE(BuildCopyText(eight, 3500, false, [](int32_t, size_t) { return "x"; }, '\t', many, text));
+  EXPECT_EQ(many.messages, (std::vector<std::string>{"Copying 8 columns", "Copying 8 columns (row 2,000 of 3,500)",
+                                                     "Copying 8 columns (row 3,000 of 3,500)", "3,500 rows copied"}));
+  EXPECT_EQ(many.last, 100);
+  EXPECT_EQ(text.size(), 3501U * 17);
+
+  CopyProgress cancelled(10);
+  EXPECT_FALSE(BuildCopyText(eight, 3500, false, [](int32_t, size_t) { return "x"; }, '\t', cancelled, text));
+  EXPECT_EQ(cancelled.messages, std::vector<std::string>{"Copying 8 columns"});
 }
 
 TEST(RecordGridModel, RowsLieBelowTheHeaderFromTheTopRow) {
