@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace record_grid;  // NOLINT(google-build-using-namespace): the model's own test
+using namespace record_grid;
 
 TEST(RecordGridModel, TheLayoutBitsOfAFieldChangeOneAtATime) {
   CBFField field;
