@@ -54,6 +54,13 @@ TSession Listing() {
   return session;
 }
 
+// The listing written as the target and put in its place.
+void Save(CBFFile& file, const TSession& session, const std::string& target, QmProgressInterface& progress) {
+  TCaseListWriter writer(target.c_str());
+  writer.Write(file, session, progress);
+  writer.Commit();
+}
+
 // The bytes of an opened listing's records: its file from the data offset on.
 std::string RecordBytes(CBFFile& file) {
   return ReadAll(file.GetFullPath().GetCString()).substr(static_cast<size_t>(file.GetOffset()));
@@ -107,9 +114,7 @@ TEST_F(CaseListWriter, AListingWithoutRecordsEndsAfterTheDescriptor) {
   ASSERT_EQ(ReadCaseListMatrixHeader(source.c_str(), session, file), kCaseListOpened);
   const std::string target = dir.Path("saved.vlm");
   RecordingProgress progress;
-  TCaseListWriter writer(target.c_str());
-  writer.Write(file, session, progress);
-  writer.Commit();
+  Save(file, session, target, progress);
   EXPECT_EQ(progress.percents, std::vector<int16_t>{100});
   TSession readBack;
   CBFFile saved;
@@ -135,9 +140,7 @@ TEST_F(CaseListWriter, RecordsOfExactlyOnePieceAreCopiedInOnePiece) {
   ASSERT_EQ(ReadCaseListMatrixHeader(source.c_str(), session, file), kCaseListOpened);
   const std::string target = dir.Path("saved.vlm");
   RecordingProgress progress;
-  TCaseListWriter writer(target.c_str());
-  writer.Write(file, session, progress);
-  writer.Commit();
+  Save(file, session, target, progress);
   const int16_t piece = static_cast<int16_t>(double{TCaseListWriter::kCopyPiece} / ReadAll(source).size() * 100);
   EXPECT_EQ(progress.percents, (std::vector<int16_t>{piece, 100}));
   EXPECT_LT(piece, 100);
@@ -164,9 +167,7 @@ TEST_F(CaseListWriter, SavingOverTheListingsOwnFileKeepsEveryRecord) {
   const std::string records = RecordBytes(file);
   for (const char* position : {"1234567890123456789012345678901234567890", "0"}) {
     file.FieldGetInfo(1).SetUserDefined(position);
-    TCaseListWriter writer(path.c_str());
-    writer.Write(file, session, QmDefaultProgress);
-    writer.Commit();
+    Save(file, session, path, QmDefaultProgress);
     file.Close();
     ASSERT_EQ(ReadCaseListMatrixHeader(path.c_str(), session, file), kCaseListOpened);
     EXPECT_STREQ(file.FieldGetInfo(1).GetUserDefined().GetCString(), position);
