@@ -78,8 +78,14 @@ StopSignals::~StopSignals() {
   pthread_sigmask(SIG_SETMASK, &state.previousMask, nullptr);
 }
 
+// A signal already sent but not yet taken by the signals' thread (which a busy machine may not have run yet) counts
+// as well: it waits, held back, among the process's pending signals.
 bool StopRequested() noexcept {
-  return State().requested.load();
+  if (State().requested.load()) {
+    return true;
+  }
+  sigset_t pending;
+  return sigpending(&pending) == 0 && (sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1);
 }
 
 void StopIfRequested() {
