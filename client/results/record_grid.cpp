@@ -1,0 +1,160 @@
+#include "client/results/record_grid.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "engine/calc/case_list_column_order.h"
+#include "engine/calc/case_list_columns.h"
+#include "library/drivers/cbf_rec.h"
+#include "library/files/qm_field.h"
+#include "library/files/qm_file.h"
+#include "platform/ui/win_values.h"
+
+namespace {
+
+// A CBF record with user bit fields: the first of them marks a person's rows.
+bool HasUserBitFields(const QmFile& file) {
+  const auto* record = dynamic_cast<const CBFRec*>(file.GetCurrentRecord());
+  return record != nullptr && record->GetUserBitFields() != nullptr && !record->GetUserBitFields()->empty();
+}
+
+}  // namespace
+
+TDataTable::TDataTable(TWindow* parent, QmFile& file)
+    : TWindow(parent), file_(file), rowCount_(file.GetRecordsInSelection()) {
+  Attr.Style |= WS_HSCROLL | WS_VSCROLL;
+  const std::string information = file_.GetInformation().GetCString();
+  showTitle_ = !record_grid::InformationPart(information, 0).empty();
+  showFootnotes_ = !record_grid::InformationPart(information, 1).empty();
+  if (HasUserBitFields(file_)) {
+    shadingField_ = 0;
+    shadeByPerson_ = true;
+  }
+  selectedRows_.Init(rowCount_);
+  layout_.order = ReadCaseListColumnOrder(file_);
+}
+
+void TDataTable::BuildConverters() {
+  if (session_ != nullptr) {
+    converters_ = GetCaseListColumns(file_, *session_).variables;
+  }
+}
+
+int32_t TDataTable::GetFieldWidth(int32_t field) const {
+  return record_grid::FieldWidth(file_.FieldGetInfo(field));
+}
+
+record_grid::TAlignment TDataTable::GetFieldAlignment(int32_t field) const {
+  return record_grid::FieldAlignment(file_.FieldGetInfo(field));
+}
+
+bool TDataTable::IsFieldSelected(int32_t field) const {
+  return record_grid::IsFieldSelected(file_.FieldGetInfo(field));
+}
+
+bool TDataTable::IsColumnSelected(int32_t position) const {
+  return IsFieldSelected(layout_.order.at(static_cast<size_t>(position)));
+}
+
+bool TDataTable::IsRowSelected(int32_t row) {
+  return selectedRows_.GetIsInSet(row);
+}
+
+int32_t TDataTable::GetSelectedColumnCount() const {
+  return static_cast<int32_t>(std::count_if(layout_.order.begin(), layout_.order.end(),
+                                            [this](int32_t field) { return IsFieldSelected(field); }));
+}
+
+int32_t TDataTable::GetNextSelectedColumn(int32_t position) const {
+  for (int32_t p = std::max(position + 1, 0); p < GetColumnCount(); ++p) {
+    if (IsColumnSelected(p)) {
+      return p;
+    }
+  }
+  return -1;
+}
+
+const char* TDataTable::GetTitle() {
+  text_ = showTitle_ ? record_grid::InformationPart(file_.GetInformation().GetCString(), 0) : "";
+  return text_.c_str();
+}
+
+const char* TDataTable::GetFootnotes() {
+  text_ = showFootnotes_ ? record_grid::InformationPart(file_.GetInformation().GetCString(), 1) : "";
+  return text_.c_str();
+}
+
+void TDataTable::SetColumnAlignment(record_grid::TAlignment alignment) {
+  for (const int32_t field : layout_.order) {
+    QmField& info = file_.FieldGetInfo(field);
+    if (record_grid::IsFieldSelected(info) && record_grid::FieldAlignment(info) != alignment) {
+      record_grid::SetFieldAlignment(info, alignment);
+      layoutModified_ = true;
+    }
+  }
+}
+
+void TDataTable::ToggleLock() {
+  const bool unlocking = layout_.locked > 0;
+  const record_grid::TColumnLayout layout =
+      record_grid::ToggleLock(layout_, [this](int32_t field) { return IsFieldSelected(field); });
+  if (unlocking) {
+    ClearColumnSelection();
+  }
+  SetLayout(layout);
+}
+
+void TDataTable::HideSelectedColumns() {
+  const std::vector<int32_t> selected = [this] {
+    std::vector<int32_t> fields;
+    std::copy_if(layout_.order.begin(), layout_.order.end(), std::back_inserter(fields),
+                 [this](int32_t field) { return IsFieldSelected(field); });
+    return fields;
+  }();
+  const record_grid::TColumnLayout layout =
+      record_grid::HideColumns(layout_, [this](int32_t field) { return IsFieldSelected(field); });
+  for (const int32_t field : selected) {
+    record_grid::SelectField(file_.FieldGetInfo(field), false);
+  }
+  SetLayout(layout);
+  KeepCurrentColumn();
+}
+
+void TDataTable::ShowAllColumns(int32_t position) {
+  layout_ = record_grid::ShowAllFields(layout_, file_.GetNumFields(), position);
+}
+
+void TDataTable::InsertColumn(int32_t position, int32_t field) {
+  layout_ = record_grid::InsertField(layout_, position, field);
+  if (currentColumn_ > position) {
+    ++currentColumn_;
+  }
+}
+
+void TDataTable::SetColumnOrder(const std::vector<int32_t>& order) {
+  ClearColumnSelection();
+  selectedRows_.ClearAllRecords();
+  SetLayout({order, 0});
+  KeepCurrentColumn();
+}
+
+void TDataTable::StoreColumnOrder() {
+  StoreCaseListColumnOrder(file_, layout_.order);
+}
+
+void TDataTable::ClearColumnSelection() {
+  for (int32_t field = 0; field < file_.GetNumFields(); ++field) {
+    record_grid::SelectField(file_.FieldGetInfo(field), false);
+  }
+}
+
+void TDataTable::KeepCurrentColumn() {
+  currentColumn_ = std::clamp(currentColumn_, 0, std::max(GetColumnCount() - 1, 0));
+}
+
+void TDataTable::SetLayout(const record_grid::TColumnLayout& layout) {
+  if (layout != layout_) {
+    layout_ = layout;
+    layoutModified_ = true;
+  }
+}

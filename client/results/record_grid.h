@@ -1,0 +1,110 @@
+// TDataTable: the grid window that shows the records of one open record file as rows (the members of the file's
+// selection set, in record order, numbered from 1) and its shown fields as columns. The layout of each column lives
+// in its field's user-flag word and the column order in the fields' UserDefined texts (record_grid_model.h,
+// case_list_column_order.h), so that saving the file's structure keeps the layout. The grid reads the file only
+// through QmFile and QmField, so any registered file type shows.
+//
+// Built so far: the model (construction, queries, the column operations on the order, the title and footnotes, the
+// converters); painting, set-up with fonts, the scroller, input and the clipboard follow.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/results/record_grid_model.h"
+#include "engine/calc/case_list_var.h"
+#include "library/core/qm_set.h"
+#include "platform/ui/window.h"
+
+class QmFile;
+class TSession;
+
+class TDataTable : public TWindow {
+ public:
+  // The options bits, 63 at construction.
+  static constexpr uint32_t kSizeColumns = 0x1;
+  static constexpr uint32_t kSizeRows = 0x2;
+  static constexpr uint32_t kRowHeader = 0x4;
+  static constexpr uint32_t kSelectRows = 0x8;
+  static constexpr uint32_t kSelectColumns = 0x10;
+  static constexpr uint32_t kHeaderRightClicks = 0x20;
+
+  // The file is not owned and stays open while the grid lives.
+  TDataTable(TWindow* parent, QmFile& file);
+
+  const char* GetClassName() const override { return "TDataTable"; }
+
+  // The session that produced the listing (not owned; may stay null), and the converters built from it: one per
+  // field, nothing without a session.
+  void SetSession(TSession* session) noexcept { session_ = session; }
+  TSession* GetSession() const noexcept { return session_; }
+  void BuildConverters();
+  bool HasConverters() const noexcept { return !converters_.empty(); }
+
+  QmFile& GetFile() const noexcept { return file_; }
+  int32_t GetRowCount() const noexcept { return rowCount_; }
+  const std::vector<int32_t>& GetColumnOrder() const noexcept { return layout_.order; }
+  int32_t GetColumnCount() const noexcept { return static_cast<int32_t>(layout_.order.size()); }
+  int32_t GetLockedCount() const noexcept { return layout_.locked; }
+  uint32_t GetOptions() const noexcept { return options_; }
+  int32_t GetCurrentRow() const noexcept { return currentRow_; }
+  int32_t GetCurrentColumn() const noexcept { return currentColumn_; }
+  bool IsLayoutModified() const noexcept { return layoutModified_; }
+  void SetLayoutModified(bool modified) noexcept { layoutModified_ = modified; }
+  // The user bit field that shades a person's rows (0), or -1 for none; shading on when the file has one.
+  int16_t GetShadingField() const noexcept { return shadingField_; }
+  bool IsShadeByPerson() const noexcept { return shadeByPerson_; }
+  void SetShadeByPerson(bool shade) noexcept { shadeByPerson_ = shade; }
+  bool IsShowTitle() const noexcept { return showTitle_; }
+  void SetShowTitle(bool show) noexcept { showTitle_ = show; }
+  bool IsShowFootnotes() const noexcept { return showFootnotes_; }
+  void SetShowFootnotes(bool show) noexcept { showFootnotes_ = show; }
+
+  int32_t GetFieldWidth(int32_t field) const;
+  record_grid::TAlignment GetFieldAlignment(int32_t field) const;
+  bool IsFieldSelected(int32_t field) const;
+  bool IsColumnSelected(int32_t position) const;
+  // A row outside 1..row count raises the set's error.
+  bool IsRowSelected(int32_t row);
+  int32_t GetSelectedColumnCount() const;
+  // The next selected position after position (-1: from the first), -1 when none.
+  int32_t GetNextSelectedColumn(int32_t position) const;
+  // The title (footnotes) of the file's information text, "~" as CR LF; empty while not shown.
+  const char* GetTitle();
+  const char* GetFootnotes();
+
+  // Column operations; each but ShowAllColumns and InsertColumn marks the layout modified when it changes it.
+  void SetColumnAlignment(record_grid::TAlignment alignment);
+  void ToggleLock();
+  void HideSelectedColumns();
+  void ShowAllColumns(int32_t position);
+  void InsertColumn(int32_t position, int32_t field);
+  // The order from the options dialog: every column unlocked and unselected.
+  void SetColumnOrder(const std::vector<int32_t>& order);
+  // The order into the fields' UserDefined texts, before the file is saved.
+  void StoreColumnOrder();
+
+ private:
+  // Every shown column's selection mark cleared.
+  void ClearColumnSelection();
+  // The current column within the columns after they changed.
+  void KeepCurrentColumn();
+  void SetLayout(const record_grid::TColumnLayout& layout);
+
+  QmFile& file_;
+  TSession* session_ = nullptr;
+  std::string text_;
+  int16_t shadingField_ = -1;
+  bool shadeByPerson_ = false;
+  bool showFootnotes_ = false;
+  bool showTitle_ = false;
+  QmSet selectedRows_;
+  int32_t currentRow_ = 0;
+  int32_t currentColumn_ = 0;
+  uint32_t options_ = 63;
+  std::vector<TCaseListVar> converters_;
+  int32_t rowCount_ = 0;
+  record_grid::TColumnLayout layout_;
+  bool layoutModified_ = false;
+};

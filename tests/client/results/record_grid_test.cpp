@@ -1,0 +1,124 @@
+// The record grid's model over a small listing: what construction takes from the file (rows, column order, title
+// and footnotes, shading), the queries, and the column operations with the layout-modified rule.
+#include "client/results/record_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/calc/case_list_header.h"
+#include "engine/session/session.h"
+#include "library/drivers/cbf_file.h"
+#include "library/files/qm_field.h"
+#include "library/startup/qm_library.h"
+#include "tests/engine/support/case_list_file.h"
+#include "tests/support/io_test_support.h"
+
+namespace {
+
+using record_grid::kCentre;
+using record_grid::kRight;
+
+class RecordGrid : public ::testing::Test {
+ protected:
+  RecordGrid() {
+    QmInitializeLibrary();
+    const TSession listing(8);
+    const std::string path = record_test::WriteCaseListFile(
+        dir_.Path(), "cases", &listing, {{"Age", 'S'}, {"Site", 'A', 12}, {"Sex", 'S'}, {"Year", 'S'}},
+        {{"42", "Lung", "1", "2020"}, {"67", "Breast", "2", "2021"}, {"55", "Colon", "1", "2019"}});
+    EXPECT_EQ(ReadCaseListMatrixHeader(path.c_str(), session_, file_), kCaseListOpened);
+  }
+  ~RecordGrid() override {
+    file_.Close();
+    QmShutdownLibrary();
+  }
+
+  void Select(std::initializer_list<int32_t> fields) {
+    for (const int32_t field : fields) {
+      record_grid::SelectField(file_.FieldGetInfo(field), true);
+    }
+  }
+
+  io_test::TempDir dir_;
+  TSession session_;
+  CBFFile file_;
+};
+
+TEST_F(RecordGrid, ConstructionTakesTheRowsTheStoredOrderAndTheTexts) {
+  file_.FieldGetInfo(0).SetUserDefined("1");
+  file_.FieldGetInfo(1).SetUserDefined("-1");
+  file_.FieldGetInfo(2).SetUserDefined("0");
+  file_.FieldGetInfo(3).SetUserDefined("x");
+  file_.SetInformation("Cases~2020<|Source<|print");
+  TDataTable grid(nullptr, file_);
+  EXPECT_STREQ(grid.GetClassName(), "TDataTable");
+  EXPECT_EQ(grid.GetRowCount(), 3);
+  EXPECT_EQ(grid.GetColumnOrder(), (std::vector<int32_t>{2, 0}));
+  EXPECT_EQ(grid.GetOptions(), 63U);
+  EXPECT_EQ(grid.GetShadingField(), -1);
+  EXPECT_FALSE(grid.IsShadeByPerson());
+  EXPECT_STREQ(grid.GetTitle(), "Cases\r\n2020");
+  EXPECT_STREQ(grid.GetFootnotes(), "Source");
+  grid.SetShowTitle(false);
+  EXPECT_STREQ(grid.GetTitle(), "");
+  EXPECT_FALSE(grid.IsRowSelected(3));
+  EXPECT_THROW(grid.IsRowSelected(4), QmException);
+  EXPECT_FALSE(grid.IsLayoutModified());
+
+  file_.SetInformation("");
+  TDataTable plain(nullptr, file_);
+  EXPECT_FALSE(plain.IsShowTitle());
+  EXPECT_FALSE(plain.IsShowFootnotes());
+}
+
+TEST_F(RecordGrid, ColumnOperationsMarkTheLayoutModifiedWhenTheyChangeIt) {
+  TDataTable grid(nullptr, file_);
+  EXPECT_EQ(grid.GetColumnOrder(), (std::vector<int32_t>{0, 1, 2, 3}));
+  Select({2, 3});
+  EXPECT_EQ(grid.GetSelectedColumnCount(), 2);
+  EXPECT_EQ(grid.GetNextSelectedColumn(-1), 2);
+  EXPECT_EQ(grid.GetNextSelectedColumn(2), 3);
+  EXPECT_EQ(grid.GetNextSelectedColumn(3), -1);
+
+  grid.SetColumnAlignment(kRight);
+  EXPECT_EQ(grid.GetFieldAlignment(3), kRight);
+  EXPECT_EQ(grid.GetFieldAlignment(0), record_grid::kLeft);
+  EXPECT_TRUE(grid.IsLayoutModified());
+
+  grid.SetLayoutModified(false);
+  grid.ToggleLock();
+  EXPECT_EQ(grid.GetColumnOrder(), (std::vector<int32_t>{2, 3, 0, 1}));
+  EXPECT_EQ(grid.GetLockedCount(), 2);
+  EXPECT_TRUE(grid.IsColumnSelected(0)) << "the selection stays while locking";
+  grid.ToggleLock();
+  EXPECT_EQ(grid.GetLockedCount(), 0);
+  EXPECT_EQ(grid.GetSelectedColumnCount(), 0);
+
+  grid.ToggleLock();
+  EXPECT_EQ(grid.GetLockedCount(), 0) << "nothing selected, nothing locked";
+  Select({3});
+  grid.SetLayoutModified(false);
+  grid.HideSelectedColumns();
+  EXPECT_EQ(grid.GetColumnOrder(), (std::vector<int32_t>{2, 0, 1}));
+  EXPECT_FALSE(grid.IsFieldSelected(3));
+  EXPECT_TRUE(grid.IsLayoutModified());
+
+  grid.SetLayoutModified(false);
+  grid.ShowAllColumns(1);
+  EXPECT_EQ(grid.GetColumnOrder(), (std::vector<int32_t>{2, 3, 0, 1}));
+  EXPECT_FALSE(grid.IsLayoutModified());
+  grid.SetColumnOrder({1, 0});
+  EXPECT_EQ(grid.GetColumnOrder(), (std::vector<int32_t>{1, 0}));
+  grid.InsertColumn(0, 3);
+  EXPECT_EQ(grid.GetColumnOrder(), (std::vector<int32_t>{3, 1, 0}));
+
+  grid.StoreColumnOrder();
+  EXPECT_STREQ(file_.FieldGetInfo(3).GetUserDefined().GetCString(), "0");
+  EXPECT_STREQ(file_.FieldGetInfo(2).GetUserDefined().GetCString(), "-1");
+  TDataTable again(nullptr, file_);
+  EXPECT_EQ(again.GetColumnOrder(), (std::vector<int32_t>{3, 1, 0}));
+}
+
+}  // namespace
