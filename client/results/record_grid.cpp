@@ -94,6 +94,31 @@ void TDataTable::SetColumnAlignment(record_grid::TAlignment alignment) {
   }
 }
 
+bool TDataTable::GetIsFieldConv(uint32_t bit) const {
+  return std::all_of(layout_.order.begin(), layout_.order.end(), [this, bit](int32_t field) {
+    const QmField& info = file_.FieldGetInfo(field);
+    return !record_grid::IsFieldSelected(info) || info.GetFilter() != nullptr ||
+           (record_grid::FieldDisplayBits(info) & bit) != 0;
+  });
+}
+
+void TDataTable::SetDisplayAs(uint32_t bits) {
+  for (const int32_t field : layout_.order) {
+    QmField& info = file_.FieldGetInfo(field);
+    if (!record_grid::IsFieldSelected(info) || info.GetFilter() != nullptr) {
+      continue;
+    }
+    const uint32_t before = info.GetFlags(true);
+    record_grid::SetFieldDisplayBits(info, bits);
+    record_grid::SetFieldAlignment(info, (bits & record_grid::kDisplayBits) != 0 ? record_grid::kRight
+                                                                                  : record_grid::kLeft);
+    if (static_cast<size_t>(field) < converters_.size()) {
+      converters_[static_cast<size_t>(field)].SetDisplayBits(bits);
+    }
+    layoutModified_ = layoutModified_ || info.GetFlags(true) != before;
+  }
+}
+
 void TDataTable::ToggleLock() {
   const bool unlocking = layout_.locked > 0;
   const record_grid::TColumnLayout layout =
@@ -132,14 +157,54 @@ void TDataTable::InsertColumn(int32_t position, int32_t field) {
 }
 
 void TDataTable::SetColumnOrder(const std::vector<int32_t>& order) {
-  ClearColumnSelection();
-  selectedRows_.ClearAllRecords();
+  ClearSelection();
   SetLayout({order, 0});
   KeepCurrentColumn();
 }
 
 void TDataTable::StoreColumnOrder() {
   StoreCaseListColumnOrder(file_, layout_.order);
+}
+
+void TDataTable::SelectColumn(int32_t position, bool on) {
+  if (on) {
+    ClearSelection();
+  }
+  record_grid::SelectField(file_.FieldGetInfo(layout_.order.at(static_cast<size_t>(position))), on);
+  columnAnchor_ = position;
+}
+
+void TDataTable::SelectRow(int32_t row, bool on) {
+  if (on) {
+    ClearSelection();
+  }
+  selectedRows_.AddToSet(row, on);
+  rowAnchor_ = row;
+}
+
+void TDataTable::SelectAllColumns() {
+  if (HasSelectedRows()) {
+    ClearSelection();
+  }
+  for (const int32_t field : layout_.order) {
+    record_grid::SelectField(file_.FieldGetInfo(field), true);
+  }
+}
+
+void TDataTable::SelectAllRows() {
+  if (GetSelectedColumnCount() > 0) {
+    ClearSelection();
+  }
+  selectedRows_.AllRecords();
+}
+
+void TDataTable::ClearSelection() {
+  selectedRows_.ClearAllRecords();
+  ClearColumnSelection();
+}
+
+bool TDataTable::HasSelectedRows() {
+  return selectedRows_.GetNextInSet(0) != 0;
 }
 
 void TDataTable::ClearColumnSelection() {

@@ -74,8 +74,15 @@ class TDataTable : public TWindow {
   const char* GetTitle();
   const char* GetFootnotes();
 
+  // Whether every selected shown column whose field has no filter has the display bit (kUnformatted or
+  // kConverted); true when there is no such column.
+  bool GetIsFieldConv(uint32_t bit) const;
+
   // Column operations; each but ShowAllColumns and InsertColumn marks the layout modified when it changes it.
   void SetColumnAlignment(record_grid::TAlignment alignment);
+  // The display bits (0, kUnformatted or kConverted) of every selected column whose field has no filter, in the
+  // field and its converter; right-aligned unless formatted (then left).
+  void SetDisplayAs(uint32_t bits);
   void ToggleLock();
   void HideSelectedColumns();
   void ShowAllColumns(int32_t position);
@@ -84,6 +91,17 @@ class TDataTable : public TWindow {
   void SetColumnOrder(const std::vector<int32_t>& order);
   // The order into the fields' UserDefined texts, before the file is saved.
   void StoreColumnOrder();
+
+  // Selection: rows and columns are never selected together; selecting one kind clears the other. Selecting one
+  // column (row) makes it the anchor of a Shift range.
+  void SelectColumn(int32_t position, bool on);
+  void SelectRow(int32_t row, bool on);
+  void SelectAllColumns();
+  void SelectAllRows();
+  void ClearSelection();
+  bool HasSelectedRows();
+  int32_t GetRowAnchor() const noexcept { return rowAnchor_; }
+  int32_t GetColumnAnchor() const noexcept { return columnAnchor_; }
 
  private:
   // Every shown column's selection mark cleared.
@@ -102,6 +120,8 @@ class TDataTable : public TWindow {
   QmSet selectedRows_;
   int32_t currentRow_ = 0;
   int32_t currentColumn_ = 0;
+  int32_t rowAnchor_ = 0;
+  int32_t columnAnchor_ = -1;
   uint32_t options_ = 63;
   std::vector<TCaseListVar> converters_;
   int32_t rowCount_ = 0;

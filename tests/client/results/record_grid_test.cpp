@@ -121,4 +121,39 @@ TEST_F(RecordGrid, ColumnOperationsMarkTheLayoutModifiedWhenTheyChangeIt) {
   EXPECT_EQ(again.GetColumnOrder(), (std::vector<int32_t>{3, 1, 0}));
 }
 
+TEST_F(RecordGrid, DisplayModesGoToSelectedUnfilteredColumnsWithTheirAlignment) {
+  TDataTable grid(nullptr, file_);
+  EXPECT_TRUE(grid.GetIsFieldConv(record_grid::kUnformatted)) << "no column selected";
+  Select({0, 2});
+  EXPECT_FALSE(grid.GetIsFieldConv(record_grid::kUnformatted));
+  grid.SetDisplayAs(record_grid::kUnformatted);
+  EXPECT_TRUE(grid.GetIsFieldConv(record_grid::kUnformatted));
+  EXPECT_FALSE(grid.GetIsFieldConv(record_grid::kConverted));
+  EXPECT_EQ(record_grid::FieldDisplayBits(file_.FieldGetInfo(2)), record_grid::kUnformatted);
+  EXPECT_EQ(grid.GetFieldAlignment(2), kRight);
+  EXPECT_EQ(record_grid::FieldDisplayBits(file_.FieldGetInfo(1)), 0U);
+  EXPECT_TRUE(grid.IsLayoutModified());
+  grid.SetDisplayAs(0);
+  EXPECT_EQ(grid.GetFieldAlignment(0), record_grid::kLeft);
+  EXPECT_EQ(record_grid::FieldDisplayBits(file_.FieldGetInfo(0)), 0U);
+}
+
+TEST_F(RecordGrid, RowsAndColumnsAreNeverSelectedTogether) {
+  TDataTable grid(nullptr, file_);
+  grid.SelectColumn(1, true);
+  EXPECT_EQ(grid.GetColumnAnchor(), 1);
+  grid.SelectRow(2, true);
+  EXPECT_EQ(grid.GetSelectedColumnCount(), 0);
+  EXPECT_TRUE(grid.IsRowSelected(2));
+  EXPECT_EQ(grid.GetRowAnchor(), 2);
+  grid.SelectAllColumns();
+  EXPECT_FALSE(grid.HasSelectedRows());
+  EXPECT_EQ(grid.GetSelectedColumnCount(), 4);
+  grid.SelectAllRows();
+  EXPECT_EQ(grid.GetSelectedColumnCount(), 0);
+  EXPECT_TRUE(grid.IsRowSelected(1) && grid.IsRowSelected(2) && grid.IsRowSelected(3));
+  grid.SetColumnOrder({3, 2});
+  EXPECT_FALSE(grid.HasSelectedRows()) << "a new order clears the selection";
+}
+
 }  // namespace
