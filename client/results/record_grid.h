@@ -3,9 +3,6 @@
 // in its field's user-flag word and the column order in the fields' UserDefined texts (record_grid_model.h,
 // case_list_column_order.h), so that saving the file's structure keeps the layout. The grid reads the file only
 // through QmFile and QmField, so any registered file type shows.
-//
-// Built so far: the model (construction, queries, the column operations on the order, the title and footnotes, the
-// converters); painting, set-up with fonts, the scroller, input and the clipboard follow.
 #pragma once
 
 #include <cstdint>
