@@ -5,12 +5,19 @@
 
 #include "engine/calc/case_list_column_order.h"
 #include "engine/calc/case_list_columns.h"
+#include "client/results/record_grid_defaults.h"
+#include "library/core/qm_exception.h"
 #include "library/drivers/cbf_rec.h"
 #include "library/files/qm_field.h"
 #include "library/files/qm_file.h"
+#include "library/files/qm_file_record.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/win_values.h"
 
 namespace {
+
+// The longest text a cell shows, its end included.
+constexpr uint32_t kCellTextSize = 512;
 
 // A CBF record with user bit fields: the first of them marks a person's rows.
 bool HasUserBitFields(const QmFile& file) {
@@ -222,4 +229,73 @@ void TDataTable::SetLayout(const record_grid::TColumnLayout& layout) {
     layout_ = layout;
     layoutModified_ = true;
   }
+}
+
+std::string TDataTable::GetCellText(int32_t field) {
+  const QmFileRecord& record = *file_.GetCurrentRecord();
+  const auto index = static_cast<size_t>(field);
+  if (index < converters_.size() && converters_[index].GetVariable() != nullptr) {
+    QmString text;
+    return record_grid::CellText(converters_[index].GetValueText(record, text));
+  }
+  char buffer[kCellTextSize] = {};
+  const bool formatted = (record_grid::FieldDisplayBits(file_.FieldGetInfo(field)) & record_grid::kUnformatted) == 0;
+  record.GetField(static_cast<uint16_t>(field), buffer, kCellTextSize - 1, formatted);
+  return record_grid::CellText(buffer);
+}
+
+void TDataTable::CopyCell() {
+  if (currentRow_ == 0 || GetColumnCount() == 0) {
+    return;
+  }
+  try {
+    file_.GotoSelectedRecord(currentRow_);
+    TClipboard::SetText(GetCellText(layout_.order.at(static_cast<size_t>(currentColumn_))));
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+bool TDataTable::CopySelection(QmProgressInterface& progress) {
+  std::string text;
+  try {
+    if (!BuildSelectionText(progress, text)) {
+      return false;
+    }
+    TClipboard::SetText(text);
+  } catch (const std::bad_alloc&) {
+    MessageBox("ERROR:\n\nUnable to allocate sufficient memory for this operation.", "Alert!", MB_ICONSTOP | MB_OK);
+    return false;
+  }
+  return true;
+}
+
+bool TDataTable::BuildSelectionText(QmProgressInterface& progress, std::string& text) {
+  const bool rowsSelected = HasSelectedRows();
+  std::vector<int32_t> fields;
+  std::copy_if(layout_.order.begin(), layout_.order.end(), std::back_inserter(fields),
+               [this, rowsSelected](int32_t field) { return rowsSelected || IsFieldSelected(field); });
+  std::vector<std::string> names;
+  for (const int32_t field : fields) {
+    names.emplace_back(file_.FieldGetInfo(field).GetName().GetCString());
+  }
+  std::vector<int32_t> rows;
+  if (rowsSelected) {
+    for (int32_t row = selectedRows_.GetNextInSet(0); row != 0; row = selectedRows_.GetNextInSet(row)) {
+      rows.push_back(row);
+    }
+  }
+  const int32_t count = rowsSelected ? static_cast<int32_t>(rows.size()) : rowCount_;
+  const auto cell = [&](int32_t k, size_t c) {
+    if (c == 0) {
+      if (rowsSelected) {
+        file_.GotoSelectedRecord(rows[static_cast<size_t>(k)]);
+      } else if (k == 0) {
+        file_.GotoSelectedRecord(1);
+      } else {
+        file_.NextRecord();
+      }
+    }
+    return GetCellText(fields[c]);
+  };
+  return record_grid::BuildCopyText(names, count, rowsSelected, cell, TableCopySeparator, progress, text);
 }

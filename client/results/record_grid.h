@@ -15,6 +15,7 @@
 #include "platform/ui/window.h"
 
 class QmFile;
+class QmProgressInterface;
 class TSession;
 
 class TDataTable : public TWindow {
@@ -97,12 +98,26 @@ class TDataTable : public TWindow {
   void SelectAllRows();
   void ClearSelection();
   bool HasSelectedRows();
+  // The row set, bit r for row r, which the window and the printout also change directly.
+  QmSet& GetRowSet() noexcept { return selectedRows_; }
+
+  // The text of the field's cell in the file's current record, as shown: from the field's converter in the display
+  // mode of its flags, or, for a field without a session variable, from the record's own text of the field.
+  std::string GetCellText(int32_t field);
+  // The current cell's text to the clipboard, without a line end; nothing without a current cell or memory.
+  void CopyCell();
+  // The selected rows with every shown column, else every row with the selected columns, as text to the clipboard:
+  // a line of the field names, then a line of cells a row. False, the clipboard untouched, when the progress asks
+  // to stop or memory runs out (then an "Alert!" box).
+  bool CopySelection(QmProgressInterface& progress);
   int32_t GetRowAnchor() const noexcept { return rowAnchor_; }
   int32_t GetColumnAnchor() const noexcept { return columnAnchor_; }
 
  private:
   // Every shown column's selection mark cleared.
   void ClearColumnSelection();
+  // The copy's text; false when the progress asked to stop.
+  bool BuildSelectionText(QmProgressInterface& progress, std::string& text);
   // The current column within the columns after they changed.
   void KeepCurrentColumn();
   void SetLayout(const record_grid::TColumnLayout& layout);

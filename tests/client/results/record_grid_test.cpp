@@ -10,10 +10,14 @@
 #include "engine/calc/case_list_header.h"
 #include "engine/session/session.h"
 #include "library/drivers/cbf_file.h"
+#include "library/core/qm_progress.h"
 #include "library/files/qm_field.h"
 #include "library/startup/qm_library.h"
 #include "tests/engine/support/case_list_file.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/win_values.h"
 #include "tests/support/io_test_support.h"
+#include "tests/support/ui/scripted_modal_host.h"
 
 namespace {
 
@@ -154,6 +158,58 @@ TEST_F(RecordGrid, RowsAndColumnsAreNeverSelectedTogether) {
   EXPECT_TRUE(grid.IsRowSelected(1) && grid.IsRowSelected(2) && grid.IsRowSelected(3));
   grid.SetColumnOrder({3, 2});
   EXPECT_FALSE(grid.HasSelectedRows()) << "a new order clears the selection";
+}
+
+// Stops the copy at its first row, or fails there as an allocation does.
+class StoppingProgress : public QmNullProgress {
+ public:
+  explicit StoppingProgress(bool outOfMemory) : outOfMemory_(outOfMemory) {}
+  bool SetPercentComplete(int16_t) override {
+    if (outOfMemory_) {
+      throw QmMemoryException("out of memory");
+    }
+    return false;
+  }
+
+ private:
+  bool outOfMemory_;
+};
+
+TEST_F(RecordGrid, CopiesHoldTheSelectedRowsOrColumnsInColumnOrder) {
+  const TSession listing(8);
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 1; i <= 8; ++i) {
+    rows.push_back({std::to_string(i), "Site " + std::to_string(i)});
+  }
+  const std::string path =
+      record_test::WriteCaseListFile(dir_.Path(), "eight", &listing, {{"A", 'S'}, {"B", 'A', 12}}, rows);
+  TSession session;
+  CBFFile file;
+  ASSERT_EQ(ReadCaseListMatrixHeader(path.c_str(), session, file), kCaseListOpened);
+  TDataTable grid(nullptr, file);
+  QmNullProgress progress;
+  TClipboard::SetText("before");
+  grid.GetRowSet().AddToSet(3, true);
+  grid.GetRowSet().AddToSet(7, true);
+  ASSERT_TRUE(grid.CopySelection(progress));
+  EXPECT_EQ(TClipboard::GetText(), "A\tB\r\n3\tSite 3\r\n7\tSite 7\r\n");
+
+  grid.SelectColumn(1, true);
+  ASSERT_TRUE(grid.CopySelection(progress));
+  EXPECT_EQ(TClipboard::GetText(), "B\r\nSite 1\r\nSite 2\r\nSite 3\r\nSite 4\r\nSite 5\r\nSite 6\r\nSite 7\r\nSite 8\r\n");
+
+  TClipboard::SetText("before");
+  StoppingProgress cancel(false);
+  EXPECT_FALSE(grid.CopySelection(cancel));
+  EXPECT_EQ(TClipboard::GetText(), "before");
+  TScriptedModalHost ui;
+  ui.ExpectBox("ERROR:\n\nUnable to allocate sufficient memory for this operation.", "Alert!")
+      .WithType(MB_ICONSTOP | MB_OK);
+  StoppingProgress outOfMemory(true);
+  EXPECT_FALSE(grid.CopySelection(outOfMemory));
+  EXPECT_TRUE(ui.Done());
+  EXPECT_EQ(TClipboard::GetText(), "before");
+  file.Close();
 }
 
 }  // namespace
