@@ -1,20 +1,35 @@
 #include "client/results/record_grid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "engine/calc/case_list_column_order.h"
 #include "engine/calc/case_list_columns.h"
 #include "client/results/record_grid_defaults.h"
+#include "client/shell/exception_dialog.h"
 #include "library/core/qm_exception.h"
 #include "library/drivers/cbf_rec.h"
 #include "library/files/qm_field.h"
 #include "library/files/qm_file.h"
 #include "library/files/qm_file_record.h"
 #include "platform/ui/clipboard.h"
+#include "platform/ui/dc.h"
 #include "platform/ui/win_values.h"
 
 namespace {
+
+constexpr const char* kClassName = "TDataTable";
+
+// The rows around the first painted one whose texts size a column: from 50 before it, 151 rows.
+constexpr int32_t kSampleBefore = 50;
+constexpr int32_t kSampleRows = 150;
+
+TEXTMETRIC MetricsOf(const TDC& dc) {
+  TEXTMETRIC metrics;
+  dc.GetTextMetrics(metrics);
+  return metrics;
+}
 
 // The longest text a cell shows, its end included.
 constexpr uint32_t kCellTextSize = 512;
@@ -39,6 +54,182 @@ TDataTable::TDataTable(TWindow* parent, QmFile& file)
   }
   selectedRows_.Init(rowCount_);
   layout_.order = ReadCaseListColumnOrder(file_);
+}
+
+TDataTable::~TDataTable() = default;
+
+void TDataTable::SetupWindow() {
+  TWindow::SetupWindow();
+  Notify(kSetupStarting);
+  InitTable();
+}
+
+void TDataTable::InitTable() {
+  TClientDC dc(*this);
+  const int height =
+      -static_cast<int>(std::lround(TableDefaultPointSize * dc.GetDeviceCaps(LOGPIXELSY) / 72.0));
+  if (converters_.empty()) {
+    BuildConverters();
+  }
+  const auto font = [height](int weight) {
+    return std::make_unique<TFont>(height, 0, 0, 0, weight, 0, 0, 0, 1, 7, 0, 0, TableDefaultPitchAndFamily,
+                                   TableDefaultFontName);
+  };
+  if (normalFont_ == nullptr) {
+    normalFont_ = font(400);
+  }
+  if (boldFont_ == nullptr) {
+    boldFont_ = font(700);
+  }
+  dc.SelectObject(*normalFont_);
+  rowHeight_ = MetricsOf(dc).tmHeight + 3;
+  headerHeight_ = rowHeight_;
+  ComputeRowHeaderWidth(dc);
+  for (int32_t field = 0; field < file_.GetNumFields(); ++field) {
+    record_grid::SelectField(file_.FieldGetInfo(field), false);
+    SetColumnWidth(dc, field, true);
+  }
+  Notify(kColumnsSized);
+  SetCurrentCell(0, 0, true);
+}
+
+void TDataTable::SetColumnWidth(TDC& dc, int32_t field, bool growHeader) try {
+  dc.SelectObject(*normalFont_);
+  const int32_t average = MetricsOf(dc).tmAveCharWidth;
+  int32_t width = 5 * average;
+  if (rowCount_ > 0) {
+    const int32_t first = firstPaintedRow_ <= kSampleBefore ? 1 : firstPaintedRow_ - kSampleBefore;
+    const int32_t last = std::min(first + kSampleRows, rowCount_);
+    file_.GotoSelectedRecord(first);
+    for (int32_t row = first; row <= last; ++row) {
+      if (row > first) {
+        file_.NextRecord();
+      }
+      width = std::max(width, dc.GetTextExtent(GetCellText(field)).cx + 2 * average);
+    }
+  }
+  dc.SelectObject(*boldFont_);
+  const TEXTMETRIC bold = MetricsOf(dc);
+  const int32_t allowedLines = growHeader ? 4 : headerHeight_ / std::max(bold.tmHeight, 1);
+  const record_grid::THeaderWrap wrap = record_grid::WrapHeaderName(
+      file_.FieldGetInfo(field).GetName().GetCString(), width, allowedLines,
+      [&dc](const std::string& text) { return dc.GetTextExtent(text).cx; }, bold.tmAveCharWidth);
+  QmField& info = file_.FieldGetInfo(field);
+  const int32_t stored = std::min<int32_t>(wrap.width, record_grid::kWidthMask);
+  if (record_grid::FieldWidth(info) != stored) {
+    record_grid::SetFieldWidth(info, stored);
+    layoutModified_ = true;
+  }
+  if (growHeader) {
+    headerHeight_ = std::max(headerHeight_, wrap.lines * bold.tmHeight + 4);
+  }
+} catch (QmException& exception) {
+  exception.AddCallpath("SetColumnWidth()", kClassName);
+  ShowExceptionDialog(this, exception);
+}
+
+void TDataTable::AutoSizeCols(bool resetHeader, int32_t position) {
+  if (!IsWindow() || normalFont_ == nullptr) {
+    return;
+  }
+  try {
+    const int32_t selected = GetSelectedColumnCount();
+    if (position == -1 && (selected == 0 || selected == GetColumnCount())) {
+      resetHeader = true;
+    }
+    TClientDC dc(*this);
+    if (resetHeader) {
+      dc.SelectObject(*boldFont_);
+      headerHeight_ = MetricsOf(dc).tmHeight + 3;
+    }
+    const int32_t from = position >= 0 ? position : 0;
+    const int32_t to = position >= 0 ? position + 1 : GetColumnCount();
+    bool sized = false;
+    for (int32_t p = from; p < to; ++p) {
+      const int32_t field = layout_.order.at(static_cast<size_t>(p));
+      if (position >= 0 || resetHeader || IsFieldSelected(field) || GetFieldWidth(field) == 0) {
+        SetColumnWidth(dc, field, resetHeader);
+        sized = true;
+      }
+    }
+    if (sized) {
+      Invalidate();
+    }
+  } catch (QmException& exception) {
+    exception.AddCallpath("AutoSizeCols()", kClassName);
+    ShowExceptionDialog(this, exception);
+  }
+}
+
+void TDataTable::SetFonts(const TFont& normal, const TFont& bold) {
+  normalFont_ = std::make_unique<TFont>(normal);
+  boldFont_ = std::make_unique<TFont>(bold);
+}
+
+void TDataTable::FontChanged() {
+  {
+    TClientDC dc(*this);
+    dc.SelectObject(*normalFont_);
+    ComputeRowHeaderWidth(dc);
+    rowHeight_ = MetricsOf(dc).tmHeight + 3;
+  }
+  AutoSizeCols(true, -1);
+}
+
+void TDataTable::SetRowNumbers(bool show) {
+  showRowNumbers_ = show;
+  TableShowRowNumbers = show;
+  if (IsWindow() && normalFont_ != nullptr) {
+    TClientDC dc(*this);
+    dc.SelectObject(*normalFont_);
+    ComputeRowHeaderWidth(dc);
+    Invalidate();
+  }
+}
+
+void TDataTable::ComputeRowHeaderWidth(TDC& dc) {
+  if ((options_ & kRowHeader) == 0) {
+    rowHeaderWidth_ = 0;
+  } else if (showRowNumbers_) {
+    rowHeaderWidth_ = std::max(dc.GetTextExtent(std::to_string(file_.GetNumRecords())).cx,
+                               dc.GetTextExtent("100").cx) +
+                      9;
+  } else {
+    rowHeaderWidth_ = 20;
+  }
+}
+
+void TDataTable::SetCurrentCell(int32_t row, int32_t position, [[maybe_unused]] bool scroll) {
+  row = std::clamp(row, 1, std::max(rowCount_, 1));
+  position = std::clamp(position, 0, std::max(GetColumnCount() - 1, 0));
+  ClearCurrentCell();
+  if (rowCount_ == 0) {
+    return;
+  }
+  rowAnchor_ = 0;
+  columnAnchor_ = -1;
+  pendingRow_ = row;
+  pendingColumn_ = position;
+  ClearSelection();
+  Notify(kCurrentCellChanging);
+  currentRow_ = row;
+  currentColumn_ = position;
+  Notify(kCellChanged);
+  Notify(kCurrentCellChanged);
+}
+
+void TDataTable::ClearCurrentCell() {
+  currentRow_ = 0;
+  currentColumn_ = 0;
+  Notify(kCurrentCellCleared);
+}
+
+void TDataTable::Notify(uint16_t code) {
+  TWindow* parent = GetParent();
+  if (parent != nullptr && parent->IsWindow()) {
+    parent->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<uint16_t>(GetId()), code),
+                        reinterpret_cast<LPARAM>(GetHandle()));
+  }
 }
 
 void TDataTable::BuildConverters() {
@@ -124,6 +315,7 @@ void TDataTable::SetDisplayAs(uint32_t bits) {
     }
     layoutModified_ = layoutModified_ || info.GetFlags(true) != before;
   }
+  AutoSizeCols(false, -1);
 }
 
 void TDataTable::ToggleLock() {
@@ -174,6 +366,7 @@ void TDataTable::StoreColumnOrder() {
 }
 
 void TDataTable::SelectColumn(int32_t position, bool on) {
+  ClearCurrentCell();
   if (on) {
     ClearSelection();
   }
@@ -182,6 +375,7 @@ void TDataTable::SelectColumn(int32_t position, bool on) {
 }
 
 void TDataTable::SelectRow(int32_t row, bool on) {
+  ClearCurrentCell();
   if (on) {
     ClearSelection();
   }

@@ -6,15 +6,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "client/results/record_grid_model.h"
 #include "engine/calc/case_list_var.h"
 #include "library/core/qm_set.h"
+#include "platform/ui/font.h"
 #include "platform/ui/window.h"
 
 class QmFile;
+class TDC;
 class QmProgressInterface;
 class TSession;
 
@@ -28,8 +31,20 @@ class TDataTable : public TWindow {
   static constexpr uint32_t kSelectColumns = 0x10;
   static constexpr uint32_t kHeaderRightClicks = 0x20;
 
+  // The notification codes sent to the parent in WM_COMMAND (the grid's id in the low word, the code in the high
+  // word, its window as the second parameter).
+  static constexpr uint16_t kCellChanged = 0x1e;
+  static constexpr uint16_t kCurrentCellChanging = 0x100;
+  static constexpr uint16_t kCurrentCellChanged = 0x101;
+  static constexpr uint16_t kColumnHeaderMenu = 0x102;
+  static constexpr uint16_t kRowHeaderMenu = 0x103;
+  static constexpr uint16_t kColumnsSized = 0x300;
+  static constexpr uint16_t kSetupStarting = 0x501;
+  static constexpr uint16_t kCurrentCellCleared = 0x502;
+
   // The file is not owned and stays open while the grid lives.
   TDataTable(TWindow* parent, QmFile& file);
+  ~TDataTable() override;
 
   const char* GetClassName() const override { return "TDataTable"; }
 
@@ -39,6 +54,35 @@ class TDataTable : public TWindow {
   TSession* GetSession() const noexcept { return session_; }
   void BuildConverters();
   bool HasConverters() const noexcept { return !converters_.empty(); }
+
+  // Set-up: the fonts when absent (from the grid defaults), the row and header heights, the row-header width, every
+  // field's width from its contents and header name, then the first cell current.
+  void InitTable();
+  // Sizes one field's column from the texts of the sampled rows and the words of its name; with growHeader the
+  // name may take 4 header lines and the header grows to hold them. A library error is shown, the width kept.
+  void SetColumnWidth(TDC& dc, int32_t field, bool growHeader);
+  // Sizes the column at position, or (-1) every column that is selected or not yet sized.
+  void AutoSizeCols(bool resetHeader, int32_t position);
+  // Measures again after the window replaced both fonts.
+  void FontChanged();
+  // Row numbers, or the arrow at the current row, in the row header.
+  void SetRowNumbers(bool show);
+  bool IsShowRowNumbers() const noexcept { return showRowNumbers_; }
+  // The fonts, which the window may replace (then FontChanged).
+  const TFont* GetNormalFont() const noexcept { return normalFont_.get(); }
+  const TFont* GetBoldFont() const noexcept { return boldFont_.get(); }
+  void SetFonts(const TFont& normal, const TFont& bold);
+  int32_t GetRowHeight() const noexcept { return rowHeight_; }
+  int32_t GetHeaderHeight() const noexcept { return headerHeight_; }
+  int32_t GetRowHeaderWidth() const noexcept { return rowHeaderWidth_; }
+  int32_t GetFirstPaintedRow() const noexcept { return firstPaintedRow_; }
+
+  // Moves the current cell (row clamped to 1..row count, position to the columns); a listing without rows keeps
+  // none.
+  void SetCurrentCell(int32_t row, int32_t position, bool scroll);
+  void ClearCurrentCell();
+  int32_t GetPendingRow() const noexcept { return pendingRow_; }
+  int32_t GetPendingColumn() const noexcept { return pendingColumn_; }
 
   QmFile& GetFile() const noexcept { return file_; }
   int32_t GetRowCount() const noexcept { return rowCount_; }
@@ -113,7 +157,14 @@ class TDataTable : public TWindow {
   int32_t GetRowAnchor() const noexcept { return rowAnchor_; }
   int32_t GetColumnAnchor() const noexcept { return columnAnchor_; }
 
+ protected:
+  void SetupWindow() override;
+
  private:
+  // WM_COMMAND to the parent with the code.
+  void Notify(uint16_t code);
+  // The row-header width in the normal font selected into dc.
+  void ComputeRowHeaderWidth(TDC& dc);
   // Every shown column's selection mark cleared.
   void ClearColumnSelection();
   // The copy's text; false when the progress asked to stop.
@@ -135,6 +186,15 @@ class TDataTable : public TWindow {
   int32_t rowAnchor_ = 0;
   int32_t columnAnchor_ = -1;
   uint32_t options_ = 63;
+  bool showRowNumbers_ = true;
+  std::unique_ptr<TFont> normalFont_;
+  std::unique_ptr<TFont> boldFont_;
+  int32_t rowHeight_ = 0;
+  int32_t headerHeight_ = 0;
+  int32_t rowHeaderWidth_ = 0;
+  int32_t firstPaintedRow_ = 1;
+  int32_t pendingRow_ = 0;
+  int32_t pendingColumn_ = 0;
   std::vector<TCaseListVar> converters_;
   int32_t rowCount_ = 0;
   record_grid::TColumnLayout layout_;

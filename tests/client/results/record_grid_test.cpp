@@ -14,7 +14,9 @@
 #include "library/files/qm_field.h"
 #include "library/startup/qm_library.h"
 #include "tests/engine/support/case_list_file.h"
+#include "client/results/record_grid_defaults.h"
 #include "platform/ui/clipboard.h"
+#include "platform/ui/dc.h"
 #include "platform/ui/win_values.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/ui/scripted_modal_host.h"
@@ -209,6 +211,108 @@ TEST_F(RecordGrid, CopiesHoldTheSelectedRowsOrColumnsInColumnOrder) {
   EXPECT_FALSE(grid.CopySelection(outOfMemory));
   EXPECT_TRUE(ui.Done());
   EXPECT_EQ(TClipboard::GetText(), "before");
+  file.Close();
+}
+
+// The parent of a grid, keeping the codes of the grid's notifications.
+class NotifiedParent : public TWindow {
+ public:
+  NotifiedParent() : TWindow(nullptr) {}
+  TResult EvCommand(uint32_t id, HWND control, uint32_t notifyCode) override {
+    EXPECT_EQ(id, 500U);
+    codes.push_back(notifyCode);
+    controls.push_back(control);
+    return 0;
+  }
+  std::vector<uint32_t> codes;
+  std::vector<HWND> controls;
+};
+
+class GridWindow : public RecordGrid {
+ protected:
+  GridWindow() {
+    parent_.Attr.W = 600;
+    parent_.Attr.H = 300;
+    grid_.Attr.Id = 500;
+    grid_.Attr.W = 600;
+    grid_.Attr.H = 300;
+  }
+
+  // The grid is made with its parent.
+  NotifiedParent parent_;
+  TDataTable grid_{&parent_, file_};
+};
+
+TEST_F(GridWindow, SetUpMeasuresTheFontsRowsAndColumnsAndMakesTheFirstCellCurrent) {
+  file_.FieldGetInfo(3).SetName("Year of diagnosis at the registry", "", "", 0);
+  parent_.Create();
+  EXPECT_EQ(parent_.codes, (std::vector<uint32_t>{0x501, 0x300, 0x502, 0x100, 0x1e, 0x101}));
+  EXPECT_EQ(parent_.controls.back(), grid_.GetHandle());
+  EXPECT_EQ(grid_.GetCurrentRow(), 1);
+  EXPECT_EQ(grid_.GetCurrentColumn(), 0);
+
+  TClientDC dc(grid_);
+  const int dpi = dc.GetDeviceCaps(LOGPIXELSY);
+  EXPECT_EQ(grid_.GetNormalFont()->GetHeight(), -(9 * dpi + 36) / 72);
+  EXPECT_EQ(grid_.GetNormalFont()->GetFaceName(), TableDefaultFontName);
+  EXPECT_EQ(grid_.GetBoldFont()->GetObject().lfWeight, 700);
+  dc.SelectObject(*grid_.GetNormalFont());
+  TEXTMETRIC normal;
+  dc.GetTextMetrics(normal);
+  EXPECT_EQ(grid_.GetRowHeight(), normal.tmHeight + 3);
+  EXPECT_EQ(grid_.GetRowHeaderWidth(), dc.GetTextExtent("100").cx + 9);
+  const int32_t breast = dc.GetTextExtent("Breast").cx + 2 * normal.tmAveCharWidth;
+  EXPECT_GE(grid_.GetFieldWidth(1), breast);
+  dc.SelectObject(*grid_.GetBoldFont());
+  TEXTMETRIC bold;
+  dc.GetTextMetrics(bold);
+  EXPECT_GE(grid_.GetFieldWidth(3), dc.GetTextExtent("diagnosis").cx + 3 + bold.tmAveCharWidth);
+  EXPECT_LT(grid_.GetFieldWidth(3), dc.GetTextExtent("Year of diagnosis at the").cx)
+      << "the long name wraps instead of widening its column";
+  const int32_t lines = (grid_.GetHeaderHeight() - 4) / bold.tmHeight;
+  EXPECT_EQ(grid_.GetHeaderHeight(), lines * bold.tmHeight + 4);
+  EXPECT_GE(lines, 2);
+  EXPECT_LE(lines, 4);
+
+  grid_.SetRowNumbers(false);
+  EXPECT_EQ(grid_.GetRowHeaderWidth(), 20);
+  EXPECT_FALSE(TableShowRowNumbers);
+  grid_.SetRowNumbers(true);
+  EXPECT_TRUE(TableShowRowNumbers);
+}
+
+TEST_F(GridWindow, TheCurrentCellIsClampedAndTellsTheParentInOrder) {
+  parent_.Create();
+  parent_.codes.clear();
+  grid_.SetCurrentCell(9, 7, true);
+  EXPECT_EQ(parent_.codes, (std::vector<uint32_t>{0x502, 0x100, 0x1e, 0x101}));
+  EXPECT_EQ(grid_.GetCurrentRow(), 3);
+  EXPECT_EQ(grid_.GetCurrentColumn(), 3);
+  grid_.SetCurrentCell(-2, -1, false);
+  EXPECT_EQ(grid_.GetCurrentRow(), 1);
+  EXPECT_EQ(grid_.GetCurrentColumn(), 0);
+  TClipboard::SetText("");
+  grid_.CopyCell();
+  EXPECT_EQ(TClipboard::GetText(), "42");
+  parent_.codes.clear();
+  grid_.ClearCurrentCell();
+  EXPECT_EQ(parent_.codes, std::vector<uint32_t>{0x502});
+  EXPECT_EQ(grid_.GetCurrentRow(), 0);
+}
+
+TEST_F(RecordGrid, AListingWithoutRowsKeepsNoCurrentCell) {
+  const TSession listing(8);
+  const std::string path = record_test::WriteCaseListFile(dir_.Path(), "empty", &listing, {{"A", 'S'}}, {});
+  TSession session;
+  CBFFile file;
+  ASSERT_EQ(ReadCaseListMatrixHeader(path.c_str(), session, file), kCaseListOpened);
+  NotifiedParent parent;
+  TDataTable grid(&parent, file);
+  grid.Attr.Id = 500;
+  parent.Create();
+  EXPECT_EQ(parent.codes, (std::vector<uint32_t>{0x501, 0x300, 0x502}));
+  EXPECT_EQ(grid.GetCurrentRow(), 0);
+  grid.Destroy();
   file.Close();
 }
 
