@@ -7,6 +7,7 @@
 #include "engine/calc/case_list_column_order.h"
 #include "engine/calc/case_list_columns.h"
 #include "client/results/record_grid_defaults.h"
+#include "client/results/table_scroller.h"
 #include "client/shell/exception_dialog.h"
 #include "library/core/qm_exception.h"
 #include "library/drivers/cbf_rec.h"
@@ -54,6 +55,7 @@ TDataTable::TDataTable(TWindow* parent, QmFile& file)
   }
   selectedRows_.Init(rowCount_);
   layout_.order = ReadCaseListColumnOrder(file_);
+  SetScroller(std::make_unique<TTableScroller>(*this, 26, 26, file_.GetNumFields(), rowCount_));
 }
 
 TDataTable::~TDataTable() = default;
@@ -62,6 +64,84 @@ void TDataTable::SetupWindow() {
   TWindow::SetupWindow();
   Notify(kSetupStarting);
   InitTable();
+  ResetScroller();
+}
+
+void TDataTable::EvSize(uint32_t sizeType, const TSize& size) {
+  TWindow::EvSize(sizeType, size);
+  if (printMode_ || (Attr.Style & (WS_HSCROLL | WS_VSCROLL)) == 0) {
+    RecalcExtents();
+  } else {
+    ResetScroller();
+  }
+}
+
+TTableScroller& TDataTable::GetTableScroller() const {
+  return static_cast<TTableScroller&>(*GetScroller());
+}
+
+int32_t TDataTable::GetTopRow() const {
+  return GetTableScroller().YPos;
+}
+
+int32_t TDataTable::GetHorizontalPosition() const {
+  return GetTableScroller().XPos;
+}
+
+void TDataTable::RecalcExtents() {
+  if (printMode_ || !IsWindow()) {
+    return;
+  }
+  const TRect client = GetClientRect();
+  int32_t right = GetFixedRight();
+  for (int32_t p = layout_.locked + GetHorizontalPosition(); p < GetColumnCount() && right <= client.right; ++p) {
+    right += GetFieldWidth(layout_.order[static_cast<size_t>(p)]);
+  }
+  dataRight_ = std::min(right, client.right);
+  int32_t bottom = headerHeight_ + 1;
+  for (int32_t row = GetTopRow() + 1; row <= rowCount_ && bottom <= client.bottom; ++row) {
+    bottom += rowHeight_;
+  }
+  dataBottom_ = std::min(bottom, client.bottom);
+}
+
+void TDataTable::ResetScroller() {
+  TTableScroller& scroller = GetTableScroller();
+  scroller.SetPageSize();
+  scroller.SetRowRange(rowCount_ - scroller.YPage + 1);
+  scroller.SetColumnRange(GetColumnCount());
+  RecalcExtents();
+}
+
+std::vector<int32_t> TDataTable::GetScrollableWidths() const {
+  std::vector<int32_t> widths;
+  for (auto field = layout_.order.begin() + std::min<int32_t>(layout_.locked, GetColumnCount());
+       field != layout_.order.end(); ++field) {
+    widths.push_back(GetFieldWidth(*field));
+  }
+  return widths;
+}
+
+int32_t TDataTable::GetFixedRight() const {
+  int32_t right = rowHeaderWidth_;
+  for (int32_t p = 0; p < std::min(layout_.locked, GetColumnCount()); ++p) {
+    right += GetFieldWidth(layout_.order[static_cast<size_t>(p)]);
+  }
+  return right;
+}
+
+int32_t TDataTable::GetColumnRight(int32_t position) const {
+  const int32_t h = GetHorizontalPosition();
+  if (position >= layout_.locked && position < layout_.locked + h) {
+    return -1;
+  }
+  int32_t right = rowHeaderWidth_;
+  for (int32_t p = 0; p <= position; ++p) {
+    if (p < layout_.locked || p >= layout_.locked + h) {
+      right += GetFieldWidth(layout_.order[static_cast<size_t>(p)]);
+    }
+  }
+  return right;
 }
 
 void TDataTable::InitTable() {
@@ -88,6 +168,9 @@ void TDataTable::InitTable() {
   for (int32_t field = 0; field < file_.GetNumFields(); ++field) {
     record_grid::SelectField(file_.FieldGetInfo(field), false);
     SetColumnWidth(dc, field, true);
+  }
+  if (file_.GetNumFields() > 0) {
+    GetTableScroller().SetUnits(GetFieldWidth(0), rowHeight_);
   }
   Notify(kColumnsSized);
   SetCurrentCell(0, 0, true);
@@ -199,7 +282,7 @@ void TDataTable::ComputeRowHeaderWidth(TDC& dc) {
   }
 }
 
-void TDataTable::SetCurrentCell(int32_t row, int32_t position, [[maybe_unused]] bool scroll) {
+void TDataTable::SetCurrentCell(int32_t row, int32_t position, bool scroll) {
   row = std::clamp(row, 1, std::max(rowCount_, 1));
   position = std::clamp(position, 0, std::max(GetColumnCount() - 1, 0));
   ClearCurrentCell();
@@ -212,10 +295,36 @@ void TDataTable::SetCurrentCell(int32_t row, int32_t position, [[maybe_unused]] 
   pendingColumn_ = position;
   ClearSelection();
   Notify(kCurrentCellChanging);
+  TTableScroller& scroller = GetTableScroller();
+  if (position >= layout_.locked && position - layout_.locked < scroller.XPos) {
+    scroller.ScrollToColumn(position - layout_.locked);
+  }
   currentRow_ = row;
   currentColumn_ = position;
   Notify(kCellChanged);
+  if (scroll) {
+    if (row <= scroller.YPos) {
+      scroller.ScrollToRow(row - 1);
+    } else if (row > scroller.YPos + scroller.YPage) {
+      scroller.ScrollToRow(row - scroller.YPage);
+    }
+    BringColumnInside(position);
+  }
   Notify(kCurrentCellChanged);
+}
+
+void TDataTable::BringColumnInside(int32_t position) {
+  if (position < layout_.locked || !IsWindow()) {
+    return;
+  }
+  TTableScroller& scroller = GetTableScroller();
+  int32_t right = GetColumnRight(position);
+  int32_t h = scroller.XPos;
+  while (right > dataRight_ && layout_.locked + h < position) {
+    right -= GetFieldWidth(layout_.order[static_cast<size_t>(layout_.locked + h)]);
+    ++h;
+  }
+  scroller.ScrollToColumn(h);
 }
 
 void TDataTable::ClearCurrentCell() {

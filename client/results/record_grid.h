@@ -20,6 +20,7 @@ class QmFile;
 class TDC;
 class QmProgressInterface;
 class TSession;
+class TTableScroller;
 
 class TDataTable : public TWindow {
  public:
@@ -76,6 +77,24 @@ class TDataTable : public TWindow {
   int32_t GetHeaderHeight() const noexcept { return headerHeight_; }
   int32_t GetRowHeaderWidth() const noexcept { return rowHeaderWidth_; }
   int32_t GetFirstPaintedRow() const noexcept { return firstPaintedRow_; }
+
+  // The scroller, made with the grid: its horizontal position is the scrollable columns scrolled away, its
+  // vertical one the rows above the first visible row.
+  TTableScroller& GetTableScroller() const;
+  int32_t GetTopRow() const;
+  int32_t GetHorizontalPosition() const;
+  // The painted data area's right and bottom edges (not in print mode).
+  void RecalcExtents();
+  int32_t GetDataRight() const noexcept { return dataRight_; }
+  int32_t GetDataBottom() const noexcept { return dataBottom_; }
+  // The scroller's pages and ranges.
+  void ResetScroller();
+  // The widths of the scrollable columns (after the locked ones), in column order, and the right edge of the row
+  // header and the locked columns.
+  std::vector<int32_t> GetScrollableWidths() const;
+  int32_t GetFixedRight() const;
+  // The right edge of the column at position on screen, or -1 when it is scrolled away.
+  int32_t GetColumnRight(int32_t position) const;
 
   // Moves the current cell (row clamped to 1..row count, position to the columns); a listing without rows keeps
   // none.
@@ -159,10 +178,13 @@ class TDataTable : public TWindow {
 
  protected:
   void SetupWindow() override;
+  void EvSize(uint32_t sizeType, const TSize& size) override;
 
  private:
   // WM_COMMAND to the parent with the code.
   void Notify(uint16_t code);
+  // Scrolls right by the fewest columns that bring the column's right edge inside the data area.
+  void BringColumnInside(int32_t position);
   // The row-header width in the normal font selected into dc.
   void ComputeRowHeaderWidth(TDC& dc);
   // Every shown column's selection mark cleared.
@@ -193,6 +215,9 @@ class TDataTable : public TWindow {
   int32_t headerHeight_ = 0;
   int32_t rowHeaderWidth_ = 0;
   int32_t firstPaintedRow_ = 1;
+  int32_t dataRight_ = 0;
+  int32_t dataBottom_ = 0;
+  bool printMode_ = false;
   int32_t pendingRow_ = 0;
   int32_t pendingColumn_ = 0;
   std::vector<TCaseListVar> converters_;

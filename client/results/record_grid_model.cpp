@@ -162,6 +162,50 @@ THeaderWrap WrapHeaderName(const std::string& name, int32_t width, int32_t allow
   }
 }
 
+int32_t HorizontalRange(const std::vector<int32_t>& widths, int32_t fixedRight, int32_t clientRight) {
+  const auto count = static_cast<int32_t>(widths.size());
+  int32_t edge = clientRight;
+  int32_t fitting = 0;
+  for (auto width = widths.rbegin(); width != widths.rend(); ++width) {
+    edge -= *width;
+    if (edge < fixedRight) {
+      break;
+    }
+    ++fitting;
+  }
+  if (fitting == count) {
+    return 0;
+  }
+  return fitting == 0 ? count - 1 : count - fitting;
+}
+
+int32_t PageRight(const std::vector<int32_t>& widths, int32_t h, int32_t fixedRight, int32_t clientRight) {
+  int32_t edge = fixedRight;
+  for (int32_t p = h; p < static_cast<int32_t>(widths.size()); ++p) {
+    edge += widths[static_cast<size_t>(p)];
+    if (edge > clientRight) {
+      return p == h ? h + 1 : p;
+    }
+  }
+  return h;
+}
+
+int32_t PageLeft(const std::vector<int32_t>& widths, int32_t h, int32_t fixedRight, int32_t clientRight) {
+  if (h <= 0 || widths.empty()) {
+    return 0;
+  }
+  h = std::min(h, static_cast<int32_t>(widths.size()) - 1);
+  int32_t edge = fixedRight + widths[static_cast<size_t>(h)];
+  while (h > 0) {
+    edge += widths[static_cast<size_t>(h - 1)];
+    if (edge > clientRight) {
+      break;
+    }
+    --h;
+  }
+  return h;
+}
+
 std::string CellText(const std::string& value) {
   if (value.size() >= kCellTextLimit) {
     return value.substr(0, kCellTextKept) + "...";

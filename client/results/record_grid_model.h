@@ -59,6 +59,18 @@ TColumnLayout ShowAllFields(const TColumnLayout& layout, int32_t fieldCount, int
 // One field comes in at the position, the rest shifting right; inside the locked block it is locked too.
 TColumnLayout InsertField(const TColumnLayout& layout, int32_t position, int32_t field);
 
+// Horizontal scrolling over the scrollable columns' widths (leftmost first), the right edge fixed of the row header
+// and the locked columns, and the client's right edge.
+// The largest useful horizontal position: the columns less those at the end that fit right of the fixed part; 0
+// when all fit, and one less than the columns when not even the last fits.
+int32_t HorizontalRange(const std::vector<int32_t>& widths, int32_t fixedRight, int32_t clientRight);
+// A page right from position h: the column whose right edge passes the client's edge becomes the first visible
+// one (the one after it when it is the first itself); h when the columns end first.
+int32_t PageRight(const std::vector<int32_t>& widths, int32_t h, int32_t fixedRight, int32_t clientRight);
+// A page left from position h: the position moves left over each column that still fits beside the first visible
+// one, down to 0.
+int32_t PageLeft(const std::vector<int32_t>& widths, int32_t h, int32_t fixedRight, int32_t clientRight);
+
 // Rows below the header: row r's top edge, and the row at y, with the top row scrolled to and the row height.
 struct TRowGeometry {
   int32_t headerHeight;
