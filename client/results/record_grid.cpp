@@ -236,6 +236,7 @@ void TDataTable::AutoSizeCols(bool resetHeader, int32_t position) {
       }
     }
     if (sized) {
+      ResetScroller();
       Invalidate();
     }
   } catch (QmException& exception) {
@@ -399,6 +400,7 @@ void TDataTable::SetColumnAlignment(record_grid::TAlignment alignment) {
       layoutModified_ = true;
     }
   }
+  Repaint();
 }
 
 bool TDataTable::GetIsFieldConv(uint32_t bit) const {
@@ -424,11 +426,13 @@ void TDataTable::SetDisplayAs(uint32_t bits) {
     }
     layoutModified_ = layoutModified_ || info.GetFlags(true) != before;
   }
+  Repaint();
   AutoSizeCols(false, -1);
 }
 
 void TDataTable::ToggleLock() {
   const bool unlocking = layout_.locked > 0;
+  GetTableScroller().ScrollToColumn(0);
   const record_grid::TColumnLayout layout =
       record_grid::ToggleLock(layout_, [this](int32_t field) { return IsFieldSelected(field); });
   if (unlocking) {
@@ -455,6 +459,7 @@ void TDataTable::HideSelectedColumns() {
 
 void TDataTable::ShowAllColumns(int32_t position) {
   layout_ = record_grid::ShowAllFields(layout_, file_.GetNumFields(), position);
+  ColumnsChanged();
 }
 
 void TDataTable::InsertColumn(int32_t position, int32_t field) {
@@ -462,6 +467,7 @@ void TDataTable::InsertColumn(int32_t position, int32_t field) {
   if (currentColumn_ > position) {
     ++currentColumn_;
   }
+  ColumnsChanged();
 }
 
 void TDataTable::SetColumnOrder(const std::vector<int32_t>& order) {
@@ -481,6 +487,7 @@ void TDataTable::SelectColumn(int32_t position, bool on) {
   }
   record_grid::SelectField(file_.FieldGetInfo(layout_.order.at(static_cast<size_t>(position))), on);
   columnAnchor_ = position;
+  Repaint();
 }
 
 void TDataTable::SelectRow(int32_t row, bool on) {
@@ -490,6 +497,7 @@ void TDataTable::SelectRow(int32_t row, bool on) {
   }
   selectedRows_.AddToSet(row, on);
   rowAnchor_ = row;
+  Repaint();
 }
 
 void TDataTable::SelectAllColumns() {
@@ -499,6 +507,7 @@ void TDataTable::SelectAllColumns() {
   for (const int32_t field : layout_.order) {
     record_grid::SelectField(file_.FieldGetInfo(field), true);
   }
+  Repaint();
 }
 
 void TDataTable::SelectAllRows() {
@@ -506,11 +515,21 @@ void TDataTable::SelectAllRows() {
     ClearSelection();
   }
   selectedRows_.AllRecords();
+  Repaint();
 }
 
 void TDataTable::ClearSelection() {
-  selectedRows_.ClearAllRecords();
-  ClearColumnSelection();
+  if (HasSelectedRows() || GetSelectedColumnCount() > 0) {
+    selectedRows_.ClearAllRecords();
+    ClearColumnSelection();
+    Repaint();
+  }
+}
+
+void TDataTable::Repaint() {
+  if (IsWindow()) {
+    Invalidate(false);
+  }
 }
 
 bool TDataTable::HasSelectedRows() {
@@ -531,6 +550,15 @@ void TDataTable::SetLayout(const record_grid::TColumnLayout& layout) {
   if (layout != layout_) {
     layout_ = layout;
     layoutModified_ = true;
+    ColumnsChanged();
+  }
+}
+
+void TDataTable::ColumnsChanged() {
+  if (IsWindow()) {
+    GetTableScroller().SetColumnRange(GetColumnCount());
+    RecalcExtents();
+    Repaint();
   }
 }
 

@@ -178,9 +178,29 @@ class TDataTable : public TWindow {
 
  protected:
   void SetupWindow() override;
+  void Paint(TDC& dc, bool erase, TRect& rect) override;
   void EvSize(uint32_t sizeType, const TSize& size) override;
 
  private:
+  // A column painted: its position in the column order, its field and its pixel edges.
+  struct TPaintedColumn {
+    int32_t position;
+    int32_t field;
+    int32_t left;
+    int32_t right;
+  };
+  // The columns on screen whose right edge lies at or right of left, up to the first that reaches right or the
+  // data's right edge: the locked ones, then the scrollable ones from the first visible on.
+  std::vector<TPaintedColumn> GetPaintedColumns(int32_t left, int32_t right) const;
+  // A cell's text rectangle: the column less 4 pixels on the left and 2 on the right, from 2 below the row's top
+  // to 1 above its bottom.
+  TRect GetCellTextRect(const TPaintedColumn& column, int32_t rowTop) const;
+  // The cells of rows first to last, read in turn from the file.
+  void PaintCells(TDC& dc, const std::vector<TPaintedColumn>& columns, int32_t first, int32_t last);
+  // After columns came, went or moved: the horizontal range, the extents and the picture.
+  void ColumnsChanged();
+  // The whole grid painted again (once it has a window).
+  void Repaint();
   // WM_COMMAND to the parent with the code.
   void Notify(uint16_t code);
   // Scrolls right by the fewest columns that bring the column's right edge inside the data area.

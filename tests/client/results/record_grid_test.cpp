@@ -18,6 +18,8 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/win_values.h"
+#include "engine/calc/case_list_table.h"
+#include "tests/support/ui/ui_test_support.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/ui/scripted_modal_host.h"
 
@@ -312,6 +314,70 @@ TEST_F(RecordGrid, AListingWithoutRowsKeepsNoCurrentCell) {
   parent.Create();
   EXPECT_EQ(parent.codes, (std::vector<uint32_t>{0x501, 0x300, 0x502}));
   EXPECT_EQ(grid.GetCurrentRow(), 0);
+  grid.Destroy();
+  file.Close();
+}
+
+TEST_F(GridWindow, PaintingDrawsRowLinesTheLockedBlockAndTheSelectionInverted) {
+  parent_.Create();
+  const int32_t h = grid_.GetHeaderHeight();
+  const int32_t unit = grid_.GetRowHeight();
+  const int32_t r = grid_.GetRowHeaderWidth();
+  const TBitmap plain = ui_test::RenderWindow(grid_);
+  EXPECT_EQ(plain.GetPixel(r + 2, h + unit), (TColor{192, 192, 192})) << "the line below row 1";
+  const TColor inside = plain.GetPixel(r + 2, h + 2 * unit - 3);
+
+  grid_.SelectRow(2, true);
+  const TBitmap selected = ui_test::RenderWindow(grid_);
+  EXPECT_EQ(selected.GetPixel(r + 2, h + 2 * unit - 3),
+            (TColor{static_cast<uint8_t>(255 - inside.red), static_cast<uint8_t>(255 - inside.green),
+                    static_cast<uint8_t>(255 - inside.blue)}));
+  grid_.ClearSelection();
+  EXPECT_EQ(ui_test::RenderWindow(grid_).GetPixel(r + 2, h + 2 * unit - 3), inside);
+
+  Select({1, 2});
+  grid_.ToggleLock();
+  const int32_t fixedRight = grid_.GetFixedRight();
+  EXPECT_EQ(fixedRight, r + grid_.GetFieldWidth(1) + grid_.GetFieldWidth(2));
+  grid_.ClearSelection();
+  const TBitmap locked = ui_test::RenderWindow(grid_);
+  EXPECT_EQ(locked.GetPixel(fixedRight - 2, h + unit / 2 + 1), (TColor{0, 0, 0}));
+  EXPECT_EQ(locked.GetPixel(fixedRight, h + unit / 2 + 1), (TColor{0, 0, 0}));
+  EXPECT_NE(locked.GetPixel(fixedRight - 1, h + unit / 2 + 1), (TColor{0, 0, 0}));
+}
+
+TEST_F(RecordGrid, APersonsRowsAreShaded) {
+  const std::string path = dir_.Path() + "/shaded.vlm";
+  {
+    TCaseListTable table(path.c_str());
+    table.AddField("A", 0, 0, true);
+    ASSERT_TRUE(table.CreateTableFile("", 3, true, &session_));
+    table.OpenForWriting();
+    for (const bool flag : {true, true, false}) {
+      table.PutField("A", 7, false);
+      table.WriteRecord(flag, true);
+    }
+    table.CloseForWriting();
+    table.Close();
+  }
+  TSession session;
+  CBFFile file;
+  ASSERT_EQ(ReadCaseListMatrixHeader(path.c_str(), session, file), kCaseListOpened);
+  NotifiedParent parent;
+  parent.Attr.W = 300;
+  parent.Attr.H = 200;
+  TDataTable grid(&parent, file);
+  grid.Attr.Id = 500;
+  grid.Attr.W = 300;
+  grid.Attr.H = 200;
+  parent.Create();
+  EXPECT_TRUE(grid.IsShadeByPerson());
+  const int32_t h = grid.GetHeaderHeight();
+  const int32_t unit = grid.GetRowHeight();
+  const TBitmap shaded = ui_test::RenderWindow(grid);
+  const int32_t x = grid.GetRowHeaderWidth() + 2;
+  EXPECT_EQ(shaded.GetPixel(x, h + unit + unit / 2), (TColor{191, 255, 191})) << "row 2";
+  EXPECT_NE(shaded.GetPixel(x, h + 2 * unit + unit / 2), (TColor{191, 255, 191})) << "row 3";
   grid.Destroy();
   file.Close();
 }
