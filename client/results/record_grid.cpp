@@ -62,6 +62,7 @@ TDataTable::~TDataTable() = default;
 
 void TDataTable::SetupWindow() {
   TWindow::SetupWindow();
+  RetainImage();
   Notify(kSetupStarting);
   InitTable();
   ResetScroller();

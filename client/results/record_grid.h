@@ -43,6 +43,20 @@ class TDataTable : public TWindow {
   static constexpr uint16_t kSetupStarting = 0x501;
   static constexpr uint16_t kCurrentCellCleared = 0x502;
 
+  // The mouse states: idle, over a column border, a row border, a column header or a row header; dragging a
+  // column border, a row border, a column selection or a row selection.
+  enum TMouseState : int32_t {
+    kIdle = 0,
+    kOverColumnBorder = 1,
+    kOverRowBorder = 2,
+    kOverColumnHeader = 3,
+    kOverRowHeader = 4,
+    kSizingColumn = 11,
+    kSizingRow = 12,
+    kSelectingColumns = 20,
+    kSelectingRows = 21,
+  };
+
   // The file is not owned and stays open while the grid lives.
   TDataTable(TWindow* parent, QmFile& file);
   ~TDataTable() override;
@@ -95,6 +109,18 @@ class TDataTable : public TWindow {
   int32_t GetFixedRight() const;
   // The right edge of the column at position on screen, or -1 when it is scrolled away.
   int32_t GetColumnRight(int32_t position) const;
+
+  // Input (record_grid_input.cpp).
+  TMouseState GetMouseState() const noexcept { return mouseState_; }
+  // State 0 and the arrow, whenever the window's frame becomes active.
+  void ResetMouseState();
+  // The column position at x (a locked column's index, a scrollable one's position), -1 beyond the columns; the
+  // row at y.
+  int32_t ColumnAt(int32_t x) const;
+  int32_t RowAt(int32_t y) const;
+  // One pass of the automatic scrolling while a selection is dragged.
+  void AutoScrollPass();
+  void SetOptions(uint32_t options) noexcept { options_ = options; }
 
   // Moves the current cell (row clamped to 1..row count, position to the columns); a listing without rows keeps
   // none.
@@ -179,6 +205,14 @@ class TDataTable : public TWindow {
  protected:
   void SetupWindow() override;
   void Paint(TDC& dc, bool erase, TRect& rect) override;
+  void EvLButtonDown(uint32_t modKeys, const TPoint& point) override;
+  void EvLButtonUp(uint32_t modKeys, const TPoint& point) override;
+  void EvLButtonDblClk(uint32_t modKeys, const TPoint& point) override;
+  void EvRButtonDown(uint32_t modKeys, const TPoint& point) override;
+  void EvMouseMove(uint32_t modKeys, const TPoint& point) override;
+  void EvMouseWheel(uint32_t modKeys, int zDelta, const TPoint& point) override;
+  bool EvSetCursor(HWND hWndCursor, uint32_t hitTest, uint32_t mouseMsg) override;
+  void EvKeyDown(uint32_t key, uint32_t repeatCount, uint32_t flags) override;
   void EvSize(uint32_t sizeType, const TSize& size) override;
 
  private:
@@ -199,6 +233,23 @@ class TDataTable : public TWindow {
   void PaintCells(TDC& dc, const std::vector<TPaintedColumn>& columns, int32_t first, int32_t last);
   // After columns came, went or moved: the horizontal range, the extents and the picture.
   void ColumnsChanged();
+  // Input helpers (record_grid_input.cpp).
+  bool HasFocus() const;
+  void SetMouseState(TMouseState state);
+  // The hover tests at a point, in order: column border, column header, row border, row header.
+  void HitTest(const TPoint& point);
+  void ColumnClick(uint32_t modKeys);
+  void RowClick(uint32_t modKeys);
+  // A drag selection reaching a new column (row): columns passed moving away from the anchor are toggled, those
+  // left behind moving back likewise.
+  void ExtendColumnSelection(int32_t position);
+  void ExtendRowSelection(int32_t row);
+  void ToggleColumn(int32_t position);
+  void ToggleRow(int32_t row);
+  // The dotted sizing line at x (a column border) or y (a row border), drawn exclusive-or.
+  void DrawSizingLine(int32_t at);
+  void EndColumnSizing();
+  void EndRowSizing();
   // The whole grid painted again (once it has a window).
   void Repaint();
   // WM_COMMAND to the parent with the code.
@@ -238,6 +289,14 @@ class TDataTable : public TWindow {
   int32_t dataRight_ = 0;
   int32_t dataBottom_ = 0;
   bool printMode_ = false;
+  TMouseState mouseState_ = kIdle;
+  int32_t lastDrag_ = 0;
+  int32_t sizedRow_ = 0;
+  int32_t sizedColumn_ = 0;
+  int32_t sizedEdge_ = 0;
+  int32_t startSize_ = 0;
+  int32_t wheelDelta_ = 0;
+  TPoint lastRightClick_;
   int32_t pendingRow_ = 0;
   int32_t pendingColumn_ = 0;
   std::vector<TCaseListVar> converters_;

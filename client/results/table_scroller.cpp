@@ -99,6 +99,10 @@ void TTableScroller::ScrollTo(int x, int y) {
   ScrollToColumn(x);
 }
 
+void TTableScroller::AutoScroll() {
+  grid_.AutoScrollPass();
+}
+
 void TTableScroller::ScrollToRow(int32_t top) {
   top = std::clamp(top, 0, std::max(YRange, 0));
   if (top == YPos) {

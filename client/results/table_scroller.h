@@ -22,6 +22,8 @@ class TTableScroller : public TScroller {
   void VScroll(uint32_t scrollEvent, int thumbPos) override;
   void HScroll(uint32_t scrollEvent, int thumbPos) override;
   void ScrollTo(int x, int y) override;
+  // While a selection is dragged: a column or rows towards the cursor when it lies past the data.
+  void AutoScroll() override;
 
   void ScrollToColumn(int32_t h);
   void ScrollToRow(int32_t top);
