@@ -293,4 +293,59 @@ TEST_F(GridInput, TheWheelScrollsARowANotchAndRightClicksNotifyWithTheFocus) {
   EXPECT_TRUE(parent_.codes.empty());
 }
 
+TEST_F(GridInput, ScrollBarsScrollByColumnsAndRows) {
+  TTableScroller& scroller = grid_->GetTableScroller();
+  const int32_t visible = (grid_->GetClientRect().right - r_) / kWidth;
+  EXPECT_EQ(scroller.XRange, 8 - visible);
+  driver_->ScrollBar(SB_HORZ, SB_PAGERIGHT);
+  EXPECT_EQ(grid_->GetHorizontalPosition(), std::min(visible, scroller.XRange));
+  driver_->ScrollBar(SB_HORZ, SB_PAGERIGHT);
+  EXPECT_EQ(grid_->GetHorizontalPosition(), scroller.XRange) << "fully right stays";
+  driver_->ScrollBar(SB_HORZ, SB_PAGELEFT);
+  EXPECT_EQ(grid_->GetHorizontalPosition(), scroller.XRange - visible + 1)
+      << "the columns that fit beside the first visible one";
+  driver_->ScrollBar(SB_HORZ, SB_LINELEFT);
+  EXPECT_EQ(grid_->GetHorizontalPosition(), scroller.XRange - visible);
+  EXPECT_EQ(grid_->ColumnAt(r_ + 1), scroller.XRange - visible);
+
+  grid_->MoveWindow(0, 0, 500, h_ + 3 * unit_ + 20);
+  EXPECT_EQ(scroller.YPage, (grid_->GetClientRect().Height() - h_ + 1) / unit_);
+  EXPECT_EQ(scroller.YRange, 7 - scroller.YPage + 1);
+  driver_->ScrollBar(SB_VERT, SB_BOTTOM);
+  EXPECT_EQ(grid_->GetTopRow(), scroller.YRange);
+  EXPECT_EQ(grid_->RowAt(h_ + 1), scroller.YRange + 1);
+}
+
+// Keeps the rectangles it is asked to paint.
+class PaintCountingGrid : public TDataTable {
+ public:
+  using TDataTable::TDataTable;
+  std::vector<TRect> painted;
+
+ protected:
+  void Paint(TDC& dc, bool erase, TRect& rect) override {
+    painted.push_back(rect);
+    TDataTable::Paint(dc, erase, rect);
+  }
+};
+
+TEST_F(GridInput, ScrollingByLessThanAPageRepaintsOnlyTheUncoveredRows) {
+  grid_.reset();
+  auto counting = std::make_unique<PaintCountingGrid>(&parent_, file_);
+  PaintCountingGrid& grid = *counting;
+  grid.Attr.W = 500;
+  grid.Attr.H = h_ + 4 * unit_ + 1;
+  grid.Create();
+  grid.ResetScroller();
+  grid.UpdateWindow();
+  ASSERT_GE(grid.GetTableScroller().YPage, 3);
+  grid.painted.clear();
+  grid.GetTableScroller().ScrollToRow(1);
+  ASSERT_FALSE(grid.painted.empty());
+  for (const TRect& rect : grid.painted) {
+    EXPECT_GE(rect.top, grid.GetClientRect().bottom - 2 * unit_) << "only the rows uncovered at the bottom";
+  }
+  grid.Destroy();
+}
+
 }  // namespace

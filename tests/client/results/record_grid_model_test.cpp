@@ -162,4 +162,23 @@ TEST(RecordGridModel, TitleAndFootnotesAreTheirPartsWithLineBreaks) {
   EXPECT_EQ(InformationPart("Title only", 1), "");
 }
 
+TEST(RecordGridModel, HorizontalScrollingGoesByWholeColumns) {
+  // The fixed part ends at 100, the client at 400: 300 pixels for scrollable columns.
+  struct Range {
+    std::vector<int32_t> widths;
+    int32_t range;
+  };
+  for (const Range& c : {Range{{100, 100, 100}, 0}, Range{{100, 100, 100, 100}, 1}, Range{{150, 100, 100, 100}, 1},
+                         Range{{100, 100, 350}, 2}, Range{{}, 0}, Range{{120, 120, 120, 120, 120}, 3}}) {
+    EXPECT_EQ(HorizontalRange(c.widths, 100, 400), c.range) << c.widths.size();
+  }
+  const std::vector<int32_t> widths = {100, 100, 100, 100, 100, 100, 100};
+  EXPECT_EQ(PageRight(widths, 0, 100, 400), 3) << "column 3 passes the edge and comes first";
+  EXPECT_EQ(PageRight({500, 100}, 0, 100, 400), 1) << "the first column itself passes: the next one";
+  EXPECT_EQ(PageRight(widths, 5, 100, 400), 5) << "fully right stays";
+  EXPECT_EQ(PageLeft(widths, 5, 100, 400), 3);
+  EXPECT_EQ(PageLeft(widths, 1, 100, 400), 0);
+  EXPECT_EQ(PageLeft(widths, 0, 100, 400), 0);
+}
+
 }  // namespace
