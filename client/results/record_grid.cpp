@@ -10,6 +10,7 @@
 #include "client/results/table_scroller.h"
 #include "client/shell/exception_dialog.h"
 #include "library/core/qm_exception.h"
+#include "library/drivers/cbf_bits.h"
 #include "library/drivers/cbf_rec.h"
 #include "library/files/qm_field.h"
 #include "library/files/qm_file.h"
@@ -341,6 +342,20 @@ void TDataTable::Notify(uint16_t code) {
     parent->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<uint16_t>(GetId()), code),
                         reinterpret_cast<LPARAM>(GetHandle()));
   }
+}
+
+const CBFBits* TDataTable::GetShadingBits() const {
+  const auto* record = dynamic_cast<const CBFRec*>(file_.GetCurrentRecord());
+  if (!shadeByPerson_ || shadingField_ < 0 || record == nullptr || record->GetUserBitFields() == nullptr ||
+      static_cast<size_t>(shadingField_) >= record->GetUserBitFields()->size()) {
+    return nullptr;
+  }
+  return &record->GetUserBitFields()->at(static_cast<size_t>(shadingField_));
+}
+
+bool TDataTable::IsCurrentRecordShaded(const CBFBits* shading) const {
+  return shading != nullptr &&
+         shading->GetValue(dynamic_cast<const CBFRec&>(*file_.GetCurrentRecord()).GetBytes()) != 0;
 }
 
 void TDataTable::BuildConverters() {

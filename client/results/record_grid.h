@@ -16,6 +16,7 @@
 #include "platform/ui/font.h"
 #include "platform/ui/window.h"
 
+class CBFBits;
 class QmFile;
 class TDC;
 class QmProgressInterface;
@@ -109,6 +110,16 @@ class TDataTable : public TWindow {
   int32_t GetFixedRight() const;
   // The right edge of the column at position on screen, or -1 when it is scrolled away.
   int32_t GetColumnRight(int32_t position) const;
+
+  // Print mode (record_grid_print.cpp): between BeginPrint and EndPrint the paint operation prints the section
+  // from the origin (first column, row before the first) into the rectangle it is given. With selectedOnly the
+  // file's selection becomes the records of the selected rows; EndPrint gives it back.
+  void BeginPrint(bool selectedOnly);
+  void SetPrintOrigin(int32_t column, int32_t row);
+  void EndPrint();
+  bool IsPrintMode() const noexcept { return printMode_; }
+  // Parks the selected columns that are on screen, unmarked (restore: marks them again), around print preview.
+  void SaveColumnSelection(bool restore);
 
   // Input (record_grid_input.cpp).
   TMouseState GetMouseState() const noexcept { return mouseState_; }
@@ -229,6 +240,12 @@ class TDataTable : public TWindow {
   // A cell's text rectangle: the column less 4 pixels on the left and 2 on the right, from 2 below the row's top
   // to 1 above its bottom.
   TRect GetCellTextRect(const TPaintedColumn& column, int32_t rowTop) const;
+  // The section of the print origin into rect.
+  void PaintPrint(TDC& dc, const TRect& rect);
+  // The user bit field that shades a person's rows while shading is on, else null.
+  const CBFBits* GetShadingBits() const;
+  // Whether the file's current record is shaded by the bits.
+  bool IsCurrentRecordShaded(const CBFBits* shading) const;
   // The cells of rows first to last, read in turn from the file.
   void PaintCells(TDC& dc, const std::vector<TPaintedColumn>& columns, int32_t first, int32_t last);
   // After columns came, went or moved: the horizontal range, the extents and the picture.
@@ -289,6 +306,10 @@ class TDataTable : public TWindow {
   int32_t dataRight_ = 0;
   int32_t dataBottom_ = 0;
   bool printMode_ = false;
+  int32_t printColumn_ = 0;
+  int32_t printRow_ = 0;
+  std::unique_ptr<QmSet> savedFileSelection_;
+  std::vector<int32_t> savedColumns_;
   TMouseState mouseState_ = kIdle;
   int32_t lastDrag_ = 0;
   int32_t sizedRow_ = 0;

@@ -7,6 +7,7 @@
 #include "library/core/qm_progress.h"
 #include "library/core/qm_string.h"
 #include "library/files/qm_field.h"
+#include "platform/ui/text_layout.h"
 
 namespace record_grid {
 
@@ -204,6 +205,17 @@ int32_t PageLeft(const std::vector<int32_t>& widths, int32_t h, int32_t fixedRig
     --h;
   }
   return h;
+}
+
+uint32_t AlignmentFormat(TAlignment alignment) {
+  switch (alignment) {
+    case kCentre:
+      return DT_CENTER;
+    case kRight:
+      return DT_RIGHT;
+    default:
+      return DT_LEFT;
+  }
 }
 
 std::string CellText(const std::string& value) {

@@ -93,6 +93,9 @@ struct THeaderWrap {
 THeaderWrap WrapHeaderName(const std::string& name, int32_t width, int32_t allowedLines,
                            const std::function<int32_t(const std::string&)>& textWidth, int32_t averageBoldWidth);
 
+// The DrawText flag of an alignment.
+uint32_t AlignmentFormat(TAlignment alignment);
+
 // A cell's text as shown: 512 characters or more become the first 507 and "...", and "." a blank.
 std::string CellText(const std::string& value);
 // Part part of the listing's information text (parts separated by "<|": 0 the title, 1 the footnotes), with

@@ -5,8 +5,6 @@
 
 #include "client/results/record_grid.h"
 #include "client/results/record_grid_defaults.h"
-#include "library/drivers/cbf_bits.h"
-#include "library/drivers/cbf_rec.h"
 #include "library/files/qm_field.h"
 #include "library/files/qm_file.h"
 #include "platform/ui/dc.h"
@@ -43,17 +41,6 @@ void DrawRowArrow(TDC& dc, const TRect& cell) {
   dc.RestorePen();
 }
 
-uint32_t AlignmentFormat(record_grid::TAlignment alignment) {
-  switch (alignment) {
-    case record_grid::kCentre:
-      return DT_CENTER;
-    case record_grid::kRight:
-      return DT_RIGHT;
-    default:
-      return DT_LEFT;
-  }
-}
-
 }  // namespace
 
 std::vector<TDataTable::TPaintedColumn> TDataTable::GetPaintedColumns(int32_t left, int32_t right) const {
@@ -87,6 +74,10 @@ TRect TDataTable::GetCellTextRect(const TPaintedColumn& column, int32_t rowTop) 
 
 void TDataTable::Paint(TDC& dc, bool, TRect& rect) {
   if (normalFont_ == nullptr) {
+    return;
+  }
+  if (printMode_) {
+    PaintPrint(dc, rect);
     return;
   }
   dc.SetBkMode(TRANSPARENT);
@@ -193,19 +184,14 @@ void TDataTable::PaintCells(TDC& dc, const std::vector<TPaintedColumn>& columns,
   TEXTMETRIC metrics;
   dc.GetTextMetrics(metrics);
   const bool wrapped = rowHeight_ > metrics.tmHeight + 3;
-  const auto* record = dynamic_cast<const CBFRec*>(file_.GetCurrentRecord());
-  const CBFBits* shading = shadeByPerson_ && shadingField_ >= 0 && record != nullptr &&
-                                   record->GetUserBitFields() != nullptr &&
-                                   static_cast<size_t>(shadingField_) < record->GetUserBitFields()->size()
-                               ? &record->GetUserBitFields()->at(static_cast<size_t>(shadingField_))
-                               : nullptr;
+  const CBFBits* shading = GetShadingBits();
   const record_grid::TRowGeometry rows{headerHeight_, rowHeight_, GetTopRow()};
   file_.GotoSelectedRecord(first);
   for (int32_t row = first; row <= last; ++row) {
     if (row > first) {
       file_.NextRecord();
     }
-    const bool shaded = shading != nullptr && shading->GetValue(record->GetBytes()) != 0;
+    const bool shaded = IsCurrentRecordShaded(shading);
     for (const TPaintedColumn& column : columns) {
       TRect text = GetCellTextRect(column, rows.RowTop(row));
       if (shaded) {
@@ -219,7 +205,7 @@ void TDataTable::PaintCells(TDC& dc, const std::vector<TPaintedColumn>& columns,
         value.assign(512, '*');
       }
       dc.DrawText(value, text,
-                  AlignmentFormat(record_grid::FieldAlignment(info)) | DT_NOPREFIX | DT_EXPANDTABS |
+                  record_grid::AlignmentFormat(record_grid::FieldAlignment(info)) | DT_NOPREFIX | DT_EXPANDTABS |
                       (wrapped ? DT_WORDBREAK : DT_SINGLELINE) | (wide ? 0 : DT_NOCLIP));
     }
   }

@@ -19,6 +19,7 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/win_values.h"
 #include "engine/calc/case_list_table.h"
+#include "tests/support/ui/recording_device.h"
 #include "tests/support/ui/ui_test_support.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/ui/scripted_modal_host.h"
@@ -380,6 +381,37 @@ TEST_F(RecordGrid, APersonsRowsAreShaded) {
   EXPECT_NE(shaded.GetPixel(x, h + 2 * unit + unit / 2), (TColor{191, 255, 191})) << "row 3";
   grid.Destroy();
   file.Close();
+}
+
+TEST_F(GridWindow, PrintingTheSelectedRowsNumbersThemByRecordAndEndPrintRestoresTheListing) {
+  parent_.Create();
+  parent_.ShowWindow(SW_SHOW);
+  grid_.GetRowSet().AddToSet(1, true);
+  grid_.GetRowSet().AddToSet(3, true);
+  grid_.BeginPrint(true);
+  EXPECT_TRUE(grid_.IsPrintMode());
+  EXPECT_EQ(grid_.GetRowCount(), 2);
+  EXPECT_EQ(file_.GetRecordsInSelection(), 2);
+  const ui_test::TRecordedPage page = ui_test::RecordPaint(grid_);
+  const int32_t width = 40 + grid_.GetFieldWidth(0) + grid_.GetFieldWidth(1) + grid_.GetFieldWidth(2) +
+                        grid_.GetFieldWidth(3);
+  const int32_t left = (grid_.GetClientRect().Width() - width) / 2;
+  ASSERT_NE(page.FindText("3"), nullptr) << "row 2 prints its record number";
+  EXPECT_LT(page.FindText("3")->x, left + 40);
+  EXPECT_GT(page.FindText("3")->x, left);
+  EXPECT_EQ(page.FindText("Breast"), nullptr);
+  ASSERT_NE(page.FindText("Colon"), nullptr);
+  EXPECT_GT(page.FindText("Colon")->x, left + 40 + grid_.GetFieldWidth(0));
+  bool numberHeader = false;
+  for (const ui_test::TRecordedRect& rect : page.rects) {
+    numberHeader = numberHeader || (rect.left == left && rect.right == left + 40 && rect.top == 0);
+  }
+  EXPECT_TRUE(numberHeader) << "the 40-pixel number column, centred";
+
+  grid_.EndPrint();
+  EXPECT_FALSE(grid_.IsPrintMode());
+  EXPECT_EQ(grid_.GetRowCount(), 3);
+  EXPECT_EQ(file_.GetRecordsInSelection(), 3);
 }
 
 }  // namespace
