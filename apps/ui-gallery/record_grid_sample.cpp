@@ -9,10 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "apps/make_database/database_generator.h"
-#include "apps/make_samples/sample_sessions.h"
-#include "apps/run_session/session_calculation.h"
-#include "apps/run_session/session_result.h"
+#include "apps/make_samples/sample_listing.h"
 #include "apps/ui-gallery/picture_file.h"
 #include "client/results/record_grid.h"
 #include "client/results/table_scroller.h"
@@ -49,35 +46,11 @@ class TScratchFolder {
   std::string path_;
 };
 
-// The case-listing sample calculated over a small database and saved as a table file; its path.
-std::string WriteSampleListing(const std::string& folder) {
-  synthetic_registry::RegistryDatabaseOptions options;
-  options.folder = folder + "/db";
-  options.cases = kSampleCases;
-  options.seed = 1;
-  synthetic_registry::WriteRegistryDatabase(options);
-  for (const sample_sessions::SampleSession& sample : sample_sessions::MakeSampleSessions(options.folder)) {
-    if (sample.fileName != "case-listing.vl") {
-      continue;
-    }
-    const std::string output = folder + "/listing.out";
-    const std::unique_ptr<run_session::SessionCalculation> calculation =
-        run_session::MakeSessionCalculation(sample.session, false);
-    if (calculation->Calculate(output.c_str()) != 0) {
-      QmException::Throw(calculation->ErrorText().c_str(), "WriteSampleListing");
-    }
-    const std::string listing = folder + "/case-listing.vlm";
-    run_session::ReadSessionResult(output.c_str(), sample.session)->WriteResultFile(listing.c_str(), sample.session);
-    return listing;
-  }
-  QmException::Throw("The samples hold no case listing", "WriteSampleListing");
-}
-
 }  // namespace
 
 bool WriteRecordGridPictures(const QString& folder) {
   const TScratchFolder scratch;
-  const std::string listing = WriteSampleListing(scratch.Path());
+  const std::string listing = sample_sessions::WriteSampleListing(scratch.Path(), kSampleCases, 1);
   TSession session;
   CBFFile file;
   if (ReadCaseListMatrixHeader(listing.c_str(), session, file) != kCaseListOpened) {
