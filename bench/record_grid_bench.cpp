@@ -39,9 +39,9 @@
 #include "engine/session/session.h"
 #include "library/core/qm_progress.h"
 #include "library/drivers/cbf_file.h"
-#include "library/io/qm_ini_file.h"
 #include "library/files/qm_field.h"
 #include "library/files/qm_file_record.h"
+#include "library/io/qm_ini_file.h"
 #include "library/io/qm_io.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/dc.h"
@@ -76,9 +76,8 @@ std::string MakeListing(int32_t cases) {
       session.AddFile(TVellFile::kCase, file.c_str());
     }
     session.AddFile(TVellFile::kCaseHeader, database.File(registry::kCaseHeader).c_str());
-    for (const registry::CaseField field : {registry::kPatientId, registry::kYearOfDiagnosis,
-                                            registry::kAgeAtDiagnosis, registry::kSex, registry::kPrimarySite,
-                                            registry::kStage}) {
+    for (const registry::CaseField field : {registry::kPatientId, registry::kYearOfDiagnosis, registry::kAgeAtDiagnosis,
+                                            registry::kSex, registry::kPrimarySite, registry::kStage}) {
       session.AddVariable(Variable(field));
     }
     // The calculation writes the table without a session; the grid's file has one.
@@ -135,8 +134,7 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->MinT
 void BM_SaveListing(benchmark::State& state) {
   TSession session;
   CBFFile file;
-  if (ReadCaseListMatrixHeader(Listing().c_str(), session, file) != kCaseListOpened ||
-      file.GetNumRecords() != kCases) {
+  if (ReadCaseListMatrixHeader(Listing().c_str(), session, file) != kCaseListOpened || file.GetNumRecords() != kCases) {
     state.SkipWithError("the listing does not hold every case");
     return;
   }
@@ -244,10 +242,9 @@ void BM_ReadVisibleRows(benchmark::State& state) {
         screen.File().NextRecord();
       }
       for (const int32_t field : columns.fields) {
-        length += static_cast<int64_t>(
-            std::string(columns.variables[static_cast<size_t>(field)].GetValueText(
-                             *screen.File().GetCurrentRecord(), text))
-                .size());
+        length += static_cast<int64_t>(std::string(columns.variables[static_cast<size_t>(field)].GetValueText(
+                                                       *screen.File().GetCurrentRecord(), text))
+                                           .size());
       }
     }
   });

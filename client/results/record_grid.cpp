@@ -4,11 +4,11 @@
 #include <cmath>
 #include <iterator>
 
-#include "engine/calc/case_list_column_order.h"
-#include "engine/calc/case_list_columns.h"
 #include "client/results/record_grid_defaults.h"
 #include "client/results/table_scroller.h"
 #include "client/shell/exception_dialog.h"
+#include "engine/calc/case_list_column_order.h"
+#include "engine/calc/case_list_columns.h"
 #include "library/core/qm_exception.h"
 #include "library/drivers/cbf_bits.h"
 #include "library/drivers/cbf_rec.h"
@@ -148,8 +148,7 @@ int32_t TDataTable::GetColumnRight(int32_t position) const {
 
 void TDataTable::InitTable() {
   TClientDC dc(*this);
-  const int height =
-      -static_cast<int>(std::lround(TableDefaultPointSize * dc.GetDeviceCaps(LOGPIXELSY) / 72.0));
+  const int height = -static_cast<int>(std::lround(TableDefaultPointSize * dc.GetDeviceCaps(LOGPIXELSY) / 72.0));
   if (converters_.empty()) {
     BuildConverters();
   }
@@ -277,9 +276,8 @@ void TDataTable::ComputeRowHeaderWidth(TDC& dc) {
   if ((options_ & kRowHeader) == 0) {
     rowHeaderWidth_ = 0;
   } else if (showRowNumbers_) {
-    rowHeaderWidth_ = std::max(dc.GetTextExtent(std::to_string(file_.GetNumRecords())).cx,
-                               dc.GetTextExtent("100").cx) +
-                      9;
+    rowHeaderWidth_ =
+        std::max(dc.GetTextExtent(std::to_string(file_.GetNumRecords())).cx, dc.GetTextExtent("100").cx) + 9;
   } else {
     rowHeaderWidth_ = 20;
   }
@@ -435,8 +433,8 @@ void TDataTable::SetDisplayAs(uint32_t bits) {
     }
     const uint32_t before = info.GetFlags(true);
     record_grid::SetFieldDisplayBits(info, bits);
-    record_grid::SetFieldAlignment(info, (bits & record_grid::kDisplayBits) != 0 ? record_grid::kRight
-                                                                                  : record_grid::kLeft);
+    record_grid::SetFieldAlignment(info,
+                                   (bits & record_grid::kDisplayBits) != 0 ? record_grid::kRight : record_grid::kLeft);
     if (static_cast<size_t>(field) < converters_.size()) {
       converters_[static_cast<size_t>(field)].SetDisplayBits(bits);
     }

@@ -249,9 +249,9 @@ bool BuildCopyText(const std::vector<std::string>& names, int32_t rows, bool row
   QmString rowsText;
   FormatThousandSep(rows, rowsText);
   const std::string columns = std::to_string(names.size());
-  progress.SetMessage((rowsSelected ? "Copying " + std::string(rowsText.GetCString()) + " rows"
-                                    : "Copying " + columns + " columns")
-                          .c_str());
+  progress.SetMessage(
+      (rowsSelected ? "Copying " + std::string(rowsText.GetCString()) + " rows" : "Copying " + columns + " columns")
+          .c_str());
   const auto line = [&](const std::function<std::string(size_t)>& item) {
     for (size_t c = 0; c < names.size(); ++c) {
       if (c > 0) {
@@ -268,9 +268,9 @@ bool BuildCopyText(const std::vector<std::string>& names, int32_t rows, bool row
     if (row >= 2000 && row % 1000 == 0) {
       QmString rowText;
       FormatThousandSep(row, rowText);
-      progress.SetMessage(("Copying " + columns + " columns (row " + rowText.GetCString() + " of " +
-                           rowsText.GetCString() + ")")
-                              .c_str());
+      progress.SetMessage(
+          ("Copying " + columns + " columns (row " + rowText.GetCString() + " of " + rowsText.GetCString() + ")")
+              .c_str());
     }
     if (!progress.SetPercentComplete(static_cast<int16_t>(int64_t{row} * 100 / rows))) {
       return false;

@@ -170,8 +170,7 @@ void TDataTable::PaintPrint(TDC& dc, const TRect& rect) {
         value += ' ';
       }
       TRect text = GetCellTextRect(column, top);
-      dc.DrawText(value, text,
-                  record_grid::AlignmentFormat(alignment) | DT_NOPREFIX | DT_EXPANDTABS | DT_SINGLELINE);
+      dc.DrawText(value, text, record_grid::AlignmentFormat(alignment) | DT_NOPREFIX | DT_EXPANDTABS | DT_SINGLELINE);
     }
   }
   dc.RestoreObjects();

@@ -74,8 +74,7 @@ void TTableScroller::HScroll(uint32_t scrollEvent, int thumbPos) {
       ScrollToColumn(XPos - 1);
       break;
     case SB_PAGERIGHT:
-      ScrollToColumn(
-          record_grid::PageRight(grid_.GetScrollableWidths(), XPos, grid_.GetFixedRight(), client.right));
+      ScrollToColumn(record_grid::PageRight(grid_.GetScrollableWidths(), XPos, grid_.GetFixedRight(), client.right));
       break;
     case SB_PAGELEFT:
       ScrollToColumn(record_grid::PageLeft(grid_.GetScrollableWidths(), XPos, grid_.GetFixedRight(), client.right));

@@ -67,8 +67,8 @@ class CaseListSave : public shell_test::ShellFixture {
     for (int i = 0; i < 4000; ++i) {
       rows.push_back({std::to_string(i % 100), "Site " + std::to_string(i)});
     }
-    source_ = record_test::WriteCaseListFile(Folder("listings"), "cases", &listing, {{"Age", 'S'}, {"Site", 'A', 12}},
-                                             rows);
+    source_ =
+        record_test::WriteCaseListFile(Folder("listings"), "cases", &listing, {{"Age", 'S'}, {"Site", 'A', 12}}, rows);
     EXPECT_EQ(ReadCaseListMatrixHeader(source_.c_str(), session_, file_), kCaseListOpened);
     records_ = Records();
   }

@@ -41,11 +41,8 @@ TEST(RecordGridModel, TheOnScreenOrderPutsTheScrolledAwayColumnsBeforeTheLockedO
     std::vector<int32_t> onScreen;
   };
   const Case cases[] = {
-      {0, 0, {7, 3, 5, 0, 2, 4}},
-      {2, 0, {7, 3, 5, 0, 2, 4}},
-      {2, 1, {5, 7, 3, 0, 2, 4}},
-      {2, 3, {5, 0, 2, 7, 3, 4}},
-      {0, 2, {7, 3, 5, 0, 2, 4}},
+      {0, 0, {7, 3, 5, 0, 2, 4}}, {2, 0, {7, 3, 5, 0, 2, 4}}, {2, 1, {5, 7, 3, 0, 2, 4}},
+      {2, 3, {5, 0, 2, 7, 3, 4}}, {0, 2, {7, 3, 5, 0, 2, 4}},
   };
   for (const Case& c : cases) {
     const std::vector<int32_t> onScreen = OnScreenOrder(order, c.locked, c.scrolled);
@@ -94,22 +91,24 @@ TEST(RecordGridModel, ACopyIsTheNamesAndALineOfCellsARowWithItsProgress) {
   std::string text;
   CopyProgress few;
   const std::vector<int32_t> rows = {3, 7};
-  ASSERT_TRUE(BuildCopyText({"A", "B"}, 2, true,
-                            [&rows](int32_t k, size_t c) { return std::to_string(rows[k]) + (c == 0 ? "a" : "b"); },
-                            '\t', few, text));
+  ASSERT_TRUE(BuildCopyText(
+      {"A", "B"}, 2, true, [&rows](int32_t k, size_t c) { return std::to_string(rows[k]) + (c == 0 ? "a" : "b"); },
+      '\t', few, text));
   EXPECT_EQ(text, "A\tB\r\n3a\t3b\r\n7a\t7b\r\n");
   EXPECT_EQ(few.messages, (std::vector<std::string>{"Copying 2 rows", "2 rows copied"}));
 
   CopyProgress many;
   const std::vector<std::string> eight = {"a", "b", "c", "d", "e", "f", "g", "h"};
-  ASSERT_TRUE(BuildCopyText(eight, 3500, false, [](int32_t, size_t) { return "x"; }, '\t', many, text));
+  ASSERT_TRUE(BuildCopyText(
+      eight, 3500, false, [](int32_t, size_t) { return "x"; }, '\t', many, text));
   EXPECT_EQ(many.messages, (std::vector<std::string>{"Copying 8 columns", "Copying 8 columns (row 2,000 of 3,500)",
                                                      "Copying 8 columns (row 3,000 of 3,500)", "3,500 rows copied"}));
   EXPECT_EQ(many.last, 100);
   EXPECT_EQ(text.size(), 3501U * 17);
 
   CopyProgress cancelled(10);
-  EXPECT_FALSE(BuildCopyText(eight, 3500, false, [](int32_t, size_t) { return "x"; }, '\t', cancelled, text));
+  EXPECT_FALSE(BuildCopyText(
+      eight, 3500, false, [](int32_t, size_t) { return "x"; }, '\t', cancelled, text));
   EXPECT_EQ(cancelled.messages, std::vector<std::string>{"Copying 8 columns"});
 }
 

@@ -4,25 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "client/results/record_grid_defaults.h"
 #include "engine/calc/case_list_header.h"
+#include "engine/calc/case_list_table.h"
 #include "engine/session/session.h"
-#include "library/drivers/cbf_file.h"
 #include "library/core/qm_progress.h"
+#include "library/drivers/cbf_file.h"
 #include "library/files/qm_field.h"
 #include "library/startup/qm_library.h"
-#include "tests/engine/support/case_list_file.h"
-#include "client/results/record_grid_defaults.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/win_values.h"
-#include "engine/calc/case_list_table.h"
-#include "tests/support/ui/recording_device.h"
-#include "tests/support/ui/ui_test_support.h"
+#include "tests/engine/support/case_list_file.h"
 #include "tests/support/io_test_support.h"
+#include "tests/support/ui/recording_device.h"
 #include "tests/support/ui/scripted_modal_host.h"
+#include "tests/support/ui/ui_test_support.h"
 
 namespace {
 
@@ -201,7 +202,8 @@ TEST_F(RecordGrid, CopiesHoldTheSelectedRowsOrColumnsInColumnOrder) {
 
   grid.SelectColumn(1, true);
   ASSERT_TRUE(grid.CopySelection(progress));
-  EXPECT_EQ(TClipboard::GetText(), "B\r\nSite 1\r\nSite 2\r\nSite 3\r\nSite 4\r\nSite 5\r\nSite 6\r\nSite 7\r\nSite 8\r\n");
+  EXPECT_EQ(TClipboard::GetText(),
+            "B\r\nSite 1\r\nSite 2\r\nSite 3\r\nSite 4\r\nSite 5\r\nSite 6\r\nSite 7\r\nSite 8\r\n");
 
   TClipboard::SetText("before");
   StoppingProgress cancel(false);
@@ -393,8 +395,8 @@ TEST_F(GridWindow, PrintingTheSelectedRowsNumbersThemByRecordAndEndPrintRestores
   EXPECT_EQ(grid_.GetRowCount(), 2);
   EXPECT_EQ(file_.GetRecordsInSelection(), 2);
   const ui_test::TRecordedPage page = ui_test::RecordPaint(grid_);
-  const int32_t width = 40 + grid_.GetFieldWidth(0) + grid_.GetFieldWidth(1) + grid_.GetFieldWidth(2) +
-                        grid_.GetFieldWidth(3);
+  const int32_t width =
+      40 + grid_.GetFieldWidth(0) + grid_.GetFieldWidth(1) + grid_.GetFieldWidth(2) + grid_.GetFieldWidth(3);
   const int32_t left = (grid_.GetClientRect().Width() - width) / 2;
   ASSERT_NE(page.FindText("3"), nullptr) << "row 2 prints its record number";
   EXPECT_LT(page.FindText("3")->x, left + 40);
@@ -412,6 +414,34 @@ TEST_F(GridWindow, PrintingTheSelectedRowsNumbersThemByRecordAndEndPrintRestores
   EXPECT_FALSE(grid_.IsPrintMode());
   EXPECT_EQ(grid_.GetRowCount(), 3);
   EXPECT_EQ(file_.GetRecordsInSelection(), 3);
+}
+
+TEST_F(GridWindow, ANarrowUnformattedNumberShowsAsterisksAndAFormattedOneIsClipped) {
+  parent_.Create();
+  parent_.ShowWindow(SW_SHOW);
+  record_grid::SetFieldWidth(file_.FieldGetInfo(3), 16);
+  grid_.ResetScroller();
+  const auto texts = [this] {
+    std::vector<std::string> shown;
+    for (const ui_test::TRecordedText& text : ui_test::RecordPaint(grid_).texts) {
+      shown.push_back(text.text);
+    }
+    return shown;
+  };
+  std::vector<std::string> shown = texts();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "2020"), shown.end()) << "formatted: the text, clipped";
+  Select({3});
+  grid_.SetDisplayAs(record_grid::kUnformatted);
+  grid_.ClearSelection();
+  record_grid::SetFieldWidth(file_.FieldGetInfo(3), 16);
+  shown = texts();
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), "2020"), shown.end());
+  EXPECT_NE(std::find_if(shown.begin(), shown.end(),
+                         [](const std::string& text) {
+                           return text.size() > 3 && text.find_first_not_of('*') == std::string::npos;
+                         }),
+            shown.end())
+      << "unformatted: asterisks";
 }
 
 }  // namespace
