@@ -164,9 +164,11 @@ void StartWindowSystem() {
 // An open listing shown in a grid of 1000 x 600 pixels inside a host window.
 class GridOnScreen {
  public:
-  explicit GridOnScreen(const std::string& listing) {
+  // A listing that does not open ends the benchmark with an error (Opened() is false).
+  GridOnScreen(benchmark::State& state, const std::string& listing) {
     StartWindowSystem();
     if (ReadCaseListMatrixHeader(listing.c_str(), session_, file_) != kCaseListOpened) {
+      state.SkipWithError("the listing does not open");
       return;
     }
     opened_ = true;
@@ -227,9 +229,8 @@ constexpr int32_t kPageRows = 35;
 double theVisibleRowsSeconds = 0;
 
 void BM_ReadVisibleRows(benchmark::State& state) {
-  GridOnScreen screen(Listing());
+  GridOnScreen screen(state, Listing());
   if (!screen.Opened()) {
-    state.SkipWithError("the listing does not open");
     return;
   }
   const TCaseListColumns columns = GetCaseListColumns(screen.File(), screen.Session());
@@ -253,9 +254,8 @@ void BM_ReadVisibleRows(benchmark::State& state) {
 BENCHMARK(BM_ReadVisibleRows)->Unit(benchmark::kMicrosecond);
 
 void SetUpAndPaint(benchmark::State& state, const std::string& listing) {
-  GridOnScreen screen(listing);
+  GridOnScreen screen(state, listing);
   if (!screen.Opened()) {
-    state.SkipWithError("the listing does not open");
     return;
   }
   const double seconds = bench_timing::TimeIterations(state, kPageRows, [&] {
@@ -279,9 +279,8 @@ void BM_SetUpSmallListing(benchmark::State& state) {
 BENCHMARK(BM_SetUpSmallListing)->Unit(benchmark::kMillisecond);
 
 void BM_PaintAfterEnd(benchmark::State& state) {
-  GridOnScreen screen(Listing());
+  GridOnScreen screen(state, Listing());
   if (!screen.Opened()) {
-    state.SkipWithError("the listing does not open");
     return;
   }
   TDataTable& grid = screen.Show();
@@ -297,9 +296,8 @@ void BM_PaintAfterEnd(benchmark::State& state) {
 BENCHMARK(BM_PaintAfterEnd)->Unit(benchmark::kMillisecond);
 
 void BM_JumpAndPageDown(benchmark::State& state) {
-  GridOnScreen screen(Listing());
+  GridOnScreen screen(state, Listing());
   if (!screen.Opened()) {
-    state.SkipWithError("the listing does not open");
     return;
   }
   TDataTable& grid = screen.Show();
@@ -317,9 +315,8 @@ BENCHMARK(BM_JumpAndPageDown)->Unit(benchmark::kMillisecond);
 double theConvertersSeconds = 0;
 
 void BM_TextFromConverters(benchmark::State& state) {
-  GridOnScreen screen(Listing());
+  GridOnScreen screen(state, Listing());
   if (!screen.Opened()) {
-    state.SkipWithError("the listing does not open");
     return;
   }
   const TCaseListColumns columns = GetCaseListColumns(screen.File(), screen.Session());
@@ -342,9 +339,8 @@ void BM_TextFromConverters(benchmark::State& state) {
 BENCHMARK(BM_TextFromConverters)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_CopyEveryRow(benchmark::State& state) {
-  GridOnScreen screen(Listing());
+  GridOnScreen screen(state, Listing());
   if (!screen.Opened()) {
-    state.SkipWithError("the listing does not open");
     return;
   }
   TDataTable& grid = screen.Show();

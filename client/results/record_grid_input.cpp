@@ -2,7 +2,6 @@
 // selecting columns and rows by their headers (with Ctrl, Shift and dragging), the right clicks the parent answers,
 // the current cell moved by the keys and the wheel.
 #include <algorithm>
-#include <cstdlib>
 
 #include "client/results/record_grid.h"
 #include "client/results/table_scroller.h"
@@ -265,13 +264,8 @@ void TDataTable::ExtendColumnSelection(int32_t position) {
     return;
   }
   const int32_t h = GetHorizontalPosition();
-  const auto visible = [this, h](int32_t p) { return p < layout_.locked || p >= layout_.locked + h; };
-  const int32_t step = position > pendingColumn_ ? 1 : -1;
-  for (int32_t from = pendingColumn_; from != position; from += step) {
-    const int32_t to = from + step;
-    const bool away = std::abs(to - columnAnchor_) > std::abs(from - columnAnchor_);
-    const int32_t toggled = away ? to : from;
-    if (visible(toggled)) {
+  for (const int32_t toggled : record_grid::DragToggles(columnAnchor_, pendingColumn_, position)) {
+    if (toggled < layout_.locked || toggled >= layout_.locked + h) {
       ToggleColumn(toggled);
     }
   }
@@ -282,11 +276,7 @@ void TDataTable::ExtendRowSelection(int32_t row) {
   if (row == pendingRow_ || pendingRow_ < 1) {
     return;
   }
-  const int32_t step = row > pendingRow_ ? 1 : -1;
-  for (int32_t from = pendingRow_; from != row; from += step) {
-    const int32_t to = from + step;
-    const bool away = std::abs(to - rowAnchor_) > std::abs(from - rowAnchor_);
-    const int32_t toggled = away ? to : from;
+  for (const int32_t toggled : record_grid::DragToggles(rowAnchor_, pendingRow_, row)) {
     if (toggled >= 1 && toggled <= rowCount_) {
       ToggleRow(toggled);
     }

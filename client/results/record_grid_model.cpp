@@ -1,6 +1,7 @@
 #include "client/results/record_grid_model.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 
 #include "engine/calc/number_text.h"
@@ -161,6 +162,16 @@ THeaderWrap WrapHeaderName(const std::string& name, int32_t width, int32_t allow
     }
     width += step;
   }
+}
+
+std::vector<int32_t> DragToggles(int32_t anchor, int32_t from, int32_t to) {
+  std::vector<int32_t> toggled;
+  const int32_t step = to > from ? 1 : -1;
+  for (int32_t at = from; at != to; at += step) {
+    const int32_t next = at + step;
+    toggled.push_back(std::abs(next - anchor) > std::abs(at - anchor) ? next : at);
+  }
+  return toggled;
 }
 
 int32_t HorizontalRange(const std::vector<int32_t>& widths, int32_t fixedRight, int32_t clientRight) {

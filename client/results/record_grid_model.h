@@ -59,6 +59,10 @@ TColumnLayout ShowAllFields(const TColumnLayout& layout, int32_t fieldCount, int
 // One field comes in at the position, the rest shifting right; inside the locked block it is locked too.
 TColumnLayout InsertField(const TColumnLayout& layout, int32_t position, int32_t field);
 
+// A drag selection moving from one column (row) to another: the ones whose mark flips, in order. Each step away
+// from the anchor flips the one reached, each step back towards it the one left.
+std::vector<int32_t> DragToggles(int32_t anchor, int32_t from, int32_t to);
+
 // Horizontal scrolling over the scrollable columns' widths (leftmost first), the right edge fixed of the row header
 // and the locked columns, and the client's right edge.
 // The largest useful horizontal position: the columns less those at the end that fit right of the fixed part; 0
