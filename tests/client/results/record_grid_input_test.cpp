@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "platform/ui/win_values.h"
 #include "tests/engine/support/case_list_file.h"
 #include "tests/support/io_test_support.h"
+#include "tests/support/ui/recording_device.h"
 #include "tests/support/ui/window_driver.h"
 
 namespace {
@@ -346,6 +349,17 @@ TEST_F(GridInput, ScrollingByLessThanAPageRepaintsOnlyTheUncoveredRows) {
     EXPECT_GE(rect.top, grid.GetClientRect().bottom - 2 * unit_) << "only the rows uncovered at the bottom";
   }
   grid.Destroy();
+}
+
+TEST_F(GridInput, APaintReadsTheVisibleRowsOnly) {
+  grid_->MoveWindow(0, 0, 500, h_ + 3 * unit_ + 20);
+  grid_->GetTableScroller().ScrollToRow(2);
+  file_.GotoSelectedRecord(7);
+  const ui_test::TRecordedPage page = ui_test::RecordPaint(*grid_);
+  const int32_t visible = (grid_->GetClientRect().Height() - h_ - 1) / unit_ + 1;
+  EXPECT_EQ(grid_->GetFirstPaintedRow(), 3);
+  EXPECT_EQ(file_.GetSelectedRecordNumber(), std::min(2 + visible, 7)) << "the reading stops at the last row shown";
+  EXPECT_EQ(page.FindText("1"), nullptr) << "rows 1 and 2 are not read";
 }
 
 }  // namespace
