@@ -3,7 +3,8 @@
 // a window drawn with the device context, a layout window with a scrolled table, a print preview, two tabbed property
 // dialogs (one row that scrolls, rows), a session window with its gadgets in the frame's tool bar, the shell's
 // shared boxes and the record grid over the case-listing sample, and writes a PNG of each into the folder named on
-// the command line (review pictures, not test oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
+// the command line (review pictures, not test oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the
+// whole screen.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
