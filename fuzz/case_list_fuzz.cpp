@@ -2,11 +2,15 @@
 // ini documents, then the records. An opened file gives the session record as a session writes it back (it reads
 // again into the same bytes), and the table's records are the file's bytes after the descriptor, no byte more (a
 // file that ends in a part of a record is refused as damaged), each record's image the bytes at its place, walking
-// forward and backward.
+// forward and backward. The column order kept in the fields' texts shows each field at most once, and stored back
+// into the texts it reads again the same.
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "engine/calc/case_list_column_order.h"
 #include "engine/calc/case_list_header.h"
 #include "engine/session/session.h"
 #include "fuzz/cbf_tables.h"
@@ -65,4 +69,13 @@ ORBALUX_FUZZ_TARGET(case_list) {
     checkImage(n);
   }
   orbalux_fuzz::RecordContents(file);
+
+  const std::vector<int32_t> order = ReadCaseListColumnOrder(file);
+  Check(order.size() == std::set<int32_t>(order.begin(), order.end()).size(), "a field shows twice");
+  Check(file.GetNumFields() == 0 || !order.empty(), "a listing with fields shows no column");
+  for (const int32_t field : order) {
+    Check(field >= 0 && field < file.GetNumFields(), "a column shows no field of the file");
+  }
+  StoreCaseListColumnOrder(file, order);
+  Check(ReadCaseListColumnOrder(file) == order, "a stored column order reads back differently");
 }

@@ -45,6 +45,11 @@ class TCaseListVar {
   const TSessionVar* GetBaseVariable() const noexcept { return baseVariable_; }
   // The field's type letter: 'N' numeric, 'S', 'U'.
   char GetType() const noexcept { return type_; }
+  // Replaces the two display bits of the converter's copy of the field's user flags (0, kPlainNumberFlag or
+  // kBaseLabelsFlag), as the grid does when a column is displayed in another way; the other bits stay.
+  void SetDisplayBits(uint32_t bits) noexcept {
+    userFlags_ = (userFlags_ & ~(kPlainNumberFlag | kBaseLabelsFlag)) | (bits & (kPlainNumberFlag | kBaseLabelsFlag));
+  }
   // Shown as the plain number (user flag 0x100000).
   bool IsShownUnformatted() const noexcept { return (userFlags_ & kPlainNumberFlag) != 0; }
   // The value text comes from the field's own display formatting.

@@ -88,6 +88,28 @@ TEST_F(CaseListVarTest, ARegroupedVariableFallsBackOnItsBaseVariablesLabels) {
   EXPECT_EQ(Text(4, 1, base, base, TCaseListVar::kPlainNumberFlag), "12");
 }
 
+TEST_F(CaseListVarTest, DisplayBitsSetLaterChangeTheTextAsTheFieldsFlagsWould) {
+  Write({{0, 1, 0}, {0, 12, 0}});
+  const TSessionVar base = Variable("Code", TSessionVar::kBase, {{"One", "1"}, {"Twelve", "12"}});
+  const TSessionVar user = Variable("Coded", TSessionVar::kUser, {{"One, regrouped", "1"}});
+  TCaseListVar column;
+  column.Setup(file_.FieldGetInfo(1), &user, &base, false);
+  const auto text = [&](int32_t r) {
+    file_.GotoRecord(r);
+    QmString value;
+    return std::string(column.GetValueText(*file_.GetCurrentRecord(), value));
+  };
+  EXPECT_EQ(text(1), "One, regrouped");
+  column.SetDisplayBits(TCaseListVar::kPlainNumberFlag);
+  EXPECT_TRUE(column.IsShownUnformatted());
+  EXPECT_EQ(text(2), "12");
+  column.SetDisplayBits(TCaseListVar::kBaseLabelsFlag);
+  EXPECT_FALSE(column.IsShownUnformatted());
+  EXPECT_EQ(text(1), "One");
+  column.SetDisplayBits(0);
+  EXPECT_EQ(text(1), "One, regrouped");
+}
+
 TEST_F(CaseListVarTest, AConvertedCodeIsShownInItsTypedForm) {
   Write({{0, 999, 0}, {0, 136, 0}});
   TSessionVar years = Variable("Code", TSessionVar::kBase, {});

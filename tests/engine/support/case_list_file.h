@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/session/session.h"
 #include "library/core/qm_memory_stream.h"
@@ -15,11 +16,13 @@
 
 namespace record_test {
 
+// A listing of the given fields and rows.
 inline std::string WriteCaseListFile(const std::string& folder, const std::string& name, const TSession* session,
-                                     int16_t version = 100) {
+                                     const std::vector<cbf_test::FieldShape>& shapes,
+                                     const std::vector<std::vector<std::string>>& rows, int16_t version = 100) {
   const std::string table = folder + "/" + name + "-table";
-  cbf_test::CreateTable(table, {{"Age", 'S'}, {"Site", 'A', 12}});
-  cbf_test::AppendRows(table, {{"42", "Lung"}, {"67", "Breast"}});
+  cbf_test::CreateTable(table, shapes);
+  cbf_test::AppendRows(table, rows);
   QmMemoryStream stream;
   if (session != nullptr) {
     stream.Write("Vlm", 4);
@@ -31,6 +34,13 @@ inline std::string WriteCaseListFile(const std::string& folder, const std::strin
   const std::string path = folder + "/" + name + ".vlm";
   io_test::WriteAll(path, BytesOf(stream) + io_test::ReadAll(table + ".cbf"));
   return path;
+}
+
+// Two cases, their age and their site.
+inline std::string WriteCaseListFile(const std::string& folder, const std::string& name, const TSession* session,
+                                     int16_t version = 100) {
+  return WriteCaseListFile(folder, name, session, {{"Age", 'S'}, {"Site", 'A', 12}}, {{"42", "Lung"}, {"67", "Breast"}},
+                           version);
 }
 
 }  // namespace record_test
