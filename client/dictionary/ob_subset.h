@@ -29,6 +29,7 @@ class QmSearchLine;
 class TObDatabase;
 class TSession;
 class TVarCounter;
+class TWindow;
 
 class TObSubset {
  public:
@@ -47,6 +48,15 @@ class TObSubset {
   TObSubset(const TObSubset&) = delete;
   TObSubset& operator=(const TObSubset&) = delete;
   ~TObSubset();
+
+  // The page's set-up (ob_subset_ui.cpp): the title, the three flags, and, for a control id other than 0, the
+  // read-only box (TROEdit) over that control of the parent, which then shows the entered statement.
+  void Init(TWindow* parent, const char* title, int controlId, bool allowNotEqual, bool allowEmpty,
+            bool allowSeveralLines);
+  // Runs the statement editor on the subset (ob_subset_ui.cpp); true when the user chose OK and the statement was
+  // stored.
+  bool Edit();
+  TWindow* GetParentWindow() const noexcept { return parent_; }
 
   // Stores database, type and flag, empties the message, parses both texts (one line per text line), forgets the
   // last conversion and shows the entered text.
@@ -112,7 +122,10 @@ class TObSubset {
   std::unique_ptr<QmSearchStatement> converted_;
   TObDatabase* database_ = nullptr;
   TSession* session_ = nullptr;
+  TWindow* parent_ = nullptr;
   std::function<void(const char*)> display_;
+  // The read-only box Init made (a TROEdit), kept until the subset ends.
+  std::shared_ptr<void> displayEdit_;
   int32_t convertedFor_ = 0;
   bool quiet_ = false;
   QmString message_;
