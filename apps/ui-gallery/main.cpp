@@ -1,9 +1,9 @@
 // ui-gallery: opens a sample frame with its tool bar, status bar and a job window running a sample job, the progress
 // dialogs, the server login and user-information dialogs, a dialog of lists, trees, check lists and up-down arrows,
 // a window drawn with the device context, a layout window with a scrolled table, a print preview, two tabbed property
-// dialogs (one row that scrolls, rows) and the shell's
-// shared boxes, and writes a PNG of each into the folder named on the command line (review pictures, not test
-// oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
+// dialogs (one row that scrolls, rows), the shell's shared boxes, the find-variable dialog and the selection-statement
+// editor, and writes a PNG of each into the folder named on the command line (review pictures, not test oracles).
+// On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "apps/ui-gallery/controls_sample.h"
+#include "apps/ui-gallery/dictionary_sample.h"
 #include "apps/ui-gallery/drawing_sample.h"
 #include "apps/ui-gallery/picture_file.h"
 #include "apps/ui-gallery/property_sample.h"
@@ -240,6 +241,7 @@ int main(int argc, char** argv) {
     written = SavePicture(session->GetWidget()->grab(), folder, "property-dialog.png") && written;
     written = SavePicture(rows->GetWidget()->grab(), folder, "property-rows.png") && written;
     written = WriteShellBoxPictures(folder) && written;
+    written = WriteDictionaryPictures(folder) && written;
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
       written = SavePicture(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
     }

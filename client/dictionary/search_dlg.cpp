@@ -1021,7 +1021,7 @@ void TSearchDlg::EvSize(uint32_t sizeType, const TSize& size) {
   move(kValuesId, valuesX, valuesTop, valuesWidth, rowY - g - valuesTop);
   move(kModifyId, m, rowY, bw, bh);
   move(323, m + bw + m, rowY + g, Scaled(70), bh);
-  move(kConjunctionId, m + bw + m + Scaled(70), rowY, Scaled(100), bh * 5);
+  move(kConjunctionId, m + bw + m + Scaled(70), rowY, Scaled(100), bh);
   move(kFindId, valuesX, rowY, bw, bh);
   move(kNewLineId, valuesX + bw + g, rowY, bw, bh);
   const int ruleY = rowY + bh + g;

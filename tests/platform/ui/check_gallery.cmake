@@ -7,7 +7,8 @@ endif()
 foreach(picture frame.png job-window.png meter-box.png multi-meter-box.png login.png edit-user.png controls.png
                 drawing.png scrolling.png preview.png property-dialog.png property-rows.png warning-box.png
                 question-box.png order-box.png about-box.png
-                citation-box.png server-version-box.png server-address-box.png variables-box.png)
+                citation-box.png server-version-box.png server-address-box.png variables-box.png
+                find-variable.png selection-statement.png)
   if(NOT EXISTS "${OUT}/${picture}")
     message(FATAL_ERROR "ui-gallery wrote no ${picture}")
   endif()
