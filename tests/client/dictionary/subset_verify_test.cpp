@@ -7,6 +7,9 @@
 #include "client/dictionary/ob_subset.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
+#include "engine/session/subset.h"
+#include "library/core/qm_memory_stream.h"
+#include "library/io/qm_ini_file.h"
 #include "tests/client/dictionary/subset_database.h"
 
 namespace {
@@ -143,6 +146,41 @@ TEST_F(SubsetVerifyTest, AFailedCheckRecordsTheVariableAndKeepsBothStatements) {
     EXPECT_EQ(Converted(subset), "");
     EXPECT_EQ(Entered(subset), Text(c.entered));
     EXPECT_EQ(subset.GetConvertedForId(), 0);
+  }
+}
+
+// The subset's two texts kept in a case-listing session, written in the binary and the text form and read back.
+TEST_F(SubsetVerifyTest, ASubsetStoredInASessionVerifiesToTheSameStatements) {
+  ASSERT_TRUE(OpenDatabase(0));
+  TObSubset edited;
+  edited.SetStatements(&database_, TObSubset::kListingSelection, "", "", false);
+  QmString message;
+  ASSERT_TRUE(edited.StoreStatement(
+      QmSearchStatement("({Tumor.Site} = 'Lung','Colon'\r\nOR {Demographics.Age} = 5,1-3,4)\r\nAND NOT "
+                        "{Tumor.Morphology} = 0123"),
+      message));
+  const std::string entered = Entered(edited);
+  const std::string converted = Converted(edited);
+  TSession session(2);
+  session.AddSubset(converted.c_str(), entered.c_str(), TObSubset::kListingSelection);
+
+  QmMemoryStream stream;
+  session.Write(stream);
+  TSession binary(0);
+  binary.Read(stream);
+  QmIniFile document;
+  session.WriteText(document, false);
+  TSession text(0);
+  text.ReadText(document, false);
+  for (TSession* read : {&binary, &text}) {
+    ASSERT_EQ(read->GetNumSubsets(TObSubset::kListingSelection), 1);
+    const TSubset& stored = *read->GetSubset(TObSubset::kListingSelection, 0);
+    TObSubset loaded;
+    loaded.SetStatements(&database_, TObSubset::kListingSelection, stored.GetDisplay(), stored.GetStatement(), false);
+    TVarCounter counter;
+    EXPECT_TRUE(loaded.Verify(&database_, read, &counter, true));
+    EXPECT_EQ(Entered(loaded), entered);
+    EXPECT_EQ(Converted(loaded), converted);
   }
 }
 
