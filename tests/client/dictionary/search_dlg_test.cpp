@@ -153,3 +153,35 @@ TEST_F(SearchDlgTest, ALineLongerThanTheLimitIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SearchDlgTest, TheTreeStartsLinesAndTheStatementListTakesItsKeys) {
+  ASSERT_TRUE(OpenDatabase(0));
+  Load("{Tumor.Site} = 'Lung'");
+  const auto script = [&](TDialogDriver& d) {
+    d.ClickTreeItem(S::kTreeId, {"Demographics", "Sex"});
+    ASSERT_EQ(d.GetItems(S::kStatementId).size(), 2u);
+    EXPECT_EQ(d.GetItems(S::kStatementId)[1], "AND {Demographics.Sex} = ");
+    EXPECT_EQ(d.GetItems(S::kValuesId), (Lines{"Male", "Female"}));
+    EXPECT_FALSE(d.IsVisible(S::kValueEditId)) << "Sex has labels only";
+    d.SelectItems(S::kValuesId, {1});
+    EXPECT_EQ(d.GetItems(S::kStatementId)[1], "AND {Demographics.Sex} = 'Female'");
+    d.ClickTreeItem(S::kTreeId, {"Demographics", "Age"});
+    EXPECT_TRUE(d.IsVisible(S::kValueEditId)) << "Age has a range format";
+    EXPECT_EQ(d.GetText(S::kRangeId), "(000-120)");
+    EXPECT_EQ(d.GetItems(S::kStatementId).size(), 3u);
+    d.Type(S::kValueEditId, "5,1-3");
+    d.Key(VK_TAB);
+    EXPECT_EQ(d.GetItems(S::kStatementId)[2], "AND {Demographics.Age} = 5,1-3");
+    d.Dialog().ChildWithId(S::kStatementId)->SetFocus();
+    d.Key(VK_DELETE);
+    EXPECT_EQ(d.GetItems(S::kStatementId).size(), 2u);
+    d.Click(S::kOkId);
+  };
+  EXPECT_TRUE(Edit(script));
+  EXPECT_EQ(std::string(subset_.GetConvertedStatement().GetSearchStatement()),
+            QmSearchStatement("{main.Site} = 1\r\nAND {main.Sex} = 2").GetSearchStatement());
+}
+
+}  // namespace
