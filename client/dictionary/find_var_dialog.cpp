@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "client/dictionary/statement_text.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
-#include "library/core/qm_ascii_case.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_line.h"
@@ -27,21 +27,6 @@ constexpr int kEditHeight = 20;
 
 int Scaled(int length) {
   return static_cast<int>(length * ScreenScale);
-}
-
-std::string Upper(std::string text) {
-  for (char& ch : text) {
-    ch = AsciiUpper(ch);
-  }
-  return text;
-}
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    return {};
-  }
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace
@@ -116,22 +101,22 @@ void TFindVarDialog::Search() {
   const std::string text = search_.GetText();
   if (text.size() >= 3) {
     const TWaitCursor wait;
-    const std::string wanted = Upper(text.substr(0, kSearchLimit - 1));
+    const std::string wanted = UpperCopy(text.substr(0, kSearchLimit - 1));
     for (uint16_t n = 0; n < database_.GetNumVariables(); ++n) {
       QmField& field = database_.GetFieldByNumber(n);
       if ((field.GetFlags(false) & kFieldHidden) != 0) {
         continue;
       }
       const std::string name = field.GetName().GetCString();
-      if (Upper(name).find(wanted) != std::string::npos) {
+      if (UpperCopy(name).find(wanted) != std::string::npos) {
         results_.AddRowTexts({QmString(name.c_str()), QmString()}, 0);
         continue;
       }
       const std::shared_ptr<QmFormat> format = database_.GetFormat(name.c_str());
       for (int32_t i = 0; format != nullptr && i < format->GetNumLines(); ++i) {
         const std::string label = format->GetLine(i).GetLabel();
-        if (Upper(label).find(wanted) != std::string::npos) {
-          results_.AddRowTexts({QmString(name.c_str()), QmString(Trimmed(label).c_str())}, 0);
+        if (UpperCopy(label).find(wanted) != std::string::npos) {
+          results_.AddRowTexts({QmString(name.c_str()), QmString(TrimBlanks(label).c_str())}, 0);
           break;
         }
       }

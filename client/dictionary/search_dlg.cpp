@@ -6,12 +6,12 @@
 #include "client/dictionary/ob_subset.h"
 #include "client/dictionary/statement_check.h"
 #include "client/dictionary/statement_lines.h"
+#include "client/dictionary/statement_text.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
 #include "engine/calc/number_text.h"
 #include "engine/catalog/ob_database.h"
-#include "library/core/qm_ascii_case.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_line.h"
@@ -28,20 +28,6 @@ namespace {
 constexpr const char* kSelectFirst = "[Select First]";
 constexpr const char* kSelectLast = "[Select Last]";
 constexpr int kMaxOperators = 10;
-
-std::string Upper(std::string text) {
-  for (char& ch : text) {
-    ch = AsciiUpper(ch);
-  }
-  return text;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 int Scaled(double length) { return static_cast<int>(length * ScreenScale); }
 
@@ -212,7 +198,7 @@ void TSearchDlg::FillConjunctions() {
     }
   }
   if (subset_.AllowSeveralLines() && conjunctions_.GetCount() > 0 &&
-      EqualNoCase(conjunctions_.GetString(0), entries.front())) {
+      EqualsNoCase(conjunctions_.GetString(0), entries.front())) {
     return;
   }
   const int before = conjunctions_.GetSelIndex();
@@ -222,7 +208,7 @@ void TSearchDlg::FillConjunctions() {
   conjunctions_.ClearList();
   for (const std::string& entry : entries) {
     const int index = conjunctions_.AddString(entry);
-    if (before >= 0 && EqualNoCase(entry, chosen)) {
+    if (before >= 0 && EqualsNoCase(entry, chosen)) {
       conjunctions_.SetSelIndex(index);
     }
   }
@@ -385,7 +371,7 @@ void TSearchDlg::RebuildLine() {
   }
   const std::string current = statements_.GetString(currentLine_);
   const size_t brace = current.find('{');
-  const std::string leading = Trimmed(current.substr(0, brace));
+  const std::string leading = TrimBlanks(current.substr(0, brace));
   const size_t paren = leading.find('(');
   const std::string opening = paren == std::string::npos ? std::string() : leading.substr(paren);
   size_t run = current.size();
@@ -423,7 +409,7 @@ void TSearchDlg::RebuildLine() {
       while (!typed.empty() && typed.back() == ',') {
         typed.pop_back();
       }
-      typed = Upper(typed);
+      typed = UpperCopy(typed);
     }
     std::string values = typed;
     if (values_.IsWindowVisible()) {
@@ -455,7 +441,7 @@ void TSearchDlg::RebuildLine() {
   }
   const bool loading = loading_;
   loading_ = true;
-  modified_ = modified_ || Trimmed(current) != Trimmed(text);
+  modified_ = modified_ || TrimBlanks(current) != TrimBlanks(text);
   statements_.DeleteString(currentLine_);
   statements_.InsertString(text, currentLine_);
   statements_.SetSel(currentLine_, true);
@@ -523,12 +509,12 @@ void TSearchDlg::LoadLine() {
       conjunction = conjunction.empty() ? "Not" : conjunction + " Not";
     }
     for (int i = 0; i < conjunctions_.GetCount(); ++i) {
-      if (EqualNoCase(conjunctions_.GetString(i), conjunction)) {
+      if (EqualsNoCase(conjunctions_.GetString(i), conjunction)) {
         conjunctions_.SetSelIndex(i);
       }
     }
     for (size_t i = 0; i < operatorTexts_.size(); ++i) {
-      if (EqualNoCase(operatorTexts_[i], line.GetOperator())) {
+      if (EqualsNoCase(operatorTexts_[i], line.GetOperator())) {
         operators_.SetSelIndex(static_cast<int>(i));
       }
     }
@@ -876,7 +862,7 @@ void TSearchDlg::CmPaste() {
     const size_t end = std::min(text.find("\r\n", start), text.size());
     const std::string line = text.substr(start, end - start);
     start = end + 2;
-    if (Trimmed(line).empty()) {
+    if (TrimBlanks(line).empty()) {
       continue;
     }
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(position), RepairConjunction(line, position == 0, false));

@@ -1,10 +1,10 @@
 #include "client/dictionary/statement_check.h"
 
 #include "client/dictionary/ob_subset.h"
+#include "client/dictionary/statement_text.h"
 #include "engine/catalog/database_services.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
-#include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
@@ -18,13 +18,6 @@ constexpr const char* kVerifySearch = "Verify Search";
 
 void Alert(TWindow* owner, const char* text, const char* caption) {
   GetDatabaseUI().ShowMessageBox(owner, text, caption, TBoxButtons::kOk, TBoxIcon::kExclamation);
-}
-
-std::string Upper(std::string text) {
-  for (char& ch : text) {
-    ch = AsciiUpper(ch);
-  }
-  return text;
 }
 
 // The statement of the group a value of a merged variable names, its lines joined by CR LF.
@@ -61,7 +54,7 @@ std::string Expansion(QmSearchLine& line, const QmFormat& format) {
     }
     groups += "(" + GroupStatement(format, line.GetFieldName(), line.GetSingleValue(static_cast<int16_t>(k))) + ")";
   }
-  std::string prefix = Upper(line.GetPrefix());
+  std::string prefix = UpperCopy(line.GetPrefix());
   if (std::string(line.GetOperator()) == "!=") {
     const size_t notAt = prefix.find("NOT");
     if (notAt == std::string::npos) {
@@ -139,7 +132,7 @@ bool CheckAndStoreStatement(TWindow* owner, TObSubset& subset, std::vector<std::
     }
     for (int32_t i = 0; !subset.AllowNotEqual() && i < statement.GetNumLines(); ++i) {
       QmSearchLine& line = statement.GetLine(i);
-      const uint8_t problem = Upper(line.GetPrefix()).find("NOT") != std::string::npos
+      const uint8_t problem = UpperCopy(line.GetPrefix()).find("NOT") != std::string::npos
                                   ? QmSearchException::kInvalidPrefix
                                   : (std::string(line.GetOperator()).find("!=") != std::string::npos
                                          ? QmSearchException::kInvalidOperator

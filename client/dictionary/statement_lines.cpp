@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "library/core/qm_ascii_case.h"
+#include "client/dictionary/statement_text.h"
 
 namespace {
 
@@ -20,18 +20,7 @@ size_t ClosingRunStart(const std::string& line) {
   return start;
 }
 
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-bool ContainsNot(const std::string& text) {
-  std::string upper = text;
-  for (char& ch : upper) {
-    ch = AsciiUpper(ch);
-  }
-  return upper.find("NOT") != std::string::npos;
-}
+bool ContainsNot(const std::string& text) { return UpperCopy(text).find("NOT") != std::string::npos; }
 
 }  // namespace
 
@@ -113,8 +102,8 @@ std::string RepairConjunction(const std::string& line, bool first, bool orChoice
   const size_t brace = BracePosition(line);
   const std::string lead = line.substr(0, brace);
   const size_t paren = lead.find('(');
-  std::string conjunction = Trimmed(lead.substr(0, paren));
-  const std::string parentheses = paren == std::string::npos ? std::string() : Trimmed(lead.substr(paren));
+  std::string conjunction = TrimBlanks(lead.substr(0, paren));
+  const std::string parentheses = paren == std::string::npos ? std::string() : TrimBlanks(lead.substr(paren));
   if (first) {
     if (!conjunction.empty()) {
       conjunction = ContainsNot(conjunction) ? "Not" : "";
@@ -124,7 +113,7 @@ std::string RepairConjunction(const std::string& line, bool first, bool orChoice
   } else if (orChoice) {
     conjunction = ContainsNot(conjunction) ? "Or Not" : "Or";
   }
-  conjunction = Trimmed(conjunction);
+  conjunction = TrimBlanks(conjunction);
   if (!conjunction.empty()) {
     conjunction += " ";
   }
@@ -164,11 +153,7 @@ void MoveLines(std::vector<std::string>& lines, std::vector<bool>& selected, boo
   if (!firstMoves) {
     return;
   }
-  std::string upperFirst = Trimmed(lines.front());
-  for (char& ch : upperFirst) {
-    ch = AsciiUpper(ch);
-  }
-  const bool orChoice = upperFirst.rfind("OR", 0) == 0;
+  const bool orChoice = UpperCopy(TrimBlanks(lines.front())).rfind("OR", 0) == 0;
   // A move is one place: the line that left line 0 is line 1 now.
   lines.front() = RepairConjunction(lines.front(), true, false);
   lines[1] = RepairConjunction(lines[1], false, orChoice);
