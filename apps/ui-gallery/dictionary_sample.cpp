@@ -4,8 +4,6 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "apps/make_database/database_generator.h"
@@ -22,29 +20,6 @@
 #include "platform/ui/list_box.h"
 
 namespace {
-
-// The preferences of the sample catalogue live in the temporary folder while the pictures are made.
-class TScopedConfig {
- public:
-  explicit TScopedConfig(const std::string& folder) {
-    if (const char* value = std::getenv("XDG_CONFIG_HOME")) {
-      previous_ = value;
-    }
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-  }
-  ~TScopedConfig() {
-    if (previous_) {
-      setenv("XDG_CONFIG_HOME", previous_->c_str(), 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
-  }
-  TScopedConfig(const TScopedConfig&) = delete;
-  TScopedConfig& operator=(const TScopedConfig&) = delete;
-
- private:
-  std::optional<std::string> previous_;
-};
 
 void Pump() {
   if (TApplication* application = TApplication::Current()) {
@@ -67,7 +42,6 @@ bool WriteDictionaryPictures(const QString& folder) {
     return false;
   }
   const std::string root = temp.path().toStdString();
-  const TScopedConfig config(root + "/config");
   TPreferences().SetDataTemp((root + "/").c_str());
   TPreferences().SetDataUser((root + "/").c_str());
   synthetic_registry::RegistryDatabaseOptions options;
