@@ -15,6 +15,7 @@ class QmIniSection;
 class QmString;
 class TListBox;
 class TObDatabase;
+class TObSubset;
 class TSession;
 class TSessionVar;
 class TVarCounter;
@@ -89,6 +90,10 @@ class TVELLPage : public TPropertyPageImp {
   bool AddListingVariable(int32_t index, const char* name);
   // A calculated case-listing column copied from the special variable of index, grouped by format when given.
   void AddCalculatedListingVariable(int32_t index, const char* name, bool giveMaximum, const QmFormat* format);
+  // Verifies one selection statement (reporting rejected variables unless storing quietly), stores its two texts
+  // into the session and brings in the user and merged variables it uses (vell_page_subset.cpp); false when the
+  // statement is not valid for the database.
+  bool SaveSubset(TObSubset& subset, TVarCounter& counter);
   // Session parameter 11 (0 none, 1 search, 2 table, 3 both) from the linked fields the session uses.
   void UpdateFileLinkType();
   // Checks a session variable against the dictionary; an unknown name is noted invalid in the counter.

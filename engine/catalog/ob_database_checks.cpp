@@ -8,6 +8,7 @@
 
 #include "engine/catalog/database_services.h"
 #include "engine/catalog/format_values.h"
+#include "engine/catalog/merged_group_text.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/var_counter.h"
@@ -22,33 +23,6 @@ namespace {
 constexpr const char* kClass = "TObDatabase";
 // Entries listed in the merged-variable alerts.
 constexpr int32_t kListedGroups = 16;
-
-// A merged grouping's label: the group's name, "~", then the statement's lines joined by "~".
-struct MergedGroup {
-  QmString name;
-  QmString statement;
-};
-
-MergedGroup SplitGroupLabel(const char* label) {
-  MergedGroup group{QmString(label), QmString()};
-  const int32_t tilde = group.name.FindChar('~');
-  if (tilde >= 0) {
-    group.statement = group.name.GetSubstring(tilde + 1, -1);
-    group.statement.Replace("~", "\r\n", true);
-    group.name.Truncate(tilde);
-  }
-  return group;
-}
-
-// A statement's text (each line ended by CR LF) as the lines joined by "~".
-QmString TildeJoined(const char* statement) {
-  QmString text(statement);
-  while (text.EndsWith("\r\n")) {
-    text.Truncate(text.GetLength() - 2);
-  }
-  text.Replace("\r\n", "~", true);
-  return text;
-}
 
 // The fields that the statements of a merged variable use, joined by ";" (its base name when none): a statement
 // that does not parse is a problem of its grouping, so its fields are left out here.

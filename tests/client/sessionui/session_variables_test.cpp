@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/dictionary/ob_subset.h"
 #include "client/shell/qel_app.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/user_var_struct.h"
@@ -250,6 +251,36 @@ TEST_F(SessionVariablesTest, ReportingInvalidVariablesOffersCancelExceptForASeco
   EXPECT_NO_THROW(page.ReportInvalidVariables(counter, true));
   GetQelApp()->RemoteOpenCount = 0;
   EXPECT_TRUE(ui.Done());
+}
+
+}  // namespace
+}  // namespace session_test
+
+namespace session_test {
+namespace {
+
+TEST_F(SessionVariablesTest, ASelectionIsStoredWithTheUserVariablesItUses) {
+  TKindPage& page = Page();
+  Regrouping(page, "Site Groups", "Primary Site", {{"1-3", "Head and digestive"}, {"4-99", "Other"}});
+  TObSubset subset;
+  subset.SetStatements(page.GetDatabase(), TObSubset::kListingSelection,
+                       "{Demographics.Sex} = 'Female'\r\nAND {User-Defined.Site Groups} = 'Other'", "", false);
+  TVarCounter counter;
+  ASSERT_TRUE(page.SaveSubset(subset, counter));
+  TSession& session = *page.GetSession();
+  ASSERT_EQ(session.GetNumSubsets(TObSubset::kListingSelection), 1);
+  const TSubset& stored = *session.GetSubset(TObSubset::kListingSelection, 0);
+  EXPECT_STREQ(stored.GetDisplay(), subset.GetStatement().GetSearchStatement());
+  EXPECT_STREQ(stored.GetStatement(), subset.GetConvertedStatement().GetSearchStatement());
+  EXPECT_NE(std::string(stored.GetStatement()).find("{main.Primary Site}"), std::string::npos);
+  ASSERT_NE(session.GetVariable("Site Groups"), nullptr);
+  EXPECT_EQ(session.GetVariable("Site Groups")->GetType(), TSessionVar::kSearch);
+  EXPECT_EQ(Count(session, "Site Groups"), 1);
+
+  TObSubset wrong;
+  wrong.SetStatements(page.GetDatabase(), TObSubset::kListingSelection, "{Demographics.Sex} = 'Nobody'", "", false);
+  EXPECT_FALSE(page.SaveSubset(wrong, counter));
+  EXPECT_EQ(counter.GetProblem(counter.FindVariable("Sex", nullptr)), QmString("invalid value"));
 }
 
 }  // namespace

@@ -162,6 +162,22 @@ void TDialogDriver::Select(int id, int index) {
   ui_runtime::PumpWaitingMessages();
 }
 
+void TDialogDriver::SelectItems(int id, const std::vector<int>& indexes) {
+  auto* list = qobject_cast<QListWidget*>(Usable(id, "select items in"));
+  if (list == nullptr || list->selectionMode() != QAbstractItemView::ExtendedSelection) {
+    ADD_FAILURE() << "control " << id << " of " << Name(dialog_) << " is no list box with extended selection";
+    return;
+  }
+  for (size_t k = 0; k < indexes.size(); ++k) {
+    if (indexes[k] < 0 || indexes[k] >= list->count()) {
+      ADD_FAILURE() << "list box " << id << " of " << Name(dialog_) << " has no item " << indexes[k];
+      return;
+    }
+    list->setCurrentRow(indexes[k], k == 0 ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Select);
+  }
+  ui_runtime::PumpWaitingMessages();
+}
+
 void TDialogDriver::SelectString(int id, const std::string& text) {
   const std::vector<std::string> items = GetItems(id);
   for (size_t i = 0; i < items.size(); ++i) {

@@ -28,6 +28,9 @@ class TDialogDriver {
   void Click(int id);
   // A combo or list box: picks the item at index (a list box's selection becomes that item alone).
   void Select(int id, int index);
+  // A list box with extended selection: the items at the indexes become its selection, as Ctrl-clicks after a
+  // click on the first would make it.
+  void SelectItems(int id, const std::vector<int>& indexes);
   // The item with that text, compared exactly.
   void SelectString(int id, const std::string& text);
 

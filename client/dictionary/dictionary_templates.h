@@ -1,0 +1,6 @@
+// The dialog templates of the selection statements and the dictionary: the find-variable dialog and the
+// selection-statement editor.
+#pragma once
+
+// Registers them all; tests call it too.
+void RegisterDictionaryTemplates();

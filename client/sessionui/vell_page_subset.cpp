@@ -1,0 +1,42 @@
+// A page's store of one selection statement into the session, with the variables the statement uses.
+#include "client/dictionary/ob_subset.h"
+#include "client/sessionui/vell_page.h"
+#include "engine/catalog/ob_database.h"
+#include "engine/catalog/var_counter.h"
+#include "engine/session/session.h"
+#include "library/core/qm_exception.h"
+#include "library/files/qm_field.h"
+#include "library/formats/qm_format.h"
+#include "library/search/qm_search_statement.h"
+
+bool TVELLPage::SaveSubset(TObSubset& subset, TVarCounter& counter) try {
+  TObDatabase& database = *GetDatabase();
+  TSession& session = *GetSession();
+  const bool ok = subset.Verify(&database, &session, &counter, !counter.GetContext().IsEmpty());
+  if (!ok && !QuietStore) {
+    counter.ReportRejected(this, "Selection", 7, false);
+  }
+  QmSearchStatement& entered = subset.GetStatement();
+  if (entered.GetNumLines() > 0) {
+    session.AddSubset(subset.GetConvertedStatement().GetSearchStatement(), entered.GetSearchStatement(),
+                      static_cast<int32_t>(subset.GetType()));
+  }
+  const int32_t kind = session.GetSessionType();
+  for (int32_t i = 0; i < entered.GetNumLines(); ++i) {
+    const QmString name(entered.GetLine(i).GetFieldName());
+    const QmField* field = database.GetFieldByName(name, true, false);
+    if (ok) {
+      const QmString link(field != nullptr && field->GetIsMapped() ? field->GetMappedFieldName() : name);
+      if (kind == TSession::kRate || kind == TSession::kFrequency) {
+        database.CheckSummaryFiles(&session, link);
+      }
+      database.SetGeogLevel(session, link);
+    }
+    if (field != nullptr && session.GetVariable(field->GetName()) == nullptr) {
+      const std::shared_ptr<QmFormat> format = database.GetFormat(field->GetName());
+      AddVariable(field->GetName(), field->GetMappedFieldName(), format.get(), TSessionVar::kSearch, false);
+    }
+  }
+  return ok;
+}
+QM_TRAIL("SaveSubset()", "TSelectionPage")
