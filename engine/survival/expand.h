@@ -19,9 +19,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/survival/cohort_interval_row.h"
+#include "engine/survival/crude_prob_interval.h"
 #include "engine/survival/expand_rows.h"
 
 class SurvSpInt;
@@ -47,6 +49,13 @@ class Expand {
   // median was found) and lastDied; returns whether the search goes on.
   bool UpdateMedian(int32_t remaining, int32_t deaths, int32_t interval, double cumulative, double previous,
                     double& median, bool& lastDied) const;
+
+  // Crude probabilities of death from recorded causes over intervals first to last of records (expand_crude.cpp):
+  // the life-table cumulative incidence of each cause with its first-order delta-method variance.
+  static void ComputeCrudeCOD_NEW(std::span<CrudeProbInterval> records, int16_t last, int16_t first);
+  // Crude probabilities of death from the cancer and from other causes over intervals first to last, from observed
+  // and expected survival after Cronin and Feuer, expected survival held fixed (expand_crude.cpp).
+  static void ComputeCSMR2(std::span<CrudeProbInterval> records, int16_t last, int16_t first);
 
   const ExpandRows& GetRows() const noexcept { return rows_; }
   int32_t GetNumRows() const noexcept { return static_cast<int32_t>(rows_.values.size()); }

@@ -1,0 +1,155 @@
+// The crude probabilities of death of Expand (expand.h): the arithmetic of statistic 10 (recorded causes of death)
+// and statistic 7 (the relative-survival approach of Cronin and Feuer).
+//
+// Both estimate per interval k of the range an unconditional probability F(k) = q(k) S(k - 1), q the conditional
+// probability of dying of the cause in the interval and S the survival from the start of the range, and the
+// cumulative sum of F. Their variances are first-order delta-method ones with the intervals independent: with g(k)
+// the Greenwood term d / ((n - d) n) and V(k) the sum of g over the intervals before k,
+//   Var F(k)         = F(k)^2 (Var log q(k) + V(k))
+//   Cov F(i), F(j)   = F(i) F(j) (V(i) + Cov(log q(i), log p(i)))       for i < j
+// and the variance of a cumulative value is the sum of the variances plus twice the covariances. Since the
+// covariance of F(i) with F(j) factors into a part of i and a part of j, the double sum is carried as a running sum
+// of the parts of the earlier intervals, so a range of l intervals costs a time proportional to l.
+#include <cstddef>
+
+#include "engine/calc/math_helpers.h"
+#include "engine/survival/expand.h"
+#include "library/core/qm_exception.h"
+
+namespace {
+
+constexpr const char* kClassName = "Expand";
+
+// The Greenwood term of an interval: d / ((n - d) n), 0 when the denominator is 0.
+double GreenwoodTerm(double deaths, double effective) noexcept {
+  const double denominator = (effective - deaths) * effective;
+  return denominator == 0 ? 0.0 : deaths / denominator;
+}
+
+void CheckRange(std::span<CrudeProbInterval> records, int16_t last, int16_t first) {
+  if (first < 1 || last >= static_cast<int64_t>(records.size())) {
+    QmException::Throw("Invalid crude probability interval range", kClassName);
+  }
+}
+
+void TakeSquareRoots(std::span<CrudeProbInterval> records, int16_t last, int16_t first) noexcept {
+  for (int32_t k = first; k <= last; ++k) {
+    CrudeProbInterval& r = records[static_cast<size_t>(k)];
+    r.seCause = SafeSqrt(r.seCause);
+    r.seOther = SafeSqrt(r.seOther);
+    r.seCumCause = SafeSqrt(r.seCumCause);
+    r.seCumOther = SafeSqrt(r.seCumOther);
+  }
+}
+
+}  // namespace
+
+// With c, o and d the deaths of the cause, of the other causes and of all causes, n the effective number:
+// q = c / n, Var log q = (n - c) / (c n), Cov(log q, log p) = -1 / n. An interval with n = 0 contributes nothing
+// and ends the survival of the range, so every later unconditional probability is 0.
+void Expand::ComputeCrudeCOD_NEW(std::span<CrudeProbInterval> records, int16_t last, int16_t first) try {
+  CheckRange(records, last, first);
+  double survival = 1;
+  double greenwood = 0;
+  double cumCause = 0;
+  double cumOther = 0;
+  double varSumCause = 0;
+  double varSumOther = 0;
+  double covCause = 0;
+  double covOther = 0;
+  double partsCause = 0;
+  double partsOther = 0;
+  for (int32_t j = first; j <= last; ++j) {
+    CrudeProbInterval& r = records[static_cast<size_t>(j)];
+    const double n = r.effective;
+    const double c = r.causeDeaths;
+    const double o = r.otherDeaths;
+    const double d = r.deaths;
+    const double fc = n == 0 ? 0.0 : (1 - (1 - c / n)) * survival;
+    const double fo = n == 0 ? 0.0 : (1 - (1 - o / n)) * survival;
+    const double varCause = c * n == 0 ? fc * fc * greenwood : fc * fc * ((n - c) / (c * n) + greenwood);
+    const double varOther = o * n == 0 ? fo * fo * greenwood : fo * fo * ((n - o) / (o * n) + greenwood);
+    covCause += fc * partsCause;
+    covOther += fo * partsOther;
+    if (n != 0) {
+      partsCause += fc * (greenwood - 1 / n);
+      partsOther += fo * (greenwood - 1 / n);
+    }
+    survival = n == 0 ? 0.0 : survival * (1 - d / n);
+    greenwood += GreenwoodTerm(d, n);
+    cumCause += fc;
+    cumOther += fo;
+    varSumCause += varCause;
+    varSumOther += varOther;
+    r.cause = fc;
+    r.seCause = varCause;
+    r.other = fo;
+    r.seOther = varOther;
+    r.cumCause = cumCause;
+    r.cumOther = cumOther;
+    r.seCumCause = varSumCause + 2 * covCause;
+    r.seCumOther = varSumOther + 2 * covOther;
+  }
+  TakeSquareRoots(records, last, first);
+}
+QM_TRAIL("ComputeCrudeCOD_NEW()", kClassName)
+
+// With p the observed and E the expected survival of the interval (E of later intervals from the ratio of the
+// cumulative expected survivals): q = (1 - (1 - E)/2)(1 - p/E) for the cancer and (1 - E)(1 - (1 - p/E)/2) for other
+// causes; when E is 0 the factor of p/E is taken as 1 and 0.5. The observed survival carries Var p = p^2 g, so
+// Var log q = (p/(E -/+ p))^2 g and Cov(log q, log p) = -/+ (1 - p) / ((E -/+ p) n).
+void Expand::ComputeCSMR2(std::span<CrudeProbInterval> records, int16_t last, int16_t first) try {
+  CheckRange(records, last, first);
+  double before = 1;
+  double greenwood = 0;
+  double cumCause = 0;
+  double cumOther = 0;
+  double varSumCause = 0;
+  double varSumOther = 0;
+  double covCause = 0;
+  double covOther = 0;
+  double partsCause = 0;
+  double partsOther = 0;
+  for (int32_t k = first; k <= last; ++k) {
+    CrudeProbInterval& r = records[static_cast<size_t>(k)];
+    const CrudeProbInterval& previous = records[static_cast<size_t>(k - 1)];
+    double e = r.expected;
+    if (k > first) {
+      e = previous.cumExpected == 0 ? 0.0 : r.cumExpected / previous.cumExpected;
+    }
+    const double p = r.observed;
+    const double n = r.effective;
+    const double g = GreenwoodTerm(r.deaths, n);
+    const double qc = (1 - (1 - e) / 2) * (e == 0 ? 1.0 : 1 - p / e);
+    const double qo = (1 - e) * (e == 0 ? 0.5 : 1 - (1 - p / e) / 2);
+    const double survival = k == first ? 1.0 : previous.cumObserved;
+    const double fc = qc * survival;
+    const double fo = qo * survival;
+    const double ac = e - p == 0 ? 0.0 : p / (e - p);
+    const double ao = e + p == 0 ? 0.0 : p / (e + p);
+    const double covLogCause = (e - p) * n == 0 ? 0.0 : (1 - p) / ((e - p) * n);
+    const double covLogOther = (e + p) * n == 0 ? 0.0 : (1 - p) / ((e + p) * n);
+    const double varCause = fc * fc * (ac * ac * g + greenwood);
+    const double varOther = fo * fo * (ao * ao * g + greenwood);
+    covCause += before * qc * partsCause;
+    covOther += before * qo * partsOther;
+    partsCause += (greenwood - covLogCause) * before * qc;
+    partsOther += (greenwood + covLogOther) * before * qo;
+    before *= p;
+    greenwood += g;
+    cumCause += fc;
+    cumOther += fo;
+    varSumCause += varCause;
+    varSumOther += varOther;
+    r.cause = fc;
+    r.seCause = varCause;
+    r.other = fo;
+    r.seOther = varOther;
+    r.cumCause = cumCause;
+    r.cumOther = cumOther;
+    r.seCumCause = varSumCause + 2 * covCause;
+    r.seCumOther = varSumOther + 2 * covOther;
+  }
+  TakeSquareRoots(records, last, first);
+}
+QM_TRAIL("ComputeCSMR2()", kClassName)
