@@ -31,6 +31,10 @@ int32_t Expand::IntParameter(int32_t index) const {
   return static_cast<int32_t>(session_->GetParameter(index));
 }
 
+bool Expand::IsCrude() const noexcept {
+  return static_cast<int32_t>(session_->GetParameter(kStatistic)) == kCrudeProbSurvival;
+}
+
 bool Expand::IsRelative() const noexcept {
   const int32_t statistic = static_cast<int32_t>(session_->GetParameter(kStatistic));
   return statistic == kRelativeSurvival || statistic == kCrudeProbSurvival;
@@ -42,6 +46,9 @@ void Expand::Setup() try {
   const int32_t rows = (spInt_ != nullptr ? spInt_->GetNumSpInts() : 0) + numIntervals_ + 1;
   rows_.values.assign(static_cast<size_t>(std::max(rows, 1)), {});
   rows_.flags.assign(static_cast<size_t>(std::max(rows, 1)), {});
+  if (IsCrude()) {
+    crudeWork_.assign(static_cast<size_t>(numIntervals_) + 1, CrudeProbInterval{});
+  }
 }
 QM_TRAIL("Setup()", kClassName)
 
@@ -62,6 +69,8 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
   const bool adjustOverOne = IntParameter(kAdjustOverOne) != 0;
   const double seLimit = IntParameter(kSePercentageOn) != 0 ? session_->GetParameter(kSePercentage) : 0;
   const int32_t minimum = IntParameter(kSuppressUnderMinimum) != 0 ? IntParameter(kMinimumCases) : 0;
+  const bool crude = IsCrude();
+  const int32_t factor = IntParameter(kShowPercentages) != 0 ? 100 : 1;
 
   lastAllCensored_ = false;
   seekObservedMedian_ = true;
@@ -79,6 +88,7 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
     rows_.values[r].fill(0.0);
     rows_.flags[r].fill(0);
   }
+  std::fill(crudeWork_.begin(), crudeWork_.end(), CrudeProbInterval{});
 
   const int32_t rowsPerBlock = numIntervals_ + spInt.GetNumExpanded() + 1;
   const CohortIntervalRow* block = foundation + static_cast<size_t>(cohort) * static_cast<size_t>(rowsPerBlock);
@@ -110,6 +120,7 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
   double keptUpper = 0;
   uint16_t keptLowerFlags = 0;
   uint16_t keptUpperFlags = 0;
+  int32_t computed = 0;
   int32_t i = 0;
   for (; i < limit && (remaining > 0 || (extend && i < summaryLimit)) && usable; ++i) {
     const CohortIntervalRow& row = intervals[i];
@@ -143,6 +154,9 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
       for (const int32_t col : {kIntervalObserved, kCumObserved, 11, 12, 13, 14, 15, 16}) {
         rows_.Set(i, col, value, flag);
       }
+      if (crude) {
+        rows_.Set(i, kAllCausesDead, 1.0, flag);
+      }
       if (spInts > 0) {
         spInt.AddCondInterval(static_cast<int16_t>(i), 0, 1);
       }
@@ -159,6 +173,9 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
         }
         rows_.Set(i, kIntervalExpected, pastFollowUp ? kMissingValue : e, pastFollowUp ? kNoCasesLeft : 0);
         rows_.Set(i, kCumExpected, pastFollowUp ? kMissingValue : cumulative, pastFollowUp ? kNoCasesLeft : 0);
+        if (crude && pastFollowUp) {
+          rows_.Set(i, kAllCausesDead, kMissingValue, kNoCasesLeft);
+        }
       }
       continue;
     }
@@ -170,7 +187,7 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
         firstAllCensored_ = static_cast<int16_t>(i + 1);
       }
       // Statistic 9 (observed survival with deaths of other causes censored) as statistic 6.
-      const int32_t last = relative ? kCumRelativeUpper : kCumObservedUpper;
+      const int32_t last = crude ? kCount - 1 : relative ? kCumRelativeUpper : kCumObservedUpper;
       for (int32_t col = kIntervalObserved; col <= last; ++col) {
         if (relative || col <= kCumObserved || col >= kSeIntervalObserved) {
           rows_.Set(i, col, kMissingValue, kNotCalculable);
@@ -185,10 +202,14 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
       }
     } else {
       lastAllCensored_ = false;
+      ++computed;
       const double p = n == 0 ? 1 : 1 - d / (kaplanMeier ? static_cast<double>(atStart) : n);
       cumObserved = i == 0 ? p : p * cumObserved;
       rows_.Set(i, kIntervalObserved, p, 0);
       rows_.Set(i, kCumObserved, cumObserved, 0);
+      if (crude) {
+        rows_.Set(i, kAllCausesDead, 1 - cumObserved, 0);
+      }
       const double product = (n - d) * n;
       const double g = product == 0 ? 0 : d / product;
       if (spInts > 0) {
@@ -231,6 +252,17 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
         rows_.Set(i, kSeCumRelative, seCumR, seLimit > 0 && seCumR > seLimit * 0.01 ? kSeOverLimit : 0);
         limits(kIntervalRelativeLower, r, seR, true);
         limits(kCumRelativeLower, cumRelative, seCumR, true);
+        SetConditionalCrude(i, factor);
+        if (crude) {
+          CrudeProbInterval& record = crudeWork_[static_cast<size_t>(i) + 1];
+          record.alive = atStart;
+          record.deaths = d;
+          record.effective = n;
+          record.observed = p;
+          record.cumObserved = cumObserved;
+          record.expected = e;
+          record.cumExpected = cumulative;
+        }
 
         // The relative median; a survival that rises above 0.5 after falling to it makes it ambiguous.
         if (seekRelativeMedian_) {
@@ -293,6 +325,12 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
   if (lastInterval_ == 0) {
     lastInterval_ = static_cast<int16_t>(i);
   }
+  if (crude && usable) {
+    SetCumulativeCrude(computed);
+    if (extend && lastInterval_ < i) {
+      FillCrudeAfterLastCase(lastInterval_, i, allDied);
+    }
+  }
   if (spInts > 0 && usable) {
     spInt.ExpandSpInts(rows_, foundation, spIntCumExpected,
                        static_cast<int32_t>(static_cast<size_t>(cohort) * static_cast<size_t>(rowsPerBlock)) +
@@ -319,10 +357,16 @@ void Expand::SetToPercentages(int32_t count, int32_t last) {
       if (relative && !QmIsMissingValue(rows_.Value(i, kCumExpected))) {
         scale(i, {kIntervalExpected, kCumExpected});
       }
+      if (IsCrude()) {
+        scale(i, {28, 29, 38, 39});
+      }
     } else if (i < last && (firstAllCensored_ == 0 || i + 1 < firstAllCensored_)) {
       scale(i, {kIntervalObserved, kCumObserved, 11, 12, 13, 14, 15, 16});
       if (relative) {
         scale(i, {7, 8, 9, 10, 17, 18, 19, 20, 21, 22});
+      }
+      if (IsCrude()) {
+        scale(i, {23, 25, 27, 28, 29, 30, 31, 32, 33, 35, 37, 38, 39, 40, 41, 42, 43});
       }
     }
   }

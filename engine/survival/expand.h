@@ -75,6 +75,13 @@ class Expand {
  private:
   void Setup();
   bool IsRelative() const noexcept;
+  bool IsCrude() const noexcept;
+  // Statistic 7 and the conditional columns of statistic 5 (expand_crude.cpp): the one-interval crude probabilities
+  // of row i, written scaled by factor; the crude probabilities of the whole table over the first count records of
+  // crudeWork_, and its rows beyond the last case.
+  void SetConditionalCrude(int32_t i, int32_t factor);
+  void SetCumulativeCrude(int32_t count);
+  void FillCrudeAfterLastCase(int32_t last, int32_t handled, bool allDied);
   int32_t IntParameter(int32_t index) const;
 
   const TSession* session_;
@@ -92,4 +99,5 @@ class Expand {
   int32_t cohortSize_ = 0;
   int16_t lastInterval_ = 0;
   ExpandRows rows_;
+  std::vector<CrudeProbInterval> crudeWork_;
 };

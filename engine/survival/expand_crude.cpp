@@ -10,13 +10,20 @@
 // and the variance of a cumulative value is the sum of the variances plus twice the covariances. Since the
 // covariance of F(i) with F(j) factors into a part of i and a part of j, the double sum is carried as a running sum
 // of the parts of the earlier intervals, so a range of l intervals costs a time proportional to l.
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <tuple>
 
 #include "engine/calc/math_helpers.h"
 #include "engine/survival/expand.h"
+#include "engine/survival/surv_conf_intervals.h"
 #include "library/core/qm_exception.h"
+#include "library/core/qm_missing_value.h"
 
 namespace {
+
+using namespace expand_column;
 
 constexpr const char* kClassName = "Expand";
 
@@ -153,3 +160,91 @@ void Expand::ComputeCSMR2(std::span<CrudeProbInterval> records, int16_t last, in
   TakeSquareRoots(records, last, first);
 }
 QM_TRAIL("ComputeCSMR2()", kClassName)
+
+// One interval as a table of its own: the conditional probabilities of dying of the cancer and of other causes. A
+// negative probability for the cancer shows 0 with "&", and the other causes take the whole probability of death.
+void Expand::SetConditionalCrude(int32_t i, int32_t factor) try {
+  std::array<CrudeProbInterval, 2> block{};
+  CrudeProbInterval& r = block[1];
+  r.alive = static_cast<int32_t>(rows_.Value(i, kAlive));
+  r.deaths = static_cast<int32_t>(rows_.Value(i, kDied));
+  r.effective = rows_.Value(i, kEffective);
+  r.observed = rows_.Value(i, kIntervalObserved);
+  r.cumObserved = r.observed;
+  r.expected = rows_.Value(i, kIntervalExpected);
+  r.cumExpected = r.expected;
+  ComputeCSMR2(block, 1, 1);
+  const uint16_t flag = r.cumCause < 0 ? surv_flags::kCrudeAdjusted : 0;
+  const double cancer = r.cause < 0 ? 0.0 : r.cause;
+  const double other = (1 - r.cumObserved) - cancer;
+  rows_.Set(i, kCancerInterval, ScaleUnlessMissing(cancer, factor), flag);
+  rows_.Set(i, kOtherInterval, ScaleUnlessMissing(other, factor), flag);
+  rows_.Set(i, kCancerInterval + kCrudeSeInterval, ScaleUnlessMissing(r.seCause, factor), 0);
+  rows_.Set(i, kOtherInterval + kCrudeSeInterval, ScaleUnlessMissing(r.seOther, factor), 0);
+}
+QM_TRAIL("SetConditionalCrude()", kClassName)
+
+// Over the first count intervals of the table, all computed: a negative unconditional probability for the cancer shows 0 and a
+// cumulative one that would fall keeps the earlier maximum, both with "&"; the other causes take the rest of the
+// probability of death from all causes.
+void Expand::SetCumulativeCrude(int32_t count) try {
+  if (count < 1) {
+    return;
+  }
+  ComputeCSMR2(crudeWork_, static_cast<int16_t>(count), 1);
+  double kept = 0;
+  for (int32_t j = 1; j <= count; ++j) {
+    const CrudeProbInterval& r = crudeWork_[static_cast<size_t>(j)];
+    const uint16_t negative = r.cause < 0 ? surv_flags::kCrudeAdjusted : 0;
+    const uint16_t fell = r.cumCause < kept ? surv_flags::kCrudeAdjusted : 0;
+    const double cancer = r.cause < 0 ? 0.0 : r.cause;
+    kept = std::max(kept, r.cumCause);
+    const double all = 1 - r.cumObserved;
+    const double intervalAll = j == 1 ? all : all - (1 - crudeWork_[static_cast<size_t>(j) - 1].cumObserved);
+    const double otherInterval = intervalAll - cancer;
+    const double otherCumulative = all - kept;
+    const int32_t row = j - 1;
+    const auto set = [&](int32_t base, double unconditional, double se, double cumulative, double seCumulative,
+                         uint16_t unconditionalFlag, uint16_t cumulativeFlag) {
+      rows_.Set(row, base + kCrudeUnconditional, unconditional, unconditionalFlag);
+      rows_.Set(row, base + kCrudeSeUnconditional, se, 0);
+      rows_.Set(row, base + kCrudeCumulative, cumulative, cumulativeFlag);
+      rows_.Set(row, base + kCrudeSeCumulative, seCumulative, 0);
+      for (const auto& [col, value, error] : {std::tuple{base + kCrudeUnconditionalLower, unconditional, se},
+                                              std::tuple{base + kCrudeCumulativeLower, cumulative, seCumulative}}) {
+        double lower = 0;
+        double upper = 0;
+        uint16_t lowerFlags = 0;
+        uint16_t upperFlags = 0;
+        ComputeConfIntervals(lower, upper, lowerFlags, upperFlags, value, error, zValue_, kConfidenceWidthLimit,
+                             false);
+        rows_.Set(row, col, lower, lowerFlags);
+        rows_.Set(row, col + 1, upper, upperFlags);
+      }
+    };
+    set(kCancerInterval, cancer, r.seCause, kept, r.seCumCause, negative, fell);
+    set(kOtherInterval, otherInterval, r.seOther, otherCumulative, r.seCumOther, negative, fell);
+  }
+}
+QM_TRAIL("SetCumulativeCrude()", kClassName)
+
+// Rows last to handled - 1, after the last case: the table's final values when its last cases all died, else
+// missing with "!".
+void Expand::FillCrudeAfterLastCase(int32_t last, int32_t handled, bool allDied) try {
+  for (int32_t row = last; row < handled; ++row) {
+    for (const int32_t base : {kCancerInterval, kOtherInterval}) {
+      for (int32_t offset = kCrudeUnconditional; offset <= kCrudeCumulativeLower + 1; ++offset) {
+        if (offset == kCrudeSeInterval) {
+          continue;
+        }
+        const int32_t col = base + offset;
+        if (allDied && last > 0) {
+          rows_.Set(row, col, rows_.Value(last - 1, col), rows_.Flag(last - 1, col));
+        } else {
+          rows_.Set(row, col, kMissingValue, surv_flags::kNoCasesLeft);
+        }
+      }
+    }
+  }
+}
+QM_TRAIL("FillCrudeAfterLastCase()", kClassName)

@@ -39,6 +39,20 @@ inline constexpr int32_t kSeCumRelative = 18;
 inline constexpr int32_t kIntervalRelativeLower = 19;
 inline constexpr int32_t kCumRelativeLower = 21;
 inline constexpr int32_t kCumRelativeUpper = 22;
+// Statistic 7: 1 - the cumulative observed survival, then for the cancer (24 on) and for other causes (34 on) the
+// interval (conditional) and unconditional crude probabilities, their standard errors, the cumulative value, its
+// standard error, and the confidence limits of the unconditional and of the cumulative value.
+inline constexpr int32_t kAllCausesDead = 23;
+inline constexpr int32_t kCancerInterval = 24;
+inline constexpr int32_t kOtherInterval = 34;
+// Offsets from kCancerInterval or kOtherInterval.
+inline constexpr int32_t kCrudeUnconditional = 1;
+inline constexpr int32_t kCrudeSeInterval = 2;
+inline constexpr int32_t kCrudeSeUnconditional = 3;
+inline constexpr int32_t kCrudeCumulative = 4;
+inline constexpr int32_t kCrudeSeCumulative = 5;
+inline constexpr int32_t kCrudeUnconditionalLower = 6;
+inline constexpr int32_t kCrudeCumulativeLower = 8;
 inline constexpr int32_t kCount = 44;
 
 }  // namespace expand_column

@@ -243,6 +243,85 @@ TEST_F(RelativeExpandTest, SpecialAndConditionalRows) {
   EXPECT_DOUBLE_EQ(Value(6, kSeCumObserved), std::sqrt(4.0 / (12 * 16) + 6.0 / (6 * 12)) * 0.375);
 }
 
+class CrudeExpandTest : public RelativeExpandTest {
+ protected:
+  CrudeExpandTest() { session_.SetStatistic(7); }
+};
+
+TEST_F(CrudeExpandTest, CrudeProbabilitiesOfTheCancerAndOfOtherCauses) {
+  // Observed 0.8 and 0.875 against expected 0.95 and 0.9 (cumulative 0.855).
+  Run(100, {Deaths(20, 100, 100, 0.95), {10, 0, 0, 80 * 0.9, 100 * 0.855}});
+  const double qc1 = (1 - 0.05 / 2) * (1 - 0.8 / 0.95);
+  const double qc2 = (1 - 0.1 / 2) * (1 - 0.875 / 0.9);
+  EXPECT_DOUBLE_EQ(Value(1, kAllCausesDead), 1 - 0.8 * 0.875);
+  EXPECT_DOUBLE_EQ(Value(0, kCancerInterval), qc1);
+  EXPECT_DOUBLE_EQ(Value(1, kCancerInterval), qc2);
+  EXPECT_DOUBLE_EQ(Value(1, kCancerInterval + kCrudeUnconditional), qc2 * 0.8);
+  EXPECT_DOUBLE_EQ(Value(1, kCancerInterval + kCrudeCumulative), qc1 + qc2 * 0.8);
+  // Both causes together make up the probability of death from all causes, per interval and cumulatively.
+  EXPECT_DOUBLE_EQ(Value(1, kOtherInterval), 0.125 - qc2);
+  EXPECT_DOUBLE_EQ(Value(1, kOtherInterval + kCrudeUnconditional), 0.8 * 0.125 - qc2 * 0.8);
+  EXPECT_DOUBLE_EQ(Value(1, kCancerInterval + kCrudeCumulative) + Value(1, kOtherInterval + kCrudeCumulative),
+                   Value(1, kAllCausesDead));
+  // The first interval alone: the unconditional and cumulative values and errors are the conditional ones.
+  EXPECT_DOUBLE_EQ(Value(0, kCancerInterval + kCrudeSeUnconditional), Value(0, kCancerInterval + kCrudeSeInterval));
+  EXPECT_DOUBLE_EQ(Value(0, kCancerInterval + kCrudeSeCumulative), Value(0, kCancerInterval + kCrudeSeInterval));
+  EXPECT_GT(Value(1, kCancerInterval + kCrudeSeCumulative), Value(0, kCancerInterval + kCrudeSeCumulative));
+  EXPECT_LT(Value(1, kCancerInterval + kCrudeCumulativeLower), Value(1, kCancerInterval + kCrudeCumulative));
+  EXPECT_GT(Value(1, kCancerInterval + kCrudeCumulativeLower + 1), Value(1, kCancerInterval + kCrudeCumulative));
+  for (int32_t col = kAllCausesDead; col < kCount; ++col) {
+    EXPECT_EQ(Flag(1, col) & surv_flags::kCrudeAdjusted, 0) << col;
+  }
+}
+
+TEST_F(CrudeExpandTest, NegativeProbabilitiesShowZeroWithAmpersand) {
+  // Observed 0.99 above the expected 0.95: the cancer's probability would be negative.
+  Run(100, {Deaths(1, 100, 100, 0.95), Deaths(30, 99, 100, 0.95)});
+  for (const int32_t col :
+       {kCancerInterval, kCancerInterval + kCrudeUnconditional, kCancerInterval + kCrudeCumulative}) {
+    EXPECT_EQ(Value(0, col), 0) << col;
+    EXPECT_EQ(Flag(0, col), surv_flags::kCrudeAdjusted) << col;
+  }
+  EXPECT_DOUBLE_EQ(Value(0, kOtherInterval), 1 - 0.99);
+  EXPECT_EQ(Flag(0, kOtherInterval), surv_flags::kCrudeAdjusted);
+  EXPECT_DOUBLE_EQ(Value(0, kOtherInterval + kCrudeCumulative), 1 - 0.99);
+  // The cumulative value of interval 2 adds to the kept maximum 0 only the part above it, and the other causes
+  // take the rest.
+  const double cumulative = Value(1, kCancerInterval + kCrudeCumulative);
+  EXPECT_GT(cumulative, 0);
+  EXPECT_DOUBLE_EQ(cumulative + Value(1, kOtherInterval + kCrudeCumulative), 1 - 0.99 * (69.0 / 99));
+}
+
+TEST_F(CrudeExpandTest, AllCensoredRowsAfterTheLastCaseAndPercentages) {
+  extend_ = true;
+  // Everybody dies by interval 2: interval 3 repeats the final cumulative values.
+  Run(10, {Deaths(4, 10, 10, 0.9), {6, 0, 0, 6 * 0.9, 10 * 0.81}, {0, 0, 0, 0, 10 * 0.729}});
+  const int32_t cumulative = kCancerInterval + kCrudeCumulative;
+  EXPECT_EQ(Value(2, cumulative), Value(1, cumulative));
+  EXPECT_EQ(Value(2, kOtherInterval + kCrudeSeCumulative), Value(1, kOtherInterval + kCrudeSeCumulative));
+  EXPECT_EQ(Value(2, kAllCausesDead), 1.0);
+  EXPECT_EQ(Flag(2, kAllCausesDead), 0);
+  // Interval 2 censors everybody left: "+" in every crude column, "!" after it.
+  Run(10, {Deaths(4, 10, 10, 0.9), {0, 2, 4, 6 * 0.9, 10 * 0.81}, {0, 0, 0, 0, 10 * 0.729}});
+  for (int32_t col = kAllCausesDead; col < kCount; ++col) {
+    EXPECT_EQ(Value(1, col), kMissingValue) << col;
+    EXPECT_EQ(Flag(1, col), surv_flags::kNotCalculable) << col;
+  }
+  EXPECT_EQ(Value(2, cumulative), kMissingValue);
+  EXPECT_EQ(Flag(2, cumulative), surv_flags::kNoCasesLeft);
+  EXPECT_EQ(Flag(2, kAllCausesDead), surv_flags::kNoCasesLeft);
+  // Percentages: every crude value of a computed row, the conditional ones included.
+  extend_ = false;
+  Run(10, {Deaths(4, 10, 10, 0.9)});
+  const double proportion = Value(0, cumulative);
+  const double conditional = Value(0, kCancerInterval);
+  session_.SetParameter(47, 1);
+  Run(10, {Deaths(4, 10, 10, 0.9)});
+  EXPECT_DOUBLE_EQ(Value(0, cumulative), 100 * proportion);
+  EXPECT_DOUBLE_EQ(Value(0, kCancerInterval), 100 * conditional);
+  EXPECT_DOUBLE_EQ(Value(0, kAllCausesDead), 40);
+}
+
 // The protected page helpers, for their footnotes and flag widths.
 class PageProbe : public SurvLifePage {
  public:
