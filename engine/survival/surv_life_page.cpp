@@ -28,9 +28,10 @@ constexpr uint32_t kAdjustedColumns = 0x400;
 constexpr uint32_t kObservedStatisticColumns = 0x600800;
 constexpr uint32_t kStatisticColumns = 0x6B3800;
 
+// Columns under one upper label (two or three lower labels; the third may be absent).
 struct ColumnPair {
   const char* upper;
-  const char* lower[2];
+  const char* lower[3];
   uint32_t flags;
 };
 
@@ -49,6 +50,21 @@ constexpr ColumnPair kCauseSpecificColumns[] = {{"Cause-Specific", {"Interval", 
                                                 {"SE Cause-Specific", {"Interval", "Cum"}, 0x200830},
                                                 {"Cause-Specific Int CIs", {"Lower", "Upper"}, 0x400832},
                                                 {"Cause-Specific Cum CIs", {"Lower", "Upper"}, 0x400832}};
+// Statistic 7 after the columns of statistic 5.
+constexpr ColumnPair kCrudeColumns[] = {
+    {"All CODs", {"Cum"}, 0x10030},
+    {"Specified COD", {"Interval", "Uncond Int", "Cum"}, 0x20030},
+    {"Other CODs", {"Interval", "Uncond Int", "Cum"}, 0x80030},
+    {"SE Specified COD", {"Interval", "Uncond Int", "Cum"}, 0x220030},
+    {"CI Int Specified COD", {"Lower", "Upper"}, 0x420032},
+    {"CI Cum Specified COD", {"Lower", "Upper"}, 0x420032},
+    {"SE Other CODs", {"Interval", "Uncond Int", "Cum"}, 0x280030},
+    {"CI Int Other COD", {"Lower", "Upper"}, 0x480032},
+    {"CI Cum Other COD", {"Lower", "Upper"}, 0x480032}};
+// Work column of each page column of statistic 7 (statistic 5 copies column c to c).
+constexpr int32_t kCrudeWorkColumns[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                         15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 28, 34, 35, 38,
+                                         26, 27, 29, 30, 31, 32, 33, 36, 37, 39, 40, 41, 42, 43};
 // Work column of each page column of statistics 6 and 9 (statistic 5 copies column c to c).
 constexpr int32_t kObservedWorkColumns[] = {0, 1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16};
 
@@ -90,12 +106,17 @@ void TSurvBaseLifePage::SetupLifePage(VellMatrix3& matrix, const SurvNumberFilte
   const auto addPairs = [this](const auto& pairs) {
     for (const ColumnPair& pair : pairs) {
       for (const char* lower : pair.lower) {
-        AddCol(pair.upper, lower, page_->GetNumColLabels(), pair.flags);
+        if (lower != nullptr) {
+          AddCol(pair.upper, lower, page_->GetNumColLabels(), pair.flags);
+        }
       }
     }
   };
   if (IsRelative()) {
     addPairs(kRelativeColumns);
+    if (statistic == kCrudeProbSurvival) {
+      addPairs(kCrudeColumns);
+    }
   } else if (statistic == kCauseSpecific) {
     addPairs(kCauseSpecificColumns);
   } else {
@@ -149,6 +170,12 @@ void TSurvBaseLifePage::CreateZeroInterval(VellMatrix2& page, bool relative) try
   }
   for (int32_t col = firstMissing; col < GetNumColumns(); ++col) {
     SetElement(page, kMissingValue, 0, 0, col);
+  }
+  // Statistic 7: no death yet of either cause.
+  if (relative && GetNumColumns() > expand_column::kAllCausesDead) {
+    for (int32_t col = expand_column::kAllCausesDead; col <= 29; ++col) {
+      SetElement(page, 0, 0, 0, col);
+    }
   }
 }
 QM_TRAIL("CreateZeroInterval(QmMatrix2 *pPage, bool bRelative, bool bPeriod)", kBaseClassName)
@@ -354,7 +381,9 @@ void SurvLifePage::CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& spInt, 
   const ExpandRows& rows = expand_.GetRows();
   for (int32_t j = 0; j < last; ++j) {
     for (int32_t col = 0; col < GetNumColumns(); ++col) {
-      const int32_t work = statistic == kRelativeSurvival ? col : kObservedWorkColumns[col];
+      const int32_t work = statistic == kRelativeSurvival    ? col
+                           : statistic == kCrudeProbSurvival ? kCrudeWorkColumns[col]
+                                                             : kObservedWorkColumns[col];
       SetElement(page, rows.Value(j, work), rows.Flag(j, work), zeroth + j, col);
     }
   }

@@ -220,11 +220,17 @@ void SurvSpInt::ExpandAxtel(ExpandRows& rows, const CohortIntervalRow* foundatio
         rows.Set(row, kCumExpected, shared.Scaled(expectedHigh), 0);
         Fill(rows, row, kRelativeColumns, value, flag);
       }
+      if (IsCrude()) {
+        rows.Set(row, kAllCausesDead, value, flag);
+      }
       continue;
     }
     shared.WriteObserved(rows, row, p, seObserved, z_);
     if (!relative) {
       continue;
+    }
+    if (IsCrude()) {
+      rows.Set(row, kAllCausesDead, shared.Scaled(1 - p), 0);
     }
     RangeWalk walk{session_->GetParameter(kKaplanMeier) != 0, session_->GetParameter(kAdjustIncreasing) != 0,
                    session_->GetParameter(kAdjustOverOne) != 0, z_, cases};
@@ -274,13 +280,21 @@ void SurvSpInt::ExpandHakulinen(ExpandRows& rows, const CohortIntervalRow* found
       }
       continue;
     }
-    const auto fillAll = [&](double observed, uint16_t observedFlag, double expected, uint16_t expectedFlag) {
+    // Statistic 7 also shows the probability of death from all causes: allCauses, with "!" where it is missing
+    // for want of cases.
+    const auto fillAll = [&](double observed, uint16_t observedFlag, double expected, uint16_t expectedFlag,
+                             double allCauses, uint16_t allCausesFlag = 0) {
       Fill(rows, row, kObservedColumns, observed, observedFlag);
       rows.Set(row, kCumExpected, expected, expectedFlag);
       Fill(rows, row, kRelativeColumns, observed, observedFlag);
+      if (IsCrude()) {
+        rows.Set(row, kAllCausesDead, allCauses, allCausesFlag);
+      }
     };
+    const double all = shared.factor;
+    const double rest = shared.Scaled(1 - p);
     if (high > lastInterval && neither) {
-      fillAll(kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft);
+      fillAll(kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft);
       continue;
     }
     double expected = 1;
@@ -291,27 +305,30 @@ void SurvSpInt::ExpandHakulinen(ExpandRows& rows, const CohortIntervalRow* found
       const double scaledExpected = expected != 0 ? shared.Scaled(expected) : kMissingValue;
       const uint16_t expectedFlag = expected != 0 ? 0 : kNoCasesLeft;
       if (censoredAtEnd) {
-        fillAll(v0, kNotCalculable, scaledExpected, expectedFlag);
+        fillAll(v0, kNotCalculable, scaledExpected, expectedFlag, v0);
       } else if (shared.allDied && high <= potential && low <= lastInterval) {
-        fillAll(0, 0, scaledExpected, expectedFlag);
+        fillAll(0, 0, scaledExpected, expectedFlag, all);
       } else if (potential < high) {
         if (shared.allDied) {
-          fillAll(0, 0, kMissingValue, kNoCasesLeft);
+          fillAll(0, 0, kMissingValue, kNoCasesLeft, all);
         } else {
-          fillAll(kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft);
+          fillAll(kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft);
         }
       } else if (shared.allDied && high < potential) {
-        fillAll(v0, 0, shared.Scaled(expected), 0);
+        fillAll(v0, 0, shared.Scaled(expected), 0, all);
       } else if (shared.allCensored && high <= potential) {
-        fillAll(kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft);
+        fillAll(kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft);
       } else if (expected != 0) {
-        fillAll(v0, kNoCasesLeft, shared.Scaled(expected), 0);
+        fillAll(v0, kNoCasesLeft, shared.Scaled(expected), 0, rest);
       } else {
-        fillAll(kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft);
+        fillAll(kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft, rest);
       }
       continue;
     }
     shared.WriteObserved(rows, row, p, seObserved, z_);
+    if (IsCrude()) {
+      rows.Set(row, kAllCausesDead, rest, 0);
+    }
     RangeWalk walk{session_->GetParameter(kKaplanMeier) != 0, session_->GetParameter(kAdjustIncreasing) != 0,
                    session_->GetParameter(kAdjustOverOne) != 0, z_, cases};
     double survival = 1;
@@ -333,6 +350,8 @@ void SurvSpInt::ComputeSpInts(VellMatrix2& page, const ExpandRows& rows, int16_t
   // Page column <- expansion column, in writing order.
   static constexpr std::pair<int16_t, int32_t> kRelative[] = {{6, 6},   {12, 12}, {8, 8},   {10, 10}, {18, 18},
                                                                {15, 15}, {16, 16}, {21, 21}, {22, 22}};
+  static constexpr std::pair<int16_t, int32_t> kCrude[] = {{23, 23}, {26, 28}, {29, 38}, {32, 29}, {39, 39},
+                                                            {35, 32}, {36, 33}, {42, 42}, {43, 43}};
   static constexpr std::pair<int16_t, int32_t> kObserved[] = {{6, 6}, {8, 12}, {11, 15}, {12, 16}};
   bool any = false;
   for (int16_t k = 1; k <= nSpInts_; ++k) {
@@ -360,6 +379,9 @@ void SurvSpInt::ComputeSpInts(VellMatrix2& page, const ExpandRows& rows, int16_t
     };
     if (relative) {
       copy(kRelative);
+      if (IsCrude()) {
+        copy(kCrude);
+      }
     } else {
       copy(kObserved);
     }
