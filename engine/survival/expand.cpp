@@ -336,6 +336,9 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
                        static_cast<int32_t>(static_cast<size_t>(cohort) * static_cast<size_t>(rowsPerBlock)) +
                            numIntervals_,
                        lastInterval_, relative, maxPotential);
+    if (crude) {
+      SetSpecialCrude(cohort, spInt, foundation, computed, allDied, factor);
+    }
   }
   if (IntParameter(kShowPercentages) != 0) {
     SetToPercentages(i, lastInterval_);

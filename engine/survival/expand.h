@@ -82,6 +82,10 @@ class Expand {
   void SetConditionalCrude(int32_t i, int32_t factor);
   void SetCumulativeCrude(int32_t count);
   void FillCrudeAfterLastCase(int32_t last, int32_t handled, bool allDied);
+  // The cumulative crude probabilities of the special rows of cohort, conditional on being alive at the start of
+  // each range, over the computed intervals of the range.
+  void SetSpecialCrude(int32_t cohort, const SurvSpInt& spInt, const CohortIntervalRow* foundation, int32_t computed,
+                       bool allDied, int32_t factor);
   int32_t IntParameter(int32_t index) const;
 
   const TSession* session_;

@@ -16,8 +16,12 @@
 #include <tuple>
 
 #include "engine/calc/math_helpers.h"
+#include "engine/session/session.h"
+#include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/expand.h"
 #include "engine/survival/surv_conf_intervals.h"
+#include "engine/survival/surv_expected.h"
+#include "engine/survival/surv_sp_int.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_missing_value.h"
 
@@ -248,3 +252,89 @@ void Expand::FillCrudeAfterLastCase(int32_t last, int32_t handled, bool allDied)
   }
 }
 QM_TRAIL("FillCrudeAfterLastCase()", kClassName)
+
+// A range over intervals low..high, with C computed intervals: computed over low..high when high <= C, over
+// low..C when the cases of interval C all died; otherwise "+" when it ends just after an interval whose cases were
+// all censored, else "!". The survival is the product of the interval survivals from low, and the cumulative
+// expected survival that of the range's own expected sums (Hakulinen) or the mean over the cases alive at low of
+// their expected survival from low (Ederer).
+void Expand::SetSpecialCrude(int32_t cohort, const SurvSpInt& spInt, const CohortIntervalRow* foundation,
+                             int32_t computed, bool allDied, int32_t factor) try {
+  static constexpr int32_t kColumns[] = {28, 38, 29, 39, 42, 43, 32, 33};
+  const int32_t method = IntParameter(surv_calc::kHeterogeneity);
+  const bool hakulinen = method == kHakulinenExact || method == kHakulinenSimplified;
+  const int32_t rowsPerBlock = numIntervals_ + spInt.GetNumExpanded() + 1;
+  const CohortIntervalRow* spIntBase =
+      foundation + static_cast<size_t>(cohort) * static_cast<size_t>(rowsPerBlock) + numIntervals_;
+  std::vector<CrudeProbInterval> block(static_cast<size_t>(numIntervals_) + 1);
+  for (int16_t k = 1; k <= spInt.GetNumSpInts(); ++k) {
+    const int32_t row = numIntervals_ + k;
+    const int16_t low = spInt.GetSpIntLow(k);
+    const int16_t high = spInt.GetSpIntHigh(k);
+    int32_t last = high;
+    if (high > computed) {
+      if (low <= computed && allDied) {
+        last = computed;
+      } else {
+        const uint16_t flag =
+            lastAllCensored_ && high == computed + 1 ? surv_flags::kNotCalculable : surv_flags::kNoCasesLeft;
+        for (const int32_t col : kColumns) {
+          rows_.Set(row, col, kMissingValue, flag);
+        }
+        continue;
+      }
+    }
+    std::fill(block.begin(), block.end(), CrudeProbInterval{});
+    const CohortIntervalRow* expanded =
+        hakulinen ? spIntBase + spInt.GetSpIntStart(static_cast<int16_t>(k - 1)) : nullptr;
+    const bool entered = hakulinen && expanded->nEntered != 0;
+    const double atLow = rows_.Value(low - 1, kAlive);
+    double survival = 1;
+    double expected = 1;
+    const int32_t count = last - low + 1;
+    for (int32_t r = 1; r <= count; ++r) {
+      const int32_t interval = low + r - 1;
+      CrudeProbInterval& record = block[static_cast<size_t>(r)];
+      record.deaths = static_cast<int32_t>(rows_.Value(interval - 1, kDied));
+      record.effective = rows_.Value(interval - 1, kEffective);
+      record.observed = rows_.Value(interval - 1, kIntervalObserved);
+      record.expected = rows_.Value(interval - 1, kIntervalExpected);
+      survival *= record.observed;
+      record.cumObserved = survival;
+      if (hakulinen) {
+        if (entered) {
+          expected *= HakulinenSurvival(expanded[r - 1].exp, method);
+          record.cumExpected = expected;
+        }
+      } else if (atLow != 0) {
+        record.cumExpected = spInt.GetCrudeExpCum(cohort, k, r - 1) / atLow;
+      }
+    }
+    ComputeCSMR2(block, static_cast<int16_t>(count), 1);
+    double kept = 0;
+    uint16_t fell = 0;
+    for (int32_t r = 1; r <= count; ++r) {
+      const double cumulative = block[static_cast<size_t>(r)].cumCause;
+      fell = cumulative < kept ? surv_flags::kCrudeAdjusted : 0;
+      kept = std::max(kept, cumulative);
+    }
+    const CrudeProbInterval& end = block[static_cast<size_t>(count)];
+    const double other = (1 - end.cumObserved) - kept;
+    const auto set = [&](int32_t col, int32_t seCol, int32_t lowerCol, double value, double se) {
+      rows_.Set(row, col, ScaleUnlessMissing(value, factor), fell);
+      rows_.Set(row, seCol, ScaleUnlessMissing(se, factor), 0);
+      double lower = 0;
+      double upper = 0;
+      uint16_t lowerFlags = 0;
+      uint16_t upperFlags = 0;
+      ComputeConfIntervals(lower, upper, lowerFlags, upperFlags, value, se, zValue_, kConfidenceWidthLimit, false);
+      rows_.Set(row, lowerCol, ScaleUnlessMissing(lower, factor), lowerFlags);
+      rows_.Set(row, lowerCol + 1, ScaleUnlessMissing(upper, factor), upperFlags);
+    };
+    set(kCancerInterval + kCrudeCumulative, kCancerInterval + kCrudeSeCumulative,
+        kCancerInterval + kCrudeCumulativeLower, kept, end.seCumCause);
+    set(kOtherInterval + kCrudeCumulative, kOtherInterval + kCrudeSeCumulative,
+        kOtherInterval + kCrudeCumulativeLower, other, end.seCumOther);
+  }
+}
+QM_TRAIL("SetSpecialCrude()", kClassName)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -101,6 +102,9 @@ class ExpandTest : public ::testing::Test {
       alive -= intervals[i].died + intervals[i].lost + intervals[i].withdrawn;
     }
     spIntCumExpected_.assign(static_cast<size_t>(spInt_->GetNumSpInts()), std::vector<double>(rows, 0.0));
+    if (prepare_) {
+      prepare_(*spInt_);
+    }
     return expand_->ExpandLifePage(0, *spInt_, foundation_.data(), spIntCumExpected_, extend_, 0);
   }
   double Value(int32_t row, int32_t col) const { return expand_->GetRows().Value(row, col); }
@@ -112,6 +116,8 @@ class ExpandTest : public ::testing::Test {
   std::vector<CohortIntervalRow> foundation_;
   std::vector<std::vector<double>> spIntCumExpected_;
   bool extend_ = false;
+  // Run before the expansion, on the special intervals of the run (the sums case processing leaves there).
+  std::function<void(SurvSpInt&)> prepare_;
 };
 
 TEST_F(ExpandTest, ActuarialAndKaplanMeierIntervalSurvival) {
@@ -320,6 +326,28 @@ TEST_F(CrudeExpandTest, AllCensoredRowsAfterTheLastCaseAndPercentages) {
   EXPECT_DOUBLE_EQ(Value(0, cumulative), 100 * proportion);
   EXPECT_DOUBLE_EQ(Value(0, kCancerInterval), 100 * conditional);
   EXPECT_DOUBLE_EQ(Value(0, kAllCausesDead), 40);
+}
+
+TEST_F(CrudeExpandTest, SpecialRowsAreConditionalOnTheStartOfTheRange) {
+  // Observed 0.8, 0.75, 0.5 with expected 0.9 each; interval 4 censors everybody left. The 16 cases alive at the
+  // start of interval 2 expect 0.9 and 0.81 from there.
+  prepare_ = [](SurvSpInt& spInt) {
+    spInt.AddToCrudeExp(0, 1, 2, 16 * 0.9);
+    spInt.AddToCrudeExp(0, 1, 3, 16 * 0.81);
+  };
+  Run(20, {Deaths(4, 20, 20, 0.9), Deaths(4, 16, 20, 0.9), Deaths(6, 12, 20, 0.9), {0, 0, 6, 6 * 0.9, 0}},
+      "2-3,3-4");
+  const double qc2 = 0.95 * (1 - 0.75 / 0.9);
+  const double qc3 = 0.95 * (1 - 0.5 / 0.9);
+  const int32_t cumulative = kCancerInterval + kCrudeCumulative;
+  EXPECT_DOUBLE_EQ(Value(5, cumulative), qc2 + 0.75 * qc3);
+  EXPECT_DOUBLE_EQ(Value(5, kOtherInterval + kCrudeCumulative), 1 - 0.375 - (qc2 + 0.75 * qc3));
+  EXPECT_DOUBLE_EQ(Value(5, kAllCausesDead), 1 - 0.375);
+  EXPECT_GT(Value(5, kCancerInterval + kCrudeSeCumulative), 0);
+  // The range 3-4 ends just after the last computed interval, whose successor censored everybody: "+".
+  EXPECT_EQ(Value(6, cumulative), kMissingValue);
+  EXPECT_EQ(Flag(6, cumulative), surv_flags::kNotCalculable);
+  EXPECT_EQ(Flag(6, kOtherInterval + kCrudeCumulativeLower), surv_flags::kNotCalculable);
 }
 
 // The protected page helpers, for their footnotes and flag widths.
