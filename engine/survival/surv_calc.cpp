@@ -207,9 +207,6 @@ void SurvCalc::Setup() try {
 QM_TRAIL("Setup()", kClassName)
 
 void SurvCalc::RefuseUnsupported() const try {
-  if (statistic_ == kCrudeProbSurvival) {
-    QmException::Throw("Crude Prob Survival is not supported yet", kClassName);
-  }
   if (statistic_ == kCauseSpecificProb) {
     QmException::Throw("Cause-specific Prob Survival is not supported yet", kClassName);
   }

@@ -173,6 +173,40 @@ TEST_F(SurvivalMatrixTest, ZerothIntervalAndPercentages) {
   EXPECT_NE(std::string(page.GetFootnote()).find("%."), std::string::npos);
 }
 
+TEST_F(SurvivalMatrixTest, CrudeProbabilityPagesWithTheirSpecialRowsAndZPages) {
+  TSession session = Session();
+  session.SetStatistic(7);
+  VellMatrix3 matrix;
+  Run(session, matrix);
+  ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
+  ASSERT_EQ(matrix.GetNumPages(), 3);
+  EXPECT_EQ(matrix.GetPage(2)->GetFlags(), 0x100);
+  const VellMatrix2& page = *matrix.GetPage(0);
+  ASSERT_EQ(page.GetNumColLabels(), 44);
+  EXPECT_STREQ(page.GetColLabel(23)->GetLabel(0), "All CODs");
+  EXPECT_STREQ(page.GetColLabel(26)->GetLabel(1), "Cum");
+  EXPECT_STREQ(page.GetColLabel(43)->GetLabel(0), "CI Cum Other COD");
+  int32_t computed = 0;
+  for (int32_t row = 0; row < 10; ++row) {
+    const double cumulative = page.GetNumber(row, 6);
+    if (page.GetNumber(row, 0) == 0 || QmIsMissingValue(cumulative)) {
+      continue;
+    }
+    ++computed;
+    EXPECT_DOUBLE_EQ(page.GetNumber(row, 23), 1 - cumulative) << row;
+    // The cancer and the other causes share the probability of death, unless a negative value was cut ("&").
+    if ((page.GetElementFlags(row, 26) & 0x2000) == 0) {
+      EXPECT_NEAR(page.GetNumber(row, 26) + page.GetNumber(row, 29), page.GetNumber(row, 23), 1e-12) << row;
+    }
+  }
+  EXPECT_GT(computed, 5);
+  // The special row 1-5 from diagnosis holds the cumulative values of interval 5.
+  const int32_t special = 11;
+  EXPECT_DOUBLE_EQ(page.GetNumber(special, 23), page.GetNumber(4, 23));
+  EXPECT_NEAR(page.GetNumber(special, 26), page.GetNumber(4, 26), 1e-12);
+  EXPECT_NEAR(page.GetNumber(special, 32), page.GetNumber(4, 32), 1e-12);
+}
+
 TEST_F(SurvivalMatrixTest, PagesUnderTheMinimumAreSuppressed) {
   TSession session = Session();
   session.SetParameter(46, 1);
@@ -199,7 +233,6 @@ TEST_F(SurvivalMatrixTest, SetUpRefusesWhatCannotBeComputed) {
     double value;
     const char* message;
   } cases[] = {
-      {0, 7, "Crude Prob Survival is not supported yet"},
       {0, 10, "Cause-specific Prob Survival is not supported yet"},
       {48, 1, "The period method is not supported yet"},
       {58, 1, "Cumulative summary tables are not supported yet"},
