@@ -46,7 +46,7 @@ void Expand::Setup() try {
   const int32_t rows = (spInt_ != nullptr ? spInt_->GetNumSpInts() : 0) + numIntervals_ + 1;
   rows_.values.assign(static_cast<size_t>(std::max(rows, 1)), {});
   rows_.flags.assign(static_cast<size_t>(std::max(rows, 1)), {});
-  if (IsCrude()) {
+  if (IsCrude() || IntParameter(kStatistic) == kCauseSpecificProb) {
     crudeWork_.assign(static_cast<size_t>(numIntervals_) + 1, CrudeProbInterval{});
   }
 }

@@ -41,6 +41,11 @@ class Expand {
   // The special intervals' rows follow when the cohort has cases (surv_sp_int.h).
   int16_t ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortIntervalRow* foundation,
                          const std::vector<std::vector<double>>& spIntCumExpected, bool extend, int16_t rowLimit);
+  // Statistic 10 (expand_cod.cpp): expands block cohort into the rows of cod_column from its deaths of the
+  // specified and of other causes; intervals bounds the intervals (0: all). With fill, the rows after the last
+  // interval up to the number of intervals are filled and their count returned; else the intervals handled.
+  int16_t ExpandLifePageCOD(int32_t cohort, SurvSpInt& spInt, const CohortIntervalRow* foundation, bool fill,
+                            int16_t intervals);
   // Multiplies by 100 the proportions of the first count rows, the intervals from last on (and an interval whose
   // cases were all censored) keeping only their expected survival; missing values stay.
   void SetToPercentages(int32_t count, int32_t last);

@@ -2,7 +2,8 @@
 // make_crude_prob_reference.R wrote once: for recorded causes of death the Aalen-Johansen estimates of R's
 // survival package (Kaplan-Meier tables) and the life-table cumulative incidence (actuarial tables); for the
 // relative-survival approach the Cronin and Feuer formulas with expected survival held fixed; all standard errors by
-// a numeric delta method. Values within 1e-12 relative, standard errors within 1e-7.
+// a numeric delta method. Values within 1e-12 relative, standard errors within 1e-7. The cohort life tables of
+// statistic 10 are expanded from the same counts and checked against the same values.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,8 +14,12 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/session/session.h"
 #include "engine/survival/expand.h"
+#include "engine/survival/surv_conf_intervals.h"
+#include "engine/survival/surv_sp_int.h"
 #include "library/core/qm_exception.h"
+#include "library/core/qm_missing_value.h"
 
 namespace {
 
@@ -112,6 +117,106 @@ TEST(CrudeProbTest, MatchesTheReferenceTables) {
       }
     }
   }
+}
+
+// The cohort life tables of statistic 10 from foundation rows with the reference tables' counts: the unconditional
+// and cumulative probabilities and their standard errors in their columns, the conditional ones of each interval
+// alone, and the rows after the last interval.
+TEST(CrudeProbTest, CauseOfDeathLifeTablesMatchTheReferenceTables) {
+  using namespace cod_column;
+  for (const auto& [key, rows] : ReadReference()) {
+    const auto& [kind, name, method] = key;
+    if (kind != "cod") {
+      continue;
+    }
+    const auto intervals = static_cast<int16_t>(rows.size() + 2);
+    TSession session(6);
+    session.SetStatistic(10);
+    session.SetParameter(52, 95);
+    session.SetParameter(27, 12);
+    session.SetParameter(26, intervals);
+    session.SetParameter(54, method == "km" ? 1 : 0);
+    SurvSpInt spInt(&session, "", intervals);
+    Expand expand(&session, &spInt);
+    std::vector<CohortIntervalRow> foundation(static_cast<size_t>(intervals) + 2);
+    foundation[1].nEntered = static_cast<int32_t>(rows[0].inputs[1]);
+    for (size_t k = 0; k < rows.size(); ++k) {
+      const std::vector<double>& x = rows[k].inputs;
+      CohortIntervalRow& row = foundation[k + 1];
+      row.nDied = static_cast<int32_t>(x[3]);
+      row.nDiedOther = static_cast<int32_t>(x[4]);
+      row.nLost = static_cast<int32_t>(x[5]);
+      row.nWithdrawn = static_cast<int32_t>(x[6]);
+    }
+    // Filled up to the number of intervals, or computed to it when cases remain.
+    EXPECT_EQ(expand.ExpandLifePageCOD(0, spInt, foundation.data(), true, 0), intervals) << name << " " << method;
+    const ExpandRows& out = expand.GetRows();
+    double survival = 1;
+    for (size_t k = 0; k < rows.size(); ++k) {
+      const auto row = static_cast<int32_t>(k);
+      const std::string where = name + " " + method + " interval " + std::to_string(k + 1);
+      const std::vector<double>& x = rows[k].inputs;
+      const double n = method == "km" ? x[1] : x[1] - (x[5] + x[6]) / 2;
+      survival *= 1 - x[2] / n;
+      ExpectNear(out.Value(row, kCumObserved), survival, 1e-12, 1e-3, where);
+      ExpectNear(out.Value(row, kCauseInterval), x[3] / n, 1e-12, 1e-3, where);
+      const int32_t columns[] = {kCauseUnconditional, kOtherUnconditional, kCauseCumulative, kOtherCumulative};
+      const int32_t errors[] = {kSeCauseUnconditional, kSeOtherUnconditional, kSeCauseCumulative,
+                                kSeOtherCumulative};
+      for (int i = 0; i < 4; ++i) {
+        ExpectNear(out.Value(row, columns[i]), rows[k].values[i], 1e-12, 1e-3, where + " column " +
+                   std::to_string(columns[i]));
+        ExpectNear(out.Value(row, errors[i]), rows[k].errors[i], 1e-7, 1e-6, where + " column " +
+                   std::to_string(errors[i]));
+      }
+    }
+  }
+}
+
+TEST(CrudeProbTest, CauseOfDeathRowsAfterTheLastIntervalAndPercentages) {
+  using namespace cod_column;
+  TSession session(6);
+  session.SetStatistic(10);
+  session.SetParameter(52, 95);
+  session.SetParameter(27, 12);
+  session.SetParameter(26, 4);
+  SurvSpInt spInt(&session, "", 4);
+  Expand expand(&session, &spInt);
+  const ExpandRows& out = expand.GetRows();
+  const auto run = [&](int32_t lost, int32_t withdrawn, int32_t cause, int32_t other) {
+    std::vector<CohortIntervalRow> foundation(6);
+    foundation[1] = {.nEntered = 10, .nDied = 2, .nDiedOther = 1};
+    foundation[2] = {.nDied = cause, .nDiedOther = other, .nLost = lost, .nWithdrawn = withdrawn};
+    return expand.ExpandLifePageCOD(0, spInt, foundation.data(), true, 0);
+  };
+  // Everybody left dies in interval 2: the later rows repeat the final cumulative probabilities.
+  EXPECT_EQ(run(0, 0, 3, 4), 4);
+  EXPECT_DOUBLE_EQ(out.Value(1, kCauseCumulative) + out.Value(1, kOtherCumulative), 1.0);
+  for (int32_t row = 2; row <= 4; ++row) {
+    EXPECT_EQ(out.Value(row, kCauseCumulative), out.Value(1, kCauseCumulative)) << row;
+    EXPECT_EQ(out.Value(row, kSeOtherCumulative), out.Value(1, kSeOtherCumulative)) << row;
+    EXPECT_EQ(out.Value(row, kCumObserved), 0) << row;
+    EXPECT_EQ(out.Flag(row, kCumObserved), 0) << row;
+  }
+  // Everybody left is censored in interval 2: "+" there, "!" after it, interval 1 alone in the cumulative values.
+  EXPECT_EQ(run(3, 4, 0, 0), 4);
+  EXPECT_TRUE(expand.IsLastAllCensored());
+  EXPECT_EQ(expand.GetFirstAllCensored(), 2);
+  for (int32_t col = kIntervalObserved; col < kCount; ++col) {
+    EXPECT_EQ(out.Value(1, col), kMissingValue) << col;
+    EXPECT_EQ(out.Flag(1, col), surv_flags::kNotCalculable) << col;
+  }
+  EXPECT_DOUBLE_EQ(out.Value(0, kCauseCumulative), 0.2);
+  EXPECT_EQ(out.Value(2, kCauseCumulative), kMissingValue);
+  EXPECT_EQ(out.Flag(2, kCauseCumulative), surv_flags::kNoCasesLeft);
+  EXPECT_EQ(out.Flag(2, kAlive), surv_flags::kNoCasesLeft);
+  // Percentages: every statistic of a computed row, counts left alone.
+  session.SetParameter(47, 1);
+  run(0, 0, 3, 4);
+  EXPECT_DOUBLE_EQ(out.Value(0, kCauseCumulative), 20);
+  EXPECT_DOUBLE_EQ(out.Value(0, kAllCausesDead), 30);
+  EXPECT_EQ(out.Value(0, kAlive), 10);
+  EXPECT_DOUBLE_EQ(out.Value(3, kCauseCumulative), out.Value(1, kCauseCumulative));
 }
 
 // One interval (the conditional probabilities): deaths 12 of 80 at risk, 9 of the cause.
