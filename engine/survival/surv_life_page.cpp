@@ -61,6 +61,25 @@ constexpr ColumnPair kCrudeColumns[] = {
     {"SE Other CODs", {"Interval", "Uncond Int", "Cum"}, 0x280030},
     {"CI Int Other COD", {"Lower", "Upper"}, 0x480032},
     {"CI Cum Other COD", {"Lower", "Upper"}, 0x480032}};
+// Statistic 10 after its first six columns.
+constexpr ColumnPair kCauseOfDeathColumns[] = {
+    {"Observed", {"Interval", "Cum"}, 0x830},
+    {"SE Obs", {"Interval", "Cum"}, 0x200830},
+    {"Obs Int CIs", {"Lower", "Upper"}, 0x400832},
+    {"Obs Cum CIs", {"Lower", "Upper"}, 0x400832},
+    {"All CODs", {"Cum"}, 0x10030},
+    {"Specified COD", {"Interval", "Uncond Int", "Cum"}, 0x20030},
+    {"Other CODs", {"Interval", "Uncond Int", "Cum"}, 0x80030},
+    {"SE Specified COD", {"Interval", "Uncond Int", "Cum"}, 0x220030},
+    {"Specified COD Int CIs", {"Lower", "Upper"}, 0x420032},
+    {"Specified COD Cum CIs", {"Lower", "Upper"}, 0x420032},
+    {"SE Other CODs", {"Interval", "Uncond Int", "Cum"}, 0x280030},
+    {"Other CODs Int CIs", {"Lower", "Upper"}, 0x480032},
+    {"Other CODs Cum CIs", {"Lower", "Upper"}, 0x480032}};
+// Work column of each page column of statistic 10 (expand_rows.h, cod_column).
+constexpr int32_t kCauseOfDeathWorkColumns[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                                12, 13, 14, 15, 16, 23, 19, 20, 29, 17, 18, 24,
+                                                25, 26, 27, 28, 21, 22, 30, 31, 32, 33, 34};
 // Work column of each page column of statistic 7 (statistic 5 copies column c to c).
 constexpr int32_t kCrudeWorkColumns[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
                                          15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 28, 34, 35, 38,
@@ -98,11 +117,17 @@ void TSurvBaseLifePage::SetupLifePage(VellMatrix3& matrix, const SurvNumberFilte
   page_->AddColLevel(1, "");
   page_->AddRowLevel(0, "");
   page_->AddRowLevel(1, "");
+  const uint32_t adjusted = IntParameter(kKaplanMeier) != 0 ? 0x32 : 0x432;
   AddCol("Alive at", "Start", 0, 0x70);
-  AddCol(" ", "Died", 1, 0xB0);
-  AddCol("Lost to ", "Follow-up", 2, 0x130);
-  AddCol(" ", "Withdrawn", 3, 0x232);
-  AddCol("Adjusted", "Alive", 4, IntParameter(kKaplanMeier) != 0 ? 0x32 : 0x432);
+  if (statistic == kCauseSpecificProb) {
+    AddCol("Died due to", "Specified COD", 1, 0xB0);
+    AddCol("Died due to", "Other CODs", 2, 0xB0);
+  } else {
+    AddCol(" ", "Died", 1, 0xB0);
+  }
+  AddCol("Lost to ", "Follow-up", page_->GetNumColLabels(), 0x130);
+  AddCol(" ", "Withdrawn", page_->GetNumColLabels(), 0x232);
+  AddCol("Adjusted", "Alive", page_->GetNumColLabels(), adjusted);
   const auto addPairs = [this](const auto& pairs) {
     for (const ColumnPair& pair : pairs) {
       for (const char* lower : pair.lower) {
@@ -119,6 +144,8 @@ void TSurvBaseLifePage::SetupLifePage(VellMatrix3& matrix, const SurvNumberFilte
     }
   } else if (statistic == kCauseSpecific) {
     addPairs(kCauseSpecificColumns);
+  } else if (statistic == kCauseSpecificProb) {
+    addPairs(kCauseOfDeathColumns);
   } else {
     addPairs(kObservedColumns);
   }
@@ -157,6 +184,19 @@ QM_TRAIL("SetElement(QmMatrix2 *pPage, double dValue, short nFlags, long lRow, l
 void TSurvBaseLifePage::CreateZeroInterval(VellMatrix2& page, bool relative) try {
   const double scale = IntParameter(kShowPercentages) != 0 ? 100 : 1;
   const double atRisk = expand_.GetRows().Value(0, expand_column::kAlive);
+  if (IntParameter(kStatistic) == kCauseSpecificProb) {
+    for (int32_t col = 0; col < GetNumColumns(); ++col) {
+      SetElement(page, kMissingValue, 0, 0, col);
+    }
+    SetElement(page, atRisk, 0, 0, 0);
+    for (const int32_t col : {1, 2, 3, 4, 14, 15, 16, 17, 18, 19, 20}) {
+      SetElement(page, 0, 0, 0, col);
+    }
+    SetElement(page, atRisk, 0, 0, cod_column::kEffective);
+    SetElement(page, scale, 0, 0, cod_column::kIntervalObserved);
+    SetElement(page, scale, 0, 0, cod_column::kCumObserved);
+    return;
+  }
   SetElement(page, atRisk, 0, 0, 0);
   for (int32_t col = 1; col <= 3; ++col) {
     SetElement(page, 0, 0, 0, col);
@@ -371,7 +411,11 @@ void SurvLifePage::CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& spInt, 
   const int32_t zeroth = IntParameter(kZerothInterval) != 0 ? 1 : 0;
   int16_t last = 0;
   if (shown) {
-    expand_.ExpandLifePage(block, spInt, foundation, spIntCumExpected, false, 0);
+    if (statistic == kCauseSpecificProb) {
+      expand_.ExpandLifePageCOD(block, spInt, foundation, false, 0);
+    } else {
+      expand_.ExpandLifePage(block, spInt, foundation, spIntCumExpected, false, 0);
+    }
     last = expand_.GetLastInterval();
     lastAllCensored_ = expand_.IsLastAllCensored();
     if (zeroth != 0) {
@@ -383,6 +427,7 @@ void SurvLifePage::CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& spInt, 
     for (int32_t col = 0; col < GetNumColumns(); ++col) {
       const int32_t work = statistic == kRelativeSurvival    ? col
                            : statistic == kCrudeProbSurvival ? kCrudeWorkColumns[col]
+                           : statistic == kCauseSpecificProb ? kCauseOfDeathWorkColumns[col]
                                                              : kObservedWorkColumns[col];
       SetElement(page, rows.Value(j, work), rows.Flag(j, work), zeroth + j, col);
     }

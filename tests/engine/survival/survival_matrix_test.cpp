@@ -25,9 +25,9 @@ class SurvivalMatrixTest : public ::testing::Test {
   static void TearDownTestSuite() { delete registry_; }
 
   // Relative survival by sex, 10 annual intervals, the special interval 1-5 and the Z test at interval 5.
-  static TSession Session() {
+  static TSession Session(int32_t statistic = 5) {
     survival_test::SessionSettings settings;
-    settings.statistic = 5;
+    settings.statistic = statistic;
     settings.standardSelections = 0xC0;
     settings.special = "1-5";
     TSession session = survival_test::MakeSurvivalSession(registry_->Folder(), settings);
@@ -207,6 +207,37 @@ TEST_F(SurvivalMatrixTest, CrudeProbabilityPagesWithTheirSpecialRowsAndZPages) {
   EXPECT_NEAR(page.GetNumber(special, 32), page.GetNumber(4, 32), 1e-12);
 }
 
+TEST_F(SurvivalMatrixTest, CauseOfDeathProbabilityPages) {
+  TSession session = Session(10);
+  session.SetInterval("");
+  session.SetParameter(56, 1);
+  session.SetParameter(28, 0);
+  VellMatrix3 matrix;
+  Run(session, matrix);
+  ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
+  const VellMatrix2& page = *matrix.GetPage(0);
+  ASSERT_EQ(page.GetNumColLabels(), 35);
+  EXPECT_STREQ(page.GetColLabel(1)->GetLabel(1), "Specified COD");
+  EXPECT_STREQ(page.GetColLabel(17)->GetLabel(0), "Specified COD");
+  EXPECT_STREQ(page.GetColLabel(17)->GetLabel(1), "Cum");
+  EXPECT_STREQ(page.GetColLabel(33)->GetLabel(0), "Other CODs Cum CIs");
+  // The zeroth interval: everybody alive, nobody dead of either cause, no standard errors.
+  EXPECT_EQ(page.GetNumber(0, 6), 1.0);
+  EXPECT_EQ(page.GetNumber(0, 17), 0);
+  EXPECT_EQ(page.GetNumber(0, 21), kMissingValue);
+  int32_t computed = 0;
+  for (int32_t row = 1; row <= 10; ++row) {
+    if (page.GetNumber(row, 0) == 0 || QmIsMissingValue(page.GetNumber(row, 7))) {
+      continue;
+    }
+    ++computed;
+    EXPECT_DOUBLE_EQ(page.GetNumber(row, 14), 1 - page.GetNumber(row, 7)) << row;
+    EXPECT_NEAR(page.GetNumber(row, 17) + page.GetNumber(row, 20), page.GetNumber(row, 14), 1e-12) << row;
+    EXPECT_NEAR(page.GetNumber(row, 15) + page.GetNumber(row, 18), 1 - page.GetNumber(row, 6), 1e-12) << row;
+  }
+  EXPECT_GT(computed, 5);
+}
+
 TEST_F(SurvivalMatrixTest, PagesUnderTheMinimumAreSuppressed) {
   TSession session = Session();
   session.SetParameter(46, 1);
@@ -233,7 +264,7 @@ TEST_F(SurvivalMatrixTest, SetUpRefusesWhatCannotBeComputed) {
     double value;
     const char* message;
   } cases[] = {
-      {0, 10, "Cause-specific Prob Survival is not supported yet"},
+      {0, 10, "Special intervals of Cause-specific Prob Survival are not supported yet"},
       {48, 1, "The period method is not supported yet"},
       {58, 1, "Cumulative summary tables are not supported yet"},
       {28, 11, "Invalid Z-test Interval 11: the intervals are 1 to 10"},
@@ -241,7 +272,7 @@ TEST_F(SurvivalMatrixTest, SetUpRefusesWhatCannotBeComputed) {
       {29, 0, "Survival matrix will have no pages."},
   };
   for (const auto& c : cases) {
-    TSession session = Session();
+    TSession session = Session(c.parameter == 0 ? static_cast<int32_t>(c.value) : 5);
     session.SetMatrixInterval("1,5");
     if (c.parameter == 29) {
       session.SetParameter(28, 0);
