@@ -221,13 +221,7 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
       rows_.Set(i, kSeIntervalObserved, seInterval, 0);
       rows_.Set(i, kSeCumObserved, seCumulative, 0);
       const auto limits = [&](int32_t col, double value, double se, bool strict) {
-        double lower = 0;
-        double upper = 0;
-        uint16_t lowerFlags = 0;
-        uint16_t upperFlags = 0;
-        ComputeConfIntervals(lower, upper, lowerFlags, upperFlags, value, se, zValue_, kConfidenceWidthLimit, strict);
-        rows_.Set(i, col, lower, lowerFlags);
-        rows_.Set(i, col + 1, upper, upperFlags);
+        SetLimits(i, col, value, se, strict, 1);
       };
       limits(kIntervalObservedLower, p, seInterval, false);
       limits(kCumObservedLower, cumObserved, seCumulative, false);

@@ -43,9 +43,10 @@ class Expand {
                          const std::vector<std::vector<double>>& spIntCumExpected, bool extend, int16_t rowLimit);
   // Statistic 10 (expand_cod.cpp): expands block cohort into the rows of cod_column from its deaths of the
   // specified and of other causes; intervals bounds the intervals (0: all). With fill, the rows after the last
-  // interval up to the number of intervals are filled and their count returned; else the intervals handled.
-  int16_t ExpandLifePageCOD(int32_t cohort, SurvSpInt& spInt, const CohortIntervalRow* foundation, bool fill,
-                            int16_t intervals);
+  // interval up to the number of intervals are filled and their count returned; else the intervals handled. The
+  // special intervals' rows follow when the cohort has enough cases.
+  int16_t ExpandLifePageCOD(int32_t cohort, SurvSpInt& spInt, const CohortIntervalRow* foundation,
+                            const std::vector<std::vector<double>>& spIntCumExpected, bool fill, int16_t intervals);
   // Multiplies by 100 the proportions of the first count rows, the intervals from last on (and an interval whose
   // cases were all censored) keeping only their expected survival; missing values stay.
   void SetToPercentages(int32_t count, int32_t last);
@@ -85,6 +86,10 @@ class Expand {
   // of row i, written scaled by factor; the crude probabilities of the whole table over the first count records of
   // crudeWork_, and its rows beyond the last case.
   void SetConditionalCrude(int32_t i, int32_t factor);
+  // The log(-log) limits of value with its standard error into columns col and col + 1 of row, scaled by factor.
+  void SetLimits(int32_t row, int32_t col, double value, double se, bool strict, int32_t factor);
+  // The cumulative crude probabilities of the special rows of statistic 10 (expand_cod.cpp).
+  void SetSpecialCOD(const SurvSpInt& spInt, bool allDied, bool allLeft, int32_t factor);
   void SetCumulativeCrude(int32_t count);
   void FillCrudeAfterLastCase(int32_t last, int32_t handled, bool allDied);
   // The cumulative crude probabilities of the special rows of cohort, conditional on being alive at the start of

@@ -31,7 +31,8 @@ constexpr std::initializer_list<int32_t> kFinalColumns = {kCauseCumulative, kSeC
 
 }  // namespace
 
-int16_t Expand::ExpandLifePageCOD(int32_t cohort, SurvSpInt& spInt, const CohortIntervalRow* foundation, bool fill,
+int16_t Expand::ExpandLifePageCOD(int32_t cohort, SurvSpInt& spInt, const CohortIntervalRow* foundation,
+                                  const std::vector<std::vector<double>>& spIntCumExpected, bool fill,
                                   int16_t intervals) try {
   const bool kaplanMeier = IntParameter(kKaplanMeier) != 0;
   const bool percentages = IntParameter(kShowPercentages) != 0;
@@ -62,15 +63,6 @@ int16_t Expand::ExpandLifePageCOD(int32_t cohort, SurvSpInt& spInt, const Cohort
   if (IntParameter(kSuppressUnderMinimum) != 0 && entered < minimum) {
     underMinCases_ = true;
   }
-  const auto limits = [this](int32_t row, int32_t col, double value, double se) {
-    double lower = 0;
-    double upper = 0;
-    uint16_t lowerFlags = 0;
-    uint16_t upperFlags = 0;
-    ComputeConfIntervals(lower, upper, lowerFlags, upperFlags, value, se, zValue_, kConfidenceWidthLimit, false);
-    rows_.Set(row, col, lower, lowerFlags);
-    rows_.Set(row, col + 1, upper, upperFlags);
-  };
 
   int32_t alive = entered;
   bool allDied = false;
@@ -118,8 +110,8 @@ int16_t Expand::ExpandLifePageCOD(int32_t cohort, SurvSpInt& spInt, const Cohort
       const double seCumulative = SafeSqrt(greenwood) * cumulative;
       rows_.Set(u, kSeIntervalObserved, seInterval, 0);
       rows_.Set(u, kSeCumObserved, seCumulative, 0);
-      limits(u, kIntervalObservedLower, p, seInterval);
-      limits(u, kCumObservedLower, cumulative, seCumulative);
+      SetLimits(u, kIntervalObservedLower, p, seInterval, false, 1);
+      SetLimits(u, kCumObservedLower, cumulative, seCumulative, false, 1);
       if (seekObservedMedian_) {
         seekObservedMedian_ = UpdateMedian(alive - deaths - lost - withdrawn, deaths, u, cumulative, previous,
                                            medianObserved_, lastDied);
@@ -159,10 +151,10 @@ int16_t Expand::ExpandLifePageCOD(int32_t cohort, SurvSpInt& spInt, const Cohort
     rows_.Set(row, kSeCauseCumulative, record.seCumCause, 0);
     rows_.Set(row, kOtherCumulative, record.cumOther, 0);
     rows_.Set(row, kSeOtherCumulative, record.seCumOther, 0);
-    limits(row, kCauseUnconditionalLower, record.cause, record.seCause);
-    limits(row, kCauseCumulativeLower, record.cumCause, record.seCumCause);
-    limits(row, kOtherUnconditionalLower, record.other, record.seOther);
-    limits(row, kOtherCumulativeLower, record.cumOther, record.seCumOther);
+    SetLimits(row, kCauseUnconditionalLower, record.cause, record.seCause, false, 1);
+    SetLimits(row, kCauseCumulativeLower, record.cumCause, record.seCumCause, false, 1);
+    SetLimits(row, kOtherUnconditionalLower, record.other, record.seOther, false, 1);
+    SetLimits(row, kOtherCumulativeLower, record.cumOther, record.seCumOther, false, 1);
   }
 
   if (enough && percentages) {
@@ -194,6 +186,61 @@ int16_t Expand::ExpandLifePageCOD(int32_t cohort, SurvSpInt& spInt, const Cohort
     }
     count = fillLimit;
   }
+  if (spInts > 0 && enough) {
+    spInt.ExpandSpInts(rows_, foundation, spIntCumExpected,
+                       static_cast<int32_t>(static_cast<size_t>(cohort) * static_cast<size_t>(rowsPerBlock)) +
+                           numIntervals_,
+                       lastInterval_, false, -1);
+    SetSpecialCOD(spInt, allDied, allLeft, percentages ? 100 : 1);
+  }
   return static_cast<int16_t>(count);
 }
 QM_TRAIL("ExpandLifePageCOD()", kClassName)
+
+// A range that ends at the last interval L, where everybody left was censored, shows "+"; one that ends after L
+// shows "!" unless everybody left at L died and the range starts by L. The others are computed over their
+// intervals up to L, the later intervals adding nothing.
+void Expand::SetSpecialCOD(const SurvSpInt& spInt, bool allDied, bool allLeft, int32_t factor) try {
+  static constexpr int32_t kColumns[] = {kAllCausesDead,   kCauseCumulative,      kSeCauseCumulative,
+                                         kCauseCumulativeLower, kCauseCumulativeLower + 1, kOtherCumulative,
+                                         kSeOtherCumulative,    kOtherCumulativeLower, kOtherCumulativeLower + 1};
+  const bool kaplanMeier = IntParameter(kKaplanMeier) != 0;
+  const int32_t last = lastInterval_;
+  std::vector<CrudeProbInterval> block(static_cast<size_t>(numIntervals_) + 1);
+  for (int16_t k = 1; k <= spInt.GetNumSpInts(); ++k) {
+    const int32_t row = numIntervals_ + k;
+    const int16_t low = spInt.GetSpIntLow(k);
+    const int16_t high = spInt.GetSpIntHigh(k);
+    if ((high == last && allLeft) || (last < high && (last < low || !allDied))) {
+      const uint16_t flag = high == last && allLeft ? kNotCalculable : kNoCasesLeft;
+      for (const int32_t col : kColumns) {
+        rows_.Set(row, col, kMissingValue, flag);
+      }
+      continue;
+    }
+    std::fill(block.begin(), block.end(), CrudeProbInterval{});
+    const int32_t end = std::min<int32_t>(high, last);
+    for (int32_t interval = low; interval <= end; ++interval) {
+      CrudeProbInterval& record = block[static_cast<size_t>(interval - low + 1)];
+      const int32_t source = interval - 1;
+      record.alive = static_cast<int32_t>(rows_.Value(source, kAlive));
+      record.causeDeaths = static_cast<int32_t>(rows_.Value(source, kCauseDied));
+      record.otherDeaths = static_cast<int32_t>(rows_.Value(source, kOtherDied));
+      record.deaths = record.causeDeaths + record.otherDeaths;
+      record.effective = kaplanMeier ? rows_.Value(source, kAlive)
+                                     : rows_.Value(source, kAlive) -
+                                           (rows_.Value(source, kLost) + rows_.Value(source, kWithdrawn)) * 0.5;
+    }
+    const auto count = static_cast<int16_t>(high - low + 1);
+    ComputeCrudeCOD_NEW(block, count, 1);
+    const CrudeProbInterval& r = block[static_cast<size_t>(count)];
+    rows_.Set(row, kAllCausesDead, ScaleUnlessMissing(r.cumCause + r.cumOther, factor), 0);
+    rows_.Set(row, kCauseCumulative, ScaleUnlessMissing(r.cumCause, factor), 0);
+    rows_.Set(row, kSeCauseCumulative, ScaleUnlessMissing(r.seCumCause, factor), 0);
+    rows_.Set(row, kOtherCumulative, ScaleUnlessMissing(r.cumOther, factor), 0);
+    rows_.Set(row, kSeOtherCumulative, ScaleUnlessMissing(r.seCumOther, factor), 0);
+    SetLimits(row, kCauseCumulativeLower, r.cumCause, r.seCumCause, false, factor);
+    SetLimits(row, kOtherCumulativeLower, r.cumOther, r.seCumOther, false, factor);
+  }
+}
+QM_TRAIL("SetSpecialCOD()", kClassName)

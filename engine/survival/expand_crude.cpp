@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <tuple>
 
 #include "engine/calc/math_helpers.h"
 #include "engine/session/session.h"
@@ -43,6 +42,35 @@ void CheckRange(std::span<CrudeProbInterval> records, int16_t last, int16_t firs
   }
 }
 
+// The running sums of both computations: the cumulative probabilities, the sums of their variances and of their
+// covariances, and the parts of the covariances that the earlier intervals contribute.
+struct CrudeSums {
+  double cumCause = 0;
+  double cumOther = 0;
+  double varCause = 0;
+  double varOther = 0;
+  double covCause = 0;
+  double covOther = 0;
+  double partsCause = 0;
+  double partsOther = 0;
+
+  // Stores interval r's unconditional probabilities and variances and the cumulative values so far.
+  void Store(CrudeProbInterval& r, double cause, double varianceCause, double other, double varianceOther) {
+    cumCause += cause;
+    cumOther += other;
+    varCause += varianceCause;
+    varOther += varianceOther;
+    r.cause = cause;
+    r.seCause = varianceCause;
+    r.other = other;
+    r.seOther = varianceOther;
+    r.cumCause = cumCause;
+    r.cumOther = cumOther;
+    r.seCumCause = varCause + 2 * covCause;
+    r.seCumOther = varOther + 2 * covOther;
+  }
+};
+
 void TakeSquareRoots(std::span<CrudeProbInterval> records, int16_t last, int16_t first) noexcept {
   for (int32_t k = first; k <= last; ++k) {
     CrudeProbInterval& r = records[static_cast<size_t>(k)];
@@ -62,14 +90,7 @@ void Expand::ComputeCrudeCOD_NEW(std::span<CrudeProbInterval> records, int16_t l
   CheckRange(records, last, first);
   double survival = 1;
   double greenwood = 0;
-  double cumCause = 0;
-  double cumOther = 0;
-  double varSumCause = 0;
-  double varSumOther = 0;
-  double covCause = 0;
-  double covOther = 0;
-  double partsCause = 0;
-  double partsOther = 0;
+  CrudeSums sums;
   for (int32_t j = first; j <= last; ++j) {
     CrudeProbInterval& r = records[static_cast<size_t>(j)];
     const double n = r.effective;
@@ -80,26 +101,15 @@ void Expand::ComputeCrudeCOD_NEW(std::span<CrudeProbInterval> records, int16_t l
     const double fo = n == 0 ? 0.0 : (1 - (1 - o / n)) * survival;
     const double varCause = c * n == 0 ? fc * fc * greenwood : fc * fc * ((n - c) / (c * n) + greenwood);
     const double varOther = o * n == 0 ? fo * fo * greenwood : fo * fo * ((n - o) / (o * n) + greenwood);
-    covCause += fc * partsCause;
-    covOther += fo * partsOther;
+    sums.covCause += fc * sums.partsCause;
+    sums.covOther += fo * sums.partsOther;
     if (n != 0) {
-      partsCause += fc * (greenwood - 1 / n);
-      partsOther += fo * (greenwood - 1 / n);
+      sums.partsCause += fc * (greenwood - 1 / n);
+      sums.partsOther += fo * (greenwood - 1 / n);
     }
     survival = n == 0 ? 0.0 : survival * (1 - d / n);
     greenwood += GreenwoodTerm(d, n);
-    cumCause += fc;
-    cumOther += fo;
-    varSumCause += varCause;
-    varSumOther += varOther;
-    r.cause = fc;
-    r.seCause = varCause;
-    r.other = fo;
-    r.seOther = varOther;
-    r.cumCause = cumCause;
-    r.cumOther = cumOther;
-    r.seCumCause = varSumCause + 2 * covCause;
-    r.seCumOther = varSumOther + 2 * covOther;
+    sums.Store(r, fc, varCause, fo, varOther);
   }
   TakeSquareRoots(records, last, first);
 }
@@ -113,14 +123,7 @@ void Expand::ComputeCSMR2(std::span<CrudeProbInterval> records, int16_t last, in
   CheckRange(records, last, first);
   double before = 1;
   double greenwood = 0;
-  double cumCause = 0;
-  double cumOther = 0;
-  double varSumCause = 0;
-  double varSumOther = 0;
-  double covCause = 0;
-  double covOther = 0;
-  double partsCause = 0;
-  double partsOther = 0;
+  CrudeSums sums;
   for (int32_t k = first; k <= last; ++k) {
     CrudeProbInterval& r = records[static_cast<size_t>(k)];
     const CrudeProbInterval& previous = records[static_cast<size_t>(k - 1)];
@@ -142,24 +145,13 @@ void Expand::ComputeCSMR2(std::span<CrudeProbInterval> records, int16_t last, in
     const double covLogOther = (e + p) * n == 0 ? 0.0 : (1 - p) / ((e + p) * n);
     const double varCause = fc * fc * (ac * ac * g + greenwood);
     const double varOther = fo * fo * (ao * ao * g + greenwood);
-    covCause += before * qc * partsCause;
-    covOther += before * qo * partsOther;
-    partsCause += (greenwood - covLogCause) * before * qc;
-    partsOther += (greenwood + covLogOther) * before * qo;
+    sums.covCause += before * qc * sums.partsCause;
+    sums.covOther += before * qo * sums.partsOther;
+    sums.partsCause += (greenwood - covLogCause) * before * qc;
+    sums.partsOther += (greenwood + covLogOther) * before * qo;
     before *= p;
     greenwood += g;
-    cumCause += fc;
-    cumOther += fo;
-    varSumCause += varCause;
-    varSumOther += varOther;
-    r.cause = fc;
-    r.seCause = varCause;
-    r.other = fo;
-    r.seOther = varOther;
-    r.cumCause = cumCause;
-    r.cumOther = cumOther;
-    r.seCumCause = varSumCause + 2 * covCause;
-    r.seCumOther = varSumOther + 2 * covOther;
+    sums.Store(r, fc, varCause, fo, varOther);
   }
   TakeSquareRoots(records, last, first);
 }
@@ -214,17 +206,8 @@ void Expand::SetCumulativeCrude(int32_t count) try {
       rows_.Set(row, base + kCrudeSeUnconditional, se, 0);
       rows_.Set(row, base + kCrudeCumulative, cumulative, cumulativeFlag);
       rows_.Set(row, base + kCrudeSeCumulative, seCumulative, 0);
-      for (const auto& [col, value, error] : {std::tuple{base + kCrudeUnconditionalLower, unconditional, se},
-                                              std::tuple{base + kCrudeCumulativeLower, cumulative, seCumulative}}) {
-        double lower = 0;
-        double upper = 0;
-        uint16_t lowerFlags = 0;
-        uint16_t upperFlags = 0;
-        ComputeConfIntervals(lower, upper, lowerFlags, upperFlags, value, error, zValue_, kConfidenceWidthLimit,
-                             false);
-        rows_.Set(row, col, lower, lowerFlags);
-        rows_.Set(row, col + 1, upper, upperFlags);
-      }
+      SetLimits(row, base + kCrudeUnconditionalLower, unconditional, se, false, 1);
+      SetLimits(row, base + kCrudeCumulativeLower, cumulative, seCumulative, false, 1);
     };
     set(kCancerInterval, cancer, r.seCause, kept, r.seCumCause, negative, fell);
     set(kOtherInterval, otherInterval, r.seOther, otherCumulative, r.seCumOther, negative, fell);
@@ -323,13 +306,7 @@ void Expand::SetSpecialCrude(int32_t cohort, const SurvSpInt& spInt, const Cohor
     const auto set = [&](int32_t col, int32_t seCol, int32_t lowerCol, double value, double se) {
       rows_.Set(row, col, ScaleUnlessMissing(value, factor), fell);
       rows_.Set(row, seCol, ScaleUnlessMissing(se, factor), 0);
-      double lower = 0;
-      double upper = 0;
-      uint16_t lowerFlags = 0;
-      uint16_t upperFlags = 0;
-      ComputeConfIntervals(lower, upper, lowerFlags, upperFlags, value, se, zValue_, kConfidenceWidthLimit, false);
-      rows_.Set(row, lowerCol, ScaleUnlessMissing(lower, factor), lowerFlags);
-      rows_.Set(row, lowerCol + 1, ScaleUnlessMissing(upper, factor), upperFlags);
+      SetLimits(row, lowerCol, value, se, false, factor);
     };
     set(kCancerInterval + kCrudeCumulative, kCancerInterval + kCrudeSeCumulative,
         kCancerInterval + kCrudeCumulativeLower, kept, end.seCumCause);
@@ -338,3 +315,13 @@ void Expand::SetSpecialCrude(int32_t cohort, const SurvSpInt& spInt, const Cohor
   }
 }
 QM_TRAIL("SetSpecialCrude()", kClassName)
+
+void Expand::SetLimits(int32_t row, int32_t col, double value, double se, bool strict, int32_t factor) {
+  double lower = 0;
+  double upper = 0;
+  uint16_t lowerFlags = 0;
+  uint16_t upperFlags = 0;
+  ComputeConfIntervals(lower, upper, lowerFlags, upperFlags, value, se, zValue_, kConfidenceWidthLimit, strict);
+  rows_.Set(row, col, ScaleUnlessMissing(lower, factor), lowerFlags);
+  rows_.Set(row, col + 1, ScaleUnlessMissing(upper, factor), upperFlags);
+}

@@ -207,10 +207,6 @@ void SurvCalc::Setup() try {
 QM_TRAIL("Setup()", kClassName)
 
 void SurvCalc::RefuseUnsupported() const try {
-  const char* special = session_.GetInterval();
-  if (statistic_ == kCauseSpecificProb && special != nullptr && *special != '\0') {
-    QmException::Throw("Special intervals of Cause-specific Prob Survival are not supported yet", kClassName);
-  }
   if (IsPeriodMethod()) {
     QmException::Throw("The period method is not supported yet", kClassName);
   }

@@ -412,7 +412,7 @@ void SurvLifePage::CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& spInt, 
   int16_t last = 0;
   if (shown) {
     if (statistic == kCauseSpecificProb) {
-      expand_.ExpandLifePageCOD(block, spInt, foundation, false, 0);
+      expand_.ExpandLifePageCOD(block, spInt, foundation, spIntCumExpected, false, 0);
     } else {
       expand_.ExpandLifePage(block, spInt, foundation, spIntCumExpected, false, 0);
     }

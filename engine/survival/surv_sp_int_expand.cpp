@@ -10,6 +10,7 @@
 //              over-1.0 adjustments act as on the interval rows; its SE treats E as fixed.
 // A range that ends after the cohort's last interval L, or at L where everybody left was censored, cannot be computed:
 // its cells hold the missing value with "!" or "+", or 0 where everybody left at L died.
+#include <array>
 #include <initializer_list>
 
 #include "engine/calc/math_helpers.h"
@@ -140,16 +141,41 @@ namespace {
 
 // What the two expansions share: the percentage factor, the SE limit, whether everybody left at the last interval
 // died (allDied) or was censored (allCensored), and the observed cells of a computable range.
+// Statistic 10 keeps its rows in the layout of cod_column: two columns of deaths, and the observed survival from
+// column 7 on.
 struct SpecialRows {
   SpecialRows(const TSession& session, const ExpandRows& rows, int16_t lastInterval)
       : factor(session.GetParameter(kShowPercentages) != 0 ? 100 : 1),
         percent(session.GetParameter(kSePercentageOn) != 0
                     ? static_cast<int16_t>(session.GetParameter(kSePercentage))
                     : int16_t{0}),
-        allDied(rows.Value(lastInterval - 1, kAlive) - rows.Value(lastInterval - 1, kDied) == 0),
-        allCensored(rows.Value(lastInterval - 1, kAlive) - rows.Value(lastInterval - 1, kLost) -
-                        rows.Value(lastInterval - 1, kWithdrawn) ==
-                    0) {}
+        causes(static_cast<int32_t>(session.GetParameter(kStatistic)) == kCauseSpecificProb) {
+    const int32_t last = lastInterval - 1;
+    const double alive = rows.Value(last, kAlive);
+    const double died = causes ? rows.Value(last, cod_column::kCauseDied) + rows.Value(last, cod_column::kOtherDied)
+                               : rows.Value(last, kDied);
+    const double left = causes ? rows.Value(last, cod_column::kLost) + rows.Value(last, cod_column::kWithdrawn)
+                               : rows.Value(last, kLost) + rows.Value(last, kWithdrawn);
+    allDied = alive - died == 0;
+    allCensored = alive - left == 0;
+    observed = causes ? std::array<int32_t, 4>{cod_column::kCumObserved, cod_column::kSeCumObserved,
+                                               cod_column::kCumObservedLower, cod_column::kCumObservedLower + 1}
+                      : std::array<int32_t, 4>{kCumObserved, kSeCumObserved, kCumObservedLower, kCumObservedUpper};
+  }
+
+  // The observed cells of a range that cannot be computed; for statistic 10 also its crude probabilities.
+  void FillObserved(ExpandRows& rows, int32_t row, double value, uint16_t flag) const {
+    for (const int32_t col : observed) {
+      rows.Set(row, col, value, flag);
+    }
+    if (causes) {
+      for (const int32_t col : {cod_column::kAllCausesDead, cod_column::kCauseCumulative,
+                                cod_column::kSeCauseCumulative, cod_column::kOtherCumulative,
+                                cod_column::kSeOtherCumulative}) {
+        rows.Set(row, col, value, flag);
+      }
+    }
+  }
 
   double Scaled(double x) const { return ScaleUnlessMissing(x, factor); }
 
@@ -163,21 +189,26 @@ struct SpecialRows {
   }
 
   void WriteObserved(ExpandRows& rows, int32_t row, double p, double se, double z) const {
-    rows.Set(row, kCumObserved, Scaled(p), 0);
-    rows.Set(row, kSeCumObserved, Scaled(se), 0);
+    rows.Set(row, observed[0], Scaled(p), 0);
+    rows.Set(row, observed[1], Scaled(se), 0);
     double lower = 0;
     double upper = 0;
     uint16_t lowerFlags = 0;
     uint16_t upperFlags = 0;
     ComputeConfIntervals(lower, upper, lowerFlags, upperFlags, p, se, z, kConfidenceWidthLimit, false);
-    rows.Set(row, kCumObservedLower, Scaled(lower), lowerFlags);
-    rows.Set(row, kCumObservedUpper, Scaled(upper), upperFlags);
+    rows.Set(row, observed[2], Scaled(lower), lowerFlags);
+    rows.Set(row, observed[3], Scaled(upper), upperFlags);
+    if (causes) {
+      rows.Set(row, cod_column::kAllCausesDead, Scaled(1 - p), 0);
+    }
   }
 
   int32_t factor;
   int16_t percent;
-  bool allDied;
-  bool allCensored;
+  bool causes;
+  bool allDied = false;
+  bool allCensored = false;
+  std::array<int32_t, 4> observed{};
 };
 
 }  // namespace
@@ -215,7 +246,7 @@ void SurvSpInt::ExpandAxtel(ExpandRows& rows, const CohortIntervalRow* foundatio
       } else {
         value = 0;
       }
-      Fill(rows, row, kObservedColumns, value, flag);
+      shared.FillObserved(rows, row, value, flag);
       if (relative) {
         rows.Set(row, kCumExpected, shared.Scaled(expectedHigh), 0);
         Fill(rows, row, kRelativeColumns, value, flag);
@@ -276,7 +307,7 @@ void SurvSpInt::ExpandHakulinen(ExpandRows& rows, const CohortIntervalRow* found
       if (computable) {
         shared.WriteObserved(rows, row, p, seObserved, z_);
       } else {
-        Fill(rows, row, kObservedColumns, v0, censoredAtEnd ? kNotCalculable : kNoCasesLeft);
+        shared.FillObserved(rows, row, v0, censoredAtEnd ? kNotCalculable : kNoCasesLeft);
       }
       continue;
     }
@@ -353,6 +384,9 @@ void SurvSpInt::ComputeSpInts(VellMatrix2& page, const ExpandRows& rows, int16_t
   static constexpr std::pair<int16_t, int32_t> kCrude[] = {{23, 23}, {26, 28}, {29, 38}, {32, 29}, {39, 39},
                                                             {35, 32}, {36, 33}, {42, 42}, {43, 43}};
   static constexpr std::pair<int16_t, int32_t> kObserved[] = {{6, 6}, {8, 12}, {11, 15}, {12, 16}};
+  static constexpr std::pair<int16_t, int32_t> kCauses[] = {{7, 7},   {9, 9},   {14, 14}, {17, 23}, {20, 29},
+                                                            {23, 24}, {30, 30}, {12, 12}, {13, 13}, {26, 27},
+                                                            {27, 28}, {33, 33}, {34, 34}};
   bool any = false;
   for (int16_t k = 1; k <= nSpInts_; ++k) {
     const int32_t pageRow = separator + k;
@@ -382,6 +416,8 @@ void SurvSpInt::ComputeSpInts(VellMatrix2& page, const ExpandRows& rows, int16_t
       if (IsCrude()) {
         copy(kCrude);
       }
+    } else if (session_->GetParameter(kStatistic) == kCauseSpecificProb) {
+      copy(kCauses);
     } else {
       copy(kObserved);
     }

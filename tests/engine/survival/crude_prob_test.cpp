@@ -149,7 +149,7 @@ TEST(CrudeProbTest, CauseOfDeathLifeTablesMatchTheReferenceTables) {
       row.nWithdrawn = static_cast<int32_t>(x[6]);
     }
     // Filled up to the number of intervals, or computed to it when cases remain.
-    EXPECT_EQ(expand.ExpandLifePageCOD(0, spInt, foundation.data(), true, 0), intervals) << name << " " << method;
+    EXPECT_EQ(expand.ExpandLifePageCOD(0, spInt, foundation.data(), {}, true, 0), intervals) << name << " " << method;
     const ExpandRows& out = expand.GetRows();
     double survival = 1;
     for (size_t k = 0; k < rows.size(); ++k) {
@@ -187,7 +187,7 @@ TEST(CrudeProbTest, CauseOfDeathRowsAfterTheLastIntervalAndPercentages) {
     std::vector<CohortIntervalRow> foundation(6);
     foundation[1] = {.nEntered = 10, .nDied = 2, .nDiedOther = 1};
     foundation[2] = {.nDied = cause, .nDiedOther = other, .nLost = lost, .nWithdrawn = withdrawn};
-    return expand.ExpandLifePageCOD(0, spInt, foundation.data(), true, 0);
+    return expand.ExpandLifePageCOD(0, spInt, foundation.data(), {}, true, 0);
   };
   // Everybody left dies in interval 2: the later rows repeat the final cumulative probabilities.
   EXPECT_EQ(run(0, 0, 3, 4), 4);

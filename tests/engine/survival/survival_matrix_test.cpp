@@ -209,7 +209,6 @@ TEST_F(SurvivalMatrixTest, CrudeProbabilityPagesWithTheirSpecialRowsAndZPages) {
 
 TEST_F(SurvivalMatrixTest, CauseOfDeathProbabilityPages) {
   TSession session = Session(10);
-  session.SetInterval("");
   session.SetParameter(56, 1);
   session.SetParameter(28, 0);
   VellMatrix3 matrix;
@@ -236,6 +235,11 @@ TEST_F(SurvivalMatrixTest, CauseOfDeathProbabilityPages) {
     EXPECT_NEAR(page.GetNumber(row, 15) + page.GetNumber(row, 18), 1 - page.GetNumber(row, 6), 1e-12) << row;
   }
   EXPECT_GT(computed, 5);
+  // The special row 1-5 (after the separator) from diagnosis holds the cumulative values of interval 5.
+  const int32_t special = 12;
+  for (const int32_t col : {7, 9, 14, 17, 20, 23, 30}) {
+    EXPECT_NEAR(page.GetNumber(special, col), page.GetNumber(5, col), 1e-12) << col;
+  }
 }
 
 TEST_F(SurvivalMatrixTest, PagesUnderTheMinimumAreSuppressed) {
@@ -264,7 +268,6 @@ TEST_F(SurvivalMatrixTest, SetUpRefusesWhatCannotBeComputed) {
     double value;
     const char* message;
   } cases[] = {
-      {0, 10, "Special intervals of Cause-specific Prob Survival are not supported yet"},
       {48, 1, "The period method is not supported yet"},
       {58, 1, "Cumulative summary tables are not supported yet"},
       {28, 11, "Invalid Z-test Interval 11: the intervals are 1 to 10"},
