@@ -219,6 +219,38 @@ TEST(CrudeProbTest, CauseOfDeathRowsAfterTheLastIntervalAndPercentages) {
   EXPECT_DOUBLE_EQ(out.Value(3, kCauseCumulative), out.Value(1, kCauseCumulative));
 }
 
+// Special rows of statistic 10 where interval 2 censors everybody left: a range that ends at interval 2 shows "+",
+// also in the observed columns (everybody left: lost and withdrawn, columns 3 and 4 of this layout), one that ends
+// later "!", one that ends before is computed.
+TEST(CrudeProbTest, CauseOfDeathSpecialRows) {
+  using namespace cod_column;
+  TSession session(6);
+  session.SetStatistic(10);
+  session.SetParameter(52, 95);
+  session.SetParameter(27, 12);
+  session.SetParameter(26, 4);
+  SurvSpInt spInt(&session, "1-1,1-2,2-3", 4);
+  Expand expand(&session, &spInt);
+  std::vector<CohortIntervalRow> foundation(9);
+  foundation[1] = {.nEntered = 10, .nDied = 2, .nDiedOther = 1};
+  foundation[2] = {.nLost = 3, .nWithdrawn = 4};
+  foundation[5].nEntered = 10;
+  foundation[6].nEntered = 10;
+  foundation[7].nEntered = 7;
+  const std::vector<std::vector<double>> expected(3, std::vector<double>(9, 0.0));
+  expand.ExpandLifePageCOD(0, spInt, foundation.data(), expected, false, 0);
+  const ExpandRows& out = expand.GetRows();
+  EXPECT_DOUBLE_EQ(out.Value(5, kCauseCumulative), 0.2);
+  EXPECT_DOUBLE_EQ(out.Value(5, kOtherCumulative), 0.1);
+  EXPECT_DOUBLE_EQ(out.Value(5, kAllCausesDead), 0.3);
+  EXPECT_DOUBLE_EQ(out.Value(5, kCumObserved), 0.7);
+  for (const int32_t col : {kCumObserved, kAllCausesDead, kCauseCumulative, kOtherCumulative + 1}) {
+    EXPECT_EQ(out.Value(6, col), kMissingValue) << col;
+    EXPECT_EQ(out.Flag(6, col), surv_flags::kNotCalculable) << col;
+    EXPECT_EQ(out.Flag(7, col), surv_flags::kNoCasesLeft) << col;
+  }
+}
+
 // One interval (the conditional probabilities): deaths 12 of 80 at risk, 9 of the cause.
 TEST(CrudeProbTest, OneIntervalHasBinomialStandardErrors) {
   std::vector<CrudeProbInterval> records(2);
