@@ -75,11 +75,24 @@ StopSignals::~StopSignals() {
   // The thread waits for the signals it holds back: one sent to it alone ends its wait.
   pthread_kill(taker_.native_handle(), SIGTERM);
   taker_.join();
+  // A stop signal still pending (one sent as the run ended, which the run has seen through StopRequested or came too
+  // late to matter) is taken here, so that giving the mask back does not let it kill the process after its outputs
+  // are whole.
+  const sigset_t signals = StopSignalSet();
+  const timespec none{0, 0};
+  while (sigtimedwait(&signals, nullptr, &none) > 0) {
+  }
   pthread_sigmask(SIG_SETMASK, &state.previousMask, nullptr);
 }
 
+// A signal already sent but not yet taken by the signals' thread (which a busy machine may not have run yet) counts
+// as well: it waits, held back, among the process's pending signals.
 bool StopRequested() noexcept {
-  return State().requested.load();
+  if (State().requested.load()) {
+    return true;
+  }
+  sigset_t pending;
+  return sigpending(&pending) == 0 && (sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1);
 }
 
 void StopIfRequested() {

@@ -6,6 +6,7 @@
 #include "library/core/qm_ascii_case.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/font.h"
+#include "platform/ui/size_grip.h"
 #include "platform/ui/system_metrics.h"
 #include "platform/ui/window_handles.h"
 
@@ -283,27 +284,10 @@ void TPropertyDialog::EvCtlColor(int controlId, uint32_t controlType, TCtlColor&
   }
 }
 
-TRect TPropertyDialog::GripRect() const {
-  const TRect client = GetClientRect();
-  return {client.right - GetSystemMetrics(SM_CXHSCROLL), client.bottom - GetSystemMetrics(SM_CYVSCROLL), client.right,
-          client.bottom};
-}
-
-void TPropertyDialog::EvPaint() {
-  TPaintDC dc(*this);
-  dc.DrawFrameControl(GripRect(), DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
-}
+void TPropertyDialog::EvPaint() { PaintSizeGrip(*this); }
 
 uint32_t TPropertyDialog::EvNCHitTest(const TPoint& point) {
-  const TRect grip = GripRect();
-  TPoint topLeft = grip.TopLeft();
-  TPoint bottomRight = grip.BottomRight();
-  ClientToScreen(topLeft);
-  ClientToScreen(bottomRight);
-  if (TRect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y}.Contains(point)) {
-    return HTBOTTOMRIGHT;
-  }
-  return TDialog::EvNCHitTest(point);
+  return IsOnSizeGrip(*this, point) ? HTBOTTOMRIGHT : TDialog::EvNCHitTest(point);
 }
 
 void PropdlgSetChildFonts(HWND window) {

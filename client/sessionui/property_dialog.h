@@ -83,8 +83,6 @@ class TPropertyDialog : public TDialog {
   void EvPaint() override;
 
  private:
-  // The size grip: the client area's bottom-right square of a scroll arrow's size.
-  TRect GripRect() const;
   // The strip leaves the set-up strips; the last one to go takes the hook and the brush with it.
   void LeaveTabs();
 

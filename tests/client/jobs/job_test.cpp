@@ -103,7 +103,7 @@ TEST_F(JobTest, JobsAreNumberedInTurnAndASuccessfulRunKeepsItsTimesAndItsResult)
 TEST_F(JobTest, EachCompletionCodeShowsAndDeletesWhatItShould) {
   const auto failing = [](const char* message) {
     return [message](ScriptedJob&) -> int32_t {
-      QmException failure(message, "Scripted", 0);
+      QmException failure("%s", "Scripted", 0, message);
       failure.AddCallpath("Calculate()", "Scripted");
       failure.AddCallpath("Run()", "TJob");
       throw failure;

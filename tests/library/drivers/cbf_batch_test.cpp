@@ -164,7 +164,9 @@ TEST_F(CBFBatchTest, ReadRecordsRefusesRecordsOutsideTheFile) {
   AppendRandomRecords(3);
   std::vector<uint8_t> buffer(4 * static_cast<size_t>(file_->GetRecordLength()));
   EXPECT_NO_THROW(file_->ReadRecords(1, 3, buffer.data()));
-  for (const auto& [first, count] : std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {3, 2}, {1, 0}, {4, 1}}) {
+  for (const auto& range : std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {3, 2}, {1, 0}, {4, 1}}) {
+    const int32_t first = range.first;
+    const int32_t count = range.second;
     EXPECT_NE(
         qm_test::RaisedMessage([&] { file_->ReadRecords(first, count, buffer.data()); }).find("are not in the file"),
         std::string::npos)

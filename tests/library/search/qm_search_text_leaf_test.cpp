@@ -60,8 +60,8 @@ class TextLeafTest : public ::testing::Test {
 
   static search_test::SearchOracle* oracle_;
   search_test::SearchTables tables_{*oracle_};
-  const QmSearchValueTexts none_;
-  const QmFieldNumbers noFields_;
+  const QmSearchValueTexts none_{};
+  const QmFieldNumbers noFields_{};
 };
 
 search_test::SearchOracle* TextLeafTest::oracle_ = nullptr;
