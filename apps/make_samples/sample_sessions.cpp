@@ -93,6 +93,11 @@ constexpr int32_t kOtherRateVar3 = 28;
 constexpr int32_t kOtherRateVar10 = 35;
 constexpr int32_t kSurvivalIntervalVar = 57;
 constexpr int32_t kSurvivalSummaryIntervalVar = 58;
+constexpr int32_t kPeriodEstimateYears = 62;
+// The single period estimate year (none: the estimate years are special string 62), and the subset type of the
+// period method's diagnosis years.
+constexpr int32_t kPeriodSingleYear = 53;
+constexpr int32_t kPeriodYearsSubset = 14;
 
 // The trend ranges: the whole span and its last ten years.
 constexpr std::pair<int32_t, int32_t> kTrendRanges[] = {
@@ -366,6 +371,71 @@ void AddSurvivalIntervalVariables(TSession& session) try {
   session.SetSpecialString(kSurvivalSummaryIntervalVar, "Summary Interval");
 }
 QM_TRAIL("AddSurvivalIntervalVariables()", "SampleSessions")
+
+void AddSurvivalPeriodVariables(TSession& session, const std::string& estimates, int32_t maxYears,
+                                int32_t yearsPerCohort) try {
+  constexpr int32_t kYearBase = 1800;
+  const std::string beginYear = std::string(session.GetSpecialString(kBeginYearVar))
+                                    .substr(0, std::string(session.GetSpecialString(kBeginYearVar)).find('~'));
+  TSessionVar estimate(beginYear.c_str(), TSessionVar::kNotApplicable, 0, TSessionVar::kNotSpecial);
+  estimate.SetName("Period Estimate Years (Calculated)");
+  estimate.SetOrigin(TSessionVar::kCalculated);
+  TSessionVar contributing(beginYear.c_str(), TSessionVar::kNotApplicable, 0, TSessionVar::kNotSpecial);
+  contributing.SetName("Contributing Life Page Years (Calc)");
+  contributing.SetOrigin(TSessionVar::kCalculated);
+  std::vector<std::pair<int32_t, int32_t>> entries;
+  for (size_t start = 0; start < estimates.size();) {
+    const size_t comma = std::min(estimates.find(',', start), estimates.size());
+    const std::string entry = estimates.substr(start, comma - start);
+    start = comma + 1;
+    const size_t dash = entry.find('-', 1);
+    const auto code = [](int32_t year) { return year > kYearBase ? year - kYearBase : year; };
+    const int32_t x = code(std::stoi(entry.substr(0, dash)));
+    entries.emplace_back(x, dash == std::string::npos ? x : code(std::stoi(entry.substr(dash + 1))));
+  }
+  const int32_t k = yearsPerCohort - 1;
+  const auto span = [k](int32_t low, int32_t high, int32_t base) {
+    return k >= 1 ? std::to_string(low - k + base) + "-" + std::to_string(high + base) : std::to_string(high + base);
+  };
+  std::string statement;
+  std::string display;
+  int32_t pages = 0;
+  int32_t boundary = -1;
+  int32_t highest = 0;
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    auto [x, y] = *entry;
+    highest = std::max(highest, y);
+    if (boundary < 0) {
+      boundary = y + 1;
+    }
+    for (int32_t year = y; year >= x; --year) {
+      estimate.AddFormat((std::to_string(year + kYearBase) + " Estimate").c_str(), std::to_string(year).c_str(),
+                         nullptr);
+    }
+    if (y >= boundary) {
+      y = boundary - 1;
+    }
+    int32_t j = y;
+    for (; pages < maxYears || j > x - maxYears; --j, ++pages) {
+      contributing.AddFormat(span(j, j, kYearBase).c_str(), (k >= 1 ? span(j, j, 0) : std::to_string(j)).c_str(),
+                             nullptr);
+    }
+    boundary = j + 1;
+    const std::string piece = std::to_string(boundary - k) + "-" + std::to_string(y);
+    const std::string shown = std::to_string(boundary - k + kYearBase) + "-" + std::to_string(y + kYearBase);
+    statement = statement.empty() ? piece : piece + "," + statement;
+    display = display.empty() ? shown : shown + ", " + display;
+  }
+  estimate.SetMaxValue(highest);
+  contributing.SetMaxValue(highest);
+  session.AddVariable(estimate);
+  session.AddVariable(contributing);
+  session.SetSpecialString(kPeriodEstimateYears, estimates.c_str());
+  session.SetParameter(kPeriodSingleYear, -1);
+  session.AddSubset(("{main." + beginYear + "}=" + statement).c_str(),
+                    ("{" + beginYear + "} = " + display + "   *** Added for period").c_str(), kPeriodYearsSubset);
+}
+QM_TRAIL("AddSurvivalPeriodVariables()", "SampleSessions")
 
 void SetSurvivalDates(TSession& session, int32_t lostMonth, int32_t lostYear) {
   session.SetSpecialString(kBeginMonthVar, registry::CaseFieldName(registry::kMonthOfDiagnosis));

@@ -48,5 +48,13 @@ void AddSurvivalCaseListingVariables(TSession& session);
 // intervals are not whole years; "0 yr" first with the zeroth interval) and then per special interval ("<5 yr (spec
 // int)", "2-<5 yr (cond)"), and "Summary Interval" (no summary intervals); special strings 57 and 58 name them.
 void AddSurvivalIntervalVariables(TSession& session);
+// The period variables of a period analysis, as the session pages add them for the estimate years estimates ("2021",
+// "2019-2020,2022") with maxYears years of follow-up and yearsPerCohort diagnosis years per contributing life page:
+// "Period Estimate Years (Calculated)" with a grouping per estimate year ("2021 Estimate", the year code), and
+// "Contributing Life Page Years (Calc)" with the contributing years of each run of estimates, most recent first
+// ("2021", or "2019-2021" with three years per cohort); and the subset of type 14 that keeps the cases diagnosed
+// in them. Sets special string 62 to the estimates.
+void AddSurvivalPeriodVariables(TSession& session, const std::string& estimates, int32_t maxYears,
+                                int32_t yearsPerCohort);
 
 }  // namespace sample_sessions

@@ -316,12 +316,13 @@ void Expand::SetSpecialCrude(int32_t cohort, const SurvSpInt& spInt, const Cohor
 }
 QM_TRAIL("SetSpecialCrude()", kClassName)
 
-void Expand::SetLimits(int32_t row, int32_t col, double value, double se, bool strict, int32_t factor) {
+void Expand::SetLimits(ExpandRows& rows, int32_t row, int32_t col, double value, double se, bool strict,
+                       int32_t factor) const {
   double lower = 0;
   double upper = 0;
   uint16_t lowerFlags = 0;
   uint16_t upperFlags = 0;
   ComputeConfIntervals(lower, upper, lowerFlags, upperFlags, value, se, zValue_, kConfidenceWidthLimit, strict);
-  rows_.Set(row, col, ScaleUnlessMissing(lower, factor), lowerFlags);
-  rows_.Set(row, col + 1, ScaleUnlessMissing(upper, factor), upperFlags);
+  rows.Set(row, col, ScaleUnlessMissing(lower, factor), lowerFlags);
+  rows.Set(row, col + 1, ScaleUnlessMissing(upper, factor), upperFlags);
 }

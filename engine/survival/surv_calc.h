@@ -12,7 +12,8 @@
 // and each life or Z page is computed from the foundation matrix just before it is written. With session parameter
 // 44 (Case Listing) the record pass writes a case-listing table of the usable cases instead (surv_calc_listing.cpp).
 //
-// Not yet computed, and refused at set-up: statistics 7 and 10, the period method and the summary tables.
+// Not yet computed, and refused at set-up: the summary tables, and under the period method statistics 7 and 10 and
+// the special intervals.
 //
 // The foundation matrix (cohort_interval_row.h) holds NumPeriodCells + NumCohortCells blocks of R = NumIntervals +
 // GetNumExpanded + 1 rows; a case of cell c (TCalc::GetCellIndex over the calculation variables, the first in session
@@ -140,11 +141,15 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // The page family of a page number, and the page's number within it.
   struct PageFamily;
   PageFamily FindFamily(uint32_t pageNumber) const;
+  void GetPeriodLifePage(VellMatrix2& page, int32_t k);
   void GetLifePage(VellMatrix2& page, int32_t k);
   void GetZValuePage(VellMatrix2& page, int32_t k);
   // Adds to label, at the levels from firstLevel on, the value labels of the first count calculation variables at
   // cohort (decomposed by the variables' strides).
   void AddPageLabels(QmMatrixLabel& label, int32_t cohort, int32_t count, int16_t firstLevel) const;
+  // The label of period page a: "Period " and the estimate with one period cell; else the values of the table
+  // variables and the estimate year.
+  void AddPeriodPageLabels(QmMatrixLabel& label, int32_t a, int32_t count) const;
   // The whole run: set-up, fields, subsets and the record pass, then the matrix (none: stops after the record pass)
   // or the listing.
   int32_t RunRecordPass(const char* sMatrixName);
@@ -233,6 +238,7 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   int16_t monthsPerInterval_ = 0;
   int16_t numIntervals_ = 0;
   std::unique_ptr<SurvLifePage> lifePage_;
+  std::unique_ptr<SurvPeriodLifePage> periodLifePage_;
   std::unique_ptr<SurvSpInt> spInt_;
   std::unique_ptr<SurvExpRates> expRates_;
   std::unique_ptr<SurvSumRates> sumRates_;

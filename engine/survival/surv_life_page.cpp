@@ -1,5 +1,6 @@
 #include "engine/survival/surv_life_page.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +20,7 @@ using namespace surv_calc;
 
 constexpr const char* kBaseClassName = "TSurvBaseLifePage";
 constexpr const char* kClassName = "SurvLifePage";
+constexpr const char* kPeriodClassName = "SurvPeriodLifePage";
 // Label flags of every column and of the interval rows.
 constexpr uint32_t kColumnFlags = 0x30;
 constexpr uint32_t kIntervalRowFlags = 0x70;
@@ -181,9 +183,9 @@ void TSurvBaseLifePage::SetElement(VellMatrix2& page, double value, uint16_t fla
 }
 QM_TRAIL("SetElement(QmMatrix2 *pPage, double dValue, short nFlags, long lRow, long lCol)", kBaseClassName)
 
-void TSurvBaseLifePage::CreateZeroInterval(VellMatrix2& page, bool relative) try {
+void TSurvBaseLifePage::CreateZeroInterval(VellMatrix2& page, bool relative, bool period) try {
   const double scale = IntParameter(kShowPercentages) != 0 ? 100 : 1;
-  const double atRisk = expand_.GetRows().Value(0, expand_column::kAlive);
+  const double atRisk = (period ? expand_.GetPeriodRows() : expand_.GetRows()).Value(0, expand_column::kAlive);
   if (IntParameter(kStatistic) == kCauseSpecificProb) {
     for (int32_t col = 0; col < GetNumColumns(); ++col) {
       SetElement(page, kMissingValue, 0, 0, col);
@@ -343,6 +345,17 @@ void TSurvBaseLifePage::SetFlagFootnote(std::string& text) const {
   if (lastAllCensored_ || (usedFlags_ & surv_flags::kNotCalculable) != 0) {
     text += "\r\n  +\tThe statistic could not be calculated.";
   }
+  const int32_t statistic = IntParameter(kStatistic);
+  if (IntParameter(kAdjustOverOne) != 0 && (statistic == kCauseSpecificProb || statistic == kCrudeProbSurvival)) {
+    text +=
+        "\r\n  &\tThe crude rate is less than zero or decreased from a prior interval and has been adjusted.  Interval "
+        "statistics will not sum to cumulative.";
+  }
+  if (IntParameter(kSuppressUnderMinimum) != 0 && expand_.IsPeriodUnderMinCases()) {
+    text += "\r\n\tSome or all rows suppressed since one or more of the contributing life pages was suppressed due "
+            "to less than " +
+            std::to_string(IntParameter(kMinimumCases)) + " cases.";
+  }
   if ((usedFlags_ & surv_flags::kNoCasesLeft) != 0) {
     text += "\r\n  !\tNot enough intervals to produce rate.";
   }
@@ -355,10 +368,10 @@ void TSurvBaseLifePage::SetFlagFootnote(std::string& text) const {
 SurvLifePage::SurvLifePage(const TSession* session, SurvSpInt* spInt) try : TSurvBaseLifePage(session, spInt) {}
 QM_TRAIL("SurvLifePage(TSession *pSession, SurvSpInt *pSpInt, long lPageKind)", kClassName)
 
-int32_t SurvLifePage::ComputeNumPages(const TSession& session) {
-  if (session.GetParameter(kStandardLifeTable) == 0 || session.GetParameter(kPeriodMethod) != 0) {
-    return 0;
-  }
+namespace {
+
+// The product of the numbers of values of the session's page, row and column variables.
+int32_t CountTableCells(const TSession& session) {
   int32_t pages = 1;
   for (const auto& variable : session.GetVariables()) {
     if (variable->GetDimension() <= TSessionVar::kPage && std::strcmp(variable->GetName(), kPeriodEstimateName) != 0) {
@@ -368,10 +381,47 @@ int32_t SurvLifePage::ComputeNumPages(const TSession& session) {
   return pages;
 }
 
+int32_t CountFormats(const TSession& session, const char* name) {
+  const TSessionVar* variable = session.GetVariable(name);
+  return variable != nullptr ? variable->GetNumFormats() : 0;
+}
+
+}  // namespace
+
+// Under the period method the cohort pages are the contributing years' detail (parameter 50).
+int32_t SurvLifePage::ComputeNumPages(const TSession& session) {
+  if (session.GetParameter(kPeriodMethod) != 0) {
+    return session.GetParameter(kPeriodDetail) == 0 ? 0
+                                                     : CountTableCells(session) * CountFormats(session, kContributingYears);
+  }
+  return session.GetParameter(kStandardLifeTable) == 0 ? 0 : CountTableCells(session);
+}
+
+int32_t SurvPeriodLifePage::ComputeNumPages(const TSession& session) {
+  if (session.GetParameter(kPeriodMethod) == 0 || session.GetParameter(kStandardLifeTable) == 0) {
+    return 0;
+  }
+  return std::max(CountFormats(session, kPeriodEstimateName), 1) * CountTableCells(session);
+}
+
 void SurvLifePage::AddRows() try {
-  const int32_t intervals = IntParameter(kNumIntervals);
-  const int32_t months = IntParameter(kMonthsPerInterval);
-  const bool monthly = months != 12;
+  if (IntParameter(kPeriodMethod) != 0) {
+    AddIntervalRows(12 * IntParameter(kPeriodMaxYears), 1, true);
+  } else {
+    const int32_t months = IntParameter(kMonthsPerInterval);
+    AddIntervalRows(IntParameter(kNumIntervals), months, months != 12);
+  }
+}
+QM_TRAIL("AddRows()", kClassName)
+
+// The monthly rows only when the session holds the contributing years.
+void SurvPeriodLifePage::AddRows() try {
+  AddIntervalRows(session_->GetVariable(kContributingYears) != nullptr ? 12 * IntParameter(kPeriodMaxYears) : 0, 1,
+                  true);
+}
+QM_TRAIL("AddRows()", kPeriodClassName)
+
+void TSurvBaseLifePage::AddIntervalRows(int32_t intervals, int32_t months, bool monthly) try {
   const TRateCell fill;
   unsigned char cell[VellMatrix2::kCellSize] = {};
   std::memcpy(cell, &fill.value, sizeof fill.value);
@@ -397,51 +447,35 @@ void SurvLifePage::AddRows() try {
     add(std::to_string(i), text);
   }
 }
-QM_TRAIL("AddRows()", kClassName)
+QM_TRAIL("AddIntervalRows()", kBaseClassName)
 
+// Under the period method cohort page i (from 0) shows the months of its contributing year, 12 x ((i + 1) modulo
+// the contributing years), 0 meaning all of them.
 void SurvLifePage::CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& spInt, const CohortIntervalRow* foundation,
                             const std::vector<std::vector<double>>& spIntCumExpected) try {
-  const int32_t statistic = IntParameter(kStatistic);
-  const bool relative = IsRelative();
+  const bool period = IntParameter(kPeriodMethod) != 0;
+  const int32_t intervals = period ? 12 * IntParameter(kPeriodMaxYears) : IntParameter(kNumIntervals);
   page.SetFlags(kCohortPage);
-  const int32_t rowsPerBlock = IntParameter(kNumIntervals) + spInt.GetNumExpanded() + 1;
+  const int32_t rowsPerBlock = intervals + spInt.GetNumExpanded() + 1;
   const int32_t cases = foundation[static_cast<size_t>(block) * static_cast<size_t>(rowsPerBlock) + 1].nEntered;
+  int32_t monthLimit = 0;
+  const int32_t contributing = CountFormats(*session_, kContributingYears);
+  if (period && contributing > 0) {
+    monthLimit = std::min(12 * ((block - numPeriodCells_ + 1) % contributing), intervals);
+    monthLimit = monthLimit == 0 ? intervals : monthLimit;
+  }
   ClearPage(page);
   const bool shown = SupressPage(page, cases);
-  const int32_t zeroth = IntParameter(kZerothInterval) != 0 ? 1 : 0;
   int16_t last = 0;
   if (shown) {
-    if (statistic == kCauseSpecificProb) {
-      expand_.ExpandLifePageCOD(block, spInt, foundation, spIntCumExpected, false, 0);
+    if (IntParameter(kStatistic) == kCauseSpecificProb) {
+      expand_.ExpandLifePageCOD(block, spInt, foundation, spIntCumExpected, false, static_cast<int16_t>(monthLimit));
     } else {
-      expand_.ExpandLifePage(block, spInt, foundation, spIntCumExpected, false, 0);
+      expand_.ExpandLifePage(block, spInt, foundation, spIntCumExpected, false, static_cast<int16_t>(monthLimit));
     }
     last = expand_.GetLastInterval();
-    lastAllCensored_ = expand_.IsLastAllCensored();
-    if (zeroth != 0) {
-      CreateZeroInterval(page, relative);
-    }
   }
-  const ExpandRows& rows = expand_.GetRows();
-  for (int32_t j = 0; j < last; ++j) {
-    for (int32_t col = 0; col < GetNumColumns(); ++col) {
-      const int32_t work = statistic == kRelativeSurvival    ? col
-                           : statistic == kCrudeProbSurvival ? kCrudeWorkColumns[col]
-                           : statistic == kCauseSpecificProb ? kCauseOfDeathWorkColumns[col]
-                                                             : kObservedWorkColumns[col];
-      SetElement(page, rows.Value(j, work), rows.Flag(j, work), zeroth + j, col);
-    }
-  }
-  SupressRows(page, zeroth + last);
-  if (spInt.GetNumSpInts() > 0) {
-    if (shown) {
-      spInt.ComputeSpInts(page, rows, last, relative, flagWidths_.data());
-      usedFlags_ |= spInt.GetFlagsOr();
-      spInt.ClearFlagsOr();
-    } else {
-      spInt.SuppressRows(page, -1);
-    }
-  }
+  FillPage(page, shown, false, last, spInt);
   if (shown) {
     std::string text;
     SetMedianFootnote(text, expand_.IsSeekingObservedMedian(), expand_.GetMedianObserved(),
@@ -456,3 +490,76 @@ void SurvLifePage::CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& spInt, 
 QM_TRAIL("CalcLifePage(QmMatrix2 *pPage, long lPage, SurvSpInt *pSpInt, CohortIntervalRow *pTmpCohortMatrix, "
          "double **pSpIntCumExpected)",
          kClassName)
+
+void TSurvBaseLifePage::FillPage(VellMatrix2& page, bool shown, bool period, int16_t last, SurvSpInt& spInt) try {
+  const int32_t statistic = IntParameter(kStatistic);
+  const bool relative = IsRelative();
+  const int32_t zeroth = IntParameter(kZerothInterval) != 0 ? 1 : 0;
+  if (shown) {
+    lastAllCensored_ = expand_.IsLastAllCensored();
+    if (zeroth != 0) {
+      CreateZeroInterval(page, relative, period);
+    }
+  }
+  const ExpandRows& rows = period ? expand_.GetPeriodRows() : expand_.GetRows();
+  for (int32_t j = 0; j < last; ++j) {
+    for (int32_t col = 0; col < GetNumColumns(); ++col) {
+      const int32_t work = statistic == kRelativeSurvival    ? col
+                           : statistic == kCrudeProbSurvival ? kCrudeWorkColumns[col]
+                           : statistic == kCauseSpecificProb ? kCauseOfDeathWorkColumns[col]
+                                                             : kObservedWorkColumns[col];
+      SetElement(page, rows.Value(j, work), rows.Flag(j, work), zeroth + j, col);
+    }
+  }
+  SupressRows(page, zeroth + (shown ? last : 0));
+  if (spInt.GetNumSpInts() > 0) {
+    if (shown) {
+      spInt.ComputeSpInts(page, rows, last, relative, flagWidths_.data());
+      usedFlags_ |= spInt.GetFlagsOr();
+      spInt.ClearFlagsOr();
+    } else {
+      spInt.SuppressRows(page, -1);
+    }
+  }
+}
+QM_TRAIL("FillPage()", kBaseClassName)
+
+SurvPeriodLifePage::SurvPeriodLifePage(const TSession* session, SurvSpInt* spInt) try
+    : TSurvBaseLifePage(session, spInt) {}
+QM_TRAIL("SurvPeriodLifePage(TSession *pSession, SurvSpInt *pSpInt, long lPageKind)", kPeriodClassName)
+
+void SurvPeriodLifePage::SetNumCells(int32_t cells) noexcept {
+  TSurvBaseLifePage::SetNumCells(cells);
+  expand_.SetPeriodCohortBase(cells);
+}
+
+void SurvPeriodLifePage::SetPeriodYears(int32_t years, const int32_t* groups) noexcept {
+  numPeriodEstimateYears_ = years;
+  expand_.SetPeriodCohortIndexing(years, groups);
+}
+
+void SurvPeriodLifePage::CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& spInt,
+                                  const CohortIntervalRow* foundation,
+                                  const std::vector<std::vector<double>>& spIntCumExpected) try {
+  page.SetFlags(kPeriodPage);
+  const auto index = static_cast<uint32_t>(block);
+  const auto yearIndex =
+      static_cast<int32_t>(index % static_cast<uint32_t>(std::max(numPeriodEstimateYears_, 1)));
+  const int16_t last = expand_.ExpandPeriodLifePage(index, spInt, foundation, spIntCumExpected, false, yearIndex);
+  ClearPage(page);
+  const bool shown = SupressPage(page, expand_.GetFirstCohortSize());
+  FillPage(page, shown, true, shown ? last : int16_t{0}, spInt);
+  if (shown) {
+    std::string text;
+    SetMedianFootnote(text, expand_.IsSeekingPeriodObservedMedian(), expand_.GetPeriodMedianObserved(),
+                      expand_.IsSeekingPeriodRelativeMedian(), expand_.GetPeriodMedianRelative(), last);
+    SetFlagFootnote(text);
+    SetPageFootnote(page, text);
+  }
+  if (block + 1 == numCells_) {
+    SetColFlagWidth(page);
+  }
+}
+QM_TRAIL("CalcPage(QmMatrix2 *pPage, long lPage, SurvSpInt *pSpInt, CohortIntervalRow *pTmpCohortMatrix, "
+         "double **pSpIntCumExpected)",
+         kPeriodClassName)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/make_samples/sample_sessions.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_z_values.h"
@@ -268,7 +269,7 @@ TEST_F(SurvivalMatrixTest, SetUpRefusesWhatCannotBeComputed) {
     double value;
     const char* message;
   } cases[] = {
-      {48, 1, "The period method is not supported yet"},
+      {48, 1, "The period method needs the variable Contributing Life Page Years (Calc)"},
       {58, 1, "Cumulative summary tables are not supported yet"},
       {28, 11, "Invalid Z-test Interval 11: the intervals are 1 to 10"},
       {28, -1, "Invalid Z-test Interval -1: the intervals are 1 to 10"},
@@ -295,6 +296,47 @@ TEST_F(SurvivalMatrixTest, SetUpRefusesWhatCannotBeComputed) {
               calc.Calculate(registry_->Path("refused.mx").c_str());
             }),
             "Z tests compare relative survival: the statistic has no expected survival");
+}
+
+// Period analysis by sex for the estimate year 2021 over 5 years (60 months), with the contributing life pages
+// (parameter 50): the period pages first, then per sex the cohorts 2021 down to 2017, each showing the months up to
+// the end of its year of follow-up. Month m of follow-up year k comes from the cohort diagnosed k - 1 years before
+// 2021, so the period page's interval survival equals that cohort page's, and its cumulative survival multiplies them.
+TEST_F(SurvivalMatrixTest, PeriodPagesJoinTheYearsOfTheContributingCohorts) {
+  for (const int32_t statistic : {5, 6}) {
+    TSession session = Session(statistic);
+    session.SetInterval("");
+    session.SetParameter(28, 0);
+    session.SetParameter(48, 1);
+    session.SetParameter(59, 5);
+    session.SetParameter(50, 1);
+    sample_sessions::AddSurvivalPeriodVariables(session, "2021", 5, 1);
+    VellMatrix3 matrix;
+    Run(session, matrix);
+    ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
+    ASSERT_EQ(matrix.GetNumPages(), 2 + 2 * 5);
+    EXPECT_EQ(NameOf(*matrix.GetPage(0)), "Male|2021 Estimate");
+    EXPECT_EQ(NameOf(*matrix.GetPage(1)), "Female|2021 Estimate");
+    EXPECT_EQ(NameOf(*matrix.GetPage(3)), "Male|2020");
+    EXPECT_EQ(matrix.GetPage(0)->GetFlags(), 512);
+    EXPECT_EQ(matrix.GetPage(2)->GetFlags(), 64);
+    const VellMatrix2& period = *matrix.GetPage(0);
+    ASSERT_EQ(period.GetNumRowLabels(), 60);
+    EXPECT_STREQ(period.GetRowLabel(13)->GetLabel(1), "13-<14 mo");
+    EXPECT_NE(std::string(period.GetFootnote()).find("(interval = 1 month)"), std::string::npos);
+    const int32_t cumulative = 6;
+    double product = 1;
+    int32_t rows = 0;
+    for (int32_t month = 0; month < 60 && period.GetNumber(month, 0) > 0; ++month, ++rows) {
+      const VellMatrix2& cohort = *matrix.GetPage(2 + month / 12);
+      for (int32_t col = 0; col <= 5; ++col) {
+        EXPECT_DOUBLE_EQ(period.GetNumber(month, col), cohort.GetNumber(month, col)) << month << " " << col;
+      }
+      product *= period.GetNumber(month, 5);
+      EXPECT_NEAR(period.GetNumber(month, cumulative), product, 1e-12) << month;
+    }
+    EXPECT_EQ(rows, 60);
+  }
 }
 
 TEST_F(SurvivalMatrixTest, ACancelWhileTheMatrixIsWrittenEndsWith55) {
