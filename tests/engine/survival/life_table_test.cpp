@@ -351,6 +351,117 @@ TEST_F(CrudeExpandTest, SpecialRowsAreConditionalOnTheStartOfTheRange) {
 }
 
 // The protected page helpers, for their footnotes and flag widths.
+// Period tables of two months per year over two contributing one-year cohorts (24 monthly intervals each, the most
+// recent cohort first): months 1 to 12 from cohort 0, 13 to 24 from cohort 1.
+class PeriodExpandTest : public ::testing::Test {
+ protected:
+  PeriodExpandTest() {
+    session_.SetParameter(52, 95);
+    session_.SetParameter(48, 1);
+    session_.SetParameter(59, 2);
+    TSessionVar contributing("Year of Diagnosis", TSessionVar::kNotApplicable, 255, TSessionVar::kNotSpecial);
+    contributing.SetName("Contributing Life Page Years (Calc)");
+    contributing.AddFormat("2021", "221", nullptr);
+    contributing.AddFormat("2020", "220", nullptr);
+    session_.AddVariable(contributing);
+  }
+
+  // Cohort c's entered cases and its interval rows (from month 1).
+  void SetCohort(size_t c, int32_t entered, const std::vector<Interval>& intervals) {
+    foundation_[c * kRows + 1].nEntered = entered;
+    for (size_t i = 0; i < intervals.size(); ++i) {
+      CohortIntervalRow& row = foundation_[c * kRows + 1 + i];
+      row.nDied = intervals[i].died;
+      row.nLost = intervals[i].lost;
+      row.nWithdrawn = intervals[i].withdrawn;
+      row.exp[0] = intervals[i].atRiskExpected;
+      row.exp[1] = intervals[i].allExpected;
+    }
+  }
+  int16_t Run() {
+    spInt_ = std::make_unique<SurvSpInt>(&session_, "", static_cast<int16_t>(24));
+    expand_ = std::make_unique<Expand>(&session_, spInt_.get());
+    expand_->SetPeriodCohortIndexing(1, offsets_);
+    return expand_->ExpandPeriodLifePage(0, *spInt_, foundation_.data(), spIntCumExpected_, false, 0);
+  }
+  double Value(int32_t row, int32_t col) const { return expand_->GetPeriodRows().Value(row, col); }
+  uint16_t Flag(int32_t row, int32_t col) const { return expand_->GetPeriodRows().Flag(row, col); }
+
+  static constexpr size_t kRows = 25;
+  TSession session_{6};
+  std::unique_ptr<SurvSpInt> spInt_;
+  std::unique_ptr<Expand> expand_;
+  std::vector<CohortIntervalRow> foundation_ = std::vector<CohortIntervalRow>(2 * kRows);
+  std::vector<std::vector<double>> spIntCumExpected_;
+  const int32_t offsets_[1] = {0};
+};
+
+// Cohort 0: 10 cases, 1 death in month 3, the other 9 followed past month 12. Cohort 1: 20 cases, 4 deaths in
+// month 5, 2 in month 14, 14 withdrawn in month 15 (nobody left). The period table: month 3 from cohort 0 (0.9),
+// month 14 from cohort 1 (1 - 2/16), month 15 all censored, where the table ends.
+TEST_F(PeriodExpandTest, MonthsFromTheCohortOfTheirYearOfFollowUp) {
+  std::vector<Interval> recent(24, Interval{0, 0, 0});
+  recent[2].died = 1;
+  recent[12].withdrawn = 9;
+  std::vector<Interval> older(24, Interval{0, 0, 0});
+  older[4].died = 4;
+  older[13].died = 2;
+  older[14].withdrawn = 14;
+  SetCohort(0, 10, recent);
+  SetCohort(1, 20, older);
+  EXPECT_EQ(Run(), 15);
+  EXPECT_EQ(Value(2, kAlive), 10);
+  EXPECT_DOUBLE_EQ(Value(2, kIntervalObserved), 0.9);
+  EXPECT_EQ(Value(12, kAlive), 16);
+  EXPECT_DOUBLE_EQ(Value(13, kIntervalObserved), 1 - 2.0 / 16);
+  EXPECT_DOUBLE_EQ(Value(13, kCumObserved), 0.9 * (1 - 2.0 / 16));
+  // Greenwood over the joined months: 1/(9 x 10) + 2/(14 x 16).
+  EXPECT_DOUBLE_EQ(Value(13, kSeCumObserved), std::sqrt(1 / 90.0 + 2 / 224.0) * 0.9 * (1 - 2.0 / 16));
+  EXPECT_EQ(Value(14, kCumObserved), kMissingValue);
+  EXPECT_EQ(Flag(14, kCumObserved), surv_flags::kNotCalculable);
+  EXPECT_EQ(expand_->GetFirstAllCensored(), 15);
+  EXPECT_TRUE(expand_->IsLastAllCensored());
+  EXPECT_EQ(expand_->GetFirstCohortSize(), 10);
+  EXPECT_EQ(expand_->GetMinCohortSize(), 10);
+  EXPECT_EQ(expand_->GetMaxCohortSize(), 20);
+  EXPECT_EQ(expand_->GetYearCohortSize(1), 20);
+  EXPECT_EQ(expand_->GetYearCohortSize(2), -1);
+  // An older cohort with nobody left at the start of its year ends the table with the first year.
+  older[4].died = 20;
+  older[13].died = 0;
+  older[14].withdrawn = 0;
+  SetCohort(1, 20, older);
+  EXPECT_EQ(Run(), 12);
+  // A most recent cohort under the minimum (parameter 46) gives no rows.
+  session_.SetParameter(46, 1);
+  session_.SetParameter(33, 11);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(expand_->IsPeriodUnderMinCases());
+}
+
+// Simplified Hakulinen: a month whose shown interval expected survival is 0 (no sums of the cases followed through
+// it) while its cumulative factor is 0.99 gets the interval relative survival 0, not p / 0; the cumulative relative
+// survival divides by the product of the factors.
+TEST_F(PeriodExpandTest, IntervalRelativeSurvivalWithoutExpectedSurvivalIsZero) {
+  session_.SetStatistic(5);
+  session_.SetParameter(39, 2);
+  std::vector<Interval> recent(24, Interval{0, 0, 0});
+  recent[0].died = 1;
+  recent[1].withdrawn = 9;
+  SetCohort(0, 10, recent);
+  SetCohort(1, 10, recent);
+  for (size_t i = 0; i < 2; ++i) {
+    CohortIntervalRow& row = foundation_[1 + i];
+    row.exp[2] = 10;
+    row.exp[1] = 0.1;
+  }
+  Run();
+  EXPECT_DOUBLE_EQ(Value(0, kCumExpected), 0.99);
+  EXPECT_EQ(Value(0, kIntervalExpected), 0);
+  EXPECT_EQ(Value(0, kIntervalRelative), 0);
+  EXPECT_DOUBLE_EQ(Value(0, kCumRelative), 0.9 / 0.99);
+}
+
 class PageProbe : public SurvLifePage {
  public:
   using SurvLifePage::SurvLifePage;
