@@ -1,5 +1,6 @@
 #include "apps/make_samples/sample_sessions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "apps/make_database/standard_population.h"
 #include "engine/catalog/session_database_setup.h"
 #include "library/core/qm_exception.h"
+#include "library/formats/qm_format_line.h"
 
 namespace sample_sessions {
 
@@ -60,6 +62,9 @@ constexpr int32_t kCutoffYear = 23;
 constexpr int32_t kLostMonth = 24;
 constexpr int32_t kLostYear = 25;
 constexpr int32_t kNumIntervals = 26;
+constexpr int32_t kPeriodMethod = 48;
+constexpr int32_t kSpecialInSummary = 55;
+constexpr int32_t kPeriodMaxYears = 59;
 constexpr int32_t kMonthsPerInterval = 27;
 constexpr int32_t kSurvivalDecimals = 43;
 constexpr int32_t kSurvivalListing = 44;
@@ -322,50 +327,80 @@ TSession SurvivalRelative(const std::string& folder) {
 }  // namespace
 
 void AddSurvivalIntervalVariables(TSession& session) try {
-  const int32_t intervals = static_cast<int32_t>(session.GetParameter(kNumIntervals));
-  int32_t step = static_cast<int32_t>(session.GetParameter(kMonthsPerInterval));
+  const bool period = session.GetParameter(kPeriodMethod) != 0;
+  const int32_t intervals =
+      period ? 12 * static_cast<int32_t>(session.GetParameter(kPeriodMaxYears))
+             : static_cast<int32_t>(session.GetParameter(kNumIntervals));
+  int32_t step = period ? 1 : static_cast<int32_t>(session.GetParameter(kMonthsPerInterval));
   std::string unit = " mo";
-  if (step % 12 == 0) {
+  if (!period && step % 12 == 0) {
     step /= 12;
     unit = " yr";
   }
   const std::string ageField = std::string(session.GetSpecialString(kAgeInYearsVar)).substr(
       0, std::string(session.GetSpecialString(kAgeInYearsVar)).find('~'));
-  const auto label = [&unit](int32_t low, int32_t high) {
-    return low == 0 ? "<" + std::to_string(high) + unit
-                    : std::to_string(low) + "-<" + std::to_string(high) + unit;
+  const auto label = [](int32_t low, int32_t high, const std::string& unitText) {
+    return low == 0 ? "<" + std::to_string(high) + unitText
+                    : std::to_string(low) + "-<" + std::to_string(high) + unitText;
+  };
+  // The special intervals with their labels in unitText, steps of stepSize, valued from first on.
+  const auto addSpecial = [&session, &label](TSessionVar& variable, int32_t stepSize, const std::string& unitText,
+                                             int32_t value) {
+    const std::string special = session.GetInterval();
+    for (size_t start = 0; start < special.size();) {
+      const size_t comma = std::min(special.find(',', start), special.size());
+      const std::string entry = special.substr(start, comma - start);
+      start = comma + 1;
+      if (entry.empty()) {
+        continue;
+      }
+      const size_t dash = entry.find('-', 1);
+      const int32_t a = std::stoi(entry.substr(0, dash));
+      const int32_t b = dash == std::string::npos ? a : std::stoi(entry.substr(dash + 1));
+      const int32_t low = (a - 1) * stepSize;
+      const std::string text = label(low, b * stepSize, unitText) + (low == 0 ? " (spec int)" : " (cond)");
+      variable.AddFormat(text.c_str(), std::to_string(++value).c_str(), nullptr);
+    }
+    return value;
   };
   TSessionVar interval(ageField.c_str(), TSessionVar::kNotApplicable, 0, TSessionVar::kNotSpecial);
   interval.SetName("Interval");
   interval.SetOrigin(TSessionVar::kCalculated);
-  int32_t value = 0;
   if (session.GetParameter(kZerothInterval) != 0) {
     interval.AddFormat(("0" + unit).c_str(), "0", nullptr);
   }
-  for (value = 1; value <= intervals; ++value) {
-    interval.AddFormat(label((value - 1) * step, value * step).c_str(), std::to_string(value).c_str(), nullptr);
+  for (int32_t value = 1; value <= intervals; ++value) {
+    interval.AddFormat(label((value - 1) * step, value * step, unit).c_str(), std::to_string(value).c_str(), nullptr);
   }
-  value = intervals;
-  const std::string special = session.GetInterval();
-  for (size_t start = 0; start < special.size();) {
-    const size_t comma = std::min(special.find(',', start), special.size());
-    const std::string entry = special.substr(start, comma - start);
-    start = comma + 1;
-    if (entry.empty()) {
-      continue;
-    }
-    const size_t dash = entry.find('-', 1);
-    const int32_t a = std::stoi(entry.substr(0, dash));
-    const int32_t b = dash == std::string::npos ? a : std::stoi(entry.substr(dash + 1));
-    const int32_t low = (a - 1) * step;
-    const std::string text = label(low, b * step) + (low == 0 ? " (spec int)" : " (cond)");
-    interval.AddFormat(text.c_str(), std::to_string(++value).c_str(), nullptr);
-  }
-  interval.SetMaxValue(value);
+  interval.SetMaxValue(addSpecial(interval, period ? 12 : step, unit, intervals));
   session.AddVariable(interval);
+  // The summary intervals: years under the period method.
+  const int32_t summaryCount = period ? static_cast<int32_t>(session.GetParameter(kPeriodMaxYears)) : intervals;
+  const int32_t summaryStep = period ? 1 : step;
+  const std::string summaryUnit = period ? " yr" : unit;
   TSessionVar summary(ageField.c_str(), TSessionVar::kNotApplicable, 0, TSessionVar::kNotSpecial);
   summary.SetName("Summary Interval");
   summary.SetOrigin(TSessionVar::kCalculated);
+  const QmFormatLine listed(session.GetMatrixInterval(), nullptr, 'I');
+  int32_t last = 0;
+  for (int32_t i = 0; i <= summaryCount; ++i) {
+    bool inList = false;
+    for (int32_t r = 0; r < listed.GetNumRanges() && !inList; ++r) {
+      int32_t low = 0;
+      int32_t high = 0;
+      listed.GetRange(r).GetLow(&low, 'I');
+      listed.GetRange(r).GetHigh(&high, 'I');
+      inList = low <= i && i <= high;
+    }
+    if (inList) {
+      summary.AddFormat((std::to_string(i * summaryStep) + summaryUnit).c_str(), std::to_string(i).c_str(), nullptr);
+      last = i;
+    }
+  }
+  if (session.GetParameter(kSpecialInSummary) != 0) {
+    last = addSpecial(summary, summaryStep, summaryUnit, summaryCount);
+  }
+  summary.SetMaxValue(last);
   session.AddVariable(summary);
   session.SetSpecialString(kSurvivalIntervalVar, "Interval");
   session.SetSpecialString(kSurvivalSummaryIntervalVar, "Summary Interval");

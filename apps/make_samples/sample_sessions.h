@@ -43,10 +43,12 @@ void SetSurvivalDates(TSession& session, int32_t lostMonth, int32_t lostYear);
 // and, for statistics 5 and 7, "Cumulative Expected (Calculated)" and "Final Interval Expected (Lookup)".
 // Sets parameter 44.
 void AddSurvivalCaseListingVariables(TSession& session);
-// The calculated interval variables of a survival session that is no case listing (not under the period method), as
-// the session pages add them: "Interval" with a grouping per interval (<1 yr, 1-<2 yr, ..., or in months when the
-// intervals are not whole years; "0 yr" first with the zeroth interval) and then per special interval ("<5 yr (spec
-// int)", "2-<5 yr (cond)"), and "Summary Interval" (no summary intervals); special strings 57 and 58 name them.
+// The calculated interval variables of a survival session that is no case listing, as the session pages add them:
+// "Interval" with a grouping per interval (<1 yr, 1-<2 yr, ..., or in months when the intervals are not whole years
+// or under the period method; "0 yr" first with the zeroth interval) and then per special interval ("<5 yr (spec
+// int)", "2-<5 yr (cond)"), and "Summary Interval" with a grouping per interval of the matrix-interval text ("1 yr",
+// "3 yr"; years under the period method) and, with parameter 55, the special intervals; special strings 57 and 58
+// name them.
 void AddSurvivalIntervalVariables(TSession& session);
 // The period variables of a period analysis, as the session pages add them for the estimate years estimates ("2021",
 // "2019-2020,2022") with maxYears years of follow-up and yearsPerCohort diagnosis years per contributing life page:

@@ -223,9 +223,6 @@ void SurvCalc::RefuseUnsupported() const try {
   if (IsPeriodMethod() && spInt_->GetNumSpInts() > 0) {
     QmException::Throw("Special intervals under the period method are not supported yet", kClassName);
   }
-  if (SurvSumRates::IsAskedFor(session_)) {
-    QmException::Throw("Cumulative summary tables are not supported yet", kClassName);
-  }
 }
 QM_TRAIL("RefuseUnsupported()", kClassName)
 

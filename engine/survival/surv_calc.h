@@ -12,8 +12,7 @@
 // and each life or Z page is computed from the foundation matrix just before it is written. With session parameter
 // 44 (Case Listing) the record pass writes a case-listing table of the usable cases instead (surv_calc_listing.cpp).
 //
-// Not yet computed, and refused at set-up: the summary tables, and under the period method statistics 7 and 10 and
-// the special intervals.
+// Not yet computed, and refused at set-up: under the period method statistics 7 and 10 and the special intervals.
 //
 // The foundation matrix (cohort_interval_row.h) holds NumPeriodCells + NumCohortCells blocks of R = NumIntervals +
 // GetNumExpanded + 1 rows; a case of cell c (TCalc::GetCellIndex over the calculation variables, the first in session
@@ -69,8 +68,9 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // The text of a result code.
   static const char* GetErrorText(int32_t code, QmString& text);
 
-  // The result matrix (surv_calc_matrix.cpp). Pages in order: the life pages (one per cohort, the first calculation
-  // variable varying slowest), then the Z value pages.
+  // The result matrix (surv_calc_matrix.cpp). Pages in order: the period summary or the summary pages (one per
+  // combination of the page variables), the period life pages (one per period cell and estimate year), the life
+  // pages (one per cohort, the first calculation variable varying slowest), then the Z value pages.
   static int32_t GetNumPages(const TSession* session);
   VellMatrix2* GetFinalPage(uint32_t pageNumber) override;
   void GetExpandedPage(VellMatrix2& page, uint32_t pageNumber) override;
@@ -141,6 +141,7 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // The page family of a page number, and the page's number within it.
   struct PageFamily;
   PageFamily FindFamily(uint32_t pageNumber) const;
+  void GetSumRatePage(VellMatrix2& page, int32_t k, SurvSumRates& rates, int32_t first);
   void GetPeriodLifePage(VellMatrix2& page, int32_t k);
   void GetLifePage(VellMatrix2& page, int32_t k);
   void GetZValuePage(VellMatrix2& page, int32_t k);

@@ -3,6 +3,7 @@
 // footnotes, the Z pages and their flags, what set-up refuses, and a cancel while the matrix is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -270,7 +271,7 @@ TEST_F(SurvivalMatrixTest, SetUpRefusesWhatCannotBeComputed) {
     const char* message;
   } cases[] = {
       {48, 1, "The period method needs the variable Contributing Life Page Years (Calc)"},
-      {58, 1, "Cumulative summary tables are not supported yet"},
+      {58, 1, "The summary interval variable \"\" is not in the session"},
       {28, 11, "Invalid Z-test Interval 11: the intervals are 1 to 10"},
       {28, -1, "Invalid Z-test Interval -1: the intervals are 1 to 10"},
       {29, 0, "Survival matrix will have no pages."},
@@ -336,6 +337,125 @@ TEST_F(SurvivalMatrixTest, PeriodPagesJoinTheYearsOfTheContributingCohorts) {
       EXPECT_NEAR(period.GetNumber(month, cumulative), product, 1e-12) << month;
     }
     EXPECT_EQ(rows, 60);
+  }
+}
+
+// A cohort summary table of relative survival by sex at the start of follow-up, 1, 3 and 5 years and the special
+// interval 1-5, with every statistic: each cell equals the cell of the sex's life page at the interval; the column
+// layout (parameter 57 = 1) holds the same cells.
+TEST_F(SurvivalMatrixTest, SummaryTablesShowTheLifePagesCells) {
+  const auto session = [](int32_t layout) {
+    TSession made = Session(5);
+    made.SetMatrixInterval("0,1,3,5");
+    for (const int32_t parameter : {34, 35, 36, 37, 51, 55, 58, 61}) {
+      made.SetParameter(parameter, 1);
+    }
+    made.SetParameter(57, layout);
+    sample_sessions::AddSurvivalIntervalVariables(made);
+    return made;
+  };
+  VellMatrix3 rows;
+  const TSession byRow = session(0);
+  Run(byRow, rows, "summary-rows.mx");
+  ASSERT_EQ(rows.GetNumPages(), SurvCalc::GetNumPages(&byRow));
+  ASSERT_EQ(rows.GetNumPages(), 1 + 2 + 1);
+  const VellMatrix2& summary = *rows.GetPage(0);
+  EXPECT_EQ(NameOf(summary), "Summary Rates");
+  EXPECT_EQ(summary.GetFlags(), 0x80);
+  ASSERT_EQ(summary.GetNumRowLabels(), 2 * 5);
+  ASSERT_EQ(summary.GetNumColLabels(), 12);
+  EXPECT_STREQ(summary.GetRowLabel(2)->GetLabel(1), "3 yr");
+  EXPECT_STREQ(summary.GetRowLabel(4)->GetLabel(1), "<5 yr (spec int)");
+  const char* texts[] = {"N", "Median Obs", "Median Rel", "Observed", "Expected", "Relative", "SE Obs", "SE Rel",
+                         "Obs~Cum CIs~Lower", "Obs~Cum CIs~Upper", "Rel~Cum CIs~Lower", "Rel~Cum CIs~Upper"};
+  for (int32_t col = 0; col < 12; ++col) {
+    EXPECT_STREQ(summary.GetColLabel(col)->GetLabel(0), texts[col]);
+  }
+  // Summary column -> life page column of the cumulative statistics.
+  const std::pair<int32_t, int32_t> columns[] = {{3, 6},   {4, 8},   {5, 10},  {6, 12},
+                                                 {7, 18},  {8, 15},  {9, 16},  {10, 21}, {11, 22}};
+  for (int32_t sex = 0; sex < 2; ++sex) {
+    const VellMatrix2& life = *rows.GetPage(1 + sex);
+    const int32_t base = sex * 5;
+    EXPECT_EQ(summary.GetNumber(base, 0), life.GetNumber(0, 0));
+    for (const int32_t col : {3, 4, 5}) {
+      EXPECT_EQ(summary.GetNumber(base, col), 1.0);
+    }
+    EXPECT_EQ(summary.GetNumber(base, 6), kMissingValue);
+    EXPECT_EQ(summary.GetElementFlags(base, 6), 0);
+    // Years 1, 3 and 5 are life page rows 0, 2 and 4; the special interval is row 11 (after the separator).
+    const std::pair<int32_t, int32_t> blocks[] = {{1, 0}, {2, 2}, {3, 4}, {4, 11}};
+    for (const auto& [block, lifeRow] : blocks) {
+      for (const auto& [col, lifeCol] : columns) {
+        EXPECT_EQ(summary.GetNumber(base + block, col), life.GetNumber(lifeRow, lifeCol))
+            << sex << " " << block << " " << col;
+      }
+    }
+    EXPECT_EQ(summary.GetNumber(base + 4, 0), life.GetNumber(0, 0));
+  }
+  EXPECT_EQ(std::string(summary.GetFootnote()).rfind("Synthetic registry.\tActuarial method.  No adjustment", 0), 0u);
+
+  VellMatrix3 columnsLayout;
+  Run(session(1), columnsLayout, "summary-columns.mx");
+  const VellMatrix2& byColumn = *columnsLayout.GetPage(0);
+  ASSERT_EQ(byColumn.GetNumRowLabels(), 2);
+  ASSERT_EQ(byColumn.GetNumColLabels(), 5 * 12);
+  EXPECT_STREQ(byColumn.GetColLabel(12)->GetLabel(0), "1 yr");
+  for (int32_t sex = 0; sex < 2; ++sex) {
+    for (int32_t block = 0; block < 5; ++block) {
+      for (int32_t col = 0; col < 12; ++col) {
+        EXPECT_EQ(byColumn.GetNumber(sex, block * 12 + col), summary.GetNumber(sex * 5 + block, col));
+      }
+    }
+  }
+}
+
+// A period summary table of relative survival by sex at 1, 3 and 5 years: before the period life pages, "Min N" and
+// "Max N" the smallest and largest contributing cohort, and the cumulative cells those of the period life page at
+// months 12, 36 and 60.
+TEST_F(SurvivalMatrixTest, PeriodSummaryTablesShowThePeriodPagesCells) {
+  TSession session = Session(5);
+  session.SetInterval("");
+  session.SetParameter(28, 0);
+  session.SetParameter(48, 1);
+  session.SetParameter(59, 5);
+  session.SetParameter(50, 1);
+  session.SetMatrixInterval("1,3,5");
+  for (const int32_t parameter : {34, 35, 36, 58}) {
+    session.SetParameter(parameter, 1);
+  }
+  sample_sessions::AddSurvivalPeriodVariables(session, "2021", 5, 1);
+  sample_sessions::AddSurvivalIntervalVariables(session);
+  VellMatrix3 matrix;
+  Run(session, matrix);
+  ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
+  ASSERT_EQ(matrix.GetNumPages(), 1 + 2 + 10);
+  const VellMatrix2& summary = *matrix.GetPage(0);
+  EXPECT_EQ(NameOf(summary), "Period Summary Rates");
+  EXPECT_EQ(summary.GetFlags(), 0x400);
+  ASSERT_EQ(summary.GetNumColLabels(), 5);
+  EXPECT_STREQ(summary.GetColLabel(0)->GetLabel(0), "2021 Estimate");
+  EXPECT_STREQ(summary.GetColLabel(1)->GetLabel(1), "Max N");
+  for (int32_t sex = 0; sex < 2; ++sex) {
+    const VellMatrix2& period = *matrix.GetPage(1 + sex);
+    double low = 1e9;
+    double high = 0;
+    for (int32_t year = 0; year < 5; ++year) {
+      const VellMatrix2& cohort = *matrix.GetPage(3 + sex * 5 + year);
+      low = std::min(low, cohort.GetNumber(0, 0));
+      high = std::max(high, cohort.GetNumber(0, 0));
+      EXPECT_EQ(cohort.GetNumber(0, 0), matrix.GetPage(3 + sex * 5 + year)->GetNumber(0, 0));
+    }
+    const std::pair<int32_t, int32_t> blocks[] = {{0, 11}, {1, 35}, {2, 59}};
+    for (const auto& [block, month] : blocks) {
+      const int32_t row = sex * 3 + block;
+      EXPECT_EQ(summary.GetNumber(row, 2), period.GetNumber(month, 6)) << row;
+      EXPECT_EQ(summary.GetNumber(row, 3), period.GetNumber(month, 8)) << row;
+      EXPECT_EQ(summary.GetNumber(row, 4), period.GetNumber(month, 10)) << row;
+    }
+    EXPECT_EQ(summary.GetNumber(sex * 3 + 2, 0), low);
+    EXPECT_EQ(summary.GetNumber(sex * 3 + 2, 1), high);
+    EXPECT_EQ(summary.GetNumber(sex * 3, 0), period.GetNumber(0, 0));
   }
 }
 
