@@ -369,6 +369,20 @@ void SurvSumRates::AddColumnStats(QmMatrixLabel& label, int16_t level) {
   }
 }
 
+void SurvSumRates::CheckTableSize(int32_t columns, int32_t rows) {
+  if (columns >= kColumnLimit) {
+    QmException::Throw(
+        ("You have " + std::to_string(columns) + " columns in your Summary Tables.  Please limit to less than 1,000.")
+            .c_str(),
+        kLayoutClassName);
+  }
+  if (rows >= kRowLimit) {
+    QmException::Throw(
+        ("You have " + std::to_string(rows) + " rows in your Summary Table.  Please limit to less than 56000.").c_str(),
+        kLayoutClassName);
+  }
+}
+
 void SurvSumRates::AddColumns() try {
   if (colVars_.empty()) {
     page_->AddColLevel(0, "");
@@ -379,12 +393,7 @@ void SurvSumRates::AddColumns() try {
   }
   int32_t combos = 0;
   colStrides_ = Strides(colVars_, combos);
-  if (numStats_ * combos >= kColumnLimit) {
-    QmException::Throw(("You have " + std::to_string(numStats_ * combos) +
-                        " columns in your Summary Tables.  Please limit to less than 1,000.")
-                           .c_str(),
-                       kLayoutClassName);
-  }
+  CheckTableSize(numStats_ * combos, 1);
   const auto levels = static_cast<int16_t>(colVars_.size());
   for (int16_t level = 0; level <= levels; ++level) {
     page_->AddColLevel(level, "");
@@ -423,12 +432,7 @@ void SurvSumRates::AddRows() try {
   }
   int32_t combos = 0;
   rowStrides_ = Strides(rowVars_, combos);
-  if (combos >= kRowLimit) {
-    QmException::Throw(("You have " + std::to_string(combos) +
-                        " rows in your Summary Table.  Please limit to less than 56000.")
-                           .c_str(),
-                       kLayoutClassName);
-  }
+  CheckTableSize(1, combos);
   for (size_t level = 0; level < rowVars_.size(); ++level) {
     page_->AddRowLevel(static_cast<int32_t>(level), "");
   }

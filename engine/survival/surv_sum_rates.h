@@ -46,6 +46,8 @@ class SurvSumRates {
   // The statistic columns of a cell's interval block, without the case counts.
   static uint16_t ComputeNumStats(const TSession& session);
 
+  // Refuses a table of 1,000 columns or more and of 56,000 rows or more.
+  static void CheckTableSize(int32_t columns, int32_t rows);
   // Builds the page template (its label set shared by every page) in the matrix.
   void SetupSumRatePage(VellMatrix3& matrix, const SurvNumberFilters& filters);
   // The values of the page variables of page p into label, at levels from firstLevel on.
