@@ -50,6 +50,9 @@ void Expand::Setup() try {
   if (period) {
     periodRows_ = rows_;
     periodExpectedFactors_.assign(static_cast<size_t>(numIntervals_) + 1, 0.0);
+    if (IsCrude()) {
+      periodCrudeWork_.assign(static_cast<size_t>(numIntervals_) + 1, CrudeProbInterval{});
+    }
     yearCohortSizes_.assign(static_cast<size_t>(std::max(IntParameter(kPeriodMaxYears), 0)), 0);
     const TSessionVar* contributing = session_->GetVariable(kContributingYears);
     numContributingYears_ = contributing != nullptr ? contributing->GetNumFormats() : 0;
@@ -249,7 +252,7 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
         rows_.Set(i, kSeCumRelative, seCumR, seLimit > 0 && seCumR > seLimit * 0.01 ? kSeOverLimit : 0);
         limits(kIntervalRelativeLower, r, seR, true);
         limits(kCumRelativeLower, cumRelative, seCumR, true);
-        SetConditionalCrude(i, factor);
+        SetConditionalCrude(rows_, i, factor);
         if (crude) {
           CrudeProbInterval& record = crudeWork_[static_cast<size_t>(i) + 1];
           record.alive = atStart;
@@ -288,9 +291,9 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
     lastInterval_ = static_cast<int16_t>(i);
   }
   if (crude && usable && !forPeriod) {
-    SetCumulativeCrude(computed);
+    SetCumulativeCrude(rows_, crudeWork_, computed);
     if (extend && lastInterval_ < i) {
-      FillCrudeAfterLastCase(lastInterval_, i, allDied);
+      FillCrudeAfterLastCase(rows_, lastInterval_, i, allDied);
     }
   }
   if (spInts > 0 && usable && forPeriod) {

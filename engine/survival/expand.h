@@ -142,7 +142,7 @@ class Expand {
   // Statistic 7 and the conditional columns of statistic 5 (expand_crude.cpp): the one-interval crude probabilities
   // of row i, written scaled by factor; the crude probabilities of the whole table over the first count records of
   // crudeWork_, and its rows beyond the last case.
-  void SetConditionalCrude(int32_t i, int32_t factor);
+  void SetConditionalCrude(ExpandRows& rows, int32_t i, int32_t factor);
   // The log(-log) limits of value with its standard error into columns col and col + 1 of row, scaled by factor.
   void SetLimits(int32_t row, int32_t col, double value, double se, bool strict, int32_t factor) {
     SetLimits(rows_, row, col, value, se, strict, factor);
@@ -151,8 +151,10 @@ class Expand {
                  int32_t factor) const;
   // The cumulative crude probabilities of the special rows of statistic 10 (expand_cod.cpp).
   void SetSpecialCOD(const SurvSpInt& spInt, bool allDied, bool allLeft, int32_t factor);
-  void SetCumulativeCrude(int32_t count);
-  void FillCrudeAfterLastCase(int32_t last, int32_t handled, bool allDied);
+  // The crude probabilities of the whole table from the first count records of work (record k: interval k) into the
+  // first count rows.
+  void SetCumulativeCrude(ExpandRows& rows, std::vector<CrudeProbInterval>& work, int32_t count);
+  void FillCrudeAfterLastCase(ExpandRows& rows, int32_t last, int32_t handled, bool allDied);
   // The cumulative crude probabilities of the special rows of cohort, conditional on being alive at the start of
   // each range, over the computed intervals of the range.
   void SetSpecialCrude(int32_t cohort, const SurvSpInt& spInt, const CohortIntervalRow* foundation, int32_t computed,
@@ -182,6 +184,7 @@ class Expand {
   int32_t periodPagesPerCell_ = 1;
   const int32_t* periodYearOffsets_ = nullptr;
   std::vector<double> periodExpectedFactors_;
+  std::vector<CrudeProbInterval> periodCrudeWork_;
   std::vector<int32_t> yearCohortSizes_;
   int32_t firstCohortSize_ = 0;
   int32_t minCohortSize_ = 0;

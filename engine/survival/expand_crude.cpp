@@ -159,55 +159,55 @@ QM_TRAIL("ComputeCSMR2()", kClassName)
 
 // One interval as a table of its own: the conditional probabilities of dying of the cancer and of other causes. A
 // negative probability for the cancer shows 0 with "&", and the other causes take the whole probability of death.
-void Expand::SetConditionalCrude(int32_t i, int32_t factor) try {
+void Expand::SetConditionalCrude(ExpandRows& rows, int32_t i, int32_t factor) try {
   std::array<CrudeProbInterval, 2> block{};
   CrudeProbInterval& r = block[1];
-  r.alive = static_cast<int32_t>(rows_.Value(i, kAlive));
-  r.deaths = static_cast<int32_t>(rows_.Value(i, kDied));
-  r.effective = rows_.Value(i, kEffective);
-  r.observed = rows_.Value(i, kIntervalObserved);
+  r.alive = static_cast<int32_t>(rows.Value(i, kAlive));
+  r.deaths = static_cast<int32_t>(rows.Value(i, kDied));
+  r.effective = rows.Value(i, kEffective);
+  r.observed = rows.Value(i, kIntervalObserved);
   r.cumObserved = r.observed;
-  r.expected = rows_.Value(i, kIntervalExpected);
+  r.expected = rows.Value(i, kIntervalExpected);
   r.cumExpected = r.expected;
   ComputeCSMR2(block, 1, 1);
   const uint16_t flag = r.cumCause < 0 ? surv_flags::kCrudeAdjusted : 0;
   const double cancer = r.cause < 0 ? 0.0 : r.cause;
   const double other = (1 - r.cumObserved) - cancer;
-  rows_.Set(i, kCancerInterval, ScaleUnlessMissing(cancer, factor), flag);
-  rows_.Set(i, kOtherInterval, ScaleUnlessMissing(other, factor), flag);
-  rows_.Set(i, kCancerInterval + kCrudeSeInterval, ScaleUnlessMissing(r.seCause, factor), 0);
-  rows_.Set(i, kOtherInterval + kCrudeSeInterval, ScaleUnlessMissing(r.seOther, factor), 0);
+  rows.Set(i, kCancerInterval, ScaleUnlessMissing(cancer, factor), flag);
+  rows.Set(i, kOtherInterval, ScaleUnlessMissing(other, factor), flag);
+  rows.Set(i, kCancerInterval + kCrudeSeInterval, ScaleUnlessMissing(r.seCause, factor), 0);
+  rows.Set(i, kOtherInterval + kCrudeSeInterval, ScaleUnlessMissing(r.seOther, factor), 0);
 }
 QM_TRAIL("SetConditionalCrude()", kClassName)
 
 // Over the first count intervals of the table, all computed: a negative unconditional probability for the cancer shows 0 and a
 // cumulative one that would fall keeps the earlier maximum, both with "&"; the other causes take the rest of the
 // probability of death from all causes.
-void Expand::SetCumulativeCrude(int32_t count) try {
+void Expand::SetCumulativeCrude(ExpandRows& rows, std::vector<CrudeProbInterval>& work, int32_t count) try {
   if (count < 1) {
     return;
   }
-  ComputeCSMR2(crudeWork_, static_cast<int16_t>(count), 1);
+  ComputeCSMR2(work, static_cast<int16_t>(count), 1);
   double kept = 0;
   for (int32_t j = 1; j <= count; ++j) {
-    const CrudeProbInterval& r = crudeWork_[static_cast<size_t>(j)];
+    const CrudeProbInterval& r = work[static_cast<size_t>(j)];
     const uint16_t negative = r.cause < 0 ? surv_flags::kCrudeAdjusted : 0;
     const uint16_t fell = r.cumCause < kept ? surv_flags::kCrudeAdjusted : 0;
     const double cancer = r.cause < 0 ? 0.0 : r.cause;
     kept = std::max(kept, r.cumCause);
     const double all = 1 - r.cumObserved;
-    const double intervalAll = j == 1 ? all : all - (1 - crudeWork_[static_cast<size_t>(j) - 1].cumObserved);
+    const double intervalAll = j == 1 ? all : all - (1 - work[static_cast<size_t>(j) - 1].cumObserved);
     const double otherInterval = intervalAll - cancer;
     const double otherCumulative = all - kept;
     const int32_t row = j - 1;
     const auto set = [&](int32_t base, double unconditional, double se, double cumulative, double seCumulative,
                          uint16_t unconditionalFlag, uint16_t cumulativeFlag) {
-      rows_.Set(row, base + kCrudeUnconditional, unconditional, unconditionalFlag);
-      rows_.Set(row, base + kCrudeSeUnconditional, se, 0);
-      rows_.Set(row, base + kCrudeCumulative, cumulative, cumulativeFlag);
-      rows_.Set(row, base + kCrudeSeCumulative, seCumulative, 0);
-      SetLimits(row, base + kCrudeUnconditionalLower, unconditional, se, false, 1);
-      SetLimits(row, base + kCrudeCumulativeLower, cumulative, seCumulative, false, 1);
+      rows.Set(row, base + kCrudeUnconditional, unconditional, unconditionalFlag);
+      rows.Set(row, base + kCrudeSeUnconditional, se, 0);
+      rows.Set(row, base + kCrudeCumulative, cumulative, cumulativeFlag);
+      rows.Set(row, base + kCrudeSeCumulative, seCumulative, 0);
+      SetLimits(rows, row, base + kCrudeUnconditionalLower, unconditional, se, false, 1);
+      SetLimits(rows, row, base + kCrudeCumulativeLower, cumulative, seCumulative, false, 1);
     };
     set(kCancerInterval, cancer, r.seCause, kept, r.seCumCause, negative, fell);
     set(kOtherInterval, otherInterval, r.seOther, otherCumulative, r.seCumOther, negative, fell);
@@ -217,7 +217,7 @@ QM_TRAIL("SetCumulativeCrude()", kClassName)
 
 // Rows last to handled - 1, after the last case: the table's final values when its last cases all died, else
 // missing with "!".
-void Expand::FillCrudeAfterLastCase(int32_t last, int32_t handled, bool allDied) try {
+void Expand::FillCrudeAfterLastCase(ExpandRows& rows, int32_t last, int32_t handled, bool allDied) try {
   for (int32_t row = last; row < handled; ++row) {
     for (const int32_t base : {kCancerInterval, kOtherInterval}) {
       for (int32_t offset = kCrudeUnconditional; offset <= kCrudeCumulativeLower + 1; ++offset) {
@@ -226,9 +226,9 @@ void Expand::FillCrudeAfterLastCase(int32_t last, int32_t handled, bool allDied)
         }
         const int32_t col = base + offset;
         if (allDied && last > 0) {
-          rows_.Set(row, col, rows_.Value(last - 1, col), rows_.Flag(last - 1, col));
+          rows.Set(row, col, rows.Value(last - 1, col), rows.Flag(last - 1, col));
         } else {
-          rows_.Set(row, col, kMissingValue, surv_flags::kNoCasesLeft);
+          rows.Set(row, col, kMissingValue, surv_flags::kNoCasesLeft);
         }
       }
     }

@@ -28,6 +28,8 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
                                      const std::vector<std::vector<double>>& spIntCumExpected, bool extend,
                                      int32_t yearIndex) try {
   const bool relative = IsRelative();
+  const bool crude = IsCrude();
+  const int32_t factor = IntParameter(kShowPercentages) != 0 ? 100 : 1;
   const int32_t method = IntParameter(kHeterogeneity);
   const bool hakulinen = method == kHakulinenExact || method == kHakulinenSimplified;
   const bool kaplanMeier = IntParameter(kKaplanMeier) != 0;
@@ -49,6 +51,8 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
     periodRows_.flags[r].fill(0);
   }
   std::fill(yearCohortSizes_.begin(), yearCohortSizes_.end(), 0);
+  std::fill(periodCrudeWork_.begin(), periodCrudeWork_.end(), CrudeProbInterval{});
+  int32_t computed = 0;
 
   // The cohorts of the page: the page's cell, then the estimate year's most recent contributing year.
   const int32_t offset = periodYearOffsets_ != nullptr ? periodYearOffsets_[yearIndex] : 0;
@@ -124,6 +128,9 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
                                 13, 14, 15, 16}) {
         periodRows_.Set(i, col, 0, 0);
       }
+      if (crude) {
+        periodRows_.Set(i, kAllCausesDead, 1.0, 0);
+      }
       if (relative) {
         stepExpected(false);
         periodRows_.Set(i, kIntervalExpected, source(kIntervalExpected), 0);
@@ -142,12 +149,13 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
       periodRows_.Set(i, kIntervalObserved, kMissingValue, kNotCalculable);
       periodRows_.Set(i, kCumObserved, kMissingValue, kNotCalculable);
       const int32_t from = relative ? kIntervalExpected : kSeIntervalObserved;
-      const int32_t to = relative ? kCumRelativeUpper : kCumObservedUpper;
+      const int32_t to = crude ? kCount - 1 : relative ? kCumRelativeUpper : kCumObservedUpper;
       for (int32_t col = from; col <= to; ++col) {
         periodRows_.Set(i, col, kMissingValue, kNotCalculable);
       }
     } else {
       allCensored = false;
+      ++computed;
       const double p = n == 0 ? 1 : 1 - d / (kaplanMeier ? static_cast<double>(atStart) : n);
       cumObserved *= p;
       const double product = (n - d) * n;
@@ -157,6 +165,9 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
       const double seCumulative = SafeSqrt(greenwood) * cumObserved;
       periodRows_.Set(i, kIntervalObserved, p, 0);
       periodRows_.Set(i, kCumObserved, cumObserved, 0);
+      if (crude) {
+        periodRows_.Set(i, kAllCausesDead, 1 - cumObserved, 0);
+      }
       periodRows_.Set(i, kSeIntervalObserved, seInterval, 0);
       periodRows_.Set(i, kSeCumObserved, seCumulative, 0);
       SetLimits(periodRows_, i, kIntervalObservedLower, p, seInterval, false, 1);
@@ -179,6 +190,16 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
         SetLimits(periodRows_, i, kIntervalRelativeLower, r, seR, true, 1);
         SetLimits(periodRows_, i, kCumRelativeLower, cumRelative, seCumR, true, 1);
         AdjustRelative(periodRows_, i, r, cumRelative, seCumR, seLimit, kept);
+        if (crude) {
+          CrudeProbInterval& record = periodCrudeWork_[static_cast<size_t>(i) + 1];
+          record.alive = atStart;
+          record.deaths = d;
+          record.effective = n;
+          record.observed = p;
+          record.cumObserved = cumObserved;
+          record.expected = hakulinen ? periodExpectedFactors_[static_cast<size_t>(i)] : e;
+          record.cumExpected = cumExpected;
+        }
         if (i == 0) {
           previousRelative = cumRelative;
         }
@@ -221,6 +242,18 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
   }
   if (periodLastInterval_ == 0) {
     periodLastInterval_ = static_cast<int16_t>(i);
+  }
+  // Crude probabilities of death: per month as a table of its own, and over every computed month of the joined
+  // table (also the last one before a month whose cases were all censored, which would otherwise show 0); after
+  // everybody died the last computed month's values repeat.
+  if (crude && usable) {
+    for (int32_t row = 0; row < computed; ++row) {
+      SetConditionalCrude(periodRows_, row, factor);
+    }
+    SetCumulativeCrude(periodRows_, periodCrudeWork_, computed);
+    if (extend && periodLastInterval_ < i) {
+      FillCrudeAfterLastCase(periodRows_, periodLastInterval_, i, allDied);
+    }
   }
   lastAllCensored_ = allCensored;
   firstAllCensored_ = allCensoredInterval;

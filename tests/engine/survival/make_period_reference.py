@@ -18,9 +18,13 @@ before 2021:
                   cases) at the end of the month divided by that at its start (1 for the first month)
   r, R            p/e, P/E
   SE P, SE R      Greenwood: sqrt(sum d/((n - d) n)) times P or R
+  Fc, Fo          the cumulative crude probabilities of death from the cancer and from other causes after Cronin
+                  and Feuer (2000) with expected survival held fixed: with the month's expected survival e' = E/E of
+                  the month before, Fc = sum of P(before) (1 - (1 - e')/2) (1 - p/e'), Fo = 1 - P - Fc, Fc never
+                  decreasing (an earlier larger value is kept)
 The table ends after the first month of a year whose cohort has no case left at its start.
 
-Output lines (tab-separated): month SEX MONTH N d l w n p P e E r R seP seR (doubles with repr).
+Output lines (tab-separated): month SEX MONTH N d l w n p P e E r R seP seR Fc Fo (doubles with repr).
 """
 
 import math
@@ -72,6 +76,8 @@ def main(arguments):
         P = 1.0
         E = 1.0
         G = 0.0
+        cause = 0.0
+        kept = 0.0
         for month in range(12 * years):
             year = month // 12
             table, size = tables[year], sizes[year]
@@ -80,14 +86,19 @@ def main(arguments):
                 break
             n = N - (l + w) * 0.5
             p = 1 - d / n
+            survived = P
             P *= p
             G += d / ((n - d) * n) if (n - d) * n != 0 else 0.0
             e = at_risk / N
             before = 1.0 if month == 0 else table[month - 1][5] / size
+            previous_E = E
             E = E * (everybody / size) / before if month > 0 else everybody / size
+            month_expected = E / previous_E if month > 0 else E
+            cause += survived * (1 - (1 - month_expected) / 2) * (1 - p / month_expected)
+            kept = max(kept, cause)
             r = p / e
             R = P / E
-            values = [N, d, l, w, n, p, P, e, E, r, R, math.sqrt(G) * P, math.sqrt(G) * R]
+            values = [N, d, l, w, n, p, P, e, E, r, R, math.sqrt(G) * P, math.sqrt(G) * R, kept, 1 - P - kept]
             out.write(f"month\t{sex}\t{month}\t" + "\t".join(repr(float(v)) for v in values) + "\n")
 
 

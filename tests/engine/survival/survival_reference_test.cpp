@@ -205,47 +205,52 @@ TEST_F(SurvivalReferenceTest, CaseListingValuesEqualTheReference) {
   file.Close();
 }
 
-// The period life pages of relative survival by sex (estimate year 2021, 5 years of monthly follow-up) against
-// period_reference.txt, which make_period_reference.py built from the cases of the same database's CSV copies: each
-// month's counts, observed, expected and relative survival and the Greenwood standard errors, and where the table
-// ends.
+// The period life pages of relative survival and crude probabilities of death by sex (estimate year 2021, 5 years of
+// monthly follow-up) against period_reference.txt, which make_period_reference.py built from the cases of the same
+// database's CSV copies: each month's counts, observed, expected and relative survival, the Greenwood standard
+// errors, the cumulative crude probabilities, and where the table ends.
 TEST_F(SurvivalReferenceTest, PeriodLifePagesEqualTheReference) {
-  survival_test::SessionSettings settings;
-  settings.statistic = 5;
-  settings.standardSelections = 0xC0;
-  TSession session = survival_test::MakeSurvivalSession(Database(), settings);
-  session.SetParameter(48, 1);
-  session.SetParameter(59, 5);
-  sample_sessions::AddSurvivalPeriodVariables(session, "2021", 5, 1);
-  const std::string output = registry_->Path("period.mx");
-  {
-    SurvCalc calc(&session, nullptr);
-    ASSERT_EQ(calc.Calculate(output.c_str()), TCalc::kNoError);
-  }
-  VellMatrix3 matrix;
-  matrix.SetTempFile(output.c_str());
-  QmIO stream(output.c_str(), QM_IO_READ);
-  matrix.Read(stream);
-  ASSERT_EQ(matrix.GetNumPages(), 2);
-  std::ifstream file(std::string(ORBALUX_SOURCE_DIR) + "/tests/engine/survival/period_reference.txt");
-  // Reference columns N d l w n p P e E r R seP seR as page columns.
-  constexpr int32_t kColumns[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 18};
-  int32_t rows[2] = {0, 0};
-  for (std::string line; std::getline(file, line);) {
-    const Fields fields = Split(line, '\t');
-    const int32_t sex = std::stoi(fields[1]);
-    const int32_t month = std::stoi(fields[2]);
-    const VellMatrix2& page = *matrix.GetPage(sex);
-    for (size_t c = 0; c < std::size(kColumns); ++c) {
-      ExpectClose(page.GetNumber(month, kColumns[c]), fields[3 + c],
-                  "sex " + fields[1] + " month " + fields[2] + " column " + std::to_string(kColumns[c]));
+  for (const int32_t statistic : {5, 7}) {
+    SCOPED_TRACE(statistic);
+    survival_test::SessionSettings settings;
+    settings.statistic = statistic;
+    settings.standardSelections = 0xC0;
+    TSession session = survival_test::MakeSurvivalSession(Database(), settings);
+    session.SetParameter(48, 1);
+    session.SetParameter(59, 5);
+    sample_sessions::AddSurvivalPeriodVariables(session, "2021", 5, 1);
+    const std::string output = registry_->Path("period.mx");
+    {
+      SurvCalc calc(&session, nullptr);
+      ASSERT_EQ(calc.Calculate(output.c_str()), TCalc::kNoError);
     }
-    rows[sex] = month + 1;
-  }
-  for (int32_t sex = 0; sex < 2; ++sex) {
-    ASSERT_GT(rows[sex], 12);
-    if (rows[sex] < 60) {
-      EXPECT_EQ(matrix.GetPage(sex)->GetNumber(rows[sex], 0), 0.0) << sex;
+    VellMatrix3 matrix;
+    matrix.SetTempFile(output.c_str());
+    QmIO stream(output.c_str(), QM_IO_READ);
+    matrix.Read(stream);
+    ASSERT_EQ(matrix.GetNumPages(), 2);
+    std::ifstream file(std::string(ORBALUX_SOURCE_DIR) + "/tests/engine/survival/period_reference.txt");
+    // Reference columns N d l w n p P e E r R seP seR Fc Fo as page columns (the crude probabilities on the pages
+    // of statistic 7 only).
+    constexpr int32_t kColumns[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 18, 26, 29};
+    const size_t columns = statistic == 7 ? std::size(kColumns) : std::size(kColumns) - 2;
+    int32_t rows[2] = {0, 0};
+    for (std::string line; std::getline(file, line);) {
+      const Fields fields = Split(line, '\t');
+      const int32_t sex = std::stoi(fields[1]);
+      const int32_t month = std::stoi(fields[2]);
+      const VellMatrix2& page = *matrix.GetPage(sex);
+      for (size_t c = 0; c < columns; ++c) {
+        ExpectClose(page.GetNumber(month, kColumns[c]), fields[3 + c],
+                    "sex " + fields[1] + " month " + fields[2] + " column " + std::to_string(kColumns[c]));
+      }
+      rows[sex] = month + 1;
+    }
+    for (int32_t sex = 0; sex < 2; ++sex) {
+      ASSERT_GT(rows[sex], 12);
+      if (rows[sex] < 60) {
+        EXPECT_EQ(matrix.GetPage(sex)->GetNumber(rows[sex], 0), 0.0) << sex;
+      }
     }
   }
 }
