@@ -65,6 +65,12 @@ constexpr int32_t kNumIntervals = 26;
 constexpr int32_t kPeriodMethod = 48;
 constexpr int32_t kSpecialInSummary = 55;
 constexpr int32_t kPeriodMaxYears = 59;
+// The cumulative summary table and its statistics.
+constexpr int32_t kObservedInSummary = 34;
+constexpr int32_t kExpectedInSummary = 35;
+constexpr int32_t kRelativeInSummary = 36;
+constexpr int32_t kCrudeInSummary = 38;
+constexpr int32_t kCumulativeSummary = 58;
 constexpr int32_t kMonthsPerInterval = 27;
 constexpr int32_t kSurvivalDecimals = 43;
 constexpr int32_t kSurvivalListing = 44;
@@ -536,6 +542,28 @@ void AddSurvivalCaseListingVariables(TSession& session) try {
 }
 QM_TRAIL("AddSurvivalCaseListingVariables()", "SampleSessions")
 
+// Crude probabilities of death (statistic 7) by sex under the period method: the estimate year 2021 over 5 years of
+// monthly follow-up, the period life pages, and a cumulative summary table at 1, 3 and 5 years (the smallest and
+// largest contributing cohort, observed, expected and relative survival, and the crude probabilities of death from
+// the cancer and from other causes).
+TSession SurvivalPeriod(const std::string& folder) {
+  TSession session = RelativeSurvival(folder, "Crude probabilities of death by sex: period analysis for 2021");
+  session.SetStatistic(kCrudeProbSurvival);
+  session.SetParameter(kStandardLifeTable, 1);
+  session.SetParameter(kPeriodMethod, 1);
+  session.SetParameter(kPeriodMaxYears, 5);
+  session.SetParameter(kCumulativeSummary, 1);
+  session.SetMatrixInterval("1,3,5");
+  for (const int32_t statistic : {kObservedInSummary, kExpectedInSummary, kRelativeInSummary, kCrudeInSummary}) {
+    session.SetParameter(statistic, 1);
+  }
+  SessionBuilder::AddCodedTo(session, registry::CaseFieldName(registry::kSex), TSessionVar::kRow,
+                             TSessionVar::kNotSpecial, kSexes);
+  AddSurvivalPeriodVariables(session, "2021", 5, 1);
+  AddSurvivalIntervalVariables(session);
+  return session;
+}
+
 std::vector<SampleSession> MakeSampleSessions(const std::string& databaseFolder) try {
   std::vector<SampleSession> sessions;
   sessions.push_back({"frequency.vf", Frequency(databaseFolder)});
@@ -544,6 +572,7 @@ std::vector<SampleSession> MakeSampleSessions(const std::string& databaseFolder)
   sessions.push_back({"case-listing.vl", CaseListing(databaseFolder)});
   sessions.push_back({"survival-listing.vs", SurvivalListing(databaseFolder)});
   sessions.push_back({"survival-relative.vs", SurvivalRelative(databaseFolder)});
+  sessions.push_back({"survival-period.vs", SurvivalPeriod(databaseFolder)});
   return sessions;
 }
 QM_TRAIL("MakeSampleSessions()", "SampleSessions")

@@ -9,7 +9,9 @@
 //   survival-listing.vs       Relative survival case listing, 10 annual intervals to the database's cut-off (also the
 //                             lost-to-follow-up date), cases outside the expected-rate table excluded, rows by sex;
 //   survival-relative.vs      Relative survival (Ederer II) by stage and sex, the same intervals and cases, the special
-//                             interval 1-5, life pages and the Z test at interval 5 between the sexes of each stage.
+//                             interval 1-5, life pages and the Z test at interval 5 between the sexes of each stage;
+//   survival-period.vs        Crude probabilities of death by sex, period analysis for 2021 over 5 years: a
+//                             cumulative summary table at 1, 3 and 5 years, then the period life pages.
 // Sessions hold the database's absolute paths, so they are made where they are used, never kept.
 #pragma once
 

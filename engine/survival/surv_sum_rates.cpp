@@ -363,7 +363,8 @@ void SurvSumRates::AddColumnStats(QmMatrixLabel& label, int16_t level) {
   EmptyCell(cell);
   int32_t ordinal = 0;
   for (const ColumnText& column : StatTexts()) {
-    label.AddLabel(level, column.text, ordinal++, 0);
+    label.SetLabel(column.text, level);
+    label.SetIndex(ordinal++, level);
     label.SetFlags(column.flags);
     page_->AddCol(label, page_->GetNumColLabels(), cell);
   }

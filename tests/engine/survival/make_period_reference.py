@@ -60,8 +60,10 @@ def cohort_table(cases):
     return table
 
 
-def main(arguments):
-    db = survival.Database(arguments[0])
+def period_tables(folder):
+    """Per sex (0 male, 1 female): the sizes of the contributing cohorts (most recent first) and the period table's
+    months, each [N, d, l, w, n, p, P, e, E, r, R, seP, seR, Fc, Fo]."""
+    db = survival.Database(folder)
     cases = {}
 
     def on_case(cell, stop, code, complete, expected):
@@ -69,10 +71,11 @@ def main(arguments):
 
     survival.run(db, SESSION, None, on_case)
     years = survival.PERIOD_YEARS
-    out = sys.stdout
+    result = []
     for sex in range(2):
         tables = [cohort_table(cases.get(sex * years + y, [])) for y in range(years)]
         sizes = [len(cases.get(sex * years + y, [])) for y in range(years)]
+        months = []
         P = 1.0
         E = 1.0
         G = 0.0
@@ -96,10 +99,16 @@ def main(arguments):
             month_expected = E / previous_E if month > 0 else E
             cause += survived * (1 - (1 - month_expected) / 2) * (1 - p / month_expected)
             kept = max(kept, cause)
-            r = p / e
-            R = P / E
-            values = [N, d, l, w, n, p, P, e, E, r, R, math.sqrt(G) * P, math.sqrt(G) * R, kept, 1 - P - kept]
-            out.write(f"month\t{sex}\t{month}\t" + "\t".join(repr(float(v)) for v in values) + "\n")
+            months.append([N, d, l, w, n, p, P, e, E, p / e, P / E, math.sqrt(G) * P, math.sqrt(G) * P / E, kept,
+                           1 - P - kept])
+        result.append((sizes, months))
+    return result
+
+
+def main(arguments):
+    for sex, (_, months) in enumerate(period_tables(arguments[0])):
+        for month, values in enumerate(months):
+            sys.stdout.write(f"month\t{sex}\t{month}\t" + "\t".join(repr(float(v)) for v in values) + "\n")
 
 
 if __name__ == "__main__":

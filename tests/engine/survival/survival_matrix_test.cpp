@@ -369,6 +369,7 @@ TEST_F(SurvivalMatrixTest, SummaryTablesShowTheLifePagesCells) {
   const char* texts[] = {"N", "Median Obs", "Median Rel", "Observed", "Expected", "Relative", "SE Obs", "SE Rel",
                          "Obs~Cum CIs~Lower", "Obs~Cum CIs~Upper", "Rel~Cum CIs~Lower", "Rel~Cum CIs~Upper"};
   for (int32_t col = 0; col < 12; ++col) {
+    EXPECT_EQ(summary.GetColLabel(col)->GetNumLabels(), 1);
     EXPECT_STREQ(summary.GetColLabel(col)->GetLabel(0), texts[col]);
   }
   // Summary column -> life page column of the cumulative statistics.
@@ -436,6 +437,7 @@ TEST_F(SurvivalMatrixTest, PeriodSummaryTablesShowThePeriodPagesCells) {
   ASSERT_EQ(summary.GetNumColLabels(), 5);
   EXPECT_STREQ(summary.GetColLabel(0)->GetLabel(0), "2021 Estimate");
   EXPECT_STREQ(summary.GetColLabel(1)->GetLabel(1), "Max N");
+  EXPECT_EQ(summary.GetColLabel(4)->GetNumLabels(), 2);
   for (int32_t sex = 0; sex < 2; ++sex) {
     const VellMatrix2& period = *matrix.GetPage(1 + sex);
     double low = 1e9;
