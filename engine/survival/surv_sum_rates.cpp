@@ -384,6 +384,26 @@ void SurvSumRates::CheckTableSize(int32_t columns, int32_t rows) {
   }
 }
 
+template <class Body>
+void SurvSumRates::ForEachCombination(int32_t combos, const char* text, const char* done, Body body) {
+  if (progress_ != nullptr) {
+    progress_->Update(text, 0);
+  }
+  const int32_t step = std::max(static_cast<int32_t>(std::ceil(combos * 0.04)), 1);
+  bool goOn = true;
+  for (int32_t c = 0; c < combos && goOn; ++c) {
+    body(c);
+    if ((c + 1) % step == 0 && progress_ != nullptr) {
+      progress_->Update(text, static_cast<int16_t>((c + 1) * 100 / combos));
+      goOn = !progress_->IsCancelled();
+    }
+  }
+  if (progress_ != nullptr && goOn) {
+    progress_->Update(done, 100);
+    progress_->AdvanceStep();
+  }
+}
+
 void SurvSumRates::AddColumns() try {
   if (colVars_.empty()) {
     page_->AddColLevel(0, "");
@@ -399,26 +419,14 @@ void SurvSumRates::AddColumns() try {
   for (int16_t level = 0; level <= levels; ++level) {
     page_->AddColLevel(level, "");
   }
-  if (progress_ != nullptr) {
-    progress_->Update("Adding Summary Table Columns", 0);
-  }
-  const int32_t step = std::max(static_cast<int32_t>(std::ceil(combos * 0.04)), 1);
-  bool goOn = true;
-  for (int32_t c = 0; c < combos && goOn; ++c) {
+  ForEachCombination(combos, "Adding Summary Table Columns", "Summary table columns added.", [&](int32_t c) {
     QmMatrixLabel label;
     AddComboLabels(label, colVars_, colStrides_, c, true);
     label.AddLabel(levels, "Rates", 0, 0);
     AddColumnStats(label, levels);
-    if ((c + 1) % step == 0 && progress_ != nullptr) {
-      progress_->Update("Adding Summary Table Columns", static_cast<int16_t>((c + 1) * 100 / combos));
-      goOn = !progress_->IsCancelled();
-    }
-  }
-  if (progress_ != nullptr && goOn) {
-    progress_->Update("Summary table columns added.", 100);
-    progress_->AdvanceStep();
-  }
+  });
 }
+
 QM_TRAIL("AddColumns()", kClassName)
 
 void SurvSumRates::AddRows() try {
@@ -437,25 +445,12 @@ void SurvSumRates::AddRows() try {
   for (size_t level = 0; level < rowVars_.size(); ++level) {
     page_->AddRowLevel(static_cast<int32_t>(level), "");
   }
-  if (progress_ != nullptr) {
-    progress_->Update("Adding Summary Table Rows", 0);
-  }
-  const int32_t step = std::max(static_cast<int32_t>(std::ceil(combos * 0.04)), 1);
-  bool goOn = true;
-  for (int32_t r = 0; r < combos && goOn; ++r) {
+  ForEachCombination(combos, "Adding Summary Table Rows", "Summary table rows added.", [&](int32_t r) {
     QmMatrixLabel label;
     AddComboLabels(label, rowVars_, rowStrides_, r, false);
     label.SetFlags(kLabelFlags);
     page_->AddRow(label, r, cell);
-    if ((r + 1) % step == 0 && progress_ != nullptr) {
-      progress_->Update("Adding Summary Table Rows", static_cast<int16_t>((r + 1) * 100 / combos));
-      goOn = !progress_->IsCancelled();
-    }
-  }
-  if (progress_ != nullptr && goOn) {
-    progress_->Update("Summary table rows added.", 100);
-    progress_->AdvanceStep();
-  }
+  });
 }
 QM_TRAIL("AddRows(QmMatrix2 *pPage)", kClassName)
 

@@ -95,6 +95,9 @@ class SurvSumRates {
   void SetupStatColumns();
   void AddColumns();
   void AddRows();
+  // body(c) for every combination c, with progress every 4 percent; stops when the run is cancelled.
+  template <class Body>
+  void ForEachCombination(int32_t combos, const char* text, const char* done, Body body);
   void AddColumnStats(QmMatrixLabel& label, int16_t level);
   std::vector<ColumnText> StatTexts() const;
   // The labels of combination c of vars (strides), at levels from 0.
