@@ -15,21 +15,34 @@ function(orbalux_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE orbalux_warnings)
 endfunction()
 
-# orbalux_test(<name> SOURCES <files...> [DEPS <targets...>] [PROPERTIES <CTest test properties...>])
-# One GoogleTest executable; every test case becomes a CTest test (with the given properties).
+# orbalux_add_test_shards(<name> <shards> [<CTest test properties...>])
+# Registers a GoogleTest executable as <shards> CTest tests, <name>/1 ... <name>/<shards>, each running every
+# <shards>-th test case in one process. A process per test case would spend most of the run starting the large
+# sanitized programs; a few shards per program still keep every core busy.
+function(orbalux_add_test_shards name shards)
+  foreach(index RANGE 1 ${shards})
+    math(EXPR shard_index "${index} - 1")
+    add_test(NAME ${name}/${index} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name}/${index} PROPERTIES
+      ENVIRONMENT_MODIFICATION "GTEST_TOTAL_SHARDS=set:${shards};GTEST_SHARD_INDEX=set:${shard_index}"
+      ${ARGN})
+  endforeach()
+endfunction()
+
+# orbalux_test(<name> SOURCES <files...> [DEPS <targets...>] [SHARDS <n>] [PROPERTIES <CTest test properties...>])
+# One GoogleTest executable, run as SHARDS CTest tests (4 unless given) with the given properties.
 function(orbalux_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main orbalux_warnings)
   target_compile_definitions(${name} PRIVATE
     ORBALUX_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     ORBALUX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  if(ARG_PROPERTIES)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${ARG_PROPERTIES})
-  else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 4)
   endif()
+  orbalux_add_test_shards(${name} ${ARG_SHARDS} ${ARG_PROPERTIES})
 endfunction()
 
 # orbalux_benchmark(<name> SOURCES <files...> [DEPS <targets...>])
@@ -73,5 +86,5 @@ function(orbalux_ui_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ui_test_support GTest::gtest GTest::gmock orbalux_warnings)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  orbalux_add_test_shards(${name} 4)
 endfunction()
