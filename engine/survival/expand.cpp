@@ -50,7 +50,7 @@ void Expand::Setup() try {
   if (period) {
     periodRows_ = rows_;
     periodExpectedFactors_.assign(static_cast<size_t>(numIntervals_) + 1, 0.0);
-    if (IsCrude()) {
+    if (IsCrude() || IntParameter(kStatistic) == kCauseSpecificProb) {
       periodCrudeWork_.assign(static_cast<size_t>(numIntervals_) + 1, CrudeProbInterval{});
     }
     yearCohortSizes_.assign(static_cast<size_t>(std::max(IntParameter(kPeriodMaxYears), 0)), 0);

@@ -60,7 +60,14 @@ class Expand {
   // interval up to the number of intervals are filled and their count returned; else the intervals handled. The
   // special intervals' rows follow when the cohort has enough cases.
   int16_t ExpandLifePageCOD(int32_t cohort, SurvSpInt& spInt, const CohortIntervalRow* foundation,
-                            const std::vector<std::vector<double>>& spIntCumExpected, bool fill, int16_t intervals);
+                            const std::vector<std::vector<double>>& spIntCumExpected, bool fill, int16_t intervals,
+                            bool forPeriod = false);
+  // Statistic 10, period page page (estimate year yearIndex) into the period rows: the months of follow-up year k
+  // from the k-th contributing cohort's rows of cod_column. With fill, the rows after everybody died up to the last
+  // cohort's rows hold the final cumulative probabilities. Returns the rows set.
+  int16_t ExpandPeriodLifePageCOD(uint32_t page, SurvSpInt& spInt, const CohortIntervalRow* foundation,
+                                  const std::vector<std::vector<double>>& spIntCumExpected, bool fill,
+                                  int32_t yearIndex);
   // Multiplies by 100 the proportions of the first count rows, the intervals from last on (and an interval whose
   // cases were all censored) keeping only their expected survival; missing values stay.
   void SetToPercentages(int32_t count, int32_t last) { SetToPercentages(rows_, count, last); }
@@ -114,6 +121,28 @@ class Expand {
 
  private:
   void Setup();
+  // The foundation block of the year-th (from 0) contributing cohort of period page page, estimate year yearIndex;
+  // refused past the cell's contributing years.
+  int32_t PeriodCohort(uint32_t page, int32_t yearIndex, int32_t year) const;
+  // Statistic 10: the counts of one row, and the running state of a table.
+  struct CODCounts {
+    int32_t alive;
+    int32_t cause;
+    int32_t other;
+    int32_t lost;
+    int32_t withdrawn;
+  };
+  struct CODTable {
+    double greenwood = 0;
+    double cumulative = 1;
+    bool seekMedian = true;
+    double median = 0;
+    bool lastDied = false;
+  };
+  bool SetCODRow(ExpandRows& rows, CrudeProbInterval& record, int32_t u, const CODCounts& counts, CODTable& table,
+                 SurvSpInt* spInt);
+  void FinishCODTable(ExpandRows& rows, std::vector<CrudeProbInterval>& work, int32_t passed, int32_t computed,
+                      int16_t allCensoredRow, bool percentages, int32_t fillEnd, bool died);
   void SetToPercentages(ExpandRows& rows, int32_t count, int32_t last);
   // The held cumulative relative survival of the increasing-rates adjustment.
   struct KeptRelative {

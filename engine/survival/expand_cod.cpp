@@ -31,17 +31,124 @@ constexpr std::initializer_list<int32_t> kFinalColumns = {kCauseCumulative, kSeC
 
 }  // namespace
 
+// Row u of rows from its counts (alive at the start, deaths of the cause and of other causes, lost, withdrawn): the
+// observed life table, the median search and the conditional crude probabilities; record receives the counts for
+// the crude probabilities of the whole table. Returns false for an interval in which nobody died and everybody left.
+bool Expand::SetCODRow(ExpandRows& rows, CrudeProbInterval& record, int32_t u, const CODCounts& counts,
+                       CODTable& table, SurvSpInt* spInt) try {
+  const bool kaplanMeier = IntParameter(kKaplanMeier) != 0;
+  const int32_t alive = counts.alive;
+  const int32_t deaths = counts.cause + counts.other;
+  rows.Set(u, kAlive, alive, 0);
+  rows.Set(u, kCauseDied, counts.cause, 0);
+  rows.Set(u, kOtherDied, counts.other, 0);
+  rows.Set(u, kLost, counts.lost, 0);
+  rows.Set(u, kWithdrawn, counts.withdrawn, 0);
+  const double n = kaplanMeier ? alive : alive - (counts.lost + counts.withdrawn) * 0.5;
+  rows.Set(u, kEffective, n, 0);
+  if (deaths == 0 && alive == counts.lost + counts.withdrawn) {
+    for (int32_t col = kIntervalObserved; col < kCount; ++col) {
+      rows.Set(u, col, kMissingValue, kNotCalculable);
+    }
+    return false;
+  }
+  const double p = n == 0 ? 1 : 1 - deaths / (kaplanMeier ? static_cast<double>(alive) : n);
+  const double previous = u == 0 ? p : table.cumulative;
+  table.cumulative = u == 0 ? p : table.cumulative * p;
+  rows.Set(u, kIntervalObserved, p, 0);
+  rows.Set(u, kCumObserved, table.cumulative, 0);
+  rows.Set(u, kAllCausesDead, 1 - table.cumulative, 0);
+  const double product = (n - deaths) * n;
+  const double g = product == 0 ? 0 : deaths / product;
+  if (spInt != nullptr) {
+    spInt->AddCondInterval(static_cast<int16_t>(u), g, p);
+  }
+  table.greenwood += g;
+  const double seInterval = SafeSqrt(g) * p;
+  const double seCumulative = SafeSqrt(table.greenwood) * table.cumulative;
+  rows.Set(u, kSeIntervalObserved, seInterval, 0);
+  rows.Set(u, kSeCumObserved, seCumulative, 0);
+  SetLimits(rows, u, kIntervalObservedLower, p, seInterval, false, 1);
+  SetLimits(rows, u, kCumObservedLower, table.cumulative, seCumulative, false, 1);
+  if (table.seekMedian) {
+    table.seekMedian = UpdateMedian(alive - deaths - counts.lost - counts.withdrawn, deaths, u, table.cumulative,
+                                    previous, table.median, table.lastDied);
+  }
+  record.alive = alive;
+  record.deaths = deaths;
+  record.causeDeaths = counts.cause;
+  record.otherDeaths = counts.other;
+  record.effective = n;
+  std::array<CrudeProbInterval, 2> single{};
+  single[1] = record;
+  ComputeCrudeCOD_NEW(single, 1, 1);
+  rows.Set(u, kCauseInterval, single[1].cause, 0);
+  rows.Set(u, kSeCauseInterval, single[1].seCause, 0);
+  rows.Set(u, kOtherInterval, single[1].other, 0);
+  rows.Set(u, kSeOtherInterval, single[1].seOther, 0);
+  return true;
+}
+QM_TRAIL("SetCODRow()", kClassName)
+
+// The crude probabilities of the whole table over its first computed intervals, then the percentages of the rows
+// passed through (but the one that could not be calculated), then with fill the rows from passed to fillEnd - 1.
+void Expand::FinishCODTable(ExpandRows& rows, std::vector<CrudeProbInterval>& work, int32_t passed,
+                            int32_t computed, int16_t allCensoredRow, bool percentages, int32_t fillEnd,
+                            bool died) try {
+  if (computed > 0) {
+    ComputeCrudeCOD_NEW(work, static_cast<int16_t>(computed), 1);
+  }
+  for (int32_t r = 1; r <= computed; ++r) {
+    const CrudeProbInterval& record = work[static_cast<size_t>(r)];
+    const int32_t row = r - 1;
+    rows.Set(row, kCauseUnconditional, record.cause, 0);
+    rows.Set(row, kSeCauseUnconditional, record.seCause, 0);
+    rows.Set(row, kOtherUnconditional, record.other, 0);
+    rows.Set(row, kSeOtherUnconditional, record.seOther, 0);
+    rows.Set(row, kCauseCumulative, record.cumCause, 0);
+    rows.Set(row, kSeCauseCumulative, record.seCumCause, 0);
+    rows.Set(row, kOtherCumulative, record.cumOther, 0);
+    rows.Set(row, kSeOtherCumulative, record.seCumOther, 0);
+    SetLimits(rows, row, kCauseUnconditionalLower, record.cause, record.seCause, false, 1);
+    SetLimits(rows, row, kCauseCumulativeLower, record.cumCause, record.seCumCause, false, 1);
+    SetLimits(rows, row, kOtherUnconditionalLower, record.other, record.seOther, false, 1);
+    SetLimits(rows, row, kOtherCumulativeLower, record.cumOther, record.seCumOther, false, 1);
+  }
+  if (percentages) {
+    for (int32_t row = 0; row < passed; ++row) {
+      if (row + 1 == allCensoredRow) {
+        continue;
+      }
+      for (int32_t col = kIntervalObserved; col < kCount; ++col) {
+        double& value = rows.values[static_cast<size_t>(row)][static_cast<size_t>(col)];
+        value = ScaleUnlessMissing(value, 100);
+      }
+    }
+  }
+  for (int32_t row = passed; row < fillEnd; ++row) {
+    for (const int32_t col : kFillColumns) {
+      rows.Set(row, col, died ? 0.0 : kMissingValue, died ? 0 : kNoCasesLeft);
+    }
+    for (const int32_t col : kFinalColumns) {
+      if (died && passed > 0) {
+        rows.Set(row, col, rows.Value(passed - 1, col), 0);
+      } else {
+        rows.Set(row, col, kMissingValue, kNoCasesLeft);
+      }
+    }
+  }
+}
+QM_TRAIL("FinishCODTable()", kClassName)
+
 int16_t Expand::ExpandLifePageCOD(int32_t cohort, SurvSpInt& spInt, const CohortIntervalRow* foundation,
                                   const std::vector<std::vector<double>>& spIntCumExpected, bool fill,
-                                  int16_t intervals) try {
-  const bool kaplanMeier = IntParameter(kKaplanMeier) != 0;
+                                  int16_t intervals, bool forPeriod) try {
   const bool percentages = IntParameter(kShowPercentages) != 0;
   const int32_t minimum = IntParameter(kSuppressUnderMinimum) != 0 ? IntParameter(kMinimumCases) : 0;
   const int32_t limit = intervals != 0 ? intervals : numIntervals_;
-  const int32_t fillLimit = fill ? numIntervals_ : 0;
+  const int32_t fillLimit = !fill ? 0 : forPeriod ? limit : numIntervals_;
   lastAllCensored_ = false;
-  seekObservedMedian_ = true;
-  medianObserved_ = 0;
+  CODTable table;
   firstAllCensored_ = 0;
   underMinCases_ = false;
   lastInterval_ = 0;
@@ -61,130 +168,37 @@ int16_t Expand::ExpandLifePageCOD(int32_t cohort, SurvSpInt& spInt, const Cohort
   cohortSize_ = entered;
   const bool enough = entered >= minimum && entered != 0;
   if (IntParameter(kSuppressUnderMinimum) != 0 && entered < minimum) {
-    underMinCases_ = true;
+    (forPeriod ? periodUnderMinCases_ : underMinCases_) = true;
   }
 
   int32_t alive = entered;
   bool allDied = false;
   bool allLeft = false;
-  bool lastDied = false;
-  double greenwood = 0;
-  double cumulative = 1;
-  std::array<CrudeProbInterval, 2> single{};
   int32_t u = 0;
   for (; u < limit && alive > 0 && enough; ++u) {
     const CohortIntervalRow& row = rows[u];
-    const int32_t cause = row.nDied;
-    const int32_t other = row.nDiedOther;
-    const int32_t lost = row.nLost;
-    const int32_t withdrawn = row.nWithdrawn;
-    const int32_t deaths = cause + other;
-    rows_.Set(u, kAlive, alive, 0);
-    rows_.Set(u, kCauseDied, cause, 0);
-    rows_.Set(u, kOtherDied, other, 0);
-    rows_.Set(u, kLost, lost, 0);
-    rows_.Set(u, kWithdrawn, withdrawn, 0);
-    const double n = kaplanMeier ? alive : alive - (lost + withdrawn) * 0.5;
-    rows_.Set(u, kEffective, n, 0);
-    if (deaths == 0 && alive == lost + withdrawn) {
-      lastAllCensored_ = true;
+    const CODCounts counts{alive, row.nDied, row.nDiedOther, row.nLost, row.nWithdrawn};
+    lastAllCensored_ = !SetCODRow(rows_, crudeWork_[static_cast<size_t>(u) + 1], u, counts, table,
+                                  spInts > 0 ? &spInt : nullptr);
+    if (lastAllCensored_) {
       firstAllCensored_ = static_cast<int16_t>(u + 1);
-      for (int32_t col = kIntervalObserved; col < kCount; ++col) {
-        rows_.Set(u, col, kMissingValue, kNotCalculable);
-      }
-    } else {
-      lastAllCensored_ = false;
-      const double p = n == 0 ? 1 : 1 - deaths / (kaplanMeier ? static_cast<double>(alive) : n);
-      const double previous = u == 0 ? p : cumulative;
-      cumulative = u == 0 ? p : cumulative * p;
-      rows_.Set(u, kIntervalObserved, p, 0);
-      rows_.Set(u, kCumObserved, cumulative, 0);
-      rows_.Set(u, kAllCausesDead, 1 - cumulative, 0);
-      const double product = (n - deaths) * n;
-      const double g = product == 0 ? 0 : deaths / product;
-      if (spInts > 0) {
-        spInt.AddCondInterval(static_cast<int16_t>(u), g, p);
-      }
-      greenwood += g;
-      const double seInterval = SafeSqrt(g) * p;
-      const double seCumulative = SafeSqrt(greenwood) * cumulative;
-      rows_.Set(u, kSeIntervalObserved, seInterval, 0);
-      rows_.Set(u, kSeCumObserved, seCumulative, 0);
-      SetLimits(u, kIntervalObservedLower, p, seInterval, false, 1);
-      SetLimits(u, kCumObservedLower, cumulative, seCumulative, false, 1);
-      if (seekObservedMedian_) {
-        seekObservedMedian_ = UpdateMedian(alive - deaths - lost - withdrawn, deaths, u, cumulative, previous,
-                                           medianObserved_, lastDied);
-      }
-      CrudeProbInterval& record = crudeWork_[static_cast<size_t>(u) + 1];
-      record.alive = alive;
-      record.deaths = deaths;
-      record.causeDeaths = cause;
-      record.otherDeaths = other;
-      record.effective = n;
-      single[1] = record;
-      ComputeCrudeCOD_NEW(single, 1, 1);
-      rows_.Set(u, kCauseInterval, single[1].cause, 0);
-      rows_.Set(u, kSeCauseInterval, single[1].seCause, 0);
-      rows_.Set(u, kOtherInterval, single[1].other, 0);
-      rows_.Set(u, kSeOtherInterval, single[1].seOther, 0);
     }
+    const int32_t deaths = counts.cause + counts.other;
     allDied = alive == deaths;
-    allLeft = alive - lost == withdrawn;
-    alive -= deaths + lost + withdrawn;
+    allLeft = alive - counts.lost == counts.withdrawn;
+    alive -= deaths + counts.lost + counts.withdrawn;
   }
+  seekObservedMedian_ = table.seekMedian;
+  medianObserved_ = table.median;
 
   const int32_t passed = u;
   lastInterval_ = static_cast<int16_t>(passed);
-  const int32_t computed = lastAllCensored_ ? passed - 1 : passed;
-  if (computed > 0) {
-    ComputeCrudeCOD_NEW(crudeWork_, static_cast<int16_t>(computed), 1);
-  }
-  for (int32_t r = 1; r <= computed; ++r) {
-    const CrudeProbInterval& record = crudeWork_[static_cast<size_t>(r)];
-    const int32_t row = r - 1;
-    rows_.Set(row, kCauseUnconditional, record.cause, 0);
-    rows_.Set(row, kSeCauseUnconditional, record.seCause, 0);
-    rows_.Set(row, kOtherUnconditional, record.other, 0);
-    rows_.Set(row, kSeOtherUnconditional, record.seOther, 0);
-    rows_.Set(row, kCauseCumulative, record.cumCause, 0);
-    rows_.Set(row, kSeCauseCumulative, record.seCumCause, 0);
-    rows_.Set(row, kOtherCumulative, record.cumOther, 0);
-    rows_.Set(row, kSeOtherCumulative, record.seCumOther, 0);
-    SetLimits(row, kCauseUnconditionalLower, record.cause, record.seCause, false, 1);
-    SetLimits(row, kCauseCumulativeLower, record.cumCause, record.seCumCause, false, 1);
-    SetLimits(row, kOtherUnconditionalLower, record.other, record.seOther, false, 1);
-    SetLimits(row, kOtherCumulativeLower, record.cumOther, record.seCumOther, false, 1);
-  }
-
-  if (enough && percentages) {
-    for (int32_t row = 0; row < passed; ++row) {
-      if (row + 1 == firstAllCensored_) {
-        continue;
-      }
-      for (int32_t col = kIntervalObserved; col < kCount; ++col) {
-        double& value = rows_.values[static_cast<size_t>(row)][static_cast<size_t>(col)];
-        value = ScaleUnlessMissing(value, 100);
-      }
-    }
-  }
-
-  int32_t count = passed;
-  if (enough && fill && passed < fillLimit) {
-    const bool died = allDied && !allLeft;
-    for (int32_t row = passed; row <= fillLimit; ++row) {
-      for (const int32_t col : kFillColumns) {
-        rows_.Set(row, col, died ? 0.0 : kMissingValue, died ? 0 : kNoCasesLeft);
-      }
-      for (const int32_t col : kFinalColumns) {
-        if (died) {
-          rows_.Set(row, col, rows_.Value(passed - 1, col), 0);
-        } else {
-          rows_.Set(row, col, kMissingValue, kNoCasesLeft);
-        }
-      }
-    }
-    count = fillLimit;
+  const bool filled = enough && fill && passed < fillLimit;
+  FinishCODTable(rows_, crudeWork_, passed, lastAllCensored_ ? passed - 1 : passed, firstAllCensored_,
+                 enough && percentages && !forPeriod, filled ? fillLimit + 1 : 0, allDied && !allLeft);
+  const int32_t count = filled ? fillLimit : passed;
+  if (spInts > 0 && enough && forPeriod) {
+    QmException::Throw("Special intervals under the period method are not supported yet", kClassName);
   }
   if (spInts > 0 && enough) {
     spInt.ExpandSpInts(rows_, foundation, spIntCumExpected,
@@ -196,6 +210,83 @@ int16_t Expand::ExpandLifePageCOD(int32_t cohort, SurvSpInt& spInt, const Cohort
   return static_cast<int16_t>(count);
 }
 QM_TRAIL("ExpandLifePageCOD()", kClassName)
+
+// Month t of follow-up year y (from 1) is row t of the y-th contributing cohort's expansion (its rows up to the end
+// of year y); the table goes on while that cohort has somebody alive at the start of its year.
+int16_t Expand::ExpandPeriodLifePageCOD(uint32_t page, SurvSpInt& spInt, const CohortIntervalRow* foundation,
+                                        const std::vector<std::vector<double>>& spIntCumExpected, bool fill,
+                                        int32_t yearIndex) try {
+  constexpr int32_t kMonths = 12;
+  const int32_t minimum = IntParameter(kSuppressUnderMinimum) != 0 ? IntParameter(kMinimumCases) : 0;
+  CODTable table;
+  periodLastInterval_ = 0;
+  periodUnderMinCases_ = false;
+  std::fill(periodCrudeWork_.begin(), periodCrudeWork_.end(), CrudeProbInterval{});
+  std::fill(yearCohortSizes_.begin(), yearCohortSizes_.end(), 0);
+  for (size_t r = 0; r < periodRows_.values.size(); ++r) {
+    periodRows_.values[r].fill(0.0);
+    periodRows_.flags[r].fill(0);
+  }
+  int32_t year = 1;
+  const auto expandCohort = [&](int32_t contributing, int32_t intervals) {
+    return ExpandLifePageCOD(PeriodCohort(page, yearIndex, contributing), spInt, foundation, spIntCumExpected, fill,
+                             static_cast<int16_t>(intervals), true);
+  };
+  int32_t w = expandCohort(0, kMonths);
+  const int32_t first = w != 0 ? static_cast<int32_t>(rows_.Value(0, kAlive)) : 0;
+  const bool enough = first >= minimum && first != 0;
+  firstCohortSize_ = cohortSize_;
+  minCohortSize_ = cohortSize_;
+  maxCohortSize_ = cohortSize_;
+  if (!yearCohortSizes_.empty()) {
+    yearCohortSizes_[0] = cohortSize_;
+  }
+  int32_t alive = cohortSize_;
+  bool allDied = false;
+  bool allCensored = false;
+  int16_t allCensoredRow = 0;
+  int32_t t = 0;
+  for (; t < numIntervals_ && t < w && enough && w >= kMonths * (year - 1) + 1 && alive > 0; ++t) {
+    const auto at = [this, t](int32_t col) { return static_cast<int32_t>(rows_.Value(t, col)); };
+    const CODCounts counts{at(kAlive), at(kCauseDied), at(kOtherDied), at(kLost), at(kWithdrawn)};
+    allCensored = !SetCODRow(periodRows_, periodCrudeWork_[static_cast<size_t>(t) + 1], t, counts, table, nullptr);
+    if (allCensored) {
+      allCensoredRow = static_cast<int16_t>(t + 1);
+    }
+    const int32_t deaths = counts.cause + counts.other;
+    allDied = deaths == alive;
+    alive -= deaths + counts.lost + counts.withdrawn;
+    if (t == kMonths * year - 1 && t < numIntervals_ - 1 && alive > 0) {
+      w = expandCohort(year, kMonths * year + kMonths);
+      const int32_t size = w != 0 ? static_cast<int32_t>(rows_.Value(0, kAlive)) : 0;
+      minCohortSize_ = std::min(minCohortSize_, size);
+      maxCohortSize_ = std::max(maxCohortSize_, size);
+      if (static_cast<size_t>(year) < yearCohortSizes_.size()) {
+        yearCohortSizes_[static_cast<size_t>(year)] = size;
+      }
+      const double next = rows_.Value(kMonths * year, kAlive);
+      alive = w < kMonths * year || QmIsMissingValue(next) ? 0 : static_cast<int32_t>(next);
+      ++year;
+    }
+    if (alive == 0 && periodLastInterval_ == 0) {
+      periodLastInterval_ = static_cast<int16_t>(t + 1);
+    }
+  }
+  const int32_t passed = t;
+  if (periodLastInterval_ == 0) {
+    periodLastInterval_ = static_cast<int16_t>(passed);
+  }
+  seekPeriodObservedMedian_ = table.seekMedian;
+  periodMedianObserved_ = table.median;
+  // After everybody died, the rows up to the last cohort's rows repeat the final cumulative probabilities.
+  const bool filled = enough && fill && allDied && periodLastInterval_ < w;
+  FinishCODTable(periodRows_, periodCrudeWork_, passed, allCensored ? passed - 1 : passed, allCensoredRow,
+                 IntParameter(kShowPercentages) != 0, filled ? w : 0, true);
+  lastAllCensored_ = allCensored;
+  firstAllCensored_ = allCensoredRow;
+  return static_cast<int16_t>(filled ? w : passed);
+}
+QM_TRAIL("ExpandPeriodLifePageCOD()", kClassName)
 
 // A range that ends at the last interval L, where everybody left was censored, shows "+"; one that ends after L
 // shows "!" unless everybody left at L died and the range starts by L. The others are computed over their

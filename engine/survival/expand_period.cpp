@@ -24,6 +24,17 @@ constexpr int32_t kMonthsPerYear = 12;
 
 }  // namespace
 
+// The cohorts of a page: the page's cell, then the estimate year's most recent contributing year, then the older
+// ones.
+int32_t Expand::PeriodCohort(uint32_t page, int32_t yearIndex, int32_t year) const {
+  const int32_t offset = periodYearOffsets_ != nullptr ? periodYearOffsets_[yearIndex] : 0;
+  if (offset + year >= numContributingYears_) {
+    QmException::Throw("A period page reaches past its contributing life page years", kClassName);
+  }
+  const int32_t cell = static_cast<int32_t>(page / static_cast<uint32_t>(std::max(periodPagesPerCell_, 1)));
+  return cell * numContributingYears_ + periodCohortBase_ + offset + year;
+}
+
 int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const CohortIntervalRow* foundation,
                                      const std::vector<std::vector<double>>& spIntCumExpected, bool extend,
                                      int32_t yearIndex) try {
@@ -54,20 +65,13 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
   std::fill(periodCrudeWork_.begin(), periodCrudeWork_.end(), CrudeProbInterval{});
   int32_t computed = 0;
 
-  // The cohorts of the page: the page's cell, then the estimate year's most recent contributing year.
-  const int32_t offset = periodYearOffsets_ != nullptr ? periodYearOffsets_[yearIndex] : 0;
-  const int32_t cellStart = static_cast<int32_t>(page / static_cast<uint32_t>(std::max(periodPagesPerCell_, 1))) *
-                            numContributingYears_;
-  int32_t cohort = cellStart + periodCohortBase_ + offset;
+  int32_t contributing = 0;
   const auto expandCohort = [&](int32_t rowLimit) {
-    if (cohort - cellStart - periodCohortBase_ >= numContributingYears_) {
-      QmException::Throw("A period page reaches past its contributing life page years", kClassName);
-    }
     if (hakulinen) {
       std::fill(periodExpectedFactors_.begin(), periodExpectedFactors_.end(), 0.0);
     }
-    return ExpandLifePage(cohort++, spInt, foundation, spIntCumExpected, extend, static_cast<int16_t>(rowLimit),
-                          true);
+    return ExpandLifePage(PeriodCohort(page, yearIndex, contributing++), spInt, foundation, spIntCumExpected,
+                          extend, static_cast<int16_t>(rowLimit), true);
   };
   int32_t count = expandCohort(kMonthsPerYear);
   const int32_t first = count != 0 ? static_cast<int32_t>(rows_.Value(0, kAlive)) : 0;

@@ -217,9 +217,6 @@ void SurvCalc::Setup() try {
 QM_TRAIL("Setup()", kClassName)
 
 void SurvCalc::RefuseUnsupported() const try {
-  if (IsPeriodMethod() && statistic_ == kCauseSpecificProb) {
-    QmException::Throw("Cause-specific Prob Survival under the period method is not supported yet", kClassName);
-  }
   if (IsPeriodMethod() && spInt_->GetNumSpInts() > 0) {
     QmException::Throw("Special intervals under the period method are not supported yet", kClassName);
   }

@@ -12,7 +12,7 @@
 // and each life or Z page is computed from the foundation matrix just before it is written. With session parameter
 // 44 (Case Listing) the record pass writes a case-listing table of the usable cases instead (surv_calc_listing.cpp).
 //
-// Not yet computed, and refused at set-up: under the period method statistics 7 and 10 and the special intervals.
+// Not yet computed, and refused at set-up: the special intervals under the period method.
 //
 // The foundation matrix (cohort_interval_row.h) holds NumPeriodCells + NumCohortCells blocks of R = NumIntervals +
 // GetNumExpanded + 1 rows; a case of cell c (TCalc::GetCellIndex over the calculation variables, the first in session

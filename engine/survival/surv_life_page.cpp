@@ -545,7 +545,10 @@ void SurvPeriodLifePage::CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& s
   const auto index = static_cast<uint32_t>(block);
   const auto yearIndex =
       static_cast<int32_t>(index % static_cast<uint32_t>(std::max(numPeriodEstimateYears_, 1)));
-  const int16_t last = expand_.ExpandPeriodLifePage(index, spInt, foundation, spIntCumExpected, false, yearIndex);
+  const int16_t last =
+      IntParameter(kStatistic) == kCauseSpecificProb
+          ? expand_.ExpandPeriodLifePageCOD(index, spInt, foundation, spIntCumExpected, false, yearIndex)
+          : expand_.ExpandPeriodLifePage(index, spInt, foundation, spIntCumExpected, false, yearIndex);
   ClearPage(page);
   const bool shown = SupressPage(page, expand_.GetFirstCohortSize());
   FillPage(page, shown, true, shown ? last : int16_t{0}, spInt);

@@ -494,8 +494,10 @@ bool SurvSumRates::CalcRates(std::vector<double>& values, std::vector<uint16_t>&
   int32_t handled = 0;
   if (period) {
     const int32_t year = numPeriodEstimates_ < 1 ? 0 : block % numPeriodEstimates_;
-    handled = expand_->ExpandPeriodLifePage(static_cast<uint32_t>(block), *spInt_, foundation, spIntCumExpected,
-                                            true, year);
+    handled = cod ? expand_->ExpandPeriodLifePageCOD(static_cast<uint32_t>(block), *spInt_, foundation,
+                                                     spIntCumExpected, true, year)
+                  : expand_->ExpandPeriodLifePage(static_cast<uint32_t>(block), *spInt_, foundation,
+                                                  spIntCumExpected, true, year);
   } else if (cod) {
     handled = expand_->ExpandLifePageCOD(block, *spInt_, foundation, spIntCumExpected, true, 0);
   } else {

@@ -24,7 +24,12 @@ before 2021:
                   decreasing (an earlier larger value is kept)
 The table ends after the first month of a year whose cohort has no case left at its start.
 
-Output lines (tab-separated): month SEX MONTH N d l w n p P e E r R seP seR Fc Fo (doubles with repr).
+The same period tables of statistic 10 (deaths of the cancer and of other causes from the recorded cause of death)
+give the life-table cumulative incidence of each cause, Fc = sum of P(before) x deaths of the cause / n, and Fo
+likewise.
+
+Output lines (tab-separated, doubles with repr): month SEX MONTH N d l w n p P e E r R seP seR Fc Fo, then
+cod SEX MONTH N dc do l w n p P Fc Fo.
 """
 
 import math
@@ -32,6 +37,9 @@ import sys
 
 import make_survival_reference as survival
 
+COD_SESSION = dict(name="period-cause-of-death", statistic=10, intervals=60, months=1, heterogeneity=0, std=0xC0,
+                   general=0, special="", user="Year of Diagnosis~217-221", lost="2022/12", p41=0, p42=0, p60=0,
+                   rows="Sex/Year", listing=0)
 SESSION = dict(name="period-relative", statistic=5, intervals=60, months=1, heterogeneity=0, std=0xC0, general=0,
                special="", user="Year of Diagnosis~217-221", lost="2022/12", p41=0, p42=0, p60=0, rows="Sex/Year",
                listing=0)
@@ -50,12 +58,12 @@ def cohort_table(cases):
         for stop, code, expected in cases:
             cumulative = math.prod(expected[:k + 1])
             all_expected += cumulative
-            if stop >= k + 1:
+            if stop >= k + 1 and expected:
                 at_risk_expected += expected[k]
             if stop == k + 1 and 1 <= code <= 4:
                 counts[code] += 1
         died, lost, withdrawn = counts[1] + counts[2], counts[3], counts[4]
-        table.append((alive, died, lost, withdrawn, at_risk_expected, all_expected))
+        table.append((alive, died, lost, withdrawn, at_risk_expected, all_expected, counts[1], counts[2]))
         alive -= died + lost + withdrawn
     return table
 
@@ -84,7 +92,7 @@ def period_tables(folder):
         for month in range(12 * years):
             year = month // 12
             table, size = tables[year], sizes[year]
-            N, d, l, w, at_risk, everybody = table[month]
+            N, d, l, w, at_risk, everybody, _, _ = table[month]
             if N == 0:
                 break
             n = N - (l + w) * 0.5
@@ -105,10 +113,44 @@ def period_tables(folder):
     return result
 
 
+def cause_of_death_tables(folder):
+    """Statistic 10: per sex the period table's months, each [N, dc, do, l, w, n, p, P, Fc, Fo] with the life-table
+    cumulative incidence of each cause, F = sum of P(before) x deaths of the cause / n."""
+    db = survival.Database(folder)
+    cases = {}
+
+    def on_case(cell, stop, code, complete, expected):
+        cases.setdefault(cell, []).append((stop, code, expected))
+
+    survival.run(db, COD_SESSION, None, on_case)
+    years = survival.PERIOD_YEARS
+    result = []
+    for sex in range(2):
+        tables = [cohort_table(cases.get(sex * years + y, [])) for y in range(years)]
+        months = []
+        P = 1.0
+        cause = 0.0
+        other = 0.0
+        for month in range(12 * years):
+            N, d, l, w, _, _, dc, do = tables[month // 12][month]
+            if N == 0:
+                break
+            n = N - (l + w) * 0.5
+            cause += P * dc / n
+            other += P * do / n
+            P *= 1 - d / n
+            months.append([N, dc, do, l, w, n, 1 - d / n, P, cause, other])
+        result.append(months)
+    return result
+
+
 def main(arguments):
     for sex, (_, months) in enumerate(period_tables(arguments[0])):
         for month, values in enumerate(months):
             sys.stdout.write(f"month\t{sex}\t{month}\t" + "\t".join(repr(float(v)) for v in values) + "\n")
+    for sex, months in enumerate(cause_of_death_tables(arguments[0])):
+        for month, values in enumerate(months):
+            sys.stdout.write(f"cod\t{sex}\t{month}\t" + "\t".join(repr(float(v)) for v in values) + "\n")
 
 
 if __name__ == "__main__":

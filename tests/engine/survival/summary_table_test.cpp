@@ -84,9 +84,10 @@ TEST(SummaryTableTest, WhatSetUpRefuses) {
     EXPECT_EQ(BuildTemplate(session), c.message) << c.intervals << " " << c.columnValues << " " << c.rowValues;
   }
   // The limits themselves (a template of 55999 rows takes long to build in a test).
-  for (const auto& [columnCount, rowCount, message] :
+  for (const auto& limit :
        {std::tuple{999, 55999, std::string()}, std::tuple{1000, 1, columns}, std::tuple{1, 56000, rows}}) {
-    EXPECT_EQ(MessageOf([&] { SurvSumRates::CheckTableSize(columnCount, rowCount); }), message);
+    EXPECT_EQ(MessageOf([&limit] { SurvSumRates::CheckTableSize(std::get<0>(limit), std::get<1>(limit)); }),
+              std::get<2>(limit));
   }
   TSession withoutVariable = SummarySession("1,5", 2);
   withoutVariable.SetSpecialString(58, "Summary Intervals");

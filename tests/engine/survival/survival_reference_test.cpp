@@ -237,6 +237,9 @@ TEST_F(SurvivalReferenceTest, PeriodLifePagesEqualTheReference) {
     int32_t rows[2] = {0, 0};
     for (std::string line; std::getline(file, line);) {
       const Fields fields = Split(line, '\t');
+      if (fields[0] != "month") {
+        continue;
+      }
       const int32_t sex = std::stoi(fields[1]);
       const int32_t month = std::stoi(fields[2]);
       const VellMatrix2& page = *matrix.GetPage(sex);
@@ -253,6 +256,46 @@ TEST_F(SurvivalReferenceTest, PeriodLifePagesEqualTheReference) {
       }
     }
   }
+}
+
+// Statistic 10 under the period method against the same script's tables of deaths by recorded cause: counts,
+// observed survival and the life-table cumulative incidence of the cancer and of other causes.
+TEST_F(SurvivalReferenceTest, PeriodCauseOfDeathPagesEqualTheReference) {
+  survival_test::SessionSettings settings;
+  settings.statistic = 10;
+  settings.standardSelections = 0xC0;
+  TSession session = survival_test::MakeSurvivalSession(Database(), settings);
+  session.SetParameter(48, 1);
+  session.SetParameter(59, 5);
+  sample_sessions::AddSurvivalPeriodVariables(session, "2021", 5, 1);
+  const std::string output = registry_->Path("period-cod.mx");
+  {
+    SurvCalc calc(&session, nullptr);
+    ASSERT_EQ(calc.Calculate(output.c_str()), TCalc::kNoError);
+  }
+  VellMatrix3 matrix;
+  matrix.SetTempFile(output.c_str());
+  QmIO stream(output.c_str(), QM_IO_READ);
+  matrix.Read(stream);
+  ASSERT_EQ(matrix.GetNumPages(), 2);
+  std::ifstream file(std::string(ORBALUX_SOURCE_DIR) + "/tests/engine/survival/period_reference.txt");
+  // Reference columns N dc do l w n p P Fc Fo as page columns.
+  constexpr int32_t kColumns[] = {0, 1, 2, 3, 4, 5, 6, 7, 17, 20};
+  int32_t checked = 0;
+  for (std::string line; std::getline(file, line);) {
+    const Fields fields = Split(line, '\t');
+    if (fields[0] != "cod") {
+      continue;
+    }
+    const VellMatrix2& page = *matrix.GetPage(std::stoi(fields[1]));
+    const int32_t month = std::stoi(fields[2]);
+    for (size_t c = 0; c < std::size(kColumns); ++c) {
+      ExpectClose(page.GetNumber(month, kColumns[c]), fields[3 + c],
+                  "sex " + fields[1] + " month " + fields[2] + " column " + std::to_string(kColumns[c]));
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 24);
 }
 
 }  // namespace
