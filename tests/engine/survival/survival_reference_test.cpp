@@ -135,6 +135,25 @@ class SurvivalReferenceTest : public ::testing::Test {
     }
   }
 
+  // The period analysis of statistic by sex for the estimate year 2021 over 5 years, read into matrix.
+  static void RunPeriod(int32_t statistic, VellMatrix3& matrix) {
+    survival_test::SessionSettings settings;
+    settings.statistic = statistic;
+    settings.standardSelections = 0xC0;
+    TSession session = survival_test::MakeSurvivalSession(Database(), settings);
+    session.SetParameter(48, 1);
+    session.SetParameter(59, 5);
+    sample_sessions::AddSurvivalPeriodVariables(session, "2021", 5, 1);
+    const std::string output = registry_->Path(("period" + std::to_string(statistic) + ".mx").c_str());
+    {
+      SurvCalc calc(&session, nullptr);
+      ASSERT_EQ(calc.Calculate(output.c_str()), TCalc::kNoError);
+    }
+    matrix.SetTempFile(output.c_str());
+    QmIO stream(output.c_str(), QM_IO_READ);
+    matrix.Read(stream);
+  }
+
   static survival_test::GeneratedRegistry* registry_;
   static std::map<std::string, Reference>* references_;
 };
@@ -212,22 +231,8 @@ TEST_F(SurvivalReferenceTest, CaseListingValuesEqualTheReference) {
 TEST_F(SurvivalReferenceTest, PeriodLifePagesEqualTheReference) {
   for (const int32_t statistic : {5, 7}) {
     SCOPED_TRACE(statistic);
-    survival_test::SessionSettings settings;
-    settings.statistic = statistic;
-    settings.standardSelections = 0xC0;
-    TSession session = survival_test::MakeSurvivalSession(Database(), settings);
-    session.SetParameter(48, 1);
-    session.SetParameter(59, 5);
-    sample_sessions::AddSurvivalPeriodVariables(session, "2021", 5, 1);
-    const std::string output = registry_->Path("period.mx");
-    {
-      SurvCalc calc(&session, nullptr);
-      ASSERT_EQ(calc.Calculate(output.c_str()), TCalc::kNoError);
-    }
     VellMatrix3 matrix;
-    matrix.SetTempFile(output.c_str());
-    QmIO stream(output.c_str(), QM_IO_READ);
-    matrix.Read(stream);
+    RunPeriod(statistic, matrix);
     ASSERT_EQ(matrix.GetNumPages(), 2);
     std::ifstream file(std::string(ORBALUX_SOURCE_DIR) + "/tests/engine/survival/period_reference.txt");
     // Reference columns N d l w n p P e E r R seP seR Fc Fo as page columns (the crude probabilities on the pages
@@ -261,22 +266,8 @@ TEST_F(SurvivalReferenceTest, PeriodLifePagesEqualTheReference) {
 // Statistic 10 under the period method against the same script's tables of deaths by recorded cause: counts,
 // observed survival and the life-table cumulative incidence of the cancer and of other causes.
 TEST_F(SurvivalReferenceTest, PeriodCauseOfDeathPagesEqualTheReference) {
-  survival_test::SessionSettings settings;
-  settings.statistic = 10;
-  settings.standardSelections = 0xC0;
-  TSession session = survival_test::MakeSurvivalSession(Database(), settings);
-  session.SetParameter(48, 1);
-  session.SetParameter(59, 5);
-  sample_sessions::AddSurvivalPeriodVariables(session, "2021", 5, 1);
-  const std::string output = registry_->Path("period-cod.mx");
-  {
-    SurvCalc calc(&session, nullptr);
-    ASSERT_EQ(calc.Calculate(output.c_str()), TCalc::kNoError);
-  }
   VellMatrix3 matrix;
-  matrix.SetTempFile(output.c_str());
-  QmIO stream(output.c_str(), QM_IO_READ);
-  matrix.Read(stream);
+  RunPeriod(10, matrix);
   ASSERT_EQ(matrix.GetNumPages(), 2);
   std::ifstream file(std::string(ORBALUX_SOURCE_DIR) + "/tests/engine/survival/period_reference.txt");
   // Reference columns N dc do l w n p P Fc Fo as page columns.
