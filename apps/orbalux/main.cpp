@@ -1,11 +1,13 @@
 // The Orbalux program: the window system, the job windows' resources, then the program's own entry with the command
 // line's files.
 #include "client/jobs/job_templates.h"
+#include "client/sessionui/session_templates.h"
 #include "client/shell/program_entry.h"
 #include "platform/ui/ui_environment.h"
 
 int main(int argc, char** argv) {
   TUiEnvironment environment(argc, argv);
   RegisterJobTemplates();
+  RegisterSessionTemplates();
   return OwlMain(argc, argv);
 }

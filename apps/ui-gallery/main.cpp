@@ -1,7 +1,7 @@
 // ui-gallery: opens a sample frame with its tool bar, status bar and a job window running a sample job, the progress
 // dialogs, the server login and user-information dialogs, a dialog of lists, trees, check lists and up-down arrows,
 // a window drawn with the device context, a layout window with a scrolled table, a print preview, two tabbed property
-// dialogs (one row that scrolls, rows) and the shell's
+// dialogs (one row that scrolls, rows), a session window with its gadgets in the frame's tool bar and the shell's
 // shared boxes, and writes a PNG of each into the folder named on the command line (review pictures, not test
 // oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
 #include <QApplication>
@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <atomic>
@@ -24,6 +25,7 @@
 #include "apps/ui-gallery/picture_file.h"
 #include "apps/ui-gallery/property_sample.h"
 #include "apps/ui-gallery/scrolling_sample.h"
+#include "apps/ui-gallery/session_sample.h"
 #include "apps/ui-gallery/shell_boxes_sample.h"
 #include "client/jobs/job.h"
 #include "client/jobs/job_status_dialog.h"
@@ -34,6 +36,9 @@
 #include "client/server/edit_user_dialog.h"
 #include "client/server/login_templates.h"
 #include "client/server/session_login_dialog.h"
+#include "client/sessionui/mdi_session.h"
+#include "client/shell/qel_app.h"
+#include "engine/catalog/ob_data.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
@@ -106,14 +111,15 @@ void Type(TDialog& dialog, int id, const char* text) {
   dialog.SetDlgItemText(id, text);
 }
 
-// Answers the tool bar's commands, so that idle enabling shows its buttons enabled.
-class TGalleryApp : public TApplication {
+// Answers the tool bar's commands, so that idle enabling shows its buttons enabled. Its preferences (the recent
+// files' count) go to a folder of its own.
+class TGalleryApp : public TQelApp {
  public:
-  TGalleryApp() : TApplication("Orbalux") {}
+  TGalleryApp() : TQelApp("Orbalux", "Software\\Qel, Inc.\\Orbalux Gallery", 4) {}
 
   static const TResponseTable& Table() {
     static const TResponseTableFor<TGalleryApp> table(
-        TApplication::Table(), {CommandRange(1800, 1805, &TGalleryApp::CmAny), Command(24332, &TGalleryApp::CmNone),
+        TQelApp::Table(), {CommandRange(1800, 1805, &TGalleryApp::CmAny), Command(24332, &TGalleryApp::CmNone),
                                 Command(2103, &TGalleryApp::CmNone)});
     return table;
   }
@@ -135,6 +141,7 @@ class TGalleryApp : public TApplication {
     bar.Insert(std::make_unique<TSeparatorGadget>(8));
     bar.Insert(std::make_unique<TButtonGadget>(2100, 2103, TButtonGadget::Command, true));
     frame->Insert(bar, TDecoratedFrame::Top);
+    ToolBar = &bar;
     status_ = &frame->Adopt(std::make_unique<TStatusBar>(frame.get()));
     frame->Insert(*status_, TDecoratedFrame::Bottom);
     SetMainWindow(std::move(frame));
@@ -157,6 +164,9 @@ int main(int argc, char** argv) {
   TUiEnvironment environment(argc, argv);
   const QString folder = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(folder);
+  QTemporaryDir preferences;
+  qputenv("XDG_CONFIG_HOME", preferences.path().toLocal8Bit());
+  qputenv("XDG_DATA_HOME", preferences.path().toLocal8Bit());
   try {
     QmInitializeLibrary();
     RegisterJobTemplates();
@@ -164,6 +174,7 @@ int main(int argc, char** argv) {
     RegisterLoginTemplates();
     RegisterControlsSampleTemplate();
     RegisterPropertySampleTemplates();
+    RegisterSessionSampleTemplates();
     TGalleryApp app;
     app.InitInstance();
     auto& frame = static_cast<TDecoratedMDIFrame&>(*app.GetMainWindow());
@@ -228,6 +239,11 @@ int main(int argc, char** argv) {
     app.PumpWaitingMessages();
 
     bool written = SavePicture(frame.GetWidget()->grab(), folder, "frame.png");
+    TObData catalogue;
+    TMDISession& sessionWindow = OpenSessionWindowSample(client, catalogue);
+    app.IdleAction(0);
+    app.PumpWaitingMessages();
+    written = SavePicture(frame.GetWidget()->grab(), folder, "session-window.png") && written;
     written = SavePicture(job.GetWidget()->grab(), folder, "job-window.png") && written;
     written = SavePicture(meter.GetWidget()->grab(), folder, "meter-box.png") && written;
     written = SavePicture(multiMeter.GetWidget()->grab(), folder, "multi-meter-box.png") && written;
@@ -243,6 +259,8 @@ int main(int argc, char** argv) {
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
       written = SavePicture(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
     }
+    sessionWindow.Destroy();
+    app.PumpWaitingMessages();
     // The job ends as cancelled, which deletes its output file.
     done.store(true);
     for (int i = 0; i < 5000 && job.GetPanel().GetDlgItemText(IDCANCEL) != "Close"; ++i) {

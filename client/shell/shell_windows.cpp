@@ -91,7 +91,11 @@ TShellWindows*& InstalledWindows() {
 
 }  // namespace
 
-void TShellWindows::ClearModified(TMDIChild&) {}
+void TShellWindows::ClearModified(TMDIChild& window) {
+  if (auto* session = dynamic_cast<TSessionWindow*>(&window)) {
+    session->ClearPagesModified();
+  }
+}
 
 void TShellWindows::SetModified(TMDIChild&) {}
 

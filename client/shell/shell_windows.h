@@ -14,6 +14,14 @@ class TMDIClient;
 class TSession;
 class VellMatrix3;
 
+// What a session window offers the shell.
+class TSessionWindow {
+ public:
+  virtual ~TSessionWindow() = default;
+  // Every page of its dialog counts as unchanged.
+  virtual void ClearPagesModified() = 0;
+};
+
 class TShellWindows {
  public:
   // Raised by a session window whose opening the user cancelled (a database left missing, a change of database
@@ -34,7 +42,7 @@ class TShellWindows {
   virtual TMDIChild& MakeSessionWindow(TMDIClient& client, int32_t kind, const TSession* session,
                                        const std::string& path) = 0;
 
-  // After a new session window was created: its pages count as unchanged.
+  // After a new session window was created: its pages count as unchanged (a session window's; others keep theirs).
   virtual void ClearModified(TMDIChild& window);
   // After a result window was created for a job's fresh result: its grid counts as modified, so that closing it
   // asks whether to save the result; nothing by default.

@@ -46,6 +46,10 @@ class TVarCounter;
 class TVELLDialogInterface;
 class TWindow;
 
+// The primary data type of a "PrimaryDataType" word: "Populations" 1, "StandardPops" 2, "ExpectedRates" 3,
+// "Accounting" 4, any other 0 (Case).
+int32_t PrimaryDataTypeCode(const char* text, bool ignoreCase);
+
 class TObDatabase : public QmFormatLib, public TRatebaseHost {
  public:
   // Location flags.
@@ -180,6 +184,8 @@ class TObDatabase : public QmFormatLib, public TRatebaseHost {
   void SetAgeOverride(const char* name) { ageOverride_ = name; }
   bool IsUserFileWritable() const noexcept { return userFileWritable_; }
   uint32_t GetLocationFlags() const noexcept { return locationFlags_; }
+  // Before a run: the flags are set again while the session is rebuilt from its pages.
+  void ClearLocationFlags() noexcept { locationFlags_ = 0; }
   const std::vector<bool>& GetSummaryMarks() const noexcept { return summaryMarks_; }
   int32_t GetNumDataFiles() const noexcept { return static_cast<int32_t>(dataFiles_.size()); }
   QmFile& GetDataFile(int32_t index) const;

@@ -2,8 +2,11 @@
 // related file of a linked database, the special strings that name the database's special variables, the
 // expected-rate and standard-population files, the built-in selection statements, the geography level and whether
 // the summary files can serve the session.
+#include <strings.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/catalog/database_ini.h"
@@ -12,6 +15,7 @@
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_data_location.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/selection_fields.h"
 #include "engine/catalog/variable_text.h"
 #include "engine/session/session.h"
 #include "library/drivers/cbf_field.h"
@@ -88,30 +92,18 @@ constexpr SpecialKey kPrevalenceKeys[] = {
     {8, "BeginDateYearvar1", true}, {7, "BeginDateMonthvar1", true}, {19, "IndivAgeVar", true},
     {48, "AgeVarValues", false},    {5, "BirthDateMonthvar", true},  {43, "BirthDateYearvar", true}};
 
-// The primary data types by "PrimaryDataType" (letter case counts); any other value is 0 (Case).
-int32_t PrimaryDataType(const QmString& value) {
+
+}  // namespace
+
+int32_t PrimaryDataTypeCode(const char* text, bool ignoreCase) {
   static constexpr const char* kTypes[] = {"Populations", "StandardPops", "ExpectedRates", "Accounting"};
-  for (int32_t i = 0; i < 4; ++i) {
-    if (value == kTypes[i]) {
+  for (int32_t i = 0; text != nullptr && i < 4; ++i) {
+    if ((ignoreCase ? strcasecmp(text, kTypes[i]) : std::strcmp(text, kTypes[i])) == 0) {
       return i + 1;
     }
   }
   return 0;
 }
-
-// The variable names of a statement: in each piece before a "}", the text after its first "{".
-std::vector<QmString> StatementVariables(const char* statement) {
-  std::vector<QmString> names;
-  for (const QmString& piece : SplitText(statement, '}')) {
-    const int32_t brace = piece.FindChar('{');
-    if (brace >= 0) {
-      names.push_back(piece.GetSubstring(brace + 1, -1));
-    }
-  }
-  return names;
-}
-
-}  // namespace
 
 void TObDatabase::SetDataFiles(TSession& session, int32_t fileType) try {
   int32_t headerType = TVellFile::kCaseHeader;
@@ -160,7 +152,7 @@ void TObDatabase::SetDataFiles(TSession& session, int32_t fileType) try {
   } else if (found > 0) {
     session.AddFile(headerType, "");
   }
-  session.SetParameter(kPrimaryDataType, PrimaryDataType(GetSectionValue("PrimaryDataType")));
+  session.SetParameter(kPrimaryDataType, PrimaryDataTypeCode(GetSectionValue("PrimaryDataType"), false));
   QmString footnote = GetSectionValue("FootNote");
   if (!footnote.IsEmpty()) {
     footnote.Replace("~", "\r\n\t", true);

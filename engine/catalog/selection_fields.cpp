@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/catalog/variable_text.h"
 #include "engine/session/session_var.h"
 #include "library/formats/qm_format.h"
 #include "library/search/qm_search_statement.h"
@@ -68,3 +69,14 @@ QmString GetVariableFieldsText(const TSessionVar& variable, const char* separato
   return text;
 }
 QM_TRAIL("GetVariableFieldsText()", "")
+
+std::vector<QmString> StatementVariables(const char* statement) {
+  std::vector<QmString> names;
+  for (const QmString& piece : SplitText(statement, '}')) {
+    const int32_t brace = piece.FindChar('{');
+    if (brace >= 0) {
+      names.push_back(piece.GetSubstring(brace + 1, -1));
+    }
+  }
+  return names;
+}

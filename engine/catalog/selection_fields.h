@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "library/core/qm_string.h"
 #include "library/core/qm_vector.h"
@@ -25,3 +26,6 @@ QmVector<QmString>& GetVariableFields(QmVector<QmString>& fields, const TSession
 // For a merged variable the fields its groupings' statements use, joined by separator; when that is empty (any
 // other variable, or no field found), the variable's base name.
 QmString GetVariableFieldsText(const TSessionVar& variable, const char* separator);
+
+// The variable names of a statement: in each piece before a "}", the text after its first "{".
+std::vector<QmString> StatementVariables(const char* statement);

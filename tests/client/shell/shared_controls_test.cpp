@@ -5,15 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "client/shell/combo_box_gadget.h"
 #include "client/shell/control_helpers.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/multi_column_list.h"
+#include "client/shell/multiply_divide.h"
 #include "client/shell/order_level_dialog.h"
 #include "client/shell/resize_dialog.h"
 #include "client/shell/small_edits.h"
 #include "engine/matrix/qm_table_desc.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/gadgets.h"
 #include "platform/ui/help_window.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/static_control.h"
@@ -373,6 +376,56 @@ TEST_F(SharedControlsTest, TheSizeGripAnswersTheHitTestAndIsPaintedAfterResizing
   EXPECT_EQ(box.GetClientRect().Height(), before.Height() + 25);
   EXPECT_TRUE(ShowsGrip(box));
   box.Destroy();
+}
+
+// Counts the commands that reach it.
+class CommandCounter : public TWindow {
+ public:
+  CommandCounter() : TWindow(nullptr, "") {}
+  static const TResponseTable& Table() {
+    static const TResponseTableFor<CommandCounter> table(TWindow::Table(), {Command(300, &CommandCounter::Cm300)});
+    return table;
+  }
+  const TResponseTable& GetResponseTable() const override { return Table(); }
+  int commands = 0;
+
+ private:
+  void Cm300() { ++commands; }
+};
+
+TEST_F(SharedControlsTest, AToolBarComboBoxTurnsAPickIntoItsCommand) {
+  TZibbApp& app = Start();
+  CommandCounter notify;
+  notify.Create();
+  TDockableControlBar& bar = *app.ToolBar;
+  auto owned = std::make_unique<TComboBoxAsGadget>(nullptr, 300, 280, 200, &notify);
+  TComboBoxAsGadget& combo = *owned;
+  TGadget& gadget =
+      bar.Insert(std::make_unique<TControlGadget>(std::move(owned)), TGadgetWindow::Before, bar.GadgetWithId(2103));
+  bar.LayoutSession();
+  combo.AddString("Local Data:  One");
+  combo.AddString("Server Data:  Two");
+  combo.SetSelIndex(0);
+  EXPECT_EQ(notify.commands, 0) << "a selection by the program is no pick";
+  bar.NotifyFromControl(300, CBN_SELCHANGE, &combo);
+  EXPECT_EQ(notify.commands, 1);
+
+  auto silent = std::make_unique<TComboBoxAsGadget>(nullptr, 301, 280, 200, nullptr);
+  TComboBoxAsGadget& quiet = *silent;
+  TGadget& quietGadget =
+      bar.Insert(std::make_unique<TControlGadget>(std::move(silent)), TGadgetWindow::Before, bar.GadgetWithId(2103));
+  bar.NotifyFromControl(301, CBN_SELCHANGE, &quiet);
+  EXPECT_EQ(notify.commands, 1) << "without a notify window a pick sends nothing";
+  bar.Remove(quietGadget);
+  bar.Remove(gadget);
+  notify.Destroy();
+}
+
+TEST(MultiplyDivide, FormsTheProductIn64BitsAndTruncatesTowardZero) {
+  EXPECT_EQ(MultiplyDivide(100000, 100000, 7), 1428571428);
+  EXPECT_EQ(MultiplyDivide(-7, 3, 2), -10);
+  EXPECT_EQ(MultiplyDivide(7, 3, -2), -10);
+  EXPECT_EQ(MultiplyDivide(600, 300, 72), 2500);
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#include "client/sessionui/session_templates.h"
+
+#include <utility>
+
+#include "platform/ui/dialog_template.h"
+#include "platform/ui/win_values.h"
+
+void RegisterSessionTemplates() {
+  // The tab strip fills the dialog; the static is never read.
+  // The dictionary and its variable editors until the dictionary's own windows come: OK and Cancel.
+  for (const auto& [name, caption] : {std::pair{"DictionaryMainBox", "Dictionary"},
+                                      std::pair{"MergeVariableBox", "Merge Variable"},
+                                      std::pair{"DictionaryModifyBox", "Modify Variable"},
+                                      std::pair{"DictEventVarBox", "Event Variable"}}) {
+    RegisterDialogTemplate({name,
+                            caption,
+                            {220, 60},
+                            kDialogFont,
+                            {{IDOK, kDefPushButton, "OK", {164, 8, 50, 14}},
+                             {IDCANCEL, kPushButton, "Cancel", {164, 26, 50, 14}}}});
+  }
+  RegisterDialogTemplate({"SessionBox", "Session", {300, 200}, kDialogFont, {{-1, kStatic, "", {0, 0, 10, 8}}}});
+}

@@ -1,0 +1,5 @@
+// The resources of the session windows: the session dialog's template "SessionBox".
+#pragma once
+
+// Registers them; the program and the tests call it.
+void RegisterSessionTemplates();

@@ -1,0 +1,128 @@
+// TVELLPage: the base of every page of the session dialogs. It reaches the session dialog that holds it, the session
+// that dialog edits and the dialog's opened database; it keeps the page's changed flag and its quiet-store flag, and
+// it names the operations through which the dialog and the session window drive all pages alike.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "client/sessionui/property_page.h"
+#include "client/shell/field_trees.h"
+
+class QmField;
+class QmFormat;
+class QmIniSection;
+class QmString;
+class TListBox;
+class TObDatabase;
+class TSession;
+class TSessionVar;
+class TVarCounter;
+class TVELLDialog;
+
+// Raised by a page or report while a session's database is being changed, to undo the change; caught by the Data
+// page, which restores the previous session.
+class xCancelDatabaseChange {};
+
+class TVELLPage : public TPropertyPageImp {
+ public:
+  explicit TVELLPage(const std::string& templateName);
+
+  // The page's store into the session; false refuses (the page reports its own problem). The strip's Apply is it.
+  virtual bool SaveToSession() = 0;
+  bool Apply() final { return SaveToSession(); }
+
+  virtual void DatabaseChanged() {}
+  // Whether the page shows the database's variables: it follows changes of the dictionary.
+  virtual bool ShowsVariables() const { return false; }
+  virtual void SetDefaults() {}
+  virtual void ShowHelp() = 0;
+  virtual bool IsModified() { return changed_; }
+  // False: the page cannot work with this session, and its session window closes when the page is first shown.
+  virtual bool LoadFromSession() = 0;
+  virtual bool IsValid(bool /*show*/) { return true; }
+  // The one selected item of a multiple-selection list of field names, looked up among the database's fields;
+  // false (category -1) with none, several or an unknown one.
+  virtual bool GetListVariable(TListBox& list, TFieldSelection& selection);
+  virtual bool GetSelectedVariable(TFieldSelection& selection);
+
+  // The dialog that holds the page, null when it is another kind of dialog.
+  TVELLDialog* GetSessionDialog() const;
+  TSession* GetSession() const;
+  TObDatabase* GetDatabase() const;
+  QmIniSection* GetDatabaseSection() const;
+
+  // Look-ups of the database: a standard variable of kind (HasSpecialVar, trends for statistic 0), a field's
+  // original name, the age and population classification.
+  bool DatabaseHasVariable(int32_t kind) const;
+  const char* GetOriginalFieldName(const char* name, QmString& buffer) const;
+  bool IsAgeVariable(const char* name, const char* fieldName) const;
+  bool IsPopulationVariable(const char* name, const char* fieldName) const;
+  // Session parameter 4 from "Populations" (1), "StandardPops" (2), "ExpectedRates" (3), "Accounting" (4), letter
+  // case aside; 0 for any other text.
+  void SetPrimaryDataTypeFromText(const char* text);
+
+  // Whether the database has a standard population and an age variable (a local one: or the user's own).
+  bool CanAgeAdjust() const;
+  // Whether the database's population header file can be opened.
+  bool HasPopulationHeader() const;
+
+  // Session variables built from the database's fields (vell_page_variables.cpp). Each shows its own error and
+  // answers false; a library exception passes on.
+  // A Not Applicable variable of type (8: Not Special, classified when the session's statistic is not 0 and
+  // skipClassify is false); the original name and format default to the database's.
+  bool AddVariable(const char* name, const char* originalName, const QmFormat* format, int32_t type, bool skipClassify);
+  // A variable on a table dimension; with hasPrefix the name may begin with a record-type prefix.
+  bool AddDimensionVariable(const char* name, int32_t dimension, int32_t type, bool checkSummary, bool classify,
+                            bool hasPrefix);
+  // Completes a prepared variable from its field (origin, description, conversion, groupings, largest value) and
+  // inserts a copy; false when a merged variable's check failed (it is inserted all the same).
+  bool AddSessionVariable(TSessionVar& variable, const QmFormat& format, QmField& field, bool checkSummary,
+                          bool classify);
+  // The age variable as Original Age and, extended by the single ages its groups leave out, as Population.
+  bool AddAgeVariable(const char* name);
+  // Adds to format a single-value line for every value of the source's ranges that no group of name covers.
+  void AddUngroupedValues(QmFormat& format, const char* name, const char* source);
+  // The variables named by special string index (a "~" list, or its first name), each unless present.
+  bool AddSpecialVariables(int32_t index, int32_t dimension, bool matchDimension, bool isList);
+  // A case-listing column of the name (null: special string index's variable) unless a table already has it.
+  bool AddListingVariable(int32_t index, const char* name);
+  // A calculated case-listing column copied from the special variable of index, grouped by format when given.
+  void AddCalculatedListingVariable(int32_t index, const char* name, bool giveMaximum, const QmFormat* format);
+  // Session parameter 11 (0 none, 1 search, 2 table, 3 both) from the linked fields the session uses.
+  void UpdateFileLinkType();
+  // Checks a session variable against the dictionary; an unknown name is noted invalid in the counter.
+  bool AddDictionaryVariable(const char* name, TVarCounter& counter, const char* usage);
+  // Deletes, from the last item back, the list's variables that the database cannot use.
+  void VerifyFieldExistence(TListBox& list, TVarCounter& counter, bool hasPrefix, const char* tabName);
+  // Reports the variables removed; a Cancel (offered unless files are opened for a second instance) raises
+  // xCancelDatabaseChange.
+  void ReportInvalidVariables(TVarCounter& counter, bool causeOfDeath);
+
+  // The database's data files of a kind (1 case files, 3 summary files) into the session.
+  void UpdateSessionFiles(int32_t fileType);
+
+  // Changed flag set and the session marked edited (parameter 12), every time.
+  void SetModified();
+  // Changed flag cleared; the session's parameter 12 stays.
+  void ClearModified() { changed_ = false; }
+
+  // True from construction; the dialog clears it on every created page during a validated store and during the
+  // reload after a cancelled change of database.
+  bool QuietStore = true;
+
+  static const TResponseTable& Table();
+  const TResponseTable& GetResponseTable() const override { return Table(); }
+
+ protected:
+  bool EvInitDialog(HWND focus) override;
+
+ private:
+  bool SessionHasVariable(const char* name) const;
+  // Steps 2 and 3 of UpdateFileLinkType over one session's variables and subsets; true when the type changed.
+  bool LinkTypeFrom(const TSession& source, TSession& session) const;
+  // Enter and Escape inside a page do nothing.
+  void CmIgnore() {}
+
+  bool changed_ = false;
+};

@@ -1,0 +1,134 @@
+// The dictionary and user-variable commands of the session dialog, and how they keep every session window on the
+// same database in step.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "client/sessionui/dictionary_editors.h"
+#include "engine/catalog/user_var_struct.h"
+#include "library/files/qm_field.h"
+#include "library/formats/qm_format.h"
+#include "tests/client/sessionui/session_fixture.h"
+#include "tests/support/ui/dialog_driver.h"
+
+namespace session_test {
+namespace {
+
+constexpr const char* kGroups = "Sex Groups";
+
+// Editors that note what they were asked and give the edited variable one more group.
+class TScriptedEditors : public TDictionaryEditors {
+ public:
+  int EditVariable(TVELLDialog&, UserVarStruct& update, int32_t editorKind, bool ratebase) override {
+    asked.push_back(std::to_string(editorKind) + (ratebase ? " rate base " : " database ") + update.name.GetCString());
+    update.format.AddLine("9", "Unknown");
+    return answer;
+  }
+  std::vector<std::string> asked;
+  int answer = IDOK;
+};
+
+class DictionaryCommandsTest : public SessionFixture {
+ protected:
+  DictionaryCommandsTest() { SetDictionaryEditors(&editors); }
+  ~DictionaryCommandsTest() override {
+    CloseSessionWindows();
+    SetDictionaryEditors(nullptr);
+  }
+  static size_t Count(const TLog& log, const std::string& entry) {
+    return static_cast<size_t>(std::count(log.begin(), log.end(), entry));
+  }
+  // The regrouping of Sex in the window's database; with userDefined it counts as saved in the user's file.
+  static void AddGroups(TMDISession& window, bool userDefined) {
+    UserVarStruct definition;
+    definition.name = kGroups;
+    definition.baseName = "Sex";
+    definition.format.SetName(kGroups);
+    definition.format.AddLine("1-2", "Both");
+    definition.saveToFile = userDefined;
+    ASSERT_TRUE(window.Dialog().Database->AddUserVariable(definition));
+  }
+  static int Lines(TMDISession& window) { return window.Dialog().Database->GetFormat(kGroups)->GetNumLines(); }
+
+  TScriptedEditors editors;
+};
+
+TEST_F(DictionaryCommandsTest, WindowsOnTheDatabaseStoreBeforeTheDictionaryAndRefreshAfterIt) {
+  TTestSessionWindow& first = SessionWindow();
+  SessionWindow();
+  SessionWindow(0, 2);
+  log.clear();
+  SetDictionaryEditors(nullptr);
+  TLog before;
+  ui.ExpectDialog("DictionaryMainBox", [&](TDialogDriver& box) {
+    before = log;
+    box.Click(IDOK);
+  });
+  first.Dialog().ShowDictionary(nullptr);
+  EXPECT_TRUE(ui.Done());
+  EXPECT_EQ(Count(before, "Page0 store quiet"), 2u) << "two windows on the database, not the third";
+  EXPECT_EQ(Count(before, "Page1 store quiet"), 2u);
+  EXPECT_EQ(Count(log, "Page0 database changed"), 2u);
+  EXPECT_EQ(Count(log, "Page1 database changed"), 2u);
+
+  // A dictionary that changed nothing refreshes nothing.
+  log.clear();
+  ui.ExpectDialog("DictionaryMainBox", [](TDialogDriver& box) { box.Click(IDCANCEL); });
+  first.Dialog().ShowDictionary(nullptr);
+  EXPECT_EQ(Count(log, "Page0 database changed"), 0u);
+}
+
+TEST_F(DictionaryCommandsTest, TheDictionaryCommandNeedsADatabase) {
+  TTestSessionWindow& window = SessionWindow();
+  SetDictionaryEditors(nullptr);
+  ui.ExpectDialog("DictionaryMainBox", [](TDialogDriver& box) { box.Click(IDCANCEL); });
+  Command(1812);
+  EXPECT_TRUE(ui.Done());
+  window.Dialog().DatabaseAvailable = false;
+  EXPECT_FALSE(Enabled(1812));
+}
+
+TEST_F(DictionaryCommandsTest, ASavedVariableUpdatesEveryWindowOnTheDatabaseAndAnUnsavedOneOnlyTheEditor) {
+  TTestSessionWindow& first = SessionWindow();
+  TTestSessionWindow& second = SessionWindow();
+  AddGroups(first, true);
+  AddGroups(second, true);
+  log.clear();
+  ASSERT_TRUE(first.Dialog().EditUserVariable(kGroups, UserVarStruct::kReplace, true));
+  EXPECT_EQ(editors.asked, (std::vector<std::string>{"2 database Sex Groups"}));
+  EXPECT_EQ(Lines(first), 2);
+  EXPECT_EQ(Lines(second), 2);
+  EXPECT_EQ(Count(log, "Page0 database changed"), 2u);
+
+  UserVarStruct gone;
+  gone.name = kGroups;
+  first.Dialog().Database->DeleteUserVariable(gone);
+  second.Dialog().Database->DeleteUserVariable(gone);
+  AddGroups(first, false);
+  AddGroups(second, false);
+  ASSERT_TRUE(first.Dialog().EditUserVariable(kGroups, UserVarStruct::kReplace, true));
+  EXPECT_EQ(Lines(first), 2);
+  EXPECT_EQ(Lines(second), 1) << "the other window keeps its variable";
+
+  // A cancelled editor changes nothing.
+  editors.answer = IDCANCEL;
+  EXPECT_FALSE(first.Dialog().EditUserVariable(kGroups, UserVarStruct::kReplace, true));
+  EXPECT_EQ(Lines(first), 2);
+}
+
+TEST_F(DictionaryCommandsTest, ModifyingAVariableWithoutFormatStopsWithAnError) {
+  TTestSessionWindow& window = SessionWindow();
+  TObDatabase& database = *window.Dialog().Database;
+  // An extra variable whose format is gone.
+  const std::string unformatted = "Sex Lost";
+  ASSERT_NE(database.AddExtraVariable(unformatted.c_str(), "Sex", false), nullptr);
+  ASSERT_EQ(database.GetFormat(unformatted.c_str()), nullptr);
+  ui.ExpectBox("ERROR:\n\nCould not find original format.", "Edit").WithType(MB_OK | MB_ICONSTOP);
+  EXPECT_FALSE(window.Dialog().EditUserVariable(unformatted.c_str(), UserVarStruct::kReplace, true));
+  EXPECT_TRUE(editors.asked.empty());
+  EXPECT_TRUE(ui.Done());
+}
+
+}  // namespace
+}  // namespace session_test
