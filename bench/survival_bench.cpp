@@ -15,7 +15,16 @@
 //                      its records per second over BM_CbfRead's;
 //   BM_LifePages       10^4 life pages (20 intervals, relative survival, a special interval) computed from a
 //                      foundation matrix and written through the result matrix, against BM_PrefilledPages, the same
-//                      pages filled once and only written ("x_prefilled": target at most 3).
+//                      pages filled once and only written ("x_prefilled": target at most 3);
+//   BM_PeriodRun       the period sample's settings (statistic 7 by sex, estimate year 2021 over 5 years of monthly
+//                      follow-up, period life pages and a summary table at 1, 3 and 5 years) as a whole run, against a
+//                      whole cohort run of observed survival by sex (statistic 6, 20 annual intervals) in the same
+//                      benchmark ("x_cohort_observed");
+//   BM_SummaryPage     a summary page of 500 cells (cohorts of 200 cases) at the last of 300 or 600 monthly
+//                      intervals, observed survival (statistic 6) and the crude probabilities of statistics 7 and
+//                      10: "ms_per_cell", "x_statistic_6" (over statistic 6 at the same intervals) and "x_300" (600
+//                      intervals over 300: at most 4, the crude probabilities' covariance sums must not grow with
+//                      the cube of the intervals).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -36,6 +45,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/survival/surv_exp_rates.h"
 #include "engine/survival/surv_life_page.h"
+#include "engine/survival/surv_sum_rates.h"
 #include "library/drivers/cbf_file.h"
 #include "library/io/qm_io.h"
 
@@ -256,5 +266,119 @@ void BM_LifePages(benchmark::State& state) {
   state.counters["x_prefilled"] = seconds / thePrefilledSeconds;
 }
 BENCHMARK(BM_LifePages)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_PeriodRun(benchmark::State& state) {
+  TSession cohort = SurvivalSession(6, 20, 12, 0);
+  TSession period = SurvivalSession(7, 20, 12, 0);
+  period.SetParameter(48, 1);
+  period.SetParameter(59, 5);
+  period.SetParameter(58, 1);
+  period.SetMatrixInterval("1,3,5");
+  for (const int32_t statistic : {34, 35, 36, 38}) {
+    period.SetParameter(statistic, 1);
+  }
+  sample_sessions::AddSurvivalPeriodVariables(period, "2021", 5, 1);
+  sample_sessions::AddSurvivalIntervalVariables(period);
+  const std::string output = Database().File("period.mx");
+  const auto run = [&output, &state](const TSession& session) {
+    const auto start = std::chrono::steady_clock::now();
+    SurvCalc calc(&session, nullptr);
+    if (calc.Calculate(output.c_str()) != TCalc::kNoError) {
+      state.SkipWithError("the survival run did not complete");
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double cohortSeconds = 0;
+  double periodSeconds = 0;
+  for (auto _ : state) {
+    cohortSeconds += run(cohort);
+    periodSeconds += run(period);
+  }
+  std::remove(output.c_str());
+  state.counters["period_s"] = periodSeconds / static_cast<double>(state.iterations());
+  state.counters["cohort_observed_s"] = cohortSeconds / static_cast<double>(state.iterations());
+  state.counters["x_cohort_observed"] = periodSeconds / cohortSeconds;
+}
+BENCHMARK(BM_PeriodRun)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+constexpr int32_t kSummaryCells = 500;
+constexpr int32_t kCohortCases = 200;
+
+// The summary page of statistic over kSummaryCells cohorts of intervals monthly intervals; seconds per page.
+double SummaryPageSeconds(benchmark::State& state, int32_t statistic, int32_t intervals) {
+  TSession session(statistic);
+  session.SetParameter(26, intervals);
+  session.SetParameter(27, 1);
+  session.SetParameter(52, 95);
+  session.SetParameter(58, 1);
+  session.SetParameter(34, 1);
+  session.SetParameter(37, 1);
+  session.SetParameter(38, statistic == 6 ? 0 : 1);
+  session.SetMatrixInterval(std::to_string(intervals).c_str());
+  session.SetSpecialString(58, "Summary Interval");
+  TSessionVar interval("Interval", TSessionVar::kNotApplicable, intervals, TSessionVar::kNotSpecial);
+  interval.SetName("Summary Interval");
+  interval.AddFormat("last", std::to_string(intervals).c_str(), nullptr);
+  session.AddVariable(interval);
+  TSessionVar cells("Cell", TSessionVar::kRow, kSummaryCells, TSessionVar::kNotSpecial);
+  cells.SetName("Cell");
+  for (int32_t c = 0; c < kSummaryCells; ++c) {
+    cells.AddFormat(std::to_string(c).c_str(), std::to_string(c).c_str(), nullptr);
+  }
+  session.AddVariable(cells);
+  const auto rows = static_cast<size_t>(intervals) + 1;
+  std::vector<CohortIntervalRow> foundation(static_cast<size_t>(kSummaryCells) * rows);
+  for (size_t block = 0; block < static_cast<size_t>(kSummaryCells); ++block) {
+    CohortIntervalRow* cohort = &foundation[block * rows];
+    cohort[1].nEntered = kCohortCases;
+    int32_t alive = kCohortCases;
+    double expected = 1;
+    for (int32_t k = 1; k <= intervals && alive > 0; ++k) {
+      CohortIntervalRow& row = cohort[k];
+      row.nDied = (k + static_cast<int32_t>(block)) % 3 == 0 ? 1 : 0;
+      row.nDiedOther = k % 7 == 0 ? 1 : 0;
+      row.nWithdrawn = k % 11 == 0 ? 1 : 0;
+      row.exp[0] = alive * 0.998;
+      expected *= 0.998;
+      row.exp[1] = kCohortCases * expected;
+      alive -= std::min(alive, row.nDied + row.nDiedOther + row.nWithdrawn);
+    }
+  }
+  SurvSpInt spInt(&session, "", static_cast<int16_t>(intervals));
+  SurvSumRates rates(&session, nullptr, &spInt, false);
+  VellMatrix3 matrix;
+  rates.SetupSumRatePage(matrix, SurvNumberFilters{});
+  rates.SetNumPages(1);
+  VellMatrix2& page = *rates.GetPage();
+  return bench_timing::TimeIterations(state, kSummaryCells,
+                                      [&] { rates.CalcSumRatePage(page, 0, foundation.data(), {}, 0); });
+}
+
+double theSummarySeconds[11][2] = {};
+
+void BM_SummaryPage(benchmark::State& state) {
+  const auto statistic = static_cast<int32_t>(state.range(0));
+  const auto intervals = static_cast<int32_t>(state.range(1));
+  const double seconds = SummaryPageSeconds(state, statistic, intervals);
+  const size_t longer = intervals == 600 ? 1 : 0;
+  theSummarySeconds[statistic][longer] = seconds;
+  state.counters["ms_per_cell"] = seconds * 1000 / kSummaryCells;
+  if (theSummarySeconds[6][longer] > 0) {
+    state.counters["x_statistic_6"] = seconds / theSummarySeconds[6][longer];
+  }
+  if (longer == 1 && theSummarySeconds[statistic][0] > 0) {
+    state.counters["x_300"] = seconds / theSummarySeconds[statistic][0];
+  }
+}
+BENCHMARK(BM_SummaryPage)
+    ->Args({6, 300})
+    ->Args({7, 300})
+    ->Args({10, 300})
+    ->Args({6, 600})
+    ->Args({7, 600})
+    ->Args({10, 600})
+    ->ArgNames({"statistic", "intervals"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 
 }  // namespace

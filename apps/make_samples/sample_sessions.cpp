@@ -1,5 +1,6 @@
 #include "apps/make_samples/sample_sessions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "apps/make_database/standard_population.h"
 #include "engine/catalog/session_database_setup.h"
 #include "library/core/qm_exception.h"
+#include "library/formats/qm_format_line.h"
 
 namespace sample_sessions {
 
@@ -73,6 +75,15 @@ constexpr int32_t kCutoffYear = 23;
 constexpr int32_t kLostMonth = 24;
 constexpr int32_t kLostYear = 25;
 constexpr int32_t kNumIntervals = 26;
+constexpr int32_t kPeriodMethod = 48;
+constexpr int32_t kSpecialInSummary = 55;
+constexpr int32_t kPeriodMaxYears = 59;
+// The cumulative summary table and its statistics.
+constexpr int32_t kObservedInSummary = 34;
+constexpr int32_t kExpectedInSummary = 35;
+constexpr int32_t kRelativeInSummary = 36;
+constexpr int32_t kCrudeInSummary = 38;
+constexpr int32_t kCumulativeSummary = 58;
 constexpr int32_t kMonthsPerInterval = 27;
 constexpr int32_t kSurvivalDecimals = 43;
 constexpr int32_t kSurvivalListing = 44;
@@ -125,6 +136,11 @@ constexpr int32_t kOtherRateVar3 = 28;
 constexpr int32_t kOtherRateVar10 = 35;
 constexpr int32_t kSurvivalIntervalVar = 57;
 constexpr int32_t kSurvivalSummaryIntervalVar = 58;
+constexpr int32_t kPeriodEstimateYears = 62;
+// The single period estimate year (none: the estimate years are special string 62), and the subset type of the
+// period method's diagnosis years.
+constexpr int32_t kPeriodSingleYear = 53;
+constexpr int32_t kPeriodYearsSubset = 14;
 
 // The trend ranges: the whole span and its last ten years.
 constexpr std::pair<int32_t, int32_t> kTrendRanges[] = {
@@ -456,55 +472,150 @@ TSession Prevalence(const std::string& folder) {
 }  // namespace
 
 void AddSurvivalIntervalVariables(TSession& session) try {
-  const int32_t intervals = static_cast<int32_t>(session.GetParameter(kNumIntervals));
-  int32_t step = static_cast<int32_t>(session.GetParameter(kMonthsPerInterval));
+  const bool period = session.GetParameter(kPeriodMethod) != 0;
+  const int32_t intervals =
+      period ? 12 * static_cast<int32_t>(session.GetParameter(kPeriodMaxYears))
+             : static_cast<int32_t>(session.GetParameter(kNumIntervals));
+  int32_t step = period ? 1 : static_cast<int32_t>(session.GetParameter(kMonthsPerInterval));
   std::string unit = " mo";
-  if (step % 12 == 0) {
+  if (!period && step % 12 == 0) {
     step /= 12;
     unit = " yr";
   }
   const std::string ageField = std::string(session.GetSpecialString(kAgeInYearsVar)).substr(
       0, std::string(session.GetSpecialString(kAgeInYearsVar)).find('~'));
-  const auto label = [&unit](int32_t low, int32_t high) {
-    return low == 0 ? "<" + std::to_string(high) + unit
-                    : std::to_string(low) + "-<" + std::to_string(high) + unit;
+  const auto label = [](int32_t low, int32_t high, const std::string& unitText) {
+    return low == 0 ? "<" + std::to_string(high) + unitText
+                    : std::to_string(low) + "-<" + std::to_string(high) + unitText;
+  };
+  // The special intervals with their labels in unitText, steps of stepSize, valued from first on.
+  const auto addSpecial = [&session, &label](TSessionVar& variable, int32_t stepSize, const std::string& unitText,
+                                             int32_t value) {
+    const std::string special = session.GetInterval();
+    for (size_t start = 0; start < special.size();) {
+      const size_t comma = std::min(special.find(',', start), special.size());
+      const std::string entry = special.substr(start, comma - start);
+      start = comma + 1;
+      if (entry.empty()) {
+        continue;
+      }
+      const size_t dash = entry.find('-', 1);
+      const int32_t a = std::stoi(entry.substr(0, dash));
+      const int32_t b = dash == std::string::npos ? a : std::stoi(entry.substr(dash + 1));
+      const int32_t low = (a - 1) * stepSize;
+      const std::string text = label(low, b * stepSize, unitText) + (low == 0 ? " (spec int)" : " (cond)");
+      variable.AddFormat(text.c_str(), std::to_string(++value).c_str(), nullptr);
+    }
+    return value;
   };
   TSessionVar interval(ageField.c_str(), TSessionVar::kNotApplicable, 0, TSessionVar::kNotSpecial);
   interval.SetName("Interval");
   interval.SetOrigin(TSessionVar::kCalculated);
-  int32_t value = 0;
   if (session.GetParameter(kZerothInterval) != 0) {
     interval.AddFormat(("0" + unit).c_str(), "0", nullptr);
   }
-  for (value = 1; value <= intervals; ++value) {
-    interval.AddFormat(label((value - 1) * step, value * step).c_str(), std::to_string(value).c_str(), nullptr);
+  for (int32_t value = 1; value <= intervals; ++value) {
+    interval.AddFormat(label((value - 1) * step, value * step, unit).c_str(), std::to_string(value).c_str(), nullptr);
   }
-  value = intervals;
-  const std::string special = session.GetInterval();
-  for (size_t start = 0; start < special.size();) {
-    const size_t comma = std::min(special.find(',', start), special.size());
-    const std::string entry = special.substr(start, comma - start);
-    start = comma + 1;
-    if (entry.empty()) {
-      continue;
-    }
-    const size_t dash = entry.find('-', 1);
-    const int32_t a = std::stoi(entry.substr(0, dash));
-    const int32_t b = dash == std::string::npos ? a : std::stoi(entry.substr(dash + 1));
-    const int32_t low = (a - 1) * step;
-    const std::string text = label(low, b * step) + (low == 0 ? " (spec int)" : " (cond)");
-    interval.AddFormat(text.c_str(), std::to_string(++value).c_str(), nullptr);
-  }
-  interval.SetMaxValue(value);
+  interval.SetMaxValue(addSpecial(interval, period ? 12 : step, unit, intervals));
   session.AddVariable(interval);
+  // The summary intervals: years under the period method.
+  const int32_t summaryCount = period ? static_cast<int32_t>(session.GetParameter(kPeriodMaxYears)) : intervals;
+  const int32_t summaryStep = period ? 1 : step;
+  const std::string summaryUnit = period ? " yr" : unit;
   TSessionVar summary(ageField.c_str(), TSessionVar::kNotApplicable, 0, TSessionVar::kNotSpecial);
   summary.SetName("Summary Interval");
   summary.SetOrigin(TSessionVar::kCalculated);
+  const QmFormatLine listed(session.GetMatrixInterval(), nullptr, 'I');
+  int32_t last = 0;
+  for (int32_t i = 0; i <= summaryCount; ++i) {
+    bool inList = false;
+    for (int32_t r = 0; r < listed.GetNumRanges() && !inList; ++r) {
+      int32_t low = 0;
+      int32_t high = 0;
+      listed.GetRange(r).GetLow(&low, 'I');
+      listed.GetRange(r).GetHigh(&high, 'I');
+      inList = low <= i && i <= high;
+    }
+    if (inList) {
+      summary.AddFormat((std::to_string(i * summaryStep) + summaryUnit).c_str(), std::to_string(i).c_str(), nullptr);
+      last = i;
+    }
+  }
+  if (session.GetParameter(kSpecialInSummary) != 0) {
+    last = addSpecial(summary, summaryStep, summaryUnit, summaryCount);
+  }
+  summary.SetMaxValue(last);
   session.AddVariable(summary);
   session.SetSpecialString(kSurvivalIntervalVar, "Interval");
   session.SetSpecialString(kSurvivalSummaryIntervalVar, "Summary Interval");
 }
 QM_TRAIL("AddSurvivalIntervalVariables()", "SampleSessions")
+
+void AddSurvivalPeriodVariables(TSession& session, const std::string& estimates, int32_t maxYears,
+                                int32_t yearsPerCohort) try {
+  constexpr int32_t kYearBase = 1800;
+  const std::string beginYear = std::string(session.GetSpecialString(kBeginYearVar))
+                                    .substr(0, std::string(session.GetSpecialString(kBeginYearVar)).find('~'));
+  TSessionVar estimate(beginYear.c_str(), TSessionVar::kNotApplicable, 0, TSessionVar::kNotSpecial);
+  estimate.SetName("Period Estimate Years (Calculated)");
+  estimate.SetOrigin(TSessionVar::kCalculated);
+  TSessionVar contributing(beginYear.c_str(), TSessionVar::kNotApplicable, 0, TSessionVar::kNotSpecial);
+  contributing.SetName("Contributing Life Page Years (Calc)");
+  contributing.SetOrigin(TSessionVar::kCalculated);
+  std::vector<std::pair<int32_t, int32_t>> entries;
+  for (size_t start = 0; start < estimates.size();) {
+    const size_t comma = std::min(estimates.find(',', start), estimates.size());
+    const std::string entry = estimates.substr(start, comma - start);
+    start = comma + 1;
+    const size_t dash = entry.find('-', 1);
+    const auto code = [](int32_t year) { return year > kYearBase ? year - kYearBase : year; };
+    const int32_t x = code(std::stoi(entry.substr(0, dash)));
+    entries.emplace_back(x, dash == std::string::npos ? x : code(std::stoi(entry.substr(dash + 1))));
+  }
+  const int32_t k = yearsPerCohort - 1;
+  const auto span = [k](int32_t low, int32_t high, int32_t base) {
+    return k >= 1 ? std::to_string(low - k + base) + "-" + std::to_string(high + base) : std::to_string(high + base);
+  };
+  std::string statement;
+  std::string display;
+  int32_t pages = 0;
+  int32_t boundary = -1;
+  int32_t highest = 0;
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    auto [x, y] = *entry;
+    highest = std::max(highest, y);
+    if (boundary < 0) {
+      boundary = y + 1;
+    }
+    for (int32_t year = y; year >= x; --year) {
+      estimate.AddFormat((std::to_string(year + kYearBase) + " Estimate").c_str(), std::to_string(year).c_str(),
+                         nullptr);
+    }
+    if (y >= boundary) {
+      y = boundary - 1;
+    }
+    int32_t j = y;
+    for (; pages < maxYears || j > x - maxYears; --j, ++pages) {
+      contributing.AddFormat(span(j, j, kYearBase).c_str(), (k >= 1 ? span(j, j, 0) : std::to_string(j)).c_str(),
+                             nullptr);
+    }
+    boundary = j + 1;
+    const std::string piece = std::to_string(boundary - k) + "-" + std::to_string(y);
+    const std::string shown = std::to_string(boundary - k + kYearBase) + "-" + std::to_string(y + kYearBase);
+    statement = statement.empty() ? piece : piece + "," + statement;
+    display = display.empty() ? shown : shown + ", " + display;
+  }
+  estimate.SetMaxValue(highest);
+  contributing.SetMaxValue(highest);
+  session.AddVariable(estimate);
+  session.AddVariable(contributing);
+  session.SetSpecialString(kPeriodEstimateYears, estimates.c_str());
+  session.SetParameter(kPeriodSingleYear, -1);
+  session.AddSubset(("{main." + beginYear + "}=" + statement).c_str(),
+                    ("{" + beginYear + "} = " + display + "   *** Added for period").c_str(), kPeriodYearsSubset);
+}
+QM_TRAIL("AddSurvivalPeriodVariables()", "SampleSessions")
 
 void SetSurvivalDates(TSession& session, int32_t lostMonth, int32_t lostYear) {
   session.SetSpecialString(kBeginMonthVar, registry::CaseFieldName(registry::kMonthOfDiagnosis));
@@ -570,6 +681,28 @@ void AddSurvivalCaseListingVariables(TSession& session) try {
 }
 QM_TRAIL("AddSurvivalCaseListingVariables()", "SampleSessions")
 
+// Crude probabilities of death (statistic 7) by sex under the period method: the estimate year 2021 over 5 years of
+// monthly follow-up, the period life pages, and a cumulative summary table at 1, 3 and 5 years (the smallest and
+// largest contributing cohort, observed, expected and relative survival, and the crude probabilities of death from
+// the cancer and from other causes).
+TSession SurvivalPeriod(const std::string& folder) {
+  TSession session = RelativeSurvival(folder, "Crude probabilities of death by sex: period analysis for 2021");
+  session.SetStatistic(kCrudeProbSurvival);
+  session.SetParameter(kStandardLifeTable, 1);
+  session.SetParameter(kPeriodMethod, 1);
+  session.SetParameter(kPeriodMaxYears, 5);
+  session.SetParameter(kCumulativeSummary, 1);
+  session.SetMatrixInterval("1,3,5");
+  for (const int32_t statistic : {kObservedInSummary, kExpectedInSummary, kRelativeInSummary, kCrudeInSummary}) {
+    session.SetParameter(statistic, 1);
+  }
+  SessionBuilder::AddCodedTo(session, registry::CaseFieldName(registry::kSex), TSessionVar::kRow,
+                             TSessionVar::kNotSpecial, kSexes);
+  AddSurvivalPeriodVariables(session, "2021", 5, 1);
+  AddSurvivalIntervalVariables(session);
+  return session;
+}
+
 std::vector<SampleSession> MakeSampleSessions(const std::string& databaseFolder) try {
   std::vector<SampleSession> sessions;
   sessions.push_back({"frequency.vf", Frequency(databaseFolder)});
@@ -578,6 +711,7 @@ std::vector<SampleSession> MakeSampleSessions(const std::string& databaseFolder)
   sessions.push_back({"case-listing.vl", CaseListing(databaseFolder)});
   sessions.push_back({"survival-listing.vs", SurvivalListing(databaseFolder)});
   sessions.push_back({"survival-relative.vs", SurvivalRelative(databaseFolder)});
+  sessions.push_back({"survival-period.vs", SurvivalPeriod(databaseFolder)});
   sessions.push_back({kReferentRatesSample, ReferentRates(databaseFolder)});
   sessions.push_back({"prevalence.vp", Prevalence(databaseFolder)});
   return sessions;

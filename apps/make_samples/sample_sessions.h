@@ -10,6 +10,8 @@
 //                             lost-to-follow-up date), cases outside the expected-rate table excluded, rows by sex;
 //   survival-relative.vs      Relative survival (Ederer II) by stage and sex, the same intervals and cases, the special
 //                             interval 1-5, life pages and the Z test at interval 5 between the sexes of each stage;
+//   survival-period.vs        Crude probabilities of death by sex, period analysis for 2021 over 5 years: a
+//                             cumulative summary table at 1, 3 and 5 years, then the period life pages;
 //   referent-rates.vi         Crude rates by sex (pages), year and five-year age group (rows) and primary site
 //                             (columns), no standard errors or ratios, prepared as MP-SIR referent rates; make-samples
 //                             writes its result into the database as the referent-rate table kReferentRateTableId;
@@ -53,10 +55,20 @@ void SetSurvivalDates(TSession& session, int32_t lostMonth, int32_t lostYear);
 // and, for statistics 5 and 7, "Cumulative Expected (Calculated)" and "Final Interval Expected (Lookup)".
 // Sets parameter 44.
 void AddSurvivalCaseListingVariables(TSession& session);
-// The calculated interval variables of a survival session that is no case listing (not under the period method), as
-// the session pages add them: "Interval" with a grouping per interval (<1 yr, 1-<2 yr, ..., or in months when the
-// intervals are not whole years; "0 yr" first with the zeroth interval) and then per special interval ("<5 yr (spec
-// int)", "2-<5 yr (cond)"), and "Summary Interval" (no summary intervals); special strings 57 and 58 name them.
+// The calculated interval variables of a survival session that is no case listing, as the session pages add them:
+// "Interval" with a grouping per interval (<1 yr, 1-<2 yr, ..., or in months when the intervals are not whole years
+// or under the period method; "0 yr" first with the zeroth interval) and then per special interval ("<5 yr (spec
+// int)", "2-<5 yr (cond)"), and "Summary Interval" with a grouping per interval of the matrix-interval text ("1 yr",
+// "3 yr"; years under the period method) and, with parameter 55, the special intervals; special strings 57 and 58
+// name them.
 void AddSurvivalIntervalVariables(TSession& session);
+// The period variables of a period analysis, as the session pages add them for the estimate years estimates ("2021",
+// "2019-2020,2022") with maxYears years of follow-up and yearsPerCohort diagnosis years per contributing life page:
+// "Period Estimate Years (Calculated)" with a grouping per estimate year ("2021 Estimate", the year code), and
+// "Contributing Life Page Years (Calc)" with the contributing years of each run of estimates, most recent first
+// ("2021", or "2019-2021" with three years per cohort); and the subset of type 14 that keeps the cases diagnosed
+// in them. Sets special string 62 to the estimates.
+void AddSurvivalPeriodVariables(TSession& session, const std::string& estimates, int32_t maxYears,
+                                int32_t yearsPerCohort);
 
 }  // namespace sample_sessions

@@ -31,6 +31,10 @@ int32_t Expand::IntParameter(int32_t index) const {
   return static_cast<int32_t>(session_->GetParameter(index));
 }
 
+bool Expand::IsCrude() const noexcept {
+  return static_cast<int32_t>(session_->GetParameter(kStatistic)) == kCrudeProbSurvival;
+}
+
 bool Expand::IsRelative() const noexcept {
   const int32_t statistic = static_cast<int32_t>(session_->GetParameter(kStatistic));
   return statistic == kRelativeSurvival || statistic == kCrudeProbSurvival;
@@ -38,10 +42,24 @@ bool Expand::IsRelative() const noexcept {
 
 void Expand::Setup() try {
   SetupCIs();
-  numIntervals_ = IntParameter(kNumIntervals);
+  const bool period = IntParameter(kPeriodMethod) != 0;
+  numIntervals_ = period ? 12 * IntParameter(kPeriodMaxYears) : IntParameter(kNumIntervals);
   const int32_t rows = (spInt_ != nullptr ? spInt_->GetNumSpInts() : 0) + numIntervals_ + 1;
   rows_.values.assign(static_cast<size_t>(std::max(rows, 1)), {});
   rows_.flags.assign(static_cast<size_t>(std::max(rows, 1)), {});
+  if (period) {
+    periodRows_ = rows_;
+    periodExpectedFactors_.assign(static_cast<size_t>(numIntervals_) + 1, 0.0);
+    if (IsCrude() || IntParameter(kStatistic) == kCauseSpecificProb) {
+      periodCrudeWork_.assign(static_cast<size_t>(numIntervals_) + 1, CrudeProbInterval{});
+    }
+    yearCohortSizes_.assign(static_cast<size_t>(std::max(IntParameter(kPeriodMaxYears), 0)), 0);
+    const TSessionVar* contributing = session_->GetVariable(kContributingYears);
+    numContributingYears_ = contributing != nullptr ? contributing->GetNumFormats() : 0;
+  }
+  if (IsCrude() || IntParameter(kStatistic) == kCauseSpecificProb) {
+    crudeWork_.assign(static_cast<size_t>(numIntervals_) + 1, CrudeProbInterval{});
+  }
 }
 QM_TRAIL("Setup()", kClassName)
 
@@ -51,17 +69,18 @@ void Expand::SetupCIs() {
 
 int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortIntervalRow* foundation,
                                const std::vector<std::vector<double>>& spIntCumExpected, bool extend,
-                               int16_t rowLimit) try {
+                               int16_t rowLimit, bool forPeriod) try {
   const bool relative = IsRelative();
   const int32_t method = IntParameter(kHeterogeneity);
   const bool hakulinen = method == kHakulinenExact || method == kHakulinenSimplified;
-  const int32_t maxPotential =
-      hakulinen && cohortMaxFollowUp_ != nullptr ? cohortMaxFollowUp_[static_cast<size_t>(cohort)] : -1;
+  const int32_t maxPotential = hakulinen && !forPeriod && cohortMaxFollowUp_ != nullptr
+                                   ? cohortMaxFollowUp_[static_cast<size_t>(cohort)]
+                                   : -1;
   const bool kaplanMeier = IntParameter(kKaplanMeier) != 0;
-  const bool adjustIncreasing = IntParameter(kAdjustIncreasing) != 0;
-  const bool adjustOverOne = IntParameter(kAdjustOverOne) != 0;
   const double seLimit = IntParameter(kSePercentageOn) != 0 ? session_->GetParameter(kSePercentage) : 0;
   const int32_t minimum = IntParameter(kSuppressUnderMinimum) != 0 ? IntParameter(kMinimumCases) : 0;
+  const bool crude = IsCrude();
+  const int32_t factor = IntParameter(kShowPercentages) != 0 ? 100 : 1;
 
   lastAllCensored_ = false;
   seekObservedMedian_ = true;
@@ -79,6 +98,7 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
     rows_.values[r].fill(0.0);
     rows_.flags[r].fill(0);
   }
+  std::fill(crudeWork_.begin(), crudeWork_.end(), CrudeProbInterval{});
 
   const int32_t rowsPerBlock = numIntervals_ + spInt.GetNumExpanded() + 1;
   const CohortIntervalRow* block = foundation + static_cast<size_t>(cohort) * static_cast<size_t>(rowsPerBlock);
@@ -87,10 +107,10 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
   cohortSize_ = entered;
   const bool usable = entered >= minimum && entered != 0;
   if (IntParameter(kSuppressUnderMinimum) != 0 && entered < minimum) {
-    underMinCases_ = true;
+    (forPeriod ? periodUnderMinCases_ : underMinCases_) = true;
   }
   const int32_t limit = rowLimit != 0 ? rowLimit : numIntervals_;
-  const int32_t summaryLimit = numIntervals_;
+  const int32_t summaryLimit = forPeriod ? rowLimit : numIntervals_;
 
   int32_t remaining = entered;
   int32_t alive = entered;
@@ -101,15 +121,9 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
   double cumExpected = 1;
   double previousRelative = 0;
   bool observedLastDied = false;
-  bool relativeLastDied = false;
-  bool relativeFell = false;
-  bool relativeRose = false;
-  double kept = kNoKeptRelative;
-  double keptSe = 0;
-  double keptLower = 0;
-  double keptUpper = 0;
-  uint16_t keptLowerFlags = 0;
-  uint16_t keptUpperFlags = 0;
+  RelativeMedian relativeMedian;
+  KeptRelative kept{kNoKeptRelative};
+  int32_t computed = 0;
   int32_t i = 0;
   for (; i < limit && (remaining > 0 || (extend && i < summaryLimit)) && usable; ++i) {
     const CohortIntervalRow& row = intervals[i];
@@ -132,8 +146,12 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
         return;
       }
       e = HakulinenSurvival(row.exp + 4, method);
-      cumExpected *= HakulinenSurvival(row.exp, method);
+      const double f = HakulinenSurvival(row.exp, method);
+      cumExpected *= f;
       cumulative = cumExpected;
+      if (forPeriod) {
+        periodExpectedFactors_[static_cast<size_t>(i)] = f;
+      }
     };
 
     if (remaining == 0) {
@@ -143,6 +161,9 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
       for (const int32_t col : {kIntervalObserved, kCumObserved, 11, 12, 13, 14, 15, 16}) {
         rows_.Set(i, col, value, flag);
       }
+      if (crude) {
+        rows_.Set(i, kAllCausesDead, 1.0, flag);
+      }
       if (spInts > 0) {
         spInt.AddCondInterval(static_cast<int16_t>(i), 0, 1);
       }
@@ -150,7 +171,7 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
         double e = 0;
         double cumulative = 0;
         expected(e, cumulative);
-        const bool pastFollowUp = hakulinen && i > maxPotential;
+        const bool pastFollowUp = hakulinen && !forPeriod && i > maxPotential;
         for (const int32_t col : {kIntervalRelative, kCumRelative, kSeIntervalRelative, kSeCumRelative}) {
           rows_.Set(i, col, value, flag);
         }
@@ -159,6 +180,9 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
         }
         rows_.Set(i, kIntervalExpected, pastFollowUp ? kMissingValue : e, pastFollowUp ? kNoCasesLeft : 0);
         rows_.Set(i, kCumExpected, pastFollowUp ? kMissingValue : cumulative, pastFollowUp ? kNoCasesLeft : 0);
+        if (crude && pastFollowUp) {
+          rows_.Set(i, kAllCausesDead, kMissingValue, kNoCasesLeft);
+        }
       }
       continue;
     }
@@ -170,7 +194,7 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
         firstAllCensored_ = static_cast<int16_t>(i + 1);
       }
       // Statistic 9 (observed survival with deaths of other causes censored) as statistic 6.
-      const int32_t last = relative ? kCumRelativeUpper : kCumObservedUpper;
+      const int32_t last = crude ? kCount - 1 : relative ? kCumRelativeUpper : kCumObservedUpper;
       for (int32_t col = kIntervalObserved; col <= last; ++col) {
         if (relative || col <= kCumObserved || col >= kSeIntervalObserved) {
           rows_.Set(i, col, kMissingValue, kNotCalculable);
@@ -185,10 +209,14 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
       }
     } else {
       lastAllCensored_ = false;
+      ++computed;
       const double p = n == 0 ? 1 : 1 - d / (kaplanMeier ? static_cast<double>(atStart) : n);
       cumObserved = i == 0 ? p : p * cumObserved;
       rows_.Set(i, kIntervalObserved, p, 0);
       rows_.Set(i, kCumObserved, cumObserved, 0);
+      if (crude) {
+        rows_.Set(i, kAllCausesDead, 1 - cumObserved, 0);
+      }
       const double product = (n - d) * n;
       const double g = product == 0 ? 0 : d / product;
       if (spInts > 0) {
@@ -200,13 +228,7 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
       rows_.Set(i, kSeIntervalObserved, seInterval, 0);
       rows_.Set(i, kSeCumObserved, seCumulative, 0);
       const auto limits = [&](int32_t col, double value, double se, bool strict) {
-        double lower = 0;
-        double upper = 0;
-        uint16_t lowerFlags = 0;
-        uint16_t upperFlags = 0;
-        ComputeConfIntervals(lower, upper, lowerFlags, upperFlags, value, se, zValue_, kConfidenceWidthLimit, strict);
-        rows_.Set(i, col, lower, lowerFlags);
-        rows_.Set(i, col + 1, upper, upperFlags);
+        SetLimits(i, col, value, se, strict, 1);
       };
       limits(kIntervalObservedLower, p, seInterval, false);
       limits(kCumObservedLower, cumObserved, seCumulative, false);
@@ -217,9 +239,8 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
         expected(e, cumulative);
         rows_.Set(i, kIntervalExpected, e, 0);
         rows_.Set(i, kCumExpected, cumulative, 0);
-        double r = e != 0 ? p / e : 0;
-        double cumRelative = cumulative != 0 ? cumObserved / cumulative : 0;
-        const double unadjusted = cumRelative;
+        const double r = e != 0 ? p / e : 0;
+        const double cumRelative = cumulative != 0 ? cumObserved / cumulative : 0;
         if (i == 0) {
           previousRelative = cumRelative;
         }
@@ -231,49 +252,25 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
         rows_.Set(i, kSeCumRelative, seCumR, seLimit > 0 && seCumR > seLimit * 0.01 ? kSeOverLimit : 0);
         limits(kIntervalRelativeLower, r, seR, true);
         limits(kCumRelativeLower, cumRelative, seCumR, true);
+        SetConditionalCrude(rows_, i, factor);
+        if (crude) {
+          CrudeProbInterval& record = crudeWork_[static_cast<size_t>(i) + 1];
+          record.alive = atStart;
+          record.deaths = d;
+          record.effective = n;
+          record.observed = p;
+          record.cumObserved = cumObserved;
+          record.expected = e;
+          record.cumExpected = cumulative;
+        }
 
-        // The relative median; a survival that rises above 0.5 after falling to it makes it ambiguous.
         if (seekRelativeMedian_) {
-          relativeRose = relativeRose || (relativeFell && cumRelative > 0.5);
-          relativeFell = relativeFell || cumRelative <= 0.5;
-          if (relativeFell && relativeRose) {
-            medianRelative_ = -10000;
-            seekRelativeMedian_ = false;
-          } else {
-            seekRelativeMedian_ = UpdateMedian(atStart - d - l - w, d, i, cumRelative, previousRelative,
-                                               medianRelative_, relativeLastDied);
-          }
+          SeekRelative(seekRelativeMedian_, medianRelative_, relativeMedian, atStart - d - l - w, d, i, cumRelative,
+                       previousRelative);
         }
-        previousRelative = unadjusted;
-
-        // An increasing cumulative relative survival is held at its last value, with its SE and limits.
-        uint16_t cumFlag = 0;
-        if (adjustIncreasing) {
-          if (i == 0 || cumRelative <= kept) {
-            kept = cumRelative;
-            keptSe = seCumR;
-            keptLower = rows_.Value(i, kCumRelativeLower);
-            keptUpper = rows_.Value(i, kCumRelativeUpper);
-            keptLowerFlags = rows_.Flag(i, kCumRelativeLower);
-            keptUpperFlags = rows_.Flag(i, kCumRelativeUpper);
-          } else {
-            cumFlag = (cumRelative > 1 && adjustOverOne ? kOverOne : 0) | kHeld;
-            cumRelative = kept;
-            rows_.Set(i, kCumRelative, kept, cumFlag);
-            rows_.Set(i, kSeCumRelative, keptSe,
-                      seLimit > 0 && keptSe > seLimit * 0.01 ? kHeld | kSeOverLimit : kHeld);
-            rows_.Set(i, kCumRelativeLower, keptLower, keptLowerFlags | kHeld);
-            rows_.Set(i, kCumRelativeUpper, keptUpper, keptUpperFlags | kHeld);
-          }
-        }
-        if (adjustOverOne) {
-          if (r > 1) {
-            r = 1.0;
-            rows_.Set(i, kIntervalRelative, r, kOverOne);
-          }
-          if (cumRelative > 1) {
-            rows_.Set(i, kCumRelative, 1.0, cumFlag | kOverOne);
-          }
+        previousRelative = cumRelative;
+        if (!forPeriod) {
+          AdjustRelative(rows_, i, r, cumRelative, seCumR, seLimit, kept);
         }
       }
       if (seekObservedMedian_) {
@@ -286,43 +283,110 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
     allDied = remaining == d;
     remaining -= d + l + w;
     alive = remaining;
-    if (remaining == 0 && lastInterval_ == 0) {
+    if (remaining == 0 && lastInterval_ == 0 && !forPeriod) {
       lastInterval_ = static_cast<int16_t>(i + 1);
     }
   }
   if (lastInterval_ == 0) {
     lastInterval_ = static_cast<int16_t>(i);
   }
+  if (crude && usable && !forPeriod) {
+    SetCumulativeCrude(rows_, crudeWork_, computed);
+    if (extend && lastInterval_ < i) {
+      FillCrudeAfterLastCase(rows_, lastInterval_, i, allDied);
+    }
+  }
+  if (spInts > 0 && usable && forPeriod) {
+    QmException::Throw("Special intervals under the period method are not supported yet", kClassName);
+  }
   if (spInts > 0 && usable) {
     spInt.ExpandSpInts(rows_, foundation, spIntCumExpected,
                        static_cast<int32_t>(static_cast<size_t>(cohort) * static_cast<size_t>(rowsPerBlock)) +
                            numIntervals_,
                        lastInterval_, relative, maxPotential);
+    if (crude) {
+      SetSpecialCrude(cohort, spInt, foundation, computed, allDied, factor);
+    }
   }
-  if (IntParameter(kShowPercentages) != 0) {
+  if (IntParameter(kShowPercentages) != 0 && !forPeriod) {
     SetToPercentages(i, lastInterval_);
   }
   return static_cast<int16_t>(i);
 }
 QM_TRAIL("ExpandLifePage()", kClassName)
 
-void Expand::SetToPercentages(int32_t count, int32_t last) {
+void Expand::AdjustRelative(ExpandRows& rows, int32_t i, double r, double cumRelative, double seCumRelative,
+                            double seLimit, KeptRelative& kept) const {
+  const bool adjustOverOne = IntParameter(kAdjustOverOne) != 0;
+  uint16_t cumFlag = 0;
+  if (IntParameter(kAdjustIncreasing) != 0) {
+    if (i == 0 || cumRelative <= kept.value) {
+      kept = {cumRelative,
+              seCumRelative,
+              rows.Value(i, kCumRelativeLower),
+              rows.Value(i, kCumRelativeUpper),
+              rows.Flag(i, kCumRelativeLower),
+              rows.Flag(i, kCumRelativeUpper)};
+    } else {
+      cumFlag = (cumRelative > 1 && adjustOverOne ? kOverOne : 0) | kHeld;
+      cumRelative = kept.value;
+      rows.Set(i, kCumRelative, kept.value, cumFlag);
+      rows.Set(i, kSeCumRelative, kept.se, seLimit > 0 && kept.se > seLimit * 0.01 ? kHeld | kSeOverLimit : kHeld);
+      rows.Set(i, kCumRelativeLower, kept.lower, kept.lowerFlags | kHeld);
+      rows.Set(i, kCumRelativeUpper, kept.upper, kept.upperFlags | kHeld);
+    }
+  }
+  if (adjustOverOne) {
+    if (r > 1) {
+      rows.Set(i, kIntervalRelative, 1.0, kOverOne);
+    }
+    if (cumRelative > 1) {
+      rows.Set(i, kCumRelative, 1.0, cumFlag | kOverOne);
+    }
+  }
+}
+
+void Expand::SeekRelative(bool& seek, double& median, RelativeMedian& state, int32_t remaining, int32_t deaths,
+                          int32_t interval, double cumulative, double previous) const {
+  state.rose = state.rose || (state.fell && cumulative > 0.5);
+  state.fell = state.fell || cumulative <= 0.5;
+  if (state.fell && state.rose) {
+    median = -10000;
+    seek = false;
+  } else {
+    seek = UpdateMedian(remaining, deaths, interval, cumulative, previous, median, state.lastDied);
+  }
+}
+
+int32_t Expand::GetYearCohortSize(int16_t k) const noexcept {
+  return k < 0 || k >= numContributingYears_ || static_cast<size_t>(k) >= yearCohortSizes_.size()
+             ? -1
+             : yearCohortSizes_[static_cast<size_t>(k)];
+}
+
+void Expand::SetToPercentages(ExpandRows& rows, int32_t count, int32_t last) {
   const bool relative = IsRelative();
-  const auto scale = [this](int32_t row, std::initializer_list<int32_t> cols) {
+  const auto scale = [&rows](int32_t row, std::initializer_list<int32_t> cols) {
     for (const int32_t col : cols) {
-      double& value = rows_.values[static_cast<size_t>(row)][static_cast<size_t>(col)];
+      double& value = rows.values[static_cast<size_t>(row)][static_cast<size_t>(col)];
       value = ScaleUnlessMissing(value, 100);
     }
   };
   for (int32_t i = 0; i < count; ++i) {
     if ((last < count && relative && i >= last) || i + 1 == firstAllCensored_) {
-      if (relative && !QmIsMissingValue(rows_.Value(i, kCumExpected))) {
+      if (relative && !QmIsMissingValue(rows.Value(i, kCumExpected))) {
         scale(i, {kIntervalExpected, kCumExpected});
+      }
+      if (IsCrude()) {
+        scale(i, {28, 29, 38, 39});
       }
     } else if (i < last && (firstAllCensored_ == 0 || i + 1 < firstAllCensored_)) {
       scale(i, {kIntervalObserved, kCumObserved, 11, 12, 13, 14, 15, 16});
       if (relative) {
         scale(i, {7, 8, 9, 10, 17, 18, 19, 20, 21, 22});
+      }
+      if (IsCrude()) {
+        scale(i, {23, 25, 27, 28, 29, 30, 31, 32, 33, 35, 37, 38, 39, 40, 41, 42, 43});
       }
     }
   }

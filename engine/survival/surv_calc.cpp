@@ -126,6 +126,16 @@ void SurvCalc::SetupPeriodEstimates() try {
       QmException::Throw("Period Estimate Years do NOT match Contributing Life Page Dx Year Groups.", kClassName);
     }
   }
+  // A period page reads a contributing year for every year of follow-up: they must not run out (into the next
+  // cell's years or past the last cohort).
+  const int32_t maxYears = IntParameter(kPeriodMaxYears);
+  for (int32_t i = 0; i < numPeriodEstimateYears_; ++i) {
+    if (contributing != nullptr &&
+        periodEstimateGroups_[static_cast<size_t>(i)] + maxYears > contributing->GetNumFormats()) {
+      QmException::ThrowFormatted("The Contributing Life Page Years do not cover the %d years of the period estimates.",
+                                  kClassName, maxYears);
+    }
+  }
 }
 QM_TRAIL("SetupPeriodEstimates()", kClassName)
 
@@ -135,9 +145,6 @@ void SurvCalc::ReportSetupStep(int16_t& done, int16_t steps) {
 }
 
 void SurvCalc::Setup() try {
-  if (!IsCaseListingRun()) {
-    RefuseUnsupported();
-  }
   bool pageVarMerged = false;
   for (int16_t level = 0; level < session_.GetNumVariablesInDimension(TSessionVar::kPage) && !pageVarMerged; ++level) {
     const TSessionVar* variable = session_.GetVariableAt(TSessionVar::kPage, level);
@@ -157,6 +164,9 @@ void SurvCalc::Setup() try {
   }
   if (IsRunning()) {
     SetupSpecialIntervals();
+    if (!IsCaseListingRun()) {
+      RefuseUnsupported();
+    }
   }
   // The record pass divides by the months per interval in a case listing too: refused in every run.
   if (IsRunning() && (session_.GetParameter(kMonthsPerInterval) < 1.0 || monthsPerInterval_ < 1)) {
@@ -195,8 +205,8 @@ void SurvCalc::Setup() try {
     ReportSetupStep(done, steps);
   }
   if (IsRunning() && !IsCaseListingRun() &&
-      lifePage_->GetNumPages() + sumRates_->GetNumPages() + periodSumRates_->GetNumPages() +
-              zValues_->GetNumPages() ==
+      lifePage_->GetNumPages() + periodLifePage_->GetNumPages() + sumRates_->GetNumPages() +
+              periodSumRates_->GetNumPages() + zValues_->GetNumPages() ==
           0) {
     QmException::Throw("Survival matrix will have no pages.", kClassName);
   }
@@ -207,17 +217,8 @@ void SurvCalc::Setup() try {
 QM_TRAIL("Setup()", kClassName)
 
 void SurvCalc::RefuseUnsupported() const try {
-  if (statistic_ == kCrudeProbSurvival) {
-    QmException::Throw("Crude Prob Survival is not supported yet", kClassName);
-  }
-  if (statistic_ == kCauseSpecificProb) {
-    QmException::Throw("Cause-specific Prob Survival is not supported yet", kClassName);
-  }
-  if (IsPeriodMethod()) {
-    QmException::Throw("The period method is not supported yet", kClassName);
-  }
-  if (SurvSumRates::IsAskedFor(session_)) {
-    QmException::Throw("Cumulative summary tables are not supported yet", kClassName);
+  if (IsPeriodMethod() && spInt_->GetNumSpInts() > 0) {
+    QmException::Throw("Special intervals under the period method are not supported yet", kClassName);
   }
 }
 QM_TRAIL("RefuseUnsupported()", kClassName)
@@ -255,10 +256,20 @@ void SurvCalc::SetupLifePage() try {
   lifePage_->SetOtherPresent(hasOtherGroup_);
   lifePage_->SetNumCells(numCohortCells_);
   lifePage_->SetNumPeriodCells(numPeriodCells_);
-  if (session_.GetParameter(kStandardLifeTable) != 0) {
+  if (session_.GetParameter(IsPeriodMethod() ? kPeriodDetail : kStandardLifeTable) != 0) {
     lifePage_->SetNumPages(numCohortCells_);
   }
   lifePage_->SetupLifePage(*matrix_, filters);
+  periodLifePage_ = std::make_unique<SurvPeriodLifePage>(&session_, spInt_.get());
+  periodLifePage_->SetOtherPresent(hasOtherGroup_);
+  periodLifePage_->SetNumCells(numPeriodCells_);
+  periodLifePage_->SetPeriodYears(numPeriodEstimateYears_, periodEstimateGroups_.data());
+  if (IsPeriodMethod()) {
+    if (session_.GetParameter(kStandardLifeTable) != 0) {
+      periodLifePage_->SetNumPages(numPeriodCells_);
+    }
+    periodLifePage_->SetupLifePage(*matrix_, filters);
+  }
   if (IsHakulinen()) {
     cohortMaxFollowUp_.assign(static_cast<size_t>(numCohortCells_) + 1, 0);
     lifePage_->SetCohortMaxFollowUp(cohortMaxFollowUp_.data());

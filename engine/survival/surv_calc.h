@@ -12,7 +12,7 @@
 // and each life or Z page is computed from the foundation matrix just before it is written. With session parameter
 // 44 (Case Listing) the record pass writes a case-listing table of the usable cases instead (surv_calc_listing.cpp).
 //
-// Not yet computed, and refused at set-up: statistics 7 and 10, the period method and the summary tables.
+// Not yet computed, and refused at set-up: the special intervals under the period method.
 //
 // The foundation matrix (cohort_interval_row.h) holds NumPeriodCells + NumCohortCells blocks of R = NumIntervals +
 // GetNumExpanded + 1 rows; a case of cell c (TCalc::GetCellIndex over the calculation variables, the first in session
@@ -68,8 +68,9 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // The text of a result code.
   static const char* GetErrorText(int32_t code, QmString& text);
 
-  // The result matrix (surv_calc_matrix.cpp). Pages in order: the life pages (one per cohort, the first calculation
-  // variable varying slowest), then the Z value pages.
+  // The result matrix (surv_calc_matrix.cpp). Pages in order: the period summary or the summary pages (one per
+  // combination of the page variables), the period life pages (one per period cell and estimate year), the life
+  // pages (one per cohort, the first calculation variable varying slowest), then the Z value pages.
   static int32_t GetNumPages(const TSession* session);
   VellMatrix2* GetFinalPage(uint32_t pageNumber) override;
   void GetExpandedPage(VellMatrix2& page, uint32_t pageNumber) override;
@@ -140,11 +141,16 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // The page family of a page number, and the page's number within it.
   struct PageFamily;
   PageFamily FindFamily(uint32_t pageNumber) const;
+  void GetSumRatePage(VellMatrix2& page, int32_t k, SurvSumRates& rates, int32_t first);
+  void GetPeriodLifePage(VellMatrix2& page, int32_t k);
   void GetLifePage(VellMatrix2& page, int32_t k);
   void GetZValuePage(VellMatrix2& page, int32_t k);
   // Adds to label, at the levels from firstLevel on, the value labels of the first count calculation variables at
   // cohort (decomposed by the variables' strides).
   void AddPageLabels(QmMatrixLabel& label, int32_t cohort, int32_t count, int16_t firstLevel) const;
+  // The label of period page a: "Period " and the estimate with one period cell; else the values of the table
+  // variables and the estimate year.
+  void AddPeriodPageLabels(QmMatrixLabel& label, int32_t a, int32_t count) const;
   // The whole run: set-up, fields, subsets and the record pass, then the matrix (none: stops after the record pass)
   // or the listing.
   int32_t RunRecordPass(const char* sMatrixName);
@@ -233,6 +239,7 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   int16_t monthsPerInterval_ = 0;
   int16_t numIntervals_ = 0;
   std::unique_ptr<SurvLifePage> lifePage_;
+  std::unique_ptr<SurvPeriodLifePage> periodLifePage_;
   std::unique_ptr<SurvSpInt> spInt_;
   std::unique_ptr<SurvExpRates> expRates_;
   std::unique_ptr<SurvSumRates> sumRates_;

@@ -1,7 +1,7 @@
 // The survival result matrix. After the record pass the matrix takes one template page per page number and then
 // asks, page by page while it writes, for the page's contents: each page is computed from the foundation matrix just
-// before it is written, so only one page of a family exists at a time. Page families in order: (period summary,
-// summary and period life pages, which set-up refuses for now,) the life pages, then the Z value pages.
+// before it is written, so only one page of a family exists at a time. Page families in order: the period summary
+// pages, the summary pages, the period life pages, the life pages, then the Z value pages.
 #include <algorithm>
 #include <string>
 
@@ -18,23 +18,42 @@ using namespace surv_calc;
 constexpr const char* kClassName = "SurvCalc";
 // The longest calculation variable name the matrix's page levels show.
 constexpr size_t kPageLevelNameLength = 41;
+// The descriptor flags of summary pages.
+constexpr uint16_t kSummaryPage = 0x80;
+constexpr uint16_t kPeriodSummaryPage = 0x400;
 
 }  // namespace
 
 struct SurvCalc::PageFamily {
-  enum Kind { kLife, kZValues } kind;
+  enum Kind { kPeriodSummary, kSummary, kPeriodLife, kLife, kZValues } kind;
   int32_t index;
 };
 
 int32_t SurvCalc::GetNumPages(const TSession* session) {
-  return SurvSumRates::ComputeNumPages(*session) + SurvLifePage::ComputeNumPages(*session) +
-         SurvZValues::ComputeNumPages(*session);
+  return SurvSumRates::ComputeNumPages(*session) + SurvPeriodLifePage::ComputeNumPages(*session) +
+         SurvLifePage::ComputeNumPages(*session) + SurvZValues::ComputeNumPages(*session);
 }
 
-// Both summary objects exist; set-up refuses a session that asks for summary tables, so they keep 0 pages.
+// Both summary objects exist; the one of the session's method has pages when the session asks for summary tables.
 void SurvCalc::SetSummaryRates() try {
-  sumRates_ = std::make_unique<SurvSumRates>(false);
-  periodSumRates_ = std::make_unique<SurvSumRates>(true);
+  SurvNumberFilters filters;
+  SetupFilters(filters);
+  sumRates_ = std::make_unique<SurvSumRates>(&session_, progress_.get(), spInt_.get(), false);
+  sumRates_->SetOtherPresent(hasOtherGroup_);
+  if (sumRates_->IsSetUp()) {
+    sumRates_->SetupSumRatePage(*matrix_, filters);
+    sumRates_->SetPeriodCells(numPeriodCells_, true);
+    sumRates_->SetCohortMaxFollowUp(IsHakulinen() ? cohortMaxFollowUp_.data() : nullptr);
+  }
+  periodSumRates_ = std::make_unique<SurvSumRates>(&session_, progress_.get(), spInt_.get(), true);
+  periodSumRates_->SetOtherPresent(hasOtherGroup_);
+  periodSumRates_->SetPeriodEstimates(numPeriodEstimateYears_, periodEstimateGroups_.data());
+  if (periodSumRates_->IsSetUp()) {
+    periodSumRates_->SetupSumRatePage(*matrix_, filters);
+    periodSumRates_->SetPeriodCells(numPeriodCells_, false);
+  } else {
+    periodSumRates_->SetNumPages(0);
+  }
 }
 QM_TRAIL("SetSummaryRates()", kClassName)
 
@@ -89,36 +108,77 @@ void SurvCalc::WriteOutFinalMatrix(const char* sMatrixName) try {
     const std::string name = std::string(vars_[static_cast<size_t>(i)]->GetVarName()).substr(0, kPageLevelNameLength);
     matrix_->GetPageLabel()->AddLabel(i, name.c_str(), 0, 0);
   }
-  const int32_t total = lifePage_->GetNumPages() + zValues_->GetNumPages();
+  const int32_t total = periodSumRates_->GetNumPages() + sumRates_->GetNumPages() + periodLifePage_->GetNumPages() +
+                        lifePage_->GetNumPages() + zValues_->GetNumPages();
   matrix_->CalculateSurvivalStats(*this, file, total, progress_.get());
   file.Close();
 }
 QM_TRAIL("WriteOutFinalMatrix(const char *sMatrixName)", kClassName)
 
 SurvCalc::PageFamily SurvCalc::FindFamily(uint32_t pageNumber) const {
-  const auto lifePages = static_cast<uint32_t>(lifePage_->GetNumPages());
+  const auto periodSummaries = static_cast<uint32_t>(periodSumRates_->GetNumPages());
+  if (pageNumber < periodSummaries) {
+    return {PageFamily::kPeriodSummary, static_cast<int32_t>(pageNumber)};
+  }
+  const uint32_t summaries = periodSummaries + static_cast<uint32_t>(sumRates_->GetNumPages());
+  if (pageNumber < summaries) {
+    return {PageFamily::kSummary, static_cast<int32_t>(pageNumber - periodSummaries)};
+  }
+  pageNumber -= summaries;
+  const auto periodPages = static_cast<uint32_t>(periodLifePage_->GetNumPages());
+  if (pageNumber < periodPages) {
+    return {PageFamily::kPeriodLife, static_cast<int32_t>(pageNumber)};
+  }
+  const uint32_t lifePages = periodPages + static_cast<uint32_t>(lifePage_->GetNumPages());
   if (pageNumber < lifePages) {
-    return {PageFamily::kLife, static_cast<int32_t>(pageNumber)};
+    return {PageFamily::kLife, static_cast<int32_t>(pageNumber - periodPages)};
   }
   return {PageFamily::kZValues, static_cast<int32_t>(pageNumber - lifePages)};
 }
 
 VellMatrix2* SurvCalc::GetFinalPage(uint32_t pageNumber) {
-  return FindFamily(pageNumber).kind == PageFamily::kLife ? lifePage_->GetPage() : zValues_->GetPage();
+  switch (FindFamily(pageNumber).kind) {
+    case PageFamily::kPeriodSummary:
+      return periodSumRates_->GetPage();
+    case PageFamily::kSummary:
+      return sumRates_->GetPage();
+    case PageFamily::kPeriodLife:
+      return periodLifePage_->GetPage();
+    case PageFamily::kLife:
+      return lifePage_->GetPage();
+    default:
+      return zValues_->GetPage();
+  }
 }
 
 void SurvCalc::GetExpandedPage(VellMatrix2& page, uint32_t pageNumber) try {
   const PageFamily family = FindFamily(pageNumber);
-  if (family.kind == PageFamily::kLife) {
+  const auto first = [&](const char* text) {
     if (family.index == 0) {
-      UpdateProgress("Creating life pages", 0);
+      UpdateProgress(text, 0);
     }
-    GetLifePage(page, family.index);
-  } else {
-    if (family.index == 0) {
-      UpdateProgress("Creating Z value pages", 0);
-    }
-    GetZValuePage(page, family.index);
+  };
+  switch (family.kind) {
+    case PageFamily::kPeriodSummary:
+      first("Creating period summary pages");
+      GetSumRatePage(page, family.index, *periodSumRates_, 0);
+      break;
+    case PageFamily::kSummary:
+      first("Creating summary pages");
+      GetSumRatePage(page, family.index, *sumRates_, numPeriodCells_);
+      break;
+    case PageFamily::kPeriodLife:
+      first("Creating period life pages");
+      GetPeriodLifePage(page, family.index);
+      break;
+    case PageFamily::kLife:
+      first("Creating life pages");
+      GetLifePage(page, family.index);
+      break;
+    default:
+      first("Creating Z value pages");
+      GetZValuePage(page, family.index);
+      break;
   }
 }
 QM_TRAIL("GetExpandedPage(QmMatrix2 *pPage, ulong lPageNumber)", kClassName)
@@ -129,11 +189,69 @@ void SurvCalc::AddPageLabels(QmMatrixLabel& label, int32_t cohort, int32_t count
     const int32_t stride = vars_[static_cast<size_t>(i)]->GetMultiplier();
     const int32_t value = rest / stride;
     rest %= stride;
+    // Under the period method the last calculation variable is the contributing years, which no session index
+    // names.
     const TSessionVar& variable =
-        *session_.GetVariables()[static_cast<size_t>(calcVarSessionIndex_[static_cast<size_t>(i)])];
+        IsPeriodMethod() && i == numCalcVars_ - 1
+            ? *session_.GetVariable(kContributingYears)
+            : *session_.GetVariables()[static_cast<size_t>(calcVarSessionIndex_[static_cast<size_t>(i)])];
     label.AddLabel(firstLevel + i, variable.GetFormat(value)->GetLabel(), value, 0);
   }
 }
+
+// "Summary Rates" ("Period Summary Rates") and the page variables' values; the cells of summary page 0 start at
+// foundation block first.
+void SurvCalc::GetSumRatePage(VellMatrix2& page, int32_t k, SurvSumRates& rates, int32_t first) try {
+  QmMatrixLabel label;
+  label.AddLabel(0, rates.IsPeriod() ? "Period Summary Rates" : "Summary Rates", 0, 0);
+  rates.AddPageLabels(label, k, 1);
+  *page.GetNameLabel() = label;
+  page.SetFlags(rates.IsPeriod() ? kPeriodSummaryPage : kSummaryPage);
+  rates.CalcSumRatePage(page, k, tmpCohortMatrix_.data(), spIntCumExpected_, first);
+}
+QM_TRAIL("GetSumRatePage(QmMatrix2 *pPage, ulong lPageNumber)", kClassName)
+
+// Levels 0 to count - 2 the table variables' values (by their strides in period cells), then the estimate year.
+void SurvCalc::AddPeriodPageLabels(QmMatrixLabel& label, int32_t a, int32_t count) const {
+  const auto estimateText = [this] {
+    return std::to_string(static_cast<int32_t>(session_.GetParameter(kPeriodSingleYear))) + " Estimate";
+  };
+  if (numPeriodCells_ == 1) {
+    label.AddLabel(0, ("Period " + (periodEstimateVar_ != nullptr ? std::string(periodEstimateVar_->GetFormat(0)->GetLabel())
+                                                                  : estimateText()))
+                          .c_str(),
+                   1, 0);
+    return;
+  }
+  int32_t rest = a;
+  int32_t quotient = 0;
+  for (int32_t i = 0; i < count - 1; ++i) {
+    const int32_t stride = std::max(periodMultipliers_[static_cast<size_t>(i)], 1);
+    quotient = rest / stride;
+    rest %= stride;
+    const TSessionVar& variable =
+        *session_.GetVariables()[static_cast<size_t>(calcVarSessionIndex_[static_cast<size_t>(i)])];
+    label.AddLabel(static_cast<int16_t>(i), variable.GetFormat(quotient)->GetLabel(), quotient, 0);
+  }
+  const auto level = static_cast<int16_t>(std::max(count - 1, 0));
+  if (periodEstimateVar_ != nullptr) {
+    const int32_t e = count == 1 ? a : a % numPeriodEstimateYears_;
+    label.AddLabel(level, periodEstimateVar_->GetFormat(e)->GetLabel(), e, 0);
+  } else {
+    label.AddLabel(level, estimateText().c_str(), quotient, 0);
+  }
+}
+
+void SurvCalc::GetPeriodLifePage(VellMatrix2& page, int32_t k) try {
+  QmMatrixLabel label;
+  if (numCalcVars_ == 0) {
+    label.AddLabel(0, "Life ", 0, 0);
+  }
+  AddPeriodPageLabels(label, k, numCalcVars_);
+  *page.GetNameLabel() = label;
+  periodLifePage_->CalcPage(page, k, *spInt_, tmpCohortMatrix_.data(), spIntCumExpected_);
+}
+QM_TRAIL("GetPeriodLifePage(QmMatrix2 *pPage, ulong lPageNumber)", kClassName)
 
 void SurvCalc::GetLifePage(VellMatrix2& page, int32_t k) try {
   QmMatrixLabel label;

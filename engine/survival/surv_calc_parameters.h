@@ -32,6 +32,8 @@ inline constexpr int32_t kShowPercentages = 47;
 inline constexpr int32_t kPeriodMethod = 48;
 inline constexpr int32_t kPeriodDetail = 50;
 inline constexpr int32_t kConfidenceLevel = 52;
+// The single period estimate year of sessions saved without the estimate years (special string 62).
+inline constexpr int32_t kPeriodSingleYear = 53;
 inline constexpr int32_t kKaplanMeier = 54;
 inline constexpr int32_t kSpecialInSummary = 55;
 inline constexpr int32_t kZerothInterval = 56;

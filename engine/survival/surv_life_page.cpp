@@ -1,5 +1,6 @@
 #include "engine/survival/surv_life_page.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +20,7 @@ using namespace surv_calc;
 
 constexpr const char* kBaseClassName = "TSurvBaseLifePage";
 constexpr const char* kClassName = "SurvLifePage";
+constexpr const char* kPeriodClassName = "SurvPeriodLifePage";
 // Label flags of every column and of the interval rows.
 constexpr uint32_t kColumnFlags = 0x30;
 constexpr uint32_t kIntervalRowFlags = 0x70;
@@ -28,9 +30,10 @@ constexpr uint32_t kAdjustedColumns = 0x400;
 constexpr uint32_t kObservedStatisticColumns = 0x600800;
 constexpr uint32_t kStatisticColumns = 0x6B3800;
 
+// Columns under one upper label (two or three lower labels; the third may be absent).
 struct ColumnPair {
   const char* upper;
-  const char* lower[2];
+  const char* lower[3];
   uint32_t flags;
 };
 
@@ -49,6 +52,40 @@ constexpr ColumnPair kCauseSpecificColumns[] = {{"Cause-Specific", {"Interval", 
                                                 {"SE Cause-Specific", {"Interval", "Cum"}, 0x200830},
                                                 {"Cause-Specific Int CIs", {"Lower", "Upper"}, 0x400832},
                                                 {"Cause-Specific Cum CIs", {"Lower", "Upper"}, 0x400832}};
+// Statistic 7 after the columns of statistic 5.
+constexpr ColumnPair kCrudeColumns[] = {
+    {"All CODs", {"Cum"}, 0x10030},
+    {"Specified COD", {"Interval", "Uncond Int", "Cum"}, 0x20030},
+    {"Other CODs", {"Interval", "Uncond Int", "Cum"}, 0x80030},
+    {"SE Specified COD", {"Interval", "Uncond Int", "Cum"}, 0x220030},
+    {"CI Int Specified COD", {"Lower", "Upper"}, 0x420032},
+    {"CI Cum Specified COD", {"Lower", "Upper"}, 0x420032},
+    {"SE Other CODs", {"Interval", "Uncond Int", "Cum"}, 0x280030},
+    {"CI Int Other COD", {"Lower", "Upper"}, 0x480032},
+    {"CI Cum Other COD", {"Lower", "Upper"}, 0x480032}};
+// Statistic 10 after its first six columns.
+constexpr ColumnPair kCauseOfDeathColumns[] = {
+    {"Observed", {"Interval", "Cum"}, 0x830},
+    {"SE Obs", {"Interval", "Cum"}, 0x200830},
+    {"Obs Int CIs", {"Lower", "Upper"}, 0x400832},
+    {"Obs Cum CIs", {"Lower", "Upper"}, 0x400832},
+    {"All CODs", {"Cum"}, 0x10030},
+    {"Specified COD", {"Interval", "Uncond Int", "Cum"}, 0x20030},
+    {"Other CODs", {"Interval", "Uncond Int", "Cum"}, 0x80030},
+    {"SE Specified COD", {"Interval", "Uncond Int", "Cum"}, 0x220030},
+    {"Specified COD Int CIs", {"Lower", "Upper"}, 0x420032},
+    {"Specified COD Cum CIs", {"Lower", "Upper"}, 0x420032},
+    {"SE Other CODs", {"Interval", "Uncond Int", "Cum"}, 0x280030},
+    {"Other CODs Int CIs", {"Lower", "Upper"}, 0x480032},
+    {"Other CODs Cum CIs", {"Lower", "Upper"}, 0x480032}};
+// Work column of each page column of statistic 10 (expand_rows.h, cod_column).
+constexpr int32_t kCauseOfDeathWorkColumns[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                                12, 13, 14, 15, 16, 23, 19, 20, 29, 17, 18, 24,
+                                                25, 26, 27, 28, 21, 22, 30, 31, 32, 33, 34};
+// Work column of each page column of statistic 7 (statistic 5 copies column c to c).
+constexpr int32_t kCrudeWorkColumns[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                         15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 28, 34, 35, 38,
+                                         26, 27, 29, 30, 31, 32, 33, 36, 37, 39, 40, 41, 42, 43};
 // Work column of each page column of statistics 6 and 9 (statistic 5 copies column c to c).
 constexpr int32_t kObservedWorkColumns[] = {0, 1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16};
 
@@ -82,22 +119,35 @@ void TSurvBaseLifePage::SetupLifePage(VellMatrix3& matrix, const SurvNumberFilte
   page_->AddColLevel(1, "");
   page_->AddRowLevel(0, "");
   page_->AddRowLevel(1, "");
+  const uint32_t adjusted = IntParameter(kKaplanMeier) != 0 ? 0x32 : 0x432;
   AddCol("Alive at", "Start", 0, 0x70);
-  AddCol(" ", "Died", 1, 0xB0);
-  AddCol("Lost to ", "Follow-up", 2, 0x130);
-  AddCol(" ", "Withdrawn", 3, 0x232);
-  AddCol("Adjusted", "Alive", 4, IntParameter(kKaplanMeier) != 0 ? 0x32 : 0x432);
+  if (statistic == kCauseSpecificProb) {
+    AddCol("Died due to", "Specified COD", 1, 0xB0);
+    AddCol("Died due to", "Other CODs", 2, 0xB0);
+  } else {
+    AddCol(" ", "Died", 1, 0xB0);
+  }
+  AddCol("Lost to ", "Follow-up", page_->GetNumColLabels(), 0x130);
+  AddCol(" ", "Withdrawn", page_->GetNumColLabels(), 0x232);
+  AddCol("Adjusted", "Alive", page_->GetNumColLabels(), adjusted);
   const auto addPairs = [this](const auto& pairs) {
     for (const ColumnPair& pair : pairs) {
       for (const char* lower : pair.lower) {
-        AddCol(pair.upper, lower, page_->GetNumColLabels(), pair.flags);
+        if (lower != nullptr) {
+          AddCol(pair.upper, lower, page_->GetNumColLabels(), pair.flags);
+        }
       }
     }
   };
   if (IsRelative()) {
     addPairs(kRelativeColumns);
+    if (statistic == kCrudeProbSurvival) {
+      addPairs(kCrudeColumns);
+    }
   } else if (statistic == kCauseSpecific) {
     addPairs(kCauseSpecificColumns);
+  } else if (statistic == kCauseSpecificProb) {
+    addPairs(kCauseOfDeathColumns);
   } else {
     addPairs(kObservedColumns);
   }
@@ -133,9 +183,22 @@ void TSurvBaseLifePage::SetElement(VellMatrix2& page, double value, uint16_t fla
 }
 QM_TRAIL("SetElement(QmMatrix2 *pPage, double dValue, short nFlags, long lRow, long lCol)", kBaseClassName)
 
-void TSurvBaseLifePage::CreateZeroInterval(VellMatrix2& page, bool relative) try {
+void TSurvBaseLifePage::CreateZeroInterval(VellMatrix2& page, bool relative, bool period) try {
   const double scale = IntParameter(kShowPercentages) != 0 ? 100 : 1;
-  const double atRisk = expand_.GetRows().Value(0, expand_column::kAlive);
+  const double atRisk = (period ? expand_.GetPeriodRows() : expand_.GetRows()).Value(0, expand_column::kAlive);
+  if (IntParameter(kStatistic) == kCauseSpecificProb) {
+    for (int32_t col = 0; col < GetNumColumns(); ++col) {
+      SetElement(page, kMissingValue, 0, 0, col);
+    }
+    SetElement(page, atRisk, 0, 0, 0);
+    for (const int32_t col : {1, 2, 3, 4, 14, 15, 16, 17, 18, 19, 20}) {
+      SetElement(page, 0, 0, 0, col);
+    }
+    SetElement(page, atRisk, 0, 0, cod_column::kEffective);
+    SetElement(page, scale, 0, 0, cod_column::kIntervalObserved);
+    SetElement(page, scale, 0, 0, cod_column::kCumObserved);
+    return;
+  }
   SetElement(page, atRisk, 0, 0, 0);
   for (int32_t col = 1; col <= 3; ++col) {
     SetElement(page, 0, 0, 0, col);
@@ -149,6 +212,12 @@ void TSurvBaseLifePage::CreateZeroInterval(VellMatrix2& page, bool relative) try
   }
   for (int32_t col = firstMissing; col < GetNumColumns(); ++col) {
     SetElement(page, kMissingValue, 0, 0, col);
+  }
+  // Statistic 7: no death yet of either cause.
+  if (relative && GetNumColumns() > expand_column::kAllCausesDead) {
+    for (int32_t col = expand_column::kAllCausesDead; col <= 29; ++col) {
+      SetElement(page, 0, 0, 0, col);
+    }
   }
 }
 QM_TRAIL("CreateZeroInterval(QmMatrix2 *pPage, bool bRelative, bool bPeriod)", kBaseClassName)
@@ -276,6 +345,17 @@ void TSurvBaseLifePage::SetFlagFootnote(std::string& text) const {
   if (lastAllCensored_ || (usedFlags_ & surv_flags::kNotCalculable) != 0) {
     text += "\r\n  +\tThe statistic could not be calculated.";
   }
+  const int32_t statistic = IntParameter(kStatistic);
+  if (IntParameter(kAdjustOverOne) != 0 && (statistic == kCauseSpecificProb || statistic == kCrudeProbSurvival)) {
+    text +=
+        "\r\n  &\tThe crude rate is less than zero or decreased from a prior interval and has been adjusted.  Interval "
+        "statistics will not sum to cumulative.";
+  }
+  if (IntParameter(kSuppressUnderMinimum) != 0 && expand_.IsPeriodUnderMinCases()) {
+    text += "\r\n\tSome or all rows suppressed since one or more of the contributing life pages was suppressed due "
+            "to less than " +
+            std::to_string(IntParameter(kMinimumCases)) + " cases.";
+  }
   if ((usedFlags_ & surv_flags::kNoCasesLeft) != 0) {
     text += "\r\n  !\tNot enough intervals to produce rate.";
   }
@@ -288,10 +368,10 @@ void TSurvBaseLifePage::SetFlagFootnote(std::string& text) const {
 SurvLifePage::SurvLifePage(const TSession* session, SurvSpInt* spInt) try : TSurvBaseLifePage(session, spInt) {}
 QM_TRAIL("SurvLifePage(TSession *pSession, SurvSpInt *pSpInt, long lPageKind)", kClassName)
 
-int32_t SurvLifePage::ComputeNumPages(const TSession& session) {
-  if (session.GetParameter(kStandardLifeTable) == 0 || session.GetParameter(kPeriodMethod) != 0) {
-    return 0;
-  }
+namespace {
+
+// The product of the numbers of values of the session's page, row and column variables.
+int32_t CountTableCells(const TSession& session) {
   int32_t pages = 1;
   for (const auto& variable : session.GetVariables()) {
     if (variable->GetDimension() <= TSessionVar::kPage && std::strcmp(variable->GetName(), kPeriodEstimateName) != 0) {
@@ -301,10 +381,47 @@ int32_t SurvLifePage::ComputeNumPages(const TSession& session) {
   return pages;
 }
 
+int32_t CountFormats(const TSession& session, const char* name) {
+  const TSessionVar* variable = session.GetVariable(name);
+  return variable != nullptr ? variable->GetNumFormats() : 0;
+}
+
+}  // namespace
+
+// Under the period method the cohort pages are the contributing years' detail (parameter 50).
+int32_t SurvLifePage::ComputeNumPages(const TSession& session) {
+  if (session.GetParameter(kPeriodMethod) != 0) {
+    return session.GetParameter(kPeriodDetail) == 0 ? 0
+                                                     : CountTableCells(session) * CountFormats(session, kContributingYears);
+  }
+  return session.GetParameter(kStandardLifeTable) == 0 ? 0 : CountTableCells(session);
+}
+
+int32_t SurvPeriodLifePage::ComputeNumPages(const TSession& session) {
+  if (session.GetParameter(kPeriodMethod) == 0 || session.GetParameter(kStandardLifeTable) == 0) {
+    return 0;
+  }
+  return std::max(CountFormats(session, kPeriodEstimateName), 1) * CountTableCells(session);
+}
+
 void SurvLifePage::AddRows() try {
-  const int32_t intervals = IntParameter(kNumIntervals);
-  const int32_t months = IntParameter(kMonthsPerInterval);
-  const bool monthly = months != 12;
+  if (IntParameter(kPeriodMethod) != 0) {
+    AddIntervalRows(12 * IntParameter(kPeriodMaxYears), 1, true);
+  } else {
+    const int32_t months = IntParameter(kMonthsPerInterval);
+    AddIntervalRows(IntParameter(kNumIntervals), months, months != 12);
+  }
+}
+QM_TRAIL("AddRows()", kClassName)
+
+// The monthly rows only when the session holds the contributing years.
+void SurvPeriodLifePage::AddRows() try {
+  AddIntervalRows(session_->GetVariable(kContributingYears) != nullptr ? 12 * IntParameter(kPeriodMaxYears) : 0, 1,
+                  true);
+}
+QM_TRAIL("AddRows()", kPeriodClassName)
+
+void TSurvBaseLifePage::AddIntervalRows(int32_t intervals, int32_t months, bool monthly) try {
   const TRateCell fill;
   unsigned char cell[VellMatrix2::kCellSize] = {};
   std::memcpy(cell, &fill.value, sizeof fill.value);
@@ -330,44 +447,35 @@ void SurvLifePage::AddRows() try {
     add(std::to_string(i), text);
   }
 }
-QM_TRAIL("AddRows()", kClassName)
+QM_TRAIL("AddIntervalRows()", kBaseClassName)
 
+// Under the period method cohort page i (from 0) shows the months of its contributing year, 12 x ((i + 1) modulo
+// the contributing years), 0 meaning all of them.
 void SurvLifePage::CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& spInt, const CohortIntervalRow* foundation,
                             const std::vector<std::vector<double>>& spIntCumExpected) try {
-  const int32_t statistic = IntParameter(kStatistic);
-  const bool relative = IsRelative();
+  const bool period = IntParameter(kPeriodMethod) != 0;
+  const int32_t intervals = period ? 12 * IntParameter(kPeriodMaxYears) : IntParameter(kNumIntervals);
   page.SetFlags(kCohortPage);
-  const int32_t rowsPerBlock = IntParameter(kNumIntervals) + spInt.GetNumExpanded() + 1;
+  const int32_t rowsPerBlock = intervals + spInt.GetNumExpanded() + 1;
   const int32_t cases = foundation[static_cast<size_t>(block) * static_cast<size_t>(rowsPerBlock) + 1].nEntered;
+  int32_t monthLimit = 0;
+  const int32_t contributing = CountFormats(*session_, kContributingYears);
+  if (period && contributing > 0) {
+    monthLimit = std::min(12 * ((block - numPeriodCells_ + 1) % contributing), intervals);
+    monthLimit = monthLimit == 0 ? intervals : monthLimit;
+  }
   ClearPage(page);
   const bool shown = SupressPage(page, cases);
-  const int32_t zeroth = IntParameter(kZerothInterval) != 0 ? 1 : 0;
   int16_t last = 0;
   if (shown) {
-    expand_.ExpandLifePage(block, spInt, foundation, spIntCumExpected, false, 0);
-    last = expand_.GetLastInterval();
-    lastAllCensored_ = expand_.IsLastAllCensored();
-    if (zeroth != 0) {
-      CreateZeroInterval(page, relative);
-    }
-  }
-  const ExpandRows& rows = expand_.GetRows();
-  for (int32_t j = 0; j < last; ++j) {
-    for (int32_t col = 0; col < GetNumColumns(); ++col) {
-      const int32_t work = statistic == kRelativeSurvival ? col : kObservedWorkColumns[col];
-      SetElement(page, rows.Value(j, work), rows.Flag(j, work), zeroth + j, col);
-    }
-  }
-  SupressRows(page, zeroth + last);
-  if (spInt.GetNumSpInts() > 0) {
-    if (shown) {
-      spInt.ComputeSpInts(page, rows, last, relative, flagWidths_.data());
-      usedFlags_ |= spInt.GetFlagsOr();
-      spInt.ClearFlagsOr();
+    if (IntParameter(kStatistic) == kCauseSpecificProb) {
+      expand_.ExpandLifePageCOD(block, spInt, foundation, spIntCumExpected, false, static_cast<int16_t>(monthLimit));
     } else {
-      spInt.SuppressRows(page, -1);
+      expand_.ExpandLifePage(block, spInt, foundation, spIntCumExpected, false, static_cast<int16_t>(monthLimit));
     }
+    last = expand_.GetLastInterval();
   }
+  FillPage(page, shown, false, last, spInt);
   if (shown) {
     std::string text;
     SetMedianFootnote(text, expand_.IsSeekingObservedMedian(), expand_.GetMedianObserved(),
@@ -382,3 +490,79 @@ void SurvLifePage::CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& spInt, 
 QM_TRAIL("CalcLifePage(QmMatrix2 *pPage, long lPage, SurvSpInt *pSpInt, CohortIntervalRow *pTmpCohortMatrix, "
          "double **pSpIntCumExpected)",
          kClassName)
+
+void TSurvBaseLifePage::FillPage(VellMatrix2& page, bool shown, bool period, int16_t last, SurvSpInt& spInt) try {
+  const int32_t statistic = IntParameter(kStatistic);
+  const bool relative = IsRelative();
+  const int32_t zeroth = IntParameter(kZerothInterval) != 0 ? 1 : 0;
+  if (shown) {
+    lastAllCensored_ = expand_.IsLastAllCensored();
+    if (zeroth != 0) {
+      CreateZeroInterval(page, relative, period);
+    }
+  }
+  const ExpandRows& rows = period ? expand_.GetPeriodRows() : expand_.GetRows();
+  for (int32_t j = 0; j < last; ++j) {
+    for (int32_t col = 0; col < GetNumColumns(); ++col) {
+      const int32_t work = statistic == kRelativeSurvival    ? col
+                           : statistic == kCrudeProbSurvival ? kCrudeWorkColumns[col]
+                           : statistic == kCauseSpecificProb ? kCauseOfDeathWorkColumns[col]
+                                                             : kObservedWorkColumns[col];
+      SetElement(page, rows.Value(j, work), rows.Flag(j, work), zeroth + j, col);
+    }
+  }
+  SupressRows(page, zeroth + (shown ? last : 0));
+  if (spInt.GetNumSpInts() > 0) {
+    if (shown) {
+      spInt.ComputeSpInts(page, rows, last, relative, flagWidths_.data());
+      usedFlags_ |= spInt.GetFlagsOr();
+      spInt.ClearFlagsOr();
+    } else {
+      spInt.SuppressRows(page, -1);
+    }
+  }
+}
+QM_TRAIL("FillPage()", kBaseClassName)
+
+SurvPeriodLifePage::SurvPeriodLifePage(const TSession* session, SurvSpInt* spInt) try
+    : TSurvBaseLifePage(session, spInt) {}
+QM_TRAIL("SurvPeriodLifePage(TSession *pSession, SurvSpInt *pSpInt, long lPageKind)", kPeriodClassName)
+
+void SurvPeriodLifePage::SetNumCells(int32_t cells) noexcept {
+  TSurvBaseLifePage::SetNumCells(cells);
+  expand_.SetPeriodCohortBase(cells);
+}
+
+void SurvPeriodLifePage::SetPeriodYears(int32_t years, const int32_t* groups) noexcept {
+  numPeriodEstimateYears_ = years;
+  expand_.SetPeriodCohortIndexing(years, groups);
+}
+
+void SurvPeriodLifePage::CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& spInt,
+                                  const CohortIntervalRow* foundation,
+                                  const std::vector<std::vector<double>>& spIntCumExpected) try {
+  page.SetFlags(kPeriodPage);
+  const auto index = static_cast<uint32_t>(block);
+  const auto yearIndex =
+      static_cast<int32_t>(index % static_cast<uint32_t>(std::max(numPeriodEstimateYears_, 1)));
+  const int16_t last =
+      IntParameter(kStatistic) == kCauseSpecificProb
+          ? expand_.ExpandPeriodLifePageCOD(index, spInt, foundation, spIntCumExpected, false, yearIndex)
+          : expand_.ExpandPeriodLifePage(index, spInt, foundation, spIntCumExpected, false, yearIndex);
+  ClearPage(page);
+  const bool shown = SupressPage(page, expand_.GetFirstCohortSize());
+  FillPage(page, shown, true, shown ? last : int16_t{0}, spInt);
+  if (shown) {
+    std::string text;
+    SetMedianFootnote(text, expand_.IsSeekingPeriodObservedMedian(), expand_.GetPeriodMedianObserved(),
+                      expand_.IsSeekingPeriodRelativeMedian(), expand_.GetPeriodMedianRelative(), last);
+    SetFlagFootnote(text);
+    SetPageFootnote(page, text);
+  }
+  if (block + 1 == numCells_) {
+    SetColFlagWidth(page);
+  }
+}
+QM_TRAIL("CalcPage(QmMatrix2 *pPage, long lPage, SurvSpInt *pSpInt, CohortIntervalRow *pTmpCohortMatrix, "
+         "double **pSpIntCumExpected)",
+         kPeriodClassName)

@@ -8,7 +8,8 @@
 // 0x400000 confidence limits, 0x2 the withdrawn, adjusted and limit columns), its shared heading set with the number
 // filters, the zeroth interval, the cells and their per-column flag widths, page suppression and the footnotes.
 // SurvLifePage is the cohort life page (one per cohort of the session's table variables); the period life page of
-// the period method derives from the same base.
+// the period method derives from the same base: one page per period cell and estimate year, its months joined from
+// the contributing cohorts (expand.h).
 //
 // Columns: statistic 5 (Relative Survival) 23, statistics 6 (Observed) and 9 (Cause-specific) 13:
 //    0 "Alive at"/"Start"  1 " "/"Died"  2 "Lost to "/"Follow-up"  3 " "/"Withdrawn"  4 "Adjusted"/"Alive"
@@ -67,8 +68,15 @@ class TSurvBaseLifePage {
   // Adds the interval rows to the template.
   virtual void AddRows() = 0;
   void AddCol(const char* upper, const char* lower, int32_t position, uint32_t flags);
-  // Row 0 as time 0: everybody alive, survival 1 (100), no deaths, no standard errors or limits.
-  void CreateZeroInterval(VellMatrix2& page, bool relative);
+  // The interval rows of the template: the zeroth row (parameter 56), then intervals rows of months months each
+  // (monthly texts, or yearly).
+  void AddIntervalRows(int32_t intervals, int32_t months, bool monthly);
+  // Row 0 as time 0: everybody alive, survival 1 (100), no deaths, no standard errors or limits; the number at risk
+  // from the cohort or the period rows.
+  void CreateZeroInterval(VellMatrix2& page, bool relative, bool period);
+  // The expansion's first last cohort or period rows into the page (after the zeroth row when the session has it),
+  // the rows after them cleared, the special rows; a page not shown gets none of them.
+  void FillPage(VellMatrix2& page, bool shown, bool period, int16_t last, SurvSpInt& spInt);
   // Writes a cell; keeps the column's flag width and the flags used.
   void SetElement(VellMatrix2& page, double value, uint16_t flags, int32_t row, int32_t col);
   // The flag widths into the column labels' types.
@@ -118,4 +126,28 @@ class SurvLifePage : public TSurvBaseLifePage {
 
  private:
   int32_t numPeriodCells_ = 0;
+};
+
+class SurvPeriodLifePage : public TSurvBaseLifePage {
+ public:
+  SurvPeriodLifePage(const TSession* session, SurvSpInt* spInt);
+
+  // The period life pages a session shows: under the period method with parameter 29 (Standard Life Table), the
+  // estimate years (1 without the variable) times the product of the numbers of values of its row, column and page
+  // variables; else 0.
+  static int32_t ComputeNumPages(const TSession& session);
+
+  // block is the page's index among the period pages.
+  void CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& spInt, const CohortIntervalRow* foundation,
+                const std::vector<std::vector<double>>& spIntCumExpected) override;
+  // The period cells; the cohort blocks follow them.
+  void SetNumCells(int32_t cells) noexcept;
+  // The number of estimate years and each one's first contributing year among the contributing years (not owned).
+  void SetPeriodYears(int32_t years, const int32_t* groups) noexcept;
+
+ protected:
+  void AddRows() override;
+
+ private:
+  int32_t numPeriodEstimateYears_ = 1;
 };

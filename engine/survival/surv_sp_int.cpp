@@ -48,6 +48,10 @@ void SurvSpInt::SetNumIntervals(int16_t n) try {
 }
 QM_TRAIL("SetNumIntervals(short n)", kClassName)
 
+bool SurvSpInt::IsCrude() const noexcept {
+  return static_cast<int32_t>(session_->GetParameter(kStatistic)) == kCrudeProbSurvival;
+}
+
 bool SurvSpInt::IsHakulinen() const noexcept {
   const double mode = session_->GetParameter(kHeterogeneity);
   return mode == 1 || mode == 2;
@@ -85,7 +89,7 @@ void SurvSpInt::SetupIntrvls(const char* intervalText) try {
   if (IsPeriodMethod()) {
     periodAlive_.assign(static_cast<size_t>(nSpInts_), {-1, -1});
   }
-  if (static_cast<int32_t>(session_->GetParameter(kStatistic)) == kCrudeProbSurvival) {
+  if (IsCrude()) {
     int64_t cells = 1;
     for (const auto& variable : session_->GetVariables()) {
       if (variable->GetDimension() <= TSessionVar::kPage) {

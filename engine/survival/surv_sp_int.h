@@ -111,6 +111,7 @@ class SurvSpInt {
   std::pair<int16_t, int16_t> CheckedRange(int16_t k) const;
   bool IsPeriodMethod() const noexcept;
   bool IsHakulinen() const noexcept;
+  bool IsCrude() const noexcept;
   // The two expansions of ExpandSpInts (surv_sp_int_expand.cpp).
   struct RangeWalk;
   void ExpandAxtel(ExpandRows& rows, const CohortIntervalRow* foundation,

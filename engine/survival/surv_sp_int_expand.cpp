@@ -10,6 +10,7 @@
 //              over-1.0 adjustments act as on the interval rows; its SE treats E as fixed.
 // A range that ends after the cohort's last interval L, or at L where everybody left was censored, cannot be computed:
 // its cells hold the missing value with "!" or "+", or 0 where everybody left at L died.
+#include <array>
 #include <initializer_list>
 
 #include "engine/calc/math_helpers.h"
@@ -140,16 +141,41 @@ namespace {
 
 // What the two expansions share: the percentage factor, the SE limit, whether everybody left at the last interval
 // died (allDied) or was censored (allCensored), and the observed cells of a computable range.
+// Statistic 10 keeps its rows in the layout of cod_column: two columns of deaths, and the observed survival from
+// column 7 on.
 struct SpecialRows {
   SpecialRows(const TSession& session, const ExpandRows& rows, int16_t lastInterval)
       : factor(session.GetParameter(kShowPercentages) != 0 ? 100 : 1),
         percent(session.GetParameter(kSePercentageOn) != 0
                     ? static_cast<int16_t>(session.GetParameter(kSePercentage))
                     : int16_t{0}),
-        allDied(rows.Value(lastInterval - 1, kAlive) - rows.Value(lastInterval - 1, kDied) == 0),
-        allCensored(rows.Value(lastInterval - 1, kAlive) - rows.Value(lastInterval - 1, kLost) -
-                        rows.Value(lastInterval - 1, kWithdrawn) ==
-                    0) {}
+        causes(static_cast<int32_t>(session.GetParameter(kStatistic)) == kCauseSpecificProb) {
+    const int32_t last = lastInterval - 1;
+    const double alive = rows.Value(last, kAlive);
+    const double died = causes ? rows.Value(last, cod_column::kCauseDied) + rows.Value(last, cod_column::kOtherDied)
+                               : rows.Value(last, kDied);
+    const double left = causes ? rows.Value(last, cod_column::kLost) + rows.Value(last, cod_column::kWithdrawn)
+                               : rows.Value(last, kLost) + rows.Value(last, kWithdrawn);
+    allDied = alive - died == 0;
+    allCensored = alive - left == 0;
+    observed = causes ? std::array<int32_t, 4>{cod_column::kCumObserved, cod_column::kSeCumObserved,
+                                               cod_column::kCumObservedLower, cod_column::kCumObservedLower + 1}
+                      : std::array<int32_t, 4>{kCumObserved, kSeCumObserved, kCumObservedLower, kCumObservedUpper};
+  }
+
+  // The observed cells of a range that cannot be computed; for statistic 10 also its crude probabilities.
+  void FillObserved(ExpandRows& rows, int32_t row, double value, uint16_t flag) const {
+    for (const int32_t col : observed) {
+      rows.Set(row, col, value, flag);
+    }
+    if (causes) {
+      for (const int32_t col : {cod_column::kAllCausesDead, cod_column::kCauseCumulative,
+                                cod_column::kSeCauseCumulative, cod_column::kOtherCumulative,
+                                cod_column::kSeOtherCumulative}) {
+        rows.Set(row, col, value, flag);
+      }
+    }
+  }
 
   double Scaled(double x) const { return ScaleUnlessMissing(x, factor); }
 
@@ -163,21 +189,26 @@ struct SpecialRows {
   }
 
   void WriteObserved(ExpandRows& rows, int32_t row, double p, double se, double z) const {
-    rows.Set(row, kCumObserved, Scaled(p), 0);
-    rows.Set(row, kSeCumObserved, Scaled(se), 0);
+    rows.Set(row, observed[0], Scaled(p), 0);
+    rows.Set(row, observed[1], Scaled(se), 0);
     double lower = 0;
     double upper = 0;
     uint16_t lowerFlags = 0;
     uint16_t upperFlags = 0;
     ComputeConfIntervals(lower, upper, lowerFlags, upperFlags, p, se, z, kConfidenceWidthLimit, false);
-    rows.Set(row, kCumObservedLower, Scaled(lower), lowerFlags);
-    rows.Set(row, kCumObservedUpper, Scaled(upper), upperFlags);
+    rows.Set(row, observed[2], Scaled(lower), lowerFlags);
+    rows.Set(row, observed[3], Scaled(upper), upperFlags);
+    if (causes) {
+      rows.Set(row, cod_column::kAllCausesDead, Scaled(1 - p), 0);
+    }
   }
 
   int32_t factor;
   int16_t percent;
-  bool allDied;
-  bool allCensored;
+  bool causes;
+  bool allDied = false;
+  bool allCensored = false;
+  std::array<int32_t, 4> observed{};
 };
 
 }  // namespace
@@ -215,16 +246,22 @@ void SurvSpInt::ExpandAxtel(ExpandRows& rows, const CohortIntervalRow* foundatio
       } else {
         value = 0;
       }
-      Fill(rows, row, kObservedColumns, value, flag);
+      shared.FillObserved(rows, row, value, flag);
       if (relative) {
         rows.Set(row, kCumExpected, shared.Scaled(expectedHigh), 0);
         Fill(rows, row, kRelativeColumns, value, flag);
+      }
+      if (IsCrude()) {
+        rows.Set(row, kAllCausesDead, value, flag);
       }
       continue;
     }
     shared.WriteObserved(rows, row, p, seObserved, z_);
     if (!relative) {
       continue;
+    }
+    if (IsCrude()) {
+      rows.Set(row, kAllCausesDead, shared.Scaled(1 - p), 0);
     }
     RangeWalk walk{session_->GetParameter(kKaplanMeier) != 0, session_->GetParameter(kAdjustIncreasing) != 0,
                    session_->GetParameter(kAdjustOverOne) != 0, z_, cases};
@@ -270,17 +307,25 @@ void SurvSpInt::ExpandHakulinen(ExpandRows& rows, const CohortIntervalRow* found
       if (computable) {
         shared.WriteObserved(rows, row, p, seObserved, z_);
       } else {
-        Fill(rows, row, kObservedColumns, v0, censoredAtEnd ? kNotCalculable : kNoCasesLeft);
+        shared.FillObserved(rows, row, v0, censoredAtEnd ? kNotCalculable : kNoCasesLeft);
       }
       continue;
     }
-    const auto fillAll = [&](double observed, uint16_t observedFlag, double expected, uint16_t expectedFlag) {
+    // Statistic 7 also shows the probability of death from all causes: allCauses, with "!" where it is missing
+    // for want of cases.
+    const auto fillAll = [&](double observed, uint16_t observedFlag, double expected, uint16_t expectedFlag,
+                             double allCauses, uint16_t allCausesFlag = 0) {
       Fill(rows, row, kObservedColumns, observed, observedFlag);
       rows.Set(row, kCumExpected, expected, expectedFlag);
       Fill(rows, row, kRelativeColumns, observed, observedFlag);
+      if (IsCrude()) {
+        rows.Set(row, kAllCausesDead, allCauses, allCausesFlag);
+      }
     };
+    const double all = shared.factor;
+    const double rest = shared.Scaled(1 - p);
     if (high > lastInterval && neither) {
-      fillAll(kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft);
+      fillAll(kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft);
       continue;
     }
     double expected = 1;
@@ -291,27 +336,30 @@ void SurvSpInt::ExpandHakulinen(ExpandRows& rows, const CohortIntervalRow* found
       const double scaledExpected = expected != 0 ? shared.Scaled(expected) : kMissingValue;
       const uint16_t expectedFlag = expected != 0 ? 0 : kNoCasesLeft;
       if (censoredAtEnd) {
-        fillAll(v0, kNotCalculable, scaledExpected, expectedFlag);
+        fillAll(v0, kNotCalculable, scaledExpected, expectedFlag, v0);
       } else if (shared.allDied && high <= potential && low <= lastInterval) {
-        fillAll(0, 0, scaledExpected, expectedFlag);
+        fillAll(0, 0, scaledExpected, expectedFlag, all);
       } else if (potential < high) {
         if (shared.allDied) {
-          fillAll(0, 0, kMissingValue, kNoCasesLeft);
+          fillAll(0, 0, kMissingValue, kNoCasesLeft, all);
         } else {
-          fillAll(kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft);
+          fillAll(kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft);
         }
       } else if (shared.allDied && high < potential) {
-        fillAll(v0, 0, shared.Scaled(expected), 0);
+        fillAll(v0, 0, shared.Scaled(expected), 0, all);
       } else if (shared.allCensored && high <= potential) {
-        fillAll(kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft);
+        fillAll(kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft);
       } else if (expected != 0) {
-        fillAll(v0, kNoCasesLeft, shared.Scaled(expected), 0);
+        fillAll(v0, kNoCasesLeft, shared.Scaled(expected), 0, rest);
       } else {
-        fillAll(kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft);
+        fillAll(kMissingValue, kNoCasesLeft, kMissingValue, kNoCasesLeft, rest);
       }
       continue;
     }
     shared.WriteObserved(rows, row, p, seObserved, z_);
+    if (IsCrude()) {
+      rows.Set(row, kAllCausesDead, rest, 0);
+    }
     RangeWalk walk{session_->GetParameter(kKaplanMeier) != 0, session_->GetParameter(kAdjustIncreasing) != 0,
                    session_->GetParameter(kAdjustOverOne) != 0, z_, cases};
     double survival = 1;
@@ -333,7 +381,12 @@ void SurvSpInt::ComputeSpInts(VellMatrix2& page, const ExpandRows& rows, int16_t
   // Page column <- expansion column, in writing order.
   static constexpr std::pair<int16_t, int32_t> kRelative[] = {{6, 6},   {12, 12}, {8, 8},   {10, 10}, {18, 18},
                                                                {15, 15}, {16, 16}, {21, 21}, {22, 22}};
+  static constexpr std::pair<int16_t, int32_t> kCrude[] = {{23, 23}, {26, 28}, {29, 38}, {32, 29}, {39, 39},
+                                                            {35, 32}, {36, 33}, {42, 42}, {43, 43}};
   static constexpr std::pair<int16_t, int32_t> kObserved[] = {{6, 6}, {8, 12}, {11, 15}, {12, 16}};
+  static constexpr std::pair<int16_t, int32_t> kCauses[] = {{7, 7},   {9, 9},   {14, 14}, {17, 23}, {20, 29},
+                                                            {23, 24}, {30, 30}, {12, 12}, {13, 13}, {26, 27},
+                                                            {27, 28}, {33, 33}, {34, 34}};
   bool any = false;
   for (int16_t k = 1; k <= nSpInts_; ++k) {
     const int32_t pageRow = separator + k;
@@ -360,6 +413,11 @@ void SurvSpInt::ComputeSpInts(VellMatrix2& page, const ExpandRows& rows, int16_t
     };
     if (relative) {
       copy(kRelative);
+      if (IsCrude()) {
+        copy(kCrude);
+      }
+    } else if (session_->GetParameter(kStatistic) == kCauseSpecificProb) {
+      copy(kCauses);
     } else {
       copy(kObserved);
     }

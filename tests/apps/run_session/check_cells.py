@@ -5,7 +5,7 @@
 
 DATABASE is the sample database folder (its cases1.csv, cases2.csv, populations.csv and stdpop_2000.csv), SAMPLE
 the sample's name (frequency, crude-rates, age-adjusted-trends, case-listing, survival-listing,
-survival-relative, prevalence), CELLS the --cells output (page, row,
+survival-relative, prevalence, survival-period), CELLS the --cells output (page, row,
 column, value or ".", flag word; tab-separated) and LABELS, for a matrix, the headings of every cell (page, row,
 column, the row heading's texts and the column heading's texts each joined by "|", the column heading's flags).
 
@@ -16,7 +16,9 @@ records were written in file order (1 for the first patient, turning at each new
 sample's life tables (actuarial, Ederer II) and Z values computed from the survival reference script's cases, values
 within 1e-12 relative, confidence limits and Z within 1e-9; the prevalence sample's counts (known alive, lost, dead,
 populations) exactly, its estimated counts and age-adjusted percents within 1e-12 relative, the lost cases' survival
-from the prevalence reference script's monthly Kaplan-Meier cohorts. Exit status 0 when everything agrees, 1 with the first differences otherwise.
+from the prevalence reference script's monthly Kaplan-Meier cohorts; the period sample's summary and period life
+pages those of the period reference script, within 1e-12 relative. Exit status 0 when everything agrees, 1 with the
+first differences otherwise.
 """
 
 import csv
@@ -384,6 +386,27 @@ def check_prevalence(folder, cells, check):
             check.expect(where, number, float(sums[index]), 1e-12 if index == 3 else 0.0)
 
 
+def check_survival_period(folder, cells_path, check):
+    # Statistic 7 by sex, period analysis for 2021 over 5 years: the period tables of the period reference script
+    # (tests/engine/survival), its summary table at 1, 3 and 5 years on page 0, the period life pages on pages 1 and 2.
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "engine", "survival"))
+    import make_period_reference as reference
+    cells = {(int(page), int(row), int(column)): value(number)
+             for page, row, column, number, _ in read_tsv(cells_path)}
+    for sex, (sizes, months) in enumerate(reference.period_tables(folder)):
+        for year_index, years in enumerate((1, 3, 5)):
+            row = sex * 3 + year_index
+            N, d, l, w, n, p, P, e, E, r, R, seP, seR, Fc, Fo = months[12 * years - 1]
+            wanted = {0: min(sizes[:years]), 1: max(sizes[:years]), 2: P, 3: E, 4: R, 5: Fc, 6: Fo}
+            for column, expected in wanted.items():
+                check.expect("summary row %d column %d" % (row, column), cells.get((0, row, column)),
+                             float(expected), 1e-12)
+        for month, values in enumerate(months):
+            for column, expected in zip((0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 18, 26, 29), values):
+                check.expect("period page %d month %d column %d" % (1 + sex, month, column),
+                             cells.get((1 + sex, month, column)), float(expected), 1e-12)
+
+
 def main(arguments):
     if len(arguments) not in (3, 4):
         sys.stderr.write(__doc__)
@@ -396,6 +419,8 @@ def main(arguments):
         check_survival_listing(folder, cells_path, check)
     elif sample == "survival-relative":
         check_survival_relative(folder, cells_path, check)
+    elif sample == "survival-period":
+        check_survival_period(folder, cells_path, check)
     else:
         routines = {"frequency": check_frequency, "crude-rates": check_crude_rates,
                     "age-adjusted-trends": check_age_adjusted, "prevalence": check_prevalence}

@@ -113,7 +113,7 @@ TEST_P(SampleRunTest, ItsResultReadsBackAndItsCellsAgreeWithTheRecords) {
 INSTANTIATE_TEST_SUITE_P(Samples, SampleRunTest,
                          ::testing::Values("frequency.vf", "crude-rates.vi", "age-adjusted-trends.vi",
                                            "case-listing.vl", "survival-listing.vs",
-                                           "survival-relative.vs", "prevalence.vp"),
+                                           "survival-relative.vs", "survival-period.vs", "prevalence.vp"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            name = name.substr(0, name.find('.'));
@@ -153,7 +153,7 @@ TEST_P(SampleRunTest, AnyNumberOfThreadsGivesTheSameFiles) {
 // The text form, and the session set up again from its database folder (--data), give the cells of the binary form.
 TEST(SampleFormsTest, TheTextFormAndTheDataFolderGiveTheSameCells) {
   const io_test::TempDir folder;
-  for (const char* sample : {"case-listing.vl", "survival-listing.vs", "survival-relative.vs"}) {
+  for (const char* sample : {"case-listing.vl", "survival-listing.vs", "survival-relative.vs", "survival-period.vs"}) {
     const std::string session = kSamples + "/" + sample;
     const std::string binary = folder.Path("binary.tsv");
     ASSERT_EQ(RunProgram(RUN_SESSION_PROGRAM, {session, "--cells", binary}, folder.Path()).status, 0) << sample;

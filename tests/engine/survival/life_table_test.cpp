@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -101,6 +102,9 @@ class ExpandTest : public ::testing::Test {
       alive -= intervals[i].died + intervals[i].lost + intervals[i].withdrawn;
     }
     spIntCumExpected_.assign(static_cast<size_t>(spInt_->GetNumSpInts()), std::vector<double>(rows, 0.0));
+    if (prepare_) {
+      prepare_(*spInt_);
+    }
     return expand_->ExpandLifePage(0, *spInt_, foundation_.data(), spIntCumExpected_, extend_, 0);
   }
   double Value(int32_t row, int32_t col) const { return expand_->GetRows().Value(row, col); }
@@ -112,6 +116,8 @@ class ExpandTest : public ::testing::Test {
   std::vector<CohortIntervalRow> foundation_;
   std::vector<std::vector<double>> spIntCumExpected_;
   bool extend_ = false;
+  // Run before the expansion, on the special intervals of the run (the sums case processing leaves there).
+  std::function<void(SurvSpInt&)> prepare_;
 };
 
 TEST_F(ExpandTest, ActuarialAndKaplanMeierIntervalSurvival) {
@@ -243,7 +249,219 @@ TEST_F(RelativeExpandTest, SpecialAndConditionalRows) {
   EXPECT_DOUBLE_EQ(Value(6, kSeCumObserved), std::sqrt(4.0 / (12 * 16) + 6.0 / (6 * 12)) * 0.375);
 }
 
+class CrudeExpandTest : public RelativeExpandTest {
+ protected:
+  CrudeExpandTest() { session_.SetStatistic(7); }
+};
+
+TEST_F(CrudeExpandTest, CrudeProbabilitiesOfTheCancerAndOfOtherCauses) {
+  // Observed 0.8 and 0.875 against expected 0.95 and 0.9 (cumulative 0.855).
+  Run(100, {Deaths(20, 100, 100, 0.95), {10, 0, 0, 80 * 0.9, 100 * 0.855}});
+  const double qc1 = (1 - 0.05 / 2) * (1 - 0.8 / 0.95);
+  const double qc2 = (1 - 0.1 / 2) * (1 - 0.875 / 0.9);
+  EXPECT_DOUBLE_EQ(Value(1, kAllCausesDead), 1 - 0.8 * 0.875);
+  EXPECT_DOUBLE_EQ(Value(0, kCancerInterval), qc1);
+  EXPECT_DOUBLE_EQ(Value(1, kCancerInterval), qc2);
+  EXPECT_DOUBLE_EQ(Value(1, kCancerInterval + kCrudeUnconditional), qc2 * 0.8);
+  EXPECT_DOUBLE_EQ(Value(1, kCancerInterval + kCrudeCumulative), qc1 + qc2 * 0.8);
+  // Both causes together make up the probability of death from all causes, per interval and cumulatively.
+  EXPECT_DOUBLE_EQ(Value(1, kOtherInterval), 0.125 - qc2);
+  EXPECT_DOUBLE_EQ(Value(1, kOtherInterval + kCrudeUnconditional), 0.8 * 0.125 - qc2 * 0.8);
+  EXPECT_DOUBLE_EQ(Value(1, kCancerInterval + kCrudeCumulative) + Value(1, kOtherInterval + kCrudeCumulative),
+                   Value(1, kAllCausesDead));
+  // The first interval alone: the unconditional and cumulative values and errors are the conditional ones.
+  EXPECT_DOUBLE_EQ(Value(0, kCancerInterval + kCrudeSeUnconditional), Value(0, kCancerInterval + kCrudeSeInterval));
+  EXPECT_DOUBLE_EQ(Value(0, kCancerInterval + kCrudeSeCumulative), Value(0, kCancerInterval + kCrudeSeInterval));
+  EXPECT_GT(Value(1, kCancerInterval + kCrudeSeCumulative), Value(0, kCancerInterval + kCrudeSeCumulative));
+  EXPECT_LT(Value(1, kCancerInterval + kCrudeCumulativeLower), Value(1, kCancerInterval + kCrudeCumulative));
+  EXPECT_GT(Value(1, kCancerInterval + kCrudeCumulativeLower + 1), Value(1, kCancerInterval + kCrudeCumulative));
+  for (int32_t col = kAllCausesDead; col < kCount; ++col) {
+    EXPECT_EQ(Flag(1, col) & surv_flags::kCrudeAdjusted, 0) << col;
+  }
+}
+
+TEST_F(CrudeExpandTest, NegativeProbabilitiesShowZeroWithAmpersand) {
+  // Observed 0.99 above the expected 0.95: the cancer's probability would be negative.
+  Run(100, {Deaths(1, 100, 100, 0.95), Deaths(30, 99, 100, 0.95)});
+  for (const int32_t col :
+       {kCancerInterval, kCancerInterval + kCrudeUnconditional, kCancerInterval + kCrudeCumulative}) {
+    EXPECT_EQ(Value(0, col), 0) << col;
+    EXPECT_EQ(Flag(0, col), surv_flags::kCrudeAdjusted) << col;
+  }
+  EXPECT_DOUBLE_EQ(Value(0, kOtherInterval), 1 - 0.99);
+  EXPECT_EQ(Flag(0, kOtherInterval), surv_flags::kCrudeAdjusted);
+  EXPECT_DOUBLE_EQ(Value(0, kOtherInterval + kCrudeCumulative), 1 - 0.99);
+  // The cumulative value of interval 2 adds to the kept maximum 0 only the part above it, and the other causes
+  // take the rest.
+  const double cumulative = Value(1, kCancerInterval + kCrudeCumulative);
+  EXPECT_GT(cumulative, 0);
+  EXPECT_DOUBLE_EQ(cumulative + Value(1, kOtherInterval + kCrudeCumulative), 1 - 0.99 * (69.0 / 99));
+}
+
+TEST_F(CrudeExpandTest, AllCensoredRowsAfterTheLastCaseAndPercentages) {
+  extend_ = true;
+  // Everybody dies by interval 2: interval 3 repeats the final cumulative values.
+  Run(10, {Deaths(4, 10, 10, 0.9), {6, 0, 0, 6 * 0.9, 10 * 0.81}, {0, 0, 0, 0, 10 * 0.729}});
+  const int32_t cumulative = kCancerInterval + kCrudeCumulative;
+  EXPECT_EQ(Value(2, cumulative), Value(1, cumulative));
+  EXPECT_EQ(Value(2, kOtherInterval + kCrudeSeCumulative), Value(1, kOtherInterval + kCrudeSeCumulative));
+  EXPECT_EQ(Value(2, kAllCausesDead), 1.0);
+  EXPECT_EQ(Flag(2, kAllCausesDead), 0);
+  // Interval 2 censors everybody left: "+" in every crude column, "!" after it.
+  Run(10, {Deaths(4, 10, 10, 0.9), {0, 2, 4, 6 * 0.9, 10 * 0.81}, {0, 0, 0, 0, 10 * 0.729}});
+  for (int32_t col = kAllCausesDead; col < kCount; ++col) {
+    EXPECT_EQ(Value(1, col), kMissingValue) << col;
+    EXPECT_EQ(Flag(1, col), surv_flags::kNotCalculable) << col;
+  }
+  EXPECT_EQ(Value(2, cumulative), kMissingValue);
+  EXPECT_EQ(Flag(2, cumulative), surv_flags::kNoCasesLeft);
+  EXPECT_EQ(Flag(2, kAllCausesDead), surv_flags::kNoCasesLeft);
+  // Percentages: every crude value of a computed row, the conditional ones included.
+  extend_ = false;
+  Run(10, {Deaths(4, 10, 10, 0.9)});
+  const double proportion = Value(0, cumulative);
+  const double conditional = Value(0, kCancerInterval);
+  session_.SetParameter(47, 1);
+  Run(10, {Deaths(4, 10, 10, 0.9)});
+  EXPECT_DOUBLE_EQ(Value(0, cumulative), 100 * proportion);
+  EXPECT_DOUBLE_EQ(Value(0, kCancerInterval), 100 * conditional);
+  EXPECT_DOUBLE_EQ(Value(0, kAllCausesDead), 40);
+}
+
+TEST_F(CrudeExpandTest, SpecialRowsAreConditionalOnTheStartOfTheRange) {
+  // Observed 0.8, 0.75, 0.5 with expected 0.9 each; interval 4 censors everybody left. The 16 cases alive at the
+  // start of interval 2 expect 0.9 and 0.81 from there.
+  prepare_ = [](SurvSpInt& spInt) {
+    spInt.AddToCrudeExp(0, 1, 2, 16 * 0.9);
+    spInt.AddToCrudeExp(0, 1, 3, 16 * 0.81);
+  };
+  Run(20, {Deaths(4, 20, 20, 0.9), Deaths(4, 16, 20, 0.9), Deaths(6, 12, 20, 0.9), {0, 0, 6, 6 * 0.9, 0}},
+      "2-3,3-4");
+  const double qc2 = 0.95 * (1 - 0.75 / 0.9);
+  const double qc3 = 0.95 * (1 - 0.5 / 0.9);
+  const int32_t cumulative = kCancerInterval + kCrudeCumulative;
+  EXPECT_DOUBLE_EQ(Value(5, cumulative), qc2 + 0.75 * qc3);
+  EXPECT_DOUBLE_EQ(Value(5, kOtherInterval + kCrudeCumulative), 1 - 0.375 - (qc2 + 0.75 * qc3));
+  EXPECT_DOUBLE_EQ(Value(5, kAllCausesDead), 1 - 0.375);
+  EXPECT_GT(Value(5, kCancerInterval + kCrudeSeCumulative), 0);
+  // The range 3-4 ends just after the last computed interval, whose successor censored everybody: "+".
+  EXPECT_EQ(Value(6, cumulative), kMissingValue);
+  EXPECT_EQ(Flag(6, cumulative), surv_flags::kNotCalculable);
+  EXPECT_EQ(Flag(6, kOtherInterval + kCrudeCumulativeLower), surv_flags::kNotCalculable);
+}
+
 // The protected page helpers, for their footnotes and flag widths.
+// Period tables of two months per year over two contributing one-year cohorts (24 monthly intervals each, the most
+// recent cohort first): months 1 to 12 from cohort 0, 13 to 24 from cohort 1.
+class PeriodExpandTest : public ::testing::Test {
+ protected:
+  PeriodExpandTest() {
+    session_.SetParameter(52, 95);
+    session_.SetParameter(48, 1);
+    session_.SetParameter(59, 2);
+    TSessionVar contributing("Year of Diagnosis", TSessionVar::kNotApplicable, 255, TSessionVar::kNotSpecial);
+    contributing.SetName("Contributing Life Page Years (Calc)");
+    contributing.AddFormat("2021", "221", nullptr);
+    contributing.AddFormat("2020", "220", nullptr);
+    session_.AddVariable(contributing);
+  }
+
+  // Cohort c's entered cases and its interval rows (from month 1).
+  void SetCohort(size_t c, int32_t entered, const std::vector<Interval>& intervals) {
+    foundation_[c * kRows + 1].nEntered = entered;
+    for (size_t i = 0; i < intervals.size(); ++i) {
+      CohortIntervalRow& row = foundation_[c * kRows + 1 + i];
+      row.nDied = intervals[i].died;
+      row.nLost = intervals[i].lost;
+      row.nWithdrawn = intervals[i].withdrawn;
+      row.exp[0] = intervals[i].atRiskExpected;
+      row.exp[1] = intervals[i].allExpected;
+    }
+  }
+  int16_t Run() {
+    spInt_ = std::make_unique<SurvSpInt>(&session_, "", static_cast<int16_t>(24));
+    expand_ = std::make_unique<Expand>(&session_, spInt_.get());
+    expand_->SetPeriodCohortIndexing(1, offsets_);
+    return expand_->ExpandPeriodLifePage(0, *spInt_, foundation_.data(), spIntCumExpected_, false, 0);
+  }
+  double Value(int32_t row, int32_t col) const { return expand_->GetPeriodRows().Value(row, col); }
+  uint16_t Flag(int32_t row, int32_t col) const { return expand_->GetPeriodRows().Flag(row, col); }
+
+  static constexpr size_t kRows = 25;
+  TSession session_{6};
+  std::unique_ptr<SurvSpInt> spInt_;
+  std::unique_ptr<Expand> expand_;
+  std::vector<CohortIntervalRow> foundation_ = std::vector<CohortIntervalRow>(2 * kRows);
+  std::vector<std::vector<double>> spIntCumExpected_;
+  const int32_t offsets_[1] = {0};
+};
+
+// Cohort 0: 10 cases, 1 death in month 3, the other 9 followed past month 12. Cohort 1: 20 cases, 4 deaths in
+// month 5, 2 in month 14, 14 withdrawn in month 15 (nobody left). The period table: month 3 from cohort 0 (0.9),
+// month 14 from cohort 1 (1 - 2/16), month 15 all censored, where the table ends.
+TEST_F(PeriodExpandTest, MonthsFromTheCohortOfTheirYearOfFollowUp) {
+  std::vector<Interval> recent(24, Interval{0, 0, 0});
+  recent[2].died = 1;
+  recent[12].withdrawn = 9;
+  std::vector<Interval> older(24, Interval{0, 0, 0});
+  older[4].died = 4;
+  older[13].died = 2;
+  older[14].withdrawn = 14;
+  SetCohort(0, 10, recent);
+  SetCohort(1, 20, older);
+  EXPECT_EQ(Run(), 15);
+  EXPECT_EQ(Value(2, kAlive), 10);
+  EXPECT_DOUBLE_EQ(Value(2, kIntervalObserved), 0.9);
+  EXPECT_EQ(Value(12, kAlive), 16);
+  EXPECT_DOUBLE_EQ(Value(13, kIntervalObserved), 1 - 2.0 / 16);
+  EXPECT_DOUBLE_EQ(Value(13, kCumObserved), 0.9 * (1 - 2.0 / 16));
+  // Greenwood over the joined months: 1/(9 x 10) + 2/(14 x 16).
+  EXPECT_DOUBLE_EQ(Value(13, kSeCumObserved), std::sqrt(1 / 90.0 + 2 / 224.0) * 0.9 * (1 - 2.0 / 16));
+  EXPECT_EQ(Value(14, kCumObserved), kMissingValue);
+  EXPECT_EQ(Flag(14, kCumObserved), surv_flags::kNotCalculable);
+  EXPECT_EQ(expand_->GetFirstAllCensored(), 15);
+  EXPECT_TRUE(expand_->IsLastAllCensored());
+  EXPECT_EQ(expand_->GetFirstCohortSize(), 10);
+  EXPECT_EQ(expand_->GetMinCohortSize(), 10);
+  EXPECT_EQ(expand_->GetMaxCohortSize(), 20);
+  EXPECT_EQ(expand_->GetYearCohortSize(1), 20);
+  EXPECT_EQ(expand_->GetYearCohortSize(2), -1);
+  // An older cohort with nobody left at the start of its year ends the table with the first year.
+  older[4].died = 20;
+  older[13].died = 0;
+  older[14].withdrawn = 0;
+  SetCohort(1, 20, older);
+  EXPECT_EQ(Run(), 12);
+  // A most recent cohort under the minimum (parameter 46) gives no rows.
+  session_.SetParameter(46, 1);
+  session_.SetParameter(33, 11);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(expand_->IsPeriodUnderMinCases());
+}
+
+// Simplified Hakulinen: a month whose shown interval expected survival is 0 (no sums of the cases followed through
+// it) while its cumulative factor is 0.99 gets the interval relative survival 0, not p / 0; the cumulative relative
+// survival divides by the product of the factors.
+TEST_F(PeriodExpandTest, IntervalRelativeSurvivalWithoutExpectedSurvivalIsZero) {
+  session_.SetStatistic(5);
+  session_.SetParameter(39, 2);
+  std::vector<Interval> recent(24, Interval{0, 0, 0});
+  recent[0].died = 1;
+  recent[1].withdrawn = 9;
+  SetCohort(0, 10, recent);
+  SetCohort(1, 10, recent);
+  for (size_t i = 0; i < 2; ++i) {
+    CohortIntervalRow& row = foundation_[1 + i];
+    row.exp[2] = 10;
+    row.exp[1] = 0.1;
+  }
+  Run();
+  EXPECT_DOUBLE_EQ(Value(0, kCumExpected), 0.99);
+  EXPECT_EQ(Value(0, kIntervalExpected), 0);
+  EXPECT_EQ(Value(0, kIntervalRelative), 0);
+  EXPECT_DOUBLE_EQ(Value(0, kCumRelative), 0.9 / 0.99);
+}
+
 class PageProbe : public SurvLifePage {
  public:
   using SurvLifePage::SurvLifePage;

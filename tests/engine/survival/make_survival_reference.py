@@ -61,6 +61,10 @@ SESSIONS = [
     dict(name="relative-listing", statistic=5, intervals=10, months=12, heterogeneity=0, std=0xC0, general=0,
          special="", user="", lost="2022/12", p41=0, p42=0, p60=0, rows="Sex", listing=1),
 ]
+# The cohorts of a period analysis (rows "Sex/Year"): by sex, then by year of diagnosis from the newest (a year
+# code) back over PERIOD_YEARS years.
+PERIOD_NEWEST = 221
+PERIOD_YEARS = 5
 # The merged row variable: overlapping groups of the age at diagnosis.
 AGE_GROUPS = [(0, 110), (65, 110)]
 
@@ -160,7 +164,7 @@ def run(db, s, out, on_case=None):
     for low, high in special:
         starts.append(1 + sum(h - l + 1 for l, h in special[:len(starts)]))
     rows_per_block = intervals + expanded + 1
-    cohorts = 6 if s["rows"] == "Stage/Sex" else 2
+    cohorts = {"Stage/Sex": 6, "Sex/Year": 2 * PERIOD_YEARS}.get(s["rows"], 2)
     matrix = [[[0] * 5 + [0.0] * 10 for _ in range(rows_per_block)] for _ in range(cohorts)]
     cum_expected = [[0.0] * (rows_per_block * cohorts) for _ in special]
     max_follow = [0] * (cohorts + 1)
@@ -352,6 +356,9 @@ def run(db, s, out, on_case=None):
                 continue
             if s["rows"] == "Sex":
                 cells = [sex - 1] if sex in (1, 2) else []
+            elif s["rows"] == "Sex/Year":
+                year = PERIOD_NEWEST - by
+                cells = [(sex - 1) * PERIOD_YEARS + year] if sex in (1, 2) and 0 <= year < PERIOD_YEARS else []
             elif s["rows"] == "Stage/Sex":
                 stage = case["Stage"]
                 cells = [(stage - 1) * 2 + sex - 1] if stage in (1, 2, 3) and sex in (1, 2) else []

@@ -3,11 +3,13 @@
 // footnotes, the Z pages and their flags, what set-up refuses, and a cancel while the matrix is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "apps/make_samples/sample_sessions.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_z_values.h"
@@ -25,9 +27,9 @@ class SurvivalMatrixTest : public ::testing::Test {
   static void TearDownTestSuite() { delete registry_; }
 
   // Relative survival by sex, 10 annual intervals, the special interval 1-5 and the Z test at interval 5.
-  static TSession Session() {
+  static TSession Session(int32_t statistic = 5) {
     survival_test::SessionSettings settings;
-    settings.statistic = 5;
+    settings.statistic = statistic;
     settings.standardSelections = 0xC0;
     settings.special = "1-5";
     TSession session = survival_test::MakeSurvivalSession(registry_->Folder(), settings);
@@ -173,6 +175,75 @@ TEST_F(SurvivalMatrixTest, ZerothIntervalAndPercentages) {
   EXPECT_NE(std::string(page.GetFootnote()).find("%."), std::string::npos);
 }
 
+TEST_F(SurvivalMatrixTest, CrudeProbabilityPagesWithTheirSpecialRowsAndZPages) {
+  TSession session = Session();
+  session.SetStatistic(7);
+  VellMatrix3 matrix;
+  Run(session, matrix);
+  ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
+  ASSERT_EQ(matrix.GetNumPages(), 3);
+  EXPECT_EQ(matrix.GetPage(2)->GetFlags(), 0x100);
+  const VellMatrix2& page = *matrix.GetPage(0);
+  ASSERT_EQ(page.GetNumColLabels(), 44);
+  EXPECT_STREQ(page.GetColLabel(23)->GetLabel(0), "All CODs");
+  EXPECT_STREQ(page.GetColLabel(26)->GetLabel(1), "Cum");
+  EXPECT_STREQ(page.GetColLabel(43)->GetLabel(0), "CI Cum Other COD");
+  int32_t computed = 0;
+  for (int32_t row = 0; row < 10; ++row) {
+    const double cumulative = page.GetNumber(row, 6);
+    if (page.GetNumber(row, 0) == 0 || QmIsMissingValue(cumulative)) {
+      continue;
+    }
+    ++computed;
+    EXPECT_DOUBLE_EQ(page.GetNumber(row, 23), 1 - cumulative) << row;
+    // The cancer and the other causes share the probability of death, unless a negative value was cut ("&").
+    if ((page.GetElementFlags(row, 26) & 0x2000) == 0) {
+      EXPECT_NEAR(page.GetNumber(row, 26) + page.GetNumber(row, 29), page.GetNumber(row, 23), 1e-12) << row;
+    }
+  }
+  EXPECT_GT(computed, 5);
+  // The special row 1-5 from diagnosis holds the cumulative values of interval 5.
+  const int32_t special = 11;
+  EXPECT_DOUBLE_EQ(page.GetNumber(special, 23), page.GetNumber(4, 23));
+  EXPECT_NEAR(page.GetNumber(special, 26), page.GetNumber(4, 26), 1e-12);
+  EXPECT_NEAR(page.GetNumber(special, 32), page.GetNumber(4, 32), 1e-12);
+}
+
+TEST_F(SurvivalMatrixTest, CauseOfDeathProbabilityPages) {
+  TSession session = Session(10);
+  session.SetParameter(56, 1);
+  session.SetParameter(28, 0);
+  VellMatrix3 matrix;
+  Run(session, matrix);
+  ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
+  const VellMatrix2& page = *matrix.GetPage(0);
+  ASSERT_EQ(page.GetNumColLabels(), 35);
+  EXPECT_STREQ(page.GetColLabel(1)->GetLabel(1), "Specified COD");
+  EXPECT_STREQ(page.GetColLabel(17)->GetLabel(0), "Specified COD");
+  EXPECT_STREQ(page.GetColLabel(17)->GetLabel(1), "Cum");
+  EXPECT_STREQ(page.GetColLabel(33)->GetLabel(0), "Other CODs Cum CIs");
+  // The zeroth interval: everybody alive, nobody dead of either cause, no standard errors.
+  EXPECT_EQ(page.GetNumber(0, 6), 1.0);
+  EXPECT_EQ(page.GetNumber(0, 17), 0);
+  EXPECT_EQ(page.GetNumber(0, 21), kMissingValue);
+  int32_t computed = 0;
+  for (int32_t row = 1; row <= 10; ++row) {
+    if (page.GetNumber(row, 0) == 0 || QmIsMissingValue(page.GetNumber(row, 7))) {
+      continue;
+    }
+    ++computed;
+    EXPECT_DOUBLE_EQ(page.GetNumber(row, 14), 1 - page.GetNumber(row, 7)) << row;
+    EXPECT_NEAR(page.GetNumber(row, 17) + page.GetNumber(row, 20), page.GetNumber(row, 14), 1e-12) << row;
+    EXPECT_NEAR(page.GetNumber(row, 15) + page.GetNumber(row, 18), 1 - page.GetNumber(row, 6), 1e-12) << row;
+  }
+  EXPECT_GT(computed, 5);
+  // The special row 1-5 (after the separator) from diagnosis holds the cumulative values of interval 5.
+  const int32_t special = 12;
+  for (const int32_t col : {7, 9, 14, 17, 20, 23, 30}) {
+    EXPECT_NEAR(page.GetNumber(special, col), page.GetNumber(5, col), 1e-12) << col;
+  }
+}
+
 TEST_F(SurvivalMatrixTest, PagesUnderTheMinimumAreSuppressed) {
   TSession session = Session();
   session.SetParameter(46, 1);
@@ -199,16 +270,14 @@ TEST_F(SurvivalMatrixTest, SetUpRefusesWhatCannotBeComputed) {
     double value;
     const char* message;
   } cases[] = {
-      {0, 7, "Crude Prob Survival is not supported yet"},
-      {0, 10, "Cause-specific Prob Survival is not supported yet"},
-      {48, 1, "The period method is not supported yet"},
-      {58, 1, "Cumulative summary tables are not supported yet"},
+      {48, 1, "The period method needs the variable Contributing Life Page Years (Calc)"},
+      {58, 1, "The summary interval variable \"\" is not in the session"},
       {28, 11, "Invalid Z-test Interval 11: the intervals are 1 to 10"},
       {28, -1, "Invalid Z-test Interval -1: the intervals are 1 to 10"},
       {29, 0, "Survival matrix will have no pages."},
   };
   for (const auto& c : cases) {
-    TSession session = Session();
+    TSession session = Session(c.parameter == 0 ? static_cast<int32_t>(c.value) : 5);
     session.SetMatrixInterval("1,5");
     if (c.parameter == 29) {
       session.SetParameter(28, 0);
@@ -228,6 +297,168 @@ TEST_F(SurvivalMatrixTest, SetUpRefusesWhatCannotBeComputed) {
               calc.Calculate(registry_->Path("refused.mx").c_str());
             }),
             "Z tests compare relative survival: the statistic has no expected survival");
+}
+
+// Period analysis by sex for the estimate year 2021 over 5 years (60 months), with the contributing life pages
+// (parameter 50): the period pages first, then per sex the cohorts 2021 down to 2017, each showing the months up to
+// the end of its year of follow-up. Month m of follow-up year k comes from the cohort diagnosed k - 1 years before
+// 2021, so the period page's interval survival equals that cohort page's, and its cumulative survival multiplies them.
+TEST_F(SurvivalMatrixTest, PeriodPagesJoinTheYearsOfTheContributingCohorts) {
+  for (const int32_t statistic : {5, 6}) {
+    TSession session = Session(statistic);
+    session.SetInterval("");
+    session.SetParameter(28, 0);
+    session.SetParameter(48, 1);
+    session.SetParameter(59, 5);
+    session.SetParameter(50, 1);
+    sample_sessions::AddSurvivalPeriodVariables(session, "2021", 5, 1);
+    VellMatrix3 matrix;
+    Run(session, matrix);
+    ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
+    ASSERT_EQ(matrix.GetNumPages(), 2 + 2 * 5);
+    EXPECT_EQ(NameOf(*matrix.GetPage(0)), "Male|2021 Estimate");
+    EXPECT_EQ(NameOf(*matrix.GetPage(1)), "Female|2021 Estimate");
+    EXPECT_EQ(NameOf(*matrix.GetPage(3)), "Male|2020");
+    EXPECT_EQ(matrix.GetPage(0)->GetFlags(), 512);
+    EXPECT_EQ(matrix.GetPage(2)->GetFlags(), 64);
+    const VellMatrix2& period = *matrix.GetPage(0);
+    ASSERT_EQ(period.GetNumRowLabels(), 60);
+    EXPECT_STREQ(period.GetRowLabel(13)->GetLabel(1), "13-<14 mo");
+    EXPECT_NE(std::string(period.GetFootnote()).find("(interval = 1 month)"), std::string::npos);
+    const int32_t cumulative = 6;
+    double product = 1;
+    int32_t rows = 0;
+    for (int32_t month = 0; month < 60 && period.GetNumber(month, 0) > 0; ++month, ++rows) {
+      const VellMatrix2& cohort = *matrix.GetPage(2 + month / 12);
+      for (int32_t col = 0; col <= 5; ++col) {
+        EXPECT_DOUBLE_EQ(period.GetNumber(month, col), cohort.GetNumber(month, col)) << month << " " << col;
+      }
+      product *= period.GetNumber(month, 5);
+      EXPECT_NEAR(period.GetNumber(month, cumulative), product, 1e-12) << month;
+    }
+    EXPECT_EQ(rows, 60);
+  }
+}
+
+// A cohort summary table of relative survival by sex at the start of follow-up, 1, 3 and 5 years and the special
+// interval 1-5, with every statistic: each cell equals the cell of the sex's life page at the interval; the column
+// layout (parameter 57 = 1) holds the same cells.
+TEST_F(SurvivalMatrixTest, SummaryTablesShowTheLifePagesCells) {
+  const auto session = [](int32_t layout) {
+    TSession made = Session(5);
+    made.SetMatrixInterval("0,1,3,5");
+    for (const int32_t parameter : {34, 35, 36, 37, 51, 55, 58, 61}) {
+      made.SetParameter(parameter, 1);
+    }
+    made.SetParameter(57, layout);
+    sample_sessions::AddSurvivalIntervalVariables(made);
+    return made;
+  };
+  VellMatrix3 rows;
+  const TSession byRow = session(0);
+  Run(byRow, rows, "summary-rows.mx");
+  ASSERT_EQ(rows.GetNumPages(), SurvCalc::GetNumPages(&byRow));
+  ASSERT_EQ(rows.GetNumPages(), 1 + 2 + 1);
+  const VellMatrix2& summary = *rows.GetPage(0);
+  EXPECT_EQ(NameOf(summary), "Summary Rates");
+  EXPECT_EQ(summary.GetFlags(), 0x80);
+  ASSERT_EQ(summary.GetNumRowLabels(), 2 * 5);
+  ASSERT_EQ(summary.GetNumColLabels(), 12);
+  EXPECT_STREQ(summary.GetRowLabel(2)->GetLabel(1), "3 yr");
+  EXPECT_STREQ(summary.GetRowLabel(4)->GetLabel(1), "<5 yr (spec int)");
+  const char* texts[] = {"N", "Median Obs", "Median Rel", "Observed", "Expected", "Relative", "SE Obs", "SE Rel",
+                         "Obs~Cum CIs~Lower", "Obs~Cum CIs~Upper", "Rel~Cum CIs~Lower", "Rel~Cum CIs~Upper"};
+  for (int32_t col = 0; col < 12; ++col) {
+    EXPECT_EQ(summary.GetColLabel(col)->GetNumLabels(), 1);
+    EXPECT_STREQ(summary.GetColLabel(col)->GetLabel(0), texts[col]);
+  }
+  // Summary column -> life page column of the cumulative statistics.
+  const std::pair<int32_t, int32_t> columns[] = {{3, 6},   {4, 8},   {5, 10},  {6, 12},
+                                                 {7, 18},  {8, 15},  {9, 16},  {10, 21}, {11, 22}};
+  for (int32_t sex = 0; sex < 2; ++sex) {
+    const VellMatrix2& life = *rows.GetPage(1 + sex);
+    const int32_t base = sex * 5;
+    EXPECT_EQ(summary.GetNumber(base, 0), life.GetNumber(0, 0));
+    for (const int32_t col : {3, 4, 5}) {
+      EXPECT_EQ(summary.GetNumber(base, col), 1.0);
+    }
+    EXPECT_EQ(summary.GetNumber(base, 6), kMissingValue);
+    EXPECT_EQ(summary.GetElementFlags(base, 6), 0);
+    // Years 1, 3 and 5 are life page rows 0, 2 and 4; the special interval is row 11 (after the separator).
+    const std::pair<int32_t, int32_t> blocks[] = {{1, 0}, {2, 2}, {3, 4}, {4, 11}};
+    for (const auto& [block, lifeRow] : blocks) {
+      for (const auto& [col, lifeCol] : columns) {
+        EXPECT_EQ(summary.GetNumber(base + block, col), life.GetNumber(lifeRow, lifeCol))
+            << sex << " " << block << " " << col;
+      }
+    }
+    EXPECT_EQ(summary.GetNumber(base + 4, 0), life.GetNumber(0, 0));
+  }
+  EXPECT_EQ(std::string(summary.GetFootnote()).rfind("Synthetic registry.\tActuarial method.  No adjustment", 0), 0u);
+
+  VellMatrix3 columnsLayout;
+  Run(session(1), columnsLayout, "summary-columns.mx");
+  const VellMatrix2& byColumn = *columnsLayout.GetPage(0);
+  ASSERT_EQ(byColumn.GetNumRowLabels(), 2);
+  ASSERT_EQ(byColumn.GetNumColLabels(), 5 * 12);
+  EXPECT_STREQ(byColumn.GetColLabel(12)->GetLabel(0), "1 yr");
+  for (int32_t sex = 0; sex < 2; ++sex) {
+    for (int32_t block = 0; block < 5; ++block) {
+      for (int32_t col = 0; col < 12; ++col) {
+        EXPECT_EQ(byColumn.GetNumber(sex, block * 12 + col), summary.GetNumber(sex * 5 + block, col));
+      }
+    }
+  }
+}
+
+// A period summary table of relative survival by sex at 1, 3 and 5 years: before the period life pages, "Min N" and
+// "Max N" the smallest and largest contributing cohort, and the cumulative cells those of the period life page at
+// months 12, 36 and 60.
+TEST_F(SurvivalMatrixTest, PeriodSummaryTablesShowThePeriodPagesCells) {
+  TSession session = Session(5);
+  session.SetInterval("");
+  session.SetParameter(28, 0);
+  session.SetParameter(48, 1);
+  session.SetParameter(59, 5);
+  session.SetParameter(50, 1);
+  session.SetMatrixInterval("1,3,5");
+  for (const int32_t parameter : {34, 35, 36, 58}) {
+    session.SetParameter(parameter, 1);
+  }
+  sample_sessions::AddSurvivalPeriodVariables(session, "2021", 5, 1);
+  sample_sessions::AddSurvivalIntervalVariables(session);
+  VellMatrix3 matrix;
+  Run(session, matrix);
+  ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
+  ASSERT_EQ(matrix.GetNumPages(), 1 + 2 + 10);
+  const VellMatrix2& summary = *matrix.GetPage(0);
+  EXPECT_EQ(NameOf(summary), "Period Summary Rates");
+  EXPECT_EQ(summary.GetFlags(), 0x400);
+  ASSERT_EQ(summary.GetNumColLabels(), 5);
+  EXPECT_STREQ(summary.GetColLabel(0)->GetLabel(0), "2021 Estimate");
+  EXPECT_STREQ(summary.GetColLabel(1)->GetLabel(1), "Max N");
+  EXPECT_EQ(summary.GetColLabel(4)->GetNumLabels(), 2);
+  for (int32_t sex = 0; sex < 2; ++sex) {
+    const VellMatrix2& period = *matrix.GetPage(1 + sex);
+    double low = 1e9;
+    double high = 0;
+    for (int32_t year = 0; year < 5; ++year) {
+      const VellMatrix2& cohort = *matrix.GetPage(3 + sex * 5 + year);
+      low = std::min(low, cohort.GetNumber(0, 0));
+      high = std::max(high, cohort.GetNumber(0, 0));
+      EXPECT_EQ(cohort.GetNumber(0, 0), matrix.GetPage(3 + sex * 5 + year)->GetNumber(0, 0));
+    }
+    const std::pair<int32_t, int32_t> blocks[] = {{0, 11}, {1, 35}, {2, 59}};
+    for (const auto& [block, month] : blocks) {
+      const int32_t row = sex * 3 + block;
+      EXPECT_EQ(summary.GetNumber(row, 2), period.GetNumber(month, 6)) << row;
+      EXPECT_EQ(summary.GetNumber(row, 3), period.GetNumber(month, 8)) << row;
+      EXPECT_EQ(summary.GetNumber(row, 4), period.GetNumber(month, 10)) << row;
+    }
+    EXPECT_EQ(summary.GetNumber(sex * 3 + 2, 0), low);
+    EXPECT_EQ(summary.GetNumber(sex * 3 + 2, 1), high);
+    EXPECT_EQ(summary.GetNumber(sex * 3, 0), period.GetNumber(0, 0));
+  }
 }
 
 TEST_F(SurvivalMatrixTest, ACancelWhileTheMatrixIsWrittenEndsWith55) {

@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "apps/make_samples/sample_sessions.h"
 #include "engine/calc/case_list_table.h"
+#include "engine/matrix/vell_matrix3.h"
 #include "engine/survival/surv_calc.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_file_record.h"
+#include "library/io/qm_io.h"
 #include "tests/engine/support/calc_fixture.h"
 #include "tests/engine/survival/survival_test_support.h"
 
@@ -127,6 +130,25 @@ class SurvivalReferenceTest : public ::testing::Test {
     }
   }
 
+  // The period analysis of statistic by sex for the estimate year 2021 over 5 years, read into matrix.
+  static void RunPeriod(int32_t statistic, VellMatrix3& matrix) {
+    survival_test::SessionSettings settings;
+    settings.statistic = statistic;
+    settings.standardSelections = 0xC0;
+    TSession session = survival_test::MakeSurvivalSession(Database(), settings);
+    session.SetParameter(48, 1);
+    session.SetParameter(59, 5);
+    sample_sessions::AddSurvivalPeriodVariables(session, "2021", 5, 1);
+    const std::string output = registry_->Path(("period" + std::to_string(statistic) + ".mx").c_str());
+    {
+      SurvCalc calc(&session, nullptr);
+      ASSERT_EQ(calc.Calculate(output.c_str()), TCalc::kNoError);
+    }
+    matrix.SetTempFile(output.c_str());
+    QmIO stream(output.c_str(), QM_IO_READ);
+    matrix.Read(stream);
+  }
+
   static survival_test::GeneratedRegistry* registry_;
   static std::map<std::string, Reference>* references_;
 };
@@ -195,6 +217,71 @@ TEST_F(SurvivalReferenceTest, CaseListingValuesEqualTheReference) {
     }
   }
   file.Close();
+}
+
+// The period life pages of relative survival and crude probabilities of death by sex (estimate year 2021, 5 years of
+// monthly follow-up) against period_reference.txt, which make_period_reference.py built from the cases of the same
+// database's CSV copies: each month's counts, observed, expected and relative survival, the Greenwood standard
+// errors, the cumulative crude probabilities, and where the table ends.
+TEST_F(SurvivalReferenceTest, PeriodLifePagesEqualTheReference) {
+  for (const int32_t statistic : {5, 7}) {
+    SCOPED_TRACE(statistic);
+    VellMatrix3 matrix;
+    RunPeriod(statistic, matrix);
+    ASSERT_EQ(matrix.GetNumPages(), 2);
+    std::ifstream file(std::string(ORBALUX_SOURCE_DIR) + "/tests/engine/survival/period_reference.txt");
+    // Reference columns N d l w n p P e E r R seP seR Fc Fo as page columns (the crude probabilities on the pages
+    // of statistic 7 only).
+    constexpr int32_t kColumns[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 18, 26, 29};
+    const size_t columns = statistic == 7 ? std::size(kColumns) : std::size(kColumns) - 2;
+    int32_t rows[2] = {0, 0};
+    for (std::string line; std::getline(file, line);) {
+      const Fields fields = Split(line, '\t');
+      if (fields[0] != "month") {
+        continue;
+      }
+      const int32_t sex = std::stoi(fields[1]);
+      const int32_t month = std::stoi(fields[2]);
+      const VellMatrix2& page = *matrix.GetPage(sex);
+      for (size_t c = 0; c < columns; ++c) {
+        ExpectClose(page.GetNumber(month, kColumns[c]), fields[3 + c],
+                    "sex " + fields[1] + " month " + fields[2] + " column " + std::to_string(kColumns[c]));
+      }
+      rows[sex] = month + 1;
+    }
+    for (int32_t sex = 0; sex < 2; ++sex) {
+      ASSERT_GT(rows[sex], 12);
+      if (rows[sex] < 60) {
+        EXPECT_EQ(matrix.GetPage(sex)->GetNumber(rows[sex], 0), 0.0) << sex;
+      }
+    }
+  }
+}
+
+// Statistic 10 under the period method against the same script's tables of deaths by recorded cause: counts,
+// observed survival and the life-table cumulative incidence of the cancer and of other causes.
+TEST_F(SurvivalReferenceTest, PeriodCauseOfDeathPagesEqualTheReference) {
+  VellMatrix3 matrix;
+  RunPeriod(10, matrix);
+  ASSERT_EQ(matrix.GetNumPages(), 2);
+  std::ifstream file(std::string(ORBALUX_SOURCE_DIR) + "/tests/engine/survival/period_reference.txt");
+  // Reference columns N dc do l w n p P Fc Fo as page columns.
+  constexpr int32_t kColumns[] = {0, 1, 2, 3, 4, 5, 6, 7, 17, 20};
+  int32_t checked = 0;
+  for (std::string line; std::getline(file, line);) {
+    const Fields fields = Split(line, '\t');
+    if (fields[0] != "cod") {
+      continue;
+    }
+    const VellMatrix2& page = *matrix.GetPage(std::stoi(fields[1]));
+    const int32_t month = std::stoi(fields[2]);
+    for (size_t c = 0; c < std::size(kColumns); ++c) {
+      ExpectClose(page.GetNumber(month, kColumns[c]), fields[3 + c],
+                  "sex " + fields[1] + " month " + fields[2] + " column " + std::to_string(kColumns[c]));
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 24);
 }
 
 }  // namespace
