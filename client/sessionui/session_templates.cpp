@@ -19,5 +19,15 @@ void RegisterSessionTemplates() {
                             {{IDOK, kDefPushButton, "OK", {164, 8, 50, 14}},
                              {IDCANCEL, kPushButton, "Cancel", {164, 26, 50, 14}}}});
   }
+  RegisterDialogTemplate({"MissingDatabaseBox",
+                          "Select Database",
+                          {250, 180},
+                          kDialogFont,
+                          {{101, kStatic, "Top message goes here", {6, 6, 238, 16}},
+                           {103, kStatic, "Database name goes here (ID = xxxxx)", {6, 24, 238, 16}},
+                           {102, kListView | kShowSelAlways | kBorder, "", {6, 42, 238, 112}},
+                           {IDOK, kDefPushButton, "OK", {112, 160, 40, 14}},
+                           {IDCANCEL, kPushButton, "Cancel", {156, 160, 40, 14}},
+                           {9, kPushButton, "Help", {200, 160, 40, 14}}}});
   RegisterDialogTemplate({"SessionBox", "Session", {300, 200}, kDialogFont, {{-1, kStatic, "", {0, 0, 10, 8}}}});
 }
