@@ -17,6 +17,7 @@ class TListBox;
 class TObDatabase;
 class TSession;
 class TSessionVar;
+class TEdit;
 class TVarCounter;
 class TVELLDialog;
 
@@ -98,6 +99,12 @@ class TVELLPage : public TPropertyPageImp {
   // Reports the variables removed; a Cancel (offered unless files are opened for a second instance) raises
   // xCancelDatabaseChange.
   void ReportInvalidVariables(TVarCounter& counter, bool causeOfDeath);
+
+  // Helpers for the pages' controls (vell_page_lists.cpp).
+  // The session's title lines, joined by CR LF, as the edit's text.
+  void LoadTitles(TEdit& edit) const;
+  // The edit's non-empty lines as the session's title lines; a library exception is shown and answers false.
+  bool SaveTitles(TEdit& edit);
 
   // The database's data files of a kind (1 case files, 3 summary files) into the session.
   void UpdateSessionFiles(int32_t fileType);
