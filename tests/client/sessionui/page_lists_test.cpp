@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <QWidget>
+
+#include "client/shell/repeat_warning.h"
 #include "engine/session/session.h"
+#include "library/io/qm_ini_section.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/edit.h"
@@ -101,6 +105,20 @@ TEST_F(PageListsTest, NumbersOfControlsBecomeSessionParameters) {
   page->SetDlgItemText(101, "none");
   page->SaveChildEditNumber(page->edit, 29);
   EXPECT_EQ(page->GetSession()->GetParameter(29), 0);
+}
+
+TEST_F(PageListsTest, ASelectionWarningComesFromItsDatabaseKey) {
+  page->ShowStandardSelectionNag("AgeSelectVarNagText", "SelectOnlyKnownAge", "Age");  // no key: no box
+  page->GetDatabaseSection()->SetString("AgeSelectVarNagText", "Only known ages are selected.~KnownAgeHelp");
+  std::string message;
+  ui.ExpectDialog("WarningRepeatBox", [&message](TDialogDriver& box) {
+    EXPECT_EQ(box.Dialog().GetCaption(), "Age");
+    EXPECT_FALSE(box.IsEnabled(IDCANCEL) && box.Dialog().GetControlWidget(IDCANCEL)->isVisible());
+    message = dynamic_cast<TWarningRepeatDlg&>(box.Dialog()).GetMessage();
+    box.Click(IDOK);
+  });
+  page->ShowStandardSelectionNag("AgeSelectVarNagText", "SelectOnlyKnownAge", "Age");
+  EXPECT_EQ(message, "WARNING!\n\nOnly known ages are selected.\n");
 }
 
 }  // namespace
