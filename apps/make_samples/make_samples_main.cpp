@@ -1,12 +1,14 @@
 // make-samples OUT [DATABASE]: writes the sample sessions (sample_sessions.h) into the folder OUT, each in its binary
 // form and in its text form (the binary file's name and ".txt"). Without DATABASE it first writes the sample
 // database into OUT/database: 20000 cases, a fixed seed, with CSV copies of its data files; with DATABASE the
-// sessions read that existing database folder. Exit status 0, 2 for a bad command line, 1 when writing failed.
+// sessions read that existing database folder. The referent-rates sample's result is written into the database as
+// its referent-rate table (unless the database lists it already). Exit status 0, 2 for a bad command line, 1 when writing failed.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "apps/make_database/database_generator.h"
+#include "apps/make_samples/referent_rate_sample.h"
 #include "apps/make_samples/sample_sessions.h"
 #include "library/core/qm_exception.h"
 #include "library/startup/qm_library.h"
@@ -40,6 +42,9 @@ void WriteSamples(const std::filesystem::path& out, std::filesystem::path databa
       QmException::ThrowFormatted("Could not write %s", "MakeSamples", path.c_str());
     }
     sample.session.ExportAsText((path + ".txt").c_str());
+    if (sample.fileName == sample_sessions::kReferentRatesSample) {
+      WriteReferentRateSample(folder, sample.session, out.string());
+    }
     std::printf("%s\n", path.c_str());
   }
 }

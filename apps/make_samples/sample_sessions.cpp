@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "apps/make_database/registry_layout.h"
+#include "apps/make_database/registry_model.h"
 #include "apps/make_database/standard_population.h"
 #include "engine/catalog/session_database_setup.h"
 #include "library/core/qm_exception.h"
@@ -42,6 +43,18 @@ constexpr int32_t kDefaultDecimalPlaces = 35;
 constexpr int32_t kIncludeRateRatios = 41;
 constexpr int32_t kColumnPercents = 2;
 constexpr double kPLevel = 0.05;
+// Rates prepared for MP-SIR use.
+constexpr int32_t kMPSirRates = 38;
+// Special strings of a rate session prepared for MP-SIR use: the non-population variable and its kept copy.
+constexpr int32_t kEventVar = 37;
+constexpr int32_t kEventVarCopy = 47;
+constexpr int32_t kAgeVarValues = 48;
+constexpr size_t kEventVarCopyLength = 40;
+// Age groups of the referent rates: five years each, the last open.
+constexpr int32_t kAgeGroupYears = 5;
+constexpr int32_t kLastAgeGroup = 85;
+// The largest code of a short field.
+constexpr int32_t kShortCodes = 65535;
 // Parameters of case-listing sessions. Person shading needs the Person selection type; every person qualifies (at
 // least 0 other records) with all of its records.
 constexpr int32_t kSelectionType = 5;
@@ -244,6 +257,72 @@ TSession CrudeRates(const std::string& folder) {
   return builder.Session();
 }
 
+// The rate session's one non-population variable prepared for MP-SIR use, as the rate dialog's pre-run check does:
+// special string 37 names it, a copy under its name cut to 40 characters and "_" (special string 47) keeps its
+// groupings, and three empty calculated copies name the statistics of the table. A base variable whose first label
+// does not begin with "* " is not widened by its ungrouped values.
+void PrepareForReferentUse(TSession& session, const char* name) {
+  const TSessionVar& variable = *session.GetVariable(name);
+  TSessionVar kept(variable);
+  const std::string keptName = std::string(name).substr(0, kEventVarCopyLength) + "_";
+  session.SetSpecialString(kEventVar, name);
+  session.SetSpecialString(kEventVarCopy, keptName.c_str());
+  kept.SetName(keptName.c_str());
+  kept.SetType(TSessionVar::kNotSpecified);
+  kept.SetDimension(TSessionVar::kNotApplicable);
+  TSessionVar statistic(kept);
+  session.AddVariable(kept);
+  statistic.ClearFormats();
+  statistic.SetOrigin(TSessionVar::kCalculated);
+  for (const char* stat : {"Stat/Rate", "Stat/Count", "Stat/Population"}) {
+    statistic.SetName(stat);
+    session.AddVariable(statistic);
+  }
+}
+
+// Crude rates by sex (pages), year of diagnosis and five-year age group (rows) and primary site (columns), without
+// standard errors or ratios, prepared as MP-SIR referent rates.
+TSession ReferentRates(const std::string& folder) {
+  SessionBuilder builder(folder, kCrudeRates);
+  builder.AddRateFiles();
+  TSession& session = builder.Session();
+  session.SetParameter(kStandardErrors, 0);
+  session.SetParameter(kMPSirRates, 1);
+  builder.AddCoded(registry::CaseFieldName(registry::kSex), TSessionVar::kPage, TSessionVar::kPopulation, kSexes);
+  builder.AddYears(TSessionVar::kRow, TSessionVar::kPopulation, false);
+  const char* age = registry::CaseFieldName(registry::kAgeAtDiagnosis);
+  TSessionVar ages(age, TSessionVar::kRow, kShortCodes, TSessionVar::kPopulation);
+  ages.SetName(age);
+  ages.SetDimensionLevel(1);
+  for (int32_t low = 0; low <= kLastAgeGroup; low += kAgeGroupYears) {
+    const bool last = low == kLastAgeGroup;
+    const int32_t high = last ? registry::kMaxAge : low + kAgeGroupYears - 1;
+    const std::string label = last ? std::to_string(low) + "+" : std::to_string(low) + "-" + std::to_string(high);
+    ages.AddFormat(label.c_str(), (std::to_string(low) + "-" + std::to_string(high)).c_str(), nullptr);
+  }
+  session.AddVariable(ages);
+  const char* site = registry::CaseFieldName(registry::kPrimarySite);
+  TSessionVar sites(site, TSessionVar::kColumn, kShortCodes, TSessionVar::kNotSpecial);
+  sites.SetName(site);
+  for (const registry::CodeLabel& label : registry::SiteLabels()) {
+    sites.AddFormat(label.label, std::to_string(label.code).c_str(), nullptr);
+  }
+  session.AddVariable(sites);
+  SetSessionFromDataFolder(session, folder.c_str());
+  // The database's footnote has two lines, which the session's text form cannot hold.
+  session.SetSpecialString(kFootnote, "");
+  // The age values of the table's age bands: the case records code every age up to 110 as itself (the database's
+  // list stops at the populations' open top age 85, whose population the 85+ group sums with the cases of 85 to
+  // 110).
+  std::string ageValues;
+  for (int32_t value = 0; value <= registry::kMaxAge; ++value) {
+    ageValues += (value == 0 ? "" : ";") + std::to_string(value) + "~" + std::to_string(value);
+  }
+  session.SetSpecialString(kAgeVarValues, ageValues.c_str());
+  PrepareForReferentUse(session, site);
+  return session;
+}
+
 TSession AgeAdjustedTrends(const std::string& folder) {
   SessionBuilder builder(folder, kAgeAdjustedTrends);
   builder.AddRateFiles();
@@ -439,6 +518,7 @@ std::vector<SampleSession> MakeSampleSessions(const std::string& databaseFolder)
   sessions.push_back({"case-listing.vl", CaseListing(databaseFolder)});
   sessions.push_back({"survival-listing.vs", SurvivalListing(databaseFolder)});
   sessions.push_back({"survival-relative.vs", SurvivalRelative(databaseFolder)});
+  sessions.push_back({kReferentRatesSample, ReferentRates(databaseFolder)});
   return sessions;
 }
 QM_TRAIL("MakeSampleSessions()", "SampleSessions")

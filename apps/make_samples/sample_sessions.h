@@ -10,6 +10,9 @@
 //                             lost-to-follow-up date), cases outside the expected-rate table excluded, rows by sex;
 //   survival-relative.vs      Relative survival (Ederer II) by stage and sex, the same intervals and cases, the special
 //                             interval 1-5, life pages and the Z test at interval 5 between the sexes of each stage.
+//   referent-rates.vi         Crude rates by sex (pages), year and five-year age group (rows) and primary site
+//                             (columns), no standard errors or ratios, prepared as MP-SIR referent rates; make-samples
+//                             writes its result into the database as the referent-rate table kReferentRateTableId.
 // Sessions hold the database's absolute paths, so they are made where they are used, never kept.
 #pragma once
 
@@ -25,6 +28,10 @@ struct SampleSession {
   std::string fileName;
   TSession session;
 };
+
+inline constexpr const char* kReferentRatesSample = "referent-rates.vi";
+// The ID of the sample referent-rate table (fixed, so that the samples stay the same).
+inline constexpr int32_t kReferentRateTableId = 1000;
 
 // Decimal places of the sample rates and trends (the rate filter refuses 0).
 inline constexpr int32_t kDecimalPlaces = 2;

@@ -1,9 +1,11 @@
+#include <cstdio>
 #include <memory>
 
 #include "apps/run_session/matrix_text.h"
 #include "apps/run_session/session_result.h"
 #include "engine/export/column_name_set.h"
 #include "engine/export/export_matrix.h"
+#include "engine/export/export_mpsir_rates.h"
 #include "engine/export/export_settings.h"
 #include "engine/matrix/matrix_file.h"
 #include "engine/matrix/vell_matrix3.h"
@@ -31,6 +33,10 @@ class MatrixResult : public SessionResult {
   void WriteCellLines(QmOutputStreamInterface& stream) override { WriteMatrixCellLines(matrix_, stream); }
   void WriteResultFile(const char* fileName, const TSession& session) override {
     WriteNewMatrixFile(fileName, matrix_, session);
+  }
+  bool ExportReferentRates(const char* tableFile, const TSession& session, QmProgressInterface& progress) override {
+    const auto message = [](const char* text, const char* caption) { std::fprintf(stderr, "%s: %s\n", caption, text); };
+    return ExportMPSIRRates(progress, message, matrix_, session, tableFile);
   }
   bool Export(const ExportRequest& request, const TSession& session, QmProgressInterface& progress) override {
     TColumnNameSet columnNames;

@@ -49,6 +49,7 @@ RunSessionCommand ParseRunSessionArguments(std::span<const char* const> argument
                          : argument == "--export"     ? &command.exportData
                          : argument == "--dictionary" ? &command.dictionary
                          : argument == "--sas"        ? &command.sas
+                         : argument == "--referent-rates" ? &command.referentRates
                                                       : nullptr;
     if (value == nullptr && !option) {
       if (argument.starts_with("-")) {
@@ -88,9 +89,11 @@ RunSessionCommand ParseRunSessionArguments(std::span<const char* const> argument
   if (!command.server.empty() && !command.data.empty()) {
     QmException::Throw("--data cannot go with --server: the server sets the session up", kClassName);
   }
-  if (command.offline && (!command.out.empty() || !command.cells.empty() || !command.exportData.empty())) {
-    QmException::Throw("--offline leaves the result on the server: --out, --cells and --export cannot go with it",
-                       kClassName);
+  if (command.offline && (!command.out.empty() || !command.cells.empty() || !command.exportData.empty() ||
+                          !command.referentRates.empty())) {
+    QmException::Throw(
+        "--offline leaves the result on the server: --out, --cells, --export and --referent-rates cannot go with it",
+        kClassName);
   }
   return command;
 }

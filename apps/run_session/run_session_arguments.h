@@ -1,6 +1,6 @@
 // The command line of run-session: SESSION [--data FOLDER] [--out FILE] [--cells FILE.tsv], or SESSION --server
 // ADDRESS [--user NAME] [--offline] [--out FILE] [--cells FILE.tsv], either with [--export DATA [--dictionary FILE]
-// [--sas FILE] [--export-option NAME=VALUE]...], or --help.
+// [--sas FILE] [--export-option NAME=VALUE]...] and [--referent-rates TABLE], or --help.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@ inline constexpr const char* kRunSessionUsage =
     "Usage: run-session SESSION [--data FOLDER] [--out FILE] [--cells FILE.tsv]\n"
     "       run-session SESSION --server obp://HOST[:PORT] [--user NAME] [--offline] [--out FILE] [--cells FILE.tsv]\n"
     "       either with [--export DATA [--dictionary FILE] [--sas FILE] [--export-option NAME=VALUE]...]\n"
+    "       and [--referent-rates TABLE]\n"
     "  SESSION          a session file, in its binary or its text form; or a saved result, a matrix file or a\n"
     "                   case-listing table file, which is shown, saved and exported as it is\n"
     "  --data FOLDER    run against the database of FOLDER's database.ini: the session's files, related files,\n"
@@ -34,6 +35,8 @@ inline constexpr const char* kRunSessionUsage =
     "                   (0 tab, 1 space, 2 comma, 3 semicolon), ExpMissing (1 period, else space), ExpUseQuotes,\n"
     "                   ExpRemoveSeparators, ExpRemoveFlags, ExpUnixFile, ExpVariableFormat (0 numeric, 1 quoted\n"
     "                   labels, 2 labels), ExpFieldNames, ExpColumnVars, ExpSaveAsGZip (flags 0 or 1)\n"
+    "  --referent-rates TABLE  write a rate result (a session with parameter 38 set) as an MP-SIR referent-rate\n"
+    "                   table TABLE in a new folder, the folder TABLE names, which must not exist yet\n"
     "Exit status: 0; the calculation's or the server's result code (11, 50, 51, 56, 57; 55 after Ctrl-C, also during\n"
     "the export); 1 for an error, whose message and call path go to the standard error, or for a result left on the\n"
     "server; 2 for a bad command line.\n";
@@ -50,6 +53,7 @@ struct RunSessionCommand {
   std::string exportData;
   std::string dictionary;
   std::string sas;
+  std::string referentRates;
   // The --export-option settings in their order: stored value name and value.
   std::vector<std::pair<std::string, int32_t>> exportOptions;
 };

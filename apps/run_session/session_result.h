@@ -35,6 +35,10 @@ class SessionResult {
   // Exports the result as the result window does (flags shown as the matrix shows them; with column variables the
   // proposed column names); false when the progress cancelled it.
   virtual bool Export(const ExportRequest& request, const TSession& session, QmProgressInterface& progress) = 0;
+  // Writes a rate result as an MP-SIR referent-rate table into the new folder of tableFile, as the rate result
+  // window's command does; the message of invalid rates goes to the standard error. False when the progress
+  // cancelled it or invalid rates stopped it. Any other result is refused ("Rate Session not MP-SIR compatible.").
+  virtual bool ExportReferentRates(const char* tableFile, const TSession& session, QmProgressInterface& progress);
 };
 
 // The matrix stream a rate or frequency calculation wrote into outputFile (from its first byte); the matrix deletes

@@ -109,6 +109,16 @@ int32_t ExportResult(SessionResult& result, const TSession& session, const Expor
   return code;
 }
 
+// The rate result as a referent-rate table: 55 when Ctrl-C cancelled it, 1 when invalid rates stopped it (the
+// message is on the standard error); neither leaves the table or its folder.
+int32_t ExportReferentRates(SessionResult& result, const TSession& session, const std::string& table) {
+  ExportProgress progress;
+  const int32_t code = RunCancellable(
+      [&] { return result.ExportReferentRates(table.c_str(), session, progress) ? 0 : 1; },
+      [&] { progress.Cancel(); });
+  return code != 0 && !progress.ShouldContinue() ? kCancelled : code;
+}
+
 // The result's first page on the standard output, the files the command asks for and its export. A stop signal
 // ends the showing before the next output; a result file being written is finished first.
 int32_t ShowResult(const RunSessionCommand& command, SessionResult& result, const TSession& session) {
@@ -126,8 +136,12 @@ int32_t ShowResult(const RunSessionCommand& command, SessionResult& result, cons
     result.WriteResultFile(command.out.c_str(), session);
   }
   const std::unique_ptr<PlannedExport> planned = PlanExport(command);
-  const int32_t code = planned != nullptr ? ExportResult(result, session, planned->request) : 0;
+  int32_t code = planned != nullptr ? ExportResult(result, session, planned->request) : 0;
   StopIfRequested();
+  if (code == 0 && !command.referentRates.empty()) {
+    code = ExportReferentRates(result, session, command.referentRates);
+    StopIfRequested();
+  }
   return code;
 }
 

@@ -103,12 +103,15 @@ TEST(RunSessionArgumentsTest, TheCommandLineIsReadOrRefused) {
   EXPECT_EQ(command.cells, "c.tsv");
   EXPECT_EQ(command.data, "db");
   EXPECT_FALSE(command.help);
-  const char* exporting[] = {"s.vi",         "--export", "d.txt.gz", "--sas", "p.sas", "--export-option",
-                             "ExpDelimiter=2", "--dictionary", "d.dic", "--export-option", "ExpUseQuotes=-1"};
+  const char* exporting[] = {"s.vi",           "--export",       "d.txt.gz",     "--sas",
+                             "p.sas",          "--export-option", "ExpDelimiter=2", "--dictionary",
+                             "d.dic",          "--export-option", "ExpUseQuotes=-1", "--referent-rates",
+                             "rates/r.vlm"};
   const run_session::RunSessionCommand exported = run_session::ParseRunSessionArguments(exporting);
   EXPECT_EQ(exported.exportData, "d.txt.gz");
   EXPECT_EQ(exported.dictionary, "d.dic");
   EXPECT_EQ(exported.sas, "p.sas");
+  EXPECT_EQ(exported.referentRates, "rates/r.vlm");
   EXPECT_EQ(exported.exportOptions,
             (std::vector<std::pair<std::string, int32_t>>{{"ExpDelimiter", 2}, {"ExpUseQuotes", -1}}));
   const char* help[] = {"--help"};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -50,6 +51,17 @@ TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
     EXPECT_EQ(run.status, c.status) << c.message;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     EXPECT_EQ(run.output, "") << c.message;
+  }
+}
+
+// A result that is not an MP-SIR-compatible rate result is refused as a referent-rate table; nothing is written.
+TEST(RunSessionReferentRatesTest, IncompatibleResultsAreRefused) {
+  const io_test::TempDir folder;
+  for (const char* sample : {"/crude-rates.vi", "/case-listing.vl"}) {
+    const ProgramRun run = RunSession({kSamples + sample, "--referent-rates", folder.Path("rates/referent.vlm")}, folder);
+    EXPECT_EQ(run.status, 1) << sample;
+    EXPECT_NE(run.errors.find("Rate Session not MP-SIR compatible."), std::string::npos) << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("rates"))) << sample;
   }
 }
 

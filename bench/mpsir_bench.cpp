@@ -1,0 +1,215 @@
+// The referent-rate table of the MP-SIR calculation: a table of 10^5 records (100 ages x 100 years x 10 sexes x 10
+// event labels), beside reading the same records in the same run:
+//   BM_ReadRecords      the table's records read in blocks through CBFFile::ReadRecords (the baseline);
+//   BM_LoadRates        MPSIRRates built from the table (session, calculation variables, every record loaded);
+//                       reports x_baseline;
+//   BM_GetRate          rate look-ups of value vectors that walk the table's cells; reports look-ups per second.
+// The table is made once into $TMPDIR. And the cohort selection over the count loop's database of 10^7 cases:
+//   BM_PlainCaseRead    the baseline of bench/calc_count_bench: both case files read with read(2) in 1 MiB blocks;
+//   BM_CreateSubsets    an MP-SIR calculation's set-up and subsetting under the first-primary rule (each person's
+//                       first record); reports x_plain_read, its time over the plain read's.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/make_database/registry_layout.h"
+#include "bench/bench_timing.h"
+#include "bench/count_loop.h"
+#include "bench/scratch_folder.h"
+#include "engine/calc/case_list_header.h"
+#include "engine/calc/case_list_table.h"
+#include "engine/session/session.h"
+#include "engine/session/session_var.h"
+#include "engine/session/vell_file.h"
+#include "engine/sir/mpsir_rates.h"
+#include "engine/sir/sir_calc.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_set.h"
+#include "library/drivers/cbf_file.h"
+#include "library/startup/qm_library.h"
+
+namespace {
+
+constexpr int32_t kAges = 100;
+constexpr int32_t kYears = 100;
+constexpr int32_t kSexes = 10;
+constexpr int32_t kEvents = 10;
+constexpr int32_t kRecords = kAges * kYears * kSexes * kEvents;
+constexpr int32_t kLookUps = 1000000;
+
+TSessionVar Variable(const char* name, int32_t dimension, int32_t groups, int32_t type) {
+  TSessionVar variable(name, dimension, groups - 1, type);
+  variable.SetName(name);
+  for (int32_t g = 0; g < groups; ++g) {
+    variable.AddFormat((std::string(name) + " " + std::to_string(g)).c_str(), std::to_string(g).c_str(), nullptr);
+  }
+  return variable;
+}
+
+struct ReferentTable {
+  ReferentTable() : folder(bench_scratch::MakeFolder("mpsir")), path(folder + "/referent.vlm"), rates(1), mpsir(12) {
+    QmInitializeLibrary();
+    rates.SetParameter(38, 1);
+    rates.SetSpecialString(37, "Site");
+    rates.AddVariable(Variable("Age", TSessionVar::kRow, kAges, TSessionVar::kNotSpecial));
+    rates.AddVariable(Variable("Year", TSessionVar::kRow, kYears, TSessionVar::kNotSpecial));
+    rates.AddVariable(Variable("Sex", TSessionVar::kRow, kSexes, TSessionVar::kNotSpecial));
+    rates.AddVariable(Variable("Site", TSessionVar::kColumn, kEvents, TSessionVar::kMpSirEventBase));
+    for (const char* stat : {"Stat/Rate", "Stat/Count", "Stat/Population"}) {
+      rates.AddVariable(Variable(stat, TSessionVar::kNotApplicable, 0, TSessionVar::kNotSpecial));
+    }
+    TCaseListTable table(path.c_str());
+    for (const char* name : {"Age", "Year", "Sex", "Site"}) table.AddField(*rates.GetVariable(name), true, false, false);
+    table.AddField("Stat/Rate", 3, 1000, false);
+    table.AddField("Stat/Count", 0, 0, false);
+    table.AddField("Stat/Population", 0, 0, false);
+    table.CreateTableFile("Rates<|Rates are per 100,000", kRecords, true, &rates);
+    table.OpenForWriting();
+    int32_t n = 0;
+    for (int32_t a = 0; a < kAges; ++a) {
+      for (int32_t y = 0; y < kYears; ++y) {
+        for (int32_t s = 0; s < kSexes; ++s) {
+          for (int32_t e = 0; e < kEvents; ++e, ++n) {
+            const double values[] = {double(a), double(y), double(s), 100.0 * (n % 97) / 1000, double(n % 97), 100000};
+            for (int16_t f = 0; f < 6; ++f) table.PutField(f, values[f], false);
+            table.WriteRecord(false, false);
+          }
+        }
+      }
+    }
+    table.CloseForWriting();
+    table.Close();
+
+    TSessionVar event = Variable("Site", TSessionVar::kNotApplicable, kEvents, TSessionVar::kMpSirEvent);
+    QmSet selected(kEvents, true);
+    event.SetEvents(&selected);
+    mpsir.AddVariable(event);
+    mpsir.SetSpecialString(37, "Site");
+    mpsir.AddFile(TVellFile::kRate, path.c_str());
+  }
+
+  std::string folder;
+  std::string path;
+  TSession rates;
+  TSession mpsir;
+  double baseline = 0;
+};
+
+ReferentTable& Table() {
+  static ReferentTable table;
+  return table;
+}
+
+void BM_ReadRecords(benchmark::State& state) {
+  ReferentTable& table = Table();
+  int64_t checksum = 0;
+  table.baseline = bench_timing::TimeIterations(state, kRecords, [&] {
+    TSession session;
+    CBFFile file;
+    ReadCaseListMatrixHeader(table.path.c_str(), session, file);
+    constexpr int32_t kBlock = 4096;
+    std::vector<uint8_t> buffer(static_cast<size_t>(kBlock) * static_cast<size_t>(file.GetRecordLength()));
+    for (int32_t first = 1; first <= file.GetNumRecords(); first += kBlock) {
+      const int32_t count = std::min(kBlock, file.GetNumRecords() - first + 1);
+      file.ReadRecords(first, count, buffer.data());
+      checksum += buffer[0];
+    }
+    file.Close();
+  });
+  benchmark::DoNotOptimize(checksum);
+}
+
+void BM_LoadRates(benchmark::State& state) {
+  ReferentTable& table = Table();
+  const double seconds = bench_timing::TimeIterations(state, kRecords, [&] {
+    MPSIRRates rates(table.mpsir);
+    benchmark::DoNotOptimize(rates.GetNumRates());
+  });
+  state.counters["x_baseline"] = seconds / table.baseline;
+}
+
+void BM_GetRate(benchmark::State& state) {
+  MPSIRRates rates(Table().mpsir);
+  double sum = 0;
+  bench_timing::TimeIterations(state, kLookUps, [&] {
+    int32_t values[4] = {0, 0, 1, 0};
+    for (int32_t i = 0; i < kLookUps; ++i) {
+      values[0] = i % kAges;
+      values[1] = (i / kAges) % kYears;
+      values[2] = i % kSexes;
+      double rate = 0;
+      uint8_t flag = 0;
+      rates.GetRate(values, rate, flag);
+      sum += rate;
+    }
+  });
+  benchmark::DoNotOptimize(sum);
+}
+
+double thePlainReadSeconds = 0;
+
+void BM_PlainCaseRead(benchmark::State& state) {
+  const std::vector<std::string> files = count_loop::Database().CaseFiles();
+  std::vector<char> buffer(1 << 20);
+  int64_t bytes = 0;
+  thePlainReadSeconds = bench_timing::TimeIterations(state, count_loop::kCases, [&] {
+    for (const std::string& file : files) {
+      const int descriptor = ::open(file.c_str(), O_RDONLY);
+      for (ssize_t got; (got = ::read(descriptor, buffer.data(), buffer.size())) > 0;) bytes += got;
+      ::close(descriptor);
+    }
+  });
+  benchmark::DoNotOptimize(bytes);
+}
+
+// An MP-SIR session over the database's case files under the first-primary rule, its referent table the one above.
+TSession SubsetSession() {
+  namespace registry = synthetic_registry;
+  const bench_registry::GeneratedDatabase& database = count_loop::Database();
+  TSession session(11);
+  for (const std::string& file : database.CaseFiles()) session.AddFile(TVellFile::kCase, file.c_str());
+  session.AddFile(TVellFile::kCaseHeader, database.File(registry::kCaseHeader).c_str());
+  session.AddFile(TVellFile::kRate, Table().path.c_str());
+  session.SetSpecialString(25, registry::CaseFieldName(registry::kPatientId));
+  session.SetSpecialString(27, registry::CaseFieldName(registry::kRecordNumber));
+  session.SetSpecialString(12, (std::string(registry::CaseFieldName(registry::kVitalStatus)) + "~1~2").c_str());
+  session.SetSpecialString(37, "Site");
+  session.SetParameter(21, 1);
+  TSessionVar event = Variable("Site", TSessionVar::kNotApplicable, kEvents, TSessionVar::kMpSirEvent);
+  event.SetBaseName(registry::CaseFieldName(registry::kPrimarySite));
+  QmSet selected(kEvents + 1);
+  selected.SelectRecord(1, true);
+  event.SetEvents(&selected);
+  session.AddVariable(event);
+  return session;
+}
+
+void BM_CreateSubsets(benchmark::State& state) {
+  const TSession session = SubsetSession();
+  int32_t people = 0;
+  const double seconds = bench_timing::TimeIterations(state, count_loop::kCases, [&] {
+    SIRCalc calc(&session, nullptr);
+    try {
+      calc.Calculate(Table().path.c_str());
+    } catch (const QmException&) {
+      // The run ends after the subsetting until the record passes are built.
+    }
+    people = calc.GetSelectionCounts()[8];
+  });
+  state.counters["people"] = people;
+  state.counters["x_plain_read"] = seconds / thePlainReadSeconds;
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadRecords)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadRates)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GetRate)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainCaseRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CreateSubsets)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,0 +1,130 @@
+// One person's follow-up cut at the age and year bands of the referent-rate table. An age band ends on the birthday
+// of its last age plus one, a year band on 31 December of its last year; the next segment starts on that same day.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/sir/mpsir_rate_bands.h"
+#include "library/core/qm_exception.h"
+
+namespace {
+
+constexpr const char* kClassName = "MPSIRRates";
+constexpr const char* kRaisedBy = "MPSIRRates::ComputePersonCutPoints()";
+constexpr int32_t kYearBase = 1800;
+
+bool IsBefore(const QmTimestamp& left, const QmTimestamp& right) noexcept {
+  return std::memcmp(left.GetText(), right.GetText(), QmTimestamp::kDateLength) < 0;
+}
+
+int32_t Day(const QmTimestamp& date) { return static_cast<int32_t>(date.GetJulianDayFromCalendarStart()); }
+
+// Whether any entry first..last (kept inside the map) is marked.
+bool AnyMarked(const std::vector<bool>& marks, int32_t first, int32_t last) {
+  first = std::max(first, 0);
+  last = std::min(last, static_cast<int32_t>(marks.size()) - 1);
+  for (int32_t i = first; i <= last; ++i) {
+    if (marks[static_cast<size_t>(i)]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp start, int16_t monthsAtStart,
+                                                             QmTimestamp birth, QmTimestamp end) try {
+  ageSegments_.clear();
+  yearSegments_.clear();
+  if (HasAgeBands()) {
+    int32_t age = std::min<int32_t>(monthsAtStart / 12, lMaxAge_);
+    QmTimestamp b = birth;
+    b.AddYears(monthsAtStart / 12);
+    const auto checkedAge = [&](int32_t a) {
+      if (a < 0 || a >= kAgeCount || viAgeGroup_[static_cast<size_t>(a)] == -1 ||
+          viAgeRateValue_[static_cast<size_t>(a)] == -1) {
+        QmException::ThrowFormatted("Age value of %d is not in the rate table.", kRaisedBy, a);
+      }
+      return a;
+    };
+    age = checkedAge(age);
+    QmTimestamp current = start;
+    while (IsBefore(current, end)) {
+      const int16_t band = viAgeGroup_[static_cast<size_t>(age)];
+      int32_t last = viAgeValueHigh_[static_cast<size_t>(band)];
+      const int32_t d = last - age + 1;
+      b.AddYears(d);
+      if (IsBefore(end, b)) {
+        last -= b.GetYear() - end.GetYear();
+        b = end;
+      }
+      ageSegments_.push_back({Day(current), Day(b), viAgeRateValue_[static_cast<size_t>(age)],
+                              AnyMarked(vbAgeNotInTable_, age, last) ? 1 : 0});
+      age = checkedAge(std::min(age + d, lMaxAge_));
+      current = b;
+    }
+  }
+  if (HasYearBands()) {
+    QmTimestamp current = start;
+    QmTimestamp b = start;
+    b.SetMonth(12);
+    b.SetDay(31);
+    b.SetYear(static_cast<uint16_t>(start.GetYear() - 1));
+    int32_t y = start.GetYear() - kYearBase;
+    while (IsBefore(current, end)) {
+      if (y < 0 || y >= kYearCount || viYearGroup_[static_cast<size_t>(y)] == -1) {
+        QmException::ThrowFormatted("Year value of %d is not in the rate table.", kRaisedBy, y);
+      }
+      int32_t last = viYearGroupHigh_[static_cast<size_t>(viYearGroup_[static_cast<size_t>(y)])];
+      const int32_t n = last - y + 1;
+      b.AddYears(n);
+      if (IsBefore(end, b)) {
+        b = end;
+        last = end.GetYear() - kYearBase;
+      }
+      yearSegments_.push_back({Day(current), Day(b), viYearRateValue_[static_cast<size_t>(y)],
+                               AnyMarked(vbYearNotInTable_, y, last) ? 1 : 0});
+      y += n;
+      current = b;
+    }
+  }
+  vPersonCutPoints_.clear();
+  const size_t ages = ageSegments_.size();
+  const size_t years = yearSegments_.size();
+  if (ages == 0 && years == 0) {
+    vPersonCutPoints_.push_back({Day(start), Day(end), 0, 0, 0});
+  } else if (years == 0) {
+    for (const auto& s : ageSegments_) vPersonCutPoints_.push_back({s[0], s[1], s[2], 0, s[3]});
+  } else if (ages == 0) {
+    for (const auto& s : yearSegments_) vPersonCutPoints_.push_back({s[0], s[1], 0, s[2], s[3]});
+  } else {
+    size_t k = 0;
+    size_t l = 0;
+    while (k < ages) {
+      if (l == years) QmException::Throw("Both year and age variable present, but age dates not merging.", kRaisedBy);
+      std::vector<int32_t>& age = ageSegments_[k];
+      std::vector<int32_t>& year = yearSegments_[l];
+      if (age[0] != year[0]) {
+        QmException::Throw("Both year and age variable present, but problem merging dates.", kRaisedBy);
+      }
+      int32_t high = 0;
+      const std::vector<int32_t> values = {age[2], year[2], age[3] | year[3]};
+      const int32_t low = age[0];
+      if (age[1] < year[1]) {
+        high = age[1];
+        year[0] = age[1];
+        ++k;
+      } else if (age[1] == year[1]) {
+        high = age[1];
+        ++k;
+        ++l;
+      } else {
+        high = year[1];
+        age[0] = year[1];
+        ++l;
+      }
+      vPersonCutPoints_.push_back({low, high, values[0], values[1], values[2]});
+    }
+    if (l < years) QmException::Throw("Both year and age variable present, but year dates not merging.", kRaisedBy);
+  }
+  return vPersonCutPoints_;
+}
+QM_TRAIL("ComputePersonCutPoints()", kClassName)

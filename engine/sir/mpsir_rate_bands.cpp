@@ -1,0 +1,188 @@
+#include "engine/sir/mpsir_rate_bands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "engine/session/session_var.h"
+#include "engine/session/variable_format.h"
+#include "library/core/qm_exception.h"
+#include "library/formats/qm_format_line.h"
+
+namespace {
+
+constexpr const char* kClassName = "MPSIRRates";
+
+using Range = std::pair<int32_t, int32_t>;
+
+// The integer ranges of every format line of the variable, line by line, in order.
+std::vector<Range> FormatRanges(const TSessionVar& variable) {
+  std::vector<Range> ranges;
+  for (int32_t i = 0; i < variable.GetNumFormats(); ++i) {
+    const QmFormatLine line(variable.GetFormat(i)->GetValue(), "", 'I');
+    for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
+      int32_t low = 0;
+      int32_t high = 0;
+      line.GetRange(r).GetLow(&low, 'I');
+      line.GetRange(r).GetHigh(&high, 'I');
+      ranges.emplace_back(low, high);
+    }
+  }
+  return ranges;
+}
+
+// The leading decimal integer of a text (blanks and a sign allowed), 0 when there is none.
+int32_t LeadingInteger(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  int64_t value = 0;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && value < 1000000000) {
+    value = value * 10 + (text[i++] - '0');
+  }
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start)) {
+    parts.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// Gives the indexes left at -1 in group (0 .. group size - 1) to made-up bands: a run from index 0 gets a band
+// ending where the covered indexes begin, rated with lowRate; a run to the last index gets a band from where they
+// end, rated with highRate; a run that touches neither end is a gap. addBand(first, last) appends the band's
+// entry and returns its number.
+void ManufactureBands(std::vector<int16_t>& group, std::vector<int16_t>& rateValue, int32_t lowRate, int32_t highRate,
+                      const char* noOffset, const char* gap, const char* raisedBy,
+                      const std::function<int16_t(int32_t first, int32_t last)>& addBand) {
+  const auto lastIndex = static_cast<int32_t>(group.size()) - 1;
+  int32_t s = 0;
+  while (true) {
+    while (s <= lastIndex && group[static_cast<size_t>(s)] != -1) ++s;
+    if (s > lastIndex) return;
+    int32_t e = s;
+    while (e < lastIndex && group[static_cast<size_t>(e) + 1] == -1) ++e;
+    int32_t first = s;
+    int32_t last = e;
+    int32_t rate = lowRate;
+    if (s == 0) {
+      if (e == lastIndex) QmException::Throw(noOffset, raisedBy);
+    } else {
+      if (e < lastIndex) QmException::Throw(gap, raisedBy);
+      last = lastIndex;
+      rate = highRate;
+    }
+    const int16_t band = addBand(first, last);
+    for (int32_t i = first; i <= last; ++i) {
+      group[static_cast<size_t>(i)] = band;
+      rateValue[static_cast<size_t>(i)] = static_cast<int16_t>(rate);
+    }
+    s = e;
+  }
+}
+
+}  // namespace
+
+void MPSIRRateBands::SetupYearCutPoints(const TSessionVar& yearVariable) try {
+  constexpr const char* kRaisedBy = "MPSIRRates::SetupYearCutPoints()";
+  int32_t minLow = kYearCount;
+  int32_t maxHigh = 0;
+  std::vector<int32_t> starts;
+  viYearGroupHigh_.clear();
+  for (const auto& [low, high] : FormatRanges(yearVariable)) {
+    if (low < 0 || high >= kYearCount || low > high) {
+      QmException::ThrowFormatted("The rate file year variable holds the years %d-%d, outside 1800 to 2051.",
+                                  kRaisedBy, low, high);
+    }
+    minLow = std::min(minLow, low);
+    maxHigh = std::max(maxHigh, high);
+    viYearGroupHigh_.push_back(static_cast<int16_t>(high));
+    starts.push_back(low);
+  }
+  viYearGroup_.assign(kYearCount, -1);
+  viYearRateValue_.assign(kYearCount, -1);
+  vbYearNotInTable_.assign(kYearCount, true);
+  for (size_t band = 0; band < starts.size(); ++band) {
+    for (int32_t y = starts[band]; y <= viYearGroupHigh_[band]; ++y) {
+      viYearGroup_[static_cast<size_t>(y)] = static_cast<int16_t>(band);
+      viYearRateValue_[static_cast<size_t>(y)] = static_cast<int16_t>(y);
+      vbYearNotInTable_[static_cast<size_t>(y)] = false;
+    }
+  }
+  ManufactureBands(viYearGroup_, viYearRateValue_, minLow, maxHigh, "No Year Offset to manufacture.",
+                   "There is a gap of missing years in the rate file year variable", kRaisedBy,
+                   [&](int32_t, int32_t last) {
+                     viYearGroupHigh_.push_back(static_cast<int16_t>(last));
+                     return static_cast<int16_t>(viYearGroupHigh_.size() - 1);
+                   });
+}
+QM_TRAIL("SetupYearCutPoints()", kClassName)
+
+void MPSIRRateBands::SetupAgeGroups(const TSessionVar& ageVariable, const char* ageVarValues) try {
+  constexpr const char* kRaisedBy = "MPSIRRates::SetupAgeGroups()";
+  struct Entry {
+    int32_t value, low, high;
+  };
+  std::vector<Entry> entries;
+  int32_t maxValue = -1;
+  lMaxAge_ = -1;
+  const std::string_view text(ageVarValues != nullptr ? ageVarValues : "");
+  for (std::string_view item : text.empty() ? std::vector<std::string_view>{} : Split(text, ';')) {
+    const std::vector<std::string_view> parts = Split(item, '~');
+    const std::vector<std::string_view> ages = Split(parts.size() > 1 ? parts[1] : std::string_view(), '-');
+    Entry entry{LeadingInteger(parts[0]), LeadingInteger(ages[0]), 0};
+    entry.high = ages.size() > 1 ? LeadingInteger(ages[1]) : entry.low;
+    if (entry.value < 0 || entry.value >= kAgeCount || entry.low < 0 || entry.high >= kAgeCount ||
+        entry.low > entry.high) {
+      QmException::ThrowFormatted("The Age Var Values entry \"%.*s\" is outside the ages 0 to 253.", kRaisedBy,
+                                  static_cast<int>(item.size()), item.data());
+    }
+    maxValue = std::max(maxValue, entry.value);
+    lMaxAge_ = std::max(lMaxAge_, entry.high);
+    entries.push_back(entry);
+  }
+  viAgeValueLow_.assign(static_cast<size_t>(maxValue + 1), -1);
+  viAgeValueHigh_.assign(static_cast<size_t>(maxValue + 1), -1);
+  viAgeGroup_.assign(kAgeCount, -1);
+  viAgeRateValue_.assign(kAgeCount, -1);
+  vbAgeNotInTable_.assign(kAgeCount, true);
+  for (const Entry& entry : entries) {
+    viAgeValueLow_[static_cast<size_t>(entry.value)] = static_cast<int16_t>(entry.low);
+    viAgeValueHigh_[static_cast<size_t>(entry.value)] = static_cast<int16_t>(entry.high);
+  }
+  int32_t minLow = maxValue;
+  int32_t maxHigh = 0;
+  for (const auto& [low, high] : FormatRanges(ageVariable)) {
+    minLow = std::min(minLow, low);
+    maxHigh = std::max(maxHigh, high);
+    for (int32_t x = low; x <= high; ++x) {
+      if (x < 0 || x > maxValue || viAgeValueLow_[static_cast<size_t>(x)] == -1) {
+        QmException::ThrowFormatted("The rate file age variable value %d is not listed in its Age Var Values.",
+                                    kRaisedBy, x);
+      }
+      for (int32_t a = viAgeValueLow_[static_cast<size_t>(x)]; a <= viAgeValueHigh_[static_cast<size_t>(x)]; ++a) {
+        viAgeGroup_[static_cast<size_t>(a)] = static_cast<int16_t>(x);
+        viAgeRateValue_[static_cast<size_t>(a)] = static_cast<int16_t>(x);
+        vbAgeNotInTable_[static_cast<size_t>(a)] = false;
+      }
+    }
+  }
+  ManufactureBands(viAgeGroup_, viAgeRateValue_, minLow, maxHigh, "No Age Offset to manufacture.",
+                   "There is a gap of missing ages in the rate file age variable.", kRaisedBy,
+                   [&](int32_t first, int32_t last) {
+                     viAgeValueLow_.push_back(static_cast<int16_t>(first));
+                     viAgeValueHigh_.push_back(static_cast<int16_t>(last));
+                     return static_cast<int16_t>(viAgeValueLow_.size() - 1);
+                   });
+}
+QM_TRAIL("SetupAgeGroups()", kClassName)

@@ -1,0 +1,64 @@
+// The age and year bands of a referent-rate table, and one person's follow-up cut into segments that each lie in
+// one age band and one year band. Ages are completed years 0 to 253; years are indexes, the calendar year minus
+// 1800, 0 to 251. Ages and years below or above everything the table covers fall into bands made up for them, which
+// borrow the rate of the table's nearest value and are marked as not in the table (their results get the "+" flag).
+// A gap inside the covered range is an error. The referent-rate table owns one of these and builds it once per
+// calculation; the person segments are rebuilt for every person in the same storage.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/sir/sir_dates.h"
+#include "library/core/qm_timestamp.h"
+
+class TSessionVar;
+
+class MPSIRRateBands {
+ public:
+  static constexpr int32_t kAgeCount = 254;
+  static constexpr int32_t kYearCount = 252;
+
+  // From the year variable's format lines, each a list of integer ranges of year indexes: one band per range in
+  // order, then a band made up below and one above the table where the ranges leave years uncovered.
+  void SetupYearCutPoints(const TSessionVar& yearVariable);
+  // From "Age Var Values" (special string 48: "value~low-high;value~age;...") and the age variable's format lines
+  // (ranges of those values): the band of every age, its rate-table value, and the bands made up below and above.
+  void SetupAgeGroups(const TSessionVar& ageVariable, const char* ageVarValues);
+
+  bool HasAgeBands() const noexcept { return !viAgeGroup_.empty(); }
+  bool HasYearBands() const noexcept { return !viYearGroup_.empty(); }
+  int32_t GetMaxAge() const noexcept { return lMaxAge_; }
+  const std::vector<int16_t>& GetAgeValueLow() const noexcept { return viAgeValueLow_; }
+  const std::vector<int16_t>& GetAgeValueHigh() const noexcept { return viAgeValueHigh_; }
+  const std::vector<int16_t>& GetAgeGroup() const noexcept { return viAgeGroup_; }
+  const std::vector<int16_t>& GetAgeRateValue() const noexcept { return viAgeRateValue_; }
+  const std::vector<bool>& GetAgeNotInTable() const noexcept { return vbAgeNotInTable_; }
+  const std::vector<int16_t>& GetYearGroupHigh() const noexcept { return viYearGroupHigh_; }
+  const std::vector<int16_t>& GetYearGroup() const noexcept { return viYearGroup_; }
+  const std::vector<int16_t>& GetYearRateValue() const noexcept { return viYearRateValue_; }
+  const std::vector<bool>& GetYearNotInTable() const noexcept { return vbYearNotInTable_; }
+
+  // Cuts the follow-up from start to end at every birthday that leaves an age band and every 31 December that
+  // leaves a year band: segments [low day, high day, age value, year value, 1 when a borrowed rate is used].
+  // monthsAtStart is the age in whole months at the start date. The list lives until the next call.
+  const SIRSegmentList& ComputePersonCutPoints(QmTimestamp start, int16_t monthsAtStart, QmTimestamp birth,
+                                               QmTimestamp end);
+
+ private:
+  std::vector<int16_t> viAgeValueLow_;
+  std::vector<int16_t> viAgeValueHigh_;
+  std::vector<int16_t> viAgeGroup_;
+  std::vector<int16_t> viAgeRateValue_;
+  std::vector<bool> vbAgeNotInTable_;
+  int32_t lMaxAge_ = -1;
+  std::vector<int16_t> viYearGroupHigh_;
+  std::vector<int16_t> viYearGroup_;
+  std::vector<int16_t> viYearRateValue_;
+  std::vector<bool> vbYearNotInTable_;
+
+  // The person's segments, and the age and year segments they are merged from; kept from person to person.
+  SIRSegmentList vPersonCutPoints_;
+  SIRSegmentList ageSegments_;
+  SIRSegmentList yearSegments_;
+};

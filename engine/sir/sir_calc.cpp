@@ -1,0 +1,272 @@
+#include "engine/sir/sir_calc.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "engine/calc/case_calc.h"
+#include "engine/calc/case_list_header.h"
+#include "engine/calc/case_list_table.h"
+#include "engine/matrix/vell_matrix3.h"
+#include "engine/session/session_var.h"
+#include "engine/session/subset.h"
+#include "engine/session/vell_file.h"
+#include "engine/sir/mpsir_rates.h"
+#include "engine/sir/sir_calc_parameters.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_set.h"
+#include "library/drivers/cbf_file.h"
+
+using namespace sir_parameters;
+
+namespace {
+
+constexpr int32_t kYearBase = 1800;
+constexpr int32_t kMatrixMemoryLimit = 512000;
+constexpr const char* kRecordPassesMissing = "The MP-SIR record passes are not built yet";
+
+QmTimestamp DayOfMonth(int32_t year, int32_t month, int32_t day) {
+  QmTimestamp date;
+  date.SetYear(static_cast<uint16_t>(std::clamp(year, 1, 9999)));
+  date.SetMonth(static_cast<uint16_t>(std::clamp(month, 1, 12)));
+  date.SetDay(static_cast<uint16_t>(day));
+  return date;
+}
+
+}  // namespace
+
+SIRCalc::SIRCalc(const TSession* session, TCalcProgressSink* window) try : TCalc(session, window) {
+  calculatedVarIndex_.fill(-1);
+  studyStartMonth_ = static_cast<int16_t>(Parameter(kStudyStartMonth));
+  studyStartYear_ = static_cast<int16_t>(Parameter(kStudyStartYear) - kYearBase);
+  studyCutOffMonth_ = static_cast<int16_t>(Parameter(kCutOffMonth));
+  studyCutOffYear_ = static_cast<int16_t>(Parameter(kCutOffYear) - kYearBase);
+  recordDoubles_[0].reserve(kRecordBuffers);
+  recordDoubles_[1].reserve(kRecordBuffers);
+  exclusionCounts_.assign(kExclusionCounts, 0);
+  selectionCounts_.assign(kSelectionCounts, 0);
+  dates_.SetHistoric(Parameter(kHistoricCompatibility) != 0);
+}
+QM_TRAIL_STD("Init()", kClassName)
+
+SIRCalc::~SIRCalc() { FreeAll(); }
+
+void SIRCalc::FreeAll() noexcept {
+  resultMatrix_.reset();
+  ptEventOffsets_.clear();
+  eventCalcVar_.reset();
+  freqEventCalcVar_.reset();
+  personIdValues_.clear();
+  personIdTemplate_.clear();
+  rateTemplate_.clear();
+  rateValues_.clear();
+  eventValues_.clear();
+  allEvents_.clear();
+  countArray_.clear();
+  personTally_.clear();
+  seenThisPerson_.clear();
+  rateFlags_.clear();
+  zeroFlags_.clear();
+  rates_.reset();
+  statisticRows_.clear();
+  recordBuffer_.clear();
+  cellBuffer_.clear();
+}
+
+const int32_t* SIRCalc::TableRow(const std::vector<int32_t>& table, int32_t value) const noexcept {
+  if (table.empty() || value < 0 || value >= eventValueRows_) {
+    return nullptr;
+  }
+  return table.data() + static_cast<size_t>(value) * static_cast<size_t>(eventValueWidth_);
+}
+
+int32_t SIRCalc::Calculate(const char* sMatrixName) try {
+  int32_t result = kNoError;
+  {
+    TCaseListTable table(sMatrixName);
+    struct Forget {
+      SIRCalc& calc;
+      ~Forget() {
+        calc.caseListTable_ = nullptr;
+        calc.recordSource_ = nullptr;
+      }
+    } forget{*this};
+    if (OutputType() == kCaseListingOutput) {
+      caseListTable_ = &table;
+    } else {
+      resultMatrix_ = std::make_unique<VellMatrix3>();
+      resultMatrix_->SetMemoryLimit(kMatrixMemoryLimit);
+    }
+    Setup();
+    std::unique_ptr<TObCalcDatabase> source;
+    if (IsRunning()) {
+      source = std::make_unique<TObCalcDatabase>(&session_, TObCalcDatabase::kCases);
+      recordSource_ = source.get();
+      SetFieldNumbers();
+    }
+    if (IsRunning()) {
+      try {
+        CreateSubsets();
+      } catch (const QmCanceledException&) {
+        if (IsRunning()) {
+          throw;
+        }
+        result = kUserCancel;
+      }
+      if (result == kNoError && IsRunning()) {
+        QmException::Throw(kRecordPassesMissing, kClassName);
+      }
+    }
+  }
+  progress_->SetCurrentStep(progress_->GetNumSteps());
+  UpdateProgress(OutputType() == kCaseListingOutput ? "Case Listing creation ended" : "Matrix creation ended", 100);
+  if (!IsRunning()) {
+    result = kUserCancel;
+  }
+  if (result != kNoError) {
+    QmString text;
+    UpdateProgress(GetErrorText(result, text), 100);
+  }
+  return result;
+}
+QM_TRAIL("Calculate(const char *sMatrixName)", kClassName)
+
+const char* SIRCalc::GetErrorText(int32_t code, QmString& text) { return TCaseCalc::GetErrorText(code, text); }
+
+void SIRCalc::Setup() try {
+  latencyMonths_ = static_cast<int16_t>(Parameter(kLatencyMonths));
+  studyStart_ = DayOfMonth(studyStartYear_ + kYearBase, studyStartMonth_, 1);
+  const int32_t cutOffYear = studyCutOffYear_ + kYearBase;
+  studyCutOff_ = DayOfMonth(cutOffYear, studyCutOffMonth_,
+                            GetNumDaysInMonth(std::clamp<int32_t>(studyCutOffMonth_, 1, 12), cutOffYear));
+  const int32_t output = OutputType();
+  bool mergedTableVar = false;
+  for (const auto& variable : session_.GetVariables()) {
+    const int32_t dimension = variable->GetDimension();
+    const bool inTable = output == kStandardOutput    ? dimension < TSessionVar::kNotApplicable
+                         : output == kFrequencyOutput ? dimension > TSessionVar::kCaseListingSpecial
+                                                      : dimension == TSessionVar::kCaseListingSpecial;
+    if (inTable && variable->GetOrigin() == TSessionVar::kMerged) {
+      mergedTableVar = true;
+      hasOtherGroup_ = hasOtherGroup_ || variable->GetAddOther();
+    }
+  }
+  QmString eventName;
+  const TSessionVar* event = session_.GetVariable(session_.GetSpecialVariable(kEventVar, eventName));
+  mergedEventVar_ = event != nullptr && event->GetOrigin() == TSessionVar::kMerged;
+  isSIRCalculation_ = GetIsSIRCalculation();
+  const int16_t blocks = CalcNumJobSteps(mergedTableVar, mergedEventVar_);
+  const char* text = "Setting up reference arrays";
+  UpdateProgress(text, 0);
+  int16_t done = 0;
+  if (IsRunning()) {
+    SetupPatientIDFields();
+    rates_ = std::make_unique<MPSIRRates>(session_);
+    SetupEventVariable();
+    SetupVarRefArrays();
+    if (output == kCaseListingOutput) {
+      SetupMergedCalcVars();
+    }
+    dateOfEntryIsExposure_ = SIRDates::IsDateExpSameAsStartDate(session_);
+    UpdateProgress(text, static_cast<int16_t>(++done * 100 / blocks));
+  }
+  if (output == kStandardOutput) {
+    SetupCohortReference();
+    SetupMatrix();
+    UpdateProgress(text, static_cast<int16_t>(++done * 100 / blocks));
+  } else if (output == kFrequencyOutput) {
+    SetupFreqCohortReference();
+    SetupFreqRecordIndicator();
+    SetupFreqEventsOfInterest();
+    SetupMatrix();
+    UpdateProgress(text, static_cast<int16_t>(++done * 100 / blocks));
+  }
+  if (IsRunning()) {
+    SetupStatusSelection();
+    SetupCaseSelectionArray();
+    UpdateProgress(text, static_cast<int16_t>(++done * 100 / blocks));
+  }
+}
+QM_TRAIL("Setup()", kClassName)
+
+int16_t SIRCalc::CalcNumJobSteps(bool mergedTableVar, bool mergedEventVar) try {
+  int32_t total = 10;
+  TSession rateSession;
+  CBFFile rateFile;
+  const char* path = session_.GetFileName(TVellFile::kRate, 0);
+  if (ReadCaseListMatrixHeader(path != nullptr ? path : "", rateSession, rateFile) != kCaseListOpened) {
+    QmException::Throw("Could not open the Referent Rate File and associated session.", kClassName);
+  }
+  rateFile.Close();
+  const auto has = [this](int32_t type) { return session_.GetNumSubsets(type) > 0; };
+  const int32_t selections = Parameter(kStandardSelections);
+  int32_t k = rateSession.GetNumSubsets(TSubset::kAge) > 0 || rateSession.GetNumSubsets(TSubset::kPrimary) > 0 ? 1 : 0;
+  k += 1;
+  k += has(TSubset::kStdPrimary) ? 1 : 0;
+  k += Parameter(kIndexTumorRule) == 3 ? 1 : 0;
+  k += 1;
+  for (const bool step : {Parameter(kMalignantOnly) != 0, Parameter(kExcludeDeathCertificates) != 0,
+                          (selections & kSexBit) != 0, (selections & kKnownAgeBit) != 0, (selections & kPublicBit) != 0,
+                          has(TSubset::kMpSir)}) {
+    k += step ? 1 : 0;
+  }
+  if (Parameter(kStopAtMalignantTumor) != 0) {
+    ++k;
+  } else if (Parameter(kStopAtMatchingRecord) != 0 && has(TSubset::kSirExit) &&
+             *session_.GetSubset(TSubset::kSirExit, 0)->GetStatement() != '\0') {
+    ++k;
+  }
+  const int32_t files = session_.GetNumFiles(TVellFile::kCase);
+  total += files * k + files;
+  total += mergedTableVar ? files : 0;
+  if (mergedEventVar) {
+    total += files;
+    total += Parameter(kSingleOutcome) == 0 && Parameter(kSelectedEventsOnly) == 0 ? files : 0;
+  }
+  if (OutputType() == kCaseListingOutput &&
+      std::any_of(session_.GetVariables().begin(), session_.GetVariables().end(),
+                  [](const auto& variable) { return variable->GetRecordType() > TSessionVar::kAnyRecord; })) {
+    ++total;
+  }
+  progress_->SetNumSteps(static_cast<int16_t>(std::min<int32_t>(total, INT16_MAX)));
+  return 4;
+}
+QM_TRAIL("CalcNumJobSteps()", kClassName)
+
+bool SIRCalc::GetIsSIRCalculation() const try {
+  return std::strcmp(session_.GetSpecialString(kBeginYearVar), session_.GetSpecialString(kEventYearVar)) == 0;
+}
+QM_TRAIL("GetIsSIRCalculation( )", kClassName)
+
+bool SIRCalc::GetHasValidRateEntry() try {
+  rateValues_ = rateTemplate_;
+  const MPSIRRateBands& bands = rates_->GetBands();
+  if (rates_->GetAgeVarPos() >= 0 && !bands.GetAgeRateValue().empty()) {
+    rateValues_[static_cast<size_t>(rates_->GetAgeVarPos())] = bands.GetAgeRateValue().front();
+  }
+  if (rates_->GetYearVarPos() >= 0 && !bands.GetYearRateValue().empty()) {
+    rateValues_[static_cast<size_t>(rates_->GetYearVarPos())] = bands.GetYearRateValue().front();
+  }
+  rateValues_[static_cast<size_t>(rates_->GetEventIndex())] = 0;
+  if (!rates_->GetHasValidRateEntry(rateValues_.data())) {
+    return false;
+  }
+  double rate = 0.0;
+  uint8_t zeroFlag = 0;
+  rates_->GetRate(rateValues_.data(), rate, zeroFlag);
+  return rate >= 0.0;
+}
+QM_TRAIL("GetHasValidRateEntry( )", kClassName)
+
+const SIRCalc::CutPointVectors& SIRCalc::CutPoints(CalculatedVar var) const {
+  switch (var) {
+    case kLatency:
+      return latencyCuts_;
+    case kAttainedAge:
+      return ageCuts_;
+    case kAttainedYear:
+      return yearCuts_;
+    default:
+      QmException::ThrowFormatted("Calculated variable %d has no cut points", kClassName, static_cast<int32_t>(var));
+  }
+}

@@ -1,0 +1,237 @@
+// SIRCalc: the local MP-SIR calculation (session kind 4). It follows every person of the selected cohort from an
+// index tumour, divides the person's follow-up into cells by latency, attained age, attained calendar year and the
+// session's table variables, and counts the events observed in each cell against those expected from a referent-rate
+// table. Session parameter 28 chooses the output: 0 an observed/expected matrix, 1 a case listing, 2 a frequency
+// matrix.
+//
+// This file pair holds the driver: construction, the order of the set-up steps, the job-step budget and the run.
+// The set-up of fields, calculated variables and per-cell arrays is in sir_calc_setup.cpp, the cohort selection,
+// subsetting and the selection-counts report in sir_calc_selection.cpp and sir_excl_counts.cpp, the date arithmetic
+// in SIRDates (sir_dates.h) and the referent rates in MPSIRRates (mpsir_rates.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/calc/calc.h"
+#include "engine/sir/sir_dates.h"
+#include "library/core/qm_string.h"
+#include "library/formats/qm_number_filter.h"
+
+class CBFFile;
+class MPSIRRates;
+class QmSet;
+class TCaseListTable;
+class VellMatrix3;
+
+class SIRCalc : public TCalc {
+ public:
+  // Output types (session parameter 28).
+  static constexpr int32_t kStandardOutput = 0;
+  static constexpr int32_t kCaseListingOutput = 1;
+  static constexpr int32_t kFrequencyOutput = 2;
+  // The calculated-variable indexes.
+  enum CalculatedVar : int16_t {
+    kLatency = 0,
+    kAttainedAge = 1,
+    kAttainedYear = 2,
+    kSelectedEvents = 3,
+    kEventNumber = 5,
+    kReasonForExit = 6,
+    kTotalEvents = 7,
+  };
+  static constexpr int32_t kSelectionCounts = 21;
+  static constexpr int32_t kExclusionCounts = 17;
+  // Record-block slots: 0 the event variable, 1 to 13 the special variables of kRecordBlockStrings.
+  static constexpr int32_t kRecordBlockSize = 15;
+  static constexpr int32_t kRecordBuffers = 50;
+  static constexpr int32_t kEventsOfInterest = 51;
+
+  SIRCalc(const TSession* session, TCalcProgressSink* window);
+  ~SIRCalc() override;
+
+  // Computes the session into the file; 0, or 55 when the user cancelled.
+  int32_t Calculate(const char* sMatrixName) override;
+  // The text of a result code.
+  static const char* GetErrorText(int32_t code, QmString& text);
+
+  // The set-up phase (called once by Calculate).
+  void Setup();
+  // Fills the progress object's step budget; answers the number of set-up blocks, 4.
+  int16_t CalcNumJobSteps(bool mergedTableVar, bool mergedEventVar);
+  // Registers the fields the record source fills for every record (the record source is set).
+  void SetFieldNumbers();
+  // Subsets every case file (the record source is set).
+  void CreateSubsets();
+  // Appends the "Cohort Selection Counts" report.
+  void WriteExclCounts(QmString& report) const;
+
+  // Whether the begin-year and event-year special strings are the same.
+  bool GetIsSIRCalculation() const;
+  // True when the current person's rate-variable values have a referent rate.
+  bool GetHasValidRateEntry();
+  static int32_t GetNumDaysInMonth(int32_t month, int32_t year) { return SIRDates::GetNumDaysInMonth(month, year); }
+
+  // The early-exit and rate-table event sets of the open case file, or null (the caller owns them).
+  std::unique_ptr<QmSet> ProcessRateTableEventExclusion(CBFFile& file);
+  std::unique_ptr<QmSet> ProcessSOAdditionalCriteria(CBFFile& file);
+
+  // What the set-up built, for the record passes and the result matrices.
+  const std::vector<int32_t>& GetSelectionCounts() const noexcept { return selectionCounts_; }
+  std::vector<int32_t>& SelectionCounts() noexcept { return selectionCounts_; }
+  std::vector<int32_t>& ExclusionCounts() noexcept { return exclusionCounts_; }
+  const std::vector<std::unique_ptr<QmSet>>& GetCaseFileSubsets() const noexcept { return caseFileSubsets_; }
+  MPSIRRates* GetRates() const noexcept { return rates_.get(); }
+  SIRDates& GetDates() noexcept { return dates_; }
+  int32_t GetEventValueRows() const noexcept { return eventValueRows_; }
+  int32_t GetEventValueWidth() const noexcept { return eventValueWidth_; }
+  // Row v of the event-value and all-events tables, ended by -1; null for a table not built and for an event value
+  // outside the rows, which is no event.
+  const int32_t* GetEventValueRow(int32_t value) const noexcept { return TableRow(eventValues_, value); }
+  const int32_t* GetAllEventsRow(int32_t value) const noexcept { return TableRow(allEvents_, value); }
+  int16_t GetCalculatedVarIndex(CalculatedVar var) const noexcept { return calculatedVarIndex_[var]; }
+  int16_t GetNumCalculatedVars() const noexcept { return numCalculatedVars_; }
+  int16_t GetNumCalcVars() const noexcept { return numCalcVars_; }
+  int64_t GetNumCells() const noexcept { return numCells_; }
+  const std::vector<std::string>& GetPersonIdVars() const noexcept { return personIdVars_; }
+  TCalcVar* GetEventCalcVar() const noexcept { return eventCalcVar_.get(); }
+  TCalcVar* GetFreqEventCalcVar() const noexcept { return freqEventCalcVar_.get(); }
+  const std::vector<int32_t>& GetPTEventOffsets() const noexcept { return ptEventOffsets_; }
+  const std::array<uint8_t, kEventsOfInterest>& GetEventsOfInterest() const noexcept { return eventsOfInterest_; }
+  const std::vector<int16_t>& GetFreqRecordIndicator(int32_t which) const { return freqRecordIndicators_.at(which); }
+  // The cut points of a calculated variable in months (latency), years (attained age) or calendar years.
+  const std::vector<int16_t>& GetCutPointLows(CalculatedVar var) const { return CutPoints(var).low; }
+  const std::vector<int16_t>& GetCutPointHighs(CalculatedVar var) const { return CutPoints(var).high; }
+  const std::vector<int16_t>& GetAgeLookup() const noexcept { return ageLookup_; }
+  // The session and calculation-variable indexes of the variable at each level of a dimension (Page 0, Row 1,
+  // Column 2; -1 at an unset level).
+  const std::vector<int16_t>& GetDimensionSessionIndexes(int32_t list) const { return dimensions_.at(list).session; }
+  const std::vector<int16_t>& GetDimensionCalcIndexes(int32_t list) const { return dimensions_.at(list).calc; }
+  const std::array<QmNumberFilter, 3>& GetFilters() const noexcept { return filters_; }
+  const std::array<int32_t, kRecordBlockSize>& GetRecordBlock() const noexcept { return recordBlock_; }
+  const std::vector<int32_t>& GetPersonIdTemplate() const noexcept { return personIdTemplate_; }
+  const std::vector<int32_t>& GetRateTemplate() const noexcept { return rateTemplate_; }
+  bool GetDateOfEntryIsExposure() const noexcept { return dateOfEntryIsExposure_; }
+  const QmString& GetStatement(int32_t which) const { return statements_.at(static_cast<size_t>(which)); }
+  const QmString& GetAliveStatement() const noexcept { return aliveStatement_; }
+  const QmString& GetReportSourceStatement() const noexcept { return reportSourceStatement_; }
+  const QmTimestamp& GetStudyStartDate() const noexcept { return studyStart_; }
+  const QmTimestamp& GetStudyCutOffDate() const noexcept { return studyCutOff_; }
+  int16_t GetLatencyMonths() const noexcept { return latencyMonths_; }
+
+  // The selection statements (GetStatement).
+  enum Statement : int32_t {
+    kUserIndexStatement = 0,
+    kRateTableStatement = 1,
+    kMalignantStatement = 2,
+    kDeathCertStatement = 3,
+    kSexStatement = 4,
+    kKnownAgeStatement = 5,
+    kPublicStatement = 6,
+    kStandardIndexStatement = 7,
+  };
+
+ private:
+  struct CutPointVectors {
+    std::vector<int16_t> low;
+    std::vector<int16_t> high;
+  };
+  struct DimensionList {
+    std::vector<int16_t> session;
+    std::vector<int16_t> calc;
+  };
+
+  const int32_t* TableRow(const std::vector<int32_t>& table, int32_t value) const noexcept;
+  const CutPointVectors& CutPoints(CalculatedVar var) const;
+  int32_t Parameter(int32_t index) const noexcept { return session_.IntParameter(index); }
+  int32_t OutputType() const noexcept { return Parameter(28); }
+  // Releases everything the set-up allocated; may run twice.
+  void FreeAll() noexcept;
+
+  // sir_calc_setup.cpp
+  void SetupPatientIDFields();
+  void SetupEventVariable();
+  void SetupVarRefArrays();
+  void SetupCutPointStorage(const TSessionVar& variable, CalculatedVar which);
+  void SetupMergedCalcVars();
+  void SetupCellStrides();
+  void SetupCohortReference();
+  void SetupFreqCohortReference();
+  void SetupFreqRecordIndicator();
+  void SetupFreqEventsOfInterest();
+  int32_t SetupMatrix();
+  void SetupFilters();
+  void SetDimFactors();
+  void SetupPTEventVarOffsets(const TCalcVar& variable);
+  void AddCalcVar(TSessionVar& variable, int16_t sessionIndex, int16_t& next);
+
+  // sir_calc_selection.cpp
+  void SetupCaseSelectionArray();
+  void SetupStatusSelection();
+  void ParseExclStmt(const char* sInStmt, QmString& target) const;
+  void SubsetCaseFile(int16_t file, int16_t files);
+  QmFile* SearchLink() const;
+  // A copy of the open file's records matching the statement, its selection kept.
+  std::unique_ptr<QmSet> SearchAllRecords(CBFFile& file, const std::string& statement, const char* title);
+
+  std::unique_ptr<VellMatrix3> resultMatrix_;
+  TCaseListTable* caseListTable_ = nullptr;
+  std::unique_ptr<MPSIRRates> rates_;
+  std::vector<std::unique_ptr<QmSet>> caseFileSubsets_;
+  std::vector<int32_t> eventValues_;
+  std::vector<int32_t> allEvents_;
+  int32_t eventValueRows_ = 0;
+  int32_t eventValueWidth_ = 0;
+  std::vector<int32_t> ptEventOffsets_;
+  std::vector<std::string> personIdVars_;
+  // Page, row and column, then Alt Page, Alt Row and Alt Column.
+  std::array<DimensionList, 3> dimensions_;
+  std::unique_ptr<TCalcVar> eventCalcVar_;
+  std::unique_ptr<TCalcVar> freqEventCalcVar_;
+  int16_t numCalcVars_ = 0;
+  int64_t numCells_ = 1;
+  std::vector<int32_t> countArray_;
+  std::vector<int32_t> personTally_;
+  std::vector<uint8_t> rateFlags_;
+  std::vector<uint8_t> zeroFlags_;
+  std::vector<uint8_t> seenThisPerson_;
+  std::vector<std::array<double, 6>> statisticRows_;
+  int16_t numCalculatedVars_ = 0;
+  std::array<int16_t, 8> calculatedVarIndex_{};
+  std::array<int32_t, kRecordBlockSize> recordBlock_{};
+  std::array<int32_t, kRecordBlockSize> indexBlock_{};
+  std::vector<int32_t> rateValues_;
+  std::vector<int32_t> rateTemplate_;
+  std::vector<int32_t> personIdTemplate_;
+  std::vector<int32_t> personIdValues_;
+  int16_t studyStartYear_ = 0;
+  int16_t studyStartMonth_ = 0;
+  int16_t studyCutOffYear_ = 0;
+  int16_t studyCutOffMonth_ = 0;
+  bool isSIRCalculation_ = false;
+  std::vector<int32_t> exclusionCounts_;
+  std::vector<int32_t> selectionCounts_;
+  SIRDates dates_;
+  std::array<QmString, 8> statements_;
+  std::array<std::vector<int16_t>, 2> freqRecordIndicators_;
+  std::array<uint8_t, kEventsOfInterest> eventsOfInterest_{};
+  CutPointVectors latencyCuts_;
+  CutPointVectors ageCuts_;
+  CutPointVectors yearCuts_;
+  std::vector<int16_t> ageLookup_;
+  std::vector<bool> recordEventFlags_;
+  std::vector<std::array<int32_t, kRecordBlockSize>> recordBuffer_;
+  std::vector<int32_t> cellBuffer_;
+  std::vector<double> recordDoubles_[2];
+  QmString aliveStatement_;
+  QmString reportSourceStatement_;
+  bool dateOfEntryIsExposure_ = false;
+  bool mergedEventVar_ = false;
+  QmTimestamp studyStart_;
+  QmTimestamp studyCutOff_;
+  int16_t latencyMonths_ = 0;
+  std::array<QmNumberFilter, 3> filters_;
+};

@@ -1,0 +1,485 @@
+// The set-up of the MP-SIR calculation's structures: person-ID fields, the event-value tables, the calculation and
+// calculated variables with their cut points, the per-cell arrays, the frequency-only structures, the number
+// filters and the fields the record source delivers.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/session/session_var.h"
+#include "engine/session/variable_format.h"
+#include "engine/sir/mpsir_rates.h"
+#include "engine/sir/sir_calc.h"
+#include "engine/sir/sir_calc_parameters.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_set.h"
+#include "library/formats/qm_format_line.h"
+#include "library/formats/qm_format_range.h"
+
+using namespace sir_parameters;
+
+namespace {
+
+constexpr int32_t kYearBase = 1800;
+constexpr int32_t kMonthsPerYear = 12;
+constexpr int64_t kMostBytes = 2147483647;
+constexpr const char* kTooLarge = "Calculation would require over 2 gigabytes of contiguous memory!";
+
+struct IntegerRange {
+  int32_t low;
+  int32_t high;
+};
+
+IntegerRange Bounds(const QmFormatRange& range) {
+  IntegerRange bounds{0, 0};
+  range.GetLow(&bounds.low, 'I');
+  bounds.high = bounds.low;
+  if (range.GetRangeType() != QmFormatRange::kSingleValue) {
+    range.GetHigh(&bounds.high, 'I');
+  }
+  return bounds;
+}
+
+// The integer ranges of a value text, in order.
+std::vector<IntegerRange> Ranges(const QmFormatLine& line) {
+  std::vector<IntegerRange> ranges;
+  for (int32_t r = 0; r < line.GetNumRanges(); ++r) ranges.push_back(Bounds(line.GetRange(r)));
+  return ranges;
+}
+
+bool IsNamed(const TSessionVar& variable, const char* name) { return std::strcmp(variable.GetName(), name) == 0; }
+
+// Which of the three dimension lists a table dimension belongs to (page, row, column), or -1.
+int32_t ListOf(int32_t output, int32_t dimension) {
+  const bool frequency = output == SIRCalc::kFrequencyOutput;
+  if (dimension == (frequency ? TSessionVar::kAltPage : TSessionVar::kPage)) return 0;
+  if (dimension == (frequency ? TSessionVar::kAltRow : TSessionVar::kRow)) return 1;
+  if (dimension == (frequency ? TSessionVar::kAltColumn : TSessionVar::kColumn)) return 2;
+  return -1;
+}
+
+template <class T>
+void Allocate(std::vector<T>& array, int64_t cells, const char* failure) {
+  try {
+    array.assign(static_cast<size_t>(cells), T{});
+  } catch (const std::bad_alloc&) {
+    QmException::Throw(failure, "Setup");
+  }
+}
+
+}  // namespace
+
+void SIRCalc::SetupPatientIDFields() try {
+  personIdVars_.clear();
+  const std::string names = session_.GetSpecialString(kPersonIdVars);
+  size_t start = 0;
+  while (start <= names.size() && !names.empty()) {
+    const size_t end = names.find('~', start);
+    personIdVars_.push_back(names.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+QM_TRAIL("SetupPatientIDFields()", kClassName)
+
+void SIRCalc::SetupEventVariable() try {
+  TSessionVar* event = nullptr;
+  for (const auto& variable : session_.GetVariables()) {
+    if (variable->GetType() == TSessionVar::kMpSirEvent) {
+      event = variable.get();
+      break;
+    }
+  }
+  if (event == nullptr) QmException::Throw("Could not find Event Variable in Session.", "SetupEventVariable");
+  const TSessionVar* rateEvent = nullptr;
+  for (const auto& variable : rates_->GetRateSession().GetVariables()) {
+    if (variable->GetType() == TSessionVar::kMpSirEventBase) {
+      rateEvent = variable.get();
+      break;
+    }
+  }
+  if (rateEvent == nullptr) QmException::Throw("Could not find Rate File Event Variable.", "SetupEventVariable");
+  const bool merged = event->GetOrigin() == TSessionVar::kMerged;
+  const bool allEvents = Parameter(kSingleOutcome) == 0 && Parameter(kSelectedEventsOnly) == 0;
+  if (merged) {
+    eventValueRows_ = 1;
+    eventValueWidth_ = event->GetNumFormats() + 2;
+  } else {
+    eventValueRows_ = std::max(event->GetMaxValue(), rateEvent->GetMaxValue()) + 1;
+    eventValueWidth_ = event->GetNonDiscrete() + 2;
+  }
+  const size_t entries = static_cast<size_t>(eventValueRows_) * static_cast<size_t>(eventValueWidth_);
+  eventValues_.assign(entries, -1);
+  allEvents_.clear();
+  if (allEvents && !merged) allEvents_.assign(entries, -1);
+  if (!merged) {
+    const QmSet* selected = event->GetEvents();
+    const bool selectedOnly = Parameter(kSelectedEventsOnly) != 0;
+    for (int32_t g = 0; g < event->GetNumFormats(); ++g) {
+      const bool isSelected = selected != nullptr && const_cast<QmSet*>(selected)->GetIsInSet(g + 1);
+      if (selectedOnly && !isSelected) continue;
+      const TVariableFormat& format = *event->GetFormat(g);
+      QmFormatLine line(format.GetValue(), format.GetLabel(), 'I');
+      if (line.GetHasDuplicateValues('I')) {
+        line.CompressLine('I');
+        if (line.GetIsUniqueValue()) {
+          QmException::Throw(
+              (std::string("Grouping ") + format.GetLabel() + " of " + event->GetName() + " is invalid!").c_str(),
+              kClassName);
+        }
+      }
+      for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
+        const QmFormatRange& range = line.GetRange(r);
+        const IntegerRange bounds = Bounds(range);
+        if (bounds.low < 0 || bounds.high >= eventValueRows_) {
+          QmException::ThrowFormatted("Grouping %s of %s holds values outside 0 to %d", kClassName, format.GetLabel(),
+                                      event->GetName(), eventValueRows_ - 1);
+        }
+        for (int32_t v = bounds.low; v <= bounds.high; ++v) {
+          if (!range.GetIsInRange(v)) continue;
+          for (std::vector<int32_t>* table : {&eventValues_, &allEvents_}) {
+            if (table->empty() || (table == &eventValues_ && !isSelected)) continue;
+            int32_t* row = table->data() + static_cast<size_t>(v) * static_cast<size_t>(eventValueWidth_);
+            int32_t* end = row + eventValueWidth_ - 1;
+            int32_t* slot = std::find(row, end, -1);
+            if (slot == end) {
+              QmException::ThrowFormatted("Value %d of %s lies in more groupings than %d", kClassName, v,
+                                          event->GetName(), eventValueWidth_ - 1);
+            }
+            *slot = g;
+          }
+        }
+      }
+    }
+    return;
+  }
+  if (allEvents) freqEventCalcVar_ = std::make_unique<TCalcVar>(*event);
+  if (TSessionVar* selectedEvents = session_.GetVariable("Selected Events")) {
+    selectedEvents->SetOrigin(TSessionVar::kMerged);
+    eventCalcVar_ = std::make_unique<TCalcVar>(*selectedEvents);
+    selectedEvents->SetOrigin(TSessionVar::kCalculated);
+  }
+}
+QM_TRAIL("SetupEventVariable()", kClassName)
+
+void SIRCalc::SetupVarRefArrays() try {
+  const int32_t output = OutputType();
+  const bool table = output == kStandardOutput || output == kFrequencyOutput;
+  const auto inTable = [output](int32_t dimension) { return ListOf(output, dimension) >= 0; };
+  numCalculatedVars_ = 0;
+  for (DimensionList& list : dimensions_) {
+    list.session.clear();
+    list.calc.clear();
+  }
+  if (table) {
+    calculatedVarIndex_.fill(-1);
+    for (const auto& variable : session_.GetVariables()) {
+      if (!inTable(variable->GetDimension())) continue;
+      DimensionList& list = dimensions_[static_cast<size_t>(ListOf(output, variable->GetDimension()))];
+      list.session.push_back(-1);
+      list.calc.push_back(-1);
+      numCalculatedVars_ += variable->GetOrigin() == TSessionVar::kCalculated ? 1 : 0;
+    }
+  }
+  numCalcVars_ = static_cast<int16_t>(dimensions_[0].session.size() + dimensions_[1].session.size() +
+                                      dimensions_[2].session.size());
+  currentValues_.assign(static_cast<size_t>(numCalcVars_) + 1, 0);
+  personIdTemplate_.assign(personIdVars_.size() + 1, 0);
+  personIdValues_.assign(personIdVars_.size() + 1, 0);
+  recordBlock_.fill(0);
+  indexBlock_.fill(0);
+  rateTemplate_.assign(static_cast<size_t>(rates_->GetNumVars()), 0);
+  rateValues_.assign(static_cast<size_t>(rates_->GetNumVars()), 0);
+  vars_.clear();
+  vars_.resize(static_cast<size_t>(numCalcVars_));
+  SetNumVars(numCalcVars_);
+  firstVar_ = 0;
+
+  std::vector<int32_t*> targets;
+  int16_t next = 0;
+  bool eventSeen = false;
+  const auto& variables = session_.GetVariables();
+  for (size_t i = 0; i < variables.size(); ++i) {
+    TSessionVar& variable = *variables[i];
+    if (variable.GetType() == TSessionVar::kMpSirEvent) {
+      if (table || !eventSeen) targets.push_back(&recordBlock_[0]);
+      eventSeen = true;
+      continue;
+    }
+    if (!table || !inTable(variable.GetDimension())) continue;
+    if (variable.GetOrigin() == TSessionVar::kCalculated) {
+      static constexpr std::pair<const char*, CalculatedVar> kStandard[] = {
+          {"Latency", kLatency}, {"Attained Age", kAttainedAge},
+          {"Attained Calendar Year", kAttainedYear}, {"Selected Events", kSelectedEvents}};
+      static constexpr std::pair<const char*, CalculatedVar> kFrequency[] = {
+          {"Reason for Exit", kReasonForExit}, {"Event Number", kEventNumber},
+          {"Total Number of Events", kTotalEvents}, {"Selected Events", kSelectedEvents}};
+      for (const auto& [name, which] : output == kStandardOutput ? std::span(kStandard) : std::span(kFrequency)) {
+        if (!IsNamed(variable, name)) continue;
+        calculatedVarIndex_[static_cast<size_t>(which)] = next;
+        if (which <= kAttainedYear) SetupCutPointStorage(variable, which);
+      }
+    } else {
+      targets.push_back(&currentValues_[static_cast<size_t>(next)]);
+    }
+    // "Event Number" has a Total group unless its dimension carries the percentages (parameter 43: 0 none, 1 by
+    // row, 2 by column).
+    const int32_t dimension = variable.GetDimension();
+    const int32_t percentBy = Parameter(kEventNumberPercentages);
+    const bool withTotalGroup = percentBy == 0 || (dimension == TSessionVar::kAltRow && percentBy == 1) ||
+                                (dimension == TSessionVar::kAltColumn && percentBy == 2) ||
+                                dimension == TSessionVar::kAltPage;
+    if (output == kFrequencyOutput && variable.GetOrigin() == TSessionVar::kCalculated &&
+        IsNamed(variable, "Event Number") && withTotalGroup && variable.GetNumFormats() > 0) {
+      TSessionVar withTotal(variable);
+      withTotal.AddFormat("Total", "0-50", nullptr);
+      AddCalcVar(withTotal, static_cast<int16_t>(i), next);
+    } else {
+      AddCalcVar(variable, static_cast<int16_t>(i), next);
+    }
+  }
+  for (int32_t slot = 1; slot <= 13; ++slot) targets.push_back(&recordBlock_[static_cast<size_t>(slot)]);
+  for (size_t k = 0; k < personIdVars_.size(); ++k) targets.push_back(&personIdTemplate_[k]);
+  for (int32_t& value : rateTemplate_) targets.push_back(&value);
+  fieldSlots_.assign(targets.size(), FldVal_Struct{});
+  for (size_t k = 0; k < targets.size(); ++k) {
+    fieldSlots_[k].targetType = 'I';
+    fieldSlots_[k].target = targets[k];
+  }
+  recordEventFlags_.assign(kRecordBuffers, false);
+  recordBuffer_.assign(kRecordBuffers, {});
+  cellBuffer_.assign(static_cast<size_t>(kRecordBuffers) * (static_cast<size_t>(numCalcVars_) + 1), 0);
+}
+QM_TRAIL("SetupVarRefArrays()", kClassName)
+
+void SIRCalc::AddCalcVar(TSessionVar& variable, int16_t sessionIndex, int16_t& next) {
+  vars_[static_cast<size_t>(next)] = std::make_unique<TCalcVar>(variable);
+  if (variable.GetOrigin() == TSessionVar::kMerged) {
+    hasMergedVars_ = true;
+    hasOtherGroup_ = hasOtherGroup_ || variable.GetAddOther();
+  }
+  DimensionList& list = dimensions_[static_cast<size_t>(ListOf(OutputType(), variable.GetDimension()))];
+  const int16_t level = variable.GetDimensionLevel();
+  if (level < 0 || static_cast<size_t>(level) >= list.session.size() || list.session[static_cast<size_t>(level)] != -1) {
+    QmException::ThrowFormatted("Variable %s has dimension level %d, which its dimension does not have free",
+                                kClassName, variable.GetName(), level);
+  }
+  list.session[static_cast<size_t>(level)] = sessionIndex;
+  list.calc[static_cast<size_t>(level)] = next;
+  ++next;
+}
+
+void SIRCalc::SetupCutPointStorage(const TSessionVar& variable, CalculatedVar which) try {
+  CutPointVectors& cuts = which == kLatency ? latencyCuts_ : which == kAttainedAge ? ageCuts_ : yearCuts_;
+  cuts.low.clear();
+  cuts.high.clear();
+  for (int32_t f = 0; f + 1 < variable.GetNumFormats(); ++f) {
+    const QmFormatLine line(variable.GetFormat(f)->GetValue(), "", 'I');
+    const std::vector<IntegerRange> ranges = Ranges(line);
+    if (ranges.size() != 1 || ranges[0].low < 0 || ranges[0].high < ranges[0].low || ranges[0].high > SHRT_MAX) {
+      QmException::ThrowFormatted("Grouping %s of %s is not one range of months", kClassName,
+                                  variable.GetFormat(f)->GetLabel(), variable.GetName());
+    }
+    int32_t low = ranges[0].low;
+    int32_t high = ranges[0].high;
+    if (which == kAttainedAge) {
+      low /= kMonthsPerYear;
+      high /= kMonthsPerYear;
+    } else if (which == kAttainedYear) {
+      low = low / kMonthsPerYear + kYearBase;
+      high = high / kMonthsPerYear + kYearBase;
+    }
+    cuts.low.push_back(static_cast<int16_t>(low));
+    cuts.high.push_back(static_cast<int16_t>(high));
+  }
+  if (which == kAttainedAge) {
+    ageLookup_.assign(cuts.high.empty() ? 0 : static_cast<size_t>(cuts.high.back()) + 1, -1);
+    for (size_t g = 0; g < cuts.low.size(); ++g) {
+      for (int32_t age = cuts.low[g]; age <= cuts.high[g] && static_cast<size_t>(age) < ageLookup_.size(); ++age) {
+        ageLookup_[static_cast<size_t>(age)] = static_cast<int16_t>(g);
+      }
+    }
+  }
+}
+QM_TRAIL("SetupCutPointStorage()", kClassName)
+
+void SIRCalc::SetupMergedCalcVars() {
+  if (numCalcVars_ != 0) {
+    QmException::Throw("Calculation variables exist for multiple statistic types", "SetupMergedCalcVars");
+  }
+  const auto& variables = session_.GetVariables();
+  numCalcVars_ = static_cast<int16_t>(std::count_if(variables.begin(), variables.end(), [](const auto& variable) {
+    return variable->GetOrigin() == TSessionVar::kMerged &&
+           (variable->GetDimension() == TSessionVar::kCaseListingSpecial ||
+            variable->GetType() == TSessionVar::kMpSirEvent);
+  }));
+  if (numCalcVars_ > 0) {
+    vars_.clear();
+    vars_.resize(static_cast<size_t>(numCalcVars_));
+    hasMergedVars_ = true;
+  }
+}
+
+void SIRCalc::SetupCellStrides() {
+  if (!IsRunning()) return;
+  numCells_ = 1;
+  for (int16_t k = numCalcVars_; k-- > 0;) {
+    TCalcVar& var = *vars_[static_cast<size_t>(k)];
+    var.SetMultiplier(static_cast<int32_t>(numCells_));
+    numCells_ *= var.GetGroupCount();
+    if (numCells_ * 4 >= kMostBytes) QmException::Throw(kTooLarge, "Setup");
+  }
+  ScaleVarOffsets();
+  SetDimFactors();
+}
+
+void SIRCalc::SetDimFactors() {
+  for (const DimensionList& list : dimensions_) {
+    int32_t stride = 1;
+    for (size_t level = list.calc.size(); level-- > 0;) {
+      if (list.calc[level] < 0) continue;
+      TCalcVar& var = *vars_[static_cast<size_t>(list.calc[level])];
+      var.SetMatrixMultiplier(stride);
+      stride *= var.GetGroupCount();
+    }
+  }
+}
+
+void SIRCalc::SetupCohortReference() try {
+  SetupCellStrides();
+  if (!IsRunning() || numCells_ <= 0) return;
+  if (numCells_ * 4 >= kMostBytes) QmException::Throw(kTooLarge, "Setup");
+  Allocate(countArray_, numCells_, "Could not allocate memory for Count Array.");
+  Allocate(personTally_, numCells_, "Could not allocate memory for Person Tally Array.");
+  Allocate(seenThisPerson_, numCells_, "Could not allocate memory for Seen This Person Flag Array.");
+  Allocate(statisticRows_, numCells_, "Could not allocate memory for OE Double Statistics Array.");
+  Allocate(rateFlags_, numCells_, "Could not allocate memory for Referent Rate Flag Array.");
+  Allocate(zeroFlags_, numCells_, "Could not allocate memory for Zero Count, Zero Pop Flag Array.");
+  const int16_t selected = calculatedVarIndex_[kSelectedEvents];
+  if (selected >= 0) SetupPTEventVarOffsets(*vars_[static_cast<size_t>(selected)]);
+}
+QM_TRAIL("SetupCohortReference()", kClassName)
+
+void SIRCalc::SetupFreqCohortReference() try {
+  SetupCellStrides();
+  if (!IsRunning() || numCells_ <= 0) return;
+  Allocate(countArray_, numCells_, "Could not allocate memory for Count or Denominator Array.");
+}
+QM_TRAIL("SetupFreqCohortReference()", kClassName)
+
+void SIRCalc::SetupPTEventVarOffsets(const TCalcVar& variable) try {
+  ptEventOffsets_.clear();
+  for (int32_t group = 0; group < variable.GetGroupCount(); ++group) {
+    ptEventOffsets_.push_back(group * variable.GetMultiplier());
+  }
+  ptEventOffsets_.push_back(-1);
+}
+QM_TRAIL("SetupPTEventVarOffsets()", kClassName)
+
+void SIRCalc::SetupFreqRecordIndicator() try {
+  freqRecordIndicators_[0].clear();
+  freqRecordIndicators_[1].clear();
+  int16_t number = 0;
+  for (const auto& variable : session_.GetVariables()) {
+    if (variable->GetDimension() <= TSessionVar::kCaseListingSpecial) continue;
+    if (variable->GetRecordType() == TSessionVar::kIndexRecord) {
+      freqRecordIndicators_[0].push_back(number);
+      if (variable->GetOrigin() == TSessionVar::kMerged) freqRecordIndicators_[1].push_back(number);
+    }
+    ++number;
+  }
+}
+QM_TRAIL("SetupFreqRecordIndicator()", kClassName)
+
+void SIRCalc::SetupFreqEventsOfInterest() try {
+  eventsOfInterest_.fill(0);
+  std::string text = session_.GetSpecialString(kFrequencyEventVar);
+  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+  if (text.empty()) return;
+  const size_t plus = text.find('+');
+  if (plus != std::string::npos) text.replace(plus, 1, "-" + std::to_string(kEventsOfInterest - 1));
+  const QmFormatLine line(text.c_str(), "", 'I');
+  if (line.GetHasDuplicateValues('I')) {
+    QmException::Throw(
+        "The Events Records Of Interest (Freq option, Statistics tab) can NOT have overlapping groupings.",
+        "SIRCalc::SetupFreqEventsOfInterest()");
+  }
+  for (const IntegerRange& range : Ranges(line)) {
+    if (range.low < 0 || range.high >= kEventsOfInterest || range.high < range.low) {
+      QmException::ThrowFormatted("The Events Records Of Interest hold %d-%d; event numbers run from 0 to %d",
+                                  "SIRCalc::SetupFreqEventsOfInterest()", range.low, range.high,
+                                  kEventsOfInterest - 1);
+    }
+    std::fill(eventsOfInterest_.begin() + range.low, eventsOfInterest_.begin() + range.high + 1, uint8_t{1});
+  }
+}
+QM_TRAIL("SetupFreqEventsOfInterest()", kClassName)
+
+int32_t SIRCalc::SetupMatrix() {
+  try {
+    UpdateProgress("Setting up matrix", 0);
+    SetupFilters();
+    UpdateProgress("Setting up matrix", 100);
+    progress_->AdvanceStep();
+    UpdateProgress("Creating empty matrix", 100);
+    progress_->AdvanceStep();
+    return kNoError;
+  } catch (QmException& exception) {
+    FreeAll();
+    if (IsRunning()) {
+      exception.AddCallpath("SetupMatrix()", kClassName);
+      throw;
+    }
+    return kUserCancel;
+  }
+}
+
+void SIRCalc::SetupFilters() {
+  // Whole numbers round at the ones place: a rounding place of 0 does not exist.
+  const auto places = static_cast<int16_t>(Parameter(kDefaultDecimalPlaces));
+  const auto rounding = static_cast<int16_t>(places > 0 ? -places : 1);
+  filters_[0].SetDecimalPlaces(0);
+  filters_[0].SetRoundingVars(1);
+  filters_[0].SetThousandSeparator(true);
+  filters_[1].SetLeadingZero(true);
+  filters_[1].SetThousandSeparator(true);
+  filters_[1].SetDecimalPlaces(places);
+  filters_[1].SetRoundingVars(rounding);
+  filters_[2].SetLeadingZero(true);
+  filters_[2].SetDecimalPlaces(places);
+  filters_[2].SetRoundingVars(rounding);
+}
+
+void SIRCalc::SetFieldNumbers() try {
+  size_t slot = 0;
+  const bool table = OutputType() != kCaseListingOutput;
+  const auto registerField = [this, &slot](const char* name, bool required) {
+    if (slot >= fieldSlots_.size()) QmException::Throw("More fields than field slots", kClassName);
+    const int16_t number = recordSource_->RegisterField(name, &fieldSlots_[slot++], true);
+    if (number < 0 && required) {
+      QmException::Throw((std::string("Data Field Not Found In Case File:  ") + name).c_str(), "SetFieldNumbers()");
+    }
+  };
+  for (const auto& variable : session_.GetVariables()) {
+    if (variable->GetType() == TSessionVar::kMpSirEvent) {
+      registerField(variable->GetBaseName(), true);
+      if (!table) break;
+      continue;
+    }
+    if (table && ListOf(OutputType(), variable->GetDimension()) >= 0 &&
+        variable->GetOrigin() != TSessionVar::kCalculated) {
+      registerField(variable->GetBaseName(), true);
+    }
+  }
+  for (const int32_t special : kRecordBlockStrings) {
+    QmString name;
+    registerField(session_.GetSpecialVariable(special, name), false);
+  }
+  for (const std::string& name : personIdVars_) registerField(name.c_str(), false);
+  for (const std::string& name : rates_->GetTableVarNames()) registerField(name.c_str(), false);
+}
+QM_TRAIL("SetFieldNumbers(CBFFile *pCaseFile)", kClassName)

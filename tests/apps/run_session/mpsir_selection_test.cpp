@@ -1,0 +1,66 @@
+// The MP-SIR cohort selection over the sample database, through the search engine: for each index-tumour rule with
+// the malignancies-only selection, the selection counts of the subsetting equal those make_selection_counts.py
+// computed from the generator's CSV copies of the case files (tests/fixtures/sir/selection_counts.txt).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/catalog/referent_rate_registration.h"
+#include "engine/catalog/session_database_setup.h"
+#include "engine/session/session.h"
+#include "engine/session/session_var.h"
+#include "engine/session/vell_file.h"
+#include "engine/sir/sir_calc.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_set.h"
+#include "tests/support/io_test_support.h"
+
+namespace {
+
+const std::string kSamples = ORBALUX_SAMPLES;
+
+// The library is started for the whole program (sample_runs_test.cpp).
+TEST(MPSIRSelectionTest, SelectionCountsPerIndexTumourRuleMatchTheCsv) {
+  std::ifstream reference(std::string(ORBALUX_FIXTURES) + "/sir/selection_counts.txt");
+  std::string line;
+  int rules = 0;
+  while (std::getline(reference, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    int32_t rule = 0;
+    std::vector<int32_t> expected(4);
+    fields >> rule >> expected[0] >> expected[1] >> expected[2] >> expected[3];
+    TSession session(11);
+    session.SetParameter(1, 1);
+    SetSessionFromDataFolder(session, (kSamples + "/database").c_str());
+    const std::string table = ReferentRateTablePath(kSamples + "/database", 1000);
+    session.AddFile(TVellFile::kRate, table.c_str());
+    TSessionVar event("Primary Site", TSessionVar::kNotApplicable, 65535, TSessionVar::kMpSirEvent);
+    event.SetName("Primary Site");
+    event.AddFormat("Lung and Bronchus", "5", nullptr);
+    QmSet selected(2);
+    selected.SelectRecord(1, true);
+    event.SetEvents(&selected);
+    session.AddVariable(event);
+    session.SetSpecialString(37, "Primary Site");
+    session.SetParameter(21, rule);
+    session.SetParameter(22, 1);
+    SIRCalc calc(&session, nullptr);
+    try {
+      calc.Calculate(io_test::TempDir().Path("out").c_str());
+      ADD_FAILURE() << "the run went past the subsetting";
+    } catch (const QmException& e) {
+      EXPECT_STREQ(e.GetErrorMessage(), "The MP-SIR record passes are not built yet") << e.GetCallpath();
+    }
+    const std::vector<int32_t>& counts = calc.GetSelectionCounts();
+    EXPECT_EQ((std::vector<int32_t>{counts[0], counts[1], counts[2], counts[8]}), expected) << "rule " << rule;
+    EXPECT_EQ(counts[10], counts[8]);
+    ++rules;
+  }
+  EXPECT_EQ(rules, 5);
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The sample referent-rate table that make-samples writes into the sample database: read back with the
+// case-listing table reader it holds the rate session and one record per cell, its rates agree with its counts and
+// populations, the MP-SIR referent rates read from it are count over population, the catalogue of the folder lists
+// it, and run-session --referent-rates on the sample session writes the same records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/calc/case_list_header.h"
+#include "engine/catalog/database_ini.h"
+#include "engine/catalog/ob_data.h"
+#include "engine/catalog/ob_data_location.h"
+#include "engine/catalog/referent_rate_registration.h"
+#include "engine/session/session.h"
+#include "engine/session/session_var.h"
+#include "engine/session/vell_file.h"
+#include "engine/sir/mpsir_rates.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_set.h"
+#include "library/drivers/cbf_file.h"
+#include "library/files/qm_field.h"
+#include "library/files/qm_file_record.h"
+#include "library/formats/qm_format_line.h"
+#include "library/formats/qm_format_range.h"
+#include "tests/apps/run_session/run_session_program.h"
+#include "tests/support/io_test_support.h"
+
+namespace {
+
+const std::string kSamples = ORBALUX_SAMPLES;
+constexpr int32_t kTableId = 1000;
+constexpr const char* kSite = "Primary Site";
+
+struct Table {
+  TSession session;
+  std::vector<std::string> fields;
+  std::string information;
+  std::vector<std::vector<double>> records;
+};
+
+Table ReadTable(const std::string& path) {
+  Table table;
+  CBFFile file;
+  EXPECT_EQ(ReadCaseListMatrixHeader(path.c_str(), table.session, file), kCaseListOpened) << path;
+  table.information = file.GetInformation().GetCString();
+  for (int16_t f = 0; f < file.GetNumFields(); ++f) table.fields.push_back(file.FieldGetInfo(f).GetName().GetCString());
+  for (int32_t r = 1; r <= file.GetNumRecords(); ++r) {
+    file.GotoRecord(r);
+    const QmFileRecord& record = *file.GetCurrentRecord();
+    std::vector<double> values;
+    for (uint16_t f = 0; f < table.fields.size(); ++f) {
+      values.push_back(f + 3u < table.fields.size() ? record.GetUnsignedShort(f) : record.GetNumber(f));
+    }
+    table.records.push_back(values);
+  }
+  return table;
+}
+
+// The lowest code of a variable's grouping.
+int32_t LowCode(const TSessionVar& variable, int32_t group) {
+  const QmFormatLine line(variable.GetFormat(group)->GetValue(), "", 'I');
+  int32_t low = 0;
+  line.GetRange(0).GetLow(&low, 'I');
+  return low;
+}
+
+// The library is started for the whole program (sample_runs_test.cpp).
+class ReferentRatesSampleTest : public ::testing::Test {
+ protected:
+  const std::string path_ = ReferentRateTablePath(kSamples + "/database", kTableId);
+};
+
+TEST_F(ReferentRatesSampleTest, TheTableHoldsTheRateSessionAndOneRecordPerCell) {
+  const Table table = ReadTable(path_);
+  EXPECT_EQ(table.session.GetVariable(kSite)->GetType(), TSessionVar::kMpSirEventBase);
+  EXPECT_STREQ(table.session.GetSpecialString(47), "Primary Site_");
+  ASSERT_EQ(table.fields, (std::vector<std::string>{"Sex", "Year of Diagnosis", "Age at Diagnosis", kSite,
+                                                    "Stat/Rate", "Stat/Count", "Stat/Population"}));
+  EXPECT_NE(table.information.find("<|Rates are per 100,000"), std::string::npos) << table.information;
+  const int32_t sites = table.session.GetVariable(kSite)->GetNumFormats();
+  ASSERT_EQ(table.records.size(), static_cast<size_t>(2 * 30 * 18 * sites));
+  double cases = 0;
+  for (const auto& record : table.records) {
+    const double count = record[5];
+    const double population = record[6];
+    ASSERT_GE(count, 0);
+    ASSERT_EQ(count, std::floor(count));
+    cases += count;
+    const double rate = population > 0 ? 100000.0 * count / population : 0.0;
+    EXPECT_NEAR(record[4], rate, 0.0005 + 1e-9 * rate) << count << " / " << population;
+  }
+  EXPECT_GT(cases, 1000);
+}
+
+TEST_F(ReferentRatesSampleTest, MPSIRRatesAreCountOverPopulation) {
+  const Table table = ReadTable(path_);
+  const TSessionVar& site = *table.session.GetVariable(kSite);
+  TSession mpsir(11);
+  mpsir.SetSpecialString(37, kSite);
+  mpsir.AddFile(TVellFile::kRate, path_.c_str());
+  TSessionVar event(site);
+  event.SetType(TSessionVar::kMpSirEvent);
+  event.SetDimension(TSessionVar::kNotApplicable);
+  int32_t lung = -1;
+  for (int32_t g = 0; g < site.GetNumFormats(); ++g) {
+    if (std::string(site.GetFormat(g)->GetLabel()) == "Lung and Bronchus") lung = g;
+  }
+  ASSERT_GE(lung, 0);
+  QmSet selected(site.GetNumFormats() + 1);
+  selected.SelectRecord(lung + 1, true);
+  event.SetEvents(&selected);
+  mpsir.AddVariable(event);
+  std::unique_ptr<MPSIRRates> made;
+  try {
+    made = std::make_unique<MPSIRRates>(mpsir);
+  } catch (const QmException& e) {
+    FAIL() << e.GetErrorMessage() << "\n" << e.GetCallpath();
+  }
+  MPSIRRates& rates = *made;
+  ASSERT_EQ(rates.GetTableVarNames(), (std::vector<std::string>{"Sex", "Year of Diagnosis", "Age at Diagnosis", kSite}));
+  int32_t compared = 0;
+  for (const auto& record : table.records) {
+    if (record[3] != lung) continue;
+    std::vector<int32_t> values;
+    for (int32_t v = 0; v < 3; ++v) {
+      values.push_back(LowCode(*table.session.GetVariable(rates.GetTableVarNames()[static_cast<size_t>(v)].c_str()),
+                               static_cast<int32_t>(record[static_cast<size_t>(v)])));
+    }
+    values.push_back(0);
+    double rate = 0;
+    uint8_t zero = 0;
+    rates.GetRate(values.data(), rate, zero);
+    EXPECT_DOUBLE_EQ(rate, record[6] > 0 ? record[5] / record[6] : 0.0);
+    ++compared;
+  }
+  EXPECT_EQ(compared, 2 * 30 * 18);
+}
+
+TEST_F(ReferentRatesSampleTest, TheCatalogueListsTheTable) {
+  TObData catalogue;
+  catalogue.AddLocation((kSamples + "/database").c_str());
+  catalogue.GetLocation(0)->Rescan(nullptr);
+  std::vector<int32_t> ids;
+  for (int16_t i = 0; i < catalogue.GetNumEntries(kReferentRateList); ++i) {
+    ids.push_back(catalogue.GetEntryID(i, kReferentRateList));
+  }
+  EXPECT_EQ(ids, (std::vector<int32_t>{kTableId}));
+}
+
+TEST_F(ReferentRatesSampleTest, RunSessionWritesTheSameRecords) {
+  const io_test::TempDir folder;
+  const std::string written = folder.Path("rates/referent.rrb");
+  const run_session_test::ProgramRun run = run_session_test::RunProgram(
+      RUN_SESSION_PROGRAM, {kSamples + "/referent-rates.vi", "--referent-rates", written}, folder.Path());
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(ReadTable(written).records, ReadTable(path_).records);
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// Day numbers in these tables come from Python's datetime.date.toordinal (1 January of year 1 is day 1).
+#include "engine/sir/mpsir_rate_bands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/session/session_var.h"
+#include "engine/sir/sir_cut_points.h"
+#include "library/core/qm_exception.h"
+#include "tests/engine/sir/sir_test_support.h"
+
+namespace {
+
+using sir_test::Date;
+using sir_test::Failure;
+
+TSessionVar Variable(const char* name, const std::vector<std::string>& values) {
+  TSessionVar variable(name, TSessionVar::kRow, 999, TSessionVar::kNotSpecial);
+  variable.SetName(name);
+  for (const std::string& value : values) variable.AddFormat(value.c_str(), value.c_str(), nullptr);
+  return variable;
+}
+
+std::vector<int16_t> Slice(const std::vector<int16_t>& map, size_t first, size_t last) {
+  return {map.begin() + static_cast<ptrdiff_t>(first), map.begin() + static_cast<ptrdiff_t>(last) + 1};
+}
+
+TEST(MPSIRRateBandsTest, AgeBandsBelowAndAboveTheTableAreMadeUp) {
+  MPSIRRateBands bands;
+  bands.SetupAgeGroups(Variable("Age", {"1-2", "3"}), "0~0-4;1~5-9;2~10-14;3~15-19");
+  EXPECT_EQ(bands.GetMaxAge(), 19);
+  EXPECT_EQ(bands.GetAgeValueLow(), (std::vector<int16_t>{0, 5, 10, 15, 0, 20}));
+  EXPECT_EQ(bands.GetAgeValueHigh(), (std::vector<int16_t>{4, 9, 14, 19, 4, 253}));
+  EXPECT_EQ(Slice(bands.GetAgeGroup(), 0, 4), std::vector<int16_t>(5, 4));
+  EXPECT_EQ(Slice(bands.GetAgeRateValue(), 0, 4), std::vector<int16_t>(5, 1));
+  EXPECT_EQ(Slice(bands.GetAgeGroup(), 5, 20), (std::vector<int16_t>{1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 5}));
+  EXPECT_EQ(bands.GetAgeGroup()[253], 5);
+  EXPECT_EQ(bands.GetAgeRateValue()[20], 3);
+  EXPECT_EQ(bands.GetAgeRateValue()[253], 3);
+  for (int age = 0; age < MPSIRRateBands::kAgeCount; ++age) {
+    EXPECT_EQ(bands.GetAgeNotInTable()[static_cast<size_t>(age)], age < 5 || age > 19) << age;
+  }
+}
+
+TEST(MPSIRRateBandsTest, AnAgeEntryWithoutAHyphenIsOneAge) {
+  MPSIRRateBands bands;
+  bands.SetupAgeGroups(Variable("Age", {"0-5"}), "0~0-4;1~5-9;2~10-14;3~15-19;4~20-84;5~85");
+  EXPECT_EQ(bands.GetAgeValueLow()[5], 85);
+  EXPECT_EQ(bands.GetAgeValueHigh()[5], 85);
+  EXPECT_EQ(bands.GetAgeGroup()[85], 5);
+  EXPECT_EQ(bands.GetAgeGroup()[86], 6);
+  EXPECT_EQ(bands.GetMaxAge(), 85);
+}
+
+TEST(MPSIRRateBandsTest, YearBandsAreTheFormatRanges) {
+  MPSIRRateBands bands;
+  bands.SetupYearCutPoints(Variable("Year", {"175-179", "180-189"}));
+  EXPECT_EQ(bands.GetYearGroupHigh(), (std::vector<int16_t>{179, 189, 174, 251}));
+  EXPECT_EQ(bands.GetYearGroup()[0], 2);
+  EXPECT_EQ(bands.GetYearGroup()[174], 2);
+  EXPECT_EQ(bands.GetYearGroup()[175], 0);
+  EXPECT_EQ(bands.GetYearGroup()[189], 1);
+  EXPECT_EQ(bands.GetYearGroup()[190], 3);
+  EXPECT_EQ(bands.GetYearRateValue()[0], 175);
+  EXPECT_EQ(bands.GetYearRateValue()[183], 183);
+  EXPECT_EQ(bands.GetYearRateValue()[251], 189);
+  EXPECT_TRUE(bands.GetYearNotInTable()[174]);
+  EXPECT_FALSE(bands.GetYearNotInTable()[175]);
+  EXPECT_TRUE(bands.GetYearNotInTable()[190]);
+
+  MPSIRRateBands whole;
+  whole.SetupYearCutPoints(Variable("Year", {"0-99", "100-251"}));
+  EXPECT_EQ(whole.GetYearGroupHigh(), (std::vector<int16_t>{99, 251}));
+  EXPECT_EQ(std::count(whole.GetYearNotInTable().begin(), whole.GetYearNotInTable().end(), true), 0);
+}
+
+TEST(MPSIRRateBandsTest, SetupMessages) {
+  MPSIRRateBands bands;
+  const char* values = "0~0-4;1~5-9;2~10-14";
+  EXPECT_EQ(Failure([&] { bands.SetupYearCutPoints(Variable("Year", {"175-179", "185-189"})); }),
+            "MPSIRRates::SetupYearCutPoints(): There is a gap of missing years in the rate file year variable");
+  EXPECT_EQ(Failure([&] { bands.SetupYearCutPoints(Variable("Year", {})); }),
+            "MPSIRRates::SetupYearCutPoints(): No Year Offset to manufacture.");
+  EXPECT_EQ(Failure([&] { bands.SetupYearCutPoints(Variable("Year", {"250-252"})); }),
+            "MPSIRRates::SetupYearCutPoints(): The rate file year variable holds the years 250-252, outside 1800 to "
+            "2051.");
+  EXPECT_EQ(Failure([&] { bands.SetupAgeGroups(Variable("Age", {}), values); }),
+            "MPSIRRates::SetupAgeGroups(): No Age Offset to manufacture.");
+  EXPECT_EQ(Failure([&] { bands.SetupAgeGroups(Variable("Age", {"0", "2"}), values); }),
+            "MPSIRRates::SetupAgeGroups(): There is a gap of missing ages in the rate file age variable.");
+  EXPECT_EQ(Failure([&] { bands.SetupAgeGroups(Variable("Age", {"0-3"}), values); }),
+            "MPSIRRates::SetupAgeGroups(): The rate file age variable value 3 is not listed in its Age Var Values.");
+  EXPECT_EQ(Failure([&] { bands.SetupAgeGroups(Variable("Age", {"0"}), "0~250-260"); }),
+            "MPSIRRates::SetupAgeGroups(): The Age Var Values entry \"0~250-260\" is outside the ages 0 to 253.");
+}
+
+// Five-year age bands 0-4 ... 85-89 (values 0 to 17) and single calendar years 1990 to 1995.
+class PersonCutPointsTest : public ::testing::Test {
+ protected:
+  void AgeBands() {
+    std::string values;
+    for (int v = 0; v < 18; ++v) {
+      values += (v ? ";" : "") + std::to_string(v) + "~" + std::to_string(5 * v) + "-" + std::to_string(5 * v + 4);
+    }
+    bands_.SetupAgeGroups(Variable("Age", {"0-17"}), values.c_str());
+  }
+  void YearBands() { bands_.SetupYearCutPoints(Variable("Year", {"190", "191", "192", "193", "194", "195"})); }
+  // Born 1950-06-15, followed from 1990-03-01 (476 months old) to 1996-01-01.
+  SIRSegmentList Person() {
+    return bands_.ComputePersonCutPoints(Date(1990, 3, 1), 476, Date(1950, 6, 15), Date(1996, 1, 1));
+  }
+
+  MPSIRRateBands bands_;
+};
+
+TEST_F(PersonCutPointsTest, AgeSegmentsEndOnBirthdays) {
+  AgeBands();
+  EXPECT_EQ(Person(), (SIRSegmentList{{726527, 726633, 7, 0, 0}, {726633, 728459, 8, 0, 0}, {728459, 728659, 9, 0, 0}}));
+  EXPECT_EQ(Failure([&] { bands_.ComputePersonCutPoints(Date(1990, 3, 1), -12, Date(1991, 3, 1), Date(1991, 1, 1)); }),
+            "MPSIRRates::ComputePersonCutPoints(): Age value of -1 is not in the rate table.");
+}
+
+TEST_F(PersonCutPointsTest, YearSegmentsEndOnThe31stOfDecember) {
+  YearBands();
+  EXPECT_EQ(Person(), (SIRSegmentList{{726527, 726832, 0, 190, 0},
+                                      {726832, 727197, 0, 191, 0},
+                                      {727197, 727563, 0, 192, 0},
+                                      {727563, 727928, 0, 193, 0},
+                                      {727928, 728293, 0, 194, 0},
+                                      {728293, 728658, 0, 195, 0},
+                                      {728658, 728659, 0, 195, 1}}));
+}
+
+TEST_F(PersonCutPointsTest, BothCutAtEveryBirthdayAndYearEnd) {
+  AgeBands();
+  YearBands();
+  EXPECT_EQ(Person(), (SIRSegmentList{{726527, 726633, 7, 190, 0},
+                                      {726633, 726832, 8, 190, 0},
+                                      {726832, 727197, 8, 191, 0},
+                                      {727197, 727563, 8, 192, 0},
+                                      {727563, 727928, 8, 193, 0},
+                                      {727928, 728293, 8, 194, 0},
+                                      {728293, 728459, 8, 195, 0},
+                                      {728459, 728658, 9, 195, 0},
+                                      {728658, 728659, 9, 195, 1}}));
+  // A birthday on 31 December ends both bands on the same day.
+  EXPECT_EQ(bands_.ComputePersonCutPoints(Date(1990, 3, 1), 470, Date(1950, 12, 31), Date(1991, 6, 1)),
+            (SIRSegmentList{{726527, 726832, 7, 190, 0}, {726832, 726984, 8, 191, 0}}));
+  // No follow-up: one segment.
+  EXPECT_EQ(bands_.ComputePersonCutPoints(Date(1990, 3, 1), 476, Date(1950, 6, 15), Date(1990, 3, 1)),
+            (SIRSegmentList{{726527, 726527, 0, 0, 0}}));
+  EXPECT_EQ(Failure([&] { bands_.ComputePersonCutPoints(Date(2052, 3, 1), 356, Date(2022, 6, 15), Date(2053, 1, 1)); }),
+            "MPSIRRates::ComputePersonCutPoints(): Year value of 252 is not in the rate table.");
+}
+
+TEST_F(PersonCutPointsTest, NoTimeVariablesGiveOneSegment) {
+  EXPECT_EQ(Person(), (SIRSegmentList{{726527, 728659, 0, 0, 0}}));
+}
+
+TEST_F(PersonCutPointsTest, APersonOlderThanTheTableMovesOneYearAtATime) {
+  AgeBands();
+  // Born 1900-06-15: 89 at the start (band 85-89, the table's last age), then a year at a time.
+  const SIRSegmentList segments =
+      bands_.ComputePersonCutPoints(Date(1990, 3, 1), 89 * 12 + 8, Date(1900, 6, 15), Date(1992, 1, 1));
+  ASSERT_EQ(segments.size(), 3u);
+  EXPECT_EQ(segments[1], (std::vector<int32_t>{726633, 726998, 17, 0, 0}));  // 1990-06-15 .. 1991-06-15
+  EXPECT_EQ(segments[2][2], 17);
+}
+
+TEST(MergeCutPointsTest, CommonRefinementOfTwoLists) {
+  SIRSegmentList first = {{10, 20, 1}, {20, 40, 2}};
+  SIRSegmentList second = {{10, 15, 7, 70}, {15, 20, 8, 80}, {20, 30, 9, 90}, {30, 40, 6, 60}};
+  SIRSegmentList result;
+  MergeCutPoints(result, first, second);
+  EXPECT_EQ(result, (SIRSegmentList{{10, 15, 1, 7, 70}, {15, 20, 1, 8, 80}, {20, 30, 2, 9, 90}, {30, 40, 2, 6, 60}}));
+
+  SIRSegmentList none = {{0, 0, 5}};
+  SIRSegmentList widened;
+  SIRSegmentList again = {{10, 20, 1}, {20, 40, 2}};
+  MergeCutPoints(widened, again, none);
+  EXPECT_EQ(widened, (SIRSegmentList{{10, 20, 1, 0}, {20, 40, 2, 0}}));
+  SIRSegmentList leading;
+  SIRSegmentList empty = {{0, 0, 0, 0}};
+  SIRSegmentList single = {{10, 40, 3}};
+  MergeCutPoints(leading, empty, single);
+  EXPECT_EQ(leading, (SIRSegmentList{{10, 40, 0, 0, 3}}));
+}
+
+TEST(MergeCutPointsTest, Messages) {
+  SIRSegmentList result;
+  SIRSegmentList first = {{726527, 726633, 1}};
+  SIRSegmentList second = {{726633, 726700, 2}};
+  EXPECT_EQ(Failure([&] { MergeCutPoints(result, first, second); }),
+            "MPSIRRates::MergeCutPoints(): Vector Dates not matching:  Vector1 Low Date = 19900301  Vector2 Low "
+            "Date = 19900615");
+  first = {{10, 30, 1}};
+  second = {{10, 20, 2}};
+  EXPECT_EQ(Failure([&] { MergeCutPoints(result, first, second); }),
+            "MPSIRRates::MergeCutPoints(): Error in merging cut points.  Problem:  lNumSecondSet <= lLast2ndSetUsed    "
+            "lNumSecondSet:  1  lLast2ndSetUsed:  1");
+  first = {{10, 20, 1}};
+  second = {{10, 20, 2}, {20, 30, 3}};
+  EXPECT_EQ(Failure([&] { MergeCutPoints(result, first, second); }),
+            "MPSIRRates::MergeCutPoints(): Error in merging cut points.  Problem:  lLast2ndSetUsed  < lNumSecondSet    "
+            "lNumSecondSet:  2  lLast2ndSetUsed:  1");
+}
+
+}  // namespace

@@ -1,0 +1,441 @@
+// The MP-SIR calculation's set-up and cohort selection on a small case file and referent-rate table: the job-step
+// budget, a cancel during set-up, the event-value tables, the calculated variables' cut points, the frequency
+// structures, the 2-gigabyte refusal, the selection statements, the subsetting counts per index-tumour rule and the
+// "Cohort Selection Counts" report.
+#include "engine/sir/sir_calc.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/calc/calc_var.h"
+#include "engine/session/subset.h"
+#include "engine/session/vell_file.h"
+#include "library/core/qm_set.h"
+#include "library/drivers/cbf_file.h"
+#include "library/io/qm_io.h"
+#include "tests/engine/sir/sir_test_support.h"
+#include "tests/engine/support/calc_fixture.h"
+#include "tests/engine/support/scripted_search.h"
+
+namespace {
+
+using sir_test::Failure;
+using sir_test::Formats;
+using sir_test::Variable;
+
+// Person ID, record order, sequence number, behaviour, report source, sex, site, vital status.
+const std::vector<cbf_test::FieldShape> kCaseFields = {
+    {"PID", 'N', 4, 0, 1}, {"ORD", 'S', 0, 0, 0, 8}, {"SEQ", 'S', 0, 0, 0, 8}, {"BEH", 'S', 0, 0, 0, 4},
+    {"SRC", 'S', 0, 0, 0, 4}, {"Sex", 'S', 0, 0, 0, 4}, {"Site", 'S', 0, 0, 0, 8}, {"VS", 'S', 0, 0, 0, 4}};
+
+// Three people: 1 with a first malignant primary then a benign one, 2 with a benign first primary then a malignant
+// one reported by death certificate, 3 alone and malignant.
+const calc_test::Rows kCases = {
+    {"1", "1", "1", "3", "1", "1", "3", "1"}, {"1", "2", "2", "0", "1", "1", "5", "1"},
+    {"2", "1", "1", "0", "1", "2", "6", "4"}, {"2", "2", "2", "3", "7", "2", "3", "4"},
+    {"3", "1", "0", "3", "1", "2", "5", "1"},
+};
+
+// Records the progress texts and cancels the calculation at a chosen text.
+class CancelAt : public TCalcProgressSink {
+ public:
+  explicit CancelAt(std::string text) : text_(std::move(text)) {}
+  void ShowProgress(const TJobProgress& progress) override {
+    texts.emplace_back(progress.text);
+    if (calc != nullptr && texts.back() == text_) calc->Cancel();
+  }
+  TCalc* calc = nullptr;
+  std::vector<std::string> texts;
+
+ private:
+  std::string text_;
+};
+
+class SIRCalcTest : public calc_test::CalcFixture {
+ protected:
+  SIRCalcTest() {
+    TSession rateSession = sir_test::RateSession();
+    EXPECT_TRUE(sir_test::WriteRateTable(rateTable_, rateSession, {{0, 0, 2, 1000}, {1, 1, 3, 1000}}));
+    mpsir_.SetParameter(21, 1);
+    mpsir_.SetParameter(16, 0);
+    TSessionVar event = Variable("Site", TSessionVar::kNotApplicable, 9, TSessionVar::kMpSirEvent, sir_test::kSites);
+    QmSet selected(4);
+    selected.SelectRecord(1, true);
+    selected.SelectRecord(3, true);
+    event.SetEvents(&selected);
+    mpsir_.AddVariable(event);
+    mpsir_.AddVariable(Variable("Sex", TSessionVar::kRow, 2, 0, {{"Male", "1"}, {"Female", "2"}}));
+    TSessionVar latency = Variable("Latency", TSessionVar::kColumn, 1199, 0,
+                                   {{"0-11 months", "0-11"}, {"1-4 years", "12-59"}, {"5+ years", "60-1199"}, {"Total", "0-1199"}});
+    latency.SetOrigin(TSessionVar::kCalculated);
+    latency.SetNonDiscrete(4);
+    mpsir_.AddVariable(latency);
+    mpsir_.SetSpecialString(37, "Site");
+    mpsir_.SetSpecialString(25, "PID");
+    mpsir_.SetSpecialString(27, "ORD");
+    mpsir_.SetSpecialString(12, "VS~1~4");
+    mpsir_.SetSpecialString(15, "BEH~3");
+    mpsir_.SetSpecialString(16, "SEQ~0,1~extra");
+    mpsir_.SetSpecialString(17, "SRC~1-6");  // every source but the death certificate
+    mpsir_.SetSpecialString(41, "BEH~3");
+    mpsir_.SetSpecialString(60, "Sex~1,2");
+    mpsir_.AddFile(TVellFile::kRate, rateTable_.c_str());
+    mpsir_.AddFile(TVellFile::kCase, Table("cases", kCaseFields, kCases).c_str());
+    search_.Define("{main.SEQ}=0,1", [](QmFile& file, const QmFileRecord& record) {
+      const int16_t sequence = record.GetShort(static_cast<uint16_t>(file.GetFieldNumber("SEQ")));
+      return sequence == 0 || sequence == 1;
+    });
+    search_.DefineEquals("{main.BEH}=3", "BEH", 3);
+    search_.Define("{main.SRC}=1-6", [](QmFile& file, const QmFileRecord& record) {
+      return record.GetShort(static_cast<uint16_t>(file.GetFieldNumber("SRC"))) != 7;
+    });
+    search_.Define("{main.Sex}=1,2", [](QmFile&, const QmFileRecord&) { return true; });
+  }
+
+  std::unique_ptr<SIRCalc> Calc(TCalcProgressSink* sink = nullptr) {
+    auto calc = std::make_unique<SIRCalc>(&mpsir_, sink);
+    calc->SetSearch(search_);
+    return calc;
+  }
+  std::string Output() const { return dir_.Path("result"); }
+
+  std::string rateTable_ = dir_.Path("referent.vlm");
+  TSession mpsir_{11};
+  calc_test::ScriptedSearch search_;
+};
+
+TEST_F(SIRCalcTest, TheMinimalSessionHas13JobStepsAndEndsAfterSubsetting) {
+  auto calc = Calc();
+  EXPECT_EQ(calc->CalcNumJobSteps(false, false), 4);
+  EXPECT_EQ(calc->GetProgress().GetNumSteps(), 13);
+  EXPECT_EQ(Failure([&] { calc->Calculate(Output().c_str()); }), "SIRCalc: The MP-SIR record passes are not built yet");
+  EXPECT_EQ(calc->GetSelectionCounts()[0], 5);
+  EXPECT_EQ(calc->GetSelectionCounts()[1], 3);  // first primary in the database: one record per person
+  EXPECT_EQ(calc->GetSelectionCounts()[8], 3);
+  EXPECT_EQ(calc->GetSelectionCounts()[10], 3);
+  ASSERT_EQ(calc->GetCaseFileSubsets().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(Output()));
+
+  // Each selection adds its step for every case file; a merged event variable adds one, or two with all events.
+  mpsir_.SetParameter(22, 1);
+  mpsir_.SetParameter(36, 1);
+  mpsir_.SetParameter(16, 0x400 | 0x40 | 0x800);
+  mpsir_.SetParameter(21, 3);
+  mpsir_.AddSubset("A", "A", TSubset::kStdPrimary);
+  mpsir_.AddSubset("B", "B", TSubset::kMpSir);
+  mpsir_.SetParameter(45, 1);
+  mpsir_.AddFile(TVellFile::kCase, "second.cbf");
+  auto busy = Calc();
+  busy.get()->CalcNumJobSteps(true, true);
+  EXPECT_EQ(busy->GetProgress().GetNumSteps(), 10 + 2 * 11 + 2 + 2 + 2 + 2);
+}
+
+TEST_F(SIRCalcTest, ACancelDuringSetupGives55WithoutOpeningTheRecordSource) {
+  mpsir_.RemoveAllFiles();
+  mpsir_.AddFile(TVellFile::kRate, rateTable_.c_str());
+  mpsir_.AddFile(TVellFile::kCase, dir_.Path("missing.cbf").c_str());
+  CancelAt sink("Setting up reference arrays");
+  auto calc = Calc(&sink);
+  sink.calc = calc.get();
+  EXPECT_EQ(calc->Calculate(Output().c_str()), TCalc::kUserCancel);
+  ASSERT_GE(sink.texts.size(), 2u);
+  EXPECT_EQ(sink.texts[sink.texts.size() - 2], "Matrix creation ended");
+  EXPECT_EQ(sink.texts.back(), "ERROR:  User cancel");
+  EXPECT_EQ(calc->GetRates(), nullptr);
+}
+
+TEST_F(SIRCalcTest, EventValueRowsComeFromTheLargerMaxValue) {
+  mpsir_.GetVariable("Site")->SetMaxValue(5);  // the rate table's event variable goes to 9
+  auto calc = Calc();
+  calc->CalcNumJobSteps(false, false);
+  calc->Setup();
+  EXPECT_EQ(calc->GetEventValueRows(), 10);
+  EXPECT_EQ(calc->GetEventValueWidth(), 3);  // one range format: NonDiscrete 1
+  const auto row = [](const int32_t* entries) { return entries == nullptr ? -9 : entries[0]; };
+  // Lung (group 0) and Other (group 2) are selected; Colon only in the all-events table.
+  EXPECT_EQ(row(calc->GetEventValueRow(3)), 0);
+  EXPECT_EQ(row(calc->GetEventValueRow(5)), -1);
+  EXPECT_EQ(row(calc->GetEventValueRow(7)), 2);
+  EXPECT_EQ(row(calc->GetAllEventsRow(5)), 1);
+  EXPECT_EQ(row(calc->GetEventValueRow(10)), -9);  // past the rows: no event
+  EXPECT_EQ(row(calc->GetEventValueRow(-1)), -9);
+
+  mpsir_.SetParameter(31, 1);  // selected events only: no all-events table
+  auto selected = Calc();
+  selected->CalcNumJobSteps(false, false);
+  selected->Setup();
+  EXPECT_EQ(row(selected->GetEventValueRow(5)), -1);
+  EXPECT_EQ(selected->GetAllEventsRow(5), nullptr);
+}
+
+TEST_F(SIRCalcTest, CalculatedVariablesGetCutPointsAndIndexes) {
+  TSessionVar age = Variable("Attained Age", TSessionVar::kPage, 1499, 0,
+                             {{"0-4", "0-59"}, {"5-99", "60-1199"}, {"Total", "0-1499"}});
+  age.SetOrigin(TSessionVar::kCalculated);
+  age.SetNonDiscrete(3);
+  mpsir_.AddVariable(age);
+  TSessionVar year = Variable("Attained Calendar Year", TSessionVar::kPage, 3000, 0,
+                              {{"1990-1999", "2280-2399"}, {"All", "0-3000"}});
+  year.SetOrigin(TSessionVar::kCalculated);
+  year.SetDimensionLevel(1);
+  year.SetNonDiscrete(2);
+  mpsir_.AddVariable(year);
+  auto calc = Calc();
+  calc->CalcNumJobSteps(false, false);
+  calc->Setup();
+  EXPECT_EQ(calc->GetNumCalcVars(), 4);
+  EXPECT_EQ(calc->GetNumCalculatedVars(), 3);
+  EXPECT_EQ(calc->GetCalculatedVarIndex(SIRCalc::kLatency), 1);
+  EXPECT_EQ(calc->GetCalculatedVarIndex(SIRCalc::kAttainedAge), 2);
+  EXPECT_EQ(calc->GetCalculatedVarIndex(SIRCalc::kAttainedYear), 3);
+  EXPECT_EQ(calc->GetCalculatedVarIndex(SIRCalc::kSelectedEvents), -1);
+  EXPECT_EQ(calc->GetCutPointLows(SIRCalc::kLatency), (std::vector<int16_t>{0, 12, 60}));
+  EXPECT_EQ(calc->GetCutPointHighs(SIRCalc::kLatency), (std::vector<int16_t>{11, 59, 1199}));
+  EXPECT_EQ(calc->GetCutPointLows(SIRCalc::kAttainedAge), (std::vector<int16_t>{0, 5}));
+  EXPECT_EQ(calc->GetCutPointHighs(SIRCalc::kAttainedAge), (std::vector<int16_t>{4, 99}));
+  ASSERT_EQ(calc->GetAgeLookup().size(), 100u);  // the last format never becomes a cut point
+  EXPECT_EQ(calc->GetAgeLookup()[4], 0);
+  EXPECT_EQ(calc->GetAgeLookup()[5], 1);
+  EXPECT_EQ(calc->GetCutPointLows(SIRCalc::kAttainedYear), (std::vector<int16_t>{1990}));
+  EXPECT_EQ(calc->GetCutPointHighs(SIRCalc::kAttainedYear), (std::vector<int16_t>{1999}));
+  // Strides: the last variable turns fastest; 2 sexes x 4 latency x 3 age x 2 year groups.
+  EXPECT_EQ(calc->GetNumCells(), 48);
+  EXPECT_EQ(calc->GetVar(3).GetMultiplier(), 1);
+  EXPECT_EQ(calc->GetVar(0).GetMultiplier(), 24);
+  EXPECT_EQ(calc->GetVar(2).GetMatrixMultiplier(), 2);  // page level 0 over the year at level 1
+  EXPECT_EQ(calc->GetDimensionSessionIndexes(0), (std::vector<int16_t>{3, 4}));
+  EXPECT_EQ(calc->GetDimensionCalcIndexes(1), (std::vector<int16_t>{0}));
+}
+
+TEST_F(SIRCalcTest, FrequencyOutputStructures) {
+  mpsir_.SetParameter(28, SIRCalc::kFrequencyOutput);
+  mpsir_.GetVariable("Sex")->SetDimension(TSessionVar::kAltColumn);
+  mpsir_.GetVariable("Sex")->SetRecordType(TSessionVar::kIndexRecord);
+  mpsir_.GetVariable("Latency")->SetDimension(TSessionVar::kNotApplicable);
+  TSessionVar number = Variable("Event Number", TSessionVar::kAltRow, 50, 0, {{"1", "1"}, {"2", "2"}, {"3+", "3-50"}});
+  number.SetOrigin(TSessionVar::kCalculated);
+  mpsir_.AddVariable(number);
+  const auto range = [](int32_t first, int32_t last) {
+    std::vector<int32_t> values;
+    for (int32_t e = first; e <= last; ++e) values.push_back(e);
+    return values;
+  };
+  struct Case {
+    int32_t percentages;
+    const char* events;
+    int32_t groups;
+    std::vector<int32_t> flagged;
+  };
+  const Case cases[] = {
+      {0, "2+", 4, range(2, 50)},   // no percentages: a Total group; "2+" is 2 to 50
+      {2, "1, 4-5", 3, {1, 4, 5}},  // percentages by column: none in the Alt Row
+      {1, "", 4, {}},
+  };
+  for (const Case& c : cases) {
+    mpsir_.SetParameter(43, c.percentages);
+    mpsir_.SetSpecialString(50, c.events);
+    auto calc = Calc();
+    calc->CalcNumJobSteps(false, false);
+    calc->Setup();
+    EXPECT_EQ(calc->GetVar(calc->GetCalculatedVarIndex(SIRCalc::kEventNumber)).GetGroupCount(), c.groups)
+        << c.percentages;
+    std::vector<int32_t> flagged;
+    for (int32_t e = 0; e < SIRCalc::kEventsOfInterest; ++e) {
+      if (calc->GetEventsOfInterest()[static_cast<size_t>(e)] != 0) flagged.push_back(e);
+    }
+    EXPECT_EQ(flagged, c.flagged) << c.events;
+    EXPECT_EQ(calc->GetFreqRecordIndicator(0), (std::vector<int16_t>{0}));
+    EXPECT_TRUE(calc->GetFreqRecordIndicator(1).empty());
+  }
+  for (const char* bad : {"1-3,2", "2,60"}) {
+    mpsir_.SetSpecialString(50, bad);
+    auto calc = Calc();
+    calc->CalcNumJobSteps(false, false);
+    EXPECT_NE(Failure([&] { calc->Setup(); }).find("SIRCalc::SetupFreqEventsOfInterest(): "), std::string::npos);
+  }
+  mpsir_.SetSpecialString(50, "1-3,2");
+  auto overlapping = Calc();
+  overlapping->CalcNumJobSteps(false, false);
+  EXPECT_EQ(Failure([&] { overlapping->Setup(); }),
+            "SIRCalc::SetupFreqEventsOfInterest(): The Events Records Of Interest (Freq option, Statistics tab) can NOT "
+            "have overlapping groupings.");
+}
+
+TEST_F(SIRCalcTest, ATableOf2GigabytesIsRefusedBeforeAnyAllocation) {
+  for (const char* name : {"Big1", "Big2"}) {
+    Formats formats;
+    for (int32_t v = 0; v < 23171; ++v) formats.emplace_back(std::to_string(v), std::to_string(v));
+    TSessionVar big = Variable(name, TSessionVar::kPage, 23170, 0, formats);
+    big.SetDimensionLevel(name[3] == '1' ? 0 : 1);
+    mpsir_.AddVariable(big);
+  }
+  auto calc = Calc();
+  calc->CalcNumJobSteps(false, false);
+  EXPECT_EQ(Failure([&] { calc->Setup(); }), "Setup: Calculation would require over 2 gigabytes of contiguous memory!");
+}
+
+TEST_F(SIRCalcTest, SetupMessages) {
+  struct Case {
+    std::function<void()> change;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {[&] { mpsir_.GetVariable("Site")->SetType(0); }, "MPSIRRates::SetupMPSirSessionEventVar(): Could not find Event Variable in Session."},
+      {[&] { mpsir_.SetSpecialString(12, "VS~1"); }, "SIRCalc: Bad Alive/Dead values in Vital Status INI field."},
+      {[&] { mpsir_.SetSpecialString(17, "SRC~7~8"); }, "SIRCalc: Bad values in Reporting Source INI field."},
+      {[&] { mpsir_.SetParameter(22, 1), mpsir_.SetSpecialString(15, "BEH"); },
+       "SIRCalc: Invalid Exclusion Statement Found:  BEH"},
+      {[&] { mpsir_.SetParameter(21, 0), mpsir_.SetSpecialString(16, "SEQ~"); },
+       "SIRCalc: Invalid Exclusion Statement Found:  SEQ~"},
+      {[&] { mpsir_.GetVariable("Site")->AddFormat("Twice", "4,4", nullptr); },
+       "SIRCalc: Grouping Twice of Site is invalid!"},
+      {[&] { mpsir_.GetVariable("Site")->AddFormat("Past", "12", nullptr); },
+       "SIRCalc: Grouping Past of Site holds values outside 0 to 9"},
+  };
+  for (const Case& c : cases) {
+    const TSession kept = mpsir_;
+    c.change();
+    auto calc = Calc();
+    EXPECT_EQ(Failure([&] {
+                calc->CalcNumJobSteps(false, false);
+                calc->Setup();
+              }),
+              c.failure);
+    mpsir_ = kept;
+  }
+  mpsir_.GetVariable("Sex")->SetBaseName("Gender");
+  auto calc = Calc();
+  EXPECT_EQ(Failure([&] { calc->Calculate(Output().c_str()); }), "SetFieldNumbers(): Data Field Not Found In Case File:  Gender");
+  mpsir_.RemoveAllFiles();
+  auto noTable = Calc();
+  EXPECT_EQ(Failure([&] { noTable->CalcNumJobSteps(false, false); }),
+            "SIRCalc: Could not open the Referent Rate File and associated session.");
+}
+
+TEST_F(SIRCalcTest, SelectionStatementsAndSubsettingCountsPerRule) {
+  mpsir_.SetParameter(22, 1);
+  mpsir_.SetParameter(36, 1);
+  mpsir_.SetParameter(16, 0x400);
+  struct Case {
+    int32_t rule;
+    const char* standard;
+    std::vector<int32_t> counts;  // selection counts 0 to 4 and 8
+  };
+  const Case cases[] = {
+      {0, "{main.SEQ}=0,1", {5, 3, 2, 2, 2, 2}},  // records 1, 3, 5; 1 and 5 malignant
+      {1, "", {5, 3, 0, 3, 3, 3}},                // first records 1, 3, 5; the malignancies-only selection not run
+      {2, "{main.BEH}=3", {5, 3, 3, 2, 2, 2}},    // malignant 1, 4, 5; 4 by death certificate
+      {3, "", {5, 3, 3, 2, 2, 2}},                // malignant 1, 4, 5, each its person's first malignant
+      {4, "", {5, 2, 3, 2, 2, 2}},                // malignant, not by death certificate: 1 and 5
+  };
+  for (const Case& c : cases) {
+    mpsir_.SetParameter(21, c.rule);
+    auto calc = Calc();
+    EXPECT_EQ(Failure([&] { calc->Calculate(Output().c_str()); }), "SIRCalc: The MP-SIR record passes are not built yet");
+    EXPECT_STREQ(calc->GetStatement(SIRCalc::kStandardIndexStatement).GetCString(), c.standard);
+    EXPECT_STREQ(calc->GetStatement(SIRCalc::kMalignantStatement).GetCString(), "{main.BEH}=3");
+    EXPECT_STREQ(calc->GetStatement(SIRCalc::kDeathCertStatement).GetCString(), "{main.SRC}=1-6");
+    EXPECT_STREQ(calc->GetStatement(SIRCalc::kSexStatement).GetCString(), "{main.Sex}=1,2");
+    EXPECT_STREQ(calc->GetAliveStatement().GetCString(), "{main.VS}=1");
+    EXPECT_STREQ(calc->GetReportSourceStatement().GetCString(), "{main.SRC}!=1-6");
+    const auto& counts = calc->GetSelectionCounts();
+    EXPECT_EQ((std::vector<int32_t>{counts[0], counts[1], counts[2], counts[3], counts[4], counts[8]}), c.counts)
+        << "rule " << c.rule;
+    EXPECT_EQ(counts[10], counts[8]);
+  }
+}
+
+TEST_F(SIRCalcTest, EarlyExitAndRateTableEventSetsKeepTheSelection) {
+  TSession rateSession = sir_test::RateSession();
+  rateSession.AddSubset("{main.Site}=3", "", TSubset::kSecondary);
+  rateSession.SetParameter(40, 1);
+  rateSession.SetSpecialString(15, "BEH~3");
+  const std::string table = dir_.Path("events.vlm");
+  ASSERT_TRUE(sir_test::WriteRateTable(table, rateSession, {{0, 0, 2, 1000}}));
+  mpsir_.SetFileName(TVellFile::kRate, 0, table.c_str());
+  mpsir_.SetParameter(32, 1);
+  mpsir_.SetParameter(45, 1);
+  mpsir_.AddSubset("{main.VS}=4", "", TSubset::kSirExit);
+  const auto field = [](QmFile& file, const QmFileRecord& record, const char* name) {
+    return record.GetShort(static_cast<uint16_t>(file.GetFieldNumber(name)));
+  };
+  search_.Define("({main.Site}=3 ) And ({main.BEH} = 3\r\n)", [&](QmFile& file, const QmFileRecord& record) {
+    return field(file, record, "Site") == 3 && field(file, record, "BEH") == 3;
+  });
+  search_.Define("({main.VS}=4) Or ({main.BEH}=3)", [&](QmFile& file, const QmFileRecord& record) {
+    return field(file, record, "VS") == 4 || field(file, record, "BEH") == 3;
+  });
+  auto calc = Calc();
+  calc->CalcNumJobSteps(false, false);
+  calc->Setup();
+  CBFFile file(mpsir_.GetFileName(TVellFile::kCase, 0), QM_IO_READ);
+  file.GetSystemSet().ClearAllRecords();
+  file.GetSystemSet().SelectRecord(2, true);
+  file.CheckSystemSet();
+  const auto records = [](QmSet& set) {
+    std::vector<int32_t> numbers;
+    for (int32_t r = set.GetNextInSet(0); r != 0; r = set.GetNextInSet(r)) numbers.push_back(r);
+    return numbers;
+  };
+  const std::unique_ptr<QmSet> events = calc->ProcessRateTableEventExclusion(file);
+  ASSERT_NE(events, nullptr);
+  EXPECT_EQ(records(*events), (std::vector<int32_t>{1, 4}));
+  const std::unique_ptr<QmSet> exits = calc->ProcessSOAdditionalCriteria(file);
+  ASSERT_NE(exits, nullptr);
+  EXPECT_EQ(records(*exits), (std::vector<int32_t>{1, 3, 4, 5}));
+  EXPECT_EQ(records(file.GetSystemSet()), (std::vector<int32_t>{2}));
+  EXPECT_EQ(file.GetRecordsInSelection(), 1);
+
+  mpsir_.SetParameter(32, 0);
+  mpsir_.SetParameter(45, 0);
+  auto plain = Calc();
+  plain->CalcNumJobSteps(false, false);
+  plain->Setup();
+  EXPECT_EQ(plain->ProcessSOAdditionalCriteria(file), nullptr);
+}
+
+std::string Golden(const char* name) {
+  std::ifstream in(std::string(ORBALUX_FIXTURES) + "/sir/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(SIRCalcTest, TheCohortSelectionCountsReport) {
+  mpsir_.SetParameter(21, 0);
+  mpsir_.SetParameter(22, 1);
+  mpsir_.SetParameter(36, 1);
+  mpsir_.SetParameter(16, 0x400);
+  mpsir_.SetParameter(32, 1);
+  mpsir_.SetSpecialString(45, "EXPM");
+  auto calc = Calc();
+  calc->CalcNumJobSteps(false, false);
+  calc->Setup();
+  for (int32_t i = 0; i < SIRCalc::kSelectionCounts; ++i) calc->SelectionCounts()[static_cast<size_t>(i)] = 1000 * (i + 1) + i;
+  for (int32_t i = 0; i < SIRCalc::kExclusionCounts; ++i) calc->ExclusionCounts()[static_cast<size_t>(i)] = i + 1;
+  QmString report("Kept: ");
+  calc->WriteExclCounts(report);
+  EXPECT_EQ(std::string(report.GetCString()), Golden("cohort_selection_counts.txt"));
+
+  // Rule 4 counts records and puts the first-record line after the user's selection; rule 1 leaves out the
+  // malignancies-only line of a selection it did not run, as rule 3 does.
+  for (const int32_t rule : {1, 4}) {
+    mpsir_.SetParameter(21, rule);
+    auto other = Calc();
+    other->CalcNumJobSteps(false, false);
+    other->Setup();
+    QmString text;
+    other->WriteExclCounts(text);
+    const std::string written = text.GetCString();
+    EXPECT_EQ(written.find("Malignancies Only") != std::string::npos, rule == 4) << rule;
+    EXPECT_EQ(written.find("records remaining") != std::string::npos, rule == 4);
+    EXPECT_EQ(written.find("PEOPLE remaining after the FIRST RECORD") != std::string::npos, rule == 4);
+  }
+}
+
+}  // namespace
