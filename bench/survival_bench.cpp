@@ -18,7 +18,6 @@
 //                      pages filled once and only written ("x_prefilled": target at most 3).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +30,7 @@
 #include "bench/bench_timing.h"
 #include "bench/count_loop.h"
 #include "bench/generated_registry.h"
+#include "bench/progress_clock.h"
 #include "engine/catalog/session_database_setup.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/matrix/vell_matrix3.h"
@@ -75,38 +75,6 @@ void BM_CbfRead(benchmark::State& state) {
 }
 BENCHMARK(BM_CbfRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The time of the record loops and of the searches of the dead before them: a stretch of progress reports under one
-// text runs from its first report to the first report of another text ("Processing selected cases", "Dead Cases").
-class RecordPassClock : public TCalcProgressSink {
- public:
-  void ShowProgress(const TJobProgress& progress) override {
-    const auto now = std::chrono::steady_clock::now();
-    if (text_ != progress.text) {
-      Close(now);
-      text_ = progress.text;
-      start_ = now;
-    }
-  }
-  // Ends the last stretch.
-  void Close(std::chrono::steady_clock::time_point now) {
-    const double seconds = std::chrono::duration<double>(now - start_).count();
-    if (text_.rfind("Processing selected cases", 0) == 0) {
-      loopSeconds_ += seconds;
-    } else if (text_ == "Dead Cases") {
-      searchSeconds_ += seconds;
-    }
-    text_.clear();
-  }
-  double LoopSeconds() const { return loopSeconds_; }
-  double SearchSeconds() const { return searchSeconds_; }
-
- private:
-  std::string text_;
-  std::chrono::steady_clock::time_point start_;
-  double loopSeconds_ = 0;
-  double searchSeconds_ = 0;
-};
-
 TSession SurvivalSession(int32_t statistic, int32_t intervals, int32_t months, int32_t heterogeneity) {
   TSession session(statistic);
   session.SetParameter(1, registry::kCaseDatabaseId);
@@ -136,15 +104,15 @@ void BM_RecordPass(benchmark::State& state) {
   double searches = 0;
   int32_t entered = 0;
   for (auto _ : state) {
-    RecordPassClock clock;
+    bench_timing::ProgressClock clock;
     SurvCalc calc(&session, &clock);
     if (calc.BuildFoundationMatrix() != TCalc::kNoError) {
       state.SkipWithError("the record pass did not complete");
       return;
     }
-    clock.Close(std::chrono::steady_clock::now());
-    total += clock.LoopSeconds();
-    searches += clock.SearchSeconds();
+    clock.Close();
+    total += clock.SecondsOf("Processing selected cases");
+    searches += clock.SecondsOf("Dead Cases");
     entered = calc.GetFoundationRow(0, 1).nEntered + calc.GetFoundationRow(1, 1).nEntered;
   }
   const double seconds = total / static_cast<double>(state.iterations());

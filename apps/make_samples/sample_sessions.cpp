@@ -83,6 +83,25 @@ constexpr int32_t kZerothInterval = 56;
 // Standard selections of parameter 21: cases outside the expected-rate table's ages, sexes and races.
 constexpr int32_t kExpectedRateExclusions = 0x40 | 0x80;
 
+// Parameters of prevalence sessions.
+constexpr int32_t kAgeAdjustedPrevalence = 13;
+constexpr int32_t kGeneralStandardSelections = 16;
+constexpr int32_t kKnownAgesOnly = 0x40;
+constexpr int32_t kPrevalenceMonth = 21;
+constexpr int32_t kPrevalenceYear = 22;
+constexpr int32_t kPrevalenceErrors = 24;
+constexpr int32_t kPrevalenceConfidence = 26;
+constexpr int32_t kExcludeDeathCertificates = 30;
+constexpr int32_t kStandardPrevalenceTable = 31;
+constexpr int32_t kSurvivalSummary = 32;
+constexpr int32_t kProportionDecimals = 34;
+constexpr int32_t kMaxIntervals = 41;
+constexpr int32_t kMinimumAgeValue = 44;
+constexpr int32_t kMaximumAgeValue = 45;
+constexpr int32_t kStdPopulationYear = 46;
+constexpr int32_t kDurationYears = 47;
+constexpr int32_t kPrevalenceDuration = 10;
+
 // Special strings.
 constexpr int32_t kYearVar = 0;
 constexpr int32_t kAgeVar = 1;
@@ -194,7 +213,8 @@ class SessionBuilder {
   }
 
   // The 19 age groups of the 2000 US standard, the age-adjustment variable.
-  void AddStandardAgeGroups() {
+  void AddStandardAgeGroups() { AddStandardAgeGroupsTo(session_); }
+  static void AddStandardAgeGroupsTo(TSession& session) {
     const char* field = registry::CaseFieldName(registry::kAgeAtDiagnosis);
     TSessionVar variable(field, TSessionVar::kNotApplicable, kShortMaximum, TSessionVar::kPopulation);
     variable.SetName(field);
@@ -205,7 +225,7 @@ class SessionBuilder {
       const std::string codes = std::to_string(group.low) + "-" + std::to_string(group.high);
       variable.AddFormat(label.c_str(), codes.c_str(), nullptr);
     }
-    session_.AddVariable(variable);
+    session.AddVariable(variable);
   }
 
   // A field listed as it is stored (no groups).
@@ -393,6 +413,46 @@ TSession SurvivalRelative(const std::string& folder) {
   return session;
 }
 
+// Age-adjusted 10-year prevalence at January 2021 by sex, cases of known age, lost cases estimated from Observed
+// survival in cohorts by year of diagnosis, with the survival summary page.
+TSession Prevalence(const std::string& folder) {
+  TSession session(kAgeAdjustedPrevalence);
+  session.SetParameter(kDatabaseId, registry::kCaseDatabaseId);
+  SetSessionFromDataFolder(session, folder.c_str());
+  session.SetSpecialString(kFootnote, "");
+  session.SetSpecialString(kAgeVar, registry::CaseFieldName(registry::kAgeAtDiagnosis));
+  session.AddTitleLine("Age-adjusted 10-year limited-duration prevalence by sex");
+  const std::string standard = folder + "/" + registry::kStandardPopulationName;
+  session.AddFile(TVellFile::kStdPop, (standard + ".cbf").c_str());
+  session.AddFile(TVellFile::kStdPopHeader, (standard + ".qds").c_str());
+  session.SetStandardYear("2000 US Std Population (19 age groups - Census P25-1130)");
+  session.SetParameter(kStdPopulationYear, registry::kStandardPopulationYear);
+  session.SetParameter(kMinimumAgeValue, 0);
+  session.SetParameter(kMaximumAgeValue, registry::kMaxAge);
+  session.SetParameter(kGeneralStandardSelections, kKnownAgesOnly);
+  session.SetParameter(kPrevalenceMonth, 1);
+  session.SetParameter(kPrevalenceYear, 2021);
+  session.SetParameter(kDurationYears, kPrevalenceDuration);
+  session.SetParameter(kMaxIntervals, 12 * kPrevalenceDuration + 1);
+  session.SetParameter(kPrevalenceErrors, 1);
+  session.SetParameter(kPrevalenceConfidence, 95);
+  session.SetParameter(kExcludeDeathCertificates, 1);
+  session.SetParameter(kStandardPrevalenceTable, 1);
+  session.SetParameter(kSurvivalSummary, 1);
+  session.SetParameter(kProportionDecimals, kDecimalPlaces);
+  SessionBuilder::AddCodedTo(session, registry::CaseFieldName(registry::kSex), TSessionVar::kRow,
+                             TSessionVar::kPopulation, kSexes);
+  const char* year = registry::CaseFieldName(registry::kYearOfDiagnosis);
+  TSessionVar cohorts(year, TSessionVar::kNotApplicable, 65535, TSessionVar::kCohort);
+  cohorts.SetName(year);
+  for (int32_t y = 2021 - kPrevalenceDuration; y < 2021; ++y) {
+    cohorts.AddFormat(std::to_string(y).c_str(), YearCode(y).c_str(), nullptr);
+  }
+  session.AddVariable(cohorts);
+  SessionBuilder::AddStandardAgeGroupsTo(session);
+  return session;
+}
+
 }  // namespace
 
 void AddSurvivalIntervalVariables(TSession& session) try {
@@ -519,6 +579,7 @@ std::vector<SampleSession> MakeSampleSessions(const std::string& databaseFolder)
   sessions.push_back({"survival-listing.vs", SurvivalListing(databaseFolder)});
   sessions.push_back({"survival-relative.vs", SurvivalRelative(databaseFolder)});
   sessions.push_back({kReferentRatesSample, ReferentRates(databaseFolder)});
+  sessions.push_back({"prevalence.vp", Prevalence(databaseFolder)});
   return sessions;
 }
 QM_TRAIL("MakeSampleSessions()", "SampleSessions")

@@ -9,10 +9,13 @@
 //   survival-listing.vs       Relative survival case listing, 10 annual intervals to the database's cut-off (also the
 //                             lost-to-follow-up date), cases outside the expected-rate table excluded, rows by sex;
 //   survival-relative.vs      Relative survival (Ederer II) by stage and sex, the same intervals and cases, the special
-//                             interval 1-5, life pages and the Z test at interval 5 between the sexes of each stage.
+//                             interval 1-5, life pages and the Z test at interval 5 between the sexes of each stage;
 //   referent-rates.vi         Crude rates by sex (pages), year and five-year age group (rows) and primary site
 //                             (columns), no standard errors or ratios, prepared as MP-SIR referent rates; make-samples
-//                             writes its result into the database as the referent-rate table kReferentRateTableId.
+//                             writes its result into the database as the referent-rate table kReferentRateTableId;
+//   prevalence.vp             Age-adjusted 10-year limited-duration prevalence at January 2021 by sex (the 2000 US
+//                             standard, 19 age groups), cases of known age, lost cases estimated from Observed survival
+//                             in cohorts by year of diagnosis, with the survival summary page.
 // Sessions hold the database's absolute paths, so they are made where they are used, never kept.
 #pragma once
 

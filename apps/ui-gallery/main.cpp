@@ -1,9 +1,9 @@
 // ui-gallery: opens a sample frame with its tool bar, status bar and a job window running a sample job, the progress
 // dialogs, the server login and user-information dialogs, a dialog of lists, trees, check lists and up-down arrows,
-// a window drawn with the device context, a layout window with a scrolled table, a print preview, two tabbed property
-// dialogs (one row that scrolls, rows), a session window with its gadgets in the frame's tool bar and the shell's
-// shared boxes, and writes a PNG of each into the folder named on the command line (review pictures, not test
-// oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
+// a window drawn with the device context, a layout window with a scrolled table, a result page in the matrix grid,
+// a print preview, two tabbed property dialogs (one row that scrolls, rows), a session window with its gadgets in
+// the frame's tool bar and the shell's shared boxes, and writes a PNG of each into the folder named on the command
+// line (review pictures, not test oracles). On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -22,6 +22,7 @@
 
 #include "apps/ui-gallery/controls_sample.h"
 #include "apps/ui-gallery/drawing_sample.h"
+#include "apps/ui-gallery/matrix_grid_sample.h"
 #include "apps/ui-gallery/picture_file.h"
 #include "apps/ui-gallery/property_sample.h"
 #include "apps/ui-gallery/scrolling_sample.h"
@@ -33,6 +34,7 @@
 #include "client/jobs/mdi_thread.h"
 #include "client/jobs/progress_dialog.h"
 #include "client/jobs/progress_templates.h"
+#include "client/results/data_mtx.h"
 #include "client/server/edit_user_dialog.h"
 #include "client/server/login_templates.h"
 #include "client/server/session_login_dialog.h"
@@ -221,6 +223,11 @@ int main(int argc, char** argv) {
     scrolling.Create();
     scrolling.GetWidget()->resize(scrolling.Attr.W, scrolling.Attr.H);
     scrolling.ShowWindow(SW_SHOW);
+    TMatrixGridSample grid;
+    grid.Create();
+    grid.GetWidget()->resize(grid.Attr.W, grid.Attr.H);
+    grid.ShowWindow(SW_SHOW);
+    grid.Arrange();
     TPrinter printer;
     printer.GetPageSetupData().Orientation = DMORIENT_LANDSCAPE;
     TSamplePrintout printout;
@@ -234,6 +241,7 @@ int main(int argc, char** argv) {
     app.IdleAction(0);
     app.PumpWaitingMessages();
     scrolling.Cells().UpdateWindow();
+    grid.Grid().UpdateWindow();
     scrolling.Cells().DrawMarks();
     preview.IdleAction(0);
     app.PumpWaitingMessages();
@@ -252,6 +260,7 @@ int main(int argc, char** argv) {
     written = SavePicture(controls.GetWidget()->grab(), folder, "controls.png") && written;
     written = SavePicture(drawing.GetWidget()->grab(), folder, "drawing.png") && written;
     written = SavePicture(scrolling.GetWidget()->grab(), folder, "scrolling.png") && written;
+    written = SavePicture(grid.GetWidget()->grab(), folder, "matrix-grid.png") && written;
     written = SavePicture(preview.GetWidget()->grab(), folder, "preview.png") && written;
     written = SavePicture(session->GetWidget()->grab(), folder, "property-dialog.png") && written;
     written = SavePicture(rows->GetWidget()->grab(), folder, "property-rows.png") && written;

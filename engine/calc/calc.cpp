@@ -52,9 +52,9 @@ void TCalc::UpdateProgress(const char* text, int16_t percent) {
   progress_->Update(text, percent);
 }
 
-int32_t TCalc::EndCalculation(int32_t result, ErrorTextFunction errorText) {
+int32_t TCalc::EndCalculation(int32_t result, ErrorTextFunction errorText, const char* endText) {
   progress_->SetCurrentStep(progress_->GetNumSteps());
-  UpdateProgress("Matrix creation ended", 100);
+  UpdateProgress(endText, 100);
   if (!IsRunning()) {
     result = kUserCancel;
   }

@@ -31,6 +31,9 @@ class VellMatrix3;
 
 class TIncCalc : public TCalc {
  public:
+  // A merged group's statement with the lines on fields the file lacks made always true (the group is then not
+  // valid); empty when no line's field is in the file.
+  static std::string AdaptStatement(const char* statement, QmFile& file, bool& valid);
   // The record passes.
   enum CountType : int16_t { kCountCases = 0, kCountPopulations = 1, kCountStandardPopulation = 2 };
 
@@ -74,9 +77,6 @@ class TIncCalc : public TCalc {
   bool IsSumPass(CountType type) const;
   int32_t SetupPops();
   std::string GetStandardPopulationClause() const;
-  // A merged group's statement with the lines on fields the file lacks made always true (the group is then not
-  // valid); empty when no line's field is in the file.
-  static std::string AdaptStatement(const char* statement, QmFile& file, bool& valid);
   // The group statements of the merged variables from the first variable on, adapted to the file.
   void AdaptMergedGroups(QmFile& file, int32_t firstVariable);
 

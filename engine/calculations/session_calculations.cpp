@@ -3,6 +3,7 @@
 #include "engine/calc/case_calc.h"
 #include "engine/calc/inc_calc.h"
 #include "engine/session/session.h"
+#include "engine/survival/prev_calc.h"
 #include "engine/survival/surv_calc.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
@@ -28,6 +29,8 @@ std::unique_ptr<TCalc> CreateSessionCalc(const TSession& session, TCalcProgressS
       return std::make_unique<TCaseCalc>(&session, sink);
     case TSession::kSurvival:
       return std::make_unique<SurvCalc>(&session, sink);
+    case TSession::kPrevalence:
+      return std::make_unique<PrevCalc>(&session, sink);
     default:
       break;
   }

@@ -1,6 +1,9 @@
 #include "engine/matrix/matrix_file.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <string>
 
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
@@ -30,6 +33,33 @@ bool ReadHeader(const char* fileName) {
     throw TMatrixFile::xWrongVersion();
   }
   return number == TMatrixFile::kOldVersion;
+}
+
+// Whether two names lead to one file (the same device and inode).
+bool IsSameFile(const char* first, const char* second) {
+  struct stat a {};
+  struct stat b {};
+  return ::stat(first, &a) == 0 && ::stat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The bytes of a matrix file's header: the signature, the version and the session record, found by reading the
+// record. Empty for a file without the signature of a matrix file.
+std::string ReadHeaderBytes(const char* fileName) {
+  QmIO file(fileName, QM_IO_READ);
+  char signature[sizeof TMatrixFile::kSignature] = {};
+  if (file.Read(signature, sizeof signature, false) != sizeof signature ||
+      std::memcmp(signature, TMatrixFile::kSignature, sizeof signature) != 0) {
+    return {};
+  }
+  file.ReadShort();
+  TSession scratch;
+  scratch.Read(file);
+  const auto length = static_cast<uint32_t>(file.Tell());
+  std::string bytes(length, '\0');
+  file.Seek(0, 0);
+  file.Read(bytes.data(), length, true);
+  file.Close();
+  return bytes;
 }
 
 }  // namespace
@@ -81,3 +111,21 @@ void WriteNewMatrixFile(const char* fileName, VellMatrix3& matrix, const TSessio
       progress, step);
 }
 QM_TRAIL("WriteNewMatrixFile()", "WriteNewMatrixFile")
+
+void WriteMatrixFile(const char* target, VellMatrix3& matrix, const TSession& session, const char* source,
+                     QmProgressInterface* progress, int32_t step) try {
+  std::string header;
+  if (source != nullptr && *source != '\0' && QmIOInterface::Exists(source)) {
+    header = ReadHeaderBytes(IsSameFile(source, target) ? target : source);
+  } else if (QmIOInterface::Exists(target)) {
+    header = ReadHeaderBytes(target);
+  }
+  if (header.empty()) {
+    WriteNewMatrixFile(target, matrix, session, progress, step);
+    return;
+  }
+  matrix.WriteFile(
+      target, [&header](QmIOInterface& stream) { stream.Write(header.data(), static_cast<uint32_t>(header.size())); },
+      progress, step);
+}
+QM_TRAIL("WriteMatrixFile()", "WriteMatrixFile")

@@ -40,3 +40,12 @@ bool ReadMatrixFile(const char* fileName, TSession& session, VellMatrix3& matrix
 // replaced whole (a failure leaves the old one); afterwards the matrix reads its pages from it.
 void WriteNewMatrixFile(const char* fileName, VellMatrix3& matrix, const TSession& session,
                         QmProgressInterface* progress = nullptr, int32_t step = 1);
+
+// Saves a result window's matrix into target. The header in front of the matrix stream comes, byte for byte and with
+// its own version, from the first of: source (the file the matrix lives in; null or empty for a result never saved)
+// when that file exists, then target when it exists as a matrix file; when neither holds one, the header is written
+// from scratch with session. Source and target are one file when they reach the same device and inode. Whatever the
+// case, a new file beside target is written and renamed over it, so that a failure or a cancel leaves target, source
+// and the matrix as they were; afterwards the matrix reads its pages from target. Raises what the writing raises.
+void WriteMatrixFile(const char* target, VellMatrix3& matrix, const TSession& session, const char* source,
+                     QmProgressInterface* progress = nullptr, int32_t step = 1);

@@ -184,7 +184,9 @@ void SurvExpRates::SetupFinalOffsets() {
 }
 
 void SurvExpRates::SetupRateArray(const std::vector<Statement>& statements) try {
-  const bool monthly = session_->GetParameter(kMonthsPerInterval) != 12 || session_->GetParameter(kPeriodMethod) != 0;
+  // A prevalence session counts by months, whatever its parameters 27 and 48 mean there.
+  const bool monthly = session_->GetSessionType() != TSession::kSurvival ||
+                       session_->GetParameter(kMonthsPerInterval) != 12 || session_->GetParameter(kPeriodMethod) != 0;
   TObCalcDatabase source(session_, TObCalcDatabase::kExpectedRates);
   source.GetFile()->AllRecords();
   std::vector<int16_t> values(statements.size(), 0);

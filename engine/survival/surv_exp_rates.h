@@ -13,7 +13,8 @@
 //   offset           = year group of the year code + age x year groups + sum over the others of value x factor
 // The year groups are the distinct listed year codes; a code maps to the nearest listed year (halfway: the earlier,
 // below the first: the first, above the last: the last) through a table of all 256 codes. With non-annual intervals
-// or the period method the table holds monthly rates, the twelfth root of each stored rate.
+// or the period method, and for a prevalence session, the table holds monthly rates, the twelfth root of each stored
+// rate.
 #pragma once
 
 #include <cstdint>

@@ -78,8 +78,7 @@ QPainter::CompositionMode DrawingMode(int rop2) {
 
 // a * b / c rounded half away from zero, for coordinates.
 int Scale(int a, int b, int c) {
-  return static_cast<int>(
-      std::clamp<long long>(std::llround(static_cast<double>(a) * b / c), INT32_MIN, INT32_MAX));
+  return static_cast<int>(std::clamp<long long>(std::llround(static_cast<double>(a) * b / c), INT32_MIN, INT32_MAX));
 }
 
 // Text measures in device pixels: a screen's exactly as the window system gives them, a scaled or printed font's
@@ -131,7 +130,10 @@ void TDC::Impl::ApplyClip() {
   if (painter == nullptr) {
     return;
   }
-  if (state.clip.has_value()) {
+  if (kind == TKind::kPaint && !vector) {
+    // A window paints only its update region, as the system clips it (a retained picture has no clip of its own).
+    painter->setClipRegion(state.clip.has_value() ? *state.clip & update : update);
+  } else if (state.clip.has_value()) {
     painter->setClipRegion(*state.clip);
   } else {
     painter->setClipping(false);
@@ -222,8 +224,8 @@ void TDC::Impl::Line(QPoint from, QPoint to) {
   const int width = PenWidth();
   if (width > 1 || Vector()) {
     QPainter& p = Painter();
-    p.setPen(QPen(ToQColor(pen.GetColor()), width, pen.GetStyle() == PS_DOT ? Qt::DotLine : Qt::SolidLine,
-                  Qt::FlatCap));
+    p.setPen(
+        QPen(ToQColor(pen.GetColor()), width, pen.GetStyle() == PS_DOT ? Qt::DotLine : Qt::SolidLine, Qt::FlatCap));
     p.drawLine(from, to);
     return;
   }
@@ -606,7 +608,8 @@ void TGdiQt::DrawPicture(TDC& dc, const QPicture& picture, const QSize& pageSize
   QPainter& p = dc.impl_->Painter();
   p.save();
   p.translate(target.topLeft());
-  p.scale(static_cast<double>(target.width()) / pageSize.width(), static_cast<double>(target.height()) / pageSize.height());
+  p.scale(static_cast<double>(target.width()) / pageSize.width(),
+          static_cast<double>(target.height()) / pageSize.height());
   p.drawPicture(0, 0, picture);
   p.restore();
 }

@@ -5,7 +5,7 @@
 
 DATABASE is the sample database folder (its cases1.csv, cases2.csv, populations.csv and stdpop_2000.csv), SAMPLE
 the sample's name (frequency, crude-rates, age-adjusted-trends, case-listing, survival-listing,
-survival-relative), CELLS the --cells output (page, row,
+survival-relative, prevalence), CELLS the --cells output (page, row,
 column, value or ".", flag word; tab-separated) and LABELS, for a matrix, the headings of every cell (page, row,
 column, the row heading's texts and the column heading's texts each joined by "|", the column heading's flags).
 
@@ -14,7 +14,9 @@ exactly, rates (crude and age-adjusted, per 100,000) within 1e-12 relative, perc
 listing must hold every case, in the order of patient ID and record number, each with the shading bit it got when the
 records were written in file order (1 for the first patient, turning at each new one); the relative survival
 sample's life tables (actuarial, Ederer II) and Z values computed from the survival reference script's cases, values
-within 1e-12 relative, confidence limits and Z within 1e-9. Exit status 0 when everything agrees, 1 with the first differences otherwise.
+within 1e-12 relative, confidence limits and Z within 1e-9; the prevalence sample's counts (known alive, lost, dead,
+populations) exactly, its estimated counts and age-adjusted percents within 1e-12 relative, the lost cases' survival
+from the prevalence reference script's monthly Kaplan-Meier cohorts. Exit status 0 when everything agrees, 1 with the first differences otherwise.
 """
 
 import csv
@@ -313,6 +315,75 @@ def check_survival_relative(folder, cells_path, check):
                      z_value(tables[2 * stage], tables[2 * stage + 1], 5), 1e-9)
 
 
+def prevalence_age(case, prev_year, prev_month):
+    """The age at the prevalence date: from the birth date, or from the age at diagnosis when the birth date comes
+    after diagnosis or the two disagree by more than a year."""
+    by = case["Year of Birth"] - YEAR_BASE if case["Year of Birth"] > YEAR_BASE else case["Year of Birth"]
+    dy = case["Year of Diagnosis"] - YEAR_BASE if case["Year of Diagnosis"] > YEAR_BASE else case["Year of Diagnosis"]
+    bm = case["Month of Birth"]
+    if not 1 <= bm <= 12:
+        bm = (case["Month of Diagnosis"] + 1) // 2 if dy == by else 6
+    prevalence, birth = 12 * prev_year + prev_month, 12 * by + bm
+    from_birth = int((prevalence - birth - 1) / 12)
+    from_diagnosis = max(0, prev_year - dy + case["Age at Diagnosis"] - (1 if prev_month == 1 else 0))
+    if birth > 12 * dy + case["Month of Diagnosis"] or abs(from_birth - from_diagnosis) > 1:
+        return from_diagnosis
+    return from_birth
+
+
+def check_prevalence(folder, cells, check):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "engine", "survival"))
+    import make_prevalence_reference as reference
+    prev_year, prev_month = reference.PREV_YEAR, reference.PREV_MONTH
+    prevalence = 12 * prev_year + prev_month
+    # First malignant primaries of known age, death certificates and autopsies excluded, in the duration window.
+    selected = [case for case in cases(folder)
+                if reference.in_window(case) and case["First Malignant Primary"] == 1
+                and 1 <= case["Reporting Source"] <= 5 and 0 <= case["Age at Diagnosis"] <= 110]
+    tables = reference.life_tables(selected, prevalence)
+    tallies = defaultdict(lambda: [0, 0, 0, 0.0])
+    for case in selected:
+        d, l, ly, lm = reference.months_of(case)
+        group = age_group(min(prevalence_age(case, prev_year, prev_month), 85))
+        tally = tallies[(case["Sex"], group)]
+        if ly > prev_year or (ly == prev_year and lm >= prev_month):
+            tally[0] += 1
+        elif case["Vital Status"] == reference.ALIVE:
+            tally[1] += 1
+            table = tables[reference.cohort_of(case)]
+            tally[3] += math.prod(table[i][3] for i in range(l - d, prevalence - d))
+        else:
+            tally[2] += 1
+    populations = defaultdict(int)
+    for row in all_registry_populations(folder):
+        if row["Year of Diagnosis"] == prev_year:
+            populations[(row["Sex"], age_group(row["Age at Diagnosis"]))] += row["Count"]
+    standard = [0] * len(AGE_GROUPS)
+    for row in read_rows(os.path.join(folder, "stdpop_2000.csv")):
+        if row["Year"] == 2000:
+            standard[age_group(row["Age at Diagnosis"])] += row["Count"]
+    groups = range(len(AGE_GROUPS))
+    for rows, columns, _, number, _ in cells:
+        if rows[0] not in SEXES:
+            continue
+        sex = SEXES[rows[0]]
+        statistic = columns[-1]
+        sums = [sum(tallies[(sex, g)][i] for g in groups) for i in range(4)]
+        where = "%s %s" % (rows[0], statistic.replace("~", " "))
+        if statistic == "Estimated~Prevalence~Percent":
+            percent = 100 * sum((tallies[(sex, g)][0] + tallies[(sex, g)][3]) * standard[g] / sum(standard) /
+                                populations[(sex, g)] for g in groups)
+            check.expect(where, number, percent, 1e-12)
+        elif statistic == "Estimated~Prevalence~Count":
+            check.expect(where, number, sums[0] + sums[3], 1e-12)
+        elif statistic == "Population~at Prevalence~Date":
+            check.expect(where, number, float(sum(populations[(sex, g)] for g in groups)))
+        elif statistic in ("Known~Alive", "Lost", "Dead Prior~to Prevalence~Date", "Lost~Estimated~Alive"):
+            index = {"Known~Alive": 0, "Lost": 1, "Dead Prior~to Prevalence~Date": 2,
+                     "Lost~Estimated~Alive": 3}[statistic]
+            check.expect(where, number, float(sums[index]), 1e-12 if index == 3 else 0.0)
+
+
 def main(arguments):
     if len(arguments) not in (3, 4):
         sys.stderr.write(__doc__)
@@ -327,7 +398,7 @@ def main(arguments):
         check_survival_relative(folder, cells_path, check)
     else:
         routines = {"frequency": check_frequency, "crude-rates": check_crude_rates,
-                    "age-adjusted-trends": check_age_adjusted}
+                    "age-adjusted-trends": check_age_adjusted, "prevalence": check_prevalence}
         routines[sample](folder, list(matrix_cells(cells_path, arguments[3])), check)
     if check.checked == 0:
         check.failures.append("no cell was checked")

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "tests/engine/support/record_bytes.h"
 #include "tests/engine/support/scripted_progress.h"
 #include "tests/engine/support/stream_bytes.h"
 #include "tests/support/io_test_support.h"
@@ -251,6 +253,147 @@ TEST(MatrixFileTest, AFileThatOpensForReadingOnlyGivesAReadOnlyMatrix) {
   ASSERT_TRUE(ReadMatrixFile(path.c_str(), session, matrix));
   EXPECT_TRUE(matrix.IsReadOnly());
   EXPECT_EQ(matrix.GetPage(3)->GetNumber(0, 0), 3);
+}
+
+// A matrix file header of the given file version whose session record (database "Old registry", everything else
+// empty) is of the given session version.
+std::string HeaderOf(int32_t fileVersion, int32_t sessionVersion) {
+  record_test::RecordBytes bytes;
+  bytes.Raw(std::string("ZMx\0", 4)).I16(fileVersion).Raw(std::string("ZSess\0", 6)).I16(sessionVersion);
+  for (int32_t i = 0; i < 70; ++i) {
+    if (sessionVersion >= 122 || i < 10 || (i >= 20 && i < 50)) {
+      bytes.F64(0);
+    }
+  }
+  bytes.Text("Old registry").Text("").I16(0);
+  if (sessionVersion < 118) {
+    bytes.Text("");
+  }
+  // Selections, variables, special strings and titles, then the interval, matrix interval and standard year.
+  return bytes.I16(0).I16(0).I16(0).I16(0).Text("").Text("").Text("").Bytes();
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat status {};
+  ::stat(path.c_str(), &status);
+  return status.st_ino;
+}
+
+// A saved file whose header is the given one: a header-only source copied in front of a new result.
+std::string FileWithHeader(const TempDir& dir, const std::string& name, const std::string& header) {
+  const std::string source = dir.Path(name + ".header");
+  WriteAll(source, header);
+  const std::string path = dir.Path(name);
+  WriteMatrixFile(path.c_str(), *ResultMatrix(), RateSession(), source.c_str());
+  ::unlink(source.c_str());
+  return path;
+}
+
+// Each case: where the header comes from and what the saved file begins with.
+TEST(MatrixFileTest, SavingKeepsTheHeaderOfTheSourceOrTheTarget) {
+  TempDir dir;
+  const std::string fresh = record_test::Written([](QmMemoryStream& stream) {
+    stream.Write("ZMx", 4);
+    stream.WriteShort(106);
+    RateSession().Write(stream);
+  });
+  const std::string old105 = HeaderOf(105, 121);
+  const std::string session119 = HeaderOf(106, 119);
+  const std::string session120 = HeaderOf(106, 120);
+  const std::string other = HeaderOf(106, 124);
+  struct Case {
+    std::string name;
+    std::string existingTarget;  // the header of a matrix file already at the target, when not empty
+    std::string source;          // the header of the matrix's own file, when not empty; "target" for the target
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"never saved", "", "", fresh},
+      {"a new name with a version-105 source", "", old105, old105},
+      {"the same name, stored session 119", session119, "target", session119},
+      {"the same name, stored session 120", session120, "target", session120},
+      {"no source and an existing target", other, "", other},
+      {"a source over another matrix file", other, session120, session120},
+  };
+  int32_t n = 0;
+  for (const Case& c : cases) {
+    const std::string target = dir.Path("target" + std::to_string(n) + ".vim");
+    std::string source;
+    if (!c.existingTarget.empty()) {
+      FileWithHeader(dir, "target" + std::to_string(n) + ".vim", c.existingTarget);
+    }
+    if (c.source == "target") {
+      source = target;
+    } else if (!c.source.empty()) {
+      source = FileWithHeader(dir, "source" + std::to_string(n) + ".vim", c.source);
+    }
+    ++n;
+    const std::unique_ptr<VellMatrix3> owned = source.empty() ? ResultMatrix() : std::make_unique<VellMatrix3>();
+    VellMatrix3& matrix = *owned;
+    TSession session = RateSession();
+    if (!source.empty()) {
+      ASSERT_TRUE(ReadZmxFile(source, matrix, session)) << c.name;
+      session = RateSession();
+      matrix.SetMemoryLimit(10000);
+      SetValue(*matrix.GetPage(2), 42);
+    }
+    const std::string sourceBytes = source.empty() || source == target ? "" : ReadAll(source);
+    WriteMatrixFile(target.c_str(), matrix, session, source.c_str());
+    const std::string bytes = ReadAll(target);
+    EXPECT_EQ(bytes.substr(0, c.expected.size()), c.expected) << c.name;
+    EXPECT_EQ(bytes.substr(c.expected.size(), 12), std::string("VellMatrix3\0", 12)) << c.name;
+    EXPECT_STREQ(matrix.GetFileName(), target.c_str()) << c.name;
+    EXPECT_FALSE(matrix.HasFileChanged()) << c.name;
+    if (!sourceBytes.empty()) {
+      EXPECT_EQ(ReadAll(source), sourceBytes) << "the source is left alone: " << c.name;
+    }
+    VellMatrix3 reread;
+    TSession rereadSession;
+    ASSERT_TRUE(ReadZmxFile(target, reread, rereadSession)) << c.name;
+    if (!source.empty()) {
+      EXPECT_EQ(reread.GetPage(2)->GetNumber(0, 0), 42) << c.name;
+      EXPECT_EQ(matrix.GetPage(3)->GetNumber(0, 0), 3) << c.name;
+    }
+  }
+}
+
+TEST(MatrixFileTest, ANameOfTheSameFileIsTheSameFile) {
+  TempDir dir;
+  const std::string path = FileWithHeader(dir, "result.vim", HeaderOf(106, 119));
+  ::mkdir(dir.Path("sub").c_str(), 0700);
+  const std::string otherName = dir.Path("sub/../result.vim");
+  VellMatrix3 matrix;
+  TSession session;
+  ASSERT_TRUE(ReadZmxFile(otherName, matrix, session));
+  const ino_t before = InodeOf(path);
+  WriteMatrixFile(path.c_str(), matrix, RateSession(), otherName.c_str());
+  EXPECT_EQ(ReadAll(path).substr(0, HeaderOf(106, 119).size()), HeaderOf(106, 119));
+  EXPECT_NE(InodeOf(path), before) << "a new file took the target's place";
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"result.vim", "sub"}));
+}
+
+TEST(MatrixFileTest, ACancelledSaveLeavesTargetSourceAndPages) {
+  TempDir dir;
+  const std::string source = FileWithHeader(dir, "source.vim", HeaderOf(106, 119));
+  const std::string target = FileWithHeader(dir, "target.vim", HeaderOf(106, 124));
+  const std::string sourceBytes = ReadAll(source);
+  const std::string targetBytes = ReadAll(target);
+  VellMatrix3 matrix;
+  TSession session;
+  ASSERT_TRUE(ReadZmxFile(source, matrix, session));
+  matrix.SetMemoryLimit(10000);
+  SetValue(*matrix.GetPage(1), 77);
+  for (const std::string& to : {target, source}) {
+    ScriptedProgress cancel(2);
+    EXPECT_THROW(WriteMatrixFile(to.c_str(), matrix, session, source.c_str(), &cancel), QmOperationCanceled);
+    EXPECT_EQ(ReadAll(source), sourceBytes) << to;
+    EXPECT_EQ(ReadAll(target), targetBytes) << to;
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"source.vim", "target.vim"})) << to;
+    EXPECT_STREQ(matrix.GetFileName(), source.c_str()) << to;
+    for (int32_t page : {3, 2, 0, 1}) {
+      EXPECT_EQ(matrix.GetPage(page)->GetNumber(0, 0), page == 1 ? 77 : page) << page;
+    }
+  }
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // follow-up maxima, the special intervals' cumulative expected sums and a case listing's calculated values.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -21,6 +20,7 @@
 namespace {
 
 using Fields = std::vector<std::string>;
+using survival_test::ExpectClose;
 using survival_test::SettingsOf;
 using survival_test::Split;
 
@@ -65,11 +65,6 @@ std::map<std::string, Reference> ReadReference() {
     }
   }
   return sessions;
-}
-
-void ExpectClose(double actual, const std::string& expected, const std::string& where) {
-  const double value = std::stod(expected);
-  EXPECT_LE(std::fabs(actual - value), 1e-12 * std::fabs(value)) << where << ": " << actual << " against " << value;
 }
 
 class SurvivalReferenceTest : public ::testing::Test {

@@ -1,5 +1,8 @@
 #include "tests/engine/survival/survival_test_support.h"
 
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <sstream>
 
 #include "apps/make_database/database_generator.h"
@@ -43,6 +46,22 @@ SessionSettings SettingsOf(const std::map<std::string, std::string>& s) {
   settings.rows = s.at("rows") == "Sex" ? "Sex" : "Age Groups";
   settings.listing = s.at("listing") == "1";
   return settings;
+}
+
+TSessionVar NumberedVariable(const char* name, int32_t dimension, int32_t type, int32_t groups) {
+  TSessionVar variable(name, dimension, groups, type);
+  for (int32_t g = 1; g <= groups; ++g) {
+    const std::string value = std::to_string(g);
+    variable.AddFormat(("Group " + value).c_str(), value.c_str(), value.c_str());
+  }
+  return variable;
+}
+
+void SetPrevalenceFields(TSession& session) {
+  session.SetSpecialString(12, "Vital Status~1~2");
+  session.SetSpecialString(7, "Month~1-13");
+  session.SetSpecialString(8, "Year");
+  session.SetSpecialString(41, "First Malignant~1");
 }
 
 TSession MakeSurvivalSession(const std::string& databaseFolder, const SessionSettings& settings) {
@@ -109,6 +128,11 @@ GeneratedRegistry::GeneratedRegistry(int32_t cases, uint64_t seed) {
 
 GeneratedRegistry::~GeneratedRegistry() {
   QmShutdownLibrary();
+}
+
+void ExpectClose(double actual, const std::string& expected, const std::string& where) {
+  const double value = std::stod(expected);
+  EXPECT_LE(std::fabs(actual - value), 1e-12 * std::fabs(value)) << where << ": " << actual << " against " << value;
 }
 
 std::string MessageOf(const std::function<void()>& run) {

@@ -39,6 +39,13 @@ inline constexpr const char* kOlderAges = "{main.Age at Diagnosis}=65-110";
 
 TSession MakeSurvivalSession(const std::string& databaseFolder, const SessionSettings& settings);
 
+// A variable of groups "Group 1" .. "Group n" holding the values 1 .. n.
+TSessionVar NumberedVariable(const char* name, int32_t dimension, int32_t type, int32_t groups);
+
+// The database fields a hand-built prevalence session names: the vital status (1 alive, 2 dead), the diagnosis
+// month and year, and the first-malignant selection that the default multiple-primary rule uses.
+void SetPrevalenceFields(TSession& session);
+
 // The parts of text between separators.
 std::vector<std::string> Split(const std::string& text, char separator);
 // The settings of a reference script's "session" line (key=value each).
@@ -55,6 +62,9 @@ class GeneratedRegistry {
  private:
   io_test::TempDir dir_;
 };
+
+// actual within 1e-12 relative of the reference's text.
+void ExpectClose(double actual, const std::string& expected, const std::string& where);
 
 // The message of the library exception the call raises; empty when it raises none.
 std::string MessageOf(const std::function<void()>& run);

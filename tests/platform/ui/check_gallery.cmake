@@ -5,7 +5,8 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "ui-gallery failed: ${result}")
 endif()
 foreach(picture frame.png job-window.png meter-box.png multi-meter-box.png login.png edit-user.png controls.png
-                drawing.png scrolling.png preview.png property-dialog.png property-rows.png session-window.png warning-box.png
+                drawing.png scrolling.png matrix-grid.png preview.png property-dialog.png property-rows.png
+                session-window.png warning-box.png
                 question-box.png order-box.png about-box.png
                 citation-box.png server-version-box.png server-address-box.png variables-box.png)
   if(NOT EXISTS "${OUT}/${picture}")

@@ -36,19 +36,7 @@ TColor ColumnColour(int x) {
   return {static_cast<uint8_t>(x % 256), static_cast<uint8_t>((x * 7) % 256), 90};
 }
 
-bool SamePixels(const TBitmap& a, const TBitmap& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) {
-    return false;
-  }
-  for (int y = 0; y < a.Height(); ++y) {
-    for (int x = 0; x < a.Width(); ++x) {
-      if (a.GetPixel(x, y) != b.GetPixel(x, y)) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
+using ui_test::SamePixels;
 
 // A top-level window that retains its picture and paints its columns, noting each paint's rectangle.
 class TStripes : public TWindow {
@@ -164,6 +152,34 @@ TEST(RetainedImage, ScrollWindowMovesThePixelsAndRepaintsTheUncoveredStrip) {
   EXPECT_EQ(window.painted, (std::vector<TRect>{{0, 0, 250, 150}}));
 }
 
+// A retaining window whose Paint fills its whole client area, whatever is to be painted.
+class TFlood : public TWindow {
+ public:
+  TFlood() : TWindow(nullptr) { RetainImage(); }
+  void Paint(TDC& dc, bool, TRect&) override { dc.FillRect(GetClientRect(), TBrush(colour)); }
+  TColor colour{255, 255, 255};
+};
+
+TEST(RetainedImage, PaintingReachesOnlyTheUpdateRegion) {
+  TFlood window;
+  window.Create();
+  window.GetWidget()->resize(200, 100);
+  window.ShowWindow(SW_SHOW);
+  ui_runtime::PumpWaitingMessages();
+  window.UpdateWindow();
+  TWindowDriver driver(window);
+  window.colour = TColor{0, 0, 255};
+  window.InvalidateRect({10, 10, 30, 30}, false);
+  window.InvalidateRect({150, 60, 170, 80}, false);
+  window.UpdateWindow();
+  const TBitmap image = driver.RetainedImage();
+  EXPECT_EQ(image.GetPixel(20, 20), window.colour);
+  EXPECT_EQ(image.GetPixel(160, 70), window.colour);
+  for (const TPoint& outside : {TPoint{100, 50}, TPoint{20, 70}, TPoint{160, 20}, TPoint{31, 31}}) {
+    EXPECT_EQ(image.GetPixel(outside.x, outside.y), (TColor{255, 255, 255})) << outside.x << "," << outside.y;
+  }
+}
+
 // Records what reaches the scroller.
 class TRecordingScroller : public TScroller {
  public:
@@ -202,17 +218,22 @@ TEST(Scroller, BarActionsReachTheScrollerAndLargeRangesAreScaled) {
     int x;
     int y;
   };
-  const std::vector<TAction> actions = {
-      {SB_VERT, SB_LINEDOWN, "V1:0", 0, 1},       {SB_VERT, SB_PAGEDOWN, nullptr, 0, 1 + scroller.YPage},
-      {SB_VERT, SB_BOTTOM, nullptr, 0, 40000},    {SB_VERT, SB_LINEUP, nullptr, 0, 39999},
-      {SB_VERT, SB_TOP, nullptr, 0, 0},           {SB_HORZ, SB_LINERIGHT, "H1:0", 1, 0},
-      {SB_HORZ, SB_PAGERIGHT, nullptr, std::min(100, 1 + scroller.XPage), 0}, {SB_HORZ, SB_RIGHT, nullptr, 100, 0},
-      {SB_HORZ, SB_LINELEFT, nullptr, 99, 0},     {SB_HORZ, SB_LEFT, nullptr, 0, 0}};
+  const std::vector<TAction> actions = {{SB_VERT, SB_LINEDOWN, "V1:0", 0, 1},
+                                        {SB_VERT, SB_PAGEDOWN, nullptr, 0, 1 + scroller.YPage},
+                                        {SB_VERT, SB_BOTTOM, nullptr, 0, 40000},
+                                        {SB_VERT, SB_LINEUP, nullptr, 0, 39999},
+                                        {SB_VERT, SB_TOP, nullptr, 0, 0},
+                                        {SB_HORZ, SB_LINERIGHT, "H1:0", 1, 0},
+                                        {SB_HORZ, SB_PAGERIGHT, nullptr, std::min(100, 1 + scroller.XPage), 0},
+                                        {SB_HORZ, SB_RIGHT, nullptr, 100, 0},
+                                        {SB_HORZ, SB_LINELEFT, nullptr, 99, 0},
+                                        {SB_HORZ, SB_LEFT, nullptr, 0, 0}};
   for (const TAction& action : actions) {
     scroller.calls.clear();
     driver.ScrollBar(action.bar, action.code);
     ASSERT_EQ(scroller.calls.size(), 1u);
-    EXPECT_EQ(scroller.calls[0].substr(0, 2), std::string(action.bar == SB_VERT ? "V" : "H") + std::to_string(action.code));
+    EXPECT_EQ(scroller.calls[0].substr(0, 2),
+              std::string(action.bar == SB_VERT ? "V" : "H") + std::to_string(action.code));
     if (action.call != nullptr) {
       EXPECT_EQ(scroller.calls[0], action.call);
     }
@@ -415,9 +436,9 @@ class TMenuOwner : public TWindow {
 
   static const TResponseTable& Table() {
     static const TResponseTableFor<TMenuOwner> table(
-        TWindow::Table(), {Command(5250, &TMenuOwner::CmOrder), Command(5251, &TMenuOwner::CmFilter,
-                                                                        &TMenuOwner::CeFilter),
-                           Command(5253, &TMenuOwner::CmLock, &TMenuOwner::CeLock)});
+        TWindow::Table(),
+        {Command(5250, &TMenuOwner::CmOrder), Command(5251, &TMenuOwner::CmFilter, &TMenuOwner::CeFilter),
+         Command(5253, &TMenuOwner::CmLock, &TMenuOwner::CeLock)});
     return table;
   }
   const TResponseTable& GetResponseTable() const override { return Table(); }

@@ -29,4 +29,18 @@ TBitmap RenderWindow(const TWindow& window) {
   return TGdiQt::MakeBitmap(image);
 }
 
+bool SamePixels(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) {
+    return false;
+  }
+  for (int y = 0; y < a.Height(); ++y) {
+    for (int x = 0; x < a.Width(); ++x) {
+      if (a.GetPixel(x, y) != b.GetPixel(x, y)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace ui_test

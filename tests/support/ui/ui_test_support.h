@@ -15,4 +15,7 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // The window painted into a picture of its size (its children included), as the screen would show it.
 TBitmap RenderWindow(const TWindow& window);
 
+// Whether two pictures have the same size and pixels.
+bool SamePixels(const TBitmap& a, const TBitmap& b);
+
 }  // namespace ui_test

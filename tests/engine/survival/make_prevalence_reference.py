@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""Writes prevalence_reference.txt: the two record passes of limited-duration prevalence sessions, recomputed from a
+generated database's CSV copies with the standard library only.
+
+    make_prevalence_reference.py DATABASE > prevalence_reference.txt
+
+DATABASE is a folder written by `make-database --out DATABASE --cases 3000 --seed 34 --csv` (the test makes the same
+database). The rules are the prevalence calculation's own, written again from their description: the cases
+diagnosed in the duration window before the prevalence date (and the first-malignant selection, or every tumour
+with a person counted once per cohort and cell); dates as month counts (12 x year since 1800 + month, month 13
+included), an unknown last contact or one before diagnosis taken as the diagnosis month; the monthly Kaplan-Meier
+life table of each survival cohort with its averaged empty months; each case known alive, lost or dead at the
+prevalence date, and each lost case's probability of being alive, the product of its cohort's monthly survival from
+the month of last contact to the month before the prevalence date (the Observed method); the populations of the prevalence year by sex, at the geographic level of
+the whole population (level 0: each person counted once, not again in the registry and county records).
+
+Sessions: prevalence January 2021, duration 10 years (120 monthly intervals), rows by sex (1, 2), survival cohorts by
+year of diagnosis (one cohort per year code 211 to 220).
+
+Output lines (tab-separated):
+  session NAME multiple=N            parameter 20 of the session
+  cell NAME SEX alive lost dead lostsurvival
+  population NAME SEX count
+  cohort NAME YEARCODE MONTH atrisk withdrawn died survival
+Doubles are written with repr (17 significant digits).
+"""
+
+import csv
+import os
+import sys
+
+PREV_YEAR, PREV_MONTH, DURATION = 2021 - 1800, 1, 10
+INTERVALS = 12 * DURATION
+ALIVE = 1
+COHORT_YEARS = list(range(PREV_YEAR - DURATION, PREV_YEAR))
+SESSIONS = [("observed-first-malignant", 0), ("observed-all-tumours", 1)]
+
+
+def reduced(year):
+    return year - 1800 if year > 1800 else year
+
+
+def in_window(case):
+    year, month = case["Year of Diagnosis"], case["Month of Diagnosis"]
+    first = PREV_YEAR - DURATION
+    before = year < PREV_YEAR or (year == PREV_YEAR and month < PREV_MONTH)
+    after = year > first or (year == first and month >= PREV_MONTH)
+    return before and after
+
+
+def months_of(case):
+    """Diagnosis and last-contact month counts, and the last-contact year and month the status is read from."""
+    dy, dm = reduced(case["Year of Diagnosis"]), case["Month of Diagnosis"]
+    ly, lm = reduced(case["Year of Last Contact"]), case["Month of Last Contact"]
+    d, l = 12 * dy + dm, 12 * ly + lm
+    if ly > 250 or l < d:
+        ly, lm, l = dy, dm, d
+    return d, l, ly, lm
+
+
+def cohort_of(case):
+    year = case["Year of Diagnosis"]
+    return COHORT_YEARS.index(year) if year in COHORT_YEARS else -1
+
+
+def life_tables(cases, prevalence):
+    cells = [[[0, 0, 0, 0.0] for _ in range(INTERVALS)] for _ in COHORT_YEARS]
+    max_months = [0] * len(COHORT_YEARS)
+    for case in cases:
+        k = cohort_of(case)
+        d, l, _, _ = months_of(case)
+        cells[k][0][0] += 1
+        withdrawn = l > prevalence or case["Vital Status"] == ALIVE
+        m = min(l, prevalence) - d
+        if m < INTERVALS:
+            cells[k][m][1 if withdrawn else 2] += 1
+        max_months[k] = max(max_months[k], prevalence - d)
+    for k, table in enumerate(cells):
+        averaging, average = False, None
+        for s, cell in enumerate(table):
+            if s > 0:
+                before = table[s - 1]
+                cell[0] = -1 if before[0] < 0 else before[0] - before[1] - before[2]
+            if cell[0] > 0:
+                cell[3] = (cell[0] - cell[2]) / cell[0]
+            elif s == 0:
+                cell[3] = 1.0
+            elif max_months[k] < s:
+                cell[0] = -1
+            else:
+                averaging = averaging or table[s - 1][1] > 0
+                if averaging:
+                    if average is None:
+                        t = min(s, 12)
+                        average = sum(table[j][3] for j in range(s - t, s)) / t
+                    cell[3] = average
+    return cells
+
+
+def run(files, populations, name, multiple, out):
+    prevalence = 12 * PREV_YEAR + PREV_MONTH
+    all_tumours = multiple == 1
+    selected = []
+    for cases in files:
+        chosen = [case for case in cases if in_window(case) and (all_tumours or case["First Malignant Primary"] == 1)]
+        selected.append(chosen)
+
+    def counted(cases, key):
+        """The cases a person counts with: every case, or with every tumour the first of a person per key."""
+        previous, seen = None, set()
+        for case in cases:
+            if all_tumours:
+                if case["Patient ID"] != previous:
+                    seen = set()
+                previous = case["Patient ID"]
+                if key(case) in seen:
+                    continue
+                seen.add(key(case))
+            yield case
+
+    survival_cases = [case for cases in selected
+                      for case in counted([c for c in cases if cohort_of(c) >= 0], cohort_of)]
+    cells = life_tables(survival_cases, prevalence)
+    totals = {sex: [0, 0, 0, 0.0] for sex in (1, 2)}
+    for cases in selected:
+        for case in counted([c for c in cases if c["Sex"] in totals], lambda c: c["Sex"]):
+            d, l, ly, lm = months_of(case)
+            cell = totals[case["Sex"]]
+            if ly > PREV_YEAR or (ly == PREV_YEAR and lm >= PREV_MONTH):
+                cell[0] += 1
+            elif case["Vital Status"] == ALIVE:
+                cell[1] += 1
+                survival = 1.0
+                table = cells[cohort_of(case)]
+                for i in range(l - d, prevalence - d):
+                    survival *= table[i][3]
+                cell[3] += survival
+            else:
+                cell[2] += 1
+    out.write(f"session\t{name}\tmultiple={multiple}\n")
+    for sex, (alive, lost, dead, survival) in totals.items():
+        out.write(f"cell\t{name}\t{sex}\t{alive}\t{lost}\t{dead}\t{survival!r}\n")
+    for sex in (1, 2):
+        count = sum(row["Count"] for row in populations
+                    if row["Year of Diagnosis"] == PREV_YEAR and row["Geographic Level"] == 0 and row["Sex"] == sex)
+        out.write(f"population\t{name}\t{sex}\t{count}\n")
+    for k, table in enumerate(cells):
+        for s, (at_risk, withdrawn, died, survival) in enumerate(table):
+            out.write(f"cohort\t{name}\t{COHORT_YEARS[k]}\t{s}\t{at_risk}\t{withdrawn}\t{died}\t{survival!r}\n")
+
+
+def main():
+    folder = sys.argv[1]
+    files = []
+    for name in ("cases1.csv", "cases2.csv"):
+        with open(os.path.join(folder, name), newline="") as handle:
+            rows = csv.reader(handle)
+            names = next(rows)
+            files.append([dict(zip(names, map(int, row))) for row in rows])
+    with open(os.path.join(folder, "populations.csv"), newline="") as handle:
+        populations = [{key: int(value) for key, value in row.items()} for row in csv.DictReader(handle)]
+    for name, multiple in SESSIONS:
+        run(files, populations, name, multiple, sys.stdout)
+
+
+if __name__ == "__main__":
+    main()

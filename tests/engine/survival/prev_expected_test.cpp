@@ -1,0 +1,105 @@
+// The Profile method's expected survival of prevalence survival cohorts and the survival of a lost case by it, on a
+// hand-worked cohort of constant monthly rates.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/survival/prev_cohort_pages.h"
+#include "engine/survival/prev_cohorts.h"
+#include "engine/survival/prev_expected.h"
+
+namespace {
+
+constexpr int32_t kPrevalence = 12 * 221 + 1;
+constexpr int32_t kIntervals = 24;
+constexpr int32_t kDiagnosis = kPrevalence - 24;
+
+prev_dates::CaseMonths Months(int32_t diagnosis, int32_t last) {
+  prev_dates::CaseMonths months;
+  months.diagnosis = diagnosis;
+  months.lastContact = last;
+  return months;
+}
+
+// Case A followed to the prevalence date with rate 0.99 a month, case B dead in month 5 with rate 0.98.
+class PrevExpectedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::vector<double> a(kIntervals, 0.99);
+    const std::vector<double> b(kIntervals, 0.98);
+    cohorts_.AddCase(0, Months(kDiagnosis, kPrevalence), true);
+    expected_.AddCase(0, 24, a.data());
+    cohorts_.AddCase(0, Months(kDiagnosis, kDiagnosis + 5), false);
+    expected_.AddCase(0, 5, b.data());
+    cohorts_.ComputeSurvival(false);
+    expected_.Normalize(cohorts_);
+  }
+
+  PrevCohorts cohorts_{1, kIntervals, kPrevalence, false};
+  PrevExpectedSurvival expected_{1, kIntervals, 2, true};
+};
+
+TEST_F(PrevExpectedTest, MeansAmongTheCasesFollowedIntoEachYear) {
+  const auto mean = [](int32_t s) { return (std::pow(0.99, s + 1) + std::pow(0.98, s + 1)) / 2; };
+  EXPECT_DOUBLE_EQ(expected_.GetExpSurv(0, 0, 0), 0.985);
+  for (int32_t s = 1; s < kIntervals; ++s) {
+    EXPECT_NEAR(expected_.GetExpSurv(0, 0, s), mean(s) / mean(s - 1), 1e-15) << s;
+  }
+  // Only case A was followed into the second year.
+  for (int32_t j = 0; j < 12; ++j) {
+    EXPECT_NEAR(expected_.GetExpSurv(0, 1, j), 0.99, 1e-15) << j;
+  }
+  const std::vector<PrevCohortExpected>& detailed = expected_.GetCohortExpected();
+  ASSERT_EQ(detailed.size(), static_cast<size_t>(kIntervals));
+  EXPECT_DOUBLE_EQ(detailed[5].interval, 0.985);
+  EXPECT_DOUBLE_EQ(detailed[6].interval, 0.99);
+  EXPECT_NEAR(detailed[23].cumulative, mean(23), 1e-15);
+}
+
+TEST_F(PrevExpectedTest, LostCaseByItsOwnRatesAndTheCohortsRelativeSurvival) {
+  const std::vector<double> own(10, 0.97);
+  EXPECT_NEAR(expected_.ProfileSurvival(cohorts_, 0, Months(kDiagnosis, kDiagnosis + 14), true, own.data()),
+              std::pow(0.97 / 0.99, 10), 1e-14);
+  EXPECT_EQ(cohorts_.GetCell(23).lostEnding, 1);
+  EXPECT_EQ(cohorts_.GetCell(14).lostPassing, 1);
+  EXPECT_EQ(cohorts_.GetCell(13).lostPassing, 0);
+  // Factors above 1 are taken as 1.
+  const std::vector<double> one(24, 1.0);
+  EXPECT_EQ(expected_.ProfileSurvival(cohorts_, 0, Months(kDiagnosis, kDiagnosis + 14), false, one.data()), 1.0);
+  // From month 0: the cohort's death in month 5 enters through its relative survival.
+  const double fromStart = expected_.ProfileSurvival(cohorts_, 0, Months(kDiagnosis, kDiagnosis), false, one.data());
+  const auto mean = [](int32_t s) { return (std::pow(0.99, s + 1) + std::pow(0.98, s + 1)) / 2; };
+  EXPECT_NEAR(fromStart, 0.5 * mean(4) / mean(5), 1e-15);
+}
+
+// The life page's expected and relative survival columns.
+TEST_F(PrevExpectedTest, LifePageRelativeSurvival) {
+  const PrevLifePage page = ComputePrevLifePage(cohorts_, &expected_, 0);
+  EXPECT_FALSE(page.notCalculated);
+  EXPECT_DOUBLE_EQ(page.rows[5].intervalExpected.value, 0.985);
+  EXPECT_DOUBLE_EQ(page.rows[5].intervalRelative.value, 0.5 / 0.985);
+  EXPECT_DOUBLE_EQ(page.rows[6].intervalRelative.value, 1 / 0.99);
+  const double cumulative = expected_.GetCohortExpected()[23].cumulative;
+  EXPECT_DOUBLE_EQ(page.rows[23].cumulativeRelative.value, 0.5 / cumulative);
+  EXPECT_EQ(page.rows[23].intervalExpected.flags, 0U);
+}
+
+// A cohort whose expected survival falls to 0: those months' factors are 1.
+TEST(PrevExpectedZeroTest, ExpectedSurvivalOfZeroGivesFactorOne) {
+  PrevCohorts cohorts(1, kIntervals, kPrevalence, false);
+  PrevExpectedSurvival expected(1, kIntervals, 2, false);
+  std::vector<double> rates(kIntervals, 0.9);
+  std::fill(rates.begin() + 3, rates.end(), 0.0);
+  cohorts.AddCase(0, Months(kDiagnosis, kPrevalence), true);
+  expected.AddCase(0, 24, rates.data());
+  cohorts.ComputeSurvival(false);
+  expected.Normalize(cohorts);
+  EXPECT_EQ(expected.GetExpSurv(0, 0, 3), 0.0);
+  EXPECT_EQ(expected.GetExpSurv(0, 0, 4), 0.0);
+  const std::vector<double> own(20, 0.5);
+  EXPECT_EQ(expected.ProfileSurvival(cohorts, 0, Months(kDiagnosis, kDiagnosis + 4), false, own.data()), 1.0);
+  EXPECT_TRUE(expected.GetCohortExpected().empty());
+}
+
+}  // namespace

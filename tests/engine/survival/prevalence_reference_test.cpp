@@ -1,0 +1,219 @@
+// The prevalence record passes against prevalence_reference.txt, which make_prevalence_reference.py wrote once from
+// the CSV copies of the same generated database (3000 cases, seed 34): the monthly life table of every survival
+// cohort (counts exactly, survival within 1e-12 relative) and the known alive, lost and dead counts of each
+// prevalence cell with the lost cases' summed survival, for the first-malignant selection and for every tumour with
+// a person counted once; the populations of the prevalence year.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "apps/make_database/registry_layout.h"
+#include "engine/catalog/ob_calc_database.h"
+#include "engine/catalog/session_database_setup.h"
+#include "engine/matrix/vell_matrix3.h"
+#include "engine/survival/prev_calc.h"
+#include "library/io/qm_io.h"
+#include "tests/engine/survival/survival_test_support.h"
+
+namespace {
+
+namespace registry = synthetic_registry;
+using Fields = std::vector<std::string>;
+using survival_test::ExpectClose;
+
+struct Reference {
+  int32_t multiple = 0;
+  std::vector<Fields> cells;
+  std::vector<Fields> populations;
+  std::vector<Fields> cohorts;
+};
+
+std::map<std::string, Reference> ReadReference() {
+  std::map<std::string, Reference> sessions;
+  std::ifstream file(std::string(ORBALUX_SOURCE_DIR) + "/tests/engine/survival/prevalence_reference.txt");
+  for (std::string line; std::getline(file, line);) {
+    const Fields fields = survival_test::Split(line, '\t');
+    Reference& reference = sessions[fields[1]];
+    const Fields rest(fields.begin() + 2, fields.end());
+    if (fields[0] == "session") {
+      reference.multiple = std::stoi(rest[0].substr(rest[0].find('=') + 1));
+    } else if (fields[0] == "cell") {
+      reference.cells.push_back(rest);
+    } else if (fields[0] == "population") {
+      reference.populations.push_back(rest);
+    } else if (fields[0] == "cohort") {
+      reference.cohorts.push_back(rest);
+    }
+  }
+  return sessions;
+}
+
+class PrevalenceReferenceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    registry_ = new survival_test::GeneratedRegistry(3000, 34);
+    references_ = new std::map<std::string, Reference>(ReadReference());
+  }
+  static void TearDownTestSuite() {
+    delete references_;
+    delete registry_;
+  }
+
+  // Crude prevalence at January 2021 over 10 years, rows by sex (a population variable: the population files hold
+  // it too), survival cohorts by year of diagnosis.
+  static TSession Session(int32_t multiple) {
+    TSession session(12);
+    session.SetParameter(1, registry::kCaseDatabaseId);
+    SetSessionFromDataFolder(session, registry_->Folder().c_str());
+    session.SetParameter(20, multiple);
+    session.SetParameter(21, 1);
+    session.SetParameter(22, 2021);
+    session.SetParameter(47, 10);
+    session.SetParameter(41, 121);
+    session.SetParameter(31, 1);
+    session.SetParameter(34, 2);
+    TSessionVar sex(registry::CaseFieldName(registry::kSex), TSessionVar::kRow, 3, TSessionVar::kPopulation);
+    sex.AddFormat("Male", "1", nullptr);
+    sex.AddFormat("Female", "2", nullptr);
+    session.AddVariable(sex);
+    TSessionVar years(registry::CaseFieldName(registry::kYearOfDiagnosis), TSessionVar::kNotApplicable, 255,
+                      TSessionVar::kCohort);
+    for (int32_t year = 2011; year <= 2020; ++year) {
+      const std::string code = std::to_string(year - 1800);
+      years.AddFormat(std::to_string(year).c_str(), code.c_str(), nullptr);
+    }
+    session.AddVariable(years);
+    return session;
+  }
+
+  static void Check(const std::string& name) {
+    const Reference& reference = references_->at(name);
+    const TSession session = Session(reference.multiple);
+    PrevCalc calc(&session, nullptr);
+    calc.Setup();
+    TObCalcDatabase source(&calc.GetSession(), TObCalcDatabase::kCases);
+    calc.RegisterCaseFields(source);
+    calc.CreateSubsets();
+    calc.ProcessCaseFiles();
+    TObCalcDatabase populations(&calc.GetSession(), TObCalcDatabase::kPopulations);
+    calc.RegisterPopulationFields(populations);
+    calc.ProcessPopulationFiles();
+    ASSERT_EQ(reference.populations.size(), 2U);
+    for (const Fields& population : reference.populations) {
+      EXPECT_EQ(calc.GetPopulations()[static_cast<size_t>(std::stoi(population[0]) - 1)], std::stod(population[1]))
+          << name << " sex " << population[0];
+    }
+    ASSERT_EQ(reference.cells.size(), 2U);
+    for (const Fields& cell : reference.cells) {
+      const auto x = static_cast<size_t>(std::stoi(cell[0]) - 1);
+      EXPECT_EQ(calc.GetAliveCounts()[x], std::stoi(cell[1])) << name << " sex " << cell[0];
+      EXPECT_EQ(calc.GetLostCounts()[x], std::stoi(cell[2])) << name << " sex " << cell[0];
+      EXPECT_EQ(calc.GetDeadCounts()[x], std::stoi(cell[3])) << name << " sex " << cell[0];
+      ExpectClose(calc.GetLostSurvival()[x], cell[4], name + " sex " + cell[0]);
+    }
+    ASSERT_EQ(reference.cohorts.size(), 10U * 120U);
+    for (const Fields& row : reference.cohorts) {
+      const int32_t k = std::stoi(row[0]) - 211;
+      const std::string where = name + " cohort " + row[0] + " month " + row[1];
+      const PrevCohortCell& cell = calc.GetCohorts()->GetCell(k * 120 + std::stoi(row[1]));
+      EXPECT_EQ(cell.atRisk, std::stoi(row[2])) << where;
+      EXPECT_EQ(cell.withdrawn, std::stoi(row[3])) << where;
+      EXPECT_EQ(cell.died, std::stoi(row[4])) << where;
+      ExpectClose(cell.survival, row[5], where);
+    }
+  }
+
+  static survival_test::GeneratedRegistry* registry_;
+  static std::map<std::string, Reference>* references_;
+};
+
+survival_test::GeneratedRegistry* PrevalenceReferenceTest::registry_ = nullptr;
+std::map<std::string, Reference>* PrevalenceReferenceTest::references_ = nullptr;
+
+TEST_F(PrevalenceReferenceTest, FirstMalignantPrimaries) { Check("observed-first-malignant"); }
+
+TEST_F(PrevalenceReferenceTest, AllTumoursCountAPersonOnce) { Check("observed-all-tumours"); }
+
+// The whole run writes the prevalence page: per sex the percent of the population, the estimated count (known alive
+// plus the lost cases' survival), the population and the tallies, with standard errors and limits; then the survival
+// summary page and the monthly life page of each cohort.
+TEST_F(PrevalenceReferenceTest, PrevalencePageOfTheRun) {
+  const Reference& reference = references_->at("observed-first-malignant");
+  TSession session = Session(reference.multiple);
+  session.SetParameter(24, 1);
+  session.SetParameter(26, 95);
+  session.SetParameter(32, 1);
+  session.SetParameter(33, 1);
+  session.SetSpecialString(36, "Synthetic registry.");
+  const std::string output = registry_->Path("prevalence.mx");
+  {
+    PrevCalc calc(&session, nullptr);
+    ASSERT_EQ(calc.Calculate(output.c_str()), TCalc::kNoError);
+    EXPECT_STREQ(calc.GetProgress().GetRecord().text, "Matrix creation complete");
+  }
+  VellMatrix3 matrix;
+  matrix.SetTempFile(output.c_str());
+  QmIO stream(output.c_str(), QM_IO_READ);
+  matrix.Read(stream);
+  // The prevalence page, the survival summary, a life page per cohort.
+  ASSERT_EQ(matrix.GetNumPages(), 1 + 1 + 10);
+  const VellMatrix2& page = *matrix.GetPage(0);
+  EXPECT_STREQ(page.GetNameLabel()->GetLabel(0), "Standard Prevalence");
+  EXPECT_EQ(page.GetFlags(), 64);
+  ASSERT_EQ(page.GetNumColLabels(), 13);
+  ASSERT_EQ(page.GetNumRowLabels(), 2);
+  EXPECT_STREQ(page.GetColLabel(0)->GetLabel(0), "Estimated~Prevalence~Percent");
+  EXPECT_STREQ(page.GetColLabel(12)->GetLabel(0), "Dead Prior~to Prevalence~Date");
+  EXPECT_STREQ(page.GetRowLabel(1)->GetLabel(0), "Female");
+  for (int32_t row = 0; row < 2; ++row) {
+    const Fields& cell = reference.cells[static_cast<size_t>(row)];
+    const double population = std::stod(reference.populations[static_cast<size_t>(row)][1]);
+    const double count = std::stod(cell[1]) + std::stod(cell[4]);
+    const std::string where = "row " + std::to_string(row);
+    EXPECT_NEAR(page.GetNumber(row, 4), count, 1e-12 * count) << where;
+    EXPECT_NEAR(page.GetNumber(row, 0), 100 * count / population, 1e-12 * 100 * count / population) << where;
+    EXPECT_NEAR(page.GetNumber(row, 1), 100 * std::sqrt(count) / population, 1e-9) << where;
+    EXPECT_LT(page.GetNumber(row, 2), page.GetNumber(row, 0));
+    EXPECT_GT(page.GetNumber(row, 3), page.GetNumber(row, 0));
+    EXPECT_EQ(page.GetNumber(row, 8), population) << where;
+    EXPECT_EQ(page.GetNumber(row, 9), std::stod(cell[1])) << where;
+    EXPECT_EQ(page.GetNumber(row, 10), std::stod(cell[2])) << where;
+    EXPECT_EQ(page.GetNumber(row, 12), std::stod(cell[3])) << where;
+  }
+  const std::string footnote = page.GetFootnote();
+  EXPECT_EQ(footnote.rfind("Synthetic registry.\tJanuary 1, 2021, 10-Year Limited Duration Prevalence.", 0), 0u)
+      << footnote;
+
+  const VellMatrix2& summary = *matrix.GetPage(1);
+  EXPECT_STREQ(summary.GetNameLabel()->GetLabel(0), "Summary Survival (Kaplan-Meier)");
+  EXPECT_EQ(summary.GetFlags(), 256);
+  ASSERT_EQ(summary.GetNumRowLabels(), 10);
+  ASSERT_EQ(summary.GetNumColLabels(), 8);
+  EXPECT_STREQ(summary.GetRowLabel(9)->GetLabel(0), "2020");
+  EXPECT_EQ(summary.GetColLabel(6)->GetFlags(), 0x2000030U);
+  for (const Fields& row : reference.cohorts) {
+    const int32_t k = std::stoi(row[0]) - 211;
+    const int32_t month = std::stoi(row[1]);
+    const VellMatrix2& life = *matrix.GetPage(2 + k);
+    const std::string where = "cohort " + row[0] + " month " + row[1];
+    if (month == 0) {
+      EXPECT_EQ(summary.GetNumber(k, 0), std::stod(row[2])) << where;
+      EXPECT_STREQ(life.GetNameLabel()->GetLabel(0), "KM Survival");
+      EXPECT_EQ(life.GetNameLabel()->GetLabel(1), std::to_string(k + 2011));
+      EXPECT_EQ(life.GetFlags(), 128);
+      ASSERT_EQ(life.GetNumRowLabels(), 120);
+      ASSERT_EQ(life.GetNumColLabels(), 7);
+    }
+    EXPECT_EQ(life.GetNumber(month, 0), std::stod(row[2])) << where;
+    EXPECT_EQ(life.GetNumber(month, 1), std::stod(row[3])) << where;
+    EXPECT_EQ(life.GetNumber(month, 2), std::stod(row[4])) << where;
+    ExpectClose(life.GetNumber(month, 3), row[5], where);
+  }
+  EXPECT_STREQ(matrix.GetPage(2)->GetRowLabel(11)->GetLabel(0), "12:  11 -< 12 months");
+}
+
+}  // namespace
