@@ -19,5 +19,32 @@ void RegisterSessionTemplates() {
                             {{IDOK, kDefPushButton, "OK", {164, 8, 50, 14}},
                              {IDCANCEL, kPushButton, "Cancel", {164, 26, 50, 14}}}});
   }
+  RegisterDialogTemplate({"MissingDatabaseBox",
+                          "Select Database",
+                          {250, 180},
+                          kDialogFont,
+                          {{101, kStatic, "Top message goes here", {6, 6, 238, 16}},
+                           {103, kStatic, "Database name goes here (ID = xxxxx)", {6, 24, 238, 16}},
+                           {102, kListView | kShowSelAlways | kBorder, "", {6, 42, 238, 112}},
+                           {IDOK, kDefPushButton, "OK", {112, 160, 40, 14}},
+                           {IDCANCEL, kPushButton, "Cancel", {156, 160, 40, 14}},
+                           {9, kPushButton, "Help", {200, 160, 40, 14}}}});
+  // The Output pages of the rate and frequency kinds: the controls their common base uses (the kinds add theirs).
+  for (const auto& [name, places] :
+       {std::pair{"RateOutputBox", "Number of Decimal Places for Rates/Trends:"},
+        std::pair{"FreqOutputBox", "Number of Decimal Places for Trends:"}}) {
+    RegisterDialogTemplate({name,
+                            "",
+                            {300, 200},
+                            kDialogFont,
+                            {{100, kStatic, "&Title (Up to 5 lines)", {6, 6, 200, 10}},
+                             {101, kEdit | kMultiLine | kBorder | kVScroll, "", {6, 18, 288, 48}},
+                             {104, kStatic, places, {6, 74, 170, 10}},
+                             {105, kComboBox | kDropDownList | kVScroll, "", {180, 72, 70, 100}},
+                             {113, kPushButton, "Set &Default", {254, 72, 40, 14}},
+                             {107, kCheckBox, "Hide Statistics When Fewer Than", {6, 92, 130, 10}},
+                             {108, kEdit | kBorder, "", {140, 90, 30, 12}},
+                             {109, kStatic, "Cases", {174, 92, 30, 10}}}});
+  }
   RegisterDialogTemplate({"SessionBox", "Session", {300, 200}, kDialogFont, {{-1, kStatic, "", {0, 0, 10, 8}}}});
 }

@@ -13,6 +13,8 @@ class QmField;
 class QmFormat;
 class QmIniSection;
 class QmString;
+class TComboBox;
+class TEdit;
 class TListBox;
 class TObDatabase;
 class TObSubset;
@@ -103,6 +105,26 @@ class TVELLPage : public TPropertyPageImp {
   // Reports the variables removed; a Cancel (offered unless files are opened for a second instance) raises
   // xCancelDatabaseChange.
   void ReportInvalidVariables(TVarCounter& counter, bool causeOfDeath);
+
+  // Helpers for the pages' controls (vell_page_lists.cpp).
+  // The session's title lines, joined by CR LF, as the edit's text.
+  void LoadTitles(TEdit& edit) const;
+  // The edit's non-empty lines as the session's title lines; a library exception is shown and answers false.
+  bool SaveTitles(TEdit& edit);
+  // Deletes the list's selected items, from the last up.
+  void RemoveSelectedItems(TListBox& list);
+  // Moves the selected items step places (they stay selected), unless one would leave the list; with
+  // keepItemData their item data moves with them.
+  void MoveSelectedItems(TListBox& list, int step, bool keepItemData);
+  // Whether an item's data equals the value (its low 16 bits, sign-extended).
+  static bool ListHasItemData(const TListBox& list, int32_t value);
+  // The whole number at the start of the selected item (0 without one) / of the control's text into the
+  // session's parameter of that index.
+  void SaveComboNumber(const TComboBox& combo, int32_t index);
+  void SaveEditNumber(int controlId, int32_t index);
+  void SaveChildEditNumber(const TWindow& control, int32_t index) { SaveEditNumber(control.GetId(), index); }
+  // The database key's warning ("message~second text"; nothing when empty) unless the user switched it off.
+  void ShowStandardSelectionNag(const char* key, const char* warningName, const char* caption);
 
   // The database's data files of a kind (1 case files, 3 summary files) into the session.
   void UpdateSessionFiles(int32_t fileType);

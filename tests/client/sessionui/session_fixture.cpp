@@ -70,6 +70,31 @@ void SessionFixture::CloseSessionWindows() {
   CloseWindows();
 }
 
+void SessionFixture::ExtendCatalogue(const std::function<void(QmIniFile&)>& edit) {
+  const std::string path = Folder("registry") + "/" + kDatabaseIniName;
+  {
+    QmIniFile ini(path.c_str(), true, false, kCatalogIniOpenMode);
+    edit(ini);
+    ini.Write(true, kCatalogIniOpenMode);
+  }
+  catalogue_.Clear();
+  catalogue_.AddLocation(Folder("registry").c_str());
+  EXPECT_TRUE(catalogue_.VerifyDataLocations(nullptr, false));
+}
+
+QmIniSection& SessionFixture::AddDatabaseSection(QmIniFile& ini, int32_t id, const char* name,
+                                                 const std::vector<std::pair<std::string, std::string>>& lines) {
+  QmIniSection copy(*ini.GetSection("Database 2"));
+  copy.SetName((std::string("Database ") + std::to_string(ini.GetNumSections() + 1)).c_str());
+  QmIniSection& section = ini.AddSection(copy);
+  section.SetInt("ID", id);
+  section.SetString("Name", name);
+  for (const auto& [key, value] : lines) {
+    section.SetString(key.c_str(), value.c_str());
+  }
+  return section;
+}
+
 std::vector<std::string> SessionFixture::Titles(const TSession& session) const {
   std::vector<std::string> titles;
   for (int32_t n = 0; n < session.GetNumTitleLines(); ++n) {

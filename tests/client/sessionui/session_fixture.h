@@ -14,6 +14,7 @@
 #include "client/sessionui/vell_page.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
+#include "library/io/qm_ini_file.h"
 #include "tests/client/shell/shell_fixture.h"
 
 namespace session_test {
@@ -114,6 +115,13 @@ class SessionFixture : public shell_test::ShellFixture {
   TTestSessionWindow& SessionWindow(int32_t statistic = 0, int32_t databaseId = 1);
   // Closes the session windows' databases and every window.
   void CloseSessionWindows();
+  // Edits the generated location's database.ini (its sections "Database 1", "Database 2", ... ) and reloads the
+  // catalogue from it; before any dialog is made.
+  void ExtendCatalogue(const std::function<void(QmIniFile&)>& edit);
+  // A database section added to the file: a copy of "Database 2" (the patient database, whose files exist) with
+  // the ID, the name and the lines given.
+  static QmIniSection& AddDatabaseSection(QmIniFile& ini, int32_t id, const char* name,
+                                          const std::vector<std::pair<std::string, std::string>>& lines);
 
   TObData catalogue_;
   std::unique_ptr<THostWindow> host_;

@@ -1,0 +1,124 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "client/sessionui/vell_page.h"
+#include "client/shell/control_helpers.h"
+#include "client/shell/exception_dialog.h"
+#include "client/shell/repeat_warning.h"
+#include "engine/catalog/ob_database.h"
+#include "engine/session/session.h"
+#include "engine/values/value_range.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_string_tokenizer.h"
+#include "platform/ui/combo_box.h"
+#include "platform/ui/edit.h"
+#include "platform/ui/list_box.h"
+
+namespace {
+
+// The most characters of a control's text that are read as a number.
+constexpr size_t kNumberTextLimit = 199;
+
+}  // namespace
+
+void TVELLPage::LoadTitles(TEdit& edit) const {
+  const TSession& session = *GetSession();
+  std::string text;
+  for (int32_t n = 0; n < session.GetNumTitleLines(); ++n) {
+    text += (n == 0 ? "" : "\r\n") + std::string(session.GetTitleLine(n));
+  }
+  edit.SetText(text);
+}
+
+bool TVELLPage::SaveTitles(TEdit& edit) try {
+  TSession& session = *GetSession();
+  const std::string text = edit.GetText();
+  session.RemoveAllTitleLines();
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      end = text.size();
+    }
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    if (!line.empty()) {
+      session.AddTitleLine(line.c_str());
+    }
+    start = end + 1;
+  }
+  return true;
+} catch (const QmException& exception) {
+  ShowExceptionDialog(this, exception);
+  return false;
+}
+
+void TVELLPage::RemoveSelectedItems(TListBox& list) {
+  const std::vector<int> selected = list.GetSelIndexes();
+  for (auto index = selected.rbegin(); index != selected.rend(); ++index) {
+    list.DeleteString(*index);
+  }
+  ResetListScroll(list, false);
+  SetModified();
+}
+
+void TVELLPage::MoveSelectedItems(TListBox& list, int step, bool keepItemData) {
+  std::vector<int> selected = list.GetSelIndexes();
+  std::sort(selected.begin(), selected.end());
+  const bool fits = !selected.empty() && ((step > 0 && selected.back() + step < list.GetCount()) ||
+                                          (step < 0 && selected.front() + step >= 0));
+  if (!fits) {
+    return;
+  }
+  if (step > 0) {
+    std::reverse(selected.begin(), selected.end());
+  }
+  for (int& index : selected) {
+    const std::string text = list.GetString(index);
+    const uintptr_t data = keepItemData ? list.GetItemData(index) : 0;
+    list.DeleteString(index);
+    index += step;
+    list.InsertString(text, index);
+    if (keepItemData) {
+      list.SetItemData(index, data);
+    }
+  }
+  for (const int index : selected) {
+    list.SetSel(index, true);
+  }
+  SetModified();
+}
+
+bool TVELLPage::ListHasItemData(const TListBox& list, int32_t value) {
+  const auto wanted = static_cast<int16_t>(value);
+  for (int index = 0; index < list.GetCount(); ++index) {
+    if (static_cast<int16_t>(list.GetItemData(index)) == wanted) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void TVELLPage::SaveComboNumber(const TComboBox& combo, int32_t index) {
+  const int selected = combo.GetSelIndex();
+  const std::string text = selected >= 0 ? combo.GetString(selected) : std::string();
+  GetSession()->SetParameter(index, static_cast<double>(ReadLeadingNumber(text)));
+}
+
+void TVELLPage::SaveEditNumber(int controlId, int32_t index) {
+  const std::string text = GetDlgItemText(controlId).substr(0, kNumberTextLimit);
+  GetSession()->SetParameter(index, static_cast<double>(ReadLeadingNumber(text)));
+}
+
+void TVELLPage::ShowStandardSelectionNag(const char* key, const char* warningName, const char* caption) {
+  const QmString value = GetDatabase()->GetDatabaseKey(key, false);
+  if (value.IsEmpty()) {
+    return;
+  }
+  const QmString message = QmStringTokenizer::GetToken(value.GetCString(), 0, "~") << "\n";
+  const QmString second = QmStringTokenizer::GetToken(value.GetCString(), 1, "~");
+  ShowRepeatWarning(this, warningName, caption, message.GetCString(), second.GetCString(), false);
+}
