@@ -51,10 +51,18 @@ TEST(CancellableRunTest, EachStopSignalAsksTheWorkToStopAndTheMaskIsRestored) {
   }
 }
 
+bool Pending(int signal) {
+  sigset_t pending;
+  sigpending(&pending);
+  return sigismember(&pending, signal) == 1;
+}
+
 TEST(CancellableRunTest, AStopThatCameFirstKeepsTheWorkFromStarting) {
   const StopSignals signals;
   kill(getpid(), SIGTERM);
-  while (!StopRequested()) {
+  // Until the signals' thread has taken the signal and marked the run (between the two it is neither pending nor
+  // marked, and the work would start and then be cancelled at once).
+  while (Pending(SIGTERM) || !StopRequested()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   bool started = false;
