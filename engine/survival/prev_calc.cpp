@@ -21,11 +21,6 @@ namespace {
 using namespace prev_calc;
 
 constexpr const char* kSettingUp = "Setting up calculations";
-// Special strings of the expected-rate variables.
-constexpr int32_t kOtherRateVar1 = 4;
-constexpr int32_t kOtherRateVar2 = 18;
-constexpr int32_t kOtherRateVar3 = 28;
-constexpr int32_t kOtherRateVar10 = 35;
 
 // The smallest value of a group's value text, read as a display-format line of 32-bit values.
 int16_t SmallestValue(const char* value) {
@@ -109,17 +104,7 @@ void PrevCalc::Init() try {
 QM_TRAIL("Init()", kClassName)
 
 int16_t PrevCalc::GetNumCalcVars() const try {
-  if (*session_.GetSpecialString(kOtherRateVar1) == '\0') {
-    return 8;
-  }
-  if (*session_.GetSpecialString(kOtherRateVar2) == '\0') {
-    return 9;
-  }
-  int16_t count = 10;
-  for (int32_t s = kOtherRateVar3; s <= kOtherRateVar10 && *session_.GetSpecialString(s) != '\0'; ++s) {
-    ++count;
-  }
-  return count;
+  return static_cast<int16_t>(8 + SurvExpRates::CountOtherVars(session_));
 }
 QM_TRAIL("GetNumCalcVars()", kClassName)
 

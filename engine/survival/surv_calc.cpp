@@ -414,19 +414,7 @@ QM_TRAIL("SetupSpecialIntervals()", kClassName)
 void SurvCalc::SetupSurvExpRates() try { expRates_ = std::make_unique<SurvExpRates>(&session_); }
 QM_TRAIL("SetupSurvExpRates()", kClassName)
 
-int16_t SurvCalc::GetNumOtherExpRateVars() const {
-  if (*session_.GetSpecialString(kOtherRateVar1) == '\0') {
-    return 0;
-  }
-  if (*session_.GetSpecialString(kOtherRateVar2) == '\0') {
-    return 1;
-  }
-  int16_t count = 2;
-  for (int32_t s = kOtherRateVar3; s <= kOtherRateVar10 && *session_.GetSpecialString(s) != '\0'; ++s) {
-    ++count;
-  }
-  return count;
-}
+int16_t SurvCalc::GetNumOtherExpRateVars() const { return SurvExpRates::CountOtherVars(session_); }
 
 int16_t SurvCalc::GetNumCalcVars() const {
   return static_cast<int16_t>(10 + GetNumOtherExpRateVars());

@@ -70,7 +70,7 @@ int32_t SurvExpRates::AgeString() const {
 }
 
 void SurvExpRates::SetupRates() try {
-  numOtherVars_ = ComputeNumOtherVars();
+  numOtherVars_ = CountOtherVars(*session_);
   std::vector<Statement> statements(static_cast<size_t>(numOtherVars_) + 2);
   SetupBaseVars(statements);
   SetupYearOffsets();
@@ -79,15 +79,15 @@ void SurvExpRates::SetupRates() try {
 }
 QM_TRAIL("SetupRates()", kClassName)
 
-int16_t SurvExpRates::ComputeNumOtherVars() const {
-  if (*session_->GetSpecialString(kOtherRateVar1) == '\0') {
+int16_t SurvExpRates::CountOtherVars(const TSession& session) {
+  if (*session.GetSpecialString(kOtherRateVar1) == '\0') {
     return 0;
   }
-  if (*session_->GetSpecialString(kOtherRateVar2) == '\0') {
+  if (*session.GetSpecialString(kOtherRateVar2) == '\0') {
     return 1;
   }
   int16_t count = 2;
-  for (int32_t s = kOtherRateVar3; s <= kOtherRateVar10 && *session_->GetSpecialString(s) != '\0'; ++s) {
+  for (int32_t s = kOtherRateVar3; s <= kOtherRateVar10 && *session.GetSpecialString(s) != '\0'; ++s) {
     ++count;
   }
   return count;

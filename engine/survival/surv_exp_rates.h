@@ -41,6 +41,9 @@ class SurvExpRates {
     return yearOffsets_.empty() ? int16_t{0} : yearOffsets_[static_cast<uint8_t>(yearCode)];
   }
   int16_t GetNumOtherVars() const noexcept { return numOtherVars_; }
+  // The number of other variables the session names: special string 4, then 18, then 28 to 35, up to the first
+  // empty one.
+  static int16_t CountOtherVars(const TSession& session);
   int32_t GetNumRates() const noexcept { return static_cast<int32_t>(rates_.size()); }
 
  private:
@@ -48,7 +51,6 @@ class SurvExpRates {
   struct Statement;
 
   void SetupRates();
-  int16_t ComputeNumOtherVars() const;
   void SetupBaseVars(std::vector<Statement>& statements);
   void GetMaxValueAndSetupFormat(const char* text, Statement& statement);
   void SetupYearOffsets();
