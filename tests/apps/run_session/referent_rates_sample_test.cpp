@@ -11,6 +11,9 @@
 
 #include "engine/calc/case_list_header.h"
 #include "engine/catalog/database_ini.h"
+#include "engine/catalog/database_services.h"
+#include "engine/catalog/ob_ratebase.h"
+#include "engine/catalog/ratebase_host.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_data_location.h"
 #include "engine/catalog/referent_rate_registration.h"
@@ -23,6 +26,7 @@
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_field.h"
 #include "library/files/qm_file_record.h"
+#include "library/formats/qm_format.h"
 #include "library/formats/qm_format_line.h"
 #include "library/formats/qm_format_range.h"
 #include "tests/apps/run_session/run_session_program.h"
@@ -66,6 +70,31 @@ int32_t LowCode(const TSessionVar& variable, int32_t group) {
   line.GetRange(0).GetLow(&low, 'I');
   return low;
 }
+
+// Reads the table as the result windows do.
+class ContainerReader : public TRateTableReader {
+ public:
+  bool OpenRateTable(const char* fileName, TSession& session, CBFFile& file) override {
+    return ReadCaseListMatrixHeader(fileName, session, file) == kCaseListOpened;
+  }
+};
+
+// A database whose format of the event variable lists exactly the table's groupings, and which has no keys.
+class TableFormatHost : public TRatebaseHost {
+ public:
+  explicit TableFormatHost(const TSessionVar& variable) : format_(std::make_shared<QmFormat>()) {
+    format_->SetName(variable.GetBaseName());
+    format_->SetDataType('I');
+    for (int32_t g = 0; g < variable.GetNumFormats(); ++g) {
+      format_->AddLine(variable.GetFormat(g)->GetValue(), variable.GetFormat(g)->GetLabel());
+    }
+  }
+  std::shared_ptr<QmFormat> GetFormat(const char*) override { return format_; }
+  QmString GetDatabaseKey(const char*, bool) override { return QmString(); }
+
+ private:
+  std::shared_ptr<QmFormat> format_;
+};
 
 // The library is started for the whole program (sample_runs_test.cpp).
 class ReferentRatesSampleTest : public ::testing::Test {
@@ -137,6 +166,28 @@ TEST_F(ReferentRatesSampleTest, MPSIRRatesAreCountOverPopulation) {
     ++compared;
   }
   EXPECT_EQ(compared, 2 * 30 * 18);
+}
+
+TEST_F(ReferentRatesSampleTest, TheTableOpensAsTheReferentRateBaseOfAnMPSIRSession) {
+  const Table table = ReadTable(path_);
+  const TSessionVar& site = *table.session.GetVariable(kSite);
+  ContainerReader reader;
+  SetRateTableReader(&reader);
+  const io_test::TempDir folder;
+  TableFormatHost host(site);
+  try {
+    const TObRatebase base(host, path_.c_str(), folder.Path("RefRate.1000.fmt").c_str(), kTableId);
+    EXPECT_EQ(base.GetTableID(), kTableId);
+    EXPECT_EQ(base.GetEventVarName(), kSite);
+    EXPECT_EQ(base.GetEventBaseName(), site.GetBaseName());
+    EXPECT_EQ(base.GetBaseGroupingCount(), site.GetNumFormats()) << "the kept copy of special string 47";
+    EXPECT_EQ(base.GetValueLineCount(), 0);
+    ASSERT_EQ(base.GetNumFields(), 1);
+    EXPECT_EQ(base.GetFieldByNumber(0).GetName(), kSite);
+  } catch (const QmException& e) {
+    ADD_FAILURE() << e.GetErrorMessage() << "\n" << e.GetCallpath();
+  }
+  SetRateTableReader(nullptr);
 }
 
 TEST_F(ReferentRatesSampleTest, TheCatalogueListsTheTable) {
