@@ -147,6 +147,29 @@ bool WaitForWriteTo(pid_t pid, int descriptor) {
   return false;
 }
 
+// Waits until the child's signals' thread has taken the stop signal and marked the run: nothing is pending for the
+// process any more and a thread sits in its next sigwait. Until then a run that goes on could pass its last check
+// for a stop before the mark is set.
+void WaitUntilStopTaken(pid_t pid) {
+  const std::string process = "/proc/" + std::to_string(pid);
+  const std::string waiting = std::to_string(SYS_rt_sigtimedwait) + " ";
+  for (int i = 0; i < 1000; ++i) {
+    const std::string status = ReadAll(process + "/status");
+    const size_t shared = status.find("ShdPnd:");
+    const bool pending = shared != std::string::npos &&
+                         status.find_first_not_of("0\t ", shared + 7) != status.find('\n', shared);
+    bool inSigwait = false;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(process + "/task", error)) {
+      inSigwait = inSigwait || ReadAll(task.path().string() + "/syscall").rfind(waiting, 0) == 0;
+    }
+    if (status.empty() || (!pending && inSigwait)) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 struct Finished {
   int status = -1;
   std::string output;
@@ -201,6 +224,7 @@ TEST_P(RunSessionStopTest, EndsTheRunWith55AndLeavesNothingBehind) {
   errors.CloseWrite();
   WaitForWriteTo(pid, stop.writing ? STDOUT_FILENO : STDERR_FILENO);
   ASSERT_EQ(kill(pid, stop.signal), 0);
+  WaitUntilStopTaken(pid);
   std::future<std::string> printed = std::async(std::launch::async, [&] { return output.Drain(); });
   const std::string messages = errors.Drain();
   printed.get();
