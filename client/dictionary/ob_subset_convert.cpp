@@ -208,7 +208,10 @@ bool TObSubset::ConvertLine(QmSearchLine& entered, QmSearchLine& converted) try 
   if (ConvertLineToBinary(entered, converted, *field, *format)) {
     return true;
   }
-  if (hadValues && discreteLabel && ConvertLineFromBinary(entered, converted, *field, *format)) {
+  // The rebuilt entered line is converted again, so that the search runs what the user sees: the stored line
+  // may name another field or file part than the entered one.
+  if (hadValues && discreteLabel && ConvertLineFromBinary(entered, converted, *field, *format) &&
+      ConvertLineToBinary(entered, converted, *field, *format)) {
     message_ = "converted from binary";
     return true;
   }

@@ -152,18 +152,26 @@ TEST_F(SubsetConversionTest, LabelsGoneFromTheFormatAreRebuiltFromStoredValues) 
     const char* converted;
     bool valid;
     const char* rebuilt;
+    const char* reconverted;  // the rebuilt line converted again
   };
   const Case cases[] = {
-      {"{Tumor.Site} = 'Lungs','Colon'", "{main.Site} = 1,3", true, "{Tumor.Site}='Lung','Colon'\r\n"},
-      {"{Tumor.Site} = 'Gone'", "{main.Site} = 3,1", true, "{Tumor.Site}='Lung','Colon'\r\n"},
-      {"{Tumor.Site} = 'Gone'", "{main.Site} = 1-3", true, "{Tumor.Site}='Lung','Breast','Colon'\r\n"},
-      {"{Tumor.Site} = 'Gone'", "{main.Site} = 2,9", false, ""},
+      {"{Tumor.Site} = 'Lungs','Colon'", "{main.Site} = 1,3", true, "{Tumor.Site}='Lung','Colon'\r\n",
+       "{main.Site}=1,3\r\n"},
+      {"{Tumor.Site} = 'Gone'", "{main.Site} = 3,1", true, "{Tumor.Site}='Lung','Colon'\r\n", "{main.Site}=1,3\r\n"},
+      {"{Tumor.Site} = 'Gone'", "{main.Site} = 1-3", true, "{Tumor.Site}='Lung','Breast','Colon'\r\n",
+       "{main.Site}=1-3\r\n"},
+      {"{Tumor.Site} = 'Gone'", "{main.Site} = 2,9", false, "", ""},
       // A stored range walks the format's lines, not every number: this one ends at once.
-      {"{Tumor.Site} = 'Gone'", "{main.Site} = 1-2000000000", false, ""},
-      {"{Tumor.Site} = 'Gone'", "{main.Site} = 9-2000000000", false, ""},
+      {"{Tumor.Site} = 'Gone'", "{main.Site} = 1-2000000000", false, "", ""},
+      {"{Tumor.Site} = 'Gone'", "{main.Site} = 9-2000000000", false, "", ""},
       {"{Demographics.Age} = 'Unknown'", "{main.Age} = 253,1-4,007", true,
-       "{Demographics.Age}=1-4,7,'Unknown age'\r\n"},
-      {"{Demographics.Age} = 'Unknown'", "{main.Age} = 253,1-400", false, ""},
+       "{Demographics.Age}=1-4,7,'Unknown age'\r\n", "{main.Age}=1-4,7,253\r\n"},
+      {"{Demographics.Age} = 'Unknown'", "{main.Age} = 253,1-400", false, "", ""},
+      // The stored line names another file part or field than the entered one: the search runs what is shown.
+      {"{Tumor.Site} = 'Gone'", "{maOOin.Site} = 1-2", true, "{Tumor.Site}='Lung','Breast'\r\n",
+       "{main.Site}=1-2\r\n"},
+      {"NOT {Tumor.Site} = 'Gone'", "{main.Sex} = 2", true, "NOT {Tumor.Site}='Breast'\r\n",
+       "NOT {main.Site}=2\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.converted);
@@ -173,8 +181,7 @@ TEST_F(SubsetConversionTest, LabelsGoneFromTheFormatAreRebuiltFromStoredValues) 
     if (c.valid) {
       EXPECT_EQ(std::string(message), "converted from binary");
       EXPECT_EQ(std::string(subset.GetStatement().GetSearchStatement()), Text(c.rebuilt));
-      EXPECT_EQ(std::string(subset.GetConvertedStatement().GetSearchStatement()),
-                QmSearchStatement(c.converted).GetSearchStatement());
+      EXPECT_EQ(std::string(subset.GetConvertedStatement().GetSearchStatement()), Text(c.reconverted));
     }
   }
 }
