@@ -1,6 +1,7 @@
 // The window layer's focus, keys and places: the tab items of a dialog, WM_NEXTDLGCTL, the keyboard hook and the
 // key state, Alt and a character, the Z order, handles of controls without objects, the size grip's drag, the
 // mouse wheel, the system's handling of a click run at once, and fonts set on windows.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QWidget>
@@ -140,6 +141,17 @@ TEST_F(WindowsTest, NextDialogControlMovesTheFocusAndSelectsAnEditsText) {
   dialog.HandleMessage(WM_NEXTDLGCTL, 0, 0);
   EXPECT_EQ(user.FocusId(), 114);
   dialog.HandleMessage(WM_NEXTDLGCTL, 1, 0);
+  EXPECT_EQ(user.FocusId(), 113);
+}
+
+TEST_F(WindowsTest, TheDriversFocusMoveReachesAControlAsTheTabKeyDoes) {
+  TDialogDriver user(dialog);
+  user.Focus(110);
+  EXPECT_EQ(user.FocusId(), 110);
+  user.Focus(113);
+  EXPECT_EQ(user.FocusId(), 113);
+  EXPECT_EQ(dialog.focusNotes, (std::vector<std::string>{"EN_KILLFOCUS 110", "EN_SETFOCUS 113"}));
+  EXPECT_NONFATAL_FAILURE(user.Focus(111), "it is disabled");
   EXPECT_EQ(user.FocusId(), 113);
 }
 

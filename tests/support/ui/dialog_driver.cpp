@@ -270,6 +270,17 @@ void TDialogDriver::Type(int id, const std::string& text) {
   ui_runtime::PumpWaitingMessages();
 }
 
+void TDialogDriver::Focus(int id) {
+  QWidget* widget = Usable(id, "give the focus to");
+  if (widget == nullptr) {
+    return;
+  }
+  Activate();
+  QWidget* target = widget->focusProxy() != nullptr ? widget->focusProxy() : widget;
+  target->setFocus(Qt::TabFocusReason);
+  ui_runtime::PumpWaitingMessages();
+}
+
 int TDialogDriver::FocusId() const {
   const QWidget* focus = QApplication::focusWidget();
   if (focus == nullptr || focus == dialog_.GetWidget()) {

@@ -44,6 +44,8 @@ class TDialogDriver {
   void Type(int id, const std::string& text);
   // The id of the control that has the focus: 0 for the dialog or none, -1 for a control without an id.
   int FocusId() const;
+  // Moves the focus to the control as the Tab key reaches it: nothing is clicked, so a list keeps its selection.
+  void Focus(int id);
 
   // Mouse actions at a point in the control's client coordinates.
   void ClickAt(int id, TPoint point, uint32_t modifiers = 0);
