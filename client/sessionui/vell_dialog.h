@@ -14,7 +14,9 @@
 
 class TObData;
 class TObDatabase;
+class TObRatebase;
 class TVELLPage;
+struct DictUpdateStruct;
 struct TFieldSelection;
 struct UserVarStruct;
 
@@ -60,6 +62,15 @@ class TVELLDialog : public TPropertyDialog, public TVELLDialogInterface {
   // Creates (mode 0, no name), modifies (1) or deletes (2) a variable of the database (inDatabase) or of the MP-SIR
   // referent rate base; false when the editor was cancelled or the variable's format is missing.
   bool EditUserVariable(const char* name, int32_t mode, bool inDatabase);
+  // Applies a dictionary editor's request as EditUserVariable applies its editor's change: its DatabaseId becomes
+  // this dialog's database, or for an MP-SIR event variable the referent-rate base; saved to the dictionary it
+  // reaches every open session dialog of that identity, else only this one. False when an event variable's request
+  // finds no referent-rate base.
+  bool ApplyUserVariableChange(DictUpdateStruct& request);
+  // The apply step of both: every session dialog on the database stores its pages, then the change reaches the open
+  // session dialogs of the database (with a rate base: of the rate base) when saved to the dictionary, else this
+  // dialog's database or rate base alone.
+  void ApplyUserVariable(const UserVarStruct& update, TObRatebase* ratebase);
   // The identity of an opened database: its data location and ID, alike for every description of it.
   static std::string DatabaseKey(const TObDatabase& database);
   // The key of the database's referent rate base; empty without one.

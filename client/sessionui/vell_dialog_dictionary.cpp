@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "client/dictionary/dict_update.h"
 #include "client/sessionui/dictionary_editors.h"
 #include "client/sessionui/mdi_session.h"
 #include "client/sessionui/vell_dialog.h"
@@ -189,6 +190,24 @@ bool TVELLDialog::EditUserVariable(const char* name, int32_t mode, bool inDataba
       GetDictionaryEditors().EditVariable(*this, update, editorKind, ratebase != nullptr) == IDCANCEL) {
     return false;
   }
+  ApplyUserVariable(update, ratebase);
+  return true;
+}
+QM_TRAIL("EditUserVariable()", kClass)
+
+bool TVELLDialog::ApplyUserVariableChange(DictUpdateStruct& request) try {
+  TObRatebase* ratebase = request.CategoryCode == kSirCategory ? Database->GetRatebase() : nullptr;
+  if (request.CategoryCode == kSirCategory && ratebase == nullptr) {
+    return false;
+  }
+  // The session's parameters 1 and 20 name the same database and rate base.
+  request.DatabaseId = ratebase != nullptr ? ratebase->GetTableID() : Database->GetID();
+  ApplyUserVariable(ToUserVarStruct(request), ratebase);
+  return true;
+}
+QM_TRAIL("ApplyUserVariableChange()", kClass)
+
+void TVELLDialog::ApplyUserVariable(const UserVarStruct& update, TObRatebase* ratebase) {
   TWaitCursor wait;
   const std::string key = DatabaseKey(*Database);
   for (TVELLDialog* dialog : SessionDialogs()) {
@@ -209,6 +228,4 @@ bool TVELLDialog::EditUserVariable(const char* name, int32_t mode, bool inDataba
     Database->UpdateUserVariable(this, update);
     DatabaseVariableUpdated();
   }
-  return true;
 }
-QM_TRAIL("EditUserVariable()", kClass)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "client/dictionary/dict_update.h"
 #include "client/sessionui/dictionary_editors.h"
 #include "engine/catalog/user_var_struct.h"
 #include "library/files/qm_field.h"
@@ -115,6 +116,45 @@ TEST_F(DictionaryCommandsTest, ASavedVariableUpdatesEveryWindowOnTheDatabaseAndA
   editors.answer = IDCANCEL;
   EXPECT_FALSE(first.Dialog().EditUserVariable(kGroups, UserVarStruct::kReplace, true));
   EXPECT_EQ(Lines(first), 2);
+}
+
+// A dictionary editor's request, as the dictionary's commands hand it over.
+TEST_F(DictionaryCommandsTest, ARequestSavedToTheDictionaryReachesEveryWindowOfItsDatabaseAndNoOther) {
+  TTestSessionWindow& first = SessionWindow();
+  TTestSessionWindow& second = SessionWindow();
+  TTestSessionWindow& other = SessionWindow(0, 2);
+  AddGroups(first, true);
+  AddGroups(second, true);
+  QmFormat format;
+  QmFormat baseFormat;
+  format.SetName(kGroups);
+  format.AddLine("1", "Male");
+  format.AddLine("2", "Female");
+  DictUpdateStruct request(format, baseFormat);
+  request.Action = DictUpdateStruct::kModify;
+  request.Name = kGroups;
+  request.BaseName = "Sex";
+  request.SaveToDictionary = 1;
+  log.clear();
+  ASSERT_TRUE(first.Dialog().ApplyUserVariableChange(request));
+  EXPECT_EQ(request.DatabaseId, first.Dialog().Database->GetID());
+  EXPECT_EQ(Lines(first), 2);
+  EXPECT_EQ(Lines(second), 2);
+  EXPECT_EQ(other.Dialog().Database->GetFormat(kGroups), nullptr);
+  EXPECT_EQ(Count(log, "Page0 store quiet"), 2u) << "the windows on the database store their pages first";
+  EXPECT_EQ(Count(log, "Page0 database changed"), 2u);
+
+  // Not saved: only the editing window's database changes.
+  format.AddLine("9", "Unknown");
+  request.SaveToDictionary = 0;
+  ASSERT_TRUE(first.Dialog().ApplyUserVariableChange(request));
+  EXPECT_EQ(Lines(first), 3);
+  EXPECT_EQ(Lines(second), 2);
+
+  // An event variable needs the session's referent-rate base.
+  request.CategoryCode = kSirCategory;
+  EXPECT_FALSE(first.Dialog().ApplyUserVariableChange(request));
+  EXPECT_EQ(Lines(first), 3);
 }
 
 TEST_F(DictionaryCommandsTest, ModifyingAVariableWithoutFormatStopsWithAnError) {
