@@ -7,10 +7,16 @@
 
 #include "client/dictionary/dict_update.h"
 #include "client/sessionui/dictionary_editors.h"
+#include "engine/calc/case_list_header.h"
+#include "engine/catalog/database_services.h"
+#include "engine/catalog/ob_ratebase.h"
 #include "engine/catalog/user_var_struct.h"
+#include "engine/prefs/preferences.h"
+#include "engine/session/session.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
 #include "tests/client/sessionui/session_fixture.h"
+#include "tests/engine/support/case_list_file.h"
 #include "tests/support/ui/dialog_driver.h"
 
 namespace session_test {
@@ -155,6 +161,57 @@ TEST_F(DictionaryCommandsTest, ARequestSavedToTheDictionaryReachesEveryWindowOfI
   request.CategoryCode = kSirCategory;
   EXPECT_FALSE(first.Dialog().ApplyUserVariableChange(request));
   EXPECT_EQ(Lines(first), 3);
+}
+
+// Reads referent-rate tables as the result windows do.
+class TCaseListReader : public TRateTableReader {
+ public:
+  bool OpenRateTable(const char* fileName, TSession& session, CBFFile& file) override {
+    return ReadCaseListMatrixHeader(fileName, session, file) == kCaseListOpened;
+  }
+};
+
+TEST_F(DictionaryCommandsTest, AnEventVariablesRequestReachesTheWindowsOfItsReferentRateBase) {
+  TCaseListReader reader;
+  SetRateTableReader(&reader);
+  // An MP-SIR table whose event variable "Events" groups the database's primary sites 1 and 2.
+  TSession table(11);
+  table.SetSpecialString(37, "Events~1");
+  table.SetSpecialString(47, "Primary Site");
+  for (const char* name : {"Events", "Primary Site"}) {
+    TSessionVar variable("Primary Site");
+    variable.SetName(name);
+    variable.AddFormat("Oral Cavity and Pharynx", "1", "{main.Primary Site}=1");
+    variable.AddFormat("Stomach", "2", "{main.Primary Site}=2");
+    table.AddVariable(variable);
+  }
+  const std::string rates = record_test::WriteCaseListFile(Folder("rates"), "rates", &table);
+  QmString userFolder;
+  TPreferences().GetDataUser(userFolder, true);
+  // The rate base's dictionary lives in the user's variables folder.
+  const std::string dictionary = std::string(userFolder.GetCString()) + "rates.fmt";
+  TTestSessionWindow& first = SessionWindow(11);
+  TTestSessionWindow& second = SessionWindow(11);
+  TTestSessionWindow& otherTable = SessionWindow(11);
+  ASSERT_TRUE(first.Dialog().Database->OpenRatebase(nullptr, rates.c_str(), dictionary.c_str(), 7));
+  ASSERT_TRUE(second.Dialog().Database->OpenRatebase(nullptr, rates.c_str(), dictionary.c_str(), 7));
+  ASSERT_TRUE(otherTable.Dialog().Database->OpenRatebase(nullptr, rates.c_str(), dictionary.c_str(), 8));
+
+  QmFormat format;
+  QmFormat baseFormat;
+  format.SetName("Upper Tract");
+  format.AddLine("1-2", "Upper tract");
+  DictUpdateStruct request(format, baseFormat);
+  request.Name = "Upper Tract";
+  request.CategoryCode = kSirCategory;
+  request.Category = "1";
+  request.SaveToDictionary = 1;
+  ASSERT_TRUE(first.Dialog().ApplyUserVariableChange(request));
+  EXPECT_EQ(request.DatabaseId, 7) << "the rate base's identity, not the database's";
+  EXPECT_NE(first.Dialog().Database->GetRatebase()->GetField("Upper Tract", false), nullptr);
+  EXPECT_NE(second.Dialog().Database->GetRatebase()->GetField("Upper Tract", false), nullptr);
+  EXPECT_EQ(otherTable.Dialog().Database->GetRatebase()->GetField("Upper Tract", false), nullptr);
+  SetRateTableReader(nullptr);
 }
 
 TEST_F(DictionaryCommandsTest, ModifyingAVariableWithoutFormatStopsWithAnError) {
