@@ -21,6 +21,7 @@
 #include "fuzz/fuzz_target.h"
 #include "library/io/qm_ini_file.h"
 #include "library/search/qm_search_statement.h"
+#include "tests/client/dictionary/subset_formats.h"
 #include "tests/library/drivers/cbf_table.h"
 
 namespace {
@@ -30,12 +31,6 @@ using orbalux_fuzz::Check;
 
 // The statistic of a case listing.
 constexpr int32_t kCaseListingStatistic = 8;
-constexpr const char* kFormats =
-    "[Format=Age]\n0-120=* 000-120\n253=Unknown age\n"
-    "[Format=Sex]\n1=Male\n2=Female\n"
-    "[Format=Year]\n1990-1992=* 1990-1992 (years of diagnosis)\n"
-    "[Format=Site]\n1=Lung\n2=Breast\n3=Colon\n4=Prostate\n5=Other\n"
-    "[Format=Morphology]\n0-10999=* 000_-9999\n";
 constexpr const char* kSystemFormats = "[Format=Age Groups]\n0-1=Young\n2-4=Older\n[Field Links]\nAge Groups=Age\n";
 constexpr const char* kDatabaseIni =
     "[Database 1]\nID=1\nName=Fuzzed\nFormat=incid.fmt\nStdFormat=system.fmt\nCaseHeader=incid.qds\n"
@@ -141,7 +136,7 @@ ORBALUX_FUZZ_TARGET(subset_statement) {
   }
   const std::filesystem::path& folder = orbalux_fuzz::ScratchFolder();
   orbalux_fuzz::WriteTable(folder, "incid", Descriptor(), "");
-  orbalux_fuzz::WriteFile(folder / "incid.fmt", kFormats);
+  orbalux_fuzz::WriteFile(folder / "incid.fmt", subset_test::kFormats);
   orbalux_fuzz::WriteFile(folder / "system.fmt", kSystemFormats);
   orbalux_fuzz::WriteFile(folder / "database.ini", kDatabaseIni);
 

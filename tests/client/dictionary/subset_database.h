@@ -9,16 +9,10 @@
 
 #include "client/dictionary/ob_subset.h"
 #include "engine/catalog/headless_database_services.h"
+#include "tests/client/dictionary/subset_formats.h"
 #include "tests/engine/catalog/database_folder.h"
 
 namespace subset_test {
-
-constexpr const char* kFormats =
-    "[Format=Age]\n0-120=* 000-120\n253=Unknown age\n"
-    "[Format=Sex]\n1=Male\n2=Female\n"
-    "[Format=Year]\n1990-1992=* 1990-1992 (years of diagnosis)\n"
-    "[Format=Site]\n1=Lung\n2=Breast\n3=Colon\n4=Prostate\n5=Other\n"
-    "[Format=Morphology]\n0-10999=* 000_-9999\n";
 
 class SubsetFixture : public database_test::DatabaseFixture {
  protected:
