@@ -111,6 +111,9 @@ class TObSubset {
   // Gives the converted statement one line per entered line: the missing ones as copies without values, and none
   // beyond the entered ones.
   static void PairStatements(QmSearchStatement& entered, QmSearchStatement& converted);
+  // The statement's own syntax check (QmSearchStatement::Verify; an empty statement passes): raises the search's
+  // exception.
+  static void CheckSyntax(const QmSearchStatement& statement);
   // The typed-value rule: a typed value or range of the field, converted to stored numbers; false with the message.
   bool CheckTypedValue(const char* value, const QmFormat& format, int16_t conversion, int16_t offset, int16_t low,
                        int16_t high, QmString& stored);

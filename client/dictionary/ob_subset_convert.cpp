@@ -157,9 +157,18 @@ void TObSubset::PairStatements(QmSearchStatement& entered, QmSearchStatement& co
   }
 }
 
+// A statement that does not hold together (a later line without its conjunction, a line without values, a prefix
+// other than NOT and parentheses) has no text form that reads back to it: it is refused before any line converts.
+void TObSubset::CheckSyntax(const QmSearchStatement& statement) {
+  if (statement.GetNumLines() > 0) {
+    statement.Verify();
+  }
+}
+
 bool TObSubset::ConvertStatement(QmSearchStatement& entered, QmSearchStatement& converted) {
   const char* prefix = quiet_ ? "Error: " : "ERROR:\n\nCould not convert search statement.\n";
   try {
+    CheckSyntax(entered);
     PairStatements(entered, converted);
     for (int32_t j = 0; j < entered.GetNumLines(); ++j) {
       if (!ConvertLine(entered.GetLine(j), converted.GetLine(j))) {

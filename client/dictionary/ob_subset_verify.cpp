@@ -9,6 +9,7 @@
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
 #include "library/io/qm_ini_section.h"
+#include "library/search/qm_search_exception.h"
 
 namespace {
 
@@ -76,8 +77,21 @@ bool TObSubset::Verify(TObDatabase* database, TSession* session, TVarCounter* co
   }
   const int32_t kind = session != nullptr ? session->GetSessionType() : -1;
   const bool ruled = kind == TSession::kRate || kind == TSession::kPrevalence;
-  bool valid = true;
-  for (int32_t i = 0; i < entered.GetNumLines(); ++i) {
+  bool wellFormed = true;
+  if (!convertedFor) {
+    try {
+      CheckSyntax(entered);
+    } catch (const QmSearchException& e) {
+      // The statement as stored does not hold together: recorded against the line at fault (else the first).
+      message_ = QmString("ERROR:\n\nCould not convert search statement.\n") << e.GetProblemDescription();
+      const int32_t number = e.GetLineNumber();
+      const int32_t line = number >= 1 && number <= entered.GetNumLines() ? number - 1 : 0;
+      RecordFailure(counter, entered.GetLine(line).GetFieldName(), usage);
+      wellFormed = false;
+    }
+  }
+  bool valid = wellFormed;
+  for (int32_t i = 0; wellFormed && i < entered.GetNumLines(); ++i) {
     message_.Clear();
     const QmString name(entered.GetLine(i).GetFieldName());
     bool usable = database->CheckVariableUsable(name) || AddVariableFromSession(name, counter, usage);

@@ -134,6 +134,33 @@ TEST_F(SubsetConversionTest, QuietChecksGiveTheShortForms) {
   }
 }
 
+// A statement that does not hold together has no text form that reads back to it: the conversion refuses it with
+// the search's own description of the problem, in either form.
+TEST_F(SubsetConversionTest, StatementsThatDoNotHoldTogetherAreRefused) {
+  ASSERT_TRUE(OpenDatabase(0));
+  struct Case {
+    const char* entered;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"{Demographics.Sex} = 'Male'\r\nAN D{Tumor.Site} = 'Lung'", "In line 2: Invalid prefix found!"},
+      {"{Demographics.Sex} = 'Male'\r\n{Tumor.Site} = 'Lung'",
+       "In line 2: No conjunction found! All lines but the first need a conjunction."},
+      {"{Demographics.Sex} = 'Male'\r\nAND {Tumor.Site}", "In line 2: No value found! Must be searching for at least one value."},
+      {"({Demographics.Sex} = 'Male'", "Mismatched parentheses."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entered);
+    const Stored stored = Store(c.entered);
+    EXPECT_FALSE(stored.ok);
+    EXPECT_EQ(stored.message, std::string("ERROR:\n\nCould not convert search statement.\n") + c.problem);
+    TObSubset subset;
+    QmString message;
+    EXPECT_FALSE(subset.ValidateStatement(&database_, c.entered, "", message));
+    EXPECT_EQ(std::string(message), std::string("Error: ") + c.problem);
+  }
+}
+
 TEST_F(SubsetConversionTest, HiddenFieldsConvertOnlyWhenAllowed) {
   ASSERT_TRUE(OpenDatabase(0));
   database_.GetFieldByName("Site", false, true)->SetHidden(true);

@@ -131,6 +131,10 @@ TEST_F(SubsetVerifyTest, AFailedCheckRecordsTheVariableAndKeepsBothStatements) {
       {"{Demographics.Age} = 130", "Age", {"invalid value", "", "130^could not find value/range"}},
       {"{Tumor.Stage} = 1", "Stage", {"not in database", ""}},
       {"{Tumor.Patient ID} = 1", "Patient ID", {"Unable to locate a format for 'Patient ID'.", ""}},
+      // A stored statement that does not hold together is refused before any line converts.
+      {"{Demographics.Sex} = 'Male'\r\nAN D{Tumor.Site} = 'Lung'",
+       "Site",
+       {"Could not convert search statement. In line 2: Invalid prefix found!", ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entered);
