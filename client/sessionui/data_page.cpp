@@ -176,9 +176,11 @@ void TDataPage::RestoreListState() {
     tokens.push_back(ReadLeadingNumber(tokenizer.GetNextToken().GetCString()));
   }
   const int count = list_.GetColumnCount();
-  const int column = tokens[0] >= 0 && tokens[0] < count ? static_cast<int>(tokens[0]) : 0;
+  // An unknown column sorts by the first, ascending.
+  const bool known = tokens[0] >= 0 && tokens[0] < count;
+  const int column = known ? static_cast<int>(tokens[0]) : TDatabaseList::kOrderColumn;
   list_.SortByColumn(column);
-  if (tokens.size() > 1 && tokens[1] != 0) {
+  if (known && tokens.size() > 1 && tokens[1] != 0) {
     list_.SortByColumn(column);
   }
   for (size_t n = 2; n < tokens.size() && kFirstStoredWidth + static_cast<int>(n) - 2 < count; ++n) {
