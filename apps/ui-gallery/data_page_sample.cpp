@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "apps/make_database/database_generator.h"
 #include "apps/ui-gallery/picture_file.h"
+#include "apps/ui-gallery/sample_registry.h"
 #include "client/sessionui/data_page.h"
 #include "client/sessionui/missing_database_dialog.h"
 #include "client/sessionui/output_page.h"
@@ -17,7 +17,6 @@
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
-#include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
@@ -86,20 +85,11 @@ bool WriteDataPagePictures(const QString& folder) {
     return false;
   }
   const std::string root = temp.path().toStdString();
-  TPreferences().SetDataTemp((root + "/").c_str());
-  TPreferences().SetDataUser((root + "/").c_str());
-  synthetic_registry::RegistryDatabaseOptions options;
-  options.folder = root + "/data";
-  options.cases = 50;
-  options.seed = 3;
-  synthetic_registry::WriteRegistryDatabase(options);
-  ExtendDatabaseIni(options.folder);
-  std::ofstream(root + "/followup.fmt") << "[Format File]\nVariables=Follow-Up Months\n";
   TObData catalogue;
-  catalogue.AddLocation((options.folder + "/").c_str());
-  if (!catalogue.VerifyDataLocations(nullptr, false)) {
+  if (!OpenSampleRegistry(root, 50, 3, catalogue, ExtendDatabaseIni)) {
     return false;
   }
+  std::ofstream(root + "/followup.fmt") << "[Format File]\nVariables=Follow-Up Months\n";
   bool written = true;
   const TSession session(1);
   TSampleRateDialog dialog(session, catalogue);

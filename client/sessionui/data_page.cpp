@@ -65,9 +65,13 @@ TKindKeys KindKeys(int32_t type) {
   }
 }
 
-bool IsIncidence(int32_t type) { return type == TSession::kRate || type == TSession::kFrequency; }
+bool IsIncidence(int32_t type) {
+  return type == TSession::kRate || type == TSession::kFrequency;
+}
 
-QmString Numbered(const char* key, int32_t n) { return QmString(key) << n; }
+QmString Numbered(const char* key, int32_t n) {
+  return QmString(key) << n;
+}
 
 int32_t ParameterOf(const TSession& session, int32_t index) {
   return static_cast<int32_t>(session.GetParameter(index));
@@ -84,11 +88,11 @@ TDataPage::TDataPage()
 
 const TResponseTable& TDataPage::Table() {
   static const TResponseTableFor<TDataPage> table(
-      TVELLPage::Table(), {Message(WM_ROWCLICKED, &TDataPage::EvListSelected),
-                           Command(kOriginalSortId, &TDataPage::CmOriginalSortOrder),
-                           Command(kChangeLinkedId, &TDataPage::CmChangeLinkedDatabase),
-                           Notify(kListId, LVN_COLUMNCLICK, &TDataPage::EvColumnClick),
-                           Notify(kListId, LVN_ITEMCHANGED, &TDataPage::EvItemChanged)});
+      TVELLPage::Table(),
+      {Message(WM_ROWCLICKED, &TDataPage::EvListSelected), Command(kOriginalSortId, &TDataPage::CmOriginalSortOrder),
+       Command(kChangeLinkedId, &TDataPage::CmChangeLinkedDatabase),
+       Notify(kListId, LVN_COLUMNCLICK, &TDataPage::EvColumnClick),
+       Notify(kListId, LVN_ITEMCHANGED, &TDataPage::EvItemChanged)});
   return table;
 }
 
@@ -284,7 +288,9 @@ bool TDataPage::SaveToSession() {
   return true;
 }
 
-bool TDataPage::HasOneDatabaseSelected() const { return list_.GetSelectedCount() == 1; }
+bool TDataPage::HasOneDatabaseSelected() const {
+  return list_.GetSelectedCount() == 1;
+}
 
 void TDataPage::SaveColumnWidths() {
   if (!list_.IsWindow()) {
@@ -364,9 +370,9 @@ void TDataPage::DatabaseSelectionChanged() {
         try {
           database.SetSessionVariables(session);
         } catch (const QmException& exception) {
-          MessageBox(std::string("The new database cannot be used for this type of session.\n") +
-                         exception.GetErrorMessage(),
-                     "Save Data", MB_OK | MB_ICONEXCLAMATION);
+          MessageBox(
+              std::string("The new database cannot be used for this type of session.\n") + exception.GetErrorMessage(),
+              "Save Data", MB_OK | MB_ICONEXCLAMATION);
           throw xCancelDatabaseChange();
         }
         ShowDatabaseWarning(true);
@@ -418,9 +424,9 @@ bool TDataPage::ShowLinkedDatabase(int32_t linkId) {
       list_.SetItemText(row, TDatabaseList::kLinkIdColumn, std::to_string(id));
       list_.SetItemText(row, TDatabaseList::kLinkedByColumn,
                         CommaListed(section->GetString(Numbered("LinkFields", n).GetCString(), "")).GetCString());
-      list_.SetItemText(row, TDatabaseList::kLinkedToColumn,
-                        std::string(choice ? "* " : "") +
-                            section->GetString(Numbered("LinkDBName", n).GetCString(), ""));
+      list_.SetItemText(
+          row, TDatabaseList::kLinkedToColumn,
+          std::string(choice ? "* " : "") + section->GetString(Numbered("LinkDBName", n).GetCString(), ""));
       return true;
     }
   }
@@ -454,9 +460,8 @@ void TDataPage::ShowLinkedDatabaseWarning(bool withCancel) {
                            << QmStringTokenizer::GetToken(text.GetCString(), 0, "~") << "\n";
   const QmString second = QmStringTokenizer::GetToken(text.GetCString(), 1, "~");
   const QmString name = QmString("DBWarning") << linkedId;
-  if (!ShowRepeatWarning(this, name.GetCString(),
-                         withCancel ? "Linked Database Change" : "Linked Database Selection", message.GetCString(),
-                         second.GetCString(), withCancel)) {
+  if (!ShowRepeatWarning(this, name.GetCString(), withCancel ? "Linked Database Change" : "Linked Database Selection",
+                         message.GetCString(), second.GetCString(), withCancel)) {
     throw xCancelDatabaseChange();
   }
 }
@@ -467,7 +472,9 @@ void TDataPage::ShowCitation() {
   citation_.SetText(std::string("Suggested citation for the selected database:\r\n") + citation.GetCString());
 }
 
-void TDataPage::EnableLinkedChoice() { changeLinked_.EnableWindow(list_.IsMultiLinked(-1)); }
+void TDataPage::EnableLinkedChoice() {
+  changeLinked_.EnableWindow(list_.IsMultiLinked(-1));
+}
 
 void TDataPage::CmOriginalSortOrder() {
   list_.SortByColumn(TDatabaseList::kOrderColumn);

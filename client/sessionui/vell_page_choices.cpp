@@ -135,8 +135,8 @@ void TVELLPage::FillStandardPopulationList(TComboBox& combo) {
   TSession& session = *GetSession();
   TObDatabase& database = *GetDatabase();
   combo.ClearList();
-  const auto current = static_cast<uint16_t>(static_cast<int16_t>(
-      session.GetParameter(session.GetSessionType() == TSession::kPrevalence ? 46 : 23)));
+  const auto current = static_cast<uint16_t>(
+      static_cast<int16_t>(session.GetParameter(session.GetSessionType() == TSession::kPrevalence ? 46 : 23)));
   const std::string standardYear = session.GetStandardYear();
   const bool user = QmString(standardYear.c_str()).EndsWith(kUserSuffix);
   const auto add = [&combo](const std::string& label, uint16_t number) {
@@ -160,7 +160,8 @@ void TVELLPage::FillStandardPopulationList(TComboBox& combo) {
   if (combo.GetSelIndex() >= 0 || combo.GetCount() == 0) {
     return;
   }
-  const auto fallback = static_cast<uint16_t>(ReadLeadingNumber(database.GetDatabaseKey("StdMilDefaultVal", false).GetCString()));
+  const auto fallback =
+      static_cast<uint16_t>(ReadLeadingNumber(database.GetDatabaseKey("StdMilDefaultVal", false).GetCString()));
   for (int item = 0; item < combo.GetCount(); ++item) {
     if (static_cast<uint16_t>(combo.GetItemData(item)) == fallback) {
       combo.SetSelIndex(item);

@@ -19,6 +19,7 @@
 #include "library/io/qm_ini_section.h"
 #include "tests/client/sessionui/session_fixture.h"
 #include "tests/support/ui/dialog_driver.h"
+#include "tests/support/ui/list_texts.h"
 
 namespace session_test {
 namespace {
@@ -75,14 +76,7 @@ class DataPageTest : public SessionFixture {
     return dialog;
   }
 
-  std::vector<std::string> Column(int column) const {
-    std::vector<std::string> texts;
-    const TDatabaseList& list = page->GetList();
-    for (int row = 0; row < list.GetItemCount(); ++row) {
-      texts.push_back(list.GetItemText(row, column));
-    }
-    return texts;
-  }
+  std::vector<std::string> Column(int column) const { return ColumnTexts(page->GetList(), column); }
   int Row(int32_t id) { return page->GetList().FindByID(id, false); }
   int32_t Selected() const { return page->GetList().GetItemID(-1, false); }
   std::string Citation() const { return page->GetDlgItemText(TDataPage::kCitationId); }
@@ -124,13 +118,14 @@ TEST_F(DataPageTest, RatesAndPrevalenceShowThePopulationVariablesBeforeTheLocati
   const TDatabaseList& list = page->GetList();
   ASSERT_EQ(list.GetColumnCount(), 10);
   const int row = Row(1);
-  EXPECT_EQ(list.GetItemText(row, 7), CommaListed(catalogue_.GetSectionByID(1, kDatabaseList)->GetString("PopVars", ""))
-                                          .GetCString());
+  EXPECT_EQ(list.GetItemText(row, 7),
+            CommaListed(catalogue_.GetSectionByID(1, kDatabaseList)->GetString("PopVars", "")).GetCString());
   EXPECT_EQ(list.GetItemText(row, 8), catalogue_.GetSectionByID(1, kDatabaseList)->GetString("Case1", ""));
 
   DataDialog(kSurvivalStatistic, 1);
   EXPECT_EQ(page->GetList().GetColumnCount(), 9);
-  EXPECT_EQ(page->GetList().GetItemText(Row(1), 7), catalogue_.GetSectionByID(1, kDatabaseList)->GetString("Case1", ""));
+  EXPECT_EQ(page->GetList().GetItemText(Row(1), 7),
+            catalogue_.GetSectionByID(1, kDatabaseList)->GetString("Case1", ""));
 }
 
 TEST_F(DataPageTest, TheStoredListStateSortsAndSizesWithinBounds) {

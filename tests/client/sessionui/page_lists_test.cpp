@@ -227,13 +227,13 @@ TEST_F(PageListsTest, ValueListsAreTestedAgainstTheFormatsLinesByOverlap) {
     const char* values;
     bool contained;
   } cases[] = {
-      {&numbers, "6-9", false},       {&numbers, "5-6", true},  {&numbers, "0-99999999", true},
-      {&numbers, "11,12-20", false},  {&numbers, "11,10", true}, {&numbers, "7-", false},
-      {&numbers, "", false},          {&texts, "1-5", true},     {&texts, "4-9", false},
+      {&numbers, "6-9", false},      {&numbers, "5-6", true},   {&numbers, "0-99999999", true},
+      {&numbers, "11,12-20", false}, {&numbers, "11,10", true}, {&numbers, "7-", false},
+      {&numbers, "", false},         {&texts, "1-5", true},     {&texts, "4-9", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TVELLPage::FormatContainsValue(*c.format, c.values), c.contained) << c.format->GetName() << " "
-                                                                                   << c.values;
+    EXPECT_EQ(TVELLPage::FormatContainsValue(*c.format, c.values), c.contained)
+        << c.format->GetName() << " " << c.values;
   }
   EXPECT_TRUE(TVELLPage::FormatHasLine(numbers, "10", "ten"));
   EXPECT_FALSE(TVELLPage::FormatHasLine(numbers, "10", "Ten"));
@@ -250,10 +250,11 @@ TEST_F(PageListsTest, AnAgeVariableThatIsGoneGivesTheDatabaseDefault) {
   page->combo.ClearList();
   page->combo.SetSelIndex(page->combo.AddString("Age Removed Since"));
   page->GetSession()->SetParameter(12, 0);
-  ui.ExpectBox("ALERT:\n\nAn unknown or invalid age variable:\n\nAge Removed Since\n\nwas replaced with the "
-               "database default (" +
-                   fallback + ").",
-               "Data")
+  ui.ExpectBox(
+        "ALERT:\n\nAn unknown or invalid age variable:\n\nAge Removed Since\n\nwas replaced with the "
+        "database default (" +
+            fallback + ").",
+        "Data")
       .WithType(MB_OK | MB_ICONEXCLAMATION);
   page->UpdateAgeVar(page->combo, true);
   EXPECT_TRUE(ui.Done());
