@@ -347,7 +347,7 @@ TEST_F(DataPageTest, ColumnClicksSortButNotTheLinkFieldsOrThePopulationVariables
 TEST_F(DataPageTest, TheLayoutFollowsTheClientArea) {
   DataDialog(kRateStatistic, 1);
   ASSERT_EQ(ScreenScale, 1.0);
-  page->EvSize(0, TSize(600, 400));
+  page->EvSize(0, TSize{600, 400});
   const auto at = [&](int id) { return page->GetControlWidget(id)->geometry(); };
   EXPECT_EQ(at(TDataPage::kCitationId), QRect(12, 310, 576, 78));
   EXPECT_EQ(at(TDataPage::kOriginalSortId), QRect(283, 289, 150, 21));

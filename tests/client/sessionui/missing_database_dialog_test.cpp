@@ -119,7 +119,7 @@ TEST_F(MissingDatabaseTest, MissingModeCopiesTheSourceRowsAndFollowsTheSelection
       dialog.EvGetMinMaxInfo(info);
       EXPECT_EQ(info.ptMinTrackSize.x, 500);
       EXPECT_EQ(info.ptMinTrackSize.y, 358);
-      dialog.EvSize(0, TSize(500, 358));
+      dialog.EvSize(0, TSize{500, 358});
       const auto at = [&](int id) { return dialog.GetControlWidget(id)->geometry(); };
       EXPECT_EQ(at(101), QRect(12, 12, 476, 30));
       EXPECT_EQ(at(103), QRect(12, 46, 476, 30));
