@@ -1,5 +1,6 @@
 #include "client/sessionui/data_page.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "client/sessionui/missing_database_dialog.h"
@@ -33,6 +34,7 @@ constexpr uint32_t kDataLocationChanged = 300;
 // The first column whose width the preference keeps, and the narrowest width it restores.
 constexpr int kFirstStoredWidth = TDatabaseList::kNameColumn;
 constexpr int kNarrowestStoredWidth = 24;
+constexpr int kWidestStoredWidth = 32767;
 constexpr double kCitationHeight = 78;
 
 constexpr const char* kNoDatabases =
@@ -189,7 +191,8 @@ void TDataPage::RestoreListState() {
   }
   for (size_t n = 2; n < tokens.size() && kFirstStoredWidth + static_cast<int>(n) - 2 < count; ++n) {
     if (tokens[n] > kNarrowestStoredWidth) {
-      list_.SetColumnWidth(kFirstStoredWidth + static_cast<int>(n) - 2, static_cast<int>(tokens[n]));
+      list_.SetColumnWidth(kFirstStoredWidth + static_cast<int>(n) - 2,
+                           static_cast<int>(std::min<int64_t>(tokens[n], kWidestStoredWidth)));
     }
   }
 }
