@@ -34,6 +34,19 @@ std::filesystem::path Scratch(const char* name) {
   return orbalux_fuzz::ScratchFolder() / name;
 }
 
+// Whether the file reads; the reader's own refusals, the session's among them, are refusals too.
+bool Reads(const std::filesystem::path& path, TSession& session, VellMatrix3& matrix) {
+  try {
+    return ReadMatrixFile(path.c_str(), session, matrix);
+  } catch (const TMatrixFile::xInvalidFile&) {
+  } catch (const TMatrixFile::xWrongVersion&) {
+  } catch (const TMatrixFile::xUnableToOpen&) {
+  } catch (const TSession::xInvalidFile&) {
+  } catch (const QmException&) {
+  }
+  return false;
+}
+
 int32_t KindOf(uint16_t flags) {
   return (flags & 0x40) != 0 ? 0 : (flags & 0x100) != 0 ? 1 : 2;
 }
@@ -100,7 +113,7 @@ ORBALUX_FUZZ_TARGET(prevalence_export) {
   orbalux_fuzz::WriteFile(path, input);
   TSession session;
   VellMatrix3 matrix;
-  if (!Accepts([&] { ReadMatrixFile(path.c_str(), session, matrix); }) ||
+  if (!Reads(path, session, matrix) ||
       session.GetSessionType() != TSession::kPrevalence || matrix.GetNumPages() < 1 ||
       matrix.GetNumPages() > kMaxPages) {
     return;

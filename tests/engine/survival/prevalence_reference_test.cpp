@@ -64,8 +64,9 @@ class PrevalenceReferenceTest : public ::testing::Test {
   }
 
   // Crude prevalence at January 2021 over 10 years, rows by sex (a population variable: the population files hold
-  // it too), survival cohorts by year of diagnosis.
-  static TSession Session(int32_t multiple) {
+  // it too), survival cohorts by year of diagnosis: a variable of the year's codes, or a merged variable whose
+  // groups select the same years.
+  static TSession Session(int32_t multiple, bool mergedCohorts = false) {
     TSession session(12);
     session.SetParameter(1, registry::kCaseDatabaseId);
     SetSessionFromDataFolder(session, registry_->Folder().c_str());
@@ -82,17 +83,29 @@ class PrevalenceReferenceTest : public ::testing::Test {
     session.AddVariable(sex);
     TSessionVar years(registry::CaseFieldName(registry::kYearOfDiagnosis), TSessionVar::kNotApplicable, 255,
                       TSessionVar::kCohort);
+    if (mergedCohorts) {
+      years.SetName("Years of diagnosis");
+      years.SetOrigin(TSessionVar::kMerged);
+      years.SetMaxValue(0);
+    }
     for (int32_t year = 2011; year <= 2020; ++year) {
       const std::string code = std::to_string(year - 1800);
-      years.AddFormat(std::to_string(year).c_str(), code.c_str(), nullptr);
+      if (mergedCohorts) {
+        const std::string statement = "{main." + std::string(registry::CaseFieldName(registry::kYearOfDiagnosis)) +
+                                      "}=" + code;
+        years.AddFormat((std::to_string(year) + "~" + statement).c_str(), std::to_string(year - 2011).c_str(),
+                        statement.c_str());
+      } else {
+        years.AddFormat(std::to_string(year).c_str(), code.c_str(), nullptr);
+      }
     }
     session.AddVariable(years);
     return session;
   }
 
-  static void Check(const std::string& name) {
+  static void Check(const std::string& name, bool mergedCohorts = false) {
     const Reference& reference = references_->at(name);
-    const TSession session = Session(reference.multiple);
+    const TSession session = Session(reference.multiple, mergedCohorts);
     PrevCalc calc(&session, nullptr);
     calc.Setup();
     TObCalcDatabase source(&calc.GetSession(), TObCalcDatabase::kCases);
@@ -137,6 +150,12 @@ std::map<std::string, Reference>* PrevalenceReferenceTest::references_ = nullptr
 TEST_F(PrevalenceReferenceTest, FirstMalignantPrimaries) { Check("observed-first-malignant"); }
 
 TEST_F(PrevalenceReferenceTest, AllTumoursCountAPersonOnce) { Check("observed-all-tumours"); }
+
+// Cohorts of a merged variable are found from its groups' record sets, in both passes.
+TEST_F(PrevalenceReferenceTest, AMergedCohortVariableGivesTheSameCohorts) {
+  Check("observed-first-malignant", true);
+  Check("observed-all-tumours", true);
+}
 
 // The whole run writes the prevalence page: per sex the percent of the population, the estimated count (known alive
 // plus the lost cases' survival), the population and the tallies, with standard errors and limits; then the survival
