@@ -21,6 +21,8 @@ Output lines (tab-separated):
   session NAME multiple=N            parameter 20 of the session
   cell NAME SEX alive lost dead lostsurvival
   population NAME SEX count
+  years FIRST SECOND SEX count       the populations of two years summed (a prevalence month whose populations are
+                                     the average of two years)
   cohort NAME YEARCODE MONTH atrisk withdrawn died survival
 Doubles are written with repr (17 significant digits).
 """
@@ -161,6 +163,11 @@ def main():
         populations = [{key: int(value) for key, value in row.items()} for row in csv.DictReader(handle)]
     for name, multiple in SESSIONS:
         run(files, populations, name, multiple, sys.stdout)
+    for first in (2019 - 1800, 2020 - 1800):
+        for sex in (1, 2):
+            count = sum(row["Count"] for row in populations if row["Year of Diagnosis"] in (first, first + 1)
+                        and row["Geographic Level"] == 0 and row["Sex"] == sex)
+            sys.stdout.write(f"years\t{first}\t{first + 1}\t{sex}\t{count}\n")
 
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@
 // the CSV copies of the same generated database (3000 cases, seed 34): the monthly life table of every survival
 // cohort (counts exactly, survival within 1e-12 relative) and the known alive, lost and dead counts of each
 // prevalence cell with the lost cases' summed survival, for the first-malignant selection and for every tumour with
-// a person counted once; the populations of the prevalence year.
+// a person counted once; the populations of the prevalence year, and of two years summed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -155,6 +155,43 @@ TEST_F(PrevalenceReferenceTest, AllTumoursCountAPersonOnce) { Check("observed-al
 TEST_F(PrevalenceReferenceTest, AMergedCohortVariableGivesTheSameCohorts) {
   Check("observed-first-malignant", true);
   Check("observed-all-tumours", true);
+}
+
+// A prevalence date whose populations are the average of two years: July without mid-year populations takes the
+// prevalence year and the next, January with mid-year populations (parameter 42) the year before and the prevalence
+// year; each population record of either year counts, and the page halves the sum.
+TEST_F(PrevalenceReferenceTest, TwoYearsOfPopulations) {
+  std::map<std::string, double> years;
+  std::ifstream file(std::string(ORBALUX_SOURCE_DIR) + "/tests/engine/survival/prevalence_reference.txt");
+  for (std::string line; std::getline(file, line);) {
+    const Fields fields = survival_test::Split(line, '\t');
+    if (fields[0] == "years") {
+      years[fields[1] + "-" + fields[3]] = std::stod(fields[4]);
+    }
+  }
+  ASSERT_EQ(years.size(), 4U);
+  const struct {
+    int32_t month;
+    int32_t midYear;
+    const char* firstYear;
+  } cases[] = {{7, 0, "220"}, {1, 1, "219"}};
+  for (const auto& c : cases) {
+    TSession session = Session(0);
+    session.SetParameter(21, c.month);
+    session.SetParameter(22, 2020);
+    session.SetParameter(42, c.midYear);
+    PrevCalc calc(&session, nullptr);
+    calc.Setup();
+    EXPECT_TRUE(calc.GetTwoYearPop()) << c.month;
+    TObCalcDatabase populations(&calc.GetSession(), TObCalcDatabase::kPopulations);
+    calc.RegisterPopulationFields(populations);
+    calc.ProcessPopulationFiles();
+    for (int32_t sex = 1; sex <= 2; ++sex) {
+      EXPECT_EQ(calc.GetPopulations()[static_cast<size_t>(sex - 1)],
+                years.at(std::string(c.firstYear) + "-" + std::to_string(sex)))
+          << "month " << c.month << " sex " << sex;
+    }
+  }
 }
 
 // The whole run writes the prevalence page: per sex the percent of the population, the estimated count (known alive
