@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/export/export_prev_matrix.h"
 #include "engine/export/export_formats.h"
+#include "engine/export/export_prev_matrix.h"
 #include "engine/export/export_settings.h"
 #include "engine/export/export_statistics.h"
-#include "engine/matrix/matrix_file.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "fuzz/fuzz_target.h"
+#include "fuzz/matrix_file_reads.h"
 #include "library/core/qm_progress.h"
 
 namespace {
@@ -32,19 +32,6 @@ constexpr int32_t kMaxPages = 64;
 
 std::filesystem::path Scratch(const char* name) {
   return orbalux_fuzz::ScratchFolder() / name;
-}
-
-// Whether the file reads; the reader's own refusals, the session's among them, are refusals too.
-bool Reads(const std::filesystem::path& path, TSession& session, VellMatrix3& matrix) {
-  try {
-    return ReadMatrixFile(path.c_str(), session, matrix);
-  } catch (const TMatrixFile::xInvalidFile&) {
-  } catch (const TMatrixFile::xWrongVersion&) {
-  } catch (const TMatrixFile::xUnableToOpen&) {
-  } catch (const TSession::xInvalidFile&) {
-  } catch (const QmException&) {
-  }
-  return false;
 }
 
 int32_t KindOf(uint16_t flags) {
@@ -113,7 +100,7 @@ ORBALUX_FUZZ_TARGET(prevalence_export) {
   orbalux_fuzz::WriteFile(path, input);
   TSession session;
   VellMatrix3 matrix;
-  if (!Reads(path, session, matrix) ||
+  if (!orbalux_fuzz::ReadsMatrixFile(path, session, matrix) ||
       session.GetSessionType() != TSession::kPrevalence || matrix.GetNumPages() < 1 ||
       matrix.GetNumPages() > kMaxPages) {
     return;

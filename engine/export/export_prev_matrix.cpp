@@ -300,7 +300,7 @@ class PrevExport {
         WriteLevels(pageArray_, *page.GetNameLabel());
         WriteLevels(rowArray_, *page.GetRowLabel(row));
         WriteLevels(columnArray_, *page.GetColLabel(start));
-        WriteCells(page, row, start, std::min(start + groupSize, columns));
+        OutputVisibleCells(frame_, page, row, start, std::min(start + groupSize, columns), flagsIncluded_);
         frame_.Output().Write(frame_.EndLine());
       }
     }
@@ -310,7 +310,7 @@ class PrevExport {
     for (int32_t row = 0; row < page.GetNumRowLabels() && frame_.ShouldContinue(); ++row) {
       WritePageType(kSummaryPage);
       WriteLevels(cohortArray_, *page.GetRowLabel(row));
-      WriteCells(page, row, 0, page.GetNumColLabels());
+      OutputVisibleCells(frame_, page, row, 0, page.GetNumColLabels(), flagsIncluded_);
       frame_.Output().Write(frame_.EndLine());
     }
   }
@@ -331,23 +331,8 @@ class PrevExport {
       WriteLevels(cohortArray_, name, firstCohort);
       frame_.Output().Write(std::to_string(row + 1));
       frame_.Output().Write(frame_.Delimiter());
-      WriteCells(page, row, 0, page.GetNumColLabels());
+      OutputVisibleCells(frame_, page, row, 0, page.GetNumColLabels(), flagsIncluded_);
       frame_.Output().Write(frame_.EndLine());
-    }
-  }
-
-  // The cells of the visible columns from first up to end, a delimiter between two.
-  void WriteCells(const VellMatrix2& page, int32_t row, int32_t first, int32_t end) {
-    bool written = false;
-    for (int32_t column = first; column < end; ++column) {
-      if (IsHiddenHeading(*page.GetColLabel(column))) {
-        continue;
-      }
-      if (written) {
-        frame_.Output().Write(frame_.Delimiter());
-      }
-      written = true;
-      OutputElement(frame_, page, row, column, flagsIncluded_);
     }
   }
 

@@ -3,6 +3,11 @@
 generated database's CSV copies with the standard library only.
 
     make_prevalence_reference.py DATABASE > prevalence_reference.txt
+    make_prevalence_reference.py DATABASE --km-cases > cases.tsv
+
+The second form writes, for the first-malignant session's survival cohorts, one line per case (year code, the month
+of follow-up m from 0 in which the case died or was last seen, 1 died / 0 censored; a case followed past the last
+month is censored at it), which make_prevalence_km_reference.R gives to R's survfit.
 
 DATABASE is a folder written by `make-database --out DATABASE --cases 3000 --seed 34 --csv` (the test makes the same
 database). The rules are the prevalence calculation's own, written again from their description: the cases
@@ -151,6 +156,22 @@ def run(files, populations, name, multiple, out):
             out.write(f"cohort\t{name}\t{COHORT_YEARS[k]}\t{s}\t{at_risk}\t{withdrawn}\t{died}\t{survival!r}\n")
 
 
+def km_cases(files, out):
+    """The first-malignant survival cases as survfit reads them."""
+    prevalence = 12 * PREV_YEAR + PREV_MONTH
+    out.write("cohort\tmonth\tdied\n")
+    for cases in files:
+        for case in cases:
+            if not in_window(case) or case["First Malignant Primary"] != 1 or cohort_of(case) < 0:
+                continue
+            d, l, _, _ = months_of(case)
+            died = l <= prevalence and case["Vital Status"] != ALIVE
+            m = min(l, prevalence) - d
+            if m >= INTERVALS:
+                m, died = INTERVALS, False
+            out.write(f"{case['Year of Diagnosis']}\t{m}\t{1 if died else 0}\n")
+
+
 def main():
     folder = sys.argv[1]
     files = []
@@ -161,6 +182,9 @@ def main():
             files.append([dict(zip(names, map(int, row))) for row in rows])
     with open(os.path.join(folder, "populations.csv"), newline="") as handle:
         populations = [{key: int(value) for key, value in row.items()} for row in csv.DictReader(handle)]
+    if sys.argv[2:] == ["--km-cases"]:
+        km_cases(files, sys.stdout)
+        return
     for name, multiple in SESSIONS:
         run(files, populations, name, multiple, sys.stdout)
     for first in (2019 - 1800, 2020 - 1800):

@@ -2,7 +2,8 @@
 // the CSV copies of the same generated database (3000 cases, seed 34): the monthly life table of every survival
 // cohort (counts exactly, survival within 1e-12 relative) and the known alive, lost and dead counts of each
 // prevalence cell with the lost cases' summed survival, for the first-malignant selection and for every tumour with
-// a person counted once; the populations of the prevalence year, and of two years summed.
+// a person counted once; the populations of the prevalence year, and of two years summed. The cohorts' monthly
+// Kaplan-Meier survival is also checked against R's survfit (prevalence_km_reference.txt).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -103,15 +104,20 @@ class PrevalenceReferenceTest : public ::testing::Test {
     return session;
   }
 
-  static void Check(const std::string& name, bool mergedCohorts = false) {
-    const Reference& reference = references_->at(name);
-    const TSession session = Session(reference.multiple, mergedCohorts);
-    PrevCalc calc(&session, nullptr);
+  // Set-up and the two record passes.
+  static void RunCasePasses(PrevCalc& calc) {
     calc.Setup();
     TObCalcDatabase source(&calc.GetSession(), TObCalcDatabase::kCases);
     calc.RegisterCaseFields(source);
     calc.CreateSubsets();
     calc.ProcessCaseFiles();
+  }
+
+  static void Check(const std::string& name, bool mergedCohorts = false) {
+    const Reference& reference = references_->at(name);
+    const TSession session = Session(reference.multiple, mergedCohorts);
+    PrevCalc calc(&session, nullptr);
+    RunCasePasses(calc);
     TObCalcDatabase populations(&calc.GetSession(), TObCalcDatabase::kPopulations);
     calc.RegisterPopulationFields(populations);
     calc.ProcessPopulationFiles();
@@ -155,6 +161,34 @@ TEST_F(PrevalenceReferenceTest, AllTumoursCountAPersonOnce) { Check("observed-al
 TEST_F(PrevalenceReferenceTest, AMergedCohortVariableGivesTheSameCohorts) {
   Check("observed-first-malignant", true);
   Check("observed-all-tumours", true);
+}
+
+// The monthly Kaplan-Meier survival of every cohort against R's survfit (prevalence_km_reference.txt, made once by
+// make_prevalence_km_reference.R), for each month with a case at risk: the number at risk exactly, the cumulative
+// survival within 1e-12 relative.
+TEST_F(PrevalenceReferenceTest, CohortSurvivalAgreesWithSurvfit) {
+  const TSession session = Session(0);
+  PrevCalc calc(&session, nullptr);
+  RunCasePasses(calc);
+  std::ifstream file(std::string(ORBALUX_SOURCE_DIR) + "/tests/engine/survival/prevalence_km_reference.txt");
+  std::map<int32_t, double> cumulative;
+  int32_t compared = 0;
+  for (std::string line; std::getline(file, line);) {
+    const Fields fields = survival_test::Split(line, '\t');
+    if (fields[0] != "km") {
+      continue;
+    }
+    const int32_t cohort = std::stoi(fields[1]) - 211;
+    const int32_t month = std::stoi(fields[2]);
+    const PrevCohortCell& cell = calc.GetCohorts()->GetCell(cohort * 120 + month);
+    double& survival = cumulative.try_emplace(cohort, 1.0).first->second;
+    survival *= cell.survival;
+    const std::string where = "cohort " + fields[1] + " month " + fields[2];
+    EXPECT_EQ(cell.atRisk, std::stoi(fields[3])) << where;
+    ExpectClose(survival, fields[4], where);
+    ++compared;
+  }
+  EXPECT_EQ(compared, 669);
 }
 
 // A prevalence date whose populations are the average of two years: July without mid-year populations takes the
