@@ -1,8 +1,8 @@
 // The prevalence record passes against prevalence_reference.txt, which make_prevalence_reference.py wrote once from
 // the CSV copies of the same generated database (3000 cases, seed 34): the monthly life table of every survival
 // cohort (counts exactly, survival within 1e-12 relative) and the known alive, lost and dead counts of each
-// prevalence cell with the lost cases' summed survival, for the first-malignant selection and for every tumour with
-// a person counted once; the populations of the prevalence year, and of two years summed. The cohorts' monthly
+// prevalence cell with the lost cases' summed survival, for the first-malignant selection (Observed and Profile
+// methods) and for every tumour with a person counted once; the populations of the prevalence year, and of two years summed. The cohorts' monthly
 // Kaplan-Meier survival is also checked against R's survfit (prevalence_km_reference.txt).
 #include <gtest/gtest.h>
 
@@ -28,6 +28,7 @@ using survival_test::ExpectClose;
 
 struct Reference {
   int32_t multiple = 0;
+  bool profile = false;
   std::vector<Fields> cells;
   std::vector<Fields> populations;
   std::vector<Fields> cohorts;
@@ -42,6 +43,7 @@ std::map<std::string, Reference> ReadReference() {
     const Fields rest(fields.begin() + 2, fields.end());
     if (fields[0] == "session") {
       reference.multiple = std::stoi(rest[0].substr(rest[0].find('=') + 1));
+      reference.profile = rest.size() > 1 && rest[1] == "profile=1";
     } else if (fields[0] == "cell") {
       reference.cells.push_back(rest);
     } else if (fields[0] == "population") {
@@ -66,10 +68,14 @@ class PrevalenceReferenceTest : public ::testing::Test {
 
   // Crude prevalence at January 2021 over 10 years, rows by sex (a population variable: the population files hold
   // it too), survival cohorts by year of diagnosis: a variable of the year's codes, or a merged variable whose
-  // groups select the same years.
-  static TSession Session(int32_t multiple, bool mergedCohorts = false) {
+  // groups select the same years; the Observed or the Profile method (the expected rates by sex and race).
+  static TSession Session(int32_t multiple, bool mergedCohorts = false, bool profile = false) {
     TSession session(12);
     session.SetParameter(1, registry::kCaseDatabaseId);
+    if (profile) {
+      session.SetParameter(29, 1);
+      session.SetParameter(43, registry::kExpectedRateTableId);
+    }
     SetSessionFromDataFolder(session, registry_->Folder().c_str());
     session.SetParameter(20, multiple);
     session.SetParameter(21, 1);
@@ -115,7 +121,7 @@ class PrevalenceReferenceTest : public ::testing::Test {
 
   static void Check(const std::string& name, bool mergedCohorts = false) {
     const Reference& reference = references_->at(name);
-    const TSession session = Session(reference.multiple, mergedCohorts);
+    const TSession session = Session(reference.multiple, mergedCohorts, reference.profile);
     PrevCalc calc(&session, nullptr);
     RunCasePasses(calc);
     TObCalcDatabase populations(&calc.GetSession(), TObCalcDatabase::kPopulations);
@@ -156,6 +162,11 @@ std::map<std::string, Reference>* PrevalenceReferenceTest::references_ = nullptr
 TEST_F(PrevalenceReferenceTest, FirstMalignantPrimaries) { Check("observed-first-malignant"); }
 
 TEST_F(PrevalenceReferenceTest, AllTumoursCountAPersonOnce) { Check("observed-all-tumours"); }
+
+// Each lost case weighted by its own monthly expected survival times its cohort's relative survival.
+TEST_F(PrevalenceReferenceTest, TheProfileMethodWeighsLostCasesByTheirOwnExpectedSurvival) {
+  Check("profile-first-malignant");
+}
 
 // Cohorts of a merged variable are found from its groups' record sets, in both passes.
 TEST_F(PrevalenceReferenceTest, AMergedCohortVariableGivesTheSameCohorts) {
