@@ -317,4 +317,50 @@ TEST_F(PrevalenceReferenceTest, PrevalencePageOfTheRun) {
   EXPECT_STREQ(matrix.GetPage(2)->GetRowLabel(11)->GetLabel(0), "12:  11 -< 12 months");
 }
 
+// The pages of the other statistics and of the Profile method: prevalence counts alone (statistic 14: no percent and
+// no population columns) and crude prevalence by the Profile method, whose life pages add the expected and relative
+// columns; the estimated count is the known alive plus the lost cases' summed survival of the reference.
+TEST_F(PrevalenceReferenceTest, TheRunWritesThePagesOfEachStatisticAndMethod) {
+  const struct {
+    const char* reference;
+    int32_t statistic;
+    int32_t columns;
+    int32_t countColumn;
+    int32_t lifeColumns;
+  } cases[] = {{"observed-first-malignant", 14, 8, 0, 7}, {"profile-first-malignant", 12, 13, 4, 11}};
+  for (const auto& c : cases) {
+    const Reference& reference = references_->at(c.reference);
+    TSession session = Session(reference.multiple, false, reference.profile);
+    session.SetStatistic(c.statistic);
+    session.SetParameter(24, 1);
+    session.SetParameter(26, 95);
+    session.SetParameter(32, 1);
+    session.SetParameter(33, 1);
+    const std::string output = registry_->Path("statistic.mx");
+    {
+      PrevCalc calc(&session, nullptr);
+      ASSERT_EQ(calc.Calculate(output.c_str()), TCalc::kNoError) << c.reference;
+    }
+    VellMatrix3 matrix;
+    matrix.SetTempFile(output.c_str());
+    QmIO stream(output.c_str(), QM_IO_READ);
+    matrix.Read(stream);
+    ASSERT_EQ(matrix.GetNumPages(), 12) << c.reference;
+    const VellMatrix2& page = *matrix.GetPage(0);
+    EXPECT_EQ(page.GetFlags(), 64);
+    ASSERT_EQ(page.GetNumColLabels(), c.columns) << c.reference;
+    EXPECT_EQ(page.GetColLabel(c.countColumn)->GetFlags() & 0x80, 0x80U) << c.reference;
+    for (int32_t row = 0; row < 2; ++row) {
+      const Fields& cell = reference.cells[static_cast<size_t>(row)];
+      const double count = std::stod(cell[1]) + std::stod(cell[4]);
+      EXPECT_NEAR(page.GetNumber(row, c.countColumn), count, 1e-12 * count) << c.reference << " row " << row;
+    }
+    EXPECT_EQ(matrix.GetPage(1)->GetFlags(), 256);
+    for (int32_t life = 2; life < 12; ++life) {
+      EXPECT_EQ(matrix.GetPage(life)->GetFlags(), 128);
+      EXPECT_EQ(matrix.GetPage(life)->GetNumColLabels(), c.lifeColumns) << c.reference;
+    }
+  }
+}
+
 }  // namespace
