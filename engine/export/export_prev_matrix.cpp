@@ -119,9 +119,18 @@ class PrevExport {
       frame_.WriteDictionary(dictionary, session_);
     }
     {
+      // The filters of each kind's first page, once for each heading set that holds them (a page of two kinds, or
+      // kinds sharing one set, would otherwise get back the copies adjusted for the export).
       std::vector<std::unique_ptr<TExportFilters>> filters;
+      std::vector<int32_t> holders;
       for (const int32_t page : firstPages_) {
-        if (page >= 0) {
+        if (page < 0) {
+          continue;
+        }
+        const VellMatrix2& first = *matrix_.GetPage(page);
+        const int32_t holder = first.UsesSharedLabels() ? -first.GetSharedIndex() : page;
+        if (std::find(holders.begin(), holders.end(), holder) == holders.end()) {
+          holders.push_back(holder);
           filters.push_back(std::make_unique<TExportFilters>(matrix_, settings_, flagsIncluded_, page));
         }
       }

@@ -404,6 +404,17 @@ TEST_F(ExportPrevMatrixTest, TheFiltersOfEachKindAreAdjustedAndGivenBack) {
   }
 }
 
+// A page that carries the flags of two kinds is the first page of both; its filters are still given back.
+TEST_F(ExportPrevMatrixTest, APageOfTwoKindsGetsItsFiltersBack) {
+  VellMatrix3 matrix;
+  BuildPrevalenceMatrix(matrix, 1, false);
+  matrix.GetPage(0)->SetFlags(0x40 | 0x100);
+  matrix.GetPage(0)->GetFilter(0)->SetSuffixVars(" y");
+  settings_.SetRemoveFlags(true);
+  EXPECT_EQ(Export(matrix).find(" y"), std::string::npos);
+  EXPECT_STREQ(matrix.GetPage(0)->GetFilter(0)->GetSuffix(), " y");
+}
+
 TEST_F(ExportPrevMatrixTest, ACancelLeavesNoFiles) {
   VellMatrix3 matrix;
   BuildPrevalenceMatrix(matrix);

@@ -80,7 +80,7 @@ def cohort_of(case):
     return COHORT_YEARS.index(year) if year in COHORT_YEARS else -1
 
 
-def life_tables(cases, prevalence, survival_selection):
+def life_tables(cases, prevalence, survival_selection=False):
     cells = [[[0, 0, 0, 0.0] for _ in range(INTERVALS)] for _ in COHORT_YEARS]
     max_months = [0] * len(COHORT_YEARS)
     for case in cases:
