@@ -44,6 +44,7 @@ std::string ShownMatrix(VellMatrix3& matrix) {
   for (int32_t page = 0; page < matrix.GetNumPages(); ++page) {
     const VellMatrix2& cells = *matrix.GetPage(page);
     lines += "page\t" + std::to_string(page) + "\t" + Joined(*cells.GetNameLabel(), true) + "\n";
+    lines += "kind\t" + std::to_string(page) + "\t" + std::to_string(cells.GetFlags()) + "\n";
     for (int32_t row = 0; row < cells.GetNumRowLabels(); ++row) {
       for (int32_t column = 0; column < cells.GetNumColLabels(); ++column) {
         const QmMatrixLabel& heading = *cells.GetColLabel(column);
@@ -114,6 +115,16 @@ const ExportRun kRuns[] = {
      "cases.csv",
      {"ExpDelimiter=2", "ExpUseQuotes=1", "ExpVariableFormat=1", "ExpUnixFile=1", "ExpRemoveSeparators=1"}},
     {"HiddenRowsAndColumns", "hidden", "hidden.txt", {"ExpFieldNames=1", "ExpUnixFile=1"}},
+    {"SurvivalPeriodNames", "survival-period.vs", "period.txt", {"ExpFieldNames=1"}},
+    {"SurvivalPeriodQuotedLabelsComma",
+     "survival-period.vs",
+     "period.csv",
+     {"ExpDelimiter=2", "ExpUseQuotes=1", "ExpVariableFormat=1", "ExpFieldNames=1", "ExpUnixFile=1"}},
+    {"SurvivalRelativeLabelsSemicolon",
+     "survival-relative.vs",
+     "relative.txt",
+     {"ExpDelimiter=3", "ExpVariableFormat=2", "ExpFieldNames=1", "ExpMissing=1"}},
+    {"SurvivalRelativeNumericNoNames", "survival-relative.vs", "relative.dat", {"ExpRemoveFlags=1"}},
 };
 
 class ExportRunTest : public ::testing::TestWithParam<ExportRun> {
