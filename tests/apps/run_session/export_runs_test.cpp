@@ -1,7 +1,8 @@
 // run-session --export end to end: the four samples and a saved matrix with hidden rows and columns exported under a
 // table of settings (each delimiter, quotes on and off, the three variable formats, LF and CR LF, names on and off,
 // gzip, column variables), each read back by read_export.py (Python's csv, configparser and gzip) against the
-// result's cells and what the result window shows; a compressed export holds the plain one and passes "gzip -t".
+// result's cells and what the result window shows (a survival export also by R's read.table, read_export.R, where R
+// is installed); a compressed export holds the plain one and passes "gzip -t".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -204,10 +205,17 @@ TEST_P(ExportRunTest, TheExportReadsBackAsTheResult) {
   if (!HavePython()) {
     GTEST_SKIP() << "python3 is not installed: the export is not read back";
   }
+  const std::string records = folder_.Path("records.txt");
   const ProgramRun check = RunProgram(
-      "python3", {READ_EXPORT_SCRIPT, dictionary, data, folder_.Path("cells.tsv"), folder_.Path("shown.tsv")},
+      "python3",
+      {READ_EXPORT_SCRIPT, dictionary, data, folder_.Path("cells.tsv"), folder_.Path("shown.tsv"), records},
       folder_.Path());
   EXPECT_EQ(check.status, 0) << check.output << check.errors;
+  // R reads the survival exports as Python did.
+  if (std::string(c.session).starts_with("survival") && std::system("command -v Rscript >/dev/null 2>&1") == 0) {
+    const ProgramRun r = RunProgram("Rscript", {READ_EXPORT_R_SCRIPT, dictionary, data, records}, folder_.Path());
+    EXPECT_EQ(r.status, 0) << r.output << r.errors;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ExportRunTest, ::testing::ValuesIn(kRuns),

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reads an export of run-session back as R, SAS or a spreadsheet would, and checks it against the result.
 
-    read_export.py DICTIONARY DATA CELLS SHOWN
+    read_export.py DICTIONARY DATA CELLS SHOWN [RECORDS]
 
 DICTIONARY is the export's dictionary and DATA its data file (expanded first when the dictionary says it is gzipped).
 CELLS is run-session's --cells output of the same result (page, row, column, value with 17 digits or ".", flag word;
@@ -25,6 +25,9 @@ indexes (numeric) with the dictionary's [Format=...] label equal to the heading'
 cell fields must round the CELLS value to the decimals the window shows, carry the footnote symbols of the flag word
 exactly where the column has a type code and flags are included, and be the missing character where the window
 shows nothing. Header names must be the dictionary's variable names.
+
+RECORDS, when given, receives the records as parsed, one line each with the fields joined by the unit separator
+(0x1f), for read_export.R to compare with R's reading.
 
 A survival result's records (the dictionary's session type "Survival") are checked page by page in page order: each
 opens with its page kind's code (numeric) or type text, the first page of a kind is preceded by a header (when names
@@ -411,10 +414,13 @@ def check_listing(export, checker, shown, cells):
 
 
 def main(arguments):
-    if len(arguments) != 5:
+    if len(arguments) not in (5, 6):
         sys.stderr.write(__doc__)
         return 2
     export = Export(arguments[1], arguments[2])
+    if len(arguments) == 6:
+        with open(arguments[5], "w", encoding="latin-1", newline="\n") as handle:
+            handle.writelines("\x1f".join(record) + "\n" for record in export.records)
     shown = read_tsv(arguments[4])
     cells = read_tsv(arguments[3])
     checker = Checker()
