@@ -242,14 +242,17 @@ void OutputSessionOptions(QmIniFile& dictionary, const TSession& session, bool t
     case TSession::kMpSir:
       OutputMpSirOptions(section, session);
       break;
-    case TSession::kSurvival:
-      OutputSurvivalOptions(section, session);
-      break;
     default:
       break;
   }
 }
 QM_TRAIL("OutputSessionOptions()", kClassName)
+
+void OutputSurvivalSessionOptions(QmIniFile& dictionary, const TSession& session) try {
+  OutputSessionOptions(dictionary, session, true);
+  OutputSurvivalOptions(*dictionary.GetSection("Session Options"), session);
+}
+QM_TRAIL("OutputSurvivalSessionOptions()", kClassName)
 
 void OutputExpOptions(QmIniSection& section, const TExportSettings& settings, bool flagsIncluded,
                       bool suppressFlagsKey) try {

@@ -10,9 +10,7 @@
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
-#include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
-#include "library/core/qm_string.h"
 #include "library/io/qm_ini_file.h"
 
 namespace {
@@ -33,12 +31,18 @@ class VariableList {
   void Name(const std::string& name) {
     section_.SetString(("Var" + std::to_string(counter_++) + "Name").c_str(), name.c_str());
   }
-  // Formats first to end of the array, described by their session variables.
+  // Formats first to end of the array, described by their session variables (a format the survival made itself
+  // by its name alone).
   void Formats(const TFormatArray& formats, int32_t first, int32_t end) {
     for (int32_t i = first; i < end; ++i) {
-      OutputFieldName(section_, &formats, i, session_, counter_++, -1, 0, nullptr);
+      if (session_.GetVariable(formats.Get(i).GetName()) != nullptr) {
+        OutputFieldName(section_, &formats, i, session_, counter_++, -1, 0, nullptr);
+      } else {
+        Name(formats.Get(i).GetName());
+      }
     }
   }
+  void Formats(const TFormatArray& formats) { Formats(formats, 0, formats.GetCount()); }
   void Statistic(VellMatrix3& matrix, uint32_t mask, const std::string& name, int32_t page) {
     OutputStatVarName(section_, matrix, mask, name, counter_, page, nullptr, "");
   }
@@ -48,12 +52,6 @@ class VariableList {
   const TSession& session_;
   int32_t counter_ = 1;
 };
-
-std::string SpecialVariable(const TSession& session, int32_t index) {
-  QmString text;
-  session.GetSpecialVariable(index, text);
-  return text.GetCString();
-}
 
 // The statistic texts of a summary page's first column group: string L (the last of column 0) of each visible
 // column below the group size, "~" a blank.
@@ -86,51 +84,33 @@ bool SurvDict(QmIniFile& dictionary, VellMatrix3& matrix, const TSession& sessio
               const char* matrixFile, bool flagsIncluded, const TExportSettings& settings,
               const TSurvExportLayout& layout) try {
   OutputSystemSection(dictionary, session, dataFile, matrixFile);
-  OutputSessionOptions(dictionary, session, false);
+  OutputSurvivalSessionOptions(dictionary, session);
   OutputExpOptions(*dictionary.GetSection("Export Options"), settings, flagsIncluded, false);
   const TFormatArray& combined = layout.Combined();
   const int32_t n = combined.GetCount();
-  const int32_t dimension = layout.IntervalDimension();
-  const int32_t columnVars = session.GetNumVariablesInDimension(TSessionVar::kColumn);
-  const std::string summaryName = SpecialVariable(session, 58);
 
-  if (const int32_t p = layout.FirstPage(kPeriodSummaryPage); p >= 0) {
-    VariableList list(dictionary, "Period Summary Page Variables", session);
-    if (dimension != 0) {
-      list.Formats(combined, 0, n);
-      list.Name(kEstimateYears);
-      list.Name(summaryName);
-    } else {
-      list.Formats(combined, 0, n - columnVars);
-      list.Name(summaryName);
-      list.Formats(combined, n - columnVars, n);
-      list.Name(kEstimateYears);
+  // The summary kinds name the level fields of their records: the page, row and column formats with the summary
+  // interval and the estimate years where the data file has them.
+  for (const uint16_t kind : {kPeriodSummaryPage, kSummaryPage}) {
+    const int32_t p = layout.FirstPage(kind);
+    if (p < 0) {
+      continue;
     }
-    SummaryStatistics(list, *matrix.GetPage(p), layout.GroupSize(kPeriodSummaryPage));
-  }
-  if (const int32_t p = layout.FirstPage(kSummaryPage); p >= 0) {
-    VariableList list(dictionary, "Summary Page Variables", session);
+    VariableList list(dictionary,
+                      kind == kPeriodSummaryPage ? "Period Summary Page Variables" : "Summary Page Variables", session);
     if (layout.IsCumulative()) {
-      for (const std::string& name : layout.CumulativeNames(matrix, p, p, kSummaryPage)) {
+      for (const std::string& name : layout.CumulativeNames(matrix, p, p, kind)) {
         list.Name(name);
       }
-    } else {
-      const int32_t k = dimension == 0 ? columnVars : 0;
-      list.Formats(combined, 0, n - k);
-      if (dimension == 0) {
-        list.Name(summaryName);
-        list.Formats(combined, n - k, n);
-      }
-      if (layout.IsPeriod()) {
-        list.Name(kContributingYears);
-      }
-      if (dimension == 1) {
-        list.Name(summaryName);
-      }
-      SummaryStatistics(list, *matrix.GetPage(p), layout.GroupSize(kSummaryPage));
+      continue;
     }
+    list.Formats(layout.Pages());
+    list.Formats(layout.Rows());
+    list.Formats(layout.Columns());
+    SummaryStatistics(list, *matrix.GetPage(p), layout.GroupSize(kind));
   }
-  const std::string lifeIntervalName = layout.IsCumulative() ? "Interval" : SpecialVariable(session, 57);
+  const std::string lifeIntervalName =
+      layout.LifeInterval() != nullptr ? layout.LifeInterval()->GetName() : "Interval";
   for (const uint16_t kind : {kPeriodLifePage, kLifePage}) {
     const int32_t p = layout.FirstPage(kind);
     if (p < 0) {
@@ -172,7 +152,7 @@ bool SurvDict(QmIniFile& dictionary, VellMatrix3& matrix, const TSession& sessio
     if (!layout.IsCumulative()) {
       const bool summaryFirst = (PageKind(matrix.GetPage(0)->GetFlags()) & (kSummaryPage | kPeriodSummaryPage)) != 0;
       if (summaryFirst && layout.SummaryInterval() != nullptr) {
-        FormatSection(dictionary, summaryName, *layout.SummaryInterval(), 0);
+        FormatSection(dictionary, layout.SummaryInterval()->GetName(), *layout.SummaryInterval(), 0);
       }
       // The interval codes start at 1 without the zeroth interval.
       if (lifePages && layout.LifeInterval() != nullptr) {
