@@ -132,10 +132,11 @@ class SurvivalReferenceTest : public ::testing::Test {
   }
 
   // The period analysis of statistic by sex for the estimate year 2021 over 5 years, read into matrix; the special
-  // intervals (years) of make_period_reference.py's RANGES.
-  static void RunPeriod(int32_t statistic, VellMatrix3& matrix) {
+  // intervals (years) of make_period_reference.py's RANGES; heterogeneity is session parameter 39.
+  static void RunPeriod(int32_t statistic, VellMatrix3& matrix, int32_t heterogeneity = 0) {
     survival_test::SessionSettings settings;
     settings.statistic = statistic;
+    settings.heterogeneity = heterogeneity;
     settings.standardSelections = 0xC0;
     settings.special = "1-5,2-3,5-5";
     TSession session = survival_test::MakeSurvivalSession(Database(), settings);
@@ -325,6 +326,43 @@ TEST_F(SurvivalReferenceTest, PeriodSpecialRowsEqualTheReference) {
                     "sex " + fields[1] + " range " + fields[2] + " column " + std::to_string(c.columns[i]));
       }
       EXPECT_EQ(page.GetNumber(row - std::stoi(fields[2]), 0), kMissingValue) << "separator";
+      ++checked;
+    }
+    EXPECT_EQ(checked, 2 * kRanges);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Under the heterogeneity adjustment (exact and simplified) the period special rows keep the observed survival of
+// the reference; the expected survival is a proportion near the Ederer I value, and the relative survival and its
+// standard error are the observed ones divided by it.
+TEST_F(SurvivalReferenceTest, PeriodSpecialRowsUnderTheHeterogeneityAdjustment) {
+  constexpr int32_t kRanges = 3;
+  for (const int32_t method : {1, 2}) {
+    SCOPED_TRACE(method);
+    VellMatrix3 matrix;
+    RunPeriod(5, matrix, method);
+    std::ifstream file(std::string(ORBALUX_SOURCE_DIR) + "/tests/engine/survival/period_reference.txt");
+    int32_t checked = 0;
+    for (std::string line; std::getline(file, line);) {
+      const Fields fields = Split(line, '\t');
+      if (fields[0] != "special") {
+        continue;
+      }
+      const VellMatrix2& page = *matrix.GetPage(std::stoi(fields[1]));
+      const int32_t row = page.GetNumRows() - kRanges + std::stoi(fields[2]) - 1;
+      const std::string where = "sex " + fields[1] + " range " + fields[2];
+      ExpectClose(page.GetNumber(row, 6), fields[3], where + " observed");
+      ExpectClose(page.GetNumber(row, 12), fields[4], where + " observed SE");
+      const double expected = page.GetNumber(row, 8);
+      EXPECT_GT(expected, 0.0) << where;
+      EXPECT_LE(expected, 1.0) << where;
+      EXPECT_NEAR(expected, std::stod(fields[5]), 0.02) << where;
+      EXPECT_NEAR(page.GetNumber(row, 10), std::stod(fields[3]) / expected, 1e-12) << where;
+      EXPECT_NEAR(page.GetNumber(row, 18), std::stod(fields[4]) / expected, 1e-12) << where;
       ++checked;
     }
     EXPECT_EQ(checked, 2 * kRanges);
