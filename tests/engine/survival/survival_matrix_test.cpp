@@ -461,6 +461,55 @@ TEST_F(SurvivalMatrixTest, PeriodSummaryTablesShowThePeriodPagesCells) {
   }
 }
 
+// Period summary tables of relative survival and of crude probabilities from recorded causes, with the special
+// interval of years 1-3 in the summary (parameter 55): the special block counts the least and the most cases alive at
+// the range's start over the contributing cohorts of its years, and its statistics are the period page's special
+// row.
+TEST_F(SurvivalMatrixTest, PeriodSummaryTablesShowThePeriodSpecialRows) {
+  for (const int32_t statistic : {5, 10}) {
+    SCOPED_TRACE(statistic);
+    TSession session = Session(statistic);
+    session.SetInterval("1-3");
+    session.SetParameter(28, 0);
+    session.SetParameter(48, 1);
+    session.SetParameter(59, 5);
+    session.SetParameter(50, 1);
+    session.SetParameter(55, 1);
+    session.SetMatrixInterval("1,3,5");
+    session.SetParameter(58, 1);
+    sample_sessions::AddSurvivalPeriodVariables(session, "2021", 5, 1);
+    sample_sessions::AddSurvivalIntervalVariables(session);
+    VellMatrix3 matrix;
+    Run(session, matrix);
+    ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
+    const VellMatrix2& summary = *matrix.GetPage(0);
+    ASSERT_EQ(summary.GetNumRowLabels(), 2 * 4);
+    ASSERT_GE(summary.GetNumColLabels(), statistic == 5 ? 5 : 4);
+    for (int32_t sex = 0; sex < 2; ++sex) {
+      const VellMatrix2& period = *matrix.GetPage(1 + sex);
+      const int32_t special = period.GetNumRowLabels() - 1;
+      double low = 1e9;
+      double high = 0;
+      for (int32_t year = 0; year < 3; ++year) {
+        const double size = matrix.GetPage(3 + sex * 5 + year)->GetNumber(0, 0);
+        low = std::min(low, size);
+        high = std::max(high, size);
+      }
+      const int32_t row = sex * 4 + 3;
+      EXPECT_STREQ(summary.GetRowLabel(row)->GetLabel(1), "<3 yr (spec int)");
+      EXPECT_EQ(summary.GetNumber(row, 0), low);
+      EXPECT_EQ(summary.GetNumber(row, 1), high);
+      std::vector<double> shown;
+      for (int32_t c = 0; c < period.GetNumColLabels(); ++c) {
+        shown.push_back(period.GetNumber(special, c));
+      }
+      for (int32_t c = 2; c < summary.GetNumColLabels(); ++c) {
+        EXPECT_NE(std::find(shown.begin(), shown.end(), summary.GetNumber(row, c)), shown.end()) << sex << " " << c;
+      }
+    }
+  }
+}
+
 TEST_F(SurvivalMatrixTest, ACancelWhileTheMatrixIsWrittenEndsWith55) {
   struct Canceller : TCalcProgressSink {
     SurvCalc* calc = nullptr;
