@@ -474,9 +474,16 @@ TEST_F(SurvivalMatrixTest, PeriodSummaryTablesShowThePeriodSpecialRows) {
     session.SetParameter(48, 1);
     session.SetParameter(59, 5);
     session.SetParameter(50, 1);
-    session.SetParameter(55, 1);
     session.SetMatrixInterval("1,3,5");
-    session.SetParameter(58, 1);
+    // Observed survival and its error, expected and relative survival (statistic 5) or the crude probabilities
+    // (statistic 10) in the summary.
+    for (const int32_t parameter : {34, 37, 55, 58}) {
+      session.SetParameter(parameter, 1);
+    }
+    for (const int32_t parameter : {35, 36}) {
+      session.SetParameter(parameter, statistic == 5 ? 1 : 0);
+    }
+    session.SetParameter(38, statistic == 10 ? 1 : 0);
     sample_sessions::AddSurvivalPeriodVariables(session, "2021", 5, 1);
     sample_sessions::AddSurvivalIntervalVariables(session);
     VellMatrix3 matrix;
@@ -484,7 +491,7 @@ TEST_F(SurvivalMatrixTest, PeriodSummaryTablesShowThePeriodSpecialRows) {
     ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
     const VellMatrix2& summary = *matrix.GetPage(0);
     ASSERT_EQ(summary.GetNumRowLabels(), 2 * 4);
-    ASSERT_GE(summary.GetNumColLabels(), statistic == 5 ? 5 : 4);
+    ASSERT_GE(summary.GetNumColLabels(), 6);
     for (int32_t sex = 0; sex < 2; ++sex) {
       const VellMatrix2& period = *matrix.GetPage(1 + sex);
       const int32_t special = period.GetNumRowLabels() - 1;
