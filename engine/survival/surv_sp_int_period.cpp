@@ -61,6 +61,23 @@ std::pair<double, double> PeriodObserved(const ExpandRows& rows, int16_t low, in
   return {survival, SafeSqrt(greenwood) * survival};
 }
 
+// A range that ends at the month whose cases were all censored: its observed cells and, for relative survival, its
+// expected and relative ones are not calculable; allCauses: statistic 10's probability of death from all causes too.
+void NotCalculable(ExpandRows& rows, int32_t row, const SpecialRows& shared, bool relative, bool allCauses) {
+  if (relative) {
+    Fill(rows, row, kObservedColumns, kMissingValue, kNotCalculable);
+    rows.Set(row, kCumExpected, kMissingValue, kNotCalculable);
+    Fill(rows, row, kRelativeColumns, kMissingValue, kNotCalculable);
+    return;
+  }
+  for (const int32_t col : shared.observed) {
+    rows.Set(row, col, kMissingValue, kNotCalculable);
+  }
+  if (allCauses && shared.causes) {
+    rows.Set(row, cod_column::kAllCausesDead, kMissingValue, kNotCalculable);
+  }
+}
+
 }  // namespace
 
 void SurvSpInt::GetPeriodOneTable(const CohortIntervalRow* foundation,
@@ -137,21 +154,11 @@ void SurvSpInt::ExpandPeriodConditional(ExpandRows& rows, const std::vector<std:
     SpecialRows::Enter(rows, nIntervals_, row, 0, first);
     rows.Set(row, kAlive, kMissingValue, 0);
     const auto [p, seObserved] = PeriodObserved(rows, low, high, shared.causes, kaplanMeier, true);
-    const bool censoredAtEnd = high == allCensoredInterval;
-    if (!relative) {
-      if (censoredAtEnd) {
-        for (const int32_t col : shared.observed) {
-          rows.Set(row, col, kMissingValue, kNotCalculable);
-        }
-      } else {
-        shared.WriteObserved(rows, row, p, seObserved, z_);
-      }
+    if (high == allCensoredInterval) {
+      NotCalculable(rows, row, shared, relative, false);
+    } else if (!relative) {
+      shared.WriteObserved(rows, row, p, seObserved, z_);
       continue;
-    }
-    if (censoredAtEnd) {
-      Fill(rows, row, kObservedColumns, kMissingValue, kNotCalculable);
-      rows.Set(row, kCumExpected, kMissingValue, kNotCalculable);
-      Fill(rows, row, kRelativeColumns, kMissingValue, kNotCalculable);
     } else {
       shared.WriteObserved(rows, row, p, seObserved, z_);
       const std::vector<double>& factors = spIntExpected[static_cast<size_t>(k - 1)];
@@ -218,27 +225,14 @@ void SurvSpInt::ExpandPeriodHakulinenCond(ExpandRows& rows, std::span<const Coho
       rows.Set(row, cod_column::kCauseCumulative, shared.Scaled(cause), 0);
       rows.Set(row, cod_column::kOtherCumulative, shared.Scaled(other), 0);
     }
-    const bool censoredAtEnd = high == allCensoredInterval;
-    if (!relative) {
-      if (censoredAtEnd) {
-        for (const int32_t col : shared.observed) {
-          rows.Set(row, col, kMissingValue, kNotCalculable);
-        }
-        if (shared.causes) {
-          rows.Set(row, cod_column::kAllCausesDead, kMissingValue, kNotCalculable);
-        }
-      } else {
-        shared.WriteObserved(rows, row, p, seObserved, z_);
-      }
-      continue;
-    }
-    if (censoredAtEnd) {
-      Fill(rows, row, kObservedColumns, kMissingValue, kNotCalculable);
-      rows.Set(row, kCumExpected, kMissingValue, kNotCalculable);
-      Fill(rows, row, kRelativeColumns, kMissingValue, kNotCalculable);
+    if (high == allCensoredInterval) {
+      NotCalculable(rows, row, shared, relative, true);
       continue;
     }
     shared.WriteObserved(rows, row, p, seObserved, z_);
+    if (!relative) {
+      continue;
+    }
     RangeWalk walk{kaplanMeier, session_->GetParameter(kAdjustIncreasing) != 0,
                    session_->GetParameter(kAdjustOverOne) != 0, z_, 0};
     double expected = 1;

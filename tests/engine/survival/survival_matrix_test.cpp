@@ -39,6 +39,26 @@ class SurvivalMatrixTest : public ::testing::Test {
     return session;
   }
 
+  // The period analysis of statistic by sex for the estimate year 2021 over 5 years with the contributing life pages,
+  // the special intervals special and summary tables at 1, 3 and 5 years of the statistics parameters (set to 1).
+  static TSession PeriodSummarySession(int32_t statistic, const char* special,
+                                       std::initializer_list<int32_t> parameters) {
+    TSession session = Session(statistic);
+    session.SetInterval(special);
+    session.SetParameter(28, 0);
+    session.SetParameter(48, 1);
+    session.SetParameter(59, 5);
+    session.SetParameter(50, 1);
+    session.SetMatrixInterval("1,3,5");
+    session.SetParameter(58, 1);
+    for (const int32_t parameter : parameters) {
+      session.SetParameter(parameter, 1);
+    }
+    sample_sessions::AddSurvivalPeriodVariables(session, "2021", 5, 1);
+    sample_sessions::AddSurvivalIntervalVariables(session);
+    return session;
+  }
+
   // Runs the session and reads its matrix into matrix.
   static void Run(const TSession& session, VellMatrix3& matrix, const char* name = "result.mx") {
     const std::string output = registry_->Path(name);
@@ -415,18 +435,7 @@ TEST_F(SurvivalMatrixTest, SummaryTablesShowTheLifePagesCells) {
 // "Max N" the smallest and largest contributing cohort, and the cumulative cells those of the period life page at
 // months 12, 36 and 60.
 TEST_F(SurvivalMatrixTest, PeriodSummaryTablesShowThePeriodPagesCells) {
-  TSession session = Session(5);
-  session.SetInterval("");
-  session.SetParameter(28, 0);
-  session.SetParameter(48, 1);
-  session.SetParameter(59, 5);
-  session.SetParameter(50, 1);
-  session.SetMatrixInterval("1,3,5");
-  for (const int32_t parameter : {34, 35, 36, 58}) {
-    session.SetParameter(parameter, 1);
-  }
-  sample_sessions::AddSurvivalPeriodVariables(session, "2021", 5, 1);
-  sample_sessions::AddSurvivalIntervalVariables(session);
+  const TSession session = PeriodSummarySession(5, "", {34, 35, 36});
   VellMatrix3 matrix;
   Run(session, matrix);
   ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
@@ -468,24 +477,10 @@ TEST_F(SurvivalMatrixTest, PeriodSummaryTablesShowThePeriodPagesCells) {
 TEST_F(SurvivalMatrixTest, PeriodSummaryTablesShowThePeriodSpecialRows) {
   for (const int32_t statistic : {5, 10}) {
     SCOPED_TRACE(statistic);
-    TSession session = Session(statistic);
-    session.SetInterval("1-3");
-    session.SetParameter(28, 0);
-    session.SetParameter(48, 1);
-    session.SetParameter(59, 5);
-    session.SetParameter(50, 1);
-    session.SetMatrixInterval("1,3,5");
     // Observed survival and its error, expected and relative survival (statistic 5) or the crude probabilities
-    // (statistic 10) in the summary.
-    for (const int32_t parameter : {34, 37, 55, 58}) {
-      session.SetParameter(parameter, 1);
-    }
-    for (const int32_t parameter : {35, 36}) {
-      session.SetParameter(parameter, statistic == 5 ? 1 : 0);
-    }
-    session.SetParameter(38, statistic == 10 ? 1 : 0);
-    sample_sessions::AddSurvivalPeriodVariables(session, "2021", 5, 1);
-    sample_sessions::AddSurvivalIntervalVariables(session);
+    // (statistic 10) in the summary, and the special interval.
+    const TSession session = statistic == 5 ? PeriodSummarySession(statistic, "1-3", {34, 35, 36, 37, 55})
+                                            : PeriodSummarySession(statistic, "1-3", {34, 37, 38, 55});
     VellMatrix3 matrix;
     Run(session, matrix);
     ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
