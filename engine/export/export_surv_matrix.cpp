@@ -67,7 +67,7 @@ class SurvExport {
             if (layout.IsCumulative()) {
               WriteCumulativePage(page, p, kind);
             } else {
-              WriteSummaryPage(page, p, kind);
+              WriteSummaryPage(page, kind);
             }
             break;
           case kZTestPage:
@@ -174,7 +174,7 @@ class SurvExport {
     }
   }
 
-  void WriteSummaryPage(VellMatrix2& page, int32_t number, uint16_t kind) {
+  void WriteSummaryPage(VellMatrix2& page, uint16_t kind) {
     const int32_t size = CheckedGroupSize(layout_->GroupSize(kind));
     const int32_t groupEnd = std::min(size, page.GetNumColLabels());
     if (NeedsHeader(kind)) {
@@ -193,7 +193,6 @@ class SurvExport {
       }
       WriteHeader(names);
     }
-    (void)number;
     const QmMatrixLabel& name = *page.GetNameLabel();
     for (int32_t row = 0; row < page.GetNumRowLabels(); ++row) {
       const QmMatrixLabel& rowLabel = *page.GetRowLabel(row);

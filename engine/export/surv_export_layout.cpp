@@ -170,8 +170,7 @@ std::vector<LifeStatField> GetLifeStatFields(VellMatrix3& matrix, const TSession
 QM_TRAIL("GetLifeStatFields()", kClassName)
 
 TSurvExportLayout::TSurvExportLayout(VellMatrix3& matrix, const TSession& session) try
-    : session_(session),
-      period_(session.IntParameter(kPeriodMethod) != 0),
+    : period_(session.IntParameter(kPeriodMethod) != 0),
       intervalDimension_(session.IntParameter(kIntervalDimension)) {
   for (const uint16_t kind : {kLifePage, kSummaryPage, kZTestPage, kPeriodLifePage, kPeriodSummaryPage}) {
     firstPages_.push_back(matrix.FindPageWithFlag(kind));

@@ -87,7 +87,6 @@ class TSurvExportLayout {
   std::vector<std::string> CumulativeNames(VellMatrix3& matrix, int32_t page, int32_t order, uint16_t kind) const;
 
  private:
-  const TSession& session_;
   std::vector<int32_t> firstPages_;
   TFormatArray combined_;
   TFormatArray pages_;
