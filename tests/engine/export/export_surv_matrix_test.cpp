@@ -150,6 +150,48 @@ TEST_F(ExportSurvMatrixTest, EachKindHasOneHeaderAndItsTypeField) {
   EXPECT_EQ(Export(matrix).substr(0, 20), "\"Survival Life Page\"");
 }
 
+// Summary intervals as columns (interval dimension 1): a record per row and summary interval, with the interval's
+// code as a column level; as rows (dimension 0) the interval is a row level of each record.
+TEST_F(ExportSurvMatrixTest, SummaryIntervalsAsColumnsOrRows) {
+  session_.AddVariable(Variable("Summary Interval", TSessionVar::kNotApplicable, 0, {"1 yr", "3 yr"},
+                                TSessionVar::kCalculated));
+  session_.SetSpecialString(58, "Summary Interval");
+  session_.SetParameter(57, 1);
+  VellMatrix3 columns;
+  std::vector<Heading> headings;
+  for (int32_t interval = 0; interval < 2; ++interval) {
+    const std::string text = interval == 0 ? "1 yr" : "3 yr";
+    headings.push_back({{{text, interval}, {"N", 0}}, 0x40});
+    headings.push_back({{{text, interval}, {"Observed", 1}}, 0x800, 1});
+  }
+  int16_t descriptor = 0;
+  AddPage(columns, 0x80, descriptor, {{{{"Summary Rates", 0}}}}, {{{{"Male", 0}}}, {{{"Female", 1}}}}, headings,
+          [](int32_t r, int32_t c) { return 10.0 * r + c; });
+  settings_.SetFieldNames(true);
+  EXPECT_EQ(Export(columns),
+            "\"Page type\"\t\"Sex\"\t\"Summary Interval\"\t\"N\"\t\"Observed\"\n"
+            "1\t0\t0\t0.00\t1.00\n"
+            "1\t0\t1\t2.00\t3.00\n"
+            "1\t1\t0\t10.00\t11.00\n"
+            "1\t1\t1\t12.00\t13.00\n");
+  EXPECT_NE(Read("data.dic").find("[Summary Page Variables]\r\nVar1Name=Page type\r\nVar2Name=Sex\r\n"
+                                  "Var3Name=Summary Interval\r\nVar4Name=N\r\nVar5Name=Observed\r\n"),
+            std::string::npos);
+  EXPECT_NE(Read("data.dic").find("[Format=Summary Interval]\r\n0=1 yr\r\n1=3 yr\r\n"), std::string::npos);
+
+  session_.SetParameter(57, 0);
+  VellMatrix3 rows;
+  descriptor = 0;
+  AddPage(rows, 0x80, descriptor, {{{{"Summary Rates", 0}}}},
+          {{{{"Male", 0}, {"1 yr", 0}}}, {{{"Male", 0}, {"3 yr", 1}}}},
+          {{{{"N", 0}}, 0x40}, {{{"Observed", 1}}, 0x800, 1}}, [](int32_t r, int32_t c) { return 10.0 * r + c; });
+  settings_.SetVariableFormat(TExportSettings::kLabels);
+  EXPECT_EQ(Export(rows),
+            "\"Page type\"\t\"Sex\"\t\"Summary Interval\"\t\"N\"\t\"Observed\"\n"
+            "Survival Summary Page\tMale\t1 yr\t0.00\t1.00\n"
+            "Survival Summary Page\tMale\t3 yr\t10.00\t11.00\n");
+}
+
 // The cumulative layout without a row per interval: three summary intervals and groups of 7 columns give W = 2, so
 // the records of a row hold columns 0, 1, 2 (first interval), 0, 3, 4 and 0, 5, 6, each with its interval's upper
 // bound.

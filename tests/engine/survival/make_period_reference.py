@@ -80,9 +80,9 @@ def cohort_table(cases):
     return table
 
 
-def period_tables(folder):
-    """Per sex (0 male, 1 female): the sizes of the contributing cohorts (most recent first) and the period table's
-    months, each [N, d, l, w, n, p, P, e, E, r, R, seP, seR, Fc, Fo]."""
+def period_tables(folder, ranges=()):
+    """Per sex (0 male, 1 female): the sizes of the contributing cohorts (most recent first), the period table's
+    months, each [N, d, l, w, n, p, P, e, E, r, R, seP, seR, Fc, Fo], and the special rows of the ranges (years)."""
     db = survival.Database(folder)
     cases = {}
 
@@ -121,7 +121,7 @@ def period_tables(folder):
             kept = max(kept, cause)
             months.append([N, d, l, w, n, p, P, e, E, p / e, P / E, math.sqrt(G) * P, math.sqrt(G) * P / E, kept,
                            1 - P - kept])
-        special = [range_row(months, cases, sex, low, high) for low, high in RANGES]
+        special = [range_row(months, cases, sex, low, high) for low, high in ranges]
         result.append((sizes, months, special))
     return result
 
@@ -193,7 +193,7 @@ def main(arguments):
     def write(kind, sex, index, values):
         sys.stdout.write(f"{kind}\t{sex}\t{index}\t" + "\t".join(repr(float(v)) for v in values) + "\n")
 
-    relative = period_tables(arguments[0])
+    relative = period_tables(arguments[0], RANGES)
     causes = cause_of_death_tables(arguments[0])
     for sex, (_, months, _) in enumerate(relative):
         for month, values in enumerate(months):
