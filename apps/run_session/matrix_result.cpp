@@ -6,6 +6,7 @@
 #include "engine/export/column_name_set.h"
 #include "engine/export/export_matrix.h"
 #include "engine/export/export_mpsir_rates.h"
+#include "engine/export/export_prev_matrix.h"
 #include "engine/export/export_settings.h"
 #include "engine/export/export_surv_matrix.h"
 #include "engine/matrix/matrix_file.h"
@@ -44,6 +45,10 @@ class MatrixResult : public SessionResult {
     const bool flagsShown = (matrix_.GetFlags() & kSymbolsHidden) == 0;
     if (session.GetSessionType() == TSession::kSurvival) {
       return ExportSurvMatrix(progress, matrix_, *request.settings, session, request.data.c_str(),
+                              request.dictionary.c_str(), request.sas.c_str(), request.resultFile.c_str(), flagsShown);
+    }
+    if (session.GetSessionType() == TSession::kPrevalence) {
+      return ExportPrevMatrix(progress, matrix_, *request.settings, session, request.data.c_str(),
                               request.dictionary.c_str(), request.sas.c_str(), request.resultFile.c_str(), flagsShown);
     }
     TColumnNameSet columnNames;

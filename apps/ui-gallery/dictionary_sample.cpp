@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "apps/make_database/database_generator.h"
 #include "apps/ui-gallery/picture_file.h"
+#include "apps/ui-gallery/sample_registry.h"
 #include "client/dictionary/dictionary_templates.h"
 #include "client/dictionary/find_var_dialog.h"
 #include "client/dictionary/ob_subset.h"
@@ -15,7 +15,6 @@
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
-#include "engine/prefs/preferences.h"
 #include "platform/ui/application.h"
 #include "platform/ui/list_box.h"
 
@@ -41,17 +40,8 @@ bool WriteDictionaryPictures(const QString& folder) {
   if (!temp.isValid()) {
     return false;
   }
-  const std::string root = temp.path().toStdString();
-  TPreferences().SetDataTemp((root + "/").c_str());
-  TPreferences().SetDataUser((root + "/").c_str());
-  synthetic_registry::RegistryDatabaseOptions options;
-  options.folder = root + "/data";
-  options.cases = 200;
-  options.seed = 1;
-  synthetic_registry::WriteRegistryDatabase(options);
   TObData catalogue;
-  catalogue.AddLocation((root + "/data/").c_str());
-  if (!catalogue.VerifyDataLocations(nullptr, false)) {
+  if (!OpenSampleRegistry(temp.path().toStdString(), 200, 1, catalogue)) {
     return false;
   }
   QmIniSection* section = catalogue.GetSectionByID(1, kDatabaseList);

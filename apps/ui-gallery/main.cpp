@@ -3,7 +3,8 @@
 // a window drawn with the device context, a layout window with a scrolled table, a result page in the matrix grid,
 // a print preview, two tabbed property dialogs (one row that scrolls, rows), a session window with its gadgets in
 // the frame's tool bar, the shell's shared boxes, the record grid over the case-listing sample, the find-variable
-// dialog and the selection-statement editor, and writes a PNG of each into the folder named on the command line
+// dialog and the selection-statement editor, the Data and Output pages of a session dialog and the missing-database
+// dialog in its three modes, and writes a PNG of each into the folder named on the command line
 // (review pictures, not test oracles); the matrix properties, export and column-name boxes show the result matrix
 // file named after the folder, when one is. On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <thread>
 
 #include "apps/ui-gallery/controls_sample.h"
+#include "apps/ui-gallery/data_page_sample.h"
 #include "apps/ui-gallery/dictionary_sample.h"
 #include "apps/ui-gallery/drawing_sample.h"
 #include "apps/ui-gallery/matrix_grid_sample.h"
@@ -271,6 +273,7 @@ int main(int argc, char** argv) {
     written = WriteShellBoxPictures(folder, argc == 3 ? argv[2] : "") && written;
     written = WriteRecordGridPictures(folder) && written;
     written = WriteDictionaryPictures(folder) && written;
+    written = WriteDataPagePictures(folder) && written;
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
       written = SavePicture(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
     }

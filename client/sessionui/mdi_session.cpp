@@ -4,6 +4,7 @@
 #include "client/jobs/mdi_thread.h"
 #include "client/jobs/server_job.h"
 #include "client/server/server_comm.h"
+#include "client/sessionui/data_page.h"
 #include "client/sessionui/session_printing.h"
 #include "client/sessionui/vell_dialog.h"
 #include "client/sessionui/vell_page.h"
@@ -157,6 +158,9 @@ bool TMDISession::CanClose() {
   placement.minimized = IsIconic();
   placement.maximized = IsZoomed();
   TPreferences().SetWindowPlacement(placement, GetClassName());
+  if (TDataPage* page = dialog_->GetDataPage()) {
+    page->SaveColumnWidths();
+  }
   return true;
 }
 

@@ -46,5 +46,14 @@ void RegisterSessionTemplates() {
                              {108, kEdit | kBorder, "", {140, 90, 30, 12}},
                              {109, kStatic, "Cases", {174, 92, 30, 10}}}});
   }
+  RegisterDialogTemplate({"DataBox",
+                          "",
+                          {300, 200},
+                          kDialogFont,
+                          {{100, kListView | kShowSelAlways | kBorder, "", {6, 6, 288, 136}},
+                           {102, kPushButton, "&Original Sort Order", {140, 144, 74, 12}},
+                           {103, kPushButton, "* &Change Linked Database...", {218, 144, 76, 12}},
+                           {101, kEdit | kMultiLine | kReadOnly | kVScroll | kBorder, "Suggested Citation",
+                            {6, 158, 288, 36}}}});
   RegisterDialogTemplate({"SessionBox", "Session", {300, 200}, kDialogFont, {{-1, kStatic, "", {0, 0, 10, 8}}}});
 }

@@ -1,5 +1,7 @@
 #include "client/sessionui/vell_dialog.h"
 
+#include "client/sessionui/data_page.h"
+#include "client/sessionui/page_access.h"
 #include "client/sessionui/vell_page.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/qel_app.h"
@@ -52,6 +54,8 @@ TVELLPage* TVELLDialog::FirstSessionPageThat(const std::function<bool(TVELLPage&
 TVELLPage* TVELLDialog::CurrentPage() const {
   return dynamic_cast<TVELLPage*>(GetPage(-1));
 }
+
+TDataPage* TVELLDialog::GetDataPage() const { return PageAs<TDataPage>(this, 0); }
 
 bool TVELLDialog::IsModified() const {
   return FirstSessionPageThat([](TVELLPage& page) { return page.IsModified(); }) != nullptr;

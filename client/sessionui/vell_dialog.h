@@ -12,6 +12,7 @@
 #include "engine/catalog/database_services.h"
 #include "engine/session/session.h"
 
+class TDataPage;
 class TObData;
 class TObDatabase;
 class TVELLPage;
@@ -96,4 +97,6 @@ class TVELLDialog : public TPropertyDialog, public TVELLDialogInterface {
   TVELLPage* FirstSessionPageThat(const std::function<bool(TVELLPage&)>& test) const;
   // The current page as a session page; null without one.
   TVELLPage* CurrentPage() const;
+  // Page 0, the Data page; null when the dialog has none.
+  TDataPage* GetDataPage() const;
 };

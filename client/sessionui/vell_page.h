@@ -125,6 +125,29 @@ class TVELLPage : public TPropertyPageImp {
   void SaveChildEditNumber(const TWindow& control, int32_t index) { SaveEditNumber(control.GetId(), index); }
   // The database key's warning ("message~second text"; nothing when empty) unless the user switched it off.
   void ShowStandardSelectionNag(const char* key, const char* warningName, const char* caption);
+  // Moves the field selected in the tree, or every shown field of the selected category, into the list (with the
+  // record type's prefix when recordType is above 0) unless there already; false when the list held maximum items
+  // before a field could be added. Case-listing columns (maximum 250 or more) and event variables (a record type)
+  // refuse calculated user variables, with one alert.
+  bool AddListVariables(TListBox& list, TCategoryFldListBox& tree, int32_t maximum, int32_t recordType);
+  // Places the page's control at (left, top), keeping its size.
+  void MoveControl(int controlId, int left, int top);
+  // The dialog's dictionary on the variable, or on the current page's selected one when it is null.
+  void ShowDictionary(const TFieldSelection* variable);
+
+  // The choice lists that depend on the database (vell_page_choices.cpp).
+  // The expected-rate tables whose variables the database can classify (item data: the table's ID); the table
+  // whose ID is session parameter index is selected.
+  void FillExpectedRateList(TComboBox& list, int32_t index);
+  // The database's standard populations, then the user's (" - User"); item data 0x10000 + the population's number.
+  void FillStandardPopulationList(TComboBox& combo);
+  // The database's age variable and the user's age variables; a remembered choice that is gone gives the default
+  // and, with alert, a message and the page changed.
+  void UpdateAgeVar(TComboBox& combo, bool alert);
+  // Whether a line of the format has exactly this value text and this label.
+  static bool FormatHasLine(const QmFormat& format, const char* value, const char* label);
+  // Whether a whole number of the value list ("1-5,9") lies in a line of the format.
+  static bool FormatContainsValue(const QmFormat& format, const char* values);
 
   // The database's data files of a kind (1 case files, 3 summary files) into the session.
   void UpdateSessionFiles(int32_t fileType);

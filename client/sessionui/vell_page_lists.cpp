@@ -2,18 +2,23 @@
 #include <string>
 #include <vector>
 
+#include "client/sessionui/vell_dialog.h"
 #include "client/sessionui/vell_page.h"
 #include "client/shell/control_helpers.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/repeat_warning.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/var_counter.h"
+#include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string_tokenizer.h"
+#include "library/files/qm_field.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/list_box.h"
+#include "platform/ui/window_handles.h"
 
 namespace {
 
@@ -121,4 +126,72 @@ void TVELLPage::ShowStandardSelectionNag(const char* key, const char* warningNam
   const QmString message = QmStringTokenizer::GetToken(value.GetCString(), 0, "~") << "\n";
   const QmString second = QmStringTokenizer::GetToken(value.GetCString(), 1, "~");
   ShowRepeatWarning(this, warningName, caption, message.GetCString(), second.GetCString(), false);
+}
+
+bool TVELLPage::AddListVariables(TListBox& list, TCategoryFldListBox& tree, int32_t maximum, int32_t recordType) {
+  TObDatabase& database = *GetDatabase();
+  std::vector<uint16_t> candidates;
+  TFieldSelection selection;
+  const int selected = tree.GetSelectedField(selection);
+  const bool single = selected >= 0;
+  if (single) {
+    candidates.push_back(static_cast<uint16_t>(selected));
+  } else if (const int category = tree.GetSelectedCategory(); category > 0) {
+    for (uint16_t number = 0; number < database.GetNumVariables(); ++number) {
+      const QmField& field = database.GetFieldByNumber(number);
+      if (field.GetCategory() == category && (field.GetFlags(false) & kFieldHidden) == 0) {
+        candidates.push_back(number);
+      }
+    }
+  }
+  int count = list.GetCount();
+  bool ok = true;
+  bool refused = false;
+  const bool refusesCalculated = maximum >= 250 || recordType > 0;
+  for (auto candidate = candidates.begin(); ok && candidate != candidates.end(); ++candidate) {
+    QmString text(database.GetFieldByNumber(*candidate).GetName());
+    const QmString name(text);
+    if (recordType > 0) {
+      int32_t type = recordType;
+      ConvertVarPrefix(text, type, false);
+    }
+    bool present = false;
+    bool samePrefix = recordType <= 0;
+    for (int index = 0; index < list.GetCount(); ++index) {
+      present = present || static_cast<uint16_t>(list.GetItemData(index)) == *candidate;
+      samePrefix = samePrefix || list.GetString(index) == text.GetCString();
+    }
+    if (present && samePrefix) {
+      continue;
+    }
+    const QmField* extra = database.GetFieldByName(name, true, false);
+    if (refusesCalculated && extra != nullptr && (extra->GetFlags(false) & kFieldCalculated) != 0) {
+      refused = true;
+    } else if (count < maximum) {
+      const int index = list.AddString(text.GetCString());
+      list.SetItemData(index, *candidate);
+      count += single ? 0 : 1;
+    } else {
+      ok = false;
+    }
+  }
+  if (refused) {
+    MessageBox("ALERT:\n\nCalculated variables are not allowed in a case listing table.", "Add Field",
+               MB_OK | MB_ICONEXCLAMATION);
+  }
+  ResetListScroll(list, true);
+  SetModified();
+  return ok;
+}
+
+void TVELLPage::MoveControl(int controlId, int left, int top) {
+  const HWND control = GetDlgItem(GetHandle(), controlId);
+  const TRect size = ::GetClientRect(control);
+  ::MoveWindow(control, left, top, size.Width(), size.Height());
+}
+
+void TVELLPage::ShowDictionary(const TFieldSelection* variable) {
+  if (TVELLDialog* dialog = GetSessionDialog()) {
+    dialog->ShowDictionary(variable);
+  }
 }

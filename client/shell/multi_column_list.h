@@ -47,6 +47,8 @@ class TMultiColumnList : public TListWindow {
   // False while the list changes its selection on its own (a click being handled, FocusSelection); owners ignore
   // the item changes they hear of meanwhile.
   bool IsUserChange() const noexcept { return userChange_; }
+  // An owner that changes the selection itself clears the flag meanwhile.
+  void SetUserChange(bool userChange) noexcept { userChange_ = userChange; }
 
  protected:
   // The list selects the clicked row, then tells the owner.

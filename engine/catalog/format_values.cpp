@@ -130,6 +130,24 @@ bool FormatHoldsValue(const QmFormat& format, int64_t value) {
   return false;
 }
 
+bool FormatHoldsAnyValue(const QmFormat& format, int64_t low, int64_t high) {
+  if (IsNumber(format.GetDataType())) {
+    for (const Span& span : HeldSpans(format)) {
+      if (span.low <= high && low <= span.high) {
+        return true;
+      }
+    }
+    return false;
+  }
+  const int64_t last = std::min(high, low + kTextWalkLimit - 1);
+  for (int64_t value = low; value <= last; ++value) {
+    if (FormatHoldsValue(format, value)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::optional<int64_t> FirstValueNotHeld(const QmFormat& format, const QmFormatLine& line) {
   const bool numeric = IsNumber(format.GetDataType());
   const std::vector<Span> held = numeric ? HeldSpans(format) : std::vector<Span>();

@@ -12,6 +12,10 @@ class QmFormatLine;
 // Whether some line of the format holds the value, asked as its decimal text in the format's data type.
 bool FormatHoldsValue(const QmFormat& format, int64_t value);
 
+// Whether some line of the format holds an integer from low to high. A numeric format is answered by comparing its
+// ranges with the interval; a format of texts is asked value by value, at most 65536 values from low on.
+bool FormatHoldsAnyValue(const QmFormat& format, int64_t low, int64_t high);
+
 // The first integer of the line's ranges (each from its low to its high end, in order) that no line of the format
 // holds; nothing when the format holds them all. A format of texts is asked value by value, and a range of more
 // than 65536 values counts as not held from its low end on.

@@ -13,6 +13,7 @@
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/qt/widget_properties.h"
 #include "platform/ui/qt/z_order.h"
+#include "platform/ui/window.h"
 
 namespace {
 
@@ -125,6 +126,14 @@ TRect GetClientRect(HWND window) {
   }
   const QWidget* client = ClientArea(widget);
   return TRect{0, 0, client->width(), client->height()};
+}
+
+void MoveWindow(HWND window, int x, int y, int width, int height) {
+  if (TWindow* object = GetWindowPtr(window)) {
+    object->MoveWindow(x, y, width, height);
+  } else if (QWidget* widget = Widget(window)) {
+    widget->setGeometry(x, y, width, height);
+  }
 }
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, bool previous) {

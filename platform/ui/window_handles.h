@@ -31,6 +31,9 @@ bool IsWindowVisible(HWND window);
 // In screen coordinates (a top-level window's with its frame); the client rectangle from (0, 0).
 TRect GetWindowRect(HWND window);
 TRect GetClientRect(HWND window);
+// Places a window: a control in its parent's client coordinates (a window object's MoveWindow when one stands for
+// it).
+void MoveWindow(HWND window, int x, int y, int width, int height);
 // The next control of dialog after control (the previous one when previous is set) that is a tab stop, visible
 // and enabled, wrapping round; with no control, the first (or last). Null when there is none.
 HWND GetNextDlgTabItem(HWND dialog, HWND control, bool previous);

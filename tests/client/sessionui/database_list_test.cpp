@@ -7,6 +7,7 @@
 #include "client/sessionui/database_list.h"
 #include "client/shell/layout_metrics.h"
 #include "tests/client/sessionui/session_fixture.h"
+#include "tests/support/ui/list_texts.h"
 
 namespace session_test {
 namespace {
@@ -27,13 +28,7 @@ class DatabaseListTest : public SessionFixture {
 
   QmIniSection& Section(int32_t id) { return *catalogue_.GetSectionByID(id, kDatabaseList); }
 
-  std::vector<std::string> Column(int column) const {
-    std::vector<std::string> texts;
-    for (int row = 0; row < list.GetItemCount(); ++row) {
-      texts.push_back(list.GetItemText(row, column));
-    }
-    return texts;
-  }
+  std::vector<std::string> Column(int column) const { return ColumnTexts(list, column); }
 
   TDialog box_;
 

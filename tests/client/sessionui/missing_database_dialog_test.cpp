@@ -12,6 +12,7 @@
 #include "client/shell/qel_app.h"
 #include "engine/prefs/preferences.h"
 #include "tests/client/sessionui/session_fixture.h"
+#include "tests/support/ui/list_texts.h"
 
 namespace session_test {
 namespace {
@@ -52,14 +53,6 @@ class MissingDatabaseTest : public SessionFixture {
     return dialog.Execute();
   }
 
-  static std::vector<std::string> Column(const TDatabaseList& list, int column) {
-    std::vector<std::string> texts;
-    for (int row = 0; row < list.GetItemCount(); ++row) {
-      texts.push_back(list.GetItemText(row, column));
-    }
-    return texts;
-  }
-
   QmIniSection& Section(int32_t id) { return *catalogue_.GetSectionByID(id, kDatabaseList); }
 
   std::string userFolder;
@@ -71,7 +64,7 @@ TEST_F(MissingDatabaseTest, LinkedModeListsTheLinksUpToTheFirstGapAndSkipsUnknow
     EXPECT_EQ(d.Dialog().GetCaption(), "Select Linked Database");
     EXPECT_EQ(d.GetText(TMissingDatabaseDialog::kNameId), "Gapped Links");
     const TDatabaseList& list = gapped.GetList();
-    EXPECT_EQ(Column(list, TDatabaseList::kIdColumn), std::vector<std::string>{"2"});
+    EXPECT_EQ(ColumnTexts(list, TDatabaseList::kIdColumn), std::vector<std::string>{"2"});
     EXPECT_EQ(list.GetItemText(0, TDatabaseList::kLinkedByColumn), "PatID, Reg");
     EXPECT_EQ(list.GetItemText(0, TDatabaseList::kLinkedToColumn), "Patients");
     EXPECT_EQ(list.GetItemText(0, TDatabaseList::kLinkIdColumn), "2");
@@ -83,7 +76,7 @@ TEST_F(MissingDatabaseTest, LinkedModeListsTheLinksUpToTheFirstGapAndSkipsUnknow
 
   TMissingDatabaseDialog unknown(host_.get(), catalogue_, Section(6), 3);
   Run(unknown, [&](TDialogDriver& d) {
-    EXPECT_EQ(Column(unknown.GetList(), TDatabaseList::kIdColumn), std::vector<std::string>{"3"});
+    EXPECT_EQ(ColumnTexts(unknown.GetList(), TDatabaseList::kIdColumn), std::vector<std::string>{"3"});
     EXPECT_EQ(unknown.GetList().GetItemText(0, TDatabaseList::kLinkedToColumn), "Third");
     d.Click(IDOK);
   });
@@ -109,8 +102,9 @@ TEST_F(MissingDatabaseTest, MissingModeCopiesTheSourceRowsAndFollowsTheSelection
       EXPECT_EQ(d.GetText(TMissingDatabaseDialog::kNameId), "Gone (Database ID = 42)");
       EXPECT_EQ(d.IsEnabled(IDCANCEL), remoteOpens == 0);
       const TDatabaseList& list = dialog.GetList();
-      EXPECT_EQ(Column(list, TDatabaseList::kIdColumn), (std::vector<std::string>{"1", "5", "3"}));
-      EXPECT_EQ(Column(list, TDatabaseList::kLinkedToColumn), Column(source, TDatabaseList::kLinkedToColumn));
+      EXPECT_EQ(ColumnTexts(list, TDatabaseList::kIdColumn), (std::vector<std::string>{"1", "5", "3"}));
+      EXPECT_EQ(ColumnTexts(list, TDatabaseList::kLinkedToColumn),
+                ColumnTexts(source, TDatabaseList::kLinkedToColumn));
       EXPECT_EQ(list.TListWindow::GetColumnCount(), 7) << "extra columns are not copied";
       EXPECT_EQ(dialog.GetChosenID(), 1);
       d.ClickRow(TMissingDatabaseDialog::kListId, 2);
@@ -125,7 +119,7 @@ TEST_F(MissingDatabaseTest, MissingModeCopiesTheSourceRowsAndFollowsTheSelection
       dialog.EvGetMinMaxInfo(info);
       EXPECT_EQ(info.ptMinTrackSize.x, 500);
       EXPECT_EQ(info.ptMinTrackSize.y, 358);
-      dialog.EvSize(0, TSize(500, 358));
+      dialog.EvSize(0, TSize{500, 358});
       const auto at = [&](int id) { return dialog.GetControlWidget(id)->geometry(); };
       EXPECT_EQ(at(101), QRect(12, 12, 476, 30));
       EXPECT_EQ(at(103), QRect(12, 46, 476, 30));
@@ -146,7 +140,7 @@ TEST_F(MissingDatabaseTest, ImportModeListsOtherFilesWithDefinitions) {
     EXPECT_EQ(d.GetText(TMissingDatabaseDialog::kMessageId),
               "The following databases may contain user variable definitions.");
     const TDatabaseList& list = dialog.GetList();
-    EXPECT_EQ(Column(list, TDatabaseList::kIdColumn), std::vector<std::string>{"5"});
+    EXPECT_EQ(ColumnTexts(list, TDatabaseList::kIdColumn), std::vector<std::string>{"5"});
     EXPECT_EQ(list.GetItemText(0, TDatabaseList::kLocationColumn), userFolder + "big.fmt");
     EXPECT_EQ(list.GetItemText(0, TDatabaseList::kOrderColumn),
               std::to_string(catalogue_.GetEntryKey(catalogue_.FindEntry(5, kDatabaseList), kDatabaseList)));

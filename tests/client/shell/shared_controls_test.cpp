@@ -22,6 +22,7 @@
 #include "platform/ui/static_control.h"
 #include "platform/ui/system_metrics.h"
 #include "tests/client/shell/shell_fixture.h"
+#include "tests/support/ui/list_texts.h"
 #include "tests/support/ui/ui_test_support.h"
 
 namespace shell_test {
@@ -102,14 +103,6 @@ class SharedControlsTest : public ShellFixture {
   }
 };
 
-std::vector<std::string> Column(const TMultiColumnList& list, int column) {
-  std::vector<std::string> texts;
-  for (int row = 0; row < list.GetItemCount(); ++row) {
-    texts.push_back(list.GetItemText(row, column));
-  }
-  return texts;
-}
-
 TEST_F(SharedControlsTest, TheListSortsByColumnsFindsRowsAndReadsTheSelection) {
   SharedBox box;
   Run(box, [&](TDialogDriver& d) {
@@ -132,17 +125,17 @@ TEST_F(SharedControlsTest, TheListSortsByColumnsFindsRowsAndReadsTheSelection) {
 
     // The first sort of a column is ascending, the next descending, another column ascending again.
     list.SortByColumn(1, true);
-    EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"", "9", "10", "100"}));
+    EXPECT_EQ(ColumnTexts(list, 1), (std::vector<std::string>{"", "9", "10", "100"}));
     EXPECT_TRUE(list.IsAscending());
     list.SortByColumn(1, true);
-    EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"100", "10", "9", ""}));
+    EXPECT_EQ(ColumnTexts(list, 1), (std::vector<std::string>{"100", "10", "9", ""}));
     EXPECT_FALSE(list.IsAscending());
     list.SortByColumn(1, false);
-    EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"", "10", "100", "9"})) << "text order";
+    EXPECT_EQ(ColumnTexts(list, 1), (std::vector<std::string>{"", "10", "100", "9"})) << "text order";
     list.SortByColumn(1, false);
-    EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"9", "100", "10", ""}));
+    EXPECT_EQ(ColumnTexts(list, 1), (std::vector<std::string>{"9", "100", "10", ""}));
     list.SortByColumn(0, false);
-    EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"Hundred", "Nine", "Ten", "Zero"}));
+    EXPECT_EQ(ColumnTexts(list, 0), (std::vector<std::string>{"Hundred", "Nine", "Ten", "Zero"}));
     EXPECT_TRUE(list.IsAscending());
     EXPECT_EQ(list.GetSortColumn(), 0);
 
