@@ -1,6 +1,9 @@
 #include "client/results/result_templates.h"
 
+#include "client/results/mdi_matrix.h"
+#include "client/shell/shell_ids.h"
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/string_table.h"
 #include "platform/ui/win_values.h"
 
@@ -41,8 +44,49 @@ void RegisterFilterNumberBox() {
                            {9, kPushButton, "&Help", {143, 43, 50, 14}}}});
 }
 
+// The result windows' menu: Edit, then the Matrix pop-up (the Object group), then Window.
+void RegisterMatrixMenu() {
+  using W = TMDIMatrix;
+  RegisterMenuTemplate({"MatrixMenu",
+                        {{"&Edit",
+                          0,
+                          {{"&Copy",
+                            0,
+                            {{"&Cell\tCtrl+C", W::kCopyCell},
+                             {"&Page\tCtrl+P", W::kCopyPage},
+                             {"&All Pages\tCtrl+M", W::kCopyAllPages}}},
+                           {"&Highlight All",
+                            0,
+                            {{"&Columns\tCtrl+A", W::kSelectAllColumns}, {"&Rows", W::kSelectAllRows}}}}},
+                         {"&Matrix",
+                          0,
+                          {{"&First", W::kFirstPage},
+                           {"&Previous", W::kPreviousPage},
+                           {"&Next", W::kNextPage},
+                           {"&Last", W::kLastPage},
+                           {},
+                           {"&Options...", W::kOptions},
+                           {"O&rder", 0, {{"&Column...", W::kOrderColumns}, {"&Row...", W::kOrderRows}}},
+                           {"&Font...", W::kFont},
+                           {"F&ilter...", W::kFilter},
+                           {"&Lock", W::kLock},
+                           {},
+                           {"E&xport", 0, {{"Text File...", W::kExportText}, {"MP-SIR Rate...", W::kExportReferentRates}}},
+                           {"&Retrieve Session", W::kRetrieveSession},
+                           {"&Properties...", W::kProperties}}},
+                         {"&Window",
+                          0,
+                          {{"&Cascade", CM_CASCADECHILDREN},
+                           {"&Tile", CM_TILECHILDREN},
+                           {"&Arrange Icons", CM_ARRANGEICONS},
+                           {},
+                           {"C&lose All", CM_CLOSEALL},
+                           {"&Minimize All", CM_MINIMIZEALL}}}}});
+}
+
 }  // namespace
 
 void RegisterResultTemplates() {
   RegisterFilterNumberBox();
+  RegisterMatrixMenu();
 }

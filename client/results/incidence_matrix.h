@@ -1,0 +1,47 @@
+// TMDIIncidenceMatrix: the result window of rate and frequency sessions. Besides the base window's commands it
+// keeps the table of the statistic columns the matrix holds and shows, and exports with the rate and frequency
+// exporter (the column names dialog first when the export keeps the matrix's columns).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "client/results/mdi_matrix.h"
+
+class TMDIIncidenceMatrix : public TMDIMatrix {
+ public:
+  // The statistic column kinds, by slot, as column-label bits.
+  static constexpr std::array<uint32_t, 10> kStatisticBits = {0x40,   0x80,   0x100,  0x200,   0x400,
+                                                              0x800,  0x4000, 0x8000, 0x10000, 0x20000};
+  static constexpr int kRateIcon = 2100;
+  static constexpr int kFrequencyIcon = 2350;
+
+  TMDIIncidenceMatrix(TMDIClient& parent, const TSession& session, std::unique_ptr<VellMatrix3> matrix,
+                      const std::string& fileName);
+
+  const char* GetClassName() const override { return "TMDIIncidenceMatrix"; }
+  // Each entry 0 (the matrix has no column of the slot's kind), 1 (all of them hidden) or 2 (some shown).
+  std::array<int32_t, 10>& DisplayTable() { return display_; }
+  // The statistics shown as columns: 2 for the slots 2 and 8 (a value and its interval), 1 for the others.
+  int GetNumStatistics() const;
+
+  static const TResponseTable& Table();
+  const TResponseTable& GetResponseTable() const override { return Table(); }
+
+ protected:
+  int32_t NextWindowNumber() override;
+  void SetupHeaderFooter() override;
+  std::string GetFileFilter() const override;
+  std::string GetDefaultExtension() const override;
+  bool Export(const TExportSettings& settings, const TMatrixExportRequest& request) override;
+  void SetupWindow() override;
+  void EvHelp(const THelpInfo& info) override;
+
+ private:
+  bool IsFrequency() const { return Session().GetSessionType() == TSession::kFrequency; }
+  void CmHelp();
+
+  std::array<int32_t, 10> display_{};
+};
