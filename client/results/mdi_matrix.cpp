@@ -383,7 +383,7 @@ void TMDIMatrix::EvSysCommand(uint32_t cmdType, const TPoint& point) {
 TResult TMDIMatrix::EvCommand(uint32_t id, HWND control, uint32_t notifyCode) {
   if (id == static_cast<uint32_t>(TDataMtx::kId) && control != nullptr) {
     if (notifyCode == TDataMtx::kColumnHeaderClick || notifyCode == TDataMtx::kRowHeaderClick) {
-      OpenPopupMenu();
+      OpenPopupMenu(notifyCode == TDataMtx::kColumnHeaderClick);
     }
     return 0;
   }

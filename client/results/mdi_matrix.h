@@ -188,7 +188,8 @@ class TMDIMatrix : private TMatrixWindowParts, public TMDIChild {
   void CmProperties();
   void CmSave();
   void CmSaveAs() { SaveMatrixAs(); }
-  void OpenPopupMenu();
+  // The header pop-up after a right click on the column (row) headers.
+  void OpenPopupMenu(bool columns);
   void CeCopyCell(TCommandEnabler& enabler);
   void CeAllPages(TCommandEnabler& enabler);
   void CeFont(TCommandEnabler& enabler);

@@ -277,9 +277,8 @@ void TMDIMatrix::CmLock() {
   }
 }
 
-void TMDIMatrix::OpenPopupMenu() {
+void TMDIMatrix::OpenPopupMenu(bool columns) {
   TDataMtx& grid = Grid();
-  const bool columns = CountSelected(grid, true) > 0;
   if ((columns ? grid.GetHitCol() : grid.GetHitRow()) == TMtxSlot::kNone) {
     grid.ResetMouseMode();
     return;

@@ -24,6 +24,7 @@ class MatrixWindowFixture : public shell_test::ShellFixture {
   MatrixWindowFixture() : windows_(GetShellWindows()), previous_(SetShellWindows(&windows_)) {
     RegisterResultTemplates();
     Start();
+    Frame().MoveWindow(0, 0, 1000, 760);
   }
   ~MatrixWindowFixture() override {
     CloseWindows();
@@ -55,6 +56,7 @@ class MatrixWindowFixture : public shell_test::ShellFixture {
   }
   TMDIMatrix& Made(TMDIChild& child) {
     child.Create();
+    child.MoveWindow(0, 0, 760, 480);
     child.ShowWindow(SW_SHOWNORMAL);
     application->PumpWaitingMessages();
     return dynamic_cast<TMDIMatrix&>(child);
