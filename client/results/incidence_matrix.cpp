@@ -1,9 +1,12 @@
 #include "client/results/incidence_matrix.h"
 
+#include "client/results/matrix_options_dialogs.h"
 #include "client/shell/export_column_dialog.h"
 #include "client/shell/help_topics.h"
 #include "engine/export/export_matrix.h"
 #include "engine/export/export_settings.h"
+#include "engine/matrix/qm_matrix_label.h"
+#include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "platform/ui/win_values.h"
 
@@ -27,7 +30,8 @@ TMDIIncidenceMatrix::TMDIIncidenceMatrix(TMDIClient& parent, const TSession& ses
 
 const TResponseTable& TMDIIncidenceMatrix::Table() {
   using W = TMDIIncidenceMatrix;
-  static const TResponseTableFor<W> table(TMDIMatrix::Table(), {Command(kContextHelp, &W::CmHelp)});
+  static const TResponseTableFor<W> table(TMDIMatrix::Table(),
+                                          {Command(kContextHelp, &W::CmHelp), Command(kOptions, &W::CmOptions)});
   return table;
 }
 
@@ -83,6 +87,51 @@ bool TMDIIncidenceMatrix::Export(const TExportSettings& settings, const TMatrixE
                         request.dictionaryFile.c_str(), request.sasFile.c_str(), request.title.c_str(),
                         request.flagsShown, columns != nullptr ? &columns->GetFormats() : nullptr);
   });
+}
+
+void TMDIIncidenceMatrix::CmOptions() {
+  bool statisticsChanged = false;
+  RunOptions(
+      [&] {
+        TIncidenceOptionsDialog dialog(this, Matrix(), Session(), display_, &statisticsChanged,
+                                       IsFrequency() ? "MatrixFreqOptionsBox" : "MatrixOptionsBox");
+        return dialog.Execute() == IDOK && dialog.IsChanged();
+      },
+      [&] { ApplyOptions(statisticsChanged); });
+}
+
+// Rows: the empty ones (test columns: the counts, 0x200) and the rate (0x40), PC (0x1000) and APC (0x2000) rows by
+// the flag word; columns: the statistics whose table entry is 1.
+void TMDIIncidenceMatrix::ApplyOptions(bool statisticsChanged) {
+  const uint16_t flags = Matrix().GetFlags();
+  if ((flags & 0x100) != 0) {
+    HideRowsEmptyOnEveryPage(0x200);
+  } else {
+    ShowRowsOfCurrentPage();
+  }
+  VellMatrix2& page = *Matrix().GetPage(GetCurrentPage());
+  for (int32_t row = 0; row < page.GetNumRowLabels(); ++row) {
+    QmMatrixLabel& label = *page.GetRowLabel(row);
+    const uint32_t bits = label.GetFlags();
+    if (((flags & 0x200) != 0 && (bits & 0x40) != 0) || ((flags & 0x2000) != 0 && (bits & 0x1000) != 0) ||
+        ((flags & 0x4000) != 0 && (bits & 0x2000) != 0)) {
+      SetHidden(label, true);
+    }
+  }
+  ShowPage();
+  if (statisticsChanged) {
+    uint32_t all = 0;
+    for (const uint32_t bit : kStatisticBits) {
+      all |= bit;
+    }
+    Grid().ShowAllHiddenCols(-1, all);
+    for (size_t slot = 0; slot < kStatisticBits.size(); ++slot) {
+      if (display_[slot] == 1) {
+        Grid().HideCols(kStatisticBits[slot]);
+      }
+    }
+    Grid().Invalidate(true);
+  }
 }
 
 void TMDIIncidenceMatrix::CmHelp() {

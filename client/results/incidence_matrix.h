@@ -42,6 +42,9 @@ class TMDIIncidenceMatrix : public TMDIMatrix {
  private:
   bool IsFrequency() const { return Session().GetSessionType() == TSession::kFrequency; }
   void CmHelp();
+  void CmOptions();
+  // The rows and columns the options ask to hide.
+  void ApplyOptions(bool statisticsChanged);
 
   std::array<int32_t, 10> display_{};
 };

@@ -190,6 +190,76 @@ void TMDIMatrix::SetupPageFootnotes() {
   client_->ShowFootnotes(FootnotesShown() && !footnotes.empty());
 }
 
+void TMDIMatrix::SetHidden(QmMatrixLabel& label, bool hidden) {
+  label.SetFlags(hidden ? label.GetFlags() | kLabelHidden : label.GetFlags() & ~kLabelHidden);
+}
+
+void TMDIMatrix::HideRowsEmptyOnEveryPage(uint32_t testBits) {
+  std::vector<char> empty(static_cast<size_t>(matrix_->GetPage(0)->GetNumRowLabels()), 1);
+  std::vector<int32_t> examined;
+  const auto anyEmpty = [&empty] { return std::find(empty.begin(), empty.end(), 1) != empty.end(); };
+  for (int32_t index = 0; index < matrix_->GetNumPages() && anyEmpty(); ++index) {
+    const VellMatrix2& page = *matrix_->GetPage(index);
+    examined.push_back(index);
+    std::vector<int32_t> tests;
+    for (int32_t col = 0; col < page.GetNumColLabels(); ++col) {
+      if ((page.GetColLabel(col)->GetFlags() & testBits) != 0) {
+        tests.push_back(col);
+      }
+    }
+    const int32_t rows = std::min(page.GetNumRowLabels(), static_cast<int32_t>(empty.size()));
+    for (int32_t row = 0; row < rows; ++row) {
+      for (const int32_t col : tests) {
+        if (empty[static_cast<size_t>(row)] != 0 && page.GetNumber(row, col) != 0) {
+          empty[static_cast<size_t>(row)] = 0;
+        }
+      }
+    }
+  }
+  examined.push_back(currentPage_);
+  for (const int32_t index : examined) {
+    VellMatrix2& page = *matrix_->GetPage(index);
+    for (int32_t row = 0; row < page.GetNumRowLabels(); ++row) {
+      SetHidden(*page.GetRowLabel(row),
+                static_cast<size_t>(row) < empty.size() && empty[static_cast<size_t>(row)] != 0);
+    }
+  }
+}
+
+void TMDIMatrix::ShowRowsOfCurrentPage() {
+  VellMatrix2& page = *matrix_->GetPage(currentPage_);
+  for (int32_t row = 0; row < page.GetNumRowLabels(); ++row) {
+    SetHidden(*page.GetRowLabel(row), false);
+  }
+}
+
+void TMDIMatrix::RunOptions(const std::function<bool()>& run, const std::function<void()>& apply) {
+  if (ReportFileChanged("View Matrix Options") || !run()) {
+    return;
+  }
+  bool opened = false;
+  if (!OpenMatrixForRead("Modify Matrix Options", opened)) {
+    return;
+  }
+  try {
+    TWaitCursor wait;
+    Grid().SetModified(true);
+    apply();
+    const bool show = (matrix_->GetFlags() & kHideFlagsBit) == 0;
+    if (Grid().GetShowFlags() != show) {
+      Grid().SetShowFlags(show);
+      Grid().Invalidate(true);
+    }
+    SetupHeaderFooter();
+  } catch (QmException& exception) {
+    exception.AddCallpath("CmOptions()", GetClassName());
+    ShowExceptionDialog(this, exception);
+  }
+  if (opened) {
+    matrix_->CloseForRead();
+  }
+}
+
 std::string TMDIMatrix::GetInformation(int32_t) {
   return matrix_->GetInformation();
 }

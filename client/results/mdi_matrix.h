@@ -17,6 +17,7 @@
 #include "engine/session/session.h"
 #include "platform/ui/mdi.h"
 
+class QmMatrixLabel;
 class QmNumberFilter;
 class QmProgressInterface;
 class TComboBoxAsGadget;
@@ -161,6 +162,17 @@ class TMDIMatrix : private TMatrixWindowParts, public TMDIChild {
   // Marks the empty rows of the survival and prevalence page kinds.
   void FlagEmptyRows(int32_t page);
   void UpdateCaption();
+  // Hides the rows whose test cells (the columns whose labels have one of testBits) hold 0 on every page, and shows
+  // the others, on the pages examined and the current one; page labels are usually shared by the pages.
+  void HideRowsEmptyOnEveryPage(uint32_t testBits);
+  // Shows every row of the current page.
+  void ShowRowsOfCurrentPage();
+  // Shows (without kLabelHidden) or hides a row or column label.
+  static void SetHidden(QmMatrixLabel& label, bool hidden);
+  // The frame of the options commands: unless the file changed, run opens the kind's dialog and answers whether it
+  // was confirmed with a change; then, with page reading open and the grid marked modified, apply runs, the grid
+  // follows the footnote-symbol switch and the title and footnotes are set up again.
+  void RunOptions(const std::function<bool()>& run, const std::function<void()>& apply);
   // Runs an exporter under the "Export" progress dialog; its answer.
   bool RunExport(const std::function<bool(QmProgressInterface&)>& exporter);
 

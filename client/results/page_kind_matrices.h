@@ -31,12 +31,18 @@ class TMDIPageKindMatrix : public TMDIMatrix {
   void FillDisplayTable(size_t first, const std::vector<uint32_t>& bits, int32_t page);
   // The kind's help topic, for the help command and the window's help request.
   virtual const char* HelpTopic() const = 0;
+  // Runs the kind's options dialog and applies what it changed.
+  virtual void CmOptions() = 0;
+  // On the first page of the kind: each column label carrying a bit of the slots is shown, and hidden again when
+  // that slot's entry is 1 (each matching slot in turn).
+  void ApplyColumnSlots(int32_t page, const std::vector<uint32_t>& bits);
   void EvHelp(const THelpInfo& info) override;
 
   std::vector<int32_t> display_;
 
  private:
   void CmHelp();
+  void CmOptionsCommand() { CmOptions(); }
 };
 
 class TMDISurvivalMatrix : public TMDIPageKindMatrix {
@@ -54,6 +60,11 @@ class TMDISurvivalMatrix : public TMDIPageKindMatrix {
   std::string GetDefaultExtension() const override { return "vsm"; }
   bool Export(const TExportSettings& settings, const TMatrixExportRequest& request) override;
   const char* HelpTopic() const override { return "Survival_Results_Matrix"; }
+  void CmOptions() override;
+
+ private:
+  void ApplyRowOption();
+  void ApplyStatistics();
 };
 
 class TMDISIRMatrix : public TMDIPageKindMatrix {
@@ -73,6 +84,7 @@ class TMDISIRMatrix : public TMDIPageKindMatrix {
   std::string GetDefaultExtension() const override { return "vmm"; }
   bool Export(const TExportSettings& settings, const TMatrixExportRequest& request) override;
   const char* HelpTopic() const override { return "MP-SIR_Results_Matrix"; }
+  void CmOptions() override;
 };
 
 class TMDIPrevMatrix : public TMDIPageKindMatrix {
@@ -92,4 +104,5 @@ class TMDIPrevMatrix : public TMDIPageKindMatrix {
   std::string GetDefaultExtension() const override { return "vpm"; }
   bool Export(const TExportSettings& settings, const TMatrixExportRequest& request) override;
   const char* HelpTopic() const override { return "LD_Prevalence_Results_Matrix"; }
+  void CmOptions() override;
 };
