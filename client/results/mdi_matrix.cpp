@@ -404,6 +404,13 @@ void TMDIMatrix::ShowGadgets() {
 void TMDIMatrix::FillPageSelector() {
   const auto add = [this](const char* name) { selector_->AddString(name); };
   try {
+    if (*matrix_->GetFileName() == '\0') {
+      // A matrix made in memory has no page-name block: its pages name themselves.
+      for (int32_t page = 0; page < matrix_->GetNumPages(); ++page) {
+        add(GetPageLabelText(page).c_str());
+      }
+      return;
+    }
     if (matrix_->GetNumPages() < kSelectorProgressPages) {
       matrix_->GetPageLabels(add, nullptr);
       return;
@@ -422,7 +429,12 @@ void TMDIMatrix::FillPageSelector() {
 }
 
 void TMDIMatrix::HideGadgets() {
-  TDockableControlBar& bar = *GetQelApp()->ToolBar;
+  gadgetsShown_ = false;
+  TQelApp* app = GetQelApp();
+  if (app == nullptr || app->ToolBar == nullptr) {
+    return;
+  }
+  TDockableControlBar& bar = *app->ToolBar;
   selector_->EnableWindow(false);
   selector_->ShowWindow(SW_HIDE);
   for (TGadget* gadget : gadgetOrder_) {
@@ -432,7 +444,6 @@ void TMDIMatrix::HideGadgets() {
   }
   bar.LayoutSession();
   bar.Invalidate();
-  gadgetsShown_ = false;
 }
 
 bool TMDIMatrix::EvNCActivate(bool active) {
