@@ -2,12 +2,15 @@
 
 #include "client/results/matrix_options_dialogs.h"
 #include "client/shell/export_column_dialog.h"
+#include "client/shell/order_level_dialog.h"
+#include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "engine/export/export_matrix.h"
 #include "engine/export/export_settings.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "library/core/qm_exception.h"
 #include "platform/ui/win_values.h"
 
 namespace {
@@ -31,7 +34,12 @@ TMDIIncidenceMatrix::TMDIIncidenceMatrix(TMDIClient& parent, const TSession& ses
 const TResponseTable& TMDIIncidenceMatrix::Table() {
   using W = TMDIIncidenceMatrix;
   static const TResponseTableFor<W> table(TMDIMatrix::Table(),
-                                          {Command(kContextHelp, &W::CmHelp), Command(kOptions, &W::CmOptions)});
+                                          {Command(kContextHelp, &W::CmHelp), Command(kOptions, &W::CmOptions),
+                                           CommandRange(kOrderColumns, kOrderRows, &W::CmOrder),
+                                           CommandRange(kPopupOrder, kPopupOrder, &W::CmOrder),
+                                           CommandEnabler(kOrderColumns, &W::CeOrder),
+                                           CommandEnabler(kOrderRows, &W::CeOrder),
+                                           CommandEnabler(kPopupOrder, &W::CeOrder)});
   return table;
 }
 
@@ -131,6 +139,67 @@ void TMDIIncidenceMatrix::ApplyOptions(bool statisticsChanged) {
       }
     }
     Grid().Invalidate(true);
+  }
+}
+
+bool TMDIIncidenceMatrix::OrdersColumns(uint32_t id) const {
+  if (id != kPopupOrder) {
+    return id == kOrderColumns;
+  }
+  const QmTableDesc& page = Grid().Layout().GetPage();
+  for (int32_t col = 0; col < page.GetNumColLabels(); ++col) {
+    if ((page.GetColLabel(col)->GetFlags() & kLabelSelected) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int TMDIIncidenceMatrix::OrderLevels(bool columns) const {
+  if (Matrix().GetNumPages() == 0) {
+    return 0;
+  }
+  const VellMatrix2& first = *Matrix().GetPage(0);
+  const int levels = (columns ? first.GetColLevels() : first.GetRowLevels())->GetNumLabels();
+  return columns && GetNumStatistics() > 1 ? levels - 1 : levels;
+}
+
+void TMDIIncidenceMatrix::CeOrder(TCommandEnabler& enabler) {
+  enabler.Enable(OrderLevels(OrdersColumns(enabler.GetId())) > 1);
+}
+
+// A new order rearranges the shown page's levels (the statistics level of several statistics stays last) and
+// sorts its labels; the page is reloaded after every OK.
+void TMDIIncidenceMatrix::CmOrder(uint32_t id) {
+  try {
+    const bool columns = OrdersColumns(id);
+    const int count = OrderLevels(columns);
+    std::vector<int16_t> order;
+    if (TOrderLevelDialog(this, *Matrix().GetPage(0), order, count, !columns).Execute() != IDOK) {
+      return;
+    }
+    bool identity = true;
+    for (int i = 0; i < count; ++i) {
+      identity = identity && order[static_cast<size_t>(i)] == i;
+    }
+    if (!identity) {
+      if (columns && GetNumStatistics() > 1) {
+        order[static_cast<size_t>(count)] = static_cast<int16_t>(count);
+        order.push_back(-1);
+      }
+      QmTableDesc& page = Grid().Layout().GetPage();
+      if (columns) {
+        page.RearrangeColLevels(order.data());
+        page.SortCols();
+      } else {
+        page.RearrangeRowLevels(order.data());
+        page.SortRows();
+      }
+    }
+    Grid().MatrixReplace(GetCurrentPage());
+  } catch (QmException& exception) {
+    exception.AddCallpath("CmOrder()", GetClassName());
+    ShowExceptionDialog(this, exception);
   }
 }
 

@@ -43,6 +43,12 @@ class TMDIIncidenceMatrix : public TMDIMatrix {
   bool IsFrequency() const { return Session().GetSessionType() == TSession::kFrequency; }
   void CmHelp();
   void CmOptions();
+  // Order (5221 columns, 5222 rows; 5250 columns when some column is selected, else rows).
+  void CmOrder(uint32_t id);
+  void CeOrder(TCommandEnabler& enabler);
+  bool OrdersColumns(uint32_t id) const;
+  // The levels the Order dialog lists: for columns without the statistics level when there are several statistics.
+  int OrderLevels(bool columns) const;
   // The rows and columns the options ask to hide.
   void ApplyOptions(bool statisticsChanged);
 

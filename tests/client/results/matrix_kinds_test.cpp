@@ -75,6 +75,37 @@ TEST_F(MatrixKindsTest, TheRateTableCountsStatisticsAndOptionsHideRowsAndColumns
   EXPECT_EQ(window.Matrix().GetFlags() & (0x100 | 0x200 | 0x2000), 0x100 | 0x200 | 0x2000);
 }
 
+TEST_F(MatrixKindsTest, TheColumnOrderLeavesTheStatisticsLevelOut) {
+  prepare = [](VellMatrix3& matrix) {
+    FlagColumns(matrix, {{0, 0x40}, {1, 0x100}, {2, 0x800}});
+    for (int32_t page = 0; page < matrix.GetNumPages(); ++page) {
+      matrix.GetPage(page)->AddColLevel(-1, "Race");
+      matrix.GetPage(page)->AddColLevel(-1, "Statistic");
+    }
+  };
+  auto& window = dynamic_cast<TMDIIncidenceMatrix&>(OpenedWindow(Path("order.vim"), TSession(1), {0}));
+  EXPECT_EQ(window.GetNumStatistics(), 4);
+  EXPECT_TRUE(Enabled(TMDIMatrix::kOrderColumns));
+  EXPECT_FALSE(Enabled(TMDIMatrix::kOrderRows)) << "one row level";
+  const std::string before = window.Grid().GetPage().GetColLevels()->GetLabel(0);
+  ui.ExpectDialog("OrderBox", [](TDialogDriver& d) {
+    EXPECT_EQ(d.GetItems(100), (std::vector<std::string>{"Sex", "Race"}));
+    d.Click(IDOK);
+  });
+  Command(TMDIMatrix::kOrderColumns);
+  EXPECT_EQ(window.Grid().GetPage().GetColLevels()->GetLabel(0), before) << "an unchanged order";
+  ui.ExpectDialog("OrderBox", [](TDialogDriver& d) {
+    d.Select(100, 1);
+    d.Click(101);
+    d.Click(IDOK);
+  });
+  Command(TMDIMatrix::kOrderColumns);
+  const QmMatrixLabel& levels = *window.Grid().GetPage().GetColLevels();
+  EXPECT_EQ(std::string(levels.GetLabel(0)), "Race");
+  EXPECT_EQ(std::string(levels.GetLabel(1)), "Sex");
+  EXPECT_EQ(std::string(levels.GetLabel(2)), "Statistic") << "the statistics stay last";
+}
+
 TEST_F(MatrixKindsTest, TheDisplayTablesOfThePageKinds) {
   prepare = [](VellMatrix3& matrix) { FlagColumns(matrix, {{0, 0x40}, {1, 0x80000000}, {2, 0x200000}}); };
   auto& survival = dynamic_cast<TMDISurvivalMatrix&>(OpenedWindow(Path("s.vsm"), TSession(5), {0x80}));
