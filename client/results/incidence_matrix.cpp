@@ -1,22 +1,56 @@
 #include "client/results/incidence_matrix.h"
 
+#include <ctime>
+
 #include "client/results/matrix_options_dialogs.h"
 #include "client/shell/export_column_dialog.h"
+#include "client/shell/mpsir_rate_export_dialog.h"
+#include "client/shell/shell_ids.h"
 #include "client/shell/order_level_dialog.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
+#include "engine/catalog/database_ini.h"
+#include "engine/catalog/ob_data.h"
+#include "engine/catalog/referent_rate_registration.h"
 #include "engine/export/export_matrix.h"
+#include "engine/export/export_mpsir_rates.h"
 #include "engine/export/export_settings.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/prefs/preferences.h"
 #include "library/core/qm_exception.h"
+#include "library/io/qm_ini_file.h"
+#include "library/io/qm_io_interface.h"
+#include "platform/ui/application.h"
+#include "platform/ui/mdi.h"
 #include "platform/ui/win_values.h"
 
 namespace {
 
 int32_t rateWindows = 0;
 int32_t frequencyWindows = 0;
+
+// Session parameter 38: rates made for MP-SIR referent use.
+constexpr int32_t kReferentRates = 38;
+// The table IDs of the program's own databases end below this.
+constexpr int32_t kFirstUserTableId = 50000;
+constexpr const char* kSuppliedLocationText =
+    "ALERT:\n\nYour selected Data Location contains the main\nOrbalux-supplied databases, and should not be "
+    "modified.\n\nTo add a new data location, first close all open\nsessions and matricies, then modify the "
+    "preferences.";
+
+// Whether the folder's database.ini names a supplied database first ("Database1" with an ID from 1 to 49999).
+bool HoldsSuppliedDatabases(const std::string& folder) {
+  const std::string ini = folder + "database.ini";
+  if (!QmIOInterface::Exists(ini.c_str())) {
+    return false;
+  }
+  QmIniFile file(ini.c_str(), true, false, kCatalogIniOpenMode);
+  QmIniSection* first = file.GetSection("Database1");
+  const int32_t id = first != nullptr && first->GetNumLines() > 0 ? first->GetInt("ID", 0) : 0;
+  return id > 0 && id < kFirstUserTableId;
+}
 
 }  // namespace
 
@@ -39,7 +73,9 @@ const TResponseTable& TMDIIncidenceMatrix::Table() {
                                            CommandRange(kPopupOrder, kPopupOrder, &W::CmOrder),
                                            CommandEnabler(kOrderColumns, &W::CeOrder),
                                            CommandEnabler(kOrderRows, &W::CeOrder),
-                                           CommandEnabler(kPopupOrder, &W::CeOrder)});
+                                           CommandEnabler(kPopupOrder, &W::CeOrder),
+                                           Command(kExportReferentRates, &W::CmExportReferentRates),
+                                           CommandEnabler(kExportReferentRates, &W::CeExportReferentRates)});
   return table;
 }
 
@@ -200,6 +236,80 @@ void TMDIIncidenceMatrix::CmOrder(uint32_t id) {
   } catch (QmException& exception) {
     exception.AddCallpath("CmOrder()", GetClassName());
     ShowExceptionDialog(this, exception);
+  }
+}
+
+void TMDIIncidenceMatrix::CeExportReferentRates(TCommandEnabler& enabler) {
+  enabler.Enable(!IsFrequency() && Session().GetParameter(kReferentRates) != 0);
+}
+
+// The table's ID is the time in seconds (from 50000 on), raised past the tables the folder already holds; the
+// folder's database.ini, the catalogue and the preferences change only after the table was written.
+void TMDIIncidenceMatrix::CmExportReferentRates() {
+  try {
+    const char* title = Session().GetNumTitleLines() > 0 ? Session().GetTitleLine(0) : nullptr;
+    TExportMPSIRRateDialog dialog(this, title, nullptr);
+    const int answer = dialog.Execute();
+    if (TApplication* app = GetApplication(); app != nullptr && app->GetMainWindow() != nullptr) {
+      app->GetMainWindow()->UpdateWindow();
+    }
+    if (answer != IDOK || ReportFileChanged("Export")) {
+      return;
+    }
+    std::string folder = dialog.GetDataLocation().GetCString();
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') {
+      folder += '/';
+    }
+    if (HoldsSuppliedDatabases(folder)) {
+      MessageBox(kSuppliedLocationText, kMPSIRRatesCaption, MB_OK | MB_ICONEXCLAMATION);
+      return;
+    }
+    auto id = static_cast<int32_t>(std::time(nullptr));
+    if (id < kFirstUserTableId) {
+      id += kFirstUserTableId;
+    }
+    while (QmIOInterface::Exists(ReferentRateTablePath(folder, id).c_str())) {
+      ++id;
+    }
+    const std::string table = ReferentRateTablePath(folder, id);
+    const bool written = RunExport([&](QmProgressInterface& progress) {
+      return ExportMPSIRRates(
+          progress, [this](const char* text, const char* caption) { MessageBox(text, caption, MB_OK | MB_ICONEXCLAMATION); },
+          Matrix(), Session(), table.c_str());
+    });
+    if (!written) {
+      return;
+    }
+    RegisterReferentRateTable(folder, dialog.GetTitle().GetCString(), id, Session());
+    AnnounceReferentRates(folder, id);
+  } catch (QmException& exception) {
+    exception.AddCallpath("CmExportReferentRates()", GetClassName());
+    ShowExceptionDialog(this, exception);
+  }
+}
+
+void TMDIIncidenceMatrix::AnnounceReferentRates(const std::string& folder, int32_t id) {
+  TObData& catalogue = GetObData();
+  if (catalogue.FindLocation(folder.c_str()) < 0) {
+    catalogue.AddLocation(folder.c_str());
+  }
+  const TPreferences preferences;
+  int32_t n = 1;
+  for (;; ++n) {
+    QmString stored;
+    preferences.GetDataLocation(stored, n, false);
+    if (stored.IsEmpty() || std::string(stored.GetCString()) == folder) {
+      break;
+    }
+  }
+  preferences.SetDataLocation(folder.c_str(), n, true);
+  catalogue.VerifyDataLocations(this, true);
+  if (TWindow* client = GetParent()) {
+    client->ForEach([id](TWindow& child) {
+      if (std::string(child.GetClassName()) == "TMDISIRSession") {
+        child.SendMessage(WM_REFERENTRATESADDED, static_cast<WPARAM>(id));
+      }
+    });
   }
 }
 

@@ -46,6 +46,12 @@ class TMDIIncidenceMatrix : public TMDIMatrix {
   // Order (5221 columns, 5222 rows; 5250 columns when some column is selected, else rows).
   void CmOrder(uint32_t id);
   void CeOrder(TCommandEnabler& enabler);
+  // The rate result as an MP-SIR referent-rate table in a data location (5217), for rate sessions made for it.
+  void CmExportReferentRates();
+  void CeExportReferentRates(TCommandEnabler& enabler);
+  // After the table was written: the location joins the catalogue and the preferences, and the open MP-SIR
+  // session windows hear of the table.
+  void AnnounceReferentRates(const std::string& folder, int32_t id);
   bool OrdersColumns(uint32_t id) const;
   // The levels the Order dialog lists: for columns without the statistics level when there are several statistics.
   int OrderLevels(bool columns) const;
