@@ -401,31 +401,34 @@ void TMDIMatrix::ShowGadgets() {
   gadgetsShown_ = true;
 }
 
+// The names are read first and then put into the list at once.
 void TMDIMatrix::FillPageSelector() {
-  const auto add = [this](const char* name) { selector_->AddString(name); };
+  std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(matrix_->GetNumPages()));
+  const auto add = [&names](const char* name) { names.emplace_back(name); };
+  selector_->ClearList();
   try {
     if (*matrix_->GetFileName() == '\0') {
       // A matrix made in memory has no page-name block: its pages name themselves.
       for (int32_t page = 0; page < matrix_->GetNumPages(); ++page) {
-        add(GetPageLabelText(page).c_str());
+        names.push_back(GetPageLabelText(page));
       }
-      return;
-    }
-    if (matrix_->GetNumPages() < kSelectorProgressPages) {
+    } else if (matrix_->GetNumPages() < kSelectorProgressPages) {
       matrix_->GetPageLabels(add, nullptr);
-      return;
+    } else {
+      TProgressDialog dialog(this);
+      dialog.Start(true);
+      dialog.SetCaption("Reading matrix");
+      if (TWindow* cancel = dialog.ChildWithId(IDCANCEL)) {
+        cancel->EnableWindow(false);
+      }
+      QmSaveProgress progress(dialog);
+      matrix_->GetPageLabels(add, &progress);
     }
-    TProgressDialog dialog(this);
-    dialog.Start(true);
-    dialog.SetCaption("Reading matrix");
-    if (TWindow* cancel = dialog.ChildWithId(IDCANCEL)) {
-      cancel->EnableWindow(false);
-    }
-    QmSaveProgress progress(dialog);
-    matrix_->GetPageLabels(add, &progress);
   } catch (const QmException& exception) {
     ShowExceptionDialog(this, exception);
   }
+  selector_->AddStrings(names);
 }
 
 void TMDIMatrix::HideGadgets() {

@@ -115,6 +115,8 @@ class TMDIMatrix : private TMatrixWindowParts, public TMDIChild {
   bool SaveMatrix(const std::string& fileName, bool targetHeader = true);
   // The save dialog of the kind, then SaveMatrix; true when a file was chosen and saved.
   bool SaveMatrixAs();
+  // Fills the page selector with the page names, afresh (the first activation does it).
+  void FillPageSelector();
   // The text of one page, as Copy Page puts it on the clipboard (all: as each page of Copy All Pages).
   void WritePageCopy(std::ostream& out, int32_t page, bool all);
 
@@ -180,7 +182,6 @@ class TMDIMatrix : private TMatrixWindowParts, public TMDIChild {
   void CreateMenuAndGadgets();
   void ShowGadgets();
   void HideGadgets();
-  void FillPageSelector();
   void CmPage(uint32_t id);
   void CmPageSelected();
   void CmCopyCell();

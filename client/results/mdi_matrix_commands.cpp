@@ -44,6 +44,8 @@ std::string WithoutCarriageReturns(std::string text) {
   return text;
 }
 
+constexpr const char* kCrLf = "\r\n";
+
 // Every line end "\n" of text as CR LF.
 std::string WithCrLf(const std::string& text) {
   std::string out;
@@ -107,21 +109,21 @@ std::string WithoutExtension(const std::string& path) {
 }  // namespace
 
 void TMDIMatrix::WritePageCopy(std::ostream& out, int32_t page, bool all) {
-  const std::string title = WithoutCarriageReturns(GetTitle());
+  const std::string title = WithCrLf(WithoutCarriageReturns(GetTitle()));
   if (TitlesShown() && !title.empty()) {
-    out << title << "\n\n";
+    out << title << kCrLf << kCrLf;
   }
   const std::string name = GetPageLabelText(page);
   if (all || !name.empty()) {
-    out << name << "\n";
+    out << name << kCrLf;
   }
-  Grid().EditCopyPage(out, "\t", "\n", true, page);
+  Grid().EditCopyPage(out, "\t", kCrLf, true, page);
   if (all) {
-    out << "\n";
+    out << kCrLf;
   }
-  const std::string information = WithoutCarriageReturns(GetInformation(page));
+  const std::string information = WithCrLf(WithoutCarriageReturns(GetInformation(page)));
   if (FootnotesShown() && !information.empty()) {
-    out << information << "\n\n";
+    out << information << kCrLf << kCrLf;
   }
 }
 
@@ -130,13 +132,19 @@ bool TMDIMatrix::WriteAllPages(std::ostream& out) {
   dialog.Start(true);
   dialog.SetCaption("Copy");
   const int32_t count = matrix_->GetNumPages();
+  int shown = -1;
   for (int32_t page = 0; page < count; ++page) {
-    char text[64];
-    std::snprintf(text, sizeof text, kWritingPage, page + 1, count);
-    dialog.SetText(text);
-    dialog.SetPercent(static_cast<int>(static_cast<int64_t>(page) * 100 / count));
-    if (!dialog.ShouldContinue()) {
-      return false;
+    // The dialog is brought up to date (and asked for a Cancel) once per percent.
+    const int percent = static_cast<int>(static_cast<int64_t>(page) * 100 / count);
+    if (percent != shown) {
+      shown = percent;
+      char text[64];
+      std::snprintf(text, sizeof text, kWritingPage, page + 1, count);
+      dialog.SetText(text);
+      dialog.SetPercent(percent);
+      if (!dialog.ShouldContinue()) {
+        return false;
+      }
     }
     FlagEmptyRows(page);
     WritePageCopy(out, page, true);
@@ -166,7 +174,7 @@ void TMDIMatrix::CopyPages(bool all) {
       WritePageCopy(text, currentPage_, false);
     }
     TClipboard::Empty();
-    TClipboard::SetText(WithCrLf(text.str()));
+    TClipboard::SetText(text.str());
   } catch (QmException& exception) {
     if (opened) {
       matrix_->CloseForRead();

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QVariant>
 
+#include "platform/ui/dialog_template.h"
 #include "platform/ui/qt/control_widgets.h"
 #include "platform/ui/qt/ui_runtime.h"
 
@@ -36,6 +37,34 @@ int TComboBox::InsertString(const std::string& text, int index) {
     }
   }
   return at;
+}
+
+int TComboBox::AddStrings(const std::vector<std::string>& texts) {
+  QComboBox* combo = Combo(*this);
+  if (combo == nullptr) {
+    return CB_ERR;
+  }
+  if ((StyleOf(GetWidget()) & kSort) != 0) {
+    for (const std::string& text : texts) {
+      AddString(text);
+    }
+    return combo->count();
+  }
+  QStringList list;
+  list.reserve(static_cast<qsizetype>(texts.size()));
+  for (const std::string& text : texts) {
+    list.append(ui_runtime::ToQt(text));
+  }
+  const int selected = combo->currentIndex();
+  const QString typed = combo->currentText();
+  combo->addItems(list);
+  if (selected < 0) {
+    combo->setCurrentIndex(-1);
+    if (combo->isEditable()) {
+      combo->setEditText(typed);
+    }
+  }
+  return combo->count();
 }
 
 int TComboBox::DeleteString(int index) {

@@ -303,6 +303,23 @@ TEST_F(DialogTest, ComboBoxesKeepItemDataThroughSortedInsertsAndSelectNothingByT
   EXPECT_EQ(combo.GetCount(), 0);
 }
 
+TEST_F(DialogTest, AddStringsAppendsAtOnceOrSortsAndKeepsTheTypedText) {
+  TChoiceDialog dialog;
+  dialog.Create();
+  TComboBox& editable = dialog.editable;
+  editable.SetText("typed");
+  editable.AddString("first");
+  EXPECT_EQ(editable.AddStrings({"b", "a", "c"}), 4);
+  EXPECT_EQ(editable.GetString(1), "b");
+  EXPECT_EQ(editable.GetString(3), "c");
+  EXPECT_EQ(editable.GetSelIndex(), CB_ERR);
+  EXPECT_EQ(editable.GetText(), "typed");
+  TComboBox& sorted = dialog.sorted;
+  EXPECT_EQ(sorted.AddStrings({"obp://c", "obp://a", "obp://b"}), 3);
+  EXPECT_EQ(sorted.GetString(0), "obp://a");
+  EXPECT_EQ(sorted.GetString(2), "obp://c");
+}
+
 TEST_F(DialogTest, ListBoxesSelectSeveralKeepDataAndAskTheParentAboutKeys) {
   TChoiceDialog dialog;
   dialog.Create();
