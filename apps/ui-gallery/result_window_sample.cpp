@@ -93,16 +93,6 @@ std::unique_ptr<VellMatrix3> SurvivalMatrix() {
   return matrix;
 }
 
-bool SaveBox(TDialog& box, const QString& folder, const char* name) {
-  box.Create();
-  if (TApplication* application = TApplication::Current()) {
-    application->PumpWaitingMessages();
-  }
-  const QPixmap picture = box.GetWidget()->grab();
-  box.Destroy();
-  return SavePicture(picture, folder, name);
-}
-
 void Pump() {
   if (TApplication* application = TApplication::Current()) {
     application->IdleAction(0);
