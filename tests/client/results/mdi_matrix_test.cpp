@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "client/jobs/progress_dialog.h"
 #include "client/results/incidence_matrix.h"
+#include "client/results/matrix_grid_defaults.h"
 #include "client/shell/combo_box_gadget.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix2.h"
@@ -185,6 +189,31 @@ TEST_F(MatrixWindowTest, PagingAMatrixFileChangedElsewhereIsRefusedAndMakesItRea
   EXPECT_EQ(window.GetCurrentPage(), 0);
   EXPECT_TRUE(window.Matrix().IsReadOnly());
   EXPECT_FALSE(Enabled(W::kSave));
+}
+
+TEST_F(MatrixWindowTest, ManyPagesFillTheSelectorUnderAProgressWithoutCancel) {
+  std::vector<uint16_t> flags(101, 0);
+  std::vector<std::string> seen;
+  QTimer::singleShot(0, [&seen] {
+    if (TProgressDialog* dialog = TProgressDialog::GetCurrent()) {
+      seen.push_back(dialog->GetCaption());
+      seen.push_back(dialog->ChildWithId(IDCANCEL)->IsWindowEnabled() ? "cancel" : "no cancel");
+    }
+  });
+  TMDIMatrix& window = OpenedWindow(Path("many.vim"), kRate, flags);
+  EXPECT_EQ(window.PageSelector().GetCount(), 101);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Reading matrix", "no cancel"}));
+}
+
+TEST_F(MatrixWindowTest, TheGridDefaultsComeFromTheShell) {
+  GetShellWindows().SetGridDefaults("Courier New", 10, false);
+  EXPECT_STREQ(MatrixGetDefaultFont(), "Courier New");
+  EXPECT_EQ(MatrixGetDefaultPointSize(), 10);
+  EXPECT_FALSE(MatrixGetPrintGrayHeaders());
+  GetShellWindows().SetGridDefaults("", 0, true);
+  EXPECT_STREQ(MatrixGetDefaultFont(), "Courier New") << "no font given keeps the face";
+  EXPECT_TRUE(MatrixGetPrintGrayHeaders());
+  GetShellWindows().SetGridDefaults("Arial", 8, true);
 }
 
 }  // namespace
