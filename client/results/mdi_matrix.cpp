@@ -1,6 +1,7 @@
 #include "client/results/mdi_matrix.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "client/jobs/progress_dialog.h"
 #include "client/jobs/save_progress.h"
@@ -422,13 +423,13 @@ void TMDIMatrix::FillPageSelector() {
       if (TWindow* cancel = dialog.ChildWithId(IDCANCEL)) {
         cancel->EnableWindow(false);
       }
-      QmSaveProgress progress(dialog);
+      QmSaveProgress progress(dialog, kSelectorProgressInterval);
       matrix_->GetPageLabels(add, &progress);
     }
   } catch (const QmException& exception) {
     ShowExceptionDialog(this, exception);
   }
-  selector_->AddStrings(names);
+  selector_->AddStrings(std::move(names));
 }
 
 void TMDIMatrix::HideGadgets() {

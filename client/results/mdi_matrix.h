@@ -6,6 +6,7 @@
 // selector sit in the frame's tool bar.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,6 +87,8 @@ class TMDIMatrix : private TMatrixWindowParts, public TMDIChild {
   static constexpr int kSelectorHeight = 200;
   // From this many pages on the selector is filled under a progress dialog.
   static constexpr int32_t kSelectorProgressPages = 101;
+  // Reading the page names reports often; its dialog moves at most this often.
+  static constexpr std::chrono::milliseconds kSelectorProgressInterval{50};
   // Where the copies of all pages are.
   static constexpr const char* kWritingPage = "Writing page %d of %d";
 

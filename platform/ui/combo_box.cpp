@@ -4,7 +4,10 @@
 #include <QLineEdit>
 #include <QVariant>
 
+#include <utility>
+
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/qt/combo_list_model.h"
 #include "platform/ui/qt/control_widgets.h"
 #include "platform/ui/qt/ui_runtime.h"
 
@@ -39,25 +42,25 @@ int TComboBox::InsertString(const std::string& text, int index) {
   return at;
 }
 
-int TComboBox::AddStrings(const std::vector<std::string>& texts) {
+int TComboBox::AddStrings(std::vector<std::string> texts) {
   QComboBox* combo = Combo(*this);
   if (combo == nullptr) {
     return CB_ERR;
   }
-  if ((StyleOf(GetWidget()) & kSort) != 0) {
+  auto* model = dynamic_cast<TComboListModel*>(combo->model());
+  if (model == nullptr || (StyleOf(GetWidget()) & kSort) != 0) {
     for (const std::string& text : texts) {
       AddString(text);
     }
     return combo->count();
   }
-  QStringList list;
-  list.reserve(static_cast<qsizetype>(texts.size()));
-  for (const std::string& text : texts) {
-    list.append(ui_runtime::ToQt(text));
-  }
   const int selected = combo->currentIndex();
   const QString typed = combo->currentText();
-  combo->addItems(list);
+  if (combo->count() == 0) {
+    model->Replace(std::move(texts));
+  } else {
+    model->Append(texts);
+  }
   if (selected < 0) {
     combo->setCurrentIndex(-1);
     if (combo->isEditable()) {

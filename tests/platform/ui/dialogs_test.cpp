@@ -320,6 +320,29 @@ TEST_F(DialogTest, AddStringsAppendsAtOnceOrSortsAndKeepsTheTypedText) {
   EXPECT_EQ(sorted.GetString(2), "obp://c");
 }
 
+TEST_F(DialogTest, AnEmptyComboTakesAWholeListThatThenWorksItemByItem) {
+  TChoiceDialog dialog;
+  dialog.Create();
+  TComboBox& combo = dialog.editable;
+  combo.SetText("typed");
+  EXPECT_EQ(combo.AddStrings({"p", "q", "r"}), 3);
+  EXPECT_EQ(combo.GetSelIndex(), CB_ERR);
+  EXPECT_EQ(combo.GetText(), "typed");
+  combo.SetItemData(2, 42);
+  EXPECT_EQ(combo.InsertString("between", 1), 1);
+  EXPECT_EQ(combo.GetItemData(3), 42U) << "the data moves with its item";
+  EXPECT_EQ(combo.GetItemData(1), 0U);
+  EXPECT_EQ(combo.FindStringExact("r", -1), 3);
+  EXPECT_EQ(combo.DeleteString(0), 3);
+  EXPECT_EQ(combo.SetSelIndex(2), 2);
+  EXPECT_EQ(combo.GetText(), "r");
+  EXPECT_EQ(combo.GetItemData(2), 42U);
+  combo.ClearList();
+  EXPECT_EQ(combo.AddStrings({"s"}), 1);
+  EXPECT_EQ(combo.GetString(0), "s");
+  EXPECT_EQ(combo.GetItemData(0), 0U);
+}
+
 TEST_F(DialogTest, ListBoxesSelectSeveralKeepDataAndAskTheParentAboutKeys) {
   TChoiceDialog dialog;
   dialog.Create();
