@@ -1,5 +1,8 @@
 #include "client/results/matrix_exporters.h"
 
+#include "client/results/mdi_matrix.h"
+#include "engine/export/export_prev_matrix.h"
+#include "engine/export/export_surv_matrix.h"
 #include "library/core/qm_exception.h"
 
 namespace {
@@ -17,9 +20,12 @@ TMatrixExporters*& Installed() {
 
 }  // namespace
 
-bool TMatrixExporters::ExportSurvMatrix(QmProgressInterface&, VellMatrix3&, const TExportSettings&, const TSession&,
-                                        const TMatrixExportRequest&) {
-  Unavailable("survival");
+bool TMatrixExporters::ExportSurvMatrix(QmProgressInterface& progress, VellMatrix3& matrix,
+                                        const TExportSettings& settings, const TSession& session,
+                                        const TMatrixExportRequest& request) {
+  return ::ExportSurvMatrix(progress, matrix, settings, session, request.dataFile.c_str(),
+                            request.dictionaryFile.c_str(), request.sasFile.c_str(), request.title.c_str(),
+                            request.flagsShown);
 }
 
 bool TMatrixExporters::ExportSIRMatrix(QmProgressInterface&, VellMatrix3&, const TExportSettings&, const TSession&,
@@ -27,9 +33,12 @@ bool TMatrixExporters::ExportSIRMatrix(QmProgressInterface&, VellMatrix3&, const
   Unavailable("MP-SIR");
 }
 
-bool TMatrixExporters::ExportPrevMatrix(QmProgressInterface&, VellMatrix3&, const TExportSettings&, const TSession&,
-                                        const TMatrixExportRequest&) {
-  Unavailable("prevalence");
+bool TMatrixExporters::ExportPrevMatrix(QmProgressInterface& progress, VellMatrix3& matrix,
+                                        const TExportSettings& settings, const TSession& session,
+                                        const TMatrixExportRequest& request) {
+  return ::ExportPrevMatrix(progress, matrix, settings, session, request.dataFile.c_str(),
+                            request.dictionaryFile.c_str(), request.sasFile.c_str(), request.title.c_str(),
+                            request.flagsShown);
 }
 
 TMatrixExporters& GetMatrixExporters() {

@@ -1,6 +1,6 @@
 // The text exporters of the survival, MP-SIR and prevalence result windows. The windows call them through
-// TMatrixExporters so that the exporters of those results can be installed when they exist; until then the
-// installed default refuses the export with a message.
+// TMatrixExporters, which tests replace; the default exports survival and prevalence results and refuses MP-SIR
+// results with a message until their exporter exists.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The result windows on the samples' results: run-session computes each sample session and writes its result file,
-// which File Open shows in the window of its kind; the referent-rate sample is exported as an MP-SIR rate table.
+// which File Open shows in the window of its kind; survival and prevalence windows export what run-session exports;
+// the referent-rate sample is exported as an MP-SIR rate table.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "client/results/mdi_matrix.h"
+#include "client/shell/export_dialog.h"
 #include "client/shell/shell_ids.h"
 #include "platform/ui/clipboard.h"
 #include "tests/client/results/matrix_window_fixture.h"
@@ -20,11 +22,11 @@ namespace {
 
 class MatrixSamplesTest : public MatrixWindowFixture {
  protected:
-  // The sample's result written by run-session into the test's folder.
-  std::string Result(const std::string& sample, const std::string& extension) {
+  // The sample's result written by run-session into the test's folder (with more of its options when given).
+  std::string Result(const std::string& sample, const std::string& extension, const std::string& options = "") {
     const std::string result = Path(sample + extension);
     const std::string command = std::string(RUN_SESSION_PROGRAM) + " '" + ORBALUX_SAMPLES + "/" + sample + "' --out '" +
-                                result + "' > '" + Path(sample + ".out") + "' 2>&1";
+                                result + "' " + options + " > '" + Path(sample + ".out") + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return result;
   }
@@ -61,6 +63,26 @@ INSTANTIATE_TEST_SUITE_P(Samples, MatrixSampleWindowTest,
                                            TSampleWindow{"crude-rates.vi", ".vim", "TMDIIncidenceMatrix"},
                                            TSampleWindow{"survival-relative.vs", ".vsm", "TMDISurvivalMatrix"},
                                            TSampleWindow{"prevalence.vp", ".vpm", "TMDIPrevMatrix"}));
+
+// Export As Text of a survival or a prevalence window writes the same data records as run-session's export of the
+// same result.
+TEST_F(MatrixSamplesTest, SurvivalAndPrevalenceWindowsExportWhatRunSessionExports) {
+  for (const auto& [sample, extension] : {std::pair{"survival-relative.vs", ".vsm"}, std::pair{"prevalence.vp", ".vpm"}}) {
+    const std::string byRun = Path(std::string(sample) + ".run.txt");
+    TMDIMatrix* window = Opened(Result(sample, extension, "--export '" + byRun + "'"));
+    ASSERT_NE(window, nullptr) << sample;
+    const std::string byWindow = Path(std::string(sample) + ".window.txt");
+    ui.ExpectDialog("ExportBox", [&](TDialogDriver& d) {
+      d.SetText(TExportDialog::kDataFileId, byWindow);
+      d.SetText(TExportDialog::kDictionaryFileId, Path(std::string(sample) + ".window.dic"));
+      d.Click(IDOK);
+    });
+    Command(TMDIMatrix::kExportText);
+    const std::string exported = io_test::ReadAll(byRun);
+    EXPECT_GT(exported.size(), 100u) << sample;
+    EXPECT_EQ(io_test::ReadAll(byWindow), exported) << sample;
+  }
+}
 
 TEST_F(MatrixSamplesTest, TheReferentRatesExportRefusesSuppliedLocationsAndRegistersItsTable) {
   TMDIMatrix* window = Opened(Result("referent-rates.vi", ".vim"));
