@@ -16,7 +16,9 @@ int32_t CompareDates(const QmTimestamp& left, const QmTimestamp& right) noexcept
   return std::memcmp(left.GetText(), right.GetText(), QmTimestamp::kDateLength);
 }
 
-int32_t Day(const QmTimestamp& date) { return static_cast<int32_t>(date.GetJulianDayFromCalendarStart()); }
+int32_t Day(const QmTimestamp& date) {
+  return static_cast<int32_t>(date.GetJulianDayFromCalendarStart());
+}
 
 QmTimestamp LastDayOfYear(int32_t year) {
   QmTimestamp date;
@@ -42,8 +44,8 @@ void SIRPersonTime::ClearGroups() noexcept {
 }
 
 void SIRPersonTime::RefusePerson(const char* what, Variable variable) const {
-  QmException::ThrowFormatted("The person of index record %d %s the %s groups of the table.", kClass, indexRecord,
-                              what, kVariableNames[variable]);
+  QmException::ThrowFormatted("The person of index record %d %s the %s groups of the table.", kClass, indexRecord, what,
+                              kVariableNames[variable]);
 }
 
 void SIRPersonTime::ComputeLatencyAdjustment() try {

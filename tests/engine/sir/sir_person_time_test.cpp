@@ -16,9 +16,13 @@ namespace {
 using sir_test::Date;
 using sir_test::Failure;
 
-std::string DateText(const QmTimestamp& date) { return std::string(date.GetText(), 8); }
+std::string DateText(const QmTimestamp& date) {
+  return std::string(date.GetText(), 8);
+}
 
-int32_t Day(const QmTimestamp& date) { return static_cast<int32_t>(date.GetJulianDayFromCalendarStart()); }
+int32_t Day(const QmTimestamp& date) {
+  return static_cast<int32_t>(date.GetJulianDayFromCalendarStart());
+}
 
 QmTimestamp OfDay(int32_t day) {
   QmTimestamp date;
