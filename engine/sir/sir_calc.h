@@ -18,6 +18,7 @@
 
 #include "engine/calc/calc.h"
 #include "engine/sir/sir_dates.h"
+#include "engine/sir/sir_person_time.h"
 #include "library/core/qm_string.h"
 #include "library/formats/qm_number_filter.h"
 
@@ -105,7 +106,12 @@ class SIRCalc : public TCalc {
   // The cut points of a calculated variable in months (latency), years (attained age) or calendar years.
   const std::vector<int16_t>& GetCutPointLows(CalculatedVar var) const { return CutPoints(var).low; }
   const std::vector<int16_t>& GetCutPointHighs(CalculatedVar var) const { return CutPoints(var).high; }
-  const std::vector<int16_t>& GetAgeLookup() const noexcept { return ageLookup_; }
+  const std::vector<int16_t>& GetAgeLookup() const noexcept { return personTime_.GetAgeLookup(); }
+  // The person time of the current person: its dates, latency at the start and segments.
+  SIRPersonTime& GetPersonTime() noexcept { return personTime_; }
+  // The current person's final segments: the referent-rate table's age and year bands merged with the cohort's
+  // latency, attained-age and attained-year groups; ageAtStartMonths is the age in whole months at the start.
+  const SIRSegmentList& ComputePersonCutPoints(int32_t ageAtStartMonths);
   // The session and calculation-variable indexes of the variable at each level of a dimension (Page 0, Row 1,
   // Column 2; -1 at an unset level).
   const std::vector<int16_t>& GetDimensionSessionIndexes(int32_t list) const { return dimensions_.at(list).session; }
@@ -135,17 +141,13 @@ class SIRCalc : public TCalc {
   };
 
  private:
-  struct CutPointVectors {
-    std::vector<int16_t> low;
-    std::vector<int16_t> high;
-  };
   struct DimensionList {
     std::vector<int16_t> session;
     std::vector<int16_t> calc;
   };
 
   const int32_t* TableRow(const std::vector<int32_t>& table, int32_t value) const noexcept;
-  const CutPointVectors& CutPoints(CalculatedVar var) const;
+  const SIRTimeGroups& CutPoints(CalculatedVar var) const;
   int32_t Parameter(int32_t index) const noexcept { return session_.IntParameter(index); }
   int32_t OutputType() const noexcept { return Parameter(28); }
   // Releases everything the set-up allocated; may run twice.
@@ -218,10 +220,7 @@ class SIRCalc : public TCalc {
   std::array<QmString, 8> statements_;
   std::array<std::vector<int16_t>, 2> freqRecordIndicators_;
   std::array<uint8_t, kEventsOfInterest> eventsOfInterest_{};
-  CutPointVectors latencyCuts_;
-  CutPointVectors ageCuts_;
-  CutPointVectors yearCuts_;
-  std::vector<int16_t> ageLookup_;
+  SIRPersonTime personTime_;
   std::vector<bool> recordEventFlags_;
   std::vector<std::array<int32_t, kRecordBlockSize>> recordBuffer_;
   std::vector<int32_t> cellBuffer_;

@@ -33,6 +33,8 @@ class SIRPersonTime {
   void SetAgeLookup(const std::vector<int16_t>& lookup) { ageLookup_ = lookup; }
   void ClearGroups() noexcept;
   bool IsInTable(Variable variable) const noexcept { return inTable_[variable]; }
+  const SIRTimeGroups& GetGroups(Variable variable) const noexcept { return groups_[variable]; }
+  const std::vector<int16_t>& GetAgeLookup() const noexcept { return ageLookup_; }
 
   // The person's dates; the birth date is the one the date arithmetic holds. The index record number names the
   // person in messages.

@@ -210,6 +210,20 @@ TEST_F(SIRCalcTest, CalculatedVariablesGetCutPointsAndIndexes) {
   EXPECT_EQ(calc->GetVar(2).GetMatrixMultiplier(), 2);  // page level 0 over the year at level 1
   EXPECT_EQ(calc->GetDimensionSessionIndexes(0), (std::vector<int16_t>{3, 4}));
   EXPECT_EQ(calc->GetDimensionCalcIndexes(1), (std::vector<int16_t>{0}));
+
+  // A person's segments use these groups: latency 12 at the start, aged 31 (group 5-99), in the 1990s.
+  SIRPersonTime& time = calc->GetPersonTime();
+  time.exposureDate = sir_test::Date(1990, 3, 15);
+  time.startDate = sir_test::Date(1991, 3, 15);
+  time.exitDate = sir_test::Date(1996, 6, 15);
+  time.ComputeLatencyAdjustment();
+  calc->GetDates().SetBirthDate(sir_test::Date(1960, 1, 1));
+  const auto day = [](int y, int m, int d) {
+    return static_cast<int32_t>(sir_test::Date(y, m, d).GetJulianDayFromCalendarStart());
+  };
+  EXPECT_EQ(calc->ComputePersonCutPoints(31 * 12 + 2),
+            (SIRSegmentList{{day(1991, 3, 15), day(1995, 3, 15), 0, 0, 0, 12, 99 * 12, 199 * 12},
+                            {day(1995, 3, 15), day(1996, 6, 15), 0, 0, 0, 60, 99 * 12, 199 * 12}}));
 }
 
 TEST_F(SIRCalcTest, FrequencyOutputStructures) {
