@@ -74,6 +74,14 @@ int32_t SIRDates::ComputeAgeInMonths(int32_t day, int32_t month, int32_t year) c
 }
 QM_TRAIL("ComputeAgeInMonths()", kClass)
 
+double SIRDates::ComputeDecimalYear(uint32_t dayNumber) const try {
+  const QmTimestamp date = DateOfDay(dayNumber);
+  if (historic_) return ComputeNumDays(date) / daysPerYear_;
+  const QmTimestamp newYear = MakeDate(date.GetYear(), 1, 1);
+  return (static_cast<double>(dayNumber) - newYear.GetJulianDayFromCalendarStart()) / daysPerYear_ + date.GetYear();
+}
+QM_TRAIL("ComputeDecimalYear()", kClass)
+
 int32_t SIRDates::ComputeNumDays(QmTimestamp date) const try {
   const uint16_t month = date.GetMonth();
   if (month < 1 || month > 12) QmException::ThrowFormatted("Invalid month %u in a date.", kClass, month);

@@ -48,6 +48,9 @@ class SIRDates {
   int32_t ComputeAgeInMonths(int32_t day, int32_t month, int32_t year) const;
   // The historic day count trunc(year x days per year) + days before the month in a 365-day year + day.
   int32_t ComputeNumDays(QmTimestamp date) const;
+  // A date as a decimal calendar year: the days since 1 January of its year over the days per year, plus the year;
+  // under historic compatibility the historic day count over 365.
+  double ComputeDecimalYear(uint32_t dayNumber) const;
   // The Februaries of 29 days from the earlier date's month up to, not including, the later date's month.
   static int16_t ComputeNumLeapDaysBetweenDates(QmTimestamp later, QmTimestamp earlier);
   // Moves each segment's start day forward by the leap days inside the segment.
