@@ -101,7 +101,7 @@ int32_t SIRCalc::Calculate(const char* sMatrixName) try {
     std::unique_ptr<TObCalcDatabase> source;
     if (IsRunning()) {
       source = std::make_unique<TObCalcDatabase>(&session_, TObCalcDatabase::kCases);
-      recordSource_ = source.get();
+      SetRecordSource(source.get());
       SetFieldNumbers();
     }
     if (IsRunning()) {
@@ -185,6 +185,7 @@ void SIRCalc::Setup() try {
   if (IsRunning()) {
     SetupStatusSelection();
     SetupCaseSelectionArray();
+    SetupInspection();
     UpdateProgress(text, static_cast<int16_t>(++done * 100 / blocks));
   }
 }

@@ -18,6 +18,7 @@
 
 #include "engine/calc/calc.h"
 #include "engine/sir/sir_dates.h"
+#include "engine/sir/sir_person_inspection.h"
 #include "engine/sir/sir_person_time.h"
 #include "library/core/qm_string.h"
 #include "library/formats/qm_number_filter.h"
@@ -63,6 +64,8 @@ class SIRCalc : public TCalc {
   void Setup();
   // Fills the progress object's step budget; answers the number of set-up blocks, 4.
   int16_t CalcNumJobSteps(bool mergedTableVar, bool mergedEventVar);
+  // The record source the passes read; the run makes one over the session's case files.
+  void SetRecordSource(TObCalcDatabase* source) noexcept { recordSource_ = source; }
   // Registers the fields the record source fills for every record (the record source is set).
   void SetFieldNumbers();
   // Subsets every case file (the record source is set).
@@ -75,6 +78,18 @@ class SIRCalc : public TCalc {
   // True when the current person's rate-variable values have a referent rate.
   bool GetHasValidRateEntry();
   static int32_t GetNumDaysInMonth(int32_t month, int32_t year) { return SIRDates::GetNumDaysInMonth(month, year); }
+
+  // Reads the person of the index record (the index record and the same person's records that follow it) and
+  // inspects it; the sets may be null but the alive set. True when the person is kept. The file is left on the
+  // index record, its values filled.
+  bool InspectPerson(QmFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive);
+  // True when the current record's person key is the index record's.
+  bool IsSamePerson() const noexcept;
+  const SIRPersonInspection& GetInspection() const { return *inspection_; }
+  // The person's records as read, and the calculation variables' values at each (the value rows).
+  const std::vector<SIRInspectedRecord>& GetPersonRecords() const noexcept { return personRecords_; }
+  const std::vector<std::vector<int32_t>>& GetValueRows() const noexcept { return valueRows_; }
+  const std::vector<int32_t>& GetIndexRateValues() const noexcept { return indexRateValues_; }
 
   // The early-exit and rate-table event sets of the open case file, or null (the caller owns them).
   std::unique_ptr<QmSet> ProcessRateTableEventExclusion(CBFFile& file);
@@ -170,6 +185,10 @@ class SIRCalc : public TCalc {
   void SetupPTEventVarOffsets(const TCalcVar& variable);
   void AddCalcVar(TSessionVar& variable, int16_t sessionIndex, int16_t& next);
 
+  // sir_calc_person.cpp
+  void SetupInspection();
+  void ReadPerson(QmFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive);
+
   // sir_calc_selection.cpp
   void SetupCaseSelectionArray();
   void SetupStatusSelection();
@@ -221,6 +240,10 @@ class SIRCalc : public TCalc {
   std::array<std::vector<int16_t>, 2> freqRecordIndicators_;
   std::array<uint8_t, kEventsOfInterest> eventsOfInterest_{};
   SIRPersonTime personTime_;
+  std::unique_ptr<SIRPersonInspection> inspection_;
+  std::vector<SIRInspectedRecord> personRecords_;
+  std::vector<std::vector<int32_t>> valueRows_;
+  std::vector<int32_t> indexRateValues_;
   std::vector<bool> recordEventFlags_;
   std::vector<std::array<int32_t, kRecordBlockSize>> recordBuffer_;
   std::vector<int32_t> cellBuffer_;

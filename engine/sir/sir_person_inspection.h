@@ -93,6 +93,8 @@ class SIRPersonInspection {
   // Inspects the person whose records are given, the index record first; the records may be changed (an end past the
   // cut-off, an imputed birth year, an event moved to the exposure date). True when the person is kept.
   bool InspectPerson(std::vector<SIRInspectedRecord>& records);
+  // Whether the pass gives an early-exit set.
+  void SetEarlyExitSearch(bool on) noexcept { settings_.earlyExitSearch = on; }
 
   double GetPersonYears() const noexcept { return personYears_; }
   int16_t GetExitReason() const noexcept { return exitReason_; }

@@ -453,3 +453,65 @@ TEST_F(SIRCalcTest, TheCohortSelectionCountsReport) {
 }
 
 }  // namespace
+
+namespace {
+
+// Person ID, record order, site, vital status, then age, begin month and year, end month and year, birth month and
+// year, exposure month and year, follow-up year (years less 1800), sex.
+const std::vector<cbf_test::FieldShape> kDatedFields = {
+    {"PID", 'N', 4, 0, 1},        {"ORD", 'S', 0, 0, 0, 8},  {"Site", 'S', 0, 0, 0, 8}, {"VS", 'S', 0, 0, 0, 4},
+    {"AGE", 'S', 0, 0, 0, 8},     {"BM", 'S', 0, 0, 0, 8},   {"BY", 'S', 0, 0, 0, 16},  {"EM", 'S', 0, 0, 0, 8},
+    {"EY", 'S', 0, 0, 0, 16},     {"BIRM", 'S', 0, 0, 0, 8}, {"BIRY", 'S', 0, 0, 0, 16}, {"EXM", 'S', 0, 0, 0, 8},
+    {"EXY", 'S', 0, 0, 0, 16},    {"FUY", 'S', 0, 0, 0, 16}, {"Sex", 'S', 0, 0, 0, 4}};
+
+// Person 1: a colon tumour in March 1990, then a lung tumour (a selected event) in May 1995; alive in June 2000.
+// Person 2: one tumour, dead in 1999. Person 3: a later record dated after the last contact.
+const calc_test::Rows kDatedCases = {
+    {"1", "1", "5", "1", "59", "3", "190", "6", "200", "6", "130", "3", "190", "200", "1"},
+    {"1", "2", "3", "1", "64", "5", "195", "6", "200", "6", "130", "5", "195", "200", "1"},
+    {"2", "1", "5", "4", "50", "1", "192", "8", "199", "2", "141", "1", "192", "199", "2"},
+    {"3", "1", "5", "1", "40", "1", "192", "8", "199", "2", "151", "1", "192", "199", "2"},
+    {"3", "2", "5", "1", "42", "1", "201", "8", "201", "2", "151", "1", "201", "201", "2"},
+};
+
+TEST_F(SIRCalcTest, PersonsAreReadFromTheCaseFileAndInspected) {
+  mpsir_.SetFileName(TVellFile::kCase, 0, Table("dated", kDatedFields, kDatedCases).c_str());
+  const std::pair<int32_t, const char*> specials[] = {{19, "AGE"}, {7, "BM"},   {8, "BY"},   {10, "EM"},
+                                                      {11, "EY"},  {5, "BIRM"}, {43, "BIRY"}, {45, "EXM"},
+                                                      {46, "EXY"}, {51, "FUY"}, {53, "BM"},  {54, "BY"}};
+  for (const auto& [index, name] : specials) mpsir_.SetSpecialString(index, name);
+  mpsir_.SetParameter(23, 12);
+  mpsir_.SetParameter(24, 2010);
+  mpsir_.SetParameter(33, 1);
+  mpsir_.SetParameter(34, 1980);
+  auto calc = Calc();
+  calc->CalcNumJobSteps(false, false);
+  calc->Setup();
+  TObCalcDatabase source(&mpsir_, TObCalcDatabase::kCases);
+  calc->SetRecordSource(&source);
+  calc->SetFieldNumbers();
+  QmFile& file = *source.GetFile();
+  QmSet alive(5);
+  for (const int32_t r : {1, 2, 4, 5}) alive.SelectRecord(r, true);
+
+  ASSERT_TRUE(calc->InspectPerson(file, 1, nullptr, nullptr, alive));
+  EXPECT_EQ(calc->GetPersonRecords().size(), 2u);
+  EXPECT_FALSE(calc->GetPersonRecords()[0].selectedEvent);
+  EXPECT_TRUE(calc->GetPersonRecords()[1].selectedEvent);
+  EXPECT_EQ(file.GetCurrentRecordNumber(), 1);
+  const SIRPersonInspection& inspection = calc->GetInspection();
+  EXPECT_EQ(inspection.GetExitReason(), SIRPersonInspection::kAnyEventInRateFile);
+  EXPECT_EQ(inspection.GetNumEvents(), 1);
+  const double days = 1887;  // 15 March 1990 to 15 May 1995
+  EXPECT_DOUBLE_EQ(inspection.GetPersonYears(), days / 365.2425);
+
+  ASSERT_TRUE(calc->InspectPerson(file, 3, nullptr, nullptr, alive));
+  EXPECT_EQ(calc->GetPersonRecords().size(), 1u);
+  EXPECT_EQ(inspection.GetExitReason(), SIRPersonInspection::kDeath);
+
+  EXPECT_FALSE(calc->InspectPerson(file, 4, nullptr, nullptr, alive));
+  EXPECT_EQ(calc->ExclusionCounts()[SIRPersonInspection::kEventAfterLastContact], 1);
+  calc->SetRecordSource(nullptr);
+}
+
+}  // namespace
