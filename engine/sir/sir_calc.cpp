@@ -65,6 +65,7 @@ void SIRCalc::FreeAll() noexcept {
   countArray_.clear();
   personTally_.clear();
   seenThisPerson_.clear();
+  reachedCells_.clear();
   rateFlags_.clear();
   zeroFlags_.clear();
   rates_.reset();

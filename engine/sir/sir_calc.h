@@ -90,6 +90,15 @@ class SIRCalc : public TCalc {
   const std::vector<SIRInspectedRecord>& GetPersonRecords() const noexcept { return personRecords_; }
   const std::vector<std::vector<int32_t>>& GetValueRows() const noexcept { return valueRows_; }
   const std::vector<int32_t>& GetIndexRateValues() const noexcept { return indexRateValues_; }
+  // Adds the inspected person to the observed/expected cells (the person step of the observed/expected pass); the
+  // death-certificate set may be null.
+  void AddOEPerson(QmSet& alive, QmSet* deathCertificates);
+  // The observed/expected cell totals.
+  const std::vector<int32_t>& GetObservedCounts() const noexcept { return countArray_; }
+  const std::vector<int32_t>& GetPersonCounts() const noexcept { return personTally_; }
+  const std::vector<std::array<double, 6>>& GetCellSums() const noexcept { return statisticRows_; }
+  const std::vector<uint8_t>& GetClosestFlags() const noexcept { return rateFlags_; }
+  const std::vector<uint8_t>& GetZeroReferentFlags() const noexcept { return zeroFlags_; }
 
   // The early-exit and rate-table event sets of the open case file, or null (the caller owns them).
   std::unique_ptr<QmSet> ProcessRateTableEventExclusion(CBFFile& file);
@@ -189,6 +198,10 @@ class SIRCalc : public TCalc {
   void SetupInspection();
   void ReadPerson(QmFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive);
 
+  // sir_calc_oe_person.cpp
+  void SetTimeValues(int32_t latency, int32_t age, int32_t year) noexcept;
+  void CountZeroTimePerson(QmSet& alive, QmSet* deathCertificates);
+
   // sir_calc_selection.cpp
   void SetupCaseSelectionArray();
   void SetupStatusSelection();
@@ -244,6 +257,8 @@ class SIRCalc : public TCalc {
   std::vector<SIRInspectedRecord> personRecords_;
   std::vector<std::vector<int32_t>> valueRows_;
   std::vector<int32_t> indexRateValues_;
+  SIRSegmentList segments_;
+  std::vector<int32_t> reachedCells_;
   std::vector<bool> recordEventFlags_;
   std::vector<std::array<int32_t, kRecordBlockSize>> recordBuffer_;
   std::vector<int32_t> cellBuffer_;

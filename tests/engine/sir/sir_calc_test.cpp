@@ -505,9 +505,26 @@ TEST_F(SIRCalcTest, PersonsAreReadFromTheCaseFileAndInspected) {
   const double days = 1887;  // 15 March 1990 to 15 May 1995
   EXPECT_DOUBLE_EQ(inspection.GetPersonYears(), days / 365.2425);
 
+  // The person's cells (male: cells 0 to 3, latency 0-11, 12-59 and 60+ months, Total): 365, 1461 and 61 days
+  // at the referent rate 2 per 1,000 person-years, the event 62 months after exposure.
+  calc->AddOEPerson(alive, nullptr);
+  const double groupDays[4] = {365, 1461, 61, 1887};
+  for (size_t cell = 0; cell < 4; ++cell) {
+    const double years = groupDays[cell] / 365.2425;
+    EXPECT_DOUBLE_EQ(calc->GetCellSums()[cell][0], years) << cell;
+    EXPECT_DOUBLE_EQ(calc->GetCellSums()[cell][1], years * 0.002) << cell;
+    EXPECT_EQ(calc->GetPersonCounts()[cell], 1) << cell;
+    EXPECT_EQ(calc->GetObservedCounts()[cell], cell >= 2 ? 1 : 0) << cell;
+  }
+  for (size_t cell = 4; cell < 8; ++cell) EXPECT_EQ(calc->GetPersonCounts()[cell], 0) << cell;
+
   ASSERT_TRUE(calc->InspectPerson(file, 3, nullptr, nullptr, alive));
   EXPECT_EQ(calc->GetPersonRecords().size(), 1u);
   EXPECT_EQ(inspection.GetExitReason(), SIRPersonInspection::kDeath);
+  // A woman has no referent rate for all selected events in this table: counted, no cell reached.
+  calc->AddOEPerson(alive, nullptr);
+  EXPECT_EQ(calc->ExclusionCounts()[16], 1);
+  for (size_t cell = 4; cell < 8; ++cell) EXPECT_EQ(calc->GetPersonCounts()[cell], 0) << cell;
 
   EXPECT_FALSE(calc->InspectPerson(file, 4, nullptr, nullptr, alive));
   EXPECT_EQ(calc->ExclusionCounts()[SIRPersonInspection::kEventAfterLastContact], 1);
