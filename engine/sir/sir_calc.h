@@ -93,6 +93,9 @@ class SIRCalc : public TCalc {
   // Adds the inspected person to the observed/expected cells (the person step of the observed/expected pass); the
   // death-certificate set may be null.
   void AddOEPerson(QmSet& alive, QmSet* deathCertificates);
+  // The observed/expected pass over the record source's open case file, whose selection holds one index record
+  // per person: each person is inspected and added to the cells. file counts from 0.
+  void ProcessOEMatrixAnalysis(int16_t files, int16_t file);
   // The observed/expected cell totals.
   const std::vector<int32_t>& GetObservedCounts() const noexcept { return countArray_; }
   const std::vector<int32_t>& GetPersonCounts() const noexcept { return personTally_; }
@@ -209,7 +212,8 @@ class SIRCalc : public TCalc {
   void SubsetCaseFile(int16_t file, int16_t files);
   QmFile* SearchLink() const;
   // A copy of the open file's records matching the statement, its selection kept.
-  std::unique_ptr<QmSet> SearchAllRecords(CBFFile& file, const std::string& statement, const char* title);
+  std::unique_ptr<QmSet> SearchAllRecords(CBFFile& file, const std::string& statement, const char* title,
+                                          bool throughLink = true);
 
   std::unique_ptr<VellMatrix3> resultMatrix_;
   TCaseListTable* caseListTable_ = nullptr;

@@ -1,11 +1,17 @@
 // SIRCalc: what one inspected person adds to the observed/expected cells: the events in the cells of their
 // latency, age and year at the event, then the person's time, segment by segment, with the expected events of the
 // referent rates, and the person's count and exposure means in every cell reached.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/catalog/ob_calc_database.h"
 #include "engine/sir/mpsir_rates.h"
 #include "engine/sir/sir_calc.h"
 #include "engine/sir/sir_calc_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
+#include "library/drivers/cbf_file.h"
 
 using namespace sir_parameters;
 
@@ -145,5 +151,30 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
       reach(static_cast<size_t>(GetCellIndex(n)));
     } while (NextCombination(n));
   }
+}
+QM_TRAIL("ProcessOEMatrixAnalysis()", kClassName)
+
+void SIRCalc::ProcessOEMatrixAnalysis(int16_t files, int16_t file) try {
+  CBFFile& data = *recordSource_->GetFile();
+  const int32_t selected = data.GetRecordsInSelection();
+  const std::unique_ptr<QmSet> alive = SearchAllRecords(data, aliveStatement_.GetCString(), "Vital Status", false);
+  std::unique_ptr<QmSet> deathCertificates;
+  if (!reportSourceStatement_.IsEmpty()) {
+    deathCertificates = SearchAllRecords(data, reportSourceStatement_.GetCString(), "Reporting Source", false);
+  }
+  const std::unique_ptr<QmSet> earlyExits = ProcessSOAdditionalCriteria(data);
+  const std::unique_ptr<QmSet> rateEvents = ProcessRateTableEventExclusion(data);
+  const std::string text =
+      "Processing selected cases (file " + std::to_string(file + 1) + " of " + std::to_string(files) + ")";
+  UpdateProgress(text.c_str(), 0);
+  const int32_t step = std::max(1, static_cast<int32_t>(std::ceil(selected * 0.04)));
+  const std::unique_ptr<QmSet> indexRecords = data.GetSystemSet().Clone();
+  int32_t persons = 0;
+  for (int32_t r = indexRecords->GetNextInSet(0); r != 0 && IsRunning(); r = indexRecords->GetNextInSet(r)) {
+    if (persons++ % step == 0) UpdateProgress(text.c_str(), static_cast<int16_t>(persons * 100 / selected));
+    if (InspectPerson(data, r, rateEvents.get(), earlyExits.get(), *alive)) AddOEPerson(*alive, deathCertificates.get());
+  }
+  UpdateProgress(text.c_str(), 100);
+  progress_->AdvanceStep();
 }
 QM_TRAIL("ProcessOEMatrixAnalysis()", kClassName)

@@ -474,16 +474,22 @@ const calc_test::Rows kDatedCases = {
     {"3", "2", "5", "1", "42", "1", "201", "8", "201", "2", "151", "1", "201", "201", "2"},
 };
 
-TEST_F(SIRCalcTest, PersonsAreReadFromTheCaseFileAndInspected) {
-  mpsir_.SetFileName(TVellFile::kCase, 0, Table("dated", kDatedFields, kDatedCases).c_str());
+// Makes the session read the dated cases: their special variables, a cut-off at December 2010, a study start at
+// January 1980.
+void UseDatedCases(TSession& mpsir, const std::string& table) {
+  mpsir.SetFileName(TVellFile::kCase, 0, table.c_str());
   const std::pair<int32_t, const char*> specials[] = {{19, "AGE"}, {7, "BM"},   {8, "BY"},   {10, "EM"},
                                                       {11, "EY"},  {5, "BIRM"}, {43, "BIRY"}, {45, "EXM"},
                                                       {46, "EXY"}, {51, "FUY"}, {53, "BM"},  {54, "BY"}};
-  for (const auto& [index, name] : specials) mpsir_.SetSpecialString(index, name);
-  mpsir_.SetParameter(23, 12);
-  mpsir_.SetParameter(24, 2010);
-  mpsir_.SetParameter(33, 1);
-  mpsir_.SetParameter(34, 1980);
+  for (const auto& [index, name] : specials) mpsir.SetSpecialString(index, name);
+  mpsir.SetParameter(23, 12);
+  mpsir.SetParameter(24, 2010);
+  mpsir.SetParameter(33, 1);
+  mpsir.SetParameter(34, 1980);
+}
+
+TEST_F(SIRCalcTest, PersonsAreReadFromTheCaseFileAndInspected) {
+  UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
   auto calc = Calc();
   calc->CalcNumJobSteps(false, false);
   calc->Setup();
@@ -528,6 +534,31 @@ TEST_F(SIRCalcTest, PersonsAreReadFromTheCaseFileAndInspected) {
 
   EXPECT_FALSE(calc->InspectPerson(file, 4, nullptr, nullptr, alive));
   EXPECT_EQ(calc->ExclusionCounts()[SIRPersonInspection::kEventAfterLastContact], 1);
+  calc->SetRecordSource(nullptr);
+}
+
+TEST_F(SIRCalcTest, TheObservedExpectedPassAddsEveryPersonOfTheSelection) {
+  UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
+  mpsir_.SetSpecialString(17, "");
+  search_.DefineEquals("{main.VS}=1", "VS", 1);
+  auto calc = Calc();
+  calc->CalcNumJobSteps(false, false);
+  calc->Setup();
+  TObCalcDatabase source(&mpsir_, TObCalcDatabase::kCases);
+  calc->SetRecordSource(&source);
+  calc->SetFieldNumbers();
+  CBFFile& file = *source.GetFile();
+  file.GetSystemSet().ClearAllRecords();
+  for (const int32_t r : {1, 3, 4}) file.GetSystemSet().SelectRecord(r, true);
+  file.CheckSystemSet();
+  calc->ProcessOEMatrixAnalysis(1, 0);
+  // Person 1 as alone; person 2 has no referent rate, person 3 a record after the last contact.
+  EXPECT_EQ(calc->GetObservedCounts(), (std::vector<int32_t>{0, 0, 1, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(calc->GetPersonCounts(), (std::vector<int32_t>{1, 1, 1, 1, 0, 0, 0, 0}));
+  EXPECT_DOUBLE_EQ(calc->GetCellSums()[3][0], 1887 / 365.2425);
+  EXPECT_EQ(calc->ExclusionCounts()[16], 1);
+  EXPECT_EQ(calc->ExclusionCounts()[SIRPersonInspection::kEventAfterLastContact], 1);
+  EXPECT_EQ(file.GetRecordsInSelection(), 3);
   calc->SetRecordSource(nullptr);
 }
 
