@@ -172,7 +172,8 @@ void SIRCalc::ProcessOEMatrixAnalysis(int16_t files, int16_t file) try {
   int32_t persons = 0;
   for (int32_t r = indexRecords->GetNextInSet(0); r != 0 && IsRunning(); r = indexRecords->GetNextInSet(r)) {
     if (persons++ % step == 0) UpdateProgress(text.c_str(), static_cast<int16_t>(persons * 100 / selected));
-    if (InspectPerson(data, r, rateEvents.get(), earlyExits.get(), *alive)) AddOEPerson(*alive, deathCertificates.get());
+    if (InspectPerson(data, r, rateEvents.get(), earlyExits.get(), *alive))
+      AddOEPerson(*alive, deathCertificates.get());
   }
   UpdateProgress(text.c_str(), 100);
   progress_->AdvanceStep();

@@ -21,7 +21,8 @@ void SIRCalc::SetupInspection() {
   settings.attainedAgeInTable = calculatedVarIndex_[kAttainedAge] >= 0;
   settings.studyStart = studyStart_;
   settings.studyCutOff = studyCutOff_;
-  inspection_ = std::make_unique<SIRPersonInspection>(settings, dates_, personTime_, exclusionCounts_, selectionCounts_);
+  inspection_ =
+      std::make_unique<SIRPersonInspection>(settings, dates_, personTime_, exclusionCounts_, selectionCounts_);
 }
 
 bool SIRCalc::IsSamePerson() const noexcept {
@@ -61,8 +62,7 @@ void SIRCalc::ReadPerson(QmFile& file, int32_t indexRecord, QmSet* rateEvents, Q
 }
 QM_TRAIL("ReadPerson()", kClassName)
 
-bool SIRCalc::InspectPerson(QmFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits,
-                            QmSet& alive) try {
+bool SIRCalc::InspectPerson(QmFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive) try {
   if (inspection_ == nullptr || recordSource_ == nullptr) {
     QmException::Throw("The person inspection runs only after the set-up.", kClassName);
   }

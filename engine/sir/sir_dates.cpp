@@ -52,6 +52,12 @@ std::string_view VariableName(const char* specialString) {
 
 }  // namespace
 
+int32_t SIRCompareDates(const QmTimestamp& left, const QmTimestamp& right) noexcept {
+  return std::memcmp(left.GetText(), right.GetText(), QmTimestamp::kDateLength);
+}
+
+int32_t SIRDayNumber(const QmTimestamp& date) { return static_cast<int32_t>(date.GetJulianDayFromCalendarStart()); }
+
 void SIRDates::SetHistoric(bool historic) noexcept {
   historic_ = historic;
   daysPerYear_ = historic ? kHistoricDaysPerYear : kDaysPerYear;

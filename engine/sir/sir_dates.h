@@ -14,6 +14,11 @@ class TSession;
 // A person's cut-point segments: each [low day number, high day number, values ...].
 using SIRSegmentList = std::vector<std::vector<int32_t>>;
 
+// Dates compare by their first eight digits (YYYYMMDD): below 0, 0 or above 0 as left is before, on or after right.
+int32_t SIRCompareDates(const QmTimestamp& left, const QmTimestamp& right) noexcept;
+// The day number of a date, as the segment lists hold it.
+int32_t SIRDayNumber(const QmTimestamp& date);
+
 // The fields of a person's index record block that the date of birth is derived from. Years are the calendar year
 // minus 1800; a birth year above 252 is unknown, an age of 253 is unknown, a birth month outside 1 to 12 unknown.
 struct SIRBirthFields {

@@ -1,7 +1,5 @@
 #include "engine/sir/sir_person_inspection.h"
 
-#include <cstring>
-
 #include "library/core/qm_exception.h"
 
 namespace {
@@ -26,10 +24,6 @@ enum Slot : size_t {
   kEventYear = 13,
 };
 
-int32_t CompareDates(const QmTimestamp& left, const QmTimestamp& right) noexcept {
-  return std::memcmp(left.GetText(), right.GetText(), QmTimestamp::kDateLength);
-}
-
 // Day 15 of a month of a record (the year minus 1800), set year, month, day.
 QmTimestamp MidMonth(int32_t month, int32_t year) {
   QmTimestamp date;
@@ -44,10 +38,6 @@ bool ValidMonth(int32_t value) {
 }
 bool ValidYear(int32_t value) {
   return SIRPersonInspection::IsValidYear(static_cast<int16_t>(value));
-}
-
-int32_t Day(const QmTimestamp& date) {
-  return static_cast<int32_t>(date.GetJulianDayFromCalendarStart());
 }
 
 }  // namespace
@@ -123,23 +113,23 @@ QM_TRAIL("VerifyExpStartEndBirthDates()", "SirCalc")
 
 bool SIRPersonInspection::VerifyDates(SIRInspectedRecord& index) try {
   if (VerifyExpStartEndBirthDates(index)) return true;
-  if (CompareDates(time_.exposureDate, dates_.GetBirthDate()) < 0) return Exclude(kExposureBeforeBirth);
+  if (SIRCompareDates(time_.exposureDate, dates_.GetBirthDate()) < 0) return Exclude(kExposureBeforeBirth);
   if (dates_.IsHistoric()) {
     if (dates_.AdjustEndDate110YrsOld(time_.exitDate)) {
       censored_ = false;
       vitalStatus_ = 1;
     }
-    if (Day(beginDate_) > Day(time_.exitDate)) return Exclude(kAdjustedLastContactBeforeStart);
+    if (SIRDayNumber(beginDate_) > SIRDayNumber(time_.exitDate)) return Exclude(kAdjustedLastContactBeforeStart);
   }
   time_.startDate = beginDate_;
-  if (CompareDates(settings_.studyStart, time_.startDate) > 0) {
+  if (SIRCompareDates(settings_.studyStart, time_.startDate) > 0) {
     time_.startDate = settings_.studyStart;
-    if (CompareDates(time_.startDate, time_.exitDate) > 0) return Exclude(kAdjustedStartAfterLastContact);
+    if (SIRCompareDates(time_.startDate, time_.exitDate) > 0) return Exclude(kAdjustedStartAfterLastContact);
   }
-  const bool beforeExposure = CompareDates(time_.startDate, time_.exposureDate) < 0;
+  const bool beforeExposure = SIRCompareDates(time_.startDate, time_.exposureDate) < 0;
   time_.ComputeLatencyAdjustment();
-  if (CompareDates(time_.startDate, settings_.studyCutOff) > 0) return Exclude(kStartAfterCutOff);
-  if (CompareDates(time_.startDate, time_.exitDate) > 0) return Exclude(kLastContactWithinLatency);
+  if (SIRCompareDates(time_.startDate, settings_.studyCutOff) > 0) return Exclude(kStartAfterCutOff);
+  if (SIRCompareDates(time_.startDate, time_.exitDate) > 0) return Exclude(kLastContactWithinLatency);
   ageAtStartMonths_ = dates_.ComputeAgeInMonths(time_.startDate.GetDay(), time_.startDate.GetMonth(),
                                                 time_.startDate.GetYear() - kYearBase);
   if (beforeExposure) ++selectionCounts_[kMovedToExposureCount];
@@ -154,8 +144,8 @@ bool SIRPersonInspection::IsCurrentRecordEventDateOk(Block& block) try {
     return !Exclude(kEventAfterLastContact);
   }
   eventDate_ = MidMonth(block[kEventMonth], block[kEventYear]);
-  if (CompareDates(eventDate_, beginDate_) < 0) return !Exclude(kEventBeforeBegin);
-  if (CompareDates(eventDate_, time_.exposureDate) < 0) {
+  if (SIRCompareDates(eventDate_, beginDate_) < 0) return !Exclude(kEventBeforeBegin);
+  if (SIRCompareDates(eventDate_, time_.exposureDate) < 0) {
     eventDate_ = time_.exposureDate;
     block[kEventYear] = eventDate_.GetYear() - kYearBase;
     block[kEventMonth] = eventDate_.GetMonth();
@@ -212,7 +202,7 @@ bool SIRPersonInspection::InspectPerson(std::vector<SIRInspectedRecord>& records
         if (SearchForEarlyExitRecord(records, found)) {
           if (invalidEarlyExit_) {
             excluded = Exclude(kInvalidEarlyExitDate);
-          } else if (CompareDates(found, time_.exitDate) < 0) {
+          } else if (SIRCompareDates(found, time_.exitDate) < 0) {
             earlyExit = true;
             earlyExitDate_ = found;
             time_.exitDate = found;
@@ -224,7 +214,7 @@ bool SIRPersonInspection::InspectPerson(std::vector<SIRInspectedRecord>& records
         }
         if (!excluded) {
           UpdatePersonTime();
-          if (earlyExit && CompareDates(earlyExitDate_, time_.startDate) < 0) {
+          if (earlyExit && SIRCompareDates(earlyExitDate_, time_.startDate) < 0) {
             excluded = Exclude(kExitBeforeEntry);
           } else if (personYears_ < 0.0) {
             excluded = Exclude(kLastContactWithinLatency);
@@ -243,20 +233,20 @@ bool SIRPersonInspection::InspectPerson(std::vector<SIRInspectedRecord>& records
         bool s = single && record.selectedEvent;
         bool m = !single && record.selectedEvent;
         bool r = single && !settings_.exitAtSelectedEventsOnly && record.rateFileEvent;
-        if (r && CompareDates(eventDate_, time_.exitDate) > 0) r = false;
+        if (r && SIRCompareDates(eventDate_, time_.exitDate) > 0) r = false;
         if (s || m) {
           const int32_t u = (block[kEventYear] * kMonthsPerYear + block[kEventMonth]) -
                             (index_[kExposureYear] * kMonthsPerYear + index_[kExposureMonth]);
-          if (earlyExit && CompareDates(earlyExitDate_, eventDate_) < 0) {
+          if (earlyExit && SIRCompareDates(earlyExitDate_, eventDate_) < 0) {
             s = m = false;
             time_.exitDate = earlyExitDate_;
             vitalStatus_ = 1;
           }
           if (s && u < latency) excluded = Exclude(kNonIndexWithinLatency);
           if (!excluded && (s || m)) {
-            counted = u >= latency && CompareDates(eventDate_, time_.exitDate) <= 0 &&
-                      CompareDates(eventDate_, time_.startDate) >= 0 &&
-                      (!earlyExit || CompareDates(eventDate_, earlyExitDate_) <= 0);
+            counted = u >= latency && SIRCompareDates(eventDate_, time_.exitDate) <= 0 &&
+                      SIRCompareDates(eventDate_, time_.startDate) >= 0 &&
+                      (!earlyExit || SIRCompareDates(eventDate_, earlyExitDate_) <= 0);
           }
           if (!excluded && (earlyExit || counted || r)) {
             if (counted) {
@@ -268,7 +258,7 @@ bool SIRPersonInspection::InspectPerson(std::vector<SIRInspectedRecord>& records
               }
               ++events_;
               position.event = true;
-              position.eventDay = Day(eventDate_);
+              position.eventDay = SIRDayNumber(eventDate_);
             } else {
               exitReason_ = r ? kAnyEventInRateFile : kEarlyExitPoint;
             }
@@ -297,11 +287,11 @@ bool SIRPersonInspection::InspectPerson(std::vector<SIRInspectedRecord>& records
               if (!ended) {
                 if (r && earlyExit) {
                   const QmTimestamp earlier =
-                      CompareDates(eventDate_, earlyExitDate_) <= 0 ? eventDate_ : earlyExitDate_;
-                  if (CompareDates(earlier, time_.exitDate) > 0) {
+                      SIRCompareDates(eventDate_, earlyExitDate_) <= 0 ? eventDate_ : earlyExitDate_;
+                  if (SIRCompareDates(earlier, time_.exitDate) > 0) {
                     r = earlyExit = false;
                   } else {
-                    if (CompareDates(earlier, time_.exitDate) < 0) vitalStatus_ = 1;
+                    if (SIRCompareDates(earlier, time_.exitDate) < 0) vitalStatus_ = 1;
                     time_.exitDate = earlier;
                   }
                 }
@@ -325,7 +315,7 @@ bool SIRPersonInspection::InspectPerson(std::vector<SIRInspectedRecord>& records
           time_.exitDate = eventDate_;
           ended = true;
           UpdatePersonTime();
-        } else if (earlyExit && CompareDates(earlyExitDate_, eventDate_) <= 0 &&
+        } else if (earlyExit && SIRCompareDates(earlyExitDate_, eventDate_) <= 0 &&
                    static_cast<int32_t>(i) + 1 == earlyExitPosition_) {
           exitReason_ = kEarlyExitPoint;
           ended = true;

@@ -1,7 +1,5 @@
 #include "engine/sir/sir_person_time.h"
 
-#include <cstring>
-
 #include "engine/sir/sir_cut_points.h"
 #include "library/core/qm_exception.h"
 
@@ -11,14 +9,6 @@ constexpr const char* kClass = "SIRCalc";
 constexpr int32_t kMonthsPerYear = 12;
 constexpr int32_t kYearBase = 1800;
 constexpr const char* kVariableNames[3] = {"Latency", "Attained Age", "Attained Calendar Year"};
-
-int32_t CompareDates(const QmTimestamp& left, const QmTimestamp& right) noexcept {
-  return std::memcmp(left.GetText(), right.GetText(), QmTimestamp::kDateLength);
-}
-
-int32_t Day(const QmTimestamp& date) {
-  return static_cast<int32_t>(date.GetJulianDayFromCalendarStart());
-}
 
 QmTimestamp LastDayOfYear(int32_t year) {
   QmTimestamp date;
@@ -51,9 +41,9 @@ void SIRPersonTime::RefusePerson(const char* what, Variable variable) const {
 void SIRPersonTime::ComputeLatencyAdjustment() try {
   QmTimestamp t = exposureDate;
   t.AddMonths(latencyExclusion_);
-  if (CompareDates(startDate, t) <= 0) {
+  if (SIRCompareDates(startDate, t) <= 0) {
     latencyAtStart_ = latencyExclusion_;
-    if (CompareDates(t, startDate) > 0) startDate = t;
+    if (SIRCompareDates(t, startDate) > 0) startDate = t;
     return;
   }
   int32_t months = (startDate.GetYear() * kMonthsPerYear + startDate.GetMonth()) -
@@ -64,7 +54,7 @@ void SIRPersonTime::ComputeLatencyAdjustment() try {
 QM_TRAIL("ComputeLatencyAdjustment()", kClass)
 
 double SIRPersonTime::ComputePersonTime(const SIRDates& dates, const QmTimestamp& start, const QmTimestamp& exit) try {
-  int32_t days = Day(exit) - Day(start);
+  int32_t days = SIRDayNumber(exit) - SIRDayNumber(start);
   if (days < 0) return -1.0;
   if (dates.IsHistoric()) days -= SIRDates::ComputeNumLeapDaysBetweenDates(exit, start);
   return days / dates.GetDaysPerYear();
@@ -76,7 +66,7 @@ void SIRPersonTime::LatencySegments() {
   const SIRTimeGroups& groups = groups_[kLatency];
   const size_t count = groups.low.size();
   QmTimestamp x = startDate;
-  for (size_t i = 0; i < count && (list.empty() || CompareDates(x, exitDate) < 0); ++i) {
+  for (size_t i = 0; i < count && (list.empty() || SIRCompareDates(x, exitDate) < 0); ++i) {
     if (groups.high[i] < latencyAtStart_) continue;
     const auto m = static_cast<int16_t>(groups.high[i] + 1);
     if (m < 0) {
@@ -84,17 +74,17 @@ void SIRPersonTime::LatencySegments() {
     }
     QmTimestamp y = exposureDate;
     y.AddMonths(m);
-    const int32_t order = CompareDates(y, exitDate);
+    const int32_t order = SIRCompareDates(y, exitDate);
     if (order > 0) {
       y = exitDate;
     } else if (order == 0) {
       boundary_[kLatency] = groups.low[i + 1 < count ? i + 1 : i];
     }
-    list.push_back({Day(x), Day(y), groups.low[i]});
+    list.push_back({SIRDayNumber(x), SIRDayNumber(y), groups.low[i]});
     x = y;
   }
   if (list.empty()) RefusePerson("has a latency at the start above", kLatency);
-  if (CompareDates(x, exitDate) < 0) RefusePerson("is followed past", kLatency);
+  if (SIRCompareDates(x, exitDate) < 0) RefusePerson("is followed past", kLatency);
 }
 
 void SIRPersonTime::YearSegments() {
@@ -108,17 +98,17 @@ void SIRPersonTime::YearSegments() {
                        "SIRCalc::ComputeCalcAgeYearLatCutPoints()");
   }
   QmTimestamp x = startDate;
-  while (list.empty() || CompareDates(x, exitDate) < 0) {
+  while (list.empty() || SIRCompareDates(x, exitDate) < 0) {
     if (j == count) RefusePerson("is followed past", kAttainedYear);
     const int32_t high = groups.high[j];
     QmTimestamp y = LastDayOfYear(high);
-    const int32_t order = CompareDates(exitDate, y);
+    const int32_t order = SIRCompareDates(exitDate, y);
     if (order < 0) {
       y = exitDate;
     } else if (order == 0) {
       boundary_[kAttainedYear] = (groups.high[j + 1 < count ? j + 1 : j] - kYearBase) * kMonthsPerYear;
     }
-    list.push_back({Day(x), Day(y), (high - kYearBase) * kMonthsPerYear});
+    list.push_back({SIRDayNumber(x), SIRDayNumber(y), (high - kYearBase) * kMonthsPerYear});
     x = y;
     ++j;
   }
@@ -138,7 +128,7 @@ void SIRPersonTime::AgeSegments(const SIRDates& dates) {
   size_t g = groupOf(a);
   int32_t years = a;
   QmTimestamp x = startDate;
-  while (list.empty() || CompareDates(x, exitDate) < 0) {
+  while (list.empty() || SIRCompareDates(x, exitDate) < 0) {
     const int32_t h = groups.high[g];
     years += h - a + 1;
     a += h - a + 1;
@@ -146,16 +136,16 @@ void SIRPersonTime::AgeSegments(const SIRDates& dates) {
     // 29 February stays there in leap years.
     QmTimestamp y = dates.GetBirthDate();
     y.AddYears(years);
-    const int32_t order = CompareDates(y, exitDate);
+    const int32_t order = SIRCompareDates(y, exitDate);
     if (order > 0) {
       y = exitDate;
     } else if (order == 0) {
       boundary_[kAttainedAge] = h * kMonthsPerYear + kMonthsPerYear;
     }
-    list.push_back({Day(x), Day(y), h * kMonthsPerYear});
+    list.push_back({SIRDayNumber(x), SIRDayNumber(y), h * kMonthsPerYear});
     if (a >= entries) a = entries - 1;
     x = y;
-    if (CompareDates(x, exitDate) < 0) g = groupOf(a);
+    if (SIRCompareDates(x, exitDate) < 0) g = groupOf(a);
   }
 }
 
@@ -165,10 +155,10 @@ const SIRSegmentList& SIRPersonTime::ComputeCohortCutPoints(const SIRDates& date
   for (int32_t v = 0; v < 3; ++v) {
     boundary_[v] = -1;
     lists_[v].clear();
-    if (!inTable_[v]) lists_[v].push_back({Day(startDate), Day(exitDate), 0});
+    if (!inTable_[v]) lists_[v].push_back({SIRDayNumber(startDate), SIRDayNumber(exitDate), 0});
   }
   if (!inTable_[kLatency] && !inTable_[kAttainedAge] && !inTable_[kAttainedYear]) {
-    cohort_.push_back({Day(startDate), Day(exitDate), 0, 0, 0});
+    cohort_.push_back({SIRDayNumber(startDate), SIRDayNumber(exitDate), 0, 0, 0});
     return cohort_;
   }
   if (inTable_[kLatency]) LatencySegments();
@@ -192,7 +182,7 @@ const SIRSegmentList& SIRPersonTime::ComputePersonCutPoints(const SIRDates& date
   MergeCutPoints(final_, rates_, cohort_);
   if (boundary_[kLatency] >= 0 || boundary_[kAttainedAge] >= 0 || boundary_[kAttainedYear] >= 0) {
     std::vector<int32_t> last = final_.back();
-    last[0] = last[1] = Day(exitDate);
+    last[0] = last[1] = SIRDayNumber(exitDate);
     for (int32_t v = 0; v < 3; ++v) {
       if (boundary_[v] >= 0) last[5 + static_cast<size_t>(v)] = boundary_[v];
     }
