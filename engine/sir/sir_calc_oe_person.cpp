@@ -26,7 +26,6 @@ constexpr int32_t kZeroTimeAlive = 17;
 constexpr int32_t kZeroTimeWithEvents = 18;
 constexpr int32_t kZeroTime = 19;
 constexpr int32_t kZeroTimeDead = 20;
-constexpr int32_t kYearBase = 1800;
 
 }  // namespace
 
