@@ -10,6 +10,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
 #include "fuzz/fuzz_target.h"
+#include "fuzz/matrix_file_reads.h"
 #include "fuzz/matrix_pages.h"
 
 namespace {
@@ -18,19 +19,6 @@ using orbalux_fuzz::Check;
 
 // Matrices of more pages are only read; checking their copies would only repeat the same checks.
 constexpr int32_t kMaxCheckedPages = 256;
-
-// Whether the file reads; the reader's own refusals, the session's among them, are refusals too.
-bool Reads(const std::filesystem::path& path, TSession& session, VellMatrix3& matrix) {
-  try {
-    return ReadMatrixFile(path.c_str(), session, matrix);
-  } catch (const TMatrixFile::xInvalidFile&) {
-  } catch (const TMatrixFile::xWrongVersion&) {
-  } catch (const TMatrixFile::xUnableToOpen&) {
-  } catch (const TSession::xInvalidFile&) {
-  } catch (const QmException&) {
-  }
-  return false;
-}
 
 std::string Record(const TSession& session) {
   return record_test::Written([&](QmMemoryStream& stream) { session.Write(stream); });
@@ -43,7 +31,7 @@ ORBALUX_FUZZ_TARGET(zmx) {
   orbalux_fuzz::WriteFile(path, input);
   TSession session;
   VellMatrix3 matrix;
-  if (!Reads(path, session, matrix) || matrix.GetNumPages() > kMaxCheckedPages) {
+  if (!orbalux_fuzz::ReadsMatrixFile(path, session, matrix) || matrix.GetNumPages() > kMaxCheckedPages) {
     return;
   }
   const std::optional<std::vector<std::string>> pages = orbalux_fuzz::PageForms(matrix);
@@ -54,7 +42,7 @@ ORBALUX_FUZZ_TARGET(zmx) {
   WriteNewMatrixFile(copyPath.c_str(), matrix, session);
   TSession copySession;
   VellMatrix3 copy;
-  Check(Reads(copyPath, copySession, copy), "a matrix file written anew is refused");
+  Check(orbalux_fuzz::ReadsMatrixFile(copyPath, copySession, copy), "a matrix file written anew is refused");
   Check(Record(copySession) == Record(session), "a matrix file written anew holds another session");
   Check(orbalux_fuzz::PageForms(copy) == pages, "a matrix file written anew holds other pages");
   const std::filesystem::path againPath = orbalux_fuzz::ScratchFolder() / "again.vrm";

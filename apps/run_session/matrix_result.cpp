@@ -6,9 +6,12 @@
 #include "engine/export/column_name_set.h"
 #include "engine/export/export_matrix.h"
 #include "engine/export/export_mpsir_rates.h"
+#include "engine/export/export_prev_matrix.h"
 #include "engine/export/export_settings.h"
+#include "engine/export/export_surv_matrix.h"
 #include "engine/matrix/matrix_file.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_io.h"
 
@@ -39,14 +42,22 @@ class MatrixResult : public SessionResult {
     return ExportMPSIRRates(progress, message, matrix_, session, tableFile);
   }
   bool Export(const ExportRequest& request, const TSession& session, QmProgressInterface& progress) override {
+    const bool flagsShown = (matrix_.GetFlags() & kSymbolsHidden) == 0;
+    if (session.GetSessionType() == TSession::kSurvival) {
+      return ExportSurvMatrix(progress, matrix_, *request.settings, session, request.data.c_str(),
+                              request.dictionary.c_str(), request.sas.c_str(), request.resultFile.c_str(), flagsShown);
+    }
+    if (session.GetSessionType() == TSession::kPrevalence) {
+      return ExportPrevMatrix(progress, matrix_, *request.settings, session, request.data.c_str(),
+                              request.dictionary.c_str(), request.sas.c_str(), request.resultFile.c_str(), flagsShown);
+    }
     TColumnNameSet columnNames;
     if (request.settings->GetColumnVars()) {
       columnNames = BuildColumnNameSet(matrix_, session);
     }
     return ExportMatrix(progress, matrix_, *request.settings, session, request.data.c_str(),
                         request.dictionary.c_str(), request.sas.c_str(), request.resultFile.c_str(),
-                        (matrix_.GetFlags() & kSymbolsHidden) == 0,
-                        request.settings->GetColumnVars() ? &columnNames : nullptr);
+                        flagsShown, request.settings->GetColumnVars() ? &columnNames : nullptr);
   }
 
  private:

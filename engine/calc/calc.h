@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,9 @@ class TCalc {
   void ObExecTakeFirstMatch(QmFile& file, int32_t selected, const char* title);
   // The group record sets of the merged variables among the n from the first, over the file's selection.
   void CreateFormatSets(const char* progressText, int16_t n, QmFile& file);
+  // The same for the merged variables of a list of the calculation's own (such as a survival calculation's cohort
+  // variables), whatever the matrix variables are; one step done.
+  void CreateGroupSets(const char* progressText, std::span<TCalcVar* const> vars, QmFile& file);
   void FreeMergedVarSets(int16_t n);
   // Step 2 of the record loop: each merged variable's row from its sets, its current value 0.
   void SetMergedVarOffsets(int32_t recordNumber, int16_t n);

@@ -334,16 +334,24 @@ void TCalc::CreateFormatSets(const char* progressText, int16_t n, QmFile& file) 
   if (!hasMergedVars_) {
     return;
   }
+  std::vector<TCalcVar*> vars;
+  for (int16_t i = 0; i < n; ++i) {
+    vars.push_back(&GetVar(firstVar_ + i));
+  }
+  CreateGroupSets(progressText, vars, file);
+}
+QM_TRAIL("CreateFormatSets", kClassName)
+
+void TCalc::CreateGroupSets(const char* progressText, std::span<TCalcVar* const> vars, QmFile& file) try {
   UpdateProgress(progressText, 0);
   int32_t total = 0;
-  for (int16_t i = 0; i < n; ++i) {
-    const TCalcVar& var = GetVar(firstVar_ + i);
-    total += var.IsMerged() ? var.GetGroupCount() : 0;
+  for (const TCalcVar* var : vars) {
+    total += var->IsMerged() ? var->GetGroupCount() : 0;
   }
   const std::unique_ptr<QmSet> base = file.GetSystemSet().Clone();
   int32_t done = 0;
-  for (int16_t i = 0; i < n && IsRunning(); ++i) {
-    TCalcVar& var = GetVar(firstVar_ + i);
+  for (size_t i = 0; i < vars.size() && IsRunning(); ++i) {
+    TCalcVar& var = *vars[i];
     if (!var.IsMerged()) {
       continue;
     }
@@ -376,7 +384,7 @@ void TCalc::CreateFormatSets(const char* progressText, int16_t n, QmFile& file) 
   UpdateProgress(progressText, 100);
   progress_->AdvanceStep();
 }
-QM_TRAIL("CreateFormatSets", kClassName)
+QM_TRAIL("CreateGroupSets", kClassName)
 
 void TCalc::FreeMergedVarSets(int16_t n) try {
   for (int16_t i = 0; i < n; ++i) {

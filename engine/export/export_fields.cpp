@@ -103,6 +103,22 @@ void OutputElement(TExportFrame& frame, const VellMatrix2& page, int32_t row, in
 }
 QM_TRAIL("OutputElement()", kClassName)
 
+void OutputVisibleCells(TExportFrame& frame, const VellMatrix2& page, int32_t row, int32_t first, int32_t end,
+                        bool flagsIncluded) try {
+  bool written = false;
+  for (int32_t column = first; column < end; ++column) {
+    if (IsHiddenHeading(*page.GetColLabel(column))) {
+      continue;
+    }
+    if (written) {
+      frame.Output().Write(frame.Delimiter());
+    }
+    written = true;
+    OutputElement(frame, page, row, column, flagsIncluded);
+  }
+}
+QM_TRAIL("OutputVisibleCells()", kClassName)
+
 void OutputQuotedName(TExportFrame& frame, std::string_view name, bool& fieldWritten) try {
   if (fieldWritten) {
     frame.Output().Write(frame.Delimiter());

@@ -37,6 +37,9 @@ void OutputAxisLevels(TExportFrame& frame, const TFormatArray& formats, const Qm
 // the delimiter, followed by the footnote symbols of the cell when flags are included and the column's heading has a
 // type code; an empty result is the missing character.
 void OutputElement(TExportFrame& frame, const VellMatrix2& page, int32_t row, int32_t column, bool flagsIncluded);
+// The cell fields of the visible columns from first up to end of a row, a delimiter between two.
+void OutputVisibleCells(TExportFrame& frame, const VellMatrix2& page, int32_t row, int32_t first, int32_t end,
+                        bool flagsIncluded);
 // One header field: the delimiter when a field was written before (fieldWritten is set otherwise), then the name
 // between double quotes whatever the quote setting.
 void OutputQuotedName(TExportFrame& frame, std::string_view name, bool& fieldWritten);

@@ -37,8 +37,9 @@ void PrepareExportFilters(VellMatrix2& firstPage, std::vector<QmNumberFilter>& s
 }
 QM_TRAIL("PrepareExportFilters()", kClassName)
 
-TExportFilters::TExportFilters(VellMatrix3& matrix, const TExportSettings& settings, bool flagsIncluded) try
-    : firstPage_(*matrix.GetPage(0)), settings_(settings), flagsIncluded_(flagsIncluded) {
+TExportFilters::TExportFilters(VellMatrix3& matrix, const TExportSettings& settings, bool flagsIncluded,
+                               int32_t page) try
+    : firstPage_(*matrix.GetPage(page)), settings_(settings), flagsIncluded_(flagsIncluded) {
   firstPage_.Lock();
   try {
     PrepareExportFilters(firstPage_, saved_, settings, flagsIncluded, false);

@@ -4,6 +4,7 @@
 // otherwise); afterwards they get their own settings back.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "library/formats/qm_number_filter.h"
@@ -18,11 +19,12 @@ class VellMatrix3;
 void PrepareExportFilters(VellMatrix2& firstPage, std::vector<QmNumberFilter>& saved, const TExportSettings& settings,
                           bool flagsIncluded, bool restore);
 
-// The filters of a matrix's first page adjusted for as long as the object lives, and given back whatever way the
-// export ends. The first page stays in memory meanwhile.
+// The filters of one page of a matrix (its first unless another is named) adjusted for as long as the object lives,
+// and given back whatever way the export ends. The page stays in memory meanwhile. Pages that share a heading set
+// share its filters: a matrix whose pages are of several kinds adjusts the first page of each kind.
 class TExportFilters {
  public:
-  TExportFilters(VellMatrix3& matrix, const TExportSettings& settings, bool flagsIncluded);
+  TExportFilters(VellMatrix3& matrix, const TExportSettings& settings, bool flagsIncluded, int32_t page = 0);
   TExportFilters(const TExportFilters&) = delete;
   TExportFilters& operator=(const TExportFilters&) = delete;
   ~TExportFilters();

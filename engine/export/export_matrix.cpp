@@ -178,7 +178,7 @@ class MatrixExport {
         if (columnNames_ != nullptr) {
           OutputAxisLevels(frame_, pageArray_, pageLabel);
           OutputAxisLevels(frame_, rowArray_, rowLabel);
-          WriteCells(page, row, 0, page.GetNumColLabels());
+          OutputVisibleCells(frame_, page, row, 0, page.GetNumColLabels(), flagsIncluded_);
           frame_.Output().Write(frame_.EndLine());
           counter += page.GetNumColLabels();
           frame_.ShowProgress(counter, total);
@@ -188,27 +188,13 @@ class MatrixExport {
           OutputAxisLevels(frame_, pageArray_, pageLabel);
           OutputAxisLevels(frame_, rowArray_, rowLabel);
           OutputAxisLevels(frame_, columnArray_, *page.GetColLabel(start));
-          WriteCells(page, row, start, std::min(start + groupSize_, page.GetNumColLabels()));
+          OutputVisibleCells(frame_, page, row, start, std::min(start + groupSize_, page.GetNumColLabels()),
+                             flagsIncluded_);
           frame_.Output().Write(frame_.EndLine());
           counter += groupSize_;
           frame_.ShowProgress(counter, total);
         }
       }
-    }
-  }
-
-  // The cells of the visible columns from first up to end, a delimiter between two.
-  void WriteCells(const VellMatrix2& page, int32_t row, int32_t first, int32_t end) {
-    bool written = false;
-    for (int32_t column = first; column < end; ++column) {
-      if (IsHiddenHeading(*page.GetColLabel(column))) {
-        continue;
-      }
-      if (written) {
-        frame_.Output().Write(frame_.Delimiter());
-      }
-      written = true;
-      OutputElement(frame_, page, row, column, flagsIncluded_);
     }
   }
 

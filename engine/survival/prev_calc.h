@@ -34,6 +34,7 @@
 #include "engine/survival/prev_expected.h"
 #include "engine/survival/surv_exp_rates.h"
 
+class CBFFile;
 class PrevMatrix;
 class QmSet;
 class SurvLifeMatrix;
@@ -166,6 +167,11 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   void MarkPersonCells(int32_t cell);
   void SubsetCaseFile(int16_t fileIndex, int16_t fileCount);
   void CalculateSurvival(int16_t fileCount, int16_t fileIndex);
+  // The group record sets of the merged cohort variables over the open file's selection (nothing without such a
+  // variable); the groups of the record into each one's offset row; the sets freed.
+  void CreateSurvFormatSets(const std::string& text, CBFFile& file);
+  void SetSurvMergedVarOffsets(int32_t recordNumber);
+  void FreeSurvMergedVarSets();
   void ProcessMatrixAnalysis(int16_t fileCount, int16_t fileIndex);
   // The selected records of the open data file, visit(record number) for each, with the pass's progress every
   // ceil(4 %) of the records; one job step.

@@ -153,6 +153,7 @@ void PrevCalc::AddPrevalenceCase(int32_t recordNumber) try {
     } else {
       ++lostCount_[x];
       if (first) {
+        SetSurvMergedVarOffsets(recordNumber);
         firstCell = GetSurvCohortIndex();
         if (firstCell < 0) {
           QmException::Throw("Lost cases with no matching survival cohort.", kClassName);

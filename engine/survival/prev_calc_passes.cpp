@@ -2,6 +2,7 @@
 // survival between the passes, and the prevalence pass.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/survival/prev_calc.h"
 #include "engine/survival/prev_calc_parameters.h"
@@ -76,9 +77,6 @@ void PrevCalc::SubsetCaseFile(int16_t fileIndex, int16_t fileCount) try {
 QM_TRAIL("SubsetCaseFile(short nFile, short nFiles)", kClassName)
 
 void PrevCalc::ProcessCaseFiles() try {
-  if (survMerged_) {
-    QmException::Throw("Merged survival cohort variables are not supported yet", kClassName);
-  }
   const int16_t files = recordSource_->GetNumFiles();
   const auto openSubset = [this](int16_t i) {
     recordSource_->OpenFile(i);
@@ -90,7 +88,8 @@ void PrevCalc::ProcessCaseFiles() try {
   };
   for (int16_t i = 0; i < files && IsRunning(); ++i) {
     if (subsets_[static_cast<size_t>(i)] == nullptr) {
-      progress_->SetCurrentStep(static_cast<int16_t>(progress_->GetCurrentStep() + 1 + (survSelection_ ? 1 : 0)));
+      progress_->SetCurrentStep(static_cast<int16_t>(progress_->GetCurrentStep() + 1 + (survSelection_ ? 1 : 0) +
+                                                     (survMerged_ ? 1 : 0)));
       continue;
     }
     CBFFile& file = *openSubset(i);
@@ -113,7 +112,8 @@ void PrevCalc::ProcessCaseFiles() try {
   std::fill(prevPersonId_.begin(), prevPersonId_.end(), 0);
   for (int16_t i = 0; i < files && IsRunning(); ++i) {
     if (subsets_[static_cast<size_t>(i)] == nullptr) {
-      progress_->SetCurrentStep(static_cast<int16_t>(progress_->GetCurrentStep() + 1 + (hasMergedVars_ ? 1 : 0)));
+      progress_->SetCurrentStep(static_cast<int16_t>(progress_->GetCurrentStep() + 1 + (hasMergedVars_ ? 1 : 0) +
+                                                     (survMerged_ ? 1 : 0)));
       continue;
     }
     openSubset(i);
@@ -132,8 +132,43 @@ bool PrevCalc::IsAgeAdmitted(bool samePerson) {
   return ageSet_[static_cast<size_t>(prevAge_)];
 }
 
+void PrevCalc::CreateSurvFormatSets(const std::string& text, CBFFile& file) try {
+  if (!survMerged_) {
+    return;
+  }
+  std::vector<TCalcVar*> vars;
+  for (const auto& var : survVars_) {
+    vars.push_back(var.get());
+  }
+  CreateGroupSets(text.c_str(), vars, file);
+}
+QM_TRAIL("CreateSurvFormatSets", kClassName)
+
+void PrevCalc::SetSurvMergedVarOffsets(int32_t recordNumber) try {
+  if (!survMerged_) {
+    return;
+  }
+  for (size_t v = 0; v < survVars_.size(); ++v) {
+    if (survVars_[v]->IsMerged()) {
+      survVars_[v]->SetMergedOffsets(recordNumber);
+      survVarOffsets_[v] = 0;
+    }
+  }
+}
+QM_TRAIL("SetSurvMergedVarOffsets", kClassName)
+
+void PrevCalc::FreeSurvMergedVarSets() {
+  for (const auto& var : survVars_) {
+    if (var->IsMerged()) {
+      var->FreeMergedVarSets();
+    }
+  }
+}
+
 void PrevCalc::CalculateSurvival(int16_t fileCount, int16_t fileIndex) try {
-  ForEachCase(FileText("Processing selected cases for survival", fileIndex, fileCount), [this](int32_t) {
+  CreateSurvFormatSets(FileText("Setting up merged variables for survival", fileIndex, fileCount),
+                       *recordSource_->GetFile());
+  ForEachCase(FileText("Processing selected cases for survival", fileIndex, fileCount), [this](int32_t record) {
     const bool samePerson = IsSamePerson();
     if (!IsAgeAdmitted(samePerson)) {
       return;
@@ -142,6 +177,7 @@ void PrevCalc::CalculateSurvival(int16_t fileCount, int16_t fileIndex) try {
       personCohorts_->ClearAllRecords();
     }
     std::copy(personId_.begin(), personId_.end(), prevPersonId_.begin());
+    SetSurvMergedVarOffsets(record);
     const int32_t firstCell = GetSurvCohortIndex();
     if (firstCell < 0) {
       return;
@@ -155,6 +191,7 @@ void PrevCalc::CalculateSurvival(int16_t fileCount, int16_t fileIndex) try {
       personCohorts_->SelectRecord(cohort, true);
     }
   });
+  FreeSurvMergedVarSets();
 }
 QM_TRAIL("CalculateSurvival()", kClassName)
 
@@ -162,8 +199,10 @@ void PrevCalc::ProcessMatrixAnalysis(int16_t fileCount, int16_t fileIndex) try {
   CBFFile& file = *recordSource_->GetFile();
   CreateFormatSets(FileText("Setting up merged variables for prevalence", fileIndex, fileCount).c_str(),
                    numMatrixVars_, file);
+  CreateSurvFormatSets(FileText("Setting up merged variables for survival", fileIndex, fileCount), file);
   ForEachCase(FileText("Processing selected cases for prevalence", fileIndex, fileCount),
               [this](int32_t record) { AddPrevalenceCase(record); });
   FreeMergedVarSets(numMatrixVars_);
+  FreeSurvMergedVarSets();
 }
 QM_TRAIL("ProcessMatrixAnalysis()", kClassName)

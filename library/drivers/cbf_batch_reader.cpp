@@ -1,6 +1,7 @@
 #include "library/drivers/cbf_batch_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
@@ -11,6 +12,10 @@ namespace {
 constexpr const char* kClassName = "CBFBatchReader";
 constexpr int32_t kBatchBytes = 262144;
 constexpr int32_t kMinimumCapacity = 16;
+// A run shorter than this whose next run starts fewer than kGatherGap records after it is read with the records
+// around it.
+constexpr int32_t kShortRun = 8;
+constexpr int32_t kGatherGap = 16;
 
 }  // namespace
 
@@ -79,6 +84,13 @@ int32_t CBFBatchReader::Next() try {
     const auto limit = static_cast<int32_t>(std::min<int64_t>(int64_t{first} + (capacity_ - filled) - 1, last_));
     const int32_t afterRun = records_.GetNextNotInSet(first, limit);
     const int32_t count = (afterRun == 0 ? limit : afterRun - 1) - first + 1;
+    if (count < kShortRun && count < capacity_ - filled) {
+      const int32_t following = records_.GetNextInSet(first + count - 1);
+      if (following != 0 && following <= last_ && following - (first + count) < kGatherGap) {
+        filled = Gather(first, filled);
+        continue;
+      }
+    }
     file_.ReadRecords(first, count, bytes_.data() + static_cast<size_t>(filled) * recordLength_);
     for (int32_t i = 0; i < count; ++i) {
       numbers_[static_cast<size_t>(filled + i)] = first + i;
@@ -89,3 +101,19 @@ int32_t CBFBatchReader::Next() try {
   return filled;
 }
 QM_TRAIL("Next()", kClassName)
+
+int32_t CBFBatchReader::Gather(int32_t first, int32_t filled) {
+  const auto end = static_cast<int32_t>(std::min<int64_t>(int64_t{first} + capacity_ - 1, last_));
+  const auto length = static_cast<size_t>(recordLength_);
+  span_.resize(static_cast<size_t>(capacity_) * length);
+  file_.ReadRecords(first, end - first + 1, span_.data());
+  int32_t record = first;
+  while (record != 0 && record <= end && filled < capacity_) {
+    std::memcpy(bytes_.data() + static_cast<size_t>(filled) * length,
+                span_.data() + static_cast<size_t>(record - first) * length, length);
+    numbers_[static_cast<size_t>(filled++)] = record;
+    record = records_.GetNextInSet(record);
+  }
+  next_ = record == 0 || record > end ? end + 1 : record;
+  return filled;
+}

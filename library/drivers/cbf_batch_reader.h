@@ -1,7 +1,9 @@
 // CBFBatchReader: the record loop's walk over the selected records of an open CBF file, in record-number order, a
 // batch at a time. The selection is taken as runs of consecutive selected records, found a machine word at a time
 // in the selection set, and each run (or the part of it that fits the batch) is read with one positioned read; so a
-// selected walk costs what a plain read of the same records costs, and an unselected record is never read. A batch
+// selected walk costs what a plain read of the same records costs. A scattered selection, whose short runs lie close
+// together, would cost a read for every few records: there the records from a short run on, a batch's worth of them
+// at most, are read at once and the selected ones kept (the unselected ones read with them are dropped). A batch
 // holds the records' bytes back to back with their record numbers, ready for CBFColumnDecoder.
 //
 // A walk may cover a range of record numbers only, and take another set than the file's selection. Walks of one
@@ -54,8 +56,14 @@ class CBFBatchReader {
   int32_t capacity_;
   int32_t first_;
   int32_t last_;
+  // Reads the records from the selected record first on (a batch's worth at most, to last_) at once and keeps the
+  // selected ones while the batch has room, from row filled on; returns the batch's new count.
+  int32_t Gather(int32_t first, int32_t filled);
+
   // The first record number the walk has not yet passed.
   int32_t next_;
   std::vector<uint8_t, QmAllocator<uint8_t>> bytes_;
   std::vector<int32_t, QmAllocator<int32_t>> numbers_;
+  // The records a gathering read reads, selected or not (made on the first such read).
+  std::vector<uint8_t, QmAllocator<uint8_t>> span_;
 };

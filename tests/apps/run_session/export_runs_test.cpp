@@ -2,6 +2,8 @@
 // table of settings (each delimiter, quotes on and off, the three variable formats, LF and CR LF, names on and off,
 // gzip, column variables), each read back by read_export.py (Python's csv, configparser and gzip) against the
 // result's cells and what the result window shows; a compressed export holds the plain one and passes "gzip -t".
+// Prevalence exports (the sample, and the sample with the cohorts' detailed survival pages) are also read by R's
+// read.table, one table per page kind; survival exports by read_export.R, which compares R's reading with Python's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
 #include "library/drivers/cbf_file.h"
+#include "library/io/qm_io.h"
 #include "tests/apps/run_session/label_texts.h"
 #include "tests/apps/run_session/run_session_program.h"
 #include "tests/support/io_test_support.h"
@@ -43,7 +46,8 @@ std::string ShownMatrix(VellMatrix3& matrix) {
   char text[256];
   for (int32_t page = 0; page < matrix.GetNumPages(); ++page) {
     const VellMatrix2& cells = *matrix.GetPage(page);
-    lines += "page\t" + std::to_string(page) + "\t" + Joined(*cells.GetNameLabel(), true) + "\n";
+    lines += "page\t" + std::to_string(page) + "\t" + Joined(*cells.GetNameLabel(), true) + "\t" +
+             std::to_string(cells.GetFlags()) + "\n";
     for (int32_t row = 0; row < cells.GetNumRowLabels(); ++row) {
       for (int32_t column = 0; column < cells.GetNumColLabels(); ++column) {
         const QmMatrixLabel& heading = *cells.GetColLabel(column);
@@ -114,6 +118,25 @@ const ExportRun kRuns[] = {
      "cases.csv",
      {"ExpDelimiter=2", "ExpUseQuotes=1", "ExpVariableFormat=1", "ExpUnixFile=1", "ExpRemoveSeparators=1"}},
     {"HiddenRowsAndColumns", "hidden", "hidden.txt", {"ExpFieldNames=1", "ExpUnixFile=1"}},
+    {"SurvivalPeriodNames", "survival-period.vs", "period.txt", {"ExpFieldNames=1"}},
+    {"SurvivalPeriodQuotedLabelsComma",
+     "survival-period.vs",
+     "period.csv",
+     {"ExpDelimiter=2", "ExpUseQuotes=1", "ExpVariableFormat=1", "ExpFieldNames=1", "ExpUnixFile=1"}},
+    {"SurvivalRelativeLabelsSemicolon",
+     "survival-relative.vs",
+     "relative.txt",
+     {"ExpDelimiter=3", "ExpVariableFormat=2", "ExpFieldNames=1", "ExpMissing=1"}},
+    {"SurvivalRelativeNumericNoNames", "survival-relative.vs", "relative.dat", {"ExpRemoveFlags=1"}},
+    {"PrevalenceNamesRemovedSeparators",
+     "prevalence.vp",
+     "prev.txt",
+     {"ExpFieldNames=1", "ExpRemoveSeparators=1", "ExpMissing=1"}},
+    {"PrevalenceDetailedQuotedLabelsComma",
+     "detailed",
+     "prev.csv",
+     {"ExpFieldNames=1", "ExpDelimiter=2", "ExpUseQuotes=1", "ExpVariableFormat=1", "ExpUnixFile=1"}},
+    {"PrevalenceDetailedGZipLabelsTab", "detailed", "PREV.GZ", {"ExpVariableFormat=2", "ExpRemoveFlags=1"}},
 };
 
 class ExportRunTest : public ::testing::TestWithParam<ExportRun> {
@@ -144,6 +167,19 @@ class ExportRunTest : public ::testing::TestWithParam<ExportRun> {
     return hidden;
   }
 
+  // The prevalence sample with the detailed survival pages of its cohorts.
+  std::string PrevalenceWithDetailedPages() {
+    TSession session;
+    {
+      QmIO stream((kSamples + "/prevalence.vp").c_str(), QM_IO_READ);
+      session.Read(stream);
+    }
+    session.SetParameter(33, 1);
+    const std::string file = folder_.Path("detailed.vp");
+    EXPECT_TRUE(session.WriteFile(file.c_str()));
+    return file;
+  }
+
   // Runs the export; the data file's path.
   std::string Export(const std::string& session, const std::string& data, const std::vector<std::string>& options) {
     std::vector<std::string> arguments = {session, "--out", folder_.Path("result"), "--cells",
@@ -163,7 +199,10 @@ class ExportRunTest : public ::testing::TestWithParam<ExportRun> {
 
 TEST_P(ExportRunTest, TheExportReadsBackAsTheResult) {
   const ExportRun& c = GetParam();
-  const std::string session = std::string(c.session) == "hidden" ? HiddenMatrix() : kSamples + "/" + c.session;
+  const std::string kind = c.session;
+  const std::string session = kind == "hidden"     ? HiddenMatrix()
+                              : kind == "detailed" ? PrevalenceWithDetailedPages()
+                                                   : kSamples + "/" + c.session;
   const std::string data = Export(session, c.data, c.options);
   const std::string dictionary = data.substr(0, data.rfind('.')) + ".dic";
   ASSERT_TRUE(std::filesystem::exists(dictionary));
@@ -193,10 +232,24 @@ TEST_P(ExportRunTest, TheExportReadsBackAsTheResult) {
   if (!HavePython()) {
     GTEST_SKIP() << "python3 is not installed: the export is not read back";
   }
+  const std::string records = folder_.Path("records.txt");
   const ProgramRun check = RunProgram(
-      "python3", {READ_EXPORT_SCRIPT, dictionary, data, folder_.Path("cells.tsv"), folder_.Path("shown.tsv")},
+      "python3",
+      {READ_EXPORT_SCRIPT, dictionary, data, folder_.Path("cells.tsv"), folder_.Path("shown.tsv"), records},
       folder_.Path());
   EXPECT_EQ(check.status, 0) << check.output << check.errors;
+  if (read.GetSessionType() == TSession::kPrevalence) {
+    if (std::system("command -v Rscript >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "Rscript is not installed: the export is not read by R";
+    }
+    const ProgramRun r = RunProgram("Rscript", {READ_PREVALENCE_EXPORT_SCRIPT, dictionary, data}, folder_.Path());
+    EXPECT_EQ(r.status, 0) << r.output << r.errors;
+  }
+  // R reads the survival exports as Python did.
+  if (read.GetSessionType() == TSession::kSurvival && std::system("command -v Rscript >/dev/null 2>&1") == 0) {
+    const ProgramRun r = RunProgram("Rscript", {READ_EXPORT_R_SCRIPT, dictionary, data, records}, folder_.Path());
+    EXPECT_EQ(r.status, 0) << r.output << r.errors;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ExportRunTest, ::testing::ValuesIn(kRuns),

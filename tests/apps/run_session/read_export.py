@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """Reads an export of run-session back as R, SAS or a spreadsheet would, and checks it against the result.
 
-    read_export.py DICTIONARY DATA CELLS SHOWN
+    read_export.py DICTIONARY DATA CELLS SHOWN [RECORDS]
 
 DICTIONARY is the export's dictionary and DATA its data file (expanded first when the dictionary says it is gzipped).
 CELLS is run-session's --cells output of the same result (page, row, column, value with 17 digits or ".", flag word;
 tab-separated). SHOWN tells what the result window shows, one tab-separated line each:
     matrix        the matrix's flag word
     levels        the row-level names, the column-level names and the page-level names, each joined by "|"
-    page          page number, the page's name texts as text=index joined by "|"
+    page          page number, the page's name texts as text=index joined by "|", the page's flag word
     cell          page, row, column, row hidden (0/1), column hidden (0/1), column type code, the cell's text as the
                   window shows it, the row heading's and the column heading's texts as text=index joined by "|"
     listing       the listed fields' names, joined by "|"
@@ -23,8 +23,30 @@ or with "Column Variables as Stats" one per visible row with every visible colum
 indexes (numeric) with the dictionary's [Format=...] label equal to the heading's text, or the heading texts;
 cell fields must round the CELLS value to the decimals the window shows, carry the footnote symbols of the flag word
 exactly where the column has a type code and flags are included, and be the missing character where the window
-shows nothing. Header names must be the dictionary's variable names. Exit status 0 when everything agrees, 1 with
-the first differences otherwise.
+shows nothing. Header names must be the dictionary's variable names.
+
+RECORDS, when given, receives the records as parsed, one line each with the fields joined by the unit separator
+(0x1f), for read_export.R to compare with R's reading.
+
+A survival result's records (the dictionary's session type "Survival") are checked page by page in page order: each
+opens with its page kind's code (numeric) or type text, the first page of a kind is preceded by a header (when names
+are included) that names the fields of the kind's variables section; a life or period life page has a record per
+row with cases (first cell not 0) with the page's name texts, the interval and every visible column; a summary page
+a record per visible row and column group (the column headings' innermost level starting again at 0) with the page's
+name texts after the first, the row's texts, the column's texts but the statistic and the group's visible columns;
+a Z-test page a record per visible cell with the page's name texts after the first and the row's and column's
+first texts.
+
+A prevalence export (the dictionary's session type "Limited-Duration Prevalence") has records of three page kinds,
+told by the page's flag word (0x40 prevalence, 0x100 survival summary, else detailed survival), each starting with
+the page type (0, 1, 2 or "Prevalence Page", "Summary Survival Page", "Detailed Survival Page") and named in a
+dictionary section of its own; with names, each kind's header record comes just before its first page. Prevalence
+pages give one record per row, hidden or not, and column group (the page, row and column levels the section lists,
+the group's visible cells); the summary page one per row (the cohort levels, the visible cells); a detailed page one
+per row whose first cell is not -1 (the cohort levels from the page name after its first text, the row number from 1,
+the visible cells).
+
+Exit status 0 when everything agrees, 1 with the first differences otherwise.
 """
 
 import configparser
@@ -178,6 +200,7 @@ def read_matrix_shown(shown):
     matrix_flags = 0
     levels = ([], [], [])
     pages = {}
+    page_flags = {}
     grid = {}
     for line in shown:
         if line[0] == "matrix":
@@ -186,11 +209,12 @@ def read_matrix_shown(shown):
             levels = tuple(part.split("|") if part else [] for part in line[1:4])
         elif line[0] == "page":
             pages[int(line[1])] = strings(line[2] if len(line) > 2 else "")
+            page_flags[int(line[1])] = int(line[3]) if len(line) > 3 else 0
         elif line[0] == "cell":
             p, r, c = int(line[1]), int(line[2]), int(line[3])
             grid[(p, r, c)] = {"row_hidden": line[4] == "1", "column_hidden": line[5] == "1", "type": int(line[6]),
                                "text": line[7], "row": strings(line[8]), "column": strings(line[9])}
-    return matrix_flags, levels, pages, grid
+    return matrix_flags, levels, pages, grid, page_flags
 
 
 def expected_matrix_records(export, levels, pages, grid):
@@ -226,7 +250,7 @@ def check_matrix(export, checker, shown, cells):
     values = {}
     for page, row, column, value, flags in cells:
         values[(int(page), int(row), int(column))] = (None if value == "." else float(value), int(flags))
-    matrix_flags, levels, pages, grid = read_matrix_shown(shown)
+    matrix_flags, levels, pages, grid, _ = read_matrix_shown(shown)
     if matrix_flags & 0x1000:
         checker.expect("symbols the matrix hides are never included", export.flags_included, False)
     records = export.records
@@ -251,6 +275,225 @@ def check_matrix(export, checker, shown, cells):
             cell = grid[(p, r, c)]
             cell_field(export, checker, f"{where} column {c}", record[len(fields) + j], cell["text"], value, flags,
                        cell["type"] != 0)
+
+
+SURVIVAL_KINDS = {0x40: ("0", "Survival Life Page", "Life Page Variables"),
+                  0x80: ("1", "Survival Summary Page", "Summary Page Variables"),
+                  0x100: ("2", "Survival Z-Test Page", "Z-Statistics Page Variables"),
+                  0x200: ("3", "Survival Period Life Page", "Period Life Page Variables"),
+                  0x400: ("4", "Survival Period Summary Page", "Period Summary Page Variables")}
+
+
+def survival_page_kind(flags):
+    if flags & 0x240:
+        return 0x40 if flags & 0x40 else 0x200
+    if flags & 0x480:
+        return 0x80 if flags & 0x80 else 0x400
+    return 0x100 if flags & 0x100 else 0
+
+
+def section_names(export, section):
+    if not export.dictionary.has_section(section):
+        return []
+    variables = export.dictionary[section]
+    names = []
+    while f"Var{len(names) + 1}Name" in variables:
+        names.append(unquoted(variables[f"Var{len(names) + 1}Name"]))
+    return names
+
+
+def survival_page_records(export, kind, p, pages, grid, values):
+    """(where, level fields as (text, index), interval (first text, label) or None, cells) of page p's records."""
+    rows = sorted({r for (pp, r, c) in grid if pp == p})
+    columns = sorted({c for (pp, r, c) in grid if pp == p})
+    name = pages[p]
+    expected = []
+    if kind in (0x40, 0x200):
+        labelled = export.format != "numeric" and len(grid[(p, rows[0], columns[0])]["row"]) > 1
+        for r in rows:
+            row = grid[(p, r, columns[0])]["row"]
+            first = row[0][0].strip() if row else ""
+            if values[(p, r, 0)][0] == 0.0 or not first:
+                continue
+            interval = (first, row[1][0] if len(row) > 1 else first, labelled)
+            cells = [c for c in columns if not grid[(p, r, c)]["column_hidden"]]
+            expected.append((f"page {p} row {r}", name, interval, [(r, c) for c in cells]))
+    elif kind in (0x80, 0x400):
+        size = next((c for c in columns[1:] if grid[(p, rows[0], c)]["column"][-1][1] == 0), len(columns))
+        visible = [k for k in range(size) if not grid[(p, rows[0], k)]["column_hidden"]]
+        for r in rows:
+            if grid[(p, r, columns[0])]["row_hidden"]:
+                continue
+            for start in range(0, len(columns), size):
+                cell = grid[(p, r, start)]
+                fields = name[1:] + cell["row"] + cell["column"][:-1]
+                expected.append((f"page {p} row {r} group {start}", fields, None,
+                                 [(r, start + k) for k in visible if start + k in columns]))
+    elif kind == 0x100:
+        for r in rows:
+            for c in columns:
+                cell = grid[(p, r, c)]
+                if cell["row_hidden"] or cell["column_hidden"]:
+                    continue
+                expected.append((f"page {p} row {r} column {c}", name[1:] + cell["row"][:1] + cell["column"][:1],
+                                 None, [(r, c)]))
+    return expected
+
+
+def check_survival(export, checker, shown, cells):
+    values = {}
+    for page, row, column, value, flags in cells:
+        values[(int(page), int(row), int(column))] = (None if value == "." else float(value), int(flags))
+    _, _, pages, grid, page_flags = read_matrix_shown(shown)
+    records = export.records
+    position = 0
+    headed = set()
+    for p in sorted(pages):
+        kind = survival_page_kind(page_flags.get(p, 0))
+        if not kind:
+            continue
+        code, text, section = SURVIVAL_KINDS[kind]
+        names = section_names(export, section)
+        checker.expect(f"page {p} has its kind's variables", len(names) > 1, True)
+        if export.names and kind not in headed:
+            headed.add(kind)
+            header = records[position] if position < len(records) else []
+            checker.expect(f"header before page {p}", [field.replace("~", " ") for field in header], names)
+            position += 1
+        for where, fields, interval, page_cells in survival_page_records(export, kind, p, pages, grid, values):
+            if position >= len(records):
+                checker.fail(where, "no record")
+                return
+            record = records[position]
+            position += 1
+            checker.expect(where + " page type", record[0], code if export.format == "numeric" else text)
+            levels = len(fields) + (1 if interval else 0)
+            if len(record) != 1 + levels + len(page_cells) or len(record) != len(names):
+                checker.fail(where, f"{len(record)} fields for {levels} levels, {len(page_cells)} cells and "
+                                    f"{len(names)} variables: {record}")
+                continue
+            for i, (label, index) in enumerate(fields):
+                level_field(export, checker, f"{where} level {i}", record[1 + i], label, index, names[1 + i], False)
+            if interval:
+                first, label, labelled = interval
+                field = record[1 + len(fields)]
+                checker.expect(where + " interval", field, label if labelled else first)
+                if export.format == "numeric":
+                    section_label = export.format_label(names[1 + len(fields)], first)
+                    # The session's interval variable writes "<1 yr" where the page's row says "< 1 yr".
+                    if section_label is not None:
+                        checker.expect(where + " interval label", section_label.replace(" ", ""),
+                                       label.replace(" ", ""))
+            for j, (r, c) in enumerate(page_cells):
+                value, flags = values[(p, r, c)]
+                cell = grid[(p, r, c)]
+                cell_field(export, checker, f"{where} column {c}", record[1 + levels + j], cell["text"], value, flags,
+                           cell["type"] != 0)
+    checker.expect("records", len(records), position)
+
+
+PREVALENCE_KINDS = (("Prevalence Page Variables", "Prevalence Page"),
+                    ("Summary Survival Page Variables", "Summary Survival Page"),
+                    ("Detailed Survival Page Variables", "Detailed Survival Page"))
+
+
+SUMMARY_STATISTICS = {"Alive at Start", "Alive at Prevalence Date", "Lost", "Dead", "Last Used Monthly Interval",
+                      "Alive Last Used Monthly Interval", "Average Alive Per Interval Used",
+                      "Average Alive Per Last Interval Used"}
+
+
+def page_kind(flags):
+    return 0 if flags & 0x40 else 1 if flags & 0x100 else 2
+
+
+def section_variables(export, section):
+    """(name, dimension) of the section's variables in order."""
+    if not export.dictionary.has_section(section):
+        return []
+    keys = export.dictionary[section]
+    variables = []
+    n = 1
+    while f"Var{n}Name" in keys:
+        variables.append((unquoted(keys[f"Var{n}Name"]), keys.get(f"Var{n}Dimension", "")))
+        n += 1
+    return variables
+
+
+def check_prevalence(export, checker, shown, cells):
+    values = {}
+    for page, row, column, value, flags in cells:
+        values[(int(page), int(row), int(column))] = (None if value == "." else float(value), int(flags))
+    _, _, pages, grid, page_flags = read_matrix_shown(shown)
+    sections = [section_variables(export, section) for section, _ in PREVALENCE_KINDS]
+    headers = [[name for name, _ in variables] for variables in sections]
+    levels = {dimension: [name for name, d in sections[0] if d == dimension] for dimension in ("Page", "Row", "Column")}
+    # The cohort variables stand after the page type, before the statistics (and "Interval" on detailed pages).
+    cohorts = [name for name in headers[1][1:] if name not in SUMMARY_STATISTICS]
+    if "Interval" in headers[2]:
+        cohorts = headers[2][1:headers[2].index("Interval")]
+    records = iter(export.records)
+    written = set()
+    count = 0
+
+    def expect_record(where, fields, visible, p, r):
+        nonlocal count
+        record = next(records, None)
+        count += 1
+        if record is None:
+            checker.fail(where, "missing")
+            return
+        if len(record) != len(fields) + len(visible):
+            checker.fail(where, f"{len(record)} fields for {len(fields)} levels and {len(visible)} cells: {record}")
+            return
+        for i, (field, expected) in enumerate(zip(record, fields)):
+            if isinstance(expected, tuple):
+                text, index, name = expected
+                level_field(export, checker, f"{where} level {i}", field, text, index, name, False)
+            else:
+                checker.expect(f"{where} field {i}", field, expected)
+        for j, c in enumerate(visible):
+            value, flags = values[(p, r, c)]
+            cell = grid[(p, r, c)]
+            cell_field(export, checker, f"{where} column {c}", record[len(fields) + j], cell["text"], value, flags,
+                       cell["type"] != 0)
+
+    for p in sorted(pages):
+        kind = page_kind(page_flags[p])
+        if export.names and kind not in written:
+            written.add(kind)
+            checker.expect(f"page {p} header", next(records, None), headers[kind])
+        page_type = str(kind) if export.format == "numeric" else PREVALENCE_KINDS[kind][1]
+        rows = sorted({r for (pp, r, c) in grid if pp == p})
+        columns = sorted({c for (pp, r, c) in grid if pp == p})
+        for r in rows:
+            where = f"page {p} row {r}"
+            if kind == 0:
+                groups = []
+                for c in columns:
+                    column_strings = grid[(p, r, c)]["column"]
+                    if not groups or column_strings[-1][1] == 0:
+                        groups.append([])
+                    groups[-1].append(c)
+                for group in groups:
+                    first = grid[(p, r, group[0])]
+                    fields = [page_type]
+                    fields += [(t, i, n) for (t, i), n in zip(pages[p], levels["Page"])]
+                    fields += [(t, i, n) for (t, i), n in zip(first["row"], levels["Row"])]
+                    fields += [(t, i, n) for (t, i), n in zip(first["column"], levels["Column"])]
+                    visible = [c for c in group if not grid[(p, r, c)]["column_hidden"]]
+                    expect_record(f"{where} group {group[0]}", fields, visible, p, r)
+            elif kind == 1:
+                fields = [page_type] + [(t, i, n) for (t, i), n in zip(grid[(p, r, columns[0])]["row"], cohorts)]
+                visible = [c for c in columns if not grid[(p, r, c)]["column_hidden"]]
+                expect_record(where, fields, visible, p, r)
+            else:
+                if values[(p, r, columns[0])][0] == -1:
+                    continue
+                fields = [page_type] + [(t, i, n) for (t, i), n in zip(pages[p][1:], cohorts)] + [str(r + 1)]
+                visible = [c for c in columns if not grid[(p, r, c)]["column_hidden"]]
+                expect_record(where, fields, visible, p, r)
+    checker.expect("records", next(records, None), None)
+    checker.expect("some records", count > 0, True)
 
 
 def check_listing(export, checker, shown, cells):
@@ -286,16 +529,23 @@ def check_listing(export, checker, shown, cells):
 
 
 def main(arguments):
-    if len(arguments) != 5:
+    if len(arguments) not in (5, 6):
         sys.stderr.write(__doc__)
         return 2
     export = Export(arguments[1], arguments[2])
+    if len(arguments) == 6:
+        with open(arguments[5], "w", encoding="latin-1", newline="\n") as handle:
+            handle.writelines("\x1f".join(record) + "\n" for record in export.records)
     shown = read_tsv(arguments[4])
     cells = read_tsv(arguments[3])
     checker = Checker()
     check_line_ends(export, checker)
     if any(line[0] == "listing" for line in shown):
         check_listing(export, checker, shown, cells)
+    elif export.dictionary.get("Session Options", "Type", fallback="") == "Survival":
+        check_survival(export, checker, shown, cells)
+    elif export.dictionary.get("Session Options", "Type", fallback="") == "Limited-Duration Prevalence":
+        check_prevalence(export, checker, shown, cells)
     else:
         check_matrix(export, checker, shown, cells)
     if checker.failures:

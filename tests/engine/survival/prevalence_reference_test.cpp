@@ -1,8 +1,9 @@
 // The prevalence record passes against prevalence_reference.txt, which make_prevalence_reference.py wrote once from
 // the CSV copies of the same generated database (3000 cases, seed 34): the monthly life table of every survival
 // cohort (counts exactly, survival within 1e-12 relative) and the known alive, lost and dead counts of each
-// prevalence cell with the lost cases' summed survival, for the first-malignant selection and for every tumour with
-// a person counted once; the populations of the prevalence year.
+// prevalence cell with the lost cases' summed survival, for the first-malignant selection (Observed and Profile
+// methods) and for every tumour with a person counted once; the populations of the prevalence year, and of two years summed. The cohorts' monthly
+// Kaplan-Meier survival is also checked against R's survfit (prevalence_km_reference.txt).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,6 +28,7 @@ using survival_test::ExpectClose;
 
 struct Reference {
   int32_t multiple = 0;
+  bool profile = false;
   std::vector<Fields> cells;
   std::vector<Fields> populations;
   std::vector<Fields> cohorts;
@@ -41,6 +43,7 @@ std::map<std::string, Reference> ReadReference() {
     const Fields rest(fields.begin() + 2, fields.end());
     if (fields[0] == "session") {
       reference.multiple = std::stoi(rest[0].substr(rest[0].find('=') + 1));
+      reference.profile = rest.size() > 1 && rest[1] == "profile=1";
     } else if (fields[0] == "cell") {
       reference.cells.push_back(rest);
     } else if (fields[0] == "population") {
@@ -64,10 +67,15 @@ class PrevalenceReferenceTest : public ::testing::Test {
   }
 
   // Crude prevalence at January 2021 over 10 years, rows by sex (a population variable: the population files hold
-  // it too), survival cohorts by year of diagnosis.
-  static TSession Session(int32_t multiple) {
+  // it too), survival cohorts by year of diagnosis: a variable of the year's codes, or a merged variable whose
+  // groups select the same years; the Observed or the Profile method (the expected rates by sex and race).
+  static TSession Session(int32_t multiple, bool mergedCohorts = false, bool profile = false) {
     TSession session(12);
     session.SetParameter(1, registry::kCaseDatabaseId);
+    if (profile) {
+      session.SetParameter(29, 1);
+      session.SetParameter(43, registry::kExpectedRateTableId);
+    }
     SetSessionFromDataFolder(session, registry_->Folder().c_str());
     session.SetParameter(20, multiple);
     session.SetParameter(21, 1);
@@ -82,23 +90,40 @@ class PrevalenceReferenceTest : public ::testing::Test {
     session.AddVariable(sex);
     TSessionVar years(registry::CaseFieldName(registry::kYearOfDiagnosis), TSessionVar::kNotApplicable, 255,
                       TSessionVar::kCohort);
+    if (mergedCohorts) {
+      years.SetName("Years of diagnosis");
+      years.SetOrigin(TSessionVar::kMerged);
+      years.SetMaxValue(0);
+    }
     for (int32_t year = 2011; year <= 2020; ++year) {
       const std::string code = std::to_string(year - 1800);
-      years.AddFormat(std::to_string(year).c_str(), code.c_str(), nullptr);
+      if (mergedCohorts) {
+        const std::string statement = "{main." + std::string(registry::CaseFieldName(registry::kYearOfDiagnosis)) +
+                                      "}=" + code;
+        years.AddFormat((std::to_string(year) + "~" + statement).c_str(), std::to_string(year - 2011).c_str(),
+                        statement.c_str());
+      } else {
+        years.AddFormat(std::to_string(year).c_str(), code.c_str(), nullptr);
+      }
     }
     session.AddVariable(years);
     return session;
   }
 
-  static void Check(const std::string& name) {
-    const Reference& reference = references_->at(name);
-    const TSession session = Session(reference.multiple);
-    PrevCalc calc(&session, nullptr);
+  // Set-up and the two record passes.
+  static void RunCasePasses(PrevCalc& calc) {
     calc.Setup();
     TObCalcDatabase source(&calc.GetSession(), TObCalcDatabase::kCases);
     calc.RegisterCaseFields(source);
     calc.CreateSubsets();
     calc.ProcessCaseFiles();
+  }
+
+  static void Check(const std::string& name, bool mergedCohorts = false) {
+    const Reference& reference = references_->at(name);
+    const TSession session = Session(reference.multiple, mergedCohorts, reference.profile);
+    PrevCalc calc(&session, nullptr);
+    RunCasePasses(calc);
     TObCalcDatabase populations(&calc.GetSession(), TObCalcDatabase::kPopulations);
     calc.RegisterPopulationFields(populations);
     calc.ProcessPopulationFiles();
@@ -137,6 +162,82 @@ std::map<std::string, Reference>* PrevalenceReferenceTest::references_ = nullptr
 TEST_F(PrevalenceReferenceTest, FirstMalignantPrimaries) { Check("observed-first-malignant"); }
 
 TEST_F(PrevalenceReferenceTest, AllTumoursCountAPersonOnce) { Check("observed-all-tumours"); }
+
+// Each lost case weighted by its own monthly expected survival times its cohort's relative survival.
+TEST_F(PrevalenceReferenceTest, TheProfileMethodWeighsLostCasesByTheirOwnExpectedSurvival) {
+  Check("profile-first-malignant");
+}
+
+// Cohorts of a merged variable are found from its groups' record sets, in both passes.
+TEST_F(PrevalenceReferenceTest, AMergedCohortVariableGivesTheSameCohorts) {
+  Check("observed-first-malignant", true);
+  Check("observed-all-tumours", true);
+}
+
+// The monthly Kaplan-Meier survival of every cohort against R's survfit (prevalence_km_reference.txt, made once by
+// make_prevalence_km_reference.R), for each month with a case at risk: the number at risk exactly, the cumulative
+// survival within 1e-12 relative.
+TEST_F(PrevalenceReferenceTest, CohortSurvivalAgreesWithSurvfit) {
+  const TSession session = Session(0);
+  PrevCalc calc(&session, nullptr);
+  RunCasePasses(calc);
+  std::ifstream file(std::string(ORBALUX_SOURCE_DIR) + "/tests/engine/survival/prevalence_km_reference.txt");
+  std::map<int32_t, double> cumulative;
+  int32_t compared = 0;
+  for (std::string line; std::getline(file, line);) {
+    const Fields fields = survival_test::Split(line, '\t');
+    if (fields[0] != "km") {
+      continue;
+    }
+    const int32_t cohort = std::stoi(fields[1]) - 211;
+    const int32_t month = std::stoi(fields[2]);
+    const PrevCohortCell& cell = calc.GetCohorts()->GetCell(cohort * 120 + month);
+    double& survival = cumulative.try_emplace(cohort, 1.0).first->second;
+    survival *= cell.survival;
+    const std::string where = "cohort " + fields[1] + " month " + fields[2];
+    EXPECT_EQ(cell.atRisk, std::stoi(fields[3])) << where;
+    ExpectClose(survival, fields[4], where);
+    ++compared;
+  }
+  EXPECT_EQ(compared, 669);
+}
+
+// A prevalence date whose populations are the average of two years: July without mid-year populations takes the
+// prevalence year and the next, January with mid-year populations (parameter 42) the year before and the prevalence
+// year; each population record of either year counts, and the page halves the sum.
+TEST_F(PrevalenceReferenceTest, TwoYearsOfPopulations) {
+  std::map<std::string, double> years;
+  std::ifstream file(std::string(ORBALUX_SOURCE_DIR) + "/tests/engine/survival/prevalence_reference.txt");
+  for (std::string line; std::getline(file, line);) {
+    const Fields fields = survival_test::Split(line, '\t');
+    if (fields[0] == "years") {
+      years[fields[1] + "-" + fields[3]] = std::stod(fields[4]);
+    }
+  }
+  ASSERT_EQ(years.size(), 4U);
+  const struct {
+    int32_t month;
+    int32_t midYear;
+    const char* firstYear;
+  } cases[] = {{7, 0, "220"}, {1, 1, "219"}};
+  for (const auto& c : cases) {
+    TSession session = Session(0);
+    session.SetParameter(21, c.month);
+    session.SetParameter(22, 2020);
+    session.SetParameter(42, c.midYear);
+    PrevCalc calc(&session, nullptr);
+    calc.Setup();
+    EXPECT_TRUE(calc.GetTwoYearPop()) << c.month;
+    TObCalcDatabase populations(&calc.GetSession(), TObCalcDatabase::kPopulations);
+    calc.RegisterPopulationFields(populations);
+    calc.ProcessPopulationFiles();
+    for (int32_t sex = 1; sex <= 2; ++sex) {
+      EXPECT_EQ(calc.GetPopulations()[static_cast<size_t>(sex - 1)],
+                years.at(std::string(c.firstYear) + "-" + std::to_string(sex)))
+          << "month " << c.month << " sex " << sex;
+    }
+  }
+}
 
 // The whole run writes the prevalence page: per sex the percent of the population, the estimated count (known alive
 // plus the lost cases' survival), the population and the tallies, with standard errors and limits; then the survival
@@ -214,6 +315,52 @@ TEST_F(PrevalenceReferenceTest, PrevalencePageOfTheRun) {
     ExpectClose(life.GetNumber(month, 3), row[5], where);
   }
   EXPECT_STREQ(matrix.GetPage(2)->GetRowLabel(11)->GetLabel(0), "12:  11 -< 12 months");
+}
+
+// The pages of the other statistics and of the Profile method: prevalence counts alone (statistic 14: no percent and
+// no population columns) and crude prevalence by the Profile method, whose life pages add the expected and relative
+// columns; the estimated count is the known alive plus the lost cases' summed survival of the reference.
+TEST_F(PrevalenceReferenceTest, TheRunWritesThePagesOfEachStatisticAndMethod) {
+  const struct {
+    const char* reference;
+    int32_t statistic;
+    int32_t columns;
+    int32_t countColumn;
+    int32_t lifeColumns;
+  } cases[] = {{"observed-first-malignant", 14, 8, 0, 7}, {"profile-first-malignant", 12, 13, 4, 11}};
+  for (const auto& c : cases) {
+    const Reference& reference = references_->at(c.reference);
+    TSession session = Session(reference.multiple, false, reference.profile);
+    session.SetStatistic(c.statistic);
+    session.SetParameter(24, 1);
+    session.SetParameter(26, 95);
+    session.SetParameter(32, 1);
+    session.SetParameter(33, 1);
+    const std::string output = registry_->Path("statistic.mx");
+    {
+      PrevCalc calc(&session, nullptr);
+      ASSERT_EQ(calc.Calculate(output.c_str()), TCalc::kNoError) << c.reference;
+    }
+    VellMatrix3 matrix;
+    matrix.SetTempFile(output.c_str());
+    QmIO stream(output.c_str(), QM_IO_READ);
+    matrix.Read(stream);
+    ASSERT_EQ(matrix.GetNumPages(), 12) << c.reference;
+    const VellMatrix2& page = *matrix.GetPage(0);
+    EXPECT_EQ(page.GetFlags(), 64);
+    ASSERT_EQ(page.GetNumColLabels(), c.columns) << c.reference;
+    EXPECT_EQ(page.GetColLabel(c.countColumn)->GetFlags() & 0x80, 0x80U) << c.reference;
+    for (int32_t row = 0; row < 2; ++row) {
+      const Fields& cell = reference.cells[static_cast<size_t>(row)];
+      const double count = std::stod(cell[1]) + std::stod(cell[4]);
+      EXPECT_NEAR(page.GetNumber(row, c.countColumn), count, 1e-12 * count) << c.reference << " row " << row;
+    }
+    EXPECT_EQ(matrix.GetPage(1)->GetFlags(), 256);
+    for (int32_t life = 2; life < 12; ++life) {
+      EXPECT_EQ(matrix.GetPage(life)->GetFlags(), 128);
+      EXPECT_EQ(matrix.GetPage(life)->GetNumColLabels(), c.lifeColumns) << c.reference;
+    }
+  }
 }
 
 }  // namespace

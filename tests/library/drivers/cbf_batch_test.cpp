@@ -160,6 +160,52 @@ TEST_F(CBFBatchTest, TheWalkReadsRunsOfSelectedRecordsAcrossBatches) {
   EXPECT_EQ(reader.Next(), 16);
 }
 
+// Scattered selections, read partly with the unselected records around short runs: every selected record once, in
+// order, with its own bytes, whatever the batch size; a range of the file keeps to its records.
+TEST_F(CBFBatchTest, AScatteredSelectionIsWalkedRecordByRecord) {
+  AppendRandomRecords(1000);
+  std::mt19937 random(37);
+  const struct {
+    double density;
+    int32_t capacity;
+    int32_t first;
+    int32_t last;
+  } cases[] = {{0.3, 16, 1, 1000}, {0.3, 100, 1, 1000}, {0.05, 16, 1, 1000}, {0.7, 37, 1, 1000},
+               {0.3, 16, 101, 433}, {0.9, 16, 990, 1000}};
+  for (const auto& c : cases) {
+    QmSet& selection = file_->GetSystemSet();
+    selection.ClearAllRecords();
+    std::vector<int32_t> wanted;
+    std::bernoulli_distribution chosen(c.density);
+    for (int32_t r = 1; r <= 1000; ++r) {
+      if (chosen(random)) {
+        selection.SelectRecord(r, true);
+        if (r >= c.first && r <= c.last) {
+          wanted.push_back(r);
+        }
+      }
+    }
+    file_->CheckSystemSet();
+    CBFBatchReader reader(*file_, selection, c.first, c.last, c.capacity);
+    std::vector<int32_t> seen;
+    std::unique_ptr<QmFileRecord> expected = file_->GetNewRecord();
+    for (int32_t count; (count = reader.Next()) > 0;) {
+      ASSERT_LE(count, c.capacity);
+      for (int32_t row = 0; row < count; ++row) {
+        const int32_t number = reader.GetRecordNumbers()[row];
+        seen.push_back(number);
+        file_->GotoRecord(number, expected.get());
+        const auto bytes = dynamic_cast<CBFRec&>(*expected).GetBytes();
+        ASSERT_EQ(std::memcmp(reader.GetRecords() + static_cast<size_t>(row) * reader.GetRecordLength(),
+                              bytes.data(), bytes.size()),
+                  0)
+            << number;
+      }
+    }
+    EXPECT_EQ(seen, wanted) << c.density << " " << c.capacity;
+  }
+}
+
 TEST_F(CBFBatchTest, ReadRecordsRefusesRecordsOutsideTheFile) {
   AppendRandomRecords(3);
   std::vector<uint8_t> buffer(4 * static_cast<size_t>(file_->GetRecordLength()));
