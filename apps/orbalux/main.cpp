@@ -1,6 +1,7 @@
-// The Orbalux program: the window system, the job windows' resources, then the program's own entry with the command
-// line's files.
+// The Orbalux program: the window system, the job and session windows' resources, the result windows, then the
+// program's own entry with the command line's files.
 #include "client/jobs/job_templates.h"
+#include "client/results/result_windows.h"
 #include "client/sessionui/session_templates.h"
 #include "client/shell/program_entry.h"
 #include "platform/ui/ui_environment.h"
@@ -9,5 +10,6 @@ int main(int argc, char** argv) {
   TUiEnvironment environment(argc, argv);
   RegisterJobTemplates();
   RegisterSessionTemplates();
+  InstallResultWindows();
   return OwlMain(argc, argv);
 }

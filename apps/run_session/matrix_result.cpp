@@ -8,6 +8,7 @@
 #include "engine/export/export_mpsir_rates.h"
 #include "engine/export/export_prev_matrix.h"
 #include "engine/export/export_settings.h"
+#include "engine/export/export_surv_matrix.h"
 #include "engine/matrix/matrix_file.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
@@ -42,6 +43,10 @@ class MatrixResult : public SessionResult {
   }
   bool Export(const ExportRequest& request, const TSession& session, QmProgressInterface& progress) override {
     const bool flagsShown = (matrix_.GetFlags() & kSymbolsHidden) == 0;
+    if (session.GetSessionType() == TSession::kSurvival) {
+      return ExportSurvMatrix(progress, matrix_, *request.settings, session, request.data.c_str(),
+                              request.dictionary.c_str(), request.sas.c_str(), request.resultFile.c_str(), flagsShown);
+    }
     if (session.GetSessionType() == TSession::kPrevalence) {
       return ExportPrevMatrix(progress, matrix_, *request.settings, session, request.data.c_str(),
                               request.dictionary.c_str(), request.sas.c_str(), request.resultFile.c_str(), flagsShown);
@@ -52,8 +57,7 @@ class MatrixResult : public SessionResult {
     }
     return ExportMatrix(progress, matrix_, *request.settings, session, request.data.c_str(),
                         request.dictionary.c_str(), request.sas.c_str(), request.resultFile.c_str(),
-                        flagsShown,
-                        request.settings->GetColumnVars() ? &columnNames : nullptr);
+                        flagsShown, request.settings->GetColumnVars() ? &columnNames : nullptr);
   }
 
  private:

@@ -31,6 +31,7 @@
 #include "apps/ui-gallery/picture_file.h"
 #include "apps/ui-gallery/property_sample.h"
 #include "apps/ui-gallery/record_grid_sample.h"
+#include "apps/ui-gallery/result_window_sample.h"
 #include "apps/ui-gallery/scrolling_sample.h"
 #include "apps/ui-gallery/session_sample.h"
 #include "apps/ui-gallery/shell_boxes_sample.h"
@@ -165,8 +166,8 @@ class TGalleryApp : public TQelApp {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: ui-gallery <folder for the PNG files> [result matrix file]\n");
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "usage: ui-gallery <folder for the PNG files> [result matrix file [rate result file]]\n");
     return 2;
   }
   TUiEnvironment environment(argc, argv);
@@ -258,6 +259,7 @@ int main(int argc, char** argv) {
     app.IdleAction(0);
     app.PumpWaitingMessages();
     written = SavePicture(frame.GetWidget()->grab(), folder, "session-window.png") && written;
+    written = WriteResultWindowPictures(folder, client, frame, argc == 4 ? argv[3] : "") && written;
     written = SavePicture(job.GetWidget()->grab(), folder, "job-window.png") && written;
     written = SavePicture(meter.GetWidget()->grab(), folder, "meter-box.png") && written;
     written = SavePicture(multiMeter.GetWidget()->grab(), folder, "multi-meter-box.png") && written;

@@ -1,8 +1,12 @@
 #include "apps/ui-gallery/picture_file.h"
 
 #include <QDir>
+#include <QWidget>
 
 #include <cstdio>
+
+#include "platform/ui/application.h"
+#include "platform/ui/dialog.h"
 
 bool SavePicture(const QPixmap& picture, const QString& folder, const char* name) {
   const QString path = QDir(folder).filePath(name);
@@ -12,4 +16,14 @@ bool SavePicture(const QPixmap& picture, const QString& folder, const char* name
   }
   std::printf("%s\n", path.toLocal8Bit().constData());
   return true;
+}
+
+bool SaveBox(TDialog& box, const QString& folder, const char* name) {
+  box.Create();
+  if (TApplication* application = TApplication::Current()) {
+    application->PumpWaitingMessages();
+  }
+  const QPixmap picture = box.GetWidget()->grab();
+  box.Destroy();
+  return SavePicture(picture, folder, name);
 }

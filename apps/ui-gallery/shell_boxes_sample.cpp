@@ -113,16 +113,6 @@ TSession SampleFrequencySession() {
   return session;
 }
 
-bool SaveBox(TDialog& box, const QString& folder, const char* name) {
-  box.Create();
-  if (TApplication* application = TApplication::Current()) {
-    application->PumpWaitingMessages();
-  }
-  const QPixmap picture = box.GetWidget()->grab();
-  box.Destroy();
-  return SavePicture(picture, folder, name);
-}
-
 }  // namespace
 
 bool WriteShellBoxPictures(const QString& folder, const std::string& matrixFile) {

@@ -42,7 +42,8 @@ int16_t QmProgress::Percent(int64_t value) const {
       std::clamp<int64_t>(value * 100 / span, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
-QmSaveProgress::QmSaveProgress(TProgressDialog& dialog) : dialog_(dialog) {
+QmSaveProgress::QmSaveProgress(TProgressDialog& dialog, std::chrono::milliseconds interval)
+    : dialog_(dialog), interval_(interval) {
   SetRange(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
 }
 
@@ -55,6 +56,14 @@ void QmSaveProgress::SetMessage(const char* text, int16_t) {
 }
 
 bool QmSaveProgress::SetPercentComplete(int16_t percent) {
+  if (interval_.count() > 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (passed_.has_value() && now - *passed_ < interval_) {
+      return continues_;
+    }
+    passed_ = now;
+  }
   dialog_.SetPercent(percent);
-  return dialog_.ShouldContinue();
+  continues_ = dialog_.ShouldContinue();
+  return continues_;
 }

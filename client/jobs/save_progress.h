@@ -9,7 +9,9 @@
 // last one set (0 at first).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "library/core/qm_progress.h"
 
@@ -68,8 +70,11 @@ class QmProgress : public QmProgressInterface {
 
 class QmSaveProgress : public QmProgress {
  public:
-  // The range is the whole 32-bit range. The dialog is not owned.
-  explicit QmSaveProgress(TProgressDialog& dialog);
+  // The range is the whole 32-bit range. The dialog is not owned. With an interval, SetPercentComplete passes to the
+  // dialog (moving it and handling waiting messages) only once the interval has passed since it last did, and the
+  // first time: an operation that reports very often stays fast, and the dialog still moves and answers. In between
+  // it answers the dialog's last answer.
+  explicit QmSaveProgress(TProgressDialog& dialog, std::chrono::milliseconds interval = {});
 
   void ShowPercent(int16_t) override {}
   bool ShouldContinue() override;
@@ -81,4 +86,7 @@ class QmSaveProgress : public QmProgress {
 
  private:
   TProgressDialog& dialog_;
+  std::chrono::milliseconds interval_;
+  std::optional<std::chrono::steady_clock::time_point> passed_;
+  bool continues_ = true;
 };

@@ -36,7 +36,7 @@ bool SavesWithProgress(const TSession& session, const VellMatrix3& matrix) {
 }
 
 bool WriteMatrixFile(TWindow* owner, const char* target, VellMatrix3& matrix, const TSession& session, bool allowCancel,
-                     const char* source) {
+                     const char* source, bool targetHeader) {
   std::unique_ptr<TProgressDialog> dialog;
   std::optional<QmSaveProgress> progress;
   if (SavesWithProgress(session, matrix)) {
@@ -47,7 +47,7 @@ bool WriteMatrixFile(TWindow* owner, const char* target, VellMatrix3& matrix, co
     progress.emplace(*dialog);
   }
   try {
-    WriteMatrixFile(target, matrix, session, source, progress ? &*progress : nullptr, 1);
+    WriteMatrixFile(target, matrix, session, source, progress ? &*progress : nullptr, 1, targetHeader);
     return true;
   } catch (const QmOperationCanceled&) {
     return false;

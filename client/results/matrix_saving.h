@@ -14,5 +14,6 @@ bool SavesWithProgress(const TSession& session, const VellMatrix3& matrix);
 // in, or target, else from session). The progress dialog is owned by owner and its Cancel works only with
 // allowCancel. True on success; false after a cancel (nothing shown), a library exception (shown in the exception
 // dialog) or any other failure (nothing shown). After a failure target, source and the matrix are as they were.
+// Without targetHeader an existing target other than source counts as absent (a Save As over another file).
 bool WriteMatrixFile(TWindow* owner, const char* target, VellMatrix3& matrix, const TSession& session, bool allowCancel,
-                     const char* source);
+                     const char* source, bool targetHeader = true);

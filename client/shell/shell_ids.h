@@ -56,5 +56,7 @@ constexpr int kMaxRecentFiles = 10;
 constexpr uint32_t WM_OPENREQUEST = WM_USER + 3;
 // To the frame: a second start's batch of files begins (lParam 1) or ends (lParam 0).
 constexpr uint32_t WM_REMOTEOPEN = WM_USER + 4;
+// To the MP-SIR session windows: a referent-rate table of that ID (wParam) was added to a data location.
+constexpr uint32_t WM_REFERENTRATESADDED = WM_USER + 6;
 // The registered message that carries a chosen recent file's command id to the application.
 constexpr const char* kRecentFileMessage = "MRUFILEMESSAGE";

@@ -157,6 +157,45 @@ void OutputCaseFormat(QmIniFile& dictionary, const TSession& session, const TCas
   }
 }
 
+// The options of a survival session: its statistic and method, the fields of its dates and vital status, its dates
+// and intervals, and how its rates are shown.
+void OutputSurvivalOptions(QmIniSection& section, const TSession& session) {
+  static constexpr const char* kStatistics[] = {"Relative Survival",
+                                                "Observed Survival Only",
+                                                "Crude Probability of Death Using Expected Survival",
+                                                "",
+                                                "Cause-Specific Survival",
+                                                "Crude Probability of Death Using Cause of Death"};
+  const auto pair = [&](int32_t first, int32_t second) {
+    return std::to_string(session.IntParameter(first)) + "/" + std::to_string(session.IntParameter(second));
+  };
+  const int32_t statistic = session.GetStatistic();
+  const bool period = session.IntParameter(48) != 0;
+  section.SetString("Rate filename", session.GetRateTable());
+  section.SetString("Statistic", statistic >= 5 && statistic <= 10 ? kStatistics[statistic - 5] : "");
+  const std::string method = std::string(session.IntParameter(54) != 0 ? "KaplanMeier" : "Actuarial");
+  section.SetString("SurvivalMethod", (method + (period ? "/Period" : "")).c_str());
+  section.SetString("SurvivalBeginMonth", FirstToken(session.GetSpecialString(7)).c_str());
+  section.SetString("SurvivalBeginYear", FirstToken(session.GetSpecialString(8)).c_str());
+  section.SetString("SurvivalEndMonth", FirstToken(session.GetSpecialString(10)).c_str());
+  section.SetString("SurvivalEndYear", FirstToken(session.GetSpecialString(11)).c_str());
+  section.SetString("SurvivalVitalStatus", FirstToken(session.GetSpecialString(12)).c_str());
+  section.SetString("StudyCutoffDate", pair(22, 23).c_str());
+  section.SetString("LostToFollowupDate", pair(24, 25).c_str());
+  if (period) {
+    SetNumber(section, "NumberOfPeriodYears", session.IntParameter(59));
+    SetNumber(section, "YearsPerSurvivalCohort", session.IntParameter(49));
+  } else {
+    SetNumber(section, "NumberOfIntervals", session.IntParameter(26));
+    SetNumber(section, "MonthsPerInterval", session.IntParameter(27));
+  }
+  section.SetString("RatesDisplayedAs", session.IntParameter(47) == 1 ? "Percents" : "Proportions");
+  section.SetString("SpecialIntervals", session.GetInterval());
+  if (session.IntParameter(28) > 0) {
+    SetNumber(section, "ZTestInterval", session.IntParameter(28));
+  }
+}
+
 }  // namespace
 
 const TSessionVar& GetExportVariable(const TSession& session, const char* name) {
@@ -208,6 +247,12 @@ void OutputSessionOptions(QmIniFile& dictionary, const TSession& session, bool t
   }
 }
 QM_TRAIL("OutputSessionOptions()", kClassName)
+
+void OutputSurvivalSessionOptions(QmIniFile& dictionary, const TSession& session) try {
+  OutputSessionOptions(dictionary, session, true);
+  OutputSurvivalOptions(*dictionary.GetSection("Session Options"), session);
+}
+QM_TRAIL("OutputSurvivalSessionOptions()", kClassName)
 
 void OutputExpOptions(QmIniSection& section, const TExportSettings& settings, bool flagsIncluded,
                       bool suppressFlagsKey) try {

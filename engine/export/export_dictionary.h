@@ -31,6 +31,10 @@ void OutputSystemSection(QmIniFile& dictionary, const TSession& session, const c
                          const char* matrixFile);
 // [Session Options]: "Type" (the session kind's name) and, unless typeOnly, the options of the session's kind.
 void OutputSessionOptions(QmIniFile& dictionary, const TSession& session, bool typeOnly);
+// [Session Options] of a survival result: "Type", then the statistic ("Statistic" only for the codes 5, 6, 7, 9 and
+// 10), the method, the date and vital status fields, the dates, the intervals (or the period years), how rates are
+// shown, the special intervals and the Z-test interval.
+void OutputSurvivalSessionOptions(QmIniFile& dictionary, const TSession& session);
 // The export settings' keys; "Flags included" only when suppressFlagsKey is clear. The delimiter and the missing
 // character are named as the data file has them (a stored code outside the choices: a tab, a blank).
 void OutputExpOptions(QmIniSection& section, const TExportSettings& settings, bool flagsIncluded,

@@ -113,11 +113,11 @@ void WriteNewMatrixFile(const char* fileName, VellMatrix3& matrix, const TSessio
 QM_TRAIL("WriteNewMatrixFile()", "WriteNewMatrixFile")
 
 void WriteMatrixFile(const char* target, VellMatrix3& matrix, const TSession& session, const char* source,
-                     QmProgressInterface* progress, int32_t step) try {
+                     QmProgressInterface* progress, int32_t step, bool targetHeader) try {
   std::string header;
   if (source != nullptr && *source != '\0' && QmIOInterface::Exists(source)) {
     header = ReadHeaderBytes(IsSameFile(source, target) ? target : source);
-  } else if (QmIOInterface::Exists(target)) {
+  } else if (targetHeader && QmIOInterface::Exists(target)) {
     header = ReadHeaderBytes(target);
   }
   if (header.empty()) {

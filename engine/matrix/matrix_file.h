@@ -47,5 +47,6 @@ void WriteNewMatrixFile(const char* fileName, VellMatrix3& matrix, const TSessio
 // from scratch with session. Source and target are one file when they reach the same device and inode. Whatever the
 // case, a new file beside target is written and renamed over it, so that a failure or a cancel leaves target, source
 // and the matrix as they were; afterwards the matrix reads its pages from target. Raises what the writing raises.
+// Without targetHeader a target that is not source is replaced as if it did not exist (a Save As over another file).
 void WriteMatrixFile(const char* target, VellMatrix3& matrix, const TSession& session, const char* source,
-                     QmProgressInterface* progress = nullptr, int32_t step = 1);
+                     QmProgressInterface* progress = nullptr, int32_t step = 1, bool targetHeader = true);

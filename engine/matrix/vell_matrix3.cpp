@@ -83,14 +83,17 @@ std::string PageLabelText(const QmMatrixLabel& label) {
   return name;
 }
 
+bool IsEmptyRow(const VellMatrix2& page, int32_t row, uint16_t bit) {
+  return page.GetNumColLabels() > 0 && page.GetNumber(row, 0) == (bit == 0x80 ? -1 : 0);
+}
+
 void FlagEmptyRows(VellMatrix2& page, uint16_t bit) {
   if ((page.GetFlags() & bit) == 0) {
     return;
   }
-  const double empty = bit == 0x80 ? -1 : 0;
   for (int32_t row = 0; row < page.GetNumRowLabels(); ++row) {
     QmMatrixLabel* label = page.GetRowLabel(row);
-    const bool isEmpty = page.GetNumColLabels() > 0 && page.GetNumber(row, 0) == empty;
+    const bool isEmpty = IsEmptyRow(page, row, bit);
     label->SetFlags(isEmpty ? (label->GetFlags() | QmMatrixLabel::kEmptyRow)
                             : (label->GetFlags() & ~QmMatrixLabel::kEmptyRow));
   }

@@ -134,6 +134,9 @@ class VellMatrix3 : public QmMatrix3 {
   std::vector<int32_t> pageBoundaries_;
 };
 
+// Whether the row's cell in column heading 0 holds -1 (bit 0x80) or 0 (any other bit): the rows that FlagEmptyRows
+// hides on a page of that kind.
+bool IsEmptyRow(const VellMatrix2& page, int32_t row, uint16_t bit);
 // Sets bit 0x2 on exactly the row headings whose cell in column heading 0 holds -1 (bit 0x80) or 0 (any other bit),
 // clearing it on the others; nothing happens unless the page's descriptor flags include bit.
 void FlagEmptyRows(VellMatrix2& page, uint16_t bit);

@@ -65,6 +65,7 @@ void SIRCalc::FreeAll() noexcept {
   countArray_.clear();
   personTally_.clear();
   seenThisPerson_.clear();
+  reachedCells_.clear();
   rateFlags_.clear();
   zeroFlags_.clear();
   rates_.reset();
@@ -101,7 +102,7 @@ int32_t SIRCalc::Calculate(const char* sMatrixName) try {
     std::unique_ptr<TObCalcDatabase> source;
     if (IsRunning()) {
       source = std::make_unique<TObCalcDatabase>(&session_, TObCalcDatabase::kCases);
-      recordSource_ = source.get();
+      SetRecordSource(source.get());
       SetFieldNumbers();
     }
     if (IsRunning()) {
@@ -135,6 +136,7 @@ const char* SIRCalc::GetErrorText(int32_t code, QmString& text) { return TCaseCa
 
 void SIRCalc::Setup() try {
   latencyMonths_ = static_cast<int16_t>(Parameter(kLatencyMonths));
+  personTime_.SetLatencyExclusionMonths(latencyMonths_);
   studyStart_ = DayOfMonth(studyStartYear_ + kYearBase, studyStartMonth_, 1);
   const int32_t cutOffYear = studyCutOffYear_ + kYearBase;
   studyCutOff_ = DayOfMonth(cutOffYear, studyCutOffMonth_,
@@ -184,6 +186,7 @@ void SIRCalc::Setup() try {
   if (IsRunning()) {
     SetupStatusSelection();
     SetupCaseSelectionArray();
+    SetupInspection();
     UpdateProgress(text, static_cast<int16_t>(++done * 100 / blocks));
   }
 }
@@ -258,15 +261,17 @@ bool SIRCalc::GetHasValidRateEntry() try {
 }
 QM_TRAIL("GetHasValidRateEntry( )", kClassName)
 
-const SIRCalc::CutPointVectors& SIRCalc::CutPoints(CalculatedVar var) const {
-  switch (var) {
-    case kLatency:
-      return latencyCuts_;
-    case kAttainedAge:
-      return ageCuts_;
-    case kAttainedYear:
-      return yearCuts_;
-    default:
-      QmException::ThrowFormatted("Calculated variable %d has no cut points", kClassName, static_cast<int32_t>(var));
+const SIRTimeGroups& SIRCalc::CutPoints(CalculatedVar var) const {
+  if (var > kAttainedYear) {
+    QmException::ThrowFormatted("Calculated variable %d has no cut points", kClassName, static_cast<int32_t>(var));
   }
+  return personTime_.GetGroups(static_cast<SIRPersonTime::Variable>(var));
 }
+
+const SIRSegmentList& SIRCalc::ComputePersonCutPoints(int32_t ageAtStartMonths) try {
+  const SIRSegmentList& rateSegments =
+      rates_->ComputePersonCutPoints(personTime_.startDate, static_cast<int16_t>(ageAtStartMonths),
+                                     dates_.GetBirthDate(), personTime_.exitDate);
+  return personTime_.ComputePersonCutPoints(dates_, rateSegments);
+}
+QM_TRAIL("ComputePersonCutPoints()", kClassName)

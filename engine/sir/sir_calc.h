@@ -18,6 +18,8 @@
 
 #include "engine/calc/calc.h"
 #include "engine/sir/sir_dates.h"
+#include "engine/sir/sir_person_inspection.h"
+#include "engine/sir/sir_person_time.h"
 #include "library/core/qm_string.h"
 #include "library/formats/qm_number_filter.h"
 
@@ -62,6 +64,8 @@ class SIRCalc : public TCalc {
   void Setup();
   // Fills the progress object's step budget; answers the number of set-up blocks, 4.
   int16_t CalcNumJobSteps(bool mergedTableVar, bool mergedEventVar);
+  // The record source the passes read; the run makes one over the session's case files.
+  void SetRecordSource(TObCalcDatabase* source) noexcept { recordSource_ = source; }
   // Registers the fields the record source fills for every record (the record source is set).
   void SetFieldNumbers();
   // Subsets every case file (the record source is set).
@@ -74,6 +78,30 @@ class SIRCalc : public TCalc {
   // True when the current person's rate-variable values have a referent rate.
   bool GetHasValidRateEntry();
   static int32_t GetNumDaysInMonth(int32_t month, int32_t year) { return SIRDates::GetNumDaysInMonth(month, year); }
+
+  // Reads the person of the index record (the index record and the same person's records that follow it) and
+  // inspects it; the sets may be null but the alive set. True when the person is kept. The file is left on the
+  // index record, its values filled.
+  bool InspectPerson(QmFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive);
+  // True when the current record's person key is the index record's.
+  bool IsSamePerson() const noexcept;
+  const SIRPersonInspection& GetInspection() const { return *inspection_; }
+  // The person's records as read, and the calculation variables' values at each (the value rows).
+  const std::vector<SIRInspectedRecord>& GetPersonRecords() const noexcept { return personRecords_; }
+  const std::vector<std::vector<int32_t>>& GetValueRows() const noexcept { return valueRows_; }
+  const std::vector<int32_t>& GetIndexRateValues() const noexcept { return indexRateValues_; }
+  // Adds the inspected person to the observed/expected cells (the person step of the observed/expected pass); the
+  // death-certificate set may be null.
+  void AddOEPerson(QmSet& alive, QmSet* deathCertificates);
+  // The observed/expected pass over the record source's open case file, whose selection holds one index record
+  // per person: each person is inspected and added to the cells. file counts from 0.
+  void ProcessOEMatrixAnalysis(int16_t files, int16_t file);
+  // The observed/expected cell totals.
+  const std::vector<int32_t>& GetObservedCounts() const noexcept { return countArray_; }
+  const std::vector<int32_t>& GetPersonCounts() const noexcept { return personTally_; }
+  const std::vector<std::array<double, 6>>& GetCellSums() const noexcept { return statisticRows_; }
+  const std::vector<uint8_t>& GetClosestFlags() const noexcept { return rateFlags_; }
+  const std::vector<uint8_t>& GetZeroReferentFlags() const noexcept { return zeroFlags_; }
 
   // The early-exit and rate-table event sets of the open case file, or null (the caller owns them).
   std::unique_ptr<QmSet> ProcessRateTableEventExclusion(CBFFile& file);
@@ -105,7 +133,12 @@ class SIRCalc : public TCalc {
   // The cut points of a calculated variable in months (latency), years (attained age) or calendar years.
   const std::vector<int16_t>& GetCutPointLows(CalculatedVar var) const { return CutPoints(var).low; }
   const std::vector<int16_t>& GetCutPointHighs(CalculatedVar var) const { return CutPoints(var).high; }
-  const std::vector<int16_t>& GetAgeLookup() const noexcept { return ageLookup_; }
+  const std::vector<int16_t>& GetAgeLookup() const noexcept { return personTime_.GetAgeLookup(); }
+  // The person time of the current person: its dates, latency at the start and segments.
+  SIRPersonTime& GetPersonTime() noexcept { return personTime_; }
+  // The current person's final segments: the referent-rate table's age and year bands merged with the cohort's
+  // latency, attained-age and attained-year groups; ageAtStartMonths is the age in whole months at the start.
+  const SIRSegmentList& ComputePersonCutPoints(int32_t ageAtStartMonths);
   // The session and calculation-variable indexes of the variable at each level of a dimension (Page 0, Row 1,
   // Column 2; -1 at an unset level).
   const std::vector<int16_t>& GetDimensionSessionIndexes(int32_t list) const { return dimensions_.at(list).session; }
@@ -135,17 +168,13 @@ class SIRCalc : public TCalc {
   };
 
  private:
-  struct CutPointVectors {
-    std::vector<int16_t> low;
-    std::vector<int16_t> high;
-  };
   struct DimensionList {
     std::vector<int16_t> session;
     std::vector<int16_t> calc;
   };
 
   const int32_t* TableRow(const std::vector<int32_t>& table, int32_t value) const noexcept;
-  const CutPointVectors& CutPoints(CalculatedVar var) const;
+  const SIRTimeGroups& CutPoints(CalculatedVar var) const;
   int32_t Parameter(int32_t index) const noexcept { return session_.IntParameter(index); }
   int32_t OutputType() const noexcept { return Parameter(28); }
   // Releases everything the set-up allocated; may run twice.
@@ -168,6 +197,14 @@ class SIRCalc : public TCalc {
   void SetupPTEventVarOffsets(const TCalcVar& variable);
   void AddCalcVar(TSessionVar& variable, int16_t sessionIndex, int16_t& next);
 
+  // sir_calc_person.cpp
+  void SetupInspection();
+  void ReadPerson(QmFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive);
+
+  // sir_calc_oe_person.cpp
+  void SetTimeValues(int32_t latency, int32_t age, int32_t year) noexcept;
+  void CountZeroTimePerson(QmSet& alive, QmSet* deathCertificates);
+
   // sir_calc_selection.cpp
   void SetupCaseSelectionArray();
   void SetupStatusSelection();
@@ -175,7 +212,8 @@ class SIRCalc : public TCalc {
   void SubsetCaseFile(int16_t file, int16_t files);
   QmFile* SearchLink() const;
   // A copy of the open file's records matching the statement, its selection kept.
-  std::unique_ptr<QmSet> SearchAllRecords(CBFFile& file, const std::string& statement, const char* title);
+  std::unique_ptr<QmSet> SearchAllRecords(CBFFile& file, const std::string& statement, const char* title,
+                                          bool throughLink = true);
 
   std::unique_ptr<VellMatrix3> resultMatrix_;
   TCaseListTable* caseListTable_ = nullptr;
@@ -218,10 +256,13 @@ class SIRCalc : public TCalc {
   std::array<QmString, 8> statements_;
   std::array<std::vector<int16_t>, 2> freqRecordIndicators_;
   std::array<uint8_t, kEventsOfInterest> eventsOfInterest_{};
-  CutPointVectors latencyCuts_;
-  CutPointVectors ageCuts_;
-  CutPointVectors yearCuts_;
-  std::vector<int16_t> ageLookup_;
+  SIRPersonTime personTime_;
+  std::unique_ptr<SIRPersonInspection> inspection_;
+  std::vector<SIRInspectedRecord> personRecords_;
+  std::vector<std::vector<int32_t>> valueRows_;
+  std::vector<int32_t> indexRateValues_;
+  SIRSegmentList segments_;
+  std::vector<int32_t> reachedCells_;
   std::vector<bool> recordEventFlags_;
   std::vector<std::array<int32_t, kRecordBlockSize>> recordBuffer_;
   std::vector<int32_t> cellBuffer_;

@@ -175,10 +175,13 @@ void SIRCalc::SubsetCaseFile(int16_t fileIndex, int16_t files) try {
 }
 QM_TRAIL("SubsetCaseFile(...)", kClassName)
 
-std::unique_ptr<QmSet> SIRCalc::SearchAllRecords(CBFFile& file, const std::string& statement, const char* title) {
+std::unique_ptr<QmSet> SIRCalc::SearchAllRecords(CBFFile& file, const std::string& statement, const char* title,
+                                                 bool throughLink) {
   const std::unique_ptr<QmSet> kept = file.GetSystemSet().Clone();
   file.AllRecords();
-  if (!statement.empty()) ObExecSimpleSearch(file, statement.c_str(), progress_.get(), title, SearchLink());
+  if (!statement.empty()) {
+    ObExecSimpleSearch(file, statement.c_str(), progress_.get(), title, throughLink ? SearchLink() : nullptr);
+  }
   std::unique_ptr<QmSet> found = file.GetSystemSet().Clone();
   file.GetSystemSet().Copy(*kept);
   file.CheckSystemSet();

@@ -171,6 +171,7 @@ void SIRCalc::SetupVarRefArrays() try {
   const bool table = output == kStandardOutput || output == kFrequencyOutput;
   const auto inTable = [output](int32_t dimension) { return ListOf(output, dimension) >= 0; };
   numCalculatedVars_ = 0;
+  personTime_.ClearGroups();
   for (DimensionList& list : dimensions_) {
     list.session.clear();
     list.calc.clear();
@@ -274,9 +275,7 @@ void SIRCalc::AddCalcVar(TSessionVar& variable, int16_t sessionIndex, int16_t& n
 }
 
 void SIRCalc::SetupCutPointStorage(const TSessionVar& variable, CalculatedVar which) try {
-  CutPointVectors& cuts = which == kLatency ? latencyCuts_ : which == kAttainedAge ? ageCuts_ : yearCuts_;
-  cuts.low.clear();
-  cuts.high.clear();
+  SIRTimeGroups cuts;
   for (int32_t f = 0; f + 1 < variable.GetNumFormats(); ++f) {
     const QmFormatLine line(variable.GetFormat(f)->GetValue(), "", 'I');
     const std::vector<IntegerRange> ranges = Ranges(line);
@@ -297,13 +296,15 @@ void SIRCalc::SetupCutPointStorage(const TSessionVar& variable, CalculatedVar wh
     cuts.high.push_back(static_cast<int16_t>(high));
   }
   if (which == kAttainedAge) {
-    ageLookup_.assign(cuts.high.empty() ? 0 : static_cast<size_t>(cuts.high.back()) + 1, -1);
+    std::vector<int16_t> lookup(cuts.high.empty() ? 0 : static_cast<size_t>(cuts.high.back()) + 1, -1);
     for (size_t g = 0; g < cuts.low.size(); ++g) {
-      for (int32_t age = cuts.low[g]; age <= cuts.high[g] && static_cast<size_t>(age) < ageLookup_.size(); ++age) {
-        ageLookup_[static_cast<size_t>(age)] = static_cast<int16_t>(g);
+      for (int32_t age = cuts.low[g]; age <= cuts.high[g] && static_cast<size_t>(age) < lookup.size(); ++age) {
+        lookup[static_cast<size_t>(age)] = static_cast<int16_t>(g);
       }
     }
+    personTime_.SetAgeLookup(lookup);
   }
+  personTime_.SetGroups(static_cast<SIRPersonTime::Variable>(which), cuts);
 }
 QM_TRAIL("SetupCutPointStorage()", kClassName)
 

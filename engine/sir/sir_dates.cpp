@@ -52,6 +52,12 @@ std::string_view VariableName(const char* specialString) {
 
 }  // namespace
 
+int32_t SIRCompareDates(const QmTimestamp& left, const QmTimestamp& right) noexcept {
+  return std::memcmp(left.GetText(), right.GetText(), QmTimestamp::kDateLength);
+}
+
+int32_t SIRDayNumber(const QmTimestamp& date) { return static_cast<int32_t>(date.GetJulianDayFromCalendarStart()); }
+
 void SIRDates::SetHistoric(bool historic) noexcept {
   historic_ = historic;
   daysPerYear_ = historic ? kHistoricDaysPerYear : kDaysPerYear;
@@ -73,6 +79,14 @@ int32_t SIRDates::ComputeAgeInMonths(int32_t day, int32_t month, int32_t year) c
   return months;
 }
 QM_TRAIL("ComputeAgeInMonths()", kClass)
+
+double SIRDates::ComputeDecimalYear(uint32_t dayNumber) const try {
+  const QmTimestamp date = DateOfDay(dayNumber);
+  if (historic_) return ComputeNumDays(date) / daysPerYear_;
+  const QmTimestamp newYear = MakeDate(date.GetYear(), 1, 1);
+  return (static_cast<double>(dayNumber) - newYear.GetJulianDayFromCalendarStart()) / daysPerYear_ + date.GetYear();
+}
+QM_TRAIL("ComputeDecimalYear()", kClass)
 
 int32_t SIRDates::ComputeNumDays(QmTimestamp date) const try {
   const uint16_t month = date.GetMonth();

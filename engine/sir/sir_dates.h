@@ -14,6 +14,11 @@ class TSession;
 // A person's cut-point segments: each [low day number, high day number, values ...].
 using SIRSegmentList = std::vector<std::vector<int32_t>>;
 
+// Dates compare by their first eight digits (YYYYMMDD): below 0, 0 or above 0 as left is before, on or after right.
+int32_t SIRCompareDates(const QmTimestamp& left, const QmTimestamp& right) noexcept;
+// The day number of a date, as the segment lists hold it.
+int32_t SIRDayNumber(const QmTimestamp& date);
+
 // The fields of a person's index record block that the date of birth is derived from. Years are the calendar year
 // minus 1800; a birth year above 252 is unknown, an age of 253 is unknown, a birth month outside 1 to 12 unknown.
 struct SIRBirthFields {
@@ -48,6 +53,9 @@ class SIRDates {
   int32_t ComputeAgeInMonths(int32_t day, int32_t month, int32_t year) const;
   // The historic day count trunc(year x days per year) + days before the month in a 365-day year + day.
   int32_t ComputeNumDays(QmTimestamp date) const;
+  // A date as a decimal calendar year: the days since 1 January of its year over the days per year, plus the year;
+  // under historic compatibility the historic day count over 365.
+  double ComputeDecimalYear(uint32_t dayNumber) const;
   // The Februaries of 29 days from the earlier date's month up to, not including, the later date's month.
   static int16_t ComputeNumLeapDaysBetweenDates(QmTimestamp later, QmTimestamp earlier);
   // Moves each segment's start day forward by the leap days inside the segment.

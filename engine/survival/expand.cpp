@@ -53,6 +53,11 @@ void Expand::Setup() try {
     if (IsCrude() || IntParameter(kStatistic) == kCauseSpecificProb) {
       periodCrudeWork_.assign(static_cast<size_t>(numIntervals_) + 1, CrudeProbInterval{});
     }
+    if (spInt_ != nullptr && spInt_->GetNumSpInts() > 0) {
+      periodSpIntWork_.assign(static_cast<size_t>(spInt_->GetNumSpInts()),
+                              std::vector<double>(static_cast<size_t>(numIntervals_) + 1, 0.0));
+      periodSpIntSums_.assign(static_cast<size_t>(spInt_->GetNumExpanded()) + 1, CohortIntervalRow{});
+    }
     yearCohortSizes_.assign(static_cast<size_t>(std::max(IntParameter(kPeriodMaxYears), 0)), 0);
     const TSessionVar* contributing = session_->GetVariable(kContributingYears);
     numContributingYears_ = contributing != nullptr ? contributing->GetNumFormats() : 0;
@@ -296,16 +301,15 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
       FillCrudeAfterLastCase(rows_, lastInterval_, i, allDied);
     }
   }
+  const int32_t spIntBase =
+      static_cast<int32_t>(static_cast<size_t>(cohort) * static_cast<size_t>(rowsPerBlock)) + numIntervals_;
   if (spInts > 0 && usable && forPeriod) {
-    QmException::Throw("Special intervals under the period method are not supported yet", kClassName);
-  }
-  if (spInts > 0 && usable) {
-    spInt.ExpandSpInts(rows_, foundation, spIntCumExpected,
-                       static_cast<int32_t>(static_cast<size_t>(cohort) * static_cast<size_t>(rowsPerBlock)) +
-                           numIntervals_,
-                       lastInterval_, relative, maxPotential);
+    spInt.GetPeriodOneTable(foundation, spIntCumExpected, spIntBase, static_cast<int16_t>(i), firstAllCensored_,
+                            periodSpIntWork_, rowLimit, periodSpIntSums_);
+  } else if (spInts > 0 && usable) {
+    spInt.ExpandSpInts(rows_, foundation, spIntCumExpected, spIntBase, lastInterval_, relative, maxPotential);
     if (crude) {
-      SetSpecialCrude(cohort, spInt, foundation, computed, allDied, factor);
+      SetSpecialCrude(rows_, cohort, spInt, foundation, computed, allDied, lastAllCensored_, factor);
     }
   }
   if (IntParameter(kShowPercentages) != 0 && !forPeriod) {

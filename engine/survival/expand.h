@@ -103,6 +103,8 @@ class Expand {
   // Period pages: the foundation block of the first cohort, and how page numbers map to cohorts: page p of estimate
   // year y starts at cohort (p / pagesPerCell) x the contributing years + the base + offsets[y] (not owned).
   void SetPeriodCohortBase(int32_t base) noexcept { periodCohortBase_ = base; }
+  // The foundation blocks of the period pages, which precede the cohorts' blocks.
+  void SetNumPeriodBlocks(int32_t blocks) noexcept { numPeriodBlocks_ = blocks; }
   void SetPeriodCohortIndexing(int32_t pagesPerCell, const int32_t* offsets) noexcept {
     periodPagesPerCell_ = pagesPerCell;
     periodYearOffsets_ = offsets;
@@ -178,16 +180,24 @@ class Expand {
   }
   void SetLimits(ExpandRows& rows, int32_t row, int32_t col, double value, double se, bool strict,
                  int32_t factor) const;
-  // The cumulative crude probabilities of the special rows of statistic 10 (expand_cod.cpp).
-  void SetSpecialCOD(const SurvSpInt& spInt, bool allDied, bool allLeft, int32_t factor);
+  // The cumulative crude probabilities of the special rows of statistic 10 (expand_cod.cpp) in rows whose last
+  // interval is last. A period page's ranges are computed over their months as they stand, without column 14.
+  void SetSpecialCOD(ExpandRows& rows, const SurvSpInt& spInt, int32_t last, bool allDied, bool allLeft,
+                     int32_t factor, bool period = false);
   // The crude probabilities of the whole table from the first count records of work (record k: interval k) into the
   // first count rows.
   void SetCumulativeCrude(ExpandRows& rows, std::vector<CrudeProbInterval>& work, int32_t count);
   void FillCrudeAfterLastCase(ExpandRows& rows, int32_t last, int32_t handled, bool allDied);
-  // The cumulative crude probabilities of the special rows of cohort, conditional on being alive at the start of
-  // each range, over the computed intervals of the range.
-  void SetSpecialCrude(int32_t cohort, const SurvSpInt& spInt, const CohortIntervalRow* foundation, int32_t computed,
-                       bool allDied, int32_t factor);
+  // The cumulative crude probabilities of the special rows of cohort (of the period page when cohort < 0),
+  // conditional on being alive at the start of each range, over the computed intervals of the range; allDied and
+  // allCensored describe the last interval.
+  void SetSpecialCrude(ExpandRows& rows, int32_t cohort, const SurvSpInt& spInt, const CohortIntervalRow* foundation,
+                       int32_t computed, bool allDied, bool allCensored, int32_t factor);
+  // The period page's special rows and their crude probabilities (statistics 7 and 10).
+  void ExpandPeriodSpecialRows(SurvSpInt& spInt, int32_t computed, bool allDied, bool allCensored,
+                               int16_t allCensoredInterval);
+  // A period page's special-interval work starts empty.
+  void ResetPeriodSpecial(SurvSpInt& spInt);
   int32_t IntParameter(int32_t index) const;
 
   const TSession* session_;
@@ -210,10 +220,15 @@ class Expand {
   ExpandRows periodRows_;
   int32_t numContributingYears_ = 0;
   int32_t periodCohortBase_ = 0;
+  int32_t numPeriodBlocks_ = 0;
   int32_t periodPagesPerCell_ = 1;
   const int32_t* periodYearOffsets_ = nullptr;
   std::vector<double> periodExpectedFactors_;
   std::vector<CrudeProbInterval> periodCrudeWork_;
+  // Per special interval, each month's Ederer I expected survival inside the range; under the heterogeneity
+  // adjustment the contributing tables' expanded sums (by expanded position).
+  std::vector<std::vector<double>> periodSpIntWork_;
+  std::vector<CohortIntervalRow> periodSpIntSums_;
   std::vector<int32_t> yearCohortSizes_;
   int32_t firstCohortSize_ = 0;
   int32_t minCohortSize_ = 0;

@@ -197,15 +197,14 @@ int16_t Expand::ExpandLifePageCOD(int32_t cohort, SurvSpInt& spInt, const Cohort
   FinishCODTable(rows_, crudeWork_, passed, lastAllCensored_ ? passed - 1 : passed, firstAllCensored_,
                  enough && percentages && !forPeriod, filled ? fillLimit + 1 : 0, allDied && !allLeft);
   const int32_t count = filled ? fillLimit : passed;
+  const int32_t spIntBase =
+      static_cast<int32_t>(static_cast<size_t>(cohort) * static_cast<size_t>(rowsPerBlock)) + numIntervals_;
   if (spInts > 0 && enough && forPeriod) {
-    QmException::Throw("Special intervals under the period method are not supported yet", kClassName);
-  }
-  if (spInts > 0 && enough) {
-    spInt.ExpandSpInts(rows_, foundation, spIntCumExpected,
-                       static_cast<int32_t>(static_cast<size_t>(cohort) * static_cast<size_t>(rowsPerBlock)) +
-                           numIntervals_,
-                       lastInterval_, false, -1);
-    SetSpecialCOD(spInt, allDied, allLeft, percentages ? 100 : 1);
+    spInt.GetPeriodOneTable(foundation, spIntCumExpected, spIntBase, static_cast<int16_t>(passed), firstAllCensored_,
+                            periodSpIntWork_, intervals, periodSpIntSums_);
+  } else if (spInts > 0 && enough) {
+    spInt.ExpandSpInts(rows_, foundation, spIntCumExpected, spIntBase, lastInterval_, false, -1);
+    SetSpecialCOD(rows_, spInt, lastInterval_, allDied, allLeft, percentages ? 100 : 1);
   }
   return static_cast<int16_t>(count);
 }
@@ -227,6 +226,7 @@ int16_t Expand::ExpandPeriodLifePageCOD(uint32_t page, SurvSpInt& spInt, const C
     periodRows_.values[r].fill(0.0);
     periodRows_.flags[r].fill(0);
   }
+  ResetPeriodSpecial(spInt);
   int32_t year = 1;
   const auto expandCohort = [&](int32_t contributing, int32_t intervals) {
     return ExpandLifePageCOD(PeriodCohort(page, yearIndex, contributing), spInt, foundation, spIntCumExpected, fill,
@@ -282,6 +282,9 @@ int16_t Expand::ExpandPeriodLifePageCOD(uint32_t page, SurvSpInt& spInt, const C
   const bool filled = enough && fill && allDied && periodLastInterval_ < w;
   FinishCODTable(periodRows_, periodCrudeWork_, passed, allCensored ? passed - 1 : passed, allCensoredRow,
                  IntParameter(kShowPercentages) != 0, filled ? w : 0, true);
+  if (spInt.GetNumSpInts() > 0 && enough) {
+    ExpandPeriodSpecialRows(spInt, passed, allDied, allCensored, allCensoredRow);
+  }
   lastAllCensored_ = allCensored;
   firstAllCensored_ = allCensoredRow;
   return static_cast<int16_t>(filled ? w : passed);
@@ -291,47 +294,49 @@ QM_TRAIL("ExpandPeriodLifePageCOD()", kClassName)
 // A range that ends at the last interval L, where everybody left was censored, shows "+"; one that ends after L
 // shows "!" unless everybody left at L died and the range starts by L. The others are computed over their
 // intervals up to L, the later intervals adding nothing.
-void Expand::SetSpecialCOD(const SurvSpInt& spInt, bool allDied, bool allLeft, int32_t factor) try {
+void Expand::SetSpecialCOD(ExpandRows& rows, const SurvSpInt& spInt, int32_t last, bool allDied, bool allLeft,
+                           int32_t factor, bool period) try {
   static constexpr int32_t kColumns[] = {kAllCausesDead,   kCauseCumulative,      kSeCauseCumulative,
                                          kCauseCumulativeLower, kCauseCumulativeLower + 1, kOtherCumulative,
                                          kSeOtherCumulative,    kOtherCumulativeLower, kOtherCumulativeLower + 1};
   const bool kaplanMeier = IntParameter(kKaplanMeier) != 0;
-  const int32_t last = lastInterval_;
   std::vector<CrudeProbInterval> block(static_cast<size_t>(numIntervals_) + 1);
   for (int16_t k = 1; k <= spInt.GetNumSpInts(); ++k) {
     const int32_t row = numIntervals_ + k;
     const int16_t low = spInt.GetSpIntLow(k);
     const int16_t high = spInt.GetSpIntHigh(k);
-    if ((high == last && allLeft) || (last < high && (last < low || !allDied))) {
+    if (!period && ((high == last && allLeft) || (last < high && (last < low || !allDied)))) {
       const uint16_t flag = high == last && allLeft ? kNotCalculable : kNoCasesLeft;
       for (const int32_t col : kColumns) {
-        rows_.Set(row, col, kMissingValue, flag);
+        rows.Set(row, col, kMissingValue, flag);
       }
       continue;
     }
     std::fill(block.begin(), block.end(), CrudeProbInterval{});
-    const int32_t end = std::min<int32_t>(high, last);
+    const int32_t end = period ? high : std::min<int32_t>(high, last);
     for (int32_t interval = low; interval <= end; ++interval) {
       CrudeProbInterval& record = block[static_cast<size_t>(interval - low + 1)];
       const int32_t source = interval - 1;
-      record.alive = static_cast<int32_t>(rows_.Value(source, kAlive));
-      record.causeDeaths = static_cast<int32_t>(rows_.Value(source, kCauseDied));
-      record.otherDeaths = static_cast<int32_t>(rows_.Value(source, kOtherDied));
+      record.alive = static_cast<int32_t>(rows.Value(source, kAlive));
+      record.causeDeaths = static_cast<int32_t>(rows.Value(source, kCauseDied));
+      record.otherDeaths = static_cast<int32_t>(rows.Value(source, kOtherDied));
       record.deaths = record.causeDeaths + record.otherDeaths;
-      record.effective = kaplanMeier ? rows_.Value(source, kAlive)
-                                     : rows_.Value(source, kAlive) -
-                                           (rows_.Value(source, kLost) + rows_.Value(source, kWithdrawn)) * 0.5;
+      record.effective = kaplanMeier ? rows.Value(source, kAlive)
+                                     : rows.Value(source, kAlive) -
+                                           (rows.Value(source, kLost) + rows.Value(source, kWithdrawn)) * 0.5;
     }
     const auto count = static_cast<int16_t>(high - low + 1);
     ComputeCrudeCOD_NEW(block, count, 1);
     const CrudeProbInterval& r = block[static_cast<size_t>(count)];
-    rows_.Set(row, kAllCausesDead, ScaleUnlessMissing(r.cumCause + r.cumOther, factor), 0);
-    rows_.Set(row, kCauseCumulative, ScaleUnlessMissing(r.cumCause, factor), 0);
-    rows_.Set(row, kSeCauseCumulative, ScaleUnlessMissing(r.seCumCause, factor), 0);
-    rows_.Set(row, kOtherCumulative, ScaleUnlessMissing(r.cumOther, factor), 0);
-    rows_.Set(row, kSeOtherCumulative, ScaleUnlessMissing(r.seCumOther, factor), 0);
-    SetLimits(row, kCauseCumulativeLower, r.cumCause, r.seCumCause, false, factor);
-    SetLimits(row, kOtherCumulativeLower, r.cumOther, r.seCumOther, false, factor);
+    if (!period) {
+      rows.Set(row, kAllCausesDead, ScaleUnlessMissing(r.cumCause + r.cumOther, factor), 0);
+    }
+    rows.Set(row, kCauseCumulative, ScaleUnlessMissing(r.cumCause, factor), 0);
+    rows.Set(row, kSeCauseCumulative, ScaleUnlessMissing(r.seCumCause, factor), 0);
+    rows.Set(row, kOtherCumulative, ScaleUnlessMissing(r.cumOther, factor), 0);
+    rows.Set(row, kSeOtherCumulative, ScaleUnlessMissing(r.seCumOther, factor), 0);
+    SetLimits(rows, row, kCauseCumulativeLower, r.cumCause, r.seCumCause, false, factor);
+    SetLimits(rows, row, kOtherCumulativeLower, r.cumOther, r.seCumOther, false, factor);
   }
 }
 QM_TRAIL("SetSpecialCOD()", kClassName)

@@ -241,14 +241,18 @@ QM_TRAIL("FillCrudeAfterLastCase()", kClassName)
 // all censored, else "!". The survival is the product of the interval survivals from low, and the cumulative
 // expected survival that of the range's own expected sums (Hakulinen) or the mean over the cases alive at low of
 // their expected survival from low (Ederer).
-void Expand::SetSpecialCrude(int32_t cohort, const SurvSpInt& spInt, const CohortIntervalRow* foundation,
-                             int32_t computed, bool allDied, int32_t factor) try {
+void Expand::SetSpecialCrude(ExpandRows& rows, int32_t cohort, const SurvSpInt& spInt,
+                             const CohortIntervalRow* foundation, int32_t computed, bool allDied, bool allCensored,
+                             int32_t factor) try {
   static constexpr int32_t kColumns[] = {28, 38, 29, 39, 42, 43, 32, 33};
   const int32_t method = IntParameter(surv_calc::kHeterogeneity);
   const bool hakulinen = method == kHakulinenExact || method == kHakulinenSimplified;
+  const bool period = cohort < 0;
   const int32_t rowsPerBlock = numIntervals_ + spInt.GetNumExpanded() + 1;
+  // A period page's expanded sums are those its contributing tables added.
   const CohortIntervalRow* spIntBase =
-      foundation + static_cast<size_t>(cohort) * static_cast<size_t>(rowsPerBlock) + numIntervals_;
+      period ? periodSpIntSums_.data()
+             : foundation + static_cast<size_t>(cohort) * static_cast<size_t>(rowsPerBlock) + numIntervals_;
   std::vector<CrudeProbInterval> block(static_cast<size_t>(numIntervals_) + 1);
   for (int16_t k = 1; k <= spInt.GetNumSpInts(); ++k) {
     const int32_t row = numIntervals_ + k;
@@ -260,9 +264,9 @@ void Expand::SetSpecialCrude(int32_t cohort, const SurvSpInt& spInt, const Cohor
         last = computed;
       } else {
         const uint16_t flag =
-            lastAllCensored_ && high == computed + 1 ? surv_flags::kNotCalculable : surv_flags::kNoCasesLeft;
+            allCensored && high == computed + 1 ? surv_flags::kNotCalculable : surv_flags::kNoCasesLeft;
         for (const int32_t col : kColumns) {
-          rows_.Set(row, col, kMissingValue, flag);
+          rows.Set(row, col, kMissingValue, flag);
         }
         continue;
       }
@@ -271,26 +275,34 @@ void Expand::SetSpecialCrude(int32_t cohort, const SurvSpInt& spInt, const Cohor
     const CohortIntervalRow* expanded =
         hakulinen ? spIntBase + spInt.GetSpIntStart(static_cast<int16_t>(k - 1)) : nullptr;
     const bool entered = hakulinen && expanded->nEntered != 0;
-    const double atLow = rows_.Value(low - 1, kAlive);
+    const double atLow = rows.Value(low - 1, kAlive);
     double survival = 1;
     double expected = 1;
     const int32_t count = last - low + 1;
     for (int32_t r = 1; r <= count; ++r) {
       const int32_t interval = low + r - 1;
       CrudeProbInterval& record = block[static_cast<size_t>(r)];
-      record.deaths = static_cast<int32_t>(rows_.Value(interval - 1, kDied));
-      record.effective = rows_.Value(interval - 1, kEffective);
-      record.observed = rows_.Value(interval - 1, kIntervalObserved);
-      record.expected = rows_.Value(interval - 1, kIntervalExpected);
+      record.deaths = static_cast<int32_t>(rows.Value(interval - 1, kDied));
+      record.effective = rows.Value(interval - 1, kEffective);
+      record.observed = rows.Value(interval - 1, kIntervalObserved);
+      record.expected = rows.Value(interval - 1, kIntervalExpected);
       survival *= record.observed;
       record.cumObserved = survival;
       if (hakulinen) {
         if (entered) {
-          expected *= HakulinenSurvival(expanded[r - 1].exp, method);
+          const double f = HakulinenSurvival(expanded[r - 1].exp, method);
+          expected *= f;
           record.cumExpected = expected;
+          if (period) {
+            record.expected = f;
+          }
         }
+      } else if (period) {
+        record.expected = periodSpIntWork_[static_cast<size_t>(k - 1)][static_cast<size_t>(interval)];
+        expected *= record.expected;
+        record.cumExpected = expected;
       } else if (atLow != 0) {
-        record.cumExpected = spInt.GetCrudeExpCum(cohort, k, r - 1) / atLow;
+        record.cumExpected = spInt.GetCrudeExpCum(cohort - numPeriodBlocks_, k, r - 1) / atLow;
       }
     }
     ComputeCSMR2(block, static_cast<int16_t>(count), 1);
@@ -304,9 +316,9 @@ void Expand::SetSpecialCrude(int32_t cohort, const SurvSpInt& spInt, const Cohor
     const CrudeProbInterval& end = block[static_cast<size_t>(count)];
     const double other = (1 - end.cumObserved) - kept;
     const auto set = [&](int32_t col, int32_t seCol, int32_t lowerCol, double value, double se) {
-      rows_.Set(row, col, ScaleUnlessMissing(value, factor), fell);
-      rows_.Set(row, seCol, ScaleUnlessMissing(se, factor), 0);
-      SetLimits(row, lowerCol, value, se, false, factor);
+      rows.Set(row, col, ScaleUnlessMissing(value, factor), fell);
+      rows.Set(row, seCol, ScaleUnlessMissing(se, factor), 0);
+      SetLimits(rows, row, lowerCol, value, se, false, factor);
     };
     set(kCancerInterval + kCrudeCumulative, kCancerInterval + kCrudeSeCumulative,
         kCancerInterval + kCrudeCumulativeLower, kept, end.seCumCause);

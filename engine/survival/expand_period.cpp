@@ -9,6 +9,7 @@
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_conf_intervals.h"
 #include "engine/survival/surv_expected.h"
+#include "engine/survival/surv_sp_int.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_missing_value.h"
 
@@ -63,6 +64,7 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
   }
   std::fill(yearCohortSizes_.begin(), yearCohortSizes_.end(), 0);
   std::fill(periodCrudeWork_.begin(), periodCrudeWork_.end(), CrudeProbInterval{});
+  ResetPeriodSpecial(spInt);
   int32_t computed = 0;
 
   int32_t contributing = 0;
@@ -259,6 +261,9 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
       FillCrudeAfterLastCase(periodRows_, periodLastInterval_, i, allDied);
     }
   }
+  if (spInt.GetNumSpInts() > 0 && usable) {
+    ExpandPeriodSpecialRows(spInt, computed, allDied, allCensored, allCensoredInterval);
+  }
   lastAllCensored_ = allCensored;
   firstAllCensored_ = allCensoredInterval;
   if (IntParameter(kShowPercentages) != 0) {
@@ -267,3 +272,35 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
   return static_cast<int16_t>(i);
 }
 QM_TRAIL("ExpandPeriodLifePage()", kClassName)
+
+void Expand::ResetPeriodSpecial(SurvSpInt& spInt) {
+  if (spInt.GetNumSpInts() == 0) {
+    return;
+  }
+  spInt.ResetCondStats();
+  spInt.ResetPeriodAlive();
+  for (std::vector<double>& months : periodSpIntWork_) {
+    std::fill(months.begin(), months.end(), 0.0);
+  }
+  std::fill(periodSpIntSums_.begin(), periodSpIntSums_.end(), CohortIntervalRow{});
+}
+
+// The special rows from the period rows; then the crude probabilities of the ranges: statistic 7 from the observed
+// and expected survival of the months of each range, statistic 10 from the deaths of both causes.
+void Expand::ExpandPeriodSpecialRows(SurvSpInt& spInt, int32_t computed, bool allDied, bool allCensored,
+                                     int16_t allCensoredInterval) try {
+  const int32_t method = IntParameter(kHeterogeneity);
+  const bool causes = IntParameter(kStatistic) == kCauseSpecificProb;
+  const int32_t factor = IntParameter(kShowPercentages) != 0 ? 100 : 1;
+  if ((method == kHakulinenExact || method == kHakulinenSimplified) && !causes) {
+    spInt.ExpandPeriodHakulinenCond(periodRows_, periodSpIntSums_, IsRelative(), allCensoredInterval);
+  } else {
+    spInt.ExpandPeriodConditional(periodRows_, periodSpIntWork_, IsRelative(), allCensoredInterval);
+  }
+  if (IsCrude()) {
+    SetSpecialCrude(periodRows_, -1, spInt, nullptr, computed, allDied, allCensored, factor);
+  } else if (causes) {
+    SetSpecialCOD(periodRows_, spInt, 0, false, false, factor, true);
+  }
+}
+QM_TRAIL("ExpandPeriodSpecialRows()", kClassName)

@@ -164,9 +164,6 @@ void SurvCalc::Setup() try {
   }
   if (IsRunning()) {
     SetupSpecialIntervals();
-    if (!IsCaseListingRun()) {
-      RefuseUnsupported();
-    }
   }
   // The record pass divides by the months per interval in a case listing too: refused in every run.
   if (IsRunning() && (session_.GetParameter(kMonthsPerInterval) < 1.0 || monthsPerInterval_ < 1)) {
@@ -215,13 +212,6 @@ void SurvCalc::Setup() try {
   }
 }
 QM_TRAIL("Setup()", kClassName)
-
-void SurvCalc::RefuseUnsupported() const try {
-  if (IsPeriodMethod() && spInt_->GetNumSpInts() > 0) {
-    QmException::Throw("Special intervals under the period method are not supported yet", kClassName);
-  }
-}
-QM_TRAIL("RefuseUnsupported()", kClassName)
 
 // A session with no decimal places (parameter 43 = 0) gets no rounding place: -0 is none the filter accepts.
 void SurvCalc::SetupFilters(SurvNumberFilters& filters) const {

@@ -128,8 +128,6 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   void SetupCohortReference();
   void SetupSpecialIntervals();
   void SetupSurvExpRates();
-  // What this calculation cannot compute yet is refused before anything is read.
-  void RefuseUnsupported() const;
   void SetupLifePage();
   void SetupFilters(SurvNumberFilters& filters) const;
 

@@ -118,7 +118,10 @@ class SurvLifePage : public TSurvBaseLifePage {
   void CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& spInt, const CohortIntervalRow* foundation,
                 const std::vector<std::vector<double>>& spIntCumExpected) override;
   // The foundation block of the first cohort (after the period cells).
-  void SetNumPeriodCells(int32_t cells) noexcept { numPeriodCells_ = cells; }
+  void SetNumPeriodCells(int32_t cells) noexcept {
+    numPeriodCells_ = cells;
+    expand_.SetNumPeriodBlocks(cells);
+  }
   void SetCohortMaxFollowUp(const int32_t* maxFollowUp) noexcept { expand_.SetCohortMaxFollowUp(maxFollowUp); }
 
  protected:

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -93,6 +94,24 @@ class SurvSpInt {
   void ExpandSpInts(ExpandRows& rows, const CohortIntervalRow* foundation,
                     const std::vector<std::vector<double>>& spIntCumExpected, int32_t spIntBase, int16_t lastInterval,
                     bool relative, int32_t maxPotential);
+  // Period method (surv_sp_int_period.cpp). After one contributing one-year table (its block's first record +
+  // nIntervals at spIntBase, its months up to yearEnd = 12 x its year of follow-up, lastComputed its rows handled)
+  // is expanded: for each range covering month yearEnd, the least and most alive at the range's start, and the
+  // table's share of the range's expected survival: Ederer I, each month's expected survival inside the range into
+  // spIntExpected (range k - 1, indexed by month); Hakulinen, the table's expanded sums added into periodSums
+  // (indexed by expanded position).
+  void GetPeriodOneTable(const CohortIntervalRow* foundation, const std::vector<std::vector<double>>& spIntCumExpected,
+                         int32_t spIntBase, int16_t lastComputed, int16_t firstAllCensored,
+                         std::vector<std::vector<double>>& spIntExpected, int16_t yearEnd,
+                         std::span<CohortIntervalRow> periodSums);
+  // The special rows of a period page from its period rows: the conditional cumulative observed survival of each
+  // range whose first month has cases, and, when relative, its expected (Ederer I from spIntExpected, or Hakulinen
+  // from periodSums) and relative survival. A range ending at the month whose cases were all censored
+  // (allCensoredInterval) is not calculable.
+  void ExpandPeriodConditional(ExpandRows& rows, const std::vector<std::vector<double>>& spIntExpected, bool relative,
+                               int16_t allCensoredInterval);
+  void ExpandPeriodHakulinenCond(ExpandRows& rows, std::span<const CohortIntervalRow> periodSums, bool relative,
+                                 int16_t allCensoredInterval);
   // Copies the special rows of the expansion into the page (after its zeroth row when parameter 56 is set); a range
   // without cases alive at its start keeps 0 in column 0 and nothing else. colFlagBits: the page's column widths.
   void ComputeSpInts(VellMatrix2& page, const ExpandRows& rows, int16_t lastInterval, bool relative,

@@ -291,6 +291,7 @@ void SurvSumRates::SetPeriodCells(int32_t cells, bool cohortTables) {
   periodCells_ = cohortTables ? 0 : cells;
   if (expand_ != nullptr) {
     expand_->SetPeriodCohortBase(cohortTables ? 0 : cells);
+    expand_->SetNumPeriodBlocks(cells);
   }
 }
 

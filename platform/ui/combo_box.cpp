@@ -4,6 +4,10 @@
 #include <QLineEdit>
 #include <QVariant>
 
+#include <utility>
+
+#include "platform/ui/dialog_template.h"
+#include "platform/ui/qt/combo_list_model.h"
 #include "platform/ui/qt/control_widgets.h"
 #include "platform/ui/qt/ui_runtime.h"
 
@@ -36,6 +40,34 @@ int TComboBox::InsertString(const std::string& text, int index) {
     }
   }
   return at;
+}
+
+int TComboBox::AddStrings(std::vector<std::string> texts) {
+  QComboBox* combo = Combo(*this);
+  if (combo == nullptr) {
+    return CB_ERR;
+  }
+  auto* model = dynamic_cast<TComboListModel*>(combo->model());
+  if (model == nullptr || (StyleOf(GetWidget()) & kSort) != 0) {
+    for (const std::string& text : texts) {
+      AddString(text);
+    }
+    return combo->count();
+  }
+  const int selected = combo->currentIndex();
+  const QString typed = combo->currentText();
+  if (combo->count() == 0) {
+    model->Replace(std::move(texts));
+  } else {
+    model->Append(texts);
+  }
+  if (selected < 0) {
+    combo->setCurrentIndex(-1);
+    if (combo->isEditable()) {
+      combo->setEditText(typed);
+    }
+  }
+  return combo->count();
 }
 
 int TComboBox::DeleteString(int index) {

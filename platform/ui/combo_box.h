@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/ui/list_control.h"
 
@@ -14,6 +15,9 @@ class TComboBox : public TListControl {
   int GetCount() const override;
   std::string GetString(int index) const override;
   int InsertString(const std::string& text, int index) override;
+  // Appends the texts in their order at once (a long list fills much faster than item by item; an empty list takes
+  // them over without copying); a sorted list puts each in its place. Answers the count, or CB_ERR without a control.
+  int AddStrings(std::vector<std::string> texts);
   // Answers the number of items left, or CB_ERR for an index outside the list.
   int DeleteString(int index);
   void ClearList();

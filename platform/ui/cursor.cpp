@@ -60,6 +60,11 @@ QPixmap LoadImageResource(const TResId& id) {
   return image;
 }
 
+QPixmap LoadIconResource(const TResId& id) {
+  QPixmap icon(QStringLiteral(":/icons/%1.png").arg(ui_runtime::ToQt(id.ToString())));
+  return icon.isNull() ? LoadImageResource(id) : icon;
+}
+
 QCursor ToQCursor(const TCursor& cursor) {
   switch (cursor.GetShape()) {
     case TCursor::TShape::kWait:

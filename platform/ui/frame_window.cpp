@@ -66,14 +66,14 @@ void TFrameWindow::SetMenuDescr(const TMenuDescr& descr) {
 }
 
 void TFrameWindow::SetIcon(const TResId& icon) {
-  LoadImageResource(icon);
+  LoadIconResource(icon);
   icon_ = icon;
   ApplyIcon();
 }
 
 void TFrameWindow::ApplyIcon() {
   if (QWidget* widget = GetWidget(); widget != nullptr && icon_.has_value()) {
-    widget->setWindowIcon(QIcon(LoadImageResource(*icon_)));
+    widget->setWindowIcon(QIcon(LoadIconResource(*icon_)));
   }
 }
 

@@ -21,6 +21,7 @@
 
 #include "library/core/qm_exception.h"
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/qt/combo_list_model.h"
 #include "platform/ui/qt/key_codes.h"
 #include "platform/ui/qt/resources_qt.h"
 #include "platform/ui/qt/ui_runtime.h"
@@ -145,6 +146,7 @@ QWidget* MakeKind(uint32_t style, const std::string& text, QWidget* parent) {
       return new QGroupBox(qtext, parent);  // owned by its dialog
     case kComboBox: {
       auto* combo = new QComboBox(parent);  // owned by its dialog
+      combo->setModel(new TComboListModel(combo));  // owned by its combo box
       combo->setEditable((style & kDropDown) != 0);
       combo->setInsertPolicy(QComboBox::NoInsert);
       return combo;

@@ -393,7 +393,7 @@ def check_survival_period(folder, cells_path, check):
     import make_period_reference as reference
     cells = {(int(page), int(row), int(column)): value(number)
              for page, row, column, number, _ in read_tsv(cells_path)}
-    for sex, (sizes, months) in enumerate(reference.period_tables(folder)):
+    for sex, (sizes, months, _) in enumerate(reference.period_tables(folder)):
         for year_index, years in enumerate((1, 3, 5)):
             row = sex * 3 + year_index
             N, d, l, w, n, p, P, e, E, r, R, seP, seR, Fc, Fo = months[12 * years - 1]

@@ -3,7 +3,7 @@
 // gzip, column variables), each read back by read_export.py (Python's csv, configparser and gzip) against the
 // result's cells and what the result window shows; a compressed export holds the plain one and passes "gzip -t".
 // Prevalence exports (the sample, and the sample with the cohorts' detailed survival pages) are also read by R's
-// read.table, one table per page kind.
+// read.table, one table per page kind; survival exports by read_export.R, which compares R's reading with Python's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -118,6 +118,16 @@ const ExportRun kRuns[] = {
      "cases.csv",
      {"ExpDelimiter=2", "ExpUseQuotes=1", "ExpVariableFormat=1", "ExpUnixFile=1", "ExpRemoveSeparators=1"}},
     {"HiddenRowsAndColumns", "hidden", "hidden.txt", {"ExpFieldNames=1", "ExpUnixFile=1"}},
+    {"SurvivalPeriodNames", "survival-period.vs", "period.txt", {"ExpFieldNames=1"}},
+    {"SurvivalPeriodQuotedLabelsComma",
+     "survival-period.vs",
+     "period.csv",
+     {"ExpDelimiter=2", "ExpUseQuotes=1", "ExpVariableFormat=1", "ExpFieldNames=1", "ExpUnixFile=1"}},
+    {"SurvivalRelativeLabelsSemicolon",
+     "survival-relative.vs",
+     "relative.txt",
+     {"ExpDelimiter=3", "ExpVariableFormat=2", "ExpFieldNames=1", "ExpMissing=1"}},
+    {"SurvivalRelativeNumericNoNames", "survival-relative.vs", "relative.dat", {"ExpRemoveFlags=1"}},
     {"PrevalenceNamesRemovedSeparators",
      "prevalence.vp",
      "prev.txt",
@@ -222,8 +232,10 @@ TEST_P(ExportRunTest, TheExportReadsBackAsTheResult) {
   if (!HavePython()) {
     GTEST_SKIP() << "python3 is not installed: the export is not read back";
   }
+  const std::string records = folder_.Path("records.txt");
   const ProgramRun check = RunProgram(
-      "python3", {READ_EXPORT_SCRIPT, dictionary, data, folder_.Path("cells.tsv"), folder_.Path("shown.tsv")},
+      "python3",
+      {READ_EXPORT_SCRIPT, dictionary, data, folder_.Path("cells.tsv"), folder_.Path("shown.tsv"), records},
       folder_.Path());
   EXPECT_EQ(check.status, 0) << check.output << check.errors;
   if (read.GetSessionType() == TSession::kPrevalence) {
@@ -231,6 +243,11 @@ TEST_P(ExportRunTest, TheExportReadsBackAsTheResult) {
       GTEST_SKIP() << "Rscript is not installed: the export is not read by R";
     }
     const ProgramRun r = RunProgram("Rscript", {READ_PREVALENCE_EXPORT_SCRIPT, dictionary, data}, folder_.Path());
+    EXPECT_EQ(r.status, 0) << r.output << r.errors;
+  }
+  // R reads the survival exports as Python did.
+  if (read.GetSessionType() == TSession::kSurvival && std::system("command -v Rscript >/dev/null 2>&1") == 0) {
+    const ProgramRun r = RunProgram("Rscript", {READ_EXPORT_R_SCRIPT, dictionary, data, records}, folder_.Path());
     EXPECT_EQ(r.status, 0) << r.output << r.errors;
   }
 }

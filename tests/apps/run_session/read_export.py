@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reads an export of run-session back as R, SAS or a spreadsheet would, and checks it against the result.
 
-    read_export.py DICTIONARY DATA CELLS SHOWN
+    read_export.py DICTIONARY DATA CELLS SHOWN [RECORDS]
 
 DICTIONARY is the export's dictionary and DATA its data file (expanded first when the dictionary says it is gzipped).
 CELLS is run-session's --cells output of the same result (page, row, column, value with 17 digits or ".", flag word;
@@ -24,6 +24,18 @@ indexes (numeric) with the dictionary's [Format=...] label equal to the heading'
 cell fields must round the CELLS value to the decimals the window shows, carry the footnote symbols of the flag word
 exactly where the column has a type code and flags are included, and be the missing character where the window
 shows nothing. Header names must be the dictionary's variable names.
+
+RECORDS, when given, receives the records as parsed, one line each with the fields joined by the unit separator
+(0x1f), for read_export.R to compare with R's reading.
+
+A survival result's records (the dictionary's session type "Survival") are checked page by page in page order: each
+opens with its page kind's code (numeric) or type text, the first page of a kind is preceded by a header (when names
+are included) that names the fields of the kind's variables section; a life or period life page has a record per
+row with cases (first cell not 0) with the page's name texts, the interval and every visible column; a summary page
+a record per visible row and column group (the column headings' innermost level starting again at 0) with the page's
+name texts after the first, the row's texts, the column's texts but the statistic and the group's visible columns;
+a Z-test page a record per visible cell with the page's name texts after the first and the row's and column's
+first texts.
 
 A prevalence export (the dictionary's session type "Limited-Duration Prevalence") has records of three page kinds,
 told by the page's flag word (0x40 prevalence, 0x100 survival summary, else detailed survival), each starting with
@@ -265,6 +277,121 @@ def check_matrix(export, checker, shown, cells):
                        cell["type"] != 0)
 
 
+SURVIVAL_KINDS = {0x40: ("0", "Survival Life Page", "Life Page Variables"),
+                  0x80: ("1", "Survival Summary Page", "Summary Page Variables"),
+                  0x100: ("2", "Survival Z-Test Page", "Z-Statistics Page Variables"),
+                  0x200: ("3", "Survival Period Life Page", "Period Life Page Variables"),
+                  0x400: ("4", "Survival Period Summary Page", "Period Summary Page Variables")}
+
+
+def survival_page_kind(flags):
+    if flags & 0x240:
+        return 0x40 if flags & 0x40 else 0x200
+    if flags & 0x480:
+        return 0x80 if flags & 0x80 else 0x400
+    return 0x100 if flags & 0x100 else 0
+
+
+def section_names(export, section):
+    if not export.dictionary.has_section(section):
+        return []
+    variables = export.dictionary[section]
+    names = []
+    while f"Var{len(names) + 1}Name" in variables:
+        names.append(unquoted(variables[f"Var{len(names) + 1}Name"]))
+    return names
+
+
+def survival_page_records(export, kind, p, pages, grid, values):
+    """(where, level fields as (text, index), interval (first text, label) or None, cells) of page p's records."""
+    rows = sorted({r for (pp, r, c) in grid if pp == p})
+    columns = sorted({c for (pp, r, c) in grid if pp == p})
+    name = pages[p]
+    expected = []
+    if kind in (0x40, 0x200):
+        labelled = export.format != "numeric" and len(grid[(p, rows[0], columns[0])]["row"]) > 1
+        for r in rows:
+            row = grid[(p, r, columns[0])]["row"]
+            first = row[0][0].strip() if row else ""
+            if values[(p, r, 0)][0] == 0.0 or not first:
+                continue
+            interval = (first, row[1][0] if len(row) > 1 else first, labelled)
+            cells = [c for c in columns if not grid[(p, r, c)]["column_hidden"]]
+            expected.append((f"page {p} row {r}", name, interval, [(r, c) for c in cells]))
+    elif kind in (0x80, 0x400):
+        size = next((c for c in columns[1:] if grid[(p, rows[0], c)]["column"][-1][1] == 0), len(columns))
+        visible = [k for k in range(size) if not grid[(p, rows[0], k)]["column_hidden"]]
+        for r in rows:
+            if grid[(p, r, columns[0])]["row_hidden"]:
+                continue
+            for start in range(0, len(columns), size):
+                cell = grid[(p, r, start)]
+                fields = name[1:] + cell["row"] + cell["column"][:-1]
+                expected.append((f"page {p} row {r} group {start}", fields, None,
+                                 [(r, start + k) for k in visible if start + k in columns]))
+    elif kind == 0x100:
+        for r in rows:
+            for c in columns:
+                cell = grid[(p, r, c)]
+                if cell["row_hidden"] or cell["column_hidden"]:
+                    continue
+                expected.append((f"page {p} row {r} column {c}", name[1:] + cell["row"][:1] + cell["column"][:1],
+                                 None, [(r, c)]))
+    return expected
+
+
+def check_survival(export, checker, shown, cells):
+    values = {}
+    for page, row, column, value, flags in cells:
+        values[(int(page), int(row), int(column))] = (None if value == "." else float(value), int(flags))
+    _, _, pages, grid, page_flags = read_matrix_shown(shown)
+    records = export.records
+    position = 0
+    headed = set()
+    for p in sorted(pages):
+        kind = survival_page_kind(page_flags.get(p, 0))
+        if not kind:
+            continue
+        code, text, section = SURVIVAL_KINDS[kind]
+        names = section_names(export, section)
+        checker.expect(f"page {p} has its kind's variables", len(names) > 1, True)
+        if export.names and kind not in headed:
+            headed.add(kind)
+            header = records[position] if position < len(records) else []
+            checker.expect(f"header before page {p}", [field.replace("~", " ") for field in header], names)
+            position += 1
+        for where, fields, interval, page_cells in survival_page_records(export, kind, p, pages, grid, values):
+            if position >= len(records):
+                checker.fail(where, "no record")
+                return
+            record = records[position]
+            position += 1
+            checker.expect(where + " page type", record[0], code if export.format == "numeric" else text)
+            levels = len(fields) + (1 if interval else 0)
+            if len(record) != 1 + levels + len(page_cells) or len(record) != len(names):
+                checker.fail(where, f"{len(record)} fields for {levels} levels, {len(page_cells)} cells and "
+                                    f"{len(names)} variables: {record}")
+                continue
+            for i, (label, index) in enumerate(fields):
+                level_field(export, checker, f"{where} level {i}", record[1 + i], label, index, names[1 + i], False)
+            if interval:
+                first, label, labelled = interval
+                field = record[1 + len(fields)]
+                checker.expect(where + " interval", field, label if labelled else first)
+                if export.format == "numeric":
+                    section_label = export.format_label(names[1 + len(fields)], first)
+                    # The session's interval variable writes "<1 yr" where the page's row says "< 1 yr".
+                    if section_label is not None:
+                        checker.expect(where + " interval label", section_label.replace(" ", ""),
+                                       label.replace(" ", ""))
+            for j, (r, c) in enumerate(page_cells):
+                value, flags = values[(p, r, c)]
+                cell = grid[(p, r, c)]
+                cell_field(export, checker, f"{where} column {c}", record[1 + levels + j], cell["text"], value, flags,
+                           cell["type"] != 0)
+    checker.expect("records", len(records), position)
+
+
 PREVALENCE_KINDS = (("Prevalence Page Variables", "Prevalence Page"),
                     ("Summary Survival Page Variables", "Summary Survival Page"),
                     ("Detailed Survival Page Variables", "Detailed Survival Page"))
@@ -402,16 +529,21 @@ def check_listing(export, checker, shown, cells):
 
 
 def main(arguments):
-    if len(arguments) != 5:
+    if len(arguments) not in (5, 6):
         sys.stderr.write(__doc__)
         return 2
     export = Export(arguments[1], arguments[2])
+    if len(arguments) == 6:
+        with open(arguments[5], "w", encoding="latin-1", newline="\n") as handle:
+            handle.writelines("\x1f".join(record) + "\n" for record in export.records)
     shown = read_tsv(arguments[4])
     cells = read_tsv(arguments[3])
     checker = Checker()
     check_line_ends(export, checker)
     if any(line[0] == "listing" for line in shown):
         check_listing(export, checker, shown, cells)
+    elif export.dictionary.get("Session Options", "Type", fallback="") == "Survival":
+        check_survival(export, checker, shown, cells)
     elif export.dictionary.get("Session Options", "Type", fallback="") == "Limited-Duration Prevalence":
         check_prevalence(export, checker, shown, cells)
     else:

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <limits>
 #include <string>
 #include <vector>
@@ -151,6 +152,18 @@ TEST_F(ProgressDialogTest, TheLibraryAdapterShowsTextsAndPercentsOverTheWholeRan
   EXPECT_FALSE(progress.ShouldContinue());
   EXPECT_TRUE(progress.IsCanceled());
   EXPECT_EQ(Gauge(dialog, 101), 70);
+}
+
+TEST_F(ProgressDialogTest, TheAdapterWithAnIntervalPassesTheFirstReportAndThenWaitsForTheInterval) {
+  TProgressDialog dialog(&Client());
+  dialog.Start(true);
+  QmSaveProgress progress(dialog, std::chrono::hours(1));
+  EXPECT_TRUE(progress.SetPercentComplete(10));
+  EXPECT_EQ(Gauge(dialog, 101), 10);
+  TDialogDriver(dialog).Click(IDCANCEL);
+  EXPECT_TRUE(progress.SetPercentComplete(20)) << "within the interval: the last answer";
+  EXPECT_EQ(Gauge(dialog, 101), 10);
+  EXPECT_FALSE(progress.ShouldContinue());
 }
 
 TEST_F(ProgressDialogTest, ATransferWithADialogOfItsOwnDisablesTheFrameAndRaisesAfterCancel) {

@@ -210,6 +210,20 @@ TEST_F(SIRCalcTest, CalculatedVariablesGetCutPointsAndIndexes) {
   EXPECT_EQ(calc->GetVar(2).GetMatrixMultiplier(), 2);  // page level 0 over the year at level 1
   EXPECT_EQ(calc->GetDimensionSessionIndexes(0), (std::vector<int16_t>{3, 4}));
   EXPECT_EQ(calc->GetDimensionCalcIndexes(1), (std::vector<int16_t>{0}));
+
+  // A person's segments use these groups: latency 12 at the start, aged 31 (group 5-99), in the 1990s.
+  SIRPersonTime& time = calc->GetPersonTime();
+  time.exposureDate = sir_test::Date(1990, 3, 15);
+  time.startDate = sir_test::Date(1991, 3, 15);
+  time.exitDate = sir_test::Date(1996, 6, 15);
+  time.ComputeLatencyAdjustment();
+  calc->GetDates().SetBirthDate(sir_test::Date(1960, 1, 1));
+  const auto day = [](int y, int m, int d) {
+    return static_cast<int32_t>(sir_test::Date(y, m, d).GetJulianDayFromCalendarStart());
+  };
+  EXPECT_EQ(calc->ComputePersonCutPoints(31 * 12 + 2),
+            (SIRSegmentList{{day(1991, 3, 15), day(1995, 3, 15), 0, 0, 0, 12, 99 * 12, 199 * 12},
+                            {day(1995, 3, 15), day(1996, 6, 15), 0, 0, 0, 60, 99 * 12, 199 * 12}}));
 }
 
 TEST_F(SIRCalcTest, FrequencyOutputStructures) {
@@ -436,6 +450,116 @@ TEST_F(SIRCalcTest, TheCohortSelectionCountsReport) {
     EXPECT_EQ(written.find("records remaining") != std::string::npos, rule == 4);
     EXPECT_EQ(written.find("PEOPLE remaining after the FIRST RECORD") != std::string::npos, rule == 4);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Person ID, record order, site, vital status, then age, begin month and year, end month and year, birth month and
+// year, exposure month and year, follow-up year (years less 1800), sex.
+const std::vector<cbf_test::FieldShape> kDatedFields = {
+    {"PID", 'N', 4, 0, 1},        {"ORD", 'S', 0, 0, 0, 8},  {"Site", 'S', 0, 0, 0, 8}, {"VS", 'S', 0, 0, 0, 4},
+    {"AGE", 'S', 0, 0, 0, 8},     {"BM", 'S', 0, 0, 0, 8},   {"BY", 'S', 0, 0, 0, 16},  {"EM", 'S', 0, 0, 0, 8},
+    {"EY", 'S', 0, 0, 0, 16},     {"BIRM", 'S', 0, 0, 0, 8}, {"BIRY", 'S', 0, 0, 0, 16}, {"EXM", 'S', 0, 0, 0, 8},
+    {"EXY", 'S', 0, 0, 0, 16},    {"FUY", 'S', 0, 0, 0, 16}, {"Sex", 'S', 0, 0, 0, 4}};
+
+// Person 1: a colon tumour in March 1990, then a lung tumour (a selected event) in May 1995; alive in June 2000.
+// Person 2: one tumour, dead in 1999. Person 3: a later record dated after the last contact.
+const calc_test::Rows kDatedCases = {
+    {"1", "1", "5", "1", "59", "3", "190", "6", "200", "6", "130", "3", "190", "200", "1"},
+    {"1", "2", "3", "1", "64", "5", "195", "6", "200", "6", "130", "5", "195", "200", "1"},
+    {"2", "1", "5", "4", "50", "1", "192", "8", "199", "2", "141", "1", "192", "199", "2"},
+    {"3", "1", "5", "1", "40", "1", "192", "8", "199", "2", "151", "1", "192", "199", "2"},
+    {"3", "2", "5", "1", "42", "1", "201", "8", "201", "2", "151", "1", "201", "201", "2"},
+};
+
+// Makes the session read the dated cases: their special variables, a cut-off at December 2010, a study start at
+// January 1980.
+void UseDatedCases(TSession& mpsir, const std::string& table) {
+  mpsir.SetFileName(TVellFile::kCase, 0, table.c_str());
+  const std::pair<int32_t, const char*> specials[] = {{19, "AGE"}, {7, "BM"},   {8, "BY"},   {10, "EM"},
+                                                      {11, "EY"},  {5, "BIRM"}, {43, "BIRY"}, {45, "EXM"},
+                                                      {46, "EXY"}, {51, "FUY"}, {53, "BM"},  {54, "BY"}};
+  for (const auto& [index, name] : specials) mpsir.SetSpecialString(index, name);
+  mpsir.SetParameter(23, 12);
+  mpsir.SetParameter(24, 2010);
+  mpsir.SetParameter(33, 1);
+  mpsir.SetParameter(34, 1980);
+}
+
+TEST_F(SIRCalcTest, PersonsAreReadFromTheCaseFileAndInspected) {
+  UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
+  auto calc = Calc();
+  calc->CalcNumJobSteps(false, false);
+  calc->Setup();
+  TObCalcDatabase source(&mpsir_, TObCalcDatabase::kCases);
+  calc->SetRecordSource(&source);
+  calc->SetFieldNumbers();
+  QmFile& file = *source.GetFile();
+  QmSet alive(5);
+  for (const int32_t r : {1, 2, 4, 5}) alive.SelectRecord(r, true);
+
+  ASSERT_TRUE(calc->InspectPerson(file, 1, nullptr, nullptr, alive));
+  EXPECT_EQ(calc->GetPersonRecords().size(), 2u);
+  EXPECT_FALSE(calc->GetPersonRecords()[0].selectedEvent);
+  EXPECT_TRUE(calc->GetPersonRecords()[1].selectedEvent);
+  EXPECT_EQ(file.GetCurrentRecordNumber(), 1);
+  const SIRPersonInspection& inspection = calc->GetInspection();
+  EXPECT_EQ(inspection.GetExitReason(), SIRPersonInspection::kAnyEventInRateFile);
+  EXPECT_EQ(inspection.GetNumEvents(), 1);
+  const double days = 1887;  // 15 March 1990 to 15 May 1995
+  EXPECT_DOUBLE_EQ(inspection.GetPersonYears(), days / 365.2425);
+
+  // The person's cells (male: cells 0 to 3, latency 0-11, 12-59 and 60+ months, Total): 365, 1461 and 61 days
+  // at the referent rate 2 per 1,000 person-years, the event 62 months after exposure.
+  calc->AddOEPerson(alive, nullptr);
+  const double groupDays[4] = {365, 1461, 61, 1887};
+  for (size_t cell = 0; cell < 4; ++cell) {
+    const double years = groupDays[cell] / 365.2425;
+    EXPECT_DOUBLE_EQ(calc->GetCellSums()[cell][0], years) << cell;
+    EXPECT_DOUBLE_EQ(calc->GetCellSums()[cell][1], years * 0.002) << cell;
+    EXPECT_EQ(calc->GetPersonCounts()[cell], 1) << cell;
+    EXPECT_EQ(calc->GetObservedCounts()[cell], cell >= 2 ? 1 : 0) << cell;
+  }
+  for (size_t cell = 4; cell < 8; ++cell) EXPECT_EQ(calc->GetPersonCounts()[cell], 0) << cell;
+
+  ASSERT_TRUE(calc->InspectPerson(file, 3, nullptr, nullptr, alive));
+  EXPECT_EQ(calc->GetPersonRecords().size(), 1u);
+  EXPECT_EQ(inspection.GetExitReason(), SIRPersonInspection::kDeath);
+  // A woman has no referent rate for all selected events in this table: counted, no cell reached.
+  calc->AddOEPerson(alive, nullptr);
+  EXPECT_EQ(calc->ExclusionCounts()[16], 1);
+  for (size_t cell = 4; cell < 8; ++cell) EXPECT_EQ(calc->GetPersonCounts()[cell], 0) << cell;
+
+  EXPECT_FALSE(calc->InspectPerson(file, 4, nullptr, nullptr, alive));
+  EXPECT_EQ(calc->ExclusionCounts()[SIRPersonInspection::kEventAfterLastContact], 1);
+  calc->SetRecordSource(nullptr);
+}
+
+TEST_F(SIRCalcTest, TheObservedExpectedPassAddsEveryPersonOfTheSelection) {
+  UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
+  mpsir_.SetSpecialString(17, "");
+  search_.DefineEquals("{main.VS}=1", "VS", 1);
+  auto calc = Calc();
+  calc->CalcNumJobSteps(false, false);
+  calc->Setup();
+  TObCalcDatabase source(&mpsir_, TObCalcDatabase::kCases);
+  calc->SetRecordSource(&source);
+  calc->SetFieldNumbers();
+  CBFFile& file = *source.GetFile();
+  file.GetSystemSet().ClearAllRecords();
+  for (const int32_t r : {1, 3, 4}) file.GetSystemSet().SelectRecord(r, true);
+  file.CheckSystemSet();
+  calc->ProcessOEMatrixAnalysis(1, 0);
+  // Person 1 as alone; person 2 has no referent rate, person 3 a record after the last contact.
+  EXPECT_EQ(calc->GetObservedCounts(), (std::vector<int32_t>{0, 0, 1, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(calc->GetPersonCounts(), (std::vector<int32_t>{1, 1, 1, 1, 0, 0, 0, 0}));
+  EXPECT_DOUBLE_EQ(calc->GetCellSums()[3][0], 1887 / 365.2425);
+  EXPECT_EQ(calc->ExclusionCounts()[16], 1);
+  EXPECT_EQ(calc->ExclusionCounts()[SIRPersonInspection::kEventAfterLastContact], 1);
+  EXPECT_EQ(file.GetRecordsInSelection(), 3);
+  calc->SetRecordSource(nullptr);
 }
 
 }  // namespace

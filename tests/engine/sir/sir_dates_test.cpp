@@ -51,6 +51,16 @@ TEST(SIRDatesTest, NumDaysTruncatesTheYearProduct) {
   EXPECT_EQ(modern.ComputeNumDays(Date(1999, 3, 15)), 730119 + 59 + 15);  // 1999 x 365.2425 = 730119.76
 }
 
+TEST(SIRDatesTest, DecimalYears) {
+  const auto day = [](int y, int m, int d) { return Date(y, m, d).GetJulianDayFromCalendarStart(); };
+  const SIRDates modern;
+  EXPECT_DOUBLE_EQ(modern.ComputeDecimalYear(day(1995, 1, 1)), 1995.0);
+  EXPECT_DOUBLE_EQ(modern.ComputeDecimalYear(day(1996, 3, 15)), 1996 + 74 / 365.2425);  // 29 February counted
+  EXPECT_DOUBLE_EQ(modern.ComputeDecimalYear(day(2000, 12, 31)), 2000 + 365 / 365.2425);
+  const SIRDates historic(true);
+  EXPECT_DOUBLE_EQ(historic.ComputeDecimalYear(day(1999, 3, 15)), (1999 * 365 + 59 + 15) / 365.0);
+}
+
 TEST(SIRDatesTest, AgeInMonthsCountsWholeMonths) {
   SIRDates dates;
   dates.SetBirthDate(Date(1950, 6, 20));

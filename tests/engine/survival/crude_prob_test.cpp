@@ -251,6 +251,69 @@ TEST(CrudeProbTest, CauseOfDeathSpecialRows) {
   }
 }
 
+// Statistic 7 with the simplified heterogeneity adjustment (every expected interval survival 0.99): in interval 2
+// three of the eight at risk die and the other five are withdrawn, so the table ends there with neither everybody
+// dead nor everybody censored. The range 1-2 is computed; the range 1-3 reaching past interval 2 shows "!" in its
+// observed, expected and relative cells and in its probability of death from all causes (which would otherwise read
+// 0, "nobody died"), and in its crude probabilities.
+TEST(CrudeProbTest, HakulinenSpecialRowsOfCrudeProbabilities) {
+  using namespace expand_column;
+  TSession session(6);
+  session.SetStatistic(7);
+  session.SetParameter(52, 95);
+  session.SetParameter(27, 12);
+  session.SetParameter(26, 3);
+  session.SetParameter(39, 2);
+  SurvSpInt spInt(&session, "1-3,1-2", 3);
+  Expand expand(&session, &spInt);
+  // Block: record 0 unused, 1 to 3 the intervals, 4 to 8 the expanded positions of the two ranges (1-3: 4 to 6,
+  // 1-2: 7 and 8).
+  std::vector<CohortIntervalRow> foundation(9);
+  const auto sums = [](CohortIntervalRow& row, bool interval) {
+    row.exp[2] = 10;
+    row.exp[1] = 0.1;
+    if (interval) {
+      row.exp[6] = 10;
+      row.exp[5] = 0.1;
+    }
+  };
+  foundation[1] = {.nEntered = 10, .nDied = 2};
+  foundation[2] = {.nDied = 3, .nWithdrawn = 5};
+  for (const size_t r : {1, 2, 3}) {
+    sums(foundation[r], true);
+  }
+  for (const size_t r : {4, 5, 6, 7, 8}) {
+    sums(foundation[r], false);
+  }
+  foundation[4].nEntered = 10;
+  foundation[7].nEntered = 10;
+  const std::vector<int32_t> maxFollowUp = {3};
+  expand.SetCohortMaxFollowUp(maxFollowUp.data());
+  const std::vector<std::vector<double>> cumulative(2, std::vector<double>(9, 0.0));
+  expand.ExpandLifePage(0, spInt, foundation.data(), cumulative, false, 0);
+  const ExpandRows& out = expand.GetRows();
+  ASSERT_EQ(expand.GetLastInterval(), 2);
+
+  const double p1 = 0.8;
+  const double p2 = 1 - 3 / 5.5;
+  const double cumulativeObserved = p1 * p2;
+  const double e = 0.99;
+  EXPECT_DOUBLE_EQ(out.Value(5, kCumObserved), cumulativeObserved);
+  EXPECT_DOUBLE_EQ(out.Value(5, kCumExpected), e * e);
+  EXPECT_DOUBLE_EQ(out.Value(5, kCumRelative), cumulativeObserved / (e * e));
+  EXPECT_DOUBLE_EQ(out.Value(5, kAllCausesDead), 1 - cumulativeObserved);
+  // Cronin and Feuer with expected survival held fixed: sum of P(before) (1 - (1 - e)/2) (1 - p/e).
+  const double cancer = (1 - (1 - e) / 2) * (1 - p1 / e) + p1 * (1 - (1 - e) / 2) * (1 - p2 / e);
+  EXPECT_NEAR(out.Value(5, kCancerInterval + kCrudeCumulative), cancer, 1e-14);
+  EXPECT_NEAR(out.Value(5, kOtherInterval + kCrudeCumulative), 1 - cumulativeObserved - cancer, 1e-14);
+
+  for (const int32_t col : {kCumObserved, kCumExpected, kCumRelative, kSeCumRelative, kAllCausesDead,
+                            kCancerInterval + kCrudeCumulative, kOtherInterval + kCrudeCumulative}) {
+    EXPECT_EQ(out.Value(4, col), kMissingValue) << col;
+    EXPECT_EQ(out.Flag(4, col), surv_flags::kNoCasesLeft) << col;
+  }
+}
+
 // One interval (the conditional probabilities): deaths 12 of 80 at risk, 9 of the cause.
 TEST(CrudeProbTest, OneIntervalHasBinomialStandardErrors) {
   std::vector<CrudeProbInterval> records(2);

@@ -28,14 +28,26 @@ The same period tables of statistic 10 (deaths of the cancer and of other causes
 give the life-table cumulative incidence of each cause, Fc = sum of P(before) x deaths of the cause / n, and Fo
 likewise.
 
+The special intervals RANGES (years low-high, months 12 low - 11 to 12 high) of the same period tables:
+  v, SE v         the product of p over the range's months, Greenwood over the same months
+  E               the product over the range's months of each month's expected survival, taken from the cohort
+                  that supplies the month: with T(j) the sum, over that cohort's cases alive at the start of the
+                  range, of their expected survival from the range's start to the end of month j, T(low)/n at the
+                  range's first month and T(j)/T(j - 1) after it (Ederer I within each contributing cohort)
+  R, SE R         v/E, its Greenwood SE
+  Fc, Fo          the crude probabilities as above over the range's months, conditional on being alive at its start
+and for statistic 10 the cumulative incidence of each cause over the range, conditional on its start.
+
 Output lines (tab-separated, doubles with repr): month SEX MONTH N d l w n p P e E r R seP seR Fc Fo, then
-cod SEX MONTH N dc do l w n p P Fc Fo.
+cod SEX MONTH N dc do l w n p P Fc Fo, then special SEX K v seV E R seR Fc Fo and codspecial SEX K v Fc Fo.
 """
 
 import math
 import sys
 
 import make_survival_reference as survival
+
+RANGES = ((1, 5), (2, 3), (5, 5))
 
 COD_SESSION = dict(name="period-cause-of-death", statistic=10, intervals=60, months=1, heterogeneity=0, std=0xC0,
                    general=0, special="", user="Year of Diagnosis~217-221", lost="2022/12", p41=0, p42=0, p60=0,
@@ -68,9 +80,9 @@ def cohort_table(cases):
     return table
 
 
-def period_tables(folder):
-    """Per sex (0 male, 1 female): the sizes of the contributing cohorts (most recent first) and the period table's
-    months, each [N, d, l, w, n, p, P, e, E, r, R, seP, seR, Fc, Fo]."""
+def period_tables(folder, ranges=()):
+    """Per sex (0 male, 1 female): the sizes of the contributing cohorts (most recent first), the period table's
+    months, each [N, d, l, w, n, p, P, e, E, r, R, seP, seR, Fc, Fo], and the special rows of the ranges (years)."""
     db = survival.Database(folder)
     cases = {}
 
@@ -109,8 +121,33 @@ def period_tables(folder):
             kept = max(kept, cause)
             months.append([N, d, l, w, n, p, P, e, E, p / e, P / E, math.sqrt(G) * P, math.sqrt(G) * P / E, kept,
                            1 - P - kept])
-        result.append((sizes, months))
+        special = [range_row(months, cases, sex, low, high) for low, high in ranges]
+        result.append((sizes, months, special))
     return result
+
+
+def range_row(months, cases, sex, low_year, high_year):
+    """The special row of years low_year to high_year of a period table: [v, seV, E, R, seR, Fc, Fo]."""
+    low, high = 12 * low_year - 11, 12 * high_year
+    years = survival.PERIOD_YEARS
+    v = 1.0
+    G = 0.0
+    E = 1.0
+    cause = 0.0
+    kept = 0.0
+    for j in range(low, high + 1):
+        N, d, l, w, n, p = months[j - 1][:6]
+        entering = [expected for stop, _, expected in cases.get(sex * years + (j - 1) // 12, []) if stop >= low]
+        T = sum(math.prod(expected[low - 1:j]) for expected in entering)
+        before = sum(math.prod(expected[low - 1:j - 1]) for expected in entering)
+        factor = T / len(entering) if j == low else T / before
+        survived = v
+        v *= p
+        G += d / ((n - d) * n) if (n - d) * n != 0 else 0.0
+        E *= factor
+        cause += survived * (1 - (1 - factor) / 2) * (1 - p / factor)
+        kept = max(kept, cause)
+    return [v, math.sqrt(G) * v, E, v / E, math.sqrt(G) * v / E, kept, 1 - v - kept]
 
 
 def cause_of_death_tables(folder):
@@ -140,17 +177,36 @@ def cause_of_death_tables(folder):
             other += P * do / n
             P *= 1 - d / n
             months.append([N, dc, do, l, w, n, 1 - d / n, P, cause, other])
-        result.append(months)
+        special = []
+        for low_year, high_year in RANGES:
+            v, cause, other = 1.0, 0.0, 0.0
+            for N, dc, do, l, w, n, p, _, _, _ in months[12 * low_year - 12:12 * high_year]:
+                cause += v * dc / n
+                other += v * do / n
+                v *= p
+            special.append([v, cause, other])
+        result.append((months, special))
     return result
 
 
 def main(arguments):
-    for sex, (_, months) in enumerate(period_tables(arguments[0])):
+    def write(kind, sex, index, values):
+        sys.stdout.write(f"{kind}\t{sex}\t{index}\t" + "\t".join(repr(float(v)) for v in values) + "\n")
+
+    relative = period_tables(arguments[0], RANGES)
+    causes = cause_of_death_tables(arguments[0])
+    for sex, (_, months, _) in enumerate(relative):
         for month, values in enumerate(months):
-            sys.stdout.write(f"month\t{sex}\t{month}\t" + "\t".join(repr(float(v)) for v in values) + "\n")
-    for sex, months in enumerate(cause_of_death_tables(arguments[0])):
+            write("month", sex, month, values)
+    for sex, (months, _) in enumerate(causes):
         for month, values in enumerate(months):
-            sys.stdout.write(f"cod\t{sex}\t{month}\t" + "\t".join(repr(float(v)) for v in values) + "\n")
+            write("cod", sex, month, values)
+    for sex, (_, _, special) in enumerate(relative):
+        for k, values in enumerate(special, 1):
+            write("special", sex, k, values)
+    for sex, (_, special) in enumerate(causes):
+        for k, values in enumerate(special, 1):
+            write("codspecial", sex, k, values)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,9 @@
 // Summary tables on hand-made sessions and foundation rows: what set-up refuses (column and row limits, summary
 // intervals past the table, the interval dimension, the summary interval variable) and the smallest and largest
-// contributing cohort of a period cell.
+// contributing cohort of a period cell, and the period rows after everybody died that the summary tables read.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -10,6 +11,8 @@
 
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/survival/expand.h"
+#include "engine/survival/expand_rows.h"
 #include "engine/survival/surv_sp_int.h"
 #include "engine/survival/surv_sum_rates.h"
 #include "tests/engine/survival/survival_test_support.h"
@@ -137,6 +140,57 @@ TEST(SummaryTableTest, PeriodCellsShowTheSmallestAndLargestContributingCohort) {
   // Month 60 censored everybody: not calculable.
   EXPECT_EQ(page.GetElementFlags(1, 2), 0x800);
   EXPECT_NE(std::string(page.GetFootnote()).find("  +\tThe statistic could not be calculated."), std::string::npos);
+}
+
+// Crude probabilities of death (statistic 7) under the period method with rows after the last case (as the summary
+// tables expand): months 1 to 12 from the most recent cohort, 13 and 14 from the cohort a year older, in which
+// everybody left dies by month 14. The rows up to the end of that cohort's year repeat month 14's cumulative crude
+// probabilities with their flags, and show no one alive and a cumulative survival of 0.
+TEST(SummaryTableTest, PeriodRowsAfterEverybodyDiedKeepTheLastCrudeProbabilities) {
+  using namespace expand_column;
+  TSession session(6);
+  session.SetStatistic(7);
+  session.SetParameter(52, 95);
+  session.SetParameter(48, 1);
+  session.SetParameter(59, 5);
+  session.AddVariable(Variable("Contributing Life Page Years (Calc)", TSessionVar::kNotApplicable, 5));
+  constexpr size_t kRows = 61;
+  std::vector<CohortIntervalRow> foundation(6 * kRows);
+  // Block 0 is the period page's; blocks 1 and 2 the cohorts of 2021 and 2020 (expected survival 0.999 a month).
+  const auto cohort = [&](size_t block, int32_t size, const std::vector<std::pair<int32_t, int32_t>>& deaths) {
+    CohortIntervalRow* rows = &foundation[block * kRows];
+    rows[1].nEntered = size;
+    int32_t alive = size;
+    for (int32_t month = 1; month <= 60; ++month) {
+      for (const auto& [when, count] : deaths) {
+        rows[month].nDied += when == month ? count : 0;
+      }
+      rows[month].exp[0] = 0.999 * alive;
+      rows[month].exp[1] = std::pow(0.999, month) * size;
+      alive -= rows[month].nDied;
+    }
+  };
+  cohort(1, 10, {{1, 1}, {5, 1}});
+  cohort(2, 6, {{3, 1}, {13, 2}, {14, 3}});
+  SurvSpInt spInt(&session, "", 60);
+  Expand expand(&session, &spInt);
+  expand.SetPeriodCohortBase(1);
+  const int32_t offsets[] = {0};
+  expand.SetPeriodCohortIndexing(1, offsets);
+  const int16_t handled = expand.ExpandPeriodLifePage(0, spInt, foundation.data(), {}, true, 0);
+  EXPECT_EQ(expand.GetPeriodLastInterval(), 14);
+  ASSERT_EQ(handled, 24);
+  const ExpandRows& rows = expand.GetPeriodRows();
+  EXPECT_GT(rows.Value(13, kCancerInterval + kCrudeCumulative), 0);
+  for (int32_t row = 14; row < 24; ++row) {
+    EXPECT_EQ(rows.Value(row, kAlive), 0) << row;
+    EXPECT_EQ(rows.Value(row, kCumObserved), 0) << row;
+    for (const int32_t column : {kCancerInterval + kCrudeCumulative, kOtherInterval + kCrudeCumulative,
+                                 kCancerInterval + kCrudeSeCumulative, kOtherInterval + kCrudeSeCumulative}) {
+      EXPECT_EQ(rows.Value(row, column), rows.Value(13, column)) << row << " " << column;
+      EXPECT_EQ(rows.Flag(row, column), rows.Flag(13, column)) << row << " " << column;
+    }
+  }
 }
 
 }  // namespace

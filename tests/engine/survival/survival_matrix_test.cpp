@@ -39,6 +39,26 @@ class SurvivalMatrixTest : public ::testing::Test {
     return session;
   }
 
+  // The period analysis of statistic by sex for the estimate year 2021 over 5 years with the contributing life pages,
+  // the special intervals special and summary tables at 1, 3 and 5 years of the statistics parameters (set to 1).
+  static TSession PeriodSummarySession(int32_t statistic, const char* special,
+                                       std::initializer_list<int32_t> parameters) {
+    TSession session = Session(statistic);
+    session.SetInterval(special);
+    session.SetParameter(28, 0);
+    session.SetParameter(48, 1);
+    session.SetParameter(59, 5);
+    session.SetParameter(50, 1);
+    session.SetMatrixInterval("1,3,5");
+    session.SetParameter(58, 1);
+    for (const int32_t parameter : parameters) {
+      session.SetParameter(parameter, 1);
+    }
+    sample_sessions::AddSurvivalPeriodVariables(session, "2021", 5, 1);
+    sample_sessions::AddSurvivalIntervalVariables(session);
+    return session;
+  }
+
   // Runs the session and reads its matrix into matrix.
   static void Run(const TSession& session, VellMatrix3& matrix, const char* name = "result.mx") {
     const std::string output = registry_->Path(name);
@@ -415,18 +435,7 @@ TEST_F(SurvivalMatrixTest, SummaryTablesShowTheLifePagesCells) {
 // "Max N" the smallest and largest contributing cohort, and the cumulative cells those of the period life page at
 // months 12, 36 and 60.
 TEST_F(SurvivalMatrixTest, PeriodSummaryTablesShowThePeriodPagesCells) {
-  TSession session = Session(5);
-  session.SetInterval("");
-  session.SetParameter(28, 0);
-  session.SetParameter(48, 1);
-  session.SetParameter(59, 5);
-  session.SetParameter(50, 1);
-  session.SetMatrixInterval("1,3,5");
-  for (const int32_t parameter : {34, 35, 36, 58}) {
-    session.SetParameter(parameter, 1);
-  }
-  sample_sessions::AddSurvivalPeriodVariables(session, "2021", 5, 1);
-  sample_sessions::AddSurvivalIntervalVariables(session);
+  const TSession session = PeriodSummarySession(5, "", {34, 35, 36});
   VellMatrix3 matrix;
   Run(session, matrix);
   ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
@@ -458,6 +467,48 @@ TEST_F(SurvivalMatrixTest, PeriodSummaryTablesShowThePeriodPagesCells) {
     EXPECT_EQ(summary.GetNumber(sex * 3 + 2, 0), low);
     EXPECT_EQ(summary.GetNumber(sex * 3 + 2, 1), high);
     EXPECT_EQ(summary.GetNumber(sex * 3, 0), period.GetNumber(0, 0));
+  }
+}
+
+// Period summary tables of relative survival and of crude probabilities from recorded causes, with the special
+// interval of years 1-3 in the summary (parameter 55): the special block counts the least and the most cases alive at
+// the range's start over the contributing cohorts of its years, and its statistics are the period page's special
+// row.
+TEST_F(SurvivalMatrixTest, PeriodSummaryTablesShowThePeriodSpecialRows) {
+  for (const int32_t statistic : {5, 10}) {
+    SCOPED_TRACE(statistic);
+    // Observed survival and its error, expected and relative survival (statistic 5) or the crude probabilities
+    // (statistic 10) in the summary, and the special interval.
+    const TSession session = statistic == 5 ? PeriodSummarySession(statistic, "1-3", {34, 35, 36, 37, 55})
+                                            : PeriodSummarySession(statistic, "1-3", {34, 37, 38, 55});
+    VellMatrix3 matrix;
+    Run(session, matrix);
+    ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
+    const VellMatrix2& summary = *matrix.GetPage(0);
+    ASSERT_EQ(summary.GetNumRowLabels(), 2 * 4);
+    ASSERT_GE(summary.GetNumColLabels(), 6);
+    for (int32_t sex = 0; sex < 2; ++sex) {
+      const VellMatrix2& period = *matrix.GetPage(1 + sex);
+      const int32_t special = period.GetNumRowLabels() - 1;
+      double low = 1e9;
+      double high = 0;
+      for (int32_t year = 0; year < 3; ++year) {
+        const double size = matrix.GetPage(3 + sex * 5 + year)->GetNumber(0, 0);
+        low = std::min(low, size);
+        high = std::max(high, size);
+      }
+      const int32_t row = sex * 4 + 3;
+      EXPECT_STREQ(summary.GetRowLabel(row)->GetLabel(1), "<3 yr (spec int)");
+      EXPECT_EQ(summary.GetNumber(row, 0), low);
+      EXPECT_EQ(summary.GetNumber(row, 1), high);
+      std::vector<double> shown;
+      for (int32_t c = 0; c < period.GetNumColLabels(); ++c) {
+        shown.push_back(period.GetNumber(special, c));
+      }
+      for (int32_t c = 2; c < summary.GetNumColLabels(); ++c) {
+        EXPECT_NE(std::find(shown.begin(), shown.end(), summary.GetNumber(row, c)), shown.end()) << sex << " " << c;
+      }
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/calc/case_list_table.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/survival/surv_calc.h"
+#include "library/core/qm_missing_value.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_file_record.h"
 #include "library/io/qm_io.h"
@@ -130,11 +131,14 @@ class SurvivalReferenceTest : public ::testing::Test {
     }
   }
 
-  // The period analysis of statistic by sex for the estimate year 2021 over 5 years, read into matrix.
-  static void RunPeriod(int32_t statistic, VellMatrix3& matrix) {
+  // The period analysis of statistic by sex for the estimate year 2021 over 5 years, read into matrix; the special
+  // intervals (years) of make_period_reference.py's RANGES; heterogeneity is session parameter 39.
+  static void RunPeriod(int32_t statistic, VellMatrix3& matrix, int32_t heterogeneity = 0) {
     survival_test::SessionSettings settings;
     settings.statistic = statistic;
+    settings.heterogeneity = heterogeneity;
     settings.standardSelections = 0xC0;
+    settings.special = "1-5,2-3,5-5";
     TSession session = survival_test::MakeSurvivalSession(Database(), settings);
     session.SetParameter(48, 1);
     session.SetParameter(59, 5);
@@ -282,6 +286,87 @@ TEST_F(SurvivalReferenceTest, PeriodCauseOfDeathPagesEqualTheReference) {
     ++checked;
   }
   EXPECT_GT(checked, 24);
+}
+
+// The special and conditional rows of the period pages (years 1-5, 2-3 and 5-5, read as months) against the same
+// script's ranges: observed survival and its SE, the expected survival that each contributing cohort supplies for
+// its months, the relative survival and its SE and the crude probabilities conditional on the range's start; for
+// statistic 10 the cumulative incidence of each cause over the range.
+TEST_F(SurvivalReferenceTest, PeriodSpecialRowsEqualTheReference) {
+  constexpr int32_t kRanges = 3;
+  struct Case {
+    int32_t statistic;
+    const char* kind;
+    std::vector<int32_t> columns;
+  };
+  // Page columns of the reference values v seV E R seR Fc Fo, and for statistic 10 of v Fc Fo.
+  const Case cases[] = {{5, "special", {6, 12, 8, 10, 18}},
+                        {6, "special", {6, 8}},
+                        {7, "special", {6, 12, 8, 10, 18, 26, 29}},
+                        {10, "codspecial", {7, 17, 20}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statistic);
+    VellMatrix3 matrix;
+    RunPeriod(c.statistic, matrix);
+    ASSERT_EQ(matrix.GetNumPages(), 2);
+    std::ifstream file(std::string(ORBALUX_SOURCE_DIR) + "/tests/engine/survival/period_reference.txt");
+    int32_t checked = 0;
+    for (std::string line; std::getline(file, line);) {
+      const Fields fields = Split(line, '\t');
+      if (fields[0] != c.kind) {
+        continue;
+      }
+      const VellMatrix2& page = *matrix.GetPage(std::stoi(fields[1]));
+      const int32_t row = page.GetNumRows() - kRanges + std::stoi(fields[2]) - 1;
+      // Statistic 6 shows the observed survival and its SE in columns 6 and 8.
+      const std::vector<size_t> values = c.statistic == 6 ? std::vector<size_t>{0, 1} : std::vector<size_t>{};
+      for (size_t i = 0; i < c.columns.size(); ++i) {
+        const size_t value = values.empty() ? i : values[i];
+        ExpectClose(page.GetNumber(row, c.columns[i]), fields[3 + value],
+                    "sex " + fields[1] + " range " + fields[2] + " column " + std::to_string(c.columns[i]));
+      }
+      EXPECT_EQ(page.GetNumber(row - std::stoi(fields[2]), 0), kMissingValue) << "separator";
+      ++checked;
+    }
+    EXPECT_EQ(checked, 2 * kRanges);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Under the heterogeneity adjustment (exact and simplified) the period special rows keep the observed survival of
+// the reference; the expected survival is a proportion near the Ederer I value, and the relative survival and its
+// standard error are the observed ones divided by it.
+TEST_F(SurvivalReferenceTest, PeriodSpecialRowsUnderTheHeterogeneityAdjustment) {
+  constexpr int32_t kRanges = 3;
+  for (const int32_t method : {1, 2}) {
+    SCOPED_TRACE(method);
+    VellMatrix3 matrix;
+    RunPeriod(5, matrix, method);
+    std::ifstream file(std::string(ORBALUX_SOURCE_DIR) + "/tests/engine/survival/period_reference.txt");
+    int32_t checked = 0;
+    for (std::string line; std::getline(file, line);) {
+      const Fields fields = Split(line, '\t');
+      if (fields[0] != "special") {
+        continue;
+      }
+      const VellMatrix2& page = *matrix.GetPage(std::stoi(fields[1]));
+      const int32_t row = page.GetNumRows() - kRanges + std::stoi(fields[2]) - 1;
+      const std::string where = "sex " + fields[1] + " range " + fields[2];
+      ExpectClose(page.GetNumber(row, 6), fields[3], where + " observed");
+      ExpectClose(page.GetNumber(row, 12), fields[4], where + " observed SE");
+      const double expected = page.GetNumber(row, 8);
+      EXPECT_GT(expected, 0.0) << where;
+      EXPECT_LE(expected, 1.0) << where;
+      EXPECT_NEAR(expected, std::stod(fields[5]), 0.02) << where;
+      EXPECT_NEAR(page.GetNumber(row, 10), std::stod(fields[3]) / expected, 1e-12) << where;
+      EXPECT_NEAR(page.GetNumber(row, 18), std::stod(fields[4]) / expected, 1e-12) << where;
+      ++checked;
+    }
+    EXPECT_EQ(checked, 2 * kRanges);
+  }
 }
 
 }  // namespace

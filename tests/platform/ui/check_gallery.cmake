@@ -12,7 +12,10 @@ foreach(picture frame.png job-window.png meter-box.png multi-meter-box.png login
                 preferences-box.png matrix-properties-box.png export-column-names-box.png export-box.png
                 export-mpsir-rates-box.png record-grid.png record-grid-arrow.png find-variable.png
                 selection-statement.png data-page.png output-page.png missing-database-box.png
-                linked-database-box.png import-database-box.png)
+                linked-database-box.png import-database-box.png result-window.png survival-window.png
+                matrix-options-box.png matrix-freq-options-box.png matrix-surv-options-box.png
+                matrix-sir-options-box.png matrix-sir-freq-options-box.png matrix-prev-options-box.png
+                filter-number-box.png)
   if(NOT EXISTS "${OUT}/${picture}")
     message(FATAL_ERROR "ui-gallery wrote no ${picture}")
   endif()

@@ -303,6 +303,46 @@ TEST_F(DialogTest, ComboBoxesKeepItemDataThroughSortedInsertsAndSelectNothingByT
   EXPECT_EQ(combo.GetCount(), 0);
 }
 
+TEST_F(DialogTest, AddStringsAppendsAtOnceOrSortsAndKeepsTheTypedText) {
+  TChoiceDialog dialog;
+  dialog.Create();
+  TComboBox& editable = dialog.editable;
+  editable.SetText("typed");
+  editable.AddString("first");
+  EXPECT_EQ(editable.AddStrings({"b", "a", "c"}), 4);
+  EXPECT_EQ(editable.GetString(1), "b");
+  EXPECT_EQ(editable.GetString(3), "c");
+  EXPECT_EQ(editable.GetSelIndex(), CB_ERR);
+  EXPECT_EQ(editable.GetText(), "typed");
+  TComboBox& sorted = dialog.sorted;
+  EXPECT_EQ(sorted.AddStrings({"obp://c", "obp://a", "obp://b"}), 3);
+  EXPECT_EQ(sorted.GetString(0), "obp://a");
+  EXPECT_EQ(sorted.GetString(2), "obp://c");
+}
+
+TEST_F(DialogTest, AnEmptyComboTakesAWholeListThatThenWorksItemByItem) {
+  TChoiceDialog dialog;
+  dialog.Create();
+  TComboBox& combo = dialog.editable;
+  combo.SetText("typed");
+  EXPECT_EQ(combo.AddStrings({"p", "q", "r"}), 3);
+  EXPECT_EQ(combo.GetSelIndex(), CB_ERR);
+  EXPECT_EQ(combo.GetText(), "typed");
+  combo.SetItemData(2, 42);
+  EXPECT_EQ(combo.InsertString("between", 1), 1);
+  EXPECT_EQ(combo.GetItemData(3), 42U) << "the data moves with its item";
+  EXPECT_EQ(combo.GetItemData(1), 0U);
+  EXPECT_EQ(combo.FindStringExact("r", -1), 3);
+  EXPECT_EQ(combo.DeleteString(0), 3);
+  EXPECT_EQ(combo.SetSelIndex(2), 2);
+  EXPECT_EQ(combo.GetText(), "r");
+  EXPECT_EQ(combo.GetItemData(2), 42U);
+  combo.ClearList();
+  EXPECT_EQ(combo.AddStrings({"s"}), 1);
+  EXPECT_EQ(combo.GetString(0), "s");
+  EXPECT_EQ(combo.GetItemData(0), 0U);
+}
+
 TEST_F(DialogTest, ListBoxesSelectSeveralKeepDataAndAskTheParentAboutKeys) {
   TChoiceDialog dialog;
   dialog.Create();

@@ -1,0 +1,180 @@
+// SIRCalc: what one inspected person adds to the observed/expected cells: the events in the cells of their
+// latency, age and year at the event, then the person's time, segment by segment, with the expected events of the
+// referent rates, and the person's count and exposure means in every cell reached.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/catalog/ob_calc_database.h"
+#include "engine/sir/mpsir_rates.h"
+#include "engine/sir/sir_calc.h"
+#include "engine/sir/sir_calc_parameters.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_set.h"
+#include "library/drivers/cbf_file.h"
+
+using namespace sir_parameters;
+
+namespace {
+
+constexpr int32_t kNoReferentGroup = 16;
+constexpr int32_t kEventCellMissing = 12;
+constexpr int32_t kTimeCellMissing = 13;
+constexpr int32_t kZeroTimeCellMissing = 14;
+constexpr int32_t kZeroTimeDeathCertificate = 16;
+constexpr int32_t kZeroTimeAlive = 17;
+constexpr int32_t kZeroTimeWithEvents = 18;
+constexpr int32_t kZeroTime = 19;
+constexpr int32_t kZeroTimeDead = 20;
+
+}  // namespace
+
+void SIRCalc::SetTimeValues(int32_t latency, int32_t age, int32_t year) noexcept {
+  const int32_t values[3] = {latency, age, year};
+  for (int32_t v = kLatency; v <= kAttainedYear; ++v) {
+    const int16_t index = calculatedVarIndex_[static_cast<size_t>(v)];
+    if (index >= 0) currentValues_[static_cast<size_t>(index)] = values[v];
+  }
+}
+
+void SIRCalc::CountZeroTimePerson(QmSet& alive, QmSet* deathCertificates) {
+  const SIRPersonInspection& person = *inspection_;
+  const int32_t index = personRecords_.front().recordNumber;
+  ++selectionCounts_[kZeroTime];
+  if (person.GetNumEvents() >= 1) ++selectionCounts_[kZeroTimeWithEvents];
+  if (deathCertificates != nullptr && deathCertificates->GetIsInSet(index)) {
+    ++selectionCounts_[kZeroTimeDeathCertificate];
+  } else if (alive.GetIsInSet(index) || person.GetVitalStatusAtExit() == 1) {
+    ++selectionCounts_[kZeroTimeAlive];
+  } else {
+    ++selectionCounts_[kZeroTimeDead];
+  }
+}
+
+void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
+  const SIRPersonInspection& person = *inspection_;
+  const int16_t n = numCalcVars_;
+  // The referent group of the index record.
+  if (!GetHasValidRateEntry()) {
+    ++exclusionCounts_[kNoReferentGroup];
+    return;
+  }
+  const double personYears = person.GetPersonYears();
+  if (personYears == 0.0) CountZeroTimePerson(alive, deathCertificates);
+  // Observed events, in the cells of their own latency, age and year.
+  for (int32_t k = 0; k < person.GetNumExamined() && person.GetNumEvents() > 0; ++k) {
+    const SIRExaminedPosition& position = person.GetPosition(k);
+    if (!position.event) continue;
+    currentValues_ = valueRows_.at(static_cast<size_t>(k));
+    if (position.hasEventValues) {
+      SetTimeValues(position.monthsSinceExposure, position.ageAtEventMonths, position.eventYearMonths);
+    }
+    const auto day = static_cast<uint32_t>(position.eventDay);
+    QmTimestamp eventDate;
+    eventDate.SetJulianDayFromCalendarStart(day);
+    const double eventYears = dates_.ComputeDecimalYear(day);
+    const double ageAtEvent = dates_.ComputeAgeInDays(eventDate);
+    if (IsRecordExcluded(n)) {
+      ++selectionCounts_[kEventCellMissing];
+      continue;
+    }
+    do {
+      const auto cell = static_cast<size_t>(GetCellIndex(n));
+      ++countArray_[cell];
+      statisticRows_[cell][5] += eventYears;
+      statisticRows_[cell][4] += ageAtEvent;
+    } while (NextCombination(n));
+  }
+  // Person time, from the index record's values at the start of person time.
+  currentValues_ = valueRows_.front();
+  const SIRInspectedRecord& index = personRecords_.front();
+  SetTimeValues(personTime_.GetLatencyAtStart(), person.GetAgeAtStartMonths(),
+                index.block[3] * 12 + index.block[2] - 1);
+  for (const int32_t cell : reachedCells_) seenThisPerson_[static_cast<size_t>(cell)] = 0;
+  reachedCells_.clear();
+  const double ageAtExposure = dates_.ComputeAgeInDays(personTime_.exposureDate);
+  const double exposureYears = dates_.ComputeDecimalYear(personTime_.exposureDate.GetJulianDayFromCalendarStart());
+  const auto reach = [&](size_t cell) {
+    if (seenThisPerson_[cell] != 0) return;
+    seenThisPerson_[cell] = 1;
+    reachedCells_.push_back(static_cast<int32_t>(cell));
+    ++personTally_[cell];
+    statisticRows_[cell][2] += ageAtExposure;
+    statisticRows_[cell][3] += exposureYears;
+  };
+  const double daysPerYear = dates_.GetDaysPerYear();
+  if (personYears > 0.0) {
+    segments_ = ComputePersonCutPoints(person.GetAgeAtStartMonths());
+    if (dates_.IsHistoric()) SIRDates::RemoveLeapDays(segments_);
+    const MPSIRRates& rates = *rates_;
+    bool missed = false;
+    for (size_t s = 0; s < segments_.size(); ++s) {
+      const std::vector<int32_t>& segment = segments_[s];
+      int32_t days = segment[1] - segment[0];
+      if (dates_.IsHistoric() && s + 1 == segments_.size() && person.IsCensored()) ++days;
+      rateValues_ = indexRateValues_;
+      if (rates.GetAgeVarPos() >= 0) rateValues_[static_cast<size_t>(rates.GetAgeVarPos())] = segment[2];
+      if (rates.GetYearVarPos() >= 0) rateValues_[static_cast<size_t>(rates.GetYearVarPos())] = segment[3];
+      rateValues_[static_cast<size_t>(rates.GetEventIndex())] = 0;
+      SetTimeValues(segment[5], segment[6], segment[7]);
+      if (IsRecordExcluded(n)) {
+        if (!missed) ++selectionCounts_[kTimeCellMissing];
+        missed = true;
+        continue;
+      }
+      double rate = 0.0;
+      uint8_t zeroFlag = 0;
+      if (days >= 1) {
+        rates_->GetRate(rateValues_.data(), rate, zeroFlag);
+        if (rate < 0.0) rate = 0.0;
+      }
+      const double years = days / daysPerYear;
+      const double expected = years * rate;
+      do {
+        const auto cell = static_cast<size_t>(GetCellIndex(n));
+        reach(cell);
+        if (days >= 1) {
+          statisticRows_[cell][0] += years;
+          statisticRows_[cell][1] += expected;
+          rateFlags_[cell] |= static_cast<uint8_t>(segment[4] != 0 ? 1 : 0);
+          zeroFlags_[cell] |= zeroFlag;
+        }
+      } while (NextCombination(n));
+    }
+  } else if (personYears == 0.0) {
+    if (IsRecordExcluded(n)) {
+      ++selectionCounts_[kZeroTimeCellMissing];
+      return;
+    }
+    do {
+      reach(static_cast<size_t>(GetCellIndex(n)));
+    } while (NextCombination(n));
+  }
+}
+QM_TRAIL("ProcessOEMatrixAnalysis()", kClassName)
+
+void SIRCalc::ProcessOEMatrixAnalysis(int16_t files, int16_t file) try {
+  CBFFile& data = *recordSource_->GetFile();
+  const int32_t selected = data.GetRecordsInSelection();
+  const std::unique_ptr<QmSet> alive = SearchAllRecords(data, aliveStatement_.GetCString(), "Vital Status", false);
+  std::unique_ptr<QmSet> deathCertificates;
+  if (!reportSourceStatement_.IsEmpty()) {
+    deathCertificates = SearchAllRecords(data, reportSourceStatement_.GetCString(), "Reporting Source", false);
+  }
+  const std::unique_ptr<QmSet> earlyExits = ProcessSOAdditionalCriteria(data);
+  const std::unique_ptr<QmSet> rateEvents = ProcessRateTableEventExclusion(data);
+  const std::string text =
+      "Processing selected cases (file " + std::to_string(file + 1) + " of " + std::to_string(files) + ")";
+  UpdateProgress(text.c_str(), 0);
+  const int32_t step = std::max(1, static_cast<int32_t>(std::ceil(selected * 0.04)));
+  const std::unique_ptr<QmSet> indexRecords = data.GetSystemSet().Clone();
+  int32_t persons = 0;
+  for (int32_t r = indexRecords->GetNextInSet(0); r != 0 && IsRunning(); r = indexRecords->GetNextInSet(r)) {
+    if (persons++ % step == 0) UpdateProgress(text.c_str(), static_cast<int16_t>(persons * 100 / selected));
+    if (InspectPerson(data, r, rateEvents.get(), earlyExits.get(), *alive))
+      AddOEPerson(*alive, deathCertificates.get());
+  }
+  UpdateProgress(text.c_str(), 100);
+  progress_->AdvanceStep();
+}
+QM_TRAIL("ProcessOEMatrixAnalysis()", kClassName)

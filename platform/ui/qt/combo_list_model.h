@@ -1,0 +1,30 @@
+// The items of a combo box: a text and a number (item data) each, kept as the program's own strings. The texts turn
+// into display strings only when shown or asked for, so a list of many thousands of items is replaced at once
+// without building an item object for each.
+#pragma once
+
+#include <QAbstractListModel>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TComboListModel : public QAbstractListModel {
+ public:
+  explicit TComboListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+  // Replaces every item by the texts (moved in), each with item data 0.
+  void Replace(std::vector<std::string> texts);
+  // Appends the texts in their order as one insertion.
+  void Append(const std::vector<std::string>& texts);
+
+  int rowCount(const QModelIndex& parent) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  bool insertRows(int row, int count, const QModelIndex& parent) override;
+  bool removeRows(int row, int count, const QModelIndex& parent) override;
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<uintptr_t> data_;
+};
