@@ -53,6 +53,7 @@ SIRCalc::~SIRCalc() { FreeAll(); }
 
 void SIRCalc::FreeAll() noexcept {
   resultMatrix_.reset();
+  eventOwnOffsets_.clear();
   ptEventOffsets_.clear();
   eventCalcVar_.reset();
   freqEventCalcVar_.reset();

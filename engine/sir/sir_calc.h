@@ -194,7 +194,9 @@ class SIRCalc : public TCalc {
   int32_t SetupMatrix();
   void SetupFilters();
   void SetDimFactors();
-  void SetupPTEventVarOffsets(const TCalcVar& variable);
+  void SetupPTEventVarOffsets(TCalcVar& variable);
+  // Installs the event variable's own offset table, or the person-time table whose row 0 lists every group.
+  void InstallEventOffsets(bool personTime);
   void AddCalcVar(TSessionVar& variable, int16_t sessionIndex, int16_t& next);
 
   // sir_calc_person.cpp
@@ -223,7 +225,11 @@ class SIRCalc : public TCalc {
   std::vector<int32_t> allEvents_;
   int32_t eventValueRows_ = 0;
   int32_t eventValueWidth_ = 0;
+  // The event variable's offset tables when it is in the table: its own, and the person-time table (row 0 lists
+  // every group, so that person time reaches every event group).
+  std::vector<int32_t> eventOwnOffsets_;
   std::vector<int32_t> ptEventOffsets_;
+  bool ptEventTableInstalled_ = false;
   std::vector<std::string> personIdVars_;
   // Page, row and column, then Alt Page, Alt Row and Alt Column.
   std::array<DimensionList, 3> dimensions_;

@@ -37,6 +37,13 @@ void SIRCalc::SetTimeValues(int32_t latency, int32_t age, int32_t year) noexcept
   }
 }
 
+void SIRCalc::InstallEventOffsets(bool personTime) {
+  if (personTime == ptEventTableInstalled_) return;
+  const auto event = static_cast<size_t>(calculatedVarIndex_[kSelectedEvents]);
+  vars_[event]->SetOffsetTable(personTime ? ptEventOffsets_ : eventOwnOffsets_);
+  ptEventTableInstalled_ = personTime;
+}
+
 void SIRCalc::CountZeroTimePerson(QmSet& alive, QmSet* deathCertificates) {
   const SIRPersonInspection& person = *inspection_;
   const int32_t index = personRecords_.front().recordNumber;
@@ -61,6 +68,9 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
   }
   const double personYears = person.GetPersonYears();
   if (personYears == 0.0) CountZeroTimePerson(alive, deathCertificates);
+  // The event variable in the table counts an event in the groups of its own code.
+  const int16_t eventVar = calculatedVarIndex_[kSelectedEvents];
+  if (eventVar >= 0) InstallEventOffsets(false);
   // Observed events, in the cells of their own latency, age and year.
   for (int32_t k = 0; k < person.GetNumExamined() && person.GetNumEvents() > 0; ++k) {
     const SIRExaminedPosition& position = person.GetPosition(k);
@@ -69,6 +79,7 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
     if (position.hasEventValues) {
       SetTimeValues(position.monthsSinceExposure, position.ageAtEventMonths, position.eventYearMonths);
     }
+    if (eventVar >= 0) currentValues_[static_cast<size_t>(eventVar)] = personRecords_.at(static_cast<size_t>(k)).block[0];
     const auto day = static_cast<uint32_t>(position.eventDay);
     QmTimestamp eventDate;
     eventDate.SetJulianDayFromCalendarStart(day);
@@ -90,6 +101,12 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
   const SIRInspectedRecord& index = personRecords_.front();
   SetTimeValues(personTime_.GetLatencyAtStart(), person.GetAgeAtStartMonths(),
                 index.block[3] * 12 + index.block[2] - 1);
+  // Person time reaches every group of the event variable, each at the referent rate of its own event group.
+  if (eventVar >= 0) {
+    currentValues_[static_cast<size_t>(eventVar)] = 0;
+    InstallEventOffsets(true);
+  }
+  const TCalcVar* eventCalcVar = eventVar >= 0 ? vars_[static_cast<size_t>(eventVar)].get() : nullptr;
   for (const int32_t cell : reachedCells_) seenThisPerson_[static_cast<size_t>(cell)] = 0;
   reachedCells_.clear();
   const double ageAtExposure = dates_.ComputeAgeInDays(personTime_.exposureDate);
@@ -122,15 +139,25 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
         missed = true;
         continue;
       }
+      const double years = days / daysPerYear;
       double rate = 0.0;
       uint8_t zeroFlag = 0;
-      if (days >= 1) {
-        rates_->GetRate(rateValues_.data(), rate, zeroFlag);
-        if (rate < 0.0) rate = 0.0;
-      }
-      const double years = days / daysPerYear;
-      const double expected = years * rate;
+      double expected = 0.0;
+      const auto lookUpRate = [&] {
+        rate = 0.0;
+        zeroFlag = 0;
+        if (days >= 1) {
+          rates_->GetRate(rateValues_.data(), rate, zeroFlag);
+          if (rate < 0.0) rate = 0.0;
+        }
+        expected = years * rate;
+      };
+      if (eventCalcVar == nullptr) lookUpRate();
       do {
+        if (eventCalcVar != nullptr) {
+          rateValues_[static_cast<size_t>(rates.GetEventIndex())] = eventCalcVar->GetPosition();
+          lookUpRate();
+        }
         const auto cell = static_cast<size_t>(GetCellIndex(n));
         reach(cell);
         if (days >= 1) {

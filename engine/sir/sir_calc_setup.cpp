@@ -372,12 +372,25 @@ void SIRCalc::SetupFreqCohortReference() try {
 }
 QM_TRAIL("SetupFreqCohortReference()", kClassName)
 
-void SIRCalc::SetupPTEventVarOffsets(const TCalcVar& variable) try {
-  ptEventOffsets_.clear();
-  for (int32_t group = 0; group < variable.GetGroupCount(); ++group) {
-    ptEventOffsets_.push_back(group * variable.GetMultiplier());
+void SIRCalc::SetupPTEventVarOffsets(TCalcVar& variable) try {
+  // Both tables get room for every group, so that either can be installed in the variable.
+  const auto own = variable.GetRowData();
+  eventOwnOffsets_.assign(own, own + static_cast<ptrdiff_t>(variable.GetRowCount()) * variable.GetRowLength());
+  const int32_t oldLength = variable.GetRowLength();
+  variable.SetAllOffsets(0);
+  ptEventOffsets_.assign(variable.GetRowData(),
+                         variable.GetRowData() + static_cast<ptrdiff_t>(variable.GetRowCount()) * variable.GetRowLength());
+  const int32_t length = variable.GetRowLength();
+  if (length != oldLength) {
+    std::vector<int32_t> wider(ptEventOffsets_.size(), -1);
+    for (int32_t r = 0; r < variable.GetRowCount(); ++r) {
+      std::copy_n(eventOwnOffsets_.begin() + static_cast<ptrdiff_t>(r) * oldLength, oldLength,
+                  wider.begin() + static_cast<ptrdiff_t>(r) * length);
+    }
+    eventOwnOffsets_.swap(wider);
   }
-  ptEventOffsets_.push_back(-1);
+  variable.SetOffsetTable(eventOwnOffsets_);
+  ptEventTableInstalled_ = false;
 }
 QM_TRAIL("SetupPTEventVarOffsets()", kClassName)
 

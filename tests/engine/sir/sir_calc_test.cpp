@@ -562,4 +562,35 @@ TEST_F(SIRCalcTest, TheObservedExpectedPassAddsEveryPersonOfTheSelection) {
   calc->SetRecordSource(nullptr);
 }
 
+TEST_F(SIRCalcTest, PersonTimeReachesEveryGroupOfTheEventVariableInTheTable) {
+  TSessionVar selected = Variable("Selected Events", TSessionVar::kPage, 9, 0, sir_test::kSites);
+  selected.SetOrigin(TSessionVar::kCalculated);
+  mpsir_.AddVariable(selected);
+  UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
+  auto calc = Calc();
+  calc->CalcNumJobSteps(false, false);
+  calc->Setup();
+  TObCalcDatabase source(&mpsir_, TObCalcDatabase::kCases);
+  calc->SetRecordSource(&source);
+  calc->SetFieldNumbers();
+  QmFile& file = *source.GetFile();
+  QmSet alive(5);
+  for (const int32_t r : {1, 2, 4, 5}) alive.SelectRecord(r, true);
+  ASSERT_TRUE(calc->InspectPerson(file, 1, nullptr, nullptr, alive));
+  calc->AddOEPerson(alive, nullptr);
+  // The cells run sex, latency, event group (Lung, Colon, Other; the fastest); the man's time reaches every event
+  // group of his Total latency column, at the men's referent rate of each group: 2 per 1,000 for lung cancer, none
+  // for the others. The lung cancer is observed in the Lung group only.
+  const double years = 1887 / 365.2425;
+  const double rates[3] = {0.002, 0.0, 0.0};
+  for (size_t page = 0; page < 3; ++page) {
+    const size_t total = 3 * 3 + page;
+    EXPECT_EQ(calc->GetPersonCounts()[total], 1) << page;
+    EXPECT_DOUBLE_EQ(calc->GetCellSums()[total][0], years) << page;
+    EXPECT_DOUBLE_EQ(calc->GetCellSums()[total][1], years * rates[page]) << page;
+    EXPECT_EQ(calc->GetObservedCounts()[total], page == 0 ? 1 : 0) << page;
+  }
+  calc->SetRecordSource(nullptr);
+}
+
 }  // namespace
