@@ -66,6 +66,8 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
     ++exclusionCounts_[kNoReferentGroup];
     return;
   }
+  // The merged variables take their groups from the index record.
+  const int32_t indexRecord = personRecords_.front().recordNumber;
   const double personYears = person.GetPersonYears();
   if (personYears == 0.0) CountZeroTimePerson(alive, deathCertificates);
   // The event variable in the table counts an event in the groups of its own code.
@@ -80,6 +82,7 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
       SetTimeValues(position.monthsSinceExposure, position.ageAtEventMonths, position.eventYearMonths);
     }
     if (eventVar >= 0) currentValues_[static_cast<size_t>(eventVar)] = personRecords_.at(static_cast<size_t>(k)).block[0];
+    SetMergedVarOffsets(indexRecord, n);
     const auto day = static_cast<uint32_t>(position.eventDay);
     QmTimestamp eventDate;
     eventDate.SetJulianDayFromCalendarStart(day);
@@ -109,6 +112,7 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
   const TCalcVar* eventCalcVar = eventVar >= 0 ? vars_[static_cast<size_t>(eventVar)].get() : nullptr;
   for (const int32_t cell : reachedCells_) seenThisPerson_[static_cast<size_t>(cell)] = 0;
   reachedCells_.clear();
+  SetMergedVarOffsets(indexRecord, n);
   const double ageAtExposure = dates_.ComputeAgeInDays(personTime_.exposureDate);
   const double exposureYears = dates_.ComputeDecimalYear(personTime_.exposureDate.GetJulianDayFromCalendarStart());
   const auto reach = [&](size_t cell) {
@@ -183,6 +187,16 @@ QM_TRAIL("ProcessOEMatrixAnalysis()", kClassName)
 void SIRCalc::ProcessOEMatrixAnalysis(int16_t files, int16_t file) try {
   CBFFile& data = *recordSource_->GetFile();
   const int32_t selected = data.GetRecordsInSelection();
+  const std::string text =
+      "Processing selected cases (file " + std::to_string(file + 1) + " of " + std::to_string(files) + ")";
+  // The merged variables' groups over every record: a person's later records may lie outside the selection.
+  if (hasMergedVars_) {
+    const std::unique_ptr<QmSet> kept = data.GetSystemSet().Clone();
+    data.AllRecords();
+    CreateFormatSets(text.c_str(), numCalcVars_, data);
+    data.GetSystemSet().Copy(*kept);
+    data.CheckSystemSet();
+  }
   const std::unique_ptr<QmSet> alive = SearchAllRecords(data, aliveStatement_.GetCString(), "Vital Status", false);
   std::unique_ptr<QmSet> deathCertificates;
   if (!reportSourceStatement_.IsEmpty()) {
@@ -190,8 +204,6 @@ void SIRCalc::ProcessOEMatrixAnalysis(int16_t files, int16_t file) try {
   }
   const std::unique_ptr<QmSet> earlyExits = ProcessSOAdditionalCriteria(data);
   const std::unique_ptr<QmSet> rateEvents = ProcessRateTableEventExclusion(data);
-  const std::string text =
-      "Processing selected cases (file " + std::to_string(file + 1) + " of " + std::to_string(files) + ")";
   UpdateProgress(text.c_str(), 0);
   const int32_t step = std::max(1, static_cast<int32_t>(std::ceil(selected * 0.04)));
   const std::unique_ptr<QmSet> indexRecords = data.GetSystemSet().Clone();
@@ -201,6 +213,8 @@ void SIRCalc::ProcessOEMatrixAnalysis(int16_t files, int16_t file) try {
     if (InspectPerson(data, r, rateEvents.get(), earlyExits.get(), *alive))
       AddOEPerson(*alive, deathCertificates.get());
   }
+  if (calculatedVarIndex_[kSelectedEvents] >= 0) InstallEventOffsets(false);
+  FreeMergedVarSets(numCalcVars_);
   UpdateProgress(text.c_str(), 100);
   progress_->AdvanceStep();
 }

@@ -224,7 +224,8 @@ void SIRCalc::SetupVarRefArrays() try {
         calculatedVarIndex_[static_cast<size_t>(which)] = next;
         if (which <= kAttainedYear) SetupCutPointStorage(variable, which);
       }
-    } else {
+    } else if (variable.GetOrigin() != TSessionVar::kMerged) {
+      // A merged variable reads no field: its groups come from its record sets.
       targets.push_back(&currentValues_[static_cast<size_t>(next)]);
     }
     // "Event Number" has a Total group unless its dimension carries the percentages (parameter 43: 0 none, 1 by
@@ -485,7 +486,7 @@ void SIRCalc::SetFieldNumbers() try {
       continue;
     }
     if (table && ListOf(OutputType(), variable->GetDimension()) >= 0 &&
-        variable->GetOrigin() != TSessionVar::kCalculated) {
+        variable->GetOrigin() != TSessionVar::kCalculated && variable->GetOrigin() != TSessionVar::kMerged) {
       registerField(variable->GetBaseName(), true);
     }
   }

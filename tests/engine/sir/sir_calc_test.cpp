@@ -593,4 +593,41 @@ TEST_F(SIRCalcTest, PersonTimeReachesEveryGroupOfTheEventVariableInTheTable) {
   calc->SetRecordSource(nullptr);
 }
 
+TEST_F(SIRCalcTest, AMergedTableVariableTakesTheGroupsOfTheIndexRecord) {
+  TSessionVar status("Status", TSessionVar::kPage, 1, 0);
+  status.SetName("Status");
+  status.SetOrigin(TSessionVar::kMerged);
+  status.AddFormat("Alive", "0", "{main.VS}=1");
+  status.AddFormat("Dead", "1", "{main.VS}=4");
+  mpsir_.AddVariable(status);
+  UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
+  mpsir_.SetSpecialString(17, "");
+  search_.DefineEquals("{main.VS}=1", "VS", 1);
+  search_.DefineEquals("{main.VS}=4", "VS", 4);
+  auto calc = Calc();
+  calc->CalcNumJobSteps(true, false);
+  calc->Setup();
+  TObCalcDatabase source(&mpsir_, TObCalcDatabase::kCases);
+  calc->SetRecordSource(&source);
+  calc->SetFieldNumbers();
+  CBFFile& file = *source.GetFile();
+  file.GetSystemSet().ClearAllRecords();
+  file.GetSystemSet().SelectRecord(1, true);
+  file.CheckSystemSet();
+  calc->ProcessOEMatrixAnalysis(1, 0);
+  // The cells run sex, latency, status (the fastest). The man's index record is alive: his time and his event
+  // (62 months after exposure) are in the Alive group of his latency groups, nothing in the Dead group.
+  const double groupDays[4] = {365, 1461, 61, 1887};
+  for (size_t latency = 0; latency < 4; ++latency) {
+    const size_t alive = latency * 2;
+    EXPECT_DOUBLE_EQ(calc->GetCellSums()[alive][0], groupDays[latency] / 365.2425) << latency;
+    EXPECT_EQ(calc->GetPersonCounts()[alive], 1) << latency;
+    EXPECT_EQ(calc->GetObservedCounts()[alive], latency >= 2 ? 1 : 0) << latency;
+    EXPECT_EQ(calc->GetPersonCounts()[alive + 1], 0) << latency;
+    EXPECT_EQ(calc->GetObservedCounts()[alive + 1], 0) << latency;
+  }
+  EXPECT_EQ(file.GetRecordsInSelection(), 1);
+  calc->SetRecordSource(nullptr);
+}
+
 }  // namespace
