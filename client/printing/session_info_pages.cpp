@@ -1,5 +1,6 @@
 #include "client/printing/session_info_pages.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -8,6 +9,8 @@ constexpr size_t kFirstMeasure = 26;  // characters taken before a piece is firs
 constexpr size_t kShortCut = 10;      // a value without breaks that does not fit is cut here
 constexpr int kFitSlack = 14;         // room a piece leaves at the line's end
 constexpr const char* kContinued = " (cont'd)";
+constexpr int kDrawSlack = 5;       // room a drawn part leaves at the right
+constexpr size_t kDrawCut = 30;     // a drawn part without a fitting break is cut here
 
 }  // namespace
 
@@ -120,4 +123,54 @@ void TSessionInfoPages::AddWrappedText(std::string_view value, char valueCode, s
     if (valueCode != kBoldValueCode) valueCode = kContinuedValueCode;
     first = false;
   }
+}
+
+TInfoLine DecodeInfoLine(std::string_view line) {
+  TInfoLine decoded;
+  const size_t caret = line.find('^');
+  if (caret == std::string_view::npos) {
+    decoded.valueCode = line[0];
+    decoded.value = line.substr(1);
+    return decoded;
+  }
+  decoded.labelled = true;
+  decoded.labelCode = line[0];
+  decoded.label = line.substr(1, caret - 1);
+  if (caret + 1 < line.size()) {
+    decoded.valueCode = line[caret + 1];
+    decoded.value = line.substr(caret + 2);
+  }
+  return decoded;
+}
+
+std::vector<std::string_view> InfoPageLines(std::string_view pageText) {
+  std::vector<std::string_view> lines;
+  while (!pageText.empty()) {
+    const size_t end = pageText.find('\n');
+    const std::string_view line = pageText.substr(0, end);
+    if (!line.empty()) lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    pageText.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+std::vector<std::string_view> CutDrawnText(std::string_view text, int available,
+                                           const std::function<int(std::string_view)>& width) {
+  std::vector<std::string_view> parts;
+  while (!text.empty()) {
+    size_t length = text.size();
+    if (available < width(text) + kDrawSlack) {
+      size_t cut = 0;
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (!IsBreakChar(text[i])) continue;
+        if (available < width(text.substr(0, i + 1)) + kDrawSlack) break;
+        cut = i + 1;
+      }
+      length = cut != 0 ? cut : std::min(kDrawCut, text.size());
+    }
+    parts.push_back(text.substr(0, length));
+    text.remove_prefix(length);
+  }
+  return parts;
 }

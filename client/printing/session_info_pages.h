@@ -69,3 +69,21 @@ class TSessionInfoPages {
 
 // A space, comma or semicolon: where a value may be cut.
 bool IsBreakChar(char c);
+
+// One encoded line taken apart. A value line has no label (labelled false).
+struct TInfoLine {
+  bool labelled = false;
+  char labelCode = kNoLabelCode;
+  std::string_view label;
+  char valueCode = kValueCode;
+  std::string_view value;
+};
+// line must not be empty.
+TInfoLine DecodeInfoLine(std::string_view line);
+// The non-empty lines of a page text, in order.
+std::vector<std::string_view> InfoPageLines(std::string_view pageText);
+
+// A value cut into the parts drawn one line below the other in available width: a part that does not fit (with 5
+// to spare) is cut after its last space, comma or semicolon that still fits, else after 30 characters.
+std::vector<std::string_view> CutDrawnText(std::string_view text, int available,
+                                           const std::function<int(std::string_view)>& width);

@@ -28,26 +28,17 @@ void WriteSessionInfoText(std::ostream& out, const std::string& title, const TPr
   out << " " << kLineEnd;
   bool indented = false;
   for (const std::string& page : pageTexts) {
-    size_t start = 0;
-    while (start <= page.size()) {
-      size_t end = page.find('\n', start);
-      if (end == std::string::npos) end = page.size();
-      const std::string line = page.substr(start, end - start);
-      start = end + 1;
-      if (line.empty()) continue;
+    for (const std::string_view line : InfoPageLines(page)) {
+      const TInfoLine decoded = DecodeInfoLine(line);
       std::string output;
-      std::string value;
-      char valueCode = line[0];
-      const size_t caret = line.find('^');
-      if (caret == std::string::npos) {
-        value = line.substr(1);
+      std::string value(decoded.value);
+      const char valueCode = decoded.valueCode;
+      if (!decoded.labelled) {
         if (!value.empty()) output = "\t";
         value += kLineEnd;
       } else {
-        output = line.substr(1, caret - 1) + "  ";
-        valueCode = caret + 1 < line.size() ? line[caret + 1] : kValueCode;
-        value = caret + 2 <= line.size() ? line.substr(caret + 2) : std::string();
-        if (line[0] == kHeadingLabelCode) {
+        output = std::string(decoded.label) + "  ";
+        if (decoded.labelCode == kHeadingLabelCode) {
           for (char& c : output) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
           if (output.starts_with(kUserDefinitions)) output += kLineEnd;
         }

@@ -116,4 +116,52 @@ TEST(SessionInfoPagesTest, FontsOfCodes) {
   for (const auto& [code, font] : cases) EXPECT_EQ(InfoFontOf(code), font) << code;
 }
 
+TEST(SessionInfoPagesTest, EncodedLinesDecode) {
+  struct Case {
+    std::string line;
+    bool labelled;
+    char labelCode;
+    std::string label;
+    char valueCode;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"2Rate", false, kNoLabelCode, "", kValueCode, "Rate"},
+      {"2", false, kNoLabelCode, "", kValueCode, ""},
+      {"0a^b", true, '0', "a", 'b', ""},
+      {"6Session Type:^2Rate Session", true, kLabelCode, "Session Type:", kValueCode, "Rate Session"},
+      {"5^0more", true, kEmptyLabelCode, "", kContinuedValueCode, "more"},
+      {"7Data^", true, kHeadingLabelCode, "Data", kValueCode, ""},
+      {"6A^3x^y", true, kLabelCode, "A", kBoldValueCode, "x^y"},
+  };
+  for (const Case& c : cases) {
+    const TInfoLine decoded = DecodeInfoLine(c.line);
+    EXPECT_EQ(decoded.labelled, c.labelled) << c.line;
+    EXPECT_EQ(decoded.labelCode, c.labelCode) << c.line;
+    EXPECT_EQ(decoded.label, c.label) << c.line;
+    EXPECT_EQ(decoded.valueCode, c.valueCode) << c.line;
+    EXPECT_EQ(decoded.value, c.value) << c.line;
+  }
+  EXPECT_EQ(InfoPageLines("\n2a\n\n5^0b\n"), (std::vector<std::string_view>{"2a", "5^0b"}));
+  EXPECT_TRUE(InfoPageLines("").empty());
+}
+
+TEST(SessionInfoPagesTest, DrawnTextIsCutAfterTheLastFittingBreak) {
+  const auto width = [](std::string_view text) { return static_cast<int>(text.size()) * 6; };
+  struct Case {
+    std::string text;
+    int available;
+    std::vector<std::string_view> parts;
+  };
+  const std::string forty(40, 'q');
+  const Case cases[] = {
+      {"fits", 100, {"fits"}},
+      {"", 100, {}},
+      {"one two three four", 65, {"one two ", "three four"}},
+      {"a,b;c d,eeeeeeeeeeeeeeeeeeeee", 41, {"a,b;c ", "d,", "eeeeeeeeeeeeeeeeeeeee"}},
+      {forty, 100, {std::string_view(forty).substr(0, 30), std::string_view(forty).substr(30)}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CutDrawnText(c.text, c.available, width), c.parts) << c.text;
+}
+
 }  // namespace
