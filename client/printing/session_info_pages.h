@@ -48,6 +48,9 @@ class TSessionInfoPages {
   void AddWrappedText(std::string_view value, char valueCode, std::string_view label = {},
                       char labelCode = kNoLabelCode, bool first = true);
 
+  // Empties the first page (a printout that found nothing to print).
+  void ClearFirstPage() { pages_.front().clear(); }
+
   int GetPageCount() const { return static_cast<int>(pages_.size()); }
   const std::vector<std::string>& GetPageTexts() const { return pages_; }
   int GetPageHeight() const { return pageHeight_; }
