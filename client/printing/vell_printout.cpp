@@ -134,12 +134,7 @@ void TVellPrintout::BeginPrinting() {
 }
 
 int TVellPrintout::LineHeightOf(char code) const {
-  TDC& dc = *DC;
-  dc.SelectObject(FontOf(code));
-  TEXTMETRIC metrics;
-  const bool read = dc.GetTextMetrics(metrics);
-  dc.RestoreFont();
-  return read ? metrics.tmHeight + metrics.tmExternalLeading + 1 : kFallbackTextLine;
+  return MeasuredLineHeight(*DC, FontOf(code), kFallbackTextLine - 1) + 1;
 }
 
 const TFont& TVellPrintout::FontOf(char code) const {
