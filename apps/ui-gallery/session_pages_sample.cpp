@@ -1,22 +1,12 @@
 #include "apps/ui-gallery/session_pages_sample.h"
 
-#include <QWidget>
-
 #include "apps/ui-gallery/picture_file.h"
 #include "client/sessionui/interval_edit.h"
 #include "client/sessionui/level_dialogs.h"
-#include "platform/ui/application.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_template.h"
 
 namespace {
-
-bool Save(TWindow& window, const QString& folder, const char* name) {
-  if (TApplication* application = TApplication::Current()) {
-    application->PumpWaitingMessages();
-  }
-  return SavePicture(window.GetWidget()->grab(), folder, name);
-}
 
 // The survival page's edit that the summary-interval dialog reads and writes.
 class TIntervalOwner : public TDialog {
@@ -32,9 +22,7 @@ bool WriteSessionPagePictures(const QString& folder) {
   bool written = true;
   double levels[4] = {0.05, 0.05, 0.01, 0.001};
   TPLevelDialog levelBox(nullptr, &levels[0], &levels[1], &levels[2], &levels[3]);
-  levelBox.Create();
-  written = Save(levelBox, folder, "sig-level-box.png") && written;
-  levelBox.Destroy();
+  written = SaveBox(levelBox, folder, "sig-level-box.png") && written;
 
   RegisterDialogTemplate(
       {"GalleryIntervalOwner", "", {100, 20}, kDialogFont, {{100, kEdit | kBorder, "", {2, 2, 90, 12}}}});
@@ -42,9 +30,7 @@ bool WriteSessionPagePictures(const QString& folder) {
   owner.Create();
   owner.edit.SetText("1,2,3,5");
   TEstIntervalDialog intervalBox(&owner, owner.edit, 12, 10, false, false);
-  intervalBox.Create();
-  written = Save(intervalBox, folder, "est-interval-box.png") && written;
-  intervalBox.Destroy();
+  written = SaveBox(intervalBox, folder, "est-interval-box.png") && written;
   owner.Destroy();
   return written;
 }
