@@ -33,6 +33,7 @@
 #include "apps/ui-gallery/record_grid_sample.h"
 #include "apps/ui-gallery/result_window_sample.h"
 #include "apps/ui-gallery/scrolling_sample.h"
+#include "apps/ui-gallery/session_pages_sample.h"
 #include "apps/ui-gallery/session_sample.h"
 #include "apps/ui-gallery/shell_boxes_sample.h"
 #include "client/jobs/job.h"
@@ -276,6 +277,7 @@ int main(int argc, char** argv) {
     written = WriteRecordGridPictures(folder) && written;
     written = WriteDictionaryPictures(folder) && written;
     written = WriteDataPagePictures(folder) && written;
+    written = WriteSessionPagePictures(folder) && written;
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
       written = SavePicture(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
     }

@@ -8,16 +8,15 @@
 void RegisterSessionTemplates() {
   // The tab strip fills the dialog; the static is never read.
   // The dictionary and its variable editors until the dictionary's own windows come: OK and Cancel.
-  for (const auto& [name, caption] : {std::pair{"DictionaryMainBox", "Dictionary"},
-                                      std::pair{"MergeVariableBox", "Merge Variable"},
-                                      std::pair{"DictionaryModifyBox", "Modify Variable"},
-                                      std::pair{"DictEventVarBox", "Event Variable"}}) {
-    RegisterDialogTemplate({name,
-                            caption,
-                            {220, 60},
-                            kDialogFont,
-                            {{IDOK, kDefPushButton, "OK", {164, 8, 50, 14}},
-                             {IDCANCEL, kPushButton, "Cancel", {164, 26, 50, 14}}}});
+  for (const auto& [name, caption] :
+       {std::pair{"DictionaryMainBox", "Dictionary"}, std::pair{"MergeVariableBox", "Merge Variable"},
+        std::pair{"DictionaryModifyBox", "Modify Variable"}, std::pair{"DictEventVarBox", "Event Variable"}}) {
+    RegisterDialogTemplate(
+        {name,
+         caption,
+         {220, 60},
+         kDialogFont,
+         {{IDOK, kDefPushButton, "OK", {164, 8, 50, 14}}, {IDCANCEL, kPushButton, "Cancel", {164, 26, 50, 14}}}});
   }
   RegisterDialogTemplate({"MissingDatabaseBox",
                           "Select Database",
@@ -30,9 +29,8 @@ void RegisterSessionTemplates() {
                            {IDCANCEL, kPushButton, "Cancel", {156, 160, 40, 14}},
                            {9, kPushButton, "Help", {200, 160, 40, 14}}}});
   // The Output pages of the rate and frequency kinds: the controls their common base uses (the kinds add theirs).
-  for (const auto& [name, places] :
-       {std::pair{"RateOutputBox", "Number of Decimal Places for Rates/Trends:"},
-        std::pair{"FreqOutputBox", "Number of Decimal Places for Trends:"}}) {
+  for (const auto& [name, places] : {std::pair{"RateOutputBox", "Number of Decimal Places for Rates/Trends:"},
+                                     std::pair{"FreqOutputBox", "Number of Decimal Places for Trends:"}}) {
     RegisterDialogTemplate({name,
                             "",
                             {300, 200},
@@ -46,14 +44,53 @@ void RegisterSessionTemplates() {
                              {108, kEdit | kBorder, "", {140, 90, 30, 12}},
                              {109, kStatic, "Cases", {174, 92, 30, 10}}}});
   }
-  RegisterDialogTemplate({"DataBox",
-                          "",
-                          {300, 200},
+  RegisterDialogTemplate(
+      {"DataBox",
+       "",
+       {300, 200},
+       kDialogFont,
+       {{100, kListView | kShowSelAlways | kBorder, "", {6, 6, 288, 136}},
+        {102, kPushButton, "&Original Sort Order", {140, 144, 74, 12}},
+        {103, kPushButton, "* &Change Linked Database...", {218, 144, 76, 12}},
+        {101, kEdit | kMultiLine | kReadOnly | kVScroll | kBorder, "Suggested Citation", {6, 158, 288, 36}}}});
+  RegisterDialogTemplate({"SigLevelBox",
+                          "Level of Significance (P-Values)",
+                          {214, 112},
                           kDialogFont,
-                          {{100, kListView | kShowSelAlways | kBorder, "", {6, 6, 288, 136}},
-                           {102, kPushButton, "&Original Sort Order", {140, 144, 74, 12}},
-                           {103, kPushButton, "* &Change Linked Database...", {218, 144, 76, 12}},
-                           {101, kEdit | kMultiLine | kReadOnly | kVScroll | kBorder, "Suggested Citation",
-                            {6, 158, 288, 36}}}});
+                          {{-1, kGroupBox, "Confidence Intervals:", {6, 4, 146, 46}},
+                           {-1, kStatic, "Rate/Ratio:", {14, 18, 70, 10}},
+                           {-1, kStatic, "0.", {88, 18, 10, 10}},
+                           {100, kEdit | kBorder | kGroup, "", {100, 16, 40, 12}},
+                           {-1, kStatic, "APC:", {14, 34, 70, 10}},
+                           {-1, kStatic, "0.", {88, 34, 10, 10}},
+                           {101, kEdit | kBorder, "", {100, 32, 40, 12}},
+                           {-1, kGroupBox, "Significance Testing:", {6, 56, 146, 46}},
+                           {-1, kStatic, "APC to 0:", {14, 70, 70, 10}},
+                           {-1, kStatic, "0.", {88, 70, 10, 10}},
+                           {102, kEdit | kBorder, "", {100, 68, 40, 12}},
+                           {-1, kStatic, "APC to APC:", {14, 86, 70, 10}},
+                           {-1, kStatic, "0.", {88, 86, 10, 10}},
+                           {103, kEdit | kBorder, "", {100, 84, 40, 12}},
+                           {IDOK, kDefPushButton, "OK", {160, 6, 48, 14}},
+                           {IDCANCEL, kPushButton, "Cancel", {160, 24, 48, 14}},
+                           {9, kPushButton, "Help", {160, 42, 48, 14}},
+                           {104, kPushButton, "&Defaults", {160, 66, 48, 14}},
+                           {105, kPushButton, "&Set Default", {160, 84, 48, 14}}}});
+  RegisterDialogTemplate({"EstIntervalBox",
+                          "Define Summary Intervals",
+                          {230, 110},
+                          kDialogFont,
+                          {{-1, kStatic, "Intervals:", {6, 8, 36, 10}},
+                           {100, kEdit | kBorder | kAutoHScroll, "", {44, 6, 120, 12}},
+                           {101, kStatic, "Current Specs", {6, 24, 158, 10}},
+                           {102, kRadioButton | kGroup, "All Intervals", {6, 40, 80, 10}},
+                           {103, kRadioButton, "Annual", {6, 54, 80, 10}},
+                           {104, kRadioButton, "Semi-annual", {6, 68, 80, 10}},
+                           {105, kRadioButton, "Every", {6, 82, 40, 10}},
+                           {106, kComboBox | kDropDownList | kVScroll, "", {48, 80, 50, 80}},
+                           {108, kStatic, "Month(s)", {102, 82, 40, 10}},
+                           {IDOK, kDefPushButton, "OK", {174, 6, 50, 14}},
+                           {IDCANCEL, kPushButton, "Cancel", {174, 24, 50, 14}},
+                           {9, kPushButton, "Help", {174, 42, 50, 14}}}});
   RegisterDialogTemplate({"SessionBox", "Session", {300, 200}, kDialogFont, {{-1, kStatic, "", {0, 0, 10, 8}}}});
 }
