@@ -1,5 +1,6 @@
 #include "client/dictionary/dictionary_templates.h"
 
+#include "client/dictionary/description_dialog.h"
 #include "client/dictionary/find_var_dialog.h"
 #include "client/dictionary/search_dlg.h"
 #include "platform/ui/dialog_template.h"
@@ -54,5 +55,14 @@ void RegisterDictionaryTemplates() {
         {S::kOkId, kDefPushButton, "OK", {237, 260, 50, 14}},
         {S::kCancelId, kPushButton, "Cancel", {291, 260, 50, 14}},
         {S::kHelpId, kPushButton, "Help", {345, 260, 50, 14}}}});
+  using E = TDescriptionDialog;
+  RegisterDialogTemplate({"DescriptionBox",
+                          "Edit Description",
+                          {240, 110},
+                          kDialogFont,
+                          {{E::kTextId, kEdit | kBorder | kMultiLine | kVScroll, "", {6, 6, 228, 78}},
+                           {IDOK, kDefPushButton, "OK", {76, 90, 50, 14}},
+                           {IDCANCEL, kPushButton, "Cancel", {130, 90, 50, 14}},
+                           {E::kHelpId, kPushButton, "&Help", {184, 90, 50, 14}}}});
   RegisterStrings({{S::kFirstOperatorString, "0~is = to~="}, {S::kFirstOperatorString + 1, "1~is not = to~!="}});
 }
