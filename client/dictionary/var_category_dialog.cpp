@@ -22,10 +22,6 @@ constexpr int kMargin = 9;
 constexpr int kGap = 4;
 constexpr int kLabelHeight = 16;
 
-int Scaled(int length) {
-  return static_cast<int>(length * ScreenScale);
-}
-
 // Leading and trailing blanks and control characters go.
 std::string TrimName(const std::string& text) {
   const auto kept = [](char c) { return static_cast<unsigned char>(c) > ' '; };
@@ -96,7 +92,7 @@ QM_TRAIL("EvInitDialog()", kClass)
 
 void TVarCategoryDialog::EvGetMinMaxInfo(TMinMaxInfo& info) {
   TResizeDialog::EvGetMinMaxInfo(info);
-  info.ptMinTrackSize = TPoint{Scaled(kMinWidth), Scaled(kMinHeight)};
+  info.ptMinTrackSize = TPoint{ScaledPixels(kMinWidth), ScaledPixels(kMinHeight)};
 }
 
 // The category list across the top beside the button column, the two variable lists below it side by side with
@@ -109,9 +105,9 @@ void TVarCategoryDialog::EvSize(uint32_t sizeType, const TSize& size) {
   const TRect client = GetClientRect();
   const int width = client.Width();
   const int height = client.Height();
-  const int m = Scaled(kMargin);
-  const int g = Scaled(kGap);
-  const int h = Scaled(kLabelHeight);
+  const int m = ScaledPixels(kMargin);
+  const int g = ScaledPixels(kGap);
+  const int h = ScaledPixels(kLabelHeight);
   const int bw = buttonSize_.cx;
   const int bh = buttonSize_.cy;
   const int buttonLeft = width - m - bw;
