@@ -4,19 +4,26 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 
 #include "apps/ui-gallery/picture_file.h"
 #include "apps/ui-gallery/sample_registry.h"
+#include "client/dictionary/description_dialog.h"
 #include "client/dictionary/dictionary_templates.h"
 #include "client/dictionary/find_var_dialog.h"
 #include "client/dictionary/ob_subset.h"
 #include "client/dictionary/search_dlg.h"
+#include "client/dictionary/var_category_dialog.h"
+#include "client/sessionui/vell_dialog.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/user_var_struct.h"
+#include "engine/session/session.h"
 #include "platform/ui/application.h"
 #include "platform/ui/list_box.h"
+#include "platform/ui/list_window.h"
 
 namespace {
 
@@ -24,6 +31,25 @@ void Pump() {
   if (TApplication* application = TApplication::Current()) {
     application->PumpWaitingMessages();
   }
+}
+
+// A session dialog without pages, over an opened database, for the dialogs that edit its variables.
+class TSampleSessionDialog : public TVELLDialog {
+ public:
+  TSampleSessionDialog(const TSession& session, TObData& catalogue)
+      : TVELLDialog(nullptr, "SessionBox", &session, catalogue) {}
+  bool VerifySession() override { return true; }
+};
+
+// A regrouping of the sex variable in the database's memory, filed under a user category.
+void AddSampleVariable(TObDatabase& database, const char* name, const char* category) {
+  UserVarStruct definition;
+  definition.name = name;
+  definition.baseName = "Sex";
+  definition.format.SetName(name);
+  definition.format.AddLine("1-2", "Both Sexes");
+  definition.categoryName = category;
+  database.AddUserVariable(definition);
 }
 
 bool Save(TDialog& dialog, const QString& folder, const char* name) {
@@ -72,6 +98,32 @@ bool WriteDictionaryPictures(const QString& folder) {
                          reinterpret_cast<LPARAM>(statements->GetHandle()));
     }
     written = Save(editor, folder, "selection-statement.png") && written;
+  }
+  {
+    const TSession session(1);
+    TSampleSessionDialog owner(session, catalogue);
+    owner.Database = std::make_unique<TObDatabase>(catalogue);
+    if (owner.Database->Open(*section, 0)) {
+      AddSampleVariable(*owner.Database, "Sex Both", "");
+      AddSampleVariable(*owner.Database, "Sex For Follow-Up", "Follow-Up");
+      AddSampleVariable(*owner.Database, "Sex For Screening", "Screening");
+      AddSampleVariable(*owner.Database, "Sex Screened Twice", "Screening");
+      TVarCategoryDialog categories(nullptr, owner);
+      categories.Create();
+      if (auto* list = dynamic_cast<TListWindow*>(categories.ChildWithId(TVarCategoryDialog::kCategoriesId))) {
+        list->SetItemState(0, 0, LVIS_SELECTED);
+        list->SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+      }
+      written = Save(categories, folder, "variable-categories.png") && written;
+      owner.Database->Close();
+    }
+  }
+  {
+    TDescriptionDialog description(nullptr,
+                                   QmString("Both sexes together, for tables that need one row per registry."),
+                                   false);
+    description.Create();
+    written = Save(description, folder, "description-box.png") && written;
   }
   database.Close();
   catalogue.Clear();

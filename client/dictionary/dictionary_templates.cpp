@@ -1,7 +1,9 @@
 #include "client/dictionary/dictionary_templates.h"
 
+#include "client/dictionary/description_dialog.h"
 #include "client/dictionary/find_var_dialog.h"
 #include "client/dictionary/search_dlg.h"
+#include "client/dictionary/var_category_dialog.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/string_table.h"
 
@@ -54,5 +56,36 @@ void RegisterDictionaryTemplates() {
         {S::kOkId, kDefPushButton, "OK", {237, 260, 50, 14}},
         {S::kCancelId, kPushButton, "Cancel", {291, 260, 50, 14}},
         {S::kHelpId, kPushButton, "Help", {345, 260, 50, 14}}}});
+  using E = TDescriptionDialog;
+  RegisterDialogTemplate({"DescriptionBox",
+                          "Edit Description",
+                          {240, 110},
+                          kDialogFont,
+                          {{E::kTextId, kEdit | kBorder | kMultiLine | kVScroll, "", {6, 6, 228, 78}},
+                           {IDOK, kDefPushButton, "OK", {76, 90, 50, 14}},
+                           {IDCANCEL, kPushButton, "Cancel", {130, 90, 50, 14}},
+                           {E::kHelpId, kPushButton, "&Help", {184, 90, 50, 14}}}});
+  using C = TVarCategoryDialog;
+  RegisterDialogTemplate({"ObCategoryBox",
+                          "User Variable Categories",
+                          {300, 222},
+                          kDialogFont,
+                          {{100, kStatic, "Categories", {6, 4, 230, 8}},
+                           {C::kCategoriesId, kListView | kEditLabels | kExtendedSel | kShowSelAlways | kBorder, "",
+                            {6, 14, 230, 88}},
+                           {IDOK, kDefPushButton, "OK", {244, 14, 50, 14}},
+                           {IDCANCEL, kPushButton, "Cancel", {244, 30, 50, 14}},
+                           {C::kHelpId, kPushButton, "Help", {244, 46, 50, 14}},
+                           {C::kAddId, kPushButton, "Add", {244, 62, 50, 14}},
+                           {C::kRenameId, kPushButton, "Rename", {244, 78, 50, 14}},
+                           {C::kDeleteId, kPushButton, "Delete", {244, 94, 50, 14}},
+                           {106, kStatic, "Category Variables", {6, 110, 120, 8}},
+                           {C::kCategoryVariablesId, kListBox | kExtendedSel | kBorder | kVScroll, "",
+                            {6, 120, 120, 96}},
+                           {C::kMoveInId, kPushButton, "<--", {132, 146, 30, 14}},
+                           {C::kMoveOutId, kPushButton, "-->", {132, 166, 30, 14}},
+                           {108, kStatic, "Available Variables", {168, 110, 126, 8}},
+                           {C::kAvailableVariablesId, kListBox | kExtendedSel | kBorder | kVScroll, "",
+                            {168, 120, 126, 96}}}});
   RegisterStrings({{S::kFirstOperatorString, "0~is = to~="}, {S::kFirstOperatorString + 1, "1~is not = to~!="}});
 }

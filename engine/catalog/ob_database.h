@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/catalog/ratebase_host.h"
@@ -144,6 +145,12 @@ class TObDatabase : public QmFormatLib, public TRatebaseHost {
   bool UnsaveUserVariable(const UserVarStruct& definition);
   bool UpdateUserVariable(TVELLDialogInterface* dialog, const UserVarStruct& definition);
   bool SetUserCategory(TVELLDialogInterface* dialog, const UserVarStruct& definition);
+  // Replaces the user categories (kept in byte order, without repeats); an extra variable of a user category keeps
+  // its category by name, and one whose category is gone returns to "User-Defined".
+  void ReplaceUserCategories(std::vector<QmString> names);
+  // Sets the "Categories" lines (variable name, category name; an empty category removes the line) of the user's
+  // file, holding its lock from the read to the write; nothing is written for no lines.
+  void WriteVariableCategories(const std::vector<std::pair<QmString, QmString>>& lines);
   // Fills format as "MergedVar~" name from the section [MergedVar=name] of the document (none: the user's file).
   QmFormat& BuildMergedFormat(QmFormat& format, const char* name, QmIniFile* document);
   // Replaces the section [MergedVar=name] of the document (none: of the user's file, which is then written).

@@ -340,6 +340,43 @@ void TObDatabase::SetCategory(QmField& field, const char* categoryName) {
   field.SetCategory(number);
 }
 
+void TObDatabase::ReplaceUserCategories(std::vector<QmString> names) {
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  const auto firstUser = static_cast<int32_t>(categoryBase_) + 1;
+  for (const std::unique_ptr<QmField>& extra : extraVariables_) {
+    const int32_t category = extra->GetCategory();
+    const auto index = static_cast<size_t>(category - firstUser);
+    if (category < firstUser || index >= userCategories_.size()) {
+      continue;
+    }
+    const QmString& old = userCategories_[index];
+    const auto position = std::lower_bound(names.begin(), names.end(), old);
+    extra->SetCategory(static_cast<int16_t>(position != names.end() && *position == old
+                                                ? firstUser + (position - names.begin())
+                                                : categoryBase_ - 5));
+  }
+  userCategories_ = std::move(names);
+}
+
+void TObDatabase::WriteVariableCategories(const std::vector<std::pair<QmString, QmString>>& lines) try {
+  if (lines.empty()) {
+    return;
+  }
+  const char* fileName = DictionaryFile(UserDocument().GetFileName());
+  const TDictionaryFileLock lock(fileName);
+  QmIniFile file(fileName, true, true, kIniOpenMode);
+  for (const auto& [name, category] : lines) {
+    if (category.IsEmpty()) {
+      RemoveKey(file, kCategories, name);
+    } else {
+      file.GetSection(kCategories)->SetString(name, category);
+    }
+  }
+  file.Write(true, kIniOpenMode);
+}
+QM_TRAIL("WriteVariableCategories()", kClass)
+
 bool TObDatabase::SessionUses(TVELLDialogInterface* dialog, const char* name) {
   return dialog != nullptr && dialog->GetSession().GetVariable(name) != nullptr;
 }

@@ -231,6 +231,45 @@ TEST_F(UserVariablesTest, ANewUserCategoryMovesTheLaterOnes) {
   EXPECT_EQ(dialog.modified, 1);
 }
 
+// The category dialog's OK: the list replaced whole (variables keep their categories by name, those of a removed
+// one return to the default), then the "Categories" lines of saved variables written under the file's lock.
+TEST_F(UserVariablesTest, ReplacingTheUserCategoriesKeepsEachVariablesCategoryByName) {
+  io_test::WriteAll(UserFile(), kUserFormats);
+  ASSERT_TRUE(OpenDatabase(0));
+  for (const auto& [name, category] : {std::pair{"M Var", "Middle"}, {"Z Var", "Zeta"}, {"A Var", "Alpha"}}) {
+    UserVarStruct definition = Regrouping(name, "Sex", {"Men", "Women"});
+    definition.categoryName = category;
+    ASSERT_TRUE(database_.AddUserVariable(definition));
+  }
+  const uint16_t base = database_.GetNumCategories(false);
+  database_.ReplaceUserCategories({QmString("Zeta"), QmString("Beta"), QmString("Mine"), QmString("Beta")});
+  EXPECT_EQ(database_.GetNumCategories(true), base + 3);
+  const struct {
+    const char* name;
+    const char* category;
+    int number;
+  } cases[] = {
+      {"A Var", "User-Defined", base - 5}, {"M Var", "User-Defined", base - 5}, {"Z Var", "Zeta", base + 3},
+      {"Age Young", "Mine", base + 2},     {"Site Merge", "Merged", base - 4},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CategoryOf(c.name), c.category) << c.name;
+    EXPECT_EQ(Extra(c.name)->GetCategory(), c.number) << c.name;
+  }
+
+  database_.WriteVariableCategories({{QmString("Z Var"), QmString("Beta")}, {QmString("Age Young"), QmString()}});
+  EXPECT_EQ(FileValue("Categories", "Z Var"), "Beta");
+  EXPECT_EQ(FileValue("Categories", "Age Young"), "(none)");
+  EXPECT_EQ(FileValue("Categories", "A Var"), "Alpha") << "lines not given stay";
+  EXPECT_EQ(FileValue("Field Links", "Z Var"), "Sex");
+
+  const std::string before = io_test::ReadAll(UserFile());
+  std::filesystem::remove(UserFile());
+  database_.WriteVariableCategories({});
+  EXPECT_FALSE(std::filesystem::exists(UserFile())) << "nothing to write leaves the file alone";
+  io_test::WriteAll(UserFile(), before);
+}
+
 TEST_F(UserVariablesTest, VariableNamesAndTheirMessages) {
   ASSERT_TRUE(OpenDatabase(0));
   struct Case {
