@@ -103,6 +103,21 @@ class SIRCalcTest : public calc_test::CalcFixture {
     return calc;
   }
   std::string Output() const { return dir_.Path("result"); }
+  // A calculation set up over the session's case file: its steps counted, set up, the case file as its record source
+  // (made after the set-up) and its fields numbered.
+  struct Prepared {
+    std::unique_ptr<SIRCalc> calc;
+    std::unique_ptr<TObCalcDatabase> source;
+  };
+  Prepared Prepare(bool mergedVariables = false) {
+    Prepared prepared{Calc(), nullptr};
+    prepared.calc->CalcNumJobSteps(mergedVariables, false);
+    prepared.calc->Setup();
+    prepared.source = std::make_unique<TObCalcDatabase>(&mpsir_, TObCalcDatabase::kCases);
+    prepared.calc->SetRecordSource(prepared.source.get());
+    prepared.calc->SetFieldNumbers();
+    return prepared;
+  }
 
   std::string rateTable_ = dir_.Path("referent.vlm");
   TSession mpsir_{11};
@@ -490,13 +505,9 @@ void UseDatedCases(TSession& mpsir, const std::string& table) {
 
 TEST_F(SIRCalcTest, PersonsAreReadFromTheCaseFileAndInspected) {
   UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
-  auto calc = Calc();
-  calc->CalcNumJobSteps(false, false);
-  calc->Setup();
-  TObCalcDatabase source(&mpsir_, TObCalcDatabase::kCases);
-  calc->SetRecordSource(&source);
-  calc->SetFieldNumbers();
-  QmFile& file = *source.GetFile();
+  const Prepared prepared = Prepare();
+  SIRCalc* calc = prepared.calc.get();
+  QmFile& file = *prepared.source->GetFile();
   QmSet alive(5);
   for (const int32_t r : {1, 2, 4, 5}) alive.SelectRecord(r, true);
 
@@ -541,13 +552,9 @@ TEST_F(SIRCalcTest, TheObservedExpectedPassAddsEveryPersonOfTheSelection) {
   UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
   mpsir_.SetSpecialString(17, "");
   search_.DefineEquals("{main.VS}=1", "VS", 1);
-  auto calc = Calc();
-  calc->CalcNumJobSteps(false, false);
-  calc->Setup();
-  TObCalcDatabase source(&mpsir_, TObCalcDatabase::kCases);
-  calc->SetRecordSource(&source);
-  calc->SetFieldNumbers();
-  CBFFile& file = *source.GetFile();
+  const Prepared prepared = Prepare();
+  SIRCalc* calc = prepared.calc.get();
+  CBFFile& file = *prepared.source->GetFile();
   file.GetSystemSet().ClearAllRecords();
   for (const int32_t r : {1, 3, 4}) file.GetSystemSet().SelectRecord(r, true);
   file.CheckSystemSet();
@@ -567,13 +574,9 @@ TEST_F(SIRCalcTest, PersonTimeReachesEveryGroupOfTheEventVariableInTheTable) {
   selected.SetOrigin(TSessionVar::kCalculated);
   mpsir_.AddVariable(selected);
   UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
-  auto calc = Calc();
-  calc->CalcNumJobSteps(false, false);
-  calc->Setup();
-  TObCalcDatabase source(&mpsir_, TObCalcDatabase::kCases);
-  calc->SetRecordSource(&source);
-  calc->SetFieldNumbers();
-  QmFile& file = *source.GetFile();
+  const Prepared prepared = Prepare();
+  SIRCalc* calc = prepared.calc.get();
+  QmFile& file = *prepared.source->GetFile();
   QmSet alive(5);
   for (const int32_t r : {1, 2, 4, 5}) alive.SelectRecord(r, true);
   ASSERT_TRUE(calc->InspectPerson(file, 1, nullptr, nullptr, alive));
@@ -604,13 +607,9 @@ TEST_F(SIRCalcTest, AMergedTableVariableTakesTheGroupsOfTheIndexRecord) {
   mpsir_.SetSpecialString(17, "");
   search_.DefineEquals("{main.VS}=1", "VS", 1);
   search_.DefineEquals("{main.VS}=4", "VS", 4);
-  auto calc = Calc();
-  calc->CalcNumJobSteps(true, false);
-  calc->Setup();
-  TObCalcDatabase source(&mpsir_, TObCalcDatabase::kCases);
-  calc->SetRecordSource(&source);
-  calc->SetFieldNumbers();
-  CBFFile& file = *source.GetFile();
+  const Prepared prepared = Prepare(true);
+  SIRCalc* calc = prepared.calc.get();
+  CBFFile& file = *prepared.source->GetFile();
   file.GetSystemSet().ClearAllRecords();
   file.GetSystemSet().SelectRecord(1, true);
   file.CheckSystemSet();

@@ -15,7 +15,8 @@ foreach(picture frame.png job-window.png meter-box.png multi-meter-box.png login
                 linked-database-box.png import-database-box.png result-window.png survival-window.png
                 matrix-options-box.png matrix-freq-options-box.png matrix-surv-options-box.png
                 matrix-sir-options-box.png matrix-sir-freq-options-box.png matrix-prev-options-box.png
-                filter-number-box.png sig-level-box.png est-interval-box.png)
+                filter-number-box.png sig-level-box.png est-interval-box.png variable-categories.png
+                description-box.png)
   if(NOT EXISTS "${OUT}/${picture}")
     message(FATAL_ERROR "ui-gallery wrote no ${picture}")
   endif()
