@@ -20,11 +20,15 @@ bool TDescriptionDialog::EvInitDialog(HWND focus) {
 }
 
 void TDescriptionDialog::CmOk() {
-  std::string text = text_.GetText().substr(0, kTextLimit - 1);
-  for (size_t pair = text.find("\r\n"); pair != std::string::npos; pair = text.find("\r\n", pair)) {
-    text.replace(pair, 2, " ");
+  const std::string text = text_.GetText().substr(0, kTextLimit - 1);
+  std::string joined;
+  joined.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool pair = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+    joined += pair ? ' ' : text[i];
+    i += pair ? 1 : 0;
   }
-  description_ = text.c_str();
+  description_ = joined.c_str();
   TDialog::CmOk();
 }
 
