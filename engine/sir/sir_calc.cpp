@@ -13,6 +13,7 @@
 #include "engine/session/vell_file.h"
 #include "engine/sir/mpsir_rates.h"
 #include "engine/sir/sir_calc_parameters.h"
+#include "engine/sir/sir_oe_matrix.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
@@ -52,6 +53,7 @@ QM_TRAIL_STD("Init()", kClassName)
 SIRCalc::~SIRCalc() { FreeAll(); }
 
 void SIRCalc::FreeAll() noexcept {
+  oeMatrix_.reset();
   resultMatrix_.reset();
   eventOwnOffsets_.clear();
   ptEventOffsets_.clear();
@@ -116,8 +118,14 @@ int32_t SIRCalc::Calculate(const char* sMatrixName) try {
         result = kUserCancel;
       }
       if (result == kNoError && IsRunning()) {
-        QmException::Throw(kRecordPassesMissing, kClassName);
+        if (OutputType() != kStandardOutput) QmException::Throw(kRecordPassesMissing, kClassName);
+        ProcessCaseFiles();
       }
+    }
+    SetRecordSource(nullptr);
+    source.reset();
+    if (result == kNoError && IsRunning() && OutputType() != kCaseListingOutput) {
+      WriteOutFinalMatrix(sMatrixName);
     }
   }
   progress_->SetCurrentStep(progress_->GetNumSteps());
@@ -132,6 +140,32 @@ int32_t SIRCalc::Calculate(const char* sMatrixName) try {
   return result;
 }
 QM_TRAIL("Calculate(const char *sMatrixName)", kClassName)
+
+void SIRCalc::ProcessCaseFiles() try {
+  const int16_t files = recordSource_->GetNumFiles();
+  for (int16_t i = 0; i < files && IsRunning(); ++i) {
+    const QmSet* subset = i < static_cast<int16_t>(caseFileSubsets_.size()) ? caseFileSubsets_[static_cast<size_t>(i)].get()
+                                                                            : nullptr;
+    if (subset == nullptr) {
+      progress_->SetCurrentStep(
+          static_cast<int16_t>(progress_->GetCurrentStep() + 1 + (hasMergedVars_ ? 1 : 0)));
+      continue;
+    }
+    recordSource_->OpenFile(i);
+    CBFFile& file = *recordSource_->GetFile();
+    CheckIndexes(file);
+    file.GetSystemSet() = *subset;
+    file.CheckSystemSet();
+    switch (OutputType()) {
+      case kStandardOutput:
+        ProcessOEMatrixAnalysis(files, i);
+        break;
+      default:
+        QmException::Throw(kRecordPassesMissing, kClassName);
+    }
+  }
+}
+QM_TRAIL("ProcessCaseFiles()", kClassName)
 
 const char* SIRCalc::GetErrorText(int32_t code, QmString& text) { return TCaseCalc::GetErrorText(code, text); }
 

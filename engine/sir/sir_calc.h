@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "engine/calc/calc.h"
+#include "engine/matrix/vell_page_calculation.h"
+#include "engine/sir/sir_matrix.h"
 #include "engine/sir/sir_dates.h"
 #include "engine/sir/sir_person_inspection.h"
 #include "engine/sir/sir_person_time.h"
@@ -26,10 +28,11 @@
 class CBFFile;
 class MPSIRRates;
 class QmSet;
+class SIR_OE_Matrix;
 class TCaseListTable;
 class VellMatrix3;
 
-class SIRCalc : public TCalc {
+class SIRCalc : public TCalc, public VellPageCalculation {
  public:
   // Output types (session parameter 28).
   static constexpr int32_t kStandardOutput = 0;
@@ -102,6 +105,16 @@ class SIRCalc : public TCalc {
   const std::vector<std::array<double, 6>>& GetCellSums() const noexcept { return statisticRows_; }
   const std::vector<uint8_t>& GetClosestFlags() const noexcept { return rateFlags_; }
   const std::vector<uint8_t>& GetZeroReferentFlags() const noexcept { return zeroFlags_; }
+
+  // The record passes over every case file whose subset exists, by output type.
+  void ProcessCaseFiles();
+  // The result pages: the one page template of every page number, filled just before each page is written.
+  VellMatrix2* GetFinalPage(uint32_t pageNumber) override;
+  void GetExpandedPage(VellMatrix2& page, uint32_t pageNumber) override;
+  // Writes the result matrix file: the title, the cohort selection counts as its information, the pages.
+  void WriteOutFinalMatrix(const char* sMatrixName);
+  // The observed/expected layout (null for the other output types).
+  const SIR_OE_Matrix* GetOEMatrix() const noexcept { return oeMatrix_.get(); }
 
   // The early-exit and rate-table event sets of the open case file, or null (the caller owns them).
   std::unique_ptr<QmSet> ProcessRateTableEventExclusion(CBFFile& file);
@@ -192,6 +205,10 @@ class SIRCalc : public TCalc {
   void SetupFreqRecordIndicator();
   void SetupFreqEventsOfInterest();
   int32_t SetupMatrix();
+  // The page, row and column variables of the table, for the result layout.
+  std::array<SIRMatrix::Levels, 3> TableLevels() const;
+  // The result layout of the output type; raises before the set-up made it.
+  const SIRMatrix& Layout() const;
   void SetupFilters();
   void SetDimFactors();
   void SetupPTEventVarOffsets(TCalcVar& variable);
@@ -218,6 +235,7 @@ class SIRCalc : public TCalc {
                                           bool throughLink = true);
 
   std::unique_ptr<VellMatrix3> resultMatrix_;
+  std::unique_ptr<SIR_OE_Matrix> oeMatrix_;
   TCaseListTable* caseListTable_ = nullptr;
   std::unique_ptr<MPSIRRates> rates_;
   std::vector<std::unique_ptr<QmSet>> caseFileSubsets_;

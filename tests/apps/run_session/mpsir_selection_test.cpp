@@ -49,12 +49,7 @@ TEST(MPSIRSelectionTest, SelectionCountsPerIndexTumourRuleMatchTheCsv) {
     session.SetParameter(21, rule);
     session.SetParameter(22, 1);
     SIRCalc calc(&session, nullptr);
-    try {
-      calc.Calculate(io_test::TempDir().Path("out").c_str());
-      ADD_FAILURE() << "the run went past the subsetting";
-    } catch (const QmException& e) {
-      EXPECT_STREQ(e.GetErrorMessage(), "The MP-SIR record passes are not built yet") << e.GetCallpath();
-    }
+    EXPECT_EQ(calc.Calculate(io_test::TempDir().Path("out").c_str()), TCalc::kNoError) << "rule " << rule;
     const std::vector<int32_t>& counts = calc.GetSelectionCounts();
     EXPECT_EQ((std::vector<int32_t>{counts[0], counts[1], counts[2], counts[8]}), expected) << "rule " << rule;
     EXPECT_EQ(counts[10], counts[8]);
