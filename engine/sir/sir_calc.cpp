@@ -13,6 +13,7 @@
 #include "engine/session/vell_file.h"
 #include "engine/sir/mpsir_rates.h"
 #include "engine/sir/sir_calc_parameters.h"
+#include "engine/sir/sir_freq_matrix.h"
 #include "engine/sir/sir_oe_matrix.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
@@ -54,6 +55,7 @@ SIRCalc::~SIRCalc() { FreeAll(); }
 
 void SIRCalc::FreeAll() noexcept {
   oeMatrix_.reset();
+  freqMatrix_.reset();
   resultMatrix_.reset();
   eventOwnOffsets_.clear();
   ptEventOffsets_.clear();
@@ -118,7 +120,7 @@ int32_t SIRCalc::Calculate(const char* sMatrixName) try {
         result = kUserCancel;
       }
       if (result == kNoError && IsRunning()) {
-        if (OutputType() != kStandardOutput) QmException::Throw(kRecordPassesMissing, kClassName);
+        if (OutputType() == kCaseListingOutput) QmException::Throw(kRecordPassesMissing, kClassName);
         ProcessCaseFiles();
       }
     }
@@ -160,8 +162,10 @@ void SIRCalc::ProcessCaseFiles() try {
       case kStandardOutput:
         ProcessOEMatrixAnalysis(files, i);
         break;
-      default:
+      case kCaseListingOutput:
         QmException::Throw(kRecordPassesMissing, kClassName);
+      default:
+        ProcessFreqMatrixAnalysis(files, i);
     }
   }
 }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 class CBFFile;
 class MPSIRRates;
 class QmSet;
+class SIR_FREQ_Matrix;
 class SIR_OE_Matrix;
 class TCaseListTable;
 class VellMatrix3;
@@ -99,6 +101,13 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   // The observed/expected pass over the record source's open case file, whose selection holds one index record
   // per person: each person is inspected and added to the cells. file counts from 0.
   void ProcessOEMatrixAnalysis(int16_t files, int16_t file);
+  // Adds the inspected person's records to the frequency cells (the person step of the frequency pass).
+  void AddFreqPerson(QmSet& alive, QmSet* deathCertificates);
+  // The frequency pass over the record source's open case file: each person's index record, records before it and
+  // events or other records after it, by parameters 38 to 41, counted in every cell they reach.
+  void ProcessFreqMatrixAnalysis(int16_t files, int16_t file);
+  // Counts the current values in every cell they reach (count 13 when none).
+  void ProcessFreqRecord();
   // The observed/expected cell totals.
   const std::vector<int32_t>& GetObservedCounts() const noexcept { return countArray_; }
   const std::vector<int32_t>& GetPersonCounts() const noexcept { return personTally_; }
@@ -113,8 +122,9 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   void GetExpandedPage(VellMatrix2& page, uint32_t pageNumber) override;
   // Writes the result matrix file: the title, the cohort selection counts as its information, the pages.
   void WriteOutFinalMatrix(const char* sMatrixName);
-  // The observed/expected layout (null for the other output types).
+  // The observed/expected and frequency layouts (null for the other output types).
   const SIR_OE_Matrix* GetOEMatrix() const noexcept { return oeMatrix_.get(); }
+  const SIR_FREQ_Matrix* GetFreqMatrix() const noexcept { return freqMatrix_.get(); }
 
   // The early-exit and rate-table event sets of the open case file, or null (the caller owns them).
   std::unique_ptr<QmSet> ProcessRateTableEventExclusion(CBFFile& file);
@@ -223,6 +233,16 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   // sir_calc_oe_person.cpp
   void SetTimeValues(int32_t latency, int32_t age, int32_t year) noexcept;
   void CountZeroTimePerson(QmSet& alive, QmSet* deathCertificates);
+  // The frame of the two table passes: the record sets of the open case file, then each selected index record's
+  // person inspected and, when kept, handed to personStep with the alive and death-certificate sets.
+  void ProcessPersons(int16_t files, int16_t file, const std::function<void(QmSet&, QmSet*)>& personStep);
+
+  // sir_calc_freq_person.cpp
+  void SetCalculatedValue(CalculatedVar var, int32_t value) noexcept;
+  // The frequency values of one counted record: the exit reason, the event number and the number of events.
+  void SetFreqRecordValues(int32_t eventNumber);
+  // Gives the frequency record indicators (the index-record variables) the index record's values.
+  void SetIndexRecordIndicators(int32_t indexRecord);
 
   // sir_calc_selection.cpp
   void SetupCaseSelectionArray();
@@ -236,6 +256,7 @@ class SIRCalc : public TCalc, public VellPageCalculation {
 
   std::unique_ptr<VellMatrix3> resultMatrix_;
   std::unique_ptr<SIR_OE_Matrix> oeMatrix_;
+  std::unique_ptr<SIR_FREQ_Matrix> freqMatrix_;
   TCaseListTable* caseListTable_ = nullptr;
   std::unique_ptr<MPSIRRates> rates_;
   std::vector<std::unique_ptr<QmSet>> caseFileSubsets_;
@@ -295,6 +316,8 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   QmString reportSourceStatement_;
   bool dateOfEntryIsExposure_ = false;
   bool mergedEventVar_ = false;
+  // The value of "Selected Events" that stands for a record without an event in the frequency pass.
+  int32_t notAnEvent_ = 0;
   QmTimestamp studyStart_;
   QmTimestamp studyCutOff_;
   int16_t latencyMonths_ = 0;

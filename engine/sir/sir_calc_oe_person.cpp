@@ -3,6 +3,7 @@
 // referent rates, and the person's count and exposure means in every cell reached.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "engine/catalog/ob_calc_database.h"
@@ -185,6 +186,11 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
 QM_TRAIL("ProcessOEMatrixAnalysis()", kClassName)
 
 void SIRCalc::ProcessOEMatrixAnalysis(int16_t files, int16_t file) try {
+  ProcessPersons(files, file, [this](QmSet& alive, QmSet* deathCertificates) { AddOEPerson(alive, deathCertificates); });
+}
+QM_TRAIL("ProcessOEMatrixAnalysis()", kClassName)
+
+void SIRCalc::ProcessPersons(int16_t files, int16_t file, const std::function<void(QmSet&, QmSet*)>& personStep) {
   CBFFile& data = *recordSource_->GetFile();
   const int32_t selected = data.GetRecordsInSelection();
   const std::string text =
@@ -210,12 +216,10 @@ void SIRCalc::ProcessOEMatrixAnalysis(int16_t files, int16_t file) try {
   int32_t persons = 0;
   for (int32_t r = indexRecords->GetNextInSet(0); r != 0 && IsRunning(); r = indexRecords->GetNextInSet(r)) {
     if (persons++ % step == 0) UpdateProgress(text.c_str(), static_cast<int16_t>(persons * 100 / selected));
-    if (InspectPerson(data, r, rateEvents.get(), earlyExits.get(), *alive))
-      AddOEPerson(*alive, deathCertificates.get());
+    if (InspectPerson(data, r, rateEvents.get(), earlyExits.get(), *alive)) personStep(*alive, deathCertificates.get());
   }
-  if (calculatedVarIndex_[kSelectedEvents] >= 0) InstallEventOffsets(false);
+  if (calculatedVarIndex_[kSelectedEvents] >= 0 && !ptEventOffsets_.empty()) InstallEventOffsets(false);
   FreeMergedVarSets(numCalcVars_);
   UpdateProgress(text.c_str(), 100);
   progress_->AdvanceStep();
 }
-QM_TRAIL("ProcessOEMatrixAnalysis()", kClassName)

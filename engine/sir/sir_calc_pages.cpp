@@ -9,6 +9,7 @@
 #include "engine/session/session.h"
 #include "engine/sir/sir_calc.h"
 #include "engine/sir/sir_calc_parameters.h"
+#include "engine/sir/sir_freq_matrix.h"
 #include "engine/sir/sir_oe_matrix.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_io.h"
@@ -33,16 +34,21 @@ std::array<SIRMatrix::Levels, 3> SIRCalc::TableLevels() const {
 }
 
 const SIRMatrix& SIRCalc::Layout() const {
-  if (oeMatrix_ == nullptr) QmException::Throw("The result layout is not set up", kClassName);
-  return *oeMatrix_;
+  if (oeMatrix_ != nullptr) return *oeMatrix_;
+  if (freqMatrix_ == nullptr) QmException::Throw("The result layout is not set up", kClassName);
+  return *freqMatrix_;
 }
 
 VellMatrix2* SIRCalc::GetFinalPage(uint32_t) { return Layout().GetPage(); }
 
 void SIRCalc::GetExpandedPage(VellMatrix2& page, uint32_t pageNumber) try {
   const auto number = static_cast<int32_t>(pageNumber);
-  SIROECellArrays cells{&countArray_, &personTally_, &statisticRows_, &rateFlags_, &zeroFlags_};
-  oeMatrix_->CalcMatrixPage(page, number, cells);
+  if (oeMatrix_ != nullptr) {
+    const SIROECellArrays cells{&countArray_, &personTally_, &statisticRows_, &rateFlags_, &zeroFlags_};
+    oeMatrix_->CalcMatrixPage(page, number, cells);
+  } else {
+    freqMatrix_->CalcMatrixPage(page, number, countArray_);
+  }
   QmMatrixLabel& name = *page.GetNameLabel();
   name.ClearStrings();
   if (Layout().HasPageVariables()) {

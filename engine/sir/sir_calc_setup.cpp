@@ -16,6 +16,7 @@
 #include "engine/sir/mpsir_rates.h"
 #include "engine/sir/sir_calc.h"
 #include "engine/sir/sir_calc_parameters.h"
+#include "engine/sir/sir_freq_matrix.h"
 #include "engine/sir/sir_oe_matrix.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
@@ -442,7 +443,11 @@ int32_t SIRCalc::SetupMatrix() {
     SetupFilters();
     // A set-up outside Calculate gets a result matrix of its own.
     if (resultMatrix_ == nullptr) resultMatrix_ = std::make_unique<VellMatrix3>();
-    if (OutputType() != kFrequencyOutput) {
+    if (OutputType() == kFrequencyOutput) {
+      freqMatrix_ = std::make_unique<SIR_FREQ_Matrix>(session_, vars_, TableLevels());
+      freqMatrix_->SetupMatrixPage(*resultMatrix_, filters_);
+      freqMatrix_->SetOtherFlag(hasOtherGroup_);
+    } else {
       oeMatrix_ = std::make_unique<SIR_OE_Matrix>(session_, vars_, TableLevels());
       oeMatrix_->SetupMatrixPage(*resultMatrix_, filters_);
       oeMatrix_->SetOtherFlag(hasOtherGroup_);

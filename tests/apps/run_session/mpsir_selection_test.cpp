@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/catalog/referent_rate_registration.h"
 #include "engine/catalog/session_database_setup.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/vell_file.h"
 #include "engine/sir/sir_calc.h"
-#include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "tests/support/io_test_support.h"
 
@@ -35,9 +33,8 @@ TEST(MPSIRSelectionTest, SelectionCountsPerIndexTumourRuleMatchTheCsv) {
     fields >> rule >> expected[0] >> expected[1] >> expected[2] >> expected[3];
     TSession session(11);
     session.SetParameter(1, 1);
+    session.SetParameter(20, 1000);
     SetSessionFromDataFolder(session, (kSamples + "/database").c_str());
-    const std::string table = ReferentRateTablePath(kSamples + "/database", 1000);
-    session.AddFile(TVellFile::kRate, table.c_str());
     TSessionVar event("Primary Site", TSessionVar::kNotApplicable, 65535, TSessionVar::kMpSirEvent);
     event.SetName("Primary Site");
     event.AddFormat("Lung and Bronchus", "5", nullptr);
