@@ -648,6 +648,72 @@ TEST_F(SIRCalcTest, TheObservedExpectedPagesShowEveryCellWithItsFlagsAndFootnote
   }
 }
 
+TEST_F(SIRCalcTest, TheFrequencyPassCountsTheRecordsThatParameters38To41Name) {
+  UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
+  mpsir_.SetSpecialString(17, "");
+  mpsir_.SetParameter(28, SIRCalc::kFrequencyOutput);
+  mpsir_.SetParameter(43, 1);
+  mpsir_.SetSpecialString(50, "1");
+  mpsir_.GetVariable("Sex")->SetDimension(TSessionVar::kAltColumn);
+  mpsir_.GetVariable("Latency")->SetDimension(TSessionVar::kNotApplicable);
+  TSessionVar number = Variable("Event Number", TSessionVar::kAltRow, 50, 0, {{"Not an Event", "0"}, {"Event 1", "1"}});
+  number.SetOrigin(TSessionVar::kCalculated);
+  mpsir_.AddVariable(number);
+  // Cells run sex, then event number (Not an Event, Event 1, Total). Only the man is counted: the woman has no
+  // referent rate, the third person a record after the last contact. His lung cancer is his first event.
+  struct Case {
+    int32_t parameter;  // 38, 39, 40 or 41 set, or 0 for none
+    std::vector<int32_t> counts;
+  };
+  const Case cases[] = {
+      {38, {1, 0, 1, 0, 0, 0}},  // the index record alone, no event number
+      {39, {0, 1, 1, 0, 0, 0}},  // the event of interest 1
+      {40, {0, 0, 0, 0, 0, 0}},  // no record before the index record
+      {41, {0, 0, 0, 0, 0, 0}},  // follow-up ends at the event: no later record that is no event
+      {0, {0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    for (const int32_t p : {38, 39, 40, 41}) mpsir_.SetParameter(p, p == c.parameter ? 1 : 0);
+    const Prepared prepared = Prepare();
+    SIRCalc* calc = prepared.calc.get();
+    CBFFile& file = *prepared.source->GetFile();
+    file.GetSystemSet().ClearAllRecords();
+    for (const int32_t r : {1, 3, 4}) file.GetSystemSet().SelectRecord(r, true);
+    file.CheckSystemSet();
+    calc->ProcessFreqMatrixAnalysis(1, 0);
+    calc->SetRecordSource(nullptr);
+    EXPECT_EQ(calc->GetObservedCounts(), c.counts) << c.parameter;
+    if (c.parameter != 38) continue;
+    // Row percents: a Total column group with each row's sum, 100 and 100; a row of zeros has no percents.
+    const std::string output = dir_.Path("frequency.mx");
+    calc->WriteOutFinalMatrix(output.c_str());
+    VellMatrix3 matrix;
+    {
+      QmIO stream(output.c_str(), QM_IO_READ);
+      matrix.Read(stream);
+    }
+    ASSERT_EQ(matrix.GetNumPages(), 1);
+    const VellMatrix2& page = *matrix.GetPage(0);
+    EXPECT_EQ(page.GetFlags(), 0x80);
+    ASSERT_EQ(page.GetNumColLabels(), 9);
+    ASSERT_EQ(page.GetNumRowLabels(), 3);
+    EXPECT_STREQ(page.GetRowLabel(2)->GetLabel(0), "Total");
+    EXPECT_STREQ(page.GetColLabel(6)->GetLabel(0), "Total");
+    EXPECT_EQ(page.GetColLabel(6)->GetIndex(0), 2);
+    EXPECT_STREQ(page.GetColLabel(7)->GetLabel(1), "Row %");
+    EXPECT_EQ(page.GetColLabel(7)->GetFlags(), 0xB0u);
+    const double notAnEvent[9] = {1, 100, 100, 0, 0, 100, 1, 100, 100};
+    for (int32_t col = 0; col < 9; ++col) EXPECT_EQ(TRateCell::Read(page, 0, col).value, notAnEvent[col]) << col;
+    for (const int32_t col : {1, 2, 4, 5, 7, 8}) {
+      EXPECT_TRUE(QmIsMissingValue(TRateCell::Read(page, 1, col).value)) << col;
+      EXPECT_EQ(TRateCell::Read(page, 1, col).flags, 0x40) << col;
+    }
+    EXPECT_EQ(TRateCell::Read(page, 1, 6).value, 0.0);
+    EXPECT_EQ(page.GetColLabel(7)->GetType(), 1);
+    EXPECT_STREQ(page.GetFootnote(), "");
+  }
+}
+
 TEST_F(SIRCalcTest, PersonTimeReachesEveryGroupOfTheEventVariableInTheTable) {
   TSessionVar selected = Variable("Selected Events", TSessionVar::kPage, 9, 0, sir_test::kSites);
   selected.SetOrigin(TSessionVar::kCalculated);
