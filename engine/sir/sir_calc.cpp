@@ -25,7 +25,6 @@ namespace {
 
 constexpr int32_t kYearBase = 1800;
 constexpr int32_t kMatrixMemoryLimit = 512000;
-constexpr const char* kRecordPassesMissing = "The MP-SIR record passes are not built yet";
 
 QmTimestamp DayOfMonth(int32_t year, int32_t month, int32_t day) {
   QmTimestamp date;
@@ -120,14 +119,18 @@ int32_t SIRCalc::Calculate(const char* sMatrixName) try {
         result = kUserCancel;
       }
       if (result == kNoError && IsRunning()) {
-        if (OutputType() == kCaseListingOutput) QmException::Throw(kRecordPassesMissing, kClassName);
+        if (OutputType() == kCaseListingOutput) OpenCaseListFile();
         ProcessCaseFiles();
       }
     }
     SetRecordSource(nullptr);
     source.reset();
-    if (result == kNoError && IsRunning() && OutputType() != kCaseListingOutput) {
-      WriteOutFinalMatrix(sMatrixName);
+    if (result == kNoError && IsRunning()) {
+      if (OutputType() == kCaseListingOutput) {
+        FinishCaseList();
+      } else {
+        WriteOutFinalMatrix(sMatrixName);
+      }
     }
   }
   progress_->SetCurrentStep(progress_->GetNumSteps());
@@ -163,7 +166,8 @@ void SIRCalc::ProcessCaseFiles() try {
         ProcessOEMatrixAnalysis(files, i);
         break;
       case kCaseListingOutput:
-        QmException::Throw(kRecordPassesMissing, kClassName);
+        ProcessCaseListingAnalysis(files, i);
+        break;
       default:
         ProcessFreqMatrixAnalysis(files, i);
     }

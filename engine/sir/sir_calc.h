@@ -28,6 +28,7 @@
 
 class CBFFile;
 class MPSIRRates;
+class QmFileRecord;
 class QmSet;
 class SIR_FREQ_Matrix;
 class SIR_OE_Matrix;
@@ -108,6 +109,11 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   void ProcessFreqMatrixAnalysis(int16_t files, int16_t file);
   // Counts the current values in every cell they reach (count 13 when none).
   void ProcessFreqRecord();
+  // The case-listing pass over the record source's open case file: every record of each kept person is listed.
+  void ProcessCaseListingAnalysis(int16_t files, int16_t file);
+  // The case-listing table: created and opened after the subsetting, finished after the passes.
+  void OpenCaseListFile();
+  void FinishCaseList();
   // The observed/expected cell totals.
   const std::vector<int32_t>& GetObservedCounts() const noexcept { return countArray_; }
   const std::vector<int32_t>& GetPersonCounts() const noexcept { return personTally_; }
@@ -233,9 +239,28 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   // sir_calc_oe_person.cpp
   void SetTimeValues(int32_t latency, int32_t age, int32_t year) noexcept;
   void CountZeroTimePerson(QmSet& alive, QmSet* deathCertificates);
+  // The record sets of one pass over the open case file (the merged variables' group sets made first).
+  struct PassSets {
+    std::unique_ptr<QmSet> alive;
+    std::unique_ptr<QmSet> deathCertificates;
+    std::unique_ptr<QmSet> earlyExits;
+    std::unique_ptr<QmSet> rateEvents;
+  };
+  PassSets MakePassSets(CBFFile& data, const std::string& text, bool aliveThroughLink);
   // The frame of the two table passes: the record sets of the open case file, then each selected index record's
   // person inspected and, when kept, handed to personStep with the alive and death-certificate sets.
   void ProcessPersons(int16_t files, int16_t file, const std::function<void(QmSet&, QmSet*)>& personStep);
+
+  // sir_calc_listing.cpp
+  // The case-listing table's fields (the last step of SetFieldNumbers for a case listing).
+  void SetCaseListFields();
+  std::string CaseListPeopleLine(int32_t people) const;
+  void WriteCaseRecord(int32_t recordNumber, QmFileRecord* record, bool alternation);
+  void WriteMergedFields(int32_t recordNumber);
+  void SetMergedCalcFields(int32_t recordNumber, int16_t key);
+  // The six calculated fields of the record to write (those the table has).
+  void SetListingValues(double eventNumber, double monthsSinceIndex, double sequence, double ageAtEvent, double reason,
+                        double personYears);
 
   // sir_calc_freq_person.cpp
   void SetCalculatedValue(CalculatedVar var, int32_t value) noexcept;
@@ -316,6 +341,20 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   QmString reportSourceStatement_;
   bool dateOfEntryIsExposure_ = false;
   bool mergedEventVar_ = false;
+  // The case listing's merged variables: the key of the record whose group they show (8 index, 7 first event, 6
+  // the listed record), their table field, calculation variable and captured group.
+  struct MergedListingField {
+    int16_t key;
+    int16_t tableField;
+    int16_t calcVar;
+    double value;
+  };
+  std::vector<MergedListingField> mergedListing_;
+  // Value slots of the listed database fields that the record source had not registered.
+  std::vector<int32_t> listingValues_;
+  std::vector<FldVal_Struct> listingSlots_;
+  bool sortListing_ = false;
+  std::array<bool, 6> listingCalcFields_{};
   // The value of "Selected Events" that stands for a record without an event in the frequency pass.
   int32_t notAnEvent_ = 0;
   QmTimestamp studyStart_;

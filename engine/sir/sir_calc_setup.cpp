@@ -510,5 +510,6 @@ void SIRCalc::SetFieldNumbers() try {
   }
   for (const std::string& name : personIdVars_) registerField(name.c_str(), false);
   for (const std::string& name : rates_->GetTableVarNames()) registerField(name.c_str(), false);
+  if (!table) SetCaseListFields();
 }
 QM_TRAIL("SetFieldNumbers(CBFFile *pCaseFile)", kClassName)
