@@ -15,6 +15,7 @@
 #include "engine/sir/sir_calc_parameters.h"
 #include "engine/sir/sir_freq_matrix.h"
 #include "engine/sir/sir_oe_matrix.h"
+#include "library/files/qm_file_record.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"

@@ -86,9 +86,10 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   static int32_t GetNumDaysInMonth(int32_t month, int32_t year) { return SIRDates::GetNumDaysInMonth(month, year); }
 
   // Reads the person of the index record (the index record and the same person's records that follow it) and
-  // inspects it; the sets may be null but the alive set. True when the person is kept. The file is left on the
-  // index record, its values filled.
-  bool InspectPerson(QmFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive);
+  // inspects it; the sets may be null but the alive set. True when the person is kept. The value slots are left
+  // with the index record's values. The records come from a window of adjacent records read at once, which the
+  // next persons' records usually lie in as well.
+  bool InspectPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive);
   // True when the current record's person key is the index record's.
   bool IsSamePerson() const noexcept;
   const SIRPersonInspection& GetInspection() const { return *inspection_; }
@@ -234,7 +235,11 @@ class SIRCalc : public TCalc, public VellPageCalculation {
 
   // sir_calc_person.cpp
   void SetupInspection();
-  void ReadPerson(QmFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive);
+  void ReadPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive);
+  // Forgets the window and its record (the record source's file may be opened on another case file).
+  void ResetRecordWindow() noexcept;
+  // The bytes of record r from the window of adjacent records (read again when r lies outside it).
+  const uint8_t* WindowRecord(CBFFile& file, int32_t r);
 
   // sir_calc_oe_person.cpp
   void SetTimeValues(int32_t latency, int32_t age, int32_t year) noexcept;
@@ -331,6 +336,12 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   std::vector<SIRInspectedRecord> personRecords_;
   std::vector<std::vector<int32_t>> valueRows_;
   std::vector<int32_t> indexRateValues_;
+  // The window of adjacent records: the file it came from, its first record, its record count and bytes.
+  const CBFFile* windowFile_ = nullptr;
+  int32_t windowFirst_ = 0;
+  int32_t windowCount_ = 0;
+  std::vector<uint8_t> windowBytes_;
+  std::unique_ptr<QmFileRecord> personRecord_;
   SIRSegmentList segments_;
   std::vector<int32_t> reachedCells_;
   std::vector<bool> recordEventFlags_;

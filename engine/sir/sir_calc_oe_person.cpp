@@ -191,6 +191,7 @@ void SIRCalc::ProcessOEMatrixAnalysis(int16_t files, int16_t file) try {
 QM_TRAIL("ProcessOEMatrixAnalysis()", kClassName)
 
 SIRCalc::PassSets SIRCalc::MakePassSets(CBFFile& data, const std::string& text, bool aliveThroughLink) {
+  ResetRecordWindow();
   // The merged variables' groups over every record: a person's other records may lie outside the selection.
   if (hasMergedVars_) {
     const std::unique_ptr<QmSet> kept = data.GetSystemSet().Clone();

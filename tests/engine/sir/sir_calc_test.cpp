@@ -514,7 +514,7 @@ TEST_F(SIRCalcTest, PersonsAreReadFromTheCaseFileAndInspected) {
   UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
   const Prepared prepared = Prepare();
   SIRCalc* calc = prepared.calc.get();
-  QmFile& file = *prepared.source->GetFile();
+  CBFFile& file = *prepared.source->GetFile();
   QmSet alive(5);
   for (const int32_t r : {1, 2, 4, 5}) alive.SelectRecord(r, true);
 
@@ -721,7 +721,7 @@ TEST_F(SIRCalcTest, PersonTimeReachesEveryGroupOfTheEventVariableInTheTable) {
   UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
   const Prepared prepared = Prepare();
   SIRCalc* calc = prepared.calc.get();
-  QmFile& file = *prepared.source->GetFile();
+  CBFFile& file = *prepared.source->GetFile();
   QmSet alive(5);
   for (const int32_t r : {1, 2, 4, 5}) alive.SelectRecord(r, true);
   ASSERT_TRUE(calc->InspectPerson(file, 1, nullptr, nullptr, alive));
