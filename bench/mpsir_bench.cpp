@@ -6,8 +6,10 @@
 //   BM_GetRate          rate look-ups of value vectors that walk the table's cells; reports look-ups per second.
 // The table is made once into $TMPDIR. And the cohort selection over the count loop's database of 10^7 cases:
 //   BM_PlainCaseRead    the baseline of bench/calc_count_bench: both case files read with read(2) in 1 MiB blocks;
-//   BM_CreateSubsets    an MP-SIR calculation's set-up and subsetting under the first-primary rule (each person's
-//                       first record); reports x_plain_read, its time over the plain read's.
+//   BM_CreateSubsets    an MP-SIR calculation under the first-primary rule (each person's first record): its set-up,
+//                       subsetting and the observed/expected pass over the people (whose dates the session leaves
+//                       unread, so that each is inspected and left out), and the result written into $TMPDIR;
+//                       reports x_plain_read, its time over the plain read's.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -195,11 +197,7 @@ void BM_CreateSubsets(benchmark::State& state) {
   int32_t people = 0;
   const double seconds = bench_timing::TimeIterations(state, count_loop::kCases, [&] {
     SIRCalc calc(&session, nullptr);
-    try {
-      calc.Calculate(Table().path.c_str());
-    } catch (const QmException&) {
-      // The run ends after the subsetting until the record passes are built.
-    }
+    calc.Calculate((Table().folder + "/subsets.vm").c_str());
     people = calc.GetSelectionCounts()[8];
   });
   state.counters["people"] = people;
