@@ -99,21 +99,16 @@ class SIRExport {
                                    frequency ? TSessionVar::kAltColumn : TSessionVar::kColumn};
     const int32_t counts[3] = {pages, rows, columns};
     bool written = false;
-    AppendQuotedName("Page type", written);
+    AppendQuotedName(frame_, header_, "Page type", written);
     for (size_t i = 0; i < arrays_.size(); ++i) {
       dimensions_[i] = dimensions[i];
       if (counts[i] > 1 || session_.GetNumVariablesInDimension(dimensions[i]) > 0) {
         BuildFormatArray(arrays_[i], session_, dimensions[i]);
       }
-      for (int32_t f = 0; f < arrays_[i].GetCount(); ++f) AppendQuotedName(arrays_[i].Get(f).GetName(), written);
+      for (int32_t f = 0; f < arrays_[i].GetCount(); ++f) {
+        AppendQuotedName(frame_, header_, arrays_[i].Get(f).GetName(), written);
+      }
     }
-  }
-
-  // Each name between double quotes, a delimiter before all but the first of the record.
-  void AppendQuotedName(const std::string& name, bool& written) {
-    if (written) header_ += frame_.Delimiter();
-    written = true;
-    header_ += QuoteField(name);
   }
 
   void WriteDictionary(QmIniFile& dictionary, const char* matrixFile) {
@@ -158,16 +153,6 @@ class SIRExport {
     }
   }
 
-  void WritePageType(PageKind kind) {
-    if (settings_.IsNumericFormat()) {
-      frame_.Output().Write(std::to_string(kind));
-    } else {
-      frame_.Output().Write(
-          QuotedIfNeeded(frame_, kKindLabels[kind], settings_.IsQuotedLabelFormat() || settings_.GetUseQuotes()));
-    }
-    frame_.Output().Write(frame_.Delimiter());
-  }
-
   void WriteLevels(const TFormatArray& array, const QmMatrixLabel& label) {
     for (int32_t i = 0; i < array.GetCount(); ++i) OutputLevel(frame_, label, static_cast<int16_t>(i));
   }
@@ -177,7 +162,7 @@ class SIRExport {
     const int32_t columns = page.GetNumColLabels();
     for (int32_t row = 0; row < page.GetNumRowLabels() && frame_.ShouldContinue(); ++row) {
       for (int32_t start = 0; start < columns; start += groupSize) {
-        WritePageType(kind);
+        OutputPageType(frame_, kind, kKindLabels[kind]);
         WriteLevels(arrays_[0], *page.GetNameLabel());
         WriteLevels(arrays_[1], *page.GetRowLabel(row));
         WriteLevels(arrays_[2], *page.GetColLabel(start));

@@ -81,6 +81,17 @@ void SIR_FREQ_Matrix::CalcMatrixPage(VellMatrix2& page, int32_t pageNumber, cons
 }
 QM_TRAIL("CalcMatrixPage()", kClassName)
 
+void SIR_FREQ_Matrix::SetPercents(VellMatrix2& page, double count, double cumulative, double sum, int32_t row,
+                                  int32_t group) {
+  if (sum > 0.0) {
+    SetElement(page, count * 100.0 / sum, 0, row, group + 1);
+    SetElement(page, cumulative * 100.0 / sum, 0, row, group + 2);
+  } else {
+    SetElement(page, kMissingValue, kNotCalculated, row, group + 1);
+    SetElement(page, kMissingValue, kNotCalculated, row, group + 2);
+  }
+}
+
 void SIR_FREQ_Matrix::CalcRowPercents(VellMatrix2& page) try {
   const int32_t columns = page.GetNumColLabels();
   const int32_t last = columns - kGroupWidth;
@@ -92,13 +103,7 @@ void SIR_FREQ_Matrix::CalcRowPercents(VellMatrix2& page) try {
     for (int32_t g = 0; g <= last; g += kGroupWidth) {
       const double count = TRateCell::Read(page, r, g).value;
       if (g != last) cumulative += count;
-      if (sum > 0.0) {
-        SetElement(page, count * 100.0 / sum, 0, r, g + 1);
-        SetElement(page, cumulative * 100.0 / sum, 0, r, g + 2);
-      } else {
-        SetElement(page, kMissingValue, kNotCalculated, r, g + 1);
-        SetElement(page, kMissingValue, kNotCalculated, r, g + 2);
-      }
+      SetPercents(page, count, cumulative, sum, r, g);
     }
   }
 }
@@ -115,13 +120,7 @@ void SIR_FREQ_Matrix::CalcColPercents(VellMatrix2& page) try {
     for (int32_t r = 0; r <= last; ++r) {
       const double count = TRateCell::Read(page, r, g).value;
       if (r != last) cumulative += count;
-      if (sum > 0.0) {
-        SetElement(page, count * 100.0 / sum, 0, r, g + 1);
-        SetElement(page, cumulative * 100.0 / sum, 0, r, g + 2);
-      } else {
-        SetElement(page, kMissingValue, kNotCalculated, r, g + 1);
-        SetElement(page, kMissingValue, kNotCalculated, r, g + 2);
-      }
+      SetPercents(page, count, cumulative, sum, r, g);
     }
   }
 }

@@ -28,6 +28,8 @@ class SIR_FREQ_Matrix : public SIRMatrix {
   void CalcMatrixPage(VellMatrix2& page, int32_t pageNumber, const std::vector<int32_t>& counts);
 
  private:
+  // The percent and cumulative percent of a group's count (missing with 0x40 when the total is not above 0).
+  void SetPercents(VellMatrix2& page, double count, double cumulative, double sum, int32_t row, int32_t group);
   void CalcRowPercents(VellMatrix2& page);
   void CalcColPercents(VellMatrix2& page);
   void SetFootnote(VellMatrix2& page) const;
