@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,9 +24,11 @@
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "platform/ui/printer.h"
+#include "platform/ui/qt/print_device.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/window.h"
 #include "tests/support/ui/dialog_driver.h"
+#include "tests/support/ui/pdf_words.h"
 #include "tests/support/ui/recording_device.h"
 #include "tests/support/ui/scripted_modal_host.h"
 
@@ -298,6 +303,65 @@ TEST_F(ZmxPrintoutTest, RowsAreDrawnWhereTheyWerePlacedWhateverTheTopMargin) {
     const ui_test::TRecordedText* column = page.FindText("C0");
     ASSERT_TRUE(title && column);
     EXPECT_LT(title->y, column->y);
+  }
+}
+
+// The words of a one-word text run that occurs once on a recorded page, with their place in points.
+std::map<std::string, const ui_test::TRecordedText*> SingleWords(const ui_test::TRecordedPage& page) {
+  std::map<std::string, const ui_test::TRecordedText*> words;
+  std::map<std::string, int> counts;
+  for (const ui_test::TRecordedText& run : page.texts) {
+    if (run.text.empty() || run.text.find(' ') != std::string::npos) continue;
+    ++counts[run.text];
+    words[run.text] = &run;
+  }
+  for (const auto& [text, count] : counts) {
+    if (count > 1) words.erase(text);
+  }
+  return words;
+}
+
+// End to end: the PDF of a printout holds the words the recording printer saw, at the same places within 1 pt.
+TEST_F(ZmxPrintoutTest, ThePdfHoldsTheRecordedWordsAtTheirPlaces) {
+  TDataMtx& grid = Show(kRates, {TPageShape{5, 3}});
+  const auto print = [&] {
+    TZmxPrintout printout(printer_, "Crude Rates", grid, "Orbalux", session_, false, 250, 250, 250, 250);
+    printout.SetStampSource(Stamp);
+    return printer_.Print(&grid, printout, false);
+  };
+  const size_t before = device_.Pages().size();
+  ASSERT_TRUE(print());
+  ASSERT_EQ(device_.Pages().size(), before + 2);
+
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orbalux-matrix-printout-test";
+  std::filesystem::create_directories(folder);
+  const std::string file = (folder / "rates.pdf").string();
+  std::filesystem::remove(file);
+  const std::unique_ptr<TPrintDevice> pdf = MakePdfDevice();
+  InstallPrintDevice(pdf.get());
+  printer_.GetSetup().OutputFile = file;
+  const bool printed = print();
+  InstallPrintDevice(&device_);
+  ASSERT_TRUE(printed);
+  const std::vector<ui_test::TPdfPage> pages = ui_test::PdfWords(file);
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(pages.size(), 2u);
+
+  for (size_t sheet = 0; sheet < pages.size(); ++sheet) {
+    int compared = 0;
+    for (const auto& [text, run] : SingleWords(device_.Pages()[before + sheet])) {
+      const auto same = [&text](const ui_test::TPdfWord& word) { return word.text == text; };
+      const std::vector<ui_test::TPdfWord>& words = pages[sheet].words;
+      ASSERT_GE(std::count_if(words.begin(), words.end(), same), 1) << text << " on sheet " << sheet + 1;
+      if (std::count_if(words.begin(), words.end(), same) > 1) continue;
+      const ui_test::TPdfWord* word = pages[sheet].Find(text);
+      EXPECT_NEAR(word->xMin, run->x / kPixelsPerPoint, 1) << text;
+      const double baseline = run->y / kPixelsPerPoint;
+      EXPECT_GE(baseline, word->yMin - 1) << text;
+      EXPECT_LE(baseline, word->yMax + 1) << text;
+      ++compared;
+    }
+    EXPECT_GE(compared, sheet == 0 ? 3 : 8) << "sheet " << sheet + 1;
   }
 }
 
