@@ -38,10 +38,21 @@ TVellMtxPrintout::TVellMtxPrintout(TPrinter& printer, const std::string& title, 
 
 TVellMtxPrintout::~TVellMtxPrintout() = default;
 
+// A failure after the grid went into printing mode gives the grid back before it is passed on: the print job ends
+// without EndPrinting then.
 void TVellMtxPrintout::BeginPrinting() {
   const TWaitCursor wait;
   MeasureHeaderFonts();
   PrepareGrid();
+  try {
+    LayoutResult();
+  } catch (...) {
+    RestoreGrid();
+    throw;
+  }
+}
+
+void TVellMtxPrintout::LayoutResult() {
   if (!firstLayout_) return;
   inUse_.top = LayoutTopMargin(GetResultTitleHeight(), entered_.top);
   inUse_.bottom = BottomMarginInUse(entered_.bottom);

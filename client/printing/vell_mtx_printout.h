@@ -66,6 +66,8 @@ class TVellMtxPrintout : public TVellPrintout {
   void SetFootnotesHidden(bool hidden) { footnotesHidden_ = hidden; }
 
  private:
+  // The session-information pages and the sections, on the first BeginPrinting.
+  void LayoutResult();
   void PrepareResultSections(const TRect& rect);
   void PrintResultPage(int32_t printPage);
 

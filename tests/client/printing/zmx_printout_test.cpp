@@ -23,6 +23,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "library/core/qm_exception.h"
 #include "platform/ui/printer.h"
 #include "platform/ui/qt/print_device.h"
 #include "platform/ui/qt/ui_runtime.h"
@@ -208,6 +209,20 @@ TEST_F(ZmxPrintoutTest, SeparatePagesAndChangesOfKindStartSheets) {
     const ui_test::TRecordedText* information = device_.Pages()[before + 1].FindText("Rates are per 100,000.");
     ASSERT_NE(information, nullptr);
     EXPECT_EQ(information->face, "DejaVu Sans Mono");
+    // Survival footnotes go under each result page's last row: twice on the first result sheet of shared pages.
+    const ui_test::TRecordedPage& first = device_.Pages()[before + 2];
+    std::vector<double> footnotes;
+    std::vector<double> lastRows;
+    for (const ui_test::TRecordedText& text : first.texts) {
+      if (text.text == "Survival footnote.") footnotes.push_back(text.y);
+      if (text.text == "1992") lastRows.push_back(text.y);
+    }
+    ASSERT_EQ(footnotes.size(), c.separate ? 1u : 2u);
+    ASSERT_EQ(lastRows.size(), footnotes.size());
+    for (size_t i = 0; i < footnotes.size(); ++i) {
+      EXPECT_GT(footnotes[i], lastRows[i]);
+      EXPECT_LT(footnotes[i] - lastRows[i], 40 * kPixelsPerPoint) << "right under the page";
+    }
   }
 }
 
@@ -277,6 +292,23 @@ TEST_F(ZmxPrintoutTest, AfterPrintingTheGridShowsItsPageScrollAndScreenModeAgain
   EXPECT_EQ(grid.GetPageIndex(), 1);
   EXPECT_EQ(grid.Scroller().XPos, 2);
   EXPECT_EQ(grid.Scroller().YPos, 3);
+  EXPECT_FALSE(grid.Layout().IsPrinting());
+}
+
+TEST_F(ZmxPrintoutTest, AFailureWhileCuttingGivesTheGridBackAndNamesTheCutting) {
+  TDataMtx& grid = Show(kRates, {{20, 30}, {20, 30}});
+  TWatchedPrintout printout(printer_, "Crude Rates", grid, "Orbalux", session_, false, 250, 250, 250, 250);
+  printout.whileSelecting = [](int32_t page) {
+    if (page == 1) throw QmException("Page 1 could not be read.", "VellMatrix3", 0);
+  };
+  try {
+    printer_.Print(&grid, printout, false);
+    ADD_FAILURE() << "the failure was not passed on";
+  } catch (const QmException& exception) {
+    EXPECT_NE(std::string(exception.GetCallpath()).find("SetupSections() of TZmxPrintout"), std::string::npos)
+        << exception.GetCallpath();
+  }
+  EXPECT_EQ(grid.GetPageIndex(), 0);
   EXPECT_FALSE(grid.Layout().IsPrinting());
 }
 
