@@ -381,7 +381,9 @@ TEST_F(ZmxPrintoutTest, ThePdfHoldsTheRecordedWordsAtTheirPlaces) {
 
   for (size_t sheet = 0; sheet < pages.size(); ++sheet) {
     int compared = 0;
-    for (const auto& [text, run] : SingleWords(device_.Pages()[before + sheet])) {
+    for (const auto& single : SingleWords(device_.Pages()[before + sheet])) {
+      const std::string& text = single.first;
+      const ui_test::TRecordedText* run = single.second;
       const auto same = [&text](const ui_test::TPdfWord& word) { return word.text == text; };
       const std::vector<ui_test::TPdfWord>& words = pages[sheet].words;
       ASSERT_GE(std::count_if(words.begin(), words.end(), same), 1) << text << " on sheet " << sheet + 1;
