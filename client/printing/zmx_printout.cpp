@@ -1,5 +1,6 @@
 #include "client/printing/zmx_printout.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/session/session.h"
 #include "engine/session/text_section.h"
 #include "library/core/qm_exception.h"
+#include "library/core/qm_text_util.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/print_dc.h"
 #include "platform/ui/text_layout.h"
@@ -27,10 +29,11 @@ constexpr int kInformationIndent = 20;
 constexpr int kFallbackInformationLine = 11;
 constexpr int kMediumWeight = 500;
 
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+// Without leading and trailing blanks.
+std::string Trimmed(std::string text) {
+  QmDeblank(text.data(), true, true);
+  text.resize(std::strlen(text.c_str()));
+  return text;
 }
 
 }  // namespace
