@@ -24,6 +24,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
+#include "platform/ui/preview_win.h"
 #include "platform/ui/printer.h"
 #include "platform/ui/qt/print_device.h"
 #include "platform/ui/qt/ui_runtime.h"
@@ -32,6 +33,7 @@
 #include "tests/support/ui/pdf_words.h"
 #include "tests/support/ui/recording_device.h"
 #include "tests/support/ui/scripted_modal_host.h"
+#include "tests/support/ui/ui_test_support.h"
 
 namespace {
 
@@ -338,6 +340,13 @@ TEST_F(ZmxPrintoutTest, RowsAreDrawnWhereTheyWerePlacedWhateverTheTopMargin) {
   }
 }
 
+// The print preview with its first page in reach.
+class TShownPreview : public TPreviewWin {
+ public:
+  using TPreviewWin::TPreviewWin;
+  TPreviewPage* Page() const { return Page1; }
+};
+
 // The words of a one-word text run that occurs once on a recorded page, with their place in points.
 std::map<std::string, const ui_test::TRecordedText*> SingleWords(const ui_test::TRecordedPage& page) {
   std::map<std::string, const ui_test::TRecordedText*> words;
@@ -353,8 +362,9 @@ std::map<std::string, const ui_test::TRecordedText*> SingleWords(const ui_test::
   return words;
 }
 
-// End to end: the PDF of a printout holds the words the recording printer saw, at the same places within 1 pt.
-TEST_F(ZmxPrintoutTest, ThePdfHoldsTheRecordedWordsAtTheirPlaces) {
+// End to end: the PDF of a printout holds the words the recording printer saw and the preview shows, at the same
+// places within 1 pt.
+TEST_F(ZmxPrintoutTest, ThePdfHoldsTheRecordedAndPreviewedWordsAtTheirPlaces) {
   TDataMtx& grid = Show(kRates, {TPageShape{5, 3}});
   const auto print = [&] {
     TZmxPrintout printout(printer_, "Crude Rates", grid, "Orbalux", session_, false, 250, 250, 250, 250);
@@ -397,6 +407,34 @@ TEST_F(ZmxPrintoutTest, ThePdfHoldsTheRecordedWordsAtTheirPlaces) {
     }
     EXPECT_GE(compared, sheet == 0 ? 3 : 8) << "sheet " << sheet + 1;
   }
+
+  // The preview of the result sheet shows the PDF's words at the same places, scaled to its page.
+  TZmxPrintout previewed(printer_, "Crude Rates", grid, "Orbalux", session_, true, 250, 250, 250, 250);
+  previewed.SetStampSource(Stamp);
+  TWindow data(nullptr);
+  TShownPreview preview(nullptr, printer_, previewed, data, "Crude Rates  Print Preview", nullptr);
+  preview.Create();
+  preview.MoveWindow(0, 0, 1100, 900);
+  preview.ShowWindow(SW_SHOW);
+  ui_test::PumpUntil([&] { return preview.Page()->GetClientRect().Width() > 500; });
+  preview.HandleMessage(WM_COMMAND, CM_NEXTPAGE);
+  ui_runtime::PumpWaitingMessages();
+  ASSERT_EQ(preview.Page()->GetPageNumber(), 2);
+  const ui_test::TRecordedPage shown = ui_test::RecordPaint(*preview.Page());
+  const double pixelsPerPoint = preview.Page()->GetClientRect().Width() / pages[1].width;
+  int compared = 0;
+  for (const auto& single : SingleWords(shown)) {
+    const auto same = [&single](const ui_test::TPdfWord& word) { return word.text == single.first; };
+    const std::vector<ui_test::TPdfWord>& words = pages[1].words;
+    if (std::count_if(words.begin(), words.end(), same) != 1) continue;
+    const ui_test::TPdfWord* word = pages[1].Find(single.first);
+    EXPECT_NEAR(single.second->x / pixelsPerPoint, word->xMin, 1) << single.first;
+    const double baseline = single.second->y / pixelsPerPoint;
+    EXPECT_GE(baseline, word->yMin - 1) << single.first;
+    EXPECT_LE(baseline, word->yMax + 1) << single.first;
+    ++compared;
+  }
+  EXPECT_GE(compared, 8);
 }
 
 }  // namespace
