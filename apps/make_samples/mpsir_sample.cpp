@@ -43,7 +43,6 @@ constexpr int32_t kExcludeDeathCertificates = 36;
 constexpr int32_t kBeginDate = 6;
 constexpr int32_t kBeginMonthVar = 7;
 constexpr int32_t kBeginYearVar = 8;
-constexpr int32_t kFootnote = 36;
 constexpr int32_t kEventVar = 37;
 constexpr int32_t kLatencyCuts = 38;
 constexpr int32_t kAgeCuts = 39;
@@ -107,8 +106,6 @@ TSession MakeMPSIRSample(const std::string& databaseFolder) try {
   session.SetParameter(kDatabaseId, registry::kCaseDatabaseId);
   session.SetParameter(kRateTableId, kReferentRateTableId);
   SetSessionFromDataFolder(session, databaseFolder.c_str());
-  // The database's footnote has two lines, which the session's text form cannot hold.
-  session.SetSpecialString(kFootnote, "");
   session.AddTitleLine("Second primary cancers after a first primary: observed over expected by sex, attained "
                        "calendar year, attained age and latency");
 
