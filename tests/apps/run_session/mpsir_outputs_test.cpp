@@ -3,6 +3,7 @@
 // which gives 55 and no output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/calc/case_list_header.h"
+#include "engine/calc/math_helpers.h"
 #include "engine/matrix/matrix_file.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
@@ -78,6 +80,18 @@ TEST_F(MPSIROutputTest, TheObservedExpectedAndFrequencyMatricesCarryTheirPageKin
     ASSERT_TRUE(ReadMatrixFile(Result().c_str(), read, matrix));
     const VellMatrix2& page = *matrix.GetPage(0);
     EXPECT_EQ(page.GetFlags(), pageKind);
+    // A column's flag width is the most flag characters any of its cells carries on any page.
+    for (int32_t column = 0; column < page.GetNumColLabels(); ++column) {
+      int32_t widest = 0;
+      for (int32_t p = 0; p < matrix.GetNumPages(); ++p) {
+        const VellMatrix2& cells = *matrix.GetPage(p);
+        for (int32_t row = 0; row < cells.GetNumRowLabels(); ++row) {
+          widest = std::max<int32_t>(widest, CountFlagBits(cells.GetElementFlags(row, column)));
+        }
+      }
+      const VellMatrix2& last = *matrix.GetPage(matrix.GetNumPages() - 1);
+      EXPECT_EQ(last.GetColLabel(column)->GetType(), widest) << column;
+    }
     if (pageKind == 0x80) {
       // The persons' first events by sex, and in the Total row of "Event Number" the same counts.
       ASSERT_EQ(page.GetNumRowLabels(), 2);
