@@ -67,38 +67,6 @@ constexpr int32_t kAgeHigh = (registry::kMaxAge + kLastYearCode - kFirstYearCode
 constexpr int32_t kYearLow = kFirstYearCode * 12;
 constexpr int32_t kYearHigh = kLastYearCode * 12 + (12 - 1);
 
-// A time variable with the groups of a cut-point list, as the parameters page turns the list into groupings:
-// latency pieces are months ("m"), years ("y") or plain months; ages and years are whole years (yearBase added).
-TSessionVar TimeVariable(const char* name, int32_t dimension, const std::string& list, int32_t low, int32_t high,
-                         int32_t yearBase, bool latency) {
-  TSessionVar variable(name, dimension, high, TSessionVar::kNotSpecial);
-  variable.SetName(name);
-  variable.SetOrigin(TSessionVar::kCalculated);
-  const auto years = [yearBase](int32_t months) { return std::to_string(months / 12 + yearBase); };
-  int32_t previous = low;
-  size_t start = 0;
-  while (start <= list.size()) {
-    const size_t end = std::min(list.find(',', start), list.size());
-    const std::string piece = list.substr(start, end - start);
-    start = end + 1;
-    if (piece.empty()) continue;
-    const int32_t number = std::stoi(piece);
-    const int32_t value = !latency            ? (number - yearBase) * 12 - 1
-                          : piece.back() == 'y' ? number * 12 - 1
-                                                : number - 1;
-    const std::string range = std::to_string(previous) + "-" + std::to_string(value);
-    const std::string label = latency ? range + " months" : years(previous) + "-" + years(value);
-    variable.AddFormat(label.c_str(), range.c_str(), nullptr);
-    previous = value + 1;
-  }
-  const std::string open = std::to_string(previous) + "-" + std::to_string(high);
-  variable.AddFormat((latency ? std::to_string(previous) + "+ months" : years(previous) + "+").c_str(), open.c_str(),
-                     nullptr);
-  variable.AddFormat("Total", (std::to_string(low) + "-" + std::to_string(high)).c_str(), nullptr);
-  variable.SetBaseName(name);
-  return variable;
-}
-
 }  // namespace
 
 TSession MakeMPSIRSample(const std::string& databaseFolder) try {
@@ -169,12 +137,42 @@ TSession MakeMPSIRSample(const std::string& databaseFolder) try {
   sex.AddFormat("Male", std::to_string(registry::kMale).c_str(), nullptr);
   sex.AddFormat("Female", std::to_string(registry::kFemale).c_str(), nullptr);
   session.AddVariable(sex);
-  session.AddVariable(TimeVariable("Attained Calendar Year", TSessionVar::kPage, kYearList, kYearLow, kYearHigh,
-                                   registry::kYearBase, false));
-  session.AddVariable(TimeVariable("Attained Age", TSessionVar::kRow, kAgeList, 0, kAgeHigh, 0, false));
-  session.AddVariable(TimeVariable("Latency", TSessionVar::kColumn, kLatencyList, 0, kLatencyHigh, 0, true));
+  session.AddVariable(MakeTimeVariable("Attained Calendar Year", TSessionVar::kPage, kYearList, kYearLow,
+                                       kYearHigh, registry::kYearBase, false));
+  session.AddVariable(MakeTimeVariable("Attained Age", TSessionVar::kRow, kAgeList, 0, kAgeHigh, 0, false));
+  session.AddVariable(MakeTimeVariable("Latency", TSessionVar::kColumn, kLatencyList, 0, kLatencyHigh, 0, true));
   return session;
 }
 QM_TRAIL("MakeMPSIRSample()", "SampleSessions")
+
+TSessionVar MakeTimeVariable(const char* name, int32_t dimension, const std::string& list, int32_t low, int32_t high,
+                             int32_t yearBase, bool latency) {
+  TSessionVar variable(name, dimension, high, TSessionVar::kNotSpecial);
+  variable.SetName(name);
+  variable.SetOrigin(TSessionVar::kCalculated);
+  const auto years = [yearBase](int32_t months) { return std::to_string(months / 12 + yearBase); };
+  int32_t previous = low;
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t end = std::min(list.find(',', start), list.size());
+    const std::string piece = list.substr(start, end - start);
+    start = end + 1;
+    if (piece.empty()) continue;
+    const int32_t number = std::stoi(piece);
+    const int32_t value = !latency            ? (number - yearBase) * 12 - 1
+                          : piece.back() == 'y' ? number * 12 - 1
+                                                : number - 1;
+    const std::string range = std::to_string(previous) + "-" + std::to_string(value);
+    const std::string label = latency ? range + " months" : years(previous) + "-" + years(value);
+    variable.AddFormat(label.c_str(), range.c_str(), nullptr);
+    previous = value + 1;
+  }
+  const std::string open = std::to_string(previous) + "-" + std::to_string(high);
+  variable.AddFormat((latency ? std::to_string(previous) + "+ months" : years(previous) + "+").c_str(), open.c_str(),
+                     nullptr);
+  variable.AddFormat("Total", (std::to_string(low) + "-" + std::to_string(high)).c_str(), nullptr);
+  variable.SetBaseName(name);
+  return variable;
+}
 
 }  // namespace sample_sessions

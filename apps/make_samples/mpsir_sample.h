@@ -7,9 +7,11 @@
 // (AttainedAgeCats), columns by latency (LatencyCats), each cut into groups as the parameters page does.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/session/session.h"
+#include "engine/session/session_var.h"
 
 namespace sample_sessions {
 
@@ -18,5 +20,11 @@ inline constexpr const char* kMPSIRSample = "mpsir.vm";
 // The session over the database in databaseFolder (an absolute path), whose database.ini lists the referent-rate
 // table already.
 TSession MakeMPSIRSample(const std::string& databaseFolder);
+
+// A time variable of the MP-SIR table with the groups of a cut-point list, as the parameters page turns the list
+// into groupings: latency pieces are months ("m"), years ("y") or plain months; ages and years are whole years
+// (yearBase added). low and high bound the values in months; the last group is open, then "Total".
+TSessionVar MakeTimeVariable(const char* name, int32_t dimension, const std::string& list, int32_t low, int32_t high,
+                             int32_t yearBase, bool latency);
 
 }  // namespace sample_sessions
