@@ -15,6 +15,12 @@ constexpr size_t kLevelTestRead = 19;
 
 }  // namespace
 
+std::string LevelText(double level) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, level, std::chars_format::general, 6);
+  return std::string(text, error == std::errc() ? end : text);
+}
+
 TPLevelDialog::TPLevelDialog(TWindow* parent, double* rateLevel, double* apcLevel, double* apcToZeroLevel,
                              double* apcToApcLevel)
     : TDialog(parent, "SigLevelBox"),
@@ -40,9 +46,7 @@ bool TPLevelDialog::EvInitDialog(HWND focus) {
 
 // The level as "%g" shows it, from its third character on: 0.05 shows as 05.
 void TPLevelDialog::ShowLevel(int index, double level) {
-  char text[32];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, level, std::chars_format::general, 6);
-  const std::string shown(text, error == std::errc() ? end : text);
+  const std::string shown = LevelText(level);
   edits_[static_cast<size_t>(index)].SetText(shown.size() > 2 ? shown.substr(2) : "");
 }
 
