@@ -30,7 +30,9 @@ TObDatabase* TVELLPage::GetDatabase() const {
   return dialog != nullptr ? dialog->Database.get() : nullptr;
 }
 
-TStatisticPage* TVELLPage::GetStatisticPage() const { return SiblingPageAs<TStatisticPage>(*this, 1); }
+TStatisticPage* TVELLPage::GetStatisticPage() const {
+  return SiblingPageAs<TStatisticPage>(*this, 1);
+}
 
 QmIniSection* TVELLPage::GetDatabaseSection() const {
   TObDatabase* database = GetDatabase();

@@ -21,6 +21,7 @@
 #include "tests/client/sessionui/session_fixture.h"
 #include "tests/engine/support/session_expectations.h"
 #include "tests/engine/support/stream_bytes.h"
+#include "tests/support/qm_test_support.h"
 #include "tests/support/ui/dialog_driver.h"
 
 namespace session_test {
@@ -149,8 +150,20 @@ TEST_F(StatisticPageTest, OverlappingGroupsGiveEachYearOnceAndAGroupWithoutALabe
   ASSERT_TRUE(page.SaveToSession());
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"175-177", "Early PC"}, {"175-177", "Early APC"}, {"176-178", "Late PC"}, {"176-178", "Late APC"},
-      {"175", "1975"},         {"176", "1976"},          {"177", "1977"},       {"178", "1978"}};
+      {"175", "1975"},         {"176", "1976"},          {"177", "1977"},        {"178", "1978"}};
   EXPECT_EQ(Lines(*VariableOfType(*page.GetSession(), TSessionVar::kTrend)), expected);
+}
+
+// A database's group as wide as "0-2000000" is no grouping of years: it is refused before the session changes,
+// not spelt out year by year.
+TEST_F(StatisticPageTest, AGroupOfMoreYearsThanAnyYearVariableSpansIsRefused) {
+  UseYearVariable();
+  TTestStatisticPage& page = Page(TrendSession(), [](TObDatabase& database) {
+    AddRegrouping(database, kYears, kBirthYear, {{"175-179", "1975-1979"}, {"0-2000000", "All"}});
+  });
+  EXPECT_EQ(qm_test::RaisedMessage([&page] { page.SaveToSession(); }),
+            "The groups of the trend variable \"Birth Year Groups\" hold more than 1000 years");
+  EXPECT_EQ(page.GetSession()->GetNumVariables(), 0);
 }
 
 TEST_F(StatisticPageTest, PValuesShowOnceWhenAlikeAndAreEditedInTheLevelDialog) {
@@ -261,9 +274,10 @@ TEST_F(StatisticPageTest, AChangedYearVariableReplacesTheChosenOneWithItsDefault
   TDialogDriver d(page);
   d.Click(TStatisticPage::kTrendsId);
   page.GetDatabaseSection()->SetString("YearVar", "Decades");
-  ui.ExpectBox("ALERT:\n\nAn unknown or invalid trend variable:\n\nBirth Year Groups\n\nwas replaced with the "
-               "database default (Decades).",
-               "Data");
+  ui.ExpectBox(
+      "ALERT:\n\nAn unknown or invalid trend variable:\n\nBirth Year Groups\n\nwas replaced with the "
+      "database default (Decades).",
+      "Data");
   page.UpdateTrendVar();
   EXPECT_TRUE(ui.Done());
   EXPECT_EQ(page.GetDlgItemText(TStatisticPage::kTrendVariableId), "Decades");
@@ -330,7 +344,8 @@ TEST_F(StatisticPageTest, TrendSettingsLoadIntoTheirButtonsAndStoreBack) {
       continue;
     }
     // The end points and the p-value switch mark the page changed; the rest is the derived pages' business.
-    for (const int id : {TStatisticPage::kTwoYearAverageId, TStatisticPage::kOneYearId, TStatisticPage::kShowPValuesId}) {
+    for (const int id :
+         {TStatisticPage::kTwoYearAverageId, TStatisticPage::kOneYearId, TStatisticPage::kShowPValuesId}) {
       page.ClearModified();
       d.Click(id);
       EXPECT_TRUE(page.IsModified()) << id;
