@@ -108,7 +108,7 @@ bool TStatisticPage::TrendChosen() const {
          (ageAdjustedTrends_ != nullptr && ageAdjustedTrends_->GetCheck() == BF_CHECKED);
 }
 
-TSessionVar* TStatisticPage::SavedTrendVariable() const {
+const TSessionVar* TStatisticPage::SavedTrendVariable() const {
   for (const auto& variable : GetSession()->GetVariables()) {
     if (variable->GetType() == TSessionVar::kOriginalTrend) {
       return variable.get();

@@ -81,7 +81,7 @@ class TStatisticPage : public TVELLPage {
   void CmEditPValues();
   bool TrendChosen() const;
   // The session variable of Original Trend type, null without one.
-  TSessionVar* SavedTrendVariable() const;
+  const TSessionVar* SavedTrendVariable() const;
 
   std::array<double, 4> levels_{};
 };
