@@ -152,10 +152,18 @@ bool TEstIntervalDialog::EvInitDialog(HWND focus) {
     choices_[2].EnableWindow(total >= 6 && (months == 6 || (months >= 1 && months <= 3)));
   }
   intervals_.SetText(callerEdit_.GetText());
-  const std::string count = std::to_string(intervalCount_);
-  specs_.SetText(yearly_ ? "[Yearly intervals with maximum of " + count + "]"
-                         : "[" + std::to_string(months) + " month" + (months == 1 ? "" : "s") +
-                               " each with maximum of " + count + "]");
+  // Appended piece by piece: a literal joined to a temporary string makes the optimised build warn.
+  std::string specs = "[";
+  if (yearly_) {
+    specs += "Yearly intervals";
+  } else {
+    specs += std::to_string(months);
+    specs += months == 1 ? " month each" : " months each";
+  }
+  specs += " with maximum of ";
+  specs += std::to_string(intervalCount_);
+  specs += ']';
+  specs_.SetText(specs);
   return result;
 }
 
@@ -184,11 +192,15 @@ void TEstIntervalDialog::CmIntervalChoice() {
   // The enabling rules keep the step at one interval or more for every button that can be chosen.
   for (int k = 1; intervalStep > 0 && months * k * intervalStep <= limit; ++k) {
     last = k * intervalStep;
-    list += (list.empty() ? "" : ",") + std::to_string(last);
+    if (!list.empty()) {
+      list += ',';
+    }
+    list += std::to_string(last);
     appended = true;
   }
   if (appended && last < intervalCount_) {
-    list += "," + std::to_string(intervalCount_);
+    list += ',';
+    list += std::to_string(intervalCount_);
   }
   intervals_.SetText(list);
 }
