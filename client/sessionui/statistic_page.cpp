@@ -138,9 +138,7 @@ bool TStatisticPage::LoadFromSession() {
   }
   UpdateTrendVar();
   if (saved != nullptr) {
-    if (const int item = trendVariable_.FindStringExact(saved->GetName(), -1); item >= 0) {
-      trendVariable_.SetSelIndex(item);
-    }
+    SelectTrendVariable(saved->GetName(), true);
   }
   showIntervals_.SetCheck(session.GetParameter(kIntervalsParameter) != 0 ? BF_CHECKED : BF_UNCHECKED);
   showPValues_.SetCheck(session.GetParameter(kPValuesParameter) != 0 ? BF_CHECKED : BF_UNCHECKED);
@@ -251,19 +249,25 @@ void TStatisticPage::UpdateTrendVar() try {
     }
   }
   trendVariable_.SetSelIndex(trendVariable_.FindStringExact(fallback, -1));
-  if (remembered.empty()) {
+  if (!remembered.empty()) {
+    SelectTrendVariable(remembered, chosen);
+  }
+}
+QM_TRAIL("UpdateTrendVar()", kClass)
+
+void TStatisticPage::SelectTrendVariable(const std::string& name, bool alert) {
+  if (const int item = trendVariable_.FindStringExact(name, -1); item >= 0) {
+    trendVariable_.SetSelIndex(item);
     return;
   }
-  if (const int item = trendVariable_.FindStringExact(remembered, -1); item >= 0) {
-    trendVariable_.SetSelIndex(item);
-  } else if (chosen) {
-    MessageBox("ALERT:\n\nAn unknown or invalid trend variable:\n\n" + remembered +
+  const std::string fallback = GetDatabase()->GetDatabaseKey("YearVar", false).GetCString();
+  if (alert && !fallback.empty()) {
+    MessageBox("ALERT:\n\nAn unknown or invalid trend variable:\n\n" + name +
                    "\n\nwas replaced with the database default (" + fallback + ").",
                "Data", MB_OK | MB_ICONEXCLAMATION);
     MarkChanged();
   }
 }
-QM_TRAIL("UpdateTrendVar()", kClass)
 
 bool TStatisticPage::GetSelectedVariable(TFieldSelection& selection) try {
   selection.category = -1;

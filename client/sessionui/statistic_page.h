@@ -34,7 +34,7 @@ class TStatisticPage : public TVELLPage {
 
   explicit TStatisticPage(const std::string& templateName);
 
-  // Always true.
+  // Always true. A saved trend variable that is not offered is replaced by the default, with an alert.
   bool LoadFromSession() override;
   // False when a trend session's trend variable cannot be built (after the "Trend" error).
   bool SaveToSession() override;
@@ -80,6 +80,9 @@ class TStatisticPage : public TVELLPage {
  private:
   void CmEditPValues();
   bool TrendChosen() const;
+  // Selects the trend variable of that name; one not offered leaves the default, with an alert (and the page
+  // changed) when alert is set and the database names a year variable.
+  void SelectTrendVariable(const std::string& name, bool alert);
   // The session variable of Original Trend type, null without one.
   const TSessionVar* SavedTrendVariable() const;
 

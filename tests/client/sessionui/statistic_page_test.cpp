@@ -283,6 +283,31 @@ TEST_F(StatisticPageTest, AChangedYearVariableReplacesTheChosenOneWithItsDefault
   EXPECT_EQ(page.GetDlgItemText(TStatisticPage::kTrendVariableId), "Decades");
 }
 
+// A session saved with year groups that this database does not offer for trends is shown on the database's own.
+TEST_F(StatisticPageTest, ASavedTrendVariableNotOfferedIsReplacedWithTheDefaultAndReported) {
+  UseYearVariable();
+  TTestStatisticPage& first = Page(TrendSession(), [](TObDatabase& database) {
+    AddYearGroups(database);
+    AddYearGroupsNamed(database, "Old Groups");
+  });
+  first.GetDatabaseSection()->SetString("YearVar", "Old Groups");
+  first.UpdateTrendVar();
+  ASSERT_TRUE(first.SaveToSession());
+  const TSession saved = *first.GetSession();
+
+  ui.ExpectBox(
+        "ALERT:\n\nAn unknown or invalid trend variable:\n\nOld Groups\n\nwas replaced with the database "
+        "default (Birth Year Groups).",
+        "Data")
+      .WithType(MB_OK | MB_ICONEXCLAMATION);
+  TTestStatisticPage& page = Page(saved, AddYearGroups);
+  EXPECT_TRUE(ui.Done());
+  EXPECT_EQ(page.GetDlgItemText(TStatisticPage::kTrendVariableId), kYears);
+  EXPECT_TRUE(page.IsModified());
+  // The session's own groups came back into the database all the same.
+  EXPECT_NE(page.GetDatabase()->GetFormat("Old Groups"), nullptr);
+}
+
 TEST_F(StatisticPageTest, TheSelectedVariableIsTheTrendVariableWhileATrendIsChecked) {
   UseYearVariable();
   struct Case {
