@@ -136,6 +136,8 @@ bool TStatisticPage::LoadFromSession() {
     TVarCounter scratch;
     database.AddVariableFromSession(copy, &scratch, "");
   }
+  // The choice comes from the session alone, also when the page loads again after a cancelled change of database.
+  trendVariable_.SetSelIndex(-1);
   UpdateTrendVar();
   if (saved != nullptr) {
     SelectTrendVariable(saved->GetName(), true);
