@@ -1,7 +1,10 @@
 #include "client/sessionui/statistic_page.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "client/sessionui/level_dialogs.h"
