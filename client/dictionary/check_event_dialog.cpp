@@ -22,7 +22,8 @@ constexpr int kMinWidth = 370;
 constexpr int kMinHeight = 396;
 constexpr int kNameHeight = 19;
 constexpr int kCheckHeight = 15;
-constexpr int kCheckWidth = 110;
+// Wide enough for the box's text in the program's dialog font.
+constexpr int kCheckWidth = 140;
 
 }  // namespace
 

@@ -93,19 +93,19 @@ void RegisterDictionaryTemplates() {
   using A = TAddRestDialog;
   RegisterDialogTemplate({"DictionaryAddRestBox",
                           "Add All",
-                          {236, 92},
+                          {282, 88},
                           kDialogFont,
                           {{-1, kIcon, "5002", {8, 8, 20, 20}},
-                           {A::kTextId, kStatic, "", {36, 8, 194, 10}},
+                           {A::kTextId, kStatic, "", {36, 8, 240, 10}},
                            {A::kOneGroupingId, kRadioButton | kGroup, "Added as one grouping (all values combined)",
-                            {36, 22, 194, 10}},
+                            {36, 22, 240, 10}},
                            {A::kGroupingPerValueId, kRadioButton,
-                            "Added as separate groupings (one for each value)", {36, 36, 194, 10}},
+                            "Added as separate groupings (one for each value)", {36, 36, 240, 10}},
                            {A::kNamesByCodesId, kCheckBox | kGroup,
-                            "Use Underlying Data Values Instead of Labels For Grouping Names", {46, 50, 184, 18}},
-                           {IDOK, kDefPushButton, "OK", {72, 72, 50, 14}},
-                           {IDCANCEL, kPushButton, "Cancel", {126, 72, 50, 14}},
-                           {A::kHelpId, kPushButton, "Help", {180, 72, 50, 14}}}});
+                            "Use Underlying Data Values Instead of Labels For Grouping Names", {46, 50, 230, 10}},
+                           {IDOK, kDefPushButton, "OK", {118, 68, 50, 14}},
+                           {IDCANCEL, kPushButton, "Cancel", {172, 68, 50, 14}},
+                           {A::kHelpId, kPushButton, "Help", {226, 68, 50, 14}}}});
   using V = TCheckEventDialog;
   RegisterDialogTemplate({"DictEventVarBox",
                           "MP-SIR Event Variable",

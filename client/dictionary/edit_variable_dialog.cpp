@@ -197,7 +197,7 @@ void TEditVariableDialog::EvSize(uint32_t sizeType, const TSize& size) {
   nameLabel_.MoveWindow(m, m, half, row);
   name_.MoveWindow(m, m + row, half, bh);
   categoryLabel_.MoveWindow(right, m, half, row);
-  category_.MoveWindow(right, m + row, half, bh * 6);
+  category_.MoveWindow(right, m + row, half, bh);
   int y = m + row + bh + g;
   descriptionLabel_.MoveWindow(m, y, width - 2 * m - bw - g, row);
   description_.MoveWindow(m, y + row, width - 2 * m - bw - g, row);
