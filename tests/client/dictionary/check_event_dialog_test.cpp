@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "client/dictionary/dict_update.h"
+#include "client/dictionary/edit_variable_dialog.h"
 #include "client/dictionary/variable_editors.h"
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/catalog/user_var_struct.h"
 #include "engine/prefs/preferences.h"
 #include "library/formats/qm_format.h"
+#include "platform/ui/application.h"
 #include "tests/client/dictionary/editor_fixture.h"
 #include "tests/support/ui/dialog_driver.h"
 
@@ -194,6 +196,37 @@ TEST_F(CheckEventDialogTest, TheSessionCommandRunsTheDialogAndAppliesItsVariable
     d.Click(IDCANCEL);
   });
   EXPECT_FALSE(window.Dialog().EditUserVariable("Upper Tract", UserVarStruct::kReplace, false));
+  SetDictionaryEditors(nullptr);
+  EXPECT_TRUE(ui.Done());
+}
+
+// Over a grouped base event variable the command runs the variable editor on a copy of the base's groupings, whose
+// OK ends in this dialog with the name fixed.
+TEST_F(CheckEventDialogTest, TheSessionCommandRunsTheEditorOverAGroupedEventVariable) {
+  InstallVariableEditors();
+  TTestSessionWindow& window = RateWindow(false);
+  ui.ExpectDialog("DictionaryModifyBox", [&](TDialogDriver& d) {
+    d.SetText(TEditVariableDialog::kNameId, "Upper Sites");
+    d.SelectItems(TEditVariableDialog::kValuesId, {0, 1});
+    d.Click(TEditVariableDialog::kAddId);
+    TApplication::Current()->PumpWaitingMessages();
+    d.TypeLabel(TEditVariableDialog::kGroupingsId, "Upper");
+    TApplication::Current()->PumpWaitingMessages();
+    ui.ExpectDialog("DictEventVarBox", [](TDialogDriver& events) {
+      EXPECT_EQ(events.GetText(E::kNameId), "Upper Sites");
+      EXPECT_FALSE(events.IsEnabled(E::kNameId));
+      const Items items = Checked(events, E::kEventsId);
+      ASSERT_EQ(items.size(), 18u) << "the base's 16 groupings, all events and the new one";
+      EXPECT_EQ(items.front(), "[x] Oral Cavity");
+      EXPECT_EQ(items.back(), "[x] Upper");
+      events.Click(IDOK);
+    });
+    d.Click(IDOK);
+  });
+  ASSERT_TRUE(window.Dialog().EditUserVariable(nullptr, UserVarStruct::kAdd, false));
+  TObRatebase& ratebase = *window.Dialog().Database->GetRatebase();
+  EXPECT_NE(ratebase.GetField("Upper Sites", false), nullptr);
+  EXPECT_STREQ(ratebase.GetEventLinks().GetString("Upper Sites", ""), "1-18");
   SetDictionaryEditors(nullptr);
   EXPECT_TRUE(ui.Done());
 }
