@@ -13,6 +13,7 @@
 #include "client/dictionary/code_ranges.h"
 #include "platform/ui/button.h"
 #include "platform/ui/combo_box.h"
+#include "platform/ui/keyboard.h"
 #include "platform/ui/static_control.h"
 
 class QmFormatLine;
@@ -54,6 +55,7 @@ class TEditVariableDialog : public TBaseEditVariableDialog {
   void EvSize(uint32_t sizeType, const TSize& size) override;
   void EvGetMinMaxInfo(TMinMaxInfo& info) override;
   void CmOk() override;
+  void CleanupWindow() override;
   void RenameStarting() override;
 
  private:
@@ -96,6 +98,10 @@ class TEditVariableDialog : public TBaseEditVariableDialog {
   void UpdateAddButtons();
   // The hourglass and the lists' repainting switched off while a bulk change runs.
   void SetRedraw(bool redraw);
+  // The grouping list's keys, seen by a keyboard hook while the editor is open: Delete deletes the selected
+  // groupings, Ctrl+A selects them all. True when the key was used.
+  bool GroupingKey(uint32_t key);
+  static TResult KeyboardProc(int code, WPARAM key, LPARAM flags);
 
   TComboBox category_;
   TCheckBox save_;
@@ -137,4 +143,7 @@ class TEditVariableDialog : public TBaseEditVariableDialog {
   std::string baseDescription_;
   // The event marks read at construction, given to the groupings read from the format.
   std::vector<bool> pendingMarks_;
+  HHOOK keyboardHook_ = nullptr;
+  // The editor whose grouping list the keyboard hook serves (the latest opened).
+  static TEditVariableDialog* keyed_;
 };

@@ -159,11 +159,16 @@ TEST_F(EditVariableDialogTest, TypedCodesMustLieInTheAllValuesLineAndAreStoredZe
     EXPECT_EQ(Groupings(d), (Rows{"Five", "Under 15", "Unknown"}));
     d.ClickRow(V::kGroupingsId, 1);
     EXPECT_EQ(d.GetText(V::kSelectedId), "000-014") << "merged and zero-padded";
+    // Update replaces the codes of the selected grouping and keeps its name.
+    d.ClickRow(V::kGroupingsId, 0);
+    EXPECT_TRUE(d.IsEnabled(V::kUpdateId));
+    d.SetText(V::kSelectedId, "6,5");
+    d.Click(V::kUpdateId);
     d.SetText(V::kNameId, "Age Groups");
     d.Click(IDOK);
   });
   ASSERT_EQ(result, IDOK);
-  EXPECT_EQ(LinesOf(editing.format), (Lines{{"005", "Five"}, {"000-014", "Under 15"}, {"200-201", "Unknown"}}));
+  EXPECT_EQ(LinesOf(editing.format), (Lines{{"005-006", "Five"}, {"000-014", "Under 15"}, {"200-201", "Unknown"}}));
   EXPECT_STREQ(editing.format.GetName(), "Age Groups");
   EXPECT_EQ(editing.request.Name, "Age Groups");
 }
@@ -244,6 +249,18 @@ TEST_F(EditVariableDialogTest, StoredLinesAreReadBackInAnyCodeOrder) {
   ASSERT_EQ(result, IDOK);
   EXPECT_EQ(LinesOf(editing.format),
             (Lines{{"000-014,200,5", "Young or unknown"}, {"015-127", "  Older"}, {"201", "Unstated"}}));
+}
+
+TEST_F(EditVariableDialogTest, TheAgeAtPrevalenceDateIsNamedForItsLabels) {
+  Editing editing(MakeFormat("Age at Diagnosis", {{"0", "00 years"}, {"1", "01 years"}}));
+  editing.request.Kind = DictUpdateStruct::kAgeAtPrevalence;
+  editing.request.CategoryCode = kAgeAtPrevalenceCategory;
+  Run(editing, [&](TDialogDriver& d) {
+    EXPECT_EQ(d.Dialog().GetCaption(), "Edit Variable - Age at Prevalence Date (Calculated)");
+    EXPECT_EQ(d.GetItems(V::kValuesId), (Rows{"00 years at prev date", "01 years at prev date"}));
+    EXPECT_FALSE(d.IsEnabled(V::kCategoryId));
+    d.Click(IDCANCEL);
+  });
 }
 
 TEST_F(EditVariableDialogTest, GroupingNamesAreMadeUniqueAndCut) {
@@ -396,6 +413,28 @@ TEST_F(EditVariableDialogTest, MovesKeepTheSelectionAsOneBlock) {
         .WithType(MB_OK | MB_ICONEXCLAMATION);
     ClickAndPump(d, V::kUpId);
     EXPECT_EQ(Groupings(d)[1], "001");
+    d.Click(IDCANCEL);
+  });
+}
+
+TEST_F(EditVariableDialogTest, TheGroupingListsKeysSelectAllAndDelete) {
+  Editing editing(LabelBase(), MakeFormat("Sexes", {{"1", "Male"}, {"2", "Female"}, {"9", "Unknown"}}));
+  editing.request.Action = DictUpdateStruct::kModify;
+  Run(editing, [&](TDialogDriver& d) {
+    d.ClickRow(V::kGroupingsId, 1);
+    d.Key(VK_DELETE);
+    EXPECT_EQ(Groupings(d), (Rows{"Male", "Unknown"}));
+    d.Focus(V::kGroupingsId);
+    d.Key('A', TDialogDriver::kCtrl);
+    EXPECT_EQ(SelectedRows(d), (std::vector<int>{0, 1}));
+    // Keys elsewhere are the other controls'.
+    d.Focus(V::kEditDescriptionId);
+    d.Key(VK_DELETE);
+    EXPECT_EQ(Groupings(d).size(), 2u);
+    d.Focus(V::kGroupingsId);
+    d.Key(VK_DELETE);
+    EXPECT_TRUE(Groupings(d).empty());
+    EXPECT_FALSE(d.IsEnabled(V::kDeleteId));
     d.Click(IDCANCEL);
   });
 }
