@@ -486,11 +486,13 @@ void TEditVariableDialog::CmHelp() {
 }
 
 void TEditVariableDialog::CmOk() try {
-  const std::string category = TrimName(category_.GetText().substr(0, kCategoryLimit - 1));
+  const std::string chosen = TrimName(category_.GetText().substr(0, kCategoryLimit - 1));
   std::string name;
   if (!ValidateVariable(name) || !BuildFormat(name)) {
     return;
   }
+  const QmString category = request_.Category;
+  const uint8_t saved = request_.SaveToDictionary;
   if (save_.GetCheck() == BF_CHECKED) {
     request_.SaveToDictionary = 1;
   }
@@ -504,11 +506,14 @@ void TEditVariableDialog::CmOk() try {
       ConvertSetText(marked, text, true);
       request_.Category = text;
     }
+    // Cancelled, the request keeps what it came with (but the rebuilt format).
     if (TCheckEventDialog(this, session_, request_).Execute() != IDOK) {
+      request_.Category = category;
+      request_.SaveToDictionary = saved;
       return;
     }
   } else if (request_.CategoryCode == kUserDefinedCategory) {
-    request_.Category = category.empty() || category == "User-Defined" ? "" : category.c_str();
+    request_.Category = chosen.empty() || chosen == "User-Defined" ? "" : chosen.c_str();
   }
   request_.Name = request_.Format.GetName();
   const std::string description = description_.GetText().substr(0, kDescriptionLimit);

@@ -611,6 +611,11 @@ TEST_F(EditVariableDialogTest, EventMarksFollowTheGroupingsIntoTheEventDialog) {
         d.ClickRow(V::kGroupingsId, 1);
         ClickAndPump(d, V::kUpId);
         EXPECT_EQ(Groupings(d), (Rows{"Unknown", "Female", "Men"}));
+        // A cancelled event dialog keeps the editor open and the request as it came.
+        ui.ExpectDialog("DictEventVarBox", [](TDialogDriver& events) { events.Click(IDCANCEL); });
+        d.Click(IDOK);
+        EXPECT_TRUE(d.IsOpen());
+        EXPECT_EQ(editing.request.Category, "");
         ui.ExpectDialog("DictEventVarBox", [](TDialogDriver& events) {
           EXPECT_EQ(Checked(events, TCheckEventDialog::kEventsId), (Rows{"[x] Unknown", "[ ] Female", "[x] Men"}));
           events.Click(IDOK);
