@@ -115,6 +115,12 @@ void TVellPrintout::RestorePageScaling() {
   dc.SetMapMode(savedMapMode_);
 }
 
+TRect TVellPrintout::MarginRect() const {
+  TRect rect{offset_.x, offset_.y, offset_.x + pagePixels_.cx, offset_.y + pagePixels_.cy};
+  DC->DPtoLP(rect);
+  return rect;
+}
+
 void TVellPrintout::BeginPrinting() {
   const TWaitCursor wait;
   MeasureHeaderFonts();
@@ -216,8 +222,7 @@ void TVellPrintout::PrintPage(int page, TRect&, uint32_t) {
   DrawHeader(SetupPageScaling(false));
   RestorePageScaling();
   SetupPageScaling(true);
-  TRect text{offset_.x, offset_.y, offset_.x + pagePixels_.cx, offset_.y + pagePixels_.cy};
-  DC->DPtoLP(text);
+  TRect text = MarginRect();
   DrawTitleLines(text);
   DrawTextLines(page, text);
   RestorePageScaling();
