@@ -1,5 +1,7 @@
-// The Orbalux program: the window system, the job and session windows' resources, the result windows, then the
-// program's own entry with the command line's files.
+// The Orbalux program: the window system, the job and session windows' resources, the dictionary's dialogs and
+// variable editors, the result windows, then the program's own entry with the command line's files.
+#include "client/dictionary/dictionary_templates.h"
+#include "client/dictionary/variable_editors.h"
 #include "client/jobs/job_templates.h"
 #include "client/results/result_windows.h"
 #include "client/sessionui/session_templates.h"
@@ -10,6 +12,8 @@ int main(int argc, char** argv) {
   TUiEnvironment environment(argc, argv);
   RegisterJobTemplates();
   RegisterSessionTemplates();
+  RegisterDictionaryTemplates();
+  InstallVariableEditors();
   InstallResultWindows();
   return OwlMain(argc, argv);
 }
