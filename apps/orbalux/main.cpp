@@ -1,6 +1,7 @@
 // The Orbalux program: the window system, the job and session windows' resources, the result windows, then the
 // program's own entry with the command line's files.
 #include "client/jobs/job_templates.h"
+#include "client/printing/printing_templates.h"
 #include "client/results/result_windows.h"
 #include "client/sessionui/session_templates.h"
 #include "client/shell/program_entry.h"
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
   RegisterJobTemplates();
   RegisterSessionTemplates();
   InstallResultWindows();
+  RegisterPrintingTemplates();
   return OwlMain(argc, argv);
 }
