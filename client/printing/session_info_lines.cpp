@@ -246,6 +246,7 @@ void TSessionInfoLines::AddDefinitionValues(const TSessionVar& variable) {
     return;
   }
   const std::string name = variable.GetName();
+  const TValueLabels labels(session_, variable);
   for (int32_t i = 0; i < variable.GetNumFormats(); ++i) {
     const TVariableFormat& grouping = *variable.GetFormat(i);
     if (origin == TSessionVar::kMerged) {
@@ -260,8 +261,7 @@ void TSessionInfoLines::AddDefinitionValues(const TSessionVar& variable) {
       Continued(kUserDefs, std::string(grouping.GetLabel()) + " = " + grouping.GetValue(), kListValueCode);
     } else {
       Continued(kUserDefs,
-                WithoutLeadingBlanks(grouping.GetLabel()) + " = " +
-                    GroupingValueLabels(session_, variable, grouping.GetValue()),
+                WithoutLeadingBlanks(grouping.GetLabel()) + " = " + labels.Of(grouping.GetValue()),
                 kListValueCode);
     }
   }

@@ -1,5 +1,6 @@
 #include "engine/catalog/variable_definitions.h"
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -70,6 +71,7 @@ class TEstimator {
     if (!counted_.insert(variable.GetName()).second) {
       return;
     }
+    std::optional<TValueLabels> labels;
     for (int32_t i = 0; i < variable.GetNumFormats(); ++i) {
       const TVariableFormat& grouping = *variable.GetFormat(i);
       if (variable.GetOrigin() == TSessionVar::kMerged) {
@@ -84,7 +86,8 @@ class TEstimator {
       } else {
         ++estimate_.lines;
         if (variable.GetOrigin() != TSessionVar::kCalculated && ConversionKind(variable) == 0) {
-          const size_t length = GroupingValueLabels(session_, variable, grouping.GetValue()).size();
+          if (!labels) labels.emplace(session_, variable);
+          const size_t length = labels->Of(grouping.GetValue()).size();
           estimate_.lines += static_cast<int32_t>(length > kLineLength ? length / kLineLength : 0);
         }
       }
@@ -187,8 +190,11 @@ std::string ShownValueList(const TSessionVar& variable, const char* values) {
   return text.GetCString();
 }
 
-std::string GroupingValueLabels(const TSession& session, const TSessionVar& variable, const char* values) {
-  const TSessionVar* base = session.GetVariable(variable.GetBaseName());
+TValueLabels::TValueLabels(const TSession& session, const TSessionVar& variable) : variable_(variable) {
+  if (const TSessionVar* base = session.GetVariable(variable.GetBaseName())) labels_ = base->GetSingleValueFormats();
+}
+
+std::string TValueLabels::Of(const char* values) const {
   std::string joined;
   const auto append = [&joined](const std::string& text) { joined += (joined.empty() ? "" : ",  ") + text; };
   for (const QmString& piece : SplitText(values, ',')) {
@@ -199,15 +205,15 @@ std::string GroupingValueLabels(const TSession& session, const TSessionVar& vari
     // Each value found needs a grouping of its own, so a range ends after at most one value per grouping.
     bool ended = low > high;
     for (int64_t value = low; !ended && value <= high; ++value) {
-      const TVariableFormat* group = base != nullptr ? base->FindFormat(std::to_string(value).c_str(), true) : nullptr;
-      if (group != nullptr) {
-        append(Trimmed(group->GetLabel()));
+      const auto found = labels_.find(value);
+      if (found != labels_.end()) {
+        append(Trimmed(found->second->GetLabel()));
       } else {
         ended = true;
       }
     }
     if (ended) {
-      append(ShownValueList(variable, item.c_str()));
+      append(ShownValueList(variable_, item.c_str()));
     }
   }
   return joined;

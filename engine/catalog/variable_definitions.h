@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 class TSession;
 class TSessionVar;
+class TVariableFormat;
 
 struct TVariableDefinitionEstimate {
   // The definition lines (L) and the variables on an axis of the table (V).
@@ -61,8 +63,17 @@ class TDefinedVariables {
 // has a kind, else (and when the conversion refuses a value) as stored.
 std::string ShownValueList(const TSessionVar& variable, const char* values);
 
-// A grouping's values written as the base variable's group labels (the session variable named like the variable's
-// base name; leading blanks removed), joined by a comma and two blanks: each comma-separated item "a" or "a-b" gives
-// the label of every number from a to b; when a number has no label the item's own text (in the shown codes when
-// the variable's conversion text begins with a non-zero kind) is written once and the item ends there.
-std::string GroupingValueLabels(const TSession& session, const TSessionVar& variable, const char* values);
+// A variable's grouping values written as the base variable's group labels (the session variable named like the
+// variable's base name; leading blanks removed), joined by a comma and two blanks: each comma-separated item "a" or
+// "a-b" gives the label of every number from a to b; when a number has no label the item's own text (in the shown
+// codes when the variable's conversion text begins with a non-zero kind) is written once and the item ends there.
+// The base variable's labels are looked up by number, so a long range costs one look-up per number.
+class TValueLabels {
+ public:
+  TValueLabels(const TSession& session, const TSessionVar& variable);
+  std::string Of(const char* values) const;
+
+ private:
+  const TSessionVar& variable_;
+  std::unordered_map<long long, const TVariableFormat*> labels_;
+};
