@@ -36,6 +36,7 @@
 #include "apps/ui-gallery/session_pages_sample.h"
 #include "apps/ui-gallery/session_sample.h"
 #include "apps/ui-gallery/shell_boxes_sample.h"
+#include "apps/ui-gallery/printout_sample.h"
 #include "client/jobs/job.h"
 #include "client/jobs/job_status_dialog.h"
 #include "client/jobs/job_templates.h"
@@ -278,6 +279,7 @@ int main(int argc, char** argv) {
     written = WriteDictionaryPictures(folder) && written;
     written = WriteDataPagePictures(folder) && written;
     written = WriteSessionPagePictures(folder) && written;
+    written = WritePrintoutPictures(folder, frame) && written;
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
       written = SavePicture(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
     }
