@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kMargin = 10;
-constexpr int kPageGap = 30;
 constexpr double kPageShare = 0.95;
 
 // The layout window's scroller: the pages are windows, so a scroll places them again rather than moving pixels.
@@ -138,19 +137,7 @@ void TPrintPreviewWin::LayoutPages() {
     width = static_cast<int>(area.Width() * kPageShare);
     height = static_cast<int>(std::lround(width * proportion));
   }
-  TLayoutConstraints first;
-  first.X.Absolute(kMargin);
-  first.Y.Absolute(top);
-  first.Width.Absolute(width);
-  first.Height.Absolute(height);
-  Client->SetChildLayoutMetrics(*Page1, first);
-  TLayoutConstraints second;
-  second.X.RightOf(Page1, kPageGap);
-  second.Y.SameAs(Page1, lmTop);
-  second.Width.SameAs(Page1, lmWidth);
-  second.Height.SameAs(Page1, lmHeight);
-  Client->SetChildLayoutMetrics(*Page2, second);
-  Client->Layout();
+  PlacePages({kMargin, top, kMargin + width, top + height});
 }
 
 void TPrintPreviewWin::CmPrint() {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "client/printing/session_info_lines.h"
-#include "engine/catalog/citation_texts.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/variable_text.h"
 #include "engine/session/session.h"
@@ -124,9 +123,7 @@ void TSessionInfoLines::AddRateSelection() {
   Blank();
   Heading("Selection");
   std::string list = IsSet(40) ? "Malignant Behavior" : "";
-  AddSelectionFlag(list, 64, "Known Age");
-  AddSelectionFlag(list, 1024, "Male or Female Sex");
-  AddSelectionFlag(list, 2048, "Cases in Limited-Use Database");
+  AddStandardFlags(list);
   if (Int(5) == 2) list += std::string(list.empty() ? "" : ", ") + "First matching record for each person";
   if (!list.empty()) {
     Blank();
@@ -201,9 +198,7 @@ void TSessionInfoLines::AddSurvivalSelection() {
   AddSelectionFlag(only, 1, "Microscopically Confirmed");
   AddSelectionFlag(only, 2, "Actively Followed");
   AddSelectionFlag(only, 4, "Malignant Behavior");
-  AddSelectionFlag(only, 64, "Known Age");
-  AddSelectionFlag(only, 1024, "Male or Female Sex");
-  AddSelectionFlag(only, 2048, "Cases in Limited-Use Database");
+  AddStandardFlags(only);
   std::string excluded;
   AddSelectionFlag(excluded, 8, "Second and Later Primaries");
   AddSelectionFlag(excluded, 512, "Records for Persons with Multiple Primaries");
@@ -355,9 +350,7 @@ void TSessionInfoLines::AddSirSelection() {
   const int32_t index = Int(21);
   if (index >= 0 && index <= 4) Item("Index Record:", kIndexRecords[index]);
   std::string list = IsSet(22) ? "Malignant Cases" : "";
-  AddSelectionFlag(list, 64, "Known Age");
-  AddSelectionFlag(list, 1024, "Male or Female Sex");
-  AddSelectionFlag(list, 2048, "Cases in Limited-Use Database");
+  AddStandardFlags(list);
   if (!list.empty()) Item(" ", "Select Only:  " + list);
   if (IsSet(36)) Item(" ", "Exclude All Death Certificate and Autopsy Only");
   AddSubsetLines(TSubset::kMpSir, " ", true, false);
@@ -468,13 +461,7 @@ void TSessionInfoLines::AddRateSessionPage() {
   Blank();
   Heading("Citation");
   Blank();
-  QmString citation;
-  Item("Data:", BuildDatabaseCitation(rates, citation).GetCString());
-  Blank();
-  Heading("Data");
-  Blank();
-  Item("Database:", rates.GetDatabase());
-  Blank();
+  AddDataLines(rates);
   TSessionInfoLines(*this, rates).AddRateSessionInfo();
 }
 
@@ -487,9 +474,7 @@ void TSessionInfoLines::AddPrevalenceSessionInfo() {
   Blank();
   std::string list;
   AddSelectionFlag(list, 4, "Malignant Behavior");
-  AddSelectionFlag(list, 64, "Known Age");
-  AddSelectionFlag(list, 1024, "Male or Female Sex");
-  AddSelectionFlag(list, 2048, "Cases in Limited-Use Database");
+  AddStandardFlags(list);
   if (!list.empty()) Item("Select Only:", list);
   if (IsSet(30)) Item("Exclude All:", "Death certificate and autopsy only cases");
   AddSubsetLines(TSubset::kAge, "Std Pop/Pop/Case:", true, false);

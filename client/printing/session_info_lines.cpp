@@ -79,13 +79,23 @@ void TSessionInfoLines::AddHead() {
   Heading("Suggested Citation");
   Blank();
   Item("Software:", softwareCitation_);
-  QmString database;
-  Item("Data:", BuildDatabaseCitation(session_, database).GetCString());
+  AddDataLines(session_);
+}
+
+void TSessionInfoLines::AddDataLines(const TSession& session) {
+  QmString citation;
+  Item("Data:", BuildDatabaseCitation(session, citation).GetCString());
   Blank();
   Heading("Data");
   Blank();
-  Item("Database:", session_.GetDatabase());
+  Item("Database:", session.GetDatabase());
   Blank();
+}
+
+void TSessionInfoLines::AddStandardFlags(std::string& list) const {
+  AddSelectionFlag(list, 64, "Known Age");
+  AddSelectionFlag(list, 1024, "Male or Female Sex");
+  AddSelectionFlag(list, 2048, "Cases in Limited-Use Database");
 }
 
 void TSessionInfoLines::AddSubsetLines(int subsetType, const std::string& label, bool first, bool fromRateSession) {

@@ -39,12 +39,16 @@ class TSessionInfoLines {
   TSessionInfoLines(const TSessionInfoLines& owner, const TSession& session);
 
   void AddHead();
+  // The database citation and the database of a session.
+  void AddDataLines(const TSession& session);
   // The selection statement of the first subset of a type, one labelled line per statement line.
   void AddSubsetLines(int subsetType, const std::string& label, bool first, bool fromRateSession);
   // The variables of one dimension in level order; recordSelector picks the record types of dimension 5.
   void AddVariableLines(int dimension, const std::string& label, bool recordSelector, bool first);
   // Appends text to list (after ", ") when the selection-flag bit is set.
   void AddSelectionFlag(std::string& list, int bit, const char* text) const;
+  // The flags 64 "Known Age", 1024 "Male or Female Sex" and 2048 "Cases in Limited-Use Database".
+  void AddStandardFlags(std::string& list) const;
   void AddPersonSelection();
   void AddUserDefinitions();
   void AddUserDefinition(const TSessionVar& variable);
