@@ -20,6 +20,7 @@
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
+#include "library/search/qm_search_exception.h"
 #include "library/startup/qm_library.h"
 #include "tests/support/io_test_support.h"
 
@@ -260,6 +261,12 @@ TEST_F(SessionInfoLinesTest, AVariableOnTwoAxesIsDefinedOnceAndTheDefinitionsFol
   EXPECT_NE(text.find("\t  Old = 2,  50-120\n"), std::string::npos) << "values without a label are written as they are";
   EXPECT_NE(text.find("USER DEFINITIONS"), std::string::npos);
   EXPECT_EQ(Text(session, false).find("USER DEFINITIONS"), std::string::npos);
+}
+
+TEST_F(SessionInfoLinesTest, AStatementThatDoesNotParseRaisesTheParsersError) {
+  TSession session(1);
+  session.AddSubset("{Sex} = '1'\r\n{Race} ~~ '2'\r\n", "", TSubset::kPrimary);
+  EXPECT_THROW(Pages(session), QmSearchException);
 }
 
 TEST_F(SessionInfoLinesTest, AnEventSetShorterThanTheGroupingsRaisesTheSetsError) {
