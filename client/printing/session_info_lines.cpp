@@ -1,6 +1,6 @@
 #include "client/printing/session_info_lines.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <vector>
 
 #include "engine/calc/number_text.h"
@@ -119,10 +119,14 @@ void TSessionInfoLines::AddSubsetLines(int subsetType, const std::string& label,
 void TSessionInfoLines::AddVariableLines(int dimension, const std::string& label, bool recordSelector, bool first) {
   const bool survival = session_.GetSessionType() == TSession::kSurvival;
   bool firstListed = first;
-  const int32_t count = session_.GetNumVariablesInDimension(dimension);
-  for (int16_t level = 0; level < count; ++level) {
-    const TSessionVar* variable = session_.GetVariableAt(dimension, level);
-    if (variable == nullptr) continue;
+  std::vector<const TSessionVar*> variables;
+  for (const auto& variable : session_.GetVariables()) {
+    if (variable->GetDimension() == dimension) variables.push_back(variable.get());
+  }
+  std::stable_sort(variables.begin(), variables.end(), [](const TSessionVar* a, const TSessionVar* b) {
+    return a->GetDimensionLevel() < b->GetDimensionLevel();
+  });
+  for (const TSessionVar* variable : variables) {
     const int32_t type = variable->GetType();
     const int32_t recordType = variable->GetRecordType();
     bool listed = type != TSessionVar::kPrevalenceDisplayTime;
