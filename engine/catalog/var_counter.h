@@ -90,6 +90,9 @@ class TVarCounter {
 // "'=~[]" and at most 60 characters. An empty name passes.
 bool IsValidVariableName(const char* name, bool longForm);
 
+// An alert as a counter's problem text: without its "ALERT:\n\n", every line break one blank, every tab two.
+QmString AlertProblemText(QmString alert);
+
 // The record types that a prefix of a variable name stands for.
 constexpr int32_t kIndexRecordType = 1;
 constexpr int32_t kFirstEventRecordType = 3;
