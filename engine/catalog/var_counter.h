@@ -68,6 +68,8 @@ class TVarCounter {
   QmString& Heading() noexcept { return heading_; }
   QmString& Trailer() noexcept { return trailer_; }
   QmString& HelpText() noexcept { return helpText_; }
+  const QmString& GetHeading() const noexcept { return heading_; }
+  const QmString& GetTrailer() const noexcept { return trailer_; }
 
  private:
   const QmString& Text(int16_t n, int32_t position) const { return entries_[n][position]; }
