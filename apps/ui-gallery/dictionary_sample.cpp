@@ -16,6 +16,7 @@
 #include "client/dictionary/edit_variable_dialog.h"
 #include "client/dictionary/dictionary_templates.h"
 #include "client/dictionary/find_var_dialog.h"
+#include "client/dictionary/merge_all_dialog.h"
 #include "client/dictionary/ob_subset.h"
 #include "client/dictionary/search_dlg.h"
 #include "client/dictionary/user_var_export_dialog.h"
@@ -111,7 +112,8 @@ bool WriteEditorPictures(TVELLDialog& owner, const QString& folder) {
   return written;
 }
 
-// The export/import dialog: the export of the database's extra variables, two of them chosen.
+// The export/import dialog (the export of the database's extra variables, two of them chosen) and the chooser of
+// Add All Merged Groupings with three variables chosen.
 bool WriteExchangePictures(TObDatabase& database, const QString& folder) {
   QmFormatDict formats(nullptr, false, 'I');
   TUserVarExportDialog exporter(nullptr, database, formats, TUserVarExportDialog::kExportMode);
@@ -124,7 +126,18 @@ bool WriteExchangePictures(TObDatabase& database, const QString& folder) {
     exporter.SendMessage(WM_COMMAND, MAKEWPARAM(TUserVarExportDialog::kVariablesId, LBN_SELCHANGE),
                          reinterpret_cast<LPARAM>(list->GetHandle()));
   }
-  return Save(exporter, folder, "export-variables.png");
+  bool written = Save(exporter, folder, "export-variables.png");
+  TMergeAllDialog chooser(nullptr, database);
+  chooser.Create();
+  if (auto* chosen = dynamic_cast<TListBox*>(chooser.ChildWithId(TMergeAllDialog::kChosenId))) {
+    for (const char* name : {"Sex", "Race", "Stage"}) {
+      chosen->AddString(name);
+    }
+    chosen->SetSel(1, true);
+    chooser.SendMessage(WM_COMMAND, MAKEWPARAM(TMergeAllDialog::kChosenId, LBN_SELCHANGE),
+                        reinterpret_cast<LPARAM>(chosen->GetHandle()));
+  }
+  return Save(chooser, folder, "merge-all.png") && written;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "client/dictionary/description_dialog.h"
 #include "client/dictionary/edit_variable_dialog.h"
 #include "client/dictionary/find_var_dialog.h"
+#include "client/dictionary/merge_all_dialog.h"
 #include "client/dictionary/search_dlg.h"
 #include "client/dictionary/user_var_export_dialog.h"
 #include "client/dictionary/var_category_dialog.h"
@@ -12,6 +13,23 @@
 #include "platform/ui/string_table.h"
 
 void RegisterDictionaryTemplates() {
+  using MA = TMergeAllDialog;
+  RegisterDialogTemplate({"MergeAllBox",
+                          "Add All Merged Groupings",
+                          {300, 190},
+                          kDialogFont,
+                          {{MA::kTreeCaptionId, kStatic, "&Available Variables", {7, 6, 120, 9}},
+                           {MA::kTreeId, kTreeView | kShowSelAlways | kBorder | kVScroll, "", {7, 16, 125, 148}},
+                           {MA::kAddId, kPushButton, ">", {137, 16, 24, 14}},
+                           {MA::kRemoveId, kPushButton, "<", {137, 34, 24, 14}},
+                           {MA::kRemoveAllId, kPushButton, "<<", {137, 52, 24, 14}},
+                           {MA::kChosenCaptionId, kStatic, "&Selected Variables", {166, 6, 120, 9}},
+                           {MA::kChosenId, kListBox | kBorder | kVScroll | kExtendedSel, "", {166, 16, 127, 130}},
+                           {MA::kUpId, kPushButton, "&Up", {166, 150, 30, 14}},
+                           {MA::kDownId, kPushButton, "&Dn", {200, 150, 30, 14}},
+                           {IDOK, kDefPushButton, "OK", {135, 170, 50, 14}},
+                           {IDCANCEL, kPushButton, "Cancel", {189, 170, 50, 14}},
+                           {MA::kHelpId, kPushButton, "&Help", {243, 170, 50, 14}}}});
   using X = TUserVarExportDialog;
   RegisterDialogTemplate({"ExportUserVarBox",
                           "Export Variable Definitions",
