@@ -12,7 +12,6 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/user_var_import.h"
 #include "engine/session/session.h"
-#include "fuzz/cbf_tables.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/incidence_folder.h"
 #include "library/core/qm_ascii_case.h"
@@ -25,9 +24,6 @@ namespace {
 using orbalux_fuzz::Accepts;
 using orbalux_fuzz::Check;
 
-constexpr const char* kFormats =
-    "[Format=Age]\n0-4=Young\n5=Old\n253=Unknown\n[Format=Sex]\n1=Male\n2=Female\n"
-    "[Format=Year]\n1990-1999=Nineties\n[Format=Site]\n1=Lung\n2=Breast\n3=Other\n";
 constexpr const char* kDatabaseIni =
     "[Database 1]\nID=1\nName=Fuzzed\nFormat=incid.fmt\nCaseHeader=incid.qds\nCase1=incid.cbf\n"
     "UserFormat=user.fmt\nAgeVar=Age\n";
@@ -55,8 +51,7 @@ SavedFormats Apply(TObDatabase& database, const TImportCheck& check) {
 ORBALUX_FUZZ_TARGET(fmx_import) {
   const std::filesystem::path user = orbalux_fuzz::UseOwnProfile() / "user.fmt";
   const std::filesystem::path& folder = orbalux_fuzz::ScratchFolder();
-  orbalux_fuzz::WriteTable(folder, "incid", orbalux_fuzz::IncidenceDescriptor(), "");
-  orbalux_fuzz::WriteFile(folder / "incid.fmt", kFormats);
+  orbalux_fuzz::WriteIncidenceTable(folder);
   orbalux_fuzz::WriteFile(folder / "database.ini", kDatabaseIni);
   orbalux_fuzz::WriteFile(user, "");
   const std::filesystem::path file = folder / "import.fmx";

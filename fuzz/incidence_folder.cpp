@@ -10,6 +10,13 @@
 
 namespace orbalux_fuzz {
 
+namespace {
+
+constexpr const char* kFormats =
+    "[Format=Age]\n0-4=Young\n5=Old\n253=Unknown\n[Format=Sex]\n1=Male\n2=Female\n"
+    "[Format=Year]\n1990-1999=Nineties\n[Format=Site]\n1=Lung\n2=Breast\n3=Other\n";
+
+// The data file's descriptor as the CBF driver writes it (made once).
 const std::string& IncidenceDescriptor() {
   static const std::string text = [] {
     const std::filesystem::path table = FixedFolder() / "incid";
@@ -25,6 +32,13 @@ const std::string& IncidenceDescriptor() {
     return ReadFile(descriptor);
   }();
   return text;
+}
+
+}  // namespace
+
+void WriteIncidenceTable(const std::filesystem::path& folder) {
+  WriteTable(folder, "incid", IncidenceDescriptor(), "");
+  WriteFile(folder / "incid.fmt", kFormats);
 }
 
 const std::filesystem::path& UseOwnProfile() {

@@ -14,7 +14,6 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
-#include "fuzz/cbf_tables.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/incidence_folder.h"
 #include "library/files/qm_field.h"
@@ -24,9 +23,6 @@ namespace {
 using orbalux_fuzz::Accepts;
 using orbalux_fuzz::Check;
 
-constexpr const char* kFormats =
-    "[Format=Age]\n0-4=Young\n5=Old\n253=Unknown\n[Format=Sex]\n1=Male\n2=Female\n"
-    "[Format=Year]\n1990-1999=Nineties\n[Format=Site]\n1=Lung\n2=Breast\n3=Other\n";
 // The statistics of the six session kinds.
 constexpr int32_t kStatistics[] = {1, 5, 8, 20, 11, 12};
 
@@ -126,8 +122,7 @@ ORBALUX_FUZZ_TARGET(opened_database) {
   const std::filesystem::path user = orbalux_fuzz::UseOwnProfile() / "user.fmt";
   const std::vector<std::string_view> parts = Parts(input);
   const std::filesystem::path& folder = orbalux_fuzz::ScratchFolder();
-  orbalux_fuzz::WriteTable(folder, "incid", orbalux_fuzz::IncidenceDescriptor(), "");
-  orbalux_fuzz::WriteFile(folder / "incid.fmt", kFormats);
+  orbalux_fuzz::WriteIncidenceTable(folder);
   orbalux_fuzz::WriteFile(folder / "database.ini", DatabaseIni(parts[0]));
   orbalux_fuzz::WriteFile(user, parts[1]);
   orbalux_fuzz::WriteFile(folder / "system.fmt", parts[2]);
