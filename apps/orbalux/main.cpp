@@ -3,6 +3,7 @@
 #include "client/dictionary/dictionary_templates.h"
 #include "client/dictionary/variable_editors.h"
 #include "client/jobs/job_templates.h"
+#include "client/printing/printing_templates.h"
 #include "client/results/result_windows.h"
 #include "client/sessionui/session_templates.h"
 #include "client/shell/program_entry.h"
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
   RegisterDictionaryTemplates();
   InstallVariableEditors();
   InstallResultWindows();
+  RegisterPrintingTemplates();
   return OwlMain(argc, argv);
 }
