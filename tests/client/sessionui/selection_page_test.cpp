@@ -273,6 +273,33 @@ TEST_F(SelectionPageTest, StandardSelectionsFollowWhatTheDatabaseOffers) {
   EXPECT_TRUE(TDialogDriver(reopened).IsChecked(P::kMalignantId));
 }
 
+TEST_F(SelectionPageTest, OneRecordPerPersonAndStandardSelectionsOffTheSummaryFilesSwitchThemOff) {
+  struct Case {
+    double selectionType;
+    bool caseFile;
+    uint32_t standard;
+    double summaryFiles;
+  };
+  for (const Case& c : {Case{0, true, 0x40, 1}, Case{2, true, 0x40, 0}, Case{2, false, 0x40, 1},
+                        Case{0, false, 0x4 | 0x40, 0}}) {
+    TSession session(kFrequency);
+    session.SetParameter(5, c.selectionType);
+    session.SetParameter(16, c.standard);
+    session.SetParameter(17, 0x4 | 0x40 | 0x400 | 0x800);
+    TTestSelectionPage& page = Page(session);
+    TSession& stored = *page.GetSession();
+    page.GetDatabase()->CheckSummaryFiles(&stored, nullptr);
+    stored.SetParameter(3, 1);
+    if (c.caseFile) {
+      stored.AddFile(1, "cases.cbf");
+    }
+    ASSERT_TRUE(page.SaveToSession());
+    EXPECT_EQ(stored.GetParameter(3), c.summaryFiles)
+        << c.selectionType << " " << c.caseFile << " " << c.standard << ": the age selection's variable is in the "
+        << "summary files, the behaviour's is not";
+  }
+}
+
 TEST_F(SelectionPageTest, TheEditorSeesTheHiddenFieldsAndTheirMarksComeBackOnEveryPath) {
   TTestSelectionPage& page = Page(PersonSession(kFrequency));
   TDialogDriver d(page);
