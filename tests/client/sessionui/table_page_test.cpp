@@ -3,6 +3,8 @@
 // trip.
 #include <gtest/gtest.h>
 
+#include <QRect>
+#include <QWidget>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "client/dictionary/dictionary_templates.h"
 #include "client/dictionary/find_var_dialog.h"
 #include "client/sessionui/table_page.h"
+#include "client/shell/layout_metrics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -34,6 +37,7 @@ class TTestTablePage : public TTablePage {
  public:
   TTestTablePage() : TTablePage("TableBox") {}
   void ShowHelp() override {}
+  using TTablePage::EvSize;
   bool IsSurvivalCaseListing() const override { return caseListing; }
   bool caseListing = false;
 
@@ -299,6 +303,22 @@ TEST_F(TablePageTest, TheAxesStoreBackAlsoThroughBothFileForms) {
     ASSERT_TRUE(reloaded.StorePages(true));
     EXPECT_EQ(StoredState(reloaded.Session), StoredState(stored));
   }
+}
+
+TEST_F(TablePageTest, TheTreesShareTheHeightAndTheButtonsStandAtTheRight) {
+  TTestTablePage& page = Page(TableSession({}));
+  ASSERT_EQ(ScreenScale, 1.0);
+  page.EvSize(0, TSize{600, 400});
+  const auto at = [&](int id) { return page.GetControlWidget(id)->geometry(); };
+  const int c = at(T::kAxesLabelId).height();
+  const int h = (400 - 24 - 2 * c) / 2;
+  EXPECT_EQ(at(T::kAxesId), QRect(12, 22, 494, h));
+  EXPECT_EQ(at(T::kMoveUpId), QRect(513, 22, 75, 23));
+  EXPECT_EQ(at(T::kMoveDownId).topLeft(), QPoint(513, 50));
+  EXPECT_EQ(at(T::kRemoveId).topLeft(), QPoint(513, 22 + h - 23));
+  EXPECT_EQ(at(T::kAvailableId), QRect(12, 400 - h - 12, 494, h));
+  EXPECT_EQ(at(T::kAvailableLabelId), QRect(12, 400 - h - 12 - c, 100, 14));
+  EXPECT_EQ(at(T::kFindId).topLeft(), QPoint(513, 365));
 }
 
 }  // namespace
