@@ -5,12 +5,15 @@
 //   BM_AgeAdjustedTrends   the age-adjusted trend sample (19 age groups by year and sex, the populations, the 2000
 //                          standard, weighted APCs of two ranges) as run-session runs it, from the session to its
 //                          first page as text;
+//   BM_TrendsWithoutRanges the same session with the single years only: its records each fall in one year group,
+//                          so "x_trends" (the trend sample's time over this one's) is what the ranges cost;
 //   BM_CaseListing         the case-listing sample likewise (every case listed with person shading, sorted by
 //                          patient and record number).
 // "x_scan" is a calculation's time over the baseline's in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +22,8 @@
 #include "apps/make_samples/sample_sessions.h"
 #include "apps/run_session/session_calculation.h"
 #include "apps/run_session/session_result.h"
+#include "engine/session/session.h"
+#include "engine/session/session_var.h"
 #include "bench/bench_timing.h"
 #include "bench/generated_registry.h"
 #include "library/core/qm_exception.h"
@@ -62,8 +67,8 @@ void BM_CaseFileScan(benchmark::State& state) {
 }
 BENCHMARK(BM_CaseFileScan)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The sample session of that file name over the generated database, run as run-session runs it.
-void RunSample(benchmark::State& state, const char* fileName) {
+// The sample session of that file name over the generated database.
+TSession SampleSession(const char* fileName) {
   const bench_registry::GeneratedDatabase& database = Database();
   TSession session;
   for (const sample_sessions::SampleSession& sample : sample_sessions::MakeSampleSessions(
@@ -72,6 +77,12 @@ void RunSample(benchmark::State& state, const char* fileName) {
       session = sample.session;
     }
   }
+  return session;
+}
+
+// The session run as run-session runs it; the time of one run in seconds, 0 when it failed.
+double RunSession(benchmark::State& state, const TSession& session) {
+  const bench_registry::GeneratedDatabase& database = Database();
   const std::string output = database.Scratch("result.tmp");
   std::string failure;
   const double seconds = bench_timing::TimeIterations(state, kCases, [&] {
@@ -89,18 +100,49 @@ void RunSample(benchmark::State& state, const char* fileName) {
   });
   if (!failure.empty()) {
     state.SkipWithError(failure.c_str());
-    return;
+    return 0;
   }
-  state.counters["x_scan"] = seconds / theScanSeconds;
+  if (theScanSeconds > 0) {
+    state.counters["x_scan"] = seconds / theScanSeconds;
+  }
+  return seconds;
 }
 
+// The trend sample as a session of age-adjusted rates (statistic 2): the year ranges taken out of its year
+// variable, which is then a plain population variable.
+TSession WithoutTrendRanges(TSession session) {
+  constexpr int32_t kStatistic = 0;
+  constexpr int32_t kAgeAdjustedRates = 2;
+  session.SetParameter(kStatistic, kAgeAdjustedRates);
+  TSessionVar* years = session.GetVariable(registry::CaseFieldName(registry::kYearOfDiagnosis));
+  const TSessionVar all(*years);
+  years->SetType(TSessionVar::kPopulation);
+  years->ClearFormats();
+  for (int32_t i = 0; i < all.GetNumFormats(); ++i) {
+    if (std::strchr(all.GetFormat(i)->GetLabel(), '-') == nullptr) {
+      years->AddFormatCopy(*all.GetFormat(i));
+    }
+  }
+  return session;
+}
+
+double theTrendsSeconds = 0;
+
 void BM_AgeAdjustedTrends(benchmark::State& state) {
-  RunSample(state, "age-adjusted-trends.vi");
+  theTrendsSeconds = RunSession(state, SampleSession("age-adjusted-trends.vi"));
 }
 BENCHMARK(BM_AgeAdjustedTrends)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_TrendsWithoutRanges(benchmark::State& state) {
+  const double seconds = RunSession(state, WithoutTrendRanges(SampleSession("age-adjusted-trends.vi")));
+  if (seconds > 0 && theTrendsSeconds > 0) {
+    state.counters["x_trends"] = theTrendsSeconds / seconds;
+  }
+}
+BENCHMARK(BM_TrendsWithoutRanges)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_CaseListing(benchmark::State& state) {
-  RunSample(state, "case-listing.vl");
+  RunSession(state, SampleSession("case-listing.vl"));
 }
 BENCHMARK(BM_CaseListing)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -1,7 +1,7 @@
 // The session's text form. A session imported holds only codes its keys allow (each coded value within its
 // list). A document that imports is exported; unless the export refuses what the form cannot hold (a text with a
-// line break, a merged group's definition that is no selection statement), the exported file imports again and
-// exports to the same text.
+// line break, a footnote with no one-line form, a merged group's definition that is no selection statement), the
+// exported file imports again and exports to the same text.
 #include <filesystem>
 #include <string>
 

@@ -122,7 +122,6 @@ constexpr int32_t kPersonIdVars = 25;
 constexpr int32_t kRecordNumberVar = 26;
 constexpr int32_t kRecordOrderVar = 27;
 constexpr int32_t kOtherRateVar1 = 4;
-constexpr int32_t kFootnote = 36;
 constexpr int32_t kBeginMonthVar = 7;
 constexpr int32_t kBeginYearVar = 8;
 constexpr int32_t kEndMonthVar = 10;
@@ -345,8 +344,6 @@ TSession ReferentRates(const std::string& folder) {
   }
   session.AddVariable(sites);
   SetSessionFromDataFolder(session, folder.c_str());
-  // The database's footnote has two lines, which the session's text form cannot hold.
-  session.SetSpecialString(kFootnote, "");
   // The age values of the table's age bands: the case records code every age up to 110 as itself (the database's
   // list stops at the populations' open top age 85, whose population the 85+ group sums with the cases of 85 to
   // 110).
@@ -393,8 +390,6 @@ TSession RelativeSurvival(const std::string& folder, const char* title) {
   session.SetParameter(kDatabaseId, registry::kCaseDatabaseId);
   session.SetParameter(kRateTableId, registry::kExpectedRateTableId);
   SetSessionFromDataFolder(session, folder.c_str());
-  // The database's footnote has two lines, which the session's text form cannot hold.
-  session.SetSpecialString(kFootnote, "");
   SetSurvivalDates(session, registry::kStudyCutoffMonth, registry::kStudyCutoffYear);
   session.SetParameter(kNumIntervals, 10);
   session.SetParameter(kMonthsPerInterval, 12);
@@ -435,7 +430,6 @@ TSession Prevalence(const std::string& folder) {
   TSession session(kAgeAdjustedPrevalence);
   session.SetParameter(kDatabaseId, registry::kCaseDatabaseId);
   SetSessionFromDataFolder(session, folder.c_str());
-  session.SetSpecialString(kFootnote, "");
   session.SetSpecialString(kAgeVar, registry::CaseFieldName(registry::kAgeAtDiagnosis));
   session.AddTitleLine("Age-adjusted 10-year limited-duration prevalence by sex");
   const std::string standard = folder + "/" + registry::kStandardPopulationName;

@@ -18,6 +18,7 @@
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/variable_text.h"
 #include "engine/session/session.h"
+#include "engine/session/session_footnote.h"
 #include "library/drivers/cbf_field.h"
 
 namespace {
@@ -34,7 +35,6 @@ constexpr int32_t kIndividualAgeVar = 19;
 constexpr int32_t kRateVar = 24;
 constexpr int32_t kOtherRateVar3 = 28;
 constexpr int32_t kOtherRateVar10 = 35;
-constexpr int32_t kFootnote = 36;
 constexpr int32_t kLinkVars = 42;
 constexpr int32_t kCitation = 49;
 constexpr int32_t kEventMonthVar = 53;
@@ -153,13 +153,8 @@ void TObDatabase::SetDataFiles(TSession& session, int32_t fileType) try {
     session.AddFile(headerType, "");
   }
   session.SetParameter(kPrimaryDataType, PrimaryDataTypeCode(GetSectionValue("PrimaryDataType"), false));
-  QmString footnote = GetSectionValue("FootNote");
-  if (!footnote.IsEmpty()) {
-    footnote.Replace("~", "\r\n\t", true);
-    footnote.Insert("\t", 0);
-    footnote << "\r\n";
-  }
-  session.SetSpecialString(kFootnote, footnote);
+  session.SetSpecialString(session_footnote::kIndex,
+                           session_footnote::FromDatabaseText(GetSectionValue("FootNote").GetCString()).c_str());
 }
 QM_TRAIL("SetDataFiles()", kClass)
 

@@ -2,9 +2,11 @@
 // session) with every member readable and editable by hand.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/session/session.h"
+#include "engine/session/session_footnote.h"
 #include "engine/session/session_text_keys.h"
 #include "engine/session/text_section.h"
 #include "library/core/qm_exception.h"
@@ -70,6 +72,18 @@ QmIniSection* NumberedSection(TTextDocument& document, const char* prefix, size_
   return section != nullptr && section->GetNumLines() > 0 ? section : nullptr;
 }
 
+// The footnote is written in the database's one-line form; every other special string as it stands.
+std::string TextFormOfSpecialString(int32_t index, const std::string& text) {
+  if (index != session_footnote::kIndex) {
+    return text;
+  }
+  std::optional<std::string> line = session_footnote::ToDatabaseText(text);
+  if (!line) {
+    QmException::Throw("The session's footnote has no one-line form: the text form cannot hold it", kClass);
+  }
+  return *line;
+}
+
 }  // namespace
 
 void TSession::WriteText(QmIniFile& document, bool rate) const try {
@@ -127,7 +141,7 @@ void TSession::WriteText(QmIniFile& document, bool rate) const try {
   TTextSection strings(*document.GetSection(names.specialStrings), kClass);
   for (int32_t i = 0; i < writtenStrings; ++i) {
     strings.SetText(session_text::SpecialStringName(i) + std::string("~") + std::to_string(i),
-                    specialStrings_[static_cast<size_t>(i)]);
+                    TextFormOfSpecialString(i, specialStrings_[static_cast<size_t>(i)]));
   }
   WriteFlags(*document.GetSection(names.flags));
   if (HasNestedRecord()) {
@@ -293,7 +307,9 @@ void TSession::ReadSpecialStrings(QmIniSection& section) {
     const size_t tilde = key.find('~');
     const int32_t index = strings.WholeNumber(
         key, key, tilde != std::string::npos ? key.substr(tilde + 1) : std::string(), "a name, \"~\" and an index");
-    SetSpecialString(index, line.GetValue());
+    SetSpecialString(index, index == session_footnote::kIndex
+                                ? session_footnote::FromDatabaseText(line.GetValue()).c_str()
+                                : line.GetValue());
   }
 }
 

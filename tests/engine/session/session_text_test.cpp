@@ -512,14 +512,14 @@ TEST(SessionTextTest, ReadingRefusesWhatIsNotTheFormAndChangesNothing) {
   // Version 123 reads as well and is kept.
   EXPECT_EQ(ReadEdited(session, "Session", "Version", "123").GetVersion(), 123);
   // The index after the first "~" names the special string, whatever stands before it (a line added by hand adds
-  // to the count the Session section states).
+  // to the count the Session section states); the footnote reads in the database's one-line form.
   QmIniFile document;
   session.WriteText(document, false);
   document.GetSection("SpecialStrings")->SetString("Anything~36", "A note");
   document.GetSection("Session")->SetString("SpecialStrings", "3");
   TSession read(0);
   read.ReadText(document, false);
-  EXPECT_STREQ(read.GetSpecialString(36), "A note");
+  EXPECT_STREQ(read.GetSpecialString(36), "\tA note\r\n");
 }
 
 TEST(SessionTextTest, ACodeOutsideItsListIsNeitherReadNorWritten) {
@@ -631,6 +631,36 @@ TEST(SessionTextTest, TitlesFilesAndStatementsKeepTheirLines) {
   EXPECT_STREQ(read.GetSubset(0, 2)->GetDisplay(), "One line shown\r\nand another\r\nand a third");
 }
 
+TEST(SessionTextTest, TheFootnoteKeepsItsLinesInTheDatabasesOneLineForm) {
+  struct Case {
+    const char* footnote;
+    const char* written;
+  };
+  // The footnote as a database gives it: each line after a tab, each ended by a line break.
+  const Case cases[] = {
+      {"\tSynthetic data.\r\n\tMade 2026.\r\n", "Synthetic data.~Made 2026."},
+      {"\tOne line\r\n", "One line"},
+      {"\t\r\n\t\r\n", "~"},
+      {"\t~ a\t tab\r\n", nullptr},
+      {"\tNo line break", nullptr},
+      {"\tA\r\nB\r\n", nullptr},
+      {"\t\r\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.footnote);
+    TSession session = AgeAdjustedRates();
+    session.SetSpecialString(36, c.footnote);
+    if (c.written == nullptr) {
+      EXPECT_EQ(RaisedMessage([&] { Exported(session); }),
+                "The session's footnote has no one-line form: the text form cannot hold it");
+      continue;
+    }
+    const std::string text = Exported(session);
+    EXPECT_NE(text.find(std::string("Footnote~36=") + c.written + "\r\n"), std::string::npos);
+    EXPECT_STREQ(Imported(text).GetSpecialString(36), c.footnote);
+  }
+}
+
 TEST(SessionTextTest, ExportReplacesTheFileWhole) {
   TempDir dir;
   const std::string path = dir.Path("session.vi");
@@ -642,7 +672,7 @@ TEST(SessionTextTest, ExportReplacesTheFileWhole) {
 
   // A special string with a line break cannot be written; the failure comes after the first sections went out.
   TSession broken = session;
-  broken.SetSpecialString(36, "first line\r\nsecond line");
+  broken.SetSpecialString(37, "first line\r\nsecond line");
   EXPECT_THROW(broken.ExportAsText(path.c_str()), QmException);
   EXPECT_EQ(ReadAll(path), written);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"session.vi"});
