@@ -74,8 +74,6 @@ class SelectionPageTest : public SessionFixture {
 };
 
 TEST_F(SelectionPageTest, PersonSelectionLoadsIntoTheControlsAndStoresBackAlsoThroughBothFileForms) {
-  // The session's text form cannot hold the multi-line footnote that a database's "FootNote" gives.
-  ExtendCatalogue([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("FootNote", ""); });
   for (const int32_t statistic : {kFrequency, kCaseListing}) {
     SCOPED_TRACE(statistic);
     TTestSelectionPage& page = Page(PersonSession(statistic));

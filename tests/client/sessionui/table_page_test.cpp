@@ -17,7 +17,6 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/files/qm_field.h"
-#include "library/io/qm_ini_section.h"
 #include "platform/ui/keyboard.h"
 #include "tests/client/sessionui/page_round_trip.h"
 #include "tests/client/sessionui/session_fixture.h"
@@ -280,8 +279,6 @@ TEST_F(TablePageTest, FindSelectsTheChosenVariableByNameAndCategory) {
 }
 
 TEST_F(TablePageTest, TheAxesStoreBackAlsoThroughBothFileForms) {
-  // The session's text form cannot hold the multi-line footnote that a database's "FootNote" gives.
-  ExtendCatalogue([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("FootNote", ""); });
   TTestTablePage& page = Page(TableSession({{"Registry"}, {"Sex", "Race"}, {"Stage"}}));
   auto& dialog = *static_cast<TKindDialog*>(page.GetSessionDialog());
   ASSERT_TRUE(dialog.StorePages(true));
