@@ -89,6 +89,7 @@ bool TTablePage::LoadFromSession() {
   }
   VerifyAxisVariables(true);
   ReloadAvailable();
+  UpdateAxisButtons();
   return true;
 }
 

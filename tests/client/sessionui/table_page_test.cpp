@@ -264,6 +264,9 @@ TEST_F(TablePageTest, AStoredNumberGoesOnAnAxisOnlyInASurvivalCaseListing) {
 TEST_F(TablePageTest, FindSelectsTheChosenVariableByNameAndCategory) {
   TTestTablePage& page = Page(TableSession({}));
   TDialogDriver d(page);
+  for (const int id : {T::kRemoveId, T::kMoveUpId, T::kMoveDownId, T::kRowId, T::kColumnId, T::kPageId}) {
+    EXPECT_FALSE(d.IsEnabled(id)) << "nothing selected anywhere: " << id;
+  }
   ui.ExpectDialog("FindVarBox", [](TDialogDriver& find) {
     find.SetText(TFindVarDialog::kSearchId, "Reporting Source");
     find.ClickRow(TFindVarDialog::kResultsId, 0);
