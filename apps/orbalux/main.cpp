@@ -1,6 +1,9 @@
-// The Orbalux program: the window system, the job and session windows' resources, the result windows, then the
-// program's own entry with the command line's files.
+// The Orbalux program: the window system, the job and session windows' resources, the dictionary's dialogs and
+// variable editors, the result windows, then the program's own entry with the command line's files.
+#include "client/dictionary/dictionary_templates.h"
+#include "client/dictionary/variable_editors.h"
 #include "client/jobs/job_templates.h"
+#include "client/printing/printing_templates.h"
 #include "client/results/result_windows.h"
 #include "client/sessionui/session_templates.h"
 #include "client/shell/program_entry.h"
@@ -10,6 +13,9 @@ int main(int argc, char** argv) {
   TUiEnvironment environment(argc, argv);
   RegisterJobTemplates();
   RegisterSessionTemplates();
+  RegisterDictionaryTemplates();
+  InstallVariableEditors();
   InstallResultWindows();
+  RegisterPrintingTemplates();
   return OwlMain(argc, argv);
 }

@@ -9,7 +9,11 @@
 
 #include "apps/ui-gallery/picture_file.h"
 #include "apps/ui-gallery/sample_registry.h"
+#include "client/dictionary/add_rest_dialog.h"
+#include "client/dictionary/check_event_dialog.h"
 #include "client/dictionary/description_dialog.h"
+#include "client/dictionary/dict_update.h"
+#include "client/dictionary/edit_variable_dialog.h"
 #include "client/dictionary/dictionary_templates.h"
 #include "client/dictionary/find_var_dialog.h"
 #include "client/dictionary/ob_subset.h"
@@ -21,6 +25,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/user_var_struct.h"
 #include "engine/session/session.h"
+#include "library/formats/qm_format.h"
 #include "platform/ui/application.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/list_window.h"
@@ -57,6 +62,51 @@ bool Save(TDialog& dialog, const QString& folder, const char* name) {
   const QPixmap picture = dialog.GetWidget()->grab();
   dialog.Destroy();
   return SavePicture(picture, folder, name);
+}
+
+// The editor on the age variable with indented groupings, and the event dialog of an MP-SIR event variable.
+bool WriteEditorPictures(TVELLDialog& owner, const QString& folder) {
+  const std::shared_ptr<QmFormat> ages = owner.Database->GetFormat("Age at Diagnosis");
+  if (ages == nullptr) {
+    return false;
+  }
+  QmFormat format;
+  format.SetName("Age Groups");
+  format.SetDataType('I');
+  format.AddLine("0-14", "Children");
+  format.AddLine("0-4", "  Under 5");
+  format.AddLine("5-14", "  5-14");
+  format.AddLine("15-49", "Adults under 50");
+  format.AddLine("50-110", "50 and over");
+  QmFormat base = *ages;
+  DictUpdateStruct request(format, base);
+  request.Action = DictUpdateStruct::kModify;
+  request.Name = "Age Groups";
+  request.BaseName = "Age at Diagnosis";
+  TEditVariableDialog editor(nullptr, owner, request);
+  editor.Create();
+  if (auto* list = dynamic_cast<TListWindow*>(editor.ChildWithId(TEditVariableDialog::kGroupingsId))) {
+    list->SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  }
+  bool written = Save(editor, folder, "edit-variable.png");
+
+  QmFormat eventFormat;
+  QmFormat events;
+  events.SetName("Events");
+  for (const char* site : {"Oral Cavity~{main.Primary Site}=1", "Stomach~{main.Primary Site}=2",
+                           "Colon~{main.Primary Site}=3", "Pancreas~{main.Primary Site}=4",
+                           "Lung~{main.Primary Site}=5"}) {
+    events.AddLine(std::to_string(events.GetNumLines() + 1).c_str(), site);
+  }
+  DictUpdateStruct eventRequest(eventFormat, events);
+  eventRequest.Kind = DictUpdateStruct::kMerged;
+  eventRequest.CategoryCode = kSirCategory;
+  eventRequest.Category = "1-3,5";
+  TCheckEventDialog eventDialog(nullptr, owner, eventRequest);
+  eventDialog.Create();
+  eventDialog.SetDlgItemText(TCheckEventDialog::kNameId, "Digestive and Lung");
+  written = Save(eventDialog, folder, "event-variable.png") && written;
+  return written;
 }
 
 }  // namespace
@@ -115,6 +165,7 @@ bool WriteDictionaryPictures(const QString& folder) {
         list->SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
       }
       written = Save(categories, folder, "variable-categories.png") && written;
+      written = WriteEditorPictures(owner, folder) && written;
       owner.Database->Close();
     }
   }
@@ -124,6 +175,11 @@ bool WriteDictionaryPictures(const QString& folder) {
                                    false);
     description.Create();
     written = Save(description, folder, "description-box.png") && written;
+  }
+  {
+    TAddRestDialog addRest(nullptr, true);
+    addRest.Create();
+    written = Save(addRest, folder, "add-rest.png") && written;
   }
   database.Close();
   catalogue.Clear();

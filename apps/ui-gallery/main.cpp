@@ -29,6 +29,7 @@
 #include "apps/ui-gallery/drawing_sample.h"
 #include "apps/ui-gallery/matrix_grid_sample.h"
 #include "apps/ui-gallery/picture_file.h"
+#include "apps/ui-gallery/printout_sample.h"
 #include "apps/ui-gallery/property_sample.h"
 #include "apps/ui-gallery/record_grid_sample.h"
 #include "apps/ui-gallery/result_window_sample.h"
@@ -279,6 +280,7 @@ int main(int argc, char** argv) {
     written = WriteDictionaryPictures(folder) && written;
     written = WriteDataPagePictures(folder) && written;
     written = WriteSessionPagePictures(folder) && written;
+    written = WritePrintoutPictures(folder, frame) && written;
     written = WriteSelectionTablePictures(folder) && written;
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
       written = SavePicture(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;

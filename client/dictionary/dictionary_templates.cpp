@@ -1,6 +1,9 @@
 #include "client/dictionary/dictionary_templates.h"
 
+#include "client/dictionary/add_rest_dialog.h"
+#include "client/dictionary/check_event_dialog.h"
 #include "client/dictionary/description_dialog.h"
+#include "client/dictionary/edit_variable_dialog.h"
 #include "client/dictionary/find_var_dialog.h"
 #include "client/dictionary/search_dlg.h"
 #include "client/dictionary/var_category_dialog.h"
@@ -87,5 +90,74 @@ void RegisterDictionaryTemplates() {
                            {108, kStatic, "Available Variables", {168, 110, 126, 8}},
                            {C::kAvailableVariablesId, kListBox | kExtendedSel | kBorder | kVScroll, "",
                             {168, 120, 126, 96}}}});
+  using A = TAddRestDialog;
+  RegisterDialogTemplate({"DictionaryAddRestBox",
+                          "Add All",
+                          {282, 88},
+                          kDialogFont,
+                          {{-1, kIcon, "5002", {8, 8, 20, 20}},
+                           {A::kTextId, kStatic, "", {36, 8, 240, 10}},
+                           {A::kOneGroupingId, kRadioButton | kGroup, "Added as one grouping (all values combined)",
+                            {36, 22, 240, 10}},
+                           {A::kGroupingPerValueId, kRadioButton,
+                            "Added as separate groupings (one for each value)", {36, 36, 240, 10}},
+                           {A::kNamesByCodesId, kCheckBox | kGroup,
+                            "Use Underlying Data Values Instead of Labels For Grouping Names", {46, 50, 230, 10}},
+                           {IDOK, kDefPushButton, "OK", {118, 68, 50, 14}},
+                           {IDCANCEL, kPushButton, "Cancel", {172, 68, 50, 14}},
+                           {A::kHelpId, kPushButton, "Help", {226, 68, 50, 14}}}});
+  using V = TCheckEventDialog;
+  RegisterDialogTemplate({"DictEventVarBox",
+                          "MP-SIR Event Variable",
+                          {246, 264},
+                          kDialogFont,
+                          {{105, kStatic, "Name:", {8, 6, 60, 8}},
+                           {V::kNameId, kEdit | kBorder | kAutoHScroll, "", {8, 16, 176, 12}},
+                           {106, kStatic, "Default Events for Display", {8, 32, 176, 8}},
+                           {V::kEventsId, kCheckList | kBorder | kVScroll, "", {8, 42, 176, 200}},
+                           {V::kSaveId, kCheckBox, "Save to Dicti&onary", {8, 248, 80, 10}},
+                           {V::kAllId, kPushButton, "&All", {190, 42, 50, 14}},
+                           {V::kClearId, kPushButton, "&Clear", {190, 60, 50, 14}},
+                           {IDOK, kDefPushButton, "OK", {190, 208, 50, 14}},
+                           {IDCANCEL, kPushButton, "Cancel", {190, 226, 50, 14}},
+                           {V::kHelpId, kPushButton, "Help", {190, 244, 50, 14}}}});
+  using M = TEditVariableDialog;
+  RegisterDialogTemplate(
+      {"DictionaryModifyBox",
+       "Edit Variable",
+       {361, 268},
+       kDialogFont,
+       {{124, kStatic, "&Name:", {6, 4, 170, 8}},
+        {M::kNameId, kEdit | kBorder | kAutoHScroll, "", {6, 14, 170, 12}},
+        {125, kStatic, "Cate&gory:", {184, 4, 170, 8}},
+        {M::kCategoryId, kComboBox | kDropDownList | kVScroll, "", {184, 14, 170, 80}},
+        {126, kStatic, "Description:", {6, 30, 296, 8}},
+        {M::kDescriptionId, kStatic | kNoPrefix, "", {6, 40, 296, 8}},
+        {M::kEditDescriptionId, kPushButton, "Edit...", {306, 30, 48, 14}},
+        {128, kStatic, "Groupings", {6, 54, 170, 8}},
+        {M::kGroupingsId, kListView | kNoColumnHeader | kEditLabels | kExtendedSel | kShowSelAlways | kBorder, "",
+         {6, 64, 170, 128}},
+        {M::kUpId, kPushButton, "&Up", {6, 196, 40, 14}},
+        {M::kDownId, kPushButton, "&Dn", {49, 196, 40, 14}},
+        {M::kUnindentId, kPushButton, "<--", {92, 196, 40, 14}},
+        {M::kIndentId, kPushButton, "-->", {135, 196, 41, 14}},
+        {M::kRenameId, kPushButton, "&Rename", {6, 214, 40, 14}},
+        {M::kDeleteId, kPushButton, "D&elete", {49, 214, 40, 14}},
+        {M::kAddId, kPushButton, "&Add", {92, 214, 40, 14}},
+        {M::kUpdateId, kPushButton, "U&pdate", {135, 214, 41, 14}},
+        {M::kAddAllId, kPushButton, "Add A&ll...", {6, 232, 83, 14}},
+        {M::kAddRestId, kPushButton, "Add Re&st...", {93, 232, 83, 14}},
+        {129, kStatic, "Labeled Values", {184, 54, 120, 8}},
+        {M::kCountId, kStatic | kRight, "(0 Selected)", {304, 54, 50, 8}},
+        {M::kValuesId, kListBox | kExtendedSel | kBorder | kVScroll | kHScroll, "", {184, 64, 170, 128}},
+        {M::kUnlabeledGroupId, kGroupBox, "Unlabeled Values", {184, 194, 170, 52}},
+        {M::kRangeLabelId, kStatic, "Range:", {190, 206, 40, 8}},
+        {M::kRangeId, kStatic | kNoPrefix, "", {232, 206, 116, 8}},
+        {M::kSelectedLabelId, kStatic, "Selec&ted:", {190, 224, 40, 8}},
+        {M::kSelectedId, kEdit | kBorder | kAutoHScroll, "", {232, 222, 116, 12}},
+        {M::kSaveId, kCheckBox, "Save to Dicti&onary", {6, 252, 100, 10}},
+        {IDOK, kDefPushButton, "OK", {196, 250, 50, 14}},
+        {IDCANCEL, kPushButton, "Cancel", {250, 250, 50, 14}},
+        {M::kHelpId, kPushButton, "Help", {304, 250, 50, 14}}}});
   RegisterStrings({{S::kFirstOperatorString, "0~is = to~="}, {S::kFirstOperatorString + 1, "1~is not = to~!="}});
 }

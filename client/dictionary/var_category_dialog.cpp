@@ -22,14 +22,6 @@ constexpr int kMargin = 9;
 constexpr int kGap = 4;
 constexpr int kLabelHeight = 16;
 
-// Leading and trailing blanks and control characters go.
-std::string TrimName(const std::string& text) {
-  const auto kept = [](char c) { return static_cast<unsigned char>(c) > ' '; };
-  const auto first = std::find_if(text.begin(), text.end(), kept);
-  const auto last = std::find_if(text.rbegin(), text.rend(), kept).base();
-  return first < last ? std::string(first, last) : std::string();
-}
-
 }  // namespace
 
 TVarCategoryDialog::TVarCategoryDialog(TWindow* parent, TVELLDialog& session)

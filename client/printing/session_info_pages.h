@@ -48,6 +48,8 @@ class TSessionInfoPages {
   void AddWrappedText(std::string_view value, char valueCode, std::string_view label = {},
                       char labelCode = kNoLabelCode, bool first = true);
 
+  // The next line opens a page.
+  void BreakPage() { usedHeight_ = pageHeight_; }
   // Empties the first page (a printout that found nothing to print).
   void ClearFirstPage() { pages_.front().clear(); }
 

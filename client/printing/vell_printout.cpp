@@ -4,6 +4,7 @@
 #include <ctime>
 #include <vector>
 
+#include "client/printing/session_info_lines.h"
 #include "client/printing/session_info_text.h"
 #include "client/results/matrix_grid_defaults.h"
 #include "engine/catalog/citation_texts.h"
@@ -115,6 +116,12 @@ void TVellPrintout::RestorePageScaling() {
   dc.SetMapMode(savedMapMode_);
 }
 
+TRect TVellPrintout::MarginRect() const {
+  TRect rect{offset_.x, offset_.y, offset_.x + pagePixels_.cx, offset_.y + pagePixels_.cy};
+  DC->DPtoLP(rect);
+  return rect;
+}
+
 void TVellPrintout::BeginPrinting() {
   const TWaitCursor wait;
   MeasureHeaderFonts();
@@ -175,20 +182,9 @@ void TVellPrintout::LayoutSessionInfo(const TRect& pageRect) {
     pages_->AddTextLine("", kValueCode);
     return;
   }
-  QmString text;
-  pages_->AddWrappedText(std::string(session_.GetSessionTypeName(text)), kValueCode, "Session Type:", kLabelCode);
-  pages_->AddTextLine("", kValueCode);
-  pages_->AddTextLine(" ", kValueCode, "Suggested Citation", kHeadingLabelCode);
-  pages_->AddTextLine("", kValueCode);
   QmString software;
-  pages_->AddWrappedText(std::string(BuildSoftwareCitation(host_, software)), kValueCode, "Software:", kLabelCode);
-  QmString database;
-  pages_->AddWrappedText(std::string(BuildDatabaseCitation(session_, database)), kValueCode, "Data:", kLabelCode);
-  pages_->AddTextLine("", kValueCode);
-  pages_->AddTextLine(" ", kValueCode, "Data", kHeadingLabelCode);
-  pages_->AddTextLine("", kValueCode);
-  pages_->AddWrappedText(session_.GetDatabase(), kValueCode, "Database:", kLabelCode);
-  pages_->AddTextLine("", kValueCode);
+  BuildSoftwareCitation(host_, software);
+  TSessionInfoLines(*pages_, session_, software.GetCString(), TPreferences().GetPrintUserVarDefs()).AddSessionInfo();
 }
 
 void TVellPrintout::ConfirmPageCount() {
@@ -216,8 +212,7 @@ void TVellPrintout::PrintPage(int page, TRect&, uint32_t) {
   DrawHeader(SetupPageScaling(false));
   RestorePageScaling();
   SetupPageScaling(true);
-  TRect text{offset_.x, offset_.y, offset_.x + pagePixels_.cx, offset_.y + pagePixels_.cy};
-  DC->DPtoLP(text);
+  TRect text = MarginRect();
   DrawTitleLines(text);
   DrawTextLines(page, text);
   RestorePageScaling();

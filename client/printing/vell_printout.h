@@ -51,6 +51,8 @@ class TVellPrintout : public TPrintout {
   // answers the page rectangle; RestorePageScaling switches back.
   TRect SetupPageScaling(bool withMargins);
   void RestorePageScaling();
+  // The area inside the margins in page units, while the page scaling with margins is set.
+  TRect MarginRect() const;
   void LayoutSessionInfo(const TRect& pageRect);
   void ConfirmPageCount();
   void DrawHeader(const TRect& rect);

@@ -100,6 +100,7 @@ class TDataMtx : public TWindow {
   int MatrixReset(bool resetScroll);
   int32_t GetPageIndex() const { return page_; }
   QmMatrix2& GetPage() const;
+  VellMatrix3& GetMatrix() const { return matrix_; }
 
   bool GetShowFlags() const;
   void SetShowFlags(bool show);

@@ -1,6 +1,6 @@
 // TDictionaryEditors: the dictionary and the variable editors that a session dialog opens. The default runs each by
-// its dialog template, and counts OK in the dictionary as "variables changed"; the dictionary's own windows install
-// the real editors.
+// its dialog template, and counts OK in the dictionary as "variables changed"; the dictionary layer installs the
+// real editors (client/dictionary/variable_editors.h).
 #pragma once
 
 #include <cstdint>

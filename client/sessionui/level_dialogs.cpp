@@ -15,6 +15,12 @@ constexpr size_t kLevelTestRead = 19;
 
 }  // namespace
 
+std::string LevelText(double level) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, level, std::chars_format::general, 6);
+  return std::string(text, error == std::errc() ? end : text);
+}
+
 TPLevelDialog::TPLevelDialog(TWindow* parent, double* rateLevel, double* apcLevel, double* apcToZeroLevel,
                              double* apcToApcLevel)
     : TDialog(parent, "SigLevelBox"),
@@ -40,9 +46,7 @@ bool TPLevelDialog::EvInitDialog(HWND focus) {
 
 // The level as "%g" shows it, from its third character on: 0.05 shows as 05.
 void TPLevelDialog::ShowLevel(int index, double level) {
-  char text[32];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, level, std::chars_format::general, 6);
-  const std::string shown(text, error == std::errc() ? end : text);
+  const std::string shown = LevelText(level);
   edits_[static_cast<size_t>(index)].SetText(shown.size() > 2 ? shown.substr(2) : "");
 }
 
@@ -148,10 +152,18 @@ bool TEstIntervalDialog::EvInitDialog(HWND focus) {
     choices_[2].EnableWindow(total >= 6 && (months == 6 || (months >= 1 && months <= 3)));
   }
   intervals_.SetText(callerEdit_.GetText());
-  const std::string count = std::to_string(intervalCount_);
-  specs_.SetText(yearly_ ? "[Yearly intervals with maximum of " + count + "]"
-                         : "[" + std::to_string(months) + " month" + (months == 1 ? "" : "s") +
-                               " each with maximum of " + count + "]");
+  // Appended piece by piece: a literal joined to a temporary string makes the optimised build warn.
+  std::string specs = "[";
+  if (yearly_) {
+    specs += "Yearly intervals";
+  } else {
+    specs += std::to_string(months);
+    specs += months == 1 ? " month each" : " months each";
+  }
+  specs += " with maximum of ";
+  specs += std::to_string(intervalCount_);
+  specs += ']';
+  specs_.SetText(specs);
   return result;
 }
 
@@ -180,11 +192,15 @@ void TEstIntervalDialog::CmIntervalChoice() {
   // The enabling rules keep the step at one interval or more for every button that can be chosen.
   for (int k = 1; intervalStep > 0 && months * k * intervalStep <= limit; ++k) {
     last = k * intervalStep;
-    list += (list.empty() ? "" : ",") + std::to_string(last);
+    if (!list.empty()) {
+      list += ',';
+    }
+    list += std::to_string(last);
     appended = true;
   }
   if (appended && last < intervalCount_) {
-    list += "," + std::to_string(intervalCount_);
+    list += ',';
+    list += std::to_string(intervalCount_);
   }
   intervals_.SetText(list);
 }

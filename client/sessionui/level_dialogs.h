@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "client/sessionui/interval_edit.h"
 #include "client/shell/small_edits.h"
@@ -13,6 +14,9 @@
 #include "platform/ui/combo_box.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/static_control.h"
+
+// A significance level as "%g" writes it: 0.05 gives "0.05".
+std::string LevelText(double level);
 
 class TPLevelDialog : public TDialog {
  public:

@@ -9,8 +9,7 @@ void RegisterSessionTemplates() {
   // The tab strip fills the dialog; the static is never read.
   // The dictionary and its variable editors until the dictionary's own windows come: OK and Cancel.
   for (const auto& [name, caption] :
-       {std::pair{"DictionaryMainBox", "Dictionary"}, std::pair{"MergeVariableBox", "Merge Variable"},
-        std::pair{"DictionaryModifyBox", "Modify Variable"}, std::pair{"DictEventVarBox", "Event Variable"}}) {
+       {std::pair{"DictionaryMainBox", "Dictionary"}, std::pair{"MergeVariableBox", "Merge Variable"}}) {
     RegisterDialogTemplate(
         {name,
          caption,

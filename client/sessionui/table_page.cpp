@@ -1,8 +1,10 @@
 #include "client/sessionui/table_page.h"
 
 #include <array>
+#include <utility>
 
 #include "client/dictionary/find_var_dialog.h"
+#include "client/sessionui/statistic_page.h"
 #include "client/sessionui/vell_dialog.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/layout_metrics.h"
@@ -89,6 +91,11 @@ bool TTablePage::LoadFromSession() {
   }
   VerifyAxisVariables(true);
   ReloadAvailable();
+  // The trend variables follow the database's variables; a Statistic page not made yet fills them when it loads.
+  if (TStatisticPage* statistic = GetStatisticPage();
+      statistic != nullptr && statistic->IsWindow() && session.GetSessionType() != TSession::kSurvival) {
+    statistic->UpdateTrendVar();
+  }
   UpdateAxisButtons();
   return true;
 }

@@ -1,5 +1,7 @@
 #include "client/sessionui/vell_page.h"
 
+#include "client/sessionui/page_access.h"
+#include "client/sessionui/statistic_page.h"
 #include "client/sessionui/vell_dialog.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
@@ -26,6 +28,10 @@ TSession* TVELLPage::GetSession() const {
 TObDatabase* TVELLPage::GetDatabase() const {
   TVELLDialog* dialog = GetSessionDialog();
   return dialog != nullptr ? dialog->Database.get() : nullptr;
+}
+
+TStatisticPage* TVELLPage::GetStatisticPage() const {
+  return SiblingPageAs<TStatisticPage>(*this, 1);
 }
 
 QmIniSection* TVELLPage::GetDatabaseSection() const {

@@ -20,6 +20,7 @@ class TObDatabase;
 class TObSubset;
 class TSession;
 class TSessionVar;
+class TStatisticPage;
 class TVarCounter;
 class TVELLDialog;
 
@@ -56,6 +57,8 @@ class TVELLPage : public TPropertyPageImp {
   TSession* GetSession() const;
   TObDatabase* GetDatabase() const;
   QmIniSection* GetDatabaseSection() const;
+  // Page 1 of the page's own dialog as a Statistic page; null when that page is of another class or missing.
+  TStatisticPage* GetStatisticPage() const;
 
   // Look-ups of the database: a standard variable of kind (HasSpecialVar, trends for statistic 0), a field's
   // original name, the age and population classification.
@@ -171,6 +174,8 @@ class TVELLPage : public TPropertyPageImp {
 
  protected:
   bool EvInitDialog(HWND focus) override;
+  // Changed flag set; the session's parameter 12 stays.
+  void MarkChanged() { changed_ = true; }
 
  private:
   bool SessionHasVariable(const char* name) const;

@@ -115,6 +115,17 @@ std::optional<int64_t> FirstNotHeld(const std::vector<Span>& held, int64_t low, 
 
 }  // namespace
 
+std::optional<std::pair<int64_t, int64_t>> HeldIntegerRange(const QmFormatRange& range) {
+  if (!IsNumber(range.GetDataType())) {
+    return std::nullopt;
+  }
+  const std::optional<Span> span = HeldIntegers(range);
+  if (!span) {
+    return std::nullopt;
+  }
+  return std::pair{span->low, span->high};
+}
+
 bool FormatHoldsValue(const QmFormat& format, int64_t value) {
   const std::string text = std::to_string(value);
   for (int32_t i = 0; i < format.GetNumLines(); ++i) {

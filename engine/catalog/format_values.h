@@ -5,9 +5,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 class QmFormat;
 class QmFormatLine;
+class QmFormatRange;
+
+// The integers a numeric range holds by its kind, as its lowest and highest; nothing for a text range and for a
+// range that holds no integer.
+std::optional<std::pair<int64_t, int64_t>> HeldIntegerRange(const QmFormatRange& range);
 
 // Whether some line of the format holds the value, asked as its decimal text in the format's data type.
 bool FormatHoldsValue(const QmFormat& format, int64_t value);

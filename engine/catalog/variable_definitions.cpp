@@ -1,5 +1,6 @@
 #include "engine/catalog/variable_definitions.h"
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "engine/catalog/variable_text.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/values/value_conversion.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_string.h"
 
@@ -37,17 +39,23 @@ std::string Trimmed(const std::string& text) {
   return first == std::string::npos ? std::string() : text.substr(first);
 }
 
+// The first comma-separated number of the conversion text ("kind,min,max,offset"): 0 when unconverted.
+int64_t ConversionKind(const TSessionVar& variable) {
+  return ReadLeadingNumber(SplitText(variable.GetConversion(), ',').front().GetCString());
+}
+
 class TEstimator {
  public:
   TEstimator(const TSession& session, bool printUserVarDefs)
-      : session_(session), printUserVarDefs_(printUserVarDefs), oldStyle_(session.GetVersion() <= kLastOldVersion) {}
+      : session_(session), printUserVarDefs_(printUserVarDefs), oldStyle_(session.GetVersion() <= kLastOldVersion),
+        defined_(session) {}
 
   TVariableDefinitionEstimate Run() {
     for (const auto& variable : session_.GetVariables()) {
       if (variable->GetDimension() != TSessionVar::kNotApplicable) {
         ++estimate_.variables;
       }
-      if (IsDefined(*variable)) {
+      if (printUserVarDefs_ && defined_.IsDefined(*variable)) {
         CountDefinition(*variable);
       }
     }
@@ -55,73 +63,6 @@ class TEstimator {
   }
 
  private:
-  bool IsDefined(const TSessionVar& variable) {
-    if (!printUserVarDefs_ || !variable.IsUserDefined() || variable.GetOrigin() == TSessionVar::kBase) {
-      return false;
-    }
-    const int32_t type = variable.GetType();
-    const int32_t dimension = variable.GetDimension();
-    const int32_t origin = variable.GetOrigin();
-    if (type == TSessionVar::kTrend || (type == TSessionVar::kPopulation && dimension == TSessionVar::kNotApplicable)) {
-      return false;
-    }
-    switch (session_.GetSessionType()) {
-      case TSession::kSurvival:
-        return type != TSessionVar::kCauseOfDeath && type != TSessionVar::kSort;
-      case TSession::kRate: {
-        QmString excluded;
-        session_.GetSpecialVariable(kRateSpecialVariable, excluded);
-        return origin != TSessionVar::kCalculated && excluded != variable.GetName();
-      }
-      case TSession::kMpSir:
-        return IsDefinedInMpSir(variable);
-      case TSession::kPrevalence:
-        return origin != TSessionVar::kCalculated &&
-               std::string(variable.GetName()) != "Age at Prevalence Date (Calculated)";
-      default:
-        return true;
-    }
-  }
-
-  bool IsDefinedInMpSir(const TSessionVar& variable) {
-    const int32_t dimension = variable.GetDimension();
-    const int32_t tableKind = session_.IntParameter(kTableKindParameter);
-    const bool onTable =
-        (tableKind == 0 && dimension < TSessionVar::kNotApplicable) ||
-        (tableKind == 2 && dimension > TSessionVar::kCaseListingSpecial) ||
-        (tableKind == 1 && (dimension == TSessionVar::kCaseListing || dimension == TSessionVar::kCaseListingSpecial));
-    if (!onTable && !IsRedefinedEventVariable(variable)) {
-      return false;
-    }
-    QmString name(variable.GetName());
-    int32_t recordType = 0;
-    ConvertVarPrefix(name, recordType, true);
-    if (name == variable.GetBaseName() || variable.GetOrigin() == TSessionVar::kCalculated) {
-      return false;
-    }
-    if (recordType != 0) {
-      const std::string key = std::string(name.GetCString()) + "]";
-      return counted_.insert(key).second;
-    }
-    return true;
-  }
-
-  // The event variable, when the referent-rate session's event variable is user-defined there or another one.
-  bool IsRedefinedEventVariable(const TSessionVar& variable) const {
-    const TSession* rates = session_.GetRateSession();
-    if (variable.GetType() != TSessionVar::kMpSirEvent || rates == nullptr) {
-      return false;
-    }
-    QmString eventName;
-    rates->GetSpecialVariable(kEventVariable, eventName);
-    if (eventName.IsEmpty()) {
-      return false;
-    }
-    const TSessionVar* event = rates->GetVariable(eventName);
-    return (event != nullptr && event->IsUserDefined()) ||
-           WithoutEventSuffix(variable.GetName()) != eventName.GetCString();
-  }
-
   void CountDefinition(const TSessionVar& variable) {
     estimate_.lines += 2;
     if (variable.GetOrigin() == TSessionVar::kUser && oldStyle_) {
@@ -130,6 +71,7 @@ class TEstimator {
     if (!counted_.insert(variable.GetName()).second) {
       return;
     }
+    std::optional<TValueLabels> labels;
     for (int32_t i = 0; i < variable.GetNumFormats(); ++i) {
       const TVariableFormat& grouping = *variable.GetFormat(i);
       if (variable.GetOrigin() == TSessionVar::kMerged) {
@@ -143,51 +85,19 @@ class TEstimator {
         }
       } else {
         ++estimate_.lines;
-        if (variable.GetOrigin() != TSessionVar::kCalculated && IsUnconverted(variable)) {
-          const size_t length = ValueLabels(variable, grouping.GetValue()).size();
+        if (variable.GetOrigin() != TSessionVar::kCalculated && ConversionKind(variable) == 0) {
+          if (!labels) labels.emplace(session_, variable);
+          const size_t length = labels->Of(grouping.GetValue()).size();
           estimate_.lines += static_cast<int32_t>(length > kLineLength ? length / kLineLength : 0);
         }
       }
     }
   }
 
-  // The first comma-separated number of the conversion text is 0, or there is none.
-  static bool IsUnconverted(const TSessionVar& variable) {
-    return ReadLeadingNumber(SplitText(variable.GetConversion(), ',').front().GetCString()) == 0;
-  }
-
-  // The grouping's values written as the base variable's group labels, joined by a comma and two blanks; an item
-  // whose value has no group is written as it stands, and its range ends there.
-  std::string ValueLabels(const TSessionVar& variable, const char* values) const {
-    const TSessionVar* base = session_.GetVariable(variable.GetBaseName());
-    std::string joined;
-    const auto append = [&joined](const std::string& text) { joined += (joined.empty() ? "" : ",  ") + text; };
-    for (const QmString& piece : SplitText(values, ',')) {
-      const std::string item = piece.GetCString();
-      int32_t low = 0;
-      int32_t high = 0;
-      ParseRange(item.c_str(), low, high);
-      // Each value found needs a grouping of its own, so a range ends after at most one value per grouping.
-      bool ended = low > high;
-      for (int64_t value = low; !ended && value <= high; ++value) {
-        const TVariableFormat* group =
-            base != nullptr ? base->FindFormat(std::to_string(value).c_str(), true) : nullptr;
-        if (group != nullptr) {
-          append(Trimmed(group->GetLabel()));
-        } else {
-          ended = true;
-        }
-      }
-      if (ended) {
-        append(item);
-      }
-    }
-    return joined;
-  }
-
   const TSession& session_;
   const bool printUserVarDefs_;
   const bool oldStyle_;
+  TDefinedVariables defined_;
   std::set<std::string> counted_;
   TVariableDefinitionEstimate estimate_;
 };
@@ -196,4 +106,115 @@ class TEstimator {
 
 TVariableDefinitionEstimate EstimateVariableDefinitions(const TSession& session, bool printUserVarDefs) {
   return TEstimator(session, printUserVarDefs).Run();
+}
+
+bool TDefinedVariables::IsDefined(const TSessionVar& variable) {
+  if (!variable.IsUserDefined() || variable.GetOrigin() == TSessionVar::kBase) {
+    return false;
+  }
+  const int32_t type = variable.GetType();
+  const int32_t dimension = variable.GetDimension();
+  const int32_t origin = variable.GetOrigin();
+  if (type == TSessionVar::kTrend || (type == TSessionVar::kPopulation && dimension == TSessionVar::kNotApplicable)) {
+    return false;
+  }
+  const std::string name = variable.GetName();
+  switch (session_.GetSessionType()) {
+    case TSession::kSurvival:
+      return type != TSessionVar::kCauseOfDeath && type != TSessionVar::kSort && name != "Interval" &&
+             name != "Summary Interval";
+    case TSession::kRate: {
+      QmString excluded;
+      session_.GetSpecialVariable(kRateSpecialVariable, excluded);
+      return origin != TSessionVar::kCalculated && excluded != name.c_str();
+    }
+    case TSession::kMpSir:
+      return IsDefinedInMpSir(variable);
+    case TSession::kPrevalence:
+      return origin != TSessionVar::kCalculated && name != "Age at Prevalence Date (Calculated)";
+    default:
+      return true;
+  }
+}
+
+bool TDefinedVariables::IsDefinedInMpSir(const TSessionVar& variable) {
+  const int32_t dimension = variable.GetDimension();
+  const int32_t tableKind = session_.IntParameter(kTableKindParameter);
+  const bool onTable =
+      (tableKind == 0 && dimension < TSessionVar::kNotApplicable) ||
+      (tableKind == 2 && dimension > TSessionVar::kCaseListingSpecial) ||
+      (tableKind == 1 && (dimension == TSessionVar::kCaseListing || dimension == TSessionVar::kCaseListingSpecial));
+  const bool qualifies =
+      variable.GetType() == TSessionVar::kMpSirEvent ? IsRedefinedEventVariable(variable) : onTable;
+  if (!qualifies || variable.GetOrigin() == TSessionVar::kCalculated) {
+    return false;
+  }
+  QmString name(variable.GetName());
+  int32_t recordType = 0;
+  ConvertVarPrefix(name, recordType, true);
+  if (name == variable.GetBaseName()) {
+    return false;
+  }
+  return recordType == 0 || prefixed_.insert(name.GetCString()).second;
+}
+
+// The event variable, when the referent-rate session's event variable is user-defined there or another one.
+bool TDefinedVariables::IsRedefinedEventVariable(const TSessionVar& variable) const {
+  const TSession* rates = session_.GetRateSession();
+  if (rates == nullptr) {
+    return false;
+  }
+  QmString eventName;
+  rates->GetSpecialVariable(kEventVariable, eventName);
+  if (eventName.IsEmpty()) {
+    return false;
+  }
+  const TSessionVar* event = rates->GetVariable(eventName);
+  return (event != nullptr && event->IsUserDefined()) ||
+         WithoutEventSuffix(variable.GetName()) != eventName.GetCString();
+}
+
+std::string ShownValueList(const TSessionVar& variable, const char* values) {
+  const std::vector<QmString> conversion = SplitText(variable.GetConversion(), ',');
+  const auto number = [&conversion](size_t i) {
+    return static_cast<int16_t>(i < conversion.size() ? ReadLeadingNumber(conversion[i].GetCString()) : 0);
+  };
+  QmString text(values);
+  if (number(0) != 0) {
+    try {
+      ConvertValueList(text, 1, number(0), number(3), number(1), number(2));
+    } catch (const xConvertInvalidValue&) {
+      // A stored value the conversion refuses is written as it is stored.
+    }
+  }
+  return text.GetCString();
+}
+
+TValueLabels::TValueLabels(const TSession& session, const TSessionVar& variable) : variable_(variable) {
+  if (const TSessionVar* base = session.GetVariable(variable.GetBaseName())) labels_ = base->GetSingleValueFormats();
+}
+
+std::string TValueLabels::Of(const char* values) const {
+  std::string joined;
+  const auto append = [&joined](const std::string& text) { joined += (joined.empty() ? "" : ",  ") + text; };
+  for (const QmString& piece : SplitText(values, ',')) {
+    const std::string item = piece.GetCString();
+    int32_t low = 0;
+    int32_t high = 0;
+    ParseRange(item.c_str(), low, high);
+    // Each value found needs a grouping of its own, so a range ends after at most one value per grouping.
+    bool ended = low > high;
+    for (int64_t value = low; !ended && value <= high; ++value) {
+      const auto found = labels_.find(value);
+      if (found != labels_.end()) {
+        append(Trimmed(found->second->GetLabel()));
+      } else {
+        ended = true;
+      }
+    }
+    if (ended) {
+      append(ShownValueList(variable_, item.c_str()));
+    }
+  }
+  return joined;
 }

@@ -4,8 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <string>
+#include <unordered_map>
 
 class TSession;
+class TSessionVar;
+class TVariableFormat;
 
 struct TVariableDefinitionEstimate {
   // The definition lines (L) and the variables on an axis of the table (V).
@@ -31,3 +36,44 @@ struct TVariableDefinitionEstimate {
 //     "~"-separated piece and one per further 140 characters of a long piece; a grouping of an unconverted
 //     variable one per 140 characters of its values written as the base variable's group labels.
 TVariableDefinitionEstimate EstimateVariableDefinitions(const TSession& session, bool printUserVarDefs);
+
+// Which user-defined variables a printout defines, by the session's kind: a variable whose name differs from its
+// base name and whose origin is not base, that is no trend variable and no population variable without an axis;
+// survival: no cause-of-death or sort variable, and neither "Interval" nor "Summary Interval"; rate: not calculated
+// and not the variable of special string 47; prevalence: not calculated and not "Age at Prevalence Date
+// (Calculated)"; MP-SIR: the event variable when the referent-rate session's event variable (its special string 37)
+// is user-defined there or this one is named otherwise, any other variable when it lies on the axes of the table
+// kind that parameter 28 chooses, and in both cases not calculated and named unlike its base name once its "Index
+// Record." or "First Event." prefix is gone, a prefixed name only the first time its unprefixed name is met.
+class TDefinedVariables {
+ public:
+  explicit TDefinedVariables(const TSession& session) : session_(session) {}
+  // Remembers the unprefixed names of the MP-SIR variables it accepted.
+  bool IsDefined(const TSessionVar& variable);
+
+ private:
+  bool IsDefinedInMpSir(const TSessionVar& variable);
+  bool IsRedefinedEventVariable(const TSessionVar& variable) const;
+
+  const TSession& session_;
+  std::set<std::string> prefixed_;
+};
+
+// A value list in the codes the user sees: rewritten by the variable's conversion ("kind,min,max,offset") when that
+// has a kind, else (and when the conversion refuses a value) as stored.
+std::string ShownValueList(const TSessionVar& variable, const char* values);
+
+// A variable's grouping values written as the base variable's group labels (the session variable named like the
+// variable's base name; leading blanks removed), joined by a comma and two blanks: each comma-separated item "a" or
+// "a-b" gives the label of every number from a to b; when a number has no label the item's own text (in the shown
+// codes when the variable's conversion text begins with a non-zero kind) is written once and the item ends there.
+// The base variable's labels are looked up by number, so a long range costs one look-up per number.
+class TValueLabels {
+ public:
+  TValueLabels(const TSession& session, const TSessionVar& variable);
+  std::string Of(const char* values) const;
+
+ private:
+  const TSessionVar& variable_;
+  std::unordered_map<long long, const TVariableFormat*> labels_;
+};

@@ -112,6 +112,14 @@ TVariableFormat* TSessionVar::FindFormat(const char* text, bool numeric) const {
   return nullptr;
 }
 
+std::unordered_map<long long, const TVariableFormat*> TSessionVar::GetSingleValueFormats() const {
+  std::unordered_map<long long, const TVariableFormat*> formats;
+  for (const auto& format : formats_) {
+    if (!IsNonDiscrete(format->GetValue())) formats.emplace(LeadingInteger(format->GetValue()), format.get());
+  }
+  return formats;
+}
+
 bool TSessionVar::HasOverlappingGroups() const try {
   if (maxValue_ == 0) {
     return false;

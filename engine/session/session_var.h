@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/session/variable_format.h"
@@ -89,6 +90,8 @@ class TSessionVar {
   // The first format whose Value equals text; with numeric, the first single value ("-" and "," excluded) equal to
   // text when both are read as decimal integers (a text without digits reads as 0). Null when none.
   TVariableFormat* FindFormat(const char* text, bool numeric) const;
+  // The groupings FindFormat finds with numeric, by the number: for each number the first single-value grouping.
+  std::unordered_map<long long, const TVariableFormat*> GetSingleValueFormats() const;
   // Whether some value from 0 to MaxValue falls in more than one grouping; values above MaxValue are ignored, a
   // value below 0 raises the record-number set's error.
   bool HasOverlappingGroups() const;

@@ -151,6 +151,30 @@ int TListWindow::InsertItem(int index, const std::string& text, LPARAM data) {
   return at;
 }
 
+int TListWindow::AddItems(const std::vector<std::string>& texts) {
+  QTreeWidget* view = View(*this);
+  if (view == nullptr) {
+    return -1;
+  }
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(texts.size()));
+  for (const std::string& text : texts) {
+    auto* item = new QTreeWidgetItem;  // owned by the view once inserted
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    item->setText(0, ui_runtime::ToQt(text));
+    item->setData(0, kItemDataRole, QVariant::fromValue<qlonglong>(0));
+    item->setData(0, kNotifiedStateRole, 0U);
+    for (int c = 0; c < view->columnCount(); ++c) {
+      item->setTextAlignment(c, AlignmentOf(view->headerItem()->data(c, Qt::UserRole).toInt()));
+    }
+    items.append(item);
+  }
+  TSilentChange silent(view);
+  view->addTopLevelItems(items);
+  SyncListStates(view, nullptr);
+  return view->topLevelItemCount();
+}
+
 bool TListWindow::DeleteItem(int index) {
   QTreeWidget* view = View(*this);
   if (Row(*this, index) == nullptr) {

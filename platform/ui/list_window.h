@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/control.h"
 
@@ -77,6 +78,9 @@ class TListWindow : public TControl {
   // A row with text in the first column, at index (-1 or past the end: at the end); answers its index or -1.
   int InsertItem(int index, const std::string& text, LPARAM data = 0);
   int AddItem(const std::string& text, LPARAM data = 0) { return InsertItem(-1, text, data); }
+  // Rows appended at once with those first-column texts and data 0 (tens of thousands of rows fill much faster
+  // than row by row); answers the row count.
+  int AddItems(const std::vector<std::string>& texts);
   bool DeleteItem(int index);
   bool DeleteAllItems();
   int GetItemCount() const;

@@ -137,12 +137,16 @@ void TPreviewWin::LayoutPages() {
     pageHeight = height;
     pageWidth = static_cast<int>(std::lround(height / proportion));
   }
-  TLayoutConstraints first;
-  first.X.Absolute(kMargin + (area.Width() - 2 * kMargin - across * pageWidth - (across - 1) * kPageGap) / 2);
-  first.Y.Absolute(kMargin);
-  first.Width.Absolute(pageWidth);
-  first.Height.Absolute(pageHeight);
-  Client->SetChildLayoutMetrics(*Page1, first);
+  const int left = kMargin + (area.Width() - 2 * kMargin - across * pageWidth - (across - 1) * kPageGap) / 2;
+  PlacePages({left, kMargin, left + pageWidth, kMargin + pageHeight});
+}
+void TPreviewWin::PlacePages(const TRect& first) {
+  TLayoutConstraints page;
+  page.X.Absolute(first.left);
+  page.Y.Absolute(first.top);
+  page.Width.Absolute(first.Width());
+  page.Height.Absolute(first.Height());
+  Client->SetChildLayoutMetrics(*Page1, page);
   TLayoutConstraints second;
   second.X.RightOf(Page1, kPageGap);
   second.Y.SameAs(Page1, lmTop);

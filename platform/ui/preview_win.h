@@ -65,6 +65,8 @@ class TPreviewWin : public TDecoratedFrame {
   // Places the pages in the layout window, 10 pixels from its edges, each as large as fits with the printer
   // page's proportions, the second 30 pixels right of the first.
   virtual void LayoutPages();
+  // The first page at the rectangle (in the layout window), a second one of its size 30 pixels right of it.
+  void PlacePages(const TRect& first);
   // The pages show FromPage (and the one after it), and the text says so.
   void ShowPages();
 

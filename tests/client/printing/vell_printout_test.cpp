@@ -67,6 +67,8 @@ TEST(VellPrintoutTest, PrintsLabelledLinesWithHeaderAndFooterAtTheirPlaces) {
   EXPECT_TRUE(text.str().starts_with(
       "Filename:\tCrude Rates\r\nOrbalux Version:\t4.1.2\r\nDate:\tApril 14, 2009\r\n \r\nSession Type:  Frequency\r\n"))
       << text.str();
+  EXPECT_NE(text.str().find("\r\nDatabase:  Sample Registry\r\n\r\nSTATISTIC   \r\n"), std::string::npos)
+      << "the lines of the session's kind follow the head: " << text.str();
 }
 
 TEST(VellPrintoutTest, WideMarginsLeaveOneEmptyPageAfterTheAlert) {

@@ -3,6 +3,7 @@
 #include "apps/make_database/database_generator.h"
 #include "client/jobs/job_templates.h"
 #include "engine/catalog/database_ini.h"
+#include "engine/catalog/user_var_struct.h"
 #include "engine/prefs/preferences.h"
 #include "platform/ui/dialog_template.h"
 
@@ -101,6 +102,18 @@ std::vector<std::string> SessionFixture::Titles(const TSession& session) const {
     titles.emplace_back(session.GetTitleLine(n));
   }
   return titles;
+}
+
+void SessionFixture::AddRegrouping(TObDatabase& database, const char* name, const char* base,
+                                   const std::vector<std::pair<std::string, std::string>>& lines) {
+  UserVarStruct definition;
+  definition.name = name;
+  definition.baseName = base;
+  definition.format.SetName(name);
+  for (const auto& [value, label] : lines) {
+    definition.format.AddLine(value.c_str(), label.c_str());
+  }
+  ASSERT_TRUE(database.AddUserVariable(definition));
 }
 
 }  // namespace session_test

@@ -123,6 +123,10 @@ class SessionFixture : public shell_test::ShellFixture {
   static QmIniSection& AddDatabaseSection(QmIniFile& ini, int32_t id, const char* name,
                                           const std::vector<std::pair<std::string, std::string>>& lines);
 
+  // A user regrouping of base, its lines value -> label, added to the opened database in memory.
+  static void AddRegrouping(TObDatabase& database, const char* name, const char* base,
+                            const std::vector<std::pair<std::string, std::string>>& lines);
+
   TObData catalogue_;
   std::unique_ptr<THostWindow> host_;
   std::vector<std::unique_ptr<TKindDialog>> dialogs_;

@@ -37,18 +37,6 @@ class SessionVariablesTest : public SessionFixture {
     EXPECT_TRUE(page.GetDatabase()->Open(*catalogue_.GetSectionByID(1, kDatabaseList), 2));
     return page;
   }
-  // A user regrouping of base, its lines value -> label, added in memory.
-  static void Regrouping(TKindPage& page, const char* name, const char* base,
-                         const std::vector<std::pair<std::string, std::string>>& lines) {
-    UserVarStruct definition;
-    definition.name = name;
-    definition.baseName = base;
-    definition.format.SetName(name);
-    for (const auto& [value, label] : lines) {
-      definition.format.AddLine(value.c_str(), label.c_str());
-    }
-    ASSERT_TRUE(page.GetDatabase()->AddUserVariable(definition));
-  }
   static int Count(const TSession& session, const char* name) {
     int count = 0;
     for (const auto& variable : session.GetVariables()) {
@@ -94,12 +82,12 @@ TEST_F(SessionVariablesTest, TheAgeVariableGoesInAsOriginalAgeAndAsPopulation) {
 
 TEST_F(SessionVariablesTest, UngroupedSourceValuesBecomeSingleLinesAfterTheGroups) {
   TKindPage& page = Page();
-  Regrouping(page, "Two Groups", kAge, {{"0-4", "0-4"}, {"5-9", "5-9"}});
+  AddRegrouping(*page.GetDatabase(), "Two Groups", kAge, {{"0-4", "0-4"}, {"5-9", "5-9"}});
   std::vector<std::pair<std::string, std::string>> singles;
   for (int age = 0; age <= 99; ++age) {
     singles.emplace_back(std::to_string(age), "Age " + std::to_string(age));
   }
-  Regrouping(page, "Single Ages", kAge, singles);
+  AddRegrouping(*page.GetDatabase(), "Single Ages", kAge, singles);
   QmFormat extended(*page.GetDatabase()->GetFormat("Two Groups"));
   page.AddUngroupedValues(extended, "Two Groups", "Single Ages");
   ASSERT_EQ(extended.GetNumLines(), 2 + 90);
@@ -111,8 +99,8 @@ TEST_F(SessionVariablesTest, UngroupedSourceValuesBecomeSingleLinesAfterTheGroup
 
 TEST_F(SessionVariablesTest, AUserRegroupingBorrowsItsBaseDescriptionAndBringsItsBaseOnce) {
   TKindPage& page = Page();
-  Regrouping(page, "Age Young", kAge, {{"0-39", "Young"}, {"40-120", "Older"}});
-  Regrouping(page, "Age Old", kAge, {{"0-64", "Younger"}, {"65-120", "Old"}});
+  AddRegrouping(*page.GetDatabase(), "Age Young", kAge, {{"0-39", "Young"}, {"40-120", "Older"}});
+  AddRegrouping(*page.GetDatabase(), "Age Old", kAge, {{"0-64", "Younger"}, {"65-120", "Old"}});
   ASSERT_TRUE(page.AddDimensionVariable("Age Young", TSessionVar::kRow, 0, false, false, false));
   ASSERT_TRUE(page.AddDimensionVariable("Age Old", TSessionVar::kColumn, 0, false, false, false));
   const TSession& session = *page.GetSession();
@@ -261,7 +249,7 @@ namespace {
 
 TEST_F(SessionVariablesTest, ASelectionIsStoredWithTheUserVariablesItUses) {
   TKindPage& page = Page();
-  Regrouping(page, "Site Groups", "Primary Site", {{"1-3", "Head and digestive"}, {"4-99", "Other"}});
+  AddRegrouping(*page.GetDatabase(), "Site Groups", "Primary Site", {{"1-3", "Head and digestive"}, {"4-99", "Other"}});
   TObSubset subset;
   subset.SetStatements(page.GetDatabase(), TObSubset::kListingSelection,
                        "{Demographics.Sex} = 'Female'\r\nAND {User-Defined.Site Groups} = 'Other'", "", false);

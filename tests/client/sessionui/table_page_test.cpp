@@ -11,15 +11,18 @@
 
 #include "client/dictionary/dictionary_templates.h"
 #include "client/dictionary/find_var_dialog.h"
+#include "client/sessionui/statistic_page.h"
 #include "client/sessionui/table_page.h"
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/files/qm_field.h"
+#include "library/io/qm_ini_section.h"
 #include "platform/ui/keyboard.h"
 #include "tests/client/sessionui/page_round_trip.h"
 #include "tests/client/sessionui/session_fixture.h"
+#include "tests/client/sessionui/statistic_template.h"
 #include "tests/support/ui/dialog_driver.h"
 
 namespace session_test {
@@ -319,6 +322,28 @@ TEST_F(TablePageTest, TheTreesShareTheHeightAndTheButtonsStandAtTheRight) {
   EXPECT_EQ(at(T::kAvailableId), QRect(12, 400 - h - 12, 494, h));
   EXPECT_EQ(at(T::kAvailableLabelId), QRect(12, 400 - h - 12 - c, 100, 14));
   EXPECT_EQ(at(T::kFindId).topLeft(), QPoint(513, 365));
+}
+
+TEST_F(TablePageTest, LoadingRefillsTheTrendVariablesOfTheStatisticPageBesideIt) {
+  RegisterStatisticTemplate("RateStatisticTestBox", true);
+  ExtendCatalogue([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("YearVar", "Diagnosis Year Groups"); });
+  class TTestStatisticPage : public TStatisticPage {
+   public:
+    TTestStatisticPage() : TStatisticPage("RateStatisticTestBox") {}
+    void ShowHelp() override {}
+  };
+  TKindDialog& dialog = MakeDialog(1, nullptr, false);
+  auto& statistic = static_cast<TStatisticPage&>(dialog.AddPage("Statistic", std::make_unique<TTestStatisticPage>()));
+  auto& table = static_cast<TTablePage&>(dialog.AddPage("Table", std::make_unique<TTestTablePage>()));
+  dialog.Create();
+  dialog.SelectPage(1);
+  dialog.SelectPage(2);
+  TDialogDriver d(statistic);
+  EXPECT_EQ(d.GetItems(TStatisticPage::kTrendVariableId), Names{});
+  AddRegrouping(*dialog.Database, "Diagnosis Year Groups", "Year of Diagnosis",
+                {{"192-201", "1992-2001"}, {"202-211", "2002-2011"}});
+  ASSERT_TRUE(table.LoadFromSession());
+  EXPECT_EQ(d.GetItems(TStatisticPage::kTrendVariableId), Names{"Diagnosis Year Groups"});
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ foreach(picture frame.png job-window.png meter-box.png multi-meter-box.png login
                 matrix-options-box.png matrix-freq-options-box.png matrix-surv-options-box.png
                 matrix-sir-options-box.png matrix-sir-freq-options-box.png matrix-prev-options-box.png
                 filter-number-box.png sig-level-box.png est-interval-box.png variable-categories.png
-                description-box.png
+                description-box.png edit-variable.png event-variable.png add-rest.png
+                print-preview.png page-number-box.png
                 selection-page.png selection-page-person.png table-page.png)
   if(NOT EXISTS "${OUT}/${picture}")
     message(FATAL_ERROR "ui-gallery wrote no ${picture}")

@@ -310,6 +310,19 @@ TEST_F(ControlsTest, AListScrollsARowIntoView) {
   EXPECT_FALSE(dialog.list.EnsureVisible(60, false));
 }
 
+TEST_F(ControlsTest, AListAppendsManyRowsAtOnceKeepingItsSelection) {
+  dialog.list.InsertColumn(0, {"Row", 60});
+  dialog.list.AddItem("first", 7);
+  dialog.list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(dialog.list.AddItems({"a", "b", "c"}), 4);
+  EXPECT_EQ(dialog.list.GetItemText(3, 0), "c");
+  EXPECT_EQ(dialog.list.GetItemData(0), 7);
+  EXPECT_EQ(dialog.list.GetItemData(2), 0);
+  EXPECT_EQ(dialog.list.GetNextItem(-1, LVNI_SELECTED), 0);
+  EXPECT_EQ(dialog.list.GetSelectedCount(), 1);
+  EXPECT_EQ(dialog.list.AddItems({}), 4);
+}
+
 TEST_F(ControlsTest, TreesKeepOrderItemDataBoldAndBothImages) {
   TBitmap cells(60, 20);
   dialog.tree.SetImageList(TCelArray(cells, 0, TSize{20, 20}, TColor{255, 255, 255}));

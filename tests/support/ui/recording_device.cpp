@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPainterPath>
 #include <QTextItem>
 
 #include "platform/ui/dc.h"
@@ -77,6 +78,8 @@ class TRecordingDevice::TEngine : public QPaintEngine {
   }
 
   void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+  // Paths (the strokes a scaled replay draws) are not recorded.
+  void drawPath(const QPainterPath&) override {}
   void drawPoints(const QPointF*, int) override {}
   void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
 

@@ -1,0 +1,45 @@
+#include "client/dictionary/variable_editors.h"
+
+#include "client/dictionary/check_event_dialog.h"
+#include "client/dictionary/dict_update.h"
+#include "client/dictionary/edit_variable_dialog.h"
+#include "client/sessionui/vell_dialog.h"
+#include "engine/catalog/user_var_struct.h"
+#include "platform/ui/win_values.h"
+
+int TVariableEditors::EditVariable(TVELLDialog& owner, UserVarStruct& update, int32_t editorKind, bool ratebase) {
+  if (editorKind == kMergedEditor && !ratebase) {
+    return TDictionaryEditors::EditVariable(owner, update, editorKind, ratebase);
+  }
+  QmFormat format = update.format;
+  QmFormat baseFormat = update.mergedFormat;
+  DictUpdateStruct request(format, baseFormat);
+  request.Action = static_cast<uint32_t>(update.action);
+  request.Name = update.name;
+  request.BaseName = update.baseName;
+  request.Description = update.description;
+  request.Category = ratebase ? update.eventText : update.categoryName;
+  request.Kind = editorKind == kMergedEditor ? DictUpdateStruct::kMerged : DictUpdateStruct::kGrouped;
+  request.CategoryCode = ratebase ? kSirCategory : kUserDefinedCategory;
+  request.AddOther = update.addOther ? 1 : 0;
+  request.SaveToDictionary = update.saveToFile ? 1 : 0;
+  int result = IDCANCEL;
+  if (editorKind == kMergedEditor) {
+    result = TCheckEventDialog(&owner, owner, request).Execute();
+  } else {
+    result = TEditVariableDialog(&owner, owner, request).Execute();
+  }
+  if (result == IDOK) {
+    QmField* field = update.field;
+    QmFormat statements = update.mergedFormat;
+    update = ToUserVarStruct(request);
+    update.field = field;
+    update.mergedFormat = statements;
+  }
+  return result;
+}
+
+void InstallVariableEditors() {
+  static TVariableEditors editors;
+  SetDictionaryEditors(&editors);
+}
