@@ -45,6 +45,8 @@ class TVELLPage : public TPropertyPageImp {
   // False: the page cannot work with this session, and its session window closes when the page is first shown.
   virtual bool LoadFromSession() = 0;
   virtual bool IsValid(bool /*show*/) { return true; }
+  // Whether the survival dialog that holds the page is to produce a case listing; no other dialog does.
+  virtual bool IsSurvivalCaseListing() const { return false; }
   // The one selected item of a multiple-selection list of field names, looked up among the database's fields;
   // false (category -1) with none, several or an unknown one.
   virtual bool GetListVariable(TListBox& list, TFieldSelection& selection);
@@ -103,6 +105,9 @@ class TVELLPage : public TPropertyPageImp {
   void UpdateFileLinkType();
   // Checks a session variable against the dictionary; an unknown name is noted invalid in the counter.
   bool AddDictionaryVariable(const char* name, TVarCounter& counter, const char* usage);
+  // Whether a variable (sessionName: its name with any record-type prefix) can be used with the database; a name not
+  // yet in the counter is checked and noted there, valid or rejected, one already there answers its valid bit.
+  bool IsVariableUsable(const char* name, const char* sessionName, TVarCounter& counter, const char* usage);
   // Deletes, from the last item back, the list's variables that the database cannot use.
   void VerifyFieldExistence(TListBox& list, TVarCounter& counter, bool hasPrefix, const char* tabName);
   // Reports the variables removed; a Cancel (offered unless files are opened for a second instance) raises

@@ -399,7 +399,6 @@ QM_TRAIL("AddDictionaryVariable(const char *)", kClass)
 
 void TVELLPage::VerifyFieldExistence(TListBox& list, TVarCounter& counter, bool hasPrefix,
                                      const char* /*tabName*/) try {
-  TObDatabase& database = *GetDatabase();
   for (int item = list.GetCount() - 1; item >= 0; --item) {
     const std::string text = list.GetString(item);
     QmString name(text.c_str());
@@ -407,21 +406,23 @@ void TVELLPage::VerifyFieldExistence(TListBox& list, TVarCounter& counter, bool 
       int32_t recordType = 0;
       ConvertVarPrefix(name, recordType, true);
     }
-    const int16_t known = counter.FindVariable(name, nullptr);
-    bool usable = false;
-    if (known < 0) {
-      usable = database.CheckVariableUsable(name) || AddDictionaryVariable(text.c_str(), counter, nullptr);
-      const int16_t entry = counter.AddVariable(name);
-      counter.SetRejected(entry, !usable);
-    } else {
-      usable = counter.IsValid(known);
-    }
-    if (!usable) {
+    if (!IsVariableUsable(name, text.c_str(), counter, nullptr)) {
       list.DeleteString(item);
     }
   }
 }
 QM_TRAIL("VerifyFieldExistence()", "TableTab")
+
+bool TVELLPage::IsVariableUsable(const char* name, const char* sessionName, TVarCounter& counter, const char* usage) {
+  const int16_t known = counter.FindVariable(name, nullptr);
+  if (known >= 0) {
+    return counter.IsValid(known);
+  }
+  const bool usable =
+      GetDatabase()->CheckVariableUsable(name) || AddDictionaryVariable(sessionName, counter, usage);
+  counter.SetRejected(counter.AddVariable(name), !usable);
+  return usable;
+}
 
 void TVELLPage::ReportInvalidVariables(TVarCounter& counter, bool causeOfDeath) {
   counter.Heading() = "<F> <v> <b> not valid for the database.";

@@ -62,6 +62,8 @@ class TVarCounter {
   int16_t ReportRejected(TWindow* parent, const char* caption, int16_t kind, bool displayForm);
 
   const QmString& GetContext() const noexcept { return context_; }
+  // The usage text of the problems recorded from now on (a caller checking several statements names each).
+  void SetContext(const char* context) { context_ = context; }
   bool HasDictionaryLines() const noexcept { return hasDictionaryLines_; }
   bool HasUsage() const noexcept { return hasUsage_; }
   // The message's parts, set by the code that fills the counter: templates whose markers "<x>" the report fills.

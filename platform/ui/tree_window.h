@@ -5,7 +5,8 @@
 //
 // Notifications to the parent: TVN_SELCHANGED (TTwNotify) whenever the selection changes, the program's changes
 // included; TVN_KEYDOWN (TTwKeyDownNotify) for each key pressed in the tree, before the tree acts on it; NM_CLICK
-// and NM_DBLCLK after a click in the tree.
+// and NM_DBLCLK after a click in the tree. Ctrl+Up and Ctrl+Down scroll the tree by a line without moving the
+// selection.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "platform/ui/window.h"
 
+#include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -287,6 +288,10 @@ void TWindow::MoveWindow(int x, int y, int width, int height) {
     return;
   }
   if (!widget->isWindow()) {
+    // As the system's combo box does, the box keeps its own height; the height given is its list's when dropped.
+    if (qobject_cast<QComboBox*>(widget) != nullptr) {
+      height = widget->sizeHint().height();
+    }
     KeepFixedSize(widget, QSize(width, height));
     widget->setGeometry(x, y, width, height);
     return;

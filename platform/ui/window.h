@@ -123,7 +123,8 @@ class TWindow : public TEventHandler {
   // Top-level windows: screen coordinates including the frame; child windows: screen coordinates of the widget.
   TRect GetWindowRect() const;
   TRect GetClientRect() const;
-  // Top-level windows are placed by their frame, child windows in their parent's client coordinates.
+  // Top-level windows are placed by their frame, child windows in their parent's client coordinates; a combo box
+  // keeps its own height (the height given is that of its dropped list).
   void MoveWindow(int x, int y, int width, int height);
   void ShowWindow(int showCommand);
   bool IsWindowVisible() const;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
@@ -23,22 +24,31 @@
 
 namespace {
 
-// Runs a function on the events of the widgets it watches; it never consumes them.
+// Runs a function on the events of the widgets it watches; an event is consumed when the function answers true.
 class TEventHook : public QObject {
  public:
-  TEventHook(QObject* owner, std::function<void(QEvent*)> hook) : QObject(owner), hook_(std::move(hook)) {}
+  TEventHook(QObject* owner, std::function<bool(QEvent*)> hook) : QObject(owner), hook_(std::move(hook)) {}
 
   bool eventFilter(QObject*, QEvent* event) override {
-    ui_runtime::Guarded([&] { hook_(event); });
-    return false;
+    bool consumed = false;
+    ui_runtime::Guarded([&] { consumed = hook_(event); });
+    return consumed;
   }
 
  private:
-  std::function<void(QEvent*)> hook_;
+  std::function<bool(QEvent*)> hook_;
 };
 
+void Filter(QWidget* widget, std::function<bool(QEvent*)> filter) {
+  widget->installEventFilter(new TEventHook(widget, std::move(filter)));  // owned by the widget
+}
+
+// Sees the events without consuming any.
 void Hook(QWidget* widget, std::function<void(QEvent*)> hook) {
-  widget->installEventFilter(new TEventHook(widget, std::move(hook)));  // owned by the widget
+  Filter(widget, [hook = std::move(hook)](QEvent* event) {
+    hook(event);
+    return false;
+  });
 }
 
 // Ends an edit of a row's first-column text: the parent decides whether the new text stays.
@@ -181,12 +191,22 @@ void WireTreeView(QTreeWidget* view, const TNotifySender& send, QObject* context
                        send(TVN_SELCHANGED, &record);
                      });
                    });
-  Hook(view, [send](QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-      TTwKeyDownNotify record;
-      record.wVKey = static_cast<uint16_t>(VirtualKeyFromQt(static_cast<QKeyEvent*>(event)->key()));
-      send(TVN_KEYDOWN, &record);
+  // As the system's tree does, Ctrl with Up or Down scrolls the tree by a line and leaves the selection where it is.
+  Filter(view, [view, send](QEvent* event) {
+    if (event->type() != QEvent::KeyPress) {
+      return false;
     }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    TTwKeyDownNotify record;
+    record.wVKey = static_cast<uint16_t>(VirtualKeyFromQt(key->key()));
+    send(TVN_KEYDOWN, &record);
+    const bool scroll =
+        (key->modifiers() & Qt::ControlModifier) != 0 && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down);
+    if (scroll) {
+      view->verticalScrollBar()->triggerAction(key->key() == Qt::Key_Up ? QAbstractSlider::SliderSingleStepSub
+                                                                        : QAbstractSlider::SliderSingleStepAdd);
+    }
+    return scroll;
   });
   Hook(view->viewport(), [send](QEvent* event) {
     const bool click = event->type() == QEvent::MouseButtonRelease;

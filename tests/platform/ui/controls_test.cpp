@@ -387,6 +387,9 @@ TEST_F(ControlsTest, ATreeNotifiesSelectionChangesAndKeys) {
   user.Key(VK_DELETE);
   user.Key(VK_UP, TDialogDriver::kCtrl);
   EXPECT_EQ(dialog.treeKeys, (std::vector<uint16_t>{VK_DELETE, VK_CONTROL, VK_UP})) << "Ctrl comes down first";
+  EXPECT_EQ(dialog.tree.GetSelection().GetText(), "Age") << "Ctrl+Up scrolls; the selection stays";
+  user.Key(VK_UP);
+  EXPECT_EQ(dialog.tree.GetSelection().GetText(), "Primary Site") << "Up alone moves it";
 
   dialog.tree.SelectItem(nullptr);
   EXPECT_EQ(dialog.treeSelections.back(), -1);
