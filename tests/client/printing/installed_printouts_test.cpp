@@ -46,20 +46,25 @@ class InstalledPrintoutsTest : public MatrixWindowFixture {
     SetSessionPrinting(nullptr);
   }
 
-  // Once the preview window runs: notes what it shows and closes it, which ends its modal loop.
-  void CloseThePreviewWhenShown() {
-    QTimer::singleShot(20, [this] {
+  // Once the preview window runs and its first page has laid the printout out: notes what it shows and closes it,
+  // which ends its modal loop. Gives up after 5 s.
+  void CloseThePreviewWhenShown(int tries = 250) {
+    QTimer::singleShot(20, [this, tries] {
+      TPrintPreviewWin* preview = nullptr;
       for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* preview =
+        auto* window =
             dynamic_cast<TPrintPreviewWin*>(ui_runtime::WindowFromHandle(ui_runtime::HandleOfWidget(widget)));
-        if (preview == nullptr || !preview->IsWindow()) continue;
-        shown.caption = preview->GetCaption();
-        shown.maxPage = application->GetPrinter().GetSetup().MaxPage;
-        shown.pageFlags = static_cast<int>(application->GetPrinter().GetSetup().Flags);
-        preview->PostMessage(WM_COMMAND, CM_PREVDONE);
-        return;
+        if (window != nullptr && window->IsWindow()) preview = window;
       }
-      CloseThePreviewWhenShown();
+      const TPrintDialog::TData& setup = application->GetPrinter().GetSetup();
+      if (preview == nullptr || setup.MaxPage <= 1) {
+        if (tries > 0) CloseThePreviewWhenShown(tries - 1);
+        if (preview == nullptr || tries > 0) return;
+      }
+      shown.caption = preview->GetCaption();
+      shown.maxPage = setup.MaxPage;
+      shown.pageFlags = static_cast<int>(setup.Flags);
+      preview->PostMessage(WM_COMMAND, CM_PREVDONE);
     });
   }
 
