@@ -1,8 +1,9 @@
 // The Orbalux program: the window system, the job and session windows' resources, the dictionary's dialogs and
-// variable editors, the result windows, then the program's own entry with the command line's files.
+// variable editors, the result windows, the printouts, then the program's own entry with the command line's files.
 #include "client/dictionary/dictionary_templates.h"
 #include "client/dictionary/variable_editors.h"
 #include "client/jobs/job_templates.h"
+#include "client/printing/installed_printouts.h"
 #include "client/printing/printing_templates.h"
 #include "client/results/result_windows.h"
 #include "client/sessionui/session_templates.h"
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
   InstallVariableEditors();
   InstallResultWindows();
   RegisterPrintingTemplates();
+  InstallPrintouts();
   return OwlMain(argc, argv);
 }

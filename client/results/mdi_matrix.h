@@ -1,9 +1,10 @@
 // TMDIMatrix: the MDI child that shows one result matrix with the session that made it, one page at a time, and the
 // base of the four result windows (rate and frequency, survival, MP-SIR, prevalence). Its client is a
 // TMatrixClient (title, grid, footnotes). It pages, copies pages to the clipboard, saves the matrix file (asking
-// before a changed result closes), exports as text through its kind's exporter, and sets the grid's font, the
-// number filter of a column and locked columns and rows. While it is the active child its buttons and the page
-// selector sit in the frame's tool bar.
+// before a changed result closes), exports as text through its kind's exporter, sets the grid's font, the number
+// filter of a column and locked columns and rows, and prints, previews and copies its session information through
+// the installed TResultPrinting. While it is the active child its buttons and the page selector sit in the frame's
+// tool bar.
 #pragma once
 
 #include <chrono>
@@ -63,6 +64,7 @@ class TMDIMatrix : private TMatrixWindowParts, public TMDIChild {
   static constexpr uint32_t kCopyCell = 5211;
   static constexpr uint32_t kCopyPage = 5212;
   static constexpr uint32_t kCopyAllPages = 5213;
+  static constexpr uint32_t kCopySessionInfo = 5214;
   static constexpr uint32_t kSelectAllColumns = 5215;
   static constexpr uint32_t kSelectAllRows = 5216;
   static constexpr uint32_t kExportReferentRates = 5217;
@@ -80,6 +82,7 @@ class TMDIMatrix : private TMatrixWindowParts, public TMDIChild {
   static constexpr uint32_t kSaveAs = 24334;
   static constexpr uint32_t kPrint = 24337;
   static constexpr uint32_t kCloseChild = 24339;
+  static constexpr uint32_t kPrintPreview = 24340;
   static constexpr int kPageSelector = 300;
   static constexpr int kSaveBitmap = 1798;
   // The page selector's size (the list open), before the screen scale.
@@ -202,6 +205,11 @@ class TMDIMatrix : private TMatrixWindowParts, public TMDIChild {
   void CmLock();
   void CmExportText();
   void CmProperties();
+  // Copy Session Information: the session's information text, as the printer breaks its lines, to the clipboard.
+  void CmCopySessionInfo();
+  void CmPrint() { PrintMatrix(false); }
+  void CmPrintPreview() { PrintMatrix(true); }
+  void PrintMatrix(bool preview);
   void CmSave();
   void CmSaveAs() { SaveMatrixAs(); }
   // The header pop-up after a right click on the column (row) headers.
@@ -215,6 +223,8 @@ class TMDIMatrix : private TMatrixWindowParts, public TMDIChild {
   void CePrevious(TCommandEnabler& enabler);
   void CeNext(TCommandEnabler& enabler);
   void CeSave(TCommandEnabler& enabler);
+  // Print and Print Preview: while the printer can be used.
+  void CePrint(TCommandEnabler& enabler);
   void CeSelector(TCommandEnabler& enabler);
   // A survival page's column filter also goes to the same column of the paired page kind.
   void CopyFilterToPairedPage(const QmNumberFilter& filter, int32_t column);

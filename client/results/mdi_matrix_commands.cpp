@@ -1,5 +1,5 @@
 // The commands of a result-matrix window other than paging and saving: copying, highlighting, the session's
-// retrieval, font, filter, lock, the header pop-up, the text export and the properties.
+// retrieval, font, filter, lock, the header pop-up, the text export, the properties and printing.
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -8,12 +8,14 @@
 #include "client/jobs/save_progress.h"
 #include "client/results/filter_number_dialog.h"
 #include "client/results/mdi_matrix.h"
+#include "client/results/result_printing.h"
 #include "client/shell/combo_box_gadget.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/export_dialog.h"
 #include "client/shell/matrix_info_dialog.h"
 #include "client/shell/qel_app.h"
 #include "client/shell/shell_ids.h"
+#include "client/shell/variable_definitions_check.h"
 #include "engine/export/export_settings.h"
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
@@ -23,6 +25,7 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/font_dialog.h"
 #include "platform/ui/popup_menu.h"
+#include "platform/ui/printer.h"
 #include "platform/ui/win_values.h"
 
 namespace {
@@ -358,6 +361,71 @@ void TMDIMatrix::CmProperties() {
   TMtxInfoDialog(this, matrix_.get(), &session_, fileName_).Execute();
 }
 
+// The information is laid out as the first page of a printout on the application's printer, so a printer is needed.
+void TMDIMatrix::CmCopySessionInfo() {
+  TPrinter& printer = GetQelApp()->GetPrinter();
+  if (printer.GetError() != 0) {
+    MessageBox(
+        "When copying session information to the clipboard, line breaks are based on printer settings.  You can not "
+        "copy without a defined printer.",
+        "Copy Session Information", MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  try {
+    printer.GetSetup().FromPage = 1;
+    printer.GetSetup().ToPage = 1;
+    std::ostringstream text;
+    GetResultPrinting().WriteSessionInfo(*this, text);
+    TClipboard::Empty();
+    TClipboard::SetText(text.str());
+  } catch (QmException& exception) {
+    exception.AddCallpath("CmCopySessionInfo()", kClass);
+    ShowExceptionDialog(this, exception);
+  }
+}
+
+// A matrix file changed elsewhere prints nothing; definitions left out are left out of this printout only.
+void TMDIMatrix::PrintMatrix(bool preview) {
+  const std::string operation = preview ? "Print Preview" : "Print";
+  bool opened = false;
+  if (ReportFileChanged(operation) || !OpenMatrixForRead(operation, opened)) {
+    return;
+  }
+  bool printed = false;
+  try {
+    bool includeDefinitions = true;
+    if (BuildVariableDefinitions(this, session_, includeDefinitions)) {
+      printed = true;
+      const TUserDefinitionsLeftOut leftOut(includeDefinitions);
+      TQelApp& app = *GetQelApp();
+      app.Printing = 1;
+      struct TPrintingFlag {
+        TQelApp& app;
+        ~TPrintingFlag() { app.Printing = 0; }
+      } flag{app};
+      GetResultPrinting().Print(*this, preview);
+    }
+  } catch (QmException& exception) {
+    exception.AddCallpath(preview ? "CmPrintPreview()" : "CmPrint()", kClass);
+    ShowExceptionDialog(this, exception);
+  }
+  if (printed) {
+    ShowPage();
+  }
+  if (opened) {
+    matrix_->CloseForRead();
+  }
+  if (printed) {
+    Grid().Invalidate(true);
+    Grid().SetFocus();
+  }
+}
+
+void TMDIMatrix::CePrint(TCommandEnabler& enabler) {
+  TQelApp* app = GetQelApp();
+  enabler.Enable(app != nullptr && app->GetPrinter().GetError() == 0);
+}
+
 void TMDIMatrix::CeCopyCell(TCommandEnabler& enabler) {
   enabler.Enable(Grid().HasFocus());
 }
@@ -367,8 +435,7 @@ void TMDIMatrix::CeAllPages(TCommandEnabler& enabler) {
 }
 
 void TMDIMatrix::CeFont(TCommandEnabler& enabler) {
-  TQelApp* app = GetQelApp();
-  enabler.Enable(app != nullptr && app->GetPrinter().GetError() == 0);
+  CePrint(enabler);
 }
 
 void TMDIMatrix::CeFilter(TCommandEnabler& enabler) {

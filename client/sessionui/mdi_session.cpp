@@ -346,7 +346,8 @@ void TMDISession::EvGetMinMaxInfo(TMinMaxInfo& info) {
   info.ptMinTrackSize = {LayoutMetrics.minTrackWidth, LayoutMetrics.minTrackHeight};
 }
 
-// The printout leaves the user's definitions out when the user chose so, for this printout only.
+// The printout leaves the user's definitions out when the user chose so, for this printout only: the preference
+// holds its earlier value again afterwards.
 void TMDISession::PrintSession(bool preview) {
   if (!dialog_->StorePages(true)) {
     return;
@@ -355,19 +356,7 @@ void TMDISession::PrintSession(bool preview) {
   if (!BuildVariableDefinitions(this, dialog_->Session, includeDefinitions)) {
     return;
   }
-  const TPreferences preferences;
-  struct TRestoreDefinitions {
-    const TPreferences& preferences;
-    bool active;
-    ~TRestoreDefinitions() {
-      if (active) {
-        preferences.SetPrintUserVarDefs(true);
-      }
-    }
-  } restore{preferences, !includeDefinitions};
-  if (!includeDefinitions) {
-    preferences.SetPrintUserVarDefs(false);
-  }
+  const TUserDefinitionsLeftOut leftOut(includeDefinitions);
   TQelApp& app = *GetQelApp();
   TPrinter& printer = app.GetPrinter();
   TSessionPrintRequest request;

@@ -30,3 +30,16 @@ bool BuildVariableDefinitions(TWindow* owner, const TSession& session, bool& inc
       return true;
   }
 }
+
+TUserDefinitionsLeftOut::TUserDefinitionsLeftOut(bool includeDefinitions)
+    : leftOut_(!includeDefinitions), earlier_(preferences_.GetPrintUserVarDefs()) {
+  if (leftOut_) {
+    preferences_.SetPrintUserVarDefs(false);
+  }
+}
+
+TUserDefinitionsLeftOut::~TUserDefinitionsLeftOut() {
+  if (leftOut_) {
+    preferences_.SetPrintUserVarDefs(earlier_);
+  }
+}

@@ -36,6 +36,8 @@ class TPrinter {
 
   // 0 when the printer can be used; otherwise a PDERR_ code.
   int GetError() const { return error_; }
+  // Marks the printer unusable with a PDERR_ code (0: usable again), as a print queue that went away leaves it.
+  void SetError(int error) { error_ = error; }
   bool IsPdfOutput() const { return pdfOutput_; }
   // The print queue's name, or kPdfDevice.
   const std::string& GetDeviceName() const { return device_; }

@@ -16,6 +16,8 @@
 
 #include "client/jobs/progress_dialog.h"
 #include "client/jobs/progress_templates.h"
+#include "client/printing/print_preview_win.h"
+#include "client/printing/printing_templates.h"
 #include "client/results/data_mtx.h"
 #include "client/results/matrix_grid_defaults.h"
 #include "engine/matrix/qm_matrix_label.h"
@@ -340,10 +342,16 @@ TEST_F(ZmxPrintoutTest, RowsAreDrawnWhereTheyWerePlacedWhateverTheTopMargin) {
   }
 }
 
-// The print preview with its first page in reach.
+// The print previews with their first page in reach.
 class TShownPreview : public TPreviewWin {
  public:
   using TPreviewWin::TPreviewWin;
+  TPreviewPage* Page() const { return Page1; }
+};
+
+class TShownPrintPreview : public TPrintPreviewWin {
+ public:
+  using TPrintPreviewWin::TPrintPreviewWin;
   TPreviewPage* Page() const { return Page1; }
 };
 
@@ -362,8 +370,8 @@ std::map<std::string, const ui_test::TRecordedText*> SingleWords(const ui_test::
   return words;
 }
 
-// End to end: the PDF of a printout holds the words the recording printer saw and the preview shows, at the same
-// places within 1 pt.
+// End to end: the PDF of a printout holds the words the recording printer saw and the previews show (the
+// framework's and the printouts' own), at the same places within 1 pt.
 TEST_F(ZmxPrintoutTest, ThePdfHoldsTheRecordedAndPreviewedWordsAtTheirPlaces) {
   TDataMtx& grid = Show(kRates, {TPageShape{5, 3}});
   const auto print = [&] {
@@ -408,7 +416,26 @@ TEST_F(ZmxPrintoutTest, ThePdfHoldsTheRecordedAndPreviewedWordsAtTheirPlaces) {
     EXPECT_GE(compared, sheet == 0 ? 3 : 8) << "sheet " << sheet + 1;
   }
 
-  // The preview of the result sheet shows the PDF's words at the same places, scaled to its page.
+  // A preview page shows the PDF's words of its sheet at the same places, scaled to the page.
+  const auto compareShown = [&pages](TPreviewPage& page, size_t sheet) {
+    const ui_test::TRecordedPage shown = ui_test::RecordPaint(page);
+    const double pixelsPerPoint = page.GetClientRect().Width() / pages[sheet].width;
+    int compared = 0;
+    for (const auto& single : SingleWords(shown)) {
+      const auto same = [&single](const ui_test::TPdfWord& word) { return word.text == single.first; };
+      const std::vector<ui_test::TPdfWord>& words = pages[sheet].words;
+      if (std::count_if(words.begin(), words.end(), same) != 1) continue;
+      const ui_test::TPdfWord* word = pages[sheet].Find(single.first);
+      EXPECT_NEAR(single.second->x / pixelsPerPoint, word->xMin, 1) << single.first << " on sheet " << sheet + 1;
+      const double baseline = single.second->y / pixelsPerPoint;
+      EXPECT_GE(baseline, word->yMin - 1) << single.first << " on sheet " << sheet + 1;
+      EXPECT_LE(baseline, word->yMax + 1) << single.first << " on sheet " << sheet + 1;
+      ++compared;
+    }
+    return compared;
+  };
+
+  // The framework's preview page, on the result sheet.
   TZmxPrintout previewed(printer_, "Crude Rates", grid, "Orbalux", session_, true, 250, 250, 250, 250);
   previewed.SetStampSource(Stamp);
   TWindow data(nullptr);
@@ -420,21 +447,23 @@ TEST_F(ZmxPrintoutTest, ThePdfHoldsTheRecordedAndPreviewedWordsAtTheirPlaces) {
   preview.HandleMessage(WM_COMMAND, CM_NEXTPAGE);
   ui_runtime::PumpWaitingMessages();
   ASSERT_EQ(preview.Page()->GetPageNumber(), 2);
-  const ui_test::TRecordedPage shown = ui_test::RecordPaint(*preview.Page());
-  const double pixelsPerPoint = preview.Page()->GetClientRect().Width() / pages[1].width;
-  int compared = 0;
-  for (const auto& single : SingleWords(shown)) {
-    const auto same = [&single](const ui_test::TPdfWord& word) { return word.text == single.first; };
-    const std::vector<ui_test::TPdfWord>& words = pages[1].words;
-    if (std::count_if(words.begin(), words.end(), same) != 1) continue;
-    const ui_test::TPdfWord* word = pages[1].Find(single.first);
-    EXPECT_NEAR(single.second->x / pixelsPerPoint, word->xMin, 1) << single.first;
-    const double baseline = single.second->y / pixelsPerPoint;
-    EXPECT_GE(baseline, word->yMin - 1) << single.first;
-    EXPECT_LE(baseline, word->yMax + 1) << single.first;
-    ++compared;
-  }
-  EXPECT_GE(compared, 8);
+  EXPECT_GE(compareShown(*preview.Page(), 1), 8);
+  preview.Destroy();
+
+  // The printouts' own preview window, on both sheets.
+  RegisterPrintingTemplates();
+  TZmxPrintout again(printer_, "Crude Rates", grid, "Orbalux", session_, true, 250, 250, 250, 250);
+  again.SetStampSource(Stamp);
+  TShownPrintPreview window(nullptr, printer_, again, data, "Crude Rates  Print Preview");
+  window.Create();
+  window.MoveWindow(0, 0, 1100, 900);
+  window.ShowWindow(SW_SHOW);
+  ui_test::PumpUntil([&] { return window.Page()->GetClientRect().Width() > 500; });
+  EXPECT_GE(compareShown(*window.Page(), 0), 3);
+  window.HandleMessage(WM_COMMAND, CM_NEXTPAGE);
+  ui_runtime::PumpWaitingMessages();
+  ASSERT_EQ(window.Page()->GetPageNumber(), 2);
+  EXPECT_GE(compareShown(*window.Page(), 1), 8);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "client/shell/shell_dialogs.h"
 #include "client/shell/variable_definitions_check.h"
 #include "engine/catalog/citation_texts.h"
+#include "engine/prefs/preferences.h"
 #include "engine/prefs/program_texts.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -324,6 +325,25 @@ TEST_F(AboutBoxesTest, LongVariableDefinitionsAreOfferedBeforePrinting) {
   include = false;
   EXPECT_TRUE(BuildVariableDefinitions(nullptr, longSession, include));
   EXPECT_TRUE(include) << "with the preference off nothing is counted or asked";
+}
+
+// Left out for one printout, the preference is off while it prints and holds the value it had before afterwards,
+// also when that value was off.
+TEST_F(AboutBoxesTest, DefinitionsLeftOutForAPrintoutGiveThePreferenceItsEarlierValueBack) {
+  const TPreferences preferences;
+  const struct {
+    bool earlier;
+    bool include;
+    bool during;
+  } cases[] = {{true, false, false}, {false, false, false}, {true, true, true}, {false, true, false}};
+  for (const auto& c : cases) {
+    preferences.SetPrintUserVarDefs(c.earlier);
+    {
+      const TUserDefinitionsLeftOut leftOut(c.include);
+      EXPECT_EQ(preferences.GetPrintUserVarDefs(), c.during) << c.earlier << c.include;
+    }
+    EXPECT_EQ(preferences.GetPrintUserVarDefs(), c.earlier) << c.earlier << c.include;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,127 @@
+// The printouts installed behind the windows, on the recording printer: a result window's Print prints its
+// session information and its matrix, its Print Preview shows every page of the printout in the preview window
+// run modally, Copy Session Information puts the laid-out information on the clipboard, and a session window's
+// printing prints its session information.
+#include "client/printing/installed_printouts.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <string>
+
+#include "client/printing/print_preview_win.h"
+#include "client/printing/printing_templates.h"
+#include "client/results/mdi_matrix.h"
+#include "client/results/result_printing.h"
+#include "client/sessionui/session_printing.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/printer.h"
+#include "platform/ui/qt/ui_runtime.h"
+#include "tests/client/results/matrix_window_fixture.h"
+#include "tests/support/ui/recording_device.h"
+
+namespace matrix_window_test {
+namespace {
+
+using W = TMDIMatrix;
+
+// What the preview showed when it ran.
+struct TShownPreview {
+  std::string caption;
+  int maxPage = 0;
+  int pageFlags = 0;
+};
+
+class InstalledPrintoutsTest : public MatrixWindowFixture {
+ protected:
+  InstalledPrintoutsTest() {
+    RegisterPrintingTemplates();
+    InstallPrintouts();
+  }
+  ~InstalledPrintoutsTest() override {
+    SetResultPrinting(nullptr);
+    SetSessionPrinting(nullptr);
+  }
+
+  // Once the preview window runs and its first page has laid the printout out: notes what it shows and closes it,
+  // which ends its modal loop. Gives up after 5 s.
+  void CloseThePreviewWhenShown(int tries = 250) {
+    QTimer::singleShot(20, [this, tries] {
+      TPrintPreviewWin* preview = nullptr;
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window =
+            dynamic_cast<TPrintPreviewWin*>(ui_runtime::WindowFromHandle(ui_runtime::HandleOfWidget(widget)));
+        if (window != nullptr && window->IsWindow()) preview = window;
+      }
+      const TPrintDialog::TData& setup = application->GetPrinter().GetSetup();
+      if (preview == nullptr || setup.MaxPage <= 1) {
+        if (tries > 0) CloseThePreviewWhenShown(tries - 1);
+        if (preview == nullptr || tries > 0) return;
+      }
+      shown.caption = preview->GetCaption();
+      shown.maxPage = setup.MaxPage;
+      shown.pageFlags = static_cast<int>(setup.Flags);
+      preview->PostMessage(WM_COMMAND, CM_PREVDONE);
+    });
+  }
+
+  ui_test::TRecordingPrinter device;
+  TShownPreview shown;
+};
+
+TEST_F(InstalledPrintoutsTest, AResultWindowPrintsItsSessionInformationAndItsMatrix) {
+  TMDIMatrix& window = OpenedWindow(Path("rates.vim"), TSession(1));
+  ui.ExpectPrint();
+  Command(W::kPrint);
+  ASSERT_GE(device.Pages().size(), 2u);
+  EXPECT_NE(device.Pages()[0].FindText("Session Type:"), nullptr);
+  EXPECT_NE(device.Pages()[0].FindText(window.GetCaption()), nullptr) << "the caption is the title";
+  EXPECT_NE(device.Pages()[1].FindText("C0"), nullptr) << "then the matrix";
+  EXPECT_EQ(GetQelApp()->Printing, 0);
+  EXPECT_TRUE(ui.Done());
+}
+
+TEST_F(InstalledPrintoutsTest, APreviewShowsEveryPageWhateverRangeWasSet) {
+  TMDIMatrix& window = OpenedWindow(Path("rates.vim"), TSession(1), {0, 0, 0});
+  TPrintDialog::TData& setup = application->GetPrinter().GetSetup();
+  setup.Flags = PD_PAGENUMS | PD_SELECTION;
+  setup.FromPage = 3;
+  setup.ToPage = 3;
+  CloseThePreviewWhenShown();
+  Command(W::kPrintPreview);
+  EXPECT_EQ(shown.caption, window.GetCaption() + "  Print Preview");
+  EXPECT_EQ(shown.pageFlags & (PD_PAGENUMS | PD_SELECTION), 0);
+  EXPECT_GE(shown.maxPage, 4) << "the information page and the three matrix pages";
+  EXPECT_TRUE(device.Pages().empty()) << "nothing printed";
+  EXPECT_EQ(GetQelApp()->Printing, 0);
+}
+
+TEST_F(InstalledPrintoutsTest, CopySessionInformationPutsTheLaidOutInformationOnTheClipboard) {
+  TMDIMatrix& window = OpenedWindow(Path("rates.vim"), TSession(1));
+  TClipboard::SetText("before");
+  Command(W::kCopySessionInfo);
+  const std::string text = TClipboard::GetText();
+  EXPECT_TRUE(text.starts_with("Filename:\t" + window.GetCaption() + "\r\nOrbalux Version:\t")) << text;
+  EXPECT_NE(text.find("Session Type:  Rate\r\n"), std::string::npos) << text;
+  EXPECT_TRUE(device.Pages().empty()) << "laid out, not printed";
+}
+
+TEST_F(InstalledPrintoutsTest, ASessionWindowsPrintingPrintsItsSessionInformation) {
+  TMDIMatrix& window = OpenedWindow(Path("rates.vim"), TSession(1));
+  TSessionPrintRequest request;
+  request.title = window.GetCaption();
+  request.window = &window;
+  request.session = &window.Session();
+  request.margins = application->GetPrinter().GetPageSetupData().Margins;
+  ui.ExpectPrint();
+  GetSessionPrinting().Print(request);
+  ASSERT_EQ(device.Pages().size(), 1u);
+  EXPECT_NE(device.Pages()[0].FindText("Session Type:"), nullptr);
+  EXPECT_TRUE(ui.Done());
+}
+
+}  // namespace
+}  // namespace matrix_window_test
