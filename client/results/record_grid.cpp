@@ -356,6 +356,13 @@ bool TDataTable::IsCurrentRecordShaded(const CBFBits* shading) const {
          shading->GetValue(dynamic_cast<const CBFRec&>(*file_.GetCurrentRecord()).GetBytes()) != 0;
 }
 
+const TCaseListVar* TDataTable::GetConverter(int32_t field) const {
+  if (field < 0 || static_cast<size_t>(field) >= converters_.size()) {
+    return nullptr;
+  }
+  return &converters_[static_cast<size_t>(field)];
+}
+
 void TDataTable::BuildConverters() {
   if (session_ != nullptr) {
     converters_ = GetCaseListColumns(file_, *session_).variables;

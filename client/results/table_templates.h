@@ -1,0 +1,4 @@
+// The resources of the case-listing window: its menu ("TableMenu").
+#pragma once
+
+void RegisterTableTemplates();
