@@ -104,8 +104,11 @@ void TMDITable::CreateMenuAndGadgets() {
   }
 }
 
+// The grid sizes every column at its set-up; that is no change of the user's, so a listing just opened closes
+// unasked.
 void TMDITable::SetupWindow() {
   TMDIChild::SetupWindow();
+  Grid().SetLayoutModified(false);
   windowNumber_ = NextWindowNumber();
   if (fileName_.empty()) {
     ++NextWindowNumber();

@@ -17,6 +17,8 @@
 #include "engine/session/session.h"
 #include "library/drivers/cbf_file.h"
 #include "platform/ui/gadgets.h"
+#include "platform/ui/menu.h"
+#include "tests/engine/support/case_list_file.h"
 #include "tests/client/shell/shell_fixture.h"
 
 namespace {
@@ -77,6 +79,27 @@ class TableWindowTest : public shell_test::ShellFixture {
     }
     return ids;
   }
+  // A listing of fields named F0, F1, ... (two records) opened by File Open, with the fields of shown in the grid.
+  TMDITable& WideWindow(int32_t fields, const std::vector<int32_t>& shown) {
+    std::vector<std::string> names;
+    std::vector<cbf_test::FieldShape> shapes;
+    std::vector<std::string> row;
+    names.reserve(static_cast<size_t>(fields));
+    for (int32_t field = 0; field < fields; ++field) {
+      names.push_back("F" + std::to_string(field));
+      shapes.push_back({names.back().c_str(), 'S'});
+      row.push_back(std::to_string(field));
+    }
+    const TSession listing(8);
+    const std::string name = record_test::WriteCaseListFile(Path(""), "wide" + std::to_string(shown.size()), &listing,
+                                                            shapes, {row, row});
+    TSession session;
+    auto file = std::make_unique<CBFFile>();
+    EXPECT_EQ(ReadCaseListMatrixHeader(name.c_str(), session, *file), kCaseListOpened);
+    TMDITable& window = Made(GetShellWindows().MakeTableWindow(Client(), &session, std::move(file), name));
+    window.Grid().SetColumnOrder(shown);
+    return window;
+  }
   // Moves the file's modification time on, as another process writing it would.
   static void Touch(const std::string& name) {
     std::filesystem::last_write_time(name, std::filesystem::last_write_time(name) + std::chrono::seconds(10));
@@ -109,6 +132,205 @@ TEST_F(TableWindowTest, CaptionsCountNeverSavedWindowsOnlyAndNameTheKind) {
   EXPECT_EQ(rateTable.GetCaption(), "MP-SIR Rates-" + std::to_string(n + 4));
   EXPECT_TRUE(rateTable.GetTempFileName().empty()) << "a referent-rate table deletes nothing";
   EXPECT_FALSE(Enabled(W::kFind)) << "no Find over a referent-rate table";
+}
+
+TEST_F(TableWindowTest, ActivationInsertsTheButtonsBeforeContextHelpAndDeactivationTakesThemOut) {
+  const std::vector<int> before = ToolBarIds();
+  TMDITable& window = OpenedWindow(Path("LISTING.vlm"));
+  ASSERT_TRUE(window.GadgetsShown());
+  std::vector<int> expected;
+  for (const int id : before) {
+    if (id == static_cast<int>(W::kContextHelp)) {
+      expected.insert(expected.end(), {24333, 0, 5901, 0, 24337, 0});
+    }
+    expected.push_back(id);
+  }
+  EXPECT_EQ(ToolBarIds(), expected);
+  TMDITable& other = JobWindow(Path("job.tmp"));
+  EXPECT_FALSE(window.GadgetsShown());
+  EXPECT_TRUE(other.GadgetsShown());
+  EXPECT_EQ(ToolBarIds(), expected);
+  other.Destroy();
+  application->PumpWaitingMessages();
+  EXPECT_TRUE(window.GadgetsShown());
+  window.Destroy();
+  application->PumpWaitingMessages();
+  EXPECT_EQ(ToolBarIds(), before);
+}
+
+TEST_F(TableWindowTest, FootnoteMarginsAndTheLinesAtAScaledScreen) {
+  const std::vector<std::pair<int, int>> margins = {{1, 3}, {2, 4}, {3, 4}, {4, 5}, {5, 6},
+                                                    {6, 6}, {7, 7}, {8, 8}, {0, 3}, {9, 8}};
+  for (const auto& [lines, margin] : margins) {
+    EXPECT_EQ(TTableClient::FootnoteMargin(lines), margin) << lines;
+  }
+  TTableClient& client = OpenedWindow(Path("LISTING.vlm")).Client();
+  client.SetHeaderLines(0, true, true);
+  const int unit = client.GetTitleHeight() - 3;
+  EXPECT_EQ(client.GetFootnoteHeight(), unit + 3) << "the window passes 0 lines: one line";
+  ScreenScale = 1.25;
+  client.SetHeaderLines(3, true, true);
+  const int scaled = static_cast<int>(unit / 1.25);
+  EXPECT_EQ(client.GetTitleHeight(), static_cast<int>(scaled + 3 / 1.25));
+  EXPECT_EQ(client.GetFootnoteHeight(), static_cast<int>(3 * scaled + 4 / 1.25));
+  ScreenScale = 1.0;
+}
+
+TEST_F(TableWindowTest, ClosingAsksForJobWindowsAndChangedLayoutsOnly) {
+  TMDITable& named = OpenedWindow(Path("LISTING.vlm"));
+  EXPECT_TRUE(named.CanClose()) << "unchanged: no question";
+  TMDITable& job = JobWindow(Path("job.tmp"));
+  const std::string question = "Matrix \"" + job.GetCaption() + "\" has been modified. Would you like to save the changes?";
+  ui.ExpectBox(question, "Orbalux").Answer(IDCANCEL);
+  EXPECT_FALSE(job.CanClose());
+  ui.ExpectBox(question, "Orbalux").Answer(IDYES);
+  ui.ExpectFileSave().Cancel();
+  EXPECT_FALSE(job.CanClose()) << "Yes without a save stays open";
+  ui.ExpectBox(question, "Orbalux").Answer(IDNO);
+  EXPECT_TRUE(job.CanClose());
+
+  named.Grid().SetLayoutModified(true);
+  ui.ExpectBox("Matrix \"LISTING.vlm\" has been modified. Would you like to save the changes?", "Orbalux")
+      .Answer(IDNO);
+  EXPECT_TRUE(named.CanClose());
+}
+
+TEST_F(TableWindowTest, SavingAJobWindowNamesItDeletesItsOutputAndReadsTheSavedFile) {
+  TMDITable& job = JobWindow(Path("job.tmp"));
+  job.Grid().SetColumnOrder({2, 0, 1});
+  ASSERT_TRUE(job.Grid().IsLayoutModified());
+  ui.ExpectFileSave()
+      .Inspect([](const TOpenSaveData& data) {
+        EXPECT_EQ(data.Filter, "Case Listing Matrix Files (*.vlm)|*.vlm|");
+        EXPECT_EQ(data.DefExt, "vlm");
+        EXPECT_EQ(data.FilterIndex, 1);
+        EXPECT_EQ(data.FileName, "");
+      })
+      .Choose({Path("saved.vlm")});
+  Command(W::kSave);
+  EXPECT_EQ(job.GetFileName(), Path("saved.vlm"));
+  EXPECT_EQ(job.GetCaption(), "saved.vlm");
+  EXPECT_FALSE(job.Grid().IsLayoutModified());
+  EXPECT_TRUE(job.GetTempFileName().empty());
+  EXPECT_FALSE(std::filesystem::exists(Path("job.tmp"))) << "the job's output goes with the save";
+  EXPECT_EQ(std::string(job.File().GetFullPath().GetCString()), Path("saved.vlm"));
+  EXPECT_TRUE(job.CanClose()) << "named now and unchanged";
+
+  TSession session;
+  CBFFile reopened;
+  ASSERT_EQ(ReadCaseListMatrixHeader(Path("saved.vlm").c_str(), session, reopened), kCaseListOpened);
+  TDataTable grid(nullptr, reopened);
+  EXPECT_EQ(grid.GetColumnOrder(), (std::vector<int32_t>{2, 0, 1}));
+  reopened.Close();
+}
+
+TEST_F(TableWindowTest, AJobWindowDeletesItsOutputWhenItGoes) {
+  TMDITable& job = JobWindow(Path("job.tmp"));
+  ASSERT_TRUE(std::filesystem::exists(Path("job.tmp")));
+  job.Destroy();
+  application->PumpWaitingMessages();
+  EXPECT_FALSE(std::filesystem::exists(Path("job.tmp")));
+}
+
+TEST_F(TableWindowTest, AFileChangedOnDiskStopsEveryCheckedCommandAndClosesUnasked) {
+  TMDITable& window = OpenedWindow(Path("LISTING.vlm"));
+  window.Grid().SelectColumn(0, true);
+  window.Grid().SetLayoutModified(true);
+  Touch(Path("LISTING.vlm"));
+  const std::vector<std::pair<uint32_t, std::string>> commands = {
+      {W::kCopy, "Copy"},          {W::kRowNumbers, "Show Row Numbers"}, {W::kAlignRight, "Justify Fields"},
+      {W::kUnformatted, "Unformat Fields"}, {W::kLock, "Lock Fields"},  {W::kHide, "Hide Fields"},
+      {W::kSave, "Save Matrix"},   {W::kSaveAs, "Save Matrix"},          {W::kProperties, "View Matrix Properties"}};
+  const std::vector<int32_t> order = window.Grid().GetColumnOrder();
+  for (const auto& [id, operation] : commands) {
+    ui.ExpectBox(W::kFileChangedText, "Unable To " + operation);
+    Command(id);
+    EXPECT_TRUE(window.Grid().IsShowRowNumbers()) << operation;
+    EXPECT_EQ(window.Grid().GetColumnOrder(), order) << operation;
+    EXPECT_EQ(window.Grid().GetLockedCount(), 0) << operation;
+  }
+  ui.ExpectBox(W::kFileChangedText, "Unable To Proceed");
+  Command(W::kSelectAllRows);
+  EXPECT_TRUE(window.Grid().HasSelectedRows()) << "an after-check acts first";
+  EXPECT_TRUE(window.CanClose()) << "no question";
+}
+
+// The "&Show" sub-menu of the column pop-up: its texts.
+std::vector<std::string> ShowItems(TMenu& menu) {
+  std::vector<std::string> items;
+  for (int position = 0; position < menu.GetMenuItemCount(); ++position) {
+    if (menu.GetMenuString(position) == "&Show") {
+      TMenu show = menu.GetSubMenu(position);
+      for (int item = 0; item < show.GetMenuItemCount(); ++item) {
+        items.push_back(show.IsSeparator(item) ? "-" : show.GetMenuString(item));
+      }
+    }
+  }
+  return items;
+}
+
+TEST_F(TableWindowTest, TheColumnPopupListsTheHiddenFields) {
+  struct Case {
+    int32_t hidden;
+    std::vector<std::string> head;
+    size_t names;
+  };
+  const std::vector<Case> cases = {{0, {}, 0},
+                                   {1, {"F29"}, 1},
+                                   {2, {"Show &All", "&Select...", "-", "F28", "F29"}, 2},
+                                   {20, {"Show &All", "&Select...", "-", "F10"}, 20},
+                                   {25, {"Show &All", "&More...", "-", "F5"}, 20}};
+  for (const Case& c : cases) {
+    std::vector<int32_t> shown;
+    for (int32_t field = 0; field < 30 - c.hidden; ++field) {
+      shown.push_back(field);
+    }
+    TMDITable& window = WideWindow(30, shown);
+    ui.ExpectPopupMenu().InspectMenu([&](TMenu& menu, const TPoint&) {
+      EXPECT_EQ(menu.GetMenuString(0), "&Copy");
+      const std::vector<std::string> items = ShowItems(menu);
+      ASSERT_GE(items.size(), c.head.size()) << c.hidden;
+      EXPECT_EQ(std::vector<std::string>(items.begin(), items.begin() + static_cast<long>(c.head.size())), c.head)
+          << c.hidden;
+      const size_t extra = c.hidden > 1 ? 3 : 0;
+      EXPECT_EQ(items.size(), extra + c.names) << c.hidden;
+    });
+    window.ShowColumnMenu(0);
+    EXPECT_TRUE(window.Grid().IsColumnSelected(0)) << "the column under the click is selected";
+    window.Destroy();
+    application->PumpWaitingMessages();
+  }
+}
+
+TEST_F(TableWindowTest, TheShowItemsInsertTheNthHiddenFieldAtThePendingColumn) {
+  TMDITable& window = WideWindow(6, {0, 2, 4});
+  ui.ExpectPopupMenu().ChooseCommand(W::kFirstHiddenField + 1);
+  window.ShowColumnMenu(0);
+  const std::vector<int32_t> order = window.Grid().GetColumnOrder();
+  EXPECT_EQ(order.size(), 4u);
+  EXPECT_NE(std::find(order.begin(), order.end(), 3), order.end()) << "hidden 1, 3, 5: the second is 3";
+  ui.ExpectPopupMenu().ChooseCommand(W::kShowAll);
+  window.ShowColumnMenu(0);
+  EXPECT_EQ(window.Grid().GetColumnCount(), 6);
+}
+
+TEST_F(TableWindowTest, TheRowPopupSelectsTheRowUnderTheClick) {
+  TMDITable& window = OpenedWindow(Path("LISTING.vlm"));
+  ui.ExpectPopupMenu().InspectMenu([](TMenu& menu, const TPoint&) {
+    ASSERT_EQ(menu.GetMenuItemCount(), 3);
+    EXPECT_EQ(menu.GetMenuString(0), "&Copy");
+    EXPECT_TRUE(menu.IsSeparator(1));
+    EXPECT_EQ(menu.GetMenuString(2), "&Display Row Numbers");
+    EXPECT_TRUE(menu.IsChecked(2));
+  });
+  window.ShowRowMenu(3);
+  EXPECT_TRUE(window.Grid().IsRowSelected(3));
+  window.Grid().SelectRow(5, true);
+  ui.ExpectPopupMenu().ChooseCommand(W::kRowNumbers);
+  window.ShowRowMenu(7);
+  EXPECT_FALSE(window.Grid().IsRowSelected(3)) << "a row outside the selection replaces it";
+  EXPECT_TRUE(window.Grid().IsRowSelected(7));
+  EXPECT_FALSE(window.Grid().IsShowRowNumbers());
 }
 
 }  // namespace
