@@ -141,6 +141,9 @@ class TMDITable : private TTableWindowParts, public TMDIChild {
   void CmShowAll();
   void CmInsertHidden(uint32_t id);
   void CmProperties();
+  void CmExport();
+  void CmFilter();
+  void CmFont();
   void CmSave();
   void CmSaveAs();
   void CmContextHelp();

@@ -73,8 +73,8 @@ const TResponseTable& TMDITable::Table() {
        CommandRange(kFirstHiddenField, kLastHiddenField, &W::CmInsertHidden),
        Command(kProperties, &W::CmProperties), Command(kSave, &W::CmSave, &W::CeSession),
        Command(kSaveAs, &W::CmSaveAs, &W::CeSession), Command(kContextHelp, &W::CmContextHelp),
-       CommandEnabler(kFind, &W::CeFind), CommandEnabler(kFont, &W::CePrinter), CommandEnabler(kPrint, &W::CePrinter),
-       CommandEnabler(kPrintPreview, &W::CePrinter), CommandEnabler(kFilter, &W::CeFilter)});
+       CommandEnabler(kFind, &W::CeFind), Command(kFont, &W::CmFont, &W::CePrinter), CommandEnabler(kPrint, &W::CePrinter),
+       CommandEnabler(kPrintPreview, &W::CePrinter), Command(kFilter, &W::CmFilter, &W::CeFilter), Command(kExport, &W::CmExport, &W::CeSession)});
   return table;
 }
 

@@ -70,6 +70,7 @@ class TDataTable : public TWindow {
   TSession* GetSession() const noexcept { return session_; }
   void BuildConverters();
   bool HasConverters() const noexcept { return !converters_.empty(); }
+  const std::vector<TCaseListVar>& GetConverters() const noexcept { return converters_; }
   // The field's converter, or null without converters.
   const TCaseListVar* GetConverter(int32_t field) const;
 

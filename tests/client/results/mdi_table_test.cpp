@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,7 @@ class TableWindowTest : public shell_test::ShellFixture {
       row.push_back(std::to_string(field));
     }
     const TSession listing(8);
-    const std::string name = record_test::WriteCaseListFile(Path(""), "wide" + std::to_string(shown.size()), &listing,
+    const std::string name = record_test::WriteCaseListFile(Path(""), "wide" + std::to_string(++wideFiles_), &listing,
                                                             shapes, {row, row});
     TSession session;
     auto file = std::make_unique<CBFFile>();
@@ -109,6 +110,7 @@ class TableWindowTest : public shell_test::ShellFixture {
   TResultWindows windows_;
   TShellWindows* previous_;
   std::string listing_;
+  int wideFiles_ = 0;
 };
 
 TEST_F(TableWindowTest, CaptionsCountNeverSavedWindowsOnlyAndNameTheKind) {
@@ -253,6 +255,99 @@ TEST_F(TableWindowTest, AFileChangedOnDiskStopsEveryCheckedCommandAndClosesUnask
   Command(W::kSelectAllRows);
   EXPECT_TRUE(window.Grid().HasSelectedRows()) << "an after-check acts first";
   EXPECT_TRUE(window.CanClose()) << "no question";
+}
+
+// Each enabler and check mark over fixed selections of a listing of six fields: per command "-" disabled, "E"
+// enabled, "C" enabled and checked.
+TEST_F(TableWindowTest, TheCommandTable) {
+  using record_grid::kCentre;
+  using record_grid::kLeft;
+  static const std::vector<uint32_t> kIds = {W::kCopy,       W::kAlignLeft,     W::kAlignCenter, W::kFormatted,
+                                             W::kUnformatted, W::kConverted,     W::kPopupAutoSize, W::kFilter,
+                                             W::kLock,        W::kHide,          W::kShowAll,     W::kRowNumbers,
+                                             W::kFind,        W::kAutoSize};
+  struct State {
+    const char* name;
+    std::function<void(TDataTable&)> make;
+    std::string expected;
+  };
+  const std::vector<State> states = {
+      {"nothing selected", [](TDataTable&) {}, "E----------CEE"},
+      {"no current cell", [](TDataTable& grid) { grid.ClearCurrentCell(); }, "-----------CEE"},
+      {"rows without a current cell",
+       [](TDataTable& grid) {
+         grid.ClearCurrentCell();
+         grid.SelectRow(2, true);
+       },
+       "E----------CEE"},
+      {"column 0 left-aligned",
+       [](TDataTable& grid) {
+         grid.SelectColumn(0, true);
+         grid.SetColumnAlignment(kLeft);
+       },
+       "ECECE-E-EE-CEE"},
+      {"columns 0 and 1 aligned apart",
+       [](TDataTable& grid) {
+         grid.SelectColumn(0, true);
+         grid.SetColumnAlignment(kLeft);
+         grid.SelectColumn(1, true);
+         grid.SetColumnAlignment(kCentre);
+         record_grid::SelectField(grid.GetFile().FieldGetInfo(0), true);
+       },
+       "EEECE-E-EE-CEE"},
+      {"every column",
+       [](TDataTable& grid) {
+         grid.SelectAllColumns();
+         grid.SetColumnAlignment(kCentre);
+       },
+       "EECCE-E----CEE"},
+      {"column 0 locked, pending on it",
+       [](TDataTable& grid) {
+         grid.SelectColumn(0, true);
+         grid.SetColumnAlignment(kLeft);
+         grid.ToggleLock();
+         grid.SetCurrentCell(1, 0, false);
+         grid.SelectColumn(0, true);
+       },
+       "ECECE-E-C--CEE"},
+      {"column 2 unformatted, field 5 hidden",
+       [](TDataTable& grid) {
+         grid.SelectColumn(5, true);
+         grid.HideSelectedColumns();
+         grid.SetCurrentCell(1, 2, false);
+         grid.SelectColumn(2, true);
+         grid.SetDisplayAs(record_grid::kUnformatted);
+       },
+       "EEEEC-E-EEECEE"},
+  };
+  for (const State& state : states) {
+    TMDITable& window = WideWindow(6, {0, 1, 2, 3, 4, 5});
+    state.make(window.Grid());
+    std::string seen;
+    for (const uint32_t id : kIds) {
+      TCommandEnabler enabler(id);
+      Frame().RouteCommandEnable(enabler);
+      seen += !enabler.IsEnabled() ? '-' : enabler.GetCheck().value_or(0) == 1 ? 'C' : 'E';
+    }
+    EXPECT_EQ(seen, state.expected) << state.name;
+    window.Destroy();
+    application->PumpWaitingMessages();
+  }
+}
+
+TEST_F(TableWindowTest, APlainDataFileWithoutASessionSavesNothingAndClosesUnasked) {
+  TSession session;
+  std::unique_ptr<CBFFile> file = OpenCopy(Path("plain.vlm"), session);
+  TMDITable& window = Made(GetShellWindows().MakeTableWindow(Client(), nullptr, std::move(file), Path("plain.vlm")));
+  EXPECT_EQ(window.GetCaption(), "plain.vlm");
+  for (const uint32_t id : {W::kSave, W::kSaveAs, W::kFind, W::kExport, W::kRetrieveSession}) {
+    EXPECT_FALSE(Enabled(id)) << id;
+  }
+  window.Grid().SetLayoutModified(true);
+  EXPECT_TRUE(window.CanClose());
+  window.Destroy();
+  application->PumpWaitingMessages();
+  EXPECT_TRUE(std::filesystem::exists(Path("plain.vlm"))) << "deletes nothing";
 }
 
 // The "&Show" sub-menu of the column pop-up: its texts.
