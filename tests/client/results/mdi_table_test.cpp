@@ -226,6 +226,18 @@ TEST_F(TableWindowTest, SavingAJobWindowNamesItDeletesItsOutputAndReadsTheSavedF
   reopened.Close();
 }
 
+TEST_F(TableWindowTest, AFailedSaveKeepsTheLayoutChangedAndTheWindowOpen) {
+  TMDITable& window = OpenedWindow(Path("LISTING.vlm"));
+  window.Grid().SetColumnOrder({1, 0});
+  ui.ExpectDialog("ExceptionBox", [](TDialogDriver& dialog) { dialog.Click(IDOK); });
+  EXPECT_FALSE(window.SaveMatrix(Path("missing/folder/x.vlm")));
+  EXPECT_TRUE(window.Grid().IsLayoutModified()) << "still to be saved";
+  EXPECT_EQ(window.GetFileName(), Path("LISTING.vlm"));
+  ui.ExpectBox("Matrix \"LISTING.vlm\" has been modified. Would you like to save the changes?", "Orbalux")
+      .Answer(IDCANCEL);
+  EXPECT_FALSE(window.CanClose());
+}
+
 TEST_F(TableWindowTest, AJobWindowDeletesItsOutputWhenItGoes) {
   TMDITable& job = JobWindow(Path("job.tmp"));
   ASSERT_TRUE(std::filesystem::exists(Path("job.tmp")));
