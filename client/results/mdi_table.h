@@ -144,6 +144,11 @@ class TMDITable : private TTableWindowParts, public TMDIChild {
   void CmExport();
   void CmFilter();
   void CmFont();
+  void CmPrint();
+  void CmPrintPreview();
+  // Print or preview through the installed table printing.
+  void RunPrintout(bool preview);
+  void CmCopySessionInformation();
   void CmSave();
   void CmSaveAs();
   void CmContextHelp();

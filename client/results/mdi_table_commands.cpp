@@ -73,8 +73,9 @@ const TResponseTable& TMDITable::Table() {
        CommandRange(kFirstHiddenField, kLastHiddenField, &W::CmInsertHidden),
        Command(kProperties, &W::CmProperties), Command(kSave, &W::CmSave, &W::CeSession),
        Command(kSaveAs, &W::CmSaveAs, &W::CeSession), Command(kContextHelp, &W::CmContextHelp),
-       CommandEnabler(kFind, &W::CeFind), Command(kFont, &W::CmFont, &W::CePrinter), CommandEnabler(kPrint, &W::CePrinter),
-       CommandEnabler(kPrintPreview, &W::CePrinter), Command(kFilter, &W::CmFilter, &W::CeFilter), Command(kExport, &W::CmExport, &W::CeSession)});
+       CommandEnabler(kFind, &W::CeFind), Command(kFont, &W::CmFont, &W::CePrinter), Command(kPrint, &W::CmPrint, &W::CePrinter),
+       Command(kPrintPreview, &W::CmPrintPreview, &W::CePrinter),
+       Command(kCopySessionInformation, &W::CmCopySessionInformation, &W::CeSession), Command(kFilter, &W::CmFilter, &W::CeFilter), Command(kExport, &W::CmExport, &W::CeSession)});
   return table;
 }
 

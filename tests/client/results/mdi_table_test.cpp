@@ -12,13 +12,17 @@
 #include "apps/make_samples/sample_listing.h"
 #include "client/results/result_templates.h"
 #include "client/results/result_windows.h"
+#include "client/results/table_printing.h"
 #include "client/results/table_templates.h"
+#include "client/shell/qel_app.h"
 #include "client/shell/layout_metrics.h"
 #include "engine/calc/case_list_header.h"
 #include "engine/session/session.h"
 #include "library/drivers/cbf_file.h"
 #include "platform/ui/gadgets.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/print_dialog.h"
+#include "platform/ui/printer.h"
 #include "tests/engine/support/case_list_file.h"
 #include "tests/client/shell/shell_fixture.h"
 
@@ -236,6 +240,36 @@ TEST_F(TableWindowTest, AFailedSaveKeepsTheLayoutChangedAndTheWindowOpen) {
   ui.ExpectBox("Matrix \"LISTING.vlm\" has been modified. Would you like to save the changes?", "Orbalux")
       .Answer(IDCANCEL);
   EXPECT_FALSE(window.CanClose());
+}
+
+TEST_F(TableWindowTest, PreviewAsksAboutSelectedRowsOnlyWhenThereAreSome) {
+  TTablePrinting printing;
+  TTablePrinting* previous = SetTablePrinting(&printing);
+  TMDITable& window = OpenedWindow(Path("LISTING.vlm"));
+  uint32_t& flags = application->GetPrinter().GetSetup().Flags;
+  flags |= PD_SELECTION | PD_PAGENUMS;
+  Command(W::kPrintPreview);
+  ASSERT_EQ(printing.Requests.size(), 1u) << "no rows selected: no question";
+  EXPECT_TRUE(printing.Requests[0].preview);
+  EXPECT_EQ(flags & (PD_SELECTION | PD_PAGENUMS), 0u);
+
+  window.Grid().SelectRow(2, true);
+  ui.ExpectBox("Preview selected rows only?", "Orbalux").Answer(IDCANCEL);
+  Command(W::kPrintPreview);
+  EXPECT_EQ(printing.Requests.size(), 1u) << "Cancel ends the command";
+  ui.ExpectBox("Preview selected rows only?", "Orbalux").Answer(IDYES);
+  Command(W::kPrintPreview);
+  EXPECT_EQ(printing.Requests.size(), 2u);
+  EXPECT_EQ(flags & PD_SELECTION, PD_SELECTION);
+  Command(W::kPrint);
+  EXPECT_EQ(printing.Requests.size(), 3u) << "Print asks nothing";
+  EXPECT_FALSE(printing.Requests[2].preview);
+  EXPECT_EQ(application->Printing, 0);
+  ui.ExpectBox(W::kFileChangedText, "Unable To Print");
+  Touch(Path("LISTING.vlm"));
+  Command(W::kPrint);
+  EXPECT_EQ(printing.Requests.size(), 3u);
+  SetTablePrinting(previous);
 }
 
 TEST_F(TableWindowTest, AJobWindowDeletesItsOutputWhenItGoes) {
