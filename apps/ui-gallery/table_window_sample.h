@@ -1,0 +1,11 @@
+// The gallery's case-listing window: the case-listing sample over a small synthetic database in its window, active
+// in the frame with its tool-bar buttons, two columns locked and one selected.
+#pragma once
+
+#include <QString>
+
+class TMDIClient;
+class TWindow;
+
+// Opens the window in client, grabs frame, and writes table-window.png into folder; false when the picture failed.
+bool WriteTableWindowPictures(const QString& folder, TMDIClient& client, TWindow& frame);
