@@ -144,6 +144,7 @@ class TMDITable : private TTableWindowParts, public TMDIChild {
   void CmExport();
   void CmFilter();
   void CmFont();
+  void CmOptions();
   void CmPrint();
   void CmPrintPreview();
   // Print or preview through the installed table printing.

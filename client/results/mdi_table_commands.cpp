@@ -7,6 +7,7 @@
 
 #include "client/jobs/progress_dialog.h"
 #include "client/jobs/save_progress.h"
+#include "client/results/case_list_options_dialog.h"
 #include "client/results/mdi_table.h"
 #include "client/shell/matrix_info_dialog.h"
 #include "client/shell/qel_app.h"
@@ -71,7 +72,7 @@ const TResponseTable& TMDITable::Table() {
        Command(kPopupAutoSize, &W::CmAutoSize, &W::CePopupAutoSize), Command(kLock, &W::CmLock, &W::CeLock),
        Command(kHide, &W::CmHide, &W::CeHide), Command(kShowAll, &W::CmShowAll, &W::CeShowAll),
        CommandRange(kFirstHiddenField, kLastHiddenField, &W::CmInsertHidden),
-       Command(kProperties, &W::CmProperties), Command(kSave, &W::CmSave, &W::CeSession),
+       Command(kProperties, &W::CmProperties), Command(kOptions, &W::CmOptions), Command(kSave, &W::CmSave, &W::CeSession),
        Command(kSaveAs, &W::CmSaveAs, &W::CeSession), Command(kContextHelp, &W::CmContextHelp),
        CommandEnabler(kFind, &W::CeFind), Command(kFont, &W::CmFont, &W::CePrinter), Command(kPrint, &W::CmPrint, &W::CePrinter),
        Command(kPrintPreview, &W::CmPrintPreview, &W::CePrinter),
@@ -269,6 +270,28 @@ void TMDITable::CmProperties() {
   if (!ReportFileChanged("View Matrix Properties")) {
     TMtxInfoDialog(this, file_.get(), session_.get(), fileName_).Execute();
   }
+}
+
+// A confirmed change (the title too) leaves the listing to be saved.
+void TMDITable::CmOptions() {
+  if (ReportFileChanged("View Matrix Options")) {
+    return;
+  }
+  TDataTable& grid = Grid();
+  std::vector<int32_t> order = grid.GetColumnOrder();
+  bool shade = grid.IsShadeByPerson();
+  bool titles = grid.IsShowTitle();
+  bool footnotes = grid.IsShowFootnotes();
+  TCaseListOptionsDialog dialog(this, *file_, order, shade, titles, footnotes);
+  if (dialog.Execute() != IDOK || !dialog.IsChanged() || ReportFileChanged("Update Matrix Options")) {
+    return;
+  }
+  grid.SetShadeByPerson(shade);
+  grid.SetShowTitle(titles);
+  grid.SetShowFootnotes(footnotes);
+  grid.SetColumnOrder(order);
+  grid.SetLayoutModified(true);
+  SetupHeaderFooter();
 }
 
 void TMDITable::CeCopy(TCommandEnabler& enabler) {
