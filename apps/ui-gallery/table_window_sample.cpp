@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "apps/make_samples/sample_listing.h"
 #include "apps/ui-gallery/picture_file.h"
+#include "client/results/case_list_options_dialog.h"
 #include "client/results/mdi_table.h"
 #include "client/results/table_templates.h"
 #include "engine/calc/case_list_header.h"
@@ -50,7 +52,13 @@ bool WriteTableWindowPictures(const QString& folder, TMDIClient& client, TWindow
   grid.ToggleLock();
   grid.SelectColumn(3, true);
   Pump();
-  const bool written = SavePicture(frame.GetWidget()->grab(), folder, "table-window.png");
+  bool written = SavePicture(frame.GetWidget()->grab(), folder, "table-window.png");
+  std::vector<int32_t> order = {0, 2, 3, 5, 6};
+  bool shade = true;
+  bool titles = true;
+  bool footnotes = true;
+  TCaseListOptionsDialog options(nullptr, window.File(), order, shade, titles, footnotes);
+  written = SaveBox(options, folder, "case-options-box.png") && written;
   grid.SetLayoutModified(false);
   window.Destroy();
   Pump();

@@ -1,5 +1,5 @@
 // The gallery's case-listing window: the case-listing sample over a small synthetic database in its window, active
-// in the frame with its tool-bar buttons, two columns locked and one selected.
+// in the frame with its tool-bar buttons, a column locked and one selected; and its options box.
 #pragma once
 
 #include <QString>
@@ -7,5 +7,6 @@
 class TMDIClient;
 class TWindow;
 
-// Opens the window in client, grabs frame, and writes table-window.png into folder; false when the picture failed.
+// Opens the window in client, grabs frame, and writes table-window.png and case-options-box.png into folder; false
+// when a picture failed.
 bool WriteTableWindowPictures(const QString& folder, TMDIClient& client, TWindow& frame);
