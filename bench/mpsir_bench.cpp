@@ -6,24 +6,37 @@
 //   BM_GetRate          rate look-ups of value vectors that walk the table's cells; reports look-ups per second.
 // The table is made once into $TMPDIR. And the cohort selection over the count loop's database of 10^7 cases:
 //   BM_PlainCaseRead    the baseline of bench/calc_count_bench: both case files read with read(2) in 1 MiB blocks;
-//   BM_CreateSubsets    an MP-SIR calculation's set-up and subsetting under the first-primary rule (each person's
-//                       first record); reports x_plain_read, its time over the plain read's.
+//   BM_CreateSubsets    an MP-SIR calculation under the first-primary rule (each person's first record): its set-up,
+//                       subsetting and the observed/expected pass over the people (whose dates the session leaves
+//                       unread, so that each is inspected and left out), and the result written into $TMPDIR;
+//                       reports x_plain_read, its time over the plain read's.
+// And the observed/expected pass of the MP-SIR sample's session (first primaries, single outcome, all sites
+// selected) over a generated database of 10^6 cases, its table Attained Age (5-year groups) by Attained Calendar
+// Year (single years) by sex, against a referent table of sex by primary site:
+//   BM_PlainOERead      the baseline: that database's case files read with read(2) in 1 MiB blocks;
+//   BM_ObservedExpected the whole calculation (set-up, subsetting, the pass, the result file); reports persons per
+//                       second and x_plain_read.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "apps/make_database/registry_layout.h"
+#include "apps/make_database/registry_model.h"
+#include "apps/make_samples/mpsir_sample.h"
+#include "apps/make_samples/sample_sessions.h"
 #include "bench/bench_timing.h"
 #include "bench/count_loop.h"
 #include "bench/scratch_folder.h"
 #include "engine/calc/case_list_header.h"
 #include "engine/calc/case_list_table.h"
+#include "engine/catalog/referent_rate_registration.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/vell_file.h"
@@ -195,15 +208,115 @@ void BM_CreateSubsets(benchmark::State& state) {
   int32_t people = 0;
   const double seconds = bench_timing::TimeIterations(state, count_loop::kCases, [&] {
     SIRCalc calc(&session, nullptr);
-    try {
-      calc.Calculate(Table().path.c_str());
-    } catch (const QmException&) {
-      // The run ends after the subsetting until the record passes are built.
-    }
+    calc.Calculate((Table().folder + "/subsets.vm").c_str());
     people = calc.GetSelectionCounts()[8];
   });
   state.counters["people"] = people;
   state.counters["x_plain_read"] = seconds / thePlainReadSeconds;
+}
+
+constexpr int32_t kOECases = 1'000'000;
+
+// The generated database with a referent table of sex by primary site in its catalogue, as the sample's.
+struct OEDatabase {
+  OEDatabase() : database(kOECases, 20261213) {
+    namespace registry = synthetic_registry;
+    const std::string folder = database.File("");
+    const std::string path = ReferentRateTablePath(folder, sample_sessions::kReferentRateTableId);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    TSession rates(1);
+    rates.SetParameter(38, 1);
+    const char* site = registry::CaseFieldName(registry::kPrimarySite);
+    rates.SetSpecialString(37, site);
+    TSessionVar sex(registry::CaseFieldName(registry::kSex), TSessionVar::kRow, 2, TSessionVar::kNotSpecial);
+    sex.SetName(registry::CaseFieldName(registry::kSex));
+    sex.AddFormat("Male", "1", nullptr);
+    sex.AddFormat("Female", "2", nullptr);
+    rates.AddVariable(sex);
+    TSessionVar sites(site, TSessionVar::kColumn, 65535, TSessionVar::kMpSirEventBase);
+    sites.SetName(site);
+    for (const registry::CodeLabel& label : registry::SiteLabels()) {
+      sites.AddFormat(label.label, std::to_string(label.code).c_str(), nullptr);
+    }
+    rates.AddVariable(sites);
+    for (const char* stat : {"Stat/Rate", "Stat/Count", "Stat/Population"}) {
+      rates.AddVariable(Variable(stat, TSessionVar::kNotApplicable, 0, TSessionVar::kNotSpecial));
+    }
+    TCaseListTable table(path.c_str());
+    table.AddField(*rates.GetVariable(registry::CaseFieldName(registry::kSex)), true, false, false);
+    table.AddField(*rates.GetVariable(site), true, false, false);
+    table.AddField("Stat/Rate", 3, 1000, false);
+    table.AddField("Stat/Count", 0, 0, false);
+    table.AddField("Stat/Population", 0, 0, false);
+    const auto labels = static_cast<int32_t>(registry::SiteLabels().size());
+    table.CreateTableFile("Rates<|Rates are per 100,000", static_cast<uint32_t>(2 * labels), true, &rates);
+    table.OpenForWriting();
+    for (int32_t s = 0; s < 2; ++s) {
+      for (int32_t e = 0; e < labels; ++e) {
+        const double values[] = {double(s), double(e), 10.0 + e, double(10 + e), 100000};
+        for (int16_t f = 0; f < 5; ++f) table.PutField(f, values[f], false);
+        table.WriteRecord(false, false);
+      }
+    }
+    table.CloseForWriting();
+    table.Close();
+    RegisterReferentRateTable(folder, "Bench rates", sample_sessions::kReferentRateTableId, rates);
+    session = sample_sessions::MakeMPSIRSample(folder);
+    // Attained Age in 5-year groups (rows), Attained Calendar Year in single years (columns), by sex (pages).
+    std::string ages;
+    for (int32_t age = 5; age <= 85; age += 5) ages += (ages.empty() ? "" : ",") + std::to_string(age);
+    std::string years;
+    for (int32_t year = registry::kFirstDiagnosisYear + 1; year <= registry::kLastContactYear; ++year) {
+      years += (years.empty() ? "" : ",") + std::to_string(year);
+    }
+    const int32_t firstYear = registry::kFirstDiagnosisYear - registry::kYearBase;
+    const int32_t lastYear = registry::kLastContactYear - registry::kYearBase;
+    session.GetVariable("Latency")->SetDimension(TSessionVar::kNotApplicable);
+    *session.GetVariable("Attained Age") = sample_sessions::MakeTimeVariable(
+        "Attained Age", TSessionVar::kRow, ages, 0, (registry::kMaxAge + lastYear - firstYear) * 12, 0, false);
+    *session.GetVariable("Attained Calendar Year") = sample_sessions::MakeTimeVariable(
+        "Attained Calendar Year", TSessionVar::kColumn, years, firstYear * 12, lastYear * 12 + 11, registry::kYearBase,
+        false);
+  }
+
+  bench_registry::GeneratedDatabase database;
+  TSession session;
+};
+
+OEDatabase& OE() {
+  static OEDatabase database;
+  return database;
+}
+
+double thePlainOEReadSeconds = 0;
+
+void BM_PlainOERead(benchmark::State& state) {
+  const std::vector<std::string> files = OE().database.CaseFiles();
+  std::vector<char> buffer(1 << 20);
+  int64_t bytes = 0;
+  thePlainOEReadSeconds = bench_timing::TimeIterations(state, kOECases, [&] {
+    for (const std::string& file : files) {
+      const int descriptor = ::open(file.c_str(), O_RDONLY);
+      for (ssize_t got; (got = ::read(descriptor, buffer.data(), buffer.size())) > 0;) bytes += got;
+      ::close(descriptor);
+    }
+  });
+  benchmark::DoNotOptimize(bytes);
+}
+
+void BM_ObservedExpected(benchmark::State& state) {
+  OEDatabase& oe = OE();
+  int32_t persons = 0;
+  const double seconds = bench_timing::TimeIterations(state, kOECases, [&] {
+    SIRCalc calc(&oe.session, nullptr);
+    if (calc.Calculate(oe.database.Scratch("oe.vm").c_str()) != TCalc::kNoError) {
+      QmException::Throw("The observed/expected run did not finish", "BM_ObservedExpected");
+    }
+    persons = calc.GetSelectionCounts()[10];
+  });
+  state.counters["persons"] = persons;
+  state.counters["persons_per_second"] = persons / seconds;
+  state.counters["x_plain_read"] = seconds / thePlainOEReadSeconds;
 }
 
 }  // namespace
@@ -213,3 +326,5 @@ BENCHMARK(BM_LoadRates)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_GetRate)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlainCaseRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CreateSubsets)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainOERead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ObservedExpected)->Unit(benchmark::kMillisecond)->Iterations(1);

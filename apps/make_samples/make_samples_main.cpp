@@ -8,6 +8,7 @@
 #include <string>
 
 #include "apps/make_database/database_generator.h"
+#include "apps/make_samples/mpsir_sample.h"
 #include "apps/make_samples/referent_rate_sample.h"
 #include "apps/make_samples/sample_sessions.h"
 #include "library/core/qm_exception.h"
@@ -36,17 +37,22 @@ void WriteSamples(const std::filesystem::path& out, std::filesystem::path databa
     synthetic_registry::WriteRegistryDatabase(options);
   }
   const std::string folder = std::filesystem::absolute(database).lexically_normal().string();
-  for (const sample_sessions::SampleSession& sample : sample_sessions::MakeSampleSessions(folder)) {
-    const std::string path = (out / sample.fileName).string();
-    if (!sample.session.WriteFile(path.c_str())) {
+  const auto write = [&out](const std::string& fileName, const TSession& session) {
+    const std::string path = (out / fileName).string();
+    if (!session.WriteFile(path.c_str())) {
       QmException::ThrowFormatted("Could not write %s", "MakeSamples", path.c_str());
     }
-    sample.session.ExportAsText((path + ".txt").c_str());
+    session.ExportAsText((path + ".txt").c_str());
+    std::printf("%s\n", path.c_str());
+  };
+  for (const sample_sessions::SampleSession& sample : sample_sessions::MakeSampleSessions(folder)) {
+    write(sample.fileName, sample.session);
     if (sample.fileName == sample_sessions::kReferentRatesSample) {
       WriteReferentRateSample(folder, sample.session, out.string());
     }
-    std::printf("%s\n", path.c_str());
   }
+  // The MP-SIR sample reads the referent-rate table that the referent-rates sample made.
+  write(sample_sessions::kMPSIRSample, sample_sessions::MakeMPSIRSample(folder));
 }
 
 }  // namespace

@@ -88,10 +88,12 @@ void ForEachCellLine(CBFFile& table, Emit emit) {
       if (table.FieldGetInfo(field).GetType() != 'N') {
         std::snprintf(line, sizeof line, "0\t%d\t%zu\t%u\t%u\n", n - 1, column,
                       static_cast<unsigned>(walk.Record().GetUnsignedShort(field)), flags);
-      } else if (const double value = walk.Record().GetNumber(field); value == TCaseListTable::kMissingCode) {
+      } else if (walk.Record().GetLong(field) == TCaseListTable::kMissingCode) {
+        // The blank is stored as its code, also in a field with a divisor.
         std::snprintf(line, sizeof line, "0\t%d\t%zu\t.\t%u\n", n - 1, column, flags);
       } else {
-        std::snprintf(line, sizeof line, "0\t%d\t%zu\t%.17g\t%u\n", n - 1, column, value, flags);
+        std::snprintf(line, sizeof line, "0\t%d\t%zu\t%.17g\t%u\n", n - 1, column, walk.Record().GetNumber(field),
+                      flags);
       }
       emit(line);
     }

@@ -7,6 +7,7 @@
 #include "engine/export/export_matrix.h"
 #include "engine/export/export_mpsir_rates.h"
 #include "engine/export/export_prev_matrix.h"
+#include "engine/export/export_sir_matrix.h"
 #include "engine/export/export_settings.h"
 #include "engine/export/export_surv_matrix.h"
 #include "engine/matrix/matrix_file.h"
@@ -46,6 +47,10 @@ class MatrixResult : public SessionResult {
     if (session.GetSessionType() == TSession::kSurvival) {
       return ExportSurvMatrix(progress, matrix_, *request.settings, session, request.data.c_str(),
                               request.dictionary.c_str(), request.sas.c_str(), request.resultFile.c_str(), flagsShown);
+    }
+    if (session.GetSessionType() == TSession::kMpSir) {
+      return ExportSIRMatrix(progress, matrix_, *request.settings, session, request.data.c_str(),
+                             request.dictionary.c_str(), request.sas.c_str(), request.resultFile.c_str(), flagsShown);
     }
     if (session.GetSessionType() == TSession::kPrevalence) {
       return ExportPrevMatrix(progress, matrix_, *request.settings, session, request.data.c_str(),

@@ -2,20 +2,14 @@
 
 #include "client/results/mdi_matrix.h"
 #include "engine/export/export_prev_matrix.h"
+#include "engine/export/export_sir_matrix.h"
 #include "engine/export/export_surv_matrix.h"
-#include "library/core/qm_exception.h"
 
 namespace {
-
-constexpr const char* kClass = "TMatrixExporters";
 
 TMatrixExporters*& Installed() {
   static TMatrixExporters* exporters = nullptr;
   return exporters;
-}
-
-[[noreturn]] void Unavailable(const char* kind) {
-  QmException::ThrowFormatted("The text export of %s results is not available in this version.", kClass, kind);
 }
 
 }  // namespace
@@ -28,9 +22,12 @@ bool TMatrixExporters::ExportSurvMatrix(QmProgressInterface& progress, VellMatri
                             request.flagsShown);
 }
 
-bool TMatrixExporters::ExportSIRMatrix(QmProgressInterface&, VellMatrix3&, const TExportSettings&, const TSession&,
-                                       const TMatrixExportRequest&) {
-  Unavailable("MP-SIR");
+bool TMatrixExporters::ExportSIRMatrix(QmProgressInterface& progress, VellMatrix3& matrix,
+                                       const TExportSettings& settings, const TSession& session,
+                                       const TMatrixExportRequest& request) {
+  return ::ExportSIRMatrix(progress, matrix, settings, session, request.dataFile.c_str(),
+                           request.dictionaryFile.c_str(), request.sasFile.c_str(), request.title.c_str(),
+                           request.flagsShown);
 }
 
 bool TMatrixExporters::ExportPrevMatrix(QmProgressInterface& progress, VellMatrix3& matrix,

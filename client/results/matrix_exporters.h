@@ -1,6 +1,5 @@
 // The text exporters of the survival, MP-SIR and prevalence result windows. The windows call them through
-// TMatrixExporters, which tests replace; the default exports survival and prevalence results and refuses MP-SIR
-// results with a message until their exporter exists.
+// TMatrixExporters, which tests replace; the default runs the engine's exporters.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "engine/calc/case_calc.h"
 #include "engine/calc/inc_calc.h"
 #include "engine/session/session.h"
+#include "engine/sir/sir_calc.h"
 #include "engine/survival/prev_calc.h"
 #include "engine/survival/surv_calc.h"
 #include "library/core/qm_exception.h"
@@ -31,6 +32,8 @@ std::unique_ptr<TCalc> CreateSessionCalc(const TSession& session, TCalcProgressS
       return std::make_unique<SurvCalc>(&session, sink);
     case TSession::kPrevalence:
       return std::make_unique<PrevCalc>(&session, sink);
+    case TSession::kMpSir:
+      return std::make_unique<SIRCalc>(&session, sink);
     default:
       break;
   }

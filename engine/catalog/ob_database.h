@@ -166,6 +166,9 @@ class TObDatabase : public QmFormatLib, public TRatebaseHost {
   void SetRelatedFiles(TSession& session, const char* folder);
   void SetSessionVariables(TSession& session);
   void SetExpectedRateFiles(TSession& session);
+  // The referent-rate table of an MP-SIR session (parameter 20) from the catalogue's referent-rate list; an ID the
+  // catalogue lacks raises "The folder F holds no referent-rate table with the ID N".
+  void SetReferentRateFile(TSession& session);
   void SetStdPopFiles(TSession& session, bool byAgeVariable);
   void SetDatabaseSubsets(TSession& session);
   void CheckSummaryFiles(TSession* session, const char* name);

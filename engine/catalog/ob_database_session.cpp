@@ -231,6 +231,19 @@ void TObDatabase::SetSessionVariables(TSession& session) try {
 }
 QM_TRAIL("SetSessionVariables()", kClass)
 
+void TObDatabase::SetReferentRateFile(TSession& session) try {
+  const auto tableId = static_cast<int32_t>(session.GetParameter(kRateTableId));
+  QmIniSection* table = catalogue_.GetSectionByID(tableId, kReferentRateList);
+  const TObDataLocation* location = catalogue_.GetLocationByID(tableId, kReferentRateList);
+  const QmString tableFile(table != nullptr ? table->GetString("Sum1_1", "") : "");
+  if (location == nullptr || tableFile.IsEmpty()) {
+    QmException::ThrowFormatted("The folder %s holds no referent-rate table with the ID %d", kClass,
+                                location_ != nullptr ? location_->GetPath().GetCString() : "", tableId);
+  }
+  session.AddFile(TVellFile::kRate, QmString(location->GetPath()) << tableFile);
+}
+QM_TRAIL("SetReferentRateFile()", kClass)
+
 // A file of a table in another data location is named with that location's folder; so is one of a folder location,
 // and every file when this database lies in a folder.
 void TObDatabase::SetExpectedRateFiles(TSession& session) try {

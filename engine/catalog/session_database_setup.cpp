@@ -106,6 +106,9 @@ void SetSessionFromDatabase(TObDatabase& database, TSession& session) try {
   if (kind == TSession::kSurvival || kind == TSession::kPrevalence) {
     database.SetExpectedRateFiles(session);
   }
+  if (kind == TSession::kMpSir) {
+    database.SetReferentRateFile(session);
+  }
   const QmString standardYear(session.GetStandardYear());
   if ((kind == TSession::kRate || kind == TSession::kPrevalence) && !standardYear.IsEmpty()) {
     database.SetStdPopFiles(session, standardYear.EndsWith("- User"));

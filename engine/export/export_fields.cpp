@@ -128,6 +128,23 @@ void OutputQuotedName(TExportFrame& frame, std::string_view name, bool& fieldWri
 }
 QM_TRAIL("OutputQuotedName()", kClassName)
 
+void AppendQuotedName(const TExportFrame& frame, std::string& list, std::string_view name, bool& fieldWritten) {
+  if (fieldWritten) list += frame.Delimiter();
+  fieldWritten = true;
+  list += QuoteField(name);
+}
+
+void OutputPageType(TExportFrame& frame, int32_t code, const char* label) try {
+  const TExportSettings& settings = frame.Settings();
+  if (settings.IsNumericFormat()) {
+    frame.Output().Write(std::to_string(code));
+  } else {
+    frame.Output().Write(QuotedIfNeeded(frame, label, settings.IsQuotedLabelFormat() || settings.GetUseQuotes()));
+  }
+  frame.Output().Write(frame.Delimiter());
+}
+QM_TRAIL("OutputPageType()", kClassName)
+
 void OutputStatFieldName(TExportFrame& frame, VellMatrix3& matrix, uint32_t mask, std::string_view name,
                          int32_t page, bool& fieldWritten) try {
   if (CheckStat(matrix, mask, nullptr, page) == kStatVisible) {

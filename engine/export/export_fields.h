@@ -43,6 +43,11 @@ void OutputVisibleCells(TExportFrame& frame, const VellMatrix2& page, int32_t ro
 // One header field: the delimiter when a field was written before (fieldWritten is set otherwise), then the name
 // between double quotes whatever the quote setting.
 void OutputQuotedName(TExportFrame& frame, std::string_view name, bool& fieldWritten);
+// The same appended to a header record kept as text.
+void AppendQuotedName(const TExportFrame& frame, std::string& list, std::string_view name, bool& fieldWritten);
+// The page-type field that begins each record of a paged export, then the delimiter: the code with the numeric
+// format, else the label, quoted for the quoted-labels format or when quotes are used.
+void OutputPageType(TExportFrame& frame, int32_t code, const char* label);
 // A header field for a statistic, only when a visible column of the page carries its mask.
 void OutputStatFieldName(TExportFrame& frame, VellMatrix3& matrix, uint32_t mask, std::string_view name,
                          int32_t page, bool& fieldWritten);

@@ -154,29 +154,20 @@ class PrevExport {
       BuildFormatArray(cohortArray_, session_, TSessionVar::kNotApplicable);
     }
     bool written = false;
-    AppendQuotedName(headers_[kPrevalencePage], "Page type", written);
+    AppendQuotedName(frame_, headers_[kPrevalencePage], "Page type", written);
     for (const TFormatArray* array : {&pageArray_, &rowArray_, &columnArray_}) {
       AppendNames(headers_[kPrevalencePage], *array, written);
     }
     written = false;
-    AppendQuotedName(headers_[kSummaryPage], "Page type", written);
+    AppendQuotedName(frame_, headers_[kSummaryPage], "Page type", written);
     AppendNames(headers_[kSummaryPage], cohortArray_, written);
     headers_[kDetailedPage] = headers_[kSummaryPage];
-    AppendQuotedName(headers_[kDetailedPage], "Interval", written);
-  }
-
-  // Each name between double quotes, a delimiter before all but the first of the record.
-  void AppendQuotedName(std::string& list, const std::string& name, bool& written) const {
-    if (written) {
-      list += frame_.Delimiter();
-    }
-    written = true;
-    list += QuoteField(name);
+    AppendQuotedName(frame_, headers_[kDetailedPage], "Interval", written);
   }
 
   void AppendNames(std::string& list, const TFormatArray& array, bool& written) const {
     for (int32_t i = 0; i < array.GetCount(); ++i) {
-      AppendQuotedName(list, array.Get(i).GetName(), written);
+      AppendQuotedName(frame_, list, array.Get(i).GetName(), written);
     }
   }
 
@@ -283,15 +274,7 @@ class PrevExport {
     }
   }
 
-  void WritePageType(PageKind kind) {
-    if (settings_.IsNumericFormat()) {
-      frame_.Output().Write(std::to_string(kind));
-    } else {
-      frame_.Output().Write(
-          QuotedIfNeeded(frame_, kKindLabels[kind], settings_.IsQuotedLabelFormat() || settings_.GetUseQuotes()));
-    }
-    frame_.Output().Write(frame_.Delimiter());
-  }
+  void WritePageType(PageKind kind) { OutputPageType(frame_, kind, kKindLabels[kind]); }
 
   // One level field for each format of the array, from the label's strings from `first` on.
   void WriteLevels(const TFormatArray& array, const QmMatrixLabel& label, int32_t first = 0) {

@@ -13,6 +13,9 @@
 #include "engine/session/vell_file.h"
 #include "engine/sir/mpsir_rates.h"
 #include "engine/sir/sir_calc_parameters.h"
+#include "engine/sir/sir_freq_matrix.h"
+#include "engine/sir/sir_oe_matrix.h"
+#include "library/files/qm_file_record.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
@@ -23,7 +26,6 @@ namespace {
 
 constexpr int32_t kYearBase = 1800;
 constexpr int32_t kMatrixMemoryLimit = 512000;
-constexpr const char* kRecordPassesMissing = "The MP-SIR record passes are not built yet";
 
 QmTimestamp DayOfMonth(int32_t year, int32_t month, int32_t day) {
   QmTimestamp date;
@@ -52,6 +54,8 @@ QM_TRAIL_STD("Init()", kClassName)
 SIRCalc::~SIRCalc() { FreeAll(); }
 
 void SIRCalc::FreeAll() noexcept {
+  oeMatrix_.reset();
+  freqMatrix_.reset();
   resultMatrix_.reset();
   eventOwnOffsets_.clear();
   ptEventOffsets_.clear();
@@ -116,7 +120,17 @@ int32_t SIRCalc::Calculate(const char* sMatrixName) try {
         result = kUserCancel;
       }
       if (result == kNoError && IsRunning()) {
-        QmException::Throw(kRecordPassesMissing, kClassName);
+        if (OutputType() == kCaseListingOutput) OpenCaseListFile();
+        ProcessCaseFiles();
+      }
+    }
+    SetRecordSource(nullptr);
+    source.reset();
+    if (result == kNoError && IsRunning()) {
+      if (OutputType() == kCaseListingOutput) {
+        FinishCaseList();
+      } else {
+        WriteOutFinalMatrix(sMatrixName);
       }
     }
   }
@@ -132,6 +146,35 @@ int32_t SIRCalc::Calculate(const char* sMatrixName) try {
   return result;
 }
 QM_TRAIL("Calculate(const char *sMatrixName)", kClassName)
+
+void SIRCalc::ProcessCaseFiles() try {
+  const int16_t files = recordSource_->GetNumFiles();
+  for (int16_t i = 0; i < files && IsRunning(); ++i) {
+    const QmSet* subset = i < static_cast<int16_t>(caseFileSubsets_.size()) ? caseFileSubsets_[static_cast<size_t>(i)].get()
+                                                                            : nullptr;
+    if (subset == nullptr) {
+      progress_->SetCurrentStep(
+          static_cast<int16_t>(progress_->GetCurrentStep() + 1 + (hasMergedVars_ ? 1 : 0)));
+      continue;
+    }
+    recordSource_->OpenFile(i);
+    CBFFile& file = *recordSource_->GetFile();
+    CheckIndexes(file);
+    file.GetSystemSet() = *subset;
+    file.CheckSystemSet();
+    switch (OutputType()) {
+      case kStandardOutput:
+        ProcessOEMatrixAnalysis(files, i);
+        break;
+      case kCaseListingOutput:
+        ProcessCaseListingAnalysis(files, i);
+        break;
+      default:
+        ProcessFreqMatrixAnalysis(files, i);
+    }
+  }
+}
+QM_TRAIL("ProcessCaseFiles()", kClassName)
 
 const char* SIRCalc::GetErrorText(int32_t code, QmString& text) { return TCaseCalc::GetErrorText(code, text); }
 

@@ -12,11 +12,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/calc/calc.h"
+#include "engine/matrix/vell_page_calculation.h"
+#include "engine/sir/sir_matrix.h"
 #include "engine/sir/sir_dates.h"
 #include "engine/sir/sir_person_inspection.h"
 #include "engine/sir/sir_person_time.h"
@@ -25,11 +28,14 @@
 
 class CBFFile;
 class MPSIRRates;
+class QmFileRecord;
 class QmSet;
+class SIR_FREQ_Matrix;
+class SIR_OE_Matrix;
 class TCaseListTable;
 class VellMatrix3;
 
-class SIRCalc : public TCalc {
+class SIRCalc : public TCalc, public VellPageCalculation {
  public:
   // Output types (session parameter 28).
   static constexpr int32_t kStandardOutput = 0;
@@ -80,9 +86,10 @@ class SIRCalc : public TCalc {
   static int32_t GetNumDaysInMonth(int32_t month, int32_t year) { return SIRDates::GetNumDaysInMonth(month, year); }
 
   // Reads the person of the index record (the index record and the same person's records that follow it) and
-  // inspects it; the sets may be null but the alive set. True when the person is kept. The file is left on the
-  // index record, its values filled.
-  bool InspectPerson(QmFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive);
+  // inspects it; the sets may be null but the alive set. True when the person is kept. The value slots are left
+  // with the index record's values. The records come from a window of adjacent records read at once, which the
+  // next persons' records usually lie in as well.
+  bool InspectPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive);
   // True when the current record's person key is the index record's.
   bool IsSamePerson() const noexcept;
   const SIRPersonInspection& GetInspection() const { return *inspection_; }
@@ -96,12 +103,35 @@ class SIRCalc : public TCalc {
   // The observed/expected pass over the record source's open case file, whose selection holds one index record
   // per person: each person is inspected and added to the cells. file counts from 0.
   void ProcessOEMatrixAnalysis(int16_t files, int16_t file);
+  // Adds the inspected person's records to the frequency cells (the person step of the frequency pass).
+  void AddFreqPerson(QmSet& alive, QmSet* deathCertificates);
+  // The frequency pass over the record source's open case file: each person's index record, records before it and
+  // events or other records after it, by parameters 38 to 41, counted in every cell they reach.
+  void ProcessFreqMatrixAnalysis(int16_t files, int16_t file);
+  // Counts the current values in every cell they reach (count 13 when none).
+  void ProcessFreqRecord();
+  // The case-listing pass over the record source's open case file: every record of each kept person is listed.
+  void ProcessCaseListingAnalysis(int16_t files, int16_t file);
+  // The case-listing table: created and opened after the subsetting, finished after the passes.
+  void OpenCaseListFile();
+  void FinishCaseList();
   // The observed/expected cell totals.
   const std::vector<int32_t>& GetObservedCounts() const noexcept { return countArray_; }
   const std::vector<int32_t>& GetPersonCounts() const noexcept { return personTally_; }
   const std::vector<std::array<double, 6>>& GetCellSums() const noexcept { return statisticRows_; }
   const std::vector<uint8_t>& GetClosestFlags() const noexcept { return rateFlags_; }
   const std::vector<uint8_t>& GetZeroReferentFlags() const noexcept { return zeroFlags_; }
+
+  // The record passes over every case file whose subset exists, by output type.
+  void ProcessCaseFiles();
+  // The result pages: the one page template of every page number, filled just before each page is written.
+  VellMatrix2* GetFinalPage(uint32_t pageNumber) override;
+  void GetExpandedPage(VellMatrix2& page, uint32_t pageNumber) override;
+  // Writes the result matrix file: the title, the cohort selection counts as its information, the pages.
+  void WriteOutFinalMatrix(const char* sMatrixName);
+  // The observed/expected and frequency layouts (null for the other output types).
+  const SIR_OE_Matrix* GetOEMatrix() const noexcept { return oeMatrix_.get(); }
+  const SIR_FREQ_Matrix* GetFreqMatrix() const noexcept { return freqMatrix_.get(); }
 
   // The early-exit and rate-table event sets of the open case file, or null (the caller owns them).
   std::unique_ptr<QmSet> ProcessRateTableEventExclusion(CBFFile& file);
@@ -192,6 +222,10 @@ class SIRCalc : public TCalc {
   void SetupFreqRecordIndicator();
   void SetupFreqEventsOfInterest();
   int32_t SetupMatrix();
+  // The page, row and column variables of the table, for the result layout.
+  std::array<SIRMatrix::Levels, 3> TableLevels() const;
+  // The result layout of the output type; raises before the set-up made it.
+  const SIRMatrix& Layout() const;
   void SetupFilters();
   void SetDimFactors();
   void SetupPTEventVarOffsets(TCalcVar& variable);
@@ -201,11 +235,44 @@ class SIRCalc : public TCalc {
 
   // sir_calc_person.cpp
   void SetupInspection();
-  void ReadPerson(QmFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive);
+  void ReadPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive);
+  // Forgets the window and its record (the record source's file may be opened on another case file).
+  void ResetRecordWindow() noexcept;
+  // The bytes of record r from the window of adjacent records (read again when r lies outside it).
+  const uint8_t* WindowRecord(CBFFile& file, int32_t r);
 
   // sir_calc_oe_person.cpp
   void SetTimeValues(int32_t latency, int32_t age, int32_t year) noexcept;
   void CountZeroTimePerson(QmSet& alive, QmSet* deathCertificates);
+  // The record sets of one pass over the open case file (the merged variables' group sets made first).
+  struct PassSets {
+    std::unique_ptr<QmSet> alive;
+    std::unique_ptr<QmSet> deathCertificates;
+    std::unique_ptr<QmSet> earlyExits;
+    std::unique_ptr<QmSet> rateEvents;
+  };
+  PassSets MakePassSets(CBFFile& data, const std::string& text, bool aliveThroughLink);
+  // The frame of the two table passes: the record sets of the open case file, then each selected index record's
+  // person inspected and, when kept, handed to personStep with the alive and death-certificate sets.
+  void ProcessPersons(int16_t files, int16_t file, const std::function<void(QmSet&, QmSet*)>& personStep);
+
+  // sir_calc_listing.cpp
+  // The case-listing table's fields (the last step of SetFieldNumbers for a case listing).
+  void SetCaseListFields();
+  std::string CaseListPeopleLine(int32_t people) const;
+  void WriteCaseRecord(int32_t recordNumber, QmFileRecord* record, bool alternation);
+  void WriteMergedFields(int32_t recordNumber);
+  void SetMergedCalcFields(int32_t recordNumber, int16_t key);
+  // The six calculated fields of the record to write (those the table has).
+  void SetListingValues(double eventNumber, double monthsSinceIndex, double sequence, double ageAtEvent, double reason,
+                        double personYears);
+
+  // sir_calc_freq_person.cpp
+  void SetCalculatedValue(CalculatedVar var, int32_t value) noexcept;
+  // The frequency values of one counted record: the exit reason, the event number and the number of events.
+  void SetFreqRecordValues(int32_t eventNumber);
+  // Gives the frequency record indicators (the index-record variables) the index record's values.
+  void SetIndexRecordIndicators(int32_t indexRecord);
 
   // sir_calc_selection.cpp
   void SetupCaseSelectionArray();
@@ -218,6 +285,8 @@ class SIRCalc : public TCalc {
                                           bool throughLink = true);
 
   std::unique_ptr<VellMatrix3> resultMatrix_;
+  std::unique_ptr<SIR_OE_Matrix> oeMatrix_;
+  std::unique_ptr<SIR_FREQ_Matrix> freqMatrix_;
   TCaseListTable* caseListTable_ = nullptr;
   std::unique_ptr<MPSIRRates> rates_;
   std::vector<std::unique_ptr<QmSet>> caseFileSubsets_;
@@ -267,6 +336,12 @@ class SIRCalc : public TCalc {
   std::vector<SIRInspectedRecord> personRecords_;
   std::vector<std::vector<int32_t>> valueRows_;
   std::vector<int32_t> indexRateValues_;
+  // The window of adjacent records: the file it came from, its first record, its record count and bytes.
+  const CBFFile* windowFile_ = nullptr;
+  int32_t windowFirst_ = 0;
+  int32_t windowCount_ = 0;
+  std::vector<uint8_t> windowBytes_;
+  std::unique_ptr<QmFileRecord> personRecord_;
   SIRSegmentList segments_;
   std::vector<int32_t> reachedCells_;
   std::vector<bool> recordEventFlags_;
@@ -277,6 +352,22 @@ class SIRCalc : public TCalc {
   QmString reportSourceStatement_;
   bool dateOfEntryIsExposure_ = false;
   bool mergedEventVar_ = false;
+  // The case listing's merged variables: the key of the record whose group they show (8 index, 7 first event, 6
+  // the listed record), their table field, calculation variable and captured group.
+  struct MergedListingField {
+    int16_t key;
+    int16_t tableField;
+    int16_t calcVar;
+    double value;
+  };
+  std::vector<MergedListingField> mergedListing_;
+  // Value slots of the listed database fields that the record source had not registered.
+  std::vector<int32_t> listingValues_;
+  std::vector<FldVal_Struct> listingSlots_;
+  bool sortListing_ = false;
+  std::array<bool, 6> listingCalcFields_{};
+  // The value of "Selected Events" that stands for a record without an event in the frequency pass.
+  int32_t notAnEvent_ = 0;
   QmTimestamp studyStart_;
   QmTimestamp studyCutOff_;
   int16_t latencyMonths_ = 0;

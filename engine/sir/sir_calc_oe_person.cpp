@@ -3,6 +3,7 @@
 // referent rates, and the person's count and exposure means in every cell reached.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "engine/catalog/ob_calc_database.h"
@@ -185,11 +186,13 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
 QM_TRAIL("ProcessOEMatrixAnalysis()", kClassName)
 
 void SIRCalc::ProcessOEMatrixAnalysis(int16_t files, int16_t file) try {
-  CBFFile& data = *recordSource_->GetFile();
-  const int32_t selected = data.GetRecordsInSelection();
-  const std::string text =
-      "Processing selected cases (file " + std::to_string(file + 1) + " of " + std::to_string(files) + ")";
-  // The merged variables' groups over every record: a person's later records may lie outside the selection.
+  ProcessPersons(files, file, [this](QmSet& alive, QmSet* deathCertificates) { AddOEPerson(alive, deathCertificates); });
+}
+QM_TRAIL("ProcessOEMatrixAnalysis()", kClassName)
+
+SIRCalc::PassSets SIRCalc::MakePassSets(CBFFile& data, const std::string& text, bool aliveThroughLink) {
+  ResetRecordWindow();
+  // The merged variables' groups over every record: a person's other records may lie outside the selection.
   if (hasMergedVars_) {
     const std::unique_ptr<QmSet> kept = data.GetSystemSet().Clone();
     data.AllRecords();
@@ -197,25 +200,34 @@ void SIRCalc::ProcessOEMatrixAnalysis(int16_t files, int16_t file) try {
     data.GetSystemSet().Copy(*kept);
     data.CheckSystemSet();
   }
-  const std::unique_ptr<QmSet> alive = SearchAllRecords(data, aliveStatement_.GetCString(), "Vital Status", false);
-  std::unique_ptr<QmSet> deathCertificates;
+  PassSets sets;
+  sets.alive = SearchAllRecords(data, aliveStatement_.GetCString(), "Vital Status", aliveThroughLink);
   if (!reportSourceStatement_.IsEmpty()) {
-    deathCertificates = SearchAllRecords(data, reportSourceStatement_.GetCString(), "Reporting Source", false);
+    sets.deathCertificates = SearchAllRecords(data, reportSourceStatement_.GetCString(), "Reporting Source", false);
   }
-  const std::unique_ptr<QmSet> earlyExits = ProcessSOAdditionalCriteria(data);
-  const std::unique_ptr<QmSet> rateEvents = ProcessRateTableEventExclusion(data);
+  sets.earlyExits = ProcessSOAdditionalCriteria(data);
+  sets.rateEvents = ProcessRateTableEventExclusion(data);
+  return sets;
+}
+
+void SIRCalc::ProcessPersons(int16_t files, int16_t file, const std::function<void(QmSet&, QmSet*)>& personStep) {
+  CBFFile& data = *recordSource_->GetFile();
+  const int32_t selected = data.GetRecordsInSelection();
+  const std::string text =
+      "Processing selected cases (file " + std::to_string(file + 1) + " of " + std::to_string(files) + ")";
+  const PassSets sets = MakePassSets(data, text, false);
   UpdateProgress(text.c_str(), 0);
   const int32_t step = std::max(1, static_cast<int32_t>(std::ceil(selected * 0.04)));
   const std::unique_ptr<QmSet> indexRecords = data.GetSystemSet().Clone();
   int32_t persons = 0;
   for (int32_t r = indexRecords->GetNextInSet(0); r != 0 && IsRunning(); r = indexRecords->GetNextInSet(r)) {
     if (persons++ % step == 0) UpdateProgress(text.c_str(), static_cast<int16_t>(persons * 100 / selected));
-    if (InspectPerson(data, r, rateEvents.get(), earlyExits.get(), *alive))
-      AddOEPerson(*alive, deathCertificates.get());
+    if (InspectPerson(data, r, sets.rateEvents.get(), sets.earlyExits.get(), *sets.alive)) {
+      personStep(*sets.alive, sets.deathCertificates.get());
+    }
   }
-  if (calculatedVarIndex_[kSelectedEvents] >= 0) InstallEventOffsets(false);
+  if (calculatedVarIndex_[kSelectedEvents] >= 0 && !ptEventOffsets_.empty()) InstallEventOffsets(false);
   FreeMergedVarSets(numCalcVars_);
   UpdateProgress(text.c_str(), 100);
   progress_->AdvanceStep();
 }
-QM_TRAIL("ProcessOEMatrixAnalysis()", kClassName)

@@ -6,10 +6,18 @@
 #include "engine/sir/sir_calc_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
+#include "library/drivers/cbf_file.h"
 #include "library/files/qm_file.h"
 #include "library/files/qm_file_record.h"
 
 using namespace sir_parameters;
+
+namespace {
+
+// The records read at once for the persons' records.
+constexpr int32_t kWindowRecords = 256;
+
+}  // namespace
 
 void SIRCalc::SetupInspection() {
   SIRPersonInspection::Settings settings;
@@ -30,14 +38,36 @@ bool SIRCalc::IsSamePerson() const noexcept {
                     personIdTemplate_.begin());
 }
 
-void SIRCalc::ReadPerson(QmFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive) try {
+void SIRCalc::ResetRecordWindow() noexcept {
+  windowFile_ = nullptr;
+  windowCount_ = 0;
+  personRecord_.reset();
+}
+
+const uint8_t* SIRCalc::WindowRecord(CBFFile& file, int32_t r) {
+  const auto length = static_cast<size_t>(file.GetRecordLength());
+  if (windowFile_ != &file || r < windowFirst_ || r >= windowFirst_ + windowCount_) {
+    windowFile_ = &file;
+    windowFirst_ = r;
+    windowCount_ = std::min(kWindowRecords, file.GetNumRecords() - r + 1);
+    windowBytes_.resize(static_cast<size_t>(windowCount_) * length);
+    file.ReadRecords(windowFirst_, windowCount_, windowBytes_.data());
+  }
+  return windowBytes_.data() + static_cast<size_t>(r - windowFirst_) * length;
+}
+
+void SIRCalc::ReadPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive) try {
   personRecords_.clear();
   valueRows_.clear();
   const int32_t count = file.GetNumRecords();
-  const std::unique_ptr<QmFileRecord> record = file.GetNewRecord();
+  if (windowFile_ != &file || personRecord_ == nullptr) {
+    ResetRecordWindow();
+    personRecord_ = file.GetNewRecord();
+  }
+  QmFileRecord& record = *personRecord_;
   for (int32_t r = indexRecord; r <= count; ++r) {
-    file.GotoRecord(r, record.get());
-    recordSource_->FillFields(*record);
+    record.SetRecordBuffer(WindowRecord(file, r));
+    recordSource_->FillFields(record);
     if (r == indexRecord) {
       personIdValues_ = personIdTemplate_;
       indexRateValues_ = rateTemplate_;
@@ -57,12 +87,13 @@ void SIRCalc::ReadPerson(QmFile& file, int32_t indexRecord, QmSet* rateEvents, Q
     personRecords_.push_back(person);
     valueRows_.push_back(currentValues_);
   }
-  file.GotoRecord(indexRecord, record.get());
-  recordSource_->FillFields(*record);
+  // The index record's values in the slots again.
+  record.SetRecordBuffer(WindowRecord(file, indexRecord));
+  recordSource_->FillFields(record);
 }
 QM_TRAIL("ReadPerson()", kClassName)
 
-bool SIRCalc::InspectPerson(QmFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive) try {
+bool SIRCalc::InspectPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive) try {
   if (inspection_ == nullptr || recordSource_ == nullptr) {
     QmException::Throw("The person inspection runs only after the set-up.", kClassName);
   }

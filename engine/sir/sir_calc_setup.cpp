@@ -10,11 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session_var.h"
 #include "engine/session/variable_format.h"
 #include "engine/sir/mpsir_rates.h"
 #include "engine/sir/sir_calc.h"
 #include "engine/sir/sir_calc_parameters.h"
+#include "engine/sir/sir_freq_matrix.h"
+#include "engine/sir/sir_oe_matrix.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/formats/qm_format_line.h"
@@ -438,6 +441,17 @@ int32_t SIRCalc::SetupMatrix() {
   try {
     UpdateProgress("Setting up matrix", 0);
     SetupFilters();
+    // A set-up outside Calculate gets a result matrix of its own.
+    if (resultMatrix_ == nullptr) resultMatrix_ = std::make_unique<VellMatrix3>();
+    if (OutputType() == kFrequencyOutput) {
+      freqMatrix_ = std::make_unique<SIR_FREQ_Matrix>(session_, vars_, TableLevels());
+      freqMatrix_->SetupMatrixPage(*resultMatrix_, filters_);
+      freqMatrix_->SetOtherFlag(hasOtherGroup_);
+    } else {
+      oeMatrix_ = std::make_unique<SIR_OE_Matrix>(session_, vars_, TableLevels());
+      oeMatrix_->SetupMatrixPage(*resultMatrix_, filters_);
+      oeMatrix_->SetOtherFlag(hasOtherGroup_);
+    }
     UpdateProgress("Setting up matrix", 100);
     progress_->AdvanceStep();
     UpdateProgress("Creating empty matrix", 100);
@@ -496,5 +510,6 @@ void SIRCalc::SetFieldNumbers() try {
   }
   for (const std::string& name : personIdVars_) registerField(name.c_str(), false);
   for (const std::string& name : rates_->GetTableVarNames()) registerField(name.c_str(), false);
+  if (!table) SetCaseListFields();
 }
 QM_TRAIL("SetFieldNumbers(CBFFile *pCaseFile)", kClassName)

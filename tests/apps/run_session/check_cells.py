@@ -5,7 +5,7 @@
 
 DATABASE is the sample database folder (its cases1.csv, cases2.csv, populations.csv and stdpop_2000.csv), SAMPLE
 the sample's name (frequency, crude-rates, age-adjusted-trends, case-listing, survival-listing,
-survival-relative, prevalence, survival-period), CELLS the --cells output (page, row,
+survival-relative, prevalence, survival-period, mpsir), CELLS the --cells output (page, row,
 column, value or ".", flag word; tab-separated) and LABELS, for a matrix, the headings of every cell (page, row,
 column, the row heading's texts and the column heading's texts each joined by "|", the column heading's flags).
 
@@ -17,7 +17,8 @@ sample's life tables (actuarial, Ederer II) and Z values computed from the survi
 within 1e-12 relative, confidence limits and Z within 1e-9; the prevalence sample's counts (known alive, lost, dead,
 populations) exactly, its estimated counts and age-adjusted percents within 1e-12 relative, the lost cases' survival
 from the prevalence reference script's monthly Kaplan-Meier cohorts; the period sample's summary and period life
-pages those of the period reference script, within 1e-12 relative. Exit status 0 when everything agrees, 1 with the
+pages those of the period reference script, within 1e-12 relative; the MP-SIR sample's observed events exactly, its
+person-years and expected events within 1e-12 relative (mpsir_cells.py). Exit status 0 when everything agrees, 1 with the
 first differences otherwise.
 """
 
@@ -407,6 +408,18 @@ def check_survival_period(folder, cells_path, check):
                              cells.get((1 + sex, month, column)), float(expected), 1e-12)
 
 
+def check_mpsir(folder, cells_path, labels_path, check):
+    # Observed and expected events and person-years per cell, recomputed by mpsir_cells.py.
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import mpsir_cells
+    labels = {tuple(line[:3]): line[3:] for line in read_tsv(labels_path)}
+    cells = []
+    for page, row, column, number, _ in read_tsv(cells_path):
+        row_texts, column_texts, _ = labels[(page, row, column)]
+        cells.append((int(page), row_texts.split("|"), column_texts.split("|"), value(number)))
+    mpsir_cells.check_mpsir(folder, cells, check)
+
+
 def main(arguments):
     if len(arguments) not in (3, 4):
         sys.stderr.write(__doc__)
@@ -421,6 +434,8 @@ def main(arguments):
         check_survival_relative(folder, cells_path, check)
     elif sample == "survival-period":
         check_survival_period(folder, cells_path, check)
+    elif sample == "mpsir":
+        check_mpsir(folder, cells_path, arguments[3], check)
     else:
         routines = {"frequency": check_frequency, "crude-rates": check_crude_rates,
                     "age-adjusted-trends": check_age_adjusted, "prevalence": check_prevalence}

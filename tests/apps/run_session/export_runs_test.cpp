@@ -137,6 +137,11 @@ const ExportRun kRuns[] = {
      "prev.csv",
      {"ExpFieldNames=1", "ExpDelimiter=2", "ExpUseQuotes=1", "ExpVariableFormat=1", "ExpUnixFile=1"}},
     {"PrevalenceDetailedGZipLabelsTab", "detailed", "PREV.GZ", {"ExpVariableFormat=2", "ExpRemoveFlags=1"}},
+    {"MPSIRNames", "mpsir.vm", "mpsir.txt", {"ExpFieldNames=1"}},
+    {"MPSIRFrequencyQuotedLabelsComma",
+     "frequencies",
+     "mpsir.csv",
+     {"ExpFieldNames=1", "ExpDelimiter=2", "ExpUseQuotes=1", "ExpVariableFormat=1", "ExpUnixFile=1"}},
 };
 
 class ExportRunTest : public ::testing::TestWithParam<ExportRun> {
@@ -180,6 +185,32 @@ class ExportRunTest : public ::testing::TestWithParam<ExportRun> {
     return file;
   }
 
+  // The MP-SIR sample as a frequency table: each person's first event by event number (rows, with a Total row) and
+  // sex (columns), row percents.
+  std::string MPSIRFrequencies() {
+    TSession session;
+    {
+      QmIO stream((kSamples + "/mpsir.vm").c_str(), QM_IO_READ);
+      session.Read(stream);
+    }
+    session.SetParameter(28, 2);
+    session.SetParameter(39, 1);
+    session.SetParameter(43, 1);
+    session.SetSpecialString(50, "1");
+    for (const char* name : {"Attained Calendar Year", "Attained Age", "Latency"}) {
+      session.GetVariable(name)->SetDimension(TSessionVar::kNotApplicable);
+    }
+    session.GetVariable("Sex")->SetDimension(TSessionVar::kAltColumn);
+    TSessionVar number("Event Number", TSessionVar::kAltRow, 255, TSessionVar::kNotSpecial);
+    number.SetName("Event Number");
+    number.SetOrigin(TSessionVar::kCalculated);
+    number.AddFormat("Event 1", "1", nullptr);
+    session.AddVariable(number);
+    const std::string file = folder_.Path("frequencies.vm");
+    EXPECT_TRUE(session.WriteFile(file.c_str()));
+    return file;
+  }
+
   // Runs the export; the data file's path.
   std::string Export(const std::string& session, const std::string& data, const std::vector<std::string>& options) {
     std::vector<std::string> arguments = {session, "--out", folder_.Path("result"), "--cells",
@@ -200,9 +231,10 @@ class ExportRunTest : public ::testing::TestWithParam<ExportRun> {
 TEST_P(ExportRunTest, TheExportReadsBackAsTheResult) {
   const ExportRun& c = GetParam();
   const std::string kind = c.session;
-  const std::string session = kind == "hidden"     ? HiddenMatrix()
-                              : kind == "detailed" ? PrevalenceWithDetailedPages()
-                                                   : kSamples + "/" + c.session;
+  const std::string session = kind == "hidden"        ? HiddenMatrix()
+                              : kind == "detailed"    ? PrevalenceWithDetailedPages()
+                              : kind == "frequencies" ? MPSIRFrequencies()
+                                                      : kSamples + "/" + c.session;
   const std::string data = Export(session, c.data, c.options);
   const std::string dictionary = data.substr(0, data.rfind('.')) + ".dic";
   ASSERT_TRUE(std::filesystem::exists(dictionary));

@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/catalog/referent_rate_registration.h"
 #include "engine/catalog/session_database_setup.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/vell_file.h"
 #include "engine/sir/sir_calc.h"
-#include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "tests/support/io_test_support.h"
 
@@ -35,9 +33,8 @@ TEST(MPSIRSelectionTest, SelectionCountsPerIndexTumourRuleMatchTheCsv) {
     fields >> rule >> expected[0] >> expected[1] >> expected[2] >> expected[3];
     TSession session(11);
     session.SetParameter(1, 1);
+    session.SetParameter(20, 1000);
     SetSessionFromDataFolder(session, (kSamples + "/database").c_str());
-    const std::string table = ReferentRateTablePath(kSamples + "/database", 1000);
-    session.AddFile(TVellFile::kRate, table.c_str());
     TSessionVar event("Primary Site", TSessionVar::kNotApplicable, 65535, TSessionVar::kMpSirEvent);
     event.SetName("Primary Site");
     event.AddFormat("Lung and Bronchus", "5", nullptr);
@@ -49,12 +46,7 @@ TEST(MPSIRSelectionTest, SelectionCountsPerIndexTumourRuleMatchTheCsv) {
     session.SetParameter(21, rule);
     session.SetParameter(22, 1);
     SIRCalc calc(&session, nullptr);
-    try {
-      calc.Calculate(io_test::TempDir().Path("out").c_str());
-      ADD_FAILURE() << "the run went past the subsetting";
-    } catch (const QmException& e) {
-      EXPECT_STREQ(e.GetErrorMessage(), "The MP-SIR record passes are not built yet") << e.GetCallpath();
-    }
+    EXPECT_EQ(calc.Calculate(io_test::TempDir().Path("out").c_str()), TCalc::kNoError) << "rule " << rule;
     const std::vector<int32_t>& counts = calc.GetSelectionCounts();
     EXPECT_EQ((std::vector<int32_t>{counts[0], counts[1], counts[2], counts[8]}), expected) << "rule " << rule;
     EXPECT_EQ(counts[10], counts[8]);

@@ -46,6 +46,12 @@ the group's visible cells); the summary page one per row (the cohort levels, the
 per row whose first cell is not -1 (the cohort levels from the page name after its first text, the row number from 1,
 the visible cells).
 
+An MP-SIR export (session type "MP-SIR") has records of its observed/expected (0x40) or frequency pages (0x80),
+each starting with the page type (0, 1 or "MPSir OE Page", "MPSir Frequency Page"); with names, page 0's header
+record comes first; one record per row, hidden or not, and column group: the page's, the row's (none for the single
+row of a table without row variables) and the column's texts, named in the order of the kind's section, then the
+group's visible cells.
+
 Exit status 0 when everything agrees, 1 with the first differences otherwise.
 """
 
@@ -496,6 +502,59 @@ def check_prevalence(export, checker, shown, cells):
     checker.expect("some records", count > 0, True)
 
 
+MPSIR_KINDS = (("MPSir O/E Page Variables", "MPSir OE Page"), ("MPSir Frequency Page Variables", "MPSir Frequency Page"))
+NO_ROW_TEXTS = ("All Selected Events", "Frequencies")
+
+
+def check_mpsir(export, checker, shown, cells):
+    values = {}
+    for page, row, column, value, flags in cells:
+        values[(int(page), int(row), int(column))] = (None if value == "." else float(value), int(flags))
+    _, _, pages, grid, page_flags = read_matrix_shown(shown)
+    first_page = min(pages)
+    kind = 0 if page_flags[first_page] & 0x40 else 1
+    header = [name for name, _ in section_variables(export, MPSIR_KINDS[kind][0])]
+    records = iter(export.records)
+    if export.names:
+        checker.expect("header", next(records, None), header)
+    page_type = str(kind) if export.format == "numeric" else MPSIR_KINDS[kind][1]
+    count = 0
+    for p in sorted(pages):
+        rows = sorted({r for (pp, r, c) in grid if pp == p})
+        columns = sorted({c for (pp, r, c) in grid if pp == p})
+        for r in rows:
+            groups = []
+            for c in columns:
+                if not groups or grid[(p, r, c)]["column"][-1][1] == 0:
+                    groups.append([])
+                groups[-1].append(c)
+            for group in groups:
+                first = grid[(p, r, group[0])]
+                # The level fields: the page's, the row's (none for the one row without row variables) and the
+                # column's texts but the statistic, named in the section's order.
+                row_texts = [] if first["row"][0][0] in NO_ROW_TEXTS and len(rows) == 1 else first["row"]
+                texts = pages[p] + row_texts + first["column"][:-1]
+                fields = [page_type] + [(t, i, n) for (t, i), n in zip(texts, header[1:])]
+                visible = [c for c in group if not grid[(p, r, c)]["column_hidden"]]
+                where = f"page {p} row {r} group {group[0]}"
+                record = next(records, None)
+                count += 1
+                if record is None or len(record) != len(fields) + len(visible):
+                    checker.fail(where, f"{record} for {len(fields)} levels and {len(visible)} cells")
+                    continue
+                for i, (field, expected) in enumerate(zip(record, fields)):
+                    if isinstance(expected, tuple):
+                        level_field(export, checker, f"{where} level {i}", field, *expected, False)
+                    else:
+                        checker.expect(f"{where} field {i}", field, expected)
+                for j, c in enumerate(visible):
+                    value, flags = values[(p, r, c)]
+                    cell_field(export, checker, f"{where} column {c}", record[len(fields) + j],
+                               grid[(p, r, c)]["text"], value, flags, grid[(p, r, c)]["type"] != 0)
+    checker.expect("records", next(records, None), None)
+    checker.expect("some records", count > 0, True)
+
+
 def check_listing(export, checker, shown, cells):
     names = []
     texts = {}
@@ -546,6 +605,8 @@ def main(arguments):
         check_survival(export, checker, shown, cells)
     elif export.dictionary.get("Session Options", "Type", fallback="") == "Limited-Duration Prevalence":
         check_prevalence(export, checker, shown, cells)
+    elif export.dictionary.get("Session Options", "Type", fallback="") == "MP-SIR":
+        check_mpsir(export, checker, shown, cells)
     else:
         check_matrix(export, checker, shown, cells)
     if checker.failures:

@@ -40,7 +40,7 @@ TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
   } cases[] = {
       {{folder.Path("missing.vf")}, 1, "missing.vf: File not found."},
       {{folder.Path("notes.txt")}, 1, "notes.txt: File is of unknown type."},
-      {{folder.Path("mp-sir.vm")}, 1, "The calculation of MP-SIR sessions is not supported yet"},
+      {{folder.Path("mp-sir.vm")}, 1, "Could not open the Referent Rate File and associated session."},
       {{kSamples + "/case-listing.vl", "--data", folder.Path()}, 1, "No database can be used in the folder"},
       {{folder.Path("unknown.vl"), "--data", kSamples + "/database"}, 1, "holds no database with the ID 77"},
       {{"--out"}, 2, "--out needs a value"},

@@ -113,7 +113,7 @@ TEST_P(SampleRunTest, ItsResultReadsBackAndItsCellsAgreeWithTheRecords) {
 INSTANTIATE_TEST_SUITE_P(Samples, SampleRunTest,
                          ::testing::Values("frequency.vf", "crude-rates.vi", "age-adjusted-trends.vi",
                                            "case-listing.vl", "survival-listing.vs",
-                                           "survival-relative.vs", "survival-period.vs", "prevalence.vp"),
+                                           "survival-relative.vs", "survival-period.vs", "prevalence.vp", "mpsir.vm"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            name = name.substr(0, name.find('.'));

@@ -341,6 +341,14 @@ TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {
   EXPECT_EQ(byPatient.GetParameter(3), 0);
   EXPECT_EQ(byPatient.GetNumFiles(11), 0) << "no linked database asked for";
 
+  // An MP-SIR session takes its referent-rate table from the folder's list by parameter 20.
+  TSession mpsir(kMpSir);
+  mpsir.SetParameter(1, 1);
+  mpsir.SetParameter(20, 5);
+  EXPECT_NE(RaisedMessage([&] { SetSessionFromDataFolder(mpsir, folder.c_str()); })
+                .find(" holds no referent-rate table with the ID 5"),
+            std::string::npos);
+
   TSession unknown(kRate);
   unknown.SetParameter(1, 9);
   EXPECT_EQ(RaisedMessage([&] { SetSessionFromDataFolder(unknown, folder.c_str()); }),

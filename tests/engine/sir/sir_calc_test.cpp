@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "engine/calc/calc_var.h"
+#include "engine/calc/rate_cell.h"
+#include "engine/matrix/vell_matrix3.h"
 #include "engine/session/subset.h"
 #include "engine/session/vell_file.h"
+#include "library/core/qm_missing_value.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
 #include "library/io/qm_io.h"
@@ -95,6 +98,10 @@ class SIRCalcTest : public calc_test::CalcFixture {
       return record.GetShort(static_cast<uint16_t>(file.GetFieldNumber("SRC"))) != 7;
     });
     search_.Define("{main.Sex}=1,2", [](QmFile&, const QmFileRecord&) { return true; });
+    search_.DefineEquals("{main.VS}=1", "VS", 1);
+    search_.Define("{main.SRC}!=1-6", [](QmFile& file, const QmFileRecord& record) {
+      return record.GetShort(static_cast<uint16_t>(file.GetFieldNumber("SRC"))) == 7;
+    });
   }
 
   std::unique_ptr<SIRCalc> Calc(TCalcProgressSink* sink = nullptr) {
@@ -124,17 +131,17 @@ class SIRCalcTest : public calc_test::CalcFixture {
   calc_test::ScriptedSearch search_;
 };
 
-TEST_F(SIRCalcTest, TheMinimalSessionHas13JobStepsAndEndsAfterSubsetting) {
+TEST_F(SIRCalcTest, TheMinimalSessionHas13JobStepsAndWritesItsMatrix) {
   auto calc = Calc();
   EXPECT_EQ(calc->CalcNumJobSteps(false, false), 4);
   EXPECT_EQ(calc->GetProgress().GetNumSteps(), 13);
-  EXPECT_EQ(Failure([&] { calc->Calculate(Output().c_str()); }), "SIRCalc: The MP-SIR record passes are not built yet");
+  EXPECT_EQ(calc->Calculate(Output().c_str()), TCalc::kNoError);
   EXPECT_EQ(calc->GetSelectionCounts()[0], 5);
   EXPECT_EQ(calc->GetSelectionCounts()[1], 3);  // first primary in the database: one record per person
   EXPECT_EQ(calc->GetSelectionCounts()[8], 3);
   EXPECT_EQ(calc->GetSelectionCounts()[10], 3);
   ASSERT_EQ(calc->GetCaseFileSubsets().size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(Output()));
+  EXPECT_TRUE(std::filesystem::exists(Output()));
 
   // Each selection adds its step for every case file; a merged event variable adds one, or two with all events.
   mpsir_.SetParameter(22, 1);
@@ -365,7 +372,7 @@ TEST_F(SIRCalcTest, SelectionStatementsAndSubsettingCountsPerRule) {
   for (const Case& c : cases) {
     mpsir_.SetParameter(21, c.rule);
     auto calc = Calc();
-    EXPECT_EQ(Failure([&] { calc->Calculate(Output().c_str()); }), "SIRCalc: The MP-SIR record passes are not built yet");
+    EXPECT_EQ(calc->Calculate(Output().c_str()), TCalc::kNoError);
     EXPECT_STREQ(calc->GetStatement(SIRCalc::kStandardIndexStatement).GetCString(), c.standard);
     EXPECT_STREQ(calc->GetStatement(SIRCalc::kMalignantStatement).GetCString(), "{main.BEH}=3");
     EXPECT_STREQ(calc->GetStatement(SIRCalc::kDeathCertStatement).GetCString(), "{main.SRC}=1-6");
@@ -507,7 +514,7 @@ TEST_F(SIRCalcTest, PersonsAreReadFromTheCaseFileAndInspected) {
   UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
   const Prepared prepared = Prepare();
   SIRCalc* calc = prepared.calc.get();
-  QmFile& file = *prepared.source->GetFile();
+  CBFFile& file = *prepared.source->GetFile();
   QmSet alive(5);
   for (const int32_t r : {1, 2, 4, 5}) alive.SelectRecord(r, true);
 
@@ -551,7 +558,6 @@ TEST_F(SIRCalcTest, PersonsAreReadFromTheCaseFileAndInspected) {
 TEST_F(SIRCalcTest, TheObservedExpectedPassAddsEveryPersonOfTheSelection) {
   UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
   mpsir_.SetSpecialString(17, "");
-  search_.DefineEquals("{main.VS}=1", "VS", 1);
   const Prepared prepared = Prepare();
   SIRCalc* calc = prepared.calc.get();
   CBFFile& file = *prepared.source->GetFile();
@@ -569,6 +575,145 @@ TEST_F(SIRCalcTest, TheObservedExpectedPassAddsEveryPersonOfTheSelection) {
   calc->SetRecordSource(nullptr);
 }
 
+TEST_F(SIRCalcTest, TheObservedExpectedPagesShowEveryCellWithItsFlagsAndFootnote) {
+  UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
+  mpsir_.SetSpecialString(17, "");
+  mpsir_.SetSpecialString(36, "Note\r\n");
+  mpsir_.SetParameter(27, 1);
+  // With a confidence level 13 columns per latency group, without one 11 (no limits).
+  for (const int32_t level : {95, 0}) {
+    mpsir_.SetParameter(26, level);
+    const Prepared prepared = Prepare();
+    SIRCalc* calc = prepared.calc.get();
+    CBFFile& file = *prepared.source->GetFile();
+    file.GetSystemSet().ClearAllRecords();
+    file.GetSystemSet().SelectRecord(1, true);
+    file.CheckSystemSet();
+    calc->ProcessOEMatrixAnalysis(1, 0);
+    calc->SetRecordSource(nullptr);
+    const std::string output = dir_.Path("oe.mx");
+    calc->WriteOutFinalMatrix(output.c_str());
+
+    VellMatrix3 matrix;
+    {
+      QmIO stream(output.c_str(), QM_IO_READ);
+      matrix.Read(stream);
+    }
+    ASSERT_EQ(matrix.GetNumPages(), 1);
+    QmString counts;
+    calc->WriteExclCounts(counts);
+    EXPECT_STREQ(matrix.GetInformation(), counts.GetCString());
+    const VellMatrix2& page = *matrix.GetPage(0);
+    EXPECT_EQ(page.GetFlags(), 0x40);
+    EXPECT_EQ(page.GetNameLabel()->GetNumLabels(), 0);
+    const int32_t width = level != 0 ? 13 : 11;
+    ASSERT_EQ(page.GetNumColLabels(), 4 * width) << level;
+    ASSERT_EQ(page.GetNumRowLabels(), 2);
+    EXPECT_STREQ(page.GetRowLabel(1)->GetLabel(0), "Female");
+    EXPECT_EQ(page.GetRowLabel(1)->GetFlags(), 48u);
+    const QmMatrixLabel& excess = *page.GetColLabel(2 * width + width - 8);
+    EXPECT_STREQ(excess.GetLabel(0), "5+ years");
+    EXPECT_STREQ(excess.GetLabel(1), "Excess Risk");
+    EXPECT_EQ(excess.GetIndex(1), width - 8);
+    EXPECT_EQ(excess.GetFlags(), 0x432u);
+
+    // The man's 61 days in the 5+ years group at 2 per 1,000 person-years, with his lung cancer: O/E far above 1,
+    // its exact interval excluding 1 ("#"), at level 0 too (no limit columns, but the flag).
+    const double years = 61 / 365.2425;
+    const double expected = years * 0.002;
+    const int32_t k = 2 * width;
+    const TRateCell observed = TRateCell::Read(page, 0, k);
+    EXPECT_EQ(observed.value, 1.0);
+    EXPECT_DOUBLE_EQ(TRateCell::Read(page, 0, k + 1).value, expected);
+    const TRateCell ratio = TRateCell::Read(page, 0, k + 2);
+    EXPECT_DOUBLE_EQ(ratio.value, 1.0 / expected);
+    EXPECT_EQ(ratio.flags, 0x100) << level;
+    const int32_t v = k + width - 8;
+    EXPECT_DOUBLE_EQ(TRateCell::Read(page, 0, v).value, (1 - expected) * 10000 / years);
+    EXPECT_EQ(TRateCell::Read(page, 0, v + 1).value, 1.0);
+    EXPECT_DOUBLE_EQ(TRateCell::Read(page, 0, v + 2).value, years);
+    // The woman's cells are empty: ratio 0 without a flag, the means missing.
+    const int32_t empty = width - 8;
+    EXPECT_EQ(TRateCell::Read(page, 1, 2).value, 0.0);
+    EXPECT_EQ(TRateCell::Read(page, 1, 2).flags, 0);
+    EXPECT_EQ(TRateCell::Read(page, 1, empty + 3).value, 0.0);
+    EXPECT_TRUE(QmIsMissingValue(TRateCell::Read(page, 1, empty + 4).value));
+    EXPECT_TRUE(QmIsMissingValue(TRateCell::Read(page, 1, empty + 7).value));
+    // The flag width of the ratio column reaches the column label.
+    EXPECT_EQ(page.GetColLabel(k + 2)->GetType(), 1);
+    const std::string footnote = page.GetFootnote();
+    EXPECT_EQ(footnote.rfind("Note\r\n\tExcess risk is per 10,000.\r\n\tConfidence intervals are ", 0), 0u) << footnote;
+    // At level 0 the limits are the medians, and the note says so.
+    EXPECT_NE(footnote.find(level != 0 ? "\r\n  #\tP < 0.05" : "\r\n  #\tP < 1"), std::string::npos) << footnote;
+  }
+}
+
+TEST_F(SIRCalcTest, TheFrequencyPassCountsTheRecordsThatParameters38To41Name) {
+  UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
+  mpsir_.SetSpecialString(17, "");
+  mpsir_.SetParameter(28, SIRCalc::kFrequencyOutput);
+  mpsir_.SetParameter(43, 1);
+  mpsir_.SetSpecialString(50, "1");
+  mpsir_.GetVariable("Sex")->SetDimension(TSessionVar::kAltColumn);
+  mpsir_.GetVariable("Latency")->SetDimension(TSessionVar::kNotApplicable);
+  TSessionVar number = Variable("Event Number", TSessionVar::kAltRow, 50, 0, {{"Not an Event", "0"}, {"Event 1", "1"}});
+  number.SetOrigin(TSessionVar::kCalculated);
+  mpsir_.AddVariable(number);
+  // Cells run sex, then event number (Not an Event, Event 1, Total). Only the man is counted: the woman has no
+  // referent rate, the third person a record after the last contact. His lung cancer is his first event.
+  struct Case {
+    int32_t parameter;  // 38, 39, 40 or 41 set, or 0 for none
+    std::vector<int32_t> counts;
+  };
+  const Case cases[] = {
+      {38, {1, 0, 1, 0, 0, 0}},  // the index record alone, no event number
+      {39, {0, 1, 1, 0, 0, 0}},  // the event of interest 1
+      {40, {0, 0, 0, 0, 0, 0}},  // no record before the index record
+      {41, {0, 0, 0, 0, 0, 0}},  // follow-up ends at the event: no later record that is no event
+      {0, {0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    for (const int32_t p : {38, 39, 40, 41}) mpsir_.SetParameter(p, p == c.parameter ? 1 : 0);
+    const Prepared prepared = Prepare();
+    SIRCalc* calc = prepared.calc.get();
+    CBFFile& file = *prepared.source->GetFile();
+    file.GetSystemSet().ClearAllRecords();
+    for (const int32_t r : {1, 3, 4}) file.GetSystemSet().SelectRecord(r, true);
+    file.CheckSystemSet();
+    calc->ProcessFreqMatrixAnalysis(1, 0);
+    calc->SetRecordSource(nullptr);
+    EXPECT_EQ(calc->GetObservedCounts(), c.counts) << c.parameter;
+    if (c.parameter != 38) continue;
+    // Row percents: a Total column group with each row's sum, 100 and 100; a row of zeros has no percents.
+    const std::string output = dir_.Path("frequency.mx");
+    calc->WriteOutFinalMatrix(output.c_str());
+    VellMatrix3 matrix;
+    {
+      QmIO stream(output.c_str(), QM_IO_READ);
+      matrix.Read(stream);
+    }
+    ASSERT_EQ(matrix.GetNumPages(), 1);
+    const VellMatrix2& page = *matrix.GetPage(0);
+    EXPECT_EQ(page.GetFlags(), 0x80);
+    ASSERT_EQ(page.GetNumColLabels(), 9);
+    ASSERT_EQ(page.GetNumRowLabels(), 3);
+    EXPECT_STREQ(page.GetRowLabel(2)->GetLabel(0), "Total");
+    EXPECT_STREQ(page.GetColLabel(6)->GetLabel(0), "Total");
+    EXPECT_EQ(page.GetColLabel(6)->GetIndex(0), 2);
+    EXPECT_STREQ(page.GetColLabel(7)->GetLabel(1), "Row %");
+    EXPECT_EQ(page.GetColLabel(7)->GetFlags(), 0xB0u);
+    const double notAnEvent[9] = {1, 100, 100, 0, 0, 100, 1, 100, 100};
+    for (int32_t col = 0; col < 9; ++col) EXPECT_EQ(TRateCell::Read(page, 0, col).value, notAnEvent[col]) << col;
+    for (const int32_t col : {1, 2, 4, 5, 7, 8}) {
+      EXPECT_TRUE(QmIsMissingValue(TRateCell::Read(page, 1, col).value)) << col;
+      EXPECT_EQ(TRateCell::Read(page, 1, col).flags, 0x40) << col;
+    }
+    EXPECT_EQ(TRateCell::Read(page, 1, 6).value, 0.0);
+    EXPECT_EQ(page.GetColLabel(7)->GetType(), 1);
+    EXPECT_STREQ(page.GetFootnote(), "");
+  }
+}
+
 TEST_F(SIRCalcTest, PersonTimeReachesEveryGroupOfTheEventVariableInTheTable) {
   TSessionVar selected = Variable("Selected Events", TSessionVar::kPage, 9, 0, sir_test::kSites);
   selected.SetOrigin(TSessionVar::kCalculated);
@@ -576,7 +721,7 @@ TEST_F(SIRCalcTest, PersonTimeReachesEveryGroupOfTheEventVariableInTheTable) {
   UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
   const Prepared prepared = Prepare();
   SIRCalc* calc = prepared.calc.get();
-  QmFile& file = *prepared.source->GetFile();
+  CBFFile& file = *prepared.source->GetFile();
   QmSet alive(5);
   for (const int32_t r : {1, 2, 4, 5}) alive.SelectRecord(r, true);
   ASSERT_TRUE(calc->InspectPerson(file, 1, nullptr, nullptr, alive));
@@ -605,7 +750,6 @@ TEST_F(SIRCalcTest, AMergedTableVariableTakesTheGroupsOfTheIndexRecord) {
   mpsir_.AddVariable(status);
   UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
   mpsir_.SetSpecialString(17, "");
-  search_.DefineEquals("{main.VS}=1", "VS", 1);
   search_.DefineEquals("{main.VS}=4", "VS", 4);
   const Prepared prepared = Prepare(true);
   SIRCalc* calc = prepared.calc.get();

@@ -1,0 +1,128 @@
+// SIRCalc: what one inspected person adds to the frequency cells. Parameter 38 counts the index record alone;
+// otherwise parameter 40 counts the person's records before the index record, 39 the events of interest after it
+// and 41 the records after it that are no event. Each counted record takes its own values of the table variables
+// (the index record's for the variables marked Index Record), its exit reason, event number and number of events.
+#include <functional>
+#include <memory>
+
+#include "engine/catalog/ob_calc_database.h"
+#include "engine/session/session.h"
+#include "engine/session/session_var.h"
+#include "engine/sir/sir_calc.h"
+#include "engine/sir/sir_calc_parameters.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_set.h"
+#include "library/drivers/cbf_file.h"
+#include "library/files/qm_file.h"
+#include "library/files/qm_file_record.h"
+
+using namespace sir_parameters;
+
+namespace {
+
+constexpr int32_t kCountIndexRecordOnly = 38;
+constexpr int32_t kCountSpecificEvents = 39;
+constexpr int32_t kCountRecordsBeforeIndex = 40;
+constexpr int32_t kCountNonEventsAfterIndex = 41;
+constexpr int32_t kNoReferentGroup = 16;
+constexpr int32_t kRecordCellMissing = 13;
+
+}  // namespace
+
+void SIRCalc::ProcessFreqMatrixAnalysis(int16_t files, int16_t file) try {
+  // A record that is no event takes the last value of "Selected Events", its "Not an Event" grouping.
+  const TSessionVar* selected = session_.GetVariable("Selected Events");
+  notAnEvent_ = selected != nullptr ? selected->GetMaxValue() : 0;
+  ProcessPersons(files, file, [this](QmSet& alive, QmSet* deathCertificates) { AddFreqPerson(alive, deathCertificates); });
+}
+QM_TRAIL("ProcessFreqMatrixAnalysis()", kClassName)
+
+void SIRCalc::ProcessFreqRecord() try {
+  const int16_t n = numCalcVars_;
+  if (IsRecordExcluded(n)) {
+    ++selectionCounts_[kRecordCellMissing];
+    return;
+  }
+  do {
+    ++countArray_[static_cast<size_t>(GetCellIndex(n))];
+  } while (NextCombination(n));
+}
+QM_TRAIL("ProcessFreqRecord()", kClassName)
+
+void SIRCalc::SetCalculatedValue(CalculatedVar var, int32_t value) noexcept {
+  const int16_t index = calculatedVarIndex_[static_cast<size_t>(var)];
+  if (index >= 0) currentValues_[static_cast<size_t>(index)] = value;
+}
+
+void SIRCalc::SetFreqRecordValues(int32_t eventNumber) {
+  SetCalculatedValue(kReasonForExit, inspection_->GetExitReason());
+  SetCalculatedValue(kEventNumber, eventNumber);
+  SetCalculatedValue(kTotalEvents, inspection_->GetNumEvents());
+}
+
+void SIRCalc::SetIndexRecordIndicators(int32_t indexRecord) {
+  for (const int16_t var : freqRecordIndicators_[0]) {
+    currentValues_[static_cast<size_t>(var)] = valueRows_.front()[static_cast<size_t>(var)];
+  }
+  for (const int16_t var : freqRecordIndicators_[1]) {
+    vars_[static_cast<size_t>(var)]->SetMergedOffsets(indexRecord);
+  }
+}
+
+void SIRCalc::AddFreqPerson(QmSet& alive, QmSet* deathCertificates) try {
+  const SIRPersonInspection& person = *inspection_;
+  const int16_t n = numCalcVars_;
+  if (!GetHasValidRateEntry()) {
+    ++exclusionCounts_[kNoReferentGroup];
+    return;
+  }
+  if (person.GetPersonYears() == 0.0) CountZeroTimePerson(alive, deathCertificates);
+  const int32_t indexRecord = personRecords_.front().recordNumber;
+  const bool eventVar = calculatedVarIndex_[kSelectedEvents] >= 0;
+  if (Parameter(kCountIndexRecordOnly) != 0) {
+    currentValues_ = valueRows_.front();
+    SetMergedVarOffsets(indexRecord, n);
+    if (!isSIRCalculation_ && eventVar) {
+      SetCalculatedValue(kSelectedEvents, person.GetPosition(0).event ? personRecords_.front().block[0] : notAnEvent_);
+    }
+    SetFreqRecordValues(0);
+    ProcessFreqRecord();
+    return;
+  }
+  if (Parameter(kCountRecordsBeforeIndex) != 0) {
+    QmFile& file = *recordSource_->GetFile();
+    const std::unique_ptr<QmFileRecord> record = file.GetNewRecord();
+    for (int32_t r = indexRecord - 1; r > 0; --r) {
+      file.GotoRecord(r, record.get());
+      recordSource_->FillFields(*record);
+      if (!IsSamePerson()) break;
+      SetFreqRecordValues(0);
+      if (eventVar) SetCalculatedValue(kSelectedEvents, notAnEvent_);
+      SetMergedVarOffsets(r, n);
+      SetIndexRecordIndicators(indexRecord);
+      ProcessFreqRecord();
+    }
+    file.GotoRecord(indexRecord, record.get());
+    recordSource_->FillFields(*record);
+  }
+  const bool events = Parameter(kCountSpecificEvents) != 0;
+  const bool others = Parameter(kCountNonEventsAfterIndex) != 0;
+  if (!events && !others) return;
+  int32_t eventNumber = 0;
+  for (int32_t t = 1; t < person.GetNumExamined(); ++t) {
+    const bool event = person.GetPosition(t).event;
+    if (event) ++eventNumber;
+    const bool ofInterest = event && events && eventNumber < kEventsOfInterest &&
+                            eventsOfInterest_[static_cast<size_t>(eventNumber)] != 0;
+    if (!ofInterest && !(others && !event)) continue;
+    currentValues_ = valueRows_.at(static_cast<size_t>(t));
+    SetMergedVarOffsets(indexRecord + t, n);
+    if (eventVar) {
+      SetCalculatedValue(kSelectedEvents, event ? personRecords_.at(static_cast<size_t>(t)).block[0] : notAnEvent_);
+    }
+    SetFreqRecordValues(event ? eventNumber : 0);
+    SetIndexRecordIndicators(indexRecord);
+    ProcessFreqRecord();
+  }
+}
+QM_TRAIL("ProcessFreqMatrixAnalysis()", kClassName)
