@@ -13,56 +13,18 @@
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
-#include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
-#include "fuzz/cbf_tables.h"
 #include "fuzz/fuzz_target.h"
+#include "fuzz/incidence_folder.h"
 #include "library/files/qm_field.h"
-#include "library/io/qm_ini_file.h"
-#include "tests/library/drivers/cbf_table.h"
 
 namespace {
 
 using orbalux_fuzz::Accepts;
 using orbalux_fuzz::Check;
 
-constexpr const char* kFormats =
-    "[Format=Age]\n0-4=Young\n5=Old\n253=Unknown\n[Format=Sex]\n1=Male\n2=Female\n"
-    "[Format=Year]\n1990-1999=Nineties\n[Format=Site]\n1=Lung\n2=Breast\n3=Other\n";
 // The statistics of the six session kinds.
 constexpr int32_t kStatistics[] = {1, 5, 8, 20, 11, 12};
-
-// The data file's descriptor as the CBF driver writes it, with the categories Person (Age, Sex) and Tumour (Year,
-// Site).
-const std::string& Descriptor() {
-  static const std::string text = [] {
-    const std::filesystem::path table = orbalux_fuzz::FixedFolder() / "incid";
-    cbf_test::CreateTable(table.string(), {{"Age", 'S'}, {"Sex", 'S'}, {"Year", 'S'}, {"Site", 'S'}});
-    const std::filesystem::path descriptor = orbalux_fuzz::FixedFolder() / "incid.qds";
-    QmIniFile ini(descriptor.c_str(), true, false, orbalux_fuzz::kDescriptorOpenMode);
-    ini.GetSection("FileInfo")->SetString("Category1", "Person");
-    ini.GetSection("FileInfo")->SetString("Category2", "Tumour");
-    for (int32_t field = 1; field <= 4; ++field) {
-      ini.GetSection(("Field" + std::to_string(field)).c_str())->SetInt("Category", field <= 2 ? 1 : 2);
-    }
-    ini.Write(true, orbalux_fuzz::kDescriptorOpenMode);
-    return orbalux_fuzz::ReadFile(descriptor);
-  }();
-  return text;
-}
-
-// The preferences live in the process's own folder, never in the user's.
-void UseOwnProfile() {
-  static const bool done = [] {
-    const std::filesystem::path profile = orbalux_fuzz::FixedFolder() / "profile";
-    std::filesystem::create_directories(profile / "user");
-    ::setenv("HOME", profile.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (profile / "config").c_str(), 1);
-    TPreferences().SetDataUser((profile / "user").c_str());
-    return true;
-  }();
-  static_cast<void>(done);
-}
 
 std::vector<std::string_view> Parts(std::string_view input) {
   std::vector<std::string_view> parts;
@@ -157,12 +119,10 @@ void CheckSavedVariable(TObData& catalogue, TObDatabase& database) {
 }  // namespace
 
 ORBALUX_FUZZ_TARGET(opened_database) {
-  UseOwnProfile();
+  const std::filesystem::path user = orbalux_fuzz::UseOwnProfile() / "user.fmt";
   const std::vector<std::string_view> parts = Parts(input);
   const std::filesystem::path& folder = orbalux_fuzz::ScratchFolder();
-  const std::filesystem::path user = orbalux_fuzz::FixedFolder() / "profile" / "user" / "user.fmt";
-  orbalux_fuzz::WriteTable(folder, "incid", Descriptor(), "");
-  orbalux_fuzz::WriteFile(folder / "incid.fmt", kFormats);
+  orbalux_fuzz::WriteIncidenceTable(folder);
   orbalux_fuzz::WriteFile(folder / "database.ini", DatabaseIni(parts[0]));
   orbalux_fuzz::WriteFile(user, parts[1]);
   orbalux_fuzz::WriteFile(folder / "system.fmt", parts[2]);

@@ -16,8 +16,10 @@
 #include "client/dictionary/edit_variable_dialog.h"
 #include "client/dictionary/dictionary_templates.h"
 #include "client/dictionary/find_var_dialog.h"
+#include "client/dictionary/merge_all_dialog.h"
 #include "client/dictionary/ob_subset.h"
 #include "client/dictionary/search_dlg.h"
+#include "client/dictionary/user_var_export_dialog.h"
 #include "client/dictionary/var_category_dialog.h"
 #include "client/sessionui/vell_dialog.h"
 #include "engine/catalog/database_ini.h"
@@ -26,6 +28,7 @@
 #include "engine/catalog/user_var_struct.h"
 #include "engine/session/session.h"
 #include "library/formats/qm_format.h"
+#include "library/formats/qm_format_dict.h"
 #include "platform/ui/application.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/list_window.h"
@@ -109,6 +112,34 @@ bool WriteEditorPictures(TVELLDialog& owner, const QString& folder) {
   return written;
 }
 
+// The export/import dialog (the export of the database's extra variables, two of them chosen) and the chooser of
+// Add All Merged Groupings with three variables chosen.
+bool WriteExchangePictures(TObDatabase& database, const QString& folder) {
+  QmFormatDict formats(nullptr, false, 'I');
+  TUserVarExportDialog exporter(nullptr, database, formats, TUserVarExportDialog::kExportMode);
+  exporter.Create();
+  exporter.SetDlgItemText(TUserVarExportDialog::kFileNameId, "/home/epidemiologist/Documents/screening.fmx");
+  if (auto* list = dynamic_cast<TListBox*>(exporter.ChildWithId(TUserVarExportDialog::kVariablesId))) {
+    for (int i = 0; i < list->GetCount(); ++i) {
+      list->SetSel(i, list->GetString(i).find("Screen") != std::string::npos);
+    }
+    exporter.SendMessage(WM_COMMAND, MAKEWPARAM(TUserVarExportDialog::kVariablesId, LBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(list->GetHandle()));
+  }
+  bool written = Save(exporter, folder, "export-variables.png");
+  TMergeAllDialog chooser(nullptr, database);
+  chooser.Create();
+  if (auto* chosen = dynamic_cast<TListBox*>(chooser.ChildWithId(TMergeAllDialog::kChosenId))) {
+    for (const char* name : {"Sex", "Race", "Stage"}) {
+      chosen->AddString(name);
+    }
+    chosen->SetSel(1, true);
+    chooser.SendMessage(WM_COMMAND, MAKEWPARAM(TMergeAllDialog::kChosenId, LBN_SELCHANGE),
+                        reinterpret_cast<LPARAM>(chosen->GetHandle()));
+  }
+  return Save(chooser, folder, "merge-all.png") && written;
+}
+
 }  // namespace
 
 bool WriteDictionaryPictures(const QString& folder) {
@@ -166,6 +197,7 @@ bool WriteDictionaryPictures(const QString& folder) {
       }
       written = Save(categories, folder, "variable-categories.png") && written;
       written = WriteEditorPictures(owner, folder) && written;
+      written = WriteExchangePictures(*owner.Database, folder) && written;
       owner.Database->Close();
     }
   }

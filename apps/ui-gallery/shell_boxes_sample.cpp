@@ -17,11 +17,13 @@
 #include "client/shell/multi_column_list.h"
 #include "client/shell/order_level_dialog.h"
 #include "client/shell/preferences_dialog.h"
+#include "client/shell/rejected_var_dialog.h"
 #include "client/shell/repeat_warning.h"
 #include "client/shell/resize_dialog.h"
 #include "client/shell/server_address_dialog.h"
 #include "client/shell/server_version_dialog.h"
 #include "client/shell/shell_templates.h"
+#include "engine/catalog/var_counter.h"
 #include "engine/export/export_settings.h"
 #include "engine/matrix/matrix_file.h"
 #include "engine/matrix/qm_table_desc.h"
@@ -29,6 +31,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "library/io/qm_ini_section.h"
 #include "platform/ui/application.h"
 
 namespace {
@@ -170,5 +173,16 @@ bool WriteShellBoxPictures(const QString& folder, const std::string& matrixFile)
   written = SaveBox(exportOptions, folder, "export-box.png") && written;
   TExportMPSIRRateDialog rates(nullptr, "Incidence Rates 1992-2021", nullptr);
   written = SaveBox(rates, folder, "export-mpsir-rates-box.png") && written;
+  TVarCounter counter;
+  counter.Heading() = "The following variables were not imported.";
+  counter.Trailer() = "They are probably associated with a different database or referent rate file.";
+  QmIniSection values;
+  values.AddLine("85+", "126");
+  values.AddLine("Unknown age", "999");
+  counter.AddVariableInfo("Age Groups 5", "Age at Diagnosis", nullptr, "invalid value(s)", &values, false);
+  counter.AddVariableInfo("Vital Merge", "Vital Status", nullptr, "related field not allowed", nullptr, false);
+  counter.AddVariableInfo("Age at Prevalence 5", "", nullptr, "requires Prevalence session", nullptr, false);
+  TRejectedVarDialog rejected(nullptr, counter, "Invalid Import Variable Definitions", false, false);
+  written = SaveBox(rejected, folder, "rejected-variables-box.png") && written;
   return written;
 }

@@ -5,12 +5,51 @@
 #include "client/dictionary/description_dialog.h"
 #include "client/dictionary/edit_variable_dialog.h"
 #include "client/dictionary/find_var_dialog.h"
+#include "client/dictionary/merge_all_dialog.h"
 #include "client/dictionary/search_dlg.h"
+#include "client/dictionary/user_var_export_dialog.h"
 #include "client/dictionary/var_category_dialog.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/string_table.h"
 
 void RegisterDictionaryTemplates() {
+  using MA = TMergeAllDialog;
+  RegisterDialogTemplate({"MergeAllBox",
+                          "Add All Merged Groupings",
+                          {300, 190},
+                          kDialogFont,
+                          {{MA::kTreeCaptionId, kStatic, "&Available Variables", {7, 6, 120, 9}},
+                           {MA::kTreeId, kTreeView | kShowSelAlways | kBorder | kVScroll, "", {7, 16, 125, 148}},
+                           {MA::kAddId, kPushButton, ">", {137, 16, 24, 14}},
+                           {MA::kRemoveId, kPushButton, "<", {137, 34, 24, 14}},
+                           {MA::kRemoveAllId, kPushButton, "<<", {137, 52, 24, 14}},
+                           {MA::kChosenCaptionId, kStatic, "&Selected Variables", {166, 6, 120, 9}},
+                           {MA::kChosenId, kListBox | kBorder | kVScroll | kExtendedSel, "", {166, 16, 127, 130}},
+                           {MA::kUpId, kPushButton, "&Up", {166, 150, 30, 14}},
+                           {MA::kDownId, kPushButton, "&Dn", {200, 150, 30, 14}},
+                           {IDOK, kDefPushButton, "OK", {135, 170, 50, 14}},
+                           {IDCANCEL, kPushButton, "Cancel", {189, 170, 50, 14}},
+                           {MA::kHelpId, kPushButton, "&Help", {243, 170, 50, 14}}}});
+  using X = TUserVarExportDialog;
+  RegisterDialogTemplate({"ExportUserVarBox",
+                          "Export Variable Definitions",
+                          {236, 206},
+                          kDialogFont,
+                          {{-1, kStatic, "&Filename (*.fmx)", {7, 6, 160, 9}},
+                           {X::kFileNameId, kEdit | kBorder | kAutoHScroll, "", {7, 16, 166, 12}},
+                           {X::kBrowseId, kPushButton, "&Browse...", {179, 15, 50, 14}},
+                           {X::kOtherDatabaseId, kPushButton, "Import From &Other Database...", {7, 32, 120, 14}},
+                           {-1, kStatic, "&Variables", {7, 50, 100, 9}},
+                           {X::kVariablesId,
+                            kListBox | kBorder | kVScroll | kSort | kExtendedSel,
+                            "",
+                            {7, 60, 166, 100}},
+                           {X::kSelectAllId, kPushButton, "Select &All", {179, 60, 50, 14}},
+                           {X::kSelectNoneId, kPushButton, "Select &None", {179, 78, 50, 14}},
+                           {X::kSaveId, kCheckBox, "&Save To Dictionary", {7, 166, 100, 12}},
+                           {IDOK, kDefPushButton, "OK", {71, 184, 50, 14}},
+                           {IDCANCEL, kPushButton, "Cancel", {125, 184, 50, 14}},
+                           {X::kHelpId, kPushButton, "&Help", {179, 184, 50, 14}}}});
   using D = TFindVarDialog;
   RegisterDialogTemplate({"FindVarBox",
                           "Find Variable",

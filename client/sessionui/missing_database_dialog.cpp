@@ -8,7 +8,7 @@
 #include "client/shell/qel_app.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
-#include "engine/prefs/preferences.h"
+#include "engine/catalog/ob_database.h"
 #include "library/core/qm_exception.h"
 
 namespace {
@@ -119,15 +119,14 @@ void TMissingDatabaseDialog::FillImport() {
   SetDlgItemText(kMessageId, "The following databases may contain user variable definitions.");
   SetDlgItemText(kNameId,
                  "Select a database from which to import user variable definitions to the current dictionary.");
-  QmString folder;
-  TPreferences().GetDataUser(folder, true);
   for (int16_t index = 0; index < catalogue_.GetNumEntries(kDatabaseList); ++index) {
     QmIniSection* section = catalogue_.GetSection(index, kDatabaseList);
     if (section == nullptr || section->GetNumLines() == 0) {
       continue;
     }
-    const QmString path = QmString(folder) << section->GetString("UserFormat", "");
-    if (path == text_ || !HoldsDefinitions(path)) {
+    // Only a plain file name in the user's variables folder, as the database's own opening takes it.
+    const QmString path = UserFormatFileOf(*section);
+    if (path.IsEmpty() || path == text_ || !HoldsDefinitions(path)) {
       continue;
     }
     list_.AddDatabase(*section, nullptr);

@@ -1,9 +1,8 @@
 #include "client/shell/shell_database_ui.h"
 
+#include "client/shell/rejected_var_dialog.h"
 #include "client/shell/repeat_warning.h"
 #include "platform/ui/application.h"
-#include "platform/ui/button.h"
-#include "platform/ui/dialog.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/modal_host.h"
 
@@ -31,29 +30,6 @@ uint32_t IconFlag(TBoxIcon icon) {
   }
 }
 
-// The rejected-variable dialog until the dictionary part supplies it: the box by its template name, its Cancel
-// shown only when offered.
-class TRejectedVarPlaceholder : public TDialog {
- public:
-  TRejectedVarPlaceholder(TWindow* parent, const char* caption, bool offerCancel)
-      : TDialog(parent, "RejectedVarBox"), cancel_(this, IDCANCEL), offerCancel_(offerCancel) {
-    if (caption != nullptr && *caption != '\0') {
-      SetCaption(caption);
-    }
-  }
-
- protected:
-  bool EvInitDialog(HWND focus) override {
-    const bool result = TDialog::EvInitDialog(focus);
-    cancel_.ShowWindow(offerCancel_ ? SW_SHOW : SW_HIDE);
-    return result;
-  }
-
- private:
-  TButton cancel_;
-  bool offerCancel_;
-};
-
 }  // namespace
 
 int32_t TShellDatabaseUI::ShowMessageBox(TWindow* parent, const char* text, const char* caption, TBoxButtons buttons,
@@ -71,7 +47,7 @@ int32_t TShellDatabaseUI::ShowWarningRepeat(TWindow* parent, const char* caption
   return TWarningRepeatDlg(Owner(parent), caption, text, helpText, setting == 1, flag).Execute();
 }
 
-int32_t TShellDatabaseUI::ShowRejectedVariables(TWindow* parent, TVarCounter&, const char* caption, bool,
-                                                bool secondFlag) {
-  return TRejectedVarPlaceholder(Owner(parent), caption, secondFlag).Execute();
+int32_t TShellDatabaseUI::ShowRejectedVariables(TWindow* parent, TVarCounter& counter, const char* caption, bool ask,
+                                                bool offerCancel) {
+  return TRejectedVarDialog(Owner(parent), counter, caption, ask, offerCancel).Execute();
 }

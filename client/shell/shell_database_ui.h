@@ -1,6 +1,5 @@
 // What the opened database and the variable checks show, in the program's windows: message boxes, the warning box
-// (TWarningRepeatDlg), and the rejected-variable dialog, which runs by its template name ("RejectedVarBox", with
-// Cancel only when offered) until the dictionary part supplies it. The MDI client installs it at start-up
+// (TWarningRepeatDlg) and the rejected-variable dialog (TRejectedVarDialog). The MDI client installs it at start-up
 // (SetDatabaseUI).
 #pragma once
 
@@ -14,6 +13,7 @@ class TShellDatabaseUI : public TDatabaseUI {
   // stored: the caller decides).
   int32_t ShowWarningRepeat(TWindow* parent, const char* caption, const char* text, const char* helpText,
                             int32_t setting, bool flag) override;
+  // firstFlag: Yes and No replace OK; secondFlag: Cancel is offered.
   int32_t ShowRejectedVariables(TWindow* parent, TVarCounter& counter, const char* caption, bool firstFlag,
                                 bool secondFlag) override;
 };

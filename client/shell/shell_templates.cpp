@@ -2,6 +2,7 @@
 
 #include "client/jobs/progress_templates.h"
 #include "client/server/login_templates.h"
+#include "client/shell/rejected_var_dialog.h"
 #include "client/shell/shell_ids.h"
 #include "engine/prefs/program_texts.h"
 #include "platform/ui/dialog_template.h"
@@ -75,19 +76,6 @@ void RegisterMenus() {
                            {"&Minimize All", CM_MINIMIZEALL}}}}});
 }
 
-// A placeholder: a caption, a line saying what it stands for and its buttons, so that the program and its tests run
-// the dialog by its name until its own part supplies it.
-TDialogTemplate Placeholder(const char* name, const char* caption, std::vector<TControlTemplate> controls) {
-  TDialogTemplate dialog{name, caption, {220, 80}, kDialogFont, {}};
-  dialog.controls.push_back(
-      {-1, kStatic, std::string(caption) + " will be available in a later version.", {8, 8, 150, 20}});
-  dialog.controls.insert(dialog.controls.end(), controls.begin(), controls.end());
-  return dialog;
-}
-
-const TControlTemplate kOk{IDOK, kDefPushButton, "OK", {164, 8, 50, 14}};
-const TControlTemplate kCancel{IDCANCEL, kPushButton, "Cancel", {164, 26, 50, 14}};
-
 void RegisterDialogs() {
   RegisterDialogTemplate(
       {"ExceptionBox",
@@ -100,7 +88,22 @@ void RegisterDialogs() {
         {101, kEdit | kMultiLine | kReadOnly | kVScroll | kBorder, "", {4, 13, 152, 49}},
         {-1, kStatic, "Call Stack", {4, 68, 0, 0}},
         {103, kEdit | kMultiLine | kReadOnly | kVScroll | kHScroll | kAutoHScroll | kBorder, "", {4, 77, 152, 71}}}});
-  RegisterDialogTemplate(Placeholder("RejectedVarBox", "Rejected Variables", {kOk, kCancel}));
+  using R = TRejectedVarDialog;
+  RegisterDialogTemplate(
+      {"RejectedVarBox",
+       "Invalid Variable Definitions",
+       {266, 206},
+       kDialogFont,
+       {{R::kHeaderId, kStatic, "The following variables are not valid for the selected database.", {7, 7, 252, 10}},
+        {R::kSecondTextId, kStatic, "", {7, 18, 252, 10}},
+        {R::kVariablesId, kListView | kShowSelAlways | kBorder, "", {7, 31, 252, 70}},
+        {R::kValuesCaptionId, kStatic, "Invalid Value(s)", {7, 105, 150, 10}},
+        {R::kCopyId, kPushButton, "Copy", {209, 103, 50, 12}},
+        {R::kValuesId, kListView | kShowSelAlways | kBorder, "", {7, 117, 252, 62}},
+        {IDOK, kDefPushButton, "OK", {209, 185, 50, 14}},
+        {IDYES, kPushButton, "Yes", {101, 185, 50, 14}},
+        {IDNO, kPushButton, "No", {155, 185, 50, 14}},
+        {IDCANCEL, kPushButton, "Cancel", {155, 185, 50, 14}}}});
 }
 
 void RegisterRepeatBoxes() {

@@ -44,12 +44,6 @@ QmString InFolder(const QmString& folder, const char* relativeName) {
   return QmString(folder) << relativeName;
 }
 
-// A value of a UserFormat key: a file name without any folder part.
-bool IsPlainFileName(const char* name) {
-  return name != nullptr && name[0] != '\0' && std::strpbrk(name, "/\\") == nullptr && std::strcmp(name, ".") != 0 &&
-         std::strcmp(name, "..") != 0;
-}
-
 // Whether a file can be made and removed in the folder.
 bool CanCreateFileIn(const char* folder) {
   try {
@@ -63,6 +57,21 @@ bool CanCreateFileIn(const char* folder) {
 }
 
 }  // namespace
+
+bool IsPlainFileName(const char* name) {
+  return name != nullptr && name[0] != '\0' && std::strpbrk(name, "/\\") == nullptr && std::strcmp(name, ".") != 0 &&
+         std::strcmp(name, "..") != 0;
+}
+
+QmString UserFormatFileOf(QmIniSection& section) {
+  const QmString name = section.GetString("UserFormat", "");
+  if (!IsPlainFileName(name)) {
+    return QmString();
+  }
+  QmString folder;
+  TPreferences().GetDataUser(folder, true);
+  return InFolder(folder, name);
+}
 
 TObDatabase::TObDatabase(TObData& catalogue) : catalogue_(catalogue) {
   Close();

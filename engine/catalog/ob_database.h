@@ -51,6 +51,13 @@ class TWindow;
 // "Accounting" 4, any other 0 (Case).
 int32_t PrimaryDataTypeCode(const char* text, bool ignoreCase);
 
+// A value of a "UserFormat" key that may name the user's format file: a file name without any folder part, and
+// neither "." nor "..".
+bool IsPlainFileName(const char* name);
+// The user's format file of a database's section: the user's variables folder followed by its "UserFormat"; empty
+// when that is no plain file name.
+QmString UserFormatFileOf(QmIniSection& section);
+
 class TObDatabase : public QmFormatLib, public TRatebaseHost {
  public:
   // Location flags.
@@ -200,6 +207,7 @@ class TObDatabase : public QmFormatLib, public TRatebaseHost {
   int32_t GetNumDataFiles() const noexcept { return static_cast<int32_t>(dataFiles_.size()); }
   QmFile& GetDataFile(int32_t index) const;
   QmIniSection& GetSection() noexcept { return section_; }
+  TObData& GetCatalogue() const noexcept { return catalogue_; }
 
  private:
   // Opening (ob_database.cpp).

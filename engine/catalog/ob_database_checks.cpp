@@ -49,14 +49,6 @@ QmString UsedFields(const TSessionVar& variable) {
   return text.IsEmpty() ? QmString(variable.GetBaseName()) : text;
 }
 
-// An alert's text as a problem of one line.
-QmString ProblemText(QmString alert) {
-  alert.Replace("ALERT:\n\n", "", false);
-  alert.Replace("\n", " ", true);
-  alert.Replace("\t", "  ", true);
-  return alert;
-}
-
 }  // namespace
 
 bool TObDatabase::AddVariableFromSession(TSessionVar& variable, TVarCounter* counter, const char* usage) try {
@@ -76,7 +68,7 @@ bool TObDatabase::AddVariableFromSession(TSessionVar& variable, TVarCounter* cou
   if (!ValidateVariableName(name, alert, false)) {
     if (counter != nullptr) {
       const QmString usedIn = merged ? UsedFields(variable) : QmString(variable.GetBaseName());
-      counter->AddVariableInfo(name, usedIn, usage, ProblemText(alert), nullptr, true);
+      counter->AddVariableInfo(name, usedIn, usage, AlertProblemText(alert), nullptr, true);
     }
     return false;
   }

@@ -29,14 +29,7 @@ namespace {
 
 constexpr const char* kClass = "TObDatabase";
 constexpr int32_t kIniOpenMode = 769;
-constexpr const char* kFieldLinks = "Field Links";
-constexpr const char* kCategories = "Categories";
-constexpr const char* kAddOther = "Add Other";
-constexpr const char* kCauseOfDeath = "Survival Cause of Death";
-constexpr const char* kMpSirEvent = "MPSIR Event";
-constexpr const char* kAgeAtPrevalence = "Age at Prevalence";
-constexpr const char* kDescriptions = "Variable Descriptions";
-constexpr const char* kMergedPrefix = "MergedVar~";
+using namespace format_file;
 constexpr int32_t kNameLimit = 41;
 
 // The names of the variables that the calculations make.
@@ -64,11 +57,6 @@ constexpr const char* kReservedNames[] = {
     "Interval",
     "Summary Interval",
 };
-
-bool SectionSwitch(QmIniFile& document, const char* section, const char* key) {
-  const int32_t index = document.GetSectionIndex(section, 0, false);
-  return index >= 0 && document.GetSection(index)->GetBool(key, false);
-}
 
 void RemoveKey(QmIniFile& document, const char* section, const char* key) {
   const int32_t index = document.GetSectionIndex(section, 0, false);

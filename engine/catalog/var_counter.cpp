@@ -306,6 +306,13 @@ int16_t TVarCounter::ReportRejected(TWindow* parent, const char* caption, int16_
 }
 QM_TRAIL("ReportRejected()", kClass)
 
+QmString AlertProblemText(QmString alert) {
+  alert.Replace("ALERT:\n\n", "", false);
+  alert.Replace("\n", " ", true);
+  alert.Replace("\t", "  ", true);
+  return alert;
+}
+
 bool IsValidVariableName(const char* name, bool longForm) {
   if (name == nullptr) {
     return true;

@@ -68,6 +68,8 @@ class TVarCounter {
   QmString& Heading() noexcept { return heading_; }
   QmString& Trailer() noexcept { return trailer_; }
   QmString& HelpText() noexcept { return helpText_; }
+  const QmString& GetHeading() const noexcept { return heading_; }
+  const QmString& GetTrailer() const noexcept { return trailer_; }
 
  private:
   const QmString& Text(int16_t n, int32_t position) const { return entries_[n][position]; }
@@ -89,6 +91,9 @@ class TVarCounter {
 // Short form (variable names): none of "'.=~[]" and at most 41 characters; long form (grouping names): none of
 // "'=~[]" and at most 60 characters. An empty name passes.
 bool IsValidVariableName(const char* name, bool longForm);
+
+// An alert as a counter's problem text: without its "ALERT:\n\n", every line break one blank, every tab two.
+QmString AlertProblemText(QmString alert);
 
 // The record types that a prefix of a variable name stands for.
 constexpr int32_t kIndexRecordType = 1;

@@ -9,6 +9,19 @@
 #include "library/core/qm_string.h"
 #include "library/io/qm_ini_file.h"
 
+// The sections of a format file that define its variables, each keyed by the variable's name, and the prefix of a
+// merged variable's statements format.
+namespace format_file {
+constexpr const char* kFieldLinks = "Field Links";
+constexpr const char* kCategories = "Categories";
+constexpr const char* kAddOther = "Add Other";
+constexpr const char* kCauseOfDeath = "Survival Cause of Death";
+constexpr const char* kMpSirEvent = "MPSIR Event";
+constexpr const char* kAgeAtPrevalence = "Age at Prevalence";
+constexpr const char* kDescriptions = "Variable Descriptions";
+constexpr const char* kMergedPrefix = "MergedVar~";
+}  // namespace format_file
+
 // The text up to its first "~" (the whole text when it has none).
 inline QmString FirstTildeToken(const char* text) {
   QmString token(text);
@@ -47,4 +60,10 @@ inline std::vector<QmString> SplitText(const char* text, char separator) {
 inline QmString SectionValue(QmIniFile& document, const char* section, const char* key) {
   const int32_t index = document.GetSectionIndex(section, 0, false);
   return QmString(index < 0 ? "" : document.GetSection(index)->GetString(key, ""));
+}
+
+// Whether a key of a section of a format file's document is "true" (or another true word).
+inline bool SectionSwitch(QmIniFile& document, const char* section, const char* key) {
+  const int32_t index = document.GetSectionIndex(section, 0, false);
+  return index >= 0 && document.GetSection(index)->GetBool(key, false);
 }

@@ -20,6 +20,27 @@ QmTimestamp SystemClock() {
 
 QmTransactionLogClock theClock = &SystemClock;
 
+// The log's signature bytes, held while a process opens the log: two processes opening a new log at once would
+// otherwise both prepare it, or one would read the header the other is still writing.
+constexpr nativeint kSignatureLength = 8;
+
+class TSignatureLock {
+ public:
+  explicit TSignatureLock(QmIOInterface& file) : file_(file) { file_.Lock(QM_WRITE_LOCK, 0, kSignatureLength); }
+  TSignatureLock(const TSignatureLock&) = delete;
+  TSignatureLock& operator=(const TSignatureLock&) = delete;
+  ~TSignatureLock() {
+    try {
+      file_.UnLock(QM_WRITE_LOCK, 0, kSignatureLength);
+    } catch (...) {
+      // Closing the file releases the range in any case.
+    }
+  }
+
+ private:
+  QmIOInterface& file_;
+};
+
 }  // namespace
 
 void QmSetTransactionLogClock(QmTransactionLogClock clock) noexcept {
@@ -39,6 +60,7 @@ QmFileTransactionLog::QmFileTransactionLog(QmFile& table) try
     name.SetExtension(".qlg");
   }
   file_.Open(name.GetFullPath(), kLogFileFlags);
+  const TSignatureLock opening(file_);
   if (file_.GetFileSize64() == 0) {
     QmIOListBase::PrepareFile(file_, 1);
   } else {

@@ -135,6 +135,9 @@ TEST_F(MissingDatabaseTest, MissingModeCopiesTheSourceRowsAndFollowsTheSelection
 }
 
 TEST_F(MissingDatabaseTest, ImportModeListsOtherFilesWithDefinitions) {
+  // A user file named with a folder part is none, even where it holds definitions.
+  ExtendCatalogue([](QmIniFile& ini) { AddDatabaseSection(ini, 8, "Outside", {{"UserFormat", "../outside.fmt"}}); });
+  WriteFile(userFolder + "../outside.fmt", 400);
   TMissingDatabaseDialog dialog(host_.get(), catalogue_, nullptr, (userFolder + "current.fmt").c_str());
   Run(dialog, [&](TDialogDriver& d) {
     EXPECT_EQ(d.GetText(TMissingDatabaseDialog::kMessageId),
