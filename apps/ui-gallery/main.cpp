@@ -32,6 +32,7 @@
 #include "apps/ui-gallery/printout_sample.h"
 #include "apps/ui-gallery/property_sample.h"
 #include "apps/ui-gallery/record_grid_sample.h"
+#include "apps/ui-gallery/table_window_sample.h"
 #include "apps/ui-gallery/result_window_sample.h"
 #include "apps/ui-gallery/scrolling_sample.h"
 #include "apps/ui-gallery/selection_table_sample.h"
@@ -263,6 +264,7 @@ int main(int argc, char** argv) {
     app.PumpWaitingMessages();
     written = SavePicture(frame.GetWidget()->grab(), folder, "session-window.png") && written;
     written = WriteResultWindowPictures(folder, client, frame, argc == 4 ? argv[3] : "") && written;
+    written = WriteTableWindowPictures(folder, client, frame) && written;
     written = SavePicture(job.GetWidget()->grab(), folder, "job-window.png") && written;
     written = SavePicture(meter.GetWidget()->grab(), folder, "meter-box.png") && written;
     written = SavePicture(multiMeter.GetWidget()->grab(), folder, "multi-meter-box.png") && written;

@@ -36,12 +36,6 @@ TEXTMETRIC MetricsOf(const TDC& dc) {
 // The longest text a cell shows, its end included.
 constexpr uint32_t kCellTextSize = 512;
 
-// A CBF record with user bit fields: the first of them marks a person's rows.
-bool HasUserBitFields(const QmFile& file) {
-  const auto* record = dynamic_cast<const CBFRec*>(file.GetCurrentRecord());
-  return record != nullptr && record->GetUserBitFields() != nullptr && !record->GetUserBitFields()->empty();
-}
-
 }  // namespace
 
 TDataTable::TDataTable(TWindow* parent, QmFile& file)
@@ -50,7 +44,7 @@ TDataTable::TDataTable(TWindow* parent, QmFile& file)
   const std::string information = file_.GetInformation().GetCString();
   showTitle_ = !record_grid::InformationPart(information, 0).empty();
   showFootnotes_ = !record_grid::InformationPart(information, 1).empty();
-  if (HasUserBitFields(file_)) {
+  if (record_grid::HasUserBitFields(file_)) {
     shadingField_ = 0;
     shadeByPerson_ = true;
   }
@@ -354,6 +348,13 @@ const CBFBits* TDataTable::GetShadingBits() const {
 bool TDataTable::IsCurrentRecordShaded(const CBFBits* shading) const {
   return shading != nullptr &&
          shading->GetValue(dynamic_cast<const CBFRec&>(*file_.GetCurrentRecord()).GetBytes()) != 0;
+}
+
+const TCaseListVar* TDataTable::GetConverter(int32_t field) const {
+  if (field < 0 || static_cast<size_t>(field) >= converters_.size()) {
+    return nullptr;
+  }
+  return &converters_[static_cast<size_t>(field)];
 }
 
 void TDataTable::BuildConverters() {

@@ -70,6 +70,9 @@ class TDataTable : public TWindow {
   TSession* GetSession() const noexcept { return session_; }
   void BuildConverters();
   bool HasConverters() const noexcept { return !converters_.empty(); }
+  const std::vector<TCaseListVar>& GetConverters() const noexcept { return converters_; }
+  // The field's converter, or null without converters.
+  const TCaseListVar* GetConverter(int32_t field) const;
 
   // Set-up: the fonts when absent (from the grid defaults), the row and header heights, the row-header width, every
   // field's width from its contents and header name, then the first cell current.
@@ -138,6 +141,8 @@ class TDataTable : public TWindow {
   void SetCurrentCell(int32_t row, int32_t position, bool scroll);
   void ClearCurrentCell();
   int32_t GetPendingRow() const noexcept { return pendingRow_; }
+  // Where the last right click on the grid was, in the grid's client coordinates.
+  const TPoint& GetLastRightClick() const noexcept { return lastRightClick_; }
   int32_t GetPendingColumn() const noexcept { return pendingColumn_; }
 
   QmFile& GetFile() const noexcept { return file_; }

@@ -7,7 +7,9 @@
 #include "engine/calc/number_text.h"
 #include "library/core/qm_progress.h"
 #include "library/core/qm_string.h"
+#include "library/drivers/cbf_rec.h"
 #include "library/files/qm_field.h"
+#include "library/files/qm_file.h"
 #include "platform/ui/text_layout.h"
 
 namespace record_grid {
@@ -290,6 +292,11 @@ bool BuildCopyText(const std::vector<std::string>& names, int32_t rows, bool row
   }
   progress.SetMessage((std::string(rowsText.GetCString()) + " rows copied").c_str());
   return true;
+}
+
+bool HasUserBitFields(const QmFile& file) {
+  const auto* record = dynamic_cast<const CBFRec*>(file.GetCurrentRecord());
+  return record != nullptr && record->GetUserBitFields() != nullptr && !record->GetUserBitFields()->empty();
 }
 
 }  // namespace record_grid

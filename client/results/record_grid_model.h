@@ -9,6 +9,7 @@
 #include <vector>
 
 class QmField;
+class QmFile;
 class QmProgressInterface;
 
 namespace record_grid {
@@ -114,5 +115,8 @@ std::string InformationPart(const std::string& information, int32_t part);
 bool BuildCopyText(const std::vector<std::string>& names, int32_t rows, bool rowsSelected,
                    const std::function<std::string(int32_t row, size_t column)>& cell, char separator,
                    QmProgressInterface& progress, std::string& text);
+
+// Whether the file's current record is a CBF record with user bit fields (the first of them marks a person's rows).
+bool HasUserBitFields(const QmFile& file);
 
 }  // namespace record_grid

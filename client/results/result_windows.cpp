@@ -2,8 +2,11 @@
 
 #include "client/results/incidence_matrix.h"
 #include "client/results/matrix_grid_defaults.h"
+#include "client/results/mdi_table.h"
 #include "client/results/page_kind_matrices.h"
+#include "client/results/record_grid_defaults.h"
 #include "client/results/result_templates.h"
+#include "client/results/table_templates.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
 #include "library/files/qm_file.h"
@@ -24,7 +27,7 @@ TMDIChild& TResultWindows::MakeMatrixWindow(TMDIClient& client, const TSession& 
 
 TMDIChild& TResultWindows::MakeTableWindow(TMDIClient& client, const TSession* session, std::unique_ptr<QmFile> file,
                                            const std::string& path) {
-  return others_.MakeTableWindow(client, session, std::move(file), path);
+  return client.Adopt(std::make_unique<TMDITable>(client, session, std::move(file), path));
 }
 
 TMDIChild& TResultWindows::MakeSessionWindow(TMDIClient& client, int32_t kind, const TSession* session,
@@ -60,11 +63,13 @@ void TResultWindows::SetGridDefaults(const std::string& fontName, int32_t pointS
     MatrixSetDefaultPointSize(static_cast<int16_t>(pointSize));
   }
   MatrixSetPrintGrayHeaders(printGrayHeaders);
+  SetRecordGridDefaults(fontName, pointSize, printGrayHeaders);
   others_.SetGridDefaults(fontName, pointSize, printGrayHeaders);
 }
 
 void InstallResultWindows() {
   RegisterResultTemplates();
+  RegisterTableTemplates();
   static TResultWindows windows(GetShellWindows());
   if (&GetShellWindows() != &windows) {
     SetShellWindows(&windows);

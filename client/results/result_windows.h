@@ -1,6 +1,7 @@
 // The result-matrix windows behind the shell: MakeMatrixWindow makes the window of the session's kind (survival,
-// MP-SIR, prevalence, else rate and frequency), a job's fresh result is marked modified, and the stored grid
-// preferences become the matrix grid's defaults. The shell's other windows stay those installed before.
+// MP-SIR, prevalence, else rate and frequency), a job's fresh result is marked modified, MakeTableWindow makes the
+// case-listing window, and the stored grid preferences become the matrix grid's and the record grid's defaults. The
+// shell's other windows stay those installed before.
 #pragma once
 
 #include <cstdint>
