@@ -15,16 +15,23 @@ function(orbalux_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE orbalux_warnings)
 endfunction()
 
+# The preferences of the test runs: a profile folder per shard under the build folder (XDG_CONFIG_HOME), emptied
+# by the test "test_profiles_emptied" before any shard runs. Shards running at once then never see each other's
+# preferences, and no test reads or writes the user's own.
+set(ORBALUX_TEST_PROFILES "${CMAKE_BINARY_DIR}/test-profiles")
+
 # orbalux_add_test_shards(<name> <shards> [<CTest test properties...>])
 # Registers a GoogleTest executable as <shards> CTest tests, <name>/1 ... <name>/<shards>, each running every
-# <shards>-th test case in one process. A process per test case would spend most of the run starting the large
-# sanitized programs; a few shards per program still keep every core busy.
+# <shards>-th test case in one process, with a preference profile of its own. A process per test case would spend
+# most of the run starting the large sanitized programs; a few shards per program still keep every core busy.
 function(orbalux_add_test_shards name shards)
   foreach(index RANGE 1 ${shards})
     math(EXPR shard_index "${index} - 1")
     add_test(NAME ${name}/${index} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name}/${index} PROPERTIES
-      ENVIRONMENT_MODIFICATION "GTEST_TOTAL_SHARDS=set:${shards};GTEST_SHARD_INDEX=set:${shard_index}"
+      ENVIRONMENT_MODIFICATION
+        "GTEST_TOTAL_SHARDS=set:${shards};GTEST_SHARD_INDEX=set:${shard_index};XDG_CONFIG_HOME=set:${ORBALUX_TEST_PROFILES}/${name}-${index}"
+      FIXTURES_REQUIRED orbalux_test_profiles
       ${ARGN})
   endforeach()
 endfunction()
