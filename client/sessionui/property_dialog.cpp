@@ -69,7 +69,7 @@ void TPropertyDialog::AddPage(const std::string& caption, TPropertyPageImp& page
 }
 
 TPropertyPageImp* TPropertyDialog::GetPage(int index) const {
-  if (Tab == nullptr) {
+  if (Tab == nullptr || (index == -1 && Tab->GetPageCount() == 0)) {
     return nullptr;
   }
   return &Tab->GetPage(index == -1 ? Tab->Current : index);

@@ -32,7 +32,7 @@ class TPropertyDialog : public TDialog {
   virtual TPropertyPageImp& AddPage(const std::string& caption, std::unique_ptr<TPropertyPageImp> page,
                                     bool enabled = true);
   void AddPage(const std::string& caption, TPropertyPageImp& page, bool enabled = true);
-  // -1 is the current page; null without a strip.
+  // -1 is the current page; null without a strip, and for -1 without pages.
   TPropertyPageImp* GetPage(int index) const;
   int GetPageCount() const;
   // Every entry in tab order, whether or not its page has a window; answers the count.

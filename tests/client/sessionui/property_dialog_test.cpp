@@ -152,6 +152,7 @@ TEST_F(PropertyTest, TheGripSquareAnswersTheSizingCorner) {
 
 TEST_F(PropertyTest, PagesAreReachedByIndexWithOrWithoutWindows) {
   TTestDialog dialog("PropBox", psCreateOnShow, log);
+  EXPECT_EQ(dialog.GetPage(-1), nullptr) << "no current page before the first is added";
   TTestPage& one = dialog.Add("One", "PageOne");
   TTestPage& two = dialog.Add("Two", "PageTwo");
   EXPECT_EQ(one.Dialog, &dialog);
