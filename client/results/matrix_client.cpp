@@ -1,84 +1,15 @@
 #include "client/results/matrix_client.h"
 
-#include <algorithm>
-
-#include "client/shell/layout_metrics.h"
 #include "engine/matrix/vell_matrix3.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/font.h"
-#include "platform/ui/system_metrics.h"
-
-namespace {
-
-// The room below the footnote lines, by their count (1 to 8).
-int FootnoteMargin(int lines) {
-  static constexpr int kMargins[] = {3, 4, 4, 5, 6, 6, 7, 8};
-  return kMargins[lines - 1];
-}
-
-}  // namespace
 
 TMatrixClient::TMatrixClient(const TSession& session, VellMatrix3& matrix)
-    : TLayoutWindow(nullptr, ""),
-      matrix_(matrix),
-      title_(this, kTitleId),
-      footnote_(this, kFootnoteId),
-      grid_(this, session, matrix, 0) {
-  Attr.Style |= WS_CLIPCHILDREN;
+    : matrix_(matrix), grid_(this, session, matrix, 0) {
   grid_.UseMatrixFont(LogFontFromBytes(matrix.GetFont()));
   grid_.Attr.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
-void TMatrixClient::SetupWindow() {
-  TLayoutWindow::SetupWindow();
-  const TFont font = TFont::Stock(ANSI_VAR_FONT);
-  title_.SetWindowFont(font);
-  footnote_.SetWindowFont(font);
-  titleHeight_ = footnoteHeight_ = static_cast<int16_t>(BaseLineHeight() + 3);
-
-  TLayoutConstraints title;
-  title.X.SameAs(lmParent, lmLeft);
-  title.Width.SameAs(lmParent, lmWidth);
-  title.Y.SameAs(lmParent, lmTop);
-  title.Height.Absolute(titleHeight_);
-  SetChildLayoutMetrics(title_, title);
-  TLayoutConstraints footnote;
-  footnote.X.SameAs(lmParent, lmLeft);
-  footnote.Width.SameAs(lmParent, lmWidth);
-  footnote.Y.SameAs(lmParent, lmBottom);
-  footnote.Height.Absolute(footnoteHeight_);
-  SetChildLayoutMetrics(footnote_, footnote);
-  TLayoutConstraints grid;
-  grid.X.SameAs(lmParent, lmLeft);
-  grid.Width.SameAs(lmParent, lmWidth);
-  grid.Y.Below(&title_, 1);
-  grid.Height.Above(&footnote_, 1);
-  SetChildLayoutMetrics(grid_, grid);
-  Layout();
-}
-
-int16_t TMatrixClient::BaseLineHeight() {
-  TClientDC dc(title_);
-  dc.SelectObject(title_.GetWindowFont());
-  TEXTMETRIC metrics;
-  dc.GetTextMetrics(metrics);
-  return static_cast<int16_t>(metrics.tmHeight / 2);
-}
-
 void TMatrixClient::SetHeaderLines(int lines, bool showTitles, bool showFootnotes) {
-  const double scale = ScreenScale;
-  const int unit = static_cast<int>(BaseLineHeight() / scale);
-  lines = std::clamp(lines, 1, kMaxFootnoteLines);
-  titleHeight_ = static_cast<int16_t>(unit + 3);
-  SetStaticHeight(title_, showTitles ? titleHeight_ : 0);
-  footnoteHeight_ = static_cast<int16_t>(lines * unit + FootnoteMargin(lines) / scale);
-  SetStaticHeight(footnote_, showFootnotes ? footnoteHeight_ : 0);
-  Layout();
-}
-
-void TMatrixClient::ShowFootnotes(bool show) {
-  SetStaticHeight(footnote_, show ? footnoteHeight_ : 0);
-  Layout();
+  SetLineHeights(lines, showTitles, showFootnotes, 3);
 }
 
 void TMatrixClient::ShowTitles(bool show) {
@@ -91,31 +22,4 @@ void TMatrixClient::ShowTitles(bool show) {
   }
   SetStaticHeight(title_, height);
   Layout();
-}
-
-void TMatrixClient::SetStaticHeight(THeaderFooter& line, int height) {
-  TLayoutConstraints constraints;
-  GetChildLayoutMetrics(line, constraints);
-  constraints.Height.Absolute(height);
-  SetChildLayoutMetrics(line, constraints);
-}
-
-void TMatrixClient::EvCtlColor(int controlId, uint32_t controlType, TCtlColor& color) {
-  if (controlId == kTitleId || controlId == kFootnoteId) {
-    color.Transparent = true;
-    color.BkColor = GetSysColor(COLOR_BTNFACE);
-    return;
-  }
-  TLayoutWindow::EvCtlColor(controlId, controlType, color);
-}
-
-TResult TMatrixClient::EvCommand(uint32_t id, HWND control, uint32_t notifyCode) {
-  if (id == TDataMtx::kId) {
-    if (TWindow* parent = GetParent()) {
-      return parent->HandleMessage(WM_COMMAND, MAKEWPARAM(static_cast<uint16_t>(TDataMtx::kId), notifyCode),
-                                   reinterpret_cast<LPARAM>(control));
-    }
-    return 0;
-  }
-  return TLayoutWindow::EvCommand(id, control, notifyCode);
 }

@@ -1,0 +1,54 @@
+// TGridClient: the client window of a result window. It stacks a title line (a THeaderFooter, id 301) on top, the
+// result's grid (id 500) in the middle and the footnote lines (id 302) at the bottom, sizes the two lines from the
+// text height of their font, and hands every notification of the grid on to its parent as a command of id 500 with
+// the grid's code. The matrix and case-listing clients add their grids.
+#pragma once
+
+#include <cstdint>
+
+#include "client/shell/header_footer.h"
+#include "platform/ui/layout_window.h"
+
+class TGridClient : public TLayoutWindow {
+ public:
+  static constexpr int kTitleId = 301;
+  static constexpr int kFootnoteId = 302;
+  static constexpr int kGridId = 500;
+  // The most footnote lines that get room.
+  static constexpr int kMaxFootnoteLines = 8;
+
+  // Shows or hides the footnote lines at their stored height.
+  void ShowFootnotes(bool show);
+  // The room below lines footnote lines (clamped to 1..8), before the screen scale.
+  static int FootnoteMargin(int lines);
+
+  THeaderFooter& TitleStatic() { return title_; }
+  THeaderFooter& FootnoteStatic() { return footnote_; }
+  int16_t GetTitleHeight() const { return titleHeight_; }
+  int16_t GetFootnoteHeight() const { return footnoteHeight_; }
+
+ protected:
+  // Made without a parent; the result window adopts it.
+  TGridClient();
+
+  // The grid between the lines, made by the derived client.
+  virtual TWindow& GridWindow() = 0;
+
+  void SetupWindow() override;
+  void EvCtlColor(int controlId, uint32_t controlType, TCtlColor& color) override;
+  TResult EvCommand(uint32_t id, HWND control, uint32_t notifyCode) override;
+
+  // Sizes both lines: the title one line unit high plus titleRoom (in unscaled pixels), the footnotes lines high
+  // (within 1 to 8); a hidden one gets no room.
+  void SetLineHeights(int lines, bool showTitles, bool showFootnotes, double titleRoom);
+  void SetStaticHeight(THeaderFooter& line, int height);
+
+  THeaderFooter title_;
+  THeaderFooter footnote_;
+  int16_t titleHeight_ = 0;
+  int16_t footnoteHeight_ = 0;
+
+ private:
+  // Half the text height of the lines' font, in pixels.
+  int16_t BaseLineHeight();
+};
