@@ -27,7 +27,8 @@ constexpr int64_t kWorkerBlockBudget = int64_t{256} << 20;
 TCalc::TCalc(const TSession* session, TCalcProgressSink* window) try
     : progress_(std::make_unique<QmCalcProgress>(window)),
       session_(session != nullptr ? *session : TSession()),
-      search_(&GetDefaultCalcSearch()) {
+      search_(&GetDefaultCalcSearch()),
+      minimumRunRecords_(kMinimumRunRecords) {
   // A variable of another dimension would be left out of the table without a word.
   for (const std::unique_ptr<TSessionVar>& variable : session_.GetVariables()) {
     const int32_t dimension = variable->GetDimension();
@@ -236,7 +237,8 @@ int32_t TCalc::GetBlockWorkers(int64_t bytesPerWorker) const noexcept {
 
 bool TCalc::WalkSelectedRecords(int16_t n, int32_t workers,
                                 const std::function<void(TCalcWalk& walk, int32_t worker)>& work,
-                                const std::function<void(int64_t records)>& progress, int32_t mostPerRun) try {
+                                const std::function<void(int64_t records)>& progress, int32_t mostPerRun,
+                                std::span<const void* const> personTargets) try {
   CBFFile& file = *recordSource_->GetFile();
   const int32_t recordCount = file.GetNumRecords();
   workers = std::max(workers, 1);
@@ -246,7 +248,8 @@ bool TCalc::WalkSelectedRecords(int16_t n, int32_t workers,
     const int64_t wanted = std::max<int64_t>(workers > 1 ? workers * kRunsPerWorker : 1,
                                              mostPerRun > 0 ? (selected + mostPerRun - 1) / mostPerRun : 1);
     runs = CBFBatchReader::CutRuns(file.GetSystemSet(), recordCount, static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX)),
-                                   workers > 1 ? kMinimumRunRecords : 1);
+                                   workers > 1 ? minimumRunRecords_ : 1);
+    KeepPersonsTogether(runs, workers, personTargets);
   }
   std::unique_ptr<TObBatchWalk> firstWalk = recordSource_->NewWalk(runs[0].first, runs[0].second);
   std::vector<BatchLane> lanes(static_cast<size_t>(workers));
@@ -293,3 +296,62 @@ bool TCalc::WalkSelectedRecords(int16_t n, int32_t workers,
   return IsRunning();
 }
 QM_TRAIL("WalkSelectedRecords()", kClassName)
+
+// Each run's start moves to the first selected record from it on whose person differs from that of the selected
+// record before it: a walk from that record reads on until the person changes (the runs' walks on the workers). The
+// starts only move forward, each no further than the next person's first record, so they stay in order.
+void TCalc::KeepPersonsTogether(std::vector<std::pair<int32_t, int32_t>>& runs, int32_t workers,
+                                std::span<const void* const> personTargets) try {
+  if (runs.size() < 2 || personTargets.empty()) {
+    return;
+  }
+  CBFFile& file = *recordSource_->GetFile();
+  QmSet& selection = file.GetSystemSet();
+  const int32_t recordCount = file.GetNumRecords();
+  std::vector<int32_t> starts(runs.size());
+  std::vector<int32_t> befores(runs.size());
+  for (size_t r = 1; r < runs.size(); ++r) {
+    starts[r] = runs[r].first;
+    befores[r] = selection.GetPreviousInSet(runs[r].first);
+  }
+  QmParallelRuns parallel(static_cast<int32_t>(runs.size()) - 1, workers);
+  parallel.Run([&](int32_t boundary, int32_t) {
+    const auto r = static_cast<size_t>(boundary) + 1;
+    if (befores[r] <= 0) {
+      return;
+    }
+    const std::unique_ptr<TObBatchWalk> walk = recordSource_->NewWalk(befores[r], recordCount);
+    std::vector<int32_t> person(personTargets.size());
+    int32_t start = recordCount + 1;
+    bool first = true;
+    for (int32_t count; start > recordCount && (count = walk->Read()) > 0;) {
+      std::vector<const int32_t*> columns;
+      for (const void* target : personTargets) {
+        columns.push_back(walk->GetColumn(target));
+        if (columns.back() == nullptr) {
+          QmException::Throw("A person field is not among the registered fields", kClassName);
+        }
+      }
+      for (int32_t row = 0; row < count; ++row) {
+        bool same = !first;
+        for (size_t k = 0; k < columns.size(); ++k) {
+          same = same && columns[k][row] == person[k];
+          person[k] = columns[k][row];
+        }
+        if (!first && !same) {
+          start = walk->GetRecordNumber(row);
+          break;
+        }
+        first = false;
+      }
+    }
+    starts[r] = start;
+  });
+  for (size_t r = 1; r < runs.size(); ++r) {
+    if (befores[r] > 0) {
+      runs[r - 1].second = starts[r] - 1;
+      runs[r].first = starts[r];
+    }
+  }
+}
+QM_TRAIL("KeepPersonsTogether()", kClassName)

@@ -172,6 +172,9 @@ class TCalc {
   // The worker threads of the record passes (QmGetWorkerThreads unless set; 0: that number again).
   void SetWorkerCount(int32_t count) noexcept { workerCount_ = count; }
   int32_t GetWorkerCount() const noexcept;
+  // The fewest selected records of a run when a pass runs on several workers (4096 unless set; tests set fewer to
+  // cut a small file into many runs).
+  void SetMinimumRunRecords(int32_t records) noexcept { minimumRunRecords_ = std::max(records, 1); }
   // The record loop of a pass on up to workers threads. The open data file's selection is cut into runs (one run
   // for one worker), and each run is walked by one worker with a walk of its own (calc_walk.h): work(walk, worker)
   // runs once per run and reads the run's batches with walk.Read(), keeping what it computes in the worker's own
@@ -180,9 +183,12 @@ class TCalc {
   // walks alone when the variables' values cannot all be taken from the batches. The invalid counts of the workers
   // are added to the calculation's. Returns false when the calculation was cancelled; the failure of a run passes on
   // (that of the first run that failed).
-  // With a most of records per run above 0 no run holds more selected records than that.
+  // With a most of records per run above 0 no run holds more selected records than that. With person targets (the
+  // 32-bit targets of registered fields that name a person) no run begins with a record of the person of the
+  // selected record before it: each person's records are walked within one run, in order.
   bool WalkSelectedRecords(int16_t n, int32_t workers, const std::function<void(TCalcWalk& walk, int32_t worker)>& work,
-                           const std::function<void(int64_t records)>& progress, int32_t mostPerRun = 0);
+                           const std::function<void(int64_t records)>& progress, int32_t mostPerRun = 0,
+                           std::span<const void* const> personTargets = {});
   // The workers a pass over the selected records of the open data file uses when each keeps a block of bytes of its
   // own: as many as the machine's budget for such blocks allows, at least 1.
   int32_t GetBlockWorkers(int64_t bytesPerWorker) const noexcept;
@@ -397,6 +403,11 @@ class TCalc {
   void PrepareBatchTables(const BatchLane& lane, const TObBatchWalk& walk, int16_t n);
   // The cell sums of rows first to first + rows - 1 of the batch, from 0 on: the sum of the table entries.
   void ComputeBatchCells(BatchLane& lane, const TObBatchWalk& walk, int16_t n, int32_t first, int32_t rows);
+  // Moves the start of every run but the first past the records that share the person of the selected record
+  // before it (the values of every person target equal), so that each person's records lie within one run; a run
+  // may be left empty. The runs' starts are looked for on up to workers threads.
+  void KeepPersonsTogether(std::vector<std::pair<int32_t, int32_t>>& runs, int32_t workers,
+                           std::span<const void* const> personTargets);
   // The link fields of the session (special string 42), empty names dropped.
   std::vector<std::string> LinkFields() const;
   PersonKey GetPersonKey(QmFile& file) const;
@@ -405,6 +416,7 @@ class TCalc {
 
   TCalcSearch* search_;
   int32_t workerCount_ = 0;
+  int32_t minimumRunRecords_;
   // The tables of the walk they were made for, one per variable, and the variables with several groups; whether a
   // variable is merged.
   int64_t batchWalk_ = -1;
