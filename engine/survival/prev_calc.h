@@ -154,14 +154,6 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   const std::vector<int32_t>& GetMinLastInt() const noexcept { return minLastInt_; }
 
  private:
-  // A lost case of the prevalence pass: its first cohort cell, months and probability of being alive, and the end of
-  // its prevalence cells in the lane's list of lost cells.
-  struct LostCase {
-    int32_t firstCell;
-    size_t cellEnd;
-    prev_dates::CaseMonths months;
-    double survival;
-  };
   // The cells (or cohorts) the current person has counted in, from 0: marked one by one, cleared for the next person
   // in the time of the marks.
   struct PersonMarks {
@@ -187,8 +179,8 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   // variables', the special case values and the person's, where the record source delivers them (the main lane) or
   // in the lane's own storage (a worker's, copied from its batches). The person of the previous case, its age at the
   // prevalence date and the cells and cohorts it counted in; a case's expected survival; the odometer over the cell
-  // variables' groups. What the cases add: invalid records, cohort counts, alive and dead counts (the calculation's
-  // for the main lane, else the lane's own), and the lost cases in record order.
+  // variables' groups. What the cases add: invalid records, cohort counts (the calculation's cohorts for the main
+  // lane), each prevalence cell's counts, and the lost cases' cells with their probabilities in record order.
   struct CaseLane {
     int32_t* matrix = nullptr;
     int32_t* surv = nullptr;
@@ -210,11 +202,12 @@ class PrevCalc : public TCalc, public VellPageCalculation {
     int32_t invalid = 0;
     PrevCohorts* cohorts = nullptr;
     std::unique_ptr<PrevCohorts> ownCohorts;
-    int32_t* alive = nullptr;
-    int32_t* dead = nullptr;
-    std::vector<int32_t> counts;
-    std::vector<LostCase> lost;
+    // Per prevalence cell: the alive, dead and lost cases, the fewest cases at risk in the lost cases' first and last
+    // months, and whether a lost case's last month had nobody at risk but a survival.
+    std::vector<int32_t> alive, dead, lost, minFirst, minLast;
+    std::vector<uint8_t> estimated;
     std::vector<int32_t> lostCells;
+    std::vector<double> lostSurvival;
     // The value slots the pass reads: the 32-bit target the record source delivers each to in the main lane, where
     // its value goes in this lane; the batch's columns of those with a column and their places.
     std::vector<const void*> slotTargets;
@@ -240,13 +233,22 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   void SetField(int32_t specialString, int32_t caseValue, size_t slot);
   // The main lane over the calculation's value slots, cells and cohorts (after the set-up stages).
   void BindMainLane();
-  // A worker's lane for the survival-cohort pass (cohort counts of its own) or the prevalence pass (alive and dead
-  // counts of its own), its value slots those of the record source's registered fields.
+  // A worker's lane for the survival-cohort pass or the prevalence pass, with cohort counts of its own, its value
+  // slots those of the record source's registered fields.
   std::unique_ptr<CaseLane> MakeWorkerLane(bool survivalPass) const;
+  // The prevalence cells' counts of a lane, empty or not.
+  void SizeCellCounts(CaseLane& lane) const;
+  // Adds the lane's prevalence cell counts (and its cohorts' lost-case counts, unless they are the calculation's) to
+  // the calculation's and empties them.
+  void AddCellCounts(CaseLane& lane);
   // The person state a run takes over (the main lane's for the pass's first run) and hands back after the last.
   static void CopyPersonState(const CaseLane& from, CaseLane& to);
   // The case routines over a lane (prev_calc_cases.cpp).
-  prev_dates::CaseMonths CurrentCaseMonths(const CaseLane& lane) const noexcept;
+  // Inline: a case's months are made in registers.
+  static prev_dates::CaseMonths CurrentCaseMonths(const CaseLane& lane) noexcept {
+    return prev_dates::MakeCaseMonths(lane.cases[kBeginYear], lane.cases[kBeginMonth], lane.cases[kEndYear],
+                                      lane.cases[kEndMonth]);
+  }
   int32_t GetSurvCohortIndex(CaseLane& lane, int32_t recordNumber) const;
   bool IsSamePerson(const CaseLane& lane) const noexcept;
   void SetAgeAtPrevalence(CaseLane& lane) const;
@@ -256,8 +258,8 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   // The survival-cohort pass's and the prevalence pass's steps for the lane's case of the record.
   void AddSurvivalRecord(CaseLane& lane, int32_t recordNumber);
   void AddPrevalenceRecord(CaseLane& lane, int32_t recordNumber) const;
-  // Adds the lane's lost cases to their cells and cohorts, in order, and empties the lists.
-  void ApplyLostCases(std::vector<LostCase>& lost, std::vector<int32_t>& cells);
+  // Adds the lost cases' probabilities to their cells, in order, and empties the lists.
+  void AddLostSurvival(std::vector<int32_t>& cells, std::vector<double>& survival);
   // visit(cell) for each prevalence cell the lane's case reaches (the record loop's steps 2 to 4 over the lane's
   // values and the merged variables' groups of the record); the odometer stands at the cell's groups meanwhile.
   template <class Visit>

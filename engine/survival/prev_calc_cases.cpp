@@ -18,11 +18,6 @@ constexpr int32_t kLastRateMonth = 3060;
 
 }  // namespace
 
-prev_dates::CaseMonths PrevCalc::CurrentCaseMonths(const CaseLane& lane) const noexcept {
-  return prev_dates::MakeCaseMonths(lane.cases[kBeginYear], lane.cases[kBeginMonth], lane.cases[kEndYear],
-                                    lane.cases[kEndMonth]);
-}
-
 // A cohort variable's offset is that of the first group of its row (of the record's groups when it is merged).
 int32_t PrevCalc::GetSurvCohortIndex(CaseLane& lane, int32_t recordNumber) const {
   int32_t cell = 0;
@@ -111,8 +106,7 @@ bool PrevCalc::IsAgeAdmitted(CaseLane& lane, bool samePerson) const {
   return ageSet_[static_cast<size_t>(lane.prevAge)];
 }
 
-// The lost case's estimate reads its cohort's cells; the months it passes through are counted when the lost cases
-// are added to their cells (ApplyLostCases).
+// The lost case's estimate only reads its cohort's cells; the caller counts the months it passes through.
 double PrevCalc::LostCaseSurvival(CaseLane& lane, int32_t firstCell, const prev_dates::CaseMonths& months) const try {
   double survival = 0.0;
   if (profile_) {
@@ -210,10 +204,14 @@ void PrevCalc::VisitCaseCells(CaseLane& lane, int32_t recordNumber, Visit&& visi
 
 void PrevCalc::AddPrevalenceCase(int32_t recordNumber) {
   AddPrevalenceRecord(mainLane_, recordNumber);
-  ApplyLostCases(mainLane_.lost, mainLane_.lostCells);
+  AddLostSurvival(mainLane_.lostCells, mainLane_.lostSurvival);
+  AddCellCounts(mainLane_);
   invalidRecords_ += std::exchange(mainLane_.invalid, 0);
 }
 
+// A lost case counts its months in its cohort once, and in each of its cells it counts as lost, adds its probability
+// of being alive (in record order, see AddLostSurvival), and the cell notes the fewest cases at risk in its cohort's
+// first month and in its last month, and whether that last month had nobody at risk but a survival.
 void PrevCalc::AddPrevalenceRecord(CaseLane& lane, int32_t recordNumber) const try {
   const prev_dates::CaseMonths months = CurrentCaseMonths(lane);
   const int32_t prevalence = prev_dates::MonthCount(prevYear_, prevMonth_);
@@ -244,6 +242,9 @@ void PrevCalc::AddPrevalenceRecord(CaseLane& lane, int32_t recordNumber) const t
   std::copy(lane.person, lane.person + lane.prevPerson.size(), lane.prevPerson.begin());
   lane.newRun = false;
   bool first = true;
+  double survival = 0.0;
+  int32_t atRiskFirst = 0;
+  const PrevCohortCell* last = nullptr;
   VisitCaseCells(lane, recordNumber, [&](int32_t cell) {
     if (allTumors_ && lane.personCells.Has(cell)) {
       return;
@@ -259,10 +260,28 @@ void PrevCalc::AddPrevalenceRecord(CaseLane& lane, int32_t recordNumber) const t
         if (firstCell < 0) {
           QmException::Throw("Lost cases with no matching survival cohort.", kClassName);
         }
-        lane.lost.push_back(LostCase{firstCell, 0, months, LostCaseSurvival(lane, firstCell, months)});
+        survival = LostCaseSurvival(lane, firstCell, months);
+        lane.cohorts->CountLostCase(firstCell, months);
+        atRiskFirst = cohorts_->GetCell(firstCell).atRisk;
+        // A case diagnosed in the prevalence month by month count (an unknown month of the year before) has no
+        // last month.
+        const int32_t lastEstimate = cohorts_->LastEstimateMonth(months);
+        last = lastEstimate >= 0 ? &cohorts_->GetCell(firstCell + lastEstimate) : nullptr;
       }
+      ++lane.lost[x];
       lane.lostCells.push_back(cell);
-      lane.lost.back().cellEnd = lane.lostCells.size();
+      lane.lostSurvival.push_back(survival);
+      if (!lane.minFirst.empty()) {
+        lane.minFirst[x] = std::min(lane.minFirst[x], atRiskFirst);
+      }
+      if (last != nullptr) {
+        if (!lane.minLast.empty()) {
+          lane.minLast[x] = std::min(lane.minLast[x], last->atRisk);
+        }
+        if (last->atRisk == 0 && last->survival != 0.0) {
+          lane.estimated[x] = 1;
+        }
+      }
     }
     if (allTumors_) {
       MarkPersonCells(lane, cell);
@@ -272,37 +291,43 @@ void PrevCalc::AddPrevalenceRecord(CaseLane& lane, int32_t recordNumber) const t
 }
 QM_TRAIL("ProcessMatrixAnalysis()", kClassName)
 
-// Each lost case's months are counted in its cohort, and in each of its cells it counts as lost and adds its
-// probability of being alive; the cells note the fewest cases at risk in its cohort's first month and in its last
-// month, and whether that last month had nobody at risk but a survival.
-void PrevCalc::ApplyLostCases(std::vector<LostCase>& lost, std::vector<int32_t>& cells) try {
-  size_t c = 0;
-  for (const LostCase& lostCase : lost) {
-    cohorts_->CountLostCase(lostCase.firstCell, lostCase.months);
-    // A case diagnosed in the prevalence month by month count (an unknown month of the year before) has no last
-    // month.
-    const int32_t lastMonth = cohorts_->LastEstimateMonth(lostCase.months);
-    const PrevCohortCell* last = lastMonth >= 0 ? &cohorts_->GetCell(lostCase.firstCell + lastMonth) : nullptr;
-    for (; c < lostCase.cellEnd; ++c) {
-      const int32_t cell = cells[c];
-      const auto x = static_cast<size_t>(cell);
-      ++lostCount_[x];
-      lostSurv_[x] += lostCase.survival;
-      if (!minFirstInt_.empty()) {
-        minFirstInt_[x] = std::min(minFirstInt_[x], cohorts_->GetCell(lostCase.firstCell).atRisk);
-      }
-      if (last != nullptr) {
-        if (!minLastInt_.empty()) {
-          minLastInt_[x] = std::min(minLastInt_[x], last->atRisk);
-        }
-        if (last->atRisk == 0 && last->survival != 0.0) {
-          estLastInt_->SelectRecord(cell + 1, true);
-        }
-      }
+void PrevCalc::AddLostSurvival(std::vector<int32_t>& cells, std::vector<double>& survival) {
+  for (size_t i = 0; i < cells.size(); ++i) {
+    lostSurv_[static_cast<size_t>(cells[i])] += survival[i];
+  }
+  cells.clear();
+  survival.clear();
+}
+
+void PrevCalc::SizeCellCounts(CaseLane& lane) const {
+  const auto cells = static_cast<size_t>(numPrevCells_);
+  lane.alive.assign(cells, 0);
+  lane.dead.assign(cells, 0);
+  lane.lost.assign(cells, 0);
+  lane.minFirst.assign(minFirstInt_.empty() ? 0 : cells, INT32_MAX);
+  lane.minLast.assign(minLastInt_.empty() ? 0 : cells, INT32_MAX);
+  lane.estimated.assign(cells, 0);
+}
+
+void PrevCalc::AddCellCounts(CaseLane& lane) try {
+  for (size_t x = 0; x < lane.alive.size(); ++x) {
+    aliveCount_[x] += lane.alive[x];
+    deadCount_[x] += lane.dead[x];
+    lostCount_[x] += lane.lost[x];
+    if (!lane.minFirst.empty()) {
+      minFirstInt_[x] = std::min(minFirstInt_[x], lane.minFirst[x]);
+    }
+    if (!lane.minLast.empty()) {
+      minLastInt_[x] = std::min(minLastInt_[x], lane.minLast[x]);
+    }
+    if (lane.estimated[x] != 0) {
+      estLastInt_->SelectRecord(static_cast<int32_t>(x) + 1, true);
     }
   }
-  lost.clear();
-  cells.clear();
+  if (lane.cohorts != cohorts_.get()) {
+    cohorts_->AddLostCounts(*lane.cohorts);
+  }
+  SizeCellCounts(lane);
 }
 QM_TRAIL("ProcessMatrixAnalysis()", kClassName)
 

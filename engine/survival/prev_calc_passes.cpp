@@ -180,8 +180,7 @@ void PrevCalc::BindMainLane() {
   mainLane_.positions.assign(static_cast<size_t>(numMatrixVars_), 0);
   mainLane_.merged.assign(merged, 0);
   mainLane_.cohorts = cohorts_.get();
-  mainLane_.alive = aliveCount_.data();
-  mainLane_.dead = deadCount_.data();
+  SizeCellCounts(mainLane_);
 }
 
 std::unique_ptr<PrevCalc::CaseLane> PrevCalc::MakeWorkerLane(bool survivalPass) const {
@@ -223,16 +222,11 @@ std::unique_ptr<PrevCalc::CaseLane> PrevCalc::MakeWorkerLane(bool survivalPass) 
   lane->merged = mainLane_.merged;
   lane->personCells = mainLane_.personCells;
   lane->personCohorts = mainLane_.personCohorts;
-  if (survivalPass) {
-    lane->ownCohorts =
-        std::make_unique<PrevCohorts>(numCohorts_, numIntervals_, prev_dates::MonthCount(prevYear_, prevMonth_),
-                                      survSummary_);
-    lane->cohorts = lane->ownCohorts.get();
-  } else {
-    lane->counts.assign(2 * static_cast<size_t>(numPrevCells_), 0);
-    lane->alive = lane->counts.data();
-    lane->dead = lane->counts.data() + numPrevCells_;
-    lane->cohorts = cohorts_.get();
+  lane->ownCohorts = std::make_unique<PrevCohorts>(numCohorts_, numIntervals_,
+                                                   prev_dates::MonthCount(prevYear_, prevMonth_), survSummary_);
+  lane->cohorts = lane->ownCohorts.get();
+  if (!survivalPass) {
+    SizeCellCounts(*lane);
   }
   return lane;
 }
@@ -246,9 +240,9 @@ void PrevCalc::CopyPersonState(const CaseLane& from, CaseLane& to) {
 }
 
 // Each worker walks its runs with a lane of its own: the first run takes over the person of the main lane, every
-// other run begins with another person (the runs keep each person's records together). A worker's lost cases wait in
-// its run's lists until the calling thread adds them in run order; the person state after the last run that read a
-// case goes back to the main lane.
+// other run begins with another person (the runs keep each person's records together). A run's lost cells wait in
+// lists of their own until the calling thread adds them in run order (the lists then serve later runs); the person
+// state after the last run that read a case goes back to the main lane.
 void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
   UpdateProgress(text.c_str(), 0);
   const int64_t total = SelectedRecordCount();
@@ -257,8 +251,8 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
     var->ExpandMergedVarSets();
   }
   // The Profile method's expected survival adds up each case's in record order: one worker.
-  const int64_t laneBytes = survivalPass ? static_cast<int64_t>(numCohortCells_) * sizeof(PrevCohortCell) + numCohorts_
-                                         : static_cast<int64_t>(numPrevCells_) * (2 * sizeof(int32_t) + 1);
+  const int64_t cohortBytes = static_cast<int64_t>(numCohortCells_) * sizeof(PrevCohortCell) + numCohorts_;
+  const int64_t laneBytes = survivalPass ? cohortBytes : cohortBytes + static_cast<int64_t>(numPrevCells_) * 22;
   const int32_t workers = survivalPass && profile_ ? 1 : GetBlockWorkers(laneBytes);
   std::vector<std::unique_ptr<CaseLane>> lanes(static_cast<size_t>(workers));
   CaseLane start;
@@ -268,16 +262,18 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
     personTargets.push_back(&personId_[p]);
   }
 
+  using LostLists = std::pair<std::vector<int32_t>, std::vector<double>>;
   std::mutex lock;
-  // The lost cases of the runs that ended and were not added yet, and the person state after the last run in order
-  // that read a case.
-  std::map<int32_t, std::pair<std::vector<LostCase>, std::vector<int32_t>>> finished;
+  // The lost cells of the runs that ended and were not added yet, lists emptied for later runs, and the person
+  // state after the last run in order that read a case.
+  std::map<int32_t, LostLists> finished;
+  std::vector<LostLists> spare;
   int32_t nextRun = 0;
   int32_t endRun = -1;
   CaseLane end;
   const auto handOver = [&] {
     for (;;) {
-      std::pair<std::vector<LostCase>, std::vector<int32_t>> run;
+      LostLists run;
       {
         const std::lock_guard<std::mutex> hold(lock);
         const auto found = finished.find(nextRun);
@@ -288,7 +284,9 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
         finished.erase(found);
       }
       ++nextRun;
-      ApplyLostCases(run.first, run.second);
+      AddLostSurvival(run.first, run.second);
+      const std::lock_guard<std::mutex> hold(lock);
+      spare.push_back(std::move(run));
     }
   };
   const auto work = [&](TCalcWalk& walk, int32_t worker) {
@@ -301,6 +299,14 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
       CopyPersonState(start, lane);
     } else {
       lane.newRun = true;
+    }
+    {
+      const std::lock_guard<std::mutex> hold(lock);
+      if (!spare.empty()) {
+        lane.lostCells = std::move(spare.back().first);
+        lane.lostSurvival = std::move(spare.back().second);
+        spare.pop_back();
+      }
     }
     bool read = false;
     for (int32_t count; (count = walk.Read()) > 0;) {
@@ -327,9 +333,9 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
       read = true;
     }
     const std::lock_guard<std::mutex> hold(lock);
-    finished.emplace(walk.GetRun(), std::make_pair(std::move(lane.lost), std::move(lane.lostCells)));
-    lane.lost.clear();
+    finished.emplace(walk.GetRun(), LostLists(std::move(lane.lostCells), std::move(lane.lostSurvival)));
     lane.lostCells.clear();
+    lane.lostSurvival.clear();
     if (read && walk.GetRun() > endRun) {
       endRun = walk.GetRun();
       CopyPersonState(lane, end);
@@ -355,11 +361,8 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
     invalidRecords_ += lane->invalid;
     if (survivalPass) {
       cohorts_->AddCounts(*lane->ownCohorts);
-      continue;
-    }
-    for (size_t x = 0; x < aliveCount_.size(); ++x) {
-      aliveCount_[x] += lane->alive[x];
-      deadCount_[x] += lane->dead[x];
+    } else {
+      AddCellCounts(*lane);
     }
   }
   UpdateProgress(text.c_str(), 100);

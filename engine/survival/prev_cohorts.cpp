@@ -61,6 +61,21 @@ void PrevCohorts::AddCounts(const PrevCohorts& other) {
   }
 }
 
+void PrevCohorts::AddLostCounts(const PrevCohorts& other) {
+  for (size_t c = 0; c < cells_.size(); ++c) {
+    cells_[c].lostPassing += other.cells_[c].lostPassing;
+    cells_[c].lostEnding += other.cells_[c].lostEnding;
+  }
+  for (size_t k = 0; k < summaries_.size(); ++k) {
+    PrevCohortSummary& summary = summaries_[k];
+    summary.longestMonths = std::max(summary.longestMonths, other.summaries_[k].longestMonths);
+    if (summary.longestMonths > 0) {
+      summary.atRiskLastMonth =
+          cells_[k * static_cast<size_t>(intervals_) + static_cast<size_t>(summary.longestMonths) - 1].atRisk;
+    }
+  }
+}
+
 void PrevCohorts::ComputeSurvival(bool survivalSelection) {
   for (int32_t k = 0; k < cohorts_; ++k) {
     PrevCohortCell* cells = &cells_[static_cast<size_t>(k) * static_cast<size_t>(intervals_)];
