@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -236,6 +237,31 @@ TEST_F(PrevalenceReferenceTest, AnyNumberOfThreadsGivesTheOneThreadResult) {
       }
     }
   }
+}
+
+// A cancel while the prevalence pass runs on the worker threads (asked from the pass's progress, on the calling
+// thread) reaches every worker: the run ends with the cancel's code and writes no result.
+TEST_F(PrevalenceReferenceTest, ACancelDuringTheThreadedPassEndsTheRunWithoutAResult) {
+  const TSession session = Session(references_->at("observed-all-tumours").multiple);
+  struct Canceller : TCalcProgressSink {
+    PrevCalc* calc = nullptr;
+    bool cancelled = false;
+    void ShowProgress(const TJobProgress& progress) override {
+      if (!cancelled && progress.stepPercent > 0 &&
+          std::string(progress.text).rfind("Processing selected cases for prevalence", 0) == 0) {
+        cancelled = true;
+        calc->Cancel();
+      }
+    }
+  } canceller;
+  PrevCalc calc(&session, &canceller);
+  canceller.calc = &calc;
+  calc.SetWorkerCount(8);
+  calc.SetMinimumRunRecords(16);
+  const std::string output = registry_->Path("cancelled.mx");
+  EXPECT_EQ(calc.Calculate(output.c_str()), TCalc::kUserCancel);
+  EXPECT_TRUE(canceller.cancelled);
+  EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 // Cohorts of a merged variable are found from its groups' record sets, in both passes.
