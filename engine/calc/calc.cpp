@@ -238,7 +238,7 @@ int32_t TCalc::GetBlockWorkers(int64_t bytesPerWorker) const noexcept {
 bool TCalc::WalkSelectedRecords(int16_t n, int32_t workers,
                                 const std::function<void(TCalcWalk& walk, int32_t worker)>& work,
                                 const std::function<void(int64_t records)>& progress, int32_t mostPerRun,
-                                std::span<const void* const> personTargets) try {
+                                std::span<const std::string> personFields) try {
   CBFFile& file = *recordSource_->GetFile();
   const int32_t recordCount = file.GetNumRecords();
   workers = std::max(workers, 1);
@@ -249,7 +249,7 @@ bool TCalc::WalkSelectedRecords(int16_t n, int32_t workers,
                                              mostPerRun > 0 ? (selected + mostPerRun - 1) / mostPerRun : 1);
     runs = CBFBatchReader::CutRuns(file.GetSystemSet(), recordCount, static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX)),
                                    workers > 1 ? minimumRunRecords_ : 1);
-    KeepPersonsTogether(runs, workers, personTargets);
+    KeepPersonsTogether(runs, personFields);
   }
   std::unique_ptr<TObBatchWalk> firstWalk = recordSource_->NewWalk(runs[0].first, runs[0].second);
   std::vector<BatchLane> lanes(static_cast<size_t>(workers));
@@ -297,61 +297,51 @@ bool TCalc::WalkSelectedRecords(int16_t n, int32_t workers,
 }
 QM_TRAIL("WalkSelectedRecords()", kClassName)
 
-// Each run's start moves to the first selected record from it on whose person differs from that of the selected
-// record before it: a walk from that record reads on until the person changes (the runs' walks on the workers). The
+// Each run's start moves to the first selected record after the selected record before it whose person differs
+// from that record's: the records' person fields are read one record at a time (a person has few records). The
 // starts only move forward, each no further than the next person's first record, so they stay in order.
-void TCalc::KeepPersonsTogether(std::vector<std::pair<int32_t, int32_t>>& runs, int32_t workers,
-                                std::span<const void* const> personTargets) try {
-  if (runs.size() < 2 || personTargets.empty()) {
+void TCalc::KeepPersonsTogether(std::vector<std::pair<int32_t, int32_t>>& runs,
+                                std::span<const std::string> personFields) try {
+  if (runs.size() < 2 || personFields.empty()) {
     return;
   }
   CBFFile& file = *recordSource_->GetFile();
   QmSet& selection = file.GetSystemSet();
-  const int32_t recordCount = file.GetNumRecords();
-  std::vector<int32_t> starts(runs.size());
-  std::vector<int32_t> befores(runs.size());
-  for (size_t r = 1; r < runs.size(); ++r) {
-    starts[r] = runs[r].first;
-    befores[r] = selection.GetPreviousInSet(runs[r].first);
+  std::vector<CBFColumn> fields;
+  for (const std::string& name : personFields) {
+    fields.push_back({static_cast<uint16_t>(file.GetFieldNumber(name.c_str())), CBFColumnType::kInt32});
   }
-  QmParallelRuns parallel(static_cast<int32_t>(runs.size()) - 1, workers);
-  parallel.Run([&](int32_t boundary, int32_t) {
-    const auto r = static_cast<size_t>(boundary) + 1;
-    if (befores[r] <= 0) {
-      return;
+  const CBFColumnDecoder decoder(file, fields);
+  std::vector<uint8_t> bytes(static_cast<size_t>(file.GetRecordLength()));
+  const auto readPerson = [&](int32_t record, std::vector<int32_t>& person) {
+    person.resize(fields.size());
+    std::vector<void*> outputs;
+    for (int32_t& value : person) {
+      outputs.push_back(&value);
     }
-    const std::unique_ptr<TObBatchWalk> walk = recordSource_->NewWalk(befores[r], recordCount);
-    std::vector<int32_t> person(personTargets.size());
-    int32_t start = recordCount + 1;
-    bool first = true;
-    for (int32_t count; start > recordCount && (count = walk->Read()) > 0;) {
-      std::vector<const int32_t*> columns;
-      for (const void* target : personTargets) {
-        columns.push_back(walk->GetColumn(target));
-        if (columns.back() == nullptr) {
-          QmException::Throw("A person field is not among the registered fields", kClassName);
-        }
-      }
-      for (int32_t row = 0; row < count; ++row) {
-        bool same = !first;
-        for (size_t k = 0; k < columns.size(); ++k) {
-          same = same && columns[k][row] == person[k];
-          person[k] = columns[k][row];
-        }
-        if (!first && !same) {
-          start = walk->GetRecordNumber(row);
-          break;
-        }
-        first = false;
-      }
-    }
-    starts[r] = start;
-  });
+    file.ReadRecords(record, 1, bytes.data());
+    decoder.Decode(bytes.data(), 1, outputs.data());
+  };
+  std::vector<int32_t> before;
+  std::vector<int32_t> next;
   for (size_t r = 1; r < runs.size(); ++r) {
-    if (befores[r] > 0) {
-      runs[r - 1].second = starts[r] - 1;
-      runs[r].first = starts[r];
+    const int32_t last = selection.GetPreviousInSet(runs[r].first);
+    if (last <= 0) {
+      continue;
     }
+    readPerson(last, before);
+    int32_t start = selection.GetNextInSet(last);
+    for (; start != 0; start = selection.GetNextInSet(start)) {
+      readPerson(start, next);
+      if (next != before) {
+        break;
+      }
+    }
+    if (start == 0) {
+      start = file.GetNumRecords() + 1;
+    }
+    runs[r - 1].second = start - 1;
+    runs[r].first = start;
   }
 }
 QM_TRAIL("KeepPersonsTogether()", kClassName)

@@ -183,12 +183,12 @@ class TCalc {
   // walks alone when the variables' values cannot all be taken from the batches. The invalid counts of the workers
   // are added to the calculation's. Returns false when the calculation was cancelled; the failure of a run passes on
   // (that of the first run that failed).
-  // With a most of records per run above 0 no run holds more selected records than that. With person targets (the
-  // 32-bit targets of registered fields that name a person) no run begins with a record of the person of the
-  // selected record before it: each person's records are walked within one run, in order.
+  // With a most of records per run above 0 no run holds more selected records than that. With person fields (the
+  // data file's fields whose values name a person) no run begins with a record of the person of the selected
+  // record before it: each person's records are walked within one run, in order.
   bool WalkSelectedRecords(int16_t n, int32_t workers, const std::function<void(TCalcWalk& walk, int32_t worker)>& work,
                            const std::function<void(int64_t records)>& progress, int32_t mostPerRun = 0,
-                           std::span<const void* const> personTargets = {});
+                           std::span<const std::string> personFields = {});
   // The workers a pass over the selected records of the open data file uses when each keeps a block of bytes of its
   // own: as many as the machine's budget for such blocks allows, at least 1.
   int32_t GetBlockWorkers(int64_t bytesPerWorker) const noexcept;
@@ -404,10 +404,9 @@ class TCalc {
   // The cell sums of rows first to first + rows - 1 of the batch, from 0 on: the sum of the table entries.
   void ComputeBatchCells(BatchLane& lane, const TObBatchWalk& walk, int16_t n, int32_t first, int32_t rows);
   // Moves the start of every run but the first past the records that share the person of the selected record
-  // before it (the values of every person target equal), so that each person's records lie within one run; a run
-  // may be left empty. The runs' starts are looked for on up to workers threads.
-  void KeepPersonsTogether(std::vector<std::pair<int32_t, int32_t>>& runs, int32_t workers,
-                           std::span<const void* const> personTargets);
+  // before it (the values of every person field equal), so that each person's records lie within one run; a run
+  // may be left empty.
+  void KeepPersonsTogether(std::vector<std::pair<int32_t, int32_t>>& runs, std::span<const std::string> personFields);
   // The link fields of the session (special string 42), empty names dropped.
   std::vector<std::string> LinkFields() const;
   PersonKey GetPersonKey(QmFile& file) const;

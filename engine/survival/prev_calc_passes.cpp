@@ -257,10 +257,6 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
   std::vector<std::unique_ptr<CaseLane>> lanes(static_cast<size_t>(workers));
   CaseLane start;
   CopyPersonState(mainLane_, start);
-  std::vector<const void*> personTargets;
-  for (size_t p = 0; p < patientIdFields_.size(); ++p) {
-    personTargets.push_back(&personId_[p]);
-  }
 
   using LostLists = std::pair<std::vector<int32_t>, std::vector<double>>;
   std::mutex lock;
@@ -349,7 +345,7 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
     reported = records;
     handOver();
   };
-  WalkSelectedRecords(0, workers, work, progress, 0, personTargets);
+  WalkSelectedRecords(0, workers, work, progress, 0, patientIdFields_);
   handOver();
   if (endRun >= 0) {
     CopyPersonState(end, mainLane_);
