@@ -225,6 +225,64 @@ class TCalc {
   using ErrorTextFunction = const char* (*)(int32_t code, QmString& text);
   int32_t EndCalculation(int32_t result, ErrorTextFunction errorText, const char* endText = "Matrix creation ended");
 
+  // The record loop's steps 2 and 3 for a record without the current values: each of the n variables' list of groups
+  // (offsets ending with -1; value(i) gives variable i's value), a merged variable's from its sets, written into
+  // merged (room for each merged variable's group count + 1), the positions at 0. False when a value lies outside
+  // its variable's rows (counted as invalid) or in no group.
+  template <class Value>
+  bool FindGroupLists(int16_t n, int32_t recordNumber, Value&& value, const int32_t** lists, int32_t* positions,
+                      int32_t* merged, int32_t& invalid) const {
+    for (int16_t i = 0; i < n; ++i) {
+      const TCalcVar& var = *vars_[static_cast<size_t>(firstVar_ + i)];
+      const int32_t* list;
+      if (var.IsMerged()) {
+        var.GetMergedOffsets(recordNumber, merged);
+        list = merged;
+        merged += var.GetGroupCount() + 1;
+      } else {
+        const int32_t row = value(i);
+        if (row < 0 || row >= var.GetRowCount()) {
+          ++invalid;
+          return false;
+        }
+        list = var.GetRowData() + static_cast<size_t>(row) * static_cast<size_t>(var.GetRowLength());
+      }
+      if (list[0] == -1) {
+        return false;
+      }
+      lists[i] = list;
+      positions[i] = 0;
+    }
+    return true;
+  }
+  // Step 4 over lists of groups: visit(cell) for each combination, the positions turning like the record loop's
+  // odometer (while visit runs they stand at the cell's groups).
+  template <class Visit>
+  static void VisitGroupLists(const int32_t* const* lists, int32_t* positions, int16_t n, Visit&& visit) {
+    for (;;) {
+      int32_t cell = 0;
+      for (int16_t i = 0; i < n; ++i) {
+        cell += lists[i][positions[i]];
+      }
+      visit(cell);
+      if (!NextListPosition(lists, positions, n)) {
+        return;
+      }
+    }
+  }
+  // The odometer over lists of groups: the last turns fastest; false when all are back at 0.
+  static bool NextListPosition(const int32_t* const* lists, int32_t* positions, int16_t count) noexcept {
+    for (int16_t i = count; i-- > 0;) {
+      int32_t& position = positions[i];
+      if (lists[i][position + 1] != -1) {
+        ++position;
+        return true;
+      }
+      position = 0;
+    }
+    return false;
+  }
+
   std::unique_ptr<QmCalcProgress> progress_;
   // The record source of the current run; not owned.
   TObCalcDatabase* recordSource_ = nullptr;
@@ -341,51 +399,13 @@ class TCalc {
   void VisitRecordCells(BatchLane& lane, const TObBatchWalk& walk, int16_t n, int32_t row, int32_t& invalid,
                         Visit&& visit) {
     const int32_t recordNumber = walk.GetRecordNumber(row);
-    size_t merged = 0;
-    for (int16_t i = 0; i < n; ++i) {
-      const TCalcVar& var = *vars_[static_cast<size_t>(firstVar_ + i)];
-      const int32_t* list;
-      if (var.IsMerged()) {
-        int32_t* groups = lane.merged.data() + merged;
-        merged += static_cast<size_t>(var.GetGroupCount()) + 1;
-        var.GetMergedOffsets(recordNumber, groups);
-        list = groups;
-      } else {
-        const int32_t value = LaneValue(lane, walk, i, row);
-        if (value < 0 || value >= var.GetRowCount()) {
-          ++invalid;
-          return;
-        }
-        list = var.GetRowData() + static_cast<size_t>(value) * static_cast<size_t>(var.GetRowLength());
-      }
-      if (list[0] == -1) {
-        return;
-      }
-      lane.lists[static_cast<size_t>(i)] = list;
-      lane.positions[static_cast<size_t>(i)] = 0;
-    }
-    for (;;) {
-      int32_t cell = 0;
-      for (int16_t i = 0; i < n; ++i) {
-        cell += lane.lists[static_cast<size_t>(i)][lane.positions[static_cast<size_t>(i)]];
-      }
-      visit(cell, row);
-      if (!NextLanePosition(lane, n)) {
-        return;
-      }
+    if (FindGroupLists(n, recordNumber, [&](int16_t i) { return LaneValue(lane, walk, i, row); }, lane.lists.data(),
+                       lane.positions.data(), lane.merged.data(), invalid)) {
+      VisitGroupLists(lane.lists.data(), lane.positions.data(), n, [&visit, row](int32_t cell) { visit(cell, row); });
     }
   }
-  // The odometer over the lane's lists of groups: the last turns fastest; false when all are back at 0.
   static bool NextLanePosition(BatchLane& lane, int16_t count) noexcept {
-    for (int16_t i = count; i-- > 0;) {
-      int32_t& position = lane.positions[static_cast<size_t>(i)];
-      if (lane.lists[static_cast<size_t>(i)][position + 1] != -1) {
-        ++position;
-        return true;
-      }
-      position = 0;
-    }
-    return false;
+    return NextListPosition(lane.lists.data(), lane.positions.data(), count);
   }
   // Variable i's value in row r of the batch.
   static int32_t LaneValue(const BatchLane& lane, const TObBatchWalk& walk, int16_t i, int32_t row) noexcept {

@@ -156,49 +156,9 @@ void PrevCalc::AddSurvivalRecord(CaseLane& lane, int32_t recordNumber) {
 
 template <class Visit>
 void PrevCalc::VisitCaseCells(CaseLane& lane, int32_t recordNumber, Visit&& visit) const {
-  const int16_t n = numMatrixVars_;
-  size_t merged = 0;
-  for (int16_t i = 0; i < n; ++i) {
-    const TCalcVar& var = *vars_[static_cast<size_t>(i)];
-    const int32_t* list;
-    if (var.IsMerged()) {
-      int32_t* groups = lane.merged.data() + merged;
-      merged += static_cast<size_t>(var.GetGroupCount()) + 1;
-      var.GetMergedOffsets(recordNumber, groups);
-      list = groups;
-    } else {
-      const int32_t value = lane.matrix[i];
-      if (value < 0 || value >= var.GetRowCount()) {
-        ++lane.invalid;
-        return;
-      }
-      list = var.GetRowData() + static_cast<size_t>(value) * static_cast<size_t>(var.GetRowLength());
-    }
-    if (list[0] == -1) {
-      return;
-    }
-    lane.lists[static_cast<size_t>(i)] = list;
-    lane.positions[static_cast<size_t>(i)] = 0;
-  }
-  for (;;) {
-    int32_t cell = 0;
-    for (int16_t i = 0; i < n; ++i) {
-      cell += lane.lists[static_cast<size_t>(i)][lane.positions[static_cast<size_t>(i)]];
-    }
-    visit(cell);
-    // The odometer: the last variable turns fastest.
-    int16_t i = n;
-    while (i-- > 0) {
-      int32_t& position = lane.positions[static_cast<size_t>(i)];
-      if (lane.lists[static_cast<size_t>(i)][position + 1] != -1) {
-        ++position;
-        break;
-      }
-      position = 0;
-    }
-    if (i < 0) {
-      return;
-    }
+  if (FindGroupLists(numMatrixVars_, recordNumber, [&lane](int16_t i) { return lane.matrix[i]; }, lane.lists.data(),
+                     lane.positions.data(), lane.merged.data(), lane.invalid)) {
+    VisitGroupLists(lane.lists.data(), lane.positions.data(), numMatrixVars_, visit);
   }
 }
 
