@@ -229,8 +229,15 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   void SetupFilters();
   void SetDimFactors();
   void SetupPTEventVarOffsets(TCalcVar& variable);
-  // Installs the event variable's own offset table, or the person-time table whose row 0 lists every group.
-  void InstallEventOffsets(bool personTime);
+  // The offset tables of the event variable in the table: its own, the person-time table whose row 0 lists every
+  // group, and the table whose row 0 lists the groups of one record of a merged event variable.
+  enum class EventTable { kOwn, kPersonTime, kRecordGroups };
+  void InstallEventOffsets(EventTable table);
+  // Gives the event variable in the table the groups of the person's record at position k: its own code's, or with
+  // a merged event variable those whose record sets hold the record.
+  void SetEventGroups(size_t k);
+  // Makes the event variable in the table Not an Event (its own table, the value of "Not an Event").
+  void SetNotAnEvent();
   void AddCalcVar(TSessionVar& variable, int16_t sessionIndex, int16_t& next);
 
   // sir_calc_person.cpp
@@ -244,6 +251,11 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   // sir_calc_oe_person.cpp
   void SetTimeValues(int32_t latency, int32_t age, int32_t year) noexcept;
   void CountZeroTimePerson(QmSet& alive, QmSet* deathCertificates);
+  // The group record sets of a merged event variable over the file's selection (nothing without a variable); a
+  // group without a statement holds no record. One step done.
+  void CreateEventFormatSets(TCalcVar* variable, const char* text, CBFFile& file);
+  // Deletes the group record sets of the merged table and event variables.
+  void FreeMergedSets();
   // The record sets of one pass over the open case file (the merged variables' group sets made first).
   struct PassSets {
     std::unique_ptr<QmSet> alive;
@@ -298,7 +310,8 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   // every group, so that person time reaches every event group).
   std::vector<int32_t> eventOwnOffsets_;
   std::vector<int32_t> ptEventOffsets_;
-  bool ptEventTableInstalled_ = false;
+  std::vector<int32_t> recordGroupOffsets_;
+  EventTable installedEventTable_ = EventTable::kOwn;
   std::vector<std::string> personIdVars_;
   // Page, row and column, then Alt Page, Alt Row and Alt Column.
   std::array<DimensionList, 3> dimensions_;

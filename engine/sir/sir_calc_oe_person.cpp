@@ -38,11 +38,30 @@ void SIRCalc::SetTimeValues(int32_t latency, int32_t age, int32_t year) noexcept
   }
 }
 
-void SIRCalc::InstallEventOffsets(bool personTime) {
-  if (personTime == ptEventTableInstalled_) return;
+void SIRCalc::InstallEventOffsets(EventTable table) {
+  if (table == installedEventTable_ && table != EventTable::kRecordGroups) return;
   const auto event = static_cast<size_t>(calculatedVarIndex_[kSelectedEvents]);
-  vars_[event]->SetOffsetTable(personTime ? ptEventOffsets_ : eventOwnOffsets_);
-  ptEventTableInstalled_ = personTime;
+  vars_[event]->SetOffsetTable(table == EventTable::kOwn          ? eventOwnOffsets_
+                               : table == EventTable::kPersonTime ? ptEventOffsets_
+                                                                  : recordGroupOffsets_);
+  installedEventTable_ = table;
+}
+
+void SIRCalc::SetEventGroups(size_t k) {
+  const SIRInspectedRecord& record = personRecords_.at(k);
+  const auto event = static_cast<size_t>(calculatedVarIndex_[kSelectedEvents]);
+  if (!mergedEventVar_) {
+    currentValues_[event] = record.block[0];
+    return;
+  }
+  eventCalcVar_->GetMergedOffsets(record.recordNumber, recordGroupOffsets_.data());
+  InstallEventOffsets(EventTable::kRecordGroups);
+  currentValues_[event] = 0;
+}
+
+void SIRCalc::SetNotAnEvent() {
+  if (mergedEventVar_) InstallEventOffsets(EventTable::kOwn);
+  currentValues_[static_cast<size_t>(calculatedVarIndex_[kSelectedEvents])] = notAnEvent_;
 }
 
 void SIRCalc::CountZeroTimePerson(QmSet& alive, QmSet* deathCertificates) {
@@ -73,7 +92,7 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
   if (personYears == 0.0) CountZeroTimePerson(alive, deathCertificates);
   // The event variable in the table counts an event in the groups of its own code.
   const int16_t eventVar = calculatedVarIndex_[kSelectedEvents];
-  if (eventVar >= 0) InstallEventOffsets(false);
+  if (eventVar >= 0 && !mergedEventVar_) InstallEventOffsets(EventTable::kOwn);
   // Observed events, in the cells of their own latency, age and year.
   for (int32_t k = 0; k < person.GetNumExamined() && person.GetNumEvents() > 0; ++k) {
     const SIRExaminedPosition& position = person.GetPosition(k);
@@ -82,7 +101,7 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
     if (position.hasEventValues) {
       SetTimeValues(position.monthsSinceExposure, position.ageAtEventMonths, position.eventYearMonths);
     }
-    if (eventVar >= 0) currentValues_[static_cast<size_t>(eventVar)] = personRecords_.at(static_cast<size_t>(k)).block[0];
+    if (eventVar >= 0) SetEventGroups(static_cast<size_t>(k));
     SetMergedVarOffsets(indexRecord, n);
     const auto day = static_cast<uint32_t>(position.eventDay);
     QmTimestamp eventDate;
@@ -108,7 +127,7 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
   // Person time reaches every group of the event variable, each at the referent rate of its own event group.
   if (eventVar >= 0) {
     currentValues_[static_cast<size_t>(eventVar)] = 0;
-    InstallEventOffsets(true);
+    InstallEventOffsets(EventTable::kPersonTime);
   }
   const TCalcVar* eventCalcVar = eventVar >= 0 ? vars_[static_cast<size_t>(eventVar)].get() : nullptr;
   for (const int32_t cell : reachedCells_) seenThisPerson_[static_cast<size_t>(cell)] = 0;
@@ -190,13 +209,29 @@ void SIRCalc::ProcessOEMatrixAnalysis(int16_t files, int16_t file) try {
 }
 QM_TRAIL("ProcessOEMatrixAnalysis()", kClassName)
 
+void SIRCalc::CreateEventFormatSets(TCalcVar* variable, const char* text, CBFFile& file) try {
+  if (variable == nullptr) return;
+  TCalcVar* const vars[] = {variable};
+  CreateGroupSets(text, vars, file, true);
+}
+QM_TRAIL("CreateEventFormatSets()", kClassName)
+
+void SIRCalc::FreeMergedSets() {
+  for (TCalcVar* variable : {eventCalcVar_.get(), freqEventCalcVar_.get()}) {
+    if (variable != nullptr) variable->FreeMergedVarSets();
+  }
+  FreeMergedVarSets(numCalcVars_);
+}
+
 SIRCalc::PassSets SIRCalc::MakePassSets(CBFFile& data, const std::string& text, bool aliveThroughLink) {
   ResetRecordWindow();
   // The merged variables' groups over every record: a person's other records may lie outside the selection.
-  if (hasMergedVars_) {
+  if (hasMergedVars_ || eventCalcVar_ != nullptr || freqEventCalcVar_ != nullptr) {
     const std::unique_ptr<QmSet> kept = data.GetSystemSet().Clone();
     data.AllRecords();
     CreateFormatSets(text.c_str(), numCalcVars_, data);
+    CreateEventFormatSets(eventCalcVar_.get(), text.c_str(), data);
+    CreateEventFormatSets(freqEventCalcVar_.get(), text.c_str(), data);
     data.GetSystemSet().Copy(*kept);
     data.CheckSystemSet();
   }
@@ -226,8 +261,8 @@ void SIRCalc::ProcessPersons(int16_t files, int16_t file, const std::function<vo
       personStep(*sets.alive, sets.deathCertificates.get());
     }
   }
-  if (calculatedVarIndex_[kSelectedEvents] >= 0 && !ptEventOffsets_.empty()) InstallEventOffsets(false);
-  FreeMergedVarSets(numCalcVars_);
+  if (calculatedVarIndex_[kSelectedEvents] >= 0 && !ptEventOffsets_.empty()) InstallEventOffsets(EventTable::kOwn);
+  FreeMergedSets();
   UpdateProgress(text.c_str(), 100);
   progress_->AdvanceStep();
 }

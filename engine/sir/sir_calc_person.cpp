@@ -1,6 +1,7 @@
 // SIRCalc: reading one person's records for the inspection.
 #include <algorithm>
 
+#include "engine/calc/calc_var.h"
 #include "engine/catalog/ob_calc_database.h"
 #include "engine/sir/sir_calc.h"
 #include "engine/sir/sir_calc_parameters.h"
@@ -78,10 +79,20 @@ void SIRCalc::ReadPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, 
     std::copy_n(recordBlock_.begin(), SIRInspectedRecord::kSlots, person.block.begin());
     person.recordNumber = r;
     const bool inRateSet = rateEvents == nullptr || rateEvents->GetIsInSet(r);
-    const int32_t* selected = GetEventValueRow(recordBlock_[0]);
-    const int32_t* any = GetAllEventsRow(recordBlock_[0]);
-    person.selectedEvent = inRateSet && selected != nullptr && *selected != -1;
-    person.rateFileEvent = inRateSet && any != nullptr && *any != -1;
+    if (mergedEventVar_) {
+      // A merged event variable: an event is a record in a group's record set ("Selected Events" for the selected
+      // events, the event variable's own groups for every event of the rate file).
+      const auto inGroup = [r](const TCalcVar* variable) {
+        return variable != nullptr && variable->GetMergedGroup(r) >= 0;
+      };
+      person.selectedEvent = inRateSet && inGroup(eventCalcVar_.get());
+      person.rateFileEvent = inRateSet && inGroup(freqEventCalcVar_.get());
+    } else {
+      const int32_t* selected = GetEventValueRow(recordBlock_[0]);
+      const int32_t* any = GetAllEventsRow(recordBlock_[0]);
+      person.selectedEvent = inRateSet && selected != nullptr && *selected != -1;
+      person.rateFileEvent = inRateSet && any != nullptr && *any != -1;
+    }
     person.earlyExit = earlyExits != nullptr && earlyExits->GetIsInSet(r);
     person.alive = alive.GetIsInSet(r);
     personRecords_.push_back(person);
