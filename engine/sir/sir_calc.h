@@ -93,9 +93,10 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   // True when the current record's person key is the index record's.
   bool IsSamePerson() const noexcept;
   const SIRPersonInspection& GetInspection() const { return *inspection_; }
-  // The person's records as read, and the calculation variables' values at each (the value rows).
+  // The person's records as read, and the calculation variables' values at the record at position k (the value
+  // rows).
   const std::vector<SIRInspectedRecord>& GetPersonRecords() const noexcept { return personRecords_; }
-  const std::vector<std::vector<int32_t>>& GetValueRows() const noexcept { return valueRows_; }
+  const std::vector<int32_t>& GetValueRow(size_t k) const;
   const std::vector<int32_t>& GetIndexRateValues() const noexcept { return indexRateValues_; }
   // Adds the inspected person to the observed/expected cells (the person step of the observed/expected pass); the
   // death-certificate set may be null.
@@ -347,7 +348,9 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   SIRPersonTime personTime_;
   std::unique_ptr<SIRPersonInspection> inspection_;
   std::vector<SIRInspectedRecord> personRecords_;
+  // The value rows; rows past the person's records keep their room for the next persons.
   std::vector<std::vector<int32_t>> valueRows_;
+  size_t numValueRows_ = 0;
   std::vector<int32_t> indexRateValues_;
   // The window of adjacent records: the file it came from, its first record, its record count and bytes.
   const CBFFile* windowFile_ = nullptr;

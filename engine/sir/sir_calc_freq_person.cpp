@@ -63,7 +63,7 @@ void SIRCalc::SetFreqRecordValues(int32_t eventNumber) {
 
 void SIRCalc::SetIndexRecordIndicators(int32_t indexRecord) {
   for (const int16_t var : freqRecordIndicators_[0]) {
-    currentValues_[static_cast<size_t>(var)] = valueRows_.front()[static_cast<size_t>(var)];
+    currentValues_[static_cast<size_t>(var)] = GetValueRow(0)[static_cast<size_t>(var)];
   }
   for (const int16_t var : freqRecordIndicators_[1]) {
     vars_[static_cast<size_t>(var)]->SetMergedOffsets(indexRecord);
@@ -81,7 +81,7 @@ void SIRCalc::AddFreqPerson(QmSet& alive, QmSet* deathCertificates) try {
   const int32_t indexRecord = personRecords_.front().recordNumber;
   const bool eventVar = calculatedVarIndex_[kSelectedEvents] >= 0;
   if (Parameter(kCountIndexRecordOnly) != 0) {
-    currentValues_ = valueRows_.front();
+    currentValues_ = GetValueRow(0);
     SetMergedVarOffsets(indexRecord, n);
     if (!isSIRCalculation_ && eventVar) {
       if (person.GetPosition(0).event) {
@@ -120,7 +120,7 @@ void SIRCalc::AddFreqPerson(QmSet& alive, QmSet* deathCertificates) try {
     const bool ofInterest = event && events && eventNumber < kEventsOfInterest &&
                             eventsOfInterest_[static_cast<size_t>(eventNumber)] != 0;
     if (!ofInterest && !(others && !event)) continue;
-    currentValues_ = valueRows_.at(static_cast<size_t>(t));
+    currentValues_ = GetValueRow(static_cast<size_t>(t));
     SetMergedVarOffsets(indexRecord + t, n);
     if (eventVar && event) {
       SetEventGroups(static_cast<size_t>(t));

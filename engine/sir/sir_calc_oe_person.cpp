@@ -97,7 +97,7 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
   for (int32_t k = 0; k < person.GetNumExamined() && person.GetNumEvents() > 0; ++k) {
     const SIRExaminedPosition& position = person.GetPosition(k);
     if (!position.event) continue;
-    currentValues_ = valueRows_.at(static_cast<size_t>(k));
+    currentValues_ = GetValueRow(static_cast<size_t>(k));
     if (position.hasEventValues) {
       SetTimeValues(position.monthsSinceExposure, position.ageAtEventMonths, position.eventYearMonths);
     }
@@ -120,7 +120,7 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
     } while (NextCombination(n));
   }
   // Person time, from the index record's values at the start of person time.
-  currentValues_ = valueRows_.front();
+  currentValues_ = GetValueRow(0);
   const SIRInspectedRecord& index = personRecords_.front();
   SetTimeValues(personTime_.GetLatencyAtStart(), person.GetAgeAtStartMonths(),
                 index.block[3] * 12 + index.block[2] - 1);

@@ -59,7 +59,7 @@ const uint8_t* SIRCalc::WindowRecord(CBFFile& file, int32_t r) {
 
 void SIRCalc::ReadPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive) try {
   personRecords_.clear();
-  valueRows_.clear();
+  numValueRows_ = 0;
   const int32_t count = file.GetNumRecords();
   if (windowFile_ != &file || personRecord_ == nullptr) {
     ResetRecordWindow();
@@ -96,13 +96,21 @@ void SIRCalc::ReadPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, 
     person.earlyExit = earlyExits != nullptr && earlyExits->GetIsInSet(r);
     person.alive = alive.GetIsInSet(r);
     personRecords_.push_back(person);
-    valueRows_.push_back(currentValues_);
+    if (numValueRows_ == valueRows_.size()) valueRows_.emplace_back();
+    valueRows_[numValueRows_++].assign(currentValues_.begin(), currentValues_.end());
   }
   // The index record's values in the slots again.
   record.SetRecordBuffer(WindowRecord(file, indexRecord));
   recordSource_->FillFields(record);
 }
 QM_TRAIL("ReadPerson()", kClassName)
+
+const std::vector<int32_t>& SIRCalc::GetValueRow(size_t k) const {
+  if (k >= numValueRows_) {
+    QmException::ThrowFormatted("The person has no record at position %zu", kClassName, k);
+  }
+  return valueRows_[k];
+}
 
 bool SIRCalc::InspectPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive) try {
   if (inspection_ == nullptr || recordSource_ == nullptr) {
