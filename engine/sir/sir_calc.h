@@ -358,6 +358,7 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   int32_t windowCount_ = 0;
   std::vector<uint8_t> windowBytes_;
   std::unique_ptr<QmFileRecord> personRecord_;
+  // The current person's segments without their leap days (historic compatibility).
   SIRSegmentList segments_;
   std::vector<int32_t> reachedCells_;
   std::vector<bool> recordEventFlags_;

@@ -145,14 +145,20 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
   };
   const double daysPerYear = dates_.GetDaysPerYear();
   if (personYears > 0.0) {
-    segments_ = ComputePersonCutPoints(person.GetAgeAtStartMonths());
-    if (dates_.IsHistoric()) SIRDates::RemoveLeapDays(segments_);
+    // The person's segments; a copy without the leap days under historic compatibility.
+    const SIRSegmentList* cut = &ComputePersonCutPoints(person.GetAgeAtStartMonths());
+    if (dates_.IsHistoric()) {
+      segments_ = *cut;
+      SIRDates::RemoveLeapDays(segments_);
+      cut = &segments_;
+    }
+    const SIRSegmentList& segments = *cut;
     const MPSIRRates& rates = *rates_;
     bool missed = false;
-    for (size_t s = 0; s < segments_.size(); ++s) {
-      const std::vector<int32_t>& segment = segments_[s];
+    for (size_t s = 0; s < segments.size(); ++s) {
+      const std::vector<int32_t>& segment = segments[s];
       int32_t days = segment[1] - segment[0];
-      if (dates_.IsHistoric() && s + 1 == segments_.size() && person.IsCensored()) ++days;
+      if (dates_.IsHistoric() && s + 1 == segments.size() && person.IsCensored()) ++days;
       rateValues_ = indexRateValues_;
       if (rates.GetAgeVarPos() >= 0) rateValues_[static_cast<size_t>(rates.GetAgeVarPos())] = segment[2];
       if (rates.GetYearVarPos() >= 0) rateValues_[static_cast<size_t>(rates.GetYearVarPos())] = segment[3];
