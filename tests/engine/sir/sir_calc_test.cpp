@@ -828,18 +828,25 @@ TEST_F(SIRCalcTest, AMergedEventVariableFindsAndCountsTheEventsThePlainOneDoes) 
     int32_t parameter;  // frequency: 39 (events of interest) or 40 (records before the index); 0 observed/expected
     std::vector<int32_t> indexRecords;
     std::vector<int32_t> counts;  // frequency counts, sex by Lung, Other, Not an Event
+    int32_t noReferentRate;       // persons without a referent rate (women)
+    bool eventDateField = false;  // events dated by a field of their own (the exposure date's), not the diagnosis
   };
   const Case cases[] = {
-      {"observed/expected", 0, {1, 3, 4}, {}},
-      {"an event of the rate file ends follow-up", 0, {6}, {}},
-      {"the lung cancer, event 1", 39, {1, 3, 4}, {1, 0, 0, 0, 0, 0}},
+      {"observed/expected", 0, {1, 3, 4}, {}, 1},
+      {"an event of the rate file ends follow-up", 0, {6}, {}, 0},
+      {"the lung cancer, event 1", 39, {1, 3, 4}, {1, 0, 0, 0, 0, 0}, 1},
       // With the lung tumour as the index record, the colon tumour before it is no event.
-      {"a record before the index", 40, {2}, {0, 0, 1, 0, 0, 0}},
+      {"a record before the index", 40, {2}, {0, 0, 1, 0, 0, 0}, 0},
+      // Index records that can be events: person 4's lung tumour is one, person 1's colon tumour is not (and the
+      // third person's colon tumour ends her follow-up at once: she is a woman without a referent rate).
+      {"index records alone", 38, {1, 3, 4, 6}, {1, 0, 1, 0, 0, 0}, 2, true},
   };
   for (const Case& c : cases) {
     const bool frequency = c.parameter != 0;
     mpsir_.SetParameter(28, frequency ? SIRCalc::kFrequencyOutput : SIRCalc::kStandardOutput);
     for (const int32_t p : {38, 39, 40, 41}) mpsir_.SetParameter(p, p == c.parameter ? 1 : 0);
+    mpsir_.SetSpecialString(53, c.eventDateField ? "EXM" : "BM");
+    mpsir_.SetSpecialString(54, c.eventDateField ? "EXY" : "BY");
     mpsir_.GetVariable("Sex")->SetDimension(frequency ? TSessionVar::kAltColumn : TSessionVar::kRow);
     mpsir_.GetVariable("Latency")->SetDimension(frequency ? TSessionVar::kNotApplicable : TSessionVar::kColumn);
     std::vector<int32_t> observed[2];
@@ -861,7 +868,7 @@ TEST_F(SIRCalcTest, AMergedEventVariableFindsAndCountsTheEventsThePlainOneDoes) 
       }
       calc->SetRecordSource(nullptr);
       EXPECT_EQ(calc->GetEventCalcVar() != nullptr, merged) << c.name;
-      EXPECT_EQ(calc->ExclusionCounts()[16], c.indexRecords.size() > 1 ? 1 : 0) << c.name << merged;
+      EXPECT_EQ(calc->ExclusionCounts()[16], c.noReferentRate) << c.name << merged;
       observed[merged] = calc->GetObservedCounts();
       sums[merged] = calc->GetCellSums();
       persons[merged] = calc->GetPersonCounts();
