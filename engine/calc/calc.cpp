@@ -206,6 +206,20 @@ void TCalc::PrepareBatchTables(const BatchLane& lane, const TObBatchWalk& walk, 
     }
     batchTables_.resize(batchTables_.size() + (size - rowCount), kRecordLoop);
   }
+  severalDeltas_.clear();
+  severalStarts_.clear();
+  if (severalVars_.size() == 1) {
+    const TCalcVar& var = *vars_[static_cast<size_t>(firstVar_ + severalVars_[0])];
+    const auto length = static_cast<size_t>(var.GetRowLength());
+    for (int32_t value = 0; value < var.GetRowCount(); ++value) {
+      severalStarts_.push_back(static_cast<uint32_t>(severalDeltas_.size()));
+      const int32_t* entries = var.GetRowData() + static_cast<size_t>(value) * length;
+      for (const int32_t* entry = entries + 1; entries[0] != -1 && *entry != -1; ++entry) {
+        severalDeltas_.push_back(*entry - entries[0]);
+      }
+    }
+    severalStarts_.push_back(static_cast<uint32_t>(severalDeltas_.size()));
+  }
 }
 
 void TCalc::ComputeBatchCells(BatchLane& lane, const TObBatchWalk& walk, int16_t n, int32_t first, int32_t rows) {

@@ -375,6 +375,17 @@ class TCalc {
   template <class Visit>
   void VisitSeveralCells(BatchLane& lane, const TObBatchWalk& walk, int32_t row, int32_t first, Visit&& visit) {
     const auto count = static_cast<int16_t>(severalVars_.size());
+    if (count == 1) {
+      // One variable with several groups (such as years with trend ranges): its groups' offsets over the first's,
+      // in the order of its list.
+      const auto value = static_cast<size_t>(LaneValue(lane, walk, severalVars_[0], row));
+      visit(first, row);
+      const int32_t* const end = severalDeltas_.data() + severalStarts_[value + 1];
+      for (const int32_t* delta = severalDeltas_.data() + severalStarts_[value]; delta != end; ++delta) {
+        visit(first + *delta, row);
+      }
+      return;
+    }
     for (int16_t m = 0; m < count; ++m) {
       const int16_t i = severalVars_[static_cast<size_t>(m)];
       const TCalcVar& var = *vars_[static_cast<size_t>(firstVar_ + i)];
@@ -447,6 +458,10 @@ class TCalc {
   std::vector<uint64_t> batchTables_;
   std::vector<BatchTable> batchTableSpans_;
   std::vector<int16_t> severalVars_;
+  // For the only variable with several groups, each value's offsets of its groups after the first over the first's:
+  // value v's from severalStarts_[v] to severalStarts_[v + 1].
+  std::vector<int32_t> severalDeltas_;
+  std::vector<uint32_t> severalStarts_;
   // The lane of the record source's own walk.
   BatchLane mainLane_;
 };

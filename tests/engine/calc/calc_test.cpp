@@ -339,6 +339,65 @@ TEST_F(BatchLoopTest, WorkerThreadsCountWhatTheRecordLoopCounts) {
   EXPECT_FALSE(cancelled.completed);
 }
 
+// Values in several groups stay in the batch loop: over groupings where one variable's values lie in up to four
+// groups (listed in any order), or two variables' values each in several, the batch loop visits the same cells in
+// the same order as the record loop, record by record, and counts the same invalid records.
+TEST_F(BatchLoopTest, OverlappingGroupsVisitTheRecordLoopsCellsInItsOrder) {
+  AddCasesAndPeople(1000);
+  struct Grouping {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> x;
+    std::vector<std::pair<const char*, const char*>> y;
+  };
+  const Grouping groupings[] = {
+      {"one variable, up to four groups",
+       {{"low", "0-4"}, {"high", "3-9"}, {"all", "0-9"}, {"mid", "4-6"}},
+       {{"one", "1"}, {"two", "2"}}},
+      {"wide groups first", {{"all", "0-9"}, {"three", "3"}, {"low", "0-4"}}, {{"one", "1"}, {"two", "2"}}},
+      {"two variables", {{"low", "0-4"}, {"high", "3-9"}}, {{"one", "1-2"}, {"two", "2"}, {"any", "0-3"}}},
+  };
+  for (const Grouping& grouping : groupings) {
+    TSession session = session_;
+    session.AddVariable(Variable("X", 9, grouping.x));
+    session.AddVariable(Variable("Y", 3, grouping.y));
+    session.AddVariable(Variable("M", 3, {{"zero", "0"}, {"some", "1-3"}}));
+    const auto visits = [&session](bool batch, int32_t& invalid) {
+      TestCalc calc(session);
+      for (const auto& variable : calc.GetSession().GetVariables()) {
+        calc.AddVar(*variable);
+      }
+      TObCalcDatabase source(&calc.GetSession(), TObCalcDatabase::kCases);
+      calc.Register(source);
+      int32_t cells = 1;
+      for (int16_t i = 3; i-- > 0;) {
+        calc.GetVar(i).SetMultiplier(cells);
+        cells *= calc.GetVar(i).GetGroupCount();
+      }
+      calc.ScaleVarOffsets();
+      QmSet& selection = source.GetFile()->GetSystemSet();
+      for (int32_t r = 2; r <= selection.GetNumRecords(); r += 5) {
+        selection.SelectRecord(r, false);
+      }
+      source.GetFile()->CheckSystemSet();
+      std::vector<int32_t> visited;
+      if (batch) {
+        EXPECT_TRUE(calc.CountSelectedRecords(3, [&visited](int32_t cell, int32_t) { visited.push_back(cell); }));
+      } else {
+        calc.ForEachSelectedRecord([&](int32_t) { calc.VisitCells(3, [&visited](int32_t cell) { visited.push_back(cell); }); });
+      }
+      invalid = calc.GetInvalidRecordCount();
+      return visited;
+    };
+    int32_t batchInvalid = 0;
+    int32_t recordInvalid = 0;
+    const std::vector<int32_t> batchVisits = visits(true, batchInvalid);
+    const std::vector<int32_t> recordVisits = visits(false, recordInvalid);
+    EXPECT_EQ(batchVisits, recordVisits) << grouping.name;
+    EXPECT_EQ(batchInvalid, recordInvalid) << grouping.name;
+    EXPECT_GT(batchVisits.size(), 900U) << grouping.name;
+  }
+}
+
 TEST(TCalcTest, AMergedVariableGetsItsOtherGroupInTheCalculationsCopyOnly) {
   TSession session(8);
   session.AddVariable(calc_test::Merged("Stage group", TSessionVar::kColumn, true,
