@@ -157,6 +157,18 @@ class BatchLoopTest : public calc_test::CalcFixture {
     session_.AddFile(TVellFile::kRelated, Table("people", {{"PID", 'N', 4, 0, 1}, {"M", 'S'}}, people).c_str());
     session_.SetSpecialString(42, "PID");
   }
+  // The first count variables registered with the source, each one's groups within the next one's (the last turning
+  // fastest); answers the number of cells.
+  static int32_t RegisterInRows(TestCalc& calc, TObCalcDatabase& source, int16_t count) {
+    calc.Register(source);
+    int32_t cells = 1;
+    for (int16_t i = count; i-- > 0;) {
+      calc.GetVar(i).SetMultiplier(cells);
+      cells *= calc.GetVar(i).GetGroupCount();
+    }
+    calc.ScaleVarOffsets();
+    return cells;
+  }
   // The session's variables X, Y and M (two groups each but X) counted by the calculation from the source, every
   // step-th record from the first left out of the selection.
   static void PrepareCount(TestCalc& calc, TObCalcDatabase& source, int32_t first, int32_t step) {
@@ -241,13 +253,7 @@ TEST_F(BatchLoopTest, TheFieldsReadFromTheRecordsCountWhatTheRecordLoopCounts) {
       calc.AddVar(*variable);
     }
     TObCalcDatabase source(&calc.GetSession(), TObCalcDatabase::kCases);
-    calc.Register(source);
-    int32_t cells = 1;
-    for (int16_t i = kVars; i-- > 0;) {
-      calc.GetVar(i).SetMultiplier(cells);
-      cells *= calc.GetVar(i).GetGroupCount();
-    }
-    calc.ScaleVarOffsets();
+    const int32_t cells = RegisterInRows(calc, source, kVars);
     QmSet& selection = source.GetFile()->GetSystemSet();
     for (int32_t r = 600; r <= 700; r += 1 + r % 3) {
       selection.SelectRecord(r, false);
@@ -367,13 +373,7 @@ TEST_F(BatchLoopTest, OverlappingGroupsVisitTheRecordLoopsCellsInItsOrder) {
         calc.AddVar(*variable);
       }
       TObCalcDatabase source(&calc.GetSession(), TObCalcDatabase::kCases);
-      calc.Register(source);
-      int32_t cells = 1;
-      for (int16_t i = 3; i-- > 0;) {
-        calc.GetVar(i).SetMultiplier(cells);
-        cells *= calc.GetVar(i).GetGroupCount();
-      }
-      calc.ScaleVarOffsets();
+      RegisterInRows(calc, source, 3);
       QmSet& selection = source.GetFile()->GetSystemSet();
       for (int32_t r = 2; r <= selection.GetNumRecords(); r += 5) {
         selection.SelectRecord(r, false);
@@ -383,7 +383,8 @@ TEST_F(BatchLoopTest, OverlappingGroupsVisitTheRecordLoopsCellsInItsOrder) {
       if (batch) {
         EXPECT_TRUE(calc.CountSelectedRecords(3, [&visited](int32_t cell, int32_t) { visited.push_back(cell); }));
       } else {
-        calc.ForEachSelectedRecord([&](int32_t) { calc.VisitCells(3, [&visited](int32_t cell) { visited.push_back(cell); }); });
+        calc.ForEachSelectedRecord(
+            [&](int32_t) { calc.VisitCells(3, [&visited](int32_t cell) { visited.push_back(cell); }); });
       }
       invalid = calc.GetInvalidRecordCount();
       return visited;
