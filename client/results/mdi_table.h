@@ -145,6 +145,7 @@ class TMDITable : private TTableWindowParts, public TMDIChild {
   void CmFilter();
   void CmFont();
   void CmOptions();
+  void CmFind();
   void CmPrint();
   void CmPrintPreview();
   // Print or preview through the installed table printing.
