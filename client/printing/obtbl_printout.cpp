@@ -84,18 +84,8 @@ bool TObtblPrintout::GetTitlesHidden() {
 }
 
 int TObtblPrintout::InformationLines(int32_t part, std::string& text) const {
-  std::vector<std::string> lines;
-  const std::string stored = record_grid::InformationPart(grid_.GetFile().GetInformation().GetCString(), part);
-  if (!stored.empty()) {
-    size_t from = 0;
-    for (size_t at = stored.find('~'); at != std::string::npos; at = stored.find('~', from)) {
-      lines.push_back(stored.substr(from, at - from));
-      from = at + 1;
-    }
-    lines.push_back(stored.substr(from));
-  }
-  text = TTextSection::JoinLines(lines);
-  return static_cast<int>(lines.size());
+  text = record_grid::InformationPart(grid_.GetFile().GetInformation().GetCString(), part);
+  return text.empty() ? 0 : static_cast<int>(TTextSection::SplitLines(text).size());
 }
 
 int TObtblPrintout::GetFootnoteText(std::string& text) {

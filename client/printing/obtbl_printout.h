@@ -43,7 +43,8 @@ class TObtblPrintout : public TVellMtxPrintout {
 
  private:
   bool PlaceSections();
-  // Part part of the file's information text with its lines ended by CR LF; answers their number.
+  // One part (0 the titles, 1 the footnotes, 2 the information) of the file's information text with its lines
+  // ended by CR LF; answers their number.
   int InformationLines(int32_t part, std::string& text) const;
 
   TDataTable& grid_;
