@@ -10,6 +10,7 @@
 
 #include "apps/make_samples/sample_listing.h"
 #include "client/results/mdi_table.h"
+#include "client/results/record_grid_defaults.h"
 #include "client/results/result_templates.h"
 #include "client/results/result_windows.h"
 #include "client/results/table_templates.h"
@@ -35,6 +36,7 @@ class TableWindowFixture : public shell_test::ShellFixture {
   ~TableWindowFixture() override {
     CloseWindows();
     SetShellWindows(previous_);
+    TableShowRowNumbers = rowNumbers_;
   }
 
   // The sample listing, written once per test into the test's folder.
@@ -108,6 +110,8 @@ class TableWindowFixture : public shell_test::ShellFixture {
  private:
   TResultWindows windows_;
   TShellWindows* previous_;
+  // The grids' shared row-number switch, which Display Row Numbers changes.
+  bool rowNumbers_ = TableShowRowNumbers;
   std::string listing_;
   int wideFiles_ = 0;
 };
