@@ -4,6 +4,7 @@
 #include "client/results/mdi_table.h"
 #include "client/results/ob_find_dialog.h"
 #include "client/shell/shell_ids.h"
+#include "client/shell/shell_templates.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/win_values.h"
@@ -98,12 +99,5 @@ void RegisterTableTemplates() {
                            {"E&xport...", W::kExport},
                            {"&Retrieve Session", W::kRetrieveSession},
                            {"&Properties...", W::kProperties}}},
-                         {"&Window",
-                          0,
-                          {{"&Cascade", CM_CASCADECHILDREN},
-                           {"&Tile", CM_TILECHILDREN},
-                           {"&Arrange Icons", CM_ARRANGEICONS},
-                           {},
-                           {"C&lose All", CM_CLOSEALL},
-                           {"&Minimize All", CM_MINIMIZEALL}}}}});
+                         ChildWindowPopup()}});
 }

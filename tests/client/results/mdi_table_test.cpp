@@ -107,6 +107,22 @@ TEST_F(TableWindowTest, ClosingAsksForJobWindowsAndChangedLayoutsOnly) {
   EXPECT_TRUE(named.CanClose());
 }
 
+// The system Close goes through the MDI client's Close command, so that closing asks what CanClose asks.
+TEST_F(TableWindowTest, TheSystemCloseClosesThroughTheClientsCloseCommand) {
+  TMDITable& job = JobWindow(Path("job.tmp"));
+  ui.ExpectBox("Matrix \"" + job.GetCaption() + "\" has been modified. Would you like to save the changes?", "Orbalux")
+      .Answer(IDCANCEL);
+  job.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+  application->PumpWaitingMessages();
+  EXPECT_TRUE(ui.Done());
+  EXPECT_EQ(Client().GetActiveMDIChild(), &job) << "Cancel keeps it open";
+  TMDITable& named = OpenedWindow(Path("LISTING.vlm"));
+  const TMDIChild* closed = &named;
+  named.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+  application->PumpWaitingMessages();
+  EXPECT_NE(Client().GetActiveMDIChild(), closed) << "unchanged: closed unasked";
+}
+
 TEST_F(TableWindowTest, SavingAJobWindowNamesItDeletesItsOutputAndReadsTheSavedFile) {
   TMDITable& job = JobWindow(Path("job.tmp"));
   job.Grid().SetColumnOrder({2, 0, 1});
