@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/answering_host.h"
 #include "bench/bench_timing.h"
 #include "bench/scratch_folder.h"
 #include "client/results/ob_find_dialog.h"
@@ -91,25 +92,6 @@ const std::string& Listing() {
   return path;
 }
 
-// Answers every box at once and keeps the last text: a search that shows a box has failed.
-class TAnsweringHost : public TModalHost {
- public:
-  int ExecuteDialog(TDialog&) override { return IDCANCEL; }
-  int MessageBox(TWindow*, const std::string& text, const std::string&, uint32_t) override {
-    shown = text;
-    return IDOK;
-  }
-  bool OpenFileDialog(TWindow*, TOpenSaveData&) override { return false; }
-  bool SaveFileDialog(TWindow*, TOpenSaveData&) override { return false; }
-  bool BrowseForFolder(TWindow*, const std::string&, std::string&) override { return false; }
-  bool PageSetupDialog(TWindow*, TPageSetupData&) override { return false; }
-  bool ChooseFontDialog(TWindow*, TChooseFontData&) override { return false; }
-  bool PrintDialog(TWindow*, TPrintDialogData&) override { return false; }
-  uint32_t TrackPopupMenu(TWindow*, TPopupMenu&, const TPoint&, uint32_t) override { return 0; }
-
-  std::string shown;
-};
-
 double theWalkSeconds = 0;
 
 void BM_WalkField(benchmark::State& state) {
@@ -152,7 +134,8 @@ void BM_FindLast(benchmark::State& state) {
   host.Create();
   host.ShowWindow(SW_SHOW);
   grid->MoveWindow(0, 0, 1000, 600);
-  TAnsweringHost answering;
+  // A search that shows a box has failed.
+  bench_ui::TAnsweringHost answering;
   TModalHost* previous = SetModalHost(&answering);
   TObFindDialog dialog(&host, *grid, file, session, 0);
   dialog.Create();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "apps/make_database/database_generator.h"
+#include "bench/answering_host.h"
 #include "bench/bench_timing.h"
 #include "bench/scratch_folder.h"
 #include "client/dictionary/add_rest_dialog.h"
@@ -39,17 +40,8 @@ namespace {
 constexpr int kCodes = 32000;
 
 // Answers the add-rest box with "one grouping per code, named by codes" and every message box with OK.
-class TBenchModalHost : public TModalHost {
- public:
-  int ExecuteDialog(TDialog&) override { return TAddRestDialog::kNamesByCodesId; }
-  int MessageBox(TWindow*, const std::string&, const std::string&, uint32_t) override { return IDOK; }
-  bool OpenFileDialog(TWindow*, TOpenSaveData&) override { return false; }
-  bool SaveFileDialog(TWindow*, TOpenSaveData&) override { return false; }
-  bool BrowseForFolder(TWindow*, const std::string&, std::string&) override { return false; }
-  bool PageSetupDialog(TWindow*, TPageSetupData&) override { return false; }
-  bool ChooseFontDialog(TWindow*, TChooseFontData&) override { return false; }
-  bool PrintDialog(TWindow*, TPrintDialogData&) override { return false; }
-  uint32_t TrackPopupMenu(TWindow*, TPopupMenu&, const TPoint&, uint32_t) override { return 0; }
+struct TAddRestAnswers : bench_ui::TAnsweringHost {
+  TAddRestAnswers() : TAnsweringHost(TAddRestDialog::kNamesByCodesId) {}
 };
 
 class TBenchSessionDialog : public TVELLDialog {
@@ -169,7 +161,7 @@ int main(int argc, char** argv) {
   TUiEnvironment environment(uiArgc, argv);
   QmInitializeLibrary();
   TPreferences().SetDataUser(bench.folder.c_str());
-  TBenchModalHost host;
+  TAddRestAnswers host;
   SetModalHost(&host);
   RegisterSessionTemplates();
   RegisterDictionaryTemplates();
