@@ -9,8 +9,12 @@
 
 #include "apps/make_samples/sample_listing.h"
 #include "apps/ui-gallery/picture_file.h"
+#include "client/printing/obtbl_printout.h"
+#include "client/printing/print_preview_win.h"
+#include "client/printing/printing_templates.h"
 #include "client/results/case_list_options_dialog.h"
 #include "client/results/mdi_table.h"
+#include "client/results/ob_find_dialog.h"
 #include "client/results/table_templates.h"
 #include "engine/calc/case_list_header.h"
 #include "engine/session/session.h"
@@ -18,6 +22,8 @@
 #include "library/drivers/cbf_file.h"
 #include "platform/ui/application.h"
 #include "platform/ui/mdi.h"
+#include "platform/ui/printer.h"
+#include "platform/ui/win_values.h"
 
 namespace {
 
@@ -28,6 +34,29 @@ void Pump() {
     application->IdleAction(0);
     application->PumpWaitingMessages();
   }
+}
+
+// The preview of the listing's printout at its last page, a page of records under the title with the footnotes.
+bool WriteListingPreview(const QString& folder, TMDITable& window, TWindow& frame) {
+  RegisterPrintingTemplates();
+  TPrinter printer;
+  printer.GetPageSetupData().Orientation = DMORIENT_LANDSCAPE;
+  TObtblPrintout printout(printer, window.GetCaption(), window.Grid(), "Orbalux", *window.Session(), true, 250, 250,
+                          250, 250);
+  TPrintPreviewWin preview(&frame, printer, printout, window.Grid(), window.GetCaption() + "  Print Preview");
+  preview.Create();
+  preview.MoveWindow(0, 0, 900, 640);
+  preview.ShowWindow(SW_SHOW);
+  Pump();
+  preview.SendMessage(WM_COMMAND, CM_PREVLAST);
+  for (int i = 0; i < 3; ++i) {
+    preview.IdleAction(0);
+    Pump();
+  }
+  const bool written = SavePicture(preview.GetWidget()->grab(), folder, "table-preview.png");
+  preview.Destroy();
+  Pump();
+  return written;
 }
 
 }  // namespace
@@ -59,6 +88,9 @@ bool WriteTableWindowPictures(const QString& folder, TMDIClient& client, TWindow
   bool footnotes = true;
   TCaseListOptionsDialog options(nullptr, window.File(), order, shade, titles, footnotes);
   written = SaveBox(options, folder, "case-options-box.png") && written;
+  TObFindDialog find(nullptr, grid, window.File(), *window.Session(), grid.GetColumnOrder()[1]);
+  written = SaveBox(find, folder, "find-box.png") && written;
+  written = WriteListingPreview(folder, window, frame) && written;
   grid.SetLayoutModified(false);
   window.Destroy();
   Pump();
