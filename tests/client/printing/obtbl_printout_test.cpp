@@ -1,12 +1,13 @@
 // The printout of a case-listing window printed on the recording printer (Letter landscape at 600 dpi, margins of
 // 0.25 in): narrow listings in record blocks side by side, wide ones in column pieces stacked or a sheet each, the
 // selected rows alone, titles and footnotes on every sheet, the information page, the cases that print the session
-// alone, and the grid given back on every path.
+// alone, the grid given back on every path, and the PDF of a printout with the pages computed.
 #include "client/printing/obtbl_printout.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,10 +24,12 @@
 #include "platform/ui/print_dc.h"
 #include "platform/ui/print_dialog.h"
 #include "platform/ui/printer.h"
+#include "platform/ui/qt/print_device.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/window.h"
 #include "tests/engine/support/case_list_file.h"
 #include "tests/support/io_test_support.h"
+#include "tests/support/ui/pdf_words.h"
 #include "tests/support/ui/recording_device.h"
 #include "tests/support/ui/scripted_modal_host.h"
 #include "tests/support/ui/ui_test_support.h"
@@ -295,6 +298,37 @@ TEST_F(ObtblPrintoutTest, APrintoutGoneBeforeItsEndGivesTheGridBack) {
   EXPECT_FALSE(grid.IsPrintMode());
   EXPECT_EQ(file_->GetRecordsInSelection(), 20);
   EXPECT_EQ(grid.GetRowCount(), 20);
+}
+
+// End to end: the PDF of a listing's printout has the pages the printout computed, the records where the recording
+// printer saw them.
+TEST_F(ObtblPrintoutTest, ThePdfHasThePagesComputed) {
+  TDataTable& grid = Show(kRates, 20, 150, 60);
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orbalux-listing-printout-test";
+  std::filesystem::create_directories(folder);
+  const std::string file = (folder / "listing.pdf").string();
+  std::filesystem::remove(file);
+  const std::unique_ptr<TPrintDevice> pdf = MakePdfDevice();
+  InstallPrintDevice(pdf.get());
+  printer_.GetSetup().OutputFile = file;
+  TObtblPrintout printout(printer_, "Case Listing", grid, "Orbalux", session_, false, 250, 250, 250, 250);
+  const bool printed = printer_.Print(&grid, printout, false);
+  InstallPrintDevice(&device_);
+  printer_.GetSetup().OutputFile.clear();
+  ASSERT_TRUE(printed);
+  const std::vector<ui_test::TPdfPage> pages = ui_test::PdfWords(file);
+  std::filesystem::remove_all(folder);
+  ASSERT_GT(printout.GetResultPrintPages(), 1) << "wider than the paper, more records than a page";
+  ASSERT_EQ(pages.size(), static_cast<size_t>(printout.GetLeadingPages() + printout.GetResultPrintPages()));
+  const size_t firstResult = static_cast<size_t>(printout.GetLeadingPages());
+  EXPECT_NE(pages[firstResult].Find("1001"), nullptr);
+  EXPECT_NE(pages[firstResult].Find("Listing"), nullptr) << "the title";
+  bool last = false;
+  for (size_t sheet = firstResult; sheet < pages.size(); ++sheet) {
+    last = last || pages[sheet].Find("1150") != nullptr;
+    EXPECT_NE(pages[sheet].Find("registry"), nullptr) << "the footnote on sheet " << sheet + 1;
+  }
+  EXPECT_TRUE(last) << "the last record is printed";
 }
 
 }  // namespace
