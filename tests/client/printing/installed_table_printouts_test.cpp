@@ -84,13 +84,25 @@ TEST_F(InstalledTablePrintoutsTest, ThePreviewOfSelectedRowsKeepsTheSelectionCho
   EXPECT_TRUE(ui.Done());
 }
 
-TEST_F(InstalledTablePrintoutsTest, CopySessionInformationPutsTheLaidOutInformationOnTheClipboard) {
+TEST_F(InstalledTablePrintoutsTest, CopySessionInformationNeedsAPrinterAndCopiesTheLaidOutInformation) {
   TMDITable& window = JobWindow(Path("job.vlm"));
   TClipboard::SetText("before");
   Command(W::kCopySessionInformation);
   const std::string text = TClipboard::GetText();
   EXPECT_TRUE(text.starts_with("Filename:\t" + window.GetCaption() + "\r\nOrbalux Version:\t")) << text;
   EXPECT_TRUE(device.Pages().empty()) << "laid out, not printed";
+
+  application->GetPrinter().SetError(1);
+  TClipboard::SetText("before");
+  ui.ExpectBox(
+        "When copying session information to the clipboard, line breaks are based on printer settings.  You can not "
+        "copy without a defined printer.",
+        "Copy Session Information")
+      .WithType(MB_OK | MB_ICONEXCLAMATION);
+  Command(W::kCopySessionInformation);
+  application->GetPrinter().SetError(0);
+  EXPECT_EQ(TClipboard::GetText(), "before") << "nothing copied without a printer";
+  EXPECT_TRUE(ui.Done());
 }
 
 }  // namespace
