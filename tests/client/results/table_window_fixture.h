@@ -10,7 +10,6 @@
 
 #include "apps/make_samples/sample_listing.h"
 #include "client/results/mdi_table.h"
-#include "client/results/record_grid_defaults.h"
 #include "client/results/result_templates.h"
 #include "client/results/result_windows.h"
 #include "client/results/table_templates.h"
@@ -18,6 +17,7 @@
 #include "engine/session/session.h"
 #include "library/drivers/cbf_file.h"
 #include "platform/ui/gadgets.h"
+#include "tests/client/results/record_grid_defaults_kept.h"
 #include "tests/client/shell/shell_fixture.h"
 #include "tests/engine/support/case_list_file.h"
 
@@ -36,7 +36,6 @@ class TableWindowFixture : public shell_test::ShellFixture {
   ~TableWindowFixture() override {
     CloseWindows();
     SetShellWindows(previous_);
-    TableShowRowNumbers = rowNumbers_;
   }
 
   // The sample listing, written once per test into the test's folder.
@@ -110,8 +109,8 @@ class TableWindowFixture : public shell_test::ShellFixture {
  private:
   TResultWindows windows_;
   TShellWindows* previous_;
-  // The grids' shared row-number switch, which Display Row Numbers changes.
-  bool rowNumbers_ = TableShowRowNumbers;
+  // The program's start sets them and Display Row Numbers toggles them.
+  grid_test::TRecordGridDefaultsKept defaults_;
   std::string listing_;
   int wideFiles_ = 0;
 };
