@@ -10,6 +10,7 @@
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/catalog/var_counter.h"
 #include "library/formats/qm_format.h"
+#include "platform/ui/window_handles.h"
 
 namespace {
 
@@ -23,15 +24,14 @@ std::string Truncated(const std::string& name) {
 }  // namespace
 
 TBaseEditVariableDialog::TBaseEditVariableDialog(TWindow* parent, TVELLDialog& session, DictUpdateStruct& request,
-                                                 const std::string& templateName, int descriptionId)
+                                                 const std::string& templateName, int descriptionId,
+                                                 int groupingsId)
     : TResizeDialog(parent, templateName),
       request_(request),
       session_(session),
       name_(this, kNameId),
       description_(this, descriptionId),
-      groupings_(this, kGroupingsId),
-      selected_(this, kSelectedId),
-      values_(this, kValuesId) {}
+      groupings_(this, groupingsId) {}
 
 const TResponseTable& TBaseEditVariableDialog::Table() {
   using D = TBaseEditVariableDialog;
@@ -39,6 +39,36 @@ const TResponseTable& TBaseEditVariableDialog::Table() {
       TResizeDialog::Table(),
       {Notify(kGroupingsId, LVN_ENDLABELEDIT, &D::LvnEndLabelEdit), Message(kEditMessage, &D::EvEdit)});
   return table;
+}
+
+TBaseEditVariableDialog* TBaseEditVariableDialog::keyed_ = nullptr;
+
+void TBaseEditVariableDialog::WatchGroupingKeys() {
+  keyed_ = this;
+  if (keyboardHook_ == nullptr) {
+    keyboardHook_ =
+        SetWindowsHookEx(WH_KEYBOARD, &TBaseEditVariableDialog::KeyboardProc, nullptr, GetCurrentThreadId());
+  }
+}
+
+void TBaseEditVariableDialog::CleanupWindow() {
+  if (keyboardHook_ != nullptr) {
+    UnhookWindowsHookEx(keyboardHook_);
+    keyboardHook_ = nullptr;
+  }
+  if (keyed_ == this) {
+    keyed_ = nullptr;
+  }
+  TResizeDialog::CleanupWindow();
+}
+
+TResult TBaseEditVariableDialog::KeyboardProc(int code, WPARAM key, LPARAM flags) {
+  const bool pressed = (HIWORD(static_cast<uint32_t>(flags)) & KF_UP) == 0;
+  if (code == HC_ACTION && pressed && keyed_ != nullptr && GetFocus() == keyed_->groupings_.GetHandle() &&
+      keyed_->GroupingKey(static_cast<uint32_t>(key))) {
+    return 1;
+  }
+  return CallNextHookEx(nullptr, code, key, flags);
 }
 
 TObDatabase& TBaseEditVariableDialog::Database() const {
@@ -218,6 +248,7 @@ void TBaseEditVariableDialog::MoveGroupings(bool up, bool limited) {
   }
   groupingData_ = std::move(data);
   marks_ = std::move(marks);
+  GroupingsMoved(order);
   for (int row = 0; row < count; ++row) {
     groupings_.SetItemText(row, 0, names[static_cast<size_t>(row)]);
     const bool inBlock = row >= start && row < start + blockSize;

@@ -42,6 +42,8 @@ int LeadingBlanks(const std::string& name) {
 TEditVariableDialog::TEditVariableDialog(TWindow* parent, TVELLDialog& session, DictUpdateStruct& request,
                                          const std::string& templateName)
     : TBaseEditVariableDialog(parent, session, request, templateName, kDescriptionId),
+      selected_(this, kSelectedId),
+      values_(this, kValuesId),
       category_(this, kCategoryId),
       save_(this, kSaveId),
       update_(this, kUpdateId),
@@ -167,38 +169,13 @@ bool TEditVariableDialog::EvInitDialog(HWND focus) try {
   range_.SetText(allValues_);
   ResizeColumn();
   UpdateButtons();
-  keyed_ = this;
-  keyboardHook_ = SetWindowsHookEx(WH_KEYBOARD, &TEditVariableDialog::KeyboardProc, nullptr, GetCurrentThreadId());
+  WatchGroupingKeys();
   SetWindowPos(nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER);
   return result;
 }
 QM_TRAIL("EvInitDialog()", kClass)
 
-TEditVariableDialog* TEditVariableDialog::keyed_ = nullptr;
-
-void TEditVariableDialog::CleanupWindow() {
-  if (keyboardHook_ != nullptr) {
-    UnhookWindowsHookEx(keyboardHook_);
-    keyboardHook_ = nullptr;
-  }
-  if (keyed_ == this) {
-    keyed_ = nullptr;
-  }
-  TBaseEditVariableDialog::CleanupWindow();
-}
-
-TResult TEditVariableDialog::KeyboardProc(int code, WPARAM key, LPARAM flags) {
-  const bool pressed = (HIWORD(static_cast<uint32_t>(flags)) & KF_UP) == 0;
-  if (code == HC_ACTION && pressed && keyed_ != nullptr && keyed_->GroupingKey(static_cast<uint32_t>(key))) {
-    return 1;
-  }
-  return CallNextHookEx(nullptr, code, key, flags);
-}
-
 bool TEditVariableDialog::GroupingKey(uint32_t key) {
-  if (GetFocus() != groupings_.GetHandle()) {
-    return false;
-  }
   if (key == VK_DELETE) {
     if (groupings_.GetSelectedCount() > 0) {
       CmDelete();
