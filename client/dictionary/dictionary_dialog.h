@@ -52,9 +52,9 @@ class TDictionaryDialog : public TResizeDialog {
 
  private:
   TObDatabase& Database() const;
-  // The selected variable, or none for a category node or no selection.
-  std::optional<TFieldSelection> Selected();
-  bool IsSystemVariable(const TFieldSelection& selection);
+  // The selected variable (its number in number), or none for a category node or no selection.
+  std::optional<TFieldSelection> Selected(int* number = nullptr);
+  bool IsSystemVariable(const TFieldSelection& selection, int number);
   // The selected variable's field and its format; shows the missing-format error and answers null.
   QmField* SelectedField(const TFieldSelection& selection);
   // Runs the editor of the request's kind; true unless cancelled.
@@ -71,7 +71,6 @@ class TDictionaryDialog : public TResizeDialog {
   void CmCategories();
   void CmFind();
   void CmHelp();
-  void CmClose();
   void UpdateButtons();
   void TreeDoubleClicked();
   void TreeKeyDown(TTwKeyDownNotify& notify);

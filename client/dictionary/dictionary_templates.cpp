@@ -3,6 +3,7 @@
 #include "client/dictionary/add_rest_dialog.h"
 #include "client/dictionary/check_event_dialog.h"
 #include "client/dictionary/description_dialog.h"
+#include "client/dictionary/dictionary_dialog.h"
 #include "client/dictionary/edit_variable_dialog.h"
 #include "client/dictionary/find_var_dialog.h"
 #include "client/dictionary/merge_all_dialog.h"
@@ -31,6 +32,24 @@ void RegisterDictionaryTemplates() {
                            {IDOK, kDefPushButton, "OK", {135, 170, 50, 14}},
                            {IDCANCEL, kPushButton, "Cancel", {189, 170, 50, 14}},
                            {MA::kHelpId, kPushButton, "&Help", {243, 170, 50, 14}}}});
+  using DD = TDictionaryDialog;
+  RegisterDialogTemplate({"DictionaryMainBox",
+                          "Dictionary",
+                          {267, 300},
+                          kDialogFont,
+                          {{DD::kDatabaseLabelId, kStatic, "Database:", {6, 6, 36, 8}},
+                           {DD::kTitleId, kStatic | kNoPrefix, "", {44, 6, 217, 20}},
+                           {DD::kTreeId, kTreeView | kShowSelAlways | kBorder | kVScroll, "", {6, 30, 196, 264}},
+                           {IDOK, kDefPushButton, "Close", {208, 30, 53, 14}},
+                           {DD::kHelpId, kPushButton, "Help", {208, 48, 53, 14}},
+                           {DD::kCreateId, kPushButton, "&Create...", {208, 76, 53, 14}},
+                           {DD::kEditId, kPushButton, "&Edit...", {208, 94, 53, 14}},
+                           {DD::kDeleteId, kPushButton, "&Delete...", {208, 112, 53, 14}},
+                           {DD::kMergeId, kPushButton, "&Merge...", {208, 140, 53, 14}},
+                           {DD::kExportId, kPushButton, "E&xport...", {208, 158, 53, 14}},
+                           {DD::kImportId, kPushButton, "&Import...", {208, 176, 53, 14}},
+                           {DD::kCategoriesId, kPushButton, "Catego&ries...", {208, 194, 53, 14}},
+                           {DD::kFindId, kPushButton, "&Find...", {208, 280, 53, 14}}}});
   using G = TMergeDialog;
   RegisterDialogTemplate(
       {"MergeVariableBox",

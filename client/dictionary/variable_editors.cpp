@@ -2,11 +2,18 @@
 
 #include "client/dictionary/check_event_dialog.h"
 #include "client/dictionary/dict_update.h"
+#include "client/dictionary/dictionary_dialog.h"
 #include "client/dictionary/edit_variable_dialog.h"
 #include "client/dictionary/merge_dialog.h"
 #include "client/sessionui/vell_dialog.h"
 #include "engine/catalog/user_var_struct.h"
 #include "platform/ui/win_values.h"
+
+bool TVariableEditors::ShowDictionary(TVELLDialog& owner, const TFieldSelection* variable) {
+  TDictionaryDialog dialog(owner, variable);
+  dialog.Execute();
+  return dialog.GetChanged();
+}
 
 int TVariableEditors::EditVariable(TVELLDialog& owner, UserVarStruct& update, int32_t editorKind, bool ratebase) {
   QmFormat format = update.format;

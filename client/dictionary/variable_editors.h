@@ -8,6 +8,8 @@
 
 class TVariableEditors : public TDictionaryEditors {
  public:
+  // The dictionary dialog; true when it changed a definition or the categories.
+  bool ShowDictionary(TVELLDialog& owner, const TFieldSelection* variable) override;
   int EditVariable(TVELLDialog& owner, UserVarStruct& update, int32_t editorKind, bool ratebase) override;
 };
 

@@ -7,7 +7,8 @@
 
 void RegisterSessionTemplates() {
   // The tab strip fills the dialog; the static is never read.
-  // The dictionary until the dictionary's own window comes: OK and Cancel.
+  // The dictionary's stand-in, OK and Cancel, for programs without the dictionary layer (which registers its own
+  // template after this one).
   RegisterDialogTemplate(
       {"DictionaryMainBox",
        "Dictionary",
