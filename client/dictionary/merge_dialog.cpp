@@ -201,7 +201,8 @@ void TMergeDialog::EvSize(uint32_t sizeType, const TSize& size) {
   const int boxes = bottom - g - 2 * row;
   const int definitionHeight = 4 * row;
   const int definitionTop = boxes - g - definitionHeight;
-  const int listWidth = inner - bw - g;
+  // The cause-of-death definition's one button keeps its place beside the list.
+  const int listWidth = IsCauseOfDeath() ? ScaledPixels(305) - g - m : inner - bw - g;
   groupingsLabel_.MoveWindow(m, y, listWidth, row);
   groupings_.MoveWindow(m, y + row, listWidth, definitionTop - g - row - y - row);
   int buttonY = y + row;
