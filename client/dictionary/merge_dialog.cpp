@@ -418,11 +418,30 @@ void TMergeDialog::CmAddAll() {
           present.push_back(GroupingName(row));
         }
         std::sort(present.begin(), present.end());
+        const std::vector<TMergedCombination> combinations = MergedCombinations(variables);
         bool truncated = false;
-        std::vector<std::string> names;
-        for (TMergedCombination& combination : MergedCombinations(variables)) {
-          names.push_back(GetUniqueGroupingName(combination.name, &present, truncated));
-          present.insert(std::upper_bound(present.begin(), present.end(), names.back()), names.back());
+        // Each name is made unique against the present ones; only when two new names meet (labels that repeat)
+        // is each made unique against every name before it as well.
+        const auto uniqueNames = [&](bool againstNew) {
+          std::vector<std::string> sorted = present;
+          std::vector<std::string> names;
+          names.reserve(combinations.size());
+          for (const TMergedCombination& combination : combinations) {
+            names.push_back(GetUniqueGroupingName(combination.name, &sorted, truncated));
+            if (againstNew) {
+              sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), names.back()), names.back());
+            }
+          }
+          return names;
+        };
+        std::vector<std::string> names = uniqueNames(false);
+        std::vector<std::string> check = names;
+        std::sort(check.begin(), check.end());
+        if (std::adjacent_find(check.begin(), check.end()) != check.end()) {
+          names = uniqueNames(true);
+        }
+        statements_.reserve(statements_.size() + combinations.size());
+        for (const TMergedCombination& combination : combinations) {
           statements_.emplace_back(combination.statement.c_str());
         }
         AppendGroupings(names, std::vector<TGrouping>(names.size()));
