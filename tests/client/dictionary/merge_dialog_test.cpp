@@ -17,6 +17,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/user_var_struct.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/session/session.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_line.h"
@@ -256,6 +257,135 @@ TEST_F(MergeDialogTest, TheCauseOfDeathDefinitionOpensInTheStatementEditor) {
       EXPECT_EQ(std::string(editing.format.GetLine(0).GetLabel()).substr(0, 5), "Dead~");
     }
   }
+}
+
+TEST_F(MergeDialogTest, TheStatementEditorOffersOnlyWhatAGroupingMayUse) {
+  // A rate session in the MP-SIR rates mode hides the population variables but the sex variable too.
+  ExtendCatalogue([](QmIniFile& ini) {
+    AddDatabaseSection(ini, 8, "Population Keys",
+                       {{"Popvars", "Marital Status~Rural-Urban Residence"}, {"SexVar", "Marital Status"}});
+  });
+  struct Case {
+    int32_t database;
+    int32_t referentRates;
+    uint32_t category;
+    std::vector<std::pair<const char*, bool>> hidden;
+  };
+  const std::vector<Case> cases = {
+      {1, 0, kUserDefinedCategory,
+       {{"Sex", false}, {"Cause of Death", false}, {"Cancer-Specific Death", true}}},
+      {1, 0, kSurvivalCategory, {{"Sex", true}, {"Cause of Death", false}, {"Cancer-Specific Death", true}}},
+      {8, 0, kUserDefinedCategory, {{"Marital Status", false}, {"Rural-Urban Residence", false}}},
+      {8, 1, kUserDefinedCategory, {{"Marital Status", false}, {"Rural-Urban Residence", true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.database) + " " + std::to_string(c.referentRates) + " " +
+                 std::to_string(c.category));
+    TTestSessionWindow& window = SessionWindow(1, c.database);
+    ASSERT_EQ(window.Dialog().Session.GetSessionType(), TSession::kRate);
+    window.Dialog().Session.SetParameter(38, c.referentRates);
+    TObDatabase& database = *window.Dialog().Database;
+    const std::vector<bool> before = HiddenMarks(database);
+    Editing editing;
+    editing.request.Kind = DictUpdateStruct::kMerged;
+    editing.request.CategoryCode = c.category;
+    G dialog(&window.Dialog(), window.Dialog(), editing.request);
+    const auto check = [&](TDialogDriver& editor) {
+      for (const auto& [name, hidden] : c.hidden) {
+        const QmField* field = database.GetFieldByName(name, false, false);
+        ASSERT_NE(field, nullptr) << name;
+        EXPECT_EQ((field->GetFlags(false) & kFieldHidden) != 0, hidden) << name;
+      }
+      editor.Click(S::kCancelId);
+    };
+    // The cause-of-death definition opens its statement editor before its script runs; Cancel closes it.
+    const bool causeOfDeath = c.category == kSurvivalCategory;
+    ui.ExpectDialog("MergeVariableBox", [&](TDialogDriver& d) {
+      if (!causeOfDeath) {
+        ui.ExpectDialog("SEARCH", check);
+        d.Click(G::kAddId);
+        Pump();
+        d.Click(IDCANCEL);
+      }
+    });
+    if (causeOfDeath) {
+      ui.ExpectDialog("SEARCH", check);
+    }
+    dialog.Execute();
+    EXPECT_TRUE(ui.Done());
+    EXPECT_EQ(HiddenMarks(database), before);
+  }
+}
+
+TEST_F(MergeDialogTest, GroupingsOnAUserDefinedVariableAreStoredOnItsBaseWithOneNotice) {
+  TTestSessionWindow& window = SessionWindow();
+  UserVarStruct grouped;
+  grouped.name = "Sex Groups";
+  grouped.baseName = "Sex";
+  grouped.format.SetName("Sex Groups");
+  grouped.format.AddLine("1", "Men");
+  grouped.format.AddLine("2", "Women");
+  ASSERT_TRUE(window.Dialog().Database->AddUserVariable(grouped));
+  const std::string userDefined =
+      window.Dialog().Database->GetCategoryName(BuiltInCategoryNumber(*window.Dialog().Database, kUserDefinedCategory) - 1);
+  Editing editing;
+  editing.request.Kind = DictUpdateStruct::kMerged;
+  G dialog(&window.Dialog(), window.Dialog(), editing.request);
+  ui.ExpectDialog("MergeVariableBox", [&](TDialogDriver& d) {
+    d.SetText(G::kNameId, "On Groups");
+    for (const char* value : {"Men", "Women"}) {
+      ChooseInEditor(ui, "New Merged Grouping", {userDefined, "Sex Groups"}, value);
+      d.Click(G::kAddId);
+      Pump();
+      d.TypeLabel(G::kMergedGroupingsId, value);
+      Pump();
+    }
+    ui.ExpectBox("The user-defined variable(s) in\n\"On Groups\"\nwas/were converted to the base variable(s).",
+                 "Merge Variable Conversion")
+        .WithType(MB_OK | MB_ICONEXCLAMATION);
+    d.Click(IDOK);
+  });
+  ASSERT_EQ(dialog.Execute(), IDOK);
+  EXPECT_TRUE(ui.Done());
+  EXPECT_EQ(LinesOf(editing.format),
+            (Lines{{"1", "Men~{Demographics.Sex} = 'Male'"}, {"2", "Women~{Demographics.Sex} = 'Female'"}}));
+  EXPECT_EQ(LinesOf(editing.base), (Lines{{"1", "{main.Sex} = 1"}, {"2", "{main.Sex} = 2"}}));
+}
+
+TEST_F(MergeDialogTest, AddAllPastTheLimitAddsNothing) {
+  TTestSessionWindow& window = SessionWindow();
+  TObDatabase& database = *window.Dialog().Database;
+  // 127 x 127 = 16,129 combinations.
+  for (const char* name : {"Wide One", "Wide Two"}) {
+    UserVarStruct wide;
+    wide.name = name;
+    wide.baseName = "Age at Diagnosis";
+    wide.format.SetName(name);
+    for (int code = 0; code < 127; ++code) {
+      wide.format.AddLine(std::to_string(code).c_str(), ("Age " + std::to_string(code)).c_str());
+    }
+    ASSERT_TRUE(database.AddUserVariable(wide));
+  }
+  const std::string userDefined = database.GetCategoryName(BuiltInCategoryNumber(database, kUserDefinedCategory) - 1);
+  Editing editing;
+  editing.request.Kind = DictUpdateStruct::kMerged;
+  G dialog(&window.Dialog(), window.Dialog(), editing.request);
+  ui.ExpectDialog("MergeVariableBox", [&](TDialogDriver& d) {
+    ui.ExpectDialog("MergeAllBox", [&](TDialogDriver& chooser) {
+      for (const char* name : {"Wide One", "Wide Two"}) {
+        chooser.ClickTreeItem(TMergeAllDialog::kTreeId, {userDefined, name});
+        chooser.Click(TMergeAllDialog::kAddId);
+      }
+      chooser.Click(IDOK);
+    });
+    ui.ExpectBox("ERROR:\n\nToo many groupings.  A maximum of 16000 groupings are allowed.", "Add")
+        .WithType(MB_OK | MB_ICONSTOP);
+    d.Click(G::kAddAllId);
+    EXPECT_TRUE(Groupings(d).empty());
+    d.Click(IDCANCEL);
+  });
+  EXPECT_EQ(dialog.Execute(), IDCANCEL);
+  EXPECT_TRUE(ui.Done());
 }
 
 TEST_F(MergeDialogTest, SaveToDictionaryFollowsTheRequestAndTheUserFile) {
