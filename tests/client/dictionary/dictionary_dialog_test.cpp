@@ -23,6 +23,7 @@
 #include "engine/catalog/variable_flags.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
+#include "library/formats/qm_format_dict.h"
 #include "platform/ui/application.h"
 #include "platform/ui/list_window.h"
 #include "tests/client/dictionary/editor_fixture.h"
@@ -243,6 +244,49 @@ TEST_F(DictionaryDialogTest, CreateEditAndMergeRunTheirEditorsAndSelectTheResult
   const QmField* field = window.Dialog().Database->GetFieldByName("New Merged", false, false);
   ASSERT_NE(field, nullptr);
   EXPECT_NE(field->GetFlags(false) & kFieldMerged, 0U);
+}
+
+TEST_F(DictionaryDialogTest, AMissingFormatAUserCategoryAndTheCategoriesDialog) {
+  TTestSessionWindow& window = SessionWindow();
+  TObDatabase& database = *window.Dialog().Database;
+  AddVariables(window, false);
+  UserVarStruct screened;
+  screened.name = "Screened";
+  screened.baseName = "Sex";
+  screened.format.SetName("Screened");
+  screened.format.AddLine("1-2", "Both");
+  screened.categoryName = "Screening";
+  ASSERT_TRUE(database.AddUserVariable(screened));
+  database.GetUserFormatDict().DeleteFormat("Sex Groups");
+  const std::string userDefined = Category(window, kUserDefinedCategory);
+  D dialog(window.Dialog(), nullptr);
+  ui.ExpectDialog("DictionaryMainBox", [&](TDialogDriver& d) {
+    d.ClickTreeItem(D::kTreeId, {userDefined, "Sex Groups"});
+    for (const int command : {D::kCreateId, D::kEditId}) {
+      ui.ExpectBox("ERROR:\n\nCould not find original format.", "Create").WithType(MB_OK | MB_ICONSTOP);
+      d.Click(command);
+    }
+    EXPECT_FALSE(dialog.GetChanged());
+
+    // A variable made under a user category is in the tree, but not selected.
+    d.ClickTreeItem(D::kTreeId, {"Demographics", "Sex"});
+    ui.ExpectDialog("DictionaryModifyBox", [](TDialogDriver& editor) {
+      editor.SetText(TEditVariableDialog::kNameId, "Sex Screened");
+      editor.SelectString(TEditVariableDialog::kCategoryId, "Screening");
+      editor.Click(IDOK);
+    });
+    d.Click(D::kCreateId);
+    EXPECT_TRUE(Has(window, "Sex Screened"));
+    EXPECT_EQ(SelectedVariable(d), "");
+    d.ClickTreeItem(D::kTreeId, {"User - Screening", "Sex Screened"});
+
+    ui.ExpectDialog("ObCategoryBox", [](TDialogDriver& categories) { categories.Click(IDOK); });
+    d.Click(D::kCategoriesId);
+    d.Click(IDOK);
+  });
+  dialog.Execute();
+  EXPECT_TRUE(ui.Done());
+  EXPECT_TRUE(dialog.GetChanged());
 }
 
 TEST_F(DictionaryDialogTest, FindSelectsTheVariableFound) {
