@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <iterator>
 
+#include "client/dictionary/description_dialog.h"
 #include "client/dictionary/dict_update.h"
 #include "client/dictionary/statement_text.h"
 #include "client/sessionui/vell_dialog.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/prefs/preferences.h"
 #include "library/formats/qm_format.h"
 #include "platform/ui/window_handles.h"
 
@@ -16,6 +18,7 @@ namespace {
 
 constexpr const char* kRenameCaption = "Rename Grouping";
 constexpr const char* kEditCaption = "Edit Variable";
+constexpr int kDescriptionLimit = 511;
 
 std::string Truncated(const std::string& name) {
   return name.substr(0, TBaseEditVariableDialog::kMaxGroupingName - 3) + "...";
@@ -73,6 +76,37 @@ TResult TBaseEditVariableDialog::KeyboardProc(int code, WPARAM key, LPARAM flags
 
 TObDatabase& TBaseEditVariableDialog::Database() const {
   return *session_.Database;
+}
+
+void TBaseEditVariableDialog::ShowDescription() {
+  baseDescription_ = Database().GetVariableText(request_.BaseFormat.GetName(), false, false).GetCString();
+  description_.SetText(request_.Description.IsEmpty() ? baseDescription_ : request_.Description.GetCString());
+}
+
+void TBaseEditVariableDialog::EditDescription(bool merged) {
+  TDescriptionDialog dialog(this, QmString(description_.GetText().substr(0, kDescriptionLimit).c_str()), merged);
+  if (dialog.Execute() == IDOK) {
+    description_.SetText(dialog.GetDescription().GetCString());
+  }
+}
+
+void TBaseEditVariableDialog::StoreDescription() {
+  const std::string description = description_.GetText().substr(0, kDescriptionLimit);
+  if (!request_.Description.IsEmpty() || description != baseDescription_) {
+    request_.Description = description.c_str();
+  }
+}
+
+void TBaseEditVariableDialog::ShowSaveToDictionary(TCheckBox& save) {
+  if (Database().IsUserFileWritable()) {
+    const bool tick = request_.SaveToDictionary != 0 ||
+                      (request_.Action == DictUpdateStruct::kAdd && TPreferences().GetSaveToDict());
+    save.SetCheck(tick ? BF_CHECKED : BF_UNCHECKED);
+    save.EnableWindow(request_.SaveToDictionary == 0);
+  } else {
+    save.Uncheck();
+    save.EnableWindow(false);
+  }
 }
 
 std::vector<int> TBaseEditVariableDialog::SelectedGroupings() const {

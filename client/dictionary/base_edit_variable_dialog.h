@@ -12,6 +12,7 @@
 #include "client/dictionary/grouping.h"
 #include "client/shell/resize_dialog.h"
 #include "client/shell/url_static.h"
+#include "platform/ui/button.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/list_window.h"
@@ -79,6 +80,15 @@ class TBaseEditVariableDialog : public TResizeDialog {
   virtual bool GroupingKey(uint32_t /*key*/) { return false; }
   void CleanupWindow() override;
   TObDatabase& Database() const;
+  // The description label: the request's description, or the base variable's (named like the base format).
+  void ShowDescription();
+  // The description dialog on the label's text (with its merged-variable help topic when merged).
+  void EditDescription(bool merged);
+  // OK's description: the label's text, unless it is the base variable's and the request had none.
+  void StoreDescription();
+  // Save to Dictionary: ticked when the request is saved or, when adding, the preference asks for it; enabled
+  // only while the request is not saved; cleared and disabled where the user's dictionary cannot be written.
+  void ShowSaveToDictionary(TCheckBox& save);
 
   DictUpdateStruct& request_;
   TVELLDialog& session_;
@@ -89,6 +99,7 @@ class TBaseEditVariableDialog : public TResizeDialog {
   std::vector<TGrouping> groupingData_;
   std::vector<bool> marks_;
   bool keepsMarks_ = false;
+  std::string baseDescription_;
 
  private:
   HHOOK keyboardHook_ = nullptr;

@@ -222,7 +222,7 @@ void TDictionaryDialog::Apply(DictUpdateStruct& request) {
   changed_ = true;
 }
 
-void TDictionaryDialog::CmCreate() {
+void TDictionaryDialog::EditSelected(const TRequestFiller& fill) {
   try {
     const std::optional<TFieldSelection> selected = Selected();
     if (!selected.has_value()) {
@@ -233,37 +233,10 @@ void TDictionaryDialog::CmCreate() {
     if (field == nullptr) {
       return;
     }
-    TObDatabase& database = Database();
-    const std::string name = selected->name;
-    QmFormat format = *database.GetFormat(name.c_str());
+    QmFormat format = *Database().GetFormat(selected->name.c_str());
     QmFormat base;
     DictUpdateStruct request(format, base);
-    request.Action = DictUpdateStruct::kAdd;
-    request.Kind = DictUpdateStruct::kGrouped;
-    request.CategoryCode = kUserDefinedCategory;
-    const uint32_t flags = field->GetFlags(false);
-    const QmString mapped = field->GetMappedFieldName();
-    if (!mapped.IsEmpty()) {
-      request.BaseName = mapped;
-      if (const std::shared_ptr<QmFormat> mappedFormat = database.GetFormat(mapped.GetCString())) {
-        base = *mappedFormat;
-      }
-      request.Description = database.GetVariableText(name.c_str(), false, false);
-      if ((flags & kFieldCalculatedAge) != 0) {
-        request.CategoryCode = kAgeAtPrevalenceCategory;
-        request.Kind = DictUpdateStruct::kAgeAtPrevalence;
-      }
-    } else {
-      request.BaseName = name.c_str();
-      base = format;
-    }
-    if ((flags & kFieldMerged) != 0) {
-      request.Kind = DictUpdateStruct::kMerged;
-      if (const std::shared_ptr<QmFormat> statements = database.GetMergedFormat(name.c_str())) {
-        base = *statements;
-      }
-      request.AddOther = (flags & kFieldAddOther) != 0 ? 1 : 0;
-    }
+    fill(*selected, *field, request);
     if (RunEditor(request)) {
       Apply(request);
     }
@@ -272,38 +245,59 @@ void TDictionaryDialog::CmCreate() {
   }
 }
 
-void TDictionaryDialog::CmEdit() {
-  try {
-    const std::optional<TFieldSelection> selected = Selected();
-    if (!selected.has_value()) {
-      return;
-    }
-    TWaitCursor wait;
-    QmField* field = SelectedField(*selected);
-    if (field == nullptr) {
-      return;
-    }
+void TDictionaryDialog::CmCreate() {
+  EditSelected([this](const TFieldSelection& selected, const QmField& field, DictUpdateStruct& request) {
     TObDatabase& database = Database();
-    const std::string name = selected->name;
-    QmFormat format = *database.GetFormat(name.c_str());
-    QmFormat base;
-    DictUpdateStruct request(format, base);
-    request.Action = DictUpdateStruct::kModify;
-    request.Description = database.GetVariableText(name.c_str(), false, false);
-    request.Name = name.c_str();
-    request.BaseName = field->GetMappedFieldName();
-    if (const std::shared_ptr<QmFormat> baseFormat = database.GetFormat(request.BaseName.GetCString())) {
-      base = *baseFormat;
+    const char* name = selected.name.c_str();
+    request.Action = DictUpdateStruct::kAdd;
+    request.Kind = DictUpdateStruct::kGrouped;
+    request.CategoryCode = kUserDefinedCategory;
+    const uint32_t flags = field.GetFlags(false);
+    const QmString mapped = field.GetMappedFieldName();
+    if (!mapped.IsEmpty()) {
+      request.BaseName = mapped;
+      if (const std::shared_ptr<QmFormat> mappedFormat = database.GetFormat(mapped.GetCString())) {
+        request.BaseFormat = *mappedFormat;
+      }
+      request.Description = database.GetVariableText(name, false, false);
+      if ((flags & kFieldCalculatedAge) != 0) {
+        request.CategoryCode = kAgeAtPrevalenceCategory;
+        request.Kind = DictUpdateStruct::kAgeAtPrevalence;
+      }
+    } else {
+      request.BaseName = name;
+      request.BaseFormat = request.Format;
     }
-    const uint32_t flags = field->GetFlags(false);
+    if ((flags & kFieldMerged) != 0) {
+      request.Kind = DictUpdateStruct::kMerged;
+      if (const std::shared_ptr<QmFormat> statements = database.GetMergedFormat(name)) {
+        request.BaseFormat = *statements;
+      }
+      request.AddOther = (flags & kFieldAddOther) != 0 ? 1 : 0;
+    }
+  });
+}
+
+void TDictionaryDialog::CmEdit() {
+  EditSelected([this](const TFieldSelection& selected, const QmField& field, DictUpdateStruct& request) {
+    TObDatabase& database = Database();
+    const char* name = selected.name.c_str();
+    request.Action = DictUpdateStruct::kModify;
+    request.Description = database.GetVariableText(name, false, false);
+    request.Name = name;
+    request.BaseName = field.GetMappedFieldName();
+    if (const std::shared_ptr<QmFormat> baseFormat = database.GetFormat(request.BaseName.GetCString())) {
+      request.BaseFormat = *baseFormat;
+    }
+    const uint32_t flags = field.GetFlags(false);
     request.AddOther = (flags & kFieldAddOther) != 0 ? 1 : 0;
     request.SaveToDictionary = (flags & kFieldUserDefined) != 0 ? 1 : 0;
     request.Kind = DictUpdateStruct::kGrouped;
     if ((flags & kFieldMerged) != 0) {
       request.Kind = DictUpdateStruct::kMerged;
-      base = QmFormat();
-      if (const std::shared_ptr<QmFormat> statements = database.GetMergedFormat(name.c_str())) {
-        base = *statements;
+      request.BaseFormat = QmFormat();
+      if (const std::shared_ptr<QmFormat> statements = database.GetMergedFormat(name)) {
+        request.BaseFormat = *statements;
       }
     }
     request.CategoryCode = kUserDefinedCategory;
@@ -312,15 +306,10 @@ void TDictionaryDialog::CmEdit() {
     } else if ((flags & kFieldCalculatedAge) != 0) {
       request.CategoryCode = kAgeAtPrevalenceCategory;
       request.Kind = DictUpdateStruct::kAgeAtPrevalence;
-    } else if (selected->category > database.GetNumCategories(false)) {
-      request.Category = database.GetCategoryName(static_cast<uint16_t>(selected->category - 1));
+    } else if (selected.category > database.GetNumCategories(false)) {
+      request.Category = database.GetCategoryName(static_cast<uint16_t>(selected.category - 1));
     }
-    if (RunEditor(request)) {
-      Apply(request);
-    }
-  } catch (const QmException& error) {
-    ShowExceptionDialog(this, error);
-  }
+  });
 }
 
 void TDictionaryDialog::CmDelete() {

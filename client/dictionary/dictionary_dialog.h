@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -57,6 +58,11 @@ class TDictionaryDialog : public TResizeDialog {
   bool IsSystemVariable(const TFieldSelection& selection, int number);
   // The selected variable's field and its format; shows the missing-format error and answers null.
   QmField* SelectedField(const TFieldSelection& selection);
+  // Fills the request of the selected variable (its format already a copy of the variable's).
+  using TRequestFiller = std::function<void(const TFieldSelection&, const QmField&, DictUpdateStruct&)>;
+  // Create and Edit: the request of the selected variable runs through its editor and is applied; a missing
+  // format is reported, a library exception shown.
+  void EditSelected(const TRequestFiller& fill);
   // Runs the editor of the request's kind; true unless cancelled.
   bool RunEditor(DictUpdateStruct& request);
   // Applies the request, refills the tree and selects the variable by the request's category.

@@ -142,7 +142,6 @@ class TEditVariableDialog : public TBaseEditVariableDialog {
   int codeWidth_ = 0;
   TLabelledCodes labelled_;
   std::vector<std::string> labels_;
-  std::string baseDescription_;
   // The event marks read at construction, given to the groupings read from the format.
   std::vector<bool> pendingMarks_;
 };

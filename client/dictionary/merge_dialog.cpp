@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "client/dictionary/description_dialog.h"
 #include "client/dictionary/dict_update.h"
 #include "client/dictionary/merge_all_dialog.h"
 #include "client/dictionary/merged_combinations.h"
@@ -14,7 +13,6 @@
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/hidden_fields_scope.h"
 #include "engine/catalog/ob_database.h"
-#include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
@@ -28,7 +26,6 @@ constexpr const char* kClass = "TMergeDialog";
 constexpr int kMinWidth = 424;
 constexpr int kMinHeight = 482;
 constexpr int kRowHeight = 14;
-constexpr int kDescriptionLimit = 511;
 // The variables a merged grouping may not use: merged (0x80) and calculated age variables (0x800), and those of
 // related files only.
 constexpr uint32_t kHiddenMask = 0x880;
@@ -107,21 +104,12 @@ bool TMergeDialog::EvInitDialog(HWND focus) try {
   groupings_.InsertColumn(0, {"Grouping", 183});
   SetCaption(IsCauseOfDeath() ? "Survival Specific Cause of Death Definition" : "Edit Merged Variable");
   name_.SetText(request_.Format.GetName());
-  baseDescription_ = database.GetVariableText(request_.BaseFormat.GetName(), false, false).GetCString();
-  description_.SetText(request_.Description.IsEmpty() ? baseDescription_ : request_.Description.GetCString());
+  ShowDescription();
   if (request_.Format.GetNumLines() > 0) {
     database.VerifyMergedVariable(this, request_.Format, request_.BaseFormat);
     FillMergeGroupings();
   }
-  if (database.IsUserFileWritable()) {
-    const bool tick = request_.SaveToDictionary != 0 ||
-                      (request_.Action == DictUpdateStruct::kAdd && TPreferences().GetSaveToDict());
-    save_.SetCheck(tick ? BF_CHECKED : BF_UNCHECKED);
-    save_.EnableWindow(request_.SaveToDictionary == 0);
-  } else {
-    save_.Uncheck();
-    save_.EnableWindow(false);
-  }
+  ShowSaveToDictionary(save_);
   name_.EnableWindow(request_.Action == DictUpdateStruct::kAdd);
   other_.SetCheck(request_.AddOther != 0 ? BF_CHECKED : BF_UNCHECKED);
   if (IsCauseOfDeath()) {
@@ -465,10 +453,7 @@ void TMergeDialog::CmAddAll() {
 }
 
 void TMergeDialog::CmEditDescription() {
-  TDescriptionDialog dialog(this, QmString(description_.GetText().substr(0, kDescriptionLimit).c_str()), true);
-  if (dialog.Execute() == IDOK) {
-    description_.SetText(dialog.GetDescription().GetCString());
-  }
+  EditDescription(true);
 }
 
 void TMergeDialog::CmHelp() {
@@ -514,10 +499,7 @@ void TMergeDialog::CmOk() try {
     return;
   }
   request_.Name = request_.Format.GetName();
-  const std::string description = description_.GetText().substr(0, kDescriptionLimit);
-  if (!request_.Description.IsEmpty() || description != baseDescription_) {
-    request_.Description = description.c_str();
-  }
+  StoreDescription();
   request_.AddOther = other_.GetCheck() == BF_CHECKED ? 1 : 0;
   if (save_.GetCheck() == BF_CHECKED) {
     request_.SaveToDictionary = 1;

@@ -101,7 +101,6 @@ class TMergeDialog : public TBaseEditVariableDialog {
   TStatic definitionLabel_;
   // Beside each row: its statement as entered.
   std::vector<QmSearchStatement> statements_;
-  std::string baseDescription_;
   // The cause-of-death definition's first statement editor was cancelled: the dialog closes at once.
   uint8_t definitionCancelled_ = 0;
 };

@@ -12,6 +12,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -160,17 +161,26 @@ std::string Cells(const std::string& session, const std::string& folder) {
   return io_test::ReadAll(cells);
 }
 
-class EditorEndToEndTest : public EditorFixture {};
+class EditorEndToEndTest : public EditorFixture {
+ protected:
+  // A rate session's dialog over the sample database, opened, its user dictionary writable.
+  void OpenSamples() {
+    samples_.AddLocation((kSamples + "/database").c_str());
+    ASSERT_TRUE(samples_.VerifyDataLocations(nullptr, false));
+    owner_ = std::make_unique<TKindDialog>(host_.get(), &rates_, samples_, log, 1);
+    owner_->Create();
+    ASSERT_TRUE(owner_->Database->Open(*samples_.GetSectionByID(1, kDatabaseList), 0));
+    ASSERT_TRUE(owner_->Database->IsUserFileWritable());
+  }
+
+  TObData samples_;
+  const TSession rates_{1};
+  std::unique_ptr<TKindDialog> owner_;
+};
 
 TEST_F(EditorEndToEndTest, AVariableMadeInTheEditorIsSavedOfferedAndCountedLikeItsHandWrittenDefinition) {
-  TObData catalogue;
-  catalogue.AddLocation((kSamples + "/database").c_str());
-  ASSERT_TRUE(catalogue.VerifyDataLocations(nullptr, false));
-  const TSession rates(1);
-  TKindDialog owner(host_.get(), &rates, catalogue, log, 1);
-  owner.Create();
-  ASSERT_TRUE(owner.Database->Open(*catalogue.GetSectionByID(1, kDatabaseList), 0));
-  ASSERT_TRUE(owner.Database->IsUserFileWritable());
+  ASSERT_NO_FATAL_FAILURE(OpenSamples());
+  TKindDialog& owner = *owner_;
 
   // The age variable's labelled codes, and an all-values line so that ages can be typed too.
   QmFormat base = *owner.Database->GetFormat("Age at Diagnosis");
@@ -286,14 +296,9 @@ TEST_F(EditorEndToEndTest, AMergedVariableMadeInTheEditorCountsLikeItsHandWritte
     ~TUserFolder() { TPreferences().SetDataUser(previous.GetCString()); }
   } restore;
   ASSERT_TRUE(TPreferences().SetDataUser(first.c_str()));
-  TObData catalogue;
-  catalogue.AddLocation((kSamples + "/database").c_str());
-  ASSERT_TRUE(catalogue.VerifyDataLocations(nullptr, false));
-  const TSession rates(1);
-  TKindDialog owner(host_.get(), &rates, catalogue, log, 1);
-  owner.Create();
-  ASSERT_TRUE(owner.Database->Open(*catalogue.GetSectionByID(1, kDatabaseList), 0));
-  ASSERT_TRUE(owner.Database->IsUserFileWritable());
+  ASSERT_NO_FATAL_FAILURE(OpenSamples());
+  TObData& catalogue = samples_;
+  TKindDialog& owner = *owner_;
 
   QmFormat format;
   QmFormat statements;
