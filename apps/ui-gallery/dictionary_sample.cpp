@@ -14,8 +14,8 @@
 #include "client/dictionary/description_dialog.h"
 #include "client/dictionary/dict_update.h"
 #include "client/dictionary/dictionary_dialog.h"
-#include "client/dictionary/edit_variable_dialog.h"
 #include "client/dictionary/dictionary_templates.h"
+#include "client/dictionary/edit_variable_dialog.h"
 #include "client/dictionary/find_var_dialog.h"
 #include "client/dictionary/merge_all_dialog.h"
 #include "client/dictionary/merge_dialog.h"
@@ -95,8 +95,8 @@ void StoreSampleGroupings(TObDatabase& database, const char* name,
     TObSubset subset;
     QmString message;
     subset.ValidateStatement(&database, entered, "", message);
-    merged.push_back({grouping, subset.GetStatement().GetSearchStatement(),
-                      subset.GetConvertedStatement().GetSearchStatement()});
+    merged.push_back(
+        {grouping, subset.GetStatement().GetSearchStatement(), subset.GetConvertedStatement().GetSearchStatement()});
   }
   StoreMergedGroupings(merged, name, format, statements);
 }
@@ -196,8 +196,8 @@ bool WriteMergedPictures(TVELLDialog& owner, const QString& folder) {
       {"Localized", "{Tumour.Stage} = 'Localized','Regional'"}};
   StoreSampleGroupings(database, "Stage by Sex", groupings, merged.format, merged.mergedFormat);
   database.AddUserVariable(merged);
-  const TFieldSelection selection{"Stage by Sex", static_cast<int16_t>(BuiltInCategoryNumber(database, kMergedCategory)),
-                                  ""};
+  const TFieldSelection selection{"Stage by Sex",
+                                  static_cast<int16_t>(BuiltInCategoryNumber(database, kMergedCategory)), ""};
   TDictionaryDialog dictionary(owner, &selection);
   dictionary.Create();
   bool written = Save(dictionary, folder, "dictionary.png");

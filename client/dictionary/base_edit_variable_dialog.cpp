@@ -27,8 +27,7 @@ std::string Truncated(const std::string& name) {
 }  // namespace
 
 TBaseEditVariableDialog::TBaseEditVariableDialog(TWindow* parent, TVELLDialog& session, DictUpdateStruct& request,
-                                                 const std::string& templateName, int descriptionId,
-                                                 int groupingsId)
+                                                 const std::string& templateName, int descriptionId, int groupingsId)
     : TResizeDialog(parent, templateName),
       request_(request),
       session_(session),
@@ -99,8 +98,8 @@ void TBaseEditVariableDialog::StoreDescription() {
 
 void TBaseEditVariableDialog::ShowSaveToDictionary(TCheckBox& save) {
   if (Database().IsUserFileWritable()) {
-    const bool tick = request_.SaveToDictionary != 0 ||
-                      (request_.Action == DictUpdateStruct::kAdd && TPreferences().GetSaveToDict());
+    const bool tick =
+        request_.SaveToDictionary != 0 || (request_.Action == DictUpdateStruct::kAdd && TPreferences().GetSaveToDict());
     save.SetCheck(tick ? BF_CHECKED : BF_UNCHECKED);
     save.EnableWindow(request_.SaveToDictionary == 0);
   } else {

@@ -56,11 +56,11 @@ const TResponseTable& TDictionaryDialog::Table() {
   using D = TDictionaryDialog;
   static const TResponseTableFor<D> table(
       TResizeDialog::Table(),
-      {Command(kHelpId, &D::CmHelp), Command(kCreateId, &D::CmCreate),
-       Command(kEditId, &D::CmEdit), Command(kDeleteId, &D::CmDelete), Command(kExportId, &D::CmExport),
-       Command(kFindId, &D::CmFind), Command(kImportId, &D::CmImport), Command(kMergeId, &D::CmMerge),
-       Command(kCategoriesId, &D::CmCategories), Notify(kTreeId, TVN_SELCHANGED, &D::UpdateButtons),
-       Notify(kTreeId, NM_DBLCLK, &D::TreeDoubleClicked), Notify(kTreeId, TVN_KEYDOWN, &D::TreeKeyDown)});
+      {Command(kHelpId, &D::CmHelp), Command(kCreateId, &D::CmCreate), Command(kEditId, &D::CmEdit),
+       Command(kDeleteId, &D::CmDelete), Command(kExportId, &D::CmExport), Command(kFindId, &D::CmFind),
+       Command(kImportId, &D::CmImport), Command(kMergeId, &D::CmMerge), Command(kCategoriesId, &D::CmCategories),
+       Notify(kTreeId, TVN_SELCHANGED, &D::UpdateButtons), Notify(kTreeId, NM_DBLCLK, &D::TreeDoubleClicked),
+       Notify(kTreeId, TVN_KEYDOWN, &D::TreeKeyDown)});
   return table;
 }
 
@@ -110,8 +110,8 @@ void TDictionaryDialog::EvSize(uint32_t sizeType, const TSize& size) {
   const int right = client.Width() - m - bw;
   tree_.MoveWindow(m, top, right - g - m, client.Height() - m - top);
   int y = top;
-  for (TButton* button : std::initializer_list<TButton*>{&close_, &help_, nullptr, &create_, &edit_, &delete_, nullptr, &merge_, &export_,
-                          &import_, &categories_}) {
+  for (TButton* button : std::initializer_list<TButton*>{&close_, &help_, nullptr, &create_, &edit_, &delete_, nullptr,
+                                                         &merge_, &export_, &import_, &categories_}) {
     if (button == nullptr) {
       y += bh;
       continue;

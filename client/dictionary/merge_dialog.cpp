@@ -74,11 +74,10 @@ const TResponseTable& TMergeDialog::Table() {
       TBaseEditVariableDialog::Table(),
       {Command(kAddId, &D::CmAdd), Command(kAddAllId, &D::CmAddAll), Command(kEditId, &D::CmEdit),
        Command(kDeleteId, &D::CmDelete), Command(kRenameId, &D::CmRename), Command(kUpId, &D::CmUp),
-       Command(kDownId, &D::CmDown), Command(kEditDescriptionId, &D::CmEditDescription),
-       Command(kHelpId, &D::CmHelp), Notify(kMergedGroupingsId, LVN_ENDLABELEDIT, &D::LvnEndLabelEdit),
+       Command(kDownId, &D::CmDown), Command(kEditDescriptionId, &D::CmEditDescription), Command(kHelpId, &D::CmHelp),
+       Notify(kMergedGroupingsId, LVN_ENDLABELEDIT, &D::LvnEndLabelEdit),
        Notify(kMergedGroupingsId, LVN_ITEMCHANGED, &D::UpdateButtons),
-       Notify(kMergedGroupingsId, NM_DBLCLK, &D::GroupingDoubleClicked),
-       Message(kStartMessage, &D::EvStart)});
+       Notify(kMergedGroupingsId, NM_DBLCLK, &D::GroupingDoubleClicked), Message(kStartMessage, &D::EvStart)});
   return table;
 }
 
@@ -113,7 +112,8 @@ bool TMergeDialog::EvInitDialog(HWND focus) try {
   name_.EnableWindow(request_.Action == DictUpdateStruct::kAdd);
   other_.SetCheck(request_.AddOther != 0 ? BF_CHECKED : BF_UNCHECKED);
   if (IsCauseOfDeath()) {
-    for (TWindow* control : std::initializer_list<TWindow*>{&other_, &addAll_, &add_, &rename_, &delete_, &up_, &down_}) {
+    for (TWindow* control :
+         std::initializer_list<TWindow*>{&other_, &addAll_, &add_, &rename_, &delete_, &up_, &down_}) {
       control->ShowWindow(SW_HIDE);
     }
     if (GroupingCount() > 0) {
@@ -285,9 +285,9 @@ bool TMergeDialog::RoomFor(int64_t count) {
   if (GroupingCount() + count <= kMaxMergedGroupings) {
     return true;
   }
-  MessageBox("ERROR:\n\nToo many groupings.  A maximum of " + std::to_string(kMaxMergedGroupings) +
-                 " groupings are allowed.",
-             "Add", MB_OK | MB_ICONSTOP);
+  MessageBox(
+      "ERROR:\n\nToo many groupings.  A maximum of " + std::to_string(kMaxMergedGroupings) + " groupings are allowed.",
+      "Add", MB_OK | MB_ICONSTOP);
   return false;
 }
 
@@ -438,9 +438,9 @@ void TMergeDialog::CmAddAll() {
         groupings_.SetFocus();
         UpdateButtons();
         if (truncated) {
-          MessageBox("ALERT:\n\nOne or more grouping names truncated to " + std::to_string(kMaxGroupingName) +
-                         " characters.",
-                     "Add All Merged Groupings", MB_OK | MB_ICONEXCLAMATION);
+          MessageBox(
+              "ALERT:\n\nOne or more grouping names truncated to " + std::to_string(kMaxGroupingName) + " characters.",
+              "Add All Merged Groupings", MB_OK | MB_ICONEXCLAMATION);
         }
       }
     }

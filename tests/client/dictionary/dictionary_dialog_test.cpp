@@ -214,7 +214,8 @@ TEST_F(DictionaryDialogTest, CreateEditAndMergeRunTheirEditorsAndSelectTheResult
     d.ClickTreeItem(D::kTreeId, {merged, "Women"});
     ui.ExpectDialog("MergeVariableBox", [](TDialogDriver& editor) {
       EXPECT_FALSE(editor.IsEnabled(TMergeDialog::kNameId));
-      const auto& list = dynamic_cast<const TListWindow&>(*editor.Dialog().ChildWithId(TMergeDialog::kMergedGroupingsId));
+      const auto& list =
+          dynamic_cast<const TListWindow&>(*editor.Dialog().ChildWithId(TMergeDialog::kMergedGroupingsId));
       EXPECT_EQ(list.GetItemCount(), 1);
       editor.Click(IDCANCEL);
     });

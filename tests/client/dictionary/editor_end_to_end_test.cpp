@@ -32,8 +32,8 @@
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_dict.h"
-#include "library/io/qm_ini_file.h"
 #include "library/formats/qm_format_line.h"
+#include "library/io/qm_ini_file.h"
 #include "library/io/qm_io.h"
 #include "platform/ui/application.h"
 #include "tests/apps/run_session/run_session_program.h"
@@ -270,7 +270,8 @@ std::vector<std::array<std::string, 3>> MergedGroupings(TObDatabase& database, c
 }
 
 // A statement editor that takes the value of each variable in turn and confirms.
-void ChooseStatement(TScriptedModalHost& ui, const std::vector<std::pair<std::vector<std::string>, const char*>>& lines) {
+void ChooseStatement(TScriptedModalHost& ui,
+                     const std::vector<std::pair<std::vector<std::string>, const char*>>& lines) {
   ui.ExpectDialog("SEARCH", [lines](TDialogDriver& d) {
     for (const auto& [path, value] : lines) {
       d.ClickTreeItem(TSearchDlg::kTreeId, path);

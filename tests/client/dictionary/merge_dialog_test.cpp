@@ -193,8 +193,8 @@ TEST_F(MergeDialogTest, AddAllMakesOneGroupingPerLabelCombinationInOrder) {
     });
     d.Click(G::kAddAllId);
     EXPECT_EQ(HiddenMarks(database), before);
-    EXPECT_EQ(Groupings(d), (Rows{"White/Male", "White/Female", "Black/Male", "Black/Female", "Other/Male",
-                                  "Other/Female"}));
+    EXPECT_EQ(Groupings(d),
+              (Rows{"White/Male", "White/Female", "Black/Male", "Black/Female", "Other/Male", "Other/Female"}));
     d.ClickRow(G::kMergedGroupingsId, 3);
     EXPECT_EQ(d.GetText(G::kDefinitionId), "{Demographics.Race} = 'Black'\r\nAND {Demographics.Sex} = 'Female'");
     d.SetText(G::kNameId, "Race and Sex");
@@ -212,8 +212,9 @@ TEST_F(MergeDialogTest, TheCauseOfDeathDefinitionOpensInTheStatementEditor) {
     bool confirm;
     int result;
   };
-  for (const Case& c : {Case{DictUpdateStruct::kAdd, false, IDCANCEL}, Case{DictUpdateStruct::kAdd, true, IDOK},
-                        Case{DictUpdateStruct::kModify, false, IDCANCEL}, Case{DictUpdateStruct::kModify, true, IDOK}}) {
+  for (const Case& c :
+       {Case{DictUpdateStruct::kAdd, false, IDCANCEL}, Case{DictUpdateStruct::kAdd, true, IDOK},
+        Case{DictUpdateStruct::kModify, false, IDCANCEL}, Case{DictUpdateStruct::kModify, true, IDOK}}) {
     SCOPED_TRACE(std::to_string(c.action) + (c.confirm ? " OK" : " Cancel"));
     Editing editing;
     editing.request.Action = c.action;
@@ -272,15 +273,13 @@ TEST_F(MergeDialogTest, TheStatementEditorOffersOnlyWhatAGroupingMayUse) {
     std::vector<std::pair<const char*, bool>> hidden;
   };
   const std::vector<Case> cases = {
-      {1, 0, kUserDefinedCategory,
-       {{"Sex", false}, {"Cause of Death", false}, {"Cancer-Specific Death", true}}},
+      {1, 0, kUserDefinedCategory, {{"Sex", false}, {"Cause of Death", false}, {"Cancer-Specific Death", true}}},
       {1, 0, kSurvivalCategory, {{"Sex", true}, {"Cause of Death", false}, {"Cancer-Specific Death", true}}},
       {8, 0, kUserDefinedCategory, {{"Marital Status", false}, {"Rural-Urban Residence", false}}},
       {8, 1, kUserDefinedCategory, {{"Marital Status", false}, {"Rural-Urban Residence", true}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.database) + " " + std::to_string(c.referentRates) + " " +
-                 std::to_string(c.category));
+    SCOPED_TRACE(std::to_string(c.database) + " " + std::to_string(c.referentRates) + " " + std::to_string(c.category));
     TTestSessionWindow& window = SessionWindow(1, c.database);
     ASSERT_EQ(window.Dialog().Session.GetSessionType(), TSession::kRate);
     window.Dialog().Session.SetParameter(38, c.referentRates);
@@ -326,8 +325,8 @@ TEST_F(MergeDialogTest, GroupingsOnAUserDefinedVariableAreStoredOnItsBaseWithOne
   grouped.format.AddLine("1", "Men");
   grouped.format.AddLine("2", "Women");
   ASSERT_TRUE(window.Dialog().Database->AddUserVariable(grouped));
-  const std::string userDefined =
-      window.Dialog().Database->GetCategoryName(BuiltInCategoryNumber(*window.Dialog().Database, kUserDefinedCategory) - 1);
+  const std::string userDefined = window.Dialog().Database->GetCategoryName(
+      BuiltInCategoryNumber(*window.Dialog().Database, kUserDefinedCategory) - 1);
   Editing editing;
   editing.request.Kind = DictUpdateStruct::kMerged;
   G dialog(&window.Dialog(), window.Dialog(), editing.request);
@@ -397,9 +396,9 @@ TEST_F(MergeDialogTest, SaveToDictionaryFollowsTheRequestAndTheUserFile) {
     bool checked;
     bool enabled;
   };
-  for (const Case& c : {Case{1, DictUpdateStruct::kModify, 1, true, false},
-                        Case{1, DictUpdateStruct::kModify, 0, false, true},
-                        Case{9, DictUpdateStruct::kModify, 1, false, false}}) {
+  for (const Case& c :
+       {Case{1, DictUpdateStruct::kModify, 1, true, false}, Case{1, DictUpdateStruct::kModify, 0, false, true},
+        Case{9, DictUpdateStruct::kModify, 1, false, false}}) {
     TTestSessionWindow& window = SessionWindow(0, c.database);
     Editing editing;
     editing.request.Action = c.action;
