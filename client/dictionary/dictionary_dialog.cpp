@@ -69,7 +69,7 @@ TObDatabase& TDictionaryDialog::Database() const {
 }
 
 bool TDictionaryDialog::EvInitDialog(HWND focus) {
-  const bool result = TResizeDialog::EvInitDialog(focus);
+  TResizeDialog::EvInitDialog(focus);
   Refill();
   tree_.SetFocus();
   if (initial_.has_value() && initial_->category >= 0 && !initial_->name.empty()) {
@@ -82,7 +82,7 @@ bool TDictionaryDialog::EvInitDialog(HWND focus) {
   }
   title_.SetText(title);
   UpdateButtons();
-  return result && !initial_.has_value();
+  return false;
 }
 
 void TDictionaryDialog::EvGetMinMaxInfo(TMinMaxInfo& info) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "client/dictionary/dict_update.h"
@@ -80,6 +81,18 @@ class DictionaryDialogTest : public EditorFixture {
 TEST_F(DictionaryDialogTest, TheButtonsFollowTheSelection) {
   TTestSessionWindow& window = SessionWindow();
   AddVariables(window, false);
+  // A numeric user-defined variable, and one saved in the dictionary.
+  for (const auto& [name, base, saved] : {std::tuple{"ID Groups", "Patient ID", false},
+                                          std::tuple{"Saved Groups", "Sex", true}}) {
+    UserVarStruct definition;
+    definition.name = name;
+    definition.baseName = base;
+    definition.format.SetName(name);
+    definition.format.AddLine("1-2", "Low");
+    definition.saveToFile = saved;
+    ASSERT_TRUE(window.Dialog().Database->AddUserVariable(definition));
+  }
+  ASSERT_EQ(window.Dialog().Database->GetFieldByName("ID Groups", false, false)->GetType(), 'N');
   const std::string userDefined = Category(window, kUserDefinedCategory);
   const std::string merged = Category(window, kMergedCategory);
   struct Case {
@@ -93,6 +106,8 @@ TEST_F(DictionaryDialogTest, TheButtonsFollowTheSelection) {
       {{"Record Identification", "Patient ID"}, false, false},
       {{"Demographics", "Sex"}, true, false},
       {{userDefined, "Sex Groups"}, true, true},
+      {{userDefined, "ID Groups"}, true, true},
+      {{userDefined, "Saved Groups"}, true, true},
       {{merged, "Women"}, true, true},
   };
   D dialog(window.Dialog(), nullptr);
