@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -351,17 +352,19 @@ TEST_F(MergeDialogTest, GroupingsOnAUserDefinedVariableAreStoredOnItsBaseWithOne
   EXPECT_EQ(LinesOf(editing.base), (Lines{{"1", "{main.Sex} = 1"}, {"2", "{main.Sex} = 2"}}));
 }
 
-TEST_F(MergeDialogTest, AddAllPastTheLimitAddsNothing) {
+TEST_F(MergeDialogTest, AddAllPastTheLimitAddsNothingAndLongNamesAreCut) {
   TTestSessionWindow& window = SessionWindow();
   TObDatabase& database = *window.Dialog().Database;
-  // 127 x 127 = 16,129 combinations.
-  for (const char* name : {"Wide One", "Wide Two"}) {
+  // 127 x 127 = 16,129 combinations; and two one-line variables whose labels together pass 60 characters.
+  for (const auto& [name, lines, label] : {std::tuple{"Wide One", 127, "Age "}, std::tuple{"Wide Two", 127, "Age "},
+                                           std::tuple{"Long One", 1, "A label of forty characters, give or tak"},
+                                           std::tuple{"Long Two", 1, "Another label of forty characters, or so"}}) {
     UserVarStruct wide;
     wide.name = name;
     wide.baseName = "Age at Diagnosis";
     wide.format.SetName(name);
-    for (int code = 0; code < 127; ++code) {
-      wide.format.AddLine(std::to_string(code).c_str(), ("Age " + std::to_string(code)).c_str());
+    for (int code = 0; code < lines; ++code) {
+      wide.format.AddLine(std::to_string(code).c_str(), (label + (lines > 1 ? std::to_string(code) : "")).c_str());
     }
     ASSERT_TRUE(database.AddUserVariable(wide));
   }
@@ -381,6 +384,18 @@ TEST_F(MergeDialogTest, AddAllPastTheLimitAddsNothing) {
         .WithType(MB_OK | MB_ICONSTOP);
     d.Click(G::kAddAllId);
     EXPECT_TRUE(Groupings(d).empty());
+
+    ui.ExpectDialog("MergeAllBox", [&](TDialogDriver& chooser) {
+      for (const char* name : {"Long One", "Long Two"}) {
+        chooser.ClickTreeItem(TMergeAllDialog::kTreeId, {userDefined, name});
+        chooser.Click(TMergeAllDialog::kAddId);
+      }
+      chooser.Click(IDOK);
+    });
+    ui.ExpectBox("ALERT:\n\nOne or more grouping names truncated to 60 characters.", "Add All Merged Groupings")
+        .WithType(MB_OK | MB_ICONEXCLAMATION);
+    d.Click(G::kAddAllId);
+    EXPECT_EQ(Groupings(d), Rows{"A label of forty characters, give or tak/Another label of..."});
     d.Click(IDCANCEL);
   });
   EXPECT_EQ(dialog.Execute(), IDCANCEL);
