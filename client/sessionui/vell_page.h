@@ -20,6 +20,9 @@ class TObDatabase;
 class TObSubset;
 class TSession;
 class TSessionVar;
+class TRateDialog;
+class TRateOutputPage;
+class TRateStatisticPage;
 class TStatisticPage;
 class TVarCounter;
 class TVELLDialog;
@@ -59,6 +62,12 @@ class TVELLPage : public TPropertyPageImp {
   QmIniSection* GetDatabaseSection() const;
   // Page 1 of the page's own dialog as a Statistic page; null when that page is of another class or missing.
   TStatisticPage* GetStatisticPage() const;
+  // The page's dialog as a rate dialog, and its pages 1 and 4; null in another kind of dialog.
+  TRateDialog* GetRateDialog() const;
+  TRateStatisticPage* GetRateStatisticPage() const;
+  TRateOutputPage* GetRateOutputPage() const;
+  // The rate dialog's MP-SIR rates mode; false in another kind of dialog.
+  bool IsRateForSIR() const;
 
   // Look-ups of the database: a standard variable of kind (HasSpecialVar, trends for statistic 0), a field's
   // original name, the age and population classification.

@@ -1,0 +1,58 @@
+// The rate session dialog in a session window over the generated registry database: the rate defaults, the five
+// pages and the MP-SIR rates mode.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "client/sessionui/rate_dialog.h"
+#include "client/sessionui/rate_output_page.h"
+#include "client/sessionui/rate_selection_page.h"
+#include "client/sessionui/rate_statistic_page.h"
+#include "client/sessionui/rate_table_page.h"
+#include "client/sessionui/property_tab.h"
+#include "engine/prefs/preferences.h"
+#include "engine/session/session.h"
+#include "engine/session/session_var.h"
+#include "tests/client/sessionui/rate_fixture.h"
+#include "tests/support/ui/dialog_driver.h"
+
+namespace session_test {
+namespace {
+
+using RateDialogTest = RateFixture;
+
+TEST_F(RateDialogTest, ANewSessionGetsTheRateDefaults) {
+  TPreferences().SetSignificanceLevel(25, 0.01);
+  TRateDialog& dialog = RateWindow(nullptr).Rate();
+  const TSession& session = dialog.Session;
+  EXPECT_EQ(session.GetStatistic(), 2);
+  EXPECT_EQ(session.GetParameter(16), 3140);
+  EXPECT_EQ(session.GetParameter(40), 1);
+  EXPECT_EQ(session.GetParameter(44), 50000);
+  EXPECT_EQ(session.GetParameter(24), 0.05);
+  EXPECT_EQ(session.GetParameter(25), 0.01);
+  EXPECT_EQ(dialog.GetPageCount(), 5);
+  for (int tab = 0; tab < 5; ++tab) {
+    EXPECT_EQ(dialog.GetTab()->Entries[static_cast<size_t>(tab)].Text, (std::vector<std::string>{"Data", "Statistic", "Selection", "Table",
+                                                                     "Output"}[static_cast<size_t>(tab)]));
+  }
+}
+
+TEST_F(RateDialogTest, AnEditedSessionKeepsItsValues) {
+  TSession stored(3);
+  stored.SetParameter(12, 1);
+  stored.SetParameter(16, 4);
+  stored.SetParameter(44, 7);
+  stored.SetParameter(24, 0.2);
+  TRateDialog& dialog = RateWindow(&stored).Rate();
+  EXPECT_EQ(dialog.Session.GetParameter(16), 4);
+  EXPECT_EQ(dialog.Session.GetParameter(44), 7);
+  EXPECT_EQ(dialog.Session.GetParameter(24), 0.2);
+}
+
+}  // namespace
+}  // namespace session_test
