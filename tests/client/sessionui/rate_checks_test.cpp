@@ -2,6 +2,7 @@
 // hidden statistics, single groupings, problem and warning variables, rate ratios and the notices before a run.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -396,6 +397,232 @@ TEST_F(RateChecksTest, FirstMatchingRecordSelectionWarnsBeforeTheRun) {
               "no longer at risk.\n\n");
     EXPECT_TRUE(ui.Done());
     CloseSessionWindows();
+  }
+}
+
+// Rates made for MP-SIR referent use.
+class RateMpSirChecksTest : public RateChecksTest {
+ protected:
+  TRateDialog& MpSirDialog() {
+    TRateDialog& dialog = Dialog(1);
+    dialog.Session.SetParameter(38, 1);
+    return dialog;
+  }
+  // The population age and year variables on the table.
+  static void AddAgeAndYear(TSession& session) {
+    session.AddVariable(Grouped(kAge, kAge, TSessionVar::kColumn, {"0-49", "50-120"}));
+    session.AddVariable(Grouped(kYear, kYear, TSessionVar::kPage, {"200-209", "210-221"}));
+  }
+  static constexpr const char* kYear = "Year of Diagnosis";
+};
+
+TEST_F(RateMpSirChecksTest, AReferentFieldOfTheCaseSelectionRefusesOnlyInThisMode) {
+  for (const bool mpsir : {true, false}) {
+    TRateDialog& dialog = mpsir ? MpSirDialog() : Dialog(1);
+    dialog.Database->GetSection().SetString("RefRateProblemVars", kSite);
+    dialog.Session.AddSubset("{Primary Site} = 1", "{Primary Site} = 1", 2);
+    AddAgeAndYear(dialog.Session);
+    dialog.Session.AddVariable(Grouped("Stage", "Stage", TSessionVar::kRow, {"1", "2"}));
+    if (mpsir) {
+      ui.ExpectBox("ALERT:\n\nThe following variable:\n\nPrimary Site <Selection tab>\n\nis based on a population "
+                   "variable that can change for a person\nand can not be used when producing MP-SIR compatible rates.",
+                   "Execute")
+          .WithType(kAlert)
+          .Answer(IDOK);
+    }
+    EXPECT_EQ(dialog.VerifySession(), !mpsir);
+    EXPECT_TRUE(ui.Done());
+    CloseSessionWindows();
+  }
+}
+
+TEST_F(RateMpSirChecksTest, TheModesRulesRefuseOrAskInTurn) {
+  struct Case {
+    const char* name;
+    std::function<void(TSession&)> build;
+    std::string text;
+    uint32_t type;
+    int tab;
+  };
+  const auto site = [](std::vector<std::string> groupings) {
+    return Grouped(kSite, kSite, TSessionVar::kRow, std::move(groupings));
+  };
+  const std::vector<Case> cases = {
+      {"hidden statistics",
+       [&](TSession& session) {
+         AddAgeAndYear(session);
+         session.AddVariable(site({"1", "2"}));
+         session.SetParameter(29, 5);
+       },
+       "ALERT:\n\nWhen producing MP-SIR compatible rates,\nyou can not hide any statistics.", kAlert, 0},
+      {"neither age nor year",
+       [&](TSession& session) { session.AddVariable(site({"1", "2"})); },
+       "ALERT:\n\nThe following are not in the table:\n\n\tPopulation Age Variable\n\tPopulation Year Variable\n\nWhen "
+       "producing MP-SIR compatible rates, it is\nrecommended that the population Age variable\nand Year variable be "
+       "included in the table.\nWould you like to run anyway?",
+       kQuestion, 3},
+      {"no year",
+       [&](TSession& session) {
+         session.AddVariable(Grouped(kAge, kAge, TSessionVar::kColumn, {"0-49", "50-120"}));
+         session.AddVariable(site({"1", "2"}));
+       },
+       "ALERT:\n\nThe following is not in the table:\n\n\tPopulation Year Variable\n\nWhen producing MP-SIR "
+       "compatible rates, it is\nrecommended that the population Age variable\nand Year variable be included in the "
+       "table.\nWould you like to run anyway?",
+       kQuestion, 3},
+      {"one grouping",
+       [&](TSession& session) {
+         AddAgeAndYear(session);
+         session.AddVariable(site({"1"}));
+       },
+       "ALERT:\n\nThe following non-population variable:\n\nPrimary Site\n\nhas only one grouping.  At least two "
+       "groupings\nare required for use in MP-SIR analyses.\n",
+       kAlert, 3},
+      {"no non-population variable",
+       [&](TSession& session) { AddAgeAndYear(session); },
+       "ALERT:\n\nNo non-population variables have been specified.\nWhen producing MP-SIR compatible rates,\none "
+       "non-population variable is required.\n",
+       kAlert, 3},
+      {"two non-population variables",
+       [&](TSession& session) {
+         AddAgeAndYear(session);
+         session.AddVariable(site({"1", "2"}));
+         session.AddVariable(Grouped("Stage", "Stage", TSessionVar::kRow, {"1", "2"}));
+       },
+       "ALERT:\n\nThe following variables:\n\n\tPrimary Site\n\tStage\n\nare not population variables.\n\n\nWhen "
+       "producing MP-SIR compatible rates,\nthere must be only one non-population variable.",
+       kAlert, 3},
+      {"overlapping population groupings",
+       [&](TSession& session) {
+         session.AddVariable(Grouped(kAge, kAge, TSessionVar::kColumn, {"0-49", "40-120"}, TSessionVar::kBase, 120));
+         session.AddVariable(site({"1", "2"}));
+       },
+       "ALERT:\n\nThe following variable:\n\n\tAge at Diagnosis\n\nis a population variable with overlapping "
+       "groupings.\n\nWhen producing MP-SIR compatible rates, population\nvariables can not have overlapping "
+       "groupings.\n",
+       kAlert, 0},
+      {"a base twice",
+       [&](TSession& session) {
+         AddAgeAndYear(session);
+         session.AddVariable(Grouped("Race", "Race", TSessionVar::kRow, {"1", "2"}));
+         session.AddVariable(Grouped("Race Again", "Race", TSessionVar::kRow, {"1", "2"}));
+         session.AddVariable(site({"1", "2"}));
+       },
+       // The report's markers count every entry of the list, not only the rejected one shown.
+       "ALERT:\n\nThe following base variables are in the table more than once:\n\n\tRace\n\n\nWhen producing "
+       "MP-SIR compatible rates, a base variable\ncan not be used more than once in the table.",
+       kAlert, 3},
+  };
+  for (const Case& c : cases) {
+    TRateDialog& dialog = MpSirDialog();
+    c.build(dialog.Session);
+    ui.ExpectBox(c.text, "Execute").WithType(c.type).Answer(c.type == kQuestion ? IDNO : IDOK);
+    EXPECT_FALSE(dialog.VerifySession()) << c.name;
+    if (c.tab != 0) {
+      EXPECT_EQ(CurrentTab(dialog), c.tab) << c.name;
+    }
+    EXPECT_TRUE(ui.Done()) << c.name;
+    CloseSessionWindows();
+  }
+}
+
+TEST_F(RateMpSirChecksTest, ThePreparationKeepsTheGroupingsAndWidensByTheBasePattern) {
+  TRateDialog& dialog = MpSirDialog();
+  AddAgeAndYear(dialog.Session);
+  TSessionVar base = Grouped(kSite, kSite, TSessionVar::kNotApplicable, {});
+  base.AddFormat("* 0000-9999", "0-9999", "* 0000-9999");
+  base.AddFormat("Three", "3", "Three");
+  base.SetConversion("0,0,0,0");
+  dialog.Session.AddVariable(base);
+  dialog.Session.AddVariable(Grouped("Site Groups", kSite, TSessionVar::kRow, {"0-4", "5"}, TSessionVar::kUser));
+  ASSERT_TRUE(dialog.VerifySession());
+  const TSession& session = dialog.Session;
+  EXPECT_STREQ(session.GetSpecialString(37), "Site Groups");
+  EXPECT_STREQ(session.GetSpecialString(47), "Site Groups_");
+  const TSessionVar* kept = session.GetVariable("Site Groups_");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->GetNumFormats(), 2);
+  EXPECT_EQ(kept->GetDimension(), TSessionVar::kNotApplicable);
+  EXPECT_EQ(kept->GetType(), TSessionVar::kNotSpecified);
+  std::vector<std::string> labels;
+  const TSessionVar* widened = session.GetVariable("Site Groups");
+  for (int32_t k = 0; k < widened->GetNumFormats(); ++k) {
+    labels.push_back(std::string(widened->GetFormat(k)->GetLabel()) + "=" + widened->GetFormat(k)->GetValue());
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"0-4=0-4", "5=5", "0000=0", "0001=1", "0002=2", "Three=3", "0004=4"}));
+  for (const char* name : {"Stat/Rate", "Stat/Count", "Stat/Population"}) {
+    const TSessionVar* stat = session.GetVariable(name);
+    ASSERT_NE(stat, nullptr) << name;
+    EXPECT_EQ(stat->GetOrigin(), TSessionVar::kCalculated);
+    EXPECT_EQ(stat->GetNumFormats(), 0);
+    EXPECT_EQ(stat->GetDimension(), TSessionVar::kNotApplicable);
+  }
+}
+
+TEST_F(RateMpSirChecksTest, AUserVariableThatGrowsPastTwoThousandGroupingsIsRefused) {
+  TRateDialog& dialog = MpSirDialog();
+  AddAgeAndYear(dialog.Session);
+  dialog.Session.AddVariable(
+      Grouped("Site Groups", kSite, TSessionVar::kRow, {"0-999", "1000-1999", "2000-2999"}, TSessionVar::kUser));
+  ui.ExpectBox("ALERT:\n\nThe following (non-population) variable:\n\nSite Groups\n\nwill contain over 2000 formats "
+               "when ungrouped values are added.\nThe resulting matrix will be too large to use for MP-SIR "
+               "analyses.\n\nUse a merged variable to create desired groupings.\n",
+               "Execute")
+      .WithType(kAlert)
+      .Answer(IDOK);
+  EXPECT_FALSE(dialog.VerifySession());
+  EXPECT_EQ(dialog.Session.GetVariable("Site Groups")->GetNumFormats(), 3003);
+  EXPECT_STREQ(dialog.Session.GetSpecialString(47), "Site Groups_");
+}
+
+TEST_F(RateMpSirChecksTest, AOneGroupingRowIsNotAskedAboutInThisMode) {
+  TRateDialog& dialog = MpSirDialog();
+  AddAgeAndYear(dialog.Session);
+  dialog.Session.AddVariable(Grouped("Race", "Race", TSessionVar::kRow, {"1"}));
+  dialog.Session.AddVariable(Grouped(kSite, kSite, TSessionVar::kRow, {"1", "2"}));
+  EXPECT_TRUE(dialog.VerifySession());
+  EXPECT_TRUE(ui.Done());
+}
+
+TEST(RateGroupingsTest, ContainmentAndOverlapCompareRangesWhateverTheirWidth) {
+  struct Case {
+    std::vector<std::string> groupings;
+    int32_t maximum;
+    bool overlaps;
+    bool allContained;
+  };
+  const std::vector<Case> cases = {
+      {{"0-4", "0-1", "2-4"}, 10, true, true},
+      {{"0-4", "3-6"}, 10, true, false},
+      {{"0-1", "2-4"}, 10, false, false},
+      {{"0-4", "3-6"}, 0, false, true},
+      {{"0-4", "2,3"}, 10, true, true},
+      {{"0-2000000000", "5-1999999999", "7"}, 2000000000, true, true},
+      {{"0-2000000000", "1999999999-2100000000"}, 2000000000, true, false},
+  };
+  for (const Case& c : cases) {
+    const TSessionVar variable = Grouped("V", "V", TSessionVar::kRow, c.groupings, TSessionVar::kBase, c.maximum);
+    bool allContained = false;
+    EXPECT_EQ(TRateDialog::FirstGroupingOverlaps(variable, allContained), c.overlaps) << c.groupings[1];
+    EXPECT_EQ(allContained, c.allContained) << c.groupings[1];
+  }
+  struct Partial {
+    const char* values;
+    std::vector<std::string> groupings;
+    bool partial;
+  };
+  const std::vector<Partial> partials = {
+      {"0-4", {"0-2", "3-9"}, true},
+      {"0-4", {"0-4", "5-9"}, false},
+      {"0-4", {"0-9"}, false},
+      {"0-4", {"7-9"}, false},
+      {"0-4,8", {"0-4"}, true},
+      {"0-2000000000", {"0-1999999999", "2000000000"}, true},
+      {"0-2000000000", {"0-2000000000"}, false},
+  };
+  for (const Partial& p : partials) {
+    const TSessionVar variable = Grouped("V", "V", TSessionVar::kRow, p.groupings);
+    EXPECT_EQ(TRateDialog::IsPartiallyContained(p.values, variable), p.partial) << p.values;
   }
 }
 
