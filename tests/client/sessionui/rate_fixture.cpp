@@ -1,8 +1,12 @@
 #include "tests/client/sessionui/rate_fixture.h"
 
-#include "engine/catalog/database_ini.h"
+#include "client/dictionary/dictionary_templates.h"
 
 namespace session_test {
+
+RateFixture::RateFixture() {
+  RegisterDictionaryTemplates();
+}
 
 TRateTestWindow& RateFixture::RateWindow(const TSession* session, int32_t databaseId) {
   auto dialog = std::make_unique<TRateDialog>(nullptr, session, catalogue_);

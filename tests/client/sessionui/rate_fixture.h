@@ -18,6 +18,7 @@ class TRateTestWindow : public TMDISession {
 
 class RateFixture : public SessionFixture {
  protected:
+  RateFixture();
   ~RateFixture() override { CloseSessionWindows(); }
 
   // A created rate session window on the session (a new session when null); the dialog's database is the one of
