@@ -103,13 +103,13 @@ TEST_F(RateChecksTest, TheMatrixSizeLimitsLetTheirLimitPassAndRefuseOneMore) {
   };
   const std::string head = "ALERT:\n\nThe resulting matrix would contain ";
   const std::vector<Case> cases = {
-      {{1000}, {}, {180000}, ""},
+      {{1000}, {}, {400, 450}, ""},
       {{23, 107}, {}, {73141}, head + "180,000,001 cells.\n\nThe maximum allowed is 180,000,000."},
       {{1000}, {1024}, {}, ""},
       {{11, 127}, {733}, {}, head + "1,024,001 cells per page.\n\nThe maximum allowed is 1,024,000."},
-      {{256000}, {}, {}, ""},
-      {{256001}, {}, {}, head + "256,001 rows.\n\nThe maximum allowed is 256,000."},
-      {{}, {}, {300000}, head + "300,000 pages.\n\nThe maximum allowed is 256,000."},
+      {{500, 512}, {}, {}, ""},
+      {{59, 4339}, {}, {}, head + "256,001 rows.\n\nThe maximum allowed is 256,000."},
+      {{}, {}, {500, 600}, head + "300,000 pages.\n\nThe maximum allowed is 256,000."},
   };
   for (const Case& c : cases) {
     TRateDialog& dialog = Dialog(3);
