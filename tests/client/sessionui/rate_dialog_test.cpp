@@ -17,7 +17,10 @@
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/subset.h"
+#include "library/io/qm_io.h"
 #include "tests/client/sessionui/rate_fixture.h"
+#include "tests/support/session_difference.h"
 #include "tests/support/ui/dialog_driver.h"
 
 namespace session_test {
@@ -52,6 +55,42 @@ TEST_F(RateDialogTest, AnEditedSessionKeepsItsValues) {
   EXPECT_EQ(dialog.Session.GetParameter(16), 4);
   EXPECT_EQ(dialog.Session.GetParameter(44), 7);
   EXPECT_EQ(dialog.Session.GetParameter(24), 0.2);
+}
+
+// A session made in the dialog: age-adjusted rates by sex and race, a case-only selection, a title and the minimum
+// population.
+TEST_F(RateDialogTest, ASessionBuiltInTheDialogStoresBackEqualFromBothFileForms) {
+  TRateDialog& dialog = RateWindow(nullptr).Rate();
+  TRateTablePage& table = *dialog.GetTablePage();
+  ASSERT_TRUE(table.AddToAxis(table.GetAxisTree(), "Row", "Sex"));
+  ASSERT_TRUE(table.AddToAxis(table.GetAxisTree(), "Column", "Race"));
+  auto& selection = static_cast<TRateSelectionPage&>(*dialog.GetPage(TRateDialog::kSelectionTab));
+  selection.GetCaseSelection().SetStatements(dialog.Database.get(), TRateSelectionPage::kCaseSelection,
+                                             "{Tumour.Behavior} = 'Malignant'", "", false);
+  TRateOutputPage& output = *dialog.GetOutputPage();
+  output.SetDlgItemText(TOutputPage::kTitleId, "Rates by sex and race\r\nSynthetic");
+  ASSERT_TRUE(dialog.StorePages(true));
+  const TSession built = dialog.Session;
+  ASSERT_EQ(built.GetNumSubsets(TSubset::kAny), 1);
+  ASSERT_NE(built.GetVariable("Sex"), nullptr);
+  for (const bool asText : {false, true}) {
+    const std::string path = Path(asText ? "rates.txt" : "rates.vr");
+    ASSERT_TRUE(dialog.SaveSession(path.c_str(), asText));
+    TSession read(2);
+    if (asText) {
+      ASSERT_TRUE(read.ImportFromText(path.c_str()));
+    } else {
+      QmIO stream(path.c_str(), QM_IO_READ);
+      read.Read(stream);
+    }
+    if (!asText) {
+      // The text form keeps a statement's lines without their last line break; the dialog's store puts it back.
+      EXPECT_EQ(session_support::FirstSessionDifference(read, built), "");
+    }
+    TRateDialog& reopened = RateWindow(&read).Rate();
+    ASSERT_TRUE(reopened.StorePages(true));
+    EXPECT_EQ(session_support::FirstSessionDifference(reopened.Session, built), "") << (asText ? "text" : "binary");
+  }
 }
 
 }  // namespace
