@@ -35,6 +35,7 @@
 #include "apps/ui-gallery/table_window_sample.h"
 #include "apps/ui-gallery/result_window_sample.h"
 #include "apps/ui-gallery/scrolling_sample.h"
+#include "apps/ui-gallery/rate_dialog_sample.h"
 #include "apps/ui-gallery/selection_table_sample.h"
 #include "apps/ui-gallery/session_pages_sample.h"
 #include "apps/ui-gallery/session_sample.h"
@@ -284,6 +285,7 @@ int main(int argc, char** argv) {
     written = WriteSessionPagePictures(folder) && written;
     written = WritePrintoutPictures(folder, frame) && written;
     written = WriteSelectionTablePictures(folder) && written;
+    written = WriteRateDialogPictures(folder) && written;
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
       written = SavePicture(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
     }

@@ -10,6 +10,7 @@
 #include "engine/session/session.h"
 #include "engine/values/value_range.h"
 #include "platform/ui/cursor.h"
+#include "platform/ui/window_handles.h"
 
 namespace {
 
@@ -155,25 +156,24 @@ void TRateOutputPage::EvSize(uint32_t sizeType, const TSize& size) {
   if (!TitleEdit().IsWindow()) {
     return;
   }
-  TRect title = TitleEdit().GetWindowRect();
+  // The four rows keep their places from the template, moved as one below the title edit.
+  const auto clientTop = [this](int id) {
+    const TRect rect = ::GetWindowRect(GetDlgItem(GetHandle(), id));
+    TPoint corner(rect.left, rect.top);
+    ScreenToClient(corner);
+    return corner;
+  };
+  const TRect title = TitleEdit().GetWindowRect();
   TPoint below(title.left, title.bottom);
   ScreenToClient(below);
-  const int m = LayoutMetrics.margin;
-  const auto units = [](double dialogUnits) { return static_cast<int>(dialogUnits * ScreenScale); };
-  const int rowHeight = units(18);
-  const std::array<std::array<int, 3>, 4> rows = {{{kMultiplierLabelId, kMultiplierId, kSetDefaultMultiplierId},
-                                                   {kDecimalLabelId, kDecimalPlacesId, kSetDefaultId},
-                                                   {kHideFewCasesId, kMinCasesId, kCasesLabelId},
-                                                   {kHidePopulationId, kMinPopulationId, 0}}};
-  int top = below.y + units(8);
-  for (const auto& row : rows) {
-    MoveControl(row[0], m, top + units(2));
-    if (row[1] != 0) {
-      MoveControl(row[1], row[0] == kHidePopulationId ? m + units(220) : m + units(174), top);
-    }
-    if (row[2] != 0) {
-      MoveControl(row[2], row[0] == kHideFewCasesId ? m + units(168) : m + units(248), top + (row[2] == kCasesLabelId ? units(2) : 0));
-    }
-    top += rowHeight;
+  const int shift = below.y + static_cast<int>(10 * ScreenScale) - clientTop(kMultiplierId).y;
+  if (shift == 0) {
+    return;
+  }
+  for (const int id : {kMultiplierLabelId, kMultiplierId, kSetDefaultMultiplierId, kDecimalLabelId, kDecimalPlacesId,
+                       kSetDefaultId, kHideFewCasesId, kMinCasesId, kCasesLabelId, kHidePopulationId,
+                       kMinPopulationId}) {
+    const TPoint corner = clientTop(id);
+    MoveControl(id, corner.x, corner.y + shift);
   }
 }
