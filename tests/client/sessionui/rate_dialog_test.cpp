@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QWidget>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,8 @@
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
 #include "library/io/qm_io.h"
+#include "client/shell/help_topics.h"
+#include "platform/ui/help_window.h"
 #include "tests/client/sessionui/rate_fixture.h"
 #include "tests/support/session_difference.h"
 #include "tests/support/ui/dialog_driver.h"
@@ -42,6 +45,18 @@ TEST_F(RateDialogTest, ANewSessionGetsTheRateDefaults) {
   for (int tab = 0; tab < 5; ++tab) {
     EXPECT_EQ(dialog.GetTab()->Entries[static_cast<size_t>(tab)].Text, (std::vector<std::string>{"Data", "Statistic", "Selection", "Table",
                                                                      "Output"}[static_cast<size_t>(tab)]));
+  }
+}
+
+TEST_F(RateDialogTest, EachPageOpensItsHelpTopic) {
+  TRateDialog& dialog = RateWindow(nullptr).Rate();
+  const char* topics[] = {"Data_Tab", "Rate_Statistic_Tab", "Rate_Selection_Tab", "Rate_Table_Tab", "Rate_Output_Tab"};
+  for (int tab = 0; tab < 5; ++tab) {
+    static_cast<TVELLPage*>(dialog.GetPage(tab))->ShowHelp();
+    ASSERT_NE(GetHelpWindow(), nullptr);
+    const std::string page = std::string(ORBALUX_SOURCE_DIR) + "/help/" + topics[tab] + ".htm";
+    EXPECT_EQ(GetHelpWindow()->GetPage(), page);
+    EXPECT_TRUE(std::filesystem::exists(page)) << page;
   }
 }
 
