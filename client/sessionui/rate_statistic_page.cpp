@@ -169,8 +169,9 @@ bool TRateStatisticPage::SaveToSession() {
     session.SetParameter(kMpSirRatesParameter, IsRateForSIR() ? 1 : 0);
     if (const int selected = standardPopulation_.GetSelIndex(); selected >= 0) {
       const std::string text = standardPopulation_.GetString(selected);
+      // The list marks its items above the low word; the population's number (its year) is the low word.
       session.SetParameter(kStandardPopulationParameter,
-                           static_cast<double>(standardPopulation_.GetItemData(selected)));
+                           static_cast<int16_t>(standardPopulation_.GetItemData(selected) & 0xFFFF));
       session.SetStandardYear(text.c_str());
       GetDatabase()->SetStdPopFiles(session, text.ends_with(kUserSuffix));
     }

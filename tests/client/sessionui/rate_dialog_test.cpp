@@ -86,6 +86,8 @@ TEST_F(RateDialogTest, ASessionBuiltInTheDialogStoresBackEqualFromBothFileForms)
   output.SetDlgItemText(TOutputPage::kTitleId, "Rates by sex and race\r\nSynthetic");
   ASSERT_TRUE(dialog.StorePages(true));
   const TSession built = dialog.Session;
+  // The standard population's year, without the list's mark of its items.
+  EXPECT_EQ(built.GetParameter(23), 2000);
   ASSERT_EQ(built.GetNumSubsets(TSubset::kAny), 1);
   ASSERT_NE(built.GetVariable("Sex"), nullptr);
   for (const bool asText : {false, true}) {
