@@ -140,7 +140,9 @@ TEST_F(RatePagesTest, ADatabaseThatCannotGiveTheStatisticMovesItOnLoad) {
     int32_t stored;
     int32_t loaded;
   };
-  for (const Case& c : {Case{false, true, 2, 1}, Case{false, false, 4, 1}, Case{true, true, 2, 2}}) {
+  // The generated year variable has no group of several years: the trend list is empty and trends fall back.
+  for (const Case& c : {Case{false, true, 2, 1}, Case{false, false, 4, 1}, Case{true, true, 2, 2},
+                        Case{true, true, 3, 1}, Case{true, true, 4, 2}}) {
     ExtendCatalogue([&c](QmIniFile& ini) {
       QmIniSection& section = *ini.GetSection("Database 1");
       section.SetString("Agevar", c.ageVariable ? "Age at Diagnosis" : "");
@@ -179,6 +181,76 @@ TEST_F(RatePagesTest, RateRatiosForceIntervalsAndParameter46NeedsBothItsBoxes) {
     ASSERT_TRUE(other.StorePages(true));
     EXPECT_EQ(other.Session.GetParameter(46), c.stored46) << c.ratios << c.gamma;
   }
+}
+
+TEST_F(RatePagesTest, TrendsTurnRateRatiosOff) {
+  const TSession session = Stored(1);
+  TRateDialog& dialog = RateWindow(&session).Rate();
+  S& page = Statistic(dialog);
+  AddRegrouping(*dialog.Database, "Diagnosis Periods", "Year of Diagnosis", {{"190-199", "1990s"}, {"200-209", "2000s"}});
+  page.UpdateTrendVar();
+  page.UpdateControls();
+  TDialogDriver d(page);
+  d.Click(S::kRateRatiosId);
+  EXPECT_TRUE(Checked(page, S::kRateRatiosId));
+  d.Click(S::kTrendsId);
+  EXPECT_FALSE(Checked(page, S::kRateRatiosId));
+  EXPECT_FALSE(ControlEnabled(page, S::kRateRatiosId));
+  EXPECT_TRUE(ControlEnabled(page, S::kTrendVariableId));
+  EXPECT_EQ(dialog.Session.GetStatistic(), 3);
+}
+
+TEST_F(RatePagesTest, TheTablePageGivesTheMpSirVariableItsGroupingsBack) {
+  struct Case {
+    const char* kept;
+    int32_t groupings;
+  };
+  // The copy named by special string 47, or a name the session does not hold: nothing to restore.
+  for (const Case& c : {Case{"Stage_", 2}, Case{"Missing_", 4}}) {
+    TSession session = Stored(1);
+    session.SetParameter(38, 1);
+    session.SetSpecialString(37, "Stage");
+    session.SetSpecialString(47, c.kept);
+    TSessionVar widened("Stage", TSessionVar::kRow, 9, TSessionVar::kNotSpecified);
+    widened.SetName("Stage");
+    TSessionVar kept("Stage", TSessionVar::kNotApplicable, 9, TSessionVar::kNotSpecified);
+    kept.SetName("Stage_");
+    for (const auto& [value, label] : {std::pair{"1-2", "Early"}, std::pair{"3-4", "Late"}}) {
+      widened.AddFormat(label, value, label);
+      kept.AddFormat(label, value, label);
+    }
+    widened.AddFormat("1", "1", "1");
+    widened.AddFormat("2", "2", "2");
+    session.AddVariable(widened);
+    session.AddVariable(kept);
+    TRateDialog& dialog = RateWindow(&session).Rate();
+    EXPECT_TRUE(ui.Done()) << "loading the mode shows no notice";
+    const TSessionVar& stage = *dialog.Session.GetVariable("Stage");
+    EXPECT_EQ(stage.GetNumFormats(), c.groupings) << c.kept;
+    EXPECT_STREQ(stage.GetFormat(1)->GetLabel(), "Late");
+    CloseSessionWindows();
+  }
+}
+
+TEST_F(RatePagesTest, ADatabaseAskingForTheFirstMatchingRecordTurnsItOnForANewSession) {
+  ExtendCatalogue([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("SelectFirstMatchingRecord", "1"); });
+  ui.ExpectBox("ALERT:\n\nThe \"Select Only the First Matching Record for Each Person\" option has\nbeen turned on.  "
+               "When working with the currently selected database,\nit is recommended that only one record per person "
+               "is analyzed.\n",
+               "Selection")
+      .WithType(MB_OK | MB_ICONEXCLAMATION)
+      .Answer(IDOK);
+  TRateDialog& dialog = RateWindow(nullptr).Rate();
+  EXPECT_TRUE(ui.Done());
+  EXPECT_TRUE(Checked(Selection(dialog), L::kFirstMatchId));
+  ASSERT_TRUE(dialog.StorePages(true));
+  EXPECT_EQ(dialog.Session.GetParameter(5), 2);
+  EXPECT_EQ(dialog.Session.GetParameter(3), 0);
+  // A stored session that already selects it shows nothing.
+  const TSession stored = dialog.Session;
+  TRateDialog& reopened = RateWindow(&stored).Rate();
+  EXPECT_TRUE(ui.Done());
+  EXPECT_TRUE(Checked(Selection(reopened), L::kFirstMatchId));
 }
 
 TEST_F(RatePagesTest, TheDataPageLeavesTheModeOnADatabaseWithoutAYearVariable) {
