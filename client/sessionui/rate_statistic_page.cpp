@@ -89,10 +89,6 @@ bool TRateStatisticPage::EvInitDialog(HWND focus) {
   return result;
 }
 
-bool TRateStatisticPage::IsRateForSIR() const {
-  return TVELLPage::IsRateForSIR();
-}
-
 int32_t TRateStatisticPage::CheckedStatistic() const {
   if (ageAdjustedRates_.GetCheck() == BF_CHECKED) {
     return kAgeAdjustedRates;

@@ -575,6 +575,24 @@ TEST_F(RateMpSirChecksTest, AUserVariableThatGrowsPastTwoThousandGroupingsIsRefu
   EXPECT_STREQ(dialog.Session.GetSpecialString(47), "Site Groups_");
 }
 
+TEST_F(RateMpSirChecksTest, TheFirstRecordNoticeWarnsOfMultipleEventAnalyses) {
+  TRateDialog& dialog = MpSirDialog();
+  AddAgeAndYear(dialog.Session);
+  dialog.Session.AddVariable(Grouped(kSite, kSite, TSessionVar::kRow, {"1", "2"}));
+  dialog.Session.SetParameter(5, 2);
+  std::string message;
+  ui.ExpectDialog("WarningRepeatBox", [&message](TDialogDriver& box) {
+    message = box.GetText(TWarningRepeatDlg::kMessageId);
+    box.Click(IDOK);
+  });
+  EXPECT_TRUE(dialog.VerifySession());
+  EXPECT_NE(message.find("Once a record is included for a person, that person is no longer at risk.\n\nThe resulting "
+                         "rates cannot be used for MP-SIR Multiple Event analyses\n\nand may not be appropriate for any "
+                         "other MP-SIR analyses."),
+            std::string::npos)
+      << message;
+}
+
 TEST_F(RateMpSirChecksTest, AOneGroupingRowIsNotAskedAboutInThisMode) {
   TRateDialog& dialog = MpSirDialog();
   AddAgeAndYear(dialog.Session);
