@@ -81,8 +81,9 @@ bool TRateOutputPage::SaveToSession() {
   TSession& session = *GetSession();
   session.SetParameter(kUseMinPopulationParameter, hidePopulation_.GetCheck() == BF_CHECKED ? 1 : 0);
   const std::string population = minPopulation_.GetText();
-  session.SetParameter(kMinPopulationParameter,
-                       static_cast<double>(ReadLeadingNumber(std::string_view(population).substr(0, kNumberTextLimit))));
+  session.SetParameter(
+      kMinPopulationParameter,
+      static_cast<double>(ReadLeadingNumber(std::string_view(population).substr(0, kNumberTextLimit))));
   const int selected = multiplier_.GetSelIndex();
   session.SetParameter(kCasesPerParameter,
                        selected >= 0 ? MultiplierValue(multiplier_.GetString(selected)) : kDefaultMultiplier);
@@ -170,9 +171,9 @@ void TRateOutputPage::EvSize(uint32_t sizeType, const TSize& size) {
   if (shift == 0) {
     return;
   }
-  for (const int id : {kMultiplierLabelId, kMultiplierId, kSetDefaultMultiplierId, kDecimalLabelId, kDecimalPlacesId,
-                       kSetDefaultId, kHideFewCasesId, kMinCasesId, kCasesLabelId, kHidePopulationId,
-                       kMinPopulationId}) {
+  for (const int id :
+       {kMultiplierLabelId, kMultiplierId, kSetDefaultMultiplierId, kDecimalLabelId, kDecimalPlacesId, kSetDefaultId,
+        kHideFewCasesId, kMinCasesId, kCasesLabelId, kHidePopulationId, kMinPopulationId}) {
     const TPoint corner = clientTop(id);
     MoveControl(id, corner.x, corner.y + shift);
   }

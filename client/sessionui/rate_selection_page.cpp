@@ -267,9 +267,8 @@ void TRateSelectionPage::SetSearchCaptions() {
     MessageBox("ERROR:\n\nThe database must be selected before the selection.", "SetSearchCaptions",
                MB_OK | MB_ICONSTOP);
   } else {
-    for (uint16_t n = 0; n < database.GetNumVariables() &&
-                         (ageCategory.empty() || populationCategory.empty() || !otherField);
-         ++n) {
+    for (uint16_t n = 0;
+         n < database.GetNumVariables() && (ageCategory.empty() || populationCategory.empty() || !otherField); ++n) {
       const QmField& field = database.GetFieldByNumber(n);
       if ((field.GetFlags(false) & kFieldHidden) != 0) {
         continue;
@@ -308,8 +307,9 @@ bool TRateSelectionPage::VerifySelections() {
   try {
     TVarCounter counter;
     bool valid = true;
-    for (const auto& [subset, context] : {std::pair{&age_, "Age Selection"}, std::pair{&population_, "Pop/Case Selection"},
-                                          std::pair{&case_, "Case Selection"}}) {
+    for (const auto& [subset, context] :
+         {std::pair{&age_, "Age Selection"}, std::pair{&population_, "Pop/Case Selection"},
+          std::pair{&case_, "Case Selection"}}) {
       counter.SetContext(context);
       valid = subset->Verify(GetDatabase(), GetSession(), &counter, true) && valid;
     }
@@ -433,10 +433,10 @@ void TRateSelectionPage::EvSize(uint32_t sizeType, const TSize& size) {
   const int block = available / 3;
   const int right = size.cx - m - bw;
   int top = below.y + v;
-  const std::array<std::array<int, 4>, 3> blocks = {{{kAgeCaptionId, kAgeId, kEditAgeId, kClearAgeId},
-                                                     {kPopulationCaptionId, kPopulationId, kEditPopulationId,
-                                                      kClearPopulationId},
-                                                     {kCaseCaptionId, kCaseId, kEditCaseId, kClearCaseId}}};
+  const std::array<std::array<int, 4>, 3> blocks = {
+      {{kAgeCaptionId, kAgeId, kEditAgeId, kClearAgeId},
+       {kPopulationCaptionId, kPopulationId, kEditPopulationId, kClearPopulationId},
+       {kCaseCaptionId, kCaseId, kEditCaseId, kClearCaseId}}};
   for (const auto& ids : blocks) {
     ChildWithId(ids[0])->SetWindowPos(nullptr, m, top, right - 2 * m, captionHeight, flags);
     ChildWithId(ids[1])->SetWindowPos(nullptr, m, top + captionHeight, right - v - m,

@@ -77,8 +77,7 @@ const TResponseTable& TRateStatisticPage::Table() {
        Command(kTrendsId, &P::CmStatisticChanged), Command(kAgeAdjustedTrendsId, &P::CmStatisticChanged),
        Command(kWeightedId, &P::CmTrendOptionChanged), Command(kNonWeightedId, &P::CmTrendOptionChanged),
        Command(kShowIntervalsId, &P::CmShowConfidenceIntervals), Command(kRateRatiosId, &P::CmIncludeRateRatios),
-       Command(kModifiedGammaId, &P::UpdateControls),
-       Notify(kStandardPopulationId, CBN_SELCHANGE, &P::SetModified),
+       Command(kModifiedGammaId, &P::UpdateControls), Notify(kStandardPopulationId, CBN_SELCHANGE, &P::SetModified),
        Notify(kAgeVariableId, CBN_SELCHANGE, &P::SetModified)});
   return table;
 }
@@ -224,8 +223,8 @@ bool TRateStatisticPage::RegisterRateVariables() {
   TObDatabase& database = *GetDatabase();
   const TSession& session = *GetSession();
   bool registered = true;
-  for (const auto& [combo, type] : {std::pair{&ageVariable_, TSessionVar::kOriginalAge},
-                                    std::pair{&trendVariable_, TSessionVar::kOriginalTrend}}) {
+  for (const auto& [combo, type] :
+       {std::pair{&ageVariable_, TSessionVar::kOriginalAge}, std::pair{&trendVariable_, TSessionVar::kOriginalTrend}}) {
     const int selected = combo->GetSelIndex();
     if (selected >= 0) {
       registered = RegisterFirstOfType(database, session, type, combo->GetString(selected));
