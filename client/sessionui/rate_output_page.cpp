@@ -160,12 +160,12 @@ void TRateOutputPage::EvSize(uint32_t sizeType, const TSize& size) {
   // The four rows keep their places from the template, moved as one below the title edit.
   const auto clientTop = [this](int id) {
     const TRect rect = ::GetWindowRect(GetDlgItem(GetHandle(), id));
-    TPoint corner(rect.left, rect.top);
+    TPoint corner{rect.left, rect.top};
     ScreenToClient(corner);
     return corner;
   };
   const TRect title = TitleEdit().GetWindowRect();
-  TPoint below(title.left, title.bottom);
+  TPoint below{title.left, title.bottom};
   ScreenToClient(below);
   const int shift = below.y + static_cast<int>(10 * ScreenScale) - clientTop(kMultiplierId).y;
   if (shift == 0) {

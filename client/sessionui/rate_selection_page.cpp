@@ -425,7 +425,7 @@ void TRateSelectionPage::EvSize(uint32_t sizeType, const TSize& size) {
   const int v = LayoutMetrics.smallGap;
   const uint32_t flags = SWP_NOZORDER | SWP_NOACTIVATE;
   TRect group = standardGroup_.GetWindowRect();
-  TPoint below(group.left, group.bottom);
+  TPoint below{group.left, group.bottom};
   ScreenToClient(below);
   const int firstMatchHeight = firstMatch_.GetWindowRect().Height();
   const int captionHeight = ageCaption_.GetWindowRect().Height();

@@ -72,7 +72,7 @@ void TRateTablePage::EvSize(uint32_t sizeType, const TSize& size) {
     return;
   }
   TRect tree = axes->GetWindowRect();
-  TPoint bottom(tree.left, tree.bottom);
+  TPoint bottom{tree.left, tree.bottom};
   ScreenToClient(bottom);
   const int bw = LayoutMetrics.buttonWidth;
   const int bh = LayoutMetrics.buttonHeight;
