@@ -61,6 +61,24 @@ TEST_F(RateDialogTest, EachPageOpensItsHelpTopic) {
   }
 }
 
+TEST_F(RateDialogTest, PagesReachTheRateDialogAndItsPagesOnlyInARateDialog) {
+  TRateDialog& dialog = RateWindow(nullptr).Rate();
+  const auto& table = static_cast<const TVELLPage&>(*dialog.GetPage(TRateDialog::kTableTab));
+  EXPECT_EQ(table.GetRateDialog(), &dialog);
+  EXPECT_EQ(table.GetRateStatisticPage(), dialog.GetStatisticPage());
+  EXPECT_EQ(table.GetRateOutputPage(), dialog.GetOutputPage());
+  EXPECT_NE(dialog.GetStatisticPage(), nullptr);
+  EXPECT_FALSE(table.IsRateForSIR());
+  dialog.SetRateForSIR(true);
+  EXPECT_TRUE(table.IsRateForSIR());
+  const TSession frequency(0);
+  TKindDialog& other = MakeDialog(5, &frequency);
+  EXPECT_EQ(other.Page(3).GetRateDialog(), nullptr);
+  EXPECT_EQ(other.Page(3).GetRateStatisticPage(), nullptr);
+  EXPECT_EQ(other.Page(3).GetRateOutputPage(), nullptr);
+  EXPECT_FALSE(other.Page(3).IsRateForSIR());
+}
+
 TEST_F(RateDialogTest, AnEditedSessionKeepsItsValues) {
   TSession stored(3);
   stored.SetParameter(12, 1);
