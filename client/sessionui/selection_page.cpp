@@ -8,6 +8,7 @@
 #include "client/sessionui/vell_dialog.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/repeat_warning.h"
+#include "engine/catalog/hidden_fields_scope.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
@@ -80,21 +81,6 @@ int IndexOf(const std::array<int32_t, N>& codes, int32_t value) {
   }
   return -1;
 }
-
-// The hidden marks of the dictionary's fields put back however the statement editor ends.
-class TRestoreHiddenFields {
- public:
-  TRestoreHiddenFields(TObDatabase& database, const char* keyList, uint32_t mask) : database_(database) {
-    database_.HideFieldsSaved(saved_, mask, keyList, false);
-  }
-  ~TRestoreHiddenFields() { database_.RestoreHiddenFields(saved_, false); }
-  TRestoreHiddenFields(const TRestoreHiddenFields&) = delete;
-  TRestoreHiddenFields& operator=(const TRestoreHiddenFields&) = delete;
-
- private:
-  TObDatabase& database_;
-  std::vector<bool> saved_;
-};
 
 }  // namespace
 
@@ -349,7 +335,7 @@ void TSelectionPage::EditSelection(TObSubset& subset, const char* keyList, uint3
   try {
     // The editor may raise; the dictionary's hidden marks go back on every path, so that later conversions
     // do not refuse statements on the fields hidden for the editor.
-    const TRestoreHiddenFields restore(database, keyList, mask);
+    const THiddenFieldsScope restore(database, keyList, mask);
     if (subset.Edit()) {
       SetModified();
       UpdateControls();

@@ -7,16 +7,14 @@
 
 void RegisterSessionTemplates() {
   // The tab strip fills the dialog; the static is never read.
-  // The dictionary and its variable editors until the dictionary's own windows come: OK and Cancel.
-  for (const auto& [name, caption] :
-       {std::pair{"DictionaryMainBox", "Dictionary"}, std::pair{"MergeVariableBox", "Merge Variable"}}) {
-    RegisterDialogTemplate(
-        {name,
-         caption,
-         {220, 60},
-         kDialogFont,
-         {{IDOK, kDefPushButton, "OK", {164, 8, 50, 14}}, {IDCANCEL, kPushButton, "Cancel", {164, 26, 50, 14}}}});
-  }
+  // The dictionary's stand-in, OK and Cancel, for programs without the dictionary layer (which registers its own
+  // template after this one).
+  RegisterDialogTemplate(
+      {"DictionaryMainBox",
+       "Dictionary",
+       {220, 60},
+       kDialogFont,
+       {{IDOK, kDefPushButton, "OK", {164, 8, 50, 14}}, {IDCANCEL, kPushButton, "Cancel", {164, 26, 50, 14}}}});
   RegisterDialogTemplate({"MissingDatabaseBox",
                           "Select Database",
                           {250, 180},
