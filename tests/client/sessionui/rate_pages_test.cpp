@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,36 @@ TEST_F(RatePagesTest, ADatabaseThatCannotGiveTheStatisticMovesItOnLoad) {
     EXPECT_EQ(ControlEnabled(Statistic(dialog), S::kAgeAdjustedRatesId), c.ageVariable);
     CloseSessionWindows();
   }
+}
+
+// A page that counts the dialog's calls of SetDefaults.
+class TCountingPage : public TVELLPage {
+ public:
+  TCountingPage() : TVELLPage("KindPage") {}
+  bool SaveToSession() override { return true; }
+  bool LoadFromSession() override { return true; }
+  void ShowHelp() override {}
+  void SetDefaults() override { ++defaults; }
+  int defaults = 0;
+};
+
+TEST_F(RatePagesTest, AStatisticChangeOrMoveGivesEveryPageItsDefaults) {
+  auto made = std::make_unique<TRateDialog>(nullptr, nullptr, catalogue_);
+  auto& counting = static_cast<TCountingPage&>(made->AddPage("Extra", std::make_unique<TCountingPage>()));
+  TRateDialog& dialog = *made;
+  Client().Adopt(std::make_unique<TRateTestWindow>(Client(), std::move(made), "")).Create();
+  S& page = Statistic(dialog);
+  TDialogDriver(page).Click(S::kCrudeRatesId);
+  EXPECT_EQ(counting.defaults, 1);
+  EXPECT_EQ(dialog.Session.GetStatistic(), 1);
+  // Age-adjusted rates on a database that can no longer adjust: moved back to crude rates, defaults again.
+  TDialogDriver(page).Click(S::kAgeAdjustedRatesId);
+  EXPECT_EQ(counting.defaults, 2);
+  dialog.Database->GetSection().SetString("Agevar", "");
+  page.CheckStatisticAvailable();
+  EXPECT_EQ(counting.defaults, 3);
+  EXPECT_EQ(dialog.Session.GetStatistic(), 1);
+  EXPECT_TRUE(Checked(page, S::kCrudeRatesId));
 }
 
 TEST_F(RatePagesTest, RateRatiosForceIntervalsAndParameter46NeedsBothItsBoxes) {
