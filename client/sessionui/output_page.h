@@ -38,6 +38,11 @@ class TOutputPage : public TVELLPage {
   bool EvInitDialog(HWND focus) override;
   void EvSize(uint32_t sizeType, const TSize& size) override;
 
+  // The minimum-cases check box and its number, which the rate page also switches off.
+  TCheckBox& HideFewCasesBox() noexcept { return hideFewCases_; }
+  TNumberEdit& MinCasesEdit() noexcept { return minCases_; }
+  TNoEscapeEdit& TitleEdit() noexcept { return title_; }
+
  private:
   void CmHideFewCases();
   void CmSetDefaultDecimalPlaces();

@@ -7,16 +7,14 @@
 
 void RegisterSessionTemplates() {
   // The tab strip fills the dialog; the static is never read.
-  // The dictionary and its variable editors until the dictionary's own windows come: OK and Cancel.
-  for (const auto& [name, caption] :
-       {std::pair{"DictionaryMainBox", "Dictionary"}, std::pair{"MergeVariableBox", "Merge Variable"}}) {
-    RegisterDialogTemplate(
-        {name,
-         caption,
-         {220, 60},
-         kDialogFont,
-         {{IDOK, kDefPushButton, "OK", {164, 8, 50, 14}}, {IDCANCEL, kPushButton, "Cancel", {164, 26, 50, 14}}}});
-  }
+  // The dictionary's stand-in, OK and Cancel, for programs without the dictionary layer (which registers its own
+  // template after this one).
+  RegisterDialogTemplate(
+      {"DictionaryMainBox",
+       "Dictionary",
+       {220, 60},
+       kDialogFont,
+       {{IDOK, kDefPushButton, "OK", {164, 8, 50, 14}}, {IDCANCEL, kPushButton, "Cancel", {164, 26, 50, 14}}}});
   RegisterDialogTemplate({"MissingDatabaseBox",
                           "Select Database",
                           {250, 180},
@@ -27,22 +25,95 @@ void RegisterSessionTemplates() {
                            {IDOK, kDefPushButton, "OK", {112, 160, 40, 14}},
                            {IDCANCEL, kPushButton, "Cancel", {156, 160, 40, 14}},
                            {9, kPushButton, "Help", {200, 160, 40, 14}}}});
-  // The Output pages of the rate and frequency kinds: the controls their common base uses (the kinds add theirs).
-  for (const auto& [name, places] : {std::pair{"RateOutputBox", "Number of Decimal Places for Rates/Trends:"},
-                                     std::pair{"FreqOutputBox", "Number of Decimal Places for Trends:"}}) {
-    RegisterDialogTemplate({name,
-                            "",
-                            {300, 200},
-                            kDialogFont,
-                            {{100, kStatic, "&Title (Up to 5 lines)", {6, 6, 200, 10}},
-                             {101, kEdit | kMultiLine | kBorder | kVScroll, "", {6, 18, 288, 48}},
-                             {104, kStatic, places, {6, 74, 170, 10}},
-                             {105, kComboBox | kDropDownList | kVScroll, "", {180, 72, 70, 100}},
-                             {113, kPushButton, "Set &Default", {254, 72, 40, 14}},
-                             {107, kCheckBox, "Hide Statistics When Fewer Than", {6, 92, 130, 10}},
-                             {108, kEdit | kBorder, "", {140, 90, 30, 12}},
-                             {109, kStatic, "Cases", {174, 92, 30, 10}}}});
-  }
+  // The Output pages of the rate and frequency kinds: the controls their common base uses and the rate page's own.
+  RegisterDialogTemplate(
+      {"RateOutputBox",
+       "",
+       {300, 200},
+       kDialogFont,
+       {{100, kStatic, "&Title (Up to 5 lines)", {6, 6, 288, 10}},
+        {101, kEdit | kMultiLine | kBorder | kVScroll, "", {6, 18, 288, 48}},
+        {103, kStatic, "Display Rates as Cases Per:", {6, 76, 170, 10}},
+        {102, kComboBox | kDropDownList | kVScroll, "", {180, 74, 70, 80}},
+        {114, kPushButton, "&Set Default", {254, 74, 40, 14}},
+        {106, kStatic, "Number of Decimal Places for Rates/Trends:", {6, 94, 170, 10}},
+        {105, kComboBox | kDropDownList | kVScroll, "", {180, 92, 70, 100}},
+        {113, kPushButton, "Set &Default", {254, 92, 40, 14}},
+        {107, kCheckBox, "Hide Statistics When Fewer Than", {6, 112, 130, 10}},
+        {108, kEdit | kBorder, "", {140, 110, 30, 12}},
+        {109, kStatic, "Cases", {174, 112, 30, 10}},
+        {110, kCheckBox, "Hide Statistics Based on a Population Count of Less Than", {6, 130, 220, 10}},
+        {111, kEdit | kBorder, "", {228, 128, 40, 12}}}});
+  RegisterDialogTemplate({"FreqOutputBox",
+                          "",
+                          {300, 200},
+                          kDialogFont,
+                          {{100, kStatic, "&Title (Up to 5 lines)", {6, 6, 200, 10}},
+                           {101, kEdit | kMultiLine | kBorder | kVScroll, "", {6, 18, 288, 48}},
+                           {104, kStatic, "Number of Decimal Places for Trends:", {6, 74, 170, 10}},
+                           {105, kComboBox | kDropDownList | kVScroll, "", {180, 72, 70, 100}},
+                           {113, kPushButton, "Set &Default", {254, 72, 40, 14}},
+                           {107, kCheckBox, "Hide Statistics When Fewer Than", {6, 92, 130, 10}},
+                           {108, kEdit | kBorder, "", {140, 90, 30, 12}},
+                           {109, kStatic, "Cases", {174, 92, 30, 10}}}});
+  RegisterDialogTemplate(
+      {"RateStatisticBox",
+       "",
+       {300, 200},
+       kDialogFont,
+       {{100, kGroupBox, "Statistic", {6, 2, 96, 62}},
+        {102, kRadioButton | kGroup, "Rates (Crude)", {12, 14, 86, 10}},
+        {103, kRadioButton, "Rates (Age-Adjusted)", {12, 26, 86, 10}},
+        {104, kRadioButton, "Trends (Crude)", {12, 38, 86, 10}},
+        {105, kRadioButton, "Trends (Age-Adjusted)", {12, 50, 86, 10}},
+        {130,
+         kStatic | kHidden,
+         "Rates will be usable for Standardized Incidence Ratio (MP-SIR) analysis.",
+         {6, 68, 96, 28}},
+        {110, kGroupBox, "Parameters", {106, 2, 188, 76}},
+        {117, kStatic, "P-Values:", {112, 16, 70, 10}},
+        {118, kStatic, "", {184, 16, 60, 10}},
+        {119, kPushButton, "&Edit...", {248, 13, 40, 12}},
+        {111, kStatic, "Standard Population:", {112, 32, 70, 10}},
+        {112, kComboBox | kDropDownList | kVScroll, "", {184, 30, 104, 80}},
+        {113, kStatic, "Age Variable:", {112, 47, 70, 10}},
+        {114, kComboBox | kDropDownList | kVScroll | kSort, "", {184, 45, 104, 80}},
+        {115, kStatic, "Trend Variable:", {112, 62, 70, 10}},
+        {116, kComboBox | kDropDownList | kVScroll | kSort, "", {184, 60, 104, 80}},
+        {120, kGroupBox, "PC End Points", {6, 96, 96, 36}},
+        {121, kRadioButton | kGroup, "One Year", {12, 107, 84, 10}},
+        {122, kRadioButton, "Two-Year Avg.", {12, 119, 84, 10}},
+        {123, kGroupBox, "APC Calculation", {106, 96, 188, 36}},
+        {124, kRadioButton | kGroup, "Weighted Least Squares", {112, 107, 176, 10}},
+        {125, kRadioButton, "Non-Weighted Least Squares", {112, 119, 176, 10}},
+        {131, kCheckBox | kGroup, "Include Rate Ratios on Last Row Variable Groupings", {6, 138, 250, 10}},
+        {126, kCheckBox, "Show Standard Errors and Confidence Intervals", {6, 150, 250, 10}},
+        {128, kCheckBox, "Use Tiwari et al., 2006 modification for CIs", {18, 162, 240, 10}},
+        {127, kCheckBox, "Show P-Values for APC Significance Testing", {18, 174, 240, 10}},
+        {129, kCheckBox | kHidden, "Use Normal for Rate Ratio CIs", {18, 186, 240, 10}}}});
+  RegisterDialogTemplate(
+      {"RateSelectionBox",
+       "",
+       {300, 200},
+       kDialogFont,
+       {{113, kGroupBox, "Select Only", {6, 2, 288, 31}},
+        {114, kCheckBox, "&Malignant Behavior", {14, 12, 130, 9}},
+        {115, kCheckBox, "Male or Female &Sex", {150, 12, 130, 9}},
+        {116, kCheckBox | kDisabled, "&Known Age", {14, 22, 130, 9}},
+        {117, kCheckBox, "Cases in &Limited-Use Database", {150, 22, 130, 9}},
+        {100, kStatic, "Standard Population, Population and Case Selection", {6, 36, 240, 8}},
+        {101, kEdit | kMultiLine | kReadOnly | kVScroll | kBorder, "", {6, 45, 240, 36}},
+        {102, kPushButton, "Edit...", {250, 45, 44, 12}},
+        {103, kPushButton, "Clear", {250, 59, 44, 12}},
+        {104, kStatic, "Population and Case Selection", {6, 84, 240, 8}},
+        {105, kEdit | kMultiLine | kReadOnly | kVScroll | kBorder, "", {6, 93, 240, 36}},
+        {106, kPushButton, "Edit...", {250, 93, 44, 12}},
+        {107, kPushButton, "Clear", {250, 107, 44, 12}},
+        {108, kStatic, "Case Only Selection", {6, 132, 240, 8}},
+        {109, kEdit | kMultiLine | kReadOnly | kVScroll | kBorder, "", {6, 141, 240, 36}},
+        {110, kPushButton, "Edit...", {250, 141, 44, 12}},
+        {111, kPushButton, "Clear", {250, 155, 44, 12}},
+        {112, kCheckBox, "Select Only the &First Matching Record for Each Person", {6, 186, 200, 9}}}});
   RegisterDialogTemplate(
       {"DataBox",
        "",
@@ -121,20 +192,19 @@ void RegisterSessionTemplates() {
         {125, kCheckBox, "&Select Only the First Matching Record for Each Person", {6, 186, 180, 9}},
         {126, kStatic, "For every selected person, include", {6, 186, 90, 8}},
         {127, kComboBox | kDropDownList | kVScroll, "", {100, 184, 110, 50}}}});
-  RegisterDialogTemplate(
-      {"TableBox",
-       "",
-       {300, 200},
-       kDialogFont,
-       {{204, kStatic, "Display Variables", {6, 2, 100, 8}},
-        {205, kTreeView | kBorder | kShowSelAlways, "", {6, 12, 240, 84}},
-        {214, kPushButton, "Move &Up", {250, 12, 44, 12}},
-        {215, kPushButton, "Move &Down", {250, 26, 44, 12}},
-        {213, kPushButton, "Rem&ove", {250, 84, 44, 12}},
-        {208, kPushButton, "&Column", {250, 100, 44, 12}},
-        {207, kPushButton, "&Row", {250, 114, 44, 12}},
-        {206, kPushButton, "&Page", {250, 128, 44, 12}},
-        {200, kStatic, "Available Variables", {6, 100, 100, 8}},
-        {201, kTreeView | kBorder | kShowSelAlways, "", {6, 110, 240, 84}},
-        {212, kPushButton, "&Find...", {250, 182, 44, 12}}}});
+  RegisterDialogTemplate({"TableBox",
+                          "",
+                          {300, 200},
+                          kDialogFont,
+                          {{204, kStatic, "Display Variables", {6, 2, 100, 8}},
+                           {205, kTreeView | kBorder | kShowSelAlways, "", {6, 12, 240, 84}},
+                           {214, kPushButton, "Move &Up", {250, 12, 44, 12}},
+                           {215, kPushButton, "Move &Down", {250, 26, 44, 12}},
+                           {213, kPushButton, "Rem&ove", {250, 84, 44, 12}},
+                           {208, kPushButton, "&Column", {250, 100, 44, 12}},
+                           {207, kPushButton, "&Row", {250, 114, 44, 12}},
+                           {206, kPushButton, "&Page", {250, 128, 44, 12}},
+                           {200, kStatic, "Available Variables", {6, 100, 100, 8}},
+                           {201, kTreeView | kBorder | kShowSelAlways, "", {6, 110, 240, 84}},
+                           {212, kPushButton, "&Find...", {250, 182, 44, 12}}}});
 }

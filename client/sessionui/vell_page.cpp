@@ -1,6 +1,9 @@
 #include "client/sessionui/vell_page.h"
 
 #include "client/sessionui/page_access.h"
+#include "client/sessionui/rate_dialog.h"
+#include "client/sessionui/rate_output_page.h"
+#include "client/sessionui/rate_statistic_page.h"
 #include "client/sessionui/statistic_page.h"
 #include "client/sessionui/vell_dialog.h"
 #include "engine/catalog/ob_database.h"
@@ -32,6 +35,23 @@ TObDatabase* TVELLPage::GetDatabase() const {
 
 TStatisticPage* TVELLPage::GetStatisticPage() const {
   return SiblingPageAs<TStatisticPage>(*this, 1);
+}
+
+TRateDialog* TVELLPage::GetRateDialog() const {
+  return DialogAs<TRateDialog>(*this);
+}
+
+TRateStatisticPage* TVELLPage::GetRateStatisticPage() const {
+  return SiblingPageAs<TRateStatisticPage>(*this, TRateDialog::kStatisticTab);
+}
+
+TRateOutputPage* TVELLPage::GetRateOutputPage() const {
+  return SiblingPageAs<TRateOutputPage>(*this, TRateDialog::kOutputTab);
+}
+
+bool TVELLPage::IsRateForSIR() const {
+  const TRateDialog* dialog = GetRateDialog();
+  return dialog != nullptr && dialog->IsRateForSIR();
 }
 
 QmIniSection* TVELLPage::GetDatabaseSection() const {

@@ -20,6 +20,9 @@ class TObDatabase;
 class TObSubset;
 class TSession;
 class TSessionVar;
+class TRateDialog;
+class TRateOutputPage;
+class TRateStatisticPage;
 class TStatisticPage;
 class TVarCounter;
 class TVELLDialog;
@@ -59,6 +62,12 @@ class TVELLPage : public TPropertyPageImp {
   QmIniSection* GetDatabaseSection() const;
   // Page 1 of the page's own dialog as a Statistic page; null when that page is of another class or missing.
   TStatisticPage* GetStatisticPage() const;
+  // The page's dialog as a rate dialog, and its pages 1 and 4; null in another kind of dialog.
+  TRateDialog* GetRateDialog() const;
+  TRateStatisticPage* GetRateStatisticPage() const;
+  TRateOutputPage* GetRateOutputPage() const;
+  // The rate dialog's MP-SIR rates mode; false in another kind of dialog.
+  bool IsRateForSIR() const;
 
   // Look-ups of the database: a standard variable of kind (HasSpecialVar, trends for statistic 0), a field's
   // original name, the age and population classification.
@@ -133,6 +142,13 @@ class TVELLPage : public TPropertyPageImp {
   void SaveChildEditNumber(const TWindow& control, int32_t index) { SaveEditNumber(control.GetId(), index); }
   // The database key's warning ("message~second text"; nothing when empty) unless the user switched it off.
   void ShowStandardSelectionNag(const char* key, const char* warningName, const char* caption);
+  // Turns standard selection which (standard_selections.h) over in flags; switched off, the database's note about
+  // it shows. The page is marked changed.
+  void ToggleStandardSelection(uint32_t& flags, size_t which);
+  // The bits of the standard selections whose variables the database has.
+  uint32_t OfferedStandardSelections() const;
+  // The database's summary-file check for the variable of standard selection which.
+  void CheckStandardSelectionSummaryFiles(size_t which);
   // Moves the field selected in the tree, or every shown field of the selected category, into the list (with the
   // record type's prefix when recordType is above 0) unless there already; false when the list held maximum items
   // before a field could be added. Case-listing columns (maximum 250 or more) and event variables (a record type)
