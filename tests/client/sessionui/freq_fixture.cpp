@@ -71,8 +71,18 @@ TFreqTestWindow& FreqFixture::FreqWindow(const TSession* session, int32_t databa
   return window;
 }
 
-TSession FreqFixture::Stored() {
-  TSession session(0);
+TCaseTestWindow& FreqFixture::CaseWindow(const TSession* session, int32_t databaseId) {
+  auto dialog = std::make_unique<TCaseListDialog>(nullptr, session, catalogue_);
+  if (session != nullptr && session->GetParameter(1) == 0) {
+    dialog->Session.SetParameter(1, databaseId);
+  }
+  auto& window = Client().Adopt(std::make_unique<TCaseTestWindow>(Client(), std::move(dialog), ""));
+  window.Create();
+  return window;
+}
+
+TSession FreqFixture::Stored(int32_t statistic) {
+  TSession session(statistic);
   session.SetParameter(12, 1);
   session.SetParameter(1, 1);
   return session;

@@ -1,5 +1,5 @@
-// What the frequency dialog tests share: a frequency session window on the generated registry database, and the
-// session variables the checks are tried on.
+// What the frequency and case-listing dialog tests share: session windows of the two kinds on the generated
+// registry database, and the session variables the checks are tried on.
 #pragma once
 
 #include <memory>
@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/sessionui/case_list_dialog.h"
 #include "client/sessionui/freq_dialog.h"
 #include "engine/session/session_var.h"
 #include "tests/client/sessionui/session_fixture.h"
@@ -19,6 +20,14 @@ class TFreqTestWindow : public TMDISession {
   using TMDISession::TMDISession;
   const char* GetClassName() const override { return "TMDIFreqSession"; }
   TFreqDialog& Freq() const { return static_cast<TFreqDialog&>(Dialog()); }
+};
+
+// A session window of the case-listing kind.
+class TCaseTestWindow : public TMDISession {
+ public:
+  using TMDISession::TMDISession;
+  const char* GetClassName() const override { return "TMDICaseSession"; }
+  TCaseListDialog& Case() const { return static_cast<TCaseListDialog&>(Dialog()); }
 };
 
 // A session variable of that many groupings, "0" to "count - 1".
@@ -42,8 +51,9 @@ class FreqFixture : public SessionFixture {
   // A created frequency session window on the session (a new session when null); the dialog's database is the one
   // of that ID.
   TFreqTestWindow& FreqWindow(const TSession* session, int32_t databaseId = 1);
-  // A stored frequency session (edited, so the defaults stay away) on database 1.
-  static TSession Stored();
+  TCaseTestWindow& CaseWindow(const TSession* session, int32_t databaseId = 1);
+  // A stored session of the statistic (edited, so the defaults stay away) on database 1.
+  static TSession Stored(int32_t statistic = 0);
 };
 
 }  // namespace session_test
