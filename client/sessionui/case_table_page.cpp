@@ -405,7 +405,7 @@ void TCaseTablePage::EvSize(uint32_t sizeType, const TSize& size) {
   const int bw = LayoutMetrics.buttonWidth;
   const auto units = [](double value) { return static_cast<int>(value * ScreenScale); };
   const int labelHeight = units(14);
-  const int labelWidth = units(100);
+  const int labelWidth = units(150);
   const int offset = m + units(10);
   const TRect upRect = up_.GetWindowRect();
   const int upWidth = upRect.Width();

@@ -5,7 +5,6 @@
 
 #include "client/sessionui/vell_dialog.h"
 #include "client/shell/help_topics.h"
-#include "client/shell/layout_metrics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
@@ -25,21 +24,15 @@ constexpr int32_t kYearVariable = 12;
 // The most characters of the chosen trend variable that are read.
 constexpr size_t kTrendTextLimit = 41;
 
-int Units(double units) {
-  return static_cast<int>(units * ScreenScale);
-}
-
 }  // namespace
 
 TFreqStatisticPage::TFreqStatisticPage()
     : TStatisticPage("FreqStatisticBox"),
-      statisticGroup_(this, kStatisticGroupId),
       frequencies_(this, kFrequenciesId),
       percentagesGroup_(this, kPercentagesGroupId),
       none_(this, kNoneId),
       row_(this, kRowId),
       column_(this, kColumnId),
-      parametersGroup_(this, kParametersGroupId),
       trendVariableLabel_(this, kTrendVariableLabelId),
       pValuesLabel_(this, kPValuesLabelId),
       pValues_(this, kPValuesId),
@@ -233,40 +226,4 @@ void TFreqStatisticPage::CmStatisticChanged() {
 void TFreqStatisticPage::CmTrendOptionChanged() {
   SetModified();
   UpdateControls();
-}
-
-void TFreqStatisticPage::EvSize(uint32_t sizeType, const TSize& size) {
-  TStatisticPage::EvSize(sizeType, size);
-  if (!statisticGroup_.IsWindow()) {
-    return;
-  }
-  const int m = LayoutMetrics.margin;
-  const int g = LayoutMetrics.gap;
-  const int h = LayoutMetrics.buttonHeight;
-  const int w = LayoutMetrics.buttonWidth;
-  const int p = Units(162);
-  const int r = size.cx - m - p;
-  const int l = trendVariable_.GetWindowRect().Height();
-  const uint32_t flags = SWP_NOZORDER | SWP_NOACTIVATE;
-  const auto place = [flags](TWindow& control, int left, int top, int width, int height) {
-    control.SetWindowPos(nullptr, left, top, width, height, flags);
-  };
-  place(statisticGroup_, m, m - 2, Units(145), Units(82));
-  place(percentagesGroup_, m, 2 * m + Units(82), Units(145), Units(104));
-  place(parametersGroup_, p, m - 2, r, Units(200));
-  place(pValuesLabel_, p + m, m + Units(25), Units(50), h);
-  place(pValues_, p + Units(110), m + Units(25), w, h);
-  place(editPValues_, size.cx - 2 * m - w, m + Units(20), w, h);
-  place(trendVariableLabel_, p + m, m + Units(55), w, h);
-  place(trendVariable_, p + Units(110), m + Units(52), r - m - Units(110), l);
-  const int groupTop = m + Units(90);
-  const int firstButton = groupTop + g + m;
-  place(endPointsGroup_, p + m, groupTop, Units(110), Units(68));
-  place(oneYear_, p + m + g, firstButton, Units(65), l);
-  place(twoYearAverage_, p + m + g, firstButton + l, Units(90), l);
-  const int apcLeft = p + m + Units(115);
-  place(apcGroup_, apcLeft, groupTop, r - 2 * m - Units(115), Units(68));
-  place(weighted_, apcLeft + g, firstButton, Units(135), l);
-  place(nonWeighted_, apcLeft + g, firstButton + l, Units(160), l);
-  place(showIntervals_, p + m, m + Units(165), Units(150), h);
 }

@@ -10,13 +10,11 @@
 
 class TFreqStatisticPage : public TStatisticPage {
  public:
-  static constexpr int kStatisticGroupId = 100;
   static constexpr int kFrequenciesId = 101;
   static constexpr int kPercentagesGroupId = 106;
   static constexpr int kNoneId = 107;
   static constexpr int kRowId = 108;
   static constexpr int kColumnId = 109;
-  static constexpr int kParametersGroupId = 110;
   static constexpr int kTrendVariableLabelId = 115;
   static constexpr int kPValuesLabelId = 117;
   static constexpr int kEndPointsGroupId = 120;
@@ -43,9 +41,6 @@ class TFreqStatisticPage : public TStatisticPage {
   static const TResponseTable& Table();
   const TResponseTable& GetResponseTable() const override { return Table(); }
 
- protected:
-  void EvSize(uint32_t sizeType, const TSize& size) override;
-
  private:
   // Whether the database offers trends to frequency sessions.
   bool DatabaseOffersTrends() const;
@@ -56,13 +51,11 @@ class TFreqStatisticPage : public TStatisticPage {
   void CmStatisticChanged();
   void CmTrendOptionChanged();
 
-  TGroupBox statisticGroup_;
   TRadioButton frequencies_;
   TGroupBox percentagesGroup_;
   TRadioButton none_;
   TRadioButton row_;
   TRadioButton column_;
-  TGroupBox parametersGroup_;
   TStatic trendVariableLabel_;
   TStatic pValuesLabel_;
   TStatic pValues_;
