@@ -16,8 +16,8 @@ from collections import defaultdict
 from make_rate_counts import SELECTIONS, read_rows, values
 
 
-def main():
-    folder = sys.argv[1]
+def selected_cases(folder):
+    """The case records, in file order, that the three standard selections of "Database 1" select."""
     ini = configparser.ConfigParser(interpolation=None, strict=False)
     ini.optionxform = str.lower
     ini.read(os.path.join(folder, "database.ini"))
@@ -26,11 +26,14 @@ def main():
     for key in SELECTIONS:
         field, _, listed = section[key.lower()].partition("~")
         selections.append((field, values(listed.split("~")[0])))
+    return [row for name in ("cases1.csv", "cases2.csv") for row in read_rows(os.path.join(folder, name))
+            if all(test(row[field]) for field, test in selections)]
+
+
+def main():
     cases = defaultdict(int)
-    for name in ("cases1.csv", "cases2.csv"):
-        for row in read_rows(os.path.join(folder, name)):
-            if all(test(row[field]) for field, test in selections):
-                cases[(row["Year of Diagnosis"], row["Sex"])] += 1
+    for row in selected_cases(sys.argv[1]):
+        cases[(row["Year of Diagnosis"], row["Sex"])] += 1
     print("# year code, sex, cases (make_frequency_counts.py on the sample database)")
     for (year, sex), count in sorted(cases.items()):
         print(year, sex, count)

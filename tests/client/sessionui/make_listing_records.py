@@ -9,28 +9,13 @@ the case files). The standard selections of malignant behaviour, male or female 
 the first 200 in the listing's order: its columns sex, race and the year of diagnosis as the database codes it (the
 year less 1800), then its sort keys patient ID and record number, which the listing shows after the columns.
 """
-import configparser
-import os
 import sys
 
-from make_rate_counts import SELECTIONS, read_rows, values
+from make_frequency_counts import selected_cases
 
 
 def main():
-    folder = sys.argv[1]
-    ini = configparser.ConfigParser(interpolation=None, strict=False)
-    ini.optionxform = str.lower
-    ini.read(os.path.join(folder, "database.ini"))
-    section = ini["Database 1"]
-    selections = []
-    for key in SELECTIONS:
-        field, _, listed = section[key.lower()].partition("~")
-        selections.append((field, values(listed.split("~")[0])))
-    records = []
-    for name in ("cases1.csv", "cases2.csv"):
-        for row in read_rows(os.path.join(folder, name)):
-            if all(test(row[field]) for field, test in selections):
-                records.append(row)
+    records = selected_cases(sys.argv[1])
     records.sort(key=lambda row: (row["Patient ID"], row["Record Number"]))
     print("# sex, race, year code, patient ID, record number (make_listing_records.py on the sample database)")
     print(len(records))
