@@ -193,6 +193,26 @@ TEST_F(CasePagesTest, CtrlUpMovesNothingWhenTheFirstItemIsSelected) {
   EXPECT_EQ(Items(page.GetColumnList()), (std::vector<std::string>{"Sex", "Race"}));
 }
 
+TEST_F(CasePagesTest, VariablesTheDatabaseLacksAreRemovedWithAReportAndTheRestRenumbered) {
+  TSession session = Stored(8);
+  for (const char* name : {"Sex", "No Such Variable", "Race"}) {
+    session.AddVariable(GroupedVariable(name, TSessionVar::kColumn, {"1"}));
+  }
+  session.AddVariable(GroupedVariable("Stage", TSessionVar::kRow, {"1"}));
+  ui.ExpectDialog("RejectedVarBox", [](TDialogDriver& box) {
+    EXPECT_EQ(box.Dialog().GetCaption(), "Invalid Table Variables");
+    box.Click(IDOK);
+  });
+  P& page = Table(&session);
+  EXPECT_TRUE(ui.Done());
+  EXPECT_EQ(Items(page.GetColumnList()), (std::vector<std::string>{"Sex", "Race"}));
+  EXPECT_EQ(Items(page.GetSortList()), (std::vector<std::string>{"Stage"}));
+  EXPECT_TRUE(page.IsModified());
+  TObDatabase& database = *dialog_->Database;
+  EXPECT_EQ(page.GetColumnList().GetItemData(1), database.GetFieldNumber("Race", false, false));
+  EXPECT_EQ(page.GetSortList().GetItemData(0), database.GetFieldNumber("Stage", false, false));
+}
+
 TEST_F(CasePagesTest, WithoutCaseFilesTheCountFieldIsOffered) {
   for (const bool caseFiles : {true, false}) {
     TCaseListDialog& dialog = CaseWindow(nullptr).Case();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/sessionui/case_list_dialog.h"
+#include "client/sessionui/case_table_page.h"
 #include "client/sessionui/freq_dialog.h"
 #include "client/sessionui/kind_session_windows.h"
 #include "client/sessionui/property_tab.h"
@@ -153,7 +154,14 @@ TEST_F(KindWindowsTest, TheCaseListingDictionaryStoresThePagesUnvalidatedAndKeep
   dialog.SelectPage(3);
   TDialogDriver(*dialog.GetPage(3)).SetText(121, "A title");
   dialog.SelectPage(2);
+  // An item without a format: the store tells it (here, and again when the dictionary stores the windows on its
+  // database) but refuses nothing, and the dictionary opens.
+  dialog.GetTablePage()->GetColumnList().AddString("Nowhere");
   dialog.Session.SetParameter(12, 0);
+  for (int store = 0; store < 2; ++store) {
+    ui.ExpectBox("ERROR:\n\nUnable to locate format 'Nowhere'. \n\nIt will not be included in session.", "Table")
+        .Answer(IDOK);
+  }
   ui.ExpectDialog("DictionaryMainBox", [](TDialogDriver& box) { box.Click(IDCANCEL); });
   Command(1812);
   EXPECT_TRUE(ui.Done());
