@@ -14,8 +14,10 @@
 // selected) over a generated database of 10^6 cases, its table Attained Age (5-year groups) by Attained Calendar
 // Year (single years) by sex, against a referent table of sex by primary site:
 //   BM_PlainOERead      the baseline: that database's case files read with read(2) in 1 MiB blocks;
+//   BM_OECountLoop      the second baseline: the rate count loop of bench/calc_count_bench over the same case files
+//                       (related:0 and related:1, the patients' marital status joined from the related file);
 //   BM_ObservedExpected the whole calculation (set-up, subsetting, the pass, the result file); reports persons per
-//                       second and x_plain_read.
+//                       second, x_plain_read and x_count_loop (x_count_loop_related), its time over the baselines'.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -304,6 +307,21 @@ void BM_PlainOERead(benchmark::State& state) {
   benchmark::DoNotOptimize(bytes);
 }
 
+double theOECountSeconds[2] = {0, 0};
+
+void BM_OECountLoop(benchmark::State& state) {
+  const bool related = state.range(0) != 0;
+  const TSession session = count_loop::CountSession(OE().database, related);
+  int64_t counted = 0;
+  theOECountSeconds[related ? 1 : 0] = bench_timing::TimeIterations(state, kOECases, [&] {
+    count_loop::CountCalc calc(session);
+    const std::vector<int64_t> counts = calc.Count();
+    counted = std::accumulate(counts.begin(), counts.end(), int64_t{0});
+    benchmark::DoNotOptimize(counted);
+  });
+  state.counters["counted"] = static_cast<double>(counted);
+}
+
 void BM_ObservedExpected(benchmark::State& state) {
   OEDatabase& oe = OE();
   int32_t persons = 0;
@@ -317,6 +335,8 @@ void BM_ObservedExpected(benchmark::State& state) {
   state.counters["persons"] = persons;
   state.counters["persons_per_second"] = persons / seconds;
   state.counters["x_plain_read"] = seconds / thePlainOEReadSeconds;
+  state.counters["x_count_loop"] = seconds / theOECountSeconds[0];
+  state.counters["x_count_loop_related"] = seconds / theOECountSeconds[1];
 }
 
 }  // namespace
@@ -327,4 +347,5 @@ BENCHMARK(BM_GetRate)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlainCaseRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CreateSubsets)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainOERead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OECountLoop)->Arg(0)->Arg(1)->ArgName("related")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ObservedExpected)->Unit(benchmark::kMillisecond)->Iterations(1);

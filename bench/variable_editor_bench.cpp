@@ -1,9 +1,12 @@
 // The variable editor against baselines in the same run:
 //   - Add All, one grouping per code named by codes, over 32,000 typed codes, next to appending the same 32,000
 //     names to a plain list view at once;
+//   - the merged editor's Add All of 15,000 groupings (every combination of two variables of 100 and 150 value
+//     labels), next to appending 15,000 names to a plain list view;
 //   - the codes no grouping uses (GetMissingValues) over eight-digit codes, next to the same few groupings over
 //     three-digit codes: the work follows the groupings, not the width of the codes.
-// Windows are made offscreen; the add-rest box is answered by the benchmark's own modal host. The database (a small
+// Windows are made offscreen; the add-rest box and the merged editor's variable chooser are answered by the
+// benchmark's own modal host. The database (a small
 // generated registry) and a private profile live in a scratch folder under $TMPDIR, removed at the end.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -20,16 +23,20 @@
 #include "client/dictionary/dict_update.h"
 #include "client/dictionary/dictionary_templates.h"
 #include "client/dictionary/edit_variable_dialog.h"
+#include "client/dictionary/merge_all_dialog.h"
+#include "client/dictionary/merge_dialog.h"
 #include "client/sessionui/session_templates.h"
 #include "client/sessionui/vell_dialog.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/user_var_struct.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "library/formats/qm_format.h"
 #include "library/startup/qm_library.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/list_box.h"
 #include "platform/ui/list_window.h"
 #include "platform/ui/modal_host.h"
 #include "platform/ui/ui_environment.h"
@@ -37,11 +44,26 @@
 namespace {
 
 constexpr int kCodes = 32000;
+constexpr int kMergedGroupings = 15000;
+// The two variables Add All combines: 100 x 150 value labels.
+constexpr const char* kHundred = "Hundred Groups";
+constexpr const char* kHundredFifty = "Hundred Fifty Groups";
 
-// Answers the add-rest box with "one grouping per code, named by codes" and every message box with OK.
+// Answers the add-rest box with "one grouping per code, named by codes", the variable chooser with the two
+// variables, and every message box with OK.
 class TBenchModalHost : public TModalHost {
  public:
-  int ExecuteDialog(TDialog&) override { return TAddRestDialog::kNamesByCodesId; }
+  int ExecuteDialog(TDialog& dialog) override {
+    if (dialog.GetTemplate().name != "MergeAllBox") {
+      return TAddRestDialog::kNamesByCodesId;
+    }
+    dialog.CreateModal();
+    auto& chosen = dynamic_cast<TListBox&>(*dialog.ChildWithId(TMergeAllDialog::kChosenId));
+    chosen.AddString(kHundred);
+    chosen.AddString(kHundredFifty);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+    return dialog.GetModalResult();
+  }
   int MessageBox(TWindow*, const std::string&, const std::string&, uint32_t) override { return IDOK; }
   bool OpenFileDialog(TWindow*, TOpenSaveData&) override { return false; }
   bool SaveFileDialog(TWindow*, TOpenSaveData&) override { return false; }
@@ -89,16 +111,17 @@ QmFormat AllValuesFormat(const char* name, const char* value, const char* label)
 }
 
 void BM_PlainListAppend(benchmark::State& state) {
+  const auto count = static_cast<int>(state.range(0));
   std::vector<std::string> names;
-  for (int code = 0; code < kCodes; ++code) {
-    char name[8];
+  for (int code = 0; code < count; ++code) {
+    char name[16];
     std::snprintf(name, sizeof name, "%05d", code);
     names.emplace_back(name);
   }
   TBenchListBox box;
   box.Create();
   box.list.InsertColumn(0, {"Grouping", 183});
-  bench_timing::TimeIterations(state, kCodes, [&] {
+  bench_timing::TimeIterations(state, count, [&] {
     box.list.DeleteAllItems();
     box.list.AddItems(names);
   });
@@ -120,6 +143,34 @@ void BM_AddAllByCodes(benchmark::State& state) {
     editor.Destroy();
   });
   state.counters["rows"] = rows;
+}
+
+void BM_AddAllMerged(benchmark::State& state) {
+  int rows = 0;
+  bench_timing::TimeIterations(state, kMergedGroupings, [&] {
+    QmFormat format;
+    QmFormat statements;
+    DictUpdateStruct request(format, statements);
+    request.Kind = DictUpdateStruct::kMerged;
+    TMergeDialog editor(nullptr, *world->owner, request);
+    editor.Create();
+    editor.SendMessage(WM_COMMAND, MAKEWPARAM(TMergeDialog::kAddAllId, BN_CLICKED));
+    rows = dynamic_cast<TListWindow&>(*editor.ChildWithId(TMergeDialog::kMergedGroupingsId)).GetItemCount();
+    editor.Destroy();
+  });
+  state.counters["rows"] = rows;
+}
+
+// A grouped variable of the database with one value label per code from 0 to lines - 1.
+void AddLabelledVariable(TObDatabase& database, const char* name, const char* base, int lines) {
+  UserVarStruct definition;
+  definition.name = name;
+  definition.baseName = base;
+  definition.format.SetName(name);
+  for (int code = 0; code < lines; ++code) {
+    definition.format.AddLine(std::to_string(code).c_str(), ("Label " + std::to_string(code)).c_str());
+  }
+  database.AddUserVariable(definition);
 }
 
 // The same three groupings, as shares of the all-values line, over codes of the given width.
@@ -152,8 +203,9 @@ void BM_MissingValues8Digit(benchmark::State& state) {
                 {{"00000000-14999999", "Low"}, {"15000000-49999999", "Middle"}, {"50000000-98999999", "High"}});
 }
 
-BENCHMARK(BM_PlainListAppend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainListAppend)->Arg(kCodes)->Arg(kMergedGroupings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddAllByCodes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddAllMerged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MissingValues3Digit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MissingValues8Digit)->Unit(benchmark::kMicrosecond);
 
@@ -188,6 +240,8 @@ int main(int argc, char** argv) {
   if (!bench.owner->Database->Open(*bench.catalogue.GetSectionByID(1, kDatabaseList), 0)) {
     return 1;
   }
+  AddLabelledVariable(*bench.owner->Database, kHundred, "Age at Diagnosis", 100);
+  AddLabelledVariable(*bench.owner->Database, kHundredFifty, "Year of Diagnosis", 150);
   world = &bench;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -45,17 +45,6 @@ class TSampleRateDialog : public TVELLDialog {
   bool VerifySession() override { return true; }
 };
 
-void Pump() {
-  if (TApplication* application = TApplication::Current()) {
-    application->PumpWaitingMessages();
-  }
-}
-
-bool Save(TWindow& window, const QString& folder, const char* name) {
-  Pump();
-  return SavePicture(window.GetWidget()->grab(), folder, name);
-}
-
 // A second database beside the generated ones that links to both, with a location column and a warning.
 void ExtendDatabaseIni(const std::string& folder) {
   const std::string path = folder + "/" + kDatabaseIniName;
@@ -96,32 +85,32 @@ bool WriteDataPagePictures(const QString& folder) {
   dialog.Create();
   dialog.MoveWindow(0, 0, 650, 450);
   dialog.ShowWindow(SW_SHOW);
-  written = Save(dialog, folder, "data-page.png") && written;
+  written = SaveWindow(dialog, folder, "data-page.png") && written;
   auto& data = static_cast<TDataPage&>(*dialog.GetPage(0));
   {
     TMissingDatabaseDialog missing(nullptr, catalogue, &data.GetList(),
                                    "Synthetic Registry Incidence, 1975-1991 (Database ID = 7)");
     missing.Create();
     missing.MoveWindow(0, 0, 560, 380);
-    written = Save(missing, folder, "missing-database-box.png") && written;
+    written = SaveWindow(missing, folder, "missing-database-box.png") && written;
     missing.Destroy();
   }
   {
     TMissingDatabaseDialog linked(nullptr, catalogue, *catalogue.GetSectionByID(1, kDatabaseList), 3);
     linked.Create();
     linked.MoveWindow(0, 0, 560, 380);
-    written = Save(linked, folder, "linked-database-box.png") && written;
+    written = SaveWindow(linked, folder, "linked-database-box.png") && written;
     linked.Destroy();
   }
   {
     TMissingDatabaseDialog import(nullptr, catalogue, nullptr, (root + "/none.fmt").c_str());
     import.Create();
     import.MoveWindow(0, 0, 560, 380);
-    written = Save(import, folder, "import-database-box.png") && written;
+    written = SaveWindow(import, folder, "import-database-box.png") && written;
     import.Destroy();
   }
   dialog.SelectPage(1);
-  written = Save(dialog, folder, "output-page.png") && written;
+  written = SaveWindow(dialog, folder, "output-page.png") && written;
   dialog.Database->Close();
   dialog.Destroy();
   catalogue.Clear();

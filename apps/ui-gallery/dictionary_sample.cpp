@@ -13,10 +13,12 @@
 #include "client/dictionary/check_event_dialog.h"
 #include "client/dictionary/description_dialog.h"
 #include "client/dictionary/dict_update.h"
-#include "client/dictionary/edit_variable_dialog.h"
+#include "client/dictionary/dictionary_dialog.h"
 #include "client/dictionary/dictionary_templates.h"
+#include "client/dictionary/edit_variable_dialog.h"
 #include "client/dictionary/find_var_dialog.h"
 #include "client/dictionary/merge_all_dialog.h"
+#include "client/dictionary/merge_dialog.h"
 #include "client/dictionary/ob_subset.h"
 #include "client/dictionary/search_dlg.h"
 #include "client/dictionary/user_var_export_dialog.h"
@@ -32,6 +34,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/list_window.h"
+#include "platform/ui/modal_host.h"
 
 namespace {
 
@@ -58,6 +61,44 @@ void AddSampleVariable(TObDatabase& database, const char* name, const char* cate
   definition.format.AddLine("1-2", "Both Sexes");
   definition.categoryName = category;
   database.AddUserVariable(definition);
+}
+
+// Answers every dialog with OK without showing it (the statement editor a cause-of-death definition opens at
+// once) and every box with OK.
+class TGalleryModalHost : public TModalHost {
+ public:
+  TGalleryModalHost() : previous_(SetModalHost(this)) {}
+  ~TGalleryModalHost() override { SetModalHost(previous_); }
+  TGalleryModalHost(const TGalleryModalHost&) = delete;
+  TGalleryModalHost& operator=(const TGalleryModalHost&) = delete;
+  int ExecuteDialog(TDialog&) override { return IDOK; }
+  int MessageBox(TWindow*, const std::string&, const std::string&, uint32_t) override { return IDOK; }
+  bool OpenFileDialog(TWindow*, TOpenSaveData&) override { return false; }
+  bool SaveFileDialog(TWindow*, TOpenSaveData&) override { return false; }
+  bool BrowseForFolder(TWindow*, const std::string&, std::string&) override { return false; }
+  bool PageSetupDialog(TWindow*, TPageSetupData&) override { return false; }
+  bool ChooseFontDialog(TWindow*, TChooseFontData&) override { return false; }
+  bool PrintDialog(TWindow*, TPrintDialogData&) override { return false; }
+  uint32_t TrackPopupMenu(TWindow*, TPopupMenu&, const TPoint&, uint32_t) override { return 0; }
+
+ private:
+  TModalHost* previous_;
+};
+
+// A merged variable's two formats from its groupings' names and statements as entered, each converted for the
+// database.
+void StoreSampleGroupings(TObDatabase& database, const char* name,
+                          const std::vector<std::pair<const char*, const char*>>& groupings, QmFormat& format,
+                          QmFormat& statements) {
+  std::vector<TMergedGrouping> merged;
+  for (const auto& [grouping, entered] : groupings) {
+    TObSubset subset;
+    QmString message;
+    subset.ValidateStatement(&database, entered, "", message);
+    merged.push_back(
+        {grouping, subset.GetStatement().GetSearchStatement(), subset.GetConvertedStatement().GetSearchStatement()});
+  }
+  StoreMergedGroupings(merged, name, format, statements);
 }
 
 bool Save(TDialog& dialog, const QString& folder, const char* name) {
@@ -140,6 +181,55 @@ bool WriteExchangePictures(TObDatabase& database, const QString& folder) {
   return Save(chooser, folder, "merge-all.png") && written;
 }
 
+// The dictionary over user-defined variables of each kind (a merged one selected), the merged-variable editor with
+// three groupings, and the cause-of-death definition.
+bool WriteMergedPictures(TVELLDialog& owner, const QString& folder) {
+  TObDatabase& database = *owner.Database;
+  const TGalleryModalHost host;
+  UserVarStruct merged;
+  merged.name = "Stage by Sex";
+  merged.variableKind = UserVarStruct::kMergedKind;
+  merged.saveToFile = true;
+  const std::vector<std::pair<const char*, const char*>> groupings = {
+      {"Distant Females", "{Tumour.Stage} = 'Distant'\r\nAND {Demographics.Sex} = 'Female'"},
+      {"Distant Males", "{Tumour.Stage} = 'Distant'\r\nAND {Demographics.Sex} = 'Male'"},
+      {"Localized", "{Tumour.Stage} = 'Localized','Regional'"}};
+  StoreSampleGroupings(database, "Stage by Sex", groupings, merged.format, merged.mergedFormat);
+  database.AddUserVariable(merged);
+  const TFieldSelection selection{"Stage by Sex",
+                                  static_cast<int16_t>(BuiltInCategoryNumber(database, kMergedCategory)), ""};
+  TDictionaryDialog dictionary(owner, &selection);
+  dictionary.Create();
+  bool written = Save(dictionary, folder, "dictionary.png");
+
+  QmFormat format = merged.format;
+  QmFormat statements = merged.mergedFormat;
+  DictUpdateStruct request(format, statements);
+  request.Action = DictUpdateStruct::kModify;
+  request.Kind = DictUpdateStruct::kMerged;
+  request.Name = "Stage by Sex";
+  request.AddOther = 1;
+  TMergeDialog editor(nullptr, owner, request);
+  editor.Create();
+  if (auto* list = dynamic_cast<TListWindow*>(editor.ChildWithId(TMergeDialog::kMergedGroupingsId))) {
+    list->SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  }
+  written = Save(editor, folder, "merged-variable.png") && written;
+
+  QmFormat death;
+  QmFormat deathStatements;
+  StoreSampleGroupings(database, "Cancer Death", {{"Dead", "{Follow-up.Cause of Death} = 'Dead of this cancer'"}},
+                       death, deathStatements);
+  DictUpdateStruct deathRequest(death, deathStatements);
+  deathRequest.Action = DictUpdateStruct::kModify;
+  deathRequest.Kind = DictUpdateStruct::kMerged;
+  deathRequest.CategoryCode = kSurvivalCategory;
+  deathRequest.Name = "Cancer Death";
+  TMergeDialog causeOfDeath(nullptr, owner, deathRequest);
+  causeOfDeath.Create();
+  return Save(causeOfDeath, folder, "cause-of-death.png") && written;
+}
+
 }  // namespace
 
 bool WriteDictionaryPictures(const QString& folder) {
@@ -198,6 +288,7 @@ bool WriteDictionaryPictures(const QString& folder) {
       written = Save(categories, folder, "variable-categories.png") && written;
       written = WriteEditorPictures(owner, folder) && written;
       written = WriteExchangePictures(*owner.Database, folder) && written;
+      written = WriteMergedPictures(owner, folder) && written;
       owner.Database->Close();
     }
   }

@@ -4,7 +4,7 @@
 // a print preview, two tabbed property dialogs (one row that scrolls, rows), a session window with its gadgets in
 // the frame's tool bar, the shell's shared boxes, the record grid over the case-listing sample, the find-variable
 // dialog and the selection-statement editor, the Data and Output pages of a session dialog and the missing-database
-// dialog in its three modes, the Selection page (person selection off and on) and the Table page, and writes a PNG of each into the folder named on the command line
+// dialog in its three modes, the Selection page (person selection off and on) and the Table page, the five pages of a rate session, and writes a PNG of each into the folder named on the command line
 // (review pictures, not test oracles); the matrix properties, export and column-name boxes show the result matrix
 // file named after the folder, when one is. On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
 #include <QApplication>
@@ -31,11 +31,11 @@
 #include "apps/ui-gallery/picture_file.h"
 #include "apps/ui-gallery/printout_sample.h"
 #include "apps/ui-gallery/property_sample.h"
+#include "apps/ui-gallery/rate_dialog_sample.h"
 #include "apps/ui-gallery/record_grid_sample.h"
 #include "apps/ui-gallery/table_window_sample.h"
 #include "apps/ui-gallery/result_window_sample.h"
 #include "apps/ui-gallery/scrolling_sample.h"
-#include "apps/ui-gallery/rate_dialog_sample.h"
 #include "apps/ui-gallery/kind_windows_sample.h"
 #include "apps/ui-gallery/selection_table_sample.h"
 #include "apps/ui-gallery/session_pages_sample.h"

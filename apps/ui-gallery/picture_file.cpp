@@ -18,6 +18,13 @@ bool SavePicture(const QPixmap& picture, const QString& folder, const char* name
   return true;
 }
 
+bool SaveWindow(TWindow& window, const QString& folder, const char* name) {
+  if (TApplication* application = TApplication::Current()) {
+    application->PumpWaitingMessages();
+  }
+  return SavePicture(window.GetWidget()->grab(), folder, name);
+}
+
 bool SaveBox(TDialog& box, const QString& folder, const char* name) {
   box.Create();
   if (TApplication* application = TApplication::Current()) {

@@ -20,13 +20,6 @@
 
 namespace {
 
-bool Save(TWindow& window, const QString& folder, const char* name) {
-  if (TApplication* application = TApplication::Current()) {
-    application->PumpWaitingMessages();
-  }
-  return SavePicture(window.GetWidget()->grab(), folder, name);
-}
-
 // Age-adjusted rates of malignant lung cancers by sex and race over the years of diagnosis, with rate ratios.
 TSession SampleSession() {
   TSession session(2);
@@ -79,10 +72,10 @@ bool WriteRateDialogPictures(const QString& folder) {
                            "rate-table-page.png", "rate-output-page.png"};
     for (int tab = 0; tab < 5; ++tab) {
       dialog.SelectPage(tab);
-      written = Save(dialog, folder, names[tab]) && written;
+      written = SaveWindow(dialog, folder, names[tab]) && written;
     }
     dialog.ToggleMPSIRRates();
-    written = Save(dialog, folder, "rate-statistic-mpsir.png") && written;
+    written = SaveWindow(dialog, folder, "rate-statistic-mpsir.png") && written;
     dialog.Database->Close();
     dialog.Destroy();
   }

@@ -57,13 +57,6 @@ class TSampleDialog : public TVELLDialog {
   bool VerifySession() override { return true; }
 };
 
-bool Save(TWindow& window, const QString& folder, const char* name) {
-  if (TApplication* application = TApplication::Current()) {
-    application->PumpWaitingMessages();
-  }
-  return SavePicture(window.GetWidget()->grab(), folder, name);
-}
-
 // A frequency session selecting men with lung cancer, with or without person selection (at least one subsequent
 // malignant record), and a table of registry and year by sex and race by stage.
 TSession SampleSession(bool personSelection) {
@@ -106,10 +99,11 @@ bool WriteSelectionTablePictures(const QString& folder) {
     dialog.Create();
     dialog.MoveWindow(0, 0, 650, 450);
     dialog.ShowWindow(SW_SHOW);
-    written = Save(dialog, folder, personSelection ? "selection-page-person.png" : "selection-page.png") && written;
+    written =
+        SaveWindow(dialog, folder, personSelection ? "selection-page-person.png" : "selection-page.png") && written;
     if (!personSelection) {
       dialog.SelectPage(1);
-      written = Save(dialog, folder, "table-page.png") && written;
+      written = SaveWindow(dialog, folder, "table-page.png") && written;
     }
     dialog.Database->Close();
     dialog.Destroy();

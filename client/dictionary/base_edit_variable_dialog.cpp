@@ -3,18 +3,22 @@
 #include <algorithm>
 #include <iterator>
 
+#include "client/dictionary/description_dialog.h"
 #include "client/dictionary/dict_update.h"
 #include "client/dictionary/statement_text.h"
 #include "client/sessionui/vell_dialog.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/prefs/preferences.h"
 #include "library/formats/qm_format.h"
+#include "platform/ui/window_handles.h"
 
 namespace {
 
 constexpr const char* kRenameCaption = "Rename Grouping";
 constexpr const char* kEditCaption = "Edit Variable";
+constexpr int kDescriptionLimit = 511;
 
 std::string Truncated(const std::string& name) {
   return name.substr(0, TBaseEditVariableDialog::kMaxGroupingName - 3) + "...";
@@ -23,15 +27,13 @@ std::string Truncated(const std::string& name) {
 }  // namespace
 
 TBaseEditVariableDialog::TBaseEditVariableDialog(TWindow* parent, TVELLDialog& session, DictUpdateStruct& request,
-                                                 const std::string& templateName, int descriptionId)
+                                                 const std::string& templateName, int descriptionId, int groupingsId)
     : TResizeDialog(parent, templateName),
       request_(request),
       session_(session),
       name_(this, kNameId),
       description_(this, descriptionId),
-      groupings_(this, kGroupingsId),
-      selected_(this, kSelectedId),
-      values_(this, kValuesId) {}
+      groupings_(this, groupingsId) {}
 
 const TResponseTable& TBaseEditVariableDialog::Table() {
   using D = TBaseEditVariableDialog;
@@ -41,8 +43,69 @@ const TResponseTable& TBaseEditVariableDialog::Table() {
   return table;
 }
 
+TBaseEditVariableDialog* TBaseEditVariableDialog::keyed_ = nullptr;
+
+void TBaseEditVariableDialog::WatchGroupingKeys() {
+  keyed_ = this;
+  if (keyboardHook_ == nullptr) {
+    keyboardHook_ =
+        SetWindowsHookEx(WH_KEYBOARD, &TBaseEditVariableDialog::KeyboardProc, nullptr, GetCurrentThreadId());
+  }
+}
+
+void TBaseEditVariableDialog::CleanupWindow() {
+  if (keyboardHook_ != nullptr) {
+    UnhookWindowsHookEx(keyboardHook_);
+    keyboardHook_ = nullptr;
+  }
+  if (keyed_ == this) {
+    keyed_ = nullptr;
+  }
+  TResizeDialog::CleanupWindow();
+}
+
+TResult TBaseEditVariableDialog::KeyboardProc(int code, WPARAM key, LPARAM flags) {
+  const bool pressed = (HIWORD(static_cast<uint32_t>(flags)) & KF_UP) == 0;
+  if (code == HC_ACTION && pressed && keyed_ != nullptr && GetFocus() == keyed_->groupings_.GetHandle() &&
+      keyed_->GroupingKey(static_cast<uint32_t>(key))) {
+    return 1;
+  }
+  return CallNextHookEx(nullptr, code, key, flags);
+}
+
 TObDatabase& TBaseEditVariableDialog::Database() const {
   return *session_.Database;
+}
+
+void TBaseEditVariableDialog::ShowDescription() {
+  baseDescription_ = Database().GetVariableText(request_.BaseFormat.GetName(), false, false).GetCString();
+  description_.SetText(request_.Description.IsEmpty() ? baseDescription_ : request_.Description.GetCString());
+}
+
+void TBaseEditVariableDialog::EditDescription(bool merged) {
+  TDescriptionDialog dialog(this, QmString(description_.GetText().substr(0, kDescriptionLimit).c_str()), merged);
+  if (dialog.Execute() == IDOK) {
+    description_.SetText(dialog.GetDescription().GetCString());
+  }
+}
+
+void TBaseEditVariableDialog::StoreDescription() {
+  const std::string description = description_.GetText().substr(0, kDescriptionLimit);
+  if (!request_.Description.IsEmpty() || description != baseDescription_) {
+    request_.Description = description.c_str();
+  }
+}
+
+void TBaseEditVariableDialog::ShowSaveToDictionary(TCheckBox& save) {
+  if (Database().IsUserFileWritable()) {
+    const bool tick =
+        request_.SaveToDictionary != 0 || (request_.Action == DictUpdateStruct::kAdd && TPreferences().GetSaveToDict());
+    save.SetCheck(tick ? BF_CHECKED : BF_UNCHECKED);
+    save.EnableWindow(request_.SaveToDictionary == 0);
+  } else {
+    save.Uncheck();
+    save.EnableWindow(false);
+  }
 }
 
 std::vector<int> TBaseEditVariableDialog::SelectedGroupings() const {
@@ -218,6 +281,7 @@ void TBaseEditVariableDialog::MoveGroupings(bool up, bool limited) {
   }
   groupingData_ = std::move(data);
   marks_ = std::move(marks);
+  GroupingsMoved(order);
   for (int row = 0; row < count; ++row) {
     groupings_.SetItemText(row, 0, names[static_cast<size_t>(row)]);
     const bool inBlock = row >= start && row < start + blockSize;

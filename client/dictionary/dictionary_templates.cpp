@@ -3,9 +3,11 @@
 #include "client/dictionary/add_rest_dialog.h"
 #include "client/dictionary/check_event_dialog.h"
 #include "client/dictionary/description_dialog.h"
+#include "client/dictionary/dictionary_dialog.h"
 #include "client/dictionary/edit_variable_dialog.h"
 #include "client/dictionary/find_var_dialog.h"
 #include "client/dictionary/merge_all_dialog.h"
+#include "client/dictionary/merge_dialog.h"
 #include "client/dictionary/search_dlg.h"
 #include "client/dictionary/user_var_export_dialog.h"
 #include "client/dictionary/var_category_dialog.h"
@@ -30,6 +32,54 @@ void RegisterDictionaryTemplates() {
                            {IDOK, kDefPushButton, "OK", {135, 170, 50, 14}},
                            {IDCANCEL, kPushButton, "Cancel", {189, 170, 50, 14}},
                            {MA::kHelpId, kPushButton, "&Help", {243, 170, 50, 14}}}});
+  using DD = TDictionaryDialog;
+  RegisterDialogTemplate({"DictionaryMainBox",
+                          "Dictionary",
+                          {267, 300},
+                          kDialogFont,
+                          {{DD::kDatabaseLabelId, kStatic, "Database:", {6, 6, 36, 8}},
+                           {DD::kTitleId, kStatic | kNoPrefix, "", {44, 6, 217, 20}},
+                           {DD::kTreeId, kTreeView | kShowSelAlways | kBorder | kVScroll, "", {6, 30, 196, 264}},
+                           {IDOK, kDefPushButton, "Close", {208, 30, 53, 14}},
+                           {DD::kHelpId, kPushButton, "Help", {208, 48, 53, 14}},
+                           {DD::kCreateId, kPushButton, "&Create...", {208, 76, 53, 14}},
+                           {DD::kEditId, kPushButton, "&Edit...", {208, 94, 53, 14}},
+                           {DD::kDeleteId, kPushButton, "&Delete...", {208, 112, 53, 14}},
+                           {DD::kMergeId, kPushButton, "&Merge...", {208, 140, 53, 14}},
+                           {DD::kExportId, kPushButton, "E&xport...", {208, 158, 53, 14}},
+                           {DD::kImportId, kPushButton, "&Import...", {208, 176, 53, 14}},
+                           {DD::kCategoriesId, kPushButton, "Catego&ries...", {208, 194, 53, 14}},
+                           {DD::kFindId, kPushButton, "&Find...", {208, 280, 53, 14}}}});
+  using G = TMergeDialog;
+  RegisterDialogTemplate(
+      {"MergeVariableBox",
+       "Edit Merged Variable",
+       {283, 300},
+       kDialogFont,
+       {{124, kStatic, "&Name:", {6, 4, 210, 8}},
+        {G::kNameId, kEdit | kBorder | kAutoHScroll, "", {6, 14, 210, 12}},
+        {125, kStatic, "Description:", {6, 30, 210, 8}},
+        {G::kDescriptionId, kStatic | kNoPrefix, "", {6, 40, 210, 8}},
+        {G::kEditDescriptionId, kPushButton, "Edit...", {222, 30, 55, 14}},
+        {126, kStatic, "Groupings", {6, 54, 210, 8}},
+        {G::kMergedGroupingsId,
+         kListView | kEditLabels | kExtendedSel | kShowSelAlways | kBorder,
+         "",
+         {6, 64, 210, 128}},
+        {G::kAddId, kPushButton, "&Add...", {222, 64, 55, 14}},
+        {G::kAddAllId, kPushButton, "Add A&ll...", {222, 82, 55, 14}},
+        {G::kEditId, kPushButton, "Ed&it...", {222, 100, 55, 14}},
+        {G::kDeleteId, kPushButton, "D&elete", {222, 118, 55, 14}},
+        {G::kRenameId, kPushButton, "&Rename", {222, 136, 55, 14}},
+        {G::kUpId, kPushButton, "Move &Up", {222, 154, 55, 14}},
+        {G::kDownId, kPushButton, "Move &Dn", {222, 172, 55, 14}},
+        {127, kStatic, "Grou&ping Definition", {6, 196, 271, 8}},
+        {G::kDefinitionId, kEdit | kMultiLine | kReadOnly | kVScroll | kBorder, "", {6, 206, 271, 48}},
+        {G::kOtherId, kCheckBox, "Include \"Other\" &Grouping", {6, 258, 150, 10}},
+        {G::kSaveId, kCheckBox, "Save to Dicti&onary", {6, 270, 150, 10}},
+        {IDOK, kDefPushButton, "OK", {113, 282, 50, 14}},
+        {IDCANCEL, kPushButton, "Cancel", {167, 282, 50, 14}},
+        {G::kHelpId, kPushButton, "Help", {221, 282, 55, 14}}}});
   using X = TUserVarExportDialog;
   RegisterDialogTemplate({"ExportUserVarBox",
                           "Export Variable Definitions",

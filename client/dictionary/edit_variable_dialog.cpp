@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "client/dictionary/check_event_dialog.h"
-#include "client/dictionary/description_dialog.h"
 #include "client/dictionary/dict_update.h"
 #include "client/dictionary/statement_text.h"
 #include "client/sessionui/vell_dialog.h"
@@ -12,7 +11,6 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/catalog/var_counter.h"
-#include "engine/prefs/preferences.h"
 #include "engine/values/value_conversion.h"
 #include "library/core/qm_set.h"
 #include "library/files/qm_field.h"
@@ -29,7 +27,6 @@ constexpr int kMinWidth = 542;
 constexpr int kMinHeight = 402;
 constexpr int kRowHeight = 14;
 constexpr int kCategoryLimit = 41;
-constexpr int kDescriptionLimit = 511;
 constexpr const char* kAgeAtPrevalence = "Age at Prevalence Date (Calculated)";
 
 int LeadingBlanks(const std::string& name) {
@@ -42,6 +39,8 @@ int LeadingBlanks(const std::string& name) {
 TEditVariableDialog::TEditVariableDialog(TWindow* parent, TVELLDialog& session, DictUpdateStruct& request,
                                          const std::string& templateName)
     : TBaseEditVariableDialog(parent, session, request, templateName, kDescriptionId),
+      selected_(this, kSelectedId),
+      values_(this, kValuesId),
       category_(this, kCategoryId),
       save_(this, kSaveId),
       update_(this, kUpdateId),
@@ -109,17 +108,8 @@ bool TEditVariableDialog::EvInitDialog(HWND focus) try {
              (request_.Kind == DictUpdateStruct::kAgeAtPrevalence ? kAgeAtPrevalence : request_.BaseFormat.GetName()));
   name_.SetText(request_.Format.GetName());
   name_.EnableWindow(request_.Action == DictUpdateStruct::kAdd);
-  baseDescription_ = database.GetVariableText(request_.BaseFormat.GetName(), false, false).GetCString();
-  description_.SetText(request_.Description.IsEmpty() ? baseDescription_ : request_.Description.GetCString());
-  if (database.IsUserFileWritable()) {
-    const bool tick = request_.SaveToDictionary != 0 ||
-                      (request_.Action == DictUpdateStruct::kAdd && TPreferences().GetSaveToDict());
-    save_.SetCheck(tick ? BF_CHECKED : BF_UNCHECKED);
-    save_.EnableWindow(request_.SaveToDictionary == 0);
-  } else {
-    save_.Uncheck();
-    save_.EnableWindow(false);
-  }
+  ShowDescription();
+  ShowSaveToDictionary(save_);
   category_.ClearList();
   const int base = database.GetNumCategories(false);
   category_.AddString(database.GetCategoryName(static_cast<uint16_t>(base - static_cast<int>(request_.CategoryCode) - 1)));
@@ -167,38 +157,13 @@ bool TEditVariableDialog::EvInitDialog(HWND focus) try {
   range_.SetText(allValues_);
   ResizeColumn();
   UpdateButtons();
-  keyed_ = this;
-  keyboardHook_ = SetWindowsHookEx(WH_KEYBOARD, &TEditVariableDialog::KeyboardProc, nullptr, GetCurrentThreadId());
+  WatchGroupingKeys();
   SetWindowPos(nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER);
   return result;
 }
 QM_TRAIL("EvInitDialog()", kClass)
 
-TEditVariableDialog* TEditVariableDialog::keyed_ = nullptr;
-
-void TEditVariableDialog::CleanupWindow() {
-  if (keyboardHook_ != nullptr) {
-    UnhookWindowsHookEx(keyboardHook_);
-    keyboardHook_ = nullptr;
-  }
-  if (keyed_ == this) {
-    keyed_ = nullptr;
-  }
-  TBaseEditVariableDialog::CleanupWindow();
-}
-
-TResult TEditVariableDialog::KeyboardProc(int code, WPARAM key, LPARAM flags) {
-  const bool pressed = (HIWORD(static_cast<uint32_t>(flags)) & KF_UP) == 0;
-  if (code == HC_ACTION && pressed && keyed_ != nullptr && keyed_->GroupingKey(static_cast<uint32_t>(key))) {
-    return 1;
-  }
-  return CallNextHookEx(nullptr, code, key, flags);
-}
-
 bool TEditVariableDialog::GroupingKey(uint32_t key) {
-  if (GetFocus() != groupings_.GetHandle()) {
-    return false;
-  }
   if (key == VK_DELETE) {
     if (groupings_.GetSelectedCount() > 0) {
       CmDelete();
@@ -475,10 +440,7 @@ void TEditVariableDialog::CmDelete() {
 }
 
 void TEditVariableDialog::CmEditDescription() {
-  TDescriptionDialog dialog(this, QmString(description_.GetText().substr(0, kDescriptionLimit).c_str()), false);
-  if (dialog.Execute() == IDOK) {
-    description_.SetText(dialog.GetDescription().GetCString());
-  }
+  EditDescription(false);
 }
 
 void TEditVariableDialog::CmHelp() {
@@ -516,10 +478,7 @@ void TEditVariableDialog::CmOk() try {
     request_.Category = chosen.empty() || chosen == "User-Defined" ? "" : chosen.c_str();
   }
   request_.Name = request_.Format.GetName();
-  const std::string description = description_.GetText().substr(0, kDescriptionLimit);
-  if (!request_.Description.IsEmpty() || description != baseDescription_) {
-    request_.Description = description.c_str();
-  }
+  StoreDescription();
   groupingData_.clear();
   TBaseEditVariableDialog::CmOk();
 }

@@ -13,13 +13,16 @@
 #include "client/dictionary/code_ranges.h"
 #include "platform/ui/button.h"
 #include "platform/ui/combo_box.h"
-#include "platform/ui/keyboard.h"
+#include "platform/ui/edit.h"
+#include "platform/ui/list_box.h"
 #include "platform/ui/static_control.h"
 
 class QmFormatLine;
 
 class TEditVariableDialog : public TBaseEditVariableDialog {
  public:
+  static constexpr int kSelectedId = 109;
+  static constexpr int kValuesId = 111;
   static constexpr int kUpdateId = 103;
   static constexpr int kAddId = 104;
   static constexpr int kUnlabeledGroupId = 105;
@@ -55,8 +58,9 @@ class TEditVariableDialog : public TBaseEditVariableDialog {
   void EvSize(uint32_t sizeType, const TSize& size) override;
   void EvGetMinMaxInfo(TMinMaxInfo& info) override;
   void CmOk() override;
-  void CleanupWindow() override;
   void RenameStarting() override;
+  // Delete deletes the selected groupings, Ctrl+A selects them all.
+  bool GroupingKey(uint32_t key) override;
 
  private:
   // Opening and reading (edit_variable_groupings.cpp).
@@ -98,11 +102,9 @@ class TEditVariableDialog : public TBaseEditVariableDialog {
   void UpdateAddButtons();
   // The hourglass and the lists' repainting switched off while a bulk change runs.
   void SetRedraw(bool redraw);
-  // The grouping list's keys, seen by a keyboard hook while the editor is open: Delete deletes the selected
-  // groupings, Ctrl+A selects them all. True when the key was used.
-  bool GroupingKey(uint32_t key);
-  static TResult KeyboardProc(int code, WPARAM key, LPARAM flags);
 
+  TEdit selected_;
+  TListBox values_;
   TComboBox category_;
   TCheckBox save_;
   TButton update_;
@@ -140,10 +142,6 @@ class TEditVariableDialog : public TBaseEditVariableDialog {
   int codeWidth_ = 0;
   TLabelledCodes labelled_;
   std::vector<std::string> labels_;
-  std::string baseDescription_;
   // The event marks read at construction, given to the groupings read from the format.
   std::vector<bool> pendingMarks_;
-  HHOOK keyboardHook_ = nullptr;
-  // The editor whose grouping list the keyboard hook serves (the latest opened).
-  static TEditVariableDialog* keyed_;
 };

@@ -35,15 +35,6 @@ std::unique_ptr<TProgressDialog> StartProgress(TWindow* parent, const char* capt
   return progress;
 }
 
-// The "&" of a name shown in a box's text, doubled so that it shows as itself.
-std::string Shown(const char* name) {
-  std::string text;
-  for (const char* c = name; *c != '\0'; ++c) {
-    text += *c == '&' ? "&&" : std::string(1, *c);
-  }
-  return text;
-}
-
 // What the user answered for existing variables of another definition, for the rest of the import.
 enum class TStanding { kAsk, kYesToAll, kNoToAll };
 
@@ -68,7 +59,8 @@ class TImport {
     if (standing_ != TStanding::kAsk) {
       return standing_ == TStanding::kYesToAll;
     }
-    const std::string text = "The variable, " + Shown(definition.name) +
+    // The question box shows its text as it is: an "&" of the name is not doubled.
+    const std::string text = "The variable, " + std::string(definition.name) +
                              ", already exists in the dictionary.\nDo you wish to overwrite it?";
     switch (TYesNoRepeatDlg(parent_, "Duplicate Variable Name with Different Definitions", text.c_str()).Execute()) {
       case kRepeatYes:

@@ -2,15 +2,20 @@
 
 #include "client/dictionary/check_event_dialog.h"
 #include "client/dictionary/dict_update.h"
+#include "client/dictionary/dictionary_dialog.h"
 #include "client/dictionary/edit_variable_dialog.h"
+#include "client/dictionary/merge_dialog.h"
 #include "client/sessionui/vell_dialog.h"
 #include "engine/catalog/user_var_struct.h"
 #include "platform/ui/win_values.h"
 
+bool TVariableEditors::ShowDictionary(TVELLDialog& owner, const TFieldSelection* variable) {
+  TDictionaryDialog dialog(owner, variable);
+  dialog.Execute();
+  return dialog.GetChanged();
+}
+
 int TVariableEditors::EditVariable(TVELLDialog& owner, UserVarStruct& update, int32_t editorKind, bool ratebase) {
-  if (editorKind == kMergedEditor && !ratebase) {
-    return TDictionaryEditors::EditVariable(owner, update, editorKind, ratebase);
-  }
   QmFormat format = update.format;
   QmFormat baseFormat = update.mergedFormat;
   DictUpdateStruct request(format, baseFormat);
@@ -24,7 +29,9 @@ int TVariableEditors::EditVariable(TVELLDialog& owner, UserVarStruct& update, in
   request.AddOther = update.addOther ? 1 : 0;
   request.SaveToDictionary = update.saveToFile ? 1 : 0;
   int result = IDCANCEL;
-  if (editorKind == kMergedEditor) {
+  if (editorKind == kMergedEditor && !ratebase) {
+    result = TMergeDialog(&owner, owner, request).Execute();
+  } else if (editorKind == kMergedEditor) {
     result = TCheckEventDialog(&owner, owner, request).Execute();
   } else {
     result = TEditVariableDialog(&owner, owner, request).Execute();
@@ -34,7 +41,10 @@ int TVariableEditors::EditVariable(TVELLDialog& owner, UserVarStruct& update, in
     QmFormat statements = update.mergedFormat;
     update = ToUserVarStruct(request);
     update.field = field;
-    update.mergedFormat = statements;
+    if (ratebase) {
+      // An event variable keeps the rate base's statements.
+      update.mergedFormat = statements;
+    }
   }
   return result;
 }

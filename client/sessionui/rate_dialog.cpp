@@ -49,11 +49,17 @@ bool TRateDialog::HasOneDatabaseSelected() const {
   return data != nullptr && data->HasOneDatabaseSelected();
 }
 
-TRateStatisticPage* TRateDialog::GetStatisticPage() const { return PageAs<TRateStatisticPage>(this, kStatisticTab); }
+TRateStatisticPage* TRateDialog::GetStatisticPage() const {
+  return PageAs<TRateStatisticPage>(this, kStatisticTab);
+}
 
-TRateTablePage* TRateDialog::GetTablePage() const { return PageAs<TRateTablePage>(this, kTableTab); }
+TRateTablePage* TRateDialog::GetTablePage() const {
+  return PageAs<TRateTablePage>(this, kTableTab);
+}
 
-TRateOutputPage* TRateDialog::GetOutputPage() const { return PageAs<TRateOutputPage>(this, kOutputTab); }
+TRateOutputPage* TRateDialog::GetOutputPage() const {
+  return PageAs<TRateOutputPage>(this, kOutputTab);
+}
 
 void TRateDialog::ToggleMPSIRRates() {
   mpsirRates_ = !mpsirRates_;

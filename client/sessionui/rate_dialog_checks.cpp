@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <optional>
 #include <set>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -269,8 +269,7 @@ bool TRateDialog::VerifyAgeVariables() {
           break;
         }
       }
-    } else if (OnTableAxis(*variable) &&
-               std::string(variable->GetBaseName()) == ageVariable->GetBaseName()) {
+    } else if (OnTableAxis(*variable) && std::string(variable->GetBaseName()) == ageVariable->GetBaseName()) {
       for (int32_t k = 0; k < ageVariable->GetNumFormats(); ++k) {
         const std::string values = ageVariable->GetFormat(k)->GetValue();
         if (values.find_first_of("-,") != std::string::npos && IsPartiallyContained(values.c_str(), *variable)) {
@@ -329,7 +328,8 @@ bool TRateDialog::CheckMatrixSize() {
                                  " cells per page.\n\nThe maximum allowed is " + LimitText(kMaxPageCells) + ".");
   }
   std::optional<std::pair<double, const char*>> largest;
-  for (const auto& [count, word] : {std::pair{rows, "rows"}, std::pair{columns, "columns"}, std::pair{pages, "pages"}}) {
+  for (const auto& [count, word] :
+       {std::pair{rows, "rows"}, std::pair{columns, "columns"}, std::pair{pages, "pages"}}) {
     if (count > kMaxDimension) {
       largest = std::pair{count, word};
     }
@@ -375,11 +375,10 @@ bool TRateDialog::CheckMergedVariables() {
                                    "population and non-population fields).\nTherefore it can not be used when "
                                    "producing the requested rates/trends.\n");
     }
-    if (!Ask(kTableTab, head +
-                            "can not be used with the \"Include Other Grouping\"\noption when producing the "
-                            "requested rates/trends.\nOrbalux can not determine populations or\nstandard "
-                            "populations for the \"other\" grouping.\nWould you like to run without the \"other\" "
-                            "grouping?")) {
+    if (!Ask(kTableTab, head + "can not be used with the \"Include Other Grouping\"\noption when producing the "
+                               "requested rates/trends.\nOrbalux can not determine populations or\nstandard "
+                               "populations for the \"other\" grouping.\nWould you like to run without the \"other\" "
+                               "grouping?")) {
       return false;
     }
     variable->SetAddOther(false);
@@ -390,8 +389,9 @@ bool TRateDialog::CheckMergedVariables() {
 bool TRateDialog::CheckHiding(bool mpsir) {
   const int32_t required = Database->GetSection().GetInt("FreqRateMinCases", 0);
   if (static_cast<int32_t>(Session.GetParameter(kMinCasesParameter)) < required) {
-    return Refuse(kOutputTab, "ALERT:\n\nFor this database, you must specify a number of cases for hiding statistics of " +
-                                  std::to_string(required) + " or greater.");
+    return Refuse(kOutputTab,
+                  "ALERT:\n\nFor this database, you must specify a number of cases for hiding statistics of " +
+                      std::to_string(required) + " or greater.");
   }
   if (Session.GetParameter(kUseMinPopulationParameter) != 0 && Session.GetParameter(kMinPopulationParameter) == 0) {
     return Refuse(kOutputTab,
@@ -514,8 +514,7 @@ bool TRateDialog::CheckPopulationVariables(TRateLists& lists, bool mpsir) {
   Session.SetParameter(kPopWarningParameter, 0);
   if (lists.warning.GetNumVariables() > 0 && lists.problem.GetNumVariables() == 0) {
     if (Report(lists.warning, this, "<F> <v>:",
-               "<b> not <a>population <v> and may cause misleading rates.\n\nWould you like to run anyway?",
-               2) != 1) {
+               "<b> not <a>population <v> and may cause misleading rates.\n\nWould you like to run anyway?", 2) != 1) {
       return false;
     }
     Session.SetParameter(kPopWarningParameter, 1);
@@ -570,11 +569,10 @@ bool TRateDialog::CheckRateRatios() {
                           "When the \"Include Rate Ratios\" option is used along with the\n\"Normal Method\", all "
                           "subsequent groupings must be contained in the first.\n");
   }
-  if (!Ask(-1, text +
-                   "Each subsequent grouping is compared to the first grouping\nwhen the \"Include Rate Ratios\" "
-                   "option is used.  The\nalgorithms for the confidence intervals and the significance\ntesting "
-                   "assume non-overlapping groups.  Please use caution\nwhen interpreting these results.\n\nWould "
-                   "you like to continue?")) {
+  if (!Ask(-1, text + "Each subsequent grouping is compared to the first grouping\nwhen the \"Include Rate Ratios\" "
+                      "option is used.  The\nalgorithms for the confidence intervals and the significance\ntesting "
+                      "assume non-overlapping groups.  Please use caution\nwhen interpreting these results.\n\nWould "
+                      "you like to continue?")) {
     return false;
   }
   Session.SetParameter(kRatioOverlapParameter, overlapKind);

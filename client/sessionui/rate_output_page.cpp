@@ -81,8 +81,9 @@ bool TRateOutputPage::SaveToSession() {
   TSession& session = *GetSession();
   session.SetParameter(kUseMinPopulationParameter, hidePopulation_.GetCheck() == BF_CHECKED ? 1 : 0);
   const std::string population = minPopulation_.GetText();
-  session.SetParameter(kMinPopulationParameter,
-                       static_cast<double>(ReadLeadingNumber(std::string_view(population).substr(0, kNumberTextLimit))));
+  session.SetParameter(
+      kMinPopulationParameter,
+      static_cast<double>(ReadLeadingNumber(std::string_view(population).substr(0, kNumberTextLimit))));
   const int selected = multiplier_.GetSelIndex();
   session.SetParameter(kCasesPerParameter,
                        selected >= 0 ? MultiplierValue(multiplier_.GetString(selected)) : kDefaultMultiplier);
@@ -159,20 +160,20 @@ void TRateOutputPage::EvSize(uint32_t sizeType, const TSize& size) {
   // The four rows keep their places from the template, moved as one below the title edit.
   const auto clientTop = [this](int id) {
     const TRect rect = ::GetWindowRect(GetDlgItem(GetHandle(), id));
-    TPoint corner(rect.left, rect.top);
+    TPoint corner{rect.left, rect.top};
     ScreenToClient(corner);
     return corner;
   };
   const TRect title = TitleEdit().GetWindowRect();
-  TPoint below(title.left, title.bottom);
+  TPoint below{title.left, title.bottom};
   ScreenToClient(below);
   const int shift = below.y + static_cast<int>(10 * ScreenScale) - clientTop(kMultiplierId).y;
   if (shift == 0) {
     return;
   }
-  for (const int id : {kMultiplierLabelId, kMultiplierId, kSetDefaultMultiplierId, kDecimalLabelId, kDecimalPlacesId,
-                       kSetDefaultId, kHideFewCasesId, kMinCasesId, kCasesLabelId, kHidePopulationId,
-                       kMinPopulationId}) {
+  for (const int id :
+       {kMultiplierLabelId, kMultiplierId, kSetDefaultMultiplierId, kDecimalLabelId, kDecimalPlacesId, kSetDefaultId,
+        kHideFewCasesId, kMinCasesId, kCasesLabelId, kHidePopulationId, kMinPopulationId}) {
     const TPoint corner = clientTop(id);
     MoveControl(id, corner.x, corner.y + shift);
   }

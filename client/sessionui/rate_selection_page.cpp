@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/sessionui/rate_dialog.h"
+#include "client/sessionui/standard_selections.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
@@ -15,7 +16,6 @@
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
-#include "library/core/qm_string_tokenizer.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
 #include "library/io/qm_ini_section.h"
@@ -40,19 +40,9 @@ constexpr const char* kFirstMatchTurnedOn =
     "working with the currently selected database,\nit is recommended that only one record per person is "
     "analyzed.\n";
 
-struct TStandardSelection {
-  int id;
-  uint32_t bit;
-  int32_t kind;
-  const char* variableKey;
-};
-
-constexpr std::array<TStandardSelection, 4> kStandardSelections = {{
-    {TRateSelectionPage::kMalignantId, TRateSelectionPage::kMalignantBit, 4, "Behavar"},
-    {TRateSelectionPage::kSexId, TRateSelectionPage::kSexBit, 6, "SexSelectVar"},
-    {TRateSelectionPage::kKnownAgeId, TRateSelectionPage::kKnownAgeBit, 7, "AgeSelectVar"},
-    {TRateSelectionPage::kLimitedUseId, TRateSelectionPage::kLimitedUseBit, 8, "PublicSelectVar"},
-}};
+// The boxes of the standard selections, in the order of kStandardSelections.
+constexpr std::array<int, 4> kStandardBoxes = {TRateSelectionPage::kMalignantId, TRateSelectionPage::kSexId,
+                                               TRateSelectionPage::kKnownAgeId, TRateSelectionPage::kLimitedUseId};
 
 // The hidden marks of every field, put back however the statement editor ends.
 class TKeepHiddenMarks {
@@ -132,7 +122,7 @@ bool TRateSelectionPage::LoadFromSession() {
     standardSelections_ |= kMalignantBit;
   }
   ShowStandardSelections();
-  if (DatabaseHasVariable(kStandardSelections[2].kind)) {
+  if (DatabaseHasVariable(kStandardSelections[kKnownAgeSelection].kind)) {
     standardSelections_ |= kKnownAgeBit;
   }
   const auto enabled = static_cast<uint32_t>(session.IntParameter(kEnabledParameter));
@@ -159,7 +149,6 @@ bool TRateSelectionPage::LoadFromSession() {
 bool TRateSelectionPage::SaveToSession() {
   try {
     TSession& session = *GetSession();
-    TObDatabase& database = *GetDatabase();
     session.RemoveAllSubsets();
     TVarCounter counter;
     bool stored = SaveSubset(age_, counter);
@@ -171,22 +160,15 @@ bool TRateSelectionPage::SaveToSession() {
     } else {
       session.SetParameter(kSelectionTypeParameter, kAllMatches);
     }
-    if ((standardSelections_ & kMalignantBit) != 0 && DatabaseHasVariable(kStandardSelections[0].kind)) {
+    const uint32_t offered = OfferedStandardSelections();
+    if ((standardSelections_ & offered & kMalignantBit) != 0) {
       session.SetParameter(kMalignantParameter, 1);
-    }
-    uint32_t offered = 0;
-    for (const TStandardSelection& selection : kStandardSelections) {
-      if (DatabaseHasVariable(selection.kind)) {
-        offered |= selection.bit;
-      }
     }
     session.SetParameter(kEnabledParameter, offered);
     session.SetParameter(kStandardParameter, standardSelections_ & offered);
-    for (const TStandardSelection& selection : kStandardSelections) {
-      if (static_cast<TCheckBox*>(ChildWithId(selection.id))->GetCheck() == BF_CHECKED) {
-        const QmString value = database.GetDatabaseKey(selection.variableKey, false);
-        const QmString name = QmStringTokenizer::GetToken(value.GetCString(), 0, "~");
-        database.CheckSummaryFiles(&session, name.GetCString());
+    for (size_t n = 0; n < kStandardBoxes.size(); ++n) {
+      if (static_cast<TCheckBox*>(ChildWithId(kStandardBoxes[n]))->GetCheck() == BF_CHECKED) {
+        CheckStandardSelectionSummaryFiles(n);
       }
     }
     return stored;
@@ -208,8 +190,9 @@ void TRateSelectionPage::ShowHelp() {
 }
 
 void TRateSelectionPage::ShowStandardSelections() {
-  for (const TStandardSelection& selection : kStandardSelections) {
-    auto& box = *static_cast<TCheckBox*>(ChildWithId(selection.id));
+  for (size_t n = 0; n < kStandardBoxes.size(); ++n) {
+    const TStandardSelection& selection = kStandardSelections[n];
+    auto& box = *static_cast<TCheckBox*>(ChildWithId(kStandardBoxes[n]));
     const bool offered = DatabaseHasVariable(selection.kind);
     if (selection.bit == kKnownAgeBit) {
       box.SetCheck(offered ? BF_CHECKED : BF_UNCHECKED);
@@ -284,9 +267,8 @@ void TRateSelectionPage::SetSearchCaptions() {
     MessageBox("ERROR:\n\nThe database must be selected before the selection.", "SetSearchCaptions",
                MB_OK | MB_ICONSTOP);
   } else {
-    for (uint16_t n = 0; n < database.GetNumVariables() &&
-                         (ageCategory.empty() || populationCategory.empty() || !otherField);
-         ++n) {
+    for (uint16_t n = 0;
+         n < database.GetNumVariables() && (ageCategory.empty() || populationCategory.empty() || !otherField); ++n) {
       const QmField& field = database.GetFieldByNumber(n);
       if ((field.GetFlags(false) & kFieldHidden) != 0) {
         continue;
@@ -325,8 +307,9 @@ bool TRateSelectionPage::VerifySelections() {
   try {
     TVarCounter counter;
     bool valid = true;
-    for (const auto& [subset, context] : {std::pair{&age_, "Age Selection"}, std::pair{&population_, "Pop/Case Selection"},
-                                          std::pair{&case_, "Case Selection"}}) {
+    for (const auto& [subset, context] :
+         {std::pair{&age_, "Age Selection"}, std::pair{&population_, "Pop/Case Selection"},
+          std::pair{&case_, "Case Selection"}}) {
       counter.SetContext(context);
       valid = subset->Verify(GetDatabase(), GetSession(), &counter, true) && valid;
     }
@@ -415,30 +398,20 @@ void TRateSelectionPage::ClearSelection(int buttonId) {
   UpdateClearButtons();
 }
 
-void TRateSelectionPage::ToggleStandardSelection(uint32_t bit, const char* key, const char* warningName) {
-  if ((standardSelections_ & bit) != 0) {
-    standardSelections_ &= ~bit;
-    ShowStandardSelectionNag(key, warningName, "Standard Selection");
-  } else {
-    standardSelections_ |= bit;
-  }
-  SetModified();
-}
-
 void TRateSelectionPage::CmMalignantBehavior() {
-  ToggleStandardSelection(kMalignantBit, "BehaVarNagText", "SelectMalignantOnly");
+  ToggleStandardSelection(standardSelections_, kMalignantSelection);
 }
 
 void TRateSelectionPage::CmMaleFemale() {
-  ToggleStandardSelection(kSexBit, "SexSelectVarNagText", "SelectOnlyMaleFemale");
+  ToggleStandardSelection(standardSelections_, kSexSelection);
 }
 
 void TRateSelectionPage::CmKnownAge() {
-  ToggleStandardSelection(kKnownAgeBit, "AgeSelectVarNagText", "SelectOnlyKnownAge");
+  ToggleStandardSelection(standardSelections_, kKnownAgeSelection);
 }
 
 void TRateSelectionPage::CmLimitedUse() {
-  ToggleStandardSelection(kLimitedUseBit, "PublicSelectVarNagText", "SelectOnlyPublicCases");
+  ToggleStandardSelection(standardSelections_, kLimitedUseSelection);
 }
 
 void TRateSelectionPage::EvSize(uint32_t sizeType, const TSize& size) {
@@ -452,7 +425,7 @@ void TRateSelectionPage::EvSize(uint32_t sizeType, const TSize& size) {
   const int v = LayoutMetrics.smallGap;
   const uint32_t flags = SWP_NOZORDER | SWP_NOACTIVATE;
   TRect group = standardGroup_.GetWindowRect();
-  TPoint below(group.left, group.bottom);
+  TPoint below{group.left, group.bottom};
   ScreenToClient(below);
   const int firstMatchHeight = firstMatch_.GetWindowRect().Height();
   const int captionHeight = ageCaption_.GetWindowRect().Height();
@@ -460,10 +433,10 @@ void TRateSelectionPage::EvSize(uint32_t sizeType, const TSize& size) {
   const int block = available / 3;
   const int right = size.cx - m - bw;
   int top = below.y + v;
-  const std::array<std::array<int, 4>, 3> blocks = {{{kAgeCaptionId, kAgeId, kEditAgeId, kClearAgeId},
-                                                     {kPopulationCaptionId, kPopulationId, kEditPopulationId,
-                                                      kClearPopulationId},
-                                                     {kCaseCaptionId, kCaseId, kEditCaseId, kClearCaseId}}};
+  const std::array<std::array<int, 4>, 3> blocks = {
+      {{kAgeCaptionId, kAgeId, kEditAgeId, kClearAgeId},
+       {kPopulationCaptionId, kPopulationId, kEditPopulationId, kClearPopulationId},
+       {kCaseCaptionId, kCaseId, kEditCaseId, kClearCaseId}}};
   for (const auto& ids : blocks) {
     ChildWithId(ids[0])->SetWindowPos(nullptr, m, top, right - 2 * m, captionHeight, flags);
     ChildWithId(ids[1])->SetWindowPos(nullptr, m, top + captionHeight, right - v - m,

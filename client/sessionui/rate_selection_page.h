@@ -72,7 +72,6 @@ class TRateSelectionPage : public TVELLPage {
   bool VerifySelections();
   void EditSelection(int buttonId);
   void ClearSelection(int buttonId);
-  void ToggleStandardSelection(uint32_t bit, const char* key, const char* warningName);
   // Whether a field name may be used in the statement of the button.
   bool FieldPasses(int buttonId, const char* name);
 

@@ -77,8 +77,7 @@ const TResponseTable& TRateStatisticPage::Table() {
        Command(kTrendsId, &P::CmStatisticChanged), Command(kAgeAdjustedTrendsId, &P::CmStatisticChanged),
        Command(kWeightedId, &P::CmTrendOptionChanged), Command(kNonWeightedId, &P::CmTrendOptionChanged),
        Command(kShowIntervalsId, &P::CmShowConfidenceIntervals), Command(kRateRatiosId, &P::CmIncludeRateRatios),
-       Command(kModifiedGammaId, &P::UpdateControls),
-       Notify(kStandardPopulationId, CBN_SELCHANGE, &P::SetModified),
+       Command(kModifiedGammaId, &P::UpdateControls), Notify(kStandardPopulationId, CBN_SELCHANGE, &P::SetModified),
        Notify(kAgeVariableId, CBN_SELCHANGE, &P::SetModified)});
   return table;
 }
@@ -87,10 +86,6 @@ bool TRateStatisticPage::EvInitDialog(HWND focus) {
   const bool result = TStatisticPage::EvInitDialog(focus);
   normalRatioIntervals_.ShowWindow(SW_HIDE);
   return result;
-}
-
-bool TRateStatisticPage::IsRateForSIR() const {
-  return TVELLPage::IsRateForSIR();
 }
 
 int32_t TRateStatisticPage::CheckedStatistic() const {
@@ -228,8 +223,8 @@ bool TRateStatisticPage::RegisterRateVariables() {
   TObDatabase& database = *GetDatabase();
   const TSession& session = *GetSession();
   bool registered = true;
-  for (const auto& [combo, type] : {std::pair{&ageVariable_, TSessionVar::kOriginalAge},
-                                    std::pair{&trendVariable_, TSessionVar::kOriginalTrend}}) {
+  for (const auto& [combo, type] :
+       {std::pair{&ageVariable_, TSessionVar::kOriginalAge}, std::pair{&trendVariable_, TSessionVar::kOriginalTrend}}) {
     const int selected = combo->GetSelIndex();
     if (selected >= 0) {
       registered = RegisterFirstOfType(database, session, type, combo->GetString(selected));

@@ -55,7 +55,6 @@ class TRateStatisticPage : public TStatisticPage {
   bool EvInitDialog(HWND focus) override;
 
  private:
-  bool IsRateForSIR() const;
   // The statistic of the checked radio button (1 to 4).
   int32_t CheckedStatistic() const;
   void CheckStatistic(int32_t statistic);

@@ -1,8 +1,8 @@
 #include "client/sessionui/rate_table_page.h"
 
+#include "client/sessionui/rate_statistic_page.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
-#include "client/sessionui/rate_statistic_page.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -72,7 +72,7 @@ void TRateTablePage::EvSize(uint32_t sizeType, const TSize& size) {
     return;
   }
   TRect tree = axes->GetWindowRect();
-  TPoint bottom(tree.left, tree.bottom);
+  TPoint bottom{tree.left, tree.bottom};
   ScreenToClient(bottom);
   const int bw = LayoutMetrics.buttonWidth;
   const int bh = LayoutMetrics.buttonHeight;

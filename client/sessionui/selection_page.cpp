@@ -4,15 +4,16 @@
 #include <string_view>
 #include <vector>
 
+#include "client/sessionui/standard_selections.h"
 #include "client/sessionui/vell_dialog.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/repeat_warning.h"
+#include "engine/catalog/hidden_fields_scope.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
-#include "library/core/qm_string_tokenizer.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/picture_validator.h"
@@ -62,27 +63,9 @@ constexpr const char* kFirstMatchTurnedOn =
     "working with the currently selected database,\nit is recommended that only one record per person is "
     "analyzed.\n";
 
-// One standard selection: its box, its bit, the database variable kind it needs, the database key of that
-// variable, and the database's warning shown when the user switches it off.
-struct TStandardSelection {
-  int id;
-  uint32_t bit;
-  int32_t kind;
-  const char* variableKey;
-  const char* nagKey;
-  const char* warningName;
-};
-
-constexpr std::array<TStandardSelection, 4> kStandardSelections = {{
-    {TSelectionPage::kMalignantId, TSelectionPage::kMalignantBit, 4, "Behavar", "BehaVarNagText",
-     "SelectMalignantOnly"},
-    {TSelectionPage::kSexId, TSelectionPage::kSexBit, 6, "SexSelectVar", "SexSelectVarNagText",
-     "SelectOnlyMaleFemale"},
-    {TSelectionPage::kKnownAgeId, TSelectionPage::kKnownAgeBit, 7, "AgeSelectVar", "AgeSelectVarNagText",
-     "SelectOnlyKnownAge"},
-    {TSelectionPage::kLimitedUseId, TSelectionPage::kLimitedUseBit, 8, "PublicSelectVar", "PublicSelectVarNagText",
-     "SelectOnlyPublicCases"},
-}};
+// The boxes of the standard selections, in the order of kStandardSelections.
+constexpr std::array<int, 4> kStandardBoxes = {TSelectionPage::kMalignantId, TSelectionPage::kSexId,
+                                               TSelectionPage::kKnownAgeId, TSelectionPage::kLimitedUseId};
 
 int32_t IntParameter(const TSession& session, int32_t index) {
   return static_cast<int32_t>(session.GetParameter(index));
@@ -98,21 +81,6 @@ int IndexOf(const std::array<int32_t, N>& codes, int32_t value) {
   }
   return -1;
 }
-
-// The hidden marks of the dictionary's fields put back however the statement editor ends.
-class TRestoreHiddenFields {
- public:
-  TRestoreHiddenFields(TObDatabase& database, const char* keyList, uint32_t mask) : database_(database) {
-    database_.HideFieldsSaved(saved_, mask, keyList, false);
-  }
-  ~TRestoreHiddenFields() { database_.RestoreHiddenFields(saved_, false); }
-  TRestoreHiddenFields(const TRestoreHiddenFields&) = delete;
-  TRestoreHiddenFields& operator=(const TRestoreHiddenFields&) = delete;
-
- private:
-  TObDatabase& database_;
-  std::vector<bool> saved_;
-};
 
 }  // namespace
 
@@ -242,19 +210,13 @@ bool TSelectionPage::LoadFromSession() {
 
 bool TSelectionPage::SaveToSession() {
   TSession& session = *GetSession();
-  TObDatabase& database = *GetDatabase();
   TVarCounter counter;
   bool stored = SaveSubset(main_, counter);
   stored = SaveSubset(person_, counter) && stored;
   const bool frequency = IsFrequency();
-  if ((standardSelections_ & kMalignantBit) != 0 && DatabaseHasVariable(kStandardSelections[0].kind)) {
+  const uint32_t offered = OfferedStandardSelections();
+  if ((standardSelections_ & offered & kMalignantBit) != 0) {
     session.SetParameter(frequency ? kFrequencyMalignantParameter : kListingMalignantParameter, 1);
-  }
-  uint32_t offered = 0;
-  for (const TStandardSelection& selection : kStandardSelections) {
-    if (DatabaseHasVariable(selection.kind)) {
-      offered |= selection.bit;
-    }
   }
   session.SetParameter(kEnabledParameter, offered);
   session.SetParameter(kStandardParameter, standardSelections_ & offered);
@@ -276,11 +238,9 @@ bool TSelectionPage::SaveToSession() {
     session.SetParameter(kSelectionTypeParameter,
                          firstMatch_.GetCheck() == BF_CHECKED ? kFirstMatchingRecord : kAllMatches);
     if (frequency) {
-      for (const TStandardSelection& selection : kStandardSelections) {
-        if (StandardBox(selection.id).GetCheck() == BF_CHECKED) {
-          const QmString value = database.GetDatabaseKey(selection.variableKey, false);
-          const QmString name = QmStringTokenizer::GetToken(value.GetCString(), 0, "~");
-          database.CheckSummaryFiles(&session, name.GetCString());
+      for (size_t n = 0; n < kStandardBoxes.size(); ++n) {
+        if (StandardBox(kStandardBoxes[n]).GetCheck() == BF_CHECKED) {
+          CheckStandardSelectionSummaryFiles(n);
         }
       }
     }
@@ -325,8 +285,9 @@ bool TSelectionPage::SelectsFirstMatchingRecord() const {
 }
 
 void TSelectionPage::ShowStandardSelections() {
-  for (const TStandardSelection& selection : kStandardSelections) {
-    TCheckBox& box = StandardBox(selection.id);
+  for (size_t n = 0; n < kStandardBoxes.size(); ++n) {
+    const TStandardSelection& selection = kStandardSelections[n];
+    TCheckBox& box = StandardBox(kStandardBoxes[n]);
     const bool offered = DatabaseHasVariable(selection.kind);
     box.SetCheck((standardSelections_ & selection.bit) != 0 && offered ? BF_CHECKED : BF_UNCHECKED);
     box.EnableWindow(offered);
@@ -374,7 +335,7 @@ void TSelectionPage::EditSelection(TObSubset& subset, const char* keyList, uint3
   try {
     // The editor may raise; the dictionary's hidden marks go back on every path, so that later conversions
     // do not refuse statements on the fields hidden for the editor.
-    const TRestoreHiddenFields restore(database, keyList, mask);
+    const THiddenFieldsScope restore(database, keyList, mask);
     if (subset.Edit()) {
       SetModified();
       UpdateControls();
@@ -406,30 +367,20 @@ void TSelectionPage::CmClearPerson() {
   ClearSelection(person_);
 }
 
-void TSelectionPage::ToggleStandardSelection(uint32_t bit, const char* key, const char* warningName) {
-  if ((standardSelections_ & bit) != 0) {
-    standardSelections_ &= ~bit;
-    ShowStandardSelectionNag(key, warningName, "Standard Selection");
-  } else {
-    standardSelections_ |= bit;
-  }
-  SetModified();
-}
-
 void TSelectionPage::CmMalignant() {
-  ToggleStandardSelection(kMalignantBit, "BehaVarNagText", "SelectMalignantOnly");
+  ToggleStandardSelection(standardSelections_, kMalignantSelection);
 }
 
 void TSelectionPage::CmSex() {
-  ToggleStandardSelection(kSexBit, "SexSelectVarNagText", "SelectOnlyMaleFemale");
+  ToggleStandardSelection(standardSelections_, kSexSelection);
 }
 
 void TSelectionPage::CmKnownAge() {
-  ToggleStandardSelection(kKnownAgeBit, "AgeSelectVarNagText", "SelectOnlyKnownAge");
+  ToggleStandardSelection(standardSelections_, kKnownAgeSelection);
 }
 
 void TSelectionPage::CmLimitedUse() {
-  ToggleStandardSelection(kLimitedUseBit, "PublicSelectVarNagText", "SelectOnlyPublicCases");
+  ToggleStandardSelection(standardSelections_, kLimitedUseSelection);
 }
 
 void TSelectionPage::CmNarrow() {

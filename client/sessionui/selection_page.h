@@ -84,7 +84,6 @@ class TSelectionPage : public TVELLPage {
   void VerifySelections();
   void EditSelection(TObSubset& subset, const char* keyList, uint32_t mask);
   void ClearSelection(TObSubset& subset);
-  void ToggleStandardSelection(uint32_t bit, const char* key, const char* warningName);
   TCheckBox& StandardBox(int id);
   // Whether the database asks for one record per person.
   bool SelectsFirstMatchingRecord() const;

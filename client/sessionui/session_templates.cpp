@@ -7,16 +7,14 @@
 
 void RegisterSessionTemplates() {
   // The tab strip fills the dialog; the static is never read.
-  // The dictionary and its variable editors until the dictionary's own windows come: OK and Cancel.
-  for (const auto& [name, caption] :
-       {std::pair{"DictionaryMainBox", "Dictionary"}, std::pair{"MergeVariableBox", "Merge Variable"}}) {
-    RegisterDialogTemplate(
-        {name,
-         caption,
-         {220, 60},
-         kDialogFont,
-         {{IDOK, kDefPushButton, "OK", {164, 8, 50, 14}}, {IDCANCEL, kPushButton, "Cancel", {164, 26, 50, 14}}}});
-  }
+  // The dictionary's stand-in, OK and Cancel, for programs without the dictionary layer (which registers its own
+  // template after this one).
+  RegisterDialogTemplate(
+      {"DictionaryMainBox",
+       "Dictionary",
+       {220, 60},
+       kDialogFont,
+       {{IDOK, kDefPushButton, "OK", {164, 8, 50, 14}}, {IDCANCEL, kPushButton, "Cancel", {164, 26, 50, 14}}}});
   RegisterDialogTemplate({"MissingDatabaseBox",
                           "Select Database",
                           {250, 180},
@@ -28,24 +26,24 @@ void RegisterSessionTemplates() {
                            {IDCANCEL, kPushButton, "Cancel", {156, 160, 40, 14}},
                            {9, kPushButton, "Help", {200, 160, 40, 14}}}});
   // The Output pages of the rate and frequency kinds: the controls their common base uses and the rate page's own.
-  RegisterDialogTemplate({"RateOutputBox",
-                          "",
-                          {300, 200},
-                          kDialogFont,
-                          {{100, kStatic, "&Title (Up to 5 lines)", {6, 6, 288, 10}},
-                           {101, kEdit | kMultiLine | kBorder | kVScroll, "", {6, 18, 288, 48}},
-                           {103, kStatic, "Display Rates as Cases Per:", {6, 76, 170, 10}},
-                           {102, kComboBox | kDropDownList | kVScroll, "", {180, 74, 70, 80}},
-                           {114, kPushButton, "&Set Default", {254, 74, 40, 14}},
-                           {106, kStatic, "Number of Decimal Places for Rates/Trends:", {6, 94, 170, 10}},
-                           {105, kComboBox | kDropDownList | kVScroll, "", {180, 92, 70, 100}},
-                           {113, kPushButton, "Set &Default", {254, 92, 40, 14}},
-                           {107, kCheckBox, "Hide Statistics When Fewer Than", {6, 112, 130, 10}},
-                           {108, kEdit | kBorder, "", {140, 110, 30, 12}},
-                           {109, kStatic, "Cases", {174, 112, 30, 10}},
-                           {110, kCheckBox, "Hide Statistics Based on a Population Count of Less Than",
-                            {6, 130, 220, 10}},
-                           {111, kEdit | kBorder, "", {228, 128, 40, 12}}}});
+  RegisterDialogTemplate(
+      {"RateOutputBox",
+       "",
+       {300, 200},
+       kDialogFont,
+       {{100, kStatic, "&Title (Up to 5 lines)", {6, 6, 288, 10}},
+        {101, kEdit | kMultiLine | kBorder | kVScroll, "", {6, 18, 288, 48}},
+        {103, kStatic, "Display Rates as Cases Per:", {6, 76, 170, 10}},
+        {102, kComboBox | kDropDownList | kVScroll, "", {180, 74, 70, 80}},
+        {114, kPushButton, "&Set Default", {254, 74, 40, 14}},
+        {106, kStatic, "Number of Decimal Places for Rates/Trends:", {6, 94, 170, 10}},
+        {105, kComboBox | kDropDownList | kVScroll, "", {180, 92, 70, 100}},
+        {113, kPushButton, "Set &Default", {254, 92, 40, 14}},
+        {107, kCheckBox, "Hide Statistics When Fewer Than", {6, 112, 130, 10}},
+        {108, kEdit | kBorder, "", {140, 110, 30, 12}},
+        {109, kStatic, "Cases", {174, 112, 30, 10}},
+        {110, kCheckBox, "Hide Statistics Based on a Population Count of Less Than", {6, 130, 220, 10}},
+        {111, kEdit | kBorder, "", {228, 128, 40, 12}}}});
   RegisterDialogTemplate({"FreqOutputBox",
                           "",
                           {300, 200},
@@ -69,7 +67,9 @@ void RegisterSessionTemplates() {
         {103, kRadioButton, "Rates (Age-Adjusted)", {12, 26, 86, 10}},
         {104, kRadioButton, "Trends (Crude)", {12, 38, 86, 10}},
         {105, kRadioButton, "Trends (Age-Adjusted)", {12, 50, 86, 10}},
-        {130, kStatic | kHidden, "Rates will be usable for Standardized Incidence Ratio (MP-SIR) analysis.",
+        {130,
+         kStatic | kHidden,
+         "Rates will be usable for Standardized Incidence Ratio (MP-SIR) analysis.",
          {6, 68, 96, 28}},
         {110, kGroupBox, "Parameters", {106, 2, 188, 76}},
         {117, kStatic, "P-Values:", {112, 16, 70, 10}},
@@ -193,22 +193,21 @@ void RegisterSessionTemplates() {
         {125, kCheckBox, "&Select Only the First Matching Record for Each Person", {6, 186, 180, 9}},
         {126, kStatic, "For every selected person, include", {6, 186, 90, 8}},
         {127, kComboBox | kDropDownList | kVScroll, "", {100, 184, 110, 50}}}});
-  RegisterDialogTemplate(
-      {"TableBox",
-       "",
-       {300, 200},
-       kDialogFont,
-       {{204, kStatic, "Display Variables", {6, 2, 100, 8}},
-        {205, kTreeView | kBorder | kShowSelAlways, "", {6, 12, 240, 84}},
-        {214, kPushButton, "Move &Up", {250, 12, 44, 12}},
-        {215, kPushButton, "Move &Down", {250, 26, 44, 12}},
-        {213, kPushButton, "Rem&ove", {250, 84, 44, 12}},
-        {208, kPushButton, "&Column", {250, 100, 44, 12}},
-        {207, kPushButton, "&Row", {250, 114, 44, 12}},
-        {206, kPushButton, "&Page", {250, 128, 44, 12}},
-        {200, kStatic, "Available Variables", {6, 100, 100, 8}},
-        {201, kTreeView | kBorder | kShowSelAlways, "", {6, 110, 240, 84}},
-        {212, kPushButton, "&Find...", {250, 182, 44, 12}}}});
+  RegisterDialogTemplate({"TableBox",
+                          "",
+                          {300, 200},
+                          kDialogFont,
+                          {{204, kStatic, "Display Variables", {6, 2, 100, 8}},
+                           {205, kTreeView | kBorder | kShowSelAlways, "", {6, 12, 240, 84}},
+                           {214, kPushButton, "Move &Up", {250, 12, 44, 12}},
+                           {215, kPushButton, "Move &Down", {250, 26, 44, 12}},
+                           {213, kPushButton, "Rem&ove", {250, 84, 44, 12}},
+                           {208, kPushButton, "&Column", {250, 100, 44, 12}},
+                           {207, kPushButton, "&Row", {250, 114, 44, 12}},
+                           {206, kPushButton, "&Page", {250, 128, 44, 12}},
+                           {200, kStatic, "Available Variables", {6, 100, 100, 8}},
+                           {201, kTreeView | kBorder | kShowSelAlways, "", {6, 110, 240, 84}},
+                           {212, kPushButton, "&Find...", {250, 182, 44, 12}}}});
   // The frequency session's Statistic page; the page places its controls itself.
   RegisterDialogTemplate(
       {"FreqStatisticBox",

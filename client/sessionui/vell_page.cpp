@@ -37,7 +37,9 @@ TStatisticPage* TVELLPage::GetStatisticPage() const {
   return SiblingPageAs<TStatisticPage>(*this, 1);
 }
 
-TRateDialog* TVELLPage::GetRateDialog() const { return DialogAs<TRateDialog>(*this); }
+TRateDialog* TVELLPage::GetRateDialog() const {
+  return DialogAs<TRateDialog>(*this);
+}
 
 TRateStatisticPage* TVELLPage::GetRateStatisticPage() const {
   return SiblingPageAs<TRateStatisticPage>(*this, TRateDialog::kStatisticTab);

@@ -142,6 +142,13 @@ class TVELLPage : public TPropertyPageImp {
   void SaveChildEditNumber(const TWindow& control, int32_t index) { SaveEditNumber(control.GetId(), index); }
   // The database key's warning ("message~second text"; nothing when empty) unless the user switched it off.
   void ShowStandardSelectionNag(const char* key, const char* warningName, const char* caption);
+  // Turns standard selection which (standard_selections.h) over in flags; switched off, the database's note about
+  // it shows. The page is marked changed.
+  void ToggleStandardSelection(uint32_t& flags, size_t which);
+  // The bits of the standard selections whose variables the database has.
+  uint32_t OfferedStandardSelections() const;
+  // The database's summary-file check for the variable of standard selection which.
+  void CheckStandardSelectionSummaryFiles(size_t which);
   // Moves the field selected in the tree, or every shown field of the selected category, into the list (with the
   // record type's prefix when recordType is above 0) unless there already; false when the list held maximum items
   // before a field could be added. Case-listing columns (maximum 250 or more) and event variables (a record type)

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "client/sessionui/standard_selections.h"
 #include "client/sessionui/vell_dialog.h"
 #include "client/sessionui/vell_page.h"
 #include "client/shell/control_helpers.h"
@@ -126,6 +127,34 @@ void TVELLPage::ShowStandardSelectionNag(const char* key, const char* warningNam
   const QmString message = QmStringTokenizer::GetToken(value.GetCString(), 0, "~") << "\n";
   const QmString second = QmStringTokenizer::GetToken(value.GetCString(), 1, "~");
   ShowRepeatWarning(this, warningName, caption, message.GetCString(), second.GetCString(), false);
+}
+
+void TVELLPage::ToggleStandardSelection(uint32_t& flags, size_t which) {
+  const TStandardSelection& selection = kStandardSelections[which];
+  if ((flags & selection.bit) != 0) {
+    flags &= ~selection.bit;
+    ShowStandardSelectionNag(selection.nagKey, selection.warningName, "Standard Selection");
+  } else {
+    flags |= selection.bit;
+  }
+  SetModified();
+}
+
+uint32_t TVELLPage::OfferedStandardSelections() const {
+  uint32_t offered = 0;
+  for (const TStandardSelection& selection : kStandardSelections) {
+    if (DatabaseHasVariable(selection.kind)) {
+      offered |= selection.bit;
+    }
+  }
+  return offered;
+}
+
+void TVELLPage::CheckStandardSelectionSummaryFiles(size_t which) {
+  TObDatabase& database = *GetDatabase();
+  const QmString value = database.GetDatabaseKey(kStandardSelections[which].variableKey, false);
+  const QmString name = QmStringTokenizer::GetToken(value.GetCString(), 0, "~");
+  database.CheckSummaryFiles(GetSession(), name.GetCString());
 }
 
 bool TVELLPage::AddListVariables(TListBox& list, TCategoryFldListBox& tree, int32_t maximum, int32_t recordType) {

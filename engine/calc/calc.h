@@ -204,8 +204,10 @@ class TCalc {
   // The group record sets of the merged variables among the n from the first, over the file's selection.
   void CreateFormatSets(const char* progressText, int16_t n, QmFile& file);
   // The same for the merged variables of a list of the calculation's own (such as a survival calculation's cohort
-  // variables), whatever the matrix variables are; one step done.
-  void CreateGroupSets(const char* progressText, std::span<TCalcVar* const> vars, QmFile& file);
+  // variables), whatever the matrix variables are; one step done. A group without a statement holds every record
+  // of the selection, or none when emptySelectsNothing.
+  void CreateGroupSets(const char* progressText, std::span<TCalcVar* const> vars, QmFile& file,
+                       bool emptySelectsNothing = false);
   void FreeMergedVarSets(int16_t n);
   // Step 2 of the record loop: each merged variable's row from its sets, its current value 0.
   void SetMergedVarOffsets(int32_t recordNumber, int16_t n);

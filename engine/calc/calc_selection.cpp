@@ -342,7 +342,8 @@ void TCalc::CreateFormatSets(const char* progressText, int16_t n, QmFile& file) 
 }
 QM_TRAIL("CreateFormatSets", kClassName)
 
-void TCalc::CreateGroupSets(const char* progressText, std::span<TCalcVar* const> vars, QmFile& file) try {
+void TCalc::CreateGroupSets(const char* progressText, std::span<TCalcVar* const> vars, QmFile& file,
+                            bool emptySelectsNothing) try {
   UpdateProgress(progressText, 0);
   int32_t total = 0;
   for (const TCalcVar* var : vars) {
@@ -364,6 +365,8 @@ void TCalc::CreateGroupSets(const char* progressText, std::span<TCalcVar* const>
       const char* statement = var.GetGroupStatement(group);
       if (*statement != '\0') {
         ObExecSimpleSearch(file, statement, nullptr, "", nullptr);
+      } else if (emptySelectsNothing) {
+        file.GetSystemSet().ClearAllRecords();
       }
       std::unique_ptr<QmSet> groupSet = file.GetSystemSet().Clone();
       if (other != nullptr && var.IsValidGroup(group)) {

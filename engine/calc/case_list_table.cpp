@@ -264,7 +264,7 @@ bool TCaseListTable::CreateTableFile(const char* information, uint32_t expectedR
   fields_.clear();
   fieldsFreed_ = true;
 
-  QmIO file(tableName_, kReadWrite | QM_IO_CREATE);
+  QmIO file(tableName_, kReadWrite | QM_IO_CREATE | QM_IO_TRUNCATE);
   withSession_ = session != nullptr;
   if (withSession_) {
     file.Write(kCaseListSignature, sizeof kCaseListSignature);

@@ -59,6 +59,7 @@ void SIRCalc::FreeAll() noexcept {
   resultMatrix_.reset();
   eventOwnOffsets_.clear();
   ptEventOffsets_.clear();
+  recordGroupOffsets_.clear();
   eventCalcVar_.reset();
   freqEventCalcVar_.reset();
   personIdValues_.clear();
@@ -153,8 +154,9 @@ void SIRCalc::ProcessCaseFiles() try {
     const QmSet* subset = i < static_cast<int16_t>(caseFileSubsets_.size()) ? caseFileSubsets_[static_cast<size_t>(i)].get()
                                                                             : nullptr;
     if (subset == nullptr) {
-      progress_->SetCurrentStep(
-          static_cast<int16_t>(progress_->GetCurrentStep() + 1 + (hasMergedVars_ ? 1 : 0)));
+      const int32_t groupSetSteps =
+          (hasMergedVars_ ? 1 : 0) + (eventCalcVar_ != nullptr ? 1 : 0) + (freqEventCalcVar_ != nullptr ? 1 : 0);
+      progress_->SetCurrentStep(static_cast<int16_t>(progress_->GetCurrentStep() + 1 + groupSetSteps));
       continue;
     }
     recordSource_->OpenFile(i);

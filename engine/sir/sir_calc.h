@@ -93,9 +93,10 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   // True when the current record's person key is the index record's.
   bool IsSamePerson() const noexcept;
   const SIRPersonInspection& GetInspection() const { return *inspection_; }
-  // The person's records as read, and the calculation variables' values at each (the value rows).
+  // The person's records as read, and the calculation variables' values at the record at position k (the value
+  // rows).
   const std::vector<SIRInspectedRecord>& GetPersonRecords() const noexcept { return personRecords_; }
-  const std::vector<std::vector<int32_t>>& GetValueRows() const noexcept { return valueRows_; }
+  const std::vector<int32_t>& GetValueRow(size_t k) const;
   const std::vector<int32_t>& GetIndexRateValues() const noexcept { return indexRateValues_; }
   // Adds the inspected person to the observed/expected cells (the person step of the observed/expected pass); the
   // death-certificate set may be null.
@@ -229,8 +230,15 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   void SetupFilters();
   void SetDimFactors();
   void SetupPTEventVarOffsets(TCalcVar& variable);
-  // Installs the event variable's own offset table, or the person-time table whose row 0 lists every group.
-  void InstallEventOffsets(bool personTime);
+  // The offset tables of the event variable in the table: its own, the person-time table whose row 0 lists every
+  // group, and the table whose row 0 lists the groups of one record of a merged event variable.
+  enum class EventTable { kOwn, kPersonTime, kRecordGroups };
+  void InstallEventOffsets(EventTable table);
+  // Gives the event variable in the table the groups of the person's record at position k: its own code's, or with
+  // a merged event variable those whose record sets hold the record.
+  void SetEventGroups(size_t k);
+  // Makes the event variable in the table Not an Event (its own table, the value of "Not an Event").
+  void SetNotAnEvent();
   void AddCalcVar(TSessionVar& variable, int16_t sessionIndex, int16_t& next);
 
   // sir_calc_person.cpp
@@ -244,6 +252,11 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   // sir_calc_oe_person.cpp
   void SetTimeValues(int32_t latency, int32_t age, int32_t year) noexcept;
   void CountZeroTimePerson(QmSet& alive, QmSet* deathCertificates);
+  // The group record sets of a merged event variable over the file's selection (nothing without a variable); a
+  // group without a statement holds no record. One step done.
+  void CreateEventFormatSets(TCalcVar* variable, const char* text, CBFFile& file);
+  // Deletes the group record sets of the merged table and event variables.
+  void FreeMergedSets();
   // The record sets of one pass over the open case file (the merged variables' group sets made first).
   struct PassSets {
     std::unique_ptr<QmSet> alive;
@@ -298,7 +311,8 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   // every group, so that person time reaches every event group).
   std::vector<int32_t> eventOwnOffsets_;
   std::vector<int32_t> ptEventOffsets_;
-  bool ptEventTableInstalled_ = false;
+  std::vector<int32_t> recordGroupOffsets_;
+  EventTable installedEventTable_ = EventTable::kOwn;
   std::vector<std::string> personIdVars_;
   // Page, row and column, then Alt Page, Alt Row and Alt Column.
   std::array<DimensionList, 3> dimensions_;
@@ -334,7 +348,9 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   SIRPersonTime personTime_;
   std::unique_ptr<SIRPersonInspection> inspection_;
   std::vector<SIRInspectedRecord> personRecords_;
+  // The value rows; rows past the person's records keep their room for the next persons.
   std::vector<std::vector<int32_t>> valueRows_;
+  size_t numValueRows_ = 0;
   std::vector<int32_t> indexRateValues_;
   // The window of adjacent records: the file it came from, its first record, its record count and bytes.
   const CBFFile* windowFile_ = nullptr;
@@ -342,6 +358,7 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   int32_t windowCount_ = 0;
   std::vector<uint8_t> windowBytes_;
   std::unique_ptr<QmFileRecord> personRecord_;
+  // The current person's segments without their leap days (historic compatibility).
   SIRSegmentList segments_;
   std::vector<int32_t> reachedCells_;
   std::vector<bool> recordEventFlags_;

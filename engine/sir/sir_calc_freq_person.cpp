@@ -30,7 +30,8 @@ constexpr int32_t kRecordCellMissing = 13;
 }  // namespace
 
 void SIRCalc::ProcessFreqMatrixAnalysis(int16_t files, int16_t file) try {
-  // A record that is no event takes the last value of "Selected Events", its "Not an Event" grouping.
+  // A record that is no event takes the last value of "Selected Events", its "Not an Event" grouping, in the
+  // variable's own offset table (a merged event variable's events install the groups of their records instead).
   const TSessionVar* selected = session_.GetVariable("Selected Events");
   notAnEvent_ = selected != nullptr ? selected->GetMaxValue() : 0;
   ProcessPersons(files, file, [this](QmSet& alive, QmSet* deathCertificates) { AddFreqPerson(alive, deathCertificates); });
@@ -62,7 +63,7 @@ void SIRCalc::SetFreqRecordValues(int32_t eventNumber) {
 
 void SIRCalc::SetIndexRecordIndicators(int32_t indexRecord) {
   for (const int16_t var : freqRecordIndicators_[0]) {
-    currentValues_[static_cast<size_t>(var)] = valueRows_.front()[static_cast<size_t>(var)];
+    currentValues_[static_cast<size_t>(var)] = GetValueRow(0)[static_cast<size_t>(var)];
   }
   for (const int16_t var : freqRecordIndicators_[1]) {
     vars_[static_cast<size_t>(var)]->SetMergedOffsets(indexRecord);
@@ -80,10 +81,14 @@ void SIRCalc::AddFreqPerson(QmSet& alive, QmSet* deathCertificates) try {
   const int32_t indexRecord = personRecords_.front().recordNumber;
   const bool eventVar = calculatedVarIndex_[kSelectedEvents] >= 0;
   if (Parameter(kCountIndexRecordOnly) != 0) {
-    currentValues_ = valueRows_.front();
+    currentValues_ = GetValueRow(0);
     SetMergedVarOffsets(indexRecord, n);
     if (!isSIRCalculation_ && eventVar) {
-      SetCalculatedValue(kSelectedEvents, person.GetPosition(0).event ? personRecords_.front().block[0] : notAnEvent_);
+      if (person.GetPosition(0).event) {
+        SetEventGroups(0);
+      } else {
+        SetNotAnEvent();
+      }
     }
     SetFreqRecordValues(0);
     ProcessFreqRecord();
@@ -97,7 +102,7 @@ void SIRCalc::AddFreqPerson(QmSet& alive, QmSet* deathCertificates) try {
       recordSource_->FillFields(*record);
       if (!IsSamePerson()) break;
       SetFreqRecordValues(0);
-      if (eventVar) SetCalculatedValue(kSelectedEvents, notAnEvent_);
+      if (eventVar) SetNotAnEvent();
       SetMergedVarOffsets(r, n);
       SetIndexRecordIndicators(indexRecord);
       ProcessFreqRecord();
@@ -115,10 +120,12 @@ void SIRCalc::AddFreqPerson(QmSet& alive, QmSet* deathCertificates) try {
     const bool ofInterest = event && events && eventNumber < kEventsOfInterest &&
                             eventsOfInterest_[static_cast<size_t>(eventNumber)] != 0;
     if (!ofInterest && !(others && !event)) continue;
-    currentValues_ = valueRows_.at(static_cast<size_t>(t));
+    currentValues_ = GetValueRow(static_cast<size_t>(t));
     SetMergedVarOffsets(indexRecord + t, n);
-    if (eventVar) {
-      SetCalculatedValue(kSelectedEvents, event ? personRecords_.at(static_cast<size_t>(t)).block[0] : notAnEvent_);
+    if (eventVar && event) {
+      SetEventGroups(static_cast<size_t>(t));
+    } else if (eventVar) {
+      SetNotAnEvent();
     }
     SetFreqRecordValues(event ? eventNumber : 0);
     SetIndexRecordIndicators(indexRecord);

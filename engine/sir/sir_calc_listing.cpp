@@ -310,7 +310,7 @@ void SIRCalc::ProcessCaseListingAnalysis(int16_t files, int16_t file) try {
       WriteCaseRecord(after, nullptr, false);
     }
   }
-  FreeMergedVarSets(numCalcVars_);
+  FreeMergedSets();
   UpdateProgress(text.c_str(), 100);
   progress_->AdvanceStep();
 }

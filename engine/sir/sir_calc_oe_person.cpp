@@ -38,11 +38,30 @@ void SIRCalc::SetTimeValues(int32_t latency, int32_t age, int32_t year) noexcept
   }
 }
 
-void SIRCalc::InstallEventOffsets(bool personTime) {
-  if (personTime == ptEventTableInstalled_) return;
+void SIRCalc::InstallEventOffsets(EventTable table) {
+  if (table == installedEventTable_ && table != EventTable::kRecordGroups) return;
   const auto event = static_cast<size_t>(calculatedVarIndex_[kSelectedEvents]);
-  vars_[event]->SetOffsetTable(personTime ? ptEventOffsets_ : eventOwnOffsets_);
-  ptEventTableInstalled_ = personTime;
+  vars_[event]->SetOffsetTable(table == EventTable::kOwn          ? eventOwnOffsets_
+                               : table == EventTable::kPersonTime ? ptEventOffsets_
+                                                                  : recordGroupOffsets_);
+  installedEventTable_ = table;
+}
+
+void SIRCalc::SetEventGroups(size_t k) {
+  const SIRInspectedRecord& record = personRecords_.at(k);
+  const auto event = static_cast<size_t>(calculatedVarIndex_[kSelectedEvents]);
+  if (!mergedEventVar_) {
+    currentValues_[event] = record.block[0];
+    return;
+  }
+  eventCalcVar_->GetMergedOffsets(record.recordNumber, recordGroupOffsets_.data());
+  InstallEventOffsets(EventTable::kRecordGroups);
+  currentValues_[event] = 0;
+}
+
+void SIRCalc::SetNotAnEvent() {
+  if (mergedEventVar_) InstallEventOffsets(EventTable::kOwn);
+  currentValues_[static_cast<size_t>(calculatedVarIndex_[kSelectedEvents])] = notAnEvent_;
 }
 
 void SIRCalc::CountZeroTimePerson(QmSet& alive, QmSet* deathCertificates) {
@@ -73,16 +92,16 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
   if (personYears == 0.0) CountZeroTimePerson(alive, deathCertificates);
   // The event variable in the table counts an event in the groups of its own code.
   const int16_t eventVar = calculatedVarIndex_[kSelectedEvents];
-  if (eventVar >= 0) InstallEventOffsets(false);
+  if (eventVar >= 0 && !mergedEventVar_) InstallEventOffsets(EventTable::kOwn);
   // Observed events, in the cells of their own latency, age and year.
   for (int32_t k = 0; k < person.GetNumExamined() && person.GetNumEvents() > 0; ++k) {
     const SIRExaminedPosition& position = person.GetPosition(k);
     if (!position.event) continue;
-    currentValues_ = valueRows_.at(static_cast<size_t>(k));
+    currentValues_ = GetValueRow(static_cast<size_t>(k));
     if (position.hasEventValues) {
       SetTimeValues(position.monthsSinceExposure, position.ageAtEventMonths, position.eventYearMonths);
     }
-    if (eventVar >= 0) currentValues_[static_cast<size_t>(eventVar)] = personRecords_.at(static_cast<size_t>(k)).block[0];
+    if (eventVar >= 0) SetEventGroups(static_cast<size_t>(k));
     SetMergedVarOffsets(indexRecord, n);
     const auto day = static_cast<uint32_t>(position.eventDay);
     QmTimestamp eventDate;
@@ -101,14 +120,14 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
     } while (NextCombination(n));
   }
   // Person time, from the index record's values at the start of person time.
-  currentValues_ = valueRows_.front();
+  currentValues_ = GetValueRow(0);
   const SIRInspectedRecord& index = personRecords_.front();
   SetTimeValues(personTime_.GetLatencyAtStart(), person.GetAgeAtStartMonths(),
                 index.block[3] * 12 + index.block[2] - 1);
   // Person time reaches every group of the event variable, each at the referent rate of its own event group.
   if (eventVar >= 0) {
     currentValues_[static_cast<size_t>(eventVar)] = 0;
-    InstallEventOffsets(true);
+    InstallEventOffsets(EventTable::kPersonTime);
   }
   const TCalcVar* eventCalcVar = eventVar >= 0 ? vars_[static_cast<size_t>(eventVar)].get() : nullptr;
   for (const int32_t cell : reachedCells_) seenThisPerson_[static_cast<size_t>(cell)] = 0;
@@ -126,14 +145,20 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
   };
   const double daysPerYear = dates_.GetDaysPerYear();
   if (personYears > 0.0) {
-    segments_ = ComputePersonCutPoints(person.GetAgeAtStartMonths());
-    if (dates_.IsHistoric()) SIRDates::RemoveLeapDays(segments_);
+    // The person's segments; a copy without the leap days under historic compatibility.
+    const SIRSegmentList* cut = &ComputePersonCutPoints(person.GetAgeAtStartMonths());
+    if (dates_.IsHistoric()) {
+      segments_ = *cut;
+      SIRDates::RemoveLeapDays(segments_);
+      cut = &segments_;
+    }
+    const SIRSegmentList& segments = *cut;
     const MPSIRRates& rates = *rates_;
     bool missed = false;
-    for (size_t s = 0; s < segments_.size(); ++s) {
-      const std::vector<int32_t>& segment = segments_[s];
+    for (size_t s = 0; s < segments.size(); ++s) {
+      const std::vector<int32_t>& segment = segments[s];
       int32_t days = segment[1] - segment[0];
-      if (dates_.IsHistoric() && s + 1 == segments_.size() && person.IsCensored()) ++days;
+      if (dates_.IsHistoric() && s + 1 == segments.size() && person.IsCensored()) ++days;
       rateValues_ = indexRateValues_;
       if (rates.GetAgeVarPos() >= 0) rateValues_[static_cast<size_t>(rates.GetAgeVarPos())] = segment[2];
       if (rates.GetYearVarPos() >= 0) rateValues_[static_cast<size_t>(rates.GetYearVarPos())] = segment[3];
@@ -190,13 +215,29 @@ void SIRCalc::ProcessOEMatrixAnalysis(int16_t files, int16_t file) try {
 }
 QM_TRAIL("ProcessOEMatrixAnalysis()", kClassName)
 
+void SIRCalc::CreateEventFormatSets(TCalcVar* variable, const char* text, CBFFile& file) try {
+  if (variable == nullptr) return;
+  TCalcVar* const vars[] = {variable};
+  CreateGroupSets(text, vars, file, true);
+}
+QM_TRAIL("CreateEventFormatSets()", kClassName)
+
+void SIRCalc::FreeMergedSets() {
+  for (TCalcVar* variable : {eventCalcVar_.get(), freqEventCalcVar_.get()}) {
+    if (variable != nullptr) variable->FreeMergedVarSets();
+  }
+  FreeMergedVarSets(numCalcVars_);
+}
+
 SIRCalc::PassSets SIRCalc::MakePassSets(CBFFile& data, const std::string& text, bool aliveThroughLink) {
   ResetRecordWindow();
   // The merged variables' groups over every record: a person's other records may lie outside the selection.
-  if (hasMergedVars_) {
+  if (hasMergedVars_ || eventCalcVar_ != nullptr || freqEventCalcVar_ != nullptr) {
     const std::unique_ptr<QmSet> kept = data.GetSystemSet().Clone();
     data.AllRecords();
     CreateFormatSets(text.c_str(), numCalcVars_, data);
+    CreateEventFormatSets(eventCalcVar_.get(), text.c_str(), data);
+    CreateEventFormatSets(freqEventCalcVar_.get(), text.c_str(), data);
     data.GetSystemSet().Copy(*kept);
     data.CheckSystemSet();
   }
@@ -226,8 +267,8 @@ void SIRCalc::ProcessPersons(int16_t files, int16_t file, const std::function<vo
       personStep(*sets.alive, sets.deathCertificates.get());
     }
   }
-  if (calculatedVarIndex_[kSelectedEvents] >= 0 && !ptEventOffsets_.empty()) InstallEventOffsets(false);
-  FreeMergedVarSets(numCalcVars_);
+  if (calculatedVarIndex_[kSelectedEvents] >= 0 && !ptEventOffsets_.empty()) InstallEventOffsets(EventTable::kOwn);
+  FreeMergedSets();
   UpdateProgress(text.c_str(), 100);
   progress_->AdvanceStep();
 }

@@ -1,6 +1,7 @@
 // SIRCalc: reading one person's records for the inspection.
 #include <algorithm>
 
+#include "engine/calc/calc_var.h"
 #include "engine/catalog/ob_calc_database.h"
 #include "engine/sir/sir_calc.h"
 #include "engine/sir/sir_calc_parameters.h"
@@ -58,7 +59,7 @@ const uint8_t* SIRCalc::WindowRecord(CBFFile& file, int32_t r) {
 
 void SIRCalc::ReadPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive) try {
   personRecords_.clear();
-  valueRows_.clear();
+  numValueRows_ = 0;
   const int32_t count = file.GetNumRecords();
   if (windowFile_ != &file || personRecord_ == nullptr) {
     ResetRecordWindow();
@@ -78,20 +79,38 @@ void SIRCalc::ReadPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, 
     std::copy_n(recordBlock_.begin(), SIRInspectedRecord::kSlots, person.block.begin());
     person.recordNumber = r;
     const bool inRateSet = rateEvents == nullptr || rateEvents->GetIsInSet(r);
-    const int32_t* selected = GetEventValueRow(recordBlock_[0]);
-    const int32_t* any = GetAllEventsRow(recordBlock_[0]);
-    person.selectedEvent = inRateSet && selected != nullptr && *selected != -1;
-    person.rateFileEvent = inRateSet && any != nullptr && *any != -1;
+    if (mergedEventVar_) {
+      // A merged event variable: an event is a record in a group's record set ("Selected Events" for the selected
+      // events, the event variable's own groups for every event of the rate file).
+      const auto inGroup = [r](const TCalcVar* variable) {
+        return variable != nullptr && variable->GetMergedGroup(r) >= 0;
+      };
+      person.selectedEvent = inRateSet && inGroup(eventCalcVar_.get());
+      person.rateFileEvent = inRateSet && inGroup(freqEventCalcVar_.get());
+    } else {
+      const int32_t* selected = GetEventValueRow(recordBlock_[0]);
+      const int32_t* any = GetAllEventsRow(recordBlock_[0]);
+      person.selectedEvent = inRateSet && selected != nullptr && *selected != -1;
+      person.rateFileEvent = inRateSet && any != nullptr && *any != -1;
+    }
     person.earlyExit = earlyExits != nullptr && earlyExits->GetIsInSet(r);
     person.alive = alive.GetIsInSet(r);
     personRecords_.push_back(person);
-    valueRows_.push_back(currentValues_);
+    if (numValueRows_ == valueRows_.size()) valueRows_.emplace_back();
+    valueRows_[numValueRows_++].assign(currentValues_.begin(), currentValues_.end());
   }
   // The index record's values in the slots again.
   record.SetRecordBuffer(WindowRecord(file, indexRecord));
   recordSource_->FillFields(record);
 }
 QM_TRAIL("ReadPerson()", kClassName)
+
+const std::vector<int32_t>& SIRCalc::GetValueRow(size_t k) const {
+  if (k >= numValueRows_) {
+    QmException::ThrowFormatted("The person has no record at position %zu", kClassName, k);
+  }
+  return valueRows_[k];
+}
 
 bool SIRCalc::InspectPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive) try {
   if (inspection_ == nullptr || recordSource_ == nullptr) {

@@ -373,6 +373,8 @@ void SIRCalc::SetupFreqCohortReference() try {
   SetupCellStrides();
   if (!IsRunning() || numCells_ <= 0) return;
   Allocate(countArray_, numCells_, "Could not allocate memory for Count or Denominator Array.");
+  const int16_t selected = calculatedVarIndex_[kSelectedEvents];
+  if (selected >= 0) SetupPTEventVarOffsets(*vars_[static_cast<size_t>(selected)]);
 }
 QM_TRAIL("SetupFreqCohortReference()", kClassName)
 
@@ -394,7 +396,18 @@ void SIRCalc::SetupPTEventVarOffsets(TCalcVar& variable) try {
     eventOwnOffsets_.swap(wider);
   }
   variable.SetOffsetTable(eventOwnOffsets_);
-  ptEventTableInstalled_ = false;
+  installedEventTable_ = EventTable::kOwn;
+  recordGroupOffsets_.clear();
+  if (mergedEventVar_ && eventCalcVar_ != nullptr) {
+    // A merged event variable's groups are those of "Selected Events": its offsets, at that variable's stride,
+    // become row 0 of the record-groups table.
+    if (eventCalcVar_->GetGroupCount() > variable.GetGroupCount()) {
+      QmException::ThrowFormatted("The merged event variable has %d groups, more than the %d of %s", kClassName,
+                                  eventCalcVar_->GetGroupCount(), variable.GetGroupCount(), variable.GetVarName());
+    }
+    eventCalcVar_->SetMultiplier(variable.GetMultiplier());
+    recordGroupOffsets_ = ptEventOffsets_;
+  }
 }
 QM_TRAIL("SetupPTEventVarOffsets()", kClassName)
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "library/core/qm_exception.h"
 
@@ -21,10 +22,10 @@ std::string DateDigits(int32_t day) {
   return std::string(date.GetText(), QmTimestamp::kDateLength);
 }
 
-// A result segment: low, high, the values of a (positions 2 on) at offset 2, those of b after firstWidth - 2.
-std::vector<int32_t> Piece(size_t width, size_t firstLength, int32_t low, int32_t high, const std::vector<int32_t>* a,
-                           const std::vector<int32_t>* b) {
-  std::vector<int32_t> piece(width, 0);
+// Fills a result segment: low, high, the values of a (positions 2 on) at offset 2, those of b after firstWidth - 2.
+void Piece(std::vector<int32_t>& piece, size_t width, size_t firstLength, int32_t low, int32_t high,
+           const std::vector<int32_t>* a, const std::vector<int32_t>* b) {
+  piece.assign(width, 0);
   piece[0] = low;
   piece[1] = high;
   if (a != nullptr) {
@@ -34,23 +35,39 @@ std::vector<int32_t> Piece(size_t width, size_t firstLength, int32_t low, int32_
     std::copy_n(b->begin() + 2, std::min(b->size(), width - firstLength + 2) - 2,
                 piece.begin() + static_cast<ptrdiff_t>(firstLength));
   }
-  return piece;
+}
+
+std::vector<int32_t>& NewSegment(SIRSegmentList& list, SIRSegmentPool* pool) {
+  return pool != nullptr ? pool->Append(list) : list.emplace_back();
 }
 
 }  // namespace
 
-void MergeCutPoints(SIRSegmentList& result, SIRSegmentList& first, SIRSegmentList& second) try {
+void SIRSegmentPool::Recycle(SIRSegmentList& list) {
+  for (std::vector<int32_t>& segment : list) spare_.push_back(std::move(segment));
+  list.clear();
+}
+
+std::vector<int32_t>& SIRSegmentPool::Append(SIRSegmentList& list) {
+  if (spare_.empty()) return list.emplace_back();
+  std::vector<int32_t>& segment = list.emplace_back(std::move(spare_.back()));
+  spare_.pop_back();
+  segment.clear();
+  return segment;
+}
+
+void MergeCutPoints(SIRSegmentList& result, SIRSegmentList& first, SIRSegmentList& second, SIRSegmentPool* pool) try {
   if (first.empty() || second.empty() || first[0].size() < 2 || second[0].size() < 2) {
     QmException::Throw("Error in merging cut points.  Problem:  an empty cut-point list", kRaisedBy);
   }
   const size_t firstLength = first[0].size();
   const size_t width = firstLength + second[0].size() - 2;
   if (IsEmptyList(second)) {
-    for (const auto& f : first) result.push_back(Piece(width, firstLength, f[0], f[1], &f, nullptr));
+    for (const auto& f : first) Piece(NewSegment(result, pool), width, firstLength, f[0], f[1], &f, nullptr);
     return;
   }
   if (IsEmptyList(first)) {
-    for (const auto& s : second) result.push_back(Piece(width, firstLength, s[0], s[1], nullptr, &s));
+    for (const auto& s : second) Piece(NewSegment(result, pool), width, firstLength, s[0], s[1], nullptr, &s);
     return;
   }
   size_t i = 0;
@@ -68,21 +85,19 @@ void MergeCutPoints(SIRSegmentList& result, SIRSegmentList& first, SIRSegmentLis
       QmException::ThrowFormatted("Vector Dates not matching:  Vector1 Low Date = %s  Vector2 Low Date = %s",
                                   kRaisedBy, DateDigits(f[0]).c_str(), DateDigits(s[0]).c_str());
     }
-    std::vector<int32_t> piece = Piece(width, firstLength, f[0], 0, &f, &s);
+    const int32_t low = f[0];
+    const int32_t high = static_cast<uint32_t>(f[1]) <= static_cast<uint32_t>(s[1]) ? f[1] : s[1];
+    Piece(NewSegment(result, pool), width, firstLength, low, high, &f, &s);
     if (static_cast<uint32_t>(f[1]) < static_cast<uint32_t>(s[1])) {
-      piece[1] = f[1];
       s[0] = f[1];
       ++i;
     } else if (f[1] == s[1]) {
-      piece[1] = f[1];
       ++i;
       ++j;
     } else {
-      piece[1] = s[1];
       f[0] = s[1];
       ++j;
     }
-    result.push_back(std::move(piece));
   }
   if (j < second.size()) {
     QmException::ThrowFormatted(

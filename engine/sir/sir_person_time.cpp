@@ -1,6 +1,5 @@
 #include "engine/sir/sir_person_time.h"
 
-#include "engine/sir/sir_cut_points.h"
 #include "library/core/qm_exception.h"
 
 namespace {
@@ -80,7 +79,7 @@ void SIRPersonTime::LatencySegments() {
     } else if (order == 0) {
       boundary_[kLatency] = groups.low[i + 1 < count ? i + 1 : i];
     }
-    list.push_back({SIRDayNumber(x), SIRDayNumber(y), groups.low[i]});
+    pool_.Append(list, {SIRDayNumber(x), SIRDayNumber(y), groups.low[i]});
     x = y;
   }
   if (list.empty()) RefusePerson("has a latency at the start above", kLatency);
@@ -108,7 +107,7 @@ void SIRPersonTime::YearSegments() {
     } else if (order == 0) {
       boundary_[kAttainedYear] = (groups.high[j + 1 < count ? j + 1 : j] - kYearBase) * kMonthsPerYear;
     }
-    list.push_back({SIRDayNumber(x), SIRDayNumber(y), (high - kYearBase) * kMonthsPerYear});
+    pool_.Append(list, {SIRDayNumber(x), SIRDayNumber(y), (high - kYearBase) * kMonthsPerYear});
     x = y;
     ++j;
   }
@@ -142,7 +141,7 @@ void SIRPersonTime::AgeSegments(const SIRDates& dates) {
     } else if (order == 0) {
       boundary_[kAttainedAge] = h * kMonthsPerYear + kMonthsPerYear;
     }
-    list.push_back({SIRDayNumber(x), SIRDayNumber(y), h * kMonthsPerYear});
+    pool_.Append(list, {SIRDayNumber(x), SIRDayNumber(y), h * kMonthsPerYear});
     if (a >= entries) a = entries - 1;
     x = y;
     if (SIRCompareDates(x, exitDate) < 0) g = groupOf(a);
@@ -150,43 +149,44 @@ void SIRPersonTime::AgeSegments(const SIRDates& dates) {
 }
 
 const SIRSegmentList& SIRPersonTime::ComputeCohortCutPoints(const SIRDates& dates) try {
-  cohort_.clear();
-  latencyAndAge_.clear();
+  pool_.Recycle(cohort_);
+  pool_.Recycle(latencyAndAge_);
   for (int32_t v = 0; v < 3; ++v) {
     boundary_[v] = -1;
-    lists_[v].clear();
-    if (!inTable_[v]) lists_[v].push_back({SIRDayNumber(startDate), SIRDayNumber(exitDate), 0});
+    pool_.Recycle(lists_[v]);
+    if (!inTable_[v]) pool_.Append(lists_[v], {SIRDayNumber(startDate), SIRDayNumber(exitDate), 0});
   }
   if (!inTable_[kLatency] && !inTable_[kAttainedAge] && !inTable_[kAttainedYear]) {
-    cohort_.push_back({SIRDayNumber(startDate), SIRDayNumber(exitDate), 0, 0, 0});
+    pool_.Append(cohort_, {SIRDayNumber(startDate), SIRDayNumber(exitDate), 0, 0, 0});
     return cohort_;
   }
   if (inTable_[kLatency]) LatencySegments();
   if (inTable_[kAttainedYear]) YearSegments();
   if (inTable_[kAttainedAge]) AgeSegments(dates);
   if (inTable_[kLatency] || inTable_[kAttainedAge]) {
-    MergeCutPoints(latencyAndAge_, lists_[kLatency], lists_[kAttainedAge]);
+    MergeCutPoints(latencyAndAge_, lists_[kLatency], lists_[kAttainedAge], &pool_);
   } else {
-    latencyAndAge_.push_back({0, 0, 0, 0});
+    pool_.Append(latencyAndAge_, {0, 0, 0, 0});
   }
-  MergeCutPoints(cohort_, latencyAndAge_, lists_[kAttainedYear]);
+  MergeCutPoints(cohort_, latencyAndAge_, lists_[kAttainedYear], &pool_);
   return cohort_;
 }
 QM_TRAIL("ComputeCohortCutPoints()", kClass)
 
 const SIRSegmentList& SIRPersonTime::ComputePersonCutPoints(const SIRDates& dates,
                                                             const SIRSegmentList& rateSegments) try {
-  final_.clear();
-  rates_ = rateSegments;
+  pool_.Recycle(final_);
+  pool_.Recycle(rates_);
+  for (const std::vector<int32_t>& segment : rateSegments) pool_.Append(rates_).assign(segment.begin(), segment.end());
   ComputeCohortCutPoints(dates);
-  MergeCutPoints(final_, rates_, cohort_);
+  MergeCutPoints(final_, rates_, cohort_, &pool_);
   if (boundary_[kLatency] >= 0 || boundary_[kAttainedAge] >= 0 || boundary_[kAttainedYear] >= 0) {
-    std::vector<int32_t> last = final_.back();
+    std::vector<int32_t>& last = pool_.Append(final_);
+    last = final_[final_.size() - 2];
     last[0] = last[1] = SIRDayNumber(exitDate);
     for (int32_t v = 0; v < 3; ++v) {
       if (boundary_[v] >= 0) last[5 + static_cast<size_t>(v)] = boundary_[v];
     }
-    final_.push_back(std::move(last));
   }
   return final_;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/sir/sir_cut_points.h"
 #include "engine/sir/sir_dates.h"
 #include "library/core/qm_timestamp.h"
 
@@ -83,4 +84,6 @@ class SIRPersonTime {
   SIRSegmentList cohort_;
   SIRSegmentList rates_;
   SIRSegmentList final_;
+  // The room of the lists' segments, kept from person to person.
+  SIRSegmentPool pool_;
 };

@@ -47,7 +47,8 @@ inline std::string FirstSessionDifference(const TSession& a, const TSession& b) 
             std::to_string(y.GetType()) + " " + y.GetPath());
     }
   }
-  if (check("subsets", std::to_string(a.GetNumSubsets(TSubset::kAny)), std::to_string(b.GetNumSubsets(TSubset::kAny)))) {
+  if (check("subsets", std::to_string(a.GetNumSubsets(TSubset::kAny)),
+            std::to_string(b.GetNumSubsets(TSubset::kAny)))) {
     for (int32_t n = 0; n < a.GetNumSubsets(TSubset::kAny); ++n) {
       const TSubset& x = *a.GetSubset(TSubset::kAny, n);
       const TSubset& y = *b.GetSubset(TSubset::kAny, n);
@@ -64,8 +65,8 @@ inline std::string FirstSessionDifference(const TSession& a, const TSession& b) 
     const TSessionVar& y = *b.GetVariables()[static_cast<size_t>(n)];
     const auto describe = [](const TSessionVar& v) {
       return std::string(v.GetName()) + " base " + v.GetBaseName() + " conversion " + v.GetConversion() +
-             " dimension " + std::to_string(v.GetDimension()) + "/" + std::to_string(v.GetDimensionLevel()) +
-             " type " + std::to_string(v.GetType()) + " origin " + std::to_string(v.GetOrigin()) + " record " +
+             " dimension " + std::to_string(v.GetDimension()) + "/" + std::to_string(v.GetDimensionLevel()) + " type " +
+             std::to_string(v.GetType()) + " origin " + std::to_string(v.GetOrigin()) + " record " +
              std::to_string(v.GetRecordType()) + " maximum " + std::to_string(v.GetMaxValue()) + " ungrouped " +
              std::to_string(v.GetUngrouped()) + " other " + std::to_string(v.GetAddOther()) + " groupings " +
              std::to_string(v.GetNumFormats());

@@ -270,10 +270,15 @@ void TWindowBridge::ClientEvent(QEvent* event, bool& consumed) {
 void TWindowBridge::Resend(QObject* watched, QEvent* event) {
   const std::unique_ptr<QEvent> copy(event->clone());
   passThrough_ = true;
+  // The widget's own handling may end the window, and this bridge with it (a double click that closes a dialog).
   struct TReset {
-    bool& flag;
-    ~TReset() { flag = false; }
-  } reset{passThrough_};
+    QPointer<TWindowBridge> bridge;
+    ~TReset() {
+      if (bridge != nullptr) {
+        bridge->passThrough_ = false;
+      }
+    }
+  } reset{this};
   QCoreApplication::sendEvent(watched, copy.get());
 }
 

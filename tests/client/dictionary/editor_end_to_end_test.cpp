@@ -3,10 +3,16 @@
 // definition written by hand would be; a fresh database over the folder (the next program run) offers it; a crude
 // rate session by sex and the new variable, run by the run-session program, gives the cells of the hand-written
 // definition and the cases and populations that make_age_group_counts.py counted from the generator's CSV copies
-// (tests/fixtures/dictionary/age_group_counts.txt).
+// (tests/fixtures/dictionary/age_group_counts.txt). Likewise a merged variable on sex and race made in the merged
+// editor, against make_merged_counts.py's counts (tests/fixtures/dictionary/merged_counts.txt), and again after its
+// export and import into another user folder's dictionary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -14,13 +20,20 @@
 
 #include "client/dictionary/dict_update.h"
 #include "client/dictionary/edit_variable_dialog.h"
+#include "client/dictionary/merge_dialog.h"
+#include "client/dictionary/search_dlg.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/user_var_export.h"
+#include "engine/catalog/user_var_import.h"
+#include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
+#include "library/formats/qm_format_dict.h"
 #include "library/formats/qm_format_line.h"
+#include "library/io/qm_ini_file.h"
 #include "library/io/qm_io.h"
 #include "platform/ui/application.h"
 #include "tests/apps/run_session/run_session_program.h"
@@ -60,8 +73,8 @@ Lines LinesOf(const QmFormat& format) {
   return lines;
 }
 
-// The sample crude-rate session with its race rows replaced by the variable's groupings.
-std::string RateSession(const std::string& folder, const char* file, const Lines& groupings) {
+// The sample crude-rate session with its race rows replaced by the variable.
+std::string RateSession(const std::string& folder, const char* file, const TSessionVar& variable) {
   TSession session;
   {
     QmIO stream((kSamples + "/crude-rates.vi").c_str(), QM_IO_READ);
@@ -73,16 +86,71 @@ std::string RateSession(const std::string& folder, const char* file, const Lines
       break;
     }
   }
+  session.AddVariable(variable);
+  const std::string path = folder + "/" + file;
+  EXPECT_TRUE(session.WriteFile(path.c_str()));
+  return path;
+}
+
+// The crude-rate session with the age variable's groupings.
+std::string RateSession(const std::string& folder, const char* file, const Lines& groupings) {
   TSessionVar variable("Age at Diagnosis", TSessionVar::kRow, 65535, TSessionVar::kPopulation);
   variable.SetName("Age Groups");
   variable.SetOrigin(TSessionVar::kUser);
   for (const auto& [value, label] : groupings) {
     variable.AddFormat(label.c_str(), value.c_str(), nullptr);
   }
-  session.AddVariable(variable);
-  const std::string path = folder + "/" + file;
-  EXPECT_TRUE(session.WriteFile(path.c_str()));
-  return path;
+  return RateSession(folder, file, variable);
+}
+
+// The crude-rate session with a merged variable of those groupings (value, name and statement as entered,
+// statement as converted; lines joined by "~").
+std::string MergedRateSession(const std::string& folder, const char* file, const char* name,
+                              const std::vector<std::array<std::string, 3>>& groupings) {
+  TSessionVar variable(name, TSessionVar::kRow, 0, TSessionVar::kPopulation);
+  variable.SetName(name);
+  variable.SetOrigin(TSessionVar::kMerged);
+  variable.SetAddOther(true);
+  for (const auto& [value, label, converted] : groupings) {
+    QmString raw(converted.c_str());
+    raw.Replace("~", "\r\n", true);
+    variable.AddFormat(label.c_str(), value.c_str(), raw);
+  }
+  return RateSession(folder, file, variable);
+}
+
+// The count and population columns of the cells, in cell order.
+std::pair<std::vector<double>, std::vector<double>> CountsOf(const std::string& made) {
+  std::pair<std::vector<double>, std::vector<double>> columns;
+  std::istringstream cells(made);
+  std::string page, row, column, value, flags;
+  while (cells >> page >> row >> column >> value >> flags) {
+    if (column == kCountColumn) {
+      columns.first.push_back(std::stod(value));
+    } else if (column == kPopulationColumn) {
+      columns.second.push_back(std::stod(value));
+    }
+  }
+  return columns;
+}
+
+// The reference table's cases and populations, in its order.
+std::pair<std::vector<double>, std::vector<double>> ReferenceCounts(const char* file) {
+  std::pair<std::vector<double>, std::vector<double>> columns;
+  std::ifstream table(file);
+  for (std::string line; std::getline(table, line);) {
+    if (!line.empty() && line[0] != '#') {
+      std::istringstream fields(line);
+      int sex = 0;
+      int group = 0;
+      double cases = 0;
+      double population = 0;
+      fields >> sex >> group >> cases >> population;
+      columns.first.push_back(cases);
+      columns.second.push_back(population);
+    }
+  }
+  return columns;
 }
 
 std::string Cells(const std::string& session, const std::string& folder) {
@@ -93,17 +161,26 @@ std::string Cells(const std::string& session, const std::string& folder) {
   return io_test::ReadAll(cells);
 }
 
-class EditorEndToEndTest : public EditorFixture {};
+class EditorEndToEndTest : public EditorFixture {
+ protected:
+  // A rate session's dialog over the sample database, opened, its user dictionary writable.
+  void OpenSamples() {
+    samples_.AddLocation((kSamples + "/database").c_str());
+    ASSERT_TRUE(samples_.VerifyDataLocations(nullptr, false));
+    owner_ = std::make_unique<TKindDialog>(host_.get(), &rates_, samples_, log, 1);
+    owner_->Create();
+    ASSERT_TRUE(owner_->Database->Open(*samples_.GetSectionByID(1, kDatabaseList), 0));
+    ASSERT_TRUE(owner_->Database->IsUserFileWritable());
+  }
+
+  TObData samples_;
+  const TSession rates_{1};
+  std::unique_ptr<TKindDialog> owner_;
+};
 
 TEST_F(EditorEndToEndTest, AVariableMadeInTheEditorIsSavedOfferedAndCountedLikeItsHandWrittenDefinition) {
-  TObData catalogue;
-  catalogue.AddLocation((kSamples + "/database").c_str());
-  ASSERT_TRUE(catalogue.VerifyDataLocations(nullptr, false));
-  const TSession rates(1);
-  TKindDialog owner(host_.get(), &rates, catalogue, log, 1);
-  owner.Create();
-  ASSERT_TRUE(owner.Database->Open(*catalogue.GetSectionByID(1, kDatabaseList), 0));
-  ASSERT_TRUE(owner.Database->IsUserFileWritable());
+  ASSERT_NO_FATAL_FAILURE(OpenSamples());
+  TKindDialog& owner = *owner_;
 
   // The age variable's labelled codes, and an all-values line so that ages can be typed too.
   QmFormat base = *owner.Database->GetFormat("Age at Diagnosis");
@@ -163,36 +240,134 @@ TEST_F(EditorEndToEndTest, AVariableMadeInTheEditorIsSavedOfferedAndCountedLikeI
   const std::string written = Cells(RateSession(folder.Path(), "written.vi", kHandWritten), folder.Path());
   ASSERT_FALSE(made.empty());
   EXPECT_EQ(made, written);
-  std::ifstream table(AGE_GROUP_TABLE);
-  std::vector<double> counts;
-  std::vector<double> populations;
-  for (std::string line; std::getline(table, line);) {
-    if (!line.empty() && line[0] != '#') {
-      std::istringstream fields(line);
-      int sex = 0;
-      int group = 0;
-      double cases = 0;
-      double population = 0;
-      fields >> sex >> group >> cases >> population;
-      counts.push_back(cases);
-      populations.push_back(population);
-    }
-  }
+  const auto [counts, populations] = ReferenceCounts(AGE_GROUP_TABLE);
   ASSERT_EQ(counts.size(), 6u);
   // Cell lines: page, row (sex by age group), column, value, flags; the count and population columns.
-  std::vector<double> madeCounts;
-  std::vector<double> madePopulations;
-  std::istringstream cells(made);
-  std::string page, row, column, value, flags;
-  while (cells >> page >> row >> column >> value >> flags) {
-    if (column == kCountColumn) {
-      madeCounts.push_back(std::stod(value));
-    } else if (column == kPopulationColumn) {
-      madePopulations.push_back(std::stod(value));
-    }
-  }
+  const auto [madeCounts, madePopulations] = CountsOf(made);
   EXPECT_EQ(madeCounts, counts) << made;
   EXPECT_EQ(madePopulations, populations) << made;
+}
+
+// The merged variable as a user would write it by hand: value, name and statement as entered, converted statement.
+const std::vector<std::array<std::string, 3>> kHandWrittenMerged = {
+    {"1", "White Males~{Demographics.Sex} = 'Male'~AND {Demographics.Race} = 'White'",
+     "{main.Sex} = 1~AND {main.Race} = 1"},
+    {"2", "Black Females~{Demographics.Sex} = 'Female'~AND {Demographics.Race} = 'Black'",
+     "{main.Sex} = 2~AND {main.Race} = 2"}};
+
+// The groupings of a merged variable of the database, as the session takes them.
+std::vector<std::array<std::string, 3>> MergedGroupings(TObDatabase& database, const char* name) {
+  std::vector<std::array<std::string, 3>> groupings;
+  const std::shared_ptr<QmFormat> format = database.GetFormat(name);
+  const std::shared_ptr<QmFormat> statements = database.GetMergedFormat(name);
+  EXPECT_NE(format, nullptr);
+  EXPECT_NE(statements, nullptr);
+  for (int32_t i = 0; format != nullptr && statements != nullptr && i < format->GetNumLines(); ++i) {
+    groupings.push_back({format->GetLine(i).GetValue(), format->GetLine(i).GetLabel(),
+                         i < statements->GetNumLines() ? statements->GetLine(i).GetLabel() : ""});
+  }
+  return groupings;
+}
+
+// A statement editor that takes the value of each variable in turn and confirms.
+void ChooseStatement(TScriptedModalHost& ui,
+                     const std::vector<std::pair<std::vector<std::string>, const char*>>& lines) {
+  ui.ExpectDialog("SEARCH", [lines](TDialogDriver& d) {
+    for (const auto& [path, value] : lines) {
+      d.ClickTreeItem(TSearchDlg::kTreeId, path);
+      const std::vector<std::string> items = d.GetItems(TSearchDlg::kValuesId);
+      const auto it = std::find(items.begin(), items.end(), value);
+      ASSERT_NE(it, items.end()) << value;
+      d.SelectItems(TSearchDlg::kValuesId, {static_cast<int>(it - items.begin())});
+    }
+    d.Click(TSearchDlg::kOkId);
+  });
+}
+
+TEST_F(EditorEndToEndTest, AMergedVariableMadeInTheEditorCountsLikeItsHandWrittenDefinitionAlsoAfterImport) {
+  io_test::TempDir folder;
+  const std::string first = folder.Path("first");
+  const std::string second = folder.Path("second");
+  std::filesystem::create_directories(first);
+  std::filesystem::create_directories(second);
+  // The user folder of the other tests comes back however this one ends.
+  struct TUserFolder {
+    QmString previous;
+    TUserFolder() { TPreferences().GetDataUser(previous, false); }
+    ~TUserFolder() { TPreferences().SetDataUser(previous.GetCString()); }
+  } restore;
+  ASSERT_TRUE(TPreferences().SetDataUser(first.c_str()));
+  ASSERT_NO_FATAL_FAILURE(OpenSamples());
+  TObData& catalogue = samples_;
+  TKindDialog& owner = *owner_;
+
+  QmFormat format;
+  QmFormat statements;
+  DictUpdateStruct request(format, statements);
+  request.Kind = DictUpdateStruct::kMerged;
+  ui.ExpectDialog("MergeVariableBox", [&](TDialogDriver& d) {
+    d.SetText(TMergeDialog::kNameId, "Sex and Race");
+    ChooseStatement(ui, {{{"Demographics", "Sex"}, "Male"}, {{"Demographics", "Race"}, "White"}});
+    d.Click(TMergeDialog::kAddId);
+    Pump();
+    d.TypeLabel(TMergeDialog::kMergedGroupingsId, "White Males");
+    Pump();
+    ChooseStatement(ui, {{{"Demographics", "Sex"}, "Female"}, {{"Demographics", "Race"}, "Black"}});
+    d.Click(TMergeDialog::kAddId);
+    Pump();
+    d.TypeLabel(TMergeDialog::kMergedGroupingsId, "Black Females");
+    Pump();
+    d.Click(TMergeDialog::kOtherId);
+    if (!d.IsChecked(TMergeDialog::kSaveId)) {
+      d.Click(TMergeDialog::kSaveId);
+    }
+    d.Click(IDOK);
+  });
+  ASSERT_EQ(TMergeDialog(nullptr, owner, request).Execute(), IDOK);
+  EXPECT_TRUE(ui.Done());
+  ASSERT_TRUE(owner.ApplyUserVariableChange(request));
+  owner.Database->Close();
+
+  // The next run over the dictionary offers it; its cells are those of the hand-written definition and of the
+  // reference counts.
+  ASSERT_TRUE(owner.Database->Open(*catalogue.GetSectionByID(1, kDatabaseList), 0));
+  const std::vector<std::array<std::string, 3>> offered = MergedGroupings(*owner.Database, "Sex and Race");
+  EXPECT_EQ(offered, kHandWrittenMerged);
+  const std::string made = Cells(MergedRateSession(folder.Path(), "made.vi", "Sex and Race", offered), folder.Path());
+  const std::string written =
+      Cells(MergedRateSession(folder.Path(), "written.vi", "Sex and Race", kHandWrittenMerged), folder.Path());
+  ASSERT_FALSE(made.empty());
+  EXPECT_EQ(made, written);
+  const auto [counts, populations] = ReferenceCounts(MERGED_TABLE);
+  const auto [madeCounts, madePopulations] = CountsOf(made);
+  EXPECT_EQ(madeCounts, counts) << made;
+  EXPECT_EQ(madePopulations, populations) << made;
+
+  // Exported, and imported into the dictionary of another user folder: the same cells there.
+  const std::string exported = folder.Path("sex-and-race.fmx");
+  QmFormatDict chosen(nullptr, false, 'I');
+  chosen.SetName(exported.c_str());
+  chosen.AddFormat(*owner.Database->GetFormat("Sex and Race"));
+  ASSERT_TRUE(ExportUserVariables(*owner.Database, chosen, exported.c_str(), nullptr));
+  owner.Database->Close();
+  ASSERT_TRUE(TPreferences().SetDataUser(second.c_str()));
+  ASSERT_TRUE(owner.Database->Open(*catalogue.GetSectionByID(1, kDatabaseList), 0));
+  ASSERT_EQ(owner.Database->GetFormat("Sex and Race"), nullptr);
+  QmFormatDict formats(exported.c_str(), true, 'I');
+  QmIniFile document(exported.c_str(), true, false, kCatalogIniOpenMode);
+  const TImportCheck check = CheckImportedVariables(document, formats, *owner.Database, TSession::kRate);
+  EXPECT_TRUE(check.rejected.empty());
+  ASSERT_EQ(check.accepted.size(), 1u);
+  UserVarStruct imported = check.accepted.front();
+  imported.saveToFile = true;
+  ASSERT_TRUE(owner.Database->UpdateUserVariable(nullptr, imported));
+  owner.Database->Close();
+  ASSERT_TRUE(owner.Database->Open(*catalogue.GetSectionByID(1, kDatabaseList), 0));
+  const std::vector<std::array<std::string, 3>> there = MergedGroupings(*owner.Database, "Sex and Race");
+  EXPECT_EQ(there, kHandWrittenMerged);
+  EXPECT_EQ(Cells(MergedRateSession(folder.Path(), "there.vi", "Sex and Race", there), folder.Path()), made);
+  owner.Database->Close();
+  owner.Destroy();
 }
 
 }  // namespace

@@ -23,11 +23,11 @@ namespace {
 using X = TUserVarExportDialog;
 
 constexpr const char* kImportFile =
-    "[Field Links]\r\nBad One=Nowhere\r\nNew One=Sex\r\nSex Diff=Sex\r\nSex Diff2=Sex\r\nSex Pair=Sex\r\n\r\n"
+    "[Field Links]\r\nBad One=Nowhere\r\nNew One=Sex\r\nSex & Diff=Sex\r\nSex & Diff2=Sex\r\nSex Pair=Sex\r\n\r\n"
     "[Format=Bad One]\r\n1=One\r\n\r\n"
     "[Format=New One]\r\n1-2=All\r\n\r\n"
-    "[Format=Sex Diff]\r\n1=Men\r\n\r\n"
-    "[Format=Sex Diff2]\r\n2=Women\r\n\r\n"
+    "[Format=Sex & Diff]\r\n1=Men\r\n\r\n"
+    "[Format=Sex & Diff2]\r\n2=Women\r\n\r\n"
     "[Format=Sex Pair]\r\n1-2=Both\r\n\r\n";
 
 class UserVarExchangeTest : public SessionFixture {
@@ -85,34 +85,34 @@ TEST_F(UserVarExchangeTest, NoToAllKeepsTheDifferingVariablesAndStillAddsNewOnes
   TTestSessionWindow& window = SessionWindow();
   TObDatabase& database = *window.Dialog().Database;
   AddRegrouping(database, "Sex Pair", "Sex", {{"1-2", "Both"}});
-  AddRegrouping(database, "Sex Diff", "Sex", {{"1", "Male"}});
-  AddRegrouping(database, "Sex Diff2", "Sex", {{"2", "Female"}});
+  AddRegrouping(database, "Sex & Diff", "Sex", {{"1", "Male"}});
+  AddRegrouping(database, "Sex & Diff2", "Sex", {{"2", "Female"}});
   ExpectImportDialog(File(), false);
-  ExpectQuestion("Sex Diff", kRepeatNoToAll);
+  ExpectQuestion("Sex & Diff", kRepeatNoToAll);
   ExpectRejectedBadOne();
   EXPECT_TRUE(ImportUserVariableFile(nullptr, window.Dialog()));
   EXPECT_TRUE(ui.Done()) << "the identical Sex Pair asks nothing";
   EXPECT_EQ(Label(database, "New One"), "All");
-  EXPECT_EQ(Label(database, "Sex Diff"), "Male");
-  EXPECT_EQ(Label(database, "Sex Diff2"), "Female");
+  EXPECT_EQ(Label(database, "Sex & Diff"), "Male");
+  EXPECT_EQ(Label(database, "Sex & Diff2"), "Female");
   EXPECT_EQ(Label(database, "Bad One"), "(none)");
 }
 
 TEST_F(UserVarExchangeTest, YesToAllReplacesEveryDifferingVariableSavedToTheDictionary) {
   TTestSessionWindow& window = SessionWindow();
   TObDatabase& database = *window.Dialog().Database;
-  AddRegrouping(database, "Sex Diff", "Sex", {{"1", "Male"}});
-  AddRegrouping(database, "Sex Diff2", "Sex", {{"2", "Female"}});
+  AddRegrouping(database, "Sex & Diff", "Sex", {{"1", "Male"}});
+  AddRegrouping(database, "Sex & Diff2", "Sex", {{"2", "Female"}});
   ExpectImportDialog(File(), true);
-  ExpectQuestion("Sex Diff", kRepeatYesToAll);
+  ExpectQuestion("Sex & Diff", kRepeatYesToAll);
   ExpectRejectedBadOne();
   EXPECT_TRUE(ImportUserVariableFile(nullptr, window.Dialog()));
   EXPECT_TRUE(ui.Done());
-  EXPECT_EQ(Label(database, "Sex Diff"), "Men");
-  EXPECT_EQ(Label(database, "Sex Diff2"), "Women");
+  EXPECT_EQ(Label(database, "Sex & Diff"), "Men");
+  EXPECT_EQ(Label(database, "Sex & Diff2"), "Women");
   EXPECT_EQ(Label(database, "Sex Pair"), "Both");
   const std::string saved = io_test::ReadAll(database.GetUserFormatDict().GetName());
-  EXPECT_NE(saved.find("[Format=Sex Diff]\r\n1=Men\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("[Format=Sex & Diff]\r\n1=Men\r\n"), std::string::npos) << saved;
 }
 
 TEST_F(UserVarExchangeTest, ExportWritesTheChosenVariablesAndCancelWritesNothing) {

@@ -41,8 +41,7 @@ TSessionVar Sized(const std::string& name, int32_t dimension, int32_t count) {
 
 // A session variable of the groupings given as value texts.
 TSessionVar Grouped(const std::string& name, const std::string& base, int32_t dimension,
-                    const std::vector<std::string>& values, int32_t origin = TSessionVar::kBase,
-                    int32_t maximum = 0) {
+                    const std::vector<std::string>& values, int32_t origin = TSessionVar::kBase, int32_t maximum = 0) {
   TSessionVar variable(base.c_str(), dimension, maximum, TSessionVar::kNotSpecified);
   variable.SetName(name.c_str());
   variable.SetOrigin(origin);
@@ -114,9 +113,9 @@ TEST_F(RateChecksTest, TheMatrixSizeLimitsLetTheirLimitPassAndRefuseOneMore) {
   for (const Case& c : cases) {
     TRateDialog& dialog = Dialog(3);
     int n = 0;
-    for (const auto& [counts, dimension] : {std::pair{&c.rows, TSessionVar::kRow},
-                                            std::pair{&c.columns, TSessionVar::kColumn},
-                                            std::pair{&c.pages, TSessionVar::kPage}}) {
+    for (const auto& [counts, dimension] :
+         {std::pair{&c.rows, TSessionVar::kRow}, std::pair{&c.columns, TSessionVar::kColumn},
+          std::pair{&c.pages, TSessionVar::kPage}}) {
       for (const int32_t count : *counts) {
         dialog.Session.AddVariable(Sized("V" + std::to_string(n++), dimension, count));
       }
@@ -135,15 +134,17 @@ TEST_F(RateChecksTest, TheMatrixSizeLimitsLetTheirLimitPassAndRefuseOneMore) {
 
 TEST_F(RateChecksTest, AgeAdjustmentRefusesASecondAgeFieldBeforeTheMergedCheck) {
   TRateDialog& dialog = Dialog(2);
-  AddMerged(*dialog.Database, "Age Merge", {{"Young", "{Age at Diagnosis} = 0-40"}, {"Old", "{Age at Diagnosis} = 41-120"}});
+  AddMerged(*dialog.Database, "Age Merge",
+            {{"Young", "{Age at Diagnosis} = 0-40"}, {"Old", "{Age at Diagnosis} = 41-120"}});
   dialog.Session.AddVariable(Grouped(kAge, kAge, TSessionVar::kRow, {"0-40", "41-120"}));
   // Its NOT across field kinds would refuse in the merged check.
   dialog.Session.AddVariable(Merged("Age Merge", TSessionVar::kColumn,
                                     {{"Young", "{main.Age at Diagnosis} != 1\r\nAND {main.Primary Site} = 1\r\n"},
                                      {"Old", "{main.Primary Site} = 2\r\n"}}));
-  ui.ExpectBox("ALERT:\n\nInvalid combination of age variables.  You can not have more\nthan one age variable when "
-               "producing age-adjusted rates/trends.",
-               "Execute")
+  ui.ExpectBox(
+        "ALERT:\n\nInvalid combination of age variables.  You can not have more\nthan one age variable when "
+        "producing age-adjusted rates/trends.",
+        "Execute")
       .WithType(kAlert)
       .Answer(IDOK);
   EXPECT_FALSE(dialog.VerifySession());
@@ -151,13 +152,14 @@ TEST_F(RateChecksTest, AgeAdjustmentRefusesASecondAgeFieldBeforeTheMergedCheck) 
 
   // Crude rates count no age fields: the merged check refuses the NOT across field kinds.
   TRateDialog& crude = Dialog(1);
-  crude.Session.AddVariable(Merged("Mixed", TSessionVar::kRow,
-                                   {{"One", "{main.Sex} != 1\r\nAND {main.Primary Site} = 1\r\n"},
-                                    {"Two", "{main.Primary Site} = 2\r\n"}}));
-  ui.ExpectBox("ALERT:\n\nThe following merged variable:\n\nMixed\n\nuses the \"NOT\" operator in a grouping that has "
-               "fields\nof different types (e.g. population and non-population fields).\nTherefore it can not be used "
-               "when producing the requested rates/trends.\n",
-               "Execute")
+  crude.Session.AddVariable(
+      Merged("Mixed", TSessionVar::kRow,
+             {{"One", "{main.Sex} != 1\r\nAND {main.Primary Site} = 1\r\n"}, {"Two", "{main.Primary Site} = 2\r\n"}}));
+  ui.ExpectBox(
+        "ALERT:\n\nThe following merged variable:\n\nMixed\n\nuses the \"NOT\" operator in a grouping that has "
+        "fields\nof different types (e.g. population and non-population fields).\nTherefore it can not be used "
+        "when producing the requested rates/trends.\n",
+        "Execute")
       .WithType(kAlert)
       .Answer(IDOK);
   EXPECT_FALSE(crude.VerifySession());
@@ -171,8 +173,8 @@ TEST_F(RateChecksTest, TheOtherGroupingOfAMergedVariableIsDroppedOnYes) {
       "populations for the \"other\" grouping.\nWould you like to run without the \"other\" grouping?";
   for (const int answer : {IDYES, IDNO}) {
     TRateDialog& dialog = Dialog(1);
-    TSessionVar others = Merged("Others", TSessionVar::kRow,
-                                {{"One", "{main.Primary Site} != 1\r\n"}, {"Two", "{main.Sex} = 2\r\n"}});
+    TSessionVar others =
+        Merged("Others", TSessionVar::kRow, {{"One", "{main.Primary Site} != 1\r\n"}, {"Two", "{main.Sex} = 2\r\n"}});
     others.SetAddOther(true);
     dialog.Session.AddVariable(others);
     ui.ExpectBox(question, "Execute").WithType(kQuestion).Answer(answer);
@@ -223,8 +225,7 @@ TEST_F(RateChecksTest, HiddenStatisticsFollowTheDatabaseMinimumAndTheMinimumPopu
 }
 
 TEST_F(RateChecksTest, AVariableOfOneGroupingIsAskedAbout) {
-  const std::string question =
-      "ALERT:\n\nThe following variable has only one grouping defined:\n\n\tSex\n\nContinue?";
+  const std::string question = "ALERT:\n\nThe following variable has only one grouping defined:\n\n\tSex\n\nContinue?";
   for (const int answer : {IDYES, IDNO}) {
     TRateDialog& dialog = Dialog(1);
     dialog.Session.AddVariable(Grouped("Sex", "Sex", TSessionVar::kRow, {"1"}));
@@ -244,12 +245,14 @@ TEST_F(RateChecksTest, APartialAgeGroupingOrAMergedAgeVariableRefusesAUserAgeAdj
     std::string refusal;
   };
   const std::vector<Case> cases = {
-      {false, {"0-2", "3-9"},
+      {false,
+       {"0-2", "3-9"},
        "ALERT:\n\nInvalid combination of age variables.  A grouping\ndefined in the table variable:\n\nAge "
        "Split\n\ncontains partial grouping(s) defined in the\nage-adjusting variable."},
       {false, {"0-4", "5-9"}, ""},
       {false, {"0-9"}, ""},
-      {true, {},
+      {true,
+       {},
        "ALERT:\n\nInvalid combination of age variables.  The merged\ntable variable:\n\nAge Merge\n\ncontains the age "
        "variable.\nYou can not use a merged age variable when\nusing a user-defined age-adjusting variable."},
   };
@@ -259,10 +262,11 @@ TEST_F(RateChecksTest, APartialAgeGroupingOrAMergedAgeVariableRefusesAUserAgeAdj
     adjusting.SetType(TSessionVar::kOriginalAge);
     dialog.Session.AddVariable(adjusting);
     if (c.merged) {
-      AddMerged(*dialog.Database, "Age Merge", {{"Young", "{Age at Diagnosis} = 0-40"}, {"Old", "{Age at Diagnosis} = 41-120"}});
-      dialog.Session.AddVariable(Merged("Age Merge", TSessionVar::kRow,
-                                        {{"Young", "{main.Age at Diagnosis} = 0-40\r\n"},
-                                         {"Old", "{main.Age at Diagnosis} = 41-120\r\n"}}));
+      AddMerged(*dialog.Database, "Age Merge",
+                {{"Young", "{Age at Diagnosis} = 0-40"}, {"Old", "{Age at Diagnosis} = 41-120"}});
+      dialog.Session.AddVariable(
+          Merged("Age Merge", TSessionVar::kRow,
+                 {{"Young", "{main.Age at Diagnosis} = 0-40\r\n"}, {"Old", "{main.Age at Diagnosis} = 41-120\r\n"}}));
     } else {
       TSessionVar split = Grouped("Age Split", kAge, TSessionVar::kRow, c.table);
       split.AddFormat("extra", "10-20", "extra");
@@ -328,8 +332,9 @@ TEST_F(RateChecksTest, ProblemVariablesRefuseTrendsAndAskForRatesWarningsAskOnly
 }
 
 TEST_F(RateChecksTest, RateRatiosOnOverlappingGroupingsAskOrRefuse) {
-  const std::string overlap = "ALERT:\n\nThe first grouping of the last row variable:\n\nSpan\n\noverlaps with one or more "
-                              "of it's subsequent groupings.\nAll subsequent groupings are";
+  const std::string overlap =
+      "ALERT:\n\nThe first grouping of the last row variable:\n\nSpan\n\noverlaps with one or more "
+      "of it's subsequent groupings.\nAll subsequent groupings are";
   const std::string caution =
       "Each subsequent grouping is compared to the first grouping\nwhen the \"Include Rate Ratios\" option is used.  "
       "The\nalgorithms for the confidence intervals and the significance\ntesting assume non-overlapping groups.  "
@@ -345,14 +350,21 @@ TEST_F(RateChecksTest, RateRatiosOnOverlappingGroupingsAskOrRefuse) {
     bool passes;
   };
   const std::vector<Case> cases = {
-      {{"0-4", "0-1", "2-4"}, false, overlap + " fully contained in the first grouping.\n\n" + caution, kQuestion, true},
+      {{"0-4", "0-1", "2-4"},
+       false,
+       overlap + " fully contained in the first grouping.\n\n" + caution,
+       kQuestion,
+       true},
       {{"0-4", "0-1", "2-4"}, true, overlap + " fully contained in the first grouping.\n\n" + caution, kQuestion, true},
       {{"0-4", "3-6"}, true, overlap + " not fully contained in the first grouping.\n\n" + normal, kAlert, false},
       {{"0-4", "3-6"}, false, overlap + " not fully contained in the first grouping.\n\n" + caution, kQuestion, true},
-      {{"0-1", "2-4"}, true,
+      {{"0-1", "2-4"},
+       true,
        "ALERT:\n\nThe first grouping of the last row variable:\n\nSpan\n\ndoes not contain all of it's subsequent "
-       "groupings.\n\n" + normal,
-       kAlert, false},
+       "groupings.\n\n" +
+           normal,
+       kAlert,
+       false},
       {{"0-1", "2-4"}, false, "", 0, true},
   };
   for (const Case& c : cases) {
@@ -371,9 +383,10 @@ TEST_F(RateChecksTest, RateRatiosOnOverlappingGroupingsAskOrRefuse) {
   // Without a row variable the ratios can only be dropped.
   TRateDialog& dialog = Dialog(1);
   dialog.Session.SetParameter(41, 1);
-  ui.ExpectBox("ALERT:\n\nYou have requested:\n\n\"Include Rate Ratios on the Last Row Variable Groupings\".\n\nThere "
-               "are no row variables.  Would you like to run anyway\n(without producing rate ratios)?",
-               "Execute")
+  ui.ExpectBox(
+        "ALERT:\n\nYou have requested:\n\n\"Include Rate Ratios on the Last Row Variable Groupings\".\n\nThere "
+        "are no row variables.  Would you like to run anyway\n(without producing rate ratios)?",
+        "Execute")
       .WithType(kQuestion)
       .Answer(IDYES);
   EXPECT_TRUE(dialog.VerifySession());
@@ -424,9 +437,10 @@ TEST_F(RateMpSirChecksTest, AReferentFieldOfTheCaseSelectionRefusesOnlyInThisMod
     AddAgeAndYear(dialog.Session);
     dialog.Session.AddVariable(Grouped("Stage", "Stage", TSessionVar::kRow, {"1", "2"}));
     if (mpsir) {
-      ui.ExpectBox("ALERT:\n\nThe following variable:\n\nPrimary Site <Selection tab>\n\nis based on a population "
-                   "variable that can change for a person\nand can not be used when producing MP-SIR compatible rates.",
-                   "Execute")
+      ui.ExpectBox(
+            "ALERT:\n\nThe following variable:\n\nPrimary Site <Selection tab>\n\nis based on a population "
+            "variable that can change for a person\nand can not be used when producing MP-SIR compatible rates.",
+            "Execute")
           .WithType(kAlert)
           .Answer(IDOK);
     }
@@ -456,7 +470,9 @@ TEST_F(RateMpSirChecksTest, TheModesRulesRefuseOrAskInTurn) {
        },
        "ALERT:\n\nWhen producing MP-SIR compatible rates,\nyou can not hide any statistics.", kAlert, 0},
       {"neither age nor year",
-       [&](TSession& session) { session.AddVariable(site({"1", "2"})); },
+       [&](TSession& session) {
+         session.AddVariable(site({"1", "2"}));
+       },
        "ALERT:\n\nThe following are not in the table:\n\n\tPopulation Age Variable\n\tPopulation Year Variable\n\nWhen "
        "producing MP-SIR compatible rates, it is\nrecommended that the population Age variable\nand Year variable be "
        "included in the table.\nWould you like to run anyway?",
@@ -478,8 +494,7 @@ TEST_F(RateMpSirChecksTest, TheModesRulesRefuseOrAskInTurn) {
        "ALERT:\n\nThe following non-population variable:\n\nPrimary Site\n\nhas only one grouping.  At least two "
        "groupings\nare required for use in MP-SIR analyses.\n",
        kAlert, 3},
-      {"no non-population variable",
-       [&](TSession& session) { AddAgeAndYear(session); },
+      {"no non-population variable", [&](TSession& session) { AddAgeAndYear(session); },
        "ALERT:\n\nNo non-population variables have been specified.\nWhen producing MP-SIR compatible rates,\none "
        "non-population variable is required.\n",
        kAlert, 3},
@@ -564,15 +579,35 @@ TEST_F(RateMpSirChecksTest, AUserVariableThatGrowsPastTwoThousandGroupingsIsRefu
   AddAgeAndYear(dialog.Session);
   dialog.Session.AddVariable(
       Grouped("Site Groups", kSite, TSessionVar::kRow, {"0-999", "1000-1999", "2000-2999"}, TSessionVar::kUser));
-  ui.ExpectBox("ALERT:\n\nThe following (non-population) variable:\n\nSite Groups\n\nwill contain over 2000 formats "
-               "when ungrouped values are added.\nThe resulting matrix will be too large to use for MP-SIR "
-               "analyses.\n\nUse a merged variable to create desired groupings.\n",
-               "Execute")
+  ui.ExpectBox(
+        "ALERT:\n\nThe following (non-population) variable:\n\nSite Groups\n\nwill contain over 2000 formats "
+        "when ungrouped values are added.\nThe resulting matrix will be too large to use for MP-SIR "
+        "analyses.\n\nUse a merged variable to create desired groupings.\n",
+        "Execute")
       .WithType(kAlert)
       .Answer(IDOK);
   EXPECT_FALSE(dialog.VerifySession());
   EXPECT_EQ(dialog.Session.GetVariable("Site Groups")->GetNumFormats(), 3003);
   EXPECT_STREQ(dialog.Session.GetSpecialString(47), "Site Groups_");
+}
+
+TEST_F(RateMpSirChecksTest, TheFirstRecordNoticeWarnsOfMultipleEventAnalyses) {
+  TRateDialog& dialog = MpSirDialog();
+  AddAgeAndYear(dialog.Session);
+  dialog.Session.AddVariable(Grouped(kSite, kSite, TSessionVar::kRow, {"1", "2"}));
+  dialog.Session.SetParameter(5, 2);
+  std::string message;
+  ui.ExpectDialog("WarningRepeatBox", [&message](TDialogDriver& box) {
+    message = box.GetText(TWarningRepeatDlg::kMessageId);
+    box.Click(IDOK);
+  });
+  EXPECT_TRUE(dialog.VerifySession());
+  EXPECT_NE(
+      message.find("Once a record is included for a person, that person is no longer at risk.\n\nThe resulting "
+                   "rates cannot be used for MP-SIR Multiple Event analyses\n\nand may not be appropriate for any "
+                   "other MP-SIR analyses."),
+      std::string::npos)
+      << message;
 }
 
 TEST_F(RateMpSirChecksTest, AOneGroupingRowIsNotAskedAboutInThisMode) {

@@ -9,18 +9,18 @@
 #include <memory>
 #include <string>
 
+#include "client/sessionui/property_tab.h"
 #include "client/sessionui/rate_dialog.h"
 #include "client/sessionui/rate_output_page.h"
 #include "client/sessionui/rate_selection_page.h"
 #include "client/sessionui/rate_statistic_page.h"
 #include "client/sessionui/rate_table_page.h"
-#include "client/sessionui/property_tab.h"
+#include "client/shell/help_topics.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
 #include "library/io/qm_io.h"
-#include "client/shell/help_topics.h"
 #include "platform/ui/help_window.h"
 #include "tests/client/sessionui/rate_fixture.h"
 #include "tests/support/session_difference.h"
@@ -43,8 +43,9 @@ TEST_F(RateDialogTest, ANewSessionGetsTheRateDefaults) {
   EXPECT_EQ(session.GetParameter(25), 0.01);
   EXPECT_EQ(dialog.GetPageCount(), 5);
   for (int tab = 0; tab < 5; ++tab) {
-    EXPECT_EQ(dialog.GetTab()->Entries[static_cast<size_t>(tab)].Text, (std::vector<std::string>{"Data", "Statistic", "Selection", "Table",
-                                                                     "Output"}[static_cast<size_t>(tab)]));
+    EXPECT_EQ(
+        dialog.GetTab()->Entries[static_cast<size_t>(tab)].Text,
+        (std::vector<std::string>{"Data", "Statistic", "Selection", "Table", "Output"}[static_cast<size_t>(tab)]));
   }
 }
 
@@ -58,6 +59,24 @@ TEST_F(RateDialogTest, EachPageOpensItsHelpTopic) {
     EXPECT_EQ(GetHelpWindow()->GetPage(), page);
     EXPECT_TRUE(std::filesystem::exists(page)) << page;
   }
+}
+
+TEST_F(RateDialogTest, PagesReachTheRateDialogAndItsPagesOnlyInARateDialog) {
+  TRateDialog& dialog = RateWindow(nullptr).Rate();
+  const auto& table = static_cast<const TVELLPage&>(*dialog.GetPage(TRateDialog::kTableTab));
+  EXPECT_EQ(table.GetRateDialog(), &dialog);
+  EXPECT_EQ(table.GetRateStatisticPage(), dialog.GetStatisticPage());
+  EXPECT_EQ(table.GetRateOutputPage(), dialog.GetOutputPage());
+  EXPECT_NE(dialog.GetStatisticPage(), nullptr);
+  EXPECT_FALSE(table.IsRateForSIR());
+  dialog.SetRateForSIR(true);
+  EXPECT_TRUE(table.IsRateForSIR());
+  const TSession frequency(0);
+  TKindDialog& other = MakeDialog(5, &frequency);
+  EXPECT_EQ(other.Page(3).GetRateDialog(), nullptr);
+  EXPECT_EQ(other.Page(3).GetRateStatisticPage(), nullptr);
+  EXPECT_EQ(other.Page(3).GetRateOutputPage(), nullptr);
+  EXPECT_FALSE(other.Page(3).IsRateForSIR());
 }
 
 TEST_F(RateDialogTest, AnEditedSessionKeepsItsValues) {

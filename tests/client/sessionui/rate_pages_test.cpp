@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,18 @@ using L = TRateSelectionPage;
 QAbstractButton& Button(TDialog& page, int id) {
   return *qobject_cast<QAbstractButton*>(page.GetControlWidget(id));
 }
-bool Checked(TDialog& page, int id) { return Button(page, id).isChecked(); }
-bool ControlEnabled(TDialog& page, int id) { return page.GetControlWidget(id)->isEnabled(); }
-bool Shown(TDialog& page, int id) { return !page.GetControlWidget(id)->isHidden(); }
-QComboBox& Combo(TDialog& page, int id) { return *qobject_cast<QComboBox*>(page.GetControlWidget(id)); }
+bool Checked(TDialog& page, int id) {
+  return Button(page, id).isChecked();
+}
+bool ControlEnabled(TDialog& page, int id) {
+  return page.GetControlWidget(id)->isEnabled();
+}
+bool Shown(TDialog& page, int id) {
+  return !page.GetControlWidget(id)->isHidden();
+}
+QComboBox& Combo(TDialog& page, int id) {
+  return *qobject_cast<QComboBox*>(page.GetControlWidget(id));
+}
 
 class RatePagesTest : public RateFixture {
  protected:
@@ -85,8 +94,8 @@ TEST_F(RatePagesTest, TheMpSirRatesModeBringsEveryPageToItAndBack) {
   }
   S& statistic = Statistic(dialog);
   EXPECT_TRUE(Checked(statistic, S::kCrudeRatesId));
-  for (const int id : {S::kAgeAdjustedRatesId, S::kTrendsId, S::kAgeAdjustedTrendsId, S::kShowIntervalsId,
-                       S::kRateRatiosId}) {
+  for (const int id :
+       {S::kAgeAdjustedRatesId, S::kTrendsId, S::kAgeAdjustedTrendsId, S::kShowIntervalsId, S::kRateRatiosId}) {
     EXPECT_FALSE(ControlEnabled(statistic, id)) << id;
   }
   EXPECT_FALSE(Checked(statistic, S::kShowIntervalsId));
@@ -156,6 +165,36 @@ TEST_F(RatePagesTest, ADatabaseThatCannotGiveTheStatisticMovesItOnLoad) {
   }
 }
 
+// A page that counts the dialog's calls of SetDefaults.
+class TCountingPage : public TVELLPage {
+ public:
+  TCountingPage() : TVELLPage("KindPage") {}
+  bool SaveToSession() override { return true; }
+  bool LoadFromSession() override { return true; }
+  void ShowHelp() override {}
+  void SetDefaults() override { ++defaults; }
+  int defaults = 0;
+};
+
+TEST_F(RatePagesTest, AStatisticChangeOrMoveGivesEveryPageItsDefaults) {
+  auto made = std::make_unique<TRateDialog>(nullptr, nullptr, catalogue_);
+  auto& counting = static_cast<TCountingPage&>(made->AddPage("Extra", std::make_unique<TCountingPage>()));
+  TRateDialog& dialog = *made;
+  Client().Adopt(std::make_unique<TRateTestWindow>(Client(), std::move(made), "")).Create();
+  S& page = Statistic(dialog);
+  TDialogDriver(page).Click(S::kCrudeRatesId);
+  EXPECT_EQ(counting.defaults, 1);
+  EXPECT_EQ(dialog.Session.GetStatistic(), 1);
+  // Age-adjusted rates on a database that can no longer adjust: moved back to crude rates, defaults again.
+  TDialogDriver(page).Click(S::kAgeAdjustedRatesId);
+  EXPECT_EQ(counting.defaults, 2);
+  dialog.Database->GetSection().SetString("Agevar", "");
+  page.CheckStatisticAvailable();
+  EXPECT_EQ(counting.defaults, 3);
+  EXPECT_EQ(dialog.Session.GetStatistic(), 1);
+  EXPECT_TRUE(Checked(page, S::kCrudeRatesId));
+}
+
 TEST_F(RatePagesTest, RateRatiosForceIntervalsAndParameter46NeedsBothItsBoxes) {
   const TSession session = Stored(1);
   TRateDialog& dialog = RateWindow(&session).Rate();
@@ -187,7 +226,8 @@ TEST_F(RatePagesTest, TrendsTurnRateRatiosOff) {
   const TSession session = Stored(1);
   TRateDialog& dialog = RateWindow(&session).Rate();
   S& page = Statistic(dialog);
-  AddRegrouping(*dialog.Database, "Diagnosis Periods", "Year of Diagnosis", {{"190-199", "1990s"}, {"200-209", "2000s"}});
+  AddRegrouping(*dialog.Database, "Diagnosis Periods", "Year of Diagnosis",
+                {{"190-199", "1990s"}, {"200-209", "2000s"}});
   page.UpdateTrendVar();
   page.UpdateControls();
   TDialogDriver d(page);
@@ -234,10 +274,11 @@ TEST_F(RatePagesTest, TheTablePageGivesTheMpSirVariableItsGroupingsBack) {
 
 TEST_F(RatePagesTest, ADatabaseAskingForTheFirstMatchingRecordTurnsItOnForANewSession) {
   ExtendCatalogue([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("SelectFirstMatchingRecord", "1"); });
-  ui.ExpectBox("ALERT:\n\nThe \"Select Only the First Matching Record for Each Person\" option has\nbeen turned on.  "
-               "When working with the currently selected database,\nit is recommended that only one record per person "
-               "is analyzed.\n",
-               "Selection")
+  ui.ExpectBox(
+        "ALERT:\n\nThe \"Select Only the First Matching Record for Each Person\" option has\nbeen turned on.  "
+        "When working with the currently selected database,\nit is recommended that only one record per person "
+        "is analyzed.\n",
+        "Selection")
       .WithType(MB_OK | MB_ICONEXCLAMATION)
       .Answer(IDOK);
   TRateDialog& dialog = RateWindow(nullptr).Rate();
@@ -274,9 +315,10 @@ TEST_F(RatePagesTest, TheEndPointAlertNamesTheDatabasesDefault) {
   page.SetDefaultEndPoints(false);
   EXPECT_TRUE(Checked(page, S::kOneYearId));
   Button(page, S::kTwoYearAverageId).setChecked(true);
-  ui.ExpectBox("ALERT:\n\nThe end-point option for percent changes has been switched to the database default:  "
-               "One-year.",
-               "Statistic")
+  ui.ExpectBox(
+        "ALERT:\n\nThe end-point option for percent changes has been switched to the database default:  "
+        "One-year.",
+        "Statistic")
       .WithType(MB_OK | MB_ICONEXCLAMATION)
       .Answer(IDOK);
   page.SetDefaultEndPoints(true);

@@ -110,6 +110,34 @@ TEST_F(CaseListTableTest, ValuesOutsideAThirtyTwoBitFieldAreRefused) {
   EXPECT_EQ(file.GetCurrentRecord()->GetShort(2), 7);
 }
 
+// Running a listing again into the file of an earlier run (or exporting rates over an older table) makes a new
+// table: nothing of the longer old file may remain behind the new records.
+TEST_F(CaseListTableTest, ATableWrittenOverALongerOneHoldsOnlyItsOwnRecords) {
+  const std::string path = Name("again.vlm");
+  const auto write = [&](const std::vector<int32_t>& values) {
+    TCaseListTable table(path.c_str());
+    table.AddField("Value", 0, 0, true);
+    ASSERT_TRUE(table.CreateTableFile("", static_cast<uint32_t>(values.size()), false, &session_));
+    table.OpenForWriting();
+    for (const int32_t value : values) {
+      table.PutField(int16_t{0}, value, false);
+      table.WriteRecord(false, false);
+    }
+    table.CloseForWriting();
+    table.Close();
+  };
+  write({1, 2, 3, 4, 5, 6});
+  write({7, 8});
+  TSession session;
+  CBFFile file;
+  ASSERT_EQ(ReadCaseListMatrixHeader(path.c_str(), session, file), kCaseListOpened);
+  ASSERT_EQ(file.GetNumRecords(), 2);
+  for (int32_t record = 1; record <= 2; ++record) {
+    file.GotoRecord(record);
+    EXPECT_EQ(file.GetCurrentRecord()->GetLong(0), 6 + record);
+  }
+}
+
 TEST_F(CaseListTableTest, SortKeysNameFieldsUpToTheirMaximum) {
   TCaseListTable table(Name("keys.vlm").c_str());
   table.AddField("A", 0, 0, true);

@@ -773,4 +773,133 @@ TEST_F(SIRCalcTest, AMergedTableVariableTakesTheGroupsOfTheIndexRecord) {
   calc->SetRecordSource(nullptr);
 }
 
+// The site event variable as plain codes or as a merged variable (one selection statement per site, values 1 to 3;
+// the referent table's event field then holds the 32-bit position of the site), with "Selected Events", the selected sites Lung
+// and Other, in the dimension given and, for a frequency table, its last grouping "Not an Event".
+void UseEventVariable(TSession& mpsir, bool merged, int32_t dimension, bool notAnEvent, const std::string& rateTable) {
+  TSessionVar& site = *mpsir.GetVariable("Site");
+  site.ClearFormats();
+  site.SetOrigin(merged ? TSessionVar::kMerged : TSessionVar::kUser);
+  site.SetMaxValue(merged ? 3 : 9);
+  const char* const statements[3] = {"{main.Site}=3", "{main.Site}=5", "{main.Site}=6-7"};
+  for (int32_t g = 0; g < 3; ++g) {
+    const auto& [label, codes] = sir_test::kSites[static_cast<size_t>(g)];
+    site.AddFormat(label.c_str(), merged ? std::to_string(g + 1).c_str() : codes.c_str(), merged ? statements[g] : nullptr);
+  }
+  TSession rateSession = sir_test::RateSession();
+  rateSession.GetVariable("Site")->SetOrigin(site.GetOrigin());
+  EXPECT_TRUE(sir_test::WriteRateTable(rateTable, rateSession, {{0, 0, 2, 1000}, {1, 1, 3, 1000}}));
+  mpsir.SetFileName(TVellFile::kRate, 0, rateTable.c_str());
+
+  for (size_t i = 0; i < mpsir.GetVariables().size(); ++i) {
+    if (std::string(mpsir.GetVariables()[i]->GetName()) == "Selected Events") mpsir.RemoveVariable(static_cast<int32_t>(i));
+  }
+  TSessionVar selected("Selected Events", dimension, merged ? 3 : 9, 0);
+  selected.SetName("Selected Events");
+  selected.SetOrigin(TSessionVar::kCalculated);
+  selected.AddFormat("Lung", merged ? "1" : "3", merged ? statements[0] : nullptr);
+  selected.AddFormat("Other", merged ? "3" : "6-7", merged ? statements[2] : nullptr);
+  if (notAnEvent) {
+    selected.SetMaxValue(selected.GetMaxValue() + 1);
+    selected.AddFormat("Not an Event", std::to_string(selected.GetMaxValue()).c_str(), nullptr);
+  }
+  mpsir.AddVariable(selected);
+}
+
+TEST_F(SIRCalcTest, AMergedEventVariableFindsAndCountsTheEventsThePlainOneDoes) {
+  // Person 4: a lung tumour in January 1992, then a colon tumour (an event of the rate file, not selected) in March
+  // 1996 that ends follow-up.
+  calc_test::Rows rows = kDatedCases;
+  rows.push_back({"4", "1", "3", "1", "45", "1", "192", "6", "200", "6", "147", "1", "192", "200", "1"});
+  rows.push_back({"4", "2", "5", "1", "49", "3", "196", "6", "200", "6", "147", "3", "196", "200", "1"});
+  UseDatedCases(mpsir_, Table("dated", kDatedFields, rows));
+  mpsir_.SetSpecialString(17, "");
+  mpsir_.SetSpecialString(50, "1");
+  search_.DefineEquals("{main.Site}=3", "Site", 3);
+  search_.DefineEquals("{main.Site}=5", "Site", 5);
+  search_.Define("{main.Site}=6-7", [](QmFile& file, const QmFileRecord& record) {
+    const int16_t site = record.GetShort(static_cast<uint16_t>(file.GetFieldNumber("Site")));
+    return site == 6 || site == 7;
+  });
+  // The man's lung cancer 62 months after exposure is his only event; the woman has no referent rate, the third
+  // person a record after the last contact.
+  struct Case {
+    const char* name;
+    int32_t parameter;  // frequency: 39 (events of interest) or 40 (records before the index); 0 observed/expected
+    std::vector<int32_t> indexRecords;
+    std::vector<int32_t> counts;  // frequency counts, sex by Lung, Other, Not an Event
+    int32_t noReferentRate;       // persons without a referent rate (women)
+    bool eventDateField = false;  // events dated by a field of their own (the exposure date's), not the diagnosis
+  };
+  const Case cases[] = {
+      {"observed/expected", 0, {1, 3, 4}, {}, 1},
+      {"an event of the rate file ends follow-up", 0, {6}, {}, 0},
+      {"the lung cancer, event 1", 39, {1, 3, 4}, {1, 0, 0, 0, 0, 0}, 1},
+      // With the lung tumour as the index record, the colon tumour before it is no event.
+      {"a record before the index", 40, {2}, {0, 0, 1, 0, 0, 0}, 0},
+      // Index records that can be events: person 4's lung tumour is one, person 1's colon tumour is not (and the
+      // third person's colon tumour ends her follow-up at once: she is a woman without a referent rate).
+      {"index records alone", 38, {1, 3, 4, 6}, {1, 0, 1, 0, 0, 0}, 2, true},
+  };
+  for (const Case& c : cases) {
+    const bool frequency = c.parameter != 0;
+    mpsir_.SetParameter(28, frequency ? SIRCalc::kFrequencyOutput : SIRCalc::kStandardOutput);
+    for (const int32_t p : {38, 39, 40, 41}) mpsir_.SetParameter(p, p == c.parameter ? 1 : 0);
+    mpsir_.SetSpecialString(53, c.eventDateField ? "EXM" : "BM");
+    mpsir_.SetSpecialString(54, c.eventDateField ? "EXY" : "BY");
+    mpsir_.GetVariable("Sex")->SetDimension(frequency ? TSessionVar::kAltColumn : TSessionVar::kRow);
+    mpsir_.GetVariable("Latency")->SetDimension(frequency ? TSessionVar::kNotApplicable : TSessionVar::kColumn);
+    std::vector<int32_t> observed[2];
+    std::vector<std::array<double, 6>> sums[2];
+    std::vector<int32_t> persons[2];
+    for (const bool merged : {false, true}) {
+      UseEventVariable(mpsir_, merged, frequency ? TSessionVar::kAltRow : TSessionVar::kPage, frequency,
+                       dir_.Path((merged ? "merged" : "plain") + std::to_string(&c - cases) + ".vlm"));
+      const Prepared prepared = Prepare();
+      SIRCalc* calc = prepared.calc.get();
+      CBFFile& file = *prepared.source->GetFile();
+      file.GetSystemSet().ClearAllRecords();
+      for (const int32_t r : c.indexRecords) file.GetSystemSet().SelectRecord(r, true);
+      file.CheckSystemSet();
+      if (frequency) {
+        calc->ProcessFreqMatrixAnalysis(1, 0);
+      } else {
+        calc->ProcessOEMatrixAnalysis(1, 0);
+      }
+      calc->SetRecordSource(nullptr);
+      EXPECT_EQ(calc->GetEventCalcVar() != nullptr, merged) << c.name;
+      EXPECT_EQ(calc->ExclusionCounts()[16], c.noReferentRate) << c.name << merged;
+      observed[merged] = calc->GetObservedCounts();
+      sums[merged] = calc->GetCellSums();
+      persons[merged] = calc->GetPersonCounts();
+    }
+    EXPECT_EQ(observed[1], observed[0]) << c.name;
+    EXPECT_EQ(persons[1], persons[0]) << c.name;
+    ASSERT_EQ(sums[1].size(), sums[0].size()) << c.name;
+    for (size_t cell = 0; cell < sums[0].size(); ++cell) EXPECT_EQ(sums[1][cell], sums[0][cell]) << c.name << cell;
+    if (frequency) {
+      EXPECT_EQ(observed[1], c.counts) << c.name;
+      continue;
+    }
+    // The cells run sex, latency, event group (Lung, Other; the fastest). The man's time reaches both groups of
+    // each latency group, at 2 per 1,000 for lung cancer and none for the others; the event is in Lung, at 5+ years
+    // and in Total. Person 4's follow-up ends at his colon tumour, 1521 days after exposure (before 5 years),
+    // without an event.
+    const bool colon = c.indexRecords.front() == 6;
+    const double manDays[4] = {365, 1461, 61, 1887};
+    const double colonDays[4] = {366, 1155, 0, 1521};
+    const double* groupDays = colon ? colonDays : manDays;
+    for (size_t latency = 0; latency < 4; ++latency) {
+      for (size_t group = 0; group < 2; ++group) {
+        const size_t cell = latency * 2 + group;
+        const double years = groupDays[latency] / 365.2425;
+        EXPECT_EQ(persons[1][cell], groupDays[latency] > 0 ? 1 : 0) << cell;
+        EXPECT_DOUBLE_EQ(sums[1][cell][0], years) << cell;
+        EXPECT_DOUBLE_EQ(sums[1][cell][1], group == 0 ? years * 0.002 : 0.0) << cell;
+        EXPECT_EQ(observed[1][cell], group == 0 && latency >= 2 && !colon ? 1 : 0) << cell;
+      }
+    }
+  }
+}
+
 }  // namespace

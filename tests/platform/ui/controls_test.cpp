@@ -88,6 +88,7 @@ class TControlsDialog : public TDialog {
   int checkNotes = 0;
   std::vector<std::tuple<int, int, std::string>> steps;  // position, step, the buddy's text then
   bool stopSteps = false;
+  bool closeOnDoubleClick = false;
   std::map<int, uint32_t> colourTypes;  // the kind each control was last asked its colours as
 
  protected:
@@ -108,7 +109,12 @@ class TControlsDialog : public TDialog {
     return n.text.has_value() && *n.text != "bad";
   }
   void NmClick(TLwNotify& n) { clicks.push_back(n.iItem); }
-  void NmDblClk(TLwNotify& n) { doubleClicks.push_back(n.iItem); }
+  void NmDblClk(TLwNotify& n) {
+    doubleClicks.push_back(n.iItem);
+    if (closeOnDoubleClick) {
+      CloseWindow(IDOK);
+    }
+  }
   void TvnSelChanged(TTwNotify& n) { treeSelections.push_back(n.itemNew != nullptr ? n.lParamNew : -1); }
   void TvnKeyDown(TTwKeyDownNotify& n) { treeKeys.push_back(n.wVKey); }
   void LbnChecks() { ++checkNotes; }
@@ -291,6 +297,17 @@ TEST_F(ControlsTest, HeadersClicksAndLabelEditsReachTheParent) {
   user.Key(VK_F1 + 1);  // F2
   user.TypeLabel(101, "hundred");
   EXPECT_EQ(dialog.list.GetItemText(2, 0), "hundred");
+}
+
+// A choice made by double-clicking a row often closes the dialog: the list's widget goes while the click that
+// ended it is still being delivered.
+TEST_F(ControlsTest, ADoubleClickThatClosesTheDialogEndsCleanly) {
+  FillList();
+  dialog.closeOnDoubleClick = true;
+  TDialogDriver user(dialog);
+  user.DoubleClickRow(101, 1);
+  EXPECT_EQ(dialog.doubleClicks, (std::vector<int>{1}));
+  EXPECT_FALSE(dialog.IsWindow());
 }
 
 TEST_F(ControlsTest, AListScrollsARowIntoView) {
