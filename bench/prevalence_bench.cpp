@@ -6,7 +6,8 @@
 //                       and the population pass ("populations_s"), each timed from its first progress report to the
 //                       next pass's. "survival_vs_count_loop" and "prevalence_vs_count_loop" are each pass's cases per
 //                       second (the cases of the duration window) over the count loop's records per second (target at
-//                       least 0.5 each);
+//                       least 0.5 each). The passes run on "threads" worker threads (the machine's cores, or
+//                       ORBALUX_THREADS), the count loop on one;
 //   BM_ProfilePasses    the Profile method over a database of 10^6 cases with D = 5, 10 and 35: "per_case_us" is the
 //                       time of both case passes per case of the window, "x_d5" its ratio to D = 5's (Profile's
 //                       start-year loop grows per case at most with D^2: D = 10 at most 4, D = 35 at most 49).
@@ -23,6 +24,7 @@
 #include "engine/catalog/session_database_setup.h"
 #include "engine/survival/prev_calc.h"
 #include "library/core/qm_exception.h"
+#include "library/core/qm_parallel_runs.h"
 
 namespace {
 
@@ -119,6 +121,7 @@ void BM_PrevalencePasses(benchmark::State& state) {
   const double prevalence = clock.SecondsOf(kPrevalencePass) / runs;
   const double countRate = kCases / theCountLoopSeconds;
   state.counters["window_cases"] = static_cast<double>(cases);
+  state.counters["threads"] = QmGetWorkerThreads();
   state.counters["survival_s"] = survival;
   state.counters["prevalence_s"] = prevalence;
   state.counters["populations_s"] = clock.SecondsOf("Processing populations") / runs;

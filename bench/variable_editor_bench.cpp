@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "apps/make_database/database_generator.h"
+#include "bench/answering_host.h"
 #include "bench/bench_timing.h"
 #include "bench/scratch_folder.h"
 #include "client/dictionary/add_rest_dialog.h"
@@ -51,11 +52,11 @@ constexpr const char* kHundredFifty = "Hundred Fifty Groups";
 
 // Answers the add-rest box with "one grouping per code, named by codes", the variable chooser with the two
 // variables, and every message box with OK.
-class TBenchModalHost : public TModalHost {
- public:
+struct TBenchModalHost : bench_ui::TAnsweringHost {
+  TBenchModalHost() : TAnsweringHost(TAddRestDialog::kNamesByCodesId) {}
   int ExecuteDialog(TDialog& dialog) override {
     if (dialog.GetTemplate().name != "MergeAllBox") {
-      return TAddRestDialog::kNamesByCodesId;
+      return TAnsweringHost::ExecuteDialog(dialog);
     }
     dialog.CreateModal();
     auto& chosen = dynamic_cast<TListBox&>(*dialog.ChildWithId(TMergeAllDialog::kChosenId));
@@ -64,14 +65,6 @@ class TBenchModalHost : public TModalHost {
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
     return dialog.GetModalResult();
   }
-  int MessageBox(TWindow*, const std::string&, const std::string&, uint32_t) override { return IDOK; }
-  bool OpenFileDialog(TWindow*, TOpenSaveData&) override { return false; }
-  bool SaveFileDialog(TWindow*, TOpenSaveData&) override { return false; }
-  bool BrowseForFolder(TWindow*, const std::string&, std::string&) override { return false; }
-  bool PageSetupDialog(TWindow*, TPageSetupData&) override { return false; }
-  bool ChooseFontDialog(TWindow*, TChooseFontData&) override { return false; }
-  bool PrintDialog(TWindow*, TPrintDialogData&) override { return false; }
-  uint32_t TrackPopupMenu(TWindow*, TPopupMenu&, const TPoint&, uint32_t) override { return 0; }
 };
 
 class TBenchSessionDialog : public TVELLDialog {

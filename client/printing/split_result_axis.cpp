@@ -16,28 +16,23 @@ int HeaderSize(const QmMatrixLabel& levels) {
 
 }  // namespace
 
-TAxisSplit SplitResultAxis(const QmTableDesc& page, bool rows, int limit) {
-  const int header = HeaderSize(rows ? *page.GetColLevels() : *page.GetRowLevels());
-  const int32_t count = rows ? page.GetNumRowLabels() : page.GetNumColLabels();
+TAxisSplit SplitSizes(const std::vector<int>& sizes, int header, int limit) {
   TAxisSplit split;
   split.starts.push_back(0);
   int64_t segment = header;
   int64_t total = header;
-  int32_t visible = 0;
   int32_t segmentFirst = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const QmMatrixLabel& label = rows ? *page.GetRowLabel(i) : *page.GetColLabel(i);
-    if ((label.GetFlags() & kLabelHidden) != 0) continue;
-    const int size = FirstSize(label);
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const int size = sizes[i];
+    const auto item = static_cast<int32_t>(i);
     if (limit < segment + size) {
       // An item that does not fit beside the header alone fails wherever it stands, not only as a segment's first.
-      if (visible == segmentFirst || limit < header + size) return TAxisSplit{};
-      split.starts.push_back(visible);
+      if (item == segmentFirst || limit < header + size) return TAxisSplit{};
+      split.starts.push_back(item);
       split.sizes.push_back(static_cast<int>(segment));
-      segmentFirst = visible;
+      segmentFirst = item;
       segment = header;
     }
-    ++visible;
     segment += size;
     total += size;
   }
@@ -46,4 +41,14 @@ TAxisSplit SplitResultAxis(const QmTableDesc& page, bool rows, int limit) {
   split.total = total;
   split.fits = true;
   return split;
+}
+
+TAxisSplit SplitResultAxis(const QmTableDesc& page, bool rows, int limit) {
+  const int32_t count = rows ? page.GetNumRowLabels() : page.GetNumColLabels();
+  std::vector<int> sizes;
+  for (int32_t i = 0; i < count; ++i) {
+    const QmMatrixLabel& label = rows ? *page.GetRowLabel(i) : *page.GetColLabel(i);
+    if ((label.GetFlags() & kLabelHidden) == 0) sizes.push_back(FirstSize(label));
+  }
+  return SplitSizes(sizes, HeaderSize(rows ? *page.GetColLevels() : *page.GetRowLevels()), limit);
 }

@@ -20,3 +20,5 @@ struct TAxisSplit {
 // rows: the rows under the column header, else the columns beside the row header. A row (column) that does not fit
 // together with the header, or a header larger than the limit, makes the split fail: not fits, total 0.
 TAxisSplit SplitResultAxis(const QmTableDesc& page, bool rows, int limit);
+// The same over the sizes of the visible items in order, each segment repeating a header of that size.
+TAxisSplit SplitSizes(const std::vector<int>& sizes, int header, int limit);

@@ -18,6 +18,9 @@ namespace {
 
 constexpr int kFootnoteSpace = 6;
 constexpr uint32_t kSingleLine = DT_SINGLELINE | DT_NOPREFIX;
+constexpr int kInformationIndent = 20;
+constexpr int kFallbackInformationLine = 11;
+constexpr int kMediumWeight = 500;
 
 TFont ArialFont(int height, int weight, uint8_t pitchAndFamily = 0) {
   return TFont(height, 0, 0, 0, weight, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, pitchAndFamily, "Arial");
@@ -85,7 +88,9 @@ void TVellMtxPrintout::PrepareResultSections(const TRect& rect) {
     return;
   }
   if (SetupSections()) {
-    resultPrintPages_ = sections_->GetPrintPageCount();
+    if (!tableMode_) {
+      resultPrintPages_ = sections_->GetPrintPageCount();
+    }
     return;
   }
   if (resultPrintPages_ != 1) {
@@ -141,8 +146,10 @@ void TVellMtxPrintout::PrintPage(int page, TRect&, uint32_t) {
   RestorePageScaling();
 }
 
-void TVellMtxPrintout::PrintResultPage(int32_t printPage) {
-  if (!sections_) return;
+void TVellMtxPrintout::PrintResultPage(int32_t resultPage) {
+  if (!sections_ || sections_->GetPrintPageCount() == 0) return;
+  resultPageIndex_ = resultPage;
+  const int32_t printPage = tableMode_ ? resultPage % sections_->GetPrintPageCount() : resultPage;
   titlesHidden_ = GetTitlesHidden();
   inUse_.top = resultTop_;
   SetupPageScaling(true);
@@ -215,6 +222,23 @@ void TVellMtxPrintout::DrawFootnotes(const TRect& rect) {
     TRect band = line;
     dc.DrawText(footnote, band, DT_LEFT | DT_EXPANDTABS | kSingleLine);
     line.top += smallLineHeight_;
+  }
+  dc.RestoreFont();
+}
+
+void TVellMtxPrintout::DrawInformationLines(const TRect& rect, const std::string& text) {
+  TDC& dc = *DC;
+  const TFont courier(-12, 0, 0, 0, kMediumWeight, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Courier New");
+  dc.SelectObject(courier);
+  dc.SetBkMode(TRANSPARENT);
+  TEXTMETRIC metrics;
+  const int step =
+      dc.GetTextMetrics(metrics) ? metrics.tmHeight + metrics.tmExternalLeading + 1 : kFallbackInformationLine;
+  int top = rect.top;
+  for (const std::string& line : TTextSection::SplitLines(text)) {
+    TRect band{rect.left + kInformationIndent, top, rect.right, rect.bottom};
+    dc.DrawText(line, band, DT_LEFT | DT_EXPANDTABS | kSingleLine);
+    top += step;
   }
   dc.RestoreFont();
 }

@@ -55,6 +55,8 @@ class TVellMtxPrintout : public TVellPrintout {
 
   int GetFootnoteHeight();
   int GetResultTitleHeight();
+  // The information page's lines in Courier New, 20 units in from the left.
+  void DrawInformationLines(const TRect& rect, const std::string& text);
   void DrawResultTitles(TRect& rect);
   void DrawFootnotes(const TRect& rect);
   void DrawPageHeader(const TRect& rect);
@@ -64,12 +66,17 @@ class TVellMtxPrintout : public TVellPrintout {
   int GetPageKind() const { return pageKind_; }
   void SetResultPrintPages(int pages) { resultPrintPages_ = pages; }
   void SetFootnotesHidden(bool hidden) { footnotesHidden_ = hidden; }
+  // Table mode: a single result page whose result print pages run through the record blocks, and within each block
+  // through the printed pages of sections; SetupSections sets the result print pages itself.
+  void SetTableMode() { tableMode_ = true; }
+  // The result print page being printed (0-based).
+  int32_t GetResultPageIndex() const { return resultPageIndex_; }
 
  private:
   // The session-information pages and the sections, on the first BeginPrinting.
   void LayoutResult();
   void PrepareResultSections(const TRect& rect);
-  void PrintResultPage(int32_t printPage);
+  void PrintResultPage(int32_t resultPage);
 
   std::unique_ptr<TPrintSections> sections_;
   int pageKind_ = 0;
@@ -77,6 +84,8 @@ class TVellMtxPrintout : public TVellPrintout {
   int resultPrintPages_ = 0;
   bool titlesHidden_ = false;
   bool footnotesHidden_ = false;
+  bool tableMode_ = false;
+  int32_t resultPageIndex_ = 0;
   // The top margin the sections were placed below (hundredths of an inch).
   int resultTop_ = kMinTopMargin;
 };

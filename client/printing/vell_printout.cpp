@@ -175,6 +175,9 @@ void TVellPrintout::LayoutSessionInfo(const TRect& pageRect) {
                        },
                        [this](char code) { return LineHeightOf(code); }};
   pages_ = std::make_unique<TSessionInfoPages>(std::move(measure), pageHeight, textWidth, labelColumn, kIndent);
+  if (!sessionPages_) {
+    return;
+  }
   if (labelColumn * 1.25 > pageHeight || labelColumn * 2.5 > textWidth) {
     host_->MessageBox(
         "ALERT:\n\nSession Information will not fit on print page.\n\nAdjust printer settings then try again.", "Print",

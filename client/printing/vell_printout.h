@@ -38,6 +38,8 @@ class TVellPrintout : public TPrintout {
 
   // The laid-out lines as plain text (after BeginPrinting against a printer device context).
   void WriteSessionInfoText(std::ostream& out) const;
+  // No session-information pages: the printout of a listing without a session.
+  void LeaveOutSessionPages() { sessionPages_ = false; }
   // Where the date and the product version come from (today and the program's version unless set).
   void SetStampSource(TPrintStampSource source) { stampSource_ = std::move(source); }
 
@@ -86,4 +88,5 @@ class TVellPrintout : public TPrintout {
   TPrintMargins entered_;
   bool firstLayout_ = true;
   bool noQuestion_;
+  bool sessionPages_ = true;
 };

@@ -25,9 +25,6 @@ constexpr uint16_t kHideFootnotesBit = 0x800;
 constexpr uint16_t kPrevalenceEmptyRows = 128;
 constexpr uint16_t kSurvivalEmptyRows = 576;
 constexpr int32_t kPagesWithoutProgress = 100;
-constexpr int kInformationIndent = 20;
-constexpr int kFallbackInformationLine = 11;
-constexpr int kMediumWeight = 500;
 
 // Without leading and trailing blanks.
 std::string Trimmed(std::string text) {
@@ -67,20 +64,7 @@ TZmxPrintout::TZmxPrintout(TPrinter& printer, const std::string& title, TDataMtx
 void TZmxPrintout::PrepareGrid() { grid_.BeginPrintLayout(); }
 
 void TZmxPrintout::DrawInformationPage(const TRect& rect) {
-  TDC& dc = *DC;
-  const TFont courier(-12, 0, 0, 0, kMediumWeight, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Courier New");
-  dc.SelectObject(courier);
-  dc.SetBkMode(TRANSPARENT);
-  TEXTMETRIC metrics;
-  const int step =
-      dc.GetTextMetrics(metrics) ? metrics.tmHeight + metrics.tmExternalLeading + 1 : kFallbackInformationLine;
-  int top = rect.top;
-  for (const std::string& line : TTextSection::SplitLines(grid_.GetMatrix().GetInformation())) {
-    TRect band{rect.left + kInformationIndent, top, rect.right, rect.bottom};
-    dc.DrawText(line, band, DT_LEFT | DT_EXPANDTABS | DT_SINGLELINE | DT_NOPREFIX);
-    top += step;
-  }
-  dc.RestoreFont();
+  DrawInformationLines(rect, grid_.GetMatrix().GetInformation());
 }
 
 // The grid leaves printing mode on its former page first, so that a change of page kind cannot reset the scroll

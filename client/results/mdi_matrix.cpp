@@ -6,6 +6,7 @@
 #include "client/jobs/progress_dialog.h"
 #include "client/jobs/save_progress.h"
 #include "client/results/matrix_saving.h"
+#include "client/results/result_child.h"
 #include "client/shell/combo_box_gadget.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/layout_metrics.h"
@@ -64,7 +65,7 @@ TMDIMatrix::TMDIMatrix(TMDIClient& parent, const TSession& session, std::unique_
 // A window that goes while its gadgets are in the bar takes them out first: the page selector would otherwise tell
 // a window that is gone.
 TMDIMatrix::~TMDIMatrix() {
-  if (gadgetsShown_) {
+  if (gadgets_.IsShown()) {
     HideGadgets();
   }
 }
@@ -98,25 +99,18 @@ void TMDIMatrix::CreateMenuAndGadgets() {
   auto selector = std::make_unique<TComboBoxAsGadget>(nullptr, kPageSelector, ScaledPixels(kSelectorWidth),
                                                       ScaledPixels(kSelectorHeight), this);
   selector_ = selector.get();
-  const auto button = [](int bitmap, uint32_t command) {
-    return std::make_unique<TButtonGadget>(bitmap, static_cast<int>(command));
-  };
-  const auto separator = [] { return std::make_unique<TSeparatorGadget>(8); };
-  gadgets_.push_back(button(kSaveBitmap, kSave));
-  gadgets_.push_back(separator());
-  gadgets_.push_back(button(kOptions, kOptions));
-  gadgets_.push_back(separator());
-  gadgets_.push_back(button(kFirstPage, kFirstPage));
-  gadgets_.push_back(button(kPreviousPage, kPreviousPage));
-  gadgets_.push_back(std::make_unique<TControlGadget>(std::move(selector)));
-  gadgets_.push_back(button(kNextPage, kNextPage));
-  gadgets_.push_back(button(kLastPage, kLastPage));
-  gadgets_.push_back(separator());
-  gadgets_.push_back(button(kPrint, kPrint));
-  gadgets_.push_back(separator());
-  for (const auto& gadget : gadgets_) {
-    gadgetOrder_.push_back(gadget.get());
-  }
+  gadgets_.AddButton(kSaveBitmap, kSave);
+  gadgets_.AddSeparator();
+  gadgets_.AddButton(kOptions, kOptions);
+  gadgets_.AddSeparator();
+  gadgets_.AddButton(kFirstPage, kFirstPage);
+  gadgets_.AddButton(kPreviousPage, kPreviousPage);
+  gadgets_.Add(std::make_unique<TControlGadget>(std::move(selector)));
+  gadgets_.AddButton(kNextPage, kNextPage);
+  gadgets_.AddButton(kLastPage, kLastPage);
+  gadgets_.AddSeparator();
+  gadgets_.AddButton(kPrint, kPrint);
+  gadgets_.AddSeparator();
 }
 
 void TMDIMatrix::SetupWindow() {
@@ -375,34 +369,24 @@ void TMDIMatrix::EvMDIActivate(HWND activated, HWND deactivated) {
   TMDIChild::EvMDIActivate(activated, deactivated);
   if (activated == GetHandle()) {
     ShowGadgets();
-  } else if (gadgetsShown_) {
+  } else if (gadgets_.IsShown()) {
     HideGadgets();
   }
 }
 
 void TMDIMatrix::ShowGadgets() {
-  TQelApp* app = GetQelApp();
-  if (app == nullptr || app->ToolBar == nullptr || gadgetsShown_) {
-    return;
-  }
-  TDockableControlBar& bar = *app->ToolBar;
-  for (auto& gadget : gadgets_) {
-    bar.Insert(std::move(gadget), TGadgetWindow::Before, bar.GadgetWithId(kContextHelp));
-  }
-  gadgets_.clear();
-  selector_->ShowWindow(SW_SHOW);
-  selector_->EnableWindow(true);
-  if (selector_->GetCount() == 0) {
-    selector_->SetWindowFont(TFont::Stock(ANSI_VAR_FONT));
-    FillPageSelector();
-  }
-  if (selector_->GetCount() > currentPage_) {
-    selector_->SetSelIndex(currentPage_);
-  }
-  selector_->EnableWindow(selector_->GetCount() > 1);
-  bar.LayoutSession();
-  bar.Invalidate();
-  gadgetsShown_ = true;
+  gadgets_.Show(kContextHelp, [this](TDockableControlBar&) {
+    selector_->ShowWindow(SW_SHOW);
+    selector_->EnableWindow(true);
+    if (selector_->GetCount() == 0) {
+      selector_->SetWindowFont(TFont::Stock(ANSI_VAR_FONT));
+      FillPageSelector();
+    }
+    if (selector_->GetCount() > currentPage_) {
+      selector_->SetSelIndex(currentPage_);
+    }
+    selector_->EnableWindow(selector_->GetCount() > 1);
+  });
 }
 
 // The names are read first and then put into the list at once.
@@ -436,21 +420,9 @@ void TMDIMatrix::FillPageSelector() {
 }
 
 void TMDIMatrix::HideGadgets() {
-  gadgetsShown_ = false;
-  TQelApp* app = GetQelApp();
-  if (app == nullptr || app->ToolBar == nullptr) {
-    return;
-  }
-  TDockableControlBar& bar = *app->ToolBar;
   selector_->EnableWindow(false);
   selector_->ShowWindow(SW_HIDE);
-  for (TGadget* gadget : gadgetOrder_) {
-    if (std::unique_ptr<TGadget> removed = bar.Remove(*gadget)) {
-      gadgets_.push_back(std::move(removed));
-    }
-  }
-  bar.LayoutSession();
-  bar.Invalidate();
+  gadgets_.Hide();
 }
 
 bool TMDIMatrix::EvNCActivate(bool active) {
@@ -459,13 +431,9 @@ bool TMDIMatrix::EvNCActivate(bool active) {
 }
 
 void TMDIMatrix::EvSysCommand(uint32_t cmdType, const TPoint& point) {
-  if ((cmdType & 0xFFF0) == SC_CLOSE) {
-    if (TWindow* client = GetParent()) {
-      client->PostMessage(WM_COMMAND, kCloseChild, 0);
-    }
-    return;
+  if (!ForwardSystemClose(*this, cmdType, kCloseChild)) {
+    TMDIChild::EvSysCommand(cmdType, point);
   }
-  TMDIChild::EvSysCommand(cmdType, point);
 }
 
 TResult TMDIMatrix::EvCommand(uint32_t id, HWND control, uint32_t notifyCode) {

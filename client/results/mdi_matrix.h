@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "client/results/matrix_client.h"
+#include "client/results/result_child.h"
 #include "engine/session/session.h"
 #include "platform/ui/mdi.h"
 
@@ -24,7 +25,6 @@ class QmNumberFilter;
 class QmProgressInterface;
 class TComboBoxAsGadget;
 class TExportSettings;
-class TGadget;
 class VellMatrix3;
 
 // What a kind's exporter is handed: the names the export dialog chose and the title text.
@@ -110,7 +110,7 @@ class TMDIMatrix : private TMatrixWindowParts, public TMDIChild {
   const std::string& GetFileName() const { return fileName_; }
   int32_t GetCurrentPage() const { return currentPage_; }
   int32_t GetWindowNumber() const { return windowNumber_; }
-  bool GadgetsShown() const { return gadgetsShown_; }
+  bool GadgetsShown() const { return gadgets_.IsShown(); }
   TComboBoxAsGadget& PageSelector() const { return *selector_; }
 
   // Shows the current page; the page set by SetCurrentPage first.
@@ -230,12 +230,9 @@ class TMDIMatrix : private TMatrixWindowParts, public TMDIChild {
   void CopyFilterToPairedPage(const QmNumberFilter& filter, int32_t column);
 
   TMatrixClient* client_;
-  bool gadgetsShown_ = false;
   int32_t windowNumber_ = 0;
   int32_t currentPage_ = 0;
   std::string fileName_;
   TComboBoxAsGadget* selector_ = nullptr;
-  // The tool-bar gadgets in their order in the bar; owned here while they are not in the bar.
-  std::vector<std::unique_ptr<TGadget>> gadgets_;
-  std::vector<TGadget*> gadgetOrder_;
+  TChildGadgets gadgets_;
 };

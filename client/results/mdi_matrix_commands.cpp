@@ -397,12 +397,7 @@ void TMDIMatrix::PrintMatrix(bool preview) {
     if (BuildVariableDefinitions(this, session_, includeDefinitions)) {
       printed = true;
       const TUserDefinitionsLeftOut leftOut(includeDefinitions);
-      TQelApp& app = *GetQelApp();
-      app.Printing = 1;
-      struct TPrintingFlag {
-        TQelApp& app;
-        ~TPrintingFlag() { app.Printing = 0; }
-      } flag{app};
+      const TPrintingFlag printing(*GetQelApp());
       GetResultPrinting().Print(*this, preview);
     }
   } catch (QmException& exception) {

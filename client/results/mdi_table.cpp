@@ -13,7 +13,6 @@
 #include "library/files/qm_file.h"
 #include "library/io/qm_io_interface.h"
 #include "platform/ui/cursor.h"
-#include "platform/ui/gadgets.h"
 #include "platform/ui/win_values.h"
 
 namespace {
@@ -77,8 +76,8 @@ TMDITable::TMDITable(TMDIClient& parent, const TSession* session, std::unique_pt
 
 // A window that goes while its gadgets are in the bar takes them out first; its job's output goes with it.
 TMDITable::~TMDITable() {
-  if (gadgetsShown_) {
-    HideGadgets();
+  if (gadgets_.IsShown()) {
+    gadgets_.Hide();
   }
   if (!tempFileName_.empty()) {
     file_->Close();
@@ -89,19 +88,12 @@ TMDITable::~TMDITable() {
 void TMDITable::CreateMenuAndGadgets() {
   SetIcon(kIcon);
   SetMenuDescr(TMenuDescr("TableMenu", 0, 1, 0, 1, 1, 0));
-  const auto button = [](int bitmap, uint32_t command) {
-    return std::make_unique<TButtonGadget>(bitmap, static_cast<int>(command));
-  };
-  const auto separator = [] { return std::make_unique<TSeparatorGadget>(8); };
-  gadgets_.push_back(button(kSaveBitmap, kSave));
-  gadgets_.push_back(separator());
-  gadgets_.push_back(button(kOptions, kOptions));
-  gadgets_.push_back(separator());
-  gadgets_.push_back(button(kPrint, kPrint));
-  gadgets_.push_back(separator());
-  for (const auto& gadget : gadgets_) {
-    gadgetOrder_.push_back(gadget.get());
-  }
+  gadgets_.AddButton(kSaveBitmap, kSave);
+  gadgets_.AddSeparator();
+  gadgets_.AddButton(kOptions, kOptions);
+  gadgets_.AddSeparator();
+  gadgets_.AddButton(kPrint, kPrint);
+  gadgets_.AddSeparator();
 }
 
 // The grid sizes every column at its set-up; that is no change of the user's, so a listing just opened closes
@@ -168,42 +160,11 @@ bool TMDITable::ReportFileChanged(const char* operation) {
 void TMDITable::EvMDIActivate(HWND activated, HWND deactivated) {
   TMDIChild::EvMDIActivate(activated, deactivated);
   if (activated == GetHandle()) {
-    ShowGadgets();
+    gadgets_.Show(kContextHelp);
     Grid().Invalidate(true);
-  } else if (gadgetsShown_) {
-    HideGadgets();
+  } else if (gadgets_.IsShown()) {
+    gadgets_.Hide();
   }
-}
-
-void TMDITable::ShowGadgets() {
-  TQelApp* app = GetQelApp();
-  if (app == nullptr || app->ToolBar == nullptr || gadgetsShown_) {
-    return;
-  }
-  TDockableControlBar& bar = *app->ToolBar;
-  for (auto& gadget : gadgets_) {
-    bar.Insert(std::move(gadget), TGadgetWindow::Before, bar.GadgetWithId(kContextHelp));
-  }
-  gadgets_.clear();
-  bar.LayoutSession();
-  bar.Invalidate();
-  gadgetsShown_ = true;
-}
-
-void TMDITable::HideGadgets() {
-  gadgetsShown_ = false;
-  TQelApp* app = GetQelApp();
-  if (app == nullptr || app->ToolBar == nullptr) {
-    return;
-  }
-  TDockableControlBar& bar = *app->ToolBar;
-  for (TGadget* gadget : gadgetOrder_) {
-    if (std::unique_ptr<TGadget> removed = bar.Remove(*gadget)) {
-      gadgets_.push_back(std::move(removed));
-    }
-  }
-  bar.LayoutSession();
-  bar.Invalidate();
 }
 
 bool TMDITable::EvNCActivate(bool active) {
@@ -211,14 +172,11 @@ bool TMDITable::EvNCActivate(bool active) {
   return TMDIChild::EvNCActivate(active);
 }
 
+// The window closes after this handler has returned.
 void TMDITable::EvSysCommand(uint32_t cmdType, const TPoint& point) {
-  if ((cmdType & 0xFFF0) == SC_CLOSE) {
-    if (TWindow* client = GetParent()) {
-      client->SendMessage(WM_COMMAND, kCloseChild, 0);
-    }
-    return;
+  if (!ForwardSystemClose(*this, cmdType, kCloseChild)) {
+    TMDIChild::EvSysCommand(cmdType, point);
   }
-  TMDIChild::EvSysCommand(cmdType, point);
 }
 
 void TMDITable::EvHelp(const THelpInfo&) {

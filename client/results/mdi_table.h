@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "client/results/result_child.h"
 #include "client/results/table_client.h"
 #include "platform/ui/mdi.h"
 
 class QmFile;
-class TGadget;
 class TSession;
 
 // The listing's file and the window's copy of the session: made before the window and its client (whose grid
@@ -87,7 +87,7 @@ class TMDITable : private TTableWindowParts, public TMDIChild {
   const std::string& GetFileName() const { return fileName_; }
   const std::string& GetTempFileName() const { return tempFileName_; }
   int32_t GetWindowNumber() const { return windowNumber_; }
-  bool GadgetsShown() const { return gadgetsShown_; }
+  bool GadgetsShown() const { return gadgets_.IsShown(); }
 
   // The listing's footnotes and title.
   std::string GetInformation(int32_t page);
@@ -121,8 +121,6 @@ class TMDITable : private TTableWindowParts, public TMDIChild {
 
  private:
   void CreateMenuAndGadgets();
-  void ShowGadgets();
-  void HideGadgets();
   // The screen point of the pop-ups: the grid's last right click.
   TPoint PopupPoint() const;
   // Whether the window shows a listing with a session of a kind other than the rate kind.
@@ -145,6 +143,7 @@ class TMDITable : private TTableWindowParts, public TMDIChild {
   void CmFilter();
   void CmFont();
   void CmOptions();
+  void CmFind();
   void CmPrint();
   void CmPrintPreview();
   // Print or preview through the installed table printing.
@@ -167,12 +166,9 @@ class TMDITable : private TTableWindowParts, public TMDIChild {
   void CeShowAll(TCommandEnabler& enabler);
 
   TTableClient* client_;
-  bool gadgetsShown_ = false;
   int32_t windowNumber_ = 0;
   std::string fileName_;
   std::string tempFileName_;
   std::string fileTimeStamp_;
-  // The tool-bar gadgets in their order in the bar; owned here while they are not in the bar.
-  std::vector<std::unique_ptr<TGadget>> gadgets_;
-  std::vector<TGadget*> gadgetOrder_;
+  TChildGadgets gadgets_;
 };

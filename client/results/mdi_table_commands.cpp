@@ -9,6 +9,7 @@
 #include "client/jobs/save_progress.h"
 #include "client/results/case_list_options_dialog.h"
 #include "client/results/mdi_table.h"
+#include "client/results/ob_find_dialog.h"
 #include "client/shell/matrix_info_dialog.h"
 #include "client/shell/qel_app.h"
 #include "client/shell/shell_ids.h"
@@ -74,7 +75,7 @@ const TResponseTable& TMDITable::Table() {
        CommandRange(kFirstHiddenField, kLastHiddenField, &W::CmInsertHidden),
        Command(kProperties, &W::CmProperties), Command(kOptions, &W::CmOptions), Command(kSave, &W::CmSave, &W::CeSession),
        Command(kSaveAs, &W::CmSaveAs, &W::CeSession), Command(kContextHelp, &W::CmContextHelp),
-       CommandEnabler(kFind, &W::CeFind), Command(kFont, &W::CmFont, &W::CePrinter), Command(kPrint, &W::CmPrint, &W::CePrinter),
+       Command(kFind, &W::CmFind, &W::CeFind), Command(kFont, &W::CmFont, &W::CePrinter), Command(kPrint, &W::CmPrint, &W::CePrinter),
        Command(kPrintPreview, &W::CmPrintPreview, &W::CePrinter),
        Command(kCopySessionInformation, &W::CmCopySessionInformation, &W::CeSession), Command(kFilter, &W::CmFilter, &W::CeFilter), Command(kExport, &W::CmExport, &W::CeSession)});
   return table;
@@ -292,6 +293,18 @@ void TMDITable::CmOptions() {
   grid.SetColumnOrder(order);
   grid.SetLayoutModified(true);
   SetupHeaderFooter();
+}
+
+void TMDITable::CmFind() {
+  if (!CanFind() || ReportFileChanged("Find Fields")) {
+    return;
+  }
+  TDataTable& grid = Grid();
+  const std::vector<int32_t>& order = grid.GetColumnOrder();
+  const int32_t pending = grid.GetPendingColumn();
+  const int32_t field =
+      pending >= 0 && pending < static_cast<int32_t>(order.size()) ? order[static_cast<size_t>(pending)] : -1;
+  TObFindDialog(this, grid, *file_, *session_, field).Execute();
 }
 
 void TMDITable::CeCopy(TCommandEnabler& enabler) {

@@ -7,7 +7,6 @@
 #include "client/shell/exception_dialog.h"
 #include "client/shell/qel_app.h"
 #include "client/shell/variable_definitions_check.h"
-#include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 #include "platform/ui/clipboard.h"
@@ -19,41 +18,6 @@
 namespace {
 
 constexpr const char* kClass = "TMDITable";
-
-// Switches "PrintUserVarDefs" off while it lives when the definitions are left out, and restores the value read.
-class TUserDefinitionsSwitch {
- public:
-  explicit TUserDefinitionsSwitch(bool include) : switched_(!include) {
-    if (switched_) {
-      before_ = preferences_.GetPrintUserVarDefs();
-      preferences_.SetPrintUserVarDefs(false);
-    }
-  }
-  ~TUserDefinitionsSwitch() {
-    if (switched_) {
-      preferences_.SetPrintUserVarDefs(before_);
-    }
-  }
-  TUserDefinitionsSwitch(const TUserDefinitionsSwitch&) = delete;
-  TUserDefinitionsSwitch& operator=(const TUserDefinitionsSwitch&) = delete;
-
- private:
-  TPreferences preferences_;
-  bool switched_;
-  bool before_ = true;
-};
-
-// The application's printing flag, set while it lives.
-class TPrintingFlag {
- public:
-  explicit TPrintingFlag(TQelApp& app) : app_(app) { app_.Printing = 1; }
-  ~TPrintingFlag() { app_.Printing = 0; }
-  TPrintingFlag(const TPrintingFlag&) = delete;
-  TPrintingFlag& operator=(const TPrintingFlag&) = delete;
-
- private:
-  TQelApp& app_;
-};
 
 }  // namespace
 
@@ -81,7 +45,7 @@ void TMDITable::RunPrintout(bool preview) {
         flags &= ~PD_SELECTION;
       }
     }
-    const TUserDefinitionsSwitch definitions(include);
+    const TUserDefinitionsLeftOut definitions(include);
     if (preview) {
       Grid().SaveColumnSelection(false);
     }

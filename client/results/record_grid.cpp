@@ -162,7 +162,7 @@ void TDataTable::InitTable() {
   ComputeRowHeaderWidth(dc);
   for (int32_t field = 0; field < file_.GetNumFields(); ++field) {
     record_grid::SelectField(file_.FieldGetInfo(field), false);
-    SetColumnWidth(dc, field, true);
+    SizeColumn(dc, field, true, true);
   }
   if (file_.GetNumFields() > 0) {
     GetTableScroller().SetUnits(GetFieldWidth(0), rowHeight_);
@@ -171,11 +171,17 @@ void TDataTable::InitTable() {
   SetCurrentCell(0, 0, true);
 }
 
-void TDataTable::SetColumnWidth(TDC& dc, int32_t field, bool growHeader) try {
+void TDataTable::SetColumnWidth(TDC& dc, int32_t field, bool growHeader) {
+  SizeColumn(dc, field, growHeader, false);
+}
+
+void TDataTable::SizeColumn(TDC& dc, int32_t field, bool growHeader, bool keepSaved) try {
   dc.SelectObject(*normalFont_);
   const int32_t average = MetricsOf(dc).tmAveCharWidth;
-  int32_t width = 5 * average;
-  if (rowCount_ > 0) {
+  const int32_t saved = record_grid::FieldWidth(file_.FieldGetInfo(field));
+  const bool keep = keepSaved && saved != 0;
+  int32_t width = keep ? saved : 5 * average;
+  if (!keep && rowCount_ > 0) {
     const int32_t first = firstPaintedRow_ <= kSampleBefore ? 1 : firstPaintedRow_ - kSampleBefore;
     const int32_t last = std::min(first + kSampleRows, rowCount_);
     file_.GotoSelectedRecord(first);
@@ -194,7 +200,7 @@ void TDataTable::SetColumnWidth(TDC& dc, int32_t field, bool growHeader) try {
       [&dc](const std::string& text) { return dc.GetTextExtent(text).cx; }, bold.tmAveCharWidth);
   QmField& info = file_.FieldGetInfo(field);
   const int32_t stored = std::min<int32_t>(wrap.width, record_grid::kWidthMask);
-  if (record_grid::FieldWidth(info) != stored) {
+  if (!keep && record_grid::FieldWidth(info) != stored) {
     record_grid::SetFieldWidth(info, stored);
     layoutModified_ = true;
   }

@@ -74,8 +74,9 @@ class TDataTable : public TWindow {
   // The field's converter, or null without converters.
   const TCaseListVar* GetConverter(int32_t field) const;
 
-  // Set-up: the fonts when absent (from the grid defaults), the row and header heights, the row-header width, every
-  // field's width from its contents and header name, then the first cell current.
+  // Set-up: the fonts when absent (from the grid defaults), the row and header heights, the row-header width, the
+  // width of every field not yet sized from its contents and header name (a width saved with the file is kept, its
+  // name wrapped into it), then the first cell current.
   void InitTable();
   // Sizes one field's column from the texts of the sampled rows and the words of its name; with growHeader the
   // name may take 4 header lines and the header grows to hold them. A library error is shown, the width kept.
@@ -278,6 +279,8 @@ class TDataTable : public TWindow {
   void Notify(uint16_t code);
   // Scrolls right by the fewest columns that bring the column's right edge inside the data area.
   void BringColumnInside(int32_t position);
+  // SetColumnWidth; with keepSaved a field's saved width stays and only the header grows for its name.
+  void SizeColumn(TDC& dc, int32_t field, bool growHeader, bool keepSaved);
   // The row-header width in the normal font selected into dc.
   void ComputeRowHeaderWidth(TDC& dc);
   // Every shown column's selection mark cleared.

@@ -7,6 +7,7 @@
 
 #include "client/results/mdi_matrix.h"
 #include "client/shell/shell_ids.h"
+#include "client/shell/shell_templates.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/string_table.h"
@@ -232,14 +233,7 @@ void RegisterMatrixMenu() {
                            {"E&xport", 0, {{"Text File...", W::kExportText}, {"MP-SIR Rate...", W::kExportReferentRates}}},
                            {"&Retrieve Session", W::kRetrieveSession},
                            {"&Properties...", W::kProperties}}},
-                         {"&Window",
-                          0,
-                          {{"&Cascade", CM_CASCADECHILDREN},
-                           {"&Tile", CM_TILECHILDREN},
-                           {"&Arrange Icons", CM_ARRANGEICONS},
-                           {},
-                           {"C&lose All", CM_CLOSEALL},
-                           {"&Minimize All", CM_MINIMIZEALL}}}}});
+                         ChildWindowPopup()}});
 }
 
 }  // namespace

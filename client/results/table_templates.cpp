@@ -2,7 +2,9 @@
 
 #include "client/results/case_list_options_dialog.h"
 #include "client/results/mdi_table.h"
+#include "client/results/ob_find_dialog.h"
 #include "client/shell/shell_ids.h"
+#include "client/shell/shell_templates.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/win_values.h"
@@ -37,11 +39,36 @@ void RegisterOptionsBox() {
                            {D::kHelpId, kPushButton, "Help", {273, 43, 50, 14}}}});
 }
 
+// The field and the value (one of two boxes in one place, with the range of free entries under it) at the left,
+// the direction below them, and the buttons at the right.
+void RegisterFindBox() {
+  using D = TObFindDialog;
+  RegisterDialogTemplate({"FindField",
+                          "Find",
+                          {236, 106},
+                          kDialogFont,
+                          {{-1, kStatic, "Field", {7, 7, 40, 8}},
+                           {D::kFieldId, kComboBox | kDropDownList | kSort | kVScroll, "", {7, 17, 160, 120}},
+                           {-1, kStatic, "Value:", {7, 35, 40, 8}},
+                           {D::kValueListId, kComboBox | kDropDownList | kSort | kVScroll, "", {7, 45, 160, 120}},
+                           {D::kValueEditId, kComboBox | kDropDown | kSort | kVScroll | kHidden, "", {7, 45, 160, 120}},
+                           {102, kEdit | kBorder | kHidden, "", {7, 45, 160, 12}},
+                           {D::kRangeId, kStatic, "", {7, 60, 160, 8}},
+                           {-1, kGroupBox, "Direction", {7, 72, 100, 26}},
+                           {D::kUpId, kRadioButton | kGroup, "Up", {14, 83, 40, 10}},
+                           {D::kDownId, kRadioButton, "Down", {58, 83, 40, 10}},
+                           {D::kFindId, kDefPushButton, "&Find", {179, 7, 50, 14}},
+                           {D::kFindNextId, kPushButton, "Find &Next", {179, 25, 50, 14}},
+                           {IDCANCEL, kPushButton, "&Close", {179, 43, 50, 14}},
+                           {D::kHelpId, kPushButton, "Help", {179, 61, 50, 14}}}});
+}
+
 }  // namespace
 
 // Edit, then the Matrix pop-up (the Object group), then Window.
 void RegisterTableTemplates() {
   RegisterOptionsBox();
+  RegisterFindBox();
   using W = TMDITable;
   RegisterMenuTemplate({"TableMenu",
                         {{"&Edit",
@@ -72,12 +99,5 @@ void RegisterTableTemplates() {
                            {"E&xport...", W::kExport},
                            {"&Retrieve Session", W::kRetrieveSession},
                            {"&Properties...", W::kProperties}}},
-                         {"&Window",
-                          0,
-                          {{"&Cascade", CM_CASCADECHILDREN},
-                           {"&Tile", CM_TILECHILDREN},
-                           {"&Arrange Icons", CM_ARRANGEICONS},
-                           {},
-                           {"C&lose All", CM_CLOSEALL},
-                           {"&Minimize All", CM_MINIMIZEALL}}}}});
+                         ChildWindowPopup()}});
 }

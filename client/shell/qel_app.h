@@ -53,3 +53,15 @@ class TQelApp : public TApplication, public TRegRecentFiles {
 
 // The application object, or null while there is none of this kind.
 TQelApp* GetQelApp();
+
+// The application's Printing flag, set while it lives.
+class TPrintingFlag {
+ public:
+  explicit TPrintingFlag(TQelApp& app) : app_(app) { app_.Printing = 1; }
+  ~TPrintingFlag() { app_.Printing = 0; }
+  TPrintingFlag(const TPrintingFlag&) = delete;
+  TPrintingFlag& operator=(const TPrintingFlag&) = delete;
+
+ private:
+  TQelApp& app_;
+};

@@ -65,15 +65,7 @@ void RegisterMenus() {
                            {},
                            {"Suggested &Citations...", CM_CITATIONS},
                            {"&About Orbalux...", CM_ABOUT}}}}});
-  RegisterMenuTemplate({kStandInMenu,
-                        {{"&Window",
-                          0,
-                          {{"&Cascade", CM_CASCADECHILDREN},
-                           {"&Tile", CM_TILECHILDREN},
-                           {"&Arrange Icons", CM_ARRANGEICONS},
-                           {},
-                           {"C&lose All", CM_CLOSEALL},
-                           {"&Minimize All", CM_MINIMIZEALL}}}}});
+  RegisterMenuTemplate({kStandInMenu, {ChildWindowPopup()}});
 }
 
 void RegisterDialogs() {
@@ -414,6 +406,17 @@ void RegisterServerVersionBoxes() {
 }
 
 }  // namespace
+
+TMenuItemTemplate ChildWindowPopup() {
+  return {"&Window",
+          0,
+          {{"&Cascade", CM_CASCADECHILDREN},
+           {"&Tile", CM_TILECHILDREN},
+           {"&Arrange Icons", CM_ARRANGEICONS},
+           {},
+           {"C&lose All", CM_CLOSEALL},
+           {"&Minimize All", CM_MINIMIZEALL}}};
+}
 
 void RegisterShellTemplates() {
   RegisterMenus();

@@ -4,8 +4,14 @@
 // placeholders of the dialogs that later parts of the program fill in (preferences, rejected variables).
 #pragma once
 
+#include "platform/ui/menu.h"
+
 // Registers them all; tests call it too.
 void RegisterShellTemplates();
+
+// The Window pop-up of the child windows' menus (the stand-ins', the result windows'): cascade, tile, arrange,
+// close all and minimize all.
+TMenuItemTemplate ChildWindowPopup();
 
 // The menu of the stand-in child windows: their Window pop-up.
 constexpr const char* kStandInMenu = "StandInMenu";

@@ -27,7 +27,8 @@ constexpr int64_t kWorkerBlockBudget = int64_t{256} << 20;
 TCalc::TCalc(const TSession* session, TCalcProgressSink* window) try
     : progress_(std::make_unique<QmCalcProgress>(window)),
       session_(session != nullptr ? *session : TSession()),
-      search_(&GetDefaultCalcSearch()) {
+      search_(&GetDefaultCalcSearch()),
+      minimumRunRecords_(kMinimumRunRecords) {
   // A variable of another dimension would be left out of the table without a word.
   for (const std::unique_ptr<TSessionVar>& variable : session_.GetVariables()) {
     const int32_t dimension = variable->GetDimension();
@@ -236,7 +237,8 @@ int32_t TCalc::GetBlockWorkers(int64_t bytesPerWorker) const noexcept {
 
 bool TCalc::WalkSelectedRecords(int16_t n, int32_t workers,
                                 const std::function<void(TCalcWalk& walk, int32_t worker)>& work,
-                                const std::function<void(int64_t records)>& progress, int32_t mostPerRun) try {
+                                const std::function<void(int64_t records)>& progress, int32_t mostPerRun,
+                                std::span<const std::string> personFields) try {
   CBFFile& file = *recordSource_->GetFile();
   const int32_t recordCount = file.GetNumRecords();
   workers = std::max(workers, 1);
@@ -246,7 +248,8 @@ bool TCalc::WalkSelectedRecords(int16_t n, int32_t workers,
     const int64_t wanted = std::max<int64_t>(workers > 1 ? workers * kRunsPerWorker : 1,
                                              mostPerRun > 0 ? (selected + mostPerRun - 1) / mostPerRun : 1);
     runs = CBFBatchReader::CutRuns(file.GetSystemSet(), recordCount, static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX)),
-                                   workers > 1 ? kMinimumRunRecords : 1);
+                                   workers > 1 ? minimumRunRecords_ : 1);
+    KeepPersonsTogether(runs, personFields);
   }
   std::unique_ptr<TObBatchWalk> firstWalk = recordSource_->NewWalk(runs[0].first, runs[0].second);
   std::vector<BatchLane> lanes(static_cast<size_t>(workers));
@@ -293,3 +296,52 @@ bool TCalc::WalkSelectedRecords(int16_t n, int32_t workers,
   return IsRunning();
 }
 QM_TRAIL("WalkSelectedRecords()", kClassName)
+
+// Each run's start moves to the first selected record after the selected record before it whose person differs
+// from that record's: the records' person fields are read one record at a time (a person has few records). The
+// starts only move forward, each no further than the next person's first record, so they stay in order.
+void TCalc::KeepPersonsTogether(std::vector<std::pair<int32_t, int32_t>>& runs,
+                                std::span<const std::string> personFields) try {
+  if (runs.size() < 2 || personFields.empty()) {
+    return;
+  }
+  CBFFile& file = *recordSource_->GetFile();
+  QmSet& selection = file.GetSystemSet();
+  std::vector<CBFColumn> fields;
+  for (const std::string& name : personFields) {
+    fields.push_back({static_cast<uint16_t>(file.GetFieldNumber(name.c_str())), CBFColumnType::kInt32});
+  }
+  const CBFColumnDecoder decoder(file, fields);
+  std::vector<uint8_t> bytes(static_cast<size_t>(file.GetRecordLength()));
+  const auto readPerson = [&](int32_t record, std::vector<int32_t>& person) {
+    person.resize(fields.size());
+    std::vector<void*> outputs;
+    for (int32_t& value : person) {
+      outputs.push_back(&value);
+    }
+    file.ReadRecords(record, 1, bytes.data());
+    decoder.Decode(bytes.data(), 1, outputs.data());
+  };
+  std::vector<int32_t> before;
+  std::vector<int32_t> next;
+  for (size_t r = 1; r < runs.size(); ++r) {
+    const int32_t last = selection.GetPreviousInSet(runs[r].first);
+    if (last <= 0) {
+      continue;
+    }
+    readPerson(last, before);
+    int32_t start = selection.GetNextInSet(last);
+    for (; start != 0; start = selection.GetNextInSet(start)) {
+      readPerson(start, next);
+      if (next != before) {
+        break;
+      }
+    }
+    if (start == 0) {
+      start = file.GetNumRecords() + 1;
+    }
+    runs[r - 1].second = start - 1;
+    runs[r].first = start;
+  }
+}
+QM_TRAIL("KeepPersonsTogether()", kClassName)

@@ -172,6 +172,9 @@ class TCalc {
   // The worker threads of the record passes (QmGetWorkerThreads unless set; 0: that number again).
   void SetWorkerCount(int32_t count) noexcept { workerCount_ = count; }
   int32_t GetWorkerCount() const noexcept;
+  // The fewest selected records of a run when a pass runs on several workers (4096 unless set; tests set fewer to
+  // cut a small file into many runs).
+  void SetMinimumRunRecords(int32_t records) noexcept { minimumRunRecords_ = std::max(records, 1); }
   // The record loop of a pass on up to workers threads. The open data file's selection is cut into runs (one run
   // for one worker), and each run is walked by one worker with a walk of its own (calc_walk.h): work(walk, worker)
   // runs once per run and reads the run's batches with walk.Read(), keeping what it computes in the worker's own
@@ -180,9 +183,12 @@ class TCalc {
   // walks alone when the variables' values cannot all be taken from the batches. The invalid counts of the workers
   // are added to the calculation's. Returns false when the calculation was cancelled; the failure of a run passes on
   // (that of the first run that failed).
-  // With a most of records per run above 0 no run holds more selected records than that.
+  // With a most of records per run above 0 no run holds more selected records than that. With person fields (the
+  // data file's fields whose values name a person) no run begins with a record of the person of the selected
+  // record before it: each person's records are walked within one run, in order.
   bool WalkSelectedRecords(int16_t n, int32_t workers, const std::function<void(TCalcWalk& walk, int32_t worker)>& work,
-                           const std::function<void(int64_t records)>& progress, int32_t mostPerRun = 0);
+                           const std::function<void(int64_t records)>& progress, int32_t mostPerRun = 0,
+                           std::span<const std::string> personFields = {});
   // The workers a pass over the selected records of the open data file uses when each keeps a block of bytes of its
   // own: as many as the machine's budget for such blocks allows, at least 1.
   int32_t GetBlockWorkers(int64_t bytesPerWorker) const noexcept;
@@ -220,6 +226,64 @@ class TCalc {
   // of a failed run; answers the final result code.
   using ErrorTextFunction = const char* (*)(int32_t code, QmString& text);
   int32_t EndCalculation(int32_t result, ErrorTextFunction errorText, const char* endText = "Matrix creation ended");
+
+  // The record loop's steps 2 and 3 for a record without the current values: each of the n variables' list of groups
+  // (offsets ending with -1; value(i) gives variable i's value), a merged variable's from its sets, written into
+  // merged (room for each merged variable's group count + 1), the positions at 0. False when a value lies outside
+  // its variable's rows (counted as invalid) or in no group.
+  template <class Value>
+  bool FindGroupLists(int16_t n, int32_t recordNumber, Value&& value, const int32_t** lists, int32_t* positions,
+                      int32_t* merged, int32_t& invalid) const {
+    for (int16_t i = 0; i < n; ++i) {
+      const TCalcVar& var = *vars_[static_cast<size_t>(firstVar_ + i)];
+      const int32_t* list;
+      if (var.IsMerged()) {
+        var.GetMergedOffsets(recordNumber, merged);
+        list = merged;
+        merged += var.GetGroupCount() + 1;
+      } else {
+        const int32_t row = value(i);
+        if (row < 0 || row >= var.GetRowCount()) {
+          ++invalid;
+          return false;
+        }
+        list = var.GetRowData() + static_cast<size_t>(row) * static_cast<size_t>(var.GetRowLength());
+      }
+      if (list[0] == -1) {
+        return false;
+      }
+      lists[i] = list;
+      positions[i] = 0;
+    }
+    return true;
+  }
+  // Step 4 over lists of groups: visit(cell) for each combination, the positions turning like the record loop's
+  // odometer (while visit runs they stand at the cell's groups).
+  template <class Visit>
+  static void VisitGroupLists(const int32_t* const* lists, int32_t* positions, int16_t n, Visit&& visit) {
+    for (;;) {
+      int32_t cell = 0;
+      for (int16_t i = 0; i < n; ++i) {
+        cell += lists[i][positions[i]];
+      }
+      visit(cell);
+      if (!NextListPosition(lists, positions, n)) {
+        return;
+      }
+    }
+  }
+  // The odometer over lists of groups: the last turns fastest; false when all are back at 0.
+  static bool NextListPosition(const int32_t* const* lists, int32_t* positions, int16_t count) noexcept {
+    for (int16_t i = count; i-- > 0;) {
+      int32_t& position = positions[i];
+      if (lists[i][position + 1] != -1) {
+        ++position;
+        return true;
+      }
+      position = 0;
+    }
+    return false;
+  }
 
   std::unique_ptr<QmCalcProgress> progress_;
   // The record source of the current run; not owned.
@@ -337,51 +401,13 @@ class TCalc {
   void VisitRecordCells(BatchLane& lane, const TObBatchWalk& walk, int16_t n, int32_t row, int32_t& invalid,
                         Visit&& visit) {
     const int32_t recordNumber = walk.GetRecordNumber(row);
-    size_t merged = 0;
-    for (int16_t i = 0; i < n; ++i) {
-      const TCalcVar& var = *vars_[static_cast<size_t>(firstVar_ + i)];
-      const int32_t* list;
-      if (var.IsMerged()) {
-        int32_t* groups = lane.merged.data() + merged;
-        merged += static_cast<size_t>(var.GetGroupCount()) + 1;
-        var.GetMergedOffsets(recordNumber, groups);
-        list = groups;
-      } else {
-        const int32_t value = LaneValue(lane, walk, i, row);
-        if (value < 0 || value >= var.GetRowCount()) {
-          ++invalid;
-          return;
-        }
-        list = var.GetRowData() + static_cast<size_t>(value) * static_cast<size_t>(var.GetRowLength());
-      }
-      if (list[0] == -1) {
-        return;
-      }
-      lane.lists[static_cast<size_t>(i)] = list;
-      lane.positions[static_cast<size_t>(i)] = 0;
-    }
-    for (;;) {
-      int32_t cell = 0;
-      for (int16_t i = 0; i < n; ++i) {
-        cell += lane.lists[static_cast<size_t>(i)][lane.positions[static_cast<size_t>(i)]];
-      }
-      visit(cell, row);
-      if (!NextLanePosition(lane, n)) {
-        return;
-      }
+    if (FindGroupLists(n, recordNumber, [&](int16_t i) { return LaneValue(lane, walk, i, row); }, lane.lists.data(),
+                       lane.positions.data(), lane.merged.data(), invalid)) {
+      VisitGroupLists(lane.lists.data(), lane.positions.data(), n, [&visit, row](int32_t cell) { visit(cell, row); });
     }
   }
-  // The odometer over the lane's lists of groups: the last turns fastest; false when all are back at 0.
   static bool NextLanePosition(BatchLane& lane, int16_t count) noexcept {
-    for (int16_t i = count; i-- > 0;) {
-      int32_t& position = lane.positions[static_cast<size_t>(i)];
-      if (lane.lists[static_cast<size_t>(i)][position + 1] != -1) {
-        ++position;
-        return true;
-      }
-      position = 0;
-    }
-    return false;
+    return NextListPosition(lane.lists.data(), lane.positions.data(), count);
   }
   // Variable i's value in row r of the batch.
   static int32_t LaneValue(const BatchLane& lane, const TObBatchWalk& walk, int16_t i, int32_t row) noexcept {
@@ -399,6 +425,10 @@ class TCalc {
   void PrepareBatchTables(const BatchLane& lane, const TObBatchWalk& walk, int16_t n);
   // The cell sums of rows first to first + rows - 1 of the batch, from 0 on: the sum of the table entries.
   void ComputeBatchCells(BatchLane& lane, const TObBatchWalk& walk, int16_t n, int32_t first, int32_t rows);
+  // Moves the start of every run but the first past the records that share the person of the selected record
+  // before it (the values of every person field equal), so that each person's records lie within one run; a run
+  // may be left empty.
+  void KeepPersonsTogether(std::vector<std::pair<int32_t, int32_t>>& runs, std::span<const std::string> personFields);
   // The link fields of the session (special string 42), empty names dropped.
   std::vector<std::string> LinkFields() const;
   PersonKey GetPersonKey(QmFile& file) const;
@@ -407,6 +437,7 @@ class TCalc {
 
   TCalcSearch* search_;
   int32_t workerCount_ = 0;
+  int32_t minimumRunRecords_;
   // The tables of the walk they were made for, one per variable, and the variables with several groups; whether a
   // variable is merged.
   int64_t batchWalk_ = -1;

@@ -58,6 +58,8 @@ class TCaseListVar {
   // 98 base 11, 99 base 26_11, another value a plain offset; 0 for none.
   int16_t GetConversionKind() const noexcept { return conversionKind_; }
   int16_t GetConversionOffset() const noexcept { return conversion_[2]; }
+  int16_t GetConversionMin() const noexcept { return conversion_[0]; }
+  int16_t GetConversionMax() const noexcept { return conversion_[1]; }
 
  private:
   // Refuses an entry number outside the entries.

@@ -180,6 +180,7 @@ void PrevCalc::Setup() try {
     SetupSelectionArray();
     UpdateProgress("", 100);
   }
+  BindMainLane();
   UpdateProgress(kSettingUp, 100);
   progress_->AdvanceStep();
   CalcNumJobSteps();
@@ -223,7 +224,6 @@ void PrevCalc::SetupVarRefArrays() try {
   fieldSlots_.assign(specials + persons + static_cast<size_t>(matrixVars + survVars) + 1, FldVal_Struct{'\0', 'I', nullptr});
   currentValues_.assign(static_cast<size_t>(matrixVars) + 1, 0);
   personId_.assign(persons + 1, 0);
-  prevPersonId_.assign(persons + 1, 0);
   caseValues_.assign(specials + 1, 0);
   survVarOffsets_.assign(static_cast<size_t>(survVars), 0);
   vars_.clear();
@@ -321,7 +321,7 @@ void PrevCalc::SetupPrevCells() {
   prev_layout::CheckedArrayBytes(numPrevCells_, static_cast<int64_t>(sizeof(double)));
   const auto cells = static_cast<size_t>(numPrevCells_);
   if (allTumors_) {
-    personCells_ = std::make_unique<QmSet>(numPrevCells_);
+    mainLane_.personCells.Resize(numPrevCells_);
   }
   aliveCount_.assign(cells, 0);
   lostCount_.assign(cells, 0);
@@ -346,7 +346,7 @@ void PrevCalc::SetupPrevCells() {
 void PrevCalc::SetupCohortCells() {
   numCohorts_ = numCohortCells_ / numIntervals_;
   if (allTumors_) {
-    personCohorts_ = std::make_unique<QmSet>(numCohorts_);
+    mainLane_.personCohorts.Resize(numCohorts_);
   }
   cohorts_ = std::make_unique<PrevCohorts>(numCohorts_, numIntervals_,
                                            prev_dates::MonthCount(prevYear_, prevMonth_), survSummary_);
@@ -481,12 +481,6 @@ void PrevCalc::SetupSelectionArray() try {
   twoYearPop_ = population.twoYears;
 }
 QM_TRAIL("SetupSelectionArray()", kClassName)
-
-bool PrevCalc::IsSamePerson() const noexcept {
-  return !patientIdFields_.empty() &&
-         std::equal(personId_.begin(), personId_.begin() + static_cast<ptrdiff_t>(patientIdFields_.size()),
-                    prevPersonId_.begin());
-}
 
 void PrevCalc::SetDimFactors() try {
   for (const std::vector<int16_t>* calcVars : {&rowCalcVar_, &colCalcVar_, &pageCalcVar_}) {

@@ -9,7 +9,13 @@
 // their value slots, the prevalence cells, the survival cohorts, the page builders and the selection statements; the
 // case files' subsets; the survival-cohort pass, the cohorts' survival and the prevalence pass (prev_calc_passes.cpp);
 // the standard population and the population pass (prev_calc_populations.cpp); the result matrix, each page computed
-// as it is written (prev_matrix.h, prev_cohort_matrix.h). Merged survival-cohort variables are refused.
+// as it is written (prev_matrix.h, prev_cohort_matrix.h).
+//
+// The case passes run on the worker threads (TCalc::WalkSelectedRecords) with each person's records within one run.
+// Each worker keeps its case's values, its person and its counts in a lane of its own; the integer counts of the
+// workers are added up, and the lost cases of the prevalence pass are added to their cells by the calling thread in
+// record order, run after run, so that every sum is the one a single thread makes, whatever the number of threads.
+// The Profile method's survival-cohort pass, whose expected survival sums each case's, runs on one thread.
 //
 // Cells: a prevalence cell is the combination of the groups of the row, column and page variables (and, for
 // statistic 13, of the age-adjustment variable), the last calculation variable varying fastest. A survival cohort is
@@ -22,6 +28,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -80,17 +87,17 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   int32_t* GetCaseValues() noexcept { return caseValues_.data(); }
   int32_t* GetSurvVarValues() noexcept { return survVarOffsets_.data(); }
   int32_t* GetMatrixValues() noexcept { return currentValues_.data(); }
-  // The first cohort cell of the case, -1 when it belongs to no cohort.
-  int32_t GetSurvCohortIndex() const noexcept;
+  // The first cohort cell of the case (the record's for a merged cohort variable), -1 when it belongs to no cohort.
+  int32_t GetSurvCohortIndex(int32_t recordNumber) { return GetSurvCohortIndex(mainLane_, recordNumber); }
   // The survival-cohort pass: the case joins its cohort's life table (and expected survival with the Profile method).
-  void AddSurvivalCase(int32_t firstCell);
+  void AddSurvivalCase(int32_t firstCell) { AddSurvivalCase(mainLane_, firstCell); }
   // The prevalence pass: the case counts as known alive, lost or dead in each prevalence cell it reaches; a lost case
   // adds its probability of being alive. After the cohorts' survival is computed (FinishCohorts).
   void AddPrevalenceCase(int32_t recordNumber);
   // Between the passes: the cohorts' interval survival and expected survival.
   void FinishCohorts();
   // The age at the prevalence date into the age variables' values.
-  void SetAgeAtPrevalence();
+  void SetAgeAtPrevalence() { SetAgeAtPrevalence(mainLane_); }
   // Both passes over the case files with their subsets: the survival-cohort pass, the cohorts' survival, then the
   // prevalence pass (after CreateSubsets).
   void ProcessCaseFiles();
@@ -105,7 +112,7 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   void CreateStdPops();
   const std::vector<int32_t>& GetStdPopNums() const noexcept { return stdPopNums_; }
   const std::vector<int32_t>& GetStdPopDens() const noexcept { return stdPopDens_; }
-  int16_t GetPrevAge() const noexcept { return prevAge_; }
+  int16_t GetPrevAge() const noexcept { return mainLane_.prevAge; }
   const std::vector<int32_t>& GetLostCounts() const noexcept { return lostCount_; }
   const std::vector<int32_t>& GetDeadCounts() const noexcept { return deadCount_; }
   const std::vector<double>& GetLostSurvival() const noexcept { return lostSurv_; }
@@ -119,7 +126,7 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   const std::vector<bool>& GetAgeSet() const noexcept { return ageSet_; }
   bool GetTwoYearPop() const noexcept { return twoYearPop_; }
   // Whether the current and the previous record share every person-identifier value; false without person fields.
-  bool IsSamePerson() const noexcept;
+  bool IsSamePerson() const noexcept { return IsSamePerson(mainLane_); }
 
   int32_t GetNumPrevCells() const noexcept { return numPrevCells_; }
   int16_t GetNumMatrixVars() const noexcept { return numMatrixVars_; }
@@ -147,6 +154,68 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   const std::vector<int32_t>& GetMinLastInt() const noexcept { return minLastInt_; }
 
  private:
+  // The cells (or cohorts) the current person has counted in, from 0: marked one by one, cleared for the next person
+  // in the time of the marks.
+  struct PersonMarks {
+    std::vector<uint8_t> marked;
+    std::vector<int32_t> list;
+    void Resize(int32_t count) { marked.assign(static_cast<size_t>(count), 0); }
+    bool Has(int32_t index) const { return marked[static_cast<size_t>(index)] != 0; }
+    void Mark(int32_t index) {
+      uint8_t& mark = marked[static_cast<size_t>(index)];
+      if (mark == 0) {
+        mark = 1;
+        list.push_back(index);
+      }
+    }
+    void Clear() {
+      for (const int32_t index : list) {
+        marked[static_cast<size_t>(index)] = 0;
+      }
+      list.clear();
+    }
+  };
+  // What one worker of a case pass keeps for itself. The case's values: the calculation variables', the cohort
+  // variables', the special case values and the person's, where the record source delivers them (the main lane) or
+  // in the lane's own storage (a worker's, copied from its batches). The person of the previous case, its age at the
+  // prevalence date and the cells and cohorts it counted in; a case's expected survival; the odometer over the cell
+  // variables' groups. What the cases add: invalid records, cohort counts (the calculation's cohorts for the main
+  // lane), each prevalence cell's counts, and the lost cases' cells with their probabilities in record order.
+  struct CaseLane {
+    int32_t* matrix = nullptr;
+    int32_t* surv = nullptr;
+    int32_t* cases = nullptr;
+    int32_t* person = nullptr;
+    std::vector<int32_t> values;
+    std::vector<int32_t> prevPerson;
+    // The first case of a run that is not the pass's first belongs to another person than the case before it.
+    bool newRun = false;
+    int16_t prevAge = 0;
+    std::vector<double> rates;
+    PersonMarks personCells;
+    PersonMarks personCohorts;
+    std::vector<const int32_t*> lists;
+    std::vector<int32_t> positions;
+    std::vector<int32_t> merged;
+    // A merged cohort variable's groups of the record.
+    std::vector<int32_t> survGroups;
+    int32_t invalid = 0;
+    PrevCohorts* cohorts = nullptr;
+    std::unique_ptr<PrevCohorts> ownCohorts;
+    // Per prevalence cell: the alive, dead and lost cases, the fewest cases at risk in the lost cases' first and last
+    // months, and whether a lost case's last month had nobody at risk but a survival.
+    std::vector<int32_t> alive, dead, lost, minFirst, minLast;
+    std::vector<uint8_t> estimated;
+    std::vector<int32_t> lostCells;
+    std::vector<double> lostSurvival;
+    // The value slots the pass reads: the 32-bit target the record source delivers each to in the main lane, where
+    // its value goes in this lane; the batch's columns of those with a column and their places.
+    std::vector<const void*> slotTargets;
+    std::vector<int32_t*> slotValues;
+    std::vector<const int32_t*> batchColumns;
+    std::vector<int32_t*> batchValues;
+  };
+
   void Init();
   void SetupPatientIDFields();
   void SetupVarRefArrays();
@@ -162,15 +231,48 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   void SetFieldNumbers();
   void SetAliveCode();
   void SetField(int32_t specialString, int32_t caseValue, size_t slot);
-  prev_dates::CaseMonths CurrentCaseMonths() const noexcept;
-  void ApplyPrevAge() noexcept;
-  void MarkPersonCells(int32_t cell);
+  // The main lane over the calculation's value slots, cells and cohorts (after the set-up stages).
+  void BindMainLane();
+  // A worker's lane for the survival-cohort pass or the prevalence pass, with cohort counts of its own, its value
+  // slots those of the record source's registered fields.
+  std::unique_ptr<CaseLane> MakeWorkerLane(bool survivalPass) const;
+  // The prevalence cells' counts of a lane, empty or not.
+  void SizeCellCounts(CaseLane& lane) const;
+  // Adds the lane's prevalence cell counts (and its cohorts' lost-case counts, unless they are the calculation's) to
+  // the calculation's and empties them.
+  void AddCellCounts(CaseLane& lane);
+  // The person state a run takes over (the main lane's for the pass's first run) and hands back after the last.
+  static void CopyPersonState(const CaseLane& from, CaseLane& to);
+  // The case routines over a lane (prev_calc_cases.cpp).
+  // Inline: a case's months are made in registers.
+  static prev_dates::CaseMonths CurrentCaseMonths(const CaseLane& lane) noexcept {
+    return prev_dates::MakeCaseMonths(lane.cases[kBeginYear], lane.cases[kBeginMonth], lane.cases[kEndYear],
+                                      lane.cases[kEndMonth]);
+  }
+  int32_t GetSurvCohortIndex(CaseLane& lane, int32_t recordNumber) const;
+  bool IsSamePerson(const CaseLane& lane) const noexcept;
+  void SetAgeAtPrevalence(CaseLane& lane) const;
+  void ApplyPrevAge(CaseLane& lane) const noexcept;
+  void MarkPersonCells(CaseLane& lane, int32_t cell) const;
+  void AddSurvivalCase(CaseLane& lane, int32_t firstCell);
+  // The survival-cohort pass's and the prevalence pass's steps for the lane's case of the record.
+  void AddSurvivalRecord(CaseLane& lane, int32_t recordNumber);
+  void AddPrevalenceRecord(CaseLane& lane, int32_t recordNumber) const;
+  // Adds the lost cases' probabilities to their cells, in order, and empties the lists.
+  void AddLostSurvival(std::vector<int32_t>& cells, std::vector<double>& survival);
+  // visit(cell) for each prevalence cell the lane's case reaches (the record loop's steps 2 to 4 over the lane's
+  // values and the merged variables' groups of the record); the odometer stands at the cell's groups meanwhile.
+  template <class Visit>
+  void VisitCaseCells(CaseLane& lane, int32_t recordNumber, Visit&& visit) const;
+  // A case pass over the open data file's selected records on the worker threads: add(lane, record) for each, the
+  // lanes made by MakeWorkerLane; progress every ceil(4 %) of the records, one job step. With lost cases, the runs'
+  // lists are added to the cells in run order.
+  void RunCasePass(const std::string& text, bool survivalPass);
   void SubsetCaseFile(int16_t fileIndex, int16_t fileCount);
   void CalculateSurvival(int16_t fileCount, int16_t fileIndex);
   // The group record sets of the merged cohort variables over the open file's selection (nothing without such a
   // variable); the groups of the record into each one's offset row; the sets freed.
   void CreateSurvFormatSets(const std::string& text, CBFFile& file);
-  void SetSurvMergedVarOffsets(int32_t recordNumber);
   void FreeSurvMergedVarSets();
   void ProcessMatrixAnalysis(int16_t fileCount, int16_t fileIndex);
   // The selected records of the open data file, visit(record number) for each, with the pass's progress every
@@ -198,10 +300,11 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   void SetPopFieldNumbers();
   void AccumulatePops(int16_t fileCount, int16_t fileIndex);
   // Whether the Age subset admits the case's age at the prevalence date (a same person's tumour keeps the age).
-  bool IsAgeAdmitted(bool samePerson);
+  bool IsAgeAdmitted(CaseLane& lane, bool samePerson) const;
   // The case's monthly expected survival over count months from month fromMonth after diagnosis.
-  void FillCaseRates(int32_t fromMonth, int32_t count, std::vector<double>& rates) const;
-  double LostCaseSurvival(int32_t firstCell, const prev_dates::CaseMonths& months);
+  void FillCaseRates(const CaseLane& lane, int32_t fromMonth, int32_t count, std::vector<double>& rates) const;
+  // The probability that the lost case is alive at the prevalence date (the cohorts are only read).
+  double LostCaseSurvival(CaseLane& lane, int32_t firstCell, const prev_dates::CaseMonths& months) const;
   void CalcNumJobSteps();
   int32_t IntParameter(int32_t index) const { return static_cast<int32_t>(session_.GetParameter(index)); }
   bool IsCalcVariable(const TSessionVar& variable) const noexcept;
@@ -243,10 +346,8 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   std::vector<std::string> patientIdFields_;
   std::vector<int32_t> caseValues_;
   int16_t aliveCode_ = 0;
-  int16_t prevAge_ = 0;
-  std::vector<double> caseRates_;
   std::vector<int32_t> personId_;
-  std::vector<int32_t> prevPersonId_;
+  CaseLane mainLane_;
 
   // The selections.
   std::string caseSelection_, popSelection_, stdPopSelection_;
@@ -261,7 +362,6 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   std::vector<int32_t> minFirstInt_, minLastInt_;
   std::vector<int32_t> stdPopNums_, stdPopDens_;
   std::unique_ptr<QmSet> estLastInt_;
-  std::unique_ptr<QmSet> personCells_;
 
   // The result matrix of the run (set-up to writing) and the page builders.
   VellMatrix3* matrix_ = nullptr;
@@ -275,5 +375,4 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   std::unique_ptr<PrevCohorts> cohorts_;
   std::unique_ptr<PrevExpectedSurvival> expected_;
   std::unique_ptr<SurvExpRates> expRates_;
-  std::unique_ptr<QmSet> personCohorts_;
 };

@@ -1,7 +1,8 @@
-// PrevCalc: what the survival-cohort pass and the prevalence pass do with one case whose values stand in the case
-// values, the cohort variables' values and the calculation variables' values.
+// PrevCalc: what the survival-cohort pass and the prevalence pass do with one case whose values stand in a lane: the
+// case values, the cohort variables' values and the calculation variables' values.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/survival/prev_calc.h"
 #include "engine/survival/prev_calc_parameters.h"
@@ -17,20 +18,23 @@ constexpr int32_t kLastRateMonth = 3060;
 
 }  // namespace
 
-prev_dates::CaseMonths PrevCalc::CurrentCaseMonths() const noexcept {
-  return prev_dates::MakeCaseMonths(caseValues_[kBeginYear], caseValues_[kBeginMonth], caseValues_[kEndYear],
-                                    caseValues_[kEndMonth]);
-}
-
-int32_t PrevCalc::GetSurvCohortIndex() const noexcept {
+// A cohort variable's offset is that of the first group of its row (of the record's groups when it is merged).
+int32_t PrevCalc::GetSurvCohortIndex(CaseLane& lane, int32_t recordNumber) const {
   int32_t cell = 0;
   for (size_t v = 0; v < survVars_.size(); ++v) {
     const TCalcVar& var = *survVars_[v];
-    const int32_t row = var.IsMerged() ? 0 : survVarOffsets_[v];
-    if (row < 0 || row >= var.GetRowCount()) {
-      return -1;
+    int32_t offset = -1;
+    if (var.IsMerged()) {
+      lane.survGroups.resize(std::max(lane.survGroups.size(), static_cast<size_t>(var.GetGroupCount()) + 1));
+      var.GetMergedOffsets(recordNumber, lane.survGroups.data());
+      offset = lane.survGroups[0];
+    } else {
+      const int32_t row = lane.surv[v];
+      if (row < 0 || row >= var.GetRowCount()) {
+        return -1;
+      }
+      offset = var.GetRowData()[static_cast<size_t>(row) * static_cast<size_t>(var.GetRowLength())];
     }
-    const int32_t offset = var.OffsetAt(row);
     if (offset < 0) {
       return -1;
     }
@@ -39,11 +43,11 @@ int32_t PrevCalc::GetSurvCohortIndex() const noexcept {
   return cell;
 }
 
-void PrevCalc::FillCaseRates(int32_t fromMonth, int32_t count, std::vector<double>& rates) const {
+void PrevCalc::FillCaseRates(const CaseLane& lane, int32_t fromMonth, int32_t count, std::vector<double>& rates) const {
   rates.resize(static_cast<size_t>(count));
-  const int32_t base = expRates_->GetBaseOffset(caseValues_.data(), kFirstRateValue);
-  int32_t age = caseValues_[kAgeAtDiagnosis] * 12 + fromMonth;
-  int32_t month = caseValues_[kBeginYear] * 12 + caseValues_[kBeginMonth] - 1 + fromMonth;
+  const int32_t base = expRates_->GetBaseOffset(lane.cases, kFirstRateValue);
+  int32_t age = lane.cases[kAgeAtDiagnosis] * 12 + fromMonth;
+  int32_t month = lane.cases[kBeginYear] * 12 + lane.cases[kBeginMonth] - 1 + fromMonth;
   const int32_t maxAge = 12 * expRates_->GetMaxAge();
   for (int32_t i = 0; i < count; ++i) {
     age = std::min(age, maxAge);
@@ -56,51 +60,68 @@ void PrevCalc::FillCaseRates(int32_t fromMonth, int32_t count, std::vector<doubl
   }
 }
 
-void PrevCalc::AddSurvivalCase(int32_t firstCell) try {
-  const prev_dates::CaseMonths months = CurrentCaseMonths();
-  const bool aliveStatus = caseValues_[kVitalStatus] == aliveCode_;
-  cohorts_->AddCase(firstCell, months, aliveStatus);
+void PrevCalc::AddSurvivalCase(CaseLane& lane, int32_t firstCell) try {
+  const prev_dates::CaseMonths months = CurrentCaseMonths(lane);
+  const bool aliveStatus = lane.cases[kVitalStatus] == aliveCode_;
+  lane.cohorts->AddCase(firstCell, months, aliveStatus);
   if (profile_) {
     const int32_t prevalence = prev_dates::MonthCount(prevYear_, prevMonth_);
-    FillCaseRates(0, numIntervals_, caseRates_);
-    expected_->AddCase(firstCell, std::min(months.lastContact, prevalence) - months.diagnosis, caseRates_.data());
+    FillCaseRates(lane, 0, numIntervals_, lane.rates);
+    expected_->AddCase(firstCell, std::min(months.lastContact, prevalence) - months.diagnosis, lane.rates.data());
   }
 }
 QM_TRAIL("CalculateSurvival()", kClassName)
 
-void PrevCalc::SetAgeAtPrevalence() {
-  const int32_t age = prev_dates::AgeAtPrevalence(caseValues_[kBirthYear], caseValues_[kBirthMonth],
-                                                  caseValues_[kBeginYear], caseValues_[kBeginMonth],
-                                                  caseValues_[kAgeAtDiagnosis], prevYear_, prevMonth_);
+void PrevCalc::SetAgeAtPrevalence(CaseLane& lane) const {
+  const int32_t* cases = lane.cases;
+  const int32_t age =
+      prev_dates::AgeAtPrevalence(cases[kBirthYear], cases[kBirthMonth], cases[kBeginYear], cases[kBeginMonth],
+                                  cases[kAgeAtDiagnosis], prevYear_, prevMonth_);
   // An age past the map's highest takes the highest's value (the open top group).
-  prevAge_ = static_cast<int16_t>(std::min<int32_t>(age, ageValues_->GetMaxAge()));
-  ApplyPrevAge();
+  lane.prevAge = static_cast<int16_t>(std::min<int32_t>(age, ageValues_->GetMaxAge()));
+  ApplyPrevAge(lane);
 }
 
-void PrevCalc::ApplyPrevAge() noexcept {
-  const int16_t value = ageValues_->GetValue(prevAge_);
+void PrevCalc::ApplyPrevAge(CaseLane& lane) const noexcept {
+  const int16_t value = ageValues_->GetValue(lane.prevAge);
   for (const int16_t var : {ageVar_, stdAgeVar_}) {
     if (var >= 0) {
-      currentValues_[static_cast<size_t>(var)] = value;
+      lane.matrix[var] = value;
     }
   }
 }
 
-double PrevCalc::LostCaseSurvival(int32_t firstCell, const prev_dates::CaseMonths& months) try {
+bool PrevCalc::IsSamePerson(const CaseLane& lane) const noexcept {
+  return !lane.newRun && !patientIdFields_.empty() &&
+         std::equal(lane.person, lane.person + patientIdFields_.size(), lane.prevPerson.begin());
+}
+
+bool PrevCalc::IsAgeAdmitted(CaseLane& lane, bool samePerson) const {
+  if (ageSet_.empty()) {
+    return true;
+  }
+  if (!(allTumors_ && samePerson)) {
+    SetAgeAtPrevalence(lane);
+  }
+  return ageSet_[static_cast<size_t>(lane.prevAge)];
+}
+
+// The lost case's estimate only reads its cohort's cells; the caller counts the months it passes through.
+double PrevCalc::LostCaseSurvival(CaseLane& lane, int32_t firstCell, const prev_dates::CaseMonths& months) const try {
   double survival = 0.0;
   if (profile_) {
     const int32_t from = cohorts_->FirstEstimateMonth(months);
     const int32_t count = cohorts_->LastEstimateMonth(months) - from + 1;
     cohorts_->CheckEstimateMonths(firstCell, months);
     try {
-      FillCaseRates(from, count, caseRates_);
+      FillCaseRates(lane, from, count, lane.rates);
     } catch (const QmException&) {
       QmException::Throw("Lost cases with no matching expected rates.  Exclude these cases on the selection tab.",
                          kClassName);
     }
-    survival = expected_->ProfileSurvival(*cohorts_, firstCell, months, true, caseRates_.data());
+    survival = expected_->ProfileSurvival(*cohorts_, firstCell, months, false, lane.rates.data());
   } else {
-    survival = cohorts_->ObservedSurvival(firstCell, months, true);
+    survival = cohorts_->ObservedSurvival(firstCell, months, false);
   }
   if (!(survival >= 0.0 && survival <= 1.0)) {
     QmException::Throw("Invalid survival rate.  Please contact technical support.", kClassName);
@@ -109,93 +130,179 @@ double PrevCalc::LostCaseSurvival(int32_t firstCell, const prev_dates::CaseMonth
 }
 QM_TRAIL("CalcIndividualSurvival()", kClassName)
 
-void PrevCalc::AddPrevalenceCase(int32_t recordNumber) try {
-  const prev_dates::CaseMonths months = CurrentCaseMonths();
+void PrevCalc::AddSurvivalRecord(CaseLane& lane, int32_t recordNumber) {
+  const bool samePerson = IsSamePerson(lane);
+  if (!IsAgeAdmitted(lane, samePerson)) {
+    return;
+  }
+  if (allTumors_ && !samePerson) {
+    lane.personCohorts.Clear();
+  }
+  std::copy(lane.person, lane.person + lane.prevPerson.size(), lane.prevPerson.begin());
+  lane.newRun = false;
+  const int32_t firstCell = GetSurvCohortIndex(lane, recordNumber);
+  if (firstCell < 0) {
+    return;
+  }
+  const int32_t cohort = firstCell / numIntervals_;
+  if (allTumors_ && lane.personCohorts.Has(cohort)) {
+    return;
+  }
+  AddSurvivalCase(lane, firstCell);
+  if (allTumors_) {
+    lane.personCohorts.Mark(cohort);
+  }
+}
+
+template <class Visit>
+void PrevCalc::VisitCaseCells(CaseLane& lane, int32_t recordNumber, Visit&& visit) const {
+  if (FindGroupLists(numMatrixVars_, recordNumber, [&lane](int16_t i) { return lane.matrix[i]; }, lane.lists.data(),
+                     lane.positions.data(), lane.merged.data(), lane.invalid)) {
+    VisitGroupLists(lane.lists.data(), lane.positions.data(), numMatrixVars_, visit);
+  }
+}
+
+void PrevCalc::AddPrevalenceCase(int32_t recordNumber) {
+  AddPrevalenceRecord(mainLane_, recordNumber);
+  AddLostSurvival(mainLane_.lostCells, mainLane_.lostSurvival);
+  AddCellCounts(mainLane_);
+  invalidRecords_ += std::exchange(mainLane_.invalid, 0);
+}
+
+// A lost case counts its months in its cohort once, and in each of its cells it counts as lost, adds its probability
+// of being alive (in record order, see AddLostSurvival), and the cell notes the fewest cases at risk in its cohort's
+// first month and in its last month, and whether that last month had nobody at risk but a survival.
+void PrevCalc::AddPrevalenceRecord(CaseLane& lane, int32_t recordNumber) const try {
+  const prev_dates::CaseMonths months = CurrentCaseMonths(lane);
   const int32_t prevalence = prev_dates::MonthCount(prevYear_, prevMonth_);
-  const bool samePerson = IsSamePerson();
+  const bool samePerson = IsSamePerson(lane);
   if (ageAtPrev_) {
     // Another tumour of the same person keeps the person's age.
     if (allTumors_ && samePerson) {
-      ApplyPrevAge();
+      ApplyPrevAge(lane);
     } else {
-      SetAgeAtPrevalence();
+      SetAgeAtPrevalence(lane);
     }
-    if (!ageSet_.empty() && !ageSet_[static_cast<size_t>(prevAge_)]) {
+    if (!ageSet_.empty() && !ageSet_[static_cast<size_t>(lane.prevAge)]) {
       return;
     }
   }
   if (priorVar_ >= 0) {
-    currentValues_[static_cast<size_t>(priorVar_)] = prevalence - months.diagnosis;
+    lane.matrix[priorVar_] = prevalence - months.diagnosis;
   }
-  const int32_t lastYear =
-      months.lastContactFromDiagnosis ? prev_dates::ReducedYear(caseValues_[kBeginYear])
-                                      : prev_dates::ReducedYear(caseValues_[kEndYear]);
-  const int32_t lastMonth = months.lastContactFromDiagnosis ? caseValues_[kBeginMonth] : caseValues_[kEndMonth];
+  const int32_t* cases = lane.cases;
+  const int32_t lastYear = months.lastContactFromDiagnosis ? prev_dates::ReducedYear(cases[kBeginYear])
+                                                           : prev_dates::ReducedYear(cases[kEndYear]);
+  const int32_t lastMonth = months.lastContactFromDiagnosis ? cases[kBeginMonth] : cases[kEndMonth];
   const bool knownAlive = prev_dates::IsKnownAlive(lastYear, lastMonth, prevYear_, prevMonth_);
-  const bool lost = !knownAlive && caseValues_[kVitalStatus] == aliveCode_;
+  const bool lost = !knownAlive && cases[kVitalStatus] == aliveCode_;
   if (allTumors_ && !samePerson) {
-    personCells_->ClearAllRecords();
+    lane.personCells.Clear();
   }
-  std::copy(personId_.begin(), personId_.end(), prevPersonId_.begin());
-  SetMergedVarOffsets(recordNumber, numMatrixVars_);
+  std::copy(lane.person, lane.person + lane.prevPerson.size(), lane.prevPerson.begin());
+  lane.newRun = false;
   bool first = true;
-  int32_t firstCell = -1;
   double survival = 0.0;
-  VisitCells(numMatrixVars_, [&](int32_t cell) {
-    if (allTumors_ && personCells_->GetIsInSet(cell + 1)) {
+  int32_t atRiskFirst = 0;
+  const PrevCohortCell* last = nullptr;
+  VisitCaseCells(lane, recordNumber, [&](int32_t cell) {
+    if (allTumors_ && lane.personCells.Has(cell)) {
       return;
     }
     const auto x = static_cast<size_t>(cell);
     if (knownAlive) {
-      ++aliveCount_[x];
+      ++lane.alive[x];
     } else if (!lost) {
-      ++deadCount_[x];
+      ++lane.dead[x];
     } else {
-      ++lostCount_[x];
       if (first) {
-        SetSurvMergedVarOffsets(recordNumber);
-        firstCell = GetSurvCohortIndex();
+        const int32_t firstCell = GetSurvCohortIndex(lane, recordNumber);
         if (firstCell < 0) {
           QmException::Throw("Lost cases with no matching survival cohort.", kClassName);
         }
-        survival = LostCaseSurvival(firstCell, months);
+        survival = LostCaseSurvival(lane, firstCell, months);
+        lane.cohorts->CountLostCase(firstCell, months);
+        atRiskFirst = cohorts_->GetCell(firstCell).atRisk;
+        // A case diagnosed in the prevalence month by month count (an unknown month of the year before) has no
+        // last month.
+        const int32_t lastEstimate = cohorts_->LastEstimateMonth(months);
+        last = lastEstimate >= 0 ? &cohorts_->GetCell(firstCell + lastEstimate) : nullptr;
       }
-      lostSurv_[x] += survival;
-      if (!minFirstInt_.empty()) {
-        minFirstInt_[x] = std::min(minFirstInt_[x], cohorts_->GetCell(firstCell).atRisk);
+      ++lane.lost[x];
+      lane.lostCells.push_back(cell);
+      lane.lostSurvival.push_back(survival);
+      if (!lane.minFirst.empty()) {
+        lane.minFirst[x] = std::min(lane.minFirst[x], atRiskFirst);
       }
-      // A case diagnosed in the prevalence month by month count (an unknown month of the year before) has no last
-      // month.
-      const int32_t lastMonth = cohorts_->LastEstimateMonth(months);
-      if (lastMonth >= 0) {
-        const PrevCohortCell& last = cohorts_->GetCell(firstCell + lastMonth);
-        if (!minLastInt_.empty()) {
-          minLastInt_[x] = std::min(minLastInt_[x], last.atRisk);
+      if (last != nullptr) {
+        if (!lane.minLast.empty()) {
+          lane.minLast[x] = std::min(lane.minLast[x], last->atRisk);
         }
-        if (last.atRisk == 0 && last.survival != 0.0) {
-          estLastInt_->SelectRecord(cell + 1, true);
+        if (last->atRisk == 0 && last->survival != 0.0) {
+          lane.estimated[x] = 1;
         }
       }
     }
     if (allTumors_) {
-      MarkPersonCells(cell);
+      MarkPersonCells(lane, cell);
     }
     first = false;
   });
 }
 QM_TRAIL("ProcessMatrixAnalysis()", kClassName)
 
+void PrevCalc::AddLostSurvival(std::vector<int32_t>& cells, std::vector<double>& survival) {
+  for (size_t i = 0; i < cells.size(); ++i) {
+    lostSurv_[static_cast<size_t>(cells[i])] += survival[i];
+  }
+  cells.clear();
+  survival.clear();
+}
+
+void PrevCalc::SizeCellCounts(CaseLane& lane) const {
+  const auto cells = static_cast<size_t>(numPrevCells_);
+  lane.alive.assign(cells, 0);
+  lane.dead.assign(cells, 0);
+  lane.lost.assign(cells, 0);
+  lane.minFirst.assign(minFirstInt_.empty() ? 0 : cells, INT32_MAX);
+  lane.minLast.assign(minLastInt_.empty() ? 0 : cells, INT32_MAX);
+  lane.estimated.assign(cells, 0);
+}
+
+void PrevCalc::AddCellCounts(CaseLane& lane) try {
+  for (size_t x = 0; x < lane.alive.size(); ++x) {
+    aliveCount_[x] += lane.alive[x];
+    deadCount_[x] += lane.dead[x];
+    lostCount_[x] += lane.lost[x];
+    if (!lane.minFirst.empty()) {
+      minFirstInt_[x] = std::min(minFirstInt_[x], lane.minFirst[x]);
+    }
+    if (!lane.minLast.empty()) {
+      minLastInt_[x] = std::min(minLastInt_[x], lane.minLast[x]);
+    }
+    if (lane.estimated[x] != 0) {
+      estLastInt_->SelectRecord(static_cast<int32_t>(x) + 1, true);
+    }
+  }
+  if (lane.cohorts != cohorts_.get()) {
+    cohorts_->AddLostCounts(*lane.cohorts);
+  }
+  SizeCellCounts(lane);
+}
+QM_TRAIL("ProcessMatrixAnalysis()", kClassName)
+
 // The person counts in the cell and, for age-adjusted prevalence, in the cells of the other standard age groups of
 // the same row, column and page.
-void PrevCalc::MarkPersonCells(int32_t cell) {
-  personCells_->SelectRecord(cell + 1, true);
+void PrevCalc::MarkPersonCells(CaseLane& lane, int32_t cell) const {
+  lane.personCells.Mark(cell);
   if (stdAgeVar_ < 0) {
     return;
   }
   const TCalcVar& var = *vars_[static_cast<size_t>(stdAgeVar_)];
-  const int32_t base = cell - var.OffsetAt(currentValues_[static_cast<size_t>(stdAgeVar_)]);
+  const auto i = static_cast<size_t>(stdAgeVar_);
+  const int32_t base = cell - lane.lists[i][lane.positions[i]];
   for (int32_t g = 0; g < var.GetGroupCount(); ++g) {
-    personCells_->SelectRecord(base + g * var.GetMultiplier() + 1, true);
+    lane.personCells.Mark(base + g * var.GetMultiplier());
   }
 }
 

@@ -1,9 +1,13 @@
 // PrevCalc: the subsetting of the case files and the record passes over them: the survival-cohort pass, the cohorts'
 // survival between the passes, and the prevalence pass.
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/calc/calc_walk.h"
 #include "engine/survival/prev_calc.h"
 #include "engine/survival/prev_calc_parameters.h"
 #include "library/core/qm_exception.h"
@@ -109,7 +113,7 @@ void PrevCalc::ProcessCaseFiles() try {
   if (!stdPrevTable_) {
     return;
   }
-  std::fill(prevPersonId_.begin(), prevPersonId_.end(), 0);
+  std::fill(mainLane_.prevPerson.begin(), mainLane_.prevPerson.end(), 0);
   for (int16_t i = 0; i < files && IsRunning(); ++i) {
     if (subsets_[static_cast<size_t>(i)] == nullptr) {
       progress_->SetCurrentStep(static_cast<int16_t>(progress_->GetCurrentStep() + 1 + (hasMergedVars_ ? 1 : 0) +
@@ -121,16 +125,6 @@ void PrevCalc::ProcessCaseFiles() try {
   }
 }
 QM_TRAIL("ProcessCaseFiles()", kClassName)
-
-bool PrevCalc::IsAgeAdmitted(bool samePerson) {
-  if (ageSet_.empty()) {
-    return true;
-  }
-  if (!(allTumors_ && samePerson)) {
-    SetAgeAtPrevalence();
-  }
-  return ageSet_[static_cast<size_t>(prevAge_)];
-}
 
 void PrevCalc::CreateSurvFormatSets(const std::string& text, CBFFile& file) try {
   if (!survMerged_) {
@@ -144,19 +138,6 @@ void PrevCalc::CreateSurvFormatSets(const std::string& text, CBFFile& file) try 
 }
 QM_TRAIL("CreateSurvFormatSets", kClassName)
 
-void PrevCalc::SetSurvMergedVarOffsets(int32_t recordNumber) try {
-  if (!survMerged_) {
-    return;
-  }
-  for (size_t v = 0; v < survVars_.size(); ++v) {
-    if (survVars_[v]->IsMerged()) {
-      survVars_[v]->SetMergedOffsets(recordNumber);
-      survVarOffsets_[v] = 0;
-    }
-  }
-}
-QM_TRAIL("SetSurvMergedVarOffsets", kClassName)
-
 void PrevCalc::FreeSurvMergedVarSets() {
   for (const auto& var : survVars_) {
     if (var->IsMerged()) {
@@ -168,29 +149,7 @@ void PrevCalc::FreeSurvMergedVarSets() {
 void PrevCalc::CalculateSurvival(int16_t fileCount, int16_t fileIndex) try {
   CreateSurvFormatSets(FileText("Setting up merged variables for survival", fileIndex, fileCount),
                        *recordSource_->GetFile());
-  ForEachCase(FileText("Processing selected cases for survival", fileIndex, fileCount), [this](int32_t record) {
-    const bool samePerson = IsSamePerson();
-    if (!IsAgeAdmitted(samePerson)) {
-      return;
-    }
-    if (allTumors_ && !samePerson) {
-      personCohorts_->ClearAllRecords();
-    }
-    std::copy(personId_.begin(), personId_.end(), prevPersonId_.begin());
-    SetSurvMergedVarOffsets(record);
-    const int32_t firstCell = GetSurvCohortIndex();
-    if (firstCell < 0) {
-      return;
-    }
-    const int32_t cohort = firstCell / numIntervals_ + 1;
-    if (allTumors_ && personCohorts_->GetIsInSet(cohort)) {
-      return;
-    }
-    AddSurvivalCase(firstCell);
-    if (allTumors_) {
-      personCohorts_->SelectRecord(cohort, true);
-    }
-  });
+  RunCasePass(FileText("Processing selected cases for survival", fileIndex, fileCount), true);
   FreeSurvMergedVarSets();
 }
 QM_TRAIL("CalculateSurvival()", kClassName)
@@ -200,9 +159,209 @@ void PrevCalc::ProcessMatrixAnalysis(int16_t fileCount, int16_t fileIndex) try {
   CreateFormatSets(FileText("Setting up merged variables for prevalence", fileIndex, fileCount).c_str(),
                    numMatrixVars_, file);
   CreateSurvFormatSets(FileText("Setting up merged variables for survival", fileIndex, fileCount), file);
-  ForEachCase(FileText("Processing selected cases for prevalence", fileIndex, fileCount),
-              [this](int32_t record) { AddPrevalenceCase(record); });
+  RunCasePass(FileText("Processing selected cases for prevalence", fileIndex, fileCount), false);
   FreeMergedVarSets(numMatrixVars_);
   FreeSurvMergedVarSets();
 }
 QM_TRAIL("ProcessMatrixAnalysis()", kClassName)
+
+void PrevCalc::BindMainLane() {
+  mainLane_.matrix = currentValues_.data();
+  mainLane_.surv = survVarOffsets_.data();
+  mainLane_.cases = caseValues_.data();
+  mainLane_.person = personId_.data();
+  mainLane_.prevPerson.assign(personId_.size(), 0);
+  size_t merged = 0;
+  for (int16_t i = 0; i < numMatrixVars_; ++i) {
+    const TCalcVar& var = *vars_[static_cast<size_t>(i)];
+    merged += var.IsMerged() ? static_cast<size_t>(var.GetGroupCount()) + 1 : 0;
+  }
+  mainLane_.lists.assign(static_cast<size_t>(numMatrixVars_), nullptr);
+  mainLane_.positions.assign(static_cast<size_t>(numMatrixVars_), 0);
+  mainLane_.merged.assign(merged, 0);
+  mainLane_.cohorts = cohorts_.get();
+  SizeCellCounts(mainLane_);
+}
+
+std::unique_ptr<PrevCalc::CaseLane> PrevCalc::MakeWorkerLane(bool survivalPass) const {
+  auto lane = std::make_unique<CaseLane>();
+  const std::vector<int32_t>* arrays[] = {&currentValues_, &survVarOffsets_, &caseValues_, &personId_};
+  size_t size = 0;
+  for (const std::vector<int32_t>* array : arrays) {
+    size += array->size();
+  }
+  lane->values.assign(size, 0);
+  int32_t* places[4];
+  int32_t* place = lane->values.data();
+  for (size_t a = 0; a < 4; ++a) {
+    places[a] = place;
+    place += arrays[a]->size();
+  }
+  lane->matrix = places[0];
+  lane->surv = places[1];
+  lane->cases = places[2];
+  lane->person = places[3];
+  // Each slot's value goes to the same place of the lane as the record source delivers it to in the main lane's.
+  // The survival-cohort pass reads no calculation variable, and only the Profile method reads the expected-rate
+  // variables.
+  for (const FldVal_Struct& slot : fieldSlots_) {
+    const auto* target = static_cast<const int32_t*>(slot.target);
+    for (size_t a = 0; a < 4 && target != nullptr; ++a) {
+      const int32_t* first = arrays[a]->data();
+      const bool read = !(survivalPass && a == 0) &&
+                        (a != 2 || profile_ || target < first + kFirstRateValue);
+      if (read && target >= first && target < first + arrays[a]->size()) {
+        lane->slotTargets.push_back(target);
+        lane->slotValues.push_back(places[a] + (target - first));
+      }
+    }
+  }
+  lane->prevPerson.assign(personId_.size(), 0);
+  lane->lists = mainLane_.lists;
+  lane->positions = mainLane_.positions;
+  lane->merged = mainLane_.merged;
+  lane->personCells = mainLane_.personCells;
+  lane->personCohorts = mainLane_.personCohorts;
+  lane->ownCohorts = std::make_unique<PrevCohorts>(numCohorts_, numIntervals_,
+                                                   prev_dates::MonthCount(prevYear_, prevMonth_), survSummary_);
+  lane->cohorts = lane->ownCohorts.get();
+  if (!survivalPass) {
+    SizeCellCounts(*lane);
+  }
+  return lane;
+}
+
+void PrevCalc::CopyPersonState(const CaseLane& from, CaseLane& to) {
+  to.prevPerson = from.prevPerson;
+  to.newRun = from.newRun;
+  to.prevAge = from.prevAge;
+  to.personCells = from.personCells;
+  to.personCohorts = from.personCohorts;
+}
+
+// Each worker walks its runs with a lane of its own: the first run takes over the person of the main lane, every
+// other run begins with another person (the runs keep each person's records together). A run's lost cells wait in
+// lists of their own until the calling thread adds them in run order (the lists then serve later runs); the person
+// state after the last run that read a case goes back to the main lane.
+void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
+  UpdateProgress(text.c_str(), 0);
+  const int64_t total = SelectedRecordCount();
+  const int64_t every = std::max<int64_t>(1, (total * 4 + 99) / 100);
+  for (const auto& var : survVars_) {
+    var->ExpandMergedVarSets();
+  }
+  // The Profile method's expected survival adds up each case's in record order: one worker.
+  const int64_t cohortBytes = static_cast<int64_t>(numCohortCells_) * sizeof(PrevCohortCell) + numCohorts_;
+  const int64_t laneBytes = survivalPass ? cohortBytes : cohortBytes + static_cast<int64_t>(numPrevCells_) * 22;
+  const int32_t workers = survivalPass && profile_ ? 1 : GetBlockWorkers(laneBytes);
+  std::vector<std::unique_ptr<CaseLane>> lanes(static_cast<size_t>(workers));
+  CaseLane start;
+  CopyPersonState(mainLane_, start);
+
+  using LostLists = std::pair<std::vector<int32_t>, std::vector<double>>;
+  std::mutex lock;
+  // The lost cells of the runs that ended and were not added yet, lists emptied for later runs, and the person
+  // state after the last run in order that read a case.
+  std::map<int32_t, LostLists> finished;
+  std::vector<LostLists> spare;
+  int32_t nextRun = 0;
+  int32_t endRun = -1;
+  CaseLane end;
+  const auto handOver = [&] {
+    for (;;) {
+      LostLists run;
+      {
+        const std::lock_guard<std::mutex> hold(lock);
+        const auto found = finished.find(nextRun);
+        if (found == finished.end()) {
+          return;
+        }
+        run = std::move(found->second);
+        finished.erase(found);
+      }
+      ++nextRun;
+      AddLostSurvival(run.first, run.second);
+      const std::lock_guard<std::mutex> hold(lock);
+      spare.push_back(std::move(run));
+    }
+  };
+  const auto work = [&](TCalcWalk& walk, int32_t worker) {
+    std::unique_ptr<CaseLane>& own = lanes[static_cast<size_t>(worker)];
+    if (own == nullptr) {
+      own = MakeWorkerLane(survivalPass);
+    }
+    CaseLane& lane = *own;
+    if (walk.GetRun() == 0) {
+      CopyPersonState(start, lane);
+    } else {
+      lane.newRun = true;
+    }
+    {
+      const std::lock_guard<std::mutex> hold(lock);
+      if (!spare.empty()) {
+        lane.lostCells = std::move(spare.back().first);
+        lane.lostSurvival = std::move(spare.back().second);
+        spare.pop_back();
+      }
+    }
+    bool read = false;
+    for (int32_t count; (count = walk.Read()) > 0;) {
+      // A merged variable's slot reads no field: it has no column.
+      lane.batchColumns.clear();
+      lane.batchValues.clear();
+      for (size_t s = 0; s < lane.slotTargets.size(); ++s) {
+        if (const int32_t* column = walk.GetColumn(lane.slotTargets[s])) {
+          lane.batchColumns.push_back(column);
+          lane.batchValues.push_back(lane.slotValues[s]);
+        }
+      }
+      const size_t columns = lane.batchColumns.size();
+      for (int32_t row = 0; row < count; ++row) {
+        for (size_t c = 0; c < columns; ++c) {
+          *lane.batchValues[c] = lane.batchColumns[c][row];
+        }
+        if (survivalPass) {
+          AddSurvivalRecord(lane, walk.GetRecordNumber(row));
+        } else {
+          AddPrevalenceRecord(lane, walk.GetRecordNumber(row));
+        }
+      }
+      read = true;
+    }
+    const std::lock_guard<std::mutex> hold(lock);
+    finished.emplace(walk.GetRun(), LostLists(std::move(lane.lostCells), std::move(lane.lostSurvival)));
+    lane.lostCells.clear();
+    lane.lostSurvival.clear();
+    if (read && walk.GetRun() > endRun) {
+      endRun = walk.GetRun();
+      CopyPersonState(lane, end);
+    }
+  };
+  int64_t reported = 0;
+  const auto progress = [&](int64_t records) {
+    if (records / every != reported / every) {
+      UpdateProgress(text.c_str(), static_cast<int16_t>(records * 100 / total));
+    }
+    reported = records;
+    handOver();
+  };
+  WalkSelectedRecords(0, workers, work, progress, 0, patientIdFields_);
+  handOver();
+  if (endRun >= 0) {
+    CopyPersonState(end, mainLane_);
+  }
+  for (const std::unique_ptr<CaseLane>& lane : lanes) {
+    if (lane == nullptr) {
+      continue;
+    }
+    invalidRecords_ += lane->invalid;
+    if (survivalPass) {
+      cohorts_->AddCounts(*lane->ownCohorts);
+    } else {
+      AddCellCounts(*lane);
+    }
+  }
+  UpdateProgress(text.c_str(), 100);
+  progress_->AdvanceStep();
+}
+QM_TRAIL("RunCasePass()", kClassName)

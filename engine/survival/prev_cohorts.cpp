@@ -44,6 +44,38 @@ void PrevCohorts::AddCase(int32_t firstCell, const prev_dates::CaseMonths& month
   }
 }
 
+void PrevCohorts::AddCounts(const PrevCohorts& other) {
+  for (size_t c = 0; c < cells_.size(); ++c) {
+    cells_[c].atRisk += other.cells_[c].atRisk;
+    cells_[c].withdrawn += other.cells_[c].withdrawn;
+    cells_[c].died += other.cells_[c].died;
+  }
+  for (size_t k = 0; k < maxMonths_.size(); ++k) {
+    maxMonths_[k] = std::max(maxMonths_[k], other.maxMonths_[k]);
+  }
+  for (size_t k = 0; k < summaries_.size(); ++k) {
+    summaries_[k].cases += other.summaries_[k].cases;
+    summaries_[k].alive += other.summaries_[k].alive;
+    summaries_[k].dead += other.summaries_[k].dead;
+    summaries_[k].lost += other.summaries_[k].lost;
+  }
+}
+
+void PrevCohorts::AddLostCounts(const PrevCohorts& other) {
+  for (size_t c = 0; c < cells_.size(); ++c) {
+    cells_[c].lostPassing += other.cells_[c].lostPassing;
+    cells_[c].lostEnding += other.cells_[c].lostEnding;
+  }
+  for (size_t k = 0; k < summaries_.size(); ++k) {
+    PrevCohortSummary& summary = summaries_[k];
+    summary.longestMonths = std::max(summary.longestMonths, other.summaries_[k].longestMonths);
+    if (summary.longestMonths > 0) {
+      summary.atRiskLastMonth =
+          cells_[k * static_cast<size_t>(intervals_) + static_cast<size_t>(summary.longestMonths) - 1].atRisk;
+    }
+  }
+}
+
 void PrevCohorts::ComputeSurvival(bool survivalSelection) {
   for (int32_t k = 0; k < cohorts_; ++k) {
     PrevCohortCell* cells = &cells_[static_cast<size_t>(k) * static_cast<size_t>(intervals_)];

@@ -52,6 +52,12 @@ class PrevCohorts {
   // the alive code. A last contact after the prevalence date is cut to it and the case withdrawn; a case followed
   // past the last interval stays at risk in every month.
   void AddCase(int32_t firstCell, const prev_dates::CaseMonths& months, bool aliveStatus);
+  // Adds what another set of the same cohorts counted in its survival-cohort pass (the cases, and each cohort's
+  // longest need): integers, so the order of adding makes no difference.
+  void AddCounts(const PrevCohorts& other);
+  // Adds what another set of the same cohorts counted of the lost cases in the prevalence pass (CountLostCase): the
+  // months passed and ended, each cohort's longest months, and from these the cases at risk in its last used month.
+  void AddLostCounts(const PrevCohorts& other);
   // Kaplan-Meier interval survival of every cell, withdrawals not taken from those at risk; a month with nobody at
   // risk after earlier withdrawals (or in every later month with an additional survival selection) takes the mean
   // survival of up to 12 months before the first such month, a month past the cohort's longest need at risk -1.

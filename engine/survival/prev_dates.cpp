@@ -4,19 +4,6 @@
 
 namespace prev_dates {
 
-CaseMonths MakeCaseMonths(int32_t diagnosisYear, int32_t diagnosisMonth, int32_t lastYear,
-                          int32_t lastMonth) noexcept {
-  CaseMonths months;
-  months.diagnosis = MonthCount(ReducedYear(diagnosisYear), diagnosisMonth);
-  const int32_t reducedLast = ReducedYear(lastYear);
-  months.lastContact = MonthCount(reducedLast, lastMonth);
-  if (IsUnknownYear(reducedLast) || months.lastContact < months.diagnosis) {
-    months.lastContact = months.diagnosis;
-    months.lastContactFromDiagnosis = true;
-  }
-  return months;
-}
-
 int32_t AgeAtPrevalence(int32_t birthYear, int32_t birthMonth, int32_t diagnosisYear, int32_t diagnosisMonth,
                         int32_t ageAtDiagnosis, int32_t prevYear, int32_t prevMonth) noexcept {
   const int32_t birth = ReducedYear(birthYear);

@@ -21,8 +21,19 @@ struct CaseMonths {
   // The last contact taken from the diagnosis.
   bool lastContactFromDiagnosis = false;
 };
-// Years as the record holds them.
-CaseMonths MakeCaseMonths(int32_t diagnosisYear, int32_t diagnosisMonth, int32_t lastYear, int32_t lastMonth) noexcept;
+// Years as the record holds them. Inline: the record passes make one for every case.
+constexpr CaseMonths MakeCaseMonths(int32_t diagnosisYear, int32_t diagnosisMonth, int32_t lastYear,
+                                    int32_t lastMonth) noexcept {
+  CaseMonths months;
+  months.diagnosis = MonthCount(ReducedYear(diagnosisYear), diagnosisMonth);
+  const int32_t reducedLast = ReducedYear(lastYear);
+  months.lastContact = MonthCount(reducedLast, lastMonth);
+  if (IsUnknownYear(reducedLast) || months.lastContact < months.diagnosis) {
+    months.lastContact = months.diagnosis;
+    months.lastContactFromDiagnosis = true;
+  }
+  return months;
+}
 
 // Whether a case is known alive at the prevalence date (the first day of the prevalence month): its last contact in
 // a later year, or in the prevalence year from the prevalence month on (month 13 included). Reduced years.

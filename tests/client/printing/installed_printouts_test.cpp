@@ -6,20 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
-
 #include <string>
 
-#include "client/printing/print_preview_win.h"
 #include "client/printing/printing_templates.h"
 #include "client/results/mdi_matrix.h"
 #include "client/results/result_printing.h"
+#include "client/results/table_printing.h"
 #include "client/sessionui/session_printing.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/printer.h"
-#include "platform/ui/qt/ui_runtime.h"
+#include "tests/client/printing/preview_closer.h"
 #include "tests/client/results/matrix_window_fixture.h"
 #include "tests/support/ui/recording_device.h"
 
@@ -28,12 +24,7 @@ namespace {
 
 using W = TMDIMatrix;
 
-// What the preview showed when it ran.
-struct TShownPreview {
-  std::string caption;
-  int maxPage = 0;
-  int pageFlags = 0;
-};
+using printing_test::TShownPreview;
 
 class InstalledPrintoutsTest : public MatrixWindowFixture {
  protected:
@@ -44,29 +35,10 @@ class InstalledPrintoutsTest : public MatrixWindowFixture {
   ~InstalledPrintoutsTest() override {
     SetResultPrinting(nullptr);
     SetSessionPrinting(nullptr);
+    SetTablePrinting(nullptr);
   }
 
-  // Once the preview window runs and its first page has laid the printout out: notes what it shows and closes it,
-  // which ends its modal loop. Gives up after 5 s.
-  void CloseThePreviewWhenShown(int tries = 250) {
-    QTimer::singleShot(20, [this, tries] {
-      TPrintPreviewWin* preview = nullptr;
-      for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* window =
-            dynamic_cast<TPrintPreviewWin*>(ui_runtime::WindowFromHandle(ui_runtime::HandleOfWidget(widget)));
-        if (window != nullptr && window->IsWindow()) preview = window;
-      }
-      const TPrintDialog::TData& setup = application->GetPrinter().GetSetup();
-      if (preview == nullptr || setup.MaxPage <= 1) {
-        if (tries > 0) CloseThePreviewWhenShown(tries - 1);
-        if (preview == nullptr || tries > 0) return;
-      }
-      shown.caption = preview->GetCaption();
-      shown.maxPage = setup.MaxPage;
-      shown.pageFlags = static_cast<int>(setup.Flags);
-      preview->PostMessage(WM_COMMAND, CM_PREVDONE);
-    });
-  }
+  void CloseThePreviewWhenShown() { printing_test::CloseThePreviewWhenShown(shown); }
 
   ui_test::TRecordingPrinter device;
   TShownPreview shown;

@@ -15,6 +15,7 @@
 #include "engine/session/session.h"
 #include "platform/ui/mdi.h"
 #include "tests/client/results/grid_test_support.h"
+#include "tests/client/results/record_grid_defaults_kept.h"
 #include "tests/client/shell/shell_fixture.h"
 
 namespace matrix_window_test {
@@ -68,6 +69,8 @@ class MatrixWindowFixture : public shell_test::ShellFixture {
  private:
   TResultWindows windows_;
   TShellWindows* previous_;
+  // The program's start sets the record grids' defaults from the preferences.
+  grid_test::TRecordGridDefaultsKept defaults_;
 };
 
 }  // namespace matrix_window_test

@@ -12,7 +12,9 @@
 #include "client/results/table_printing.h"
 #include "client/shell/layout_metrics.h"
 #include "client/shell/qel_app.h"
+#include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "engine/session/session_var.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/print_dialog.h"
 #include "platform/ui/printer.h"
@@ -107,6 +109,22 @@ TEST_F(TableWindowTest, ClosingAsksForJobWindowsAndChangedLayoutsOnly) {
   EXPECT_TRUE(named.CanClose());
 }
 
+// The system Close goes through the MDI client's Close command, so that closing asks what CanClose asks.
+TEST_F(TableWindowTest, TheSystemCloseClosesThroughTheClientsCloseCommand) {
+  TMDITable& job = JobWindow(Path("job.tmp"));
+  ui.ExpectBox("Matrix \"" + job.GetCaption() + "\" has been modified. Would you like to save the changes?", "Orbalux")
+      .Answer(IDCANCEL);
+  job.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+  application->PumpWaitingMessages();
+  EXPECT_TRUE(ui.Done());
+  EXPECT_EQ(Client().GetActiveMDIChild(), &job) << "Cancel keeps it open";
+  TMDITable& named = OpenedWindow(Path("LISTING.vlm"));
+  const TMDIChild* closed = &named;
+  named.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+  application->PumpWaitingMessages();
+  EXPECT_NE(Client().GetActiveMDIChild(), closed) << "unchanged: closed unasked";
+}
+
 TEST_F(TableWindowTest, SavingAJobWindowNamesItDeletesItsOutputAndReadsTheSavedFile) {
   TMDITable& job = JobWindow(Path("job.tmp"));
   job.Grid().SetColumnOrder({2, 0, 1});
@@ -146,6 +164,41 @@ TEST_F(TableWindowTest, AFailedSaveKeepsTheLayoutChangedAndTheWindowOpen) {
   ui.ExpectBox("Matrix \"LISTING.vlm\" has been modified. Would you like to save the changes?", "Orbalux")
       .Answer(IDCANCEL);
   EXPECT_FALSE(window.CanClose());
+}
+
+// Definitions left out of one printout give the preference its earlier value back, after a preview as after a print.
+TEST_F(TableWindowTest, DefinitionsLeftOutForOnePrintoutGiveThePreferenceItsEarlierValueBack) {
+  TTablePrinting printing;
+  TTablePrinting* previous = SetTablePrinting(&printing);
+  TSession listing(8);
+  TSessionVar variable("Sex", TSessionVar::kRow, 0, TSessionVar::kNotSpecial);
+  variable.SetName("Many Groups");
+  variable.SetOrigin(TSessionVar::kUser);
+  for (int n = 0; n < 400; ++n) {
+    variable.AddFormat(std::to_string(n).c_str(), std::to_string(n).c_str(), nullptr);
+  }
+  listing.AddVariable(variable);
+  JobWindow(Path("long.tmp"), &listing);
+  const TPreferences preferences;
+  for (const bool before : {true, false}) {
+    preferences.SetPrintUserVarDefs(before);
+    for (const uint32_t command : {W::kPrint, W::kPrintPreview}) {
+      if (before) {
+        ui.ExpectBox(
+              "ALERT:\n\nVariable definitions of your session exceed 300 lines.\r\n\r\nDo you want to include "
+              "variable definitions?",
+              "Print")
+            .Answer(IDNO);
+      }
+      Command(command);
+      ASSERT_FALSE(printing.Requests.empty());
+      EXPECT_FALSE(printing.Requests.back().userVariableDefinitions) << command;
+      EXPECT_EQ(preferences.GetPrintUserVarDefs(), before) << "the value read, not always on";
+    }
+  }
+  preferences.SetPrintUserVarDefs(true);
+  EXPECT_TRUE(ui.Done());
+  SetTablePrinting(previous);
 }
 
 TEST_F(TableWindowTest, PreviewAsksAboutSelectedRowsOnlyWhenThereAreSome) {

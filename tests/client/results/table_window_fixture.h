@@ -17,6 +17,7 @@
 #include "engine/session/session.h"
 #include "library/drivers/cbf_file.h"
 #include "platform/ui/gadgets.h"
+#include "tests/client/results/record_grid_defaults_kept.h"
 #include "tests/client/shell/shell_fixture.h"
 #include "tests/engine/support/case_list_file.h"
 
@@ -108,6 +109,8 @@ class TableWindowFixture : public shell_test::ShellFixture {
  private:
   TResultWindows windows_;
   TShellWindows* previous_;
+  // The program's start sets them and Display Row Numbers toggles them.
+  grid_test::TRecordGridDefaultsKept defaults_;
   std::string listing_;
   int wideFiles_ = 0;
 };

@@ -49,9 +49,10 @@ class PrevCalcCasesTest : public ::testing::Test {
   // The survival pass over the cases, the cohorts' survival, then the prevalence pass.
   static void Run(PrevCalc& calc, const std::vector<Case>& cases) {
     calc.Setup();
+    int32_t number = 0;
     for (const Case& c : cases) {
       Set(calc, c);
-      const int32_t cohort = calc.GetSurvCohortIndex();
+      const int32_t cohort = calc.GetSurvCohortIndex(++number);
       if (cohort >= 0) {
         calc.AddSurvivalCase(cohort);
       }

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "engine/catalog/session_database_setup.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/survival/prev_calc.h"
+#include "library/core/qm_set.h"
 #include "library/io/qm_io.h"
 #include "tests/engine/survival/survival_test_support.h"
 
@@ -166,6 +169,99 @@ TEST_F(PrevalenceReferenceTest, AllTumoursCountAPersonOnce) { Check("observed-al
 // Each lost case weighted by its own monthly expected survival times its cohort's relative survival.
 TEST_F(PrevalenceReferenceTest, TheProfileMethodWeighsLostCasesByTheirOwnExpectedSurvival) {
   Check("profile-first-malignant");
+}
+
+// The passes on worker threads, the selection cut into many runs with each person's tumours within one, count and
+// add up exactly what one thread does: every cell's counts and summed survival (to the last bit), the cells' fewest
+// cases at risk, the cohorts' life tables and summaries; the runs' cuts fall inside persons' tumours.
+TEST_F(PrevalenceReferenceTest, AnyNumberOfThreadsGivesTheOneThreadResult) {
+  struct Case {
+    const char* name;
+    bool mergedCohorts;
+  };
+  for (const Case& c : {Case{"observed-all-tumours", true}, Case{"profile-first-malignant", false}}) {
+    const Reference& reference = references_->at(c.name);
+    TSession session = Session(reference.multiple, c.mergedCohorts, reference.profile);
+    session.SetParameter(32, 1);
+    session.SetParameter(37, 1);
+    session.SetParameter(39, 1);
+    const auto run = [&session](int32_t workers) {
+      auto calc = std::make_unique<PrevCalc>(&session, nullptr);
+      calc->SetWorkerCount(workers);
+      calc->SetMinimumRunRecords(16);
+      RunCasePasses(*calc);
+      return calc;
+    };
+    const auto members = [](const PrevCalc& calc) {
+      std::vector<int32_t> cells;
+      const std::unique_ptr<QmSet> set = calc.GetEstLastInt()->Clone();
+      for (int32_t cell = set->GetNextInSet(0); cell != 0; cell = set->GetNextInSet(cell)) {
+        cells.push_back(cell);
+      }
+      return cells;
+    };
+    const std::unique_ptr<PrevCalc> one = run(1);
+    ASSERT_GT(one->GetAliveCounts()[0], 0) << c.name;
+    for (const int32_t workers : {8}) {
+      const std::unique_ptr<PrevCalc> many = run(workers);
+      const std::string where = std::string(c.name) + (c.mergedCohorts ? " merged" : "") + ", " +
+                                std::to_string(workers) + " workers";
+      EXPECT_EQ(many->GetAliveCounts(), one->GetAliveCounts()) << where;
+      EXPECT_EQ(many->GetLostCounts(), one->GetLostCounts()) << where;
+      EXPECT_EQ(many->GetDeadCounts(), one->GetDeadCounts()) << where;
+      EXPECT_EQ(many->GetLostSurvival(), one->GetLostSurvival()) << where;
+      EXPECT_EQ(many->GetMinFirstInt(), one->GetMinFirstInt()) << where;
+      EXPECT_EQ(many->GetMinLastInt(), one->GetMinLastInt()) << where;
+      EXPECT_EQ(members(*many), members(*one)) << where;
+      EXPECT_EQ(many->GetInvalidRecordCount(), one->GetInvalidRecordCount()) << where;
+      const std::vector<PrevCohortCell>& cells = one->GetCohorts()->GetCells();
+      for (size_t x = 0; x < cells.size(); ++x) {
+        const PrevCohortCell& cell = many->GetCohorts()->GetCells()[x];
+        EXPECT_TRUE(cell.atRisk == cells[x].atRisk && cell.withdrawn == cells[x].withdrawn &&
+                    cell.died == cells[x].died && cell.lostPassing == cells[x].lostPassing &&
+                    cell.lostEnding == cells[x].lostEnding && cell.survival == cells[x].survival)
+            << where << " cohort cell " << x;
+      }
+      const std::vector<PrevCohortSummary>& summaries = one->GetCohorts()->GetSummaries();
+      ASSERT_EQ(summaries.size(), 10U);
+      for (size_t k = 0; k < summaries.size(); ++k) {
+        const PrevCohortSummary& summary = many->GetCohorts()->GetSummaries()[k];
+        EXPECT_TRUE(summary.cases == summaries[k].cases && summary.alive == summaries[k].alive &&
+                    summary.dead == summaries[k].dead && summary.lost == summaries[k].lost &&
+                    summary.longestMonths == summaries[k].longestMonths &&
+                    summary.atRiskLastMonth == summaries[k].atRiskLastMonth)
+            << where << " cohort " << k;
+        EXPECT_EQ(many->GetCohorts()->GetMaxMonths(static_cast<int32_t>(k)),
+                  one->GetCohorts()->GetMaxMonths(static_cast<int32_t>(k)))
+            << where << " cohort " << k;
+      }
+    }
+  }
+}
+
+// A cancel while the prevalence pass runs on the worker threads (asked from the pass's progress, on the calling
+// thread) reaches every worker: the run ends with the cancel's code and writes no result.
+TEST_F(PrevalenceReferenceTest, ACancelDuringTheThreadedPassEndsTheRunWithoutAResult) {
+  const TSession session = Session(references_->at("observed-all-tumours").multiple);
+  struct Canceller : TCalcProgressSink {
+    PrevCalc* calc = nullptr;
+    bool cancelled = false;
+    void ShowProgress(const TJobProgress& progress) override {
+      if (!cancelled && progress.stepPercent > 0 &&
+          std::string(progress.text).rfind("Processing selected cases for prevalence", 0) == 0) {
+        cancelled = true;
+        calc->Cancel();
+      }
+    }
+  } canceller;
+  PrevCalc calc(&session, &canceller);
+  canceller.calc = &calc;
+  calc.SetWorkerCount(8);
+  calc.SetMinimumRunRecords(16);
+  const std::string output = registry_->Path("cancelled.mx");
+  EXPECT_EQ(calc.Calculate(output.c_str()), TCalc::kUserCancel);
+  EXPECT_TRUE(canceller.cancelled);
+  EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 // Cohorts of a merged variable are found from its groups' record sets, in both passes.
