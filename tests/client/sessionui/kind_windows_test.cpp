@@ -162,7 +162,9 @@ TEST_F(KindWindowsTest, TheCaseListingDictionaryStoresThePagesUnvalidatedAndKeep
     ui.ExpectBox("ERROR:\n\nUnable to locate format 'Nowhere'. \n\nIt will not be included in session.", "Table")
         .Answer(IDOK);
   }
-  ui.ExpectDialog("DictionaryMainBox", [](TDialogDriver& box) { box.Click(IDCANCEL); });
+  ui.ExpectDialog("DictionaryMainBox", [](TDialogDriver& box) { box.Click(IDOK); });
+  // Closed with OK, the dictionary has the pages look at the database again: the item goes, with its report.
+  ui.ExpectDialog("RejectedVarBox", [](TDialogDriver& box) { box.Click(IDOK); });
   Command(1812);
   EXPECT_TRUE(ui.Done());
   EXPECT_EQ(Titles(dialog.Session), (std::vector<std::string>{"A title"}));
