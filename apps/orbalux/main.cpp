@@ -1,5 +1,6 @@
 // The Orbalux program: the window system, the job and session windows' resources, the dictionary's dialogs and
-// variable editors, the result windows, the printouts, then the program's own entry with the command line's files.
+// variable editors, the session windows, the result windows, the printouts, then the program's own entry with the
+// command line's files.
 #include "client/dictionary/dictionary_templates.h"
 #include "client/dictionary/variable_editors.h"
 #include "client/jobs/job_templates.h"
@@ -7,6 +8,7 @@
 #include "client/printing/printing_templates.h"
 #include "client/results/result_windows.h"
 #include "client/sessionui/session_templates.h"
+#include "client/sessionui/session_windows.h"
 #include "client/shell/program_entry.h"
 #include "platform/ui/ui_environment.h"
 
@@ -16,6 +18,7 @@ int main(int argc, char** argv) {
   RegisterSessionTemplates();
   RegisterDictionaryTemplates();
   InstallVariableEditors();
+  InstallSessionWindows();
   InstallResultWindows();
   RegisterPrintingTemplates();
   InstallPrintouts();

@@ -22,7 +22,8 @@ foreach(picture frame.png job-window.png meter-box.png multi-meter-box.png login
                 selection-page-person.png table-page.png table-window.png
                 case-options-box.png find-box.png table-preview.png table-column-popup.png rate-data-page.png
                 rate-statistic-page.png rate-selection-page.png rate-table-page.png rate-output-page.png
-                rate-statistic-mpsir.png)
+                rate-statistic-mpsir.png
+                kind-windows.png freq-statistic-trends.png case-table-page.png)
   if(NOT EXISTS "${OUT}/${picture}")
     message(FATAL_ERROR "ui-gallery wrote no ${picture}")
   endif()

@@ -1,0 +1,57 @@
+#include "client/sessionui/matrix_size_limits.h"
+
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#include "engine/calc/number_text.h"
+#include "engine/session/session.h"
+#include "engine/session/session_var.h"
+#include "library/core/qm_string.h"
+
+namespace {
+
+constexpr double kMaxCells = 180000000;
+constexpr double kMaxPageCells = 1024000;
+constexpr double kMaxDimension = 256000;
+
+// The count with a comma every three digits, as the size messages show it.
+std::string CountText(double count) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.20g", count);
+  QmString text(buffer);
+  return InsertThousandSep(text).GetCString();
+}
+
+std::string LimitText(double limit) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(limit));
+  QmString text(buffer);
+  return InsertThousandSep(text).GetCString();
+}
+
+std::string Refusal(const std::string& count, const char* what, double limit) {
+  return "ALERT:\n\nThe resulting matrix would contain " + count + " " + what + ".\n\nThe maximum allowed is " +
+         LimitText(limit) + ".";
+}
+
+}  // namespace
+
+std::string MatrixSizeRefusal(const TSession& session) {
+  const double rows = session.GetDimensionSize(TSessionVar::kRow);
+  const double columns = session.GetDimensionSize(TSessionVar::kColumn);
+  const double pages = session.GetDimensionSize(TSessionVar::kPage);
+  if (rows * columns * pages > kMaxCells) {
+    return Refusal(CountText(rows * columns * pages), "cells", kMaxCells);
+  }
+  if (rows * columns > kMaxPageCells) {
+    return Refusal(CountText(rows * columns), "cells per page", kMaxPageCells);
+  }
+  std::optional<std::pair<double, const char*>> largest;
+  for (const auto& [count, word] : {std::pair{rows, "rows"}, std::pair{columns, "columns"}, std::pair{pages, "pages"}}) {
+    if (count > kMaxDimension) {
+      largest = std::pair{count, word};
+    }
+  }
+  return largest ? Refusal(CountText(largest->first), largest->second, kMaxDimension) : std::string();
+}
