@@ -1,5 +1,5 @@
 // Frequency and case-listing sessions made in their dialogs store back equal, parameter by parameter, after they
-// went through their binary and text files and were opened again in a window of their kind.
+// went through their binary and text files and File Open opened them again in a window of their kind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +11,10 @@
 #include "client/sessionui/freq_output_page.h"
 #include "client/sessionui/freq_statistic_page.h"
 #include "client/sessionui/freq_table_page.h"
+#include "client/sessionui/kind_session_windows.h"
+#include "client/sessionui/session_windows.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/ob_data.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/files/qm_field.h"
@@ -25,26 +28,56 @@ namespace {
 
 class KindRoundTripTest : public FreqFixture {
  protected:
-  // The session saved in both forms through the dialog, read back, opened in a new window of the kind by open and
-  // stored again: equal to built.
-  template <class Open>
-  void ExpectRoundTrip(TVELLDialog& dialog, const TSession& built, const std::string& name, Open open) {
+  // The shell's windows made on the test catalogue, as the program makes them on its own; the program's catalogue
+  // holds the same location, so that File Open finds its data locations usable.
+  KindRoundTripTest() : previous_(GetShellWindows()), windows_(previous_, catalogue_) {
+    GetObData().Clear();
+    GetObData().AddLocation(Folder("registry").c_str());
+    EXPECT_TRUE(GetObData().VerifyDataLocations(nullptr, false));
+    RegisterSessionMenus();
+    SetShellWindows(&windows_);
+  }
+  ~KindRoundTripTest() override {
+    CloseSessionWindows();
+    SetShellWindows(&previous_);
+    GetObData().Clear();
+  }
+
+  // The session saved in both forms through the dialog (files named name, ending in extension), read back, opened
+  // by File Open in a new window of its kind and stored again: equal to built.
+  void ExpectRoundTrip(TVELLDialog& dialog, const TSession& built, const std::string& name,
+                       const std::string& extension, const char* className) {
     for (const bool asText : {false, true}) {
-      const std::string path = Path(name + (asText ? ".txt" : ".v"));
+      const std::string path = Path(name + (asText ? "-text" : "") + extension);
       ASSERT_TRUE(dialog.SaveSession(path.c_str(), asText));
-      TSession read(built.GetStatistic());
-      if (asText) {
-        ASSERT_TRUE(read.ImportFromText(path.c_str()));
-      } else {
+      if (!asText) {
+        TSession read(built.GetStatistic());
         QmIO stream(path.c_str(), QM_IO_READ);
         read.Read(stream);
         EXPECT_EQ(session_support::FirstSessionDifference(read, built), "");
       }
-      TVELLDialog& reopened = open(read);
-      ASSERT_TRUE(reopened.StorePages(true));
-      EXPECT_EQ(session_support::FirstSessionDifference(reopened.Session, built), "") << (asText ? "text" : "binary");
+      ASSERT_TRUE(Client().OpenFile(path)) << path;
+      TKindSessionWindow* reopened = nullptr;
+      Client().ForEach([&reopened](TWindow& child) {
+        if (auto* window = dynamic_cast<TKindSessionWindow*>(&child); window != nullptr && window->IsWindow()) {
+          reopened = window;
+        }
+      });
+      ASSERT_NE(reopened, nullptr) << path;
+      EXPECT_STREQ(reopened->GetClassName(), className);
+      if (!asText) {
+        EXPECT_EQ(reopened->GetCaption(), name + extension) << "a binary session keeps its file's name";
+      }
+      ASSERT_TRUE(reopened->Dialog().StorePages(true));
+      EXPECT_EQ(session_support::FirstSessionDifference(reopened->Dialog().Session, built), "") << path;
+      EXPECT_TRUE(ui.Done()) << path;
+      reopened->Dialog().Database->Close();
+      reopened->Destroy();
     }
   }
+
+  TShellWindows& previous_;
+  TSessionWindows windows_;
 };
 
 // Counts by year of diagnosis and sex with column percentages, and a title.
@@ -61,9 +94,7 @@ TEST_F(KindRoundTripTest, AFrequencySessionStoresBackEqualFromBothFileForms) {
   const TSession built = dialog.Session;
   EXPECT_EQ(built.GetParameter(20), 2);
   ASSERT_NE(built.GetVariable("Sex"), nullptr);
-  ExpectRoundTrip(dialog, built, "frequencies", [this](const TSession& read) -> TVELLDialog& {
-    return FreqWindow(&read).Freq();
-  });
+  ExpectRoundTrip(dialog, built, "frequencies", ".vf", "TMDIFreqSession");
 }
 
 // Columns sex, race and primary site; sorted by race, then sex; a title.
@@ -87,9 +118,7 @@ TEST_F(KindRoundTripTest, ACaseListingStoresBackEqualFromBothFileForms) {
   EXPECT_EQ(built.GetStatistic(), 8);
   ASSERT_NE(built.GetVariableAt(TSessionVar::kColumn, 2), nullptr);
   EXPECT_STREQ(built.GetVariableAt(TSessionVar::kRow, 1)->GetName(), "Sex");
-  ExpectRoundTrip(dialog, built, "listing", [this](const TSession& read) -> TVELLDialog& {
-    return CaseWindow(&read).Case();
-  });
+  ExpectRoundTrip(dialog, built, "listing", ".vl", "TMDICaseSession");
 }
 
 }  // namespace
