@@ -1,6 +1,6 @@
 // The four pages of the case-listing dialog in a case-listing session window: the Column and Sort lists of the
-// Table page (loading, storing, adding from the tree, the limits, copying between the lists, the keys), the Data
-// page's count field and the title of the Output page.
+// Table page (loading, storing, adding from the tree, the limits, copying between the lists, the keys, double
+// clicks), the Data page's count field and the title of the Output page.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "client/sessionui/case_list_dialog.h"
 #include "client/sessionui/case_output_page.h"
 #include "client/sessionui/case_table_page.h"
+#include "client/sessionui/dictionary_editors.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
@@ -191,6 +192,48 @@ TEST_F(CasePagesTest, CtrlUpMovesNothingWhenTheFirstItemIsSelected) {
   EXPECT_EQ(Items(page.GetColumnList()), (std::vector<std::string>{"Sex", "Primary Site", "Race"}));
   d.Key(VK_DELETE);
   EXPECT_EQ(Items(page.GetColumnList()), (std::vector<std::string>{"Sex", "Race"}));
+}
+
+// Installed while it lives, notes the variable the dictionary was opened on ("" for none).
+class TRecordingDictionary : public TDictionaryEditors {
+ public:
+  TRecordingDictionary() : previous_(GetDictionaryEditors()) { SetDictionaryEditors(this); }
+  ~TRecordingDictionary() override { SetDictionaryEditors(&previous_); }
+  TRecordingDictionary(const TRecordingDictionary&) = delete;
+  TRecordingDictionary& operator=(const TRecordingDictionary&) = delete;
+  bool ShowDictionary(TVELLDialog&, const TFieldSelection* variable) override {
+    opened.push_back(variable != nullptr ? variable->name : "");
+    return false;
+  }
+  std::vector<std::string> opened;
+
+ private:
+  TDictionaryEditors& previous_;
+};
+
+TEST_F(CasePagesTest, ADoubleClickOpensTheDictionaryOnTheOneSelectedItemOrOnNothing) {
+  TSession session = Stored(8);
+  for (const char* name : {"Sex", "Race", "Primary Site"}) {
+    session.AddVariable(GroupedVariable(name, TSessionVar::kColumn, {"1"}));
+  }
+  P& page = Table(&session);
+  TDialogDriver d(page);
+  TRecordingDictionary dictionary;
+  // The first item is clicked (with Ctrl: added to the second) and double clicked.
+  struct Case {
+    uint32_t modifiers;
+    int selected;
+    std::string opened;
+  };
+  for (const Case& c : std::vector<Case>{{0, 1, "Sex"}, {TDialogDriver::kCtrl, 2, ""}}) {
+    d.SelectItems(P::kColumnListId, {1});
+    d.ClickAt(P::kColumnListId, {4, 4}, c.modifiers);
+    d.DoubleClickAt(P::kColumnListId, {4, 4});
+    ASSERT_EQ(page.GetColumnList().GetSelCount(), c.selected);
+    ASSERT_EQ(dictionary.opened.size(), 1u);
+    EXPECT_EQ(dictionary.opened.front(), c.opened) << c.selected << " selected";
+    dictionary.opened.clear();
+  }
 }
 
 TEST_F(CasePagesTest, VariablesTheDatabaseLacksAreRemovedWithAReportAndTheRestRenumbered) {
