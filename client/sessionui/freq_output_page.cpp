@@ -3,7 +3,6 @@
 #include <initializer_list>
 
 #include "client/shell/help_topics.h"
-#include "client/shell/layout_metrics.h"
 #include "engine/session/session.h"
 
 namespace {
@@ -12,10 +11,6 @@ constexpr int32_t kMultiplierParameter = 30;
 constexpr int32_t kTrendsParameter = 36;
 constexpr int32_t kYearCountsParameter = 37;
 constexpr double kCasesPer = 100000;
-
-int Units(double units) {
-  return static_cast<int>(units * ScreenScale);
-}
 
 }  // namespace
 
@@ -79,19 +74,7 @@ void TFreqOutputPage::EvSize(uint32_t sizeType, const TSize& size) {
   if (!decimalLabel_.IsWindow()) {
     return;
   }
-  const int m = LayoutMetrics.margin;
-  const int g = LayoutMetrics.gap;
-  const int wide = Units(182);
-  const uint32_t flags = SWP_NOZORDER | SWP_NOACTIVATE;
-  const auto place = [flags](TWindow& control, int left, int top, int width, int height) {
-    control.SetWindowPos(nullptr, left, top, width, height, flags);
-  };
-  place(decimalLabel_, m, Units(128), wide, Units(13));
-  place(DecimalPlaces(), m + wide + g, Units(128) - Units(3), Units(85), Units(15));
-  place(setDefault_, m + wide + 2 * g + Units(85), Units(128) - Units(4), LayoutMetrics.buttonWidth,
-        LayoutMetrics.buttonHeight);
-  place(HideFewCasesBox(), m, Units(158), wide, Units(13));
-  place(MinCasesEdit(), m + wide + g, Units(156), Units(35), Units(19));
-  place(casesLabel_, m + wide + 2 * g + Units(35), Units(158), Units(32), Units(13));
-  place(yearCounts_, m, Units(188), Units(162), Units(13));
+  // The three rows keep their places from the template, moved as one below the title edit.
+  MoveRowsBelowTitle(kDecimalPlacesId, {kDecimalLabelId, kDecimalPlacesId, kSetDefaultId, kHideFewCasesId,
+                                        kMinCasesId, kCasesLabelId, kYearCountsId});
 }

@@ -6,6 +6,7 @@
 #include "engine/values/value_range.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/cursor.h"
+#include "platform/ui/window_handles.h"
 
 namespace {
 
@@ -131,4 +132,24 @@ void TOutputPage::EvSize(uint32_t sizeType, const TSize& size) {
   const int margin = LayoutMetrics.margin;
   title_.SetWindowPos(nullptr, margin, margin + titleLabel_.GetWindowRect().Height(), size.cx - 2 * margin,
                       static_cast<int>(88 * ScreenScale), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TOutputPage::MoveRowsBelowTitle(int topId, std::initializer_list<int> ids) {
+  const auto clientTop = [this](int id) {
+    const TRect rect = ::GetWindowRect(GetDlgItem(GetHandle(), id));
+    TPoint corner{rect.left, rect.top};
+    ScreenToClient(corner);
+    return corner;
+  };
+  const TRect title = title_.GetWindowRect();
+  TPoint below{title.left, title.bottom};
+  ScreenToClient(below);
+  const int shift = below.y + static_cast<int>(10 * ScreenScale) - clientTop(topId).y;
+  if (shift == 0) {
+    return;
+  }
+  for (const int id : ids) {
+    const TPoint corner = clientTop(id);
+    MoveControl(id, corner.x, corner.y + shift);
+  }
 }

@@ -3,6 +3,7 @@
 // (parameter 29, 0: never), which a database may impose ("FreqRateMinCases").
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "client/sessionui/vell_page.h"
@@ -42,6 +43,9 @@ class TOutputPage : public TVELLPage {
   TCheckBox& HideFewCasesBox() noexcept { return hideFewCases_; }
   TNumberEdit& MinCasesEdit() noexcept { return minCases_; }
   TNoEscapeEdit& TitleEdit() noexcept { return title_; }
+  // Moves the controls as one, keeping their places from the template, so that the control topId tops them just
+  // below the title edit.
+  void MoveRowsBelowTitle(int topId, std::initializer_list<int> ids);
 
  private:
   void CmHideFewCases();

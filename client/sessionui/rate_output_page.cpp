@@ -5,12 +5,10 @@
 #include <string_view>
 
 #include "client/shell/help_topics.h"
-#include "client/shell/layout_metrics.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "engine/values/value_range.h"
 #include "platform/ui/cursor.h"
-#include "platform/ui/window_handles.h"
 
 namespace {
 
@@ -158,23 +156,7 @@ void TRateOutputPage::EvSize(uint32_t sizeType, const TSize& size) {
     return;
   }
   // The four rows keep their places from the template, moved as one below the title edit.
-  const auto clientTop = [this](int id) {
-    const TRect rect = ::GetWindowRect(GetDlgItem(GetHandle(), id));
-    TPoint corner{rect.left, rect.top};
-    ScreenToClient(corner);
-    return corner;
-  };
-  const TRect title = TitleEdit().GetWindowRect();
-  TPoint below{title.left, title.bottom};
-  ScreenToClient(below);
-  const int shift = below.y + static_cast<int>(10 * ScreenScale) - clientTop(kMultiplierId).y;
-  if (shift == 0) {
-    return;
-  }
-  for (const int id :
-       {kMultiplierLabelId, kMultiplierId, kSetDefaultMultiplierId, kDecimalLabelId, kDecimalPlacesId, kSetDefaultId,
-        kHideFewCasesId, kMinCasesId, kCasesLabelId, kHidePopulationId, kMinPopulationId}) {
-    const TPoint corner = clientTop(id);
-    MoveControl(id, corner.x, corner.y + shift);
-  }
+  MoveRowsBelowTitle(kMultiplierId, {kMultiplierLabelId, kMultiplierId, kSetDefaultMultiplierId, kDecimalLabelId,
+                                     kDecimalPlacesId, kSetDefaultId, kHideFewCasesId, kMinCasesId, kCasesLabelId,
+                                     kHidePopulationId, kMinPopulationId});
 }
