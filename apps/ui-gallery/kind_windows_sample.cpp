@@ -10,6 +10,7 @@
 #include "client/sessionui/case_list_dialog.h"
 #include "client/sessionui/case_table_page.h"
 #include "client/sessionui/freq_dialog.h"
+#include "client/sessionui/freq_output_page.h"
 #include "client/sessionui/freq_statistic_page.h"
 #include "client/sessionui/kind_session_windows.h"
 #include "engine/catalog/ob_data.h"
@@ -100,6 +101,9 @@ bool WriteKindWindowPictures(const QString& folder, TDecoratedMDIFrame& frame) {
     }
     frequency.MoveWindow(0, 0, 650, 450);
     written = Save(frequency, folder, "freq-statistic-trends.png") && written;
+    freq.SelectPage(TFreqDialog::kOutputTab);
+    freq.GetOutputPage()->LoadFromSession();
+    written = Save(frequency, folder, "freq-output-page.png") && written;
 
     TCaseListDialog& listingDialog = cases.Case();
     listingDialog.SelectPage(TCaseListDialog::kTableTab);
