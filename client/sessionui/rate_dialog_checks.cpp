@@ -2,7 +2,6 @@
 // populations cannot follow, hidden statistics, variables with one grouping or without populations, rate ratios, and
 // the rules of rates made for MP-SIR referent use, with the preparation of the non-population variable for it.
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <set>
 #include <string>
@@ -10,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "client/sessionui/matrix_size_limits.h"
 #include "client/sessionui/rate_dialog.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/repeat_warning.h"
-#include "engine/calc/number_text.h"
 #include "engine/catalog/format_values.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/selection_fields.h"
@@ -33,9 +32,6 @@
 namespace {
 
 constexpr const char* kCaption = "Execute";
-constexpr double kMaxCells = 180000000;
-constexpr double kMaxPageCells = 1024000;
-constexpr double kMaxDimension = 256000;
 constexpr int32_t kSelectionTypeParameter = 5;
 constexpr int32_t kPopWarningParameter = 13;
 constexpr int32_t kMinCasesParameter = 29;
@@ -129,21 +125,6 @@ int64_t SharedCount(const std::vector<TInterval>& a, const std::vector<TInterval
     (a[i].second < b[j].second ? i : j) += 1;
   }
   return count;
-}
-
-// The count with a comma every three digits, as the size messages show it.
-std::string CountText(double count) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.20g", count);
-  QmString text(buffer);
-  return InsertThousandSep(text).GetCString();
-}
-
-std::string LimitText(double limit) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(limit));
-  QmString text(buffer);
-  return InsertThousandSep(text).GetCString();
 }
 
 // The fields of a session variable: for a merged one those its groupings' statements use (none when the database
@@ -316,29 +297,8 @@ bool TRateDialog::Ask(int tab, const std::string& message) {
 }
 
 bool TRateDialog::CheckMatrixSize() {
-  const double rows = Session.GetDimensionSize(TSessionVar::kRow);
-  const double columns = Session.GetDimensionSize(TSessionVar::kColumn);
-  const double pages = Session.GetDimensionSize(TSessionVar::kPage);
-  if (rows * columns * pages > kMaxCells) {
-    return Refuse(kTableTab, "ALERT:\n\nThe resulting matrix would contain " + CountText(rows * columns * pages) +
-                                 " cells.\n\nThe maximum allowed is " + LimitText(kMaxCells) + ".");
-  }
-  if (rows * columns > kMaxPageCells) {
-    return Refuse(kTableTab, "ALERT:\n\nThe resulting matrix would contain " + CountText(rows * columns) +
-                                 " cells per page.\n\nThe maximum allowed is " + LimitText(kMaxPageCells) + ".");
-  }
-  std::optional<std::pair<double, const char*>> largest;
-  for (const auto& [count, word] :
-       {std::pair{rows, "rows"}, std::pair{columns, "columns"}, std::pair{pages, "pages"}}) {
-    if (count > kMaxDimension) {
-      largest = std::pair{count, word};
-    }
-  }
-  if (largest) {
-    return Refuse(kTableTab, "ALERT:\n\nThe resulting matrix would contain " + CountText(largest->first) + " " +
-                                 largest->second + ".\n\nThe maximum allowed is " + LimitText(kMaxDimension) + ".");
-  }
-  return true;
+  const std::string refusal = MatrixSizeRefusal(Session);
+  return refusal.empty() || Refuse(kTableTab, refusal);
 }
 
 bool TRateDialog::CheckMergedVariables() {
