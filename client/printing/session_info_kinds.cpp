@@ -35,9 +35,7 @@ void TSessionInfoLines::AddCaseListingSessionInfo() {
     Blank();
     Heading("Selection");
     std::string list = IsSet(24) ? "Malignant Behavior" : "";
-    AddSelectionFlag(list, 64, "Known Age");
-    AddSelectionFlag(list, 1024, "Male or Female Sex");
-    AddSelectionFlag(list, 2048, "Cases in Limited-Use Database");
+    AddStandardFlags(list);
     if (!list.empty()) {
       Blank();
       Item("Select Only:", list);

@@ -342,10 +342,7 @@ std::string TSessionInfoLines::MonthYear(int monthParameter, int yearParameter) 
 
 std::string TSessionInfoLines::SuppressionText(int countFlag, int count, const char* what, int populationFlag,
                                                int population) const {
-  const auto number = [this](int parameter) {
-    QmString text(std::to_string(Int(parameter)).c_str());
-    return std::string(InsertThousandSep(text).GetCString());
-  };
+  const auto number = [this](int parameter) { return ThousandsText(Int(parameter)); };
   std::string text;
   if (IsSet(countFlag)) text += "fewer than " + number(count) + what;
   if (IsSet(countFlag) && IsSet(populationFlag)) text += " or ";

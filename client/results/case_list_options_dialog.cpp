@@ -79,7 +79,7 @@ bool TCaseListOptionsDialog::EvInitDialog(HWND focus) {
   const std::string information = file_.GetInformation().GetCString();
   const std::string title = record_grid::InformationPart(information, 0);
   const std::string footnotes = record_grid::InformationPart(information, 1);
-  titles_.SetText(ReplaceAll(title, "~", "\r\n"));
+  titles_.SetText(title);
   for (int32_t field = 0; field < file_.GetNumFields(); ++field) {
     if (std::find(order_.begin(), order_.end(), field) == order_.end()) {
       InsertEntry(hidden_, -1, field);

@@ -22,16 +22,9 @@
 
 namespace {
 
-constexpr const char* kFileChangedText =
-    "ALERT:\n\nMatrix file has been modified by another person or process.\n\nPlease close this matrix now.";
 constexpr uint16_t kHideTitlesBit = 0x400;
 constexpr uint16_t kHideFootnotesBit = 0x800;
 constexpr uint16_t kHideFlagsBit = 0x1000;
-
-std::string NameAndExtension(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) {
@@ -346,7 +339,7 @@ bool TMDIMatrix::ReportFileChanged(const std::string& operation) {
   if (!matrix_->HasFileChanged()) {
     return false;
   }
-  MessageBox(kFileChangedText, "Unable To " + operation, MB_OK | MB_ICONEXCLAMATION);
+  MessageBox(kMatrixFileChangedText, "Unable To " + operation, MB_OK | MB_ICONEXCLAMATION);
   return true;
 }
 
@@ -360,7 +353,7 @@ bool TMDIMatrix::OpenMatrixForRead(const std::string& operation, bool& opened) {
     return true;
   } catch (const QmException&) {
     matrix_->SetReadOnly(true);
-    MessageBox(kFileChangedText, "Unable To " + operation, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(kMatrixFileChangedText, "Unable To " + operation, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
 }

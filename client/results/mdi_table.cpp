@@ -23,24 +23,6 @@ int32_t& NextWindowNumber() {
   return number;
 }
 
-std::string NameAndExtension(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string TildesAsLineEnds(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (c == '~') {
-      out += "\r\n";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 // Deletes a file the window made; a file that cannot be deleted stays behind.
 void DeleteQuietly(const std::string& name) {
   try {
@@ -120,8 +102,9 @@ std::string TMDITable::GetTitle() {
 }
 
 void TMDITable::SetupHeaderFooter() {
-  const std::string title = TildesAsLineEnds(GetTitle());
-  const std::string footnotes = TildesAsLineEnds(GetInformation(-1));
+  // The grid gives both parts with their "~" already turned into line ends.
+  const std::string title = GetTitle();
+  const std::string footnotes = GetInformation(-1);
   client_->TitleStatic().SetText(title);
   client_->FootnoteStatic().SetText(footnotes);
   client_->ShowTitles(!title.empty());

@@ -69,8 +69,7 @@ class TMDITable : private TTableWindowParts, public TMDIChild {
   // The most hidden fields the column pop-up lists.
   static constexpr int kMostListedHidden = 20;
   static constexpr const char* kHelpTopic = "Case_Listing_Results_matrix";
-  static constexpr const char* kFileChangedText =
-      "ALERT:\n\nMatrix file has been modified by another person or process.\n\nPlease close this matrix now.";
+  static constexpr const char* kFileChangedText = kMatrixFileChangedText;
 
   // The window over file (taken over) with a copy of session (null: a plain data file without one); fileName
   // empty for a job's output, whose file is then deleted with the window unless it is saved.

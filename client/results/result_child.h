@@ -1,4 +1,4 @@
-// What the result windows' MDI children share: their tool-bar gadgets, kept by the window while it is inactive and
+// What the result windows' MDI children share: their caption's file name, the file-changed alert, their tool-bar gadgets, kept by the window while it is inactive and
 // put into the application's tool bar before its context-help button while it is active, and their system Close,
 // which goes through the MDI client's Close command so that closing always asks CanClose.
 #pragma once
@@ -6,11 +6,22 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class TDockableControlBar;
 class TGadget;
 class TWindow;
+
+// What a result window says when its file was changed by someone else since it was opened.
+inline constexpr const char* kMatrixFileChangedText =
+    "ALERT:\n\nMatrix file has been modified by another person or process.\n\nPlease close this matrix now.";
+
+// The file name and extension of a path, as a window over the file is captioned.
+inline std::string NameAndExtension(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 class TChildGadgets {
  public:
