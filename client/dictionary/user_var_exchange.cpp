@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int32_t kExportProgressAbove = 20;
-constexpr int32_t kImportProgressAbove = 5;
 // The report in the rejected-variable dialog, OK only.
 constexpr int16_t kRejectedDialogReport = 7;
 
@@ -133,7 +131,7 @@ bool ExportUserVariableFile(TWindow* parent, TObDatabase& database) try {
   TWaitCursor wait;
   const int32_t count = formats.GetNumLoadedFormats();
   std::unique_ptr<TProgressDialog> progress;
-  if (count > kExportProgressAbove) {
+  if (count > TUserVarExportDialog::kExportProgressAbove) {
     progress = StartProgress(parent, "Variable Export", "Saving variable definitions");
   }
   const bool written =
@@ -159,7 +157,7 @@ bool ImportUserVariableFile(TWindow* parent, TVELLDialog& owner) try {
   }
   const int32_t count = formats.GetNumLoadedFormats();
   std::unique_ptr<TProgressDialog> progress;
-  if (count > kImportProgressAbove) {
+  if (count > TUserVarExportDialog::kImportProgressAbove) {
     progress = StartProgress(parent, "Variable Import", "Updating dictionary");
     if (TWindow* cancel = progress->ChildWithId(IDCANCEL)) {
       cancel->EnableWindow(false);

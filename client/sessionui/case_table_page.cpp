@@ -7,6 +7,7 @@
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
+#include "client/shell/shell_ids.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_flags.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kDictionaryCommand = 1812;
 // EvVKeyToItem's answers: the key handled, or the list's own handling.
 constexpr int kKeyHandled = -2;
 constexpr int kListHandles = -1;
@@ -347,7 +347,7 @@ void TCaseTablePage::EvTreeDoubleClick() {
   TFieldSelection selection;
   TVELLDialog* dialog = GetSessionDialog();
   if (tree_.GetSelectedField(selection) >= 0 && dialog != nullptr && dialog->GetParent() != nullptr) {
-    dialog->GetParent()->PostMessage(WM_COMMAND, kDictionaryCommand, 0);
+    dialog->GetParent()->PostMessage(WM_COMMAND, CM_DICTIONARY, 0);
   }
 }
 

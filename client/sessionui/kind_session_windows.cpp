@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kDictionaryCommand = 1812;
 constexpr int32_t kModifiedParameter = 12;
 // The database's person identifiers and year variable (TVELLPage::DatabaseHasVariable, TObDatabase::HasSpecialVar).
 constexpr int32_t kPersonIdVariables = 0;
@@ -152,7 +151,7 @@ const TResponseTable& TMDICaseSession::Table() {
   using W = TMDICaseSession;
   static const TResponseTableFor<W> table(
       TMDISession::Table(), {Command(kPersonSelectionCommand, &W::CmPersonSelection, &W::CePersonSelection),
-                             Command(kDictionaryCommand, &W::CmDictionary)});
+                             Command(CM_DICTIONARY, &W::CmDictionary)});
   return table;
 }
 

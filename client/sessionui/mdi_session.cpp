@@ -32,7 +32,6 @@ constexpr uint32_t kContextHelpCommand = 2103;
 constexpr int kSaveGlyph = 1798;
 constexpr int kExecuteCommand = 5000;
 constexpr int kExecuteOfflineCommand = 5001;
-constexpr int kDictionaryCommand = 1812;
 constexpr uint32_t kPrintCommand = 24337;
 constexpr uint32_t kPrintPreviewCommand = 24340;
 
@@ -95,7 +94,7 @@ TMDISession::TMDISession(TMDIClient& client, std::unique_ptr<TVELLDialog> dialog
   gadgets_.push_back(std::make_unique<TSeparatorGadget>(8));
   gadgets_.push_back(std::make_unique<TButtonGadget>(kExecuteCommand, kExecuteCommand));
   gadgets_.push_back(std::make_unique<TSeparatorGadget>(8));
-  gadgets_.push_back(std::make_unique<TButtonGadget>(kDictionaryCommand, kDictionaryCommand));
+  gadgets_.push_back(std::make_unique<TButtonGadget>(CM_DICTIONARY, CM_DICTIONARY));
   gadgets_.push_back(std::make_unique<TSeparatorGadget>(8));
   gadgets_.push_back(std::make_unique<TControlGadget>(std::move(combo)));
   gadgets_.push_back(std::make_unique<TSeparatorGadget>(8));
@@ -120,11 +119,11 @@ const TResponseTable& TMDISession::Table() {
        Command(kContextHelpCommand, &TMDISession::CmContextHelp),
        CommandRange(kExecuteCommand, kExecuteOfflineCommand, &TMDISession::CmExecute),
        CommandEnabler(kExecuteCommand, &TMDISession::CeDatabase),
-       Command(kDictionaryCommand, &TMDISession::CmDictionary),
+       Command(CM_DICTIONARY, &TMDISession::CmDictionary),
        Command(kPrintCommand, &TMDISession::CmPrint), Command(kPrintPreviewCommand, &TMDISession::CmPrintPreview),
        CommandEnabler(kPrintCommand, &TMDISession::CePrint),
        CommandEnabler(kPrintPreviewCommand, &TMDISession::CePrint),
-       CommandEnabler(kDictionaryCommand, &TMDISession::CeDatabase),
+       CommandEnabler(CM_DICTIONARY, &TMDISession::CeDatabase),
        CommandEnabler(kExecuteOfflineCommand, &TMDISession::CeExecuteOffline)});
   return table;
 }

@@ -10,6 +10,7 @@
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
+#include "engine/catalog/hidden_fields_scope.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/var_counter.h"
@@ -43,23 +44,6 @@ constexpr const char* kFirstMatchTurnedOn =
 // The boxes of the standard selections, in the order of kStandardSelections.
 constexpr std::array<int, 4> kStandardBoxes = {TRateSelectionPage::kMalignantId, TRateSelectionPage::kSexId,
                                                TRateSelectionPage::kKnownAgeId, TRateSelectionPage::kLimitedUseId};
-
-// The hidden marks of every field, put back however the statement editor ends.
-class TKeepHiddenMarks {
- public:
-  explicit TKeepHiddenMarks(TObDatabase& database) : database_(database) {
-    for (uint16_t n = 0; n < database_.GetNumVariables(); ++n) {
-      saved_.push_back((database_.GetFieldByNumber(n).GetFlags(false) & kFieldHidden) != 0);
-    }
-  }
-  ~TKeepHiddenMarks() { database_.RestoreHiddenFields(saved_, false); }
-  TKeepHiddenMarks(const TKeepHiddenMarks&) = delete;
-  TKeepHiddenMarks& operator=(const TKeepHiddenMarks&) = delete;
-
- private:
-  TObDatabase& database_;
-  std::vector<bool> saved_;
-};
 
 // The name by which a field is judged: its mapped name, else its own.
 const char* JudgedName(const QmField& field) {
@@ -354,7 +338,7 @@ void TRateSelectionPage::EditSelection(int buttonId) {
     }
     // The editor may raise: the hidden marks go back on every path, so that later conversions do not refuse
     // statements on the fields hidden for the editor.
-    const TKeepHiddenMarks keep(database);
+    const THiddenFieldsScope keep(database, "", 0);
     for (uint16_t n = 0; n < database.GetNumVariables(); ++n) {
       QmField& field = database.GetFieldByNumber(n);
       if ((field.GetFlags(false) & kFieldHidden) != 0) {

@@ -67,10 +67,6 @@ constexpr const char* kFirstMatchTurnedOn =
 constexpr std::array<int, 4> kStandardBoxes = {TSelectionPage::kMalignantId, TSelectionPage::kSexId,
                                                TSelectionPage::kKnownAgeId, TSelectionPage::kLimitedUseId};
 
-int32_t IntParameter(const TSession& session, int32_t index) {
-  return static_cast<int32_t>(session.GetParameter(index));
-}
-
 // The index whose code equals value in codes; -1 when none does.
 template <size_t N>
 int IndexOf(const std::array<int32_t, N>& codes, int32_t value) {
@@ -142,13 +138,13 @@ bool TSelectionPage::LoadFromSession() {
   TSession& session = *GetSession();
   TObDatabase* database = GetDatabase();
   loading_ = true;
-  standardSelections_ = static_cast<uint32_t>(IntParameter(session, kStandardParameter));
+  standardSelections_ = static_cast<uint32_t>(session.IntParameter(kStandardParameter));
   const int32_t malignantParameter = IsFrequency() ? kFrequencyMalignantParameter : kListingMalignantParameter;
   if (session.GetParameter(malignantParameter) != 0) {
     standardSelections_ |= kMalignantBit;
   }
   ShowStandardSelections();
-  const auto enabled = static_cast<uint32_t>(IntParameter(session, kEnabledParameter));
+  const auto enabled = static_cast<uint32_t>(session.IntParameter(kEnabledParameter));
   for (const TStandardSelection& selection : kStandardSelections) {
     if ((enabled & selection.bit) == 0 && !DatabaseHasVariable(selection.kind)) {
       standardSelections_ |= selection.bit;
@@ -170,21 +166,21 @@ bool TSelectionPage::LoadFromSession() {
   inclusion_.ClearList();
   inclusion_.AddStrings({"only the index record", "all records except the index record", "all the person's records"});
 
-  const int32_t selectionType = IntParameter(session, kSelectionTypeParameter);
+  const int32_t selectionType = session.IntParameter(kSelectionTypeParameter);
   const bool hasPersons = DatabaseHasVariable(kPersonIdKind);
   bool turnedOff = false;
   personSelection_ = selectionType == kPersonSelection && hasPersons;
   if (personSelection_) {
-    const int32_t personType = IntParameter(session, kPersonTypeParameter);
+    const int32_t personType = session.IntParameter(kPersonTypeParameter);
     inclusion_.SetSelIndex(personType == 1 ? 0 : personType == 2 ? 1 : 2);
     narrow_.Check();
-    const int index = IndexOf(kOperatorCodes, IntParameter(session, kOperatorParameter));
+    const int index = IndexOf(kOperatorCodes, session.IntParameter(kOperatorParameter));
     operator_.SetSelIndex(index);
     if (index < 0) {
       narrow_.Uncheck();
     }
-    count_.SetText(std::to_string(IntParameter(session, kMatchCountParameter)));
-    const int32_t option = IntParameter(session, kSelectionOptionParameter);
+    count_.SetText(std::to_string(session.IntParameter(kMatchCountParameter)));
+    const int32_t option = session.IntParameter(kSelectionOptionParameter);
     recordKind_.SetSelIndex(option >= 0 && option <= 2 ? option : -1);
   } else if (!hasPersons) {
     if (selectionType == kPersonSelection) {
@@ -266,7 +262,7 @@ void TSelectionPage::DatabaseChanged() {
     firstMatch_.Uncheck();
   } else if (!personSelection_ && IsFrequency() &&
              (session.GetParameter(kModifiedParameter) == 0 || QuietStore) && SelectsFirstMatchingRecord() &&
-             IntParameter(session, kSelectionTypeParameter) == kAllMatches) {
+             session.IntParameter(kSelectionTypeParameter) == kAllMatches) {
     session.SetParameter(kSelectionTypeParameter, kFirstMatchingRecord);
     firstMatch_.Check();
     MessageBox(kFirstMatchTurnedOn, "Selection", MB_OK | MB_ICONEXCLAMATION);

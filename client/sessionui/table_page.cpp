@@ -8,6 +8,7 @@
 #include "client/sessionui/vell_dialog.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/layout_metrics.h"
+#include "client/shell/shell_ids.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_flags.h"
@@ -34,7 +35,6 @@ constexpr std::array<TAxis, 3> kAxes = {{{kPage, TSessionVar::kPage}, {kRow, TSe
 // The most variables each axis takes.
 constexpr const char* kAxisMaxima = "Page=8,Row=5,Column=5";
 // The session window's Dictionary command.
-constexpr uint32_t kDictionaryCommand = 1812;
 // A stored number (field type letter) can go on an axis only when it groups its values itself.
 constexpr char kStoredNumber = 'N';
 
@@ -354,7 +354,7 @@ void TTablePage::EvAvailableDoubleClick() {
   TFieldSelection selection;
   TVELLDialog* dialog = GetSessionDialog();
   if (available_.GetSelectedField(selection) >= 0 && dialog != nullptr && dialog->GetParent() != nullptr) {
-    dialog->GetParent()->PostMessage(WM_COMMAND, kDictionaryCommand, 0);
+    dialog->GetParent()->PostMessage(WM_COMMAND, CM_DICTIONARY, 0);
   }
 }
 
