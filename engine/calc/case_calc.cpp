@@ -41,8 +41,7 @@ std::string Printed(const char* format, int32_t first, int32_t second) {
 }
 
 std::string Thousands(uint32_t value) {
-  QmString text;
-  return FormatThousandSep(static_cast<int32_t>(std::min<uint32_t>(value, INT32_MAX)), text);
+  return ThousandsText(static_cast<int32_t>(std::min<uint32_t>(value, INT32_MAX)));
 }
 
 }  // namespace

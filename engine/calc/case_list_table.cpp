@@ -680,6 +680,13 @@ void TCaseListTable::SetCalcValue(int16_t key, double value) try {
 }
 QM_TRAIL("SetCalcValue()", kClassName)
 
+std::string TCaseListTable::InformationLines(std::string text) {
+  for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) {
+    text.replace(at, 2, "~");
+  }
+  return text;
+}
+
 void TCaseListTable::ReWriteTableInfo(const char* part2, const char* part1) try {
   if (withSession_) {
     QmException::Throw("The information of a table written with its session cannot be rewritten in place", kClassName);

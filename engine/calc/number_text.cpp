@@ -41,6 +41,11 @@ const char* FormatThousandSep(int32_t value, QmString& out) {
   return out.GetCString();
 }
 
+std::string ThousandsText(int32_t value) {
+  QmString text;
+  return FormatThousandSep(value, text);
+}
+
 QmString FormatCount(int32_t value, int16_t width, char pad, bool separators) try {
   QmString text;
   if (separators) {

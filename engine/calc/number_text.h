@@ -17,6 +17,8 @@ QmString& InsertThousandSep(QmString& text);
 void AddThousandSep(QmString& text);
 // The value's decimal text with separators, stored in out and returned.
 const char* FormatThousandSep(int32_t value, QmString& out);
+// The value's decimal text with separators.
+std::string ThousandsText(int32_t value);
 // The value (with separators when asked), padded at its start with the pad character to the width unless the pad
 // character is 0.
 QmString FormatCount(int32_t value, int16_t width, char pad, bool separators);

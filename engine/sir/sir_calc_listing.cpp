@@ -53,16 +53,6 @@ constexpr const char* kListingFieldNames[] = {"Event Number", "Months Since Inde
                                               "Sequence Number (Calculated)", "Age at Event in Months (Calculated)",
                                               "Reason for Exit", "Person Time Years (Calculated)"};
 
-std::string Tilded(std::string text) {
-  for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.replace(at, 2, "~");
-  return text;
-}
-
-std::string Thousands(int32_t count) {
-  QmString text;
-  return FormatThousandSep(count, text);
-}
-
 bool IsListingVariable(const TSessionVar& variable) {
   return variable.GetDimension() == TSessionVar::kCaseListing ||
          variable.GetDimension() == TSessionVar::kCaseListingSpecial || variable.GetType() == TSessionVar::kMpSirEvent;
@@ -142,7 +132,7 @@ void SIRCalc::SetCaseListFields() try {
 QM_TRAIL("SetFieldNumbers(CBFFile *pCaseFile)", kClassName)
 
 std::string SIRCalc::CaseListPeopleLine(int32_t people) const {
-  return "Number of people:  " + Thousands(people) + (hasOtherGroup_ ? "; [OTHER] is calculated at run time." : "");
+  return "Number of people:  " + ThousandsText(people) + (hasOtherGroup_ ? "; [OTHER] is calculated at run time." : "");
 }
 
 void SIRCalc::OpenCaseListFile() try {
@@ -155,7 +145,7 @@ void SIRCalc::OpenCaseListFile() try {
   QmString report;
   WriteExclCounts(report);
   const std::string information = title + "<|" + CaseListPeopleLine(selectionCounts_[kRecordsSelected]) + "<|" +
-                                  Tilded(report.GetCString());
+                                  TCaseListTable::InformationLines(report.GetCString());
   if (!table.CreateTableFile(information.c_str(), static_cast<uint32_t>(selectionCounts_[kRecordsSelected]), true,
                              nullptr)) {
     QmException::Throw("Case Listing matrix size exceeds system limit.", kClassName);
@@ -226,7 +216,7 @@ void SIRCalc::ProcessCaseListingAnalysis(int16_t files, int16_t file) try {
   const int32_t count = data.GetNumRecords();
   const std::string text = "Processing selected cases (file " + std::to_string(file + 1) + " of " +
                            std::to_string(files) + ")\r\nNumber of people: " +
-                           Thousands(selectionCounts_[kRecordsSelected]);
+                           ThousandsText(selectionCounts_[kRecordsSelected]);
   const int32_t link = Parameter(kFileLinkType);
   const PassSets sets = MakePassSets(data, text, link == 1 || link == 3);
   UpdateProgress(text.c_str(), 0);
@@ -327,6 +317,7 @@ void SIRCalc::FinishCaseList() try {
   table.CloseForSorting();
   QmString report;
   WriteExclCounts(report);
-  table.ReWriteTableInfo(Tilded(report.GetCString()).c_str(), CaseListPeopleLine(selectionCounts_[kPeopleListed]).c_str());
+  table.ReWriteTableInfo(TCaseListTable::InformationLines(report.GetCString()).c_str(),
+                         CaseListPeopleLine(selectionCounts_[kPeopleListed]).c_str());
 }
 QM_TRAIL("FinishCaseList()", kClassName)

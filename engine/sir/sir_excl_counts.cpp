@@ -15,15 +15,10 @@ namespace {
 
 const std::string kDashes(114, '-');
 
-std::string Thousands(int32_t count) {
-  QmString text;
-  return FormatThousandSep(count, text);
-}
-
 // "\r\n   ", the count right-aligned in 10 columns, the label.
 std::string CountLine(int32_t count, const std::string& label) {
   char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%10s", Thousands(count).c_str());
+  std::snprintf(buffer, sizeof buffer, "%10s", ThousandsText(count).c_str());
   return "\r\n   " + std::string(buffer) + label;
 }
 
@@ -35,7 +30,7 @@ void SIRCalc::WriteExclCounts(QmString& report) const try {
   const auto& selected = selectionCounts_;
   const auto& excluded = exclusionCounts_;
   const auto present = [this](Statement statement) { return !statements_[statement].IsEmpty(); };
-  std::string text = "Total number of records read:  " + Thousands(selected[0]);
+  std::string text = "Total number of records read:  " + ThousandsText(selected[0]);
   text += "\r\n\r\nCohort Selection Counts\r\n" + kDashes;
   static const char* const kRuleNames[] = {
       "First Primary Only (Sequence Number 0 or 1)", "First Primary in Database",

@@ -99,9 +99,13 @@ int64_t SIRMatrix::CellIndex(int32_t pageNumber, int32_t row, int32_t colGroup) 
   int64_t cell = 0;
   for (const auto& [levels, number] : {std::pair{&pages_, pageNumber}, std::pair{&rows_, row},
                                        std::pair{&cols_, colGroup}}) {
-    const Label label = LevelLabels(*levels, number);
-    for (size_t i = 0; i < levels->size(); ++i) {
-      cell += int64_t{label.levels[i]} * vars_[static_cast<size_t>((*levels)[i].calcIndex)]->GetMultiplier();
+    // The groups of the number as LevelLabels finds them, without making the labels' texts.
+    int32_t rest = number;
+    for (const Level& level : *levels) {
+      const TCalcVar& variable = *vars_[static_cast<size_t>(level.calcIndex)];
+      const int32_t stride = std::max(1, variable.GetMatrixMultiplier());
+      cell += int64_t{static_cast<int16_t>(rest / stride)} * variable.GetMultiplier();
+      rest %= stride;
     }
   }
   return cell;

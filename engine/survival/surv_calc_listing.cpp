@@ -28,13 +28,6 @@ constexpr const char* kStopInterval = "Number of Intervals (Calculated)";
 constexpr const char* kCumulativeExpected = "Cumulative Expected (Calculated)";
 constexpr const char* kFinalExpected = "Final Interval Expected (Lookup)";
 
-std::string Tilded(std::string text) {
-  for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) {
-    text.replace(at, 2, "~");
-  }
-  return text;
-}
-
 }  // namespace
 
 // Decision on the copies: the first D - c listing variables (c the calculated ones) are copies of database fields
@@ -106,7 +99,7 @@ std::string SurvCalc::CaseListInformation() const {
   }
   QmString report;
   WriteExclCounts(report);
-  return information + "<|" + Tilded(report.GetCString());
+  return information + "<|" + TCaseListTable::InformationLines(report.GetCString());
 }
 
 void SurvCalc::OpenCaseListFile() try {
@@ -194,6 +187,6 @@ void SurvCalc::FinishCaseList() try {
   caseListTable_->CloseForSorting();
   QmString report;
   WriteExclCounts(report);
-  caseListTable_->ReWriteTableInfo(Tilded(report.GetCString()).c_str());
+  caseListTable_->ReWriteTableInfo(TCaseListTable::InformationLines(report.GetCString()).c_str());
 }
 QM_TRAIL("FinishCaseList()", kClassName)
