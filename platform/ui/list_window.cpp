@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,28 @@ QTreeWidgetItem* Row(const TWindow& window, int index) {
 Qt::Alignment AlignmentOf(int format) {
   return (format == LVCFMT_RIGHT ? Qt::AlignRight : (format == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft)) |
          Qt::AlignVCenter;
+}
+
+// The alignment of each column's text, from the formats its header keeps.
+std::vector<Qt::Alignment> ColumnAlignments(const QTreeWidget& view) {
+  std::vector<Qt::Alignment> alignments;
+  for (int c = 0; c < view.columnCount(); ++c) {
+    alignments.push_back(AlignmentOf(view.headerItem()->data(c, Qt::UserRole).toInt()));
+  }
+  return alignments;
+}
+
+// A new editable row with its item data and the columns' alignments, not yet in a view.
+QTreeWidgetItem* NewRow(const std::string& text, LPARAM data, const std::vector<Qt::Alignment>& alignments) {
+  auto* item = new QTreeWidgetItem;  // owned by the view once inserted
+  item->setFlags(item->flags() | Qt::ItemIsEditable);
+  item->setText(0, ui_runtime::ToQt(text));
+  item->setData(0, kItemDataRole, QVariant::fromValue<qlonglong>(data));
+  item->setData(0, kNotifiedStateRole, 0U);
+  for (size_t c = 0; c < alignments.size(); ++c) {
+    item->setTextAlignment(static_cast<int>(c), alignments[c]);
+  }
+  return item;
 }
 
 // The header's text, format, width and hidden state of a column, to shift columns when one comes or goes.
@@ -137,14 +160,7 @@ int TListWindow::InsertItem(int index, const std::string& text, LPARAM data) {
   }
   const int count = view->topLevelItemCount();
   const int at = index < 0 || index > count ? count : index;
-  auto* item = new QTreeWidgetItem;  // owned by the view once inserted
-  item->setFlags(item->flags() | Qt::ItemIsEditable);
-  item->setText(0, ui_runtime::ToQt(text));
-  item->setData(0, kItemDataRole, QVariant::fromValue<qlonglong>(data));
-  item->setData(0, kNotifiedStateRole, 0U);
-  for (int c = 0; c < view->columnCount(); ++c) {
-    item->setTextAlignment(c, AlignmentOf(view->headerItem()->data(c, Qt::UserRole).toInt()));
-  }
+  QTreeWidgetItem* item = NewRow(text, data, ColumnAlignments(*view));
   TSilentChange silent(view);
   view->insertTopLevelItem(at, item);
   SyncListStates(view, nullptr);
@@ -156,18 +172,11 @@ int TListWindow::AddItems(const std::vector<std::string>& texts) {
   if (view == nullptr) {
     return -1;
   }
+  const std::vector<Qt::Alignment> alignments = ColumnAlignments(*view);
   QList<QTreeWidgetItem*> items;
   items.reserve(static_cast<qsizetype>(texts.size()));
   for (const std::string& text : texts) {
-    auto* item = new QTreeWidgetItem;  // owned by the view once inserted
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-    item->setText(0, ui_runtime::ToQt(text));
-    item->setData(0, kItemDataRole, QVariant::fromValue<qlonglong>(0));
-    item->setData(0, kNotifiedStateRole, 0U);
-    for (int c = 0; c < view->columnCount(); ++c) {
-      item->setTextAlignment(c, AlignmentOf(view->headerItem()->data(c, Qt::UserRole).toInt()));
-    }
-    items.append(item);
+    items.append(NewRow(text, 0, alignments));
   }
   TSilentChange silent(view);
   view->addTopLevelItems(items);
