@@ -230,7 +230,8 @@ def expected_cells(folder):
                 cuts.add(date(y, 12, 31))
             points = [start] + sorted(c for c in cuts if start < c < exit_) + [exit_]
             for s, e in zip(points, points[1:]):
-                latency = next(k for k in range(0, 2000) if add_months(exposure, k + 1) > s)
+                # Completed months since exposure: the exposure falls on the 15th and s never before it.
+                latency = months_of_age(exposure, s)
                 age = completed_age(birth, s)
                 person_years = (e - s).days / DAYS_PER_YEAR
                 rate_year = min(max(e.year, FIRST_RATE_YEAR), LAST_RATE_YEAR)
