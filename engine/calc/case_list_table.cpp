@@ -680,11 +680,15 @@ void TCaseListTable::SetCalcValue(int16_t key, double value) try {
 }
 QM_TRAIL("SetCalcValue()", kClassName)
 
-std::string TCaseListTable::InformationLines(std::string text) {
-  for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) {
-    text.replace(at, 2, "~");
+std::string TCaseListTable::InformationLines(const std::string& text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (size_t at = 0; at < text.size(); ++at) {
+    const bool lineEnd = text.compare(at, 2, "\r\n") == 0;
+    lines += lineEnd ? '~' : text[at];
+    at += lineEnd ? 1 : 0;
   }
-  return text;
+  return lines;
 }
 
 void TCaseListTable::ReWriteTableInfo(const char* part2, const char* part1) try {

@@ -140,7 +140,7 @@ class TCaseListTable {
   void ReWriteTableInfo(const char* part2, const char* part1);
   void ReWriteTableInfo(const char* part2) { ReWriteTableInfo(part2, ""); }
   // A report of several lines as a part of the Information text keeps it: each CR LF becomes "~".
-  static std::string InformationLines(std::string text);
+  static std::string InformationLines(const std::string& text);
 
   const QmString& GetTableName() const noexcept { return tableName_; }
   int32_t GetDataOffset() const noexcept { return dataOffset_; }
