@@ -266,22 +266,5 @@ void RegisterSessionTemplates() {
                           {{120, kStatic, "&Title (Up to 5 lines)", {6, 6, 200, 10}},
                            {121, kEdit | kMultiLine | kAutoHScroll | kHScroll | kBorder, "",
                             {6, 18, 288, 88}}}});
-  // The MP-SIR session's pages; the pages place most of their controls themselves.
-  RegisterDialogTemplate(
-      {"SIRSelectionBox",
-       "",
-       {300, 200},
-       kDialogFont,
-       {{105, kGroupBox, "Standard Index Record Selections", {6, 2, 288, 54}},
-        {106, kCheckBox, "Select Only &Malignant Behavior", {14, 12, 134, 9}},
-        {108, kCheckBox, "Select Only Male or &Female Sex", {152, 12, 138, 9}},
-        {109, kCheckBox | kDisabled, "Select Only &Known Age", {14, 23, 134, 9}},
-        {110, kCheckBox, "Select Only Cases in &Limited-Use Database", {152, 23, 138, 9}},
-        {107, kCheckBox, "Exclude &Death Certificate Only and Autopsy Only Cases", {14, 34, 270, 9}},
-        {100, kStatic, "Additional Index Record Selections", {6, 60, 240, 8}},
-        {101, kEdit | kMultiLine | kReadOnly | kVScroll | kBorder, "", {6, 70, 240, 100}},
-        {102, kPushButton, "&Edit...", {250, 70, 44, 12}},
-        {103, kPushButton, "&Clear", {250, 84, 44, 12}},
-        {111, kStatic, "Multiple Primary Selection:", {6, 182, 90, 8}},
-        {104, kComboBox | kDropDownList | kVScroll, "", {98, 180, 196, 80}}}});
+  RegisterSIRPageTemplates();
 }

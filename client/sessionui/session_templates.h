@@ -3,3 +3,5 @@
 
 // Registers them; the program and the tests call it.
 void RegisterSessionTemplates();
+// The MP-SIR session's page templates (sir_page_templates.cpp); RegisterSessionTemplates calls it.
+void RegisterSIRPageTemplates();

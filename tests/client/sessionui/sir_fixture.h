@@ -1,10 +1,15 @@
-// What the MP-SIR page tests share: an MP-SIR session window on the generated registry database.
+// What the MP-SIR page tests share: an MP-SIR session window on a copy of the sample database, whose referent
+// rate table the dialog's database opens as its rate base.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "client/sessionui/vell_dialog.h"
+#include "engine/catalog/database_services.h"
 #include "tests/client/sessionui/session_fixture.h"
+
+class QmIniFile;
 
 namespace session_test {
 
@@ -22,15 +27,32 @@ class TSIRTestWindow : public TMDISession {
   TVELLDialog& SIR() const { return Dialog(); }
 };
 
+// Reads a referent rate table as the result windows do.
+class TContainerRateReader : public TRateTableReader {
+ public:
+  bool OpenRateTable(const char* fileName, TSession& session, CBFFile& file) override;
+};
+
 class SIRFixture : public SessionFixture {
  protected:
-  SIRFixture();
-  ~SIRFixture() override { CloseSessionWindows(); }
+  static constexpr int32_t kSampleDatabase = 1;
+  static constexpr int32_t kReferentTable = 1000;
 
-  // A created MP-SIR session window on the session (a new one when null), on the database of that ID.
-  TSIRTestWindow& SIRWindow(const TSession* session, int32_t databaseId = 1);
-  // A stored MP-SIR session (edited, so that the defaults stay away) on database 1.
+  SIRFixture();
+  ~SIRFixture() override;
+
+  // A created MP-SIR session window on the session (a new one when null), on the database of that ID, with the
+  // session's referent rate table (the sample's when parameter 20 is 0) opened as the rate base.
+  TSIRTestWindow& SIRWindow(const TSession* session, int32_t databaseId = kSampleDatabase);
+  // A stored MP-SIR session (edited, so that the defaults stay away) on the sample database.
   static TSession Stored();
+  // Edits the copy's database.ini and reloads the catalogue from it; before any dialog is made.
+  void ExtendSample(const std::function<void(QmIniFile&)>& edit);
+  // The database of the dialog replaced by the catalogue's database of the ID; the pages follow.
+  void ChangeDatabase(TVELLDialog& dialog, int32_t id);
+
+ private:
+  TContainerRateReader reader_;
 };
 
 }  // namespace session_test

@@ -55,7 +55,7 @@ class SIRSelectionTest : public SIRFixture {
   // Copies of the case database under the IDs given, each with its keys changed (an empty value: not defined).
   void AddCaseDatabaseCopies(
       const std::vector<std::pair<int32_t, std::vector<std::pair<std::string, std::string>>>>& copies) {
-    ExtendCatalogue([&](QmIniFile& ini) {
+    ExtendSample([&](QmIniFile& ini) {
       for (const auto& [id, lines] : copies) {
         QmIniSection copy(*ini.GetSection("Database 1"));
         copy.SetName((std::string("Database ") + std::to_string(ini.GetNumSections() + 1)).c_str());
@@ -67,13 +67,6 @@ class SIRSelectionTest : public SIRFixture {
         }
       }
     });
-  }
-  // The database of the dialog replaced by the catalogue's database of the ID; the pages follow.
-  void ChangeDatabase(TVELLDialog& dialog, int32_t id) {
-    dialog.Database->Close();
-    ASSERT_TRUE(dialog.Database->Open(*catalogue_.GetSectionByID(id, kDatabaseList), 0));
-    dialog.Session.SetParameter(1, id);
-    dialog.ForEachCreatedPage([](TVELLPage& page) { page.DatabaseChanged(); });
   }
 };
 
