@@ -5,11 +5,14 @@
 #include <string>
 
 #include "client/dictionary/dictionary_templates.h"
+#include "client/printing/printing_templates.h"
 #include "client/sessionui/sir_events_page.h"
+#include "client/sessionui/sir_parameters_page.h"
 #include "client/sessionui/sir_selection_page.h"
 #include "engine/calc/case_list_header.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/session_database_setup.h"
 #include "engine/session/session.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
@@ -28,10 +31,18 @@ bool TContainerRateReader::OpenRateTable(const char* fileName, TSession& session
 
 TSIRTestDialog::TSIRTestDialog(const TSession* session, TObData& catalogue, TLog& log)
     : TVELLDialog(nullptr, "SessionBox", session, catalogue) {
-  AddPage("Data", std::make_unique<TKindPage>("Data", log));
+  // The Data page's store: the database and its files.
+  auto data = std::make_unique<TKindPage>("Data", log);
+  data->whileStoring = [this] {
+    Session.SetParameter(12, 1);
+    Session.SetParameter(1, Database->GetID());
+    Database->SetSessionVariables(Session);
+    Database->SetDataFiles(Session, 1);
+  };
+  AddPage("Data", std::move(data));
   AddPage("Rates", std::make_unique<TKindPage>("Rates", log));
   AddPage("Selection", std::make_unique<TSIRSelectionPage>());
-  AddPage("Parameters", std::make_unique<TKindPage>("Parameters", log));
+  AddPage("Parameters", std::make_unique<TSIRParametersPage>());
   AddPage("Events", std::make_unique<TSIREventsPage>());
   for (const char* title : {"Statistic", "Table", "Output"}) {
     AddPage(title, std::make_unique<TKindPage>(title, log));
@@ -50,6 +61,7 @@ TSIRTestDialog::TSIRTestDialog(const TSession* session, TObData& catalogue, TLog
 
 SIRFixture::SIRFixture() {
   RegisterDictionaryTemplates();
+  RegisterPrintingTemplates();
   SetRateTableReader(&reader_);
   namespace fs = std::filesystem;
   const fs::path copy = Folder("sample");
@@ -93,12 +105,14 @@ TSIRTestWindow& SIRFixture::SIRWindow(const TSession* session, int32_t databaseI
     dialog->Session.SetParameter(20, kReferentTable);
   }
   EXPECT_TRUE(dialog->Database->Open(*catalogue_.GetSectionByID(databaseId, kDatabaseList), 0));
+  dialog->Database->AddRatebaseFields();
   QmIniSection* rates = catalogue_.GetSectionByID(dialog->Session.IntParameter(20), kReferentRateList);
   if (rates != nullptr) {
     const std::string table = Folder("sample") + "/" + rates->GetString("Sum1_1", "");
     EXPECT_TRUE(dialog->Database->OpenRatebase(nullptr, table.c_str(), UserFormatFileOf(*rates).GetCString(),
                                                dialog->Session.IntParameter(20)));
   }
+  SetSessionFromDatabase(*dialog->Database, dialog->Session);
   dialog->DatabaseAvailable = true;
   auto& window = Client().Adopt(std::make_unique<TSIRTestWindow>(Client(), std::move(dialog), ""));
   window.Create();
@@ -116,6 +130,7 @@ TSession SIRFixture::Stored() {
 void SIRFixture::ChangeDatabase(TVELLDialog& dialog, int32_t id) {
   dialog.Database->Close();
   ASSERT_TRUE(dialog.Database->Open(*catalogue_.GetSectionByID(id, kDatabaseList), 0));
+  dialog.Database->AddRatebaseFields();
   dialog.Session.SetParameter(1, id);
   dialog.ForEachCreatedPage([](TVELLPage& page) { page.DatabaseChanged(); });
 }
