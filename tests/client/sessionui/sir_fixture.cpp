@@ -1,0 +1,61 @@
+#include "tests/client/sessionui/sir_fixture.h"
+
+#include <filesystem>
+
+#include "client/dictionary/dictionary_templates.h"
+#include "client/sessionui/kind_session_windows.h"
+#include "client/sessionui/rate_table_reader.h"
+#include "engine/catalog/database_ini.h"
+#include "engine/session/session.h"
+#include "library/io/qm_ini_file.h"
+#include "library/io/qm_ini_section.h"
+#include "library/io/qm_io.h"
+
+namespace session_test {
+
+SIRFixture::SIRFixture() : sampleFolder_(Folder("sample") + "/") {
+  RegisterDictionaryTemplates();
+  RegisterSessionMenus();
+  InstallRateTableReader();
+  const std::filesystem::path samples = std::string(ORBALUX_SAMPLES) + "/database";
+  for (const auto& entry : std::filesystem::directory_iterator(samples)) {
+    const std::filesystem::path target = sampleFolder_ / entry.path().filename();
+    if (entry.path().filename() == "database.ini") {
+      std::filesystem::copy_file(entry.path(), target);
+    } else {
+      std::filesystem::create_symlink(entry.path(), target);
+    }
+  }
+  EditSampleIni([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("MPSIR", "true"); });
+}
+
+void SIRFixture::EditSampleIni(const std::function<void(QmIniFile&)>& edit) {
+  QmIniFile ini((sampleFolder_ + "database.ini").c_str(), true, false, kCatalogIniOpenMode);
+  edit(ini);
+  ini.Write(true, kCatalogIniOpenMode);
+  UseLocations({});
+}
+
+TSession SIRFixture::SampleSession() {
+  TSession session(11);
+  QmIO stream((std::string(ORBALUX_SAMPLES) + "/mpsir.vm").c_str(), QM_IO_READ);
+  session.Read(stream);
+  return session;
+}
+
+void SIRFixture::UseLocations(const std::vector<std::string>& folders) {
+  catalogue_.Clear();
+  catalogue_.AddLocation(sampleFolder_.c_str());
+  for (const std::string& folder : folders) {
+    catalogue_.AddLocation(folder.c_str());
+  }
+  EXPECT_TRUE(catalogue_.VerifyDataLocations(nullptr, true));
+}
+
+TMDISIRSession& SIRFixture::SIRWindow(const TSession* session) {
+  auto& window = Client().Adopt(std::make_unique<TMDISIRSession>(Client(), session, "", catalogue_));
+  window.Create();
+  return window;
+}
+
+}  // namespace session_test

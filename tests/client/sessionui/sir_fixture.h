@@ -1,0 +1,40 @@
+// What the MP-SIR dialog tests share: MP-SIR session windows over the sample database and its referent-rate table,
+// with further data locations that hold users' tables.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/sessionui/sir_dialog.h"
+#include "client/sessionui/sir_session_window.h"
+#include "tests/client/sessionui/session_fixture.h"
+
+namespace session_test {
+
+class SIRFixture : public SessionFixture {
+ protected:
+  // The sample database's ID and its referent-rate table's.
+  static constexpr int32_t kSampleDatabaseId = 1;
+  static constexpr int32_t kSampleTableId = 1000;
+
+  SIRFixture();
+  ~SIRFixture() override { CloseSessionWindows(); }
+
+  // A created MP-SIR session window on the session (a new session when null).
+  TMDISIRSession& SIRWindow(const TSession* session);
+  // The sample MP-SIR session.
+  static TSession SampleSession();
+  // The test's copy of the sample database: its own database.ini (the database offered to MP-SIR sessions), the
+  // sample's files linked.
+  std::string SampleFolder() const { return sampleFolder_; }
+  // Edits the copy's database.ini; then UseLocations.
+  void EditSampleIni(const std::function<void(QmIniFile&)>& edit);
+  // Reloads the catalogue from the sample copy and the folders given.
+  void UseLocations(const std::vector<std::string>& folders);
+
+ private:
+  std::string sampleFolder_;
+};
+
+}  // namespace session_test
