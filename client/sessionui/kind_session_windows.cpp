@@ -1,6 +1,7 @@
 #include "client/sessionui/kind_session_windows.h"
 
 #include <utility>
+#include <vector>
 
 #include "client/sessionui/case_list_dialog.h"
 #include "client/sessionui/freq_dialog.h"
@@ -172,10 +173,15 @@ void TMDICaseSession::CmDictionary() {
 }
 
 void RegisterSessionMenus() {
-  for (const auto& [menu, entry] :
-       {std::pair{"RateSessionMenu", TMenuItemTemplate{"MP-SIR &Rates", kMpSirRatesCommand}},
-        std::pair{"FreqSessionMenu", TMenuItemTemplate{"&Person Selection", kPersonSelectionCommand}},
-        std::pair{"CaseSessionMenu", TMenuItemTemplate{"&Person Selection", kPersonSelectionCommand}}}) {
+  const TMenuItemTemplate execute{"&Execute", kExecute};
+  const TMenuItemTemplate offline{"Execute &Offline", kExecuteOffline};
+  const std::vector<std::pair<const char*, std::vector<TMenuItemTemplate>>> menus = {
+      {"RateSessionMenu", {execute, offline, {}, {"MP-SIR &Rates", kMpSirRatesCommand}}},
+      {"FreqSessionMenu", {execute, offline, {}, {"&Person Selection", kPersonSelectionCommand}}},
+      {"CaseSessionMenu", {execute, offline, {}, {"&Person Selection", kPersonSelectionCommand}}},
+      {"SIRSessionMenu", {execute, offline}},
+  };
+  for (const auto& [menu, session] : menus) {
     RegisterMenuTemplate({menu,
                           {{"&Edit",
                             0,
@@ -188,7 +194,7 @@ void RegisterSessionMenus() {
                              {"Mo&ve Up\tCtrl+Up", kMoveUp},
                              {"Mov&e Down\tCtrl+Down", kMoveDown},
                              {"&Remove\tDel", kRemove}}},
-                           {"&Session", 0, {{"&Execute", kExecute}, {"Execute &Offline", kExecuteOffline}, {}, entry}},
+                           {"&Session", 0, session},
                            {"&Window",
                             0,
                             {{"&Tile", CM_TILECHILDREN},

@@ -98,5 +98,5 @@ class TMDICaseSession : public TKindSessionWindow {
   void CmDictionary();
 };
 
-// The session-window menus of the three kinds ("RateSessionMenu", "FreqSessionMenu", "CaseSessionMenu").
+// The session-window menus ("RateSessionMenu", "FreqSessionMenu", "CaseSessionMenu", "SIRSessionMenu").
 void RegisterSessionMenus();

@@ -37,10 +37,10 @@ std::string Refusal(const std::string& count, const char* what, double limit) {
 
 }  // namespace
 
-std::string MatrixSizeRefusal(const TSession& session) {
-  const double rows = session.GetDimensionSize(TSessionVar::kRow);
-  const double columns = session.GetDimensionSize(TSessionVar::kColumn);
-  const double pages = session.GetDimensionSize(TSessionVar::kPage);
+std::string MatrixSizeRefusal(const TSession& session, bool alternate) {
+  const double rows = session.GetDimensionSize(alternate ? TSessionVar::kAltRow : TSessionVar::kRow);
+  const double columns = session.GetDimensionSize(alternate ? TSessionVar::kAltColumn : TSessionVar::kColumn);
+  const double pages = session.GetDimensionSize(alternate ? TSessionVar::kAltPage : TSessionVar::kPage);
   if (rows * columns * pages > kMaxCells) {
     return Refusal(CountText(rows * columns * pages), "cells", kMaxCells);
   }
@@ -48,7 +48,8 @@ std::string MatrixSizeRefusal(const TSession& session) {
     return Refusal(CountText(rows * columns), "cells per page", kMaxPageCells);
   }
   std::optional<std::pair<double, const char*>> largest;
-  for (const auto& [count, word] : {std::pair{rows, "rows"}, std::pair{columns, "columns"}, std::pair{pages, "pages"}}) {
+  for (const auto& [count, word] :
+       {std::pair{rows, "rows"}, std::pair{columns, "columns"}, std::pair{pages, "pages"}}) {
     if (count > kMaxDimension) {
       largest = std::pair{count, word};
     }

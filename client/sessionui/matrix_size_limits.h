@@ -7,5 +7,6 @@
 class TSession;
 
 // The refusal of the first limit the session's table exceeds ("" when it fits): its cells in all, its cells per
-// page, then the last of rows, columns and pages that exceeds its limit. Equality passes.
-std::string MatrixSizeRefusal(const TSession& session);
+// page, then the last of rows, columns and pages that exceeds its limit. Equality passes. With alternate the
+// table is that of the Alt Row, Alt Column and Alt Page dimensions.
+std::string MatrixSizeRefusal(const TSession& session, bool alternate = false);

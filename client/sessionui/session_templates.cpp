@@ -266,5 +266,40 @@ void RegisterSessionTemplates() {
                           {{120, kStatic, "&Title (Up to 5 lines)", {6, 6, 200, 10}},
                            {121, kEdit | kMultiLine | kAutoHScroll | kHScroll | kBorder, "",
                             {6, 18, 288, 88}}}});
+  // The MP-SIR session's Rates page and the referent-rate selection dialog; both place their controls themselves.
+  RegisterDialogTemplate({"SIRRatesBox",
+                          "",
+                          {300, 200},
+                          kDialogFont,
+                          {{100, kListView | kShowSelAlways | kBorder, "", {6, 6, 236, 60}},
+                           {103, kPushButton, "&Delete", {248, 6, 46, 14}},
+                           {102, kPushButton, "&Rename", {248, 22, 46, 14}},
+                           {105, kPushButton, "View &Session", {248, 38, 46, 14}},
+                           {104, kPushButton, "&View Rates", {248, 54, 46, 14}},
+                           {101, kPushButton, "View &Other Rates", {248, 70, 46, 14}},
+                           {106, kStatic, "Rate File Details:", {6, 70, 100, 8}},
+                           {107, kEdit | kMultiLine | kReadOnly | kVScroll | kBorder, "", {6, 80, 288, 50}},
+                           {108, kListView | kShowSelAlways | kExtendedSel | kBorder, "", {6, 134, 288, 40}},
+                           {109, kStatic, "Include --Value-- As:", {6, 180, 140, 8}},
+                           {110, kComboBox | kDropDownList | kVScroll, "", {150, 178, 144, 80}}}});
+  RegisterDialogTemplate({"RateSelectBox",
+                          "Select Referent Rates",
+                          {360, 240},
+                          kDialogFont,
+                          {{201, kStatic, "Message", {6, 6, 200, 8}},
+                           {200, kStatic, "Instructions", {6, 16, 200, 8}},
+                           {100, kListView | kShowSelAlways | kBorder, "", {6, 30, 296, 90}},
+                           {203, kPushButton, "Vie&w Original Rate Session", {210, 6, 96, 14}},
+                           {202, kDefPushButton, "&OK", {310, 6, 44, 14}},
+                           {106, kStatic, "Rate File Details:", {6, 126, 100, 8}},
+                           {107, kEdit | kMultiLine | kReadOnly | kVScroll | kBorder, "", {6, 136, 348, 98}},
+                           {103, kPushButton, "&Delete", {310, 30, 44, 14}},
+                           {102, kPushButton, "&Rename", {310, 46, 44, 14}},
+                           {105, kPushButton, "View &Session", {310, 62, 44, 14}},
+                           {104, kPushButton, "&View Rates", {310, 78, 44, 14}}}});
+  // The other MP-SIR pages' templates, empty until those pages have controls.
+  for (const char* name : {"SIRStatisticBox", "SIRTableBox", "SIROutputBox"}) {
+    RegisterDialogTemplate({name, "", {300, 200}, kDialogFont, {}});
+  }
   RegisterSIRPageTemplates();
 }

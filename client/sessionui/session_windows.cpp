@@ -1,6 +1,8 @@
 #include "client/sessionui/session_windows.h"
 
 #include "client/sessionui/kind_session_windows.h"
+#include "client/sessionui/rate_table_reader.h"
+#include "client/sessionui/sir_session_window.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
@@ -26,6 +28,8 @@ TMDIChild& TSessionWindows::MakeSessionWindow(TMDIClient& client, int32_t kind, 
       return client.Adopt(std::make_unique<TMDIFreqSession>(client, session, path, catalogue_));
     case TSession::kCaseListing:
       return client.Adopt(std::make_unique<TMDICaseSession>(client, session, path, catalogue_));
+    case TSession::kMpSir:
+      return client.Adopt(std::make_unique<TMDISIRSession>(client, session, path, catalogue_));
     default:
       return others_.MakeSessionWindow(client, kind, session, path);
   }
@@ -40,6 +44,9 @@ void TSessionWindows::SetModified(TMDIChild& window) {
 }
 
 std::unique_ptr<TSession> TSessionWindows::TakeWaitingRateSession(TMDIChild& window) {
+  if (auto* sir = dynamic_cast<TMDISIRSession*>(&window); sir != nullptr) {
+    return sir->TakeOriginalRateSession();
+  }
   return others_.TakeWaitingRateSession(window);
 }
 
@@ -53,6 +60,7 @@ void TSessionWindows::SetGridDefaults(const std::string& fontName, int32_t point
 
 void InstallSessionWindows() {
   RegisterSessionMenus();
+  InstallRateTableReader();
   static TSessionWindows windows(GetShellWindows(), GetObData());
   if (&GetShellWindows() != &windows) {
     SetShellWindows(&windows);

@@ -1,6 +1,6 @@
-// The session windows behind the shell: MakeSessionWindow makes the rate, frequency and case-listing windows on the
-// program's catalogue; the other kinds' session windows, the result windows and everything else stay those
-// installed before.
+// The session windows behind the shell: MakeSessionWindow makes the rate, frequency, case-listing and MP-SIR windows
+// on the program's catalogue, and an MP-SIR window gives up the referent-rate session its Rates page kept; the other
+// kinds' session windows, the result windows and everything else stay those installed before.
 #pragma once
 
 #include <cstdint>
@@ -33,5 +33,6 @@ class TSessionWindows : public TShellWindows {
   TObData& catalogue_;
 };
 
-// Registers the session windows' menus and installs TSessionWindows over the windows installed now (once).
+// Registers the session windows' menus, installs the reader of referent-rate tables and TSessionWindows over the
+// windows installed now (once).
 void InstallSessionWindows();

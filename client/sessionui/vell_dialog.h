@@ -13,6 +13,7 @@
 #include "engine/session/session.h"
 
 class TDataPage;
+class TMDIClient;
 class TObData;
 class TObDatabase;
 class TObRatebase;
@@ -78,6 +79,8 @@ class TVELLDialog : public TPropertyDialog, public TVELLDialogInterface {
   static std::string RatebaseKey(const TObDatabase& database);
   // The open session dialogs (those of the MDI client's session windows, and this one).
   std::vector<TVELLDialog*> SessionDialogs();
+  // The MDI client of the program's main window; null without one.
+  static TMDIClient* ProgramClient();
   // After the rate base's event variables changed (the MP-SIR kind's Events and Table pages follow them).
   virtual void RatebaseVariablesUpdated() {}
   // After a variable of the database changed in this dialog alone (the survival kind's Statistic page follows it).

@@ -65,12 +65,16 @@ std::string TVELLDialog::RatebaseKey(const TObDatabase& database) {
   return DatabaseKey(database) + "|rate base " + std::to_string(ratebase->GetTableID());
 }
 
-std::vector<TVELLDialog*> TVELLDialog::SessionDialogs() {
-  std::vector<TVELLDialog*> dialogs;
+TMDIClient* TVELLDialog::ProgramClient() {
   TQelApp* app = GetQelApp();
   auto* frame = app != nullptr ? dynamic_cast<TDecoratedMDIFrame*>(app->GetMainWindow()) : nullptr;
-  if (frame != nullptr && frame->GetMDIClient() != nullptr) {
-    frame->GetMDIClient()->ForEach([&dialogs](TWindow& child) {
+  return frame != nullptr ? frame->GetMDIClient() : nullptr;
+}
+
+std::vector<TVELLDialog*> TVELLDialog::SessionDialogs() {
+  std::vector<TVELLDialog*> dialogs;
+  if (TMDIClient* client = ProgramClient(); client != nullptr) {
+    client->ForEach([&dialogs](TWindow& child) {
       if (auto* window = dynamic_cast<TMDISession*>(&child)) {
         dialogs.push_back(&window->Dialog());
       }

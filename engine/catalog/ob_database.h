@@ -63,6 +63,7 @@ class TObDatabase : public QmFormatLib, public TRatebaseHost {
   // Location flags.
   static constexpr uint32_t kStdPopElsewhere = 8;
   static constexpr uint32_t kExpectedRatesElsewhere = 16;
+  static constexpr uint32_t kReferentRatesElsewhere = 32;
   static constexpr const char* kAgeAtPrevalenceName = "Age at Prevalence Date (Calculated)";
 
   // Closed, for databases of the catalogue (which must outlive it).
@@ -203,6 +204,7 @@ class TObDatabase : public QmFormatLib, public TRatebaseHost {
   uint32_t GetLocationFlags() const noexcept { return locationFlags_; }
   // Before a run: the flags are set again while the session is rebuilt from its pages.
   void ClearLocationFlags() noexcept { locationFlags_ = 0; }
+  void AddLocationFlags(uint32_t flags) noexcept { locationFlags_ |= flags; }
   const std::vector<bool>& GetSummaryMarks() const noexcept { return summaryMarks_; }
   int32_t GetNumDataFiles() const noexcept { return static_cast<int32_t>(dataFiles_.size()); }
   QmFile& GetDataFile(int32_t index) const;

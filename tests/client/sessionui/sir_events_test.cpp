@@ -33,7 +33,7 @@ constexpr const char* kNotice =
 
 class SIREventsTest : public SIRFixture {
  protected:
-  static E& Page(TVELLDialog& dialog) {
+  static E& Page(TSIRDialog& dialog) {
     dialog.SelectPage(4);
     return static_cast<E&>(*dialog.GetPage(4));
   }
@@ -63,7 +63,7 @@ class SIREventsTest : public SIRFixture {
     return numbers;
   }
   // A user's event variable of the rate base with count events and the event list, unsaved.
-  static void AddEventVariable(TVELLDialog& dialog, const char* name, int count, const char* events) {
+  static void AddEventVariable(TSIRDialog& dialog, const char* name, int count, const char* events) {
     UserVarStruct definition;
     definition.name = name;
     definition.eventText = events;
@@ -77,7 +77,7 @@ class SIREventsTest : public SIRFixture {
 };
 
 TEST_F(SIREventsTest, ANewSessionShowsTheRateFilesOwnEventVariableWithEveryEventChecked) {
-  TVELLDialog& dialog = SIRWindow(nullptr).SIR();
+  TSIRDialog& dialog = SIRWindow(nullptr).SIR();
   E& page = Page(dialog);
   TObRatebase& ratebase = *dialog.Database->GetRatebase();
   EXPECT_EQ(Chosen(page), ratebase.GetEventVarName().GetCString());
@@ -93,15 +93,18 @@ TEST_F(SIREventsTest, ANewSessionShowsTheRateFilesOwnEventVariableWithEveryEvent
 
 TEST_F(SIREventsTest, TheOwnEventVariableChecksTheBaseGroupingsAndTheEventsTheRateBaseAdded) {
   // Two values of the database that the table's groupings leave out: the rate base adds them and "All Events".
-  ExtendSample([](QmIniFile&) {});
-  {
-    QmIniFile formats((Folder("sample") + "/registry.fmt").c_str(), true, false, kCatalogIniOpenMode);
+  EditSampleFormats([](QmIniFile& formats) {
     formats.GetSection("Format=Primary Site")->SetString("17", "Unknown Primary");
     formats.GetSection("Format=Primary Site")->SetString("18", "Ill-defined Sites");
-    formats.Write(true, kCatalogIniOpenMode);
-  }
-  TVELLDialog& dialog = SIRWindow(nullptr).SIR();
+  });
+  ui.ExpectBox("ALERT:\n\nThe following groupings from the cohort database have been added to the Event "
+               "Variable:\n\nUnknown Primary\nIll-defined Sites\n\nAn additional grouping of \"All Events\" has also "
+               "been added.\nThis grouping includes all of the original events plus those added above.",
+               "Open Referent Rate Table")
+      .Answer(IDOK);
+  TSIRDialog& dialog = SIRWindow(nullptr).SIR();
   E& page = Page(dialog);
+  EXPECT_TRUE(ui.Done());
   EXPECT_EQ(dialog.Database->GetRatebase()->GetValueLineCount(), 3);
   EXPECT_EQ(CheckedEvents(page), Range(1, 19));
   TDialogDriver d(page);
@@ -117,7 +120,7 @@ TEST_F(SIREventsTest, AUsersEventVariableChecksTheEventsItsListNames) {
     std::vector<int> checked;
   };
   const std::vector<Case> cases = {{"1-3,7,0,99", {1, 2, 3, 7}}, {"true", Range(1, 10)}, {"", Range(1, 10)}};
-  TVELLDialog& dialog = SIRWindow(nullptr).SIR();
+  TSIRDialog& dialog = SIRWindow(nullptr).SIR();
   E& page = Page(dialog);
   int made = 0;
   for (const Case& c : cases) {
@@ -136,8 +139,8 @@ TEST_F(SIREventsTest, AUsersEventVariableChecksTheEventsItsListNames) {
 }
 
 TEST_F(SIREventsTest, AForcedSingleOutcomeDisablesMultipleAndStoresZero) {
-  ExtendSample([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("MPSIRForceSingleOutcome", "true"); });
-  TVELLDialog& dialog = SIRWindow(nullptr).SIR();
+  EditSampleIni([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("MPSIRForceSingleOutcome", "true"); });
+  TSIRDialog& dialog = SIRWindow(nullptr).SIR();
   E& page = Page(dialog);
   EXPECT_TRUE(Checked(page, E::kSingleId));
   EXPECT_FALSE(Enabled(page, E::kMultipleId));
@@ -148,7 +151,7 @@ TEST_F(SIREventsTest, AForcedSingleOutcomeDisablesMultipleAndStoresZero) {
 }
 
 TEST_F(SIREventsTest, SwitchingToSingleOutcomeShowsTheNoticeAndSetsTheExitPoints) {
-  TVELLDialog& dialog = SIRWindow(nullptr).SIR();
+  TSIRDialog& dialog = SIRWindow(nullptr).SIR();
   E& page = Page(dialog);
   TDialogDriver d(page);
   for (int round = 0; round < 2; ++round) {
@@ -184,7 +187,7 @@ TEST_F(SIREventsTest, SwitchingToSingleOutcomeShowsTheNoticeAndSetsTheExitPoints
 }
 
 TEST_F(SIREventsTest, EarlyExitWithoutCriteriaStoresTheFlagAndNoSubset) {
-  TVELLDialog& dialog = SIRWindow(nullptr).SIR();
+  TSIRDialog& dialog = SIRWindow(nullptr).SIR();
   E& page = Page(dialog);
   TDialogDriver d(page);
   EXPECT_FALSE(Enabled(page, E::kEditCriteriaId));
@@ -197,7 +200,7 @@ TEST_F(SIREventsTest, EarlyExitWithoutCriteriaStoresTheFlagAndNoSubset) {
 }
 
 TEST_F(SIREventsTest, TheStoredEventVariableIsRestoredWhileTheFormatMatches) {
-  TVELLDialog& dialog = SIRWindow(nullptr).SIR();
+  TSIRDialog& dialog = SIRWindow(nullptr).SIR();
   E& page = Page(dialog);
   TObRatebase& ratebase = *dialog.Database->GetRatebase();
   auto& list = *static_cast<TCheckList*>(page.ChildWithId(E::kEventsId));

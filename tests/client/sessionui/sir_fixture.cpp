@@ -1,138 +1,113 @@
 #include "tests/client/sessionui/sir_fixture.h"
 
 #include <filesystem>
-#include <memory>
-#include <string>
 
 #include "client/dictionary/dictionary_templates.h"
 #include "client/printing/printing_templates.h"
-#include "client/sessionui/sir_events_page.h"
-#include "client/sessionui/sir_parameters_page.h"
-#include "client/sessionui/sir_selection_page.h"
-#include "engine/calc/case_list_header.h"
+#include "client/sessionui/kind_session_windows.h"
+#include "client/sessionui/rate_table_reader.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_database.h"
-#include "engine/catalog/session_database_setup.h"
 #include "engine/session/session.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
+#include "library/io/qm_io.h"
 
 namespace session_test {
 
-namespace {
-
-const std::string kSamples = ORBALUX_SAMPLES;
-
-}  // namespace
-
-bool TContainerRateReader::OpenRateTable(const char* fileName, TSession& session, CBFFile& file) {
-  return ReadCaseListMatrixHeader(fileName, session, file) == kCaseListOpened;
-}
-
-TSIRTestDialog::TSIRTestDialog(const TSession* session, TObData& catalogue, TLog& log)
-    : TVELLDialog(nullptr, "SessionBox", session, catalogue) {
-  // The Data page's store: the database and its files.
-  auto data = std::make_unique<TKindPage>("Data", log);
-  data->whileStoring = [this] {
-    Session.SetParameter(12, 1);
-    Session.SetParameter(1, Database->GetID());
-    Database->SetSessionVariables(Session);
-    Database->SetDataFiles(Session, 1);
-  };
-  AddPage("Data", std::move(data));
-  AddPage("Rates", std::make_unique<TKindPage>("Rates", log));
-  AddPage("Selection", std::make_unique<TSIRSelectionPage>());
-  AddPage("Parameters", std::make_unique<TSIRParametersPage>());
-  AddPage("Events", std::make_unique<TSIREventsPage>());
-  for (const char* title : {"Statistic", "Table", "Output"}) {
-    AddPage(title, std::make_unique<TKindPage>(title, log));
-  }
-  if (Session.GetParameter(12) == 0) {
-    Session.SetStatistic(11);
-    Session.SetParameter(16, 3156);
-    Session.SetParameter(22, 1);
-    Session.SetParameter(23, 12);
-    Session.SetParameter(25, 2);
-    Session.SetParameter(33, 1);
-    Session.SetParameter(36, 1);
-    Session.SetParameter(30, 1);
-  }
-}
-
-SIRFixture::SIRFixture() {
+SIRFixture::SIRFixture() : sampleFolder_(Folder("sample") + "/") {
   RegisterDictionaryTemplates();
   RegisterPrintingTemplates();
-  SetRateTableReader(&reader_);
-  namespace fs = std::filesystem;
-  const fs::path copy = Folder("sample");
-  fs::create_directories(copy / "DB1000");
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kSamples + "/database")) {
-    const fs::path relative = fs::relative(entry.path(), kSamples + "/database");
-    if (entry.is_directory()) {
-      fs::create_directories(copy / relative);
-    } else if (entry.path().extension() != ".csv") {
-      fs::copy_file(entry.path(), copy / relative, fs::copy_options::overwrite_existing);
+  RegisterSessionMenus();
+  InstallRateTableReader();
+  const std::filesystem::path samples = std::string(ORBALUX_SAMPLES) + "/database";
+  for (const auto& entry : std::filesystem::directory_iterator(samples)) {
+    const std::filesystem::path target = sampleFolder_ / entry.path().filename();
+    if (entry.path().filename() == "database.ini") {
+      std::filesystem::copy_file(entry.path(), target);
+    } else {
+      std::filesystem::create_symlink(entry.path(), target);
     }
   }
-  catalogue_.Clear();
-  catalogue_.AddLocation(copy.c_str());
-  EXPECT_TRUE(catalogue_.VerifyDataLocations(nullptr, false));
+  EditSampleIni([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("MPSIR", "true"); });
 }
 
-SIRFixture::~SIRFixture() {
-  CloseSessionWindows();
-  SetRateTableReader(nullptr);
+void SIRFixture::EditSampleIni(const std::function<void(QmIniFile&)>& edit) {
+  QmIniFile ini((sampleFolder_ + "database.ini").c_str(), true, false, kCatalogIniOpenMode);
+  edit(ini);
+  ini.Write(true, kCatalogIniOpenMode);
+  UseLocations({});
 }
 
-void SIRFixture::ExtendSample(const std::function<void(QmIniFile&)>& edit) {
-  const std::string path = Folder("sample") + "/" + kDatabaseIniName;
-  {
-    QmIniFile ini(path.c_str(), true, false, kCatalogIniOpenMode);
-    edit(ini);
-    ini.Write(true, kCatalogIniOpenMode);
-  }
-  catalogue_.Clear();
-  catalogue_.AddLocation(Folder("sample").c_str());
-  EXPECT_TRUE(catalogue_.VerifyDataLocations(nullptr, false));
-}
-
-TSIRTestWindow& SIRFixture::SIRWindow(const TSession* session, int32_t databaseId) {
-  auto dialog = std::make_unique<TSIRTestDialog>(session, catalogue_, log);
-  if (dialog->Session.GetParameter(1) == 0) {
-    dialog->Session.SetParameter(1, databaseId);
-  }
-  if (dialog->Session.GetParameter(20) == 0) {
-    dialog->Session.SetParameter(20, kReferentTable);
-  }
-  EXPECT_TRUE(dialog->Database->Open(*catalogue_.GetSectionByID(databaseId, kDatabaseList), 0));
-  dialog->Database->AddRatebaseFields();
-  QmIniSection* rates = catalogue_.GetSectionByID(dialog->Session.IntParameter(20), kReferentRateList);
-  if (rates != nullptr) {
-    const std::string table = Folder("sample") + "/" + rates->GetString("Sum1_1", "");
-    EXPECT_TRUE(dialog->Database->OpenRatebase(nullptr, table.c_str(), UserFormatFileOf(*rates).GetCString(),
-                                               dialog->Session.IntParameter(20)));
-  }
-  SetSessionFromDatabase(*dialog->Database, dialog->Session);
-  dialog->DatabaseAvailable = true;
-  auto& window = Client().Adopt(std::make_unique<TSIRTestWindow>(Client(), std::move(dialog), ""));
-  window.Create();
-  return window;
-}
-
-TSession SIRFixture::Stored() {
+TSession SIRFixture::SampleSession() {
   TSession session(11);
-  session.SetParameter(12, 1);
-  session.SetParameter(1, kSampleDatabase);
-  session.SetParameter(20, kReferentTable);
+  QmIO stream((std::string(ORBALUX_SAMPLES) + "/mpsir.vm").c_str(), QM_IO_READ);
+  session.Read(stream);
   return session;
 }
 
-void SIRFixture::ChangeDatabase(TVELLDialog& dialog, int32_t id) {
+void SIRFixture::UseLocations(const std::vector<std::string>& folders) {
+  catalogue_.Clear();
+  catalogue_.AddLocation(sampleFolder_.c_str());
+  for (const std::string& folder : folders) {
+    catalogue_.AddLocation(folder.c_str());
+  }
+  EXPECT_TRUE(catalogue_.VerifyDataLocations(nullptr, true));
+}
+
+void SIRFixture::EditSampleFormats(const std::function<void(QmIniFile&)>& edit) {
+  const std::string path = sampleFolder_ + "registry.fmt";
+  std::filesystem::remove(path);
+  std::filesystem::copy_file(std::string(ORBALUX_SAMPLES) + "/database/registry.fmt", path);
+  QmIniFile formats(path.c_str(), true, false, kCatalogIniOpenMode);
+  edit(formats);
+  formats.Write(true, kCatalogIniOpenMode);
+  UseLocations({});
+}
+
+void SIRFixture::AddSampleDatabaseCopies(
+    const std::vector<std::pair<int32_t, std::vector<std::pair<std::string, std::string>>>>& copies) {
+  EditSampleIni([&](QmIniFile& ini) {
+    for (const auto& [id, lines] : copies) {
+      QmIniSection copy(*ini.GetSection("Database 1"));
+      copy.SetName((std::string("Database ") + std::to_string(ini.GetNumSections() + 1)).c_str());
+      QmIniSection& section = ini.AddSection(copy);
+      section.SetInt("ID", id);
+      section.SetString("Name", ("Sample copy " + std::to_string(id)).c_str());
+      for (const auto& [key, value] : lines) {
+        section.SetString(key.c_str(), value.c_str());
+      }
+    }
+  });
+}
+
+TSession SIRFixture::Stored(int32_t databaseId) {
+  TSession session(11);
+  session.SetParameter(12, 1);
+  session.SetParameter(1, databaseId);
+  session.SetParameter(20, kSampleTableId);
+  return session;
+}
+
+TSession SIRFixture::NewSession(int32_t databaseId) {
+  TSession session(11);
+  session.SetParameter(1, databaseId);
+  session.SetParameter(20, kSampleTableId);
+  return session;
+}
+
+void SIRFixture::ChangeDatabase(TSIRDialog& dialog, int32_t id) {
   dialog.Database->Close();
   ASSERT_TRUE(dialog.Database->Open(*catalogue_.GetSectionByID(id, kDatabaseList), 0));
   dialog.Database->AddRatebaseFields();
   dialog.Session.SetParameter(1, id);
   dialog.ForEachCreatedPage([](TVELLPage& page) { page.DatabaseChanged(); });
+}
+
+TMDISIRSession& SIRFixture::SIRWindow(const TSession* session) {
+  auto& window = Client().Adopt(std::make_unique<TMDISIRSession>(Client(), session, "", catalogue_));
+  window.Create();
+  return window;
 }
 
 }  // namespace session_test

@@ -1,58 +1,54 @@
-// What the MP-SIR page tests share: an MP-SIR session window on a copy of the sample database, whose referent
-// rate table the dialog's database opens as its rate base.
+// What the MP-SIR dialog tests share: MP-SIR session windows over the sample database and its referent-rate table,
+// with further data locations that hold users' tables.
 #pragma once
 
-#include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
-#include "client/sessionui/vell_dialog.h"
-#include "engine/catalog/database_services.h"
+#include "client/sessionui/sir_dialog.h"
+#include "client/sessionui/sir_session_window.h"
 #include "tests/client/sessionui/session_fixture.h"
-
-class QmIniFile;
 
 namespace session_test {
 
-// The MP-SIR tab order with the pages under test in their tabs.
-class TSIRTestDialog : public TVELLDialog {
- public:
-  TSIRTestDialog(const TSession* session, TObData& catalogue, TLog& log);
-  bool VerifySession() override { return true; }
-};
-
-class TSIRTestWindow : public TMDISession {
- public:
-  using TMDISession::TMDISession;
-  const char* GetClassName() const override { return "TMDISIRSession"; }
-  TVELLDialog& SIR() const { return Dialog(); }
-};
-
-// Reads a referent rate table as the result windows do.
-class TContainerRateReader : public TRateTableReader {
- public:
-  bool OpenRateTable(const char* fileName, TSession& session, CBFFile& file) override;
-};
-
 class SIRFixture : public SessionFixture {
  protected:
-  static constexpr int32_t kSampleDatabase = 1;
-  static constexpr int32_t kReferentTable = 1000;
+  // The sample database's ID and its referent-rate table's.
+  static constexpr int32_t kSampleDatabaseId = 1;
+  static constexpr int32_t kSampleTableId = 1000;
 
   SIRFixture();
-  ~SIRFixture() override;
+  ~SIRFixture() override { CloseSessionWindows(); }
 
-  // A created MP-SIR session window on the session (a new one when null), on the database of that ID, with the
-  // session's referent rate table (the sample's when parameter 20 is 0) opened as the rate base.
-  TSIRTestWindow& SIRWindow(const TSession* session, int32_t databaseId = kSampleDatabase);
-  // A stored MP-SIR session (edited, so that the defaults stay away) on the sample database.
-  static TSession Stored();
-  // Edits the copy's database.ini and reloads the catalogue from it; before any dialog is made.
-  void ExtendSample(const std::function<void(QmIniFile&)>& edit);
-  // The database of the dialog replaced by the catalogue's database of the ID; the pages follow.
-  void ChangeDatabase(TVELLDialog& dialog, int32_t id);
+  // A created MP-SIR session window on the session (a new session when null).
+  TMDISIRSession& SIRWindow(const TSession* session);
+  // The sample MP-SIR session.
+  static TSession SampleSession();
+  // The test's copy of the sample database: its own database.ini (the database offered to MP-SIR sessions), the
+  // sample's files linked.
+  std::string SampleFolder() const { return sampleFolder_; }
+  // Edits the copy's database.ini; then UseLocations.
+  void EditSampleIni(const std::function<void(QmIniFile&)>& edit);
+  // Reloads the catalogue from the sample copy and the folders given.
+  void UseLocations(const std::vector<std::string>& folders);
+  // Edits the copy's format file (a copy of the sample's, no longer a link); before any dialog is made.
+  void EditSampleFormats(const std::function<void(QmIniFile&)>& edit);
+  // Copies of the sample database under the IDs given, each with its keys changed (an empty value: not defined).
+  void AddSampleDatabaseCopies(
+      const std::vector<std::pair<int32_t, std::vector<std::pair<std::string, std::string>>>>& copies);
+  // A stored MP-SIR session (edited, so that the defaults stay away) on the database of that ID with the sample's
+  // referent-rate table.
+  static TSession Stored(int32_t databaseId = kSampleDatabaseId);
+  // A new MP-SIR session (nobody edited it: the dialog gives it the defaults) on the database of that ID.
+  static TSession NewSession(int32_t databaseId);
+  // The database of the dialog replaced by the catalogue's database of the ID, as the Data page replaces it; the
+  // created pages follow.
+  void ChangeDatabase(TSIRDialog& dialog, int32_t id);
 
  private:
-  TContainerRateReader reader_;
+  std::string sampleFolder_;
 };
 
 }  // namespace session_test

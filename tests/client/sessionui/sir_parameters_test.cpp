@@ -39,7 +39,7 @@ constexpr int64_t kAgeHigh = (253 + kLastYearCode - kFirstYearCode) * 12;
 
 class SIRParametersTest : public SIRFixture {
  protected:
-  static P& Page(TVELLDialog& dialog) {
+  static P& Page(TSIRDialog& dialog) {
     dialog.SelectPage(3);
     return static_cast<P&>(*dialog.GetPage(3));
   }
@@ -51,7 +51,7 @@ class SIRParametersTest : public SIRFixture {
     }
     return items;
   }
-  static TLines Lines(TVELLDialog& dialog, const char* name) {
+  static TLines Lines(TSIRDialog& dialog, const char* name) {
     TLines lines;
     const std::shared_ptr<QmFormat> format = dialog.Database->GetUserFormatDict().GetFormat(name);
     for (int32_t i = 0; format != nullptr && i < format->GetNumLines(); ++i) {
@@ -61,7 +61,7 @@ class SIRParametersTest : public SIRFixture {
   }
   static std::string N(int64_t value) { return std::to_string(value); }
   // A user format file's "Default Intervals" value of the key.
-  std::string DefaultIntervals(TVELLDialog& dialog, const char* key) {
+  std::string DefaultIntervals(TSIRDialog& dialog, const char* key) {
     QmIniFile file(dialog.Database->GetUserFormatDict().GetName(), true, true, kCatalogIniOpenMode);
     return file.GetSection("Default Intervals")->GetString(key, "");
   }
@@ -69,12 +69,8 @@ class SIRParametersTest : public SIRFixture {
 
 TEST_F(SIRParametersTest, CutPointsBecomeTheTimeVariablesFormats) {
   // A begin year of 1973 in the format of the year of diagnosis moves the attained calendar years' low end.
-  {
-    QmIniFile formats((Folder("sample") + "/registry.fmt").c_str(), true, false, kCatalogIniOpenMode);
-    formats.GetSection("Format=Year of Diagnosis")->SetString("173", "1973");
-    formats.Write(true, kCatalogIniOpenMode);
-  }
-  ExtendSample([](QmIniFile&) {});
+  EditSampleFormats(
+      [](QmIniFile& formats) { formats.GetSection("Format=Year of Diagnosis")->SetString("173", "1973"); });
   struct Case {
     int combo;
     const char* exclusion;
@@ -119,9 +115,11 @@ TEST_F(SIRParametersTest, CutPointsBecomeTheTimeVariablesFormats) {
        {{"2076-2279", "1973-1989"}, {"2280-2399", "1990-1999"}, {"2400-" + yh, "2000+"}, {"2076-" + yh, "Total"}}},
       {P::kLatencyId, "0", "", "Latency", {}},
   };
-  TVELLDialog& dialog = SIRWindow(nullptr).SIR();
+  TSIRDialog& dialog = SIRWindow(nullptr).SIR();
   P& page = Page(dialog);
   TDialogDriver d(page);
+  // The store gives the session the database's date and age variables, which the ranges are taken from.
+  ASSERT_TRUE(dialog.StorePages(true));
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " after " + c.exclusion);
     d.SetText(P::kLatencyExclusionId, c.exclusion);
@@ -173,9 +171,10 @@ TEST_F(SIRParametersTest, InvalidCutPointsAreRefusedOnTheParametersTabWithTheFoc
        "ERROR\n\nAttained Calendar Year values must be in the range\n" + N(registry::kFirstDiagnosisYear + 1) + " - " +
            N((kLastYearCode * 12 + (13 - 1)) / 12 + registry::kYearBase) + ", and must be in ascending order."},
   };
-  TVELLDialog& dialog = SIRWindow(nullptr).SIR();
+  TSIRDialog& dialog = SIRWindow(nullptr).SIR();
   P& page = Page(dialog);
   TDialogDriver d(page);
+  ASSERT_TRUE(dialog.StorePages(true));
   d.SetText(P::kLatencyExclusionId, "0");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -193,7 +192,7 @@ TEST_F(SIRParametersTest, InvalidCutPointsAreRefusedOnTheParametersTabWithTheFoc
 }
 
 TEST_F(SIRParametersTest, TheStoreKeepsTheThreeNewestListsAsTheUsersDefaults) {
-  TVELLDialog& dialog = SIRWindow(nullptr).SIR();
+  TSIRDialog& dialog = SIRWindow(nullptr).SIR();
   P& page = Page(dialog);
   TDialogDriver d(page);
   EXPECT_EQ(Items(page, P::kLatencyId), (std::vector<std::string>{"6m,1y,5y,10y"}));
@@ -229,7 +228,7 @@ TEST_F(SIRParametersTest, TheDatesAndYearsComeFromTheDatabaseAndAMissingOneIsRep
   ui.ExpectBox("ALERT:\n\nCould not locate the study start year.\n\nSwitching to default.", "Open")
       .WithType(MB_OK | MB_ICONEXCLAMATION)
       .Answer(IDOK);
-  TVELLDialog& dialog = SIRWindow(&session).SIR();
+  TSIRDialog& dialog = SIRWindow(&session).SIR();
   P& page = Page(dialog);
   EXPECT_TRUE(ui.Done());
   EXPECT_EQ(Items(page, P::kExposureDateId), (std::vector<std::string>{"Date of Diagnosis"}));
@@ -253,7 +252,7 @@ TEST_F(SIRParametersTest, TheDatesAndYearsComeFromTheDatabaseAndAMissingOneIsRep
 }
 
 TEST_F(SIRParametersTest, TheRunNeedsALatencyExclusionAndAnEndAfterTheStart) {
-  TVELLDialog& dialog = SIRWindow(nullptr).SIR();
+  TSIRDialog& dialog = SIRWindow(nullptr).SIR();
   P& page = Page(dialog);
   TDialogDriver d(page);
   d.SetText(P::kLatencyExclusionId, "");

@@ -33,7 +33,7 @@ constexpr const char* kRuleTexts[] = {"First Primary Only (Sequence Number 0 or 
 
 class SIRSelectionTest : public SIRFixture {
  protected:
-  static P& Page(TVELLDialog& dialog) {
+  static P& Page(TSIRDialog& dialog) {
     dialog.SelectPage(2);
     return static_cast<P&>(*dialog.GetPage(2));
   }
@@ -52,22 +52,6 @@ class SIRSelectionTest : public SIRFixture {
   static std::string Rule(TDialog& page) {
     return qobject_cast<QComboBox*>(page.GetControlWidget(P::kRuleId))->currentText().toStdString();
   }
-  // Copies of the case database under the IDs given, each with its keys changed (an empty value: not defined).
-  void AddCaseDatabaseCopies(
-      const std::vector<std::pair<int32_t, std::vector<std::pair<std::string, std::string>>>>& copies) {
-    ExtendSample([&](QmIniFile& ini) {
-      for (const auto& [id, lines] : copies) {
-        QmIniSection copy(*ini.GetSection("Database 1"));
-        copy.SetName((std::string("Database ") + std::to_string(ini.GetNumSections() + 1)).c_str());
-        QmIniSection& section = ini.AddSection(copy);
-        section.SetInt("ID", id);
-        section.SetString("Name", ("Case copy " + std::to_string(id)).c_str());
-        for (const auto& [key, value] : lines) {
-          section.SetString(key.c_str(), value.c_str());
-        }
-      }
-    });
-  }
 };
 
 TEST_F(SIRSelectionTest, TheRulesAndTheMalignantBoxFollowTheDatabasesKeys) {
@@ -76,13 +60,14 @@ TEST_F(SIRSelectionTest, TheRulesAndTheMalignantBoxFollowTheDatabasesKeys) {
     std::vector<int> rules;
     bool malignant;
   };
-  AddCaseDatabaseCopies(
+  AddSampleDatabaseCopies(
       {{7, {{"Behavar", ""}}}, {8, {{"FirstMaligVar", ""}}}, {9, {{"Seqnumvar", "{Sequence Number} = 0-1"}}}});
   const std::vector<Case> cases = {
       {1, {0, 1, 2, 3, 4}, true}, {7, {0, 1, 4}, false}, {8, {0, 1, 3, 4}, true}, {9, {1, 2, 3, 4}, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.database);
-    TVELLDialog& dialog = SIRWindow(nullptr, c.database).SIR();
+    const TSession created = NewSession(c.database);
+    TSIRDialog& dialog = SIRWindow(&created).SIR();
     P& page = Page(dialog);
     std::vector<std::string> expected;
     for (const int code : c.rules) {
@@ -100,7 +85,7 @@ TEST_F(SIRSelectionTest, TheRulesAndTheMalignantBoxFollowTheDatabasesKeys) {
 }
 
 TEST_F(SIRSelectionTest, AFirstMalignantRuleChecksAndKeepsDisabledTheMalignantBox) {
-  TVELLDialog& dialog = SIRWindow(nullptr).SIR();
+  TSIRDialog& dialog = SIRWindow(nullptr).SIR();
   P& page = Page(dialog);
   TDialogDriver d(page);
   d.Click(P::kMalignantId);
@@ -121,7 +106,7 @@ TEST_F(SIRSelectionTest, AFirstMalignantRuleChecksAndKeepsDisabledTheMalignantBo
 }
 
 TEST_F(SIRSelectionTest, TheDeathCertificateExclusionIsParameter36AndNeverABitOf16) {
-  TVELLDialog& dialog = SIRWindow(nullptr).SIR();
+  TSIRDialog& dialog = SIRWindow(nullptr).SIR();
   P& page = Page(dialog);
   EXPECT_TRUE(Checked(page, P::kExcludeCertificatesId));
   ASSERT_TRUE(dialog.StorePages(true));
@@ -137,7 +122,7 @@ TEST_F(SIRSelectionTest, TheDeathCertificateExclusionIsParameter36AndNeverABitOf
 }
 
 TEST_F(SIRSelectionTest, TheSexBoxFollowsAChangeOfDatabaseAndTheEnabledMask) {
-  AddCaseDatabaseCopies({{7, {{"SexSelectVar", ""}}}});
+  AddSampleDatabaseCopies({{7, {{"SexSelectVar", ""}}}});
   struct Case {
     int32_t enabled;
     int32_t selected;
@@ -158,7 +143,7 @@ TEST_F(SIRSelectionTest, TheSexBoxFollowsAChangeOfDatabaseAndTheEnabledMask) {
     session.SetParameter(1, c.database);
     session.SetParameter(17, c.enabled);
     session.SetParameter(16, c.selected);
-    TVELLDialog& dialog = SIRWindow(&session, c.database).SIR();
+    TSIRDialog& dialog = SIRWindow(&session).SIR();
     P& page = Page(dialog);
     EXPECT_EQ(Checked(page, P::kSexId), c.checkedAtLoad);
     EXPECT_EQ(Enabled(page, P::kSexId), c.enabledAtLoad);
@@ -170,8 +155,8 @@ TEST_F(SIRSelectionTest, TheSexBoxFollowsAChangeOfDatabaseAndTheEnabledMask) {
 }
 
 TEST_F(SIRSelectionTest, TheRuleIsKeptAcrossADatabaseChangeAndAnUnofferedRuleShowsTheFirst) {
-  AddCaseDatabaseCopies({{7, {{"Behavar", ""}}}});
-  TVELLDialog& dialog = SIRWindow(nullptr).SIR();
+  AddSampleDatabaseCopies({{7, {{"Behavar", ""}}}});
+  TSIRDialog& dialog = SIRWindow(nullptr).SIR();
   P& page = Page(dialog);
   TDialogDriver d(page);
   d.SelectString(P::kRuleId, kRuleTexts[4]);
@@ -186,13 +171,13 @@ TEST_F(SIRSelectionTest, TheRuleIsKeptAcrossADatabaseChangeAndAnUnofferedRuleSho
   TSession session = Stored();
   session.SetParameter(1, 7);
   session.SetParameter(21, 3);
-  EXPECT_EQ(Rule(Page(SIRWindow(&session, 7).SIR())), kRuleTexts[0]);
+  EXPECT_EQ(Rule(Page(SIRWindow(&session).SIR())), kRuleTexts[0]);
 }
 
 TEST_F(SIRSelectionTest, TheCohortSelectionIsSubsetElevenAndClearEmptiesIt) {
   TSession session = Stored();
   session.AddSubset("{Sex} = 1", "{Sex} = 1", 11);
-  TVELLDialog& dialog = SIRWindow(&session).SIR();
+  TSIRDialog& dialog = SIRWindow(&session).SIR();
   P& page = Page(dialog);
   EXPECT_EQ(page.GetCohortSelection().GetStatement().GetNumLines(), 1);
   EXPECT_TRUE(Enabled(page, P::kClearId));
@@ -207,7 +192,7 @@ TEST_F(SIRSelectionTest, TheCohortSelectionIsSubsetElevenAndClearEmptiesIt) {
 }
 
 TEST_F(SIRSelectionTest, TheEditorHidesTheRateBaseFieldsAndTheMarksComeBackEvenWhenItRaises) {
-  TVELLDialog& dialog = SIRWindow(nullptr).SIR();
+  TSIRDialog& dialog = SIRWindow(nullptr).SIR();
   P& page = Page(dialog);
   QmField& race = *dialog.Database->GetFieldByName("Race", false, false);
   race.SetFlags(race.GetFlags(false) | kFieldRatebase, false);
@@ -233,7 +218,7 @@ TEST_F(SIRSelectionTest, TheEditorHidesTheRateBaseFieldsAndTheMarksComeBackEvenW
 }
 
 TEST_F(SIRSelectionTest, EditingWithoutADatabaseIsRefused) {
-  TVELLDialog& dialog = SIRWindow(nullptr).SIR();
+  TSIRDialog& dialog = SIRWindow(nullptr).SIR();
   P& page = Page(dialog);
   dialog.Database->Close();
   ui.ExpectBox("ERROR:\n\nThe database must be selected before the selection.", "Edit Selection")
