@@ -298,7 +298,7 @@ void RegisterSessionTemplates() {
                            {105, kPushButton, "View &Session", {310, 62, 44, 14}},
                            {104, kPushButton, "&View Rates", {310, 78, 44, 14}}}});
   // The other MP-SIR pages' templates, empty until those pages have controls.
-  for (const char* name : {"SIRStatisticBox", "SIRTableBox", "SIROutputBox"}) {
+  for (const char* name : {"SIRTableBox", "SIROutputBox"}) {
     RegisterDialogTemplate({name, "", {300, 200}, kDialogFont, {}});
   }
   RegisterSIRPageTemplates();

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "client/sessionui/property_tab.h"
+#include "client/sessionui/sir_statistic_page.h"
 #include "client/shell/repeat_warning.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
 #include "library/core/qm_set.h"
+#include "platform/ui/edit.h"
 #include "tests/client/sessionui/freq_fixture.h"
 #include "tests/client/sessionui/sir_fixture.h"
 #include "tests/support/ui/dialog_driver.h"
@@ -339,6 +341,11 @@ TEST_F(SIRChecksTest, TheStatisticRulesOfEachOutputType) {
   for (const Case& c : cases) {
     TSIRDialog& dialog = Dialog(c.output);
     c.build(dialog.Session);
+    if (dialog.Session.GetParameter(39) != 0) {
+      // The Statistic page holds the events of interest of the counted event records.
+      static_cast<TEdit*>(dialog.GetStatisticPage()->ChildWithId(TSIRStatisticPage::kEventsOfInterestId))
+          ->SetText("1,2,3+");
+    }
     const double percentages = dialog.Session.GetParameter(43);
     if (!c.message.empty()) {
       ui.ExpectBox(c.message, "Execute").WithType(c.type).Answer(c.answer);
