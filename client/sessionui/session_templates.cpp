@@ -297,9 +297,7 @@ void RegisterSessionTemplates() {
                            {102, kPushButton, "&Rename", {310, 46, 44, 14}},
                            {105, kPushButton, "View &Session", {310, 62, 44, 14}},
                            {104, kPushButton, "&View Rates", {310, 78, 44, 14}}}});
-  // The other MP-SIR pages' templates, empty until those pages have controls.
-  for (const char* name : {"SIRTableBox", "SIROutputBox"}) {
-    RegisterDialogTemplate({name, "", {300, 200}, kDialogFont, {}});
-  }
+  // The MP-SIR Table page's template, empty until the page has controls.
+  RegisterDialogTemplate({"SIRTableBox", "", {300, 200}, kDialogFont, {}});
   RegisterSIRPageTemplates();
 }

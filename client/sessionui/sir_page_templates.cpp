@@ -100,4 +100,14 @@ void RegisterSIRPageTemplates() {
                            {120, kRadioButton | kGroup, "None", {198, 82, 80, 10}},
                            {121, kRadioButton, "Row", {198, 94, 80, 10}},
                            {122, kRadioButton, "Column", {198, 106, 80, 10}}}});
+  RegisterDialogTemplate({"SIROutputBox",
+                          "",
+                          {300, 200},
+                          kDialogFont,
+                          {{100, kStatic, "&Title (Up to 5 lines)", {6, 6, 200, 10}},
+                           {101, kEdit | kMultiLine | kBorder | kVScroll, "", {6, 18, 288, 56}},
+                           {102, kStatic, "Number of Decimal Places for SIR Statistics:", {6, 84, 170, 10}},
+                           {103, kComboBox | kDropDownList | kVScroll, "", {180, 82, 70, 100}},
+                           {104, kPushButton, "Set &Default", {254, 82, 40, 14}},
+                           {105, kCheckBox, "Historic Compatiblity Option (not recommended)", {6, 102, 200, 10}}}});
 }
