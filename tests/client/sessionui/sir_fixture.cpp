@@ -3,10 +3,14 @@
 #include <filesystem>
 
 #include "client/dictionary/dictionary_templates.h"
+#include "client/results/case_list_save.h"
 #include "client/sessionui/kind_session_windows.h"
 #include "client/sessionui/rate_table_reader.h"
+#include "client/shell/table_file.h"
 #include "engine/catalog/database_ini.h"
+#include "engine/catalog/referent_rate_registration.h"
 #include "engine/session/session.h"
+#include "library/drivers/cbf_file.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "library/io/qm_io.h"
@@ -50,6 +54,31 @@ void SIRFixture::UseLocations(const std::vector<std::string>& folders) {
     catalogue_.AddLocation(folder.c_str());
   }
   EXPECT_TRUE(catalogue_.VerifyDataLocations(nullptr, true));
+}
+
+std::string SIRFixture::SampleRateFile() {
+  return ReferentRateTablePath(std::string(ORBALUX_SAMPLES) + "/database", kSampleTableId);
+}
+
+std::string SIRFixture::UserLocation(const std::string& name,
+                                     const std::vector<std::pair<int32_t, std::string>>& tables,
+                                     const std::function<void(TSession&)>& edit) {
+  const std::string folder = Folder(name) + "/";
+  for (const auto& [id, title] : tables) {
+    const std::string target = ReferentRateTablePath(folder, id);
+    std::filesystem::create_directories(std::filesystem::path(target).parent_path());
+    TSession session;
+    CBFFile file;
+    OpenCaseListMatrix(SampleRateFile().c_str(), session, file);
+    if (edit) {
+      edit(session);
+      EXPECT_TRUE(SaveCaseListMatrix(nullptr, target.c_str(), &file, &session, false)) << target;
+    } else {
+      std::filesystem::copy_file(SampleRateFile(), target);
+    }
+    RegisterReferentRateTable(folder, title.c_str(), id, session);
+  }
+  return folder;
 }
 
 TMDISIRSession& SIRFixture::SIRWindow(const TSession* session) {

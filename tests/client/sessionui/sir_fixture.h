@@ -32,6 +32,12 @@ class SIRFixture : public SessionFixture {
   void EditSampleIni(const std::function<void(QmIniFile&)>& edit);
   // Reloads the catalogue from the sample copy and the folders given.
   void UseLocations(const std::vector<std::string>& folders);
+  // A folder location (ending in "/") of users' tables: each (ID, name) a copy of the sample rate file registered in
+  // its database.ini; with edit, the copies' sessions edited first.
+  std::string UserLocation(const std::string& name, const std::vector<std::pair<int32_t, std::string>>& tables,
+                           const std::function<void(TSession&)>& edit = nullptr);
+  // The sample rate file.
+  static std::string SampleRateFile();
 
  private:
   std::string sampleFolder_;
