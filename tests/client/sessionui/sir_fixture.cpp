@@ -10,6 +10,7 @@
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/referent_rate_registration.h"
 #include "engine/session/session.h"
+#include "engine/session/session_var.h"
 #include "library/drivers/cbf_file.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
@@ -24,13 +25,36 @@ SIRFixture::SIRFixture() : sampleFolder_(Folder("sample") + "/") {
   const std::filesystem::path samples = std::string(ORBALUX_SAMPLES) + "/database";
   for (const auto& entry : std::filesystem::directory_iterator(samples)) {
     const std::filesystem::path target = sampleFolder_ / entry.path().filename();
-    if (entry.path().filename() == "database.ini") {
+    if (entry.path().filename() == "database.ini" || entry.path().filename() == "registry.fmt") {
       std::filesystem::copy_file(entry.path(), target);
     } else {
       std::filesystem::create_symlink(entry.path(), target);
     }
   }
   EditSampleIni([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("MPSIR", "true"); });
+}
+
+void SIRFixture::EditCohortFormat(const std::string& name,
+                                  const std::vector<std::pair<std::string, std::string>>& lines) {
+  QmIniFile formats((sampleFolder_ + "registry.fmt").c_str(), true, false, kCatalogIniOpenMode);
+  QmIniSection* section = formats.GetSection(("Format=" + name).c_str());
+  ASSERT_NE(section, nullptr) << name;
+  section->ClearSection();
+  for (const auto& [value, label] : lines) {
+    section->AddLine(value.c_str(), label.c_str());
+  }
+  formats.Write(true, kCatalogIniOpenMode);
+  UseLocations({});
+}
+
+void SIRFixture::SetGroupings(TSession& session, const char* name,
+                              const std::vector<std::pair<std::string, std::string>>& groupings) {
+  TSessionVar* variable = session.GetVariable(name);
+  ASSERT_NE(variable, nullptr) << name;
+  variable->ClearFormats();
+  for (const auto& [value, label] : groupings) {
+    variable->AddFormat(label.c_str(), value.c_str(), nullptr);
+  }
 }
 
 void SIRFixture::EditSampleIni(const std::function<void(QmIniFile&)>& edit) {

@@ -30,6 +30,8 @@ class SIRFixture : public SessionFixture {
   std::string SampleFolder() const { return sampleFolder_; }
   // Edits the copy's database.ini; then UseLocations.
   void EditSampleIni(const std::function<void(QmIniFile&)>& edit);
+  // Replaces the lines (value, label) of a format of the copy's registry.fmt; then UseLocations.
+  void EditCohortFormat(const std::string& name, const std::vector<std::pair<std::string, std::string>>& lines);
   // Reloads the catalogue from the sample copy and the folders given.
   void UseLocations(const std::vector<std::string>& folders);
   // A folder location (ending in "/") of users' tables: each (ID, name) a copy of the sample rate file registered in
@@ -38,6 +40,9 @@ class SIRFixture : public SessionFixture {
                            const std::function<void(TSession&)>& edit = nullptr);
   // The sample rate file.
   static std::string SampleRateFile();
+  // The groupings (value, label) of a variable of a table's session made anew.
+  static void SetGroupings(TSession& session, const char* name,
+                           const std::vector<std::pair<std::string, std::string>>& groupings);
 
  private:
   std::string sampleFolder_;

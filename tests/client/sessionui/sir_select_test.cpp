@@ -140,9 +140,8 @@ TEST_F(SIRSelectTest, DeletingInTheDialogRenumbersTheSectionsAndRefusesTheTableI
   ui.ExpectDialog("RateSelectBox", [this](TDialogDriver& box) {
     auto& dialog = dynamic_cast<D&>(box.Dialog());
     box.ClickRow(D::kRateListId, dialog.GetRateList().FindByID(50000, false));
-    ui.ExpectBox(
-          "ALERT:\n\nYou can not delete the selected rate file.  It is currently selected in an open session.",
-          "Delete Rate")
+    ui.ExpectBox("ALERT:\n\nYou can not delete the selected rate file.  It is currently selected in an open session.",
+                 "Delete Rate")
         .WithType(MB_OK | MB_ICONEXCLAMATION)
         .Answer(IDOK);
     box.Click(D::kDeleteId);
