@@ -72,12 +72,13 @@ TEST_F(SIRWindowTest, TheDetailsDescribeTheTablesSessionByteForByte) {
             "Primary Site\r\n  Pop:\t\tSex\r\n\t\tYear of Diagnosis\r\n\t\tAge at Diagnosis\r\n");
   window.SIR().SelectPage(TSIRDialog::kRatesTab);
   driver.ClickRow(P::kRateListId, page.GetRateList().FindByID(50000, false));
-  EXPECT_EQ(driver.GetText(P::kDetailsId),
-            "Title:\t\tRates for tests\r\n\t\tSecond line\r\nDatabase:\tSynthetic Registry Incidence, 4 Registries, "
-            "1992-2021\r\n\r\nSelection\r\nStd Pop/Pop/Case:\t {Age at Diagnosis} = 20-50\r\n\t\r\n  Pop/Case:\t {Sex} = "
-            "1\r\n\t\r\n  Option:\t\tSelect only malignant behavior\r\n\t\tSelect only the first matching record for "
-            "each person\r\n\r\nVariables\r\n  Event:\t\tPrimary Site\r\n  Pop:\t\tSex Groups [Sex]\r\n\t\tYear of "
-            "Diagnosis\r\n\t\tAge at Diagnosis\r\n");
+  EXPECT_EQ(
+      driver.GetText(P::kDetailsId),
+      "Title:\t\tRates for tests\r\n\t\tSecond line\r\nDatabase:\tSynthetic Registry Incidence, 4 Registries, "
+      "1992-2021\r\n\r\nSelection\r\nStd Pop/Pop/Case:\t {Age at Diagnosis} = 20-50\r\n\t\r\n  Pop/Case:\t {Sex} = "
+      "1\r\n\t\r\n  Option:\t\tSelect only malignant behavior\r\n\t\tSelect only the first matching record for "
+      "each person\r\n\r\nVariables\r\n  Event:\t\tPrimary Site\r\n  Pop:\t\tSex Groups [Sex]\r\n\t\tYear of "
+      "Diagnosis\r\n\t\tAge at Diagnosis\r\n");
 }
 
 TEST_F(SIRWindowTest, TheRatesPageLaysItsControlsOutAtEveryScale) {
@@ -93,10 +94,24 @@ TEST_F(SIRWindowTest, TheRatesPageLaysItsControlsOutAtEveryScale) {
     QPoint combo;
   };
   const Case cases[] = {
-      {1, {12, 12, 496, 123}, {12, 144}, {12, 159, 576, 123}, {513, 12}, 28, {12, 295, 576, 66}, {12, 369, 271, 16},
+      {1,
+       {12, 12, 496, 123},
+       {12, 144},
+       {12, 159, 576, 123},
+       {513, 12},
+       28,
+       {12, 295, 576, 66},
+       {12, 369, 271, 16},
        {288, 366}},
-      {1.25, {15, 15, 471, 106}, {15, 133}, {15, 151, 570, 106}, {492, 15}, 34, {15, 273, 570, 78},
-       {15, 360, 189, 20}, {210, 357}},
+      {1.25,
+       {15, 15, 471, 106},
+       {15, 133},
+       {15, 151, 570, 106},
+       {492, 15},
+       34,
+       {15, 273, 570, 78},
+       {15, 360, 189, 20},
+       {210, 357}},
   };
   TSIRDialog& dialog = SIRWindow(nullptr).SIR();
   dialog.SelectPage(TSIRDialog::kRatesTab);
