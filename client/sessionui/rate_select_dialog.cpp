@@ -32,6 +32,11 @@ TRateSelectDlg::TRateSelectDlg(TSIRDialog& owner, int mode)
       mode_(mode),
       rateList_(this, kRateListId),
       details_(this, kDetailsId),
+      message_(this, kMessageId),
+      instructions_(this, kInstructionsId),
+      detailsLabel_(this, kDetailsLabelId),
+      ok_(this, kOkId),
+      viewOriginalButton_(this, kViewOriginalId),
       delete_(this, kDeleteId),
       rename_(this, kRenameId),
       viewSession_(this, kViewSessionId),
@@ -53,21 +58,19 @@ bool TRateSelectDlg::EvInitDialog(HWND focus) {
   const bool result = TResizeDialog::EvInitDialog(focus);
   FillRateList();
   ShowRateDetails();
-  TWindow* message = ChildWithId(kMessageId);
   if (mode_ == 1) {
-    message->SetCaption("The Referent Rate ID was NOT FOUND.");
+    message_.SetText("The Referent Rate ID was NOT FOUND.");
     for (TButton* button : {&delete_, &rename_, &viewSession_, &viewRates_}) {
       button->ShowWindow(SW_HIDE);
     }
   } else {
     SetCaption("Referent Rates");
-    ChildWithId(kOkId)->SetCaption("Close");
-    ChildWithId(kViewOriginalId)->ShowWindow(SW_HIDE);
-    message->SetCaption("This is a list of all currently available rates.");
+    ok_.SetCaption("Close");
+    viewOriginalButton_.ShowWindow(SW_HIDE);
+    message_.SetText("This is a list of all currently available rates.");
   }
-  ChildWithId(kInstructionsId)
-      ->SetCaption(
-          "To re-create rates re-run the original session that created them, then export the resulting matrix.");
+  instructions_.SetText(
+      "To re-create rates re-run the original session that created them, then export the resulting matrix.");
   const TRect client = GetClientRect();
   EvSize(0, TSize(client.Width(), client.Height()));
   return result;
@@ -183,7 +186,7 @@ void TRateSelectDlg::CmDelete() {
     return;
   }
   rateList_.DeleteItem(rateList_.GetNextItem(-1, LVNI_SELECTED));
-  location.Refresh(false);
+  location.Refresh(true);
   owner_.Catalogue.VerifyDataLocations(this, true);
   TSIRRatesPage::NotifyAllRateTableChanged(owner_, id);
 }
@@ -206,7 +209,7 @@ void TRateSelectDlg::CmRename() {
   if (!RenameReferentRateTable(location, id, dialog.GetTitle().GetCString())) {
     return;
   }
-  location.Refresh(false);
+  location.Refresh(true);
   owner_.Catalogue.VerifyDataLocations(this, true);
   if (QmIniSection* section = owner_.Catalogue.GetSectionByID(id, kReferentRateList); section != nullptr) {
     rateList_.SetItemText(row, 3, section->GetString("Name", ""));
@@ -303,17 +306,11 @@ void TRateSelectDlg::EvSize(uint32_t sizeType, const TSize& size) {
   const int w = LayoutMetrics.buttonWidth;
   const int width = size.cx;
   const int height = size.cy;
-  if (TWindow* original = ChildWithId(kViewOriginalId); original != nullptr) {
-    original->MoveWindow(width - 3 * w - s - m, m, 2 * w, h);
-  }
-  if (TWindow* ok = ChildWithId(kOkId); ok != nullptr) {
-    ok->MoveWindow(width - w - m, m, w, h);
-  }
+  viewOriginalButton_.MoveWindow(width - 3 * w - s - m, m, 2 * w, h);
+  ok_.MoveWindow(width - w - m, m, w, h);
   const int lh = (height - 4 * m - 2 * h) / 2;
   rateList_.MoveWindow(m, 2 * h + m, width - 2 * m - (mode_ == 0 ? w + s : 0), lh);
-  if (TWindow* label = ChildWithId(kDetailsLabelId); label != nullptr) {
-    label->MoveWindow(m, height - lh - m - ScaledPixels(15), ScaledPixels(100), ScaledPixels(12));
-  }
+  detailsLabel_.MoveWindow(m, height - lh - m - ScaledPixels(15), ScaledPixels(100), ScaledPixels(12));
   details_.MoveWindow(m, height - lh - m, width - 2 * m, lh);
   int k = 0;
   for (TButton* button : {&delete_, &rename_, &viewSession_, &viewRates_}) {

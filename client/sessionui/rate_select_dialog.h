@@ -77,6 +77,11 @@ class TRateSelectDlg : public TResizeDialog {
   int mode_;
   TDatabaseList rateList_;
   TNoEscapeEdit details_;
+  TStatic message_;
+  TStatic instructions_;
+  TStatic detailsLabel_;
+  TButton ok_;
+  TButton viewOriginalButton_;
   TButton delete_;
   TButton rename_;
   TButton viewSession_;

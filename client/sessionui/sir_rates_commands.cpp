@@ -156,7 +156,7 @@ void TSIRRatesPage::CmDelete() {
     return;
   }
   TObData& catalogue = GetSessionDialog()->Catalogue;
-  location.Refresh(false);
+  location.Refresh(true);
   catalogue.VerifyDataLocations(GetParent(), true);
   if (owner != nullptr) {
     NotifyAllRateTableChanged(*owner, id);
@@ -177,7 +177,7 @@ void TSIRRatesPage::CmRename() {
   if (dialog.Execute() != IDOK || !RenameReferentRateTable(location, id, dialog.GetTitle().GetCString())) {
     return;
   }
-  location.Refresh(false);
+  location.Refresh(true);
   GetSessionDialog()->Catalogue.VerifyDataLocations(GetParent(), true);
   if (TSIRDialog* owner = DialogAs<TSIRDialog>(*this); owner != nullptr) {
     NotifyAllRateTableChanged(*owner, id);

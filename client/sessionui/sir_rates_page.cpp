@@ -54,6 +54,8 @@ TSIRRatesPage::TSIRRatesPage()
       details_(this, kDetailsId),
       includeAs_(this, kIncludeAsId),
       includeLabel_(this, kIncludeLabelId),
+      detailsLabel_(this, kDetailsLabelId),
+      otherRates_(this, kOtherRatesId),
       delete_(this, kDeleteId),
       rename_(this, kRenameId),
       viewSession_(this, kViewSessionId),
@@ -230,10 +232,14 @@ int TSIRRatesPage::AddRateRow(QmIniSection& section) {
   return row;
 }
 
-bool TSIRRatesPage::SelectRate(int32_t id) {
+void TSIRRatesPage::ClearRateSelection() {
   for (int row = SelectedRow(); row >= 0; row = SelectedRow()) {
     rateList_.SetItemState(row, 0, LVIS_SELECTED);
   }
+}
+
+bool TSIRRatesPage::SelectRate(int32_t id) {
+  ClearRateSelection();
   if (id != 0) {
     if (const int row = FindRowByID(id); row >= 0) {
       rateList_.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
@@ -306,6 +312,7 @@ void TSIRRatesPage::OpenRateFile() {
   if (!opened) {
     GetDatabase()->CloseRatebase();
     rateList_.DeleteItem(SelectedRow());
+    ClearRateSelection();
     MessageBox("ERROR:\n\n Unable to read referent rate file \"" + ratePath + "\".", kOpenCaption,
                MB_OK | MB_ICONEXCLAMATION);
   }
@@ -335,7 +342,12 @@ void TSIRRatesPage::ShowAddedGroupingsNotice() {
     return;
   }
   const std::shared_ptr<QmFormat> format = ratebase->GetFormat(ratebase->GetEventVarName().GetCString());
-  const int lines = format != nullptr ? format->GetNumLines() : 0;
+  MessageBox(AddedGroupingsText(format != nullptr ? *format : QmFormat(), added), kOpenCaption,
+             MB_OK | MB_ICONEXCLAMATION);
+}
+
+std::string TSIRRatesPage::AddedGroupingsText(const QmFormat& format, int added) {
+  const int lines = format.GetNumLines();
   const int first = std::max(0, lines - std::min(added, kListedGroupings));
   const int listed = std::max(0, lines - 1 - first);
   const bool several = listed >= 2;
@@ -343,12 +355,11 @@ void TSIRRatesPage::ShowAddedGroupingsNotice() {
                      (added - 1 > kListedGroupings - 1 ? " (and others)" : "") + " from the cohort database " +
                      (several ? "have" : "has") + " been added to the Event Variable:\n";
   for (int line = first; line < lines - 1; ++line) {
-    text += std::string("\n") + format->GetLine(line).GetLabel();
+    text += std::string("\n") + format.GetLine(line).GetLabel();
   }
-  text +=
-      "\n\nAn additional grouping of \"All Events\" has also been added.\nThis grouping includes all of the original "
-      "events plus those added above.";
-  MessageBox(text, kOpenCaption, MB_OK | MB_ICONEXCLAMATION);
+  return text +
+         "\n\nAn additional grouping of \"All Events\" has also been added.\nThis grouping includes all of the "
+         "original events plus those added above.";
 }
 
 void TSIRRatesPage::RateSelectionChanged() {
@@ -502,15 +513,11 @@ void TSIRRatesPage::EvSize(uint32_t sizeType, const TSize& size) {
   const int lh = (height - u - 5 * m - s) / 2;
   const auto scaled = [f](double pixels) { return static_cast<int>(pixels * f); };
   rateList_.MoveWindow(m, m, width - 2 * m - w - s, lh);
-  if (TWindow* label = ChildWithId(kDetailsLabelId); label != nullptr) {
-    label->MoveWindow(m, lh + 3 * m - scaled(15), scaled(100), scaled(12));
-  }
+  detailsLabel_.MoveWindow(m, lh + 3 * m - scaled(15), scaled(100), scaled(12));
   details_.MoveWindow(m, lh + 3 * m, width - 2 * m, lh);
   int k = 0;
-  for (const int id : {kDeleteId, kRenameId, kViewSessionId, kViewRatesId, kOtherRatesId}) {
-    if (TWindow* button = ChildWithId(id); button != nullptr) {
-      button->MoveWindow(width - w - m, m + k * (h + s), w, h);
-    }
+  for (TButton* button : {&delete_, &rename_, &viewSession_, &viewRates_, &otherRates_}) {
+    button->MoveWindow(width - w - m, m + k * (h + s), w, h);
     ++k;
   }
   const int yi = height - u - m - s;

@@ -17,6 +17,7 @@
 #include "platform/ui/combo_box.h"
 #include "platform/ui/static_control.h"
 
+class QmFormat;
 class QmString;
 class TObData;
 class TObDataLocation;
@@ -66,6 +67,8 @@ class TSIRRatesPage : public TVELLPage {
   void ClearRateDetails();
   void ShowRateDetails();
   void ShowAddedGroupingsNotice();
+  // The notice's text for an event format whose last added lines (the last one "All Events") are added in all.
+  static std::string AddedGroupingsText(const QmFormat& format, int added);
   void RateSelectionChanged();
   // A table of this ID was deleted, added or renamed.
   void RateTableChanged(int32_t id);
@@ -127,6 +130,7 @@ class TSIRRatesPage : public TVELLPage {
   // The section of the selected row; null without exactly one selected row.
   QmIniSection* SelectedSection(int32_t& id) const;
   int SelectedRow() const;
+  void ClearRateSelection();
   int FindRowByID(int32_t id) const;
 
   void CmDelete();
@@ -144,6 +148,8 @@ class TSIRRatesPage : public TVELLPage {
   TNoEscapeEdit details_;
   TComboBox includeAs_;
   TStatic includeLabel_;
+  TStatic detailsLabel_;
+  TButton otherRates_;
   TButton delete_;
   TButton rename_;
   TButton viewSession_;

@@ -2,6 +2,7 @@
 // pages, and the window's caption and menu.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -13,9 +14,11 @@
 #include "client/sessionui/sir_selection_page.h"
 #include "client/sessionui/sir_statistic_page.h"
 #include "client/sessionui/sir_table_page.h"
+#include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/session/session.h"
+#include "platform/ui/help_window.h"
 #include "tests/client/sessionui/sir_fixture.h"
 
 namespace session_test {
@@ -64,6 +67,19 @@ TEST_F(SIRDialogTest, ANewSessionOpensTheSampleReferentRateTable) {
   ASSERT_NE(dialog.Database->GetRatebase(), nullptr);
   EXPECT_EQ(dialog.Database->GetRatebase()->GetTableID(), kSampleTableId);
   EXPECT_EQ(dialog.Session.GetParameter(20), kSampleTableId);
+}
+
+TEST_F(SIRDialogTest, TheDataAndRatesPagesOpenTheirHelpTopics) {
+  TSIRDialog& dialog = SIRWindow(nullptr).SIR();
+  const std::pair<int, const char*> topics[] = {{TSIRDialog::kDataTab, "Data_Tab"},
+                                                {TSIRDialog::kRatesTab, "MP-SIR_Rates_Tab"}};
+  for (const auto& [tab, topic] : topics) {
+    static_cast<TVELLPage*>(dialog.GetPage(tab))->ShowHelp();
+    ASSERT_NE(GetHelpWindow(), nullptr);
+    const std::string page = std::string(ORBALUX_SOURCE_DIR) + "/help/" + topic + ".htm";
+    EXPECT_EQ(GetHelpWindow()->GetPage(), page);
+    EXPECT_TRUE(std::filesystem::exists(page)) << page;
+  }
 }
 
 }  // namespace

@@ -4,11 +4,16 @@
 
 #include "client/dictionary/dictionary_templates.h"
 #include "client/printing/printing_templates.h"
+#include "client/results/case_list_save.h"
 #include "client/sessionui/kind_session_windows.h"
 #include "client/sessionui/rate_table_reader.h"
+#include "client/shell/table_file.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/referent_rate_registration.h"
 #include "engine/session/session.h"
+#include "engine/session/session_var.h"
+#include "library/drivers/cbf_file.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "library/io/qm_io.h"
@@ -23,13 +28,35 @@ SIRFixture::SIRFixture() : sampleFolder_(Folder("sample") + "/") {
   const std::filesystem::path samples = std::string(ORBALUX_SAMPLES) + "/database";
   for (const auto& entry : std::filesystem::directory_iterator(samples)) {
     const std::filesystem::path target = sampleFolder_ / entry.path().filename();
-    if (entry.path().filename() == "database.ini") {
+    if (entry.path().filename() == "database.ini" || entry.path().filename() == "registry.fmt") {
       std::filesystem::copy_file(entry.path(), target);
     } else {
       std::filesystem::create_symlink(entry.path(), target);
     }
   }
   EditSampleIni([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("MPSIR", "true"); });
+}
+
+void SIRFixture::EditCohortFormat(const std::string& name,
+                                  const std::vector<std::pair<std::string, std::string>>& lines) {
+  EditSampleFormats([&](QmIniFile& formats) {
+    QmIniSection* section = formats.GetSection(("Format=" + name).c_str());
+    ASSERT_NE(section, nullptr) << name;
+    section->ClearSection();
+    for (const auto& [value, label] : lines) {
+      section->AddLine(value.c_str(), label.c_str());
+    }
+  });
+}
+
+void SIRFixture::SetGroupings(TSession& session, const char* name,
+                              const std::vector<std::pair<std::string, std::string>>& groupings) {
+  TSessionVar* variable = session.GetVariable(name);
+  ASSERT_NE(variable, nullptr) << name;
+  variable->ClearFormats();
+  for (const auto& [value, label] : groupings) {
+    variable->AddFormat(label.c_str(), value.c_str(), nullptr);
+  }
 }
 
 void SIRFixture::EditSampleIni(const std::function<void(QmIniFile&)>& edit) {
@@ -56,10 +83,7 @@ void SIRFixture::UseLocations(const std::vector<std::string>& folders) {
 }
 
 void SIRFixture::EditSampleFormats(const std::function<void(QmIniFile&)>& edit) {
-  const std::string path = sampleFolder_ + "registry.fmt";
-  std::filesystem::remove(path);
-  std::filesystem::copy_file(std::string(ORBALUX_SAMPLES) + "/database/registry.fmt", path);
-  QmIniFile formats(path.c_str(), true, false, kCatalogIniOpenMode);
+  QmIniFile formats((sampleFolder_ + "registry.fmt").c_str(), true, false, kCatalogIniOpenMode);
   edit(formats);
   formats.Write(true, kCatalogIniOpenMode);
   UseLocations({});
@@ -102,6 +126,31 @@ void SIRFixture::ChangeDatabase(TSIRDialog& dialog, int32_t id) {
   dialog.Database->AddRatebaseFields();
   dialog.Session.SetParameter(1, id);
   dialog.ForEachCreatedPage([](TVELLPage& page) { page.DatabaseChanged(); });
+}
+
+std::string SIRFixture::SampleRateFile() {
+  return ReferentRateTablePath(std::string(ORBALUX_SAMPLES) + "/database", kSampleTableId);
+}
+
+std::string SIRFixture::UserLocation(const std::string& name,
+                                     const std::vector<std::pair<int32_t, std::string>>& tables,
+                                     const std::function<void(TSession&)>& edit) {
+  const std::string folder = Folder(name) + "/";
+  for (const auto& [id, title] : tables) {
+    const std::string target = ReferentRateTablePath(folder, id);
+    std::filesystem::create_directories(std::filesystem::path(target).parent_path());
+    TSession session;
+    CBFFile file;
+    OpenCaseListMatrix(SampleRateFile().c_str(), session, file);
+    if (edit) {
+      edit(session);
+      EXPECT_TRUE(SaveCaseListMatrix(nullptr, target.c_str(), &file, &session, false)) << target;
+    } else {
+      std::filesystem::copy_file(SampleRateFile(), target);
+    }
+    RegisterReferentRateTable(folder, title.c_str(), id, session);
+  }
+  return folder;
 }
 
 TMDISIRSession& SIRFixture::SIRWindow(const TSession* session) {

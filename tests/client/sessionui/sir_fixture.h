@@ -31,9 +31,11 @@ class SIRFixture : public SessionFixture {
   std::string SampleFolder() const { return sampleFolder_; }
   // Edits the copy's database.ini; then UseLocations.
   void EditSampleIni(const std::function<void(QmIniFile&)>& edit);
+  // Replaces the lines (value, label) of a format of the copy's registry.fmt; then UseLocations.
+  void EditCohortFormat(const std::string& name, const std::vector<std::pair<std::string, std::string>>& lines);
   // Reloads the catalogue from the sample copy and the folders given.
   void UseLocations(const std::vector<std::string>& folders);
-  // Edits the copy's format file (a copy of the sample's, no longer a link); before any dialog is made.
+  // Edits the copy's registry.fmt; then UseLocations.
   void EditSampleFormats(const std::function<void(QmIniFile&)>& edit);
   // Copies of the sample database under the IDs given, each with its keys changed (an empty value: not defined).
   void AddSampleDatabaseCopies(
@@ -46,6 +48,15 @@ class SIRFixture : public SessionFixture {
   // The database of the dialog replaced by the catalogue's database of the ID, as the Data page replaces it; the
   // created pages follow.
   void ChangeDatabase(TSIRDialog& dialog, int32_t id);
+  // A folder location (ending in "/") of users' tables: each (ID, name) a copy of the sample rate file registered in
+  // its database.ini; with edit, the copies' sessions edited first.
+  std::string UserLocation(const std::string& name, const std::vector<std::pair<int32_t, std::string>>& tables,
+                           const std::function<void(TSession&)>& edit = nullptr);
+  // The sample rate file.
+  static std::string SampleRateFile();
+  // The groupings (value, label) of a variable of a table's session made anew.
+  static void SetGroupings(TSession& session, const char* name,
+                           const std::vector<std::pair<std::string, std::string>>& groupings);
 
  private:
   std::string sampleFolder_;
