@@ -174,18 +174,7 @@ void TRateSelectionPage::ShowHelp() {
 }
 
 void TRateSelectionPage::ShowStandardSelections() {
-  for (size_t n = 0; n < kStandardBoxes.size(); ++n) {
-    const TStandardSelection& selection = kStandardSelections[n];
-    auto& box = *static_cast<TCheckBox*>(ChildWithId(kStandardBoxes[n]));
-    const bool offered = DatabaseHasVariable(selection.kind);
-    if (selection.bit == kKnownAgeBit) {
-      box.SetCheck(offered ? BF_CHECKED : BF_UNCHECKED);
-      box.EnableWindow(false);
-    } else {
-      box.SetCheck((standardSelections_ & selection.bit) != 0 && offered ? BF_CHECKED : BF_UNCHECKED);
-      box.EnableWindow(offered);
-    }
-  }
+  ShowStandardSelectionBoxes(kStandardBoxes, standardSelections_);
 }
 
 void TRateSelectionPage::UpdateClearButtons() {

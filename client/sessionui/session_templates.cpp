@@ -297,7 +297,5 @@ void RegisterSessionTemplates() {
                            {102, kPushButton, "&Rename", {310, 46, 44, 14}},
                            {105, kPushButton, "View &Session", {310, 62, 44, 14}},
                            {104, kPushButton, "&View Rates", {310, 78, 44, 14}}}});
-  // The MP-SIR Table page's template, empty until the page has controls.
-  RegisterDialogTemplate({"SIRTableBox", "", {300, 200}, kDialogFont, {}});
   RegisterSIRPageTemplates();
 }

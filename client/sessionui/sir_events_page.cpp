@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "client/sessionui/vell_dialog.h"
+#include "client/shell/control_helpers.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
@@ -53,16 +54,6 @@ std::string WithoutEventSuffix(const std::string& name) {
 std::string BeforeTilde(const char* text) {
   const std::string label = text != nullptr ? text : "";
   return label.substr(0, label.find('~'));
-}
-
-// The first item whose text equals the text, letter case included; -1 with none.
-int IndexOfText(const TComboBox& combo, const std::string& text) {
-  for (int n = 0; n < combo.GetCount(); ++n) {
-    if (combo.GetString(n) == text) {
-      return n;
-    }
-  }
-  return -1;
 }
 
 }  // namespace
@@ -186,10 +177,10 @@ void TSIREventsPage::RestoreEventVariable() {
   } else if (!name.empty() && name.back() == '_' && IsOwnEventVariable(name.substr(0, name.size() - 1))) {
     name.pop_back();
   }
-  int index = IndexOfText(variables_, name);
+  int index = FindExactItem(variables_, name);
   if (index < 0 && ratebase->AddVariable(*variable)) {
     variables_.InsertString(name, -1);
-    index = IndexOfText(variables_, name);
+    index = FindExactItem(variables_, name);
   }
   if (index < 0) {
     return;
@@ -331,10 +322,10 @@ void TSIREventsPage::UpdateEventVariables() {
     for (int16_t n = 0; n < ratebase->GetNumFields(); ++n) {
       variables_.InsertString(ratebase->GetFieldByNumber(static_cast<uint16_t>(n)).GetName().GetCString(), -1);
     }
-    int index = remembered.empty() ? -1 : IndexOfText(variables_, remembered);
+    int index = remembered.empty() ? -1 : FindExactItem(variables_, remembered);
     if (index < 0) {
       event_.SetName("");
-      index = IndexOfText(variables_, ratebase->GetEventVarName().GetCString());
+      index = FindExactItem(variables_, ratebase->GetEventVarName().GetCString());
     }
     variables_.SetSelIndex(index);
   }
@@ -521,20 +512,8 @@ void TSIREventsPage::EditExitCriteria() {
 }
 
 bool TSIREventsPage::VerifyExitCriteria() {
-  bool valid = false;
-  try {
-    TVarCounter counter;
-    counter.SetContext("Early Exit Point Selection");
-    valid = exit_.Verify(GetDatabase(), GetSession(), &counter, true);
-    if (counter.GetNumVariables() > 0) {
-      counter.ReportRejected(
-          GetParent(),
-          counter.GetNumRejected() > 0 ? "Invalid Early Exit Point Selection" : "Early Exit Point Selection", 7, false);
-    }
-  } catch (const QmException& exception) {
-    ShowExceptionDialog(this, exception);
-  }
-  return valid;
+  return VerifySubsetShown(exit_, "Early Exit Point Selection", "Invalid Early Exit Point Selection",
+                           "Early Exit Point Selection");
 }
 
 void TSIREventsPage::CmEarlyCriteria() {

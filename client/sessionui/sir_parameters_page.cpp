@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "client/sessionui/vell_dialog.h"
+#include "client/shell/control_helpers.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/variable_text.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/values/value_range.h"
@@ -83,30 +85,10 @@ std::string Deblanked(const std::string& text) {
   return trimmed.GetCString();
 }
 
-std::vector<std::string> SplitAt(const std::string& text, char separator) {
-  std::vector<std::string> pieces;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t end = std::min(text.find(separator, start), text.size());
-    pieces.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return pieces;
-}
-
 bool IsWholeNumber(const std::string& text) {
   const size_t digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
   return text.size() > digits && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.end(),
                                              [](char c) { return c >= '0' && c <= '9'; });
-}
-
-int IndexOfText(const TComboBox& combo, const std::string& text) {
-  for (int n = 0; n < combo.GetCount(); ++n) {
-    if (combo.GetString(n) == text) {
-      return n;
-    }
-  }
-  return -1;
 }
 
 // The whole-number bounds of a format's values, 0 and 0 without the format.
@@ -304,12 +286,12 @@ void TSIRParametersPage::FillDateList(TComboBox& combo, const char* prefix, int3
     return;
   }
   if (!remembered.empty()) {
-    combo.SetSelIndex(std::max(IndexOfText(combo, remembered), 0));
+    combo.SetSelIndex(std::max(FindExactItem(combo, remembered), 0));
     return;
   }
   const std::string saved = GetSession()->GetSpecialString(specialString);
   if (!saved.empty()) {
-    const int found = IndexOfText(combo, saved);
+    const int found = FindExactItem(combo, saved);
     if (found >= 0) {
       combo.SetSelIndex(found);
     } else {
@@ -412,16 +394,16 @@ void TSIRParametersPage::FillCategoryList(TComboBox& combo) {
     lists.push_back(file.GetSection(kDefaultIntervals)->GetString(variable.key, ""));
   }
   for (const std::string& list : lists) {
-    for (const std::string& piece : SplitAt(list, '~')) {
-      if (!piece.empty()) {
-        combo.InsertString(piece, -1);
+    for (const QmString& piece : SplitText(list.c_str(), '~')) {
+      if (!piece.IsEmpty()) {
+        combo.InsertString(piece.GetCString(), -1);
       }
     }
   }
 }
 
 void TSIRParametersPage::SelectCategory(TComboBox& combo, const std::string& text) {
-  int found = IndexOfText(combo, text);
+  int found = FindExactItem(combo, text);
   if (found < 0) {
     found = combo.InsertString(text, -1);
   }
@@ -501,7 +483,8 @@ bool TSIRParametersPage::VerifyIntervals(int comboId, bool store) {
   bool skipped = false;
   const int64_t base = variable.yearBase;
   const auto years = [base](int64_t months) { return std::to_string(months / 12 + base); };
-  for (std::string piece : SplitAt(combo.GetText(), ',')) {
+  for (const QmString& split : SplitText(combo.GetText().c_str(), ',')) {
+    std::string piece = split.GetCString();
     if (piece.empty()) {
       continue;
     }
@@ -577,7 +560,7 @@ void TSIRParametersPage::SaveDefaultIntervals(TComboBox& combo) {
     return;
   }
   const std::string text = combo.GetText();
-  if (text.empty() || IndexOfText(combo, text) >= 0) {
+  if (text.empty() || FindExactItem(combo, text) >= 0) {
     return;
   }
   combo.InsertString(text, -1);
@@ -586,16 +569,16 @@ void TSIRParametersPage::SaveDefaultIntervals(TComboBox& combo) {
     const TTimeVariable& variable = TimeVariableOf(combo.GetId());
     QmIniFile file(database.GetUserFormatDict().GetName(), true, true, kCatalogIniOpenMode);
     QmIniSection& section = *file.GetSection(kDefaultIntervals);
-    const std::vector<std::string> old = SplitAt(section.GetString(variable.key, ""), '~');
+    const std::vector<QmString> old = SplitText(section.GetString(variable.key, ""), '~');
     for (size_t n = 0; n < std::min<size_t>(old.size(), 3); ++n) {
-      if (old[n] == text) {
+      if (text == old[n].GetCString()) {
         return;
       }
     }
     std::string lists = text;
     for (size_t n = 0; n < std::min<size_t>(old.size(), 2); ++n) {
-      if (!old[n].empty()) {
-        lists += "~" + old[n];
+      if (!old[n].IsEmpty()) {
+        lists += "~" + std::string(old[n].GetCString());
       }
     }
     section.SetString(variable.key, lists.c_str());

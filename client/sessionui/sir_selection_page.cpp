@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client/sessionui/standard_selections.h"
+#include "client/shell/control_helpers.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
@@ -178,14 +179,7 @@ void TSIRSelectionPage::FillRuleList() {
       rules_.SetItemData(index, static_cast<uintptr_t>(rule.code));
     }
   }
-  int chosen = 0;
-  for (int n = 0; n < rules_.GetCount(); ++n) {
-    if (rules_.GetString(n) == remembered) {
-      chosen = n;
-      break;
-    }
-  }
-  rules_.SetSelIndex(chosen);
+  rules_.SetSelIndex(std::max(FindExactItem(rules_, remembered), 0));
   if (!behaviour) {
     malignant_.Uncheck();
   }
@@ -198,18 +192,7 @@ void TSIRSelectionPage::FillRuleList() {
 }
 
 void TSIRSelectionPage::ShowSelections() {
-  for (size_t n = 0; n < kStandardBoxes.size(); ++n) {
-    const TStandardSelection& selection = kStandardSelections[n];
-    auto& box = *static_cast<TCheckBox*>(ChildWithId(kStandardBoxes[n]));
-    const bool offered = DatabaseHasVariable(selection.kind);
-    if (selection.bit == kKnownAgeBit) {
-      box.SetCheck(offered ? BF_CHECKED : BF_UNCHECKED);
-      box.EnableWindow(false);
-    } else {
-      box.SetCheck((selections_ & selection.bit) != 0 && offered ? BF_CHECKED : BF_UNCHECKED);
-      box.EnableWindow(offered);
-    }
-  }
+  ShowStandardSelectionBoxes(kStandardBoxes, selections_);
   const bool reportingSource = DatabaseHasVariable(kReportingSourceKind);
   excludeCertificates_.SetCheck((selections_ & kExcludeCertificatesBit) != 0 && reportingSource ? BF_CHECKED
                                                                                                 : BF_UNCHECKED);
@@ -246,19 +229,7 @@ void TSIRSelectionPage::EditCohortSelection() {
 }
 
 bool TSIRSelectionPage::VerifyCohortSelection() {
-  bool valid = false;
-  try {
-    TVarCounter counter;
-    counter.SetContext("Cohort Selection");
-    valid = cohort_.Verify(GetDatabase(), GetSession(), &counter, true);
-    if (counter.GetNumVariables() > 0) {
-      counter.ReportRejected(GetParent(),
-                             counter.GetNumRejected() > 0 ? "Invalid Cohort Selection" : "Cohort Selection", 7, false);
-    }
-  } catch (const QmException& exception) {
-    ShowExceptionDialog(this, exception);
-  }
-  return valid;
+  return VerifySubsetShown(cohort_, "Cohort Selection", "Invalid Cohort Selection", "Cohort Selection");
 }
 
 void TSIRSelectionPage::CmMalignant() {

@@ -10,6 +10,7 @@
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/variable_text.h"
 #include "engine/session/session.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
@@ -33,17 +34,6 @@ constexpr int32_t kFrequencies = 2;
 constexpr size_t kEventsLength = 149;
 // Events are numbered up to this; the set-up of the calculation refuses larger ones.
 constexpr int64_t kLastEvent = 50;
-
-std::vector<std::string> SplitAt(const std::string& text, char separator) {
-  std::vector<std::string> pieces;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t end = std::min(text.find(separator, start), text.size());
-    pieces.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return pieces;
-}
 
 }  // namespace
 
@@ -289,22 +279,22 @@ bool TSIRStatisticPage::VerifyEventsOfInterest() {
   const size_t plusComma = text.find("+,");
   bool overlapping = plusComma != std::string::npos && plusComma != 0;
   int64_t last = -1;
-  for (const std::string& piece : SplitAt(text, ',')) {
+  for (const QmString& piece : SplitText(text.c_str(), ',')) {
     if (!valid) {
       break;
     }
-    const std::vector<std::string> parts = SplitAt(piece, '-');
+    const std::vector<QmString> parts = SplitText(piece.GetCString(), '-');
     if (parts.size() > 2) {
       valid = false;
       break;
     }
     int64_t previous = -1;
-    for (const std::string& part : parts) {
-      if (part.empty()) {
+    for (const QmString& part : parts) {
+      if (part.IsEmpty()) {
         valid = false;
         break;
       }
-      const int64_t value = ReadLeadingNumber(part);
+      const int64_t value = ReadLeadingNumber(part.GetCString());
       if (value <= previous || value > kLastEvent) {
         valid = false;
       }

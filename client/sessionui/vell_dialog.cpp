@@ -12,8 +12,7 @@
 #include "library/core/qm_exception.h"
 #include "platform/ui/cursor.h"
 
-TVELLDialog::TVELLDialog(TWindow* parent, const std::string& templateName, const TSession* session,
-                         TObData& catalogue)
+TVELLDialog::TVELLDialog(TWindow* parent, const std::string& templateName, const TSession* session, TObData& catalogue)
     : TPropertyDialog(parent, templateName, kSessionStyle),
       Catalogue(catalogue),
       Session(0),
@@ -55,7 +54,9 @@ TVELLPage* TVELLDialog::CurrentPage() const {
   return dynamic_cast<TVELLPage*>(GetPage(-1));
 }
 
-TDataPage* TVELLDialog::GetDataPage() const { return PageAs<TDataPage>(this, 0); }
+TDataPage* TVELLDialog::GetDataPage() const {
+  return PageAs<TDataPage>(this, 0);
+}
 
 bool TVELLDialog::IsModified() const {
   return FirstSessionPageThat([](TVELLPage& page) { return page.IsModified(); }) != nullptr;
@@ -96,6 +97,18 @@ bool TVELLDialog::StorePages(bool validate) try {
   return stored;
 }
 QM_TRAIL("StorePages(bool)", "TVELLDialog")
+
+bool TVELLDialog::StorePagesForRun() {
+  // The flag goes down again however the store ends.
+  struct TRunStore {
+    explicit TRunStore(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TRunStore() { flag_ = false; }
+    TRunStore(const TRunStore&) = delete;
+    TRunStore& operator=(const TRunStore&) = delete;
+    bool& flag_;
+  } running(storingForRun_);
+  return StorePages(true);
+}
 
 bool TVELLDialog::SaveSession(const char* fileName, bool asText) {
   if (FirstSessionPageThat([](TVELLPage& page) { return !page.IsValid(false); }) != nullptr) {

@@ -44,6 +44,9 @@ class TVELLDialog : public TPropertyDialog, public TVELLDialogInterface {
   bool IsModified() const;
   // Rebuilds the session from the pages; false when a page refused (validated stores only).
   bool StorePages(bool validate);
+  // StorePages(true) for a run: the pages may add the variables only a run needs (IsStoringForRun).
+  bool StorePagesForRun();
+  bool IsStoringForRun() const noexcept { return storingForRun_; }
   // Writes the session (the ini text form, or the binary record that also joins the recent files and clears the
   // pages' changed flags); false when nothing was written.
   bool SaveSession(const char* fileName, bool asText);
@@ -113,4 +116,7 @@ class TVELLDialog : public TPropertyDialog, public TVELLDialogInterface {
   TVELLPage* CurrentPage() const;
   // Page 0, the Data page; null when the dialog has none.
   TDataPage* GetDataPage() const;
+
+ private:
+  bool storingForRun_ = false;
 };

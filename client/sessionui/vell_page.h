@@ -3,6 +3,7 @@
 // it names the operations through which the dialog and the session window drive all pages alike.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -110,6 +111,10 @@ class TVELLPage : public TPropertyPageImp {
   // into the session and brings in the user and merged variables it uses (vell_page_subset.cpp); false when the
   // statement is not valid for the database.
   bool SaveSubset(TObSubset& subset, TVarCounter& counter);
+  // Checks a selection statement against the database and the session and shows the variables found wanting in
+  // the rejected-variables dialog, captioned invalidCaption when one is rejected, else caption; a library
+  // exception is shown. True when the statement is valid.
+  bool VerifySubsetShown(TObSubset& subset, const char* context, const char* invalidCaption, const char* caption);
   // Session parameter 11 (0 none, 1 search, 2 table, 3 both) from the linked fields the session uses.
   void UpdateFileLinkType();
   // Checks a session variable against the dictionary; an unknown name is noted invalid in the counter.
@@ -149,6 +154,10 @@ class TVELLPage : public TPropertyPageImp {
   uint32_t OfferedStandardSelections() const;
   // The database's summary-file check for the variable of standard selection which.
   void CheckStandardSelectionSummaryFiles(size_t which);
+  // The check boxes of the standard selections (ids in the order of standard_selections.h) from the bits: each
+  // enabled when the database offers it and checked when offered and set; known age checked when offered and
+  // never enabled.
+  void ShowStandardSelectionBoxes(const std::array<int, 4>& boxIds, uint32_t bits);
   // Moves the field selected in the tree, or every shown field of the selected category, into the list (with the
   // record type's prefix when recordType is above 0) unless there already; false when the list held maximum items
   // before a field could be added. Case-listing columns (maximum 250 or more) and event variables (a record type)

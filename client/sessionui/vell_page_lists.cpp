@@ -16,6 +16,7 @@
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string_tokenizer.h"
 #include "library/files/qm_field.h"
+#include "platform/ui/button.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/list_box.h"
@@ -148,6 +149,21 @@ uint32_t TVELLPage::OfferedStandardSelections() const {
     }
   }
   return offered;
+}
+
+void TVELLPage::ShowStandardSelectionBoxes(const std::array<int, 4>& boxIds, uint32_t bits) {
+  for (size_t n = 0; n < boxIds.size(); ++n) {
+    const TStandardSelection& selection = kStandardSelections[n];
+    auto& box = *static_cast<TCheckBox*>(ChildWithId(boxIds[n]));
+    const bool offered = DatabaseHasVariable(selection.kind);
+    if (n == kKnownAgeSelection) {
+      box.SetCheck(offered ? BF_CHECKED : BF_UNCHECKED);
+      box.EnableWindow(false);
+    } else {
+      box.SetCheck((bits & selection.bit) != 0 && offered ? BF_CHECKED : BF_UNCHECKED);
+      box.EnableWindow(offered);
+    }
+  }
 }
 
 void TVELLPage::CheckStandardSelectionSummaryFiles(size_t which) {

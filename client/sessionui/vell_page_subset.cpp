@@ -1,6 +1,7 @@
 // A page's store of one selection statement into the session, with the variables the statement uses.
 #include "client/dictionary/ob_subset.h"
 #include "client/sessionui/vell_page.h"
+#include "client/shell/exception_dialog.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
@@ -40,3 +41,19 @@ bool TVELLPage::SaveSubset(TObSubset& subset, TVarCounter& counter) try {
   return ok;
 }
 QM_TRAIL("SaveSubset()", "TSelectionPage")
+
+bool TVELLPage::VerifySubsetShown(TObSubset& subset, const char* context, const char* invalidCaption,
+                                  const char* caption) {
+  bool valid = false;
+  try {
+    TVarCounter counter;
+    counter.SetContext(context);
+    valid = subset.Verify(GetDatabase(), GetSession(), &counter, true);
+    if (counter.GetNumVariables() > 0) {
+      counter.ReportRejected(GetParent(), counter.GetNumRejected() > 0 ? invalidCaption : caption, 7, false);
+    }
+  } catch (const QmException& exception) {
+    ShowExceptionDialog(this, exception);
+  }
+  return valid;
+}

@@ -75,3 +75,12 @@ void SetListHorizontalExtent(TListBox& list, int) {
   }
   list.SetHorizontalExtent(widest < 0 ? 0 : widest + 5);
 }
+
+int FindExactItem(const TListControl& list, const std::string& text) {
+  for (int n = 0; n < list.GetCount(); ++n) {
+    if (list.GetString(n) == text) {
+      return n;
+    }
+  }
+  return -1;
+}

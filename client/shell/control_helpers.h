@@ -2,6 +2,8 @@
 // and size for the resizable layouts, and a list box's scroll position and horizontal range after it changed.
 #pragma once
 
+#include <string>
+
 #include "library/core/qm_string.h"
 
 class TListBox;
@@ -11,6 +13,8 @@ class TWindow;
 // Empties text, then sets it to the whole text of item index of a list or combo box, or for a negative index to
 // the control's window text (a combo box's edit field).
 QmString& GetListString(const TListControl& list, QmString& text, int index);
+// The first item of a list or combo box whose whole text equals text, letter case included; -1 when none.
+int FindExactItem(const TListControl& list, const std::string& text);
 // Empties text, then sets it to the whole window text of the window or control.
 QmString& GetControlText(const TWindow& window, QmString& text);
 

@@ -27,15 +27,17 @@ class SIREngineTest : public SIRFixture {
 TEST_F(SIREngineTest, TheExecutedSampleSessionGivesTheCellsOfTheSavedFile) {
   const TSession sample = SampleSession();
   TSIRDialog& dialog = SIRWindow(&sample).SIR();
-  ASSERT_TRUE(dialog.StorePages(true));
+  ASSERT_TRUE(dialog.StorePagesForRun());
   ASSERT_TRUE(dialog.VerifySession());
   ASSERT_TRUE(dialog.CheckDatabaseRequirements());
   EXPECT_TRUE(ui.Done());
+  // The copy handed to Execute, with the variables only a run needs.
+  const TSession executed = dialog.Session;
   const std::string saved = folder_.Path("saved.vm");
   ASSERT_TRUE(dialog.SaveSession(saved.c_str(), false));
 
   const std::string result = folder_.Path("computed.vim");
-  const std::unique_ptr<TCalc> calc = CreateSessionCalc(dialog.Session, nullptr);
+  const std::unique_ptr<TCalc> calc = CreateSessionCalc(executed, nullptr);
   ASSERT_EQ(calc->Calculate(result.c_str()), 0);
   VellMatrix3 matrix;
   matrix.SetTempFile(result.c_str());
