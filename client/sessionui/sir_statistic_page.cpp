@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "client/sessionui/sir_dialog.h"
+#include "client/sessionui/sir_table_page.h"
 #include "client/sessionui/vell_dialog.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
@@ -257,6 +259,11 @@ void TSIRStatisticPage::EvEventRecordsChange() {
   }
   SetModified();
   EnableControls();
+  auto* dialog = dynamic_cast<TSIRDialog*>(GetSessionDialog());
+  if (TSIRTablePage* table = dialog != nullptr ? dialog->GetTablePage() : nullptr;
+      table != nullptr && table->IsWindow()) {
+    table->RefreshCalculatedVariables();
+  }
 }
 
 void TSIRStatisticPage::EvCIMethodChange() {
