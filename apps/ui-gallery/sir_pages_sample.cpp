@@ -9,6 +9,7 @@
 #include "apps/ui-gallery/picture_file.h"
 #include "client/sessionui/rate_table_reader.h"
 #include "client/sessionui/sir_dialog.h"
+#include "client/sessionui/sir_table_page.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
@@ -63,6 +64,15 @@ bool WriteSIRPagePictures(const QString& folder) {
                                                {7, "sir-output-page.png"}};
   for (const auto& [tab, name] : pages) {
     dialog.SelectPage(tab);
+    written = SaveWindow(dialog, folder, name) && written;
+  }
+  // The Table page in its three forms.
+  const std::pair<int32_t, const char*> forms[] = {
+      {0, "sir-table-page.png"}, {2, "sir-table-frequencies.png"}, {1, "sir-table-listing.png"}};
+  dialog.SelectPage(6);
+  for (const auto& [output, name] : forms) {
+    dialog.Session.SetParameter(28, output);
+    dialog.GetTablePage()->SetDefaults();
     written = SaveWindow(dialog, folder, name) && written;
   }
   dialog.Database->Close();

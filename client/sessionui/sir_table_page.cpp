@@ -743,7 +743,8 @@ void TSIRTablePage::ArrangeControls() {
            &recommended_, &listAvailableLabel_, &addColumn_, &addSort_, &sortGroup_, &sortIndex_, &sortFirstEvent_}) {
     show(*control, listing);
   }
-  show(*ChildWithId(kAvailableLabelId), !listing);
+  // The cohort and listing labels stand over the database tree in place of the base's.
+  show(*ChildWithId(kAvailableLabelId), false);
   const TRect client = GetClientRect();
   const int m = LayoutMetrics.margin;
   const int v = LayoutMetrics.smallGap;
@@ -773,7 +774,7 @@ void TSIRTablePage::ArrangeControls() {
     place(*ChildWithId(kRowId), right, top + bh + v, bw, bh);
     place(*ChildWithId(kColumnId), right, top + 2 * (bh + v), bw, bh);
     if (frequencies) {
-      place(indexRecord_, right, top + 3 * (bh + v), bw, bh);
+      place(indexRecord_, right - m, top + 3 * (bh + v), bw + 2 * m - v, bh);
     }
     top += pane + v;
     place(tables ? cohortLabel_ : frequencyCohortLabel_, m, top, width, label);
@@ -782,6 +783,10 @@ void TSIRTablePage::ArrangeControls() {
     place(*ChildWithId(kFindId), right, client.Height() - m - bh, bw, bh);
     return;
   }
+  // The listing's right column is wider: it holds the record-type group.
+  const int wide = bw * 8 / 5;
+  const int listWidth = client.Width() - 3 * m - wide;
+  const int listRight = client.Width() - m - wide;
   const int half = (client.Width() - 3 * m - bw) / 2;
   const int pane = (client.Height() - 2 * m - 3 * label - 2 * v) / 3;
   int top = m;
@@ -794,17 +799,18 @@ void TSIRTablePage::ArrangeControls() {
   place(listDelete_, m + half + m / 2, top + pane - bh, bw, bh);
   place(sort_, 2 * m + half + bw, top, half, pane);
   top += pane + v;
-  place(recommendedLabel_, m, top, width, label);
+  place(recommendedLabel_, m, top, listWidth, label);
   top += label;
-  place(recommended_, m, top, width, pane);
-  place(addColumn_, right, top, bw, bh);
-  place(addSort_, right, top + bh + v, bw, bh);
-  place(sortGroup_, right, top + 2 * (bh + v), bw, 3 * bh);
-  place(sortIndex_, right + v, top + 2 * (bh + v) + label, bw - 2 * v, bh);
-  place(sortFirstEvent_, right + v, top + 3 * (bh + v) + label - v, bw - 2 * v, bh);
+  place(recommended_, m, top, listWidth, pane);
+  place(addColumn_, listRight, top, wide, bh);
+  place(addSort_, listRight, top + bh + v, wide, bh);
+  const int groupTop = top + 2 * (bh + v);
+  place(sortGroup_, listRight, groupTop, wide, label + 2 * bh + v);
+  place(sortIndex_, listRight + v, groupTop + label, wide - 2 * v, bh);
+  place(sortFirstEvent_, listRight + v, groupTop + label + bh, wide - 2 * v, bh);
   top += pane + v;
-  place(listAvailableLabel_, m, top, width, label);
+  place(listAvailableLabel_, m, top, listWidth, label);
   top += label;
-  place(GetAvailableTree(), m, top, width, client.Height() - m - top);
-  place(*ChildWithId(kFindId), right, client.Height() - m - bh, bw, bh);
+  place(GetAvailableTree(), m, top, listWidth, client.Height() - m - top);
+  place(*ChildWithId(kFindId), listRight, client.Height() - m - bh, wide, bh);
 }

@@ -25,7 +25,7 @@ foreach(picture frame.png job-window.png meter-box.png multi-meter-box.png login
                 rate-statistic-mpsir.png
                 kind-windows.png freq-statistic-trends.png freq-output-page.png case-table-page.png
                 sir-selection-page.png sir-parameters-page.png sir-events-page.png sir-statistic-page.png
-                sir-output-page.png)
+                sir-output-page.png sir-table-page.png sir-table-frequencies.png sir-table-listing.png)
   if(NOT EXISTS "${OUT}/${picture}")
     message(FATAL_ERROR "ui-gallery wrote no ${picture}")
   endif()
