@@ -308,6 +308,9 @@ void TRateSelectDlg::EvSize(uint32_t sizeType, const TSize& size) {
   const int height = size.cy;
   viewOriginalButton_.MoveWindow(width - 3 * w - s - m, m, 2 * w, h);
   ok_.MoveWindow(width - w - m, m, w, h);
+  // The message beside the buttons, the instructions under them, across the dialog.
+  message_.MoveWindow(m, m, width - 3 * w - 2 * s - 2 * m, h);
+  instructions_.MoveWindow(m, m + h + ScaledPixels(2), width - 2 * m, ScaledPixels(16));
   const int lh = (height - 4 * m - 2 * h) / 2;
   rateList_.MoveWindow(m, 2 * h + m, width - 2 * m - (mode_ == 0 ? w + s : 0), lh);
   detailsLabel_.MoveWindow(m, height - lh - m - ScaledPixels(15), ScaledPixels(100), ScaledPixels(12));
