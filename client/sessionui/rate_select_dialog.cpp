@@ -240,19 +240,10 @@ void TRateSelectDlg::CmViewRates() {
 void TRateSelectDlg::CmViewSession() {
   const TWaitCursor wait;
   int32_t id = 0;
-  QmIniSection* section = SelectedSection(id);
-  if (section == nullptr || section->GetString("Sum1_1", "")[0] == '\0') {
-    return;
+  if (SelectedSection(id) != nullptr && TSIRRatesPage::ViewRateSession(*this, owner_.Catalogue, id)) {
+    chosenRateId_ = id;
+    CloseWindow(IDCANCEL);
   }
-  try {
-    const std::unique_ptr<TSession> session = ReadReferentRateSession(ReferentRateFilePath(owner_.Catalogue, id));
-    TSIRRatesPage::RequestSessionWindow(*session);
-  } catch (...) {
-    MessageBox("ALERT:\n\nCould not open rate file.", "View Rate Session", MB_OK | MB_ICONEXCLAMATION);
-    return;
-  }
-  chosenRateId_ = id;
-  CloseWindow(IDCANCEL);
 }
 
 void TRateSelectDlg::EvColumnClick(TLwNotify& notify) {
