@@ -24,7 +24,7 @@
 
 namespace {
 
-using run_session_test::Joined;
+using run_session_test::CellHeadings;
 using run_session_test::ProgramRun;
 using run_session_test::RunProgram;
 
@@ -46,21 +46,6 @@ std::string SessionRecord(const TSession& session, const io_test::TempDir& folde
 
 // The headings of every cell, for the checker: page, row, column, the row's and the column's texts, the column's
 // flags.
-std::string CellHeadings(VellMatrix3& matrix) {
-  std::string lines;
-  for (int32_t page = 0; page < matrix.GetNumPages(); ++page) {
-    const VellMatrix2& cells = *matrix.GetPage(page);
-    for (int32_t row = 0; row < cells.GetNumRowLabels(); ++row) {
-      for (int32_t column = 0; column < cells.GetNumColLabels(); ++column) {
-        lines += std::to_string(page) + "\t" + std::to_string(row) + "\t" + std::to_string(column) + "\t" +
-                 Joined(*cells.GetRowLabel(row)) + "\t" + Joined(*cells.GetColLabel(column)) + "\t" +
-                 std::to_string(cells.GetColLabel(column)->GetFlags()) + "\n";
-      }
-    }
-  }
-  return lines;
-}
-
 bool HavePython() {
   return std::system("command -v python3 >/dev/null 2>&1") == 0;
 }
@@ -112,8 +97,8 @@ TEST_P(SampleRunTest, ItsResultReadsBackAndItsCellsAgreeWithTheRecords) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleRunTest,
                          ::testing::Values("frequency.vf", "crude-rates.vi", "age-adjusted-trends.vi",
-                                           "case-listing.vl", "survival-listing.vs",
-                                           "survival-relative.vs", "survival-period.vs", "prevalence.vp", "mpsir.vm"),
+                                           "case-listing.vl", "survival-listing.vs", "survival-relative.vs",
+                                           "survival-period.vs", "prevalence.vp", "mpsir.vm"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            name = name.substr(0, name.find('.'));
@@ -136,7 +121,8 @@ TEST_P(SampleRunTest, AnyNumberOfThreadsGivesTheSameFiles) {
     const std::string out = folder_.Path(std::string("result") + threads);
     const std::string lines = folder_.Path(std::string("cells") + threads + ".tsv");
     ASSERT_EQ(setenv("ORBALUX_THREADS", threads, 1), 0);
-    const ProgramRun run = RunProgram(RUN_SESSION_PROGRAM, {SessionFile(), "--out", out, "--cells", lines}, folder_.Path());
+    const ProgramRun run =
+        RunProgram(RUN_SESSION_PROGRAM, {SessionFile(), "--out", out, "--cells", lines}, folder_.Path());
     unsetenv("ORBALUX_THREADS");
     ASSERT_EQ(run.status, 0) << run.errors;
     if (cells.empty()) {
