@@ -44,8 +44,6 @@ std::string SessionRecord(const TSession& session, const io_test::TempDir& folde
   return io_test::ReadAll(path);
 }
 
-// The headings of every cell, for the checker: page, row, column, the row's and the column's texts, the column's
-// flags.
 bool HavePython() {
   return std::system("command -v python3 >/dev/null 2>&1") == 0;
 }
@@ -97,8 +95,8 @@ TEST_P(SampleRunTest, ItsResultReadsBackAndItsCellsAgreeWithTheRecords) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleRunTest,
                          ::testing::Values("frequency.vf", "crude-rates.vi", "age-adjusted-trends.vi",
-                                           "case-listing.vl", "survival-listing.vs", "survival-relative.vs",
-                                           "survival-period.vs", "prevalence.vp", "mpsir.vm"),
+                                           "case-listing.vl", "survival-listing.vs",
+                                           "survival-relative.vs", "survival-period.vs", "prevalence.vp", "mpsir.vm"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            name = name.substr(0, name.find('.'));
@@ -121,8 +119,7 @@ TEST_P(SampleRunTest, AnyNumberOfThreadsGivesTheSameFiles) {
     const std::string out = folder_.Path(std::string("result") + threads);
     const std::string lines = folder_.Path(std::string("cells") + threads + ".tsv");
     ASSERT_EQ(setenv("ORBALUX_THREADS", threads, 1), 0);
-    const ProgramRun run =
-        RunProgram(RUN_SESSION_PROGRAM, {SessionFile(), "--out", out, "--cells", lines}, folder_.Path());
+    const ProgramRun run = RunProgram(RUN_SESSION_PROGRAM, {SessionFile(), "--out", out, "--cells", lines}, folder_.Path());
     unsetenv("ORBALUX_THREADS");
     ASSERT_EQ(run.status, 0) << run.errors;
     if (cells.empty()) {
