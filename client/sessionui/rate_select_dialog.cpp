@@ -240,19 +240,10 @@ void TRateSelectDlg::CmViewRates() {
 void TRateSelectDlg::CmViewSession() {
   const TWaitCursor wait;
   int32_t id = 0;
-  QmIniSection* section = SelectedSection(id);
-  if (section == nullptr || section->GetString("Sum1_1", "")[0] == '\0') {
-    return;
+  if (SelectedSection(id) != nullptr && TSIRRatesPage::ViewRateSession(*this, owner_.Catalogue, id)) {
+    chosenRateId_ = id;
+    CloseWindow(IDCANCEL);
   }
-  try {
-    const std::unique_ptr<TSession> session = ReadReferentRateSession(ReferentRateFilePath(owner_.Catalogue, id));
-    TSIRRatesPage::RequestSessionWindow(*session);
-  } catch (...) {
-    MessageBox("ALERT:\n\nCould not open rate file.", "View Rate Session", MB_OK | MB_ICONEXCLAMATION);
-    return;
-  }
-  chosenRateId_ = id;
-  CloseWindow(IDCANCEL);
 }
 
 void TRateSelectDlg::EvColumnClick(TLwNotify& notify) {
@@ -308,6 +299,9 @@ void TRateSelectDlg::EvSize(uint32_t sizeType, const TSize& size) {
   const int height = size.cy;
   viewOriginalButton_.MoveWindow(width - 3 * w - s - m, m, 2 * w, h);
   ok_.MoveWindow(width - w - m, m, w, h);
+  // The message beside the buttons, the instructions under them, across the dialog.
+  message_.MoveWindow(m, m, width - 3 * w - 2 * s - 2 * m, h);
+  instructions_.MoveWindow(m, m + h + ScaledPixels(2), width - 2 * m, ScaledPixels(16));
   const int lh = (height - 4 * m - 2 * h) / 2;
   rateList_.MoveWindow(m, 2 * h + m, width - 2 * m - (mode_ == 0 ? w + s : 0), lh);
   detailsLabel_.MoveWindow(m, height - lh - m - ScaledPixels(15), ScaledPixels(100), ScaledPixels(12));

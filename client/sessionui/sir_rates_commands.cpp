@@ -194,16 +194,23 @@ void TSIRRatesPage::CmViewRates() {
 void TSIRRatesPage::CmViewSession() {
   const TWaitCursor wait;
   int32_t id = 0;
-  QmIniSection* section = SelectedSection(id);
-  if (section == nullptr || section->GetString("Sum1_1", "")[0] == '\0') {
-    return;
+  if (SelectedSection(id) != nullptr) {
+    ViewRateSession(*this, GetSessionDialog()->Catalogue, id);
+  }
+}
+
+bool TSIRRatesPage::ViewRateSession(TWindow& owner, const TObData& catalogue, int32_t id) {
+  QmIniSection* section = catalogue.GetSectionByID(id, kReferentRateList);
+  if (section == nullptr || section->GetNumLines() == 0 || section->GetString("Sum1_1", "")[0] == '\0') {
+    return false;
   }
   try {
-    const std::unique_ptr<TSession> session =
-        ReadReferentRateSession(ReferentRateFilePath(GetSessionDialog()->Catalogue, id));
+    const std::unique_ptr<TSession> session = ReadReferentRateSession(ReferentRateFilePath(catalogue, id));
     RequestSessionWindow(*session);
+    return true;
   } catch (...) {
-    MessageBox("ALERT:\n\nCould not open rate file.", "View Rate Session", MB_OK | MB_ICONEXCLAMATION);
+    owner.MessageBox("ALERT:\n\nCould not open rate file.", "View Rate Session", MB_OK | MB_ICONEXCLAMATION);
+    return false;
   }
 }
 

@@ -102,6 +102,9 @@ class TSIRRatesPage : public TVELLPage {
   // The MDI client's open requests: a case-listing table window on a rate file, a session window on a session.
   static void RequestTableWindow(const std::string& path);
   static void RequestSessionWindow(const TSession& session);
+  // The session window on the session of the table's rate file; false (after "Could not open rate file." over owner
+  // when the file cannot be read) without one.
+  static bool ViewRateSession(TWindow& owner, const TObData& catalogue, int32_t id);
 
   int32_t GetPendingRateID() const noexcept { return pendingRateId_; }
   void SetPendingRateID(int32_t id) noexcept { pendingRateId_ = id; }

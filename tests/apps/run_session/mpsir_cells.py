@@ -34,7 +34,9 @@ AGES = [(0, 599), (600, 719), (720, 839), (840, 959), (960, 10 ** 6)]
 YEARS = [(0, 2399), (2400, 2519), (2520, 10 ** 6)]
 # The referent rates' age bands (years) and years.
 RATE_AGES = [(low, low + 4) for low in range(0, 85, 5)] + [(85, 110)]
-FIRST_RATE_YEAR, LAST_RATE_YEAR = 1992, 2021
+# The environment's MPSIR_LAST_RATE_YEAR tells the script a table that ends earlier: its last year then stands for
+# every later year.
+FIRST_RATE_YEAR, LAST_RATE_YEAR = 1992, int(os.environ.get("MPSIR_LAST_RATE_YEAR", "2021"))
 SEXES = {"Male": 1, "Female": 2}
 
 

@@ -24,7 +24,7 @@
 
 namespace {
 
-using run_session_test::Joined;
+using run_session_test::CellHeadings;
 using run_session_test::ProgramRun;
 using run_session_test::RunProgram;
 
@@ -42,23 +42,6 @@ std::string SessionRecord(const TSession& session, const io_test::TempDir& folde
   const std::string path = folder.Path("record.tmp");
   EXPECT_TRUE(session.WriteFile(path.c_str()));
   return io_test::ReadAll(path);
-}
-
-// The headings of every cell, for the checker: page, row, column, the row's and the column's texts, the column's
-// flags.
-std::string CellHeadings(VellMatrix3& matrix) {
-  std::string lines;
-  for (int32_t page = 0; page < matrix.GetNumPages(); ++page) {
-    const VellMatrix2& cells = *matrix.GetPage(page);
-    for (int32_t row = 0; row < cells.GetNumRowLabels(); ++row) {
-      for (int32_t column = 0; column < cells.GetNumColLabels(); ++column) {
-        lines += std::to_string(page) + "\t" + std::to_string(row) + "\t" + std::to_string(column) + "\t" +
-                 Joined(*cells.GetRowLabel(row)) + "\t" + Joined(*cells.GetColLabel(column)) + "\t" +
-                 std::to_string(cells.GetColLabel(column)->GetFlags()) + "\n";
-      }
-    }
-  }
-  return lines;
 }
 
 bool HavePython() {

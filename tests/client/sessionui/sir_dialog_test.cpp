@@ -18,6 +18,8 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/session/session.h"
+#include "library/io/qm_ini_file.h"
+#include "library/io/qm_ini_section.h"
 #include "platform/ui/help_window.h"
 #include "tests/client/sessionui/sir_fixture.h"
 
@@ -66,6 +68,21 @@ TEST_F(SIRDialogTest, ANewSessionOpensTheSampleReferentRateTable) {
   dialog.SelectPage(TSIRDialog::kRatesTab);
   ASSERT_NE(dialog.Database->GetRatebase(), nullptr);
   EXPECT_EQ(dialog.Database->GetRatebase()->GetTableID(), kSampleTableId);
+  EXPECT_EQ(dialog.Session.GetParameter(20), kSampleTableId);
+}
+
+TEST_F(SIRDialogTest, ANewSessionStartsOnTheFirstDatabaseWithAUsableReferentRateTable) {
+  EditSampleIni([](QmIniFile& ini) {
+    QmIniSection copy(*ini.GetSection("Database 1"));
+    copy.SetName("Database 3");
+    copy.SetString("ID", "3");
+    copy.SetString("Name", "Second Registry");
+    ini.AddSection(copy);
+    ini.GetSection("Database 1")->SetString("IncludeRefRateIDs", "7");
+  });
+  TSIRDialog& dialog = SIRWindow(nullptr).SIR();
+  EXPECT_EQ(dialog.Session.GetParameter(1), 3);
+  EXPECT_EQ(dialog.Database->GetID(), 3);
   EXPECT_EQ(dialog.Session.GetParameter(20), kSampleTableId);
 }
 

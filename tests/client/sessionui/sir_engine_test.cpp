@@ -1,17 +1,33 @@
 // End to end over the sample database: the sample MP-SIR session opened in the dialog and handed to Execute (its
 // pages stored, every check passed), computed by the MP-SIR calculation in the program, gives the cells that
-// run-session gives for the file the dialog saved.
+// run-session gives for the file the dialog saved. On a referent-rate table made without the cohort's last calendar
+// year 2021, that year's default inclusion (the rates of 2020) and its exclusion give the observed and expected
+// events and person-years that the MP-SIR reference script (mpsir_cells.py) computes from the records when told that
+// the table ends with 2020.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "apps/make_samples/sample_sessions.h"
 #include "apps/run_session/matrix_text.h"
+#include "client/sessionui/sir_rates_page.h"
 #include "engine/calc/calc.h"
 #include "engine/calculations/session_calculations.h"
+#include "engine/catalog/ob_database.h"
+#include "engine/catalog/ob_ratebase.h"
+#include "engine/catalog/referent_rate_registration.h"
+#include "engine/export/export_mpsir_rates.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "library/core/qm_progress.h"
 #include "library/io/qm_io.h"
+#include "tests/apps/run_session/label_texts.h"
 #include "tests/apps/run_session/run_session_program.h"
 #include "tests/client/sessionui/sir_fixture.h"
 #include "tests/support/io_test_support.h"
@@ -21,6 +37,42 @@ namespace {
 
 class SIREngineTest : public SIRFixture {
  protected:
+  // The session computed here, its result read into matrix.
+  void Compute(const TSession& session, VellMatrix3& matrix, const std::string& name) {
+    const std::string result = folder_.Path(name);
+    const std::unique_ptr<TCalc> calc = CreateSessionCalc(session, nullptr);
+    ASSERT_EQ(calc->Calculate(result.c_str()), 0);
+    matrix.SetTempFile(result.c_str());
+    QmIO stream(result.c_str(), QM_IO_READ);
+    matrix.Read(stream);
+  }
+  // A folder of a user's table 50000: the sample referent-rate session with its calendar years up to 2020 only,
+  // computed and exported as the rate export does.
+  std::string TableTo2020() {
+    const std::string users = Folder("users") + "/";
+    for (sample_sessions::SampleSession& sample : sample_sessions::MakeSampleSessions(SampleFolder())) {
+      if (sample.fileName != sample_sessions::kReferentRatesSample) {
+        continue;
+      }
+      TSession& session = sample.session;
+      std::vector<std::pair<std::string, std::string>> years;
+      for (int year = 1992; year <= 2020; ++year) {
+        years.emplace_back(std::to_string(year - 1800), std::to_string(year));
+      }
+      SetGroupings(session, "Year of Diagnosis", years);
+      VellMatrix3 matrix;
+      Compute(session, matrix, "rates.vim");
+      const std::string table = ReferentRateTablePath(users, 50000);
+      std::string refusal;
+      EXPECT_TRUE(ExportMPSIRRates(
+          QmDefaultProgress, [&refusal](const char* text, const char*) { refusal = text; }, matrix, session,
+          table.c_str()))
+          << refusal;
+      RegisterReferentRateTable(users, "Rates to 2020", 50000, session);
+    }
+    return users;
+  }
+
   io_test::TempDir folder_;
 };
 
@@ -36,14 +88,8 @@ TEST_F(SIREngineTest, TheExecutedSampleSessionGivesTheCellsOfTheSavedFile) {
   const std::string saved = folder_.Path("saved.vm");
   ASSERT_TRUE(dialog.SaveSession(saved.c_str(), false));
 
-  const std::string result = folder_.Path("computed.vim");
-  const std::unique_ptr<TCalc> calc = CreateSessionCalc(executed, nullptr);
-  ASSERT_EQ(calc->Calculate(result.c_str()), 0);
   VellMatrix3 matrix;
-  matrix.SetTempFile(result.c_str());
-  QmIO stream(result.c_str(), QM_IO_READ);
-  matrix.Read(stream);
-
+  Compute(executed, matrix, "computed.vim");
   const std::string cells = folder_.Path("cells.tsv");
   const run_session_test::ProgramRun run =
       run_session_test::RunProgram(RUN_SESSION_PROGRAM, {saved, "--cells", cells}, folder_.Path());
@@ -51,6 +97,51 @@ TEST_F(SIREngineTest, TheExecutedSampleSessionGivesTheCellsOfTheSavedFile) {
   const std::string lines = run_session::MatrixCellLines(matrix);
   EXPECT_FALSE(lines.empty());
   EXPECT_EQ(lines, io_test::ReadAll(cells));
+}
+
+TEST_F(SIREngineTest, AnUncoveredLastYearIncludedOrExcludedTakesTheRatesOfTheTablesLastYear) {
+  UseLocations({TableTo2020()});
+  TSession sample = SampleSession();
+  sample.SetParameter(20, 50000);
+  TMDISIRSession& window = SIRWindow(&sample);
+  EXPECT_TRUE(ui.Done());
+  TSIRDialog& dialog = window.SIR();
+  TSIRRatesPage& page = *dialog.GetRatesPage();
+  ASSERT_EQ(dialog.Database->GetRatebase()->GetTableID(), 50000);
+  TMultiColumnList& list = page.GetInclusionList();
+  int year = -1;
+  for (int row = 0; row < list.GetItemCount(); ++row) {
+    if (list.GetItemText(row, TSIRRatesPage::kCohortVariableColumn) == "Attained Calendar Year") {
+      year = row;
+    }
+  }
+  ASSERT_GE(year, 0);
+  EXPECT_EQ(list.GetItemText(year, TSIRRatesPage::kCohortValueColumn), "221");
+  EXPECT_EQ(list.GetItemText(year, TSIRRatesPage::kProcessAsColumn), "2020");
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "python3 is not installed: the cells are not checked against the records";
+  }
+  for (const bool excluded : {false, true}) {
+    SCOPED_TRACE(excluded ? "excluded" : "included");
+    if (excluded) {
+      // The Include As choice stays disabled for calendar years: the row is set as a choice would set it.
+      page.GetInclusionList().SetItemText(year, TSIRRatesPage::kUsageValueColumn, "0");
+      page.GetInclusionList().SetItemText(year, TSIRRatesPage::kProcessAsColumn, "Excluded");
+    }
+    ASSERT_TRUE(dialog.StorePages(true));
+    ASSERT_TRUE(dialog.VerifySession());
+    EXPECT_EQ(dialog.Session.GetVariable("Year of Diagnosis.Include") == nullptr, excluded);
+    VellMatrix3 matrix;
+    Compute(dialog.Session, matrix, excluded ? "excluded.vim" : "included.vim");
+    const std::string cells = folder_.Path("cells.tsv");
+    const std::string headings = folder_.Path("headings.tsv");
+    std::ofstream(cells) << run_session::MatrixCellLines(matrix);
+    std::ofstream(headings) << run_session_test::CellHeadings(matrix);
+    const run_session_test::ProgramRun check = run_session_test::RunProgram(
+        "env", {"MPSIR_LAST_RATE_YEAR=2020", "python3", CHECK_CELLS_SCRIPT, SampleFolder(), "mpsir", cells, headings},
+        folder_.Path());
+    EXPECT_EQ(check.status, 0) << check.output << check.errors;
+  }
 }
 
 }  // namespace

@@ -180,6 +180,7 @@ TEST_F(SIRSelectTest, TheDialogKeepsItsLeastSizeAndPlacesItsControls) {
       EXPECT_EQ(at(D::kDetailsId), QRect(12, 235, 576, 153));
       EXPECT_EQ(at(D::kDetailsLabelId).topLeft(), QPoint(12, 220));
       EXPECT_EQ(at(D::kViewRatesId).topLeft(), QPoint(513, 58 + 3 * 28));
+      EXPECT_EQ(at(D::kInstructionsId), QRect(12, 37, 576, 16));
       dialog.CloseWindow(IDCANCEL);
     });
     TOpenRateSelectDlg dialog(owner, mode);
