@@ -72,7 +72,7 @@ bool TRateSelectDlg::EvInitDialog(HWND focus) {
   instructions_.SetText(
       "To re-create rates re-run the original session that created them, then export the resulting matrix.");
   const TRect client = GetClientRect();
-  EvSize(0, TSize(client.Width(), client.Height()));
+  EvSize(0, TSize{client.Width(), client.Height()});
   return result;
 }
 

@@ -286,7 +286,8 @@ bool TSIRRatesPage::CheckRateTable(TObDatabase& database, QmIniSection& section,
       }
     }
     return true;
-  } catch (const QmException&) {
+  } catch (...) {
+    // The check never raises: a table it cannot read is a table whose rate file cannot be opened.
     reason = "Could not open Rate file";
     return false;
   }
