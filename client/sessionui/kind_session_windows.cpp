@@ -179,6 +179,7 @@ void RegisterSessionMenus() {
       {"RateSessionMenu", {execute, offline, {}, {"MP-SIR &Rates", kMpSirRatesCommand}}},
       {"FreqSessionMenu", {execute, offline, {}, {"&Person Selection", kPersonSelectionCommand}}},
       {"CaseSessionMenu", {execute, offline, {}, {"&Person Selection", kPersonSelectionCommand}}},
+      {"SurvSessionMenu", {execute, offline, {}, {"&Case Listing", kSurvivalCaseListingCommand}}},
       {"SIRSessionMenu", {execute, offline}},
   };
   for (const auto& [menu, session] : menus) {

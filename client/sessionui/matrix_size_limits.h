@@ -10,3 +10,7 @@ class TSession;
 // page, then the last of rows, columns and pages that exceeds its limit. Equality passes. With alternate the
 // table is that of the Alt Row, Alt Column and Alt Page dimensions.
 std::string MatrixSizeRefusal(const TSession& session, bool alternate = false);
+
+// A count with a comma every three digits ("%.20g"), and a limit likewise ("%ld"), as the size messages show them.
+std::string MatrixCountText(double count);
+std::string MatrixLimitText(double limit);

@@ -147,10 +147,10 @@ bool TSIRRatesPage::SaveToSession() {
     return true;
   }
   TObDatabase& database = *dialog.Database;
-  const TObDataLocation* own = database.GetDataLocation();
-  const bool sameServer = !database.IsLocal() && location == own;
-  const std::string path = sameServer ? fileName : std::string(location->GetPath().GetCString()) + fileName;
-  if (!database.IsLocal() && location != own) {
+  bool elsewhere = false;
+  const std::string path = SessionRateFile(database.IsLocal(), location == database.GetDataLocation(),
+                                           location->GetPath().GetCString(), fileName, elsewhere);
+  if (elsewhere) {
     database.AddLocationFlags(TObDatabase::kReferentRatesElsewhere);
   }
   session.AddFile(TVellFile::kRate, path.c_str());
@@ -164,6 +164,12 @@ bool TSIRRatesPage::SaveToSession() {
     session.SetRateSession(&ratebase->GetSession());
   }
   return StoreInclusions();
+}
+
+std::string TSIRRatesPage::SessionRateFile(bool databaseLocal, bool databaseLocation, const std::string& folder,
+                                           const std::string& fileName, bool& elsewhere) {
+  elsewhere = !databaseLocal && !databaseLocation;
+  return !databaseLocal && databaseLocation ? fileName : folder + fileName;
 }
 
 void TSIRRatesPage::DatabaseChanged() {

@@ -179,6 +179,28 @@ TEST_F(SIRRatesTest, TheStoreWritesTheTableItsFileAndNameAndTheNestedSession) {
   EXPECT_EQ(dialog.Database->GetLocationFlags() & TObDatabase::kReferentRatesElsewhere, 0u) << "a local database";
 }
 
+TEST_F(SIRRatesTest, AServerDatabaseKeepsTheNameOfATableOnItsServerAndIsSentAnyOther) {
+  struct Case {
+    bool databaseLocal;
+    bool databaseLocation;
+    std::string path;
+    bool elsewhere;
+  };
+  const Case cases[] = {
+      {false, true, "DB50000/DBID.50000.rrb", false},
+      {false, false, "/home/ann/rates/DB50000/DBID.50000.rrb", true},
+      {true, false, "/home/ann/rates/DB50000/DBID.50000.rrb", false},
+      {true, true, "/home/ann/rates/DB50000/DBID.50000.rrb", false},
+  };
+  for (const Case& c : cases) {
+    bool elsewhere = !c.elsewhere;
+    EXPECT_EQ(P::SessionRateFile(c.databaseLocal, c.databaseLocation, "/home/ann/rates/", "DB50000/DBID.50000.rrb",
+                                 elsewhere),
+              c.path);
+    EXPECT_EQ(elsewhere, c.elsewhere);
+  }
+}
+
 TEST_F(SIRRatesTest, DeletingAUserTableRemovesItsSectionAndFilesAndEveryWindowFollows) {
   const std::string users = UserLocation("users", {{50000, "One"}, {50001, "Two"}, {50002, "Three"}, {50003, "Four"}});
   UseLocations({users});
