@@ -754,7 +754,7 @@ void TSIRTablePage::ArrangeControls() {
   const int width = client.Width() - 3 * m - bw;
   const int right = client.Width() - m - bw;
   const uint32_t flags = SWP_NOZORDER | SWP_NOACTIVATE;
-  const auto place = [flags](TWindow& control, int x, int y, int w, int h) {
+  const auto place = [&](TWindow& control, int x, int y, int w, int h) {
     control.SetWindowPos(nullptr, x, y, std::max(w, 0), std::max(h, 0), flags);
   };
   if (!listing) {
