@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/sessionui/vell_dialog.h"
@@ -462,13 +463,16 @@ bool TSIREventsPage::BuildEventVariable(bool store) {
     if (store && !sexVariable.IsEmpty()) {
       const std::string label = line.GetLabel();
       const size_t tilde = label.find('~');
-      std::string text = tilde == std::string::npos ? std::string() : label.substr(tilde + 1);
-      for (size_t at = text.find('~'); at != std::string::npos; at = text.find('~', at + 2)) {
-        text.replace(at, 1, "\r\n");
+      // The statement's lines are the label's pieces after its first "~".
+      std::string text;
+      if (tilde != std::string::npos) {
+        for (const char c : std::string_view(label).substr(tilde + 1)) {
+          text += c == '~' ? std::string("\r\n") : std::string(1, c);
+        }
       }
-      const QmSearchStatement statement(text.c_str());
+      QmSearchStatement statement(text.c_str());
       for (int32_t l = 0; l < statement.GetNumLines(); ++l) {
-        if (sexVariable == const_cast<QmSearchStatement&>(statement).GetLine(l).GetFieldName()) {
+        if (sexVariable == statement.GetLine(l).GetFieldName()) {
           session.SetParameter(kSexIncludedParameter, 1);
         }
       }

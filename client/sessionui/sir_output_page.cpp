@@ -75,10 +75,8 @@ void TSIROutputPage::ShowHelp() {
 
 void TSIROutputPage::FillDecimalPlaces() {
   decimals_.ClearList();
-  std::string entry = "0.1";
   for (int32_t places = 1; places <= kMostPlaces; ++places) {
-    decimals_.InsertString(entry, -1);
-    entry.insert(2, "0");
+    decimals_.InsertString("0." + std::string(static_cast<size_t>(places - 1), '0') + "1", -1);
   }
   int32_t places = GetSession()->IntParameter(kDecimalPlacesParameter);
   if (places < 1 || places > kMostPlaces) {
