@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "engine/calc/number_text.h"
@@ -9,49 +10,54 @@
 #include "engine/session/session_var.h"
 #include "library/core/qm_string.h"
 
-namespace {
-
-constexpr double kMaxCells = 180000000;
-constexpr double kMaxPageCells = 1024000;
-constexpr double kMaxDimension = 256000;
-
-// The count with a comma every three digits, as the size messages show it.
-std::string CountText(double count) {
+std::string MatrixCountText(double count) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.20g", count);
   QmString text(buffer);
   return InsertThousandSep(text).GetCString();
 }
 
-std::string LimitText(double limit) {
+std::string MatrixLimitText(double limit) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(limit));
   QmString text(buffer);
   return InsertThousandSep(text).GetCString();
 }
 
-std::string Refusal(const std::string& count, const char* what, double limit) {
-  return "ALERT:\n\nThe resulting matrix would contain " + count + " " + what + ".\n\nThe maximum allowed is " +
-         LimitText(limit) + ".";
+std::string MatrixLimitRefusal(double count, const char* what, double limit) {
+  return "ALERT:\n\nThe resulting matrix would contain " + MatrixCountText(count) + " " + what +
+         ".\n\nThe maximum allowed is " + MatrixLimitText(limit) + ".";
 }
-
-}  // namespace
 
 std::string MatrixSizeRefusal(const TSession& session) {
   const double rows = session.GetDimensionSize(TSessionVar::kRow);
   const double columns = session.GetDimensionSize(TSessionVar::kColumn);
   const double pages = session.GetDimensionSize(TSessionVar::kPage);
-  if (rows * columns * pages > kMaxCells) {
-    return Refusal(CountText(rows * columns * pages), "cells", kMaxCells);
-  }
-  if (rows * columns > kMaxPageCells) {
-    return Refusal(CountText(rows * columns), "cells per page", kMaxPageCells);
-  }
-  std::optional<std::pair<double, const char*>> largest;
-  for (const auto& [count, word] : {std::pair{rows, "rows"}, std::pair{columns, "columns"}, std::pair{pages, "pages"}}) {
-    if (count > kMaxDimension) {
-      largest = std::pair{count, word};
+  return MatrixFiguresRefusal(rows * columns * pages, rows, columns, pages);
+}
+
+std::string MatrixFiguresRefusal(double cells, double rows, double columns, double pages, const char** what) {
+  std::optional<std::pair<double, const char*>> exceeded;
+  if (cells > kMaxMatrixCells) {
+    exceeded = std::pair{cells, "cells"};
+  } else if (rows * columns > kMaxMatrixPageCells) {
+    exceeded = std::pair{rows * columns, "cells per page"};
+  } else {
+    for (const auto& [count, word] :
+         {std::pair{rows, "rows"}, std::pair{columns, "columns"}, std::pair{pages, "pages"}}) {
+      if (count > kMaxMatrixDimension) {
+        exceeded = std::pair{count, word};
+      }
     }
   }
-  return largest ? Refusal(CountText(largest->first), largest->second, kMaxDimension) : std::string();
+  if (what != nullptr) {
+    *what = exceeded ? exceeded->second : nullptr;
+  }
+  if (!exceeded) {
+    return std::string();
+  }
+  const double limit = exceeded->second == std::string("cells")            ? kMaxMatrixCells
+                       : exceeded->second == std::string("cells per page") ? kMaxMatrixPageCells
+                                                                            : kMaxMatrixDimension;
+  return MatrixLimitRefusal(exceeded->first, exceeded->second, limit);
 }

@@ -420,3 +420,22 @@ void TTablePage::LayoutControls(uint32_t /*sizeType*/, const TSize& size) {
   availableLabel_.SetWindowPos(nullptr, m, ch - h - m - c, 100, t + 4, flags);
   find_.SetWindowPos(nullptr, right, ch - bh - m, bw, bh, flags);
 }
+
+void TTablePage::StackAxisButtons(const TSize& size) {
+  TWindow* axes = ChildWithId(kAxesId);
+  if (axes == nullptr || !axes->IsWindow()) {
+    return;
+  }
+  TRect tree = axes->GetWindowRect();
+  TPoint bottom{tree.left, tree.bottom};
+  ScreenToClient(bottom);
+  const int bw = LayoutMetrics.buttonWidth;
+  const int bh = LayoutMetrics.buttonHeight;
+  int top = bottom.y + LayoutMetrics.smallGap;
+  for (const int id : {kPageId, kRowId, kColumnId}) {
+    if (TWindow* button = ChildWithId(id)) {
+      button->SetWindowPos(nullptr, size.cx - bw - LayoutMetrics.margin, top, bw, bh, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    top += bh + LayoutMetrics.smallGap;
+  }
+}

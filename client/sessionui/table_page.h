@@ -70,6 +70,8 @@ class TTablePage : public TVELLPage {
 
  protected:
   void EvSize(uint32_t sizeType, const TSize& size) override;
+  // The Page, Row and Column buttons stacked in that order at the right edge, below the axis tree.
+  void StackAxisButtons(const TSize& size);
 
  private:
   void ReloadAvailable();
