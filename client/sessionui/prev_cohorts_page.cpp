@@ -42,10 +42,12 @@ TPrevCohortsPage::TPrevCohortsPage()
       profile_(this, kProfileId),
       ratesLabel_(this, kRatesLabelId),
       rates_(this, kRatesId),
+      cohortsLabel_(this, kCohortsLabelId),
       cohorts_(this, kCohortsId),
       remove_(this, kRemoveId),
       moveUp_(this, kMoveUpId),
       moveDown_(this, kMoveDownId),
+      availableLabel_(this, kAvailableLabelId),
       tree_(this, kTreeId),
       add_(this, kAddId),
       find_(this, kFindId) {}
@@ -311,15 +313,11 @@ void TPrevCohortsPage::EvSize(uint32_t sizeType, const TSize& size) {
   const int bh = LayoutMetrics.buttonHeight;
   const int v = LayoutMetrics.smallGap;
   const uint32_t flags = SWP_NOZORDER | SWP_NOACTIVATE;
-  const auto place = [this](int id) {
-    TRect rect = ChildWithId(id)->GetWindowRect();
-    TPoint corner{rect.left, rect.top};
-    ScreenToClient(corner);
-    return TRect(corner.x, corner.y, corner.x + rect.Width(), corner.y + rect.Height());
-  };
   // The method and rate rows keep their places; the cohort list and the tree share the rest.
-  const TRect label = place(kCohortsLabelId);
-  const int listTop = label.bottom + v;
+  const TRect label = cohortsLabel_.GetWindowRect();
+  TPoint labelBottom{label.left, label.bottom};
+  ScreenToClient(labelBottom);
+  const int listTop = labelBottom.y + v;
   const int right = size.cx - m - bw;
   const int rest = size.cy - listTop - m;
   const int listHeight = std::max(rest * 2 / 5, 3 * bh + 2 * v);
@@ -329,10 +327,9 @@ void TPrevCohortsPage::EvSize(uint32_t sizeType, const TSize& size) {
     button->SetWindowPos(nullptr, right, top, bw, bh, flags);
     top += bh + v;
   }
-  const TWindow& availableLabel = *ChildWithId(kAvailableLabelId);
   const int labelTop = listTop + listHeight + v;
-  const int labelHeight = availableLabel.GetWindowRect().Height();
-  ChildWithId(kAvailableLabelId)->SetWindowPos(nullptr, m, labelTop, right - v - m, labelHeight, flags);
+  const int labelHeight = availableLabel_.GetWindowRect().Height();
+  availableLabel_.SetWindowPos(nullptr, m, labelTop, right - v - m, labelHeight, flags);
   const int treeTop = labelTop + labelHeight;
   tree_.SetWindowPos(nullptr, m, treeTop, right - v - m, std::max(size.cy - m - treeTop, bh), flags);
   add_.SetWindowPos(nullptr, right, treeTop, bw, bh, flags);

@@ -83,10 +83,12 @@ class TPrevCohortsPage : public TVELLPage {
   TRadioButton profile_;
   TStatic ratesLabel_;
   TComboBox rates_;
+  TStatic cohortsLabel_;
   TListBox cohorts_;
   TButton remove_;
   TButton moveUp_;
   TButton moveDown_;
+  TStatic availableLabel_;
   TCategoryFldListBox tree_;
   TButton add_;
   TButton find_;

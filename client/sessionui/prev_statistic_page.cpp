@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -79,12 +80,18 @@ TPrevStatisticPage::TPrevStatisticPage()
       crude_(this, kCrudeId),
       ageAdjusted_(this, kAgeAdjustedId),
       counts_(this, kCountsId),
+      standardPopulationLabel_(this, kStandardPopulationLabelId),
       standardPopulation_(this, kStandardPopulationId),
+      ageVariableLabel_(this, kAgeVariableLabelId),
       ageVariable_(this, kAgeVariableId),
       errors_(this, kErrorsId),
+      confidenceLabel_(this, kConfidenceLabelId),
       confidence_(this, kConfidenceId, "Confidence Limits", false, true, false, 0),
+      percentLabel_(this, kPercentLabelId),
       displayTime_(this, kDisplayTimeId),
+      cutPointsLabel_(this, kCutPointsLabelId),
       units_(this, kUnitsId),
+      priorLabel_(this, kPriorLabelId),
       cutPoints_(this, kCutPointsId, "Cut-Points", false, false, true, 0),
       cumulative_(this, kCumulativeId),
       discrete_(this, kDiscreteId),
@@ -355,20 +362,22 @@ void TPrevStatisticPage::UpdateStatisticButtons() {
 
 void TPrevStatisticPage::UpdateControls() {
   const bool adjusted = ageAdjusted_.GetCheck() == BF_CHECKED;
-  for (const int id : {kStandardPopulationLabelId, kStandardPopulationId, kAgeVariableLabelId, kAgeVariableId}) {
-    ChildWithId(id)->EnableWindow(adjusted);
+  for (TWindow* control : std::initializer_list<TWindow*>{&standardPopulationLabel_, &standardPopulation_,
+                                                           &ageVariableLabel_, &ageVariable_}) {
+    control->EnableWindow(adjusted);
   }
   if (adjusted) {
     errors_.Uncheck();
   }
   errors_.EnableWindow(!adjusted);
   const bool errors = errors_.GetCheck() == BF_CHECKED;
-  for (const int id : {kConfidenceLabelId, kConfidenceId, kPercentLabelId}) {
-    ChildWithId(id)->EnableWindow(errors);
+  for (TWindow* control : std::initializer_list<TWindow*>{&confidenceLabel_, &confidence_, &percentLabel_}) {
+    control->EnableWindow(errors);
   }
   const bool display = displayTime_.GetCheck() == BF_CHECKED;
-  for (const int id : {kCutPointsLabelId, kUnitsId, kPriorLabelId, kCutPointsId, kCumulativeId, kDiscreteId}) {
-    ChildWithId(id)->EnableWindow(display);
+  for (TWindow* control : std::initializer_list<TWindow*>{&cutPointsLabel_, &units_, &priorLabel_, &cutPoints_,
+                                                           &cumulative_, &discrete_}) {
+    control->EnableWindow(display);
   }
   const TPrevSelectionPage* selection = SiblingPageAs<TPrevSelectionPage>(*this, TPrevDialog::kSelectionTab);
   const bool firstCancer = display && discrete_.GetCheck() == BF_CHECKED && selection != nullptr &&

@@ -101,12 +101,18 @@ class TPrevStatisticPage : public TVELLPage {
   TRadioButton crude_;
   TRadioButton ageAdjusted_;
   TRadioButton counts_;
+  TStatic standardPopulationLabel_;
   TComboBox standardPopulation_;
+  TStatic ageVariableLabel_;
   TComboBox ageVariable_;
   TCheckBox errors_;
+  TStatic confidenceLabel_;
   TObIntervalEdit confidence_;
+  TStatic percentLabel_;
   TCheckBox displayTime_;
+  TStatic cutPointsLabel_;
   TComboBox units_;
+  TStatic priorLabel_;
   TObIntervalEdit cutPoints_;
   TRadioButton cumulative_;
   TRadioButton discrete_;
