@@ -265,16 +265,18 @@ bool TPrevSelectionPage::VerifySelections() {
   }
 }
 
-bool TPrevSelectionPage::FieldPasses(int buttonId, const char* name) {
+bool TPrevSelectionPage::FieldPasses(int buttonId, const QmField& field) {
   TObDatabase& database = *GetDatabase();
-  const bool age = database.IsAgeVar(name, nullptr);
+  const char* name = JudgedName(field);
+  const char* own = field.GetName().GetCString();
+  const bool age = database.IsAgeVar(name, own);
   if (buttonId == kEditAgeId) {
     return age;
   }
   if (age || database.IsListedUnderKey(name, kHiddenKey, false)) {
     return false;
   }
-  const bool population = database.IsPopVar(name, nullptr);
+  const bool population = database.IsPopVar(name, own);
   return buttonId == kEditPopulationId ? population : !population;
 }
 
@@ -302,14 +304,15 @@ void TPrevSelectionPage::EditSelection(int buttonId) {
           CollectSelectionFields(used, *format, -1);
         }
         for (const QmString& name : used) {
+          // A field the database does not know passes no rule.
           const QmField* usedField = database.GetFieldByName(name.GetCString(), false, false);
-          if (!FieldPasses(buttonId, usedField != nullptr ? JudgedName(*usedField) : name.GetCString())) {
+          if (usedField == nullptr || !FieldPasses(buttonId, *usedField)) {
             passes = false;
             break;
           }
         }
       } else {
-        passes = FieldPasses(buttonId, JudgedName(field));
+        passes = FieldPasses(buttonId, field);
       }
       if (!passes) {
         field.SetHidden(true);

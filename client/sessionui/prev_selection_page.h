@@ -14,6 +14,8 @@
 #include "platform/ui/combo_box.h"
 #include "platform/ui/static_control.h"
 
+class QmField;
+
 class TPrevSelectionPage : public TVELLPage {
  public:
   static constexpr int kAgeCaptionId = 100;
@@ -79,8 +81,8 @@ class TPrevSelectionPage : public TVELLPage {
   void ShowStandardSelections();
   // The statement of an Edit... or Clear button.
   TObSubset& SubsetOf(int buttonId);
-  // Whether a field (by its test name) may be used in the statement of the Edit... button.
-  bool FieldPasses(int buttonId, const char* name);
+  // Whether a field (judged by its mapped name, else its own) may be used in the statement of the Edit... button.
+  bool FieldPasses(int buttonId, const QmField& field);
   void EditSelection(int buttonId);
   void ClearSelection(int buttonId);
 
