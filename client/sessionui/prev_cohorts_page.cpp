@@ -78,7 +78,8 @@ bool TPrevCohortsPage::LoadFromSession() {
       cohorts_.AddString(variable->GetName());
     }
   }
-  DatabaseChanged();
+  // The load chooses the table itself (below): one alert at most.
+  Refresh(false);
   if (rates_.GetCount() == 0) {
     session.SetParameter(kMethodParameter, 0);
   } else {
@@ -115,6 +116,10 @@ bool TPrevCohortsPage::SaveToSession() {
 }
 
 void TPrevCohortsPage::DatabaseChanged() {
+  Refresh(true);
+}
+
+void TPrevCohortsPage::Refresh(bool selectTable) {
   VerifyCohortVariables(true);
   RefreshAvailableVariables();
   TObDatabase& database = *GetDatabase();
@@ -129,7 +134,9 @@ void TPrevCohortsPage::DatabaseChanged() {
   if (QuietStore) {
     FillExpectedRateList(rates_, kRateTableParameter);
     if (rates_.GetCount() > 0) {
-      SelectExpectedRateTable(0);
+      if (selectTable) {
+        SelectExpectedRateTable(0);
+      }
     } else if (profile_.GetCheck() == BF_CHECKED) {
       profile_.Uncheck();
       observed_.Check();

@@ -66,6 +66,8 @@ class TPrevCohortsPage : public TVELLPage {
   // The table of the ID (0: the database's default) selected, or with an alert the first.
   void SelectExpectedRateTable(int32_t id);
   void RefreshAvailableVariables();
+  // What a change of database does; selectTable: the database's default expected rate table is chosen.
+  void Refresh(bool selectTable);
   // Removes, and with report tells about, the listed variables the database does not offer; true when none was.
   bool VerifyCohortVariables(bool report);
 

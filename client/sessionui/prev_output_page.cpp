@@ -54,9 +54,9 @@ const TResponseTable& TPrevOutputPage::Table() {
   using P = TPrevOutputPage;
   static const TResponseTableFor<P> table(
       TVELLPage::Table(),
-      {Notify(kTitleId, EN_CHANGE, &P::SetModified), Notify(kMinCasesId, EN_CHANGE, &P::SetModified),
-       Notify(kMinPopulationId, EN_CHANGE, &P::SetModified), Notify(kMinFirstId, EN_CHANGE, &P::SetModified),
-       Notify(kMinLastId, EN_CHANGE, &P::SetModified), Command(kSummaryId, &P::SetModified),
+      {Notify(kTitleId, EN_CHANGE, &P::CmTextChanged), Notify(kMinCasesId, EN_CHANGE, &P::CmTextChanged),
+       Notify(kMinPopulationId, EN_CHANGE, &P::CmTextChanged), Notify(kMinFirstId, EN_CHANGE, &P::CmTextChanged),
+       Notify(kMinLastId, EN_CHANGE, &P::CmTextChanged), Command(kSummaryId, &P::SetModified),
        Command(kDetailedId, &P::SetModified), Notify(kDecimalPlacesId, CBN_SELCHANGE, &P::SetModified),
        Command(kHideFewCasesId, &P::CmMinimumChecked), Command(kHidePopulationId, &P::CmMinimumChecked),
        Command(kFlagFirstId, &P::CmMinimumChecked), Command(kFlagLastId, &P::CmMinimumChecked),
@@ -65,6 +65,7 @@ const TResponseTable& TPrevOutputPage::Table() {
 }
 
 bool TPrevOutputPage::LoadFromSession() {
+  loading_ = true;
   LoadTitles(title_);
   const TSession& session = *GetSession();
   summary_.SetCheck(session.IntParameter(kSummaryParameter) != 0 ? BF_CHECKED : BF_UNCHECKED);
@@ -78,6 +79,7 @@ bool TPrevOutputPage::LoadFromSession() {
   if (minPopulation_.GetText() == "0" && hidePopulation_.GetCheck() != BF_CHECKED) {
     minPopulation_.SetText(std::to_string(kDefaultMinPopulation));
   }
+  loading_ = false;
   UpdateMinimumEdits();
   ClearModified();
   return true;
@@ -152,4 +154,10 @@ void TPrevOutputPage::EvSize(uint32_t sizeType, const TSize& size) {
   // The height stays the template's (88 dialog units); the width follows the page.
   title_.SetWindowPos(nullptr, corner.x, corner.y, std::max(size.cx - 2 * corner.x, 0), rect.Height(),
                       SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TPrevOutputPage::CmTextChanged() {
+  if (!loading_) {
+    SetModified();
+  }
 }

@@ -53,6 +53,8 @@ class TPrevOutputPage : public TVELLPage {
 
  private:
   void CmMinimumChecked();
+  // A text edited by the user (not one the page sets while it loads).
+  void CmTextChanged();
   void CmSetDefault();
 
   TNoEscapeEdit title_;
@@ -67,4 +69,6 @@ class TPrevOutputPage : public TVELLPage {
   TNumberEdit minFirst_;
   TCheckBox flagLast_;
   TNumberEdit minLast_;
+  // While the page loads, the texts it sets are no change of the user's: the session is not marked edited.
+  bool loading_ = false;
 };

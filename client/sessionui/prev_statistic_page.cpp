@@ -107,7 +107,7 @@ const TResponseTable& TPrevStatisticPage::Table() {
       TVELLPage::Table(),
       {Notify(kMonthId, CBN_SELCHANGE, &P::SetModified), Notify(kStandardPopulationId, CBN_SELCHANGE, &P::SetModified),
        Notify(kAgeVariableId, CBN_SELCHANGE, &P::SetModified), Notify(kUnitsId, CBN_SELCHANGE, &P::SetModified),
-       Notify(kConfidenceId, EN_CHANGE, &P::SetModified), Notify(kCutPointsId, EN_CHANGE, &P::SetModified),
+       Notify(kConfidenceId, EN_CHANGE, &P::CmTextChanged), Notify(kCutPointsId, EN_CHANGE, &P::CmTextChanged),
        Notify(kYearId, CBN_SELCHANGE, &P::CmPrevalenceYearChanged), Command(kCrudeId, &P::CmOptionChanged),
        Command(kAgeAdjustedId, &P::CmOptionChanged), Command(kCountsId, &P::CmOptionChanged),
        Command(kErrorsId, &P::CmOptionChanged), Command(kDisplayTimeId, &P::CmOptionChanged),
@@ -126,6 +126,7 @@ bool TPrevStatisticPage::EvInitDialog(HWND focus) {
 
 bool TPrevStatisticPage::LoadFromSession() {
   TSession& session = *GetSession();
+  loading_ = true;
   duration_.SetText(Text(session.IntParameter(kDurationParameter)));
   month_.ClearList();
   month_.AddStrings({"January 1", "July 1"});
@@ -142,6 +143,7 @@ bool TPrevStatisticPage::LoadFromSession() {
   char text[64];
   std::snprintf(text, sizeof text, "%g", confidence);
   confidence_.SetText(confidence == 0 ? "95" : text);
+  loading_ = false;
   ClearModified();
   FillPrevalenceYears();
   if (const int32_t year = session.IntParameter(kYearParameter); year != 0) {
@@ -548,5 +550,11 @@ void TPrevStatisticPage::EvCtlColor(int controlId, uint32_t controlType, TCtlCol
     ColorLinkLabel(color);
   } else {
     TVELLPage::EvCtlColor(controlId, controlType, color);
+  }
+}
+
+void TPrevStatisticPage::CmTextChanged() {
+  if (!loading_) {
+    SetModified();
   }
 }

@@ -91,6 +91,8 @@ class TPrevStatisticPage : public TVELLPage {
 
   void CmPrevalenceYearChanged();
   void CmOptionChanged();
+  // A text edited by the user (not one the page sets while it loads).
+  void CmTextChanged();
   bool EvDurationDeltaPos(TNmUpDown& step);
 
   TStatic dateLabel_;
@@ -119,4 +121,6 @@ class TPrevStatisticPage : public TVELLPage {
   TRadioButton overAllIntervals_;
   TRadioButton perInterval_;
   TURLStatic displayLink_;
+  // While the page loads, the texts it sets are no change of the user's: the session is not marked edited.
+  bool loading_ = false;
 };
