@@ -1,6 +1,7 @@
 #include "client/sessionui/kind_session_windows.h"
 
 #include <utility>
+#include <vector>
 
 #include "client/sessionui/case_list_dialog.h"
 #include "client/sessionui/freq_dialog.h"
@@ -171,31 +172,37 @@ void TMDICaseSession::CmDictionary() {
   dialog.ShowDictionary(nullptr);
 }
 
+void RegisterKindSessionMenu(const char* menu, std::vector<TMenuItemTemplate> sessionItems) {
+  std::vector<TMenuItemTemplate> session = {{"&Execute", kExecute}, {"Execute &Offline", kExecuteOffline}};
+  session.insert(session.end(), sessionItems.begin(), sessionItems.end());
+  RegisterMenuTemplate({menu,
+                        {{"&Edit",
+                          0,
+                          {{"&Undo\tCtrl+Z", kUndo},
+                           {},
+                           {"Cu&t\tCtrl+X", kCut},
+                           {"&Copy\tCtrl+C", kCopy},
+                           {"&Paste\tCtrl+V", kPaste},
+                           {},
+                           {"Mo&ve Up\tCtrl+Up", kMoveUp},
+                           {"Mov&e Down\tCtrl+Down", kMoveDown},
+                           {"&Remove\tDel", kRemove}}},
+                         {"&Session", 0, std::move(session)},
+                         {"&Window",
+                          0,
+                          {{"&Tile", CM_TILECHILDREN},
+                           {"&Cascade", CM_CASCADECHILDREN},
+                           {"Arrange &Icons", CM_ARRANGEICONS},
+                           {},
+                           {"C&lose All", CM_CLOSEALL},
+                           {"&Minimize All", CM_MINIMIZEALL}}}}});
+}
+
 void RegisterSessionMenus() {
   for (const auto& [menu, entry] :
        {std::pair{"RateSessionMenu", TMenuItemTemplate{"MP-SIR &Rates", kMpSirRatesCommand}},
         std::pair{"FreqSessionMenu", TMenuItemTemplate{"&Person Selection", kPersonSelectionCommand}},
         std::pair{"CaseSessionMenu", TMenuItemTemplate{"&Person Selection", kPersonSelectionCommand}}}) {
-    RegisterMenuTemplate({menu,
-                          {{"&Edit",
-                            0,
-                            {{"&Undo\tCtrl+Z", kUndo},
-                             {},
-                             {"Cu&t\tCtrl+X", kCut},
-                             {"&Copy\tCtrl+C", kCopy},
-                             {"&Paste\tCtrl+V", kPaste},
-                             {},
-                             {"Mo&ve Up\tCtrl+Up", kMoveUp},
-                             {"Mov&e Down\tCtrl+Down", kMoveDown},
-                             {"&Remove\tDel", kRemove}}},
-                           {"&Session", 0, {{"&Execute", kExecute}, {"Execute &Offline", kExecuteOffline}, {}, entry}},
-                           {"&Window",
-                            0,
-                            {{"&Tile", CM_TILECHILDREN},
-                             {"&Cascade", CM_CASCADECHILDREN},
-                             {"Arrange &Icons", CM_ARRANGEICONS},
-                             {},
-                             {"C&lose All", CM_CLOSEALL},
-                             {"&Minimize All", CM_MINIMIZEALL}}}}});
+    RegisterKindSessionMenu(menu, {{}, entry});
   }
 }

@@ -1,6 +1,6 @@
-// The session windows behind the shell: MakeSessionWindow makes the rate, frequency and case-listing windows on the
-// program's catalogue; the other kinds' session windows, the result windows and everything else stay those
-// installed before.
+// The session windows behind the shell: MakeSessionWindow makes the rate, frequency, case-listing and prevalence
+// windows on the program's catalogue; the other kinds' session windows, the result windows and everything else stay
+// those installed before.
 #pragma once
 
 #include <cstdint>
