@@ -2,6 +2,7 @@
 // pages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +14,10 @@
 #include "client/sessionui/prev_statistic_page.h"
 #include "client/sessionui/prev_table_page.h"
 #include "client/sessionui/property_tab.h"
+#include "client/shell/help_topics.h"
+#include "client/shell/url_static.h"
 #include "engine/session/session.h"
+#include "platform/ui/help_window.h"
 #include "tests/client/sessionui/prev_fixture.h"
 
 namespace session_test {
@@ -66,6 +70,43 @@ TEST_F(PrevDialogTest, ANewSessionStoresFromEveryPage) {
   // The last year of the follow-up that the database covers.
   EXPECT_EQ(session.GetParameter(22), 2023);
   EXPECT_EQ(session.GetParameter(41), session.GetParameter(47) * 12 + 1);
+}
+
+TEST_F(PrevDialogTest, EachPageAndEachLinkOpensAHelpTopicThatExists) {
+  TPrevDialog& dialog = PrevWindow(nullptr).Prev();
+  const std::vector<std::string> topics = {"Data_Tab",
+                                           "LD_Prevalence_Selection_Tab",
+                                           "LD_Prevalence_Statistic_Tab",
+                                           "LD_Prevalence_Table_Tab",
+                                           "LD_Prevalence_Survival_Cohorts_Tab",
+                                           "LD_Prevalence_Output_Tab"};
+  const auto page = [](const std::string& topic) { return std::string(ORBALUX_SOURCE_DIR) + "/help/" + topic + ".htm"; };
+  for (int tab = 0; tab < 6; ++tab) {
+    dialog.SelectPage(tab);
+    static_cast<TVELLPage*>(dialog.GetPage(tab))->ShowHelp();
+    ASSERT_NE(GetHelpWindow(), nullptr);
+    EXPECT_EQ(GetHelpWindow()->GetPage(), page(topics[static_cast<size_t>(tab)]));
+    EXPECT_TRUE(std::filesystem::exists(page(topics[static_cast<size_t>(tab)])));
+  }
+  const std::vector<std::pair<TWindow*, std::string>> links = {
+      {dialog.GetSelectionPage()->ChildWithId(TPrevSelectionPage::kMultiplePrimaryLinkId),
+       "Multiple_Primary_Selections_for_Limited-Duration_Prevalence_Sessions"},
+      {dialog.GetStatisticPage()->ChildWithId(TPrevStatisticPage::kDisplayLinkId),
+       "Display_By_Time_Prior_to_Prevalence_Date"},
+      {dialog.GetCohortsPage()->ChildWithId(TPrevCohortsPage::kMethodLinkId), "LD_Prevalence_Survival_Cohorts_Tab"}};
+  for (const auto& [window, topic] : links) {
+    const auto* link = dynamic_cast<TURLStatic*>(window);
+    ASSERT_NE(link, nullptr) << topic;
+    EXPECT_TRUE(link->IsHelpTopic());
+    EXPECT_EQ(link->GetLink(), topic);
+    EXPECT_TRUE(std::filesystem::exists(page(topic))) << topic;
+  }
+  // The topics the pre-run checks' warnings link to.
+  for (const char* topic : {"Using_Age_at_Diagnosis_in_Selection_and_Table_Tabs",
+                            "Considerations_for_Survival_Cohort_Definitions",
+                            "Using_All_Tumors_Matching_Selection_Criteria"}) {
+    EXPECT_TRUE(std::filesystem::exists(page(topic))) << topic;
+  }
 }
 
 }  // namespace
