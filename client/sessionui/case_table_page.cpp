@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "client/dictionary/find_var_dialog.h"
 #include "client/sessionui/vell_dialog.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
@@ -286,14 +285,7 @@ void TCaseTablePage::CmMoveDown() {
 }
 
 void TCaseTablePage::CmFind() {
-  TFindVarDialog find(this, *GetDatabase());
-  if (find.Execute() != IDOK) {
-    return;
-  }
-  TFieldSelection selection;
-  selection.name = find.GetFieldName().GetCString();
-  selection.category = find.GetCategoryNumber();
-  tree_.SelectField(&selection);
+  FindVariableIn(tree_);
 }
 
 int TCaseTablePage::EvVKeyToItem(uint32_t key, int listBoxId, int caretIndex) {

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "client/dictionary/find_var_dialog.h"
 #include "client/sessionui/page_access.h"
 #include "client/sessionui/prev_dialog.h"
 #include "client/sessionui/prev_table_page.h"
@@ -259,14 +258,7 @@ void TPrevCohortsPage::CmMoveDown() {
 }
 
 void TPrevCohortsPage::CmFind() {
-  TFindVarDialog find(this, *GetDatabase());
-  if (find.Execute() != IDOK) {
-    return;
-  }
-  TFieldSelection selection;
-  selection.name = find.GetFieldName().GetCString();
-  selection.category = find.GetCategoryNumber();
-  tree_.SelectField(&selection);
+  FindVariableIn(tree_);
 }
 
 void TPrevCohortsPage::CmMethodChanged() {
@@ -300,14 +292,6 @@ int TPrevCohortsPage::EvVKeyToItem(uint32_t key, int listBoxId, int caretIndex) 
   }
   UpdateButtons();
   return kKeyHandled;
-}
-
-void TPrevCohortsPage::EvCtlColor(int controlId, uint32_t controlType, TCtlColor& color) {
-  if (controlType == CTLCOLOR_STATIC && controlId == kMethodLinkId) {
-    ColorLinkLabel(color);
-  } else {
-    TVELLPage::EvCtlColor(controlId, controlType, color);
-  }
 }
 
 void TPrevCohortsPage::EvSize(uint32_t sizeType, const TSize& size) {

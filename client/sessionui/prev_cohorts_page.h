@@ -59,7 +59,6 @@ class TPrevCohortsPage : public TVELLPage {
  protected:
   bool EvInitDialog(HWND focus) override;
   void EvSize(uint32_t sizeType, const TSize& size) override;
-  void EvCtlColor(int controlId, uint32_t controlType, TCtlColor& color) override;
   int EvVKeyToItem(uint32_t key, int listBoxId, int caretIndex) override;
 
  private:

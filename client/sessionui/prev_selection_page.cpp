@@ -246,23 +246,7 @@ void TPrevSelectionPage::UpdateClearButtons() {
 }
 
 bool TPrevSelectionPage::VerifySelections() {
-  try {
-    TVarCounter counter;
-    bool valid = true;
-    for (const auto& [subset, context] :
-         {std::pair{&age_, "Age Selection"}, std::pair{&population_, "Pop/Case Selection"},
-          std::pair{&case_, "Case Selection"}}) {
-      counter.SetContext(context);
-      valid = subset->Verify(GetDatabase(), GetSession(), &counter, true) && valid;
-    }
-    if (counter.GetNumVariables() > 0) {
-      counter.ReportRejected(GetParent(), counter.GetNumRejected() > 0 ? "Invalid Selection" : "Selection", 7, false);
-    }
-    return valid;
-  } catch (const QmException& exception) {
-    ShowExceptionDialog(this, exception);
-    return false;
-  }
+  return VerifySubsets({{&age_, "Age Selection"}, {&population_, "Pop/Case Selection"}, {&case_, "Case Selection"}});
 }
 
 bool TPrevSelectionPage::FieldPasses(int buttonId, const QmField& field) {
@@ -360,14 +344,6 @@ void TPrevSelectionPage::CmMultiplePrimaryChanged() {
     if (TPrevStatisticPage* statistic = dialog->GetStatisticPage(); statistic != nullptr && statistic->IsWindow()) {
       statistic->UpdateControls();
     }
-  }
-}
-
-void TPrevSelectionPage::EvCtlColor(int controlId, uint32_t controlType, TCtlColor& color) {
-  if (controlType == CTLCOLOR_STATIC && controlId == kMultiplePrimaryLinkId) {
-    ColorLinkLabel(color);
-  } else {
-    TVELLPage::EvCtlColor(controlId, controlType, color);
   }
 }
 

@@ -69,7 +69,6 @@ class TPrevSelectionPage : public TVELLPage {
 
  protected:
   void EvSize(uint32_t sizeType, const TSize& size) override;
-  void EvCtlColor(int controlId, uint32_t controlType, TCtlColor& color) override;
 
  private:
   // The options the database offers, the given one selected (or, with an alert, the first).

@@ -545,14 +545,6 @@ bool TPrevStatisticPage::VerifyPrevalenceDate() {
   return ok;
 }
 
-void TPrevStatisticPage::EvCtlColor(int controlId, uint32_t controlType, TCtlColor& color) {
-  if (controlType == CTLCOLOR_STATIC && controlId == kDisplayLinkId) {
-    ColorLinkLabel(color);
-  } else {
-    TVELLPage::EvCtlColor(controlId, controlType, color);
-  }
-}
-
 void TPrevStatisticPage::CmTextChanged() {
   if (!loading_) {
     SetModified();

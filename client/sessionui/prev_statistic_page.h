@@ -76,7 +76,6 @@ class TPrevStatisticPage : public TVELLPage {
 
  protected:
   bool EvInitDialog(HWND focus) override;
-  void EvCtlColor(int controlId, uint32_t controlType, TCtlColor& color) override;
 
  private:
   // The years the database's end-date year variable covers; the shown year kept, else the last.

@@ -288,23 +288,7 @@ void TRateSelectionPage::SetSearchCaptions() {
 }
 
 bool TRateSelectionPage::VerifySelections() {
-  try {
-    TVarCounter counter;
-    bool valid = true;
-    for (const auto& [subset, context] :
-         {std::pair{&age_, "Age Selection"}, std::pair{&population_, "Pop/Case Selection"},
-          std::pair{&case_, "Case Selection"}}) {
-      counter.SetContext(context);
-      valid = subset->Verify(GetDatabase(), GetSession(), &counter, true) && valid;
-    }
-    if (counter.GetNumVariables() > 0) {
-      counter.ReportRejected(GetParent(), counter.GetNumRejected() > 0 ? "Invalid Selection" : "Selection", 7, false);
-    }
-    return valid;
-  } catch (const QmException& exception) {
-    ShowExceptionDialog(this, exception);
-    return false;
-  }
+  return VerifySubsets({{&age_, "Age Selection"}, {&population_, "Pop/Case Selection"}, {&case_, "Case Selection"}});
 }
 
 bool TRateSelectionPage::FieldPasses(int buttonId, const char* name) {

@@ -1,6 +1,8 @@
-// A page's store of one selection statement into the session, with the variables the statement uses.
+// A page's store of one selection statement into the session, with the variables the statement uses, and the check
+// of a page's statements against the database.
 #include "client/dictionary/ob_subset.h"
 #include "client/sessionui/vell_page.h"
+#include "client/shell/exception_dialog.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
@@ -40,3 +42,21 @@ bool TVELLPage::SaveSubset(TObSubset& subset, TVarCounter& counter) try {
   return ok;
 }
 QM_TRAIL("SaveSubset()", "TSelectionPage")
+
+bool TVELLPage::VerifySubsets(std::initializer_list<std::pair<TObSubset*, const char*>> subsets) {
+  try {
+    TVarCounter counter;
+    bool valid = true;
+    for (const auto& [subset, context] : subsets) {
+      counter.SetContext(context);
+      valid = subset->Verify(GetDatabase(), GetSession(), &counter, true) && valid;
+    }
+    if (counter.GetNumVariables() > 0) {
+      counter.ReportRejected(GetParent(), counter.GetNumRejected() > 0 ? "Invalid Selection" : "Selection", 7, false);
+    }
+    return valid;
+  } catch (const QmException& exception) {
+    ShowExceptionDialog(this, exception);
+    return false;
+  }
+}
