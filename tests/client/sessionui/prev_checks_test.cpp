@@ -29,7 +29,6 @@ constexpr uint32_t kReportQuestion = MB_YESNO | MB_ICONQUESTION;
 constexpr const char* kAge = "Age at Diagnosis";
 constexpr const char* kSite = "Primary Site";
 constexpr const char* kSex = "Sex";
-constexpr const char* kUncoveredHead = "WARNING!\n\nThe following variable:\n\n";
 
 class PrevChecksTest : public PrevFixture {
  protected:
