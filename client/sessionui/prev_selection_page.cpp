@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <string>
 #include <tuple>
 
@@ -15,13 +14,10 @@
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/hidden_fields_scope.h"
 #include "engine/catalog/ob_database.h"
-#include "engine/catalog/selection_fields.h"
 #include "engine/catalog/var_counter.h"
-#include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
-#include "library/formats/qm_format.h"
 #include "library/search/qm_search_statement.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/string_table.h"
@@ -275,33 +271,10 @@ void TPrevSelectionPage::EditSelection(int buttonId) {
     }
     // The editor may raise: the hidden marks go back on every path.
     const THiddenFieldsScope keep(database, "", 0);
-    for (uint16_t n = 0; n < database.GetNumVariables(); ++n) {
-      QmField& field = database.GetFieldByNumber(n);
-      if ((field.GetFlags(false) & kFieldHidden) != 0) {
-        continue;
-      }
-      bool passes = true;
-      if ((field.GetFlags(false) & kFieldMerged) != 0 && buttonId != kEditAgeId) {
-        const std::shared_ptr<QmFormat> format = database.GetFormat(field.GetName().GetCString());
-        QmVector<QmString> used;
-        if (format != nullptr) {
-          CollectSelectionFields(used, *format, -1);
-        }
-        for (const QmString& name : used) {
-          // A field the database does not know passes no rule.
-          const QmField* usedField = database.GetFieldByName(name.GetCString(), false, false);
-          if (usedField == nullptr || !FieldPasses(buttonId, *usedField)) {
-            passes = false;
-            break;
-          }
-        }
-      } else {
-        passes = FieldPasses(buttonId, field);
-      }
-      if (!passes) {
-        field.SetHidden(true);
-      }
-    }
+    // A field the database does not know passes no rule.
+    HideFieldsFailing([this, buttonId](const QmField* field, const char*) {
+      return field != nullptr && FieldPasses(buttonId, *field);
+    }, buttonId != kEditAgeId);
     if (SubsetOf(buttonId).Edit()) {
       SetModified();
       UpdateClearButtons();

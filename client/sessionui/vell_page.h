@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -111,6 +112,13 @@ class TVELLPage : public TPropertyPageImp {
   // Verifies the statements, each with its context text, in one variable list, and shows the rejected-variables
   // dialog when the list holds any variable; true when all verify (a library exception is shown).
   bool VerifySubsets(std::initializer_list<std::pair<TObSubset*, const char*>> subsets);
+  // Hides, for a statement editor, every field not hidden now that passes refuses. A field defined by selection
+  // statements over other fields (0x80) is judged, when mergedByUsedFields, by the fields its statements use, in
+  // order until the first that fails (one without used fields passes); passes gets the used field (null when the
+  // database does not know the name) and its name. Any other field is judged by itself and its mapped name, else
+  // its own. The caller puts the marks back (THiddenFieldsScope).
+  void HideFieldsFailing(const std::function<bool(const QmField* field, const char* name)>& passes,
+                         bool mergedByUsedFields);
   // Verifies one selection statement (reporting rejected variables unless storing quietly), stores its two texts
   // into the session and brings in the user and merged variables it uses (vell_page_subset.cpp); false when the
   // statement is not valid for the database.

@@ -4,7 +4,9 @@
 #include "client/sessionui/vell_page.h"
 #include "client/shell/exception_dialog.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/selection_fields.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
@@ -58,5 +60,39 @@ bool TVELLPage::VerifySubsets(std::initializer_list<std::pair<TObSubset*, const 
   } catch (const QmException& exception) {
     ShowExceptionDialog(this, exception);
     return false;
+  }
+}
+
+void TVELLPage::HideFieldsFailing(const std::function<bool(const QmField* field, const char* name)>& passes,
+                                  bool mergedByUsedFields) {
+  TObDatabase& database = *GetDatabase();
+  const auto judged = [](const QmField& field) {
+    return field.GetIsMapped() ? field.GetMappedFieldName().GetCString() : field.GetName().GetCString();
+  };
+  for (uint16_t n = 0; n < database.GetNumVariables(); ++n) {
+    QmField& field = database.GetFieldByNumber(n);
+    if ((field.GetFlags(false) & kFieldHidden) != 0) {
+      continue;
+    }
+    bool passed = true;
+    if (mergedByUsedFields && (field.GetFlags(false) & kFieldMerged) != 0) {
+      const std::shared_ptr<QmFormat> format = database.GetFormat(field.GetName().GetCString());
+      QmVector<QmString> used;
+      if (format != nullptr) {
+        CollectSelectionFields(used, *format, -1);
+      }
+      for (const QmString& name : used) {
+        const QmField* usedField = database.GetFieldByName(name.GetCString(), false, false);
+        if (!passes(usedField, usedField != nullptr ? judged(*usedField) : name.GetCString())) {
+          passed = false;
+          break;
+        }
+      }
+    } else {
+      passed = passes(&field, judged(field));
+    }
+    if (!passed) {
+      field.SetHidden(true);
+    }
   }
 }
