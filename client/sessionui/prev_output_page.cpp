@@ -1,6 +1,5 @@
 #include "client/sessionui/prev_output_page.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -37,6 +36,7 @@ constexpr TMinimum kMinimums[] = {{TPrevOutputPage::kHideFewCasesId, 35, TPrevOu
 
 TPrevOutputPage::TPrevOutputPage()
     : TVELLPage("PrevOutputBox"),
+      titleLabel_(this, kTitleLabelId),
       title_(this, kTitleId),
       summary_(this, kSummaryId),
       detailed_(this, kDetailedId),
@@ -148,12 +148,12 @@ void TPrevOutputPage::EvSize(uint32_t sizeType, const TSize& size) {
   if (!title_.IsWindow()) {
     return;
   }
-  const TRect rect = title_.GetWindowRect();
-  TPoint corner{rect.left, rect.top};
-  ScreenToClient(corner);
-  // The height stays the template's (88 dialog units); the width follows the page.
-  title_.SetWindowPos(nullptr, corner.x, corner.y, std::max(size.cx - 2 * corner.x, 0), rect.Height(),
-                      SWP_NOZORDER | SWP_NOACTIVATE);
+  PlaceTitleEdit(title_, titleLabel_, size);
+  // The rows keep their places from the template, moved as one below the title edit.
+  MoveRowsBelow(title_, kTablesGroupId,
+                {kTablesGroupId, kSummaryId, kDetailedId, kDecimalLabelId, kDecimalPlacesId, kSetDefaultId,
+                 kHideFewCasesId, kMinCasesId, kCasesLabelId, kHidePopulationId, kMinPopulationId, kFlagFirstId,
+                 kMinFirstId, kFirstLabelId, kFlagLastId, kMinLastId, kLastLabelId});
 }
 
 void TPrevOutputPage::CmTextChanged() {

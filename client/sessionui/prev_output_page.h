@@ -9,6 +9,7 @@
 #include "client/shell/small_edits.h"
 #include "platform/ui/button.h"
 #include "platform/ui/combo_box.h"
+#include "platform/ui/static_control.h"
 
 class TPrevOutputPage : public TVELLPage {
  public:
@@ -57,6 +58,7 @@ class TPrevOutputPage : public TVELLPage {
   void CmTextChanged();
   void CmSetDefault();
 
+  TStatic titleLabel_;
   TNoEscapeEdit title_;
   TCheckBox summary_;
   TCheckBox detailed_;

@@ -70,5 +70,5 @@ void TPrevTablePage::ShowHelp() {
 
 void TPrevTablePage::EvSize(uint32_t sizeType, const TSize& size) {
   TTablePage::EvSize(sizeType, size);
-  StackAxisButtons(size);
+  PlaceAxisButtonsBelowAxes(size);
 }

@@ -66,5 +66,5 @@ void TRateTablePage::ShowHelp() {
 
 void TRateTablePage::EvSize(uint32_t sizeType, const TSize& size) {
   TTablePage::EvSize(sizeType, size);
-  StackAxisButtons(size);
+  PlaceAxisButtonsBelowAxes(size);
 }

@@ -413,21 +413,40 @@ void TTablePage::LayoutControls(uint32_t /*sizeType*/, const TSize& size) {
   find_.SetWindowPos(nullptr, right, ch - bh - m, bw, bh, flags);
 }
 
-void TTablePage::StackAxisButtons(const TSize& size) {
-  TWindow* axes = ChildWithId(kAxesId);
-  if (axes == nullptr || !axes->IsWindow()) {
+void TTablePage::PlaceAxisButtonsBelowAxes(const TSize& size) {
+  if (!axes_.IsWindow()) {
     return;
   }
-  TRect tree = axes->GetWindowRect();
+  const TRect tree = axes_.GetWindowRect();
   TPoint bottom{tree.left, tree.bottom};
   ScreenToClient(bottom);
   const int bw = LayoutMetrics.buttonWidth;
   const int bh = LayoutMetrics.buttonHeight;
   int top = bottom.y + LayoutMetrics.smallGap;
-  for (const int id : {kPageId, kRowId, kColumnId}) {
-    if (TWindow* button = ChildWithId(id)) {
-      button->SetWindowPos(nullptr, size.cx - bw - LayoutMetrics.margin, top, bw, bh, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+  for (TButton* button : {&page_, &row_, &column_}) {
+    button->SetWindowPos(nullptr, size.cx - bw - LayoutMetrics.margin, top, bw, bh, SWP_NOZORDER | SWP_NOACTIVATE);
     top += bh + LayoutMetrics.smallGap;
   }
+}
+
+void TTablePage::RemoveListingOnlyVariables() try {
+  TObDatabase& database = *GetDatabase();
+  TVarCounter counter;
+  for (const TAxis& axis : kAxes) {
+    for (int index = axes_.GetCount(axis.name) - 1; index >= 0; --index) {
+      const std::string name = axes_.GetVariable(axis.name, index);
+      const QmField* field = database.GetFieldByName(name.c_str(), false, false);
+      if (field != nullptr && field->GetType() == 'N') {
+        counter.AddVariableInfo(name.c_str(), nullptr, axis.name, nullptr, nullptr, false);
+        axes_.DeleteVariable(axis.name, index);
+      }
+    }
+  }
+  if (counter.GetNumVariables() > 0) {
+    counter.Heading() = "<F> <v>:";
+    counter.Trailer() = "can be used for Case Listings, but will be removed from the table\nwhen producing statistics.";
+    counter.ReportRejected(this, "Case Listing Variables", 0, false);
+  }
+} catch (const QmException& exception) {
+  ShowExceptionDialog(this, exception);
 }

@@ -26,7 +26,11 @@ class TSessionVar;
 class TRateDialog;
 class TRateOutputPage;
 class TRateStatisticPage;
+class TSrvParamtersPage;
+class TSrvSelectionPage;
+class TSrvStatisticPage;
 class TStatisticPage;
+class TSurvivalDialog;
 class TVarCounter;
 class TVELLDialog;
 
@@ -52,7 +56,7 @@ class TVELLPage : public TPropertyPageImp {
   virtual bool LoadFromSession() = 0;
   virtual bool IsValid(bool /*show*/) { return true; }
   // Whether the survival dialog that holds the page is to produce a case listing; no other dialog does.
-  virtual bool IsSurvivalCaseListing() const { return false; }
+  virtual bool IsSurvivalCaseListing() const;
   // The one selected item of a multiple-selection list of field names, looked up among the database's fields;
   // false (category -1) with none, several or an unknown one.
   virtual bool GetListVariable(TListBox& list, TFieldSelection& selection);
@@ -71,6 +75,11 @@ class TVELLPage : public TPropertyPageImp {
   TRateOutputPage* GetRateOutputPage() const;
   // The rate dialog's MP-SIR rates mode; false in another kind of dialog.
   bool IsRateForSIR() const;
+  // The page's dialog as a survival dialog, and its pages 1, 2 and 4; null in another kind of dialog.
+  TSurvivalDialog* GetSurvivalDialog() const;
+  TSrvStatisticPage* GetSrvStatisticPage() const;
+  TSrvSelectionPage* GetSrvSelectionPage() const;
+  TSrvParamtersPage* GetSrvParametersPage() const;
 
   // Look-ups of the database: a standard variable of kind (HasSpecialVar, trends for statistic 0), a field's
   // original name, the age and population classification.
@@ -171,6 +180,11 @@ class TVELLPage : public TPropertyPageImp {
   void FindVariableIn(TCategoryFldListBox& tree);
   // Places the page's control at (left, top), keeping its size.
   void MoveControl(int controlId, int left, int top);
+  // The title edit of an Output page below its label, across the page's width, 88 units high.
+  void PlaceTitleEdit(TWindow& title, const TWindow& label, const TSize& size);
+  // Moves the controls as one, keeping their places from the template, so that the control topId tops them just
+  // below the control above.
+  void MoveRowsBelow(const TWindow& above, int topId, std::initializer_list<int> ids);
   // The dialog's dictionary on the variable, or on the current page's selected one when it is null.
   void ShowDictionary(const TFieldSelection* variable);
 

@@ -130,6 +130,29 @@ TEST_F(MergeDialogTest, AStoredDefinitionReadsAndWritesBackItsLabelsWithTheConve
   EXPECT_EQ(editing.request.AddOther, 1);
 }
 
+TEST_F(MergeDialogTest, TheGeneratedDatabasesCauseOfDeathDefinitionOpensWithoutAConversion) {
+  TTestSessionWindow& window = SessionWindow();
+  TObDatabase& database = *window.Dialog().Database;
+  Editing editing;
+  editing.request.Action = DictUpdateStruct::kModify;
+  editing.request.Kind = DictUpdateStruct::kMerged;
+  editing.format = *database.GetFormat("Cancer-Specific Death");
+  editing.base = *database.GetMergedFormat("Cancer-Specific Death");
+  G dialog(&window.Dialog(), window.Dialog(), editing.request);
+  // A statement whose labels no longer match its codes would bring the conversion notice before the dialog.
+  ui.ExpectDialog("MergeVariableBox", [&](TDialogDriver& d) {
+    EXPECT_EQ(Groupings(d), (Rows{"Dead of this cancer", "Alive or dead of another cause"}));
+    d.ClickRow(G::kMergedGroupingsId, 1);
+    EXPECT_EQ(d.GetText(G::kDefinitionId),
+              "{Follow-up.Cause of Death} = 'Alive','Dead of another cancer','Dead of heart disease',"
+              "'Dead of other causes'");
+    d.Click(IDCANCEL);
+  });
+  EXPECT_EQ(dialog.Execute(), IDCANCEL);
+  EXPECT_TRUE(ui.Done());
+  EXPECT_EQ(LinesOf(editing.base), (Lines{{"1", "{main.Cause of Death}=1"}, {"2", "{main.Cause of Death}=0,2-4"}}));
+}
+
 TEST_F(MergeDialogTest, GroupingsMadeInTheStatementEditorWithTheVariablesPutBackAfterOkCancelAndFailure) {
   TTestSessionWindow& window = SessionWindow();
   TObDatabase& database = *window.Dialog().Database;
@@ -451,6 +474,29 @@ TEST_F(MergeDialogTest, TheSessionDialogsCommandRunsTheEditorAndAppliesItsVariab
   const std::shared_ptr<QmFormat> statements = database.GetMergedFormat("Women Only");
   ASSERT_NE(statements, nullptr);
   EXPECT_EQ(LinesOf(*statements), (Lines{{"1", "{main.Sex} = 2"}}));
+}
+
+TEST_F(MergeDialogTest, TheSessionDialogsCauseOfDeathCommandRunsTheDefinitionEditor) {
+  InstallVariableEditors();
+  TTestSessionWindow& window = SessionWindow();
+  TObDatabase& database = *window.Dialog().Database;
+  ui.ExpectDialog("MergeVariableBox", [&](TDialogDriver& d) {
+    EXPECT_EQ(d.Dialog().GetCaption(), "Survival Specific Cause of Death Definition");
+    d.SetText(G::kNameId, "Cancer Death");
+    d.Click(IDOK);
+  });
+  ui.ExpectDialog("SEARCH", [&](TDialogDriver& editor) {
+    editor.ClickTreeItem(S::kTreeId, {"Follow-up", "Cause of Death"});
+    editor.SelectItems(S::kValuesId, {0});
+    editor.Click(S::kOkId);
+  });
+  EXPECT_TRUE(window.Dialog().EditUserVariable("", UserVarStruct::kAdd, true, true));
+  SetDictionaryEditors(nullptr);
+  EXPECT_TRUE(ui.Done());
+  const QmField* field = database.GetFieldByName("Cancer Death", false, false);
+  ASSERT_NE(field, nullptr);
+  EXPECT_NE(field->GetFlags(false) & kFieldCauseOfDeath, 0U);
+  EXPECT_NE(field->GetFlags(false) & kFieldMerged, 0U);
 }
 
 }  // namespace
