@@ -21,6 +21,7 @@ namespace session_test {
 SIRFixture::SIRFixture() : sampleFolder_(Folder("sample") + "/") {
   RegisterDictionaryTemplates();
   RegisterSessionMenus();
+  RegisterSIRSessionMenu();
   InstallRateTableReader();
   const std::filesystem::path samples = std::string(ORBALUX_SAMPLES) + "/database";
   for (const auto& entry : std::filesystem::directory_iterator(samples)) {
