@@ -37,6 +37,7 @@
 #include "apps/ui-gallery/result_window_sample.h"
 #include "apps/ui-gallery/scrolling_sample.h"
 #include "apps/ui-gallery/kind_windows_sample.h"
+#include "apps/ui-gallery/prev_dialog_sample.h"
 #include "apps/ui-gallery/survival_dialog_sample.h"
 #include "apps/ui-gallery/sir_dialog_sample.h"
 #include "apps/ui-gallery/sir_pages_sample.h"
@@ -291,6 +292,7 @@ int main(int argc, char** argv) {
     written = WriteSelectionTablePictures(folder) && written;
     written = WriteRateDialogPictures(folder) && written;
     written = WriteKindWindowPictures(folder, frame) && written;
+    written = WritePrevDialogPictures(folder, frame) && written;
     written = WriteSurvivalDialogPictures(folder, frame) && written;
     written = WriteSIRDialogPictures(folder, frame) && written;
     written = WriteSIRPagePictures(folder) && written;

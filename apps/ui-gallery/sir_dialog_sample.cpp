@@ -72,6 +72,7 @@ bool WriteSIRDialogPictures(const QString& folder, TDecoratedMDIFrame& frame) {
   catalogue.AddLocation((root + "/users/").c_str());
   catalogue.VerifyDataLocations(nullptr, true);
   RegisterSessionMenus();
+  RegisterSIRSessionMenu();
   InstallRateTableReader();
   TMDIClient& client = *frame.GetMDIClient();
   bool written = true;

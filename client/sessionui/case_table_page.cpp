@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "client/dictionary/find_var_dialog.h"
 #include "client/sessionui/vell_dialog.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
@@ -286,14 +285,7 @@ void TCaseTablePage::CmMoveDown() {
 }
 
 void TCaseTablePage::CmFind() {
-  TFindVarDialog find(this, *GetDatabase());
-  if (find.Execute() != IDOK) {
-    return;
-  }
-  TFieldSelection selection;
-  selection.name = find.GetFieldName().GetCString();
-  selection.category = find.GetCategoryNumber();
-  tree_.SelectField(&selection);
+  FindVariableIn(tree_);
 }
 
 int TCaseTablePage::EvVKeyToItem(uint32_t key, int listBoxId, int caretIndex) {
@@ -413,7 +405,7 @@ void TCaseTablePage::EvSize(uint32_t sizeType, const TSize& size) {
   const int listHeight = (size.cy - 2 * m - g - 2 * labelHeight) / 2;
   const int listWidth = (size.cx - 2 * m - upWidth - 2 * s) / 2;
   const uint32_t flags = SWP_NOZORDER | SWP_NOACTIVATE;
-  const auto place = [flags](TWindow& control, int left, int top, int width, int height) {
+  const auto place = [](TWindow& control, int left, int top, int width, int height) {
     control.SetWindowPos(nullptr, left, top, width, height, flags);
   };
   const int sortLeft = size.cx - m - listWidth;

@@ -17,6 +17,7 @@
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string_tokenizer.h"
+#include "library/formats/qm_format.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/cursor.h"
@@ -289,6 +290,25 @@ bool TDataPage::SaveToSession() {
     UpdateSessionFiles(1);
   }
   return true;
+}
+
+std::shared_ptr<QmFormat> TDataPage::SaveAgeRange(int32_t largestIndex, int32_t smallestIndex) {
+  TObDatabase& database = *GetDatabase();
+  const QmString ageName = database.GetSectionValue("Agevar");
+  if (ageName.IsEmpty()) {
+    return nullptr;
+  }
+  std::shared_ptr<QmFormat> format = database.GetFormat(ageName.GetCString());
+  if (format != nullptr) {
+    int32_t largest = 0;
+    int32_t smallest = 0;
+    format->GetMaxValue(&largest, 'I');
+    format->GetMinValue(&smallest, 'I');
+    TSession& session = *GetSession();
+    session.SetParameter(largestIndex, largest);
+    session.SetParameter(smallestIndex, smallest);
+  }
+  return format;
 }
 
 bool TDataPage::HasOneDatabaseSelected() const {

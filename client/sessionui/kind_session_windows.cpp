@@ -172,37 +172,38 @@ void TMDICaseSession::CmDictionary() {
   dialog.ShowDictionary(nullptr);
 }
 
+void RegisterKindSessionMenu(const char* menu, std::vector<TMenuItemTemplate> sessionItems) {
+  std::vector<TMenuItemTemplate> session = {{"&Execute", kExecute}, {"Execute &Offline", kExecuteOffline}};
+  session.insert(session.end(), sessionItems.begin(), sessionItems.end());
+  RegisterMenuTemplate({menu,
+                        {{"&Edit",
+                          0,
+                          {{"&Undo\tCtrl+Z", kUndo},
+                           {},
+                           {"Cu&t\tCtrl+X", kCut},
+                           {"&Copy\tCtrl+C", kCopy},
+                           {"&Paste\tCtrl+V", kPaste},
+                           {},
+                           {"Mo&ve Up\tCtrl+Up", kMoveUp},
+                           {"Mov&e Down\tCtrl+Down", kMoveDown},
+                           {"&Remove\tDel", kRemove}}},
+                         {"&Session", 0, std::move(session)},
+                         {"&Window",
+                          0,
+                          {{"&Tile", CM_TILECHILDREN},
+                           {"&Cascade", CM_CASCADECHILDREN},
+                           {"Arrange &Icons", CM_ARRANGEICONS},
+                           {},
+                           {"C&lose All", CM_CLOSEALL},
+                           {"&Minimize All", CM_MINIMIZEALL}}}}});
+}
+
 void RegisterSessionMenus() {
-  const TMenuItemTemplate execute{"&Execute", kExecute};
-  const TMenuItemTemplate offline{"Execute &Offline", kExecuteOffline};
-  const std::vector<std::pair<const char*, std::vector<TMenuItemTemplate>>> menus = {
-      {"RateSessionMenu", {execute, offline, {}, {"MP-SIR &Rates", kMpSirRatesCommand}}},
-      {"FreqSessionMenu", {execute, offline, {}, {"&Person Selection", kPersonSelectionCommand}}},
-      {"CaseSessionMenu", {execute, offline, {}, {"&Person Selection", kPersonSelectionCommand}}},
-      {"SurvSessionMenu", {execute, offline, {}, {"&Case Listing", kSurvivalCaseListingCommand}}},
-      {"SIRSessionMenu", {execute, offline}},
-  };
-  for (const auto& [menu, session] : menus) {
-    RegisterMenuTemplate({menu,
-                          {{"&Edit",
-                            0,
-                            {{"&Undo\tCtrl+Z", kUndo},
-                             {},
-                             {"Cu&t\tCtrl+X", kCut},
-                             {"&Copy\tCtrl+C", kCopy},
-                             {"&Paste\tCtrl+V", kPaste},
-                             {},
-                             {"Mo&ve Up\tCtrl+Up", kMoveUp},
-                             {"Mov&e Down\tCtrl+Down", kMoveDown},
-                             {"&Remove\tDel", kRemove}}},
-                           {"&Session", 0, session},
-                           {"&Window",
-                            0,
-                            {{"&Tile", CM_TILECHILDREN},
-                             {"&Cascade", CM_CASCADECHILDREN},
-                             {"Arrange &Icons", CM_ARRANGEICONS},
-                             {},
-                             {"C&lose All", CM_CLOSEALL},
-                             {"&Minimize All", CM_MINIMIZEALL}}}}});
+  for (const auto& [menu, entry] :
+       {std::pair{"RateSessionMenu", TMenuItemTemplate{"MP-SIR &Rates", kMpSirRatesCommand}},
+        std::pair{"FreqSessionMenu", TMenuItemTemplate{"&Person Selection", kPersonSelectionCommand}},
+        std::pair{"CaseSessionMenu", TMenuItemTemplate{"&Person Selection", kPersonSelectionCommand}},
+        std::pair{"SurvSessionMenu", TMenuItemTemplate{"&Case Listing", kSurvivalCaseListingCommand}}}) {
+    RegisterKindSessionMenu(menu, {{}, entry});
   }
 }

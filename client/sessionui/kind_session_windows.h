@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/sessionui/mdi_session.h"
+#include "platform/ui/menu.h"
 
 class TObData;
 class TSession;
@@ -100,5 +102,9 @@ class TMDICaseSession : public TKindSessionWindow {
 };
 
 // The session-window menus of the kinds ("RateSessionMenu", "FreqSessionMenu", "CaseSessionMenu",
-// "SurvSessionMenu", "SIRSessionMenu").
+// "SurvSessionMenu").
 void RegisterSessionMenus();
+
+// A session window's menu: the "&Edit" and "&Window" pop-ups all kinds share, and "&Session" with Execute, Execute
+// Offline and then the kind's own entries.
+void RegisterKindSessionMenu(const char* menu, std::vector<TMenuItemTemplate> sessionItems);

@@ -2,25 +2,13 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "engine/calc/number_text.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_string.h"
-
-namespace {
-
-constexpr double kMaxCells = 180000000;
-constexpr double kMaxPageCells = 1024000;
-constexpr double kMaxDimension = 256000;
-
-std::string Refusal(const std::string& count, const char* what, double limit) {
-  return "ALERT:\n\nThe resulting matrix would contain " + count + " " + what + ".\n\nThe maximum allowed is " +
-         MatrixLimitText(limit) + ".";
-}
-
-}  // namespace
 
 std::string MatrixCountText(double count) {
   char buffer[64];
@@ -36,21 +24,40 @@ std::string MatrixLimitText(double limit) {
   return InsertThousandSep(text).GetCString();
 }
 
+std::string MatrixLimitRefusal(double count, const char* what, double limit) {
+  return "ALERT:\n\nThe resulting matrix would contain " + MatrixCountText(count) + " " + what +
+         ".\n\nThe maximum allowed is " + MatrixLimitText(limit) + ".";
+}
+
 std::string MatrixSizeRefusal(const TSession& session, bool alternate) {
   const double rows = session.GetDimensionSize(alternate ? TSessionVar::kAltRow : TSessionVar::kRow);
   const double columns = session.GetDimensionSize(alternate ? TSessionVar::kAltColumn : TSessionVar::kColumn);
   const double pages = session.GetDimensionSize(alternate ? TSessionVar::kAltPage : TSessionVar::kPage);
-  if (rows * columns * pages > kMaxCells) {
-    return Refusal(MatrixCountText(rows * columns * pages), "cells", kMaxCells);
-  }
-  if (rows * columns > kMaxPageCells) {
-    return Refusal(MatrixCountText(rows * columns), "cells per page", kMaxPageCells);
-  }
-  std::optional<std::pair<double, const char*>> largest;
-  for (const auto& [count, word] : {std::pair{rows, "rows"}, std::pair{columns, "columns"}, std::pair{pages, "pages"}}) {
-    if (count > kMaxDimension) {
-      largest = std::pair{count, word};
+  return MatrixFiguresRefusal(rows * columns * pages, rows, columns, pages);
+}
+
+std::string MatrixFiguresRefusal(double cells, double rows, double columns, double pages, const char** what) {
+  std::optional<std::pair<double, const char*>> exceeded;
+  if (cells > kMaxMatrixCells) {
+    exceeded = std::pair{cells, "cells"};
+  } else if (rows * columns > kMaxMatrixPageCells) {
+    exceeded = std::pair{rows * columns, "cells per page"};
+  } else {
+    for (const auto& [count, word] :
+         {std::pair{rows, "rows"}, std::pair{columns, "columns"}, std::pair{pages, "pages"}}) {
+      if (count > kMaxMatrixDimension) {
+        exceeded = std::pair{count, word};
+      }
     }
   }
-  return largest ? Refusal(MatrixCountText(largest->first), largest->second, kMaxDimension) : std::string();
+  if (what != nullptr) {
+    *what = exceeded ? exceeded->second : nullptr;
+  }
+  if (!exceeded) {
+    return std::string();
+  }
+  const double limit = exceeded->second == std::string("cells")            ? kMaxMatrixCells
+                       : exceeded->second == std::string("cells per page") ? kMaxMatrixPageCells
+                                                                            : kMaxMatrixDimension;
+  return MatrixLimitRefusal(exceeded->first, exceeded->second, limit);
 }

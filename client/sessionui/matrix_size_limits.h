@@ -10,7 +10,17 @@ class TSession;
 // page, then the last of rows, columns and pages that exceeds its limit. Equality passes. With alternate the
 // table is that of the Alt Row, Alt Column and Alt Page dimensions.
 std::string MatrixSizeRefusal(const TSession& session, bool alternate = false);
+// The same over figures given: the cells in all, and the rows, columns and pages; what, when given, receives the
+// word of the limit exceeded ("cells", "cells per page", "rows", "columns" or "pages"; null when all fit).
+std::string MatrixFiguresRefusal(double cells, double rows, double columns, double pages,
+                                 const char** what = nullptr);
 
-// A count with a comma every three digits ("%.20g"), and a limit likewise ("%ld"), as the size messages show them.
+// The limits, and the refusal of one: "The resulting matrix would contain <count> <what>." with the count and the
+// limit given thousands separators.
+inline constexpr double kMaxMatrixCells = 180000000;
+inline constexpr double kMaxMatrixPageCells = 1024000;
+inline constexpr double kMaxMatrixDimension = 256000;
+std::string MatrixLimitRefusal(double count, const char* what, double limit);
+// A count or a limit with a comma every three digits, as the size messages show them.
 std::string MatrixCountText(double count);
 std::string MatrixLimitText(double limit);

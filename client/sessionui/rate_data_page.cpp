@@ -1,7 +1,5 @@
 #include "client/sessionui/rate_data_page.h"
 
-#include <memory>
-
 #include "client/sessionui/rate_dialog.h"
 #include "client/sessionui/rate_output_page.h"
 #include "client/sessionui/rate_statistic_page.h"
@@ -10,7 +8,6 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
-#include "library/formats/qm_format.h"
 
 namespace {
 
@@ -40,19 +37,7 @@ bool TRateDataPage::SaveToSession() {
   try {
     const bool stored = TDataPage::SaveToSession();
     UpdateSessionFiles(kPopulationFiles);
-    TObDatabase& database = *GetDatabase();
-    const QmString ageName = database.GetSectionValue("Agevar");
-    if (!ageName.IsEmpty()) {
-      if (const std::shared_ptr<QmFormat> format = database.GetFormat(ageName.GetCString())) {
-        int32_t largest = 0;
-        int32_t smallest = 0;
-        format->GetMaxValue(&largest, 'I');
-        format->GetMinValue(&smallest, 'I');
-        TSession& session = *GetSession();
-        session.SetParameter(kMaximumAgeParameter, largest);
-        session.SetParameter(kMinimumAgeParameter, smallest);
-      }
-    }
+    SaveAgeRange(kMaximumAgeParameter, kMinimumAgeParameter);
     return stored;
   } catch (const QmException& exception) {
     ShowExceptionDialog(this, exception);

@@ -12,13 +12,11 @@
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/hidden_fields_scope.h"
 #include "engine/catalog/ob_database.h"
-#include "engine/catalog/selection_fields.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
-#include "library/formats/qm_format.h"
 #include "library/io/qm_ini_section.h"
 #include "library/search/qm_search_statement.h"
 #include "platform/ui/cursor.h"
@@ -277,23 +275,7 @@ void TRateSelectionPage::SetSearchCaptions() {
 }
 
 bool TRateSelectionPage::VerifySelections() {
-  try {
-    TVarCounter counter;
-    bool valid = true;
-    for (const auto& [subset, context] :
-         {std::pair{&age_, "Age Selection"}, std::pair{&population_, "Pop/Case Selection"},
-          std::pair{&case_, "Case Selection"}}) {
-      counter.SetContext(context);
-      valid = subset->Verify(GetDatabase(), GetSession(), &counter, true) && valid;
-    }
-    if (counter.GetNumVariables() > 0) {
-      counter.ReportRejected(GetParent(), counter.GetNumRejected() > 0 ? "Invalid Selection" : "Selection", 7, false);
-    }
-    return valid;
-  } catch (const QmException& exception) {
-    ShowExceptionDialog(this, exception);
-    return false;
-  }
+  return VerifySubsets({{&age_, "Age Selection"}, {&population_, "Pop/Case Selection"}, {&case_, "Case Selection"}});
 }
 
 bool TRateSelectionPage::FieldPasses(int buttonId, const char* name) {
@@ -328,32 +310,8 @@ void TRateSelectionPage::EditSelection(int buttonId) {
     // The editor may raise: the hidden marks go back on every path, so that later conversions do not refuse
     // statements on the fields hidden for the editor.
     const THiddenFieldsScope keep(database, "", 0);
-    for (uint16_t n = 0; n < database.GetNumVariables(); ++n) {
-      QmField& field = database.GetFieldByNumber(n);
-      if ((field.GetFlags(false) & kFieldHidden) != 0) {
-        continue;
-      }
-      bool passes = true;
-      if ((field.GetFlags(false) & kFieldMerged) != 0) {
-        const std::shared_ptr<QmFormat> format = database.GetFormat(field.GetName().GetCString());
-        QmVector<QmString> used;
-        if (format != nullptr) {
-          CollectSelectionFields(used, *format, -1);
-        }
-        for (const QmString& name : used) {
-          const QmField* usedField = database.GetFieldByName(name.GetCString(), false, false);
-          if (!FieldPasses(buttonId, usedField != nullptr ? JudgedName(*usedField) : name.GetCString())) {
-            passes = false;
-            break;
-          }
-        }
-      } else {
-        passes = FieldPasses(buttonId, JudgedName(field));
-      }
-      if (!passes) {
-        field.SetHidden(true);
-      }
-    }
+    HideFieldsFailing([this, buttonId](const QmField*, const char* name) { return FieldPasses(buttonId, name); },
+                      true);
     if (!refusal.empty()) {
       MessageBox(refusal, "MPSIR Rate Selections", MB_OK | MB_ICONEXCLAMATION);
     } else if (SubsetOf(buttonId).Edit()) {

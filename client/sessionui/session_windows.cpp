@@ -1,6 +1,7 @@
 #include "client/sessionui/session_windows.h"
 
 #include "client/sessionui/kind_session_windows.h"
+#include "client/sessionui/prev_session_window.h"
 #include "client/sessionui/rate_table_reader.h"
 #include "client/sessionui/sir_session_window.h"
 #include "client/sessionui/survival_session_window.h"
@@ -29,6 +30,8 @@ TMDIChild& TSessionWindows::MakeSessionWindow(TMDIClient& client, int32_t kind, 
       return client.Adopt(std::make_unique<TMDIFreqSession>(client, session, path, catalogue_));
     case TSession::kCaseListing:
       return client.Adopt(std::make_unique<TMDICaseSession>(client, session, path, catalogue_));
+    case TSession::kPrevalence:
+      return client.Adopt(std::make_unique<TMDIPrevSession>(client, session, path, catalogue_));
     case TSession::kSurvival:
       return client.Adopt(std::make_unique<TMDISurvSession>(client, session, path, catalogue_));
     case TSession::kMpSir:
@@ -63,6 +66,8 @@ void TSessionWindows::SetGridDefaults(const std::string& fontName, int32_t point
 
 void InstallSessionWindows() {
   RegisterSessionMenus();
+  RegisterPrevSessionMenu();
+  RegisterSIRSessionMenu();
   InstallRateTableReader();
   static TSessionWindows windows(GetShellWindows(), GetObData());
   if (&GetShellWindows() != &windows) {

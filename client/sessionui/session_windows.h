@@ -1,6 +1,6 @@
-// The session windows behind the shell: MakeSessionWindow makes the rate, frequency, case-listing and MP-SIR windows
-// on the program's catalogue, and an MP-SIR window gives up the referent-rate session its Rates page kept; the other
-// kinds' session windows, the result windows and everything else stay those installed before.
+// The session windows behind the shell: MakeSessionWindow makes the rate, frequency, case-listing, prevalence and
+// MP-SIR windows on the program's catalogue, and an MP-SIR window gives up the referent-rate session its Rates page
+// kept; the other kinds' session windows, the result windows and everything else stay those installed before.
 #pragma once
 
 #include <cstdint>

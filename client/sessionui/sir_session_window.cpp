@@ -22,3 +22,7 @@ int16_t& TMDISIRSession::UntitledCounter() const {
   static int16_t counter = 1;
   return counter;
 }
+
+void RegisterSIRSessionMenu() {
+  RegisterKindSessionMenu("SIRSessionMenu", {});
+}

@@ -22,3 +22,6 @@ class TMDISIRSession : public TKindSessionWindow {
  protected:
   int16_t& UntitledCounter() const override;
 };
+
+// The MP-SIR window's menu "SIRSessionMenu": nothing in its Session pop-up beyond Execute and Execute Offline.
+void RegisterSIRSessionMenu();

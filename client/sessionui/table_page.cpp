@@ -3,7 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "client/dictionary/find_var_dialog.h"
 #include "client/sessionui/statistic_page.h"
 #include "client/sessionui/vell_dialog.h"
 #include "client/shell/exception_dialog.h"
@@ -330,14 +329,7 @@ void TTablePage::Remove() {
 }
 
 void TTablePage::CmFind() {
-  TFindVarDialog find(this, *GetDatabase());
-  if (find.Execute() != IDOK) {
-    return;
-  }
-  TFieldSelection selection;
-  selection.name = find.GetFieldName().GetCString();
-  selection.category = find.GetCategoryNumber();
-  available_.SelectField(&selection);
+  FindVariableIn(available_);
 }
 
 void TTablePage::EvAxesClick() {

@@ -10,6 +10,7 @@
 #include "client/sessionui/statistic_page.h"
 #include "client/sessionui/survival_dialog.h"
 #include "client/sessionui/vell_dialog.h"
+#include "client/shell/url_static.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
 #include "library/files/qm_field.h"
@@ -151,4 +152,12 @@ bool TVELLPage::GetListVariable(TListBox& list, TFieldSelection& selection) {
 bool TVELLPage::GetSelectedVariable(TFieldSelection& selection) {
   selection = TFieldSelection{};
   return false;
+}
+
+void TVELLPage::EvCtlColor(int controlId, uint32_t controlType, TCtlColor& color) {
+  if (controlType == CTLCOLOR_STATIC && dynamic_cast<TURLStatic*>(ChildWithId(controlId)) != nullptr) {
+    ColorLinkLabel(color);
+  } else {
+    TPropertyPageImp::EvCtlColor(controlId, controlType, color);
+  }
 }

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "client/sessionui/property_page.h"
 #include "client/shell/field_trees.h"
@@ -117,6 +119,16 @@ class TVELLPage : public TPropertyPageImp {
   bool AddListingVariable(int32_t index, const char* name);
   // A calculated case-listing column copied from the special variable of index, grouped by format when given.
   void AddCalculatedListingVariable(int32_t index, const char* name, bool giveMaximum, const QmFormat* format);
+  // Verifies the statements, each with its context text, in one variable list, and shows the rejected-variables
+  // dialog when the list holds any variable; true when all verify (a library exception is shown).
+  bool VerifySubsets(std::initializer_list<std::pair<TObSubset*, const char*>> subsets);
+  // Hides, for a statement editor, every field not hidden now that passes refuses. A field defined by selection
+  // statements over other fields (0x80) is judged, when mergedByUsedFields, by the fields its statements use, in
+  // order until the first that fails (one without used fields passes); passes gets the used field (null when the
+  // database does not know the name) and its name. Any other field is judged by itself and its mapped name, else
+  // its own. The caller puts the marks back (THiddenFieldsScope).
+  void HideFieldsFailing(const std::function<bool(const QmField* field, const char* name)>& passes,
+                         bool mergedByUsedFields);
   // Verifies one selection statement (reporting rejected variables unless storing quietly), stores its two texts
   // into the session and brings in the user and merged variables it uses (vell_page_subset.cpp); false when the
   // statement is not valid for the database.
@@ -173,6 +185,8 @@ class TVELLPage : public TPropertyPageImp {
   // before a field could be added. Case-listing columns (maximum 250 or more) and event variables (a record type)
   // refuse calculated user variables, with one alert.
   bool AddListVariables(TListBox& list, TCategoryFldListBox& tree, int32_t maximum, int32_t recordType);
+  // The find-variable dialog on the database; on OK its variable is selected in the tree.
+  void FindVariableIn(TCategoryFldListBox& tree);
   // Places the page's control at (left, top), keeping its size.
   void MoveControl(int controlId, int left, int top);
   // The title edit of an Output page below its label, across the page's width, 88 units high.
@@ -214,6 +228,8 @@ class TVELLPage : public TPropertyPageImp {
 
  protected:
   bool EvInitDialog(HWND focus) override;
+  // Link labels (TURLStatic) are painted as the program's other link labels.
+  void EvCtlColor(int controlId, uint32_t controlType, TCtlColor& color) override;
   // Changed flag set; the session's parameter 12 stays.
   void MarkChanged() { changed_ = true; }
 

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "client/dictionary/find_var_dialog.h"
 #include "client/sessionui/standard_selections.h"
 #include "client/sessionui/vell_dialog.h"
 #include "client/sessionui/vell_page.h"
@@ -228,6 +229,17 @@ bool TVELLPage::AddListVariables(TListBox& list, TCategoryFldListBox& tree, int3
   ResetListScroll(list, true);
   SetModified();
   return ok;
+}
+
+void TVELLPage::FindVariableIn(TCategoryFldListBox& tree) {
+  TFindVarDialog find(this, *GetDatabase());
+  if (find.Execute() != IDOK) {
+    return;
+  }
+  TFieldSelection selection;
+  selection.name = find.GetFieldName().GetCString();
+  selection.category = find.GetCategoryNumber();
+  tree.SelectField(&selection);
 }
 
 void TVELLPage::MoveControl(int controlId, int left, int top) {

@@ -1,9 +1,12 @@
-// A page's store of one selection statement into the session, with the variables the statement uses.
+// A page's store of one selection statement into the session, with the variables the statement uses, and the check
+// of a page's statements against the database.
 #include "client/dictionary/ob_subset.h"
 #include "client/sessionui/vell_page.h"
 #include "client/shell/exception_dialog.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/selection_fields.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
@@ -56,4 +59,56 @@ bool TVELLPage::VerifySubsetShown(TObSubset& subset, const char* context, const 
     ShowExceptionDialog(this, exception);
   }
   return valid;
+}
+
+bool TVELLPage::VerifySubsets(std::initializer_list<std::pair<TObSubset*, const char*>> subsets) {
+  try {
+    TVarCounter counter;
+    bool valid = true;
+    for (const auto& [subset, context] : subsets) {
+      counter.SetContext(context);
+      valid = subset->Verify(GetDatabase(), GetSession(), &counter, true) && valid;
+    }
+    if (counter.GetNumVariables() > 0) {
+      counter.ReportRejected(GetParent(), counter.GetNumRejected() > 0 ? "Invalid Selection" : "Selection", 7, false);
+    }
+    return valid;
+  } catch (const QmException& exception) {
+    ShowExceptionDialog(this, exception);
+    return false;
+  }
+}
+
+void TVELLPage::HideFieldsFailing(const std::function<bool(const QmField* field, const char* name)>& passes,
+                                  bool mergedByUsedFields) {
+  TObDatabase& database = *GetDatabase();
+  const auto judged = [](const QmField& field) {
+    return field.GetIsMapped() ? field.GetMappedFieldName().GetCString() : field.GetName().GetCString();
+  };
+  for (uint16_t n = 0; n < database.GetNumVariables(); ++n) {
+    QmField& field = database.GetFieldByNumber(n);
+    if ((field.GetFlags(false) & kFieldHidden) != 0) {
+      continue;
+    }
+    bool passed = true;
+    if (mergedByUsedFields && (field.GetFlags(false) & kFieldMerged) != 0) {
+      const std::shared_ptr<QmFormat> format = database.GetFormat(field.GetName().GetCString());
+      QmVector<QmString> used;
+      if (format != nullptr) {
+        CollectSelectionFields(used, *format, -1);
+      }
+      for (const QmString& name : used) {
+        const QmField* usedField = database.GetFieldByName(name.GetCString(), false, false);
+        if (!passes(usedField, usedField != nullptr ? judged(*usedField) : name.GetCString())) {
+          passed = false;
+          break;
+        }
+      }
+    } else {
+      passed = passes(&field, judged(field));
+    }
+    if (!passed) {
+      field.SetHidden(true);
+    }
+  }
 }

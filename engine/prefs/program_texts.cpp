@@ -23,3 +23,7 @@ std::string SupportEmailAddress() {
 std::string CollaboratorEmailAddress() {
   return Setting("CollaboratorEmail", "methods@registry.example.org");
 }
+
+std::string DataProgrammeWebSite() {
+  return Setting("DataProgrammeWebSite", program_texts::kDataProgrammeAddress);
+}

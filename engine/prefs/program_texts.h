@@ -1,7 +1,7 @@
 // The program's own wording and addresses, kept in one place: the organisations that the citations and the About
 // box name, the data programme and the provider of mortality data, and the addresses users are sent to. The web
-// site and the two mail addresses are preferences ("WebSite", "SupportEmail", "CollaboratorEmail") whose defaults
-// are given here; the other texts are fixed.
+// site, the two mail addresses and the data programme's site are preferences ("WebSite", "SupportEmail",
+// "CollaboratorEmail", "DataProgrammeWebSite") whose defaults are given here; the other texts are fixed.
 #pragma once
 
 #include <string>
@@ -32,3 +32,5 @@ inline constexpr const char* kPostalAddress = "1 Registry Way, Suite 100, Exampl
 std::string ProgramWebSite();
 std::string SupportEmailAddress();
 std::string CollaboratorEmailAddress();
+// The data programme's web site, where users find the registries' start dates ("DataProgrammeWebSite").
+std::string DataProgrammeWebSite();

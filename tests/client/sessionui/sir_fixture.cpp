@@ -24,6 +24,7 @@ SIRFixture::SIRFixture() : sampleFolder_(Folder("sample") + "/") {
   RegisterDictionaryTemplates();
   RegisterPrintingTemplates();
   RegisterSessionMenus();
+  RegisterSIRSessionMenu();
   InstallRateTableReader();
   const std::filesystem::path samples = std::string(ORBALUX_SAMPLES) + "/database";
   for (const auto& entry : std::filesystem::directory_iterator(samples)) {
