@@ -18,6 +18,8 @@ int TDictionaryEditors::EditVariable(TVELLDialog& owner, UserVarStruct& /*update
   const char* name = "DictionaryModifyBox";
   if (editorKind == kMergedEditor) {
     name = ratebase ? "DictEventVarBox" : "MergeVariableBox";
+  } else if (editorKind == kCauseOfDeathEditor) {
+    name = "MergeVariableBox";
   }
   return TDialog(&owner, name).Execute();
 }

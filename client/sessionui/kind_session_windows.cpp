@@ -175,7 +175,8 @@ void RegisterSessionMenus() {
   for (const auto& [menu, entry] :
        {std::pair{"RateSessionMenu", TMenuItemTemplate{"MP-SIR &Rates", kMpSirRatesCommand}},
         std::pair{"FreqSessionMenu", TMenuItemTemplate{"&Person Selection", kPersonSelectionCommand}},
-        std::pair{"CaseSessionMenu", TMenuItemTemplate{"&Person Selection", kPersonSelectionCommand}}}) {
+        std::pair{"CaseSessionMenu", TMenuItemTemplate{"&Person Selection", kPersonSelectionCommand}},
+        std::pair{"SurvSessionMenu", TMenuItemTemplate{"&Case Listing", kSurvivalCaseListingCommand}}}) {
     RegisterMenuTemplate({menu,
                           {{"&Edit",
                             0,

@@ -20,6 +20,7 @@ class TRateDialog;
 // The Session menu's commands of the kinds.
 constexpr uint32_t kPersonSelectionCommand = 5005;
 constexpr uint32_t kMpSirRatesCommand = 5015;
+constexpr uint32_t kSurvivalCaseListingCommand = 5010;
 
 // What the three windows share: the untitled counter of the kind and the caption set up from it.
 class TKindSessionWindow : public TMDISession {
@@ -98,5 +99,6 @@ class TMDICaseSession : public TKindSessionWindow {
   void CmDictionary();
 };
 
-// The session-window menus of the three kinds ("RateSessionMenu", "FreqSessionMenu", "CaseSessionMenu").
+// The session-window menus of the kinds ("RateSessionMenu", "FreqSessionMenu", "CaseSessionMenu",
+// "SurvSessionMenu").
 void RegisterSessionMenus();

@@ -15,37 +15,36 @@ constexpr double kMaxCells = 180000000;
 constexpr double kMaxPageCells = 1024000;
 constexpr double kMaxDimension = 256000;
 
-// The count with a comma every three digits, as the size messages show it.
-std::string CountText(double count) {
+std::string Refusal(const std::string& count, const char* what, double limit) {
+  return "ALERT:\n\nThe resulting matrix would contain " + count + " " + what + ".\n\nThe maximum allowed is " +
+         MatrixLimitText(limit) + ".";
+}
+
+}  // namespace
+
+std::string MatrixCountText(double count) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.20g", count);
   QmString text(buffer);
   return InsertThousandSep(text).GetCString();
 }
 
-std::string LimitText(double limit) {
+std::string MatrixLimitText(double limit) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(limit));
   QmString text(buffer);
   return InsertThousandSep(text).GetCString();
 }
 
-std::string Refusal(const std::string& count, const char* what, double limit) {
-  return "ALERT:\n\nThe resulting matrix would contain " + count + " " + what + ".\n\nThe maximum allowed is " +
-         LimitText(limit) + ".";
-}
-
-}  // namespace
-
 std::string MatrixSizeRefusal(const TSession& session) {
   const double rows = session.GetDimensionSize(TSessionVar::kRow);
   const double columns = session.GetDimensionSize(TSessionVar::kColumn);
   const double pages = session.GetDimensionSize(TSessionVar::kPage);
   if (rows * columns * pages > kMaxCells) {
-    return Refusal(CountText(rows * columns * pages), "cells", kMaxCells);
+    return Refusal(MatrixCountText(rows * columns * pages), "cells", kMaxCells);
   }
   if (rows * columns > kMaxPageCells) {
-    return Refusal(CountText(rows * columns), "cells per page", kMaxPageCells);
+    return Refusal(MatrixCountText(rows * columns), "cells per page", kMaxPageCells);
   }
   std::optional<std::pair<double, const char*>> largest;
   for (const auto& [count, word] : {std::pair{rows, "rows"}, std::pair{columns, "columns"}, std::pair{pages, "pages"}}) {
@@ -53,5 +52,5 @@ std::string MatrixSizeRefusal(const TSession& session) {
       largest = std::pair{count, word};
     }
   }
-  return largest ? Refusal(CountText(largest->first), largest->second, kMaxDimension) : std::string();
+  return largest ? Refusal(MatrixCountText(largest->first), largest->second, kMaxDimension) : std::string();
 }

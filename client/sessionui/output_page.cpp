@@ -135,21 +135,5 @@ void TOutputPage::EvSize(uint32_t sizeType, const TSize& size) {
 }
 
 void TOutputPage::MoveRowsBelowTitle(int topId, std::initializer_list<int> ids) {
-  const auto clientTop = [this](int id) {
-    const TRect rect = ::GetWindowRect(GetDlgItem(GetHandle(), id));
-    TPoint corner{rect.left, rect.top};
-    ScreenToClient(corner);
-    return corner;
-  };
-  const TRect title = title_.GetWindowRect();
-  TPoint below{title.left, title.bottom};
-  ScreenToClient(below);
-  const int shift = below.y + static_cast<int>(10 * ScreenScale) - clientTop(topId).y;
-  if (shift == 0) {
-    return;
-  }
-  for (const int id : ids) {
-    const TPoint corner = clientTop(id);
-    MoveControl(id, corner.x, corner.y + shift);
-  }
+  MoveRowsBelow(title_, topId, ids);
 }

@@ -2,7 +2,6 @@
 
 #include "client/sessionui/rate_statistic_page.h"
 #include "client/shell/help_topics.h"
-#include "client/shell/layout_metrics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -67,20 +66,5 @@ void TRateTablePage::ShowHelp() {
 
 void TRateTablePage::EvSize(uint32_t sizeType, const TSize& size) {
   TTablePage::EvSize(sizeType, size);
-  TWindow* axes = ChildWithId(kAxesId);
-  if (axes == nullptr || !axes->IsWindow()) {
-    return;
-  }
-  TRect tree = axes->GetWindowRect();
-  TPoint bottom{tree.left, tree.bottom};
-  ScreenToClient(bottom);
-  const int bw = LayoutMetrics.buttonWidth;
-  const int bh = LayoutMetrics.buttonHeight;
-  int top = bottom.y + LayoutMetrics.smallGap;
-  for (const int id : {kPageId, kRowId, kColumnId}) {
-    if (TWindow* button = ChildWithId(id)) {
-      button->SetWindowPos(nullptr, size.cx - bw - LayoutMetrics.margin, top, bw, bh, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    top += bh + LayoutMetrics.smallGap;
-  }
+  PlaceAxisButtonsBelowAxes(size);
 }

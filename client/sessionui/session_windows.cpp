@@ -1,6 +1,7 @@
 #include "client/sessionui/session_windows.h"
 
 #include "client/sessionui/kind_session_windows.h"
+#include "client/sessionui/survival_session_window.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
@@ -26,6 +27,8 @@ TMDIChild& TSessionWindows::MakeSessionWindow(TMDIClient& client, int32_t kind, 
       return client.Adopt(std::make_unique<TMDIFreqSession>(client, session, path, catalogue_));
     case TSession::kCaseListing:
       return client.Adopt(std::make_unique<TMDICaseSession>(client, session, path, catalogue_));
+    case TSession::kSurvival:
+      return client.Adopt(std::make_unique<TMDISurvSession>(client, session, path, catalogue_));
     default:
       return others_.MakeSessionWindow(client, kind, session, path);
   }

@@ -420,3 +420,41 @@ void TTablePage::LayoutControls(uint32_t /*sizeType*/, const TSize& size) {
   availableLabel_.SetWindowPos(nullptr, m, ch - h - m - c, 100, t + 4, flags);
   find_.SetWindowPos(nullptr, right, ch - bh - m, bw, bh, flags);
 }
+
+void TTablePage::PlaceAxisButtonsBelowAxes(const TSize& size) {
+  if (!axes_.IsWindow()) {
+    return;
+  }
+  const TRect tree = axes_.GetWindowRect();
+  TPoint bottom{tree.left, tree.bottom};
+  ScreenToClient(bottom);
+  const int bw = LayoutMetrics.buttonWidth;
+  const int bh = LayoutMetrics.buttonHeight;
+  int top = bottom.y + LayoutMetrics.smallGap;
+  for (TButton* button : {&page_, &row_, &column_}) {
+    button->SetWindowPos(nullptr, size.cx - bw - LayoutMetrics.margin, top, bw, bh, SWP_NOZORDER | SWP_NOACTIVATE);
+    top += bh + LayoutMetrics.smallGap;
+  }
+}
+
+void TTablePage::RemoveListingOnlyVariables() try {
+  TObDatabase& database = *GetDatabase();
+  TVarCounter counter;
+  for (const TAxis& axis : kAxes) {
+    for (int index = axes_.GetCount(axis.name) - 1; index >= 0; --index) {
+      const std::string name = axes_.GetVariable(axis.name, index);
+      const QmField* field = database.GetFieldByName(name.c_str(), false, false);
+      if (field != nullptr && field->GetType() == 'N') {
+        counter.AddVariableInfo(name.c_str(), nullptr, axis.name, nullptr, nullptr, false);
+        axes_.DeleteVariable(axis.name, index);
+      }
+    }
+  }
+  if (counter.GetNumVariables() > 0) {
+    counter.Heading() = "<F> <v>:";
+    counter.Trailer() = "can be used for Case Listings, but will be removed from the table\nwhen producing statistics.";
+    counter.ReportRejected(this, "Case Listing Variables", 0, false);
+  }
+} catch (const QmException& exception) {
+  ShowExceptionDialog(this, exception);
+}

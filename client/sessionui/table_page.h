@@ -61,6 +61,9 @@ class TTablePage : public TVELLPage {
   void CmAddToAxis(uint32_t id);
   void MoveVariableUp();
   void MoveVariableDown();
+  // Removes from the Page, Row and Column axes the variables whose fields have the type letter N, which only case
+  // listings accept, and lists them once.
+  void RemoveListingOnlyVariables();
 
   TTableAxisListBox& GetAxisTree() noexcept { return axes_; }
   TCategoryFldListBox& GetAvailableTree() noexcept { return available_; }
@@ -70,6 +73,8 @@ class TTablePage : public TVELLPage {
 
  protected:
   void EvSize(uint32_t sizeType, const TSize& size) override;
+  // The Page, Row and Column buttons at the right edge, one under the other, from beside the axes' bottom.
+  void PlaceAxisButtonsBelowAxes(const TSize& size);
 
  private:
   void ReloadAvailable();

@@ -61,8 +61,9 @@ class TVELLDialog : public TPropertyDialog, public TVELLDialogInterface {
   // The dictionary, on the variable given or else on the current page's selected one.
   void ShowDictionary(const TFieldSelection* variable);
   // Creates (mode 0, no name), modifies (1) or deletes (2) a variable of the database (inDatabase) or of the MP-SIR
-  // referent rate base; false when the editor was cancelled or the variable's format is missing.
-  bool EditUserVariable(const char* name, int32_t mode, bool inDatabase);
+  // referent rate base; with causeOfDeath a survival cause-of-death definition of the database. False when the
+  // editor was cancelled or the variable's format is missing.
+  bool EditUserVariable(const char* name, int32_t mode, bool inDatabase, bool causeOfDeath = false);
   // Applies a dictionary editor's request as EditUserVariable applies its editor's change: its DatabaseId becomes
   // this dialog's database, or for an MP-SIR event variable the referent-rate base; saved to the dictionary it
   // reaches every open session dialog of that identity, else only this one. False when an event variable's request

@@ -144,7 +144,7 @@ void TVELLDialog::ShowDictionary(const TFieldSelection* variable) try {
 }
 QM_TRAIL("ShowDictionary()", kClass)
 
-bool TVELLDialog::EditUserVariable(const char* name, int32_t mode, bool inDatabase) try {
+bool TVELLDialog::EditUserVariable(const char* name, int32_t mode, bool inDatabase, bool causeOfDeath) try {
   TObRatebase* ratebase = inDatabase ? nullptr : Database->GetRatebase();
   if (!inDatabase && ratebase == nullptr) {
     return false;
@@ -155,6 +155,11 @@ bool TVELLDialog::EditUserVariable(const char* name, int32_t mode, bool inDataba
   if (ratebase != nullptr) {
     update.baseName = ratebase->GetEventVarName();
     editorKind = ratebase->IsEventVarMerged() ? TDictionaryEditors::kMergedEditor : TDictionaryEditors::kGroupEditor;
+  }
+  if (causeOfDeath && ratebase == nullptr) {
+    editorKind = TDictionaryEditors::kCauseOfDeathEditor;
+    update.variableKind = UserVarStruct::kMergedKind;
+    update.specialKind = UserVarStruct::kCauseOfDeath;
   }
   if (mode == UserVarStruct::kReplace || mode == UserVarStruct::kDelete) {
     update.name = name;

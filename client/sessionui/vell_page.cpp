@@ -4,7 +4,11 @@
 #include "client/sessionui/rate_dialog.h"
 #include "client/sessionui/rate_output_page.h"
 #include "client/sessionui/rate_statistic_page.h"
+#include "client/sessionui/srv_parameters_page.h"
+#include "client/sessionui/srv_selection_page.h"
+#include "client/sessionui/srv_statistic_page.h"
 #include "client/sessionui/statistic_page.h"
+#include "client/sessionui/survival_dialog.h"
 #include "client/sessionui/vell_dialog.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
@@ -52,6 +56,27 @@ TRateOutputPage* TVELLPage::GetRateOutputPage() const {
 bool TVELLPage::IsRateForSIR() const {
   const TRateDialog* dialog = GetRateDialog();
   return dialog != nullptr && dialog->IsRateForSIR();
+}
+
+TSurvivalDialog* TVELLPage::GetSurvivalDialog() const {
+  return DialogAs<TSurvivalDialog>(*this);
+}
+
+TSrvStatisticPage* TVELLPage::GetSrvStatisticPage() const {
+  return SiblingPageAs<TSrvStatisticPage>(*this, TSurvivalDialog::kStatisticTab);
+}
+
+TSrvSelectionPage* TVELLPage::GetSrvSelectionPage() const {
+  return SiblingPageAs<TSrvSelectionPage>(*this, TSurvivalDialog::kSelectionTab);
+}
+
+TSrvParamtersPage* TVELLPage::GetSrvParametersPage() const {
+  return SiblingPageAs<TSrvParamtersPage>(*this, TSurvivalDialog::kParametersTab);
+}
+
+bool TVELLPage::IsSurvivalCaseListing() const {
+  const TSurvivalDialog* dialog = GetSurvivalDialog();
+  return dialog != nullptr && dialog->IsCaseListing();
 }
 
 QmIniSection* TVELLPage::GetDatabaseSection() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "client/sessionui/property_page.h"
@@ -23,7 +24,11 @@ class TSessionVar;
 class TRateDialog;
 class TRateOutputPage;
 class TRateStatisticPage;
+class TSrvParamtersPage;
+class TSrvSelectionPage;
+class TSrvStatisticPage;
 class TStatisticPage;
+class TSurvivalDialog;
 class TVarCounter;
 class TVELLDialog;
 
@@ -49,7 +54,7 @@ class TVELLPage : public TPropertyPageImp {
   virtual bool LoadFromSession() = 0;
   virtual bool IsValid(bool /*show*/) { return true; }
   // Whether the survival dialog that holds the page is to produce a case listing; no other dialog does.
-  virtual bool IsSurvivalCaseListing() const { return false; }
+  virtual bool IsSurvivalCaseListing() const;
   // The one selected item of a multiple-selection list of field names, looked up among the database's fields;
   // false (category -1) with none, several or an unknown one.
   virtual bool GetListVariable(TListBox& list, TFieldSelection& selection);
@@ -68,6 +73,11 @@ class TVELLPage : public TPropertyPageImp {
   TRateOutputPage* GetRateOutputPage() const;
   // The rate dialog's MP-SIR rates mode; false in another kind of dialog.
   bool IsRateForSIR() const;
+  // The page's dialog as a survival dialog, and its pages 1, 2 and 4; null in another kind of dialog.
+  TSurvivalDialog* GetSurvivalDialog() const;
+  TSrvStatisticPage* GetSrvStatisticPage() const;
+  TSrvSelectionPage* GetSrvSelectionPage() const;
+  TSrvParamtersPage* GetSrvParametersPage() const;
 
   // Look-ups of the database: a standard variable of kind (HasSpecialVar, trends for statistic 0), a field's
   // original name, the age and population classification.
@@ -156,6 +166,9 @@ class TVELLPage : public TPropertyPageImp {
   bool AddListVariables(TListBox& list, TCategoryFldListBox& tree, int32_t maximum, int32_t recordType);
   // Places the page's control at (left, top), keeping its size.
   void MoveControl(int controlId, int left, int top);
+  // Moves the controls as one, keeping their places from the template, so that the control topId tops them just
+  // below the control above.
+  void MoveRowsBelow(const TWindow& above, int topId, std::initializer_list<int> ids);
   // The dialog's dictionary on the variable, or on the current page's selected one when it is null.
   void ShowDictionary(const TFieldSelection* variable);
 

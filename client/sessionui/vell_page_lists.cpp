@@ -7,6 +7,7 @@
 #include "client/sessionui/vell_page.h"
 #include "client/shell/control_helpers.h"
 #include "client/shell/exception_dialog.h"
+#include "client/shell/layout_metrics.h"
 #include "client/shell/repeat_warning.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
@@ -217,6 +218,26 @@ void TVELLPage::MoveControl(int controlId, int left, int top) {
   const HWND control = GetDlgItem(GetHandle(), controlId);
   const TRect size = ::GetClientRect(control);
   ::MoveWindow(control, left, top, size.Width(), size.Height());
+}
+
+void TVELLPage::MoveRowsBelow(const TWindow& above, int topId, std::initializer_list<int> ids) {
+  const auto clientTop = [this](int id) {
+    const TRect rect = ::GetWindowRect(GetDlgItem(GetHandle(), id));
+    TPoint corner{rect.left, rect.top};
+    ScreenToClient(corner);
+    return corner;
+  };
+  const TRect aboveRect = above.GetWindowRect();
+  TPoint below{aboveRect.left, aboveRect.bottom};
+  ScreenToClient(below);
+  const int shift = below.y + static_cast<int>(10 * ScreenScale) - clientTop(topId).y;
+  if (shift == 0) {
+    return;
+  }
+  for (const int id : ids) {
+    const TPoint corner = clientTop(id);
+    MoveControl(id, corner.x, corner.y + shift);
+  }
 }
 
 void TVELLPage::ShowDictionary(const TFieldSelection* variable) {

@@ -183,7 +183,7 @@ TEST_F(KindWindowsTest, TheShellMakesTheThreeKindsAndLeavesTheOthersToTheStandIn
            {TSession::kSurvival, "TMDISurvSession"}}) {
     TMDIChild& window = GetShellWindows().MakeSessionWindow(Client(), kind, nullptr, "");
     EXPECT_EQ(window.GetClassName(), className);
-    EXPECT_EQ(dynamic_cast<TKindSessionWindow*>(&window) != nullptr, kind != TSession::kSurvival);
+    EXPECT_NE(dynamic_cast<TKindSessionWindow*>(&window), nullptr);
     window.Destroy();
   }
   SetShellWindows(previous);
