@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/sessionui/level_dialogs.h"
+#include "client/sessionui/page_access.h"
 #include "client/sessionui/srv_statistic_page.h"
 #include "client/sessionui/survival_dialog.h"
 #include "client/sessionui/survival_texts.h"
@@ -66,7 +67,6 @@ constexpr int kNumberEditLength = 4;
 constexpr int kEstimateYearsLength = 64;
 constexpr int kArrowsHighest = 999;
 constexpr size_t kDateTextLimit = 42;
-constexpr size_t kZTestTextLimit = 10;
 
 int Checked(bool on) {
   return on ? BF_CHECKED : BF_UNCHECKED;
@@ -75,6 +75,18 @@ int Checked(bool on) {
 bool IsChecked(const TCheckBox& box) {
   return box.GetCheck() == BF_CHECKED;
 }
+
+// Sets a flag for its lifetime.
+class TFlagScope {
+ public:
+  explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TFlagScope() { flag_ = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
 
 }  // namespace
 
@@ -136,11 +148,11 @@ const TResponseTable& TSrvParamtersPage::Table() {
        Notify(kCutoffYearId, CBN_SELCHANGE, &P::SetModified), Notify(kLostMonthId, CBN_SELCHANGE, &P::SetModified),
        Notify(kLostYearId, CBN_SELCHANGE, &P::SetModified), Notify(kZTestIntervalId, CBN_SELCHANGE, &P::SetModified),
        Notify(kEndDateId, CBN_SELCHANGE, &P::CmEndDateChanged),
-       Notify(kIntervalCountId, EN_CHANGE, &P::SetModified), Notify(kMonthsPerIntervalId, EN_CHANGE, &P::SetModified),
-       Notify(kSpecialIntervalsId, EN_CHANGE, &P::SetModified), Notify(kYearsPerCohortId, EN_CHANGE, &P::SetModified),
-       Notify(kSummaryIntervalsId, EN_CHANGE, &P::SetModified),
+       Notify(kIntervalCountId, EN_CHANGE, &P::EnEdited), Notify(kMonthsPerIntervalId, EN_CHANGE, &P::EnEdited),
+       Notify(kSpecialIntervalsId, EN_CHANGE, &P::EnEdited), Notify(kYearsPerCohortId, EN_CHANGE, &P::EnEdited),
+       Notify(kSummaryIntervalsId, EN_CHANGE, &P::EnEdited),
        // Typing the maximum years or the estimate years is an edit like the others.
-       Notify(kMaximumYearsId, EN_CHANGE, &P::SetModified), Notify(kEstimateYearsId, EN_CHANGE, &P::SetModified),
+       Notify(kMaximumYearsId, EN_CHANGE, &P::EnEdited), Notify(kEstimateYearsId, EN_CHANGE, &P::EnEdited),
        Notify(kIntervalCountId, EN_KILLFOCUS, &P::EnIntervalCountKillFocus),
        Notify(kIntervalCountArrowsId, UDN_DELTAPOS, &P::EvIntervalCountStep),
        Notify(kMonthsPerIntervalArrowsId, UDN_DELTAPOS, &P::EvMonthsPerIntervalStep),
@@ -170,12 +182,14 @@ bool TSrvParamtersPage::EvInitDialog(HWND focus) {
 }
 
 bool TSrvParamtersPage::IsPeriod() const {
-  const TSrvStatisticPage* statistic = GetSrvStatisticPage();
+  const TSurvivalDialog* dialog = DialogAs<TSurvivalDialog>(*this);
+  const TSrvStatisticPage* statistic = dialog != nullptr ? dialog->GetStatisticPage() : nullptr;
   return statistic != nullptr && statistic->IsPeriodSurvival();
 }
 
 bool TSrvParamtersPage::IsListing() const {
-  return IsSurvivalCaseListing();
+  const TSurvivalDialog* dialog = DialogAs<TSurvivalDialog>(*this);
+  return dialog != nullptr && dialog->IsCaseListing();
 }
 
 int32_t TSrvParamtersPage::Statistic() const {
@@ -190,6 +204,7 @@ int32_t TSrvParamtersPage::EditNumber(const TEdit& edit) {
 bool TSrvParamtersPage::LoadFromSession() {
   TSession& session = *GetSession();
   fellBack_ = false;
+  const TFlagScope loading(loading_);
   FillDateList(beginDate_, "BeginDateName", kBeginDateString, false);
   FillDateList(endDate_, "EndDateName", kEndDateString, false);
   FillMonthLists();
@@ -524,11 +539,17 @@ bool TSrvParamtersPage::CheckPeriodEstimateYears(bool showMessages) {
   return true;
 }
 
-int TSrvParamtersPage::GetMaxPeriodYears() const {
+int32_t TSrvParamtersPage::GetMaxPeriodYears() const {
   int lower = 0;
   int upper = 0;
   yearsPerCohortArrows_.GetRange(lower, upper);
   return upper;
+}
+
+void TSrvParamtersPage::EnEdited() {
+  if (!loading_) {
+    SetModified();
+  }
 }
 
 void TSrvParamtersPage::CmEndDateChanged() {

@@ -86,7 +86,7 @@ class TSrvParamtersPage : public TVELLPage {
   // years when converting, and shows the controls of the mode.
   void PeriodModeChanged(bool convert);
   // The most years of data the chosen dates give (the upper end of the years-per-cohort arrows).
-  int GetMaxPeriodYears() const;
+  int32_t GetMaxPeriodYears() const;
   // Checks the estimate years and rebuilds them as ascending runs; the refusals tell the user only with
   // showMessages, the notices of switched or consolidated years always.
   bool CheckPeriodEstimateYears(bool showMessages);
@@ -136,6 +136,8 @@ class TSrvParamtersPage : public TVELLPage {
   // A step of the arrows on their edit; false when it would leave the arrows' range.
   bool StepEdit(TEdit& edit, const TUpDown& arrows, const TNmUpDown& step);
 
+  // A text typed into an edit; the page's own filling while it loads is no change.
+  void EnEdited();
   void CmEndDateChanged();
   void CmCumulativeSummary();
   void CmDefineSummaryIntervals();
@@ -194,4 +196,5 @@ class TSrvParamtersPage : public TVELLPage {
   TCheckBox standardErrors_;
   TCheckBox confidenceIntervals_;
   bool fellBack_ = false;
+  bool loading_ = false;
 };

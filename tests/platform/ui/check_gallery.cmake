@@ -23,7 +23,8 @@ foreach(picture frame.png job-window.png meter-box.png multi-meter-box.png login
                 case-options-box.png find-box.png table-preview.png table-column-popup.png rate-data-page.png
                 rate-statistic-page.png rate-selection-page.png rate-table-page.png rate-output-page.png
                 rate-statistic-mpsir.png
-                kind-windows.png freq-statistic-trends.png freq-output-page.png case-table-page.png)
+                kind-windows.png freq-statistic-trends.png freq-output-page.png case-table-page.png
+                srv-parameters-page.png srv-parameters-period.png)
   if(NOT EXISTS "${OUT}/${picture}")
     message(FATAL_ERROR "ui-gallery wrote no ${picture}")
   endif()
