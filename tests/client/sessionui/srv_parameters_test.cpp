@@ -15,6 +15,7 @@
 #include "apps/make_database/registry_layout.h"
 #include "client/printing/printing_templates.h"
 #include "client/sessionui/level_dialogs.h"
+#include "client/sessionui/property_tab.h"
 #include "client/sessionui/srv_parameters_page.h"
 #include "client/sessionui/srv_statistic_page.h"
 #include "client/sessionui/survival_dialog.h"
@@ -24,7 +25,9 @@
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/up_down.h"
+#include "tests/client/sessionui/page_round_trip.h"
 #include "tests/client/sessionui/srv_fixture.h"
+#include "tests/support/session_difference.h"
 #include "tests/support/ui/dialog_driver.h"
 
 namespace session_test {
@@ -569,6 +572,86 @@ TEST_F(SrvParametersTest, TheIntervalDimensionLoadsRowOrColumnAndStoresZeroOrOne
     EXPECT_EQ(Checked(Page(dialog), P::kRowId), row) << stored;
     EXPECT_EQ(Checked(Page(dialog), P::kColumnId), !row) << stored;
     EXPECT_EQ(Store(dialog).GetParameter(57), back) << stored;
+    CloseSessionWindows();
+  }
+}
+
+TEST_F(SrvParametersTest, ThePeriodChecksReadTheYearsOfDataOfTheChosenBeginDate) {
+  // The begin year of a database whose years of diagnosis run from 2016 to 2021 only: 6 years of data.
+  const char* base = registry::CaseFieldName(registry::kYearOfDiagnosis);
+  ExtendCatalogue([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("BeginDateYearvar1", "Recent Years"); });
+  TSurvivalDialog& dialog = Survival();
+  std::vector<std::pair<std::string, std::string>> years;
+  for (int32_t year = 2016; year <= 2021; ++year) {
+    years.emplace_back(std::to_string(year - registry::kYearBase), std::to_string(year));
+  }
+  AddRegrouping(*dialog.Database, "Recent Years", base, years);
+  P& page = Page(dialog);
+  SwitchPeriod(dialog, kToPeriod + kChanged);
+  page.SetDlgItemText(P::kMaximumYearsId, "5");
+  page.SetDlgItemText(P::kYearsPerCohortId, "3");
+  page.SetDlgItemText(P::kEstimateYearsId, "2021");
+  ASSERT_TRUE(dialog.StorePages(true));
+  EXPECT_EQ(page.GetMaxPeriodYears(), 6);
+  ui.ExpectBox("ALERT:\n\nThe combination of \"Maximum Years of Survival\" and \"Years per Survival Cohort\" is "
+               "invalid.\n\nThe number of years of data required for Period Survival is equal to one less than the "
+               "sum of these\ntwo settings (the current settings would require 7 years of data).\n\nThe maximum "
+               "number of years of data for the specified period year in the selected database is 6.",
+               "Execute")
+      .Answer(IDOK);
+  EXPECT_FALSE(dialog.VerifySession());
+  EXPECT_TRUE(ui.Done());
+  EXPECT_EQ(dialog.GetTab()->Current, TSurvivalDialog::kParametersTab);
+
+  // One year per cohort fits; an estimate year before 2020 leaves no 5 years of survival and shows its one box.
+  page.SetDlgItemText(P::kYearsPerCohortId, "1");
+  page.SetDlgItemText(P::kEstimateYearsId, "2018");
+  ASSERT_TRUE(dialog.StorePages(true));
+  EXPECT_EQ(dialog.Session.GetVariable("Period Estimate Years (Calculated)"), nullptr);
+  ui.ExpectBox("ALERT:\n\nInvalid value for Period Survival Estimate Years.\n\nThe valid range of years is for the "
+               "specified database and intervals is 2020-2021.",
+               "Verify Period Survival Estimate Years")
+      .Answer(IDOK);
+  EXPECT_FALSE(dialog.VerifySession());
+  EXPECT_TRUE(ui.Done());
+}
+
+TEST_F(SrvParametersTest, PeriodAndCohortSessionsStoreBackEqualFromBothFileForms) {
+  struct Case {
+    const char* name;
+    bool period;
+  };
+  for (const Case& c : {Case{"cohort", false}, Case{"period", true}}) {
+    TSurvivalDialog& dialog = Survival();
+    P& page = Page(dialog);
+    if (c.period) {
+      SwitchPeriod(dialog, kToPeriod + kChanged);
+      page.SetDlgItemText(P::kYearsPerCohortId, "2");
+      page.SetDlgItemText(P::kEstimateYearsId, "2015-2016,2020");
+      page.SetDlgItemText(P::kSpecialIntervalsId, "1-3");
+      Button(page, P::kPeriodContributorsId).click();
+    } else {
+      page.SetDlgItemText(P::kIntervalCountId, "10");
+      page.SetDlgItemText(P::kMonthsPerIntervalId, "12");
+      page.SetDlgItemText(P::kSpecialIntervalsId, "1-5,3-5");
+      page.SetDlgItemText(P::kSummaryIntervalsId, "1,3,5");
+      Button(page, P::kSpecialInSummaryId).click();
+      Button(page, P::kColumnId).click();
+      Button(page, P::kZTestId).click();
+      Combo(page, P::kZTestIntervalId).setCurrentIndex(5);
+    }
+    ASSERT_TRUE(dialog.StorePages(true)) << c.name;
+    const TSession built = dialog.Session;
+    EXPECT_EQ(built.GetParameter(48), c.period ? 1 : 0) << c.name;
+    EXPECT_EQ(built.GetParameter(28), c.period ? 0 : 5) << c.name;
+    EXPECT_EQ(built.GetNumSubsets(14), c.period ? 1 : 0) << c.name;
+    for (const bool asText : {false, true}) {
+      const TSession read = Reloaded(built, Path(std::string(c.name) + (asText ? ".txt" : ".vs")), asText);
+      TSurvivalDialog& reopened = Survival(&read);
+      ASSERT_TRUE(reopened.StorePages(true)) << c.name << asText;
+      EXPECT_EQ(session_support::FirstSessionDifference(reopened.Session, built), "") << c.name << asText;
+      EXPECT_TRUE(ui.Done()) << c.name << asText;
+    }
     CloseSessionWindows();
   }
 }
