@@ -74,8 +74,7 @@ TYearCodes TSrvParamtersPage::YearCodesOf(const std::string& variable) const {
   return format != nullptr ? GetYearRange(*format) : TYearCodes{};
 }
 
-TYearCodes TSrvParamtersPage::CappedYearCodes(const std::string& beginVariable,
-                                              const std::string& endVariable) const {
+TYearCodes TSrvParamtersPage::CappedYearCodes(const std::string& beginVariable, const std::string& endVariable) const {
   TYearCodes begin = YearCodesOf(beginVariable);
   const TYearCodes end = YearCodesOf(endVariable);
   if (begin.high >= end.high) {

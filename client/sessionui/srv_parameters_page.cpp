@@ -147,22 +147,21 @@ const TResponseTable& TSrvParamtersPage::Table() {
       {Notify(kBeginDateId, CBN_SELCHANGE, &P::SetModified), Notify(kCutoffMonthId, CBN_SELCHANGE, &P::SetModified),
        Notify(kCutoffYearId, CBN_SELCHANGE, &P::SetModified), Notify(kLostMonthId, CBN_SELCHANGE, &P::SetModified),
        Notify(kLostYearId, CBN_SELCHANGE, &P::SetModified), Notify(kZTestIntervalId, CBN_SELCHANGE, &P::SetModified),
-       Notify(kEndDateId, CBN_SELCHANGE, &P::CmEndDateChanged),
-       Notify(kIntervalCountId, EN_CHANGE, &P::EnEdited), Notify(kMonthsPerIntervalId, EN_CHANGE, &P::EnEdited),
-       Notify(kSpecialIntervalsId, EN_CHANGE, &P::EnEdited), Notify(kYearsPerCohortId, EN_CHANGE, &P::EnEdited),
-       Notify(kSummaryIntervalsId, EN_CHANGE, &P::EnEdited),
+       Notify(kEndDateId, CBN_SELCHANGE, &P::CmEndDateChanged), Notify(kIntervalCountId, EN_CHANGE, &P::EnEdited),
+       Notify(kMonthsPerIntervalId, EN_CHANGE, &P::EnEdited), Notify(kSpecialIntervalsId, EN_CHANGE, &P::EnEdited),
+       Notify(kYearsPerCohortId, EN_CHANGE, &P::EnEdited), Notify(kSummaryIntervalsId, EN_CHANGE, &P::EnEdited),
        // Typing the maximum years or the estimate years is an edit like the others.
        Notify(kMaximumYearsId, EN_CHANGE, &P::EnEdited), Notify(kEstimateYearsId, EN_CHANGE, &P::EnEdited),
        Notify(kIntervalCountId, EN_KILLFOCUS, &P::EnIntervalCountKillFocus),
        Notify(kIntervalCountArrowsId, UDN_DELTAPOS, &P::EvIntervalCountStep),
        Notify(kMonthsPerIntervalArrowsId, UDN_DELTAPOS, &P::EvMonthsPerIntervalStep),
        Notify(kYearsPerCohortArrowsId, UDN_DELTAPOS, &P::EvYearsPerCohortStep),
-       Notify(kMaximumYearsArrowsId, UDN_DELTAPOS, &P::EvMaximumYearsStep),
-       Command(kZerothIntervalId, &P::SetModified), Command(kStandardLifeId, &P::SetModified),
-       Command(kPeriodContributorsId, &P::SetModified), Command(kSpecialInSummaryId, &P::SetModified),
-       Command(kMedianId, &P::SetModified), Command(kExpectedId, &P::SetModified),
-       Command(kStandardErrorsId, &P::SetModified), Command(kConfidenceIntervalsId, &P::SetModified),
-       Command(kZTestId, &P::CmClickUpdate), Command(kRowId, &P::CmClickUpdate), Command(kColumnId, &P::CmClickUpdate),
+       Notify(kMaximumYearsArrowsId, UDN_DELTAPOS, &P::EvMaximumYearsStep), Command(kZerothIntervalId, &P::SetModified),
+       Command(kStandardLifeId, &P::SetModified), Command(kPeriodContributorsId, &P::SetModified),
+       Command(kSpecialInSummaryId, &P::SetModified), Command(kMedianId, &P::SetModified),
+       Command(kExpectedId, &P::SetModified), Command(kStandardErrorsId, &P::SetModified),
+       Command(kConfidenceIntervalsId, &P::SetModified), Command(kZTestId, &P::CmClickUpdate),
+       Command(kRowId, &P::CmClickUpdate), Command(kColumnId, &P::CmClickUpdate),
        Command(kObservedId, &P::CmClickUpdate), Command(kRelativeId, &P::CmClickUpdate),
        Command(kCrudeId, &P::CmClickUpdate), Command(kCumulativeSummaryId, &P::CmCumulativeSummary),
        Command(kDefineId, &P::CmDefineSummaryIntervals)});
@@ -213,7 +212,8 @@ bool TSrvParamtersPage::LoadFromSession() {
     cutoffMonth_.SetSelIndex(std::max(session.IntParameter(kCutoffMonthParameter) - 1, 0));
     lostMonth_.SetSelIndex(std::max(session.IntParameter(kLostMonthParameter) - 1, 0));
   }
-  for (const auto& [list, parameter] : {std::pair{&cutoffYear_, kCutoffYearParameter}, {&lostYear_, kLostYearParameter}}) {
+  for (const auto& [list, parameter] :
+       {std::pair{&cutoffYear_, kCutoffYearParameter}, {&lostYear_, kLostYearParameter}}) {
     if (session.GetParameter(parameter) != 0 && !SelectYear(*list, session.IntParameter(parameter))) {
       MessageBox("ALERT:\n\nCould not locate the study cutoff date.\n\nSwitching to default.", "Open",
                  MB_OK | MB_ICONEXCLAMATION);
@@ -253,11 +253,14 @@ bool TSrvParamtersPage::LoadFromSession() {
   PeriodModeChanged(false);
   cumulativeSummary_.SetCheck(Checked(session.GetParameter(kCumulativeSummaryParameter) != 0));
   summaryIntervals_.SetText(session.GetMatrixInterval());
-  for (const auto& [box, parameter] :
-       {std::pair{&observed_, kObservedParameter}, {&expected_, kExpectedParameter}, {&relative_, kRelativeParameter},
-        {&crude_, kCrudeParameter}, {&standardErrors_, kStandardErrorsParameter},
-        {&confidenceIntervals_, kConfidenceIntervalsParameter}, {&specialInSummary_, kSpecialInSummaryParameter},
-        {&median_, kMedianParameter}}) {
+  for (const auto& [box, parameter] : {std::pair{&observed_, kObservedParameter},
+                                       {&expected_, kExpectedParameter},
+                                       {&relative_, kRelativeParameter},
+                                       {&crude_, kCrudeParameter},
+                                       {&standardErrors_, kStandardErrorsParameter},
+                                       {&confidenceIntervals_, kConfidenceIntervalsParameter},
+                                       {&specialInSummary_, kSpecialInSummaryParameter},
+                                       {&median_, kMedianParameter}}) {
     box->SetCheck(Checked(session.GetParameter(parameter) != 0));
   }
   confidenceIntervals_.ShowWindow(SW_SHOW);
@@ -289,8 +292,7 @@ bool TSrvParamtersPage::SaveToSession() {
     session.SetSpecialString(monthString, DateKey(list, monthKey, true).c_str());
     session.SetSpecialString(yearString, DateKey(list, yearKey, true).c_str());
   };
-  storeDate(beginDate_, kBeginDateString, "BeginDateMonthvar", "BeginDateYearvar", kBeginMonthString,
-            kBeginYearString);
+  storeDate(beginDate_, kBeginDateString, "BeginDateMonthvar", "BeginDateYearvar", kBeginMonthString, kBeginYearString);
   storeDate(endDate_, kEndDateString, "EndDateMonthvar", "EndDateYearvar", kEndMonthString, kEndYearString);
 
   const auto storeDateChoice = [&](const TComboBox& month, const TComboBox& year, int32_t monthParameter,
@@ -339,11 +341,14 @@ bool TSrvParamtersPage::SaveToSession() {
   if (period && IsChecked(periodContributors_)) {
     session.SetParameter(kContributorsParameter, 1);
   }
-  for (const auto& [box, parameter] :
-       {std::pair{&observed_, kObservedParameter}, {&expected_, kExpectedParameter}, {&relative_, kRelativeParameter},
-        {&crude_, kCrudeParameter}, {&standardErrors_, kStandardErrorsParameter},
-        {&confidenceIntervals_, kConfidenceIntervalsParameter}, {&specialInSummary_, kSpecialInSummaryParameter},
-        {&median_, kMedianParameter}}) {
+  for (const auto& [box, parameter] : {std::pair{&observed_, kObservedParameter},
+                                       {&expected_, kExpectedParameter},
+                                       {&relative_, kRelativeParameter},
+                                       {&crude_, kCrudeParameter},
+                                       {&standardErrors_, kStandardErrorsParameter},
+                                       {&confidenceIntervals_, kConfidenceIntervalsParameter},
+                                       {&specialInSummary_, kSpecialInSummaryParameter},
+                                       {&median_, kMedianParameter}}) {
     session.SetParameter(parameter, IsChecked(*box) ? 1 : 0);
   }
   session.SetParameter(kDimensionParameter, IsChecked(row_) ? 0 : 1);
@@ -366,8 +371,8 @@ void TSrvParamtersPage::DatabaseChanged() {
 }
 
 void TSrvParamtersPage::SetDefaults() {
-  for (TCheckBox* box : {&cumulativeSummary_, &observed_, &expected_, &relative_, &crude_, &standardErrors_,
-                         &confidenceIntervals_}) {
+  for (TCheckBox* box :
+       {&cumulativeSummary_, &observed_, &expected_, &relative_, &crude_, &standardErrors_, &confidenceIntervals_}) {
     box->Check();
   }
   UpdateControls();
@@ -440,9 +445,9 @@ void TSrvParamtersPage::UpdateSummaryControls(bool clearUnchecked) {
   relative_.EnableWindow(summary && expectedStatistic);
   expected_.EnableWindow(summary && expectedStatistic);
   crude_.EnableWindow(summary && crudeStatistic);
-  for (TControl* control : std::initializer_list<TControl*>{&summaryIntervals_, &summaryIntervalsLabel_, &define_,
-                                                            &specialInSummary_, &median_, &dimensionLabel_, &row_,
-                                                            &column_}) {
+  for (TControl* control :
+       std::initializer_list<TControl*>{&summaryIntervals_, &summaryIntervalsLabel_, &define_, &specialInSummary_,
+                                        &median_, &dimensionLabel_, &row_, &column_}) {
     control->EnableWindow(summary);
   }
   const bool rates = IsChecked(observed_) || IsChecked(relative_) || IsChecked(crude_);
@@ -468,20 +473,19 @@ void TSrvParamtersPage::PeriodModeChanged(bool convert) {
     bool messages = true;
     if (ConvertPeriodTexts(special, summary, period, specialOut, summaryOut) &&
         TVELLDialog::ParseNumberList(specialOut, largestSpecial, messages) && largestSpecial <= intervals &&
-        TSurvivalDialog::ParseSummaryIntervals(summaryOut, largestSummary, messages) &&
-        largestSummary <= intervals) {
+        TSurvivalDialog::ParseSummaryIntervals(summaryOut, largestSummary, messages) && largestSummary <= intervals) {
       specialIntervals_.SetText(specialOut);
       summaryIntervals_.SetText(summaryOut);
       converted = true;
     }
   }
   if (convert) {
-    std::string text =
-        period ? "For Period Survival, all calculations will be performed on a monthly basis.\n"
-                 "However, only annual intervals can be displayed in the summary tables and\n"
-                 "used for special intervals/conditional survival.\n\n"
-               : "When not using Period Survival, all summary intervals and special intervals/conditional\n"
-                 "survival vary based on the months per interval setting on the parameters tab.\n\n";
+    std::string text = period
+                           ? "For Period Survival, all calculations will be performed on a monthly basis.\n"
+                             "However, only annual intervals can be displayed in the summary tables and\n"
+                             "used for special intervals/conditional survival.\n\n"
+                           : "When not using Period Survival, all summary intervals and special intervals/conditional\n"
+                             "survival vary based on the months per interval setting on the parameters tab.\n\n";
     text += converted ? "THESE PARAMETERS HAVE BEEN CHANGED.  Please verify the changes."
                       : "NO CHANGES WERE MADE to these parameters, please verify that the summary\n"
                         "intervals and special intervals are specified correctly.";
@@ -512,26 +516,29 @@ bool TSrvParamtersPage::CheckPeriodEstimateYears(bool showMessages) {
       CheckEstimateYears(typed, codes.low, codes.high, EditNumber(maximumYears_), EditNumber(yearsPerCohort_));
   if (check.outcome == TEstimateYears::kInvalidEntry) {
     if (showMessages) {
-      MessageBox("ALERT:\n\nInvalid value for Period Survival Estimate Years.\n\nThe valid range of years is for the "
-                 "specified database and intervals is " +
-                     std::to_string(check.firstValidYear) + "-" + std::to_string(check.lastValidYear) + ".",
-                 "Verify Period Survival Estimate Years", MB_OK | MB_ICONEXCLAMATION);
+      MessageBox(
+          "ALERT:\n\nInvalid value for Period Survival Estimate Years.\n\nThe valid range of years is for the "
+          "specified database and intervals is " +
+              std::to_string(check.firstValidYear) + "-" + std::to_string(check.lastValidYear) + ".",
+          "Verify Period Survival Estimate Years", MB_OK | MB_ICONEXCLAMATION);
     }
     return false;
   }
   if (check.outcome == TEstimateYears::kEmpty) {
     if (showMessages) {
-      MessageBox("ALERT:\n\nPeriod Estimate Year(s) not specified.\n\nPeriod Estimate Year is required for Period "
-                 "Survival analysis.",
-                 "Verify Period Estimate Years", MB_OK | MB_ICONEXCLAMATION);
+      MessageBox(
+          "ALERT:\n\nPeriod Estimate Year(s) not specified.\n\nPeriod Estimate Year is required for Period "
+          "Survival analysis.",
+          "Verify Period Estimate Years", MB_OK | MB_ICONEXCLAMATION);
     }
     return false;
   }
   estimateYears_.SetText(check.rebuilt);
   if (check.swapped) {
-    MessageBox("ALERT:\n\nPeriod Estimate Years should be entered as 'LowYear'-'HighYear'.\nYour estimate years have "
-               "been switched.",
-               "Verify Period Estimate Years", MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(
+        "ALERT:\n\nPeriod Estimate Years should be entered as 'LowYear'-'HighYear'.\nYour estimate years have "
+        "been switched.",
+        "Verify Period Estimate Years", MB_OK | MB_ICONEXCLAMATION);
   } else if (check.rebuilt != typed) {
     MessageBox("ALERT:\n\nPeriod Estimate Year ranges have been consolidated.", "Verify Period Estimate Years",
                MB_OK | MB_ICONEXCLAMATION);
@@ -575,15 +582,16 @@ void TSrvParamtersPage::CmDefineSummaryIntervals() {
   const int32_t months = period ? 1 : EditNumber(monthsPerInterval_);
   const int32_t intervals = EditNumber(period ? maximumYears_ : intervalCount_);
   if (months < 1 || intervals < 1) {
-    MessageBox("WARNING:\n\nThere are no valid intervals for the current specifications.\nPlease change the months "
-               "per interval and/or the maximum.",
-               "Invalid Intervals", MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(
+        "WARNING:\n\nThere are no valid intervals for the current specifications.\nPlease change the months "
+        "per interval and/or the maximum.",
+        "Invalid Intervals", MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   // The edits take four digits.
   TEstIntervalDialog dialog(this, summaryIntervals_, static_cast<int16_t>(std::min(months, int32_t{INT16_MAX})),
-                            static_cast<int16_t>(std::min(intervals, int32_t{INT16_MAX})),
-                            IsChecked(zerothInterval_), period);
+                            static_cast<int16_t>(std::min(intervals, int32_t{INT16_MAX})), IsChecked(zerothInterval_),
+                            period);
   if (dialog.Execute() == IDOK) {
     SetModified();
   }

@@ -108,8 +108,8 @@ TSessionVar CalculatedVariable(const std::string& baseName, const char* name) {
 void TSrvParamtersPage::AddIntervalVariables() try {
   TSession& session = *GetSession();
   const bool period = IsPeriod();
-  const int32_t intervals =
-      period ? kMonthsPerYear * session.IntParameter(kMaximumYearsParameter) : session.IntParameter(kIntervalCountParameter);
+  const int32_t intervals = period ? kMonthsPerYear * session.IntParameter(kMaximumYearsParameter)
+                                   : session.IntParameter(kIntervalCountParameter);
   int32_t step = period ? 1 : session.IntParameter(kMonthsPerIntervalParameter);
   std::string unit = " mo";
   if (!period && step % kMonthsPerYear == 0) {
@@ -128,8 +128,8 @@ void TSrvParamtersPage::AddIntervalVariables() try {
                        nullptr);
   }
   // Under the period method special intervals are given in years and labelled in months.
-  interval.SetMaxValue(AddSpecialGroupings(interval, special, period ? kMonthsPerYear : step, unit,
-                                           std::max(intervals, 0)));
+  interval.SetMaxValue(
+      AddSpecialGroupings(interval, special, period ? kMonthsPerYear : step, unit, std::max(intervals, 0)));
   session.AddVariable(interval);
 
   const int32_t summaryCount = period ? session.IntParameter(kMaximumYearsParameter) : intervals;
@@ -166,7 +166,8 @@ void TSrvParamtersPage::AddPeriodVariables() try {
   const TYearCodes end = YearCodesOf(endYear);
   // The label of a year code: the begin year's grouping, else the year itself.
   const auto yearLabel = [years](int32_t code) {
-    const TVariableFormat* grouping = years != nullptr ? years->FindFormat(std::to_string(code).c_str(), true) : nullptr;
+    const TVariableFormat* grouping =
+        years != nullptr ? years->FindFormat(std::to_string(code).c_str(), true) : nullptr;
     return grouping != nullptr ? std::string(grouping->GetLabel()) : std::to_string(code + kYearCodeBase);
   };
 
@@ -184,8 +185,8 @@ void TSrvParamtersPage::AddPeriodVariables() try {
     }
     const size_t dash = entry.find('-', 1);
     const int32_t x = YearCode(static_cast<int32_t>(ReadLeadingNumber(entry.substr(0, dash))));
-    entries.emplace_back(x, dash == std::string::npos ? x : YearCode(static_cast<int32_t>(
-                                                                ReadLeadingNumber(entry.substr(dash + 1)))));
+    entries.emplace_back(
+        x, dash == std::string::npos ? x : YearCode(static_cast<int32_t>(ReadLeadingNumber(entry.substr(dash + 1)))));
   }
 
   std::string statement;
@@ -212,8 +213,8 @@ void TSrvParamtersPage::AddPeriodVariables() try {
       const std::string label = cohortSpan >= 1
                                     ? std::to_string(labelYear - cohortSpan) + "-" + std::to_string(labelYear)
                                     : std::to_string(labelYear);
-      const std::string value = cohortSpan >= 1 ? std::to_string(page - cohortSpan) + "-" + std::to_string(page)
-                                                : std::to_string(page);
+      const std::string value =
+          cohortSpan >= 1 ? std::to_string(page - cohortSpan) + "-" + std::to_string(page) : std::to_string(page);
       contributing.AddFormat(label.c_str(), value.c_str(), nullptr);
       lastPage = page;
     }
@@ -246,16 +247,20 @@ void TSrvParamtersPage::AddCaseListingVariables() try {
   for (int32_t index = kOtherRateVar3; index <= kOtherRateVar10 && filled(index); ++index) {
     listed.push_back(index);
   }
-  for (const int32_t index : {kVitalStatusVar, kBeginMonthVar, kBeginYearVar, kEndMonthVar, kEndYearVar,
-                              kAgeCalcMonthVar, kAgeCalcYearVar}) {
+  for (const int32_t index :
+       {kVitalStatusVar, kBeginMonthVar, kBeginYearVar, kEndMonthVar, kEndYearVar, kAgeCalcMonthVar, kAgeCalcYearVar}) {
     listed.push_back(index);
   }
   for (const int32_t index : listed) {
     AddListingVariable(index, nullptr);
   }
   QmFormat outcomes;
-  for (const auto& [value, label] : {std::pair{"0", "Alive"}, {"1", "Dead"}, {"2", "Dead (other)"}, {"3", "Untraced"},
-                                     {"4", "Withdrawn"}, {"5", "Unknown"}}) {
+  for (const auto& [value, label] : {std::pair{"0", "Alive"},
+                                     {"1", "Dead"},
+                                     {"2", "Dead (other)"},
+                                     {"3", "Untraced"},
+                                     {"4", "Withdrawn"},
+                                     {"5", "Unknown"}}) {
     outcomes.AddLine(value, label);
   }
   AddCalculatedListingVariable(kVitalStatusVar, "End Calc Vital Status (Adjusted)", false, &outcomes);

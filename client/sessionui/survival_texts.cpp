@@ -113,8 +113,8 @@ int32_t YearCode(int32_t year) {
   return year > kYearCodeBase ? year - kYearCodeBase : year;
 }
 
-bool ConvertPeriodTexts(const std::string& special, const std::string& summary, bool toPeriod,
-                        std::string& specialOut, std::string& summaryOut) {
+bool ConvertPeriodTexts(const std::string& special, const std::string& summary, bool toPeriod, std::string& specialOut,
+                        std::string& summaryOut) {
   std::string specialText;
   if (!special.empty()) {
     for (const std::string& entry : Split(special, ',')) {
@@ -203,8 +203,8 @@ TEstimateYears CheckEstimateYears(const std::string& text, int32_t low, int32_t 
 }
 
 std::string IntervalLabel(int32_t low, int32_t high, const std::string& unit, bool special) {
-  std::string label = low == 0 ? "<" + std::to_string(high) + unit
-                               : std::to_string(low) + "-<" + std::to_string(high) + unit;
+  std::string label =
+      low == 0 ? "<" + std::to_string(high) + unit : std::to_string(low) + "-<" + std::to_string(high) + unit;
   if (special) {
     label += low == 0 ? " (spec int)" : " (cond)";
   }

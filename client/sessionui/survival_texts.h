@@ -30,8 +30,8 @@ int32_t YearCode(int32_t year);
 // to months. False, and both outputs untouched, when a value cannot be converted: to years the first month of an
 // interval must be 1 more than a multiple of 12 and its last month, like each summary interval, a multiple of 12;
 // back to months every first interval must be positive. Converted special intervals are always written "a-b".
-bool ConvertPeriodTexts(const std::string& special, const std::string& summary, bool toPeriod,
-                        std::string& specialOut, std::string& summaryOut);
+bool ConvertPeriodTexts(const std::string& special, const std::string& summary, bool toPeriod, std::string& specialOut,
+                        std::string& summaryOut);
 
 // The check of the period estimate years ("2003-2001,2004") against the begin year codes low to high (high capped
 // already), the maximum years of survival and the years per cohort.

@@ -149,9 +149,9 @@ TEST_F(SrvParametersTest, DatesYearsAndVitalStatusComeFromTheDatabaseAndAreStore
   EXPECT_STREQ(session.GetSpecialString(8), registry::CaseFieldName(registry::kYearOfBirth));
   EXPECT_STREQ(session.GetSpecialString(9), "Date of Last Contact");
   EXPECT_STREQ(session.GetSpecialString(11), registry::CaseFieldName(registry::kYearOfLastContact));
-  EXPECT_EQ(std::string(session.GetSpecialString(12)),
-            std::string(registry::CaseFieldName(registry::kVitalStatus)) + "~" + std::to_string(registry::kAlive) +
-                "~" + std::to_string(registry::kDead));
+  EXPECT_EQ(std::string(session.GetSpecialString(12)), std::string(registry::CaseFieldName(registry::kVitalStatus)) +
+                                                           "~" + std::to_string(registry::kAlive) + "~" +
+                                                           std::to_string(registry::kDead));
   EXPECT_EQ(session.GetParameter(22), 12);
   EXPECT_EQ(session.GetParameter(23), registry::kStudyCutoffYear);
   EXPECT_EQ(session.GetParameter(24), 6);
@@ -381,9 +381,10 @@ TEST_F(SrvParametersTest, CumulativeSummaryFillsAnEmptyIntervalListAndDefineNeed
   EXPECT_EQ(page.GetDlgItemText(P::kSummaryIntervalsId), "5");
 
   page.SetDlgItemText(P::kMonthsPerIntervalId, "0");
-  ui.ExpectBox("WARNING:\n\nThere are no valid intervals for the current specifications.\nPlease change the months "
-               "per interval and/or the maximum.",
-               "Invalid Intervals")
+  ui.ExpectBox(
+        "WARNING:\n\nThere are no valid intervals for the current specifications.\nPlease change the months "
+        "per interval and/or the maximum.",
+        "Invalid Intervals")
       .Answer(IDOK);
   Button(page, P::kDefineId).click();
   EXPECT_TRUE(ui.Done());
@@ -435,8 +436,14 @@ TEST_F(SrvParametersTest, IntervalVariablesFollowTheWorkedExamples) {
       {"10", "12", false, "", 0, {{"<1 yr", "1"}, {"1-<2 yr", "2"}}, {{"9-<10 yr", "10"}}, 10},
       {"10", "12", true, "", 0, {{"0 yr", "0"}, {"<1 yr", "1"}}, {{"9-<10 yr", "10"}}, 10},
       {"20", "6", false, "", 0, {{"<6 mo", "1"}, {"6-<12 mo", "2"}}, {{"114-<120 mo", "20"}}, 20},
-      {"10", "12", false, "1-5,3-5", 9, {{"9-<10 yr", "10"}},
-       {{"<5 yr (spec int)", "11"}, {"2-<5 yr (cond)", "12"}}, 12},
+      {"10",
+       "12",
+       false,
+       "1-5,3-5",
+       9,
+       {{"9-<10 yr", "10"}},
+       {{"<5 yr (spec int)", "11"}, {"2-<5 yr (cond)", "12"}},
+       12},
   };
   for (const Case& c : cases) {
     TSurvivalDialog& dialog = Survival();
@@ -477,7 +484,10 @@ TEST_F(SrvParametersTest, PeriodVariablesNameTheEstimateTheLifePagesAndTheSubset
        "=200-204",
        " = 2000-2004   *** Added for period"},
       {"3",
-       {{"2002-2004", "202-204"}, {"2001-2003", "201-203"}, {"2000-2002", "200-202"}, {"1999-2001", "199-201"},
+       {{"2002-2004", "202-204"},
+        {"2001-2003", "201-203"},
+        {"2000-2002", "200-202"},
+        {"1999-2001", "199-201"},
         {"1998-2000", "198-200"}},
        "=198-204",
        " = 1998-2004   *** Added for period"},
@@ -557,14 +567,15 @@ TEST_F(SrvParametersTest, ACaseListingGetsItsColumnsInsteadOfIntervalVariables) 
     const bool expectedSurvival = statistic != 6;
     EXPECT_EQ(stored.GetVariable("Cumulative Expected (Calculated)") != nullptr, expectedSurvival) << statistic;
     EXPECT_EQ(stored.GetVariable("Final Interval Expected (Lookup)") != nullptr, expectedSurvival) << statistic;
-    EXPECT_EQ(listed.back(), expectedSurvival ? "Final Interval Expected (Lookup)" : "Number of Intervals (Calculated)");
+    EXPECT_EQ(listed.back(),
+              expectedSurvival ? "Final Interval Expected (Lookup)" : "Number of Intervals (Calculated)");
     CloseSessionWindows();
   }
 }
 
 TEST_F(SrvParametersTest, TheIntervalDimensionLoadsRowOrColumnAndStoresZeroOrOne) {
-  for (const auto& [stored, row, back] : {std::tuple{0.0, true, 0.0}, {1.0, false, 1.0}, {2.0, false, 1.0},
-                                          {3.0, false, 1.0}}) {
+  for (const auto& [stored, row, back] :
+       {std::tuple{0.0, true, 0.0}, {1.0, false, 1.0}, {2.0, false, 1.0}, {3.0, false, 1.0}}) {
     TSession session = Stored(5);
     session.SetParameter(58, 1);
     session.SetParameter(57, stored);
@@ -593,11 +604,12 @@ TEST_F(SrvParametersTest, ThePeriodChecksReadTheYearsOfDataOfTheChosenBeginDate)
   page.SetDlgItemText(P::kEstimateYearsId, "2021");
   ASSERT_TRUE(dialog.StorePages(true));
   EXPECT_EQ(page.GetMaxPeriodYears(), 6);
-  ui.ExpectBox("ALERT:\n\nThe combination of \"Maximum Years of Survival\" and \"Years per Survival Cohort\" is "
-               "invalid.\n\nThe number of years of data required for Period Survival is equal to one less than the "
-               "sum of these\ntwo settings (the current settings would require 7 years of data).\n\nThe maximum "
-               "number of years of data for the specified period year in the selected database is 6.",
-               "Execute")
+  ui.ExpectBox(
+        "ALERT:\n\nThe combination of \"Maximum Years of Survival\" and \"Years per Survival Cohort\" is "
+        "invalid.\n\nThe number of years of data required for Period Survival is equal to one less than the "
+        "sum of these\ntwo settings (the current settings would require 7 years of data).\n\nThe maximum "
+        "number of years of data for the specified period year in the selected database is 6.",
+        "Execute")
       .Answer(IDOK);
   EXPECT_FALSE(dialog.VerifySession());
   EXPECT_TRUE(ui.Done());
@@ -608,9 +620,10 @@ TEST_F(SrvParametersTest, ThePeriodChecksReadTheYearsOfDataOfTheChosenBeginDate)
   page.SetDlgItemText(P::kEstimateYearsId, "2018");
   ASSERT_TRUE(dialog.StorePages(true));
   EXPECT_EQ(dialog.Session.GetVariable("Period Estimate Years (Calculated)"), nullptr);
-  ui.ExpectBox("ALERT:\n\nInvalid value for Period Survival Estimate Years.\n\nThe valid range of years is for the "
-               "specified database and intervals is 2020-2021.",
-               "Verify Period Survival Estimate Years")
+  ui.ExpectBox(
+        "ALERT:\n\nInvalid value for Period Survival Estimate Years.\n\nThe valid range of years is for the "
+        "specified database and intervals is 2020-2021.",
+        "Verify Period Survival Estimate Years")
       .Answer(IDOK);
   EXPECT_FALSE(dialog.VerifySession());
   EXPECT_TRUE(ui.Done());
@@ -653,6 +666,56 @@ TEST_F(SrvParametersTest, PeriodAndCohortSessionsStoreBackEqualFromBothFileForms
       EXPECT_TRUE(ui.Done()) << c.name << asText;
     }
     CloseSessionWindows();
+  }
+}
+
+TEST_F(SrvParametersTest, AnotherEndDateKeepsTheChosenYearsAndShowsItsVitalStatus) {
+  ExtendCatalogue([](QmIniFile& ini) {
+    QmIniSection& section = *ini.GetSection("Database 1");
+    section.SetString("EndDateName2", "Date of Birth");
+    section.SetString("EndDateMonthvar2", registry::CaseFieldName(registry::kMonthOfBirth));
+    section.SetString("EndDateYearvar2", registry::CaseFieldName(registry::kYearOfBirth));
+    section.SetString("EndDateVitStat2", "Alive at Birth~1~2~Other~3~4");
+  });
+  TSurvivalDialog& dialog = Survival();
+  P& page = Page(dialog);
+  TDialogDriver driver(page);
+  driver.Select(P::kCutoffYearId, 8);
+  driver.Select(P::kLostYearId, 3);
+  page.ClearModified();
+  driver.Select(P::kEndDateId, 1);
+  EXPECT_TRUE(page.IsModified());
+  EXPECT_EQ(Selected(page, P::kCutoffYearId), std::to_string(registry::kFirstDiagnosisYear + 8));
+  EXPECT_EQ(Selected(page, P::kLostYearId), std::to_string(registry::kFirstDiagnosisYear + 3));
+  EXPECT_GT(Items(page, P::kCutoffYearId).size(),
+            static_cast<size_t>(registry::kLastContactYear - registry::kFirstDiagnosisYear + 1));
+  EXPECT_EQ(page.GetDlgItemText(P::kVitalStatusId), "Alive at Birth");
+  EXPECT_STREQ(Store(dialog).GetSpecialString(12), "Alive at Birth~1~2");
+}
+
+TEST_F(SrvParametersTest, ADatabaseChangeTakesTheDefaultsOnlyWhileThePageIsInteractive) {
+  ExtendCatalogue([](QmIniFile& ini) {
+    QmIniSection& section = *ini.GetSection("Database 1");
+    section.SetString("BeginDateName2", "Date of Birth");
+    section.SetString("BeginDateMonthvar2", registry::CaseFieldName(registry::kMonthOfBirth));
+    section.SetString("BeginDateYearvar2", registry::CaseFieldName(registry::kYearOfBirth));
+  });
+  TSurvivalDialog& dialog = Survival();
+  P& page = Page(dialog);
+  for (const bool interactive : {false, true}) {
+    TDialogDriver driver(page);
+    driver.Select(P::kBeginDateId, 1);
+    driver.Select(P::kLostMonthId, 2);
+    driver.Select(P::kCutoffYearId, 4);
+    page.SetDlgItemText(P::kEstimateYearsId, "2010");
+    page.QuietStore = interactive;
+    page.DatabaseChanged();
+    EXPECT_EQ(Combo(page, P::kBeginDateId).currentIndex(), interactive ? 0 : 1) << interactive;
+    EXPECT_EQ(Selected(page, P::kLostMonthId), interactive ? "Dec" : "Mar") << interactive;
+    EXPECT_EQ(Selected(page, P::kCutoffYearId),
+              std::to_string(interactive ? registry::kStudyCutoffYear : registry::kFirstDiagnosisYear + 4))
+        << interactive;
+    EXPECT_EQ(page.GetDlgItemText(P::kEstimateYearsId), std::to_string(registry::kStudyCutoffYear - 1)) << interactive;
   }
 }
 

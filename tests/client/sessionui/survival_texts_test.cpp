@@ -53,9 +53,9 @@ TEST(SurvivalTextsTest, IntervalsConvertBetweenMonthsAndYearsOrStayWhenAValueBre
       {"1-12,13-24", "12,60", true, true, "1-1,2-2", "1,5"},
       {"1-24", "", true, true, "1-2", ""},
       {"", "24,36", true, true, "", "2,3"},
-      {"13", "12", true, false, "", ""},   // a single month 13 ends in month 13: no whole year
-      {"6", "12,60", true, false, "", ""}, // the interval 6 starts in no year's first month
-      {"1-12", "18", true, false, "", ""}, // 18 months are no whole number of years
+      {"13", "12", true, false, "", ""},    // a single month 13 ends in month 13: no whole year
+      {"6", "12,60", true, false, "", ""},  // the interval 6 starts in no year's first month
+      {"1-12", "18", true, false, "", ""},  // 18 months are no whole number of years
       {"x-12", "12", true, false, "", ""},
       // Back to months: a becomes 12a - 11, b 12b, c 12c.
       {"1-1,2-2", "1,5", false, true, "1-12,13-24", "12,60"},
