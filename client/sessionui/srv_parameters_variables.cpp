@@ -81,7 +81,7 @@ std::vector<TSpecialInterval> SpecialIntervals(const std::string& text) {
 int32_t AddSpecialGroupings(TSessionVar& variable, const std::vector<TSpecialInterval>& intervals, int32_t step,
                             const std::string& unit, int32_t value) {
   for (const auto& [first, last] : intervals) {
-    const std::string label = IntervalLabel((first - 1) * step, last * step, unit, true);
+    const std::string label = IntervalLabel((int64_t{first} - 1) * step, int64_t{last} * step, unit, true);
     variable.AddFormat(label.c_str(), std::to_string(++value).c_str(), nullptr);
   }
   return value;
@@ -124,8 +124,8 @@ void TSrvParamtersPage::AddIntervalVariables() try {
     interval.AddFormat(("0" + unit).c_str(), "0", nullptr);
   }
   for (int32_t i = 1; i <= intervals; ++i) {
-    interval.AddFormat(IntervalLabel((i - 1) * step, i * step, unit, false).c_str(), std::to_string(i).c_str(),
-                       nullptr);
+    interval.AddFormat(IntervalLabel((int64_t{i} - 1) * step, int64_t{i} * step, unit, false).c_str(),
+                       std::to_string(i).c_str(), nullptr);
   }
   // Under the period method special intervals are given in years and labelled in months.
   interval.SetMaxValue(

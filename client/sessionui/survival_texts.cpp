@@ -1,6 +1,7 @@
 #include "client/sessionui/survival_texts.h"
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,8 @@ namespace {
 constexpr int32_t kMonthsPerYear = 12;
 // Whole numbers of up to nine digits fit any sum the checks make.
 constexpr size_t kLongestNumber = 9;
+// The most months a converted interval may name.
+constexpr int32_t kLargestMonths = INT32_MAX;
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -130,6 +133,9 @@ bool ConvertPeriodTexts(const std::string& special, const std::string& summary, 
         a = (a - 1) / kMonthsPerYear + 1;
         b /= kMonthsPerYear;
       } else {
+        if (a > kLargestMonths / kMonthsPerYear || b > kLargestMonths / kMonthsPerYear) {
+          return false;
+        }
         a = kMonthsPerYear * a - (kMonthsPerYear - 1);
         b *= kMonthsPerYear;
       }
@@ -140,7 +146,7 @@ bool ConvertPeriodTexts(const std::string& special, const std::string& summary, 
   if (!summary.empty()) {
     for (const std::string& entry : Split(summary, ',')) {
       std::optional<int32_t> c = WholeNumber(entry);
-      if (!c || (toPeriod && *c % kMonthsPerYear != 0)) {
+      if (!c || (toPeriod && *c % kMonthsPerYear != 0) || (!toPeriod && *c > kLargestMonths / kMonthsPerYear)) {
         return false;
       }
       const int32_t converted = toPeriod ? *c / kMonthsPerYear : *c * kMonthsPerYear;
@@ -202,7 +208,7 @@ TEstimateYears CheckEstimateYears(const std::string& text, int32_t low, int32_t 
   return result;
 }
 
-std::string IntervalLabel(int32_t low, int32_t high, const std::string& unit, bool special) {
+std::string IntervalLabel(int64_t low, int64_t high, const std::string& unit, bool special) {
   std::string label =
       low == 0 ? "<" + std::to_string(high) + unit : std::to_string(low) + "-<" + std::to_string(high) + unit;
   if (special) {

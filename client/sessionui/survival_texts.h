@@ -52,4 +52,4 @@ TEstimateYears CheckEstimateYears(const std::string& text, int32_t low, int32_t 
 
 // The label of the survival interval lo to hi in unit (" yr", " mo"): "<hi unit" from 0, else "lo-<hi unit"; a
 // special interval adds " (spec int)" from 0 and " (cond)" otherwise.
-std::string IntervalLabel(int32_t low, int32_t high, const std::string& unit, bool special);
+std::string IntervalLabel(int64_t low, int64_t high, const std::string& unit, bool special);

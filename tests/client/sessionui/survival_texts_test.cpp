@@ -61,6 +61,10 @@ TEST(SurvivalTextsTest, IntervalsConvertBetweenMonthsAndYearsOrStayWhenAValueBre
       {"1-1,2-2", "1,5", false, true, "1-12,13-24", "12,60"},
       {"3", "1,3,5", false, true, "25-36", "12,36,60"},
       {"0-2", "1", false, false, "", ""},
+      // Months beyond what a whole number holds.
+      {"178956971", "1", false, false, "", ""},
+      {"1", "178956971", false, false, "", ""},
+      {"178956970", "178956970", false, true, "2147483629-2147483640", "2147483640"},
   };
   for (const Case& c : cases) {
     std::string special = "unchanged";
