@@ -31,17 +31,6 @@ std::string SelectedText(const TComboBox& list, size_t limit) {
   return selected >= 0 ? list.GetString(selected).substr(0, limit) : std::string();
 }
 
-std::vector<std::string> SplitTilde(const std::string& text) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (size_t at = text.find('~'); at != std::string::npos; at = text.find('~', start)) {
-    fields.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-  fields.push_back(text.substr(start));
-  return fields;
-}
-
 void SelectLast(TComboBox& list) {
   list.SetSelIndex(list.GetCount() - 1);
 }
@@ -93,7 +82,7 @@ bool TSrvParamtersPage::SelectYear(TComboBox& list, int32_t year) {
 }
 
 std::string TSrvParamtersPage::VitalStatusEntry(const std::string& label) const {
-  const std::vector<std::string> fields = SplitTilde(DateKey(endDate_, "EndDateVitStat", false));
+  const std::vector<std::string> fields = SplitAt(DateKey(endDate_, "EndDateVitStat", false), '~');
   for (size_t at = 0; at + kVitalStatusFields <= fields.size(); at += kVitalStatusFields) {
     if (fields[at] == label) {
       return fields[at] + "~" + fields[at + 1] + "~" + fields[at + 2];
@@ -165,7 +154,7 @@ void TSrvParamtersPage::FillCutoffYears(bool databaseDefaults) {
       cutoffYear_.AddStrings(years);
       lostYear_.AddStrings(std::move(years));
     }
-    vitalStatus_.SetText(SplitTilde(DateKey(endDate_, "EndDateVitStat", false)).front());
+    vitalStatus_.SetText(SplitAt(DateKey(endDate_, "EndDateVitStat", false), '~').front());
   }
   if (databaseDefaults) {
     const int month = DatabaseNumber("StudyCutMonth", kStudyCutMonthDefault) - 1;

@@ -52,30 +52,6 @@ constexpr int32_t kPeriodSubsetType = 14;
 // A special interval: its first and last interval.
 using TSpecialInterval = std::pair<int32_t, int32_t>;
 
-// The session's "Interval" text: entries "a-b" (split at the first "-", not the first character) or "a"; an entry
-// that is no such pair of whole numbers is left out (the pre-run checks refuse it).
-std::vector<TSpecialInterval> SpecialIntervals(const std::string& text) {
-  std::vector<TSpecialInterval> intervals;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t comma = std::min(text.find(',', start), text.size());
-    const std::string entry = text.substr(start, comma - start);
-    start = comma + 1;
-    if (entry.empty()) {
-      continue;
-    }
-    const size_t dash = entry.find('-', 1);
-    const std::string first = entry.substr(0, dash);
-    const std::string last = dash == std::string::npos ? first : entry.substr(dash + 1);
-    if (first.find_first_not_of("0123456789") != std::string::npos ||
-        last.find_first_not_of("0123456789") != std::string::npos || first.size() > 9 || last.size() > 9) {
-      continue;
-    }
-    intervals.emplace_back(std::stoi(first), std::stoi(last));
-  }
-  return intervals;
-}
-
 // Adds the special intervals to variable, labelled in steps of step and unit and valued from value + 1 on; answers
 // the last value used.
 int32_t AddSpecialGroupings(TSessionVar& variable, const std::vector<TSpecialInterval>& intervals, int32_t step,
@@ -117,7 +93,7 @@ void TSrvParamtersPage::AddIntervalVariables() try {
     unit = " yr";
   }
   const std::string baseName = FirstField(session.GetSpecialString(kAgeInYearsVar));
-  const std::vector<TSpecialInterval> special = SpecialIntervals(session.GetInterval());
+  const std::vector<TSpecialInterval> special = NumberPairs(session.GetInterval());
 
   TSessionVar interval = CalculatedVariable(baseName, "Interval");
   if (session.GetParameter(kZerothIntervalParameter) != 0) {
@@ -173,20 +149,11 @@ void TSrvParamtersPage::AddPeriodVariables() try {
 
   TSessionVar estimate = CalculatedVariable(beginYear, "Period Estimate Years (Calculated)");
   TSessionVar contributing = CalculatedVariable(beginYear, "Contributing Life Page Years (Calc)");
-  std::vector<std::pair<int32_t, int32_t>> entries;
-  const std::string text = estimateYears_.GetText();
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t comma = std::min(text.find(',', start), text.size());
-    const std::string entry = text.substr(start, comma - start);
-    start = comma + 1;
-    if (entry.empty()) {
-      continue;
-    }
-    const size_t dash = entry.find('-', 1);
-    const int32_t x = YearCode(static_cast<int32_t>(ReadLeadingNumber(entry.substr(0, dash))));
-    entries.emplace_back(
-        x, dash == std::string::npos ? x : YearCode(static_cast<int32_t>(ReadLeadingNumber(entry.substr(dash + 1)))));
+  // The text is consolidated already: ascending runs of whole years.
+  std::vector<std::pair<int32_t, int32_t>> entries = NumberPairs(estimateYears_.GetText());
+  for (auto& [x, y] : entries) {
+    x = YearCode(x);
+    y = YearCode(y);
   }
 
   std::string statement;

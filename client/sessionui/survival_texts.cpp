@@ -17,17 +17,6 @@ constexpr size_t kLongestNumber = 9;
 // The most months a converted interval may name.
 constexpr int32_t kLargestMonths = INT32_MAX;
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start)) {
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-  parts.push_back(text.substr(start));
-  return parts;
-}
-
 // Digits only, at most nine of them.
 std::optional<int32_t> WholeNumber(const std::string& text) {
   if (text.empty() || text.size() > kLongestNumber) {
@@ -94,6 +83,29 @@ int32_t BoundAsShort(const QmFormatRange& range, bool low) {
 
 }  // namespace
 
+std::vector<std::string> SplitAt(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start)) {
+    parts.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+std::vector<std::pair<int32_t, int32_t>> NumberPairs(const std::string& text) {
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  for (const std::string& entry : SplitAt(text, ',')) {
+    int32_t first = 0;
+    int32_t last = 0;
+    if (!entry.empty() && ReadPair(entry, first, last)) {
+      pairs.emplace_back(first, last);
+    }
+  }
+  return pairs;
+}
+
 TYearCodes GetYearRange(const QmFormat& format) {
   TYearCodes codes;
   for (int32_t l = 0; l < format.GetNumLines(); ++l) {
@@ -120,7 +132,7 @@ bool ConvertPeriodTexts(const std::string& special, const std::string& summary, 
                         std::string& summaryOut) {
   std::string specialText;
   if (!special.empty()) {
-    for (const std::string& entry : Split(special, ',')) {
+    for (const std::string& entry : SplitAt(special, ',')) {
       int32_t a = 0;
       int32_t b = 0;
       if (!ReadPair(entry, a, b) || a <= 0) {
@@ -144,7 +156,7 @@ bool ConvertPeriodTexts(const std::string& special, const std::string& summary, 
   }
   std::string summaryText;
   if (!summary.empty()) {
-    for (const std::string& entry : Split(summary, ',')) {
+    for (const std::string& entry : SplitAt(summary, ',')) {
       std::optional<int32_t> c = WholeNumber(entry);
       if (!c || (toPeriod && *c % kMonthsPerYear != 0) || (!toPeriod && *c > kLargestMonths / kMonthsPerYear)) {
         return false;
@@ -165,7 +177,7 @@ TEstimateYears CheckEstimateYears(const std::string& text, int32_t low, int32_t 
   const int64_t first = int64_t{low} + (yearsPerCohort - 1) + maxYears - 1;
   result.firstValidYear = static_cast<int32_t>(first + kYearCodeBase);
   result.lastValidYear = high + kYearCodeBase;
-  for (const std::string& entry : Split(text, ',')) {
+  for (const std::string& entry : SplitAt(text, ',')) {
     if (entry.empty()) {
       continue;
     }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QmFormat;
 
@@ -22,6 +24,12 @@ struct TYearCodes {
   bool Usable() const noexcept { return low != 0 && high != 0 && low <= high; }
 };
 TYearCodes GetYearRange(const QmFormat& format);
+
+// The text split at every separator (an empty text gives one empty part).
+std::vector<std::string> SplitAt(const std::string& text, char separator);
+// The entries of a comma list, each "a-b" (split at its first "-", not the first character) or "a" (b = a), as
+// whole numbers; empty entries and entries that are no such pair are left out.
+std::vector<std::pair<int32_t, int32_t>> NumberPairs(const std::string& text);
 
 // A year typed by the user: above 1800 it is reduced by 1800.
 int32_t YearCode(int32_t year);
