@@ -37,6 +37,7 @@
 #include "apps/ui-gallery/result_window_sample.h"
 #include "apps/ui-gallery/scrolling_sample.h"
 #include "apps/ui-gallery/kind_windows_sample.h"
+#include "apps/ui-gallery/survival_dialog_sample.h"
 #include "apps/ui-gallery/selection_table_sample.h"
 #include "apps/ui-gallery/session_pages_sample.h"
 #include "apps/ui-gallery/session_sample.h"
@@ -289,6 +290,7 @@ int main(int argc, char** argv) {
     written = WriteSelectionTablePictures(folder) && written;
     written = WriteRateDialogPictures(folder) && written;
     written = WriteKindWindowPictures(folder, frame) && written;
+    written = WriteSurvivalDialogPictures(folder, frame) && written;
     written = WriteSrvParametersPictures(folder) && written;
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
       written = SavePicture(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;

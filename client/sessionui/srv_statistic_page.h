@@ -45,6 +45,8 @@ class TSrvStatisticPage : public TVELLPage {
   bool LoadFromSession() override;
   bool SaveToSession() override;
   void DatabaseChanged() override;
+  // The cause-of-death definitions follow the database's variables.
+  bool ShowsVariables() const override { return true; }
   void ShowHelp() override;
 
   // The enabled and checked states of the controls from the statistic, the tables and the definitions.

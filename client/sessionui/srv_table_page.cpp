@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "client/shell/help_topics.h"
+#include "client/shell/layout_metrics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
@@ -78,7 +79,15 @@ void TSrvTablePage::ShowHelp() {
   ShowHelpTopic(this, "Survival_Table_Tab");
 }
 
+// The axes' label takes the page's width for its long caption.
 void TSrvTablePage::EvSize(uint32_t sizeType, const TSize& size) {
   TTablePage::EvSize(sizeType, size);
   PlaceAxisButtonsBelowAxes(size);
+  if (TWindow* label = ChildWithId(kAxesLabelId); label != nullptr && label->IsWindow()) {
+    const TRect rect = label->GetWindowRect();
+    TPoint corner{rect.left, rect.top};
+    ScreenToClient(corner);
+    label->SetWindowPos(nullptr, corner.x, corner.y, size.cx - corner.x - LayoutMetrics.margin, rect.Height(),
+                        SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }

@@ -1,4 +1,4 @@
-// Frequency and case-listing sessions made in their dialogs store back equal, parameter by parameter, after they
+// Frequency, case-listing and survival sessions made in their dialogs store back equal, parameter by parameter, after they
 // went through their binary and text files and File Open opened them again in a window of their kind.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,12 @@
 #include "client/sessionui/freq_table_page.h"
 #include "client/sessionui/kind_session_windows.h"
 #include "client/sessionui/session_windows.h"
+#include "client/sessionui/srv_output_page.h"
+#include "client/sessionui/srv_selection_page.h"
+#include "client/sessionui/srv_statistic_page.h"
+#include "client/sessionui/srv_table_page.h"
+#include "client/sessionui/survival_dialog.h"
+#include "client/sessionui/survival_session_window.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/session/session.h"
@@ -119,6 +125,29 @@ TEST_F(KindRoundTripTest, ACaseListingStoresBackEqualFromBothFileForms) {
   ASSERT_NE(built.GetVariableAt(TSessionVar::kColumn, 2), nullptr);
   EXPECT_STREQ(built.GetVariableAt(TSessionVar::kRow, 1)->GetName(), "Sex");
   ExpectRoundTrip(dialog, built, "listing", ".vl", "TMDICaseSession");
+}
+
+// Kaplan-Meier relative survival of microscopically confirmed cases by sex, with a title.
+TEST_F(KindRoundTripTest, ASurvivalSessionStoresBackEqualFromBothFileForms) {
+  auto& window = static_cast<TMDISurvSession&>(
+      Client().Adopt(std::make_unique<TMDISurvSession>(Client(), nullptr, "", catalogue_)));
+  window.Survival().Session.SetParameter(1, 1);
+  window.Create();
+  TSurvivalDialog& dialog = window.Survival();
+  dialog.SelectPage(TSurvivalDialog::kStatisticTab);
+  TDialogDriver(*dialog.GetStatisticPage()).Click(TSrvStatisticPage::kKaplanMeierId);
+  dialog.SelectPage(TSurvivalDialog::kSelectionTab);
+  TDialogDriver(*dialog.GetSelectionPage()).Click(TSrvSelectionPage::kMicroscopicId);
+  TSrvTablePage& table = *dialog.GetTablePage();
+  ASSERT_TRUE(table.AddToAxis(table.GetAxisTree(), "Row", "Sex"));
+  dialog.SelectPage(TSurvivalDialog::kOutputTab);
+  TDialogDriver(*dialog.GetOutputPage()).SetText(TSrvOutputPage::kTitleId, "Survival by sex");
+  ASSERT_TRUE(dialog.StorePages(true));
+  const TSession built = dialog.Session;
+  EXPECT_EQ(built.GetParameter(54), 1);
+  EXPECT_EQ(static_cast<int32_t>(built.GetParameter(21)) & 0x1, 0x1);
+  ASSERT_NE(built.GetVariable("Sex"), nullptr);
+  ExpectRoundTrip(dialog, built, "survival", ".vs", "TMDISurvSession");
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include "tests/client/sessionui/srv_fixture.h"
 
 #include "client/dictionary/dictionary_templates.h"
+#include "client/sessionui/data_page.h"
+#include "engine/session/session.h"
+#include "engine/session/session_var.h"
+#include "library/io/qm_ini_file.h"
+#include "library/io/qm_ini_section.h"
+#include "tests/support/ui/dialog_driver.h"
 
 namespace session_test {
 
@@ -16,6 +22,45 @@ TSurvivalTestWindow& SurvivalFixture::SurvivalWindow(const TSession* session, in
   auto& window = Client().Adopt(std::make_unique<TSurvivalTestWindow>(Client(), std::move(dialog), ""));
   window.Create();
   return window;
+}
+
+TSession SurvivalFixture::Stored(int32_t statistic) {
+  TSession session(statistic);
+  session.SetParameter(1, 1);
+  session.SetParameter(12, 1);
+  for (const auto& [index, value] : {std::pair{26, 60.0}, std::pair{27, 1.0}, std::pair{58, 1.0}, std::pair{34, 1.0},
+                                     std::pair{33, 25.0}, std::pair{49, 3.0}, std::pair{59, 5.0}}) {
+    session.SetParameter(index, value);
+  }
+  session.SetMatrixInterval("12,24");
+  return session;
+}
+
+void SurvivalFixture::AddCaseDatabase(int32_t id, const char* name,
+                                      const std::vector<std::pair<std::string, std::string>>& lines) {
+  ExtendCatalogue([&](QmIniFile& ini) {
+    QmIniSection copy(*ini.GetSection("Database 1"));
+    copy.SetName((std::string("Database ") + std::to_string(ini.GetNumSections() + 1)).c_str());
+    QmIniSection& section = ini.AddSection(copy);
+    section.SetInt("ID", id);
+    section.SetString("Name", name);
+    for (const auto& [key, value] : lines) {
+      section.SetString(key.c_str(), value.c_str());
+    }
+  });
+}
+
+void SurvivalFixture::ChangeDatabase(TSurvivalDialog& dialog, int32_t id) {
+  TDataPage& data = *dialog.GetDataPage();
+  TDialogDriver(data).ClickRow(TDataPage::kListId, data.GetList().FindByID(id, false));
+}
+
+TSessionVar CauseVariable(const std::string& name, const std::string& base, int cause) {
+  TSessionVar variable(base.c_str(), TSessionVar::kNotApplicable, 1, TSessionVar::kCauseOfDeath);
+  variable.SetName(name.c_str());
+  variable.SetOrigin(TSessionVar::kMerged);
+  variable.AddFormat("Dead", "1", ("{main." + base + "} = " + std::to_string(cause)).c_str());
+  return variable;
 }
 
 }  // namespace session_test

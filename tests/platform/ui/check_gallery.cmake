@@ -24,6 +24,8 @@ foreach(picture frame.png job-window.png meter-box.png multi-meter-box.png login
                 rate-statistic-page.png rate-selection-page.png rate-table-page.png rate-output-page.png
                 rate-statistic-mpsir.png
                 kind-windows.png freq-statistic-trends.png freq-output-page.png case-table-page.png
+                survival-session-data.png survival-session-statistic.png survival-session-selection.png
+                survival-session-table.png survival-session-output.png
                 srv-parameters-page.png srv-parameters-period.png)
   if(NOT EXISTS "${OUT}/${picture}")
     message(FATAL_ERROR "ui-gallery wrote no ${picture}")
