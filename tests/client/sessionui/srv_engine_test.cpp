@@ -8,7 +8,6 @@
 #include <string>
 
 #include "apps/run_session/session_result.h"
-#include "client/printing/printing_templates.h"
 #include "client/sessionui/srv_parameters_page.h"
 #include "client/sessionui/srv_table_page.h"
 #include "client/sessionui/survival_dialog.h"
@@ -33,7 +32,6 @@ const std::string kSamples = ORBALUX_SAMPLES;
 class SrvEngineTest : public SurvivalFixture {
  protected:
   SrvEngineTest() {
-    RegisterPrintingTemplates();
     catalogue_.Clear();
     catalogue_.AddLocation((kSamples + "/database").c_str());
     EXPECT_TRUE(catalogue_.VerifyDataLocations(nullptr, false));

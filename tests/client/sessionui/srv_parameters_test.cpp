@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "apps/make_database/registry_layout.h"
-#include "client/printing/printing_templates.h"
 #include "client/sessionui/level_dialogs.h"
 #include "client/sessionui/property_tab.h"
 #include "client/sessionui/srv_parameters_page.h"
@@ -64,8 +63,6 @@ std::string Selected(TDialog& page, int id) {
 
 class SrvParametersTest : public SurvivalFixture {
  protected:
-  // The month names.
-  SrvParametersTest() { RegisterPrintingTemplates(); }
   // A survival session window on the session (a new one when null) showing its Parameters page.
   TSurvivalDialog& Survival(const TSession* session = nullptr) {
     TSurvivalDialog& survival = SurvivalWindow(session).Survival();
