@@ -70,8 +70,9 @@ class SrvParametersTest : public SurvivalFixture {
     return survival;
   }
   static P& Page(TSurvivalDialog& dialog) { return *dialog.GetParametersPage(); }
-  // An edited survival session (the defaults stay away) of the statistic.
-  static TSession Stored(int32_t statistic) {
+  // An edited survival session of the statistic (the defaults stay away) with 60 intervals of a month and no
+  // period settings.
+  static TSession Edited(int32_t statistic) {
     TSession session(statistic);
     session.SetParameter(12, 1);
     session.SetParameter(1, 1);
@@ -171,7 +172,7 @@ TEST_F(SrvParametersTest, SavedChoicesTheDatabaseLacksFallBackWithAnAlertAndLeav
       {0, nullptr, 25, 2050, "ALERT:\n\nCould not locate the study cutoff date.\n\nSwitching to default."},
   };
   for (const Case& c : cases) {
-    TSession session = Stored(5);
+    TSession session = Edited(5);
     if (c.text != nullptr) {
       session.SetSpecialString(c.specialString, c.text);
     } else {
@@ -298,7 +299,7 @@ TEST_F(SrvParametersTest, EstimateYearsAreSwappedConsolidatedOrRefusedOnlyWithMe
 }
 
 TEST_F(SrvParametersTest, AZTestIntervalBeyondTheIntervalsLeavesNoneUntilTheControlsAreUpdated) {
-  TSession session = Stored(5);
+  TSession session = Edited(5);
   session.SetParameter(26, 3);
   session.SetParameter(27, 12);
   session.SetParameter(28, 4);
@@ -312,7 +313,7 @@ TEST_F(SrvParametersTest, AZTestIntervalBeyondTheIntervalsLeavesNoneUntilTheCont
 }
 
 TEST_F(SrvParametersTest, ANewSessionWithoutPeriodSettingsLoadsThreeYearsPerCohortAndFiveMaximumYears) {
-  TSession session = Stored(5);
+  TSession session = Edited(5);
   TSurvivalDialog& dialog = Survival(&session);
   P& page = Page(dialog);
   EXPECT_EQ(page.GetDlgItemText(P::kYearsPerCohortId), "3");
@@ -336,7 +337,7 @@ TEST_F(SrvParametersTest, TheSummaryAndZTestControlsFollowTheStatisticTheListing
       {10, false, false, false, true, "&Observed"}, {5, true, false, true, false, "&Observed"},
   };
   for (const Case& c : cases) {
-    TSession session = Stored(c.statistic);
+    TSession session = Edited(c.statistic);
     session.SetParameter(58, 1);
     for (const int32_t parameter : {34, 35, 36, 37, 38, 51}) {
       session.SetParameter(parameter, 1);
@@ -528,7 +529,7 @@ TEST_F(SrvParametersTest, PeriodVariablesNameTheEstimateTheLifePagesAndTheSubset
 
 TEST_F(SrvParametersTest, ACaseListingGetsItsColumnsInsteadOfIntervalVariables) {
   for (const int32_t statistic : {5, 6, 7}) {
-    TSession session = Stored(statistic);
+    TSession session = Edited(statistic);
     session.SetParameter(44, 1);
     TSurvivalDialog& dialog = Survival(&session);
     const TSession& stored = Store(dialog);
@@ -573,7 +574,7 @@ TEST_F(SrvParametersTest, ACaseListingGetsItsColumnsInsteadOfIntervalVariables) 
 TEST_F(SrvParametersTest, TheIntervalDimensionLoadsRowOrColumnAndStoresZeroOrOne) {
   for (const auto& [stored, row, back] :
        {std::tuple{0.0, true, 0.0}, {1.0, false, 1.0}, {2.0, false, 1.0}, {3.0, false, 1.0}}) {
-    TSession session = Stored(5);
+    TSession session = Edited(5);
     session.SetParameter(58, 1);
     session.SetParameter(57, stored);
     TSurvivalDialog& dialog = Survival(&session);
