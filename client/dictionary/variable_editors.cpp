@@ -24,12 +24,15 @@ int TVariableEditors::EditVariable(TVELLDialog& owner, UserVarStruct& update, in
   request.BaseName = update.baseName;
   request.Description = update.description;
   request.Category = ratebase ? update.eventText : update.categoryName;
-  request.Kind = editorKind == kMergedEditor ? DictUpdateStruct::kMerged : DictUpdateStruct::kGrouped;
-  request.CategoryCode = ratebase ? kSirCategory : kUserDefinedCategory;
+  // A cause-of-death definition is a merged variable of the survival category.
+  const bool causeOfDeath = editorKind == kCauseOfDeathEditor && !ratebase;
+  const bool merged = editorKind == kMergedEditor || causeOfDeath;
+  request.Kind = merged ? DictUpdateStruct::kMerged : DictUpdateStruct::kGrouped;
+  request.CategoryCode = ratebase ? kSirCategory : causeOfDeath ? kSurvivalCategory : kUserDefinedCategory;
   request.AddOther = update.addOther ? 1 : 0;
   request.SaveToDictionary = update.saveToFile ? 1 : 0;
   int result = IDCANCEL;
-  if (editorKind == kMergedEditor && !ratebase) {
+  if (merged && !ratebase) {
     result = TMergeDialog(&owner, owner, request).Execute();
   } else if (editorKind == kMergedEditor) {
     result = TCheckEventDialog(&owner, owner, request).Execute();

@@ -1,6 +1,5 @@
 #include "client/sessionui/output_page.h"
 
-#include "client/shell/layout_metrics.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "engine/values/value_range.h"
@@ -129,9 +128,7 @@ void TOutputPage::EvSize(uint32_t sizeType, const TSize& size) {
   if (!title_.IsWindow()) {
     return;
   }
-  const int margin = LayoutMetrics.margin;
-  title_.SetWindowPos(nullptr, margin, margin + titleLabel_.GetWindowRect().Height(), size.cx - 2 * margin,
-                      static_cast<int>(88 * ScreenScale), SWP_NOZORDER | SWP_NOACTIVATE);
+  PlaceTitleEdit(title_, titleLabel_, size);
 }
 
 void TOutputPage::MoveRowsBelowTitle(int topId, std::initializer_list<int> ids) {

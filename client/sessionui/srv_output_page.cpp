@@ -7,7 +7,6 @@
 #include "client/sessionui/page_access.h"
 #include "client/sessionui/survival_dialog.h"
 #include "client/shell/help_topics.h"
-#include "client/shell/layout_metrics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
@@ -282,9 +281,7 @@ void TSrvOutputPage::EvSize(uint32_t sizeType, const TSize& size) {
   if (!title_.IsWindow()) {
     return;
   }
-  const int margin = LayoutMetrics.margin;
-  title_.SetWindowPos(nullptr, margin, margin + titleLabel_.GetWindowRect().Height(), size.cx - 2 * margin,
-                      static_cast<int>(88 * ScreenScale), SWP_NOZORDER | SWP_NOACTIVATE);
+  PlaceTitleEdit(title_, titleLabel_, size);
   MoveRowsBelow(title_, kDisplayId,
                 {kDisplayLabelId, kDisplayId, kDecimalLabelId, kDecimalPlacesId, kSetDefaultsId, kFlagErrorsId,
                  kPercentageId, kPercentLabelId, kSuppressId, kMinCasesId, kCasesLabelId, kOverOneId, kIncreasingId,

@@ -166,6 +166,8 @@ class TVELLPage : public TPropertyPageImp {
   bool AddListVariables(TListBox& list, TCategoryFldListBox& tree, int32_t maximum, int32_t recordType);
   // Places the page's control at (left, top), keeping its size.
   void MoveControl(int controlId, int left, int top);
+  // The title edit of an Output page below its label, across the page's width, 88 units high.
+  void PlaceTitleEdit(TWindow& title, const TWindow& label, const TSize& size);
   // Moves the controls as one, keeping their places from the template, so that the control topId tops them just
   // below the control above.
   void MoveRowsBelow(const TWindow& above, int topId, std::initializer_list<int> ids);

@@ -220,6 +220,12 @@ void TVELLPage::MoveControl(int controlId, int left, int top) {
   ::MoveWindow(control, left, top, size.Width(), size.Height());
 }
 
+void TVELLPage::PlaceTitleEdit(TWindow& title, const TWindow& label, const TSize& size) {
+  const int margin = LayoutMetrics.margin;
+  title.SetWindowPos(nullptr, margin, margin + label.GetWindowRect().Height(), size.cx - 2 * margin,
+                     static_cast<int>(88 * ScreenScale), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void TVELLPage::MoveRowsBelow(const TWindow& above, int topId, std::initializer_list<int> ids) {
   const auto clientTop = [this](int id) {
     const TRect rect = ::GetWindowRect(GetDlgItem(GetHandle(), id));

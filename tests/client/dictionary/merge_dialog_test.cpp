@@ -453,5 +453,28 @@ TEST_F(MergeDialogTest, TheSessionDialogsCommandRunsTheEditorAndAppliesItsVariab
   EXPECT_EQ(LinesOf(*statements), (Lines{{"1", "{main.Sex} = 2"}}));
 }
 
+TEST_F(MergeDialogTest, TheSessionDialogsCauseOfDeathCommandRunsTheDefinitionEditor) {
+  InstallVariableEditors();
+  TTestSessionWindow& window = SessionWindow();
+  TObDatabase& database = *window.Dialog().Database;
+  ui.ExpectDialog("MergeVariableBox", [&](TDialogDriver& d) {
+    EXPECT_EQ(d.Dialog().GetCaption(), "Survival Specific Cause of Death Definition");
+    d.SetText(G::kNameId, "Cancer Death");
+    d.Click(IDOK);
+  });
+  ui.ExpectDialog("SEARCH", [&](TDialogDriver& editor) {
+    editor.ClickTreeItem(S::kTreeId, {"Follow-up", "Cause of Death"});
+    editor.SelectItems(S::kValuesId, {0});
+    editor.Click(S::kOkId);
+  });
+  EXPECT_TRUE(window.Dialog().EditUserVariable("", UserVarStruct::kAdd, true, true));
+  SetDictionaryEditors(nullptr);
+  EXPECT_TRUE(ui.Done());
+  const QmField* field = database.GetFieldByName("Cancer Death", false, false);
+  ASSERT_NE(field, nullptr);
+  EXPECT_NE(field->GetFlags(false) & kFieldCauseOfDeath, 0U);
+  EXPECT_NE(field->GetFlags(false) & kFieldMerged, 0U);
+}
+
 }  // namespace
 }  // namespace session_test

@@ -84,8 +84,9 @@ void SessionFixture::ExtendCatalogue(const std::function<void(QmIniFile&)>& edit
 }
 
 QmIniSection& SessionFixture::AddDatabaseSection(QmIniFile& ini, int32_t id, const char* name,
-                                                 const std::vector<std::pair<std::string, std::string>>& lines) {
-  QmIniSection copy(*ini.GetSection("Database 2"));
+                                                 const std::vector<std::pair<std::string, std::string>>& lines,
+                                                 const char* source) {
+  QmIniSection copy(*ini.GetSection(source));
   copy.SetName((std::string("Database ") + std::to_string(ini.GetNumSections() + 1)).c_str());
   QmIniSection& section = ini.AddSection(copy);
   section.SetInt("ID", id);

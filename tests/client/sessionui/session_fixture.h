@@ -118,10 +118,11 @@ class SessionFixture : public shell_test::ShellFixture {
   // Edits the generated location's database.ini (its sections "Database 1", "Database 2", ... ) and reloads the
   // catalogue from it; before any dialog is made.
   void ExtendCatalogue(const std::function<void(QmIniFile&)>& edit);
-  // A database section added to the file: a copy of "Database 2" (the patient database, whose files exist) with
-  // the ID, the name and the lines given.
+  // A database section added to the file: a copy of source ("Database 2", the patient database, whose files exist,
+  // unless another is named) with the ID, the name and the lines given.
   static QmIniSection& AddDatabaseSection(QmIniFile& ini, int32_t id, const char* name,
-                                          const std::vector<std::pair<std::string, std::string>>& lines);
+                                          const std::vector<std::pair<std::string, std::string>>& lines,
+                                          const char* source = "Database 2");
 
   // A user regrouping of base, its lines value -> label, added to the opened database in memory.
   static void AddRegrouping(TObDatabase& database, const char* name, const char* base,

@@ -6,7 +6,6 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/io/qm_ini_file.h"
-#include "library/io/qm_ini_section.h"
 #include "tests/support/ui/dialog_driver.h"
 
 namespace session_test {
@@ -41,16 +40,7 @@ TSession SurvivalFixture::Stored(int32_t statistic) {
 
 void SurvivalFixture::AddCaseDatabase(int32_t id, const char* name,
                                       const std::vector<std::pair<std::string, std::string>>& lines) {
-  ExtendCatalogue([&](QmIniFile& ini) {
-    QmIniSection copy(*ini.GetSection("Database 1"));
-    copy.SetName((std::string("Database ") + std::to_string(ini.GetNumSections() + 1)).c_str());
-    QmIniSection& section = ini.AddSection(copy);
-    section.SetInt("ID", id);
-    section.SetString("Name", name);
-    for (const auto& [key, value] : lines) {
-      section.SetString(key.c_str(), value.c_str());
-    }
-  });
+  ExtendCatalogue([&](QmIniFile& ini) { AddDatabaseSection(ini, id, name, lines, "Database 1"); });
 }
 
 void SurvivalFixture::ChangeDatabase(TSurvivalDialog& dialog, int32_t id) {

@@ -221,7 +221,7 @@ TEST_F(SurvivalStatisticTest, ADatabaseChangeResetsTheDatesAndTheTableButAQuietR
   EXPECT_EQ(dialog.Session.GetParameter(20), dialog.Database->GetSection().GetInt("ExpRateTableID", 0));
 }
 
-TEST_F(SurvivalStatisticTest, TheConfidenceLevelAndTheMethodStoreAsShown) {
+TEST_F(SurvivalStatisticTest, TheConfidenceLevelTheMethodAndPeriodSurvivalStoreAsShown) {
   TSession stored = Stored(5);
   stored.SetParameter(54, 1);
   stored.SetParameter(52, 90);
@@ -231,7 +231,11 @@ TEST_F(SurvivalStatisticTest, TheConfidenceLevelAndTheMethodStoreAsShown) {
   EXPECT_TRUE(d.IsChecked(S::kKaplanMeierId));
   d.SetText(S::kConfidenceId, "");
   d.Click(S::kActuarialId);
+  EXPECT_FALSE(Statistic(dialog).IsPeriodSurvival());
+  d.Click(S::kPeriodId);
+  EXPECT_TRUE(Statistic(dialog).IsPeriodSurvival());
   ASSERT_TRUE(dialog.StorePages(true));
+  EXPECT_EQ(dialog.Session.GetParameter(48), 1);
   EXPECT_EQ(dialog.Session.GetParameter(52), 95);
   EXPECT_EQ(d.GetText(S::kConfidenceId), "95");
   EXPECT_EQ(dialog.Session.GetParameter(54), 0);
