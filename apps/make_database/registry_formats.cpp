@@ -202,14 +202,27 @@ void WritePatientFormats(const std::string& path) try {
 QM_TRAIL("WritePatientFormats()", kClassName)
 
 void WriteSystemFormats(const std::string& path) try {
-  // The merged variable: each label holds the group's name and, after "~", its statement.
+  // The merged variable: each label holds the group's name and, after "~", its statement as the statement editor
+  // writes it (category, variable and value labels); its stored statements name the field and the codes.
   const std::string cause = CaseFieldName(kCauseOfDeath);
   const std::string death = "{main." + cause + "}=1";
   const std::string other = "{main." + cause + "}=0,2-4";
+  const std::string variable =
+      std::string("{") + CaseCategories()[CaseFields()[kCauseOfDeath].category - 1] + "." + cause + "} = ";
+  std::string deathLabel;
+  std::string otherLabels;
+  for (const CodeLabel& label : kCauseLabels) {
+    const std::string quoted = std::string("'") + label.label + "'";
+    if (label.code == kCauseThisCancer) {
+      deathLabel = quoted;
+    } else if (label.code != kCauseUnknown) {
+      otherLabels += (otherLabels.empty() ? "" : ",") + quoted;
+    }
+  }
   QmFormat merged;
   merged.SetName(kCancerSpecificDeath);
-  merged.AddLine("1", ("Dead of this cancer~" + death).c_str());
-  merged.AddLine("2", ("Alive or dead of another cause~" + other).c_str());
+  merged.AddLine("1", ("Dead of this cancer~" + variable + deathLabel).c_str());
+  merged.AddLine("2", ("Alive or dead of another cause~" + variable + otherLabels).c_str());
 
   QmFormat ages;
   ages.SetName(kAgeRecode);

@@ -206,7 +206,10 @@ TEST(RegistryDatabaseTest, DatabaseIniKeysNameTheFieldsTheyStandFor) {
   QmFormatDict systemFormats(system.c_str(), true, 'I');
   const std::shared_ptr<QmFormat> merged = systemFormats.GetFormat("Cancer-Specific Death");
   ASSERT_NE(merged, nullptr);
-  EXPECT_STREQ(merged->GetLine(0).GetLabel(), "Dead of this cancer~{main.Cause of Death}=1");
+  EXPECT_STREQ(merged->GetLine(0).GetLabel(), "Dead of this cancer~{Follow-up.Cause of Death} = 'Dead of this cancer'");
+  EXPECT_STREQ(merged->GetLine(1).GetLabel(),
+               "Alive or dead of another cause~{Follow-up.Cause of Death} = 'Alive','Dead of another cancer',"
+               "'Dead of heart disease','Dead of other causes'");
 }
 
 TEST(RegistryDatabaseTest, CasesKeepThePersonRules) {

@@ -130,6 +130,29 @@ TEST_F(MergeDialogTest, AStoredDefinitionReadsAndWritesBackItsLabelsWithTheConve
   EXPECT_EQ(editing.request.AddOther, 1);
 }
 
+TEST_F(MergeDialogTest, TheGeneratedDatabasesCauseOfDeathDefinitionOpensWithoutAConversion) {
+  TTestSessionWindow& window = SessionWindow();
+  TObDatabase& database = *window.Dialog().Database;
+  Editing editing;
+  editing.request.Action = DictUpdateStruct::kModify;
+  editing.request.Kind = DictUpdateStruct::kMerged;
+  editing.format = *database.GetFormat("Cancer-Specific Death");
+  editing.base = *database.GetMergedFormat("Cancer-Specific Death");
+  G dialog(&window.Dialog(), window.Dialog(), editing.request);
+  // A statement whose labels no longer match its codes would bring the conversion notice before the dialog.
+  ui.ExpectDialog("MergeVariableBox", [&](TDialogDriver& d) {
+    EXPECT_EQ(Groupings(d), (Rows{"Dead of this cancer", "Alive or dead of another cause"}));
+    d.ClickRow(G::kMergedGroupingsId, 1);
+    EXPECT_EQ(d.GetText(G::kDefinitionId),
+              "{Follow-up.Cause of Death} = 'Alive','Dead of another cancer','Dead of heart disease',"
+              "'Dead of other causes'");
+    d.Click(IDCANCEL);
+  });
+  EXPECT_EQ(dialog.Execute(), IDCANCEL);
+  EXPECT_TRUE(ui.Done());
+  EXPECT_EQ(LinesOf(editing.base), (Lines{{"1", "{main.Cause of Death}=1"}, {"2", "{main.Cause of Death}=0,2-4"}}));
+}
+
 TEST_F(MergeDialogTest, GroupingsMadeInTheStatementEditorWithTheVariablesPutBackAfterOkCancelAndFailure) {
   TTestSessionWindow& window = SessionWindow();
   TObDatabase& database = *window.Dialog().Database;
