@@ -27,7 +27,8 @@ foreach(picture frame.png job-window.png meter-box.png multi-meter-box.png login
                 prev-data-page.png prev-selection-page.png prev-statistic-page.png prev-table-page.png
                 prev-cohorts-page.png prev-output-page.png
                 survival-session-data.png survival-session-statistic.png survival-session-selection.png
-                survival-session-table.png survival-session-output.png)
+                survival-session-table.png survival-session-output.png
+                srv-parameters-page.png srv-parameters-period.png)
   if(NOT EXISTS "${OUT}/${picture}")
     message(FATAL_ERROR "ui-gallery wrote no ${picture}")
   endif()
