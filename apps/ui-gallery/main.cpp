@@ -45,6 +45,7 @@
 #include "apps/ui-gallery/session_pages_sample.h"
 #include "apps/ui-gallery/session_sample.h"
 #include "apps/ui-gallery/shell_boxes_sample.h"
+#include "apps/ui-gallery/srv_parameters_sample.h"
 #include "client/jobs/job.h"
 #include "client/jobs/job_status_dialog.h"
 #include "client/jobs/job_templates.h"
@@ -296,6 +297,7 @@ int main(int argc, char** argv) {
     written = WriteSurvivalDialogPictures(folder, frame) && written;
     written = WriteSIRDialogPictures(folder, frame) && written;
     written = WriteSIRPagePictures(folder) && written;
+    written = WriteSrvParametersPictures(folder) && written;
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
       written = SavePicture(QGuiApplication::primaryScreen()->grabWindow(0), folder, "screen.png") && written;
     }

@@ -1,6 +1,7 @@
 #include "tests/client/sessionui/srv_fixture.h"
 
 #include "client/dictionary/dictionary_templates.h"
+#include "client/printing/printing_templates.h"
 #include "client/sessionui/data_page.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -11,6 +12,8 @@ namespace session_test {
 
 SurvivalFixture::SurvivalFixture() {
   RegisterDictionaryTemplates();
+  // The month names of the Parameters page's cut-off dates, which the program registers at start-up.
+  RegisterPrintingTemplates();
 }
 
 TSurvivalTestWindow& SurvivalFixture::SurvivalWindow(const TSession* session, int32_t databaseId) {

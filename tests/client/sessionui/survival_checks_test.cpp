@@ -37,7 +37,16 @@ class SurvivalChecksTest : public SurvivalFixture {
  protected:
   SurvivalChecksTest() : dialog_(SurvivalWindow(nullptr).Survival()), base_(dialog_.Session) {
     base_.SetParameter(20, dialog_.Database->GetSection().GetInt("ExpRateTableID", 0));
-    Parameters().SetMaxPeriodYears(10);
+    // The begin and end years the Parameters page stores, which its check of the estimate years reads.
+    base_.SetSpecialString(8, BeginYear().c_str());
+    base_.SetSpecialString(11, dialog_.Database->GetSectionValue("EndDateYearvar1").GetCString());
+  }
+
+  std::string BeginYear() const { return dialog_.Database->GetSectionValue("BeginDateYearvar1").GetCString(); }
+  // The database's first begin date takes its years from the variable; the Parameters page reads them again.
+  void UseBeginYears(const std::string& variable) {
+    dialog_.Database->GetSection().SetString("BeginDateYearvar1", variable.c_str());
+    Parameters().DatabaseChanged();
   }
 
   TSrvParamtersPage& Parameters() { return *dialog_.GetParametersPage(); }
@@ -145,10 +154,24 @@ TEST_F(SurvivalChecksTest, CauseOfDeathIntervalsAndPeriodSettings) {
   });
   // A special interval text with a stranger between digits is refused without a box of the dialog's own.
   Check({"special with a letter", [](TSession& s) { s.SetInterval("1a2"); }, "", 4}, true);
-  Parameters().SetMaxPeriodYears(6);
+  // Years of diagnosis 2016 to 2021 give 6 years of data.
+  const std::string year = BeginYear();
+  std::vector<std::pair<std::string, std::string>> recent;
+  for (int32_t code = 216; code <= 221; ++code) {
+    recent.emplace_back(std::to_string(code), std::to_string(code + 1800));
+  }
+  AddRegrouping(*dialog_.Database, "Recent Years", year.c_str(), recent);
+  UseBeginYears("Recent Years");
+  EXPECT_EQ(Parameters().GetMaxPeriodYears(), 6);
   Check({{"period of 7 years in 6", period, periodLimit, 4}});
-  Parameters().SetMaxPeriodYears(10);
-  Parameters().SetPeriodEstimateYearsValid(false);
+  // The Parameters page refuses an estimate year without 5 years of survival before it with its own box.
+  UseBeginYears(year);
+  Parameters().SetDlgItemText(TSrvParamtersPage::kEstimateYearsId, "1990");
+  ui.ExpectBox(
+        "ALERT:\n\nInvalid value for Period Survival Estimate Years.\n\nThe valid range of years is for the "
+        "specified database and intervals is 1998-2021.",
+        "Verify Period Survival Estimate Years")
+      .Answer(IDOK);
   Check({"estimate years refused", period, "", kNoTab}, true);
 }
 
@@ -216,8 +239,7 @@ TEST_F(SurvivalChecksTest, OutputSettingsAndSummaryIntervals) {
   };
   const char* noOutput = "\nSelect standard life, or relative rate.";
   Check({
-      {"errors above 100", set({{32, 101}}), "ALERT:\n\nStandard errors must fall in the range of 0-100 percent.",
-       5},
+      {"errors above 100", set({{32, 101}}), "ALERT:\n\nStandard errors must fall in the range of 0-100 percent.", 5},
       {"errors below 0", set({{32, -1}}), "ALERT:\n\nStandard errors must fall in the range of 0-100 percent.", 5},
       {"errors of 0", set({{32, 0}}), ""},
       {"errors of 100", set({{32, 100}}), ""},
@@ -255,8 +277,7 @@ TEST_F(SurvivalChecksTest, OutputSettingsAndSummaryIntervals) {
        4},
       {"the standard life table alone", set({{58, 0}, {29, 1}}), ""},
       {"no summary statistic", set({{34, 0}, {35, 0}, {36, 0}, {37, 0}, {38, 0}}),
-       "ALERT:\n\nIn order to display cumulative summary tables,\nat least one summary statistic must be included.",
-       4},
+       "ALERT:\n\nIn order to display cumulative summary tables,\nat least one summary statistic must be included.", 4},
       {"only summary errors", set({{34, 0}, {35, 0}, {36, 0}, {38, 0}}), ""},
   });
   Check({"a letter between summary intervals", set({}, "12,a,24"), "", 4}, true);
@@ -319,8 +340,8 @@ TEST_F(SurvivalChecksTest, PeriodSurvivalListsTheVariablesOfTheBeginYear) {
     s.AddSubset(("{main." + year + "} = 200-210").c_str(), "", 4);
   };
   // The calculated copy is not listed; the selection's line is, under the field's name.
-  ui.ExpectBox("ALERT:\n\nThe following variables can not be used with the Period Method:\n\nYears [" + year +
-                   "]\n" + year + " <Selection tab>\n",
+  ui.ExpectBox("ALERT:\n\nThe following variables can not be used with the Period Method:\n\nYears [" + year + "]\n" +
+                   year + " <Selection tab>\n",
                "Execute")
       .WithType(kAlert)
       .Answer(IDOK);
@@ -329,17 +350,21 @@ TEST_F(SurvivalChecksTest, PeriodSurvivalListsTheVariablesOfTheBeginYear) {
 
 TEST_F(SurvivalChecksTest, ACaseListingAsksAboutItsMergedVariables) {
   for (const int answer : {IDYES, IDNO}) {
-    ui.ExpectBox("ALERT:\n\nThe following variable:\n\n\tMixed\n\nis a merged variable.  Orbalux can not determine "
-                 "if\nmerged variables contain overlapping groupings.\n\nFor each merged variable, Orbalux will use "
-                 "the\nfirst grouping that the record matches.  For example,\nif the first grouping is \"Total\", "
-                 "every record will\nhave \"Total\" as the value for the variable.\n\n",
-                 "Execute")
+    ui.ExpectBox(
+          "ALERT:\n\nThe following variable:\n\n\tMixed\n\nis a merged variable.  Orbalux can not determine "
+          "if\nmerged variables contain overlapping groupings.\n\nFor each merged variable, Orbalux will use "
+          "the\nfirst grouping that the record matches.  For example,\nif the first grouping is \"Total\", "
+          "every record will\nhave \"Total\" as the value for the variable.\n\n",
+          "Execute")
         .WithType(MB_YESNO | MB_ICONQUESTION)
         .Answer(answer);
-    Check({"merged", [](TSession& s) {
+    Check({"merged",
+           [](TSession& s) {
              s.SetParameter(44, 1);
              s.AddVariable(MergedVariable("Mixed", TSessionVar::kRow, {{"Young", "{main.Age at Diagnosis} = 0-40"}}));
-           }, "", kNoTab}, answer == IDNO);
+           },
+           "", kNoTab},
+          answer == IDNO);
   }
 }
 

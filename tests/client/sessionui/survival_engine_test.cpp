@@ -15,6 +15,7 @@
 
 #include "apps/run_session/matrix_text.h"
 #include "client/sessionui/srv_output_page.h"
+#include "client/sessionui/srv_parameters_page.h"
 #include "client/sessionui/srv_selection_page.h"
 #include "client/sessionui/srv_statistic_page.h"
 #include "client/sessionui/srv_table_page.h"
@@ -134,6 +135,11 @@ TEST_F(SurvivalEngineTest, ObservedSurvivalStartsEachCohortWithTheReferenceCases
     ASSERT_FALSE(selection.IsChecked(id)) << id;
     selection.Click(id);
   }
+  // The new statistic's defaults check the cumulative summary, for which the sample has no intervals.
+  dialog.SelectPage(TSurvivalDialog::kParametersTab);
+  TDialogDriver parameters(*dialog.GetParametersPage());
+  ASSERT_TRUE(parameters.IsChecked(TSrvParamtersPage::kCumulativeSummaryId));
+  parameters.Click(TSrvParamtersPage::kCumulativeSummaryId);
   const std::string saved = folder_.Path("observed.vs");
   ASSERT_TRUE(Ready(dialog, saved));
   EXPECT_EQ(dialog.Session.GetStatistic(), 6);

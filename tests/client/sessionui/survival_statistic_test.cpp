@@ -79,8 +79,8 @@ TEST_F(SurvivalStatisticTest, TheMissingCauseChoiceFollowsTheSessionAndTheStatis
     int32_t parameter;
     int checked;
   };
-  for (const Case& c : {Case{41, S::kExcludeUnknownId}, Case{42, S::kUnknownCensoredId},
-                        Case{60, S::kUnknownOtherId}, Case{0, S::kUnknownDeadId}}) {
+  for (const Case& c : {Case{41, S::kExcludeUnknownId}, Case{42, S::kUnknownCensoredId}, Case{60, S::kUnknownOtherId},
+                        Case{0, S::kUnknownDeadId}}) {
     TSession stored = WithCause(10);
     if (c.parameter != 0) {
       stored.SetParameter(c.parameter, 1);
@@ -232,7 +232,15 @@ TEST_F(SurvivalStatisticTest, TheConfidenceLevelTheMethodAndPeriodSurvivalStoreA
   d.SetText(S::kConfidenceId, "");
   d.Click(S::kActuarialId);
   EXPECT_FALSE(Statistic(dialog).IsPeriodSurvival());
+  // The Parameters page converts the summary intervals of months into years and says so.
+  ui.ExpectBox(
+        "For Period Survival, all calculations will be performed on a monthly basis.\nHowever, only annual "
+        "intervals can be displayed in the summary tables and\nused for special intervals/conditional "
+        "survival.\n\nTHESE PARAMETERS HAVE BEEN CHANGED.  Please verify the changes.",
+        "Period Survival")
+      .Answer(IDOK);
   d.Click(S::kPeriodId);
+  EXPECT_TRUE(ui.Done());
   EXPECT_TRUE(Statistic(dialog).IsPeriodSurvival());
   ASSERT_TRUE(dialog.StorePages(true));
   EXPECT_EQ(dialog.Session.GetParameter(48), 1);

@@ -30,7 +30,8 @@ foreach(picture frame.png job-window.png meter-box.png multi-meter-box.png login
                 survival-session-table.png survival-session-output.png
                 sir-rates-page.png rate-select-browse.png rate-select-replace.png
                 sir-selection-page.png sir-parameters-page.png sir-events-page.png sir-statistic-page.png
-                sir-output-page.png sir-table-page.png sir-table-frequencies.png sir-table-listing.png)
+                sir-output-page.png sir-table-page.png sir-table-frequencies.png sir-table-listing.png
+                srv-parameters-page.png srv-parameters-period.png)
   if(NOT EXISTS "${OUT}/${picture}")
     message(FATAL_ERROR "ui-gallery wrote no ${picture}")
   endif()
