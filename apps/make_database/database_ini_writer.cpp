@@ -74,6 +74,8 @@ void WriteDatabaseIni(const std::string& folder, uint64_t seed) try {
   AddSection(ini, "Database 1",
              {{"ID", std::to_string(kCaseDatabaseId)},
               {"Name", "Synthetic Registry Incidence, 4 Registries, 1992-2021"},
+              {"Prevalence", "true"},
+              {"MPSIR", "true"},
               {"Format", kFormatFile},
               {"StdFormat", kSystemFormatFile},
               {"UserFormat", kUserFormatFile},

@@ -167,6 +167,9 @@ TEST(RegistryDatabaseTest, DatabaseIniKeysNameTheFieldsTheyStandFor) {
                           "LinkFields1"}) {
     EXPECT_TRUE(isCaseField(database.Ini("Database 1", key))) << key;
   }
+  // The session kinds that are not offered a database by default are offered the incidence database.
+  EXPECT_EQ(database.Ini("Database 1", "Prevalence"), "true");
+  EXPECT_EQ(database.Ini("Database 1", "MPSIR"), "true");
   // Statements: a field and its values; the vital status with one integer alive code and the dead codes.
   const std::map<std::string, size_t> statements = {
       {"Behavar", 2},      {"AgeSelectVar", 2}, {"SexSelectVar", 2},  {"PublicSelectVar", 2}, {"MicroConfvar", 2},
