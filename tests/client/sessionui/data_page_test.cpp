@@ -41,6 +41,9 @@ class DataPageTest : public SessionFixture {
  protected:
   DataPageTest() {
     ExtendCatalogue([](QmIniFile& ini) {
+      // The incidence database offered by default only: to the kinds up to frequencies.
+      ini.GetSection("Database 1")->SetString("MPSIR", "false");
+      ini.GetSection("Database 1")->SetString("Prevalence", "false");
       AddDatabaseSection(ini, 11, "Shared Rates",
                          {{"FreqRate", "true"}, {"DBSelectNagText", "Shared rates are provisional.~SharedHelp"}});
       AddDatabaseSection(ini, 12, "Rates Off", {{"Rate", "false"}, {"FreqRate", "true"}, {"Survival", "false"}});
