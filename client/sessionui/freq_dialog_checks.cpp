@@ -28,11 +28,6 @@ constexpr int32_t kRowPercentages = 1;
 constexpr int16_t kQuestionReport = 2;
 constexpr int16_t kReportYes = 1;
 
-bool OnTableAxis(const TSessionVar& variable) {
-  const int32_t dimension = variable.GetDimension();
-  return dimension == TSessionVar::kRow || dimension == TSessionVar::kColumn || dimension == TSessionVar::kPage;
-}
-
 bool Report(TVarCounter& list, TWindow* owner, const char* heading, const std::string& trailer) {
   list.Heading() = heading;
   list.Trailer() = trailer.c_str();
@@ -78,7 +73,7 @@ bool TFreqDialog::CheckOtherGroupings() {
   }
   TObDatabase& database = *Database;
   for (const auto& variable : Session.GetVariables()) {
-    if (!OnTableAxis(*variable) || variable->GetOrigin() != TSessionVar::kMerged || !variable->GetAddOther()) {
+    if (!variable->IsOnTableAxis() || variable->GetOrigin() != TSessionVar::kMerged || !variable->GetAddOther()) {
       continue;
     }
     // A merged variable whose format the database lacks has no fields; the database checks report it.
@@ -129,7 +124,7 @@ bool TFreqDialog::CheckSingleGroupings() {
   TVarCounter single;
   bool lastOnAxis = false;
   for (const auto& variable : Session.GetVariables()) {
-    const bool onAxis = OnTableAxis(*variable);
+    const bool onAxis = variable->IsOnTableAxis();
     if ((onAxis || variable->GetType() == TSessionVar::kPopulation) &&
         variable->GetNumFormats() + (variable->GetAddOther() ? 1 : 0) == 1) {
       Note(single, *variable);

@@ -37,27 +37,29 @@ std::string MatrixSizeRefusal(const TSession& session, bool alternate) {
 }
 
 std::string MatrixFiguresRefusal(double cells, double rows, double columns, double pages, const char** what) {
-  std::optional<std::pair<double, const char*>> exceeded;
+  struct TExceeded {
+    double count;
+    const char* word;
+    double limit;
+  };
+  std::optional<TExceeded> exceeded;
   if (cells > kMaxMatrixCells) {
-    exceeded = std::pair{cells, "cells"};
+    exceeded = TExceeded{cells, "cells", kMaxMatrixCells};
   } else if (rows * columns > kMaxMatrixPageCells) {
-    exceeded = std::pair{rows * columns, "cells per page"};
+    exceeded = TExceeded{rows * columns, "cells per page", kMaxMatrixPageCells};
   } else {
     for (const auto& [count, word] :
          {std::pair{rows, "rows"}, std::pair{columns, "columns"}, std::pair{pages, "pages"}}) {
       if (count > kMaxMatrixDimension) {
-        exceeded = std::pair{count, word};
+        exceeded = TExceeded{count, word, kMaxMatrixDimension};
       }
     }
   }
   if (what != nullptr) {
-    *what = exceeded ? exceeded->second : nullptr;
+    *what = exceeded ? exceeded->word : nullptr;
   }
   if (!exceeded) {
     return std::string();
   }
-  const double limit = exceeded->second == std::string("cells")            ? kMaxMatrixCells
-                       : exceeded->second == std::string("cells per page") ? kMaxMatrixPageCells
-                                                                            : kMaxMatrixDimension;
-  return MatrixLimitRefusal(exceeded->first, exceeded->second, limit);
+  return MatrixLimitRefusal(exceeded->count, exceeded->word, exceeded->limit);
 }

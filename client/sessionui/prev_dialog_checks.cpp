@@ -51,11 +51,6 @@ constexpr int16_t kQuestionReport = 2;
 constexpr int16_t kWarningReport = 4;
 constexpr int16_t kAlertReport = 0;
 
-bool OnTableAxis(const TSessionVar& variable) {
-  const int32_t dimension = variable.GetDimension();
-  return dimension == TSessionVar::kRow || dimension == TSessionVar::kColumn || dimension == TSessionVar::kPage;
-}
-
 int32_t GroupingCount(const TSessionVar& variable) {
   return variable.GetNumFormats() + (variable.GetAddOther() ? 1 : 0);
 }
@@ -182,7 +177,7 @@ bool TPrevDialog::CheckVariables() {
   CollectSelectionFields(lists);
   for (const auto& variable : Session.GetVariables()) {
     if (variable->GetOrigin() == TSessionVar::kCalculated ||
-        !(OnTableAxis(*variable) || variable->GetType() == TSessionVar::kCohort)) {
+        !(variable->IsOnTableAxis() || variable->GetType() == TSessionVar::kCohort)) {
       continue;
     }
     if (!ExamineVariable(*variable, lists)) {

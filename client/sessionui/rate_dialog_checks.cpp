@@ -54,11 +54,6 @@ constexpr uint32_t kStandardPopulationFiles = 8;
 
 using TInterval = std::pair<int64_t, int64_t>;
 
-bool OnTableAxis(const TSessionVar& variable) {
-  const int32_t dimension = variable.GetDimension();
-  return dimension == TSessionVar::kRow || dimension == TSessionVar::kColumn || dimension == TSessionVar::kPage;
-}
-
 bool IsAgeAdjusted(int32_t statistic) {
   return statistic == 2 || statistic == 4;
 }
@@ -250,7 +245,7 @@ bool TRateDialog::VerifyAgeVariables() {
           break;
         }
       }
-    } else if (OnTableAxis(*variable) && std::string(variable->GetBaseName()) == ageVariable->GetBaseName()) {
+    } else if (variable->IsOnTableAxis() && std::string(variable->GetBaseName()) == ageVariable->GetBaseName()) {
       for (int32_t k = 0; k < ageVariable->GetNumFormats(); ++k) {
         const std::string values = ageVariable->GetFormat(k)->GetValue();
         if (values.find_first_of("-,") != std::string::npos && IsPartiallyContained(values.c_str(), *variable)) {
@@ -307,7 +302,7 @@ bool TRateDialog::CheckMergedVariables() {
   if (ageAdjusted) {
     int ageFields = 0;
     for (const auto& variable : Session.GetVariables()) {
-      if (!OnTableAxis(*variable)) {
+      if (!variable->IsOnTableAxis()) {
         continue;
       }
       for (const std::string& field : VariableFields(database, *variable)) {
@@ -320,7 +315,7 @@ bool TRateDialog::CheckMergedVariables() {
     }
   }
   for (const auto& variable : Session.GetVariables()) {
-    if (!OnTableAxis(*variable) || variable->GetOrigin() != TSessionVar::kMerged) {
+    if (!variable->IsOnTableAxis() || variable->GetOrigin() != TSessionVar::kMerged) {
       continue;
     }
     bool mixedNegation = false;
@@ -361,7 +356,7 @@ bool TRateDialog::CheckHiding(bool mpsir) {
   TVarCounter single;
   bool lastOnAxis = false;
   for (const auto& variable : Session.GetVariables()) {
-    const bool onAxis = OnTableAxis(*variable);
+    const bool onAxis = variable->IsOnTableAxis();
     if ((onAxis || variable->GetType() == TSessionVar::kPopulation) &&
         variable->GetNumFormats() + (variable->GetAddOther() ? 1 : 0) == 1) {
       single.AddVariableInfo(variable->GetName(), nullptr, nullptr, nullptr, nullptr, false);
@@ -404,7 +399,7 @@ void TRateDialog::CollectRateVariables(TRateLists& lists, bool mpsir) {
   statementFields(2, true);
   statementFields(1, false);
   for (const auto& variable : Session.GetVariables()) {
-    if (!OnTableAxis(*variable)) {
+    if (!variable->IsOnTableAxis()) {
       continue;
     }
     const char* variableName = variable->GetName();

@@ -38,11 +38,17 @@ constexpr int32_t kRateSelectionType = 5;
 constexpr int32_t kFirstMatchSelection = 2;
 constexpr int32_t kBehaviourKind = 4;
 constexpr size_t kNameLength = 41;
-constexpr const char* kEventSuffix = " (Event Variable)";
 // TVELLDialog::EditUserVariable modes.
 constexpr int32_t kCreateMode = 0;
 constexpr int32_t kModifyMode = 1;
 constexpr int32_t kDeleteMode = 2;
+
+std::string BeforeTilde(const char* text) {
+  const std::string label = text != nullptr ? text : "";
+  return label.substr(0, label.find('~'));
+}
+
+}  // namespace
 
 std::string WithoutEventSuffix(const std::string& name) {
   const std::string suffix = kEventSuffix;
@@ -51,13 +57,6 @@ std::string WithoutEventSuffix(const std::string& name) {
   }
   return name;
 }
-
-std::string BeforeTilde(const char* text) {
-  const std::string label = text != nullptr ? text : "";
-  return label.substr(0, label.find('~'));
-}
-
-}  // namespace
 
 TSIREventsPage::TSIREventsPage()
     : TVELLPage("SIREventsBox"),
@@ -384,16 +383,12 @@ void TSIREventsPage::ApplyDefaultEvents() {
         events_.GetItem(k)->Check();
       }
     } else {
-      size_t start = 0;
-      while (start <= value.size()) {
-        const size_t end = std::min(value.find(',', start), value.size());
-        const std::string entry = value.substr(start, end - start);
-        start = end + 1;
-        const size_t dash = entry.find('-');
-        const long low = std::strtol(entry.c_str(), nullptr, 10);
-        const long high = dash == std::string::npos ? low : std::strtol(entry.c_str() + dash + 1, nullptr, 10);
-        for (long k = std::max(low, 1L); k <= std::min(high, static_cast<long>(count)); ++k) {
-          events_.GetItem(static_cast<int>(k - 1))->Check();
+      QmString text(value.c_str());
+      QmSet linked(count);
+      ConvertSetText(linked, text, false);
+      for (int k = 0; k < count; ++k) {
+        if (linked.GetIsInSet(k + 1)) {
+          events_.GetItem(k)->Check();
         }
       }
     }

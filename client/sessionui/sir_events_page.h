@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "client/dictionary/ob_subset.h"
 #include "client/sessionui/vell_page.h"
@@ -15,6 +16,11 @@
 
 class QmSet;
 class TObRatebase;
+
+// The session's event variable is the rate base's variable of that name followed by this suffix.
+inline constexpr const char* kEventSuffix = " (Event Variable)";
+// The rate base's variable name of an event variable's name (the name itself when it lacks the suffix).
+std::string WithoutEventSuffix(const std::string& name);
 
 class TSIREventsPage : public TVELLPage {
  public:

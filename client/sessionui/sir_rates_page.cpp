@@ -7,6 +7,7 @@
 #include "client/sessionui/page_access.h"
 #include "client/sessionui/rate_select_dialog.h"
 #include "client/sessionui/referent_rate_details.h"
+#include "client/sessionui/referent_rate_tables.h"
 #include "client/sessionui/sir_dialog.h"
 #include "client/sessionui/sir_events_page.h"
 #include "client/sessionui/sir_table_page.h"
@@ -30,7 +31,6 @@ constexpr int32_t kRateTableParameter = 20;
 constexpr int32_t kCutoffMonthParameter = 23;
 constexpr int32_t kCutoffYearParameter = 24;
 // IDs above this mark tables that users exported.
-constexpr int32_t kLastStandardId = 49999;
 constexpr const char* kOpenCaption = "Open Referent Rate Table";
 constexpr const char* kNoRatesForDatabase =
     "ALERT:\n\nThere are no Referent Rates available for the database.\n\nWould you like to see a list of all "
@@ -222,20 +222,7 @@ void TSIRRatesPage::FillRateList() {
 }
 
 int TSIRRatesPage::AddRateRow(QmIniSection& section) {
-  const std::string name = section.GetString("Name", "");
-  const int row = rateList_.AddRow(name);
-  const int32_t id = section.GetInt("ID", 0);
-  rateList_.SetItemText(row, kOrderColumn, std::to_string(row));
-  rateList_.SetItemText(row, kIdColumn, std::to_string(id));
-  QmString display;
-  if (const TObDataLocation* location = LocationOf(id); location != nullptr) {
-    location->GetDisplayName(display);
-  }
-  rateList_.SetItemText(row, kLocationColumn, display.GetCString());
-  rateList_.SetItemText(row, kNameColumn, name);
-  rateList_.SetItemText(row, kEventColumn, WithoutTrailing(section.GetString("EventVar", ""), "_"));
-  rateList_.SetItemText(row, kUserColumn, id > kLastStandardId ? "User" : "");
-  return row;
+  return AddReferentRateRow(rateList_, GetSessionDialog()->Catalogue, section);
 }
 
 void TSIRRatesPage::ClearRateSelection() {

@@ -1,11 +1,11 @@
 #include "client/sessionui/sir_statistic_page.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "client/sessionui/level_dialogs.h"
 #include "client/sessionui/sir_dialog.h"
 #include "client/sessionui/sir_table_page.h"
 #include "client/sessionui/vell_dialog.h"
@@ -88,9 +88,7 @@ bool TSIRStatisticPage::LoadFromSession() {
   }
   const double level = session.GetParameter(kLevelParameter);
   if (level != 0) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", level);
-    level_.SetText(text);
+    level_.SetText(LevelText(level).c_str());
     const bool exact = session.GetParameter(kExactParameter) != 0;
     exact_.SetCheck(exact ? BF_CHECKED : BF_UNCHECKED);
     approximate_.SetCheck(exact ? BF_UNCHECKED : BF_CHECKED);

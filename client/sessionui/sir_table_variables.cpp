@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "client/sessionui/sir_dialog.h"
+#include "client/sessionui/sir_events_page.h"
 #include "client/sessionui/sir_parameters_page.h"
 #include "client/sessionui/sir_table_page.h"
 #include "engine/catalog/ob_database.h"
@@ -40,7 +41,6 @@ constexpr int32_t kAgeString = 19;
 constexpr int32_t kEventLargest = 255;
 constexpr int32_t kReasonLargest = 10;
 constexpr int32_t kTotalLargest = 50;
-constexpr const char* kEventSuffix = " (Event Variable)";
 
 struct TGrouping {
   const char* label;
@@ -188,17 +188,13 @@ bool TSIRTablePage::SaveSelectedEventsVariable(int32_t code, const char* name, c
   session.GetSpecialVariable(kEventVarString, eventName);
   const TSessionVar* event = nullptr;
   for (const auto& variable : session.GetVariables()) {
-    if (event == nullptr && variable->GetType() == TSessionVar::kMpSirEvent) {
+    if (variable->GetType() == TSessionVar::kMpSirEvent) {
       event = variable.get();
+      break;
     }
   }
   if (ratebase != nullptr && !eventName.IsEmpty() && event != nullptr) {
-    std::string rateName = eventName.GetCString();
-    const std::string suffix = kEventSuffix;
-    if (rateName.size() >= suffix.size() &&
-        rateName.compare(rateName.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      rateName.resize(rateName.size() - suffix.size());
-    }
+    const std::string rateName = WithoutEventSuffix(eventName.GetCString());
     const std::shared_ptr<QmFormat> format = ratebase->GetFormat(rateName.c_str());
     if (format == nullptr) {
       stored = false;

@@ -6,6 +6,7 @@
 
 #include "client/sessionui/page_access.h"
 #include "client/sessionui/srv_statistic_page.h"
+#include "client/sessionui/standard_selections.h"
 #include "client/sessionui/survival_dialog.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
@@ -70,14 +71,6 @@ constexpr std::array<TWordBox, 7> kWordBoxes = {{
     {TSrvSelectionPage::kSexId, kSexBit, kSexKind},
     {TSrvSelectionPage::kKnownAgeId, kKnownAgeBit, kKnownAgeKind},
     {TSrvSelectionPage::kLimitedUseId, kLimitedUseBit, kLimitedUseKind},
-}};
-
-// The general selections a session may not have been offered (parameter 17).
-constexpr std::array<std::pair<uint32_t, int32_t>, 4> kOfferedSelections = {{
-    {kMalignantBit, kMalignantKind},
-    {kKnownAgeBit, kKnownAgeKind},
-    {kSexBit, kSexKind},
-    {kLimitedUseBit, kLimitedUseKind},
 }};
 
 int Checked(bool on) {
@@ -150,9 +143,9 @@ bool TSrvSelectionPage::LoadFromSession() {
   selectionWord_ = static_cast<uint32_t>(session.IntParameter(kGeneralParameter)) | (survival & ~kAgeNotFoundBit);
   ShowSelectionWord();
   const auto enabled = static_cast<uint32_t>(session.IntParameter(kEnabledParameter));
-  for (const auto& [bit, kind] : kOfferedSelections) {
-    if ((enabled & bit) == 0 && !DatabaseHasVariable(kind)) {
-      selectionWord_ |= bit;
+  for (const TStandardSelection& selection : kStandardSelections) {
+    if ((enabled & selection.bit) == 0 && !DatabaseHasVariable(selection.kind)) {
+      selectionWord_ |= selection.bit;
     }
   }
   ageNotFound_.SetCheck(Checked((survival & kAgeNotFoundBit) != 0));
@@ -194,13 +187,7 @@ bool TSrvSelectionPage::SaveToSession() try {
     }
   }
   session.SetParameter(kGeneralParameter, general);
-  uint32_t offered = 0;
-  for (const auto& [bit, kind] : kOfferedSelections) {
-    if (DatabaseHasVariable(kind)) {
-      offered |= bit;
-    }
-  }
-  session.SetParameter(kEnabledParameter, offered);
+  session.SetParameter(kEnabledParameter, OfferedStandardSelections());
   return stored;
 } catch (const QmException& exception) {
   ShowExceptionDialog(this, exception);

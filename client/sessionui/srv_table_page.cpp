@@ -16,7 +16,6 @@ constexpr int32_t kIntervalDimensionParameter = 57;
 constexpr int32_t kSummaryTableParameter = 58;
 // Parameter 57: the interval dimension is not applicable.
 constexpr int32_t kNoIntervalDimension = 3;
-constexpr uint32_t kCalculatedAgeFlag = 0x800;
 
 }  // namespace
 
@@ -31,7 +30,7 @@ const TResponseTable& TSrvTablePage::Table() {
 template <class Load>
 void TSrvTablePage::WithDefinitionsHidden(Load load) {
   TObDatabase& database = *GetDatabase();
-  database.HideFields(kFieldCauseOfDeath | kCalculatedAgeFlag, nullptr, true);
+  database.HideFields(kFieldCauseOfDeath | kFieldCalculatedAge, nullptr, true);
   load();
   database.ShowFields(kFieldCauseOfDeath, nullptr, true);
 }

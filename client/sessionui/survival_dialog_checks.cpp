@@ -49,9 +49,6 @@ constexpr int32_t kSummaryTableParameter = 58;
 constexpr int32_t kMaxYearsParameter = 59;
 constexpr int32_t kBeginYearString = 8;
 constexpr int32_t kCaseSelection = 4;
-constexpr double kMaxCells = 180000000;
-constexpr double kMaxPageCells = 1024000;
-constexpr double kMaxColumns = 256000;
 // The upload flag of the expected-rate files (TVELLDialog::ConfirmUploadLocalFiles).
 constexpr uint32_t kExpectedRateFiles = 0x10;
 constexpr int16_t kOkReport = 0;
@@ -214,20 +211,20 @@ class TSurvivalChecks {
       total += std::trunc(session_.GetParameter(kMaxYearsParameter) * foundation / 6);
     }
     constexpr int tab = TSurvivalDialog::kTableTab;
-    if (total > kMaxCells) {
-      return Refuse(tab, SizeRefusal("The resulting matrix would contain approximately ", total, " cells.", kMaxCells));
+    if (total > kMaxMatrixCells) {
+      return Refuse(tab, SizeRefusal("The resulting matrix would contain approximately ", total, " cells.", kMaxMatrixCells));
     }
-    if (perPage > kMaxPageCells) {
+    if (perPage > kMaxMatrixPageCells) {
       return Refuse(tab,
-                    SizeRefusal("The resulting matrix would contain ", perPage, " cells per page.", kMaxPageCells));
+                    SizeRefusal("The resulting matrix would contain ", perPage, " cells per page.", kMaxMatrixPageCells));
     }
-    if (columns > kMaxColumns) {
+    if (columns > kMaxMatrixDimension) {
       return Refuse(tab, SizeRefusal("The resulting matrix would contain ", columns, " collumns per summary page.",
-                                     kMaxColumns));
+                                     kMaxMatrixDimension));
     }
-    if (foundation > kMaxCells) {
+    if (foundation > kMaxMatrixCells) {
       return Refuse(tab, SizeRefusal("The foundation survival pages would contain approximately ", foundation,
-                                     " cells.", kMaxCells));
+                                     " cells.", kMaxMatrixCells));
     }
     return true;
   }

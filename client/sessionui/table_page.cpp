@@ -33,7 +33,6 @@ constexpr std::array<TAxis, 3> kAxes = {{{kPage, TSessionVar::kPage}, {kRow, TSe
                                          {kColumn, TSessionVar::kColumn}}};
 // The most variables each axis takes.
 constexpr const char* kAxisMaxima = "Page=8,Row=5,Column=5";
-// The session window's Dictionary command.
 // A stored number (field type letter) can go on an axis only when it groups its values itself.
 constexpr char kStoredNumber = 'N';
 
@@ -436,7 +435,7 @@ void TTablePage::RemoveListingOnlyVariables() try {
     for (int index = axes_.GetCount(axis.name) - 1; index >= 0; --index) {
       const std::string name = axes_.GetVariable(axis.name, index);
       const QmField* field = database.GetFieldByName(name.c_str(), false, false);
-      if (field != nullptr && field->GetType() == 'N') {
+      if (field != nullptr && field->GetType() == kStoredNumber) {
         counter.AddVariableInfo(name.c_str(), nullptr, axis.name, nullptr, nullptr, false);
         axes_.DeleteVariable(axis.name, index);
       }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "client/shell/control_helpers.h"
 #include "client/sessionui/vell_dialog.h"
 #include "client/sessionui/vell_page.h"
 #include "engine/catalog/database_ini.h"
@@ -51,15 +52,6 @@ std::vector<TPopulationEntry> PopulationEntries(QmIniSection* section) {
     entries.push_back({text.substr(0, comma), static_cast<uint16_t>(ReadLeadingNumber(number))});
   }
   return entries;
-}
-
-int FindExact(const TComboBox& combo, const std::string& text) {
-  for (int index = 0; index < combo.GetCount(); ++index) {
-    if (combo.GetString(index) == text) {
-      return index;
-    }
-  }
-  return -1;
 }
 
 }  // namespace
@@ -200,7 +192,7 @@ void TVELLPage::UpdateAgeVar(TComboBox& combo, bool alert) try {
   if (remembered.empty()) {
     return;
   }
-  if (const int item = FindExact(combo, remembered); item >= 0) {
+  if (const int item = FindExactItem(combo, remembered); item >= 0) {
     combo.SetSelIndex(item);
   } else if (alert) {
     MessageBox("ALERT:\n\nAn unknown or invalid age variable:\n\n" + remembered +

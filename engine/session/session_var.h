@@ -107,6 +107,8 @@ class TSessionVar {
   const char* GetUserDescription() const noexcept { return userDescription_.c_str(); }
   void SetUserDescription(const char* text) { userDescription_ = text != nullptr ? text : ""; }
   int32_t GetDimension() const noexcept { return dimension_; }
+  // On a row, column or page of the table.
+  bool IsOnTableAxis() const noexcept { return dimension_ == kRow || dimension_ == kColumn || dimension_ == kPage; }
   void SetDimension(int32_t dimension) noexcept { dimension_ = dimension; }
   int16_t GetDimensionLevel() const noexcept { return dimensionLevel_; }
   void SetDimensionLevel(int16_t level) noexcept { dimensionLevel_ = level; }
