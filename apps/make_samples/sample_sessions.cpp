@@ -100,7 +100,6 @@ constexpr int32_t kGeneralStandardSelections = 16;
 constexpr int32_t kKnownAgesOnly = 0x40;
 constexpr int32_t kPrevalenceMonth = 21;
 constexpr int32_t kPrevalenceYear = 22;
-constexpr int32_t kPrevalenceErrors = 24;
 constexpr int32_t kPrevalenceConfidence = 26;
 constexpr int32_t kExcludeDeathCertificates = 30;
 constexpr int32_t kStandardPrevalenceTable = 31;
@@ -111,7 +110,10 @@ constexpr int32_t kMinimumAgeValue = 44;
 constexpr int32_t kMaximumAgeValue = 45;
 constexpr int32_t kStdPopulationYear = 46;
 constexpr int32_t kDurationYears = 47;
+constexpr int32_t kMinimumPopulation = 52;
 constexpr int32_t kPrevalenceDuration = 10;
+// The smallest population a statistic is shown for when that test is switched on (it is off here).
+constexpr int32_t kDefaultMinimumPopulation = 50000;
 
 // Special strings.
 constexpr int32_t kYearVar = 0;
@@ -425,7 +427,9 @@ TSession SurvivalRelative(const std::string& folder) {
 }
 
 // Age-adjusted 10-year prevalence at January 2021 by sex, cases of known age, lost cases estimated from Observed
-// survival in cohorts by year of diagnosis, with the survival summary page.
+// survival in cohorts by year of diagnosis, with the survival summary page. As the prevalence dialog stores it: no
+// standard errors (an age-adjusted percent has none), the age range of the age variable's format (its largest code
+// is the unknown age), the minimum population of a new session.
 TSession Prevalence(const std::string& folder) {
   TSession session(kAgeAdjustedPrevalence);
   session.SetParameter(kDatabaseId, registry::kCaseDatabaseId);
@@ -438,14 +442,14 @@ TSession Prevalence(const std::string& folder) {
   session.SetStandardYear("2000 US Std Population (19 age groups - Census P25-1130)");
   session.SetParameter(kStdPopulationYear, registry::kStandardPopulationYear);
   session.SetParameter(kMinimumAgeValue, 0);
-  session.SetParameter(kMaximumAgeValue, registry::kMaxAge);
+  session.SetParameter(kMaximumAgeValue, registry::kUnknownAge);
   session.SetParameter(kGeneralStandardSelections, kKnownAgesOnly);
   session.SetParameter(kPrevalenceMonth, 1);
   session.SetParameter(kPrevalenceYear, 2021);
   session.SetParameter(kDurationYears, kPrevalenceDuration);
   session.SetParameter(kMaxIntervals, 12 * kPrevalenceDuration + 1);
-  session.SetParameter(kPrevalenceErrors, 1);
   session.SetParameter(kPrevalenceConfidence, 95);
+  session.SetParameter(kMinimumPopulation, kDefaultMinimumPopulation);
   session.SetParameter(kExcludeDeathCertificates, 1);
   session.SetParameter(kStandardPrevalenceTable, 1);
   session.SetParameter(kSurvivalSummary, 1);

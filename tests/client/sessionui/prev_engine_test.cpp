@@ -1,34 +1,68 @@
 // End to end over the sample database: the prevalence sessions the dialog stores for a run, computed by the
 // prevalence calculation in the program, give the cells that run-session gives for the files the dialog saved: the
-// sample session opened in the dialog, and a counts-only session made from File New, displayed by discrete periods
-// before the prevalence date.
+// sample session opened in the dialog (which stores what the sample holds), and a counts-only session made from File
+// New, displayed by discrete periods before the prevalence date, whose counts per row are those that
+// make_prevalence_counts.py counted from the generator's CSV copies of the data
+// (tests/fixtures/sessionui/prevalence_counts.txt).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "apps/run_session/matrix_text.h"
+#include "client/sessionui/prev_cohorts_page.h"
 #include "client/sessionui/prev_dialog.h"
 #include "client/sessionui/prev_statistic_page.h"
 #include "client/sessionui/prev_table_page.h"
 #include "engine/calc/calc.h"
 #include "engine/calculations/session_calculations.h"
 #include "engine/catalog/database_ini.h"
+#include "engine/catalog/ob_database.h"
+#include "engine/matrix/qm_matrix_label.h"
+#include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/session_var.h"
+#include "engine/session/subset.h"
+#include "engine/session/vell_file.h"
+#include "library/files/qm_field.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "library/io/qm_io.h"
 #include "tests/apps/run_session/run_session_program.h"
 #include "tests/client/sessionui/prev_fixture.h"
 #include "tests/support/io_test_support.h"
+#include "tests/support/session_difference.h"
 #include "tests/support/ui/dialog_driver.h"
 
 namespace session_test {
 namespace {
 
 const std::string kSamples = ORBALUX_SAMPLES;
+
+// The lines of make_prevalence_counts.py's table: sex, the period's first and last month, known alive, lost, dead
+// and the lost cases' summed survival.
+std::vector<std::vector<std::string>> PrevalenceCounts() {
+  std::ifstream table(PREVALENCE_COUNTS_TABLE);
+  std::vector<std::vector<std::string>> lines;
+  for (std::string line; std::getline(table, line);) {
+    if (line.empty() || line[0] == '#') {
+      continue;
+    }
+    std::istringstream fields(line);
+    std::vector<std::string> values;
+    for (std::string value; std::getline(fields, value, '\t');) {
+      values.push_back(value);
+    }
+    lines.push_back(values);
+  }
+  return lines;
+}
 
 class PrevEngineTest : public PrevFixture {
  protected:
@@ -48,8 +82,8 @@ class PrevEngineTest : public PrevFixture {
   }
 
   // Stores the dialog's pages for a run, saves the session, and compares the cells computed here with those
-  // run-session computes from the saved file.
-  void ExpectSameCells(TPrevDialog& dialog, const std::string& name) {
+  // run-session computes from the saved file; the result computed here is read into matrix.
+  void ExpectSameCells(TPrevDialog& dialog, const std::string& name, VellMatrix3& matrix) {
     ASSERT_TRUE(dialog.StorePages(true));
     ASSERT_TRUE(dialog.CheckDatabaseRequirements());
     const std::string saved = folder_.Path(name + ".vp");
@@ -57,7 +91,6 @@ class PrevEngineTest : public PrevFixture {
     const std::string result = folder_.Path(name + ".vpm");
     const std::unique_ptr<TCalc> calc = CreateSessionCalc(dialog.Session, nullptr);
     ASSERT_EQ(calc->Calculate(result.c_str()), 0);
-    VellMatrix3 matrix;
     matrix.SetTempFile(result.c_str());
     QmIO stream(result.c_str(), QM_IO_READ);
     matrix.Read(stream);
@@ -82,10 +115,78 @@ TEST_F(PrevEngineTest, TheSampleSessionStoredByTheDialogGivesTheCellsOfItsSavedF
     dialog.SelectPage(n);
   }
   EXPECT_TRUE(ui.Done());
-  ExpectSameCells(dialog, "sample");
+  VellMatrix3 matrix;
+  ExpectSameCells(dialog, "sample", matrix);
 }
 
-TEST_F(PrevEngineTest, ACountsOnlySessionByDiscreteYearsGivesTheCellsOfItsSavedFile) {
+// The sample session opened in the dialog stores what it holds: every parameter but those the store takes from the
+// database description and the catalogue (3: summary files, which a prevalence session has none of; 14: the
+// patients database the catalogue links the incidence database to, which adds no file; 15: the population divisor,
+// whose 0 the calculation reads as 1; 17: the standard selections the database offers), every special string, the
+// title, the files by name and the database by its name before the link. Of the variables: the row variable by sex
+// with its groupings; the cohort variable by year of diagnosis, which the Cohorts page stores with every year of its
+// field, the sample's ten among them; the sample's standard age groups stand for the age variable that the
+// Statistic page adds for an age-adjusted percent, based on the same age field.
+TEST_F(PrevEngineTest, TheSampleSessionOpenedInTheDialogStoresWhatItHolds) {
+  TSession sample;
+  QmIO stream((kSamples + "/prevalence.vp").c_str(), QM_IO_READ);
+  sample.Read(stream);
+  TPrevDialog& dialog = PrevWindow(&sample).Prev();
+  for (int n = 5; n >= 0; --n) {
+    dialog.SelectPage(n);
+  }
+  ASSERT_TRUE(dialog.StorePages(true));
+  EXPECT_TRUE(ui.Done());
+  const TSession& stored = dialog.Session;
+  TSession expected = sample;
+  for (const int32_t n : {3, 14, 15, 17}) {
+    expected.SetParameter(n, stored.GetParameter(n));
+  }
+  expected.SetDatabase(stored.GetDatabase());
+  EXPECT_EQ(std::string(stored.GetDatabase()).rfind(std::string(sample.GetDatabase()) + " - Linked To ", 0), 0U)
+      << stored.GetDatabase();
+  const std::string difference = session_support::FirstSessionDifference(stored, expected);
+  EXPECT_TRUE(difference.empty() || difference.rfind("file 0:", 0) == 0 || difference.rfind("variables:", 0) == 0)
+      << difference;
+  EXPECT_EQ(stored.GetNumSubsets(TSubset::kAny), sample.GetNumSubsets(TSubset::kAny));
+  ASSERT_EQ(stored.GetNumFiles(TVellFile::kAny), sample.GetNumFiles(TVellFile::kAny));
+  for (int32_t n = 0; n < sample.GetNumFiles(TVellFile::kAny); ++n) {
+    const TVellFile& file = *stored.GetFile(TVellFile::kAny, n);
+    const TVellFile& wanted = *sample.GetFile(TVellFile::kAny, n);
+    EXPECT_EQ(file.GetType(), wanted.GetType()) << n;
+    EXPECT_EQ(std::filesystem::path(file.GetPath()).filename(), std::filesystem::path(wanted.GetPath()).filename())
+        << n;
+  }
+  // The groupings of a variable as "label = value" lines.
+  const auto groupings = [](const TSessionVar& variable) {
+    std::vector<std::string> lines;
+    for (int32_t f = 0; f < variable.GetNumFormats(); ++f) {
+      lines.push_back(std::string(variable.GetFormat(f)->GetLabel()) + " = " + variable.GetFormat(f)->GetValue());
+    }
+    return lines;
+  };
+  const TSessionVar* sex = stored.GetVariable("Sex");
+  ASSERT_NE(sex, nullptr);
+  EXPECT_EQ(sex->GetDimension(), sample.GetVariable("Sex")->GetDimension());
+  EXPECT_EQ(sex->GetType(), sample.GetVariable("Sex")->GetType());
+  EXPECT_EQ(groupings(*sex), groupings(*sample.GetVariable("Sex")));
+  const TSessionVar* years = stored.GetVariable("Year of Diagnosis");
+  ASSERT_NE(years, nullptr);
+  EXPECT_EQ(years->GetType(), TSessionVar::kCohort);
+  EXPECT_EQ(years->GetDimension(), TSessionVar::kNotApplicable);
+  const std::vector<std::string> all = groupings(*years);
+  for (const std::string& year : groupings(*sample.GetVariable("Year of Diagnosis"))) {
+    EXPECT_NE(std::find(all.begin(), all.end(), year), all.end()) << year;
+  }
+  const auto age = std::find_if(stored.GetVariables().begin(), stored.GetVariables().end(),
+                                [](const auto& variable) { return variable->GetType() == TSessionVar::kOriginalAge; });
+  ASSERT_NE(age, stored.GetVariables().end());
+  EXPECT_STREQ((*age)->GetBaseName(), sample.GetSpecialString(1));
+}
+
+// Counts only at January 1, 2021 over ten years by sex, cohorts by year of diagnosis, displayed by the periods of 0 to
+// 2, 2 to 5 and 5 to 10 years before the prevalence date; the standard selections of a new session.
+TEST_F(PrevEngineTest, ACountsOnlySessionByDiscreteYearsGivesTheCellsOfItsSavedFileAndTheCountedCases) {
   TPrevDialog& dialog = PrevWindow(nullptr).Prev();
   for (int n = 5; n >= 0; --n) {
     dialog.SelectPage(n);
@@ -99,9 +200,49 @@ TEST_F(PrevEngineTest, ACountsOnlySessionByDiscreteYearsGivesTheCellsOfItsSavedF
   statistic.Click(TPrevStatisticPage::kDisplayTimeId);
   statistic.SetText(TPrevStatisticPage::kCutPointsId, "2,5");
   statistic.Click(TPrevStatisticPage::kDiscreteId);
-  ExpectSameCells(dialog, "counts");
+  TPrevCohortsPage& cohorts = *dialog.GetCohortsPage();
+  dialog.SelectPage(TPrevDialog::kCohortsTab);
+  TFieldSelection selection;
+  selection.name = "Year of Diagnosis";
+  selection.category = dialog.Database->GetFieldByName(selection.name.c_str(), false, true)->GetCategory();
+  cohorts.GetTree().SelectField(&selection);
+  cohorts.UpdateButtons();
+  TDialogDriver(cohorts).Click(TPrevCohortsPage::kAddId);
+  VellMatrix3 matrix;
+  ExpectSameCells(dialog, "counts", matrix);
   EXPECT_EQ(dialog.Session.GetStatistic(), 14);
   EXPECT_NE(dialog.Session.GetVariable(TPrevStatisticPage::kDisplayTimeName), nullptr);
+  // Per sex, the whole duration and the three periods in the table's order; the counts exactly, the estimated count
+  // (known alive plus the lost cases' summed survival) within 1e-12 relative.
+  const std::vector<std::vector<std::string>> reference = PrevalenceCounts();
+  const VellMatrix2& page = *matrix.GetPage(0);
+  ASSERT_EQ(page.GetNumRowLabels(), static_cast<int32_t>(reference.size()));
+  const auto column = [&page](const char* label) {
+    for (int32_t c = 0; c < page.GetNumColLabels(); ++c) {
+      if (std::string(page.GetColLabel(c)->GetLabel(0)) == label) {
+        return c;
+      }
+    }
+    ADD_FAILURE() << "no column " << label;
+    return 0;
+  };
+  const int32_t count = column("Estimated~Prevalence~Count");
+  const int32_t alive = column("Known~Alive");
+  const int32_t lost = column("Lost");
+  const int32_t survival = column("Lost~Estimated~Alive");
+  const int32_t dead = column("Dead Prior~to Prevalence~Date");
+  for (size_t n = 0; n < reference.size(); ++n) {
+    const std::vector<std::string>& line = reference[n];
+    const auto row = static_cast<int32_t>(n);
+    const std::string where = "sex " + line[0] + " months " + line[1] + "-" + line[2];
+    EXPECT_STREQ(page.GetRowLabel(row)->GetLabel(0), line[0] == "1" ? "Male" : "Female") << where;
+    EXPECT_EQ(page.GetNumber(row, alive), std::stod(line[3])) << where;
+    EXPECT_EQ(page.GetNumber(row, lost), std::stod(line[4])) << where;
+    EXPECT_EQ(page.GetNumber(row, dead), std::stod(line[5])) << where;
+    const double estimated = std::stod(line[3]) + std::stod(line[6]);
+    EXPECT_NEAR(page.GetNumber(row, survival), std::stod(line[6]), 1e-12 * std::stod(line[6])) << where;
+    EXPECT_NEAR(page.GetNumber(row, count), estimated, 1e-12 * estimated) << where;
+  }
 }
 
 }  // namespace
