@@ -81,6 +81,22 @@ class PrevEngineTest : public PrevFixture {
     EXPECT_TRUE(catalogue_.VerifyDataLocations(nullptr, false));
   }
 
+  // The prevalence sample as its file holds it.
+  static TSession Sample() {
+    TSession sample;
+    QmIO stream((kSamples + "/prevalence.vp").c_str(), QM_IO_READ);
+    sample.Read(stream);
+    return sample;
+  }
+  // The session (a new one when null) in a prevalence window whose pages have all been made.
+  TPrevDialog& Opened(const TSession* session) {
+    TPrevDialog& dialog = PrevWindow(session).Prev();
+    for (int n = 5; n >= 0; --n) {
+      dialog.SelectPage(n);
+    }
+    return dialog;
+  }
+
   // Stores the dialog's pages for a run, saves the session, and compares the cells computed here with those
   // run-session computes from the saved file; the result computed here is read into matrix.
   void ExpectSameCells(TPrevDialog& dialog, const std::string& name, VellMatrix3& matrix) {
@@ -107,13 +123,8 @@ class PrevEngineTest : public PrevFixture {
 };
 
 TEST_F(PrevEngineTest, TheSampleSessionStoredByTheDialogGivesTheCellsOfItsSavedFile) {
-  TSession sample;
-  QmIO stream((kSamples + "/prevalence.vp").c_str(), QM_IO_READ);
-  sample.Read(stream);
-  TPrevDialog& dialog = PrevWindow(&sample).Prev();
-  for (int n = 5; n >= 0; --n) {
-    dialog.SelectPage(n);
-  }
+  const TSession sample = Sample();
+  TPrevDialog& dialog = Opened(&sample);
   EXPECT_TRUE(ui.Done());
   VellMatrix3 matrix;
   ExpectSameCells(dialog, "sample", matrix);
@@ -128,13 +139,8 @@ TEST_F(PrevEngineTest, TheSampleSessionStoredByTheDialogGivesTheCellsOfItsSavedF
 // field, the sample's ten among them; the sample's standard age groups stand for the age variable that the
 // Statistic page adds for an age-adjusted percent, based on the same age field.
 TEST_F(PrevEngineTest, TheSampleSessionOpenedInTheDialogStoresWhatItHolds) {
-  TSession sample;
-  QmIO stream((kSamples + "/prevalence.vp").c_str(), QM_IO_READ);
-  sample.Read(stream);
-  TPrevDialog& dialog = PrevWindow(&sample).Prev();
-  for (int n = 5; n >= 0; --n) {
-    dialog.SelectPage(n);
-  }
+  const TSession sample = Sample();
+  TPrevDialog& dialog = Opened(&sample);
   ASSERT_TRUE(dialog.StorePages(true));
   EXPECT_TRUE(ui.Done());
   const TSession& stored = dialog.Session;
@@ -187,10 +193,7 @@ TEST_F(PrevEngineTest, TheSampleSessionOpenedInTheDialogStoresWhatItHolds) {
 // Counts only at January 1, 2021 over ten years by sex, cohorts by year of diagnosis, displayed by the periods of 0 to
 // 2, 2 to 5 and 5 to 10 years before the prevalence date; the standard selections of a new session.
 TEST_F(PrevEngineTest, ACountsOnlySessionByDiscreteYearsGivesTheCellsOfItsSavedFileAndTheCountedCases) {
-  TPrevDialog& dialog = PrevWindow(nullptr).Prev();
-  for (int n = 5; n >= 0; --n) {
-    dialog.SelectPage(n);
-  }
+  TPrevDialog& dialog = Opened(nullptr);
   TPrevTablePage& table = *dialog.GetTablePage();
   ASSERT_TRUE(table.AddToAxis(table.GetAxisTree(), "Row", "Sex"));
   TDialogDriver statistic(*dialog.GetStatisticPage());
