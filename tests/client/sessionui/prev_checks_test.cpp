@@ -1,24 +1,33 @@
 // The prevalence pre-run checks on sessions stored from the dialog's pages and then edited: output and method,
 // size limits, merged negations, single groupings, problem, age and warning variables, cohorts, coverage, cut
-// points, confidence, minimums, the multiple-primary notes and the age-adjusted coverage.
+// points, confidence, minimums, the multiple-primary notes, the age-adjusted coverage and the upload notice.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "apps/make_database/registry_layout.h"
 #include "client/sessionui/prev_statistic_page.h"
 #include "client/sessionui/property_tab.h"
 #include "client/shell/repeat_warning.h"
+#include "engine/catalog/database_ini.h"
+#include "engine/catalog/headless_catalog_ui.h"
+#include "engine/catalog/ob_data_location.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/server_comm_interface.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "tests/client/sessionui/freq_fixture.h"
+#include "tests/engine/catalog/catalog_test_support.h"
 #include "tests/client/sessionui/prev_fixture.h"
+#include "tests/support/io_test_support.h"
 #include "tests/support/ui/dialog_driver.h"
 
 namespace session_test {
@@ -499,6 +508,91 @@ TEST_F(PrevChecksTest, AgeAdjustedPercentsWarnWhenTheAgeIsNoCohortField) {
       });
     }
     EXPECT_EQ(dialog.VerifySession(), cohort);
+    EXPECT_TRUE(ui.Done());
+    CloseSessionWindows();
+  }
+}
+
+// A database on a server whose expected-rate table lies in a folder of this computer: once a session takes the table's
+// files, the run tells the user that they will be sent to the server, under its do-not-show-again setting (switched
+// off, the run goes on without it); the Observed method, which takes none, runs without the notice.
+TEST_F(PrevChecksTest, ExpectedRatesOfThisComputerAreAnnouncedForAServerDatabase) {
+  // The server holds the generated database without its expected-rate table; a folder location holds the table.
+  const std::string registry = Folder("registry");
+  std::string ini = io_test::ReadAll(registry + "/" + kDatabaseIniName);
+  const size_t start = ini.find("[ExpectedRateTable 1]");
+  ASSERT_NE(start, std::string::npos);
+  const size_t end = ini.find("\n[", start);
+  const std::string table = ini.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+  ini.erase(start, table.size());
+  const std::string rates = Folder("rates");
+  io_test::WriteAll(rates + "/" + kDatabaseIniName, table);
+  std::vector<std::pair<std::string, std::string>> files = {{kDatabaseIniName, ini}};
+  for (const auto& entry : std::filesystem::directory_iterator(registry)) {
+    const std::string name = entry.path().filename().string();
+    if (name != kDatabaseIniName) {
+      files.emplace_back(name, io_test::ReadAll(entry.path().string()));
+      std::filesystem::copy_file(entry.path(), rates + "/" + name);
+    }
+  }
+  catalog_test::ServerScript server;
+  server.databases.bundle = catalog_test::Bundle(files);
+  server.receiveFolder = Folder("received") + "/";
+  THeadlessCatalogUI catalogUi;
+  catalogUi.login = [](TObDataLocation& location) {
+    location.GetServerComm()->SetUserName("ann");
+    location.GetServerComm()->SetPassword("secret");
+    location.SetLogon(true);
+    return true;
+  };
+  // The catalogue lets go of the server and its login before they end, however the test ends.
+  struct TAtExit {
+    std::function<void()> run;
+    ~TAtExit() { run(); }
+  } release{[this] {
+    CloseSessionWindows();
+    catalogue_.Clear();
+    catalogue_.SetUserInterface(nullptr);
+    catalogue_.SetServerCommFactory(nullptr);
+  }};
+  TPreferences().SetDataTemp((Folder("temp") + "/").c_str());
+  catalogue_.Clear();
+  catalogue_.SetUserInterface(&catalogUi);
+  catalogue_.SetServerCommFactory([&server](TObDataLocation*) -> std::unique_ptr<ServerCommInterface> {
+    return std::make_unique<catalog_test::FakeServerComm>(server);
+  });
+  catalogue_.AddLocation("obp://srv:2038");
+  catalogue_.AddLocation((rates + "/").c_str());
+  ASSERT_TRUE(catalogue_.VerifyDataLocations(nullptr, false)) << catalogue_.GetMessageText().GetCString();
+  // The Observed method sends no expected rates: no notice.
+  {
+    TPrevDialog& dialog = Dialog(12);
+    ASSERT_FALSE(dialog.Database->IsLocal());
+    EXPECT_EQ(dialog.Database->GetLocationFlags() & TObDatabase::kExpectedRatesElsewhere, 0U);
+    EXPECT_TRUE(dialog.VerifySession());
+    EXPECT_TRUE(ui.Done());
+    CloseSessionWindows();
+  }
+  // The table's files taken into a session, as a session of the Profile method takes them, mark them as sent.
+  for (const bool on : {true, false}) {
+    TPreferences().SetWarning("UploadLocalFiles", on);
+    TPrevDialog& dialog = Dialog(12);
+    TSession profile = dialog.Session;
+    profile.SetParameter(43, synthetic_registry::kExpectedRateTableId);
+    dialog.Database->SetExpectedRateFiles(profile);
+    ASSERT_NE(dialog.Database->GetLocationFlags() & TObDatabase::kExpectedRatesElsewhere, 0U);
+    std::string caption;
+    if (on) {
+      ui.ExpectDialog("WarningRepeatBox", [&caption](TDialogDriver& box) {
+        caption = box.Dialog().GetCaption();
+        EXPECT_EQ(box.GetText(TWarningRepeatDlg::kMessageId),
+                  "WARNING!\n\nYour Expected Rates will be sent to the server to be used for calculations.\nYour "
+                  "data will be deleted from the server after calculations are completed.\n");
+        box.Click(IDOK);
+      });
+    }
+    EXPECT_TRUE(dialog.VerifySession());
+    EXPECT_EQ(caption, on ? "Uploading Local Files" : "");
     EXPECT_TRUE(ui.Done());
     CloseSessionWindows();
   }
