@@ -1,6 +1,7 @@
 // End to end over the sample database: the prevalence sessions the dialog stores for a run, computed by the
 // prevalence calculation in the program, give the cells that run-session gives for the files the dialog saved: the
-// sample session opened in the dialog (which stores what the sample holds), and a counts-only session made from File
+// sample session opened in the dialog (which stores what the sample holds, and what the sample's choices made on a new
+// session's pages store), and a counts-only session made from File
 // New, displayed by discrete periods before the prevalence date, whose counts per row are those that
 // make_prevalence_counts.py counted from the generator's CSV copies of the data
 // (tests/fixtures/sessionui/prevalence_counts.txt).
@@ -12,11 +13,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/run_session/matrix_text.h"
 #include "client/sessionui/prev_cohorts_page.h"
 #include "client/sessionui/prev_dialog.h"
+#include "client/sessionui/prev_output_page.h"
+#include "client/sessionui/prev_selection_page.h"
 #include "client/sessionui/prev_statistic_page.h"
 #include "client/sessionui/prev_table_page.h"
 #include "engine/calc/calc.h"
@@ -95,6 +99,18 @@ class PrevEngineTest : public PrevFixture {
       dialog.SelectPage(n);
     }
     return dialog;
+  }
+
+  // The field added on the Cohorts page.
+  static void AddCohort(TPrevDialog& dialog, const char* name) {
+    TPrevCohortsPage& cohorts = *dialog.GetCohortsPage();
+    dialog.SelectPage(TPrevDialog::kCohortsTab);
+    TFieldSelection selection;
+    selection.name = name;
+    selection.category = dialog.Database->GetFieldByName(name, false, true)->GetCategory();
+    cohorts.GetTree().SelectField(&selection);
+    cohorts.UpdateButtons();
+    TDialogDriver(cohorts).Click(TPrevCohortsPage::kAddId);
   }
 
   // Stores the dialog's pages for a run, saves the session, and compares the cells computed here with those
@@ -190,6 +206,43 @@ TEST_F(PrevEngineTest, TheSampleSessionOpenedInTheDialogStoresWhatItHolds) {
   EXPECT_STREQ((*age)->GetBaseName(), sample.GetSpecialString(1));
 }
 
+// The sample's choices made on the pages of a new session store what the sample opened in the dialog stores:
+// age-adjusted percents at January 1, 2021 over ten years by sex, cases of known age without death-certificate or
+// autopsy-only reports, cohorts by year of diagnosis, the survival summary, two decimals, no minimums, the title.
+TEST_F(PrevEngineTest, TheSampleChoicesMadeOnTheNewSessionsPagesStoreWhatTheOpenedSampleStores) {
+  const TSession sample = Sample();
+  TPrevDialog& opened = Opened(&sample);
+  ASSERT_TRUE(opened.StorePages(true));
+  const TSession expected = opened.Session;
+  TPrevDialog& dialog = Opened(nullptr);
+  TDialogDriver selection(*dialog.GetSelectionPage());
+  for (const int id : {TPrevSelectionPage::kMalignantId, TPrevSelectionPage::kSexId, TPrevSelectionPage::kLimitedUseId}) {
+    selection.Click(id);
+  }
+  TDialogDriver statistic(*dialog.GetStatisticPage());
+  statistic.SelectString(TPrevStatisticPage::kYearId, "2021");
+  statistic.SetText(TPrevStatisticPage::kDurationId, "10");
+  statistic.Click(TPrevStatisticPage::kAgeAdjustedId);
+  TPrevTablePage& table = *dialog.GetTablePage();
+  ASSERT_TRUE(table.AddToAxis(table.GetAxisTree(), "Row", "Sex"));
+  AddCohort(dialog, "Year of Diagnosis");
+  TDialogDriver output(*dialog.GetOutputPage());
+  output.Click(TPrevOutputPage::kSummaryId);
+  output.Select(TPrevOutputPage::kDecimalPlacesId, 1);
+  // A minimum's number is typed while its box is checked; the box unchecked again keeps it.
+  for (const auto& [box, edit] : {std::pair{TPrevOutputPage::kHideFewCasesId, TPrevOutputPage::kMinCasesId},
+                                  std::pair{TPrevOutputPage::kFlagFirstId, TPrevOutputPage::kMinFirstId},
+                                  std::pair{TPrevOutputPage::kFlagLastId, TPrevOutputPage::kMinLastId}}) {
+    output.Click(box);
+    output.SetText(edit, "0");
+    output.Click(box);
+  }
+  output.SetText(TPrevOutputPage::kTitleId, sample.GetTitleLine(0));
+  ASSERT_TRUE(dialog.StorePages(true));
+  EXPECT_TRUE(ui.Done());
+  EXPECT_EQ(session_support::FirstSessionDifference(dialog.Session, expected), "");
+}
+
 // Counts only at January 1, 2021 over ten years by sex, cohorts by year of diagnosis, displayed by the periods of 0 to
 // 2, 2 to 5 and 5 to 10 years before the prevalence date; the standard selections of a new session.
 TEST_F(PrevEngineTest, ACountsOnlySessionByDiscreteYearsGivesTheCellsOfItsSavedFileAndTheCountedCases) {
@@ -203,14 +256,7 @@ TEST_F(PrevEngineTest, ACountsOnlySessionByDiscreteYearsGivesTheCellsOfItsSavedF
   statistic.Click(TPrevStatisticPage::kDisplayTimeId);
   statistic.SetText(TPrevStatisticPage::kCutPointsId, "2,5");
   statistic.Click(TPrevStatisticPage::kDiscreteId);
-  TPrevCohortsPage& cohorts = *dialog.GetCohortsPage();
-  dialog.SelectPage(TPrevDialog::kCohortsTab);
-  TFieldSelection selection;
-  selection.name = "Year of Diagnosis";
-  selection.category = dialog.Database->GetFieldByName(selection.name.c_str(), false, true)->GetCategory();
-  cohorts.GetTree().SelectField(&selection);
-  cohorts.UpdateButtons();
-  TDialogDriver(cohorts).Click(TPrevCohortsPage::kAddId);
+  AddCohort(dialog, "Year of Diagnosis");
   VellMatrix3 matrix;
   ExpectSameCells(dialog, "counts", matrix);
   EXPECT_EQ(dialog.Session.GetStatistic(), 14);
