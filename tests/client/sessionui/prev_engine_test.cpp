@@ -1,10 +1,9 @@
 // End to end over the sample database: the prevalence sessions the dialog stores for a run, computed by the
 // prevalence calculation in the program, give the cells that run-session gives for the files the dialog saved: the
-// sample session opened in the dialog (which stores what the sample holds, and what the sample's choices made on a new
-// session's pages store), and a counts-only session made from File
-// New, displayed by discrete periods before the prevalence date, whose counts per row are those that
-// make_prevalence_counts.py counted from the generator's CSV copies of the data
-// (tests/fixtures/sessionui/prevalence_counts.txt).
+// sample session opened in the dialog (which stores what the sample holds, and what the sample's choices made on a
+// new session's pages store), and a counts-only session made from File New, displayed by discrete periods before
+// the prevalence date, whose counts per row are those that make_prevalence_counts.py counted from the generator's
+// CSV copies of the data (tests/fixtures/sessionui/prevalence_counts.txt).
 #include <gtest/gtest.h>
 
 #include <algorithm>
