@@ -199,6 +199,26 @@ TEST_F(SIRTableTest, TheVariablesARunNeedsAreStoredForTheRunOnly) {
   EXPECT_FALSE(dialog.IsStoringForRun());
   ASSERT_TRUE(dialog.StorePages(true));
   EXPECT_EQ(dialog.Session.GetVariable("Person Time Years (Calculated)"), nullptr);
+
+  // A listing's run: the record kinds of "Event Number" and every reason for exit.
+  ShowListing(dialog);
+  Page(dialog);
+  ASSERT_TRUE(dialog.StorePagesForRun());
+  EXPECT_EQ(Groupings(dialog.Session, "Event Number"), (TGroupings{{" ", "253"},
+                                                                    {"Not an Event", "250"},
+                                                                    {"Prior to Index", "251"},
+                                                                    {"Index Record", "252"},
+                                                                    {"Index/Event Record", "254"}}));
+  EXPECT_EQ(dialog.Session.GetVariable("Event Number")->GetMaxValue(), 255);
+  EXPECT_EQ(Groupings(dialog.Session, "Reason for Exit"), (TGroupings{{" ", "0"},
+                                                                       {"Lost to Follow-up", "1"},
+                                                                       {"Death", "2"},
+                                                                       {"Death (Non-Event)", "7"},
+                                                                       {"End of Study", "3"},
+                                                                       {"Event Checked for Display", "4"},
+                                                                       {"Any Event in Rate File", "5"},
+                                                                       {"Early Exit Point", "6"}}));
+  EXPECT_EQ(dialog.Session.GetVariable("Reason for Exit")->GetMaxValue(), 10);
 }
 
 TEST_F(SIRTableTest, TheCalculatedTreesShowTheirImageAndFitTheCountedRecords) {
