@@ -584,9 +584,7 @@ void TSIRTablePage::EvAxisTreeKeyDown(TTwKeyDownNotify& key) {
     return;
   }
   const bool up = key.wVKey == VK_UP;
-  TTableAxisListBox& tree = ActiveAxes();
-  std::string target;
-  if (tree.CanMoveSelection(target, up) && CanAddToAxis(tree, target, tree.GetSelectedVariable(), nullptr, true)) {
+  if (CanMoveAxisSelection(ActiveAxes(), up)) {
     if (up) {
       EvMoveUp();
     } else {
@@ -764,8 +762,7 @@ void TSIRTablePage::UpdateButtons() {
     const std::string variable = tree.GetSelectedVariable();
     if (!variable.empty()) {
       for (const auto& [id, up] : {std::pair{kMoveUpId, true}, std::pair{kMoveDownId, false}}) {
-        std::string target;
-        enable(id, tree.CanMoveSelection(target, up) && CanAddToAxis(tree, target, variable, nullptr, true));
+        enable(id, CanMoveAxisSelection(tree, up));
       }
       for (const auto& [id, axis] : axisButtons) {
         enable(id, CanAddToAxis(tree, axis, variable, nullptr, true));

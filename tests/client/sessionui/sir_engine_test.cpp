@@ -24,7 +24,6 @@
 #include "client/sessionui/sir_parameters_page.h"
 #include "client/sessionui/sir_rates_page.h"
 #include "client/sessionui/sir_statistic_page.h"
-#include "client/sessionui/sir_table_page.h"
 #include "engine/calc/calc.h"
 #include "engine/calculations/session_calculations.h"
 #include "engine/catalog/ob_database.h"
@@ -96,28 +95,17 @@ class SIREngineTest : public SIRFixture {
     return io_test::ReadAll(cells);
   }
 
-  // A listing's cell lines (page, record, field, value, flags): the number of fields, and the lines of the first
-  // count fields.
-  static int FieldCount(const std::string& lines) {
-    int count = 0;
-    std::istringstream stream(lines);
-    for (std::string line; std::getline(stream, line);) {
-      int page = 0;
-      int record = 0;
-      int field = 0;
-      std::istringstream(line) >> page >> record >> field;
-      count = std::max(count, field + 1);
-    }
-    return count;
-  }
-  static std::string ListedFields(const std::string& lines, int count) {
+  // A listing's cell lines (page, record, field, value, flags) of the fields before count, and the number of fields.
+  static std::string ListedFields(const std::string& lines, int count, int& fields) {
     std::string kept;
+    fields = 0;
     std::istringstream stream(lines);
     for (std::string line; std::getline(stream, line);) {
       int page = 0;
       int record = 0;
       int field = 0;
       std::istringstream(line) >> page >> record >> field;
+      fields = std::max(fields, field + 1);
       if (field < count) {
         kept += line + "\n";
       }
@@ -139,19 +127,7 @@ TEST_F(SIREngineTest, TheExecutedSessionOfEachOutputTypeGivesTheCellsOfTheSavedF
                                    {TSIRStatisticPage::kCaseListingId, "listing", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TSession sample = SampleSession();
-    TSIRDialog& dialog = SIRWindow(&sample).SIR();
-    dialog.SelectPage(TSIRDialog::kStatisticTab);
-    TDialogDriver(*dialog.GetPage(TSIRDialog::kStatisticTab)).Click(c.statisticButton);
-    dialog.SelectPage(TSIRDialog::kTableTab);
-    TSIRTablePage& table = *dialog.GetTablePage();
-    for (const char* name : {"Index Record.Sex", "Reason for Exit"}) {
-      table.GetFrequencyAxes().AddVariable("Row", name);
-    }
-    table.GetSortList().InsertString("Index Record.Patient ID", -1);
-    for (const char* name : {"Sex", "Race", "Year of Diagnosis"}) {
-      table.GetColumnList().InsertString(name, -1);
-    }
+    TSIRDialog& dialog = SampleOfOutputType(c.statisticButton);
     ASSERT_TRUE(dialog.StorePagesForRun());
     ASSERT_TRUE(dialog.VerifySession());
     ASSERT_TRUE(dialog.CheckDatabaseRequirements());
@@ -169,7 +145,10 @@ TEST_F(SIREngineTest, TheExecutedSessionOfEachOutputTypeGivesTheCellsOfTheSavedF
     EXPECT_FALSE(computed.empty());
     const std::string read = io_test::ReadAll(cells);
     // The saved file lacks the listing columns only a run adds; they follow the chosen ones.
-    EXPECT_TRUE((c.listing ? ListedFields(computed, FieldCount(read)) : computed) == read);
+    int chosen = 0;
+    int listed = 0;
+    ListedFields(read, 0, chosen);
+    EXPECT_TRUE((c.listing ? ListedFields(computed, chosen, listed) : computed) == read);
   }
 }
 

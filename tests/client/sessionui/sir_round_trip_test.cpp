@@ -12,7 +12,6 @@
 #include "client/sessionui/session_windows.h"
 #include "client/sessionui/sir_rates_page.h"
 #include "client/sessionui/sir_statistic_page.h"
-#include "client/sessionui/sir_table_page.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
@@ -103,19 +102,7 @@ TEST_F(SIRRoundTripTest, ASessionOfEachOutputTypeStoresBackEqual) {
                                    {TSIRStatisticPage::kCaseListingId, "listing"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TSession sample = SampleSession();
-    TSIRDialog& dialog = SIRWindow(&sample).SIR();
-    dialog.SelectPage(TSIRDialog::kStatisticTab);
-    TDialogDriver(*dialog.GetPage(TSIRDialog::kStatisticTab)).Click(c.statisticButton);
-    dialog.SelectPage(TSIRDialog::kTableTab);
-    TSIRTablePage& table = *dialog.GetTablePage();
-    for (const char* name : {"Index Record.Sex", "Reason for Exit"}) {
-      table.GetFrequencyAxes().AddVariable("Row", name);
-    }
-    for (const char* name : {"Index Record.Race", "First Event.Race"}) {
-      table.GetSortList().InsertString(name, -1);
-    }
-    table.GetColumnList().InsertString("Year of Diagnosis", -1);
+    TSIRDialog& dialog = SampleOfOutputType(c.statisticButton);
     ASSERT_TRUE(dialog.StorePages(true));
     const TSession built = dialog.Session;
     EXPECT_NE(built.GetVariable("Reason for Exit"), nullptr);
