@@ -261,7 +261,7 @@ void TSIRTablePage::LoadAxis(int32_t code, TTableAxisListBox& tree, const char* 
 
 void TSIRTablePage::FillCalculatedTrees() {
   FillEventTree();
-  FillFrequencyCalculatedTree(true);
+  FillFrequencyCalculatedTree();
 }
 
 void TSIRTablePage::FillEventTree() {
@@ -271,14 +271,15 @@ void TSIRTablePage::FillEventTree() {
   }
 }
 
-void TSIRTablePage::FillFrequencyCalculatedTree(bool eventNumberWithSeparateDate) {
+void TSIRTablePage::FillFrequencyCalculatedTree() {
   calculatedTree_.DeleteAllItems();
   const bool events = CountsEventRecords();
   const bool separate = HasSeparateEventDate();
   if (events || separate) {
     AddCalculatedItem(calculatedTree_, kSelectedEvents);
   }
-  if (events && (eventNumberWithSeparateDate || !separate)) {
+  // "Event Number" by one rule in both fills: event records counted and no separate event date.
+  if (events && !separate) {
     AddCalculatedItem(calculatedTree_, kEventNumber);
   }
   if (CountsIndexOnly()) {
@@ -288,7 +289,7 @@ void TSIRTablePage::FillFrequencyCalculatedTree(bool eventNumberWithSeparateDate
 }
 
 void TSIRTablePage::RefreshCalculatedVariables() {
-  FillFrequencyCalculatedTree(false);
+  FillFrequencyCalculatedTree();
   TVarCounter counter;
   counter.Heading() =
       "<F> <v> <h> been removed from the table bacause <i> <b>\nnot valid for the records that are to be counted:";

@@ -90,7 +90,7 @@ class TSIRTablePage : public TTablePage {
   void ArrangeControls();
   void FillCalculatedTrees();
   void FillEventTree();
-  void FillFrequencyCalculatedTree(bool eventNumberWithSeparateDate);
+  void FillFrequencyCalculatedTree();
   void FillRecommendedList();
   void LoadAxis(int32_t code, TTableAxisListBox& tree, const char* axis);
   void LoadCaseListVariables();

@@ -230,6 +230,15 @@ TEST_F(SIRTableTest, TheCalculatedTreesShowTheirImageAndFitTheCountedRecords) {
   EXPECT_EQ(TreeItems(page, T::kCalculatedTreeId), (Names{"Selected Events", "Event Number", "Reason for Exit"}));
   TDialogDriver(*dialog.GetPage(5)).Click(S::kIndexOnlyId);
   EXPECT_EQ(TreeItems(page, T::kCalculatedTreeId), (Names{"Total Number of Events", "Reason for Exit"}));
+
+  // A separate event date: only the index record is counted, the selected events are offered, the event number not.
+  EditSampleIni([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("EventDateYearVar1", "Year of Birth"); });
+  TSIRDialog& separate = SIRWindow(nullptr).SIR();
+  T& separatePage = Page(separate);
+  separate.SelectPage(5);
+  TDialogDriver(*separate.GetPage(5)).Click(S::kFrequenciesId);
+  EXPECT_EQ(TreeItems(separatePage, T::kCalculatedTreeId),
+            (Names{"Selected Events", "Total Number of Events", "Reason for Exit"}));
 }
 
 TEST_F(SIRTableTest, KeysMoveAndRemoveAxisVariablesAndADoubleClickOpensTheDictionary) {
