@@ -10,7 +10,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "apps/make_samples/sample_sessions.h"
 #include "apps/run_session/session_result.h"
 #include "client/sessionui/srv_parameters_page.h"
 #include "client/sessionui/srv_statistic_page.h"
@@ -46,6 +49,15 @@ const std::string kToPeriodChanged =
     "be displayed in the summary tables and\nused for special intervals/conditional survival.\n\nTHESE PARAMETERS "
     "HAVE BEEN CHANGED.  Please verify the changes.";
 constexpr int32_t kPeriodYearsSubset = 14;
+
+// A variable's groupings: label and value.
+std::vector<std::pair<std::string, std::string>> Groupings(const TSessionVar& variable) {
+  std::vector<std::pair<std::string, std::string>> groupings;
+  for (int32_t i = 0; i < variable.GetNumFormats(); ++i) {
+    groupings.emplace_back(variable.GetFormat(i)->GetLabel(), variable.GetFormat(i)->GetValue());
+  }
+  return groupings;
+}
 
 // make_period_cases.py's table: (years per cohort, case file, year code) -> cases.
 std::map<std::array<int32_t, 3>, int32_t> ReferencePeriodCases() {
@@ -178,6 +190,77 @@ TEST_F(SrvEngineTest, APeriodSessionSelectsTheContributingYearsAndGivesTheCellsO
     EXPECT_EQ(selected, expected) << name << ": " << subset->GetStatement();
     CloseSessionWindows();
   }
+}
+
+// The survival samples reopened in the dialog store back what make-samples wrote for the Parameters page: its
+// parameters and special strings, the interval, summary-interval, period and case-listing variables with their
+// groupings, and the period subset. Where the sample leaves the page's period settings unset in a session without
+// period survival, the page stores its defaults. The other pages complete what the sample builder leaves to the
+// database (the maxima and groupings of database variables, the classification of the sex variable, the standard
+// selections), and in period mode the page adds the begin year variable; those are not compared here.
+TEST_F(SrvEngineTest, TheSurvivalSamplesStoreBackTheirParametersPageChoices) {
+  const std::vector<int32_t> parameters = {22, 23, 24, 25, 26, 27, 28, 29, 34, 35, 36, 37, 38, 44,
+                                           48, 49, 50, 51, 53, 55, 56, 57, 58, 59, 61};
+  const std::vector<int32_t> strings = {6, 7, 8, 9, 10, 11, 12, 57, 58, 62};
+  // The page's period settings of a session without period survival: 3 years per cohort, 5 maximum years, no
+  // single estimate year and the last year of the database as the estimate year.
+  const std::map<int32_t, double> cohortDefaults = {{49, 3}, {53, -1}, {59, 5}};
+  const std::string defaultEstimate = "2021";
+  int32_t compared = 0;
+  for (sample_sessions::SampleSession& sample : sample_sessions::MakeSampleSessions(kSamples + "/database")) {
+    if (sample.fileName.rfind("survival-", 0) != 0) {
+      continue;
+    }
+    ++compared;
+    const std::string& name = sample.fileName;
+    TSession& expected = sample.session;
+    // Opened as a saved session: edited, so that the page keeps its settings.
+    expected.SetParameter(12, 1);
+    const bool period = expected.GetParameter(48) != 0;
+    if (!period) {
+      for (const auto& [parameter, value] : cohortDefaults) {
+        expected.SetParameter(parameter, value);
+      }
+      expected.SetSpecialString(62, defaultEstimate.c_str());
+    }
+    TSurvivalDialog& dialog = SurvivalWindow(&expected).Survival();
+    ASSERT_TRUE(dialog.StorePages(false)) << name;
+    EXPECT_TRUE(ui.Done()) << name;
+    const TSession& built = dialog.Session;
+    for (const int32_t parameter : parameters) {
+      EXPECT_EQ(built.GetParameter(parameter), expected.GetParameter(parameter)) << name << " parameter " << parameter;
+    }
+    for (const int32_t special : strings) {
+      EXPECT_STREQ(built.GetSpecialString(special), expected.GetSpecialString(special)) << name << " string " << special;
+    }
+    EXPECT_STREQ(built.GetInterval(), expected.GetInterval()) << name;
+    EXPECT_STREQ(built.GetMatrixInterval(), expected.GetMatrixInterval()) << name;
+    ASSERT_EQ(built.GetNumSubsets(kPeriodYearsSubset), expected.GetNumSubsets(kPeriodYearsSubset)) << name;
+    if (period) {
+      const TSubset& mine = *built.GetSubset(kPeriodYearsSubset, 0);
+      const TSubset& theirs = *expected.GetSubset(kPeriodYearsSubset, 0);
+      EXPECT_STREQ(mine.GetStatement(), theirs.GetStatement()) << name;
+      EXPECT_STREQ(mine.GetDisplay(), theirs.GetDisplay()) << name;
+    }
+    for (const auto& variable : expected.GetVariables()) {
+      const TSessionVar* stored = built.GetVariable(variable->GetName());
+      ASSERT_NE(stored, nullptr) << name << ": " << variable->GetName();
+      const std::string what = name + ": " + variable->GetName();
+      EXPECT_STREQ(stored->GetBaseName(), variable->GetBaseName()) << what;
+      EXPECT_EQ(stored->GetDimension(), variable->GetDimension()) << what;
+      EXPECT_EQ(stored->GetOrigin(), variable->GetOrigin()) << what;
+      if (variable->GetOrigin() != TSessionVar::kCalculated) {
+        continue;
+      }
+      EXPECT_EQ(Groupings(*stored), Groupings(*variable)) << what;
+      if (variable->GetDimension() != TSessionVar::kCaseListing &&
+          std::string(variable->GetName()) != "Period Estimate Years (Calculated)") {
+        EXPECT_EQ(stored->GetMaxValue(), variable->GetMaxValue()) << what;
+      }
+    }
+    CloseSessionWindows();
+  }
+  EXPECT_EQ(compared, 3);
 }
 
 }  // namespace
