@@ -50,15 +50,6 @@ const std::string kToPeriodChanged =
     "HAVE BEEN CHANGED.  Please verify the changes.";
 constexpr int32_t kPeriodYearsSubset = 14;
 
-// A variable's groupings: label and value.
-std::vector<std::pair<std::string, std::string>> Groupings(const TSessionVar& variable) {
-  std::vector<std::pair<std::string, std::string>> groupings;
-  for (int32_t i = 0; i < variable.GetNumFormats(); ++i) {
-    groupings.emplace_back(variable.GetFormat(i)->GetLabel(), variable.GetFormat(i)->GetValue());
-  }
-  return groupings;
-}
-
 // make_period_cases.py's table: (years per cohort, case file, year code) -> cases.
 std::map<std::array<int32_t, 3>, int32_t> ReferencePeriodCases() {
   std::ifstream table(PERIOD_CASES_TABLE);
