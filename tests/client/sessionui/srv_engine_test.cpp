@@ -1,7 +1,9 @@
 // End to end over the sample database: survival sessions made in the survival dialog - relative survival with
 // special intervals, a cumulative summary and Z tests, period survival, and a survival case listing - computed by
 // the survival calculation in the program from the session the dialog hands to Execute, give the cells or records
-// that run-session gives for the files the dialog saved.
+// that run-session gives for the files the dialog saved; the period selection takes the cases that
+// make_period_cases.py counted from the generator's CSV copies of the data (tests/fixtures/sessionui/period_cases.txt);
+// and the survival samples reopened in the dialog store back what make-samples wrote for the Parameters page.
 #include <gtest/gtest.h>
 
 #include <array>
