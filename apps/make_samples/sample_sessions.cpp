@@ -78,6 +78,7 @@ constexpr int32_t kNumIntervals = 26;
 constexpr int32_t kPeriodMethod = 48;
 constexpr int32_t kSpecialInSummary = 55;
 constexpr int32_t kPeriodMaxYears = 59;
+constexpr int32_t kPeriodYearsPerCohort = 49;
 // The cumulative summary table and its statistics.
 constexpr int32_t kObservedInSummary = 34;
 constexpr int32_t kExpectedInSummary = 35;
@@ -124,8 +125,10 @@ constexpr int32_t kPersonIdVars = 25;
 constexpr int32_t kRecordNumberVar = 26;
 constexpr int32_t kRecordOrderVar = 27;
 constexpr int32_t kOtherRateVar1 = 4;
+constexpr int32_t kBeginDateName = 6;
 constexpr int32_t kBeginMonthVar = 7;
 constexpr int32_t kBeginYearVar = 8;
+constexpr int32_t kEndDateName = 9;
 constexpr int32_t kEndMonthVar = 10;
 constexpr int32_t kEndYearVar = 11;
 constexpr int32_t kVitalStatusVar = 12;
@@ -610,12 +613,16 @@ void AddSurvivalPeriodVariables(TSession& session, const std::string& estimates,
   session.AddVariable(contributing);
   session.SetSpecialString(kPeriodEstimateYears, estimates.c_str());
   session.SetParameter(kPeriodSingleYear, -1);
+  session.SetParameter(kPeriodMaxYears, maxYears);
+  session.SetParameter(kPeriodYearsPerCohort, yearsPerCohort);
   session.AddSubset(("{main." + beginYear + "}=" + statement).c_str(),
                     ("{" + beginYear + "} = " + display + "   *** Added for period").c_str(), kPeriodYearsSubset);
 }
 QM_TRAIL("AddSurvivalPeriodVariables()", "SampleSessions")
 
 void SetSurvivalDates(TSession& session, int32_t lostMonth, int32_t lostYear) {
+  session.SetSpecialString(kBeginDateName, "Date of Diagnosis");
+  session.SetSpecialString(kEndDateName, "Date of Last Contact");
   session.SetSpecialString(kBeginMonthVar, registry::CaseFieldName(registry::kMonthOfDiagnosis));
   session.SetSpecialString(kBeginYearVar, registry::CaseFieldName(registry::kYearOfDiagnosis));
   session.SetSpecialString(kEndMonthVar, registry::CaseFieldName(registry::kMonthOfLastContact));
@@ -688,7 +695,6 @@ TSession SurvivalPeriod(const std::string& folder) {
   session.SetStatistic(kCrudeProbSurvival);
   session.SetParameter(kStandardLifeTable, 1);
   session.SetParameter(kPeriodMethod, 1);
-  session.SetParameter(kPeriodMaxYears, 5);
   session.SetParameter(kCumulativeSummary, 1);
   session.SetMatrixInterval("1,3,5");
   for (const int32_t statistic : {kObservedInSummary, kExpectedInSummary, kRelativeInSummary, kCrudeInSummary}) {

@@ -46,8 +46,9 @@ inline constexpr int32_t kRateScale = 100000;
 // The sample sessions over the database in databaseFolder (an absolute path).
 std::vector<SampleSession> MakeSampleSessions(const std::string& databaseFolder);
 
-// The survival settings the session pages take from the synthetic database: the begin and end dates, the vital
-// status, the study cut-off month and year (parameters 22 and 23) and the lost-to-follow-up date (24 and 25).
+// The survival settings the session pages take from the synthetic database: the begin and end dates (names in
+// special strings 6 and 9, fields in 7, 8, 10 and 11), the vital status, the study cut-off month and year
+// (parameters 22 and 23) and the lost-to-follow-up date (24 and 25).
 void SetSurvivalDates(TSession& session, int32_t lostMonth, int32_t lostYear);
 // The case-listing variables of a survival case listing, as the session pages add them: the age, the other
 // expected-rate variables, the vital status, the begin and end dates and the age-calculation date (each once), then
@@ -67,7 +68,8 @@ void AddSurvivalIntervalVariables(TSession& session);
 // "Period Estimate Years (Calculated)" with a grouping per estimate year ("2021 Estimate", the year code), and
 // "Contributing Life Page Years (Calc)" with the contributing years of each run of estimates, most recent first
 // ("2021", or "2019-2021" with three years per cohort); and the subset of type 14 that keeps the cases diagnosed
-// in them. Sets special string 62 to the estimates.
+// in them. Sets special string 62 to the estimates, parameter 59 to maxYears and 49 to yearsPerCohort (the page
+// reads a 0 there as 3).
 void AddSurvivalPeriodVariables(TSession& session, const std::string& estimates, int32_t maxYears,
                                 int32_t yearsPerCohort);
 

@@ -1,6 +1,7 @@
 #include "engine/catalog/selection_fields.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/catalog/variable_text.h"
 #include "engine/session/session_var.h"
@@ -75,7 +76,10 @@ std::vector<QmString> StatementVariables(const char* statement) {
   for (const QmString& piece : SplitText(statement, '}')) {
     const int32_t brace = piece.FindChar('{');
     if (brace >= 0) {
-      names.push_back(piece.GetSubstring(brace + 1, -1));
+      // A file name in front ("main.", "link.") ends at the last dot, as the search reads it.
+      const std::string reference = piece.GetSubstring(brace + 1, -1).GetCString();
+      const size_t dot = reference.rfind('.');
+      names.emplace_back(dot == std::string::npos ? reference.c_str() : reference.substr(dot + 1).c_str());
     }
   }
   return names;

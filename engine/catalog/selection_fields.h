@@ -27,5 +27,6 @@ QmVector<QmString>& GetVariableFields(QmVector<QmString>& fields, const TSession
 // other variable, or no field found), the variable's base name.
 QmString GetVariableFieldsText(const TSessionVar& variable, const char* separator);
 
-// The variable names of a statement: in each piece before a "}", the text after its first "{".
+// The variable names of a statement: in each piece before a "}", the text after its first "{", without the file
+// name that ends at its last dot ("{main.Sex}" names "Sex").
 std::vector<QmString> StatementVariables(const char* statement);

@@ -151,8 +151,12 @@ TEST_F(SessionVariablesTest, TheFileLinkTypeFollowsTheLinkedFieldsUsed) {
   ASSERT_TRUE(page.AddDimensionVariable("Sex", TSessionVar::kRow, 0, false, false, false));
   page.UpdateFileLinkType();
   EXPECT_EQ(session.GetFileLinkType(), 0);
+  // A field of the data file named with its file, as the pages and the period selection write it, is not linked.
+  session.AddSubset("{main.Sex} = 1", "{Sex} = 1", TSubset::kSecondary);
+  page.UpdateFileLinkType();
+  EXPECT_EQ(session.GetFileLinkType(), 0);
 
-  session.AddSubset("{Marital Status} = 1", "{Marital Status} = 1", TSubset::kPrimary);
+  session.AddSubset("{link.Marital Status} = 1", "{Marital Status} = 1", TSubset::kPrimary);
   page.UpdateFileLinkType();
   EXPECT_EQ(session.GetFileLinkType(), 1);
   EXPECT_GT(session.GetNumFiles(TVellFile::kRelated), 0) << "the linked database's files";

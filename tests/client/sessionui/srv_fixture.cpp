@@ -16,6 +16,14 @@ SurvivalFixture::SurvivalFixture() {
   RegisterPrintingTemplates();
 }
 
+std::vector<std::pair<std::string, std::string>> Groupings(const TSessionVar& variable) {
+  std::vector<std::pair<std::string, std::string>> groupings;
+  for (int32_t i = 0; i < variable.GetNumFormats(); ++i) {
+    groupings.emplace_back(variable.GetFormat(i)->GetLabel(), variable.GetFormat(i)->GetValue());
+  }
+  return groupings;
+}
+
 TSurvivalTestWindow& SurvivalFixture::SurvivalWindow(const TSession* session, int32_t databaseId) {
   auto dialog = std::make_unique<TSurvivalDialog>(nullptr, session, catalogue_);
   if (dialog->Session.GetParameter(1) == 0) {

@@ -37,6 +37,9 @@ class SurvivalFixture : public SessionFixture {
   static void ChangeDatabase(TSurvivalDialog& dialog, int32_t id);
 };
 
+// A variable's groupings: label and value of each.
+std::vector<std::pair<std::string, std::string>> Groupings(const TSessionVar& variable);
+
 // A cause-of-death definition as a session keeps it: a merged variable of special type 9 on the database's cause of
 // death whose one grouping is "Dead" for the cause given.
 TSessionVar CauseVariable(const std::string& name, const std::string& base = "Cause of Death", int cause = 1);

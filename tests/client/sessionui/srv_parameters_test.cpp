@@ -91,13 +91,6 @@ class SrvParametersTest : public SurvivalFixture {
     EXPECT_TRUE(dialog.StorePages(false));
     return dialog.Session;
   }
-  static std::vector<std::pair<std::string, std::string>> Groupings(const TSessionVar& variable) {
-    std::vector<std::pair<std::string, std::string>> groupings;
-    for (int32_t i = 0; i < variable.GetNumFormats(); ++i) {
-      groupings.emplace_back(variable.GetFormat(i)->GetLabel(), variable.GetFormat(i)->GetValue());
-    }
-    return groupings;
-  }
 };
 
 const std::string kToPeriod =
