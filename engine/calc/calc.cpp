@@ -126,8 +126,9 @@ void AddVariable(const CBFIntegerField& field, const int32_t* column, const uint
       // for every masked value.
       const uint32_t shift = field.bitShift;
       const uint32_t mask = field.bitMask;
-      AddEntries<kFirst, false>(bytes, stride, rows, table, rowCount, sums,
-                                [shift, mask](const uint8_t* at, size_t) { return (CBFReadWord16(at) >> shift) & mask; });
+      AddEntries<kFirst, false>(bytes, stride, rows, table, rowCount, sums, [shift, mask](const uint8_t* at, size_t) {
+        return (CBFReadWord16(at) >> shift) & mask;
+      });
       break;
     }
   }
