@@ -131,7 +131,7 @@ double theTrendsSeconds = 0;
 void BM_AgeAdjustedTrends(benchmark::State& state) {
   theTrendsSeconds = RunSession(state, SampleSession("age-adjusted-trends.vi"));
 }
-BENCHMARK(BM_AgeAdjustedTrends)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AgeAdjustedTrends)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_TrendsWithoutRanges(benchmark::State& state) {
   const double seconds = RunSession(state, WithoutTrendRanges(SampleSession("age-adjusted-trends.vi")));
@@ -139,7 +139,7 @@ void BM_TrendsWithoutRanges(benchmark::State& state) {
     state.counters["x_trends"] = theTrendsSeconds / seconds;
   }
 }
-BENCHMARK(BM_TrendsWithoutRanges)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TrendsWithoutRanges)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_CaseListing(benchmark::State& state) {
   RunSession(state, SampleSession("case-listing.vl"));

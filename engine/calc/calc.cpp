@@ -1,6 +1,9 @@
 #include "engine/calc/calc.h"
 
+#include <array>
 #include <atomic>
+#include <bit>
+#include <map>
 #include <utility>
 
 #include "engine/calc/calc_search.h"
@@ -21,6 +24,8 @@ constexpr int32_t kRunsPerWorker = 4;
 constexpr int32_t kMinimumRunRecords = 4096;
 // The bytes the blocks of a pass's workers may take together.
 constexpr int64_t kWorkerBlockBudget = int64_t{256} << 20;
+// The most cells the blocks of a pass that counts by value may have.
+constexpr int64_t kMostFoldedCells = int64_t{1} << 19;
 
 }  // namespace
 
@@ -100,7 +105,7 @@ void AddEntries(const uint8_t* records, size_t stride, size_t rows, const uint64
 
 template <bool kFirst>
 void AddVariable(const CBFIntegerField& field, const int32_t* column, const uint8_t* records, size_t stride,
-                 size_t rows, const uint64_t* table, uint32_t rowCount, uint32_t size, uint64_t* sums) {
+                 size_t rows, const uint64_t* table, uint32_t rowCount, uint64_t* sums) {
   if (column != nullptr) {
     AddEntries<kFirst, true>(records, stride, rows, table, rowCount, sums,
                              [column](const uint8_t*, size_t row) { return column[row]; });
@@ -117,17 +122,64 @@ void AddVariable(const CBFIntegerField& field, const int32_t* column, const uint
                                [](const uint8_t* at, size_t) { return CBFSignedMagnitude(CBFReadWord32(at)); });
       break;
     case CBFIntegerField::Kind::kBits: {
+      // A bit string across the bytes of its big-endian word (the others are byte fields); the table has an entry
+      // for every masked value.
       const uint32_t shift = field.bitShift;
       const uint32_t mask = field.bitMask;
-      const auto bits = [shift, mask](const uint8_t* at, size_t) { return (CBFReadWord16(at) >> shift) & mask; };
-      if (mask < size) {
-        AddEntries<kFirst, false>(bytes, stride, rows, table, rowCount, sums, bits);
-      } else {
-        AddEntries<kFirst, true>(bytes, stride, rows, table, rowCount, sums, bits);
-      }
+      AddEntries<kFirst, false>(bytes, stride, rows, table, rowCount, sums, [shift, mask](const uint8_t* at, size_t) {
+        return (CBFReadWord16(at) >> shift) & mask;
+      });
       break;
     }
   }
+}
+
+// Where a bit string within one byte of the records (of its big-endian word, the high byte first) lies: the byte's
+// offset, and its bits' shift and mask.
+bool FindFieldByte(const CBFIntegerField& field, size_t& offset, uint32_t& shift, uint32_t& mask) {
+  if (field.kind != CBFIntegerField::Kind::kBits) {
+    return false;
+  }
+  const auto width = static_cast<uint32_t>(std::bit_width(uint32_t{field.bitMask}));
+  if (field.bitShift < 8 && field.bitShift + width > 8) {
+    return false;
+  }
+  offset = size_t{field.offset} + (field.bitShift >= 8 ? 0U : 1U);
+  shift = field.bitShift % 8U;
+  mask = field.bitMask;
+  return true;
+}
+
+// A variable read from one byte of the records, through a table of an entry for each byte value.
+struct ByteField {
+  const uint64_t* table;
+  size_t offset;
+};
+
+// The entries of several byte fields added up for each row at once, so that the row's sum stays in a register (the
+// first pass sets the sums).
+template <bool kFirst, size_t... kFields>
+void AddByteFields(const uint8_t* records, size_t stride, size_t rows, const ByteField* fields, uint64_t* sums,
+                   std::index_sequence<kFields...>) {
+  const std::array<const uint64_t*, sizeof...(kFields)> tables{fields[kFields].table...};
+  const std::array<const uint8_t*, sizeof...(kFields)> bytes{(records + fields[kFields].offset)...};
+  for (size_t row = 0; row < rows; ++row) {
+    const size_t at = row * stride;
+    const uint64_t sum = (tables[kFields][bytes[kFields][at]] + ...);
+    sums[row] = kFirst ? sum : sums[row] + sum;
+  }
+}
+
+// The byte fields added into the sums kMostByteFields at a time.
+constexpr size_t kMostByteFields = 6;
+
+template <bool kFirst, size_t... kCounts>
+void AddByteFieldsOf(size_t count, const uint8_t* records, size_t stride, size_t rows, const ByteField* fields,
+                     uint64_t* sums, std::index_sequence<kCounts...>) {
+  ((count == kCounts + 1
+        ? AddByteFields<kFirst>(records, stride, rows, fields, sums, std::make_index_sequence<kCounts + 1>())
+        : void()),
+   ...);
 }
 
 }  // namespace
@@ -188,7 +240,7 @@ void TCalc::PrepareBatchTables(const BatchLane& lane, const TObBatchWalk& walk, 
     const auto rowCount = static_cast<uint32_t>(var.GetRowCount());
     const bool bits = batchVar.column == nullptr && batchVar.field.kind == CBFIntegerField::Kind::kBits;
     const uint32_t size = std::max(rowCount + 1, bits ? batchVar.field.bitMask + 1u : 0u);
-    batchTableSpans_.push_back({batchTables_.size(), rowCount, size});
+    batchTableSpans_.push_back({batchTables_.size(), rowCount, kNoByteTable, 0});
     const int32_t* table = var.GetRowData();
     const auto length = static_cast<size_t>(var.GetRowLength());
     const bool several = var.HasSeveralGroups();
@@ -206,6 +258,34 @@ void TCalc::PrepareBatchTables(const BatchLane& lane, const TObBatchWalk& walk, 
     }
     batchTables_.resize(batchTables_.size() + (size - rowCount), kRecordLoop);
   }
+  foldOffsets_.clear();
+  foldStarts_.clear();
+  if (severalVars_.size() == 1 && !batchMerged_ && additiveCells_ > 0) {
+    // Every variable has its table, in order.
+    PrepareValueBlocks(*vars_[static_cast<size_t>(firstVar_ + severalVars_[0])],
+                       batchTableSpans_[static_cast<size_t>(severalVars_[0])].start);
+    if (!foldStarts_.empty()) {
+      severalVars_.clear();
+    }
+  }
+  if (!batchMerged_) {
+    // Every variable has its table, in order; a bit string within one byte gets a table by the byte's value too.
+    for (int16_t i = 0; i < n; ++i) {
+      BatchTable& span = batchTableSpans_[static_cast<size_t>(i)];
+      const BatchVar& batchVar = lane.vars[static_cast<size_t>(i)];
+      size_t offset = 0;
+      uint32_t shift = 0;
+      uint32_t mask = 0;
+      if (batchVar.column == nullptr && FindFieldByte(batchVar.field, offset, shift, mask)) {
+        span.byteTable = batchTables_.size();
+        span.byteOffset = offset;
+        batchTables_.resize(span.byteTable + 256);
+        for (uint32_t byte = 0; byte < 256; ++byte) {
+          batchTables_[span.byteTable + byte] = batchTables_[span.start + ((byte >> shift) & mask)];
+        }
+      }
+    }
+  }
   severalDeltas_.clear();
   severalStarts_.clear();
   if (severalVars_.size() == 1) {
@@ -222,20 +302,94 @@ void TCalc::PrepareBatchTables(const BatchLane& lane, const TObBatchWalk& walk, 
   }
 }
 
+// The values with the same list of groups share a block; a value in no group keeps its entry (the record loop's).
+// The entries of the other values hold no flag, so that each record is visited once.
+void TCalc::PrepareValueBlocks(const TCalcVar& var, size_t start) {
+  const auto length = static_cast<size_t>(var.GetRowLength());
+  std::map<std::vector<int32_t>, uint32_t> blocks;
+  std::vector<std::pair<int32_t, uint32_t>> valueBlocks;
+  for (int32_t value = 0; value < var.GetRowCount(); ++value) {
+    const int32_t* entries = var.GetRowData() + static_cast<size_t>(value) * length;
+    if (entries[0] == -1) {
+      continue;
+    }
+    std::vector<int32_t> groups;
+    for (const int32_t* entry = entries; *entry != -1; ++entry) {
+      groups.push_back(*entry);
+    }
+    const auto found = blocks.emplace(std::move(groups), static_cast<uint32_t>(blocks.size())).first;
+    valueBlocks.emplace_back(value, found->second);
+  }
+  if (blocks.empty() || static_cast<int64_t>(blocks.size()) * additiveCells_ > kMostFoldedCells) {
+    return;
+  }
+  std::vector<const std::vector<int32_t>*> groupsOf(blocks.size());
+  for (const auto& [groups, block] : blocks) {
+    groupsOf[block] = &groups;
+  }
+  for (const std::vector<int32_t>* groups : groupsOf) {
+    foldStarts_.push_back(static_cast<uint32_t>(foldOffsets_.size()));
+    foldOffsets_.insert(foldOffsets_.end(), groups->begin(), groups->end());
+  }
+  foldStarts_.push_back(static_cast<uint32_t>(foldOffsets_.size()));
+  for (const auto& [value, block] : valueBlocks) {
+    batchTables_[start + static_cast<size_t>(value)] = uint64_t{block} * static_cast<uint64_t>(additiveCells_);
+  }
+}
+
+void TCalc::SetAdditiveCells(int32_t cells) noexcept {
+  additiveCells_ = std::max(cells, 0);
+  foldOffsets_.clear();
+  foldStarts_.clear();
+  // The tables are made again for the next walk.
+  batchWalk_ = -1;
+}
+
 void TCalc::ComputeBatchCells(BatchLane& lane, const TObBatchWalk& walk, int16_t n, int32_t first, int32_t rows) {
   const auto stride = static_cast<size_t>(walk.GetRecordLength());
   const uint8_t* records = walk.GetRecords() + static_cast<size_t>(first) * stride;
+  const auto count = static_cast<size_t>(rows);
+  uint64_t* sums = lane.sums.data();
+  // The byte fields first, several at a time, then the other variables one at a time.
+  std::array<ByteField, kMostByteFields> byteFields;
+  size_t held = 0;
+  bool set = false;
+  const auto addByteFields = [&] {
+    if (set) {
+      AddByteFieldsOf<false>(held, records, stride, count, byteFields.data(), sums,
+                             std::make_index_sequence<kMostByteFields>());
+    } else {
+      AddByteFieldsOf<true>(held, records, stride, count, byteFields.data(), sums,
+                            std::make_index_sequence<kMostByteFields>());
+    }
+    set = true;
+    held = 0;
+  };
+  for (int16_t i = 0; i < n; ++i) {
+    const BatchTable& span = batchTableSpans_[static_cast<size_t>(i)];
+    if (lane.vars[static_cast<size_t>(i)].column == nullptr && span.byteTable != kNoByteTable) {
+      byteFields[held] = {batchTables_.data() + span.byteTable, span.byteOffset};
+      if (++held == kMostByteFields) {
+        addByteFields();
+      }
+    }
+  }
+  if (held > 0) {
+    addByteFields();
+  }
   for (int16_t i = 0; i < n; ++i) {
     const BatchVar& batchVar = lane.vars[static_cast<size_t>(i)];
-    const int32_t* column = batchVar.column != nullptr ? batchVar.column + first : nullptr;
     const BatchTable& span = batchTableSpans_[static_cast<size_t>(i)];
+    if (batchVar.column == nullptr && span.byteTable != kNoByteTable) {
+      continue;
+    }
     const uint64_t* table = batchTables_.data() + span.start;
-    if (i == 0) {
-      AddVariable<true>(batchVar.field, column, records, stride, static_cast<size_t>(rows), table, span.rowCount,
-                        span.size, lane.sums.data());
+    const int32_t* column = batchVar.column != nullptr ? batchVar.column + first : nullptr;
+    if (set) {
+      AddVariable<false>(batchVar.field, column, records, stride, count, table, span.rowCount, sums);
     } else {
-      AddVariable<false>(batchVar.field, column, records, stride, static_cast<size_t>(rows), table, span.rowCount,
-                         span.size, lane.sums.data());
+      AddVariable<true>(batchVar.field, column, records, stride, count, table, span.rowCount, sums);
+      set = true;
     }
   }
 }
@@ -269,7 +423,13 @@ bool TCalc::WalkSelectedRecords(int16_t n, int32_t workers,
   std::vector<BatchLane> lanes(static_cast<size_t>(workers));
   // The tables serve every walk of the pass; a batch that must be delivered into the current values cannot be
   // shared out.
-  if (n > 0 && !PrepareLane(lanes[0], *firstWalk, n)) {
+  const bool batches = n > 0 && PrepareLane(lanes[0], *firstWalk, n);
+  if (!batches) {
+    // The visits reach the cells themselves.
+    foldOffsets_.clear();
+    foldStarts_.clear();
+  }
+  if (n > 0 && !batches) {
     runs.assign(1, {1, recordCount});
     firstWalk = recordSource_->NewWalk(1, recordCount);
     lanes.resize(1);

@@ -169,6 +169,43 @@ class TCalc {
     return IsRunning();
   }
 
+  // Counting by value, for a pass whose visits only add into its cells (cells of them; 0: a pass that does not, the
+  // default). With exactly one variable whose values lie in several groups (single years and trend ranges over
+  // them), the batch loop then visits each record once instead of once per combination of its groups: at a cell of a
+  // larger table, one block of cells for each list of groups the variable's values have, the record's cell but for
+  // that variable. FoldVisitedCells adds each block into the cells of its groups after the pass: the same sums as
+  // visiting every combination, as long as they are whole numbers (which add exactly in any order).
+  void SetAdditiveCells(int32_t cells) noexcept;
+  // The cells the visits of a pass reach (known once its walk has begun): the additive cells, or those of the blocks
+  // when the pass counts by value.
+  int32_t GetVisitedCells() const noexcept {
+    return foldStarts_.empty() ? additiveCells_ : static_cast<int32_t>(foldStarts_.size() - 1) * additiveCells_;
+  }
+  // Adds what the visits of a pass added up (GetVisitedCells of them) into its cells.
+  template <class Cell, class Block>
+  void FoldVisitedCells(std::span<const Block> visited, std::span<Cell> cells) const {
+    const size_t count = cells.size();
+    if (foldStarts_.empty()) {
+      for (size_t c = 0; c < count; ++c) {
+        cells[c] = static_cast<Cell>(cells[c] + visited[c]);
+      }
+      return;
+    }
+    for (size_t block = 0; block + 1 < foldStarts_.size(); ++block) {
+      const Block* values = visited.data() + block * count;
+      for (size_t c = 0; c < count; ++c) {
+        if (values[c] == 0) {
+          continue;
+        }
+        // A visited cell plus the offset of each of the block's groups is a cell of the table.
+        for (uint32_t g = foldStarts_[block]; g < foldStarts_[block + 1]; ++g) {
+          Cell& cell = cells[c + static_cast<size_t>(foldOffsets_[g])];
+          cell = static_cast<Cell>(cell + values[c]);
+        }
+      }
+    }
+  }
+
   // The worker threads of the record passes (QmGetWorkerThreads unless set; 0: that number again).
   void SetWorkerCount(int32_t count) noexcept { workerCount_ = count; }
   int32_t GetWorkerCount() const noexcept;
@@ -309,12 +346,16 @@ class TCalc {
     CBFIntegerField field;
     const int32_t* column;
   };
-  // A variable's table: entries for the values 0 to size - 1 from start on; size is above the row count, and at
-  // least 2^bits for a bit string read from the records, which then needs no test against the rows.
+  // A variable's table: entries for the values 0 to more than the row count from start on, and at least to 2^bits - 1
+  // for a bit string read from the records, which then needs no test against the rows. A bit string within one byte
+  // of the records (at byteOffset) also has a table of the entries of each of the byte's 256 values from byteTable
+  // on (kNoByteTable: none).
+  static constexpr size_t kNoByteTable = SIZE_MAX;
   struct BatchTable {
     size_t start;
     uint32_t rowCount;
-    uint32_t size;
+    size_t byteTable;
+    size_t byteOffset;
   };
   // What one walk's user of the batch loop keeps for itself: where the variables' values lie in the batch, the
   // chunk's cell sums and a record's lists of groups, odometer positions and merged groups.
@@ -434,6 +475,9 @@ class TCalc {
   bool PrepareLane(BatchLane& lane, TObBatchWalk& walk, int16_t n);
   // Makes the variables' tables for the walk's fields, unless they were made for it.
   void PrepareBatchTables(const BatchLane& lane, const TObBatchWalk& walk, int16_t n);
+  // For an additive pass with one variable (table entries from start on) whose values lie in several groups: that
+  // variable's entries become its value's block of cells, when the blocks are not too many cells.
+  void PrepareValueBlocks(const TCalcVar& var, size_t start);
   // The cell sums of rows first to first + rows - 1 of the batch, from 0 on: the sum of the table entries.
   void ComputeBatchCells(BatchLane& lane, const TObBatchWalk& walk, int16_t n, int32_t first, int32_t rows);
   // Moves the start of every run but the first past the records that share the person of the selected record
@@ -462,6 +506,11 @@ class TCalc {
   // value v's from severalStarts_[v] to severalStarts_[v + 1].
   std::vector<int32_t> severalDeltas_;
   std::vector<uint32_t> severalStarts_;
+  // The cells of an additive pass (0: none), and when it counts by value, the offsets of each block's groups: block
+  // k's from foldStarts_[k] to foldStarts_[k + 1] (empty when it does not).
+  int32_t additiveCells_ = 0;
+  std::vector<int32_t> foldOffsets_;
+  std::vector<uint32_t> foldStarts_;
   // The lane of the record source's own walk.
   BatchLane mainLane_;
 };

@@ -284,14 +284,15 @@ void TIncCalc::Accumulate(CountType type, int16_t fileCount, int16_t fileIndex) 
 }
 QM_TRAIL("Accumulate(...)", kClassName)
 
-// Each record adds its count (1, or the Count Var value) to every cell its values reach. With several workers each
-// adds into a block of its own, integers (population sums too: their counts are whole numbers), and the blocks are
-// added up once the walk is done, so every cell holds the same whatever the number of workers.
+// Each record adds its count (1, or the Count Var value) to every cell its values reach. Each worker adds into a
+// block of its own, integers (population sums too: their counts are whole numbers), and the blocks are added up once
+// the walk is done, so every cell holds the same whatever the number of workers. The pass counts by value where it
+// can (TCalc::SetAdditiveCells): its sums are whole numbers.
 template <class Cell>
 void TIncCalc::AccumulateCells(std::vector<Cell>& cells, int16_t n, const std::function<void(int64_t)>& progress) {
   using Block = std::conditional_t<std::is_floating_point_v<Cell>, double, int64_t>;
   const void* countTarget = &currentValues_[static_cast<size_t>(n)];
-  const auto addCounts = [n, countTarget](TCalcWalk& walk, auto* counts) {
+  const auto addCounts = [n, countTarget](TCalcWalk& walk, Block* counts) {
     for (int32_t count; (count = walk.Read()) > 0;) {
       if (const int32_t* values = walk.GetColumn(countTarget)) {
         walk.VisitCells(n, count, [counts, values](int32_t cell, int32_t row) { counts[cell] += values[row]; });
@@ -300,25 +301,26 @@ void TIncCalc::AccumulateCells(std::vector<Cell>& cells, int16_t n, const std::f
       }
     }
   };
+  struct Additive {
+    TCalc& calc;
+    ~Additive() { calc.SetAdditiveCells(0); }
+  } additive{*this};
+  SetAdditiveCells(static_cast<int32_t>(cells.size()));
   const int32_t workers = GetBlockWorkers(static_cast<int64_t>(cells.size() * sizeof(Block)));
-  if (workers == 1) {
-    WalkSelectedRecords(n, 1, [&](TCalcWalk& walk, int32_t) { addCounts(walk, cells.data()); }, progress);
-    return;
-  }
   std::vector<std::vector<Block>> blocks(static_cast<size_t>(workers));
   WalkSelectedRecords(
       n, workers,
       [&](TCalcWalk& walk, int32_t worker) {
         std::vector<Block>& block = blocks[static_cast<size_t>(worker)];
         if (block.empty()) {
-          block.assign(cells.size(), 0);
+          block.assign(static_cast<size_t>(GetVisitedCells()), 0);
         }
         addCounts(walk, block.data());
       },
       progress);
   for (const std::vector<Block>& block : blocks) {
-    for (size_t c = 0; c < block.size(); ++c) {
-      cells[c] = static_cast<Cell>(cells[c] + block[c]);
+    if (!block.empty()) {
+      FoldVisitedCells<Cell, Block>(block, cells);
     }
   }
 }

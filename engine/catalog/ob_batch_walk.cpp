@@ -39,7 +39,6 @@ TObBatchWalk::~TObBatchWalk() = default;
 
 int32_t TObBatchWalk::Read() try {
   count_ = reader_.Next();
-  numbers_ = reader_.GetRecordNumbers();
   decoded_.assign(columns_.columns.size(), 0);
   allDecoded_ = false;
   if (count_ > 0 && linkCount_ != 0) {

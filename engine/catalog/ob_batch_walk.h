@@ -33,7 +33,7 @@ class TObBatchWalk {
   int32_t Read();
   int32_t GetCount() const noexcept { return count_; }
   // The record number of row i of the batch.
-  int32_t GetRecordNumber(int32_t row) const noexcept { return numbers_[row]; }
+  int32_t GetRecordNumber(int32_t row) const noexcept { return reader_.GetRecordNumber(row); }
   // Delivers row i of the batch into the slots' targets, as FillFields would deliver that record.
   void Deliver(int32_t row);
   // The batch's values of the registered variable whose slot has this 32-bit target, one per row; null when no slot
@@ -70,7 +70,6 @@ class TObBatchWalk {
   std::vector<uint8_t> decoded_;
   bool allDecoded_ = false;
   int32_t count_ = 0;
-  const int32_t* numbers_ = nullptr;
 
   // The related values gathered for each record of the batch; the related row noted for each (in the block held, or
   // among the record source's rows), the records joined and those whose values were gathered.

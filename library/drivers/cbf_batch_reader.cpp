@@ -73,6 +73,8 @@ QM_TRAIL_STD("CBFBatchReader()", kClassName)
 
 int32_t CBFBatchReader::Next() try {
   int32_t filled = 0;
+  runs_.clear();
+  numbered_ = false;
   while (filled < capacity_ && next_ <= last_) {
     // The run of selected records that begins at the first selected record from next_ on.
     const int32_t first = records_.GetNextInSet(next_ - 1);
@@ -92,15 +94,24 @@ int32_t CBFBatchReader::Next() try {
       }
     }
     file_.ReadRecords(first, count, bytes_.data() + static_cast<size_t>(filled) * recordLength_);
-    for (int32_t i = 0; i < count; ++i) {
-      numbers_[static_cast<size_t>(filled + i)] = first + i;
-    }
+    runs_.emplace_back(filled, first);
     filled += count;
     next_ = first + count;
   }
+  runs_.emplace_back(filled, 0);
   return filled;
 }
 QM_TRAIL("Next()", kClassName)
+
+void CBFBatchReader::NumberRecords() const noexcept {
+  for (size_t r = 0; r + 1 < runs_.size(); ++r) {
+    const auto [row, first] = runs_[r];
+    for (int32_t i = row; i < runs_[r + 1].first; ++i) {
+      numbers_[static_cast<size_t>(i)] = first + (i - row);
+    }
+  }
+  numbered_ = true;
+}
 
 int32_t CBFBatchReader::Gather(int32_t first, int32_t filled) {
   const auto end = static_cast<int32_t>(std::min<int64_t>(int64_t{first} + capacity_ - 1, last_));
@@ -111,7 +122,7 @@ int32_t CBFBatchReader::Gather(int32_t first, int32_t filled) {
   while (record != 0 && record <= end && filled < capacity_) {
     std::memcpy(bytes_.data() + static_cast<size_t>(filled) * length,
                 span_.data() + static_cast<size_t>(record - first) * length, length);
-    numbers_[static_cast<size_t>(filled++)] = record;
+    runs_.emplace_back(filled++, record);
     record = records_.GetNextInSet(record);
   }
   next_ = record == 0 || record > end ? end + 1 : record;

@@ -45,9 +45,18 @@ class CBFBatchReader {
 
   int32_t GetCapacity() const noexcept { return capacity_; }
   int32_t GetRecordLength() const noexcept { return recordLength_; }
-  // The batch's records, count x record length bytes, and their record numbers in ascending order.
+  // The batch's records, count x record length bytes, and their record numbers in ascending order (written out when
+  // first asked for: a pass that only counts never needs them).
   const uint8_t* GetRecords() const noexcept { return bytes_.data(); }
-  const int32_t* GetRecordNumbers() const noexcept { return numbers_.data(); }
+  const int32_t* GetRecordNumbers() const noexcept {
+    if (!numbered_) {
+      NumberRecords();
+    }
+    return numbers_.data();
+  }
+  int32_t GetRecordNumber(int32_t row) const noexcept {
+    return runs_.size() == 2 ? runs_[0].second + row : GetRecordNumbers()[row];
+  }
 
  private:
   CBFFile& file_;
@@ -59,11 +68,17 @@ class CBFBatchReader {
   // Reads the records from the selected record first on (a batch's worth at most, to last_) at once and keeps the
   // selected ones while the batch has room, from row filled on; returns the batch's new count.
   int32_t Gather(int32_t first, int32_t filled);
+  // Writes out the record numbers of the batch's runs.
+  void NumberRecords() const noexcept;
 
   // The first record number the walk has not yet passed.
   int32_t next_;
   std::vector<uint8_t, QmAllocator<uint8_t>> bytes_;
-  std::vector<int32_t, QmAllocator<int32_t>> numbers_;
+  // The batch's runs of consecutive records: the row of each run's first record and its record number, the batch's
+  // count last; their record numbers once written out.
+  std::vector<std::pair<int32_t, int32_t>> runs_;
+  mutable bool numbered_ = false;
+  mutable std::vector<int32_t, QmAllocator<int32_t>> numbers_;
   // The records a gathering read reads, selected or not (made on the first such read).
   std::vector<uint8_t, QmAllocator<uint8_t>> span_;
 };

@@ -1,5 +1,7 @@
 #include "library/startup/qm_library.h"
 
+#include <malloc.h>
+
 #include <memory>
 
 #include "library/core/qm_exception.h"
@@ -17,6 +19,14 @@
 #include "library/search/qm_record_action.h"
 #include "library/search/qm_transaction_support.h"
 
+namespace {
+
+// The largest block the heap serves (the most the allocator allows) and the free memory its top may keep.
+constexpr int kHeapBlockLimit = 32 << 20;
+constexpr int kKeptHeapTop = 128 << 20;
+
+}  // namespace
+
 const char* QmGetLibraryVersion() noexcept {
   return "Quillmark 5.4.7.0";
 }
@@ -26,6 +36,14 @@ const char* QmGetLibraryBuildDate() noexcept {
 }
 
 void QmInitializeLibrary() try {
+  // 0. The memory the process frees stays with it for its next allocations: blocks below 32 MB come from the heap,
+  // and up to 128 MB free at the heap's top are kept. Every calculation opens its data files, whose record sets and
+  // batches take blocks of hundreds of kilobytes, and frees them again; a page fresh from the system costs a fault
+  // and its zeroing each time (microseconds a page on a virtual machine), more than the record loop spends on the
+  // records the page holds. Only advice: allocation works the same without it.
+  ::mallopt(M_MMAP_THRESHOLD, kHeapBlockLimit);
+  ::mallopt(M_TRIM_THRESHOLD, kKeptHeapTop);
+
   // 1. The global format library, with no dictionary loaded.
   QmSetGlobalFormatLib(std::make_unique<QmFormatLib>(nullptr, true));
 

@@ -399,6 +399,85 @@ TEST_F(BatchLoopTest, OverlappingGroupsVisitTheRecordLoopsCellsInItsOrder) {
   }
 }
 
+// A pass that only adds into its cells counts by value when one variable's values lie in several groups: each record
+// is visited once, in the block of its value's groups, and the blocks folded into the cells after the pass give the
+// sums of the record loop (each record adding its record number), whatever the number of workers; with two such
+// variables every combination is visited as before.
+TEST_F(BatchLoopTest, AnAdditivePassCountsByValueAndFoldsIntoTheRecordLoopsSums) {
+  AddCasesAndPeople(2000);
+  struct Grouping {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> x;
+    std::vector<std::pair<const char*, const char*>> y;
+    bool byValue;
+  };
+  const Grouping groupings[] = {
+      {"values sharing their groups", {{"low", "0-4"}, {"high", "3-9"}}, {{"one", "1"}, {"two", "2"}}, true},
+      {"single values and ranges over them",
+       {{"0", "0"}, {"1", "1"}, {"2", "2"}, {"3", "3"}, {"all", "0-3"}, {"upper", "2-3"}},
+       {{"one", "1"}, {"two", "2"}},
+       true},
+      {"wide groups first", {{"all", "0-9"}, {"three", "3"}, {"low", "0-4"}}, {{"one", "1"}, {"two", "2"}}, true},
+      {"two variables", {{"low", "0-4"}, {"high", "3-9"}}, {{"one", "1-2"}, {"two", "2"}, {"any", "0-3"}}, false},
+  };
+  for (const Grouping& grouping : groupings) {
+    TSession session = session_;
+    session.AddVariable(Variable("X", 9, grouping.x));
+    session.AddVariable(Variable("Y", 3, grouping.y));
+    session.AddVariable(Variable("M", 3, {{"zero", "0"}, {"some", "1-3"}}));
+    // workers 0: the record loop.
+    const auto sums = [&session, &grouping](int32_t workers, int32_t& invalid) {
+      TestCalc calc(session);
+      for (const auto& variable : calc.GetSession().GetVariables()) {
+        calc.AddVar(*variable);
+      }
+      TObCalcDatabase source(&calc.GetSession(), TObCalcDatabase::kCases);
+      const int32_t cells = RegisterInRows(calc, source, 3);
+      QmSet& selection = source.GetFile()->GetSystemSet();
+      for (int32_t r = 2; r <= selection.GetNumRecords(); r += 5) {
+        selection.SelectRecord(r, false);
+      }
+      source.GetFile()->CheckSystemSet();
+      std::vector<int64_t> sums(static_cast<size_t>(cells), 0);
+      if (workers == 0) {
+        EXPECT_TRUE(calc.ForEachSelectedRecord([&](int32_t record) {
+          calc.VisitCells(3, [&sums, record](int32_t cell) { sums[static_cast<size_t>(cell)] += record; });
+        }));
+      } else {
+        calc.SetMinimumRunRecords(64);
+        calc.SetAdditiveCells(cells);
+        std::vector<std::vector<int64_t>> blocks(static_cast<size_t>(workers));
+        EXPECT_TRUE(calc.WalkSelectedRecords(
+            3, workers,
+            [&calc, &blocks](TCalcWalk& walk, int32_t worker) {
+              std::vector<int64_t>& block = blocks[static_cast<size_t>(worker)];
+              block.resize(static_cast<size_t>(calc.GetVisitedCells()), 0);
+              for (int32_t read; (read = walk.Read()) > 0;) {
+                walk.VisitCells(3, read, [&block, &walk](int32_t cell, int32_t row) {
+                  block[static_cast<size_t>(cell)] += walk.GetRecordNumber(row);
+                });
+              }
+            },
+            [](int64_t) {}));
+        EXPECT_EQ(calc.GetVisitedCells() > cells, grouping.byValue) << grouping.name;
+        for (const std::vector<int64_t>& block : blocks) {
+          calc.FoldVisitedCells<int64_t, int64_t>(block, sums);
+        }
+      }
+      invalid = calc.GetInvalidRecordCount();
+      return sums;
+    };
+    int32_t expectedInvalid = 0;
+    const std::vector<int64_t> expected = sums(0, expectedInvalid);
+    EXPECT_GT(expectedInvalid, 0) << grouping.name;
+    for (const int32_t workers : {1, 3}) {
+      int32_t invalid = 0;
+      EXPECT_EQ(sums(workers, invalid), expected) << grouping.name << ", " << workers << " workers";
+      EXPECT_EQ(invalid, expectedInvalid) << grouping.name << ", " << workers << " workers";
+    }
+  }
+}
+
 TEST(TCalcTest, AMergedVariableGetsItsOtherGroupInTheCalculationsCopyOnly) {
   TSession session(8);
   session.AddVariable(calc_test::Merged("Stage group", TSessionVar::kColumn, true,
