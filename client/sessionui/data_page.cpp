@@ -12,6 +12,7 @@
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/session_database_setup.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "engine/values/value_range.h"
@@ -293,22 +294,7 @@ bool TDataPage::SaveToSession() {
 }
 
 std::shared_ptr<QmFormat> TDataPage::SaveAgeRange(int32_t largestIndex, int32_t smallestIndex) {
-  TObDatabase& database = *GetDatabase();
-  const QmString ageName = database.GetSectionValue("Agevar");
-  if (ageName.IsEmpty()) {
-    return nullptr;
-  }
-  std::shared_ptr<QmFormat> format = database.GetFormat(ageName.GetCString());
-  if (format != nullptr) {
-    int32_t largest = 0;
-    int32_t smallest = 0;
-    format->GetMaxValue(&largest, 'I');
-    format->GetMinValue(&smallest, 'I');
-    TSession& session = *GetSession();
-    session.SetParameter(largestIndex, largest);
-    session.SetParameter(smallestIndex, smallest);
-  }
-  return format;
+  return SetAgeRange(*GetDatabase(), *GetSession(), largestIndex, smallestIndex);
 }
 
 bool TDataPage::HasOneDatabaseSelected() const {

@@ -11,6 +11,7 @@
 #include "engine/catalog/variable_text.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
+#include "library/formats/qm_format.h"
 #include "library/io/qm_ini_file.h"
 #include "library/search/qm_search_statement.h"
 
@@ -22,6 +23,10 @@ constexpr const char* kClass = "SessionDatabaseSetup";
 constexpr int32_t kDatabaseId = 1;
 constexpr int32_t kUseSummaryFiles = 3;
 constexpr int32_t kLinkedDatabaseId = 14;
+constexpr int32_t kMinimumAgeValue = 44;
+constexpr int32_t kMaximumAgeValue = 45;
+// Special strings.
+constexpr int32_t kAgeVar = 1;
 
 bool IsDatabaseSubset(int32_t type) {
   return type == TSubset::kStdPrimary || type == TSubset::kStdSecondary || type == TSubset::kStdAge ||
@@ -116,6 +121,22 @@ void SetSessionFromDatabase(TObDatabase& database, TSession& session) try {
 }
 QM_TRAIL("SetSessionFromDatabase()", kClass)
 
+std::shared_ptr<QmFormat> SetAgeRange(TObDatabase& database, TSession& session, int32_t largestIndex,
+                                      int32_t smallestIndex) try {
+  const QmString ageName = database.GetSectionValue("Agevar");
+  std::shared_ptr<QmFormat> format = ageName.IsEmpty() ? nullptr : database.GetFormat(ageName.GetCString());
+  if (format != nullptr) {
+    int32_t largest = 0;
+    int32_t smallest = 0;
+    format->GetMaxValue(&largest, 'I');
+    format->GetMinValue(&smallest, 'I');
+    session.SetParameter(largestIndex, largest);
+    session.SetParameter(smallestIndex, smallest);
+  }
+  return format;
+}
+QM_TRAIL("SetAgeRange()", kClass)
+
 void SetSessionFromDataFolder(TSession& session, const char* folder) try {
   TObData catalogue;
   catalogue.AddLocation(folder);
@@ -145,5 +166,11 @@ void SetSessionFromDataFolder(TSession& session, const char* folder) try {
     database.AddRatebaseFields();
   }
   SetSessionFromDatabase(database, session);
+  if (session.GetSessionType() == TSession::kPrevalence) {
+    // The standard population is read by the age variable the calculated age at the prevalence date stands for.
+    if (const std::shared_ptr<QmFormat> format = SetAgeRange(database, session, kMaximumAgeValue, kMinimumAgeValue)) {
+      session.SetSpecialString(kAgeVar, format->GetName());
+    }
+  }
 }
 QM_TRAIL("SetSessionFromDataFolder()", kClass)

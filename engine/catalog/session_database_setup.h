@@ -4,6 +4,10 @@
 // standard-population files and the database's own selection statements are set from it again.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
+class QmFormat;
 class TObDatabase;
 class TSession;
 
@@ -16,7 +20,14 @@ class TSession;
 // replaced, the session's own kept.
 void SetSessionFromDatabase(TObDatabase& database, TSession& session);
 
+// The session's age range from the format of the database's age variable ("Agevar"): its largest value into
+// parameter largestIndex, its smallest into smallestIndex. Returns that format; none (nothing set) when the database
+// names no age variable or its format is missing.
+std::shared_ptr<QmFormat> SetAgeRange(TObDatabase& database, TSession& session, int32_t largestIndex,
+                                      int32_t smallestIndex);
+
 // The catalogue of the one data folder (its database.ini), the session's database opened on it, then
-// SetSessionFromDatabase. A folder without a usable database.ini, a database ID it does not hold and data files
+// SetSessionFromDatabase; a prevalence session also takes the age range and, as special string 1, the name of the
+// age variable's format, by which it reads the standard population. A folder without a usable database.ini, a database ID it does not hold and data files
 // that cannot be opened raise library exceptions that say so.
 void SetSessionFromDataFolder(TSession& session, const char* folder);

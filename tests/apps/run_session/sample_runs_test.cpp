@@ -136,7 +136,8 @@ TEST_P(SampleRunTest, AnyNumberOfThreadsGivesTheSameFiles) {
 // The text form, and the session set up again from its database folder (--data), give the cells of the binary form.
 TEST(SampleFormsTest, TheTextFormAndTheDataFolderGiveTheSameCells) {
   const io_test::TempDir folder;
-  for (const char* sample : {"case-listing.vl", "survival-listing.vs", "survival-relative.vs", "survival-period.vs"}) {
+  for (const char* sample : {"case-listing.vl", "survival-listing.vs", "survival-relative.vs", "survival-period.vs",
+                             "prevalence.vp"}) {
     const std::string session = kSamples + "/" + sample;
     const std::string binary = folder.Path("binary.tsv");
     ASSERT_EQ(RunProgram(RUN_SESSION_PROGRAM, {session, "--cells", binary}, folder.Path()).status, 0) << sample;
