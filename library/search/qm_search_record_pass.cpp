@@ -70,7 +70,8 @@ int16_t Percent(int64_t part, int64_t whole) noexcept {
 
 }  // namespace
 
-// On cache lines of its own: a worker writes its count at every record.
+// What a worker writes at every record lies on cache lines of its own: the worker itself, and what its own thread
+// allocates (its reader, buffers and words), apart from the other threads' allocations.
 struct alignas(64) QmSearchRecordPass::Worker {
   int32_t index = 0;
   std::unique_ptr<QmRecordReader> reader;
@@ -162,18 +163,22 @@ void QmSearchRecordPass::Run(QmProgressInterface& progress, bool reporting) try 
   const std::vector<std::pair<size_t, size_t>> runs = CutRuns(threads * kRunsPerWorker);
   QmParallelRuns parallel(static_cast<int32_t>(runs.size()), threads);
   std::vector<Worker> workers(static_cast<size_t>(parallel.GetWorkerCount()));
-  for (size_t w = 0; w < workers.size(); ++w) {
-    workers[w].index = static_cast<int32_t>(w);
-    workers[w].reader = w == 0 ? std::move(reader) : file_.NewRecordReader();
-    workers[w].texts.resize(count);
-    workers[w].pending.resize(count);
-    workers[w].held.resize(count);
-  }
+  workers[0].reader = std::move(reader);
   progress_ = reporting ? &progress : nullptr;
   done_ = 0;
   canceled_ = false;
-  parallel.Run([&](int32_t run, int32_t worker) {
-    TestRun(parallel, run, runs[static_cast<size_t>(run)], workers[static_cast<size_t>(worker)]);
+  parallel.Run([&](int32_t run, int32_t index) {
+    Worker& worker = workers[static_cast<size_t>(index)];
+    if (worker.texts.empty()) {
+      worker.index = index;
+      if (worker.reader == nullptr) {
+        worker.reader = file_.NewRecordReader();
+      }
+      worker.texts.resize(count);
+      worker.pending.resize(count);
+      worker.held.resize(count);
+    }
+    TestRun(parallel, run, runs[static_cast<size_t>(run)], worker);
   });
   for (size_t i = 0; i < count; ++i) {
     leaves_[i]->GetPendingSet().SetRecordWords(pending_[i]);
