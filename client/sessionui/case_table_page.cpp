@@ -17,14 +17,6 @@
 #include "platform/ui/cursor.h"
 #include "platform/ui/keyboard.h"
 
-namespace {
-
-// EvVKeyToItem's answers: the key handled, or the list's own handling.
-constexpr int kKeyHandled = -2;
-constexpr int kListHandles = -1;
-
-}  // namespace
-
 TCaseTablePage::TCaseTablePage()
     : TVELLPage("CaseTableBox"),
       columns_(this, kColumnListId),

@@ -28,9 +28,6 @@ constexpr int32_t kModifiedParameter = 12;
 constexpr int32_t kMethodParameter = 29;
 constexpr int32_t kRateTableParameter = 43;
 constexpr size_t kRateTextLimit = 199;
-// EvVKeyToItem's answers: the key handled, or the list's own handling.
-constexpr int kKeyHandled = -2;
-constexpr int kListHandles = -1;
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "client/sessionui/sir_statistic_page.h"
 #include "client/shell/control_helpers.h"
 #include "client/shell/exception_dialog.h"
+#include "client/shell/field_trees.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/ob_database.h"
@@ -23,7 +24,9 @@
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
 #include "library/io/qm_ini_section.h"
+#include "platform/ui/bitmap.h"
 #include "platform/ui/cursor.h"
+#include "platform/ui/keyboard.h"
 
 namespace {
 
@@ -44,6 +47,8 @@ constexpr const char* kTotalEvents = "Total Number of Events";
 constexpr const char* kSelectedEvents = "Selected Events";
 constexpr const char* kEventNumber = "Event Number";
 constexpr const char* kIndexPrefix = "Index Record.";
+// The image of the calculated variables in the field trees' images.
+constexpr int kCalculatedImage = 5;
 
 std::string StrippedName(const std::string& name) {
   QmString text(name.c_str());
@@ -112,14 +117,29 @@ const TResponseTable& TSIRTablePage::Table() {
                                            Notify(kCalculatedTreeId, TVN_SELCHANGED, &P::UpdateButtons),
                                            Notify(kAvailableId, TVN_SELCHANGED, &P::UpdateButtons),
                                            Notify(kColumnListId, LBN_SELCHANGE, &P::EvColumnListSelChange),
-                                           Notify(kSortListId, LBN_SELCHANGE, &P::EvSortListSelChange)});
+                                           Notify(kSortListId, LBN_SELCHANGE, &P::EvSortListSelChange),
+                                           Notify(kAxesId, TVN_KEYDOWN, &P::EvAxisTreeKeyDown),
+                                           Notify(kFrequencyAxesId, TVN_KEYDOWN, &P::EvAxisTreeKeyDown),
+                                           Notify(kFrequencyAxesId, NM_DBLCLK, &P::EvAxisTreeDblClk),
+                                           Notify(kColumnListId, LBN_DBLCLK, &P::EvColumnListDblClk),
+                                           Notify(kSortListId, LBN_DBLCLK, &P::EvSortListDblClk)});
   return table;
 }
 
 bool TSIRTablePage::EvInitDialog(HWND focus) {
   const bool result = TTablePage::EvInitDialog(focus);
+  const TCelArray images(TBitmap(TFileFldListBox::kImageBitmap), 0, {TFileFldListBox::kImageWidth, 0},
+                         TColor{255, 255, 255});
+  eventTree_.SetImageList(images);
+  calculatedTree_.SetImageList(images);
   ArrangeControls();
   return result;
+}
+
+void TSIRTablePage::AddCalculatedItem(TTreeWindow& tree, const char* name) {
+  TTreeNode node = tree.GetRoot().AddChild(name);
+  node.SetImageIndex(kCalculatedImage);
+  node.SetSelectedImageIndex(kCalculatedImage);
 }
 
 int32_t TSIRTablePage::OutputType() const {
@@ -241,34 +261,35 @@ void TSIRTablePage::LoadAxis(int32_t code, TTableAxisListBox& tree, const char* 
 
 void TSIRTablePage::FillCalculatedTrees() {
   FillEventTree();
-  FillFrequencyCalculatedTree(true);
+  FillFrequencyCalculatedTree();
 }
 
 void TSIRTablePage::FillEventTree() {
   eventTree_.DeleteAllItems();
   for (const char* name : {"Attained Age", "Attained Calendar Year", "Latency", kSelectedEvents}) {
-    eventTree_.GetRoot().AddChild(name);
+    AddCalculatedItem(eventTree_, name);
   }
 }
 
-void TSIRTablePage::FillFrequencyCalculatedTree(bool eventNumberWithSeparateDate) {
+void TSIRTablePage::FillFrequencyCalculatedTree() {
   calculatedTree_.DeleteAllItems();
   const bool events = CountsEventRecords();
   const bool separate = HasSeparateEventDate();
   if (events || separate) {
-    calculatedTree_.GetRoot().AddChild(kSelectedEvents);
+    AddCalculatedItem(calculatedTree_, kSelectedEvents);
   }
-  if (events && (eventNumberWithSeparateDate || !separate)) {
-    calculatedTree_.GetRoot().AddChild(kEventNumber);
+  // "Event Number" by one rule in both fills: event records counted and no separate event date.
+  if (events && !separate) {
+    AddCalculatedItem(calculatedTree_, kEventNumber);
   }
   if (CountsIndexOnly()) {
-    calculatedTree_.GetRoot().AddChild(kTotalEvents);
+    AddCalculatedItem(calculatedTree_, kTotalEvents);
   }
-  calculatedTree_.GetRoot().AddChild(kReasonForExit);
+  AddCalculatedItem(calculatedTree_, kReasonForExit);
 }
 
 void TSIRTablePage::RefreshCalculatedVariables() {
-  FillFrequencyCalculatedTree(false);
+  FillFrequencyCalculatedTree();
   TVarCounter counter;
   counter.Heading() =
       "<F> <v> <h> been removed from the table bacause <i> <b>\nnot valid for the records that are to be counted:";
@@ -516,19 +537,80 @@ TListBox* TSIRTablePage::GetActiveList() {
 
 void TSIRTablePage::ListMove(int step) {
   if (TListBox* list = GetActiveList(); list != nullptr) {
-    MoveSelectedItems(*list, step, true);
-    SetModified();
+    MoveListItems(*list, step);
   }
   UpdateListButtons();
 }
 
 void TSIRTablePage::CmListRemove() {
   if (TListBox* list = GetActiveList(); list != nullptr) {
-    RemoveSelectedItems(*list);
-    SetModified();
-    UpdateButtons();
+    RemoveListItems(*list);
   }
   UpdateListButtons();
+}
+
+void TSIRTablePage::MoveListItems(TListBox& list, int step) {
+  MoveSelectedItems(list, step, true);
+  SetModified();
+}
+
+void TSIRTablePage::RemoveListItems(TListBox& list) {
+  RemoveSelectedItems(list);
+  SetModified();
+  UpdateButtons();
+}
+
+int TSIRTablePage::EvVKeyToItem(uint32_t key, int listBoxId, int caretIndex) {
+  TListBox* list = listBoxId == kColumnListId ? &columns_ : listBoxId == kSortListId ? &sort_ : nullptr;
+  if (list == nullptr) {
+    return TTablePage::EvVKeyToItem(key, listBoxId, caretIndex);
+  }
+  if (GetKeyState(VK_CONTROL) < 0 && (key == VK_UP || key == VK_DOWN)) {
+    MoveListItems(*list, key == VK_UP ? -1 : 1);
+  } else if (key == VK_DELETE) {
+    RemoveListItems(*list);
+  } else {
+    return kListHandles;
+  }
+  UpdateListButtons();
+  return kKeyHandled;
+}
+
+void TSIRTablePage::EvAxisTreeKeyDown(TTwKeyDownNotify& key) {
+  if (key.wVKey == VK_DELETE) {
+    EvRemove();
+    return;
+  }
+  if (GetKeyState(VK_CONTROL) >= 0 || (key.wVKey != VK_UP && key.wVKey != VK_DOWN)) {
+    return;
+  }
+  const bool up = key.wVKey == VK_UP;
+  if (CanMoveAxisSelection(ActiveAxes(), up)) {
+    if (up) {
+      EvMoveUp();
+    } else {
+      EvMoveDown();
+    }
+  }
+}
+
+void TSIRTablePage::EvAxisTreeDblClk() {
+  const std::string variable = frequencyAxes_.GetSelectedVariable();
+  if (variable.empty()) {
+    return;
+  }
+  const QmField* field = GetDatabase()->GetFieldByName(StrippedName(variable).c_str(), false, false);
+  TFieldSelection selection;
+  if (field != nullptr) {
+    selection.name = field->GetName().GetCString();
+    selection.category = field->GetCategory();
+  }
+  ShowDictionary(field != nullptr ? &selection : nullptr);
+}
+
+void TSIRTablePage::EvListDblClk(TListBox& list) {
+  TFieldSelection selection;
+  ShowDictionary(GetListVariable(list, selection) ? &selection : nullptr);
 }
 
 void TSIRTablePage::EvMoveUp() {
@@ -681,8 +763,7 @@ void TSIRTablePage::UpdateButtons() {
     const std::string variable = tree.GetSelectedVariable();
     if (!variable.empty()) {
       for (const auto& [id, up] : {std::pair{kMoveUpId, true}, std::pair{kMoveDownId, false}}) {
-        std::string target;
-        enable(id, tree.CanMoveSelection(target, up) && CanAddToAxis(tree, target, variable, nullptr, true));
+        enable(id, CanMoveAxisSelection(tree, up));
       }
       for (const auto& [id, axis] : axisButtons) {
         enable(id, CanAddToAxis(tree, axis, variable, nullptr, true));

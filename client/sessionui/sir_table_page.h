@@ -71,8 +71,11 @@ class TSIRTablePage : public TTablePage {
   const TResponseTable& GetResponseTable() const override { return Table(); }
 
  protected:
+  // The base's set-up, which loads the page; then the calculated variables' trees get the page's images.
   bool EvInitDialog(HWND focus) override;
   void EvSize(uint32_t sizeType, const TSize& size) override;
+  // Ctrl+Up, Ctrl+Down and Delete in the column and sort lists.
+  int EvVKeyToItem(uint32_t key, int listBoxId, int caretIndex) override;
 
  private:
   int32_t OutputType() const;
@@ -87,7 +90,7 @@ class TSIRTablePage : public TTablePage {
   void ArrangeControls();
   void FillCalculatedTrees();
   void FillEventTree();
-  void FillFrequencyCalculatedTree(bool eventNumberWithSeparateDate);
+  void FillFrequencyCalculatedTree();
   void FillRecommendedList();
   void LoadAxis(int32_t code, TTableAxisListBox& tree, const char* axis);
   void LoadCaseListVariables();
@@ -121,11 +124,23 @@ class TSIRTablePage : public TTablePage {
   void CmListUp() { ListMove(-1); }
   void CmListDown() { ListMove(1); }
   void CmListRemove();
+  void MoveListItems(TListBox& list, int step);
+  void RemoveListItems(TListBox& list);
   void EvAxisTreeClick();
   void EvFieldTreeClick();
   void EvCalculatedTreeClick();
   void EvColumnListSelChange();
   void EvSortListSelChange();
+  // Ctrl+Up, Ctrl+Down and Delete in the shown axis tree.
+  void EvAxisTreeKeyDown(TTwKeyDownNotify& key);
+  // The dictionary on the chosen frequency axis variable's field, or on none.
+  void EvAxisTreeDblClk();
+  // The dictionary on the list's one chosen variable, or on none.
+  void EvListDblClk(TListBox& list);
+  void EvColumnListDblClk() { EvListDblClk(columns_); }
+  void EvSortListDblClk() { EvListDblClk(sort_); }
+  // A name added to a calculated variables' tree, with the page's image.
+  static void AddCalculatedItem(TTreeWindow& tree, const char* name);
 
   TStatic separator_;
   TStatic eventLabel_;

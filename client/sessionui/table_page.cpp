@@ -295,8 +295,7 @@ void TTablePage::UpdateAxisButtons() {
       return;
     }
     for (const auto& [id, up] : {std::pair{kMoveUpId, true}, std::pair{kMoveDownId, false}}) {
-      std::string target;
-      enable(id, axes_.CanMoveSelection(target, up) && CanAddToAxis(axes_, target, variable, nullptr, true));
+      enable(id, CanMoveAxisSelection(axes_, up));
     }
     for (const auto& [id, axis] : {std::pair{kRowId, kRow}, std::pair{kColumnId, kColumn}, std::pair{kPageId, kPage}}) {
       enable(id, CanAddToAxis(axes_, axis, variable, nullptr, true));
@@ -372,14 +371,18 @@ void TTablePage::EvAxesKey(TTwKeyDownNotify& key) {
     return;
   }
   const bool up = key.wVKey == VK_UP;
-  std::string target;
-  if (axes_.CanMoveSelection(target, up) && CanAddToAxis(axes_, target, axes_.GetSelectedVariable(), nullptr, true)) {
+  if (CanMoveAxisSelection(axes_, up)) {
     if (up) {
       MoveVariableUp();
     } else {
       MoveVariableDown();
     }
   }
+}
+
+bool TTablePage::CanMoveAxisSelection(TTableAxisListBox& tree, bool up) {
+  std::string target;
+  return tree.CanMoveSelection(target, up) && CanAddToAxis(tree, target, tree.GetSelectedVariable(), nullptr, true);
 }
 
 void TTablePage::EvSize(uint32_t sizeType, const TSize& size) {

@@ -53,6 +53,9 @@ class TTablePage : public TVELLPage {
   // axis. Changes nothing.
   bool CanAddToAxis(TTableAxisListBox& tree, const std::string& axis, const std::string& variable,
                     const QmField* field, bool fromTree);
+  // Whether the chosen variable of tree can move one place up or down: the move is possible and the variable may join
+  // the axis it would reach.
+  bool CanMoveAxisSelection(TTableAxisListBox& tree, bool up);
   // Adds the variable to the axis, or tells the user why not.
   bool AddToAxis(TTableAxisListBox& tree, const std::string& axis, const std::string& variable);
   // The axis's variables as session variables of the dimension; false when one failed (all are tried).

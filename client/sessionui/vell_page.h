@@ -155,6 +155,9 @@ class TVELLPage : public TPropertyPageImp {
   void LoadTitles(TEdit& edit) const;
   // The edit's non-empty lines as the session's title lines; a library exception is shown and answers false.
   bool SaveTitles(TEdit& edit);
+  // EvVKeyToItem's answers for the pages' lists: the key handled, or the list's own handling.
+  static constexpr int kKeyHandled = -2;
+  static constexpr int kListHandles = -1;
   // Deletes the list's selected items, from the last up.
   void RemoveSelectedItems(TListBox& list);
   // Moves the selected items step places (they stay selected), unless one would leave the list; with

@@ -11,7 +11,7 @@ last contact (unless followed to the cut-off), is left out.
 
 Person time is cut at the latency groups' month boundaries after diagnosis (0-5, 6-11, 12-59, 60-119, 120+ months),
 at the birthdays of the attained-age groups (under 50, 50-59, ..., 80+) and of the referent rates' five-year age
-bands, and at 31 December (a piece of time takes the calendar year of its last day: attained years 1992-1999,
+bands (the environment may give other latency and age groups), and at 31 December (a piece of time takes the calendar year of its last day: attained years 1992-1999,
 2000-2009, 2010+, and the referent rates' single years, the last year 2021 standing for later years). Person-years
 are days / 365.2425; the expected events of a piece are its person-years times the referent rate of the person's sex,
 the year and the age band: the cases of all primary sites of that sex, year and age band over the population of all
@@ -28,9 +28,27 @@ YEAR_BASE = 1800
 DAYS_PER_YEAR = 365.2425
 CUTOFF = date(2022, 12, 31)
 CUTOFF_YEAR, CUTOFF_MONTH = 2022 - YEAR_BASE, 12
-# The groups of the table, in months, as the sample's session has them (the last group of each is open).
-LATENCY = [(0, 5), (6, 11), (12, 59), (60, 119), (120, 10 ** 6)]
-AGES = [(0, 599), (600, 719), (720, 839), (840, 959), (960, 10 ** 6)]
+
+
+def cut_groups(cuts, unit):
+    """The groups, in months, of a list of cut points in units of that many months (the last group is open)."""
+    lows = [0] + [cut * unit for cut in cuts]
+    return [(low, high - 1) for low, high in zip(lows, lows[1:])] + [(lows[-1], 10 ** 6)]
+
+
+def cut_labels(cuts, suffix):
+    """The groups' labels as the session's time variables show them, Total last."""
+    lows = [0] + cuts
+    return (["%d-%d%s" % (low, high - 1, suffix) for low, high in zip(lows, lows[1:])] +
+            ["%d+%s" % (lows[-1], suffix), "Total"])
+
+
+# The groups of the table, in months, as the sample's session has them (the last group of each is open). The
+# environment's MPSIR_LATENCY_CUTS (months) and MPSIR_AGE_CUTS (years) give a session's other cut points.
+LATENCY_CUTS = [int(cut) for cut in os.environ.get("MPSIR_LATENCY_CUTS", "6,12,60,120").split(",")]
+AGE_CUTS = [int(cut) for cut in os.environ.get("MPSIR_AGE_CUTS", "50,60,70,80").split(",")]
+LATENCY = cut_groups(LATENCY_CUTS, 1)
+AGES = cut_groups(AGE_CUTS, 12)
 YEARS = [(0, 2399), (2400, 2519), (2520, 10 ** 6)]
 # The referent rates' age bands (years) and years.
 RATE_AGES = [(low, low + 4) for low in range(0, 85, 5)] + [(85, 110)]
@@ -257,5 +275,5 @@ def check_mpsir(folder, cells, check):
         check.expect("%s %s" % (columns[-1], key), number, float(values[key]), relative)
 
 
-AGE_LABELS = ["0-49", "50-59", "60-69", "70-79", "80+", "Total"]
-LATENCY_LABELS = ["0-5 months", "6-11 months", "12-59 months", "60-119 months", "120+ months", "Total"]
+AGE_LABELS = cut_labels(AGE_CUTS, "")
+LATENCY_LABELS = cut_labels(LATENCY_CUTS, " months")

@@ -10,7 +10,6 @@
 #include "client/sessionui/case_list_dialog.h"
 #include "client/sessionui/case_output_page.h"
 #include "client/sessionui/case_table_page.h"
-#include "client/sessionui/dictionary_editors.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
@@ -18,6 +17,7 @@
 #include "library/files/qm_field.h"
 #include "library/io/qm_ini_section.h"
 #include "tests/client/sessionui/freq_fixture.h"
+#include "tests/client/sessionui/recording_dictionary.h"
 #include "tests/support/ui/dialog_driver.h"
 
 namespace session_test {
@@ -193,23 +193,6 @@ TEST_F(CasePagesTest, CtrlUpMovesNothingWhenTheFirstItemIsSelected) {
   d.Key(VK_DELETE);
   EXPECT_EQ(Items(page.GetColumnList()), (std::vector<std::string>{"Sex", "Race"}));
 }
-
-// Installed while it lives, notes the variable the dictionary was opened on ("" for none).
-class TRecordingDictionary : public TDictionaryEditors {
- public:
-  TRecordingDictionary() : previous_(GetDictionaryEditors()) { SetDictionaryEditors(this); }
-  ~TRecordingDictionary() override { SetDictionaryEditors(&previous_); }
-  TRecordingDictionary(const TRecordingDictionary&) = delete;
-  TRecordingDictionary& operator=(const TRecordingDictionary&) = delete;
-  bool ShowDictionary(TVELLDialog&, const TFieldSelection* variable) override {
-    opened.push_back(variable != nullptr ? variable->name : "");
-    return false;
-  }
-  std::vector<std::string> opened;
-
- private:
-  TDictionaryEditors& previous_;
-};
 
 TEST_F(CasePagesTest, ADoubleClickOpensTheDictionaryOnTheOneSelectedItemOrOnNothing) {
   TSession session = Stored(8);

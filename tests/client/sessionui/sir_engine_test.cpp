@@ -1,22 +1,29 @@
-// End to end over the sample database: the sample MP-SIR session opened in the dialog and handed to Execute (its
-// pages stored, every check passed), computed by the MP-SIR calculation in the program, gives the cells that
-// run-session gives for the file the dialog saved. On a referent-rate table made without the cohort's last calendar
-// year 2021, that year's default inclusion (the rates of 2020) and its exclusion give the observed and expected
-// events and person-years that the MP-SIR reference script (mpsir_cells.py) computes from the records when told that
-// the table ends with 2020.
+// End to end over the sample database: the sample MP-SIR session opened in the dialog, as SIR tables, frequencies
+// or a case listing, and handed to Execute (its pages stored, every check passed), computed by the MP-SIR
+// calculation in the program, gives the cells or records that run-session gives for the file the dialog saved. With
+// latency cut at 1 and 5 years and attained ages in five-year groups, the observed events and person-years are
+// those the MP-SIR reference script (mpsir_cells.py) computes from the records for those groups. On a referent-rate
+// table made without the cohort's last calendar year 2021, that year's default inclusion (the rates of 2020) and its
+// exclusion give the observed and expected events and person-years that the MP-SIR reference script (mpsir_cells.py)
+// computes from the records when told that the table ends with 2020.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "apps/make_samples/sample_sessions.h"
 #include "apps/run_session/matrix_text.h"
+#include "apps/run_session/session_result.h"
+#include "client/sessionui/sir_parameters_page.h"
 #include "client/sessionui/sir_rates_page.h"
+#include "client/sessionui/sir_statistic_page.h"
 #include "engine/calc/calc.h"
 #include "engine/calculations/session_calculations.h"
 #include "engine/catalog/ob_database.h"
@@ -31,6 +38,7 @@
 #include "tests/apps/run_session/run_session_program.h"
 #include "tests/client/sessionui/sir_fixture.h"
 #include "tests/support/io_test_support.h"
+#include "tests/support/ui/dialog_driver.h"
 
 namespace session_test {
 namespace {
@@ -73,30 +81,108 @@ class SIREngineTest : public SIRFixture {
     return users;
   }
 
+  // The session computed here, as run-session's cell lines of its result (matrix cells or listed records).
+  std::string ComputedCells(const TSession& session, const std::string& name) {
+    const std::string output = folder_.Path(name + ".out");
+    const std::unique_ptr<TCalc> calc = CreateSessionCalc(session, nullptr);
+    EXPECT_EQ(calc->Calculate(output.c_str()), 0);
+    const std::unique_ptr<run_session::SessionResult> result = run_session::ReadSessionResult(output.c_str(), session);
+    const std::string cells = folder_.Path(name + ".tsv");
+    {
+      QmIO stream(cells.c_str(), QM_IO_WRITE | QM_IO_CREATE);
+      result->WriteCellLines(stream);
+    }
+    return io_test::ReadAll(cells);
+  }
+
+  // A listing's cell lines (page, record, field, value, flags) of the fields before count, and the number of fields.
+  static std::string ListedFields(const std::string& lines, int count, int& fields) {
+    std::string kept;
+    fields = 0;
+    std::istringstream stream(lines);
+    for (std::string line; std::getline(stream, line);) {
+      int page = 0;
+      int record = 0;
+      int field = 0;
+      std::istringstream(line) >> page >> record >> field;
+      fields = std::max(fields, field + 1);
+      if (field < count) {
+        kept += line + "\n";
+      }
+    }
+    return kept;
+  }
+
   io_test::TempDir folder_;
 };
 
-TEST_F(SIREngineTest, TheExecutedSampleSessionGivesTheCellsOfTheSavedFile) {
+TEST_F(SIREngineTest, TheExecutedSessionOfEachOutputTypeGivesTheCellsOfTheSavedFile) {
+  struct Case {
+    int statisticButton;
+    const char* name;
+    bool listing;
+  };
+  const std::vector<Case> cases = {{TSIRStatisticPage::kSirTablesId, "tables", false},
+                                   {TSIRStatisticPage::kFrequenciesId, "frequencies", false},
+                                   {TSIRStatisticPage::kCaseListingId, "listing", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSIRDialog& dialog = SampleOfOutputType(c.statisticButton);
+    ASSERT_TRUE(dialog.StorePagesForRun());
+    ASSERT_TRUE(dialog.VerifySession());
+    ASSERT_TRUE(dialog.CheckDatabaseRequirements());
+    EXPECT_TRUE(ui.Done());
+    // The copy handed to Execute, with the variables only a run needs.
+    const TSession executed = dialog.Session;
+    const std::string saved = folder_.Path(std::string(c.name) + ".vm");
+    ASSERT_TRUE(dialog.SaveSession(saved.c_str(), false));
+
+    const std::string computed = ComputedCells(executed, c.name);
+    const std::string cells = folder_.Path("cells.tsv");
+    const run_session_test::ProgramRun run =
+        run_session_test::RunProgram(RUN_SESSION_PROGRAM, {saved, "--cells", cells}, folder_.Path());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_FALSE(computed.empty());
+    const std::string read = io_test::ReadAll(cells);
+    // The saved file lacks the listing columns only a run adds; they follow the chosen ones.
+    int chosen = 0;
+    int listed = 0;
+    ListedFields(read, 0, chosen);
+    EXPECT_TRUE((c.listing ? ListedFields(computed, chosen, listed) : computed) == read);
+  }
+}
+
+TEST_F(SIREngineTest, OtherCutPointsGiveTheObservedEventsAndPersonYearsOfTheRecords) {
   const TSession sample = SampleSession();
   TSIRDialog& dialog = SIRWindow(&sample).SIR();
+  dialog.SelectPage(TSIRDialog::kParametersTab);
+  TDialogDriver parameters(*dialog.GetPage(TSIRDialog::kParametersTab));
+  parameters.SetText(TSIRParametersPage::kLatencyId, "1y,5y");
+  std::string ages;
+  for (int age = 5; age <= 85; age += 5) {
+    ages += (ages.empty() ? "" : ",") + std::to_string(age);
+  }
+  parameters.SetText(TSIRParametersPage::kAttainedAgeId, ages);
   ASSERT_TRUE(dialog.StorePagesForRun());
   ASSERT_TRUE(dialog.VerifySession());
-  ASSERT_TRUE(dialog.CheckDatabaseRequirements());
   EXPECT_TRUE(ui.Done());
-  // The copy handed to Execute, with the variables only a run needs.
-  const TSession executed = dialog.Session;
-  const std::string saved = folder_.Path("saved.vm");
-  ASSERT_TRUE(dialog.SaveSession(saved.c_str(), false));
-
+  ASSERT_EQ(dialog.Session.GetVariable("Latency")->GetNumFormats(), 4);
+  ASSERT_EQ(dialog.Session.GetVariable("Attained Age")->GetNumFormats(), 19);
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "python3 is not installed: the cells are not checked against the records";
+  }
   VellMatrix3 matrix;
-  Compute(executed, matrix, "computed.vim");
+  Compute(dialog.Session, matrix, "cuts.vim");
   const std::string cells = folder_.Path("cells.tsv");
-  const run_session_test::ProgramRun run =
-      run_session_test::RunProgram(RUN_SESSION_PROGRAM, {saved, "--cells", cells}, folder_.Path());
-  ASSERT_EQ(run.status, 0) << run.errors;
-  const std::string lines = run_session::MatrixCellLines(matrix);
-  EXPECT_FALSE(lines.empty());
-  EXPECT_EQ(lines, io_test::ReadAll(cells));
+  const std::string headings = folder_.Path("headings.tsv");
+  std::ofstream(cells) << run_session::MatrixCellLines(matrix);
+  std::ofstream(headings) << run_session_test::CellHeadings(matrix);
+  const run_session_test::ProgramRun check =
+      run_session_test::RunProgram("env",
+                                   {"MPSIR_LATENCY_CUTS=12,60", "MPSIR_AGE_CUTS=" + ages, "python3", CHECK_CELLS_SCRIPT,
+                                    SampleFolder(), "mpsir", cells, headings},
+                                   folder_.Path());
+  EXPECT_EQ(check.status, 0) << check.output << check.errors;
 }
 
 TEST_F(SIREngineTest, AnUncoveredLastYearIncludedOrExcludedTakesTheRatesOfTheTablesLastYear) {

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/catalog/user_var_struct.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/variable_format.h"
 #include "library/core/qm_set.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
@@ -139,15 +141,73 @@ TEST_F(SIREventsTest, AUsersEventVariableChecksTheEventsItsListNames) {
 }
 
 TEST_F(SIREventsTest, AForcedSingleOutcomeDisablesMultipleAndStoresZero) {
-  EditSampleIni([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("MPSIRForceSingleOutcome", "true"); });
-  TSIRDialog& dialog = SIRWindow(nullptr).SIR();
-  E& page = Page(dialog);
-  EXPECT_TRUE(Checked(page, E::kSingleId));
-  EXPECT_FALSE(Enabled(page, E::kMultipleId));
-  EXPECT_TRUE(Checked(page, E::kExitAnyId));
-  ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(30), 0);
-  EXPECT_EQ(dialog.Session.GetParameter(31), 0);
+  struct Case {
+    const char* what;
+    // The referent-rate table's session edited (null: the sample's table).
+    std::function<void(TSession&)> rates;
+    const char* forceKey;
+  };
+  const std::vector<Case> cases = {
+      {"the database's key", nullptr, "true"},
+      {"a referent-rate table selecting the first matching record", [](TSession& s) { s.SetParameter(5, 2); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "rates" + std::to_string(&c - cases.data());
+    const std::string users = c.rates ? UserLocation(name, {{50000, "Edited"}}, c.rates) : std::string();
+    EditSampleIni([&c](QmIniFile& ini) {
+      QmIniSection& section = *ini.GetSection("Database 1");
+      section.SetString("MPSIRForceSingleOutcome", c.forceKey);
+      section.SetString("ReferentRateTableID", c.rates ? "50000" : "");
+    });
+    UseLocations(c.rates ? std::vector<std::string>{users} : std::vector<std::string>{});
+    TSIRDialog& dialog = SIRWindow(nullptr).SIR();
+    E& page = Page(dialog);
+    EXPECT_TRUE(Checked(page, E::kSingleId));
+    EXPECT_FALSE(Enabled(page, E::kMultipleId));
+    EXPECT_TRUE(Checked(page, E::kExitAnyId));
+    ASSERT_TRUE(dialog.StorePages(true));
+    EXPECT_EQ(dialog.Session.GetParameter(30), 0);
+    EXPECT_EQ(dialog.Session.GetParameter(31), 0);
+  }
+}
+
+TEST_F(SIREventsTest, AMergedEventVariableNamingTheSexVariableStoresThatSexIsIncluded) {
+  struct Case {
+    const char* statement;
+    int32_t sexIncluded;
+  };
+  const std::vector<Case> cases = {{"{main.Sex} = 2~AND {main.Primary Site} = 1", 1}, {"{main.Primary Site} = 1", 0}};
+  EditSampleIni([](QmIniFile& ini) {
+    ini.GetSection("Database 1")->SetString("SexVar", "Sex");
+    ini.GetSection("Database 1")->SetString("ReferentRateTableID", "50000");
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    // The table's event variable merged: each grouping's label carries its statement after a "~".
+    const auto merge = [&c](TSession& rates) {
+      const std::string own = rates.GetSpecialString(37);
+      TSessionVar* event = rates.GetVariable(own.substr(0, own.find('~')).c_str());
+      ASSERT_NE(event, nullptr);
+      event->SetOrigin(TSessionVar::kMerged);
+      for (int32_t k = 0; k < event->GetNumFormats(); ++k) {
+        TVariableFormat& grouping = *event->GetFormat(k);
+        const std::string statement =
+            k == 0 ? c.statement : "{main.Primary Site} = " + std::string(grouping.GetValue());
+        grouping.SetRawLabel(statement.c_str());
+        grouping.SetLabel((std::string(grouping.GetLabel()) + "~" + statement).c_str());
+      }
+    };
+    UseLocations({UserLocation("merged" + std::to_string(c.sexIncluded), {{50000, "Merged"}}, merge)});
+    TSIRDialog& dialog = SIRWindow(nullptr).SIR();
+    Page(dialog);
+    ASSERT_TRUE(dialog.Database->GetRatebase()->IsEventVarMerged());
+    ASSERT_TRUE(dialog.StorePages(true));
+    EXPECT_EQ(dialog.Session.GetParameter(37), c.sexIncluded);
+    const TSessionVar* event = dialog.Session.GetVariable(dialog.Session.GetSpecialString(37));
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->GetOrigin(), TSessionVar::kMerged);
+  }
 }
 
 TEST_F(SIREventsTest, SwitchingToSingleOutcomeShowsTheNoticeAndSetsTheExitPoints) {

@@ -7,6 +7,7 @@
 #include "client/results/case_list_save.h"
 #include "client/sessionui/kind_session_windows.h"
 #include "client/sessionui/rate_table_reader.h"
+#include "client/sessionui/sir_table_page.h"
 #include "client/shell/table_file.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_database.h"
@@ -17,6 +18,7 @@
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "library/io/qm_io.h"
+#include "tests/support/ui/dialog_driver.h"
 
 namespace session_test {
 
@@ -72,6 +74,25 @@ TSession SIRFixture::SampleSession() {
   QmIO stream((std::string(ORBALUX_SAMPLES) + "/mpsir.vm").c_str(), QM_IO_READ);
   session.Read(stream);
   return session;
+}
+
+TSIRDialog& SIRFixture::SampleOfOutputType(int statisticButton) {
+  const TSession sample = SampleSession();
+  TSIRDialog& dialog = SIRWindow(&sample).SIR();
+  dialog.SelectPage(TSIRDialog::kStatisticTab);
+  TDialogDriver(*dialog.GetPage(TSIRDialog::kStatisticTab)).Click(statisticButton);
+  dialog.SelectPage(TSIRDialog::kTableTab);
+  TSIRTablePage& table = *dialog.GetTablePage();
+  for (const char* name : {"Index Record.Sex", "Reason for Exit"}) {
+    table.GetFrequencyAxes().AddVariable("Row", name);
+  }
+  for (const char* name : {"Index Record.Patient ID", "First Event.Race"}) {
+    table.GetSortList().InsertString(name, -1);
+  }
+  for (const char* name : {"Sex", "Race", "Year of Diagnosis"}) {
+    table.GetColumnList().InsertString(name, -1);
+  }
+  return dialog;
 }
 
 void SIRFixture::UseLocations(const std::vector<std::string>& folders) {

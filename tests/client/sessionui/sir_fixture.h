@@ -26,6 +26,10 @@ class SIRFixture : public SessionFixture {
   TMDISIRSession& SIRWindow(const TSession* session);
   // The sample MP-SIR session.
   static TSession SampleSession();
+  // A window on the sample session switched by the Statistic page's button to an output type; its Table page holds
+  // frequency variables (the index record's sex, the reason for exit), sort variables (the patient on the index
+  // record, race on the first event) and listing columns (sex, race, year of diagnosis).
+  TSIRDialog& SampleOfOutputType(int statisticButton);
   // The test's copy of the sample database: its own database.ini (the database offered to MP-SIR sessions), the
   // sample's files linked.
   std::string SampleFolder() const { return sampleFolder_; }

@@ -1,15 +1,17 @@
-// The sample MP-SIR session opened in the dialog stores back equal after it went through its binary and text files
-// and File Open opened it again in an MP-SIR window; and the file opening shows the Rates page's kept original
-// referent-rate session in a rate window.
+// The sample MP-SIR session opened in the dialog, as SIR tables, frequencies or a case listing, stores back equal
+// after it went through its binary and text files and File Open opened it again in an MP-SIR window; and the file
+// opening shows the Rates page's kept original referent-rate session in a rate window.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "client/sessionui/kind_session_windows.h"
 #include "client/sessionui/rate_dialog.h"
 #include "client/sessionui/rate_select_dialog.h"
 #include "client/sessionui/session_windows.h"
 #include "client/sessionui/sir_rates_page.h"
+#include "client/sessionui/sir_statistic_page.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
@@ -47,6 +49,28 @@ class SIRRoundTripTest : public SIRFixture {
     return reopened;
   }
 
+  // The dialog's session saved in binary and text form and opened again by File Open stores back equal to built.
+  void StoresBackEqual(TSIRDialog& dialog, const TSession& built, const std::string& name) {
+    for (const bool asText : {false, true}) {
+      const std::string path = Path(name + (asText ? "-text" : "") + ".vm");
+      ASSERT_TRUE(dialog.SaveSession(path.c_str(), asText));
+      if (!asText) {
+        TSession read(11);
+        QmIO stream(path.c_str(), QM_IO_READ);
+        read.Read(stream);
+        EXPECT_EQ(session_support::FirstSessionDifference(read, built), "");
+      }
+      ASSERT_TRUE(Client().OpenFile(path)) << path;
+      TMDISIRSession* reopened = Reopened();
+      ASSERT_NE(reopened, nullptr) << path;
+      ASSERT_TRUE(reopened->SIR().StorePages(true));
+      EXPECT_EQ(session_support::FirstSessionDifference(reopened->SIR().Session, built), "") << path;
+      EXPECT_TRUE(ui.Done()) << path;
+      reopened->SIR().Database->Close();
+      reopened->Destroy();
+    }
+  }
+
   TShellWindows& previous_;
   TSessionWindows windows_;
 };
@@ -66,23 +90,24 @@ TEST_F(SIRRoundTripTest, TheSampleSessionStoresBackEqualFromBothFileForms) {
   EXPECT_EQ(built.GetNumVariables(), sample.GetNumVariables() + 1);
   ASSERT_NE(built.GetVariable("Primary Site"), nullptr);
   EXPECT_EQ(built.GetVariable("Primary Site")->GetDimension(), TSessionVar::kNotApplicable);
-  for (const bool asText : {false, true}) {
-    const std::string path = Path(std::string("mpsir") + (asText ? "-text" : "") + ".vm");
-    ASSERT_TRUE(dialog.SaveSession(path.c_str(), asText));
-    if (!asText) {
-      TSession read(11);
-      QmIO stream(path.c_str(), QM_IO_READ);
-      read.Read(stream);
-      EXPECT_EQ(session_support::FirstSessionDifference(read, built), "");
-    }
-    ASSERT_TRUE(Client().OpenFile(path)) << path;
-    TMDISIRSession* reopened = Reopened();
-    ASSERT_NE(reopened, nullptr) << path;
-    ASSERT_TRUE(reopened->SIR().StorePages(true));
-    EXPECT_EQ(session_support::FirstSessionDifference(reopened->SIR().Session, built), "") << path;
-    EXPECT_TRUE(ui.Done()) << path;
-    reopened->SIR().Database->Close();
-    reopened->Destroy();
+  StoresBackEqual(dialog, built, "mpsir");
+}
+
+TEST_F(SIRRoundTripTest, ASessionOfEachOutputTypeStoresBackEqual) {
+  struct Case {
+    int statisticButton;
+    const char* name;
+  };
+  const std::vector<Case> cases = {{TSIRStatisticPage::kFrequenciesId, "frequencies"},
+                                   {TSIRStatisticPage::kCaseListingId, "listing"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSIRDialog& dialog = SampleOfOutputType(c.statisticButton);
+    ASSERT_TRUE(dialog.StorePages(true));
+    const TSession built = dialog.Session;
+    EXPECT_NE(built.GetVariable("Reason for Exit"), nullptr);
+    EXPECT_NE(built.GetVariable("First Event.Race"), nullptr);
+    StoresBackEqual(dialog, built, c.name);
   }
 }
 
