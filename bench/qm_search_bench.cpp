@@ -3,7 +3,8 @@
 //   BM_RecordWalk  the baseline: GotoRecord of every record in turn, nothing taken from the records;
 //   BM_Search      QmExecSimpleSearch of
 //                    {SITE#} = 100-299 AND {AGE} >= 50 AND {SEX} = 1 AND {YEAR} = 1990-2000 AND {NAME} &> SMI
-//                  with the site taken from SITE0 (no index; range(0) = 0) or SITE1 (indexed; 1).
+//                  with the site taken from SITE0 (no index; range(0) = 0) or SITE1 (indexed; 1), its record pass
+//                  on range(1) worker threads (1 or 4).
 // Every search reads the whole file once (the conditions other than the site's have every record pending), so the
 // index saves only the site's tests. Each search reports records per second and "x_walk", its time over the walk's.
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 
 #include "bench/bench_timing.h"
 #include "bench/scratch_folder.h"
+#include "library/core/qm_parallel_runs.h"
 #include "library/core/qm_progress.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_file_record.h"
@@ -129,18 +131,24 @@ void BM_Search(benchmark::State& state) {
   const std::string statement = std::string("{SITE") + (state.range(0) != 0 ? "1" : "0") +
                                 "} = 100-299 AND {AGE} >= 50 AND {SEX} = 1 AND {YEAR} = 1990-2000 AND {NAME} &> SMI";
   file.GetIndex(kSiteIndexed);
+  QmSetWorkerThreads(static_cast<int32_t>(state.range(1)));
   int32_t selected = 0;
   const double seconds = bench_timing::TimeIterations(state, kRecords, [&] {
     file.AllRecords();
     QmExecSimpleSearch(file, statement.c_str(), false, QmDefaultProgress);
     selected = file.GetRecordsInSelection();
   });
+  QmSetWorkerThreads(0);
   state.counters["selected"] = selected;
   state.counters["records/s"] = kRecords / seconds;
   state.counters["x_walk"] = seconds / WalkSeconds();
 }
 
 BENCHMARK(BM_RecordWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Search)->Arg(0)->Arg(1)->ArgName("indexed")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Search)
+    ->ArgsProduct({{0, 1}, {1, 4}})
+    ->ArgNames({"indexed", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

@@ -8,15 +8,24 @@
 //   BM_TrendsWithoutRanges the same session with the single years only: its records each fall in one year group,
 //                          so "x_trends" (the trend sample's time over this one's) is what the ranges cost;
 //   BM_CaseListing         the case-listing sample likewise (every case listed with person shading, sorted by
-//                          patient and record number).
+//                          patient and record number);
+//   BM_CaseListingMemory   the run-session program on the case-listing sample, once printing its first page alone
+//                          and once also writing every cell with --cells: each run's peak resident memory (getrusage
+//                          of the child), "cells_extra_MB" the difference, "cells_MB" the size of what --cells wrote.
 // "x_scan" is a calculation's time over the baseline's in the same run.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "apps/make_database/registry_layout.h"
 #include "apps/make_samples/sample_sessions.h"
@@ -145,5 +154,59 @@ void BM_CaseListing(benchmark::State& state) {
   RunSession(state, SampleSession("case-listing.vl"));
 }
 BENCHMARK(BM_CaseListing)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Runs run-session with the arguments, its standard output going nowhere; the child's peak resident memory in MB,
+// or a negative number when it could not run or failed.
+double PeakMegabytesOfRun(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), ORBALUX_RUN_SESSION);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    return -1;
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_CaseListingMemory(benchmark::State& state) {
+  const bench_registry::GeneratedDatabase& database = Database();
+  const std::string session = database.Scratch("listing.vl");
+  const std::string cells = database.Scratch("listing-cells.tsv");
+  if (!SampleSession("case-listing.vl").WriteFile(session.c_str())) {
+    state.SkipWithError("The session could not be written");
+    return;
+  }
+  double plain = 0;
+  double withCells = 0;
+  for (auto _ : state) {
+    plain = PeakMegabytesOfRun({session});
+    withCells = PeakMegabytesOfRun({session, "--cells", cells});
+  }
+  std::error_code missing;
+  const auto written = std::filesystem::file_size(cells, missing);
+  std::filesystem::remove(cells, missing);
+  if (plain < 0 || withCells < 0) {
+    state.SkipWithError("run-session failed");
+    return;
+  }
+  state.counters["rss_MB"] = plain;
+  state.counters["rss_cells_MB"] = withCells;
+  state.counters["cells_extra_MB"] = withCells - plain;
+  state.counters["cells_MB"] = static_cast<double>(written) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_CaseListingMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -50,19 +50,20 @@ void CopyFile(const std::string& source, const char* fileName) {
   replacement.Commit();
 }
 
-// A case-listing table opened through its reader, as the result window opens it: the table a calculation wrote, put
-// into a table file with the session (both files go with the result), or a saved table file. The table file is a
-// temporary file of its own: a name made from the calculation's (which may be a received file in a shared folder)
-// could be taken by another user first.
+// A case-listing table: the table a calculation wrote (which goes with the result), opened over its records in
+// place, or a saved table file that its reader has opened, as the result window opens it. A table file with the
+// session is written only when the result is saved.
 class CaseListingResult : public SessionResult {
  public:
-  CaseListingResult(const char* outputFile, const TSession& session) : table_(outputFile) {
-    container_.emplace();
-    WriteTableFile(container_->Name().c_str(), session, table_->Name());
-    TSession read;
-    if (ReadCaseListMatrixHeader(container_->Name().c_str(), read, file_) != kCaseListOpened) {
-      QmException::ThrowFormatted("The case listing %s does not open again", kClassName, container_->Name().c_str());
-    }
+  // The file a calculation wrote, which the result removes with itself; a saved table file is named by a string
+  // and left as it is.
+  struct CalculationOutput {
+    const char* fileName;
+  };
+
+  explicit CaseListingResult(CalculationOutput output) : table_(output.fileName) {
+    QmIO stream(table_->Name().c_str(), QM_IO_READ);
+    OpenCaseListTable(table_->Name().c_str(), stream, file_);
   }
   // A saved table file that ReadCaseListMatrixHeader has opened into file.
   explicit CaseListingResult(std::string savedFile) : saved_(std::move(savedFile)) {}
@@ -88,22 +89,21 @@ class CaseListingResult : public SessionResult {
   }
 
  private:
-  // Declared before the table file, so that it is closed before they are removed.
+  // Declared before the table file, so that it is closed before it is removed.
   std::optional<TemporaryFile> table_;
-  std::optional<TemporaryFile> container_;
   std::string saved_;
   CBFFile file_;
 };
 
 }  // namespace
 
-std::unique_ptr<SessionResult> ReadCaseListingResult(const char* outputFile, const TSession& session) try {
-  return std::make_unique<CaseListingResult>(outputFile, session);
+std::unique_ptr<SessionResult> ReadCaseListingResult(const char* outputFile) try {
+  return std::make_unique<CaseListingResult>(CaseListingResult::CalculationOutput{outputFile});
 }
 QM_TRAIL("ReadCaseListingResult()", kClassName)
 
 std::unique_ptr<SessionResult> OpenTableFile(const char* fileName, TSession& session) try {
-  auto result = std::make_unique<CaseListingResult>(fileName);
+  auto result = std::make_unique<CaseListingResult>(std::string(fileName));
   switch (ReadCaseListMatrixHeader(fileName, session, result->File())) {
     case kCaseListOpened:
       return result;

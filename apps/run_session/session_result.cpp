@@ -10,7 +10,7 @@ bool SessionResult::ExportReferentRates(const char*, const TSession&, QmProgress
 }
 
 std::unique_ptr<SessionResult> ReadSessionResult(const char* outputFile, const TSession& session) {
-  return session.IsCaseListing() != 0 ? ReadCaseListingResult(outputFile, session) : ReadMatrixResult(outputFile);
+  return session.IsCaseListing() != 0 ? ReadCaseListingResult(outputFile) : ReadMatrixResult(outputFile);
 }
 
 }  // namespace run_session

@@ -44,9 +44,9 @@ class SessionResult {
 // The matrix stream a rate or frequency calculation wrote into outputFile (from its first byte); the matrix deletes
 // the file with itself.
 std::unique_ptr<SessionResult> ReadMatrixResult(const char* outputFile);
-// The case-listing table a case listing wrote into outputFile (without a session), put into a table file with the
-// session; the result deletes both files with itself.
-std::unique_ptr<SessionResult> ReadCaseListingResult(const char* outputFile, const TSession& session);
+// The case-listing table a case listing wrote into outputFile (without a session), opened in place; the result
+// deletes the file with itself.
+std::unique_ptr<SessionResult> ReadCaseListingResult(const char* outputFile);
 // The output of the session's calculation: a case-listing table or a matrix, as the session's result is.
 std::unique_ptr<SessionResult> ReadSessionResult(const char* outputFile, const TSession& session);
 

@@ -36,11 +36,16 @@ int16_t ReadCaseListMatrixHeader(const char* fileName, TSession& session, CBFFil
   } catch (const TSession::xWrongVersion&) {
     return kCaseListWrongVersion;
   }
+  OpenCaseListTable(fileName, stream, file);
+  return kCaseListOpened;
+}
+QM_TRAIL("ReadCaseListMatrixHeader()", "ReadCaseListMatrixHeader")
+
+void OpenCaseListTable(const char* fileName, QmIO& stream, CBFFile& file) try {
   QmIniFile descriptor;
   descriptor.ReadBinary(stream);
   const int32_t dataOffset = stream.Tell();
   stream.Close();
   file.Open(dataOffset, fileName, QM_IO_READ, &descriptor);
-  return kCaseListOpened;
 }
-QM_TRAIL("ReadCaseListMatrixHeader()", "ReadCaseListMatrixHeader")
+QM_TRAIL("OpenCaseListTable()", "OpenCaseListTable")

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CBFFile;
+class QmIO;
 class TSession;
 
 // The container's signature (with its zero byte, 4 bytes) and version.
@@ -26,3 +27,7 @@ enum TCaseListHeaderResult : int16_t {
 // descriptor. Missing, foreign and other-version files are told by the result; damaged contents (session record or
 // descriptor) raise a QmException.
 int16_t ReadCaseListMatrixHeader(const char* fileName, TSession& session, CBFFile& file);
+// Reads a table's descriptor from the stream (over the named file) at its position and opens file read-only over the
+// records after it: the tail of a table file, or the whole of a table as a calculation writes it (the descriptor
+// first). A damaged descriptor raises a QmException.
+void OpenCaseListTable(const char* fileName, QmIO& stream, CBFFile& file);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -14,7 +15,7 @@
 namespace {
 
 constexpr const char* kClassName = "TCaseListRecords";
-// Chunks large enough to be backed by huge pages (qm_memory.h).
+// Chunks large enough to be backed by huge pages (qm_memory.h): the most records of a power of two that fit.
 constexpr int64_t kChunkBytes = int64_t{32} << 20;
 // The bytes gathered for one write, and the records between two looks at the cancel request.
 constexpr int64_t kWriteBytes = int64_t{1} << 20;
@@ -93,7 +94,9 @@ class TCaseListRecords::Writer {
 };
 
 TCaseListRecords::TCaseListRecords(int32_t recordLength)
-    : recordLength_(std::max(recordLength, 1)), chunkRecords_(std::max<int64_t>(1, kChunkBytes / recordLength_)) {}
+    : recordLength_(std::max(recordLength, 1)),
+      chunkShift_(static_cast<int32_t>(std::bit_width(static_cast<uint64_t>(std::max<int64_t>(1, kChunkBytes / recordLength_)))) - 1),
+      chunkRecords_(int64_t{1} << chunkShift_) {}
 
 int64_t TCaseListRecords::GetSortBytes(int64_t more) const noexcept {
   return (count_ + more) * (recordLength_ + static_cast<int64_t>(2 * sizeof(Entry)));

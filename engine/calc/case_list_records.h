@@ -34,8 +34,8 @@ class TCaseListRecords {
   // (from 0) of the first.
   int64_t Reserve(int64_t count);
   uint8_t* GetRecord(int64_t index) noexcept {
-    return chunks_[static_cast<size_t>(index / chunkRecords_)].data() +
-           static_cast<size_t>(index % chunkRecords_) * static_cast<size_t>(recordLength_);
+    return chunks_[static_cast<size_t>(index >> chunkShift_)].data() +
+           static_cast<size_t>(index & (chunkRecords_ - 1)) * static_cast<size_t>(recordLength_);
   }
   // Appends every record to the file in the order they were written, then holds none.
   void WriteTo(CBFFile& file);
@@ -61,6 +61,8 @@ class TCaseListRecords {
   static void RadixSort(std::vector<Entry, QmAllocator<Entry>>& entries);
 
   int32_t recordLength_;
+  // A power of two, so that finding a record takes no division.
+  int32_t chunkShift_;
   int64_t chunkRecords_;
   int64_t count_ = 0;
   std::vector<std::vector<uint8_t, QmUninitializedAllocator<uint8_t>>> chunks_;

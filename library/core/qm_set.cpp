@@ -554,6 +554,29 @@ void QmSet::SelectRecord(int32_t record, bool selected) try {
 }
 QM_TRAIL("SelectRecord()", kClass)
 
+std::vector<uint64_t> QmSet::GetRecordWords() try {
+  ExpandIfCompressed();
+  std::vector<uint64_t> words((static_cast<size_t>(recordCount_) + 63) / 64);
+  for (size_t k = 0; k < words.size(); ++k) {
+    words[k] = LoadWord(static_cast<int64_t>(k));
+  }
+  return words;
+}
+QM_TRAIL_STD("GetRecordWords()", kClass)
+
+void QmSet::SetRecordWords(std::span<const uint64_t> words) try {
+  if (words.size() != (static_cast<size_t>(recordCount_) + 63) / 64) {
+    QmException::ThrowFormatted("%zu words do not hold a set of %d records", kClass, words.size(), recordCount_);
+  }
+  ExpandIfCompressed();
+  for (size_t k = 0; k < words.size(); ++k) {
+    StoreWord(static_cast<int64_t>(k), words[k]);
+  }
+  ClearBeyondRecords();
+  memberCount_ = -1;
+}
+QM_TRAIL("SetRecordWords()", kClass)
+
 void QmSet::AllRecords() try {
   if (compressed_) {
     QmResizableChunk fresh(byteCount_ + 8);

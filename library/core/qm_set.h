@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "library/core/qm_memory.h"
 
@@ -74,6 +76,13 @@ class QmSet {
   void RemoveSet(const QmSet& other);
   // this or (other and mask).
   void MaskedOrSet(const QmSet& other, const QmSet& mask);
+
+  // The bitmap as words of 64 records: word k holds records 64k + 1 to 64k + 64, record 64k + 1 + j in bit 63 - j;
+  // (record count + 63) / 64 words, the bits past the record count 0.
+  std::vector<uint64_t> GetRecordWords();
+  // Replaces the bitmap by words of that form, as many as GetRecordWords gives; bits past the record count are
+  // dropped and the member count becomes uncounted.
+  void SetRecordWords(std::span<const uint64_t> words);
 
   // Inserts an unselected position at record (1..record count + 1), moving later records up by one; then selects
   // it when select is true.

@@ -10,6 +10,7 @@
 #include "library/drivers/cbf_rec.h"
 #include "library/files/qm_field_type.h"
 #include "library/files/qm_file_record.h"
+#include "library/files/qm_record_reader.h"
 #include "library/io/qm_file_error.h"
 #include "library/io/qm_file_name.h"
 #include "library/io/qm_ini_file.h"
@@ -34,6 +35,39 @@ int16_t ReadShortKey(QmIniSection& fileInfo, const char* key, const char* fileNa
   }
   return static_cast<int16_t>(value);
 }
+
+// A worker's reader: windows of whole records read with positioned reads into a window of its own, each record
+// copied into a record of its own.
+class CBFRecordReader final : public QmRecordReader {
+ public:
+  explicit CBFRecordReader(CBFFile& file)
+      : file_(file),
+        record_(file.GetNewRecord()),
+        recordLength_(static_cast<size_t>(file.GetRecordLength())),
+        capacity_(std::max<int32_t>(1, CBFFile::kStreamBufferSize / file.GetRecordLength())),
+        window_(static_cast<size_t>(capacity_) * recordLength_) {}
+
+  const QmFileRecord& Read(int32_t recordNumber) override {
+    if (static_cast<uint32_t>(recordNumber - first_) >= static_cast<uint32_t>(count_)) {
+      count_ = 0;
+      const int32_t count = std::max(1, std::min(capacity_, file_.GetNumRecords() - recordNumber + 1));
+      file_.ReadRecords(recordNumber, count, window_.data());
+      first_ = recordNumber;
+      count_ = count;
+    }
+    record_->SetRecordBuffer(window_.data() + static_cast<size_t>(recordNumber - first_) * recordLength_);
+    return *record_;
+  }
+
+ private:
+  CBFFile& file_;
+  std::unique_ptr<QmFileRecord> record_;
+  size_t recordLength_;
+  int32_t capacity_;
+  std::vector<uint8_t> window_;
+  int32_t first_ = 0;
+  int32_t count_ = 0;
+};
 
 }  // namespace
 
@@ -385,6 +419,12 @@ void CBFFile::GotoRecord(int32_t recordNumber, QmFileRecord* record) try {
   currentRecord_ = recordNumber;
 }
 QM_TRAIL("GotoRecord()", kClassName)
+
+std::unique_ptr<QmRecordReader> CBFFile::NewRecordReader() try {
+  Stream();
+  return std::make_unique<CBFRecordReader>(*this);
+}
+QM_TRAIL_STD("NewRecordReader()", kClassName)
 
 void CBFFile::ReadRecords(int32_t first, int32_t count, uint8_t* buffer) try {
   QmIO& stream = Stream();

@@ -80,6 +80,8 @@ class CBFFile : public QmFile {
 
   // Reads record n (1 to the record count) into record, or into the file's current record.
   void GotoRecord(int32_t recordNumber, QmFileRecord* record = nullptr) override;
+  // Readers that read windows of records with positioned reads, as ReadRecords does.
+  std::unique_ptr<QmRecordReader> NewRecordReader() override;
   // Reads the raw bytes of records first to first + count - 1 (all inside the file) into buffer, which holds count x
   // RecordLength bytes, in one read; neither the current record nor the read window changes.
   void ReadRecords(int32_t first, int32_t count, uint8_t* buffer);

@@ -176,8 +176,12 @@ char* CBFRec::GetAlpha(uint16_t index, char* buffer, uint32_t size, bool deblank
     buffer[length] = '\0';
   }
   if (deblank) {
-    // The text ends at its first zero byte or after Length bytes; the trim never looks further.
-    const size_t end = strnlen(buffer, length);
+    // The text ends at its first zero byte or after Length bytes; the trim never looks further. Field texts are
+    // short: a plain scan costs less than a call.
+    size_t end = 0;
+    while (end < length && buffer[end] != '\0') {
+      ++end;
+    }
     size_t first = 0;
     while (first < end && IsBlankByte(buffer[first])) {
       ++first;
@@ -186,7 +190,9 @@ char* CBFRec::GetAlpha(uint16_t index, char* buffer, uint32_t size, bool deblank
     while (last > first && IsBlankByte(buffer[last - 1])) {
       --last;
     }
-    std::memmove(buffer, buffer + first, last - first);
+    if (first > 0) {
+      std::memmove(buffer, buffer + first, last - first);
+    }
     if (last - first < size) {
       buffer[last - first] = '\0';
     }

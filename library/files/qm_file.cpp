@@ -14,6 +14,7 @@
 #include "library/files/qm_file_record.h"
 #include "library/files/qm_file_type.h"
 #include "library/files/qm_index.h"
+#include "library/files/qm_record_reader.h"
 #include "library/io/qm_file_error.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_io_interface.h"
@@ -110,6 +111,10 @@ const char* QmFile::GetFileExtension() const {
 
 const char* QmFile::GetFileTypeDescription() const {
   return GetFileType().GetTypeDescription();
+}
+
+std::unique_ptr<QmRecordReader> QmFile::NewRecordReader() {
+  return nullptr;
 }
 
 std::unique_ptr<QmField> QmFile::CreateField() try { return std::make_unique<QmField>(); }

@@ -43,6 +43,7 @@ class QmIniFile;
 class QmIniSection;
 class QmInputStreamInterface;
 class QmOutputStreamInterface;
+class QmRecordReader;
 
 using QmFieldList = QmPointerVector<QmField>;
 using QmFieldNumbers = QmVector<uint16_t>;
@@ -76,6 +77,10 @@ class QmFile {
   virtual int32_t GetNumRecords() = 0;
   // Reads record n into record, or into the current record when none is given.
   virtual void GotoRecord(int32_t recordNumber, QmFileRecord* record = nullptr) = 0;
+  // A reader of the records for one worker thread (qm_record_reader.h); the workers may make theirs at once while the
+  // file does not change. Null when the driver has none, whose records are then read through GotoRecord on the
+  // thread that uses the file alone.
+  virtual std::unique_ptr<QmRecordReader> NewRecordReader();
   // Opens the file: stores the password when the driver checks one, runs OpenSetup, opens the storage (and the blob
   // file when a field has the type letter B), and ends with OpenFinish. A descriptor given is read instead of the
   // file's own.

@@ -1,6 +1,7 @@
 #include "library/search/qm_search.h"
 
 #include <cstring>
+#include <span>
 #include <utility>
 
 #include "library/core/qm_exception.h"
@@ -8,20 +9,19 @@
 #include "library/core/qm_set.h"
 #include "library/core/qm_string_tokenizer.h"
 #include "library/files/qm_file.h"
-#include "library/files/qm_file_record.h"
 #include "library/search/qm_relate_exception.h"
 #include "library/search/qm_relate_node.h"
 #include "library/search/qm_relate_tree.h"
 #include "library/search/qm_search_exception.h"
 #include "library/search/qm_search_interior_node.h"
 #include "library/search/qm_search_leaf.h"
+#include "library/search/qm_search_record_pass.h"
 #include "library/search/qm_search_stump.h"
 
 namespace {
 
 constexpr const char* kClassName = "QmSearch";
 constexpr const char* kBaseClassName = "QmSearchBase";
-constexpr int32_t kReportStep = 1000;
 constexpr int32_t kTextLength = 64;
 
 bool SameNode(QmSearchLeaf& a, QmSearchLeaf& b) {
@@ -156,31 +156,14 @@ void QmSearch::PlainLeafSearch(QmProgressInterface& progress, bool reporting) tr
       ++end;
     }
     QmFile& file = leaves[first]->GetFile();
-    QmSet visit(leaves[first]->GetPendingSet().GetNumRecords(), false);
-    for (size_t i = first; i < end; ++i) {
-      visit.OrSet(leaves[i]->GetPendingSet());
-    }
-    const int32_t records = visit.GetNumRecords();
     if (reporting) {
       QmSetProgressMessage(progress, kTextLength, "Searching file %d of %d...", group + 1, groups);
       QmSetProgressDetail(progress, kTextLength, "\"%s\"", file.GetFileName());
       progress.SetPercentComplete(0);
     }
-    int32_t reportAt = kReportStep;
-    for (int32_t r = visit.GetNextInSet(0); r != 0; r = visit.GetNextInSet(r)) {
-      file.GotoRecord(r);
-      const QmFileRecord& record = *file.GetCurrentRecord();
-      for (size_t i = first; i < end; ++i) {
-        leaves[i]->SingleRecordVerify(record, r);
-      }
-      if (reporting && r >= reportAt) {
-        reportAt = r + kReportStep;
-        progress.SetPercentComplete(Percent(r, records));
-        if (!progress.ShouldContinue()) {
-          QmSearchCanceledException::ThrowFormatted("Search cancelled by user", kBaseClassName);
-        }
-      }
-    }
+    QmSearchRecordPass pass(file, std::span<QmSearchLeaf* const>(leaves).subspan(first, end - first),
+                            minimumRunRecords_);
+    pass.Run(progress, reporting);
     if (reporting) {
       progress.SetPercentComplete(100);
     }

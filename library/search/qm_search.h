@@ -15,8 +15,15 @@
 // record pass). The record pass looks for a cancel every 1000 records; relating looks every 500. A cancel raises
 // QmSearchCanceledException, and a cancelled or failed search leaves every selection set as it was: the selection
 // sets are written only after every file's result exists.
+//
+// The record pass of a file whose driver has record readers (QmFile::NewRecordReader) runs on the worker threads
+// (qm_parallel_runs.h): the records to read are cut into runs of whole 64-record words, and each worker reads its
+// runs' records and writes its leaves' outcomes into those words alone, so that the outcome is the one thread's
+// whatever the number of threads. Progress and the cancel checks are the calling thread's, counting every thread's
+// records; a cancel or a failure stops every worker, and the first failure in record order passes on.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -60,6 +67,8 @@ class QmSearch : public QmSearchBase {
   // "ParseStatement() must be called first." without a statement; nothing when the tree is evaluated already.
   void Search() override;
   void Search(QmProgressInterface& progress) override;
+  // The fewest records a run of the threaded record pass holds (4096 unless set; tests cut small files finer).
+  void SetMinimumRunRecords(int32_t records) noexcept { minimumRunRecords_ = records; }
 
  private:
   void Run(QmProgressInterface& progress, bool reporting);
@@ -72,6 +81,7 @@ class QmSearch : public QmSearchBase {
   std::unique_ptr<QmSearchNode> root_;
   const std::vector<QmSearchLeaf*>* leaves_ = nullptr;
   bool withinSelection_ = false;
+  int32_t minimumRunRecords_ = 4096;
 };
 
 // The search of one file, through a one-node tree over it.

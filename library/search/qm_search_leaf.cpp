@@ -139,9 +139,12 @@ void QmSearchLeaf::RequireFieldType(const char* letters, const char* className) 
   }
 }
 
-bool QmSearchLeaf::IsPending(int32_t recordNumber) {
-  return pending_.GetIsInSet(recordNumber);
+void QmSearchLeaf::SingleRecordVerify(const QmRecord& record, int32_t recordNumber) try {
+  if (pending_.GetIsInSet(recordNumber)) {
+    Decide(recordNumber, TestRecord(record, texts_));
+  }
 }
+QM_TRAIL("SingleRecordVerify()", kClassName)
 
 void QmSearchLeaf::Decide(int32_t recordNumber, bool outcome) {
   result_.SelectRecord(recordNumber, outcome);

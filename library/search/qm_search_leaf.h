@@ -7,15 +7,21 @@
 // A negated leaf ("!=" is a negated "=") has its result complemented once, at the end of its pass (ApplyNegation);
 // afterwards a record that its file adds or changes is tested again and gets the negated outcome. The leaf listens
 // to its file, so that its sets keep the file's record positions. The relate tree must outlive the leaf.
+//
+// A kind's record test (TestRecord) reads nothing but the record, the leaf's values and the text buffers it is
+// handed, so that the search's worker threads test records of one leaf at once, each with buffers of its own.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "library/core/qm_set.h"
 #include "library/core/qm_string.h"
 #include "library/core/qm_vector.h"
+#include "library/files/qm_blob.h"
 #include "library/files/qm_file_listener.h"
 #include "library/search/qm_search_node.h"
 
@@ -24,6 +30,14 @@ class QmRecord;
 
 using QmSearchValueTexts = QmVector<const char*>;
 using QmSearchRangeTexts = QmVector<std::pair<QmString, QmString>>;
+
+// The buffers a record test reads field texts and memos into: one set per thread that tests records.
+struct QmSearchTexts {
+  std::vector<char> own;
+  std::vector<char> other;
+  std::string upper;
+  QmBlob memo;
+};
 
 class QmSearchLeaf : public QmSearchNode, public QmFileListener {
  public:
@@ -74,7 +88,10 @@ class QmSearchLeaf : public QmSearchNode, public QmFileListener {
   // Tests one pending record (record number from 1; the record holds its values): its positive outcome goes to the
   // result set, and it leaves the pending set. A record that is not pending is left alone; a number outside the
   // file raises the set's error.
-  virtual void SingleRecordVerify(const QmRecord& record, int32_t recordNumber) = 0;
+  void SingleRecordVerify(const QmRecord& record, int32_t recordNumber);
+  // Whether the positive condition holds for the record, read with the caller's buffers; safe to call from several
+  // threads at once.
+  virtual bool TestRecord(const QmRecord& record, QmSearchTexts& texts) const = 0;
 
   // Complements the result of a negated leaf at the end of its pass; from then on re-tested records get the
   // negated outcome.
@@ -95,15 +112,13 @@ class QmSearchLeaf : public QmSearchNode, public QmFileListener {
   // Refuses a field whose type letter is not one of the kind's ("Field \"%s\" of type '%c' cannot be searched by a
   // leaf for fields of type '%c'"), whose values the kind would misread.
   void RequireFieldType(const char* letters, const char* className) const;
-  // Whether the record is pending (range-checked).
-  bool IsPending(int32_t recordNumber);
-  // Records the outcome of a pending record: into the result, and out of the pending set.
-  void Decide(int32_t recordNumber, bool outcome);
   // After a rapid search answered the values: the records found leave the pending set when comparisons with other
   // fields remain to be made for the others, else every record does.
   void FinishRapidSearch(bool comparisonsRemain);
 
  private:
+  // Records the outcome of a pending record: into the result, and out of the pending set.
+  void Decide(int32_t recordNumber, bool outcome);
   // Tests a record the file added or changed, giving it the negated outcome once the negation was applied.
   void Retest(const QmFileRecord* record, int32_t recordNumber);
 
@@ -116,4 +131,6 @@ class QmSearchLeaf : public QmSearchNode, public QmFileListener {
   uint16_t indexCount_ = 0;
   QmSet result_;
   QmSet pending_;
+  // The buffers of SingleRecordVerify.
+  QmSearchTexts texts_;
 };

@@ -75,9 +75,9 @@ bool QmAlphaFieldTexts::Includes(uint16_t field) const noexcept {
   return std::find(fields_.begin(), fields_.end(), field) != fields_.end();
 }
 
-std::string_view QmAlphaFieldTexts::ReadOwnUpper(const QmRecord& record, uint16_t field) {
-  const std::string_view text = Read(record, field, own_);
-  QmAlphaCompareNoCase::ToUpper(own_.data(), text.size());
+std::string_view QmAlphaFieldTexts::ReadOwnUpper(const QmRecord& record, uint16_t field, QmSearchTexts& texts) {
+  const std::string_view text = Read(record, field, texts.own);
+  QmAlphaCompareNoCase::ToUpper(texts.own.data(), text.size());
   return text;
 }
 
@@ -87,7 +87,12 @@ std::string_view QmAlphaFieldTexts::Read(const QmRecord& record, uint16_t field,
     buffer.resize(size);
   }
   record.GetAlpha(field, buffer.data(), static_cast<uint32_t>(size), true);
-  return std::string_view(buffer.data(), strnlen(buffer.data(), size));
+  // Field texts are short: a plain scan costs less than a call.
+  size_t length = 0;
+  while (length < size && buffer[length] != '\0') {
+    ++length;
+  }
+  return std::string_view(buffer.data(), length);
 }
 
 QmSearchLeafAlpha::QmSearchLeafAlpha(QmRelateNode& node, uint16_t fieldNumber, uint8_t operatorCode,
@@ -162,22 +167,19 @@ QM_TRAIL_STD("ExecuteRapidSearch()", kEquals)
 // The values are tested on every record, indexed field or not: the index has answered the records of the pass
 // already, and a record the file adds or changes later is tested here alone.
 template <class Compare>
-void QmSearchLeafAlphaEquals<Compare>::SingleRecordVerify(const QmRecord& record, int32_t recordNumber) try {
-  if (!IsPending(recordNumber)) {
-    return;
-  }
-  const std::string_view text = fields_.ReadOwn(record, GetFieldNumber());
+bool QmSearchLeafAlphaEquals<Compare>::TestRecord(const QmRecord& record, QmSearchTexts& texts) const try {
+  const std::string_view text = fields_.ReadOwn(record, GetFieldNumber(), texts);
   bool outcome = std::any_of(singles_.begin(), singles_.end(),
                              [text](const std::string& value) { return Compare::Compare(text, value) == 0; });
   for (size_t i = 0; !outcome && i + 1 < ranges_.size(); i += 2) {
     outcome = Compare::Compare(ranges_[i], text) <= 0 && Compare::Compare(ranges_[i + 1], text) >= 0;
   }
-  outcome = outcome || fields_.Any(record, text, [](std::string_view own, std::string_view other) {
+  outcome = outcome || fields_.Any(record, text, texts, [](std::string_view own, std::string_view other) {
     return Compare::Compare(own, other) == 0;
   });
-  Decide(recordNumber, outcome);
+  return outcome;
 }
-QM_TRAIL("SingleRecordVerify()", kEquals)
+QM_TRAIL("TestRecord()", kEquals)
 
 // Begins
 
@@ -220,18 +222,15 @@ bool QmSearchLeafAlphaBegins<Compare>::ExecuteRapidSearch() try {
 QM_TRAIL_STD("ExecuteRapidSearch()", kBegins)
 
 template <class Compare>
-void QmSearchLeafAlphaBegins<Compare>::SingleRecordVerify(const QmRecord& record, int32_t recordNumber) try {
-  if (!IsPending(recordNumber)) {
-    return;
-  }
-  const std::string_view text = fields_.ReadOwn(record, GetFieldNumber());
+bool QmSearchLeafAlphaBegins<Compare>::TestRecord(const QmRecord& record, QmSearchTexts& texts) const try {
+  const std::string_view text = fields_.ReadOwn(record, GetFieldNumber(), texts);
   const auto begins = [](std::string_view own, std::string_view prefix) { return Compare::BeginsWith(own, prefix); };
   const bool outcome =
       std::any_of(singles_.begin(), singles_.end(), [&](const std::string& value) { return begins(text, value); }) ||
-      fields_.Any(record, text, begins);
-  Decide(recordNumber, outcome);
+      fields_.Any(record, text, texts, begins);
+  return outcome;
 }
-QM_TRAIL("SingleRecordVerify()", kBegins)
+QM_TRAIL("TestRecord()", kBegins)
 
 // Contains
 
@@ -281,19 +280,16 @@ bool QmSearchLeafAlphaContains<Compare>::ExecuteRapidSearch() try {
 QM_TRAIL_STD("ExecuteRapidSearch()", kContains)
 
 template <class Compare>
-void QmSearchLeafAlphaContains<Compare>::SingleRecordVerify(const QmRecord& record, int32_t recordNumber) try {
-  if (!IsPending(recordNumber)) {
-    return;
-  }
-  const std::string_view text = fields_.ReadOwnUpper(record, GetFieldNumber());
+bool QmSearchLeafAlphaContains<Compare>::TestRecord(const QmRecord& record, QmSearchTexts& texts) const try {
+  const std::string_view text = fields_.ReadOwnUpper(record, GetFieldNumber(), texts);
   const bool outcome = std::any_of(singles_.begin(), singles_.end(),
                                    [text](const std::string& value) { return Compare::Contains(text, value); }) ||
-                       fields_.Any(record, text, [](std::string_view own, std::string_view other) {
+                       fields_.Any(record, text, texts, [](std::string_view own, std::string_view other) {
                          return Compare::ContainsNoCase(own, other);
                        });
-  Decide(recordNumber, outcome);
+  return outcome;
 }
-QM_TRAIL("SingleRecordVerify()", kContains)
+QM_TRAIL("TestRecord()", kContains)
 
 // The bound kinds
 
@@ -361,15 +357,12 @@ void QmSearchLeafAlphaBound<Compare, AtMost>::GetSingleValues(QmVector<QmString>
 QM_TRAIL_STD("GetSingleValues()", kBoundClass<AtMost>)
 
 template <class Compare, bool AtMost>
-void QmSearchLeafAlphaBound<Compare, AtMost>::SingleRecordVerify(const QmRecord& record, int32_t recordNumber) try {
-  if (!IsPending(recordNumber)) {
-    return;
-  }
-  const std::string_view text = fields_.ReadOwn(record, GetFieldNumber());
-  const bool outcome = (bound_.has_value() && Holds(text, *bound_)) || fields_.Any(record, text, Holds);
-  Decide(recordNumber, outcome);
+bool QmSearchLeafAlphaBound<Compare, AtMost>::TestRecord(const QmRecord& record, QmSearchTexts& texts) const try {
+  const std::string_view text = fields_.ReadOwn(record, GetFieldNumber(), texts);
+  const bool outcome = (bound_.has_value() && Holds(text, *bound_)) || fields_.Any(record, text, texts, Holds);
+  return outcome;
 }
-QM_TRAIL("SingleRecordVerify()", kBoundClass<AtMost>)
+QM_TRAIL("TestRecord()", kBoundClass<AtMost>)
 
 template class QmSearchLeafAlphaEquals<QmAlphaCompareNoCase>;
 template class QmSearchLeafAlphaBegins<QmAlphaCompareNoCase>;

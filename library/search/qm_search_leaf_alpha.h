@@ -26,8 +26,8 @@
 class QmFile;
 class QmRecord;
 
-// The comparison fields of an alpha leaf, and the reading of field texts from records into buffers sized from the
-// fields.
+// The comparison fields of an alpha leaf, and the reading of field texts from records into the caller's buffers,
+// sized from the fields.
 class QmAlphaFieldTexts {
  public:
   // The fields must be text fields of the file ("Only ALPHA fields are allowed; \"%s\" is not an alpha field").
@@ -35,15 +35,18 @@ class QmAlphaFieldTexts {
 
   const QmFieldNumbers& GetFields() const noexcept { return fields_; }
   bool Includes(uint16_t field) const noexcept;
-  // The field's text in the record; valid until the next ReadOwn.
-  std::string_view ReadOwn(const QmRecord& record, uint16_t field) { return Read(record, field, own_); }
+  // The field's text in the record, in texts.own; valid until the next ReadOwn with the same buffers.
+  static std::string_view ReadOwn(const QmRecord& record, uint16_t field, QmSearchTexts& texts) {
+    return Read(record, field, texts.own);
+  }
   // The same, upper-cased.
-  std::string_view ReadOwnUpper(const QmRecord& record, uint16_t field);
-  // Whether test(own text, comparison field's text) holds for a comparison field, tried in order.
+  static std::string_view ReadOwnUpper(const QmRecord& record, uint16_t field, QmSearchTexts& texts);
+  // Whether test(own text, comparison field's text) holds for a comparison field, tried in order; the texts are read
+  // into texts.other.
   template <class Test>
-  bool Any(const QmRecord& record, std::string_view own, Test test) {
+  bool Any(const QmRecord& record, std::string_view own, QmSearchTexts& texts, Test test) const {
     for (const uint16_t field : fields_) {
-      if (test(own, Read(record, field, other_))) {
+      if (test(own, Read(record, field, texts.other))) {
         return true;
       }
     }
@@ -54,8 +57,6 @@ class QmAlphaFieldTexts {
   static std::string_view Read(const QmRecord& record, uint16_t field, std::vector<char>& buffer);
 
   QmFieldNumbers fields_;
-  std::vector<char> own_;
-  std::vector<char> other_;
 };
 
 // Holds the values of the Equals, Begins and Contains kinds.
@@ -88,7 +89,7 @@ class QmSearchLeafAlphaEquals final : public QmSearchLeafAlpha {
 
   uint8_t CheckLeafForGenerality() override;
   bool ExecuteRapidSearch() override;
-  void SingleRecordVerify(const QmRecord& record, int32_t recordNumber) override;
+  bool TestRecord(const QmRecord& record, QmSearchTexts& texts) const override;
 };
 
 template <class Compare>
@@ -100,7 +101,7 @@ class QmSearchLeafAlphaBegins final : public QmSearchLeafAlpha {
 
   uint8_t CheckLeafForGenerality() override;
   bool ExecuteRapidSearch() override;
-  void SingleRecordVerify(const QmRecord& record, int32_t recordNumber) override;
+  bool TestRecord(const QmRecord& record, QmSearchTexts& texts) const override;
 };
 
 // Keeps its values upper-cased.
@@ -113,7 +114,7 @@ class QmSearchLeafAlphaContains final : public QmSearchLeafAlpha {
 
   uint8_t CheckLeafForGenerality() override;
   bool ExecuteRapidSearch() override;
-  void SingleRecordVerify(const QmRecord& record, int32_t recordNumber) override;
+  bool TestRecord(const QmRecord& record, QmSearchTexts& texts) const override;
 };
 
 // The two bound kinds: at most (LTEquals) the smallest value or at least (GTEquals) the largest, the first of equal
@@ -132,7 +133,7 @@ class QmSearchLeafAlphaBound final : public QmSearchLeaf {
   void GetRangeValues(QmSearchRangeTexts& ranges) override;
   // The bound, or one empty text without one.
   void GetSingleValues(QmVector<QmString>& values) override;
-  void SingleRecordVerify(const QmRecord& record, int32_t recordNumber) override;
+  bool TestRecord(const QmRecord& record, QmSearchTexts& texts) const override;
 
  private:
   static bool Holds(std::string_view text, std::string_view bound) noexcept {

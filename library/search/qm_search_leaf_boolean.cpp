@@ -96,15 +96,12 @@ QM_TRAIL_STD("GetSingleValues()", kClassName)
 
 // The value is tested on every record, indexed field or not: the index has answered the records of the pass
 // already, and a record the file adds or changes later is tested here alone.
-void QmSearchLeafBooleanEquals::SingleRecordVerify(const QmRecord& record, int32_t recordNumber) try {
-  if (!IsPending(recordNumber)) {
-    return;
-  }
+bool QmSearchLeafBooleanEquals::TestRecord(const QmRecord& record, QmSearchTexts&) const try {
   const bool own = TruthOf(record, GetFieldNumber());
   bool outcome = singleValue_ && own == value_;
   for (size_t i = 0; !outcome && i < comparisonFields_.size(); ++i) {
     outcome = own == TruthOf(record, comparisonFields_.at(i));
   }
-  Decide(recordNumber, outcome);
+  return outcome;
 }
-QM_TRAIL("SingleRecordVerify()", kClassName)
+QM_TRAIL("TestRecord()", kClassName)

@@ -20,7 +20,7 @@ class QmSearchLeafBooleanEquals final : public QmSearchLeaf {
   void GetRangeValues(QmSearchRangeTexts& ranges) override;
   // "true" or "false" (also when no value was given).
   void GetSingleValues(QmVector<QmString>& values) override;
-  void SingleRecordVerify(const QmRecord& record, int32_t recordNumber) override;
+  bool TestRecord(const QmRecord& record, QmSearchTexts& texts) const override;
 
  private:
   void ConvertArrayToSingleValue(const QmSearchValueTexts& singles);

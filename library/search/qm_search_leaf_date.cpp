@@ -174,10 +174,7 @@ QM_TRAIL_STD("GetSingleValues()", kEquals)
 
 // The dates are tested on every record, indexed field or not: the index has answered the records of the pass
 // already, and a record the file adds or changes later is tested here alone.
-void QmSearchLeafDateEquals::SingleRecordVerify(const QmRecord& record, int32_t recordNumber) try {
-  if (!IsPending(recordNumber)) {
-    return;
-  }
+bool QmSearchLeafDateEquals::TestRecord(const QmRecord& record, QmSearchTexts&) const try {
   const QmDateDigits date = ReadDate(record, GetFieldNumber());
   bool outcome = std::any_of(singles_.begin(), singles_.end(),
                              [&date](const QmDateDigits& value) { return CompareDates(date, value) == 0; });
@@ -185,9 +182,9 @@ void QmSearchLeafDateEquals::SingleRecordVerify(const QmRecord& record, int32_t 
     outcome = CompareDates(ranges_[i], date) <= 0 && CompareDates(date, ranges_[i + 1]) <= 0;
   }
   outcome = outcome || AnyComparison(record, comparisonFields_, date, [](int order) { return order == 0; });
-  Decide(recordNumber, outcome);
+  return outcome;
 }
-QM_TRAIL("SingleRecordVerify()", kEquals)
+QM_TRAIL("TestRecord()", kEquals)
 
 // The bound kinds
 
@@ -274,17 +271,14 @@ void QmSearchLeafDateBound<AtMost>::GetSingleValues(QmVector<QmString>& values) 
 QM_TRAIL_STD("GetSingleValues()", kBoundClass<AtMost>)
 
 template <bool AtMost>
-void QmSearchLeafDateBound<AtMost>::SingleRecordVerify(const QmRecord& record, int32_t recordNumber) try {
-  if (!IsPending(recordNumber)) {
-    return;
-  }
+bool QmSearchLeafDateBound<AtMost>::TestRecord(const QmRecord& record, QmSearchTexts&) const try {
   const QmDateDigits date = ReadDate(record, GetFieldNumber());
   const auto holds = [](int order) { return AtMost ? order <= 0 : order >= 0; };
   const bool outcome =
       (bound_[0] != '\0' && holds(CompareDates(date, bound_))) || AnyComparison(record, comparisonFields_, date, holds);
-  Decide(recordNumber, outcome);
+  return outcome;
 }
-QM_TRAIL("SingleRecordVerify()", kBoundClass<AtMost>)
+QM_TRAIL("TestRecord()", kBoundClass<AtMost>)
 
 template class QmSearchLeafDateBound<true>;
 template class QmSearchLeafDateBound<false>;

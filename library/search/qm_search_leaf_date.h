@@ -39,7 +39,7 @@ class QmSearchLeafDateEquals final : public QmSearchLeaf {
   bool ExecuteRapidSearch() override;
   void GetRangeValues(QmSearchRangeTexts& ranges) override;
   void GetSingleValues(QmVector<QmString>& values) override;
-  void SingleRecordVerify(const QmRecord& record, int32_t recordNumber) override;
+  bool TestRecord(const QmRecord& record, QmSearchTexts& texts) const override;
 
  private:
   void LoadArrays(const QmSearchValueTexts& singles, const QmSearchValueTexts& ranges, const QmTimestampFilter& filter);
@@ -68,7 +68,7 @@ class QmSearchLeafDateBound final : public QmSearchLeaf {
   void GetRangeValues(QmSearchRangeTexts& ranges) override;
   // The bound, or one empty text without one.
   void GetSingleValues(QmVector<QmString>& values) override;
-  void SingleRecordVerify(const QmRecord& record, int32_t recordNumber) override;
+  bool TestRecord(const QmRecord& record, QmSearchTexts& texts) const override;
 
  private:
   void ReduceArraysToSingleValue(const QmSearchValueTexts& singles, const QmSearchValueTexts& ranges,

@@ -48,11 +48,11 @@ const QmRecordVariable& QmSearchLeafMemo::BlobRecord(const QmRecord& record, con
   return *variable;
 }
 
-bool QmSearchLeafMemo::ReadMemo(const QmRecordVariable& record) {
+bool QmSearchLeafMemo::ReadMemo(const QmRecordVariable& record, QmBlob& memo) const {
   if (record.GetIsBlank(GetFieldNumber())) {
     return false;
   }
-  record.GetBLOB(GetFieldNumber(), memo_);
+  record.GetBLOB(GetFieldNumber(), memo);
   return true;
 }
 
@@ -65,21 +65,18 @@ QmSearchLeafMemoBegins<Compare>::QmSearchLeafMemoBegins(QmRelateNode& node, uint
 QM_TRAIL("QmSearchLeafMemoBegins()", kBegins)
 
 template <class Compare>
-void QmSearchLeafMemoBegins<Compare>::SingleRecordVerify(const QmRecord& record, int32_t recordNumber) {
-  if (!IsPending(recordNumber)) {
-    return;
-  }
+bool QmSearchLeafMemoBegins<Compare>::TestRecord(const QmRecord& record, QmSearchTexts& texts) const {
   const QmRecordVariable& memoRecord = BlobRecord(record, "Memo seraching requires blob support", kBegins);
   bool outcome = false;
   try {
-    if (ReadMemo(memoRecord)) {
-      const std::string_view memo(memo_.GetData(), static_cast<size_t>(memo_.GetLength()));
+    if (ReadMemo(memoRecord, texts.memo)) {
+      const std::string_view memo(texts.memo.GetData(), static_cast<size_t>(texts.memo.GetLength()));
       outcome = std::any_of(singles_.begin(), singles_.end(),
                             [memo](const std::string& value) { return Compare::BeginsWith(memo, value); });
     }
   }
-  QM_TRAIL("SingleRecordVerify()", kBegins)
-  Decide(recordNumber, outcome);
+  QM_TRAIL("TestRecord()", kBegins)
+  return outcome;
 }
 
 template <class Compare>
@@ -95,22 +92,20 @@ QmSearchLeafMemoContains<Compare>::QmSearchLeafMemoContains(QmRelateNode& node, 
 QM_TRAIL("QmSerachLeafMemoContains()", kContains)
 
 template <class Compare>
-void QmSearchLeafMemoContains<Compare>::SingleRecordVerify(const QmRecord& record, int32_t recordNumber) {
-  if (!IsPending(recordNumber)) {
-    return;
-  }
+bool QmSearchLeafMemoContains<Compare>::TestRecord(const QmRecord& record, QmSearchTexts& texts) const {
   const QmRecordVariable& memoRecord = BlobRecord(record, "Memo searching requires blob support", kContains);
   bool outcome = false;
   try {
-    if (ReadMemo(memoRecord)) {
-      upper_.assign(memo_.GetData(), static_cast<size_t>(memo_.GetLength()));
-      Compare::ToUpper(upper_);
+    if (ReadMemo(memoRecord, texts.memo)) {
+      std::string& upper = texts.upper;
+      upper.assign(texts.memo.GetData(), static_cast<size_t>(texts.memo.GetLength()));
+      Compare::ToUpper(upper);
       outcome = std::any_of(singles_.begin(), singles_.end(),
-                            [this](const std::string& value) { return Compare::Contains(upper_, value); });
+                            [&upper](const std::string& value) { return Compare::Contains(upper, value); });
     }
   }
-  QM_TRAIL("SingleRecordVerify()", kContains)
-  Decide(recordNumber, outcome);
+  QM_TRAIL("TestRecord()", kContains)
+  return outcome;
 }
 
 template class QmSearchLeafMemoBegins<QmAlphaCompareNoCase>;

@@ -37,10 +37,9 @@ class QmSearchLeafMemo : public QmSearchLeaf {
   // The record as one that can hold blobs; any other raises noBlobMessage (with no call path of its own).
   static const QmRecordVariable& BlobRecord(const QmRecord& record, const char* noBlobMessage, const char* className);
   // The record's memo into the buffer; false when the field is blank.
-  bool ReadMemo(const QmRecordVariable& record);
+  bool ReadMemo(const QmRecordVariable& record, QmBlob& memo) const;
 
   std::vector<std::string> singles_;
-  QmBlob memo_;
 };
 
 template <class Compare>
@@ -49,7 +48,7 @@ class QmSearchLeafMemoBegins final : public QmSearchLeafMemo {
   QmSearchLeafMemoBegins(QmRelateNode& node, uint16_t fieldNumber, const QmSearchValueTexts& singles,
                          const QmSearchValueTexts& ranges, const QmFieldNumbers& comparisonFields);
 
-  void SingleRecordVerify(const QmRecord& record, int32_t recordNumber) override;
+  bool TestRecord(const QmRecord& record, QmSearchTexts& texts) const override;
 };
 
 // Keeps its values upper-cased.
@@ -59,11 +58,7 @@ class QmSearchLeafMemoContains final : public QmSearchLeafMemo {
   QmSearchLeafMemoContains(QmRelateNode& node, uint16_t fieldNumber, const QmSearchValueTexts& singles,
                            const QmSearchValueTexts& ranges, const QmFieldNumbers& comparisonFields);
 
-  void SingleRecordVerify(const QmRecord& record, int32_t recordNumber) override;
-
- private:
-  // The memo upper-cased.
-  std::string upper_;
+  bool TestRecord(const QmRecord& record, QmSearchTexts& texts) const override;
 };
 
 extern template class QmSearchLeafMemoBegins<QmAlphaCompareNoCase>;

@@ -22,9 +22,7 @@ void QmSearchLeafNull::GetSingleValues(QmVector<QmString>& values) try {
 }
 QM_TRAIL_STD("GetSingleValues()", kClassName)
 
-void QmSearchLeafNull::SingleRecordVerify(const QmRecord& record, int32_t recordNumber) try {
-  if (IsPending(recordNumber)) {
-    Decide(recordNumber, record.GetIsBlank(GetFieldNumber()));
-  }
+bool QmSearchLeafNull::TestRecord(const QmRecord& record, QmSearchTexts&) const try {
+  return record.GetIsBlank(GetFieldNumber());
 }
-QM_TRAIL("SingleRecordVerify()", kClassName)
+QM_TRAIL("TestRecord()", kClassName)

@@ -18,5 +18,5 @@ class QmSearchLeafNull final : public QmSearchLeaf {
   void GetRangeValues(QmSearchRangeTexts& ranges) override;
   // One empty text.
   void GetSingleValues(QmVector<QmString>& values) override;
-  void SingleRecordVerify(const QmRecord& record, int32_t recordNumber) override;
+  bool TestRecord(const QmRecord& record, QmSearchTexts& texts) const override;
 };

@@ -203,19 +203,16 @@ QM_TRAIL("ExecuteRapidSearch()", kEquals)
 
 // The values are tested on every record, indexed field or not (as the bounds are, below).
 template <class T>
-void QmSearchLeafNumericEquals<T>::SingleRecordVerify(const QmRecord& record, int32_t recordNumber) try {
-  if (!this->IsPending(recordNumber)) {
-    return;
-  }
+bool QmSearchLeafNumericEquals<T>::TestRecord(const QmRecord& record, QmSearchTexts&) const try {
   const T own = this->ReadOwnValue(record);
   bool outcome = std::find(this->singles_.begin(), this->singles_.end(), own) != this->singles_.end();
   for (size_t i = 0; !outcome && i + 1 < this->ranges_.size(); i += 2) {
     outcome = this->ranges_[i] <= own && own <= this->ranges_[i + 1];
   }
   outcome = outcome || this->AnyComparison(record, own, [](T value, T other) { return value == other; });
-  this->Decide(recordNumber, outcome);
+  return outcome;
 }
-QM_TRAIL("SingleRecordVerify()", kEquals)
+QM_TRAIL("TestRecord()", kEquals)
 
 // The call paths name the kind.
 template <bool AtMost>
@@ -277,16 +274,13 @@ QM_TRAIL("ExecuteRapidSearch()", kBoundClass<AtMost>)
 // The bound is tested on every record, indexed field or not: the index has answered the records of the pass
 // already, and a record the file adds or changes later is tested here alone.
 template <class T, bool AtMost>
-void QmSearchLeafNumericBound<T, AtMost>::SingleRecordVerify(const QmRecord& record, int32_t recordNumber) try {
-  if (!this->IsPending(recordNumber)) {
-    return;
-  }
+bool QmSearchLeafNumericBound<T, AtMost>::TestRecord(const QmRecord& record, QmSearchTexts&) const try {
   const T own = this->ReadOwnValue(record);
   const bool outcome =
       (!this->singles_.empty() && Holds(own, this->singles_.front())) || this->AnyComparison(record, own, Holds);
-  this->Decide(recordNumber, outcome);
+  return outcome;
 }
-QM_TRAIL("SingleRecordVerify()", kBoundClass<AtMost>)
+QM_TRAIL("TestRecord()", kBoundClass<AtMost>)
 
 template class QmSearchLeafNumeric<int32_t>;
 template class QmSearchLeafNumeric<uint32_t>;

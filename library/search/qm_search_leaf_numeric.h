@@ -59,7 +59,7 @@ class QmSearchLeafNumericEquals final : public QmSearchLeafNumeric<T> {
 
   uint8_t CheckLeafForGenerality() override;
   bool ExecuteRapidSearch() override;
-  void SingleRecordVerify(const QmRecord& record, int32_t recordNumber) override;
+  bool TestRecord(const QmRecord& record, QmSearchTexts& texts) const override;
 };
 
 // The two bound kinds: at most (LTEquals) and at least (GTEquals) the bound, the largest or the smallest of the
@@ -72,7 +72,7 @@ class QmSearchLeafNumericBound final : public QmSearchLeafNumeric<T> {
 
   uint8_t CheckLeafForGenerality() override;
   bool ExecuteRapidSearch() override;
-  void SingleRecordVerify(const QmRecord& record, int32_t recordNumber) override;
+  bool TestRecord(const QmRecord& record, QmSearchTexts& texts) const override;
 
  private:
   // Folds the values into the one bound.

@@ -24,12 +24,10 @@ QM_TRAIL("GetRangeValues()", className_)
 void QmSearchLeafTautology::GetSingleValues(QmVector<QmString>& values) try { values.clear(); }
 QM_TRAIL("GetSingleValues()", className_)
 
-void QmSearchLeafTautology::SingleRecordVerify(const QmRecord&, int32_t recordNumber) try {
-  if (IsPending(recordNumber)) {
-    Decide(recordNumber, outcome_);
-  }
+bool QmSearchLeafTautology::TestRecord(const QmRecord&, QmSearchTexts&) const try {
+  return outcome_;
 }
-QM_TRAIL("SingleRecordVerify()", className_)
+QM_TRAIL("TestRecord()", className_)
 
 QmSearchLeafTautologyTrue::QmSearchLeafTautologyTrue(QmRelateNode& node, uint16_t fieldNumber, uint8_t operatorCode)
     : QmSearchLeafTautology(node, fieldNumber, operatorCode, true, "QmSearchLeafTautologyTrue") {}

@@ -14,7 +14,7 @@ class QmSearchLeafTautology : public QmSearchLeaf {
   bool ExecuteRapidSearch() override;
   void GetRangeValues(QmSearchRangeTexts& ranges) override;
   void GetSingleValues(QmVector<QmString>& values) override;
-  void SingleRecordVerify(const QmRecord& record, int32_t recordNumber) override;
+  bool TestRecord(const QmRecord& record, QmSearchTexts& texts) const override;
 
  protected:
   // The replaced leaf's relate node, field and operator; the outcome of every record; the class named in call

@@ -1,22 +1,27 @@
 // The search run end to end: a corpus of statements over a main and a linked table, on one file and on the tree of
 // both, with and without indexes, with and without the within-selection flag, against SQLite over the same rows
-// (tests/fixtures/search/make_search_oracle.py); progress, cancelling (nothing written), and CBF files, whose fields
-// are never blank.
+// (tests/fixtures/search/make_search_oracle.py); progress, cancelling (nothing written), CBF files, whose fields
+// are never blank, and the record pass on worker threads.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
+#include "library/core/qm_parallel_runs.h"
 #include "library/core/qm_progress.h"
 #include "library/drivers/cbf_file.h"
 #include "library/search/qm_relate_exception.h"
 #include "library/search/qm_search.h"
 #include "library/search/qm_search_exception.h"
+#include "library/search/qm_search_stump.h"
 #include "tests/library/drivers/cbf_table.h"
 #include "tests/library/search/search_tables.h"
 #include "tests/library/search/search_test_support.h"
@@ -298,6 +303,154 @@ TEST_F(CbfSearchTest, IndexedAndPlainFieldsSelectAlike) {
       EXPECT_EQ(Found(statement), c.expected) << statement;
     }
   }
+}
+
+// The record pass on worker threads over a CBF file, cut into runs of one 64-record word and more: with 1, 2, 3 and
+// 8 threads a search selects the records its conditions select, tested here record by record; a cancel on the
+// calling thread stops every worker and changes no selection.
+class ThreadedSearchTest : public ::testing::Test {
+ protected:
+  static constexpr int32_t kRecords = 3000;
+
+  struct Row {
+    int age;
+    int sex;
+    std::string name;
+    int site;
+  };
+
+  // Record r's values; they repeat after kRecords records.
+  static Row RowOf(int32_t r) {
+    static const char* const names[] = {"SMITH", "JONES", "Smithson", "BAKER", "WHITE", "jones"};
+    r = (r - 1) % kRecords + 1;
+    return {(r * 37) % 100, (r / 3) % 2, names[r % 6], (r * 13) % 1000};
+  }
+
+  // A table of the rows: the first kRecords made field by field, the rest repeating their record images.
+  static void MakeTable(const std::string& name, int32_t records) {
+    cbf_test::CreateTable(name, {{"AGE", 'S'},
+                                 {"SEX", 'U', 0, 0, 0, 1},
+                                 {"NAME", 'A', 8},
+                                 {"SITE", 'U', 0, 0, 0, 10},
+                                 {"SITE1", 'U', 0, 1, 0, 10}});
+    CBFFile file((name + ".cbf").c_str(), QM_IO_READ | QM_IO_WRITE);
+    std::vector<uint8_t> images;
+    const auto length = static_cast<size_t>(file.GetRecordLength());
+    for (int32_t r = 1; r <= std::min(records, kRecords); ++r) {
+      const Row row = RowOf(r);
+      const std::unique_ptr<QmFileRecord> record = cbf_test::MakeRecord(
+          file, {std::to_string(row.age), std::to_string(row.sex), row.name, std::to_string(row.site),
+                 std::to_string(row.site)});
+      images.resize(images.size() + length);
+      record->GetRecordBuffer(images.data() + images.size() - length);
+    }
+    for (int32_t done = 0; done < records; done += kRecords) {
+      file.AppendRecords(images.data(), std::min(kRecords, records - done));
+    }
+  }
+
+  static void SetUpTestSuite() {
+    folder_ = new io_test::TempDir;
+    MakeTable(folder_->Path("cases"), kRecords);
+  }
+  static void TearDownTestSuite() { delete folder_; }
+
+  // The start selection: every record but each seventh.
+  static void SelectStart(QmFile& file) {
+    std::vector<int32_t> records;
+    for (int32_t r = 1; r <= file.GetNumRecords(); ++r) {
+      if (r % 7 != 0) {
+        records.push_back(r);
+      }
+    }
+    Select(file, records);
+  }
+
+  static std::vector<int32_t> Found(QmFile& file, const std::string& statement, bool within, int32_t threads,
+                                    int32_t runRecords, QmProgressInterface& progress) {
+    SelectStart(file);
+    QmSetWorkerThreads(threads);
+    QmSearchStump stump(file);
+    QmSearch search(stump, nullptr);
+    search.SetMinimumRunRecords(runRecords);
+    search.PrepareStatement(statement.c_str(), within);
+    try {
+      search.Search(progress);
+    } catch (...) {
+      QmSetWorkerThreads(0);
+      throw;
+    }
+    QmSetWorkerThreads(0);
+    return Members(file.GetSystemSet());
+  }
+
+  static io_test::TempDir* folder_;
+  CBFFile file_{folder_->Path("cases.cbf").c_str(), QM_IO_READ};
+};
+
+io_test::TempDir* ThreadedSearchTest::folder_ = nullptr;
+
+TEST_F(ThreadedSearchTest, EveryThreadCountSelectsWhatTheConditionsSelect) {
+  const auto begins = [](const std::string& text, std::string_view prefix) {
+    return StartsWithNoCase(text, prefix);
+  };
+  const auto contains = [](std::string text, const std::string& part) {
+    for (char& c : text) {
+      c = AsciiUpper(c);
+    }
+    return text.find(part) != std::string::npos;
+  };
+  const auto equals = [](const std::string& text, std::string_view value) { return EqualsNoCase(text, value); };
+  struct Case {
+    const char* statement;
+    std::function<bool(const Row&)> holds;
+  };
+  const Case cases[] = {
+      // An AND chain: each leaf's false spares the leaves after it.
+      {"{SITE} = 100-299 AND {AGE} >= 50 AND {SEX} = 1 AND {NAME} &> sm",
+       [&](const Row& r) { return r.site >= 100 && r.site <= 299 && r.age >= 50 && r.sex == 1 && begins(r.name, "SM"); }},
+      {"{AGE} < 20 OR {NAME} = jones OR {SEX} != 1",
+       [&](const Row& r) { return r.age < 20 || equals(r.name, "JONES") || r.sex != 1; }},
+      {"({AGE} = 10-30 AND {SEX} = 0) OR ({NAME} & it AND {AGE} > 90)",
+       [&](const Row& r) { return (r.age >= 10 && r.age <= 30 && r.sex == 0) || (contains(r.name, "IT") && r.age > 90); }},
+      {"NOT ({AGE} >= 50 OR {NAME} &> sm) AND {SITE} < 500",
+       [&](const Row& r) { return !(r.age >= 50 || begins(r.name, "SM")) && r.site < 500; }},
+      // An index answers the first leaf, which spares its sibling before the pass.
+      {"{SITE1} = 100-299 AND {AGE} != 50 AND NOT {SEX} = 1",
+       [&](const Row& r) { return r.site >= 100 && r.site <= 299 && r.age != 50 && r.sex != 1; }},
+      {"{NAME} != smith, jones AND ({SEX} = 1 OR {AGE} <= 5)",
+       [&](const Row& r) { return !equals(r.name, "SMITH") && !equals(r.name, "JONES") && (r.sex == 1 || r.age <= 5); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool within : {true, false}) {
+      std::vector<int32_t> expected;
+      for (int32_t r = 1; r <= kRecords; ++r) {
+        if ((!within || r % 7 != 0) && c.holds(RowOf(r))) {
+          expected.push_back(r);
+        }
+      }
+      for (const int32_t threads : {1, 2, 3, 8}) {
+        for (const int32_t runRecords : {1, 200, 4096}) {
+          SCOPED_TRACE(std::string(c.statement) + (within ? " (within)" : "") + ", " + std::to_string(threads) +
+                       " threads, runs of " + std::to_string(runRecords));
+          EXPECT_EQ(Found(file_, c.statement, within, threads, runRecords, QmDefaultProgress), expected);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(ThreadedSearchTest, ACancelStopsEveryWorkerAndChangesNoSelection) {
+  // Large enough that the calling thread reads its 1000 records before the others have read every record.
+  MakeTable(folder_->Path("large"), 20 * kRecords);
+  CBFFile large(folder_->Path("large.cbf").c_str(), QM_IO_READ);
+  LoggingProgress progress(1);
+  const QmSearchCanceledException canceled = Raised<QmSearchCanceledException>(
+      [&] { Found(large, "{AGE} >= 50 AND {SEX} = 1", false, 8, 1, progress); });
+  EXPECT_STREQ(canceled.GetErrorMessage(), "Search cancelled by user");
+  EXPECT_EQ(progress.polls, 1);
+  EXPECT_EQ(large.GetSystemSet().GetNumInSet(), 20 * kRecords - 20 * kRecords / 7);
+  EXPECT_FALSE(large.GetSystemSet().GetIsInSet(7));
 }
 
 }  // namespace
