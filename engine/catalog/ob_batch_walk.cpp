@@ -20,6 +20,8 @@ TObBatchWalk::TObBatchWalk(TObCalcDatabase& source, int32_t first, int32_t last)
       reader_(*source.file_, source.file_->GetSystemSet(), first, last),
       number_(++theWalks),
       linkCount_(source.linkCount_),
+      consecutive_(source.relatedConsecutive_),
+      firstDecoded_(consecutive_ ? static_cast<size_t>(source.linkCount_) : 0),
       key_(static_cast<size_t>(source.linkCount_)),
       foundKey_(static_cast<size_t>(source.linkCount_)) {
   const int32_t capacity = reader_.GetCapacity();
@@ -45,7 +47,11 @@ int32_t TObBatchWalk::Read() try {
     for (const size_t c : source_.linkDataSlots_) {
       DecodeColumn(c);
     }
-    Join();
+    if (consecutive_) {
+      JoinConsecutive();
+    } else {
+      Join();
+    }
   }
   return count_;
 }
@@ -138,6 +144,38 @@ void TObBatchWalk::Join() {
   GatherRows(count_);
 }
 
+// A record's row is its key's distance from the first key; a key outside the rows is not found. The block of the
+// row is read when it is not the one held (the data records follow the related file's order, so the blocks come
+// one after another). A lookup is counted for each record whose key differs from the key of the record before it,
+// as Join counts them, and the link values are copied from the records' own.
+void TObBatchWalk::JoinConsecutive() {
+  const int32_t* keys = columns_.columns[source_.linkDataSlots_[0]].int32Values.data();
+  const int64_t firstKey = source_.relatedFirstKey_;
+  const auto relatedRows = static_cast<uint64_t>(source_.relatedFile_->GetNumRecords());
+  const auto blockRows = static_cast<uint64_t>(source_.relatedBlockRows_);
+  rows_.resize(static_cast<size_t>(count_));
+  int32_t* rows = rows_.data();
+  gathered_ = 0;
+  int64_t lookups = foundRow_ >= 0 && keys[0] == foundKey_[0] ? 0 : 1;
+  for (joined_ = 0; joined_ < count_; ++joined_) {
+    const auto row = static_cast<uint64_t>(keys[joined_] - firstKey);
+    lookups += joined_ > 0 && keys[joined_] != keys[joined_ - 1] ? 1 : 0;
+    if (row >= relatedRows) {
+      source_.relatedLookups_ += lookups;
+      source_.ThrowRelatedNotFound(keys + joined_);
+    }
+    if (row - static_cast<uint64_t>(blockFirst_) >= static_cast<uint64_t>(blockRows_)) {
+      LoadBlock(static_cast<int32_t>(row / blockRows));
+    }
+    rows[joined_] = static_cast<int32_t>(row) - blockFirst_;
+  }
+  source_.relatedLookups_ += lookups;
+  foundRow_ = blockFirst_ + rows[count_ - 1];
+  foundKey_[0] = keys[count_ - 1];
+  GatherRows(count_);
+  std::copy(keys, keys + count_, related_.columns[0].int32Values.begin());
+}
+
 int32_t TObBatchWalk::FindRelatedRow(const int32_t* key) {
   return source_.relatedStrictlyAscending_ ? SeekRelatedRow(key) : source_.SearchRelatedRow(key);
 }
@@ -211,7 +249,10 @@ void TObBatchWalk::LoadBlock(int32_t block) {
   const int32_t first = block * source_.relatedBlockRows_;
   const int32_t rows = std::min(source_.relatedBlockRows_, related.GetNumRecords() - first);
   related.ReadRecords(first + 1, rows, blockBytes_.data());
-  TObCalcDatabase::Decode(source_.related_, blockBytes_.data(), rows, blockColumns_, 0);
+  const CBFColumnDecoder& decoder = source_.related_.decoder;
+  for (size_t c = firstDecoded_; c < blockColumns_.columns.size(); ++c) {
+    decoder.DecodeColumn(static_cast<int32_t>(c), blockBytes_.data(), rows, blockColumns_.outputs[c]);
+  }
   blockKeys_ = blockColumns_.columns[0].int32Values.data();
   block_ = block;
   blockFirst_ = first;
@@ -240,7 +281,7 @@ void TObBatchWalk::GatherRows(int32_t end) {
       target[static_cast<size_t>(row)] = source[static_cast<size_t>(rows[row])];
     }
   };
-  for (size_t c = 0; c < from.columns.size() && gathered_ < end; ++c) {
+  for (size_t c = firstDecoded_; c < from.columns.size() && gathered_ < end; ++c) {
     const TObCalcDatabase::Column& column = from.columns[c];
     TObCalcDatabase::Column& to = related_.columns[c];
     switch (column.type) {

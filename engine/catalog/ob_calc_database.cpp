@@ -524,6 +524,10 @@ void TObCalcDatabase::ScanRelatedKeys() try {
     }
   }
   relatedStrictlyAscending_ = ascending;
+  // Strictly ascending integers as many as their range are consecutive.
+  relatedConsecutive_ = ascending && links.size() == 1 && rows > 0 &&
+                        int64_t{keys[0][0]} - relatedFences_[0] + 1 == int64_t{rows};
+  relatedFirstKey_ = rows > 0 ? relatedFences_[0] : 0;
   relatedScanned_ = true;
 }
 QM_TRAIL("ScanRelatedKeys()", kClassName)

@@ -243,6 +243,10 @@ class TObCalcDatabase {
   bool relatedScanned_ = false;
   int32_t relatedBlockRows_ = 0;
   std::vector<int32_t> relatedFences_;
+  // With one link variable whose keys are consecutive integers in ascending order, the row of a key is its distance
+  // from the first key: the walks find each record's row without a search and without a table.
+  bool relatedConsecutive_ = false;
+  int32_t relatedFirstKey_ = 0;
   // The row delivered last, -1 before the first delivery after the link variables were registered.
   int32_t lastRelatedRow_ = -1;
   std::atomic<int64_t> relatedLookups_{0};

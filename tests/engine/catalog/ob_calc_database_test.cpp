@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/catalog/encoded_header.h"
+#include "engine/catalog/ob_batch_walk.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
 #include "library/io/qm_ini_file.h"
@@ -151,6 +155,36 @@ class RelatedFileTest : public RecordSourceTest {
                                               .c_str());
     session_.SetSpecialString(42, "PID");
   }
+
+  // The R of every case of the session's data file, by the batch walk or record by record, and the lookups counted
+  // after them; message takes what was raised, or kNothingRaised.
+  static std::vector<int32_t> JoinEveryCase(const TSession& session, bool batch, std::string& message) {
+    TObCalcDatabase source(&session, TObCalcDatabase::kCases);
+    Targets targets;
+    FldVal_Struct slot = targets.Slot('I');
+    source.RegisterField("R", &slot, true);
+    std::vector<int32_t> values;
+    message = RaisedMessage([&] {
+      if (batch) {
+        source.BeginSelectedRecords();
+        for (int32_t count; (count = source.ReadSelectedRecords()) > 0;) {
+          for (int32_t row = 0; row < count; ++row) {
+            source.DeliverBatchRecord(row);
+            values.push_back(targets.int32);
+          }
+        }
+      } else {
+        for (int32_t r = 1; r <= source.GetFile()->GetNumRecords(); ++r) {
+          Fetch(source, r);
+          values.push_back(targets.int32);
+        }
+      }
+    });
+    values.push_back(static_cast<int32_t>(source.GetNumRelatedLookups()));
+    return values;
+  }
+
+  static constexpr const char* kNothingRaised = "(nothing raised)";
 };
 
 TEST_F(RelatedFileTest, RunsOfEqualLinkValuesAreSearchedOnce) {
@@ -268,7 +302,6 @@ TEST_F(RelatedFileTest, TheBatchWalkDeliversWhatFillFieldsDelivers) {
 // a key behind, beyond a gap or missing goes back to the search. Both walks find the same rows with as many lookups
 // and raise the same message.
 TEST_F(RelatedFileTest, TheBatchJoinInKeyOrderFindsWhatTheSearchFinds) {
-  constexpr const char* kNothingRaised = "(nothing raised)";
   const struct {
     std::vector<int> ids;
     const char* raised;
@@ -298,40 +331,168 @@ TEST_F(RelatedFileTest, TheBatchJoinInKeyOrderFindsWhatTheSearchFinds) {
     session.AddFile(TVellFile::kRelated,
                     Table("keyed" + suffix, {{"PID", 'N', 4, 0, 1}, {"R", 'N', 4, 0, 1}}, related).c_str());
     session.SetSpecialString(42, "PID");
-    const auto walk = [&session](bool batch, std::string& message) {
-      TObCalcDatabase source(&session, TObCalcDatabase::kCases);
-      Targets targets;
-      FldVal_Struct slot = targets.Slot('I');
-      source.RegisterField("R", &slot, true);
-      std::vector<int32_t> values;
-      message = RaisedMessage([&] {
-        if (batch) {
-          source.BeginSelectedRecords();
-          for (int32_t count; (count = source.ReadSelectedRecords()) > 0;) {
-            for (int32_t row = 0; row < count; ++row) {
-              source.DeliverBatchRecord(row);
-              values.push_back(targets.int32);
-            }
-          }
-        } else {
-          for (int32_t r = 1; r <= source.GetFile()->GetNumRecords(); ++r) {
-            Fetch(source, r);
-            values.push_back(targets.int32);
-          }
-        }
-      });
-      values.push_back(static_cast<int32_t>(source.GetNumRelatedLookups()));
-      return values;
-    };
     std::string batchMessage;
     std::string recordMessage;
-    const std::vector<int32_t> batchValues = walk(true, batchMessage);
-    const std::vector<int32_t> recordValues = walk(false, recordMessage);
+    const std::vector<int32_t> batchValues = JoinEveryCase(session, true, batchMessage);
+    const std::vector<int32_t> recordValues = JoinEveryCase(session, false, recordMessage);
     EXPECT_EQ(batchMessage, raised) << suffix;
     EXPECT_EQ(recordMessage, raised) << suffix;
     if (std::strcmp(raised, kNothingRaised) == 0) {
       EXPECT_EQ(batchValues, recordValues) << suffix;
     }
+  }
+}
+
+// Patients 2, 3, 5, 7 and 20 to 39 (R ten times the ID), their rows found from their keys: 20 to 39 alone
+// (consecutive keys); from blocks the walk reads: all of them (keys with gaps), with patient 500 as well, and by two
+// link variables (tens and units of the ID); by the search: with patient 25 twice (keys not strictly ascending).
+// Every case gets the R of its patient, or the first ID without one raises the message, by the batch walk and record
+// by record alike.
+TEST_F(RelatedFileTest, EachWayOfFindingRelatedRowsJoinsEveryCase) {
+  std::vector<int> gapped = {2, 3, 5, 7};
+  for (int id = 20; id < 40; ++id) {
+    gapped.push_back(id);
+  }
+  std::vector<int> farApart = gapped;
+  farApart.push_back(500);
+  std::vector<int> repeated = gapped;
+  repeated.insert(std::find(repeated.begin(), repeated.end(), 25), 25);
+  const struct {
+    const char* name;
+    std::vector<int> patients;
+    bool twoLinks;
+  } kRelated[] = {
+      {"consecutive", std::vector<int>(gapped.begin() + 4, gapped.end()), false},
+      {"gapped", gapped, false},
+      {"far apart", farApart, false},
+      {"repeated", repeated, false},
+      {"two links", gapped, true},
+  };
+  const std::vector<std::vector<int>> kCaseIds = {
+      {20, 20, 21, 25, 25, 39, 22, 22, 30, 39, 20},
+      {2, 2, 3, 5, 5, 7, 3, 3, 5, 7, 2, 7, 20, 31},
+      {20, 24, 4, 30},
+      {1, 20},
+      {21, 39, 40},
+      {20, 500, 39},
+      {20, -5},
+  };
+  int tables = 0;
+  for (const auto& [name, patients, twoLinks] : kRelated) {
+    const bool two = twoLinks;
+    const auto links = [two](int id) {
+      return two ? std::vector<std::string>{std::to_string(id / 10), std::to_string(id % 10)}
+                 : std::vector<std::string>{std::to_string(id)};
+    };
+    const std::vector<cbf_test::FieldShape> linkFields =
+        two ? std::vector<cbf_test::FieldShape>{{"A", 'N', 4, 0, 1}, {"B", 'N', 4, 0, 1}}
+            : std::vector<cbf_test::FieldShape>{{"PID", 'N', 4, 0, 1}};
+    std::vector<cbf_test::FieldShape> relatedFields = linkFields;
+    relatedFields.push_back({"R", 'N', 4, 0, 1});
+    calc_test::Rows related;
+    for (const int id : patients) {
+      related.push_back(links(id));
+      related.back().push_back(std::to_string(10 * id));
+    }
+    for (const std::vector<int>& ids : kCaseIds) {
+      const std::string suffix = std::to_string(++tables);
+      calc_test::Rows cases;
+      std::vector<int32_t> expected;
+      std::string raised = kNothingRaised;
+      for (const int id : ids) {
+        cases.push_back(links(id));
+        if (raised == kNothingRaised && std::find(patients.begin(), patients.end(), id) == patients.end()) {
+          raised = "Related record not found!";
+          for (size_t k = 0; k < links(id).size(); ++k) {
+            raised += "\n  Relate field # " + std::to_string(k + 1) + ":  " + links(id)[k];
+          }
+        }
+        expected.push_back(10 * id);
+      }
+      TSession session(8);
+      session.AddFile(TVellFile::kCase, Table("cases" + suffix, linkFields, cases).c_str());
+      session.AddFile(TVellFile::kRelated, Table("patients" + suffix, relatedFields, related).c_str());
+      session.SetSpecialString(42, two ? "A~B" : "PID");
+      std::string batchMessage;
+      std::string recordMessage;
+      const std::vector<int32_t> batchValues = JoinEveryCase(session, true, batchMessage);
+      const std::vector<int32_t> recordValues = JoinEveryCase(session, false, recordMessage);
+      EXPECT_EQ(batchMessage, raised) << name << " " << suffix;
+      EXPECT_EQ(recordMessage, raised) << name << " " << suffix;
+      if (raised == kNothingRaised) {
+        EXPECT_EQ(batchValues, recordValues) << name << " " << suffix;
+        EXPECT_EQ(std::vector<int32_t>(batchValues.begin(), batchValues.end() - 1), expected) << name << " " << suffix;
+      }
+    }
+  }
+}
+
+// Walks over disjoint ranges of the cases, each on a thread of its own, with the related rows found from their keys
+// (consecutive IDs), from blocks (every seventh ID missing) and by the search (every seventh ID twice): together they
+// give each case the R of its patient.
+TEST_F(RelatedFileTest, WalksOnSeveralThreadsJoinEveryCase) {
+  constexpr int kPatients = 3000;
+  constexpr int kCaseCount = 12000;
+  constexpr int32_t kWalks = 4;
+  const struct {
+    const char* name;
+    int seventh;
+  } kRelated[] = {{"from keys", 1}, {"from blocks", 0}, {"by search", 2}};
+  int tables = 0;
+  for (const auto& [name, seventh] : kRelated) {
+    // Each patient once, every seventh as often as seventh says.
+    std::vector<int> patients;
+    for (int id = 1; id <= kPatients; ++id) {
+      patients.insert(patients.end(), id % 7 == 0 ? seventh : 1, id);
+    }
+    // The cases follow the patients, four each, but every 50th jumps elsewhere.
+    calc_test::Rows cases;
+    std::vector<int32_t> expected;
+    for (int c = 0; c < kCaseCount; ++c) {
+      const size_t at = c % 50 == 0 ? static_cast<size_t>(c) * 7919 % patients.size() : c / 4 % patients.size();
+      cases.push_back({std::to_string(patients[at])});
+      expected.push_back(10 * patients[at]);
+    }
+    // A wide text field makes the related records long, so that the walks read several blocks of them.
+    calc_test::Rows related;
+    for (const int id : patients) {
+      related.push_back({std::to_string(id), std::to_string(10 * id), "x"});
+    }
+    const std::string suffix = std::to_string(++tables);
+    TSession session(8);
+    session.AddFile(TVellFile::kCase, Table("cases" + suffix, {{"PID", 'N', 4, 0, 1}}, cases).c_str());
+    session.AddFile(TVellFile::kRelated,
+                    Table("patients" + suffix, {{"PID", 'N', 4, 0, 1}, {"R", 'N', 4, 0, 1}, {"NOTE", 'A', 250}},
+                          related)
+                        .c_str());
+    session.SetSpecialString(42, "PID");
+    TObCalcDatabase source(&session, TObCalcDatabase::kCases);
+    Targets targets;
+    FldVal_Struct slot = targets.Slot('I');
+    source.RegisterField("R", &slot, true);
+    constexpr int32_t kEach = kCaseCount / kWalks;
+    std::vector<std::vector<int32_t>> joined(kWalks);
+    std::vector<std::string> raised(kWalks);
+    std::unique_ptr<TObBatchWalk> first = source.NewWalk(1, kEach);
+    std::vector<std::thread> threads;
+    for (int32_t w = 0; w < kWalks; ++w) {
+      threads.emplace_back([&, w] {
+        raised[static_cast<size_t>(w)] = RaisedMessage([&] {
+          std::unique_ptr<TObBatchWalk> walk = w == 0 ? std::move(first) : source.NewWalk(w * kEach + 1, (w + 1) * kEach);
+          for (int32_t count; (count = walk->Read()) > 0;) {
+            const int32_t* values = walk->GetColumn(&targets.int32);
+            joined[static_cast<size_t>(w)].insert(joined[static_cast<size_t>(w)].end(), values, values + count);
+          }
+        });
+      });
+    }
+    std::vector<int32_t> walked;
+    for (int32_t w = 0; w < kWalks; ++w) {
+      threads[static_cast<size_t>(w)].join();
+      EXPECT_EQ(raised[static_cast<size_t>(w)], kNothingRaised) << name;
+      walked.insert(walked.end(), joined[static_cast<size_t>(w)].begin(), joined[static_cast<size_t>(w)].end());
+    }
+    EXPECT_EQ(walked, expected) << name;
   }
 }
 
