@@ -151,29 +151,46 @@ void TObBatchWalk::Join() {
 void TObBatchWalk::JoinConsecutive() {
   const int32_t* keys = columns_.columns[source_.linkDataSlots_[0]].int32Values.data();
   const int64_t firstKey = source_.relatedFirstKey_;
-  const auto relatedRows = static_cast<uint64_t>(source_.relatedFile_->GetNumRecords());
-  const auto blockRows = static_cast<uint64_t>(source_.relatedBlockRows_);
-  rows_.resize(static_cast<size_t>(count_));
+  const int64_t relatedRows = source_.relatedFile_->GetNumRecords();
+  const int32_t count = count_;
+  const auto lookupsBefore = [this, keys](int32_t end) {
+    int64_t lookups = foundRow_ >= 0 && keys[0] == foundKey_[0] ? 0 : 1;
+    for (int32_t i = 1; i < end; ++i) {
+      lookups += keys[i] != keys[i - 1] ? 1 : 0;
+    }
+    return lookups;
+  };
+  rows_.resize(static_cast<size_t>(count));
   int32_t* rows = rows_.data();
   gathered_ = 0;
-  int64_t lookups = foundRow_ >= 0 && keys[0] == foundKey_[0] ? 0 : 1;
-  for (joined_ = 0; joined_ < count_; ++joined_) {
-    const auto row = static_cast<uint64_t>(keys[joined_] - firstKey);
-    lookups += joined_ > 0 && keys[joined_] != keys[joined_ - 1] ? 1 : 0;
-    if (row >= relatedRows) {
-      source_.relatedLookups_ += lookups;
-      source_.ThrowRelatedNotFound(keys + joined_);
+  for (int32_t i = 0;;) {
+    // The records from i on whose rows lie in the block held (none before the first block is read).
+    const auto blockKey = static_cast<uint32_t>(firstKey + blockFirst_);
+    const auto held = static_cast<uint32_t>(blockRows_);
+    for (; i < count; ++i) {
+      const uint32_t row = static_cast<uint32_t>(keys[i]) - blockKey;
+      if (row >= held) {
+        break;
+      }
+      rows[i] = static_cast<int32_t>(row);
     }
-    if (row - static_cast<uint64_t>(blockFirst_) >= static_cast<uint64_t>(blockRows_)) {
-      LoadBlock(static_cast<int32_t>(row / blockRows));
+    if (i == count) {
+      break;
     }
-    rows[joined_] = static_cast<int32_t>(row) - blockFirst_;
+    const int64_t row = keys[i] - firstKey;
+    if (row < 0 || row >= relatedRows) {
+      source_.relatedLookups_ += lookupsBefore(i + 1);
+      source_.ThrowRelatedNotFound(keys + i);
+    }
+    joined_ = i;
+    LoadBlock(static_cast<int32_t>(row / source_.relatedBlockRows_));
   }
-  source_.relatedLookups_ += lookups;
-  foundRow_ = blockFirst_ + rows[count_ - 1];
-  foundKey_[0] = keys[count_ - 1];
-  GatherRows(count_);
-  std::copy(keys, keys + count_, related_.columns[0].int32Values.begin());
+  joined_ = count;
+  source_.relatedLookups_ += lookupsBefore(count);
+  foundRow_ = blockFirst_ + rows[count - 1];
+  foundKey_[0] = keys[count - 1];
+  GatherRows(count);
+  std::copy(keys, keys + count, related_.columns[0].int32Values.begin());
 }
 
 int32_t TObBatchWalk::FindRelatedRow(const int32_t* key) {

@@ -506,7 +506,16 @@ void TObCalcDatabase::ScanRelatedKeys() try {
     for (const std::vector<int32_t>& column : keys) {
       relatedFences_.push_back(column[1]);
     }
-    for (int32_t row = first == 1 ? 1 : 0; row < count && ascending; ++row) {
+    if (keys.size() == 1) {
+      // One link variable: every key of the block is compared with the one after it, without a branch.
+      const int32_t* column = keys[0].data();
+      bool descent = false;
+      for (int32_t row = first == 1 ? 1 : 0; row < count; ++row) {
+        descent |= column[row] >= column[row + 1];
+      }
+      ascending = ascending && !descent;
+    }
+    for (int32_t row = first == 1 ? 1 : 0; row < count && ascending && keys.size() > 1; ++row) {
       for (size_t k = 0; k < keys.size(); ++k) {
         const int32_t before = keys[k][static_cast<size_t>(row)];
         const int32_t after = keys[k][static_cast<size_t>(row) + 1];
