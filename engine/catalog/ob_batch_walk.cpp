@@ -20,8 +20,8 @@ TObBatchWalk::TObBatchWalk(TObCalcDatabase& source, int32_t first, int32_t last)
       reader_(*source.file_, source.file_->GetSystemSet(), first, last),
       number_(++theWalks),
       linkCount_(source.linkCount_),
-      consecutive_(source.relatedConsecutive_),
-      firstDecoded_(consecutive_ ? static_cast<size_t>(source.linkCount_) : 0),
+      keyed_(source.relatedKeyed_),
+      firstDecoded_(keyed_ ? static_cast<size_t>(source.linkCount_) : 0),
       key_(static_cast<size_t>(source.linkCount_)),
       foundKey_(static_cast<size_t>(source.linkCount_)) {
   const int32_t capacity = reader_.GetCapacity();
@@ -47,8 +47,8 @@ int32_t TObBatchWalk::Read() try {
     for (const size_t c : source_.linkDataSlots_) {
       DecodeColumn(c);
     }
-    if (consecutive_) {
-      JoinConsecutive();
+    if (keyed_) {
+      JoinByKey();
     } else {
       Join();
     }
@@ -144,14 +144,13 @@ void TObBatchWalk::Join() {
   GatherRows(count_);
 }
 
-// A record's row is its key's distance from the first key; a key outside the rows is not found. The block of the
-// row is read when it is not the one held (the data records follow the related file's order, so the blocks come
-// one after another). A lookup is counted for each record whose key differs from the key of the record before it,
-// as Join counts them, and the link values are copied from the records' own.
-void TObBatchWalk::JoinConsecutive() {
+// Each record's row is found from its key alone; a key without a row is not found. The block of the row is read
+// when it is not the one held (the data records follow the related file's order, so the blocks come one after
+// another). A lookup is counted for each record whose key differs from the key of the record before it, as Join
+// counts them, and the link values are copied from the records' own.
+void TObBatchWalk::JoinByKey() {
   const int32_t* keys = columns_.columns[source_.linkDataSlots_[0]].int32Values.data();
-  const int64_t firstKey = source_.relatedFirstKey_;
-  const int64_t relatedRows = source_.relatedFile_->GetNumRecords();
+  const TObCalcDatabase::KeyRows index = source_.relatedKeyRows_;
   const int32_t count = count_;
   const auto lookupsBefore = [this, keys](int32_t end) {
     int64_t lookups = foundRow_ >= 0 && keys[0] == foundKey_[0] ? 0 : 1;
@@ -165,10 +164,10 @@ void TObBatchWalk::JoinConsecutive() {
   gathered_ = 0;
   for (int32_t i = 0;;) {
     // The records from i on whose rows lie in the block held (none before the first block is read).
-    const auto blockKey = static_cast<uint32_t>(firstKey + blockFirst_);
-    const auto held = static_cast<uint32_t>(blockRows_);
+    const int64_t blockFirst = blockFirst_;
+    const auto held = static_cast<uint64_t>(blockRows_);
     for (; i < count; ++i) {
-      const uint32_t row = static_cast<uint32_t>(keys[i]) - blockKey;
+      const auto row = static_cast<uint64_t>(index.RowOf(keys[i]) - blockFirst);
       if (row >= held) {
         break;
       }
@@ -177,8 +176,8 @@ void TObBatchWalk::JoinConsecutive() {
     if (i == count) {
       break;
     }
-    const int64_t row = keys[i] - firstKey;
-    if (row < 0 || row >= relatedRows) {
+    const int64_t row = index.RowOf(keys[i]);
+    if (row < 0) {
       source_.relatedLookups_ += lookupsBefore(i + 1);
       source_.ThrowRelatedNotFound(keys + i);
     }

@@ -11,9 +11,9 @@
 // its data records, a block at a time: a data record's key is looked for from the related row found last onward
 // (the data records of a registry follow the related file's order), and a key behind it, or far ahead, from the
 // block whose first key the record source's key index names. So the related file is read about once per walk and
-// never held whole. When the keys of one link variable are consecutive integers, a record's row is its key's distance
-// from the first key: each record's row is found on its own, not from the row found before it, and only the
-// registered fields other than the link are decoded from the blocks (the link values are the record's own).
+// never held whole. When the keys of one link variable also lie close together, the record source knows the row of
+// every key (ob_calc_database.h): each record's row is then found on its own, not from the row found before it, and
+// only the registered fields other than the link are decoded from the blocks (the link values are the record's own).
 // Otherwise every walk searches the related rows the record source holds, as FillFields does.
 // Either way a record gets the related row whose link values equal its own, or "Related record not found!".
 #pragma once
@@ -56,8 +56,8 @@ class TObBatchWalk {
   void DecodeColumn(size_t c);
   // The related row of every record of the batch, and their related values gathered into columns.
   void Join();
-  // The same when the related keys are consecutive.
-  void JoinConsecutive();
+  // The same by the record source's rows of the keys.
+  void JoinByKey();
   // The related row of the key: by the record source's rows, or from the blocks read by the walk.
   int32_t FindRelatedRow(const int32_t* key);
   int32_t SeekRelatedRow(const int32_t* key);
@@ -83,8 +83,8 @@ class TObBatchWalk {
   int32_t joined_ = 0;
   int32_t gathered_ = 0;
   int32_t linkCount_;
-  // Whether the related keys are consecutive, and the related columns the blocks decode: all, or all but the link.
-  bool consecutive_;
+  // Whether the rows are found by key, and the related columns the blocks decode: all, or all but the link.
+  bool keyed_;
   size_t firstDecoded_;
   // The key of the record being joined and the key of the related row found last.
   std::vector<int32_t> key_;

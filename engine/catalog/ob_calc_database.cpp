@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -497,6 +498,28 @@ void TObCalcDatabase::ScanRelatedKeys() try {
   for (size_t k = 0; k < links.size(); ++k) {
     outputs[k] = keys[k].data() + 1;
   }
+  // One link variable whose first and last keys lie close enough has its keys indexed as they are read: nothing is
+  // kept while they go on by ones, and from the first gap on a bit for each key of the range marks those there are.
+  int32_t ends[2] = {0, 0};
+  if (links.size() == 1 && rows > 0) {
+    for (int32_t end = 0; end < 2; ++end) {
+      relatedFile_->ReadRecords(end == 0 ? 1 : rows, 1, bytes.data());
+      void* const output = &ends[end];
+      decoder.Decode(bytes.data(), 1, &output);
+    }
+  }
+  const int64_t firstKey = ends[0];
+  const int64_t span = int64_t{ends[1]} - ends[0] + 1;
+  const bool indexed = links.size() == 1 && rows > 0 && span > 0 && span <= kKeyedSpread * int64_t{rows};
+  std::vector<uint64_t> bits;
+  const auto mark = [&bits, firstKey, span](const int32_t* blockKeys, int32_t count) {
+    for (int32_t row = 0; row < count; ++row) {
+      const auto offset = static_cast<uint64_t>(blockKeys[row] - firstKey);
+      if (offset < static_cast<uint64_t>(span)) {
+        bits[offset / 64] |= uint64_t{1} << (offset % 64);
+      }
+    }
+  };
   relatedFences_.clear();
   bool ascending = true;
   for (int32_t first = 1; first <= rows; first += relatedBlockRows_) {
@@ -514,6 +537,24 @@ void TObCalcDatabase::ScanRelatedKeys() try {
         descent |= column[row] >= column[row + 1];
       }
       ascending = ascending && !descent;
+      if (indexed && ascending && bits.empty()) {
+        bool gap = false;
+        for (int32_t row = 0; row < count; ++row) {
+          gap |= column[row + 1] - firstKey != first - 1 + row;
+        }
+        if (gap) {
+          // The keys before the block are the first of the range.
+          bits.assign(static_cast<size_t>((span + 63) / 64), 0);
+          const auto before = static_cast<size_t>(first - 1);
+          std::fill(bits.begin(), bits.begin() + static_cast<ptrdiff_t>(before / 64), ~uint64_t{0});
+          if (before % 64 != 0) {
+            bits[before / 64] = (uint64_t{1} << (before % 64)) - 1;
+          }
+          mark(column + 1, count);
+        }
+      } else if (indexed && ascending) {
+        mark(column + 1, count);
+      }
     }
     for (int32_t row = first == 1 ? 1 : 0; row < count && ascending && keys.size() > 1; ++row) {
       for (size_t k = 0; k < keys.size(); ++k) {
@@ -533,10 +574,21 @@ void TObCalcDatabase::ScanRelatedKeys() try {
     }
   }
   relatedStrictlyAscending_ = ascending;
-  // Strictly ascending integers as many as their range are consecutive.
-  relatedConsecutive_ = ascending && links.size() == 1 && rows > 0 &&
-                        int64_t{keys[0][0]} - relatedFences_[0] + 1 == int64_t{rows};
-  relatedFirstKey_ = rows > 0 ? relatedFences_[0] : 0;
+  relatedKeyed_ = indexed && ascending;
+  relatedKeyBits_.clear();
+  relatedKeyRanks_.clear();
+  relatedKeyRows_ = KeyRows{firstKey, static_cast<uint64_t>(span), nullptr, nullptr};
+  if (relatedKeyed_ && !bits.empty()) {
+    relatedKeyBits_ = std::move(bits);
+    relatedKeyRanks_.resize(relatedKeyBits_.size());
+    int32_t below = 0;
+    for (size_t word = 0; word < relatedKeyBits_.size(); ++word) {
+      relatedKeyRanks_[word] = below;
+      below += std::popcount(relatedKeyBits_[word]);
+    }
+    relatedKeyRows_.bits = relatedKeyBits_.data();
+    relatedKeyRows_.ranks = relatedKeyRanks_.data();
+  }
   relatedScanned_ = true;
 }
 QM_TRAIL("ScanRelatedKeys()", kClassName)

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -243,10 +244,34 @@ class TObCalcDatabase {
   bool relatedScanned_ = false;
   int32_t relatedBlockRows_ = 0;
   std::vector<int32_t> relatedFences_;
-  // With one link variable whose keys are consecutive integers in ascending order, the row of a key is its distance
-  // from the first key: the walks find each record's row without a search and without a table.
-  bool relatedConsecutive_ = false;
-  int32_t relatedFirstKey_ = 0;
+  // The rows of one link variable's keys when they ascend strictly over a range of at most kKeyedSpread times the
+  // rows: the row of a key is the number of keys of the range below it. While the keys go on by ones that is its
+  // distance from the first key; otherwise a bit for each key of the range marks those there are, and the keys
+  // before each 64 bits are counted. That takes 12 bytes for 64 keys of the range: at most 0.75 bytes a related row.
+  static constexpr int64_t kKeyedSpread = 4;
+  struct KeyRows {
+    int64_t firstKey = 0;
+    uint64_t span = 0;
+    const uint64_t* bits = nullptr;
+    const int32_t* ranks = nullptr;
+    // The row of a key, or -1 when no row has it.
+    int64_t RowOf(int32_t key) const noexcept {
+      const auto offset = static_cast<uint64_t>(key - firstKey);
+      if (offset >= span) {
+        return -1;
+      }
+      if (bits == nullptr) {
+        return static_cast<int64_t>(offset);
+      }
+      const uint64_t word = bits[offset / 64];
+      const uint64_t bit = uint64_t{1} << (offset % 64);
+      return (word & bit) != 0 ? ranks[offset / 64] + std::popcount(word & (bit - 1)) : -1;
+    }
+  };
+  bool relatedKeyed_ = false;
+  KeyRows relatedKeyRows_;
+  std::vector<uint64_t> relatedKeyBits_;
+  std::vector<int32_t> relatedKeyRanks_;
   // The row delivered last, -1 before the first delivery after the link variables were registered.
   int32_t lastRelatedRow_ = -1;
   std::atomic<int64_t> relatedLookups_{0};

@@ -344,8 +344,9 @@ TEST_F(RelatedFileTest, TheBatchJoinInKeyOrderFindsWhatTheSearchFinds) {
 }
 
 // Patients 2, 3, 5, 7 and 20 to 39 (R ten times the ID), their rows found from their keys: 20 to 39 alone
-// (consecutive keys); from blocks the walk reads: all of them (keys with gaps), with patient 500 as well, and by two
-// link variables (tens and units of the ID); by the search: with patient 25 twice (keys not strictly ascending).
+// (consecutive keys) and all of them (keys with gaps); from blocks the walk reads: with patient 500 as well (keys too
+// far apart) and by two link variables (tens and units of the ID); by the search: with patient 25 twice (keys not
+// strictly ascending).
 // Every case gets the R of its patient, or the first ID without one raises the message, by the batch walk and record
 // by record alike.
 TEST_F(RelatedFileTest, EachWayOfFindingRelatedRowsJoinsEveryCase) {
@@ -428,22 +429,23 @@ TEST_F(RelatedFileTest, EachWayOfFindingRelatedRowsJoinsEveryCase) {
 }
 
 // Walks over disjoint ranges of the cases, each on a thread of its own, with the related rows found from their keys
-// (consecutive IDs), from blocks (every seventh ID missing) and by the search (every seventh ID twice): together they
-// give each case the R of its patient.
+// (consecutive IDs, or every seventh missing), from blocks (IDs five apart) and by the search (every seventh ID
+// twice): together they give each case the R of its patient.
 TEST_F(RelatedFileTest, WalksOnSeveralThreadsJoinEveryCase) {
   constexpr int kPatients = 3000;
   constexpr int kCaseCount = 12000;
   constexpr int32_t kWalks = 4;
   const struct {
     const char* name;
+    int step;
     int seventh;
-  } kRelated[] = {{"from keys", 1}, {"from blocks", 0}, {"by search", 2}};
+  } kRelated[] = {{"consecutive", 1, 1}, {"gapped", 1, 0}, {"far apart", 5, 1}, {"repeated", 1, 2}};
   int tables = 0;
-  for (const auto& [name, seventh] : kRelated) {
-    // Each patient once, every seventh as often as seventh says.
+  for (const auto& [name, step, seventh] : kRelated) {
+    // Patients step apart, each once but every seventh as often as seventh says.
     std::vector<int> patients;
-    for (int id = 1; id <= kPatients; ++id) {
-      patients.insert(patients.end(), id % 7 == 0 ? seventh : 1, id);
+    for (int i = 1; i <= kPatients; ++i) {
+      patients.insert(patients.end(), i % 7 == 0 ? seventh : 1, i * step);
     }
     // The cases follow the patients, four each, but every 50th jumps elsewhere.
     calc_test::Rows cases;
