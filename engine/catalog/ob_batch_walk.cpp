@@ -10,6 +10,8 @@ namespace {
 constexpr const char* kClassName = "TObCalcDatabase";
 // The related rows a forward search passes one by one before it halves the rest of the block.
 constexpr int32_t kForwardScanRows = 8;
+// The records the join by key takes at a time where it can.
+constexpr int32_t kRunLength = 16;
 
 std::atomic<int64_t> theWalks{0};
 
@@ -154,7 +156,16 @@ void TObBatchWalk::JoinByKey() {
   const int32_t count = count_;
   const auto lookupsBefore = [this, keys](int32_t end) {
     int64_t lookups = foundRow_ >= 0 && keys[0] == foundKey_[0] ? 0 : 1;
-    for (int32_t i = 1; i < end; ++i) {
+    int32_t i = 1;
+    // Runs of a fixed length compile to vector compares.
+    for (; i + kRunLength <= end; i += kRunLength) {
+      int32_t changes = 0;
+      for (int32_t j = 0; j < kRunLength; ++j) {
+        changes += keys[i + j] != keys[i + j - 1] ? 1 : 0;
+      }
+      lookups += changes;
+    }
+    for (; i < end; ++i) {
       lookups += keys[i] != keys[i - 1] ? 1 : 0;
     }
     return lookups;
@@ -166,6 +177,21 @@ void TObBatchWalk::JoinByKey() {
     // The records from i on whose rows lie in the block held (none before the first block is read).
     const int64_t blockFirst = blockFirst_;
     const auto held = static_cast<uint64_t>(blockRows_);
+    if (index.bits == nullptr) {
+      // Consecutive keys: a run of records whose rows all lie in the block is taken in one go.
+      const auto blockKey = static_cast<uint32_t>(index.firstKey + blockFirst);
+      for (; i + kRunLength <= count; i += kRunLength) {
+        bool outside = false;
+        for (int32_t j = 0; j < kRunLength; ++j) {
+          const uint32_t row = static_cast<uint32_t>(keys[i + j]) - blockKey;
+          outside |= row >= held;
+          rows[i + j] = static_cast<int32_t>(row);
+        }
+        if (outside) {
+          break;
+        }
+      }
+    }
     for (; i < count; ++i) {
       const auto row = static_cast<uint64_t>(index.RowOf(keys[i]) - blockFirst);
       if (row >= held) {

@@ -24,6 +24,23 @@ constexpr const char* kClassName = "TObCalcDatabase";
 constexpr int32_t kLinkVarsString = 42;
 constexpr int32_t kReadOnly = 1;
 
+// Whether the test holds for any of 0 to count - 1; runs of a fixed length compile to vector compares.
+template <class Test>
+bool AnyOf(int32_t count, const Test& test) {
+  constexpr int32_t kRunLength = 16;
+  bool any = false;
+  int32_t i = 0;
+  for (; i + kRunLength <= count; i += kRunLength) {
+    for (int32_t j = 0; j < kRunLength; ++j) {
+      any |= test(i + j);
+    }
+  }
+  for (; i < count; ++i) {
+    any |= test(i);
+  }
+  return any;
+}
+
 // The data file type and the header file type of a record source type.
 struct FileTypes {
   int32_t data;
@@ -530,19 +547,20 @@ void TObCalcDatabase::ScanRelatedKeys() try {
       relatedFences_.push_back(column[1]);
     }
     if (keys.size() == 1) {
-      // One link variable: every key of the block is compared with the one after it, without a branch.
+      // One link variable: keys that go on by ones from the first ascend; other keys are each compared with the one
+      // before them.
       const int32_t* column = keys[0].data();
-      bool descent = false;
-      for (int32_t row = first == 1 ? 1 : 0; row < count; ++row) {
-        descent |= column[row] >= column[row + 1];
+      const bool byOnes = indexed && ascending && bits.empty() && !AnyOf(count, [column, firstKey, first](int32_t row) {
+        return column[row + 1] - firstKey != first - 1 + row;
+      });
+      if (!byOnes) {
+        const int32_t from = first == 1 ? 1 : 0;
+        ascending = ascending && !AnyOf(count - from, [column, from](int32_t row) {
+          return column[from + row] >= column[from + row + 1];
+        });
       }
-      ascending = ascending && !descent;
-      if (indexed && ascending && bits.empty()) {
-        bool gap = false;
-        for (int32_t row = 0; row < count; ++row) {
-          gap |= column[row + 1] - firstKey != first - 1 + row;
-        }
-        if (gap) {
+      if (!byOnes && indexed && ascending) {
+        if (bits.empty()) {
           // The keys before the block are the first of the range.
           bits.assign(static_cast<size_t>((span + 63) / 64), 0);
           const auto before = static_cast<size_t>(first - 1);
@@ -550,9 +568,7 @@ void TObCalcDatabase::ScanRelatedKeys() try {
           if (before % 64 != 0) {
             bits[before / 64] = (uint64_t{1} << (before % 64)) - 1;
           }
-          mark(column + 1, count);
         }
-      } else if (indexed && ascending) {
         mark(column + 1, count);
       }
     }
