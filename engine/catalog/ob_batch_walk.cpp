@@ -35,6 +35,14 @@ TObBatchWalk::TObBatchWalk(TObCalcDatabase& source, int32_t first, int32_t last)
       blockBytes_.resize(static_cast<size_t>(source_.relatedBlockRows_) *
                          static_cast<size_t>(source_.relatedFile_->GetRecordLength()));
     }
+    if (keyed_) {
+      const CBFColumnDecoder& decoder = source_.related_.decoder;
+      fields_.resize(related_.columns.size());
+      read_.assign(related_.columns.size(), 0);
+      for (size_t c = firstDecoded_; c < fields_.size(); ++c) {
+        read_[c] = decoder.GetIntegerField(static_cast<int32_t>(c), fields_[c]) ? 1 : 0;
+      }
+    }
   }
 }
 QM_TRAIL_STD("TObBatchWalk()", kClassName)
@@ -293,7 +301,9 @@ void TObBatchWalk::LoadBlock(int32_t block) {
   related.ReadRecords(first + 1, rows, blockBytes_.data());
   const CBFColumnDecoder& decoder = source_.related_.decoder;
   for (size_t c = firstDecoded_; c < blockColumns_.columns.size(); ++c) {
-    decoder.DecodeColumn(static_cast<int32_t>(c), blockBytes_.data(), rows, blockColumns_.outputs[c]);
+    if (read_.empty() || read_[c] == 0) {
+      decoder.DecodeColumn(static_cast<int32_t>(c), blockBytes_.data(), rows, blockColumns_.outputs[c]);
+    }
   }
   blockKeys_ = blockColumns_.columns[0].int32Values.data();
   block_ = block;
@@ -323,9 +333,36 @@ void TObBatchWalk::GatherRows(int32_t end) {
       target[static_cast<size_t>(row)] = source[static_cast<size_t>(rows[row])];
     }
   };
+  const auto recordLength = static_cast<size_t>(keyed_ ? source_.relatedFile_->GetRecordLength() : 0);
   for (size_t c = firstDecoded_; c < from.columns.size() && gathered_ < end; ++c) {
     const TObCalcDatabase::Column& column = from.columns[c];
     TObCalcDatabase::Column& to = related_.columns[c];
+    if (!read_.empty() && read_[c] != 0) {
+      // Read straight from the block's records, only those of the rows joined; the kind is fixed for each loop.
+      const auto read = [this, rows, end, &to, recordLength](CBFIntegerField field) {
+        const uint8_t* records = blockBytes_.data();
+        int32_t* target = to.int32Values.data();
+        for (int32_t row = gathered_; row < end; ++row) {
+          target[row] = field.Read(records + static_cast<size_t>(rows[row]) * recordLength);
+        }
+      };
+      CBFIntegerField field = fields_[c];
+      switch (field.kind) {
+        case CBFIntegerField::Kind::kWord:
+          field.kind = CBFIntegerField::Kind::kWord;
+          read(field);
+          break;
+        case CBFIntegerField::Kind::kSignedMagnitude:
+          field.kind = CBFIntegerField::Kind::kSignedMagnitude;
+          read(field);
+          break;
+        case CBFIntegerField::Kind::kBits:
+          field.kind = CBFIntegerField::Kind::kBits;
+          read(field);
+          break;
+      }
+      continue;
+    }
     switch (column.type) {
       case CBFColumnType::kInt32:
         gather(column.int32Values, to.int32Values);

@@ -86,6 +86,10 @@ class TObBatchWalk {
   // Whether the rows are found by key, and the related columns the blocks decode: all, or all but the link.
   bool keyed_;
   size_t firstDecoded_;
+  // Found by key: the related fields of 32-bit columns that are read straight from the block's records for the rows
+  // joined (read_[c] 1), not decoded for the whole block.
+  std::vector<CBFIntegerField> fields_;
+  std::vector<uint8_t> read_;
   // The key of the record being joined and the key of the related row found last.
   std::vector<int32_t> key_;
   std::vector<int32_t> foundKey_;

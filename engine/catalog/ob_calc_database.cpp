@@ -3,8 +3,8 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <bit>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -550,14 +550,14 @@ void TObCalcDatabase::ScanRelatedKeys() try {
       // One link variable: keys that go on by ones from the first ascend; other keys are each compared with the one
       // before them.
       const int32_t* column = keys[0].data();
-      const bool byOnes = indexed && ascending && bits.empty() && !AnyOf(count, [column, firstKey, first](int32_t row) {
+      const auto offTheOnes = [column, firstKey, first](int32_t row) {
         return column[row + 1] - firstKey != first - 1 + row;
-      });
+      };
+      const int32_t from = first == 1 ? 1 : 0;
+      const auto descends = [column, from](int32_t row) { return column[from + row] >= column[from + row + 1]; };
+      const bool byOnes = indexed && ascending && bits.empty() && !AnyOf(count, offTheOnes);
       if (!byOnes) {
-        const int32_t from = first == 1 ? 1 : 0;
-        ascending = ascending && !AnyOf(count - from, [column, from](int32_t row) {
-          return column[from + row] >= column[from + row + 1];
-        });
+        ascending = ascending && !AnyOf(count - from, descends);
       }
       if (!byOnes && indexed && ascending) {
         if (bits.empty()) {
@@ -571,17 +571,18 @@ void TObCalcDatabase::ScanRelatedKeys() try {
         }
         mark(column + 1, count);
       }
-    }
-    for (int32_t row = first == 1 ? 1 : 0; row < count && ascending && keys.size() > 1; ++row) {
-      for (size_t k = 0; k < keys.size(); ++k) {
-        const int32_t before = keys[k][static_cast<size_t>(row)];
-        const int32_t after = keys[k][static_cast<size_t>(row) + 1];
-        if (before != after) {
-          ascending = before < after;
-          break;
-        }
-        if (k + 1 == keys.size()) {
-          ascending = false;
+    } else {
+      for (int32_t row = first == 1 ? 1 : 0; row < count && ascending; ++row) {
+        for (size_t k = 0; k < keys.size(); ++k) {
+          const int32_t before = keys[k][static_cast<size_t>(row)];
+          const int32_t after = keys[k][static_cast<size_t>(row) + 1];
+          if (before != after) {
+            ascending = before < after;
+            break;
+          }
+          if (k + 1 == keys.size()) {
+            ascending = false;
+          }
         }
       }
     }

@@ -156,27 +156,40 @@ class RelatedFileTest : public RecordSourceTest {
     session_.SetSpecialString(42, "PID");
   }
 
-  // The R of every case of the session's data file, by the batch walk or record by record, and the lookups counted
-  // after them; message takes what was raised, or kNothingRaised.
-  static std::vector<int32_t> JoinEveryCase(const TSession& session, bool batch, std::string& message) {
+  // The R of every case of the session's data file (a 32-bit target), by the batch walk or record by record, and
+  // the lookups counted after them; message takes what was raised, or kNothingRaised. With all targets, R also
+  // reaches a 16-bit and a double target, whose values follow each 32-bit one.
+  static std::vector<int32_t> JoinEveryCase(const TSession& session, bool batch, std::string& message,
+                                            bool allTargets = false) {
     TObCalcDatabase source(&session, TObCalcDatabase::kCases);
     Targets targets;
-    FldVal_Struct slot = targets.Slot('I');
-    source.RegisterField("R", &slot, true);
+    FldVal_Struct slots[] = {targets.Slot('I'), targets.Slot('S'), targets.Slot('N')};
+    source.RegisterField("R", &slots[0], true);
+    if (allTargets) {
+      source.RegisterField("R", &slots[1], true);
+      source.RegisterField("R", &slots[2], true);
+    }
     std::vector<int32_t> values;
+    const auto take = [&values, &targets, allTargets] {
+      values.push_back(targets.int32);
+      if (allTargets) {
+        values.push_back(targets.int16);
+        values.push_back(static_cast<int32_t>(targets.number));
+      }
+    };
     message = RaisedMessage([&] {
       if (batch) {
         source.BeginSelectedRecords();
         for (int32_t count; (count = source.ReadSelectedRecords()) > 0;) {
           for (int32_t row = 0; row < count; ++row) {
             source.DeliverBatchRecord(row);
-            values.push_back(targets.int32);
+            take();
           }
         }
       } else {
         for (int32_t r = 1; r <= source.GetFile()->GetNumRecords(); ++r) {
           Fetch(source, r);
-          values.push_back(targets.int32);
+          take();
         }
       }
     });
@@ -347,8 +360,8 @@ TEST_F(RelatedFileTest, TheBatchJoinInKeyOrderFindsWhatTheSearchFinds) {
 // (consecutive keys) and all of them (keys with gaps); from blocks the walk reads: with patient 500 as well (keys too
 // far apart) and by two link variables (tens and units of the ID); by the search: with patient 25 twice (keys not
 // strictly ascending).
-// Every case gets the R of its patient, or the first ID without one raises the message, by the batch walk and record
-// by record alike.
+// Every case gets the R of its patient in each type of target, or the first ID without one raises the message, by the
+// batch walk and record by record alike.
 TEST_F(RelatedFileTest, EachWayOfFindingRelatedRowsJoinsEveryCase) {
   std::vector<int> gapped = {2, 3, 5, 7};
   for (int id = 20; id < 40; ++id) {
@@ -408,7 +421,7 @@ TEST_F(RelatedFileTest, EachWayOfFindingRelatedRowsJoinsEveryCase) {
             raised += "\n  Relate field # " + std::to_string(k + 1) + ":  " + links(id)[k];
           }
         }
-        expected.push_back(10 * id);
+        expected.insert(expected.end(), 3, 10 * id);
       }
       TSession session(8);
       session.AddFile(TVellFile::kCase, Table("cases" + suffix, linkFields, cases).c_str());
@@ -416,8 +429,8 @@ TEST_F(RelatedFileTest, EachWayOfFindingRelatedRowsJoinsEveryCase) {
       session.SetSpecialString(42, two ? "A~B" : "PID");
       std::string batchMessage;
       std::string recordMessage;
-      const std::vector<int32_t> batchValues = JoinEveryCase(session, true, batchMessage);
-      const std::vector<int32_t> recordValues = JoinEveryCase(session, false, recordMessage);
+      const std::vector<int32_t> batchValues = JoinEveryCase(session, true, batchMessage, true);
+      const std::vector<int32_t> recordValues = JoinEveryCase(session, false, recordMessage, true);
       EXPECT_EQ(batchMessage, raised) << name << " " << suffix;
       EXPECT_EQ(recordMessage, raised) << name << " " << suffix;
       if (raised == kNothingRaised) {
@@ -463,10 +476,9 @@ TEST_F(RelatedFileTest, WalksOnSeveralThreadsJoinEveryCase) {
     const std::string suffix = std::to_string(++tables);
     TSession session(8);
     session.AddFile(TVellFile::kCase, Table("cases" + suffix, {{"PID", 'N', 4, 0, 1}}, cases).c_str());
-    session.AddFile(TVellFile::kRelated,
-                    Table("patients" + suffix, {{"PID", 'N', 4, 0, 1}, {"R", 'N', 4, 0, 1}, {"NOTE", 'A', 250}},
-                          related)
-                        .c_str());
+    session.AddFile(
+        TVellFile::kRelated,
+        Table("patients" + suffix, {{"PID", 'N', 4, 0, 1}, {"R", 'N', 4, 0, 1}, {"NOTE", 'A', 250}}, related).c_str());
     session.SetSpecialString(42, "PID");
     TObCalcDatabase source(&session, TObCalcDatabase::kCases);
     Targets targets;
@@ -480,7 +492,8 @@ TEST_F(RelatedFileTest, WalksOnSeveralThreadsJoinEveryCase) {
     for (int32_t w = 0; w < kWalks; ++w) {
       threads.emplace_back([&, w] {
         raised[static_cast<size_t>(w)] = RaisedMessage([&] {
-          std::unique_ptr<TObBatchWalk> walk = w == 0 ? std::move(first) : source.NewWalk(w * kEach + 1, (w + 1) * kEach);
+          std::unique_ptr<TObBatchWalk> walk =
+              w == 0 ? std::move(first) : source.NewWalk(w * kEach + 1, (w + 1) * kEach);
           for (int32_t count; (count = walk->Read()) > 0;) {
             const int32_t* values = walk->GetColumn(&targets.int32);
             joined[static_cast<size_t>(w)].insert(joined[static_cast<size_t>(w)].end(), values, values + count);
