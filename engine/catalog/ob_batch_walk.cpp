@@ -338,8 +338,9 @@ void TObBatchWalk::GatherRows(int32_t end) {
     const TObCalcDatabase::Column& column = from.columns[c];
     TObCalcDatabase::Column& to = related_.columns[c];
     if (!read_.empty() && read_[c] != 0) {
-      // Read straight from the block's records, only those of the rows joined; the kind is fixed for each loop.
-      const auto read = [this, rows, end, &to, recordLength](CBFIntegerField field) {
+      // Read straight from the block's records, only those of the rows joined. Each case sets the kind it has, so that
+      // its loop is compiled for that kind alone.
+      const auto readRows = [this, rows, end, &to, recordLength](CBFIntegerField field) {
         const uint8_t* records = blockBytes_.data();
         int32_t* target = to.int32Values.data();
         for (int32_t row = gathered_; row < end; ++row) {
@@ -350,15 +351,15 @@ void TObBatchWalk::GatherRows(int32_t end) {
       switch (field.kind) {
         case CBFIntegerField::Kind::kWord:
           field.kind = CBFIntegerField::Kind::kWord;
-          read(field);
+          readRows(field);
           break;
         case CBFIntegerField::Kind::kSignedMagnitude:
           field.kind = CBFIntegerField::Kind::kSignedMagnitude;
-          read(field);
+          readRows(field);
           break;
         case CBFIntegerField::Kind::kBits:
           field.kind = CBFIntegerField::Kind::kBits;
-          read(field);
+          readRows(field);
           break;
       }
       continue;
