@@ -1,26 +1,11 @@
-// The Orbalux program: the window system, the job and session windows' resources, the dictionary's dialogs and
-// variable editors, the session windows, the result windows, the printouts, then the program's own entry with the
-// command line's files.
-#include "client/dictionary/dictionary_templates.h"
-#include "client/dictionary/variable_editors.h"
-#include "client/jobs/job_templates.h"
-#include "client/printing/installed_printouts.h"
-#include "client/printing/printing_templates.h"
-#include "client/results/result_windows.h"
-#include "client/sessionui/session_templates.h"
-#include "client/sessionui/session_windows.h"
+// The Orbalux program: the window system, the program's parts (program_parts.h), then the program's own entry with
+// the command line's files.
+#include "apps/orbalux/program_parts.h"
 #include "client/shell/program_entry.h"
 #include "platform/ui/ui_environment.h"
 
 int main(int argc, char** argv) {
   TUiEnvironment environment(argc, argv);
-  RegisterJobTemplates();
-  RegisterSessionTemplates();
-  RegisterDictionaryTemplates();
-  InstallVariableEditors();
-  InstallSessionWindows();
-  InstallResultWindows();
-  RegisterPrintingTemplates();
-  InstallPrintouts();
+  InstallProgramParts();
   return OwlMain(argc, argv);
 }

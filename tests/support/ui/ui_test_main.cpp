@@ -1,7 +1,8 @@
 // main() of every GUI test program: Qt's offscreen platform at 96 dpi without scaling, the DejaVu fonts loaded
 // from their files and DejaVu Sans 8 pt as the application font (height 13, dialog base units 7 x 13), and the
 // Fusion style with its own palette (the system colours and metrics), so that text, layout and colours are the
-// same on every machine.
+// same on every machine. ORBALUX_UI_TEST_PLATFORM names another platform: the offscreen one with options (a screen
+// of another size) or, for pictures of the windows, a display's.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -12,6 +13,7 @@
 #include <QStyleFactory>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -55,7 +57,8 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const char* platform = std::getenv("ORBALUX_UI_TEST_PLATFORM");
+  setenv("QT_QPA_PLATFORM", platform != nullptr && *platform != '\0' ? platform : "offscreen", 1);
   for (const char* scaling :
        {"QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR"}) {
     unsetenv(scaling);

@@ -1,0 +1,183 @@
+#include "tests/support/ui/scenario_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "platform/ui/dialog.h"
+#include "platform/ui/qt/ui_runtime.h"
+#include "tests/support/ui/ui_test_support.h"
+
+namespace {
+
+// How long a stand-in waits for the window system to give it the activation.
+constexpr int kActivationWaitMs = 1000;
+
+// What a user who does not know the answer would press: Cancel, else No, else the first button.
+int Declined(uint32_t type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL:
+      return IDCANCEL;
+    case MB_YESNO:
+      return IDNO;
+    case MB_ABORTRETRYIGNORE:
+      return IDABORT;
+    default:
+      return IDOK;
+  }
+}
+
+}  // namespace
+
+TScenarioHost::TScenarioHost() : previous_(SetModalHost(this)) {}
+
+TScenarioHost::~TScenarioHost() {
+  SetModalHost(previous_);
+}
+
+void TScenarioHost::AnswerBox(const std::string& part, int answer) {
+  ForgetBox(part);
+  boxes_.emplace_back(part, answer);
+}
+
+void TScenarioHost::ForgetBox(const std::string& part) {
+  boxes_.erase(std::remove_if(boxes_.begin(), boxes_.end(), [&part](const auto& box) { return box.first == part; }),
+               boxes_.end());
+}
+
+void TScenarioHost::OnDialog(const std::string& templateName, std::function<void(TDialogDriver&)> script) {
+  dialogs_[templateName] = std::move(script);
+}
+
+void TScenarioHost::ForgetDialog(const std::string& templateName) {
+  dialogs_.erase(templateName);
+}
+
+void TScenarioHost::OnSaveFile(std::function<std::string(const TOpenSaveData&)> choose) {
+  save_ = std::move(choose);
+}
+
+void TScenarioHost::OnPrint(std::function<void(TPrintDialogData&)> edit) {
+  print_ = std::move(edit);
+}
+
+std::vector<TScenarioHost::TAsked> TScenarioHost::TakeAsked() {
+  std::vector<TAsked> taken(asked_.begin() + static_cast<std::ptrdiff_t>(taken_), asked_.end());
+  taken_ = asked_.size();
+  return taken;
+}
+
+void TScenarioHost::Record(const std::string& kind, const std::string& text, const std::string& caption,
+                           bool answered) {
+  asked_.push_back({kind, text, caption});
+  if (!answered && !givingUp_) {
+    ADD_FAILURE() << "the program asked for a " << kind << " that the scenario does not answer: \"" << caption
+                  << "\" \"" << text << "\"";
+  }
+}
+
+void TScenarioHost::StandIn(TWindow* owner, const std::string& caption, const std::string& text) {
+  QMessageBox standIn(QMessageBox::NoIcon, ui_runtime::ToQt(caption), ui_runtime::ToQt(text), QMessageBox::Ok);
+  standIn.setWindowModality(Qt::ApplicationModal);
+  ui_runtime::SetTransientOwner(&standIn, owner);
+  standIn.show();
+  ui_test::PumpUntil([&standIn] { return QApplication::activeWindow() == &standIn; }, kActivationWaitMs);
+  if (shown_) {
+    shown_(caption.empty() ? text : caption);
+  }
+  standIn.hide();
+  ui_runtime::PumpWaitingMessages();
+}
+
+int TScenarioHost::ExecuteDialog(TDialog& dialog) {
+  const std::string name = dialog.GetTemplate().name;
+  const auto script = dialogs_.find(name);
+  const bool answered = script != dialogs_.end() && !givingUp_;
+  Record("dialog", name, "", answered);
+  if (!answered) {
+    return IDCANCEL;
+  }
+  const std::function<void(TDialogDriver&)> work = script->second;
+  dialog.CreateModal();
+  asked_.back().caption = dialog.GetCaption();
+  if (QWidget* widget = dialog.GetWidget()) {
+    widget->show();
+  }
+  ui_runtime::PumpWaitingMessages();
+  if (shown_) {
+    shown_(name);
+  }
+  TDialogDriver driver(dialog);
+  work(driver);
+  if (dialog.IsWindow()) {
+    ADD_FAILURE() << "dialog \"" << name << "\" was still open when its script returned";
+    dialog.Destroy(IDCANCEL);
+  }
+  return dialog.GetModalResult();
+}
+
+int TScenarioHost::MessageBox(TWindow* owner, const std::string& text, const std::string& caption, uint32_t type) {
+  const auto fits = std::find_if(boxes_.rbegin(), boxes_.rend(),
+                                 [&text](const auto& box) { return text.find(box.first) != std::string::npos; });
+  const bool answered = fits != boxes_.rend() && !givingUp_;
+  Record("box", text, caption, answered);
+  StandIn(owner, caption, text);
+  return answered ? fits->second : Declined(type);
+}
+
+bool TScenarioHost::OpenFileDialog(TWindow* owner, TOpenSaveData& data) {
+  Record("open", data.Title, "", false);
+  StandIn(owner, data.Title, "Open");
+  return false;
+}
+
+bool TScenarioHost::SaveFileDialog(TWindow* owner, TOpenSaveData& data) {
+  const bool answered = save_ != nullptr && !givingUp_;
+  Record("save", data.Title, "", answered);
+  StandIn(owner, data.Title.empty() ? "Save As" : data.Title, data.FileName);
+  data.Error = 0;
+  if (!answered) {
+    return false;
+  }
+  const std::string chosen = save_(data);
+  return !chosen.empty() && data.SetSelection({chosen});
+}
+
+bool TScenarioHost::BrowseForFolder(TWindow* owner, const std::string& title, std::string&) {
+  Record("folder", title, "", false);
+  StandIn(owner, title, "Folder");
+  return false;
+}
+
+bool TScenarioHost::PageSetupDialog(TWindow* owner, TPageSetupData&) {
+  Record("page setup", "", "", false);
+  StandIn(owner, "Page Setup", "");
+  return false;
+}
+
+bool TScenarioHost::ChooseFontDialog(TWindow* owner, TChooseFontData&) {
+  Record("font", "", "", false);
+  StandIn(owner, "Font", "");
+  return false;
+}
+
+bool TScenarioHost::PrintDialog(TWindow* owner, TPrintDialogData& data) {
+  const bool answered = print_ != nullptr && !givingUp_;
+  Record("print", "", "", answered);
+  StandIn(owner, "Print", "");
+  if (answered) {
+    print_(data);
+  }
+  return answered;
+}
+
+uint32_t TScenarioHost::TrackPopupMenu(TWindow*, TPopupMenu&, const TPoint&, uint32_t) {
+  Record("pop-up menu", "", "", false);
+  return 0;
+}
