@@ -39,7 +39,7 @@ class CloseAllTest : public ProgramScenario {
 
       ui.TakeAsked();
       ui.AnswerBox(kQuestionEnd, answer);
-      Command(CM_CLOSEALL, "Window > Close All");
+      Command(CM_CLOSEALL);
       co_await Until("every window to close", [this] { return Children().empty(); });
       std::vector<std::string> expected = {"Session \"survival-relative.vs\"" + std::string(kQuestionEnd),
                                            "Matrix \"" + matrix + "\"" + kQuestionEnd};
@@ -51,7 +51,7 @@ class CloseAllTest : public ProgramScenario {
       co_await Pause(100);
       ExpectArrangement("after Close All");
       co_await Shot("after Close All");
-      Command(CM_EXIT, "File > Exit");
+      Command(CM_EXIT);
       EXPECT_TRUE(ui.TakeAsked().empty()) << "Exit with no window open asked something";
     });
   }
@@ -76,18 +76,12 @@ TEST_F(CloseAllTest, AnsweringYesSavesTheSessionAndTheResultBeforeClosingThem) {
       << "the changed session was not saved over its file";
 }
 
-struct TNewSession {
-  uint32_t command;
-  const char* menu;
-};
-
-class ExitTest : public ProgramScenario, public ::testing::WithParamInterface<TNewSession> {};
+class ExitTest : public ProgramScenario, public ::testing::WithParamInterface<uint32_t> {};
 
 TEST_P(ExitTest, ExitWithAChangedNewSessionAnsweringNoEndsTheProgram) {
-  const TNewSession& kind = GetParam();
   EXPECT_EQ(RunProgram({},
                        [&]() -> TScenarioTask {
-                         Command(kind.command, kind.menu);
+                         Command(GetParam());
                          co_await Until("the new session window", [this] { return Find("TMDISession") != nullptr; });
                          auto& window = dynamic_cast<TMDISession&>(*Find("TMDISession"));
                          const std::string caption = window.GetCaption();
@@ -97,18 +91,16 @@ TEST_P(ExitTest, ExitWithAChangedNewSessionAnsweringNoEndsTheProgram) {
                          co_await Shot(caption + " changed");
                          ui.TakeAsked();
                          ui.AnswerBox(kQuestionEnd, IDNO);
-                         Command(CM_EXIT, "File > Exit");
+                         Command(CM_EXIT);
                          EXPECT_EQ(Texts(ui.TakeAsked()),
                                    std::vector<std::string>{"Session \"" + caption + "\"" + kQuestionEnd});
                        }),
             0);
 }
 
-INSTANTIATE_TEST_SUITE_P(NewSessions, ExitTest,
-                         ::testing::Values(TNewSession{CM_NEWFREQ, "File > New > Frequency"},
-                                           TNewSession{CM_NEWRATE, "File > New > Rate"}),
-                         [](const ::testing::TestParamInfo<TNewSession>& info) {
-                           return info.param.command == CM_NEWFREQ ? std::string("Frequency") : std::string("Rate");
+INSTANTIATE_TEST_SUITE_P(NewSessions, ExitTest, ::testing::Values(CM_NEWFREQ, CM_NEWRATE),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                           return info.param == CM_NEWFREQ ? std::string("Frequency") : std::string("Rate");
                          });
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST_F(FailedJobTest, CascadeAfterAFailedJobArrangesAndRepaintsEveryWindow) {
   EXPECT_EQ(
       RunProgram({},
                  [this]() -> TScenarioTask {
-                   Command(CM_NEWRATE, "File > New > Rate");
+                   Command(CM_NEWRATE);
                    co_await Until("the new session window", [this] { return Find("TMDISession") != nullptr; });
                    auto& window = dynamic_cast<TMDISession&>(*Find("TMDISession"));
                    TPropertyTab& strip = *window.Dialog().GetTab();
@@ -54,7 +54,7 @@ TEST_F(FailedJobTest, CascadeAfterAFailedJobArrangesAndRepaintsEveryWindow) {
                    EXPECT_TRUE(page.GetAxisTree().ContainsVariable("Row", "Sex"));
                    co_await Shot("Sex on the rows");
 
-                   Command(kExecute, "Session > Execute");
+                   Command(kExecute);
                    co_await Until("the job to end", [this] {
                      const auto* job = dynamic_cast<const TMDIThread*>(Find("TMDIThread"));
                      return job != nullptr && JobEnded(*job);
@@ -64,7 +64,7 @@ TEST_F(FailedJobTest, CascadeAfterAFailedJobArrangesAndRepaintsEveryWindow) {
                    ExpectArrangement("the job failed");
                    co_await Shot("the job failed");
 
-                   Command(CM_CASCADECHILDREN, "Window > Cascade");
+                   Command(CM_CASCADECHILDREN);
                    co_await Pause(100);
                    ExpectArrangement("after Cascade");
                    co_await Shot("after Cascade");
@@ -77,7 +77,7 @@ TEST_F(FailedJobTest, CascadeAfterAFailedJobArrangesAndRepaintsEveryWindow) {
                    co_await Until("the job window to close", [this] { return Find("TMDIThread") == nullptr; });
                    ExpectArrangement("the job window closed");
                    ui.AnswerBox("has been modified", IDNO);
-                   Command(CM_EXIT, "File > Exit");
+                   Command(CM_EXIT);
                  }),
       0);
 }

@@ -4,11 +4,15 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -128,7 +132,7 @@ class TIdleWatch : public QObject {
   bool idle_ = false;
 };
 
-// The top-level windows other than the frame shown while it lives (boxes, dialogs, progress windows).
+// The top-level windows other than the frame and pop-up menus shown while it lives (boxes, dialogs, progress windows).
 class TShownWindows : public QObject {
  public:
   explicit TShownWindows(const QWidget* frame) : frame_(frame) {
@@ -148,7 +152,7 @@ class TShownWindows : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget != nullptr && widget->isWindow() && widget != frame_) {
+    if (widget != nullptr && widget->isWindow() && widget != frame_ && widget->windowType() != Qt::Popup) {
       if (event->type() == QEvent::Show) {
         shown_.emplace_back(widget, ui_runtime::FromQt(widget->windowTitle()));
       } else if (!shown_.empty() && shown_.front().first == widget) {
@@ -325,17 +329,14 @@ bool ProgramScenario::Enabled(uint32_t id) const {
   return enabler.IsEnabled();
 }
 
-void ProgramScenario::Command(uint32_t id, const std::string& what) {
-  if (!Enabled(id)) {
-    throw TScenarioStop(what + " is disabled");
-  }
+void ProgramScenario::Command(uint32_t id) {
   const TMDIChild* before = Active();
   const HWND handle = before != nullptr ? before->GetHandle() : nullptr;
   const std::string name = Describe(before);
   const std::vector<TMDIChild*> children = Children();
   const size_t asked = ui.Asked().size();
   const TShownWindows shown(Frame().GetWidget());
-  Frame().RouteCommand(id);
+  const std::string what = ChooseMenuItem(id);
   // A command that opened a window leaves that one active.
   const std::vector<TMDIChild*> after = Children();
   const bool opened = std::any_of(after.begin(), after.end(), [&children](TMDIChild* child) {
@@ -351,6 +352,74 @@ void ProgramScenario::Command(uint32_t id, const std::string& what) {
   } else if (shown.Any()) {
     activation_ = TActivationCheck{what, "window \"" + shown.FirstTitle() + "\"", handle, name};
   }
+}
+
+std::string ProgramScenario::ChooseMenuItem(uint32_t id) {
+  QMenuBar* bar = qobject_cast<QMainWindow*>(Frame().GetWidget())->menuBar();
+  std::vector<QMenu*> path;
+  QAction* item = nullptr;
+  for (QAction* title : bar->actions()) {
+    if (title->menu() != nullptr && (item = FindMenuItem(*title->menu(), id, path)) != nullptr) {
+      break;
+    }
+  }
+  const std::string in = " in " + Describe(Active());
+  if (item == nullptr) {
+    throw TScenarioStop("no menu has the command " + std::to_string(id) + in);
+  }
+  std::vector<std::string> titles;
+  std::string what;
+  for (QMenu* menu : path) {
+    titles.push_back(MenuText(*menu->menuAction()));
+    what += titles.back() + " > ";
+  }
+  what += MenuText(*item) + in;
+  // The menus open one after the other, as the arrow keys open them; each asks its enablers as it opens.
+  std::vector<QPointer<QMenu>> opened;
+  bar->setActiveAction(path.front()->menuAction());
+  opened.emplace_back(path.front());
+  for (size_t level = 1; level < path.size(); ++level) {
+    path[level - 1]->setActiveAction(path[level]->menuAction());
+    QTest::keyClick(path[level - 1], Qt::Key_Right);
+    opened.emplace_back(path[level]);
+  }
+  if (!item->isEnabled()) {
+    for (auto menu = opened.rbegin(); menu != opened.rend(); ++menu) {
+      if (*menu != nullptr) {
+        (*menu)->hide();
+      }
+    }
+    throw TScenarioStop(what + " is disabled");
+  }
+  path.back()->setActiveAction(item);
+  QTest::keyClick(path.back(), Qt::Key_Return);
+  // The toolkit goes on using the menus that delivered the command once it has run.
+  for (size_t level = 0; level < opened.size(); ++level) {
+    EXPECT_NE(opened[level], nullptr) << what << ": the menu \"" << titles[level]
+                                      << "\" was destroyed while it delivered the command";
+  }
+  return what;
+}
+
+std::string ProgramScenario::MenuText(const QAction& item) {
+  std::string text = ui_runtime::FromQt(item.text().section(QLatin1Char('\t'), 0, 0));
+  text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+  return text;
+}
+
+QAction* ProgramScenario::FindMenuItem(QMenu& menu, uint32_t id, std::vector<QMenu*>& path) {
+  path.push_back(&menu);
+  for (QAction* action : menu.actions()) {
+    if (action->menu() != nullptr) {
+      if (QAction* found = FindMenuItem(*action->menu(), id, path)) {
+        return found;
+      }
+    } else if (!action->isSeparator() && action->property("orbalux.command").toUInt() == id) {
+      return action;
+    }
+  }
+  path.pop_back();
+  return nullptr;
 }
 
 // A window that is not active again is clicked, as the user would, and the scenario goes on.
@@ -500,7 +569,7 @@ TScenarioTask ProgramScenario::WalkPages(TMDISession& window) {
 
 TScenarioTask ProgramScenario::Execute(TMDISession& window, std::string resultClass) {
   const std::string session = Describe(&window);
-  Command(kExecute, "Session > Execute of " + session);
+  Command(kExecute);
   const TMDIThread* job = nullptr;
   co_await Until(
       "the result window of " + session,

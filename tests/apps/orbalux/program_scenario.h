@@ -26,6 +26,8 @@
 #include "tests/support/ui/focus_fallback.h"
 #include "tests/support/ui/scenario_host.h"
 
+class QAction;
+class QMenu;
 class TMDIChild;
 class TMDISession;
 class TMDIThread;
@@ -66,8 +68,9 @@ class ProgramScenario : public ::testing::Test {
   static std::string JobText(const TMDIThread& window);
   static bool JobEnded(const TMDIThread& window);
 
-  // What the user does. A command is a menu item or a tool-bar button: a disabled one stops the body.
-  void Command(uint32_t id, const std::string& what);
+  // What the user does. A command is chosen from the frame's menus with the keyboard (a disabled or missing item
+  // stops the body); the menus that delivered it must outlive it, since the toolkit goes on using them.
+  void Command(uint32_t id);
   bool Enabled(uint32_t id) const;
   // A click on the window, which makes it the active child.
   void Activate(TMDIChild& window);
@@ -106,6 +109,11 @@ class ProgramScenario : public ::testing::Test {
     std::string windowName;
   };
   void CheckActivation();
+  // Answers the item's menus and text ("Window > Close All") and the window it was chosen in.
+  std::string ChooseMenuItem(uint32_t id);
+  static std::string MenuText(const QAction& item);
+  // The item of the command in menu or its sub-menus; path: the menus down to the one that holds it.
+  static QAction* FindMenuItem(QMenu& menu, uint32_t id, std::vector<QMenu*>& path);
   void Picture(const std::string& what);
   // Ends a program still running after its body: every box is declined and the loop ends.
   void EndProgram(const std::string& why);

@@ -55,12 +55,12 @@ class SampleSessionTest : public ProgramScenario, public ::testing::WithParamInt
 
   // Exports the result as text and prints it to PDF through the menu commands of its window.
   TScenarioTask ExportAndPrint(const std::string& name, uint32_t exportCommand, uint32_t printCommand) {
-    Command(exportCommand, "File > Export > Text File of " + name);
+    Command(exportCommand);
     co_await Settled();
     EXPECT_TRUE(std::filesystem::exists(Path("export.txt")) && std::filesystem::file_size(Path("export.txt")) > 0)
         << name << " exported nothing";
     co_await Shot(name + " exported");
-    Command(printCommand, "File > Print of " + name);
+    Command(printCommand);
     co_await Until("the PDF of " + name, [this] { return std::filesystem::exists(Path("result.pdf")); });
     ExpectPrintedWithinMargins(Path("result.pdf"), "the printed " + name);
     co_await Shot(name + " printed");
@@ -69,27 +69,27 @@ class SampleSessionTest : public ProgramScenario, public ::testing::WithParamInt
   TScenarioTask UseMatrix(TMDIMatrix& window) {
     const std::string name = Describe(&window);
     if (Enabled(TMDIMatrix::kNextPage)) {
-      Command(TMDIMatrix::kNextPage, "Matrix > Next of " + name);
+      Command(TMDIMatrix::kNextPage);
       co_await Settled();
       EXPECT_EQ(window.GetCurrentPage(), 1) << name;
       co_await Shot(window.GetCaption() + " next page");
       if (Enabled(TMDIMatrix::kLastPage)) {
-        Command(TMDIMatrix::kLastPage, "Matrix > Last of " + name);
+        Command(TMDIMatrix::kLastPage);
         co_await Settled();
         EXPECT_FALSE(Enabled(TMDIMatrix::kNextPage)) << name << " is not on its last page";
       }
-      Command(TMDIMatrix::kFirstPage, "Matrix > First of " + name);
+      Command(TMDIMatrix::kFirstPage);
       co_await Settled();
       EXPECT_EQ(window.GetCurrentPage(), 0) << name;
       ExpectArrangement(name + " paged");
     }
     TClipboard::SetText("");
-    Command(TMDIMatrix::kCopyPage, "Edit > Copy > Page of " + name);
+    Command(TMDIMatrix::kCopyPage);
     co_await Settled();
     EXPECT_GT(TClipboard::GetText().size(), kLeastCopy) << name << " copied no page";
     if (Enabled(TMDIMatrix::kCopyAllPages)) {
       TClipboard::SetText("");
-      Command(TMDIMatrix::kCopyAllPages, "Edit > Copy > All Pages of " + name);
+      Command(TMDIMatrix::kCopyAllPages);
       co_await Settled();
       EXPECT_GT(TClipboard::GetText().size(), kLeastCopy) << name << " copied no pages";
     }
@@ -110,8 +110,8 @@ class SampleSessionTest : public ProgramScenario, public ::testing::WithParamInt
     co_await Shot(window.GetCaption() + " paged down");
     ExpectArrangement(name + " paged");
     TClipboard::SetText("");
-    Command(TMDITable::kSelectAllColumns, "Edit > Highlight All > Columns of " + name);
-    Command(TMDITable::kCopy, "Edit > Copy of " + name);
+    Command(TMDITable::kSelectAllColumns);
+    Command(TMDITable::kCopy);
     co_await Settled();
     EXPECT_GT(TClipboard::GetText().size(), kLeastCopy) << name << " copied nothing";
     co_await ExportAndPrint(name, TMDITable::kExport, TMDITable::kPrint);
@@ -143,7 +143,7 @@ TEST_P(SampleSessionTest, OpenWalkExecutePageCopyExportPrintAndClose) {
                          ui.TakeAsked();
                          ui.AnswerBox("Matrix \"", IDNO);
                          Activate(result);
-                         Command(CM_CLOSECHILD, "File > Close of " + Describe(&result));
+                         Command(CM_CLOSECHILD);
                          co_await Until("the result window to close", [&] { return Find(day.resultClass) == nullptr; });
                          EXPECT_EQ(ui.TakeAsked().size(), 1u) << "the fresh result asks once whether to save it";
                          ExpectArrangement("the result window closed");
@@ -152,14 +152,14 @@ TEST_P(SampleSessionTest, OpenWalkExecutePageCopyExportPrintAndClose) {
                          ui.AnswerBox("Session \"", IDNO);
                          EXPECT_EQ(Active(), &window) << "the session window is not active once its result closed";
                          Activate(window);
-                         Command(CM_CLOSECHILD, "File > Close of " + Describe(&window));
+                         Command(CM_CLOSECHILD);
                          co_await Until("the session window to close", [&] { return Children().empty(); });
                          for (const TScenarioHost::TAsked& asked : ui.TakeAsked()) {
                            ADD_FAILURE() << "closing a session that was only opened and run asked \"" << asked.text
                                          << "\"";
                          }
                          co_await Shot(std::string(day.sample) + " closed");
-                         Command(CM_EXIT, "File > Exit");
+                         Command(CM_EXIT);
                          EXPECT_TRUE(ui.TakeAsked().empty()) << "Exit with no window open asked something";
                        }),
             0);

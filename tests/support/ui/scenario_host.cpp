@@ -2,20 +2,45 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/qt/ui_runtime.h"
-#include "tests/support/ui/ui_test_support.h"
 
 namespace {
 
-// How long a stand-in waits for the window system to give it the activation.
+// How long a box or dialog waits for the window system to give it the activation.
 constexpr int kActivationWaitMs = 1000;
+// How often the program idles while a box or dialog is open before the user answers.
+constexpr int kIdlesWhileOpen = 2;
+
+// A modal loop, as a box or dialog runs one while the user reads it, until the window has the activation and the
+// program has idled in the loop (its tool bars asked their enablers), or the wait is over.
+void RunWhileOpen(const QWidget& window) {
+  QEventLoop loop;
+  int idles = 0;
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+                   [&idles] { ++idles; });
+  QElapsedTimer waited;
+  waited.start();
+  QTimer check;
+  check.setInterval(1);
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if ((QApplication::activeWindow() == &window && idles >= kIdlesWhileOpen) || waited.elapsed() > kActivationWaitMs) {
+      loop.quit();
+    }
+  });
+  check.start();
+  loop.exec();
+}
 
 // What a user who does not know the answer would press: Cancel, else No, else the first button.
 int Declined(uint32_t type) {
@@ -87,7 +112,7 @@ void TScenarioHost::StandIn(TWindow* owner, const std::string& caption, const st
   standIn.setWindowModality(Qt::ApplicationModal);
   ui_runtime::SetTransientOwner(&standIn, owner);
   standIn.show();
-  ui_test::PumpUntil([&standIn] { return QApplication::activeWindow() == &standIn; }, kActivationWaitMs);
+  RunWhileOpen(standIn);
   if (shown_) {
     shown_(caption.empty() ? text : caption);
   }
@@ -108,6 +133,7 @@ int TScenarioHost::ExecuteDialog(TDialog& dialog) {
   asked_.back().caption = dialog.GetCaption();
   if (QWidget* widget = dialog.GetWidget()) {
     widget->show();
+    RunWhileOpen(*widget);
   }
   ui_runtime::PumpWaitingMessages();
   if (shown_) {

@@ -2,9 +2,10 @@
 // TScriptedModalHost holds one strict order of expected calls, a scenario says as it goes how the user answers each
 // kind of box and dialog: standing answers, used every time one fits, until replaced or forgotten. Every call is
 // recorded, so that the scenario can check what was asked and when. Each box and common dialog shows a stand-in
-// window of its own, owned as the real one would be, which takes the activation while it is answered and gives it
-// back when it closes, as the real ones do; a dialog is made for real and worked by its script. A call that no answer
-// fits fails the test and is answered Cancel (No, or OK, where the box has no Cancel).
+// window of its own, owned as the real one would be, which takes the activation while it is answered; a dialog is
+// made for real and worked by its script. Either runs a modal loop, in which the program idles, before the user
+// answers, as the real ones do. A call that no answer fits fails the test and is answered Cancel (No, or OK, where
+// the box has no Cancel).
 //
 //   TScenarioHost ui;
 //   ui.AnswerBox("has been modified", IDNO);

@@ -46,10 +46,13 @@ class TRuntimeFolder {
   std::string path_;
 };
 
-// The offscreen platform says so for every window it shows and every mouse capture; nothing depends on it.
+// The offscreen platform says so for every window it shows, every mouse and keyboard capture and every raised pop-up;
+// nothing depends on it.
 void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (!message.contains(QStringLiteral("propagateSizeHints")) &&
-      !message.contains(QStringLiteral("does not support grabbing the mouse"))) {
+      !message.contains(QStringLiteral("does not support grabbing the mouse")) &&
+      !message.contains(QStringLiteral("does not support grabbing the keyboard")) &&
+      !message.contains(QStringLiteral("does not support raise()"))) {
     std::fprintf(stderr, "Qt (%d): %s\n", static_cast<int>(type), message.toLocal8Bit().constData());
   }
 }
