@@ -1,7 +1,7 @@
-// A job that fails, then Window > Cascade: a new rate session with Sex on its rows runs on a database whose case file
-// is damaged; the job window tells the failure and stays; Cascade arranges it and the session window so that each
-// shows its caption and its contents whole, and everything repaints; the job window then closes with its Close
-// button and the program ends, the changed session closed unsaved.
+// A job that fails, then Window > Cascade and Tile: a new rate session with Sex on its rows runs on a database whose
+// case file is damaged; the job window tells the failure and stays; Cascade, and then Tile, arrange it and the session
+// window so that each shows its caption and its contents whole inside the frame, and everything repaints; the job
+// window then closes with its Close button and the program ends, the changed session closed unsaved.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,7 +34,7 @@ class FailedJobTest : public ProgramScenario {
   }
 };
 
-TEST_F(FailedJobTest, CascadeAfterAFailedJobArrangesAndRepaintsEveryWindow) {
+TEST_F(FailedJobTest, CascadeAndTileAfterAFailedJobArrangeAndRepaintEveryWindow) {
   EXPECT_EQ(
       RunProgram({},
                  [this]() -> TScenarioTask {
@@ -71,6 +71,10 @@ TEST_F(FailedJobTest, CascadeAfterAFailedJobArrangesAndRepaintsEveryWindow) {
                    window.Invalidate();
                    job.Invalidate();
                    co_await Pause(100);
+                   Command(CM_TILECHILDREN);
+                   co_await Pause(100);
+                   ExpectArrangement("after Tile");
+                   co_await Shot("after Tile");
 
                    TDialogDriver panel(job.GetPanel());
                    panel.Click(IDCANCEL);

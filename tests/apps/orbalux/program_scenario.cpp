@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
 #include <utility>
 
@@ -42,6 +43,7 @@
 #include "tests/apps/orbalux/window_arrangement.h"
 #include "tests/support/ui/dialog_driver.h"
 #include "tests/support/ui/pdf_words.h"
+#include "tests/support/ui/ui_test_support.h"
 
 namespace scenario {
 
@@ -56,6 +58,8 @@ using Clock = std::chrono::steady_clock;
 
 // How often the loop looks whether the body may go on.
 constexpr int kTickMs = 5;
+// Past this many different warnings of the toolkit the rest are only counted.
+constexpr size_t kNamedWarnings = 5;
 // A body that timed out goes on this long after its deadline even while the program never idles.
 constexpr std::chrono::seconds kIdleGrace(30);
 // How long the program may take to show its frame.
@@ -93,7 +97,7 @@ std::string Slug(const std::string& what) {
     } else if (!slug.empty() && slug.back() != '-') {
       slug += '-';
     }
-    if (slug.size() >= 60) {
+    if (slug.size() >= 80) {
       break;
     }
   }
@@ -165,6 +169,54 @@ class TShownWindows : public QObject {
  private:
   const QWidget* frame_;
   std::vector<std::pair<QPointer<QWidget>, std::string>> shown_;
+};
+
+// The toolkit's warnings while a program runs, as the toolkit's message handler hears them (on any thread).
+class TToolkitWarnings {
+ public:
+  TToolkitWarnings() {
+    Current() = this;
+    previous_ = qInstallMessageHandler(&Note);
+  }
+  ~TToolkitWarnings() {
+    qInstallMessageHandler(previous_);
+    Current() = nullptr;
+  }
+  TToolkitWarnings(const TToolkitWarnings&) = delete;
+  TToolkitWarnings& operator=(const TToolkitWarnings&) = delete;
+
+  // Each warning once, in the order first heard, with how often it came.
+  std::vector<std::pair<std::string, int>> Heard() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return heard_;
+  }
+
+ private:
+  static TToolkitWarnings*& Current() {
+    static TToolkitWarnings* current = nullptr;
+    return current;
+  }
+  static void Note(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    TToolkitWarnings* self = Current();
+    const std::string text = ui_runtime::FromQt(message);
+    if (self != nullptr && type != QtDebugMsg && type != QtInfoMsg && !ui_test::IsPlatformNotice(text)) {
+      std::lock_guard<std::mutex> lock(self->mutex_);
+      auto known = std::find_if(self->heard_.begin(), self->heard_.end(),
+                                [&text](const auto& heard) { return heard.first == text; });
+      if (known != self->heard_.end()) {
+        ++known->second;
+      } else {
+        self->heard_.emplace_back(text, 1);
+      }
+    }
+    if (self != nullptr && self->previous_ != nullptr) {
+      self->previous_(type, context, message);
+    }
+  }
+
+  QtMessageHandler previous_ = nullptr;
+  mutable std::mutex mutex_;
+  std::vector<std::pair<std::string, int>> heard_;
 };
 
 }  // namespace
@@ -251,14 +303,27 @@ int ProgramScenario::RunProgram(const std::vector<std::string>& files, const std
     argv.push_back(argument.data());
   }
   argv.push_back(nullptr);
-  const int code = OwlMain(static_cast<int>(arguments.size()), argv.data());
-  ticks.stop();
-  if (!task.GetHandle().done()) {
-    ADD_FAILURE() << "the program ended while the scenario waited for " << Waiting().what;
+  int code = 0;
+  std::vector<std::pair<std::string, int>> warnings;
+  {
+    const TToolkitWarnings heard;
+    code = OwlMain(static_cast<int>(arguments.size()), argv.data());
+    ticks.stop();
+    if (!task.GetHandle().done()) {
+      ADD_FAILURE() << "the program ended while the scenario waited for " << Waiting().what;
+    }
+    Waiting() = {};
+    // What the program left queued runs now, as it does when the process ends.
+    ui_runtime::PumpWaitingMessages();
+    warnings = heard.Heard();
   }
-  Waiting() = {};
-  // What the program left queued runs now, as it does when the process ends.
-  ui_runtime::PumpWaitingMessages();
+  for (size_t i = 0; i < warnings.size() && i < kNamedWarnings; ++i) {
+    ADD_FAILURE() << "the toolkit warned while the program ran (" << warnings[i].second
+                  << " times): " << warnings[i].first;
+  }
+  if (warnings.size() > kNamedWarnings) {
+    ADD_FAILURE() << "and with " << warnings.size() - kNamedWarnings << " more warnings";
+  }
   return code;
 }
 
@@ -501,15 +566,25 @@ void ProgramScenario::Picture(const std::string& what) {
   if (!ProgramRuns()) {
     return;
   }
-  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   ++pictureCount_;
   std::ostringstream name;
-  name << pictures_ << "/" << (test != nullptr ? Slug(std::string(test->test_suite_name()) + "-" + test->name()) : "")
-       << "-" << (pictureCount_ < 10 ? "0" : "") << pictureCount_ << "-" << Slug(what) << ".png";
+  name << pictures_ << "/" << PictureName() << "-" << (pictureCount_ < 10 ? "0" : "") << pictureCount_ << "-"
+       << Slug(what) << ".png";
   QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr || !screen->grabWindow(0).save(ui_runtime::ToQt(name.str()), "PNG")) {
     ADD_FAILURE() << "the picture " << name.str() << " could not be written";
   }
+}
+
+// The test's name without its instantiation's: the suite, then the parameter's name or else the test's.
+std::string ProgramScenario::PictureName() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (test == nullptr) {
+    return "scenario";
+  }
+  const std::string suite = test->test_suite_name();
+  const std::string name = test->name();
+  return Slug(suite.substr(suite.find('/') + 1) + "-" + name.substr(name.find('/') + 1));
 }
 
 void ProgramScenario::ExpectArrangement(const std::string& when) const {

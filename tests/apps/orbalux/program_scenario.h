@@ -47,7 +47,8 @@ class ProgramScenario : public ::testing::Test {
 
   // Runs the program with files on its command line while body drives it from the program's message loop, then
   // lets run what the program left queued, as the end of the process does. Answers the entry's result. A body that
-  // stops, or leaves the program running, fails the test and the program is ended.
+  // stops, or leaves the program running, fails the test and the program is ended; so does every warning the
+  // toolkit gives meanwhile (a painter on a busy device, a widget used wrongly ...).
   int RunProgram(const std::vector<std::string>& files, const std::function<TScenarioTask()>& body);
 
   // The sample session (build/.../samples) copied into the test's folder, where saving it changes no sample.
@@ -115,6 +116,7 @@ class ProgramScenario : public ::testing::Test {
   // The item of the command in menu or its sub-menus; path: the menus down to the one that holds it.
   static QAction* FindMenuItem(QMenu& menu, uint32_t id, std::vector<QMenu*>& path);
   void Picture(const std::string& what);
+  static std::string PictureName();
   // Ends a program still running after its body: every box is declined and the loop ends.
   void EndProgram(const std::string& why);
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/ui/ui_environment.h"
+#include "tests/support/ui/ui_test_support.h"
 
 namespace {
 
@@ -46,14 +47,11 @@ class TRuntimeFolder {
   std::string path_;
 };
 
-// The offscreen platform says so for every window it shows, every mouse and keyboard capture and every raised pop-up;
-// nothing depends on it.
+// What the offscreen platform says it cannot do is left out.
 void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (!message.contains(QStringLiteral("propagateSizeHints")) &&
-      !message.contains(QStringLiteral("does not support grabbing the mouse")) &&
-      !message.contains(QStringLiteral("does not support grabbing the keyboard")) &&
-      !message.contains(QStringLiteral("does not support raise()"))) {
-    std::fprintf(stderr, "Qt (%d): %s\n", static_cast<int>(type), message.toLocal8Bit().constData());
+  const QByteArray text = message.toLocal8Bit();
+  if (!ui_test::IsPlatformNotice(text.toStdString())) {
+    std::fprintf(stderr, "Qt (%d): %s\n", static_cast<int>(type), text.constData());
   }
 }
 
