@@ -40,6 +40,7 @@
 #include "engine/prefs/preferences.h"
 #include "platform/ui/qt/print_device.h"
 #include "platform/ui/qt/ui_runtime.h"
+#include "platform/ui/splash_window.h"
 #include "tests/apps/orbalux/window_arrangement.h"
 #include "tests/support/ui/dialog_driver.h"
 #include "tests/support/ui/pdf_words.h"
@@ -262,6 +263,7 @@ int ProgramScenario::RunProgram(const std::vector<std::string>& files, const std
   ticks.setInterval(kTickMs);
   const TIdleWatch idle(ticks);
   bool resuming = false;
+  bool started = false;
   QObject::connect(&ticks, &QTimer::timeout, [&] {
     TWaiting& waiting = Waiting();
     const bool late = Clock::now() >= waiting.deadline + kIdleGrace;
@@ -275,6 +277,10 @@ int ProgramScenario::RunProgram(const std::vector<std::string>& files, const std
     const std::coroutine_handle<> next = waiting.handle;
     waiting = {};
     resuming = true;
+    if (!started) {
+      started = true;
+      DismissSplash();
+    }
     next.resume();
     resuming = false;
     if (!task.GetHandle().done()) {
@@ -325,6 +331,15 @@ int ProgramScenario::RunProgram(const std::vector<std::string>& files, const std
     ADD_FAILURE() << "and with " << warnings.size() - kNamedWarnings << " more warnings";
   }
   return code;
+}
+
+// The user clicks the program's picture away, as it invites, rather than wait for it to go.
+void ProgramScenario::DismissSplash() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible() && dynamic_cast<TSplashWindow*>(TWindow::OwnWindowOf(widget)) != nullptr) {
+      QTest::mouseClick(widget, Qt::LeftButton);
+    }
+  }
 }
 
 void ProgramScenario::EndProgram(const std::string& why) {

@@ -117,6 +117,7 @@ class ProgramScenario : public ::testing::Test {
   static QAction* FindMenuItem(QMenu& menu, uint32_t id, std::vector<QMenu*>& path);
   void Picture(const std::string& what);
   static std::string PictureName();
+  static void DismissSplash();
   // Ends a program still running after its body: every box is declined and the loop ends.
   void EndProgram(const std::string& why);
 

@@ -58,6 +58,39 @@ int Declined(uint32_t type) {
   }
 }
 
+// The buttons and the icon of a box of that MB_ type, for its stand-in.
+QMessageBox::StandardButtons ButtonsOf(uint32_t type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case MB_ABORTRETRYIGNORE:
+      return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case MB_YESNOCANCEL:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MB_YESNO:
+      return QMessageBox::Yes | QMessageBox::No;
+    case MB_RETRYCANCEL:
+      return QMessageBox::Retry | QMessageBox::Cancel;
+    default:
+      return QMessageBox::Ok;
+  }
+}
+
+QMessageBox::Icon IconOf(uint32_t type) {
+  switch (type & MB_ICONMASK) {
+    case MB_ICONSTOP:
+      return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+      return QMessageBox::Question;
+    case MB_ICONEXCLAMATION:
+      return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+
 }  // namespace
 
 TScenarioHost::TScenarioHost() : previous_(SetModalHost(this)) {}
@@ -107,14 +140,14 @@ void TScenarioHost::Record(const std::string& kind, const std::string& text, con
   }
 }
 
-void TScenarioHost::StandIn(TWindow* owner, const std::string& caption, const std::string& text) {
-  QMessageBox standIn(QMessageBox::NoIcon, ui_runtime::ToQt(caption), ui_runtime::ToQt(text), QMessageBox::Ok);
+void TScenarioHost::StandIn(TWindow* owner, const std::string& caption, const std::string& text, uint32_t type) {
+  QMessageBox standIn(IconOf(type), ui_runtime::ToQt(caption), ui_runtime::ToQt(text), ButtonsOf(type));
   standIn.setWindowModality(Qt::ApplicationModal);
   ui_runtime::SetTransientOwner(&standIn, owner);
   standIn.show();
   RunWhileOpen(standIn);
   if (shown_) {
-    shown_(caption.empty() ? text : caption);
+    shown_(caption + " " + text);
   }
   standIn.hide();
   ui_runtime::PumpWaitingMessages();
@@ -153,20 +186,20 @@ int TScenarioHost::MessageBox(TWindow* owner, const std::string& text, const std
                                  [&text](const auto& box) { return text.find(box.first) != std::string::npos; });
   const bool answered = fits != boxes_.rend() && !givingUp_;
   Record("box", text, caption, answered);
-  StandIn(owner, caption, text);
+  StandIn(owner, caption, text, type);
   return answered ? fits->second : Declined(type);
 }
 
 bool TScenarioHost::OpenFileDialog(TWindow* owner, TOpenSaveData& data) {
   Record("open", data.Title, "", false);
-  StandIn(owner, data.Title, "Open");
+  StandIn(owner, data.Title.empty() ? "Open" : data.Title, "(the open dialog)", MB_OKCANCEL);
   return false;
 }
 
 bool TScenarioHost::SaveFileDialog(TWindow* owner, TOpenSaveData& data) {
   const bool answered = save_ != nullptr && !givingUp_;
   Record("save", data.Title, "", answered);
-  StandIn(owner, data.Title.empty() ? "Save As" : data.Title, data.FileName);
+  StandIn(owner, data.Title.empty() ? "Save As" : data.Title, "(the save dialog) " + data.FileName, MB_OKCANCEL);
   data.Error = 0;
   if (!answered) {
     return false;
@@ -177,26 +210,26 @@ bool TScenarioHost::SaveFileDialog(TWindow* owner, TOpenSaveData& data) {
 
 bool TScenarioHost::BrowseForFolder(TWindow* owner, const std::string& title, std::string&) {
   Record("folder", title, "", false);
-  StandIn(owner, title, "Folder");
+  StandIn(owner, title, "(the folder dialog)", MB_OKCANCEL);
   return false;
 }
 
 bool TScenarioHost::PageSetupDialog(TWindow* owner, TPageSetupData&) {
   Record("page setup", "", "", false);
-  StandIn(owner, "Page Setup", "");
+  StandIn(owner, "Page Setup", "(the page set-up dialog)", MB_OKCANCEL);
   return false;
 }
 
 bool TScenarioHost::ChooseFontDialog(TWindow* owner, TChooseFontData&) {
   Record("font", "", "", false);
-  StandIn(owner, "Font", "");
+  StandIn(owner, "Font", "(the font dialog)", MB_OKCANCEL);
   return false;
 }
 
 bool TScenarioHost::PrintDialog(TWindow* owner, TPrintDialogData& data) {
   const bool answered = print_ != nullptr && !givingUp_;
   Record("print", "", "", answered);
-  StandIn(owner, "Print", "");
+  StandIn(owner, "Print", "(the print dialog)", MB_OKCANCEL);
   if (answered) {
     print_(data);
   }

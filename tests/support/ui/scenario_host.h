@@ -54,7 +54,8 @@ class TScenarioHost : public TModalHost {
   void OnPrint(std::function<void(TPrintDialogData&)> edit);
   // After the scenario has failed: every call is answered Cancel (No, OK) without a failure.
   void GiveUp() { givingUp_ = true; }
-  // Called with a name for what shows while a box's or dialog's stand-in is open (pictures of the screen).
+  // Called while a box (its caption and text), a common dialog (its title) or a dialog (its template name) is open,
+  // for pictures of the screen.
   void OnShown(std::function<void(const std::string&)> shown) { shown_ = std::move(shown); }
 
   const std::vector<TAsked>& Asked() const { return asked_; }
@@ -74,8 +75,9 @@ class TScenarioHost : public TModalHost {
  private:
   // Records the call; fails the test unless the scenario answers it (or gives up).
   void Record(const std::string& kind, const std::string& text, const std::string& caption, bool answered);
-  // Shows a window owned by owner, titled caption and showing text, until it has the activation; then closes it.
-  void StandIn(TWindow* owner, const std::string& caption, const std::string& text);
+  // Shows a box owned by owner, titled caption, showing text with the buttons and icon of the MB_ type, until it has
+  // the activation and the program idled; then closes it.
+  void StandIn(TWindow* owner, const std::string& caption, const std::string& text, uint32_t type);
 
   std::vector<std::pair<std::string, int>> boxes_;
   std::map<std::string, std::function<void(TDialogDriver&)>> dialogs_;
