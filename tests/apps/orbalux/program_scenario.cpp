@@ -1,36 +1,23 @@
 #include "tests/apps/orbalux/program_scenario.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QGuiApplication>
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPixmap>
-#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
-#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <sstream>
-#include <utility>
 
 #include "apps/orbalux/program_parts.h"
 #include "client/jobs/job_status_dialog.h"
 #include "client/jobs/mdi_thread.h"
 #include "client/sessionui/mdi_session.h"
-#include "client/sessionui/property_tab.h"
-#include "client/sessionui/vell_dialog.h"
 #include "client/shell/file_types.h"
 #include "client/shell/orbalux_frame.h"
 #include "client/shell/program_entry.h"
@@ -41,10 +28,9 @@
 #include "platform/ui/qt/print_device.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/splash_window.h"
+#include "tests/apps/orbalux/program_watchers.h"
 #include "tests/apps/orbalux/window_arrangement.h"
-#include "tests/support/ui/dialog_driver.h"
 #include "tests/support/ui/pdf_words.h"
-#include "tests/support/ui/ui_test_support.h"
 
 namespace scenario {
 
@@ -67,10 +53,8 @@ constexpr std::chrono::seconds kIdleGrace(30);
 constexpr std::chrono::seconds kStartWait(120);
 // On a display the window manager places and paints windows after they are shown.
 constexpr int kDisplaySettleMs = 400;
-// How long a sample's job may take under the sanitizers.
-constexpr int kJobWaitMs = 120000;
-// The title edit of the Output pages.
-constexpr int kTitleId = 101;
+// The longest part of a picture's file name made of what it shows.
+constexpr size_t kSlugLength = 80;
 // Points in an inch, and a printed word's leeway at the margins in points.
 constexpr double kPointsPerInch = 72;
 constexpr double kLeeway = 1;
@@ -82,23 +66,16 @@ std::string MadeFolder(const std::string& path) {
   return path;
 }
 
-bool ProgramRuns() {
-  const TZibbApp* application = GetZibbApp();
-  return application != nullptr && application->GetFrame() != nullptr && application->GetFrame()->IsWindow() &&
-         !ui_runtime::IsQuitRequested();
-}
-
 // A file name's part of what a picture shows.
 std::string Slug(const std::string& what) {
   std::string slug;
   for (const char c : what) {
-    const bool plain = std::isalnum(static_cast<unsigned char>(c)) != 0;
-    if (plain) {
+    if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
       slug += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     } else if (!slug.empty() && slug.back() != '-') {
       slug += '-';
     }
-    if (slug.size() >= 80) {
+    if (slug.size() >= kSlugLength) {
       break;
     }
   }
@@ -107,118 +84,6 @@ std::string Slug(const std::string& what) {
   }
   return slug;
 }
-
-// Whether the message loop went idle (was about to wait for events) and has delivered nothing since but the
-// ticks of the scenario's timer: the program is then between two of the user's actions, not inside one of its own
-// handlers that happens to let events through.
-class TIdleWatch : public QObject {
- public:
-  explicit TIdleWatch(const QObject& ticks) : ticks_(ticks) {
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-                     [this] { idle_ = true; });
-    QCoreApplication::instance()->installEventFilter(this);
-  }
-  ~TIdleWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
-  TIdleWatch(const TIdleWatch&) = delete;
-  TIdleWatch& operator=(const TIdleWatch&) = delete;
-
-  bool IsIdle() const { return idle_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent*) override {
-    if (watched != &ticks_) {
-      idle_ = false;
-    }
-    return false;
-  }
-
- private:
-  const QObject& ticks_;
-  bool idle_ = false;
-};
-
-// The top-level windows other than the frame and pop-up menus shown while it lives (boxes, dialogs, progress windows).
-class TShownWindows : public QObject {
- public:
-  explicit TShownWindows(const QWidget* frame) : frame_(frame) {
-    QCoreApplication::instance()->installEventFilter(this);
-  }
-  ~TShownWindows() override { QCoreApplication::instance()->removeEventFilter(this); }
-  TShownWindows(const TShownWindows&) = delete;
-  TShownWindows& operator=(const TShownWindows&) = delete;
-
-  bool Any() const { return !shown_.empty(); }
-  // The first one's title as it was last seen (a window may get its title after it shows).
-  std::string FirstTitle() const {
-    const auto& [window, title] = shown_.front();
-    return window != nullptr ? ui_runtime::FromQt(window->windowTitle()) : title;
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget != nullptr && widget->isWindow() && widget != frame_ && widget->windowType() != Qt::Popup) {
-      if (event->type() == QEvent::Show) {
-        shown_.emplace_back(widget, ui_runtime::FromQt(widget->windowTitle()));
-      } else if (!shown_.empty() && shown_.front().first == widget) {
-        shown_.front().second = ui_runtime::FromQt(widget->windowTitle());
-      }
-    }
-    return false;
-  }
-
- private:
-  const QWidget* frame_;
-  std::vector<std::pair<QPointer<QWidget>, std::string>> shown_;
-};
-
-// The toolkit's warnings while a program runs, as the toolkit's message handler hears them (on any thread).
-class TToolkitWarnings {
- public:
-  TToolkitWarnings() {
-    Current() = this;
-    previous_ = qInstallMessageHandler(&Note);
-  }
-  ~TToolkitWarnings() {
-    qInstallMessageHandler(previous_);
-    Current() = nullptr;
-  }
-  TToolkitWarnings(const TToolkitWarnings&) = delete;
-  TToolkitWarnings& operator=(const TToolkitWarnings&) = delete;
-
-  // Each warning once, in the order first heard, with how often it came.
-  std::vector<std::pair<std::string, int>> Heard() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return heard_;
-  }
-
- private:
-  static TToolkitWarnings*& Current() {
-    static TToolkitWarnings* current = nullptr;
-    return current;
-  }
-  static void Note(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    TToolkitWarnings* self = Current();
-    const std::string text = ui_runtime::FromQt(message);
-    if (self != nullptr && type != QtDebugMsg && type != QtInfoMsg && !ui_test::IsPlatformNotice(text)) {
-      std::lock_guard<std::mutex> lock(self->mutex_);
-      auto known = std::find_if(self->heard_.begin(), self->heard_.end(),
-                                [&text](const auto& heard) { return heard.first == text; });
-      if (known != self->heard_.end()) {
-        ++known->second;
-      } else {
-        self->heard_.emplace_back(text, 1);
-      }
-    }
-    if (self != nullptr && self->previous_ != nullptr) {
-      self->previous_(type, context, message);
-    }
-  }
-
-  QtMessageHandler previous_ = nullptr;
-  mutable std::mutex mutex_;
-  std::vector<std::pair<std::string, int>> heard_;
-};
 
 }  // namespace
 
@@ -243,6 +108,12 @@ ProgramScenario::ProgramScenario()
     pictures_ = MadeFolder(folder);
     ui.OnShown([this](const std::string& what) { Picture(what); });
   }
+}
+
+bool ProgramScenario::ProgramRuns() {
+  const TZibbApp* application = GetZibbApp();
+  return application != nullptr && application->GetFrame() != nullptr && application->GetFrame()->IsWindow() &&
+         !ui_runtime::IsQuitRequested();
 }
 
 ProgramScenario::~ProgramScenario() {
@@ -409,153 +280,6 @@ bool ProgramScenario::Enabled(uint32_t id) const {
   return enabler.IsEnabled();
 }
 
-void ProgramScenario::Command(uint32_t id) {
-  const TMDIChild* before = Active();
-  const HWND handle = before != nullptr ? before->GetHandle() : nullptr;
-  const std::string name = Describe(before);
-  const std::vector<TMDIChild*> children = Children();
-  const size_t asked = ui.Asked().size();
-  const TShownWindows shown(Frame().GetWidget());
-  const std::string what = ChooseMenuItem(id);
-  // A command that opened a window leaves that one active.
-  const std::vector<TMDIChild*> after = Children();
-  const bool opened = std::any_of(after.begin(), after.end(), [&children](TMDIChild* child) {
-    return std::find(children.begin(), children.end(), child) == children.end();
-  });
-  if (handle == nullptr || opened) {
-    return;
-  }
-  if (ui.Asked().size() > asked) {
-    const TScenarioHost::TAsked& first = ui.Asked()[asked];
-    activation_ = TActivationCheck{
-        what, first.kind + " \"" + (first.caption.empty() ? first.text : first.caption) + "\"", handle, name};
-  } else if (shown.Any()) {
-    activation_ = TActivationCheck{what, "window \"" + shown.FirstTitle() + "\"", handle, name};
-  }
-}
-
-std::string ProgramScenario::ChooseMenuItem(uint32_t id) {
-  QMenuBar* bar = qobject_cast<QMainWindow*>(Frame().GetWidget())->menuBar();
-  std::vector<QMenu*> path;
-  QAction* item = nullptr;
-  for (QAction* title : bar->actions()) {
-    if (title->menu() != nullptr && (item = FindMenuItem(*title->menu(), id, path)) != nullptr) {
-      break;
-    }
-  }
-  const std::string in = " in " + Describe(Active());
-  if (item == nullptr) {
-    throw TScenarioStop("no menu has the command " + std::to_string(id) + in);
-  }
-  std::vector<std::string> titles;
-  std::string what;
-  for (QMenu* menu : path) {
-    titles.push_back(MenuText(*menu->menuAction()));
-    what += titles.back() + " > ";
-  }
-  what += MenuText(*item) + in;
-  // The menus open one after the other, as the arrow keys open them; each asks its enablers as it opens.
-  std::vector<QPointer<QMenu>> opened;
-  bar->setActiveAction(path.front()->menuAction());
-  opened.emplace_back(path.front());
-  for (size_t level = 1; level < path.size(); ++level) {
-    path[level - 1]->setActiveAction(path[level]->menuAction());
-    QTest::keyClick(path[level - 1], Qt::Key_Right);
-    opened.emplace_back(path[level]);
-  }
-  if (!item->isEnabled()) {
-    for (auto menu = opened.rbegin(); menu != opened.rend(); ++menu) {
-      if (*menu != nullptr) {
-        (*menu)->hide();
-      }
-    }
-    throw TScenarioStop(what + " is disabled");
-  }
-  path.back()->setActiveAction(item);
-  QTest::keyClick(path.back(), Qt::Key_Return);
-  // The toolkit goes on using the menus that delivered the command once it has run.
-  for (size_t level = 0; level < opened.size(); ++level) {
-    EXPECT_NE(opened[level], nullptr) << what << ": the menu \"" << titles[level]
-                                      << "\" was destroyed while it delivered the command";
-  }
-  return what;
-}
-
-std::string ProgramScenario::MenuText(const QAction& item) {
-  std::string text = ui_runtime::FromQt(item.text().section(QLatin1Char('\t'), 0, 0));
-  text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
-  return text;
-}
-
-QAction* ProgramScenario::FindMenuItem(QMenu& menu, uint32_t id, std::vector<QMenu*>& path) {
-  path.push_back(&menu);
-  for (QAction* action : menu.actions()) {
-    if (action->menu() != nullptr) {
-      if (QAction* found = FindMenuItem(*action->menu(), id, path)) {
-        return found;
-      }
-    } else if (!action->isSeparator() && action->property("orbalux.command").toUInt() == id) {
-      return action;
-    }
-  }
-  path.pop_back();
-  return nullptr;
-}
-
-// A window that is not active again is clicked, as the user would, and the scenario goes on.
-void ProgramScenario::CheckActivation() {
-  if (!activation_.has_value()) {
-    return;
-  }
-  const TActivationCheck check = *activation_;
-  activation_.reset();
-  auto* window = dynamic_cast<TMDIChild*>(ui_runtime::WindowFromHandle(check.window));
-  if (!ProgramRuns() || window == nullptr) {
-    return;
-  }
-  QWidget* frame = Frame().GetWidget();
-  const TMDIChild* active = Active();
-  EXPECT_EQ(QApplication::activeWindow(), frame)
-      << "after the " << check.asked << " of " << check.command << " the frame is not the active window";
-  EXPECT_EQ(active, window) << "after the " << check.asked << " of " << check.command << " the active window is "
-                            << Describe(active) << ", not " << check.windowName << ", which ran the command";
-  if (QApplication::activeWindow() != frame) {
-    frame->activateWindow();
-  }
-  if (active != window) {
-    Activate(*window);
-  }
-}
-
-void ProgramScenario::Activate(TMDIChild& window) {
-  auto* child = qobject_cast<QMdiSubWindow*>(window.GetWidget());
-  if (child == nullptr || child->mdiArea() == nullptr) {
-    throw TScenarioStop(Describe(&window) + " is not an MDI child");
-  }
-  child->mdiArea()->setActiveSubWindow(child);
-}
-
-void ProgramScenario::ClickTab(TMDISession& window, int index) {
-  TPropertyTab* strip = window.Dialog().GetTab();
-  if (strip == nullptr || index >= strip->EntryCount()) {
-    throw TScenarioStop(Describe(&window) + " has no tab " + std::to_string(index));
-  }
-  TDialogDriver user(window.Dialog());
-  const auto middle = [](const TRect& rect) {
-    return TPoint{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-  };
-  TRect tab;
-  for (int scrolls = 0; !(strip->GetTabRect(index, -1, tab) && (strip->RowLimit == 0 || tab.right < strip->RowLimit));
-       ++scrolls) {
-    if (!strip->ScrollRight || scrolls > strip->EntryCount()) {
-      throw TScenarioStop(Describe(&window) + ": the tab \"" + strip->Entries[static_cast<size_t>(index)].Text +
-                          "\" cannot be reached");
-    }
-    user.ClickAt(TPropertyTab::kId, middle(strip->GetScrollButtonRect(1)));
-  }
-  user.ClickAt(TPropertyTab::kId, middle(tab));
-}
-
 TUntil ProgramScenario::Settled() {
   return TUntil{"one turn of the message loop", [] { return true; }};
 }
@@ -631,59 +355,6 @@ void ProgramScenario::ExpectPrintedWithinMargins(const std::string& file, const 
       }
     }
   }
-}
-
-TScenarioTask ProgramScenario::WalkPages(TMDISession& window) {
-  TPropertyTab& strip = *window.Dialog().GetTab();
-  for (int index = 0; index < strip.EntryCount(); ++index) {
-    if (!strip.IsTabEnabled(index)) {
-      continue;
-    }
-    const std::string tab = strip.Entries[static_cast<size_t>(index)].Text;
-    ClickTab(window, index);
-    co_await Settled();
-    EXPECT_EQ(strip.Current, index) << Describe(&window) << ": a click on the tab \"" << tab
-                                    << "\" did not show its page";
-    ExpectArrangement(Describe(&window) + " on its tab \"" + tab + "\"");
-    co_await Shot(window.GetCaption() + " " + tab);
-  }
-  window.ShowWindow(SW_SHOWMAXIMIZED);
-  co_await Settled();
-  ExpectArrangement(Describe(&window) + " maximised");
-  co_await Shot(window.GetCaption() + " maximised");
-  window.ShowWindow(SW_RESTORE);
-  co_await Settled();
-  ExpectArrangement(Describe(&window) + " restored");
-  co_await Shot(window.GetCaption() + " restored");
-}
-
-TScenarioTask ProgramScenario::Execute(TMDISession& window, std::string resultClass) {
-  const std::string session = Describe(&window);
-  Command(kExecute);
-  const TMDIThread* job = nullptr;
-  co_await Until(
-      "the result window of " + session,
-      [&] {
-        job = dynamic_cast<const TMDIThread*>(Find("TMDIThread"));
-        return Find(resultClass) != nullptr || (job != nullptr && JobEnded(*job));
-      },
-      kJobWaitMs);
-  if (Find(resultClass) == nullptr) {
-    throw TScenarioStop("the job of " + session + " ended without a result: " + (job != nullptr ? JobText(*job) : ""));
-  }
-}
-
-void ProgramScenario::ChangeTitle(TMDISession& window, const std::string& text) {
-  TPropertyTab& strip = *window.Dialog().GetTab();
-  for (int index = 0; index < strip.EntryCount(); ++index) {
-    if (strip.Entries[static_cast<size_t>(index)].Text == "Output") {
-      ClickTab(window, index);
-      TDialogDriver page(*window.Dialog().GetPage(index));
-      page.Type(kTitleId, text);
-      return;
-    }
-  }
-  throw TScenarioStop(Describe(&window) + " has no Output page");
 }
 
 }  // namespace scenario

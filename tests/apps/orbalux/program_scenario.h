@@ -1,8 +1,8 @@
 // ProgramScenario: what the scenario tests share. Each test starts the real program through its own entry (OwlMain,
 // after the parts main() installs) on a fresh profile whose data location is the sample database, and drives it
-// with a body that acts as a user would: menu commands and tool-bar buttons through the frame, clicks on tabs and
-// controls, boxes and dialogs answered through the scenario host. After every command that asked something modal,
-// the window that ran it must be the active window again; the arrangement checks say what is wrong with the
+// with a body that acts as a user would: commands chosen from the frame's menus, clicks on tabs and controls, boxes
+// and dialogs answered through the scenario host. After every command that showed a box, a dialog or a progress
+// window, the window that ran it must be the active window again; the arrangement checks say what is wrong with the
 // windows the user sees. Printing goes to PDF files. Offscreen, where no window manager gives the activation back
 // when a window goes, TFocusFallback does.
 //
@@ -55,7 +55,8 @@ class ProgramScenario : public ::testing::Test {
   std::string Sample(const std::string& name) const;
   std::string Path(const std::string& name) const { return dir_.Path(name); }
 
-  // What the user sees.
+  // What the user sees. The program runs while its frame is open and it was not asked to end.
+  static bool ProgramRuns();
   TOrbaluxMDIFrame& Frame() const;
   TZibbMDIClient& Client() const;
   // The active MDI child; null when none.
