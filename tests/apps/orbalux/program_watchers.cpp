@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "platform/ui/qt/ui_runtime.h"
-#include "tests/support/ui/ui_test_support.h"
+#include "tests/support/ui/platform_notices.h"
 
 namespace scenario {
 

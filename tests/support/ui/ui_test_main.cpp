@@ -18,7 +18,7 @@
 #include <string>
 
 #include "platform/ui/ui_environment.h"
-#include "tests/support/ui/ui_test_support.h"
+#include "tests/support/ui/platform_notices.h"
 
 namespace {
 

@@ -43,14 +43,4 @@ bool SamePixels(const TBitmap& a, const TBitmap& b) {
   return true;
 }
 
-bool IsPlatformNotice(const std::string& message) {
-  for (const char* notice : {"propagateSizeHints", "does not support grabbing the mouse",
-                             "does not support grabbing the keyboard", "does not support raise()"}) {
-    if (message.find(notice) != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace ui_test

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <functional>
-#include <string>
 
 #include "platform/ui/bitmap.h"
 
@@ -18,9 +17,5 @@ TBitmap RenderWindow(const TWindow& window);
 
 // Whether two pictures have the same size and pixels.
 bool SamePixels(const TBitmap& a, const TBitmap& b);
-
-// Whether a message of the toolkit only says what the offscreen platform cannot do (size hints of the windows it
-// shows, mouse and keyboard captures, raised pop-ups); nothing depends on those.
-bool IsPlatformNotice(const std::string& message);
 
 }  // namespace ui_test
