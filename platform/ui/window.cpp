@@ -101,9 +101,12 @@ void TWindow::Create() {
   InstallWidget(std::move(widget), raw);
   if (IsPopup()) {
     ui_runtime::SetTransientOwner(raw, parent_);
+    if (Attr.W > 0 && Attr.H > 0) {
+      MoveWindow(Attr.X, Attr.Y, Attr.W, Attr.H);
+    }
   } else if (parentWidget != nullptr) {
     if (Attr.W > 0 && Attr.H > 0) {
-      raw->setGeometry(Attr.X, Attr.Y, Attr.W, Attr.H);
+      raw->setGeometry(QRect(ClientOrigin(parentWidget) + QPoint(Attr.X, Attr.Y), QSize(Attr.W, Attr.H)));
     }
     if (!raw->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
       raw->show();
@@ -293,7 +296,7 @@ void TWindow::MoveWindow(int x, int y, int width, int height) {
       height = widget->sizeHint().height();
     }
     KeepFixedSize(widget, QSize(width, height));
-    widget->setGeometry(x, y, width, height);
+    widget->setGeometry(QRect(ClientOrigin(widget->parentWidget()) + QPoint(x, y), QSize(width, height)));
     return;
   }
   const QSize frameExtra = widget->frameGeometry().size() - widget->geometry().size();
@@ -373,7 +376,7 @@ bool TWindow::SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, uint3
   if ((flags & SWP_NOMOVE) == 0 && (flags & SWP_NOSIZE) == 0) {
     MoveWindow(x, y, cx, cy);
   } else if ((flags & SWP_NOMOVE) == 0) {
-    widget->move(x, y);
+    widget->move(widget->isWindow() ? QPoint(x, y) : ClientOrigin(widget->parentWidget()) + QPoint(x, y));
   } else if ((flags & SWP_NOSIZE) == 0) {
     KeepFixedSize(widget, QSize(cx, cy));
     widget->resize(cx, cy);
@@ -399,14 +402,14 @@ bool TWindow::SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, uint3
 
 void TWindow::ScreenToClient(TPoint& point) const {
   if (QWidget* widget = GetWidget()) {
-    const QPoint p = ClientArea(widget)->mapFromGlobal(QPoint(point.x, point.y));
+    const QPoint p = ClientArea(widget)->mapFromGlobal(QPoint(point.x, point.y)) - ClientRect(widget).topLeft();
     point = {p.x(), p.y()};
   }
 }
 
 void TWindow::ClientToScreen(TPoint& point) const {
   if (QWidget* widget = GetWidget()) {
-    const QPoint p = ClientArea(widget)->mapToGlobal(QPoint(point.x, point.y));
+    const QPoint p = ClientArea(widget)->mapToGlobal(QPoint(point.x, point.y) + ClientRect(widget).topLeft());
     point = {p.x(), p.y()};
   }
 }
