@@ -68,6 +68,31 @@ void TGridClient::ShowFootnotes(bool show) {
   Layout();
 }
 
+int TGridClient::StaticHeight(const THeaderFooter& line) const {
+  TLayoutConstraints constraints;
+  return GetChildLayoutMetrics(line, constraints) ? constraints.Height.Value : 0;
+}
+
+void TGridClient::FitWindowToGrid() {
+  TWindow* window = GetParent();
+  TWindow& grid = GridWindow();
+  if (window == nullptr || !window->IsWindow() || !grid.IsWindow()) {
+    return;
+  }
+  // The grid's frame around its client area, with the scroll bars it shows while it is too small: with them the
+  // content fits, and they go.
+  const TRect gridOuter = grid.GetWindowRect();
+  const TRect gridInner = grid.GetClientRect();
+  const TSize extent = GridExtent();
+  const int width = extent.cx + gridOuter.Width() - gridInner.Width();
+  const int height =
+      StaticHeight(title_) + 1 + extent.cy + gridOuter.Height() - gridInner.Height() + 1 + StaticHeight(footnote_);
+  const TRect outer = window->GetWindowRect();
+  const TRect inner = window->GetClientRect();
+  window->SetWindowPos(nullptr, 0, 0, width + outer.Width() - inner.Width(), height + outer.Height() - inner.Height(),
+                       SWP_NOMOVE | SWP_NOZORDER);
+}
+
 void TGridClient::SetStaticHeight(THeaderFooter& line, int height) {
   TLayoutConstraints constraints;
   GetChildLayoutMetrics(line, constraints);

@@ -101,6 +101,17 @@ void TDataTable::RecalcExtents() {
   dataBottom_ = std::min(bottom, client.bottom);
 }
 
+TSize TDataTable::GetExtent() const {
+  constexpr int64_t kMost = 1 << 20;
+  int64_t width = rowHeaderWidth_ + 1;
+  for (int32_t p = 0; p < GetColumnCount() && width < kMost; ++p) {
+    width += GetFieldWidth(layout_.order[static_cast<size_t>(p)]);
+  }
+  // The rows leave one row's room below the last: the vertical range lets the last row scroll up by one.
+  const int64_t height = headerHeight_ + 1 + (static_cast<int64_t>(rowCount_) + 1) * rowHeight_;
+  return {static_cast<int>(std::min(width, kMost)), static_cast<int>(std::min(height, kMost))};
+}
+
 void TDataTable::ResetScroller() {
   TTableScroller& scroller = GetTableScroller();
   scroller.SetPageSize();

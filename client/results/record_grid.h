@@ -106,6 +106,9 @@ class TDataTable : public TWindow {
   void RecalcExtents();
   int32_t GetDataRight() const noexcept { return dataRight_; }
   int32_t GetDataBottom() const noexcept { return dataBottom_; }
+  // The pixels the whole listing takes unscrolled: the headers, every column and every row with their lines, and
+  // the room of one row below the last that the vertical scroll range leaves.
+  TSize GetExtent() const;
   // The scroller's pages and ranges.
   void ResetScroller();
   // The widths of the scrollable columns (after the locked ones), in column order, and the right edge of the row
