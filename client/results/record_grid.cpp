@@ -313,6 +313,8 @@ void TDataTable::SetCurrentCell(int32_t row, int32_t position, bool scroll) {
   }
   currentRow_ = row;
   currentColumn_ = position;
+  InvalidateRow(row);
+  UpdateWindow();
   Notify(kCellChanged);
   if (scroll) {
     if (row <= scroller.YPos) {
@@ -340,9 +342,19 @@ void TDataTable::BringColumnInside(int32_t position) {
 }
 
 void TDataTable::ClearCurrentCell() {
+  const int32_t row = currentRow_;
   currentRow_ = 0;
   currentColumn_ = 0;
+  InvalidateRow(row);
   Notify(kCurrentCellCleared);
+}
+
+void TDataTable::InvalidateRow(int32_t row) {
+  if (row <= 0 || printMode_ || !IsWindow()) {
+    return;
+  }
+  const int32_t top = record_grid::TRowGeometry{headerHeight_, rowHeight_, GetTopRow()}.RowTop(row);
+  InvalidateRect({0, top, GetClientRect().right, top + rowHeight_ + 1});
 }
 
 void TDataTable::Notify(uint16_t code) {

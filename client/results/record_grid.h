@@ -259,6 +259,9 @@ class TDataTable : public TWindow {
   void PaintCells(TDC& dc, const std::vector<TPaintedColumn>& columns, int32_t first, int32_t last);
   // After columns came, went or moved: the horizontal range, the extents and the picture.
   void ColumnsChanged();
+  // The band of a row on screen, its row-header cell included, is to be painted again (the current cell's frame
+  // and arrow come or go with it).
+  void InvalidateRow(int32_t row);
   // Input helpers (record_grid_input.cpp).
   bool HasFocus() const;
   void SetMouseState(TMouseState state);
