@@ -79,14 +79,12 @@ void TGridClient::FitWindowToGrid() {
   if (window == nullptr || !window->IsWindow() || !grid.IsWindow()) {
     return;
   }
-  // The grid's frame around its client area, with the scroll bars it shows while it is too small: with them the
-  // content fits, and they go.
-  const TRect gridOuter = grid.GetWindowRect();
-  const TRect gridInner = grid.GetClientRect();
+  // The grid's sunken edge, and room for its scroll bars: while it is being sized it may still show them, and beside
+  // them it sees its whole content, so they go.
   const TSize extent = GridExtent();
-  const int width = extent.cx + gridOuter.Width() - gridInner.Width();
-  const int height =
-      StaticHeight(title_) + 1 + extent.cy + gridOuter.Height() - gridInner.Height() + 1 + StaticHeight(footnote_);
+  const int width = extent.cx + 2 * GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXVSCROLL);
+  const int height = StaticHeight(title_) + 1 + extent.cy + 2 * GetSystemMetrics(SM_CYEDGE) +
+                     GetSystemMetrics(SM_CYHSCROLL) + 1 + StaticHeight(footnote_);
   const TRect outer = window->GetWindowRect();
   const TRect inner = window->GetClientRect();
   window->SetWindowPos(nullptr, 0, 0, width + outer.Width() - inner.Width(), height + outer.Height() - inner.Height(),
