@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QVariant>
 
@@ -25,6 +27,17 @@ namespace {
 bool TakesFocus(uint32_t style) {
   const uint32_t kind = style & kKindMask;
   return kind != kStatic && kind != kGroupBox && kind != kGauge && kind != kIcon;
+}
+
+// Whether the widget lies in an MDI child other than the client's current one.
+bool InInactiveChild(const QWidget* widget) {
+  for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+    if (const auto* child = qobject_cast<const QMdiSubWindow*>(w)) {
+      const QMdiArea* area = child->mdiArea();
+      return area != nullptr && area->currentSubWindow() != nullptr && area->currentSubWindow() != child;
+    }
+  }
+  return false;
 }
 
 // A box opens centred over its owner's window (over the screen without one), kept inside the screen's work area.
@@ -138,7 +151,10 @@ TResult TDialog::DefWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) {
   }
   const HWND focus = GetFocus();
   const HWND target = lParam != 0 ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(GetHandle(), focus, wParam != 0);
-  if (QWidget* control = target != nullptr ? ui_runtime::WidgetFromHandle(target) : nullptr) {
+  QWidget* control = target != nullptr ? ui_runtime::WidgetFromHandle(target) : nullptr;
+  // The focus moves within the active window only: a dialog of another MDI child (one that is being placed, by
+  // Tile or Cascade) would make its child active.
+  if (control != nullptr && !InInactiveChild(control)) {
     control->setFocus(Qt::TabFocusReason);
     if ((ControlDlgCode(control) & DLGC_HASSETSEL) != 0) {
       DefControlProc(control, EM_SETSEL, 0, -1);

@@ -68,17 +68,20 @@ void TFrameWindow::SetMenuDescr(const TMenuDescr& descr) {
 void TFrameWindow::SetIcon(const TResId& icon) {
   LoadIconResource(icon);
   icon_ = icon;
-  ApplyIcon();
+  if (QWidget* widget = GetWidget()) {
+    ApplyIcon(*widget);
+  }
 }
 
-void TFrameWindow::ApplyIcon() {
-  if (QWidget* widget = GetWidget(); widget != nullptr && icon_.has_value()) {
-    const QIcon icon(LoadIconResource(*icon_));
-    widget->setWindowIcon(icon);
-    // The main window's icon is the program's: every window without one of its own shows it.
-    if (TApplication* application = GetApplication(); application != nullptr && application->IsMainWindow(this)) {
-      QApplication::setWindowIcon(icon);
-    }
+void TFrameWindow::ApplyIcon(QWidget& widget) const {
+  if (!icon_.has_value()) {
+    return;
+  }
+  const QIcon icon(LoadIconResource(*icon_));
+  widget.setWindowIcon(icon);
+  // The main window's icon is the program's: every window without one of its own shows it.
+  if (TApplication* application = GetApplication(); application != nullptr && application->IsMainWindow(this)) {
+    QApplication::setWindowIcon(icon);
   }
 }
 
@@ -132,7 +135,7 @@ std::unique_ptr<QWidget> TFrameWindow::MakeWidget(QWidget*) {
 
 void TFrameWindow::SetupWindow() {
   TWindow::SetupWindow();
-  ApplyIcon();
+  ApplyIcon(*GetWidget());
   if (QWidget* client = client_ != nullptr ? client_->GetWidget() : nullptr) {
     PlaceClient(client);
     // A client made at a fixed size (a dialog) gave the frame its size; from now on it fills the frame's client

@@ -47,10 +47,10 @@ class TFrameWindow : public TWindow {
   // Places the created client window's widget in the frame's widget.
   virtual void PlaceClient(QWidget* clientWidget);
   bool ShrinksToClient() const { return shrinkToClient_; }
+  // Gives widget the icon set with SetIcon, if any.
+  void ApplyIcon(QWidget& widget) const;
 
  private:
-  void ApplyIcon();
-
   TWindow* client_ = nullptr;
   bool shrinkToClient_;
   std::optional<TMenuDescr> descr_;

@@ -217,7 +217,9 @@ void TMDIClient::CeActivateChild(TCommandEnabler& enabler) {
   const std::vector<QMdiSubWindow*> children = ListedChildren(*AreaOf(*this));
   const size_t n = enabler.GetId() - kFirstChildCommand;
   enabler.Enable(n < children.size());
-  enabler.SetCheck(n < children.size() && children[n] == AreaOf(*this)->activeSubWindow() ? BF_CHECKED : BF_UNCHECKED);
+  if (n < children.size() && children[n] == AreaOf(*this)->activeSubWindow()) {
+    enabler.SetCheck(BF_CHECKED);  // the others show no check box at all
+  }
 }
 
 TResult TMDIClient::DefWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) {
@@ -298,6 +300,8 @@ std::unique_ptr<QWidget> TMDIChild::MakeWidget(QWidget* parentWidget) {
   flags.setFlag(Qt::WindowMinimizeButtonHint, (Attr.Style & WS_MINIMIZEBOX) != 0);
   child->setWindowFlags(flags);
   child->setAttribute(Qt::WA_DeleteOnClose, false);
+  // Before the child shows: its title bar, drawn while it is first sized, keeps the icon it has then for a while.
+  ApplyIcon(*child);
   qobject_cast<QMdiArea*>(parentWidget)->addSubWindow(child.get());
   return child;
 }

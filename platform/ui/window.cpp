@@ -15,8 +15,8 @@
 #include "library/core/qm_exception.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/frame_window.h"
 #include "platform/ui/modal_host.h"
-#include "platform/ui/scroller.h"
 #include "platform/ui/qt/control_messages.h"
 #include "platform/ui/qt/control_widgets.h"
 #include "platform/ui/qt/gdi_qt.h"
@@ -27,6 +27,7 @@
 #include "platform/ui/qt/widget_properties.h"
 #include "platform/ui/qt/window_bridge.h"
 #include "platform/ui/qt/z_order.h"
+#include "platform/ui/scroller.h"
 #include "platform/ui/window_handles.h"
 
 namespace {
@@ -36,6 +37,19 @@ void KeepFixedSize(QWidget* widget, const QSize& size) {
   if (widget->minimumSize() == widget->maximumSize()) {
     widget->setFixedSize(size);
   }
+}
+
+// What the window manager's frame adds to a top-level window's size; for a window not shown yet, which has no
+// frame so far, what it adds to the main window's.
+QSize FrameExtra(const QWidget& widget) {
+  const QSize extra = widget.frameGeometry().size() - widget.size();
+  const TApplication* application = TApplication::Current();
+  const TFrameWindow* main = application != nullptr ? application->GetMainWindow() : nullptr;
+  const QWidget* shown = main != nullptr ? main->GetWidget() : nullptr;
+  if (widget.isVisible() || shown == nullptr || shown == &widget || !shown->isVisible()) {
+    return extra;
+  }
+  return shown->frameGeometry().size() - shown->size();
 }
 
 }  // namespace
@@ -299,7 +313,7 @@ void TWindow::MoveWindow(int x, int y, int width, int height) {
     widget->setGeometry(QRect(ClientOrigin(widget->parentWidget()) + QPoint(x, y), QSize(width, height)));
     return;
   }
-  const QSize frameExtra = widget->frameGeometry().size() - widget->geometry().size();
+  const QSize frameExtra = FrameExtra(*widget);
   const QSize client(width - frameExtra.width(), height - frameExtra.height());
   KeepFixedSize(widget, client);
   widget->resize(client);

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include "platform/ui/combo_box.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/window_handles.h"
 #include "tests/platform/ui/frame_fixture.h"
 #include "tests/support/ui/ui_test_support.h"
 
@@ -174,9 +176,13 @@ TEST_F(FrameGeometryTest, TileSharesTheClientOutWithoutWideningTheFrame) {
   for (const char* title : {"E", "F", "G"}) {
     large.push_back(&NewPanel(title, {650, 450}));
   }
+  small[1]->BringWindowToTop();
+  Settle();
   app.Client().HandleMessage(WM_COMMAND, CM_TILECHILDREN);
   Settle();
   EXPECT_EQ(app.Frame().GetWindowRect(), frame) << "the frame keeps its size";
+  EXPECT_EQ(app.Client().GetActiveMDIChild(), small[1]) << "the active child stays active";
+  EXPECT_EQ(Sub(*small[1]).pos(), QPoint(0, 0)) << "the active child first";
   const QList<QMdiSubWindow*> all = Area().subWindowList();
   for (const QMdiSubWindow* one : all) {
     EXPECT_GE(one->width(), 650);
@@ -226,6 +232,39 @@ TEST_F(FrameGeometryTest, TheWindowMenuListsTheOpenChildrenAndActivatesTheOneCho
   Settle();
   EXPECT_EQ(app.Client().GetActiveMDIChild(), &first);
   EXPECT_FALSE(first.IsIconic());
+}
+
+TEST_F(FrameGeometryTest, TheFocusMovedInAnInactiveChildsDialogLeavesTheActiveChildActive) {
+  app.Frame().GetWidget()->activateWindow();
+  TPanelChild& first = NewPanel("One");
+  TPanelChild& second = NewPanel("Two");
+  ASSERT_EQ(app.Client().GetActiveMDIChild(), &second);
+  first.Panel().PostMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(first.Panel().GetHandle(), 1)), 1);
+  Settle();
+  EXPECT_EQ(app.Client().GetActiveMDIChild(), &second);
+  second.Panel().PostMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(second.Panel().GetHandle(), 1)), 1);
+  Settle();
+  EXPECT_EQ(GetFocus(), GetDlgItem(second.Panel().GetHandle(), 1)) << "the active child's dialog takes it";
+}
+
+TEST_F(FrameGeometryTest, AChildsTitleBarShowsItsIconFromTheStart) {
+  // The hourglass image: its sand is the only yellow.
+  const auto sand = [](const QImage& image) {
+    int yellow = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        yellow += c.red() > 180 && c.green() > 140 && c.blue() < 120 ? 1 : 0;
+      }
+    }
+    return yellow;
+  };
+  auto& child = app.Client().Adopt(std::make_unique<TPanelChild>(app.Client(), "Job-1", TSize{300, 200}));
+  child.Attr.Style &= ~(WS_MAXIMIZEBOX | WS_THICKFRAME);
+  child.SetIcon(4000);
+  child.Create();
+  const int titleBar = Sub(child).contentsRect().top();
+  EXPECT_GT(sand(Sub(child).grab(QRect(0, 0, 2 * titleBar, titleBar)).toImage()), 0);
 }
 
 TEST_F(FrameGeometryTest, AControlInTheToolBarKeepsTheWidthItWasMadeWith) {
