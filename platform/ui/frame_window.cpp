@@ -68,12 +68,20 @@ void TFrameWindow::SetMenuDescr(const TMenuDescr& descr) {
 void TFrameWindow::SetIcon(const TResId& icon) {
   LoadIconResource(icon);
   icon_ = icon;
-  ApplyIcon();
+  if (QWidget* widget = GetWidget()) {
+    ApplyIcon(*widget);
+  }
 }
 
-void TFrameWindow::ApplyIcon() {
-  if (QWidget* widget = GetWidget(); widget != nullptr && icon_.has_value()) {
-    widget->setWindowIcon(QIcon(LoadIconResource(*icon_)));
+void TFrameWindow::ApplyIcon(QWidget& widget) const {
+  if (!icon_.has_value()) {
+    return;
+  }
+  const QIcon icon(LoadIconResource(*icon_));
+  widget.setWindowIcon(icon);
+  // The main window's icon is the program's: every window without one of its own shows it.
+  if (TApplication* application = GetApplication(); application != nullptr && application->IsMainWindow(this)) {
+    QApplication::setWindowIcon(icon);
   }
 }
 
@@ -127,9 +135,13 @@ std::unique_ptr<QWidget> TFrameWindow::MakeWidget(QWidget*) {
 
 void TFrameWindow::SetupWindow() {
   TWindow::SetupWindow();
-  ApplyIcon();
-  if (client_ != nullptr && client_->GetWidget() != nullptr) {
-    PlaceClient(client_->GetWidget());
+  ApplyIcon(*GetWidget());
+  if (QWidget* client = client_ != nullptr ? client_->GetWidget() : nullptr) {
+    PlaceClient(client);
+    // A client made at a fixed size (a dialog) gave the frame its size; from now on it fills the frame's client
+    // area at whatever size the frame takes (maximised, restored, tiled or sized by the user).
+    client->setMinimumSize(0, 0);
+    client->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
 }
 
@@ -154,7 +166,8 @@ TDecoratedFrame::TDecoratedFrame(TWindow* parent, const std::string& title, std:
     : TFrameWindow(parent, title, std::move(clientWnd)), menu_(menu), impl_(std::make_unique<Impl>()) {
   impl_->hooks.command = [this](uint32_t id) { RouteCommand(id); };
   impl_->hooks.aboutToShow = [this](QMenu& menu) {
-    EnableMenuItems(menu, [this](TCommandEnabler& enabler) { RouteCommandEnable(enabler); });
+    TMenu popup(&menu);
+    EvInitMenuPopup(popup);
   };
 }
 
@@ -194,6 +207,11 @@ void TDecoratedFrame::RestoreMenu() {
   impl_->childMenus = TGroupedMenus();
 }
 
+void TDecoratedFrame::EvInitMenuPopup(TMenu& popup) {
+  EnableMenuItems(*qobject_cast<QMenu*>(popup.GetWidget()),
+                  [this](TCommandEnabler& enabler) { RouteCommandEnable(enabler); });
+}
+
 TMenu TDecoratedFrame::GetMenuBar() const {
   auto* main = qobject_cast<QMainWindow*>(GetWidget());
   return TMenu(main != nullptr ? main->menuBar() : nullptr);
@@ -228,6 +246,13 @@ void TDecoratedFrame::SetupWindow() {
 TDecoratedMDIFrame::TDecoratedMDIFrame(const std::string& title, const TResId& menu, std::unique_ptr<TMDIClient> client)
     : TDecoratedFrame(nullptr, title, std::move(client), menu) {
   mdiClient_ = static_cast<TMDIClient*>(GetClientWindow());
+}
+
+void TDecoratedMDIFrame::EvInitMenuPopup(TMenu& popup) {
+  if (mdiClient_ != nullptr && mdiClient_->IsWindow()) {
+    mdiClient_->ListChildren(popup);
+  }
+  TDecoratedFrame::EvInitMenuPopup(popup);
 }
 
 std::vector<TEventHandler*> TDecoratedMDIFrame::CommandChain() {

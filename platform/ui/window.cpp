@@ -15,8 +15,8 @@
 #include "library/core/qm_exception.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/frame_window.h"
 #include "platform/ui/modal_host.h"
-#include "platform/ui/scroller.h"
 #include "platform/ui/qt/control_messages.h"
 #include "platform/ui/qt/control_widgets.h"
 #include "platform/ui/qt/gdi_qt.h"
@@ -27,6 +27,7 @@
 #include "platform/ui/qt/widget_properties.h"
 #include "platform/ui/qt/window_bridge.h"
 #include "platform/ui/qt/z_order.h"
+#include "platform/ui/scroller.h"
 #include "platform/ui/window_handles.h"
 
 namespace {
@@ -36,6 +37,19 @@ void KeepFixedSize(QWidget* widget, const QSize& size) {
   if (widget->minimumSize() == widget->maximumSize()) {
     widget->setFixedSize(size);
   }
+}
+
+// What the window manager's frame adds to a top-level window's size; for a window not shown yet, which has no
+// frame so far, what it adds to the main window's.
+QSize FrameExtra(const QWidget& widget) {
+  const QSize extra = widget.frameGeometry().size() - widget.size();
+  const TApplication* application = TApplication::Current();
+  const TFrameWindow* main = application != nullptr ? application->GetMainWindow() : nullptr;
+  const QWidget* shown = main != nullptr ? main->GetWidget() : nullptr;
+  if (widget.isVisible() || shown == nullptr || shown == &widget || !shown->isVisible()) {
+    return extra;
+  }
+  return shown->frameGeometry().size() - shown->size();
 }
 
 }  // namespace
@@ -101,9 +115,12 @@ void TWindow::Create() {
   InstallWidget(std::move(widget), raw);
   if (IsPopup()) {
     ui_runtime::SetTransientOwner(raw, parent_);
+    if (Attr.W > 0 && Attr.H > 0) {
+      MoveWindow(Attr.X, Attr.Y, Attr.W, Attr.H);
+    }
   } else if (parentWidget != nullptr) {
     if (Attr.W > 0 && Attr.H > 0) {
-      raw->setGeometry(Attr.X, Attr.Y, Attr.W, Attr.H);
+      raw->setGeometry(QRect(ClientOrigin(parentWidget) + QPoint(Attr.X, Attr.Y), QSize(Attr.W, Attr.H)));
     }
     if (!raw->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
       raw->show();
@@ -293,10 +310,10 @@ void TWindow::MoveWindow(int x, int y, int width, int height) {
       height = widget->sizeHint().height();
     }
     KeepFixedSize(widget, QSize(width, height));
-    widget->setGeometry(x, y, width, height);
+    widget->setGeometry(QRect(ClientOrigin(widget->parentWidget()) + QPoint(x, y), QSize(width, height)));
     return;
   }
-  const QSize frameExtra = widget->frameGeometry().size() - widget->geometry().size();
+  const QSize frameExtra = FrameExtra(*widget);
   const QSize client(width - frameExtra.width(), height - frameExtra.height());
   KeepFixedSize(widget, client);
   widget->resize(client);
@@ -373,7 +390,7 @@ bool TWindow::SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, uint3
   if ((flags & SWP_NOMOVE) == 0 && (flags & SWP_NOSIZE) == 0) {
     MoveWindow(x, y, cx, cy);
   } else if ((flags & SWP_NOMOVE) == 0) {
-    widget->move(x, y);
+    widget->move(widget->isWindow() ? QPoint(x, y) : ClientOrigin(widget->parentWidget()) + QPoint(x, y));
   } else if ((flags & SWP_NOSIZE) == 0) {
     KeepFixedSize(widget, QSize(cx, cy));
     widget->resize(cx, cy);
@@ -399,14 +416,14 @@ bool TWindow::SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, uint3
 
 void TWindow::ScreenToClient(TPoint& point) const {
   if (QWidget* widget = GetWidget()) {
-    const QPoint p = ClientArea(widget)->mapFromGlobal(QPoint(point.x, point.y));
+    const QPoint p = ClientArea(widget)->mapFromGlobal(QPoint(point.x, point.y)) - ClientRect(widget).topLeft();
     point = {p.x(), p.y()};
   }
 }
 
 void TWindow::ClientToScreen(TPoint& point) const {
   if (QWidget* widget = GetWidget()) {
-    const QPoint p = ClientArea(widget)->mapToGlobal(QPoint(point.x, point.y));
+    const QPoint p = ClientArea(widget)->mapToGlobal(QPoint(point.x, point.y) + ClientRect(widget).topLeft());
     point = {p.x(), p.y()};
   }
 }

@@ -27,7 +27,7 @@ class TScroller;
 class TWindowBridge;
 
 // Creation attributes. Style and ExStyle take the WS_ bits the layer honours; a width or height of 0 lets the
-// window take its natural size.
+// window take its natural size. A child is placed in its parent's client coordinates, a pop-up on the screen.
 struct TWindowAttr {
   uint32_t Style = 0;
   uint32_t ExStyle = 0;

@@ -125,6 +125,48 @@ TEST_F(SessionWindowTest, TheMinimumSizeIsTheSessionWindowsTrackingSize) {
   EXPECT_EQ(info.ptMinTrackSize.y, LayoutMetrics.minTrackHeight);
 }
 
+// The dialog covers the window's client area: below its title bar, inside its frame.
+void ExpectDialogFills(const TMDISession& window, const char* when) {
+  const TRect client = window.GetClientRect();
+  TPoint corner{0, 0};
+  window.ClientToScreen(corner);
+  EXPECT_EQ(window.Dialog().GetWindowRect(),
+            (TRect{corner.x, corner.y, corner.x + client.Width(), corner.y + client.Height()}))
+      << when;
+  const TRect frame = window.GetWindowRect();
+  EXPECT_TRUE(frame.left <= corner.x && corner.x + client.Width() <= frame.right && frame.top <= corner.y &&
+              corner.y + client.Height() <= frame.bottom)
+      << when;
+}
+
+TEST_F(SessionWindowTest, TheDialogFillsItsWindowShownMaximisedAndRestored) {
+  TTestSessionWindow& window = SessionWindow();
+  window.ShowWindow(SW_SHOW);
+  application->PumpWaitingMessages();
+  ExpectDialogFills(window, "shown");
+  window.HandleMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
+  application->PumpWaitingMessages();
+  ASSERT_TRUE(window.IsZoomed());
+  ExpectDialogFills(window, "maximised");
+  window.HandleMessage(WM_SYSCOMMAND, SC_RESTORE);
+  application->PumpWaitingMessages();
+  ASSERT_FALSE(window.IsZoomed());
+  ExpectDialogFills(window, "restored");
+  TPoint corner{0, 0};
+  window.ClientToScreen(corner);
+  EXPECT_GT(corner.y, window.GetWindowRect().top) << "the title bar stays the window's own";
+}
+
+TEST_F(SessionWindowTest, TheDataLocationBoxIsAsWideAsItWasMade) {
+  TTestSessionWindow& window = SessionWindow();
+  if (!window.GadgetsShown()) {
+    Client().HandleMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window.GetHandle()), 0);
+  }
+  application->PumpWaitingMessages();
+  auto& control = static_cast<TControlGadget&>(*application->ToolBar->GadgetWithId(TMDISession::kLocationCombo));
+  EXPECT_EQ(control.GetControl().GetWindowRect().Width(), static_cast<int>(280 * ScreenScale));
+}
+
 TEST_F(SessionWindowTest, TheSystemMenusCloseGoesThroughTheMdiClientsClose) {
   TTestSessionWindow& window = SessionWindow();
   const HWND handle = window.GetHandle();
