@@ -1,5 +1,6 @@
 // The frame's menu bar: merging a child's menu descriptor, enablers that run when a menu opens (and may change
-// it), accelerators written after "\t", and tool-bar gadgets inserted before the help button and removed again.
+// it), accelerators written after "\t", a child's menu command that closes the child, and tool-bar gadgets inserted
+// before the help button and removed again.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include "platform/ui/dialog_template.h"
 #include "tests/platform/ui/frame_fixture.h"
 #include "tests/support/qm_test_support.h"
+#include "tests/support/ui/ui_test_support.h"
 
 namespace frame_test {
 namespace {
@@ -35,6 +37,41 @@ TEST_F(FrameTest, AChildWithoutADescriptorShowsTheFrameMenus) {
   EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"&File", "&Help"}));
   job.BringWindowToTop();
   EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"&File", "&Edit", "&Job", "&Window", "&Help"}));
+}
+
+// A job window whose Window menu's Close All (2000) closes it, as the MDI client's Close All does.
+class TSelfClosingChild : public TRecordingChild {
+ public:
+  using TRecordingChild::TRecordingChild;
+  static const TResponseTable& Table() {
+    static const TResponseTableFor<TSelfClosingChild> table(TRecordingChild::Table(),
+                                                            {Command(2000, &TSelfClosingChild::CmCloseAll)});
+    return table;
+  }
+  const TResponseTable& GetResponseTable() const override { return Table(); }
+
+ private:
+  void CmCloseAll() { CloseWindow(); }
+};
+
+// The menu that delivers the command is one of those the bar stops showing when the child goes: it must outlive
+// the delivery (the bar changes back to the frame's menus, or to the next child's).
+TEST_F(FrameTest, AChildsMenuCommandThatClosesTheChildRunsToItsEnd) {
+  const std::vector<std::string> merged{"&File", "&Edit", "&Job", "&Window", "&Help"};
+  const std::vector<std::string> frame{"&File", "&Help"};
+  for (const bool another : {false, true}) {
+    SCOPED_TRACE(another ? "another child becomes active" : "the last child");
+    if (another) {
+      NewChild("Job-2");
+    }
+    auto& job = app.Client().Adopt(std::make_unique<TSelfClosingChild>(app.Client(), "Job-1"));
+    job.Create();
+    ASSERT_EQ(MenuTitles(), merged);
+    ASSERT_TRUE(ui_test::ChooseMenuItem(app.Frame().GetMenuBar(), "&Window", 2000));
+    EXPECT_FALSE(job.IsWindow());
+    EXPECT_EQ(MenuTitles(), another ? merged : frame);
+    app.PumpWaitingMessages();
+  }
 }
 
 TEST_F(FrameTest, TheTextAfterATabIsTheItemsAccelerator) {
