@@ -142,6 +142,13 @@ void TMDIChild::SetupWindow() {
   child->mdiArea()->setActiveSubWindow(child);
 }
 
+void TMDIChild::CleanupWindow() {
+  if (auto* client = dynamic_cast<TMDIClient*>(GetParent()); client != nullptr && client->active_ == GetHandle()) {
+    client->Activated(nullptr);
+  }
+  TFrameWindow::CleanupWindow();
+}
+
 void TMDIChild::PlaceClient(QWidget* clientWidget) {
   auto* child = qobject_cast<QMdiSubWindow*>(GetWidget());
   child->setWidget(clientWidget);

@@ -33,6 +33,7 @@ class TMDIClient : public TWindow {
   void SetupWindow() override;
 
  private:
+  friend class TMDIChild;
   void Activated(HWND activated);
 
   HWND active_ = nullptr;
@@ -53,5 +54,7 @@ class TMDIChild : public TFrameWindow {
   std::unique_ptr<QWidget> MakeWidget(QWidget* parentWidget) override;
   bool IsPopup() const override { return false; }
   void SetupWindow() override;
+  // The active child that ends hears first, while it is still a window, that it lost the activation.
+  void CleanupWindow() override;
   void PlaceClient(QWidget* clientWidget) override;
 };

@@ -48,6 +48,10 @@ struct TWindow::Impl {
   bool stateFromFrame = false;
   // Set once Paint was left to the window's own drawing: later paints go there directly.
   bool paintsByDefault = false;
+
+  static bool HasChild(const TWindow& window, const TWindow* child) {
+    return std::find(window.children_.begin(), window.children_.end(), child) != window.children_.end();
+  }
 };
 
 TWindow::TWindow(TWindow* parent, const std::string& title)
@@ -243,14 +247,16 @@ TWindow* TWindow::ChildWithId(int id) const {
 void TWindow::ForEach(const std::function<void(TWindow&)>& action) {
   std::vector<TWindow*> children = children_;
   for (TWindow* child : children) {
-    action(*child);
+    if (Impl::HasChild(*this, child)) {
+      action(*child);
+    }
   }
 }
 
 TWindow* TWindow::FirstThat(const std::function<bool(TWindow&)>& test) {
   std::vector<TWindow*> children = children_;
   for (TWindow* child : children) {
-    if (test(*child)) {
+    if (Impl::HasChild(*this, child) && test(*child)) {
       return child;
     }
   }

@@ -86,7 +86,7 @@ class TWindow : public TEventHandler {
   // Raises QmException when the parent has no window yet.
   virtual void Create();
   // Ends the window and its children's windows (CleanupWindow first); the object stays. An object adopted by its
-  // parent is deleted soon after. Nothing happens when there is no window.
+  // parent is deleted once the event being handled is over. Nothing happens when there is no window.
   virtual void Destroy(int returnValue = 0);
   // Destroy when CanClose agrees.
   virtual void CloseWindow(int returnValue = 0);
@@ -103,7 +103,7 @@ class TWindow : public TEventHandler {
   void SetParent(TWindow* newParent);
   int GetId() const { return Attr.Id; }
   TWindow* ChildWithId(int id) const;
-  // Children in the order they were constructed.
+  // Children in the order they were constructed; a child that leaves meanwhile (its window ended) is skipped.
   void ForEach(const std::function<void(TWindow&)>& action);
   TWindow* FirstThat(const std::function<bool(TWindow&)>& test);
   size_t NumChildren() const { return children_.size(); }

@@ -119,8 +119,9 @@ TEST_F(MatrixWindowTest, TheActiveWindowsGadgetsStandBeforeHelpAndTheSelectorLis
 }
 
 // Window > Close All chosen in the active result window's own menu, the user answering No for each changed window:
-// the menu that delivers the command outlives it.
+// the menu that delivers the command outlives it, and the windows' gadgets leave the bar.
 TEST_F(MatrixWindowTest, CloseAllChosenInTheWindowsOwnMenuAndAnsweredNoClosesEveryWindow) {
+  const std::vector<int> before = ToolBarIds();
   for (const char* output : {"s1.tmp", "s2.tmp"}) {
     const TMDIMatrix& window = JobWindow(Path(output), kSurvival);
     ui.ExpectBox("Matrix \"" + window.GetCaption() + "\" has been modified. Would you like to save the changes?",
@@ -129,6 +130,7 @@ TEST_F(MatrixWindowTest, CloseAllChosenInTheWindowsOwnMenuAndAnsweredNoClosesEve
   }
   ASSERT_TRUE(ui_test::ChooseMenuItem(Frame().GetMenuBar(), "&Window", CM_CLOSEALL));
   EXPECT_TRUE(Windows().empty());
+  EXPECT_EQ(ToolBarIds(), before);
   application->PumpWaitingMessages();
   EXPECT_TRUE(ui.Done());
 }

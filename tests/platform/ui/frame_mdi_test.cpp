@@ -1,5 +1,5 @@
-// MDI children closing and being deleted, system commands, messages the main window passes to the application,
-// the message loop, dropped files and the splash window.
+// MDI children closing (also with the program) and being deleted, system commands,
+// messages the main window passes to the application, the message loop, dropped files and the splash window.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -13,6 +13,7 @@
 
 #include "library/core/qm_exception.h"
 #include "platform/ui/drop_info.h"
+#include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/splash_window.h"
 #include "tests/platform/ui/frame_fixture.h"
 #include "tests/support/qm_test_support.h"
@@ -52,6 +53,54 @@ TEST_F(FrameTest, ClosedChildrenAreDeletedAndARefusingChildStaysOpen) {
   EXPECT_TRUE(children[1]->IsWindow());
   EXPECT_TRUE(children[2]->IsWindow());
   EXPECT_FALSE(app.Frame().CanClose()) << "a refusing child keeps the frame open";
+}
+
+// Close All asks the children in turn; one that ends meanwhile (a job window whose run ended while a box was up)
+// is not asked.
+TEST_F(FrameTest, AChildThatEndsWhileTheChildrenAreGoneThroughIsSkipped) {
+  liveChildren = 0;
+  std::vector<TCountedChild*> children;
+  for (const char* title : {"A", "B", "C"}) {
+    children.push_back(&app.Client().Adopt(std::make_unique<TCountedChild>(app.Client(), title)));
+    children.back()->Create();
+  }
+  std::vector<std::string> asked;
+  app.Client().FirstThat([&](TWindow& child) {
+    asked.push_back(child.GetCaption());
+    if (&child == children[0]) {
+      children[2]->CloseWindow();
+      app.PumpWaitingMessages();
+    }
+    return false;
+  });
+  EXPECT_EQ(asked, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(liveChildren, 2);
+}
+
+// A handler that closes a child and then shows a box: the box's loop handles events, the waiting deletion among
+// them, while the handler, which may still use the child, waits for it; so may a pump the handler calls.
+TEST_F(FrameTest, AChildClosedByAHandlerLivesUntilTheHandlerIsOver) {
+  liveChildren = 0;
+  auto& child = app.Client().Adopt(std::make_unique<TCountedChild>(app.Client(), "A"));
+  child.Create();
+  static const int box = 0;
+  std::vector<int> live;
+  ui_runtime::PostToGuiThread([&] {
+    child.CloseWindow();
+    ui_runtime::PostToGuiThread([&] {
+      live.push_back(liveChildren);
+      ui_runtime::ExitLoop(&box, IDOK);
+    });
+    ui_runtime::RunLoop(&box);
+    app.PumpWaitingMessages();
+    live.push_back(liveChildren);
+    ui_runtime::PostToGuiThread([&] {
+      live.push_back(liveChildren);
+      app.PostQuitMessage(0);
+    });
+  });
+  ui_runtime::RunLoop(nullptr);
+  EXPECT_EQ(live, (std::vector<int>{1, 1, 0})) << "inside the box, after the pump, after the handler";
 }
 
 TEST_F(FrameTest, SystemCommandsMinimizeAndTheClientRestores) {
@@ -172,6 +221,56 @@ class TThrowingApp : public TRecordingApp {
  private:
   void CmThrow() { QmException::Throw("handler failed", "TThrowingApp"); }
 };
+
+// Keeps a button of its own in the tool bar while it is active, as the session and result windows do, and notes
+// how it finds the program when its object goes.
+class TGadgetChild : public TRecordingChild {
+ public:
+  TGadgetChild(TMDIClient& client, TDockableControlBar& bar) : TRecordingChild(client, "Session"), bar_(bar) {}
+  ~TGadgetChild() override {
+    deletedWithTheApplication = TApplication::Current() != nullptr;
+    deletedInTheBar = inBar_ != nullptr;
+  }
+
+  static inline bool deletedWithTheApplication = false;
+  static inline bool deletedInTheBar = true;
+
+ protected:
+  void EvMDIActivate(HWND activated, HWND deactivated) override {
+    TRecordingChild::EvMDIActivate(activated, deactivated);
+    if (activated == GetHandle() && inBar_ == nullptr) {
+      inBar_ = &bar_.Insert(std::move(kept_), TGadgetWindow::Before, bar_.GadgetWithId(2103));
+    } else if (activated != GetHandle() && inBar_ != nullptr) {
+      kept_ = bar_.Remove(*inBar_);
+      inBar_ = nullptr;
+    }
+  }
+
+ private:
+  TDockableControlBar& bar_;
+  std::unique_ptr<TGadget> kept_ = std::make_unique<TButtonGadget>(5000, 5000);
+  TGadget* inBar_ = nullptr;
+};
+
+class TExitingApp : public TRecordingApp {
+ public:
+  void InitInstance() override {
+    TRecordingApp::InitInstance();
+    Client().Adopt(std::make_unique<TGadgetChild>(Client(), ToolBar())).Create();
+    GetMainWindow()->PostMessage(WM_COMMAND, MAKEWPARAM(CM_EXIT, 0));
+  }
+};
+
+TEST(MessageLoop, ExitEndsTheChildrenWhileTheirToolBarAndTheApplicationStillExist) {
+  TGadgetChild::deletedWithTheApplication = false;
+  TGadgetChild::deletedInTheBar = true;
+  {
+    TExitingApp app;
+    EXPECT_EQ(app.Run(), 0);
+  }
+  EXPECT_TRUE(TGadgetChild::deletedWithTheApplication);
+  EXPECT_FALSE(TGadgetChild::deletedInTheBar) << "its button left the bar when its window ended";
+}
 
 TEST(MessageLoop, AnExceptionOfAHandlerEndsTheLoopAndIsRaisedByRun) {
   TThrowingApp app;
