@@ -1,4 +1,4 @@
-// The session window: closing (also with the program), saving, placement, and its gadgets in
+// The session window: closing (also while it is made, and with the program), saving, placement, and its gadgets in
 // the frame's tool bar.
 #include <gtest/gtest.h>
 
@@ -145,6 +145,24 @@ TEST_F(SessionWindowTest, AFailureOutsideTheLibraryIsReportedAsAFileNotSaved) {
   EXPECT_FALSE(window.SaveSession(Path("lost.vf"), false));
   EXPECT_EQ(window.GetCaption(), "Untitled");
   EXPECT_TRUE(ui.Done());
+}
+
+// The window of a test session whose first page cannot work with it, made as opening a file makes it.
+TEST_F(SessionWindowTest, APageThatCannotLoadClosesItsWindowOnceTheWindowIsMade) {
+  const std::vector<int> shell = ToolBarIds();
+  const TSession session(0);
+  auto dialog = std::make_unique<TKindDialog>(nullptr, &session, catalogue_, log, 2);
+  ASSERT_TRUE(dialog->Database->Open(*catalogue_.GetSectionByID(1, kDatabaseList), 0));
+  dialog->Page(0).loads = false;
+  auto& window = Client().Adopt(std::make_unique<TTestSessionWindow>(Client(), std::move(dialog), ""));
+  EXPECT_NO_THROW(window.Create());
+  EXPECT_FALSE(window.IsWindow());
+  EXPECT_TRUE(Windows().empty());
+  EXPECT_EQ(log, TLog{"Page0 load"}) << "nothing more is made in a window that is to close";
+  EXPECT_EQ(ToolBarIds(), shell);
+  EXPECT_TRUE(ui.Done());
+  window.Dialog().Database->Close();
+  application->PumpWaitingMessages();
 }
 
 // Exit with a changed new session, the user answering No: the windows end while the tool bar and the program that

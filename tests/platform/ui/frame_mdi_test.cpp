@@ -1,4 +1,4 @@
-// MDI children closing (also with the program) and being deleted, system commands,
+// MDI children closing (also while they are made, and with the program) and being deleted, system commands,
 // messages the main window passes to the application, the message loop, dropped files and the splash window.
 #include <gtest/gtest.h>
 
@@ -101,6 +101,33 @@ TEST_F(FrameTest, AChildClosedByAHandlerLivesUntilTheHandlerIsOver) {
   });
   ui_runtime::RunLoop(nullptr);
   EXPECT_EQ(live, (std::vector<int>{1, 1, 0})) << "inside the box, after the pump, after the handler";
+}
+
+// Asks its parent to close when it is set up, as a session page that cannot work with its session does.
+class TRefusingPanel : public TWindow {
+ public:
+  explicit TRefusingPanel(TWindow* parent) : TWindow(parent) {}
+
+ protected:
+  void SetupWindow() override {
+    TWindow::SetupWindow();
+    GetParent()->CloseWindow();
+  }
+};
+
+TEST_F(FrameTest, AChildAskedToCloseWhileItIsMadeEndsOnceItIsMadeAndMakesNothingMoreMeanwhile) {
+  liveChildren = 0;
+  auto& child = app.Client().Adopt(std::make_unique<TCountedChild>(app.Client(), "Session"));
+  TWindow& panel = child.Adopt(std::make_unique<TRefusingPanel>(&child));
+  TWindow& later = child.Adopt(std::make_unique<TWindow>(&child));
+  EXPECT_NO_THROW(child.Create());
+  EXPECT_FALSE(child.IsWindow());
+  EXPECT_FALSE(panel.IsWindow());
+  EXPECT_FALSE(later.IsWindow()) << "not made under a window that is to end";
+  EXPECT_EQ(app.Client().NumChildren(), 0u);
+  EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"&File", "&Help"}));
+  app.PumpWaitingMessages();
+  EXPECT_EQ(liveChildren, 0);
 }
 
 TEST_F(FrameTest, SystemCommandsMinimizeAndTheClientRestores) {
