@@ -8,6 +8,8 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QUrl>
 
@@ -128,6 +130,38 @@ TEST_F(FrameTest, AChildAskedToCloseWhileItIsMadeEndsOnceItIsMadeAndMakesNothing
   EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"&File", "&Help"}));
   app.PumpWaitingMessages();
   EXPECT_EQ(liveChildren, 0);
+}
+
+// The user clicks the close button of a child's title bar: the child is asked to close (SC_CLOSE), never its client
+// window alone, which the child would go on using.
+TEST_F(FrameTest, TheTitleBarsCloseButtonClosesTheChildWithItsClientWindow) {
+  auto& child =
+      app.Client().Adopt(std::make_unique<TRecordingChild>(app.Client(), "Job-1", std::make_unique<TWindow>(nullptr)));
+  child.Create();
+  child.MoveWindow(0, 0, 300, 200);
+  const HWND clientHandle = child.GetClientWindow()->GetHandle();
+  auto* frame = qobject_cast<QMdiSubWindow*>(child.GetWidget());
+  ASSERT_NE(frame, nullptr);
+  QStyleOptionTitleBar bar;
+  bar.initFrom(frame);
+  bar.subControls = QStyle::SC_All;
+  bar.titleBarFlags = frame->windowFlags();
+  bar.titleBarState = frame->windowState() | QStyle::State_Active;
+  const int border = frame->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frame);
+  bar.rect = QRect(border, border, frame->width() - 2 * border,
+                   frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, frame));
+  const QPointF button =
+      frame->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarCloseButton, frame).center();
+  for (const QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent event(type, button, frame->mapToGlobal(button),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &event);
+  }
+  const HWND handle = child.GetHandle();
+  EXPECT_TRUE(ui_test::PumpUntil([handle] { return GetWindowPtr(handle) == nullptr; }, 1000))
+      << "the child itself closed";
+  EXPECT_EQ(GetWindowPtr(clientHandle), nullptr);
 }
 
 TEST_F(FrameTest, SystemCommandsMinimizeAndTheClientRestores) {
