@@ -314,9 +314,9 @@ void DeleteCondemned() {
 
 void PumpWaitingMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  // Inside a loop a handler is on the stack, which may have ended windows that it still uses; outside every loop
-  // (start-up, the end, tests) the caller lets the ended windows go.
-  if (Loops().frames.empty()) {
+  // Inside a loop (ours or a Qt dialog's) a handler is on the stack, which may have ended windows that it still
+  // uses; outside every loop (start-up, the end, tests) the caller lets the ended windows go.
+  if (QThread::currentThread()->loopLevel() == 0) {
     DeleteCondemned();
   }
   RethrowPending();
