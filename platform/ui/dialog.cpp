@@ -99,6 +99,9 @@ void TDialog::Destroy(int returnValue) {
     modalResult_ = returnValue;
   }
   TWindow::Destroy(returnValue);
+  if (IsWindow()) {
+    return;  // asked for while the dialog is set up: it ends, and comes here again, once the set-up is over
+  }
   impl_->controls.clear();
   impl_->byId.clear();
   if (modal_) {

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -44,6 +45,19 @@ TGroupedMenus BuildGroupedMenus(const TMenuDescr& descr, const TMenuHooks& hooks
     next = end;
   }
   return built;
+}
+
+// Menus the bar no longer shows go once the event being handled is over: the command that made the bar change
+// may have come from one of them, which is still delivering it. Those still waiting when the frame goes go with it.
+void RetireMenus(TGroupedMenus& menus, std::vector<QPointer<QMenu>>& retired) {
+  retired.erase(
+      std::remove_if(retired.begin(), retired.end(), [](const QPointer<QMenu>& gone) { return gone.isNull(); }),
+      retired.end());
+  for (std::unique_ptr<QMenu>& menu : menus.menus) {
+    retired.emplace_back(menu.get());
+    menu.release()->deleteLater();
+  }
+  menus = TGroupedMenus();
 }
 
 }  // namespace
@@ -158,6 +172,7 @@ struct TDecoratedFrame::Impl {
   TMenuHooks hooks;
   TGroupedMenus frameMenus;
   TGroupedMenus childMenus;
+  std::vector<QPointer<QMenu>> retiredMenus;
   std::vector<std::pair<TWindow*, TLocation>> decorations;
 };
 
@@ -174,6 +189,9 @@ TDecoratedFrame::TDecoratedFrame(TWindow* parent, const std::string& title, std:
 TDecoratedFrame::~TDecoratedFrame() {
   if (auto* main = qobject_cast<QMainWindow*>(GetWidget())) {
     main->menuBar()->clear();
+  }
+  for (const QPointer<QMenu>& menu : impl_->retiredMenus) {
+    delete menu.data();
   }
 }
 
@@ -197,6 +215,7 @@ void TDecoratedFrame::MergeMenu(const TMenuDescr& childMenu) {
   TGroupedMenus previous = std::move(impl_->childMenus);
   impl_->childMenus = BuildGroupedMenus(childMenu, impl_->hooks);
   ShowMenus(&childMenu);
+  RetireMenus(previous, impl_->retiredMenus);
 }
 
 void TDecoratedFrame::RestoreMenu() {
@@ -204,7 +223,7 @@ void TDecoratedFrame::RestoreMenu() {
     return;
   }
   ShowMenus(nullptr);
-  impl_->childMenus = TGroupedMenus();
+  RetireMenus(impl_->childMenus, impl_->retiredMenus);
 }
 
 void TDecoratedFrame::EvInitMenuPopup(TMenu& popup) {

@@ -328,6 +328,13 @@ void TMDIChild::PerformSetup() {
   child->setGeometry(CascadeRect(*child, child->mdiArea()->viewport()->rect(), others));
 }
 
+void TMDIChild::CleanupWindow() {
+  if (auto* client = dynamic_cast<TMDIClient*>(GetParent()); client != nullptr && client->active_ == GetHandle()) {
+    client->Activated(nullptr);
+  }
+  TFrameWindow::CleanupWindow();
+}
+
 void TMDIChild::PlaceClient(QWidget* clientWidget) {
   auto* child = qobject_cast<QMdiSubWindow*>(GetWidget());
   child->setWidget(clientWidget);

@@ -49,6 +49,7 @@ class TMDIClient : public TWindow {
   void SetupWindow() override;
 
  private:
+  friend class TMDIChild;
   void Activated(HWND activated);
 
   HWND active_ = nullptr;
@@ -71,5 +72,7 @@ class TMDIChild : public TFrameWindow {
   void SetupWindow() override;
   // After the set-up, a child made without a size takes its place in the cascade.
   void PerformSetup() override;
+  // The active child that ends hears first, while it is still a window, that it lost the activation.
+  void CleanupWindow() override;
   void PlaceClient(QWidget* clientWidget) override;
 };

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
@@ -62,6 +64,22 @@ struct TWindow::Impl {
   bool stateFromFrame = false;
   // Set once Paint was left to the window's own drawing: later paints go there directly.
   bool paintsByDefault = false;
+  // Set while Create sets the window up; a Destroy asked for meanwhile waits for the set-up to end.
+  bool creating = false;
+  std::optional<int> destroyAsked;
+
+  // The window or a parent was asked to end while being set up.
+  static bool Closing(const TWindow& window) {
+    for (const TWindow* w = &window; w != nullptr; w = w->parent_) {
+      if (w->impl_->destroyAsked.has_value()) {
+        return true;
+      }
+    }
+    return false;
+  }
+  static bool HasChild(const TWindow& window, const TWindow* child) {
+    return std::find(window.children_.begin(), window.children_.end(), child) != window.children_.end();
+  }
 };
 
 TWindow::TWindow(TWindow* parent, const std::string& title)
@@ -100,7 +118,7 @@ void TWindow::RemoveChild(TWindow* child) {
 }
 
 void TWindow::Create() {
-  if (IsWindow()) {
+  if (IsWindow() || Impl::Closing(*this)) {
     return;
   }
   QWidget* parentWidget = nullptr;
@@ -127,7 +145,18 @@ void TWindow::Create() {
     }
   }
   ApplyMinMaxInfo();
-  PerformSetup();
+  impl_->creating = true;
+  try {
+    PerformSetup();
+  } catch (...) {
+    impl_->creating = false;
+    impl_->destroyAsked.reset();
+    throw;
+  }
+  impl_->creating = false;
+  if (const std::optional<int> asked = std::exchange(impl_->destroyAsked, std::nullopt)) {
+    Destroy(*asked);
+  }
 }
 
 void TWindow::PerformSetup() {
@@ -211,8 +240,14 @@ void TWindow::DestroyWidget() {
   }
 }
 
-void TWindow::Destroy(int) {
+void TWindow::Destroy(int returnValue) {
   if (!IsWindow()) {
+    return;
+  }
+  if (impl_->creating) {
+    // The code setting the window up goes on with it; the window ends once that is over, and makes no more
+    // windows under it meanwhile.
+    impl_->destroyAsked = returnValue;
     return;
   }
   std::vector<TWindow*> children = children_;
@@ -260,14 +295,16 @@ TWindow* TWindow::ChildWithId(int id) const {
 void TWindow::ForEach(const std::function<void(TWindow&)>& action) {
   std::vector<TWindow*> children = children_;
   for (TWindow* child : children) {
-    action(*child);
+    if (Impl::HasChild(*this, child)) {
+      action(*child);
+    }
   }
 }
 
 TWindow* TWindow::FirstThat(const std::function<bool(TWindow&)>& test) {
   std::vector<TWindow*> children = children_;
   for (TWindow* child : children) {
-    if (test(*child)) {
+    if (Impl::HasChild(*this, child) && test(*child)) {
       return child;
     }
   }
