@@ -1,6 +1,7 @@
 #include "client/jobs/job_templates.h"
 
 #include "client/jobs/job_ids.h"
+#include "client/shell/shell_templates.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/string_table.h"
@@ -24,23 +25,13 @@ void RegisterJobTemplates() {
                            {105, kGauge, "", {4, 112, 172, 10}},
                            {IDCANCEL, kDefPushButton, "Cancel", {31, 128, 50, 14}},
                            {106, kPushButton, "Finish &Offline", {99, 128, 50, 14}}}});
-  RegisterMenuTemplate({"ThreadMenu",
-                        {{"&Edit",
-                          0,
-                          {{"&Undo\tCtrl+Z", 24321},
-                           {},
-                           {"Cu&t\tCtrl+X", 24322},
-                           {"&Copy\tCtrl+C", 24323},
-                           {"&Paste\tCtrl+V", 24324}}},
-                         {"&Job", 0, {{"&Cancel", CM_JOBCANCEL}}},
-                         {"&Window",
-                          0,
-                          {{"&Tile", CM_TILECHILDREN},
-                           {"&Cascade", CM_CASCADECHILDREN},
-                           {"Arrange &Icons", CM_ARRANGEICONS},
-                           {},
-                           {"C&lose All", 2000},
-                           {"&Minimize All", 2001}}}}});
+  RegisterMenuTemplate(
+      {"ThreadMenu",
+       {{"&Edit",
+         0,
+         {{"&Undo\tCtrl+Z", 24321}, {}, {"Cu&t\tCtrl+X", 24322}, {"&Copy\tCtrl+C", 24323}, {"&Paste\tCtrl+V", 24324}}},
+        {"&Job", 0, {{"&Cancel", CM_JOBCANCEL}}},
+        ChildWindowPopup()}});
   RegisterStrings({{6000, "Frequencies"},
                    {6001, "Crude Rates"},
                    {6002, "Age-Adjusted Rates"},

@@ -1,5 +1,6 @@
 #include "client/printing/print_preview_win.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "platform/ui/print_dialog.h"
 #include "platform/ui/printer.h"
 #include "platform/ui/scroller.h"
+#include "platform/ui/system_metrics.h"
 #include "platform/ui/text_gadget.h"
 
 namespace {
@@ -63,10 +65,25 @@ int PreviewZoomRange(TSize printExtent, int windowWidth, TSize screenDpi, int un
   return static_cast<int>(std::lround(height / unit));
 }
 
+TRect PreviewPlacement(const TRect& frame, TSize screen) {
+  const TRect over = frame.IsEmpty() ? TRect{0, 0, screen.cx, screen.cy} : frame;
+  const int width = std::clamp(over.Width(), screen.cx * 2 / 3, std::max(screen.cx, 1));
+  const int height = std::clamp(over.Height(), screen.cy * 2 / 3, std::max(screen.cy, 1));
+  const int left = std::clamp((over.left + over.right - width) / 2, 0, std::max(screen.cx - width, 0));
+  const int top = std::clamp((over.top + over.bottom - height) / 2, 0, std::max(screen.cy - height, 0));
+  return {left, top, left + width, top + height};
+}
+
 TPrintPreviewWin::TPrintPreviewWin(TWindow* frame, TPrinter& printer, TPrintout& printout, TWindow& dataWindow,
                                    const std::string& title)
     : TPreviewWin(nullptr, printer, printout, dataWindow, title, std::make_unique<TPreviewLayout>()), frame_(frame) {
   Attr.Style = WS_POPUP | WS_VISIBLE;
+  const TRect place = PreviewPlacement(frame != nullptr && frame->IsWindow() ? frame->GetWindowRect() : TRect{},
+                                       {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+  Attr.X = place.left;
+  Attr.Y = place.top;
+  Attr.W = place.Width();
+  Attr.H = place.Height();
   for (TGadget* gadget : PreviewSpeedBar->GetGadgets()) PreviewSpeedBar->Remove(*gadget);
   const auto button = [this](uint32_t id, TButtonGadget::TType type, TButtonGadget::TState state = TButtonGadget::Up) {
     PreviewSpeedBar->Insert(std::make_unique<TButtonGadget>(id, id, type, true, state));

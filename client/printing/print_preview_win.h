@@ -24,6 +24,10 @@ constexpr uint32_t CM_PREVLAST = 3012;
 // pixels by its dots per inch), divided by the unit and rounded.
 int PreviewZoomRange(TSize printExtent, int windowWidth, TSize screenDpi, int unit);
 
+// Where the preview opens on a screen of the given size: over the frame's window rectangle (the whole screen
+// without one), at least two thirds of the screen wide and high, centred on the frame and kept on the screen.
+TRect PreviewPlacement(const TRect& frame, TSize screen);
+
 class TPrintPreviewWin : public TPreviewWin {
  public:
   static constexpr int kScrollUnit = 11;

@@ -68,6 +68,29 @@ void TGridClient::ShowFootnotes(bool show) {
   Layout();
 }
 
+int TGridClient::StaticHeight(const THeaderFooter& line) const {
+  TLayoutConstraints constraints;
+  return GetChildLayoutMetrics(line, constraints) ? constraints.Height.Value : 0;
+}
+
+void TGridClient::FitWindowToGrid() {
+  TWindow* window = GetParent();
+  TWindow& grid = GridWindow();
+  if (window == nullptr || !window->IsWindow() || !grid.IsWindow()) {
+    return;
+  }
+  // The grid's sunken edge, and room for its scroll bars: while it is being sized it may still show them, and beside
+  // them it sees its whole content, so they go.
+  const TSize extent = GridExtent();
+  const int width = extent.cx + 2 * GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXVSCROLL);
+  const int height = StaticHeight(title_) + 1 + extent.cy + 2 * GetSystemMetrics(SM_CYEDGE) +
+                     GetSystemMetrics(SM_CYHSCROLL) + 1 + StaticHeight(footnote_);
+  const TRect outer = window->GetWindowRect();
+  const TRect inner = window->GetClientRect();
+  window->SetWindowPos(nullptr, 0, 0, width + outer.Width() - inner.Width(), height + outer.Height() - inner.Height(),
+                       SWP_NOMOVE | SWP_NOZORDER);
+}
+
 void TGridClient::SetStaticHeight(THeaderFooter& line, int height) {
   TLayoutConstraints constraints;
   GetChildLayoutMetrics(line, constraints);

@@ -19,6 +19,9 @@ class TGridClient : public TLayoutWindow {
 
   // Shows or hides the footnote lines at their stored height.
   void ShowFootnotes(bool show);
+  // Sizes the result window (the parent) so that this client shows the whole grid between its lines; a window
+  // opening does so after its set-up, and the MDI client then keeps it inside its area.
+  void FitWindowToGrid();
   // The room below lines footnote lines (clamped to 1..8), before the screen scale.
   static int FootnoteMargin(int lines);
 
@@ -31,8 +34,9 @@ class TGridClient : public TLayoutWindow {
   // Made without a parent; the result window adopts it.
   TGridClient();
 
-  // The grid between the lines, made by the derived client.
+  // The grid between the lines, made by the derived client, and the pixels its whole content takes unscrolled.
   virtual TWindow& GridWindow() = 0;
+  virtual TSize GridExtent() = 0;
 
   void SetupWindow() override;
   void EvCtlColor(int controlId, uint32_t controlType, TCtlColor& color) override;
@@ -51,4 +55,6 @@ class TGridClient : public TLayoutWindow {
  private:
   // Half the text height of the lines' font, in pixels.
   int16_t BaseLineHeight();
+  // The height a line gets from its constraints (0 while hidden).
+  int StaticHeight(const THeaderFooter& line) const;
 };

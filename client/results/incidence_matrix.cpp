@@ -106,6 +106,7 @@ void TMDIIncidenceMatrix::SetupWindow() {
   TMDIMatrix::SetupWindow();
   Client().SetHeaderLines(lines, !GetTitle().empty(), Grid().GetShowFlags());
   SetupHeaderFooter();
+  Client().FitWindowToGrid();
 }
 
 // The rate and frequency matrices have one information text for every page.

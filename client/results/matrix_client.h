@@ -25,6 +25,7 @@ class TMatrixClient : public TGridClient {
 
  protected:
   TWindow& GridWindow() override { return grid_; }
+  TSize GridExtent() override { return grid_.Layout().GetExtent(); }
 
  private:
   VellMatrix3& matrix_;

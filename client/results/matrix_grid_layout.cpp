@@ -249,6 +249,19 @@ int16_t TMatrixGridLayout::GetRowHeight(int32_t row) const {
   return label.GetNumLabels() > 0 ? label.GetPixelSize(0) : 0;
 }
 
+TSize TMatrixGridLayout::GetExtent() const {
+  // One pixel past the far edges: an area ending on the last far edge still leaves a scroll range of one.
+  int width = rows_.headerSize + 1;
+  for (int32_t c = 0; c < cols_.visible && width < kLargestSize; ++c) {
+    width += GetColWidth(c);
+  }
+  int height = cols_.headerSize + 1;
+  for (int32_t r = 0; r < rows_.visible && height < kLargestSize; ++r) {
+    height += GetRowHeight(r);
+  }
+  return {std::min(width, static_cast<int>(kLargestSize)), std::min(height, static_cast<int>(kLargestSize))};
+}
+
 int16_t TMatrixGridLayout::GetLockColWidth() const {
   int width = 0;
   for (int32_t c = 0; c < cols_.locked; ++c) {

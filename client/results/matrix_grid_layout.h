@@ -101,6 +101,9 @@ class TMatrixGridLayout {
   int16_t GetRowHeight(int32_t row) const;
   int16_t GetLockColWidth() const;
   int16_t GetLockRowHeight() const;
+  // The pixels the whole page takes unscrolled, so that nothing is left to scroll: the headers, every visible column
+  // and row, and one more.
+  TSize GetExtent() const;
 
   // 0 and the cell's rectangle (edges inclusive); 16 for a column slot below -8 or past the visible columns, 19 for
   // such a row slot. A slot -k is the header level (levels - k) of the other axis.

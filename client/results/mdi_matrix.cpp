@@ -117,6 +117,7 @@ void TMDIMatrix::SetupWindow() {
   UpdateCaption();
   ShowPage();
   Grid().SetFocus();
+  client_->FitWindowToGrid();
 }
 
 void TMDIMatrix::UpdateCaption() {

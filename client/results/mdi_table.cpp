@@ -91,6 +91,7 @@ void TMDITable::SetupWindow() {
   SetupHeaderFooter();
   UpdateCaption();
   Grid().SetFocus();
+  client_->FitWindowToGrid();
 }
 
 std::string TMDITable::GetInformation(int32_t) {

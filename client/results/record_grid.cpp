@@ -101,6 +101,17 @@ void TDataTable::RecalcExtents() {
   dataBottom_ = std::min(bottom, client.bottom);
 }
 
+TSize TDataTable::GetExtent() const {
+  constexpr int64_t kMost = 1 << 20;
+  int64_t width = rowHeaderWidth_ + 1;
+  for (int32_t p = 0; p < GetColumnCount() && width < kMost; ++p) {
+    width += GetFieldWidth(layout_.order[static_cast<size_t>(p)]);
+  }
+  // The rows leave one row's room below the last: the vertical range lets the last row scroll up by one.
+  const int64_t height = headerHeight_ + 1 + (static_cast<int64_t>(rowCount_) + 1) * rowHeight_;
+  return {static_cast<int>(std::min(width, kMost)), static_cast<int>(std::min(height, kMost))};
+}
+
 void TDataTable::ResetScroller() {
   TTableScroller& scroller = GetTableScroller();
   scroller.SetPageSize();
@@ -302,6 +313,8 @@ void TDataTable::SetCurrentCell(int32_t row, int32_t position, bool scroll) {
   }
   currentRow_ = row;
   currentColumn_ = position;
+  InvalidateRow(row);
+  UpdateWindow();
   Notify(kCellChanged);
   if (scroll) {
     if (row <= scroller.YPos) {
@@ -329,9 +342,19 @@ void TDataTable::BringColumnInside(int32_t position) {
 }
 
 void TDataTable::ClearCurrentCell() {
+  const int32_t row = currentRow_;
   currentRow_ = 0;
   currentColumn_ = 0;
+  InvalidateRow(row);
   Notify(kCurrentCellCleared);
+}
+
+void TDataTable::InvalidateRow(int32_t row) {
+  if (row <= 0 || printMode_ || !IsWindow()) {
+    return;
+  }
+  const int32_t top = record_grid::TRowGeometry{headerHeight_, rowHeight_, GetTopRow()}.RowTop(row);
+  InvalidateRect({0, top, GetClientRect().right, top + rowHeight_ + 1});
 }
 
 void TDataTable::Notify(uint16_t code) {

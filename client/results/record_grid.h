@@ -106,6 +106,9 @@ class TDataTable : public TWindow {
   void RecalcExtents();
   int32_t GetDataRight() const noexcept { return dataRight_; }
   int32_t GetDataBottom() const noexcept { return dataBottom_; }
+  // The pixels the whole listing takes unscrolled: the headers, every column and every row with their lines, and
+  // the room of one row below the last that the vertical scroll range leaves.
+  TSize GetExtent() const;
   // The scroller's pages and ranges.
   void ResetScroller();
   // The widths of the scrollable columns (after the locked ones), in column order, and the right edge of the row
@@ -256,6 +259,9 @@ class TDataTable : public TWindow {
   void PaintCells(TDC& dc, const std::vector<TPaintedColumn>& columns, int32_t first, int32_t last);
   // After columns came, went or moved: the horizontal range, the extents and the picture.
   void ColumnsChanged();
+  // The band of a row on screen, its row-header cell included, is to be painted again (the current cell's frame
+  // and arrow come or go with it).
+  void InvalidateRow(int32_t row);
   // Input helpers (record_grid_input.cpp).
   bool HasFocus() const;
   void SetMouseState(TMouseState state);

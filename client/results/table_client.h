@@ -23,6 +23,7 @@ class TTableClient : public TGridClient {
 
  protected:
   TWindow& GridWindow() override { return grid_; }
+  TSize GridExtent() override { return grid_.GetExtent(); }
 
  private:
   TDataTable grid_;

@@ -9,6 +9,7 @@
 #include "client/sessionui/rate_dialog.h"
 #include "client/sessionui/selection_page.h"
 #include "client/shell/shell_ids.h"
+#include "client/shell/shell_templates.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
 #include "library/io/qm_file_name.h"
@@ -188,14 +189,7 @@ void RegisterKindSessionMenu(const char* menu, std::vector<TMenuItemTemplate> se
                            {"Mov&e Down\tCtrl+Down", kMoveDown},
                            {"&Remove\tDel", kRemove}}},
                          {"&Session", 0, std::move(session)},
-                         {"&Window",
-                          0,
-                          {{"&Tile", CM_TILECHILDREN},
-                           {"&Cascade", CM_CASCADECHILDREN},
-                           {"Arrange &Icons", CM_ARRANGEICONS},
-                           {},
-                           {"C&lose All", CM_CLOSEALL},
-                           {"&Minimize All", CM_MINIMIZEALL}}}}});
+                         ChildWindowPopup()}});
 }
 
 void RegisterSessionMenus() {

@@ -410,9 +410,9 @@ void RegisterServerVersionBoxes() {
 TMenuItemTemplate ChildWindowPopup() {
   return {"&Window",
           0,
-          {{"&Cascade", CM_CASCADECHILDREN},
-           {"&Tile", CM_TILECHILDREN},
-           {"&Arrange Icons", CM_ARRANGEICONS},
+          {{"&Tile", CM_TILECHILDREN},
+           {"&Cascade", CM_CASCADECHILDREN},
+           {"Arrange &Icons", CM_ARRANGEICONS},
            {},
            {"C&lose All", CM_CLOSEALL},
            {"&Minimize All", CM_MINIMIZEALL}}};

@@ -9,8 +9,8 @@
 // Registers them all; tests call it too.
 void RegisterShellTemplates();
 
-// The Window pop-up of the child windows' menus (the stand-ins', the result windows'): cascade, tile, arrange,
-// close all and minimize all.
+// The Window pop-up of every child window's menu (the session, job and result windows', the stand-ins'): tile,
+// cascade, arrange icons, close all and minimize all; the open windows are listed after it while it opens.
 TMenuItemTemplate ChildWindowPopup();
 
 // The menu of the stand-in child windows: their Window pop-up.

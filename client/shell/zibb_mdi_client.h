@@ -34,7 +34,7 @@ class TZibbMDIClient : public TMDIClient {
   bool OpenTableFile(const std::string& path);
   bool OpenSessionFile(const std::string& path, bool extract);
   // Opens a session window of the session's kind, named name (empty: untitled), once the data locations are usable;
-  // false when they are not (no window opens).
+  // false when they are not, or when a page that cannot work with the session closed the window as it was made.
   bool CreateSessionWindow(const TSession& session, const std::string& name);
   // The File Open commands: the open dialog with filter index (1 all files ... 8 case listing) and several files.
   void OpenFilesOfKind(int filterIndex);

@@ -205,6 +205,9 @@ bool TZibbMDIClient::CreateSessionWindow(const TSession& session, const std::str
     }
     return true;
   }
+  if (!window.IsWindow()) {
+    return false;  // a page that could not work with the session closed it while it was made, and said why
+  }
   if (kind == TSession::kMpSir) {
     try {
       if (const std::unique_ptr<TSession> rates = windows.TakeWaitingRateSession(window)) {

@@ -38,7 +38,7 @@ TApplication::TApplication(const std::string& name) : name_(name), impl_(std::ma
 TApplication::~TApplication() {
   if (mainWindow_ != nullptr) {
     mainWindow_->Destroy();
-    mainWindow_.reset();
+    SetMainWindow(nullptr);
   }
   ui_runtime::ClearQuit();
   current = nullptr;
@@ -87,6 +87,10 @@ void TApplication::EndModal(TWindow& window, int result) {
 }
 
 void TApplication::SetMainWindow(std::unique_ptr<TFrameWindow> window) {
+  if (mainWindow_ != nullptr) {
+    // The windows that ended with the old main window, or before it, go while it and the application still exist.
+    ui_runtime::DeleteCondemned();
+  }
   mainWindow_ = std::move(window);
 }
 

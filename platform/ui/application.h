@@ -43,6 +43,7 @@ class TApplication : public TEventHandler {
   void EndModal(TWindow& window, int result);
 
   TFrameWindow* GetMainWindow() const { return mainWindow_.get(); }
+  // Replacing a main window first deletes the windows that ended and wait for deletion.
   void SetMainWindow(std::unique_ptr<TFrameWindow> window);
   bool IsMainWindow(const TWindow* window) const;
   // The main window has ended: the loop ends.

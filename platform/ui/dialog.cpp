@@ -4,9 +4,14 @@
 #include <QButtonGroup>
 #include <QDialog>
 #include <QFont>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
 #include <QVariant>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -22,6 +27,36 @@ namespace {
 bool TakesFocus(uint32_t style) {
   const uint32_t kind = style & kKindMask;
   return kind != kStatic && kind != kGroupBox && kind != kGauge && kind != kIcon;
+}
+
+// Whether the widget lies in an MDI child other than the client's current one.
+bool InInactiveChild(const QWidget* widget) {
+  for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+    if (const auto* child = qobject_cast<const QMdiSubWindow*>(w)) {
+      const QMdiArea* area = child->mdiArea();
+      return area != nullptr && area->currentSubWindow() != nullptr && area->currentSubWindow() != child;
+    }
+  }
+  return false;
+}
+
+// A box opens centred over its owner's window (over the screen without one), kept inside the screen's work area.
+void CentreOverOwner(QWidget& box, const TWindow* owner) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) {
+    return;
+  }
+  const QRect work = screen->availableGeometry();
+  const TRect owned = owner != nullptr && owner->IsWindow() ? owner->GetWindowRect() : TRect{};
+  const TRect rect = owned.IsEmpty() ? TRect{work.left(), work.top(), work.right() + 1, work.bottom() + 1} : owned;
+  const QPoint centre((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  const QSize size = box.size();
+  const int x =
+      std::clamp(centre.x() - size.width() / 2, work.left(), std::max(work.right() + 1 - size.width(), work.left()));
+  const int y =
+      std::clamp(centre.y() - size.height() / 2, work.top(), std::max(work.bottom() + 1 - size.height(), work.top()));
+  // Placed by its client area: the frame the window manager adds goes round it.
+  box.setGeometry(x, y, size.width(), size.height());
 }
 
 }  // namespace
@@ -64,6 +99,9 @@ void TDialog::Destroy(int returnValue) {
     modalResult_ = returnValue;
   }
   TWindow::Destroy(returnValue);
+  if (IsWindow()) {
+    return;  // asked for while the dialog is set up: it ends, and comes here again, once the set-up is over
+  }
   impl_->controls.clear();
   impl_->byId.clear();
   if (modal_) {
@@ -116,7 +154,10 @@ TResult TDialog::DefWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) {
   }
   const HWND focus = GetFocus();
   const HWND target = lParam != 0 ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(GetHandle(), focus, wParam != 0);
-  if (QWidget* control = target != nullptr ? ui_runtime::WidgetFromHandle(target) : nullptr) {
+  QWidget* control = target != nullptr ? ui_runtime::WidgetFromHandle(target) : nullptr;
+  // The focus moves within the active window only: a dialog of another MDI child (one that is being placed, by
+  // Tile or Cascade) would make its child active.
+  if (control != nullptr && !InInactiveChild(control)) {
     control->setFocus(Qt::TabFocusReason);
     if ((ControlDlgCode(control) & DLGC_HASSETSEL) != 0) {
       DefControlProc(control, EM_SETSEL, 0, -1);
@@ -192,6 +233,9 @@ std::unique_ptr<QWidget> TDialog::MakeWidget(QWidget* parentWidget) {
 void TDialog::PerformSetup() {
   for (const auto& [control, widget] : impl_->controls) {
     WireControl(widget, control->id, *this, ConnectionContext());
+  }
+  if (IsPopup()) {
+    CentreOverOwner(*GetWidget(), GetParent());
   }
   EvInitDialog(nullptr);
   for (const auto& [control, widget] : impl_->controls) {

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -46,6 +47,19 @@ TGroupedMenus BuildGroupedMenus(const TMenuDescr& descr, const TMenuHooks& hooks
   return built;
 }
 
+// Menus the bar no longer shows go once the event being handled is over: the command that made the bar change
+// may have come from one of them, which is still delivering it. Those still waiting when the frame goes go with it.
+void RetireMenus(TGroupedMenus& menus, std::vector<QPointer<QMenu>>& retired) {
+  retired.erase(
+      std::remove_if(retired.begin(), retired.end(), [](const QPointer<QMenu>& gone) { return gone.isNull(); }),
+      retired.end());
+  for (std::unique_ptr<QMenu>& menu : menus.menus) {
+    retired.emplace_back(menu.get());
+    menu.release()->deleteLater();
+  }
+  menus = TGroupedMenus();
+}
+
 }  // namespace
 
 TFrameWindow::TFrameWindow(TWindow* parent, const std::string& title, std::unique_ptr<TWindow> clientWnd,
@@ -68,12 +82,20 @@ void TFrameWindow::SetMenuDescr(const TMenuDescr& descr) {
 void TFrameWindow::SetIcon(const TResId& icon) {
   LoadIconResource(icon);
   icon_ = icon;
-  ApplyIcon();
+  if (QWidget* widget = GetWidget()) {
+    ApplyIcon(*widget);
+  }
 }
 
-void TFrameWindow::ApplyIcon() {
-  if (QWidget* widget = GetWidget(); widget != nullptr && icon_.has_value()) {
-    widget->setWindowIcon(QIcon(LoadIconResource(*icon_)));
+void TFrameWindow::ApplyIcon(QWidget& widget) const {
+  if (!icon_.has_value()) {
+    return;
+  }
+  const QIcon icon(LoadIconResource(*icon_));
+  widget.setWindowIcon(icon);
+  // The main window's icon is the program's: every window without one of its own shows it.
+  if (TApplication* application = GetApplication(); application != nullptr && application->IsMainWindow(this)) {
+    QApplication::setWindowIcon(icon);
   }
 }
 
@@ -127,9 +149,13 @@ std::unique_ptr<QWidget> TFrameWindow::MakeWidget(QWidget*) {
 
 void TFrameWindow::SetupWindow() {
   TWindow::SetupWindow();
-  ApplyIcon();
-  if (client_ != nullptr && client_->GetWidget() != nullptr) {
-    PlaceClient(client_->GetWidget());
+  ApplyIcon(*GetWidget());
+  if (QWidget* client = client_ != nullptr ? client_->GetWidget() : nullptr) {
+    PlaceClient(client);
+    // A client made at a fixed size (a dialog) gave the frame its size; from now on it fills the frame's client
+    // area at whatever size the frame takes (maximised, restored, tiled or sized by the user).
+    client->setMinimumSize(0, 0);
+    client->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
 }
 
@@ -146,6 +172,7 @@ struct TDecoratedFrame::Impl {
   TMenuHooks hooks;
   TGroupedMenus frameMenus;
   TGroupedMenus childMenus;
+  std::vector<QPointer<QMenu>> retiredMenus;
   std::vector<std::pair<TWindow*, TLocation>> decorations;
 };
 
@@ -154,13 +181,17 @@ TDecoratedFrame::TDecoratedFrame(TWindow* parent, const std::string& title, std:
     : TFrameWindow(parent, title, std::move(clientWnd)), menu_(menu), impl_(std::make_unique<Impl>()) {
   impl_->hooks.command = [this](uint32_t id) { RouteCommand(id); };
   impl_->hooks.aboutToShow = [this](QMenu& menu) {
-    EnableMenuItems(menu, [this](TCommandEnabler& enabler) { RouteCommandEnable(enabler); });
+    TMenu popup(&menu);
+    EvInitMenuPopup(popup);
   };
 }
 
 TDecoratedFrame::~TDecoratedFrame() {
   if (auto* main = qobject_cast<QMainWindow*>(GetWidget())) {
     main->menuBar()->clear();
+  }
+  for (const QPointer<QMenu>& menu : impl_->retiredMenus) {
+    delete menu.data();
   }
 }
 
@@ -184,6 +215,7 @@ void TDecoratedFrame::MergeMenu(const TMenuDescr& childMenu) {
   TGroupedMenus previous = std::move(impl_->childMenus);
   impl_->childMenus = BuildGroupedMenus(childMenu, impl_->hooks);
   ShowMenus(&childMenu);
+  RetireMenus(previous, impl_->retiredMenus);
 }
 
 void TDecoratedFrame::RestoreMenu() {
@@ -191,7 +223,12 @@ void TDecoratedFrame::RestoreMenu() {
     return;
   }
   ShowMenus(nullptr);
-  impl_->childMenus = TGroupedMenus();
+  RetireMenus(impl_->childMenus, impl_->retiredMenus);
+}
+
+void TDecoratedFrame::EvInitMenuPopup(TMenu& popup) {
+  EnableMenuItems(*qobject_cast<QMenu*>(popup.GetWidget()),
+                  [this](TCommandEnabler& enabler) { RouteCommandEnable(enabler); });
 }
 
 TMenu TDecoratedFrame::GetMenuBar() const {
@@ -228,6 +265,13 @@ void TDecoratedFrame::SetupWindow() {
 TDecoratedMDIFrame::TDecoratedMDIFrame(const std::string& title, const TResId& menu, std::unique_ptr<TMDIClient> client)
     : TDecoratedFrame(nullptr, title, std::move(client), menu) {
   mdiClient_ = static_cast<TMDIClient*>(GetClientWindow());
+}
+
+void TDecoratedMDIFrame::EvInitMenuPopup(TMenu& popup) {
+  if (mdiClient_ != nullptr && mdiClient_->IsWindow()) {
+    mdiClient_->ListChildren(popup);
+  }
+  TDecoratedFrame::EvInitMenuPopup(popup);
 }
 
 std::vector<TEventHandler*> TDecoratedMDIFrame::CommandChain() {

@@ -26,7 +26,8 @@ class TFrameWindow : public TWindow {
   TWindow* GetClientWindow() const { return client_; }
   void SetMenuDescr(const TMenuDescr& descr);
   const TMenuDescr* GetMenuDescr() const { return descr_ ? &*descr_ : nullptr; }
-  // Large and small icon alike; raises QmException when the program has no such image.
+  // Large and small icon alike; raises QmException when the program has no such image. The main window's icon is
+  // also that of every window without one of its own.
   void SetIcon(const TResId& icon);
 
   // The handlers a command of this frame travels through, first to last.
@@ -46,10 +47,10 @@ class TFrameWindow : public TWindow {
   // Places the created client window's widget in the frame's widget.
   virtual void PlaceClient(QWidget* clientWidget);
   bool ShrinksToClient() const { return shrinkToClient_; }
+  // Gives widget the icon set with SetIcon, if any.
+  void ApplyIcon(QWidget& widget) const;
 
  private:
-  void ApplyIcon();
-
   TWindow* client_ = nullptr;
   bool shrinkToClient_;
   std::optional<TMenuDescr> descr_;
@@ -73,6 +74,8 @@ class TDecoratedFrame : public TFrameWindow {
 
  protected:
   void SetupWindow() override;
+  // A pop-up of the bar is about to open: by default its items ask their enablers along the command chain.
+  virtual void EvInitMenuPopup(TMenu& popup);
 
  private:
   struct Impl;
@@ -90,6 +93,10 @@ class TDecoratedMDIFrame : public TDecoratedFrame {
   TMDIClient* GetMDIClient() const { return mdiClient_; }
   // The focus window and its parents, the active MDI child, the client, the frame, the application.
   std::vector<TEventHandler*> CommandChain() override;
+
+ protected:
+  // The Window menu lists the client's children (TMDIClient::ListChildren) before its items are enabled.
+  void EvInitMenuPopup(TMenu& popup) override;
 
  private:
   TMDIClient* mdiClient_ = nullptr;

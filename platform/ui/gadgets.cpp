@@ -117,6 +117,10 @@ TControlGadget::~TControlGadget() {
 QAction* TControlGadget::MakeAction(QToolBar&) {
   control_->SetParent(GetGadgetWindow());
   control_->Create();
+  // The bar shows the control as wide as it was made, whatever its items would ask for.
+  if (QWidget* widget = control_->GetWidget()) {
+    widget->setFixedWidth(widget->width());
+  }
   impl_->action = std::make_unique<TControlAction>(nullptr, *control_);
   return impl_->action.get();
 }

@@ -79,7 +79,7 @@ class TSeparatorGadget : public TGadget {
   bool showSeparator_;
 };
 
-// A control in a tool bar; the gadget owns the control and makes it a child of the bar.
+// A control in a tool bar, as wide as it was made; the gadget owns the control and makes it a child of the bar.
 class TControlGadget : public TGadget {
  public:
   explicit TControlGadget(std::unique_ptr<TWindow> control);

@@ -2,8 +2,72 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "platform/ui/qt/ui_runtime.h"
+
+namespace {
+
+QMdiArea* AreaOf(const TWindow& client) {
+  return qobject_cast<QMdiArea*>(client.GetWidget());
+}
+
+// The children that Cascade and Tile arrange, bottom of the stack first: shown and not minimised.
+std::vector<QMdiSubWindow*> ArrangedChildren(const QMdiArea& area) {
+  std::vector<QMdiSubWindow*> children;
+  for (QMdiSubWindow* child : area.subWindowList(QMdiArea::StackingOrder)) {
+    if (!child->isHidden() && !child->isMinimized()) {
+      children.push_back(child);
+    }
+  }
+  return children;
+}
+
+// The children the Window menu lists, in the order they were made.
+std::vector<QMdiSubWindow*> ListedChildren(const QMdiArea& area) {
+  std::vector<QMdiSubWindow*> children;
+  for (QMdiSubWindow* child : area.subWindowList(QMdiArea::CreationOrder)) {
+    if (!child->isHidden() && children.size() < TMDIClient::kMostListedChildren) {
+      children.push_back(child);
+    }
+  }
+  return children;
+}
+
+// From one cascaded child to the next: a child's title bar.
+int CascadeStep(const QMdiSubWindow& child) {
+  const int titleBar = child.isMaximized() ? 0 : child.contentsRect().top();
+  return std::max(titleBar > 0 ? titleBar : child.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &child), 1);
+}
+
+// Where the cascade puts a child in its slot-th place in the area: one step down and right for each slot, back to
+// the corner once a third of the area's height is stepped over; the child keeps its size as far as the area allows
+// from there, but not below its smallest.
+QRect CascadeRect(const QMdiSubWindow& child, const QRect& area, int slot) {
+  const int step = CascadeStep(child);
+  const int places = std::max(area.height() / (3 * step), 1);
+  const int offset = slot % places * step;
+  const QPoint corner = area.topLeft() + QPoint(offset, offset);
+  const QSize room(std::max(area.right() - corner.x() + 1, 1), std::max(area.bottom() - corner.y() + 1, 1));
+  return {corner, child.size().boundedTo(room).expandedTo(child.minimumSize())};
+}
+
+// The menu text of the n-th child listed (from 0): its number, a mnemonic for the first nine, and its caption.
+std::string ListedText(size_t n, const QMdiSubWindow& child) {
+  std::string caption = ui_runtime::FromQt(child.windowTitle());
+  for (size_t at = caption.find('&'); at != std::string::npos; at = caption.find('&', at + 2)) {
+    caption.insert(at, "&");
+  }
+  return (n < 9 ? "&" : "") + std::to_string(n + 1) + " " + caption;
+}
+
+}  // namespace
 
 TMDIClient::TMDIClient() : TWindow(nullptr) {
   Attr.Style = WS_HSCROLL | WS_VSCROLL;
@@ -26,16 +90,71 @@ const TResponseTable& TMDIClient::Table() {
   static const TResponseTableFor<TMDIClient> table(
       TWindow::Table(), {Command(CM_CASCADECHILDREN, &TMDIClient::CmCascadeChildren, &TMDIClient::CeChildren),
                          Command(CM_TILECHILDREN, &TMDIClient::CmTileChildren, &TMDIClient::CeChildren),
-                         Command(CM_ARRANGEICONS, &TMDIClient::CmArrangeIcons, &TMDIClient::CeChildren)});
+                         Command(CM_ARRANGEICONS, &TMDIClient::CmArrangeIcons, &TMDIClient::CeChildren), [] {
+                           TResponseEntry listed =
+                               CommandRange(kFirstChildCommand, kFirstChildCommand + kMostListedChildren - 1,
+                                            &TMDIClient::CmActivateChild);
+                           listed.enabler = [](TEventHandler& handler, TCommandEnabler& enabler) {
+                             response_detail::As<TMDIClient>(handler).CeActivateChild(enabler);
+                           };
+                           return listed;
+                         }()});
   return table;
 }
 
 void TMDIClient::CmCascadeChildren() {
-  qobject_cast<QMdiArea*>(GetWidget())->cascadeSubWindows();
+  QMdiArea& area = *AreaOf(*this);
+  const std::vector<QMdiSubWindow*> children = ArrangedChildren(area);
+  for (QMdiSubWindow* child : children) {
+    if (child->isMaximized()) {
+      child->showNormal();
+    }
+  }
+  const QRect domain = area.viewport()->rect();
+  int slot = 0;
+  for (QMdiSubWindow* child : children) {
+    child->setGeometry(CascadeRect(*child, domain, slot++));
+    child->raise();
+  }
 }
 
 void TMDIClient::CmTileChildren() {
-  qobject_cast<QMdiArea*>(GetWidget())->tileSubWindows();
+  QMdiArea& area = *AreaOf(*this);
+  std::vector<QMdiSubWindow*> children = ArrangedChildren(area);
+  if (children.empty()) {
+    return;
+  }
+  std::reverse(children.begin(), children.end());  // the top one first
+  QSize smallest;
+  for (QMdiSubWindow* child : children) {
+    if (child->isMaximized()) {
+      child->showNormal();
+    }
+    smallest = smallest.expandedTo(child->minimumSize());
+  }
+  // A grid of as many columns as the square root of the count, rounded up, but no more than the children fit
+  // across at their smallest; the last row shares its width out among the children left for it. Rows that cannot
+  // be as low as the children's smallest height stand one below the other past the bottom, where the client
+  // scrolls, rather than over each other's title bars.
+  QRect domain = area.viewport()->rect();
+  const int count = static_cast<int>(children.size());
+  const int fitting = std::max(domain.width() / std::max(smallest.width(), 1), 1);
+  const int columns = std::min(static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count)))), fitting);
+  const int rows = (count + columns - 1) / columns;
+  const bool stacked = domain.height() / rows < smallest.height();
+  if (stacked && area.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && !area.verticalScrollBar()->isVisible()) {
+    domain.setWidth(domain.width() - area.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &area));
+  }
+  for (int n = 0; n < count; ++n) {
+    const int row = n / columns;
+    const int inRow = row == rows - 1 ? count - row * columns : columns;
+    const int column = n % columns;
+    const int left = domain.left() + domain.width() * column / inRow;
+    const int right = domain.left() + domain.width() * (column + 1) / inRow;
+    const int top = domain.top() + (stacked ? row * smallest.height() : domain.height() * row / rows);
+    const int bottom = stacked ? top + smallest.height() : domain.top() + domain.height() * (row + 1) / rows;
+    children[static_cast<size_t>(n)]->setGeometry(left, top, right - left, bottom - top);
+  }
 }
 
 void TMDIClient::CmArrangeIcons() {
@@ -49,6 +168,58 @@ void TMDIClient::CmArrangeIcons() {
 
 void TMDIClient::CeChildren(TCommandEnabler& enabler) {
   enabler.Enable(GetActiveMDIChild() != nullptr);
+}
+
+void TMDIClient::ListChildren(TMenu& popup) const {
+  if (popup.GetPosition(CM_CASCADECHILDREN) < 0) {
+    return;
+  }
+  for (uint32_t id = kFirstChildCommand; id < kFirstChildCommand + kMostListedChildren; ++id) {
+    popup.RemoveItem(id);
+  }
+  const int count = popup.GetMenuItemCount();
+  if (count > 0 && popup.IsSeparator(count - 1)) {
+    popup.RemoveAt(count - 1);
+  }
+  const std::vector<QMdiSubWindow*> children = ListedChildren(*AreaOf(*this));
+  if (children.empty()) {
+    return;
+  }
+  popup.InsertSeparator(popup.GetMenuItemCount());
+  for (size_t n = 0; n < children.size(); ++n) {
+    popup.InsertItem(popup.GetMenuItemCount(), kFirstChildCommand + static_cast<uint32_t>(n),
+                     ListedText(n, *children[n]));
+  }
+}
+
+void TMDIClient::CmActivateChild(uint32_t id) {
+  QMdiArea* area = AreaOf(*this);
+  const std::vector<QMdiSubWindow*> children = ListedChildren(*area);
+  const size_t n = id - kFirstChildCommand;
+  if (n >= children.size()) {
+    return;
+  }
+  // Once the menu that chose it has closed: the activation merges the child's menus, which replaces that menu.
+  QMetaObject::invokeMethod(
+      area,
+      [area, child = QPointer<QMdiSubWindow>(children[n])] {
+        if (child != nullptr) {
+          if (child->isMinimized()) {
+            child->showNormal();
+          }
+          area->setActiveSubWindow(child);
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void TMDIClient::CeActivateChild(TCommandEnabler& enabler) {
+  const std::vector<QMdiSubWindow*> children = ListedChildren(*AreaOf(*this));
+  const size_t n = enabler.GetId() - kFirstChildCommand;
+  enabler.Enable(n < children.size());
+  if (n < children.size() && children[n] == AreaOf(*this)->activeSubWindow()) {
+    enabler.SetCheck(BF_CHECKED);  // the others show no check box at all
+  }
 }
 
 TResult TMDIClient::DefWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) {
@@ -129,6 +300,8 @@ std::unique_ptr<QWidget> TMDIChild::MakeWidget(QWidget* parentWidget) {
   flags.setFlag(Qt::WindowMinimizeButtonHint, (Attr.Style & WS_MINIMIZEBOX) != 0);
   child->setWindowFlags(flags);
   child->setAttribute(Qt::WA_DeleteOnClose, false);
+  // Before the child shows: its title bar, drawn while it is first sized, keeps the icon it has then for a while.
+  ApplyIcon(*child);
   qobject_cast<QMdiArea*>(parentWidget)->addSubWindow(child.get());
   return child;
 }
@@ -140,6 +313,26 @@ void TMDIChild::SetupWindow() {
     child->setFixedSize(child->size());
   }
   child->mdiArea()->setActiveSubWindow(child);
+}
+
+void TMDIChild::PerformSetup() {
+  TFrameWindow::PerformSetup();
+  auto* child = qobject_cast<QMdiSubWindow*>(GetWidget());
+  if (child == nullptr || child->mdiArea() == nullptr || Attr.W > 0 || Attr.H > 0) {
+    return;
+  }
+  int others = 0;
+  for (const QMdiSubWindow* other : ArrangedChildren(*child->mdiArea())) {
+    others += other != child ? 1 : 0;
+  }
+  child->setGeometry(CascadeRect(*child, child->mdiArea()->viewport()->rect(), others));
+}
+
+void TMDIChild::CleanupWindow() {
+  if (auto* client = dynamic_cast<TMDIClient*>(GetParent()); client != nullptr && client->active_ == GetHandle()) {
+    client->Activated(nullptr);
+  }
+  TFrameWindow::CleanupWindow();
 }
 
 void TMDIChild::PlaceClient(QWidget* clientWidget) {

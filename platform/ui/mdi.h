@@ -3,6 +3,12 @@
 // that gained the activation (EvMDIActivate); by default the active child's menu descriptor merges into the
 // frame's bar, and the frame shows its own menus again while a child without one, or no child, is active. Each of
 // the two first hears of its frame's change (EvNCActivate).
+//
+// Placement: Cascade steps the children down and right by a title bar each, the top one last, each keeping its
+// size as far as the client area allows from its place; Tile shares the client area out in a grid without
+// changing the frame's size (no more columns than fit at the children's smallest width; rows that cannot be that
+// low follow each other downwards, and the client scrolls). A child made without a size (Attr.W and Attr.H 0)
+// opens where Cascade would put one more child, at the size it has after its set-up, kept inside the client area.
 #pragma once
 
 #include <memory>
@@ -12,12 +18,20 @@
 
 class TMDIClient : public TWindow {
  public:
+  // The Window menu lists the open children as the commands kFirstChildCommand, kFirstChildCommand + 1, ...
+  static constexpr uint32_t kFirstChildCommand = 0xFF00;
+  static constexpr uint32_t kMostListedChildren = 0xFF;
+
   // Style: WS_HSCROLL and WS_VSCROLL, the scroll bars the client shows when its children reach past its edges.
   TMDIClient();
   ~TMDIClient() override;
 
   TMDIChild* GetActiveMDIChild() const;
   const char* GetClassName() const override { return "MDIClient"; }
+  // A Window menu (a pop-up holding Cascade) that is about to open gets, after a separator, the open children in
+  // the order they were made, numbered "&1 ", "&2 ", ... before their captions, the active one checked; choosing
+  // one activates it (a minimised one is restored). Other pop-ups stay as they are.
+  void ListChildren(TMenu& popup) const;
   static const TResponseTable& Table();
   const TResponseTable& GetResponseTable() const override { return Table(); }
 
@@ -27,12 +41,15 @@ class TMDIClient : public TWindow {
   void CmTileChildren();
   void CmArrangeIcons();
   void CeChildren(TCommandEnabler& enabler);
+  void CmActivateChild(uint32_t id);
+  void CeActivateChild(TCommandEnabler& enabler);
   // WM_MDIRESTORE (wParam: the child's handle) restores that child.
   TResult DefWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override;
   std::unique_ptr<QWidget> MakeWidget(QWidget* parentWidget) override;
   void SetupWindow() override;
 
  private:
+  friend class TMDIChild;
   void Activated(HWND activated);
 
   HWND active_ = nullptr;
@@ -53,5 +70,9 @@ class TMDIChild : public TFrameWindow {
   std::unique_ptr<QWidget> MakeWidget(QWidget* parentWidget) override;
   bool IsPopup() const override { return false; }
   void SetupWindow() override;
+  // After the set-up, a child made without a size takes its place in the cascade.
+  void PerformSetup() override;
+  // The active child that ends hears first, while it is still a window, that it lost the activation.
+  void CleanupWindow() override;
   void PlaceClient(QWidget* clientWidget) override;
 };

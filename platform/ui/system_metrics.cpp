@@ -51,6 +51,9 @@ int GetSystemMetrics(int index) {
     case SM_CYVSCROLL:
     case SM_CXHSCROLL:
       return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+      return QApplication::style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
     default:
       QmException::ThrowFormatted("There is no system metric %d.", "GetSystemMetrics", index);
   }

@@ -10,13 +10,15 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/frame_window.h"
 #include "platform/ui/modal_host.h"
-#include "platform/ui/scroller.h"
 #include "platform/ui/qt/control_messages.h"
 #include "platform/ui/qt/control_widgets.h"
 #include "platform/ui/qt/gdi_qt.h"
@@ -27,6 +29,7 @@
 #include "platform/ui/qt/widget_properties.h"
 #include "platform/ui/qt/window_bridge.h"
 #include "platform/ui/qt/z_order.h"
+#include "platform/ui/scroller.h"
 #include "platform/ui/window_handles.h"
 
 namespace {
@@ -36,6 +39,19 @@ void KeepFixedSize(QWidget* widget, const QSize& size) {
   if (widget->minimumSize() == widget->maximumSize()) {
     widget->setFixedSize(size);
   }
+}
+
+// What the window manager's frame adds to a top-level window's size; for a window not shown yet, which has no
+// frame so far, what it adds to the main window's.
+QSize FrameExtra(const QWidget& widget) {
+  const QSize extra = widget.frameGeometry().size() - widget.size();
+  const TApplication* application = TApplication::Current();
+  const TFrameWindow* main = application != nullptr ? application->GetMainWindow() : nullptr;
+  const QWidget* shown = main != nullptr ? main->GetWidget() : nullptr;
+  if (widget.isVisible() || shown == nullptr || shown == &widget || !shown->isVisible()) {
+    return extra;
+  }
+  return shown->frameGeometry().size() - shown->size();
 }
 
 }  // namespace
@@ -48,6 +64,22 @@ struct TWindow::Impl {
   bool stateFromFrame = false;
   // Set once Paint was left to the window's own drawing: later paints go there directly.
   bool paintsByDefault = false;
+  // Set while Create sets the window up; a Destroy asked for meanwhile waits for the set-up to end.
+  bool creating = false;
+  std::optional<int> destroyAsked;
+
+  // The window or a parent was asked to end while being set up.
+  static bool Closing(const TWindow& window) {
+    for (const TWindow* w = &window; w != nullptr; w = w->parent_) {
+      if (w->impl_->destroyAsked.has_value()) {
+        return true;
+      }
+    }
+    return false;
+  }
+  static bool HasChild(const TWindow& window, const TWindow* child) {
+    return std::find(window.children_.begin(), window.children_.end(), child) != window.children_.end();
+  }
 };
 
 TWindow::TWindow(TWindow* parent, const std::string& title)
@@ -86,7 +118,7 @@ void TWindow::RemoveChild(TWindow* child) {
 }
 
 void TWindow::Create() {
-  if (IsWindow()) {
+  if (IsWindow() || Impl::Closing(*this)) {
     return;
   }
   QWidget* parentWidget = nullptr;
@@ -101,16 +133,30 @@ void TWindow::Create() {
   InstallWidget(std::move(widget), raw);
   if (IsPopup()) {
     ui_runtime::SetTransientOwner(raw, parent_);
+    if (Attr.W > 0 && Attr.H > 0) {
+      MoveWindow(Attr.X, Attr.Y, Attr.W, Attr.H);
+    }
   } else if (parentWidget != nullptr) {
     if (Attr.W > 0 && Attr.H > 0) {
-      raw->setGeometry(Attr.X, Attr.Y, Attr.W, Attr.H);
+      raw->setGeometry(QRect(ClientOrigin(parentWidget) + QPoint(Attr.X, Attr.Y), QSize(Attr.W, Attr.H)));
     }
     if (!raw->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
       raw->show();
     }
   }
   ApplyMinMaxInfo();
-  PerformSetup();
+  impl_->creating = true;
+  try {
+    PerformSetup();
+  } catch (...) {
+    impl_->creating = false;
+    impl_->destroyAsked.reset();
+    throw;
+  }
+  impl_->creating = false;
+  if (const std::optional<int> asked = std::exchange(impl_->destroyAsked, std::nullopt)) {
+    Destroy(*asked);
+  }
 }
 
 void TWindow::PerformSetup() {
@@ -194,8 +240,14 @@ void TWindow::DestroyWidget() {
   }
 }
 
-void TWindow::Destroy(int) {
+void TWindow::Destroy(int returnValue) {
   if (!IsWindow()) {
+    return;
+  }
+  if (impl_->creating) {
+    // The code setting the window up goes on with it; the window ends once that is over, and makes no more
+    // windows under it meanwhile.
+    impl_->destroyAsked = returnValue;
     return;
   }
   std::vector<TWindow*> children = children_;
@@ -243,14 +295,16 @@ TWindow* TWindow::ChildWithId(int id) const {
 void TWindow::ForEach(const std::function<void(TWindow&)>& action) {
   std::vector<TWindow*> children = children_;
   for (TWindow* child : children) {
-    action(*child);
+    if (Impl::HasChild(*this, child)) {
+      action(*child);
+    }
   }
 }
 
 TWindow* TWindow::FirstThat(const std::function<bool(TWindow&)>& test) {
   std::vector<TWindow*> children = children_;
   for (TWindow* child : children) {
-    if (test(*child)) {
+    if (Impl::HasChild(*this, child) && test(*child)) {
       return child;
     }
   }
@@ -293,10 +347,10 @@ void TWindow::MoveWindow(int x, int y, int width, int height) {
       height = widget->sizeHint().height();
     }
     KeepFixedSize(widget, QSize(width, height));
-    widget->setGeometry(x, y, width, height);
+    widget->setGeometry(QRect(ClientOrigin(widget->parentWidget()) + QPoint(x, y), QSize(width, height)));
     return;
   }
-  const QSize frameExtra = widget->frameGeometry().size() - widget->geometry().size();
+  const QSize frameExtra = FrameExtra(*widget);
   const QSize client(width - frameExtra.width(), height - frameExtra.height());
   KeepFixedSize(widget, client);
   widget->resize(client);
@@ -373,7 +427,7 @@ bool TWindow::SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, uint3
   if ((flags & SWP_NOMOVE) == 0 && (flags & SWP_NOSIZE) == 0) {
     MoveWindow(x, y, cx, cy);
   } else if ((flags & SWP_NOMOVE) == 0) {
-    widget->move(x, y);
+    widget->move(widget->isWindow() ? QPoint(x, y) : ClientOrigin(widget->parentWidget()) + QPoint(x, y));
   } else if ((flags & SWP_NOSIZE) == 0) {
     KeepFixedSize(widget, QSize(cx, cy));
     widget->resize(cx, cy);
@@ -399,14 +453,14 @@ bool TWindow::SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, uint3
 
 void TWindow::ScreenToClient(TPoint& point) const {
   if (QWidget* widget = GetWidget()) {
-    const QPoint p = ClientArea(widget)->mapFromGlobal(QPoint(point.x, point.y));
+    const QPoint p = ClientArea(widget)->mapFromGlobal(QPoint(point.x, point.y)) - ClientRect(widget).topLeft();
     point = {p.x(), p.y()};
   }
 }
 
 void TWindow::ClientToScreen(TPoint& point) const {
   if (QWidget* widget = GetWidget()) {
-    const QPoint p = ClientArea(widget)->mapToGlobal(QPoint(point.x, point.y));
+    const QPoint p = ClientArea(widget)->mapToGlobal(QPoint(point.x, point.y) + ClientRect(widget).topLeft());
     point = {p.x(), p.y()};
   }
 }

@@ -27,7 +27,7 @@ class TScroller;
 class TWindowBridge;
 
 // Creation attributes. Style and ExStyle take the WS_ bits the layer honours; a width or height of 0 lets the
-// window take its natural size.
+// window take its natural size. A child is placed in its parent's client coordinates, a pop-up on the screen.
 struct TWindowAttr {
   uint32_t Style = 0;
   uint32_t ExStyle = 0;
@@ -83,10 +83,12 @@ class TWindow : public TEventHandler {
   TWindow& operator=(const TWindow&) = delete;
 
   // Makes the window and then the windows of the children not yet created; SetupWindow runs once they exist.
-  // Raises QmException when the parent has no window yet.
+  // Raises QmException when the parent has no window yet. Nothing happens while the window or a parent waits to
+  // end (Destroy during set-up).
   virtual void Create();
   // Ends the window and its children's windows (CleanupWindow first); the object stays. An object adopted by its
-  // parent is deleted soon after. Nothing happens when there is no window.
+  // parent is deleted once the event being handled is over. Nothing happens when there is no window. Asked for
+  // while Create sets the window up, it ends the window when the set-up is over: Create then returns without one.
   virtual void Destroy(int returnValue = 0);
   // Destroy when CanClose agrees.
   virtual void CloseWindow(int returnValue = 0);
@@ -103,7 +105,7 @@ class TWindow : public TEventHandler {
   void SetParent(TWindow* newParent);
   int GetId() const { return Attr.Id; }
   TWindow* ChildWithId(int id) const;
-  // Children in the order they were constructed.
+  // Children in the order they were constructed; a child that leaves meanwhile (its window ended) is skipped.
   void ForEach(const std::function<void(TWindow&)>& action);
   TWindow* FirstThat(const std::function<bool(TWindow&)>& test);
   size_t NumChildren() const { return children_.size(); }

@@ -124,15 +124,15 @@ TRect GetClientRect(HWND window) {
   if (widget == nullptr) {
     return {};
   }
-  const QWidget* client = ClientArea(widget);
-  return TRect{0, 0, client->width(), client->height()};
+  const QRect client = ClientRect(widget);
+  return TRect{0, 0, client.width(), client.height()};
 }
 
 void MoveWindow(HWND window, int x, int y, int width, int height) {
   if (TWindow* object = GetWindowPtr(window)) {
     object->MoveWindow(x, y, width, height);
   } else if (QWidget* widget = Widget(window)) {
-    widget->setGeometry(x, y, width, height);
+    widget->setGeometry(QRect(ClientOrigin(widget->parentWidget()) + QPoint(x, y), QSize(width, height)));
   }
 }
 

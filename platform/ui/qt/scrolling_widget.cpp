@@ -1,5 +1,6 @@
 #include "platform/ui/qt/scrolling_widget.h"
 
+#include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -80,4 +81,16 @@ void TScrollingWidget::wheelEvent(QWheelEvent* event) {
 QWidget* ClientArea(QWidget* widget) {
   auto* scrolling = dynamic_cast<TScrollingWidget*>(widget);
   return scrolling != nullptr ? scrolling->viewport() : widget;
+}
+
+QRect ClientRect(const QWidget* widget) {
+  if (const auto* child = qobject_cast<const QMdiSubWindow*>(widget)) {
+    return child->contentsRect();
+  }
+  const auto* scrolling = dynamic_cast<const TScrollingWidget*>(widget);
+  return scrolling != nullptr ? scrolling->viewport()->rect() : widget->rect();
+}
+
+QPoint ClientOrigin(const QWidget* parent) {
+  return parent != nullptr ? ClientRect(parent).topLeft() : QPoint();
 }

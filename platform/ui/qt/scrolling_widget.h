@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QRect>
 
 class QScrollBar;
 class QWheelEvent;
@@ -28,3 +29,9 @@ class TScrollingWidget : public QAbstractScrollArea {
 
 // The widget that is a window's client area: the viewport of a TScrollingWidget, else the widget itself.
 QWidget* ClientArea(QWidget* widget);
+// The client area in the coordinates of ClientArea(widget): all of it, except for an MDI child, whose title bar
+// and frame lie around its client area.
+QRect ClientRect(const QWidget* widget);
+// Where the client area of a child's parent starts in the parent: its children's client coordinates count from
+// there. 0,0 without a parent.
+QPoint ClientOrigin(const QWidget* parent);

@@ -112,6 +112,15 @@ bool Post(std::function<void()> action, std::shared_ptr<TCompletion> completion)
   return true;
 }
 
+// Holds a condemned window object until Qt deletes the holder.
+class TCondemnedWindow : public QObject {
+ public:
+  explicit TCondemnedWindow(std::unique_ptr<TWindow> window) : window_(std::move(window)) {}
+
+ private:
+  std::unique_ptr<TWindow> window_;
+};
+
 }  // namespace
 
 bool TDispatcher::event(QEvent* event) {
@@ -290,16 +299,26 @@ void ClearQuit() {
 }
 
 void Condemn(std::unique_ptr<TWindow> window) {
-  // The object goes in an action of its own, queued behind the event that is being handled.
-  auto shared = std::make_shared<std::unique_ptr<TWindow>>(std::move(window));
-  if (!PostToGuiThread([shared] { shared->reset(); })) {
-    shared->reset();
+  if (QCoreApplication::instance() == nullptr) {
+    window.reset();
+    return;
   }
+  // Qt's deferred deletion keeps the object until the loop that was running has finished with the event being
+  // handled: a modal loop that handler opens meanwhile, or a PumpWaitingMessages it calls, leaves it alone.
+  (new TCondemnedWindow(std::move(window)))->deleteLater();
+}
+
+void DeleteCondemned() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void PumpWaitingMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // Inside a loop (ours or a Qt dialog's) a handler is on the stack, which may have ended windows that it still
+  // uses; outside every loop (start-up, the end, tests) the caller lets the ended windows go.
+  if (QThread::currentThread()->loopLevel() == 0) {
+    DeleteCondemned();
+  }
   RethrowPending();
 }
 

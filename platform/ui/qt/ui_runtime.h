@@ -55,11 +55,16 @@ bool IsQuitRequested();
 int QuitCode();
 void ClearQuit();
 
-// Processes waiting events and deferred deletions once, then raises a kept exception.
+// Processes waiting events once, then raises a kept exception. Outside every loop it also carries out the
+// deferred deletions; inside one, those of handlers that are still running wait for their loop.
 void PumpWaitingMessages();
 
-// Deletes the window object once the event being handled is over.
+// Deletes the window object once the loop that is running has finished with the event being handled (at once
+// without a window system).
 void Condemn(std::unique_ptr<TWindow> window);
+// Deletes every condemned window (and other deferred deletion) of the loop running now and of those ended; with no
+// loop running, all of them.
+void DeleteCondemned();
 
 // Texts cross the layer as UTF-8, the encoding of file names and of the locale on this system.
 QString ToQt(const std::string& text);

@@ -152,7 +152,10 @@ void TWindowBridge::NoteInvalid(const QRegion& region, bool erase) {
 
 bool TWindowBridge::eventFilter(QObject* watched, QEvent* event) {
   QWidget* widget = window_.GetWidget();
-  if (passThrough_ || widget == nullptr || (watched != widget && watched != viewport_.data())) {
+  // What the widget's own handling of a re-sent event does passes too, but for a close (an MDI child's title-bar
+  // button): the frame would pass it on to its client window and close that alone.
+  if ((passThrough_ && event->type() != QEvent::Close) || widget == nullptr ||
+      (watched != widget && watched != viewport_.data())) {
     return false;
   }
   bool consumed = false;

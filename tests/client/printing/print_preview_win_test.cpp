@@ -21,6 +21,7 @@
 #include "platform/ui/printer.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/scroller.h"
+#include "platform/ui/system_metrics.h"
 #include "platform/ui/text_gadget.h"
 #include "tests/support/ui/dialog_driver.h"
 #include "tests/support/ui/recording_device.h"
@@ -198,6 +199,31 @@ TEST(PreviewZoomRangeTest, PageHeightAtTheWindowWidthInStepsOfEleven) {
                         {{6600, 5100}, 800, {96, 120}, 70},
                         {{0, 5100}, 800, {96, 96}, 0}};
   for (const Case& c : cases) EXPECT_EQ(PreviewZoomRange(c.extent, c.width, c.dpi, 11), c.range) << c.width;
+}
+
+TEST(PreviewPlacementTest, OverTheFrameAtLeastTwoThirdsOfTheScreenAndOnIt) {
+  struct Case {
+    TRect frame;
+    TRect placed;
+  };
+  const TSize screen{1600, 1000};
+  const Case cases[] = {{{0, 0, 1600, 1000}, {0, 0, 1600, 1000}},        {{}, {0, 0, 1600, 1000}},
+                        {{200, 100, 1400, 900}, {200, 100, 1400, 900}},  {{100, 100, 400, 300}, {0, 0, 1066, 666}},
+                        {{1000, 200, 1500, 900}, {534, 200, 1600, 900}}, {{-50, -20, 2000, 1200}, {0, 0, 1600, 1000}}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(PreviewPlacement(c.frame, screen), c.placed) << c.frame.left << "," << c.frame.top;
+  }
+}
+
+TEST_F(PrintPreviewTest, OpensWhereItsPlacementPutsIt) {
+  TFrameWindow frame(nullptr, "Orbalux");
+  frame.Create();
+  frame.MoveWindow(20, 10, 500, 300);
+  frame.ShowWindow(SW_SHOW);
+  preview = std::make_unique<TTestPreview>(&frame, printer, printout, data, "Crude Rates  Print Preview");
+  preview->Create();
+  EXPECT_EQ(preview->GetWindowRect(),
+            PreviewPlacement(frame.GetWindowRect(), {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}));
 }
 
 // An MDI child that records the print command it receives.

@@ -1,5 +1,5 @@
-// The result-matrix window: captions and their counters, the tool-bar gadgets and the page selector, paging and
-// the command enablers, a matrix file changed by another process, and the copies of pages.
+// The result-matrix window: captions and their counters, the tool-bar gadgets and the page selector, Close All from
+// its own menu, paging and the command enablers, a matrix file changed by another process, and the copies of pages.
 #include "client/results/mdi_matrix.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +14,13 @@
 #include "client/results/incidence_matrix.h"
 #include "client/results/matrix_grid_defaults.h"
 #include "client/shell/combo_box_gadget.h"
+#include "client/shell/shell_ids.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix2.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/gadgets.h"
 #include "tests/client/results/matrix_window_fixture.h"
+#include "tests/support/ui/ui_test_support.h"
 
 namespace matrix_window_test {
 namespace {
@@ -114,6 +116,23 @@ TEST_F(MatrixWindowTest, TheActiveWindowsGadgetsStandBeforeHelpAndTheSelectorLis
   window.Destroy();
   application->PumpWaitingMessages();
   EXPECT_EQ(ToolBarIds(), before);
+}
+
+// Window > Close All chosen in the active result window's own menu, the user answering No for each changed window:
+// the menu that delivers the command outlives it, and the windows' gadgets leave the bar.
+TEST_F(MatrixWindowTest, CloseAllChosenInTheWindowsOwnMenuAndAnsweredNoClosesEveryWindow) {
+  const std::vector<int> before = ToolBarIds();
+  for (const char* output : {"s1.tmp", "s2.tmp"}) {
+    const TMDIMatrix& window = JobWindow(Path(output), kSurvival);
+    ui.ExpectBox("Matrix \"" + window.GetCaption() + "\" has been modified. Would you like to save the changes?",
+                 "Orbalux")
+        .Answer(IDNO);
+  }
+  ASSERT_TRUE(ui_test::ChooseMenuItem(Frame().GetMenuBar(), "&Window", CM_CLOSEALL));
+  EXPECT_TRUE(Windows().empty());
+  EXPECT_EQ(ToolBarIds(), before);
+  application->PumpWaitingMessages();
+  EXPECT_TRUE(ui.Done());
 }
 
 TEST_F(MatrixWindowTest, ThePagingCommandsAndTheirEnablers) {

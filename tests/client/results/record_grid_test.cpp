@@ -305,6 +305,35 @@ TEST_F(GridWindow, TheCurrentCellIsClampedAndTellsTheParentInOrder) {
   EXPECT_EQ(grid_.GetCurrentRow(), 0);
 }
 
+// The dark pixels of a picture's column x from y0 to y1 (exclusive).
+int DarkPixels(const TBitmap& picture, int x, int y0, int y1) {
+  int dark = 0;
+  for (int y = y0; y < y1; ++y) {
+    dark += picture.GetPixel(x, y).red < 128 ? 1 : 0;
+  }
+  return dark;
+}
+
+TEST_F(GridWindow, TheCurrentCellsFrameMovesWithItAtOnce) {
+  parent_.Create();
+  const int32_t h = grid_.GetHeaderHeight();
+  const int32_t unit = grid_.GetRowHeight();
+  const int32_t r = grid_.GetRowHeaderWidth();
+  // The frame's left edge lies one pixel right of the cell's left grid line, from the row's top to its bottom.
+  const int32_t oldEdge = r + 1;
+  const int32_t newEdge = r + grid_.GetFieldWidth(grid_.GetColumnOrder()[0]) + 1;
+  const TBitmap before = ui_test::RenderWindow(grid_);
+  EXPECT_GT(DarkPixels(before, oldEdge, h + 2, h + unit), 0) << "row 1, column 0 framed";
+  EXPECT_EQ(DarkPixels(before, newEdge, h + 2 * unit + 2, h + 3 * unit), 0);
+
+  grid_.SetCurrentCell(3, 1, false);
+  const TBitmap after = ui_test::RenderWindow(grid_);
+  EXPECT_EQ(DarkPixels(after, oldEdge, h + 2, h + unit), 0) << "the old frame is gone";
+  EXPECT_GT(DarkPixels(after, newEdge, h + 2 * unit + 2, h + 3 * unit), 0) << "row 3, column 1 framed";
+  grid_.ClearCurrentCell();
+  EXPECT_EQ(DarkPixels(ui_test::RenderWindow(grid_), newEdge, h + 2 * unit + 2, h + 3 * unit), 0);
+}
+
 TEST_F(RecordGrid, AListingWithoutRowsKeepsNoCurrentCell) {
   const TSession listing(8);
   const std::string path = record_test::WriteCaseListFile(dir_.Path(), "empty", &listing, {{"A", 'S'}}, {});

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "client/jobs/job_templates.h"
+#include "client/results/result_templates.h"
+#include "client/results/table_templates.h"
 #include "client/sessionui/case_list_dialog.h"
 #include "client/sessionui/case_table_page.h"
 #include "client/sessionui/freq_dialog.h"
@@ -63,6 +66,31 @@ class KindWindowsTest : public FreqFixture {
     return titles;
   }
 };
+
+TEST_F(KindWindowsTest, EveryChildWindowHasTheSameWindowMenu) {
+  RegisterJobTemplates();
+  RegisterResultTemplates();
+  RegisterTableTemplates();
+  using TItems = std::vector<std::pair<std::string, uint32_t>>;
+  const auto windowMenu = [](const char* menu) {
+    TItems items;
+    for (const TMenuItemTemplate& popup : FindMenuTemplate(menu).popups) {
+      if (popup.text == "&Window") {
+        for (const TMenuItemTemplate& item : popup.popup) {
+          items.emplace_back(item.text, item.id);
+        }
+      }
+    }
+    return items;
+  };
+  const TItems expected{{"&Tile", CM_TILECHILDREN},          {"&Cascade", CM_CASCADECHILDREN},
+                        {"Arrange &Icons", CM_ARRANGEICONS}, {"", 0},
+                        {"C&lose All", CM_CLOSEALL},         {"&Minimize All", CM_MINIMIZEALL}};
+  for (const char* menu : {"RateSessionMenu", "FreqSessionMenu", "CaseSessionMenu", "SurvSessionMenu", "ThreadMenu",
+                           "MatrixMenu", "TableMenu"}) {
+    EXPECT_EQ(windowMenu(menu), expected) << menu;
+  }
+}
 
 TEST_F(KindWindowsTest, UntitledWindowsAreNumberedByKindAndAFileTakesNoNumber) {
   TMDIFreqSession& firstFrequency = Window<TMDIFreqSession>();

@@ -1,4 +1,5 @@
-// The session window: closing, saving, placement, and its gadgets in the frame's tool bar.
+// The session window: closing (also while it is made, and with the program), saving, placement, and its gadgets in
+// the frame's tool bar.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,8 +15,9 @@
 #include "engine/prefs/preferences.h"
 #include "engine/session/session_var.h"
 #include "platform/ui/gadgets.h"
-#include "tests/support/ui/ui_test_support.h"
+#include "platform/ui/qt/ui_runtime.h"
 #include "tests/client/sessionui/session_fixture.h"
+#include "tests/support/ui/ui_test_support.h"
 
 namespace session_test {
 namespace {
@@ -125,6 +127,48 @@ TEST_F(SessionWindowTest, TheMinimumSizeIsTheSessionWindowsTrackingSize) {
   EXPECT_EQ(info.ptMinTrackSize.y, LayoutMetrics.minTrackHeight);
 }
 
+// The dialog covers the window's client area: below its title bar, inside its frame.
+void ExpectDialogFills(const TMDISession& window, const char* when) {
+  const TRect client = window.GetClientRect();
+  TPoint corner{0, 0};
+  window.ClientToScreen(corner);
+  EXPECT_EQ(window.Dialog().GetWindowRect(),
+            (TRect{corner.x, corner.y, corner.x + client.Width(), corner.y + client.Height()}))
+      << when;
+  const TRect frame = window.GetWindowRect();
+  EXPECT_TRUE(frame.left <= corner.x && corner.x + client.Width() <= frame.right && frame.top <= corner.y &&
+              corner.y + client.Height() <= frame.bottom)
+      << when;
+}
+
+TEST_F(SessionWindowTest, TheDialogFillsItsWindowShownMaximisedAndRestored) {
+  TTestSessionWindow& window = SessionWindow();
+  window.ShowWindow(SW_SHOW);
+  application->PumpWaitingMessages();
+  ExpectDialogFills(window, "shown");
+  window.HandleMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
+  application->PumpWaitingMessages();
+  ASSERT_TRUE(window.IsZoomed());
+  ExpectDialogFills(window, "maximised");
+  window.HandleMessage(WM_SYSCOMMAND, SC_RESTORE);
+  application->PumpWaitingMessages();
+  ASSERT_FALSE(window.IsZoomed());
+  ExpectDialogFills(window, "restored");
+  TPoint corner{0, 0};
+  window.ClientToScreen(corner);
+  EXPECT_GT(corner.y, window.GetWindowRect().top) << "the title bar stays the window's own";
+}
+
+TEST_F(SessionWindowTest, TheDataLocationBoxIsAsWideAsItWasMade) {
+  TTestSessionWindow& window = SessionWindow();
+  if (!window.GadgetsShown()) {
+    Client().HandleMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window.GetHandle()), 0);
+  }
+  application->PumpWaitingMessages();
+  auto& control = static_cast<TControlGadget&>(*application->ToolBar->GadgetWithId(TMDISession::kLocationCombo));
+  EXPECT_EQ(control.GetControl().GetWindowRect().Width(), static_cast<int>(280 * ScreenScale));
+}
+
 TEST_F(SessionWindowTest, TheSystemMenusCloseGoesThroughTheMdiClientsClose) {
   TTestSessionWindow& window = SessionWindow();
   const HWND handle = window.GetHandle();
@@ -142,6 +186,48 @@ TEST_F(SessionWindowTest, AFailureOutsideTheLibraryIsReportedAsAFileNotSaved) {
   ui.ExpectBox("ERROR:\n\nUnable to save file.", "Save Session").WithType(MB_OK | MB_ICONSTOP);
   EXPECT_FALSE(window.SaveSession(Path("lost.vf"), false));
   EXPECT_EQ(window.GetCaption(), "Untitled");
+  EXPECT_TRUE(ui.Done());
+}
+
+// The window of a test session whose first page cannot work with it, made as opening a file makes it.
+TEST_F(SessionWindowTest, APageThatCannotLoadClosesItsWindowOnceTheWindowIsMade) {
+  const std::vector<int> shell = ToolBarIds();
+  const TSession session(0);
+  auto dialog = std::make_unique<TKindDialog>(nullptr, &session, catalogue_, log, 2);
+  ASSERT_TRUE(dialog->Database->Open(*catalogue_.GetSectionByID(1, kDatabaseList), 0));
+  dialog->Page(0).loads = false;
+  auto& window = Client().Adopt(std::make_unique<TTestSessionWindow>(Client(), std::move(dialog), ""));
+  EXPECT_NO_THROW(window.Create());
+  EXPECT_FALSE(window.IsWindow());
+  EXPECT_TRUE(Windows().empty());
+  EXPECT_EQ(log, TLog{"Page0 load"}) << "nothing more is made in a window that is to close";
+  EXPECT_EQ(ToolBarIds(), shell);
+  EXPECT_TRUE(ui.Done());
+  window.Dialog().Database->Close();
+  application->PumpWaitingMessages();
+}
+
+// Exit with a changed new session, the user answering No: the windows end while the tool bar and the program that
+// they use still exist.
+using SessionExitTest = SessionFixture;
+
+TEST_F(SessionExitTest, ExitWithAChangedSessionAnsweredNoEndsTheWindowsBeforeTheProgram) {
+  TTestSessionWindow& window = SessionWindow();
+  window.SetCaption("Rate Session-1");
+  if (!window.GadgetsShown()) {
+    Client().HandleMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window.GetHandle()), 0);
+  }
+  ASSERT_TRUE(window.GadgetsShown());
+  window.KindDialog().Page(0).SetModified();
+  ui.ExpectBox("Session \"Rate Session-1\" has been modified. Would you like to save the changes?", "Orbalux")
+      .Answer(IDNO);
+  Idle();
+  Command(CM_EXIT);
+  EXPECT_FALSE(Frame().IsWindow());
+  EXPECT_FALSE(window.GadgetsShown()) << "its gadgets left the tool bar when its window ended";
+  window.Dialog().Database->Close();
+  application.reset();
+  ui_runtime::PumpWaitingMessages();  // nothing waits that needs the ended program
   EXPECT_TRUE(ui.Done());
 }
 

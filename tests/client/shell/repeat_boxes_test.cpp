@@ -76,6 +76,31 @@ TEST_F(RepeatBoxesTest, AWarningShowsUntilSwitchedOffAndCancelAnswersFalse) {
   EXPECT_TRUE(ui.Done());
 }
 
+TEST_F(RepeatBoxesTest, TheBoxesOpenCentredOverTheirOwner) {
+  Start();
+  Frame().ShowWindow(SW_SHOWNORMAL);
+  Frame().MoveWindow(30, 20, 700, 500);
+  const TRect owner = Frame().GetWindowRect();
+  // Sums of two edges, within the frame a box placed before it is shown gets when it shows.
+  constexpr int kSlack = 8;
+  const auto centred = [&owner](TDialogDriver& box) {
+    const TRect rect = box.Dialog().GetWindowRect();
+    EXPECT_NEAR(rect.left + rect.right, owner.left + owner.right, kSlack) << box.Dialog().GetCaption();
+    EXPECT_NEAR(rect.top + rect.bottom, owner.top + owner.bottom, kSlack) << box.Dialog().GetCaption();
+  };
+  ui.ExpectDialog("WarningRepeatBox", [&](TDialogDriver& box) {
+    centred(box);
+    box.Click(IDOK);
+  });
+  ShowRepeatWarning(&Frame(), kName, "Execute", "Rates differ.", nullptr, true);
+  ui.ExpectDialog("YesNoRepeatBox", [&](TDialogDriver& box) {
+    centred(box);
+    box.Click(IDCANCEL);
+  });
+  TYesNoRepeatDlg(&Frame(), "Delete", "Delete the variable?").Execute();
+  EXPECT_TRUE(ui.Done());
+}
+
 // What a warning box should look like, by the arithmetic of its layout at scale 1.
 struct Layout {
   const char* caption;

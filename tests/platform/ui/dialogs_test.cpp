@@ -24,6 +24,7 @@
 #include "platform/ui/list_box.h"
 #include "platform/ui/list_search.h"
 #include "platform/ui/static_control.h"
+#include "platform/ui/system_metrics.h"
 #include "platform/ui/window_handles.h"
 #include "tests/support/qm_test_support.h"
 #include "tests/support/ui/dialog_driver.h"
@@ -503,6 +504,45 @@ TEST_F(DialogTest, AnOwnedDialogStaysUsableWhileItsOwnerIsDisabled) {
   EXPECT_EQ(progress.GetWidget()->windowHandle()->transientParent(), frame.GetWidget()->windowHandle());
   progress.CloseWindow(IDCANCEL);
   EXPECT_FALSE(progress.IsWindow());
+}
+
+// Takes its size in its set-up, keeping its centre where it stood, as the warning boxes do.
+class TResizingBox : public TChoiceDialog {
+ public:
+  using TChoiceDialog::TChoiceDialog;
+
+ protected:
+  bool EvInitDialog(HWND focus) override {
+    const bool result = TChoiceDialog::EvInitDialog(focus);
+    const TRect rect = GetWindowRect();
+    SetWindowPos(nullptr, rect.left - 20, rect.top - 10, rect.Width() + 40, rect.Height() + 20,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    return result;
+  }
+};
+
+TEST_F(DialogTest, ABoxOpensCentredOverItsOwnerOrTheScreen) {
+  TApplication app("Orbalux");
+  TFrameWindow frame(nullptr, "Orbalux");
+  frame.Create();
+  frame.MoveWindow(40, 30, 600, 400);
+  frame.ShowWindow(SW_SHOW);
+  // Sums of two edges, within the frame a box placed before it is shown gets when it shows.
+  constexpr int kSlack = 8;
+  TResizingBox box(&frame);
+  box.Create();
+  const TRect owner = frame.GetWindowRect();
+  const TRect rect = box.GetWindowRect();
+  EXPECT_NEAR(rect.left + rect.right, owner.left + owner.right, kSlack);
+  EXPECT_NEAR(rect.top + rect.bottom, owner.top + owner.bottom, kSlack);
+  box.CloseWindow(IDCANCEL);
+
+  TResizingBox alone;
+  alone.Create();
+  const TRect centred = alone.GetWindowRect();
+  EXPECT_NEAR(centred.left + centred.right, GetSystemMetrics(SM_CXSCREEN), kSlack);
+  EXPECT_NEAR(centred.top + centred.bottom, GetSystemMetrics(SM_CYSCREEN), kSlack);
+  alone.CloseWindow(IDCANCEL);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// MDI children closing and being deleted, system commands, messages the main window passes to the application,
-// the message loop, dropped files and the splash window.
+// MDI children closing (also while they are made, and with the program) and being deleted, system commands,
+// messages the main window passes to the application, the message loop, dropped files and the splash window.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -8,11 +8,14 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QUrl>
 
 #include "library/core/qm_exception.h"
 #include "platform/ui/drop_info.h"
+#include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/splash_window.h"
 #include "tests/platform/ui/frame_fixture.h"
 #include "tests/support/qm_test_support.h"
@@ -52,6 +55,113 @@ TEST_F(FrameTest, ClosedChildrenAreDeletedAndARefusingChildStaysOpen) {
   EXPECT_TRUE(children[1]->IsWindow());
   EXPECT_TRUE(children[2]->IsWindow());
   EXPECT_FALSE(app.Frame().CanClose()) << "a refusing child keeps the frame open";
+}
+
+// Close All asks the children in turn; one that ends meanwhile (a job window whose run ended while a box was up)
+// is not asked.
+TEST_F(FrameTest, AChildThatEndsWhileTheChildrenAreGoneThroughIsSkipped) {
+  liveChildren = 0;
+  std::vector<TCountedChild*> children;
+  for (const char* title : {"A", "B", "C"}) {
+    children.push_back(&app.Client().Adopt(std::make_unique<TCountedChild>(app.Client(), title)));
+    children.back()->Create();
+  }
+  std::vector<std::string> asked;
+  app.Client().FirstThat([&](TWindow& child) {
+    asked.push_back(child.GetCaption());
+    if (&child == children[0]) {
+      children[2]->CloseWindow();
+      app.PumpWaitingMessages();
+    }
+    return false;
+  });
+  EXPECT_EQ(asked, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(liveChildren, 2);
+}
+
+// A handler that closes a child and then shows a box: the box's loop handles events, the waiting deletion among
+// them, while the handler, which may still use the child, waits for it; so may a pump the handler calls.
+TEST_F(FrameTest, AChildClosedByAHandlerLivesUntilTheHandlerIsOver) {
+  liveChildren = 0;
+  auto& child = app.Client().Adopt(std::make_unique<TCountedChild>(app.Client(), "A"));
+  child.Create();
+  static const int box = 0;
+  std::vector<int> live;
+  ui_runtime::PostToGuiThread([&] {
+    child.CloseWindow();
+    ui_runtime::PostToGuiThread([&] {
+      live.push_back(liveChildren);
+      ui_runtime::ExitLoop(&box, IDOK);
+    });
+    ui_runtime::RunLoop(&box);
+    app.PumpWaitingMessages();
+    live.push_back(liveChildren);
+    ui_runtime::PostToGuiThread([&] {
+      live.push_back(liveChildren);
+      app.PostQuitMessage(0);
+    });
+  });
+  ui_runtime::RunLoop(nullptr);
+  EXPECT_EQ(live, (std::vector<int>{1, 1, 0})) << "inside the box, after the pump, after the handler";
+}
+
+// Asks its parent to close when it is set up, as a session page that cannot work with its session does.
+class TRefusingPanel : public TWindow {
+ public:
+  explicit TRefusingPanel(TWindow* parent) : TWindow(parent) {}
+
+ protected:
+  void SetupWindow() override {
+    TWindow::SetupWindow();
+    GetParent()->CloseWindow();
+  }
+};
+
+TEST_F(FrameTest, AChildAskedToCloseWhileItIsMadeEndsOnceItIsMadeAndMakesNothingMoreMeanwhile) {
+  liveChildren = 0;
+  auto& child = app.Client().Adopt(std::make_unique<TCountedChild>(app.Client(), "Session"));
+  TWindow& panel = child.Adopt(std::make_unique<TRefusingPanel>(&child));
+  TWindow& later = child.Adopt(std::make_unique<TWindow>(&child));
+  EXPECT_NO_THROW(child.Create());
+  EXPECT_FALSE(child.IsWindow());
+  EXPECT_FALSE(panel.IsWindow());
+  EXPECT_FALSE(later.IsWindow()) << "not made under a window that is to end";
+  EXPECT_EQ(app.Client().NumChildren(), 0u);
+  EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"&File", "&Help"}));
+  app.PumpWaitingMessages();
+  EXPECT_EQ(liveChildren, 0);
+}
+
+// The user clicks the close button of a child's title bar: the child is asked to close (SC_CLOSE), never its client
+// window alone, which the child would go on using.
+TEST_F(FrameTest, TheTitleBarsCloseButtonClosesTheChildWithItsClientWindow) {
+  auto& child =
+      app.Client().Adopt(std::make_unique<TRecordingChild>(app.Client(), "Job-1", std::make_unique<TWindow>(nullptr)));
+  child.Create();
+  child.MoveWindow(0, 0, 300, 200);
+  const HWND clientHandle = child.GetClientWindow()->GetHandle();
+  auto* frame = qobject_cast<QMdiSubWindow*>(child.GetWidget());
+  ASSERT_NE(frame, nullptr);
+  QStyleOptionTitleBar bar;
+  bar.initFrom(frame);
+  bar.subControls = QStyle::SC_All;
+  bar.titleBarFlags = frame->windowFlags();
+  bar.titleBarState = frame->windowState() | QStyle::State_Active;
+  const int border = frame->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frame);
+  bar.rect = QRect(border, border, frame->width() - 2 * border,
+                   frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, frame));
+  const QPointF button =
+      frame->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarCloseButton, frame).center();
+  for (const QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent event(type, button, frame->mapToGlobal(button),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &event);
+  }
+  const HWND handle = child.GetHandle();
+  EXPECT_TRUE(ui_test::PumpUntil([handle] { return GetWindowPtr(handle) == nullptr; }, 1000))
+      << "the child itself closed";
+  EXPECT_EQ(GetWindowPtr(clientHandle), nullptr);
 }
 
 TEST_F(FrameTest, SystemCommandsMinimizeAndTheClientRestores) {
@@ -172,6 +282,56 @@ class TThrowingApp : public TRecordingApp {
  private:
   void CmThrow() { QmException::Throw("handler failed", "TThrowingApp"); }
 };
+
+// Keeps a button of its own in the tool bar while it is active, as the session and result windows do, and notes
+// how it finds the program when its object goes.
+class TGadgetChild : public TRecordingChild {
+ public:
+  TGadgetChild(TMDIClient& client, TDockableControlBar& bar) : TRecordingChild(client, "Session"), bar_(bar) {}
+  ~TGadgetChild() override {
+    deletedWithTheApplication = TApplication::Current() != nullptr;
+    deletedInTheBar = inBar_ != nullptr;
+  }
+
+  static inline bool deletedWithTheApplication = false;
+  static inline bool deletedInTheBar = true;
+
+ protected:
+  void EvMDIActivate(HWND activated, HWND deactivated) override {
+    TRecordingChild::EvMDIActivate(activated, deactivated);
+    if (activated == GetHandle() && inBar_ == nullptr) {
+      inBar_ = &bar_.Insert(std::move(kept_), TGadgetWindow::Before, bar_.GadgetWithId(2103));
+    } else if (activated != GetHandle() && inBar_ != nullptr) {
+      kept_ = bar_.Remove(*inBar_);
+      inBar_ = nullptr;
+    }
+  }
+
+ private:
+  TDockableControlBar& bar_;
+  std::unique_ptr<TGadget> kept_ = std::make_unique<TButtonGadget>(5000, 5000);
+  TGadget* inBar_ = nullptr;
+};
+
+class TExitingApp : public TRecordingApp {
+ public:
+  void InitInstance() override {
+    TRecordingApp::InitInstance();
+    Client().Adopt(std::make_unique<TGadgetChild>(Client(), ToolBar())).Create();
+    GetMainWindow()->PostMessage(WM_COMMAND, MAKEWPARAM(CM_EXIT, 0));
+  }
+};
+
+TEST(MessageLoop, ExitEndsTheChildrenWhileTheirToolBarAndTheApplicationStillExist) {
+  TGadgetChild::deletedWithTheApplication = false;
+  TGadgetChild::deletedInTheBar = true;
+  {
+    TExitingApp app;
+    EXPECT_EQ(app.Run(), 0);
+  }
+  EXPECT_TRUE(TGadgetChild::deletedWithTheApplication);
+  EXPECT_FALSE(TGadgetChild::deletedInTheBar) << "its button left the bar when its window ended";
+}
 
 TEST(MessageLoop, AnExceptionOfAHandlerEndsTheLoopAndIsRaisedByRun) {
   TThrowingApp app;

@@ -1,5 +1,6 @@
 // The frame's menu bar: merging a child's menu descriptor, enablers that run when a menu opens (and may change
-// it), accelerators written after "\t", and tool-bar gadgets inserted before the help button and removed again.
+// it), accelerators written after "\t", a child's menu command that closes the child, and tool-bar gadgets inserted
+// before the help button and removed again.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include "platform/ui/dialog_template.h"
 #include "tests/platform/ui/frame_fixture.h"
 #include "tests/support/qm_test_support.h"
+#include "tests/support/ui/ui_test_support.h"
 
 namespace frame_test {
 namespace {
@@ -35,6 +37,54 @@ TEST_F(FrameTest, AChildWithoutADescriptorShowsTheFrameMenus) {
   EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"&File", "&Help"}));
   job.BringWindowToTop();
   EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"&File", "&Edit", "&Job", "&Window", "&Help"}));
+}
+
+// A job window whose Window menu's Close All (2000) closes it, as the MDI client's Close All does, and whose
+// Cascade (24361) gives the activation to another child, as a cascaded session window takes it.
+class TJobChild : public TRecordingChild {
+ public:
+  using TRecordingChild::TRecordingChild;
+  static const TResponseTable& Table() {
+    static const TResponseTableFor<TJobChild> table(
+        TRecordingChild::Table(), {Command(2000, &TJobChild::CmCloseAll), Command(24361, &TJobChild::CmCascade)});
+    return table;
+  }
+  const TResponseTable& GetResponseTable() const override { return Table(); }
+
+ private:
+  void CmCloseAll() { CloseWindow(); }
+  void CmCascade() {
+    GetParent()->FirstThat([this](TWindow& child) { return &child != this; })->BringWindowToTop();
+  }
+};
+
+// The menu that delivers the command is one of those the bar stops showing when the child goes or loses the
+// activation: it must outlive the delivery.
+TEST_F(FrameTest, AChildsMenuCommandThatEndsOrDeactivatesTheChildRunsToItsEnd) {
+  const std::vector<std::string> merged{"&File", "&Edit", "&Job", "&Window", "&Help"};
+  const std::vector<std::string> frame{"&File", "&Help"};
+  struct Case {
+    const char* what;
+    uint32_t command;
+    bool another;
+  };
+  for (const Case& c :
+       {Case{"Close All, the last child", 2000, false}, Case{"Close All, another child becomes active", 2000, true},
+        Case{"Cascade, another child takes the activation", 24361, true}}) {
+    SCOPED_TRACE(c.what);
+    TRecordingChild* other = c.another ? &NewChild("Job-2") : nullptr;
+    auto& job = app.Client().Adopt(std::make_unique<TJobChild>(app.Client(), "Job-1"));
+    job.Create();
+    ASSERT_EQ(MenuTitles(), merged);
+    ASSERT_TRUE(ui_test::ChooseMenuItem(app.Frame().GetMenuBar(), "&Window", c.command));
+    EXPECT_EQ(job.IsWindow(), c.command != 2000);
+    EXPECT_EQ(MenuTitles(), c.another ? merged : frame);
+    job.Destroy();
+    if (other != nullptr) {
+      other->Destroy();
+    }
+    app.PumpWaitingMessages();
+  }
 }
 
 TEST_F(FrameTest, TheTextAfterATabIsTheItemsAccelerator) {

@@ -1,11 +1,20 @@
 #include "tests/support/ui/ui_test_support.h"
 
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPointer>
 #include <QThread>
 #include <QWidget>
 
+#include "platform/ui/menu.h"
 #include "platform/ui/qt/gdi_qt.h"
+#include "platform/ui/qt/menu_qt.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/window.h"
 
@@ -41,6 +50,32 @@ bool SamePixels(const TBitmap& a, const TBitmap& b) {
     }
   }
   return true;
+}
+
+bool ChooseMenuItem(const TMenu& bar, const std::string& popup, uint32_t id) {
+  for (int position = 0; position < bar.GetMenuItemCount(); ++position) {
+    auto* menu =
+        bar.GetMenuString(position) == popup ? qobject_cast<QMenu*>(bar.GetSubMenu(position).GetWidget()) : nullptr;
+    if (menu == nullptr) {
+      continue;
+    }
+    for (QAction* action : menu->actions()) {
+      const QString text = action->text();
+      const qsizetype mnemonic = text.indexOf(QLatin1Char('&'));
+      if (CommandIdOf(action) != id || mnemonic < 0 || mnemonic + 1 >= text.size()) {
+        continue;
+      }
+      const QString letter = text.mid(mnemonic + 1, 1).toLower();
+      const QPointer<QMenu> delivering(menu);
+      menu->popup(QPoint(0, 0));
+      QKeyEvent press(QEvent::KeyPress, QKeySequence(letter)[0].key(), Qt::NoModifier, letter);
+      QCoreApplication::sendEvent(menu, &press);
+      // Qt goes on using the pop-up after the command (outside what the sanitizer sees): it must still be there.
+      EXPECT_FALSE(delivering.isNull()) << "the pop-up was deleted while it delivered the command";
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace ui_test

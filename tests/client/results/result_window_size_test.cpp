@@ -1,0 +1,124 @@
+// The size a result window opens at: every kind shows its whole grid between its title and footnote lines when it
+// fits the MDI client, and stays inside the client when it does not.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/results/mdi_table.h"
+#include "client/results/table_templates.h"
+#include "engine/calc/case_list_header.h"
+#include "engine/matrix/vell_matrix2.h"
+#include "library/drivers/cbf_file.h"
+#include "platform/ui/scroller.h"
+#include "tests/client/results/matrix_window_fixture.h"
+#include "tests/engine/support/case_list_file.h"
+
+namespace matrix_window_test {
+namespace {
+
+// A page of the given size with a title line and two footnote lines.
+std::unique_ptr<VellMatrix3> Matrix(int32_t rows, int32_t columns) {
+  auto matrix = std::make_unique<VellMatrix3>("Rates");
+  matrix->SetInformation("Synthetic data.\nNot real registry data.");
+  auto page = matrix->NewPage(rows, columns);
+  page->GetColLevels()->AddLabel(-1, "Sex", 0, 0);
+  page->GetRowLevels()->AddLabel(-1, "Year", 0, 0);
+  for (int32_t c = 0; c < columns; ++c) {
+    page->GetColLabel(c)->AddLabel(-1, ("C" + std::to_string(c)).c_str(), c, 0);
+  }
+  for (int32_t r = 0; r < rows; ++r) {
+    page->GetRowLabel(r)->AddLabel(-1, std::to_string(1990 + r).c_str(), r, 0);
+  }
+  matrix->AddPage(std::move(page), -1);
+  return matrix;
+}
+
+class ResultWindowSizeTest : public MatrixWindowFixture {
+ protected:
+  ResultWindowSizeTest() { RegisterTableTemplates(); }
+
+  // The window as a job's end or File Open leaves it: created and shown, never moved.
+  TMDIChild& Opened(TMDIChild& window) {
+    window.Create();
+    window.ShowWindow(SW_SHOW);
+    application->PumpWaitingMessages();
+    return window;
+  }
+  TMDIChild& MatrixWindow(int32_t statistic, int32_t rows, int32_t columns) {
+    return Opened(GetShellWindows().MakeMatrixWindow(Client(), TSession(statistic), Matrix(rows, columns), ""));
+  }
+  TMDIChild& ListingWindow(int32_t records) {
+    const TSession listing(8);
+    std::vector<std::vector<std::string>> rows;
+    for (int32_t n = 0; n < records; ++n) {
+      rows.push_back({std::to_string(40 + n), "Lung", "1"});
+    }
+    const std::string name = record_test::WriteCaseListFile(Path(""), "listing" + std::to_string(records), &listing,
+                                                            {{"Age", 'S'}, {"Site", 'A', 12}, {"Sex", 'S'}}, rows);
+    TSession session;
+    auto file = std::make_unique<CBFFile>();
+    EXPECT_EQ(ReadCaseListMatrixHeader(name.c_str(), session, *file), kCaseListOpened);
+    return Opened(GetShellWindows().MakeTableWindow(Client(), &session, std::move(file), name));
+  }
+
+  // The window lies in the MDI client's client area.
+  void ExpectInsideTheClient(const TWindow& window) const {
+    const TRect area = Client().GetClientRect();
+    TPoint corner{0, 0};
+    Client().ClientToScreen(corner);
+    const TRect rect = window.GetWindowRect();
+    EXPECT_GE(rect.left, corner.x) << window.GetCaption();
+    EXPECT_GE(rect.top, corner.y) << window.GetCaption();
+    EXPECT_LE(rect.right, corner.x + area.Width()) << window.GetCaption();
+    EXPECT_LE(rect.bottom, corner.y + area.Height()) << window.GetCaption();
+  }
+};
+
+// No scroll bar: the grid's client area holds its whole content.
+void ExpectWholeGrid(const TWindow& grid, TSize extent, const std::string& kind) {
+  const TRect client = grid.GetClientRect();
+  EXPECT_GE(client.Width(), extent.cx) << kind;
+  EXPECT_GE(client.Height(), extent.cy) << kind;
+  for (const int bar : {SB_HORZ, SB_VERT}) {
+    int minimum = 0;
+    int maximum = 0;
+    grid.GetScrollRange(bar, minimum, maximum);
+    EXPECT_EQ(maximum, minimum) << kind << " bar " << bar;
+  }
+}
+
+TEST_F(ResultWindowSizeTest, EveryKindOpensShowingItsWholeGrid) {
+  const std::vector<std::pair<int32_t, std::string>> kinds{
+      {0, "frequency"}, {1, "rate"}, {5, "survival"}, {11, "MP-SIR"}, {12, "prevalence"}};
+  for (const auto& [statistic, kind] : kinds) {
+    auto& window = dynamic_cast<TMDIMatrix&>(MatrixWindow(statistic, 6, 4));
+    ExpectInsideTheClient(window);
+    ExpectWholeGrid(window.Grid(), window.Grid().Layout().GetExtent(), kind);
+    EXPECT_GT(window.Client().GetFootnoteHeight(), 0) << kind;
+    window.Destroy();
+    application->PumpWaitingMessages();
+  }
+  auto& listing = dynamic_cast<TMDITable&>(ListingWindow(5));
+  ExpectInsideTheClient(listing);
+  ExpectWholeGrid(listing.Grid(), listing.Grid().GetExtent(), "case listing");
+}
+
+TEST_F(ResultWindowSizeTest, AGridLargerThanTheClientFillsItFromTheWindowsPlace) {
+  TMDIChild& first = MatrixWindow(1, 6, 4);
+  auto& wide = dynamic_cast<TMDIMatrix&>(MatrixWindow(1, 200, 60));
+  ExpectInsideTheClient(wide);
+  const TRect area = Client().GetClientRect();
+  TPoint corner{0, 0};
+  Client().ClientToScreen(corner);
+  EXPECT_GT(wide.GetWindowRect().left, first.GetWindowRect().left) << "one cascade step on";
+  EXPECT_EQ(wide.GetWindowRect().right, corner.x + area.Width());
+  EXPECT_EQ(wide.GetWindowRect().bottom, corner.y + area.Height());
+  auto& listing = dynamic_cast<TMDITable&>(ListingWindow(400));
+  ExpectInsideTheClient(listing);
+  EXPECT_EQ(listing.GetWindowRect().bottom, corner.y + area.Height());
+}
+
+}  // namespace
+}  // namespace matrix_window_test
