@@ -1,5 +1,6 @@
 #include "tests/support/ui/ui_test_support.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QThread>
@@ -19,6 +20,12 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
     QThread::msleep(1);
   }
   return done();
+}
+
+bool ActivateWindow(const TWindow& window) {
+  QWidget* top = window.GetWidget()->window();
+  top->activateWindow();
+  return PumpUntil([top] { return QApplication::activeWindow() == top; });
 }
 
 TBitmap RenderWindow(const TWindow& window) {

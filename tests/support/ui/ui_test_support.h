@@ -12,6 +12,10 @@ namespace ui_test {
 // Handles events until done answers true or timeoutMs have passed; answers done().
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
+// Makes the window's top-level window the active one, as the window manager does when a box over it closes;
+// answers whether it became active.
+bool ActivateWindow(const TWindow& window);
+
 // The window painted into a picture of its size (its children included), as the screen would show it.
 TBitmap RenderWindow(const TWindow& window);
 
