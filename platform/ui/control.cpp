@@ -93,3 +93,9 @@ void TControl::ApplyParentColor() {
     ApplyControlColor(GetWidget(), GetParent()->AskControlColor(GetId(), ControlColorType(GetWidget())));
   }
 }
+
+TSize TControl::GetIdealSize() const {
+  const QWidget* widget = GetWidget();
+  const QSize size = widget != nullptr ? IdealTextSize(widget) : QSize();
+  return {size.width(), size.height()};
+}
