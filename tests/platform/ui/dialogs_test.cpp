@@ -186,6 +186,10 @@ TEST_F(DialogTest, TextsWiderThanTheirRectanglesWidenTheirControlsWhereThereIsRo
   EXPECT_EQ(Geometry(dialog, 206).width(), template90) << "two lines wrap";
   EXPECT_EQ(Geometry(dialog, 207).width(), template90) << "right-aligned";
   EXPECT_EQ(Geometry(dialog, 201).topLeft(), QPoint(7, 7)) << "the place stays";
+  // The ideal size is the text's, also for a control not yet bound to its template widget (a dialog may lay itself
+  // out while its controls are being created).
+  TCheckBox late(&dialog, 202);
+  EXPECT_EQ(late.GetIdealSize().cx, dialog.GetControlWidget(202)->sizeHint().width());
   EXPECT_EQ(ui_test::CutTexts(dialog),
             (std::vector<std::string>{"Narrow the Selection of All Persons", "Narrow the Selection of All Persons",
                                       "Select Only the First Matching Record"}))
