@@ -241,8 +241,9 @@ TResult TBaseEditVariableDialog::EvEdit(WPARAM wParam, LPARAM) {
   return 0;
 }
 
+// Sized to the groupings and to the "Grouping" header, which short groupings would cut.
 void TBaseEditVariableDialog::ResizeColumn() {
-  groupings_.SetColumnWidth(0, LVSCW_AUTOSIZE);
+  groupings_.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
 }
 
 void TBaseEditVariableDialog::MoveGroupings(bool up, bool limited) {

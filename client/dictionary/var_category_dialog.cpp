@@ -51,7 +51,9 @@ const TResponseTable& TVarCategoryDialog::Table() {
        Notify(kCategoryVariablesId, LBN_SELCHANGE, &D::UpdateButtons),
        Notify(kAvailableVariablesId, LBN_SELCHANGE, &D::UpdateButtons),
        Notify(kCategoriesId, LVN_ITEMCHANGED, &D::LvnItemChanged),
-       Notify(kCategoriesId, LVN_ENDLABELEDIT, &D::LvnEndLabelEdit), Message(kEditMessage, &D::EvEdit),
+       Notify(kCategoriesId, LVN_BEGINLABELEDIT, &D::LvnBeginLabelEdit),
+       Notify(kCategoriesId, LVN_ENDLABELEDIT, &D::LvnEndLabelEdit), Notify(kCategoriesId, LVN_KEYDOWN, &D::LvnKeyDown),
+       Message(kEditMessage, &D::EvEdit),
        Message(kRefillMessage, &D::EvRefill)});
   return table;
 }
@@ -275,6 +277,18 @@ std::string TVarCategoryDialog::NameProblem(std::string& name, int position) {
     }
   }
   return {};
+}
+
+// The lists show the variables of the category being renamed; the edit is always allowed (the end checks it).
+bool TVarCategoryDialog::LvnBeginLabelEdit(TLwDispInfoNotify&) {
+  RefreshVariables();
+  return false;
+}
+
+void TVarCategoryDialog::LvnKeyDown(TLwKeyDownNotify& key) {
+  if (key.wVKey == VK_DELETE) {
+    CmDelete();
+  }
 }
 
 bool TVarCategoryDialog::LvnEndLabelEdit(TLwDispInfoNotify& info) {

@@ -62,7 +62,9 @@ class TVarCategoryDialog : public TResizeDialog {
   void CmHelp();
   void UpdateButtons();
   void LvnItemChanged(TLwNotify& notify);
+  bool LvnBeginLabelEdit(TLwDispInfoNotify& info);
   bool LvnEndLabelEdit(TLwDispInfoNotify& info);
+  void LvnKeyDown(TLwKeyDownNotify& key);
   TResult EvEdit(WPARAM wParam, LPARAM lParam);
   TResult EvRefill(WPARAM wParam, LPARAM lParam);
 

@@ -7,24 +7,26 @@
 #include "platform/ui/string_table.h"
 
 void RegisterJobTemplates() {
+  // The value lines are as wide as the longest statistic name (6010) needs in the dialog font; the database line
+  // has two lines, for a registry database's name is longer still.
   RegisterDialogTemplate({"JobBox",
                           "Job",
-                          {180, 146},
+                          {216, 156},
                           kDialogFont,
-                          {{-1, kGroupBox, "Information", {4, 2, 172, 58}},
+                          {{-1, kGroupBox, "Information", {4, 2, 208, 68}},
                            {-1, kStatic, "Session:", {10, 14, 40, 8}},
-                           {100, kStatic | kNoPrefix, "", {52, 14, 120, 8}},
+                           {100, kStatic | kNoPrefix, "", {52, 14, 156, 8}},
                            {-1, kStatic, "Statistic:", {10, 26, 40, 8}},
-                           {101, kStatic | kNoPrefix, "", {52, 26, 120, 18}},
+                           {101, kStatic | kNoPrefix, "", {52, 26, 156, 18}},
                            {-1, kStatic, "Database:", {10, 46, 40, 8}},
-                           {102, kStatic | kNoPrefix, "", {52, 46, 120, 8}},
-                           {-1, kStatic, "Current Operation:", {4, 66, 100, 8}},
-                           {103, kStatic | kNoPrefix, "", {4, 76, 172, 8}},
-                           {104, kGauge, "", {4, 86, 172, 10}},
-                           {-1, kStatic, "Overall:", {4, 102, 100, 8}},
-                           {105, kGauge, "", {4, 112, 172, 10}},
-                           {IDCANCEL, kDefPushButton, "Cancel", {31, 128, 50, 14}},
-                           {106, kPushButton, "Finish &Offline", {99, 128, 50, 14}}}});
+                           {102, kStatic | kNoPrefix, "", {52, 46, 156, 18}},
+                           {-1, kStatic, "Current Operation:", {4, 76, 100, 8}},
+                           {103, kStatic | kNoPrefix, "", {4, 86, 208, 8}},
+                           {104, kGauge, "", {4, 96, 208, 10}},
+                           {-1, kStatic, "Overall:", {4, 112, 100, 8}},
+                           {105, kGauge, "", {4, 122, 208, 10}},
+                           {IDCANCEL, kDefPushButton, "Cancel", {49, 138, 50, 14}},
+                           {106, kPushButton, "Finish &Offline", {117, 138, 50, 14}}}});
   RegisterMenuTemplate(
       {"ThreadMenu",
        {{"&Edit",

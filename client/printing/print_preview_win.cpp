@@ -132,14 +132,14 @@ void TPrintPreviewWin::SetupWindow() {
 int TPrintPreviewWin::CurrentZoomRange() const {
   const TScreenDC screen;
   const int width = IsWindow() ? GetWindowRect().Width() : Attr.W;
-  return PreviewZoomRange(PrintExtent, width,
+  return PreviewZoomRange(PaperExtent, width,
                           {screen.GetDeviceCaps(LOGPIXELSX), screen.GetDeviceCaps(LOGPIXELSY)}, kScrollUnit);
 }
 
 void TPrintPreviewWin::LayoutPages() {
   const TRect area = Client->GetClientRect();
-  if (area.Width() <= 0 || area.Height() <= 0 || PrintExtent.cx <= 0 || PrintExtent.cy <= 0) return;
-  const double proportion = static_cast<double>(PrintExtent.cy) / PrintExtent.cx;
+  if (area.Width() <= 0 || area.Height() <= 0 || PaperExtent.cx <= 0 || PaperExtent.cy <= 0) return;
+  const double proportion = static_cast<double>(PaperExtent.cy) / PaperExtent.cx;
   int width = 0;
   int height = 0;
   int top = kMargin;

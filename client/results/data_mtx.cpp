@@ -169,6 +169,13 @@ void TDataMtx::EndPrintLayout() {
   }
   layout_->SetPrinting(false);
   UpdateScrollRange();
+  Invalidate(false);
+}
+
+void TDataMtx::EvPaint() {
+  if (!layout_->IsPrinting()) {
+    TWindow::EvPaint();
+  }
 }
 
 void TDataMtx::Notify(uint16_t code) {

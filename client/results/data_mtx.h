@@ -115,7 +115,9 @@ class TDataMtx : public TWindow {
   void UpdateScrollRange();
   TDataMtxScroller& Scroller() const;
 
-  // The printouts' hooks, in the order they call them.
+  // The printouts' hooks, in the order they call them. Between the first and the last the layout is the paper's:
+  // the window leaves the screen unpainted (a printout lets the screen repaint between pages) and paints it again
+  // once the layout is back.
   void BeginPrintLayout();
   void SelectPrintPage(int32_t page, uint16_t rowBits);
   void SetPrintOrigin(int32_t col, int32_t row);
@@ -195,6 +197,7 @@ class TDataMtx : public TWindow {
  protected:
   void SetupWindow() override;
   void EvSize(uint32_t sizeType, const TSize& size) override;
+  void EvPaint() override;
 
  private:
   // The slots a paint touches.

@@ -1,6 +1,7 @@
 #include "client/results/grid_client.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "client/shell/layout_metrics.h"
 #include "platform/ui/dc.h"
@@ -27,13 +28,13 @@ void TGridClient::SetupWindow() {
   title.X.SameAs(lmParent, lmLeft);
   title.Width.SameAs(lmParent, lmWidth);
   title.Y.SameAs(lmParent, lmTop);
-  title.Height.Absolute(titleHeight_);
+  title.Height.Absolute(UnitsToPixels(titleHeight_));
   SetChildLayoutMetrics(title_, title);
   TLayoutConstraints footnote;
   footnote.X.SameAs(lmParent, lmLeft);
   footnote.Width.SameAs(lmParent, lmWidth);
   footnote.Y.SameAs(lmParent, lmBottom);
-  footnote.Height.Absolute(footnoteHeight_);
+  footnote.Height.Absolute(UnitsToPixels(footnoteHeight_));
   SetChildLayoutMetrics(footnote_, footnote);
   TLayoutConstraints grid;
   grid.X.SameAs(lmParent, lmLeft);
@@ -50,6 +51,16 @@ int16_t TGridClient::BaseLineHeight() {
   TEXTMETRIC metrics;
   dc.GetTextMetrics(metrics);
   return static_cast<int16_t>(metrics.tmHeight / 2);
+}
+
+int TGridClient::UnitsToPixels(int units) {
+  TClientDC dc(title_);
+  dc.SelectObject(title_.GetWindowFont());
+  TEXTMETRIC metrics;
+  dc.GetTextMetrics(metrics);
+  const int base = std::max(1, metrics.tmHeight / 2);
+  const int pitch = metrics.tmHeight + metrics.tmExternalLeading;
+  return static_cast<int>(std::lround(units * ScreenScale * pitch / base));
 }
 
 void TGridClient::SetLineHeights(int lines, bool showTitles, bool showFootnotes, double titleRoom) {
@@ -94,7 +105,7 @@ void TGridClient::FitWindowToGrid() {
 void TGridClient::SetStaticHeight(THeaderFooter& line, int height) {
   TLayoutConstraints constraints;
   GetChildLayoutMetrics(line, constraints);
-  constraints.Height.Absolute(height);
+  constraints.Height.Absolute(UnitsToPixels(height));
   SetChildLayoutMetrics(line, constraints);
 }
 

@@ -2,6 +2,11 @@
 // result's grid (id 500) in the middle and the footnote lines (id 302) at the bottom, sizes the two lines from the
 // text height of their font, and hands every notification of the grid on to its parent as a command of id 500 with
 // the grid's code. The matrix and case-listing clients add their grids.
+//
+// The heights of the lines are counted in layout units, as the windows' arithmetic gives them: the base line
+// height, half the text height of the lines' font, is the unit of one text line, and the margins are a few units
+// more. A layout unit is ScreenScale times the font's line pitch divided by that base in pixels (about two pixels),
+// so that n lines of the base height hold n lines of text whatever the font.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +32,11 @@ class TGridClient : public TLayoutWindow {
 
   THeaderFooter& TitleStatic() { return title_; }
   THeaderFooter& FootnoteStatic() { return footnote_; }
+  // In layout units.
   int16_t GetTitleHeight() const { return titleHeight_; }
   int16_t GetFootnoteHeight() const { return footnoteHeight_; }
+  // Layout units in pixels, rounded.
+  int UnitsToPixels(int units);
 
  protected:
   // Made without a parent; the result window adopts it.
@@ -42,9 +50,10 @@ class TGridClient : public TLayoutWindow {
   void EvCtlColor(int controlId, uint32_t controlType, TCtlColor& color) override;
   TResult EvCommand(uint32_t id, HWND control, uint32_t notifyCode) override;
 
-  // Sizes both lines: the title one line unit high plus titleRoom (in unscaled pixels), the footnotes lines high
+  // Sizes both lines: the title one line unit high plus titleRoom (in layout units), the footnotes lines high
   // (within 1 to 8); a hidden one gets no room.
   void SetLineHeights(int lines, bool showTitles, bool showFootnotes, double titleRoom);
+  // A height in layout units.
   void SetStaticHeight(THeaderFooter& line, int height);
 
   THeaderFooter title_;
@@ -53,7 +62,7 @@ class TGridClient : public TLayoutWindow {
   int16_t footnoteHeight_ = 0;
 
  private:
-  // Half the text height of the lines' font, in pixels.
+  // Half the text height of the lines' font, in pixels (the base of the layout units).
   int16_t BaseLineHeight();
   // The height a line gets from its constraints (0 while hidden).
   int StaticHeight(const THeaderFooter& line) const;

@@ -573,8 +573,10 @@ void TDataPage::EvSize(uint32_t sizeType, const TSize& size) {
   const uint32_t flags = SWP_NOZORDER | SWP_NOACTIVATE;
   citation_.SetWindowPos(nullptr, m, ch - ct - m, cw - 2 * m, ct, flags);
   const int top = ch - ct - m - bh + 2;
-  originalSort_.SetWindowPos(nullptr, cw - 4 * bw - m - v, top, 2 * bw, bh - 2, flags);
-  changeLinked_.SetWindowPos(nullptr, cw - 2 * bw - m, top, 2 * bw, bh - 2, flags);
+  // Two standard buttons wide each, or as wide as the longer text needs.
+  const int wide = static_cast<int>(std::max(WideEnough(originalSort_, 2 * bw), WideEnough(changeLinked_, 2 * bw)));
+  originalSort_.SetWindowPos(nullptr, cw - 2 * wide - m - v, top, wide, bh - 2, flags);
+  changeLinked_.SetWindowPos(nullptr, cw - wide - m, top, wide, bh - 2, flags);
   list_.SetWindowPos(nullptr, m, m, cw - 2 * m, ch - ct - 3 * m - bh + 10, flags);
   list_.EnsureSelectionVisible();
 }

@@ -1,6 +1,7 @@
 // The Selection page's layout: the main statement on top, under person selection the framed person options below
 // it and the inclusion choice at the foot; the standard selections keep their template place.
 #include "client/sessionui/selection_page.h"
+
 #include "client/shell/layout_metrics.h"
 #include "engine/session/session.h"
 #include "platform/ui/window_handles.h"
@@ -19,7 +20,9 @@ void TSelectionPage::Relayout() {
   }
 }
 
-// Every coordinate and size is worked out in floating point from the scaled distances and then truncated.
+// Every coordinate and size is worked out in floating point from the scaled distances and then truncated. A
+// control whose text needs more than its measure is as wide as the text needs, and what follows it in its row
+// moves along by as much.
 void TSelectionPage::Layout(int width, int height) {
   const double s = ScreenScale;
   const double m = LayoutMetrics.margin;
@@ -65,23 +68,29 @@ void TSelectionPage::Layout(int width, int height) {
   inclusion_.EnableWindow(frequency);
   firstMatch_.ShowWindow(!personSelection_ && frequency ? SW_SHOW : SW_HIDE);
 
+  const auto wide = WideEnough;
   if (personSelection_) {
     const double y1 = y0 + h0 + m;
     const double y2 = y1 + d;
     place(kPersonGroupId, m, y1, cw - 2 * m, ch - (y1 + a + 2 * m) + 4 * s);
-    place(kNarrowId, 2 * m, y1 - 2, 170 * s, c);
+    place(kNarrowId, 2 * m, y1 - 2, wide(narrow_, 170 * s), c);
     place(kPersonId, 2 * m, y2, cw - (4 * m + bw + g), h0 - a - m);
     place(kEditPersonId, cw - 2 * m - bw, y2, bw, bh);
     place(kClearPersonId, cw - 2 * m - bw, y2 + bh + v, bw, bh);
-    place(kNarrowLabelId, 2 * m, y1 + 15 * s, 300 * s, c);
-    place(kOperatorId, 2 * m, y1 + 33 * s, 60 * s, 80 * s);
-    place(kCountId, 2 * m + 4 + 60 * s, y1 + 33 * s, 20 * s, 21 * s);
-    place(kSpinnerId, 2 * m + 8 + 80 * s, y1 + 33 * s, 12 * s, 21 * s);
-    place(kRecordKindId, 2 * m + 104 * s, y1 + 33 * s, 122 * s, 80 * s);
-    place(kMatchingLabelId, 2 * m + 230 * s, y1 + 36 * s, 116 * s, c);
-    place(kIncludeLabelId, m, ch - b, 166 * s, c);
-    place(kInclusionId, 180 * s, ch - (b + 4 * s), 196 * s, 80 * s);
+    place(kNarrowLabelId, 2 * m, y1 + 15 * s, wide(narrowLabel_, 300 * s), c);
+    const double operatorWidth = wide(operator_, 60 * s);
+    const double kindShift = operatorWidth - 60 * s;
+    place(kOperatorId, 2 * m, y1 + 33 * s, operatorWidth, 80 * s);
+    place(kCountId, 2 * m + 4 + 60 * s + kindShift, y1 + 33 * s, 20 * s, 21 * s);
+    place(kSpinnerId, 2 * m + 8 + 80 * s + kindShift, y1 + 33 * s, 12 * s, 21 * s);
+    const double kindWidth = wide(recordKind_, 122 * s);
+    place(kRecordKindId, 2 * m + 104 * s + kindShift, y1 + 33 * s, kindWidth, 80 * s);
+    const double labelShift = kindShift + kindWidth - 122 * s;
+    place(kMatchingLabelId, 2 * m + 230 * s + labelShift, y1 + 36 * s, wide(matchingLabel_, 116 * s), c);
+    const double includeWidth = wide(includeLabel_, 166 * s);
+    place(kIncludeLabelId, m, ch - b, includeWidth, c);
+    place(kInclusionId, 180 * s + includeWidth - 166 * s, ch - (b + 4 * s), wide(inclusion_, 196 * s), 80 * s);
   } else if (frequency) {
-    place(kFirstMatchId, m, ch - (a + 5 * s), 280 * s, c);
+    place(kFirstMatchId, m, ch - (a + 5 * s), wide(firstMatch_, 280 * s), c);
   }
 }

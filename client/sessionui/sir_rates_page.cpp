@@ -497,7 +497,11 @@ void TSIRRatesPage::EvSize(uint32_t sizeType, const TSize& size) {
   const int m = LayoutMetrics.margin;
   const int s = LayoutMetrics.smallGap;
   const int h = LayoutMetrics.buttonHeight;
-  const int w = LayoutMetrics.buttonWidth;
+  // The standard button width, or the width the widest of the column's texts needs.
+  int w = LayoutMetrics.buttonWidth;
+  for (const TButton* button : {&delete_, &rename_, &viewSession_, &viewRates_, &otherRates_}) {
+    w = static_cast<int>(WideEnough(*button, w));
+  }
   const double f = ScreenScale;
   const int width = size.cx;
   const int height = size.cy;
@@ -506,7 +510,8 @@ void TSIRRatesPage::EvSize(uint32_t sizeType, const TSize& size) {
   const int lh = (height - u - 5 * m - s) / 2;
   const auto scaled = [f](double pixels) { return static_cast<int>(pixels * f); };
   rateList_.MoveWindow(m, m, width - 2 * m - w - s, lh);
-  detailsLabel_.MoveWindow(m, lh + 3 * m - scaled(15), scaled(100), scaled(12));
+  detailsLabel_.MoveWindow(m, lh + 3 * m - scaled(15), static_cast<int>(WideEnough(detailsLabel_, scaled(100))),
+                          std::max(scaled(12), detailsLabel_.GetIdealSize().cy));
   details_.MoveWindow(m, lh + 3 * m, width - 2 * m, lh);
   int k = 0;
   for (TButton* button : {&delete_, &rename_, &viewSession_, &viewRates_, &otherRates_}) {

@@ -32,7 +32,7 @@ void ShowHelpTopic(TWindow* owner, const std::string& topic) {
   }
   QmString folder(kHelpFolder);
   GetHelpFilePath(folder);
-  if (window->ShowPage(std::string(folder.GetCString()) + "/" + topic + ".htm")) {
+  if (window->ShowPage(std::string(folder.GetCString()) + "/" + topic + ".htm", owner)) {
     window->SetCaption("Orbalux Help");
   } else {
     MessageBox(owner, "The Orbalux Help file was not found.", "Orbalux Help Error", MB_ICONEXCLAMATION | MB_OK);

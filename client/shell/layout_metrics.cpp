@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/control.h"
+
 TLayoutMetrics LayoutMetrics;
 double ScreenScale = 1.0;
 
@@ -32,6 +34,10 @@ TLayoutMetrics ScaledLayoutMetrics(double scale) {
 
 int ScaledPixels(int pixels) {
   return Scale(pixels, ScreenScale);
+}
+
+double WideEnough(const TControl& control, double measure) {
+  return std::max(measure, static_cast<double>(control.GetIdealSize().cx));
 }
 
 void ApplyScreenScale(const TSize& dialogBaseUnits) {

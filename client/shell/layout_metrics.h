@@ -6,6 +6,8 @@
 
 #include "platform/ui/ui_types.h"
 
+class TControl;
+
 struct TLayoutMetrics {
   int32_t margin = 12;
   int32_t gap = 7;
@@ -27,5 +29,8 @@ extern TLayoutMetrics LayoutMetrics;
 extern double ScreenScale;
 // The pixels multiplied by the program's screen scale, truncated toward zero.
 int ScaledPixels(int pixels);
+// A control's width in a layout: the layout's measure in pixels, or what the control's text needs in its font
+// (TControl::GetIdealSize) where that is more. The layouts' measures were made for a narrower dialog font.
+double WideEnough(const TControl& control, double measure);
 // Scales the program's values from the dialog base units; only the first call of the process does anything.
 void ApplyScreenScale(const TSize& dialogBaseUnits);

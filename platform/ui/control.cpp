@@ -93,3 +93,15 @@ void TControl::ApplyParentColor() {
     ApplyControlColor(GetWidget(), GetParent()->AskControlColor(GetId(), ControlColorType(GetWidget())));
   }
 }
+
+TSize TControl::GetIdealSize() const {
+  // A template control measures its dialog's widget also before it is bound to it: a dialog may lay itself out
+  // while its controls are being created.
+  const QWidget* widget = GetWidget();
+  const TWindow* parent = GetParent();
+  if (widget == nullptr && fromTemplate_ && parent != nullptr && parent->IsWindow()) {
+    widget = FindTemplateControl(parent->GetWidget(), GetId());
+  }
+  const QSize size = widget != nullptr ? IdealTextSize(widget) : QSize();
+  return {size.width(), size.height()};
+}

@@ -24,6 +24,10 @@ class TControl : public TWindow {
   void Create() override;
   // Asks the parent's EvCtlColor again.
   void Invalidate(bool erase = true) override;
+  // As the system's BCM_GETIDEALSIZE: the least size that shows the control's whole text on one line in its font
+  // (a label's, a button's, or a combo box's widest item), 0 by 0 for a control without text. A layout that sizes
+  // its controls by fixed measures widens a control to it where its text needs more.
+  TSize GetIdealSize() const;
 
  protected:
   std::unique_ptr<QWidget> MakeWidget(QWidget* parentWidget) override;

@@ -114,7 +114,8 @@ void CheckExtent(const TSize& extent) {
 
 }  // namespace
 
-TDC::Impl::Impl(TKind k, QRect d) : kind(k), device(d), dpiX(ScreenLogicalDpi(false)), dpiY(ScreenLogicalDpi(true)) {}
+TDC::Impl::Impl(TKind k, QRect d)
+    : kind(k), device(d), paper(d), dpiX(ScreenLogicalDpi(false)), dpiY(ScreenLogicalDpi(true)) {}
 
 QPainter& TDC::Impl::Painter() {
   if (painter == nullptr) {
@@ -755,6 +756,14 @@ int TDC::GetDeviceCaps(int index) const {
       return impl_->device.width();
     case VERTRES:
       return impl_->device.height();
+    case PHYSICALWIDTH:
+      return (impl_->Printer() ? impl_->paper : impl_->device).width();
+    case PHYSICALHEIGHT:
+      return (impl_->Printer() ? impl_->paper : impl_->device).height();
+    case PHYSICALOFFSETX:
+      return impl_->Printer() ? -impl_->paper.left() : 0;
+    case PHYSICALOFFSETY:
+      return impl_->Printer() ? -impl_->paper.top() : 0;
     default:
       QmException::ThrowFormatted("Device capability %d is not supported.", "TDC", index);
   }

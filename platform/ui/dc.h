@@ -43,6 +43,10 @@ constexpr int HORZRES = 8;
 constexpr int VERTRES = 10;
 constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
+constexpr int PHYSICALWIDTH = 110;
+constexpr int PHYSICALHEIGHT = 111;
+constexpr int PHYSICALOFFSETX = 112;
+constexpr int PHYSICALOFFSETY = 113;
 
 // Drawing modes (SetROP2) of pens and of the brush inside rectangles and polygons: the pen's colour, the pen's
 // colour exclusive-or the screen, and the inverse of that. Printers draw with R2_COPYPEN only.
@@ -155,7 +159,9 @@ class TDC {
   TSize GetTextExtent(std::string_view text) const;
 
   // LOGPIXELSX, LOGPIXELSY (the device's dots per inch: the screen's logical ones for windows and bitmaps),
-  // HORZRES, VERTRES (the device's pixels).
+  // HORZRES, VERTRES (the device's pixels: a printer's printable area), PHYSICALWIDTH, PHYSICALHEIGHT (a printer's
+  // whole sheet; for other devices their pixels) and PHYSICALOFFSETX, PHYSICALOFFSETY (where a printer's printable
+  // area begins on the sheet; 0 for other devices).
   int GetDeviceCaps(int index) const;
 
   struct Impl;

@@ -227,6 +227,11 @@ std::unique_ptr<QWidget> TDialog::MakeWidget(QWidget* parentWidget) {
       }
     }
   }
+  std::vector<QWidget*> widgets;
+  for (const auto& [control, widget] : impl_->controls) {
+    widgets.push_back(widget);
+  }
+  WidenTextControls(widgets, client.Width());
   return dialog;
 }
 

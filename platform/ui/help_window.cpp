@@ -1,8 +1,10 @@
 #include "platform/ui/help_window.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QWindow>
 
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/shell_open.h"
@@ -17,7 +19,7 @@ constexpr int kHeight = 480;
 
 THelpWindow::THelpWindow() : TWindow(nullptr) {}
 
-bool THelpWindow::ShowPage(const std::string& path) {
+bool THelpWindow::ShowPage(const std::string& path, const TWindow* owner) {
   const QFileInfo file(ui_runtime::ToQt(path));
   if (!file.isFile()) {
     return false;
@@ -27,6 +29,16 @@ bool THelpWindow::ShowPage(const std::string& path) {
     Create();
   } else {
     Load();
+  }
+  // A window that is not a child of the modal box would be kept behind it and refused the input.
+  QWidget* above = QApplication::activeModalWidget();
+  if (above == nullptr && owner != nullptr && owner->GetWidget() != nullptr) {
+    above = owner->GetWidget()->window();
+  }
+  QWidget* help = GetWidget();
+  if (above != nullptr && above != help && above->windowHandle() != nullptr) {
+    help->winId();
+    help->windowHandle()->setTransientParent(above->windowHandle());
   }
   ShowWindow(SW_SHOWNORMAL);
   BringWindowToTop();

@@ -7,8 +7,11 @@
 // Notifications to the parent (TNotify records): LVN_ITEMCHANGED (TLwNotify, iItem with uOldState and uNewState)
 // whenever a row's selected or focused state changes, the program's changes included; LVN_COLUMNCLICK (iSubItem
 // the column) when the user clicks a header; NM_CLICK and NM_DBLCLK (iItem the row under the mouse, or -1) after
-// a click; LVN_ENDLABELEDIT (TLwDispInfoNotify) when an edit of a row's text ends: the text typed, or none when the
-// edit was cancelled; a non-zero answer keeps the new text.
+// a click; LVN_KEYDOWN (TLwKeyDownNotify) for each key pressed in the list, before the list acts on it;
+// LVN_BEGINLABELEDIT (TLwDispInfoNotify, iItem and the row's text) when an edit of a row's text is to start (by the
+// program's EditLabel or the user's click or key), a non-zero answer refusing it; LVN_ENDLABELEDIT
+// (TLwDispInfoNotify) when an edit of a row's text ends: the text typed, or none when the edit was cancelled; a
+// non-zero answer keeps the new text.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +48,10 @@ struct TLwNotify : TNotify {
 struct TLwDispInfoNotify : TNotify {
   int iItem = -1;
   std::optional<std::string> text;  // none: the edit was cancelled
+};
+
+struct TLwKeyDownNotify : TNotify {
+  uint16_t wVKey = 0;
 };
 
 struct TListWindColumn {
@@ -104,7 +111,7 @@ class TListWindow : public TControl {
   // The first row shown, and how many rows fit the view whole.
   int GetTopIndex() const;
   int GetCountPerPage() const;
-  // Starts the edit of the row's first-column text (LVN_ENDLABELEDIT when it ends).
+  // Starts the edit of the row's first-column text (LVN_BEGINLABELEDIT first, LVN_ENDLABELEDIT when it ends).
   void EditLabel(int index);
 
  private:

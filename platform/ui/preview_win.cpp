@@ -47,7 +47,13 @@ void TPreviewPage::Paint(TDC& dc, bool, TRect&) {
     TRect page{0, 0, printExtent_.cx, printExtent_.cy};
     printout_.PrintPage(pageNumber_, page, pfBoth);
     previewDC_.EndPage();
-    previewDC_.ReplayPage(dc, client);
+    const int paperWidth = std::max(1, previewDC_.GetDeviceCaps(PHYSICALWIDTH));
+    const int paperHeight = std::max(1, previewDC_.GetDeviceCaps(PHYSICALHEIGHT));
+    const auto across = [&](int device) { return client.left + MulDiv(device, client.Width(), paperWidth); };
+    const auto down = [&](int device) { return client.top + MulDiv(device, client.Height(), paperHeight); };
+    const int left = previewDC_.GetDeviceCaps(PHYSICALOFFSETX);
+    const int top = previewDC_.GetDeviceCaps(PHYSICALOFFSETY);
+    previewDC_.ReplayPage(dc, {across(left), down(top), across(left + printExtent_.cx), down(top + printExtent_.cy)});
   }
   printout_.EndDocument();
   printout_.EndPrinting();
@@ -65,6 +71,7 @@ TPreviewWin::TPreviewWin(TWindow* parentWindow, TPrinter& printer, TPrintout& pr
       DataWindow(dataWindow),
       previewDC_(std::make_unique<TPrintPreviewDC>(printer)) {
   PrintExtent = {previewDC_->GetDeviceCaps(HORZRES), previewDC_->GetDeviceCaps(VERTRES)};
+  PaperExtent = {previewDC_->GetDeviceCaps(PHYSICALWIDTH), previewDC_->GetDeviceCaps(PHYSICALHEIGHT)};
   PreviewSpeedBar = &Adopt(std::make_unique<TControlBar>(this));
   PreviewSpeedBar->Insert(std::make_unique<TButtonGadget>(CM_PREVONE, CM_PREVONE, TButtonGadget::Exclusive, true,
                                                           TButtonGadget::Down));
@@ -127,10 +134,10 @@ void TPreviewWin::LayoutPages() {
   const int across = TwoUp ? 2 : 1;
   const int width = (area.Width() - 2 * kMargin - (across - 1) * kPageGap) / across;
   const int height = area.Height() - 2 * kMargin;
-  if (width <= 0 || height <= 0 || PrintExtent.cx <= 0 || PrintExtent.cy <= 0) {
+  if (width <= 0 || height <= 0 || PaperExtent.cx <= 0 || PaperExtent.cy <= 0) {
     return;
   }
-  const double proportion = static_cast<double>(PrintExtent.cy) / PrintExtent.cx;
+  const double proportion = static_cast<double>(PaperExtent.cy) / PaperExtent.cx;
   int pageWidth = width;
   int pageHeight = static_cast<int>(std::lround(width * proportion));
   if (pageHeight > height) {

@@ -38,7 +38,7 @@ class TPreviewPage : public TWindow {
 
   void SetPageNumber(int pageNumber);
   int GetPageNumber() const { return pageNumber_; }
-  // A white sheet with a black edge, and the printout's page on it.
+  // A white sheet with a black edge, and the printout's page on it where the printer prints it.
   void Paint(TDC& dc, bool erase, TRect& rect) override;
 
  private:
@@ -63,7 +63,7 @@ class TPreviewWin : public TDecoratedFrame {
   void CleanupWindow() override;
   void EvSize(uint32_t sizeType, const TSize& size) override;
   // Places the pages in the layout window, 10 pixels from its edges, each as large as fits with the printer
-  // page's proportions, the second 30 pixels right of the first.
+  // sheet's proportions, the second 30 pixels right of the first.
   virtual void LayoutPages();
   // The first page at the rectangle (in the layout window), a second one of its size 30 pixels right of it.
   void PlacePages(const TRect& first);
@@ -87,7 +87,9 @@ class TPreviewWin : public TDecoratedFrame {
   TPrinter& Printer;
   TPrintout& Printout;
   TWindow& DataWindow;
+  // The printer's printable area, which the printout draws on, and its whole sheet, which a preview page shows.
   TSize PrintExtent;
+  TSize PaperExtent;
   bool TwoUp = false;
 
  private:

@@ -12,6 +12,7 @@ namespace {
 
 std::unique_ptr<TDC::Impl> PrinterImpl(TPrintDevice& device) {
   auto impl = std::make_unique<TDC::Impl>(TDC::Impl::TKind::kPrinter, QRect(QPoint(0, 0), device.PageSize()));
+  impl->paper = QRect(-device.PrintableOrigin(), device.PaperSize());
   impl->dpiX = device.Resolution();
   impl->dpiY = device.Resolution();
   return impl;

@@ -1,5 +1,6 @@
-// The printer's device contexts. Both report the printer's capabilities (HORZRES and VERTRES the sheet in device
-// pixels, LOGPIXELSX and LOGPIXELSY its dots per inch), measure text as the printer does, draw vectors, and take
+// The printer's device contexts. Both report the printer's capabilities (HORZRES and VERTRES the printable area in
+// device pixels, PHYSICALWIDTH, PHYSICALHEIGHT, PHYSICALOFFSETX and PHYSICALOFFSETY the sheet and where the printable
+// area lies on it, LOGPIXELSX and LOGPIXELSY the dots per inch), measure text as the printer does, draw vectors, and take
 // only the R2_COPYPEN drawing mode.
 //
 // TPrintDC prints on the printer's device (the print queue, else PDF output): StartDoc, then StartPage and EndPage

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
@@ -394,8 +395,28 @@ bool TWindow::IsZoomed() const {
 }
 
 void TWindow::EnableWindow(bool enable) {
-  if (QWidget* widget = GetWidget()) {
-    widget->setEnabled(enable);
+  QWidget* widget = GetWidget();
+  if (widget == nullptr) {
+    return;
+  }
+  // Qt takes the focus from a widget it disables and hands it, when the window is next activated, to the first
+  // widget of its tab chain: in a frame, some MDI child other than the active one. The focus widget of each
+  // top-level window is kept from the first disabling that took it until it can have the focus again, whatever
+  // the order in which nested windows are enabled again.
+  static std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> kept;
+  std::erase_if(kept, [](const auto& entry) { return entry.first == nullptr || entry.second == nullptr; });
+  QWidget* window = widget->window();
+  const auto entry = std::find_if(kept.begin(), kept.end(), [window](const auto& e) { return e.first == window; });
+  if (!enable && widget->isEnabled() && entry == kept.end()) {
+    QWidget* focus = window->focusWidget();
+    if (focus != nullptr && (focus == widget || widget->isAncestorOf(focus))) {
+      kept.emplace_back(window, focus);
+    }
+  }
+  widget->setEnabled(enable);
+  if (enable && entry != kept.end() && entry->second->isEnabled() && entry->second->isVisible()) {
+    entry->second->setFocus(Qt::OtherFocusReason);
+    kept.erase(entry);
   }
 }
 

@@ -132,6 +132,9 @@ class TWindow : public TEventHandler {
   bool IsWindowVisible() const;
   bool IsIconic() const;
   bool IsZoomed() const;
+  // Disabling keeps the place of the focus inside the window, as the system does: enabling it again gives the focus
+  // back there (at once in the active window, else when the window is next activated), so that a frame disabled
+  // under a progress box comes back with the same MDI child active.
   void EnableWindow(bool enable);
   bool IsWindowEnabled() const;
   void SetFocus();

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,12 +13,18 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QHeaderView>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
 #include <QTreeWidget>
 #include <QVariant>
+
+#include <algorithm>
 
 #include "library/core/qm_exception.h"
 #include "platform/ui/dialog_template.h"
@@ -36,6 +43,32 @@ constexpr const char* kStyleProperty = "orbalux.style";
 QString WithoutCarriageReturns(const std::string& text) {
   return ui_runtime::ToQt(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
+
+// A group box as the system draws one: an etched frame broken by its title, its inside left as it is, so that the
+// controls in it show on the same background as the rest of their dialog.
+class TGroupBoxWidget : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    const QRect frame = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, this);
+    const QRect label = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
+    QPainter painter(this);
+    if (!title().isEmpty()) {
+      painter.setClipRegion(QRegion(rect()) - QRegion(label.adjusted(-2, 0, 2, 0)));
+    }
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(frame.adjusted(0, 0, -2, -2));
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawRect(frame.adjusted(1, 1, -1, -1));
+    painter.setClipping(false);
+    style()->drawItemText(&painter, label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, palette(),
+                          isEnabled(), title(), QPalette::WindowText);
+  }
+};
 
 QWidget* MakeStatic(uint32_t style, const std::string& text, QWidget* parent) {
   auto* label = new QLabel(parent);  // owned by its dialog
@@ -143,7 +176,7 @@ QWidget* MakeKind(uint32_t style, const std::string& text, QWidget* parent) {
       return radio;
     }
     case kGroupBox:
-      return new QGroupBox(qtext, parent);  // owned by its dialog
+      return new TGroupBoxWidget(qtext, parent);  // owned by its dialog
     case kComboBox: {
       auto* combo = new QComboBox(parent);  // owned by its dialog
       combo->setModel(new TComboListModel(combo));  // owned by its combo box
@@ -253,6 +286,104 @@ void PlaceControlWidget(QWidget* widget, uint32_t style, const TRect& rect) {
   }
   if (kind == kGroupBox) {
     widget->lower();
+  }
+}
+
+namespace {
+
+// The width a template control needs to show its text on one line; 0 for a control that is not widened (not a
+// label, check box or radio button; a centred or right-aligned label; a label of more than one line).
+int NeededTextWidth(const QWidget* widget) {
+  const uint32_t style = StyleOf(widget);
+  switch (style & kKindMask) {
+    case kStatic:
+      if ((style & (kCenter | kRight)) != 0 || widget->height() >= 2 * widget->fontMetrics().height()) {
+        return 0;
+      }
+      return IdealTextSize(widget).width();
+    case kCheckBox:
+    case kRadioButton:
+      return IdealTextSize(widget).width();
+    default:
+      return 0;
+  }
+}
+
+bool Overlaps(int top, int bottom, const QRect& other) {
+  return other.top() < bottom && top < other.bottom() + 1;
+}
+
+}  // namespace
+
+QSize IdealTextSize(const QWidget* widget) {
+  const QFontMetrics metrics(widget->font());
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+    if (label->text().isEmpty()) {
+      return {};
+    }
+    const QString text = (StyleOf(label) & kNoPrefix) == 0 ? TextWithoutMnemonics(label->text()) : label->text();
+    int widest = 0;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+      widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    return {widest + 2 * label->margin() + 1, static_cast<int>(lines.size()) * metrics.height() + 2 * label->margin()};
+  }
+  if (qobject_cast<const QCheckBox*>(widget) != nullptr || qobject_cast<const QRadioButton*>(widget) != nullptr) {
+    return widget->sizeHint();
+  }
+  const QStyle* style = widget->style();
+  if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+    const int margins = 2 * (style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button) +
+                             style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button));
+    return {metrics.horizontalAdvance(TextWithoutMnemonics(button->text())) + margins, button->sizeHint().height()};
+  }
+  if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+    int widest = 0;
+    for (int item = 0; item < combo->count(); ++item) {
+      widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(item)));
+    }
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    const QSize text(widest, metrics.height());
+    return style->sizeFromContents(QStyle::CT_ComboBox, &option, text, combo);
+  }
+  return {};
+}
+
+QString TextWithoutMnemonics(QString text) {
+  const QChar kept(0x01);
+  text.replace(QStringLiteral("&&"), QString(kept)).remove(QLatin1Char('&'));
+  return text.replace(kept, QLatin1Char('&'));
+}
+
+void WidenTextControls(const std::vector<QWidget*>& controls, int width) {
+  constexpr int kGap = 2;
+  for (QWidget* control : controls) {
+    const int needed = NeededTextWidth(control);
+    const QRect place = control->geometry();
+    if (needed <= place.width()) {
+      continue;
+    }
+    int right = width - kGap;
+    for (const QWidget* other : controls) {
+      const QRect there = other->geometry();
+      if (other == control) {
+        continue;
+      }
+      if ((StyleOf(other) & kKindMask) == kGroupBox) {
+        if (there.contains(place)) {
+          right = std::min(right, there.right() + 1 - kGap);
+        }
+      } else if (there.left() > place.right() && Overlaps(place.top(), place.top() + place.height(), there)) {
+        right = std::min(right, there.left() - kGap);
+      }
+    }
+    const int widened = std::min(needed, right - place.left());
+    if (widened > place.width()) {
+      control->resize(widened, place.height());
+    }
   }
 }
 

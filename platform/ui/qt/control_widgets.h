@@ -4,12 +4,15 @@
 #pragma once
 
 #include <QObject>
+#include <QSize>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/window.h"
 
@@ -18,6 +21,17 @@ QWidget* MakeControlWidget(uint32_t style, const std::string& text, QWidget* par
 // Places the widget at a pixel rectangle; combo boxes keep their own height, statics without a size fit their
 // text, group boxes lie behind their siblings.
 void PlaceControlWidget(QWidget* widget, uint32_t style, const TRect& rect);
+// Widens the left-aligned statics, check boxes and radio buttons among a dialog's controls whose one line of text is
+// wider than their rectangle, as far as the dialog's edge (width pixels), the group box around them and the next
+// control to their right allow. Templates measure in units of the dialog font's average letter, and a text of wide
+// letters can need more than its rectangle.
+void WidenTextControls(const std::vector<QWidget*>& controls, int width);
+// A control's text as it shows: each "&" that marks a mnemonic dropped, "&&" shown as "&".
+QString TextWithoutMnemonics(QString text);
+// The least size that shows the widget's whole text on one line in its font: a label's longest line, a check box's
+// or radio button's text with its mark, a push button's text with the style's margins (not its least width), a
+// combo box's widest item with its arrow; empty for other widgets.
+QSize IdealTextSize(const QWidget* widget);
 // The kind and style bits the widget was made with.
 uint32_t StyleOf(const QWidget* widget);
 // Wires a control widget to its parent window until context goes. Notifications reach the parent's

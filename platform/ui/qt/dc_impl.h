@@ -41,6 +41,8 @@ struct TDC::Impl {
   // Lines and text go to the device as vectors (printers, and devices that record what is drawn).
   bool vector = false;
   QRect device;
+  // A printer's whole sheet in device coordinates (the printable area's corner is at 0, 0).
+  QRect paper;
   int dpiX;
   int dpiY;
   std::unique_ptr<QPainter> painter;

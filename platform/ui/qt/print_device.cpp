@@ -14,23 +14,32 @@
 namespace {
 
 constexpr int kPdfResolution = 600;
+// The edge of the sheet a desk printer leaves unprinted; PDF output keeps it too, so that what is drawn at the
+// printable area's corner (a printout's header) does not touch the paper's edge.
+constexpr double kPdfUnprintableInches = 0.25;
 
 class TQPrinterDevice : public TPrintDevice {
  public:
   explicit TQPrinterDevice(const std::string* queue) : printer_(QPrinter::HighResolution), pdf_(queue == nullptr) {
+    printer_.setFullPage(false);
     if (pdf_) {
       printer_.setOutputFormat(QPrinter::PdfFormat);
       printer_.setResolution(kPdfResolution);
       printer_.setPageSize(QPageSize(QPageSize::Letter));
+      const double edge = kPdfUnprintableInches;
+      printer_.setPageMargins(QMarginsF(edge, edge, edge, edge), QPageLayout::Inch);
     } else {
       printer_.setPrinterName(ui_runtime::ToQt(*queue));
+      printer_.setPageMargins(printer_.pageLayout().minimumMargins(), printer_.pageLayout().units());
     }
-    printer_.setFullPage(true);
-    printer_.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
   }
 
   int Resolution() const override { return printer_.resolution(); }
-  QSize PageSize() const override { return printer_.pageLayout().fullRectPixels(printer_.resolution()).size(); }
+  QSize PageSize() const override { return printer_.pageLayout().paintRectPixels(printer_.resolution()).size(); }
+  QSize PaperSize() const override { return printer_.pageLayout().fullRectPixels(printer_.resolution()).size(); }
+  QPoint PrintableOrigin() const override {
+    return printer_.pageLayout().paintRectPixels(printer_.resolution()).topLeft();
+  }
   void SetLandscape(bool landscape) override {
     printer_.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   }

@@ -2,6 +2,7 @@
 // place (a recording one). A device knows its resolution and page size and makes documents of pages.
 #pragma once
 
+#include <QPoint>
 #include <QSize>
 
 #include <memory>
@@ -15,8 +16,11 @@ class TPrintDevice {
 
   // Dots per inch, the same both ways.
   virtual int Resolution() const = 0;
-  // The whole sheet, in device pixels; all of it is printable.
+  // The printable area of the sheet, in device pixels; its top left corner is the origin of what is drawn.
   virtual QSize PageSize() const = 0;
+  // The whole sheet, and where the printable area lies on it, in device pixels. By default all of it is printable.
+  virtual QSize PaperSize() const { return PageSize(); }
+  virtual QPoint PrintableOrigin() const { return {0, 0}; }
   virtual void SetLandscape(bool landscape) = 0;
   // Starts a document of its first page: what to paint on, or null when it cannot start. output names the PDF file
   // of PDF output; copies are the device's to make when PrintsCopies.
@@ -30,8 +34,9 @@ class TPrintDevice {
   virtual void AbortDocument() = 0;
 };
 
-// PDF output (600 dots per inch, Letter, written to a sibling temporary file and renamed over the named one when it
-// is complete), or the print queue of that name.
+// PDF output (600 dots per inch, Letter, printable inside a quarter inch of every edge as a desk printer's sheet is,
+// written to a sibling temporary file and renamed over the named one when it is complete), or the print queue of
+// that name (printable where the queue's printer prints).
 std::unique_ptr<TPrintDevice> MakePdfDevice();
 std::unique_ptr<TPrintDevice> MakeQueueDevice(const std::string& queue);
 

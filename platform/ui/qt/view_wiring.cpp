@@ -66,9 +66,19 @@ class TLabelDelegate : public QStyledItemDelegate {
     });
   }
 
-  // Only a row's first-column text can be edited.
+  // Only a row's first-column text can be edited, and only when the parent does not refuse it.
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return index.column() == 0 ? QStyledItemDelegate::createEditor(parent, option, index) : nullptr;
+    if (index.column() != 0) {
+      return nullptr;
+    }
+    TResult refused = 0;
+    ui_runtime::Guarded([&] {
+      TLwDispInfoNotify record;
+      record.iItem = index.row();
+      record.text = ui_runtime::FromQt(index.data().toString());
+      refused = send_(LVN_BEGINLABELEDIT, &record);
+    });
+    return refused == 0 ? QStyledItemDelegate::createEditor(parent, option, index) : nullptr;
   }
 
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -161,6 +171,13 @@ void WireListView(QTreeWidget* view, const TNotifySender& send, QObject* context
     });
   });
   view->setItemDelegate(new TLabelDelegate(view, send));  // owned by the view
+  Hook(view, [send](QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+      TLwKeyDownNotify record;
+      record.wVKey = static_cast<uint16_t>(VirtualKeyFromQt(static_cast<QKeyEvent*>(event)->key()));
+      send(LVN_KEYDOWN, &record);
+    }
+  });
   Hook(view->viewport(), [view, send](QEvent* event) {
     const bool click = event->type() == QEvent::MouseButtonRelease;
     if ((!click && event->type() != QEvent::MouseButtonDblClick) ||

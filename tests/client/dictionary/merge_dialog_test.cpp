@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+#include <QTreeWidget>
+
 #include <algorithm>
 #include <string>
 #include <tuple>
@@ -116,6 +119,10 @@ TEST_F(MergeDialogTest, AStoredDefinitionReadsAndWritesBackItsLabelsWithTheConve
     EXPECT_TRUE(d.IsEnabled(G::kDownId));
     d.Click(G::kDownId);
     EXPECT_EQ(Groupings(d), (Rows{"Females", "Males"}));
+    // Short groupings keep the "Grouping" header whole.
+    const auto& groupings = dynamic_cast<const TListWindow&>(*d.Dialog().ChildWithId(G::kMergedGroupingsId));
+    const auto* list = static_cast<const QTreeWidget*>(groupings.GetWidget());
+    EXPECT_GE(groupings.GetColumnWidth(0), list->header()->sectionSizeHint(0));
     d.Click(G::kUpId);
     d.Click(G::kOtherId);
     d.Click(IDOK);

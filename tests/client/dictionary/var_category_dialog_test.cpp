@@ -191,5 +191,29 @@ TEST_F(VarCategoryDialogTest, MovingDeletingAndRenamingKeepCategoriesAndOkReache
   EXPECT_EQ(UserFileValue(first, "Gamma"), "(none)") << "a session-only variable stays out of the file";
 }
 
+// The list's own keys: Delete deletes the selected categories (never the default one), and an edit the user starts
+// on a row is allowed and shows that category's variables.
+TEST_F(VarCategoryDialogTest, TheDeleteKeyDeletesAndTheUsersRenameOpens) {
+  TTestSessionWindow& window = SessionWindow();
+  AddVariable(window, "Alpha", "Mine", true);
+  AddVariable(window, "Beta", "Zed", true);
+  D dialog(nullptr, window.Dialog());
+  ui.ExpectDialog("ObCategoryBox", [&](TDialogDriver& d) {
+    d.ClickRow(D::kCategoriesId, 0);
+    d.ClickRow(D::kCategoriesId, 1, MK_CONTROL);
+    d.Key(VK_DELETE);
+    EXPECT_EQ(Categories(d), (std::vector<std::string>{" User-Defined", "Zed"}));
+    EXPECT_EQ(d.GetItems(D::kCategoryVariablesId), (std::vector<std::string>{"Alpha"})) << "back in the default";
+
+    d.ClickRow(D::kCategoriesId, 1);
+    d.Key(VK_F1 + 1);  // F2
+    TypeName(d, "Zulu");
+    EXPECT_EQ(Categories(d), (std::vector<std::string>{" User-Defined", "Zulu"}));
+    EXPECT_EQ(d.GetItems(D::kCategoryVariablesId), (std::vector<std::string>{"Beta"}));
+    d.Click(IDCANCEL);
+  });
+  EXPECT_EQ(dialog.Execute(), IDCANCEL);
+}
+
 }  // namespace
 }  // namespace session_test

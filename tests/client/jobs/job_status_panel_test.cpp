@@ -14,6 +14,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "tests/client/jobs/job_window_fixture.h"
+#include "tests/support/ui/ui_test_support.h"
 
 namespace job_window_test {
 namespace {
@@ -106,6 +107,17 @@ TEST_F(JobStatusPanelTest, TheDatabaseLineEndsBeforeALinkedDatabase) {
     session.SetDatabase(database.c_str());
     panel_.SetDescription("", session);
     EXPECT_EQ(panel_.GetDlgItemText(102), shown);
+  }
+}
+
+// A registry database's name and the longest statistic lines show whole at the pinned font.
+TEST_F(JobStatusPanelTest, TheLinesShowWholeInThePanel) {
+  for (const int32_t statistic : {7, 10}) {
+    TSession session(statistic);
+    session.SetParameter(44, 1);
+    session.SetDatabase("Synthetic Registry Incidence, 4 Registries, 1992-2021 - Linked To Synthetic Registry Patients");
+    panel_.SetDescription("survival-relative.vs", session);
+    EXPECT_EQ(ui_test::CutTexts(panel_), std::vector<std::string>{}) << statistic;
   }
 }
 

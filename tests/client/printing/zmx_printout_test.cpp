@@ -371,8 +371,11 @@ std::map<std::string, const ui_test::TRecordedText*> SingleWords(const ui_test::
 }
 
 // End to end: the PDF of a printout holds the words the recording printer saw and the previews show (the
-// framework's and the printouts' own), at the same places within 1 pt.
+// framework's and the printouts' own), at the same places within 1 pt. The recording printer leaves the quarter
+// inch of the sheet's edge unprinted as PDF output does.
 TEST_F(ZmxPrintoutTest, ThePdfHoldsTheRecordedAndPreviewedWordsAtTheirPlaces) {
+  constexpr int kEdge = 150;
+  device_.SetUnprintableEdge(kEdge);
   TDataMtx& grid = Show(kRates, {TPageShape{5, 3}});
   const auto print = [&] {
     TZmxPrintout printout(printer_, "Crude Rates", grid, "Orbalux", session_, false, 250, 250, 250, 250);
@@ -407,8 +410,8 @@ TEST_F(ZmxPrintoutTest, ThePdfHoldsTheRecordedAndPreviewedWordsAtTheirPlaces) {
       ASSERT_GE(std::count_if(words.begin(), words.end(), same), 1) << text << " on sheet " << sheet + 1;
       if (std::count_if(words.begin(), words.end(), same) > 1) continue;
       const ui_test::TPdfWord* word = pages[sheet].Find(text);
-      EXPECT_NEAR(word->xMin, run->x / kPixelsPerPoint, 1) << text;
-      const double baseline = run->y / kPixelsPerPoint;
+      EXPECT_NEAR(word->xMin, (kEdge + run->x) / kPixelsPerPoint, 1) << text;
+      const double baseline = (kEdge + run->y) / kPixelsPerPoint;
       EXPECT_GE(baseline, word->yMin - 1) << text;
       EXPECT_LE(baseline, word->yMax + 1) << text;
       ++compared;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/results/data_mtx.h"
@@ -20,6 +21,8 @@
 #include "platform/ui/system_metrics.h"
 #include "tests/client/results/grid_test_support.h"
 #include "tests/support/ui/recording_device.h"
+#include "tests/support/ui/scripted_modal_host.h"
+#include "tests/support/ui/ui_test_support.h"
 #include "tests/support/ui/window_driver.h"
 
 namespace {
@@ -276,6 +279,27 @@ TEST_F(DataMtxPaintTest, APrintedSingleColumnWithAnEmptyLabelGetsALineUnderItsHe
                           [](const ui_test::TRecordedRect& rect) { return rect.top < 2 && rect.fill == kBlack; }),
             0)
       << "no box over the column";
+}
+
+// A printout lays the grid out for the paper and lets the screen repaint between its pages: the screen waits (a
+// screen paint of the paper's layout failed) and shows the same picture again once the layout is back.
+TEST_F(DataMtxPaintTest, TheScreenWaitsWhileTheGridIsLaidOutForThePaper) {
+  TScriptedModalHost ui;  // an exception box fails the test
+  TDataMtx& grid = Show(RatesMatrix());
+  grid.Invalidate(true);
+  grid.UpdateWindow();
+  const TBitmap before = TWindowDriver(grid).RetainedImage();
+  grid.BeginPrintLayout();
+  for (const auto& [col, row] : std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {3, 2}}) {
+    grid.SetPrintOrigin(col, row);
+    const TRect section{0, 0, 150, 60};
+    grid.LayoutSlots(&section);
+    grid.Invalidate(true);
+    grid.UpdateWindow();
+  }
+  grid.EndPrintLayout();
+  grid.UpdateWindow();
+  EXPECT_TRUE(ui_test::SamePixels(before, TWindowDriver(grid).RetainedImage()));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The layout client of the result windows: the heights of the title and footnote lines from the text height of
-// their font (13 pixels here, a base line of 6) and the screen scale, the grid kept between them, and the grid's
-// notifications handed on to the parent.
+// their font (13 pixels here, a base line of 6) and the screen scale, in layout units of 13/6 pixels, so that each
+// line of text shows whole; the grid kept between them, and the grid's notifications handed on to the parent.
 #include "client/results/matrix_client.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "client/shell/layout_metrics.h"
@@ -39,6 +41,9 @@ class MatrixClientTest : public ::testing::Test {
   }
   int TitleHeight() const { return client_->TitleStatic().GetWindowRect().Height(); }
   int FootnoteHeight() const { return client_->FootnoteStatic().GetWindowRect().Height(); }
+  // Layout units in pixels at the pinned font: 13 pixels a line for 6 units.
+  static int Pixels(int units) { return static_cast<int>(std::lround(units * 13.0 / 6)); }
+  static constexpr int kTextLine = 13;
 
   std::unique_ptr<VellMatrix3> matrix_;
   TNotedParent parent_;
@@ -58,12 +63,14 @@ TEST_F(MatrixClientTest, TheLinesAreSizedFromHalfTheTextHeight) {
     client_->SetHeaderLines(c.lines, true, true);
     EXPECT_EQ(client_->GetTitleHeight(), 9) << c.lines;
     EXPECT_EQ(client_->GetFootnoteHeight(), c.footnote) << c.lines;
-    EXPECT_EQ(TitleHeight(), 9) << c.lines;
-    EXPECT_EQ(FootnoteHeight(), c.footnote) << c.lines;
+    EXPECT_EQ(TitleHeight(), Pixels(9)) << c.lines;
+    EXPECT_EQ(FootnoteHeight(), Pixels(c.footnote)) << c.lines;
+    EXPECT_GE(TitleHeight(), kTextLine) << "a whole line";
+    EXPECT_GE(FootnoteHeight(), std::clamp(c.lines, 1, 8) * kTextLine) << "every line whole: " << c.lines;
     const TRect grid = client_->Grid().GetWindowRect();
     const TRect area = client_->GetWindowRect();
-    EXPECT_EQ(grid.top - area.top, 9 + 1) << c.lines;
-    EXPECT_EQ(area.bottom - grid.bottom, c.footnote + 1) << c.lines;
+    EXPECT_EQ(grid.top - area.top, Pixels(9) + 1) << c.lines;
+    EXPECT_EQ(area.bottom - grid.bottom, Pixels(c.footnote) + 1) << c.lines;
   }
 }
 
@@ -73,6 +80,7 @@ TEST_F(MatrixClientTest, AScaledScreenMakesSmallerUnitsAndMargins) {
   client_->SetHeaderLines(3, true, true);
   EXPECT_EQ(client_->GetTitleHeight(), 7);
   EXPECT_EQ(client_->GetFootnoteHeight(), 15);
+  EXPECT_GE(FootnoteHeight(), 3 * kTextLine) << "the larger layout units still hold every line";
 }
 
 TEST_F(MatrixClientTest, HiddenLinesGiveTheGridTheClientLessTheGaps) {
@@ -84,9 +92,9 @@ TEST_F(MatrixClientTest, HiddenLinesGiveTheGridTheClientLessTheGaps) {
   EXPECT_EQ(area.bottom - grid.bottom, 1);
   EXPECT_EQ(grid.Width(), area.Width());
   client_->ShowFootnotes(true);
-  EXPECT_EQ(FootnoteHeight(), 22);
+  EXPECT_EQ(FootnoteHeight(), Pixels(22));
   client_->ShowTitles(true);
-  EXPECT_EQ(TitleHeight(), 9);
+  EXPECT_EQ(TitleHeight(), Pixels(9));
   client_->ShowFootnotes(false);
   client_->ShowTitles(false);
   EXPECT_EQ(client_->Grid().GetWindowRect().Height(), area.Height() - 2);
@@ -98,10 +106,11 @@ TEST_F(MatrixClientTest, NamedPagesWithATitleGetASecondTitleLine) {
   }
   Make();
   client_->ShowTitles(true);
-  EXPECT_EQ(TitleHeight(), 15);
+  EXPECT_EQ(TitleHeight(), Pixels(15));
+  EXPECT_GE(TitleHeight(), 2 * kTextLine) << "the page line and the title, both whole";
   matrix_->SetTitle("");
   client_->ShowTitles(true);
-  EXPECT_EQ(TitleHeight(), 9);
+  EXPECT_EQ(TitleHeight(), Pixels(9));
 }
 
 TEST_F(MatrixClientTest, TheGridsNotificationsReachTheParentAsCommandsOf500) {

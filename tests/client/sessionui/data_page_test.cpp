@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "library/io/qm_ini_section.h"
 #include "tests/client/sessionui/session_fixture.h"
 #include "tests/support/ui/dialog_driver.h"
+#include "tests/support/ui/ui_test_support.h"
 #include "tests/support/ui/list_texts.h"
 
 namespace session_test {
@@ -104,6 +106,7 @@ TEST_F(DataPageTest, EachKindIsOfferedTheDatabasesItsKeysAllow) {
   EXPECT_EQ(page->GetList().GetItemText(0, TDatabaseList::kOrderColumn),
             std::to_string(catalogue_.GetEntryKey(catalogue_.FindEntry(14, kDatabaseList), kDatabaseList)));
   EXPECT_EQ(page->GetList().GetItemText(0, TDatabaseList::kNameColumn), "MP-SIR Only");
+  EXPECT_EQ(ui_test::CutTexts(*page), std::vector<std::string>{}) << "\"Change Linked Database...\" whole";
   QmString location;
   EXPECT_EQ(page->GetList().GetItemText(0, TDatabaseList::kLocationColumn),
             catalogue_.GetLocation(0)->GetDisplayName(location).GetCString());
@@ -353,8 +356,13 @@ TEST_F(DataPageTest, TheLayoutFollowsTheClientArea) {
   page->EvSize(0, TSize{600, 400});
   const auto at = [&](int id) { return page->GetControlWidget(id)->geometry(); };
   EXPECT_EQ(at(TDataPage::kCitationId), QRect(12, 310, 576, 78));
-  EXPECT_EQ(at(TDataPage::kOriginalSortId), QRect(283, 289, 150, 21));
-  EXPECT_EQ(at(TDataPage::kChangeLinkedId).topLeft(), QPoint(438, 289));
+  // Two standard buttons wide each (150 pixels), or as wide as the longer text needs in the font, which at the
+  // pinned font is "Change Linked Database...": the right edge and the gap stay.
+  const auto ideal = [&](int id) { return dynamic_cast<TControl&>(*page->ChildWithId(id)).GetIdealSize().cx; };
+  const int wide = std::max({150, ideal(TDataPage::kOriginalSortId), ideal(TDataPage::kChangeLinkedId)});
+  EXPECT_GT(wide, 150);
+  EXPECT_EQ(at(TDataPage::kOriginalSortId), QRect(600 - 12 - 5 - 2 * wide, 289, wide, 21));
+  EXPECT_EQ(at(TDataPage::kChangeLinkedId), QRect(600 - 12 - wide, 289, wide, 21));
   EXPECT_EQ(at(TDataPage::kListId), QRect(12, 12, 576, 273));
 }
 

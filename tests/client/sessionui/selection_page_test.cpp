@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <algorithm>
 #include <string>
 
 #include "client/dictionary/search_dlg.h"
@@ -21,6 +22,7 @@
 #include "tests/client/sessionui/session_fixture.h"
 #include "platform/ui/window_handles.h"
 #include "tests/support/ui/dialog_driver.h"
+#include "tests/support/ui/ui_test_support.h"
 
 namespace session_test {
 namespace {
@@ -108,6 +110,14 @@ TEST_F(SelectionPageTest, PersonSelectionLoadsIntoTheControlsAndStoresBackAlsoTh
       EXPECT_EQ(StoredState(DialogOf(again).Session), StoredState(stored)) << (asText ? "text" : "binary");
     }
   }
+}
+
+// Every text of the page shows whole at the pinned font, with person selection and without (the first-match box).
+TEST_F(SelectionPageTest, TheTextsShowWhole) {
+  EXPECT_EQ(ui_test::CutTexts(Page(PersonSession(kFrequency))), std::vector<std::string>{});
+  TTestSelectionPage& plain = Page(TSession(kFrequency));
+  ASSERT_TRUE(plain.ChildWithId(P::kFirstMatchId)->IsWindowVisible());
+  EXPECT_EQ(ui_test::CutTexts(plain), std::vector<std::string>{});
 }
 
 TEST_F(SelectionPageTest, WithoutNarrowingTheOperatorIsNoneTheCountZeroAndTheRecordKindKept) {
@@ -371,6 +381,7 @@ TEST_F(SelectionPageTest, TheLayoutFollowsTheClientSizeTheScaleAndPersonSelectio
     QPoint count;
     QPoint inclusionOrFirstMatch;
   };
+  // The places of the layout's measures.
   const Case cases[] = {
       {1, false, {12, 83, 494, 281}, {513, 83}, {}, {}, {12, 373}},
       {1, true, {12, 96, 494, 106}, {513, 96}, {24, 274, 470, 72}, {88, 247}, {180, 367}},
@@ -388,10 +399,18 @@ TEST_F(SelectionPageTest, TheLayoutFollowsTheClientSizeTheScaleAndPersonSelectio
     EXPECT_EQ(at(P::kMainId), c.main);
     EXPECT_EQ(at(P::kEditMainId).topLeft(), c.edit);
     EXPECT_EQ(at(P::kIndexLabelId).topLeft(), QPoint(c.main.left(), c.main.top() - static_cast<int>(16 * c.scale)));
+    // The layout's measures were made for a narrower font: a control whose text needs more is as wide as the text,
+    // and what follows it in its row moves along by as much.
+    const auto extra = [&](int id, double measure) {
+      const int ideal = dynamic_cast<TControl&>(*page.ChildWithId(id)).GetIdealSize().cx;
+      return static_cast<int>(std::max(0.0, ideal - measure * c.scale));
+    };
     if (c.person) {
       EXPECT_EQ(at(P::kPersonId), c.personStatement);
-      EXPECT_EQ(at(P::kCountId).topLeft(), c.count);
-      EXPECT_EQ(at(P::kInclusionId).topLeft(), c.inclusionOrFirstMatch);
+      EXPECT_TRUE(c.scale > 1 || extra(P::kOperatorId, 60) > 0) << "\"at least\" needs more at the pinned font";
+      EXPECT_EQ(at(P::kCountId).topLeft(), c.count + QPoint(extra(P::kOperatorId, 60), 0));
+      EXPECT_EQ(at(P::kInclusionId).topLeft(), c.inclusionOrFirstMatch + QPoint(extra(P::kIncludeLabelId, 166), 0));
+      EXPECT_EQ(ui_test::CutTexts(page), std::vector<std::string>{});
     } else {
       EXPECT_EQ(at(P::kFirstMatchId).topLeft(), c.inclusionOrFirstMatch);
     }

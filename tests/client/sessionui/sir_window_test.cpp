@@ -4,6 +4,8 @@
 
 #include <QRect>
 #include <QWidget>
+
+#include <algorithm>
 #include <string>
 
 #include "client/sessionui/kind_session_windows.h"
@@ -16,6 +18,7 @@
 #include "platform/ui/menu.h"
 #include "tests/client/sessionui/sir_fixture.h"
 #include "tests/support/ui/dialog_driver.h"
+#include "tests/support/ui/ui_test_support.h"
 
 namespace session_test {
 namespace {
@@ -123,12 +126,25 @@ TEST_F(SIRWindowTest, TheRatesPageLaysItsControlsOutAtEveryScale) {
     LayoutMetrics = ScaledLayoutMetrics(c.scale);
     page.MoveWindow(0, 0, 600, 400);
     const auto at = [&](int id) { return page.GetControlWidget(id)->geometry(); };
-    EXPECT_EQ(at(P::kRateListId), c.list);
+    // The button column is the standard button width, or as wide as its widest text needs ("View Other Rates" at
+    // the pinned font); the rate list gives way to it.
+    int wide = LayoutMetrics.buttonWidth;
+    for (const int id : {P::kDeleteId, P::kRenameId, P::kViewSessionId, P::kViewRatesId, P::kOtherRatesId}) {
+      wide = std::max(wide, dynamic_cast<TControl&>(*page.ChildWithId(id)).GetIdealSize().cx);
+    }
+    const int extra = wide - LayoutMetrics.buttonWidth;
+    EXPECT_GT(extra, 0);
+    EXPECT_EQ(at(P::kRateListId), c.list.adjusted(0, 0, -extra, 0));
     EXPECT_EQ(at(P::kDetailsLabelId).topLeft(), c.label);
     EXPECT_EQ(at(P::kDetailsId), c.details);
     int k = 0;
     for (const int id : {P::kDeleteId, P::kRenameId, P::kViewSessionId, P::kViewRatesId, P::kOtherRatesId}) {
-      EXPECT_EQ(at(id).topLeft(), c.firstButton + QPoint(0, k++ * c.buttonStep)) << id;
+      EXPECT_EQ(at(id), QRect(c.firstButton + QPoint(-extra, k++ * c.buttonStep), QSize(wide, LayoutMetrics.buttonHeight)))
+          << id;
+    }
+    if (c.scale == 1) {
+      // (At the larger scale the page is too narrow for the text left of the 300-unit combo box.)
+      EXPECT_EQ(ui_test::CutTexts(page), std::vector<std::string>{});
     }
     EXPECT_EQ(at(P::kInclusionListId), c.inclusions);
     EXPECT_EQ(at(P::kIncludeLabelId), c.includeLabel);

@@ -59,6 +59,7 @@ TEST_F(ExportColumnTest, ThreeAndFourValuesGiveTwelveNamesTheSecondVariableFaste
     EXPECT_EQ(d.GetItems(D::kVariableId), (std::vector<std::string>{"Sex", "Stage", "Year", "Registry"}));
     EXPECT_EQ(d.GetSelIndex(D::kVariableId), 0);
     EXPECT_EQ(d.GetText(D::kDelimiterId), "_");
+    EXPECT_EQ(ui_test::CutTexts(d.Dialog()), std::vector<std::string>{}) << "\"Variable Delimiter:\" on one line";
     EXPECT_EQ(d.GetItems(D::kOutputNamesId),
               (std::vector<std::string>{"Male_Local", "Male_Regional", "Male_Distant", "Male_Unstaged", "Female_Local",
                                         "Female_Regional", "Female_Distant", "Female_Unstaged", "Unknown_Local",

@@ -2,6 +2,7 @@
 // and the notifications they send for the user's actions and the program's own.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QWidget>
 
 #include <charconv>
@@ -62,7 +63,9 @@ class TControlsDialog : public TDialog {
         TDialog::Table(),
         {Notify(101, LVN_ITEMCHANGED, &TControlsDialog::LvnItemChanged),
          Notify(101, LVN_COLUMNCLICK, &TControlsDialog::LvnColumnClick),
+         Notify(101, LVN_BEGINLABELEDIT, &TControlsDialog::LvnBeginLabelEdit),
          Notify(101, LVN_ENDLABELEDIT, &TControlsDialog::LvnEndLabelEdit),
+         Notify(101, LVN_KEYDOWN, &TControlsDialog::LvnKeyDown),
          Notify(101, NM_CLICK, &TControlsDialog::NmClick), Notify(101, NM_DBLCLK, &TControlsDialog::NmDblClk),
          Notify(102, TVN_SELCHANGED, &TControlsDialog::TvnSelChanged),
          Notify(102, TVN_KEYDOWN, &TControlsDialog::TvnKeyDown), Notify(103, LBN_SELCHANGE, &TControlsDialog::LbnChecks),
@@ -83,6 +86,9 @@ class TControlsDialog : public TDialog {
   std::vector<int> clicks;
   std::vector<int> doubleClicks;
   std::vector<std::string> labelEdits;
+  std::vector<std::string> labelEditStarts;  // the row and its text
+  std::string refusedLabel;  // the text of a row whose edit is refused
+  std::vector<uint16_t> listKeys;
   std::vector<LPARAM> treeSelections;
   std::vector<uint16_t> treeKeys;
   int checkNotes = 0;
@@ -108,6 +114,11 @@ class TControlsDialog : public TDialog {
     labelEdits.push_back(n.text.value_or("<cancelled>"));
     return n.text.has_value() && *n.text != "bad";
   }
+  bool LvnBeginLabelEdit(TLwDispInfoNotify& n) {
+    labelEditStarts.push_back(std::to_string(n.iItem) + " " + n.text.value_or("<none>"));
+    return n.text == refusedLabel;
+  }
+  void LvnKeyDown(TLwKeyDownNotify& n) { listKeys.push_back(n.wVKey); }
   void NmClick(TLwNotify& n) { clicks.push_back(n.iItem); }
   void NmDblClk(TLwNotify& n) {
     doubleClicks.push_back(n.iItem);
@@ -297,6 +308,25 @@ TEST_F(ControlsTest, HeadersClicksAndLabelEditsReachTheParent) {
   user.Key(VK_F1 + 1);  // F2
   user.TypeLabel(101, "hundred");
   EXPECT_EQ(dialog.list.GetItemText(2, 0), "hundred");
+}
+
+// Each edit of a row's text is offered to the parent first, which may refuse it; each key pressed in the list
+// reaches the parent before the list acts on it.
+TEST_F(ControlsTest, TheParentHearsOfKeysAndOfEditsAboutToStart) {
+  FillList();
+  TDialogDriver user(dialog);
+  dialog.refusedLabel = "100";
+  user.ClickRow(101, 1);
+  user.Key(VK_DOWN);
+  user.Key(VK_DELETE);
+  EXPECT_EQ(dialog.listKeys, (std::vector<uint16_t>{VK_DOWN, VK_DELETE}));
+  user.Key(VK_F1 + 1);  // F2 on row 2, whose edit is refused
+  EXPECT_EQ(QApplication::focusWidget(), dialog.list.GetWidget()) << "no edit opened";
+  dialog.list.EditLabel(0);
+  user.TypeLabel(101, "nine");
+  EXPECT_EQ(dialog.list.GetItemText(0, 0), "nine");
+  EXPECT_EQ(dialog.labelEditStarts, (std::vector<std::string>{"2 100", "0 9"}));
+  EXPECT_EQ(dialog.labelEdits, (std::vector<std::string>{"nine"}));
 }
 
 // A choice made by double-clicking a row often closes the dialog: the list's widget goes while the click that

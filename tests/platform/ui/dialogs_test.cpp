@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/ui/application.h"
@@ -28,6 +30,7 @@
 #include "platform/ui/window_handles.h"
 #include "tests/support/qm_test_support.h"
 #include "tests/support/ui/dialog_driver.h"
+#include "tests/support/ui/ui_test_support.h"
 
 namespace {
 
@@ -115,11 +118,29 @@ class TChoiceDialog : public TDialog {
   void LbnList() { ++notified["LBN_SELCHANGE"]; }
 };
 
+// Texts wider than their rectangles (each is 90 units wide for about 110 units of text): a label and a check box
+// with room to their right, a check box inside a group box, one that meets the next control of its row, a label of
+// two lines and a right-aligned one.
+const TDialogTemplate kNarrowBox{
+    "NarrowBox",
+    "Narrow",
+    {240, 120},
+    kDialogFont,
+    {{201, kStatic, "Select Only the First Matching Record", {4, 4, 90, 8}},
+     {202, kCheckBox, "Narrow the Selection of All Persons", {4, 16, 90, 10}},
+     {210, kGroupBox, "Options", {4, 30, 110, 30}},
+     {203, kCheckBox, "Narrow the Selection of All Persons", {10, 42, 90, 10}},
+     {204, kCheckBox, "Narrow the Selection of All Persons", {4, 66, 90, 10}},
+     {205, kEdit | kBorder, "", {110, 64, 40, 12}},
+     {206, kStatic, "Select the First Record of Each Person", {4, 80, 90, 16}},
+     {207, kStatic | kRight, "Select Only the First Matching Record", {4, 100, 90, 8}}}};
+
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterDialogTemplate(kExceptionBox);
     RegisterDialogTemplate(kChoiceBox);
+    RegisterDialogTemplate(kNarrowBox);
   }
 };
 
@@ -149,6 +170,44 @@ TEST_F(DialogTest, ControlsSitAtTheTemplatesPlacesInDialogUnits) {
   EXPECT_GT(labels.at(0)->width(), 0) << "a label without a size takes the size of its text";
   EXPECT_EQ(dialog.GetWidget()->windowTitle(), "Unexpected Exception");
   EXPECT_EQ(dialog.GetTemplate().font, kDialogFont);
+}
+
+// A one-line label, check box or radio button whose text is wider than its rectangle grows to the right as far as
+// its text needs, the dialog's edge, the group box around it and the next control of its row allow.
+TEST_F(DialogTest, TextsWiderThanTheirRectanglesWidenTheirControlsWhereThereIsRoom) {
+  TDialog dialog(nullptr, "NarrowBox");
+  dialog.Create();
+  const int template90 = 158;  // 90 units
+  for (const int id : {201, 202}) {
+    EXPECT_GT(Geometry(dialog, id).width(), template90) << id;
+  }
+  EXPECT_EQ(Geometry(dialog, 202).width(), dialog.GetControlWidget(202)->sizeHint().width());
+  EXPECT_EQ(Geometry(dialog, 203).right(), Geometry(dialog, 210).right() - 2) << "inside its group box";
+  EXPECT_EQ(Geometry(dialog, 204).right(), Geometry(dialog, 205).left() - 3) << "up to the edit, 2 pixels apart";
+  EXPECT_EQ(Geometry(dialog, 206).width(), template90) << "two lines wrap";
+  EXPECT_EQ(Geometry(dialog, 207).width(), template90) << "right-aligned";
+  EXPECT_EQ(Geometry(dialog, 201).topLeft(), QPoint(7, 7)) << "the place stays";
+  // The ideal size is the text's, also for a control not yet bound to its template widget (a dialog may lay itself
+  // out while its controls are being created).
+  TCheckBox late(&dialog, 202);
+  EXPECT_EQ(late.GetIdealSize().cx, dialog.GetControlWidget(202)->sizeHint().width());
+  EXPECT_EQ(ui_test::CutTexts(dialog),
+            (std::vector<std::string>{"Narrow the Selection of All Persons", "Narrow the Selection of All Persons",
+                                      "Select Only the First Matching Record"}))
+      << "only where there is no room";
+}
+
+// A group box draws its frame and title only: the controls in it show on the dialog's own background.
+TEST_F(DialogTest, AGroupBoxLeavesItsInsideAsTheDialogShowsIt) {
+  TDialog dialog(nullptr, "NarrowBox");
+  dialog.Create();
+  dialog.ShowWindow(SW_SHOW);
+  const QImage picture = dialog.GetWidget()->grab().toImage();
+  const QRect group = Geometry(dialog, 210);
+  const QPoint inside(group.right() - 4, group.bottom() - 4);
+  const QPoint outside(group.right() + 20, group.bottom() - 4);
+  EXPECT_EQ(picture.pixel(inside), picture.pixel(outside));
+  EXPECT_NE(picture.pixel(group.left(), group.bottom() - 4), picture.pixel(outside)) << "the frame shows";
 }
 
 TEST_F(DialogTest, TemplatesAreFoundByNameAndCheckedWhenRegistered) {

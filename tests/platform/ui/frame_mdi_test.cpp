@@ -2,6 +2,7 @@
 // messages the main window passes to the application, the message loop, dropped files and the splash window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -398,6 +399,48 @@ TEST(WindowEvents, SystemEventsReachTheEvVirtuals) {
   QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
   QCoreApplication::sendEvent(widget, &f1);
   EXPECT_EQ(window.events, (std::vector<std::string>{"size 200x100", "down 5,6 ctrl", "key 65", "char 97", "help"}));
+}
+
+// A frame disabled under a progress box and enabled again comes back with the MDI child that was active and its
+// focus, whichever of the windows disabled under the box (the frame, the active child) is enabled first.
+TEST(FrameFocus, AWindowEnabledAgainKeepsTheActiveChildAndItsFocus) {
+  for (const bool childFirst : {false, true}) {
+    TRecordingApp app;
+    app.InitInstance();
+    std::vector<TRecordingChild*> children;
+    for (const char* title : {"Session", "Result"}) {
+      auto& child =
+          app.Client().Adopt(std::make_unique<TRecordingChild>(app.Client(), title, std::make_unique<TEventWindow>()));
+      child.Create();
+      child.GetClientWindow()->GetWidget()->setFocusPolicy(Qt::StrongFocus);
+      children.push_back(&child);
+    }
+    TRecordingChild& result = *children[1];
+    QWidget* resultFocus = result.GetClientWindow()->GetWidget();
+    ASSERT_TRUE(ui_test::ActivateWindow(app.Frame()));
+    result.GetClientWindow()->SetFocus();
+    app.PumpWaitingMessages();
+    ASSERT_EQ(app.Client().GetActiveMDIChild(), &result);
+    ASSERT_EQ(QApplication::focusWidget(), resultFocus);
+
+    TEventWindow box;
+    box.Create();
+    box.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(ui_test::ActivateWindow(box));
+    result.EnableWindow(false);
+    app.Frame().EnableWindow(false);
+    if (childFirst) {
+      result.EnableWindow(true);
+      app.Frame().EnableWindow(true);
+    } else {
+      app.Frame().EnableWindow(true);
+      result.EnableWindow(true);
+    }
+    box.Destroy();
+    ASSERT_TRUE(ui_test::ActivateWindow(app.Frame()));
+    EXPECT_EQ(app.Client().GetActiveMDIChild(), &result) << childFirst;
+    EXPECT_EQ(QApplication::focusWidget(), resultFocus) << childFirst;
+  }
 }
 
 TEST(MessageLoop, AModalLoopRunsUntilEndModal) {

@@ -79,12 +79,16 @@ class TSamplePrintout : public TPrintout {
     dc.DrawText("Omega", right, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX);
     dc.MoveTo(124, 140);
     dc.LineTo(1032, 140);
+    if (corner) {
+      dc.TextOut(0, 0, "Corner");
+    }
   }
   void EndDocument() override { calls.push_back("EndDocument"); }
   void EndPrinting() override { calls.push_back("EndPrinting"); }
 
   std::vector<std::string> calls;
   bool abortInBeginPrinting = false;
+  bool corner = false;  // a word at the printable area's corner too
   std::function<void(int)> duringPage;
 
  private:
@@ -187,9 +191,20 @@ struct TPdfOutput {
   ~TPdfOutput() { InstallPrintDevice(nullptr); }
 };
 
+// PDF output prints as a desk printer does: a quarter inch (18 points) of every edge of the Letter sheet is left
+// unprinted, and what the printout draws at the printable area's corner lands inside it.
 TEST(Printing, ThePdfHoldsThePagesAndTheWordsWhereTheMappingPutThem) {
   TPdfOutput pdf;
   TLandscapePrinter printer;
+  {
+    TPrintDC dc(printer);
+    EXPECT_EQ(dc.GetDeviceCaps(PHYSICALWIDTH), 6600);
+    EXPECT_EQ(dc.GetDeviceCaps(PHYSICALHEIGHT), 5100);
+    EXPECT_EQ(dc.GetDeviceCaps(PHYSICALOFFSETX), 150);
+    EXPECT_EQ(dc.GetDeviceCaps(PHYSICALOFFSETY), 150);
+    EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 6300);
+    EXPECT_EQ(dc.GetDeviceCaps(VERTRES), 4800);
+  }
   const std::string file = TemporaryPdf("sample.pdf");
   TScriptedModalHost ui;
   ui.ExpectPrint().EditPrint([&file](TPrintDialogData& data) {
@@ -199,19 +214,25 @@ TEST(Printing, ThePdfHoldsThePagesAndTheWordsWhereTheMappingPutThem) {
     data.OutputFile = file;
   });
   TSamplePrintout printout;
+  printout.corner = true;
   EXPECT_TRUE(printer.Print(nullptr, printout, true));
   EXPECT_EQ(printer.GetSetup().OutputFile, file) << "the record keeps the file for the next print";
   const std::vector<ui_test::TPdfPage> pages = ui_test::PdfWords(file);
   ASSERT_EQ(pages.size(), 2u);
+  const double edge = 18;
   for (const ui_test::TPdfPage& page : pages) {
     EXPECT_NEAR(page.width, 792, 0.01);
     EXPECT_NEAR(page.height, 612, 0.01);
+    const ui_test::TPdfWord* corner = page.Find("Corner");
     const ui_test::TPdfWord* alpha = page.Find("Alpha");
     const ui_test::TPdfWord* omega = page.Find("Omega");
+    ASSERT_NE(corner, nullptr);
     ASSERT_NE(alpha, nullptr);
     ASSERT_NE(omega, nullptr);
-    EXPECT_NEAR(alpha->xMin, 93, 0.5);
-    EXPECT_NEAR(omega->xMax, 774, 0.5);
+    EXPECT_NEAR(corner->xMin, edge, 0.5) << "the first letter whole, a quarter inch in";
+    EXPECT_GE(corner->yMin, edge - 0.5);
+    EXPECT_NEAR(alpha->xMin, edge + 93, 0.5);
+    EXPECT_NEAR(omega->xMax, edge + 774, 0.5);
   }
   std::filesystem::remove(file);
 }
@@ -340,6 +361,29 @@ TEST(Preview, PagesShowThePrintedPageScaledAndTheBarMovesThrough) {
   closed.Create();
   closed.PostMessage(WM_CLOSE);
   EXPECT_EQ(application.BeginModal(closed), IDCANCEL);
+}
+
+// On a printer that leaves the sheet's edge unprinted the preview shows the whole sheet, the printout's page inset
+// where the printer prints it.
+TEST(Preview, ThePrintableAreaSitsOnTheSheetWhereThePrinterPrintsIt) {
+  TPdfOutput pdf;
+  TLandscapePrinter printer;
+  TApplication application("Orbalux");
+  TSamplePrintout printout;
+  TWindow data(nullptr);
+  TTestPreview preview(nullptr, printer, printout, data, "Sample  Print Preview", nullptr);
+  preview.Create();
+  preview.GetWidget()->resize(700, 500);
+  preview.ShowWindow(SW_SHOW);
+  ui_test::PumpUntil([&] { return preview.Page1->GetClientRect().Width() > 100; });
+  const TRect sheet = preview.Page1->GetClientRect();
+  EXPECT_NEAR(static_cast<double>(sheet.Height()) / sheet.Width(), 5100.0 / 6600.0, 0.01);
+  const ui_test::TRecordedPage page = ui_test::RecordPaint(*preview.Page1);
+  const ui_test::TRecordedText* alpha = page.FindText("Alpha");
+  ASSERT_NE(alpha, nullptr);
+  const double scale = static_cast<double>(sheet.Width()) / 6600;
+  EXPECT_NEAR(alpha->x, (150 + 775) * scale, 1) << "unit 124 of the printable area, a quarter inch in";
+  preview.Destroy();
 }
 
 }  // namespace

@@ -5,16 +5,21 @@
 #include <QGuiApplication>
 #include <QPrinterInfo>
 #include <QWidget>
+#include <QWindow>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "platform/ui/clipboard.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/frame_window.h"
+#include "platform/ui/help_window.h"
 #include "platform/ui/printer.h"
 #include "platform/ui/shell_open.h"
 #include "platform/ui/string_table.h"
 #include "tests/support/qm_test_support.h"
+#include "tests/support/ui/ui_test_support.h"
 
 namespace {
 
@@ -91,6 +96,32 @@ TEST(StringTables, TextsAreFoundByNumber) {
   EXPECT_EQ(LoadString(6000), "Frequencies");
   EXPECT_EQ(LoadString(6001), "Crude Rates");
   EXPECT_EQ(LoadString(6999), "");
+}
+
+// Help asked for while a modal box is open shows over the box and takes input; asked for from a window without a
+// box, it stays over that window's top-level window.
+TEST(HelpWindow, OpensOverTheModalBoxThatAskedAndTakesInput) {
+  const std::filesystem::path page = std::filesystem::temp_directory_path() / "orbalux-help-test.htm";
+  std::ofstream(page) << "<html><body>Help</body></html>";
+  TFrameWindow frame(nullptr, "Orbalux");
+  frame.Create();
+  frame.ShowWindow(SW_SHOW);
+  TFrameWindow box(nullptr, "Dictionary");
+  box.Create();
+  box.GetWidget()->setWindowModality(Qt::ApplicationModal);
+  box.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(ui_test::ActivateWindow(box));
+  {
+    THelpWindow help;
+    ASSERT_TRUE(help.ShowPage(page.string(), &box));
+    EXPECT_EQ(help.GetWidget()->windowHandle()->transientParent(), box.GetWidget()->windowHandle());
+    EXPECT_TRUE(ui_test::ActivateWindow(help)) << "the box does not block its help";
+  }
+  box.Destroy();
+  THelpWindow help;
+  ASSERT_TRUE(help.ShowPage(page.string(), &frame));
+  EXPECT_EQ(help.GetWidget()->windowHandle()->transientParent(), frame.GetWidget()->windowHandle());
+  std::filesystem::remove(page);
 }
 
 TEST(Images, AnIconOfAnUnknownIdIsAClearError) {

@@ -150,7 +150,7 @@ TRecordingDevice::TRecordingDevice(int dpi, int width, int height)
 TRecordingDevice::~TRecordingDevice() = default;
 
 QSize TRecordingDevice::PageSize() const {
-  return {width_, height_};
+  return {width_ - 2 * edge_, height_ - 2 * edge_};
 }
 
 void TRecordingDevice::SetLandscape(bool landscape) {

@@ -64,8 +64,14 @@ class TRecordingDevice : public TPrintDevice {
   int Documents() const { return documents_; }
   bool Aborted() const { return aborted_; }
 
+  // The sheet's edge this many device pixels deep is not printed (0 at first: all of the sheet is printable), as
+  // on PDF output, whose edge is a quarter inch.
+  void SetUnprintableEdge(int pixels) { edge_ = pixels; }
+
   int Resolution() const override { return dpi_; }
   QSize PageSize() const override;
+  QSize PaperSize() const override { return {width_, height_}; }
+  QPoint PrintableOrigin() const override { return {edge_, edge_}; }
   void SetLandscape(bool landscape) override;
   QPaintDevice* BeginDocument(const std::string& title, const std::string& output, int copies) override;
   bool PrintsCopies() const override { return true; }
@@ -86,6 +92,7 @@ class TRecordingDevice : public TPrintDevice {
   int dpi_;
   int width_;
   int height_;
+  int edge_ = 0;
   std::unique_ptr<TEngine> engine_;
   std::unique_ptr<TTarget> target_;
   std::vector<TRecordedPage> pages_;

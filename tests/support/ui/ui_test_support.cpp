@@ -2,17 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
 
 #include "platform/ui/menu.h"
+#include "platform/ui/qt/control_widgets.h"
 #include "platform/ui/qt/gdi_qt.h"
 #include "platform/ui/qt/menu_qt.h"
 #include "platform/ui/qt/ui_runtime.h"
@@ -28,6 +33,43 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
     QThread::msleep(1);
   }
   return done();
+}
+
+bool ActivateWindow(const TWindow& window) {
+  QWidget* top = window.GetWidget()->window();
+  top->activateWindow();
+  return PumpUntil([top] { return QApplication::activeWindow() == top; });
+}
+
+std::vector<std::string> CutTexts(const TWindow& window) {
+  std::vector<std::string> cut;
+  QWidget* top = window.GetWidget();
+  for (QWidget* widget : top->findChildren<QWidget*>()) {
+    if (!widget->isVisibleTo(top)) {
+      continue;
+    }
+    QString text;
+    bool fits = true;
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+      text = label->text();
+      fits = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                               : IdealTextSize(label).width() <= label->width();
+    } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+      text = button->text();
+      fits = IdealTextSize(button).width() <= button->width();
+    } else if (const auto* combo = qobject_cast<const QComboBox*>(widget); combo != nullptr && !combo->isEditable()) {
+      // What the closed box shows: its current item.
+      text = combo->currentText();
+      QComboBox alone;
+      alone.setFont(combo->font());
+      alone.addItem(text);
+      fits = IdealTextSize(&alone).width() <= combo->width();
+    }
+    if (!text.isEmpty() && !fits) {
+      cut.push_back(ui_runtime::FromQt(TextWithoutMnemonics(text)));
+    }
+  }
+  return cut;
 }
 
 TBitmap RenderWindow(const TWindow& window) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/bitmap.h"
 
@@ -14,6 +15,16 @@ namespace ui_test {
 
 // Handles events until done answers true or timeoutMs have passed; answers done().
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+
+// Makes the window's top-level window the active one, as the window manager does when a box over it closes;
+// answers whether it became active.
+bool ActivateWindow(const TWindow& window);
+
+// The texts of the window's shown labels, buttons and drop-down lists that do not fit their control (a label's
+// wrapped lines higher than the label, a line wider than a label that does not wrap, a button's text with its mark
+// or margins wider than the button, a drop-down list's current item with its arrow wider than the list), "&"
+// mnemonics left out; empty when every text shows whole.
+std::vector<std::string> CutTexts(const TWindow& window);
 
 // The window painted into a picture of its size (its children included), as the screen would show it.
 TBitmap RenderWindow(const TWindow& window);
