@@ -2,7 +2,8 @@
 // form and in its text form (the binary file's name and ".txt"). Without DATABASE it first writes the sample
 // database into OUT/database: 20000 cases, a fixed seed, with CSV copies of its data files; with DATABASE the
 // sessions read that existing database folder. The referent-rates sample's result is written into the database as
-// its referent-rate table (unless the database lists it already). Exit status 0, 2 for a bad command line, 1 when writing failed.
+// its referent-rate table (unless the database lists it already). Exit status 0, 2 for a bad command line, 1 when
+// writing failed.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,7 @@
 #include "apps/make_samples/mpsir_sample.h"
 #include "apps/make_samples/referent_rate_sample.h"
 #include "apps/make_samples/sample_sessions.h"
+#include "engine/calculations/run_preparation.h"
 #include "library/core/qm_exception.h"
 #include "library/startup/qm_library.h"
 
@@ -48,7 +50,10 @@ void WriteSamples(const std::filesystem::path& out, std::filesystem::path databa
   for (const sample_sessions::SampleSession& sample : sample_sessions::MakeSampleSessions(folder)) {
     write(sample.fileName, sample.session);
     if (sample.fileName == sample_sessions::kReferentRatesSample) {
-      WriteReferentRateSample(folder, sample.session, out.string());
+      // Run as the program runs it: prepared for MP-SIR use.
+      TSession prepared = sample.session;
+      PrepareSessionForRun(prepared);
+      WriteReferentRateSample(folder, prepared, out.string());
     }
   }
   // The MP-SIR sample reads the referent-rate table that the referent-rates sample made.
