@@ -12,7 +12,6 @@
 #include "apps/make_samples/mpsir_sample.h"
 #include "apps/make_samples/referent_rate_sample.h"
 #include "apps/make_samples/sample_sessions.h"
-#include "engine/calculations/run_preparation.h"
 #include "library/core/qm_exception.h"
 #include "library/startup/qm_library.h"
 
@@ -50,10 +49,7 @@ void WriteSamples(const std::filesystem::path& out, std::filesystem::path databa
   for (const sample_sessions::SampleSession& sample : sample_sessions::MakeSampleSessions(folder)) {
     write(sample.fileName, sample.session);
     if (sample.fileName == sample_sessions::kReferentRatesSample) {
-      // Run as the program runs it: prepared for MP-SIR use.
-      TSession prepared = sample.session;
-      PrepareSessionForRun(prepared);
-      WriteReferentRateSample(folder, prepared, out.string());
+      WriteReferentRateSample(folder, sample.session, out.string());
     }
   }
   // The MP-SIR sample reads the referent-rate table that the referent-rates sample made.
