@@ -83,11 +83,12 @@ QmFormat Labelled(const char* name, std::span<const CodeLabel> labels) {
   return format;
 }
 
-// A continuous variable: one line over all its values.
-QmFormat Continuous(const char* name, const char* values, const char* label) {
+// A continuous variable: one line over all its values, labelled "* " and the range, whose low end (up to the "-")
+// is as wide as a value is shown: the values are shown as they are, without leading zeros.
+QmFormat Continuous(const char* name, const char* values) {
   QmFormat format;
   format.SetName(name);
-  format.AddLine(values, label);
+  format.AddLine(values, (std::string("* ") + values).c_str());
   return format;
 }
 
@@ -205,7 +206,7 @@ void WriteRegistryFormats(const std::string& path) try {
   const char* month[] = {CaseFieldName(kMonthOfBirth), CaseFieldName(kMonthOfDiagnosis),
                          CaseFieldName(kMonthOfLastContact)};
   std::vector<QmFormat> formats = {
-      Continuous(CaseFieldName(kPatientId), "1-2147483647", "* Patient identifier"),
+      Continuous(CaseFieldName(kPatientId), "1-2147483647"),
       Labelled(CaseFieldName(kRecordNumber), kRecordNumberLabels),
       Labelled(CaseFieldName(kNumberOfRecords), kRecordCountLabels),
       Labelled(CaseFieldName(kSequenceNumber), kSequenceLabels),
@@ -232,9 +233,9 @@ void WriteRegistryFormats(const std::string& path) try {
       Labelled(CaseFieldName(kFirstMalignantPrimary), kYesNoLabels),
       Labelled(CaseFieldName(kLimitedUseCase), kLimitedUseLabels),
       Labelled(PopulationFields()[kPopulationLevel].name, kLevelLabels),
-      Continuous(PopulationFields()[kPopulationCount].name, "0-2147483647", "* Count"),
+      Continuous(PopulationFields()[kPopulationCount].name, "0-2147483647"),
       Years(ExpectedRateFields()[kRateYear].name, kFirstExpectedRateYear, kLastExpectedRateYear, 0),
-      Continuous(ExpectedRateFields()[kRateSurvival].name, "0-1000000", "* One-year survival in millionths"),
+      Continuous(ExpectedRateFields()[kRateSurvival].name, "0-1000000"),
       Labelled(StandardPopulationFields()[kStandardYear].name, kStandardYearLabels),
   };
   WriteDictionary(path, formats, {});
@@ -243,7 +244,7 @@ QM_TRAIL("WriteRegistryFormats()", kClassName)
 
 void WritePatientFormats(const std::string& path) try {
   WriteDictionary(path,
-                  {Continuous(PatientFields()[kPatientPatientId].name, "1-2147483647", "* Patient identifier"),
+                  {Continuous(PatientFields()[kPatientPatientId].name, "1-2147483647"),
                    Labelled(PatientFields()[kPatientMaritalStatus].name, kMaritalLabels),
                    Labelled(PatientFields()[kPatientRuralUrban].name, kRuralUrbanLabels)},
                   {});

@@ -21,11 +21,13 @@ inline constexpr int32_t kYearBase = 1800;
 inline constexpr int32_t kFirstDiagnosisYear = 1992;
 inline constexpr int32_t kLastDiagnosisYear = 2021;
 inline constexpr int32_t kDiagnosisYears = kLastDiagnosisYear - kFirstDiagnosisYear + 1;
+// Follow-up ends with the last year of diagnosis, as a registry's does: the populations cover every year a
+// prevalence date can fall in.
 inline constexpr int32_t kStudyCutoffMonth = 12;
-inline constexpr int32_t kStudyCutoffYear = 2022;
+inline constexpr int32_t kStudyCutoffYear = kLastDiagnosisYear;
 inline constexpr int32_t kFirstBirthYear = 1880;
-// Last contacts run up to half a year past the study cut-off.
-inline constexpr int32_t kLastContactYear = 2023;
+// Patients followed to the end are last seen in the months before the study cut-off.
+inline constexpr int32_t kLastContactYear = kStudyCutoffYear;
 inline constexpr int32_t kFirstExpectedRateYear = 1990;
 inline constexpr int32_t kLastExpectedRateYear = 2023;
 inline constexpr int32_t kStandardPopulationYear = 2000;

@@ -346,13 +346,13 @@ TSession SurvivalRelative(const std::string& folder) {
   return session;
 }
 
-// Crude probabilities of death (statistic 7) by sex under the period method: the estimate year 2021 over 5 years of
-// monthly follow-up, the period life pages, and a cumulative summary table at 1, 3 and 5 years (the smallest and
-// largest contributing cohort, observed, expected and relative survival, and the crude probabilities of death from
-// the cancer and from other causes).
+// Crude probabilities of death (statistic 7) by sex under the period method: the estimate year 2020 (the year before
+// the cut-off, the survival dialog's default) over 5 years of monthly follow-up, the period life pages, and a
+// cumulative summary table at 1, 3 and 5 years (the smallest and largest contributing cohort, observed, expected and
+// relative survival, and the crude probabilities of death from the cancer and from other causes).
 TSession SurvivalPeriod(const std::string& folder) {
   SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kSurvival);
-  TSession session = RelativeSurvival(pages, "Crude probabilities of death by sex: period analysis for 2021");
+  TSession session = RelativeSurvival(pages, "Crude probabilities of death by sex: period analysis for 2020");
   session.SetStatistic(kCrudeProbSurvival);
   session.SetParameter(kStandardLifeTable, 1);
   session.SetParameter(kPeriodMethod, 1);
@@ -363,7 +363,8 @@ TSession SurvivalPeriod(const std::string& folder) {
   }
   pages.AddDimensionVariable(session, Field(registry::kSex), TSessionVar::kRow, TSessionVar::kNotSpecial, true);
   pages.AddVariable(session, Field(registry::kYearOfDiagnosis), TSessionVar::kNotSpecial);
-  AddSurvivalPeriodVariables(session, "2021", 5, 1, registry::kLastContactYear - registry::kYearBase);
+  AddSurvivalPeriodVariables(session, std::to_string(registry::kStudyCutoffYear - 1), 5, 1,
+                             registry::kLastContactYear - registry::kYearBase);
   AddSurvivalIntervalVariables(session);
   pages.Finish(session);
   return session;

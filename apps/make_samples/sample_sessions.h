@@ -12,7 +12,7 @@
 //                             lost-to-follow-up date), cases outside the expected-rate table excluded, rows by sex;
 //   survival-relative.vs      Relative survival (Ederer II) by stage and sex, the same intervals and cases, the special
 //                             interval 1-5, life pages and the Z test at interval 5 between the sexes of each stage;
-//   survival-period.vs        Crude probabilities of death by sex, period analysis for 2021 over 5 years: a
+//   survival-period.vs        Crude probabilities of death by sex, period analysis for 2020 over 5 years: a
 //                             cumulative summary table at 1, 3 and 5 years, then the period life pages;
 //   referent-rates.vi         Crude rates by sex (pages), single years of diagnosis (the user's regrouping
 //                             kSingleYearsName) and age group (rows) and primary site (columns), no standard errors or
