@@ -9,6 +9,8 @@
 
 #include "client/sessionui/rate_output_page.h"
 #include "client/sessionui/rate_dialog.h"
+#include "engine/session/session.h"
+#include "library/io/qm_io.h"
 #include "tests/apps/run_session/run_session_program.h"
 #include "tests/client/sessionui/sample_fixture.h"
 #include "tests/support/io_test_support.h"
@@ -90,16 +92,36 @@ TEST_F(SampleSessionsTest, EverySampleRunAsAJobGivesTheCellsOfRunSession) {
   }
 }
 
+// A copy of the sample in the test's folder with a title line, so that its Output page puts text into its edits
+// while it loads.
+std::string Titled(const std::string& folder, const char* sample) {
+  TSession session;
+  {
+    QmIO stream((kSamples + "/" + sample).c_str(), QM_IO_READ);
+    session.Read(stream);
+  }
+  session.AddTitleLine("A session with a title");
+  const std::string path = folder + "/" + sample;
+  EXPECT_TRUE(session.WriteFile(path.c_str()));
+  return path;
+}
+
 TEST_F(SampleSessionsTest, ASampleOpenedFromTheCommandLineAndRunAsksNothingOnClosing) {
-  for (const char* sample : {"survival-relative.vs", "crude-rates.vi", "frequency.vf"}) {
-    SCOPED_TRACE(sample);
-    // The program started again, with the sample on its command line and the sample database as its data location.
+  const std::string folder = Folder("titled");
+  for (const std::string& file : {kSamples + "/survival-relative.vs", Titled(folder, "crude-rates.vi"),
+                                  Titled(folder, "frequency.vf")}) {
+    SCOPED_TRACE(file);
+    // The program started again, with the session on its command line and the sample database as its data location.
     CloseSessionWindows();
     application.reset();
     TPreferences().SetDataLocation((kSamples + "/database/").c_str(), 1, true);
-    Start({kSamples + "/" + sample});
+    Start({file});
     TMDISession* window = LastSessionWindow();
     ASSERT_NE(window, nullptr);
+    // Every page looked at, as a user looks before running.
+    for (int page = 0; page < window->Dialog().GetPageCount(); ++page) {
+      window->Dialog().SelectPage(page);
+    }
     EXPECT_FALSE(window->Dialog().IsModified());
     EXPECT_FALSE(Run(*window).empty());
     EXPECT_FALSE(window->Dialog().IsModified());
