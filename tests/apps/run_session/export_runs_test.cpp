@@ -75,7 +75,8 @@ std::string ShownListing(CBFFile& table, const TSession& session) {
   lines += "\nlabelled\t";
   for (size_t i = 0; i < columns.fields.size(); ++i) {
     const TCaseListVar& variable = columns.variables[static_cast<size_t>(columns.fields[i])];
-    lines += std::string(i == 0 ? "" : "|") + (variable.GetNumLabels() > 0 && !variable.IsShownUnformatted() ? "1" : "0");
+    lines +=
+        std::string(i == 0 ? "" : "|") + (variable.GetNumLabels() > 0 && !variable.IsShownUnformatted() ? "1" : "0");
   }
   lines += "\n";
   QmString text;

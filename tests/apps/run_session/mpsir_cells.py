@@ -12,12 +12,13 @@ last contact (unless followed to the cut-off), is left out.
 
 Person time is cut at the latency groups' month boundaries after diagnosis (0-5, 6-11, 12-59, 60-119, 120+ months),
 at the birthdays of the attained-age groups (under 50, 50-59, ..., 80+) and of the referent rates' age bands (the 19
-age groups of the 2000 US standard population; the environment may give other latency and age groups), and at 31 December (a piece of time takes the calendar year of its last day: attained years 1992-1999,
-2000-2009, 2010+, and the referent rates' single years, the last year 2021 standing for later years). Person-years
-are days / 365.2425; the expected events of a piece are its person-years times the referent rate of the person's sex,
-the year and the age band: the cases of all primary sites of that sex, year and age band that the referent rates'
-standard selections keep (malignant behaviour, known age, male or female, in the limited-use database) over the
-population of all registries (never the rates stored in the table). The observed event counts in the cell of its latency in months
+age groups of the 2000 US standard population; the environment may give other latency and age groups), and at 31
+December (a piece of time takes the calendar year of its last day: attained years 1992-1999, 2000-2009, 2010+, and
+the referent rates' single years, the last year 2021 standing for later years). Person-years are days / 365.2425;
+the expected events of a piece are its person-years times the referent rate of the person's sex, the year and the
+age band: the cases of all primary sites of that sex, year and age band that the referent rates' standard selections
+keep (malignant behaviour, known age, male or female, in the limited-use database) over the population of all
+registries (never the rates stored in the table). The observed event counts in the cell of its latency in months
 from diagnosis, the age in whole months at the event and its calendar year. Every value also counts in the Total
 group of each time variable.
 """

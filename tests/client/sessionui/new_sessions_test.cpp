@@ -23,8 +23,8 @@
 #include "client/sessionui/rate_table_page.h"
 #include "client/sessionui/sir_dialog.h"
 #include "client/sessionui/sir_table_page.h"
-#include "client/sessionui/survival_dialog.h"
 #include "client/sessionui/srv_table_page.h"
+#include "client/sessionui/survival_dialog.h"
 #include "client/shell/shell_ids.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/matrix/qm_matrix_label.h"
@@ -63,18 +63,28 @@ struct TKind {
 
 TEST_F(NewSessionsTest, ANewSessionOfEveryKindWithItsDefaultsAndOneTableVariableRuns) {
   const std::vector<TKind> kinds = {
-      {"rate", CM_NEWRATE,
-       [](TVELLDialog& d) { AddToAxis(static_cast<TRateDialog&>(d).GetTablePage(), "Row", "Sex"); }, {}},
-      {"frequency", CM_NEWFREQ,
-       [](TVELLDialog& d) { AddToAxis(static_cast<TFreqDialog&>(d).GetTablePage(), "Row", "Sex"); }, {}},
-      {"survival", CM_NEWSURV,
-       [](TVELLDialog& d) { AddToAxis(static_cast<TSurvivalDialog&>(d).GetTablePage(), "Row", "Sex"); }, {}},
-      {"prevalence", CM_NEWPREV,
+      {"rate",
+       CM_NEWRATE,
+       [](TVELLDialog& d) { AddToAxis(static_cast<TRateDialog&>(d).GetTablePage(), "Row", "Sex"); },
+       {}},
+      {"frequency",
+       CM_NEWFREQ,
+       [](TVELLDialog& d) { AddToAxis(static_cast<TFreqDialog&>(d).GetTablePage(), "Row", "Sex"); },
+       {}},
+      {"survival",
+       CM_NEWSURV,
+       [](TVELLDialog& d) { AddToAxis(static_cast<TSurvivalDialog&>(d).GetTablePage(), "Row", "Sex"); },
+       {}},
+      {"prevalence",
+       CM_NEWPREV,
        [](TVELLDialog& d) { AddToAxis(static_cast<TPrevDialog&>(d).GetTablePage(), "Row", "Sex"); },
        {"WARNING!\n\nThe following variable:\n\nSex <Table tab>\n\nmight not be represented in the survival cohorts."}},
-      {"MP-SIR", CM_NEWSIR,
-       [](TVELLDialog& d) { AddToAxis(static_cast<TSIRDialog&>(d).GetTablePage(), "Row", "Sex"); }, {}},
-      {"case listing", CM_NEWCASE,
+      {"MP-SIR",
+       CM_NEWSIR,
+       [](TVELLDialog& d) { AddToAxis(static_cast<TSIRDialog&>(d).GetTablePage(), "Row", "Sex"); },
+       {}},
+      {"case listing",
+       CM_NEWCASE,
        [](TVELLDialog& d) {
          auto& listing = static_cast<TCaseListDialog&>(d);
          listing.SelectPage(TCaseListDialog::kTableTab);

@@ -1,14 +1,15 @@
 // The sample sessions in the program, over the sample database: each opened by File Open in a session window of its
 // kind and saved without an edit gives its own session text, and each run there as a job (Execute, the job window,
-// the result it opens) gives the cells that run-session gives for its file (the MP-SIR sample is only run). A session opened (by File Open or from
-// the command line) and run is not modified, so closing it asks nothing; one the user changed asks.
+// the result it opens) gives the cells that run-session gives for its file (the MP-SIR sample is only run). A
+// session opened (by File Open or from the command line) and run is not modified, so closing it asks nothing; one
+// the user changed asks.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "client/sessionui/rate_output_page.h"
 #include "client/sessionui/rate_dialog.h"
+#include "client/sessionui/rate_output_page.h"
 #include "engine/session/session.h"
 #include "library/io/qm_io.h"
 #include "tests/apps/run_session/run_session_program.h"
@@ -116,8 +117,8 @@ std::string Titled(const std::string& folder, const char* sample) {
 
 TEST_F(SampleSessionsTest, ASampleOpenedFromTheCommandLineAndRunAsksNothingOnClosing) {
   const std::string folder = Folder("titled");
-  for (const std::string& file : {kSamples + "/survival-relative.vs", Titled(folder, "crude-rates.vi"),
-                                  Titled(folder, "frequency.vf")}) {
+  for (const std::string& file :
+       {kSamples + "/survival-relative.vs", Titled(folder, "crude-rates.vi"), Titled(folder, "frequency.vf")}) {
     SCOPED_TRACE(file);
     // The program started again, with the session on its command line and the sample database as its data location.
     CloseSessionWindows();
