@@ -81,7 +81,7 @@ bool MakeTables(TBenchWorld& bench) {
     if (sample.fileName != sample_sessions::kReferentRatesSample) {
       continue;
     }
-    WriteReferentRateSample(options.folder, sample.session, bench.folder);
+    const TSession prepared = WriteReferentRateSample(options.folder, sample.session, bench.folder);
     const std::string source = ReferentRateTablePath(options.folder, sample_sessions::kReferentRateTableId);
     bench.rateFiles.push_back(source);
     const std::string users = bench.folder + "/users";
@@ -90,7 +90,7 @@ bool MakeTables(TBenchWorld& bench) {
       const std::string table = ReferentRateTablePath(users, id);
       std::filesystem::create_directories(std::filesystem::path(table).parent_path());
       std::filesystem::copy_file(source, table);
-      RegisterReferentRateTable(users, ("Rates " + std::to_string(n)).c_str(), id, sample.session);
+      RegisterReferentRateTable(users, ("Rates " + std::to_string(n)).c_str(), id, prepared);
       bench.rateFiles.push_back(table);
     }
     QmIniFile ini((options.folder + "/" + kDatabaseIniName).c_str(), true, false, kCatalogIniOpenMode);

@@ -3,9 +3,11 @@
 #include <charconv>
 
 #include "library/core/qm_exception.h"
+#include "library/core/qm_progress.h"
 #include "library/drivers/cbf_field.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_file_record.h"
+#include "library/files/qm_index.h"
 #include "library/formats/qm_filter.h"
 #include "library/io/qm_file_replacement.h"
 #include "library/io/qm_io.h"
@@ -38,6 +40,7 @@ DataFileWriter::DataFileWriter(const std::string& folder, const char* name, cons
       field->SetNumberOfBits(shape.bits);
     }
     field->SetFormat(kFormatted, shape.name, nullptr);
+    field->SetIndexCount(shape.indexed ? 1 : 0);
     list.push_back(field.release());
   }
   CBFFile creator;
@@ -111,6 +114,8 @@ QM_TRAIL("Append()", kClassName)
 
 void DataFileWriter::Finish() try {
   record_.reset();
+  // The index files of the indexed fields, built from the records written.
+  file_->VerifyIndexExists(false, QmDefaultProgress, QmIndex::kVersion);
   file_->Close();
   if (csv_ != nullptr) {
     csv_->Commit();

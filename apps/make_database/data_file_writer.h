@@ -1,7 +1,7 @@
 // Writes one data file of the database through the CBF driver: the descriptor (the driver lays the fields out; each
-// field names its display format, which carries the field's name) and the records, appended one after another. With
-// a CSV copy, the file's name with the extension ".csv" gets a line of field names and a line of stored codes per
-// record.
+// field names its display format, which carries the field's name), the records, appended one after another, and
+// the index files of its indexed fields. With a CSV copy, the file's name with the extension ".csv" gets a line of
+// field names and a line of stored codes per record.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +33,7 @@ class DataFileWriter {
 
   // One record: the values of the fields in field order.
   void Append(std::span<const int32_t> values);
-  // Writes out and closes the data file and the CSV copy.
+  // Writes out and closes the data file, its index files and the CSV copy.
   void Finish();
 
  private:

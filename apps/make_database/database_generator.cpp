@@ -211,6 +211,7 @@ class RegistryDatabaseWriter {
                 record[kPopulationCounty] = level == kLevelCounty ? area : 0;
                 record[kPopulationLevel] = level;
                 record[kPopulationCount] = CheckedCount(people);
+                record[kPopulationLimitedUse] = kInLimitedUse;
                 file.Append(record);
                 ++counts_.populationRecords;
               }

@@ -40,14 +40,14 @@ std::string Joined(std::span<const FieldShape> fields, size_t count) {
   return joined;
 }
 
-// Single ages map to themselves, and 85 to 110 to the populations' open top age.
+// Every age the age variable holds (0 to 110) is a value of its own: its groups (the last one 85 to 110, whose
+// population is the populations' open top age) take the ages as they are.
 std::string AgeVarValues() {
   std::string values;
-  for (int32_t age = 0; age < kTopPopulationAge; ++age) {
-    values += std::to_string(age) + "~" + std::to_string(age) + "-" + std::to_string(age) + ";";
+  for (int32_t age = 0; age <= kMaxAge; ++age) {
+    values += (age == 0 ? "" : ";") + std::to_string(age) + "~" + std::to_string(age) + "-" + std::to_string(age);
   }
-  return values + std::to_string(kTopPopulationAge) + "~" + std::to_string(kTopPopulationAge) + "-" +
-         std::to_string(kMaxAge);
+  return values;
 }
 
 void AddSection(QmIniFile& ini, const char* name, Lines lines) {

@@ -12,8 +12,8 @@ namespace {
 constexpr int32_t kMonthsPerYear = 12;
 constexpr int32_t kLastDiagnosisMonth = kLastDiagnosisYear * kMonthsPerYear + kMonthsPerYear - 1;
 constexpr int32_t kCutoffMonth = kStudyCutoffYear * kMonthsPerYear + kStudyCutoffMonth - 1;
-// Patients followed to the end are last seen from three months before the cut-off to six months after it.
-constexpr int32_t kContactBeforeCutoff = 3;
+// Patients followed to the end are last seen in the ten months up to the cut-off.
+constexpr int32_t kContactBeforeCutoff = 9;
 constexpr int32_t kContactSpread = 10;
 // Shares of the parts that the registry does not know.
 constexpr double kUnknownAgeShare = 0.001;

@@ -16,6 +16,8 @@ namespace synthetic_registry {
 namespace {
 
 constexpr const char* kClassName = "RegistryFormats";
+// The years of a period of the year groupings.
+constexpr int32_t kPeriodYears = 5;
 constexpr int32_t kIniOpenMode = 769;
 
 constexpr CodeLabel kSexLabels[] = {{kMale, "Male"}, {kFemale, "Female"}};
@@ -81,11 +83,12 @@ QmFormat Labelled(const char* name, std::span<const CodeLabel> labels) {
   return format;
 }
 
-// A continuous variable: one line over all its values.
-QmFormat Continuous(const char* name, const char* values, const char* label) {
+// A continuous variable: one line over all its values, labelled "* " and the range, whose low end (up to the "-")
+// is as wide as a value is shown: the values are shown as they are, without leading zeros.
+QmFormat Continuous(const char* name, const char* values) {
   QmFormat format;
   format.SetName(name);
-  format.AddLine(values, label);
+  format.AddLine(values, (std::string("* ") + values).c_str());
   return format;
 }
 
@@ -102,15 +105,49 @@ QmFormat Years(const char* name, int32_t first, int32_t last, int32_t unknownCod
   return format;
 }
 
+// The years of diagnosis one by one, then their groupings.
+QmFormat DiagnosisYears() {
+  QmFormat format = Years(CaseFieldName(kYearOfDiagnosis), kFirstDiagnosisYear, kLastDiagnosisYear, 0);
+  for (const YearGrouping& grouping : DiagnosisYearGroupings()) {
+    const std::string codes =
+        std::to_string(grouping.first - kYearBase) + "-" + std::to_string(grouping.last - kYearBase);
+    const std::string label = std::to_string(grouping.first) + "-" + std::to_string(grouping.last);
+    format.AddLine(codes.c_str(), label.c_str());
+  }
+  return format;
+}
+
 std::string AgeLabel(int32_t age) {
   char label[32];
   std::snprintf(label, sizeof label, "%02d years", static_cast<int>(age));
   return label;
 }
 
+// The ages in the 19 age groups of the 2000 US standard population, and the unknown age.
 QmFormat Ages() {
   QmFormat format;
   format.SetName(CaseFieldName(kAgeAtDiagnosis));
+  for (const StandardAgeGroup& group : StandardAgeGroups()) {
+    const std::string value = group.low == group.high ? std::to_string(group.low)
+                                                      : std::to_string(group.low) + "-" + std::to_string(group.high);
+    char label[32];
+    if (group.high == kMaxAge) {
+      std::snprintf(label, sizeof label, "%02d+ years", static_cast<int>(group.low));
+    } else if (group.low == group.high) {
+      std::snprintf(label, sizeof label, "%02d years", static_cast<int>(group.low));
+    } else {
+      std::snprintf(label, sizeof label, "%02d-%02d years", static_cast<int>(group.low), static_cast<int>(group.high));
+    }
+    format.AddLine(value.c_str(), label);
+  }
+  format.AddLine(std::to_string(kUnknownAge).c_str(), "Unknown age");
+  return format;
+}
+
+// The same ages one year at a time.
+QmFormat SingleAges() {
+  QmFormat format;
+  format.SetName(kAgeInSingleYears);
   for (int32_t age = 0; age <= kMaxAge; ++age) {
     format.AddLine(std::to_string(age).c_str(), AgeLabel(age).c_str());
   }
@@ -152,11 +189,24 @@ QmIniSection Section(const char* name, std::initializer_list<std::pair<const cha
 
 }  // namespace
 
+std::span<const YearGrouping> DiagnosisYearGroupings() {
+  // The whole span and its last ten years (the trend ranges), then the five-year periods.
+  static const std::vector<YearGrouping> groupings = [] {
+    std::vector<YearGrouping> list = {{kFirstDiagnosisYear, kLastDiagnosisYear},
+                                      {kLastDiagnosisYear - 9, kLastDiagnosisYear}};
+    for (int32_t first = kFirstDiagnosisYear; first + kPeriodYears - 1 <= kLastDiagnosisYear; first += kPeriodYears) {
+      list.push_back({first, first + kPeriodYears - 1});
+    }
+    return list;
+  }();
+  return groupings;
+}
+
 void WriteRegistryFormats(const std::string& path) try {
   const char* month[] = {CaseFieldName(kMonthOfBirth), CaseFieldName(kMonthOfDiagnosis),
                          CaseFieldName(kMonthOfLastContact)};
   std::vector<QmFormat> formats = {
-      Continuous(CaseFieldName(kPatientId), "1-2147483647", "* Patient identifier"),
+      Continuous(CaseFieldName(kPatientId), "1-2147483647"),
       Labelled(CaseFieldName(kRecordNumber), kRecordNumberLabels),
       Labelled(CaseFieldName(kNumberOfRecords), kRecordCountLabels),
       Labelled(CaseFieldName(kSequenceNumber), kSequenceLabels),
@@ -168,7 +218,7 @@ void WriteRegistryFormats(const std::string& path) try {
       Labelled(month[0], kMonthLabels),
       Years(CaseFieldName(kYearOfBirth), kFirstBirthYear, kLastDiagnosisYear, kUnknownBirthYear),
       Labelled(month[1], kMonthLabels),
-      Years(CaseFieldName(kYearOfDiagnosis), kFirstDiagnosisYear, kLastDiagnosisYear, 0),
+      DiagnosisYears(),
       Labelled(month[2], kMonthLabels),
       Years(CaseFieldName(kYearOfLastContact), kFirstDiagnosisYear, kLastContactYear, 0),
       Labelled(CaseFieldName(kVitalStatus), kVitalStatusLabels),
@@ -183,9 +233,9 @@ void WriteRegistryFormats(const std::string& path) try {
       Labelled(CaseFieldName(kFirstMalignantPrimary), kYesNoLabels),
       Labelled(CaseFieldName(kLimitedUseCase), kLimitedUseLabels),
       Labelled(PopulationFields()[kPopulationLevel].name, kLevelLabels),
-      Continuous(PopulationFields()[kPopulationCount].name, "0-2147483647", "* Count"),
+      Continuous(PopulationFields()[kPopulationCount].name, "0-2147483647"),
       Years(ExpectedRateFields()[kRateYear].name, kFirstExpectedRateYear, kLastExpectedRateYear, 0),
-      Continuous(ExpectedRateFields()[kRateSurvival].name, "0-1000000", "* One-year survival in millionths"),
+      Continuous(ExpectedRateFields()[kRateSurvival].name, "0-1000000"),
       Labelled(StandardPopulationFields()[kStandardYear].name, kStandardYearLabels),
   };
   WriteDictionary(path, formats, {});
@@ -194,7 +244,7 @@ QM_TRAIL("WriteRegistryFormats()", kClassName)
 
 void WritePatientFormats(const std::string& path) try {
   WriteDictionary(path,
-                  {Continuous(PatientFields()[kPatientPatientId].name, "1-2147483647", "* Patient identifier"),
+                  {Continuous(PatientFields()[kPatientPatientId].name, "1-2147483647"),
                    Labelled(PatientFields()[kPatientMaritalStatus].name, kMaritalLabels),
                    Labelled(PatientFields()[kPatientRuralUrban].name, kRuralUrbanLabels)},
                   {});
@@ -224,33 +274,18 @@ void WriteSystemFormats(const std::string& path) try {
   merged.AddLine("1", ("Dead of this cancer~" + variable + deathLabel).c_str());
   merged.AddLine("2", ("Alive or dead of another cause~" + variable + otherLabels).c_str());
 
-  QmFormat ages;
-  ages.SetName(kAgeRecode);
-  for (const StandardAgeGroup& group : StandardAgeGroups()) {
-    const std::string value = group.low == group.high ? std::to_string(group.low)
-                                                      : std::to_string(group.low) + "-" + std::to_string(group.high);
-    char label[32];
-    if (group.high == kMaxAge) {
-      std::snprintf(label, sizeof label, "%02d+ years", static_cast<int>(group.low));
-    } else if (group.low == group.high) {
-      std::snprintf(label, sizeof label, "%02d years", static_cast<int>(group.low));
-    } else {
-      std::snprintf(label, sizeof label, "%02d-%02d years", static_cast<int>(group.low), static_cast<int>(group.high));
-    }
-    ages.AddLine(value.c_str(), label);
-  }
-
   const std::string mergedSection = std::string("MergedVar=") + kCancerSpecificDeath;
   const std::string links = cause + "~";
   WriteDictionary(
-      path, {merged, ages},
+      path, {merged, SingleAges()},
       {Section(mergedSection.c_str(), {{"1", death.c_str()}, {"2", other.c_str()}}),
-       Section("Field Links", {{kCancerSpecificDeath, links.c_str()}, {kAgeRecode, CaseFieldName(kAgeAtDiagnosis)}}),
+       Section("Field Links",
+               {{kCancerSpecificDeath, links.c_str()}, {kAgeInSingleYears, CaseFieldName(kAgeAtDiagnosis)}}),
        Section("Survival Cause of Death", {{kCancerSpecificDeath, "true"}}),
        Section(
            "Variable Descriptions",
            {{kCancerSpecificDeath, "Death from the cancer of the record against survival or death of another cause"},
-            {kAgeRecode, "Age at diagnosis in the 19 age groups of the 2000 US standard population"}})});
+            {kAgeInSingleYears, "Age at diagnosis in single years"}})});
 }
 QM_TRAIL("WriteSystemFormats()", kClassName)
 

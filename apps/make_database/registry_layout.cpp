@@ -20,7 +20,7 @@ constexpr const char* kTableCategories[] = {"Variables", "Values"};
 constexpr const char* kPatientCategories[] = {"Patient Identification", "Patient Characteristics"};
 
 constexpr FieldShape kCaseFields[kCaseFieldCount] = {
-    {"Patient ID", 'N', 0, kIdentification, "Identifies the patient; the patient's records follow one another"},
+    {"Patient ID", 'N', 0, kIdentification, "Identifies the patient; the patient's records follow one another", true},
     {"Record Number", 'S', 4, kIdentification, "Order of the record among the patient's records, from 1"},
     {"Number of Records", 'S', 4, kIdentification, "Number of records of the patient"},
     {"Sequence Number", 'S', 4, kTumour, "0 for a patient's only primary, else the primary's number"},
@@ -57,6 +57,7 @@ constexpr FieldShape kPopulationFields[kPopulationFieldCount] = {
     {"County", 'S', 4, kTableVariables, "County; 0 for all counties of the record's registry"},
     {"Geographic Level", 'S', 2, kTableVariables, "Geographic level the record counts at"},
     {"Count", 'N', 0, kTableValues, "Population"},
+    {"Limited-Use Case", 'S', 1, kTableVariables, "Whether the population belongs to the limited-use database"},
 };
 
 constexpr FieldShape kSummaryFields[kSummaryFieldCount] = {
@@ -69,7 +70,7 @@ constexpr FieldShape kSummaryFields[kSummaryFieldCount] = {
 };
 
 constexpr FieldShape kPatientFields[kPatientFieldCount] = {
-    {"Patient ID", 'N', 0, kTableVariables, "Identifies the patient"},
+    {"Patient ID", 'N', 0, kTableVariables, "Identifies the patient", true},
     {"Marital Status", 'S', 4, kTableValues, "Marital status at first diagnosis"},
     {"Rural-Urban Residence", 'S', 4, kTableValues, "Rural or urban residence at first diagnosis"},
 };

@@ -5,6 +5,10 @@
 // labelled with the calendar year; months are 1 to 12, 13 unknown; ages are single years 0 to 110, 253 unknown; a
 // birth year code above 252 is unknown. Populations hold single years of age up to an open top age (85 stands for 85
 // and over). The standard populations keep the calendar year itself in their field "Year".
+//
+// The database's age variable, "Age at Diagnosis", is shown in the 19 age groups of the 2000 US standard population
+// (its format's lines), as a registry's age variable is, so that rates are age-adjusted over those groups; the
+// system-supplied "Age in Single Years" shows the same field one year at a time.
 #pragma once
 
 #include <cstdint>
@@ -17,11 +21,13 @@ inline constexpr int32_t kYearBase = 1800;
 inline constexpr int32_t kFirstDiagnosisYear = 1992;
 inline constexpr int32_t kLastDiagnosisYear = 2021;
 inline constexpr int32_t kDiagnosisYears = kLastDiagnosisYear - kFirstDiagnosisYear + 1;
+// Follow-up ends with the last year of diagnosis, as a registry's does: the populations cover every year a
+// prevalence date can fall in.
 inline constexpr int32_t kStudyCutoffMonth = 12;
-inline constexpr int32_t kStudyCutoffYear = 2022;
+inline constexpr int32_t kStudyCutoffYear = kLastDiagnosisYear;
 inline constexpr int32_t kFirstBirthYear = 1880;
-// Last contacts run up to half a year past the study cut-off.
-inline constexpr int32_t kLastContactYear = 2023;
+// Patients followed to the end are last seen in the months before the study cut-off.
+inline constexpr int32_t kLastContactYear = kStudyCutoffYear;
 inline constexpr int32_t kFirstExpectedRateYear = 1990;
 inline constexpr int32_t kLastExpectedRateYear = 2023;
 inline constexpr int32_t kStandardPopulationYear = 2000;
@@ -81,6 +87,9 @@ inline constexpr const char* kSystemFormatFile = "system.fmt";
 // Named in database.ini only: the user's own format file lives in the user's variables folder.
 inline constexpr const char* kUserFormatFile = "synthetic_registry_user.fmt";
 
+// Populations belong to the limited-use database, as all of its registries do.
+inline constexpr int32_t kInLimitedUse = 1;
+
 // The IDs of the catalogue entries.
 inline constexpr int32_t kCaseDatabaseId = 1;
 inline constexpr int32_t kPatientDatabaseId = 2;
@@ -88,7 +97,8 @@ inline constexpr int32_t kExpectedRateTableId = 1;
 inline constexpr int32_t kStandardPopulationId = 1;
 
 // One field of a data file. Codes are Short bit strings of the given width; identifiers, counts and rates are
-// Number fields (4 bytes, divisor 1). The field's display format has the field's name.
+// Number fields (4 bytes, divisor 1). The field's display format has the field's name. An indexed field has a
+// secondary index file beside its data file (the link fields of linked databases).
 struct FieldShape {
   const char* name;
   char type;
@@ -96,6 +106,7 @@ struct FieldShape {
   // From 1: the descriptor's Category1, Category2, ...
   int16_t category;
   const char* description;
+  bool indexed = false;
 };
 
 // The fields of each file, in field-number order, and the category names of each.
@@ -137,6 +148,7 @@ enum PopulationField : int32_t {
   kPopulationCounty,
   kPopulationLevel,
   kPopulationCount,
+  kPopulationLimitedUse,
   kPopulationFieldCount
 };
 enum SummaryField : int32_t {

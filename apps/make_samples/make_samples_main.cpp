@@ -2,7 +2,8 @@
 // form and in its text form (the binary file's name and ".txt"). Without DATABASE it first writes the sample
 // database into OUT/database: 20000 cases, a fixed seed, with CSV copies of its data files; with DATABASE the
 // sessions read that existing database folder. The referent-rates sample's result is written into the database as
-// its referent-rate table (unless the database lists it already). Exit status 0, 2 for a bad command line, 1 when writing failed.
+// its referent-rate table (unless the database lists it already). Exit status 0, 2 for a bad command line, 1 when
+// writing failed.
 #include <cstdio>
 #include <filesystem>
 #include <string>

@@ -6,6 +6,7 @@
 
 #include "apps/make_samples/sample_sessions.h"
 #include "engine/calc/calc.h"
+#include "engine/calculations/run_preparation.h"
 #include "engine/calculations/session_calculations.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/referent_rate_registration.h"
@@ -34,9 +35,11 @@ bool IsRegistered(const std::string& databaseFolder) {
 
 }  // namespace
 
-void WriteReferentRateSample(const std::string& databaseFolder, const TSession& session,
-                             const std::string& workFolder) try {
-  if (IsRegistered(databaseFolder)) return;
+TSession WriteReferentRateSample(const std::string& databaseFolder, const TSession& sample,
+                                 const std::string& workFolder) try {
+  TSession session = sample;
+  PrepareSessionForRun(session);
+  if (IsRegistered(databaseFolder)) return session;
   const std::string output = workFolder + "/referent-rates.tmp";
   const std::unique_ptr<TCalc> calculation = CreateSessionCalc(session, nullptr);
   if (calculation->Calculate(output.c_str()) != TCalc::kNoError) {
@@ -56,5 +59,6 @@ void WriteReferentRateSample(const std::string& databaseFolder, const TSession& 
     QmException::ThrowFormatted("The referent-rate table was not written: %s", kClassName, refusal.c_str());
   }
   RegisterReferentRateTable(databaseFolder, kTableName, sample_sessions::kReferentRateTableId, session);
+  return session;
 }
 QM_TRAIL("WriteReferentRateSample()", kClassName)

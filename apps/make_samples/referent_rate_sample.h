@@ -4,8 +4,11 @@
 
 #include <string>
 
-class TSession;
+#include "engine/session/session.h"
 
-// Computes the session and writes its table with the ID kReferentRateTableId; a database whose database.ini
-// already lists that ID keeps its table. workFolder receives the calculation's temporary output.
-void WriteReferentRateSample(const std::string& databaseFolder, const TSession& session, const std::string& workFolder);
+// The referent-rates sample session as stored, prepared as the program runs it (for MP-SIR referent rates): computes
+// it and writes its table with the ID kReferentRateTableId; a database whose database.ini already lists that ID
+// keeps its table. workFolder receives the calculation's temporary output. Answers the prepared session, the one a
+// table made from it is registered with.
+TSession WriteReferentRateSample(const std::string& databaseFolder, const TSession& sample,
+                                 const std::string& workFolder);

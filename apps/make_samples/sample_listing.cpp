@@ -6,6 +6,7 @@
 #include "apps/make_samples/sample_sessions.h"
 #include "apps/run_session/session_calculation.h"
 #include "apps/run_session/session_result.h"
+#include "engine/calculations/run_preparation.h"
 #include "library/core/qm_exception.h"
 
 namespace sample_sessions {
@@ -16,10 +17,11 @@ std::string WriteSampleListing(const std::string& folder, int32_t cases, uint64_
   options.cases = cases;
   options.seed = seed;
   synthetic_registry::WriteRegistryDatabase(options);
-  for (const SampleSession& sample : MakeSampleSessions(options.folder)) {
+  for (SampleSession& sample : MakeSampleSessions(options.folder)) {
     if (sample.fileName != "case-listing.vl") {
       continue;
     }
+    PrepareSessionForRun(sample.session);
     const std::string output = folder + "/listing.out";
     const std::unique_ptr<run_session::SessionCalculation> calculation =
         run_session::MakeSessionCalculation(sample.session, false);

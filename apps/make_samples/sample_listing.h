@@ -7,8 +7,9 @@
 
 namespace sample_sessions {
 
-// Writes a database of cases (seed) into folder/db, calculates the case-listing sample over it and saves the result
-// as folder/case-listing.vlm; answers that path. Raises QmException when the calculation fails.
+// Writes a database of cases (seed) into folder/db, calculates the case-listing sample over it (settled as a run
+// settles it) and saves the result as folder/case-listing.vlm; answers that path. Raises QmException when the
+// calculation fails.
 std::string WriteSampleListing(const std::string& folder, int32_t cases, uint64_t seed);
 
 }  // namespace sample_sessions

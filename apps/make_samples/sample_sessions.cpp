@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "apps/make_database/registry_formats.h"
 #include "apps/make_database/registry_layout.h"
-#include "apps/make_database/registry_model.h"
-#include "apps/make_database/standard_population.h"
-#include "engine/catalog/session_database_setup.h"
+#include "apps/make_samples/sample_pages.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format_line.h"
 
@@ -26,6 +26,7 @@ constexpr int32_t kAgeAdjustedTrends = 4;
 constexpr int32_t kCaseListing = 8;
 constexpr int32_t kRelativeSurvival = 5;
 constexpr int32_t kCrudeProbSurvival = 7;
+constexpr int32_t kAgeAdjustedPrevalence = 13;
 // The largest value of a listed code field, and of the two expected-survival fields (their own numeric fields).
 constexpr int32_t kListedMaximum = 65535;
 constexpr int32_t kExpectedMaximum = 10000000;
@@ -33,71 +34,70 @@ constexpr int32_t kExpectedMaximum = 10000000;
 // Parameters of rate and frequency sessions.
 constexpr int32_t kDatabaseId = 1;
 constexpr int32_t kUseSummaryFiles = 3;
+constexpr int32_t kGeneralStandardSelections = 16;
+constexpr int32_t kStandardSelectionsEnabled = 17;
 constexpr int32_t kPercentagesDimension = 20;
-constexpr int32_t kMaximumAge = 21;
 constexpr int32_t kStandardPopYear = 23;
 constexpr int32_t kPLevels[] = {24, 25, 26, 27};
 constexpr int32_t kStandardErrors = 28;
 constexpr int32_t kRatesPer = 30;
 constexpr int32_t kPValuesForEapc = 31;
-constexpr int32_t kMinimumAge = 34;
 constexpr int32_t kDefaultDecimalPlaces = 35;
+constexpr int32_t kMalignantBehavior = 40;
 constexpr int32_t kIncludeRateRatios = 41;
-constexpr int32_t kColumnPercents = 2;
+constexpr int32_t kMinPopulation = 44;
+constexpr int32_t kRowPercents = 1;
 constexpr double kPLevel = 0.05;
 // Rates prepared for MP-SIR use.
 constexpr int32_t kMPSirRates = 38;
-// Special strings of a rate session prepared for MP-SIR use: the non-population variable and its kept copy.
-constexpr int32_t kEventVar = 37;
-constexpr int32_t kEventVarCopy = 47;
-constexpr int32_t kAgeVarValues = 48;
-constexpr size_t kEventVarCopyLength = 40;
-// Age groups of the referent rates: five years each, the last open.
-constexpr int32_t kAgeGroupYears = 5;
-constexpr int32_t kLastAgeGroup = 85;
-// The largest code of a short field.
-constexpr int32_t kShortCodes = 65535;
-// Parameters of case-listing sessions. Person shading needs the Person selection type; every person qualifies (at
-// least 0 other records) with all of its records.
+// The standard selections a new rate or frequency session has (parameter 16): malignant behaviour, known age, male
+// or female, cases in the limited-use database; those the database offers (parameter 17).
+constexpr int32_t kDefaultSelections = 0x4 | 0x40 | 0x400 | 0x800;
+// The smallest population a rate is shown for when that test is switched on (the rate dialog's default).
+constexpr int32_t kDefaultRateMinPopulation = 50000;
+// Parameters of case-listing sessions. Person shading needs the Person selection type; every person qualifies (no
+// count of records narrows the persons) with all of its records.
 constexpr int32_t kSelectionType = 5;
 constexpr int32_t kPersonSelection = 1;
 constexpr int32_t kSelectionOperator = 8;
-constexpr int32_t kAtLeast = 2;
+constexpr int32_t kNoOperator = 3;
 constexpr int32_t kRecordsKept = 10;
 constexpr int32_t kAllRecords = 3;
-constexpr int32_t kPersonShading = 23;
 
 // Parameters of survival sessions.
 constexpr int32_t kRateTableId = 20;
-constexpr int32_t kStdSelections = 21;
+constexpr int32_t kSurvivalSelections = 21;
 constexpr int32_t kCutoffMonth = 22;
 constexpr int32_t kCutoffYear = 23;
 constexpr int32_t kLostMonth = 24;
 constexpr int32_t kLostYear = 25;
 constexpr int32_t kNumIntervals = 26;
-constexpr int32_t kPeriodMethod = 48;
-constexpr int32_t kSpecialInSummary = 55;
-constexpr int32_t kPeriodMaxYears = 59;
-constexpr int32_t kPeriodYearsPerCohort = 49;
-// The cumulative summary table and its statistics.
+constexpr int32_t kMonthsPerInterval = 27;
+constexpr int32_t kZTestInterval = 28;
+constexpr int32_t kStandardLifeTable = 29;
+constexpr int32_t kStandardErrorPercentage = 32;
+constexpr int32_t kSuppressUnderMinCases = 33;
 constexpr int32_t kObservedInSummary = 34;
 constexpr int32_t kExpectedInSummary = 35;
 constexpr int32_t kRelativeInSummary = 36;
 constexpr int32_t kCrudeInSummary = 38;
-constexpr int32_t kCumulativeSummary = 58;
-constexpr int32_t kMonthsPerInterval = 27;
 constexpr int32_t kSurvivalDecimals = 43;
 constexpr int32_t kSurvivalListing = 44;
+constexpr int32_t kPeriodMethod = 48;
+constexpr int32_t kPeriodYearsPerCohort = 49;
 constexpr int32_t kConfidenceLevel = 52;
-constexpr int32_t kZTestInterval = 28;
-constexpr int32_t kStandardLifeTable = 29;
+constexpr int32_t kSpecialInSummary = 55;
 constexpr int32_t kZerothInterval = 56;
-// Standard selections of parameter 21: cases outside the expected-rate table's ages, sexes and races.
-constexpr int32_t kExpectedRateExclusions = 0x40 | 0x80;
+constexpr int32_t kCumulativeSummary = 58;
+constexpr int32_t kPeriodMaxYears = 59;
+// The survival page's defaults of the standard-error and minimum-case limits (shown, not switched on).
+constexpr int32_t kDefaultStandardErrorPercentage = 10;
+constexpr int32_t kDefaultSuppressUnderMinCases = 25;
+// Standard selections of parameter 21: cases outside the expected-rate table's ages, sexes and races, and of
+// invalid years.
+constexpr int32_t kExpectedRateExclusions = 0x20 | 0x40 | 0x100;
 
 // Parameters of prevalence sessions.
-constexpr int32_t kAgeAdjustedPrevalence = 13;
-constexpr int32_t kGeneralStandardSelections = 16;
 constexpr int32_t kKnownAgesOnly = 0x40;
 constexpr int32_t kPrevalenceMonth = 21;
 constexpr int32_t kPrevalenceYear = 22;
@@ -115,13 +115,6 @@ constexpr int32_t kPrevalenceDuration = 10;
 constexpr int32_t kDefaultMinimumPopulation = 50000;
 
 // Special strings.
-constexpr int32_t kYearVar = 0;
-constexpr int32_t kAgeVar = 1;
-constexpr int32_t kGeographicVar = 2;
-constexpr int32_t kCountVar = 3;
-constexpr int32_t kPersonIdVars = 25;
-constexpr int32_t kRecordNumberVar = 26;
-constexpr int32_t kRecordOrderVar = 27;
 constexpr int32_t kOtherRateVar1 = 4;
 constexpr int32_t kBeginDateName = 6;
 constexpr int32_t kBeginMonthVar = 7;
@@ -144,304 +137,252 @@ constexpr int32_t kPeriodEstimateYears = 62;
 constexpr int32_t kPeriodSingleYear = 53;
 constexpr int32_t kPeriodYearsSubset = 14;
 
-// The trend ranges: the whole span and its last ten years.
-constexpr std::pair<int32_t, int32_t> kTrendRanges[] = {
-    {registry::kFirstDiagnosisYear, registry::kLastDiagnosisYear},
-    {registry::kLastDiagnosisYear - 9, registry::kLastDiagnosisYear}};
-
 std::string YearCode(int32_t year) {
   return std::to_string(year - registry::kYearBase);
 }
 
-class SessionBuilder {
- public:
-  SessionBuilder(const std::string& folder, int32_t statistic) : folder_(folder), session_(statistic) {
-    session_.SetParameter(kDatabaseId, registry::kCaseDatabaseId);
-    session_.SetDatabase("Synthetic Registry Incidence, 4 Registries, 1992-2021");
-    session_.SetParameter(kUseSummaryFiles, 0);
-    std::vector<std::string> cases;
-    for (const char* name : registry::kCaseFileNames) {
-      cases.push_back(std::string(name) + ".cbf");
-    }
-    AddFiles(TVellFile::kCase, TVellFile::kCaseHeader, cases, registry::kCaseHeader);
-    session_.SetSpecialString(kGeographicVar, registry::PopulationFields()[registry::kPopulationLevel].name);
-    session_.SetSpecialString(kCountVar, registry::PopulationFields()[registry::kPopulationCount].name);
-    session_.SetSpecialString(kPersonIdVars, registry::CaseFieldName(registry::kPatientId));
-    session_.SetSpecialString(kRecordNumberVar, registry::CaseFieldName(registry::kNumberOfRecords));
-    session_.SetSpecialString(kRecordOrderVar, registry::CaseFieldName(registry::kRecordNumber));
-  }
-
-  TSession& Session() noexcept { return session_; }
-
-  // Rate sessions read the populations and the special variables of their rates.
-  void AddRateFiles() {
-    const std::string population = registry::kPopulationName;
-    AddFiles(TVellFile::kPopulation, TVellFile::kPopHeader, {population + ".cbf"}, population + ".qds");
-    session_.SetSpecialString(kYearVar, registry::CaseFieldName(registry::kYearOfDiagnosis));
-    session_.SetSpecialString(kAgeVar, registry::CaseFieldName(registry::kAgeAtDiagnosis));
-    session_.SetParameter(kMinimumAge, 0);
-    session_.SetParameter(kMaximumAge, registry::kMaxAge);
-    session_.SetParameter(kRatesPer, kRateScale);
-    session_.SetParameter(kDefaultDecimalPlaces, kDecimalPlaces);
-    session_.SetParameter(kStandardErrors, 1);
-    for (const int32_t level : kPLevels) {
-      session_.SetParameter(level, kPLevel);
-    }
-  }
-
-  void AddStandardPopulation() {
-    const std::string name = registry::kStandardPopulationName;
-    AddFiles(TVellFile::kStdPop, TVellFile::kStdPopHeader, {name + ".cbf"}, name + ".qds");
-    session_.SetParameter(kStandardPopYear, registry::kStandardPopulationYear);
-    session_.SetStandardYear("2000 US Std Population (19 age groups - Census P25-1130)");
-  }
-
-  // A variable of a database field with one group per labelled code.
-  void AddCoded(const char* field, int32_t dimension, int32_t type,
-                std::initializer_list<std::pair<const char*, int32_t>> groups) {
-    AddCodedTo(session_, field, dimension, type, groups);
-  }
-  static void AddCodedTo(TSession& session, const char* field, int32_t dimension, int32_t type,
-                         std::initializer_list<std::pair<const char*, int32_t>> groups) {
-    TSessionVar variable(field, dimension, kShortMaximum, type);
-    variable.SetName(field);
-    for (const auto& [label, code] : groups) {
-      variable.AddFormat(label, std::to_string(code).c_str(), nullptr);
-    }
-    session.AddVariable(variable);
-  }
-
-  // Years of diagnosis, one group each, after the trend's ranges when there are any.
-  void AddYears(int32_t dimension, int32_t type, bool withRanges) {
-    const char* field = registry::CaseFieldName(registry::kYearOfDiagnosis);
-    TSessionVar variable(field, dimension, kShortMaximum, type);
-    variable.SetName(field);
-    if (withRanges) {
-      for (const auto& [first, last] : kTrendRanges) {
-        const std::string range = std::to_string(first) + "-" + std::to_string(last);
-        const std::string codes = YearCode(first) + "-" + YearCode(last);
-        variable.AddFormat(range.c_str(), codes.c_str(), nullptr);
-        variable.AddFormat((range + " APC").c_str(), codes.c_str(), nullptr);
-      }
-    }
-    for (int32_t year = registry::kFirstDiagnosisYear; year <= registry::kLastDiagnosisYear; ++year) {
-      variable.AddFormat(std::to_string(year).c_str(), YearCode(year).c_str(), nullptr);
-    }
-    session_.AddVariable(variable);
-  }
-
-  // The 19 age groups of the 2000 US standard, the age-adjustment variable.
-  void AddStandardAgeGroups() { AddStandardAgeGroupsTo(session_); }
-  static void AddStandardAgeGroupsTo(TSession& session) {
-    const char* field = registry::CaseFieldName(registry::kAgeAtDiagnosis);
-    TSessionVar variable(field, TSessionVar::kNotApplicable, kShortMaximum, TSessionVar::kPopulation);
-    variable.SetName(field);
-    for (const registry::StandardAgeGroup& group : registry::StandardAgeGroups()) {
-      const bool top = group.high == registry::kMaxAge;
-      const std::string label = top ? std::to_string(group.low) + "+ years"
-                                    : std::to_string(group.low) + "-" + std::to_string(group.high) + " years";
-      const std::string codes = std::to_string(group.low) + "-" + std::to_string(group.high);
-      variable.AddFormat(label.c_str(), codes.c_str(), nullptr);
-    }
-    session.AddVariable(variable);
-  }
-
-  // A field listed as it is stored (no groups).
-  void AddListed(registry::CaseField field, int32_t dimension) {
-    TSessionVar variable(registry::CaseFieldName(field), dimension, kNumberMaximum, TSessionVar::kNotSpecial);
-    variable.SetName(registry::CaseFieldName(field));
-    session_.AddVariable(variable);
-  }
-
- private:
-  // The largest code of a short field, and of a number field.
-  static constexpr int32_t kShortMaximum = 65535;
-  static constexpr int32_t kNumberMaximum = 2147483647;
-
-  void AddFiles(int32_t type, int32_t headerType, const std::vector<std::string>& names, const std::string& header) {
-    for (const std::string& name : names) {
-      session_.AddFile(type, Path(name).c_str());
-    }
-    session_.AddFile(headerType, Path(header).c_str());
-  }
-  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
-
-  std::string folder_;
-  TSession session_;
-};
-
-const std::initializer_list<std::pair<const char*, int32_t>> kSexes = {{"Male", registry::kMale},
-                                                                       {"Female", registry::kFemale}};
-const std::initializer_list<std::pair<const char*, int32_t>> kStages = {{"Localized", 1}, {"Regional", 2},
-                                                                        {"Distant", 3}};
-const std::initializer_list<std::pair<const char*, int32_t>> kRaces = {{"White", 1}, {"Black", 2}, {"Other", 3}};
-
-TSession Frequency(const std::string& folder) {
-  SessionBuilder builder(folder, kFrequency);
-  builder.Session().SetParameter(kPercentagesDimension, kColumnPercents);
-  builder.Session().SetParameter(kDefaultDecimalPlaces, kDecimalPlaces);
-  builder.Session().SetSpecialString(kYearVar, registry::CaseFieldName(registry::kYearOfDiagnosis));
-  builder.AddYears(TSessionVar::kRow, TSessionVar::kNotSpecial, false);
-  builder.AddCoded(registry::CaseFieldName(registry::kSex), TSessionVar::kColumn, TSessionVar::kNotSpecial, kSexes);
-  return builder.Session();
+const char* Field(registry::CaseField field) {
+  return registry::CaseFieldName(field);
 }
 
-TSession CrudeRates(const std::string& folder) {
-  SessionBuilder builder(folder, kCrudeRates);
-  builder.AddRateFiles();
-  builder.Session().SetParameter(kIncludeRateRatios, 1);
-  builder.AddCoded(registry::CaseFieldName(registry::kSex), TSessionVar::kRow, TSessionVar::kPopulation, kSexes);
-  builder.AddCoded(registry::CaseFieldName(registry::kRace), TSessionVar::kRow, TSessionVar::kPopulation, kRaces);
-  return builder.Session();
+// The user's regroupings that samples use: years of diagnosis one at a time (the database's year variable also has
+// groupings of several years, which overlap), and the ten diagnosis years before the prevalence date.
+Regrouping SingleDiagnosisYears(int32_t first, int32_t last, const char* name, const char* description) {
+  Regrouping years{name, Field(registry::kYearOfDiagnosis), description, {}};
+  for (int32_t year = first; year <= last; ++year) {
+    years.groups.emplace_back(YearCode(year), std::to_string(year));
+  }
+  return years;
 }
 
-// The rate session's one non-population variable prepared for MP-SIR use, as the rate dialog's pre-run check does:
-// special string 37 names it, a copy under its name cut to 40 characters and "_" (special string 47) keeps its
-// groupings, and three empty calculated copies name the statistics of the table. A base variable whose first label
-// does not begin with "* " is not widened by its ungrouped values.
-void PrepareForReferentUse(TSession& session, const char* name) {
-  const TSessionVar& variable = *session.GetVariable(name);
-  TSessionVar kept(variable);
-  const std::string keptName = std::string(name).substr(0, kEventVarCopyLength) + "_";
-  session.SetSpecialString(kEventVar, name);
-  session.SetSpecialString(kEventVarCopy, keptName.c_str());
-  kept.SetName(keptName.c_str());
-  kept.SetType(TSessionVar::kNotSpecified);
-  kept.SetDimension(TSessionVar::kNotApplicable);
-  TSessionVar statistic(kept);
-  session.AddVariable(kept);
-  statistic.ClearFormats();
-  statistic.SetOrigin(TSessionVar::kCalculated);
-  for (const char* stat : {"Stat/Rate", "Stat/Count", "Stat/Population"}) {
-    statistic.SetName(stat);
-    session.AddVariable(statistic);
-  }
-}
-
-// Crude rates by sex (pages), year of diagnosis and five-year age group (rows) and primary site (columns), without
-// standard errors or ratios, prepared as MP-SIR referent rates.
-TSession ReferentRates(const std::string& folder) {
-  SessionBuilder builder(folder, kCrudeRates);
-  builder.AddRateFiles();
-  TSession& session = builder.Session();
-  session.SetParameter(kStandardErrors, 0);
-  session.SetParameter(kMPSirRates, 1);
-  builder.AddCoded(registry::CaseFieldName(registry::kSex), TSessionVar::kPage, TSessionVar::kPopulation, kSexes);
-  builder.AddYears(TSessionVar::kRow, TSessionVar::kPopulation, false);
-  const char* age = registry::CaseFieldName(registry::kAgeAtDiagnosis);
-  TSessionVar ages(age, TSessionVar::kRow, kShortCodes, TSessionVar::kPopulation);
-  ages.SetName(age);
-  ages.SetDimensionLevel(1);
-  for (int32_t low = 0; low <= kLastAgeGroup; low += kAgeGroupYears) {
-    const bool last = low == kLastAgeGroup;
-    const int32_t high = last ? registry::kMaxAge : low + kAgeGroupYears - 1;
-    const std::string label = last ? std::to_string(low) + "+" : std::to_string(low) + "-" + std::to_string(high);
-    ages.AddFormat(label.c_str(), (std::to_string(low) + "-" + std::to_string(high)).c_str(), nullptr);
-  }
-  session.AddVariable(ages);
-  const char* site = registry::CaseFieldName(registry::kPrimarySite);
-  TSessionVar sites(site, TSessionVar::kColumn, kShortCodes, TSessionVar::kNotSpecial);
-  sites.SetName(site);
-  for (const registry::CodeLabel& label : registry::SiteLabels()) {
-    sites.AddFormat(label.label, std::to_string(label.code).c_str(), nullptr);
-  }
-  session.AddVariable(sites);
-  SetSessionFromDataFolder(session, folder.c_str());
-  // The age values of the table's age bands: the case records code every age up to 110 as itself (the database's
-  // list stops at the populations' open top age 85, whose population the 85+ group sums with the cases of 85 to
-  // 110).
-  std::string ageValues;
-  for (int32_t value = 0; value <= registry::kMaxAge; ++value) {
-    ageValues += (value == 0 ? "" : ";") + std::to_string(value) + "~" + std::to_string(value);
-  }
-  session.SetSpecialString(kAgeVarValues, ageValues.c_str());
-  PrepareForReferentUse(session, site);
+// A session of the statistic as its dialog stores it from the Data page on: the database's files and special
+// strings, the session marked edited.
+TSession DataPageSession(SamplePages& pages, int32_t statistic) {
+  TSession session(statistic);
+  pages.StoreData(session);
   return session;
 }
 
-TSession AgeAdjustedTrends(const std::string& folder) {
-  SessionBuilder builder(folder, kAgeAdjustedTrends);
-  builder.AddRateFiles();
-  builder.AddStandardPopulation();
-  builder.Session().SetParameter(kPValuesForEapc, 1);
-  builder.AddCoded(registry::CaseFieldName(registry::kSex), TSessionVar::kColumn, TSessionVar::kPopulation, kSexes);
-  builder.AddYears(TSessionVar::kRow, TSessionVar::kTrend, true);
-  builder.AddStandardAgeGroups();
-  return builder.Session();
+// The rate and frequency Statistic pages' p-value levels of a new session.
+void SetPLevels(TSession& session) {
+  for (const int32_t level : kPLevels) {
+    session.SetParameter(level, kPLevel);
+  }
 }
 
+// The standard selections of parameter 16 (those the database offers, as parameter 17), with malignant behaviour
+// (parameter 40) when asked for.
+void SetIncidenceSelections(TSession& session, int32_t selections) {
+  session.SetParameter(kStandardSelectionsEnabled, kDefaultSelections);
+  session.SetParameter(kGeneralStandardSelections, selections);
+  if ((selections & 0x4) != 0) {
+    session.SetParameter(kMalignantBehavior, 1);
+  }
+}
+
+// The summary sets hold the variables of a rate or frequency session only when every standard selection's variable
+// is one of theirs: behaviour never is.
+void CheckSelectionSummaryFiles(SamplePages& pages, TSession& session) {
+  const int32_t selections = static_cast<int32_t>(session.GetParameter(kGeneralStandardSelections));
+  for (const auto& [bit, key] : {std::pair{0x4, "Behavar"}, std::pair{0x400, "SexSelectVar"},
+                                 std::pair{0x40, "AgeSelectVar"}, std::pair{0x800, "PublicSelectVar"}}) {
+    if ((selections & bit) != 0 || bit == 0x40) {
+      std::string field = pages.Database().GetDatabaseKey(key, false).GetCString();
+      field = field.substr(0, field.find('~'));
+      pages.Database().CheckSummaryFiles(&session, field.c_str());
+    }
+  }
+}
+
+// Frequency of the cases by year of diagnosis (rows: the years and their groupings) and sex (columns), the share of
+// each sex in each row, every case.
+TSession Frequency(const std::string& folder) {
+  SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kFrequency);
+  TSession session = DataPageSession(pages, kFrequency);
+  session.SetParameter(kPercentagesDimension, kRowPercents);
+  SetPLevels(session);
+  SetIncidenceSelections(session, 0);
+  pages.AddDimensionVariable(session, Field(registry::kYearOfDiagnosis), TSessionVar::kRow, TSessionVar::kNotSpecial,
+                             true);
+  pages.AddDimensionVariable(session, Field(registry::kSex), TSessionVar::kColumn, TSessionVar::kNotSpecial, true);
+  session.SetParameter(kRatesPer, kRateScale);
+  session.SetParameter(kDefaultDecimalPlaces, kDecimalPlaces);
+  pages.Finish(session);
+  return session;
+}
+
+// A rate session's Statistic page with the database's standard population.
+TSession RateSession(SamplePages& pages, int32_t statistic) {
+  TSession session = DataPageSession(pages, statistic);
+  SetPLevels(session);
+  pages.AddStandardPopulation(session, kStandardPopYear);
+  session.SetParameter(kStandardErrors, 1);
+  return session;
+}
+
+// The rest of a rate session: its selections, rates per 100,000 with the sample's decimal places, the Output
+// page's minimum population (not switched on).
+void FinishRateSession(SamplePages& pages, TSession& session, int32_t selections) {
+  SetIncidenceSelections(session, selections);
+  CheckSelectionSummaryFiles(pages, session);
+  session.SetParameter(kRatesPer, kRateScale);
+  session.SetParameter(kDefaultDecimalPlaces, kDecimalPlaces);
+  session.SetParameter(kMinPopulation, kDefaultRateMinPopulation);
+  pages.Finish(session);
+}
+
+// Crude rates by sex and race (rows) with standard errors and rate ratios against the first race of each sex, of
+// the cases of the rate dialog's standard selections.
+TSession CrudeRates(const std::string& folder) {
+  SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kRate);
+  TSession session = RateSession(pages, kCrudeRates);
+  session.SetParameter(kIncludeRateRatios, 1);
+  pages.AddDimensionVariable(session, Field(registry::kSex), TSessionVar::kRow, TSessionVar::kNotSpecial, true);
+  pages.AddDimensionVariable(session, Field(registry::kRace), TSessionVar::kRow, TSessionVar::kNotSpecial, true);
+  FinishRateSession(pages, session, kDefaultSelections);
+  return session;
+}
+
+// Age-adjusted trends by sex (columns): the database's age variable in the 19 age groups of the 2000 US standard
+// population, the year of diagnosis with its groupings as the trend variable (a PC and an APC row each, weighted),
+// then every year; the rate dialog's standard selections.
+TSession AgeAdjustedTrends(const std::string& folder) {
+  SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kRate);
+  TSession session = RateSession(pages, kAgeAdjustedTrends);
+  session.SetParameter(kPValuesForEapc, 1);
+  pages.AddYearVariable(session, Field(registry::kYearOfDiagnosis));
+  pages.AddAgeVariable(session, Field(registry::kAgeAtDiagnosis));
+  pages.AddDimensionVariable(session, Field(registry::kSex), TSessionVar::kColumn, TSessionVar::kNotSpecial, true);
+  FinishRateSession(pages, session, kDefaultSelections);
+  return session;
+}
+
+// Crude rates by sex (pages), single years of diagnosis and the age groups (rows) and primary site (columns),
+// without standard errors or ratios, prepared as MP-SIR referent rates; the rate dialog's standard selections.
+TSession ReferentRates(const std::string& folder) {
+  SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kRate);
+  const Regrouping years = SingleDiagnosisYears(registry::kFirstDiagnosisYear, registry::kLastDiagnosisYear,
+                                                kSingleYearsName, "Year of diagnosis, one year at a time");
+  pages.AddRegrouping(years);
+  TSession session = RateSession(pages, kCrudeRates);
+  session.SetParameter(kStandardErrors, 0);
+  session.SetParameter(kMPSirRates, 1);
+  pages.AddDimensionVariable(session, Field(registry::kSex), TSessionVar::kPage, TSessionVar::kNotSpecial, true);
+  pages.AddDimensionVariable(session, years.name.c_str(), TSessionVar::kRow, TSessionVar::kNotSpecial, true);
+  pages.AddDimensionVariable(session, Field(registry::kAgeAtDiagnosis), TSessionVar::kRow, TSessionVar::kNotSpecial,
+                             true);
+  pages.AddDimensionVariable(session, Field(registry::kPrimarySite), TSessionVar::kColumn, TSessionVar::kNotSpecial,
+                             true);
+  FinishRateSession(pages, session, kDefaultSelections);
+  return session;
+}
+
+// A case listing of every case (no standard selection) with person shading, sorted by patient and record number.
 TSession CaseListing(const std::string& folder) {
-  SessionBuilder builder(folder, kCaseListing);
-  builder.Session().SetParameter(kSelectionType, kPersonSelection);
-  builder.Session().SetParameter(kSelectionOperator, kAtLeast);
-  builder.Session().SetParameter(kRecordsKept, kAllRecords);
-  builder.Session().SetParameter(kPersonShading, 1);
+  SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kCaseListing);
+  TSession session = DataPageSession(pages, kCaseListing);
+  session.SetParameter(kSelectionType, kPersonSelection);
+  session.SetParameter(kSelectionOperator, kNoOperator);
+  session.SetParameter(kRecordsKept, kAllRecords);
+  session.SetParameter(kStandardSelectionsEnabled, kDefaultSelections);
+  for (const registry::CaseField field : {registry::kPatientId, registry::kRecordNumber}) {
+    pages.AddDimensionVariable(session, Field(field), TSessionVar::kRow, TSessionVar::kNotSpecified, false);
+  }
   for (const registry::CaseField field :
        {registry::kPatientId, registry::kRecordNumber, registry::kYearOfDiagnosis, registry::kAgeAtDiagnosis,
         registry::kSex, registry::kRace, registry::kPrimarySite, registry::kStage}) {
-    builder.AddListed(field, TSessionVar::kColumn);
+    pages.AddDimensionVariable(session, Field(field), TSessionVar::kColumn, TSessionVar::kNotSpecified, false);
   }
-  builder.AddListed(registry::kPatientId, TSessionVar::kRow);
-  builder.AddListed(registry::kRecordNumber, TSessionVar::kRow);
-  return builder.Session();
+  pages.Finish(session);
+  return session;
 }
 
 // Relative survival over 10 annual intervals to the database's cut-off (also the lost-to-follow-up date), cases
-// outside the expected-rate table excluded.
-TSession RelativeSurvival(const std::string& folder, const char* title) {
-  TSession session(kRelativeSurvival);
-  session.SetParameter(kDatabaseId, registry::kCaseDatabaseId);
-  session.SetParameter(kRateTableId, registry::kExpectedRateTableId);
-  SetSessionFromDataFolder(session, folder.c_str());
+// outside the expected-rate table excluded; the survival dialog's Data, Statistic, Selection and Parameters pages.
+TSession RelativeSurvival(SamplePages& pages, const char* title) {
+  TSession session = DataPageSession(pages, kRelativeSurvival);
+  pages.AddExpectedRateTable(session, kRateTableId, registry::kExpectedRateTableId);
   SetSurvivalDates(session, registry::kStudyCutoffMonth, registry::kStudyCutoffYear);
   session.SetParameter(kNumIntervals, 10);
   session.SetParameter(kMonthsPerInterval, 12);
-  session.SetParameter(kStdSelections, kExpectedRateExclusions);
+  session.SetParameter(kSurvivalSelections, kExpectedRateExclusions);
+  session.SetParameter(kStandardSelectionsEnabled, kDefaultSelections);
   session.SetParameter(kSurvivalDecimals, 4);
   session.SetParameter(kConfidenceLevel, 95);
+  session.SetParameter(kStandardErrorPercentage, kDefaultStandardErrorPercentage);
+  session.SetParameter(kSuppressUnderMinCases, kDefaultSuppressUnderMinCases);
+  session.SetParameter(kPeriodYearsPerCohort, 3);
+  session.SetParameter(kPeriodMaxYears, 5);
+  session.SetParameter(kPeriodSingleYear, -1);
+  session.SetSpecialString(kPeriodEstimateYears, std::to_string(registry::kStudyCutoffYear - 1).c_str());
   session.AddTitleLine(title);
   return session;
 }
 
 // Listed by case, rows by sex.
 TSession SurvivalListing(const std::string& folder) {
-  TSession session = RelativeSurvival(folder, "Relative survival by sex: the cases of the analysis");
-  SessionBuilder::AddCodedTo(session, registry::CaseFieldName(registry::kSex), TSessionVar::kRow,
-                             TSessionVar::kNotSpecial, kSexes);
-  AddSurvivalCaseListingVariables(session);
+  SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kSurvival);
+  TSession session = RelativeSurvival(pages, "Relative survival by sex: the cases of the analysis");
+  pages.AddDimensionVariable(session, Field(registry::kSex), TSessionVar::kRow, TSessionVar::kNotSpecial, true);
+  AddSurvivalCaseListingVariables(session, [&pages, &session](const char* field) {
+    pages.AddDimensionVariable(session, field, TSessionVar::kCaseListing, TSessionVar::kNotSpecial, false);
+  });
+  pages.Finish(session);
   return session;
 }
 
 // Ederer II by stage and sex, the special interval 1-5, life pages with the Z test at interval 5 between the sexes
 // of each stage.
 TSession SurvivalRelative(const std::string& folder) {
-  TSession session = RelativeSurvival(folder, "Relative survival by stage and sex");
+  SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kSurvival);
+  TSession session = RelativeSurvival(pages, "Relative survival by stage and sex");
   session.SetParameter(kStandardLifeTable, 1);
   session.SetParameter(kZTestInterval, 5);
   session.SetInterval("1-5");
-  SessionBuilder::AddCodedTo(session, registry::CaseFieldName(registry::kStage), TSessionVar::kRow,
-                             TSessionVar::kNotSpecial, kStages);
-  SessionBuilder::AddCodedTo(session, registry::CaseFieldName(registry::kSex), TSessionVar::kRow,
-                             TSessionVar::kNotSpecial, kSexes);
+  pages.AddDimensionVariable(session, Field(registry::kStage), TSessionVar::kRow, TSessionVar::kNotSpecial, true);
+  pages.AddDimensionVariable(session, Field(registry::kSex), TSessionVar::kRow, TSessionVar::kNotSpecial, true);
   AddSurvivalIntervalVariables(session);
+  pages.Finish(session);
   return session;
 }
 
-// Age-adjusted 10-year prevalence at January 2021 by sex, cases of known age, lost cases estimated from Observed
-// survival in cohorts by year of diagnosis, with the survival summary page. As the prevalence dialog stores it: no
-// standard errors (an age-adjusted percent has none), the age range of the age variable's format (its largest code
-// is the unknown age), the minimum population of a new session.
+// Crude probabilities of death (statistic 7) by sex under the period method: the estimate year 2020 (the year before
+// the cut-off, the survival dialog's default) over 5 years of monthly follow-up, the period life pages, and a
+// cumulative summary table at 1, 3 and 5 years (the smallest and largest contributing cohort, observed, expected and
+// relative survival, and the crude probabilities of death from the cancer and from other causes).
+TSession SurvivalPeriod(const std::string& folder) {
+  SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kSurvival);
+  TSession session = RelativeSurvival(pages, "Crude probabilities of death by sex: period analysis for 2020");
+  session.SetStatistic(kCrudeProbSurvival);
+  session.SetParameter(kStandardLifeTable, 1);
+  session.SetParameter(kPeriodMethod, 1);
+  session.SetParameter(kCumulativeSummary, 1);
+  session.SetMatrixInterval("1,3,5");
+  for (const int32_t statistic : {kObservedInSummary, kExpectedInSummary, kRelativeInSummary, kCrudeInSummary}) {
+    session.SetParameter(statistic, 1);
+  }
+  pages.AddDimensionVariable(session, Field(registry::kSex), TSessionVar::kRow, TSessionVar::kNotSpecial, true);
+  pages.AddVariable(session, Field(registry::kYearOfDiagnosis), TSessionVar::kNotSpecial);
+  AddSurvivalPeriodVariables(session, std::to_string(registry::kStudyCutoffYear - 1), 5, 1,
+                             registry::kLastContactYear - registry::kYearBase);
+  AddSurvivalIntervalVariables(session);
+  pages.Finish(session);
+  return session;
+}
+
+// Age-adjusted 10-year limited-duration prevalence at January 2021 by sex, cases of known age, lost cases estimated
+// from Observed survival in cohorts by year of diagnosis, with the survival summary page; the age at the prevalence
+// date in the database's age groups, adjusted to the 2000 US standard.
 TSession Prevalence(const std::string& folder) {
-  TSession session(kAgeAdjustedPrevalence);
-  session.SetParameter(kDatabaseId, registry::kCaseDatabaseId);
-  SetSessionFromDataFolder(session, folder.c_str());
+  SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kPrevalence);
+  const Regrouping cohorts = SingleDiagnosisYears(2021 - kPrevalenceDuration, 2020, kCohortYearsName,
+                                                  "The ten years of diagnosis before 2021, one year at a time");
+  pages.AddRegrouping(cohorts);
+  TSession session = DataPageSession(pages, kAgeAdjustedPrevalence);
   session.AddTitleLine("Age-adjusted 10-year limited-duration prevalence by sex");
-  const std::string standard = folder + "/" + registry::kStandardPopulationName;
-  session.AddFile(TVellFile::kStdPop, (standard + ".cbf").c_str());
-  session.AddFile(TVellFile::kStdPopHeader, (standard + ".qds").c_str());
-  session.SetStandardYear("2000 US Std Population (19 age groups - Census P25-1130)");
-  session.SetParameter(kStdPopulationYear, registry::kStandardPopulationYear);
+  pages.AddStandardPopulation(session, kStdPopulationYear);
   session.SetParameter(kGeneralStandardSelections, kKnownAgesOnly);
+  session.SetParameter(kStandardSelectionsEnabled, kDefaultSelections);
   session.SetParameter(kPrevalenceMonth, 1);
   session.SetParameter(kPrevalenceYear, 2021);
   session.SetParameter(kDurationYears, kPrevalenceDuration);
@@ -452,16 +393,10 @@ TSession Prevalence(const std::string& folder) {
   session.SetParameter(kStandardPrevalenceTable, 1);
   session.SetParameter(kSurvivalSummary, 1);
   session.SetParameter(kProportionDecimals, kDecimalPlaces);
-  SessionBuilder::AddCodedTo(session, registry::CaseFieldName(registry::kSex), TSessionVar::kRow,
-                             TSessionVar::kPopulation, kSexes);
-  const char* year = registry::CaseFieldName(registry::kYearOfDiagnosis);
-  TSessionVar cohorts(year, TSessionVar::kNotApplicable, 65535, TSessionVar::kCohort);
-  cohorts.SetName(year);
-  for (int32_t y = 2021 - kPrevalenceDuration; y < 2021; ++y) {
-    cohorts.AddFormat(std::to_string(y).c_str(), YearCode(y).c_str(), nullptr);
-  }
-  session.AddVariable(cohorts);
-  SessionBuilder::AddStandardAgeGroupsTo(session);
+  pages.AddAgeVariable(session, pages.Database().GetAgeOverride().GetCString());
+  pages.AddDimensionVariable(session, Field(registry::kSex), TSessionVar::kRow, TSessionVar::kNotSpecial, true);
+  pages.AddDimensionVariable(session, cohorts.name.c_str(), TSessionVar::kNotApplicable, TSessionVar::kCohort, false);
+  pages.Finish(session);
   return session;
 }
 
@@ -469,17 +404,16 @@ TSession Prevalence(const std::string& folder) {
 
 void AddSurvivalIntervalVariables(TSession& session) try {
   const bool period = session.GetParameter(kPeriodMethod) != 0;
-  const int32_t intervals =
-      period ? 12 * static_cast<int32_t>(session.GetParameter(kPeriodMaxYears))
-             : static_cast<int32_t>(session.GetParameter(kNumIntervals));
+  const int32_t intervals = period ? 12 * static_cast<int32_t>(session.GetParameter(kPeriodMaxYears))
+                                   : static_cast<int32_t>(session.GetParameter(kNumIntervals));
   int32_t step = period ? 1 : static_cast<int32_t>(session.GetParameter(kMonthsPerInterval));
   std::string unit = " mo";
   if (!period && step % 12 == 0) {
     step /= 12;
     unit = " yr";
   }
-  const std::string ageField = std::string(session.GetSpecialString(kAgeInYearsVar)).substr(
-      0, std::string(session.GetSpecialString(kAgeInYearsVar)).find('~'));
+  const std::string ageField = std::string(session.GetSpecialString(kAgeInYearsVar))
+                                   .substr(0, std::string(session.GetSpecialString(kAgeInYearsVar)).find('~'));
   const auto label = [](int32_t low, int32_t high, const std::string& unitText) {
     return low == 0 ? "<" + std::to_string(high) + unitText
                     : std::to_string(low) + "-<" + std::to_string(high) + unitText;
@@ -549,7 +483,7 @@ void AddSurvivalIntervalVariables(TSession& session) try {
 QM_TRAIL("AddSurvivalIntervalVariables()", "SampleSessions")
 
 void AddSurvivalPeriodVariables(TSession& session, const std::string& estimates, int32_t maxYears,
-                                int32_t yearsPerCohort) try {
+                                int32_t yearsPerCohort, int32_t lastEndYear) try {
   constexpr int32_t kYearBase = 1800;
   const std::string beginYear = std::string(session.GetSpecialString(kBeginYearVar))
                                     .substr(0, std::string(session.GetSpecialString(kBeginYearVar)).find('~'));
@@ -602,7 +536,7 @@ void AddSurvivalPeriodVariables(TSession& session, const std::string& estimates,
     statement = statement.empty() ? piece : piece + "," + statement;
     display = display.empty() ? shown : shown + ", " + display;
   }
-  estimate.SetMaxValue(highest);
+  estimate.SetMaxValue(lastEndYear != 0 ? lastEndYear : highest);
   contributing.SetMaxValue(highest);
   session.AddVariable(estimate);
   session.AddVariable(contributing);
@@ -631,7 +565,7 @@ void SetSurvivalDates(TSession& session, int32_t lostMonth, int32_t lostYear) {
   session.SetParameter(kLostYear, lostYear);
 }
 
-void AddSurvivalCaseListingVariables(TSession& session) try {
+void AddSurvivalCaseListingVariables(TSession& session, const std::function<void(const char*)>& addListed) try {
   session.SetParameter(kSurvivalListing, 1);
   std::vector<int32_t> listed = {kAgeInYearsVar};
   if (*session.GetSpecialString(kOtherRateVar1) != '\0') {
@@ -643,8 +577,8 @@ void AddSurvivalCaseListingVariables(TSession& session) try {
       }
     }
   }
-  for (const int32_t s : {kVitalStatusVar, kBeginMonthVar, kBeginYearVar, kEndMonthVar, kEndYearVar, kAgeCalcMonthVar,
-                          kAgeCalcYearVar}) {
+  for (const int32_t s :
+       {kVitalStatusVar, kBeginMonthVar, kBeginYearVar, kEndMonthVar, kEndYearVar, kAgeCalcMonthVar, kAgeCalcYearVar}) {
     listed.push_back(s);
   }
   const auto fieldOf = [&session](int32_t index) {
@@ -653,26 +587,45 @@ void AddSurvivalCaseListingVariables(TSession& session) try {
   };
   for (const int32_t index : listed) {
     const std::string field = fieldOf(index);
-    if (session.GetVariable(field.c_str()) == nullptr) {
+    if (session.GetVariable(field.c_str()) != nullptr) {
+      continue;
+    }
+    if (addListed) {
+      addListed(field.c_str());
+    } else {
       TSessionVar variable(field.c_str(), TSessionVar::kCaseListing, kListedMaximum, TSessionVar::kNotSpecial);
       variable.SetName(field.c_str());
       session.AddVariable(variable);
     }
   }
-  const auto calculated = [&fieldOf](int32_t index, const char* name, int32_t maximum) {
-    TSessionVar variable(fieldOf(index).c_str(), TSessionVar::kCaseListing, maximum, TSessionVar::kNotSpecial);
+  // A copy of the listed variable of the special string, without its groups.
+  const auto calculated = [&session, &fieldOf](int32_t index, const char* name, int32_t maximum) {
+    const std::string field = fieldOf(index);
+    const TSessionVar* listed = session.GetVariable(field.c_str());
+    TSessionVar variable =
+        listed != nullptr ? *listed : TSessionVar(field.c_str(), TSessionVar::kCaseListing, kListedMaximum, 0);
+    variable.ClearFormats();
+    variable.SetDimension(TSessionVar::kCaseListing);
+    variable.SetType(TSessionVar::kNotSpecial);
     variable.SetName(name);
     variable.SetOrigin(TSessionVar::kCalculated);
+    if (maximum != 0) {
+      variable.SetMaxValue(maximum);
+    }
     return variable;
   };
-  TSessionVar outcome = calculated(kVitalStatusVar, "End Calc Vital Status (Adjusted)", kListedMaximum);
-  for (const auto& [value, label] : {std::pair{"0", "Alive"}, {"1", "Dead"}, {"2", "Dead (other)"}, {"3", "Untraced"},
-                                     {"4", "Withdrawn"}, {"5", "Unknown"}}) {
+  TSessionVar outcome = calculated(kVitalStatusVar, "End Calc Vital Status (Adjusted)", 0);
+  for (const auto& [value, label] : {std::pair{"0", "Alive"},
+                                     {"1", "Dead"},
+                                     {"2", "Dead (other)"},
+                                     {"3", "Untraced"},
+                                     {"4", "Withdrawn"},
+                                     {"5", "Unknown"}}) {
     outcome.AddFormat(label, value, nullptr);
   }
   session.AddVariable(outcome);
-  session.AddVariable(calculated(kAgeInYearsVar, "Begin Calc Age (Adjusted)", kListedMaximum));
-  session.AddVariable(calculated(kAgeInYearsVar, "Number of Intervals (Calculated)", kListedMaximum));
+  session.AddVariable(calculated(kAgeInYearsVar, "Begin Calc Age (Adjusted)", 0));
+  session.AddVariable(calculated(kAgeInYearsVar, "Number of Intervals (Calculated)", 0));
   const int32_t statistic = session.GetStatistic();
   if (statistic == kRelativeSurvival || statistic == kCrudeProbSurvival) {
     session.AddVariable(calculated(kAgeInYearsVar, "Cumulative Expected (Calculated)", kExpectedMaximum));
@@ -680,27 +633,6 @@ void AddSurvivalCaseListingVariables(TSession& session) try {
   }
 }
 QM_TRAIL("AddSurvivalCaseListingVariables()", "SampleSessions")
-
-// Crude probabilities of death (statistic 7) by sex under the period method: the estimate year 2021 over 5 years of
-// monthly follow-up, the period life pages, and a cumulative summary table at 1, 3 and 5 years (the smallest and
-// largest contributing cohort, observed, expected and relative survival, and the crude probabilities of death from
-// the cancer and from other causes).
-TSession SurvivalPeriod(const std::string& folder) {
-  TSession session = RelativeSurvival(folder, "Crude probabilities of death by sex: period analysis for 2021");
-  session.SetStatistic(kCrudeProbSurvival);
-  session.SetParameter(kStandardLifeTable, 1);
-  session.SetParameter(kPeriodMethod, 1);
-  session.SetParameter(kCumulativeSummary, 1);
-  session.SetMatrixInterval("1,3,5");
-  for (const int32_t statistic : {kObservedInSummary, kExpectedInSummary, kRelativeInSummary, kCrudeInSummary}) {
-    session.SetParameter(statistic, 1);
-  }
-  SessionBuilder::AddCodedTo(session, registry::CaseFieldName(registry::kSex), TSessionVar::kRow,
-                             TSessionVar::kNotSpecial, kSexes);
-  AddSurvivalPeriodVariables(session, "2021", 5, 1);
-  AddSurvivalIntervalVariables(session);
-  return session;
-}
 
 std::vector<SampleSession> MakeSampleSessions(const std::string& databaseFolder) try {
   std::vector<SampleSession> sessions;

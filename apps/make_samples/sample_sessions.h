@@ -1,26 +1,33 @@
-// The sample sessions over a synthetic registry database (registry_layout.h), made with the session model as the
-// session pages would make them after choosing that database (files, special variables, parameters):
-//   frequency.vf              Frequency of the cases by year of diagnosis (rows) and sex (columns), column percents;
+// The sample sessions over a synthetic registry database (registry_layout.h), made as their session dialogs store
+// them (sample_pages.h): opened in the program and saved without an edit, each gives its own file again.
+//   frequency.vf              Frequency of every case by year of diagnosis (rows: the years, then their groupings)
+//                             and sex (columns), row percents;
 //   crude-rates.vi            Crude Rates by sex and race (rows), standard errors and rate ratios against the first
 //                             race of each sex;
-//   age-adjusted-trends.vi    Age-adjusted Trends by sex (columns), 19 age groups adjusted to the 2000 US standard
-//                             population; the year rows open with two ranges (a PC and an APC row each), weighted;
+//   age-adjusted-trends.vi    Age-adjusted Trends by sex (columns), the database's age variable in the 19 age groups
+//                             of the 2000 US standard population; the year of diagnosis as the trend variable, a PC
+//                             and an APC row for each of its groupings, weighted, then every year;
 //   case-listing.vl           Case Listing of every case with person shading, sorted by patient and record number;
 //   survival-listing.vs       Relative survival case listing, 10 annual intervals to the database's cut-off (also the
 //                             lost-to-follow-up date), cases outside the expected-rate table excluded, rows by sex;
 //   survival-relative.vs      Relative survival (Ederer II) by stage and sex, the same intervals and cases, the special
 //                             interval 1-5, life pages and the Z test at interval 5 between the sexes of each stage;
-//   survival-period.vs        Crude probabilities of death by sex, period analysis for 2021 over 5 years: a
+//   survival-period.vs        Crude probabilities of death by sex, period analysis for 2020 over 5 years: a
 //                             cumulative summary table at 1, 3 and 5 years, then the period life pages;
-//   referent-rates.vi         Crude rates by sex (pages), year and five-year age group (rows) and primary site
-//                             (columns), no standard errors or ratios, prepared as MP-SIR referent rates; make-samples
-//                             writes its result into the database as the referent-rate table kReferentRateTableId;
+//   referent-rates.vi         Crude rates by sex (pages), single years of diagnosis (the user's regrouping
+//                             kSingleYearsName) and age group (rows) and primary site (columns), no standard errors or
+//                             ratios, prepared as MP-SIR referent rates; make-samples writes its result into the
+//                             database as the referent-rate table kReferentRateTableId;
 //   prevalence.vp             Age-adjusted 10-year limited-duration prevalence at January 2021 by sex (the 2000 US
-//                             standard, 19 age groups), cases of known age, lost cases estimated from Observed survival
-//                             in cohorts by year of diagnosis, with the survival summary page.
+//                             standard, the age at the prevalence date in the 19 age groups), cases of known age,
+//                             lost cases estimated from Observed survival in cohorts by year of diagnosis (the
+//                             user's regrouping kCohortYearsName), with the survival summary page.
+// The rate sessions select the cases of the rate dialog's standard selections (malignant behaviour, known age, male
+// or female, the limited-use database); the frequency and the case listing every case.
 // Sessions hold the database's absolute paths, so they are made where they are used, never kept.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +42,10 @@ struct SampleSession {
 };
 
 inline constexpr const char* kReferentRatesSample = "referent-rates.vi";
+// The user's regroupings of the year of diagnosis that samples hold: the years one at a time, and the ten years of
+// the prevalence sample's survival cohorts.
+inline constexpr const char* kSingleYearsName = "Single Years of Diagnosis";
+inline constexpr const char* kCohortYearsName = "Diagnosis Years 2011-2020";
 // The ID of the sample referent-rate table (fixed, so that the samples stay the same).
 inline constexpr int32_t kReferentRateTableId = 1000;
 
@@ -51,11 +62,12 @@ std::vector<SampleSession> MakeSampleSessions(const std::string& databaseFolder)
 // (parameters 22 and 23) and the lost-to-follow-up date (24 and 25).
 void SetSurvivalDates(TSession& session, int32_t lostMonth, int32_t lostYear);
 // The case-listing variables of a survival case listing, as the session pages add them: the age, the other
-// expected-rate variables, the vital status, the begin and end dates and the age-calculation date (each once), then
-// the calculated "End Calc Vital Status (Adjusted)", "Begin Calc Age (Adjusted)", "Number of Intervals (Calculated)"
-// and, for statistics 5 and 7, "Cumulative Expected (Calculated)" and "Final Interval Expected (Lookup)".
-// Sets parameter 44.
-void AddSurvivalCaseListingVariables(TSession& session);
+// expected-rate variables, the vital status, the begin and end dates and the age-calculation date (each once, those
+// the session does not hold yet; addListed adds each field as a listed variable, else it is listed without groups),
+// then the calculated "End Calc Vital Status (Adjusted)", "Begin Calc Age (Adjusted)", "Number of Intervals
+// (Calculated)" and, for statistics 5 and 7, "Cumulative Expected (Calculated)" and "Final Interval Expected
+// (Lookup)", each a copy of the listed variable it is calculated from without its groups. Sets parameter 44.
+void AddSurvivalCaseListingVariables(TSession& session, const std::function<void(const char*)>& addListed = {});
 // The calculated interval variables of a survival session that is no case listing, as the session pages add them:
 // "Interval" with a grouping per interval (<1 yr, 1-<2 yr, ..., or in months when the intervals are not whole years
 // or under the period method; "0 yr" first with the zeroth interval) and then per special interval ("<5 yr (spec
@@ -69,8 +81,9 @@ void AddSurvivalIntervalVariables(TSession& session);
 // "Contributing Life Page Years (Calc)" with the contributing years of each run of estimates, most recent first
 // ("2021", or "2019-2021" with three years per cohort); and the subset of type 14 that keeps the cases diagnosed
 // in them. Sets special string 62 to the estimates, parameter 59 to maxYears and 49 to yearsPerCohort (the page
-// reads a 0 there as 3).
+// reads a 0 there as 3). The estimate years' largest value is the year code lastEndYear, the largest year of the
+// end date that the page gives them (0: the last estimate year).
 void AddSurvivalPeriodVariables(TSession& session, const std::string& estimates, int32_t maxYears,
-                                int32_t yearsPerCohort);
+                                int32_t yearsPerCohort, int32_t lastEndYear = 0);
 
 }  // namespace sample_sessions

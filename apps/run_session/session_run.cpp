@@ -12,6 +12,7 @@
 #include "apps/run_session/session_result.h"
 #include "apps/run_session/stop_signals.h"
 #include "apps/run_session/temporary_file.h"
+#include "engine/calculations/run_preparation.h"
 #include "engine/catalog/session_database_setup.h"
 #include "engine/export/export_frame.h"
 #include "engine/export/export_settings.h"
@@ -159,11 +160,13 @@ int32_t RunSession(const RunSessionCommand& command) try {
     return ShowResult(command, *saved, session);
   }
   ReadSessionFile(command.session.c_str(), session);
+  if (!command.data.empty() && command.server.empty()) {
+    SetSessionFromDataFolder(session, command.data.c_str());
+  }
+  // What the program's Execute settles without asking.
+  PrepareSessionForRun(session);
   if (!command.server.empty()) {
     return RunSessionOnServer(command, session);
-  }
-  if (!command.data.empty()) {
-    SetSessionFromDataFolder(session, command.data.c_str());
   }
   const std::unique_ptr<SessionCalculation> calculation = MakeSessionCalculation(session, true);
   const TemporaryFile output;

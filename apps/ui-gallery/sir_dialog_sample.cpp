@@ -33,7 +33,7 @@ namespace {
 void AddReferentRates(const std::string& root, const std::string& folder) {
   for (const sample_sessions::SampleSession& sample : sample_sessions::MakeSampleSessions(folder)) {
     if (sample.fileName == sample_sessions::kReferentRatesSample) {
-      WriteReferentRateSample(folder, sample.session, root);
+      const TSession prepared = WriteReferentRateSample(folder, sample.session, root);
       const std::string users = root + "/users";
       std::filesystem::create_directories(users);
       for (const auto& [id, name] : {std::pair{50000, "My Rates - User"}, std::pair{50001, "Damaged Rates - User"}}) {
@@ -44,7 +44,7 @@ void AddReferentRates(const std::string& root, const std::string& folder) {
         } else {
           std::ofstream(table) << "not a table";
         }
-        RegisterReferentRateTable(users, name, id, sample.session);
+        RegisterReferentRateTable(users, name, id, prepared);
       }
     }
   }

@@ -12,6 +12,7 @@
 #include "client/sessionui/page_access.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/repeat_warning.h"
+#include "engine/calculations/run_preparation.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_text.h"
 #include "engine/session/session.h"
@@ -61,7 +62,9 @@ TCaseSelectionPage* TCaseListDialog::GetSelectionPage() const {
   return PageAs<TCaseSelectionPage>(this, kSelectionTab);
 }
 
-TCaseTablePage* TCaseListDialog::GetTablePage() const { return PageAs<TCaseTablePage>(this, kTableTab); }
+TCaseTablePage* TCaseListDialog::GetTablePage() const {
+  return PageAs<TCaseTablePage>(this, kTableTab);
+}
 
 bool TCaseListDialog::VerifySession() {
   try {
@@ -97,9 +100,10 @@ bool TCaseListDialog::CheckColumns() {
       baseFields.push_back(base);
     } else if (!warned) {
       warned = true;
-      MessageBox("WARNING:\n\nColumn variables that are not merged variables and that share the same base field will "
-                 "be displayed as a single field in the matrix.",
-                 kCaption, MB_OK | MB_ICONEXCLAMATION);
+      MessageBox(
+          "WARNING:\n\nColumn variables that are not merged variables and that share the same base field will "
+          "be displayed as a single field in the matrix.",
+          kCaption, MB_OK | MB_ICONEXCLAMATION);
     }
   }
   if (merged.GetNumVariables() == 0) {
@@ -119,25 +123,17 @@ bool TCaseListDialog::DecidePersonShading(bool runs) {
   if (!runs || Session.GetParameter(kSelectionTypeParameter) != kPersonSelection) {
     return true;
   }
+  if (CanShadePersons(Session)) {
+    Session.SetParameter(kPersonShadingParameter, 1);
+    return true;
+  }
   const std::string personIds = Session.GetSpecialString(kPersonIdString);
   std::vector<QmString> entries;
   if (!personIds.empty()) {
     entries = SplitText(personIds.c_str(), '~');
   }
-  bool shading = Session.GetVariableAt(TSessionVar::kRow, 0) == nullptr;
-  if (!shading && !entries.empty()) {
-    shading = true;
-    for (size_t i = 0; i < entries.size() && shading; ++i) {
-      const TSessionVar* key = Session.GetVariableAt(TSessionVar::kRow, static_cast<int16_t>(i));
-      shading = key != nullptr && entries[i] == key->GetBaseName();
-    }
-  }
-  if (shading) {
-    Session.SetParameter(kPersonShadingParameter, 1);
-    return true;
-  }
-  std::string notice = std::string("The following variable") + (entries.size() >= 2 ? "s" : "") +
-                       " used for selecting persons:\n\n";
+  std::string notice =
+      std::string("The following variable") + (entries.size() >= 2 ? "s" : "") + " used for selecting persons:\n\n";
   for (const QmString& entry : entries) {
     notice += std::string("     ") + entry.GetCString() + "\n";
   }

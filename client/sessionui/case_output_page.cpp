@@ -8,7 +8,7 @@ TCaseOutputPage::TCaseOutputPage()
 
 const TResponseTable& TCaseOutputPage::Table() {
   static const TResponseTableFor<TCaseOutputPage> table(
-      TVELLPage::Table(), {Notify(kTitleId, EN_CHANGE, &TCaseOutputPage::SetModified)});
+      TVELLPage::Table(), {Notify(kTitleId, EN_CHANGE, &TCaseOutputPage::EnTextChanged)});
   return table;
 }
 

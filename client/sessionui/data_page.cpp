@@ -413,7 +413,7 @@ void TDataPage::RestoreSession(const TSession& copy, bool pagesWereModified) {
 void TDataPage::ReloadCreatedPages() {
   TVELLDialog& dialog = *GetSessionDialog();
   dialog.ForEachCreatedPage([](TVELLPage& page) { page.QuietStore = false; });
-  dialog.ForEachCreatedPage([](TVELLPage& page) { page.LoadFromSession(); });
+  dialog.ForEachCreatedPage([](TVELLPage& page) { page.LoadPage(); });
   dialog.ForEachCreatedPage([](TVELLPage& page) { page.QuietStore = true; });
 }
 

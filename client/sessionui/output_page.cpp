@@ -38,8 +38,8 @@ const TResponseTable& TOutputPage::Table() {
   static const TResponseTableFor<TOutputPage> table(
       TVELLPage::Table(), {Command(kHideFewCasesId, &TOutputPage::CmHideFewCases),
                            Command(kSetDefaultId, &TOutputPage::CmSetDefaultDecimalPlaces),
-                           Notify(kTitleId, EN_CHANGE, &TOutputPage::SetModified),
-                           Notify(kMinCasesId, EN_CHANGE, &TOutputPage::SetModified),
+                           Notify(kTitleId, EN_CHANGE, &TOutputPage::EnTextChanged),
+                           Notify(kMinCasesId, EN_CHANGE, &TOutputPage::EnTextChanged),
                            Notify(kDecimalPlacesId, CBN_SELCHANGE, &TOutputPage::SetModified)});
   return table;
 }

@@ -66,9 +66,6 @@ class TRateDialog : public TVELLDialog {
   bool CheckRateRatios();
   bool CheckMPSIRRules(TRateLists& lists);
   bool PrepareMPSIRVariable(TSessionVar& variable);
-  // Adds a grouping for every value of the variable's groupings that has none of its own.
-  void WidenMPSIRVariable(TSessionVar& variable);
-  static std::string WidenedLabel(const TSessionVar* baseVariable, int64_t value);
 
   // The MP-SIR rates mode; until the Statistic page loads it, taken from the session's parameter 38.
   bool mpsirRates_ = false;

@@ -3,9 +3,7 @@
 // the rules of rates made for MP-SIR referent use, with the preparation of the non-population variable for it.
 #include <algorithm>
 #include <optional>
-#include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,16 +11,15 @@
 #include "client/sessionui/rate_dialog.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/repeat_warning.h"
+#include "engine/calculations/run_preparation.h"
 #include "engine/catalog/format_values.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
-#include "engine/values/value_conversion.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
-#include "library/core/qm_string_tokenizer.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
 #include "library/io/qm_ini_section.h"
@@ -43,12 +40,8 @@ constexpr int32_t kUseMinPopulationParameter = 43;
 constexpr int32_t kMinPopulationParameter = 44;
 constexpr int32_t kNormalRatioParameter = 46;
 constexpr int32_t kFirstMatchingRecord = 2;
-constexpr int32_t kMpSirVariableString = 37;
-constexpr int32_t kMpSirCopyString = 47;
-// The most formats the non-population variable of MP-SIR rates may have, and the values taken from one item.
+// The most formats the non-population variable of MP-SIR rates may have.
 constexpr int32_t kMaxMpSirFormats = 2000;
-constexpr int64_t kMaxItemValues = 2001;
-constexpr size_t kCopyNameLength = 40;
 // The file kind of local standard populations.
 constexpr uint32_t kStandardPopulationFiles = 8;
 
@@ -56,18 +49,6 @@ using TInterval = std::pair<int64_t, int64_t>;
 
 bool IsAgeAdjusted(int32_t statistic) {
   return statistic == 2 || statistic == 4;
-}
-
-// The whole numbers of each item of a value text ("v" and "a-b" items separated by ","), in order.
-std::vector<TInterval> ItemIntervals(const char* valueText) {
-  std::vector<TInterval> intervals;
-  const QmFormatLine line(valueText, "", 'I');
-  for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-    if (const auto held = HeldIntegerRange(line.GetRange(r))) {
-      intervals.push_back(*held);
-    }
-  }
-  return intervals;
 }
 
 // The whole numbers of a value text as sorted, merged intervals.
@@ -614,120 +595,31 @@ bool TRateDialog::CheckMPSIRRules(TRateLists& lists) {
   return PrepareMPSIRVariable(*variable);
 }
 
-// The label that a widened value gets when the base variable has none for it.
-std::string TRateDialog::WidenedLabel(const TSessionVar* baseVariable, int64_t value) {
-  const std::string text = std::to_string(value);
-  if (baseVariable == nullptr || baseVariable->GetNumFormats() == 0) {
-    return text;
-  }
-  const std::string firstLabel = baseVariable->GetFormat(0)->GetLabel();
-  if (!firstLabel.starts_with("* ")) {
-    return text;
-  }
-  std::vector<int32_t> numbers;
-  QmStringTokenizer tokens(baseVariable->GetConversion(), ",");
-  while (tokens.HasMoreTokens()) {
-    numbers.push_back(static_cast<int32_t>(ReadLeadingNumber(tokens.GetNextToken().GetCString())));
-  }
-  numbers.resize(std::max<size_t>(numbers.size(), 4), 0);
-  if (numbers[0] != 0) {
-    QmString converted(text.c_str());
-    try {
-      ConvertValueList(converted, 1, static_cast<int16_t>(numbers[0]), static_cast<int16_t>(numbers[3]),
-                       static_cast<int16_t>(numbers[1]), static_cast<int16_t>(numbers[2]));
-    } catch (const xConvertInvalidValue&) {
-      return text;
-    }
-    return converted.GetCString();
-  }
-  std::string width = firstLabel.substr(2);
-  width = width.substr(0, width.find('-'));
-  const size_t digits = width.size();
-  return text.size() < digits ? std::string(digits - text.size(), '0') + text : text;
-}
-
 // Step 15g: the non-population variable made fit for referent use; false (after the message) when it grows past
-// 2000 groupings.
+// 2000 groupings. A user's regrouping whose base the session does not hold takes its base's labels and conversion
+// from the database.
 bool TRateDialog::PrepareMPSIRVariable(TSessionVar& variable) {
-  TSessionVar copy(variable);
-  std::string name = variable.GetName();
-  Session.SetSpecialString(kMpSirVariableString, name.c_str());
-  name = name.substr(0, kCopyNameLength) + "_";
-  Session.SetSpecialString(kMpSirCopyString, name.c_str());
-  TSessionVar kept(copy);
-  kept.SetName(name.c_str());
-  kept.SetType(TSessionVar::kNotSpecified);
-  kept.SetDimension(TSessionVar::kNotApplicable);
-  Session.AddVariable(kept);
-  TSessionVar& target = *Session.GetVariable(copy.GetName());
-  if (target.GetOrigin() != TSessionVar::kMerged) {
-    WidenMPSIRVariable(target);
+  std::optional<TSessionVar> base;
+  if (variable.GetOrigin() == TSessionVar::kUser && Session.GetVariable(variable.GetBaseName()) == nullptr) {
+    if (const std::shared_ptr<QmFormat> format = Database->GetFormat(variable.GetBaseName())) {
+      base.emplace(variable.GetBaseName());
+      if (const QmField* field = Database->GetFieldByName(variable.GetBaseName(), false, false)) {
+        base->SetConversion(field->GetUserDefined().GetCString());
+      }
+      for (int32_t i = 0; i < format->GetNumLines(); ++i) {
+        const QmFormatLine& line = format->GetLine(i);
+        base->AddFormat(line.GetLabel(), line.GetValue(), line.GetLabel());
+      }
+    }
   }
-  copy.ClearFormats();
-  copy.SetOrigin(TSessionVar::kCalculated);
-  copy.SetType(TSessionVar::kNotSpecified);
-  copy.SetDimension(TSessionVar::kNotApplicable);
-  for (const char* statName : {"Stat/Rate", "Stat/Count", "Stat/Population"}) {
-    copy.SetName(statName);
-    Session.AddVariable(copy);
-  }
-  if (target.GetNumFormats() > kMaxMpSirFormats) {
-    return Refuse(-1, std::string("ALERT:\n\nThe following (non-population) variable:\n\n") + target.GetName() +
+  const std::string name = variable.GetName();
+  if (::PrepareMPSIRVariable(Session, name.c_str(), base ? &*base : nullptr) > kMaxMpSirFormats) {
+    return Refuse(-1, "ALERT:\n\nThe following (non-population) variable:\n\n" + name +
                           "\n\nwill contain over 2000 formats when ungrouped values are added.\nThe resulting matrix "
                           "will be too large to use for MP-SIR analyses.\n\nUse a merged variable to create desired "
                           "groupings.\n");
   }
   return true;
-}
-
-void TRateDialog::WidenMPSIRVariable(TSessionVar& variable) {
-  const TSessionVar* baseVariable = Session.GetVariable(variable.GetBaseName());
-  // A user variable whose base is not in the session takes its labels from the database's format of the base.
-  std::optional<TSessionVar> fromDatabase;
-  if (baseVariable == nullptr && variable.GetOrigin() == TSessionVar::kUser) {
-    if (const std::shared_ptr<QmFormat> format = Database->GetFormat(variable.GetBaseName())) {
-      fromDatabase.emplace(variable.GetBaseName());
-      if (const QmField* field = Database->GetFieldByName(variable.GetBaseName(), false, false)) {
-        fromDatabase->SetConversion(field->GetUserDefined().GetCString());
-      }
-      for (int32_t i = 0; i < format->GetNumLines(); ++i) {
-        const QmFormatLine& line = format->GetLine(i);
-        fromDatabase->AddFormat(line.GetLabel(), line.GetValue(), line.GetLabel());
-      }
-      baseVariable = &*fromDatabase;
-    }
-  }
-  const bool starred = baseVariable != nullptr && baseVariable->GetNumFormats() > 0 &&
-                       std::string(baseVariable->GetFormat(0)->GetLabel()).starts_with("* ");
-  if (variable.GetOrigin() != TSessionVar::kUser && !starred) {
-    return;
-  }
-  const std::unordered_map<long long, const TVariableFormat*> baseLabels =
-      baseVariable != nullptr ? baseVariable->GetSingleValueFormats()
-                              : std::unordered_map<long long, const TVariableFormat*>{};
-  std::set<long long> present;
-  for (const auto& [value, format] : variable.GetSingleValueFormats()) {
-    present.insert(value);
-  }
-  std::vector<std::string> values;
-  for (int32_t k = 0; k < variable.GetNumFormats(); ++k) {
-    values.emplace_back(variable.GetFormat(k)->GetValue());
-  }
-  for (const std::string& valueText : values) {
-    for (const TInterval& item : ItemIntervals(valueText.c_str())) {
-      for (int64_t v = item.first; v <= item.second && v - item.first < kMaxItemValues; ++v) {
-        if (present.contains(v)) {
-          continue;
-        }
-        const auto base = baseLabels.find(v);
-        QmString label(base != baseLabels.end() ? base->second->GetLabel() : WidenedLabel(baseVariable, v).c_str());
-        label.Deblank();
-        const std::string value = std::to_string(v);
-        variable.AddFormat(label.GetCString(), value.c_str(), label.GetCString());
-        present.insert(v);
-      }
-    }
-  }
 }
 
 bool TRateDialog::RunRateChecks() {

@@ -47,7 +47,7 @@ const TResponseTable& TRateOutputPage::Table() {
   static const TResponseTableFor<P> table(
       TOutputPage::Table(),
       {Command(kHidePopulationId, &P::CmHidePopulation), Command(kSetDefaultMultiplierId, &P::CmSetDefaultMultiplier),
-       Notify(kMinPopulationId, EN_CHANGE, &P::SetModified), Notify(kMultiplierId, CBN_SELCHANGE, &P::SetModified)});
+       Notify(kMinPopulationId, EN_CHANGE, &P::EnTextChanged), Notify(kMultiplierId, CBN_SELCHANGE, &P::SetModified)});
   return table;
 }
 

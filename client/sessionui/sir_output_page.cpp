@@ -33,7 +33,7 @@ const TResponseTable& TSIROutputPage::Table() {
   using P = TSIROutputPage;
   static const TResponseTableFor<P> table(
       TVELLPage::Table(),
-      {Notify(kTitleId, EN_CHANGE, &P::SetModified), Notify(kDecimalsId, CBN_SELCHANGE, &P::SetModified),
+      {Notify(kTitleId, EN_CHANGE, &P::EnTextChanged), Notify(kDecimalsId, CBN_SELCHANGE, &P::SetModified),
        Command(kHistoricId, &P::SetModified), Command(kSetDefaultId, &P::CmSetDefault)});
   return table;
 }

@@ -70,7 +70,7 @@ const TResponseTable& TSIRStatisticPage::Table() {
       {Command(kSirTablesId, &P::EvStatisticChange), Command(kFrequenciesId, &P::EvStatisticChange),
        Command(kCaseListingId, &P::EvStatisticChange), Command(kLimitToEventsId, &P::SetModified),
        Command(kNonEventRecordsId, &P::SetModified), Command(kPriorRecordsId, &P::SetModified),
-       Notify(kEventsOfInterestId, EN_CHANGE, &P::SetModified), Notify(kLevelId, EN_CHANGE, &P::SetModified),
+       Notify(kEventsOfInterestId, EN_CHANGE, &P::EnTextChanged), Notify(kLevelId, EN_CHANGE, &P::EnTextChanged),
        Command(kIndexOnlyId, &P::EvCountTypeChange), Command(kNonIndexId, &P::EvCountTypeChange),
        Command(kEventRecordsId, &P::EvEventRecordsChange), Command(kApproximateId, &P::EvCIMethodChange),
        Command(kExactId, &P::EvCIMethodChange)});

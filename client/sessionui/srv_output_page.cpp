@@ -80,8 +80,8 @@ const TResponseTable& TSrvOutputPage::Table() {
   using P = TSrvOutputPage;
   static const TResponseTableFor<P> table(
       TVELLPage::Table(),
-      {Notify(kTitleId, EN_CHANGE, &P::SetModified), Notify(kPercentageId, EN_CHANGE, &P::SetModified),
-       Notify(kMinCasesId, EN_CHANGE, &P::SetModified), Command(kIncreasingId, &P::SetModified),
+      {Notify(kTitleId, EN_CHANGE, &P::EnTextChanged), Notify(kPercentageId, EN_CHANGE, &P::EnTextChanged),
+       Notify(kMinCasesId, EN_CHANGE, &P::EnTextChanged), Command(kIncreasingId, &P::SetModified),
        Command(kOverOneId, &P::SetModified), Command(kFlagErrorsId, &P::CmCheckAndUpdate),
        Command(kSuppressId, &P::CmCheckAndUpdate), Command(kHeterogeneityId, &P::UpdateControls),
        Command(kSimplifiedId, &P::UpdateControls), Command(kExactId, &P::UpdateControls),

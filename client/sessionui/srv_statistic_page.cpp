@@ -95,7 +95,7 @@ const TResponseTable& TSrvStatisticPage::Table() {
        Command(kPeriodId, &P::CmPeriodSurvival), Command(kActuarialId, &P::SetModified),
        Command(kKaplanMeierId, &P::SetModified), Command(kCreateCauseId, &P::CmCreateCOD),
        Command(kEditCauseId, &P::CmEditCOD, &P::CeCODSelected), Command(kDeleteCauseId, &P::CmDeleteCOD, &P::CeCODSelected),
-       Notify(kCauseListId, LBN_DBLCLK, &P::CmEditCOD), Notify(kConfidenceId, EN_CHANGE, &P::SetModified),
+       Notify(kCauseListId, LBN_DBLCLK, &P::CmEditCOD), Notify(kConfidenceId, EN_CHANGE, &P::EnTextChanged),
        Notify(kCauseListId, LBN_SELCHANGE, &P::CmCODSelChange),
        Notify(kRateTableId, CBN_SELCHANGE, &P::CmRateTableChanged)});
   return table;

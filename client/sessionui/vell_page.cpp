@@ -85,6 +85,24 @@ QmIniSection* TVELLPage::GetDatabaseSection() const {
   return database != nullptr ? &database->GetSection() : nullptr;
 }
 
+bool TVELLPage::LoadPage() {
+  // The flag goes down again however the load ends.
+  struct TLoading {
+    explicit TLoading(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TLoading() { flag_ = false; }
+    TLoading(const TLoading&) = delete;
+    TLoading& operator=(const TLoading&) = delete;
+    bool& flag_;
+  } loading(loading_);
+  return LoadFromSession();
+}
+
+void TVELLPage::EnTextChanged() {
+  if (!loading_) {
+    SetModified();
+  }
+}
+
 void TVELLPage::SetModified() {
   changed_ = true;
   if (TSession* session = GetSession()) {
@@ -120,7 +138,7 @@ bool TVELLPage::EvInitDialog(HWND focus) {
   TPropertyPageImp::EvInitDialog(focus);
   ClearModified();
   TVELLDialog* dialog = GetSessionDialog();
-  if (!LoadFromSession()) {
+  if (!LoadPage()) {
     if (dialog != nullptr && dialog->GetParent() != nullptr) {
       dialog->GetParent()->CloseWindow(0);
     }

@@ -217,6 +217,9 @@ class TVELLPage : public TPropertyPageImp {
   // The database's data files of a kind (1 case files, 3 summary files) into the session.
   void UpdateSessionFiles(int32_t fileType);
 
+  // LoadFromSession, as the framework loads a page when its window is made and when it reloads the pages: text that
+  // the page puts into its edits meanwhile is not an edit.
+  bool LoadPage();
   // Changed flag set and the session marked edited (parameter 12), every time.
   void SetModified();
   // Changed flag cleared; the session's parameter 12 stays.
@@ -235,6 +238,8 @@ class TVELLPage : public TPropertyPageImp {
   void EvCtlColor(int controlId, uint32_t controlType, TCtlColor& color) override;
   // Changed flag set; the session's parameter 12 stays.
   void MarkChanged() { changed_ = true; }
+  // The handler of a text change in an edit: SetModified, unless the page is loading.
+  void EnTextChanged();
 
  private:
   bool SessionHasVariable(const char* name) const;
@@ -244,4 +249,5 @@ class TVELLPage : public TPropertyPageImp {
   void CmIgnore() {}
 
   bool changed_ = false;
+  bool loading_ = false;
 };

@@ -126,6 +126,17 @@ std::optional<std::pair<int64_t, int64_t>> HeldIntegerRange(const QmFormatRange&
   return std::pair{span->low, span->high};
 }
 
+std::vector<std::pair<int64_t, int64_t>> ItemIntervals(const char* valueText) {
+  std::vector<std::pair<int64_t, int64_t>> intervals;
+  const QmFormatLine line(valueText, "", 'I');
+  for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
+    if (const auto held = HeldIntegerRange(line.GetRange(r))) {
+      intervals.push_back(*held);
+    }
+  }
+  return intervals;
+}
+
 bool FormatHoldsValue(const QmFormat& format, int64_t value) {
   const std::string text = std::to_string(value);
   for (int32_t i = 0; i < format.GetNumLines(); ++i) {

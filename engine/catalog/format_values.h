@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QmFormat;
 class QmFormatLine;
@@ -14,6 +15,10 @@ class QmFormatRange;
 // The integers a numeric range holds by its kind, as its lowest and highest; nothing for a text range and for a
 // range that holds no integer.
 std::optional<std::pair<int64_t, int64_t>> HeldIntegerRange(const QmFormatRange& range);
+
+// The integers of each item of a value text ("v" and "a-b" items separated by ","), in order, as their lowest and
+// highest.
+std::vector<std::pair<int64_t, int64_t>> ItemIntervals(const char* valueText);
 
 // Whether some line of the format holds the value, asked as its decimal text in the format's data type.
 bool FormatHoldsValue(const QmFormat& format, int64_t value);

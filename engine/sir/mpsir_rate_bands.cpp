@@ -163,13 +163,12 @@ void MPSIRRateBands::SetupAgeGroups(const TSessionVar& ageVariable, const char* 
   int32_t minLow = maxValue;
   int32_t maxHigh = 0;
   for (const auto& [low, high] : FormatRanges(ageVariable)) {
-    minLow = std::min(minLow, low);
-    maxHigh = std::max(maxHigh, high);
-    for (int32_t x = low; x <= high; ++x) {
-      if (x < 0 || x > maxValue || viAgeValueLow_[static_cast<size_t>(x)] == -1) {
-        QmException::ThrowFormatted("The rate file age variable value %d is not listed in its Age Var Values.",
-                                    kRaisedBy, x);
+    for (int32_t x = std::max(low, 0); x <= std::min(high, maxValue); ++x) {
+      if (viAgeValueLow_[static_cast<size_t>(x)] == -1) {
+        continue;
       }
+      minLow = std::min(minLow, x);
+      maxHigh = std::max(maxHigh, x);
       for (int32_t a = viAgeValueLow_[static_cast<size_t>(x)]; a <= viAgeValueHigh_[static_cast<size_t>(x)]; ++a) {
         viAgeGroup_[static_cast<size_t>(a)] = static_cast<int16_t>(x);
         viAgeRateValue_[static_cast<size_t>(a)] = static_cast<int16_t>(x);

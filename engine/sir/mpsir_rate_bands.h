@@ -24,6 +24,8 @@ class MPSIRRateBands {
   void SetupYearCutPoints(const TSessionVar& yearVariable);
   // From "Age Var Values" (special string 48: "value~low-high;value~age;...") and the age variable's format lines
   // (ranges of those values): the band of every age, its rate-table value, and the bands made up below and above.
+  // A value of the formats that "Age Var Values" does not list (such as an unknown age) stands for no age: no age
+  // is looked up with it, and the bands made up take their rates from the lowest and highest listed values.
   void SetupAgeGroups(const TSessionVar& ageVariable, const char* ageVarValues);
 
   bool HasAgeBands() const noexcept { return !viAgeGroup_.empty(); }

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/formats/qm_format.h"
@@ -81,20 +83,28 @@ std::vector<int32_t> ValuesOf(const std::string& valueText) {
   return values;
 }
 
-TEST(RegistryDatabaseTest, EveryFileOpensWithALabelForEveryValueAndNoIndex) {
+// Every file opens with a label for every value; the link field of the case files and of the linked patient file
+// has an index (and its index file: the data file's name with the field number as a three-digit extension), no
+// other field has.
+TEST(RegistryDatabaseTest, EveryFileOpensWithALabelForEveryValueAndAnIndexOnlyOnTheLinkField) {
   const GeneratedDatabase& database = GeneratedDatabase::Get();
+  const std::string linkField = database.Ini("Database 1", "LinkFields1");
+  ASSERT_EQ(database.Ini("Database 1", "LinkDBID1"), "2");
+  int32_t indexes = 0;
   for (const auto& key : kDataFiles) {
     SCOPED_TRACE(std::string(key.section) + " " + key.file);
     const DataTable& table = database.Table(key.section, key.file);
     EXPECT_FALSE(table.rows.empty());
     QmFormatDict dictionary(table.dictionary.c_str(), true, 'I');
+    const bool linked = std::string(key.file).starts_with("Case");
     for (size_t f = 0; f < table.fields.size(); ++f) {
       SCOPED_TRACE(table.fields[f]);
-      // No index, and no index file (the data file's name with the field number as a three-digit extension).
-      EXPECT_EQ(table.indexCounts[f], 0);
+      const bool indexed = linked && table.fields[f] == linkField;
+      indexes += indexed ? 1 : 0;
+      EXPECT_EQ(table.indexCounts[f], indexed ? 1 : 0);
       char extension[8];
       std::snprintf(extension, sizeof extension, ".%03d", static_cast<int>(f));
-      EXPECT_FALSE(std::filesystem::exists(table.path.substr(0, table.path.size() - 4) + extension));
+      EXPECT_EQ(std::filesystem::exists(table.path.substr(0, table.path.size() - 4) + extension), indexed);
       EXPECT_EQ(table.formats[f], table.fields[f]);
       const std::shared_ptr<QmFormat> format = dictionary.GetFormat(table.fields[f].c_str());
       ASSERT_NE(format, nullptr);
@@ -110,6 +120,7 @@ TEST(RegistryDatabaseTest, EveryFileOpensWithALabelForEveryValueAndNoIndex) {
       EXPECT_EQ(continuous, format->GetNumLines() == 1 && values.size() > 3);
     }
   }
+  EXPECT_EQ(indexes, 3) << "the two case files and the patient file";
 }
 
 TEST(RegistryDatabaseTest, CsvCopiesHoldTheSameRecords) {
@@ -213,6 +224,69 @@ TEST(RegistryDatabaseTest, DatabaseIniKeysNameTheFieldsTheyStandFor) {
   EXPECT_STREQ(merged->GetLine(1).GetLabel(),
                "Alive or dead of another cause~{Follow-up.Cause of Death} = 'Alive','Dead of another cancer',"
                "'Dead of heart disease','Dead of other causes'");
+}
+
+// The value texts and labels of a format's lines, in order.
+std::vector<std::pair<std::string, std::string>> LinesOf(const QmFormat& format) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (int32_t i = 0; i < format.GetNumLines(); ++i) {
+    lines.emplace_back(format.GetLine(i).GetValue(), format.GetLine(i).GetLabel());
+  }
+  return lines;
+}
+
+// The age at diagnosis is shown in the 19 age groups of the 2000 US standard population (the open top group holding
+// every age the cases have) and the unknown age; "Age in Single Years" of the system formats shows each age on its
+// own. The years of diagnosis come one by one, then as the whole span, its last ten years and five-year periods.
+// The populations carry the limited-use field that the limited-use standard selection names, every record in it.
+TEST(RegistryDatabaseTest, TheFormatsGroupTheAgesAndYearsAndThePopulationsCarryTheLimitedUseField) {
+  const GeneratedDatabase& database = GeneratedDatabase::Get();
+  QmFormatDict registry(CaseTable().dictionary.c_str(), true, 'I');
+  const std::shared_ptr<QmFormat> ages = registry.GetFormat("Age at Diagnosis");
+  ASSERT_NE(ages, nullptr);
+  std::vector<std::pair<std::string, std::string>> groups = {{"0", "00 years"}, {"1-4", "01-04 years"}};
+  for (int32_t low = 5; low < 85; low += 5) {
+    char value[16];
+    char label[32];
+    std::snprintf(value, sizeof value, "%d-%d", low, low + 4);
+    std::snprintf(label, sizeof label, "%02d-%02d years", low, low + 4);
+    groups.emplace_back(value, label);
+  }
+  groups.emplace_back("85-110", "85+ years");
+  groups.emplace_back("253", "Unknown age");
+  EXPECT_EQ(LinesOf(*ages), groups);
+
+  const std::string system = database.Path(database.Ini("Database 1", "StdFormat"));
+  EXPECT_EQ(registry_test::IniValue(system, "Field Links", "Age in Single Years"), "Age at Diagnosis");
+  QmFormatDict systemFormats(system.c_str(), true, 'I');
+  const std::shared_ptr<QmFormat> single = systemFormats.GetFormat("Age in Single Years");
+  ASSERT_NE(single, nullptr);
+  const auto singleLines = LinesOf(*single);
+  ASSERT_EQ(singleLines.size(), 112u);
+  EXPECT_EQ(singleLines[0], std::make_pair(std::string("0"), std::string("00 years")));
+  EXPECT_EQ(singleLines[110], std::make_pair(std::string("110"), std::string("110 years")));
+  EXPECT_EQ(singleLines[111], std::make_pair(std::string("253"), std::string("Unknown age")));
+
+  const std::shared_ptr<QmFormat> years = registry.GetFormat("Year of Diagnosis");
+  ASSERT_NE(years, nullptr);
+  std::vector<std::pair<std::string, std::string>> yearLines;
+  for (int32_t year = 1992; year <= 2021; ++year) {
+    yearLines.emplace_back(std::to_string(year - 1800), std::to_string(year));
+  }
+  yearLines.emplace_back("192-221", "1992-2021");
+  yearLines.emplace_back("212-221", "2012-2021");
+  for (int32_t first = 1992; first <= 2017; first += 5) {
+    yearLines.emplace_back(std::to_string(first - 1800) + "-" + std::to_string(first + 4 - 1800),
+                           std::to_string(first) + "-" + std::to_string(first + 4));
+  }
+  EXPECT_EQ(LinesOf(*years), yearLines);
+
+  const std::vector<std::string> limitedUse = Tokens(database.Ini("Database 1", "PublicSelectVar"));
+  ASSERT_EQ(limitedUse.size(), 2u);
+  const size_t column = PopulationTable().Column(limitedUse[0]);
+  for (const auto& row : PopulationTable().rows) {
+    ASSERT_EQ(std::to_string(row[column]), limitedUse[1]);
+  }
 }
 
 TEST(RegistryDatabaseTest, CasesKeepThePersonRules) {

@@ -92,27 +92,42 @@ def all_registry_populations(folder):
     return [row for row in read_rows(os.path.join(folder, "populations.csv")) if row["Geographic Level"] == 0]
 
 
+def selected(case):
+    """Whether a case passes the rate dialog's standard selections: malignant behaviour, known age, male or female,
+    in the limited-use database."""
+    return (case["Behavior"] == 3 and case["Age at Diagnosis"] <= 110 and case["Sex"] in SEXES.values()
+            and case["Limited-Use Case"] == 1)
+
+
+def year_range(text):
+    """The calendar years of a year row: a single year ("1992", "1992 Rate") or a grouping ("1992-1996")."""
+    first, _, last = text.split(" ")[0].partition("-")
+    return int(first), int(last or first)
+
+
 def check_frequency(folder, cells, check):
+    # Every case, by year (each year, then the year groupings) and sex, with row percents.
     counts = defaultdict(int)
     for case in cases(folder):
         counts[(case["Year of Diagnosis"] + YEAR_BASE, case["Sex"])] += 1
-    totals = defaultdict(int)
-    for (year, sex), count in counts.items():
-        totals[sex] += count
     for rows, columns, column_flags, number, _ in cells:
-        if not rows[-1].isdigit() or columns[0] not in SEXES:
+        if not rows[-1][:4].isdigit() or columns[0] not in SEXES:
             continue
-        key = (int(rows[-1]), SEXES[columns[0]])
+        first, last = year_range(rows[-1])
+        sex = SEXES[columns[0]]
+        count = sum(counts[(year, sex)] for year in range(first, last + 1))
+        total = sum(counts[(year, other)] for year in range(first, last + 1) for other in SEXES.values())
         if column_flags & COUNT:
-            check.expect("count %s" % (key,), number, float(counts[key]))
+            check.expect("count %s %d" % (rows[-1], sex), number, float(count))
         elif column_flags & PERCENT:
-            check.expect("column percent %s" % (key,), number, 100.0 * counts[key] / totals[key[1]], 1e-12)
+            check.expect("row percent %s %d" % (rows[-1], sex), number, 100.0 * count / total, 1e-12)
 
 
 def check_crude_rates(folder, cells, check):
     counts = defaultdict(int)
     for case in cases(folder):
-        counts[(case["Sex"], case["Race"])] += 1
+        if selected(case):
+            counts[(case["Sex"], case["Race"])] += 1
     populations = defaultdict(int)
     for row in all_registry_populations(folder):
         populations[(row["Sex"], row["Race"])] += row["Count"]
@@ -136,11 +151,11 @@ def age_group(age):
 
 
 def check_age_adjusted(folder, cells, check):
+    # The rates of the years (rows "1992 Rate" and on; the trend rows are not checked).
     counts = defaultdict(int)
     for case in cases(folder):
-        group = age_group(case["Age at Diagnosis"])
-        if group is not None:
-            counts[(case["Year of Diagnosis"] + YEAR_BASE, case["Sex"], group)] += 1
+        if selected(case):
+            counts[(case["Year of Diagnosis"] + YEAR_BASE, case["Sex"], age_group(case["Age at Diagnosis"]))] += 1
     populations = defaultdict(int)
     for row in all_registry_populations(folder):
         populations[(row["Year of Diagnosis"] + YEAR_BASE, row["Sex"], age_group(row["Age at Diagnosis"]))] += \
@@ -151,9 +166,9 @@ def check_age_adjusted(folder, cells, check):
             standard[age_group(row["Age at Diagnosis"])] += row["Count"]
     weights = [count / sum(standard) for count in standard]
     for rows, columns, column_flags, number, _ in cells:
-        if not rows[-1].isdigit() or columns[0] not in SEXES:
+        if not rows[-1].endswith(" Rate") or columns[0] not in SEXES:
             continue
-        year, sex = int(rows[-1]), SEXES[columns[0]]
+        year, sex = year_range(rows[-1])[0], SEXES[columns[0]]
         groups = range(len(AGE_GROUPS))
         key = (year, sex)
         if column_flags & COUNT:
@@ -190,8 +205,8 @@ def check_case_listing(folder, cells_path, check):
 
 # The survival listing sample: relative survival, 10 annual intervals to the cut-off (also the lost-to-follow-up
 # date), cases outside the expected-rate table excluded, rows by sex; its listed variables in order.
-SURVIVAL_LISTING = dict(name="survival-listing", statistic=5, intervals=10, months=12, heterogeneity=0, std=0xC0,
-                        general=0, special="", user="", lost="2022/12", p41=0, p42=0, p60=0, rows="Sex", listing=1)
+SURVIVAL_LISTING = dict(name="survival-listing", statistic=5, intervals=10, months=12, heterogeneity=0, std=0x160,
+                        general=0, special="", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=1)
 SURVIVAL_LISTED = ["Sex", "Age at Diagnosis", "Race", "Vital Status", "Month of Diagnosis", "Year of Diagnosis",
                    "Month of Last Contact", "Year of Last Contact"]
 
@@ -220,11 +235,11 @@ def check_survival_listing(folder, cells_path, check):
                          if wanted[column] else 0.0)
 
 
-# The relative survival sample: statistic 5 (Ederer II, actuarial) by stage (1 to 3) and sex, 10 annual intervals to
-# the cut-off (also the lost-to-follow-up date), cases outside the expected-rate table excluded, the special interval
-# 1-5 and the Z test at interval 5 between the sexes of each stage.
-SURVIVAL_RELATIVE = dict(name="survival-relative", statistic=5, intervals=10, months=12, heterogeneity=0, std=0xC0,
-                         general=0, special="1-5", user="", lost="2022/12", p41=0, p42=0, p60=0, rows="Stage/Sex",
+# The relative survival sample: statistic 5 (Ederer II, actuarial) by stage (every stage of the database) and sex,
+# 10 annual intervals to the cut-off (also the lost-to-follow-up date), cases outside the expected-rate table
+# excluded, the special interval 1-5 and the Z test at interval 5 between the sexes of each stage.
+SURVIVAL_RELATIVE = dict(name="survival-relative", statistic=5, intervals=10, months=12, heterogeneity=0, std=0x160,
+                         general=0, special="1-5", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Stages/Sex",
                          listing=0)
 
 
@@ -287,7 +302,9 @@ def check_survival_relative(folder, cells_path, check):
     reference.run(reference.Database(folder), SURVIVAL_RELATIVE, None,
                   lambda cell, stop, code, complete, rates: cohorts[cell].append((stop, code, rates)))
     z = NormalDist().inv_cdf(0.975)
-    tables = {cell: life_table(cohorts[cell], 10) for cell in range(6)}
+    # Life pages by stage (every stage of the database) and sex, then the Z test pages of the stages.
+    pages = 2 * len(reference.STAGES)
+    tables = {cell: life_table(cohorts[cell], 10) for cell in range(pages)}
     cells = {(int(page), int(row), int(column)): value(number)
              for page, row, column, number, _ in read_tsv(cells_path)}
     for cell, table in tables.items():
@@ -302,8 +319,7 @@ def check_survival_relative(folder, cells_path, check):
                 check.expect("%s column %d" % (where, column), cells.get((cell, k, column)), float(wanted), 1e-12)
             limits = loglog_limits(relative, se_relative, z, True)
             for column, wanted in zip((21, 22), limits or (None, None)):
-                check.expect("%s column %d" % (where, column), cells.get((cell, k, column)),
-                             -1e30 if wanted is None else wanted, 1e-9)
+                check.expect("%s column %d" % (where, column), cells.get((cell, k, column)), wanted, 1e-9)
         # The special interval 1-5: from diagnosis to the end of interval 5 (Ederer I expected survival).
         observed = math.prod(row[5] for row in table[:5])
         greenwood = sum(row[7] for row in table[:5])
@@ -313,8 +329,8 @@ def check_survival_relative(folder, cells_path, check):
         for column, wanted in special.items():
             check.expect("page %d special column %d" % (cell, column), cells.get((cell, 11, column)), float(wanted),
                          1e-12)
-    for stage in range(3):
-        check.expect("Z page %d" % stage, cells.get((6 + stage, 0, 1)),
+    for stage in range(len(reference.STAGES)):
+        check.expect("Z page %d" % stage, cells.get((pages + stage, 0, 1)),
                      z_value(tables[2 * stage], tables[2 * stage + 1], 5), 1e-9)
 
 
@@ -388,13 +404,15 @@ def check_prevalence(folder, cells, check):
 
 
 def check_survival_period(folder, cells_path, check):
-    # Statistic 7 by sex, period analysis for 2021 over 5 years: the period tables of the period reference script
-    # (tests/engine/survival), its summary table at 1, 3 and 5 years on page 0, the period life pages on pages 1 and 2.
+    # Statistic 7 by sex, period analysis for 2020 over 5 years: the period tables of the period reference script
+    # (tests/engine/survival) under the sample's standard selections, its summary table at 1, 3 and 5 years on page
+    # 0, the period life pages on pages 1 and 2.
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "engine", "survival"))
     import make_period_reference as reference
     cells = {(int(page), int(row), int(column)): value(number)
              for page, row, column, number, _ in read_tsv(cells_path)}
-    for sex, (sizes, months, _) in enumerate(reference.period_tables(folder)):
+    session = dict(reference.SESSION, std=SURVIVAL_RELATIVE["std"])
+    for sex, (sizes, months, _) in enumerate(reference.period_tables(folder, (), session)):
         for year_index, years in enumerate((1, 3, 5)):
             row = sex * 3 + year_index
             N, d, l, w, n, p, P, e, E, r, R, seP, seR, Fc, Fo = months[12 * years - 1]

@@ -72,6 +72,12 @@ std::string ShownListing(CBFFile& table, const TSession& session) {
   for (size_t i = 0; i < columns.fields.size(); ++i) {
     lines += (i == 0 ? "" : "|") + std::string(table.FieldGetInfo(columns.fields[i]).GetName().GetCString());
   }
+  lines += "\nlabelled\t";
+  for (size_t i = 0; i < columns.fields.size(); ++i) {
+    const TCaseListVar& variable = columns.variables[static_cast<size_t>(columns.fields[i])];
+    lines +=
+        std::string(i == 0 ? "" : "|") + (variable.GetNumLabels() > 0 && !variable.IsShownUnformatted() ? "1" : "0");
+  }
   lines += "\n";
   QmString text;
   for (int32_t r = 1; r <= std::min(table.GetNumRecords(), kShownRecords); ++r) {

@@ -1,8 +1,9 @@
 """The MP-SIR sample (mpsir.vm) recomputed from the generator's CSV copies of the case and population files.
 
 Used by check_cells.py. The sample follows each person from the first primary (its index tumour; kept when not
-reported by autopsy or death certificate alone and of known age) to the first later primary (single outcome: every
-primary site is a selected event), the last contact, or the cut-off at the end of December 2022. Dates fall on the
+reported by autopsy or death certificate alone and of known age) to the first later malignant primary (single
+outcome: every primary site is a selected event, and the referent rates' selection of malignant behaviour makes the
+events those of malignant behaviour), the last contact, or the cut-off at the end of December 2021. Dates fall on the
 15th of their month; a birth date is imputed from the birth month and year and the age at diagnosis (the 15th of
 the birth month, the mid-point of the two halves of the month around the diagnosis day when the birthday falls in the
 diagnosis month, the middle of the year without a birth month, six months before the diagnosis month, age years
@@ -10,11 +11,13 @@ earlier, without a birth year). A person with a later record of unknown month, o
 last contact (unless followed to the cut-off), is left out.
 
 Person time is cut at the latency groups' month boundaries after diagnosis (0-5, 6-11, 12-59, 60-119, 120+ months),
-at the birthdays of the attained-age groups (under 50, 50-59, ..., 80+) and of the referent rates' five-year age
-bands (the environment may give other latency and age groups), and at 31 December (a piece of time takes the calendar year of its last day: attained years 1992-1999,
-2000-2009, 2010+, and the referent rates' single years, the last year 2021 standing for later years). Person-years
-are days / 365.2425; the expected events of a piece are its person-years times the referent rate of the person's sex,
-the year and the age band: the cases of all primary sites of that sex, year and age band over the population of all
+at the birthdays of the attained-age groups (under 50, 50-59, ..., 80+) and of the referent rates' age bands (the 19
+age groups of the 2000 US standard population; the environment may give other latency and age groups), and at 31
+December (a piece of time takes the calendar year of its last day: attained years 1992-1999, 2000-2009, 2010+, and
+the referent rates' single years, the last year 2021 standing for later years). Person-years are days / 365.2425;
+the expected events of a piece are its person-years times the referent rate of the person's sex, the year and the
+age band: the cases of all primary sites of that sex, year and age band that the referent rates' standard selections
+keep (malignant behaviour, known age, male or female, in the limited-use database) over the population of all
 registries (never the rates stored in the table). The observed event counts in the cell of its latency in months
 from diagnosis, the age in whole months at the event and its calendar year. Every value also counts in the Total
 group of each time variable.
@@ -26,8 +29,8 @@ from datetime import date, timedelta
 
 YEAR_BASE = 1800
 DAYS_PER_YEAR = 365.2425
-CUTOFF = date(2022, 12, 31)
-CUTOFF_YEAR, CUTOFF_MONTH = 2022 - YEAR_BASE, 12
+CUTOFF = date(2021, 12, 31)
+CUTOFF_YEAR, CUTOFF_MONTH = 2021 - YEAR_BASE, 12
 
 
 def cut_groups(cuts, unit):
@@ -51,7 +54,7 @@ LATENCY = cut_groups(LATENCY_CUTS, 1)
 AGES = cut_groups(AGE_CUTS, 12)
 YEARS = [(0, 2399), (2400, 2519), (2520, 10 ** 6)]
 # The referent rates' age bands (years) and years.
-RATE_AGES = [(low, low + 4) for low in range(0, 85, 5)] + [(85, 110)]
+RATE_AGES = [(0, 0), (1, 4)] + [(low, low + 4) for low in range(5, 85, 5)] + [(85, 110)]
 # The environment's MPSIR_LAST_RATE_YEAR tells the script a table that ends earlier: its last year then stands for
 # every later year.
 FIRST_RATE_YEAR, LAST_RATE_YEAR = 1992, int(os.environ.get("MPSIR_LAST_RATE_YEAR", "2021"))
@@ -177,7 +180,8 @@ def follow(person):
         event = date(event_year + YEAR_BASE, event_month, 15)
         if event < begin:
             return None
-        if event > exit_:
+        # Events are the primaries the referent rates count: the rate session selects malignant behaviour.
+        if record["Behavior"] != 3 or event > exit_:
             continue
         latency = (event_year * 12 + event_month) - (year * 12 + month)
         events.append((event, latency, months_of_age(birth, date(event.year, event.month, 15)), event_year * 12))
@@ -191,12 +195,14 @@ def group(groups, value):
 
 
 def referent_rates(folder):
-    """Cases over population by (sex, year, age band), all primary sites together."""
+    """Cases over population by (sex, year, age band), all primary sites together, the referent rates' standard
+    selections applied to the cases."""
     counts = defaultdict(int)
     for name in ("cases1.csv", "cases2.csv"):
         for case in read_rows(os.path.join(folder, name)):
             age = case["Age at Diagnosis"]
-            if age <= 110 and FIRST_RATE_YEAR <= case["Year of Diagnosis"] + YEAR_BASE <= LAST_RATE_YEAR:
+            kept = case["Behavior"] == 3 and case["Sex"] in (1, 2) and case["Limited-Use Case"] == 1
+            if kept and age <= 110 and FIRST_RATE_YEAR <= case["Year of Diagnosis"] + YEAR_BASE <= LAST_RATE_YEAR:
                 counts[(case["Sex"], case["Year of Diagnosis"] + YEAR_BASE, group(RATE_AGES, age))] += 1
     populations = defaultdict(int)
     for row in read_rows(os.path.join(folder, "populations.csv")):

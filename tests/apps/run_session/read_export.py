@@ -12,6 +12,8 @@ tab-separated). SHOWN tells what the result window shows, one tab-separated line
     cell          page, row, column, row hidden (0/1), column hidden (0/1), column type code, the cell's text as the
                   window shows it, the row heading's and the column heading's texts as text=index joined by "|"
     listing       the listed fields' names, joined by "|"
+    labelled      for each listed field, 1 when the window shows its values by their labels (so that a text of
+                  digits need not be the stored code), else 0, joined by "|"
     field         record (from 0), listed field (from 0), the field's text as the window shows it (for the
                   first records; every record is counted)
 
@@ -557,10 +559,13 @@ def check_mpsir(export, checker, shown, cells):
 
 def check_listing(export, checker, shown, cells):
     names = []
+    labelled = []
     texts = {}
     for line in shown:
         if line[0] == "listing":
             names = line[1].split("|")
+        elif line[0] == "labelled":
+            labelled = [flag == "1" for flag in line[1].split("|")]
         elif line[0] == "field":
             texts[(int(line[1]), int(line[2]))] = line[3] if len(line) > 3 else ""
     values = {}
@@ -583,7 +588,7 @@ def check_listing(export, checker, shown, cells):
             if export.remove_separators and plain.isdigit():
                 expected = plain
             checker.expect(where, field, expected)
-            if plain.lstrip("-").isdigit():
+            if plain.lstrip("-").isdigit() and not labelled[column]:
                 checker.expect(where + " stored value", field.replace(",", ""), values[(r, column)])
 
 

@@ -37,6 +37,10 @@ namespace {
 const std::string kSamples = ORBALUX_SAMPLES;
 constexpr int32_t kTableId = 1000;
 constexpr const char* kSite = "Primary Site";
+// The table's years (the user's regrouping of the years of diagnosis one at a time) and its age groups (the 19 of
+// the 2000 US standard population and the unknown age).
+constexpr const char* kYears = "Single Years of Diagnosis";
+constexpr int32_t kAgeGroups = 20;
 
 struct Table {
   TSession session;
@@ -106,11 +110,11 @@ TEST_F(ReferentRatesSampleTest, TheTableHoldsTheRateSessionAndOneRecordPerCell) 
   const Table table = ReadTable(path_);
   EXPECT_EQ(table.session.GetVariable(kSite)->GetType(), TSessionVar::kMpSirEventBase);
   EXPECT_STREQ(table.session.GetSpecialString(47), "Primary Site_");
-  ASSERT_EQ(table.fields, (std::vector<std::string>{"Sex", "Year of Diagnosis", "Age at Diagnosis", kSite,
-                                                    "Stat/Rate", "Stat/Count", "Stat/Population"}));
+  ASSERT_EQ(table.fields, (std::vector<std::string>{"Sex", kYears, "Age at Diagnosis", kSite, "Stat/Rate",
+                                                    "Stat/Count", "Stat/Population"}));
   EXPECT_NE(table.information.find("<|Rates are per 100,000"), std::string::npos) << table.information;
   const int32_t sites = table.session.GetVariable(kSite)->GetNumFormats();
-  ASSERT_EQ(table.records.size(), static_cast<size_t>(2 * 30 * 18 * sites));
+  ASSERT_EQ(table.records.size(), static_cast<size_t>(2 * 30 * kAgeGroups * sites));
   double cases = 0;
   for (const auto& record : table.records) {
     const double count = record[5];
@@ -149,14 +153,18 @@ TEST_F(ReferentRatesSampleTest, MPSIRRatesAreCountOverPopulation) {
     FAIL() << e.GetErrorMessage() << "\n" << e.GetCallpath();
   }
   MPSIRRates& rates = *made;
-  ASSERT_EQ(rates.GetTableVarNames(), (std::vector<std::string>{"Sex", "Year of Diagnosis", "Age at Diagnosis", kSite}));
+  // The rate variables by their base names, the event variable last; each is the table field of that base.
+  ASSERT_EQ(rates.GetTableVarNames(),
+            (std::vector<std::string>{"Age at Diagnosis", "Sex", "Year of Diagnosis", kSite}));
+  const std::vector<size_t> fieldOf = {2, 0, 1};
   int32_t compared = 0;
   for (const auto& record : table.records) {
     if (record[3] != lung) continue;
     std::vector<int32_t> values;
-    for (int32_t v = 0; v < 3; ++v) {
-      values.push_back(LowCode(*table.session.GetVariable(rates.GetTableVarNames()[static_cast<size_t>(v)].c_str()),
-                               static_cast<int32_t>(record[static_cast<size_t>(v)])));
+    for (const size_t field : fieldOf) {
+      const TSessionVar& variable = *table.session.GetVariable(table.fields[field].c_str());
+      EXPECT_EQ(variable.GetBaseName(), rates.GetTableVarNames()[values.size()]);
+      values.push_back(LowCode(variable, static_cast<int32_t>(record[field])));
     }
     values.push_back(0);
     double rate = 0;
@@ -165,7 +173,7 @@ TEST_F(ReferentRatesSampleTest, MPSIRRatesAreCountOverPopulation) {
     EXPECT_DOUBLE_EQ(rate, record[6] > 0 ? record[5] / record[6] : 0.0);
     ++compared;
   }
-  EXPECT_EQ(compared, 2 * 30 * 18);
+  EXPECT_EQ(compared, 2 * 30 * kAgeGroups);
 }
 
 TEST_F(ReferentRatesSampleTest, TheTableOpensAsTheReferentRateBaseOfAnMPSIRSession) {

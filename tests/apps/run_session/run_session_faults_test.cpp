@@ -398,7 +398,8 @@ std::string BinarySession(const TempDir& folder, int16_t parameter, double value
   return path;
 }
 
-const std::string kRates = kSamples + "/frequency.vf";
+// A sample that reads the case files (the frequency sample counts from the summary set).
+const std::string kRates = kSamples + "/crude-rates.vi";
 
 Refused SessionFifo(const TempDir& folder) {
   const std::string fifo = folder.Path("session.fifo");

@@ -1,7 +1,7 @@
 // Every sample session through run-session: the result file reads back (the matrix file's reader, or
-// ReadCaseListMatrixHeader) with the same session and the same cells as --cells wrote, and the cells agree with the
-// statistics check_cells.py computes from the generator's CSV copies of the data (when python3 is installed). A
-// session in its text form gives the cells of its binary form.
+// ReadCaseListMatrixHeader) with the session as the run settles it and the same cells as --cells wrote, and the
+// cells agree with the statistics check_cells.py computes from the generator's CSV copies of the data (when python3
+// is installed). A session in its text form gives the cells of its binary form.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "apps/run_session/case_listing_text.h"
 #include "apps/run_session/matrix_text.h"
 #include "engine/calc/case_list_header.h"
+#include "engine/calculations/run_preparation.h"
 #include "engine/matrix/matrix_file.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
@@ -64,11 +65,13 @@ TEST_P(SampleRunTest, ItsResultReadsBackAndItsCellsAgreeWithTheRecords) {
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_FALSE(run.output.empty());
 
+  // The session as the run settles it (a case listing's person shading).
   TSession original;
   {
     QmIO stream(SessionFile().c_str(), QM_IO_READ);
     original.Read(stream);
   }
+  PrepareSessionForRun(original);
   TSession read;
   std::string headings;
   if (original.IsCaseListing() != 0) {

@@ -182,8 +182,9 @@ TEST_F(EditorEndToEndTest, AVariableMadeInTheEditorIsSavedOfferedAndCountedLikeI
   ASSERT_NO_FATAL_FAILURE(OpenSamples());
   TKindDialog& owner = *owner_;
 
-  // The age variable's labelled codes, and an all-values line so that ages can be typed too.
-  QmFormat base = *owner.Database->GetFormat("Age at Diagnosis");
+  // Made on the system-supplied single years of the age variable (so the base is the age variable and the format
+  // that regrouping's), its labelled codes and an all-values line so that ages can be typed too.
+  QmFormat base = *owner.Database->GetFormat("Age in Single Years");
   base.AddLine("0-110", "* 000-110", 0);
   QmFormat format;
   DictUpdateStruct request(format, base);

@@ -4,14 +4,21 @@
 Usage: make_age_group_counts.py DATABASE_FOLDER > tests/fixtures/dictionary/age_group_counts.txt
 
 The age groups are those of the variable the editor's end-to-end test makes: Under 15 (ages 0-14), 15-49 and 50+
-(50-110); cases of unknown age (253) fall in none. Cases come from cases1.csv and cases2.csv, populations from the
-rows of populations.csv whose Geographic Level is 0 (all registries). Writes one line per sex (1 male, 2 female)
+(50-110); cases of unknown age (253) fall in none. Cases come from cases1.csv and cases2.csv, those that the
+crude-rate sample's standard selections keep (malignant behaviour, known age, male or female, in the limited-use
+database); populations from the rows of populations.csv whose Geographic Level is 0 (all registries). Writes one line per sex (1 male, 2 female)
 and group, in that order: sex, group number (0 to 2), cases, population.
 """
 import csv
 import sys
 
 GROUPS = [(0, 14), (15, 49), (50, 110)]
+
+
+def selected(row):
+    """Whether the crude-rate sample's standard selections keep the case."""
+    return (int(row["Behavior"]) == 3 and int(row["Age at Diagnosis"]) <= 110 and int(row["Sex"]) in (1, 2)
+            and int(row["Limited-Use Case"]) == 1)
 
 
 def group_of(age):
@@ -29,7 +36,7 @@ def main():
         with open(f"{folder}/{name}", newline="") as stream:
             for row in csv.DictReader(stream):
                 group = group_of(int(row["Age at Diagnosis"]))
-                if group is not None:
+                if group is not None and selected(row):
                     key = (int(row["Sex"]), group)
                     cases[key] = cases.get(key, 0) + 1
     with open(f"{folder}/populations.csv", newline="") as stream:

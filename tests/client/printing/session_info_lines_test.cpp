@@ -17,6 +17,7 @@
 #include "client/jobs/job_templates.h"
 #include "client/printing/printing_templates.h"
 #include "client/printing/session_info_text.h"
+#include "engine/calculations/run_preparation.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
@@ -70,9 +71,12 @@ TSessionVar Variable(const char* base, const char* name, int32_t dimension, int3
   return variable;
 }
 
-// An MP-SIR session over the referent-rate sample: second cancers after a first primary by sex, its event variable
-// redefined, a rate inclusion, a user age variable used on two axes and an early exit statement.
-TSession MpSirSession(const TSession& rates) {
+// An MP-SIR session over the referent-rate sample (prepared as its run prepares it): second cancers after a first
+// primary by sex, its event variable redefined, a rate inclusion, a user age variable used on two axes and an early
+// exit statement.
+TSession MpSirSession(const TSession& sample) {
+  TSession rates = sample;
+  PrepareSessionForRun(rates);
   TSession session(11);
   session.SetDatabase("Synthetic Registry Incidence, 4 Registries, 1992-2021");
   session.SetRateTable("Referent rates by sex, year, age and site");
@@ -157,9 +161,10 @@ TEST_F(SessionInfoLinesTest, SessionsOfEveryKindGiveTheirGoldenTexts) {
       std::ofstream((std::string(tmp != nullptr ? tmp : "/tmp") + "/" + name).c_str()) << actual;
     }
   }
-  // The referent-rate session's lines open a page of their own after the MP-SIR lines.
+  // The referent-rate session's lines open a page of their own after the MP-SIR lines; the definitions of its
+  // single years of diagnosis go on to a fourth.
   const std::vector<std::string> pages = Pages(samples.back().session);
-  ASSERT_EQ(pages.size(), 3u);
+  ASSERT_EQ(pages.size(), 4u);
   EXPECT_TRUE(pages[2].starts_with("6Rates:^2Rate Session\n2\n7Citation^2 \n2\n6Data:^2")) << pages[2];
   EXPECT_NE(pages[2].find("7Statistic^2 \n2\n6Statistic:^2Crude Rates"), std::string::npos) << pages[2];
   EXPECT_TRUE(pages[1].ends_with("6Historic:^2Not Selected")) << pages[1];

@@ -1,5 +1,5 @@
-// Copying every row of the case-listing sample, formatted and unformatted, against the text that
-// make_record_grid_copy.py rebuilt from the same generated database's CSV copies.
+// Copying every row of the case-listing sample, formatted and unformatted, against the texts that
+// make_record_grid_copy.py rebuilt from the same generated database's CSV copies and format dictionary.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,20 +24,19 @@ TEST(RecordGridSample, CopyingEveryRowGivesTheTextBuiltFromTheDatabasesCsvFiles)
     TSession session;
     CBFFile file;
     ASSERT_EQ(ReadCaseListMatrixHeader(listing.c_str(), session, file), kCaseListOpened);
-    const std::string expected =
-        io_test::ReadAll(std::string(ORBALUX_SOURCE_DIR) + "/tests/fixtures/record_grid/sample-copy.txt");
+    const std::string fixtures = std::string(ORBALUX_SOURCE_DIR) + "/tests/fixtures/record_grid/";
     TDataTable grid(nullptr, file);
     grid.SetSession(&session);
     grid.BuildConverters();
     grid.SelectAllRows();
     ASSERT_TRUE(grid.CopySelection(QmDefaultProgress));
-    EXPECT_EQ(TClipboard::GetText(), expected) << "formatted";
+    EXPECT_EQ(TClipboard::GetText(), io_test::ReadAll(fixtures + "sample-copy.txt")) << "formatted";
 
     grid.SelectAllColumns();
     grid.SetDisplayAs(record_grid::kUnformatted);
     grid.SelectAllRows();
     ASSERT_TRUE(grid.CopySelection(QmDefaultProgress));
-    EXPECT_EQ(TClipboard::GetText(), expected) << "unformatted";
+    EXPECT_EQ(TClipboard::GetText(), io_test::ReadAll(fixtures + "sample-copy-codes.txt")) << "unformatted";
     file.Close();
   }
   QmShutdownLibrary();

@@ -63,11 +63,12 @@ class FreqEngineTest : public FreqFixture {
     EXPECT_TRUE(catalogue_.VerifyDataLocations(nullptr, false));
   }
 
-  // Counts by year of diagnosis (rows) and sex (columns) with column percentages, made in the dialog.
+  // Counts by year of diagnosis (rows) and sex (columns) with row percentages (the groupings of the years
+  // overlap, which column percentages refuse), made in the dialog.
   TFreqDialog& Made() {
     TFreqDialog& dialog = FreqWindow(nullptr).Freq();
     dialog.SelectPage(TFreqDialog::kStatisticTab);
-    TDialogDriver(*dialog.GetStatisticPage()).Click(TFreqStatisticPage::kColumnId);
+    TDialogDriver(*dialog.GetStatisticPage()).Click(TFreqStatisticPage::kRowId);
     // As for the rate sessions, the limited-use selection stays off.
     dialog.SelectPage(TFreqDialog::kSelectionTab);
     TDialogDriver(*dialog.GetPage(TFreqDialog::kSelectionTab)).Click(TSelectionPage::kLimitedUseId);
@@ -91,7 +92,7 @@ class FreqEngineTest : public FreqFixture {
 TEST_F(FreqEngineTest, TheExecutedSessionGivesTheCellsOfTheSavedFileAndTheReferenceCounts) {
   TFreqDialog& dialog = Made();
   ASSERT_TRUE(dialog.StorePages(true) && dialog.VerifySession() && dialog.CheckDatabaseRequirements());
-  EXPECT_EQ(dialog.Session.GetParameter(20), 2);
+  EXPECT_EQ(dialog.Session.GetParameter(20), 1);
   EXPECT_EQ(dialog.Session.GetParameter(16), 0x444);
   const std::string saved = folder_.Path("saved.vf");
   ASSERT_TRUE(dialog.SaveSession(saved.c_str(), false));

@@ -4,10 +4,10 @@ sample database takes (tests/client/sessionui/srv_engine_test.cpp).
 
 Usage: make_period_cases.py DATABASE_FOLDER > tests/fixtures/sessionui/period_cases.txt
 
-DATABASE_FOLDER is the sample database (its cases1.csv and cases2.csv). For the estimate year 2021 over 5 maximum
-years, with 1 and with 3 years per cohort, the contributing life pages are the 5 years 2017 to 2021 and each page's
-cohort reaches K = years per cohort - 1 years further back, so the selection takes the years of diagnosis 2017 - K to
-2021 (codes: the year less 1800). Each line: years per cohort, the case file's number, the year code, the cases of
+DATABASE_FOLDER is the sample database (its cases1.csv and cases2.csv). For the estimate year 2020 over 5 maximum
+years, with 1 and with 3 years per cohort, the contributing life pages are the 5 years 2016 to 2020 and each page's
+cohort reaches K = years per cohort - 1 years further back, so the selection takes the years of diagnosis 2016 - K to
+2020 (codes: the year less 1800). Each line: years per cohort, the case file's number, the year code, the cases of
 that file diagnosed in that year.
 """
 import csv
@@ -15,7 +15,7 @@ import os
 import sys
 from collections import Counter
 
-ESTIMATE_YEAR = 2021
+ESTIMATE_YEAR = 2020
 MAXIMUM_YEARS = 5
 YEAR_BASE = 1800
 

@@ -68,7 +68,7 @@ TEST_F(PrevDialogTest, ANewSessionStoresFromEveryPage) {
   EXPECT_EQ(session.GetParameter(31), 1);
   EXPECT_EQ(session.GetParameter(21), 1);
   // The last year of the follow-up that the database covers.
-  EXPECT_EQ(session.GetParameter(22), 2023);
+  EXPECT_EQ(session.GetParameter(22), 2021);
   EXPECT_EQ(session.GetParameter(41), session.GetParameter(47) * 12 + 1);
 }
 

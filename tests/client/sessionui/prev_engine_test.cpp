@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "apps/make_samples/sample_sessions.h"
 #include "apps/run_session/matrix_text.h"
 #include "client/sessionui/prev_cohorts_page.h"
 #include "client/sessionui/prev_dialog.h"
@@ -22,10 +23,12 @@
 #include "client/sessionui/prev_selection_page.h"
 #include "client/sessionui/prev_statistic_page.h"
 #include "client/sessionui/prev_table_page.h"
+#include "client/shell/field_trees.h"
 #include "engine/calc/calc.h"
 #include "engine/calculations/session_calculations.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/user_var_struct.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
@@ -100,13 +103,14 @@ class PrevEngineTest : public PrevFixture {
     return dialog;
   }
 
-  // The field added on the Cohorts page.
+  // The field added on the Cohorts page (a field of no category is under "Other and Unspecified").
   static void AddCohort(TPrevDialog& dialog, const char* name) {
     TPrevCohortsPage& cohorts = *dialog.GetCohortsPage();
     dialog.SelectPage(TPrevDialog::kCohortsTab);
     TFieldSelection selection;
     selection.name = name;
-    selection.category = dialog.Database->GetFieldByName(name, false, true)->GetCategory();
+    const int16_t category = dialog.Database->GetFieldByName(name, false, true)->GetCategory();
+    selection.category = category > 0 ? category : static_cast<int16_t>(TCategoryFldListBox::kOtherCategory);
     cohorts.GetTree().SelectField(&selection);
     cohorts.UpdateButtons();
     TDialogDriver(cohorts).Click(TPrevCohortsPage::kAddId);
@@ -145,30 +149,19 @@ TEST_F(PrevEngineTest, TheSampleSessionStoredByTheDialogGivesTheCellsOfItsSavedF
   ExpectSameCells(dialog, "sample", matrix);
 }
 
-// The sample session opened in the dialog stores what it holds: every parameter but those the store takes from the
-// database description and the catalogue (3: summary files, which a prevalence session has none of; 14: the
-// patients database the catalogue links the incidence database to, which adds no file; 15: the population divisor,
-// whose 0 the calculation reads as 1; 17: the standard selections the database offers), every special string, the
-// title, the files by name and the database by its name before the link. Of the variables: the row variable by sex
-// with its groupings; the cohort variable by year of diagnosis, which the Cohorts page stores with every year of its
-// field, the sample's ten among them; the sample's standard age groups stand for the age variable that the
-// Statistic page adds for an age-adjusted percent, based on the same age field.
+// The sample session opened in the dialog stores what it holds (tests/client/sessionui/sample_sessions_test.cpp
+// compares the whole text): the files by name, the row variable by sex with its groupings, the cohort variable (the
+// user's regrouping of the ten years of diagnosis before the prevalence date) and the age variable that the Statistic
+// page adds for an age-adjusted percent, based on the database's age field.
 TEST_F(PrevEngineTest, TheSampleSessionOpenedInTheDialogStoresWhatItHolds) {
   const TSession sample = Sample();
   TPrevDialog& dialog = Opened(&sample);
   ASSERT_TRUE(dialog.StorePages(true));
   EXPECT_TRUE(ui.Done());
   const TSession& stored = dialog.Session;
-  TSession expected = sample;
-  for (const int32_t n : {3, 14, 15, 17}) {
-    expected.SetParameter(n, stored.GetParameter(n));
-  }
-  expected.SetDatabase(stored.GetDatabase());
-  EXPECT_EQ(std::string(stored.GetDatabase()).rfind(std::string(sample.GetDatabase()) + " - Linked To ", 0), 0U)
-      << stored.GetDatabase();
-  const std::string difference = session_support::FirstSessionDifference(stored, expected);
-  EXPECT_TRUE(difference.empty() || difference.rfind("file 0:", 0) == 0 || difference.rfind("variables:", 0) == 0)
-      << difference;
+  EXPECT_STREQ(stored.GetDatabase(), sample.GetDatabase());
+  const std::string difference = session_support::FirstSessionDifference(stored, sample);
+  EXPECT_TRUE(difference.empty() || difference.rfind("file 0:", 0) == 0) << difference;
   EXPECT_EQ(stored.GetNumSubsets(TSubset::kAny), sample.GetNumSubsets(TSubset::kAny));
   ASSERT_EQ(stored.GetNumFiles(TVellFile::kAny), sample.GetNumFiles(TVellFile::kAny));
   for (int32_t n = 0; n < sample.GetNumFiles(TVellFile::kAny); ++n) {
@@ -191,14 +184,13 @@ TEST_F(PrevEngineTest, TheSampleSessionOpenedInTheDialogStoresWhatItHolds) {
   EXPECT_EQ(sex->GetDimension(), sample.GetVariable("Sex")->GetDimension());
   EXPECT_EQ(sex->GetType(), sample.GetVariable("Sex")->GetType());
   EXPECT_EQ(groupings(*sex), groupings(*sample.GetVariable("Sex")));
-  const TSessionVar* years = stored.GetVariable("Year of Diagnosis");
+  const TSessionVar* years = stored.GetVariable(sample_sessions::kCohortYearsName);
   ASSERT_NE(years, nullptr);
   EXPECT_EQ(years->GetType(), TSessionVar::kCohort);
+  EXPECT_EQ(years->GetOrigin(), TSessionVar::kUser);
   EXPECT_EQ(years->GetDimension(), TSessionVar::kNotApplicable);
-  const std::vector<std::string> all = groupings(*years);
-  for (const std::string& year : groupings(*sample.GetVariable("Year of Diagnosis"))) {
-    EXPECT_NE(std::find(all.begin(), all.end(), year), all.end()) << year;
-  }
+  EXPECT_EQ(groupings(*years), groupings(*sample.GetVariable(sample_sessions::kCohortYearsName)));
+  EXPECT_EQ(years->GetNumFormats(), 10);
   const auto age = std::find_if(stored.GetVariables().begin(), stored.GetVariables().end(),
                                 [](const auto& variable) { return variable->GetType() == TSessionVar::kOriginalAge; });
   ASSERT_NE(age, stored.GetVariables().end());
@@ -207,13 +199,26 @@ TEST_F(PrevEngineTest, TheSampleSessionOpenedInTheDialogStoresWhatItHolds) {
 
 // The sample's choices made on the pages of a new session store what the sample opened in the dialog stores:
 // age-adjusted percents at January 1, 2021 over ten years by sex, cases of known age without death-certificate or
-// autopsy-only reports, cohorts by year of diagnosis, the survival summary, two decimals, no minimums, the title.
+// autopsy-only reports, cohorts by the user's regrouping of the years of diagnosis 2011 to 2020 (in the user's
+// dictionary), the survival summary, two decimals, no minimums, the title.
 TEST_F(PrevEngineTest, TheSampleChoicesMadeOnTheNewSessionsPagesStoreWhatTheOpenedSampleStores) {
   const TSession sample = Sample();
   TPrevDialog& opened = Opened(&sample);
   ASSERT_TRUE(opened.StorePages(true));
   const TSession expected = opened.Session;
   TPrevDialog& dialog = Opened(nullptr);
+  // The sample's regrouping of the years of diagnosis, defined in the user's dictionary (of the database's copy).
+  const TSessionVar& regrouping = *sample.GetVariable(sample_sessions::kCohortYearsName);
+  UserVarStruct definition;
+  definition.name = regrouping.GetName();
+  definition.baseName = regrouping.GetBaseName();
+  definition.description = regrouping.GetUserDescription();
+  definition.format.SetName(regrouping.GetName());
+  for (int32_t f = 0; f < regrouping.GetNumFormats(); ++f) {
+    definition.format.AddLine(regrouping.GetFormat(f)->GetValue(), regrouping.GetFormat(f)->GetLabel());
+  }
+  definition.saveToFile = true;
+  dialog.ApplyUserVariable(definition, nullptr);
   TDialogDriver selection(*dialog.GetSelectionPage());
   for (const int id : {TPrevSelectionPage::kMalignantId, TPrevSelectionPage::kSexId, TPrevSelectionPage::kLimitedUseId}) {
     selection.Click(id);
@@ -224,7 +229,7 @@ TEST_F(PrevEngineTest, TheSampleChoicesMadeOnTheNewSessionsPagesStoreWhatTheOpen
   statistic.Click(TPrevStatisticPage::kAgeAdjustedId);
   TPrevTablePage& table = *dialog.GetTablePage();
   ASSERT_TRUE(table.AddToAxis(table.GetAxisTree(), "Row", "Sex"));
-  AddCohort(dialog, "Year of Diagnosis");
+  AddCohort(dialog, sample_sessions::kCohortYearsName);
   TDialogDriver output(*dialog.GetOutputPage());
   output.Click(TPrevOutputPage::kSummaryId);
   output.Select(TPrevOutputPage::kDecimalPlacesId, 1);

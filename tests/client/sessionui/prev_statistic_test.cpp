@@ -136,7 +136,7 @@ TEST_F(PrevStatisticTest, ThePrevalenceDateMustLieWithinTheStudyAndThePopulation
   struct Case {
     const char* cutMonth;
     bool midYear;
-    const char* year;  // null: the last listed year
+    const char* year;  // null: the last listed year (that of the last contacts, 2021)
     int month;         // 1 or 7
     std::string refusal;
   };
@@ -156,8 +156,9 @@ TEST_F(PrevStatisticTest, ThePrevalenceDateMustLieWithinTheStudyAndThePopulation
   const std::string noPopulations =
       "ALERT:\n\nDatabase does not contain sufficient populations for the selected prevalence date.";
   const std::vector<Case> cases = {
-      {"6", false, nullptr, 7, "ALERT:\n\nPrevalence Date cannot be later than the database's study cutoff date (6/2023)."},
-      {"6", false, nullptr, 1, noPopulations},
+      {"6", false, nullptr, 7, "ALERT:\n\nPrevalence Date cannot be later than the database's study cutoff date (6/2021)."},
+      {"6", false, nullptr, 1, ""},
+      {"12", false, "2022", 1, noPopulations},
       {"12", false, lastYear.c_str(), 1, ""},
       {"12", false, lastYear.c_str(), 7, noPopulations},
       {"12", true, firstYear.c_str(), 1, noPopulations},

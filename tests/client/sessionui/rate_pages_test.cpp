@@ -145,17 +145,21 @@ TEST_F(RatePagesTest, TheModeBeforeTheStatisticPageLoadsIsParameter38) {
 TEST_F(RatePagesTest, ADatabaseThatCannotGiveTheStatisticMovesItOnLoad) {
   struct Case {
     bool ageVariable;
-    bool yearVariable;
+    const char* yearVariable;
     int32_t stored;
     int32_t loaded;
   };
-  // The generated year variable has no group of several years: the trend list is empty and trends fall back.
-  for (const Case& c : {Case{false, true, 2, 1}, Case{false, false, 4, 1}, Case{true, true, 2, 2},
-                        Case{true, true, 3, 1}, Case{true, true, 4, 2}}) {
+  // The years of diagnosis have groups of several years, the years of birth none: without them the trend list is
+  // empty and trends fall back.
+  constexpr const char* kGrouped = "Year of Diagnosis";
+  constexpr const char* kUngrouped = "Year of Birth";
+  for (const Case& c : {Case{false, kGrouped, 2, 1}, Case{false, "", 4, 1}, Case{true, kGrouped, 2, 2},
+                        Case{true, kUngrouped, 3, 1}, Case{true, kUngrouped, 4, 2}, Case{true, kGrouped, 3, 3},
+                        Case{true, kGrouped, 4, 4}}) {
     ExtendCatalogue([&c](QmIniFile& ini) {
       QmIniSection& section = *ini.GetSection("Database 1");
       section.SetString("Agevar", c.ageVariable ? "Age at Diagnosis" : "");
-      section.SetString("Yearvar", c.yearVariable ? "Year of Diagnosis" : "");
+      section.SetString("Yearvar", c.yearVariable);
     });
     const TSession session = Stored(c.stored);
     TRateDialog& dialog = RateWindow(&session).Rate();

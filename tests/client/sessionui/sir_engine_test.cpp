@@ -25,6 +25,7 @@
 #include "client/sessionui/sir_rates_page.h"
 #include "client/sessionui/sir_statistic_page.h"
 #include "engine/calc/calc.h"
+#include "engine/calculations/run_preparation.h"
 #include "engine/calculations/session_calculations.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/ob_ratebase.h"
@@ -55,7 +56,7 @@ class SIREngineTest : public SIRFixture {
     matrix.Read(stream);
   }
   // A folder of a user's table 50000: the sample referent-rate session with its calendar years up to 2020 only,
-  // computed and exported as the rate export does.
+  // prepared as a run prepares it, computed and exported as the rate export does.
   std::string TableTo2020() {
     const std::string users = Folder("users") + "/";
     for (sample_sessions::SampleSession& sample : sample_sessions::MakeSampleSessions(SampleFolder())) {
@@ -67,7 +68,8 @@ class SIREngineTest : public SIRFixture {
       for (int year = 1992; year <= 2020; ++year) {
         years.emplace_back(std::to_string(year - 1800), std::to_string(year));
       }
-      SetGroupings(session, "Year of Diagnosis", years);
+      SetGroupings(session, sample_sessions::kSingleYearsName, years);
+      PrepareSessionForRun(session);
       VellMatrix3 matrix;
       Compute(session, matrix, "rates.vim");
       const std::string table = ReferentRateTablePath(users, 50000);
@@ -216,7 +218,7 @@ TEST_F(SIREngineTest, AnUncoveredLastYearIncludedOrExcludedTakesTheRatesOfTheTab
     }
     ASSERT_TRUE(dialog.StorePages(true));
     ASSERT_TRUE(dialog.VerifySession());
-    EXPECT_EQ(dialog.Session.GetVariable("Year of Diagnosis.Include") == nullptr, excluded);
+    EXPECT_EQ(dialog.Session.GetVariable((std::string(sample_sessions::kSingleYearsName) + ".Include").c_str()) == nullptr, excluded);
     VellMatrix3 matrix;
     Compute(dialog.Session, matrix, excluded ? "excluded.vim" : "included.vim");
     const std::string cells = folder_.Path("cells.tsv");

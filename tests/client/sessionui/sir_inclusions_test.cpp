@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "apps/make_samples/sample_sessions.h"
 #include "client/sessionui/page_access.h"
 #include "client/sessionui/sir_rates_page.h"
 #include "engine/catalog/database_ini.h"
@@ -51,6 +52,16 @@ TLines YearsWithout(const std::vector<int>& left) {
     }
   }
   return years;
+}
+
+// The ages one at a time, as a database whose age variable holds single years shows them.
+TLines SingleAges() {
+  TLines ages;
+  for (int age = 0; age <= 110; ++age) {
+    ages.emplace_back(std::to_string(age), (age < 10 ? "0" : "") + std::to_string(age) + " years");
+  }
+  ages.emplace_back("253", "Unknown age");
+  return ages;
 }
 
 class SIRInclusionsTest : public SIRFixture {
@@ -193,7 +204,9 @@ TEST_F(SIRInclusionsTest, AUserDefinedVariableOfTheCohortIsNoStandardField) {
   EXPECT_STREQ(reason.GetCString(), "Rate variable not a standard field in cohort database: Site Groups");
 }
 
+// The cohort database's age variable in single years.
 TEST_F(SIRInclusionsTest, AgesAboveTheLastGroupingFormOneRunWhenTheDatabaseListsThem) {
+  EditCohortFormat("Age at Diagnosis", SingleAges());
   for (const bool listed : {true, false}) {
     SCOPED_TRACE(listed ? "ages 90 to 99 listed" : "no ages listed");
     EditSampleIni([listed](QmIniFile& ini) { SetAgeValues(ini, listed ? AgeList(90, 99) : ""); });
@@ -226,15 +239,17 @@ TEST_F(SIRInclusionsTest, GapsOfCalendarYearsAreSplitBetweenTheirNeighbours) {
     std::vector<TRow> rows;
   };
   const std::string year = "Attained Calendar Year";
-  const std::string base = "Year of Diagnosis";
+  // The rate session's year variable: the user's regrouping of the years of diagnosis one at a time.
+  const std::string rates = sample_sessions::kSingleYearsName;
   const Case cases[] = {
       {{2000, 2001, 2002, 2003},
-       {{"200-201", "8", year, base, "2000-2001", "1999"}, {"202-203", "9", year, base, "2002-2003", "2004"}}},
+       {{"200-201", "8", year, rates, "2000-2001", "1999"}, {"202-203", "9", year, rates, "2002-2003", "2004"}}},
       {{2000, 2001, 2002},
-       {{"200-201", "8", year, base, "2000-2001", "1999"}, {"202", "9", year, base, "2002", "2003"}}},
+       {{"200-201", "8", year, rates, "2000-2001", "1999"}, {"202", "9", year, rates, "2002", "2003"}}},
   };
   for (const Case& c : cases) {
-    TSIRRatesPage& page = PageOn([&c](TSession& s) { SetGroupings(s, "Year of Diagnosis", YearsWithout(c.gap)); });
+    TSIRRatesPage& page =
+        PageOn([&c](TSession& s) { SetGroupings(s, sample_sessions::kSingleYearsName, YearsWithout(c.gap)); });
     EXPECT_EQ(Rows(page, year), c.rows);
     CloseSessionWindows();
   }
@@ -249,6 +264,7 @@ TEST_F(SIRInclusionsTest, ARunInSeveralRangesBecomesOneRange) {
 }
 
 TEST_F(SIRInclusionsTest, TheIncludeAsChoiceFollowsTheSelectedRowsAndIsStoredAndLoadedBack) {
+  EditCohortFormat("Age at Diagnosis", SingleAges());
   EditSampleIni([](QmIniFile& ini) { SetAgeValues(ini, AgeList(90, 99)); });
   TSIRRatesPage& page = PageOn([](TSession& s) {
     SetGroupings(s, "Age at Diagnosis", AgesTo89());

@@ -70,18 +70,22 @@ TEST_F(SIRWindowTest, TheDetailsDescribeTheTablesSessionByteForByte) {
   TMDISIRSession& window = SIRWindow(nullptr);
   TSIRRatesPage& page = *window.SIR().GetRatesPage();
   TDialogDriver driver(page);
+  const std::string database =
+      "Database:\tSynthetic Registry Incidence, 4 Registries, 1992-2021 - Linked To Synthetic Registry Patients\r\n";
   EXPECT_EQ(driver.GetText(P::kDetailsId),
-            "Title:Database:\tSynthetic Registry Incidence, 4 Registries, 1992-2021\r\n\r\nVariables\r\n  Event:\t\t"
-            "Primary Site\r\n  Pop:\t\tSex\r\n\t\tYear of Diagnosis\r\n\t\tAge at Diagnosis\r\n");
+            "Title:" + database +
+                "\r\nSelection\r\n  Option:\t\tSelect only malignant behavior\r\n\r\nVariables\r\n  Event:\t\t"
+                "Primary Site\r\n  Pop:\t\tAge at Diagnosis\r\n\t\tSex\r\n\t\tSingle Years of Diagnosis [Year of "
+                "Diagnosis]\r\n");
   window.SIR().SelectPage(TSIRDialog::kRatesTab);
   driver.ClickRow(P::kRateListId, page.GetRateList().FindByID(50000, false));
   EXPECT_EQ(
       driver.GetText(P::kDetailsId),
-      "Title:\t\tRates for tests\r\n\t\tSecond line\r\nDatabase:\tSynthetic Registry Incidence, 4 Registries, "
-      "1992-2021\r\n\r\nSelection\r\nStd Pop/Pop/Case:\t {Age at Diagnosis} = 20-50\r\n\t\r\n  Pop/Case:\t {Sex} = "
-      "1\r\n\t\r\n  Option:\t\tSelect only malignant behavior\r\n\t\tSelect only the first matching record for "
-      "each person\r\n\r\nVariables\r\n  Event:\t\tPrimary Site\r\n  Pop:\t\tSex Groups [Sex]\r\n\t\tYear of "
-      "Diagnosis\r\n\t\tAge at Diagnosis\r\n");
+      "Title:\t\tRates for tests\r\n\t\tSecond line\r\n" + database +
+          "\r\nSelection\r\nStd Pop/Pop/Case:\t {Age at Diagnosis} = 20-50\r\n\t\r\n  Pop/Case:\t {Sex} = "
+          "1\r\n\t\r\n  Option:\t\tSelect only malignant behavior\r\n\t\tSelect only the first matching record "
+          "for each person\r\n\r\nVariables\r\n  Event:\t\tPrimary Site\r\n  Pop:\t\tAge at Diagnosis\r\n\t\tSex "
+          "Groups [Sex]\r\n\t\tSingle Years of Diagnosis [Year of Diagnosis]\r\n");
 }
 
 TEST_F(SIRWindowTest, TheRatesPageLaysItsControlsOutAtEveryScale) {

@@ -141,7 +141,7 @@ TEST_F(SrvEngineTest, ASurvivalCaseListingGivesTheRecordsOfTheSavedFile) {
   EXPECT_EQ(dialog.Session.GetParameter(44), 1);
 }
 
-// Period survival for the estimate year 2021 over 5 maximum years by sex, with 1 and with 3 years per cohort: the
+// Period survival for the estimate year 2020 over 5 maximum years by sex, with 1 and with 3 years per cohort: the
 // diagnosis-year selection the page adds takes the cases make_period_cases.py counted from the generator's CSV
 // copies of the data, and the session gives the cells of the saved file.
 TEST_F(SrvEngineTest, APeriodSessionSelectsTheContributingYearsAndGivesTheCellsOfTheSavedFile) {
@@ -155,7 +155,7 @@ TEST_F(SrvEngineTest, APeriodSessionSelectsTheContributingYearsAndGivesTheCellsO
     TDialogDriver page(Page(dialog));
     page.SetText(P::kMaximumYearsId, "5");
     page.SetText(P::kYearsPerCohortId, std::to_string(perCohort));
-    page.SetText(P::kEstimateYearsId, "2021");
+    page.SetText(P::kEstimateYearsId, "2020");
     ExpectSameCells(dialog, name);
     const TSubset* subset = dialog.Session.GetSubset(kPeriodYearsSubset, 0);
     ASSERT_NE(subset, nullptr) << name;
@@ -196,9 +196,9 @@ TEST_F(SrvEngineTest, TheSurvivalSamplesStoreBackTheirParametersPageChoices) {
                                            48, 49, 50, 51, 53, 55, 56, 57, 58, 59, 61};
   const std::vector<int32_t> strings = {6, 7, 8, 9, 10, 11, 12, 57, 58, 62};
   // The page's period settings of a session without period survival: 3 years per cohort, 5 maximum years, no
-  // single estimate year and the last year of the database as the estimate year.
+  // single estimate year and the year before the database's cut-off as the estimate year.
   const std::map<int32_t, double> cohortDefaults = {{49, 3}, {53, -1}, {59, 5}};
-  const std::string defaultEstimate = "2021";
+  const std::string defaultEstimate = "2020";
   int32_t compared = 0;
   for (sample_sessions::SampleSession& sample : sample_sessions::MakeSampleSessions(kSamples + "/database")) {
     if (sample.fileName.rfind("survival-", 0) != 0) {

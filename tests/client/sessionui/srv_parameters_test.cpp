@@ -238,7 +238,8 @@ TEST_F(SrvParametersTest, SwitchingPeriodSurvivalConvertsTheIntervalTextsOrSaysN
 }
 
 TEST_F(SrvParametersTest, EstimateYearsAreSwappedConsolidatedOrRefusedOnlyWithMessagesAsked) {
-  // Begin years 1992 to 2021: with 5 maximum years and 1 year per cohort the estimates run from 1996 to 2021.
+  // Begin years 1992 to 2020 (the year before the last year of last contact, 2021): with 5 maximum years and 1 year
+  // per cohort the estimates run from 1996 to 2020.
   TSurvivalDialog& dialog = Survival();
   P& page = Page(dialog);
   SwitchPeriod(dialog, kToPeriod + kChanged);
@@ -263,7 +264,7 @@ TEST_F(SrvParametersTest, EstimateYearsAreSwappedConsolidatedOrRefusedOnlyWithMe
       {"2004", true, true, nullptr, nullptr, "2004"},
       {"1995", true, false,
        "ALERT:\n\nInvalid value for Period Survival Estimate Years.\n\nThe valid range of years is for the specified "
-       "database and intervals is 1996-2021.",
+       "database and intervals is 1996-2020.",
        "Verify Period Survival Estimate Years", "1995"},
       {"1995", false, false, nullptr, nullptr, "1995"},
       {"", true, false,
@@ -288,7 +289,8 @@ TEST_F(SrvParametersTest, EstimateYearsAreSwappedConsolidatedOrRefusedOnlyWithMe
   const TSession& session = Store(dialog);
   EXPECT_TRUE(ui.Done());
   EXPECT_STREQ(session.GetSpecialString(62), "2001-2002");
-  EXPECT_EQ(page.GetMaxPeriodYears(), registry::kDiagnosisYears);
+  // The years of diagnosis before the last year of last contact.
+  EXPECT_EQ(page.GetMaxPeriodYears(), registry::kLastContactYear - registry::kFirstDiagnosisYear);
 }
 
 TEST_F(SrvParametersTest, AZTestIntervalBeyondTheIntervalsLeavesNoneUntilTheControlsAreUpdated) {
@@ -500,7 +502,8 @@ TEST_F(SrvParametersTest, PeriodVariablesNameTheEstimateTheLifePagesAndTheSubset
     EXPECT_EQ(Groupings(*estimate), (std::vector<std::pair<std::string, std::string>>{{"2004 Estimate", "204"}}));
     EXPECT_EQ(Groupings(*contributing), c.pages);
     EXPECT_EQ(estimate->GetMaxValue(), registry::kLastContactYear - registry::kYearBase);
-    EXPECT_EQ(contributing->GetMaxValue(), registry::kLastDiagnosisYear - registry::kYearBase);
+    // The years of diagnosis end before the last year of last contact.
+    EXPECT_EQ(contributing->GetMaxValue(), registry::kLastContactYear - 1 - registry::kYearBase);
     const TSessionVar* years = session.GetVariable(year);
     ASSERT_NE(years, nullptr);
     EXPECT_EQ(years->GetDimension(), TSessionVar::kNotApplicable);
@@ -579,12 +582,13 @@ TEST_F(SrvParametersTest, TheIntervalDimensionLoadsRowOrColumnAndStoresZeroOrOne
 }
 
 TEST_F(SrvParametersTest, ThePeriodChecksReadTheYearsOfDataOfTheChosenBeginDate) {
-  // The begin year of a database whose years of diagnosis run from 2016 to 2021 only: 6 years of data.
+  // The begin year of a database whose years of diagnosis run from 2015 to 2021 only: 6 years of data (2015 to 2020,
+  // the years before the last year of last contact).
   const char* base = registry::CaseFieldName(registry::kYearOfDiagnosis);
   ExtendCatalogue([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("BeginDateYearvar1", "Recent Years"); });
   TSurvivalDialog& dialog = Survival();
   std::vector<std::pair<std::string, std::string>> years;
-  for (int32_t year = 2016; year <= 2021; ++year) {
+  for (int32_t year = 2015; year <= 2021; ++year) {
     years.emplace_back(std::to_string(year - registry::kYearBase), std::to_string(year));
   }
   AddRegrouping(*dialog.Database, "Recent Years", base, years);
@@ -592,7 +596,7 @@ TEST_F(SrvParametersTest, ThePeriodChecksReadTheYearsOfDataOfTheChosenBeginDate)
   SwitchPeriod(dialog, kToPeriod + kChanged);
   page.SetDlgItemText(P::kMaximumYearsId, "5");
   page.SetDlgItemText(P::kYearsPerCohortId, "3");
-  page.SetDlgItemText(P::kEstimateYearsId, "2021");
+  page.SetDlgItemText(P::kEstimateYearsId, "2020");
   ASSERT_TRUE(dialog.StorePages(true));
   EXPECT_EQ(page.GetMaxPeriodYears(), 6);
   ui.ExpectBox(
@@ -606,14 +610,14 @@ TEST_F(SrvParametersTest, ThePeriodChecksReadTheYearsOfDataOfTheChosenBeginDate)
   EXPECT_TRUE(ui.Done());
   EXPECT_EQ(dialog.GetTab()->Current, TSurvivalDialog::kParametersTab);
 
-  // One year per cohort fits; an estimate year before 2020 leaves no 5 years of survival and shows its one box.
+  // One year per cohort fits; an estimate year before 2019 leaves no 5 years of survival and shows its one box.
   page.SetDlgItemText(P::kYearsPerCohortId, "1");
   page.SetDlgItemText(P::kEstimateYearsId, "2018");
   ASSERT_TRUE(dialog.StorePages(true));
   EXPECT_EQ(dialog.Session.GetVariable("Period Estimate Years (Calculated)"), nullptr);
   ui.ExpectBox(
         "ALERT:\n\nInvalid value for Period Survival Estimate Years.\n\nThe valid range of years is for the "
-        "specified database and intervals is 2020-2021.",
+        "specified database and intervals is 2019-2020.",
         "Verify Period Survival Estimate Years")
       .Answer(IDOK);
   EXPECT_FALSE(dialog.VerifySession());

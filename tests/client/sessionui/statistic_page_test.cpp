@@ -182,7 +182,9 @@ TEST_F(StatisticPageTest, PValuesShowOnceWhenAlikeAndAreEditedInTheLevelDialog) 
   EXPECT_EQ(page.GetSession()->GetParameter(27), 0.001);
 }
 
+// The database's year variable is the years of birth, which have no group of several years.
 TEST_F(StatisticPageTest, WithoutAYearVariableNoTrendIsOfferedAndATrendSessionCannotBeStored) {
+  UseYearVariable(kBirthYear);
   TTestStatisticPage& page = Page(TrendSession());
   EXPECT_EQ(TDialogDriver(page).GetItems(TStatisticPage::kTrendVariableId), std::vector<std::string>());
   ui.ExpectBox(kNoTrendVariable, "Trend").WithType(MB_OK | MB_ICONSTOP);
@@ -320,6 +322,8 @@ TEST_F(StatisticPageTest, TheSelectedVariableIsTheTrendVariableWhileATrendIsChec
 }
 
 TEST_F(StatisticPageTest, TrendSettingsLoadIntoTheirButtonsAndStoreBack) {
+  // No trend variable is offered: storing a trend session is refused after the settings are stored.
+  UseYearVariable(kBirthYear);
   struct Case {
     int32_t statistic;
     double oneYear;

@@ -154,10 +154,10 @@ TEST_F(SurvivalChecksTest, CauseOfDeathIntervalsAndPeriodSettings) {
   });
   // A special interval text with a stranger between digits is refused without a box of the dialog's own.
   Check({"special with a letter", [](TSession& s) { s.SetInterval("1a2"); }, "", 4}, true);
-  // Years of diagnosis 2016 to 2021 give 6 years of data.
+  // Years of diagnosis 2015 to 2021 give 6 years of data: the last year of last contact, 2021, ends them with 2020.
   const std::string year = BeginYear();
   std::vector<std::pair<std::string, std::string>> recent;
-  for (int32_t code = 216; code <= 221; ++code) {
+  for (int32_t code = 215; code <= 221; ++code) {
     recent.emplace_back(std::to_string(code), std::to_string(code + 1800));
   }
   AddRegrouping(*dialog_.Database, "Recent Years", year.c_str(), recent);
@@ -169,7 +169,7 @@ TEST_F(SurvivalChecksTest, CauseOfDeathIntervalsAndPeriodSettings) {
   Parameters().SetDlgItemText(TSrvParamtersPage::kEstimateYearsId, "1990");
   ui.ExpectBox(
         "ALERT:\n\nInvalid value for Period Survival Estimate Years.\n\nThe valid range of years is for the "
-        "specified database and intervals is 1998-2021.",
+        "specified database and intervals is 1998-2020.",
         "Verify Period Survival Estimate Years")
       .Answer(IDOK);
   Check({"estimate years refused", period, "", kNoTab}, true);

@@ -54,6 +54,23 @@ TEST(MPSIRRateBandsTest, AnAgeEntryWithoutAHyphenIsOneAge) {
   EXPECT_EQ(bands.GetMaxAge(), 85);
 }
 
+// A value of the table's age formats that "Age Var Values" does not list (the unknown age 253, a value past the
+// highest listed one, one missing from the list) stands for no age; the band made up above the table borrows the
+// highest listed value's rate.
+TEST(MPSIRRateBandsTest, AgeValuesNotListedStandForNoAge) {
+  const char* values = "0~0-4;1~5-9;2~10-14;4~15-19";
+  for (const std::vector<std::string>& formats :
+       {std::vector<std::string>{"0-2", "253"}, {"0-3"}, {"0", "1-2", "3", "5-9"}}) {
+    MPSIRRateBands bands;
+    bands.SetupAgeGroups(Variable("Age", formats), values);
+    EXPECT_EQ(bands.GetAgeValueLow(), (std::vector<int16_t>{0, 5, 10, -1, 15, 15})) << formats[0];
+    EXPECT_EQ(bands.GetAgeValueHigh(), (std::vector<int16_t>{4, 9, 14, -1, 19, 253})) << formats[0];
+    EXPECT_EQ(Slice(bands.GetAgeGroup(), 13, 16), (std::vector<int16_t>{2, 2, 5, 5})) << formats[0];
+    EXPECT_EQ(bands.GetAgeRateValue()[253], 2) << formats[0];
+    EXPECT_TRUE(bands.GetAgeNotInTable()[15]) << formats[0];
+  }
+}
+
 TEST(MPSIRRateBandsTest, YearBandsAreTheFormatRanges) {
   MPSIRRateBands bands;
   bands.SetupYearCutPoints(Variable("Year", {"175-179", "180-189"}));
@@ -90,8 +107,6 @@ TEST(MPSIRRateBandsTest, SetupMessages) {
             "MPSIRRates::SetupAgeGroups(): No Age Offset to manufacture.");
   EXPECT_EQ(Failure([&] { bands.SetupAgeGroups(Variable("Age", {"0", "2"}), values); }),
             "MPSIRRates::SetupAgeGroups(): There is a gap of missing ages in the rate file age variable.");
-  EXPECT_EQ(Failure([&] { bands.SetupAgeGroups(Variable("Age", {"0-3"}), values); }),
-            "MPSIRRates::SetupAgeGroups(): The rate file age variable value 3 is not listed in its Age Var Values.");
   EXPECT_EQ(Failure([&] { bands.SetupAgeGroups(Variable("Age", {"0"}), "0~250-260"); }),
             "MPSIRRates::SetupAgeGroups(): The Age Var Values entry \"0~250-260\" is outside the ages 0 to 253.");
 }

@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 """Writes period_reference.txt: period life tables (relative survival, Ederer II, actuarial) by sex for the estimate
-year 2021 over 5 years of monthly follow-up, recomputed from a generated database's CSV copies with the standard
+year 2020 over 5 years of monthly follow-up, recomputed from a generated database's CSV copies with the standard
 library only.
 
     make_period_reference.py DATABASE > period_reference.txt
 
 DATABASE is a folder written by `make-database --out DATABASE --cases 3000 --seed 34 --csv` (the test makes the same
 database). The cases and their expected survival come from the record pass of make_survival_reference.py (one cohort
-per sex and year of diagnosis 2017 to 2021, 60 monthly intervals); each cohort's life table is built here from its
+per sex and year of diagnosis 2016 to 2020, 60 monthly intervals); each cohort's life table is built here from its
 cases, and the period table takes follow-up year k (months 12(k-1)+1 to 12k) from the cohort diagnosed k - 1 years
-before 2021:
+before 2020:
   N, d, l, w      the counts of that cohort in the month
   n               N - (l + w)/2
   p, P            1 - d/n, the product over the months
@@ -50,10 +50,10 @@ import make_survival_reference as survival
 RANGES = ((1, 5), (2, 3), (5, 5))
 
 COD_SESSION = dict(name="period-cause-of-death", statistic=10, intervals=60, months=1, heterogeneity=0, std=0xC0,
-                   general=0, special="", user="Year of Diagnosis~217-221", lost="2022/12", p41=0, p42=0, p60=0,
+                   general=0, special="", user="Year of Diagnosis~216-220", lost="2021/12", p41=0, p42=0, p60=0,
                    rows="Sex/Year", listing=0)
 SESSION = dict(name="period-relative", statistic=5, intervals=60, months=1, heterogeneity=0, std=0xC0, general=0,
-               special="", user="Year of Diagnosis~217-221", lost="2022/12", p41=0, p42=0, p60=0, rows="Sex/Year",
+               special="", user="Year of Diagnosis~216-220", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex/Year",
                listing=0)
 
 
@@ -80,16 +80,17 @@ def cohort_table(cases):
     return table
 
 
-def period_tables(folder, ranges=()):
+def period_tables(folder, ranges=(), session=SESSION):
     """Per sex (0 male, 1 female): the sizes of the contributing cohorts (most recent first), the period table's
-    months, each [N, d, l, w, n, p, P, e, E, r, R, seP, seR, Fc, Fo], and the special rows of the ranges (years)."""
+    months, each [N, d, l, w, n, p, P, e, E, r, R, seP, seR, Fc, Fo], and the special rows of the ranges (years).
+    session: SESSION, or one that differs from it only in its selections."""
     db = survival.Database(folder)
     cases = {}
 
     def on_case(cell, stop, code, complete, expected):
         cases.setdefault(cell, []).append((stop, code, expected))
 
-    survival.run(db, SESSION, None, on_case)
+    survival.run(db, session, None, on_case)
     years = survival.PERIOD_YEARS
     result = []
     for sex in range(2):

@@ -32,39 +32,40 @@ import os
 import sys
 
 YEAR_BASE = 1800
-CUTOFF_MONTH, CUTOFF_YEAR = 12, 2022
 BEGIN_BY_END = [0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6]
 END_BY_BEGIN = [0, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12]
 
 # The sessions: statistic, intervals x months, heterogeneity (39), standard selections (21, 16), special intervals,
 # the user's statement (field, values), the lost-to-follow-up date, the cause-of-death options (41, 42, 60), the row
-# variable (Sex, or the merged age groups that overlap; Stage/Sex: stages 1 to 3 by sex, the sample's) and the case
-# listing (44).
+# variable (Sex, or the merged age groups that overlap; Stage/Sex: stages 1 to 3 by sex; Stages/Sex: every stage of
+# the database by sex, the sample's) and the case listing (44). The study cut-off is the database's.
 SESSIONS = [
     dict(name="observed-annual", statistic=6, intervals=20, months=12, heterogeneity=0, std=0x18, general=0x400,
-         special="1-5,3-5", user="Year of Diagnosis~195-215", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex",
+         special="1-5,3-5", user="Year of Diagnosis~195-215", lost="2020/12", p41=0, p42=0, p60=0, rows="Sex",
          listing=0),
     dict(name="relative-annual", statistic=5, intervals=10, months=12, heterogeneity=0, std=0xC8, general=0,
-         special="1-5,3-5", user="", lost="2022/12", p41=0, p42=0, p60=0, rows="Sex", listing=0),
+         special="1-5,3-5", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0),
     dict(name="relative-monthly", statistic=5, intervals=20, months=6, heterogeneity=0, std=0xC0, general=0x40,
-         special="1-4,3-6", user="", lost="2021/6", p41=0, p42=0, p60=0, rows="Sex", listing=0),
+         special="1-4,3-6", user="", lost="2020/6", p41=0, p42=0, p60=0, rows="Sex", listing=0),
     dict(name="relative-hakulinen", statistic=5, intervals=10, months=12, heterogeneity=1, std=0xC0, general=0,
-         special="1-3,2-4", user="", lost="2022/12", p41=0, p42=0, p60=0, rows="Sex", listing=0),
+         special="1-3,2-4", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0),
     dict(name="relative-hakulinen-quarterly", statistic=5, intervals=16, months=3, heterogeneity=2, std=0xC0,
-         general=0, special="2-5", user="", lost="2022/12", p41=0, p42=0, p60=0, rows="Sex", listing=0),
+         general=0, special="2-5", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0),
     dict(name="cause-specific", statistic=9, intervals=10, months=12, heterogeneity=0, std=0x08, general=0,
-         special="1-5", user="", lost="2021/12", p41=1, p42=0, p60=0, rows="Sex", listing=0),
+         special="1-5", user="", lost="2020/12", p41=1, p42=0, p60=0, rows="Sex", listing=0),
     dict(name="cause-specific-other", statistic=9, intervals=8, months=12, heterogeneity=0, std=0, general=0,
-         special="", user="", lost="2021/12", p41=0, p42=0, p60=1, rows="Sex", listing=0),
+         special="", user="", lost="2020/12", p41=0, p42=0, p60=1, rows="Sex", listing=0),
     dict(name="observed-merged", statistic=6, intervals=5, months=12, heterogeneity=0, std=0, general=0,
-         special="2-3", user="", lost="2022/12", p41=0, p42=1, p60=0, rows="Age Groups", listing=0),
+         special="2-3", user="", lost="2021/12", p41=0, p42=1, p60=0, rows="Age Groups", listing=0),
     dict(name="relative-listing", statistic=5, intervals=10, months=12, heterogeneity=0, std=0xC0, general=0,
-         special="", user="", lost="2022/12", p41=0, p42=0, p60=0, rows="Sex", listing=1),
+         special="", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=1),
 ]
 # The cohorts of a period analysis (rows "Sex/Year"): by sex, then by year of diagnosis from the newest (a year
 # code) back over PERIOD_YEARS years.
-PERIOD_NEWEST = 221
+PERIOD_NEWEST = 220
 PERIOD_YEARS = 5
+# The stages of the database, in their format's order.
+STAGES = [0, 1, 2, 3, 9]
 # The merged row variable: overlapping groups of the age at diagnosis.
 AGE_GROUPS = [(0, 110), (65, 110)]
 
@@ -145,6 +146,9 @@ def selection_lines(db, s):
     if std & 0xA0:
         lines.append(statement(db.rate_table["Sexvar"]))
         lines.append(statement(db.rate_table["Racevar"]))
+    if std & 0x100:
+        lines.append((db.keys["IndivAgeCalcYearvar"], [(1, 250)]))
+        lines.append((db.keys["IndivAgeCalcMonthvar"], [(1, 12)]))
     return lines
 
 
@@ -164,7 +168,7 @@ def run(db, s, out, on_case=None):
     for low, high in special:
         starts.append(1 + sum(h - l + 1 for l, h in special[:len(starts)]))
     rows_per_block = intervals + expanded + 1
-    cohorts = {"Stage/Sex": 6, "Sex/Year": 2 * PERIOD_YEARS}.get(s["rows"], 2)
+    cohorts = {"Stage/Sex": 6, "Stages/Sex": 2 * len(STAGES), "Sex/Year": 2 * PERIOD_YEARS}.get(s["rows"], 2)
     matrix = [[[0] * 5 + [0.0] * 10 for _ in range(rows_per_block)] for _ in range(cohorts)]
     cum_expected = [[0.0] * (rows_per_block * cohorts) for _ in special]
     max_follow = [0] * (cohorts + 1)
@@ -177,7 +181,7 @@ def run(db, s, out, on_case=None):
     nocell = 0
     listing = []
     monthly = months != 12
-    cutoff_year = CUTOFF_YEAR - YEAR_BASE
+    cutoff_month, cutoff_year = int(db.keys["StudyCutMonth"]), int(db.keys["StudyCutYear"]) - YEAR_BASE
     for cases in db.files:
         selected = list(cases)
         total += len(selected)
@@ -230,11 +234,11 @@ def run(db, s, out, on_case=None):
             censored = ey > cutoff_year
             if ey == cutoff_year:
                 em = complete_end(em)
-                censored = em > CUTOFF_MONTH
+                censored = em > cutoff_month
             elif ey < cutoff_year:
                 em = complete_end(em)
             if censored:
-                code, em, ey = 0, CUTOFF_MONTH, cutoff_year
+                code, em, ey = 0, cutoff_month, cutoff_year
             time = (ey * 12 + em) - (by * 12 + bm)
             years, rest = int(time / 12), int(math.fmod(time, 12))
             if statistic in (9, 10) and (s["p41"] or s["p42"]) and unknown_cause and not censored and s["p41"]:
@@ -260,7 +264,7 @@ def run(db, s, out, on_case=None):
                 code = 0
             age = case["Age at Diagnosis"]
             sex, race = case["Sex"], case["Race"]
-            potential = cutoff_year * 12 + CUTOFF_MONTH - (by * 12 + bm)
+            potential = cutoff_year * 12 + cutoff_month - (by * 12 + bm)
             complete = potential // 12 if months == 12 else int(potential / months)
             # The work rows of the case.
             work = [[0] * 5 + [0.0] * 10 for _ in range(rows_per_block)]
@@ -362,6 +366,9 @@ def run(db, s, out, on_case=None):
             elif s["rows"] == "Stage/Sex":
                 stage = case["Stage"]
                 cells = [(stage - 1) * 2 + sex - 1] if stage in (1, 2, 3) and sex in (1, 2) else []
+            elif s["rows"] == "Stages/Sex":
+                stage = case["Stage"]
+                cells = [STAGES.index(stage) * 2 + sex - 1] if stage in STAGES and sex in (1, 2) else []
             else:
                 cells = [g for g, (low, high) in enumerate(AGE_GROUPS) if low <= age <= high]
             if not cells:
@@ -435,22 +442,22 @@ def run(db, s, out, on_case=None):
 # interval; the same record pass gives their cases.
 LIFE_TABLE_SESSIONS = [
     dict(name="km-observed", statistic=6, intervals=10, months=12, heterogeneity=0, std=0, general=0,
-         special="1-5,3-5", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=1, z=0),
+         special="1-5,3-5", user="", lost="2020/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=1, z=0),
     dict(name="actuarial-observed", statistic=6, intervals=10, months=12, heterogeneity=0, std=0, general=0,
-         special="1-5,3-5", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0, z=0),
+         special="1-5,3-5", user="", lost="2020/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0, z=0),
     dict(name="km-cause-specific", statistic=9, intervals=10, months=12, heterogeneity=0, std=0, general=0,
-         special="1-5", user="", lost="2021/12", p41=1, p42=0, p60=0, rows="Sex", listing=0, km=1, z=0),
+         special="1-5", user="", lost="2020/12", p41=1, p42=0, p60=0, rows="Sex", listing=0, km=1, z=0),
     dict(name="relative-ederer", statistic=5, intervals=10, months=12, heterogeneity=0, std=0xC0, general=0,
-         special="1-5,3-5", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0, z=5),
+         special="1-5,3-5", user="", lost="2020/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0, z=5),
     dict(name="relative-km-halfyears", statistic=5, intervals=20, months=6, heterogeneity=0, std=0xC0, general=0,
-         special="1-4,3-6", user="", lost="2022/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=1, z=4),
+         special="1-4,3-6", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=1, z=4),
     dict(name="relative-hakulinen-exact", statistic=5, intervals=10, months=12, heterogeneity=1, std=0xC0,
-         general=0, special="1-3,2-4", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0,
+         general=0, special="1-3,2-4", user="", lost="2020/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0,
          z=3),
     dict(name="relative-hakulinen-simplified", statistic=5, intervals=16, months=3, heterogeneity=2, std=0xC0,
-         general=0, special="2-5", user="", lost="2022/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0, z=0),
+         general=0, special="2-5", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0, z=0),
     dict(name="observed-hakulinen", statistic=6, intervals=10, months=12, heterogeneity=1, std=0, general=0,
-         special="1-3,2-4", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0, z=0),
+         special="1-3,2-4", user="", lost="2020/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0, z=0),
 ]
 
 

@@ -295,7 +295,7 @@ TEST_F(PrevalenceReferenceTest, CohortSurvivalAgreesWithSurvfit) {
     ExpectClose(survival, fields[4], where);
     ++compared;
   }
-  EXPECT_EQ(compared, 669);
+  EXPECT_EQ(compared, 668);
 }
 
 // A prevalence date whose populations are the average of two years: July without mid-year populations takes the

@@ -39,7 +39,7 @@ class SurvivalMatrixTest : public ::testing::Test {
     return session;
   }
 
-  // The period analysis of statistic by sex for the estimate year 2021 over 5 years with the contributing life pages,
+  // The period analysis of statistic by sex for the estimate year 2020 over 5 years with the contributing life pages,
   // the special intervals special and summary tables at 1, 3 and 5 years of the statistics parameters (set to 1).
   static TSession PeriodSummarySession(int32_t statistic, const char* special,
                                        std::initializer_list<int32_t> parameters) {
@@ -54,7 +54,7 @@ class SurvivalMatrixTest : public ::testing::Test {
     for (const int32_t parameter : parameters) {
       session.SetParameter(parameter, 1);
     }
-    sample_sessions::AddSurvivalPeriodVariables(session, "2021", 5, 1);
+    sample_sessions::AddSurvivalPeriodVariables(session, "2020", 5, 1);
     sample_sessions::AddSurvivalIntervalVariables(session);
     return session;
   }
@@ -319,10 +319,10 @@ TEST_F(SurvivalMatrixTest, SetUpRefusesWhatCannotBeComputed) {
             "Z tests compare relative survival: the statistic has no expected survival");
 }
 
-// Period analysis by sex for the estimate year 2021 over 5 years (60 months), with the contributing life pages
-// (parameter 50): the period pages first, then per sex the cohorts 2021 down to 2017, each showing the months up to
+// Period analysis by sex for the estimate year 2020 over 5 years (60 months), with the contributing life pages
+// (parameter 50): the period pages first, then per sex the cohorts 2020 down to 2016, each showing the months up to
 // the end of its year of follow-up. Month m of follow-up year k comes from the cohort diagnosed k - 1 years before
-// 2021, so the period page's interval survival equals that cohort page's, and its cumulative survival multiplies them.
+// 2020, so the period page's interval survival equals that cohort page's, and its cumulative survival multiplies them.
 TEST_F(SurvivalMatrixTest, PeriodPagesJoinTheYearsOfTheContributingCohorts) {
   for (const int32_t statistic : {5, 6}) {
     TSession session = Session(statistic);
@@ -331,14 +331,14 @@ TEST_F(SurvivalMatrixTest, PeriodPagesJoinTheYearsOfTheContributingCohorts) {
     session.SetParameter(48, 1);
     session.SetParameter(59, 5);
     session.SetParameter(50, 1);
-    sample_sessions::AddSurvivalPeriodVariables(session, "2021", 5, 1);
+    sample_sessions::AddSurvivalPeriodVariables(session, "2020", 5, 1);
     VellMatrix3 matrix;
     Run(session, matrix);
     ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
     ASSERT_EQ(matrix.GetNumPages(), 2 + 2 * 5);
-    EXPECT_EQ(NameOf(*matrix.GetPage(0)), "Male|2021 Estimate");
-    EXPECT_EQ(NameOf(*matrix.GetPage(1)), "Female|2021 Estimate");
-    EXPECT_EQ(NameOf(*matrix.GetPage(3)), "Male|2020");
+    EXPECT_EQ(NameOf(*matrix.GetPage(0)), "Male|2020 Estimate");
+    EXPECT_EQ(NameOf(*matrix.GetPage(1)), "Female|2020 Estimate");
+    EXPECT_EQ(NameOf(*matrix.GetPage(3)), "Male|2019");
     EXPECT_EQ(matrix.GetPage(0)->GetFlags(), 512);
     EXPECT_EQ(matrix.GetPage(2)->GetFlags(), 64);
     const VellMatrix2& period = *matrix.GetPage(0);
@@ -444,7 +444,7 @@ TEST_F(SurvivalMatrixTest, PeriodSummaryTablesShowThePeriodPagesCells) {
   EXPECT_EQ(NameOf(summary), "Period Summary Rates");
   EXPECT_EQ(summary.GetFlags(), 0x400);
   ASSERT_EQ(summary.GetNumColLabels(), 5);
-  EXPECT_STREQ(summary.GetColLabel(0)->GetLabel(0), "2021 Estimate");
+  EXPECT_STREQ(summary.GetColLabel(0)->GetLabel(0), "2020 Estimate");
   EXPECT_STREQ(summary.GetColLabel(1)->GetLabel(1), "Max N");
   EXPECT_EQ(summary.GetColLabel(4)->GetNumLabels(), 2);
   for (int32_t sex = 0; sex < 2; ++sex) {

@@ -131,7 +131,7 @@ class SurvivalReferenceTest : public ::testing::Test {
     }
   }
 
-  // The period analysis of statistic by sex for the estimate year 2021 over 5 years, read into matrix; the special
+  // The period analysis of statistic by sex for the estimate year 2020 over 5 years, read into matrix; the special
   // intervals (years) of make_period_reference.py's RANGES; heterogeneity is session parameter 39.
   static void RunPeriod(int32_t statistic, VellMatrix3& matrix, int32_t heterogeneity = 0) {
     survival_test::SessionSettings settings;
@@ -142,7 +142,7 @@ class SurvivalReferenceTest : public ::testing::Test {
     TSession session = survival_test::MakeSurvivalSession(Database(), settings);
     session.SetParameter(48, 1);
     session.SetParameter(59, 5);
-    sample_sessions::AddSurvivalPeriodVariables(session, "2021", 5, 1);
+    sample_sessions::AddSurvivalPeriodVariables(session, "2020", 5, 1);
     const std::string output = registry_->Path(("period" + std::to_string(statistic) + ".mx").c_str());
     {
       SurvCalc calc(&session, nullptr);
@@ -223,7 +223,7 @@ TEST_F(SurvivalReferenceTest, CaseListingValuesEqualTheReference) {
   file.Close();
 }
 
-// The period life pages of relative survival and crude probabilities of death by sex (estimate year 2021, 5 years of
+// The period life pages of relative survival and crude probabilities of death by sex (estimate year 2020, 5 years of
 // monthly follow-up) against period_reference.txt, which make_period_reference.py built from the cases of the same
 // database's CSV copies: each month's counts, observed, expected and relative survival, the Greenwood standard
 // errors, the cumulative crude probabilities, and where the table ends.

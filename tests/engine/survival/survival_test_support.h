@@ -24,7 +24,7 @@ struct SessionSettings {
   // "field~values", or empty.
   std::string user;
   int32_t lostMonth = 12;
-  int32_t lostYear = 2022;
+  int32_t lostYear = 2021;
   int32_t excludeUnknownCause = 0;
   int32_t censorUnknownCause = 0;
   int32_t includeOtherCause = 0;

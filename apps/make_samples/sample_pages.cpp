@@ -1,0 +1,342 @@
+#include "apps/make_samples/sample_pages.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/catalog/database_ini.h"
+#include "engine/catalog/selection_fields.h"
+#include "engine/catalog/session_database_setup.h"
+#include "engine/catalog/variable_flags.h"
+#include "engine/catalog/variable_text.h"
+#include "library/core/qm_exception.h"
+#include "library/files/qm_field.h"
+#include "library/formats/qm_format.h"
+#include "library/formats/qm_format_line.h"
+#include "library/formats/qm_format_range.h"
+#include "library/io/qm_ini_section.h"
+
+namespace sample_sessions {
+
+namespace {
+
+constexpr const char* kClass = "SamplePages";
+
+// Session parameters.
+constexpr int32_t kModified = 12;
+constexpr int32_t kLinkedDatabaseId = 14;
+constexpr int32_t kPopulationDivisor = 15;
+constexpr int32_t kRateMaximumAge = 21;
+constexpr int32_t kRateMinimumAge = 34;
+constexpr int32_t kPrevalenceMinimumAge = 44;
+constexpr int32_t kPrevalenceMaximumAge = 45;
+constexpr int32_t kFrequencyTrends = 36;
+// Special strings.
+constexpr int32_t kAgeVar = 1;
+// Data file types of TObDatabase::SetDataFiles.
+constexpr int32_t kCaseFiles = 1;
+constexpr int32_t kPopulationFiles = 2;
+constexpr int32_t kSummaryFiles = 3;
+// The most years the groups of a trend variable may hold together.
+constexpr int64_t kMaxTrendYears = 1000;
+
+int32_t LargestValue(const QmFormat* format) {
+  int32_t largest = 0;
+  if (format != nullptr) {
+    format->GetMaxValue(&largest, 'I');
+  }
+  return largest;
+}
+
+// The years of a line that is one range of several values.
+bool YearRange(const QmFormatLine& line, int32_t& first, int32_t& last) {
+  if (line.GetNumRanges() != 1 || line.GetRange(0).GetRangeType() == QmFormatRange::kSingleValue) {
+    return false;
+  }
+  line.GetRange(0).GetLow(&first, 'I');
+  line.GetRange(0).GetHigh(&last, 'I');
+  return first != last;
+}
+
+// The label of the format's first line that is the value alone.
+std::string SingleValueLabel(const QmFormat& format, int32_t value) {
+  for (int32_t i = 0; i < format.GetNumLines(); ++i) {
+    const QmFormatLine& line = format.GetLine(i);
+    if (line.GetNumRanges() != 1) {
+      continue;
+    }
+    int32_t low = 0;
+    int32_t high = 0;
+    line.GetRange(0).GetLow(&low, 'I');
+    line.GetRange(0).GetHigh(&high, 'I');
+    if (line.GetRange(0).GetRangeType() == QmFormatRange::kSingleValue) {
+      high = low;
+    }
+    if (low == value && high == value) {
+      return line.GetLabel();
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+SamplePages::SamplePages(const std::string& folder, int32_t databaseId, int32_t sessionKind) try {
+  catalogue_.AddLocation(folder.c_str());
+  if (!catalogue_.VerifyDataLocations(nullptr, false)) {
+    QmException::ThrowFormatted("No database can be used in the folder %s", kClass, folder.c_str());
+  }
+  QmIniSection* section = catalogue_.GetSectionByID(databaseId, kDatabaseList);
+  if (section == nullptr) {
+    QmException::ThrowFormatted("The folder %s holds no database with the ID %d", kClass, folder.c_str(), databaseId);
+  }
+  database_ = std::make_unique<TObDatabase>(catalogue_);
+  if (!database_->Open(*section, section->GetInt("LinkDBID1", 0))) {
+    QmException::ThrowFormatted("The database of the folder %s could not be opened", kClass, folder.c_str());
+  }
+  if (sessionKind == TSession::kPrevalence) {
+    database_->AddAgeAtPrevalenceVariable();
+  } else if (sessionKind == TSession::kMpSir) {
+    database_->AddRatebaseFields();
+  }
+}
+QM_TRAIL("Constructor()", kClass)
+
+void SamplePages::StoreData(TSession& session) try {
+  TObDatabase& database = *database_;
+  const int32_t kind = session.GetSessionType();
+  const bool incidence = kind == TSession::kRate || kind == TSession::kFrequency;
+  if (incidence) {
+    database.CheckSummaryFiles(&session, nullptr);
+  }
+  session.SetParameter(kModified, 1);
+  session.SetParameter(kLinkedDatabaseId, database.GetLinkedID());
+  session.SetParameter(1, database.GetID());
+  session.SetDatabase(database.GetDisplayName());
+  const QmString divisor = database.GetDatabaseKey("PopulationCountDivisor", false);
+  session.SetParameter(kPopulationDivisor, divisor.IsEmpty() ? 1.0 : std::stod(divisor.GetCString()));
+  database.SetSessionVariables(session);
+  database.SetDataFiles(session, kCaseFiles);
+  if (incidence || kind == TSession::kPrevalence) {
+    database.SetDataFiles(session, kPopulationFiles);
+  }
+  if (kind == TSession::kRate) {
+    SetAgeRange(database, session, kRateMaximumAge, kRateMinimumAge);
+  } else if (kind == TSession::kPrevalence) {
+    if (const std::shared_ptr<QmFormat> format =
+            SetAgeRange(database, session, kPrevalenceMaximumAge, kPrevalenceMinimumAge)) {
+      session.SetSpecialString(kAgeVar, format->GetName());
+    }
+  } else if (kind == TSession::kSurvival) {
+    const QmString unknown = database.GetSectionValue("UnknownCODSelect");
+    if (!unknown.IsEmpty()) {
+      session.AddSubset(unknown, unknown, TSubset::kUnknownCod);
+    }
+  }
+}
+QM_TRAIL("StoreData()", kClass)
+
+void SamplePages::AddExpectedRateTable(TSession& session, int32_t idParameter, int32_t id) try {
+  QmIniSection* table = catalogue_.GetSectionByID(id, kExpectedRateList);
+  if (table == nullptr) {
+    QmException::ThrowFormatted("The catalogue holds no expected-rate table %d", kClass, id);
+  }
+  session.SetParameter(idParameter, id);
+  session.SetRateTable(table->GetString("Name", ""));
+  database_->SetExpectedRateFiles(session);
+}
+QM_TRAIL("AddExpectedRateTable()", kClass)
+
+void SamplePages::Finish(TSession& session) try {
+  database_->SetDatabaseSubsets(session);
+  const int32_t kind = session.GetSessionType();
+  if (kind == TSession::kRate || kind == TSession::kFrequency) {
+    database_->SetDataFiles(session, kSummaryFiles);
+  }
+}
+QM_TRAIL("Finish()", kClass)
+
+void SamplePages::AddDimensionVariable(TSession& session, const char* name, int32_t dimension, int32_t type,
+                                       bool classify) try {
+  const std::shared_ptr<QmFormat> format = database_->GetFormat(name);
+  if (format == nullptr) {
+    QmException::ThrowFormatted("The database has no format of \"%s\"", kClass, name);
+  }
+  QmString original;
+  database_->GetOriginalFieldName(name, &original, true);
+  TSessionVar variable(original.GetCString(), dimension, 0, type);
+  variable.SetName(name);
+  AddSessionVariable(session, variable, *format, classify);
+}
+QM_TRAIL("AddDimensionVariable()", kClass)
+
+void SamplePages::AddVariable(TSession& session, const char* name, int32_t type) try {
+  AddDimensionVariable(session, name, TSessionVar::kNotApplicable, type, false);
+}
+QM_TRAIL("AddVariable()", kClass)
+
+void SamplePages::AddSessionVariable(TSession& session, TSessionVar variable, const QmFormat& format, bool classify) {
+  TObDatabase& database = *database_;
+  const QmField& field = *database.GetFieldByName(variable.GetName(), false, true);
+  const uint32_t flags = field.GetFlags(false);
+  if ((flags & kFieldCalculatedAge) != 0) {
+    variable.SetOrigin(TSessionVar::kCalculatedAge);
+    variable.SetUserDescription(database.GetVariableText(variable.GetName(), false, false));
+  } else if (variable.IsUserDefined()) {
+    variable.SetOrigin(TSessionVar::kUser);
+    QmString description = database.GetVariableText(variable.GetName(), false, false);
+    if (description.IsEmpty()) {
+      description = QmString("[") << database.GetVariableText(field.GetMappedFieldName(), false, false) << "]";
+    }
+    variable.SetUserDescription(description);
+  } else {
+    variable.SetOrigin(TSessionVar::kBase);
+  }
+  variable.SetAddOther((flags & kFieldAddOther) != 0);
+  database.SetGeogLevel(session, variable.GetBaseName());
+  database.CheckSummaryFiles(&session, variable.GetBaseName());
+  if (classify) {
+    if (database.IsAgeVar(variable.GetBaseName(), field.GetName())) {
+      variable.SetType(TSessionVar::kUserAge);
+    } else if (database.IsPopVar(variable.GetBaseName(), field.GetName())) {
+      variable.SetType(TSessionVar::kPopulation);
+    }
+  }
+  for (int32_t i = 0; i < format.GetNumLines(); ++i) {
+    variable.AddFormat(format.GetLine(i).GetLabel(), format.GetLine(i).GetValue(), nullptr);
+  }
+  variable.SetMaxValue(variable.GetOrigin() != TSessionVar::kBase
+                           ? LargestValue(database.GetFormat(variable.GetBaseName()).get())
+                           : LargestValue(&format));
+  session.AddVariable(variable);
+  const int32_t origin = variable.GetOrigin();
+  if ((origin == TSessionVar::kUser || origin == TSessionVar::kCalculatedAge) &&
+      session.GetVariable(variable.GetBaseName()) == nullptr) {
+    AddVariable(session, variable.GetBaseName(), TSessionVar::kNotSpecial);
+  }
+}
+
+void SamplePages::AddAgeVariable(TSession& session, const char* name) try {
+  TObDatabase& database = *database_;
+  const std::shared_ptr<QmFormat> format = database.GetFormat(name);
+  if (format == nullptr) {
+    QmException::ThrowFormatted("The database has no format of the age variable \"%s\"", kClass, name);
+  }
+  QmString original;
+  database.GetOriginalFieldName(name, &original, true);
+  AddVariable(session, name, TSessionVar::kOriginalAge);
+  // The values of the source's lines that no line of the age variable holds become lines of their own.
+  QmFormat population(*format);
+  const QmString source = database.GetAgeOverride().IsEmpty() ? original : database.GetAgeOverride();
+  const std::shared_ptr<QmFormat> sources = database.GetFormat(source);
+  for (int32_t i = 0; sources != nullptr && i < sources->GetNumLines(); ++i) {
+    const QmFormatLine& line = sources->GetLine(i);
+    for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
+      int32_t low = 0;
+      int32_t high = 0;
+      line.GetRange(r).GetLow(&low, 'I');
+      line.GetRange(r).GetHigh(&high, 'I');
+      if (line.GetRange(r).GetRangeType() == QmFormatRange::kSingleValue) {
+        high = low;
+      }
+      for (int32_t value = low; value <= high; ++value) {
+        if (format->GetIndexFromValue(&value, false, true) < 0) {
+          population.AddLine(QmString() << value, QmString() << value);
+        }
+      }
+    }
+  }
+  TSessionVar variable(original.GetCString(), TSessionVar::kNotApplicable, 0, TSessionVar::kPopulation);
+  variable.SetName(name);
+  AddSessionVariable(session, variable, population, false);
+}
+QM_TRAIL("AddAgeVariable()", kClass)
+
+void SamplePages::AddYearVariable(TSession& session, const char* name) try {
+  TObDatabase& database = *database_;
+  QmString original;
+  database.GetOriginalFieldName(name, &original, true);
+  const std::shared_ptr<QmFormat> format = database.GetFormat(name);
+  const std::shared_ptr<QmFormat> originalFormat = database.GetFormat(original);
+  if (format == nullptr || originalFormat == nullptr) {
+    QmException::ThrowFormatted("The database has no format of the year variable \"%s\"", kClass, name);
+  }
+  AddVariable(session, name, TSessionVar::kOriginalTrend);
+  QmFormat trend;
+  trend.Copy(*format);
+  std::set<int32_t> years;
+  int64_t yearCount = 0;
+  for (int32_t i = 0; i < format->GetNumLines(); ++i) {
+    const QmFormatLine& line = format->GetLine(i);
+    int32_t first = 0;
+    int32_t last = 0;
+    if (!YearRange(line, first, last)) {
+      continue;
+    }
+    yearCount += last - first + 1;
+    if (yearCount > kMaxTrendYears) {
+      QmException::ThrowFormatted("The groups of the trend variable \"%s\" hold too many years", kClass, name);
+    }
+    for (const char* suffix : {" PC", " APC"}) {
+      QmFormatLine copy(line);
+      copy.SetLabel((std::string(line.GetLabel()) + suffix).c_str());
+      trend.AddLine(copy);
+    }
+    for (int32_t year = first; year <= last; ++year) {
+      years.insert(year);
+    }
+  }
+  const bool rates = session.GetParameter(kFrequencyTrends) == 0;
+  for (const int32_t year : years) {
+    trend.AddLine(QmString() << year, (SingleValueLabel(*originalFormat, year) + (rates ? " Rate" : "")).c_str());
+  }
+  TSessionVar variable(original.GetCString(), TSessionVar::kNotApplicable, 0, TSessionVar::kTrend);
+  variable.SetName(name);
+  AddSessionVariable(session, variable, trend, false);
+}
+QM_TRAIL("AddYearVariable()", kClass)
+
+void SamplePages::AddStandardPopulation(TSession& session, int32_t yearParameter) try {
+  TObDatabase& database = *database_;
+  QmIniSection* section = database.GetStdMilSection(false);
+  const int32_t year = database.GetSectionValue("StdMilDefaultVal").IsEmpty()
+                           ? 0
+                           : std::stoi(database.GetSectionValue("StdMilDefaultVal").GetCString());
+  if (section == nullptr) {
+    QmException::Throw("The database names no standard population", kClass);
+  }
+  // "YearVals": entries of a label, "," and a number, separated by ";".
+  const std::string entries = section->GetString("YearVals", "");
+  for (size_t start = 0; start < entries.size();) {
+    const size_t end = std::min(entries.find(';', start), entries.size());
+    const std::string entry = entries.substr(start, end - start);
+    start = end + 1;
+    const size_t comma = entry.rfind(',');
+    if (comma != std::string::npos && std::stoi(entry.substr(comma + 1)) == year) {
+      session.SetParameter(yearParameter, year);
+      session.SetStandardYear(entry.substr(0, comma).c_str());
+      database.SetStdPopFiles(session, false);
+      return;
+    }
+  }
+  QmException::ThrowFormatted("The database's standard populations have none of %d", kClass, year);
+}
+QM_TRAIL("AddStandardPopulation()", kClass)
+
+void SamplePages::AddRegrouping(const Regrouping& regrouping) try {
+  TSessionVar variable(regrouping.base.c_str(), TSessionVar::kRow, 0, TSessionVar::kNotSpecial);
+  variable.SetName(regrouping.name.c_str());
+  variable.SetOrigin(TSessionVar::kUser);
+  variable.SetUserDescription(regrouping.description.c_str());
+  for (const auto& [value, label] : regrouping.groups) {
+    variable.AddFormat(label.c_str(), value.c_str(), nullptr);
+  }
+  if (!database_->AddVariableFromSession(variable, nullptr, nullptr)) {
+    QmException::ThrowFormatted("The regrouping \"%s\" does not fit the database", kClass, regrouping.name.c_str());
+  }
+}
+QM_TRAIL("AddRegrouping()", kClass)
+
+}  // namespace sample_sessions
