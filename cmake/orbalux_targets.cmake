@@ -86,12 +86,16 @@ function(orbalux_fuzz_target name)
   endif()
 endfunction()
 
-# orbalux_ui_test(<name> SOURCES <files...> [DEPS <targets...>])
-# A GoogleTest executable for windows and dialogs: its main() comes from tests/support/ui and runs Qt offscreen.
+# orbalux_ui_test(<name> SOURCES <files...> [DEPS <targets...>] [SHARDS <n>])
+# A GoogleTest executable for windows and dialogs: its main() comes from tests/support/ui and runs Qt offscreen; run as
+# SHARDS CTest tests (4 unless given).
 function(orbalux_ui_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ui_test_support GTest::gtest GTest::gmock orbalux_warnings)
-  orbalux_add_test_shards(${name} 4)
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 4)
+  endif()
+  orbalux_add_test_shards(${name} ${ARG_SHARDS})
 endfunction()

@@ -152,6 +152,14 @@ int32_t TDataTable::GetColumnRight(int32_t position) const {
 }
 
 void TDataTable::InitTable() {
+  MeasureTable();
+  Notify(kColumnsSized);
+  SetCurrentCell(0, 0, true);
+}
+
+// The fonts, the row and header heights and the column widths, measured on a device context of the window's that
+// ends here: the current cell is set afterwards, and its repaint paints the window with a context of its own.
+void TDataTable::MeasureTable() {
   TClientDC dc(*this);
   const int height = -static_cast<int>(std::lround(TableDefaultPointSize * dc.GetDeviceCaps(LOGPIXELSY) / 72.0));
   if (converters_.empty()) {
@@ -178,8 +186,6 @@ void TDataTable::InitTable() {
   if (file_.GetNumFields() > 0) {
     GetTableScroller().SetUnits(GetFieldWidth(0), rowHeight_);
   }
-  Notify(kColumnsSized);
-  SetCurrentCell(0, 0, true);
 }
 
 void TDataTable::SetColumnWidth(TDC& dc, int32_t field, bool growHeader) {

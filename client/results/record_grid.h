@@ -236,6 +236,7 @@ class TDataTable : public TWindow {
   void EvSize(uint32_t sizeType, const TSize& size) override;
 
  private:
+  void MeasureTable();
   // A column painted: its position in the column order, its field and its pixel edges.
   struct TPaintedColumn {
     int32_t position;

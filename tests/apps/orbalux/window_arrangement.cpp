@@ -120,14 +120,20 @@ void CheckGrid(const QMdiSubWindow& child, const QSize& area, std::vector<std::s
                      std::to_string(client.Height()) + ")");
     return;
   }
-  bool scrolls = false;
+  // A grid may scroll in a direction only where its window takes at least half the client: a long narrow listing
+  // scrolls down in a narrow window.
+  bool across = false;
+  bool down = false;
   for (const QScrollBar* bar : widget->findChildren<QScrollBar*>()) {
-    scrolls = scrolls || bar->isVisible();
+    if (bar->isVisible()) {
+      (bar->orientation() == Qt::Horizontal ? across : down) = true;
+    }
   }
-  if (scrolls && (child.width() * 2 < area.width() || child.height() * 2 < area.height())) {
-    faults.push_back(Name(&child) + " " + Text(child.geometry()) +
-                     " has to scroll its grid, yet takes less than half the client's width or height (" +
-                     std::to_string(area.width()) + "x" + std::to_string(area.height()) + ")");
+  if ((across && child.width() * 2 < area.width()) || (down && child.height() * 2 < area.height())) {
+    faults.push_back(Name(&child) + " " + Text(child.geometry()) + " has to scroll its grid " +
+                     (across ? "across" : "down") + ", yet takes less than half the client's " +
+                     (across ? "width" : "height") + " (" + std::to_string(area.width()) + "x" +
+                     std::to_string(area.height()) + ")");
   }
 }
 
