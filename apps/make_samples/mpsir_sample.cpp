@@ -6,9 +6,9 @@
 
 #include "apps/make_database/registry_layout.h"
 #include "apps/make_database/registry_model.h"
+#include "apps/make_samples/sample_pages.h"
 #include "apps/make_samples/sample_sessions.h"
 #include "engine/calc/case_list_header.h"
-#include "engine/catalog/session_database_setup.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
@@ -22,10 +22,13 @@ namespace registry = synthetic_registry;
 
 constexpr int32_t kMPSIRStatistic = 11;
 // Parameters.
-constexpr int32_t kDatabaseId = 1;
 constexpr int32_t kStandardSelections = 16;
+constexpr int32_t kStandardSelectionsEnabled = 17;
+constexpr int32_t kMalignantBehaviour = 0x4;
 constexpr int32_t kKnownAgesOnly = 0x40;
-constexpr int32_t kRateTableId = 20;
+// The standard selections the sample database offers: malignant behaviour, known age, male or female, the
+// limited-use database.
+constexpr int32_t kOfferedSelections = kMalignantBehaviour | kKnownAgesOnly | 0x400 | 0x800;
 constexpr int32_t kIndexTumorRule = 21;
 constexpr int32_t kFirstPrimary = 1;
 constexpr int32_t kMalignantOnly = 22;
@@ -39,10 +42,14 @@ constexpr int32_t kStudyStartMonth = 33;
 constexpr int32_t kStudyStartYear = 34;
 constexpr int32_t kDecimalPlacesParameter = 35;
 constexpr int32_t kExcludeDeathCertificates = 36;
+constexpr int32_t kIndexRecordsOnly = 38;
 // Special strings.
 constexpr int32_t kBeginDate = 6;
 constexpr int32_t kBeginMonthVar = 7;
 constexpr int32_t kBeginYearVar = 8;
+constexpr int32_t kEndMonthVar = 10;
+constexpr int32_t kEndYearVar = 11;
+constexpr int32_t kAgeVar = 19;
 constexpr int32_t kEventVar = 37;
 constexpr int32_t kLatencyCuts = 38;
 constexpr int32_t kAgeCuts = 39;
@@ -50,30 +57,45 @@ constexpr int32_t kYearCuts = 40;
 constexpr int32_t kExposureDate = 44;
 constexpr int32_t kExposureMonthVar = 45;
 constexpr int32_t kExposureYearVar = 46;
-constexpr int32_t kShortCodes = 65535;
 
 // The database's cut-point lists (database.ini "LatencyCats", "AttainedAgeCats", "AttainedYearCats").
 constexpr const char* kLatencyList = "6m,1y,5y,10y";
 constexpr const char* kAgeList = "50,60,70,80";
 constexpr const char* kYearList = "2000,2010";
 
-// The ranges in months of the three time variables, from the database's smallest begin year and largest end year
-// and age codes: latency up to the longest follow-up, attained age up to the oldest age plus that follow-up,
-// attained calendar years from the first diagnosis year to the last contact.
-constexpr int32_t kFirstYearCode = registry::kFirstDiagnosisYear - registry::kYearBase;
-constexpr int32_t kLastYearCode = registry::kLastContactYear - registry::kYearBase;
-constexpr int32_t kLatencyHigh = (kLastYearCode - kFirstYearCode) * 12 + (12 - 1) + 2;
-constexpr int32_t kAgeHigh = (registry::kMaxAge + kLastYearCode - kFirstYearCode) * 12;
-constexpr int32_t kYearLow = kFirstYearCode * 12;
-constexpr int32_t kYearHigh = kLastYearCode * 12 + (12 - 1);
+// The ranges in months of the three time variables, as the parameters page takes them from the smallest and largest
+// values of the formats of the session's begin month and year, end month and year and age: latency up to the
+// longest follow-up, attained age up to the largest age plus that follow-up, attained calendar years from the first
+// begin year to the last end year.
+struct TimeRanges {
+  int32_t latencyHigh;
+  int32_t ageHigh;
+  int32_t yearLow;
+  int32_t yearHigh;
+};
+
+TimeRanges SessionTimeRanges(SamplePages& pages, const TSession& session) {
+  const auto range = [&](int32_t index) {
+    QmString name;
+    return pages.ValueRange(session.GetSpecialVariable(index, name));
+  };
+  const auto [beginMonthLow, beginMonthHigh] = range(kBeginMonthVar);
+  const auto [beginYearLow, beginYearHigh] = range(kBeginYearVar);
+  const auto [endMonthLow, endMonthHigh] = range(kEndMonthVar);
+  const auto [endYearLow, endYearHigh] = range(kEndYearVar);
+  const int32_t ageHigh = range(kAgeVar).second;
+  return {(endYearHigh - beginYearLow) * 12 + (endMonthHigh - beginMonthLow) + 2,
+          (ageHigh + endYearHigh - beginYearLow) * 12, beginYearLow * 12,
+          endYearHigh * 12 + (endMonthHigh - beginMonthLow)};
+}
 
 }  // namespace
 
 TSession MakeMPSIRSample(const std::string& databaseFolder) try {
+  SamplePages pages(databaseFolder, registry::kCaseDatabaseId, TSession::kMpSir);
   TSession session(kMPSIRStatistic);
-  session.SetParameter(kDatabaseId, registry::kCaseDatabaseId);
-  session.SetParameter(kRateTableId, kReferentRateTableId);
-  SetSessionFromDataFolder(session, databaseFolder.c_str());
+  pages.StoreData(session);
+  pages.AddReferentRateTable(session, kReferentRateTableId);
   session.AddTitleLine("Second primary cancers after a first primary: observed over expected by sex, attained "
                        "calendar year, attained age and latency");
 
@@ -85,7 +107,6 @@ TSession MakeMPSIRSample(const std::string& databaseFolder) try {
   }
   table.Close();
   session.SetRateSession(&rates);
-  session.SetRateTable("Sample referent rates");
   QmString eventName;
   const TSessionVar* base = rates.GetVariable(rates.GetSpecialVariable(kEventVar, eventName));
   if (base == nullptr) QmException::Throw("The sample referent-rate table has no event variable", "MakeMPSIRSample");
@@ -100,6 +121,8 @@ TSession MakeMPSIRSample(const std::string& databaseFolder) try {
   for (int32_t g = 1; g <= event.GetNumFormats(); ++g) events.SelectRecord(g, true);
   event.SetEvents(&events);
   session.AddVariable(event);
+  // The events page keeps the event variable's database field beside it.
+  pages.AddVariable(session, base->GetBaseName(), TSessionVar::kNotSpecial);
   session.SetSpecialString(kEventVar, name.c_str());
 
   // The parameters page: person time from the date of diagnosis, the study from the first diagnosis year to the
@@ -121,26 +144,29 @@ TSession MakeMPSIRSample(const std::string& databaseFolder) try {
   session.SetSpecialString(kAgeCuts, kAgeList);
   session.SetSpecialString(kYearCuts, kYearList);
 
-  // The selection and statistic pages.
+  // The selection page: the index tumour the first primary, malignant tumours (also among the standard selections),
+  // persons of known age, not by death certificate; the standard selections the database offers.
   session.SetParameter(kIndexTumorRule, kFirstPrimary);
   session.SetParameter(kMalignantOnly, 1);
   session.SetParameter(kExcludeDeathCertificates, 1);
-  session.SetParameter(kStandardSelections, kKnownAgesOnly);
+  session.SetParameter(kStandardSelections, kMalignantBehaviour | kKnownAgesOnly);
+  session.SetParameter(kStandardSelectionsEnabled, kOfferedSelections);
+  // The statistic page: counts of the index records only (for a frequency output).
   session.SetParameter(kOutputType, 0);
   session.SetParameter(kConfidenceLevel, 95);
   session.SetParameter(kExactLimits, 1);
+  session.SetParameter(kIndexRecordsOnly, 1);
   session.SetParameter(kDecimalPlacesParameter, kDecimalPlaces);
 
   // The table page.
-  TSessionVar sex(registry::CaseFieldName(registry::kSex), TSessionVar::kPage, kShortCodes, TSessionVar::kNotSpecial);
-  sex.SetName(registry::CaseFieldName(registry::kSex));
-  sex.AddFormat("Male", std::to_string(registry::kMale).c_str(), nullptr);
-  sex.AddFormat("Female", std::to_string(registry::kFemale).c_str(), nullptr);
-  session.AddVariable(sex);
-  session.AddVariable(MakeTimeVariable("Attained Calendar Year", TSessionVar::kPage, kYearList, kYearLow,
-                                       kYearHigh, registry::kYearBase, false));
-  session.AddVariable(MakeTimeVariable("Attained Age", TSessionVar::kRow, kAgeList, 0, kAgeHigh, 0, false));
-  session.AddVariable(MakeTimeVariable("Latency", TSessionVar::kColumn, kLatencyList, 0, kLatencyHigh, 0, true));
+  pages.AddDimensionVariable(session, registry::CaseFieldName(registry::kSex), TSessionVar::kPage,
+                             TSessionVar::kNotSpecial, true);
+  const TimeRanges ranges = SessionTimeRanges(pages, session);
+  session.AddVariable(MakeTimeVariable("Attained Calendar Year", TSessionVar::kPage, kYearList, ranges.yearLow,
+                                       ranges.yearHigh, registry::kYearBase, false));
+  session.AddVariable(MakeTimeVariable("Attained Age", TSessionVar::kRow, kAgeList, 0, ranges.ageHigh, 0, false));
+  session.AddVariable(MakeTimeVariable("Latency", TSessionVar::kColumn, kLatencyList, 0, ranges.latencyHigh, 0, true));
+  pages.Finish(session);
   return session;
 }
 QM_TRAIL("MakeMPSIRSample()", "SampleSessions")

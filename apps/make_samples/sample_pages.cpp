@@ -7,10 +7,12 @@
 #include <string>
 
 #include "engine/catalog/database_ini.h"
+#include "engine/catalog/ob_data_location.h"
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/session_database_setup.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/catalog/variable_text.h"
+#include "engine/session/vell_file.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
@@ -33,6 +35,7 @@ constexpr int32_t kRateMinimumAge = 34;
 constexpr int32_t kPrevalenceMinimumAge = 44;
 constexpr int32_t kPrevalenceMaximumAge = 45;
 constexpr int32_t kFrequencyTrends = 36;
+constexpr int32_t kReferentRateTableParameter = 20;
 // Special strings.
 constexpr int32_t kAgeVar = 1;
 // Data file types of TObDatabase::SetDataFiles.
@@ -148,6 +151,29 @@ void SamplePages::AddExpectedRateTable(TSession& session, int32_t idParameter, i
   database_->SetExpectedRateFiles(session);
 }
 QM_TRAIL("AddExpectedRateTable()", kClass)
+
+void SamplePages::AddReferentRateTable(TSession& session, int32_t id) try {
+  QmIniSection* table = catalogue_.GetSectionByID(id, kReferentRateList);
+  const TObDataLocation* location = catalogue_.GetLocationByID(id, kReferentRateList);
+  if (table == nullptr || location == nullptr) {
+    QmException::ThrowFormatted("The catalogue holds no referent-rate table %d", kClass, id);
+  }
+  const std::string path = std::string(location->GetPath().GetCString()) + table->GetString("Sum1_1", "");
+  session.AddFile(TVellFile::kRate, path.c_str());
+  session.SetParameter(kReferentRateTableParameter, id);
+  session.SetRateTable(table->GetString("Name", ""));
+}
+QM_TRAIL("AddReferentRateTable()", kClass)
+
+std::pair<int32_t, int32_t> SamplePages::ValueRange(const char* name) {
+  int32_t smallest = 0;
+  int32_t largest = 0;
+  if (const std::shared_ptr<QmFormat> format = database_->GetFormat(name); format != nullptr) {
+    format->GetMinValue(&smallest, 'I');
+    format->GetMaxValue(&largest, 'I');
+  }
+  return {smallest, largest};
+}
 
 void SamplePages::Finish(TSession& session) try {
   database_->SetDatabaseSubsets(session);

@@ -200,6 +200,7 @@ class ExportRunTest : public ::testing::TestWithParam<ExportRun> {
       session.Read(stream);
     }
     session.SetParameter(28, 2);
+    session.SetParameter(38, 0);
     session.SetParameter(39, 1);
     session.SetParameter(43, 1);
     session.SetSpecialString(50, "1");

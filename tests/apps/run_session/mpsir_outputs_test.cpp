@@ -67,6 +67,8 @@ class MPSIROutputTest : public ::testing::Test {
 TEST_F(MPSIROutputTest, TheObservedExpectedAndFrequencyMatricesCarryTheirPageKinds) {
   TSession frequency = SampleSession();
   frequency.SetParameter(28, SIRCalc::kFrequencyOutput);
+  // Specific events counted instead of the index records alone.
+  frequency.SetParameter(38, 0);
   frequency.SetParameter(39, 1);
   frequency.SetSpecialString(50, "1");
   DropTable(frequency);

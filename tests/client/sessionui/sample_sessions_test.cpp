@@ -1,8 +1,7 @@
 // The sample sessions in the program, over the sample database: each opened by File Open in a session window of its
 // kind and saved without an edit gives its own session text, and each run there as a job (Execute, the job window,
-// the result it opens) gives the cells that run-session gives for its file (the MP-SIR sample is only run). A
-// session opened (by File Open or from the command line) and run is not modified, so closing it asks nothing; one
-// the user changed asks.
+// the result it opens) gives the cells that run-session gives for its file. A session opened (by File Open or from
+// the command line) and run is not modified, so closing it asks nothing; one the user changed asks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,31 +25,27 @@ constexpr int kWarningTextId = 22010;
 using SampleSessionsTest = SampleFixture;
 
 // The samples, each with the window class of its kind, the warnings its run shows (beginnings of their texts),
-// each answered OK, and whether its file is the text its dialog stores.
+// each answered OK.
 struct TSample {
   const char* file;
   const char* windowClass;
   std::vector<const char*> warnings;
-  bool storedByItsDialog;
 };
 const TSample kSamplesOfEveryKind[] = {
-    {"frequency.vf", "TMDIFreqSession", {}, true},
-    {"crude-rates.vi", "TMDIRateSession", {}, true},
-    {"age-adjusted-trends.vi", "TMDIRateSession", {}, true},
-    {"case-listing.vl", "TMDICaseSession", {}, true},
-    {"survival-listing.vs", "TMDISurvSession", {}, true},
-    {"survival-relative.vs", "TMDISurvSession", {}, true},
-    {"survival-period.vs", "TMDISurvSession", {}, true},
-    {"referent-rates.vi", "TMDIRateSession", {}, true},
+    {"frequency.vf", "TMDIFreqSession", {}},
+    {"crude-rates.vi", "TMDIRateSession", {}},
+    {"age-adjusted-trends.vi", "TMDIRateSession", {}},
+    {"case-listing.vl", "TMDICaseSession", {}},
+    {"survival-listing.vs", "TMDISurvSession", {}},
+    {"survival-relative.vs", "TMDISurvSession", {}},
+    {"survival-period.vs", "TMDISurvSession", {}},
+    {"referent-rates.vi", "TMDIRateSession", {}},
     // Its survival cohorts are by year of diagnosis alone.
     {"prevalence.vp",
      "TMDIPrevSession",
      {"WARNING!\n\nThe following variable:\n\nSex <Table tab>\n\nmight not be represented in the survival cohorts.",
-      "WARNING!\n\nThe Age variable,  \"Age at Diagnosis\", might not be\nrepresented in the survival cohort table."},
-     true},
-    // Run only: make-samples writes it with its own database and rate-table names and without the Modified mark,
-    // not as its dialog stores it.
-    {"mpsir.vm", "TMDISIRSession", {}, false},
+      "WARNING!\n\nThe Age variable,  \"Age at Diagnosis\", might not be\nrepresented in the survival cohort table."}},
+    {"mpsir.vm", "TMDISIRSession", {}},
 };
 
 void ExpectWarnings(TScriptedModalHost& ui, const TSample& sample) {
@@ -64,9 +59,6 @@ void ExpectWarnings(TScriptedModalHost& ui, const TSample& sample) {
 
 TEST_F(SampleSessionsTest, EverySampleSavedWithoutAnEditIsItsOwnSessionText) {
   for (const TSample& sample : kSamplesOfEveryKind) {
-    if (!sample.storedByItsDialog) {
-      continue;
-    }
     SCOPED_TRACE(sample.file);
     TMDISession& window = Open(sample.file);
     EXPECT_STREQ(window.GetClassName(), sample.windowClass);

@@ -83,11 +83,11 @@ TEST_F(SIRRoundTripTest, TheSampleSessionStoresBackEqualFromBothFileForms) {
   const TSession built = dialog.Session;
   EXPECT_EQ(built.GetParameter(20), kSampleTableId);
   EXPECT_STREQ(built.GetRateTable(), "Synthetic Registry Crude Rates by Sex, Year, Age and Primary Site");
-  // The sample's variables, and the event base variable that the Events page adds beside the event variable.
+  // The sample's variables, among them the event base variable that the Events page keeps beside the event variable.
   for (const auto& variable : sample.GetVariables()) {
     EXPECT_NE(built.GetVariable(variable->GetName()), nullptr) << variable->GetName();
   }
-  EXPECT_EQ(built.GetNumVariables(), sample.GetNumVariables() + 1);
+  EXPECT_EQ(built.GetNumVariables(), sample.GetNumVariables());
   ASSERT_NE(built.GetVariable("Primary Site"), nullptr);
   EXPECT_EQ(built.GetVariable("Primary Site")->GetDimension(), TSessionVar::kNotApplicable);
   StoresBackEqual(dialog, built, "mpsir");
