@@ -272,6 +272,8 @@ void TMDISession::HideGadgets() {
   bar.LayoutSession();
   bar.Invalidate();
   gadgetsShown_ = false;
+  // An activation that no move or size followed is over: Tile and Cascade size the window while another is active.
+  justActivated_ = false;
 }
 
 void TMDISession::FillDataLocations() {
