@@ -58,6 +58,12 @@ QRect CascadeRect(const QMdiSubWindow& child, const QRect& area, int slot) {
   return {corner, child.size().boundedTo(room).expandedTo(child.minimumSize())};
 }
 
+// After an arrangement the whole client repaints: the places the children left show the client's background, not
+// what was there before.
+void RepaintArranged(QMdiArea& area) {
+  area.viewport()->update();
+}
+
 // The menu text of the n-th child listed (from 0): its number, a mnemonic for the first nine, and its caption.
 std::string ListedText(size_t n, const QMdiSubWindow& child) {
   std::string caption = ui_runtime::FromQt(child.windowTitle());
@@ -116,6 +122,7 @@ void TMDIClient::CmCascadeChildren() {
     child->setGeometry(CascadeRect(*child, domain, slot++));
     child->raise();
   }
+  RepaintArranged(area);
 }
 
 void TMDIClient::CmTileChildren() {
@@ -155,6 +162,7 @@ void TMDIClient::CmTileChildren() {
     const int bottom = stacked ? top + smallest.height() : domain.top() + domain.height() * (row + 1) / rows;
     children[static_cast<size_t>(n)]->setGeometry(left, top, right - left, bottom - top);
   }
+  RepaintArranged(area);
 }
 
 void TMDIClient::CmArrangeIcons() {
