@@ -92,8 +92,14 @@ void TGridClient::FitWindowToGrid() {
   }
   // The grid's sunken edge, and room for its scroll bars: while it is being sized it may still show them, and beside
   // them it sees its whole content, so they go.
+  // The title and footnote lines as wide as their longest line, so that none wraps onto a line their height has no
+  // room for; no wider than the MDI client.
   const TSize extent = GridExtent();
-  const int width = extent.cx + 2 * GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXVSCROLL);
+  const int lines = std::max(title_.GetIdealSize().cx, footnote_.GetIdealSize().cx);
+  const TWindow* client = window->GetParent();
+  const int most = client != nullptr ? client->GetClientRect().Width() : lines;
+  const int width =
+      std::max(extent.cx + 2 * GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXVSCROLL), std::min(lines, most));
   const int height = StaticHeight(title_) + 1 + extent.cy + 2 * GetSystemMetrics(SM_CYEDGE) +
                      GetSystemMetrics(SM_CYHSCROLL) + 1 + StaticHeight(footnote_);
   const TRect outer = window->GetWindowRect();

@@ -399,23 +399,37 @@ void TWindow::EnableWindow(bool enable) {
   if (widget == nullptr) {
     return;
   }
-  // Qt takes the focus from a widget it disables and hands it, when the window is next activated, to the first
-  // widget of its tab chain: in a frame, some MDI child other than the active one. The focus widget of each
-  // top-level window is kept from the first disabling that took it until it can have the focus again, whatever
-  // the order in which nested windows are enabled again.
-  static std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> kept;
-  std::erase_if(kept, [](const auto& entry) { return entry.first == nullptr || entry.second == nullptr; });
+  // Qt hands the focus of a widget it disables to the next enabled widget of its tab chain (in a frame, some MDI
+  // child other than the active one, which then takes the activation), or else, when the window is next activated,
+  // to the first. As the system does, disabling leaves the focus nowhere instead: the focus widget of each top-level
+  // window is kept from the first disabling that took it until it can have the focus again, whatever the order in
+  // which nested windows are enabled again. A place that cannot take the focus once the window and the widget whose
+  // disabling kept it are enabled again is forgotten: kept longer, it would take the focus later from wherever the
+  // user has moved it since.
+  struct TKept {
+    QPointer<QWidget> window;
+    QPointer<QWidget> focus;
+    QPointer<QWidget> disabled;
+  };
+  static std::vector<TKept> kept;
   QWidget* window = widget->window();
-  const auto entry = std::find_if(kept.begin(), kept.end(), [window](const auto& e) { return e.first == window; });
+  std::erase_if(kept, [](const TKept& entry) { return entry.window == nullptr || entry.focus == nullptr; });
+  const auto entry = std::find_if(kept.begin(), kept.end(), [window](const TKept& e) { return e.window == window; });
   if (!enable && widget->isEnabled() && entry == kept.end()) {
     QWidget* focus = window->focusWidget();
     if (focus != nullptr && (focus == widget || widget->isAncestorOf(focus))) {
-      kept.emplace_back(window, focus);
+      kept.push_back({window, focus, widget});
+      focus->clearFocus();
     }
   }
   widget->setEnabled(enable);
-  if (enable && entry != kept.end() && entry->second->isEnabled() && entry->second->isVisible()) {
-    entry->second->setFocus(Qt::OtherFocusReason);
+  if (!enable || entry == kept.end()) {
+    return;
+  }
+  if (entry->focus->isEnabled() && entry->focus->isVisible()) {
+    entry->focus->setFocus(Qt::OtherFocusReason);
+    kept.erase(entry);
+  } else if (window->isEnabled() && (entry->disabled == nullptr || entry->disabled->isEnabled())) {
     kept.erase(entry);
   }
 }

@@ -443,6 +443,46 @@ TEST(FrameFocus, AWindowEnabledAgainKeepsTheActiveChildAndItsFocus) {
   }
 }
 
+// A place of the focus that could not be given back (hidden when the frame was enabled again) does not come back at
+// the next progress box: the frame comes back with the child the user made active since.
+TEST(FrameFocus, AnEarlierPlaceOfTheFocusThatWasNotGivenBackIsForgotten) {
+  TRecordingApp app;
+  app.InitInstance();
+  std::vector<TRecordingChild*> children;
+  for (const char* title : {"Session", "Result"}) {
+    auto& child =
+        app.Client().Adopt(std::make_unique<TRecordingChild>(app.Client(), title, std::make_unique<TEventWindow>()));
+    child.Create();
+    child.GetClientWindow()->GetWidget()->setFocusPolicy(Qt::StrongFocus);
+    children.push_back(&child);
+  }
+  TRecordingChild& session = *children[0];
+  TRecordingChild& result = *children[1];
+  ASSERT_TRUE(ui_test::ActivateWindow(app.Frame()));
+  session.GetClientWindow()->SetFocus();
+  app.PumpWaitingMessages();
+  app.Frame().EnableWindow(false);
+  session.GetClientWindow()->ShowWindow(SW_HIDE);
+  app.Frame().EnableWindow(true);
+  session.GetClientWindow()->ShowWindow(SW_SHOW);
+  result.GetClientWindow()->SetFocus();
+  app.PumpWaitingMessages();
+  ASSERT_EQ(app.Client().GetActiveMDIChild(), &result);
+
+  TEventWindow box;
+  box.Create();
+  box.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(ui_test::ActivateWindow(box));
+  result.EnableWindow(false);
+  app.Frame().EnableWindow(false);
+  result.EnableWindow(true);
+  app.Frame().EnableWindow(true);
+  box.Destroy();
+  ASSERT_TRUE(ui_test::ActivateWindow(app.Frame()));
+  EXPECT_EQ(app.Client().GetActiveMDIChild(), &result);
+  EXPECT_EQ(QApplication::focusWidget(), result.GetClientWindow()->GetWidget());
+}
+
 TEST(MessageLoop, AModalLoopRunsUntilEndModal) {
   TRecordingApp app;
   TEventWindow window;
