@@ -401,11 +401,12 @@ void TWindow::EnableWindow(bool enable) {
   }
   // Qt hands the focus of a widget it disables to the next enabled widget of its tab chain (in a frame, some MDI
   // child other than the active one, which then takes the activation), or else, when the window is next activated,
-  // to the first. As the system does, disabling leaves the focus nowhere instead: the focus widget of each top-level
-  // window is kept from the first disabling that took it until it can have the focus again, whatever the order in
-  // which nested windows are enabled again. A place that cannot take the focus once the window and the widget whose
-  // disabling kept it are enabled again is forgotten: kept longer, it would take the focus later from wherever the
-  // user has moved it since.
+  // to the first. As the system does, disabling a window leaves the focus nowhere instead: the focus widget inside
+  // it is kept for its top-level window from the first disabling that took it until it can have the focus again,
+  // whatever the order in which nested windows are enabled again. A control that disables itself lets the focus go
+  // on as Qt hands it. A place not given back by the time the widget whose disabling kept it is enabled again is
+  // forgotten then, or at the next disabling: kept longer, it would take the focus later from wherever the user has
+  // moved it since.
   struct TKept {
     QPointer<QWidget> window;
     QPointer<QWidget> focus;
@@ -413,11 +414,14 @@ void TWindow::EnableWindow(bool enable) {
   };
   static std::vector<TKept> kept;
   QWidget* window = widget->window();
-  std::erase_if(kept, [](const TKept& entry) { return entry.window == nullptr || entry.focus == nullptr; });
+  std::erase_if(kept, [enable, window](const TKept& entry) {
+    return entry.window == nullptr || entry.focus == nullptr ||
+           (!enable && entry.window == window && (entry.disabled == nullptr || entry.disabled->isEnabled()));
+  });
   const auto entry = std::find_if(kept.begin(), kept.end(), [window](const TKept& e) { return e.window == window; });
   if (!enable && widget->isEnabled() && entry == kept.end()) {
     QWidget* focus = window->focusWidget();
-    if (focus != nullptr && (focus == widget || widget->isAncestorOf(focus))) {
+    if (focus != nullptr && widget->isAncestorOf(focus)) {
       kept.push_back({window, focus, widget});
       focus->clearFocus();
     }
