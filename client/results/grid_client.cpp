@@ -45,19 +45,20 @@ void TGridClient::SetupWindow() {
   Layout();
 }
 
-int16_t TGridClient::BaseLineHeight() {
+TEXTMETRIC TGridClient::LineMetrics() {
   TClientDC dc(title_);
   dc.SelectObject(title_.GetWindowFont());
   TEXTMETRIC metrics;
   dc.GetTextMetrics(metrics);
-  return static_cast<int16_t>(metrics.tmHeight / 2);
+  return metrics;
+}
+
+int16_t TGridClient::BaseLineHeight() {
+  return static_cast<int16_t>(LineMetrics().tmHeight / 2);
 }
 
 int TGridClient::UnitsToPixels(int units) {
-  TClientDC dc(title_);
-  dc.SelectObject(title_.GetWindowFont());
-  TEXTMETRIC metrics;
-  dc.GetTextMetrics(metrics);
+  const TEXTMETRIC metrics = LineMetrics();
   const int base = std::max(1, metrics.tmHeight / 2);
   const int pitch = metrics.tmHeight + metrics.tmExternalLeading;
   return static_cast<int>(std::lround(units * ScreenScale * pitch / base));
@@ -90,14 +91,14 @@ void TGridClient::FitWindowToGrid() {
   if (window == nullptr || !window->IsWindow() || !grid.IsWindow()) {
     return;
   }
-  // The grid's sunken edge, and room for its scroll bars: while it is being sized it may still show them, and beside
-  // them it sees its whole content, so they go.
   // The title and footnote lines as wide as their longest line, so that none wraps onto a line their height has no
   // room for; no wider than the MDI client.
-  const TSize extent = GridExtent();
   const int lines = std::max(title_.GetIdealSize().cx, footnote_.GetIdealSize().cx);
   const TWindow* client = window->GetParent();
   const int most = client != nullptr ? client->GetClientRect().Width() : lines;
+  // The grid's sunken edge, and room for its scroll bars: while it is being sized it may still show them, and beside
+  // them it sees its whole content, so they go.
+  const TSize extent = GridExtent();
   const int width =
       std::max(extent.cx + 2 * GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXVSCROLL), std::min(lines, most));
   const int height = StaticHeight(title_) + 1 + extent.cy + 2 * GetSystemMetrics(SM_CYEDGE) +

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "client/shell/header_footer.h"
+#include "platform/ui/font.h"
 #include "platform/ui/layout_window.h"
 
 class TGridClient : public TLayoutWindow {
@@ -62,6 +63,8 @@ class TGridClient : public TLayoutWindow {
   int16_t footnoteHeight_ = 0;
 
  private:
+  // The text metrics of the lines' font.
+  TEXTMETRIC LineMetrics();
   // Half the text height of the lines' font, in pixels (the base of the layout units).
   int16_t BaseLineHeight();
   // The height a line gets from its constraints (0 while hidden).
