@@ -7,11 +7,16 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "apps/make_samples/sample_sessions.h"
+#include "engine/matrix/vell_matrix3.h"
+#include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_exp_rates.h"
 #include "library/io/qm_ini_file.h"
+#include "library/io/qm_io.h"
 #include "tests/engine/support/calc_fixture.h"
 #include "tests/engine/survival/survival_test_support.h"
 
@@ -230,6 +235,78 @@ TEST_F(ExpRatesTest, DamagedTablesNameTheFile) {
       SCOPED_TRACE(std::string(c.damage) + ", " + kind.name);
       const TSession session = Session(kind, table);
       EXPECT_EQ(MessageOf([&] { SurvExpRates refused(&session); }), c.message(table));
+    }
+  }
+}
+
+// Relative survival, period survival and crude probabilities run on the generated registry's expected-rate table
+// with its rate field described as a Long (the same 32-bit integers) give the matrices they give on the table's own
+// Number field.
+TEST(ExpRatesRunTest, SessionsRunOnALongRateField) {
+  const survival_test::GeneratedRegistry registry(300, 3);
+  const auto run = [&](const TSession& session, const std::string& name) {
+    const std::string output = registry.Path(name.c_str());
+    {
+      SurvCalc calc(&session, nullptr);
+      EXPECT_EQ(calc.Calculate(output.c_str()), TCalc::kNoError) << name;
+    }
+    auto matrix = std::make_unique<VellMatrix3>();
+    matrix->SetTempFile(output.c_str());
+    QmIO stream(output.c_str(), QM_IO_READ);
+    matrix->Read(stream);
+    return matrix;
+  };
+  struct Case {
+    const char* name;
+    int32_t statistic;
+    bool period;
+  };
+  for (const Case& c : {Case{"relative", 5, false}, Case{"period", 5, true}, Case{"crude", 7, false}}) {
+    SCOPED_TRACE(c.name);
+    survival_test::SessionSettings settings;
+    settings.statistic = c.statistic;
+    TSession session = survival_test::MakeSurvivalSession(registry.Folder(), settings);
+    if (c.period) {
+      session.SetParameter(48, 1);
+      sample_sessions::AddSurvivalPeriodVariables(session, "2020", 5, 1);
+    }
+    const std::unique_ptr<VellMatrix3> number = run(session, std::string(c.name) + "_number.mx");
+    const std::string table = session.GetFileName(TVellFile::kRate, 0);
+    const std::string header = session.GetFileName(TVellFile::kRateHeader, 0);
+    const std::string longTable = registry.Path((std::string(c.name) + "_long.cbf").c_str());
+    const std::string longHeader = registry.Path((std::string(c.name) + "_long.qds").c_str());
+    std::filesystem::copy_file(table, longTable);
+    std::filesystem::copy_file(header, longHeader);
+    {
+      QmIniFile descriptor(longHeader.c_str(), true, false, QM_IO_READ | QM_IO_WRITE);
+      const std::string rates = session.GetSpecialString(24);
+      const std::string rateField = rates.substr(0, rates.find('~'));
+      bool retyped = false;
+      for (int32_t i = 0; i < descriptor.GetNumSections(); ++i) {
+        QmIniSection& section = *descriptor.GetSection(i);
+        if (rateField == section.GetString("FieldName", "")) {
+          section.SetString("Type", "I");
+          section.SetString("Divisor", "0");
+          retyped = true;
+        }
+      }
+      ASSERT_TRUE(retyped) << rateField;
+      descriptor.Write(true, QM_IO_READ);
+    }
+    session.SetFileName(TVellFile::kRate, 0, longTable.c_str());
+    session.SetFileName(TVellFile::kRateHeader, 0, longHeader.c_str());
+    const std::unique_ptr<VellMatrix3> longRates = run(session, std::string(c.name) + "_long.mx");
+    ASSERT_EQ(longRates->GetNumPages(), number->GetNumPages());
+    for (int32_t p = 0; p < number->GetNumPages(); ++p) {
+      const VellMatrix2& expected = *number->GetPage(p);
+      const VellMatrix2& actual = *longRates->GetPage(p);
+      ASSERT_EQ(actual.GetNumRows(), expected.GetNumRows());
+      ASSERT_EQ(actual.GetNumCols(), expected.GetNumCols());
+      for (int32_t r = 0; r < expected.GetNumRows(); ++r) {
+        for (int32_t col = 0; col < expected.GetNumCols(); ++col) {
+          EXPECT_EQ(actual.GetNumber(r, col), expected.GetNumber(r, col)) << "page " << p << " " << r << "," << col;
+        }
+      }
     }
   }
 }
