@@ -1,5 +1,5 @@
 // Expected-rate tables: the year and age statements and the records of a rate file. The input is a flag byte (bit 0:
-// monthly rates), the year statement's values up to a line break, the age statement's values up to the next, then
+// monthly rates; bit 1: the rate field a Long field rather than a Number field of divisor 1), the year statement's values up to a line break, the age statement's values up to the next, then
 // records of 8 bytes (year and age as 16-bit, the rate in millionths as 32-bit, little-endian). An accepted table
 // answers every record's rate (the later record of a cell winning; a twelfth root when monthly) and nothing else,
 // and refuses an offset outside it.
@@ -13,6 +13,7 @@
 #include "engine/session/session.h"
 #include "engine/survival/surv_exp_rates.h"
 #include "fuzz/fuzz_target.h"
+#include "library/io/qm_ini_file.h"
 #include "tests/library/drivers/cbf_table.h"
 
 namespace {
@@ -46,6 +47,7 @@ ORBALUX_FUZZ_TARGET(expected_rates) {
     return;
   }
   const bool monthly = (static_cast<uint8_t>(input[0]) & 1) != 0;
+  const bool longRate = (static_cast<uint8_t>(input[0]) & 2) != 0;
   std::string_view rest = input.substr(1);
   const size_t yearEnd = rest.find('\n');
   if (yearEnd == std::string_view::npos) {
@@ -71,6 +73,13 @@ ORBALUX_FUZZ_TARGET(expected_rates) {
   // A rate the file's number field cannot hold makes no rate file.
   if (!Accepts([&] {
         cbf_test::CreateTable(table, {{"YEAR", 'S'}, {"AGE", 'S'}, {"RATE", 'N', 4, 0, 1}});
+        if (longRate) {
+          // The library lays a Long field out as a Number field; a table's own descriptor may keep it a Long.
+          QmIniFile descriptor((table + ".qds").c_str(), true, false, QM_IO_READ | QM_IO_WRITE);
+          descriptor.GetSection("Field3")->SetString("Type", "I");
+          descriptor.GetSection("Field3")->SetString("Divisor", "0");
+          descriptor.Write(true, QM_IO_READ);
+        }
         cbf_test::AppendRows(table, rows);
       })) {
     return;

@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 
-#include "engine/catalog/fld_val.h"
 #include "engine/catalog/ob_calc_database.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
-#include "library/files/qm_file_record.h"
 #include "library/core/qm_string_tokenizer.h"
 #include "library/drivers/cbf_file.h"
+#include "library/files/qm_field.h"
 #include "library/files/qm_file.h"
+#include "library/files/qm_file_record.h"
 #include "library/formats/qm_format_line.h"
 
 namespace {
@@ -45,6 +46,71 @@ std::string FieldName(const char* text) {
 bool InLine(const QmFormatLine& line, int16_t value) {
   return line.GetIsInFormatLine(&value, 'S', false, false, false);
 }
+
+// The age and other-variable statements size the table by their largest values, so a range that runs backwards (as
+// "0--2" reads, 0 down to -2) is refused with the message rather than counted.
+void CheckRanges(const QmFormatLine& line, const char* message) {
+  for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
+    int16_t low = 0;
+    int16_t high = 0;
+    line.GetRange(r).GetLow(&low, 'S');
+    line.GetRange(r).GetHigh(&high, 'S');
+    if (low > high) {
+      QmException::Throw(message, kClassName);
+    }
+  }
+}
+
+// Runs a read of the rate table; a failure of the file layer leaves naming the table.
+template <class Read>
+void Readable(const char* path, const Read& read) {
+  try {
+    read();
+  } catch (const QmMemoryException&) {
+    throw;
+  } catch (const QmException& cause) {
+    QmFileException::ThrowFormatted("The expected rate table \"%s\" cannot be read: %s", kClassName, path, path,
+                                    cause.GetErrorMessage());
+  }
+}
+
+// A field of the rate table and how its value is read: the year, the age and the other variables are 16-bit fields,
+// the rate a 32-bit or a 16-bit integer.
+struct TableField {
+  uint16_t number;
+  char type;
+
+  static TableField Of(const QmFile& file, const char* name, const char* path, bool rate) {
+    const auto number = static_cast<uint16_t>(file.GetFieldNumber(name));
+    const char type = file.FieldGetInfo(number).GetType();
+    const bool bits = type == 'S' || type == 'U';
+    if (!rate && !bits) {
+      QmFileException::ThrowFormatted("The expected rate table \"%s\" cannot be read: its field %s is of type %c, "
+                                      "not a Short or Unsigned Short field.", kClassName, path, path, name, type);
+    }
+    if (rate && !bits && type != 'N' && type != 'I' && type != 'W') {
+      QmFileException::ThrowFormatted("The expected rate table \"%s\" cannot be read: its rate field %s is of type "
+                                      "%c, not a Number, Long, Unsigned Long, Short or Unsigned Short field.",
+                                      kClassName, path, path, name, type);
+    }
+    return {number, type};
+  }
+
+  // The stored integer of the rate, in millionths: a 32-bit field's word (unsigned for an Unsigned Long field), a
+  // 16-bit field's own value rather than the 32 bits that would take in its neighbour.
+  int64_t Millionths(const QmRecord& record) const {
+    switch (type) {
+      case 'W':
+        return record.GetUnsignedLong(number);
+      case 'S':
+        return record.GetShort(number);
+      case 'U':
+        return record.GetUnsignedShort(number);
+      default:
+        return record.GetLong(number);
+    }
+  }
+};
 
 }  // namespace
 
@@ -96,11 +162,13 @@ int16_t SurvExpRates::CountOtherVars(const TSession& session) {
 void SurvExpRates::SetupBaseVars(std::vector<Statement>& statements) try {
   GetMaxValueAndSetupFormat(session_->GetSpecialString(YearString()), statements[0]);
   GetMaxValueAndSetupFormat(session_->GetSpecialString(AgeString()), statements[1]);
+  CheckRanges(statements[1].line, "Invalid Expected Rate Table INI age setting.");
   maxValues_.assign(1, statements[1].maxValue);
   const int32_t others[] = {kOtherRateVar1, kOtherRateVar2, 28, 29, 30, 31, 32, 33, 34, kOtherRateVar10};
   for (int16_t i = 0; i < numOtherVars_; ++i) {
     Statement& statement = statements[static_cast<size_t>(i) + 2];
     GetMaxValueAndSetupFormat(session_->GetSpecialString(others[i]), statement);
+    CheckRanges(statement.line, ("Invalid Expected Rate Table INI " + statement.field + " setting.").c_str());
     maxValues_.push_back(statement.maxValue);
   }
 }
@@ -187,19 +255,24 @@ void SurvExpRates::SetupRateArray(const std::vector<Statement>& statements) try 
   // A prevalence session counts by months, whatever its parameters 27 and 48 mean there.
   const bool monthly = session_->GetSessionType() != TSession::kSurvival ||
                        session_->GetParameter(kMonthsPerInterval) != 12 || session_->GetParameter(kPeriodMethod) != 0;
-  TObCalcDatabase source(session_, TObCalcDatabase::kExpectedRates);
-  source.GetFile()->AllRecords();
-  std::vector<int16_t> values(statements.size(), 0);
-  int32_t rate = 0;
-  const auto registerField = [&source](const std::string& name, FldVal_Struct slot) {
-    if (source.RegisterField(name.c_str(), &slot, true) < 0) {
-      throw QmFieldNotFoundException(name.c_str());
-    }
-  };
-  registerField(statements[0].field, FldVal_Struct{'\0', 'S', &values[0]});
-  registerField(FieldName(session_->GetSpecialString(kRateVar)), FldVal_Struct{'\0', 'I', &rate});
+  const char* path = session_->GetFileName(TVellFile::kRate, 0);
+  if (path == nullptr) {
+    QmException::Throw("The session names no expected rate table.", kClassName);
+  }
+  std::unique_ptr<TObCalcDatabase> source;
+  Readable(path, [&] { source = std::make_unique<TObCalcDatabase>(session_, TObCalcDatabase::kExpectedRates); });
+  CBFFile& file = *source->GetFile();
+  file.AllRecords();
+  const int32_t records = file.GetNumRecords();
+  if (records < 1) {
+    QmFileException::ThrowFormatted("The expected rate table \"%s\" is empty: it holds no records.", kClassName, path,
+                                    path);
+  }
+  std::vector<TableField> fields;
+  fields.push_back(TableField::Of(file, statements[0].field.c_str(), path, false));
+  const TableField rate = TableField::Of(file, FieldName(session_->GetSpecialString(kRateVar)).c_str(), path, true);
   for (size_t i = 1; i < statements.size(); ++i) {
-    registerField(statements[i].field, FldVal_Struct{'\0', 'S', &values[i]});
+    fields.push_back(TableField::Of(file, statements[i].field.c_str(), path, false));
   }
   double count = numYearGroups_;
   for (const int16_t largest : maxValues_) {
@@ -209,45 +282,45 @@ void SurvExpRates::SetupRateArray(const std::vector<Statement>& statements) try 
     QmException::Throw("The memory required for the expected rates is too large.", kClassName);
   }
   rates_.assign(static_cast<size_t>(count), -1.0);
-  source.BeginSelectedRecords();
-  for (int32_t batch; (batch = source.ReadSelectedRecords()) > 0;) {
-    for (int32_t row = 0; row < batch; ++row) {
-      source.DeliverBatchRecord(row);
-      for (size_t i = 0; i < statements.size(); ++i) {
-        if (InLine(statements[i].line, values[i])) {
-          continue;
-        }
-        const char* accepted = statements[i].line.GetValue();
-        if (i == 0) {
-          QmException::ThrowFormatted("Year value %d obtained from expected rate file does not match INI "
-                                      "specifications %s", kClassName, values[i], accepted);
-        }
-        if (i == 1) {
-          QmException::ThrowFormatted("Age value %d obtained from expected rate file does not match INI "
-                                      "specifications %s", kClassName, values[i], accepted);
-        }
-        QmException::ThrowFormatted("%s value %d obtained from expected rate file does not match INI "
-                                    "specifications (%s)", kClassName, statements[i].field.c_str(), values[i],
-                                    accepted);
+  const std::unique_ptr<QmFileRecord> record = file.GetNewRecord();
+  std::vector<int16_t> values(statements.size(), 0);
+  for (int32_t n = 1; n <= records; ++n) {
+    Readable(path, [&] { file.GotoRecord(n, record.get()); });
+    for (size_t i = 0; i < statements.size(); ++i) {
+      values[i] = record->GetShort(fields[i].number);
+      if (InLine(statements[i].line, values[i])) {
+        continue;
       }
-      int64_t offset = GetYearOffset(values[0]) + static_cast<int64_t>(values[1]) * numYearGroups_;
-      for (int16_t i = 0; i < numOtherVars_; ++i) {
-        offset += static_cast<int64_t>(values[static_cast<size_t>(i) + 2]) * factors_[static_cast<size_t>(i)];
+      const char* accepted = statements[i].line.GetValue();
+      if (i == 0) {
+        QmException::ThrowFormatted("Year value %d obtained from expected rate file does not match INI "
+                                    "specifications %s", kClassName, values[i], accepted);
       }
-      // A negative offset (a value below the statement's range) is refused as well as one past the end.
-      if (offset < 0 || offset >= static_cast<int64_t>(rates_.size())) {
-        QmException::Throw("Expected rate table offset (on loading of table) greater than calculated number of "
-                           "rates.", kClassName);
+      if (i == 1) {
+        QmException::ThrowFormatted("Age value %d obtained from expected rate file does not match INI "
+                                    "specifications %s", kClassName, values[i], accepted);
       }
-      const double value = rate * kMillionths;
-      if (value < 0) {
-        QmException::Throw("Expected rate value obtained from expected rate file is less than zero.", kClassName);
-      }
-      if (value > 1) {
-        QmException::Throw("Expected rate value obtained from expected rate file is greater than 1.", kClassName);
-      }
-      rates_[static_cast<size_t>(offset)] = monthly && value != 0 ? std::pow(value, 1.0 / 12.0) : value;
+      QmException::ThrowFormatted("%s value %d obtained from expected rate file does not match INI "
+                                  "specifications (%s)", kClassName, statements[i].field.c_str(), values[i],
+                                  accepted);
     }
+    int64_t offset = GetYearOffset(values[0]) + static_cast<int64_t>(values[1]) * numYearGroups_;
+    for (int16_t i = 0; i < numOtherVars_; ++i) {
+      offset += static_cast<int64_t>(values[static_cast<size_t>(i) + 2]) * factors_[static_cast<size_t>(i)];
+    }
+    // A negative offset (a value below the statement's range) is refused as well as one past the end.
+    if (offset < 0 || offset >= static_cast<int64_t>(rates_.size())) {
+      QmException::Throw("Expected rate table offset (on loading of table) greater than calculated number of "
+                         "rates.", kClassName);
+    }
+    const double value = static_cast<double>(rate.Millionths(*record)) * kMillionths;
+    if (value < 0) {
+      QmException::Throw("Expected rate value obtained from expected rate file is less than zero.", kClassName);
+    }
+    if (value > 1) {
+      QmException::Throw("Expected rate value obtained from expected rate file is greater than 1.", kClassName);
+    }
+    rates_[static_cast<size_t>(offset)] = monthly && value != 0 ? std::pow(value, 1.0 / 12.0) : value;
   }
 }
 QM_TRAIL("SetupRateArray()", kClassName)

@@ -15,6 +15,12 @@
 // below the first: the first, above the last: the last) through a table of all 256 codes. With non-annual intervals
 // or the period method, and for a prevalence session, the table holds monthly rates, the twelfth root of each stored
 // rate.
+//
+// The data file is read record by record through its own record: the year, the age and the other variables from
+// Short or Unsigned Short fields, the rate as the stored 32-bit integer of a Number, Long or Unsigned Long field, or
+// as a 16-bit field's own value. A table with no records, one the file layer cannot open or read (missing, cut short,
+// damaged) and one whose fields are of another type are refused with a message naming the file; an age or other
+// statement with a range that runs backwards ("0--2") is refused as an invalid setting.
 #pragma once
 
 #include <cstdint>
