@@ -3,10 +3,12 @@
 // value that cannot stand in a program; the program then holds no free text outside its literals and comments
 // (every line ends outside a literal and outside a comment, and no double-quoted literal holds a macro trigger), its
 // lines all end alike, every label decodes to a name of the dictionary (cut to 40 characters) given to a valid SAS
-// name that no other name takes, and writing it twice gives the same bytes.
+// name that no other name takes, every input statement reads each field into a variable of its own (a name the
+// dictionary repeats in a section included), and writing it twice gives the same bytes.
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -111,6 +113,8 @@ void CheckProgram(const std::string& program, QmIniFile& dictionary) {
   const std::set<std::string> names = DictionaryNames(dictionary);
   std::set<std::string> sasNames;
   bool labels = false;
+  // The variables of the input statement being read (one that goes on over several lines).
+  std::optional<std::set<std::string>> inputs;
   for (size_t start = 0; start < program.size();) {
     const size_t end = program.find(eol, start);
     Check(end != std::string::npos, "a line does not end with the program's line end");
@@ -131,6 +135,21 @@ void CheckProgram(const std::string& program, QmIniFile& dictionary) {
       }
       Check(sasNames.insert(folded).second, "two names share one SAS name");
       Check(names.count(literals.front()) == 1, "a label is no name of the dictionary");
+    }
+    const std::string word = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+    if (inputs && word == ";") {
+      inputs.reset();
+    } else if (inputs || (word.starts_with("input ") && !word.ends_with(";"))) {
+      const bool opening = !inputs;
+      if (opening) {
+        inputs.emplace();
+      }
+      std::string name = word.substr(opening ? 6 : 0);
+      name = name.substr(0, name.find(' '));
+      for (char& c : name) {
+        c = AsciiLower(c);
+      }
+      Check(inputs->insert(name).second, "an input statement reads two fields into one variable");
     }
     start = end + eol.size();
   }

@@ -341,13 +341,11 @@ TResult TVarCategoryDialog::EvEdit(WPARAM wParam, LPARAM) {
 
 void TVarCategoryDialog::CmOk() try {
   TObDatabase& database = *session_.Database;
-  database.ReplaceUserCategories(std::vector<QmString>(names_.begin() + 1, names_.end()));
-  const int base = database.GetNumCategories(false);
+  // The user's file first: a write that fails leaves the database with the categories the file still holds.
   std::vector<std::pair<QmString, QmString>> lines;
   std::vector<UserVarStruct> changes;
   for (const TUserVariable& variable : variables_) {
     QmField& field = database.GetFieldByNumber(variable.number);
-    field.SetCategory(static_cast<int16_t>(variable.position > 0 ? base + variable.position : base - 5));
     if ((field.GetFlags(false) & kFieldUserDefined) == 0 || database.IsSystemField(variable.number)) {
       continue;
     }
@@ -359,6 +357,12 @@ void TVarCategoryDialog::CmOk() try {
     changes.push_back(change);
   }
   database.WriteVariableCategories(lines);
+  database.ReplaceUserCategories(std::vector<QmString>(names_.begin() + 1, names_.end()));
+  const int base = database.GetNumCategories(false);
+  for (const TUserVariable& variable : variables_) {
+    database.GetFieldByNumber(variable.number)
+        .SetCategory(static_cast<int16_t>(variable.position > 0 ? base + variable.position : base - 5));
+  }
   const std::string key = TVELLDialog::DatabaseKey(database);
   for (TVELLDialog* dialog : session_.SessionDialogs()) {
     for (const UserVarStruct& change : changes) {

@@ -39,6 +39,11 @@ class ImportChecker {
     if (!database_.ValidateVariableName(entry.name, alert, false)) {
       return Rejection(entry, "", AlertProblemText(alert));
     }
+    // A format file keeps no format without lines: such a variable would not be there when the database opens
+    // again, while its other lines stayed in the user's file.
+    if (format.GetNumLines() == 0) {
+      return Rejection(entry, "", "no groupings");
+    }
     for (const QmString& link : Links(entry)) {
       if (!database_.IsFieldAvailable(link)) {
         return Rejection(entry, link, "invalid field");

@@ -3,7 +3,8 @@
 // sections ("Field Links", "Add Other", "Survival Cause of Death", "Age at Prevalence", "MPSIR Event",
 // "Categories", "Variable Descriptions", "MergedVar=<name>") come from the file's ini document. A variable passes
 // the checks below in order, and the first failure rejects it with a reason:
-//   1. its name passes TObDatabase::ValidateVariableName (existing names allowed); else the alert's text;
+//   1. its name passes TObDatabase::ValidateVariableName (existing names allowed); else the alert's text; and its
+//      format has lines (a format file keeps no format without lines): "no groupings";
 //   2. its links (the "~"-separated names of a merged variable, else the link itself) are fields of the database:
 //      "invalid field";
 //   3. a grouped variable's lines hold only codes of its base variable's format (compared range by range, so that

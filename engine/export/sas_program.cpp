@@ -299,15 +299,27 @@ class SasProgramWriter {
     return statement + ";";
   }
 
-  // The values of the section's name keys ("Var<n>Name"), with their numbers' display types.
-  static std::vector<std::pair<std::string, std::string>> NameKeys(QmIniSection* section) {
-    std::vector<std::pair<std::string, std::string>> keys;
+  // One name key ("Var<n>Name") of a section: its value, its number's display type and how many times the name
+  // (without "[" and "]") stood before in the section.
+  struct NameKey {
+    std::string name;
+    std::string displayType;
+    int32_t repeat = 0;
+  };
+
+  static std::vector<NameKey> NameKeys(QmIniSection* section) {
+    std::vector<NameKey> keys;
+    std::vector<std::string> seen;
     for (int32_t i = 0; section != nullptr && i < section->GetNumLines(); ++i) {
       const std::string key = section->GetLine(i).GetKey();
       if (key.size() > 7 && key.starts_with("Var") && key.ends_with("Name")) {
         const std::string displayKey = key.substr(0, key.size() - 4) + "DisplayType";
         const std::string value = section->GetLine(i).GetValue();
-        keys.emplace_back(value, section->GetString(displayKey.c_str(), ""));
+        std::string bare = value;
+        std::erase_if(bare, [](char c) { return c == '[' || c == ']'; });
+        const auto repeat = static_cast<int32_t>(std::count(seen.begin(), seen.end(), bare));
+        seen.push_back(std::move(bare));
+        keys.push_back({value, section->GetString(displayKey.c_str(), ""), repeat});
       }
     }
     return keys;
@@ -319,9 +331,10 @@ class SasProgramWriter {
     }
     bool written = false;
     for (const auto& [set, section] : dataSets_) {
-      for (const auto& [name, displayType] : NameKeys(section)) {
+      for (const auto& [name, displayType, repeat] : NameKeys(section)) {
         const bool withSession = !caseListing_ || displayType != "Unformatted";
-        const auto at = static_cast<size_t>(MakeSasName(name.c_str(), names_, withSession ? &session_ : nullptr));
+        const auto at =
+            static_cast<size_t>(MakeSasName(name.c_str(), names_, withSession ? &session_ : nullptr, repeat));
         if (names_.lengths[at] != 0) {
           Line((written ? "    " : "  length ") + names_.sasNames[at] + " $" + std::to_string(names_.lengths[at]));
           written = true;
@@ -334,8 +347,8 @@ class SasProgramWriter {
   }
 
   // The SAS name of an input field, with " $" for a text.
-  std::string InputName(const std::string& name) {
-    const auto at = static_cast<size_t>(MakeSasName(name.c_str(), names_, nullptr));
+  std::string InputName(const NameKey& key) {
+    const auto at = static_cast<size_t>(MakeSasName(key.name.c_str(), names_, nullptr, key.repeat));
     const bool text = names_.lengths[at] != 0 && (caseListing_ || labels_);
     return names_.sasNames[at] + (text ? " $" : "");
   }
@@ -344,7 +357,7 @@ class SasProgramWriter {
     QmIniSection* section = dataSets_.empty() ? nullptr : dataSets_.front().second;
     const auto keys = NameKeys(section);
     for (size_t i = 0; i < keys.size(); ++i) {
-      Line((i == 0 ? "" : "    ") + InputName(keys[i].first));
+      Line((i == 0 ? "" : "    ") + InputName(keys[i]));
     }
     Line("    ;");
   }
@@ -360,7 +373,7 @@ class SasProgramWriter {
       text_ += "      input ";
       const auto keys = NameKeys(section);
       for (size_t i = 1; i < keys.size(); ++i) {
-        const auto at = static_cast<size_t>(MakeSasName(keys[i].first.c_str(), names_, nullptr));
+        const auto at = static_cast<size_t>(MakeSasName(keys[i].name.c_str(), names_, nullptr, keys[i].repeat));
         const bool text = names_.lengths[at] != 0 && labels_;
         Line((i == 1 ? "" : "        ") + names_.sasNames[at] + (text ? " $" : ""));
       }
@@ -383,13 +396,21 @@ class SasProgramWriter {
     Line("    ;");
   }
 
+  // Each format section's name takes its value format, and so does every repeat of that name.
   void WriteFormatAssociations() {
     if (formatNames_.empty()) {
       return;
     }
-    for (size_t i = 0; i < formatNames_.size(); ++i) {
-      const std::string& name = names_.sasNames[static_cast<size_t>(formatNames_[i])];
-      Line((i == 0 ? "  format " : "    ") + name + " " + name + "f.");
+    bool first = true;
+    for (const int32_t position : formatNames_) {
+      const auto at = static_cast<size_t>(position);
+      const std::string format = names_.sasNames[at] + "f.";
+      for (size_t i = 0; i < names_.sasNames.size(); ++i) {
+        if (i == at || (names_.repeats[i] > 0 && names_.dictionaryNames[i] == names_.dictionaryNames[at])) {
+          Line((first ? "  format " : "    ") + names_.sasNames[i] + " " + format);
+          first = false;
+        }
+      }
     }
     Line("    ;");
   }
@@ -413,12 +434,12 @@ class SasProgramWriter {
 
 }  // namespace
 
-int32_t MakeSasName(const char* name, TSasNames& names, const TSession* session) try {
+int32_t MakeSasName(const char* name, TSasNames& names, const TSession* session, int32_t repeat) try {
   std::string dictionaryName = name != nullptr ? name : "";
   std::erase_if(dictionaryName, [](char c) { return c == '[' || c == ']'; });
   int32_t position = -1;
   for (size_t i = 0; i < names.dictionaryNames.size() && position < 0; ++i) {
-    if (names.dictionaryNames[i] == dictionaryName) {
+    if (names.dictionaryNames[i] == dictionaryName && names.repeats[i] == repeat) {
       position = static_cast<int32_t>(i);
     }
   }
@@ -446,6 +467,7 @@ int32_t MakeSasName(const char* name, TSasNames& names, const TSession* session)
     names.dictionaryNames.push_back(dictionaryName);
     names.sasNames.push_back(sasName);
     names.lengths.push_back(0);
+    names.repeats.push_back(repeat);
     position = static_cast<int32_t>(names.sasNames.size()) - 1;
   }
   int16_t& length = names.lengths[static_cast<size_t>(position)];

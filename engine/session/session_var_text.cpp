@@ -162,15 +162,16 @@ void TSessionVar::ReadText(QmIniSection& section) try {
   std::vector<std::unique_ptr<TVariableFormat>> formats;
   for (std::string number = "1"; text.Has("Value" + number); number = std::to_string(formats.size() + 1)) {
     std::string label = text.Text("Label" + number);
-    std::string rawLabel;
     if (origin == kMerged) {
       for (const std::string& line : text.Lines("Label" + number + "Line")) {
         label += "~" + line;
       }
-      rawLabel = TTextSection::JoinLines(text.Lines("RawLabel" + number + "Line"));
-    } else {
-      rawLabel = text.Text("RawLabel" + number);
     }
+    // A rate inclusion's raw label stands as it is in "RawLabel"n, merged or not; the statement lines of a merged
+    // one are the parsed form (a line without a conjunction gains a leading blank), not the raw label itself.
+    const std::string rawLabel = origin == kMerged && type != kMpSirRateInclusion
+                                     ? TTextSection::JoinLines(text.Lines("RawLabel" + number + "Line"))
+                                     : text.Text("RawLabel" + number);
     formats.push_back(
         std::make_unique<TVariableFormat>(label.c_str(), text.Text("Value" + number).c_str(), rawLabel.c_str()));
   }

@@ -3,6 +3,7 @@
 // reaching the user's dictionary and every session window of the database but no other.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "library/files/qm_field.h"
 #include "library/io/qm_ini_file.h"
 #include "platform/ui/application.h"
+#include "tests/support/io_test_support.h"
 #include "tests/client/sessionui/session_fixture.h"
 #include "tests/support/ui/dialog_driver.h"
 
@@ -213,6 +215,38 @@ TEST_F(VarCategoryDialogTest, TheDeleteKeyDeletesAndTheUsersRenameOpens) {
     d.Click(IDCANCEL);
   });
   EXPECT_EQ(dialog.Execute(), IDCANCEL);
+}
+
+// OK writes the user's file before it changes any category: when the file cannot be written, the database keeps the
+// categories the file still holds, in this window and in the others of the database.
+TEST_F(VarCategoryDialogTest, AUserFileThatCannotBeWrittenLeavesTheCategoriesAsTheFileHasThem) {
+  TTestSessionWindow& window = SessionWindow();
+  TTestSessionWindow& second = SessionWindow();
+  for (TMDISession* each : {static_cast<TMDISession*>(&window), static_cast<TMDISession*>(&second)}) {
+    AddVariable(*each, "Alpha", "Mine", true);
+  }
+  TObDatabase& database = *window.Dialog().Database;
+  const std::string file = database.GetUserFormatDict().GetName();
+  const std::string kept = io_test::ReadAll(file);
+  D dialog(nullptr, window.Dialog());
+  ui.ExpectDialog("ObCategoryBox", [&](TDialogDriver& d) {
+    d.ClickRow(D::kCategoriesId, 1);
+    ClickToEdit(d, D::kRenameId);
+    TypeName(d, "Ours");
+    // A folder in the file's place: it can be neither read nor replaced.
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file + "/held");
+    d.Click(IDOK);
+  });
+  EXPECT_THROW(dialog.Execute(), QmException);
+  std::filesystem::remove_all(file);
+  io_test::WriteAll(file, kept);
+
+  for (TMDISession* each : {static_cast<TMDISession*>(&window), static_cast<TMDISession*>(&second)}) {
+    EXPECT_EQ(CategoryOf(*each, "Alpha"), "Mine");
+  }
+  EXPECT_STREQ(database.GetCategoryName(static_cast<uint16_t>(database.GetNumCategories(false))), "Mine");
+  EXPECT_EQ(UserFileValue(window, "Alpha"), "Mine");
 }
 
 }  // namespace

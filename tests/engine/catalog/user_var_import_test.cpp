@@ -27,6 +27,7 @@ constexpr const char* kImportFile =
     "Bad.Name=Age\r\nNo Field=Nowhere\r\nMerged Bad=Site~Nowhere\r\nValues Bad=Age\r\nWide=Age\r\n"
     "No Format=Patient ID\r\nMerged Event=Site~\r\nRelated Merge=Vital Status~\r\nEvent Var=Site\r\n"
     "Prev Age=Age\r\nPrev Sex=Sex\r\nBad Grouping=Sex\r\nsex group=Sex\r\nSite Merge=Site~\r\nDeath Cause=Site\r\n"
+    "No Groupings=Site\r\nEmpty Merge=Site~\r\n"
     "\r\n"
     "[MPSIR Event]\r\nMerged Event=true\r\nEvent Var=1-3\r\n\r\n"
     "[Age at Prevalence]\r\nPrev Age=true\r\nPrev Sex=true\r\n\r\n"
@@ -49,7 +50,9 @@ constexpr const char* kImportFile =
     "[Format=Bad Grouping]\r\n1=Men\r\n2=Women's\r\n\r\n"
     "[Format=Sex Group]\r\n1=Men\r\n2=Women\r\n\r\n"
     "[Format=Site Merge]\r\n1=Lungs~{Tumor.Site} = 'Lung'\r\n2=Rest~{Tumor.Site} = 'Breast'\r\n\r\n"
-    "[Format=Death Cause]\r\n1-2=Lung or breast\r\n3-5=Other sites\r\n\r\n";
+    "[Format=Death Cause]\r\n1-2=Lung or breast\r\n3-5=Other sites\r\n\r\n"
+    "[Format=No Groupings]\r\n\r\n"
+    "[Format=Empty Merge]\r\n";
 
 class UserVarImportTest : public DatabaseFixture {
  protected:
@@ -105,6 +108,8 @@ TEST_F(UserVarImportTest, EveryReasonOfRefusalInOneFile) {
       {"Prev Age", "requires Prevalence session | "},
       {"Prev Sex", "different age variable | Sex"},
       {"Bad Grouping", "invalid grouping name |  Women's^invalid name"},
+      {"No Groupings", "no groupings | "},
+      {"Empty Merge", "no groupings | "},
   };
   const TImportCheck check = Check(TSession::kRate);
   EXPECT_EQ(Reasons(check), expected);

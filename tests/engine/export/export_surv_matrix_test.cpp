@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,84 @@ void AddPage(VellMatrix3& matrix, uint16_t kind, int16_t& descriptor, const std:
     }
   }
   matrix.AddPage(std::move(page), -1);
+}
+
+// One record as a data set holds it: variable -> field.
+using SasRecord = std::map<std::string, std::string>;
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t end = text.find(separator); end != std::string::npos; end = text.find(separator, start)) {
+    parts.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+std::string Unquoted(const std::string& field) {
+  return field.size() >= 2 && field.front() == '"' && field.back() == '"' ? field.substr(1, field.size() - 2) : field;
+}
+
+// Reads a tab-delimited data file with UNIX line ends as the page-type input statements of a SAS program do (list
+// input): a record's first field is its page type, and the statement of that type takes the further fields, in
+// order, into the variables it names; a variable named twice keeps the later field, and a text ("$") keeps as many
+// characters as its length statement gives (8 without one). Records of a type the program does not name (the
+// field-name headers) are passed over. Gives the records output to the data set.
+std::vector<SasRecord> ReadAsTheProgramDoes(const std::string& program, const std::string& data,
+                                            const std::string& dataSet) {
+  const std::string opening = "if Page_type = ";
+  const std::string closing = " then do;";
+  std::map<std::string, std::vector<std::string>> inputs;
+  std::map<std::string, size_t> lengths;
+  bool lengthStatement = false;
+  std::string type;
+  std::vector<std::string> names;
+  bool reading = false;
+  for (const std::string& line : Split(program, '\n')) {
+    const size_t at = line.find(opening);
+    const std::string word = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+    lengthStatement = word.starts_with("length ") || (lengthStatement && word != ";");
+    if (lengthStatement) {
+      const std::string declared = word.starts_with("length ") ? word.substr(7) : word;
+      const size_t dollar = declared.find(" $");
+      lengths[declared.substr(0, dollar)] = std::stoul(declared.substr(dollar + 2));
+    } else if (at != std::string::npos && line.ends_with(closing)) {
+      type = Unquoted(line.substr(at + opening.size(), line.size() - closing.size() - at - opening.size()));
+    } else if (word.starts_with("input ") && !type.empty()) {
+      names = {word.substr(6)};
+      reading = true;
+    } else if (reading) {
+      reading = word != ";";
+      if (reading) {
+        names.push_back(word);
+      }
+    } else if (word == "output " + dataSet + ";") {
+      inputs[type] = names;
+    }
+  }
+  std::vector<SasRecord> records;
+  for (const std::string& line : Split(data, '\n')) {
+    const std::vector<std::string> fields = Split(line, '\t');
+    const auto input = inputs.find(Unquoted(fields.front()));
+    if (input == inputs.end()) {
+      continue;
+    }
+    SasRecord record;
+    for (size_t i = 0; i < input->second.size() && i + 1 < fields.size(); ++i) {
+      std::string name = input->second[i];
+      std::string field = Unquoted(fields[i + 1]);
+      if (name.ends_with(" $")) {
+        name.resize(name.size() - 2);
+        const auto length = lengths.find(name);
+        field.resize(std::min(field.size(), length != lengths.end() ? length->second : 8));
+      }
+      record[name] = field;
+    }
+    records.push_back(record);
+  }
+  return records;
 }
 
 class ExportSurvMatrixTest : public export_test::ExportFixture {
@@ -286,8 +366,8 @@ TEST_F(ExportSurvMatrixTest, TheSasProgramReadsEachKindByItsPageType) {
           {{{{"Male", 0}}, 0x40}, {{{"Female", 1}}, 0x40}}, [](int32_t r, int32_t c) { return r - c; });
   settings_.SetFieldNames(true);
   Export(matrix);
-  // The Z-test section names its last variable twice, and the program reads both fields into one variable (the
-  // program's names follow the variables' names).
+  // The Z-test section names its last variable twice: the column level, its repeat, is read into a variable of its
+  // own with the same label and value format (the program's names follow the variables' names).
   EXPECT_EQ(Read("data.sas"),
             "filename in1 'data.txt';\n"
             "\n"
@@ -323,7 +403,7 @@ TEST_F(ExportSurvMatrixTest, TheSasProgramReadsEachKindByItsPageType) {
             "    end;\n"
             "    else if Page_type = 2 then do;\n"
             "      input Sex\n"
-            "        Sex\n"
+            "        SexB\n"
             "        Z_Statistics\n"
             "        ;\n"
             "      output ztestdat;\n"
@@ -337,13 +417,49 @@ TEST_F(ExportSurvMatrixTest, TheSasProgramReadsEachKindByItsPageType) {
             "    Died = \"Died\"\n"
             "    Observed_Survival_Interval = \"Observed Survival (Interval)\"\n"
             "    Observed_Survival_Cum = \"Observed Survival (Cum)\"\n"
+            "    SexB = \"Sex\"\n"
             "    Z_Statistics = \"Z-Statistics\"\n"
             "    ;\n"
             "  format Page_type Page_typef.\n"
             "    Sex Sexf.\n"
+            "    SexB Sexf.\n"
             "    ;\n"
             "run;\n"
             "\n");
+}
+
+// Every Z-test record, read back as the SAS program reads it, holds its row and its column level in variables of
+// their own, in each variable format.
+TEST_F(ExportSurvMatrixTest, TheSasProgramReadsEveryZTestRowWithItsOwnLevels) {
+  const auto records = [](const std::string& male, const std::string& female) {
+    return std::vector<SasRecord>{{{"Sex", male}, {"SexB", male}, {"Z_Statistics", "0.00"}},
+                                  {{"Sex", male}, {"SexB", female}, {"Z_Statistics", "-1.00"}},
+                                  {{"Sex", female}, {"SexB", male}, {"Z_Statistics", "1.00"}},
+                                  {{"Sex", female}, {"SexB", female}, {"Z_Statistics", "0.00"}}};
+  };
+  const struct {
+    int32_t format;
+    std::vector<SasRecord> expected;
+  } cases[] = {
+      {TExportSettings::kNumeric, records("0", "1")},
+      {TExportSettings::kLabels, records("Male persons", "Female persons")},
+      {TExportSettings::kQuotedLabels, records("Male persons", "Female persons")},
+  };
+  // Labels longer than a text variable's default length.
+  session_ = TSession(6);
+  session_.AddVariable(Variable("Sex", TSessionVar::kRow, 0, {"Male persons", "Female persons"}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    VellMatrix3 matrix;
+    int16_t descriptor = 0;
+    AddPage(matrix, 0x100, descriptor, {{{{"Z Values", 0}}}}, {{{{"Male persons", 0}}}, {{{"Female persons", 1}}}},
+            {{{{"Male persons", 0}}, 0x40}, {{{"Female persons", 1}}, 0x40}},
+            [](int32_t r, int32_t c) { return r - c; });
+    settings_.SetVariableFormat(c.format);
+    settings_.SetFieldNames(true);
+    const std::string data = Export(matrix);
+    EXPECT_EQ(ReadAsTheProgramDoes(Read("data.sas"), data, "ztestdat"), c.expected) << Read("data.sas") << data;
+  }
 }
 
 TEST_F(ExportSurvMatrixTest, ACancelLeavesNoFiles) {

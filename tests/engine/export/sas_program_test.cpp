@@ -246,6 +246,10 @@ TEST(MakeSasNameTest, NamesAreCleanedShortenedAndMadeUnique) {
     EXPECT_EQ(position, c.position) << c.name;
     EXPECT_EQ(names.sasNames[static_cast<size_t>(position)], c.sasName) << c.name;
   }
+  // A repeat of a name in one input statement is a name of its own, found again as such.
+  const int32_t repeat = MakeSasName("1st Year", names, nullptr, 1);
+  EXPECT_EQ(names.sasNames[static_cast<size_t>(repeat)], "V1st_YearB");
+  EXPECT_EQ(MakeSasName("1st Year", names, nullptr, 1), repeat);
   // A session gives the length of the longest label.
   TSession session(1);
   session.AddVariable(Variable("Site", TSessionVar::kRow, 0, {"Lung", "Colon and rectum"}));

@@ -417,6 +417,37 @@ TEST(SessionTextTest, MergedVariablesWriteTheirDefinitionLines) {
             "Variable Stage has a grouping without a value; the session text form cannot hold it");
 }
 
+// A merged rate-inclusion variable carries its raw label in "RawLabel"n as it stands, besides the statement lines
+// of its merged form (where a line without a conjunction begins with a blank): the raw label reads back unchanged,
+// and export, import and export give the same text.
+TEST(SessionTextTest, AMergedRateInclusionKeepsItsRawLabelThroughTheText) {
+  struct Case {
+    const char* label;
+    const char* rawLabel;
+  };
+  const Case cases[] = {
+      {"Included~ {Site} = 1", "{Site} = 1"},
+      {"Included", "{Site} = 1"},
+      {"Included~ {Site} = 1", ""},
+      {"Included~ {Site} = 1", " {Site} = 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + " / " + c.rawLabel);
+    TSession session(11);
+    session.SetParameter(12, 1);  // as an imported session is marked changed
+    TSessionVar inclusion = Variable("Site.Include", TSessionVar::kNotApplicable, TSessionVar::kMpSirRateInclusion);
+    inclusion.SetOrigin(TSessionVar::kMerged);
+    inclusion.AddFormat(c.label, "1", c.rawLabel);
+    session.AddVariable(inclusion);
+
+    const std::string exported = Exported(session);
+    const TSession imported = Imported(exported);
+    ASSERT_EQ(imported.GetVariables().size(), 1u);
+    EXPECT_STREQ(imported.GetVariables()[0]->GetFormat(0)->GetRawLabel(), c.rawLabel);
+    EXPECT_EQ(Exported(imported), exported);
+  }
+}
+
 TEST(SessionTextTest, RateSectionsCarryTheReferentRateSession) {
   TSession rates = AgeAdjustedRates();
   rates.SetDatabase("Referent rates");
