@@ -178,7 +178,8 @@ std::optional<ServerComm::ChecksumFiles> ServerComm::TakeChecksumFiles(TObDataLo
 void ServerComm::BuildChecksums(const TSession& session, std::string& databases, std::string& rates) const {
   databases.clear();
   rates.clear();
-  const std::optional<ChecksumFiles> files = checksumFiles_ ? checksumFiles_ : TakeChecksumFiles(dataLocation_, session);
+  const std::optional<ChecksumFiles> files =
+      checksumFiles_ ? checksumFiles_ : TakeChecksumFiles(dataLocation_, session);
   if (!files) {
     return;
   }

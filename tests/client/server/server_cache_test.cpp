@@ -108,9 +108,9 @@ TEST_F(ServerCacheThroughClientTest, AJobsCopyTakesTheChecksumFilesWhenItIsMade)
       "[CacheFiles]\r\n1=DbList\r\n2=RateList\r\nDbList1=Database\r\nDatabase1=Case#\r\n"
       "RateList1=ReferentRateTable\r\nReferentRateTable1=Rate#\r\n\r\n[Database 1]\r\nCase1=data\\cases.qds\r\n\r\n"
       "[ReferentRateTable 1]\r\nRate1=rates\\ref.qds\r\n";
-  ExpectBundle(20240101, catalog_test::Bundle({{"database.ini", ini},
-                                               {"data\\cases.qds", "cases"},
-                                               {"rates\\ref.qds", "referent rates"}}));
+  ExpectBundle(20240101,
+               catalog_test::Bundle(
+                   {{"database.ini", ini}, {"data\\cases.qds", "cases"}, {"rates\\ref.qds", "referent rates"}}));
   ASSERT_TRUE(location_->VerifyServerDatabases(*ui_.CreateMultiProgressDialog(nullptr, "Verify")));
 
   const TSession session(11);

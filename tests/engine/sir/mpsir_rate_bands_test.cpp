@@ -197,12 +197,16 @@ struct DayByDayCase {
 
 int32_t CompletedYears(const std::chrono::year_month_day& birth, const std::chrono::year_month_day& day) {
   int32_t years = static_cast<int>(day.year()) - static_cast<int>(birth.year());
-  if (std::pair(day.month(), day.day()) < std::pair(birth.month(), birth.day())) --years;
+  if (std::pair(day.month(), day.day()) < std::pair(birth.month(), birth.day())) {
+    --years;
+  }
   return years;
 }
 
 // A day number counting 1 January of year 1 as day 1 (1 January 1970 is day 719163).
-int32_t DayNumber(std::chrono::sys_days day) { return day.time_since_epoch().count() + 719163; }
+int32_t DayNumber(std::chrono::sys_days day) {
+  return day.time_since_epoch().count() + 719163;
+}
 
 QmTimestamp Timestamp(const std::chrono::year_month_day& day) {
   return Date(static_cast<int>(day.year()), static_cast<int>(static_cast<unsigned>(day.month())),
@@ -215,7 +219,9 @@ SIRSegmentList DayByDaySegments(const DayByDayCase& c) {
   for (std::chrono::sys_days day{c.start}; day < end; day += std::chrono::days(1)) {
     const int32_t band = CompletedYears(c.birth, std::chrono::year_month_day{day}) / 5;
     if (segments.empty() || segments.back()[2] != band) {
-      if (!segments.empty()) segments.back()[1] = DayNumber(day);
+      if (!segments.empty()) {
+        segments.back()[1] = DayNumber(day);
+      }
       segments.push_back({DayNumber(day), 0, band, 0, 0});
     }
   }

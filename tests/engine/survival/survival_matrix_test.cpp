@@ -544,7 +544,9 @@ TEST_F(SurvivalMatrixTest, SummaryColumnsTheStatisticDoesNotComputeAreMissing) {
        {34, 35, 36, 37, 51, 61},
        {"Median Rel", "Expected", "Relative", "SE Rel", "Rel~Cum CIs~Lower", "Rel~Cum CIs~Upper"},
        {"Observed", "SE Obs", "Obs~Cum CIs~Lower"}},
-      {5, {34, 35, 36, 37, 38}, {"Specified~COD", "Other~CODs", "SE~Specified COD", "SE~Other CODs"},
+      {5,
+       {34, 35, 36, 37, 38},
+       {"Specified~COD", "Other~CODs", "SE~Specified COD", "SE~Other CODs"},
        {"Observed", "Expected", "Relative", "SE Rel"}},
       {7, {34, 35, 36, 38}, {}, {"Observed", "Expected", "Relative", "Specified~COD", "Other~CODs"}},
   };
