@@ -8,7 +8,7 @@
 TServerJob::TServerJob(TJobSink& sink, const char* title, const TSession& session, const ServerComm& server,
                        bool offline)
     : TJob(sink, title, session, true), state_(offline ? ServCommProgress::kFinishOffline : ServCommProgress::kRun) {
-  server_.CopyFrom(server);
+  server_.CopyForJob(server, session);
 }
 
 TServerJob::~TServerJob() {

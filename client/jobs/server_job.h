@@ -1,7 +1,9 @@
 // TServerJob: a job submitted to the remote server (ServerComm::SubmitSession) on a copy of its data location's
-// server client, which receives the result. Its state word is the job's request to the submission: run, cancel or
-// finish offline; a job made offline starts at finish offline ("Execute Offline": ExecuteOffline runs the submission
-// on the calling thread, which uploads the session and leaves the job to the server).
+// server client, which receives the result. The copy is made with the job, on the GUI thread, and holds what the
+// submission needs of the data location (the files of its cache checksums), never the location itself. Its state
+// word is the job's request to the submission: run, cancel or finish offline; a job made offline starts at finish
+// offline ("Execute Offline": ExecuteOffline runs the submission on the calling thread, which uploads the session
+// and leaves the job to the server).
 #pragma once
 
 #include <atomic>

@@ -69,7 +69,17 @@ ServerComm& ServerComm::CopyFrom(const ServerComm& other) {
   password_ = other.password_;
   userName_ = other.userName_;
   dataLocation_ = other.dataLocation_;
+  checksumFiles_ = other.checksumFiles_;
   flags_ = other.flags_;
+  return *this;
+}
+
+ServerComm& ServerComm::CopyForJob(const ServerComm& other, const TSession& session) {
+  CopyFrom(other);
+  dataLocation_ = nullptr;
+  if (!checksumFiles_) {
+    checksumFiles_ = TakeChecksumFiles(other.dataLocation_, session);
+  }
   return *this;
 }
 

@@ -19,9 +19,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/catalog/cache_checksum.h"
 #include "engine/catalog/server_comm_interface.h"
 #include "library/core/qm_string.h"
 
@@ -77,6 +79,10 @@ class ServerComm : public ServerCommInterface {
   // Parses the other's address, then takes its host and port (so an alternate host found by a retry is kept), its
   // credentials, data location and flags.
   ServerComm& CopyFrom(const ServerComm& other);
+  // A copy for a job whose submission runs on a worker thread: as CopyFrom, but without the data location (which
+  // only the GUI thread uses); in its stead the copy keeps the files of the cache checksums the session needs, taken
+  // now from the other's location. Called on the GUI thread before the job starts.
+  ServerComm& CopyForJob(const ServerComm& other, const TSession& session);
 
   // Failures are QmOrbaluxException: code 3 for a wrong prefix or a missing host, code 2 for a bad port. The address
   // text is kept as given, with ":2038" (or "2038" after a bare ":") appended when it names no port.
@@ -162,7 +168,15 @@ class ServerComm : public ServerCommInterface {
   void GetFilesDate(int32_t code, int32_t& date, QmString& groups, QmString& checksum);
   // Requests 14, 23 (with a status) and 18 (without): a file, not expanded.
   const char* GetFile(int32_t code, bool withStatus, ServCommProgressInterface& progress, QmString& fileName);
-  // The checksum texts of a submission: the cache's databases, and for an MP-SIR session its referent rates.
+  // The files of a submission's cache checksums: the databases', and for an MP-SIR session the referent rates'.
+  struct ChecksumFiles {
+    TCacheChecksumFiles databases;
+    std::optional<TCacheChecksumFiles> rates;
+  };
+  // Those files of the location's cache (none without a location); GUI thread.
+  static std::optional<ChecksumFiles> TakeChecksumFiles(TObDataLocation* location, const TSession& session);
+  // The checksum texts of a submission: the cache's databases, and for an MP-SIR session its referent rates; from
+  // the files a job's copy took, else from the data location.
   void BuildChecksums(const TSession& session, std::string& databases, std::string& rates) const;
 
   QmString host_;
@@ -171,6 +185,7 @@ class ServerComm : public ServerCommInterface {
   QmString password_;
   QmString userName_;
   TObDataLocation* dataLocation_ = nullptr;
+  std::optional<ChecksumFiles> checksumFiles_;
   uint32_t flags_ = 0;
   bool versionRejected_ = false;
 };

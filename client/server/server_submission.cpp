@@ -163,15 +163,29 @@ int32_t ServerComm::SubmitSession(const TSession& session, QmString& outputName,
   return result;
 }
 
+std::optional<ServerComm::ChecksumFiles> ServerComm::TakeChecksumFiles(TObDataLocation* location,
+                                                                       const TSession& session) {
+  if (location == nullptr) {
+    return std::nullopt;
+  }
+  ChecksumFiles files{location->GetCacheChecksumFiles(false), std::nullopt};
+  if (session.GetSessionType() == TSession::kMpSir) {
+    files.rates = location->GetCacheChecksumFiles(true);
+  }
+  return files;
+}
+
 void ServerComm::BuildChecksums(const TSession& session, std::string& databases, std::string& rates) const {
   databases.clear();
   rates.clear();
-  if (dataLocation_ == nullptr) {
+  const std::optional<ChecksumFiles> files =
+      checksumFiles_ ? checksumFiles_ : TakeChecksumFiles(dataLocation_, session);
+  if (!files) {
     return;
   }
-  databases = std::to_string(dataLocation_->BuildLocalCRC(nullptr, false));
-  if (session.GetSessionType() == TSession::kMpSir) {
-    rates = std::to_string(dataLocation_->BuildLocalCRC(nullptr, true));
+  databases = std::to_string(BuildCacheChecksum(files->databases, nullptr));
+  if (files->rates) {
+    rates = std::to_string(BuildCacheChecksum(*files->rates, nullptr));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/catalog/cache_checksum.h"
 #include "engine/catalog/server_comm_interface.h"
 #include "library/core/qm_string.h"
 
@@ -74,6 +75,9 @@ class TObDataLocation {
   // The CRC-32 of the cache's files of one kind, as the server computes its checksum: database.ini itself for the
   // databases, then every existing file that the patterns of the section "CacheFiles" name, each counted once.
   uint32_t BuildLocalCRC(TCatalogProgressDialog* dialog, bool rates);
+  // The files BuildLocalCRC counts, in its order, taken from the cached database.ini; BuildCacheChecksum of the list
+  // reads only those files, on any thread.
+  TCacheChecksumFiles GetCacheChecksumFiles(bool rates);
   // Compares the cache's databases (referent rates) with the server's state and downloads and expands the
   // server's bundle when they differ. False after an error, which is shown, or a cancellation, which is not. A
   // folder location is always current.

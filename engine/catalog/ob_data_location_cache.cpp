@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/catalog/cache_checksum.h"
 #include "engine/catalog/cache_folder.h"
 #include "engine/catalog/catalog_ui.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_data_location.h"
 #include "engine/fileutil/block_stream.h"
-#include "engine/fileutil/file_crc.h"
 #include "engine/fileutil/folder_tree.h"
 #include "engine/prefs/path_helpers.h"
 #include "library/core/qm_orbalux_exception.h"
@@ -134,33 +134,28 @@ void CheckWritePath(const std::string& folder, const std::string& relative) {
 
 }  // namespace
 
-uint32_t TObDataLocation::BuildLocalCRC(TCatalogProgressDialog* dialog, bool rates) try {
-  uint32_t crc = 0;
+TCacheChecksumFiles TObDataLocation::GetCacheChecksumFiles(bool rates) try {
+  TCacheChecksumFiles list;
   std::set<std::string> counted;
   QmIniFile& document = GetDatabaseIni();
-  if (dialog != nullptr) {
-    dialog->SetText(rates ? "Verifying Server MP-SIR Rates" : "Verifying Server Databases");
-  }
   if (!rates && document.GetFileName() != nullptr) {
-    crc = BuildCRC32(crc, document.GetFileName());
+    list.files.push_back({document.GetFileName(), -1});
   }
   // Files the server names are counted only inside the cache folder, and each name once.
+  int32_t section = 0;
   const auto count = [&](const char* value) {
     if (*value != '\0' && IsContainedRelativeName(value) && counted.count(value) == 0) {
       const QmString fileName = ExistingFile(QmString(path_) << value);
       if (!fileName.IsEmpty()) {
         counted.insert(value);
-        crc = BuildCRC32(crc, fileName);
+        list.files.push_back({fileName.GetCString(), section});
       }
     }
   };
   const std::vector<CachePrefix> prefixes = ReadCacheFiles(document, rates);
-  const int32_t sections = document.GetNumSections();
-  for (int32_t i = 0; i < sections; ++i) {
-    if (dialog != nullptr) {
-      dialog->SetPercent(i * 100 / sections);
-    }
-    QmString name(document.GetSectionName(i));
+  list.sectionCount = document.GetNumSections();
+  for (; section < list.sectionCount; ++section) {
+    QmString name(document.GetSectionName(section));
     name.Compress('[');
     name.ToUpper();
     const CachePrefix* match = nullptr;
@@ -173,15 +168,15 @@ uint32_t TObDataLocation::BuildLocalCRC(TCatalogProgressDialog* dialog, bool rat
     if (match == nullptr) {
       continue;
     }
-    QmIniSection& section = *document.GetSection(i);
+    QmIniSection& entries = *document.GetSection(section);
     for (const CachePattern& pattern : match->patterns) {
       const bool numbered = pattern.key.FindChar('#') >= 0;
       for (int32_t m = 1;; ++m) {
-        const QmString value(section.GetString(Numbered(pattern.key, m), ""));
+        const QmString value(entries.GetString(Numbered(pattern.key, m), ""));
         count(value);
         const QmString cbfKey = Numbered(pattern.cbfKey, m);
         if (!cbfKey.IsEmpty()) {
-          count(QmString(section.GetString(cbfKey, "")));
+          count(QmString(entries.GetString(cbfKey, "")));
         }
         if (value.IsEmpty() || !numbered) {
           break;
@@ -189,7 +184,15 @@ uint32_t TObDataLocation::BuildLocalCRC(TCatalogProgressDialog* dialog, bool rat
       }
     }
   }
-  return crc;
+  return list;
+}
+QM_TRAIL("GetCacheChecksumFiles()", kClass)
+
+uint32_t TObDataLocation::BuildLocalCRC(TCatalogProgressDialog* dialog, bool rates) try {
+  if (dialog != nullptr) {
+    dialog->SetText(rates ? "Verifying Server MP-SIR Rates" : "Verifying Server Databases");
+  }
+  return BuildCacheChecksum(GetCacheChecksumFiles(rates), dialog);
 }
 QM_TRAIL("BuildLocalCRC()", kClass)
 

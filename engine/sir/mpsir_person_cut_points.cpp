@@ -1,5 +1,7 @@
 // One person's follow-up cut at the age and year bands of the referent-rate table. An age band ends on the birthday
 // of its last age plus one, a year band on 31 December of its last year; the next segment starts on that same day.
+// Every birthday is counted from the birth date itself (SIRBirthday): a person born on 29 February has it on
+// 29 February in leap years and on 1 March in common years.
 #include <algorithm>
 #include <cstring>
 
@@ -36,8 +38,8 @@ const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp start, 
   yearSegments_.clear();
   if (HasAgeBands()) {
     int32_t age = std::min<int32_t>(monthsAtStart / 12, lMaxAge_);
-    QmTimestamp b = birth;
-    b.AddYears(monthsAtStart / 12);
+    int32_t years = monthsAtStart / 12;
+    QmTimestamp b = SIRBirthday(birth, years);
     const auto checkedAge = [&](int32_t a) {
       if (a < 0 || a >= kAgeCount || viAgeGroup_[static_cast<size_t>(a)] == -1 ||
           viAgeRateValue_[static_cast<size_t>(a)] == -1) {
@@ -51,7 +53,8 @@ const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp start, 
       const int16_t band = viAgeGroup_[static_cast<size_t>(age)];
       int32_t last = viAgeValueHigh_[static_cast<size_t>(band)];
       const int32_t d = last - age + 1;
-      b.AddYears(d);
+      years += d;
+      b = SIRBirthday(birth, years);
       if (IsBefore(end, b)) {
         last -= b.GetYear() - end.GetYear();
         b = end;

@@ -58,6 +58,17 @@ int32_t SIRCompareDates(const QmTimestamp& left, const QmTimestamp& right) noexc
 
 int32_t SIRDayNumber(const QmTimestamp& date) { return static_cast<int32_t>(date.GetJulianDayFromCalendarStart()); }
 
+QmTimestamp SIRBirthday(const QmTimestamp& birth, int32_t years) try {
+  QmTimestamp day = birth;
+  day.AddYears(years);
+  if (birth.GetMonth() == 2 && birth.GetDay() == 29 && day.GetDay() != 29) {
+    day.SetMonth(3);
+    day.SetDay(1);
+  }
+  return day;
+}
+QM_TRAIL("SIRBirthday()", kClass)
+
 void SIRDates::SetHistoric(bool historic) noexcept {
   historic_ = historic;
   daysPerYear_ = historic ? kHistoricDaysPerYear : kDaysPerYear;

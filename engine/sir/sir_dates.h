@@ -18,6 +18,10 @@ using SIRSegmentList = std::vector<std::vector<int32_t>>;
 int32_t SIRCompareDates(const QmTimestamp& left, const QmTimestamp& right) noexcept;
 // The day number of a date, as the segment lists hold it.
 int32_t SIRDayNumber(const QmTimestamp& date);
+// The day on which a person born on birth completes `years` years: the birth date `years` later. A birthday on
+// 29 February falls on 1 March in a common year, the first day on which SIRDates::ComputeAgeInMonths counts it
+// reached, so that the age bands and the age at the start agree for every birth date.
+QmTimestamp SIRBirthday(const QmTimestamp& birth, int32_t years);
 
 // The fields of a person's index record block that the date of birth is derived from. Years are the calendar year
 // minus 1800; a birth year above 252 is unknown, an age of 253 is unknown, a birth month outside 1 to 12 unknown.

@@ -131,10 +131,8 @@ void SIRPersonTime::AgeSegments(const SIRDates& dates) {
     const int32_t h = groups.high[g];
     years += h - a + 1;
     a += h - a + 1;
-    // The birthday on which the person leaves the group, counted from the birth date itself so that a birthday on
-    // 29 February stays there in leap years.
-    QmTimestamp y = dates.GetBirthDate();
-    y.AddYears(years);
+    // The birthday on which the person leaves the group, counted from the birth date itself.
+    QmTimestamp y = SIRBirthday(dates.GetBirthDate(), years);
     const int32_t order = SIRCompareDates(y, exitDate);
     if (order > 0) {
       y = exitDate;

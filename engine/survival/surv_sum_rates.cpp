@@ -223,7 +223,9 @@ void SurvSumRates::SetupSumRates() try {
 }
 QM_TRAIL("SetupSumRates()", kClassName)
 
-// The statistic columns after the counts and medians, in column order, with their work columns.
+// The statistic columns after the counts and medians, in column order, with their work columns. Expected and
+// relative survival (and the relative median) come only from the statistics with expected rates, 5 and 7; the crude
+// probabilities of death only from 7 and 10. A session may ask for the others, whose columns then stay missing.
 void SurvSumRates::SetupStatColumns() {
   const bool o = IntParameter(kObservedInSummary) > 0;
   const bool e = IntParameter(kExpectedInSummary) > 0;
@@ -231,6 +233,9 @@ void SurvSumRates::SetupStatColumns() {
   const bool se = IntParameter(kErrorsInSummary) > 0;
   const bool ci = IntParameter(kLimitsInSummary) > 0;
   const bool c = IntParameter(kCrudeInSummary) > 0;
+  const int32_t statistic = IntParameter(kStatistic);
+  const bool rates = statistic == kRelativeSurvival || statistic == kCrudeProbSurvival;
+  const bool crude = statistic == kCrudeProbSurvival || statistic == kCauseSpecificProb;
   using K = StatColumn;
   auto& list = statColumns_;
   const auto add = [&list](bool on, std::initializer_list<StatColumn> columns) {
@@ -238,17 +243,28 @@ void SurvSumRates::SetupStatColumns() {
       list.insert(list.end(), columns);
     }
   };
-  add(o, {{K::kSurvival, 6, 7, false}});
-  add(e, {{K::kSurvival, 8, 8, false}});
-  add(r, {{K::kSurvival, 10, 10, true}});
-  add(se && o, {{K::kError, 12, 9, false}});
-  add(se && r, {{K::kError, 18, 18, false}});
-  add(ci && o, {{K::kLimit, 15, 12, false}, {K::kLimit, 16, 13, false}});
-  add(ci && r, {{K::kLimit, 21, 21, false}, {K::kLimit, 22, 22, false}});
-  add(c, {{K::kCrude, 28, 23, false}, {K::kCrude, 38, 29, false}});
-  add(c && se, {{K::kError, 29, 24, false}, {K::kError, 39, 30, false}});
-  add(c && ci, {{K::kLimit, 32, 27, false}, {K::kLimit, 33, 28, false}, {K::kLimit, 42, 33, false},
-                {K::kLimit, 43, 34, false}});
+  add(o, {{K::kSurvival, 6, 7, false, true}});
+  add(e, {{K::kSurvival, 8, 8, false, rates}});
+  add(r, {{K::kSurvival, 10, 10, true, rates}});
+  add(se && o, {{K::kError, 12, 9, false, true}});
+  add(se && r, {{K::kError, 18, 18, false, rates}});
+  add(ci && o, {{K::kLimit, 15, 12, false, true}, {K::kLimit, 16, 13, false, true}});
+  add(ci && r, {{K::kLimit, 21, 21, false, rates}, {K::kLimit, 22, 22, false, rates}});
+  add(c, {{K::kCrude, 28, 23, false, crude}, {K::kCrude, 38, 29, false, crude}});
+  add(c && se, {{K::kError, 29, 24, false, crude}, {K::kError, 39, 30, false, crude}});
+  add(c && ci, {{K::kLimit, 32, 27, false, crude},
+                {K::kLimit, 33, 28, false, crude},
+                {K::kLimit, 42, 33, false, crude},
+                {K::kLimit, 43, 34, false, crude}});
+  if (NumMedianColumns() > 0 && r && !rates) {
+    notComputed_.push_back(NumCountColumns() + (o ? 1 : 0));
+  }
+  const int32_t first = NumCountColumns() + NumMedianColumns();
+  for (size_t s = 0; s < list.size(); ++s) {
+    if (!list[s].computed) {
+      notComputed_.push_back(first + static_cast<int32_t>(s));
+    }
+  }
 }
 
 std::vector<SurvSumRates::ColumnText> SurvSumRates::StatTexts() const {
@@ -647,6 +663,11 @@ bool SurvSumRates::CalcRates(std::vector<double>& values, std::vector<uint16_t>&
     }
     pos += numStats_;
     written = pos;
+  }
+  for (int32_t block = 0; block < written; block += numStats_) {
+    for (const int32_t column : notComputed_) {
+      set(block + column, kMissingValue, 0);
+    }
   }
   return std::any_of(flags.begin(), flags.begin() + written, [](uint16_t flag) { return flag == kNotEnough; });
 }

@@ -79,12 +79,14 @@ class SurvSumRates {
 
  private:
   // A statistic column after the case counts and medians: its kind, its work column in the expansion rows of
-  // statistics 5, 6, 7 and 9 and in those of statistic 10, and whether it is the relative survival.
+  // statistics 5, 6, 7 and 9 and in those of statistic 10, whether it is the relative survival, and whether the
+  // session's statistic computes it.
   struct StatColumn {
     enum Kind { kSurvival, kError, kLimit, kCrude } kind;
     int32_t column;
     int32_t codColumn;
     bool relative;
+    bool computed;
   };
   struct ColumnText {
     const char* text;
@@ -140,4 +142,6 @@ class SurvSumRates {
   std::vector<TSessionVar*> rowVars_;
   std::vector<TSessionVar*> colVars_;
   std::vector<StatColumn> statColumns_;
+  // The positions in a block of the columns the statistic does not compute: missing, without a flag, everywhere.
+  std::vector<int32_t> notComputed_;
 };

@@ -80,8 +80,8 @@ def add_months(d, months):
 def add_years(d, years):
     try:
         return d.replace(year=d.year + years)
-    except ValueError:
-        return date(d.year + years, 2, 28)
+    except ValueError:  # 29 February: the birthday of a common year is 1 March
+        return date(d.year + years, 3, 1)
 
 
 def completed_age(birth, d):

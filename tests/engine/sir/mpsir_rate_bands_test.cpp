@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/session/session_var.h"
@@ -182,6 +184,78 @@ TEST_F(PersonCutPointsTest, APersonOlderThanTheTableMovesOneYearAtATime) {
   ASSERT_EQ(segments.size(), 3u);
   EXPECT_EQ(segments[1], (std::vector<int32_t>{726633, 726998, 17, 0, 0}));  // 1990-06-15 .. 1991-06-15
   EXPECT_EQ(segments[2][2], 17);
+}
+
+// The age bands of a follow-up counted day by day with the standard calendar (std::chrono): on each day the
+// completed years, a birthday reached once the day's month and day are not before those of the birth, so that a
+// birthday on 29 February is reached on 1 March in a common year; each run of days in one band is a segment.
+struct DayByDayCase {
+  std::chrono::year_month_day birth;
+  std::chrono::year_month_day start;
+  std::chrono::year_month_day end;
+};
+
+int32_t CompletedYears(const std::chrono::year_month_day& birth, const std::chrono::year_month_day& day) {
+  int32_t years = static_cast<int>(day.year()) - static_cast<int>(birth.year());
+  if (std::pair(day.month(), day.day()) < std::pair(birth.month(), birth.day())) {
+    --years;
+  }
+  return years;
+}
+
+// A day number counting 1 January of year 1 as day 1 (1 January 1970 is day 719163).
+int32_t DayNumber(std::chrono::sys_days day) {
+  return day.time_since_epoch().count() + 719163;
+}
+
+QmTimestamp Timestamp(const std::chrono::year_month_day& day) {
+  return Date(static_cast<int>(day.year()), static_cast<int>(static_cast<unsigned>(day.month())),
+              static_cast<int>(static_cast<unsigned>(day.day())));
+}
+
+SIRSegmentList DayByDaySegments(const DayByDayCase& c) {
+  SIRSegmentList segments;
+  const std::chrono::sys_days end{c.end};
+  for (std::chrono::sys_days day{c.start}; day < end; day += std::chrono::days(1)) {
+    const int32_t band = CompletedYears(c.birth, std::chrono::year_month_day{day}) / 5;
+    if (segments.empty() || segments.back()[2] != band) {
+      if (!segments.empty()) {
+        segments.back()[1] = DayNumber(day);
+      }
+      segments.push_back({DayNumber(day), 0, band, 0, 0});
+    }
+  }
+  segments.back()[1] = DayNumber(end);
+  return segments;
+}
+
+TEST_F(PersonCutPointsTest, AgeBandsChangeOnTheDaysOfADayByDayCount) {
+  using std::chrono::February;
+  using std::chrono::January;
+  using std::chrono::June;
+  using std::chrono::March;
+  using std::chrono::year;
+  AgeBands();
+  const DayByDayCase cases[] = {
+      // Born on 29 February: bands left in the common years 1990 and 1995 and the leap year 2000.
+      {year(1940) / February / 29, year(1988) / June / 15, year(2002) / January / 1},
+      {year(1940) / February / 29, year(1990) / February / 28, year(1990) / March / 2},
+      {year(1940) / February / 29, year(1990) / March / 1, year(1991) / January / 1},
+      {year(1936) / February / 29, year(1990) / January / 1, year(1996) / March / 1},
+      {year(1952) / February / 29, year(1996) / January / 1, year(2013) / January / 1},
+      // 1900 is a common year.
+      {year(1880) / February / 29, year(1899) / June / 1, year(1900) / June / 1},
+      // Birthdays on 28 February and 1 March stay there.
+      {year(1960) / February / 28, year(1998) / January / 1, year(2011) / January / 1},
+      {year(1960) / March / 1, year(1998) / January / 1, year(2011) / January / 1},
+      {year(1950) / June / 15, year(1990) / March / 1, year(1996) / January / 1},
+  };
+  for (const DayByDayCase& c : cases) {
+    const auto months = static_cast<int16_t>(CompletedYears(c.birth, c.start) * 12);
+    EXPECT_EQ(bands_.ComputePersonCutPoints(Timestamp(c.start), months, Timestamp(c.birth), Timestamp(c.end)),
+              DayByDaySegments(c))
+        << static_cast<int>(c.birth.year()) << " to " << static_cast<int>(c.end.year());
+  }
 }
 
 TEST(MergeCutPointsTest, CommonRefinementOfTwoLists) {

@@ -6,14 +6,18 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "apps/make_samples/sample_sessions.h"
+#include "engine/export/export_settings.h"
+#include "engine/export/export_surv_matrix.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_z_values.h"
 #include "library/core/qm_missing_value.h"
+#include "library/core/qm_progress.h"
 #include "library/io/qm_io.h"
 #include "tests/engine/survival/survival_test_support.h"
 
@@ -75,6 +79,19 @@ class SurvivalMatrixTest : public ::testing::Test {
 };
 
 survival_test::GeneratedRegistry* SurvivalMatrixTest::registry_ = nullptr;
+
+// The tab-separated fields of a line.
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  for (size_t start = 0;;) {
+    const size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab - start));
+    if (tab == std::string::npos) {
+      return fields;
+    }
+    start = tab + 1;
+  }
+}
 
 std::string NameOf(const VellMatrix2& page) {
   std::string name;
@@ -509,6 +526,96 @@ TEST_F(SurvivalMatrixTest, PeriodSummaryTablesShowThePeriodSpecialRows) {
         EXPECT_NE(std::find(shown.begin(), shown.end(), summary.GetNumber(row, c)), shown.end()) << sex << " " << c;
       }
     }
+  }
+}
+
+// A summary table may ask for columns its statistic does not compute: expected and relative survival (with their
+// error, limits and median) need expected rates (statistics 5 and 7), the crude probabilities of death statistic 7 or
+// 10. Those columns are missing without a flag in every block (the zeroth, the summary and the special intervals);
+// the columns the statistic computes keep their values; the export writes the missing character for them.
+TEST_F(SurvivalMatrixTest, SummaryColumnsTheStatisticDoesNotComputeAreMissing) {
+  const struct {
+    int32_t statistic;
+    std::vector<int32_t> parameters;
+    std::vector<std::string> missing;
+    std::vector<std::string> computed;
+  } cases[] = {
+      {10,
+       {34, 35, 36, 37, 51, 61},
+       {"Median Rel", "Expected", "Relative", "SE Rel", "Rel~Cum CIs~Lower", "Rel~Cum CIs~Upper"},
+       {"Observed", "SE Obs", "Obs~Cum CIs~Lower"}},
+      {5,
+       {34, 35, 36, 37, 38},
+       {"Specified~COD", "Other~CODs", "SE~Specified COD", "SE~Other CODs"},
+       {"Observed", "Expected", "Relative", "SE Rel"}},
+      {7, {34, 35, 36, 38}, {}, {"Observed", "Expected", "Relative", "Specified~COD", "Other~CODs"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statistic);
+    TSession session = Session(c.statistic);
+    session.SetParameter(28, 0);
+    session.SetMatrixInterval("0,1,3,5");
+    for (const int32_t parameter : c.parameters) {
+      session.SetParameter(parameter, 1);
+    }
+    session.SetParameter(55, 1);
+    session.SetParameter(58, 1);
+    sample_sessions::AddSurvivalIntervalVariables(session);
+    VellMatrix3 matrix;
+    Run(session, matrix, "not-computed.mx");
+    const VellMatrix2& summary = *matrix.GetPage(0);
+    ASSERT_EQ(NameOf(summary), "Summary Rates");
+    const auto column = [&summary](const std::string& heading) {
+      for (int32_t col = 0; col < summary.GetNumColLabels(); ++col) {
+        if (heading == summary.GetColLabel(col)->GetLabel(0)) {
+          return col;
+        }
+      }
+      ADD_FAILURE() << "no column " << heading;
+      return 0;
+    };
+    for (const std::string& heading : c.missing) {
+      for (int32_t row = 0; row < summary.GetNumRowLabels(); ++row) {
+        EXPECT_TRUE(QmIsMissingValue(summary.GetNumber(row, column(heading)))) << heading << " " << row;
+        EXPECT_EQ(summary.GetElementFlags(row, column(heading)), 0) << heading << " " << row;
+      }
+    }
+    for (const std::string& heading : c.computed) {
+      int32_t shown = 0;
+      for (int32_t row = 0; row < summary.GetNumRowLabels(); ++row) {
+        shown += QmIsMissingValue(summary.GetNumber(row, column(heading))) ? 0 : 1;
+      }
+      EXPECT_GT(shown, 1) << heading;
+    }
+    if (c.statistic != 10) {
+      continue;
+    }
+    TExportSettings settings;
+    settings.SetFieldNames(true);
+    settings.SetMissing(TExportSettings::kPeriod);
+    settings.SetUnixFile(true);
+    QmNullProgress progress;
+    const std::string data = registry_->Path("not-computed.txt");
+    ASSERT_TRUE(ExportSurvMatrix(progress, matrix, settings, session, data.c_str(),
+                                 registry_->Path("not-computed.dic").c_str(), nullptr,
+                                 registry_->Path("not-computed.mx").c_str(), true));
+    // The summary page's header, then its records up to the next header.
+    std::ifstream file(data);
+    std::string line;
+    std::getline(file, line);
+    const std::vector<std::string> names = Fields(line);
+    const auto field = [&names](const std::string& name) {
+      return std::find(names.begin(), names.end(), "\"" + name + "\"") - names.begin();
+    };
+    int32_t records = 0;
+    while (std::getline(file, line) && line.rfind("\"Page type\"", 0) != 0) {
+      const std::vector<std::string> values = Fields(line);
+      ASSERT_EQ(values.size(), names.size()) << line;
+      EXPECT_EQ(values[static_cast<size_t>(field("Expected"))], ".") << line;
+      EXPECT_EQ(values[static_cast<size_t>(field("Relative"))], ".") << line;
+      records += values[static_cast<size_t>(field("Observed"))] == "." ? 0 : 1;
+    }
+    EXPECT_GT(records, 1);
   }
 }
 
