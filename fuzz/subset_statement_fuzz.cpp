@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "client/dictionary/ob_subset.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
+#include "engine/subset/ob_subset.h"
 #include "fuzz/cbf_tables.h"
 #include "fuzz/fuzz_target.h"
 #include "library/io/qm_ini_file.h"

@@ -90,7 +90,7 @@ const TResponseTable& TPrevSelectionPage::Table() {
   return table;
 }
 
-TObSubset& TPrevSelectionPage::SubsetOf(int buttonId) {
+TObSubsetUI& TPrevSelectionPage::SubsetOf(int buttonId) {
   if (buttonId == kEditAgeId || buttonId == kClearAgeId) {
     return age_;
   }

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "client/dictionary/ob_subset.h"
+#include "client/dictionary/ob_subset_ui.h"
 #include "client/sessionui/vell_page.h"
 #include "client/shell/url_static.h"
 #include "platform/ui/button.h"
@@ -79,7 +79,7 @@ class TPrevSelectionPage : public TVELLPage {
   // The checks and enabled states of the standard-selection boxes from the mask and the database.
   void ShowStandardSelections();
   // The statement of an Edit... or Clear button.
-  TObSubset& SubsetOf(int buttonId);
+  TObSubsetUI& SubsetOf(int buttonId);
   // Whether a field (judged by its mapped name, else its own) may be used in the statement of the Edit... button.
   bool FieldPasses(int buttonId, const QmField& field);
   void EditSelection(int buttonId);
@@ -98,9 +98,9 @@ class TPrevSelectionPage : public TVELLPage {
   void CmDeathCertificate();
   void CmMultiplePrimaryChanged();
 
-  TObSubset age_;
-  TObSubset population_;
-  TObSubset case_;
+  TObSubsetUI age_;
+  TObSubsetUI population_;
+  TObSubsetUI case_;
   TStatic ageCaption_;
   TStatic populationCaption_;
   TStatic caseCaption_;

@@ -86,7 +86,7 @@ const TResponseTable& TRateSelectionPage::Table() {
   return table;
 }
 
-TObSubset& TRateSelectionPage::SubsetOf(int buttonId) {
+TObSubsetUI& TRateSelectionPage::SubsetOf(int buttonId) {
   if (buttonId == kEditAgeId || buttonId == kClearAgeId) {
     return age_;
   }

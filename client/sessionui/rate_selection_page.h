@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "client/dictionary/ob_subset.h"
+#include "client/dictionary/ob_subset_ui.h"
 #include "client/sessionui/vell_page.h"
 #include "platform/ui/button.h"
 #include "platform/ui/static_control.h"
@@ -64,7 +64,7 @@ class TRateSelectionPage : public TVELLPage {
 
  private:
   // The statement of an Edit... or Clear button.
-  TObSubset& SubsetOf(int buttonId);
+  TObSubsetUI& SubsetOf(int buttonId);
   void ShowStandardSelections();
   void UpdateClearButtons();
   void UpdateSelectionButtons();
@@ -86,9 +86,9 @@ class TRateSelectionPage : public TVELLPage {
   void CmKnownAge();
   void CmLimitedUse();
 
-  TObSubset age_;
-  TObSubset population_;
-  TObSubset case_;
+  TObSubsetUI age_;
+  TObSubsetUI population_;
+  TObSubsetUI case_;
   TStatic ageCaption_;
   TStatic populationCaption_;
   TStatic caseCaption_;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "client/dictionary/ob_subset.h"
+#include "client/dictionary/ob_subset_ui.h"
 #include "client/sessionui/vell_page.h"
 #include "platform/ui/button.h"
 #include "platform/ui/combo_box.h"
@@ -82,7 +82,7 @@ class TSelectionPage : public TVELLPage {
   void Relayout();
   // Checks both statements against the database and reports the variables that are missing or rejected.
   void VerifySelections();
-  void EditSelection(TObSubset& subset, const char* keyList, uint32_t mask);
+  void EditSelection(TObSubsetUI& subset, const char* keyList, uint32_t mask);
   void ClearSelection(TObSubset& subset);
   TCheckBox& StandardBox(int id);
   // Whether the database asks for one record per person.
@@ -100,8 +100,8 @@ class TSelectionPage : public TVELLPage {
   void CheckMatchCount();
   bool EvCountStep(TNmUpDown& step);
 
-  TObSubset main_;
-  TObSubset person_;
+  TObSubsetUI main_;
+  TObSubsetUI person_;
   TButton editMain_;
   TButton clearMain_;
   TGroupBox personGroup_;

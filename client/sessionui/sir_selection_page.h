@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "client/dictionary/ob_subset.h"
+#include "client/dictionary/ob_subset_ui.h"
 #include "client/sessionui/vell_page.h"
 #include "platform/ui/button.h"
 #include "platform/ui/combo_box.h"
@@ -76,7 +76,7 @@ class TSIRSelectionPage : public TVELLPage {
   void CmRuleChanged();
   void CmClear();
 
-  TObSubset cohort_;
+  TObSubsetUI cohort_;
   TGroupBox standardGroup_;
   TCheckBox malignant_;
   TCheckBox excludeCertificates_;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "client/dictionary/ob_subset.h"
+#include "client/dictionary/ob_subset_ui.h"
 #include "client/sessionui/vell_page.h"
 #include "platform/ui/button.h"
 #include "platform/ui/static_control.h"
@@ -75,7 +75,7 @@ class TSrvSelectionPage : public TVELLPage {
   void CmLimitedUse();
   void CmReporting();
 
-  TObSubset selection_;
+  TObSubsetUI selection_;
   uint32_t selectionWord_ = 0;
   TStatic selectionLabel_;
   TButton edit_;

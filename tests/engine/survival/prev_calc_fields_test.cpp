@@ -6,7 +6,7 @@
 
 #include "apps/make_database/registry_layout.h"
 #include "engine/catalog/ob_calc_database.h"
-#include "engine/catalog/session_database_setup.h"
+#include "engine/subset/session_database_setup.h"
 #include "engine/survival/prev_calc.h"
 #include "library/drivers/cbf_file.h"
 #include "tests/engine/survival/survival_test_support.h"

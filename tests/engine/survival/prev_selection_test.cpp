@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "apps/make_database/registry_layout.h"
 #include "engine/session/session.h"
 #include "engine/session/subset.h"
-#include "apps/make_database/registry_layout.h"
-#include "engine/catalog/session_database_setup.h"
+#include "engine/subset/session_database_setup.h"
 #include "engine/survival/prev_age_values.h"
 #include "engine/survival/prev_selection.h"
 #include "tests/engine/survival/survival_test_support.h"

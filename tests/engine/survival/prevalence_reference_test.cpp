@@ -16,8 +16,8 @@
 
 #include "apps/make_database/registry_layout.h"
 #include "engine/catalog/ob_calc_database.h"
-#include "engine/catalog/session_database_setup.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/subset/session_database_setup.h"
 #include "engine/survival/prev_calc.h"
 #include "library/core/qm_set.h"
 #include "library/io/qm_io.h"

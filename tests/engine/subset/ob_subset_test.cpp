@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "client/dictionary/ob_subset.h"
-#include "tests/client/dictionary/subset_database.h"
+#include "engine/subset/ob_subset.h"
+#include "tests/engine/subset/subset_database.h"
 
 namespace {
 
@@ -226,15 +226,14 @@ TEST_F(SubsetConversionTest, ConvertedStatementsArePairedWithTheEnteredLines) {
   EXPECT_EQ(std::string(subset.GetConvertedStatement().GetSearchStatement()), Text("{main.Site}=1"));
 }
 
-TEST_F(SubsetConversionTest, TheInstalledValidatorConvertsForTheDatabase) {
+TEST_F(SubsetConversionTest, TheSessionChecksConvertForTheDatabase) {
   ASSERT_TRUE(OpenDatabase(0));
-  TSubsetStatementValidator validator;
   TValidatedStatement result;
-  EXPECT_TRUE(validator.ValidateStatement(database_, "{Tumor.Site} = 'Colon'", "", false, result));
+  EXPECT_TRUE(ValidateStatement(database_, "{Tumor.Site} = 'Colon'", "", false, result));
   EXPECT_EQ(std::string(result.converted), Text("{main.Site}=3"));
   EXPECT_EQ(std::string(result.statement), Text("{Tumor.Site}='Colon'"));
   EXPECT_EQ(std::string(result.message), "");
-  EXPECT_FALSE(validator.ValidateStatement(database_, "{Tumor.Site = 'Colon'", "", false, result));
+  EXPECT_FALSE(ValidateStatement(database_, "{Tumor.Site = 'Colon'", "", false, result));
   EXPECT_EQ(std::string(result.message).rfind("Error: ", 0), 0u) << result.message;
 }
 

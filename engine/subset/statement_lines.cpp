@@ -1,8 +1,8 @@
-#include "client/dictionary/statement_lines.h"
+#include "engine/subset/statement_lines.h"
 
 #include <algorithm>
 
-#include "client/dictionary/statement_text.h"
+#include "engine/subset/statement_text.h"
 
 namespace {
 

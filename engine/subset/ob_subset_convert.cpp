@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "client/dictionary/ob_subset.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/subset/ob_subset.h"
 #include "engine/values/value_conversion.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"

@@ -1,7 +1,7 @@
 // The variable editor's code arithmetic: code texts read and written, unions and differences of code runs (on
 // intervals, so eight-digit codes cost no more than three-digit ones), and the labelled codes' positions found by
 // binary search, in and out of ascending order.
-#include "client/dictionary/code_ranges.h"
+#include "engine/subset/code_ranges.h"
 
 #include <gtest/gtest.h>
 

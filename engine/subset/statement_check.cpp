@@ -1,10 +1,10 @@
-#include "client/dictionary/statement_check.h"
+#include "engine/subset/statement_check.h"
 
-#include "client/dictionary/ob_subset.h"
-#include "client/dictionary/statement_text.h"
 #include "engine/catalog/database_services.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/subset/ob_subset.h"
+#include "engine/subset/statement_text.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "client/dictionary/ob_subset.h"
 #include "engine/catalog/headless_database_services.h"
-#include "tests/client/dictionary/subset_formats.h"
+#include "engine/subset/ob_subset.h"
 #include "tests/engine/catalog/database_folder.h"
+#include "tests/engine/subset/subset_formats.h"
 
 namespace subset_test {
 

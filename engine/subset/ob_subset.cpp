@@ -1,4 +1,4 @@
-#include "client/dictionary/ob_subset.h"
+#include "engine/subset/ob_subset.h"
 
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
@@ -89,8 +89,8 @@ const char* TObSubset::GetSelectionWord() const noexcept {
   }
 }
 
-bool TSubsetStatementValidator::ValidateStatement(TObDatabase& database, const char* entered, const char* converted,
-                                                  bool allowHidden, TValidatedStatement& result) {
+bool ValidateStatement(TObDatabase& database, const char* entered, const char* converted, bool allowHidden,
+                       TValidatedStatement& result) {
   TObSubset subset;
   subset.SetAllowHidden(allowHidden);
   bool valid = false;

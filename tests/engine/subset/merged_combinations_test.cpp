@@ -1,6 +1,6 @@
 // The groupings of "Add All Merged Groupings": their order, names and statements, the whole-range first line, and
 // the count that stops at the limit instead of overflowing.
-#include "client/dictionary/merged_combinations.h"
+#include "engine/subset/merged_combinations.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
 // The check of a subset before its session is stored or run, and the rewriting of user-defined variables onto their
 // base fields.
-#include "client/dictionary/ob_subset.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/subset/merged_variable_checks.h"
+#include "engine/subset/ob_subset.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
@@ -153,7 +154,7 @@ bool TObSubset::AddVariableFromSession(const char* name, TVarCounter* counter, c
   if (variable->GetOrigin() == TSessionVar::kCalculated) {
     return true;
   }
-  return database_->AddVariableFromSession(*variable, counter, usage);
+  return ::AddVariableFromSession(*database_, *variable, counter, usage);
 }
 QM_TRAIL("AddVariableFromSession()", kClass)
 

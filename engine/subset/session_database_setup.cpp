@@ -1,6 +1,7 @@
-#include "engine/catalog/session_database_setup.h"
+#include "engine/subset/session_database_setup.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/catalog/database_ini.h"
@@ -10,6 +11,8 @@
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/variable_text.h"
 #include "engine/session/session.h"
+#include "engine/session/subset.h"
+#include "engine/subset/ob_subset.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format.h"
 #include "library/io/qm_ini_file.h"
@@ -18,6 +21,8 @@
 namespace {
 
 constexpr const char* kClass = "SessionDatabaseSetup";
+// The trail of the database's own set-up steps.
+constexpr const char* kDatabaseClass = "TObDatabase";
 
 // Session parameters.
 constexpr int32_t kDatabaseId = 1;
@@ -85,6 +90,20 @@ QmString UnusableReason(TObData& catalogue, int32_t id) {
 
 }  // namespace
 
+void SetDatabaseSubsets(TObDatabase& database, TSession& session) try {
+  const std::optional<QmString> cohort = database.AddStandardSubsets(session);
+  if (!cohort.has_value()) {
+    return;
+  }
+  TValidatedStatement subset;
+  if (!ValidateStatement(database, *cohort, "", true, subset)) {
+    QmException::Throw("Could not convert special cohort subset!", "");
+  }
+  session.AddSubset(*cohort, subset.statement, TSubset::kPrevSurvival);
+  database.SetGeogLevelForStatement(database.GetSectionValue("PrevSurvivalSelect"), session);
+}
+QM_TRAIL("SetDatabaseSubsets()", kDatabaseClass)
+
 void SetSessionFromDatabase(TObDatabase& database, TSession& session) try {
   const int32_t kind = session.GetSessionType();
   session.SetParameter(kDatabaseId, database.GetID());
@@ -98,7 +117,7 @@ void SetSessionFromDatabase(TObDatabase& database, TSession& session) try {
   if (summaries) {
     CheckSummarySets(database, session);
   }
-  database.SetDatabaseSubsets(session);
+  SetDatabaseSubsets(database, session);
   database.SetDataFiles(session, TVellFile::kCase);
   if (kind == TSession::kRate || kind == TSession::kFrequency || kind == TSession::kPrevalence) {
     database.SetDataFiles(session, TVellFile::kPopulation);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "client/dictionary/statement_lines.h"
+#include "engine/subset/statement_lines.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "client/dictionary/code_ranges.h"
+#include "engine/subset/code_ranges.h"
 
 #include <algorithm>
 #include <cinttypes>

@@ -1,4 +1,4 @@
-#include "client/dictionary/grouping.h"
+#include "engine/subset/grouping.h"
 
 #include <cstdio>
 

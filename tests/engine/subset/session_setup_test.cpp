@@ -3,13 +3,14 @@
 // cohort, the geography level and the summary marks.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/catalog/headless_database_services.h"
-#include "engine/catalog/session_database_setup.h"
+#include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
+#include "engine/subset/session_database_setup.h"
 #include "tests/engine/catalog/database_folder.h"
 #include "tests/support/qm_test_support.h"
 
@@ -27,9 +28,6 @@ constexpr int32_t kPrevalence = 12;
 
 class SessionSetupTest : public DatabaseFixture {
  protected:
-  SessionSetupTest() { SetStatementValidator(&validator_); }
-  ~SessionSetupTest() override { SetStatementValidator(nullptr); }
-
   // The files of a type as "type path" lines, the folder of the data location shown as "<data>/".
   std::vector<std::string> Files(const TSession& session) {
     std::vector<std::string> files;
@@ -43,8 +41,6 @@ class SessionSetupTest : public DatabaseFixture {
     }
     return files;
   }
-
-  THeadlessStatementValidator validator_;
 };
 
 TEST_F(SessionSetupTest, CaseFilesWithAndWithoutTheirHeader) {
@@ -252,7 +248,7 @@ TEST_F(SessionSetupTest, BuiltInSubsetsAndTheGeographyLevel) {
   ASSERT_TRUE(OpenDatabase(0));
   TSession rate(kRate);
   database_.CheckSummaryFiles(&rate, nullptr);
-  database_.SetDatabaseSubsets(rate);
+  SetDatabaseSubsets(database_, rate);
   ASSERT_EQ(rate.GetNumSubsets(0), 3);
   EXPECT_STREQ(rate.GetSubset(0, 0)->GetStatement(), "{Site} = 1");
   EXPECT_EQ(rate.GetSubset(0, 0)->GetType(), 6);
@@ -273,31 +269,39 @@ TEST_F(SessionSetupTest, BuiltInSubsetsAndTheGeographyLevel) {
 TEST_F(SessionSetupTest, ThePrevalenceCohortExcludesTheTopCodes) {
   SetDatabaseKey("PrevSurvivalSelect", "{main.Site} = 1");
   ASSERT_TRUE(OpenDatabase(0));
-  std::vector<std::string> validated;
-  validator_.script = [&](TObDatabase&, const char* entered, const char*, bool allowHidden,
-                          TValidatedStatement& result) {
-    validated.push_back(entered);
-    EXPECT_TRUE(allowHidden);
-    result.statement = QmString(entered) << "\r\n";
-    return true;
-  };
   TSession prevalence(kPrevalence);
   prevalence.SetParameter(29, 1);
   prevalence.SetSpecialString(19, "Age");
   prevalence.SetSpecialString(0, "Year~x");
   prevalence.SetSpecialString(4, "Sex~1");
-  database_.SetDatabaseSubsets(prevalence);
-  const std::string expected =
-      "({main.Site} = 1)\r\nand {main.Sex}=1\r\nand NOT {main.Age}=253,255\r\nand NOT {main.Year}=65535";
-  ASSERT_EQ(validated, std::vector<std::string>{expected});
-  ASSERT_EQ(prevalence.GetNumSubsets(13), 1);
-  EXPECT_EQ(prevalence.GetSubset(13, 0)->GetStatement(), expected);
-  EXPECT_EQ(prevalence.GetSubset(13, 0)->GetDisplay(), expected + "\r\n");
+  const std::optional<QmString> cohort = database_.AddStandardSubsets(prevalence);
+  ASSERT_TRUE(cohort.has_value());
+  EXPECT_STREQ(cohort->GetCString(),
+               "({main.Site} = 1)\r\nand {main.Sex}=1\r\nand NOT {main.Age}=253,255\r\nand NOT {main.Year}=65535");
+  EXPECT_EQ(prevalence.GetNumSubsets(13), 0) << "added once converted";
+}
 
-  validator_.script = [](TObDatabase&, const char*, const char*, bool, TValidatedStatement&) { return false; };
+// The cohort is converted as the program's pages convert a statement: the subset keeps the statement and shows the
+// converted statement's text; a value that is no label of its variable refuses it, although every variable it
+// names exists.
+TEST_F(SessionSetupTest, TheCohortIsConvertedForTheDatabase) {
+  SetDatabaseKey("PrevSurvivalSelect", "{main.Site} = 'Lung'");
+  ASSERT_TRUE(OpenDatabase(0));
+  TSession prevalence(kPrevalence);
+  prevalence.SetParameter(29, 2);
+  SetDatabaseSubsets(database_, prevalence);
+  ASSERT_EQ(prevalence.GetNumSubsets(13), 1);
+  EXPECT_STREQ(prevalence.GetSubset(13, 0)->GetStatement(), "{main.Site} = 'Lung'");
+  EXPECT_STREQ(prevalence.GetSubset(13, 0)->GetDisplay(), " {main.Site} = 'Lung'\r\n");
+}
+
+TEST_F(SessionSetupTest, ACohortWhoseValuesDoNotConvertIsRefused) {
+  SetDatabaseKey("PrevSurvivalSelect", "{main.Site} = 'Lungs'");
+  ASSERT_TRUE(OpenDatabase(0));
   TSession refused(kPrevalence);
   refused.SetParameter(29, 2);
-  EXPECT_EQ(RaisedMessage([&] { database_.SetDatabaseSubsets(refused); }), "Could not convert special cohort subset!");
+  EXPECT_EQ(RaisedMessage([&] { SetDatabaseSubsets(database_, refused); }), "Could not convert special cohort subset!");
+  EXPECT_EQ(refused.GetNumSubsets(13), 0);
 }
 
 TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {

@@ -1,4 +1,4 @@
-#include "client/dictionary/dict_update.h"
+#include "engine/subset/dict_update.h"
 
 #include <string>
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "client/dictionary/ob_subset.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
 #include "engine/session/subset.h"
+#include "engine/subset/ob_subset.h"
 #include "library/core/qm_memory_stream.h"
 #include "library/io/qm_ini_file.h"
-#include "tests/client/dictionary/subset_database.h"
+#include "tests/engine/subset/subset_database.h"
 
 namespace {
 

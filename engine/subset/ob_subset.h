@@ -6,9 +6,10 @@
 // statement converts line i of the entered one. The conversion is tied to one opened database: after it the subset
 // remembers that database's ID, and a check against another database converts every line again.
 //
-// The conversion and the check (ob_subset.cpp, ob_subset_convert.cpp, ob_subset_verify.cpp) use no window: they
-// run headless for the engine's checks of merged variables and special cohorts (TSubsetStatementValidator). The
-// page's read-only display box is reached through a callback that the page's set-up installs.
+// The conversion and the check (ob_subset.cpp, ob_subset_convert.cpp, ob_subset_verify.cpp) use no window: the
+// program's pages and the engine's checks of merged variables and special cohorts (ValidateStatement below) share
+// them. The page's read-only display box and the statement editor are the client's (TObSubsetUI), which reaches the
+// box through the display callback.
 //
 // Conversion failures never throw: they return false and leave their text in GetMessage, in the full form for
 // dialogs ("ALERT:\n\n..." or "ERROR:\n\n...") or, quiet, in the short forms "Error: ..." and "<v> value invalid".
@@ -19,7 +20,6 @@
 #include <functional>
 #include <memory>
 
-#include "engine/catalog/database_services.h"
 #include "library/core/qm_string.h"
 #include "library/search/qm_search_statement.h"
 
@@ -29,7 +29,6 @@ class QmSearchLine;
 class TObDatabase;
 class TSession;
 class TVarCounter;
-class TWindow;
 
 class TObSubset {
  public:
@@ -48,15 +47,6 @@ class TObSubset {
   TObSubset(const TObSubset&) = delete;
   TObSubset& operator=(const TObSubset&) = delete;
   ~TObSubset();
-
-  // The page's set-up (ob_subset_ui.cpp): the title, the three flags, and, for a control id other than 0, the
-  // read-only box (TROEdit) over that control of the parent, which then shows the entered statement.
-  void Init(TWindow* parent, const char* title, int controlId, bool allowNotEqual, bool allowEmpty,
-            bool allowSeveralLines);
-  // Runs the statement editor on the subset (ob_subset_ui.cpp); true when the user chose OK and the statement was
-  // stored.
-  bool Edit();
-  TWindow* GetParentWindow() const noexcept { return parent_; }
 
   // Stores database, type and flag, empties the message, parses both texts (one line per text line), forgets the
   // last conversion and shows the entered text.
@@ -106,8 +96,11 @@ class TObSubset {
   // What shows the entered text on the page (the page's read-only box); none: nothing is shown.
   void SetDisplay(std::function<void(const char*)> display) { display_ = std::move(display); }
 
- private:
+ protected:
+  // Shows the entered statement through the display.
   void ShowEntered();
+
+ private:
   // Gives the converted statement one line per entered line: the missing ones as copies without values, and none
   // beyond the entered ones.
   static void PairStatements(QmSearchStatement& entered, QmSearchStatement& converted);
@@ -125,10 +118,7 @@ class TObSubset {
   std::unique_ptr<QmSearchStatement> converted_;
   TObDatabase* database_ = nullptr;
   TSession* session_ = nullptr;
-  TWindow* parent_ = nullptr;
   std::function<void(const char*)> display_;
-  // The read-only box Init made (a TROEdit), kept until the subset ends.
-  std::shared_ptr<void> displayEdit_;
   int32_t convertedFor_ = 0;
   bool quiet_ = false;
   QmString message_;
@@ -140,9 +130,17 @@ class TObSubset {
   bool causeOfDeath_ = false;
 };
 
-// The statement check of the opened database done by a stand-alone subset; the program installs it at start-up.
-class TSubsetStatementValidator : public TStatementValidator {
- public:
-  bool ValidateStatement(TObDatabase& database, const char* entered, const char* converted, bool allowHidden,
-                         TValidatedStatement& result) override;
+// A selection statement as a stand-alone subset validates it for a database.
+struct TValidatedStatement {
+  // Set when the statement had to be rebuilt from underlying values (the check still succeeded), or why it failed.
+  QmString message;
+  // The statement as entered, then its converted form; lines joined by CR LF, each line ended by CR LF.
+  QmString statement;
+  QmString converted;
 };
+
+// Sets a stand-alone subset up from the entered and converted texts and converts it quietly for the database;
+// allowHidden lets the conversion use hidden fields. False when the statement cannot be used (texts that do not
+// parse give "Error: " and the parser's message).
+bool ValidateStatement(TObDatabase& database, const char* entered, const char* converted, bool allowHidden,
+                       TValidatedStatement& result);

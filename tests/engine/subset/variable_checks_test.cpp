@@ -11,6 +11,7 @@
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/session_var.h"
+#include "engine/subset/merged_variable_checks.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
 #include "tests/engine/catalog/database_folder.h"
@@ -46,14 +47,8 @@ TWindow* SomeWindow() {
 
 class VariableChecksTest : public DatabaseFixture {
  protected:
-  VariableChecksTest() {
-    SetStatementValidator(&validator_);
-    SetDatabaseUI(&ui_);
-  }
-  ~VariableChecksTest() override {
-    SetStatementValidator(nullptr);
-    SetDatabaseUI(nullptr);
-  }
+  VariableChecksTest() { SetDatabaseUI(&ui_); }
+  ~VariableChecksTest() override { SetDatabaseUI(nullptr); }
 
   // The counter's entry of a name: problem, then its dictionary lines.
   static std::vector<std::string> Entry(const TVarCounter& counter, const char* name) {
@@ -69,7 +64,6 @@ class VariableChecksTest : public DatabaseFixture {
     return texts;
   }
 
-  THeadlessStatementValidator validator_;
   THeadlessDatabaseUI ui_;
 };
 
@@ -77,7 +71,7 @@ TEST_F(VariableChecksTest, RegroupingsAndTheirProblems) {
   ASSERT_TRUE(OpenDatabase(0));
   TVarCounter counter;
   TSessionVar plain = SessionVariable("Stage", "Stage", TSessionVar::kBase, {{"1", "One"}});
-  EXPECT_FALSE(database_.AddVariableFromSession(plain, &counter, "Table tab"));
+  EXPECT_FALSE(AddVariableFromSession(database_, plain, &counter, "Table tab"));
   EXPECT_EQ(Entry(counter, "Stage"), std::vector<std::string>{"not in database"});
 
   struct Case {
@@ -97,14 +91,14 @@ TEST_F(VariableChecksTest, RegroupingsAndTheirProblems) {
   // One counter each: a checked entry also takes a later variable of the same base field.
   for (Case& c : cases) {
     TVarCounter own;
-    EXPECT_FALSE(database_.AddVariableFromSession(c.variable, &own, "Table tab")) << c.variable.GetName();
+    EXPECT_FALSE(AddVariableFromSession(database_, c.variable, &own, "Table tab")) << c.variable.GetName();
     EXPECT_EQ(Entry(own, c.variable.GetName()), c.recorded) << c.variable.GetName();
     EXPECT_EQ(own.GetNumRejected(), 1);
     EXPECT_EQ(database_.GetFieldByName(c.variable.GetName(), true, false), nullptr);
   }
   TVarCounter shared;
   for (Case& c : cases) {
-    database_.AddVariableFromSession(c.variable, &shared, "Table tab");
+    AddVariableFromSession(database_, c.variable, &shared, "Table tab");
   }
   EXPECT_EQ(shared.GetNumVariables(), 3) << "the variables of Age go to the first checked entry of Age";
   EXPECT_EQ(Entry(shared, "latency").front(), "latency is a name reserved for a system-generated variable.");
@@ -112,7 +106,7 @@ TEST_F(VariableChecksTest, RegroupingsAndTheirProblems) {
   // A valid regrouping becomes an extra variable in memory only.
   TSessionVar fitting = SessionVariable("Age", "Age Fitting", TSessionVar::kUser, {{"0-2", "Young"}, {"3-4", "Old"}});
   fitting.SetUserDescription("[Age Fitting]");
-  EXPECT_TRUE(database_.AddVariableFromSession(fitting, &counter, "Table tab"));
+  EXPECT_TRUE(AddVariableFromSession(database_, fitting, &counter, "Table tab"));
   const QmField* added = database_.GetFieldByName("Age Fitting", true, false);
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(added->GetFlags(false) & kFieldUserDefined, 0u);
@@ -123,7 +117,7 @@ TEST_F(VariableChecksTest, RegroupingsAndTheirProblems) {
   // A prefixed name is checked without its record-type prefix.
   TSessionVar prefixed = SessionVariable("Sex", "First Event.Sex Again", TSessionVar::kUser, {{"1", "Men"}});
   prefixed.SetRecordType(TSessionVar::kFirstEventRecord);
-  EXPECT_TRUE(database_.AddVariableFromSession(prefixed, nullptr, ""));
+  EXPECT_TRUE(AddVariableFromSession(database_, prefixed, nullptr, ""));
   EXPECT_NE(database_.GetFieldByName("Sex Again", true, false), nullptr);
 }
 
@@ -142,8 +136,8 @@ TEST_F(VariableChecksTest, MergedVariablesAndTheirStatements) {
                                         {"2", "Unknown~{main.Stage} = 1"},
                                         {"3", "Linked~{main.Vital Status} = 1"},
                                         {"4", "Unparsed~main.Site = 1"},
-                                        {"5", "Fine~{main.Site} = 1~OR {main.Sex} = 2"}});
-  EXPECT_FALSE(database_.AddVariableFromSession(broken, &counter, "Table tab"));
+                                        {"5", "Fine~{main.Site} = 'Lung'~OR {main.Sex} = 'Female'"}});
+  EXPECT_FALSE(AddVariableFromSession(database_, broken, &counter, "Table tab"));
   EXPECT_EQ(
       Entry(counter, "Broken"),
       (std::vector<std::string>{"invalid grouping(s)", "Users^user field - Age Young", "Unknown^invalid field - Stage",
@@ -152,34 +146,25 @@ TEST_F(VariableChecksTest, MergedVariablesAndTheirStatements) {
       << "the fields of the statements that parse";
   EXPECT_FALSE(RaisedMessage([&] { GetVariableFieldsText(broken, "~"); }).empty());
 
-  // Labels that changed: the validator rebuilds the statement from underlying values.
-  validator_.script = [](TObDatabase&, const char* entered, const char*, bool, TValidatedStatement& result) {
-    result.statement = QmString(entered) << "\r\nOR {main.Site} = 3\r\n";
-    result.converted = "{main.Site}=1,3\r\n";
-    result.message = "rebuilt";
-    return true;
-  };
-  TSessionVar changed =
-      SessionVariable("Site", "Changed", TSessionVar::kMerged, {{"1", "Lungs~{main.Site} = 1", "{main.Site}=1"}});
-  EXPECT_TRUE(database_.AddVariableFromSession(changed, &counter, "Table tab"));
+  // A label that changed ("Lungs" is now "Lung"): the statement is rebuilt from its stored values.
+  TSessionVar changed = SessionVariable("Site", "Changed", TSessionVar::kMerged,
+                                        {{"1", "Lungs~{main.Site} = \"Lungs\"", "{main.Site}=1,3"}});
+  EXPECT_TRUE(AddVariableFromSession(database_, changed, &counter, "Table tab"));
   EXPECT_EQ(Entry(counter, "Changed"),
             (std::vector<std::string>{"grouping(s) reconstructed", "Lungs^reconstructed from underlying values"}));
-  EXPECT_STREQ(changed.GetFormat(0)->GetLabel(), "Lungs~{main.Site} = 1~OR {main.Site} = 3");
+  EXPECT_STREQ(changed.GetFormat(0)->GetLabel(), "Lungs~ {main.Site} = 'Lung','Colon'");
   const QmField* merged = database_.GetFieldByName("Changed", true, false);
   ASSERT_NE(merged, nullptr);
   EXPECT_EQ(merged->GetFlags(false) & (kFieldMerged | kFieldUserDefined), kFieldMerged);
   EXPECT_EQ(database_.GetFieldNumber("Changed", false, false), database_.GetNumDataFields() + 2)
       << "a merged variable answers with its own number";
-  EXPECT_STREQ(database_.GetMergedFormat("Changed")->GetLine(0).GetLabel(), "{main.Site}=1");
+  EXPECT_STREQ(database_.GetMergedFormat("Changed")->GetLine(0).GetLabel(), "{main.Site}=1,3");
 
-  // A conversion that fails makes the grouping invalid.
-  validator_.script = [](TObDatabase&, const char*, const char*, bool, TValidatedStatement& result) {
-    result.message = "Error: Invalid value";
-    return false;
-  };
-  TSessionVar refused = SessionVariable("Site", "Refused", TSessionVar::kMerged, {{"1", "Lungs~{main.Sex} = 1"}});
-  EXPECT_FALSE(database_.AddVariableFromSession(refused, &counter, "Table tab"));
-  EXPECT_EQ(Entry(counter, "Refused"), (std::vector<std::string>{"invalid grouping(s)", "Lungs^Error: Invalid value"}));
+  // A conversion that fails (a label of no value, and no stored form) makes the grouping invalid.
+  TSessionVar refused =
+      SessionVariable("Site", "Refused", TSessionVar::kMerged, {{"1", "Lungs~{main.Sex} = \"Unknown\""}});
+  EXPECT_FALSE(AddVariableFromSession(database_, refused, &counter, "Table tab"));
+  EXPECT_EQ(Entry(counter, "Refused"), (std::vector<std::string>{"invalid grouping(s)", "Lungs^Sex value invalid"}));
 }
 
 TEST_F(VariableChecksTest, MergedVariableGroupsAgainstTheCurrentFormats) {
@@ -190,7 +175,7 @@ TEST_F(VariableChecksTest, MergedVariableGroupsAgainstTheCurrentFormats) {
   format.AddLine("2", "Rest~{main.Nothing} = 2");
   QmFormat statements;
   statements.AddLine("1", "{main.Site}=1");
-  EXPECT_FALSE(database_.VerifyMergedVariable(SomeWindow(), format, statements));
+  EXPECT_FALSE(VerifyMergedVariable(database_, SomeWindow(), format, statements));
   ASSERT_EQ(ui_.shown.size(), 1u);
   EXPECT_EQ(ui_.shown[0].caption, "Invalid Merged Variable");
   EXPECT_EQ(ui_.shown[0].text,
@@ -199,18 +184,21 @@ TEST_F(VariableChecksTest, MergedVariableGroupsAgainstTheCurrentFormats) {
   ASSERT_EQ(statements.GetNumLines(), 2);
   EXPECT_STREQ(statements.GetLine(1).GetLabel(), "{main.Nothing} =99999999") << "a stored form that selects nothing";
 
-  validator_.script = [](TObDatabase&, const char* entered, const char*, bool, TValidatedStatement& result) {
-    result.statement = QmString(entered) << "\r\n";
-    result.converted = "{main.Site}=4\r\n";
-    result.message = "rebuilt";
-    return true;
-  };
-  EXPECT_TRUE(database_.VerifyMergedVariable(SomeWindow(), format, statements));
+  // A label that changed: the grouping is rebuilt from its stored values, in both formats, under its number.
+  QmFormat changed;
+  changed.SetName("Site Merge");
+  changed.AddLine("1", "Lungs~{main.Site} = 1");
+  changed.AddLine("7", "Rest~{main.Site} = \"Prostates\"");
+  QmFormat stored;
+  stored.AddLine("1", "{main.Site}=1");
+  stored.AddLine("7", "{main.Site}=4");
+  EXPECT_TRUE(VerifyMergedVariable(database_, SomeWindow(), changed, stored));
   EXPECT_EQ(ui_.shown.back().caption, "Merged Variable Converted");
   EXPECT_EQ(ui_.shown.back().icon, TBoxIcon::kInformation);
-  EXPECT_STREQ(statements.GetLine(0).GetLabel(), "{main.Site}=4");
-  EXPECT_STREQ(format.GetLine(1).GetLabel(), "Rest~{main.Nothing} = 2");
-  EXPECT_STREQ(format.GetLine(1).GetValue(), "2");
+  EXPECT_STREQ(changed.GetLine(1).GetLabel(), "Rest~ {main.Site} = 'Prostate'");
+  EXPECT_STREQ(changed.GetLine(1).GetValue(), "2");
+  EXPECT_STREQ(stored.GetLine(1).GetLabel(), " {main.Site} = 4");
+  EXPECT_STREQ(stored.GetLine(1).GetValue(), "2");
 }
 
 TEST_F(VariableChecksTest, NegationsThatMixVariableKinds) {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "client/dictionary/ob_subset.h"
-#include "client/dictionary/statement_check.h"
+#include "engine/subset/ob_subset.h"
+#include "engine/subset/statement_check.h"
 #include "library/files/qm_field.h"
-#include "tests/client/dictionary/subset_database.h"
+#include "tests/engine/subset/subset_database.h"
 
 namespace {
 

@@ -20,6 +20,11 @@ class TSession;
 // replaced, the session's own kept.
 void SetSessionFromDatabase(TObDatabase& database, TSession& session);
 
+// The database's selection statements of the session kind (TObDatabase::AddStandardSubsets) and, for a prevalence
+// session that needs one, its special cohort converted for the database; a cohort that does not convert raises
+// "Could not convert special cohort subset!".
+void SetDatabaseSubsets(TObDatabase& database, TSession& session);
+
 // The session's age range from the format of the database's age variable ("Agevar"): its largest value into
 // parameter largestIndex, its smallest into smallestIndex. Returns that format; none (nothing set) when the database
 // names no age variable or its format is missing.

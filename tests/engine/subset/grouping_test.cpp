@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "client/dictionary/grouping.h"
+#include "engine/subset/grouping.h"
 
 namespace {
 

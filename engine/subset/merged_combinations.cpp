@@ -1,4 +1,4 @@
-#include "client/dictionary/merged_combinations.h"
+#include "engine/subset/merged_combinations.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "client/dictionary/dict_update.h"
+#include "engine/subset/dict_update.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_line.h"
-#include "tests/client/dictionary/subset_database.h"
+#include "tests/engine/subset/subset_database.h"
 
 namespace {
 
