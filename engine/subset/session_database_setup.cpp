@@ -95,8 +95,10 @@ void SetDatabaseSubsets(TObDatabase& database, TSession& session) try {
   if (!cohort.has_value()) {
     return;
   }
+  // The cohort's exclusions and top codes are stored values: the cohort is also its own stored form, from which
+  // a value without a label of its own is shown by its label, as for a saved statement.
   TValidatedStatement subset;
-  if (!ValidateStatement(database, *cohort, "", true, subset)) {
+  if (!ValidateStatement(database, *cohort, *cohort, true, subset)) {
     QmException::Throw("Could not convert special cohort subset!", "");
   }
   session.AddSubset(*cohort, subset.statement, TSubset::kPrevSurvival);

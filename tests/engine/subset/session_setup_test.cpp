@@ -279,24 +279,32 @@ TEST_F(SessionSetupTest, ThePrevalenceCohortExcludesTheTopCodes) {
   EXPECT_STREQ(cohort->GetCString(),
                "({main.Site} = 1)\r\nand {main.Sex}=1\r\nand NOT {main.Age}=253,255\r\nand NOT {main.Year}=65535");
   EXPECT_EQ(prevalence.GetNumSubsets(13), 0) << "added once converted";
+
+  // The stored values of the exclusions and top codes are shown by their labels.
+  SetDatabaseSubsets(database_, prevalence);
+  ASSERT_EQ(prevalence.GetNumSubsets(13), 1);
+  EXPECT_STREQ(prevalence.GetSubset(13, 0)->GetStatement(), cohort->GetCString());
+  EXPECT_STREQ(prevalence.GetSubset(13, 0)->GetDisplay(),
+               " ({main.Site} = 'Lung')\r\nAND {main.Sex} = 'Male'\r\nAND NOT{main.Age} = 'Unknown age','Blank'\r\n"
+               "AND NOT{main.Year} = 'Missing'\r\n");
 }
 
-// The cohort is converted as the program's pages convert a statement: the subset keeps the statement and shows the
-// converted statement's text; a value that is no label of its variable refuses it, although every variable it
-// names exists.
+// The cohort, in stored values, is converted as the program's pages convert a saved statement: the subset keeps the
+// statement and shows it by its labels; a value without a line in its variable's format refuses it, although every
+// variable it names exists.
 TEST_F(SessionSetupTest, TheCohortIsConvertedForTheDatabase) {
-  SetDatabaseKey("PrevSurvivalSelect", "{main.Site} = 'Lung'");
+  SetDatabaseKey("PrevSurvivalSelect", "{main.Site} = 1");
   ASSERT_TRUE(OpenDatabase(0));
   TSession prevalence(kPrevalence);
   prevalence.SetParameter(29, 2);
   SetDatabaseSubsets(database_, prevalence);
   ASSERT_EQ(prevalence.GetNumSubsets(13), 1);
-  EXPECT_STREQ(prevalence.GetSubset(13, 0)->GetStatement(), "{main.Site} = 'Lung'");
+  EXPECT_STREQ(prevalence.GetSubset(13, 0)->GetStatement(), "{main.Site} = 1");
   EXPECT_STREQ(prevalence.GetSubset(13, 0)->GetDisplay(), " {main.Site} = 'Lung'\r\n");
 }
 
 TEST_F(SessionSetupTest, ACohortWhoseValuesDoNotConvertIsRefused) {
-  SetDatabaseKey("PrevSurvivalSelect", "{main.Site} = 'Lungs'");
+  SetDatabaseKey("PrevSurvivalSelect", "{main.Site} = 9");
   ASSERT_TRUE(OpenDatabase(0));
   TSession refused(kPrevalence);
   refused.SetParameter(29, 2);
