@@ -21,7 +21,7 @@
 #include "fuzz/fuzz_target.h"
 #include "library/io/qm_ini_file.h"
 #include "library/search/qm_search_statement.h"
-#include "tests/client/dictionary/subset_formats.h"
+#include "tests/engine/subset/subset_formats.h"
 #include "tests/library/drivers/cbf_table.h"
 
 namespace {
