@@ -60,9 +60,10 @@ void TakeSignals() {
       return;
     }
     state.requested.store(true);
+    // The action first: a wait that the descriptor ends finds the work's cancel made.
+    RunAction();
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = write(state.descriptor, &one, sizeof one);
-    RunAction();
   }
 }
 
