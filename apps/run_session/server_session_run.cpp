@@ -6,6 +6,7 @@
 #include "apps/run_session/cancellable_run.h"
 #include "apps/run_session/session_run.h"
 #include "apps/run_session/standard_error_progress.h"
+#include "apps/run_session/stop_signals.h"
 #include "apps/run_session/temporary_file.h"
 #include "client/jobs/job_sink.h"
 #include "client/jobs/server_job.h"
@@ -71,6 +72,8 @@ int32_t RunSessionOnServer(const RunSessionCommand& command, const TSession& ses
       [&] { job.Cancel(); });
   job.Join();
   const TemporaryFile output(job.GetOutputName().GetCString());
+  // A stop signal ends the waits for the server: what they raised is the stop's.
+  StopIfRequested();
   switch (code) {
     case TJob::kSuccess:
       return ShowSessionResult(command, output.Name().c_str(), job.GetSession());

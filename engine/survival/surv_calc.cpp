@@ -244,6 +244,7 @@ void SurvCalc::SetupLifePage() try {
   SetupFilters(filters);
   lifePage_ = std::make_unique<SurvLifePage>(&session_, spInt_.get());
   lifePage_->SetOtherPresent(hasOtherGroup_);
+  lifePage_->SetProgress(progress_.get());
   lifePage_->SetNumCells(numCohortCells_);
   lifePage_->SetNumPeriodCells(numPeriodCells_);
   if (session_.GetParameter(IsPeriodMethod() ? kPeriodDetail : kStandardLifeTable) != 0) {
@@ -252,6 +253,7 @@ void SurvCalc::SetupLifePage() try {
   lifePage_->SetupLifePage(*matrix_, filters);
   periodLifePage_ = std::make_unique<SurvPeriodLifePage>(&session_, spInt_.get());
   periodLifePage_->SetOtherPresent(hasOtherGroup_);
+  periodLifePage_->SetProgress(progress_.get());
   periodLifePage_->SetNumCells(numPeriodCells_);
   periodLifePage_->SetPeriodYears(numPeriodEstimateYears_, periodEstimateGroups_.data());
   if (IsPeriodMethod()) {
@@ -530,7 +532,16 @@ int32_t SurvCalc::RunRecordPass(const char* sMatrixName) {
 }
 
 int32_t SurvCalc::Calculate(const char* sMatrixName) try {
-  const int32_t result = IsCaseListingRun() ? RunCaseListing(sMatrixName) : RunRecordPass(sMatrixName);
+  int32_t result = kNoError;
+  try {
+    result = IsCaseListingRun() ? RunCaseListing(sMatrixName) : RunRecordPass(sMatrixName);
+  } catch (const QmOperationCanceled&) {
+    // A long pass that saw the cancel ends the run as every cancel does.
+    if (IsRunning()) {
+      throw;
+    }
+    result = kUserCancel;
+  }
   return EndCalculation(result, GetErrorText);
 }
 QM_TRAIL("Calculate(const char *sMatrixName)", kClassName)

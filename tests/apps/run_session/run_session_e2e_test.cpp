@@ -3,6 +3,7 @@
 // check_cells.py computes from the generator's CSV copies of the data, and failures end with a message and a
 // non-zero status.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -93,6 +94,41 @@ TEST(RunSessionExportFailureTest, EachRefusedExportGivesAMessage) {
   EXPECT_EQ(exported.status, 0) << exported.errors;
   EXPECT_EQ(exported.errors.find("Accumulating"), std::string::npos) << "nothing is calculated";
   EXPECT_NE(io_test::ReadAll(folder.Path("x.dic")).find("Matrix filename=" + saved + "\r\n"), std::string::npos);
+}
+
+// An export whose data file, dictionary or SAS program cannot be written (a full device in its place) changes none
+// of the three: the other two targets keep their old files, and no new file is left beside them.
+TEST(RunSessionExportFailureTest, AnExportReplacesAllThreeFilesOrNone) {
+  if (access("/dev/full", W_OK) != 0) {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  const io_test::TempDir folder;
+  const test_support::ScopedEnvironment config("XDG_CONFIG_HOME", folder.Path("config").c_str());
+  const std::string saved = folder.Path("saved.vfm");
+  ASSERT_EQ(RunSession({kSamples + "/frequency.vf", "--out", saved}, folder).status, 0);
+  const io_test::TempDir targets;
+  const char* kinds[] = {"data", "dictionary", "SAS program"};
+  for (int full = 0; full < 3; ++full) {
+    std::vector<std::string> names = {targets.Path("x.txt"), targets.Path("x.dic"), targets.Path("x.sas")};
+    names[static_cast<size_t>(full)] = "/dev/full";
+    for (int kept = 0; kept < 3; ++kept) {
+      if (kept != full) {
+        io_test::WriteAll(names[static_cast<size_t>(kept)], std::string("old ") + kinds[kept]);
+      }
+    }
+    const std::vector<std::string> before = targets.Names();
+    const ProgramRun run =
+        RunSession({saved, "--export", names[0], "--dictionary", names[1], "--sas", names[2]}, folder);
+    EXPECT_EQ(run.status, 1) << kinds[full];
+    EXPECT_NE(run.errors.find("Could not write \"/dev/full\""), std::string::npos) << run.errors;
+    for (int kept = 0; kept < 3; ++kept) {
+      if (kept != full) {
+        EXPECT_EQ(io_test::ReadAll(names[static_cast<size_t>(kept)]), std::string("old ") + kinds[kept])
+            << "with the " << kinds[full] << " on a full device";
+      }
+    }
+    EXPECT_EQ(targets.Names(), before) << kinds[full];
+  }
 }
 
 }  // namespace
