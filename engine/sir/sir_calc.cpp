@@ -87,10 +87,10 @@ const int32_t* SIRCalc::TableRow(const std::vector<int32_t>& table, int32_t valu
   return table.data() + static_cast<size_t>(value) * static_cast<size_t>(eventValueWidth_);
 }
 
-int32_t SIRCalc::Calculate(const char* sMatrixName) try {
+int32_t SIRCalc::Calculate(const char* matrixName) try {
   int32_t result = kNoError;
   {
-    TCaseListTable table(sMatrixName);
+    TCaseListTable table(matrixName);
     struct Forget {
       SIRCalc& calc;
       ~Forget() {
@@ -131,7 +131,7 @@ int32_t SIRCalc::Calculate(const char* sMatrixName) try {
       if (OutputType() == kCaseListingOutput) {
         FinishCaseList();
       } else {
-        WriteOutFinalMatrix(sMatrixName);
+        WriteOutFinalMatrix(matrixName);
       }
     }
   }

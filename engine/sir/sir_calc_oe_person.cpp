@@ -51,7 +51,7 @@ void SIRCalc::SetEventGroups(size_t k) {
   const SIRInspectedRecord& record = personRecords_.at(k);
   const auto event = static_cast<size_t>(calculatedVarIndex_[kSelectedEvents]);
   if (!mergedEventVar_) {
-    currentValues_[event] = record.block[0];
+    currentValues_[event] = record.block[SIRInspectedRecord::kEventValue];
     return;
   }
   eventCalcVar_->GetMergedOffsets(record.recordNumber, recordGroupOffsets_.data());
@@ -123,7 +123,7 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
   currentValues_ = GetValueRow(0);
   const SIRInspectedRecord& index = personRecords_.front();
   SetTimeValues(personTime_.GetLatencyAtStart(), person.GetAgeAtStartMonths(),
-                index.block[3] * 12 + index.block[2] - 1);
+                index.block[SIRInspectedRecord::kBeginYear] * 12 + index.block[SIRInspectedRecord::kBeginMonth] - 1);
   // Person time reaches every group of the event variable, each at the referent rate of its own event group.
   if (eventVar >= 0) {
     currentValues_[static_cast<size_t>(eventVar)] = 0;

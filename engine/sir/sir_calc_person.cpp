@@ -88,8 +88,8 @@ void SIRCalc::ReadPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, 
       person.selectedEvent = inRateSet && inGroup(eventCalcVar_.get());
       person.rateFileEvent = inRateSet && inGroup(freqEventCalcVar_.get());
     } else {
-      const int32_t* selected = GetEventValueRow(recordBlock_[0]);
-      const int32_t* any = GetAllEventsRow(recordBlock_[0]);
+      const int32_t* selected = GetEventValueRow(recordBlock_[SIRInspectedRecord::kEventValue]);
+      const int32_t* any = GetAllEventsRow(recordBlock_[SIRInspectedRecord::kEventValue]);
       person.selectedEvent = inRateSet && selected != nullptr && *selected != -1;
       person.rateFileEvent = inRateSet && any != nullptr && *any != -1;
     }

@@ -40,10 +40,10 @@ std::string FirstStatement(const TSession& session, int32_t type) {
 
 }  // namespace
 
-void SIRCalc::ParseExclStmt(const char* sInStmt, QmString& target) const try {
-  const std::vector<std::string> tokens = Tokens(sInStmt != nullptr ? sInStmt : "");
+void SIRCalc::ParseExclStmt(const char* statement, QmString& target) const try {
+  const std::vector<std::string> tokens = Tokens(statement != nullptr ? statement : "");
   if (tokens.size() < 2 || tokens[1].empty()) {
-    QmException::Throw((std::string("Invalid Exclusion Statement Found:  ") + (sInStmt != nullptr ? sInStmt : "")).c_str(),
+    QmException::Throw((std::string("Invalid Exclusion Statement Found:  ") + (statement != nullptr ? statement : "")).c_str(),
                        kClassName);
   }
   target += ("{main." + tokens[0] + "}=" + tokens[1]).c_str();

@@ -210,7 +210,7 @@ void SIRCalc::SetupVarRefArrays() try {
   for (size_t i = 0; i < variables.size(); ++i) {
     TSessionVar& variable = *variables[i];
     if (variable.GetType() == TSessionVar::kMpSirEvent) {
-      if (table || !eventSeen) targets.push_back(&recordBlock_[0]);
+      if (table || !eventSeen) targets.push_back(&recordBlock_[SIRInspectedRecord::kEventValue]);
       eventSeen = true;
       continue;
     }
@@ -247,7 +247,9 @@ void SIRCalc::SetupVarRefArrays() try {
       AddCalcVar(variable, static_cast<int16_t>(i), next);
     }
   }
-  for (int32_t slot = 1; slot <= 13; ++slot) targets.push_back(&recordBlock_[static_cast<size_t>(slot)]);
+  for (size_t slot = SIRInspectedRecord::kAge; slot < SIRInspectedRecord::kSlots; ++slot) {
+    targets.push_back(&recordBlock_[slot]);
+  }
   for (size_t k = 0; k < personIdVars_.size(); ++k) targets.push_back(&personIdTemplate_[k]);
   for (int32_t& value : rateTemplate_) targets.push_back(&value);
   fieldSlots_.assign(targets.size(), FldVal_Struct{});
