@@ -25,7 +25,9 @@ bool AnyMarked(const std::vector<bool>& marks, int32_t first, int32_t last) {
   first = std::max(first, 0);
   last = std::min(last, static_cast<int32_t>(marks.size()) - 1);
   for (int32_t i = first; i <= last; ++i) {
-    if (marks[static_cast<size_t>(i)]) return true;
+    if (marks[static_cast<size_t>(i)]) {
+      return true;
+    }
   }
   return false;
 }
@@ -83,8 +85,8 @@ const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp start, 
         b = end;
         last = end.GetYear() - kYearBase;
       }
-      yearSegments_.push_back({Day(current), Day(b), yearRateValue_[static_cast<size_t>(y)],
-                               AnyMarked(yearNotInTable_, y, last) ? 1 : 0});
+      yearSegments_.push_back(
+          {Day(current), Day(b), yearRateValue_[static_cast<size_t>(y)], AnyMarked(yearNotInTable_, y, last) ? 1 : 0});
       y += n;
       current = b;
     }
@@ -95,14 +97,20 @@ const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp start, 
   if (ages == 0 && years == 0) {
     personCutPoints_.push_back({Day(start), Day(end), 0, 0, 0});
   } else if (years == 0) {
-    for (const auto& s : ageSegments_) personCutPoints_.push_back({s[0], s[1], s[2], 0, s[3]});
+    for (const auto& s : ageSegments_) {
+      personCutPoints_.push_back({s[0], s[1], s[2], 0, s[3]});
+    }
   } else if (ages == 0) {
-    for (const auto& s : yearSegments_) personCutPoints_.push_back({s[0], s[1], 0, s[2], s[3]});
+    for (const auto& s : yearSegments_) {
+      personCutPoints_.push_back({s[0], s[1], 0, s[2], s[3]});
+    }
   } else {
     size_t k = 0;
     size_t l = 0;
     while (k < ages) {
-      if (l == years) QmException::Throw("Both year and age variable present, but age dates not merging.", kRaisedBy);
+      if (l == years) {
+        QmException::Throw("Both year and age variable present, but age dates not merging.", kRaisedBy);
+      }
       std::vector<int32_t>& age = ageSegments_[k];
       std::vector<int32_t>& year = yearSegments_[l];
       if (age[0] != year[0]) {
@@ -126,7 +134,9 @@ const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp start, 
       }
       personCutPoints_.push_back({low, high, values[0], values[1], values[2]});
     }
-    if (l < years) QmException::Throw("Both year and age variable present, but year dates not merging.", kRaisedBy);
+    if (l < years) {
+      QmException::Throw("Both year and age variable present, but year dates not merging.", kRaisedBy);
+    }
   }
   return personCutPoints_;
 }

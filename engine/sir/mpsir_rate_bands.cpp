@@ -37,9 +37,13 @@ std::vector<Range> FormatRanges(const TSessionVar& variable) {
 // The leading decimal integer of a text (blanks and a sign allowed), 0 when there is none.
 int32_t LeadingInteger(std::string_view text) {
   size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
+    ++i;
+  }
   bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i++] == '-';
+  }
   int64_t value = 0;
   while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && value < 1000000000) {
     value = value * 10 + (text[i++] - '0');
@@ -68,17 +72,27 @@ void ManufactureBands(std::vector<int16_t>& group, std::vector<int16_t>& rateVal
   const auto lastIndex = static_cast<int32_t>(group.size()) - 1;
   int32_t s = 0;
   while (true) {
-    while (s <= lastIndex && group[static_cast<size_t>(s)] != -1) ++s;
-    if (s > lastIndex) return;
+    while (s <= lastIndex && group[static_cast<size_t>(s)] != -1) {
+      ++s;
+    }
+    if (s > lastIndex) {
+      return;
+    }
     int32_t e = s;
-    while (e < lastIndex && group[static_cast<size_t>(e) + 1] == -1) ++e;
+    while (e < lastIndex && group[static_cast<size_t>(e) + 1] == -1) {
+      ++e;
+    }
     int32_t first = s;
     int32_t last = e;
     int32_t rate = lowRate;
     if (s == 0) {
-      if (e == lastIndex) QmException::Throw(noOffset, raisedBy);
+      if (e == lastIndex) {
+        QmException::Throw(noOffset, raisedBy);
+      }
     } else {
-      if (e < lastIndex) QmException::Throw(gap, raisedBy);
+      if (e < lastIndex) {
+        QmException::Throw(gap, raisedBy);
+      }
       last = lastIndex;
       rate = highRate;
     }

@@ -48,14 +48,18 @@ int32_t LabelMaximum(const char* label) {
 // The first variable of the session with the type, or null.
 TSessionVar* FirstOfType(const TSession& session, int32_t type) {
   for (const auto& variable : session.GetVariables()) {
-    if (variable->GetType() == type) return variable.get();
+    if (variable->GetType() == type) {
+      return variable.get();
+    }
   }
   return nullptr;
 }
 
 }  // namespace
 
-MPSIRRates::MPSIRRates(TSession& mpsirSession) : mpsirSession_(mpsirSession) { SetupRateFile(); }
+MPSIRRates::MPSIRRates(TSession& mpsirSession) : mpsirSession_(mpsirSession) {
+  SetupRateFile();
+}
 
 MPSIRRates::~MPSIRRates() = default;
 
@@ -79,17 +83,23 @@ QM_TRAIL("Setup()", kClassName)
 void MPSIRRates::SetupEventVarCBFArray() try {
   QmString name;
   const TSessionVar* event = rateSession_.GetVariable(rateSession_.GetSpecialVariable(kEventVarString, name));
-  if (event == nullptr) QmException::Throw("The rate session has no MP-SIR event variable.", kClassName);
+  if (event == nullptr) {
+    QmException::Throw("The rate session has no MP-SIR event variable.", kClassName);
+  }
   eventMaxValue_ = event->GetMaxValue();
   eventLabelValues_.assign(static_cast<size_t>(event->GetNumFormats()), -1);
   for (int32_t i = 0; i < event->GetNumFormats(); ++i) {
     const QmFormatLine line(event->GetFormat(i)->GetValue(), "", 'I');
-    if (line.GetNumRanges() != 1) continue;
+    if (line.GetNumRanges() != 1) {
+      continue;
+    }
     int32_t low = 0;
     int32_t high = 0;
     line.GetRange(0).GetLow(&low, 'I');
     line.GetRange(0).GetHigh(&high, 'I');
-    if (low == high) eventLabelValues_[static_cast<size_t>(i)] = low;
+    if (low == high) {
+      eventLabelValues_[static_cast<size_t>(i)] = low;
+    }
   }
 }
 QM_TRAIL("SetupEventVarCBFArray()", kClassName)
@@ -114,12 +124,18 @@ void MPSIRRates::SetupMPSirSessionEventVar() try {
       break;
     }
   }
-  if (event == nullptr) QmException::Throw(kNoEventVariable, "MPSIRRates::SetupMPSirSessionEventVar()");
+  if (event == nullptr) {
+    QmException::Throw(kNoEventVariable, "MPSIRRates::SetupMPSirSessionEventVar()");
+  }
   if (selectedEvents_) {
     const bool merged = event->GetOrigin() == TSessionVar::kMerged;
-    if (merged) selected->SetOrigin(TSessionVar::kMerged);
+    if (merged) {
+      selected->SetOrigin(TSessionVar::kMerged);
+    }
     eventCalcVar_ = std::make_unique<TCalcVar>(*selected);
-    if (merged) selected->SetOrigin(TSessionVar::kCalculated);
+    if (merged) {
+      selected->SetOrigin(TSessionVar::kCalculated);
+    }
   } else {
     QmSet* events = event->GetEvents();
     TSessionVar temp(kTempEventVar, TSessionVar::kNotApplicable, eventMaxValue_, TSessionVar::kMpSirEvent);
@@ -128,13 +144,19 @@ void MPSIRRates::SetupMPSirSessionEventVar() try {
     const auto isSelected = [&](int32_t j) { return events != nullptr && events->GetIsInSet(j + 1); };
     if (event->GetOrigin() == TSessionVar::kMerged) {
       for (int32_t j = 0; j < event->GetNumFormats(); ++j) {
-        if (isSelected(j)) temp.AddFormat(event->GetFormat(j)->GetRawLabel(), event->GetFormat(j)->GetValue(), nullptr);
+        if (isSelected(j)) {
+          temp.AddFormat(event->GetFormat(j)->GetRawLabel(), event->GetFormat(j)->GetValue(), nullptr);
+        }
       }
     } else {
       std::string values;
       for (int32_t j = 0; j < event->GetNumFormats(); ++j) {
-        if (!isSelected(j)) continue;
-        if (!values.empty()) values += ',';
+        if (!isSelected(j)) {
+          continue;
+        }
+        if (!values.empty()) {
+          values += ',';
+        }
         values += event->GetFormat(j)->GetValue();
       }
       if (values.empty()) {
@@ -142,7 +164,9 @@ void MPSIRRates::SetupMPSirSessionEventVar() try {
                                     "MPSIRRates::SetupMPSirSessionEventVar()", event->GetName());
       }
       temp.AddFormat("All Selected Values", values.c_str(), nullptr);
-      if (named != nullptr && temp.GetMaxValue() < named->GetMaxValue()) temp.SetMaxValue(named->GetMaxValue());
+      if (named != nullptr && temp.GetMaxValue() < named->GetMaxValue()) {
+        temp.SetMaxValue(named->GetMaxValue());
+      }
     }
     eventCalcVar_ = std::make_unique<TCalcVar>(temp);
   }
@@ -154,7 +178,9 @@ void MPSIRRates::SetupTimeDependentVariables() try {
   const auto tableVariable = [&](int32_t specialString, const char* what) -> const TSessionVar* {
     QmString name;
     const TSessionVar* named = rateSession_.GetVariable(rateSession_.GetSpecialVariable(specialString, name));
-    if (named == nullptr) return nullptr;
+    if (named == nullptr) {
+      return nullptr;
+    }
     const int16_t index = LocateVariable(named->GetBaseName());
     if (index < 0) {
       QmException::ThrowFormatted("The %s variable %s of the rate session is not a page, row or column variable.",
@@ -176,8 +202,12 @@ QM_TRAIL("SetupTimeDependentVariables()", kClassName)
 int16_t MPSIRRates::LocateTableVariable(const char* name) const try {
   int16_t position = 0;
   for (const auto& variable : rateSession_.GetVariables()) {
-    if (!IsTableDimension(variable->GetDimension()) || variable->GetType() == TSessionVar::kMpSirEventBase) continue;
-    if (EqualsCaseless(variable->GetBaseName(), name)) return position;
+    if (!IsTableDimension(variable->GetDimension()) || variable->GetType() == TSessionVar::kMpSirEventBase) {
+      continue;
+    }
+    if (EqualsCaseless(variable->GetBaseName(), name)) {
+      return position;
+    }
     ++position;
   }
   return -1;
@@ -200,8 +230,8 @@ QM_TRAIL("LocateVariable()", kClassName)
 void MPSIRRates::SetupVarReferenceArrays(CBFFile& file) try {
   constexpr const char* kRaisedBy = "MPSIRRates::SetupVarReferenceArrays()";
   numVars_ = static_cast<int16_t>(rateSession_.GetNumVariablesInDimension(TSessionVar::kPage) +
-                                   rateSession_.GetNumVariablesInDimension(TSessionVar::kRow) +
-                                   rateSession_.GetNumVariablesInDimension(TSessionVar::kColumn));
+                                  rateSession_.GetNumVariablesInDimension(TSessionVar::kRow) +
+                                  rateSession_.GetNumVariablesInDimension(TSessionVar::kColumn));
   calcVars_.clear();
   countField_ = -1;
   popField_ = -1;
@@ -230,7 +260,9 @@ void MPSIRRates::SetupVarReferenceArrays(CBFFile& file) try {
       }
       std::unique_ptr<TCalcVar> calcVar =
           inclusion != nullptr ? ReplacementCalcVar(*m, *inclusion) : std::make_unique<TCalcVar>(*m);
-      if (calcVar->IsMerged()) QmException::Throw("One of the non-event variables is a merged variable.", kRaisedBy);
+      if (calcVar->IsMerged()) {
+        QmException::Throw("One of the non-event variables is a merged variable.", kRaisedBy);
+      }
       calcVars_.push_back(std::move(calcVar));
       fieldNumbers_.push_back(static_cast<int16_t>(file.GetFieldNumber(m->GetName())));
     }
@@ -238,7 +270,9 @@ void MPSIRRates::SetupVarReferenceArrays(CBFFile& file) try {
   if (countField_ == -1 || popField_ == -1) {
     QmException::Throw("Could not locate the count or population variable in the rate session.", kRaisedBy);
   }
-  if (eventVariable == nullptr) QmException::Throw("The rate session has no MP-SIR event variable.", kRaisedBy);
+  if (eventVariable == nullptr) {
+    QmException::Throw("The rate session has no MP-SIR event variable.", kRaisedBy);
+  }
   if (static_cast<int16_t>(calcVars_.size() + 1) != numVars_) {
     QmException::Throw("The rate session's table variables do not match its dimensions.", kRaisedBy);
   }
@@ -264,7 +298,9 @@ std::unique_ptr<TCalcVar> MPSIRRates::ReplacementCalcVar(const TSessionVar& tabl
     std::string value = format.GetValue();
     for (int32_t g = 0; g < inclusion.GetNumFormats(); ++g) {
       const TVariableFormat& extra = *inclusion.GetFormat(g);
-      if (std::strcmp(extra.GetValue(), format.GetValue()) != 0) continue;
+      if (std::strcmp(extra.GetValue(), format.GetValue()) != 0) {
+        continue;
+      }
       value += ',';
       value += extra.GetLabel();
       replaced.SetMaxValue(std::max(replaced.GetMaxValue(), LabelMaximum(extra.GetLabel())));
@@ -291,7 +327,9 @@ void MPSIRRates::SetupCohortReference() try {
     (*variable)->SetMultiplier(numRates_);
     numRates_ = static_cast<int32_t>(product);
   }
-  for (const auto& variable : calcVars_) variable->ScaleOffsets();
+  for (const auto& variable : calcVars_) {
+    variable->ScaleOffsets();
+  }
   SetDimFactors();
 }
 QM_TRAIL("SetupCohortReference()", kClassName)
@@ -310,11 +348,15 @@ void MPSIRRates::LoadRateFile(CBFFile& file) try {
   QmSet* events = nullptr;
   if (eventMerged_) {
     const TSessionVar* event = FirstOfType(mpsirSession_, TSessionVar::kMpSirEvent);
-    if (event == nullptr) QmException::Throw(kNoEventVariable, "MPSIRRates::LoadRateFile()");
+    if (event == nullptr) {
+      QmException::Throw(kNoEventVariable, "MPSIRRates::LoadRateFile()");
+    }
     events = event->GetEvents();
     const int32_t n = events != nullptr ? events->GetNumRecords() : 0;
     int32_t next = 0;
-    for (int32_t i = 0; i < n; ++i) positions.push_back(events->GetIsInSet(i + 1) ? next++ : -1);
+    for (int32_t i = 0; i < n; ++i) {
+      positions.push_back(events->GetIsInSet(i + 1) ? next++ : -1);
+    }
   }
   rates_.SetupRateArray(numRates_);
   const bool historic = mpsirSession_.GetParameter(kHistoricCompatibility) != 0;
@@ -336,20 +378,30 @@ void MPSIRRates::LoadRateFile(CBFFile& file) try {
     const double rate = MPSIRRateArray::RowRate(count, population, historic);
     const bool zero = count == 0 && population == 0;
     int64_t base = 0;
-    for (size_t k = 0; k < eventIndex; ++k) base += int64_t{values[k]} * calcVars_[k]->GetMultiplier();
+    for (size_t k = 0; k < eventIndex; ++k) {
+      base += int64_t{values[k]} * calcVars_[k]->GetMultiplier();
+    }
     if (eventMerged_) {
       const int32_t v = values[eventIndex];
-      if (events == nullptr || !events->GetIsInSet(v + 1)) continue;
+      if (events == nullptr || !events->GetIsInSet(v + 1)) {
+        continue;
+      }
       rates_.AddRate(base + (selectedEvents_ ? positions[static_cast<size_t>(v)] : 0), rate, zero);
       continue;
     }
     const int32_t label = values[eventIndex];
-    if (label < 0 || label >= static_cast<int32_t>(eventLabelValues_.size())) continue;
+    if (label < 0 || label >= static_cast<int32_t>(eventLabelValues_.size())) {
+      continue;
+    }
     const int32_t code = eventLabelValues_[static_cast<size_t>(label)];
     const TCalcVar& event = *calcVars_.back();
-    if (code == -1 || code >= event.GetRowCount()) continue;
+    if (code == -1 || code >= event.GetRowCount()) {
+      continue;
+    }
     for (const int32_t entry : event.GetRow(code)) {
-      if (entry == -1) break;
+      if (entry == -1) {
+        break;
+      }
       rates_.AddRate(base + entry, rate, zero);
     }
   }
@@ -366,9 +418,13 @@ int64_t MPSIRRates::CellOffset(const int32_t* values) const {
   int64_t offset = 0;
   for (int16_t k = 0; k + 1 < numVars_; ++k) {
     const TCalcVar& variable = *calcVars_[static_cast<size_t>(k)];
-    if (values[k] < 0 || values[k] >= variable.GetRowCount()) return -1;
+    if (values[k] < 0 || values[k] >= variable.GetRowCount()) {
+      return -1;
+    }
     const int32_t entry = variable.OffsetAt(values[k]);
-    if (entry == -1) return -1;
+    if (entry == -1) {
+      return -1;
+    }
     offset += entry;
   }
   return offset;
@@ -379,7 +435,9 @@ void MPSIRRates::GetRate(const int32_t* values, double& rate, uint8_t& zeroFlag)
   zeroFlag = 0;
   values_ = values;
   const int64_t offset = CellOffset(values);
-  if (offset < 0) return;
+  if (offset < 0) {
+    return;
+  }
   rates_.GetRate(offset + values[numVars_ - 1], rate, zeroFlag);
 }
 QM_TRAIL("GetRate()", kClassName)

@@ -121,7 +121,9 @@ int32_t SIRCalc::Calculate(const char* matrixName) try {
         result = kUserCancel;
       }
       if (result == kNoError && IsRunning()) {
-        if (OutputType() == kCaseListingOutput) OpenCaseListFile();
+        if (OutputType() == kCaseListingOutput) {
+          OpenCaseListFile();
+        }
         ProcessCaseFiles();
       }
     }

@@ -89,13 +89,13 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   // Reads the person of the index record (the index record and the same person's records that follow it) and
   // inspects it; the sets may be null but the alive set. True when the person is kept. The value slots are left
   // with the index record's values. The records come from a window of adjacent records read at once, which the
-  // next persons' records usually lie in as well.
+  // next persons' records usually lie in as well. Only after the set-up.
   bool InspectPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive);
   // True when the current record's person key is the index record's.
   bool IsSamePerson() const noexcept;
   const SIRPersonInspection& GetInspection() const { return *inspection_; }
   // The person's records as read, and the calculation variables' values at the record at position k (the value
-  // rows).
+  // rows; k below the number of records read).
   const std::vector<SIRInspectedRecord>& GetPersonRecords() const noexcept { return personRecords_; }
   const std::vector<int32_t>& GetValueRow(size_t k) const;
   const std::vector<int32_t>& GetIndexRateValues() const noexcept { return indexRateValues_; }

@@ -34,8 +34,12 @@ std::array<SIRMatrix::Levels, 3> SIRCalc::TableLevels() const {
 }
 
 const SIRMatrix& SIRCalc::Layout() const {
-  if (oeMatrix_ != nullptr) return *oeMatrix_;
-  if (freqMatrix_ == nullptr) QmException::Throw("The result layout is not set up", kClassName);
+  if (oeMatrix_ != nullptr) {
+    return *oeMatrix_;
+  }
+  if (freqMatrix_ == nullptr) {
+    QmException::Throw("The result layout is not set up", kClassName);
+  }
   return *freqMatrix_;
 }
 

@@ -79,8 +79,12 @@ QM_TRAIL("VerifyEndDate()", "SirCalc")
 bool SIRPersonInspection::VerifyExpStartEndBirthDates(SIRInspectedRecord& index) try {
   Block& block = index.block;
   censored_ = false;
-  if (!ValidMonth(block[kExposureMonth]) || !ValidYear(block[kExposureYear])) return Exclude(kInvalidExposureDate);
-  if (!ValidMonth(block[kBeginMonth]) || !ValidYear(block[kBeginYear])) return Exclude(kInvalidStartDate);
+  if (!ValidMonth(block[kExposureMonth]) || !ValidYear(block[kExposureYear])) {
+    return Exclude(kInvalidExposureDate);
+  }
+  if (!ValidMonth(block[kBeginMonth]) || !ValidYear(block[kBeginYear])) {
+    return Exclude(kInvalidStartDate);
+  }
   const bool endValid = ValidMonth(block[kEndMonth]) && ValidYear(block[kEndYear]);
   if (!endValid || block[kEndYear] < block[kBeginYear] ||
       (block[kEndYear] == block[kBeginYear] && block[kEndMonth] < block[kBeginMonth])) {
@@ -98,39 +102,57 @@ bool SIRPersonInspection::VerifyExpStartEndBirthDates(SIRInspectedRecord& index)
 QM_TRAIL("VerifyExpStartEndBirthDates()", "SirCalc")
 
 bool SIRPersonInspection::VerifyDates(SIRInspectedRecord& index) try {
-  if (VerifyExpStartEndBirthDates(index)) return true;
-  if (SIRCompareDates(time_.exposureDate, dates_.GetBirthDate()) < 0) return Exclude(kExposureBeforeBirth);
+  if (VerifyExpStartEndBirthDates(index)) {
+    return true;
+  }
+  if (SIRCompareDates(time_.exposureDate, dates_.GetBirthDate()) < 0) {
+    return Exclude(kExposureBeforeBirth);
+  }
   if (dates_.IsHistoric()) {
     if (dates_.AdjustEndDate110YrsOld(time_.exitDate)) {
       censored_ = false;
       vitalStatus_ = 1;
     }
-    if (SIRDayNumber(beginDate_) > SIRDayNumber(time_.exitDate)) return Exclude(kAdjustedLastContactBeforeStart);
+    if (SIRDayNumber(beginDate_) > SIRDayNumber(time_.exitDate)) {
+      return Exclude(kAdjustedLastContactBeforeStart);
+    }
   }
   time_.startDate = beginDate_;
   if (SIRCompareDates(settings_.studyStart, time_.startDate) > 0) {
     time_.startDate = settings_.studyStart;
-    if (SIRCompareDates(time_.startDate, time_.exitDate) > 0) return Exclude(kAdjustedStartAfterLastContact);
+    if (SIRCompareDates(time_.startDate, time_.exitDate) > 0) {
+      return Exclude(kAdjustedStartAfterLastContact);
+    }
   }
   const bool beforeExposure = SIRCompareDates(time_.startDate, time_.exposureDate) < 0;
   time_.ComputeLatencyAdjustment();
-  if (SIRCompareDates(time_.startDate, settings_.studyCutOff) > 0) return Exclude(kStartAfterCutOff);
-  if (SIRCompareDates(time_.startDate, time_.exitDate) > 0) return Exclude(kLastContactWithinLatency);
+  if (SIRCompareDates(time_.startDate, settings_.studyCutOff) > 0) {
+    return Exclude(kStartAfterCutOff);
+  }
+  if (SIRCompareDates(time_.startDate, time_.exitDate) > 0) {
+    return Exclude(kLastContactWithinLatency);
+  }
   ageAtStartMonths_ = dates_.ComputeAgeInMonths(time_.startDate.GetDay(), time_.startDate.GetMonth(),
                                                 time_.startDate.GetYear() - kYearBase);
-  if (beforeExposure) ++selectionCounts_[kMovedToExposureCount];
+  if (beforeExposure) {
+    ++selectionCounts_[kMovedToExposureCount];
+  }
   return false;
 }
 QM_TRAIL("VerifyDates()", kClass)
 
 bool SIRPersonInspection::IsCurrentRecordEventDateOk(Block& block) try {
-  if (!ValidMonth(block[kEventMonth]) || !ValidYear(block[kEventYear])) return !Exclude(kInvalidEventDate);
+  if (!ValidMonth(block[kEventMonth]) || !ValidYear(block[kEventYear])) {
+    return !Exclude(kInvalidEventDate);
+  }
   if (!censored_ && (block[kEventYear] > index_[kEndYear] ||
                      (block[kEventYear] == index_[kEndYear] && block[kEventMonth] > index_[kEndMonth]))) {
     return !Exclude(kEventAfterLastContact);
   }
   eventDate_ = MidMonth(block[kEventMonth], block[kEventYear]);
-  if (SIRCompareDates(eventDate_, beginDate_) < 0) return !Exclude(kEventBeforeBegin);
+  if (SIRCompareDates(eventDate_, beginDate_) < 0) {
+    return !Exclude(kEventBeforeBegin);
+  }
   if (SIRCompareDates(eventDate_, time_.exposureDate) < 0) {
     eventDate_ = time_.exposureDate;
     block[kEventYear] = eventDate_.GetYear() - kYearBase;
@@ -144,7 +166,9 @@ bool SIRPersonInspection::SearchForEarlyExitRecord(const std::vector<SIRInspecte
                                                    QmTimestamp& date) try {
   invalidEarlyExit_ = false;
   for (size_t d = 1; d < records.size(); ++d) {
-    if (!records[d].earlyExit) continue;
+    if (!records[d].earlyExit) {
+      continue;
+    }
     earlyExitPosition_ = static_cast<int32_t>(d) + 1;
     const Block& block = records[d].block;
     if (ValidMonth(block[kBeginMonth]) && ValidYear(block[kBeginYear])) {

@@ -104,8 +104,8 @@ class SIRPersonInspection {
   SIRPersonInspection(const Settings& settings, SIRDates& dates, SIRPersonTime& time,
                       std::vector<int32_t>& exclusionCounts, std::vector<int32_t>& selectionCounts);
 
-  // Inspects the person whose records are given, the index record first; the records may be changed (an end past the
-  // cut-off, an imputed birth year, an event moved to the exposure date). True when the person is kept.
+  // Inspects the person whose records are given (at least one), the index record first; the records may be changed (an
+  // end past the cut-off, an imputed birth year, an event moved to the exposure date). True when the person is kept.
   bool InspectPerson(std::vector<SIRInspectedRecord>& records);
   // Whether the pass gives an early-exit set.
   void SetEarlyExitSearch(bool on) noexcept { settings_.earlyExitSearch = on; }
