@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "apps/run_session/cancellable_run.h"
 #include "apps/run_session/session_run.h"
@@ -79,8 +80,12 @@ int32_t RunSessionOnServer(const RunSessionCommand& command, const TSession& ses
       return ShowSessionResult(command, output.Name().c_str(), job.GetSession());
     case TJob::kLibraryException:
       throw QmException(job.GetFailure());
-    case TJob::kOtherException:
-      QmException::Throw("Unknown (non-Qm) exception", kClassName);
+    case TJob::kOtherException: {
+      // The standard exception's own text, when it had one, follows.
+      const std::string& text = job.GetOtherFailure();
+      QmException::Throw((std::string("Unknown (non-Qm) exception") + (text.empty() ? "" : ": " + text)).c_str(),
+                         kClassName);
+    }
     case TJob::kCancelled:
       std::fputs("run-session: Job cancelled\n", stderr);
       return code;

@@ -87,10 +87,10 @@ const int32_t* SIRCalc::TableRow(const std::vector<int32_t>& table, int32_t valu
   return table.data() + static_cast<size_t>(value) * static_cast<size_t>(eventValueWidth_);
 }
 
-int32_t SIRCalc::Calculate(const char* sMatrixName) try {
+int32_t SIRCalc::Calculate(const char* matrixName) try {
   int32_t result = kNoError;
   {
-    TCaseListTable table(sMatrixName);
+    TCaseListTable table(matrixName);
     struct Forget {
       SIRCalc& calc;
       ~Forget() {
@@ -121,7 +121,9 @@ int32_t SIRCalc::Calculate(const char* sMatrixName) try {
         result = kUserCancel;
       }
       if (result == kNoError && IsRunning()) {
-        if (OutputType() == kCaseListingOutput) OpenCaseListFile();
+        if (OutputType() == kCaseListingOutput) {
+          OpenCaseListFile();
+        }
         ProcessCaseFiles();
       }
     }
@@ -131,7 +133,7 @@ int32_t SIRCalc::Calculate(const char* sMatrixName) try {
       if (OutputType() == kCaseListingOutput) {
         FinishCaseList();
       } else {
-        WriteOutFinalMatrix(sMatrixName);
+        WriteOutFinalMatrix(matrixName);
       }
     }
   }

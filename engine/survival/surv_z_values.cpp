@@ -142,6 +142,8 @@ void SurvZValues::CalcZValuePage(VellMatrix2& page, int32_t zPage, const CohortI
 QM_TRAIL("CalcZValuePage(QmMatrix2 *pPage, long lZPage, CohortIntervalRow *pTmpCohortMatrix, long lFirstPage)",
          kClassName)
 
+// A stratified score test (per interval, the score of the logit of the second page's relative survival ratio at the
+// common ratio's maximum-likelihood estimate, and its efficient information, summed over the intervals).
 double SurvZValues::CalcZValue(int32_t pageOne, int32_t pageTwo, uint16_t& flags,
                                const CohortIntervalRow* foundation) const try {
   double z = kMissingValue;
