@@ -72,11 +72,15 @@ bool ValidYear(int32_t year) {
 }  // namespace
 
 // The lookup state of one case's expected rates: the other variables' part of the offset, the age and the year
-// code (annual) or the age and calendar months (monthly).
+// code (annual) or the age and calendar months (monthly); monthly, the whole years of the rate looked up last and
+// that rate, which serves the months until one of them changes.
 struct SurvCalc::RateCursor {
   int64_t base;
   int32_t age;
   int32_t time;
+  int32_t rateAge = -1;
+  int32_t rateYear = -1;
+  double rate = 0;
 };
 
 void SurvCalc::SetupTmpCohortMatrix() try {
@@ -707,9 +711,9 @@ QM_TRAIL("AddCase(short nStopInterval)", kClassName)
 
 SurvCalc::RateCursor SurvCalc::StartRates(const DecidedCase& c) const {
   if (monthsPerInterval_ == 12) {
-    return {c.base, c.age, c.ageYear};
+    return {c.base, c.age, c.ageYear, -1, -1, 0};
   }
-  return {c.base, c.age * 12, c.ageYear * 12 + c.ageMonth - 1};
+  return {c.base, c.age * 12, c.ageYear * 12 + c.ageMonth - 1, -1, -1, 0};
 }
 
 // The rate at the age and the year code's group; an offset outside the table or an entry no record filled raises
@@ -737,9 +741,14 @@ inline double SurvCalc::NextAnnual(RateCursor& cursor) const {
 inline double SurvCalc::NextNonAnnual(RateCursor& cursor) const {
   double m = 1.0;
   for (int16_t month = 0; month < monthsPerInterval_; ++month) {
-    const int32_t age = std::min<int32_t>(cursor.age, expRates_->GetMaxAge() * 12);
-    const int32_t calendar = std::min(cursor.time, kLastCalendarMonth);
-    m *= RateAt(cursor.base, age / 12, calendar / 12);
+    const int32_t age = std::min<int32_t>(cursor.age, expRates_->GetMaxAge() * 12) / 12;
+    const int32_t year = std::min(cursor.time, kLastCalendarMonth) / 12;
+    if (age != cursor.rateAge || year != cursor.rateYear) {
+      cursor.rate = RateAt(cursor.base, age, year);
+      cursor.rateAge = age;
+      cursor.rateYear = year;
+    }
+    m *= cursor.rate;
     ++cursor.age;
     ++cursor.time;
   }
