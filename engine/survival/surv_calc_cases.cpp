@@ -21,6 +21,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,29 @@ bool ValidMonth(int32_t month) {
 
 bool ValidYear(int32_t year) {
   return year >= 1 && year <= kLastYearCode;
+}
+
+// The field's value in each record of a batch (records of length bytes), one loop for each kind of field.
+void ReadField(const CBFIntegerField& field, const uint8_t* records, size_t length, std::vector<int32_t>& column) {
+  const auto read = [&](auto kind) {
+    CBFIntegerField typed = field;
+    typed.kind = decltype(kind)::value;
+    for (size_t row = 0; row < column.size(); ++row) {
+      column[row] = typed.Read(records + row * length);
+    }
+  };
+  using Kind = CBFIntegerField::Kind;
+  switch (field.kind) {
+    case Kind::kWord:
+      read(std::integral_constant<Kind, Kind::kWord>{});
+      break;
+    case Kind::kSignedMagnitude:
+      read(std::integral_constant<Kind, Kind::kSignedMagnitude>{});
+      break;
+    case Kind::kBits:
+      read(std::integral_constant<Kind, Kind::kBits>{});
+      break;
+  }
 }
 
 }  // namespace
@@ -365,9 +389,7 @@ void SurvCalc::ReadLaneColumns(CaseLane& lane, TCalcWalk& walk, int32_t count) c
     if (bytes != nullptr && records.GetField(lane.targets[k], field)) {
       std::vector<int32_t>& column = lane.read[k];
       column.resize(static_cast<size_t>(count));
-      for (size_t row = 0; row < column.size(); ++row) {
-        column[row] = field.Read(bytes + row * length);
-      }
+      ReadField(field, bytes, length, column);
       lane.columns.push_back(column.data());
       continue;
     }
