@@ -7,6 +7,7 @@
 #include "engine/calc/case_list_table.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/survival/surv_calc_parameters.h"
+#include "engine/survival/surv_session_rules.h"
 #include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
@@ -49,6 +50,8 @@ void SurvCalc::init() try {
   if (progress_ == nullptr) {
     QmException::Throw("Could not allocate QmCalcProgress object.", kClassName);
   }
+  // What the survival dialog would refuse does not run either.
+  surv_rules::CheckForRun(session_);
   statistic_ = IntParameter(kStatistic);
   expected_ = statistic_ == kRelativeSurvival || statistic_ == kCrudeProbSurvival;
   // The method of expected survival: 0 Ederer II, 1 exact and 2 simplified Hakulinen; another would be taken for
@@ -71,7 +74,14 @@ void SurvCalc::init() try {
   if (IsPeriodMethod()) {
     const TSessionVar* contributing = session_.GetVariable(kContributingYears);
     numContribYears_ = contributing != nullptr ? contributing->GetNumFormats() : 0;
-    numIntervals_ = static_cast<int16_t>(session_.GetParameter(kPeriodMaxYears) * 12.0);
+    // The months of the period years are counted in 16 bits.
+    const double months = session_.GetParameter(kPeriodMaxYears) * 12.0;
+    if (months >= INT16_MAX + 1.0) {
+      QmException::ThrowFormatted(
+          "The session's Period Maximum Cohort Years, %d, give more monthly intervals than the 32767 a page can hold",
+          kClassName, IntParameter(kPeriodMaxYears));
+    }
+    numIntervals_ = static_cast<int16_t>(months);
     monthsPerInterval_ = 1;
     SetupPeriodEstimates();
   } else {

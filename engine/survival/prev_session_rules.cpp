@@ -1,0 +1,110 @@
+#include "engine/survival/prev_session_rules.h"
+
+#include <string>
+
+#include "engine/session/session.h"
+#include "engine/survival/prev_calc_parameters.h"
+
+namespace prev_rules {
+
+namespace {
+
+using namespace prev_calc;
+
+constexpr int32_t kDiscreteIntervals = 28;
+constexpr int32_t kIntervalsToTotals = 48;
+constexpr int32_t kRateTableId = 43;
+// Year codes from 1 to 250 are years; 251 and above are special values.
+constexpr int32_t kFirstYear = kYearBase + 1;
+constexpr int32_t kLastYear = kYearBase + 250;
+
+TSessionCheck Refuse(int32_t tab, std::string message) {
+  return TSessionRefusal{tab, std::move(message)};
+}
+
+bool IsSet(const TSession& session, int32_t index) {
+  return session.GetParameter(index) != 0;
+}
+
+std::string Value(const TSession& session, int32_t index) {
+  return std::to_string(session.IntParameter(index));
+}
+
+}  // namespace
+
+TSessionCheck OutputAndMethod(const TSession& session) {
+  if (!IsSet(session, kStandardPrevalenceTable) && !IsSet(session, kSurvivalSummary) &&
+      !IsSet(session, kDetailedSurvival)) {
+    return Refuse(kOutputTab,
+                  "ALERT:\n\nSession will produce no output.\nSelect standard prevalence, survival summary, or "
+                  "detailed survival.");
+  }
+  if (session.GetParameter(kSurvivalMethod) == 1 && !IsSet(session, kRateTableId)) {
+    return Refuse(-1, "ALERT:\n\nExpected rates are required when using Profile Method for survival calculation.");
+  }
+  return std::nullopt;
+}
+
+TSessionCheck Numbers(const TSession& session) {
+  const double confidence = session.GetParameter(kConfidenceLimit);
+  if (!(confidence > 0 && confidence < 100)) {
+    return Refuse(kStatisticTab,
+                  "ALERT:\n\nConfidence interval level must be greater than 0.0 and less than 100.0 percent.");
+  }
+  // Each switch with its minimum, and what the minimum counts.
+  constexpr struct {
+    int32_t on;
+    int32_t minimum;
+    const char* what;
+  } kMinimums[] = {{kHideBelowMinimum, kMinimumCases, "number of prevalent cases."},
+                   {kUseMinimumPopulation, kMinimumPopulation, "population count."},
+                   {kCasesAliveFirstInterval, kMinimumFirstInterval, "number of cases alive at\nstart of first interval."},
+                   {kCasesLastUsedInterval, kMinimumLastInterval, "number of cases alive at\nstart of last used interval."}};
+  for (const auto& rule : kMinimums) {
+    if (IsSet(session, rule.on) && !IsSet(session, rule.minimum)) {
+      return Refuse(kOutputTab,
+                    std::string("ALERT:\n\nA value greater than zero is required on the output tab\nto flag "
+                                "statistics for minimum ") +
+                        rule.what);
+    }
+  }
+  return std::nullopt;
+}
+
+TSessionCheck OfferedValues(const TSession& session) {
+  const double month = session.GetParameter(kPrevalenceMonth);
+  const double year = session.GetParameter(kPrevalenceYear);
+  if ((month != 1 && month != 7) || !(year >= kFirstYear && year < kLastYear + 1)) {
+    return Refuse(kStatisticTab, "ALERT:\n\nCould not locate the prevalence year.\n\nThe prevalence date is " +
+                                     Value(session, kPrevalenceMonth) + "/" + Value(session, kPrevalenceYear) +
+                                     "; it is January 1 or July 1 of a year from " + std::to_string(kFirstYear) +
+                                     " to " + std::to_string(kLastYear) + ".");
+  }
+  if (session.GetParameter(kDurationYears) < 1) {
+    return Refuse(kStatisticTab, "ALERT:\n\nThe Prevalence Duration Limit cannot be zero.");
+  }
+  for (const auto& [index, key] : {std::pair{kDiscreteIntervals, "Interval Years"},
+                                   std::pair{kIntervalsToTotals, "Intervals to Totals"}}) {
+    const double choice = session.GetParameter(index);
+    if (choice != 0 && choice != 1) {
+      return Refuse(kStatisticTab, "ALERT:\n\nThe " + std::string(key) + " is " + Value(session, index) +
+                                       "; it is 0 or 1, one of the two choices the Statistic tab offers.");
+    }
+  }
+  return std::nullopt;
+}
+
+void CheckForRun(const TSession& session) {
+  TSessionCheck refusal = OutputAndMethod(session);
+  if (!refusal) {
+    refusal = Numbers(session);
+  }
+  if (!refusal) {
+    refusal = OfferedValues(session);
+  }
+  if (refusal) {
+    RaiseRefusal(*refusal, kClassName);
+  }
+}
+
+}  // namespace prev_rules
