@@ -326,14 +326,25 @@ TEST_F(SurvivalMatrixTest, SetUpRefusesWhatCannotBeComputed) {
               }),
               c.message);
   }
-  // Observed survival has no expected survival to compare.
-  TSession observed = Session();
-  observed.SetStatistic(6);
-  EXPECT_EQ(MessageOf([&] {
-              SurvCalc calc(&observed, nullptr);
-              calc.Calculate(registry_->Path("refused.mx").c_str());
-            }),
-            "Z tests compare relative survival: the statistic has no expected survival");
+}
+
+// Observed and cause-specific survival have no expected survival, so the Z test of relative survival has nothing to
+// compare: a session asking for it (one edited from a relative session) runs, and every pair is not calculated.
+TEST_F(SurvivalMatrixTest, ZPairsOfStatisticsWithoutExpectedSurvivalAreNotCalculated) {
+  for (const int32_t statistic : {6, 9}) {
+    SCOPED_TRACE(statistic);
+    TSession session = Session(statistic);
+    VellMatrix3 matrix;
+    Run(session, matrix);
+    ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
+    ASSERT_EQ(matrix.GetNumPages(), 3);
+    const VellMatrix2& z = *matrix.GetPage(2);
+    EXPECT_EQ(NameOf(z), "Z Values");
+    EXPECT_EQ(z.GetNumber(0, 1), kMissingValue);
+    EXPECT_EQ(z.GetElementFlags(0, 1), 0x800);
+    EXPECT_EQ(z.GetColLabel(1)->GetType(), 1);
+    EXPECT_STREQ(z.GetFootnote(), "Synthetic registry.  +\tStatistic could not be calculated.");
+  }
 }
 
 // Period analysis by sex for the estimate year 2020 over 5 years (60 months), with the contributing life pages
