@@ -630,21 +630,26 @@ TEST_F(SurvivalMatrixTest, SummaryColumnsTheStatisticDoesNotComputeAreMissing) {
   }
 }
 
+// A cancel at the first step of set-up (before the calculation variables are known) or while the matrix is written.
 TEST_F(SurvivalMatrixTest, ACancelWhileTheMatrixIsWrittenEndsWith55) {
   struct Canceller : TCalcProgressSink {
     SurvCalc* calc = nullptr;
+    const char* at = nullptr;
     void ShowProgress(const TJobProgress& progress) override {
-      if (std::strcmp(progress.text, "Creating life pages") == 0) {
+      if (std::strcmp(progress.text, at) == 0) {
         calc->Cancel();
       }
     }
   };
   const TSession session = Session();
-  Canceller canceller;
-  SurvCalc calc(&session, &canceller);
-  canceller.calc = &calc;
-  EXPECT_EQ(calc.Calculate(registry_->Path("cancelled.mx").c_str()), TCalc::kUserCancel);
-  EXPECT_STREQ(calc.GetProgress().GetRecord().text, "ERROR:  User cancel");
+  for (const char* at : {"Setting up reference arrays", "Creating life pages"}) {
+    Canceller canceller;
+    canceller.at = at;
+    SurvCalc calc(&session, &canceller);
+    canceller.calc = &calc;
+    EXPECT_EQ(calc.Calculate(registry_->Path("cancelled.mx").c_str()), TCalc::kUserCancel) << at;
+    EXPECT_STREQ(calc.GetProgress().GetRecord().text, "ERROR:  User cancel") << at;
+  }
 }
 
 }  // namespace
