@@ -484,6 +484,10 @@ void SurvCalc::SetFieldNumbers() try {
 QM_TRAIL("SetFieldNumbers()", kClassName)
 
 void SurvCalc::RegisterAndSubset(int32_t& result) {
+  // A cancel during set-up leaves the calculation variables unset: nothing to register.
+  if (!IsRunning()) {
+    return;
+  }
   SetFieldNumbers();
   if (!IsRunning()) {
     return;

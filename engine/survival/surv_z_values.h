@@ -12,7 +12,7 @@
 // n2 q2 (1 - R q1)), the score of the logit of R on the second page and its efficient information (a stratified score
 // test of one common ratio); Z = U / sqrt(|V|), positive when the second page had fewer deaths than the common ratio
 // predicts. Flags: "~" a page with fewer cases than the minimum, "!" a page without cases before the interval, "+"
-// nobody died and everybody left at the interval itself.
+// nobody died and everybody left at the interval itself, or a statistic without expected survival (every pair).
 #pragma once
 
 #include <cstdint>

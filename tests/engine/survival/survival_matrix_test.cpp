@@ -326,14 +326,25 @@ TEST_F(SurvivalMatrixTest, SetUpRefusesWhatCannotBeComputed) {
               }),
               c.message);
   }
-  // Observed survival has no expected survival to compare.
-  TSession observed = Session();
-  observed.SetStatistic(6);
-  EXPECT_EQ(MessageOf([&] {
-              SurvCalc calc(&observed, nullptr);
-              calc.Calculate(registry_->Path("refused.mx").c_str());
-            }),
-            "Z tests compare relative survival: the statistic has no expected survival");
+}
+
+// Observed and cause-specific survival have no expected survival, so the Z test of relative survival has nothing to
+// compare: a session asking for it (one edited from a relative session) runs, and every pair is not calculated.
+TEST_F(SurvivalMatrixTest, ZPairsOfStatisticsWithoutExpectedSurvivalAreNotCalculated) {
+  for (const int32_t statistic : {6, 9}) {
+    SCOPED_TRACE(statistic);
+    TSession session = Session(statistic);
+    VellMatrix3 matrix;
+    Run(session, matrix);
+    ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
+    ASSERT_EQ(matrix.GetNumPages(), 3);
+    const VellMatrix2& z = *matrix.GetPage(2);
+    EXPECT_EQ(NameOf(z), "Z Values");
+    EXPECT_EQ(z.GetNumber(0, 1), kMissingValue);
+    EXPECT_EQ(z.GetElementFlags(0, 1), 0x800);
+    EXPECT_EQ(z.GetColLabel(1)->GetType(), 1);
+    EXPECT_STREQ(z.GetFootnote(), "Synthetic registry.  +\tStatistic could not be calculated.");
+  }
 }
 
 // Period analysis by sex for the estimate year 2020 over 5 years (60 months), with the contributing life pages
@@ -619,21 +630,26 @@ TEST_F(SurvivalMatrixTest, SummaryColumnsTheStatisticDoesNotComputeAreMissing) {
   }
 }
 
+// A cancel at the first step of set-up (before the calculation variables are known) or while the matrix is written.
 TEST_F(SurvivalMatrixTest, ACancelWhileTheMatrixIsWrittenEndsWith55) {
   struct Canceller : TCalcProgressSink {
     SurvCalc* calc = nullptr;
+    const char* at = nullptr;
     void ShowProgress(const TJobProgress& progress) override {
-      if (std::strcmp(progress.text, "Creating life pages") == 0) {
+      if (std::strcmp(progress.text, at) == 0) {
         calc->Cancel();
       }
     }
   };
   const TSession session = Session();
-  Canceller canceller;
-  SurvCalc calc(&session, &canceller);
-  canceller.calc = &calc;
-  EXPECT_EQ(calc.Calculate(registry_->Path("cancelled.mx").c_str()), TCalc::kUserCancel);
-  EXPECT_STREQ(calc.GetProgress().GetRecord().text, "ERROR:  User cancel");
+  for (const char* at : {"Setting up reference arrays", "Creating life pages"}) {
+    Canceller canceller;
+    canceller.at = at;
+    SurvCalc calc(&session, &canceller);
+    canceller.calc = &calc;
+    EXPECT_EQ(calc.Calculate(registry_->Path("cancelled.mx").c_str()), TCalc::kUserCancel) << at;
+    EXPECT_STREQ(calc.GetProgress().GetRecord().text, "ERROR:  User cancel") << at;
+  }
 }
 
 }  // namespace
