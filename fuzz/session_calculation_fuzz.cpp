@@ -1,11 +1,14 @@
-// A whole session calculation as run-session makes it: the input is a session file (its text form, or the binary
-// record), set up from a small synthetic registry database (made once, with its sample referent-rate table), prepared
-// as the program prepares it and calculated. A calculation that ends with its own result code has refused the
-// session; one that finishes leaves a result that reads, whose cells are written, and which saved as a result file
-// and opened again gives the same session kind and the same cells.
+// A whole session calculation as run-session makes it: the input is a session file in its text form, set up from
+// a small synthetic registry database (made once, with its sample referent-rate table), prepared as the program
+// prepares it and calculated. After a zero byte the input may go on with an ini document whose keys are set into
+// the database's database.ini (in a copy of the database whose data files are links to the fixed ones). A
+// calculation that ends with its own result code has refused the session; one that finishes leaves a result that
+// reads, whose cells are written, and which saved as a result file and opened again gives the same session kind and
+// the same cells.
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "apps/make_database/database_generator.h"
 #include "apps/make_samples/referent_rate_sample.h"
@@ -18,7 +21,9 @@
 #include "engine/session/session.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/incidence_folder.h"
+#include "engine/catalog/database_ini.h"
 #include "library/core/qm_memory_stream.h"
+#include "library/io/qm_ini_file.h"
 
 namespace {
 
@@ -59,6 +64,29 @@ bool Accepts(Step&& step) {
   return false;
 }
 
+// The database with the keys of the document set into its database.ini: a folder of links to the fixed database's
+// files beside a database.ini of its own.
+std::string DatabaseWithKeys(std::string_view keys) {
+  const std::filesystem::path folder = orbalux_fuzz::ScratchFolder() / "registry";
+  std::filesystem::copy(Database(), folder,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::create_hard_links);
+  const std::filesystem::path iniFile = folder / "database.ini";
+  std::filesystem::remove(iniFile);
+  std::filesystem::copy_file(std::filesystem::path(Database()) / "database.ini", iniFile);
+  const std::filesystem::path keysFile = orbalux_fuzz::ScratchFolder() / "keys.ini";
+  orbalux_fuzz::WriteFile(keysFile, keys);
+  QmIniFile added(keysFile.c_str(), true, false, QM_IO_READ);
+  QmIniFile ini(iniFile.c_str(), true, false, kCatalogIniOpenMode);
+  for (int32_t i = 0; i < added.GetNumSections(); ++i) {
+    QmIniSection& section = *added.GetSection(i);
+    for (int32_t k = 0; k < section.GetNumLines(); ++k) {
+      ini.GetSection(added.GetSectionName(i))->SetString(section.GetLine(k).GetKey(), section.GetLine(k).GetValue());
+    }
+  }
+  ini.Write(true, kCatalogIniOpenMode);
+  return folder.string();
+}
+
 std::string Cells(run_session::SessionResult& result) {
   QmMemoryStream stream;
   result.WriteCellLines(stream);
@@ -68,13 +96,17 @@ std::string Cells(run_session::SessionResult& result) {
 }  // namespace
 
 ORBALUX_FUZZ_TARGET(session_calculation) {
-  const std::string& database = Database();
+  const size_t end = input.find('\0');
   const std::filesystem::path folder = orbalux_fuzz::ScratchFolder();
   const std::string sessionFile = (folder / "session").string();
-  orbalux_fuzz::WriteFile(sessionFile, input);
+  orbalux_fuzz::WriteFile(sessionFile, input.substr(0, end));
+  std::string database = Database();
   TSession session;
   std::unique_ptr<run_session::SessionCalculation> calculation;
   if (!Accepts([&] {
+        if (end != std::string_view::npos) {
+          database = DatabaseWithKeys(input.substr(end + 1));
+        }
         run_session::ReadSessionFile(sessionFile.c_str(), session);
         SetSessionFromDataFolder(session, database.c_str());
         PrepareSessionForRun(session);
