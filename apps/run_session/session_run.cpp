@@ -16,6 +16,7 @@
 #include "apps/run_session/stop_signals.h"
 #include "apps/run_session/temporary_file.h"
 #include "engine/calculations/run_preparation.h"
+#include "engine/calculations/session_database_checks.h"
 #include "engine/catalog/session_database_setup.h"
 #include "engine/export/export_frame.h"
 #include "engine/export/export_settings.h"
@@ -174,8 +175,12 @@ int32_t RunSession(const RunSessionCommand& command) try {
     return ShowResult(command, *saved, session);
   }
   ReadSessionFile(command.session.c_str(), session);
+  // What the kind's dialog offers only from the database's lists is refused before anything is read.
   if (!command.data.empty() && command.server.empty()) {
-    SetSessionFromDataFolder(session, command.data.c_str());
+    SetSessionFromDataFolder(session, command.data.c_str(),
+                             [&session](TObDatabase& database) { CheckSessionDatabaseValues(session, database); });
+  } else if (command.server.empty()) {
+    CheckSessionStoredDatabaseValues(session);
   }
   // What the program's Execute settles without asking.
   PrepareSessionForRun(session);

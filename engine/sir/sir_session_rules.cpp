@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "engine/catalog/database_ini.h"
+#include "engine/catalog/ob_data.h"
 #include "engine/session/session.h"
+#include "library/io/qm_ini_section.h"
 #include "engine/sir/sir_calc_parameters.h"
 
 namespace sir_rules {
@@ -76,6 +79,15 @@ TSessionCheck OfferedValues(const TSession& session) {
                                       "; they cannot be fewer than 0.");
   }
   return std::nullopt;
+}
+
+TSessionCheck CatalogueValues(const TSession& session, const TObData& catalogue) {
+  const QmIniSection* table = catalogue.GetSectionByID(session.IntParameter(kRateTableId), kReferentRateList);
+  if (table != nullptr && table->GetNumLines() > 0) {
+    return std::nullopt;
+  }
+  return Refuse(-1, "ALERT:\n\nCould not locate the saved referent rate table.\n\nThe Rate Table ID is " +
+                        Value(session, kRateTableId) + "; the catalogue holds no such table.");
 }
 
 void CheckForRun(const TSession& session) {

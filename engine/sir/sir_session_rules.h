@@ -8,6 +8,7 @@
 
 #include "engine/session/session_refusal.h"
 
+class TObData;
 class TSession;
 
 namespace sir_rules {
@@ -23,7 +24,10 @@ TSessionCheck ConfidenceLevel(const TSession& session);
 // below 0.
 TSessionCheck OfferedValues(const TSession& session);
 
-// Every rule above in the dialog's order; the first refusal is raised as the library's exception.
+// The referent-rate table is a table of the catalogue the Rates page offers from.
+TSessionCheck CatalogueValues(const TSession& session, const TObData& catalogue);
+
+// Every rule above but CatalogueValues in the dialog's order; the first refusal is raised as the library's exception.
 void CheckForRun(const TSession& session);
 
 }  // namespace sir_rules

@@ -1,7 +1,10 @@
 #include "engine/survival/prev_session_rules.h"
 
+#include <algorithm>
 #include <string>
 
+#include "engine/catalog/database_choice_lists.h"
+#include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
 #include "engine/survival/prev_calc_parameters.h"
 
@@ -14,6 +17,8 @@ using namespace prev_calc;
 constexpr int32_t kDiscreteIntervals = 28;
 constexpr int32_t kIntervalsToTotals = 48;
 constexpr int32_t kRateTableId = 43;
+constexpr int32_t kStdPopulationYear = 46;
+constexpr const char* kUserSuffix = " - User";
 // Year codes from 1 to 250 are years; 251 and above are special values.
 constexpr int32_t kFirstYear = kYearBase + 1;
 constexpr int32_t kLastYear = kYearBase + 250;
@@ -92,6 +97,30 @@ TSessionCheck OfferedValues(const TSession& session) {
     }
   }
   return std::nullopt;
+}
+
+TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
+  const auto [first, last] = PrevalenceYears(database);
+  const double year = session.GetParameter(kPrevalenceYear);
+  if (first != 0 && !(year >= first && year < last + 1)) {
+    return Refuse(kStatisticTab, "ALERT:\n\nCould not locate the prevalence year.\n\nThe Year of Prevalence is " +
+                                     Value(session, kPrevalenceYear) + "; the database offers the years " +
+                                     std::to_string(first) + " to " + std::to_string(last) + ".");
+  }
+  if (session.GetStatistic() != kAgeAdjustedPrevalence) {
+    return std::nullopt;
+  }
+  const bool user = std::string(session.GetStandardYear()).ends_with(kUserSuffix);
+  const std::vector<TPopulationEntry> entries = PopulationEntries(database.GetStdMilSection(user));
+  const double number = session.GetParameter(kStdPopulationYear);
+  if (entries.empty() || std::ranges::any_of(entries, [number](const TPopulationEntry& entry) {
+        return entry.number == number;
+      })) {
+    return std::nullopt;
+  }
+  return Refuse(kStatisticTab, "ALERT:\n\nCould not locate the standard population.\n\nThe Std Population Year is " +
+                                   Value(session, kStdPopulationYear) + "; the " + (user ? "user's" : "database's") +
+                                   " standard populations have no such number.");
 }
 
 void CheckForRun(const TSession& session) {

@@ -8,6 +8,7 @@
 
 #include "engine/session/session_refusal.h"
 
+class TObDatabase;
 class TSession;
 
 namespace prev_rules {
@@ -24,7 +25,11 @@ TSessionCheck Numbers(const TSession& session);
 // one year, the choices of the interval radio buttons (0 or 1).
 TSessionCheck OfferedValues(const TSession& session);
 
-// Every rule above in the dialog's order; the first refusal is raised as the library's exception.
+// The values the Statistic page offers only from the database's lists: a prevalence year the database offers and,
+// for age adjustment, a standard population the database (or, for a " - User" one, the user's own) lists.
+TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database);
+
+// Every rule above but DatabaseValues in the dialog's order; the first refusal is raised as the library's exception.
 void CheckForRun(const TSession& session);
 
 }  // namespace prev_rules

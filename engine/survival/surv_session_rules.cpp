@@ -5,10 +5,13 @@
 #include <string_view>
 
 #include "engine/calc/matrix_size_limits.h"
+#include "engine/catalog/database_ini.h"
+#include "engine/catalog/ob_data.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_sum_rates.h"
+#include "library/io/qm_ini_section.h"
 
 namespace surv_rules {
 
@@ -377,6 +380,20 @@ TSessionCheck OfferedValues(const TSession& session) {
                                      std::to_string(session.IntParameter(kRateTableId)) + ".");
   }
   return Period(session) ? PeriodEstimateYears(session) : std::nullopt;
+}
+
+TSessionCheck CatalogueValues(const TSession& session, const TObData& catalogue) {
+  const int32_t statistic = session.GetStatistic();
+  if (statistic != kRelativeSurvival && statistic != kCrudeProbSurvival) {
+    return std::nullopt;
+  }
+  const QmIniSection* table = catalogue.GetSectionByID(session.IntParameter(kRateTableId), kExpectedRateList);
+  if (table != nullptr && table->GetNumLines() > 0) {
+    return std::nullopt;
+  }
+  return Refuse(kStatisticTab, "ALERT:\n\nCould not locate the saved expected rate table.\n\nThe Rate Table ID is " +
+                                   std::to_string(session.IntParameter(kRateTableId)) +
+                                   "; the catalogue holds no such table.");
 }
 
 void CheckForRun(const TSession& session) {

@@ -10,6 +10,7 @@
 
 #include "engine/session/session_refusal.h"
 
+class TObData;
 class TSession;
 
 namespace surv_rules {
@@ -47,7 +48,10 @@ TSessionCheck SummaryStatistics(const TSession& session);
 // that the Parameters page would keep.
 TSessionCheck OfferedValues(const TSession& session);
 
-// Every rule above in the dialog's order; the first refusal is raised as the library's exception.
+// The expected-rate table of a statistic that reads one is a table of the catalogue the Statistic page offers from.
+TSessionCheck CatalogueValues(const TSession& session, const TObData& catalogue);
+
+// Every rule above but CatalogueValues in the dialog's order; the first refusal is raised as the library's exception.
 void CheckForRun(const TSession& session);
 
 }  // namespace surv_rules

@@ -1,5 +1,6 @@
 // run-session on sample sessions with one value out of range, in the text form and in the binary record: a value
-// beyond the 16 bits its parameter is held in, or one that the kind's session dialog would refuse. The run ends at
+// beyond the 16 bits its parameter is held in, or one that the kind's session dialog would refuse (also one it
+// offers only from the lists of the sample's database: a table, a year, a standard population). The run ends at
 // once with status 1 and the reason, before any record is read.
 #include <gtest/gtest.h>
 
@@ -123,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfRange{"survival-relative.vs", "Interval", "1,,3", "Invalid special intervals."},
         OutOfRange{"survival-relative.vs", "Rate Table ID", "0", "Could not locate the saved expected rate table."},
         OutOfRange{"survival-relative.vs", "Rate Table ID", "-1", "Could not locate the saved expected rate table."},
+        OutOfRange{"survival-relative.vs", "Rate Table ID", "999", "The Rate Table ID is 999; the catalogue holds no"},
         OutOfRange{"survival-period.vs", "Period Survival Estimate Years~62", "2021-1990", "'LowYear'-'HighYear'"},
         OutOfRange{"survival-period.vs", "Period Survival Estimate Years~62", "", "Period Estimate Year(s) not specified."},
         OutOfRange{"survival-period.vs", "Period Maximum Cohort Years", "3000", "more monthly intervals than the 32767"}));
@@ -135,6 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfRange{"prevalence.vp", "Year of Prevalence", "67557", kWidth},
         OutOfRange{"prevalence.vp", "Year of Prevalence", "-1", "Could not locate the prevalence year."},
         OutOfRange{"prevalence.vp", "Year of Prevalence", "2099", "Could not locate the prevalence year."},
+        OutOfRange{"prevalence.vp", "Year of Prevalence", "1850", "The Year of Prevalence is 1850; the database offers"},
+        OutOfRange{"prevalence.vp", "Std Population Year", "1234", "Could not locate the standard population."},
         OutOfRange{"prevalence.vp", "Month of Prevalence", "3", "Could not locate the prevalence year."},
         OutOfRange{"prevalence.vp", "Duration Years", "0", "The Prevalence Duration Limit cannot be zero."},
         OutOfRange{"prevalence.vp", "Interval Years", "-1", "The Interval Years is -1"},
@@ -153,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfRange{"mpsir.vm", "Year of Study Cut-off", "1800", "The Year of Study Cut-off is 1800"},
         OutOfRange{"mpsir.vm", "Latency Exclusion Months", "-5", "The Latency Exclusion Months are -5"},
         OutOfRange{"mpsir.vm", "Confidence Interval", "-1.000000", "in the range of 0.0-100.0 percent."},
-        OutOfRange{"mpsir.vm", "Confidence Interval", "100.500000", "in the range of 0.0-100.0 percent."}));
+        OutOfRange{"mpsir.vm", "Confidence Interval", "100.500000", "in the range of 0.0-100.0 percent."},
+        OutOfRange{"mpsir.vm", "Rate Table ID", "999", "Could not locate the saved referent rate table."}));
 
 INSTANTIATE_TEST_SUITE_P(Rate, RunSessionValuesTest,
                          ::testing::Values(OutOfRange{"crude-rates.vi", "Maximum Age Value", "65621", kWidth},
