@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/session/session.h"
+#include "engine/session/vell_file.h"
 #include "tests/apps/run_session/run_session_program.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/scoped_environment.h"
@@ -28,8 +29,19 @@ ProgramRun RunSession(const std::vector<std::string>& arguments, const io_test::
 
 TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
   const io_test::TempDir folder;
+  // An MP-SIR session whose referent-rate table was chosen but whose rate file is no longer there.
   TSession mpSir(11);
+  const TSession rates(1);
+  mpSir.SetParameter(20, 1);
+  mpSir.SetRateSession(&rates);
+  ASSERT_TRUE(mpSir.AddFile(TVellFile::kRate, folder.Path("gone.vlm").c_str()));
+  mpSir.SetParameter(33, 1);
+  mpSir.SetParameter(34, 1992);
+  mpSir.SetParameter(23, 12);
+  mpSir.SetParameter(24, 2021);
   ASSERT_TRUE(mpSir.WriteFile(folder.Path("mp-sir.vm").c_str()));
+  // Without a referent-rate table only that is reported, whatever else the session lacks.
+  ASSERT_TRUE(TSession(11).WriteFile(folder.Path("no-rates.vm").c_str()));
   TSession unknown(8);
   unknown.SetParameter(1, 77);
   ASSERT_TRUE(unknown.WriteFile(folder.Path("unknown.vl").c_str()));
@@ -42,6 +54,7 @@ TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
       {{folder.Path("missing.vf")}, 1, "missing.vf: File not found."},
       {{folder.Path("notes.txt")}, 1, "notes.txt: File is of unknown type."},
       {{folder.Path("mp-sir.vm")}, 1, "Could not open the Referent Rate File and associated session."},
+      {{folder.Path("no-rates.vm")}, 1, "No referent rates were selected.  Referent rates are required."},
       {{kSamples + "/case-listing.vl", "--data", folder.Path()}, 1, "No database can be used in the folder"},
       {{folder.Path("unknown.vl"), "--data", kSamples + "/database"}, 1, "holds no database with the ID 77"},
       {{"--out"}, 2, "--out needs a value"},
