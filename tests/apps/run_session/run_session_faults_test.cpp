@@ -652,7 +652,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StuckCase{"ExportIntoAFifo", ExportIntoAFifo, SIGTERM}),
     [](const ::testing::TestParamInfo<StuckCase>& info) { return std::string(info.param.name); });
 
-// A survival session of very many intervals, whose set-up alone would run for minutes, ends at a stop signal.
+// A survival session of the most intervals the Parameters tab takes, whose set-up alone runs for minutes, ends at a
+// stop signal. The signal comes once the calculation has begun; whenever it lands, the run must end with 55 soon after
+// it (a run that finished first ends with 0 and fails).
 TEST(RunSessionFaultsTest, AStopSignalEndsALongSurvivalSetUp) {
   const TempDir folder;
   const TempDir temporary;
@@ -660,7 +662,7 @@ TEST(RunSessionFaultsTest, AStopSignalEndsALongSurvivalSetUp) {
   const std::string sampleIntervals = "\nNumber of Intervals=10\r\n";
   const size_t intervals = text.find(sampleIntervals);
   ASSERT_NE(intervals, std::string::npos);
-  text.replace(intervals, sampleIntervals.size(), "\nNumber of Intervals=20000\r\n");
+  text.replace(intervals, sampleIntervals.size(), "\nNumber of Intervals=9999\r\n");
   const std::string session = folder.Path("intervals.txt");
   WriteAll(session, text);
   Pipe output;

@@ -203,7 +203,7 @@ TEST_F(LifeTableReferenceTest, ActuarialSurvivalWithAZTestIntervalEqualsLifetab)
 
 TEST_F(LifeTableReferenceTest, EdererTwoRelativeSurvivalAndZ) {
   Check("relative-ederer");
-  Check("relative-km-halfyears");
+  Check("relative-km-monthly");
 }
 
 TEST_F(LifeTableReferenceTest, HakulinenRelativeSurvival) {

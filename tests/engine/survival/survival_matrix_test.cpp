@@ -165,6 +165,7 @@ TEST_F(SurvivalMatrixTest, PagesInOrderWithNamesFlagsHeadingsAndFootnotes) {
 TEST_F(SurvivalMatrixTest, WithoutVariablesOneLifePageNamedLife) {
   TSession session = Session();
   session.RemoveVariable(session.GetNumVariables() - 1);
+  session.SetParameter(28, 0);
   VellMatrix3 matrix;
   Run(session, matrix);
   ASSERT_EQ(matrix.GetNumPages(), 1);
@@ -303,23 +304,22 @@ TEST_F(SurvivalMatrixTest, PagesUnderTheMinimumAreSuppressed) {
 
 TEST_F(SurvivalMatrixTest, SetUpRefusesWhatCannotBeComputed) {
   const struct {
-    int32_t parameter;
-    double value;
+    std::vector<std::pair<int32_t, double>> parameters;
     const char* message;
   } cases[] = {
-      {48, 1, "The period method needs the variable Contributing Life Page Years (Calc)"},
-      {58, 1, "The summary interval variable \"\" is not in the session"},
-      {28, 11, "Invalid Z-test Interval 11: the intervals are 1 to 10"},
-      {28, -1, "Invalid Z-test Interval -1: the intervals are 1 to 10"},
-      {29, 0, "Survival matrix will have no pages."},
+      {{{48, 1}, {59, 5}, {49, 1}, {53, 220}}, "The period method needs the variable Contributing Life Page Years (Calc)"},
+      {{{58, 1}, {36, 1}}, "The summary interval variable \"\" is not in the session"},
+      {{{28, 11}}, "Invalid Z-test Interval 11: the intervals are 1 to 10"},
+      {{{28, -1}}, "Invalid Z-test Interval -1: the intervals are 1 to 10"},
+      {{{28, 0}, {29, 0}}, "Session will produce no output.\nSelect standard life, or relative rate."},
+      {{{28, 0}, {29, 0}, {50, 1}}, "Survival matrix will have no pages."},
   };
   for (const auto& c : cases) {
-    TSession session = Session(c.parameter == 0 ? static_cast<int32_t>(c.value) : 5);
+    TSession session = Session();
     session.SetMatrixInterval("1,5");
-    if (c.parameter == 29) {
-      session.SetParameter(28, 0);
+    for (const auto& [parameter, value] : c.parameters) {
+      session.SetParameter(parameter, value);
     }
-    session.SetParameter(c.parameter, c.value);
     EXPECT_EQ(MessageOf([&] {
                 SurvCalc calc(&session, nullptr);
                 calc.Calculate(registry_->Path("refused.mx").c_str());
