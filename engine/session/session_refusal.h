@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 struct TSessionRefusal {
   // -1: the check selects no tab.
@@ -15,6 +16,15 @@ struct TSessionRefusal {
 
 // A rule's answer: the refusal, or nothing when the session keeps the rule.
 using TSessionCheck = std::optional<TSessionRefusal>;
+
+// The years the dialogs' year lists offer: year codes 1 to 250 after 1800 (codes above are special values).
+inline constexpr int32_t kFirstOfferedYear = 1801;
+inline constexpr int32_t kLastOfferedYear = 2050;
+
+// A rule's refusal with the dialog's message, on the tab that holds the setting.
+inline TSessionCheck Refuse(int32_t tab, std::string message) {
+  return TSessionRefusal{tab, std::move(message)};
+}
 
 // Raises the refusal's message, without its leading "ALERT:" and blank line, as the library's exception of the class.
 [[noreturn]] void RaiseRefusal(const TSessionRefusal& refusal, const char* className);

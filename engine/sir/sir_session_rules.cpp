@@ -17,14 +17,6 @@ using namespace sir_parameters;
 constexpr int32_t kRateTableId = 20;
 constexpr int32_t kConfidenceLevel = 26;
 constexpr int32_t kStandardOutput = 0;
-constexpr int32_t kYearBase = 1800;
-// Year codes from 1 to 250 are years; 251 and above are special values.
-constexpr int32_t kFirstYear = kYearBase + 1;
-constexpr int32_t kLastYear = kYearBase + 250;
-
-TSessionCheck Refuse(int32_t tab, std::string message) {
-  return TSessionRefusal{tab, std::move(message)};
-}
 
 std::string Value(const TSession& session, int32_t index) {
   return std::to_string(session.IntParameter(index));
@@ -41,12 +33,12 @@ TSessionCheck Month(const TSession& session, int32_t index, const char* key) {
 
 TSessionCheck Year(const TSession& session, int32_t index, const char* key) {
   const double year = session.GetParameter(index);
-  if (year >= kFirstYear && year < kLastYear + 1) {
+  if (year >= kFirstOfferedYear && year < kLastOfferedYear + 1) {
     return std::nullopt;
   }
   return Refuse(kParametersTab, "ALERT:\n\nCould not locate the saved date.\n\nThe " + std::string(key) + " is " +
-                                    Value(session, index) + "; the years are " + std::to_string(kFirstYear) + " to " +
-                                    std::to_string(kLastYear) + ".");
+                                    Value(session, index) + "; the years are " + std::to_string(kFirstOfferedYear) + " to " +
+                                    std::to_string(kLastOfferedYear) + ".");
 }
 
 }  // namespace

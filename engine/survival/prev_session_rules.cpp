@@ -19,14 +19,6 @@ constexpr int32_t kIntervalsToTotals = 48;
 constexpr int32_t kRateTableId = 43;
 constexpr int32_t kStdPopulationYear = 46;
 constexpr const char* kUserSuffix = " - User";
-// Year codes from 1 to 250 are years; 251 and above are special values.
-constexpr int32_t kFirstYear = kYearBase + 1;
-constexpr int32_t kLastYear = kYearBase + 250;
-
-TSessionCheck Refuse(int32_t tab, std::string message) {
-  return TSessionRefusal{tab, std::move(message)};
-}
-
 bool IsSet(const TSession& session, int32_t index) {
   return session.GetParameter(index) != 0;
 }
@@ -79,11 +71,11 @@ TSessionCheck Numbers(const TSession& session) {
 TSessionCheck OfferedValues(const TSession& session) {
   const double month = session.GetParameter(kPrevalenceMonth);
   const double year = session.GetParameter(kPrevalenceYear);
-  if ((month != 1 && month != 7) || !(year >= kFirstYear && year < kLastYear + 1)) {
+  if ((month != 1 && month != 7) || !(year >= kFirstOfferedYear && year < kLastOfferedYear + 1)) {
     return Refuse(kStatisticTab, "ALERT:\n\nCould not locate the prevalence year.\n\nThe prevalence date is " +
                                      Value(session, kPrevalenceMonth) + "/" + Value(session, kPrevalenceYear) +
-                                     "; it is January 1 or July 1 of a year from " + std::to_string(kFirstYear) +
-                                     " to " + std::to_string(kLastYear) + ".");
+                                     "; it is January 1 or July 1 of a year from " + std::to_string(kFirstOfferedYear) +
+                                     " to " + std::to_string(kLastOfferedYear) + ".");
   }
   if (session.GetParameter(kDurationYears) < 1) {
     return Refuse(kStatisticTab, "ALERT:\n\nThe Prevalence Duration Limit cannot be zero.");

@@ -20,9 +20,6 @@ namespace {
 using namespace surv_calc;
 
 constexpr const char* kClassName = "SurvCalc";
-// Year codes from 1 to 250 are years; 251 and above are special values.
-constexpr int32_t kFirstYear = kYearBase + 1;
-constexpr int32_t kLastYear = kYearBase + 250;
 // The number edits of the Parameters tab hold four digits.
 constexpr int32_t kFourDigitLimit = 9999;
 
@@ -36,10 +33,6 @@ bool Period(const TSession& session) {
 
 bool IsTableDimension(int32_t dimension) {
   return dimension == TSessionVar::kRow || dimension == TSessionVar::kColumn || dimension == TSessionVar::kPage;
-}
-
-TSessionCheck Refuse(int32_t tab, std::string message) {
-  return TSessionRefusal{tab, std::move(message)};
 }
 
 // The foundation cells of one cohort per interval, by statistic.
@@ -81,12 +74,12 @@ TSessionCheck Month(const TSession& session, int32_t index, const char* key) {
 // A year of a year list: a year code from 1 to 250.
 TSessionCheck Year(const TSession& session, int32_t index, const char* key) {
   const double year = session.GetParameter(index);
-  if (year >= kFirstYear && year < kLastYear + 1) {
+  if (year >= kFirstOfferedYear && year < kLastOfferedYear + 1) {
     return std::nullopt;
   }
   return Refuse(kParametersTab, "ALERT:\n\nCould not locate the study cutoff date.\n\nThe " + std::string(key) +
                                     " is " + std::to_string(session.IntParameter(index)) + "; the years are " +
-                                    std::to_string(kFirstYear) + " to " + std::to_string(kLastYear) + ".");
+                                    std::to_string(kFirstOfferedYear) + " to " + std::to_string(kLastOfferedYear) + ".");
 }
 
 // A number of an edit of four digits on the Parameters tab.
