@@ -1,4 +1,4 @@
-// The result window on a matrix file of 10,000 small named pages, in the same run: filling the page selector against
+// The result window on a matrix file of 100,000 small named pages, in the same run: filling the page selector against
 // reading the page names alone (VellMatrix3::GetPageLabels into a list), and Copy All Pages (progress dialog,
 // clipboard text with CR LF) against writing the same pages' text without a window (WritePageText of every page).
 // The ratios (window / baseline) should stay within 1.5.
@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr int32_t kPages = 10000;
+constexpr int32_t kPages = 100000;
 
 // Pages of 4 years by rate and count, each named by its registry and sex.
 void WriteMatrix(const std::string& file) {

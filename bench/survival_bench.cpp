@@ -8,7 +8,8 @@
 //                      (statistic 6, 20 annual intervals), relative survival (statistic 5, 20 annual intervals),
 //                      relative survival over 120 one-month intervals, and Hakulinen's exact method (20 annual).
 //                      "rate_vs_count_loop" is its records per second over the count loop's (target at least 0.5 for
-//                      statistic 6); "x_observed" its time over the observed pass's;
+//                      statistic 6); "x_observed" its time over the observed pass's. The loops run on "threads"
+//                      worker threads (the machine's cores, or ORBALUX_THREADS), the count loop on one;
 //   BM_RateTableLoad   loading the expected-rate table (annual rates);
 //   BM_MatrixRun       a whole run from the session to the written result matrix: observed survival (statistic 6),
 //                      20 annual intervals, a page variable of 40 age groups, one life page each; "rate_vs_cbf_read" is
@@ -46,6 +47,7 @@
 #include "engine/survival/surv_exp_rates.h"
 #include "engine/survival/surv_life_page.h"
 #include "engine/survival/surv_sum_rates.h"
+#include "library/core/qm_parallel_runs.h"
 #include "library/drivers/cbf_file.h"
 #include "library/io/qm_io.h"
 
@@ -130,6 +132,7 @@ void BM_RecordPass(benchmark::State& state) {
   state.counters["record_loop_s"] = seconds;
   state.counters["dead_searches_s"] = searches / static_cast<double>(state.iterations());
   state.counters["cases_entered"] = entered;
+  state.counters["threads"] = QmGetWorkerThreads();
   state.counters["rate_vs_count_loop"] = theCountLoopSeconds / seconds;
   if (statistic == 6) {
     theObservedSeconds = seconds;

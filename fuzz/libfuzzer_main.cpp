@@ -2,8 +2,23 @@
 // fault is reported on stderr and ends the process with abort(), so that libFuzzer keeps the input.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "fuzz/fuzz_target.h"
+
+namespace {
+
+void RunOrAbort(std::string_view input) {
+  const auto& [name, entry] = *orbalux_fuzz::Targets().begin();
+  const std::string fault = orbalux_fuzz::RunInput(entry, input);
+  if (!fault.empty()) {
+    std::fprintf(stderr, "fuzz target %s: %s\n", name.c_str(), fault.c_str());
+    std::abort();
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (orbalux_fuzz::Targets().size() != 1) {
@@ -11,15 +26,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::abort();
   }
   orbalux_fuzz::Initialize();
+  // An empty input first, before libFuzzer times any input, so that what a target sets up on its first input (a
+  // generated database) is not taken for a slow input.
+  RunOrAbort("");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const auto& [name, entry] = *orbalux_fuzz::Targets().begin();
-  const std::string fault = orbalux_fuzz::RunInput(entry, std::string_view(reinterpret_cast<const char*>(data), size));
-  if (!fault.empty()) {
-    std::fprintf(stderr, "fuzz target %s: %s\n", name.c_str(), fault.c_str());
-    std::abort();
-  }
+  RunOrAbort(std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -32,8 +32,6 @@ constexpr int32_t kListedMaximum = 65535;
 constexpr int32_t kExpectedMaximum = 10000000;
 
 // Parameters of rate and frequency sessions.
-constexpr int32_t kDatabaseId = 1;
-constexpr int32_t kUseSummaryFiles = 3;
 constexpr int32_t kGeneralStandardSelections = 16;
 constexpr int32_t kStandardSelectionsEnabled = 17;
 constexpr int32_t kPercentagesDimension = 20;

@@ -59,7 +59,13 @@ int main(int argc, char** argv) {
     std::fputs("run-session: Job cancelled\n", stderr);
     status = 55;
   } catch (const QmException& error) {
-    std::fprintf(stderr, "run-session: %s\n%s\n", error.GetErrorMessage(), error.GetCallpath());
+    // A wait that a stop signal ended fails what waited.
+    if (StopRequested()) {
+      std::fputs("run-session: Job cancelled\n", stderr);
+      status = 55;
+    } else {
+      std::fprintf(stderr, "run-session: %s\n%s\n", error.GetErrorMessage(), error.GetCallpath());
+    }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "run-session: %s\n", error.what());
   }

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "apps/run_session/cancellable_run.h"
 #include "apps/run_session/session_run.h"
 #include "apps/run_session/standard_error_progress.h"
+#include "apps/run_session/stop_signals.h"
 #include "apps/run_session/temporary_file.h"
 #include "client/jobs/job_sink.h"
 #include "client/jobs/server_job.h"
@@ -71,13 +73,19 @@ int32_t RunSessionOnServer(const RunSessionCommand& command, const TSession& ses
       [&] { job.Cancel(); });
   job.Join();
   const TemporaryFile output(job.GetOutputName().GetCString());
+  // A stop signal ends the waits for the server: what they raised is the stop's.
+  StopIfRequested();
   switch (code) {
     case TJob::kSuccess:
       return ShowSessionResult(command, output.Name().c_str(), job.GetSession());
     case TJob::kLibraryException:
       throw QmException(job.GetFailure());
-    case TJob::kOtherException:
-      QmException::Throw("Unknown (non-Qm) exception", kClassName);
+    case TJob::kOtherException: {
+      // The standard exception's own text, when it had one, follows.
+      const std::string& text = job.GetOtherFailure();
+      QmException::Throw((std::string("Unknown (non-Qm) exception") + (text.empty() ? "" : ": " + text)).c_str(),
+                         kClassName);
+    }
     case TJob::kCancelled:
       std::fputs("run-session: Job cancelled\n", stderr);
       return code;

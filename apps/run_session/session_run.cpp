@@ -1,6 +1,9 @@
 #include "apps/run_session/session_run.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,6 +16,7 @@
 #include "apps/run_session/stop_signals.h"
 #include "apps/run_session/temporary_file.h"
 #include "engine/calculations/run_preparation.h"
+#include "engine/calculations/session_database_checks.h"
 #include "engine/export/export_frame.h"
 #include "engine/export/export_settings.h"
 #include "engine/session/session.h"
@@ -21,6 +25,7 @@
 #include "library/core/qm_exception.h"
 #include "library/core/qm_progress.h"
 #include "library/io/qm_file_replacement.h"
+#include "library/io/qm_stop_wait.h"
 
 namespace run_session {
 
@@ -55,7 +60,8 @@ class ExportProgress : public QmNullProgress {
  public:
   void SetMessage(const char* text, int16_t) override { std::fprintf(stderr, "[export] %s\n", text); }
   bool SetPercentComplete(int16_t) override { return ShouldContinue(); }
-  bool ShouldContinue() override { return !cancelled_.load(); }
+  // A stop signal not yet taken counts as well: an export's last test before it ends must see every stop sent.
+  bool ShouldContinue() override { return !cancelled_.load() && !StopRequested(); }
   void Cancel() noexcept { cancelled_.store(true); }
 
  private:
@@ -120,14 +126,23 @@ int32_t ExportReferentRates(SessionResult& result, const TSession& session, cons
   return code != 0 && !progress.ShouldContinue() ? kCancelled : code;
 }
 
+// The page on the standard output; a stop signal ends a wait for a full pipe.
+void WriteToStandardOutput(const std::string& page) {
+  if (std::fflush(stdout) != 0 || !QmWriteAll(STDOUT_FILENO, page.data(), page.size())) {
+    if (errno == ECANCELED) {
+      throw RunStopped();
+    }
+    QmException::ThrowWithSystemError("The result could not be written to the standard output -- ", false, kClassName);
+  }
+}
+
 // The result's first page on the standard output, the files the command asks for and its export. A stop signal
-// ends the showing before the next output; a result file being written is finished first.
+// ends the showing before the next output, and ends every wait of an output for its reader; a result file being
+// written is otherwise finished first.
 int32_t ShowResult(const RunSessionCommand& command, SessionResult& result, const TSession& session) {
   const std::string page = result.FirstPageText();
   StopIfRequested();
-  if (std::fputs(page.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-    QmException::ThrowWithSystemError("The result could not be written to the standard output -- ", false, kClassName);
-  }
+  WriteToStandardOutput(page);
   if (!command.cells.empty()) {
     StopIfRequested();
     WriteCellsFile(command.cells, result);
@@ -139,9 +154,9 @@ int32_t ShowResult(const RunSessionCommand& command, SessionResult& result, cons
   const std::unique_ptr<PlannedExport> planned = PlanExport(command);
   int32_t code = planned != nullptr ? ExportResult(result, session, planned->request) : 0;
   StopIfRequested();
+  // The table's export sees a stop until its last test; one that comes later finds the table whole.
   if (code == 0 && !command.referentRates.empty()) {
     code = ExportReferentRates(result, session, command.referentRates);
-    StopIfRequested();
   }
   return code;
 }
@@ -160,8 +175,12 @@ int32_t RunSession(const RunSessionCommand& command) try {
     return ShowResult(command, *saved, session);
   }
   ReadSessionFile(command.session.c_str(), session);
+  // What the kind's dialog offers only from the database's lists is refused before anything is read.
   if (!command.data.empty() && command.server.empty()) {
-    SetSessionFromDataFolder(session, command.data.c_str());
+    SetSessionFromDataFolder(session, command.data.c_str(),
+                             [&session](TObDatabase& database) { CheckSessionDatabaseValues(session, database); });
+  } else if (command.server.empty()) {
+    CheckSessionStoredDatabaseValues(session);
   }
   // What the program's Execute settles without asking.
   PrepareSessionForRun(session);

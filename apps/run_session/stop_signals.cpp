@@ -2,10 +2,14 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
 #include <utility>
+
+#include "library/io/qm_stop_wait.h"
 
 namespace run_session {
 
@@ -18,6 +22,8 @@ struct StopState {
   std::mutex mutex;  // guards action, and is held while it runs
   std::function<void()> action;
   sigset_t previousMask{};
+  // Readable once a stop signal has come: every wait of the library on a descriptor wakes then.
+  int descriptor = -1;
 };
 
 StopState& State() {
@@ -54,7 +60,10 @@ void TakeSignals() {
       return;
     }
     state.requested.store(true);
+    // The action first: a wait that the descriptor ends finds the work's cancel made.
     RunAction();
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(state.descriptor, &one, sizeof one);
   }
 }
 
@@ -66,6 +75,8 @@ StopSignals::StopSignals() {
   pthread_sigmask(SIG_BLOCK, &signals, &state.previousMask);
   state.ending.store(false);
   state.requested.store(false);
+  state.descriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  QmSetStopDescriptor(state.descriptor);
   taker_ = std::thread(TakeSignals);
 }
 
@@ -83,6 +94,9 @@ StopSignals::~StopSignals() {
   while (sigtimedwait(&signals, nullptr, &none) > 0) {
   }
   pthread_sigmask(SIG_SETMASK, &state.previousMask, nullptr);
+  QmSetStopDescriptor(-1);
+  close(state.descriptor);
+  state.descriptor = -1;
 }
 
 // A signal already sent but not yet taken by the signals' thread (which a busy machine may not have run yet) counts

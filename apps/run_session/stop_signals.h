@@ -4,7 +4,8 @@
 //
 // StopSignals holds both signals back from every thread for its whole life (it is made at the start of main(),
 // before any thread, and threads made later inherit the mask) and takes them on a thread of its own with sigwait:
-// a signal marks the run as asked to stop and runs the action of the StopAction that lives then.
+// a signal marks the run as asked to stop, makes the library's stop descriptor readable (so that every wait on a
+// pipe, a FIFO or the server wakes, qm_stop_wait.h) and runs the action of the StopAction that lives then.
 #pragma once
 
 #include <functional>

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 
 #include "client/jobs/exception_log.h"
@@ -98,6 +99,10 @@ void TJob::Run() noexcept {
     session_.SetParameter(2, elapsed());
     failure_ = e;
     code = kLibraryException;
+  } catch (const std::exception& e) {
+    session_.SetParameter(2, elapsed());
+    otherFailure_ = e.what();
+    code = kOtherException;
   } catch (...) {
     session_.SetParameter(2, elapsed());
     code = kOtherException;

@@ -5,8 +5,8 @@
 // The window (GUI thread) constructs the job, Starts it, may Stop it (cancel, or for a server job finish offline)
 // and, once the sink was told JobEnded, calls CalcDone with the code and reads the session, the output name and the
 // failure. Completion codes: 0 the output file holds the result; 1 nothing to show (a server job left on the
-// server); 10 a library exception ended the run (GetFailure); 12 any other exception; 55 cancelled; any other a
-// calculation's or the server's result code, whose text the job has already shown.
+// server); 10 a library exception ended the run (GetFailure); 12 any other exception (GetOtherFailure); 55 cancelled;
+// any other a calculation's or the server's result code, whose text the job has already shown.
 //
 // Threads: the worker runs the calculation and writes the session's parameters 2 and 7, the output name and the
 // failure before it tells the sink JobEnded; the window reads them after that. Cancel and FinishOffline may come
@@ -49,6 +49,8 @@ class TJob {
   const TSession& GetSession() const noexcept { return session_; }
   const QmString& GetOutputName() const noexcept { return outputName_; }
   const QmException& GetFailure() const noexcept { return failure_; }
+  // The what() of the standard exception that ended the run with code 12; empty for any other exception.
+  const std::string& GetOtherFailure() const noexcept { return otherFailure_; }
   bool OffersFinishOffline() const noexcept { return offersFinishOffline_; }
 
   // Numbers the job, creates its calculation and starts the worker, which runs at the preferred priority
@@ -94,6 +96,7 @@ class TJob {
   uint32_t jobNumber_ = 0;
   QmString outputName_;
   QmException failure_;
+  std::string otherFailure_;
   std::atomic<bool> running_{false};
   std::thread worker_;
 };

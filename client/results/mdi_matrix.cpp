@@ -18,6 +18,7 @@
 #include "platform/ui/cursor.h"
 #include "platform/ui/font.h"
 #include "platform/ui/gadgets.h"
+#include "platform/ui/text_list.h"
 #include "platform/ui/win_values.h"
 
 namespace {
@@ -383,17 +384,17 @@ void TMDIMatrix::ShowGadgets() {
   });
 }
 
-// The names are read first and then put into the list at once.
+// The names are read first, end to end into one list, and then put into the selector at once.
 void TMDIMatrix::FillPageSelector() {
-  std::vector<std::string> names;
-  names.reserve(static_cast<size_t>(matrix_->GetNumPages()));
-  const auto add = [&names](const char* name) { names.emplace_back(name); };
+  TTextList names;
+  names.Reserve(static_cast<size_t>(matrix_->GetNumPages()));
+  const auto add = [&names](const char* name) { names.Add(name); };
   selector_->ClearList();
   try {
     if (*matrix_->GetFileName() == '\0') {
       // A matrix made in memory has no page-name block: its pages name themselves.
       for (int32_t page = 0; page < matrix_->GetNumPages(); ++page) {
-        names.push_back(GetPageLabelText(page));
+        names.Add(GetPageLabelText(page));
       }
     } else if (matrix_->GetNumPages() < kSelectorProgressPages) {
       matrix_->GetPageLabels(add, nullptr);

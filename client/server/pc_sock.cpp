@@ -107,7 +107,7 @@ void PCSock::Connect(const char* host, uint16_t port) try {
   // length, then its bytes) waits for the peer's delayed acknowledgement.
   const int noDelay = 1;
   setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-  if (connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (QmSocketConnect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     throw PCSockException(GetLastError(nullptr), 3);
   }
 }

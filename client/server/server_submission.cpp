@@ -7,6 +7,7 @@
 // two percentages, the current step's v / 1000000 and the whole job's (v mod 1000000) / 100; any other v ends the
 // wait. A status and the result code follow, and with result 0 the result matrix as a gzip file.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -23,11 +24,14 @@
 #include "engine/session/vell_file.h"
 #include "library/core/qm_orbalux_exception.h"
 #include "library/io/qm_file_name.h"
+#include "library/io/qm_stop_wait.h"
 #include "library/io/qm_io_unbuffered.h"
 
 namespace {
 
 constexpr const char* kClass = "ServerComm";
+// How long a job control may take once a stop of the process has come.
+constexpr std::chrono::milliseconds kControlGrace{500};
 constexpr const char* kDownloadFailed =
     "Matrix could not be downloaded.\n\nInstructions for viewing this matrix will be sent by Email.";
 
@@ -112,21 +116,27 @@ int32_t ServerComm::SubmitSession(const TSession& session, QmString& outputName,
       throw;
     }
 
-    for (bool waiting = true; waiting && state.load() != ServCommProgress::kFinishOffline;) {
-      if (cancelOnce()) {
-        result = kResultCancelled;
-      }
-      const int32_t value = socket.ReadInt();
-      waiting = IsProgress(value);
-      if (waiting) {
-        QmString text;
-        socket.ReadString(text);
-        try {
-          progress.SetProgress(text, value / 1000000, value % 1000000 / 100);
-        } catch (const QmOperationCanceled&) {
-          // The cancel goes to the server at the top of the next pass.
+    try {
+      for (bool waiting = true; waiting && state.load() != ServCommProgress::kFinishOffline;) {
+        if (cancelOnce()) {
+          result = kResultCancelled;
+        }
+        const int32_t value = socket.ReadInt();
+        waiting = IsProgress(value);
+        if (waiting) {
+          QmString text;
+          socket.ReadString(text);
+          try {
+            progress.SetProgress(text, value / 1000000, value % 1000000 / 100);
+          } catch (const QmOperationCanceled&) {
+            // The cancel goes to the server at the top of the next pass.
+          }
         }
       }
+    } catch (...) {
+      // A wait for the server that a stop of the process ended still tells the server.
+      cancelOnce();
+      throw;
     }
     if (state.load() == ServCommProgress::kFinishOffline) {
       ControlJob(jobId, kFinishJobOffline);
@@ -190,6 +200,8 @@ void ServerComm::BuildChecksums(const TSession& session, std::string& databases,
 }
 
 void ServerComm::ControlJob(int32_t jobId, int32_t action) {
+  // Sent after a stop of the process as well, for a moment.
+  const QmStopGrace grace(kControlGrace);
   ServerComm control;
   control.host_ = host_;
   control.address_ = address_;

@@ -10,6 +10,7 @@
 #include "client/sessionui/case_selection_page.h"
 #include "client/sessionui/case_table_page.h"
 #include "client/sessionui/page_access.h"
+#include "client/sessionui/standard_selections.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/repeat_warning.h"
 #include "engine/calculations/run_preparation.h"
@@ -30,8 +31,6 @@ constexpr int32_t kPersonShadingParameter = 23;
 constexpr int32_t kMalignantOnlyParameter = 24;
 constexpr int32_t kPersonIdString = 25;
 constexpr int32_t kPersonSelection = 1;
-// Malignant behaviour, known age, male or female, the limited-use database.
-constexpr double kStandardSelections = 3140;
 // The report's Yes/No form with the question icon, and its Yes.
 constexpr int16_t kQuestionReport = 2;
 constexpr int16_t kReportYes = 1;
@@ -47,7 +46,7 @@ TCaseListDialog::TCaseListDialog(TWindow* parent, const TSession* session, TObDa
   if (Session.GetParameter(kModifiedParameter) == 0) {
     Session.SetStatistic(kCaseListing);
     Session.SetParameter(kMalignantOnlyParameter, 1);
-    Session.SetParameter(kStandardSelectionsParameter, kStandardSelections);
+    Session.SetParameter(kStandardSelectionsParameter, kAllStandardSelections);
   }
 }
 

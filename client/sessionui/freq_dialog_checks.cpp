@@ -5,8 +5,8 @@
 
 #include "client/sessionui/freq_dialog.h"
 #include "client/sessionui/freq_statistic_page.h"
-#include "client/sessionui/matrix_size_limits.h"
 #include "client/shell/exception_dialog.h"
+#include "engine/calc/matrix_size_limits.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/var_counter.h"

@@ -36,7 +36,7 @@ void TFreqTablePage::EvSize(uint32_t sizeType, const TSize& size) {
     return;
   }
   TRect tree = available.GetWindowRect();
-  TPoint corner(tree.left, tree.top);
+  TPoint corner = tree.TopLeft();
   ScreenToClient(corner);
   const int bw = LayoutMetrics.buttonWidth;
   const int bh = LayoutMetrics.buttonHeight;

@@ -4,16 +4,17 @@
 #include <cmath>
 #include <string>
 
-#include "client/sessionui/matrix_size_limits.h"
 #include "client/sessionui/prev_dialog.h"
 #include "client/sessionui/prev_statistic_page.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/repeat_warning.h"
+#include "engine/calc/matrix_size_limits.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/survival/prev_session_rules.h"
 #include "engine/values/cell_count.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
@@ -29,14 +30,11 @@ constexpr int32_t kCountsOnly = 14;
 constexpr int32_t kAgeAdjusted = 13;
 constexpr int32_t kPopWarningParameter = 13;
 constexpr int32_t kMultiplePrimaryParameter = 20;
-constexpr int32_t kConfidenceParameter = 26;
 constexpr int32_t kDisplayTimeParameter = 27;
 constexpr int32_t kMethodParameter = 29;
-constexpr int32_t kStandardTableParameter = 31;
 constexpr int32_t kSummaryParameter = 32;
 constexpr int32_t kDetailedParameter = 33;
 constexpr int32_t kMaxIntervalsParameter = 41;
-constexpr int32_t kRateTableParameter = 43;
 constexpr int32_t kAgeDxParameter = 49;
 constexpr int32_t kYearString = 0;
 constexpr int32_t kAgeString = 1;
@@ -128,16 +126,8 @@ bool TPrevDialog::Refuse(int tab, const std::string& message) {
 }
 
 bool TPrevDialog::CheckOutputAndMethod() {
-  if (Session.GetParameter(kStandardTableParameter) == 0 && Session.GetParameter(kSummaryParameter) == 0 &&
-      Session.GetParameter(kDetailedParameter) == 0) {
-    return Refuse(kOutputTab,
-                  "ALERT:\n\nSession will produce no output.\nSelect standard prevalence, survival summary, or "
-                  "detailed survival.");
-  }
-  if (Session.GetParameter(kMethodParameter) == 1 && Session.GetParameter(kRateTableParameter) == 0) {
-    return Refuse(-1, "ALERT:\n\nExpected rates are required when using Profile Method for survival calculation.");
-  }
-  return true;
+  const TSessionCheck refusal = prev_rules::OutputAndMethod(Session);
+  return !refusal || Refuse(refusal->tab, refusal->message);
 }
 
 bool TPrevDialog::CheckMatrixSize() {
@@ -379,29 +369,8 @@ bool TPrevDialog::CheckDisplayTime() {
 }
 
 bool TPrevDialog::CheckNumbers() {
-  const double confidence = Session.GetParameter(kConfidenceParameter);
-  if (!(confidence > 0 && confidence < 100)) {
-    return Refuse(kStatisticTab,
-                  "ALERT:\n\nConfidence interval level must be greater than 0.0 and less than 100.0 percent.");
-  }
-  // Each switch with its minimum, and what the minimum counts.
-  constexpr struct {
-    int32_t on;
-    int32_t minimum;
-    const char* what;
-  } kMinimums[] = {{35, 36, "number of prevalent cases."},
-                   {51, 52, "population count."},
-                   {37, 38, "number of cases alive at\nstart of first interval."},
-                   {39, 40, "number of cases alive at\nstart of last used interval."}};
-  for (const auto& rule : kMinimums) {
-    if (Session.GetParameter(rule.on) != 0 && Session.GetParameter(rule.minimum) == 0) {
-      return Refuse(kOutputTab,
-                    std::string("ALERT:\n\nA value greater than zero is required on the output tab\nto flag "
-                                "statistics for minimum ") +
-                        rule.what);
-    }
-  }
-  return true;
+  const TSessionCheck refusal = prev_rules::Numbers(Session);
+  return !refusal || Refuse(refusal->tab, refusal->message);
 }
 
 void TPrevDialog::ShowMultiplePrimaryNotes() {

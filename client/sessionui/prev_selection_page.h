@@ -7,8 +7,7 @@
 
 #include <cstdint>
 
-#include "client/dictionary/ob_subset_ui.h"
-#include "client/sessionui/vell_page.h"
+#include "client/sessionui/population_selection_page.h"
 #include "client/shell/url_static.h"
 #include "platform/ui/button.h"
 #include "platform/ui/combo_box.h"
@@ -16,20 +15,8 @@
 
 class QmField;
 
-class TPrevSelectionPage : public TVELLPage {
+class TPrevSelectionPage : public TPopulationSelectionPage {
  public:
-  static constexpr int kAgeCaptionId = 100;
-  static constexpr int kAgeId = 101;
-  static constexpr int kEditAgeId = 102;
-  static constexpr int kClearAgeId = 103;
-  static constexpr int kPopulationCaptionId = 104;
-  static constexpr int kPopulationId = 105;
-  static constexpr int kEditPopulationId = 106;
-  static constexpr int kClearPopulationId = 107;
-  static constexpr int kCaseCaptionId = 108;
-  static constexpr int kCaseId = 109;
-  static constexpr int kEditCaseId = 110;
-  static constexpr int kClearCaseId = 111;
   static constexpr int kMultiplePrimaryLabelId = 112;
   static constexpr int kMultiplePrimaryId = 113;
   static constexpr int kMultiplePrimaryLinkId = 114;
@@ -40,11 +27,6 @@ class TPrevSelectionPage : public TVELLPage {
   static constexpr int kKnownAgeId = 119;
   static constexpr int kLimitedUseId = 120;
 
-  static constexpr uint32_t kMalignantBit = 0x4;
-  static constexpr uint32_t kDeathCertificateBit = 0x10;
-  static constexpr uint32_t kKnownAgeBit = 0x40;
-  static constexpr uint32_t kSexBit = 0x400;
-  static constexpr uint32_t kLimitedUseBit = 0x800;
   // The string resources of the multiple-primary options: 7000 + the option's number.
   static constexpr uint32_t kFirstOptionString = 7000;
   static constexpr int32_t kAllTumors = 1;
@@ -59,65 +41,30 @@ class TPrevSelectionPage : public TVELLPage {
 
   // Whether "All Tumors Matching Selection Criteria" is chosen.
   bool IsAllTumorsSelected() const;
-  uint32_t GetStandardSelections() const noexcept { return standardSelections_; }
-  TObSubset& GetAgeSelection() noexcept { return age_; }
-  TObSubset& GetPopulationSelection() noexcept { return population_; }
-  TObSubset& GetCaseSelection() noexcept { return case_; }
 
   static const TResponseTable& Table();
   const TResponseTable& GetResponseTable() const override { return Table(); }
 
  protected:
-  void EvSize(uint32_t sizeType, const TSize& size) override;
+  int FootHeight() const override;
+  void PlaceFoot(const TSize& size) override;
+  bool EditorOffers(int buttonId, const QmField* field, const char* name) override;
+  bool JudgesMergedByUsedFields(int buttonId) const override { return buttonId != kEditAgeId; }
+  // The standard boxes, and the death-certificate box checked when the database has the reporting source.
+  void ShowStandardSelections() override;
 
  private:
   // The options the database offers, the given one selected (or, with an alert, the first).
   void FillMultiplePrimaryList(int32_t option);
   void UpdateSelectionCaptions();
-  void UpdateClearButtons();
-  bool VerifySelections();
-  // The checks and enabled states of the standard-selection boxes from the mask and the database.
-  void ShowStandardSelections();
-  // The statement of an Edit... or Clear button.
-  TObSubsetUI& SubsetOf(int buttonId);
   // Whether a field (judged by its mapped name, else its own) may be used in the statement of the Edit... button.
   bool FieldPasses(int buttonId, const QmField& field);
-  void EditSelection(int buttonId);
-  void ClearSelection(int buttonId);
 
-  void CmEditAge() { EditSelection(kEditAgeId); }
-  void CmEditPopulation() { EditSelection(kEditPopulationId); }
-  void CmEditCase() { EditSelection(kEditCaseId); }
-  void CmClearAge() { ClearSelection(kClearAgeId); }
-  void CmClearPopulation() { ClearSelection(kClearPopulationId); }
-  void CmClearCase() { ClearSelection(kClearCaseId); }
-  void CmMalignant();
-  void CmSex();
-  void CmKnownAge();
-  void CmLimitedUse();
   void CmDeathCertificate();
   void CmMultiplePrimaryChanged();
 
-  TObSubsetUI age_;
-  TObSubsetUI population_;
-  TObSubsetUI case_;
-  TStatic ageCaption_;
-  TStatic populationCaption_;
-  TStatic caseCaption_;
-  TButton editAge_;
-  TButton clearAge_;
-  TButton editPopulation_;
-  TButton clearPopulation_;
-  TButton editCase_;
-  TButton clearCase_;
   TStatic multiplePrimaryLabel_;
   TComboBox multiplePrimary_;
   TURLStatic multiplePrimaryLink_;
-  TGroupBox standardGroup_;
-  TCheckBox malignant_;
   TCheckBox deathCertificate_;
-  TCheckBox sex_;
-  TCheckBox knownAge_;
-  TCheckBox limitedUse_;
-  uint32_t standardSelections_ = 0;
 };

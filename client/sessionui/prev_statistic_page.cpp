@@ -13,6 +13,7 @@
 #include "client/sessionui/prev_dialog.h"
 #include "client/sessionui/prev_selection_page.h"
 #include "client/shell/help_topics.h"
+#include "engine/catalog/database_choice_lists.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/program_texts.h"
 #include "engine/session/session.h"
@@ -20,8 +21,6 @@
 #include "engine/subset/merged_variable_checks.h"
 #include "engine/values/value_range.h"
 #include "library/formats/qm_format.h"
-#include "library/formats/qm_format_line.h"
-#include "library/formats/qm_format_range.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/picture_validator.h"
@@ -45,9 +44,8 @@ constexpr int32_t kMonthsParameter = 50;
 constexpr int32_t kYearString = 0;
 constexpr int32_t kBeginYearString = 8;
 constexpr int32_t kJuly = 7;
-// Year codes are the year less 1800; codes from 251 on are special values.
+// Year codes are the year less 1800.
 constexpr int32_t kYearBase = 1800;
-constexpr int32_t kFirstSpecialCode = 251;
 constexpr int kDurationDigits = 3;
 constexpr size_t kYearTextLimit = 29;
 constexpr size_t kNumberTextLimit = 99;
@@ -264,34 +262,11 @@ void TPrevStatisticPage::FillPrevalenceYears() {
   const int shownItem = year_.GetSelIndex();
   const std::string shown = shownItem >= 0 ? year_.GetString(shownItem).substr(0, kYearTextLimit) : std::string();
   year_.ClearList();
-  TObDatabase& database = *GetDatabase();
-  const QmString yearName = database.GetSectionValue("EndDateYearvar1");
-  int32_t lowest = 0;
-  int32_t highest = 0;
-  if (!yearName.IsEmpty()) {
-    if (const std::shared_ptr<QmFormat> format = database.GetFormat(yearName.GetCString())) {
-      for (int32_t l = 0; l < format->GetNumLines(); ++l) {
-        const QmFormatLine& line = format->GetLine(l);
-        for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-          int32_t low = 0;
-          int32_t high = 0;
-          line.GetRange(r).GetLow(&low, 'I');
-          line.GetRange(r).GetHigh(&high, 'I');
-          if (low >= kFirstSpecialCode) {
-            continue;
-          }
-          if (!(lowest > 0 && lowest < low)) {
-            lowest = low;
-          }
-          highest = std::max(highest, high);
-        }
-      }
-    }
-  }
-  if (lowest != 0 && highest != 0) {
+  const auto [first, last] = PrevalenceYears(*GetDatabase());
+  if (first != 0) {
     std::vector<std::string> years;
-    for (int64_t code = static_cast<int64_t>(lowest) + 1; code <= highest; ++code) {
-      years.push_back(Text(code + kYearBase));
+    for (int32_t year = first; year <= last; ++year) {
+      years.push_back(Text(year));
     }
     year_.AddStrings(std::move(years));
   }

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "client/sessionui/matrix_size_limits.h"
 #include "client/sessionui/rate_dialog.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/repeat_warning.h"
+#include "engine/calc/matrix_size_limits.h"
 #include "engine/calculations/run_preparation.h"
 #include "engine/catalog/format_values.h"
 #include "engine/catalog/ob_database.h"

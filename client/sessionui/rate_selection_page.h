@@ -5,43 +5,17 @@
 // per person.
 #pragma once
 
-#include <cstdint>
-
-#include "client/dictionary/ob_subset_ui.h"
-#include "client/sessionui/vell_page.h"
+#include "client/sessionui/population_selection_page.h"
 #include "platform/ui/button.h"
-#include "platform/ui/static_control.h"
 
-class TRateSelectionPage : public TVELLPage {
+class TRateSelectionPage : public TPopulationSelectionPage {
  public:
-  static constexpr int kAgeCaptionId = 100;
-  static constexpr int kAgeId = 101;
-  static constexpr int kEditAgeId = 102;
-  static constexpr int kClearAgeId = 103;
-  static constexpr int kPopulationCaptionId = 104;
-  static constexpr int kPopulationId = 105;
-  static constexpr int kEditPopulationId = 106;
-  static constexpr int kClearPopulationId = 107;
-  static constexpr int kCaseCaptionId = 108;
-  static constexpr int kCaseId = 109;
-  static constexpr int kEditCaseId = 110;
-  static constexpr int kClearCaseId = 111;
   static constexpr int kFirstMatchId = 112;
   static constexpr int kStandardGroupId = 113;
   static constexpr int kMalignantId = 114;
   static constexpr int kSexId = 115;
   static constexpr int kKnownAgeId = 116;
   static constexpr int kLimitedUseId = 117;
-
-  static constexpr uint32_t kMalignantBit = 0x4;
-  static constexpr uint32_t kKnownAgeBit = 0x40;
-  static constexpr uint32_t kSexBit = 0x400;
-  static constexpr uint32_t kLimitedUseBit = 0x800;
-
-  // The subset types of the three statements.
-  static constexpr uint32_t kAgeSelection = 3;
-  static constexpr uint32_t kPopulationSelection = 1;
-  static constexpr uint32_t kCaseSelection = 2;
 
   TRateSelectionPage();
 
@@ -51,58 +25,22 @@ class TRateSelectionPage : public TVELLPage {
   void DatabaseChanged() override;
   void ShowHelp() override;
 
-  uint32_t GetStandardSelections() const noexcept { return standardSelections_; }
-  TObSubset& GetAgeSelection() noexcept { return age_; }
-  TObSubset& GetPopulationSelection() noexcept { return population_; }
-  TObSubset& GetCaseSelection() noexcept { return case_; }
-
   static const TResponseTable& Table();
   const TResponseTable& GetResponseTable() const override { return Table(); }
 
  protected:
-  void EvSize(uint32_t sizeType, const TSize& size) override;
+  int FootHeight() const override;
+  void PlaceFoot(const TSize& size) override;
+  bool EditorOffers(int buttonId, const QmField* field, const char* name) override;
+  bool JudgesMergedByUsedFields(int /*buttonId*/) const override { return true; }
+  // The age statement of MP-SIR referent rates: the database's age variable cannot select.
+  bool RefusesEdit(int buttonId) override;
 
  private:
-  // The statement of an Edit... or Clear button.
-  TObSubsetUI& SubsetOf(int buttonId);
-  void ShowStandardSelections();
-  void UpdateClearButtons();
   void UpdateSelectionButtons();
   void SetSearchCaptions();
-  bool VerifySelections();
-  void EditSelection(int buttonId);
-  void ClearSelection(int buttonId);
   // Whether a field name may be used in the statement of the button.
   bool FieldPasses(int buttonId, const char* name);
 
-  void CmEditAge() { EditSelection(kEditAgeId); }
-  void CmEditPopulation() { EditSelection(kEditPopulationId); }
-  void CmEditCase() { EditSelection(kEditCaseId); }
-  void CmClearAge() { ClearSelection(kClearAgeId); }
-  void CmClearPopulation() { ClearSelection(kClearPopulationId); }
-  void CmClearCase() { ClearSelection(kClearCaseId); }
-  void CmMalignantBehavior();
-  void CmMaleFemale();
-  void CmKnownAge();
-  void CmLimitedUse();
-
-  TObSubsetUI age_;
-  TObSubsetUI population_;
-  TObSubsetUI case_;
-  TStatic ageCaption_;
-  TStatic populationCaption_;
-  TStatic caseCaption_;
-  TButton editAge_;
-  TButton clearAge_;
-  TButton editPopulation_;
-  TButton clearPopulation_;
-  TButton editCase_;
-  TButton clearCase_;
   TCheckBox firstMatch_;
-  TGroupBox standardGroup_;
-  TCheckBox malignant_;
-  TCheckBox sex_;
-  TCheckBox knownAge_;
-  TCheckBox limitedUse_;
-  uint32_t standardSelections_ = 0;
 };

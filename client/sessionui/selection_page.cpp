@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "client/sessionui/standard_selections.h"
 #include "client/sessionui/vell_dialog.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/repeat_warning.h"
@@ -27,8 +26,6 @@ constexpr int32_t kOperatorParameter = 8;
 constexpr int32_t kMatchCountParameter = 9;
 constexpr int32_t kPersonTypeParameter = 10;
 constexpr int32_t kModifiedParameter = 12;
-constexpr int32_t kStandardParameter = 16;
-constexpr int32_t kEnabledParameter = 17;
 // The older malignant-only switch of each kind.
 constexpr int32_t kFrequencyMalignantParameter = 40;
 constexpr int32_t kListingMalignantParameter = 24;
@@ -63,10 +60,6 @@ constexpr const char* kFirstMatchTurnedOn =
     "working with the currently selected database,\nit is recommended that only one record per person is "
     "analyzed.\n";
 
-// The boxes of the standard selections, in the order of kStandardSelections.
-constexpr std::array<int, 4> kStandardBoxes = {TSelectionPage::kMalignantId, TSelectionPage::kSexId,
-                                               TSelectionPage::kKnownAgeId, TSelectionPage::kLimitedUseId};
-
 // The index whose code equals value in codes; -1 when none does.
 template <size_t N>
 int IndexOf(const std::array<int32_t, N>& codes, int32_t value) {
@@ -81,7 +74,7 @@ int IndexOf(const std::array<int32_t, N>& codes, int32_t value) {
 }  // namespace
 
 TSelectionPage::TSelectionPage(const std::string& templateName)
-    : TVELLPage(templateName),
+    : TStandardSelectionPage(templateName, {kMalignantId, kSexId, kKnownAgeId, kLimitedUseId}, TKnownAge::kChosen),
       editMain_(this, kEditMainId),
       clearMain_(this, kClearMainId),
       personGroup_(this, kPersonGroupId),
@@ -98,11 +91,7 @@ TSelectionPage::TSelectionPage(const std::string& templateName)
       firstMatch_(this, kFirstMatchId),
       includeLabel_(this, kIncludeLabelId),
       inclusion_(this, kInclusionId),
-      standardGroup_(this, kStandardGroupId),
-      malignant_(this, kMalignantId),
-      sex_(this, kSexId),
-      knownAge_(this, kKnownAgeId),
-      limitedUse_(this, kLimitedUseId) {
+      standardGroup_(this, kStandardGroupId) {
   main_.Init(this, "Case Selection", kMainId, true, true, true);
   person_.Init(this, "Person Selection", kPersonId, true, true, true);
   spinner_.Attr.Style |= UDS_SETBUDDYINT | UDS_ALIGNRIGHT;
@@ -111,7 +100,7 @@ TSelectionPage::TSelectionPage(const std::string& templateName)
 const TResponseTable& TSelectionPage::Table() {
   using P = TSelectionPage;
   static const TResponseTableFor<TSelectionPage> table(
-      TVELLPage::Table(),
+      TStandardSelectionPage::Table(),
       {Command(kEditMainId, &P::CmEditMain), Command(kEditPersonId, &P::CmEditPerson),
        Command(kClearMainId, &P::CmClearMain), Command(kClearPersonId, &P::CmClearPerson),
        Command(kMalignantId, &P::CmMalignant), Command(kSexId, &P::CmSex), Command(kKnownAgeId, &P::CmKnownAge),
@@ -127,7 +116,7 @@ bool TSelectionPage::IsFrequency() const {
 }
 
 bool TSelectionPage::EvInitDialog(HWND focus) {
-  const bool result = TVELLPage::EvInitDialog(focus);
+  const bool result = TStandardSelectionPage::EvInitDialog(focus);
   count_.SetValidator(std::make_unique<TPXPictureValidator>("*#", true));
   spinner_.SetRange(kCountLowest, kCountHighest);
   UpdateControls();
@@ -138,18 +127,8 @@ bool TSelectionPage::LoadFromSession() {
   TSession& session = *GetSession();
   TObDatabase* database = GetDatabase();
   loading_ = true;
-  standardSelections_ = static_cast<uint32_t>(session.IntParameter(kStandardParameter));
   const int32_t malignantParameter = IsFrequency() ? kFrequencyMalignantParameter : kListingMalignantParameter;
-  if (session.GetParameter(malignantParameter) != 0) {
-    standardSelections_ |= kMalignantBit;
-  }
-  ShowStandardSelections();
-  const auto enabled = static_cast<uint32_t>(session.IntParameter(kEnabledParameter));
-  for (const TStandardSelection& selection : kStandardSelections) {
-    if ((enabled & selection.bit) == 0 && !DatabaseHasVariable(selection.kind)) {
-      standardSelections_ |= selection.bit;
-    }
-  }
+  LoadStandardSelections(session.GetParameter(malignantParameter) != 0 ? kMalignantBit : 0);
 
   const auto load = [&](TObSubset& subset, uint32_t type) {
     const TSubset* stored = session.GetSubset(static_cast<int32_t>(type), 0);
@@ -210,12 +189,10 @@ bool TSelectionPage::SaveToSession() {
   bool stored = SaveSubset(main_, counter);
   stored = SaveSubset(person_, counter) && stored;
   const bool frequency = IsFrequency();
-  const uint32_t offered = OfferedStandardSelections();
+  const uint32_t offered = StoreStandardSelections();
   if ((standardSelections_ & offered & kMalignantBit) != 0) {
     session.SetParameter(frequency ? kFrequencyMalignantParameter : kListingMalignantParameter, 1);
   }
-  session.SetParameter(kEnabledParameter, offered);
-  session.SetParameter(kStandardParameter, standardSelections_ & offered);
 
   if (personSelection_) {
     session.SetParameter(kSelectionTypeParameter, kPersonSelection);
@@ -234,11 +211,7 @@ bool TSelectionPage::SaveToSession() {
     session.SetParameter(kSelectionTypeParameter,
                          firstMatch_.GetCheck() == BF_CHECKED ? kFirstMatchingRecord : kAllMatches);
     if (frequency) {
-      for (size_t n = 0; n < kStandardBoxes.size(); ++n) {
-        if (StandardBox(kStandardBoxes[n]).GetCheck() == BF_CHECKED) {
-          CheckStandardSelectionSummaryFiles(n);
-        }
-      }
+      CheckStandardSelectionSummaryFiles();
     }
   }
   if (frequency && (personSelection_ || firstMatch_.GetCheck() == BF_CHECKED) && session.GetNumFiles(1) > 0) {
@@ -271,23 +244,9 @@ void TSelectionPage::DatabaseChanged() {
   UpdateControls();
 }
 
-TCheckBox& TSelectionPage::StandardBox(int id) {
-  return *static_cast<TCheckBox*>(ChildWithId(id));
-}
-
 bool TSelectionPage::SelectsFirstMatchingRecord() const {
   QmIniSection* section = GetDatabaseSection();
   return section != nullptr && section->GetBool("SelectFirstMatchingRecord", false);
-}
-
-void TSelectionPage::ShowStandardSelections() {
-  for (size_t n = 0; n < kStandardBoxes.size(); ++n) {
-    const TStandardSelection& selection = kStandardSelections[n];
-    TCheckBox& box = StandardBox(kStandardBoxes[n]);
-    const bool offered = DatabaseHasVariable(selection.kind);
-    box.SetCheck((standardSelections_ & selection.bit) != 0 && offered ? BF_CHECKED : BF_UNCHECKED);
-    box.EnableWindow(offered);
-  }
 }
 
 void TSelectionPage::UpdateControls() {
@@ -361,22 +320,6 @@ void TSelectionPage::CmClearMain() {
 
 void TSelectionPage::CmClearPerson() {
   ClearSelection(person_);
-}
-
-void TSelectionPage::CmMalignant() {
-  ToggleStandardSelection(standardSelections_, kMalignantSelection);
-}
-
-void TSelectionPage::CmSex() {
-  ToggleStandardSelection(standardSelections_, kSexSelection);
-}
-
-void TSelectionPage::CmKnownAge() {
-  ToggleStandardSelection(standardSelections_, kKnownAgeSelection);
-}
-
-void TSelectionPage::CmLimitedUse() {
-  ToggleStandardSelection(standardSelections_, kLimitedUseSelection);
 }
 
 void TSelectionPage::CmNarrow() {

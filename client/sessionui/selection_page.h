@@ -10,14 +10,14 @@
 #include <string>
 
 #include "client/dictionary/ob_subset_ui.h"
-#include "client/sessionui/vell_page.h"
+#include "client/sessionui/standard_selection_page.h"
 #include "platform/ui/button.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/static_control.h"
 #include "platform/ui/up_down.h"
 
-class TSelectionPage : public TVELLPage {
+class TSelectionPage : public TStandardSelectionPage {
  public:
   static constexpr int kMainId = 110;
   static constexpr int kEditMainId = 111;
@@ -43,12 +43,6 @@ class TSelectionPage : public TVELLPage {
   static constexpr int kKnownAgeId = 131;
   static constexpr int kLimitedUseId = 132;
 
-  // The standard-selection bits (those of session parameters 16 and 17).
-  static constexpr uint32_t kMalignantBit = 0x4;
-  static constexpr uint32_t kKnownAgeBit = 0x40;
-  static constexpr uint32_t kSexBit = 0x400;
-  static constexpr uint32_t kLimitedUseBit = 0x800;
-
   explicit TSelectionPage(const std::string& templateName);
 
   bool LoadFromSession() override;
@@ -60,7 +54,6 @@ class TSelectionPage : public TVELLPage {
   bool IsPersonSelection() const noexcept { return personSelection_; }
   // The Session menu's "Person Selection" command.
   void TogglePersonSelection();
-  uint32_t GetStandardSelections() const noexcept { return standardSelections_; }
 
   TObSubset& GetMainSelection() noexcept { return main_; }
   TObSubset& GetPersonSelection() noexcept { return person_; }
@@ -74,8 +67,6 @@ class TSelectionPage : public TVELLPage {
 
  private:
   bool IsFrequency() const;
-  // The checks and enabled states of the four standard-selection boxes from the bits and the database.
-  void ShowStandardSelections();
   void UpdateControls();
   // Places the controls for the page's client size and the person-selection switch.
   void Layout(int width, int height);
@@ -84,7 +75,6 @@ class TSelectionPage : public TVELLPage {
   void VerifySelections();
   void EditSelection(TObSubsetUI& subset, const char* keyList, uint32_t mask);
   void ClearSelection(TObSubset& subset);
-  TCheckBox& StandardBox(int id);
   // Whether the database asks for one record per person.
   bool SelectsFirstMatchingRecord() const;
 
@@ -92,10 +82,6 @@ class TSelectionPage : public TVELLPage {
   void CmEditPerson();
   void CmClearMain();
   void CmClearPerson();
-  void CmMalignant();
-  void CmSex();
-  void CmKnownAge();
-  void CmLimitedUse();
   void CmNarrow();
   void CheckMatchCount();
   bool EvCountStep(TNmUpDown& step);
@@ -119,11 +105,6 @@ class TSelectionPage : public TVELLPage {
   TStatic includeLabel_;
   TComboBox inclusion_;
   TGroupBox standardGroup_;
-  TCheckBox malignant_;
-  TCheckBox sex_;
-  TCheckBox knownAge_;
-  TCheckBox limitedUse_;
-  uint32_t standardSelections_ = 0;
   bool personSelection_ = false;
   // While the page loads, the texts it sets are no change of the user's: the session is not marked edited.
   bool loading_ = false;

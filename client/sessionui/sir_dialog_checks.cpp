@@ -3,17 +3,18 @@
 // table, merged variables of a listing, the uniquely named event variable, and the notices that follow.
 #include <string>
 
-#include "client/sessionui/matrix_size_limits.h"
 #include "client/sessionui/sir_dialog.h"
 #include "client/sessionui/sir_parameters_page.h"
 #include "client/sessionui/sir_statistic_page.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/repeat_warning.h"
+#include "engine/calc/matrix_size_limits.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
+#include "engine/sir/sir_session_rules.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "platform/ui/cursor.h"
@@ -35,8 +36,6 @@ struct TSIRChecks {
 namespace {
 
 constexpr const char* kCaption = "Execute";
-constexpr int32_t kRateTableParameter = 20;
-constexpr int32_t kConfidenceParameter = 26;
 constexpr int32_t kOutputTypeParameter = 28;
 constexpr int32_t kStopAtMatchParameter = 32;
 constexpr int32_t kCountEventsParameter = 39;
@@ -87,8 +86,8 @@ bool TSIRDialog::VerifySession() {
 }
 
 bool TSIRDialog::RunSIRChecks() {
-  if (Session.GetParameter(kRateTableParameter) == 0) {
-    return Refuse(-1, "ALERT:\n\nNo referent rates were selected.  Referent rates are required.");
+  if (const TSessionCheck refusal = sir_rules::ReferentRates(Session)) {
+    return Refuse(refusal->tab, refusal->message);
   }
   TSIRChecks checks;
   checks.eventVariable = FindEventVariable();
@@ -237,11 +236,8 @@ bool TSIRDialog::CheckIntervalsInTable(const TSIRChecks& checks) {
 bool TSIRDialog::CheckStatisticRules(TSIRChecks& checks) {
   const auto output = static_cast<int32_t>(Session.GetParameter(kOutputTypeParameter));
   if (output == kStandardOutput) {
-    const double level = Session.GetParameter(kConfidenceParameter);
-    if (level < 0 || level > 100) {
-      return Refuse(kParametersTab, "ALERT:\n\nConfidence interval level must fall in the range of 0.0-100.0 percent.");
-    }
-    return true;
+    const TSessionCheck refusal = sir_rules::ConfidenceLevel(Session);
+    return !refusal || Refuse(refusal->tab, refusal->message);
   }
   if (checks.eventCount.GetNumVariables() > 0 && Session.GetParameter(kCountEventsParameter) == 0 &&
       !Database->IsEventDateSeparate()) {

@@ -4,7 +4,6 @@
 #include <array>
 #include <string>
 
-#include "client/sessionui/standard_selections.h"
 #include "client/shell/control_helpers.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
@@ -19,8 +18,6 @@
 
 namespace {
 
-constexpr int32_t kStandardParameter = 16;
-constexpr int32_t kEnabledParameter = 17;
 constexpr int32_t kRuleParameter = 21;
 constexpr int32_t kMalignantParameter = 22;
 constexpr int32_t kExcludeCertificatesParameter = 36;
@@ -28,8 +25,6 @@ constexpr int32_t kExcludeCertificatesParameter = 36;
 constexpr uint32_t kHiddenForCohort = kFieldRatebase;
 
 // Database variable kinds (TVELLPage::DatabaseHasVariable).
-constexpr int32_t kBehaviourKind = 4;
-constexpr int32_t kReportingSourceKind = 5;
 constexpr int32_t kSeveralSequenceNumbersKind = 9;
 constexpr int32_t kFirstMalignantKind = 13;
 
@@ -46,20 +41,13 @@ constexpr std::array<TRule, 5> kRules = {{
     {TSIRSelectionPage::kFirstMatching, "First Record Matching Selection Criteria"},
 }};
 
-// The boxes of the standard selections, in the order of kStandardSelections.
-constexpr std::array<int, 4> kStandardBoxes = {TSIRSelectionPage::kMalignantId, TSIRSelectionPage::kSexId,
-                                               TSIRSelectionPage::kKnownAgeId, TSIRSelectionPage::kLimitedUseId};
-
 }  // namespace
 
 TSIRSelectionPage::TSIRSelectionPage()
-    : TVELLPage("SIRSelectionBox"),
+    : TStandardSelectionPage("SIRSelectionBox", {kMalignantId, kSexId, kKnownAgeId, kLimitedUseId},
+                             TKnownAge::kFollowsDatabase),
       standardGroup_(this, kStandardGroupId),
-      malignant_(this, kMalignantId),
       excludeCertificates_(this, kExcludeCertificatesId),
-      sex_(this, kSexId),
-      knownAge_(this, kKnownAgeId),
-      limitedUse_(this, kLimitedUseId),
       cohortCaption_(this, kCohortCaptionId),
       edit_(this, kEditId),
       clear_(this, kClearId),
@@ -71,7 +59,7 @@ TSIRSelectionPage::TSIRSelectionPage()
 const TResponseTable& TSIRSelectionPage::Table() {
   using P = TSIRSelectionPage;
   static const TResponseTableFor<P> table(
-      TVELLPage::Table(),
+      TStandardSelectionPage::Table(),
       {Command(kMalignantId, &P::CmMalignant), Command(kSexId, &P::CmSex), Command(kLimitedUseId, &P::CmLimitedUse),
        Command(kExcludeCertificatesId, &P::CmExcludeCertificates), Notify(kRuleId, CBN_SELCHANGE, &P::CmRuleChanged),
        Command(kEditId, &P::EditCohortSelection), Command(kClearId, &P::CmClear)});
@@ -79,7 +67,7 @@ const TResponseTable& TSIRSelectionPage::Table() {
 }
 
 bool TSIRSelectionPage::EvInitDialog(HWND focus) {
-  const bool result = TVELLPage::EvInitDialog(focus);
+  const bool result = TStandardSelectionPage::EvInitDialog(focus);
   if (rules_.GetCount() == 0) {
     FillRuleList();
   }
@@ -101,24 +89,14 @@ bool TSIRSelectionPage::LoadFromSession() {
       break;
     }
   }
-  selections_ = static_cast<uint32_t>(session.IntParameter(kStandardParameter));
+  uint32_t ownBits = 0;
   if (session.GetParameter(kMalignantParameter) != 0) {
-    selections_ |= kMalignantBit;
+    ownBits |= kMalignantBit;
   }
   if (session.GetParameter(kExcludeCertificatesParameter) != 0) {
-    selections_ |= kExcludeCertificatesBit;
+    ownBits |= kReportingSourceBit;
   }
-  ShowSelections();
-  if (DatabaseHasVariable(kStandardSelections[kKnownAgeSelection].kind)) {
-    selections_ |= kKnownAgeBit;
-  }
-  // A selection the database could not offer when the session was stored is on for a database that offers it.
-  const auto enabled = static_cast<uint32_t>(session.IntParameter(kEnabledParameter));
-  for (const TStandardSelection& selection : kStandardSelections) {
-    if ((enabled & selection.bit) == 0 && !DatabaseHasVariable(selection.kind)) {
-      selections_ |= selection.bit;
-    }
-  }
+  LoadStandardSelections(ownBits);
   const TSubset* stored = session.GetSubset(static_cast<int32_t>(TObSubset::kSirSelection), 0);
   cohort_.SetStatements(GetDatabase(), TObSubset::kSirSelection, stored != nullptr ? stored->GetDisplay() : "",
                         stored != nullptr ? stored->GetStatement() : "", false);
@@ -138,9 +116,7 @@ bool TSIRSelectionPage::SaveToSession() {
       session.SetParameter(kRuleParameter, rule);
     }
     // The exclusion of death-certificate and autopsy cases is never part of the mask: it is parameter 36.
-    const uint32_t offered = OfferedStandardSelections();
-    session.SetParameter(kEnabledParameter, offered);
-    session.SetParameter(kStandardParameter, selections_ & offered);
+    StoreStandardSelections();
     if (malignant_.GetCheck() == BF_CHECKED) {
       session.SetParameter(kMalignantParameter, 1);
     }
@@ -157,7 +133,7 @@ bool TSIRSelectionPage::SaveToSession() {
 void TSIRSelectionPage::DatabaseChanged() {
   VerifyCohortSelection();
   FillRuleList();
-  ShowSelections();
+  ShowStandardSelections();
   UpdateControls();
 }
 
@@ -168,7 +144,7 @@ void TSIRSelectionPage::ShowHelp() {
 void TSIRSelectionPage::FillRuleList() {
   const std::string remembered = rules_.GetText();
   rules_.ClearList();
-  const bool behaviour = DatabaseHasVariable(kBehaviourKind);
+  const bool behaviour = DatabaseHasVariable(kStandardSelections[kMalignantSelection].kind);
   for (const TRule& rule : kRules) {
     const bool offered = rule.code == kFirstPrimaryBySequence  ? DatabaseHasVariable(kSeveralSequenceNumbersKind)
                          : rule.code == kFirstMalignantAssumed ? behaviour && DatabaseHasVariable(kFirstMalignantKind)
@@ -191,11 +167,11 @@ void TSIRSelectionPage::FillRuleList() {
   excludeCertificates_.EnableWindow(reportingSource);
 }
 
-void TSIRSelectionPage::ShowSelections() {
-  ShowStandardSelectionBoxes(kStandardBoxes, selections_);
+void TSIRSelectionPage::ShowStandardSelections() {
+  TStandardSelectionPage::ShowStandardSelections();
   const bool reportingSource = DatabaseHasVariable(kReportingSourceKind);
-  excludeCertificates_.SetCheck((selections_ & kExcludeCertificatesBit) != 0 && reportingSource ? BF_CHECKED
-                                                                                                : BF_UNCHECKED);
+  excludeCertificates_.SetCheck((standardSelections_ & kReportingSourceBit) != 0 && reportingSource ? BF_CHECKED
+                                                                                                    : BF_UNCHECKED);
   excludeCertificates_.EnableWindow(reportingSource);
 }
 
@@ -211,14 +187,11 @@ void TSIRSelectionPage::UpdateControls() {
 void TSIRSelectionPage::EditCohortSelection() {
   const TWaitCursor wait;
   try {
-    TObDatabase& database = *GetDatabase();
-    if (database.GetID() == 0) {
-      MessageBox("ERROR:\n\nThe database must be selected before the selection.", "Edit Selection",
-                 MB_OK | MB_ICONSTOP);
+    if (RefuseWithoutDatabase()) {
       return;
     }
     // The editor may raise: the hidden marks go back on every path.
-    const THiddenFieldsScope hidden(database, "", kHiddenForCohort);
+    const THiddenFieldsScope hidden(*GetDatabase(), "", kHiddenForCohort);
     if (cohort_.Edit()) {
       SetModified();
       UpdateControls();
@@ -232,20 +205,8 @@ bool TSIRSelectionPage::VerifyCohortSelection() {
   return VerifySubsetShown(cohort_, "Cohort Selection", "Invalid Cohort Selection", "Cohort Selection");
 }
 
-void TSIRSelectionPage::CmMalignant() {
-  ToggleStandardSelection(selections_, kMalignantSelection);
-}
-
-void TSIRSelectionPage::CmSex() {
-  ToggleStandardSelection(selections_, kSexSelection);
-}
-
-void TSIRSelectionPage::CmLimitedUse() {
-  ToggleStandardSelection(selections_, kLimitedUseSelection);
-}
-
 void TSIRSelectionPage::CmExcludeCertificates() {
-  selections_ ^= kExcludeCertificatesBit;
+  standardSelections_ ^= kReportingSourceBit;
   SetModified();
 }
 
@@ -261,7 +222,7 @@ void TSIRSelectionPage::CmClear() {
 }
 
 void TSIRSelectionPage::EvSize(uint32_t sizeType, const TSize& size) {
-  TVELLPage::EvSize(sizeType, size);
+  TStandardSelectionPage::EvSize(sizeType, size);
   if (!edit_.IsWindow()) {
     return;
   }

@@ -6,12 +6,12 @@
 #include <cstdint>
 
 #include "client/dictionary/ob_subset_ui.h"
-#include "client/sessionui/vell_page.h"
+#include "client/sessionui/standard_selection_page.h"
 #include "platform/ui/button.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/static_control.h"
 
-class TSIRSelectionPage : public TVELLPage {
+class TSIRSelectionPage : public TStandardSelectionPage {
  public:
   static constexpr int kCohortCaptionId = 100;
   static constexpr int kCohortId = 101;
@@ -25,13 +25,6 @@ class TSIRSelectionPage : public TVELLPage {
   static constexpr int kKnownAgeId = 109;
   static constexpr int kLimitedUseId = 110;
   static constexpr int kRuleCaptionId = 111;
-
-  // The bits of the selections (session parameter 16).
-  static constexpr uint32_t kMalignantBit = 0x4;
-  static constexpr uint32_t kExcludeCertificatesBit = 0x10;
-  static constexpr uint32_t kKnownAgeBit = 0x40;
-  static constexpr uint32_t kSexBit = 0x400;
-  static constexpr uint32_t kLimitedUseBit = 0x800;
 
   // The multiple-primary rules (session parameter 21).
   static constexpr int32_t kFirstPrimaryBySequence = 0;
@@ -47,7 +40,6 @@ class TSIRSelectionPage : public TVELLPage {
   void ShowHelp() override;
   bool LoadFromSession() override;
 
-  uint32_t GetSelectionBits() const noexcept { return selections_; }
   TObSubset& GetCohortSelection() noexcept { return cohort_; }
   // The code of the chosen rule, -1 with none.
   int32_t GetSelectedRule() const;
@@ -58,35 +50,27 @@ class TSIRSelectionPage : public TVELLPage {
  protected:
   bool EvInitDialog(HWND focus) override;
   void EvSize(uint32_t sizeType, const TSize& size) override;
+  // The standard boxes, and the exclusion of death-certificate and autopsy cases from its bit and the database.
+  void ShowStandardSelections() override;
 
  private:
   // The rules the database offers, keeping the chosen one where it is offered; the boxes of the behaviour and the
   // reporting source follow the database.
   void FillRuleList();
-  // The four boxes whose database key is defined are enabled, and checked when their bit is set.
-  void ShowSelections();
   void UpdateControls();
   void EditCohortSelection();
   bool VerifyCohortSelection();
 
-  void CmMalignant();
-  void CmSex();
-  void CmLimitedUse();
   void CmExcludeCertificates();
   void CmRuleChanged();
   void CmClear();
 
   TObSubsetUI cohort_;
   TGroupBox standardGroup_;
-  TCheckBox malignant_;
   TCheckBox excludeCertificates_;
-  TCheckBox sex_;
-  TCheckBox knownAge_;
-  TCheckBox limitedUse_;
   TStatic cohortCaption_;
   TButton edit_;
   TButton clear_;
   TStatic ruleCaption_;
   TComboBox rules_;
-  uint32_t selections_ = 0;
 };

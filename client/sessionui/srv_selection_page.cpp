@@ -6,7 +6,6 @@
 
 #include "client/sessionui/page_access.h"
 #include "client/sessionui/srv_statistic_page.h"
-#include "client/sessionui/standard_selections.h"
 #include "client/sessionui/survival_dialog.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
@@ -28,31 +27,20 @@ constexpr int32_t kEnabledParameter = 17;
 constexpr int32_t kSurvivalParameter = 21;
 constexpr uint32_t kCaseSelection = 4;
 
-// Bits of the selection word and of parameter 21.
+// Bits of the selection word and of parameter 21; malignant behaviour and the reporting source are there too.
 constexpr uint32_t kMicroscopicBit = 0x1;
 constexpr uint32_t kActiveFollowBit = 0x2;
-constexpr uint32_t kMalignantBit = 0x4;
 constexpr uint32_t kLaterPrimariesBit = 0x8;
-constexpr uint32_t kReportingBit = 0x10;
 constexpr uint32_t kOtherNotFoundBit = 0x20;
 constexpr uint32_t kAgeNotFoundBit = 0x40;
 // Older sessions kept the other rate-table variables here.
 constexpr uint32_t kOldOtherNotFoundBit = 0x80;
 constexpr uint32_t kInvalidYearBit = 0x100;
 constexpr uint32_t kAllRecordsBit = 0x200;
-// Bits of the selection word and of parameter 16.
-constexpr uint32_t kKnownAgeBit = 0x40;
-constexpr uint32_t kSexBit = 0x400;
-constexpr uint32_t kLimitedUseBit = 0x800;
 
 // Database variable kinds (TVELLPage::DatabaseHasVariable).
 constexpr int32_t kActiveFollowKind = 2;
 constexpr int32_t kMicroscopicKind = 3;
-constexpr int32_t kMalignantKind = 4;
-constexpr int32_t kReportingKind = 5;
-constexpr int32_t kSexKind = 6;
-constexpr int32_t kKnownAgeKind = 7;
-constexpr int32_t kLimitedUseKind = 8;
 constexpr int32_t kTwoSequenceTokens = 9;
 constexpr int32_t kThreeSequenceTokens = 10;
 
@@ -62,15 +50,11 @@ struct TWordBox {
   int32_t kind;
 };
 
-// The boxes the selection word mirrors.
-constexpr std::array<TWordBox, 7> kWordBoxes = {{
+// The boxes the selection word mirrors beside the standard selections.
+constexpr std::array<TWordBox, 3> kWordBoxes = {{
     {TSrvSelectionPage::kMicroscopicId, kMicroscopicBit, kMicroscopicKind},
     {TSrvSelectionPage::kActiveFollowId, kActiveFollowBit, kActiveFollowKind},
-    {TSrvSelectionPage::kMalignantId, kMalignantBit, kMalignantKind},
-    {TSrvSelectionPage::kReportingId, kReportingBit, kReportingKind},
-    {TSrvSelectionPage::kSexId, kSexBit, kSexKind},
-    {TSrvSelectionPage::kKnownAgeId, kKnownAgeBit, kKnownAgeKind},
-    {TSrvSelectionPage::kLimitedUseId, kLimitedUseBit, kLimitedUseKind},
+    {TSrvSelectionPage::kReportingId, kReportingSourceBit, kReportingSourceKind},
 }};
 
 int Checked(bool on) {
@@ -84,16 +68,13 @@ bool IsOn(const TCheckBox& box) {
 }  // namespace
 
 TSrvSelectionPage::TSrvSelectionPage()
-    : TVELLPage("SurvSelectionBox"),
+    : TStandardSelectionPage("SurvSelectionBox", {kMalignantId, kSexId, kKnownAgeId, kLimitedUseId},
+                             TKnownAge::kChosen),
       selectionLabel_(this, kSelectionLabelId),
       edit_(this, kEditId),
       clear_(this, kClearId),
       microscopic_(this, kMicroscopicId),
       activeFollow_(this, kActiveFollowId),
-      malignant_(this, kMalignantId),
-      sex_(this, kSexId),
-      knownAge_(this, kKnownAgeId),
-      limitedUse_(this, kLimitedUseId),
       ageNotFound_(this, kAgeNotFoundId),
       invalidYear_(this, kInvalidYearId),
       otherNotFound_(this, kOtherNotFoundId),
@@ -107,7 +88,7 @@ TSrvSelectionPage::TSrvSelectionPage()
 const TResponseTable& TSrvSelectionPage::Table() {
   using P = TSrvSelectionPage;
   static const TResponseTableFor<P> table(
-      TVELLPage::Table(),
+      TStandardSelectionPage::Table(),
       {Command(kEditId, &P::CmEditSelection), Command(kClearId, &P::CmClearSelection),
        Command(kMicroscopicId, &P::CmMicroscopic), Command(kActiveFollowId, &P::CmActiveFollow),
        Command(kMalignantId, &P::CmMalignant), Command(kSexId, &P::CmSex), Command(kKnownAgeId, &P::CmKnownAge),
@@ -127,11 +108,12 @@ bool TSrvSelectionPage::IsObserved() const {
   return GetSession()->GetStatistic() == kObservedSurvival;
 }
 
-void TSrvSelectionPage::ShowSelectionWord() {
+void TSrvSelectionPage::ShowStandardSelections() {
+  TStandardSelectionPage::ShowStandardSelections();
   for (const TWordBox& entry : kWordBoxes) {
     auto& box = *static_cast<TCheckBox*>(ChildWithId(entry.id));
     const bool offered = DatabaseHasVariable(entry.kind);
-    box.SetCheck(Checked((selectionWord_ & entry.bit) != 0 && offered));
+    box.SetCheck(Checked((standardSelections_ & entry.bit) != 0 && offered));
     box.EnableWindow(offered);
   }
 }
@@ -140,14 +122,7 @@ bool TSrvSelectionPage::LoadFromSession() {
   TSession& session = *GetSession();
   const auto survival = static_cast<uint32_t>(session.IntParameter(kSurvivalParameter));
   // Bit 0x40 of parameter 21 excludes ages the rate table lacks; known age is parameter 16's alone.
-  selectionWord_ = static_cast<uint32_t>(session.IntParameter(kGeneralParameter)) | (survival & ~kAgeNotFoundBit);
-  ShowSelectionWord();
-  const auto enabled = static_cast<uint32_t>(session.IntParameter(kEnabledParameter));
-  for (const TStandardSelection& selection : kStandardSelections) {
-    if ((enabled & selection.bit) == 0 && !DatabaseHasVariable(selection.kind)) {
-      selectionWord_ |= selection.bit;
-    }
-  }
+  LoadStandardSelections(survival & ~kAgeNotFoundBit);
   ageNotFound_.SetCheck(Checked((survival & kAgeNotFoundBit) != 0));
   invalidYear_.SetCheck(Checked((survival & kInvalidYearBit) != 0));
   otherNotFound_.SetCheck(Checked((survival & (kOtherNotFoundBit | kOldOtherNotFoundBit)) != 0));
@@ -172,7 +147,8 @@ bool TSrvSelectionPage::SaveToSession() try {
        {std::pair{&microscopic_, kMicroscopicBit}, std::pair{&activeFollow_, kActiveFollowBit},
         std::pair{&malignant_, kMalignantBit}, std::pair{&ageNotFound_, kAgeNotFoundBit},
         std::pair{&invalidYear_, kInvalidYearBit}, std::pair{&otherNotFound_, kOtherNotFoundBit},
-        std::pair{&reporting_, kReportingBit}, std::pair<TCheckBox*, uint32_t>{&laterPrimaries_, kLaterPrimariesBit},
+        std::pair{&reporting_, kReportingSourceBit},
+        std::pair<TCheckBox*, uint32_t>{&laterPrimaries_, kLaterPrimariesBit},
         std::pair<TCheckBox*, uint32_t>{&allRecords_, kAllRecordsBit}}) {
     if (IsOn(*box)) {
       survival |= bit;
@@ -201,7 +177,7 @@ void TSrvSelectionPage::DatabaseChanged() {
     invalidYear_.SetCheck(BF_CHECKED);
     otherNotFound_.SetCheck(BF_CHECKED);
   }
-  ShowSelectionWord();
+  ShowStandardSelections();
   UpdateControls();
 }
 
@@ -282,9 +258,7 @@ bool TSrvSelectionPage::VerifySelection() try {
 
 void TSrvSelectionPage::CmEditSelection() {
   const TWaitCursor wait;
-  if (GetDatabase()->GetID() == 0) {
-    MessageBox("ERROR:\n\nThe database must be selected before the selection.", "Edit Selection",
-               MB_OK | MB_ICONSTOP);
+  if (RefuseWithoutDatabase()) {
     return;
   }
   if (selection_.Edit()) {
@@ -299,46 +273,27 @@ void TSrvSelectionPage::CmClearSelection() {
   UpdateControls();
 }
 
-void TSrvSelectionPage::ToggleBit(uint32_t bit, const char* nagKey, const char* warningName) {
-  selectionWord_ ^= bit;
-  if ((selectionWord_ & bit) == 0 && nagKey != nullptr) {
-    ShowStandardSelectionNag(nagKey, warningName, "Standard Selection");
-  }
+void TSrvSelectionPage::ToggleBit(uint32_t bit) {
+  standardSelections_ ^= bit;
   SetModified();
 }
 
 void TSrvSelectionPage::CmMicroscopic() {
-  ToggleBit(kMicroscopicBit, nullptr, nullptr);
+  ToggleBit(kMicroscopicBit);
 }
 
 void TSrvSelectionPage::CmActiveFollow() {
-  ToggleBit(kActiveFollowBit, nullptr, nullptr);
-}
-
-void TSrvSelectionPage::CmMalignant() {
-  ToggleBit(kMalignantBit, "BehaVarNagText", "SelectMalignantOnly");
-}
-
-void TSrvSelectionPage::CmSex() {
-  ToggleBit(kSexBit, "SexSelectVarNagText", "SelectOnlyMaleFemale");
-}
-
-void TSrvSelectionPage::CmKnownAge() {
-  ToggleBit(kKnownAgeBit, "AgeSelectVarNagText", "SelectOnlyKnownAge");
-}
-
-void TSrvSelectionPage::CmLimitedUse() {
-  ToggleBit(kLimitedUseBit, "PublicSelectVarNagText", "SelectOnlyPublicCases");
+  ToggleBit(kActiveFollowBit);
 }
 
 void TSrvSelectionPage::CmReporting() {
-  ToggleBit(kReportingBit, nullptr, nullptr);
+  ToggleBit(kReportingSourceBit);
 }
 
 // The standard selections keep their places; the case selection fills the rest of the page below its label, with
 // its buttons at the right.
 void TSrvSelectionPage::EvSize(uint32_t sizeType, const TSize& size) {
-  TVELLPage::EvSize(sizeType, size);
+  TStandardSelectionPage::EvSize(sizeType, size);
   if (!edit_.IsWindow()) {
     return;
   }

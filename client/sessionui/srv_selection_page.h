@@ -8,11 +8,11 @@
 #include <cstdint>
 
 #include "client/dictionary/ob_subset_ui.h"
-#include "client/sessionui/vell_page.h"
+#include "client/sessionui/standard_selection_page.h"
 #include "platform/ui/button.h"
 #include "platform/ui/static_control.h"
 
-class TSrvSelectionPage : public TVELLPage {
+class TSrvSelectionPage : public TStandardSelectionPage {
  public:
   static constexpr int kSelectionLabelId = 100;
   static constexpr int kSelectionId = 101;
@@ -47,7 +47,6 @@ class TSrvSelectionPage : public TVELLPage {
   // Checks the case selection against the database; false when it is not valid.
   bool VerifySelection();
 
-  uint32_t GetSelectionWord() const noexcept { return selectionWord_; }
   TObSubset& GetCaseSelection() noexcept { return selection_; }
 
   static const TResponseTable& Table();
@@ -55,12 +54,12 @@ class TSrvSelectionPage : public TVELLPage {
 
  protected:
   void EvSize(uint32_t sizeType, const TSize& size) override;
+  // Checks and enables the select-only and reporting boxes from the word and the database.
+  void ShowStandardSelections() override;
 
  private:
-  // Checks and enables the select-only and reporting boxes from the word and the database.
-  void ShowSelectionWord();
-  // Turns the word's bit over; switched off, the database's note of nagKey shows.
-  void ToggleBit(uint32_t bit, const char* nagKey, const char* warningName);
+  // Turns the word's bit over.
+  void ToggleBit(uint32_t bit);
   // The statistic is relative, observed or crude from expected survival / observed alone.
   bool IsRelativeKind() const;
   bool IsObserved() const;
@@ -69,23 +68,14 @@ class TSrvSelectionPage : public TVELLPage {
   void CmClearSelection();
   void CmMicroscopic();
   void CmActiveFollow();
-  void CmMalignant();
-  void CmSex();
-  void CmKnownAge();
-  void CmLimitedUse();
   void CmReporting();
 
   TObSubsetUI selection_;
-  uint32_t selectionWord_ = 0;
   TStatic selectionLabel_;
   TButton edit_;
   TButton clear_;
   TCheckBox microscopic_;
   TCheckBox activeFollow_;
-  TCheckBox malignant_;
-  TCheckBox sex_;
-  TCheckBox knownAge_;
-  TCheckBox limitedUse_;
   TCheckBox ageNotFound_;
   TCheckBox invalidYear_;
   TCheckBox otherNotFound_;

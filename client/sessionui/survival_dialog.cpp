@@ -15,6 +15,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "engine/survival/surv_session_rules.h"
 #include "library/io/qm_ini_section.h"
 
 namespace {
@@ -120,31 +121,5 @@ void TSurvivalDialog::DatabaseVariableUpdated() {
 }
 
 bool TSurvivalDialog::ParseSummaryIntervals(const std::string& text, int32_t& largest, bool& messageFlag) {
-  largest = 0;
-  if (text.empty()) {
-    return true;
-  }
-  const auto isDigit = [](char ch) { return ch >= '0' && ch <= '9'; };
-  if (!isDigit(text.front()) || !isDigit(text.back()) || text.find(",,") != std::string::npos) {
-    return false;
-  }
-  if (text.find_first_not_of("0123456789,") != std::string::npos) {
-    messageFlag = false;
-    return false;
-  }
-  int64_t previous = -1;
-  int64_t value = 0;
-  for (size_t position = 0; position <= text.size(); ++position) {
-    if (position == text.size() || text[position] == ',') {
-      if (value <= previous) {
-        return false;
-      }
-      previous = value;
-      value = 0;
-    } else if ((value = value * 10 + (text[position] - '0')) > INT32_MAX) {
-      return false;
-    }
-  }
-  largest = static_cast<int32_t>(previous);
-  return true;
+  return surv_rules::ParseSummaryIntervals(text, largest, messageFlag);
 }

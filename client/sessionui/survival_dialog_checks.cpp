@@ -1,11 +1,8 @@
 // The survival pre-run checks (TSurvivalDialog::VerifySession).
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
 
-#include "client/sessionui/matrix_size_limits.h"
 #include "client/sessionui/srv_parameters_page.h"
 #include "client/sessionui/survival_dialog.h"
 #include "client/shell/exception_dialog.h"
@@ -14,7 +11,7 @@
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
-#include "engine/survival/surv_sum_rates.h"
+#include "engine/survival/surv_session_rules.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string_tokenizer.h"
 #include "library/files/qm_field.h"
@@ -28,24 +25,10 @@ constexpr const char* kCaption = "Execute";
 constexpr int32_t kRelativeSurvival = 5;
 constexpr int32_t kObservedSurvival = 6;
 constexpr int32_t kExpectedCrude = 7;
-constexpr int32_t kCauseSpecific = 9;
-constexpr int32_t kCauseCrude = 10;
 constexpr int32_t kRateTableParameter = 20;
-constexpr int32_t kIntervalsParameter = 26;
-constexpr int32_t kMonthsParameter = 27;
-constexpr int32_t kZTestParameter = 28;
-constexpr int32_t kLifeTableParameter = 29;
-constexpr int32_t kPercentageParameter = 32;
 constexpr int32_t kMinCasesParameter = 33;
-constexpr int32_t kCaseListingParameter = 44;
-constexpr int32_t kFlagErrorsParameter = 45;
-constexpr int32_t kSuppressParameter = 46;
 constexpr int32_t kPeriodParameter = 48;
 constexpr int32_t kCohortYearsParameter = 49;
-constexpr int32_t kContributorsParameter = 50;
-constexpr int32_t kKaplanMeierParameter = 54;
-constexpr int32_t kSpecialInSummaryParameter = 55;
-constexpr int32_t kSummaryTableParameter = 58;
 constexpr int32_t kMaxYearsParameter = 59;
 constexpr int32_t kBeginYearString = 8;
 constexpr int32_t kCaseSelection = 4;
@@ -57,25 +40,6 @@ constexpr int16_t kReportYes = 1;
 
 bool IsTableDimension(int32_t dimension) {
   return dimension == TSessionVar::kRow || dimension == TSessionVar::kColumn || dimension == TSessionVar::kPage;
-}
-
-// The foundation cells of one cohort per interval, by statistic.
-double FoundationFactor(int32_t statistic) {
-  switch (statistic) {
-    case kRelativeSurvival:
-      return 23;
-    case kObservedSurvival:
-      return 13;
-    case kExpectedCrude:
-      return 44;
-    default:
-      return 1;
-  }
-}
-
-std::string SizeRefusal(const char* before, double count, const char* after, double limit) {
-  return std::string("ALERT:\n\n") + before + MatrixCountText(count) + after + "\n\nThe maximum allowed is " +
-         MatrixLimitText(limit) + ".";
 }
 
 // The checks of one run: the first refusal selects its tab and keeps its message, shown at the end unless a check
@@ -111,168 +75,50 @@ class TSurvivalChecks {
     return false;
   }
 
-  bool CheckCauseOfDeath() {
-    const int32_t statistic = session_.GetStatistic();
-    if (statistic != kCauseSpecific && statistic != kCauseCrude) {
-      return true;
-    }
-    for (const auto& variable : session_.GetVariables()) {
-      if (variable->GetType() == TSessionVar::kCauseOfDeath) {
-        return true;
-      }
-    }
-    return Refuse(-1, "ALERT:\n\nCause of Death must be defined for cause specific rates.");
-  }
+  // A shared rule's refusal selects its tab and keeps its message.
+  bool Keep(const TSessionCheck& check) { return !check || Refuse(check->tab, check->message); }
 
-  bool CheckSpecialIntervals() {
-    if (!TVELLDialog::ParseNumberList(session_.GetInterval(), largestSpecial_, messageFlag_)) {
-      return Refuse(TSurvivalDialog::kParametersTab, "ALERT:\n\nInvalid special intervals.");
-    }
-    const int32_t limit = Period() ? Whole(kMaxYearsParameter) : Whole(kIntervalsParameter);
-    if (largestSpecial_ > limit) {
-      return Refuse(TSurvivalDialog::kParametersTab,
-                    std::string("ALERT:\n\nInvalid special intervals.  No interval can be greater than the number of "
-                                "intervals.") +
-                        (Period() ? "\n For Period Survival the number of intervals is the number of years." : ""));
-    }
-    return true;
-  }
+  bool CheckCauseOfDeath() { return Keep(surv_rules::CauseOfDeath(session_)); }
+
+  bool CheckSpecialIntervals() { return Keep(surv_rules::SpecialIntervals(session_, largestSpecial_, messageFlag_)); }
 
   bool CheckIntervalSettings() {
-    constexpr int tab = TSurvivalDialog::kParametersTab;
-    if (Period()) {
-      if (Whole(kCohortYearsParameter) <= 0) {
-        return Refuse(tab, "ALERT:\n\nThe number of cohort years per interval must be greater than zero.");
-      }
-      if (Whole(kMaxYearsParameter) <= 0) {
-        return Refuse(tab, "ALERT:\n\nThe number of period years/intervals must be greater than zero.");
-      }
-      const auto required = static_cast<int64_t>(session_.GetParameter(kCohortYearsParameter) +
-                                                 session_.GetParameter(kMaxYearsParameter) - 1);
-      TSrvParamtersPage* parameters = dialog_.GetParametersPage();
-      const int32_t available = parameters != nullptr ? parameters->GetMaxPeriodYears() : 0;
-      if (required > available) {
-        return Refuse(tab, "ALERT:\n\nThe combination of \"Maximum Years of Survival\" and \"Years per Survival "
-                           "Cohort\" is invalid.\n\nThe number of years of data required for Period Survival is "
-                           "equal to one less than the sum of these\ntwo settings (the current settings would "
-                           "require " +
-                               std::to_string(required) +
-                               " years of data).\n\nThe maximum number of years of data for the specified period "
-                               "year in the selected database is " +
-                               std::to_string(available) + ".");
-      }
-      if (parameters != nullptr && !parameters->CheckPeriodEstimateYears(true)) {
-        messageFlag_ = false;
-        return false;
-      }
+    if (!Keep(surv_rules::IntervalSettings(session_))) {
+      return false;
+    }
+    if (!Period()) {
       return true;
     }
-    if (Whole(kIntervalsParameter) <= 0) {
-      return Refuse(tab, "ALERT:\n\nThe number of intervals must be greater than zero.");
+    const auto required = static_cast<int64_t>(session_.GetParameter(kCohortYearsParameter) +
+                                               session_.GetParameter(kMaxYearsParameter) - 1);
+    TSrvParamtersPage* parameters = dialog_.GetParametersPage();
+    const int32_t available = parameters != nullptr ? parameters->GetMaxPeriodYears() : 0;
+    if (required > available) {
+      return Refuse(TSurvivalDialog::kParametersTab,
+                    "ALERT:\n\nThe combination of \"Maximum Years of Survival\" and \"Years per Survival "
+                    "Cohort\" is invalid.\n\nThe number of years of data required for Period Survival is "
+                    "equal to one less than the sum of these\ntwo settings (the current settings would "
+                    "require " +
+                        std::to_string(required) +
+                        " years of data).\n\nThe maximum number of years of data for the specified period "
+                        "year in the selected database is " +
+                        std::to_string(available) + ".");
     }
-    if (Whole(kMonthsParameter) <= 0) {
-      return Refuse(tab, "ALERT:\n\nThe months per interval must be greater than zero.");
-    }
-    if (IsSet(kKaplanMeierParameter) && Whole(kMonthsParameter) != 1) {
-      return Refuse(tab, "ALERT:\n\nSingle month intervals are required when using Kaplan-Meier method.");
-    }
-    return true;
-  }
-
-  bool CheckMatrixSize() {
-    const std::string summary = session_.GetMatrixInterval();
-    const double row = static_cast<double>(SurvSumRates::ComputeNumStats(session_)) *
-                       static_cast<double>(std::count(summary.begin(), summary.end(), ',') + 1);
-    double total = row;
-    double perPage = row;
-    double columns = row;
-    double foundation = std::trunc(session_.GetParameter(kIntervalsParameter)) * FoundationFactor(session_.GetStatistic());
-    for (const auto& variable : session_.GetVariables()) {
-      const int32_t dimension = variable->GetDimension();
-      if (!IsTableDimension(dimension)) {
-        continue;
-      }
-      const double groupings = variable->GetNumFormats() + (variable->GetAddOther() ? 1 : 0);
-      foundation *= groupings;
-      if (IsSet(kSummaryTableParameter)) {
-        total *= groupings;
-      }
-      if (dimension == TSessionVar::kRow || dimension == TSessionVar::kColumn) {
-        perPage *= groupings;
-      }
-      if (dimension == TSessionVar::kColumn) {
-        columns *= groupings;
-      }
-    }
-    if (IsSet(kLifeTableParameter)) {
-      total += foundation;
-    }
-    if (Period() && IsSet(kContributorsParameter)) {
-      total += std::trunc(session_.GetParameter(kMaxYearsParameter) * foundation / 6);
-    }
-    constexpr int tab = TSurvivalDialog::kTableTab;
-    if (total > kMaxMatrixCells) {
-      return Refuse(tab, SizeRefusal("The resulting matrix would contain approximately ", total, " cells.", kMaxMatrixCells));
-    }
-    if (perPage > kMaxMatrixPageCells) {
-      return Refuse(tab,
-                    SizeRefusal("The resulting matrix would contain ", perPage, " cells per page.", kMaxMatrixPageCells));
-    }
-    if (columns > kMaxMatrixDimension) {
-      return Refuse(tab, SizeRefusal("The resulting matrix would contain ", columns, " collumns per summary page.",
-                                     kMaxMatrixDimension));
-    }
-    if (foundation > kMaxMatrixCells) {
-      return Refuse(tab, SizeRefusal("The foundation survival pages would contain approximately ", foundation,
-                                     " cells.", kMaxMatrixCells));
+    if (parameters != nullptr && !parameters->CheckPeriodEstimateYears(true)) {
+      messageFlag_ = false;
+      return false;
     }
     return true;
   }
 
-  bool CheckStandardErrors() {
-    const int32_t percentage = Whole(kPercentageParameter);
-    return (percentage >= 0 && percentage <= 100) ||
-           Refuse(TSurvivalDialog::kOutputTab, "ALERT:\n\nStandard errors must fall in the range of 0-100 percent.");
-  }
+  bool CheckMatrixSize() { return Keep(surv_rules::MatrixSize(session_)); }
 
-  bool HasTableVariable() const {
-    for (const auto& variable : session_.GetVariables()) {
-      if (IsTableDimension(variable->GetDimension())) {
-        return true;
-      }
-    }
-    return false;
-  }
+  bool CheckStandardErrors() { return Keep(surv_rules::StandardErrors(session_)); }
 
-  bool CheckZTests() {
-    return !IsSet(kZTestParameter) || HasTableVariable() ||
-           Refuse(TSurvivalDialog::kTableTab,
-                  "ALERT:\n\nAt least one table variable is required to produce z-test intervals.");
-  }
+  bool CheckZTests() { return Keep(surv_rules::ZTests(session_)); }
 
   bool CheckSummaryIntervals() {
-    if (!IsSet(kSummaryTableParameter)) {
-      return true;
-    }
-    constexpr int tab = TSurvivalDialog::kParametersTab;
-    const std::string summary = session_.GetMatrixInterval();
-    int32_t largest = largestSpecial_;
-    if (summary.empty() && !(IsSet(kSpecialInSummaryParameter) && *session_.GetInterval() != '\0')) {
-      return Refuse(tab, "ALERT:\n\nSummary intervals must be defined in order to produce relative rate summary.");
-    }
-    if (!summary.empty() && !TSurvivalDialog::ParseSummaryIntervals(summary, largest, messageFlag_)) {
-      return Refuse(tab, "ALERT:\n\nInvalid summary intervals.  Please enter intervals in ascending order.");
-    }
-    if (Period() && largest > Whole(kMaxYearsParameter)) {
-      return Refuse(tab,
-                    "ALERT:\n\nInvalid summary intervals.  No interval can be greater than the number of "
-                    "years/intervals.");
-    }
-    if (!Period() && largest > Whole(kIntervalsParameter)) {
-      return Refuse(tab,
-                    "ALERT:\n\nInvalid summary intervals.  No interval can be greater than the number of intervals.");
-    }
-    return true;
+    return Keep(surv_rules::SummaryIntervals(session_, largestSpecial_, messageFlag_));
   }
 
   // The database's minimum, read whole: a value above 32767 does not wrap negative.
@@ -284,43 +130,11 @@ class TSurvivalChecks {
                       std::to_string(minimum) + " or greater.");
   }
 
-  bool CheckPositiveValues() {
-    const char* subject = nullptr;
-    if (IsSet(kFlagErrorsParameter) && !IsSet(kPercentageParameter)) {
-      subject = "to flag Relative Cumulative SEs";
-    } else if (IsSet(kSuppressParameter) && !IsSet(kMinCasesParameter)) {
-      subject = "for minimum number of cases per page";
-    }
-    return subject == nullptr || Refuse(TSurvivalDialog::kOutputTab,
-                                        std::string("ALERT:\n\nA value greater than zero is required\n") + subject +
-                                            "\non output.");
-  }
+  bool CheckPositiveValues() { return Keep(surv_rules::PositiveValues(session_)); }
 
-  bool CheckOutput() {
-    if (IsSet(kLifeTableParameter) || IsSet(kSummaryTableParameter) || IsSet(kContributorsParameter) ||
-        IsSet(kCaseListingParameter)) {
-      return true;
-    }
-    return Refuse(TSurvivalDialog::kParametersTab,
-                  std::string(IsSet(kZTestParameter) ? "ALERT:\n\nZ-Test can not be calculated without displaying "
-                                                       "either\nthe Cumulative Summary or Standard Life pages."
-                                                     : "ALERT:\n\nSession will produce no output.") +
-                      "\nSelect standard life, or relative rate.");
-  }
+  bool CheckOutput() { return Keep(surv_rules::Output(session_)); }
 
-  bool CheckSummaryStatistics() {
-    if (!IsSet(kSummaryTableParameter)) {
-      return true;
-    }
-    for (const int32_t index : {34, 35, 36, 38, 37}) {
-      if (IsSet(index)) {
-        return true;
-      }
-    }
-    return Refuse(TSurvivalDialog::kParametersTab,
-                  "ALERT:\n\nIn order to display cumulative summary tables,\nat least one summary statistic must be "
-                  "included.");
-  }
+  bool CheckSummaryStatistics() { return Keep(surv_rules::SummaryStatistics(session_)); }
 
   bool CheckExpectedRateTable() {
     const int32_t statistic = session_.GetStatistic();

@@ -2,6 +2,7 @@
 
 #include "client/sessionui/data_page.h"
 #include "client/sessionui/page_access.h"
+#include "client/sessionui/standard_selections.h"
 #include "client/sessionui/vell_page.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/qel_app.h"
@@ -146,7 +147,7 @@ bool TVELLDialog::SaveSession(const char* fileName, bool asText) {
 }
 
 void TVELLDialog::SetIncidenceDefaults() {
-  Session.SetParameter(16, 3140);
+  Session.SetParameter(16, kAllStandardSelections);
   Session.SetParameter(40, 1);
   Session.SetParameter(20, 0);
   Session.SetParameter(30, -1);

@@ -3,7 +3,6 @@
 // it names the operations through which the dialog and the session window drive all pages alike.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -172,17 +171,6 @@ class TVELLPage : public TPropertyPageImp {
   void SaveChildEditNumber(const TWindow& control, int32_t index) { SaveEditNumber(control.GetId(), index); }
   // The database key's warning ("message~second text"; nothing when empty) unless the user switched it off.
   void ShowStandardSelectionNag(const char* key, const char* warningName, const char* caption);
-  // Turns standard selection which (standard_selections.h) over in flags; switched off, the database's note about
-  // it shows. The page is marked changed.
-  void ToggleStandardSelection(uint32_t& flags, size_t which);
-  // The bits of the standard selections whose variables the database has.
-  uint32_t OfferedStandardSelections() const;
-  // The database's summary-file check for the variable of standard selection which.
-  void CheckStandardSelectionSummaryFiles(size_t which);
-  // The check boxes of the standard selections (ids in the order of standard_selections.h) from the bits: each
-  // enabled when the database offers it and checked when offered and set; known age checked when offered and
-  // never enabled.
-  void ShowStandardSelectionBoxes(const std::array<int, 4>& boxIds, uint32_t bits);
   // Moves the field selected in the tree, or every shown field of the selected category, into the list (with the
   // record type's prefix when recordType is above 0) unless there already; false when the list held maximum items
   // before a field could be added. Case-listing columns (maximum 250 or more) and event variables (a record type)

@@ -7,6 +7,7 @@
 #include "client/shell/control_helpers.h"
 #include "client/sessionui/vell_dialog.h"
 #include "client/sessionui/vell_page.h"
+#include "engine/catalog/database_choice_lists.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/format_values.h"
 #include "engine/catalog/ob_data.h"
@@ -30,29 +31,6 @@ constexpr size_t kDatabaseLabelLimit = 63;
 constexpr size_t kUserLabelLimit = 56;
 constexpr const char* kUserSuffix = " - User";
 constexpr size_t kAgeTextLimit = 41;
-
-// A "YearVals" entry: the label before the last ",", the number after it.
-struct TPopulationEntry {
-  std::string label;
-  uint16_t number = 0;
-};
-
-std::vector<TPopulationEntry> PopulationEntries(QmIniSection* section) {
-  std::vector<TPopulationEntry> entries;
-  if (section == nullptr) {
-    return entries;
-  }
-  for (const QmString& entry : SplitText(section->GetString("YearVals", ""), ';')) {
-    const std::string text = entry.GetCString();
-    if (text.empty()) {
-      continue;
-    }
-    const size_t comma = text.rfind(',');
-    const std::string number = comma == std::string::npos ? std::string() : text.substr(comma + 1);
-    entries.push_back({text.substr(0, comma), static_cast<uint16_t>(ReadLeadingNumber(number))});
-  }
-  return entries;
-}
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "client/dictionary/find_var_dialog.h"
-#include "client/sessionui/standard_selections.h"
 #include "client/sessionui/vell_dialog.h"
 #include "client/sessionui/vell_page.h"
 #include "client/shell/control_helpers.h"
@@ -130,49 +129,6 @@ void TVELLPage::ShowStandardSelectionNag(const char* key, const char* warningNam
   const QmString message = QmStringTokenizer::GetToken(value.GetCString(), 0, "~") << "\n";
   const QmString second = QmStringTokenizer::GetToken(value.GetCString(), 1, "~");
   ShowRepeatWarning(this, warningName, caption, message.GetCString(), second.GetCString(), false);
-}
-
-void TVELLPage::ToggleStandardSelection(uint32_t& flags, size_t which) {
-  const TStandardSelection& selection = kStandardSelections[which];
-  if ((flags & selection.bit) != 0) {
-    flags &= ~selection.bit;
-    ShowStandardSelectionNag(selection.nagKey, selection.warningName, "Standard Selection");
-  } else {
-    flags |= selection.bit;
-  }
-  SetModified();
-}
-
-uint32_t TVELLPage::OfferedStandardSelections() const {
-  uint32_t offered = 0;
-  for (const TStandardSelection& selection : kStandardSelections) {
-    if (DatabaseHasVariable(selection.kind)) {
-      offered |= selection.bit;
-    }
-  }
-  return offered;
-}
-
-void TVELLPage::ShowStandardSelectionBoxes(const std::array<int, 4>& boxIds, uint32_t bits) {
-  for (size_t n = 0; n < boxIds.size(); ++n) {
-    const TStandardSelection& selection = kStandardSelections[n];
-    auto& box = *static_cast<TCheckBox*>(ChildWithId(boxIds[n]));
-    const bool offered = DatabaseHasVariable(selection.kind);
-    if (n == kKnownAgeSelection) {
-      box.SetCheck(offered ? BF_CHECKED : BF_UNCHECKED);
-      box.EnableWindow(false);
-    } else {
-      box.SetCheck((bits & selection.bit) != 0 && offered ? BF_CHECKED : BF_UNCHECKED);
-      box.EnableWindow(offered);
-    }
-  }
-}
-
-void TVELLPage::CheckStandardSelectionSummaryFiles(size_t which) {
-  TObDatabase& database = *GetDatabase();
-  const QmString value = database.GetDatabaseKey(kStandardSelections[which].variableKey, false);
-  const QmString name = QmStringTokenizer::GetToken(value.GetCString(), 0, "~");
-  database.CheckSummaryFiles(GetSession(), name.GetCString());
 }
 
 bool TVELLPage::AddListVariables(TListBox& list, TCategoryFldListBox& tree, int32_t maximum, int32_t recordType) {

@@ -80,8 +80,19 @@ struct TCalc::PersonKey {
     }
   }
   int32_t RecordOrder() const { return values[idCount]; }
-  bool SamePerson(const std::vector<int32_t>& ids) const { return std::equal(ids.begin(), ids.end(), values.begin()); }
-  std::vector<int32_t> Ids() const { return {values.begin(), values.begin() + static_cast<ptrdiff_t>(idCount)}; }
+  // Compared an ID at a time: a person has one or two of them, too few for a call to compare memory.
+  bool SamePerson(const std::vector<int32_t>& ids) const {
+    for (size_t k = 0; k < ids.size(); ++k) {
+      if (ids[k] != values[k]) {
+        return false;
+      }
+    }
+    return true;
+  }
+  // The ID values of the record read, into ids (whose room is kept from record to record).
+  void CopyIds(std::vector<int32_t>& ids) const {
+    ids.assign(values.begin(), values.begin() + static_cast<ptrdiff_t>(idCount));
+  }
 };
 
 std::vector<std::string> TCalc::LinkFields() const {
@@ -217,6 +228,7 @@ void TCalc::ObExecPersonSelection(QmFile& file, QmSet* preSelection, int32_t fou
 
   QmSet& selection = file.GetSystemSet();
   std::vector<int32_t> others;
+  std::vector<int32_t> ids;
   int32_t visited = 0;
   int32_t index = selection.GetNextInSet(0);
   while (index != 0 && IsRunning()) {
@@ -229,7 +241,7 @@ void TCalc::ObExecPersonSelection(QmFile& file, QmSet* preSelection, int32_t fou
       index = selection.GetNextInSet(index);
       continue;
     }
-    const std::vector<int32_t> ids = key.Ids();
+    key.CopyIds(ids);
     others.clear();
     int32_t priorCount = 0;
     int32_t subsequentCount = 0;
@@ -302,6 +314,7 @@ void TCalc::ObExecTakeFirstMatch(QmFile& file, int32_t selected, const char* tit
     }
     ++visited;
   };
+  std::vector<int32_t> ids;
   int32_t current = selection.GetNextInSet(0);
   while (current != 0 && IsRunning()) {
     visit();
@@ -310,7 +323,7 @@ void TCalc::ObExecTakeFirstMatch(QmFile& file, int32_t selected, const char* tit
       current = selection.GetNextInSet(current);
       continue;
     }
-    const std::vector<int32_t> ids = key.Ids();
+    key.CopyIds(ids);
     int32_t next = selection.GetNextInSet(current);
     while (next != 0) {
       key.Read(next);

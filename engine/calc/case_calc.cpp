@@ -388,12 +388,14 @@ class TCaseCalc::RecordMaker {
       columns_[i] = targets_[i] != nullptr ? walk.GetColumn(targets_[i]) : nullptr;
     }
   }
-  // Row r of the batch into bytes; true when its person differs from the record's before (or first is set). Without
-  // merged fields the values go straight into the bytes where the fields allow.
+  // Row r of the batch into bytes, which are 0; true when its person differs from the record's before (or first is
+  // set). Without merged fields the values go straight into the bytes where the fields allow.
   bool Make(TCalcWalk& walk, int32_t row, uint8_t* bytes, bool first) {
     const int32_t merged = table_.GetNumMergedFields();
     const std::span<uint8_t> target = straight_ ? std::span<uint8_t>(bytes, length_) : bytes_;
-    std::fill(target.begin(), target.end(), uint8_t{0});
+    if (!straight_) {
+      std::fill(target.begin(), target.end(), uint8_t{0});
+    }
     for (size_t i = 0; i < fields_; ++i) {
       if (columns_[i] != nullptr) {
         table_.PutSlotValue(*record_, target, static_cast<int16_t>(i), columns_[i][row]);
@@ -459,7 +461,7 @@ bool TCaseCalc::ExtractRecords(const char* text, int32_t inFile) try {
   };
   int64_t held = 0;
   if (table_->ReserveRecords(inFile, held)) {
-    std::vector<uint8_t> newPersons(static_cast<size_t>(inFile));
+    std::vector<uint8_t, QmAllocator<uint8_t>> newPersons(static_cast<size_t>(inFile));
     // Each run's first record and the person keys of its first and last records.
     struct RunEnds {
       int64_t first = -1;
@@ -474,6 +476,7 @@ bool TCaseCalc::ExtractRecords(const char* text, int32_t inFile) try {
       int64_t number = walk.GetRunOrdinal();
       for (int32_t count; (count = walk.Read()) > 0;) {
         maker.Batch(walk);
+        table_->ZeroHeldRecords(held + number, count);
         for (int32_t row = 0; row < count; ++row, ++number) {
           const bool first = runEnds.first < 0;
           newPersons[static_cast<size_t>(number)] = maker.Make(walk, row, table_->GetHeldRecord(held + number), first);

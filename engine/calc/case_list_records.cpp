@@ -118,6 +118,15 @@ int64_t TCaseListRecords::Reserve(int64_t count) try {
 }
 QM_TRAIL_STD("Reserve()", kClassName)
 
+void TCaseListRecords::Zero(int64_t first, int64_t count) noexcept {
+  while (count > 0) {
+    const int64_t inChunk = std::min(count, chunkRecords_ - (first & (chunkRecords_ - 1)));
+    std::memset(GetRecord(first), 0, static_cast<size_t>(inChunk * recordLength_));
+    first += inChunk;
+    count -= inChunk;
+  }
+}
+
 void TCaseListRecords::Append(const uint8_t* records, int64_t count) try {
   const int64_t first = Reserve(count);
   for (int64_t i = 0; i < count; ++i) {
@@ -139,17 +148,20 @@ void TCaseListRecords::Clear() noexcept {
   count_ = 0;
 }
 
-// The keys' big-endian values one after another: the first in the high half.
-uint64_t TCaseListRecords::Key(const uint8_t* record, const TCaseQmSortCriterion& criterion,
-                               int32_t keyCount) const noexcept {
-  uint64_t key = 0;
-  for (int32_t k = 0; k < 2; ++k) {
-    key <<= 32;
-    if (k < keyCount) {
-      key |= __builtin_bswap32(WordAt(record, recordLength_, criterion.GetWordIndex(k)) & criterion.GetMask(k));
-    }
+TCaseListRecords::KeyWords TCaseListRecords::WordsOf(const TCaseQmSortCriterion& criterion, int32_t keyCount) {
+  KeyWords words{{0, 0}, {0, 0}};
+  for (int32_t k = 0; k < std::min(keyCount, 2); ++k) {
+    words.index[k] = criterion.GetWordIndex(k);
+    words.mask[k] = criterion.GetMask(k);
   }
-  return key;
+  return words;
+}
+
+// The keys' big-endian values one after another: the first in the high half.
+uint64_t TCaseListRecords::Key(const uint8_t* record, const KeyWords& words) const noexcept {
+  const uint32_t high = __builtin_bswap32(WordAt(record, recordLength_, words.index[0]) & words.mask[0]);
+  const uint32_t low = __builtin_bswap32(WordAt(record, recordLength_, words.index[1]) & words.mask[1]);
+  return uint64_t{high} << 32 | low;
 }
 
 // Keys of up to two words: the runs of records in key order are found first. A few runs are merged as the records go
@@ -165,10 +177,11 @@ void TCaseListRecords::WriteSorted(CBFFile& file, const TCaseQmSortCriterion& cr
       writer.Put(GetRecord(record));
     }
   } else {
+    const KeyWords words = WordsOf(criterion, keyCount);
     std::vector<int64_t> runs = {0};
     uint64_t previous = 0;
     for (int64_t i = 0; i < count_ && runs.size() <= kMergedRuns; ++i) {
-      const uint64_t key = Key(GetRecord(i), criterion, keyCount);
+      const uint64_t key = Key(GetRecord(i), words);
       if (i > 0 && key < previous) {
         runs.push_back(i);
       }
@@ -180,7 +193,7 @@ void TCaseListRecords::WriteSorted(CBFFile& file, const TCaseQmSortCriterion& cr
       std::vector<int64_t> next(runs.begin(), runs.end() - 1);
       std::vector<uint64_t> heads(next.size());
       for (size_t r = 0; r < next.size(); ++r) {
-        heads[r] = Key(GetRecord(next[r]), criterion, keyCount);
+        heads[r] = Key(GetRecord(next[r]), words);
       }
       for (int64_t i = 0; i < count_; ++i) {
         size_t chosen = next.size();
@@ -191,13 +204,13 @@ void TCaseListRecords::WriteSorted(CBFFile& file, const TCaseQmSortCriterion& cr
         }
         writer.Put(GetRecord(next[chosen]));
         if (++next[chosen] < runs[chosen + 1]) {
-          heads[chosen] = Key(GetRecord(next[chosen]), criterion, keyCount);
+          heads[chosen] = Key(GetRecord(next[chosen]), words);
         }
       }
     } else {
       std::vector<Entry, QmAllocator<Entry>> entries(static_cast<size_t>(count_));
       for (size_t i = 0; i < entries.size(); ++i) {
-        entries[i] = {Key(GetRecord(static_cast<int64_t>(i)), criterion, keyCount), static_cast<uint32_t>(i)};
+        entries[i] = {Key(GetRecord(static_cast<int64_t>(i)), words), static_cast<uint32_t>(i)};
       }
       Poll(progress);
       RadixSort(entries);

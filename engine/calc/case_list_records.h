@@ -33,6 +33,8 @@ class TCaseListRecords {
   // Makes room for count records after the others, to be written before they are read, and returns the number
   // (from 0) of the first.
   int64_t Reserve(int64_t count);
+  // Sets every byte of count records from the number first to 0, a whole stretch of records at a time.
+  void Zero(int64_t first, int64_t count) noexcept;
   uint8_t* GetRecord(int64_t index) noexcept {
     return chunks_[static_cast<size_t>(index >> chunkShift_)].data() +
            static_cast<size_t>(index & (chunkRecords_ - 1)) * static_cast<size_t>(recordLength_);
@@ -53,8 +55,15 @@ class TCaseListRecords {
     uint32_t record;
   };
   class Writer;
+  // Where the words of a key of up to two words lie and their masks, taken from the criterion once; a missing second
+  // word has mask 0.
+  struct KeyWords {
+    uint16_t index[2];
+    uint32_t mask[2];
+  };
 
-  uint64_t Key(const uint8_t* record, const TCaseQmSortCriterion& criterion, int32_t keyCount) const noexcept;
+  static KeyWords WordsOf(const TCaseQmSortCriterion& criterion, int32_t keyCount);
+  uint64_t Key(const uint8_t* record, const KeyWords& words) const noexcept;
   // The records' numbers in key order, for keys of any length.
   std::vector<uint32_t> SortByWords(const TCaseQmSortCriterion& criterion, int32_t keyCount);
   // The entries sorted by key a byte at a time, ties in record order.

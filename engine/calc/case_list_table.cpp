@@ -15,7 +15,6 @@
 #include "library/core/qm_exception.h"
 #include "library/core/qm_memory_stream.h"
 #include "library/drivers/cbf_bits.h"
-#include "library/drivers/cbf_codec.h"
 #include "library/drivers/cbf_field.h"
 #include "library/drivers/cbf_file.h"
 #include "library/drivers/cbf_rec.h"
@@ -456,44 +455,6 @@ const void* TCaseListTable::GetSlotTarget(int16_t fieldNumber) const {
   return stored && !Layout(fieldNumber).calculated ? slot.target : nullptr;
 }
 
-// A whole value needs none of the double arithmetic PutSlotValue does: truncated it is itself, and a Number word of it
-// (divided by the divisor and multiplied again, rounded) is its two's complement or its sign and magnitude.
-void TCaseListTable::PutSlotValue(QmFileRecord& record, std::span<uint8_t> bytes, int16_t fieldNumber,
-                                  int32_t value) const {
-  const FieldLayout& field = layouts_[static_cast<size_t>(fieldNumber)];
-  if (field.direct) {
-    uint8_t* at = bytes.data() + field.offset;
-    switch (field.store) {
-      case 'I':
-        CBFWriteWord32(at, static_cast<uint32_t>(value));
-        return;
-      case 'N':
-        if (field.divisor == 0) {
-          CBFWriteWord32(at, static_cast<uint32_t>(value));
-          return;
-        }
-        if (field.divisor > 0 && value != INT32_MIN) {
-          CBFWriteWord32(at, value < 0 ? 0x80000000u | static_cast<uint32_t>(-value) : static_cast<uint32_t>(value));
-          return;
-        }
-        break;
-      case 'S':
-      case 'U': {
-        const auto bits = static_cast<uint16_t>(value);
-        const bool negative = field.store == 'S' && static_cast<int16_t>(bits) < 0 && field.bits != 16;
-        if (!negative && bits <= (0xFFFFu >> (16 - field.bits))) {
-          CBFWriteWord16(at, CBFInsertBits(CBFReadWord16(at), field.startingBit, field.bits, bits));
-          return;
-        }
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  PutSlotValue(record, fieldNumber, value);
-}
-
 void TCaseListTable::PutFields() try {
   Writing();
   for (int16_t i = 0; i < fieldCount_; ++i) {
@@ -578,6 +539,10 @@ QM_TRAIL("ReserveRecords()", kClassName)
 
 uint8_t* TCaseListTable::GetHeldRecord(int64_t number) {
   return records_->GetRecord(number);
+}
+
+void TCaseListTable::ZeroHeldRecords(int64_t first, int32_t count) {
+  records_->Zero(first, count);
 }
 
 void TCaseListTable::SettleRecords(int64_t first, const uint8_t* newPersons, int32_t count) try {

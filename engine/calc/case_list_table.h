@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "engine/catalog/fld_val.h"
+#include "library/drivers/cbf_codec.h"
 #include "library/drivers/cbf_layout.h"
 #include "library/core/qm_string.h"
 #include "library/core/qm_vector.h"
@@ -118,7 +119,11 @@ class TCaseListTable {
   // A whole value the same way straight into the bytes of a record of the table, when the field can be put there
   // straight (CanPutStraight): a value the field cannot hold goes through the record, which refuses it.
   bool CanPutStraight(int16_t fieldNumber) const { return Layout(fieldNumber).direct; }
-  void PutSlotValue(QmFileRecord& record, std::span<uint8_t> bytes, int16_t fieldNumber, int32_t value) const;
+  void PutSlotValue(QmFileRecord& record, std::span<uint8_t> bytes, int16_t fieldNumber, int32_t value) const {
+    if (!PutStraight(bytes, layouts_[static_cast<size_t>(fieldNumber)], value)) {
+      PutSlotValue(record, fieldNumber, value);
+    }
+  }
   void PutField(QmFileRecord& record, int16_t fieldNumber, double value) const;
   // Appends count such records (count x record length bytes) as WriteRecord appends them, the alternation bit of each
   // flipped where its flag (one byte per record) is set; the calculated fields are the table's own.
@@ -128,6 +133,8 @@ class TCaseListTable {
   // when they do not fit.
   bool ReserveRecords(int32_t count, int64_t& first);
   uint8_t* GetHeldRecord(int64_t number);
+  // Sets the bytes of count held records from the number first to 0.
+  void ZeroHeldRecords(int64_t first, int32_t count);
   void SettleRecords(int64_t first, const uint8_t* newPersons, int32_t count);
 
   // Calculated fields: values kept by key and written with each record.
@@ -168,6 +175,42 @@ class TCaseListTable {
     bool direct;
   };
 
+  // A whole value into the bytes of the field laid out there straight, as PutSlotValue puts it through the record
+  // (a whole value truncated is itself, and a Number word of it, divided by the divisor and multiplied again, is its
+  // two's complement or its sign and magnitude); false for a field not put straight or a value it cannot hold.
+  static bool PutStraight(std::span<uint8_t> bytes, const FieldLayout& field, int32_t value) {
+    if (!field.direct) {
+      return false;
+    }
+    uint8_t* at = bytes.data() + field.offset;
+    switch (field.store) {
+      case 'I':
+        CBFWriteWord32(at, static_cast<uint32_t>(value));
+        return true;
+      case 'N':
+        if (field.divisor == 0) {
+          CBFWriteWord32(at, static_cast<uint32_t>(value));
+          return true;
+        }
+        if (field.divisor > 0 && value != INT32_MIN) {
+          CBFWriteWord32(at, value < 0 ? 0x80000000u | static_cast<uint32_t>(-value) : static_cast<uint32_t>(value));
+          return true;
+        }
+        return false;
+      case 'S':
+      case 'U': {
+        const auto bits = static_cast<uint16_t>(value);
+        const bool negative = field.store == 'S' && static_cast<int16_t>(bits) < 0 && field.bits != 16;
+        if (!negative && bits <= (0xFFFFu >> (16 - field.bits))) {
+          CBFWriteWord16(at, CBFInsertBits(CBFReadWord16(at), field.startingBit, field.bits, bits));
+          return true;
+        }
+        return false;
+      }
+      default:
+        return false;
+    }
+  }
   // Appends a field at the field count, named, with user-defined text, and its slot.
   void InsertField(std::unique_ptr<QmField> field, const char* name, bool sortOnly, const FldVal_Struct& slot);
   // A side file: the table name with another extension.

@@ -22,6 +22,11 @@ std::unique_ptr<TCalc> CreateSessionCalc(const TSession& session, TCalcProgressS
     QmException::ThrowFormatted("The session's statistic %.17g is unknown: the statistics are 0 to %d", kClassName,
                                 statistic, TSession::kNumStatistics - 1);
   }
+  // A value held in 16 bits would otherwise wrap silently.
+  session.CheckParameterWidths();
+  if (const TSession* rates = session.GetRateSession()) {
+    rates->CheckParameterWidths();
+  }
   switch (session.GetSessionType()) {
     case TSession::kRate:
     case TSession::kFrequency:

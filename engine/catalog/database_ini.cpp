@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "library/core/qm_ascii_case.h"
 #include "library/io/qm_ini_section.h"
 
 namespace {
@@ -97,6 +99,67 @@ QmString GetSectionTestFile(QmIniSection& section) {
     const QmString value(section.GetString(key, ""));
     if (!value.IsEmpty()) {
       return value;
+    }
+  }
+  return QmString();
+}
+
+namespace {
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether the key names a file of the section.
+bool IsFileKey(std::string_view key) {
+  const auto after = [&key](std::string_view prefix, std::string_view& rest) {
+    if (key.size() < prefix.size() || CompareNoCase(key.substr(0, prefix.size()), prefix) != 0) {
+      return false;
+    }
+    rest = key.substr(prefix.size());
+    return true;
+  };
+  std::string_view rest;
+  if (CompareNoCase(key, "Format") == 0 || ((after("Case", rest) || after("Pop", rest)) &&
+                                            (AllDigits(rest) || CompareNoCase(rest, "Header") == 0))) {
+    return true;
+  }
+  if (!after("Sum", rest)) {
+    return false;
+  }
+  const size_t digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
+  const std::string_view tail = rest.substr(digits);
+  return digits > 0 && (CompareNoCase(tail, "Header") == 0 || (tail.starts_with('_') && AllDigits(tail.substr(1))));
+}
+
+// Whether a relative name, with either separator, climbs above the folder it is named in.
+bool LeavesFolder(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.front() == '\\' || (name.size() > 1 && name[1] == ':')) {
+    return false;
+  }
+  int32_t depth = 0;
+  while (!name.empty()) {
+    const size_t separator = std::min(name.find_first_of("/\\"), name.size());
+    const std::string_view part = name.substr(0, separator);
+    name.remove_prefix(std::min(separator + 1, name.size()));
+    if (part == "..") {
+      if (--depth < 0) {
+        return true;
+      }
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+QmString GetClimbingFileLine(QmIniSection& section) {
+  for (int32_t i = 0; i < section.GetNumLines(); ++i) {
+    const QmIniLine& line = section.GetLine(i);
+    if (IsFileKey(line.GetKey()) && LeavesFolder(line.GetValue())) {
+      return QmString(line.GetKey()) << "=" << line.GetValue();
     }
   }
   return QmString();

@@ -46,6 +46,11 @@ TCatalogSection ClassifySection(QmIniSection& section, int32_t position);
 // when all four are.
 QmString GetSectionTestFile(QmIniSection& section);
 
+// The first line of the section that names one of its files ("Case"n, "CaseHeader", "Pop"n, "PopHeader", "Sum"n"_"m,
+// "Sum"n"Header", "Format") by a relative name that leads out of the folder of database.ini ("../outside.bin"), as
+// "key=value"; empty when there is none. A file named by an absolute path is allowed.
+QmString GetClimbingFileLine(QmIniSection& section);
+
 // Whether a program version meets a section's minimum version: the program's version is cut at its first "-";
 // both are split at "." into decimal fields compared pairwise from the left; the first field that differs decides;
 // a program version whose fields run out first fails; an empty minimum version always passes.

@@ -181,6 +181,9 @@ QmString TObDataLocation::GetUnusableReason(QmIniSection& section) {
   if (!MeetsMinimumVersion(minimum)) {
     return QmString("it needs version ") << minimum << " of the program";
   }
+  if (const QmString climbing = GetClimbingFileLine(section); !climbing.IsEmpty()) {
+    return QmString("its line ") << climbing << " names a file outside the folder of database.ini";
+  }
   const QmString testFile = GetSectionTestFile(section);
   if (testFile.IsEmpty()) {
     return QmString("it names no CaseHeader, Case1, Sum1Header or Sum1_1 file");

@@ -53,6 +53,9 @@ constexpr int32_t kSurvivalMethod = 29;
 constexpr int32_t kMidYearPopulations = 42;
 constexpr int32_t kPrevalenceRateTableId = 43;
 constexpr int32_t kEventOnIndexRecord = 44;
+// The survival statistics that read expected rates.
+constexpr int32_t kRelativeSurvival = 5;
+constexpr int32_t kCrudeProbSurvival = 7;
 
 struct SpecialKey {
   int32_t index;
@@ -252,6 +255,13 @@ void TObDatabase::SetExpectedRateFiles(TSession& session) try {
   QmIniSection* table = catalogue_.GetSectionByID(tableId, kExpectedRateList);
   const TObDataLocation* location = catalogue_.GetLocationByID(tableId, kExpectedRateList);
   if (table == nullptr || table->GetNumLines() == 0 || location == nullptr) {
+    // A table the session reads its expected rates from must be there: the run would go on without them.
+    const int32_t statistic = session.GetStatistic();
+    if (prevalence ? tableId != 0 : statistic == kRelativeSurvival || statistic == kCrudeProbSurvival) {
+      QmException::ThrowFormatted(
+          "Could not locate the saved expected rate table: the catalogue holds no expected-rate table with the ID %d",
+          kClass, tableId);
+    }
     return;
   }
   const QmString rateFile(table->GetString("Sum1_1", ""));

@@ -102,15 +102,10 @@ bool TExportFrame::Finish() try {
     return false;
   }
   progress_.SetPercentComplete(100);
-  data_.Prepare();
-  dictionary_.Prepare();
   if (sas_) {
-    sas_->Prepare();
-  }
-  data_.Commit();
-  dictionary_.Commit();
-  if (sas_) {
-    sas_->Commit();
+    QmFileReplacement::CommitTogether({&data_, &dictionary_, &*sas_});
+  } else {
+    QmFileReplacement::CommitTogether({&data_, &dictionary_});
   }
   return true;
 }

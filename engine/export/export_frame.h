@@ -57,8 +57,8 @@ class TExportFrame {
   void WriteDictionary(QmIniFile& dictionary, const TSession& session);
 
   // Closes the data file. When the export was not stopped, shows 100 percent, and the new files replace their
-  // targets together (all are written to disk before the first is renamed). Returns whether the export ran to its
-  // end; otherwise every target is as it was.
+  // targets together (all are written to disk before the first is renamed; a target that cannot be replaced puts
+  // the others back). Returns whether the export ran to its end; otherwise every target is as it was.
   bool Finish();
 
  private:

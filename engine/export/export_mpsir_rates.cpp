@@ -201,6 +201,8 @@ bool ExportMPSIRRates(QmProgressInterface& progress, const TExportMessage& showM
     RemoveFolder(folder);
     throw;
   }
+  // A cancel that came while the table was sorted and closed cancels it as well.
+  written = written && progress.ShouldContinue();
   if (invalid) {
     progress.SetMessage("Canceled", 0);
     progress.SetPercentComplete(100);

@@ -77,6 +77,10 @@ class TSession {
   void SetParameter(int32_t index, double value) noexcept;
   // Integer views of parameters truncate toward zero (NaN gives 0, a value beyond 32 bits the nearest bound).
   int32_t IntParameter(int32_t index) const noexcept;
+  // Refuses, as the library's exception naming the parameter's key, a parameter of the session's kind that the
+  // program holds in 16 bits and whose whole part lies outside -32768 to 32767 (the nested session is not looked
+  // at). Both forms refuse such a value when they read or write a session, and a calculation before it starts.
+  void CheckParameterWidths() const;
   int32_t GetStatistic() const noexcept { return IntParameter(0); }
   void SetStatistic(int32_t statistic) noexcept { SetParameter(0, statistic); }
   int32_t GetPrimaryDataType() const noexcept { return IntParameter(4); }

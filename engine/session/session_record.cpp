@@ -124,6 +124,7 @@ std::vector<std::string> TSession::PackedUserDescriptions() const {
 }
 
 void TSession::CheckRecord(int32_t depth) const {
+  CheckParameterWidths();
   CheckCount(files_.size(), "more than 32767 files");
   CheckCount(subsets_.size(), "more than 32767 selection statements");
   CheckCount(variables_.size(), "more than 32767 variables");
@@ -309,6 +310,7 @@ void TSession::ReadRecord(QmInputStreamInterface& stream, int32_t depth) {
     if (GetSessionType() == kMpSir && parameters_[1] == 159) {
       parameters_[1] = 299;
     }
+    CheckParameterWidths();
     database_ = ReadCountedText(stream);
     rateTable_ = ReadCountedText(stream);
     files_.clear();

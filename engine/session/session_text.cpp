@@ -87,6 +87,7 @@ std::string TextFormOfSpecialString(int32_t index, const std::string& text) {
 }  // namespace
 
 void TSession::WriteText(QmIniFile& document, bool rate) const try {
+  CheckParameterWidths();
   if (HasNestedRecord()) {
     if (rate) {
       QmException::Throw("The session text form cannot hold a referent-rate session inside another", kClass);
@@ -156,6 +157,7 @@ void TSession::WriteFlags(QmIniSection& section) const {
     const int32_t code = IntParameter(key.index);
     switch (key.form) {
       case ValueForm::kInteger:
+      case ValueForm::kShort:
         if ((key.index != kElapsedSeconds && key.index != kExecutionStart) || GetParameter(key.index) != 0) {
           flags.SetInteger(key.key, code);
         }
@@ -320,6 +322,9 @@ void TSession::ReadFlags(QmIniSection& section) {
     switch (key.form) {
       case ValueForm::kInteger:
         value = flags.Integer(key.key, key.index == kPopulationDivisor ? 1 : 0);
+        break;
+      case ValueForm::kShort:
+        value = flags.Short(key.key);
         break;
       case ValueForm::kFlag:
         value = flags.Flag(key.key) ? 1 : 0;

@@ -16,6 +16,7 @@ namespace session_text {
 // How a numbered parameter is written.
 enum class ValueForm : uint8_t {
   kInteger,             // "%d" of the value truncated toward zero
+  kShort,               // "%d" like an integer, of a parameter that the program holds in 16 bits: -32768 to 32767
   kFlag,                // "true" when above 0, else "false"
   kReal,                // six decimals
   kCoded,               // a coded value of the key's list

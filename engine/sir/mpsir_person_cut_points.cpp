@@ -25,7 +25,9 @@ bool AnyMarked(const std::vector<bool>& marks, int32_t first, int32_t last) {
   first = std::max(first, 0);
   last = std::min(last, static_cast<int32_t>(marks.size()) - 1);
   for (int32_t i = first; i <= last; ++i) {
-    if (marks[static_cast<size_t>(i)]) return true;
+    if (marks[static_cast<size_t>(i)]) {
+      return true;
+    }
   }
   return false;
 }
@@ -37,12 +39,12 @@ const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp start, 
   ageSegments_.clear();
   yearSegments_.clear();
   if (HasAgeBands()) {
-    int32_t age = std::min<int32_t>(monthsAtStart / 12, lMaxAge_);
+    int32_t age = std::min<int32_t>(monthsAtStart / 12, maxAge_);
     int32_t years = monthsAtStart / 12;
     QmTimestamp b = SIRBirthday(birth, years);
     const auto checkedAge = [&](int32_t a) {
-      if (a < 0 || a >= kAgeCount || viAgeGroup_[static_cast<size_t>(a)] == -1 ||
-          viAgeRateValue_[static_cast<size_t>(a)] == -1) {
+      if (a < 0 || a >= kAgeCount || ageGroup_[static_cast<size_t>(a)] == -1 ||
+          ageRateValue_[static_cast<size_t>(a)] == -1) {
         QmException::ThrowFormatted("Age value of %d is not in the rate table.", kRaisedBy, a);
       }
       return a;
@@ -50,8 +52,8 @@ const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp start, 
     age = checkedAge(age);
     QmTimestamp current = start;
     while (IsBefore(current, end)) {
-      const int16_t band = viAgeGroup_[static_cast<size_t>(age)];
-      int32_t last = viAgeValueHigh_[static_cast<size_t>(band)];
+      const int16_t band = ageGroup_[static_cast<size_t>(age)];
+      int32_t last = ageValueHigh_[static_cast<size_t>(band)];
       const int32_t d = last - age + 1;
       years += d;
       b = SIRBirthday(birth, years);
@@ -59,9 +61,9 @@ const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp start, 
         last -= b.GetYear() - end.GetYear();
         b = end;
       }
-      ageSegments_.push_back({Day(current), Day(b), viAgeRateValue_[static_cast<size_t>(age)],
-                              AnyMarked(vbAgeNotInTable_, age, last) ? 1 : 0});
-      age = checkedAge(std::min(age + d, lMaxAge_));
+      ageSegments_.push_back({Day(current), Day(b), ageRateValue_[static_cast<size_t>(age)],
+                              AnyMarked(ageNotInTable_, age, last) ? 1 : 0});
+      age = checkedAge(std::min(age + d, maxAge_));
       current = b;
     }
   }
@@ -73,36 +75,42 @@ const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp start, 
     b.SetYear(static_cast<uint16_t>(start.GetYear() - 1));
     int32_t y = start.GetYear() - kYearBase;
     while (IsBefore(current, end)) {
-      if (y < 0 || y >= kYearCount || viYearGroup_[static_cast<size_t>(y)] == -1) {
+      if (y < 0 || y >= kYearCount || yearGroup_[static_cast<size_t>(y)] == -1) {
         QmException::ThrowFormatted("Year value of %d is not in the rate table.", kRaisedBy, y);
       }
-      int32_t last = viYearGroupHigh_[static_cast<size_t>(viYearGroup_[static_cast<size_t>(y)])];
+      int32_t last = yearGroupHigh_[static_cast<size_t>(yearGroup_[static_cast<size_t>(y)])];
       const int32_t n = last - y + 1;
       b.AddYears(n);
       if (IsBefore(end, b)) {
         b = end;
         last = end.GetYear() - kYearBase;
       }
-      yearSegments_.push_back({Day(current), Day(b), viYearRateValue_[static_cast<size_t>(y)],
-                               AnyMarked(vbYearNotInTable_, y, last) ? 1 : 0});
+      yearSegments_.push_back(
+          {Day(current), Day(b), yearRateValue_[static_cast<size_t>(y)], AnyMarked(yearNotInTable_, y, last) ? 1 : 0});
       y += n;
       current = b;
     }
   }
-  vPersonCutPoints_.clear();
+  personCutPoints_.clear();
   const size_t ages = ageSegments_.size();
   const size_t years = yearSegments_.size();
   if (ages == 0 && years == 0) {
-    vPersonCutPoints_.push_back({Day(start), Day(end), 0, 0, 0});
+    personCutPoints_.push_back({Day(start), Day(end), 0, 0, 0});
   } else if (years == 0) {
-    for (const auto& s : ageSegments_) vPersonCutPoints_.push_back({s[0], s[1], s[2], 0, s[3]});
+    for (const auto& s : ageSegments_) {
+      personCutPoints_.push_back({s[0], s[1], s[2], 0, s[3]});
+    }
   } else if (ages == 0) {
-    for (const auto& s : yearSegments_) vPersonCutPoints_.push_back({s[0], s[1], 0, s[2], s[3]});
+    for (const auto& s : yearSegments_) {
+      personCutPoints_.push_back({s[0], s[1], 0, s[2], s[3]});
+    }
   } else {
     size_t k = 0;
     size_t l = 0;
     while (k < ages) {
-      if (l == years) QmException::Throw("Both year and age variable present, but age dates not merging.", kRaisedBy);
+      if (l == years) {
+        QmException::Throw("Both year and age variable present, but age dates not merging.", kRaisedBy);
+      }
       std::vector<int32_t>& age = ageSegments_[k];
       std::vector<int32_t>& year = yearSegments_[l];
       if (age[0] != year[0]) {
@@ -124,10 +132,12 @@ const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp start, 
         age[0] = year[1];
         ++l;
       }
-      vPersonCutPoints_.push_back({low, high, values[0], values[1], values[2]});
+      personCutPoints_.push_back({low, high, values[0], values[1], values[2]});
     }
-    if (l < years) QmException::Throw("Both year and age variable present, but year dates not merging.", kRaisedBy);
+    if (l < years) {
+      QmException::Throw("Both year and age variable present, but year dates not merging.", kRaisedBy);
+    }
   }
-  return vPersonCutPoints_;
+  return personCutPoints_;
 }
 QM_TRAIL("ComputePersonCutPoints()", kClassName)

@@ -52,7 +52,9 @@ void MPSIRRateArray::AddRate(int64_t offset, double rate, bool zeroFlag) {
                        kSetupRateArray);
   }
   double& cell = rates_[static_cast<size_t>(offset)];
-  if (cell == kNoRate) cell = 0.0;
+  if (cell == kNoRate) {
+    cell = 0.0;
+  }
   cell += rate;
   zeroFlags_[static_cast<size_t>(offset)] |= zeroFlag ? 1 : 0;
 }

@@ -37,9 +37,13 @@ std::vector<Range> FormatRanges(const TSessionVar& variable) {
 // The leading decimal integer of a text (blanks and a sign allowed), 0 when there is none.
 int32_t LeadingInteger(std::string_view text) {
   size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
+    ++i;
+  }
   bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i++] == '-';
+  }
   int64_t value = 0;
   while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && value < 1000000000) {
     value = value * 10 + (text[i++] - '0');
@@ -68,17 +72,27 @@ void ManufactureBands(std::vector<int16_t>& group, std::vector<int16_t>& rateVal
   const auto lastIndex = static_cast<int32_t>(group.size()) - 1;
   int32_t s = 0;
   while (true) {
-    while (s <= lastIndex && group[static_cast<size_t>(s)] != -1) ++s;
-    if (s > lastIndex) return;
+    while (s <= lastIndex && group[static_cast<size_t>(s)] != -1) {
+      ++s;
+    }
+    if (s > lastIndex) {
+      return;
+    }
     int32_t e = s;
-    while (e < lastIndex && group[static_cast<size_t>(e) + 1] == -1) ++e;
+    while (e < lastIndex && group[static_cast<size_t>(e) + 1] == -1) {
+      ++e;
+    }
     int32_t first = s;
     int32_t last = e;
     int32_t rate = lowRate;
     if (s == 0) {
-      if (e == lastIndex) QmException::Throw(noOffset, raisedBy);
+      if (e == lastIndex) {
+        QmException::Throw(noOffset, raisedBy);
+      }
     } else {
-      if (e < lastIndex) QmException::Throw(gap, raisedBy);
+      if (e < lastIndex) {
+        QmException::Throw(gap, raisedBy);
+      }
       last = lastIndex;
       rate = highRate;
     }
@@ -98,7 +112,7 @@ void MPSIRRateBands::SetupYearCutPoints(const TSessionVar& yearVariable) try {
   int32_t minLow = kYearCount;
   int32_t maxHigh = 0;
   std::vector<int32_t> starts;
-  viYearGroupHigh_.clear();
+  yearGroupHigh_.clear();
   for (const auto& [low, high] : FormatRanges(yearVariable)) {
     if (low < 0 || high >= kYearCount || low > high) {
       QmException::ThrowFormatted("The rate file year variable holds the years %d-%d, outside 1800 to 2051.",
@@ -106,24 +120,24 @@ void MPSIRRateBands::SetupYearCutPoints(const TSessionVar& yearVariable) try {
     }
     minLow = std::min(minLow, low);
     maxHigh = std::max(maxHigh, high);
-    viYearGroupHigh_.push_back(static_cast<int16_t>(high));
+    yearGroupHigh_.push_back(static_cast<int16_t>(high));
     starts.push_back(low);
   }
-  viYearGroup_.assign(kYearCount, -1);
-  viYearRateValue_.assign(kYearCount, -1);
-  vbYearNotInTable_.assign(kYearCount, true);
+  yearGroup_.assign(kYearCount, -1);
+  yearRateValue_.assign(kYearCount, -1);
+  yearNotInTable_.assign(kYearCount, true);
   for (size_t band = 0; band < starts.size(); ++band) {
-    for (int32_t y = starts[band]; y <= viYearGroupHigh_[band]; ++y) {
-      viYearGroup_[static_cast<size_t>(y)] = static_cast<int16_t>(band);
-      viYearRateValue_[static_cast<size_t>(y)] = static_cast<int16_t>(y);
-      vbYearNotInTable_[static_cast<size_t>(y)] = false;
+    for (int32_t y = starts[band]; y <= yearGroupHigh_[band]; ++y) {
+      yearGroup_[static_cast<size_t>(y)] = static_cast<int16_t>(band);
+      yearRateValue_[static_cast<size_t>(y)] = static_cast<int16_t>(y);
+      yearNotInTable_[static_cast<size_t>(y)] = false;
     }
   }
-  ManufactureBands(viYearGroup_, viYearRateValue_, minLow, maxHigh, "No Year Offset to manufacture.",
+  ManufactureBands(yearGroup_, yearRateValue_, minLow, maxHigh, "No Year Offset to manufacture.",
                    "There is a gap of missing years in the rate file year variable", kRaisedBy,
                    [&](int32_t, int32_t last) {
-                     viYearGroupHigh_.push_back(static_cast<int16_t>(last));
-                     return static_cast<int16_t>(viYearGroupHigh_.size() - 1);
+                     yearGroupHigh_.push_back(static_cast<int16_t>(last));
+                     return static_cast<int16_t>(yearGroupHigh_.size() - 1);
                    });
 }
 QM_TRAIL("SetupYearCutPoints()", kClassName)
@@ -135,7 +149,7 @@ void MPSIRRateBands::SetupAgeGroups(const TSessionVar& ageVariable, const char* 
   };
   std::vector<Entry> entries;
   int32_t maxValue = -1;
-  lMaxAge_ = -1;
+  maxAge_ = -1;
   const std::string_view text(ageVarValues != nullptr ? ageVarValues : "");
   for (std::string_view item : text.empty() ? std::vector<std::string_view>{} : Split(text, ';')) {
     const std::vector<std::string_view> parts = Split(item, '~');
@@ -148,40 +162,40 @@ void MPSIRRateBands::SetupAgeGroups(const TSessionVar& ageVariable, const char* 
                                   static_cast<int>(item.size()), item.data());
     }
     maxValue = std::max(maxValue, entry.value);
-    lMaxAge_ = std::max(lMaxAge_, entry.high);
+    maxAge_ = std::max(maxAge_, entry.high);
     entries.push_back(entry);
   }
-  viAgeValueLow_.assign(static_cast<size_t>(maxValue + 1), -1);
-  viAgeValueHigh_.assign(static_cast<size_t>(maxValue + 1), -1);
-  viAgeGroup_.assign(kAgeCount, -1);
-  viAgeRateValue_.assign(kAgeCount, -1);
-  vbAgeNotInTable_.assign(kAgeCount, true);
+  ageValueLow_.assign(static_cast<size_t>(maxValue + 1), -1);
+  ageValueHigh_.assign(static_cast<size_t>(maxValue + 1), -1);
+  ageGroup_.assign(kAgeCount, -1);
+  ageRateValue_.assign(kAgeCount, -1);
+  ageNotInTable_.assign(kAgeCount, true);
   for (const Entry& entry : entries) {
-    viAgeValueLow_[static_cast<size_t>(entry.value)] = static_cast<int16_t>(entry.low);
-    viAgeValueHigh_[static_cast<size_t>(entry.value)] = static_cast<int16_t>(entry.high);
+    ageValueLow_[static_cast<size_t>(entry.value)] = static_cast<int16_t>(entry.low);
+    ageValueHigh_[static_cast<size_t>(entry.value)] = static_cast<int16_t>(entry.high);
   }
   int32_t minLow = maxValue;
   int32_t maxHigh = 0;
   for (const auto& [low, high] : FormatRanges(ageVariable)) {
     for (int32_t x = std::max(low, 0); x <= std::min(high, maxValue); ++x) {
-      if (viAgeValueLow_[static_cast<size_t>(x)] == -1) {
+      if (ageValueLow_[static_cast<size_t>(x)] == -1) {
         continue;
       }
       minLow = std::min(minLow, x);
       maxHigh = std::max(maxHigh, x);
-      for (int32_t a = viAgeValueLow_[static_cast<size_t>(x)]; a <= viAgeValueHigh_[static_cast<size_t>(x)]; ++a) {
-        viAgeGroup_[static_cast<size_t>(a)] = static_cast<int16_t>(x);
-        viAgeRateValue_[static_cast<size_t>(a)] = static_cast<int16_t>(x);
-        vbAgeNotInTable_[static_cast<size_t>(a)] = false;
+      for (int32_t a = ageValueLow_[static_cast<size_t>(x)]; a <= ageValueHigh_[static_cast<size_t>(x)]; ++a) {
+        ageGroup_[static_cast<size_t>(a)] = static_cast<int16_t>(x);
+        ageRateValue_[static_cast<size_t>(a)] = static_cast<int16_t>(x);
+        ageNotInTable_[static_cast<size_t>(a)] = false;
       }
     }
   }
-  ManufactureBands(viAgeGroup_, viAgeRateValue_, minLow, maxHigh, "No Age Offset to manufacture.",
+  ManufactureBands(ageGroup_, ageRateValue_, minLow, maxHigh, "No Age Offset to manufacture.",
                    "There is a gap of missing ages in the rate file age variable.", kRaisedBy,
                    [&](int32_t first, int32_t last) {
-                     viAgeValueLow_.push_back(static_cast<int16_t>(first));
-                     viAgeValueHigh_.push_back(static_cast<int16_t>(last));
-                     return static_cast<int16_t>(viAgeValueLow_.size() - 1);
+                     ageValueLow_.push_back(static_cast<int16_t>(first));
+                     ageValueHigh_.push_back(static_cast<int16_t>(last));
+                     return static_cast<int16_t>(ageValueLow_.size() - 1);
                    });
 }
 QM_TRAIL("SetupAgeGroups()", kClassName)

@@ -28,18 +28,18 @@ class MPSIRRateBands {
   // is looked up with it, and the bands made up take their rates from the lowest and highest listed values.
   void SetupAgeGroups(const TSessionVar& ageVariable, const char* ageVarValues);
 
-  bool HasAgeBands() const noexcept { return !viAgeGroup_.empty(); }
-  bool HasYearBands() const noexcept { return !viYearGroup_.empty(); }
-  int32_t GetMaxAge() const noexcept { return lMaxAge_; }
-  const std::vector<int16_t>& GetAgeValueLow() const noexcept { return viAgeValueLow_; }
-  const std::vector<int16_t>& GetAgeValueHigh() const noexcept { return viAgeValueHigh_; }
-  const std::vector<int16_t>& GetAgeGroup() const noexcept { return viAgeGroup_; }
-  const std::vector<int16_t>& GetAgeRateValue() const noexcept { return viAgeRateValue_; }
-  const std::vector<bool>& GetAgeNotInTable() const noexcept { return vbAgeNotInTable_; }
-  const std::vector<int16_t>& GetYearGroupHigh() const noexcept { return viYearGroupHigh_; }
-  const std::vector<int16_t>& GetYearGroup() const noexcept { return viYearGroup_; }
-  const std::vector<int16_t>& GetYearRateValue() const noexcept { return viYearRateValue_; }
-  const std::vector<bool>& GetYearNotInTable() const noexcept { return vbYearNotInTable_; }
+  bool HasAgeBands() const noexcept { return !ageGroup_.empty(); }
+  bool HasYearBands() const noexcept { return !yearGroup_.empty(); }
+  int32_t GetMaxAge() const noexcept { return maxAge_; }
+  const std::vector<int16_t>& GetAgeValueLow() const noexcept { return ageValueLow_; }
+  const std::vector<int16_t>& GetAgeValueHigh() const noexcept { return ageValueHigh_; }
+  const std::vector<int16_t>& GetAgeGroup() const noexcept { return ageGroup_; }
+  const std::vector<int16_t>& GetAgeRateValue() const noexcept { return ageRateValue_; }
+  const std::vector<bool>& GetAgeNotInTable() const noexcept { return ageNotInTable_; }
+  const std::vector<int16_t>& GetYearGroupHigh() const noexcept { return yearGroupHigh_; }
+  const std::vector<int16_t>& GetYearGroup() const noexcept { return yearGroup_; }
+  const std::vector<int16_t>& GetYearRateValue() const noexcept { return yearRateValue_; }
+  const std::vector<bool>& GetYearNotInTable() const noexcept { return yearNotInTable_; }
 
   // Cuts the follow-up from start to end at every birthday that leaves an age band and every 31 December that
   // leaves a year band: segments [low day, high day, age value, year value, 1 when a borrowed rate is used].
@@ -48,19 +48,19 @@ class MPSIRRateBands {
                                                QmTimestamp end);
 
  private:
-  std::vector<int16_t> viAgeValueLow_;
-  std::vector<int16_t> viAgeValueHigh_;
-  std::vector<int16_t> viAgeGroup_;
-  std::vector<int16_t> viAgeRateValue_;
-  std::vector<bool> vbAgeNotInTable_;
-  int32_t lMaxAge_ = -1;
-  std::vector<int16_t> viYearGroupHigh_;
-  std::vector<int16_t> viYearGroup_;
-  std::vector<int16_t> viYearRateValue_;
-  std::vector<bool> vbYearNotInTable_;
+  std::vector<int16_t> ageValueLow_;
+  std::vector<int16_t> ageValueHigh_;
+  std::vector<int16_t> ageGroup_;
+  std::vector<int16_t> ageRateValue_;
+  std::vector<bool> ageNotInTable_;
+  int32_t maxAge_ = -1;
+  std::vector<int16_t> yearGroupHigh_;
+  std::vector<int16_t> yearGroup_;
+  std::vector<int16_t> yearRateValue_;
+  std::vector<bool> yearNotInTable_;
 
   // The person's segments, and the age and year segments they are merged from; kept from person to person.
-  SIRSegmentList vPersonCutPoints_;
+  SIRSegmentList personCutPoints_;
   SIRSegmentList ageSegments_;
   SIRSegmentList yearSegments_;
 };

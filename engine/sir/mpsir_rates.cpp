@@ -48,20 +48,24 @@ int32_t LabelMaximum(const char* label) {
 // The first variable of the session with the type, or null.
 TSessionVar* FirstOfType(const TSession& session, int32_t type) {
   for (const auto& variable : session.GetVariables()) {
-    if (variable->GetType() == type) return variable.get();
+    if (variable->GetType() == type) {
+      return variable.get();
+    }
   }
   return nullptr;
 }
 
 }  // namespace
 
-MPSIRRates::MPSIRRates(TSession& mpsirSession) : pMPSirSession_(mpsirSession) { SetupRateFile(); }
+MPSIRRates::MPSIRRates(TSession& mpsirSession) : mpsirSession_(mpsirSession) {
+  SetupRateFile();
+}
 
 MPSIRRates::~MPSIRRates() = default;
 
 void MPSIRRates::SetupRateFile() try {
   CBFFile file;
-  const char* path = pMPSirSession_.GetFileName(kRateFileType, 0);
+  const char* path = mpsirSession_.GetFileName(kRateFileType, 0);
   if (ReadCaseListMatrixHeader(path != nullptr ? path : "", rateSession_, file) != kCaseListOpened) {
     QmException::Throw("Could not open the Referent Rate File and associated session.",
                        "MPSIRRates::SetupRateFile()");
@@ -79,62 +83,80 @@ QM_TRAIL("Setup()", kClassName)
 void MPSIRRates::SetupEventVarCBFArray() try {
   QmString name;
   const TSessionVar* event = rateSession_.GetVariable(rateSession_.GetSpecialVariable(kEventVarString, name));
-  if (event == nullptr) QmException::Throw("The rate session has no MP-SIR event variable.", kClassName);
-  lEventMaxValue_ = event->GetMaxValue();
-  plEventLabelValue_.assign(static_cast<size_t>(event->GetNumFormats()), -1);
+  if (event == nullptr) {
+    QmException::Throw("The rate session has no MP-SIR event variable.", kClassName);
+  }
+  eventMaxValue_ = event->GetMaxValue();
+  eventLabelValues_.assign(static_cast<size_t>(event->GetNumFormats()), -1);
   for (int32_t i = 0; i < event->GetNumFormats(); ++i) {
     const QmFormatLine line(event->GetFormat(i)->GetValue(), "", 'I');
-    if (line.GetNumRanges() != 1) continue;
+    if (line.GetNumRanges() != 1) {
+      continue;
+    }
     int32_t low = 0;
     int32_t high = 0;
     line.GetRange(0).GetLow(&low, 'I');
     line.GetRange(0).GetHigh(&high, 'I');
-    if (low == high) plEventLabelValue_[static_cast<size_t>(i)] = low;
+    if (low == high) {
+      eventLabelValues_[static_cast<size_t>(i)] = low;
+    }
   }
 }
 QM_TRAIL("SetupEventVarCBFArray()", kClassName)
 
 void MPSIRRates::SetupMPSirSessionEventVar() try {
   QmString name;
-  const TSessionVar* named = pMPSirSession_.GetVariable(pMPSirSession_.GetSpecialVariable(kEventVarString, name));
+  const TSessionVar* named = mpsirSession_.GetVariable(mpsirSession_.GetSpecialVariable(kEventVarString, name));
   TSessionVar* selected = nullptr;
-  for (const auto& variable : pMPSirSession_.GetVariables()) {
+  for (const auto& variable : mpsirSession_.GetVariables()) {
     if (IsTableDimension(variable->GetDimension()) && std::strcmp(variable->GetName(), kSelectedEvents) == 0) {
       selected = variable.get();
       break;
     }
   }
-  bSelectedEvents_ = selected != nullptr;
+  selectedEvents_ = selected != nullptr;
   TSessionVar* event = nullptr;
-  const bool listing = pMPSirSession_.GetParameter(kOutputTableType) == 1 && !bSelectedEvents_;
-  for (const auto& variable : pMPSirSession_.GetVariables()) {
+  const bool listing = mpsirSession_.GetParameter(kOutputTableType) == 1 && !selectedEvents_;
+  for (const auto& variable : mpsirSession_.GetVariables()) {
     if (variable->GetType() == TSessionVar::kMpSirEvent &&
         (!listing || variable->GetDimension() == TSessionVar::kNotApplicable)) {
       event = variable.get();
       break;
     }
   }
-  if (event == nullptr) QmException::Throw(kNoEventVariable, "MPSIRRates::SetupMPSirSessionEventVar()");
-  if (bSelectedEvents_) {
+  if (event == nullptr) {
+    QmException::Throw(kNoEventVariable, "MPSIRRates::SetupMPSirSessionEventVar()");
+  }
+  if (selectedEvents_) {
     const bool merged = event->GetOrigin() == TSessionVar::kMerged;
-    if (merged) selected->SetOrigin(TSessionVar::kMerged);
+    if (merged) {
+      selected->SetOrigin(TSessionVar::kMerged);
+    }
     eventCalcVar_ = std::make_unique<TCalcVar>(*selected);
-    if (merged) selected->SetOrigin(TSessionVar::kCalculated);
+    if (merged) {
+      selected->SetOrigin(TSessionVar::kCalculated);
+    }
   } else {
     QmSet* events = event->GetEvents();
-    TSessionVar temp(kTempEventVar, TSessionVar::kNotApplicable, lEventMaxValue_, TSessionVar::kMpSirEvent);
+    TSessionVar temp(kTempEventVar, TSessionVar::kNotApplicable, eventMaxValue_, TSessionVar::kMpSirEvent);
     temp.SetName(kTempEventVar);
     temp.SetOrigin(event->GetOrigin());
     const auto isSelected = [&](int32_t j) { return events != nullptr && events->GetIsInSet(j + 1); };
     if (event->GetOrigin() == TSessionVar::kMerged) {
       for (int32_t j = 0; j < event->GetNumFormats(); ++j) {
-        if (isSelected(j)) temp.AddFormat(event->GetFormat(j)->GetRawLabel(), event->GetFormat(j)->GetValue(), nullptr);
+        if (isSelected(j)) {
+          temp.AddFormat(event->GetFormat(j)->GetRawLabel(), event->GetFormat(j)->GetValue(), nullptr);
+        }
       }
     } else {
       std::string values;
       for (int32_t j = 0; j < event->GetNumFormats(); ++j) {
-        if (!isSelected(j)) continue;
-        if (!values.empty()) values += ',';
+        if (!isSelected(j)) {
+          continue;
+        }
+        if (!values.empty()) {
+          values += ',';
+        }
         values += event->GetFormat(j)->GetValue();
       }
       if (values.empty()) {
@@ -142,11 +164,12 @@ void MPSIRRates::SetupMPSirSessionEventVar() try {
                                     "MPSIRRates::SetupMPSirSessionEventVar()", event->GetName());
       }
       temp.AddFormat("All Selected Values", values.c_str(), nullptr);
-      if (named != nullptr && temp.GetMaxValue() < named->GetMaxValue()) temp.SetMaxValue(named->GetMaxValue());
+      if (named != nullptr && temp.GetMaxValue() < named->GetMaxValue()) {
+        temp.SetMaxValue(named->GetMaxValue());
+      }
     }
     eventCalcVar_ = std::make_unique<TCalcVar>(temp);
   }
-  pEventCalcVar_ = eventCalcVar_.get();
 }
 QM_TRAIL("SetupMPSirSessionEventVar()", kClassName)
 
@@ -155,7 +178,9 @@ void MPSIRRates::SetupTimeDependentVariables() try {
   const auto tableVariable = [&](int32_t specialString, const char* what) -> const TSessionVar* {
     QmString name;
     const TSessionVar* named = rateSession_.GetVariable(rateSession_.GetSpecialVariable(specialString, name));
-    if (named == nullptr) return nullptr;
+    if (named == nullptr) {
+      return nullptr;
+    }
     const int16_t index = LocateVariable(named->GetBaseName());
     if (index < 0) {
       QmException::ThrowFormatted("The %s variable %s of the rate session is not a page, row or column variable.",
@@ -164,11 +189,11 @@ void MPSIRRates::SetupTimeDependentVariables() try {
     return rateSession_.GetVariables()[static_cast<size_t>(index)].get();
   };
   if (const TSessionVar* year = tableVariable(kYearVarString, "year")) {
-    iYearVarPos_ = LocateTableVariable(year->GetBaseName());
+    yearVarPos_ = LocateTableVariable(year->GetBaseName());
     bands_.SetupYearCutPoints(*year);
   }
   if (const TSessionVar* age = tableVariable(kAgeVarString, "age")) {
-    iAgeVarPos_ = LocateTableVariable(age->GetBaseName());
+    ageVarPos_ = LocateTableVariable(age->GetBaseName());
     bands_.SetupAgeGroups(*age, rateSession_.GetSpecialString(kAgeVarValuesString));
   }
 }
@@ -177,8 +202,12 @@ QM_TRAIL("SetupTimeDependentVariables()", kClassName)
 int16_t MPSIRRates::LocateTableVariable(const char* name) const try {
   int16_t position = 0;
   for (const auto& variable : rateSession_.GetVariables()) {
-    if (!IsTableDimension(variable->GetDimension()) || variable->GetType() == TSessionVar::kMpSirEventBase) continue;
-    if (EqualsCaseless(variable->GetBaseName(), name)) return position;
+    if (!IsTableDimension(variable->GetDimension()) || variable->GetType() == TSessionVar::kMpSirEventBase) {
+      continue;
+    }
+    if (EqualsCaseless(variable->GetBaseName(), name)) {
+      return position;
+    }
     ++position;
   }
   return -1;
@@ -200,28 +229,28 @@ QM_TRAIL("LocateVariable()", kClassName)
 
 void MPSIRRates::SetupVarReferenceArrays(CBFFile& file) try {
   constexpr const char* kRaisedBy = "MPSIRRates::SetupVarReferenceArrays()";
-  iNumVars_ = static_cast<int16_t>(rateSession_.GetNumVariablesInDimension(TSessionVar::kPage) +
-                                   rateSession_.GetNumVariablesInDimension(TSessionVar::kRow) +
-                                   rateSession_.GetNumVariablesInDimension(TSessionVar::kColumn));
-  ppCalcVars_.clear();
-  iCountField_ = -1;
-  iPopField_ = -1;
+  numVars_ = static_cast<int16_t>(rateSession_.GetNumVariablesInDimension(TSessionVar::kPage) +
+                                  rateSession_.GetNumVariablesInDimension(TSessionVar::kRow) +
+                                  rateSession_.GetNumVariablesInDimension(TSessionVar::kColumn));
+  calcVars_.clear();
+  countField_ = -1;
+  popField_ = -1;
   const TSessionVar* eventVariable = nullptr;
   int16_t eventField = -1;
   for (const auto& m : rateSession_.GetVariables()) {
     if (m->GetDimension() >= TSessionVar::kNotApplicable) {
       if (std::strcmp(m->GetName(), "Stat/Count") == 0) {
-        iCountField_ = static_cast<int16_t>(file.GetFieldNumber(m->GetName()));
+        countField_ = static_cast<int16_t>(file.GetFieldNumber(m->GetName()));
       } else if (std::strcmp(m->GetName(), "Stat/Population") == 0) {
-        iPopField_ = static_cast<int16_t>(file.GetFieldNumber(m->GetName()));
+        popField_ = static_cast<int16_t>(file.GetFieldNumber(m->GetName()));
       }
     } else if (m->GetType() == TSessionVar::kMpSirEventBase) {
       eventVariable = m.get();
       eventField = static_cast<int16_t>(file.GetFieldNumber(m->GetName()));
     } else {
-      vsTableVarNames_.emplace_back(m->GetBaseName());
+      tableVarNames_.emplace_back(m->GetBaseName());
       const TSessionVar* inclusion = nullptr;
-      for (const auto& candidate : pMPSirSession_.GetVariables()) {
+      for (const auto& candidate : mpsirSession_.GetVariables()) {
         const char* include = std::strstr(candidate->GetName(), ".Include");
         if (candidate->GetType() == TSessionVar::kMpSirRateInclusion && include != nullptr &&
             include > candidate->GetName() && std::strcmp(candidate->GetBaseName(), m->GetBaseName()) == 0) {
@@ -231,24 +260,28 @@ void MPSIRRates::SetupVarReferenceArrays(CBFFile& file) try {
       }
       std::unique_ptr<TCalcVar> calcVar =
           inclusion != nullptr ? ReplacementCalcVar(*m, *inclusion) : std::make_unique<TCalcVar>(*m);
-      if (calcVar->IsMerged()) QmException::Throw("One of the non-event variables is a merged variable.", kRaisedBy);
-      ppCalcVars_.push_back(std::move(calcVar));
-      viFieldNumbers_.push_back(static_cast<int16_t>(file.GetFieldNumber(m->GetName())));
+      if (calcVar->IsMerged()) {
+        QmException::Throw("One of the non-event variables is a merged variable.", kRaisedBy);
+      }
+      calcVars_.push_back(std::move(calcVar));
+      fieldNumbers_.push_back(static_cast<int16_t>(file.GetFieldNumber(m->GetName())));
     }
   }
-  if (iCountField_ == -1 || iPopField_ == -1) {
+  if (countField_ == -1 || popField_ == -1) {
     QmException::Throw("Could not locate the count or population variable in the rate session.", kRaisedBy);
   }
-  if (eventVariable == nullptr) QmException::Throw("The rate session has no MP-SIR event variable.", kRaisedBy);
-  if (static_cast<int16_t>(ppCalcVars_.size() + 1) != iNumVars_) {
+  if (eventVariable == nullptr) {
+    QmException::Throw("The rate session has no MP-SIR event variable.", kRaisedBy);
+  }
+  if (static_cast<int16_t>(calcVars_.size() + 1) != numVars_) {
     QmException::Throw("The rate session's table variables do not match its dimensions.", kRaisedBy);
   }
-  vsTableVarNames_.emplace_back(eventVariable->GetName());
-  bEventMerged_ = eventCalcVar_->IsMerged();
-  ppCalcVars_.push_back(std::move(eventCalcVar_));
-  iEventIndex_ = static_cast<int16_t>(viFieldNumbers_.size());
-  viFieldNumbers_.push_back(eventField);
-  viFieldNumbers_.push_back(static_cast<int16_t>(file.GetFieldNumber("Stat/Rate")));
+  tableVarNames_.emplace_back(eventVariable->GetName());
+  eventMerged_ = eventCalcVar_->IsMerged();
+  calcVars_.push_back(std::move(eventCalcVar_));
+  eventIndex_ = static_cast<int16_t>(fieldNumbers_.size());
+  fieldNumbers_.push_back(eventField);
+  fieldNumbers_.push_back(static_cast<int16_t>(file.GetFieldNumber("Stat/Rate")));
 }
 QM_TRAIL("SetupVarReferenceArrays(CBFFile *pCaseFile)", kClassName)
 
@@ -265,7 +298,9 @@ std::unique_ptr<TCalcVar> MPSIRRates::ReplacementCalcVar(const TSessionVar& tabl
     std::string value = format.GetValue();
     for (int32_t g = 0; g < inclusion.GetNumFormats(); ++g) {
       const TVariableFormat& extra = *inclusion.GetFormat(g);
-      if (std::strcmp(extra.GetValue(), format.GetValue()) != 0) continue;
+      if (std::strcmp(extra.GetValue(), format.GetValue()) != 0) {
+        continue;
+      }
       value += ',';
       value += extra.GetLabel();
       replaced.SetMaxValue(std::max(replaced.GetMaxValue(), LabelMaximum(extra.GetLabel())));
@@ -282,24 +317,26 @@ std::unique_ptr<TCalcVar> MPSIRRates::ReplacementCalcVar(const TSessionVar& tabl
 }
 
 void MPSIRRates::SetupCohortReference() try {
-  lNumRates_ = 1;
-  for (auto variable = ppCalcVars_.rbegin(); variable != ppCalcVars_.rend(); ++variable) {
-    const int64_t product = int64_t{lNumRates_} * (*variable)->GetGroupCount();
+  numRates_ = 1;
+  for (auto variable = calcVars_.rbegin(); variable != calcVars_.rend(); ++variable) {
+    const int64_t product = int64_t{numRates_} * (*variable)->GetGroupCount();
     if (product > INT32_MAX) {
       QmException::Throw("Calculation would require over 2 gigabytes of contiguous memory!",
                          "MPSIRRates::SetupRateArray()");
     }
-    (*variable)->SetMultiplier(lNumRates_);
-    lNumRates_ = static_cast<int32_t>(product);
+    (*variable)->SetMultiplier(numRates_);
+    numRates_ = static_cast<int32_t>(product);
   }
-  for (const auto& variable : ppCalcVars_) variable->ScaleOffsets();
+  for (const auto& variable : calcVars_) {
+    variable->ScaleOffsets();
+  }
   SetDimFactors();
 }
 QM_TRAIL("SetupCohortReference()", kClassName)
 
 void MPSIRRates::SetDimFactors() try {
   int32_t product = 1;
-  for (auto variable = ppCalcVars_.rbegin(); variable != ppCalcVars_.rend(); ++variable) {
+  for (auto variable = calcVars_.rbegin(); variable != calcVars_.rend(); ++variable) {
     (*variable)->SetMatrixMultiplier(product);
     product *= (*variable)->GetGroupCount();
   }
@@ -309,27 +346,31 @@ QM_TRAIL("SetDimFactors()", kClassName)
 void MPSIRRates::LoadRateFile(CBFFile& file) try {
   std::vector<int32_t> positions;
   QmSet* events = nullptr;
-  if (bEventMerged_) {
-    const TSessionVar* event = FirstOfType(pMPSirSession_, TSessionVar::kMpSirEvent);
-    if (event == nullptr) QmException::Throw(kNoEventVariable, "MPSIRRates::LoadRateFile()");
+  if (eventMerged_) {
+    const TSessionVar* event = FirstOfType(mpsirSession_, TSessionVar::kMpSirEvent);
+    if (event == nullptr) {
+      QmException::Throw(kNoEventVariable, "MPSIRRates::LoadRateFile()");
+    }
     events = event->GetEvents();
     const int32_t n = events != nullptr ? events->GetNumRecords() : 0;
     int32_t next = 0;
-    for (int32_t i = 0; i < n; ++i) positions.push_back(events->GetIsInSet(i + 1) ? next++ : -1);
+    for (int32_t i = 0; i < n; ++i) {
+      positions.push_back(events->GetIsInSet(i + 1) ? next++ : -1);
+    }
   }
-  rates_.SetupRateArray(lNumRates_);
-  const bool historic = pMPSirSession_.GetParameter(kHistoricCompatibility) != 0;
-  const auto eventIndex = static_cast<size_t>(iEventIndex_);
-  std::vector<int32_t> values(viFieldNumbers_.size() - 1);
+  rates_.SetupRateArray(numRates_);
+  const bool historic = mpsirSession_.GetParameter(kHistoricCompatibility) != 0;
+  const auto eventIndex = static_cast<size_t>(eventIndex_);
+  std::vector<int32_t> values(fieldNumbers_.size() - 1);
   for (int32_t r = 1; r <= file.GetNumRecords(); ++r) {
     file.GotoRecord(r);
     const QmFileRecord& record = *file.GetCurrentRecord();
     for (size_t h = 0; h < values.size(); ++h) {
-      const auto field = static_cast<uint16_t>(viFieldNumbers_[h]);
-      values[h] = h == eventIndex && bEventMerged_ ? record.GetLong(field) : record.GetShort(field);
+      const auto field = static_cast<uint16_t>(fieldNumbers_[h]);
+      values[h] = h == eventIndex && eventMerged_ ? record.GetLong(field) : record.GetShort(field);
     }
-    const int32_t count = record.GetLong(static_cast<uint16_t>(iCountField_));
-    const int32_t population = record.GetLong(static_cast<uint16_t>(iPopField_));
+    const int32_t count = record.GetLong(static_cast<uint16_t>(countField_));
+    const int32_t population = record.GetLong(static_cast<uint16_t>(popField_));
     if (count < 0 || population < 0) {
       QmException::ThrowFormatted("Record %d of the referent-rate table holds a negative count or population.",
                                   "MPSIRRates::LoadRateFile()", r);
@@ -337,20 +378,30 @@ void MPSIRRates::LoadRateFile(CBFFile& file) try {
     const double rate = MPSIRRateArray::RowRate(count, population, historic);
     const bool zero = count == 0 && population == 0;
     int64_t base = 0;
-    for (size_t k = 0; k < eventIndex; ++k) base += int64_t{values[k]} * ppCalcVars_[k]->GetMultiplier();
-    if (bEventMerged_) {
+    for (size_t k = 0; k < eventIndex; ++k) {
+      base += int64_t{values[k]} * calcVars_[k]->GetMultiplier();
+    }
+    if (eventMerged_) {
       const int32_t v = values[eventIndex];
-      if (events == nullptr || !events->GetIsInSet(v + 1)) continue;
-      rates_.AddRate(base + (bSelectedEvents_ ? positions[static_cast<size_t>(v)] : 0), rate, zero);
+      if (events == nullptr || !events->GetIsInSet(v + 1)) {
+        continue;
+      }
+      rates_.AddRate(base + (selectedEvents_ ? positions[static_cast<size_t>(v)] : 0), rate, zero);
       continue;
     }
     const int32_t label = values[eventIndex];
-    if (label < 0 || label >= static_cast<int32_t>(plEventLabelValue_.size())) continue;
-    const int32_t code = plEventLabelValue_[static_cast<size_t>(label)];
-    const TCalcVar& event = *ppCalcVars_.back();
-    if (code == -1 || code >= event.GetRowCount()) continue;
+    if (label < 0 || label >= static_cast<int32_t>(eventLabelValues_.size())) {
+      continue;
+    }
+    const int32_t code = eventLabelValues_[static_cast<size_t>(label)];
+    const TCalcVar& event = *calcVars_.back();
+    if (code == -1 || code >= event.GetRowCount()) {
+      continue;
+    }
     for (const int32_t entry : event.GetRow(code)) {
-      if (entry == -1) break;
+      if (entry == -1) {
+        break;
+      }
       rates_.AddRate(base + entry, rate, zero);
     }
   }
@@ -358,18 +409,22 @@ void MPSIRRates::LoadRateFile(CBFFile& file) try {
 QM_TRAIL("LoadRateFile()", kClassName)
 
 bool MPSIRRates::GetHasValidRateEntry(const int32_t* values) try {
-  plValues_ = values;
+  values_ = values;
   return CellOffset(values) >= 0;
 }
 QM_TRAIL("GetHasValidRateEntry()", kClassName)
 
 int64_t MPSIRRates::CellOffset(const int32_t* values) const {
   int64_t offset = 0;
-  for (int16_t k = 0; k + 1 < iNumVars_; ++k) {
-    const TCalcVar& variable = *ppCalcVars_[static_cast<size_t>(k)];
-    if (values[k] < 0 || values[k] >= variable.GetRowCount()) return -1;
+  for (int16_t k = 0; k + 1 < numVars_; ++k) {
+    const TCalcVar& variable = *calcVars_[static_cast<size_t>(k)];
+    if (values[k] < 0 || values[k] >= variable.GetRowCount()) {
+      return -1;
+    }
     const int32_t entry = variable.OffsetAt(values[k]);
-    if (entry == -1) return -1;
+    if (entry == -1) {
+      return -1;
+    }
     offset += entry;
   }
   return offset;
@@ -378,9 +433,11 @@ int64_t MPSIRRates::CellOffset(const int32_t* values) const {
 void MPSIRRates::GetRate(const int32_t* values, double& rate, uint8_t& zeroFlag) try {
   rate = MPSIRRateArray::kNoRate;
   zeroFlag = 0;
-  plValues_ = values;
+  values_ = values;
   const int64_t offset = CellOffset(values);
-  if (offset < 0) return;
-  rates_.GetRate(offset + values[iNumVars_ - 1], rate, zeroFlag);
+  if (offset < 0) {
+    return;
+  }
+  rates_.GetRate(offset + values[numVars_ - 1], rate, zeroFlag);
 }
 QM_TRAIL("GetRate()", kClassName)

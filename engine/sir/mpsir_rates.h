@@ -41,15 +41,15 @@ class MPSIRRates {
   }
 
   const TSession& GetRateSession() const noexcept { return rateSession_; }
-  const std::vector<std::string>& GetTableVarNames() const noexcept { return vsTableVarNames_; }
-  int16_t GetNumVars() const noexcept { return iNumVars_; }
-  TCalcVar& GetCalcVar(int16_t k) const { return *ppCalcVars_.at(static_cast<size_t>(k)); }
-  int16_t GetEventIndex() const noexcept { return iEventIndex_; }
-  int16_t GetAgeVarPos() const noexcept { return iAgeVarPos_; }
-  int16_t GetYearVarPos() const noexcept { return iYearVarPos_; }
-  bool IsEventMerged() const noexcept { return bEventMerged_; }
-  bool HasSelectedEvents() const noexcept { return bSelectedEvents_; }
-  int32_t GetNumRates() const noexcept { return lNumRates_; }
+  const std::vector<std::string>& GetTableVarNames() const noexcept { return tableVarNames_; }
+  int16_t GetNumVars() const noexcept { return numVars_; }
+  TCalcVar& GetCalcVar(int16_t k) const { return *calcVars_.at(static_cast<size_t>(k)); }
+  int16_t GetEventIndex() const noexcept { return eventIndex_; }
+  int16_t GetAgeVarPos() const noexcept { return ageVarPos_; }
+  int16_t GetYearVarPos() const noexcept { return yearVarPos_; }
+  bool IsEventMerged() const noexcept { return eventMerged_; }
+  bool HasSelectedEvents() const noexcept { return selectedEvents_; }
+  int32_t GetNumRates() const noexcept { return numRates_; }
   const MPSIRRateBands& GetBands() const noexcept { return bands_; }
 
  private:
@@ -68,25 +68,24 @@ class MPSIRRates {
   // The offset of the cell, or -1 when a non-event value has no group at its variable's cursor.
   int64_t CellOffset(const int32_t* values) const;
 
-  bool bEventMerged_ = false;
-  bool bSelectedEvents_ = false;
-  int32_t lEventMaxValue_ = 0;
-  int32_t lNumRates_ = 1;
-  std::vector<int32_t> plEventLabelValue_;
-  const int32_t* plValues_ = nullptr;
-  TSession& pMPSirSession_;
-  std::vector<std::unique_ptr<TCalcVar>> ppCalcVars_;
-  TCalcVar* pEventCalcVar_ = nullptr;
+  bool eventMerged_ = false;
+  bool selectedEvents_ = false;
+  int32_t eventMaxValue_ = 0;
+  int32_t numRates_ = 1;
+  std::vector<int32_t> eventLabelValues_;
+  const int32_t* values_ = nullptr;
+  TSession& mpsirSession_;
+  std::vector<std::unique_ptr<TCalcVar>> calcVars_;
   std::unique_ptr<TCalcVar> eventCalcVar_;
   TSession rateSession_;
-  std::vector<std::string> vsTableVarNames_;
-  std::vector<int16_t> viFieldNumbers_;
-  int16_t iCountField_ = -1;
-  int16_t iEventIndex_ = -1;
-  int16_t iNumVars_ = 0;
-  int16_t iPopField_ = -1;
-  int16_t iAgeVarPos_ = -1;
-  int16_t iYearVarPos_ = -1;
+  std::vector<std::string> tableVarNames_;
+  std::vector<int16_t> fieldNumbers_;
+  int16_t countField_ = -1;
+  int16_t eventIndex_ = -1;
+  int16_t numVars_ = 0;
+  int16_t popField_ = -1;
+  int16_t ageVarPos_ = -1;
+  int16_t yearVarPos_ = -1;
   MPSIRRateBands bands_;
   MPSIRRateArray rates_;
 };

@@ -15,10 +15,11 @@
 #include "engine/sir/sir_calc_parameters.h"
 #include "engine/sir/sir_freq_matrix.h"
 #include "engine/sir/sir_oe_matrix.h"
-#include "library/files/qm_file_record.h"
+#include "engine/sir/sir_session_rules.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
+#include "library/files/qm_file_record.h"
 
 using namespace sir_parameters;
 
@@ -38,6 +39,8 @@ QmTimestamp DayOfMonth(int32_t year, int32_t month, int32_t day) {
 }  // namespace
 
 SIRCalc::SIRCalc(const TSession* session, TCalcProgressSink* window) try : TCalc(session, window) {
+  // What the MP-SIR dialog would refuse does not run either.
+  sir_rules::CheckForRun(session_);
   calculatedVarIndex_.fill(-1);
   studyStartMonth_ = static_cast<int16_t>(Parameter(kStudyStartMonth));
   studyStartYear_ = static_cast<int16_t>(Parameter(kStudyStartYear) - kYearBase);
@@ -87,10 +90,10 @@ const int32_t* SIRCalc::TableRow(const std::vector<int32_t>& table, int32_t valu
   return table.data() + static_cast<size_t>(value) * static_cast<size_t>(eventValueWidth_);
 }
 
-int32_t SIRCalc::Calculate(const char* sMatrixName) try {
+int32_t SIRCalc::Calculate(const char* matrixName) try {
   int32_t result = kNoError;
   {
-    TCaseListTable table(sMatrixName);
+    TCaseListTable table(matrixName);
     struct Forget {
       SIRCalc& calc;
       ~Forget() {
@@ -121,7 +124,9 @@ int32_t SIRCalc::Calculate(const char* sMatrixName) try {
         result = kUserCancel;
       }
       if (result == kNoError && IsRunning()) {
-        if (OutputType() == kCaseListingOutput) OpenCaseListFile();
+        if (OutputType() == kCaseListingOutput) {
+          OpenCaseListFile();
+        }
         ProcessCaseFiles();
       }
     }
@@ -131,7 +136,7 @@ int32_t SIRCalc::Calculate(const char* sMatrixName) try {
       if (OutputType() == kCaseListingOutput) {
         FinishCaseList();
       } else {
-        WriteOutFinalMatrix(sMatrixName);
+        WriteOutFinalMatrix(matrixName);
       }
     }
   }

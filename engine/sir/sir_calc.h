@@ -53,7 +53,8 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   };
   static constexpr int32_t kSelectionCounts = 21;
   static constexpr int32_t kExclusionCounts = 17;
-  // Record-block slots: 0 the event variable, 1 to 13 the special variables of kRecordBlockStrings.
+  // The record block: the slots of SIRInspectedRecord (the event variable, then the special variables of
+  // kRecordBlockStrings in slot order) and a spare one.
   static constexpr int32_t kRecordBlockSize = 15;
   static constexpr int32_t kRecordBuffers = 50;
   static constexpr int32_t kEventsOfInterest = 51;
@@ -62,7 +63,7 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   ~SIRCalc() override;
 
   // Computes the session into the file; 0, or 55 when the user cancelled.
-  int32_t Calculate(const char* sMatrixName) override;
+  int32_t Calculate(const char* matrixName) override;
   // The text of a result code.
   static const char* GetErrorText(int32_t code, QmString& text);
 
@@ -88,13 +89,13 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   // Reads the person of the index record (the index record and the same person's records that follow it) and
   // inspects it; the sets may be null but the alive set. True when the person is kept. The value slots are left
   // with the index record's values. The records come from a window of adjacent records read at once, which the
-  // next persons' records usually lie in as well.
+  // next persons' records usually lie in as well. Only after the set-up.
   bool InspectPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive);
   // True when the current record's person key is the index record's.
   bool IsSamePerson() const noexcept;
   const SIRPersonInspection& GetInspection() const { return *inspection_; }
   // The person's records as read, and the calculation variables' values at the record at position k (the value
-  // rows).
+  // rows; k below the number of records read).
   const std::vector<SIRInspectedRecord>& GetPersonRecords() const noexcept { return personRecords_; }
   const std::vector<int32_t>& GetValueRow(size_t k) const;
   const std::vector<int32_t>& GetIndexRateValues() const noexcept { return indexRateValues_; }
@@ -129,7 +130,7 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   VellMatrix2* GetFinalPage(uint32_t pageNumber) override;
   void GetExpandedPage(VellMatrix2& page, uint32_t pageNumber) override;
   // Writes the result matrix file: the title, the cohort selection counts as its information, the pages.
-  void WriteOutFinalMatrix(const char* sMatrixName);
+  void WriteOutFinalMatrix(const char* matrixName);
   // The observed/expected and frequency layouts (null for the other output types).
   const SIR_OE_Matrix* GetOEMatrix() const noexcept { return oeMatrix_.get(); }
   const SIR_FREQ_Matrix* GetFreqMatrix() const noexcept { return freqMatrix_.get(); }
@@ -290,7 +291,7 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   // sir_calc_selection.cpp
   void SetupCaseSelectionArray();
   void SetupStatusSelection();
-  void ParseExclStmt(const char* sInStmt, QmString& target) const;
+  void ParseExclStmt(const char* statement, QmString& target) const;
   void SubsetCaseFile(int16_t file, int16_t files);
   QmFile* SearchLink() const;
   // A copy of the open file's records matching the statement, its selection kept.

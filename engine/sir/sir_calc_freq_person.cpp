@@ -52,7 +52,9 @@ QM_TRAIL("ProcessFreqRecord()", kClassName)
 
 void SIRCalc::SetCalculatedValue(CalculatedVar var, int32_t value) noexcept {
   const int16_t index = calculatedVarIndex_[static_cast<size_t>(var)];
-  if (index >= 0) currentValues_[static_cast<size_t>(index)] = value;
+  if (index >= 0) {
+    currentValues_[static_cast<size_t>(index)] = value;
+  }
 }
 
 void SIRCalc::SetFreqRecordValues(int32_t eventNumber) {
@@ -77,7 +79,9 @@ void SIRCalc::AddFreqPerson(QmSet& alive, QmSet* deathCertificates) try {
     ++exclusionCounts_[kNoReferentGroup];
     return;
   }
-  if (person.GetPersonYears() == 0.0) CountZeroTimePerson(alive, deathCertificates);
+  if (person.GetPersonYears() == 0.0) {
+    CountZeroTimePerson(alive, deathCertificates);
+  }
   const int32_t indexRecord = personRecords_.front().recordNumber;
   const bool eventVar = calculatedVarIndex_[kSelectedEvents] >= 0;
   if (Parameter(kCountIndexRecordOnly) != 0) {
@@ -100,9 +104,13 @@ void SIRCalc::AddFreqPerson(QmSet& alive, QmSet* deathCertificates) try {
     for (int32_t r = indexRecord - 1; r > 0; --r) {
       file.GotoRecord(r, record.get());
       recordSource_->FillFields(*record);
-      if (!IsSamePerson()) break;
+      if (!IsSamePerson()) {
+        break;
+      }
       SetFreqRecordValues(0);
-      if (eventVar) SetNotAnEvent();
+      if (eventVar) {
+        SetNotAnEvent();
+      }
       SetMergedVarOffsets(r, n);
       SetIndexRecordIndicators(indexRecord);
       ProcessFreqRecord();
@@ -112,14 +120,20 @@ void SIRCalc::AddFreqPerson(QmSet& alive, QmSet* deathCertificates) try {
   }
   const bool events = Parameter(kCountSpecificEvents) != 0;
   const bool others = Parameter(kCountNonEventsAfterIndex) != 0;
-  if (!events && !others) return;
+  if (!events && !others) {
+    return;
+  }
   int32_t eventNumber = 0;
   for (int32_t t = 1; t < person.GetNumExamined(); ++t) {
     const bool event = person.GetPosition(t).event;
-    if (event) ++eventNumber;
+    if (event) {
+      ++eventNumber;
+    }
     const bool ofInterest = event && events && eventNumber < kEventsOfInterest &&
                             eventsOfInterest_[static_cast<size_t>(eventNumber)] != 0;
-    if (!ofInterest && !(others && !event)) continue;
+    if (!ofInterest && !(others && !event)) {
+      continue;
+    }
     currentValues_ = GetValueRow(static_cast<size_t>(t));
     SetMergedVarOffsets(indexRecord + t, n);
     if (eventVar && event) {

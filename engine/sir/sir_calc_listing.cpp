@@ -61,7 +61,9 @@ bool IsListingVariable(const TSessionVar& variable) {
 }  // namespace
 
 void SIRCalc::SetCaseListFields() try {
-  if (caseListTable_ == nullptr) QmException::Throw("The case listing has no table", kClassName);
+  if (caseListTable_ == nullptr) {
+    QmException::Throw("The case listing has no table", kClassName);
+  }
   TCaseListTable& table = *caseListTable_;
   const size_t own = session_.GetVariables().size() + personIdVars_.size() + 1;
   listingValues_.assign(own, 0);
@@ -79,15 +81,21 @@ void SIRCalc::SetCaseListFields() try {
     table.AddField(recordSource_->GetField(recordSource_->GetFieldNumber(base)), *slot, name, 0, false,
                    static_cast<int16_t>(wide ? 32 : 0), false);
   };
-  for (const std::string& name : personIdVars_) copyField(name.c_str(), name.c_str(), false);
+  for (const std::string& name : personIdVars_) {
+    copyField(name.c_str(), name.c_str(), false);
+  }
   QmString order;
   session_.GetSpecialVariable(kRecordOrderVar, order);
-  if (!order.IsEmpty() && !table.HasField(order.GetCString())) copyField(order.GetCString(), order.GetCString(), false);
+  if (!order.IsEmpty() && !table.HasField(order.GetCString())) {
+    copyField(order.GetCString(), order.GetCString(), false);
+  }
   mergedListing_.clear();
   vars_.clear();
   int32_t recordTyped = 0;
   for (const auto& variable : session_.GetVariables()) {
-    if (!IsListingVariable(*variable)) continue;
+    if (!IsListingVariable(*variable)) {
+      continue;
+    }
     const std::string name = variable->GetName();
     if (name == kListingFieldNames[kReasonField]) {
       table.AddField(*variable, false, true, false);
@@ -101,7 +109,9 @@ void SIRCalc::SetCaseListFields() try {
     } else {
       const int32_t type = variable->GetRecordType();
       recordTyped += type > TSessionVar::kAnyRecord ? 1 : 0;
-      if (table.HasField(name.c_str())) continue;
+      if (table.HasField(name.c_str())) {
+        continue;
+      }
       if (variable->GetOrigin() == TSessionVar::kMerged) {
         table.AddField(*variable, false, false, false);
         const auto field = static_cast<int16_t>(table.GetNumFields() - 1);
@@ -118,7 +128,9 @@ void SIRCalc::SetCaseListFields() try {
   }
   numCalcVars_ = static_cast<int16_t>(vars_.size());
   hasMergedVars_ = numCalcVars_ > 0;
-  if (recordTyped == 0) return;
+  if (recordTyped == 0) {
+    return;
+  }
   const auto keys = static_cast<int16_t>(personIdVars_.size() + static_cast<size_t>(recordTyped) + 1);
   for (const auto& variable : session_.GetVariables()) {
     if (variable->GetDimension() == TSessionVar::kCaseListingSpecial &&
@@ -126,8 +138,12 @@ void SIRCalc::SetCaseListFields() try {
       table.AddSortField(variable->GetName(), keys);
     }
   }
-  for (const std::string& name : personIdVars_) table.AddSortField(name.c_str(), keys);
-  if (!order.IsEmpty()) table.AddSortField(order.GetCString(), keys);
+  for (const std::string& name : personIdVars_) {
+    table.AddSortField(name.c_str(), keys);
+  }
+  if (!order.IsEmpty()) {
+    table.AddSortField(order.GetCString(), keys);
+  }
 }
 QM_TRAIL("SetFieldNumbers(CBFFile *pCaseFile)", kClassName)
 
@@ -140,7 +156,9 @@ void SIRCalc::OpenCaseListFile() try {
   std::string title;
   for (int32_t i = 0; i < session_.GetNumTitleLines(); ++i) {
     const std::string line = session_.GetTitleLine(i);
-    if (!line.empty()) title += (title.empty() ? "" : "~") + line;
+    if (!line.empty()) {
+      title += (title.empty() ? "" : "~") + line;
+    }
   }
   QmString report;
   WriteExclCounts(report);
@@ -154,7 +172,9 @@ void SIRCalc::OpenCaseListFile() try {
   sortListing_ = table.GetNumSortKeys() > 0;
   listingCalcFields_.fill(false);
   for (int16_t key = kEventNumberField; key <= kPersonTimeField; ++key) {
-    if (!table.HasField(kListingFieldNames[key])) continue;
+    if (!table.HasField(kListingFieldNames[key])) {
+      continue;
+    }
     table.AddCalcField(kListingFieldNames[key], key, true);
     listingCalcFields_[static_cast<size_t>(key)] = true;
   }
@@ -195,7 +215,9 @@ void SIRCalc::SetMergedCalcFields(int32_t recordNumber, int16_t key) try {
 QM_TRAIL("SetMergedCalcFields()", kClassName)
 
 void SIRCalc::WriteCaseRecord(int32_t recordNumber, QmFileRecord* record, bool alternation) try {
-  if (record != nullptr) recordSource_->FillFields(*record);
+  if (record != nullptr) {
+    recordSource_->FillFields(*record);
+  }
   caseListTable_->PutFields();
   WriteMergedFields(recordNumber);
   caseListTable_->WriteRecord(alternation, sortListing_);
@@ -206,7 +228,9 @@ void SIRCalc::SetListingValues(double eventNumber, double monthsSinceIndex, doub
                                double reason, double personYears) {
   const double values[] = {eventNumber, monthsSinceIndex, sequence, ageAtEvent, reason, personYears};
   for (int16_t key = kEventNumberField; key <= kPersonTimeField; ++key) {
-    if (listingCalcFields_[static_cast<size_t>(key)]) caseListTable_->SetCalcValue(key, values[key]);
+    if (listingCalcFields_[static_cast<size_t>(key)]) {
+      caseListTable_->SetCalcValue(key, values[key]);
+    }
   }
 }
 
@@ -227,18 +251,26 @@ void SIRCalc::ProcessCaseListingAnalysis(int16_t files, int16_t file) try {
   const SIRPersonInspection& person = *inspection_;
   int32_t persons = 0;
   for (int32_t r = indexRecords->GetNextInSet(0); r != 0 && IsRunning(); r = indexRecords->GetNextInSet(r)) {
-    if (persons++ % step == 0) UpdateProgress(text.c_str(), static_cast<int16_t>(persons * 100 / selected));
+    if (persons++ % step == 0) {
+      UpdateProgress(text.c_str(), static_cast<int16_t>(persons * 100 / selected));
+    }
     caseListTable_->SetCalcValue(kIndexKey, kBlank);
     caseListTable_->SetCalcValue(kFirstEventKey, kBlank);
     SetMergedCalcFields(0, -1);
-    if (!InspectPerson(data, r, sets.rateEvents.get(), sets.earlyExits.get(), *sets.alive)) continue;
+    if (!InspectPerson(data, r, sets.rateEvents.get(), sets.earlyExits.get(), *sets.alive)) {
+      continue;
+    }
     if (!GetHasValidRateEntry()) {
       ++exclusionCounts_[kNoReferentGroup];
       continue;
     }
-    if (Parameter(kLimitToPersonsWithEvents) != 0 && person.GetNumEvents() == 0) continue;
+    if (Parameter(kLimitToPersonsWithEvents) != 0 && person.GetNumEvents() == 0) {
+      continue;
+    }
     const double personYears = person.GetPersonYears();
-    if (personYears == 0.0) CountZeroTimePerson(*sets.alive, sets.deathCertificates.get());
+    if (personYears == 0.0) {
+      CountZeroTimePerson(*sets.alive, sets.deathCertificates.get());
+    }
     ++selectionCounts_[kPeopleListed];
     // The person's first listed record: the index record, or with the later index-tumour rules the person's first.
     int32_t first = r;
@@ -246,7 +278,9 @@ void SIRCalc::ProcessCaseListingAnalysis(int16_t files, int16_t file) try {
       for (int32_t b = r - 1; b > 0; --b) {
         data.GotoRecord(b, record.get());
         recordSource_->FillFields(*record);
-        if (!IsSamePerson()) break;
+        if (!IsSamePerson()) {
+          break;
+        }
         first = b;
       }
     }
@@ -256,7 +290,9 @@ void SIRCalc::ProcessCaseListingAnalysis(int16_t files, int16_t file) try {
     caseListTable_->SetCalcFields(kIndexKey);
     SetMergedCalcFields(r, kIndexKey);
     for (int32_t w = 1; w < n; ++w) {
-      if (!person.GetPosition(w).event) continue;
+      if (!person.GetPosition(w).event) {
+        continue;
+      }
       data.GotoRecord(r + w, record.get());
       recordSource_->FillFields(*record);
       caseListTable_->SetCalcFields(kFirstEventKey);
@@ -295,7 +331,9 @@ void SIRCalc::ProcessCaseListingAnalysis(int16_t files, int16_t file) try {
     for (int32_t after = r + n, ordinal = 1; after <= count; ++after, ++ordinal) {
       data.GotoRecord(after, record.get());
       recordSource_->FillFields(*record);
-      if (!IsSamePerson()) break;
+      if (!IsSamePerson()) {
+        break;
+      }
       SetListingValues(kNotAnEvent, kBlank, r + n + ordinal - first, kBlank, 0, kBlank);
       WriteCaseRecord(after, nullptr, false);
     }

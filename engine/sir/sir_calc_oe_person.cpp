@@ -34,12 +34,16 @@ void SIRCalc::SetTimeValues(int32_t latency, int32_t age, int32_t year) noexcept
   const int32_t values[3] = {latency, age, year};
   for (int32_t v = kLatency; v <= kAttainedYear; ++v) {
     const int16_t index = calculatedVarIndex_[static_cast<size_t>(v)];
-    if (index >= 0) currentValues_[static_cast<size_t>(index)] = values[v];
+    if (index >= 0) {
+      currentValues_[static_cast<size_t>(index)] = values[v];
+    }
   }
 }
 
 void SIRCalc::InstallEventOffsets(EventTable table) {
-  if (table == installedEventTable_ && table != EventTable::kRecordGroups) return;
+  if (table == installedEventTable_ && table != EventTable::kRecordGroups) {
+    return;
+  }
   const auto event = static_cast<size_t>(calculatedVarIndex_[kSelectedEvents]);
   vars_[event]->SetOffsetTable(table == EventTable::kOwn          ? eventOwnOffsets_
                                : table == EventTable::kPersonTime ? ptEventOffsets_
@@ -51,7 +55,7 @@ void SIRCalc::SetEventGroups(size_t k) {
   const SIRInspectedRecord& record = personRecords_.at(k);
   const auto event = static_cast<size_t>(calculatedVarIndex_[kSelectedEvents]);
   if (!mergedEventVar_) {
-    currentValues_[event] = record.block[0];
+    currentValues_[event] = record.block[SIRInspectedRecord::kEventValue];
     return;
   }
   eventCalcVar_->GetMergedOffsets(record.recordNumber, recordGroupOffsets_.data());
@@ -60,7 +64,9 @@ void SIRCalc::SetEventGroups(size_t k) {
 }
 
 void SIRCalc::SetNotAnEvent() {
-  if (mergedEventVar_) InstallEventOffsets(EventTable::kOwn);
+  if (mergedEventVar_) {
+    InstallEventOffsets(EventTable::kOwn);
+  }
   currentValues_[static_cast<size_t>(calculatedVarIndex_[kSelectedEvents])] = notAnEvent_;
 }
 
@@ -68,7 +74,9 @@ void SIRCalc::CountZeroTimePerson(QmSet& alive, QmSet* deathCertificates) {
   const SIRPersonInspection& person = *inspection_;
   const int32_t index = personRecords_.front().recordNumber;
   ++selectionCounts_[kZeroTime];
-  if (person.GetNumEvents() >= 1) ++selectionCounts_[kZeroTimeWithEvents];
+  if (person.GetNumEvents() >= 1) {
+    ++selectionCounts_[kZeroTimeWithEvents];
+  }
   if (deathCertificates != nullptr && deathCertificates->GetIsInSet(index)) {
     ++selectionCounts_[kZeroTimeDeathCertificate];
   } else if (alive.GetIsInSet(index) || person.GetVitalStatusAtExit() == 1) {
@@ -89,19 +97,27 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
   // The merged variables take their groups from the index record.
   const int32_t indexRecord = personRecords_.front().recordNumber;
   const double personYears = person.GetPersonYears();
-  if (personYears == 0.0) CountZeroTimePerson(alive, deathCertificates);
+  if (personYears == 0.0) {
+    CountZeroTimePerson(alive, deathCertificates);
+  }
   // The event variable in the table counts an event in the groups of its own code.
   const int16_t eventVar = calculatedVarIndex_[kSelectedEvents];
-  if (eventVar >= 0 && !mergedEventVar_) InstallEventOffsets(EventTable::kOwn);
+  if (eventVar >= 0 && !mergedEventVar_) {
+    InstallEventOffsets(EventTable::kOwn);
+  }
   // Observed events, in the cells of their own latency, age and year.
   for (int32_t k = 0; k < person.GetNumExamined() && person.GetNumEvents() > 0; ++k) {
     const SIRExaminedPosition& position = person.GetPosition(k);
-    if (!position.event) continue;
+    if (!position.event) {
+      continue;
+    }
     currentValues_ = GetValueRow(static_cast<size_t>(k));
     if (position.hasEventValues) {
       SetTimeValues(position.monthsSinceExposure, position.ageAtEventMonths, position.eventYearMonths);
     }
-    if (eventVar >= 0) SetEventGroups(static_cast<size_t>(k));
+    if (eventVar >= 0) {
+      SetEventGroups(static_cast<size_t>(k));
+    }
     SetMergedVarOffsets(indexRecord, n);
     const auto day = static_cast<uint32_t>(position.eventDay);
     QmTimestamp eventDate;
@@ -123,20 +139,24 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
   currentValues_ = GetValueRow(0);
   const SIRInspectedRecord& index = personRecords_.front();
   SetTimeValues(personTime_.GetLatencyAtStart(), person.GetAgeAtStartMonths(),
-                index.block[3] * 12 + index.block[2] - 1);
+                index.block[SIRInspectedRecord::kBeginYear] * 12 + index.block[SIRInspectedRecord::kBeginMonth] - 1);
   // Person time reaches every group of the event variable, each at the referent rate of its own event group.
   if (eventVar >= 0) {
     currentValues_[static_cast<size_t>(eventVar)] = 0;
     InstallEventOffsets(EventTable::kPersonTime);
   }
   const TCalcVar* eventCalcVar = eventVar >= 0 ? vars_[static_cast<size_t>(eventVar)].get() : nullptr;
-  for (const int32_t cell : reachedCells_) seenThisPerson_[static_cast<size_t>(cell)] = 0;
+  for (const int32_t cell : reachedCells_) {
+    seenThisPerson_[static_cast<size_t>(cell)] = 0;
+  }
   reachedCells_.clear();
   SetMergedVarOffsets(indexRecord, n);
   const double ageAtExposure = dates_.ComputeAgeInDays(personTime_.exposureDate);
   const double exposureYears = dates_.ComputeDecimalYear(personTime_.exposureDate.GetJulianDayFromCalendarStart());
   const auto reach = [&](size_t cell) {
-    if (seenThisPerson_[cell] != 0) return;
+    if (seenThisPerson_[cell] != 0) {
+      return;
+    }
     seenThisPerson_[cell] = 1;
     reachedCells_.push_back(static_cast<int32_t>(cell));
     ++personTally_[cell];
@@ -158,14 +178,22 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
     for (size_t s = 0; s < segments.size(); ++s) {
       const std::vector<int32_t>& segment = segments[s];
       int32_t days = segment[1] - segment[0];
-      if (dates_.IsHistoric() && s + 1 == segments.size() && person.IsCensored()) ++days;
+      if (dates_.IsHistoric() && s + 1 == segments.size() && person.IsCensored()) {
+        ++days;
+      }
       rateValues_ = indexRateValues_;
-      if (rates.GetAgeVarPos() >= 0) rateValues_[static_cast<size_t>(rates.GetAgeVarPos())] = segment[2];
-      if (rates.GetYearVarPos() >= 0) rateValues_[static_cast<size_t>(rates.GetYearVarPos())] = segment[3];
+      if (rates.GetAgeVarPos() >= 0) {
+        rateValues_[static_cast<size_t>(rates.GetAgeVarPos())] = segment[2];
+      }
+      if (rates.GetYearVarPos() >= 0) {
+        rateValues_[static_cast<size_t>(rates.GetYearVarPos())] = segment[3];
+      }
       rateValues_[static_cast<size_t>(rates.GetEventIndex())] = 0;
       SetTimeValues(segment[5], segment[6], segment[7]);
       if (IsRecordExcluded(n)) {
-        if (!missed) ++selectionCounts_[kTimeCellMissing];
+        if (!missed) {
+          ++selectionCounts_[kTimeCellMissing];
+        }
         missed = true;
         continue;
       }
@@ -178,11 +206,15 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
         zeroFlag = 0;
         if (days >= 1) {
           rates_->GetRate(rateValues_.data(), rate, zeroFlag);
-          if (rate < 0.0) rate = 0.0;
+          if (rate < 0.0) {
+            rate = 0.0;
+          }
         }
         expected = years * rate;
       };
-      if (eventCalcVar == nullptr) lookUpRate();
+      if (eventCalcVar == nullptr) {
+        lookUpRate();
+      }
       do {
         if (eventCalcVar != nullptr) {
           rateValues_[static_cast<size_t>(rates.GetEventIndex())] = eventCalcVar->GetPosition();
@@ -216,7 +248,9 @@ void SIRCalc::ProcessOEMatrixAnalysis(int16_t files, int16_t file) try {
 QM_TRAIL("ProcessOEMatrixAnalysis()", kClassName)
 
 void SIRCalc::CreateEventFormatSets(TCalcVar* variable, const char* text, CBFFile& file) try {
-  if (variable == nullptr) return;
+  if (variable == nullptr) {
+    return;
+  }
   TCalcVar* const vars[] = {variable};
   CreateGroupSets(text, vars, file, true);
 }
@@ -224,7 +258,9 @@ QM_TRAIL("CreateEventFormatSets()", kClassName)
 
 void SIRCalc::FreeMergedSets() {
   for (TCalcVar* variable : {eventCalcVar_.get(), freqEventCalcVar_.get()}) {
-    if (variable != nullptr) variable->FreeMergedVarSets();
+    if (variable != nullptr) {
+      variable->FreeMergedVarSets();
+    }
   }
   FreeMergedVarSets(numCalcVars_);
 }
@@ -262,12 +298,16 @@ void SIRCalc::ProcessPersons(int16_t files, int16_t file, const std::function<vo
   const std::unique_ptr<QmSet> indexRecords = data.GetSystemSet().Clone();
   int32_t persons = 0;
   for (int32_t r = indexRecords->GetNextInSet(0); r != 0 && IsRunning(); r = indexRecords->GetNextInSet(r)) {
-    if (persons++ % step == 0) UpdateProgress(text.c_str(), static_cast<int16_t>(persons * 100 / selected));
+    if (persons++ % step == 0) {
+      UpdateProgress(text.c_str(), static_cast<int16_t>(persons * 100 / selected));
+    }
     if (InspectPerson(data, r, sets.rateEvents.get(), sets.earlyExits.get(), *sets.alive)) {
       personStep(*sets.alive, sets.deathCertificates.get());
     }
   }
-  if (calculatedVarIndex_[kSelectedEvents] >= 0 && !ptEventOffsets_.empty()) InstallEventOffsets(EventTable::kOwn);
+  if (calculatedVarIndex_[kSelectedEvents] >= 0 && !ptEventOffsets_.empty()) {
+    InstallEventOffsets(EventTable::kOwn);
+  }
   FreeMergedSets();
   UpdateProgress(text.c_str(), 100);
   progress_->AdvanceStep();

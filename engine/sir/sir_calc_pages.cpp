@@ -34,8 +34,12 @@ std::array<SIRMatrix::Levels, 3> SIRCalc::TableLevels() const {
 }
 
 const SIRMatrix& SIRCalc::Layout() const {
-  if (oeMatrix_ != nullptr) return *oeMatrix_;
-  if (freqMatrix_ == nullptr) QmException::Throw("The result layout is not set up", kClassName);
+  if (oeMatrix_ != nullptr) {
+    return *oeMatrix_;
+  }
+  if (freqMatrix_ == nullptr) {
+    QmException::Throw("The result layout is not set up", kClassName);
+  }
   return *freqMatrix_;
 }
 
@@ -60,8 +64,8 @@ void SIRCalc::GetExpandedPage(VellMatrix2& page, uint32_t pageNumber) try {
 }
 QM_TRAIL("GetExpandedPage(QmMatrix2 *pPage, ulong lPageNumber)", kClassName)
 
-void SIRCalc::WriteOutFinalMatrix(const char* sMatrixName) try {
-  QmIO file(sMatrixName, QM_IO_READ | QM_IO_WRITE | QM_IO_CREATE | QM_IO_TRUNCATE);
+void SIRCalc::WriteOutFinalMatrix(const char* matrixName) try {
+  QmIO file(matrixName, QM_IO_READ | QM_IO_WRITE | QM_IO_CREATE | QM_IO_TRUNCATE);
   std::string title;
   for (int32_t i = 0; i < session_.GetNumTitleLines(); ++i) {
     title += (i > 0 ? "\r\n" : "") + std::string(session_.GetTitleLine(i));

@@ -1,5 +1,6 @@
 // SIRCalc: reading one person's records for the inspection.
 #include <algorithm>
+#include <cassert>
 
 #include "engine/calc/calc_var.h"
 #include "engine/catalog/ob_calc_database.h"
@@ -88,15 +89,17 @@ void SIRCalc::ReadPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, 
       person.selectedEvent = inRateSet && inGroup(eventCalcVar_.get());
       person.rateFileEvent = inRateSet && inGroup(freqEventCalcVar_.get());
     } else {
-      const int32_t* selected = GetEventValueRow(recordBlock_[0]);
-      const int32_t* any = GetAllEventsRow(recordBlock_[0]);
+      const int32_t* selected = GetEventValueRow(recordBlock_[SIRInspectedRecord::kEventValue]);
+      const int32_t* any = GetAllEventsRow(recordBlock_[SIRInspectedRecord::kEventValue]);
       person.selectedEvent = inRateSet && selected != nullptr && *selected != -1;
       person.rateFileEvent = inRateSet && any != nullptr && *any != -1;
     }
     person.earlyExit = earlyExits != nullptr && earlyExits->GetIsInSet(r);
     person.alive = alive.GetIsInSet(r);
     personRecords_.push_back(person);
-    if (numValueRows_ == valueRows_.size()) valueRows_.emplace_back();
+    if (numValueRows_ == valueRows_.size()) {
+      valueRows_.emplace_back();
+    }
     valueRows_[numValueRows_++].assign(currentValues_.begin(), currentValues_.end());
   }
   // The index record's values in the slots again.
@@ -106,16 +109,12 @@ void SIRCalc::ReadPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, 
 QM_TRAIL("ReadPerson()", kClassName)
 
 const std::vector<int32_t>& SIRCalc::GetValueRow(size_t k) const {
-  if (k >= numValueRows_) {
-    QmException::ThrowFormatted("The person has no record at position %zu", kClassName, k);
-  }
+  assert(k < numValueRows_);
   return valueRows_[k];
 }
 
 bool SIRCalc::InspectPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive) try {
-  if (inspection_ == nullptr || recordSource_ == nullptr) {
-    QmException::Throw("The person inspection runs only after the set-up.", kClassName);
-  }
+  assert(inspection_ != nullptr && recordSource_ != nullptr);
   ReadPerson(file, indexRecord, rateEvents, earlyExits, alive);
   inspection_->SetEarlyExitSearch(earlyExits != nullptr);
   return inspection_->InspectPerson(personRecords_);

@@ -19,12 +19,16 @@ namespace {
 // The "~"-separated parts of a text, empty parts kept; an empty text has none.
 std::vector<std::string> Tokens(const std::string& text) {
   std::vector<std::string> tokens;
-  if (text.empty()) return tokens;
+  if (text.empty()) {
+    return tokens;
+  }
   size_t start = 0;
   for (;;) {
     const size_t end = text.find('~', start);
     tokens.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return tokens;
+    if (end == std::string::npos) {
+      return tokens;
+    }
     start = end + 1;
   }
 }
@@ -40,22 +44,29 @@ std::string FirstStatement(const TSession& session, int32_t type) {
 
 }  // namespace
 
-void SIRCalc::ParseExclStmt(const char* sInStmt, QmString& target) const try {
-  const std::vector<std::string> tokens = Tokens(sInStmt != nullptr ? sInStmt : "");
+void SIRCalc::ParseExclStmt(const char* statement, QmString& target) const try {
+  const std::vector<std::string> tokens = Tokens(statement != nullptr ? statement : "");
   if (tokens.size() < 2 || tokens[1].empty()) {
-    QmException::Throw((std::string("Invalid Exclusion Statement Found:  ") + (sInStmt != nullptr ? sInStmt : "")).c_str(),
-                       kClassName);
+    QmException::Throw(
+        (std::string("Invalid Exclusion Statement Found:  ") + (statement != nullptr ? statement : "")).c_str(),
+        kClassName);
   }
   target += ("{main." + tokens[0] + "}=" + tokens[1]).c_str();
 }
 QM_TRAIL("ParseExclStmt(const char* sInStmt)", kClassName)
 
 void SIRCalc::SetupCaseSelectionArray() try {
-  for (QmString& statement : statements_) statement = "";
+  for (QmString& statement : statements_) {
+    statement = "";
+  }
   const int32_t rule = Parameter(kIndexTumorRule);
   const int32_t selections = Parameter(kStandardSelections);
-  if (rule == 0) ParseExclStmt(session_.GetSpecialString(kRecordSequenceVar), statements_[kStandardIndexStatement]);
-  if (rule == 2) ParseExclStmt(session_.GetSpecialString(kFirstMalignantVar), statements_[kStandardIndexStatement]);
+  if (rule == 0) {
+    ParseExclStmt(session_.GetSpecialString(kRecordSequenceVar), statements_[kStandardIndexStatement]);
+  }
+  if (rule == 2) {
+    ParseExclStmt(session_.GetSpecialString(kFirstMalignantVar), statements_[kStandardIndexStatement]);
+  }
   const struct {
     bool used;
     int32_t special;
@@ -68,7 +79,9 @@ void SIRCalc::SetupCaseSelectionArray() try {
       {(selections & kPublicBit) != 0, kPublicSelectionVar, kPublicStatement},
   };
   for (const auto& exclusion : exclusions) {
-    if (exclusion.used) ParseExclStmt(session_.GetSpecialString(exclusion.special), statements_[exclusion.statement]);
+    if (exclusion.used) {
+      ParseExclStmt(session_.GetSpecialString(exclusion.special), statements_[exclusion.statement]);
+    }
   }
   if (session_.GetNumSubsets(TSubset::kMpSir) > 0) {
     statements_[kUserIndexStatement] = (" (" + FirstStatement(session_, TSubset::kMpSir) + ") ").c_str();
@@ -87,13 +100,17 @@ QM_TRAIL("SetupCaseSelectionArray()", kClassName)
 
 void SIRCalc::SetupStatusSelection() try {
   const std::vector<std::string> vital = Tokens(session_.GetSpecialString(kVitalStatusVar));
-  if (vital.size() != 3) QmException::Throw("Bad Alive/Dead values in Vital Status INI field.", kClassName);
+  if (vital.size() != 3) {
+    QmException::Throw("Bad Alive/Dead values in Vital Status INI field.", kClassName);
+  }
   aliveStatement_ = ("{main." + vital[0] + "}=" + vital[1]).c_str();
   reportSourceStatement_ = "";
   const std::string source = session_.GetSpecialString(kReportSourceVar);
   if (!source.empty()) {
     const std::vector<std::string> tokens = Tokens(source);
-    if (tokens.size() != 2) QmException::Throw("Bad values in Reporting Source INI field.", kClassName);
+    if (tokens.size() != 2) {
+      QmException::Throw("Bad values in Reporting Source INI field.", kClassName);
+    }
     reportSourceStatement_ = ("{main." + tokens[0] + "}!=" + tokens[1]).c_str();
   }
 }
@@ -113,7 +130,9 @@ void SIRCalc::CreateSubsets() try {
     CBFFile& file = *recordSource_->GetFile();
     const int32_t selected = file.GetRecordsInSelection();
     if (IsRunning() && selected > 0) {
-      if (file.GotoFirstRecord() == 0) QmException::Throw("Record details not available.", kClassName);
+      if (file.GotoFirstRecord() == 0) {
+        QmException::Throw("Record details not available.", kClassName);
+      }
       caseFileSubsets_.back() = file.GetSystemSet().Clone();
       selectionCounts_[10] += selected;
     }
@@ -143,7 +162,9 @@ void SIRCalc::SubsetCaseFile(int16_t fileIndex, int16_t files) try {
   selectionCounts_[0] += file.GetRecordsInSelection();
   const int32_t rule = Parameter(kIndexTumorRule);
   const QmString& malignant = statements_[kMalignantStatement];
-  if (rule == 3) count = search(malignant, nullptr);
+  if (rule == 3) {
+    count = search(malignant, nullptr);
+  }
   if (rule == 1 || rule == 3) {
     count = takeFirst();
     selectionCounts_[1] += count;
@@ -189,31 +210,43 @@ std::unique_ptr<QmSet> SIRCalc::SearchAllRecords(CBFFile& file, const std::strin
 }
 
 std::unique_ptr<QmSet> SIRCalc::ProcessRateTableEventExclusion(CBFFile& file) try {
-  if (rates_ == nullptr) return nullptr;
+  if (rates_ == nullptr) {
+    return nullptr;
+  }
   const TSession& rateSession = rates_->GetRateSession();
   std::string statement = FirstStatement(rateSession, TSubset::kSecondary);
-  if (!statement.empty()) statement = "(" + statement + " )";
+  if (!statement.empty()) {
+    statement = "(" + statement + " )";
+  }
   std::string behavior = rateSession.GetSpecialString(kTumorBehaviorVar);
   const size_t tilde = behavior.find('~', 1);
   if (rateSession.IntParameter(kRateMalignantBehavior) != 0 && !behavior.empty() && tilde != std::string::npos) {
     behavior.replace(tilde, 1, "} = ");
     statement += (statement.empty() ? "" : " And ") + ("({main." + behavior + "\r\n)");
   }
-  if (statement.empty()) return nullptr;
+  if (statement.empty()) {
+    return nullptr;
+  }
   return SearchAllRecords(file, statement, "Rate Table Event Selection");
 }
 QM_TRAIL("ProcessRateTableEventExclusion()", kClassName)
 
 std::unique_ptr<QmSet> SIRCalc::ProcessSOAdditionalCriteria(CBFFile& file) try {
   QmString malignant;
-  if (Parameter(kStopAtMalignantTumor) != 0) ParseExclStmt(session_.GetSpecialString(kTumorBehaviorVar), malignant);
+  if (Parameter(kStopAtMalignantTumor) != 0) {
+    ParseExclStmt(session_.GetSpecialString(kTumorBehaviorVar), malignant);
+  }
   const std::string clause = malignant.GetCString();
   if (Parameter(kStopAtMatchingRecord) != 0) {
     std::string statement = FirstStatement(session_, TSubset::kSirExit);
-    if (!statement.empty() && !clause.empty()) statement = "(" + statement + ") Or (" + clause + ")";
+    if (!statement.empty() && !clause.empty()) {
+      statement = "(" + statement + ") Or (" + clause + ")";
+    }
     return SearchAllRecords(file, statement, "Early Exit Criteria Search");
   }
-  if (clause.empty()) return nullptr;
+  if (clause.empty()) {
+    return nullptr;
+  }
   return SearchAllRecords(file, clause, "Early Exit Criteria Search");
 }
 QM_TRAIL("ProcessSOAdditionalCriteria(CBFFile *)", kClassName)

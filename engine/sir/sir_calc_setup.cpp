@@ -2,6 +2,7 @@
 // calculated variables with their cut points, the per-cell arrays, the frequency-only structures, the number
 // filters and the fields the record source delivers.
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -50,7 +51,9 @@ IntegerRange Bounds(const QmFormatRange& range) {
 // The integer ranges of a value text, in order.
 std::vector<IntegerRange> Ranges(const QmFormatLine& line) {
   std::vector<IntegerRange> ranges;
-  for (int32_t r = 0; r < line.GetNumRanges(); ++r) ranges.push_back(Bounds(line.GetRange(r)));
+  for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
+    ranges.push_back(Bounds(line.GetRange(r)));
+  }
   return ranges;
 }
 
@@ -59,9 +62,15 @@ bool IsNamed(const TSessionVar& variable, const char* name) { return std::strcmp
 // Which of the three dimension lists a table dimension belongs to (page, row, column), or -1.
 int32_t ListOf(int32_t output, int32_t dimension) {
   const bool frequency = output == SIRCalc::kFrequencyOutput;
-  if (dimension == (frequency ? TSessionVar::kAltPage : TSessionVar::kPage)) return 0;
-  if (dimension == (frequency ? TSessionVar::kAltRow : TSessionVar::kRow)) return 1;
-  if (dimension == (frequency ? TSessionVar::kAltColumn : TSessionVar::kColumn)) return 2;
+  if (dimension == (frequency ? TSessionVar::kAltPage : TSessionVar::kPage)) {
+    return 0;
+  }
+  if (dimension == (frequency ? TSessionVar::kAltRow : TSessionVar::kRow)) {
+    return 1;
+  }
+  if (dimension == (frequency ? TSessionVar::kAltColumn : TSessionVar::kColumn)) {
+    return 2;
+  }
   return -1;
 }
 
@@ -83,7 +92,9 @@ void SIRCalc::SetupPatientIDFields() try {
   while (start <= names.size() && !names.empty()) {
     const size_t end = names.find('~', start);
     personIdVars_.push_back(names.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
+    if (end == std::string::npos) {
+      break;
+    }
     start = end + 1;
   }
 }
@@ -97,7 +108,9 @@ void SIRCalc::SetupEventVariable() try {
       break;
     }
   }
-  if (event == nullptr) QmException::Throw("Could not find Event Variable in Session.", "SetupEventVariable");
+  if (event == nullptr) {
+    QmException::Throw("Could not find Event Variable in Session.", "SetupEventVariable");
+  }
   const TSessionVar* rateEvent = nullptr;
   for (const auto& variable : rates_->GetRateSession().GetVariables()) {
     if (variable->GetType() == TSessionVar::kMpSirEventBase) {
@@ -105,7 +118,9 @@ void SIRCalc::SetupEventVariable() try {
       break;
     }
   }
-  if (rateEvent == nullptr) QmException::Throw("Could not find Rate File Event Variable.", "SetupEventVariable");
+  if (rateEvent == nullptr) {
+    QmException::Throw("Could not find Rate File Event Variable.", "SetupEventVariable");
+  }
   const bool merged = event->GetOrigin() == TSessionVar::kMerged;
   const bool allEvents = Parameter(kSingleOutcome) == 0 && Parameter(kSelectedEventsOnly) == 0;
   if (merged) {
@@ -118,13 +133,17 @@ void SIRCalc::SetupEventVariable() try {
   const size_t entries = static_cast<size_t>(eventValueRows_) * static_cast<size_t>(eventValueWidth_);
   eventValues_.assign(entries, -1);
   allEvents_.clear();
-  if (allEvents && !merged) allEvents_.assign(entries, -1);
+  if (allEvents && !merged) {
+    allEvents_.assign(entries, -1);
+  }
   if (!merged) {
     const QmSet* selected = event->GetEvents();
     const bool selectedOnly = Parameter(kSelectedEventsOnly) != 0;
     for (int32_t g = 0; g < event->GetNumFormats(); ++g) {
       const bool isSelected = selected != nullptr && const_cast<QmSet*>(selected)->GetIsInSet(g + 1);
-      if (selectedOnly && !isSelected) continue;
+      if (selectedOnly && !isSelected) {
+        continue;
+      }
       const TVariableFormat& format = *event->GetFormat(g);
       QmFormatLine line(format.GetValue(), format.GetLabel(), 'I');
       if (line.GetHasDuplicateValues('I')) {
@@ -143,9 +162,13 @@ void SIRCalc::SetupEventVariable() try {
                                       event->GetName(), eventValueRows_ - 1);
         }
         for (int32_t v = bounds.low; v <= bounds.high; ++v) {
-          if (!range.GetIsInRange(v)) continue;
+          if (!range.GetIsInRange(v)) {
+            continue;
+          }
           for (std::vector<int32_t>* table : {&eventValues_, &allEvents_}) {
-            if (table->empty() || (table == &eventValues_ && !isSelected)) continue;
+            if (table->empty() || (table == &eventValues_ && !isSelected)) {
+              continue;
+            }
             int32_t* row = table->data() + static_cast<size_t>(v) * static_cast<size_t>(eventValueWidth_);
             int32_t* end = row + eventValueWidth_ - 1;
             int32_t* slot = std::find(row, end, -1);
@@ -160,7 +183,9 @@ void SIRCalc::SetupEventVariable() try {
     }
     return;
   }
-  if (allEvents) freqEventCalcVar_ = std::make_unique<TCalcVar>(*event);
+  if (allEvents) {
+    freqEventCalcVar_ = std::make_unique<TCalcVar>(*event);
+  }
   if (TSessionVar* selectedEvents = session_.GetVariable("Selected Events")) {
     selectedEvents->SetOrigin(TSessionVar::kMerged);
     eventCalcVar_ = std::make_unique<TCalcVar>(*selectedEvents);
@@ -182,7 +207,9 @@ void SIRCalc::SetupVarRefArrays() try {
   if (table) {
     calculatedVarIndex_.fill(-1);
     for (const auto& variable : session_.GetVariables()) {
-      if (!inTable(variable->GetDimension())) continue;
+      if (!inTable(variable->GetDimension())) {
+        continue;
+      }
       DimensionList& list = dimensions_[static_cast<size_t>(ListOf(output, variable->GetDimension()))];
       list.session.push_back(-1);
       list.calc.push_back(-1);
@@ -210,11 +237,15 @@ void SIRCalc::SetupVarRefArrays() try {
   for (size_t i = 0; i < variables.size(); ++i) {
     TSessionVar& variable = *variables[i];
     if (variable.GetType() == TSessionVar::kMpSirEvent) {
-      if (table || !eventSeen) targets.push_back(&recordBlock_[0]);
+      if (table || !eventSeen) {
+        targets.push_back(&recordBlock_[SIRInspectedRecord::kEventValue]);
+      }
       eventSeen = true;
       continue;
     }
-    if (!table || !inTable(variable.GetDimension())) continue;
+    if (!table || !inTable(variable.GetDimension())) {
+      continue;
+    }
     if (variable.GetOrigin() == TSessionVar::kCalculated) {
       static constexpr std::pair<const char*, CalculatedVar> kStandard[] = {
           {"Latency", kLatency}, {"Attained Age", kAttainedAge},
@@ -223,9 +254,13 @@ void SIRCalc::SetupVarRefArrays() try {
           {"Reason for Exit", kReasonForExit}, {"Event Number", kEventNumber},
           {"Total Number of Events", kTotalEvents}, {"Selected Events", kSelectedEvents}};
       for (const auto& [name, which] : output == kStandardOutput ? std::span(kStandard) : std::span(kFrequency)) {
-        if (!IsNamed(variable, name)) continue;
+        if (!IsNamed(variable, name)) {
+          continue;
+        }
         calculatedVarIndex_[static_cast<size_t>(which)] = next;
-        if (which <= kAttainedYear) SetupCutPointStorage(variable, which);
+        if (which <= kAttainedYear) {
+          SetupCutPointStorage(variable, which);
+        }
       }
     } else if (variable.GetOrigin() != TSessionVar::kMerged) {
       // A merged variable reads no field: its groups come from its record sets.
@@ -247,9 +282,15 @@ void SIRCalc::SetupVarRefArrays() try {
       AddCalcVar(variable, static_cast<int16_t>(i), next);
     }
   }
-  for (int32_t slot = 1; slot <= 13; ++slot) targets.push_back(&recordBlock_[static_cast<size_t>(slot)]);
-  for (size_t k = 0; k < personIdVars_.size(); ++k) targets.push_back(&personIdTemplate_[k]);
-  for (int32_t& value : rateTemplate_) targets.push_back(&value);
+  for (size_t slot = SIRInspectedRecord::kAge; slot < SIRInspectedRecord::kSlots; ++slot) {
+    targets.push_back(&recordBlock_[slot]);
+  }
+  for (size_t k = 0; k < personIdVars_.size(); ++k) {
+    targets.push_back(&personIdTemplate_[k]);
+  }
+  for (int32_t& value : rateTemplate_) {
+    targets.push_back(&value);
+  }
   fieldSlots_.assign(targets.size(), FldVal_Struct{});
   for (size_t k = 0; k < targets.size(); ++k) {
     fieldSlots_[k].targetType = 'I';
@@ -330,13 +371,17 @@ void SIRCalc::SetupMergedCalcVars() {
 }
 
 void SIRCalc::SetupCellStrides() {
-  if (!IsRunning()) return;
+  if (!IsRunning()) {
+    return;
+  }
   numCells_ = 1;
   for (int16_t k = numCalcVars_; k-- > 0;) {
     TCalcVar& var = *vars_[static_cast<size_t>(k)];
     var.SetMultiplier(static_cast<int32_t>(numCells_));
     numCells_ *= var.GetGroupCount();
-    if (numCells_ * 4 >= kMostBytes) QmException::Throw(kTooLarge, "Setup");
+    if (numCells_ * 4 >= kMostBytes) {
+      QmException::Throw(kTooLarge, "Setup");
+    }
   }
   ScaleVarOffsets();
   SetDimFactors();
@@ -346,7 +391,9 @@ void SIRCalc::SetDimFactors() {
   for (const DimensionList& list : dimensions_) {
     int32_t stride = 1;
     for (size_t level = list.calc.size(); level-- > 0;) {
-      if (list.calc[level] < 0) continue;
+      if (list.calc[level] < 0) {
+        continue;
+      }
       TCalcVar& var = *vars_[static_cast<size_t>(list.calc[level])];
       var.SetMatrixMultiplier(stride);
       stride *= var.GetGroupCount();
@@ -356,8 +403,12 @@ void SIRCalc::SetDimFactors() {
 
 void SIRCalc::SetupCohortReference() try {
   SetupCellStrides();
-  if (!IsRunning() || numCells_ <= 0) return;
-  if (numCells_ * 4 >= kMostBytes) QmException::Throw(kTooLarge, "Setup");
+  if (!IsRunning() || numCells_ <= 0) {
+    return;
+  }
+  if (numCells_ * 4 >= kMostBytes) {
+    QmException::Throw(kTooLarge, "Setup");
+  }
   Allocate(countArray_, numCells_, "Could not allocate memory for Count Array.");
   Allocate(personTally_, numCells_, "Could not allocate memory for Person Tally Array.");
   Allocate(seenThisPerson_, numCells_, "Could not allocate memory for Seen This Person Flag Array.");
@@ -365,16 +416,22 @@ void SIRCalc::SetupCohortReference() try {
   Allocate(rateFlags_, numCells_, "Could not allocate memory for Referent Rate Flag Array.");
   Allocate(zeroFlags_, numCells_, "Could not allocate memory for Zero Count, Zero Pop Flag Array.");
   const int16_t selected = calculatedVarIndex_[kSelectedEvents];
-  if (selected >= 0) SetupPTEventVarOffsets(*vars_[static_cast<size_t>(selected)]);
+  if (selected >= 0) {
+    SetupPTEventVarOffsets(*vars_[static_cast<size_t>(selected)]);
+  }
 }
 QM_TRAIL("SetupCohortReference()", kClassName)
 
 void SIRCalc::SetupFreqCohortReference() try {
   SetupCellStrides();
-  if (!IsRunning() || numCells_ <= 0) return;
+  if (!IsRunning() || numCells_ <= 0) {
+    return;
+  }
   Allocate(countArray_, numCells_, "Could not allocate memory for Count or Denominator Array.");
   const int16_t selected = calculatedVarIndex_[kSelectedEvents];
-  if (selected >= 0) SetupPTEventVarOffsets(*vars_[static_cast<size_t>(selected)]);
+  if (selected >= 0) {
+    SetupPTEventVarOffsets(*vars_[static_cast<size_t>(selected)]);
+  }
 }
 QM_TRAIL("SetupFreqCohortReference()", kClassName)
 
@@ -416,10 +473,14 @@ void SIRCalc::SetupFreqRecordIndicator() try {
   freqRecordIndicators_[1].clear();
   int16_t number = 0;
   for (const auto& variable : session_.GetVariables()) {
-    if (variable->GetDimension() <= TSessionVar::kCaseListingSpecial) continue;
+    if (variable->GetDimension() <= TSessionVar::kCaseListingSpecial) {
+      continue;
+    }
     if (variable->GetRecordType() == TSessionVar::kIndexRecord) {
       freqRecordIndicators_[0].push_back(number);
-      if (variable->GetOrigin() == TSessionVar::kMerged) freqRecordIndicators_[1].push_back(number);
+      if (variable->GetOrigin() == TSessionVar::kMerged) {
+        freqRecordIndicators_[1].push_back(number);
+      }
     }
     ++number;
   }
@@ -430,9 +491,13 @@ void SIRCalc::SetupFreqEventsOfInterest() try {
   eventsOfInterest_.fill(0);
   std::string text = session_.GetSpecialString(kFrequencyEventVar);
   text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-  if (text.empty()) return;
+  if (text.empty()) {
+    return;
+  }
   const size_t plus = text.find('+');
-  if (plus != std::string::npos) text.replace(plus, 1, "-" + std::to_string(kEventsOfInterest - 1));
+  if (plus != std::string::npos) {
+    text.replace(plus, 1, "-" + std::to_string(kEventsOfInterest - 1));
+  }
   const QmFormatLine line(text.c_str(), "", 'I');
   if (line.GetHasDuplicateValues('I')) {
     QmException::Throw(
@@ -455,7 +520,9 @@ int32_t SIRCalc::SetupMatrix() {
     UpdateProgress("Setting up matrix", 0);
     SetupFilters();
     // A set-up outside Calculate gets a result matrix of its own.
-    if (resultMatrix_ == nullptr) resultMatrix_ = std::make_unique<VellMatrix3>();
+    if (resultMatrix_ == nullptr) {
+      resultMatrix_ = std::make_unique<VellMatrix3>();
+    }
     if (OutputType() == kFrequencyOutput) {
       freqMatrix_ = std::make_unique<SIR_FREQ_Matrix>(session_, vars_, TableLevels());
       freqMatrix_->SetupMatrixPage(*resultMatrix_, filters_);
@@ -500,7 +567,7 @@ void SIRCalc::SetFieldNumbers() try {
   size_t slot = 0;
   const bool table = OutputType() != kCaseListingOutput;
   const auto registerField = [this, &slot](const char* name, bool required) {
-    if (slot >= fieldSlots_.size()) QmException::Throw("More fields than field slots", kClassName);
+    assert(slot < fieldSlots_.size());
     const int16_t number = recordSource_->RegisterField(name, &fieldSlots_[slot++], true);
     if (number < 0 && required) {
       QmException::Throw((std::string("Data Field Not Found In Case File:  ") + name).c_str(), "SetFieldNumbers()");
@@ -509,7 +576,9 @@ void SIRCalc::SetFieldNumbers() try {
   for (const auto& variable : session_.GetVariables()) {
     if (variable->GetType() == TSessionVar::kMpSirEvent) {
       registerField(variable->GetBaseName(), true);
-      if (!table) break;
+      if (!table) {
+        break;
+      }
       continue;
     }
     if (table && ListOf(OutputType(), variable->GetDimension()) >= 0 &&
@@ -521,8 +590,14 @@ void SIRCalc::SetFieldNumbers() try {
     QmString name;
     registerField(session_.GetSpecialVariable(special, name), false);
   }
-  for (const std::string& name : personIdVars_) registerField(name.c_str(), false);
-  for (const std::string& name : rates_->GetTableVarNames()) registerField(name.c_str(), false);
-  if (!table) SetCaseListFields();
+  for (const std::string& name : personIdVars_) {
+    registerField(name.c_str(), false);
+  }
+  for (const std::string& name : rates_->GetTableVarNames()) {
+    registerField(name.c_str(), false);
+  }
+  if (!table) {
+    SetCaseListFields();
+  }
 }
 QM_TRAIL("SetFieldNumbers(CBFFile *pCaseFile)", kClassName)

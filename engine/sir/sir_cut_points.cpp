@@ -16,7 +16,9 @@ bool IsEmptyList(const SIRSegmentList& list) {
 
 // The eight digits YYYYMMDD of a day number.
 std::string DateDigits(int32_t day) {
-  if (day < 1) return "00000000";
+  if (day < 1) {
+    return "00000000";
+  }
   QmTimestamp date;
   date.SetJulianDayFromCalendarStart(static_cast<uint32_t>(day));
   return std::string(date.GetText(), QmTimestamp::kDateLength);
@@ -44,12 +46,16 @@ std::vector<int32_t>& NewSegment(SIRSegmentList& list, SIRSegmentPool* pool) {
 }  // namespace
 
 void SIRSegmentPool::Recycle(SIRSegmentList& list) {
-  for (std::vector<int32_t>& segment : list) spare_.push_back(std::move(segment));
+  for (std::vector<int32_t>& segment : list) {
+    spare_.push_back(std::move(segment));
+  }
   list.clear();
 }
 
 std::vector<int32_t>& SIRSegmentPool::Append(SIRSegmentList& list) {
-  if (spare_.empty()) return list.emplace_back();
+  if (spare_.empty()) {
+    return list.emplace_back();
+  }
   std::vector<int32_t>& segment = list.emplace_back(std::move(spare_.back()));
   spare_.pop_back();
   segment.clear();
@@ -63,11 +69,15 @@ void MergeCutPoints(SIRSegmentList& result, SIRSegmentList& first, SIRSegmentLis
   const size_t firstLength = first[0].size();
   const size_t width = firstLength + second[0].size() - 2;
   if (IsEmptyList(second)) {
-    for (const auto& f : first) Piece(NewSegment(result, pool), width, firstLength, f[0], f[1], &f, nullptr);
+    for (const auto& f : first) {
+      Piece(NewSegment(result, pool), width, firstLength, f[0], f[1], &f, nullptr);
+    }
     return;
   }
   if (IsEmptyList(first)) {
-    for (const auto& s : second) Piece(NewSegment(result, pool), width, firstLength, s[0], s[1], nullptr, &s);
+    for (const auto& s : second) {
+      Piece(NewSegment(result, pool), width, firstLength, s[0], s[1], nullptr, &s);
+    }
     return;
   }
   size_t i = 0;

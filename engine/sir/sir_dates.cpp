@@ -77,7 +77,9 @@ void SIRDates::SetHistoric(bool historic) noexcept {
 double SIRDates::ComputeAgeInDays(QmTimestamp date) const try {
   double days = static_cast<double>(date.GetJulianDayFromCalendarStart()) -
                 static_cast<double>(birthDate_.GetJulianDayFromCalendarStart());
-  if (historic_) days -= ComputeNumLeapDaysBetweenDates(date, birthDate_);
+  if (historic_) {
+    days -= ComputeNumLeapDaysBetweenDates(date, birthDate_);
+  }
   return days / daysPerYear_;
 }
 QM_TRAIL("ComputeAgeInDays()", kClass)
@@ -85,15 +87,21 @@ QM_TRAIL("ComputeAgeInDays()", kClass)
 int32_t SIRDates::ComputeAgeInMonths(int32_t day, int32_t month, int32_t year) const try {
   const int32_t birth = (birthDate_.GetYear() - kYearBase) * 12 + birthDate_.GetMonth();
   int32_t months = year * 12 + month - birth;
-  if (birthDate_.GetDay() > day && months > 0) --months;
-  if (months < 0) QmException::Throw("Negative Age computed in ComputeAgeInMonths().", "SIRCalc::ComputeAge()");
+  if (birthDate_.GetDay() > day && months > 0) {
+    --months;
+  }
+  if (months < 0) {
+    QmException::Throw("Negative Age computed in ComputeAgeInMonths().", "SIRCalc::ComputeAge()");
+  }
   return months;
 }
 QM_TRAIL("ComputeAgeInMonths()", kClass)
 
 double SIRDates::ComputeDecimalYear(uint32_t dayNumber) const try {
   const QmTimestamp date = DateOfDay(dayNumber);
-  if (historic_) return ComputeNumDays(date) / daysPerYear_;
+  if (historic_) {
+    return ComputeNumDays(date) / daysPerYear_;
+  }
   const QmTimestamp newYear = MakeDate(date.GetYear(), 1, 1);
   return (static_cast<double>(dayNumber) - newYear.GetJulianDayFromCalendarStart()) / daysPerYear_ + date.GetYear();
 }
@@ -101,7 +109,9 @@ QM_TRAIL("ComputeDecimalYear()", kClass)
 
 int32_t SIRDates::ComputeNumDays(QmTimestamp date) const try {
   const uint16_t month = date.GetMonth();
-  if (month < 1 || month > 12) QmException::ThrowFormatted("Invalid month %u in a date.", kClass, month);
+  if (month < 1 || month > 12) {
+    QmException::ThrowFormatted("Invalid month %u in a date.", kClass, month);
+  }
   return static_cast<int32_t>(std::trunc(date.GetYear() * daysPerYear_)) + kDaysBeforeMonth[month - 1] +
          date.GetDay();
 }
@@ -117,10 +127,13 @@ int16_t SIRDates::ComputeNumLeapDaysBetweenDates(QmTimestamp later, QmTimestamp 
   bool reachedLaterMonth = false;
   int16_t count = 0;
   while (IsAfter(later, walk)) {
-    if (walk.GetYear() == later.GetYear() && walk.GetMonth() == later.GetMonth()) reachedLaterMonth = true;
+    if (walk.GetYear() == later.GetYear() && walk.GetMonth() == later.GetMonth()) {
+      reachedLaterMonth = true;
+    }
     if (walk.GetMonth() == 2 && !reachedLaterMonth &&
-        nextMonth.GetJulianDayFromCalendarStart() - monthStart.GetJulianDayFromCalendarStart() == 29)
+        nextMonth.GetJulianDayFromCalendarStart() - monthStart.GetJulianDayFromCalendarStart() == 29) {
       ++count;
+    }
     walk.AddMonths(1);
     monthStart.AddMonths(1);
     nextMonth.AddMonths(1);
@@ -148,7 +161,9 @@ QM_TRAIL("ComputeJulianMidPoint()", kClass)
 
 bool SIRDates::ComputeDateOfBirth(SIRBirthFields& fields) try {
   const bool excluded = historic_ ? ComputeHistoricDateOfBirth(fields) : ComputeImputedDateOfBirth(fields);
-  if (excluded) return true;
+  if (excluded) {
+    return true;
+  }
   return IsAfter(birthDate_, MakeDate(fields.beginYear + kYearBase, fields.beginMonth, 15));
 }
 QM_TRAIL("ComputeDateOfBirth()", kClass)
@@ -159,7 +174,9 @@ QM_TRAIL("ComputeDateOfBirth()", kClass)
 bool SIRDates::ComputeHistoricDateOfBirth(const SIRBirthFields& fields) {
   if (fields.birthYear <= kLastKnownBirthYear && fields.birthMonth >= 1 && fields.birthMonth <= 12) {
     int32_t computedAge = fields.beginYear - fields.birthYear;
-    if (fields.birthMonth > fields.beginMonth) --computedAge;
+    if (fields.birthMonth > fields.beginMonth) {
+      --computedAge;
+    }
     if (computedAge == fields.age) {
       birthDate_ = MakeDate(fields.birthYear + kYearBase, fields.birthMonth, 15);
       return false;
@@ -179,7 +196,9 @@ bool SIRDates::ComputeHistoricDateOfBirth(const SIRBirthFields& fields) {
 // Unknown parts are imputed by mid-points of the interval the recorded age leaves open.
 bool SIRDates::ComputeImputedDateOfBirth(SIRBirthFields& fields) {
   if (fields.birthYear > kLastKnownBirthYear) {
-    if (fields.age == kUnknownAge) return true;
+    if (fields.age == kUnknownAge) {
+      return true;
+    }
     fields.birthYear = fields.beginYear - fields.age;
     if (fields.beginMonth > 6) {
       fields.birthMonth = fields.beginMonth - 6;
@@ -222,8 +241,12 @@ bool SIRDates::ComputeImputedDateOfBirth(SIRBirthFields& fields) {
 }
 
 int32_t SIRDates::GetNumDaysInMonth(int32_t month, int32_t year) try {
-  if (month < 1 || month > 12) QmException::ThrowFormatted("Invalid month %d in a date.", kClass, month);
-  if (month != 2) return kDaysInMonth[month - 1];
+  if (month < 1 || month > 12) {
+    QmException::ThrowFormatted("Invalid month %d in a date.", kClass, month);
+  }
+  if (month != 2) {
+    return kDaysInMonth[month - 1];
+  }
   return static_cast<int32_t>(MakeDate(year, 3, 1).GetJulianDayFromCalendarStart() -
                               MakeDate(year, 2, 1).GetJulianDayFromCalendarStart());
 }
@@ -232,7 +255,9 @@ QM_TRAIL("GetNumDaysInMonth()", kClass)
 bool SIRDates::AdjustEndDate110YrsOld(QmTimestamp& exitDate) const try {
   constexpr int32_t kOldestAge = 110;
   const int32_t age = exitDate.GetYear() - birthDate_.GetYear();
-  if (age < kOldestAge || (age == kOldestAge && birthDate_.GetMonth() > exitDate.GetMonth())) return false;
+  if (age < kOldestAge || (age == kOldestAge && birthDate_.GetMonth() > exitDate.GetMonth())) {
+    return false;
+  }
   QmTimestamp capped = birthDate_;
   capped.AddYears(kOldestAge);
   capped.AddMonths(-1);

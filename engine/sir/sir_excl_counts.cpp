@@ -73,7 +73,9 @@ void SIRCalc::WriteExclCounts(QmString& report) const try {
   exclusion(1, "  Number of people that had an invalid start date on their index record");
   exclusion(2, "  Number of people that had an invalid date of last follow-up on their index record");
   exclusion(3, "  Number of people with an invalid date of birth");
-  if (Parameter(kStopAtMatchingRecord) != 0) exclusion(4, "  Number of people with an invalid early exit date");
+  if (Parameter(kStopAtMatchingRecord) != 0) {
+    exclusion(4, "  Number of people with an invalid early exit date");
+  }
   exclusion(5, "  Number of people with an exposure date prior to their date of birth");
   if (Parameter(kHistoricCompatibility) != 0) {
     exclusion(6, "  Number of people with an adjusted date of last contact (age over 110) prior to their adj start date");

@@ -73,10 +73,16 @@ void SIR_FREQ_Matrix::CalcMatrixPage(VellMatrix2& page, int32_t pageNumber, cons
       k += percents ? kGroupWidth : 1;
     }
   }
-  if (percentBy_ == kRowPercents) CalcRowPercents(page);
-  if (percentBy_ == kColumnPercents) CalcColPercents(page);
+  if (percentBy_ == kRowPercents) {
+    CalcRowPercents(page);
+  }
+  if (percentBy_ == kColumnPercents) {
+    CalcColPercents(page);
+  }
   page.SetFlags(kPageFlags);
-  if (pageNumber == GetNumPages() - 1) SetColFlagWidth(page);
+  if (pageNumber == GetNumPages() - 1) {
+    SetColFlagWidth(page);
+  }
   SetFootnote(page);
 }
 QM_TRAIL("CalcMatrixPage()", kClassName)
@@ -97,12 +103,18 @@ void SIR_FREQ_Matrix::CalcRowPercents(VellMatrix2& page) try {
   const int32_t last = columns - kGroupWidth;
   for (int32_t r = 0; r < page.GetNumRowLabels(); ++r) {
     double sum = 0.0;
-    for (int32_t g = 0; g < last; g += kGroupWidth) sum += TRateCell::Read(page, r, g).value;
-    if (last != 0) SetElement(page, sum, 0, r, last);
+    for (int32_t g = 0; g < last; g += kGroupWidth) {
+      sum += TRateCell::Read(page, r, g).value;
+    }
+    if (last != 0) {
+      SetElement(page, sum, 0, r, last);
+    }
     double cumulative = 0.0;
     for (int32_t g = 0; g <= last; g += kGroupWidth) {
       const double count = TRateCell::Read(page, r, g).value;
-      if (g != last) cumulative += count;
+      if (g != last) {
+        cumulative += count;
+      }
       SetPercents(page, count, cumulative, sum, r, g);
     }
   }
@@ -114,12 +126,18 @@ void SIR_FREQ_Matrix::CalcColPercents(VellMatrix2& page) try {
   const int32_t last = rows - 1;
   for (int32_t g = 0; g + kGroupWidth <= page.GetNumColLabels(); g += kGroupWidth) {
     double sum = 0.0;
-    for (int32_t r = 0; r < last; ++r) sum += TRateCell::Read(page, r, g).value;
-    if (last != 0) SetElement(page, sum, 0, last, g);
+    for (int32_t r = 0; r < last; ++r) {
+      sum += TRateCell::Read(page, r, g).value;
+    }
+    if (last != 0) {
+      SetElement(page, sum, 0, last, g);
+    }
     double cumulative = 0.0;
     for (int32_t r = 0; r <= last; ++r) {
       const double count = TRateCell::Read(page, r, g).value;
-      if (r != last) cumulative += count;
+      if (r != last) {
+        cumulative += count;
+      }
       SetPercents(page, count, cumulative, sum, r, g);
     }
   }

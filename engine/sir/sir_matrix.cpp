@@ -27,7 +27,9 @@ std::string LevelText(const TSessionVar& variable, int32_t level) {
   QmString label(variable.GetFormat(level)->GetLabel());
   label.Deblank();
   std::string text = label.GetCString();
-  if (level == 0 && text.rfind("* ", 0) == 0) text.erase(0, 2);
+  if (level == 0 && text.rfind("* ", 0) == 0) {
+    text.erase(0, 2);
+  }
   return text.substr(0, text.find('~'));
 }
 
@@ -52,7 +54,9 @@ SIRMatrix::~SIRMatrix() = default;
 
 int32_t SIRMatrix::GroupProduct(const Levels& levels) const {
   int32_t product = 1;
-  for (const Level& level : levels) product *= vars_[static_cast<size_t>(level.calcIndex)]->GetGroupCount();
+  for (const Level& level : levels) {
+    product *= vars_[static_cast<size_t>(level.calcIndex)]->GetGroupCount();
+  }
   return product;
 }
 
@@ -131,7 +135,9 @@ void SIRMatrix::BuildPageTemplate(VellMatrix3& matrix, int32_t colGroups, const 
                                   const char* noRowsText, int32_t flagSlots, const std::vector<FilterMask>& filters) {
   page_ = matrix.NewPage(0, 0);
   const auto statisticLevel = static_cast<int32_t>(cols_.size());
-  for (int32_t level = 0; level <= statisticLevel; ++level) page_->AddColLevel(level, "dummy");
+  for (int32_t level = 0; level <= statisticLevel; ++level) {
+    page_->AddColLevel(level, "dummy");
+  }
   const TRateCell fill;
   unsigned char cell[VellMatrix2::kCellSize] = {};
   std::memcpy(cell, &fill.value, sizeof fill.value);
@@ -156,7 +162,9 @@ void SIRMatrix::BuildPageTemplate(VellMatrix3& matrix, int32_t colGroups, const 
     label.SetFlags(kRowFlags);
     page_->AddRow(label, 0, cell);
   } else {
-    for (int32_t level = 0; level < static_cast<int32_t>(rows_.size()); ++level) page_->AddRowLevel(level, "dummy");
+    for (int32_t level = 0; level < static_cast<int32_t>(rows_.size()); ++level) {
+      page_->AddRowLevel(level, "dummy");
+    }
     for (int32_t r = 0; r < rowCount; ++r) {
       const Label texts = rowLabel(r);
       QmMatrixLabel label;
@@ -169,6 +177,8 @@ void SIRMatrix::BuildPageTemplate(VellMatrix3& matrix, int32_t colGroups, const 
   }
   flagWidths_.assign(static_cast<size_t>(std::max(colGroups * flagSlots, page_->GetNumColLabels())), 0);
   QmTableDesc shared(*page_);
-  for (const FilterMask& filter : filters) shared.SetColFilterForFlag(*filter.filter, filter.mask);
+  for (const FilterMask& filter : filters) {
+    shared.SetColFilterForFlag(*filter.filter, filter.mask);
+  }
   page_->SetSharedLabels(matrix.AddSharedLabel(shared), nullptr);
 }

@@ -35,7 +35,9 @@ QM_TRAIL("SIRMatrix(const TSession *pSession)", kClassName)
 
 std::vector<SIRMatrix::StatColumn> SIR_OE_Matrix::StatColumns() const {
   std::vector<StatColumn> columns(std::begin(kCountColumns), std::end(kCountColumns));
-  if (limits_) columns.insert(columns.end(), std::begin(kLimitColumns), std::end(kLimitColumns));
+  if (limits_) {
+    columns.insert(columns.end(), std::begin(kLimitColumns), std::end(kLimitColumns));
+  }
   columns.insert(columns.end(), std::begin(kOtherColumns), std::end(kOtherColumns));
   return columns;
 }
@@ -86,6 +88,8 @@ void SIR_OE_Matrix::CalcMatrixPage(VellMatrix2& page, int32_t pageNumber, const 
   page.SetFootnote(
       SIROEFootnote(Session().GetParameter(kConfidenceLevel), notes, Session().GetSpecialString(kFootnote)).c_str());
   page.SetFlags(kPageFlags);
-  if (pageNumber == GetNumPages() - 1) SetColFlagWidth(page);
+  if (pageNumber == GetNumPages() - 1) {
+    SetColFlagWidth(page);
+  }
 }
 QM_TRAIL("CalcMatrixPage()", kClassName)

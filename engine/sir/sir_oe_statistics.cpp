@@ -23,12 +23,16 @@ SIRConfidence::SIRConfidence(double level, bool exact)
     : level_(level), exact_(exact), z_(InverseNormalTwoSided(level * 0.01)) {}
 
 double SIRConfidence::Lower(int32_t observed, double expected) const {
-  if (observed == 0) return 0.0;
+  if (observed == 0) {
+    return 0.0;
+  }
   if (exact_) {
     const double q = InverseChiSquare((1.0 - level_ * 0.01) / 2.0, 2.0 * observed);
     return IsMissing(q) ? kMissingValue : q / (2.0 * expected);
   }
-  if (IsMissing(z_)) return kMissingValue;
+  if (IsMissing(z_)) {
+    return kMissingValue;
+  }
   const double lower = Byar(observed, expected, -z_);
   return lower < 0.0 ? 0.0 : lower;
 }
@@ -38,7 +42,9 @@ double SIRConfidence::Upper(int32_t observed, double expected) const {
     const double q = InverseChiSquare(1.0 - (1.0 - level_ * 0.01) / 2.0, 2.0 * (observed + 1.0));
     return IsMissing(q) ? kMissingValue : q / (2.0 * expected);
   }
-  if (IsMissing(z_)) return kMissingValue;
+  if (IsMissing(z_)) {
+    return kMissingValue;
+  }
   return Byar(observed + 1.0, expected, z_);
 }
 

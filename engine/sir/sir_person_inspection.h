@@ -13,11 +13,25 @@
 #include "engine/sir/sir_person_time.h"
 #include "library/core/qm_timestamp.h"
 
-// One record of the person. Block slots: 0 event value, 1 age in years, 2 begin month, 3 begin year, 4 end month,
-// 5 end year, 6 vital status, 7 birth month, 8 birth year, 9 exposure month, 10 exposure year, 11 follow-up year,
-// 12 event month, 13 event year; years are the calendar year minus 1800.
+// One record of the person: its field values in the block, by slot; years are the calendar year minus 1800.
 struct SIRInspectedRecord {
-  static constexpr size_t kSlots = 14;
+  enum Slot : size_t {
+    kEventValue = 0,
+    kAge = 1,  // in years, at the begin date
+    kBeginMonth = 2,
+    kBeginYear = 3,
+    kEndMonth = 4,  // of the last contact
+    kEndYear = 5,
+    kVitalStatus = 6,
+    kBirthMonth = 7,
+    kBirthYear = 8,
+    kExposureMonth = 9,
+    kExposureYear = 10,
+    kFollowUpYear = 11,
+    kEventMonth = 12,
+    kEventYear = 13,
+    kSlots = 14,
+  };
   std::array<int32_t, kSlots> block{};
   int32_t recordNumber = 0;
   bool selectedEvent = false;  // an event of interest (in the rate-table event set when there is one)
@@ -90,8 +104,8 @@ class SIRPersonInspection {
   SIRPersonInspection(const Settings& settings, SIRDates& dates, SIRPersonTime& time,
                       std::vector<int32_t>& exclusionCounts, std::vector<int32_t>& selectionCounts);
 
-  // Inspects the person whose records are given, the index record first; the records may be changed (an end past the
-  // cut-off, an imputed birth year, an event moved to the exposure date). True when the person is kept.
+  // Inspects the person whose records are given (at least one), the index record first; the records may be changed (an
+  // end past the cut-off, an imputed birth year, an event moved to the exposure date). True when the person is kept.
   bool InspectPerson(std::vector<SIRInspectedRecord>& records);
   // Whether the pass gives an early-exit set.
   void SetEarlyExitSearch(bool on) noexcept { settings_.earlyExitSearch = on; }
@@ -115,12 +129,39 @@ class SIRPersonInspection {
  private:
   using Block = std::array<int32_t, SIRInspectedRecord::kSlots>;
 
+  // What a record's event is to the follow-up: an outcome of interest (counted; in single-outcome mode the
+  // counted one ends follow-up, in multiple-outcome mode each is counted), and whether, as an event of the
+  // referent-rate table within follow-up, it ends follow-up (single-outcome mode only).
+  enum class Outcome : uint8_t { kNone, kSingle, kMultiple };
+  struct EventClass {
+    Outcome outcome = Outcome::kNone;
+    bool endsFollowUp = false;
+  };
+  // What the examination of one record decides.
+  enum class Verdict : uint8_t {
+    kNext,        // go on to the next record
+    kExcluded,    // the person is dropped
+    kEnded,       // follow-up ends at this record
+    kEndedEarly,  // follow-up ends at an early exit or a rate-table event: the examined count is set
+  };
+
+  void StartPerson(int32_t indexRecord, size_t records);
   void ResetPersonVars();
+  // The index checks: the dates of the index record and the early exit. True when the person is excluded.
+  bool ExcludedAtIndex(std::vector<SIRInspectedRecord>& records);
   bool VerifyDates(SIRInspectedRecord& index);
   bool VerifyExpStartEndBirthDates(SIRInspectedRecord& index);
   void VerifyEndDate(SIRInspectedRecord& index);
-  bool IsCurrentRecordEventDateOk(Block& block);
   bool SearchForEarlyExitRecord(const std::vector<SIRInspectedRecord>& records, QmTimestamp& date);
+  // The event classification of the record at position k.
+  Verdict ExamineRecord(SIRInspectedRecord& record, size_t k);
+  bool IsCurrentRecordEventDateOk(Block& block);
+  EventClass ClassifyEvent(const SIRInspectedRecord& record) const;
+  Verdict ExamineOutcome(const Block& block, size_t k, EventClass event);
+  void KeepEventValues(SIRExaminedPosition& position, const Block& block, bool counted, int32_t months) const;
+  // The exit: at the earlier of an early exit and a rate-table event, or after the last record.
+  Verdict EndAtEarlierExit(size_t k, bool rateTableExit);
+  void SetExitReasonAfterLastRecord() noexcept;
   bool Exclude(Exclusion counter);
   void UpdatePersonTime() { personYears_ = time_.ComputePersonTime(dates_); }
 
@@ -141,6 +182,7 @@ class SIRPersonInspection {
   int32_t examined_ = 0;
   bool censored_ = false;
   bool invalidEarlyExit_ = false;
+  bool earlyExitPending_ = false;  // an early exit before the end of follow-up was found and not yet passed
   int16_t vitalStatus_ = 0;
   int32_t earlyExitPosition_ = 0;
   std::vector<SIRExaminedPosition> positions_;

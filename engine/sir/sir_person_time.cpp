@@ -42,20 +42,28 @@ void SIRPersonTime::ComputeLatencyAdjustment() try {
   t.AddMonths(latencyExclusion_);
   if (SIRCompareDates(startDate, t) <= 0) {
     latencyAtStart_ = latencyExclusion_;
-    if (SIRCompareDates(t, startDate) > 0) startDate = t;
+    if (SIRCompareDates(t, startDate) > 0) {
+      startDate = t;
+    }
     return;
   }
   int32_t months = (startDate.GetYear() * kMonthsPerYear + startDate.GetMonth()) -
                    (exposureDate.GetYear() * kMonthsPerYear + exposureDate.GetMonth());
-  if (startDate.GetDay() < exposureDate.GetDay() && months > 0) --months;
+  if (startDate.GetDay() < exposureDate.GetDay() && months > 0) {
+    --months;
+  }
   latencyAtStart_ = static_cast<int16_t>(months);
 }
 QM_TRAIL("ComputeLatencyAdjustment()", kClass)
 
 double SIRPersonTime::ComputePersonTime(const SIRDates& dates, const QmTimestamp& start, const QmTimestamp& exit) try {
   int32_t days = SIRDayNumber(exit) - SIRDayNumber(start);
-  if (days < 0) return -1.0;
-  if (dates.IsHistoric()) days -= SIRDates::ComputeNumLeapDaysBetweenDates(exit, start);
+  if (days < 0) {
+    return -1.0;
+  }
+  if (dates.IsHistoric()) {
+    days -= SIRDates::ComputeNumLeapDaysBetweenDates(exit, start);
+  }
   return days / dates.GetDaysPerYear();
 }
 QM_TRAIL("ComputePersonTime()", kClass)
@@ -66,7 +74,9 @@ void SIRPersonTime::LatencySegments() {
   const size_t count = groups.low.size();
   QmTimestamp x = startDate;
   for (size_t i = 0; i < count && (list.empty() || SIRCompareDates(x, exitDate) < 0); ++i) {
-    if (groups.high[i] < latencyAtStart_) continue;
+    if (groups.high[i] < latencyAtStart_) {
+      continue;
+    }
     const auto m = static_cast<int16_t>(groups.high[i] + 1);
     if (m < 0) {
       QmException::Throw("Trying to add negative months to latency cut points", "SIRCalc::ComputeCohortCutPoints()");
@@ -82,8 +92,12 @@ void SIRPersonTime::LatencySegments() {
     pool_.Append(list, {SIRDayNumber(x), SIRDayNumber(y), groups.low[i]});
     x = y;
   }
-  if (list.empty()) RefusePerson("has a latency at the start above", kLatency);
-  if (SIRCompareDates(x, exitDate) < 0) RefusePerson("is followed past", kLatency);
+  if (list.empty()) {
+    RefusePerson("has a latency at the start above", kLatency);
+  }
+  if (SIRCompareDates(x, exitDate) < 0) {
+    RefusePerson("is followed past", kLatency);
+  }
 }
 
 void SIRPersonTime::YearSegments() {
@@ -91,14 +105,18 @@ void SIRPersonTime::YearSegments() {
   const SIRTimeGroups& groups = groups_[kAttainedYear];
   const size_t count = groups.high.size();
   size_t j = 0;
-  while (j < count && groups.high[j] < startDate.GetYear()) ++j;
+  while (j < count && groups.high[j] < startDate.GetYear()) {
+    ++j;
+  }
   if (j == count) {
     QmException::Throw("Person does not fall into any attained calendar year cut points!",
                        "SIRCalc::ComputeCalcAgeYearLatCutPoints()");
   }
   QmTimestamp x = startDate;
   while (list.empty() || SIRCompareDates(x, exitDate) < 0) {
-    if (j == count) RefusePerson("is followed past", kAttainedYear);
+    if (j == count) {
+      RefusePerson("is followed past", kAttainedYear);
+    }
     const int32_t high = groups.high[j];
     QmTimestamp y = LastDayOfYear(high);
     const int32_t order = SIRCompareDates(exitDate, y);
@@ -121,7 +139,9 @@ void SIRPersonTime::AgeSegments(const SIRDates& dates) {
               kMonthsPerYear;
   const auto groupOf = [&](int32_t age) {
     const int16_t g = age < entries ? ageLookup_[static_cast<size_t>(age)] : -1;
-    if (g < 0 || static_cast<size_t>(g) >= groups.high.size()) RefusePerson("has an age outside", kAttainedAge);
+    if (g < 0 || static_cast<size_t>(g) >= groups.high.size()) {
+      RefusePerson("has an age outside", kAttainedAge);
+    }
     return static_cast<size_t>(g);
   };
   size_t g = groupOf(a);
@@ -140,9 +160,13 @@ void SIRPersonTime::AgeSegments(const SIRDates& dates) {
       boundary_[kAttainedAge] = h * kMonthsPerYear + kMonthsPerYear;
     }
     pool_.Append(list, {SIRDayNumber(x), SIRDayNumber(y), h * kMonthsPerYear});
-    if (a >= entries) a = entries - 1;
+    if (a >= entries) {
+      a = entries - 1;
+    }
     x = y;
-    if (SIRCompareDates(x, exitDate) < 0) g = groupOf(a);
+    if (SIRCompareDates(x, exitDate) < 0) {
+      g = groupOf(a);
+    }
   }
 }
 
@@ -152,15 +176,23 @@ const SIRSegmentList& SIRPersonTime::ComputeCohortCutPoints(const SIRDates& date
   for (int32_t v = 0; v < 3; ++v) {
     boundary_[v] = -1;
     pool_.Recycle(lists_[v]);
-    if (!inTable_[v]) pool_.Append(lists_[v], {SIRDayNumber(startDate), SIRDayNumber(exitDate), 0});
+    if (!inTable_[v]) {
+      pool_.Append(lists_[v], {SIRDayNumber(startDate), SIRDayNumber(exitDate), 0});
+    }
   }
   if (!inTable_[kLatency] && !inTable_[kAttainedAge] && !inTable_[kAttainedYear]) {
     pool_.Append(cohort_, {SIRDayNumber(startDate), SIRDayNumber(exitDate), 0, 0, 0});
     return cohort_;
   }
-  if (inTable_[kLatency]) LatencySegments();
-  if (inTable_[kAttainedYear]) YearSegments();
-  if (inTable_[kAttainedAge]) AgeSegments(dates);
+  if (inTable_[kLatency]) {
+    LatencySegments();
+  }
+  if (inTable_[kAttainedYear]) {
+    YearSegments();
+  }
+  if (inTable_[kAttainedAge]) {
+    AgeSegments(dates);
+  }
   if (inTable_[kLatency] || inTable_[kAttainedAge]) {
     MergeCutPoints(latencyAndAge_, lists_[kLatency], lists_[kAttainedAge], &pool_);
   } else {
@@ -175,7 +207,9 @@ const SIRSegmentList& SIRPersonTime::ComputePersonCutPoints(const SIRDates& date
                                                             const SIRSegmentList& rateSegments) try {
   pool_.Recycle(final_);
   pool_.Recycle(rates_);
-  for (const std::vector<int32_t>& segment : rateSegments) pool_.Append(rates_).assign(segment.begin(), segment.end());
+  for (const std::vector<int32_t>& segment : rateSegments) {
+    pool_.Append(rates_).assign(segment.begin(), segment.end());
+  }
   ComputeCohortCutPoints(dates);
   MergeCutPoints(final_, rates_, cohort_, &pool_);
   if (boundary_[kLatency] >= 0 || boundary_[kAttainedAge] >= 0 || boundary_[kAttainedYear] >= 0) {
@@ -183,7 +217,9 @@ const SIRSegmentList& SIRPersonTime::ComputePersonCutPoints(const SIRDates& date
     last = final_[final_.size() - 2];
     last[0] = last[1] = SIRDayNumber(exitDate);
     for (int32_t v = 0; v < 3; ++v) {
-      if (boundary_[v] >= 0) last[5 + static_cast<size_t>(v)] = boundary_[v];
+      if (boundary_[v] >= 0) {
+        last[5 + static_cast<size_t>(v)] = boundary_[v];
+      }
     }
   }
   return final_;

@@ -1,7 +1,9 @@
 #include "engine/subset/session_database_setup.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/catalog/database_ini.h"
@@ -158,7 +160,8 @@ std::shared_ptr<QmFormat> SetAgeRange(TObDatabase& database, TSession& session, 
 }
 QM_TRAIL("SetAgeRange()", kClass)
 
-void SetSessionFromDataFolder(TSession& session, const char* folder) try {
+void OpenDataFolderDatabase(const TSession& session, const char* folder,
+                            const std::function<void(TObDatabase&)>& use) try {
   TObData catalogue;
   catalogue.AddLocation(folder);
   if (!catalogue.VerifyDataLocations(nullptr, false)) {
@@ -181,17 +184,38 @@ void SetSessionFromDataFolder(TSession& session, const char* folder) try {
     QmException::ThrowFormatted("The data files of database %d in %s could not be opened%s%s", kClass, id, folder,
                                 failure.IsEmpty() ? "" : ": ", failure.GetCString());
   }
-  if (session.GetSessionType() == TSession::kPrevalence) {
-    database.AddAgeAtPrevalenceVariable();
-  } else if (session.GetSessionType() == TSession::kMpSir) {
-    database.AddRatebaseFields();
-  }
-  SetSessionFromDatabase(database, session);
-  if (session.GetSessionType() == TSession::kPrevalence) {
-    // The standard population is read by the age variable the calculated age at the prevalence date stands for.
-    if (const std::shared_ptr<QmFormat> format = SetAgeRange(database, session, kMaximumAgeValue, kMinimumAgeValue)) {
-      session.SetSpecialString(kAgeVar, format->GetName());
+  use(database);
+}
+QM_TRAIL("OpenDataFolderDatabase()", kClass)
+
+void SetSessionFromDataFolder(TSession& session, const char* folder,
+                              const std::function<void(TObDatabase&)>& check) try {
+  OpenDataFolderDatabase(session, folder, [&session, &check](TObDatabase& database) {
+    if (session.GetSessionType() == TSession::kPrevalence) {
+      database.AddAgeAtPrevalenceVariable();
+    } else if (session.GetSessionType() == TSession::kMpSir) {
+      database.AddRatebaseFields();
     }
-  }
+    SetSessionFromDatabase(database, session);
+    if (session.GetSessionType() == TSession::kPrevalence) {
+      // The standard population is read by the age variable the calculated age at the prevalence date stands for.
+      if (const std::shared_ptr<QmFormat> format =
+              SetAgeRange(database, session, kMaximumAgeValue, kMinimumAgeValue)) {
+        session.SetSpecialString(kAgeVar, format->GetName());
+      }
+    }
+    if (check) {
+      check(database);
+    }
+  });
 }
 QM_TRAIL("SetSessionFromDataFolder()", kClass)
+
+std::string SessionDataFolder(const TSession& session) {
+  if (session.GetNumFiles(TVellFile::kCase) == 0) {
+    return std::string();
+  }
+  const std::string path = session.GetFileName(TVellFile::kCase, 0);
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}

@@ -223,7 +223,7 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
         rows_.Set(i, kAllCausesDead, 1 - cumObserved, 0);
       }
       const double product = (n - d) * n;
-      const double g = product == 0 ? 0 : d / product;
+      const double g = product == 0 ? 0 : d / product;  // Greenwood's (1926) variance term of the interval
       if (spInts > 0) {
         spInt.AddCondInterval(static_cast<int16_t>(i), g, p);
       }

@@ -26,7 +26,8 @@ constexpr int32_t kMonthsPerYear = 12;
 }  // namespace
 
 // The cohorts of a page: the page's cell, then the estimate year's most recent contributing year, then the older
-// ones.
+// ones. Period analysis after Brenner and Gefeller (1996): follow-up year y comes from the cohort diagnosed y years
+// before the estimate year.
 int32_t Expand::PeriodCohort(uint32_t page, int32_t yearIndex, int32_t year) const {
   const int32_t offset = periodYearOffsets_ != nullptr ? periodYearOffsets_[yearIndex] : 0;
   if (offset + year >= numContributingYears_) {

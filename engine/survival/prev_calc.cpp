@@ -8,13 +8,14 @@
 #include "engine/survival/prev_calc_parameters.h"
 #include "engine/survival/prev_cohort_matrix.h"
 #include "engine/survival/prev_filters.h"
-#include "engine/survival/prev_matrix.h"
 #include "engine/survival/prev_layout.h"
+#include "engine/survival/prev_matrix.h"
 #include "engine/survival/prev_selection.h"
+#include "engine/survival/prev_session_rules.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
-#include "library/io/qm_io.h"
 #include "library/formats/qm_format_line.h"
+#include "library/io/qm_io.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ bool PrevCalc::IsCalcVariable(const TSessionVar& variable) const noexcept {
 }
 
 void PrevCalc::Init() try {
+  // What the prevalence dialog would refuse does not run either.
+  prev_rules::CheckForRun(session_);
   statistic_ = IntParameter(kStatistic);
   std::unique_ptr<TSessionVar> stdAgeVariable;
   for (int32_t i = session_.GetNumVariables(); i-- > 0;) {

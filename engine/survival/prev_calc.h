@@ -1,5 +1,6 @@
 // PrevCalc: the limited-duration prevalence calculation (session kind 5; statistics 12 Crude Prevalence, 13
-// Age-adjusted Prevalence and 14 Prevalence Counts). It counts the cases diagnosed within the duration window before
+// Age-adjusted Prevalence and 14 Prevalence Counts) by the counting method (Gail, Kessler, Midthune and Scoppa 1999).
+// It counts the cases diagnosed within the duration window before
 // the prevalence date that are alive at that date; for each case lost to follow-up it adds the probability that the
 // case is alive, from monthly Kaplan-Meier survival cohorts built out of the same cases (prev_cohorts.h), with the
 // Profile method also from the cases' expected survival (prev_expected.h).

@@ -169,6 +169,7 @@ void PrevCalc::AddPrevalenceCase(int32_t recordNumber) {
   invalidRecords_ += std::exchange(mainLane_.invalid, 0);
 }
 
+// The counting method (Gail, Kessler, Midthune and Scoppa 1999): a lost case adds its probability of being alive.
 // A lost case counts its months in its cohort once, and in each of its cells it counts as lost, adds its probability
 // of being alive (in record order, see AddLostSurvival), and the cell notes the fewest cases at risk in its cohort's
 // first month and in its last month, and whether that last month had nobody at risk but a survival.

@@ -7,6 +7,7 @@
 #include "engine/calc/case_list_table.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/survival/surv_calc_parameters.h"
+#include "engine/survival/surv_session_rules.h"
 #include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
@@ -49,6 +50,8 @@ void SurvCalc::init() try {
   if (progress_ == nullptr) {
     QmException::Throw("Could not allocate QmCalcProgress object.", kClassName);
   }
+  // What the survival dialog would refuse does not run either.
+  surv_rules::CheckForRun(session_);
   statistic_ = IntParameter(kStatistic);
   expected_ = statistic_ == kRelativeSurvival || statistic_ == kCrudeProbSurvival;
   // The method of expected survival: 0 Ederer II, 1 exact and 2 simplified Hakulinen; another would be taken for
@@ -71,7 +74,14 @@ void SurvCalc::init() try {
   if (IsPeriodMethod()) {
     const TSessionVar* contributing = session_.GetVariable(kContributingYears);
     numContribYears_ = contributing != nullptr ? contributing->GetNumFormats() : 0;
-    numIntervals_ = static_cast<int16_t>(session_.GetParameter(kPeriodMaxYears) * 12.0);
+    // The months of the period years are counted in 16 bits.
+    const double months = session_.GetParameter(kPeriodMaxYears) * 12.0;
+    if (months >= INT16_MAX + 1.0) {
+      QmException::ThrowFormatted(
+          "The session's Period Maximum Cohort Years, %d, give more monthly intervals than the 32767 a page can hold",
+          kClassName, IntParameter(kPeriodMaxYears));
+    }
+    numIntervals_ = static_cast<int16_t>(months);
     monthsPerInterval_ = 1;
     SetupPeriodEstimates();
   } else {
@@ -244,6 +254,7 @@ void SurvCalc::SetupLifePage() try {
   SetupFilters(filters);
   lifePage_ = std::make_unique<SurvLifePage>(&session_, spInt_.get());
   lifePage_->SetOtherPresent(hasOtherGroup_);
+  lifePage_->SetProgress(progress_.get());
   lifePage_->SetNumCells(numCohortCells_);
   lifePage_->SetNumPeriodCells(numPeriodCells_);
   if (session_.GetParameter(IsPeriodMethod() ? kPeriodDetail : kStandardLifeTable) != 0) {
@@ -252,6 +263,7 @@ void SurvCalc::SetupLifePage() try {
   lifePage_->SetupLifePage(*matrix_, filters);
   periodLifePage_ = std::make_unique<SurvPeriodLifePage>(&session_, spInt_.get());
   periodLifePage_->SetOtherPresent(hasOtherGroup_);
+  periodLifePage_->SetProgress(progress_.get());
   periodLifePage_->SetNumCells(numPeriodCells_);
   periodLifePage_->SetPeriodYears(numPeriodEstimateYears_, periodEstimateGroups_.data());
   if (IsPeriodMethod()) {
@@ -472,6 +484,10 @@ void SurvCalc::SetFieldNumbers() try {
 QM_TRAIL("SetFieldNumbers()", kClassName)
 
 void SurvCalc::RegisterAndSubset(int32_t& result) {
+  // A cancel during set-up leaves the calculation variables unset: nothing to register.
+  if (!IsRunning()) {
+    return;
+  }
   SetFieldNumbers();
   if (!IsRunning()) {
     return;
@@ -530,7 +546,16 @@ int32_t SurvCalc::RunRecordPass(const char* sMatrixName) {
 }
 
 int32_t SurvCalc::Calculate(const char* sMatrixName) try {
-  const int32_t result = IsCaseListingRun() ? RunCaseListing(sMatrixName) : RunRecordPass(sMatrixName);
+  int32_t result = kNoError;
+  try {
+    result = IsCaseListingRun() ? RunCaseListing(sMatrixName) : RunRecordPass(sMatrixName);
+  } catch (const QmOperationCanceled&) {
+    // A long pass that saw the cancel ends the run as every cancel does.
+    if (IsRunning()) {
+      throw;
+    }
+    result = kUserCancel;
+  }
   return EndCalculation(result, GetErrorText);
 }
 QM_TRAIL("Calculate(const char *sMatrixName)", kClassName)

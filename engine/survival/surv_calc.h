@@ -7,8 +7,9 @@
 // foundation matrix, the summary and Z objects, the selection statements, the expected-rate table), the case files'
 // fields registered with the record source, one subset per case file (surv_calc_selection.cpp, with the "Case
 // Exclusion Counts" of every statement line), then the record pass (surv_calc_cases.cpp): each selected case is
-// dated, checked, given its outcome and stop interval and added interval by interval to its cohort's block of the
-// foundation matrix. Last the result matrix is written (surv_calc_matrix.cpp): the matrix asks for page after page,
+// dated, checked, given its outcome, stop interval and cells on the worker threads (TCalc::WalkSelectedRecords), and
+// added interval by interval to its cohort's block of the foundation matrix in record order, so that every sum is
+// the one a single thread makes. Last the result matrix is written (surv_calc_matrix.cpp): the matrix asks for page after page,
 // and each life or Z page is computed from the foundation matrix just before it is written. With session parameter
 // 44 (Case Listing) the record pass writes a case-listing table of the usable cases instead (surv_calc_listing.cpp).
 //
@@ -27,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,7 @@
 
 class QmMatrixLabel;
 class QmSet;
+class TCalcWalk;
 class TCaseListTable;
 class VellMatrix3;
 
@@ -114,9 +117,9 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   bool RecodeDates();
   bool CalculateSurvival();
   bool GetCensoredAtCutoff() const noexcept { return censoredAtCutoff_; }
-  int32_t GetPotentialFollowUp() const noexcept;
+  int32_t GetPotentialFollowUp() const noexcept { return PotentialFollowUp(caseValues_.data()); }
   // The stop interval of the current survival time; sets truncated when the follow-up reaches past the last interval.
-  int16_t StopInterval(bool& truncated) const noexcept;
+  int16_t StopInterval(bool& truncated) const noexcept { return StopInterval(caseValues_.data(), truncated); }
   const CohortIntervalRow& GetCaseRow(int32_t row) const { return caseRows_.at(static_cast<size_t>(row)); }
 
  private:
@@ -179,33 +182,59 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   int32_t RunStatement(QmFile& file, const char* statement, const std::string& title, QmFile* related);
 
   // The record pass (surv_calc_cases.cpp).
+  // A case the record pass has taken: its cell, outcome and stop interval, and where its expected survival starts
+  // (the expected-rate offset of its other variables, its age and the month and year of the age-calculation date)
+  // and its potential follow-up in months.
+  struct DecidedCase {
+    int32_t cell;
+    int32_t base;
+    int32_t age;
+    int32_t ageMonth;
+    int32_t ageYear;
+    int32_t potential;
+    int16_t stop;
+    int16_t outcome;
+  };
+  // The work of one case whose values stand at values (in the case values' order): whether its end was censored at
+  // the study cut-off, and the internal exclusions it counted.
+  struct CaseState;
+  // What one worker of the record pass keeps for itself (surv_calc_cases.cpp).
+  struct CaseLane;
+  // The order in which the workers' cases are added to the foundation matrix (surv_calc_cases.cpp).
+  class CaseOrder;
+  bool RecodeDates(CaseState& state) const;
+  bool CalculateSurvival(CaseState& state, int32_t record) const;
+  int16_t StopInterval(const int32_t* values, bool& truncated) const noexcept;
+  int32_t PotentialFollowUp(const int32_t* values) const noexcept;
+  // Outcome, dates, exclusions and stop interval of the case of that record; false when it is excluded.
+  bool DecideCase(CaseState& state, int32_t record, int16_t& stopInterval) const;
+  DecidedCase Decided(const int32_t* values, int16_t stopInterval) const noexcept;
+  void AddExclusions(const CaseState& state);
   void SetupTmpCohortMatrix();
   void ProcessCaseFiles();
   void ProcessSelectCases(int16_t fileCount, int16_t fileIndex);
-  bool ProcessIndivCase(int16_t& stopInterval);
-  void AddCase(int16_t stopInterval);
-  void AddAnnualInterval(int16_t stopInterval);
-  void AddNonAnnualInterval(int16_t stopInterval);
-  void AddHakulinenAnnual(int16_t stopInterval);
-  void AddHakNonAnnualInterval(int16_t stopInterval);
-  void AddCaseToTmpMatrix(int16_t stopInterval);
+  // The record pass over the open file's selected cases on the worker threads into the foundation matrix.
+  void RunCasePass(const std::string& text);
+  void ReadLaneColumns(CaseLane& lane, TCalcWalk& walk, int32_t count) const;
+  void DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count) const;
+  // Adds the cases to their blocks of the foundation matrix; the cases must come in record order.
+  void ApplyCases(std::span<const DecidedCase> cases);
+  // The Ederer II sums of up to kRateGroup cases, each into its rows.
+  static constexpr size_t kRateGroup = 8;
+  void AddEdererII(std::span<const DecidedCase> group, CohortIntervalRow* const* rows);
+  void AddCase(const DecidedCase& c);
+  void AddAnnualInterval(const DecidedCase& c, CohortIntervalRow* rows);
+  void AddNonAnnualInterval(const DecidedCase& c, CohortIntervalRow* rows);
+  void AddHakulinenAnnual(const DecidedCase& c);
+  void AddHakNonAnnualInterval(const DecidedCase& c);
+  void AddCaseToTmpMatrix(const DecidedCase& c);
   // The expected survival over interval k of the Ederer II or Hakulinen routines; the lookup state steps on.
   struct RateCursor;
-  RateCursor StartAnnual() const;
-  RateCursor StartMonthly() const;
+  RateCursor StartRates(const DecidedCase& c) const;
   double NextAnnual(RateCursor& cursor) const;
   double NextNonAnnual(RateCursor& cursor) const;
+  double RateAt(int64_t base, int32_t age, int32_t yearCode) const;
   void RunDeadSets(QmFile& file, QmSet& subset);
-  // A value the record pass reads and its column in the current batch.
-  struct BatchValue {
-    int32_t* target;
-    const int32_t* column;
-  };
-  // The case values and the calculation variables' values of the current batch of rows records, each read straight
-  // from the records' bytes into a column of its own in one pass over the batch, or taken from the record source's
-  // column; empty when one of them has neither (the batch then delivers each record whole).
-  void FindBatchValues(int32_t rows, std::vector<BatchValue>& values);
-  void DeliverRow(const std::vector<BatchValue>& values, int32_t row);
 
   // The case listing (surv_calc_listing.cpp).
   void DefineCaseListFields();
@@ -230,7 +259,6 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   std::vector<int32_t> cohortMaxFollowUp_;
   std::vector<int32_t> periodMultipliers_;
   int32_t numContribYears_ = 0;
-  int32_t currentRecord_ = 0;
   std::vector<int16_t> calcVarSessionIndex_;
   bool separateAgeDate_ = false;
   bool censoredAtCutoff_ = false;
@@ -266,8 +294,11 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   static constexpr uint8_t kInDeadOtherSet = 2;
   static constexpr uint8_t kInUnknownCODSet = 4;
   std::vector<uint8_t> caseSets_;
-  // The columns FindBatchValues reads from the batch's record bytes.
-  std::vector<std::vector<int32_t>> batchValues_;
+  // Whether a case's sums go straight into its block (no special intervals, not the Hakulinen method), not through
+  // the work rows first.
+  bool directSums_ = false;
+  // The rates and cumulative products of AddEdererII's group.
+  std::vector<double> rateWork_;
   // The work row whose outcome the previous case counted.
   int16_t previousStop_ = 1;
   // The session's settings the record pass reads for every case, taken once: the statistic, whether it needs the

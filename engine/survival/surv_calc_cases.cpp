@@ -13,10 +13,19 @@
 // Ederer II sums m and the cumulative product over every interval, also those after the case's stop interval; the
 // Hakulinen sums run over the potential follow-up to the study cut-off (cohort_interval_row.h).
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
+#include "engine/calc/calc_walk.h"
 #include "engine/calc/case_list_table.h"
 #include "engine/calc/math_helpers.h"
 #include "engine/calc/number_text.h"
@@ -61,14 +70,41 @@ bool ValidYear(int32_t year) {
   return year >= 1 && year <= kLastYearCode;
 }
 
+// The field's value in each record of a batch (records of length bytes), one loop for each kind of field.
+void ReadField(const CBFIntegerField& field, const uint8_t* records, size_t length, std::vector<int32_t>& column) {
+  const auto read = [&](auto kind) {
+    CBFIntegerField typed = field;
+    typed.kind = decltype(kind)::value;
+    for (size_t row = 0; row < column.size(); ++row) {
+      column[row] = typed.Read(records + row * length);
+    }
+  };
+  using Kind = CBFIntegerField::Kind;
+  switch (field.kind) {
+    case Kind::kWord:
+      read(std::integral_constant<Kind, Kind::kWord>{});
+      break;
+    case Kind::kSignedMagnitude:
+      read(std::integral_constant<Kind, Kind::kSignedMagnitude>{});
+      break;
+    case Kind::kBits:
+      read(std::integral_constant<Kind, Kind::kBits>{});
+      break;
+  }
+}
+
 }  // namespace
 
 // The lookup state of one case's expected rates: the other variables' part of the offset, the age and the year
-// code (annual) or the age and calendar months (monthly).
+// code (annual) or the age and calendar months (monthly); monthly, the whole years of the rate looked up last and
+// that rate, which serves the months until one of them changes.
 struct SurvCalc::RateCursor {
   int64_t base;
   int32_t age;
   int32_t time;
+  int32_t rateAge = -1;
+  int32_t rateYear = -1;
+  double rate = 0;
 };
 
 void SurvCalc::SetupTmpCohortMatrix() try {
@@ -138,61 +174,95 @@ void SurvCalc::RunDeadSets(QmFile& file, QmSet& subset) try {
 }
 QM_TRAIL("RunDeadSets()", kClassName)
 
-void SurvCalc::FindBatchValues(int32_t rows, std::vector<BatchValue>& values) {
-  values.clear();
-  const uint8_t* records = recordSource_->GetBatchRecords();
-  const auto length = static_cast<size_t>(recordSource_->GetBatchRecordLength());
-  const auto add = [&](int32_t* target) {
-    CBFIntegerField field{};
-    if (records == nullptr || !recordSource_->GetBatchField(target, field)) {
-      const int32_t* column = recordSource_->GetBatchColumn(target);
-      values.push_back({target, column});
-      return column != nullptr;
-    }
-    if (batchValues_.size() <= values.size()) {
-      batchValues_.resize(values.size() + 1);
-    }
-    std::vector<int32_t>& column = batchValues_[values.size()];
-    column.resize(static_cast<size_t>(rows));
-    for (size_t row = 0; row < column.size(); ++row) {
-      column[row] = field.Read(records + row * length);
-    }
-    values.push_back({target, column.data()});
-    return true;
-  };
-  bool complete = true;
-  // Entries 0 to 7 and, from 10 on, the other expected-rate variables come from the case file.
-  const size_t registered = static_cast<size_t>(kFirstOtherValue) + static_cast<size_t>(GetNumOtherExpRateVars());
-  for (size_t i = 0; i < registered; ++i) {
-    if (i != kSurvivalMonths && i != kSurvivalYears) {
-      complete = add(&caseValues_[i]) && complete;
-    }
-  }
-  for (int32_t p = 0; p < CellVarCount(); ++p) {
-    if (!vars_[static_cast<size_t>(p)]->IsMerged()) {
-      complete = add(&currentValues_[static_cast<size_t>(p)]) && complete;
-    }
-  }
-  if (!complete) {
-    values.clear();
-  }
-}
+// What one worker keeps: its case's values and the rows of the calculation variables, where each comes from in
+// the current batch (a column of the walk, or one read straight from the records' bytes into a column of the lane),
+// the lists of groups of the cell search, the cases taken and not yet added to the foundation matrix, and its counts
+// of exclusions, of invalid values and of cases in no cell.
+struct SurvCalc::CaseLane {
+  std::vector<int32_t> values;
+  std::vector<int32_t> cellValues;
+  // The calculation's slot targets the lane reads, and the places in the lane they go to.
+  std::vector<const int32_t*> targets;
+  std::vector<int32_t*> places;
+  std::vector<const int32_t*> columns;
+  std::vector<std::vector<int32_t>> read;
+  std::vector<const int32_t*> lists;
+  std::vector<int32_t> positions;
+  std::vector<int32_t> merged;
+  std::vector<DecidedCase> cases;
+  std::array<int32_t, kOtherNoTimeOrInvalidAge + 1> exclusions{};
+  int32_t invalid = 0;
+  int32_t withoutCell = 0;
+};
 
-// The case's values from the batch's columns, as the record source would deliver them.
-void SurvCalc::DeliverRow(const std::vector<BatchValue>& values, int32_t row) {
-  if (values.empty()) {
-    recordSource_->DeliverBatchRecord(row);
-    return;
+struct SurvCalc::CaseState {
+  int32_t* values;
+  bool censoredAtCutoff = false;
+  std::array<int32_t, kOtherNoTimeOrInvalidAge + 1> exclusions{};
+};
+
+// The cases of the runs go into the foundation matrix in record order, so that every sum is the one a single thread
+// makes: the worker of the run next in order adds its cases after each batch; any other run keeps its cases until it
+// ends, and they are added when the runs before it are. Nobody waits: the worker that ends the run in order adds the
+// kept cases of the runs that follow it, as far as they have ended.
+class SurvCalc::CaseOrder {
+ public:
+  explicit CaseOrder(SurvCalc& calc) : calc_(calc) {}
+
+  // After a batch of the run: adds the lane's cases when the run is next in order.
+  void AfterBatch(int32_t run, CaseLane& lane) {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      if (next_ != run) {
+        return;
+      }
+    }
+    Apply(lane.cases);
   }
-  for (const BatchValue& value : values) {
-    *value.target = value.column[row];
+  // At the end of the run: its cases, then the kept cases of the runs after it that have ended.
+  void EndRun(int32_t run, CaseLane& lane) {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      if (next_ != run) {
+        kept_.emplace(run, std::move(lane.cases));
+        lane.cases.clear();
+        return;
+      }
+    }
+    Apply(lane.cases);
+    for (int32_t done = run;;) {
+      std::vector<DecidedCase> cases;
+      {
+        const std::lock_guard<std::mutex> hold(lock_);
+        next_ = ++done;
+        const auto found = kept_.find(done);
+        if (found == kept_.end()) {
+          return;
+        }
+        cases = std::move(found->second);
+        kept_.erase(found);
+      }
+      Apply(cases);
+    }
   }
-}
+
+ private:
+  void Apply(std::vector<DecidedCase>& cases) {
+    calc_.ApplyCases(cases);
+    cases.clear();
+  }
+
+  SurvCalc& calc_;
+  std::mutex lock_;
+  int32_t next_ = 0;
+  std::map<int32_t, std::vector<DecidedCase>> kept_;
+};
 
 void SurvCalc::ProcessSelectCases(int16_t fileCount, int16_t fileIndex) try {
   std::string text = "Processing selected cases (file " + std::to_string(fileIndex + 1) + " of " +
                      std::to_string(fileCount) + ")";
-  if (IsCaseListingRun()) {
+  const bool listing = IsCaseListingRun();
+  if (listing) {
     QmString total;
     text += "\r\nNumber of Records: " + std::string(FormatThousandSep(totalSelected_, total));
   }
@@ -200,57 +270,192 @@ void SurvCalc::ProcessSelectCases(int16_t fileCount, int16_t fileIndex) try {
   QmFile& file = *recordSource_->GetFile();
   const int16_t n = CellVarCount();
   CreateFormatSets(text.c_str(), n, file);
+  if (!listing) {
+    RunCasePass(text);
+    FreeMergedVarSets(n);
+    UpdateProgress(text.c_str(), 100);
+    progress_->AdvanceStep();
+    return;
+  }
   const int32_t selected = file.GetRecordsInSelection();
   const auto step = std::max(static_cast<int32_t>(std::ceil(selected * 0.04)), 1);
   int32_t count = 0;
   int32_t untilReport = step;
-  const bool listing = IsCaseListingRun();
   // A case listing copies every registered field into its record, so its records are delivered whole.
-  std::vector<BatchValue> values;
-  recordSource_->BeginSelectedRecords();
-  for (int32_t rows; (rows = recordSource_->ReadSelectedRecords()) > 0 && IsRunning();) {
-    if (!listing) {
-      FindBatchValues(rows, values);
+  ForEachSelectedRecord([&](int32_t record) {
+    ++count;
+    if (--untilReport == 0) {
+      untilReport = step;
+      UpdateProgress(text.c_str(), static_cast<int16_t>(static_cast<int64_t>(count) * 100 / selected));
     }
-    for (int32_t row = 0; row < rows && IsRunning(); ++row) {
-      ++count;
-      if (--untilReport == 0) {
-        untilReport = step;
-        UpdateProgress(text.c_str(), static_cast<int16_t>(static_cast<int64_t>(count) * 100 / selected));
-      }
-      DeliverRow(values, row);
-      currentRecord_ = recordSource_->GetBatchRecordNumber(row);
-      if (hasMergedVars_) {
-        SetMergedVarOffsets(currentRecord_, n);
-      }
-      if (listing) {
-        caseListTable_->PutFields();
-        WriteMergedFields(currentRecord_);
-      }
-      int16_t stop = 0;
-      if (!ProcessIndivCase(stop)) {
-        continue;
-      }
-      if (listing) {
-        WriteCaseListRecord(stop);
-      } else if (IsRecordExcluded(n)) {
-        ++recordsWithoutCell_;
-      } else {
-        do {
-          AddCaseToTmpMatrix(stop);
-        } while (NextCombination(n));
-      }
+    if (hasMergedVars_) {
+      SetMergedVarOffsets(record, n);
     }
-  }
+    caseListTable_->PutFields();
+    WriteMergedFields(record);
+    CaseState state{caseValues_.data()};
+    int16_t stop = 0;
+    const bool taken = DecideCase(state, record, stop);
+    AddExclusions(state);
+    if (taken) {
+      AddCase(Decided(caseValues_.data(), stop));
+      WriteCaseListRecord(stop);
+    }
+  });
   FreeMergedVarSets(n);
   UpdateProgress(text.c_str(), 100);
   progress_->AdvanceStep();
 }
 QM_TRAIL("ProcessSelectCases(short nFiles, short nFile)", kClassName)
 
-bool SurvCalc::ProcessIndivCase(int16_t& stopInterval) try {
-  int32_t& code = caseValues_[kVital];
-  const uint8_t sets = caseSets_[static_cast<size_t>(currentRecord_)];
+void SurvCalc::RunCasePass(const std::string& text) try {
+  const int32_t workers = GetWorkerCount();
+  directSums_ = !IsHakulinen() && spInt_->GetNumSpInts() == 0;
+  const int64_t total = std::max(recordSource_->GetFile()->GetRecordsInSelection(), 1);
+  const int64_t every = std::max<int64_t>(1, (total * 4 + 99) / 100);
+  std::vector<std::unique_ptr<CaseLane>> lanes(static_cast<size_t>(std::max(workers, 1)));
+  const auto makeLane = [this] {
+    auto lane = std::make_unique<CaseLane>();
+    lane->values.assign(caseValues_.size(), 0);
+    lane->cellValues.assign(currentValues_.size(), 0);
+    const size_t registered = static_cast<size_t>(kFirstOtherValue) + static_cast<size_t>(GetNumOtherExpRateVars());
+    for (size_t i = 0; i < registered; ++i) {
+      if (i != kSurvivalMonths && i != kSurvivalYears) {
+        lane->targets.push_back(&caseValues_[i]);
+        lane->places.push_back(&lane->values[i]);
+      }
+    }
+    const int16_t n = CellVarCount();
+    size_t merged = 0;
+    for (int16_t p = 0; p < n; ++p) {
+      const TCalcVar& var = *vars_[static_cast<size_t>(p)];
+      if (var.IsMerged()) {
+        merged += static_cast<size_t>(var.GetGroupCount()) + 1;
+      } else {
+        lane->targets.push_back(&currentValues_[static_cast<size_t>(p)]);
+        lane->places.push_back(&lane->cellValues[static_cast<size_t>(p)]);
+      }
+    }
+    lane->read.resize(lane->targets.size());
+    lane->lists.assign(static_cast<size_t>(n), nullptr);
+    lane->positions.assign(static_cast<size_t>(n), 0);
+    lane->merged.assign(merged, 0);
+    return lane;
+  };
+  CaseOrder order(*this);
+  const auto work = [&](TCalcWalk& walk, int32_t worker) {
+    std::unique_ptr<CaseLane>& own = lanes[static_cast<size_t>(worker)];
+    if (own == nullptr) {
+      own = makeLane();
+    }
+    CaseLane& lane = *own;
+    for (int32_t count; (count = walk.Read()) > 0;) {
+      ReadLaneColumns(lane, walk, count);
+      DecideLaneCases(lane, walk, count);
+      order.AfterBatch(walk.GetRun(), lane);
+    }
+    order.EndRun(walk.GetRun(), lane);
+  };
+  int64_t reported = 0;
+  const auto progress = [&](int64_t records) {
+    if (records / every != reported / every) {
+      UpdateProgress(text.c_str(), static_cast<int16_t>(std::min<int64_t>(records * 100 / total, 100)));
+    }
+    reported = records;
+  };
+  WalkSelectedRecords(0, workers, work, progress);
+  for (const std::unique_ptr<CaseLane>& lane : lanes) {
+    if (lane == nullptr) {
+      continue;
+    }
+    invalidRecords_ += lane->invalid;
+    recordsWithoutCell_ += lane->withoutCell;
+    for (size_t k = 0; k < lane->exclusions.size(); ++k) {
+      if (lane->exclusions[k] != 0) {
+        stmts_->IncrExclusion(static_cast<int32_t>(k), lane->exclusions[k]);
+      }
+    }
+  }
+}
+QM_TRAIL("RunCasePass()", kClassName)
+
+void SurvCalc::ReadLaneColumns(CaseLane& lane, TCalcWalk& walk, int32_t count) const try {
+  const TObBatchWalk& records = walk.GetRecords();
+  const uint8_t* bytes = records.GetRecords();
+  const auto length = static_cast<size_t>(records.GetRecordLength());
+  lane.columns.clear();
+  for (size_t k = 0; k < lane.targets.size(); ++k) {
+    CBFIntegerField field{};
+    if (bytes != nullptr && records.GetField(lane.targets[k], field)) {
+      std::vector<int32_t>& column = lane.read[k];
+      column.resize(static_cast<size_t>(count));
+      ReadField(field, bytes, length, column);
+      lane.columns.push_back(column.data());
+      continue;
+    }
+    const int32_t* column = walk.GetColumn(lane.targets[k]);
+    if (column == nullptr) {
+      QmException::Throw("A field of the survival record pass has no values in the batch", kClassName);
+    }
+    lane.columns.push_back(column);
+  }
+}
+QM_TRAIL("ReadLaneColumns()", kClassName)
+
+void SurvCalc::DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count) const {
+  const int16_t n = CellVarCount();
+  const size_t columns = lane.columns.size();
+  CaseState state{lane.values.data()};
+  for (int32_t row = 0; row < count; ++row) {
+    for (size_t c = 0; c < columns; ++c) {
+      *lane.places[c] = lane.columns[c][row];
+    }
+    const int32_t record = walk.GetRecordNumber(row);
+    int16_t stop = 0;
+    if (!DecideCase(state, record, stop)) {
+      continue;
+    }
+    const int32_t* cellValues = lane.cellValues.data();
+    if (!FindGroupLists(
+            n, record, [cellValues](int16_t i) { return cellValues[i]; }, lane.lists.data(), lane.positions.data(),
+            lane.merged.data(), lane.invalid)) {
+      ++lane.withoutCell;
+      continue;
+    }
+    const DecidedCase decided = Decided(lane.values.data(), stop);
+    VisitGroupLists(lane.lists.data(), lane.positions.data(), n, [&lane, &decided](int32_t cell) {
+      lane.cases.push_back(decided);
+      lane.cases.back().cell = cell;
+    });
+  }
+  for (size_t k = 0; k < lane.exclusions.size(); ++k) {
+    lane.exclusions[k] += state.exclusions[k];
+  }
+}
+
+void SurvCalc::AddExclusions(const CaseState& state) {
+  for (size_t k = 0; k < state.exclusions.size(); ++k) {
+    if (state.exclusions[k] != 0) {
+      stmts_->IncrExclusion(static_cast<int32_t>(k), state.exclusions[k]);
+    }
+  }
+}
+
+SurvCalc::DecidedCase SurvCalc::Decided(const int32_t* values, int16_t stopInterval) const noexcept {
+  return {0,
+          UsesExpectedRates() ? expRates_->GetBaseOffset(values, kFirstOtherValue) : 0,
+          values[kAge],
+          values[kAgeCalcMonth],
+          values[kAgeCalcYear],
+          PotentialFollowUp(values),
+          stopInterval,
+          static_cast<int16_t>(values[kVital])};
+}
+
+bool SurvCalc::DecideCase(CaseState& state, int32_t record, int16_t& stopInterval) const {
+  int32_t* values = state.values;
+  int32_t& code = values[kVital];
+  const uint8_t sets = caseSets_[static_cast<size_t>(record)];
   if (deadOtherSet_ != nullptr) {
     if (censorUnknownCause_ && (sets & kInUnknownCODSet) != 0) {
       code = kAlive;
@@ -262,49 +467,47 @@ bool SurvCalc::ProcessIndivCase(int16_t& stopInterval) try {
   } else {
     code = (sets & kInDeadSet) != 0 ? kDied : kAlive;
   }
-  if (!CalculateSurvival()) {
+  if (!CalculateSurvival(state, record)) {
     return false;
   }
   bool truncated = false;
-  stopInterval = StopInterval(truncated);
+  stopInterval = StopInterval(values, truncated);
   if (statistic_ == kCauseSpecific && code == kDiedOther) {
     code = kAlive;
   }
   // A case censored at the study cut-off was followed past it: withdrawn alive, also when the lost-to-follow-up date
   // is the cut-off itself (its end date, moved to the cut-off, is then not after that date).
   if (code == kAlive && !truncated) {
-    const int32_t endYear = caseValues_[kEndYear];
-    code = censoredAtCutoff_ || endYear > lostYear_ || (endYear == lostYear_ && caseValues_[kEndMonth] > lostMonth_)
+    const int32_t endYear = values[kEndYear];
+    code = state.censoredAtCutoff || endYear > lostYear_ || (endYear == lostYear_ && values[kEndMonth] > lostMonth_)
                ? kWithdrawn
                : kLost;
   } else if (truncated && (code == kDied || code == kDiedOther)) {
     code = kAlive;
   }
   if (separateAgeDate_) {
-    const int32_t begin = caseValues_[kBeginYear] * 12 + caseValues_[kBeginMonth];
-    const int32_t ageDate = caseValues_[kAgeCalcYear] * 12 + caseValues_[kAgeCalcMonth];
-    caseValues_[kAge] += (begin - ageDate) / 12;
-    caseValues_[kAgeCalcMonth] = caseValues_[kBeginMonth];
-    caseValues_[kAgeCalcYear] = caseValues_[kBeginYear];
-    if (caseValues_[kAge] < 0) {
-      stmts_->IncrExclusion(kOtherNoTimeOrInvalidAge, 1);
+    const int32_t begin = values[kBeginYear] * 12 + values[kBeginMonth];
+    const int32_t ageDate = values[kAgeCalcYear] * 12 + values[kAgeCalcMonth];
+    values[kAge] += (begin - ageDate) / 12;
+    values[kAgeCalcMonth] = values[kBeginMonth];
+    values[kAgeCalcYear] = values[kBeginYear];
+    if (values[kAge] < 0) {
+      ++state.exclusions[kOtherNoTimeOrInvalidAge];
       return false;
     }
-    caseValues_[kAge] = std::min<int32_t>(caseValues_[kAge], expRates_->GetMaxAge());
+    values[kAge] = std::min<int32_t>(values[kAge], expRates_->GetMaxAge());
   } else if (UsesExpectedRates()) {
     // The age is given at the begin date: the expected rates start from the completed begin month, not from a
     // recorded unknown month 13 (which would start them a calendar year late).
-    caseValues_[kAgeCalcMonth] = caseValues_[kBeginMonth];
-    caseValues_[kAgeCalcYear] = caseValues_[kBeginYear];
+    values[kAgeCalcMonth] = values[kBeginMonth];
+    values[kAgeCalcYear] = values[kBeginYear];
   }
-  AddCase(stopInterval);
   return true;
 }
-QM_TRAIL("ProcessIndivCase(short *pStopInterval)", kClassName)
 
-int16_t SurvCalc::StopInterval(bool& truncated) const noexcept {
-  const int32_t years = caseValues_[kSurvivalYears];
-  const int32_t months = caseValues_[kSurvivalMonths];
+int16_t SurvCalc::StopInterval(const int32_t* values, bool& truncated) const noexcept {
+  const int32_t years = values[kSurvivalYears];
+  const int32_t months = values[kSurvivalMonths];
   int32_t stop = monthsPerInterval_ == 12 ? years + 1 : (years * 12 + months) / monthsPerInterval_ + 1;
   truncated = stop > numIntervals_;
   if (truncated) {
@@ -313,52 +516,69 @@ int16_t SurvCalc::StopInterval(bool& truncated) const noexcept {
   return static_cast<int16_t>(stop);
 }
 
-bool SurvCalc::CalculateSurvival() try {
-  censoredAtCutoff_ = false;
-  caseValues_[kSurvivalYears] = 127;
-  caseValues_[kSurvivalMonths] = 13;
-  if (!RecodeDates()) {
+bool SurvCalc::CalculateSurvival() {
+  CaseState state{caseValues_.data()};
+  const bool taken = CalculateSurvival(state, 0);
+  censoredAtCutoff_ = state.censoredAtCutoff;
+  AddExclusions(state);
+  return taken;
+}
+
+bool SurvCalc::CalculateSurvival(CaseState& state, int32_t record) const {
+  int32_t* values = state.values;
+  state.censoredAtCutoff = false;
+  values[kSurvivalYears] = 127;
+  values[kSurvivalMonths] = 13;
+  if (!RecodeDates(state)) {
     return false;
   }
-  const auto time = static_cast<int16_t>((caseValues_[kEndYear] * 12 + caseValues_[kEndMonth]) -
-                                         (caseValues_[kBeginYear] * 12 + caseValues_[kBeginMonth]));
+  const auto time = static_cast<int16_t>((values[kEndYear] * 12 + values[kEndMonth]) -
+                                         (values[kBeginYear] * 12 + values[kBeginMonth]));
   const int32_t years = time / 12;
   const int32_t months = time % 12;
-  caseValues_[kSurvivalYears] = years;
-  caseValues_[kSurvivalMonths] = months;
-  const int32_t code = caseValues_[kVital];
-  if (excludeUnknownCause_ && !censoredAtCutoff_ &&
-      (caseSets_[static_cast<size_t>(currentRecord_)] & kInUnknownCODSet) != 0) {
-    stmts_->IncrExclusion(kUnknownCause, 1);
+  values[kSurvivalYears] = years;
+  values[kSurvivalMonths] = months;
+  const int32_t code = values[kVital];
+  if (excludeUnknownCause_ && !state.censoredAtCutoff && static_cast<size_t>(record) < caseSets_.size() &&
+      (caseSets_[static_cast<size_t>(record)] & kInUnknownCODSet) != 0) {
+    ++state.exclusions[kUnknownCause];
     return false;
   }
   if (code == kAlive && years == 0 && months == 0) {
-    stmts_->IncrExclusion(kAliveNoTime, 1);
+    ++state.exclusions[kAliveNoTime];
     return false;
   }
   if (statistic_ == kCauseSpecific && code == kDiedOther && years == 0 && months == 0) {
-    stmts_->IncrExclusion(kOtherNoTimeOrInvalidAge, 1);
+    ++state.exclusions[kOtherNoTimeOrInvalidAge];
     return false;
   }
   if (years < 0 || months < 0) {
-    stmts_->IncrExclusion(kInvalidDates, 1);
+    ++state.exclusions[kInvalidDates];
     return false;
   }
   return true;
 }
-QM_TRAIL("CalculateSurvival()", kClassName)
 
-bool SurvCalc::RecodeDates() try {
-  int32_t& beginMonth = caseValues_[kBeginMonth];
-  const int32_t beginYear = caseValues_[kBeginYear];
-  int32_t& endMonth = caseValues_[kEndMonth];
-  int32_t& endYear = caseValues_[kEndYear];
+bool SurvCalc::RecodeDates() {
+  CaseState state{caseValues_.data()};
+  const bool valid = RecodeDates(state);
+  censoredAtCutoff_ = state.censoredAtCutoff;
+  AddExclusions(state);
+  return valid;
+}
+
+bool SurvCalc::RecodeDates(CaseState& state) const {
+  int32_t* values = state.values;
+  int32_t& beginMonth = values[kBeginMonth];
+  const int32_t beginYear = values[kBeginYear];
+  int32_t& endMonth = values[kEndMonth];
+  int32_t& endYear = values[kEndYear];
   const bool valid = ValidMonth(beginMonth) && ValidMonth(endMonth) && ValidYear(beginYear) && ValidYear(endYear);
   const bool unknownMonth = beginMonth == kUnknownMonth || endMonth == kUnknownMonth;
   const bool ordered = unknownMonth ? beginYear <= endYear
                                     : beginYear < endYear || (beginYear == endYear && beginMonth <= endMonth);
   if (!valid || !ordered) {
-    stmts_->IncrExclusion(kInvalidDates, 1);
+    ++state.exclusions[kInvalidDates];
     return false;
   }
   const bool beginCompleted = beginMonth == kUnknownMonth;
@@ -380,21 +600,69 @@ bool SurvCalc::RecodeDates() try {
     completeEndMonth();
   }
   if (censor) {
-    caseValues_[kVital] = kAlive;
+    values[kVital] = kAlive;
     endMonth = cutoffMonth;
     endYear = cutoffYear;
-    censoredAtCutoff_ = true;
+    state.censoredAtCutoff = true;
   }
   return true;
 }
-QM_TRAIL("RecodeDates()", kClassName)
 
-int32_t SurvCalc::GetPotentialFollowUp() const noexcept {
-  return static_cast<int16_t>(cutoffYear_ * 12 + cutoffMonth_ -
-                              (caseValues_[kBeginYear] * 12 + caseValues_[kBeginMonth]));
+int32_t SurvCalc::PotentialFollowUp(const int32_t* values) const noexcept {
+  return static_cast<int16_t>(cutoffYear_ * 12 + cutoffMonth_ - (values[kBeginYear] * 12 + values[kBeginMonth]));
 }
 
-void SurvCalc::AddCase(int16_t stopInterval) try {
+void SurvCalc::ApplyCases(std::span<const DecidedCase> cases) try {
+  if (!directSums_) {
+    for (const DecidedCase& c : cases) {
+      AddCase(c);
+      AddCaseToTmpMatrix(c);
+    }
+    return;
+  }
+  // A case's work rows would hold its outcome at its stop row and its expected sums, each added once to zero: added
+  // straight into its block they give the same sums.
+  const auto rows = static_cast<size_t>(GetRowsPerBlock());
+  const auto blockOf = [this, rows](const DecidedCase& c) {
+    return &tmpCohortMatrix_[static_cast<size_t>(numPeriodCells_ + c.cell) * rows];
+  };
+  for (const DecidedCase& c : cases) {
+    CohortIntervalRow* block = blockOf(c);
+    block[1].nEntered += 1;
+    CohortIntervalRow& stop = block[c.stop];
+    switch (c.outcome) {
+      case kDied:
+        ++stop.nDied;
+        break;
+      case kDiedOther:
+        ++stop.nDiedOther;
+        break;
+      case kLost:
+        ++stop.nLost;
+        break;
+      case kWithdrawn:
+        ++stop.nWithdrawn;
+        break;
+      default:
+        break;
+    }
+  }
+  if (!UsesExpectedRates()) {
+    return;
+  }
+  std::array<CohortIntervalRow*, kRateGroup> blocks;
+  for (size_t first = 0; first < cases.size(); first += kRateGroup) {
+    const std::span<const DecidedCase> group = cases.subspan(first, std::min(kRateGroup, cases.size() - first));
+    for (size_t g = 0; g < group.size(); ++g) {
+      blocks[g] = blockOf(group[g]);
+    }
+    AddEdererII(group, blocks.data());
+  }
+}
+QM_TRAIL("ApplyCases()", kClassName)
+
+void SurvCalc::AddCase(const DecidedCase& c) try {
+  const int16_t stopInterval = c.stop;
   const auto specialStart = static_cast<size_t>(numIntervals_) + 1;
   const bool expected = UsesExpectedRates();
   // Only what a case writes is cleared: the expected sums of the interval rows (statistics 5 and 7), the counts of
@@ -421,9 +689,9 @@ void SurvCalc::AddCase(int16_t stopInterval) try {
   caseRows_[1].nEntered = 1;
   if (expected) {
     if (!hakulinen) {
-      monthsPerInterval_ == 12 ? AddAnnualInterval(stopInterval) : AddNonAnnualInterval(stopInterval);
+      monthsPerInterval_ == 12 ? AddAnnualInterval(c, caseRows_.data()) : AddNonAnnualInterval(c, caseRows_.data());
     } else {
-      monthsPerInterval_ == 12 ? AddHakulinenAnnual(stopInterval) : AddHakNonAnnualInterval(stopInterval);
+      monthsPerInterval_ == 12 ? AddHakulinenAnnual(c) : AddHakNonAnnualInterval(c);
     }
   }
   for (int16_t i = 1; i <= spInts; ++i) {
@@ -443,7 +711,7 @@ void SurvCalc::AddCase(int16_t stopInterval) try {
     }
   }
   CohortIntervalRow& stop = caseRows_[static_cast<size_t>(stopInterval)];
-  switch (caseValues_[kVital]) {
+  switch (c.outcome) {
     case kDied:
       stop.nDied = 1;
       break;
@@ -463,85 +731,125 @@ void SurvCalc::AddCase(int16_t stopInterval) try {
 }
 QM_TRAIL("AddCase(short nStopInterval)", kClassName)
 
-SurvCalc::RateCursor SurvCalc::StartAnnual() const {
-  return {expRates_->GetBaseOffset(caseValues_.data(), kFirstOtherValue), caseValues_[kAge], caseValues_[kAgeCalcYear]};
+SurvCalc::RateCursor SurvCalc::StartRates(const DecidedCase& c) const {
+  if (monthsPerInterval_ == 12) {
+    return {c.base, c.age, c.ageYear, -1, -1, 0};
+  }
+  return {c.base, c.age * 12, c.ageYear * 12 + c.ageMonth - 1, -1, -1, 0};
 }
 
-SurvCalc::RateCursor SurvCalc::StartMonthly() const {
-  return {expRates_->GetBaseOffset(caseValues_.data(), kFirstOtherValue), caseValues_[kAge] * 12,
-          caseValues_[kAgeCalcYear] * 12 + caseValues_[kAgeCalcMonth] - 1};
+// The rate at the age and the year code's group; an offset outside the table or an entry no record filled raises
+// the table's error.
+inline double SurvCalc::RateAt(int64_t base, int32_t age, int32_t yearCode) const {
+  const int64_t offset = base + static_cast<int64_t>(expRates_->GetNumYearGroups()) * age +
+                         expRates_->GetYearOffset(static_cast<int16_t>(yearCode));
+  if (offset >= 0 && offset < expRates_->GetNumRates()) {
+    const double rate = expRates_->GetRateData()[offset];
+    if (rate != -1.0) {
+      return rate;
+    }
+  }
+  return expRates_->GetRate(static_cast<int32_t>(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX)));
 }
 
-namespace {
-
-// The offset of a rate, clamped to 32 bits (GetRate refuses what lies outside the table).
-int32_t RateOffset(int64_t base, int32_t age, int32_t yearCode, const SurvExpRates& rates) {
-  const int64_t offset = base + static_cast<int64_t>(rates.GetNumYearGroups()) * age +
-                         rates.GetYearOffset(static_cast<int16_t>(yearCode));
-  return static_cast<int32_t>(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX));
-}
-
-}  // namespace
-
-double SurvCalc::NextAnnual(RateCursor& cursor) const {
+inline double SurvCalc::NextAnnual(RateCursor& cursor) const {
   const int32_t age = std::min<int32_t>(cursor.age, expRates_->GetMaxAge());
   const int32_t year = std::min(cursor.time, kLastRateYear);
   ++cursor.age;
   ++cursor.time;
-  return expRates_->GetRate(RateOffset(cursor.base, age, year, *expRates_));
+  return RateAt(cursor.base, age, year);
 }
 
-double SurvCalc::NextNonAnnual(RateCursor& cursor) const {
+inline double SurvCalc::NextNonAnnual(RateCursor& cursor) const {
   double m = 1.0;
   for (int16_t month = 0; month < monthsPerInterval_; ++month) {
-    const int32_t age = std::min<int32_t>(cursor.age, expRates_->GetMaxAge() * 12);
-    const int32_t calendar = std::min(cursor.time, kLastCalendarMonth);
-    m *= expRates_->GetRate(RateOffset(cursor.base, age / 12, calendar / 12, *expRates_));
+    const int32_t age = std::min<int32_t>(cursor.age, expRates_->GetMaxAge() * 12) / 12;
+    const int32_t year = std::min(cursor.time, kLastCalendarMonth) / 12;
+    if (age != cursor.rateAge || year != cursor.rateYear) {
+      cursor.rate = RateAt(cursor.base, age, year);
+      cursor.rateAge = age;
+      cursor.rateYear = year;
+    }
+    m *= cursor.rate;
     ++cursor.age;
     ++cursor.time;
   }
   return m;
 }
 
-// Ederer II: exp[0] of each interval the case is followed into sums m, exp[1] of every interval the cumulative
-// expected survival to its end; a special row's exp[1] takes the product over all intervals.
-void SurvCalc::AddAnnualInterval(int16_t stopInterval) try {
-  RateCursor cursor = monthsPerInterval_ == 12 ? StartAnnual() : StartMonthly();
-  const int16_t spInts = spInt_->GetNumSpInts();
-  double cumulative = 1.0;
-  for (int16_t k = 1; k <= numIntervals_; ++k) {
-    const double m = monthsPerInterval_ == 12 ? NextAnnual(cursor) : NextNonAnnual(cursor);
-    cumulative *= m;
-    CohortIntervalRow& row = caseRows_[static_cast<size_t>(k)];
-    if (k <= stopInterval) {
-      row.exp[0] += m;
+// Ederer II for a group of cases, each into its rows (its work rows, or its block): exp[0] of each interval the case
+// is followed into sums m, exp[1] of every interval the cumulative expected survival to its end. The rates of the
+// group's cases are looked up first (m of case g and interval k at g x intervals + k - 1 of the work), then their
+// products are taken side by side, and each row receives its cases' terms in the cases' order.
+void SurvCalc::AddEdererII(std::span<const DecidedCase> group, CohortIntervalRow* const* rows) {
+  const auto intervals = static_cast<size_t>(numIntervals_);
+  const size_t count = group.size();
+  rateWork_.resize(2 * kRateGroup * intervals);
+  double* const rates = rateWork_.data();
+  double* const products = rates + kRateGroup * intervals;
+  const bool annual = monthsPerInterval_ == 12;
+  for (size_t g = 0; g < count; ++g) {
+    RateCursor cursor = StartRates(group[g]);
+    double* m = rates + g * intervals;
+    for (size_t k = 0; k < intervals; ++k) {
+      m[k] = annual ? NextAnnual(cursor) : NextNonAnnual(cursor);
     }
-    row.exp[1] += cumulative;
-    for (int16_t i = 1; i <= spInts; ++i) {
-      const int16_t low = spInt_->GetSpIntLow(i);
-      if (low > stopInterval) {
-        continue;
+  }
+  std::array<double, kRateGroup> cumulative;
+  cumulative.fill(1.0);
+  for (size_t k = 0; k < intervals; ++k) {
+    for (size_t g = 0; g < count; ++g) {
+      cumulative[g] *= rates[g * intervals + k];
+      products[g * intervals + k] = cumulative[g];
+    }
+  }
+  for (size_t g = 0; g < count; ++g) {
+    CohortIntervalRow* row = rows[g] + 1;
+    const double* m = rates + g * intervals;
+    const double* product = products + g * intervals;
+    const auto followed = static_cast<size_t>(group[g].stop);
+    for (size_t k = 0; k < intervals; ++k) {
+      if (k < followed) {
+        row[k].exp[0] += m[k];
       }
-      caseRows_[static_cast<size_t>(numIntervals_ + i)].exp[1] *= m;
+      row[k].exp[1] += product[k];
+    }
+  }
+}
+
+// A case's Ederer II sums into its work rows; a special row's exp[1] takes the product of m over all intervals.
+void SurvCalc::AddAnnualInterval(const DecidedCase& c, CohortIntervalRow* rows) try {
+  CohortIntervalRow* const target[] = {rows};
+  AddEdererII({&c, 1}, target);
+  const int16_t spInts = spInt_->GetNumSpInts();
+  const double* m = rateWork_.data() - 1;
+  for (int16_t i = 1; i <= spInts; ++i) {
+    const int16_t low = spInt_->GetSpIntLow(i);
+    if (low > c.stop) {
+      continue;
+    }
+    for (int16_t k = 1; k <= numIntervals_; ++k) {
+      rows[numIntervals_ + i].exp[1] *= m[k];
       if (low <= k && k <= spInt_->GetSpIntHigh(i)) {
-        spIntCaseExpected_[static_cast<size_t>(i - 1)][static_cast<size_t>(k)] = m;
+        spIntCaseExpected_[static_cast<size_t>(i - 1)][static_cast<size_t>(k)] = m[k];
       }
     }
   }
 }
 QM_TRAIL("AddAnnualInterval(short nStopInterval)", kClassName)
 
-void SurvCalc::AddNonAnnualInterval(int16_t stopInterval) try { AddAnnualInterval(stopInterval); }
+void SurvCalc::AddNonAnnualInterval(const DecidedCase& c, CohortIntervalRow* rows) try { AddAnnualInterval(c, rows); }
 QM_TRAIL("AddNonAnnualInterval(short nStopInterval)", kClassName)
 
 // Hakulinen: complete intervals up to the one holding the study cut-off, which is partial (sqrt(m) over half the
 // interval); the expanded special rows sum the same terms with the case's cumulative expected survival inside each
 // special interval.
-void SurvCalc::AddHakulinenAnnual(int16_t stopInterval) try {
+void SurvCalc::AddHakulinenAnnual(const DecidedCase& c) try {
+  const int16_t stopInterval = c.stop;
   spInt_->ResetCaseExpCum();
-  const int32_t potential = GetPotentialFollowUp();
+  const int32_t potential = c.potential;
   const int32_t complete = monthsPerInterval_ == 12 ? potential / 12 : potential / monthsPerInterval_;
-  RateCursor cursor = monthsPerInterval_ == 12 ? StartAnnual() : StartMonthly();
+  RateCursor cursor = StartRates(c);
   double h = 1.0;
   for (int16_t k = 1; k <= complete + 1 && k <= numIntervals_; ++k) {
     const double m = monthsPerInterval_ == 12 ? NextAnnual(cursor) : NextNonAnnual(cursor);
@@ -584,11 +892,12 @@ void SurvCalc::AddHakulinenAnnual(int16_t stopInterval) try {
 }
 QM_TRAIL("AddHakulinenAnnual(short nStopInterval)", kClassName)
 
-void SurvCalc::AddHakNonAnnualInterval(int16_t stopInterval) try { AddHakulinenAnnual(stopInterval); }
+void SurvCalc::AddHakNonAnnualInterval(const DecidedCase& c) try { AddHakulinenAnnual(c); }
 QM_TRAIL("AddHakNonAnnualInterval(short nStopInterval)", kClassName)
 
-void SurvCalc::AddCaseToTmpMatrix(int16_t stopInterval) try {
-  const int32_t cell = GetCellIndex(static_cast<int16_t>(numCalcVars_));
+void SurvCalc::AddCaseToTmpMatrix(const DecidedCase& c) try {
+  const int16_t stopInterval = c.stop;
+  const int32_t cell = c.cell;
   const auto rows = static_cast<size_t>(GetRowsPerBlock());
   const size_t block = static_cast<size_t>(numPeriodCells_ + cell) * rows;
   CohortIntervalRow* matrix = &tmpCohortMatrix_[block];
@@ -602,7 +911,7 @@ void SurvCalc::AddCaseToTmpMatrix(int16_t stopInterval) try {
   const bool hakulinen = IsHakulinen();
   int32_t complete = 0;
   if (hakulinen) {
-    const int32_t potential = GetPotentialFollowUp();
+    const int32_t potential = c.potential;
     complete = monthsPerInterval_ == 12 ? potential / 12 : potential / monthsPerInterval_;
     int32_t& largest = cohortMaxFollowUp_[static_cast<size_t>(cell)];
     largest = std::max(largest, complete);

@@ -58,9 +58,9 @@ void SurvCalc::SetSummaryRates() try {
 QM_TRAIL("SetSummaryRates()", kClassName)
 
 // The Z values compare the life pages of the last calculation variable's values when there is a Z-test interval.
-// Decisions (the session dialog holds both, a session read from a file need not): a Z-test interval outside 1 to the
-// number of intervals would read the special rows, the next block and past the foundation matrix, and statistics
-// without expected survival would show Z = 0 for every pair, a "no difference" never tested; both are refused.
+// Decision (the session dialog holds it, a session read from a file need not): a Z-test interval outside 1 to the
+// number of intervals would read the special rows, the next block and past the foundation matrix, so it is refused.
+// Statistics without expected survival still get their Z pages, each pair not calculated (SurvZValues::CalcZValue).
 void SurvCalc::SetupZStats() try {
   const auto zInterval = static_cast<int16_t>(IntParameter(kZTestInterval));
   zValues_ = std::make_unique<SurvZValues>(zInterval, &session_, spInt_.get());
@@ -68,9 +68,6 @@ void SurvCalc::SetupZStats() try {
   const int32_t n = numCalcVars_;
   if (zInterval == 0 || n < 1 || vars_[static_cast<size_t>(n - 1)]->GetGroupCount() <= 1) {
     return;
-  }
-  if (!UsesExpectedRates()) {
-    QmException::Throw("Z tests compare relative survival: the statistic has no expected survival", kClassName);
   }
   if (zInterval < 1 || zInterval > numIntervals_) {
     QmException::ThrowFormatted("Invalid Z-test Interval %d: the intervals are 1 to %d", kClassName,

@@ -7,6 +7,7 @@ namespace surv_calc {
 
 // Session parameters.
 inline constexpr int32_t kStatistic = 0;
+inline constexpr int32_t kRateTableId = 20;
 inline constexpr int32_t kGeneralStdSelections = 16;
 inline constexpr int32_t kStdSelections = 21;
 inline constexpr int32_t kCutoffMonth = 22;
@@ -30,6 +31,7 @@ inline constexpr int32_t kSePercentageOn = 45;
 inline constexpr int32_t kSuppressUnderMinimum = 46;
 inline constexpr int32_t kShowPercentages = 47;
 inline constexpr int32_t kPeriodMethod = 48;
+inline constexpr int32_t kPeriodIntervalYears = 49;
 inline constexpr int32_t kPeriodDetail = 50;
 inline constexpr int32_t kConfidenceLevel = 52;
 // The single period estimate year of sessions saved without the estimate years (special string 62).

@@ -2,7 +2,7 @@
 // rows alike): the cell flags they set, the log(-log) confidence interval of a survival proportion, and the
 // percentage scaling of a value that may be missing.
 //
-// Standard errors are Greenwood's: for interval i with deaths d and effective number at risk n (n = N under
+// Standard errors are Greenwood's (1926): for interval i with deaths d and effective number at risk n (n = N under
 // Kaplan-Meier, N - (lost + withdrawn)/2 actuarially), g_i = d / ((n - d) n), 0 when that product is 0; the SE of an
 // interval proportion p_i is sqrt(g_i) p_i and of a cumulative P_i sqrt(g_1 + ... + g_i) P_i. Relative survival
 // treats expected survival as fixed and takes the same terms.

@@ -51,6 +51,8 @@ class SurvExpRates {
   // empty one.
   static int16_t CountOtherVars(const TSession& session);
   int32_t GetNumRates() const noexcept { return static_cast<int32_t>(rates_.size()); }
+  // The table's entries (GetNumRates of them, -1 where no record filled one), for lookups that check for themselves.
+  const double* GetRateData() const noexcept { return rates_.data(); }
 
  private:
   // One variable statement while loading: the field name and the parsed values.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/calc/calc_progress.h"
 #include "engine/calc/math_helpers.h"
 #include "engine/calc/rate_cell.h"
 #include "engine/matrix/vell_matrix3.h"
@@ -426,6 +427,9 @@ void TSurvBaseLifePage::AddIntervalRows(int32_t intervals, int32_t months, bool 
   unsigned char cell[VellMatrix2::kCellSize] = {};
   std::memcpy(cell, &fill.value, sizeof fill.value);
   const auto add = [&](const std::string& number, const std::string& text) {
+    if (progress_ != nullptr && progress_->IsCancelled()) {
+      throw QmOperationCanceled("Operation Cancelled", kBaseClassName);
+    }
     const int32_t position = page_->GetNumRowLabels();
     QmMatrixLabel label;
     label.AddLabel(0, number.c_str(), position, 0);

@@ -29,6 +29,7 @@
 #include "engine/survival/expand.h"
 #include "library/formats/qm_number_filter.h"
 
+class QmCalcProgress;
 class SurvSpInt;
 class TSession;
 class VellMatrix2;
@@ -61,6 +62,9 @@ class TSurvBaseLifePage {
   int32_t GetNumPages() const noexcept { return numPages_; }
   void SetNumPages(int32_t pages) noexcept { numPages_ = pages; }
   void SetOtherPresent(bool present) noexcept { otherPresent_ = present; }
+  // The calculation's progress, whose cancel ends the making of the interval rows with QmOperationCanceled (a
+  // session may ask for very many).
+  void SetProgress(const QmCalcProgress* progress) noexcept { progress_ = progress; }
   int32_t GetNumColumns() const noexcept { return static_cast<int32_t>(flagWidths_.size()); }
   Expand& GetExpand() noexcept { return expand_; }
 
@@ -105,6 +109,7 @@ class TSurvBaseLifePage {
   uint16_t usedFlags_ = 0;
   bool lastAllCensored_ = false;
   bool otherPresent_ = false;
+  const QmCalcProgress* progress_ = nullptr;
 };
 
 class SurvLifePage : public TSurvBaseLifePage {

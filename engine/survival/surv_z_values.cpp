@@ -142,8 +142,17 @@ void SurvZValues::CalcZValuePage(VellMatrix2& page, int32_t zPage, const CohortI
 QM_TRAIL("CalcZValuePage(QmMatrix2 *pPage, long lZPage, CohortIntervalRow *pTmpCohortMatrix, long lFirstPage)",
          kClassName)
 
+// A stratified score test (per interval, the score of the logit of the second page's relative survival ratio at the
+// common ratio's maximum-likelihood estimate, and its efficient information, summed over the intervals).
 double SurvZValues::CalcZValue(int32_t pageOne, int32_t pageTwo, uint16_t& flags,
                                const CohortIntervalRow* foundation) const try {
+  // Without expected survival (observed or cause-specific survival) there is no relative survival ratio to test: the
+  // pair is shown as not calculated, where a Z of 0 would read as a test that found no difference.
+  const int32_t statistic = IntParameter(kStatistic);
+  if (statistic != kRelativeSurvival && statistic != kCrudeProbSurvival) {
+    flags = surv_flags::kNotCalculable;
+    return kMissingValue;
+  }
   double z = kMissingValue;
   double u = 0;
   double v = 0;

@@ -9,9 +9,10 @@
 //   A R^2 + B R + C = 0,  A = s q1 q2,  B = d2 q1 + d1 q2 - (q1 + q2) s,  C = s - (d1 + d2),  s = n1 + n2,
 // capped at 1. Summed over the intervals, U = sum of w (e2 - d2) with the expected deaths e2 = (1 - R q2) n2 of the
 // second page and the weight w = (1 - R) / (1 - R q2), V = sum of n1 n2 q1 q2 R (1 - R)^2 / (n1 q1 (1 - R q2) +
-// n2 q2 (1 - R q1)); Z = U / sqrt(|V|), positive when the second page had fewer deaths than the common ratio
+// n2 q2 (1 - R q1)), the score of the logit of R on the second page and its efficient information (a stratified score
+// test of one common ratio); Z = U / sqrt(|V|), positive when the second page had fewer deaths than the common ratio
 // predicts. Flags: "~" a page with fewer cases than the minimum, "!" a page without cases before the interval, "+"
-// nobody died and everybody left at the interval itself.
+// nobody died and everybody left at the interval itself, or a statistic without expected survival (every pair).
 #pragma once
 
 #include <cstdint>

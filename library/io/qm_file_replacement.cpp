@@ -1,6 +1,7 @@
 #include "library/io/qm_file_replacement.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,9 +12,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/io/qm_file_error.h"
+#include "library/io/qm_stop_wait.h"
 
 namespace {
 
@@ -88,6 +91,19 @@ void SyncFolder(const std::string& folder) noexcept {
   }
 }
 
+// Locks the target with a whole-file WRITE lock, so that readers that hold READ locks finish first; a file replaced
+// meanwhile by another writer is locked anew. A target that does not exist needs no lock.
+void LockTarget(QmIO& guard, const QmString& target) {
+  while (QmIOInterface::Exists(target)) {
+    guard.Open(target, kReadWrite);
+    guard.Lock(QM_WRITE_LOCK, 0, 0);
+    if (!guard.IsReplacedOnDisk()) {
+      return;
+    }
+    guard.Close();
+  }
+}
+
 }  // namespace
 
 QmFileReplacement::QmFileReplacement(const char* target) try {
@@ -95,7 +111,8 @@ QmFileReplacement::QmFileReplacement(const char* target) try {
     QmException::Throw("Null pointer to filename", kClass);
   }
   std::string path(target);
-  inPlace_ = NamesOpenDescriptor(path);
+  namesDescriptor_ = NamesOpenDescriptor(path);
+  inPlace_ = namesDescriptor_;
   struct stat status {};
   if (!inPlace_ && ::lstat(target, &status) == 0 && S_ISLNK(status.st_mode)) {
     const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(target, nullptr), &std::free);
@@ -126,6 +143,9 @@ QmFileReplacement::QmFileReplacement(const char* target) try {
 QM_TRAIL("Constructor", kClass)
 
 QmFileReplacement::~QmFileReplacement() {
+  if (inPlaceDescriptor_ != -1) {
+    ::close(inPlaceDescriptor_);
+  }
   if (committed_) {
     return;
   }
@@ -165,62 +185,119 @@ void QmFileReplacement::Prepare() try {
 }
 QM_TRAIL("Prepare()", kClass)
 
-void QmFileReplacement::Commit() try {
-  Prepare();
-  if (inPlace_) {
-    WriteInPlace();
-  } else {
-    ReplaceByRename();
+void QmFileReplacement::Commit() {
+  CommitTogether({this});
+}
+
+void QmFileReplacement::CommitTogether(std::initializer_list<QmFileReplacement*> replacements) try {
+  for (QmFileReplacement* replacement : replacements) {
+    replacement->Prepare();
+  }
+  for (QmFileReplacement* replacement : replacements) {
+    if (replacement->inPlace_) {
+      replacement->OpenInPlace();
+    }
+  }
+  struct Renamed {
+    QmFileReplacement* replacement;
+    QmString old;
+  };
+  std::vector<Renamed> renamed;
+  // Readers lock the file they have open: each rename waits for them, and the locks are held until all are done.
+  std::vector<std::unique_ptr<QmIO>> guards;
+  try {
+    for (QmFileReplacement* replacement : replacements) {
+      if (!replacement->inPlace_) {
+        guards.push_back(std::make_unique<QmIO>());
+        LockTarget(*guards.back(), replacement->target_);
+        renamed.push_back({replacement, replacement->RenameKeepingOld()});
+      }
+    }
+    for (QmFileReplacement* replacement : replacements) {
+      if (replacement->inPlace_) {
+        replacement->WriteInPlace();
+      }
+    }
+  } catch (...) {
+    for (auto done = renamed.rbegin(); done != renamed.rend(); ++done) {
+      done->replacement->RestoreOld(done->old);
+    }
+    throw;
+  }
+  for (const Renamed& done : renamed) {
+    if (!done.old.IsEmpty()) {
+      ::unlink(done.old);
+    }
+    SyncFolder(FolderOf(done.replacement->target_.GetCString()));
   }
 }
-QM_TRAIL("Commit()", kClass)
+QM_TRAIL("CommitTogether()", kClass)
 
-void QmFileReplacement::ReplaceByRename() {
-  // Readers lock the file they have open; the rename waits for them, and a file replaced meanwhile by another
-  // writer is locked anew.
-  QmIO guard;
-  while (QmIOInterface::Exists(target_)) {
-    guard.Open(target_, kReadWrite);
-    guard.Lock(QM_WRITE_LOCK, 0, 0);
-    if (!guard.IsReplacedOnDisk()) {
-      break;
+QmString QmFileReplacement::RenameKeepingOld() {
+  QmString old;
+  // The exchange leaves the old file under the temporary's name, and the target never missing.
+  if (::renameat2(AT_FDCWD, temporary_, AT_FDCWD, target_, RENAME_EXCHANGE) == 0) {
+    old = temporary_;
+  } else if (errno == ENOENT) {
+    if (::rename(temporary_, target_) != 0) {
+      QmThrowFileSystemError(kClass, target_, "Could not replace \"%s\" -- ", target_.GetCString());
     }
-    guard.Close();
-  }
-  if (::rename(temporary_, target_) != 0) {
+  } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+    // A file system that exchanges no names: the old file is moved aside first.
+    const std::string path(target_.GetCString());
+    QmIOInterface::GetTempFileName(old, FolderOf(path).c_str(), TemporaryPrefix(NameOf(path)).c_str());
+    if (::rename(target_, old) != 0) {
+      const int error = errno;
+      ::unlink(old);
+      errno = error;
+      QmThrowFileSystemError(kClass, target_, "Could not replace \"%s\" -- ", target_.GetCString());
+    }
+    if (::rename(temporary_, target_) != 0) {
+      const int error = errno;
+      ::rename(old, target_);
+      errno = error;
+      QmThrowFileSystemError(kClass, target_, "Could not replace \"%s\" -- ", target_.GetCString());
+    }
+  } else {
     QmThrowFileSystemError(kClass, target_, "Could not replace \"%s\" -- ", target_.GetCString());
   }
   committed_ = true;
-  SyncFolder(FolderOf(target_.GetCString()));
-  guard.Close();
+  return old;
+}
+
+void QmFileReplacement::RestoreOld(const QmString& old) noexcept {
+  if (old.IsEmpty()) {
+    ::unlink(target_);
+  } else {
+    ::rename(old, target_);
+  }
+}
+
+void QmFileReplacement::OpenInPlace() {
+  // Appended where the target stands: a FIFO or a device takes the bytes in order, and a file that is a process's
+  // standard output keeps what was written to it before.
+  inPlaceDescriptor_ = QmOpenForAppending(target_, namesDescriptor_);
+  if (inPlaceDescriptor_ == -1) {
+    if (errno == ECANCELED) {
+      throw QmOperationCanceled("Operation Cancelled", kClass);
+    }
+    QmThrowFileSystemError(kClass, target_, "Could not write \"%s\" -- ", target_.GetCString());
+  }
 }
 
 void QmFileReplacement::WriteInPlace() {
-  // Appended where the target stands: a FIFO or a device takes the bytes in order, and a file that is a process's
-  // standard output keeps what was written to it before.
-  const int fd = ::open(target_, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
-  if (fd == -1) {
-    QmThrowFileSystemError(kClass, target_, "Could not write \"%s\" -- ", target_.GetCString());
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } const closer{fd};
   QmIO source(temporary_, QM_IO_READ);
   std::vector<char> block(kCopyBlock);
   for (uint32_t got; (got = source.Read(block.data(), kCopyBlock, false)) > 0;) {
-    for (uint32_t written = 0; written < got;) {
-      const ssize_t result = ::write(fd, block.data() + written, got - written);
-      if (result < 0 && errno == EINTR) {
-        continue;
+    if (!QmWriteAll(inPlaceDescriptor_, block.data(), got)) {
+      if (errno == ECANCELED) {
+        throw QmOperationCanceled("Operation Cancelled", kClass);
       }
-      if (result <= 0) {
-        QmThrowFileSystemError(kClass, target_, "Could not write \"%s\" -- ", target_.GetCString());
-      }
-      written += static_cast<uint32_t>(result);
+      QmThrowFileSystemError(kClass, target_, "Could not write \"%s\" -- ", target_.GetCString());
     }
   }
   source.Close();
+  ::close(std::exchange(inPlaceDescriptor_, -1));
   ::unlink(temporary_);
   committed_ = true;
 }

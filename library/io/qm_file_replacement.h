@@ -8,8 +8,11 @@
 // A target that is no regular file (a character device such as /dev/null, a FIFO) or that names an open descriptor
 // (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is never renamed over: the bytes go to a temporary file in the system's
 // temporary folder, and Commit appends them to the target in place, as a program's output to its standard output.
-// A target that is a folder is refused.
+// Opening a FIFO and writing to a full one are waits that a stop of the process ends (qm_stop_wait.h), with
+// QmOperationCanceled. A target that is a folder is refused.
 #pragma once
+
+#include <initializer_list>
 
 #include "library/core/qm_string.h"
 #include "library/io/qm_io.h"
@@ -30,14 +33,25 @@ class QmFileReplacement {
   // Puts the new file in the target's place (preparing it first when that has not been done); the replacement is
   // then done.
   void Commit();
+  // Puts the new files of several replacements in their targets' places together: when it raises, every target is
+  // as it was. The targets written in place are opened before any other is touched and written after the others
+  // are renamed over, each old file kept aside until all are in place; a failure puts the old files back (what a
+  // FIFO or a device took cannot be taken back: a failure there leaves the others as they were).
+  static void CommitTogether(std::initializer_list<QmFileReplacement*> replacements);
 
  private:
-  void ReplaceByRename();
+  // Renames the new file over the target; returns the name under which the old file waits (empty: there was none).
+  QmString RenameKeepingOld();
+  // Puts the old file back (or, when there was none, removes the new one).
+  void RestoreOld(const QmString& old) noexcept;
+  void OpenInPlace();
   void WriteInPlace();
 
   QmString target_;
   QmString temporary_;
   QmIO stream_;
+  int inPlaceDescriptor_ = -1;
+  bool namesDescriptor_ = false;
   bool inPlace_ = false;
   bool prepared_ = false;
   bool committed_ = false;

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QVariant>
 
+#include <cstddef>
+#include <string>
 #include <utility>
 
 #include "platform/ui/dialog_template.h"
@@ -42,15 +44,15 @@ int TComboBox::InsertString(const std::string& text, int index) {
   return at;
 }
 
-int TComboBox::AddStrings(std::vector<std::string> texts) {
+int TComboBox::AddStrings(TTextList texts) {
   QComboBox* combo = Combo(*this);
   if (combo == nullptr) {
     return CB_ERR;
   }
   auto* model = dynamic_cast<TComboListModel*>(combo->model());
   if (model == nullptr || (StyleOf(GetWidget()) & kSort) != 0) {
-    for (const std::string& text : texts) {
-      AddString(text);
+    for (size_t i = 0; i < texts.Size(); ++i) {
+      AddString(std::string(texts[i]));
     }
     return combo->count();
   }

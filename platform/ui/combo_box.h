@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ui/list_control.h"
+#include "platform/ui/text_list.h"
 
 class TComboBox : public TListControl {
  public:
@@ -17,7 +18,8 @@ class TComboBox : public TListControl {
   int InsertString(const std::string& text, int index) override;
   // Appends the texts in their order at once (a long list fills much faster than item by item; an empty list takes
   // them over without copying); a sorted list puts each in its place. Answers the count, or CB_ERR without a control.
-  int AddStrings(std::vector<std::string> texts);
+  int AddStrings(TTextList texts);
+  int AddStrings(const std::vector<std::string>& texts) { return AddStrings(TTextList(texts)); }
   // Answers the number of items left, or CB_ERR for an index outside the list.
   int DeleteString(int index);
   void ClearList();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
+#include <QString>
 
 #include <set>
 
@@ -22,11 +23,20 @@ std::optional<TSize>& BaseUnitsOverride() {
   return units;
 }
 
-// The average width of the 52 letters, rounded, and the font's height.
+// The average width of the 52 letters, rounded, and the font's height. Every dialog made asks, mostly for the same
+// font, and measuring shapes the letters: the last font measured keeps its answer.
 TSize MeasureBaseUnits(const QFont& font) {
-  const QFontMetrics metrics(font);
-  const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  return {(letters + 26) / 52, metrics.height()};
+  static QString measuredKey;
+  static TSize measured;
+  const QString key = font.key();
+  if (key != measuredKey) {
+    const QFontMetrics metrics(font);
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    measured = {(letters + 26) / 52, metrics.height()};
+    measuredKey = key;
+  }
+  return measured;
 }
 
 }  // namespace

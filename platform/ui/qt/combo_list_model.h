@@ -1,22 +1,23 @@
-// The items of a combo box: a text and a number (item data) each, kept as the program's own strings. The texts turn
-// into display strings only when shown or asked for, so a list of many thousands of items is replaced at once
-// without building an item object for each.
+// The items of a combo box: a text and a number (item data) each, the texts kept end to end in one list of the
+// program's own characters. The texts turn into display strings only when shown or asked for, so a list of many
+// thousands of items is replaced at once without building an object or an allocation for each.
 #pragma once
 
 #include <QAbstractListModel>
 
 #include <cstdint>
-#include <string>
 #include <vector>
+
+#include "platform/ui/text_list.h"
 
 class TComboListModel : public QAbstractListModel {
  public:
   explicit TComboListModel(QObject* parent) : QAbstractListModel(parent) {}
 
   // Replaces every item by the texts (moved in), each with item data 0.
-  void Replace(std::vector<std::string> texts);
+  void Replace(TTextList texts);
   // Appends the texts in their order as one insertion.
-  void Append(const std::vector<std::string>& texts);
+  void Append(const TTextList& texts);
 
   int rowCount(const QModelIndex& parent) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -25,6 +26,6 @@ class TComboListModel : public QAbstractListModel {
   bool removeRows(int row, int count, const QModelIndex& parent) override;
 
  private:
-  std::vector<std::string> texts_;
+  TTextList texts_;
   std::vector<uintptr_t> data_;
 };

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/make_database/registry_layout.h"
+#include "engine/subset/session_database_setup.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/vell_file.h"
@@ -34,6 +36,11 @@ TEST(MPSIRSelectionTest, SelectionCountsPerIndexTumourRuleMatchTheCsv) {
     TSession session(11);
     session.SetParameter(1, 1);
     session.SetParameter(20, 1000);
+    // The study months and years as the Parameters page offers them for the sample database.
+    session.SetParameter(33, 1);
+    session.SetParameter(34, synthetic_registry::kFirstDiagnosisYear);
+    session.SetParameter(23, synthetic_registry::kStudyCutoffMonth);
+    session.SetParameter(24, synthetic_registry::kStudyCutoffYear);
     SetSessionFromDataFolder(session, (kSamples + "/database").c_str());
     TSessionVar event("Primary Site", TSessionVar::kNotApplicable, 65535, TSessionVar::kMpSirEvent);
     event.SetName("Primary Site");

@@ -3,6 +3,7 @@
 // check_cells.py computes from the generator's CSV copies of the data, and failures end with a message and a
 // non-zero status.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "engine/session/session.h"
+#include "engine/session/vell_file.h"
 #include "tests/apps/run_session/run_session_program.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/scoped_environment.h"
@@ -27,8 +29,19 @@ ProgramRun RunSession(const std::vector<std::string>& arguments, const io_test::
 
 TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
   const io_test::TempDir folder;
+  // An MP-SIR session whose referent-rate table was chosen but whose rate file is no longer there.
   TSession mpSir(11);
+  const TSession rates(1);
+  mpSir.SetParameter(20, 1);
+  mpSir.SetRateSession(&rates);
+  ASSERT_TRUE(mpSir.AddFile(TVellFile::kRate, folder.Path("gone.vlm").c_str()));
+  mpSir.SetParameter(33, 1);
+  mpSir.SetParameter(34, 1992);
+  mpSir.SetParameter(23, 12);
+  mpSir.SetParameter(24, 2021);
   ASSERT_TRUE(mpSir.WriteFile(folder.Path("mp-sir.vm").c_str()));
+  // Without a referent-rate table only that is reported, whatever else the session lacks.
+  ASSERT_TRUE(TSession(11).WriteFile(folder.Path("no-rates.vm").c_str()));
   TSession unknown(8);
   unknown.SetParameter(1, 77);
   ASSERT_TRUE(unknown.WriteFile(folder.Path("unknown.vl").c_str()));
@@ -41,6 +54,7 @@ TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
       {{folder.Path("missing.vf")}, 1, "missing.vf: File not found."},
       {{folder.Path("notes.txt")}, 1, "notes.txt: File is of unknown type."},
       {{folder.Path("mp-sir.vm")}, 1, "Could not open the Referent Rate File and associated session."},
+      {{folder.Path("no-rates.vm")}, 1, "No referent rates were selected.  Referent rates are required."},
       {{kSamples + "/case-listing.vl", "--data", folder.Path()}, 1, "No database can be used in the folder"},
       {{folder.Path("unknown.vl"), "--data", kSamples + "/database"}, 1, "holds no database with the ID 77"},
       {{"--out"}, 2, "--out needs a value"},
@@ -93,6 +107,41 @@ TEST(RunSessionExportFailureTest, EachRefusedExportGivesAMessage) {
   EXPECT_EQ(exported.status, 0) << exported.errors;
   EXPECT_EQ(exported.errors.find("Accumulating"), std::string::npos) << "nothing is calculated";
   EXPECT_NE(io_test::ReadAll(folder.Path("x.dic")).find("Matrix filename=" + saved + "\r\n"), std::string::npos);
+}
+
+// An export whose data file, dictionary or SAS program cannot be written (a full device in its place) changes none
+// of the three: the other two targets keep their old files, and no new file is left beside them.
+TEST(RunSessionExportFailureTest, AnExportReplacesAllThreeFilesOrNone) {
+  if (access("/dev/full", W_OK) != 0) {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  const io_test::TempDir folder;
+  const test_support::ScopedEnvironment config("XDG_CONFIG_HOME", folder.Path("config").c_str());
+  const std::string saved = folder.Path("saved.vfm");
+  ASSERT_EQ(RunSession({kSamples + "/frequency.vf", "--out", saved}, folder).status, 0);
+  const io_test::TempDir targets;
+  const char* kinds[] = {"data", "dictionary", "SAS program"};
+  for (int full = 0; full < 3; ++full) {
+    std::vector<std::string> names = {targets.Path("x.txt"), targets.Path("x.dic"), targets.Path("x.sas")};
+    names[static_cast<size_t>(full)] = "/dev/full";
+    for (int kept = 0; kept < 3; ++kept) {
+      if (kept != full) {
+        io_test::WriteAll(names[static_cast<size_t>(kept)], std::string("old ") + kinds[kept]);
+      }
+    }
+    const std::vector<std::string> before = targets.Names();
+    const ProgramRun run =
+        RunSession({saved, "--export", names[0], "--dictionary", names[1], "--sas", names[2]}, folder);
+    EXPECT_EQ(run.status, 1) << kinds[full];
+    EXPECT_NE(run.errors.find("Could not write \"/dev/full\""), std::string::npos) << run.errors;
+    for (int kept = 0; kept < 3; ++kept) {
+      if (kept != full) {
+        EXPECT_EQ(io_test::ReadAll(names[static_cast<size_t>(kept)]), std::string("old ") + kinds[kept])
+            << "with the " << kinds[full] << " on a full device";
+      }
+    }
+    EXPECT_EQ(targets.Names(), before) << kinds[full];
+  }
 }
 
 }  // namespace

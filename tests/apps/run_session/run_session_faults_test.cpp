@@ -2,11 +2,14 @@
 // phase of a run, the private folder of its temporary files (against a hostile writer of $TMPDIR), devices and FIFOs
 // as targets and as inputs, a damaged data file, session codes out of range, a text session cut short, and a
 // standard output that loses what is printed.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -19,6 +22,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,6 +32,8 @@
 #include "engine/session/session.h"
 #include "library/io/qm_io.h"
 #include "tests/support/io_test_support.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/test_server_peer.h"
 
 extern char** environ;
 
@@ -129,13 +135,19 @@ int ExitStatus(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Waits until the child's main thread sits in a write to the descriptor (it waits for a full pipe); false when the
-// system does not tell (the run then goes on as it may).
+// Whether the system call a thread sits in is a poll (a wait of the program for a descriptor).
+bool IsPoll(const std::string& call) {
+  return call.rfind(std::to_string(SYS_poll) + " ", 0) == 0 || call.rfind(std::to_string(SYS_ppoll) + " ", 0) == 0;
+}
+
+// Waits until the child's main thread sits in a write to the descriptor (it waits for a full pipe), or for the
+// standard output, which the program writes once it has room, in a poll; false when the system does not tell (the
+// run then goes on as it may).
 bool WaitForWriteTo(pid_t pid, int descriptor) {
   const std::string expected = std::to_string(SYS_write) + " 0x" + std::to_string(descriptor) + " ";
   for (int i = 0; i < 1000; ++i) {
     const std::string call = ReadAll("/proc/" + std::to_string(pid) + "/syscall");
-    if (call.rfind(expected, 0) == 0) {
+    if (call.rfind(expected, 0) == 0 || (descriptor == STDOUT_FILENO && IsPoll(call))) {
       return true;
     }
     if (call.empty()) {
@@ -510,6 +522,293 @@ TEST(RunSessionFaultsTest, AStandardOutputThatLosesThePageFailsTheRun) {
             std::string::npos)
       << messages;
   EXPECT_TRUE(temporary.Names().empty());
+}
+
+// The exit status of a child that ends within the limit; -2, the child killed, when it does not.
+int ExitStatusWithin(pid_t pid, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -2;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The system call a thread sits in; empty when the thread has gone.
+std::string SystemCallOf(const std::string& task) {
+  const int fd = open((task + "/syscall").c_str(), O_RDONLY | O_CLOEXEC);
+  char text[256] = {};
+  const ssize_t got = fd == -1 ? -1 : read(fd, text, sizeof text - 1);
+  if (fd != -1) {
+    close(fd);
+  }
+  return got > 0 ? std::string(text, static_cast<size_t>(got)) : std::string();
+}
+
+// Waits until a thread of the child sits in a poll: a wait of the program for a descriptor (a pipe, a FIFO's
+// reader, the server).
+void WaitForPoll(pid_t pid) {
+  const std::string process = "/proc/" + std::to_string(pid);
+  for (int i = 0; i < 3000; ++i) {
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(process + "/task", error)) {
+      if (IsPoll(SystemCallOf(task.path().string()))) {
+        return;
+      }
+    }
+    if (error) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// A run whose output nobody takes: the arguments (naming what the case made in its folder) and what stands in for
+// its standard output.
+struct Stuck {
+  std::vector<std::string> arguments;
+  // The standard output: a pipe of one page, filled before the run (the first page waits) or not (the page fits,
+  // the cells after it wait).
+  bool fullOutput = false;
+};
+
+struct StuckCase {
+  const char* name;
+  Stuck (*make)(const TempDir& folder);
+  int signal;
+};
+
+void PrintTo(const StuckCase& stuck, std::ostream* out) {
+  *out << stuck.name;
+}
+
+const std::string kFrequency = kSamples + "/frequency.vf";
+
+std::string Fifo(const TempDir& folder) {
+  const std::string fifo = folder.Path("nobody.fifo");
+  EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  return fifo;
+}
+
+Stuck PageIntoAFullPipe(const TempDir&) {
+  return {{kSamples + "/crude-rates.vi"}, true};
+}
+
+Stuck CellsOnTheStandardOutput(const TempDir&) {
+  return {{kFrequency, "--cells", "/dev/stdout"}, false};
+}
+
+Stuck CellsIntoAFifo(const TempDir& folder) {
+  return {{kFrequency, "--cells", Fifo(folder)}};
+}
+
+Stuck ResultIntoAFifo(const TempDir& folder) {
+  return {{kFrequency, "--out", Fifo(folder)}};
+}
+
+Stuck ExportIntoAFifo(const TempDir& folder) {
+  return {{kFrequency, "--export", Fifo(folder)}};
+}
+
+class RunSessionStuckOutputTest : public ::testing::TestWithParam<StuckCase> {};
+
+// A stop signal ends a run that waits for its output's reader: 55 at once, nothing left in $TMPDIR or beside the
+// outputs.
+TEST_P(RunSessionStuckOutputTest, AStopSignalEndsTheWait) {
+  const TempDir folder;
+  const TempDir temporary;
+  const Stuck stuck = GetParam().make(folder);
+  const std::vector<std::string> before = folder.Names();
+  Pipe output;
+  ASSERT_GE(fcntl(output.WriteEnd(), F_SETPIPE_SZ, kPipeSize), kPipeSize);
+  if (stuck.fullOutput) {
+    output.Fill();
+  }
+  Pipe errors;
+  const pid_t pid = Start(stuck.arguments, temporary.Path(), output.WriteEnd(), errors.WriteEnd());
+  output.CloseWrite();
+  errors.CloseWrite();
+  std::future<std::string> messages = std::async(std::launch::async, [&] { return errors.Drain(); });
+  WaitForPoll(pid);
+  ASSERT_EQ(kill(pid, GetParam().signal), 0);
+  EXPECT_EQ(ExitStatusWithin(pid, std::chrono::seconds(10)), 55) << "ends within 10 s";
+  const std::string printed = messages.get();
+  EXPECT_NE(printed.find("run-session: Job cancelled"), std::string::npos) << printed;
+  EXPECT_EQ(folder.Names(), before);
+  EXPECT_TRUE(temporary.Names().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, RunSessionStuckOutputTest,
+    ::testing::Values(StuckCase{"PageIntoAFullPipe", PageIntoAFullPipe, SIGINT},
+                      StuckCase{"CellsOnTheStandardOutput", CellsOnTheStandardOutput, SIGTERM},
+                      StuckCase{"CellsIntoAFifo", CellsIntoAFifo, SIGINT},
+                      StuckCase{"ResultIntoAFifo", ResultIntoAFifo, SIGINT},
+                      StuckCase{"ExportIntoAFifo", ExportIntoAFifo, SIGTERM}),
+    [](const ::testing::TestParamInfo<StuckCase>& info) { return std::string(info.param.name); });
+
+// A survival session of the most intervals the Parameters tab takes, whose set-up alone runs for minutes, ends at a
+// stop signal. The signal comes once the calculation has begun; whenever it lands, the run must end with 55 soon after
+// it (a run that finished first ends with 0 and fails).
+TEST(RunSessionFaultsTest, AStopSignalEndsALongSurvivalSetUp) {
+  const TempDir folder;
+  const TempDir temporary;
+  std::string text = ReadAll(kSamples + "/survival-relative.vs.txt");
+  const std::string sampleIntervals = "\nNumber of Intervals=10\r\n";
+  const size_t intervals = text.find(sampleIntervals);
+  ASSERT_NE(intervals, std::string::npos);
+  text.replace(intervals, sampleIntervals.size(), "\nNumber of Intervals=9999\r\n");
+  const std::string session = folder.Path("intervals.txt");
+  WriteAll(session, text);
+  Pipe output;
+  Pipe errors;
+  const pid_t pid = Start({session}, temporary.Path(), output.WriteEnd(), errors.WriteEnd());
+  output.CloseWrite();
+  errors.CloseWrite();
+  // Once the calculation has begun.
+  char first = 0;
+  ASSERT_EQ(read(errors.ReadEnd(), &first, 1), 1);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  std::future<std::string> printed = std::async(std::launch::async, [&] { return output.Drain(); });
+  std::future<std::string> messages = std::async(std::launch::async, [&] { return errors.Drain(); });
+  EXPECT_EQ(ExitStatusWithin(pid, std::chrono::seconds(10)), 55) << "ends within 10 s";
+  const std::string shown = messages.get();
+  EXPECT_NE(shown.find("User cancel"), std::string::npos) << shown;
+  printed.get();
+  EXPECT_TRUE(temporary.Names().empty());
+}
+
+// What the pipe holds now, without waiting.
+std::string TakeWaiting(const Pipe& pipe) {
+  const int flags = fcntl(pipe.ReadEnd(), F_GETFL);
+  fcntl(pipe.ReadEnd(), F_SETFL, flags | O_NONBLOCK);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(pipe.ReadEnd(), buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  fcntl(pipe.ReadEnd(), F_SETFL, flags);
+  return text;
+}
+
+// A stop signal while the referent-rate table is exported ends the run with 55 and leaves no table folder. The run
+// is held at its first page (a full standard output) until its standard error is full as well; it then waits at the
+// export's first line, where the signal comes.
+TEST(RunSessionFaultsTest, AStopSignalDuringTheReferentRateExportLeavesNoTable) {
+  const TempDir folder;
+  const TempDir temporary;
+  Pipe output;
+  Pipe errors;
+  output.Fill();
+  const pid_t pid = Start({kSamples + "/referent-rates.vi", "--referent-rates", folder.Path("rates/referent.vlm")},
+                          temporary.Path(), output.WriteEnd(), errors.WriteEnd());
+  output.CloseWrite();
+  WaitForPoll(pid);
+  std::string messages = TakeWaiting(errors);
+  errors.Fill();
+  errors.CloseWrite();
+  std::future<std::string> printed = std::async(std::launch::async, [&] { return output.Drain(); });
+  WaitForWriteTo(pid, STDERR_FILENO);
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  WaitUntilStopTaken(pid);
+  std::future<std::string> rest = std::async(std::launch::async, [&] { return errors.Drain(); });
+  EXPECT_EQ(ExitStatusWithin(pid, std::chrono::seconds(10)), 55) << "ends within 10 s";
+  messages += rest.get();
+  printed.get();
+  EXPECT_NE(messages.find("[export] Retrieving matrix information"), std::string::npos) << messages;
+  EXPECT_TRUE(folder.Names().empty());
+  EXPECT_TRUE(temporary.Names().empty());
+}
+
+// run-session --server stopped while it waits for the server: a peer that takes the job and says nothing more (the
+// cancel still reaches the server), and a listener whose queue is full, which never takes the connection.
+class RunSessionServerStopTest : public ::testing::Test {
+ protected:
+  // Runs the session on the server at the address and stops the run once it waits (by default, once a thread of it
+  // polls); the run's status.
+  int RunAndStop(const std::string& address, const std::function<void(pid_t)>& waiting = WaitForPoll) {
+    const pid_t pid = Start({kSamples + "/crude-rates.vi", "--server", address, "--user", "ann"}, temporary_.Path(),
+                            output_.WriteEnd(), errors_.WriteEnd());
+    output_.CloseWrite();
+    errors_.CloseWrite();
+    std::future<std::string> printed = std::async(std::launch::async, [&] { return output_.Drain(); });
+    std::future<std::string> shown = std::async(std::launch::async, [&] { return errors_.Drain(); });
+    waiting(pid);
+    EXPECT_EQ(kill(pid, SIGINT), 0);
+    const int status = ExitStatusWithin(pid, std::chrono::seconds(10));
+    printed.get();
+    messages_ = shown.get();
+    EXPECT_TRUE(temporary_.Names().empty());
+    return status;
+  }
+
+  TempDir home_;
+  TempDir temporary_;
+  test_support::ScopedEnvironment homeVariable_{"HOME", home_.Path().c_str()};
+  test_support::ScopedEnvironment config_{"XDG_CONFIG_HOME", home_.Path("config").c_str()};
+  test_support::ScopedEnvironment password_{"ORBALUX_SERVER_PASSWORD", "pw-of-ann"};
+  Pipe output_;
+  Pipe errors_;
+  std::string messages_;
+};
+
+TEST_F(RunSessionServerStopTest, ASilentServer) {
+  server_peer::PeerOptions options;
+  options.receiveTimeoutMs = 60000;
+  server_peer::TestServerPeer peer(options);
+  const auto submitted = std::make_shared<std::promise<void>>();
+  peer.Expect([submitted](server_peer::PeerConnection& c) {
+    c.AcceptRequest();
+    c.ReadInt();
+    c.WriteInt(501);
+    c.ReadString();
+    c.ReadString();
+    c.ReceiveFile();
+    submitted->set_value();
+    // Nothing more is sent: the job runs for ever. The read ends when the client goes.
+    c.ReadInt();
+  });
+  peer.Expect([](server_peer::PeerConnection& c) {
+    c.AcceptRequest();
+    c.ServeJobControl();
+  });
+  const auto waiting = [&](pid_t) {
+    EXPECT_EQ(submitted->get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  };
+  EXPECT_EQ(RunAndStop("obp://127.0.0.1:" + std::to_string(peer.Port()), waiting), 55) << "ends within 10 s";
+  EXPECT_NE(messages_.find("run-session: Job cancelled"), std::string::npos) << messages_;
+  const auto records = peer.WaitForRecords(2);
+  ASSERT_EQ(records.size(), 2u) << messages_;
+  EXPECT_EQ(records[1].arrived.back(), "control 501 0");
+}
+
+TEST_F(RunSessionServerStopTest, AConnectionThatIsNeverTaken) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_NE(listener, -1);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  // Connections that fill the queue and are never accepted: the next one waits for ever.
+  std::vector<int> fillers;
+  for (int i = 0; i < 3; ++i) {
+    fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    connect(fillers.back(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  }
+  EXPECT_EQ(RunAndStop("obp://127.0.0.1:" + std::to_string(ntohs(address.sin_port))), 55) << "ends within 10 s";
+  EXPECT_NE(messages_.find("run-session: Job cancelled"), std::string::npos) << messages_;
+  for (const int filler : fillers) {
+    close(filler);
+  }
+  close(listener);
 }
 
 }  // namespace

@@ -6,8 +6,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "apps/run_session/case_listing_text.h"
 #include "apps/run_session/matrix_text.h"
@@ -154,6 +158,64 @@ TEST(SampleFormsTest, TheTextFormAndTheDataFolderGiveTheSameCells) {
       EXPECT_EQ(io_test::ReadAll(cells), io_test::ReadAll(binary)) << arguments[0] << " " << arguments[1];
     }
   }
+}
+
+// The cells of a --cells file by page, row and column: the value text and the flag word.
+std::map<std::tuple<int, int, int>, std::pair<std::string, std::string>> CellsOf(const std::string& path) {
+  std::map<std::tuple<int, int, int>, std::pair<std::string, std::string>> cells;
+  std::ifstream file(path);
+  int page = 0;
+  int row = 0;
+  int column = 0;
+  std::string value;
+  std::string flags;
+  while (file >> page >> row >> column >> value >> flags) {
+    cells[{page, row, column}] = {value, flags};
+  }
+  return cells;
+}
+
+// The relative survival sample's text as observed survival (statistic 6) runs with the sample's other settings, its
+// Z-test interval included: its life pages hold the relative sample's observed columns (which check_cells.py checks
+// against the records), and every Z pair is not calculated ("+").
+TEST(SampleFormsTest, TheRelativeSampleAsObservedSurvivalGivesItsObservedColumns) {
+  const io_test::TempDir folder;
+  const std::string relative = kSamples + "/survival-relative.vs";
+  std::string text = io_test::ReadAll(relative + ".txt");
+  const std::string statistic = "Statistic=5 (Relative Survival)";
+  const size_t at = text.find(statistic);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, statistic.size(), "Statistic=6 (Observed Survival)");
+  const std::string observed = folder.Path("observed.vs.txt");
+  std::ofstream(observed, std::ios::binary) << text;
+  const std::string relativeCells = folder.Path("relative.tsv");
+  const std::string observedCells = folder.Path("observed.tsv");
+  ASSERT_EQ(RunProgram(RUN_SESSION_PROGRAM, {relative, "--cells", relativeCells}, folder.Path()).status, 0);
+  const ProgramRun run = RunProgram(RUN_SESSION_PROGRAM, {observed, "--cells", observedCells}, folder.Path());
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const auto expected = CellsOf(relativeCells);
+  const auto cells = CellsOf(observedCells);
+  ASSERT_FALSE(cells.empty());
+  std::set<int> lifePages;
+  for (const auto& [where, cell] : cells) {
+    if (std::get<2>(where) > 1) {
+      lifePages.insert(std::get<0>(where));
+    }
+  }
+  ASSERT_FALSE(lifePages.empty());
+  bool zPair = false;
+  for (const auto& [where, cell] : cells) {
+    const auto [page, row, column] = where;
+    if (lifePages.contains(page)) {
+      // Observed columns 7 to 12 (standard errors and limits) are the relative page's 11 to 16.
+      const int relativeColumn = column < 7 ? column : column + 4;
+      EXPECT_EQ(cell, expected.at({page, row, relativeColumn})) << page << " " << row << " " << column;
+    } else if (column > row) {
+      zPair = true;
+      EXPECT_EQ(cell, std::make_pair(std::string("."), std::string("2048"))) << page << " " << row << " " << column;
+    }
+  }
+  EXPECT_TRUE(zPair);
 }
 
 }  // namespace

@@ -65,10 +65,11 @@ TEST_F(DescriptionDialogTest, LineBreaksBecomeBlanksAndTheTextIsCutAtItsLimit) {
 TEST_F(DescriptionDialogTest, HelpOpensThePageOfTheEditorThatAsked) {
   for (const auto& [merged, topic] : {std::pair{false, "Edit_Variable_Dialog"}, {true, "Edit_Merged_Variable_Dialog"}}) {
     TDescriptionDialog dialog(nullptr, QmString(), merged);
+    const std::string page = std::string(ORBALUX_SOURCE_DIR) + "/help/" + topic + ".htm";
     ui_.ExpectDialog("DescriptionBox", [&](TDialogDriver& d) {
       d.Click(TDescriptionDialog::kHelpId);
       ASSERT_NE(GetHelpWindow(), nullptr);
-      EXPECT_EQ(GetHelpWindow()->GetPage(), std::string(ORBALUX_SOURCE_DIR) + "/help/" + topic + ".htm");
+      EXPECT_EQ(GetHelpWindow()->GetPage(), page);
       d.Click(IDCANCEL);
     });
     dialog.Execute();

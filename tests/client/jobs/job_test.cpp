@@ -14,7 +14,9 @@
 #include <functional>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "client/jobs/local_job.h"
 #include "client/jobs/server_job.h"
@@ -146,6 +148,29 @@ TEST_F(JobTest, EachCompletionCodeShowsAndDeletesWhatItShould) {
   // The log holds the last library exception only: its message, two empty lines and its call path.
   EXPECT_EQ(Log(), "Second failure\r\n\r\n\r\nCalculate() of Scripted\r\nRun() of TJob\r\n");
   EXPECT_TRUE(Temporary("Mtx").empty());
+}
+
+TEST_F(JobTest, AnotherExceptionKeepsItsTextWhileThePanelShowsTheFixedMessage) {
+  struct Case {
+    const char* name;
+    std::function<int32_t(ScriptedJob&)> work;
+    const char* kept;
+  };
+  const std::vector<Case> cases = {
+      {"standard exception", [](ScriptedJob&) -> int32_t { throw std::length_error("the vector grew too long"); },
+       "the vector grew too long"},
+      {"not a standard exception", [](ScriptedJob&) -> int32_t { throw 7; }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingWindow window;
+    ScriptedJob job(window, c.work);
+    ASSERT_EQ(Run(job, window), TJob::kOtherException);
+    EXPECT_EQ(job.GetOtherFailure(), c.kept);
+    job.CalcDone(TJob::kOtherException);
+    EXPECT_EQ(window.Records().back(), "ERROR:  Unknown (non-Qm) exception|100|100");
+    std::filesystem::remove(job.GetOutputName().GetCString());
+  }
 }
 
 TEST_F(JobTest, ACancelledLocalJobShowsItAndLeavesNoOutput) {

@@ -72,9 +72,10 @@ TEST_F(MatrixSamplesTest, SurvivalAndPrevalenceWindowsExportWhatRunSessionExport
     TMDIMatrix* window = Opened(Result(sample, extension, "--export '" + byRun + "'"));
     ASSERT_NE(window, nullptr) << sample;
     const std::string byWindow = Path(std::string(sample) + ".window.txt");
+    const std::string dictionary = Path(std::string(sample) + ".window.dic");
     ui.ExpectDialog("ExportBox", [&](TDialogDriver& d) {
       d.SetText(TExportDialog::kDataFileId, byWindow);
-      d.SetText(TExportDialog::kDictionaryFileId, Path(std::string(sample) + ".window.dic"));
+      d.SetText(TExportDialog::kDictionaryFileId, dictionary);
       d.Click(IDOK);
     });
     Command(TMDIMatrix::kExportText);

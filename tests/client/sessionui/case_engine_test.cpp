@@ -12,18 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "apps/run_session/session_result.h"
 #include "client/sessionui/case_list_dialog.h"
 #include "client/sessionui/case_table_page.h"
 #include "client/sessionui/selection_page.h"
-#include "engine/calc/calc.h"
-#include "engine/calculations/session_calculations.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
 #include "library/files/qm_field.h"
-#include "library/io/qm_io.h"
-#include "tests/apps/run_session/run_session_program.h"
 #include "tests/client/sessionui/freq_fixture.h"
+#include "tests/support/engine_round_trip.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/ui/dialog_driver.h"
 
@@ -65,20 +61,6 @@ class CaseEngineTest : public FreqFixture {
     }
     return dialog;
   }
-  // The listing computed here, as run-session's cell lines.
-  std::string ComputedCells(const TSession& session) {
-    const std::string output = folder_.Path("computed.out");
-    const std::unique_ptr<TCalc> calc = CreateSessionCalc(session, nullptr);
-    EXPECT_EQ(calc->Calculate(output.c_str()), 0);
-    const std::unique_ptr<run_session::SessionResult> result = run_session::ReadSessionResult(output.c_str(), session);
-    const std::string cells = folder_.Path("computed.tsv");
-    {
-      QmIO stream(cells.c_str(), QM_IO_WRITE | QM_IO_CREATE);
-      result->WriteCellLines(stream);
-    }
-    return io_test::ReadAll(cells);
-  }
-
   io_test::TempDir folder_;
 };
 
@@ -88,13 +70,9 @@ TEST_F(CaseEngineTest, TheExecutedListingGivesTheRecordsOfTheSavedFileInTheirSor
   EXPECT_EQ(dialog.Session.GetParameter(16), 0x444);
   const std::string saved = folder_.Path("saved.vl");
   ASSERT_TRUE(dialog.SaveSession(saved.c_str(), false));
-  const std::string computed = ComputedCells(dialog.Session);
-  const std::string cells = folder_.Path("cells.tsv");
-  const run_session_test::ProgramRun run =
-      run_session_test::RunProgram(RUN_SESSION_PROGRAM, {saved, "--cells", cells}, folder_.Path());
-  ASSERT_EQ(run.status, 0) << run.errors;
+  const std::string computed = engine_round_trip::ComputedCells(dialog.Session, folder_.Path("computed.out"));
   EXPECT_FALSE(computed.empty());
-  EXPECT_TRUE(computed == io_test::ReadAll(cells));
+  EXPECT_TRUE(computed == engine_round_trip::ProgramCells(RUN_SESSION_PROGRAM, saved));
 
   // page, record, field, value, flags: each record's values, its columns and then its sort keys.
   std::map<int, std::vector<std::string>> records;

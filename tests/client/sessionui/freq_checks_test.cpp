@@ -40,32 +40,9 @@ class FreqChecksTest : public FreqFixture {
 };
 
 TEST_F(FreqChecksTest, TheMatrixSizeLimitsLetTheirLimitPassAndRefuseOneMore) {
-  struct Case {
-    std::vector<int32_t> rows;
-    std::vector<int32_t> columns;
-    std::vector<int32_t> pages;
-    std::string refusal;
-  };
-  const std::string head = "ALERT:\n\nThe resulting matrix would contain ";
-  const std::vector<Case> cases = {
-      {{1000}, {}, {400, 450}, ""},
-      {{23, 107}, {}, {73141}, head + "180,000,001 cells.\n\nThe maximum allowed is 180,000,000."},
-      {{1000}, {1024}, {}, ""},
-      {{11, 127}, {733}, {}, head + "1,024,001 cells per page.\n\nThe maximum allowed is 1,024,000."},
-      {{500, 512}, {}, {}, ""},
-      {{59, 4339}, {}, {}, head + "256,001 rows.\n\nThe maximum allowed is 256,000."},
-      {{}, {}, {500, 600}, head + "300,000 pages.\n\nThe maximum allowed is 256,000."},
-  };
-  for (const Case& c : cases) {
+  for (const TMatrixSizeCase& c : MatrixSizeCases()) {
     TFreqDialog& dialog = Dialog();
-    int n = 0;
-    for (const auto& [counts, dimension] : {std::pair{&c.rows, TSessionVar::kRow},
-                                            std::pair{&c.columns, TSessionVar::kColumn},
-                                            std::pair{&c.pages, TSessionVar::kPage}}) {
-      for (const int32_t count : *counts) {
-        dialog.Session.AddVariable(SizedVariable("V" + std::to_string(n++), dimension, count));
-      }
-    }
+    AddSizedVariables(dialog.Session, c);
     if (!c.refusal.empty()) {
       ui.ExpectBox(c.refusal, "Execute").WithType(kAlert).Answer(IDOK);
     }

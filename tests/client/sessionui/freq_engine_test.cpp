@@ -17,14 +17,11 @@
 #include "client/sessionui/freq_statistic_page.h"
 #include "client/sessionui/freq_table_page.h"
 #include "client/sessionui/selection_page.h"
-#include "engine/calc/calc.h"
-#include "engine/calculations/session_calculations.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
-#include "library/io/qm_io.h"
-#include "tests/apps/run_session/run_session_program.h"
 #include "tests/client/sessionui/freq_fixture.h"
+#include "tests/support/engine_round_trip.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/ui/dialog_driver.h"
 
@@ -77,14 +74,6 @@ class FreqEngineTest : public FreqFixture {
     EXPECT_TRUE(table.AddToAxis(table.GetAxisTree(), "Column", "Sex"));
     return dialog;
   }
-  void Compute(const TSession& session, VellMatrix3& matrix) {
-    const std::string result = folder_.Path("computed.vfm");
-    const std::unique_ptr<TCalc> calc = CreateSessionCalc(session, nullptr);
-    ASSERT_EQ(calc->Calculate(result.c_str()), 0);
-    matrix.SetTempFile(result.c_str());
-    QmIO stream(result.c_str(), QM_IO_READ);
-    matrix.Read(stream);
-  }
 
   io_test::TempDir folder_;
 };
@@ -97,14 +86,10 @@ TEST_F(FreqEngineTest, TheExecutedSessionGivesTheCellsOfTheSavedFileAndTheRefere
   const std::string saved = folder_.Path("saved.vf");
   ASSERT_TRUE(dialog.SaveSession(saved.c_str(), false));
   VellMatrix3 matrix;
-  Compute(dialog.Session, matrix);
-  const std::string cells = folder_.Path("cells.tsv");
-  const run_session_test::ProgramRun run =
-      run_session_test::RunProgram(RUN_SESSION_PROGRAM, {saved, "--cells", cells}, folder_.Path());
-  ASSERT_EQ(run.status, 0) << run.errors;
+  engine_round_trip::ComputeMatrix(dialog.Session, folder_.Path("computed.vfm"), matrix);
   const std::string lines = run_session::MatrixCellLines(matrix);
   EXPECT_FALSE(lines.empty());
-  EXPECT_EQ(lines, io_test::ReadAll(cells));
+  EXPECT_EQ(lines, engine_round_trip::ProgramCells(RUN_SESSION_PROGRAM, saved));
 
   const std::map<std::string, int> sexes = {{"Male", 1}, {"Female", 2}};
   std::map<TYearSex, double> computed;

@@ -19,6 +19,31 @@ TSessionVar SizedVariable(const std::string& name, int32_t dimension, int32_t co
   return variable;
 }
 
+const std::vector<TMatrixSizeCase>& MatrixSizeCases() {
+  const std::string head = "ALERT:\n\nThe resulting matrix would contain ";
+  static const std::vector<TMatrixSizeCase> cases = {
+      {{1000}, {}, {400, 450}, ""},
+      {{23, 107}, {}, {73141}, head + "180,000,001 cells.\n\nThe maximum allowed is 180,000,000."},
+      {{1000}, {1024}, {}, ""},
+      {{11, 127}, {733}, {}, head + "1,024,001 cells per page.\n\nThe maximum allowed is 1,024,000."},
+      {{500, 512}, {}, {}, ""},
+      {{59, 4339}, {}, {}, head + "256,001 rows.\n\nThe maximum allowed is 256,000."},
+      {{}, {}, {500, 600}, head + "300,000 pages.\n\nThe maximum allowed is 256,000."},
+  };
+  return cases;
+}
+
+void AddSizedVariables(TSession& session, const TMatrixSizeCase& sizes) {
+  int n = 0;
+  for (const auto& [counts, dimension] : {std::pair{&sizes.rows, TSessionVar::kRow},
+                                          std::pair{&sizes.columns, TSessionVar::kColumn},
+                                          std::pair{&sizes.pages, TSessionVar::kPage}}) {
+    for (const int32_t count : *counts) {
+      session.AddVariable(SizedVariable("V" + std::to_string(n++), dimension, count));
+    }
+  }
+}
+
 TSessionVar GroupedVariable(const std::string& name, int32_t dimension, const std::vector<std::string>& values,
                             int32_t type) {
   TSessionVar variable(name.c_str(), dimension, 100, type);

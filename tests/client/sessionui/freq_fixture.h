@@ -2,6 +2,7 @@
 // registry database, and the session variables the checks are tried on.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "client/sessionui/case_list_dialog.h"
 #include "client/sessionui/freq_dialog.h"
+#include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "tests/client/sessionui/session_fixture.h"
 
@@ -32,6 +34,18 @@ class TCaseTestWindow : public TMDISession {
 
 // A session variable of that many groupings, "0" to "count - 1".
 TSessionVar SizedVariable(const std::string& name, int32_t dimension, int32_t count);
+// A table at one of the matrix-size limits of the frequency and rate sessions, or one grouping beyond it: variables
+// of these groupings on the rows, columns and pages, and the refusal ("" when the table passes).
+struct TMatrixSizeCase {
+  std::vector<int32_t> rows;
+  std::vector<int32_t> columns;
+  std::vector<int32_t> pages;
+  std::string refusal;
+};
+// Cells, cells per page, rows and pages, each at its limit and beyond it.
+const std::vector<TMatrixSizeCase>& MatrixSizeCases();
+// The case's variables V0, V1, ... added to the session: rows, then columns, then pages.
+void AddSizedVariables(TSession& session, const TMatrixSizeCase& sizes);
 // A session variable of the groupings given as value texts (values up to 100), of the type (Not Specified
 // unless given).
 TSessionVar GroupedVariable(const std::string& name, int32_t dimension, const std::vector<std::string>& values,

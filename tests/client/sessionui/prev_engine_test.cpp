@@ -24,8 +24,6 @@
 #include "client/sessionui/prev_statistic_page.h"
 #include "client/sessionui/prev_table_page.h"
 #include "client/shell/field_trees.h"
-#include "engine/calc/calc.h"
-#include "engine/calculations/session_calculations.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/user_var_struct.h"
@@ -40,8 +38,8 @@
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "library/io/qm_io.h"
-#include "tests/apps/run_session/run_session_program.h"
 #include "tests/client/sessionui/prev_fixture.h"
+#include "tests/support/engine_round_trip.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/session_difference.h"
 #include "tests/support/ui/dialog_driver.h"
@@ -123,19 +121,10 @@ class PrevEngineTest : public PrevFixture {
     ASSERT_TRUE(dialog.CheckDatabaseRequirements());
     const std::string saved = folder_.Path(name + ".vp");
     ASSERT_TRUE(dialog.SaveSession(saved.c_str(), false));
-    const std::string result = folder_.Path(name + ".vpm");
-    const std::unique_ptr<TCalc> calc = CreateSessionCalc(dialog.Session, nullptr);
-    ASSERT_EQ(calc->Calculate(result.c_str()), 0);
-    matrix.SetTempFile(result.c_str());
-    QmIO stream(result.c_str(), QM_IO_READ);
-    matrix.Read(stream);
-    const std::string cells = folder_.Path(name + "-cells.tsv");
-    const run_session_test::ProgramRun run =
-        run_session_test::RunProgram(RUN_SESSION_PROGRAM, {saved, "--cells", cells}, folder_.Path());
-    ASSERT_EQ(run.status, 0) << run.errors;
+    engine_round_trip::ComputeMatrix(dialog.Session, folder_.Path(name + ".vpm"), matrix);
     const std::string lines = run_session::MatrixCellLines(matrix);
     EXPECT_FALSE(lines.empty());
-    EXPECT_EQ(lines, io_test::ReadAll(cells));
+    EXPECT_EQ(lines, engine_round_trip::ProgramCells(RUN_SESSION_PROGRAM, saved));
   }
 
   io_test::TempDir folder_;

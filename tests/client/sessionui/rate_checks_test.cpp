@@ -16,6 +16,7 @@
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
 #include "library/io/qm_ini_section.h"
+#include "tests/client/sessionui/freq_fixture.h"
 #include "tests/client/sessionui/rate_fixture.h"
 #include "tests/support/ui/dialog_driver.h"
 
@@ -27,17 +28,6 @@ constexpr uint32_t kQuestion = MB_YESNO | MB_ICONEXCLAMATION;
 constexpr uint32_t kReportQuestion = MB_YESNO | MB_ICONQUESTION;
 constexpr const char* kAge = "Age at Diagnosis";
 constexpr const char* kSite = "Primary Site";
-
-// A session variable of that many groupings, "0" to "count - 1".
-TSessionVar Sized(const std::string& name, int32_t dimension, int32_t count) {
-  TSessionVar variable(name.c_str(), dimension, count, TSessionVar::kNotSpecified);
-  variable.SetName(name.c_str());
-  for (int32_t n = 0; n < count; ++n) {
-    const std::string value = std::to_string(n);
-    variable.AddFormat(value.c_str(), value.c_str(), value.c_str());
-  }
-  return variable;
-}
 
 // A session variable of the groupings given as value texts.
 TSessionVar Grouped(const std::string& name, const std::string& base, int32_t dimension,
@@ -94,32 +84,9 @@ class RateChecksTest : public RateFixture {
 };
 
 TEST_F(RateChecksTest, TheMatrixSizeLimitsLetTheirLimitPassAndRefuseOneMore) {
-  struct Case {
-    std::vector<int32_t> rows;
-    std::vector<int32_t> columns;
-    std::vector<int32_t> pages;
-    std::string refusal;
-  };
-  const std::string head = "ALERT:\n\nThe resulting matrix would contain ";
-  const std::vector<Case> cases = {
-      {{1000}, {}, {400, 450}, ""},
-      {{23, 107}, {}, {73141}, head + "180,000,001 cells.\n\nThe maximum allowed is 180,000,000."},
-      {{1000}, {1024}, {}, ""},
-      {{11, 127}, {733}, {}, head + "1,024,001 cells per page.\n\nThe maximum allowed is 1,024,000."},
-      {{500, 512}, {}, {}, ""},
-      {{59, 4339}, {}, {}, head + "256,001 rows.\n\nThe maximum allowed is 256,000."},
-      {{}, {}, {500, 600}, head + "300,000 pages.\n\nThe maximum allowed is 256,000."},
-  };
-  for (const Case& c : cases) {
+  for (const TMatrixSizeCase& c : MatrixSizeCases()) {
     TRateDialog& dialog = Dialog(3);
-    int n = 0;
-    for (const auto& [counts, dimension] :
-         {std::pair{&c.rows, TSessionVar::kRow}, std::pair{&c.columns, TSessionVar::kColumn},
-          std::pair{&c.pages, TSessionVar::kPage}}) {
-      for (const int32_t count : *counts) {
-        dialog.Session.AddVariable(Sized("V" + std::to_string(n++), dimension, count));
-      }
-    }
+    AddSizedVariables(dialog.Session, c);
     if (!c.refusal.empty()) {
       ui.ExpectBox(c.refusal, "Execute").WithType(kAlert).Answer(IDOK);
     }

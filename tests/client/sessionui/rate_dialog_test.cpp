@@ -99,7 +99,7 @@ TEST_F(RateDialogTest, ASessionBuiltInTheDialogStoresBackEqualFromBothFileForms)
   ASSERT_TRUE(table.AddToAxis(table.GetAxisTree(), "Row", "Sex"));
   ASSERT_TRUE(table.AddToAxis(table.GetAxisTree(), "Column", "Race"));
   auto& selection = static_cast<TRateSelectionPage&>(*dialog.GetPage(TRateDialog::kSelectionTab));
-  selection.GetCaseSelection().SetStatements(dialog.Database.get(), TRateSelectionPage::kCaseSelection,
+  selection.GetCaseSelection().SetStatements(dialog.Database.get(), TObSubset::kCaseSelection,
                                              "{Tumour.Behavior} = 'Malignant'", "", false);
   TRateOutputPage& output = *dialog.GetOutputPage();
   output.SetDlgItemText(TOutputPage::kTitleId, "Rates by sex and race\r\nSynthetic");

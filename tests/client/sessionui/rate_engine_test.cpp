@@ -17,15 +17,12 @@
 #include "client/sessionui/rate_selection_page.h"
 #include "client/sessionui/rate_statistic_page.h"
 #include "client/sessionui/rate_table_page.h"
-#include "engine/calc/calc.h"
-#include "engine/calculations/session_calculations.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
-#include "library/io/qm_io.h"
-#include "tests/apps/run_session/run_session_program.h"
 #include "tests/client/sessionui/rate_fixture.h"
+#include "tests/support/engine_round_trip.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/ui/dialog_driver.h"
 
@@ -96,13 +93,7 @@ class RateEngineTest : public RateFixture {
   }
   // The session computed here, its result read back.
   void Compute(const TSession& session, VellMatrix3& matrix) {
-    const std::string result = folder_.Path("computed.vim");
-    const std::unique_ptr<TCalc> calc = CreateSessionCalc(session, nullptr);
-    ASSERT_EQ(calc->Calculate(result.c_str()), 0);
-    // The calculation's matrix stream; the matrix deletes the file with itself.
-    matrix.SetTempFile(result.c_str());
-    QmIO stream(result.c_str(), QM_IO_READ);
-    matrix.Read(stream);
+    engine_round_trip::ComputeMatrix(session, folder_.Path("computed.vim"), matrix);
   }
 
   io_test::TempDir folder_;
@@ -117,13 +108,9 @@ TEST_F(RateEngineTest, TheExecutedSessionGivesTheCellsOfTheSavedFile) {
     ASSERT_TRUE(dialog.SaveSession(saved.c_str(), false));
     VellMatrix3 matrix;
     Compute(dialog.Session, matrix);
-    const std::string cells = folder_.Path("cells.tsv");
-    const run_session_test::ProgramRun run =
-        run_session_test::RunProgram(RUN_SESSION_PROGRAM, {saved, "--cells", cells}, folder_.Path());
-    ASSERT_EQ(run.status, 0) << run.errors;
     const std::string lines = run_session::MatrixCellLines(matrix);
     EXPECT_FALSE(lines.empty());
-    EXPECT_EQ(lines, io_test::ReadAll(cells)) << statistic;
+    EXPECT_EQ(lines, engine_round_trip::ProgramCells(RUN_SESSION_PROGRAM, saved)) << statistic;
     CloseSessionWindows();
   }
 }

@@ -20,13 +20,10 @@
 
 #include "apps/make_samples/sample_sessions.h"
 #include "apps/run_session/matrix_text.h"
-#include "apps/run_session/session_result.h"
 #include "client/sessionui/sir_parameters_page.h"
 #include "client/sessionui/sir_rates_page.h"
 #include "client/sessionui/sir_statistic_page.h"
-#include "engine/calc/calc.h"
 #include "engine/calculations/run_preparation.h"
-#include "engine/calculations/session_calculations.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/catalog/referent_rate_registration.h"
@@ -34,10 +31,10 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
 #include "library/core/qm_progress.h"
-#include "library/io/qm_io.h"
 #include "tests/apps/run_session/label_texts.h"
 #include "tests/apps/run_session/run_session_program.h"
 #include "tests/client/sessionui/sir_fixture.h"
+#include "tests/support/engine_round_trip.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/ui/dialog_driver.h"
 
@@ -48,12 +45,7 @@ class SIREngineTest : public SIRFixture {
  protected:
   // The session computed here, its result read into matrix.
   void Compute(const TSession& session, VellMatrix3& matrix, const std::string& name) {
-    const std::string result = folder_.Path(name);
-    const std::unique_ptr<TCalc> calc = CreateSessionCalc(session, nullptr);
-    ASSERT_EQ(calc->Calculate(result.c_str()), 0);
-    matrix.SetTempFile(result.c_str());
-    QmIO stream(result.c_str(), QM_IO_READ);
-    matrix.Read(stream);
+    engine_round_trip::ComputeMatrix(session, folder_.Path(name), matrix);
   }
   // A folder of a user's table 50000: the sample referent-rate session with its calendar years up to 2020 only,
   // prepared as a run prepares it, computed and exported as the rate export does.
@@ -81,20 +73,6 @@ class SIREngineTest : public SIRFixture {
       RegisterReferentRateTable(users, "Rates to 2020", 50000, session);
     }
     return users;
-  }
-
-  // The session computed here, as run-session's cell lines of its result (matrix cells or listed records).
-  std::string ComputedCells(const TSession& session, const std::string& name) {
-    const std::string output = folder_.Path(name + ".out");
-    const std::unique_ptr<TCalc> calc = CreateSessionCalc(session, nullptr);
-    EXPECT_EQ(calc->Calculate(output.c_str()), 0);
-    const std::unique_ptr<run_session::SessionResult> result = run_session::ReadSessionResult(output.c_str(), session);
-    const std::string cells = folder_.Path(name + ".tsv");
-    {
-      QmIO stream(cells.c_str(), QM_IO_WRITE | QM_IO_CREATE);
-      result->WriteCellLines(stream);
-    }
-    return io_test::ReadAll(cells);
   }
 
   // A listing's cell lines (page, record, field, value, flags) of the fields before count, and the number of fields.
@@ -139,13 +117,9 @@ TEST_F(SIREngineTest, TheExecutedSessionOfEachOutputTypeGivesTheCellsOfTheSavedF
     const std::string saved = folder_.Path(std::string(c.name) + ".vm");
     ASSERT_TRUE(dialog.SaveSession(saved.c_str(), false));
 
-    const std::string computed = ComputedCells(executed, c.name);
-    const std::string cells = folder_.Path("cells.tsv");
-    const run_session_test::ProgramRun run =
-        run_session_test::RunProgram(RUN_SESSION_PROGRAM, {saved, "--cells", cells}, folder_.Path());
-    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string computed = engine_round_trip::ComputedCells(executed, folder_.Path(std::string(c.name) + ".out"));
     EXPECT_FALSE(computed.empty());
-    const std::string read = io_test::ReadAll(cells);
+    const std::string read = engine_round_trip::ProgramCells(RUN_SESSION_PROGRAM, saved);
     // The saved file lacks the listing columns only a run adds; they follow the chosen ones.
     int chosen = 0;
     int listed = 0;

@@ -10,6 +10,7 @@
 
 #include "client/dictionary/search_dlg.h"
 #include "client/sessionui/sir_selection_page.h"
+#include "client/sessionui/standard_selections.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
@@ -90,7 +91,7 @@ TEST_F(SIRSelectionTest, AFirstMalignantRuleChecksAndKeepsDisabledTheMalignantBo
   TDialogDriver d(page);
   d.Click(P::kMalignantId);
   EXPECT_FALSE(Checked(page, P::kMalignantId));
-  EXPECT_EQ(page.GetSelectionBits() & P::kMalignantBit, 0u);
+  EXPECT_EQ(page.GetStandardSelections() & kMalignantBit, 0u);
   d.SelectString(P::kRuleId, kRuleTexts[3]);
   EXPECT_TRUE(Checked(page, P::kMalignantId));
   EXPECT_FALSE(Enabled(page, P::kMalignantId));

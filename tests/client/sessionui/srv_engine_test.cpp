@@ -16,23 +16,19 @@
 #include <vector>
 
 #include "apps/make_samples/sample_sessions.h"
-#include "apps/run_session/session_result.h"
 #include "client/sessionui/srv_parameters_page.h"
 #include "client/sessionui/srv_statistic_page.h"
 #include "client/sessionui/srv_table_page.h"
 #include "client/sessionui/survival_dialog.h"
-#include "engine/calc/calc.h"
-#include "engine/calculations/session_calculations.h"
 #include "engine/catalog/ob_calc_database.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_file_record.h"
-#include "library/io/qm_io.h"
 #include "library/search/qm_search.h"
-#include "tests/apps/run_session/run_session_program.h"
 #include "tests/client/sessionui/srv_fixture.h"
+#include "tests/support/engine_round_trip.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/ui/dialog_driver.h"
 
@@ -94,23 +90,9 @@ class SrvEngineTest : public SurvivalFixture {
     EXPECT_TRUE(ui.Done()) << name;
     const std::string saved = folder_.Path(name + ".vs");
     ASSERT_TRUE(dialog.SaveSession(saved.c_str(), false)) << name;
-    const std::string output = folder_.Path(name + ".out");
-    const std::unique_ptr<TCalc> calc = CreateSessionCalc(dialog.Session, nullptr);
-    ASSERT_EQ(calc->Calculate(output.c_str()), 0) << name;
-    const std::unique_ptr<run_session::SessionResult> result =
-        run_session::ReadSessionResult(output.c_str(), dialog.Session);
-    const std::string computed = folder_.Path(name + "-computed.tsv");
-    {
-      QmIO stream(computed.c_str(), QM_IO_WRITE | QM_IO_CREATE);
-      result->WriteCellLines(stream);
-    }
-    const std::string cells = folder_.Path(name + "-cells.tsv");
-    const run_session_test::ProgramRun run =
-        run_session_test::RunProgram(RUN_SESSION_PROGRAM, {saved, "--cells", cells}, folder_.Path());
-    ASSERT_EQ(run.status, 0) << name << ": " << run.errors;
-    const std::string mine = io_test::ReadAll(computed);
+    const std::string mine = engine_round_trip::ComputedCells(dialog.Session, folder_.Path(name + ".out"));
     EXPECT_FALSE(mine.empty()) << name;
-    EXPECT_TRUE(mine == io_test::ReadAll(cells)) << name;
+    EXPECT_TRUE(mine == engine_round_trip::ProgramCells(RUN_SESSION_PROGRAM, saved)) << name;
   }
 
   io_test::TempDir folder_;

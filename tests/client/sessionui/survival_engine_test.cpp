@@ -19,15 +19,13 @@
 #include "client/sessionui/srv_selection_page.h"
 #include "client/sessionui/srv_statistic_page.h"
 #include "client/sessionui/srv_table_page.h"
-#include "engine/calc/calc.h"
-#include "engine/calculations/session_calculations.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
 #include "library/io/qm_io.h"
-#include "tests/apps/run_session/run_session_program.h"
 #include "tests/client/sessionui/srv_fixture.h"
+#include "tests/support/engine_round_trip.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/ui/dialog_driver.h"
 
@@ -82,12 +80,7 @@ class SurvivalEngineTest : public SurvivalFixture {
     return !HasFailure();
   }
   void Compute(const TSession& session, VellMatrix3& matrix) {
-    const std::string result = folder_.Path("computed.vsm");
-    const std::unique_ptr<TCalc> calc = CreateSessionCalc(session, nullptr);
-    ASSERT_EQ(calc->Calculate(result.c_str()), 0);
-    matrix.SetTempFile(result.c_str());
-    QmIO stream(result.c_str(), QM_IO_READ);
-    matrix.Read(stream);
+    engine_round_trip::ComputeMatrix(session, folder_.Path("computed.vsm"), matrix);
   }
 
   TSession sample_;
@@ -110,13 +103,9 @@ TEST_F(SurvivalEngineTest, TheExecutedSessionGivesTheCellsOfTheSavedFile) {
   EXPECT_EQ(static_cast<int32_t>(dialog.Session.GetParameter(21)) & 0x10, 0x10);
   VellMatrix3 matrix;
   Compute(dialog.Session, matrix);
-  const std::string cells = folder_.Path("cells.tsv");
-  const run_session_test::ProgramRun run =
-      run_session_test::RunProgram(RUN_SESSION_PROGRAM, {saved, "--cells", cells}, folder_.Path());
-  ASSERT_EQ(run.status, 0) << run.errors;
   const std::string lines = run_session::MatrixCellLines(matrix);
   EXPECT_FALSE(lines.empty());
-  EXPECT_EQ(lines, io_test::ReadAll(cells));
+  EXPECT_EQ(lines, engine_round_trip::ProgramCells(RUN_SESSION_PROGRAM, saved));
 }
 
 TEST_F(SurvivalEngineTest, ObservedSurvivalStartsEachCohortWithTheReferenceCases) {

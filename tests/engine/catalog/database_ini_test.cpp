@@ -57,6 +57,36 @@ TEST(ClassifySection, TheTestFileIsTheFirstNonEmptyKey) {
   EXPECT_TRUE(GetSectionTestFile(*std::make_unique<QmIniSection>("[Database 2]")).IsEmpty());
 }
 
+// A file of the section named relative to database.ini stays inside its folder; an absolute name is allowed.
+TEST(ClimbingFileLine, NamesTheFirstFileEntryThatLeavesTheFolder) {
+  const struct {
+    const char* line;
+    bool climbs;
+  } kCases[] = {
+      {"Case1=../../outside-data.bin", true},
+      {"Sum1_1=../../outside-rates.rrb", true},
+      {"CaseHeader=..\\cases.qds", true},
+      {"Pop2=data/../../pop.cbf", true},
+      {"PopHeader=./..", true},
+      {"Sum12Header=a/b/../../../x.qds", true},
+      {"format=../formats.fmt", true},
+      {"Case1=data/../cases1.cbf", false},
+      {"Case1=./cases1.cbf", false},
+      {"Case1=..cases1.cbf", false},
+      {"Case1=/srv/registry/cases1.cbf", false},
+      {"Case1=C:\\registry\\cases1.cbf", false},
+      {"CaseSelect=../not-a-file", false},
+      {"Sum1Rate=../not-a-file", false},
+      {"UserFormat=../user.fmt", false},
+  };
+  for (const auto& c : kCases) {
+    QmIniSection section("[Database 1]");
+    section.AddLine("Case2=cases2.cbf");
+    section.AddLine(c.line);
+    EXPECT_STREQ(GetClimbingFileLine(section).GetCString(), c.climbs ? c.line : "") << c.line;
+  }
+}
+
 TEST(MeetsMinimumVersion, ComparesFieldByField) {
   struct Case {
     const char* program;

@@ -133,6 +133,30 @@ TEST_F(ExportMPSIRRatesTest, ACancelLeavesNothing) {
   EXPECT_FALSE(Exists("rates"));
 }
 
+// Says stop once the last record has been shown (100 percent): a cancel that comes while the table is sorted and
+// closed.
+class StopOnceWritten : public QmNullProgress {
+ public:
+  bool SetPercentComplete(int16_t percent) override {
+    written_ = written_ || percent == 100;
+    return true;
+  }
+  bool ShouldContinue() override { return !written_; }
+
+ private:
+  bool written_ = false;
+};
+
+TEST_F(ExportMPSIRRatesTest, ACancelAfterTheLastRecordLeavesNothing) {
+  VellMatrix3 matrix;
+  BuildMatrix(matrix, session_, kReferentStatistics, [](int32_t, int32_t, int32_t column) {
+    return column % 3 == 2 ? 1000.0 : 1.0;
+  });
+  StopOnceWritten progress;
+  EXPECT_FALSE(ExportMPSIRRates(progress, nullptr, matrix, session_, Table().c_str()));
+  EXPECT_FALSE(Exists("rates"));
+}
+
 TEST_F(ExportMPSIRRatesTest, Refusals) {
   const auto message = [&](const std::function<void()>& change,
                            const std::vector<Statistic>& statistics = kReferentStatistics) {

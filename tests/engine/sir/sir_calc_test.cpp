@@ -66,6 +66,12 @@ class SIRCalcTest : public calc_test::CalcFixture {
     EXPECT_TRUE(sir_test::WriteRateTable(rateTable_, rateSession, {{0, 0, 2, 1000}, {1, 1, 3, 1000}}));
     mpsir_.SetParameter(21, 1);
     mpsir_.SetParameter(16, 0);
+    // A rate table chosen and the study dates of a session the MP-SIR dialog lets through.
+    mpsir_.SetParameter(20, 1);
+    mpsir_.SetParameter(23, 12);
+    mpsir_.SetParameter(24, 2010);
+    mpsir_.SetParameter(33, 1);
+    mpsir_.SetParameter(34, 1980);
     TSessionVar event = Variable("Site", TSessionVar::kNotApplicable, 9, TSessionVar::kMpSirEvent, sir_test::kSites);
     QmSet selected(4);
     selected.SelectRecord(1, true);

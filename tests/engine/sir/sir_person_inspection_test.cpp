@@ -123,6 +123,8 @@ TEST(SIRPersonInspectionTest, FollowUpEventsAndExclusions) {
   Rec lateEarlyExit = earlyExit;
   lateEarlyExit.beginYear = 2001;
   lateEarlyExit.eventYear = 1999;
+  Rec earlierEarlyExit = earlyExit;
+  earlierEarlyExit.beginYear = 1994;
   Rec afterLastContact = plain;
   afterLastContact.beginYear = 2001;
   Rec rateEvent = plain;
@@ -193,6 +195,10 @@ TEST(SIRPersonInspectionTest, FollowUpEventsAndExclusions) {
        Settings(true, 0, false, true, true),
        {index, lateEarlyExit},
        {true, kNone, 1, 0, 2, "19900315", "20000615"}},
+      {"an early exit before a selected event ends follow-up at the early exit",
+       Settings(true, 0, false, true, true),
+       {index, later, earlierEarlyExit},
+       {true, kNone, 6, 0, 3, "19900315", "19940515"}},
       {"multiple outcome stops at the early exit",
        Settings(false, 0, false, true, true),
        {index, event, plain, earlyExit, later},

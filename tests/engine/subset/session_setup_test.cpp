@@ -11,6 +11,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
 #include "engine/subset/session_database_setup.h"
+#include "library/core/qm_exception.h"
 #include "tests/engine/catalog/database_folder.h"
 #include "tests/support/qm_test_support.h"
 
@@ -193,6 +194,15 @@ TEST_F(SessionSetupTest, ExpectedRatesAndStandardPopulationsOfTheSameFolder) {
   TSession noTable(kPrevalence);
   database_.SetExpectedRateFiles(noTable);
   EXPECT_EQ(noTable.GetNumFiles(0), 0);
+  // A table that the statistic reads but the catalogue does not hold is refused; relative survival reads one.
+  for (const double id : {999.0, 0.0, -1.0}) {
+    TSession missing(kSurvival);
+    missing.SetParameter(20, id);
+    EXPECT_THROW(database_.SetExpectedRateFiles(missing), QmException) << id;
+  }
+  TSession missingPrevalence(kPrevalence);
+  missingPrevalence.SetParameter(43, 999);
+  EXPECT_THROW(database_.SetExpectedRateFiles(missingPrevalence), QmException);
 
   TSession rate(kRate);
   database_.SetStdPopFiles(rate, false);

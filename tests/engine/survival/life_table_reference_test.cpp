@@ -97,15 +97,16 @@ class LifeTableReferenceTest : public ::testing::Test {
     delete registry_;
   }
 
-  // Runs the session of the reference to its matrix and checks every page against it.
-  static void Check(const std::string& name) {
+  // Runs the session of the reference to its matrix and checks every page against it; zInterval, when given, asks
+  // an observed session for Z tests, whose one page follows the life pages.
+  static void Check(const std::string& name, int32_t zInterval = 0) {
     SCOPED_TRACE(name);
     const LifeReference& reference = references_->at(name);
     TSession session =
         survival_test::MakeSurvivalSession(registry_->Folder(), survival_test::SettingsOf(reference.settings));
     const bool kaplanMeier = reference.settings.at("km") == "1";
     session.SetParameter(54, kaplanMeier ? 1 : 0);
-    session.SetParameter(28, std::stoi(reference.settings.at("z")));
+    session.SetParameter(28, zInterval != 0 ? zInterval : std::stoi(reference.settings.at("z")));
     const std::string output = registry_->Path((name + ".mx").c_str());
     {
       SurvCalc calc(&session, nullptr);
@@ -119,7 +120,7 @@ class LifeTableReferenceTest : public ::testing::Test {
     }
     const bool relative = reference.settings.at("statistic") == "5";
     const int32_t intervals = std::stoi(reference.settings.at("intervals"));
-    ASSERT_EQ(matrix.GetNumPages(), 2 + static_cast<int32_t>(reference.z.size()));
+    ASSERT_EQ(matrix.GetNumPages(), 2 + (zInterval != 0 ? 1 : static_cast<int32_t>(reference.z.size())));
     // Page columns of the interval and cumulative survival, their SEs and limits, by statistic.
     const std::vector<int32_t> observed = relative ? std::vector<int32_t>{5, 6, 11, 12, 13, 14, 15, 16}
                                                    : std::vector<int32_t>{5, 6, 7, 8, 9, 10, 11, 12};
@@ -194,9 +195,15 @@ TEST_F(LifeTableReferenceTest, ActuarialSurvivalEqualsLifetab) {
   Check("actuarial-observed");
 }
 
+// The relative survival sample's settings as observed survival keep their Z-test interval; the life pages are those
+// of the table without it.
+TEST_F(LifeTableReferenceTest, ActuarialSurvivalWithAZTestIntervalEqualsLifetab) {
+  Check("actuarial-observed", 5);
+}
+
 TEST_F(LifeTableReferenceTest, EdererTwoRelativeSurvivalAndZ) {
   Check("relative-ederer");
-  Check("relative-km-halfyears");
+  Check("relative-km-monthly");
 }
 
 TEST_F(LifeTableReferenceTest, HakulinenRelativeSurvival) {

@@ -61,6 +61,34 @@ TEST(ConfidenceIntervalTest, LogMinusLogLimitsAndTheirFlags) {
   EXPECT_EQ(ScaleUnlessMissing(0.25, 100), 25.0);
 }
 
+// A relative survival close to 1 whose standard error is large beside -ln p has a log(-log) interval reaching almost
+// to 0: the relative survival sample's first interval of in situ cases in men (p = 0.99815, SE 0.01053). The limits
+// are R's p^exp(-/+ qnorm(0.975) |se / (p log p)|); where R's lower limit underflows to 0 the math error rule gives the
+// smallest normal double. Both intervals are wider than 5 standard errors.
+TEST(ConfidenceIntervalTest, ARelativeSurvivalNearOneWithAWideIntervalReachesAlmostToZero) {
+  const struct {
+    double p;
+    double se;
+    double lower;
+    double upper;
+  } cases[] = {
+      {0.99814919007146796, 0.010530029710420401, 2.4662746607833229e-57, 0.99999997367096938},
+      {0.99909719920373852, 0.011427017779667367, 2.2250738585072014e-308, 0.99999999999998501},
+  };
+  for (const auto& c : cases) {
+    double lower = 0;
+    double upper = 0;
+    uint16_t lowerFlags = 0;
+    uint16_t upperFlags = 0;
+    ComputeConfIntervals(lower, upper, lowerFlags, upperFlags, c.p, c.se, 1.959963984540054, kConfidenceWidthLimit,
+                         true);
+    EXPECT_NEAR(lower, c.lower, c.lower * 1e-9) << c.p;
+    EXPECT_NEAR(upper, c.upper, 1e-15) << c.p;
+    EXPECT_EQ(lowerFlags, surv_flags::kTooWide) << c.p;
+    EXPECT_EQ(upperFlags, surv_flags::kTooWide) << c.p;
+  }
+}
+
 // One cohort's foundation rows: per interval deaths, lost, withdrawn and the two Ederer II sums (exp[0] over the
 // cases at risk, exp[1] over all cases).
 struct Interval {

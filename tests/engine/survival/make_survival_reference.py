@@ -441,15 +441,15 @@ def run(db, s, out, on_case=None):
 # The life-table sessions of make_life_table_reference.R, with their method (Kaplan-Meier or actuarial) and Z-test
 # interval; the same record pass gives their cases.
 LIFE_TABLE_SESSIONS = [
-    dict(name="km-observed", statistic=6, intervals=10, months=12, heterogeneity=0, std=0, general=0,
+    dict(name="km-observed", statistic=6, intervals=36, months=1, heterogeneity=0, std=0, general=0,
          special="1-5,3-5", user="", lost="2020/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=1, z=0),
     dict(name="actuarial-observed", statistic=6, intervals=10, months=12, heterogeneity=0, std=0, general=0,
          special="1-5,3-5", user="", lost="2020/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0, z=0),
-    dict(name="km-cause-specific", statistic=9, intervals=10, months=12, heterogeneity=0, std=0, general=0,
+    dict(name="km-cause-specific", statistic=9, intervals=36, months=1, heterogeneity=0, std=0, general=0,
          special="1-5", user="", lost="2020/12", p41=1, p42=0, p60=0, rows="Sex", listing=0, km=1, z=0),
     dict(name="relative-ederer", statistic=5, intervals=10, months=12, heterogeneity=0, std=0xC0, general=0,
          special="1-5,3-5", user="", lost="2020/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0, z=5),
-    dict(name="relative-km-halfyears", statistic=5, intervals=20, months=6, heterogeneity=0, std=0xC0, general=0,
+    dict(name="relative-km-monthly", statistic=5, intervals=30, months=1, heterogeneity=0, std=0xC0, general=0,
          special="1-4,3-6", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=1, z=4),
     dict(name="relative-hakulinen-exact", statistic=5, intervals=10, months=12, heterogeneity=1, std=0xC0,
          general=0, special="1-3,2-4", user="", lost="2020/12", p41=0, p42=0, p60=0, rows="Sex", listing=0, km=0,

@@ -31,6 +31,7 @@ class PrevCalcCasesTest : public ::testing::Test {
     session_.SetParameter(31, 1);
     session_.SetParameter(34, 2);
     survival_test::SetPrevalenceFields(session_);
+    session_.SetParameter(26, 95);
     session_.AddVariable(Variable("Sex", TSessionVar::kRow, TSessionVar::kNotSpecial, 2));
     session_.AddVariable(Variable("Stage", TSessionVar::kNotApplicable, TSessionVar::kCohort, 2));
   }

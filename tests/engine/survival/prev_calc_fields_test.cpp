@@ -26,6 +26,7 @@ class PrevCalcFieldsTest : public ::testing::Test {
     SetSessionFromDataFolder(session, registry_->Folder().c_str());
     session.SetParameter(21, 1);
     session.SetParameter(22, 2021);
+    session.SetParameter(26, 95);
     session.SetParameter(47, 10);
     session.SetParameter(41, 121);
     session.SetParameter(31, 1);

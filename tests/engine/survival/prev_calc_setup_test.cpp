@@ -26,6 +26,7 @@ TSession PrevalenceSession(int32_t statistic) {
   session.SetParameter(34, 2);
   session.SetSpecialString(25, "PID~ Reg ~");
   survival_test::SetPrevalenceFields(session);
+  session.SetParameter(26, 95);
   session.AddFile(TVellFile::kCase, "cases1.cbf");
   session.AddFile(TVellFile::kCase, "cases2.cbf");
   session.AddFile(TVellFile::kPopulation, "populations.cbf");
@@ -75,6 +76,7 @@ TEST(PrevCalcSetupTest, AgeAdjustmentAndCounts) {
   adjusted.AddVariable(Variable("Age", TSessionVar::kColumn, TSessionVar::kUserAge, 2));
   adjusted.SetSpecialString(48, "0~0-49;1~50-84;2~85-110");
   adjusted.SetParameter(37, 1);
+  adjusted.SetParameter(38, 1);
   PrevCalc calc(&adjusted, nullptr);
   calc.Setup();
   EXPECT_EQ(calc.GetNumMatrixVars(), 3);
@@ -134,16 +136,17 @@ TEST(PrevCalcSetupTest, Refusals) {
             "Calculation would require over 2 gigabytes of contiguous memory!");
 }
 
-// Without intervals (Max Value for Intervals 1 and no duration) there are no cohort arrays.
-TEST(PrevCalcSetupTest, NoIntervalsNoCohorts) {
+// A session without intervals (Max Value for Intervals 1 and no duration) is refused before any cohort array exists,
+// as the Statistic tab refuses it.
+TEST(PrevCalcSetupTest, NoIntervalsAreRefused) {
   TSession session = PrevalenceSession(12);
   session.SetParameter(47, 0);
   session.SetParameter(41, 1);
-  session.SetParameter(29, 1);
-  PrevCalc calc(&session, nullptr);
-  calc.Setup();
-  EXPECT_EQ(calc.GetCohorts(), nullptr);
-  EXPECT_EQ(calc.GetExpected(), nullptr);
+  EXPECT_EQ(MessageOf([&] {
+              PrevCalc calc(&session, nullptr);
+              calc.Setup();
+            }),
+            "The Prevalence Duration Limit cannot be zero.");
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ class PrevalenceReferenceTest : public ::testing::Test {
     session.SetParameter(20, multiple);
     session.SetParameter(21, 1);
     session.SetParameter(22, 2021);
+    session.SetParameter(26, 95);
     session.SetParameter(47, 10);
     session.SetParameter(41, 121);
     session.SetParameter(31, 1);
@@ -184,7 +185,9 @@ TEST_F(PrevalenceReferenceTest, AnyNumberOfThreadsGivesTheOneThreadResult) {
     TSession session = Session(reference.multiple, c.mergedCohorts, reference.profile);
     session.SetParameter(32, 1);
     session.SetParameter(37, 1);
+    session.SetParameter(38, 1);
     session.SetParameter(39, 1);
+    session.SetParameter(40, 1);
     const auto run = [&session](int32_t workers) {
       auto calc = std::make_unique<PrevCalc>(&session, nullptr);
       calc->SetWorkerCount(workers);

@@ -86,12 +86,12 @@ TEST_F(SurvivalSetupTest, SetupRefusals) {
       settings.listing = listing;
       TSession session = Session(settings);
       session.SetParameter(27, months);
-      SurvCalc calc(&session, nullptr);
       const io_test::TempDir dir;
       EXPECT_EQ(MessageOf([&] {
+                  SurvCalc calc(&session, nullptr);
                   listing ? calc.Calculate(dir.Path("out").c_str()) : calc.BuildFoundationMatrix();
                 }),
-                "Invalid Interval Length")
+                "The months per interval must be greater than zero.")
           << listing << " " << months;
     }
   }
@@ -104,6 +104,7 @@ TEST_F(SurvivalSetupTest, SetupRefusals) {
   TSession period = Session({});
   period.SetParameter(48, 1);
   period.SetParameter(59, 5);
+  period.SetParameter(49, 4);
   period.SetSpecialString(62, "2004");
   TSessionVar contributing("Year of Diagnosis", TSessionVar::kNotApplicable, 255, TSessionVar::kNotSpecial);
   contributing.SetName("Contributing Life Page Years (Calc)");

@@ -57,6 +57,8 @@ class RecordPassTest : public calc_test::CalcFixture {
     for (const auto& [index, text] : strings) {
       session.SetSpecialString(index, text);
     }
+    // The expected rates come from the rate files above; relative survival still names a saved table.
+    session.SetParameter(20, 1);
     session.SetParameter(22, 12);
     session.SetParameter(23, 2022);
     session.SetParameter(24, 12);
@@ -255,8 +257,8 @@ TEST_F(RecordPassTest, DeathStatements) {
     EXPECT_EQ(stop.nLost, c.parameter == 42 || c.parameter == 60 ? 1 : 0) << c.parameter;
   }
   TSession none = Session(9, {{"2", "1", "200", "6", "201", "50", "1", "200", "1", "9"}});
-  SurvCalc calc(&none, nullptr);
-  EXPECT_EQ(MessageOf([&] { calc.BuildFoundationMatrix(); }), "Could not locate Cause of Death variable in session.");
+  EXPECT_EQ(MessageOf([&] { SurvCalc calc(&none, nullptr); }),
+            "Cause of Death must be defined for cause specific rates.");
 }
 
 // The lines' counts are cumulative; a statement that leaves nothing stops the lines after it in that file; the

@@ -165,6 +165,7 @@ TEST_F(SurvivalMatrixTest, PagesInOrderWithNamesFlagsHeadingsAndFootnotes) {
 TEST_F(SurvivalMatrixTest, WithoutVariablesOneLifePageNamedLife) {
   TSession session = Session();
   session.RemoveVariable(session.GetNumVariables() - 1);
+  session.SetParameter(28, 0);
   VellMatrix3 matrix;
   Run(session, matrix);
   ASSERT_EQ(matrix.GetNumPages(), 1);
@@ -303,37 +304,47 @@ TEST_F(SurvivalMatrixTest, PagesUnderTheMinimumAreSuppressed) {
 
 TEST_F(SurvivalMatrixTest, SetUpRefusesWhatCannotBeComputed) {
   const struct {
-    int32_t parameter;
-    double value;
+    std::vector<std::pair<int32_t, double>> parameters;
     const char* message;
   } cases[] = {
-      {48, 1, "The period method needs the variable Contributing Life Page Years (Calc)"},
-      {58, 1, "The summary interval variable \"\" is not in the session"},
-      {28, 11, "Invalid Z-test Interval 11: the intervals are 1 to 10"},
-      {28, -1, "Invalid Z-test Interval -1: the intervals are 1 to 10"},
-      {29, 0, "Survival matrix will have no pages."},
+      {{{48, 1}, {59, 5}, {49, 1}, {53, 220}}, "The period method needs the variable Contributing Life Page Years (Calc)"},
+      {{{58, 1}, {36, 1}}, "The summary interval variable \"\" is not in the session"},
+      {{{28, 11}}, "Invalid Z-test Interval 11: the intervals are 1 to 10"},
+      {{{28, -1}}, "Invalid Z-test Interval -1: the intervals are 1 to 10"},
+      {{{28, 0}, {29, 0}}, "Session will produce no output.\nSelect standard life, or relative rate."},
+      {{{28, 0}, {29, 0}, {50, 1}}, "Survival matrix will have no pages."},
   };
   for (const auto& c : cases) {
-    TSession session = Session(c.parameter == 0 ? static_cast<int32_t>(c.value) : 5);
+    TSession session = Session();
     session.SetMatrixInterval("1,5");
-    if (c.parameter == 29) {
-      session.SetParameter(28, 0);
+    for (const auto& [parameter, value] : c.parameters) {
+      session.SetParameter(parameter, value);
     }
-    session.SetParameter(c.parameter, c.value);
     EXPECT_EQ(MessageOf([&] {
                 SurvCalc calc(&session, nullptr);
                 calc.Calculate(registry_->Path("refused.mx").c_str());
               }),
               c.message);
   }
-  // Observed survival has no expected survival to compare.
-  TSession observed = Session();
-  observed.SetStatistic(6);
-  EXPECT_EQ(MessageOf([&] {
-              SurvCalc calc(&observed, nullptr);
-              calc.Calculate(registry_->Path("refused.mx").c_str());
-            }),
-            "Z tests compare relative survival: the statistic has no expected survival");
+}
+
+// Observed and cause-specific survival have no expected survival, so the Z test of relative survival has nothing to
+// compare: a session asking for it (one edited from a relative session) runs, and every pair is not calculated.
+TEST_F(SurvivalMatrixTest, ZPairsOfStatisticsWithoutExpectedSurvivalAreNotCalculated) {
+  for (const int32_t statistic : {6, 9}) {
+    SCOPED_TRACE(statistic);
+    TSession session = Session(statistic);
+    VellMatrix3 matrix;
+    Run(session, matrix);
+    ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
+    ASSERT_EQ(matrix.GetNumPages(), 3);
+    const VellMatrix2& z = *matrix.GetPage(2);
+    EXPECT_EQ(NameOf(z), "Z Values");
+    EXPECT_EQ(z.GetNumber(0, 1), kMissingValue);
+    EXPECT_EQ(z.GetElementFlags(0, 1), 0x800);
+    EXPECT_EQ(z.GetColLabel(1)->GetType(), 1);
+    EXPECT_STREQ(z.GetFootnote(), "Synthetic registry.  +\tStatistic could not be calculated.");
+  }
 }
 
 // Period analysis by sex for the estimate year 2020 over 5 years (60 months), with the contributing life pages
@@ -619,21 +630,26 @@ TEST_F(SurvivalMatrixTest, SummaryColumnsTheStatisticDoesNotComputeAreMissing) {
   }
 }
 
+// A cancel at the first step of set-up (before the calculation variables are known) or while the matrix is written.
 TEST_F(SurvivalMatrixTest, ACancelWhileTheMatrixIsWrittenEndsWith55) {
   struct Canceller : TCalcProgressSink {
     SurvCalc* calc = nullptr;
+    const char* at = nullptr;
     void ShowProgress(const TJobProgress& progress) override {
-      if (std::strcmp(progress.text, "Creating life pages") == 0) {
+      if (std::strcmp(progress.text, at) == 0) {
         calc->Cancel();
       }
     }
   };
   const TSession session = Session();
-  Canceller canceller;
-  SurvCalc calc(&session, &canceller);
-  canceller.calc = &calc;
-  EXPECT_EQ(calc.Calculate(registry_->Path("cancelled.mx").c_str()), TCalc::kUserCancel);
-  EXPECT_STREQ(calc.GetProgress().GetRecord().text, "ERROR:  User cancel");
+  for (const char* at : {"Setting up reference arrays", "Creating life pages"}) {
+    Canceller canceller;
+    canceller.at = at;
+    SurvCalc calc(&session, &canceller);
+    canceller.calc = &calc;
+    EXPECT_EQ(calc.Calculate(registry_->Path("cancelled.mx").c_str()), TCalc::kUserCancel) << at;
+    EXPECT_STREQ(calc.GetProgress().GetRecord().text, "ERROR:  User cancel") << at;
+  }
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 // follow-up maxima, the special intervals' cumulative expected sums and a case listing's calculated values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -367,6 +370,111 @@ TEST_F(SurvivalReferenceTest, PeriodSpecialRowsUnderTheHeterogeneityAdjustment) 
     }
     EXPECT_EQ(checked, 2 * kRanges);
   }
+}
+
+// The record pass on worker threads, the selection cut into many runs, gives the one-thread foundation matrix to the
+// last bit: every row's counts and expected sums, the statement lines' counts, the cases in no cell, the Hakulinen
+// follow-up maxima and the special intervals' cumulative expected sums; annual and monthly Ederer II, Hakulinen with
+// special intervals, crude probabilities, and overlapping merged groups with the unknown causes excluded.
+TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
+  struct Case {
+    const char* name;
+    int32_t statistic;
+    int32_t intervals;
+    int32_t months;
+    int32_t heterogeneity;
+    const char* special;
+    const char* rows;
+  };
+  const Case cases[] = {
+      {"relative annual", 5, 10, 12, 0, "", "Sex"},
+      {"relative monthly", 5, 40, 3, 0, "", "Sex"},
+      {"relative special", 5, 10, 12, 0, "1-5,2-3", "Sex"},
+      {"hakulinen special", 5, 10, 12, 1, "1-5,2-3", "Sex"},
+      {"crude", 7, 10, 12, 0, "", "Sex"},
+      {"observed merged", 6, 10, 12, 0, "", "Age Groups"},
+  };
+  for (const Case& c : cases) {
+    survival_test::SessionSettings settings;
+    settings.statistic = c.statistic;
+    settings.intervals = c.intervals;
+    settings.months = c.months;
+    settings.heterogeneity = c.heterogeneity;
+    settings.special = c.special;
+    settings.rows = c.rows;
+    settings.excludeUnknownCause = 1;
+    const TSession session = survival_test::MakeSurvivalSession(Database(), settings);
+    const auto run = [&session](int32_t workers) {
+      auto calc = std::make_unique<SurvCalc>(&session, nullptr);
+      calc->SetWorkerCount(workers);
+      calc->SetMinimumRunRecords(16);
+      EXPECT_EQ(calc->BuildFoundationMatrix(), TCalc::kNoError);
+      return calc;
+    };
+    const std::unique_ptr<SurvCalc> one = run(1);
+    ASSERT_GT(one->GetFoundationRow(0, 1).nEntered, 0) << c.name;
+    for (const int32_t workers : {2, 8}) {
+      const std::unique_ptr<SurvCalc> many = run(workers);
+      const std::string where = std::string(c.name) + ", " + std::to_string(workers) + " workers";
+      const int32_t rows = one->GetRowsPerBlock();
+      for (int32_t block = 0; block < one->GetNumBlocks(); ++block) {
+        for (int32_t row = 0; row < rows; ++row) {
+          const CohortIntervalRow& a = one->GetFoundationRow(block, row);
+          const CohortIntervalRow& b = many->GetFoundationRow(block, row);
+          EXPECT_TRUE(a.nEntered == b.nEntered && a.nDied == b.nDied && a.nDiedOther == b.nDiedOther &&
+                      a.nLost == b.nLost && a.nWithdrawn == b.nWithdrawn &&
+                      std::equal(std::begin(a.exp), std::end(a.exp), std::begin(b.exp)))
+              << where << ", block " << block << " row " << row;
+          for (int16_t k = 1; k <= one->GetSpInt().GetNumSpInts() &&
+                              one->GetSpInt().GetNumExpanded() == one->GetSpInt().GetNumSpInts(); ++k) {
+            EXPECT_EQ(many->GetSpIntCumExpected(k, block * rows + row), one->GetSpIntCumExpected(k, block * rows + row))
+                << where << ", special interval " << k << " block " << block << " row " << row;
+          }
+        }
+        if (c.heterogeneity != 0) {
+          EXPECT_EQ(many->GetCohortMaxFollowUp(block), one->GetCohortMaxFollowUp(block)) << where;
+        }
+      }
+      ASSERT_EQ(many->GetStmts().GetNumLines(), one->GetStmts().GetNumLines()) << where;
+      for (int32_t i = 0; i < one->GetStmts().GetNumLines(); ++i) {
+        EXPECT_EQ(many->GetStmts().GetStmtLine(i).GetCount(), one->GetStmts().GetStmtLine(i).GetCount())
+            << where << ", line " << i;
+      }
+      QmString oneReport;
+      QmString manyReport;
+      one->WriteExclCounts(oneReport);
+      many->WriteExclCounts(manyReport);
+      EXPECT_STREQ(manyReport.GetCString(), oneReport.GetCString()) << where;
+      EXPECT_EQ(many->GetInvalidRecordCount(), one->GetInvalidRecordCount()) << where;
+    }
+  }
+}
+
+// A cancel while the record pass runs on the worker threads (asked from the pass's progress, on the calling thread)
+// reaches every worker: the run ends with the cancel's code and writes no result.
+TEST_F(SurvivalReferenceTest, ACancelDuringTheThreadedRecordPassEndsTheRunWithoutAResult) {
+  survival_test::SessionSettings settings;
+  settings.statistic = 5;
+  const TSession session = survival_test::MakeSurvivalSession(Database(), settings);
+  struct Canceller : TCalcProgressSink {
+    SurvCalc* calc = nullptr;
+    bool cancelled = false;
+    void ShowProgress(const TJobProgress& progress) override {
+      if (!cancelled && progress.stepPercent > 0 &&
+          std::string(progress.text).rfind("Processing selected cases", 0) == 0) {
+        cancelled = true;
+        calc->Cancel();
+      }
+    }
+  } canceller;
+  SurvCalc calc(&session, &canceller);
+  canceller.calc = &calc;
+  calc.SetWorkerCount(8);
+  calc.SetMinimumRunRecords(16);
+  const std::string output = registry_->Path("cancelled.mx");
+  EXPECT_EQ(calc.Calculate(output.c_str()), TCalc::kUserCancel);
+  EXPECT_TRUE(canceller.cancelled);
+  EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The size limits of a result matrix that the rate and frequency sessions share: 180,000,000 cells in all,
+// The size limits of a result matrix that the session kinds share: 180,000,000 cells in all,
 // 1,024,000 cells per page and 256,000 rows, columns or pages. A session beyond one is refused before the run.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "client/sessionui/matrix_size_limits.h"
+#include "engine/calc/matrix_size_limits.h"
 
 #include <cstdio>
 #include <optional>

@@ -1,0 +1,35 @@
+// A rule of a session dialog's pre-run checks that a session breaks: the dialog's message and the tab that holds
+// the setting. The dialog selects the tab and shows the message; a calculation's set-up raises the message as the
+// library's exception, so that a session file that the dialog would refuse does not run either.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+struct TSessionRefusal {
+  // -1: the check selects no tab.
+  int32_t tab = -1;
+  std::string message;
+};
+
+// A rule's answer: the refusal, or nothing when the session keeps the rule.
+using TSessionCheck = std::optional<TSessionRefusal>;
+
+// The years the dialogs' year lists offer: year codes 1 to 250 after 1800 (codes above are special values).
+inline constexpr int32_t kFirstOfferedYear = 1801;
+inline constexpr int32_t kLastOfferedYear = 2050;
+
+// A rule's refusal with the dialog's message, on the tab that holds the setting.
+inline TSessionCheck Refuse(int32_t tab, std::string message) {
+  return TSessionRefusal{tab, std::move(message)};
+}
+
+// Raises the refusal's message, without its leading "ALERT:" and blank line, as the library's exception of the class.
+[[noreturn]] void RaiseRefusal(const TSessionRefusal& refusal, const char* className);
+
+// A list of whole numbers and ranges such as "1-5,8,10-12" (an empty text is one): each number above 0, each range
+// rising; largest becomes the greatest number (0 for an empty text). False for any other text; charactersValid is
+// only ever cleared, when the text begins and ends with a digit but holds a character other than digits, "-" and ",".
+bool ParseNumberList(const std::string& text, int32_t& largest, bool& charactersValid);

@@ -1,0 +1,98 @@
+#include "engine/sir/sir_session_rules.h"
+
+#include <string>
+
+#include "engine/catalog/database_ini.h"
+#include "engine/catalog/ob_data.h"
+#include "engine/session/session.h"
+#include "library/io/qm_ini_section.h"
+#include "engine/sir/sir_calc_parameters.h"
+
+namespace sir_rules {
+
+namespace {
+
+using namespace sir_parameters;
+
+constexpr int32_t kRateTableId = 20;
+constexpr int32_t kConfidenceLevel = 26;
+constexpr int32_t kStandardOutput = 0;
+
+std::string Value(const TSession& session, int32_t index) {
+  return std::to_string(session.IntParameter(index));
+}
+
+TSessionCheck Month(const TSession& session, int32_t index, const char* key) {
+  const double month = session.GetParameter(index);
+  if (month >= 1 && month < 13) {
+    return std::nullopt;
+  }
+  return Refuse(kParametersTab, "ALERT:\n\nCould not locate the saved date.\n\nThe " + std::string(key) + " is " +
+                                    Value(session, index) + "; the months are 1 to 12.");
+}
+
+TSessionCheck Year(const TSession& session, int32_t index, const char* key) {
+  const double year = session.GetParameter(index);
+  if (year >= kFirstOfferedYear && year < kLastOfferedYear + 1) {
+    return std::nullopt;
+  }
+  return Refuse(kParametersTab, "ALERT:\n\nCould not locate the saved date.\n\nThe " + std::string(key) + " is " +
+                                    Value(session, index) + "; the years are " + std::to_string(kFirstOfferedYear) + " to " +
+                                    std::to_string(kLastOfferedYear) + ".");
+}
+
+}  // namespace
+
+TSessionCheck ReferentRates(const TSession& session) {
+  if (session.GetParameter(kRateTableId) != 0) {
+    return std::nullopt;
+  }
+  return Refuse(-1, "ALERT:\n\nNo referent rates were selected.  Referent rates are required.");
+}
+
+TSessionCheck ConfidenceLevel(const TSession& session) {
+  const double level = session.GetParameter(kConfidenceLevel);
+  if (session.IntParameter(kOutputTableType) != kStandardOutput || (level >= 0 && level <= 100)) {
+    return std::nullopt;
+  }
+  return Refuse(kParametersTab, "ALERT:\n\nConfidence interval level must fall in the range of 0.0-100.0 percent.");
+}
+
+TSessionCheck OfferedValues(const TSession& session) {
+  for (const TSessionCheck& check :
+       {Month(session, kStudyStartMonth, "Month of Study Start"), Year(session, kStudyStartYear, "Year of Study Start"),
+        Month(session, kCutOffMonth, "Month of Study Cut-off"), Year(session, kCutOffYear, "Year of Study Cut-off")}) {
+    if (check) {
+      return check;
+    }
+  }
+  if (session.GetParameter(kLatencyMonths) < 0) {
+    return Refuse(kParametersTab, "ALERT:\n\nThe Latency Exclusion Months are " + Value(session, kLatencyMonths) +
+                                      "; they cannot be fewer than 0.");
+  }
+  return std::nullopt;
+}
+
+TSessionCheck CatalogueValues(const TSession& session, const TObData& catalogue) {
+  const QmIniSection* table = catalogue.GetSectionByID(session.IntParameter(kRateTableId), kReferentRateList);
+  if (table != nullptr && table->GetNumLines() > 0) {
+    return std::nullopt;
+  }
+  return Refuse(-1, "ALERT:\n\nCould not locate the saved referent rate table.\n\nThe Rate Table ID is " +
+                        Value(session, kRateTableId) + "; the catalogue holds no such table.");
+}
+
+void CheckForRun(const TSession& session) {
+  TSessionCheck refusal = ReferentRates(session);
+  if (!refusal) {
+    refusal = ConfidenceLevel(session);
+  }
+  if (!refusal) {
+    refusal = OfferedValues(session);
+  }
+  if (refusal) {
+    RaiseRefusal(*refusal, kClassName);
+  }
+}
+
+}  // namespace sir_rules

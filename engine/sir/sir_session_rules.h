@@ -1,0 +1,33 @@
+// The rules an MP-SIR session keeps before it runs, shared by the MP-SIR session dialog's pre-run checks and the
+// MP-SIR calculation's set-up: each rule answers the dialog's refusal (its message and the tab that holds the
+// setting) or nothing. The checks that need the database, the pages or the user stay with the dialog;
+// OfferedValues bounds what the Parameters page offers only from its lists, and only the set-up asks it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/session/session_refusal.h"
+
+class TObData;
+class TSession;
+
+namespace sir_rules {
+
+// The MP-SIR dialog's tab that the rules send to.
+inline constexpr int32_t kParametersTab = 3;
+
+// A referent-rate table chosen.
+TSessionCheck ReferentRates(const TSession& session);
+// The SIR tables' confidence level, 0 to 100.
+TSessionCheck ConfidenceLevel(const TSession& session);
+// Study start and cut-off months 1 to 12 and years 1801 to 2050 (the year codes 1 to 250), latency months not
+// below 0.
+TSessionCheck OfferedValues(const TSession& session);
+
+// The referent-rate table is a table of the catalogue the Rates page offers from.
+TSessionCheck CatalogueValues(const TSession& session, const TObData& catalogue);
+
+// Every rule above but CatalogueValues in the dialog's order; the first refusal is raised as the library's exception.
+void CheckForRun(const TSession& session);
+
+}  // namespace sir_rules

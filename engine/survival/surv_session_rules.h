@@ -1,0 +1,57 @@
+// The rules a survival session keeps before it runs, shared by the survival session dialog's pre-run checks and the
+// survival calculation's set-up: each rule answers the dialog's refusal (its message and the tab that holds the
+// setting) or nothing. The checks that need the database, the pages or the user stay with the dialog. A few rules
+// bound values that the dialog's pages only offer within their lists (the months, the years, the confidence level,
+// the expected-rate table, the period estimate years); only the set-up asks them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/session/session_refusal.h"
+
+class TObData;
+class TSession;
+
+namespace surv_rules {
+
+// The survival dialog's tabs that the rules send to.
+inline constexpr int32_t kStatisticTab = 1;
+inline constexpr int32_t kTableTab = 3;
+inline constexpr int32_t kParametersTab = 4;
+inline constexpr int32_t kOutputTab = 5;
+
+// Summary intervals such as "12,24,36": whole numbers, each greater than the one before; largest becomes the last
+// (0 for an empty text). messageFlag is only ever cleared, when a character other than digits and "," occurs.
+bool ParseSummaryIntervals(const std::string& text, int32_t& largest, bool& messageFlag);
+
+// Statistics 9 and 10 need a cause-of-death variable.
+TSessionCheck CauseOfDeath(const TSession& session);
+// The special intervals parse and stay within the intervals; largest receives the greatest special interval.
+TSessionCheck SpecialIntervals(const TSession& session, int32_t& largest, bool& messageFlag);
+// Period: years per cohort and maximum years above 0. Otherwise: intervals and months per interval above 0, single
+// months under Kaplan-Meier. (The period years of data and estimate years need the database: the dialog's.)
+TSessionCheck IntervalSettings(const TSession& session);
+// The summary cells, the cells per page, the summary columns and the foundation cells within their limits.
+TSessionCheck MatrixSize(const TSession& session);
+TSessionCheck StandardErrors(const TSession& session);
+TSessionCheck ZTests(const TSession& session);
+// The summary intervals of a cumulative summary, with the greatest special interval of SpecialIntervals.
+TSessionCheck SummaryIntervals(const TSession& session, int32_t largestSpecial, bool& messageFlag);
+TSessionCheck PositiveValues(const TSession& session);
+TSessionCheck Output(const TSession& session);
+TSessionCheck SummaryStatistics(const TSession& session);
+
+// The values that the pages offer only from their lists and edits: cut-off and lost-to-follow-up months 1 to 12 and
+// years 1801 to 2050 (the year codes 1 to 250), interval numbers of at most four digits, a confidence level above 0
+// and below 100, an expected-rate table for the statistics that read one, and for the period method estimate years
+// that the Parameters page would keep.
+TSessionCheck OfferedValues(const TSession& session);
+
+// The expected-rate table of a statistic that reads one is a table of the catalogue the Statistic page offers from.
+TSessionCheck CatalogueValues(const TSession& session, const TObData& catalogue);
+
+// Every rule above but CatalogueValues in the dialog's order; the first refusal is raised as the library's exception.
+void CheckForRun(const TSession& session);
+
+}  // namespace surv_rules

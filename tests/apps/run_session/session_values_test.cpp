@@ -1,0 +1,167 @@
+// run-session on sample sessions with one value out of range, in the text form and in the binary record: a value
+// beyond the 16 bits its parameter is held in, or one that the kind's session dialog would refuse (also one it
+// offers only from the lists of the sample's database: a table, a year, a standard population). The run ends at
+// once with status 1 and the reason, before any record is read.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "engine/session/session.h"
+#include "engine/session/session_text_keys.h"
+#include "library/io/qm_io.h"
+#include "tests/apps/run_session/run_session_program.h"
+#include "tests/support/io_test_support.h"
+
+namespace {
+
+using io_test::ReadAll;
+using io_test::TempDir;
+using io_test::WriteAll;
+
+const std::string kSamples = ORBALUX_SAMPLES;
+constexpr const char* kWidth = "from -32768 to 32767";
+// The record's parameters follow its signature and its version.
+constexpr std::streamoff kFirstParameter = 8;
+constexpr int32_t kPeriodEstimateYears = 62;
+
+// One value changed in a sample: the key of the Flags section, or "Interval" (the special intervals) or the special
+// string of the period estimate years; its text, and the message the run gives in both forms.
+struct OutOfRange {
+  const char* sample;
+  const char* key;
+  const char* text;
+  const char* message;
+};
+
+void PrintTo(const OutOfRange& change, std::ostream* out) {
+  *out << change.sample << " " << change.key << "=" << change.text;
+}
+
+// The sample's text with the first line of the key given the new text.
+std::string TextForm(const OutOfRange& change, const TempDir& folder) {
+  std::string text = ReadAll(kSamples + "/" + change.sample + ".txt");
+  const std::string key = std::string("\n") + change.key + "=";
+  const size_t line = text.find(key);
+  EXPECT_NE(line, std::string::npos) << change.key;
+  const size_t end = text.find_first_of("\r\n", line + key.size());
+  text.replace(line + key.size(), end - line - key.size(), change.text);
+  const std::string path = folder.Path("session.txt");
+  WriteAll(path, text);
+  return path;
+}
+
+// The sample's binary record with the change; a parameter's value is written into the record's bytes, where the
+// session's own writer would refuse it.
+std::string BinaryForm(const OutOfRange& change, const TempDir& folder) {
+  TSession session;
+  {
+    QmIO stream((kSamples + "/" + change.sample).c_str(), QM_IO_READ);
+    session.Read(stream);
+  }
+  int32_t parameter = -1;
+  for (const auto& key : session_text::KindParameterKeys(session.GetSessionType())) {
+    parameter = std::strcmp(key.key, change.key) == 0 ? key.index : parameter;
+  }
+  if (std::strcmp(change.key, "Interval") == 0) {
+    session.SetInterval(change.text);
+  } else if (parameter < 0) {
+    session.SetSpecialString(kPeriodEstimateYears, change.text);
+  }
+  const std::string path = folder.Path("session.bin");
+  EXPECT_TRUE(session.WriteFile(path.c_str()));
+  if (parameter >= 0) {
+    const double value = std::strtod(change.text, nullptr);
+    std::fstream record(path, std::ios::in | std::ios::out | std::ios::binary);
+    record.seekp(kFirstParameter + static_cast<std::streamoff>(sizeof(double)) * parameter);
+    record.write(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+  return path;
+}
+
+class RunSessionValuesTest : public ::testing::TestWithParam<OutOfRange> {};
+
+TEST_P(RunSessionValuesTest, RefusesTheValueInBothForms) {
+  const OutOfRange& change = GetParam();
+  const TempDir folder;
+  for (const std::string& session : {TextForm(change, folder), BinaryForm(change, folder)}) {
+    const run_session_test::ProgramRun run =
+        run_session_test::RunProgram(RUN_SESSION_PROGRAM, {session}, folder.Path());
+    EXPECT_EQ(run.status, 1) << session;
+    EXPECT_NE(run.errors.find(change.message), std::string::npos) << session << "\n" << run.errors;
+    if (std::strcmp(change.message, kWidth) == 0) {
+      EXPECT_NE(run.errors.find(std::string("\"") + change.key + "\""), std::string::npos) << run.errors;
+    }
+    EXPECT_EQ(run.output, "") << session;
+  }
+}
+
+// 10^308 in the text form's decimals.
+const std::string kHuge = "1" + std::string(308, '0') + ".000000";
+
+INSTANTIATE_TEST_SUITE_P(
+    Survival, RunSessionValuesTest,
+    ::testing::Values(
+        OutOfRange{"survival-relative.vs", "Number of Intervals", "65546", kWidth},
+        OutOfRange{"survival-relative.vs", "Number of Intervals", "1000000", kWidth},
+        OutOfRange{"survival-relative.vs", "Months per Interval", "0", "The months per interval must be greater than zero."},
+        OutOfRange{"survival-relative.vs", "Number of Intervals", "30000", "the Parameters tab takes up to 9999"},
+        OutOfRange{"survival-relative.vs", "Z-test Interval", "65540", kWidth},
+        OutOfRange{"survival-relative.vs", "Num Decimal Places", "65536", kWidth},
+        OutOfRange{"survival-period.vs", "Period Interval Years", "65539", kWidth},
+        OutOfRange{"survival-relative.vs", "Study Cut-off Month", "0", "The Study Cut-off Month is 0"},
+        OutOfRange{"survival-relative.vs", "Study Cut-off Month", "13", "The Study Cut-off Month is 13"},
+        OutOfRange{"survival-relative.vs", "Study Cut-off Year", "1800", "The Study Cut-off Year is 1800"},
+        OutOfRange{"survival-relative.vs", "Month Lost to Follow-up", "99", "The Month Lost to Follow-up is 99"},
+        OutOfRange{"survival-relative.vs", "Year Lost to Follow-up", "-5", "The Year Lost to Follow-up is -5"},
+        OutOfRange{"survival-relative.vs", "Confidence Interval Level", "-1.000000", "greater than 0.0 and less than 100.0"},
+        OutOfRange{"survival-relative.vs", "Confidence Interval Level", "0.000000", "greater than 0.0 and less than 100.0"},
+        OutOfRange{"survival-relative.vs", "Confidence Interval Level", "100.000000", "greater than 0.0 and less than 100.0"},
+        OutOfRange{"survival-relative.vs", "Confidence Interval Level", kHuge.c_str(), "greater than 0.0 and less than 100.0"},
+        OutOfRange{"survival-relative.vs", "Interval", "3-", "Invalid special intervals."},
+        OutOfRange{"survival-relative.vs", "Interval", "1,,3", "Invalid special intervals."},
+        OutOfRange{"survival-relative.vs", "Rate Table ID", "0", "Could not locate the saved expected rate table."},
+        OutOfRange{"survival-relative.vs", "Rate Table ID", "-1", "Could not locate the saved expected rate table."},
+        OutOfRange{"survival-relative.vs", "Rate Table ID", "999", "The Rate Table ID is 999; the catalogue holds no"},
+        OutOfRange{"survival-period.vs", "Period Survival Estimate Years~62", "2021-1990", "'LowYear'-'HighYear'"},
+        OutOfRange{"survival-period.vs", "Period Survival Estimate Years~62", "", "Period Estimate Year(s) not specified."},
+        OutOfRange{"survival-period.vs", "Period Maximum Cohort Years", "3000", "more monthly intervals than the 32767"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Prevalence, RunSessionValuesTest,
+    ::testing::Values(
+        OutOfRange{"prevalence.vp", "Month of Prevalence", "65537", kWidth},
+        OutOfRange{"prevalence.vp", "Duration Years", "65541", kWidth},
+        OutOfRange{"prevalence.vp", "Year of Prevalence", "67557", kWidth},
+        OutOfRange{"prevalence.vp", "Year of Prevalence", "-1", "Could not locate the prevalence year."},
+        OutOfRange{"prevalence.vp", "Year of Prevalence", "2099", "Could not locate the prevalence year."},
+        OutOfRange{"prevalence.vp", "Year of Prevalence", "1850", "The Year of Prevalence is 1850; the database offers"},
+        OutOfRange{"prevalence.vp", "Std Population Year", "1234", "Could not locate the standard population."},
+        OutOfRange{"prevalence.vp", "Month of Prevalence", "3", "Could not locate the prevalence year."},
+        OutOfRange{"prevalence.vp", "Duration Years", "0", "The Prevalence Duration Limit cannot be zero."},
+        OutOfRange{"prevalence.vp", "Interval Years", "-1", "The Interval Years is -1"},
+        OutOfRange{"prevalence.vp", "Intervals to Totals", "-1", "The Intervals to Totals is -1"},
+        OutOfRange{"prevalence.vp", "Confidence Limit", "-1.000000", "greater than 0.0 and less than 100.0"},
+        OutOfRange{"prevalence.vp", "Confidence Limit", "200.000000", "greater than 0.0 and less than 100.0"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    MpSir, RunSessionValuesTest,
+    ::testing::Values(
+        OutOfRange{"mpsir.vm", "Month of Study Start", "65549", kWidth},
+        OutOfRange{"mpsir.vm", "Year of Study Cut-off", "67557", kWidth},
+        OutOfRange{"mpsir.vm", "Default Decimal Places", "65538", kWidth},
+        OutOfRange{"mpsir.vm", "Month of Study Start", "13", "The Month of Study Start is 13"},
+        OutOfRange{"mpsir.vm", "Year of Study Start", "2099", "The Year of Study Start is 2099"},
+        OutOfRange{"mpsir.vm", "Year of Study Cut-off", "1800", "The Year of Study Cut-off is 1800"},
+        OutOfRange{"mpsir.vm", "Latency Exclusion Months", "-5", "The Latency Exclusion Months are -5"},
+        OutOfRange{"mpsir.vm", "Confidence Interval", "-1.000000", "in the range of 0.0-100.0 percent."},
+        OutOfRange{"mpsir.vm", "Confidence Interval", "100.500000", "in the range of 0.0-100.0 percent."},
+        OutOfRange{"mpsir.vm", "Rate Table ID", "999", "Could not locate the saved referent rate table."}));
+
+INSTANTIATE_TEST_SUITE_P(Rate, RunSessionValuesTest,
+                         ::testing::Values(OutOfRange{"crude-rates.vi", "Maximum Age Value", "65621", kWidth},
+                                           OutOfRange{"crude-rates.vi", "Default Decimal Places", "65538", kWidth}));
+
+}  // namespace
