@@ -5,6 +5,7 @@
 #include "engine/calc/distributions.h"
 #include "engine/calc/math_helpers.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_intervals.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_conf_intervals.h"
 #include "engine/survival/surv_expected.h"
@@ -43,7 +44,7 @@ bool Expand::IsRelative() const noexcept {
 void Expand::Setup() try {
   SetupCIs();
   const bool period = IntParameter(kPeriodMethod) != 0;
-  numIntervals_ = period ? 12 * IntParameter(kPeriodMaxYears) : IntParameter(kNumIntervals);
+  numIntervals_ = LifeTableIntervalCount(*session_);
   const int32_t rows = (spInt_ != nullptr ? spInt_->GetNumSpInts() : 0) + numIntervals_ + 1;
   rows_.values.assign(static_cast<size_t>(std::max(rows, 1)), {});
   rows_.flags.assign(static_cast<size_t>(std::max(rows, 1)), {});
