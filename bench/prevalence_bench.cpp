@@ -64,6 +64,7 @@ TSession PrevalenceSession(const std::string& folder, int32_t durationYears, boo
   session.SetParameter(20, 1);
   session.SetParameter(21, 1);
   session.SetParameter(22, 2021);
+  session.SetParameter(26, 95);
   session.SetParameter(47, durationYears);
   session.SetParameter(41, 12 * durationYears + 1);
   session.SetParameter(31, 1);

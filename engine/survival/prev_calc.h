@@ -16,7 +16,9 @@
 // Each worker keeps its case's values, its person and its counts in a lane of its own; the integer counts of the
 // workers are added up, and the lost cases of the prevalence pass are added to their cells by the calling thread in
 // record order, run after run, so that every sum is the one a single thread makes, whatever the number of threads.
-// The Profile method's survival-cohort pass, whose expected survival sums each case's, runs on one thread.
+// The Profile method's survival-cohort pass keeps each case's cohort, months followed and where its expected rates
+// begin; after the walk the workers add the cases' expected survival, each into the sums of its own start years, all
+// cases in record order.
 //
 // Cells: a prevalence cell is the combination of the groups of the row, column and page variables (and, for
 // statistic 13, of the age-adjustment variable), the last calculation variable varying fastest. A survival cohort is
@@ -176,6 +178,19 @@ class PrevCalc : public TCalc, public VellPageCalculation {
       list.clear();
     }
   };
+  // Where a case's monthly expected survival begins: the rate table's entry from the other rate variables, the age
+  // in months and the calendar month code.
+  struct RateStart {
+    int32_t base = 0;
+    int32_t age = 0;
+    int32_t month = 0;
+  };
+  // A case of the Profile method's survival-cohort pass whose expected survival waits to be added in record order.
+  struct ExpectedCase {
+    int32_t firstCell = 0;
+    int32_t followedMonths = 0;
+    RateStart rates;
+  };
   // What one worker of a case pass keeps for itself. The case's values: the calculation variables', the cohort
   // variables', the special case values and the person's, where the record source delivers them (the main lane) or
   // in the lane's own storage (a worker's, copied from its batches). The person of the previous case, its age at the
@@ -209,6 +224,9 @@ class PrevCalc : public TCalc, public VellPageCalculation {
     std::vector<uint8_t> estimated;
     std::vector<int32_t> lostCells;
     std::vector<double> lostSurvival;
+    // A worker's cases of the Profile method's survival-cohort pass, their expected survival not yet added.
+    bool deferExpected = false;
+    std::vector<ExpectedCase> expectedCases;
     // The value slots the pass reads: the 32-bit target the record source delivers each to in the main lane, where
     // its value goes in this lane; the batch's columns of those with a column and their places.
     std::vector<const void*> slotTargets;
@@ -303,7 +321,14 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   // Whether the Age subset admits the case's age at the prevalence date (a same person's tumour keeps the age).
   bool IsAgeAdmitted(CaseLane& lane, bool samePerson) const;
   // The case's monthly expected survival over count months from month fromMonth after diagnosis.
-  void FillCaseRates(const CaseLane& lane, int32_t fromMonth, int32_t count, std::vector<double>& rates) const;
+  void FillCaseRates(const CaseLane& lane, int32_t fromMonth, int32_t count, std::vector<double>& rates) const {
+    FillRates(CaseRateStart(lane, fromMonth), count, rates);
+  }
+  RateStart CaseRateStart(const CaseLane& lane, int32_t fromMonth) const noexcept;
+  void FillRates(const RateStart& start, int32_t count, std::vector<double>& rates) const;
+  // The Profile method's survival-cohort pass: the runs' cases' expected survival added in record order, on up to
+  // workers threads that each own some of the start years (PrevExpectedSurvival::AddCaseYears).
+  void AddExpectedCases(const std::vector<std::vector<ExpectedCase>>& runs, int32_t workers);
   // The probability that the lost case is alive at the prevalence date (the cohorts are only read).
   double LostCaseSurvival(CaseLane& lane, int32_t firstCell, const prev_dates::CaseMonths& months) const;
   void CalcNumJobSteps();

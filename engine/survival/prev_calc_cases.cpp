@@ -16,6 +16,25 @@ using namespace prev_calc;
 // The last calendar month code the expected rates are looked up for.
 constexpr int32_t kLastRateMonth = 3060;
 
+// A person is named by one field or a few: compared and copied value by value, without a call into the C library's
+// block routines for each case.
+bool SameValues(const int32_t* values, const int32_t* before, size_t count) noexcept {
+  for (size_t i = 0; i < count; ++i) {
+    if (values[i] != before[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void CopyValues(const int32_t* values, int32_t* into, size_t count) noexcept {
+  if (count == 1) {
+    into[0] = values[0];
+  } else {
+    std::copy(values, values + count, into);
+  }
+}
+
 }  // namespace
 
 // A cohort variable's offset is that of the first group of its row (of the record's groups when it is merged).
@@ -43,20 +62,36 @@ int32_t PrevCalc::GetSurvCohortIndex(CaseLane& lane, int32_t recordNumber) const
   return cell;
 }
 
-void PrevCalc::FillCaseRates(const CaseLane& lane, int32_t fromMonth, int32_t count, std::vector<double>& rates) const {
-  rates.resize(static_cast<size_t>(count));
-  const int32_t base = expRates_->GetBaseOffset(lane.cases, kFirstRateValue);
-  int32_t age = lane.cases[kAgeAtDiagnosis] * 12 + fromMonth;
-  int32_t month = lane.cases[kBeginYear] * 12 + lane.cases[kBeginMonth] - 1 + fromMonth;
+PrevCalc::RateStart PrevCalc::CaseRateStart(const CaseLane& lane, int32_t fromMonth) const noexcept {
+  return RateStart{expRates_->GetBaseOffset(lane.cases, kFirstRateValue),
+                   lane.cases[kAgeAtDiagnosis] * 12 + fromMonth,
+                   lane.cases[kBeginYear] * 12 + lane.cases[kBeginMonth] - 1 + fromMonth};
+}
+
+// The entry changes only with the year of age or the calendar year (each held at its last): it is looked up once for
+// each stretch of months between such changes (month by month while a value is negative).
+void PrevCalc::FillRates(const RateStart& start, int32_t count, std::vector<double>& rates) const {
+  rates.resize(static_cast<size_t>(std::max(count, 0)));
+  int32_t age = start.age;
+  int32_t month = start.month;
   const int32_t maxAge = 12 * expRates_->GetMaxAge();
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < count;) {
     age = std::min(age, maxAge);
     month = std::min(month, kLastRateMonth);
     const auto yearCode = static_cast<int16_t>(std::min(month / 12, 255));
-    rates[static_cast<size_t>(i)] =
-        expRates_->GetRate(base + expRates_->GetNumYearGroups() * (age / 12) + expRates_->GetYearOffset(yearCode));
-    ++age;
-    ++month;
+    const double rate =
+        expRates_->GetRate(start.base + expRates_->GetNumYearGroups() * (age / 12) + expRates_->GetYearOffset(yearCode));
+    int32_t stretch = count - i;
+    if (age < 0 || month < 0) {
+      stretch = 1;
+    } else {
+      stretch = age < maxAge ? std::min(stretch, 12 - age % 12) : stretch;
+      stretch = month < kLastRateMonth ? std::min(stretch, 12 - month % 12) : stretch;
+    }
+    std::fill_n(rates.begin() + i, stretch, rate);
+    i += stretch;
+    age += stretch;
+    month += stretch;
   }
 }
 
@@ -66,8 +101,13 @@ void PrevCalc::AddSurvivalCase(CaseLane& lane, int32_t firstCell) try {
   lane.cohorts->AddCase(firstCell, months, aliveStatus);
   if (profile_) {
     const int32_t prevalence = prev_dates::MonthCount(prevYear_, prevMonth_);
-    FillCaseRates(lane, 0, numIntervals_, lane.rates);
-    expected_->AddCase(firstCell, std::min(months.lastContact, prevalence) - months.diagnosis, lane.rates.data());
+    const int32_t followed = std::min(months.lastContact, prevalence) - months.diagnosis;
+    if (lane.deferExpected) {
+      lane.expectedCases.push_back(ExpectedCase{firstCell, followed, CaseRateStart(lane, 0)});
+    } else {
+      FillCaseRates(lane, 0, numIntervals_, lane.rates);
+      expected_->AddCase(firstCell, followed, lane.rates.data());
+    }
   }
 }
 QM_TRAIL("CalculateSurvival()", kClassName)
@@ -92,8 +132,7 @@ void PrevCalc::ApplyPrevAge(CaseLane& lane) const noexcept {
 }
 
 bool PrevCalc::IsSamePerson(const CaseLane& lane) const noexcept {
-  return !lane.newRun && !patientIdFields_.empty() &&
-         std::equal(lane.person, lane.person + patientIdFields_.size(), lane.prevPerson.begin());
+  return !lane.newRun && !patientIdFields_.empty() && SameValues(lane.person, lane.prevPerson.data(), patientIdFields_.size());
 }
 
 bool PrevCalc::IsAgeAdmitted(CaseLane& lane, bool samePerson) const {
@@ -138,7 +177,7 @@ void PrevCalc::AddSurvivalRecord(CaseLane& lane, int32_t recordNumber) {
   if (allTumors_ && !samePerson) {
     lane.personCohorts.Clear();
   }
-  std::copy(lane.person, lane.person + lane.prevPerson.size(), lane.prevPerson.begin());
+  CopyValues(lane.person, lane.prevPerson.data(), patientIdFields_.size());
   lane.newRun = false;
   const int32_t firstCell = GetSurvCohortIndex(lane, recordNumber);
   if (firstCell < 0) {
@@ -200,7 +239,7 @@ void PrevCalc::AddPrevalenceRecord(CaseLane& lane, int32_t recordNumber) const t
   if (allTumors_ && !samePerson) {
     lane.personCells.Clear();
   }
-  std::copy(lane.person, lane.person + lane.prevPerson.size(), lane.prevPerson.begin());
+  CopyValues(lane.person, lane.prevPerson.data(), patientIdFields_.size());
   lane.newRun = false;
   bool first = true;
   double survival = 0.0;

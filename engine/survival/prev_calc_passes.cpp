@@ -11,6 +11,7 @@
 #include "engine/survival/prev_calc.h"
 #include "engine/survival/prev_calc_parameters.h"
 #include "library/core/qm_exception.h"
+#include "library/core/qm_parallel_runs.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
 
@@ -225,6 +226,7 @@ std::unique_ptr<PrevCalc::CaseLane> PrevCalc::MakeWorkerLane(bool survivalPass) 
   lane->ownCohorts = std::make_unique<PrevCohorts>(numCohorts_, numIntervals_,
                                                    prev_dates::MonthCount(prevYear_, prevMonth_), survSummary_);
   lane->cohorts = lane->ownCohorts.get();
+  lane->deferExpected = survivalPass && profile_;
   if (!survivalPass) {
     SizeCellCounts(*lane);
   }
@@ -250,10 +252,9 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
   for (const auto& var : survVars_) {
     var->ExpandMergedVarSets();
   }
-  // The Profile method's expected survival adds up each case's in record order: one worker.
   const int64_t cohortBytes = static_cast<int64_t>(numCohortCells_) * sizeof(PrevCohortCell) + numCohorts_;
   const int64_t laneBytes = survivalPass ? cohortBytes : cohortBytes + static_cast<int64_t>(numPrevCells_) * 22;
-  const int32_t workers = survivalPass && profile_ ? 1 : GetBlockWorkers(laneBytes);
+  const int32_t workers = GetBlockWorkers(laneBytes);
   std::vector<std::unique_ptr<CaseLane>> lanes(static_cast<size_t>(workers));
   CaseLane start;
   CopyPersonState(mainLane_, start);
@@ -267,6 +268,8 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
   int32_t nextRun = 0;
   int32_t endRun = -1;
   CaseLane end;
+  // The Profile method's cases of each run, for AddExpectedCases.
+  std::vector<std::vector<ExpectedCase>> expectedRuns;
   const auto handOver = [&] {
     for (;;) {
       LostLists run;
@@ -329,6 +332,11 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
       read = true;
     }
     const std::lock_guard<std::mutex> hold(lock);
+    if (lane.deferExpected) {
+      expectedRuns.resize(static_cast<size_t>(walk.GetRunCount()));
+      expectedRuns[static_cast<size_t>(walk.GetRun())] = std::move(lane.expectedCases);
+      lane.expectedCases.clear();
+    }
     finished.emplace(walk.GetRun(), LostLists(std::move(lane.lostCells), std::move(lane.lostSurvival)));
     lane.lostCells.clear();
     lane.lostSurvival.clear();
@@ -345,7 +353,9 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
     reported = records;
     handOver();
   };
-  WalkSelectedRecords(0, workers, work, progress, 0, patientIdFields_);
+  if (WalkSelectedRecords(0, workers, work, progress, 0, patientIdFields_) && !expectedRuns.empty()) {
+    AddExpectedCases(expectedRuns, workers);
+  }
   handOver();
   if (endRun >= 0) {
     CopyPersonState(end, mainLane_);
@@ -365,3 +375,28 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
   progress_->AdvanceStep();
 }
 QM_TRAIL("RunCasePass()", kClassName)
+
+void PrevCalc::AddExpectedCases(const std::vector<std::vector<ExpectedCase>>& runs, int32_t workers) try {
+  const std::vector<int32_t> limits = expected_->SplitYears(workers);
+  const auto parts = static_cast<int32_t>(limits.size()) - 1;
+  QmParallelRuns parallel(parts, workers);
+  parallel.Run([&](int32_t part, int32_t) {
+    std::vector<double> rates;
+    std::vector<double> work(static_cast<size_t>(durationYears_), 1.0);
+    const int32_t from = limits[static_cast<size_t>(part)];
+    const int32_t to = limits[static_cast<size_t>(part) + 1];
+    for (const std::vector<ExpectedCase>& run : runs) {
+      if (!IsRunning()) {
+        return;
+      }
+      // Each part looks up the rates of its own months; the first part's, of every month, meet a missing rate at
+      // the case where one thread does, and the first part's failure is the one that passes on.
+      for (const ExpectedCase& entry : run) {
+        const RateStart start{entry.rates.base, entry.rates.age + 12 * from, entry.rates.month + 12 * from};
+        FillRates(start, numIntervals_ - 12 * from, rates);
+        expected_->AddCaseYears(entry.firstCell, entry.followedMonths, rates.data(), from, to, work.data());
+      }
+    }
+  });
+}
+QM_TRAIL("CalculateSurvival()", kClassName)

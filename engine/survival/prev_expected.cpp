@@ -22,14 +22,21 @@ PrevExpectedSurvival::PrevExpectedSurvival(int32_t cohorts, int32_t intervals, i
 QM_TRAIL("SetupCohortReference()", prev_calc::kClassName)
 
 void PrevExpectedSurvival::AddCase(int32_t firstCell, int32_t followedMonths, const double* rates) {
+  AddCaseYears(firstCell, followedMonths, rates, 0, years_, work_.data());
+}
+
+// Start year y's running product begins in month 12y: the months before the first start year's are passed over.
+void PrevExpectedSurvival::AddCaseYears(int32_t firstCell, int32_t followedMonths, const double* rates,
+                                        int32_t fromYear, int32_t toYear, double* work) {
   const int32_t cohort = firstCell / intervals_;
   double* block = &expSurv_[static_cast<size_t>(cohort) * static_cast<size_t>(blocks_.expCells)];
-  std::fill(work_.begin(), work_.end(), 1.0);
-  const int32_t lastYear = std::min(years_ - 1, followedMonths / 12);
+  std::fill(work + fromYear, work + toYear, 1.0);
+  const int32_t lastYear = std::min({toYear - 1, years_ - 1, followedMonths / 12});
+  const bool detailed = fromYear == 0 && !cohortExpected_.empty();
   double cumulative = 1.0;
-  for (int32_t i = 0; i < intervals_; ++i) {
-    const double rate = rates[i];
-    if (!cohortExpected_.empty()) {
+  for (int32_t i = 12 * fromYear; i < intervals_; ++i) {
+    const double rate = rates[i - 12 * fromYear];
+    if (detailed) {
       PrevCohortExpected& expected = cohortExpected_[static_cast<size_t>(firstCell + i)];
       cumulative *= rate;
       expected.cumulative += cumulative;
@@ -37,11 +44,32 @@ void PrevExpectedSurvival::AddCase(int32_t firstCell, int32_t followedMonths, co
         expected.interval += rate;
       }
     }
-    for (int32_t y = 0; y <= lastYear && 12 * y <= i; ++y) {
-      work_[static_cast<size_t>(y)] *= rate;
-      block[blocks_.expYearStart[static_cast<size_t>(y)] + i - 12 * y] += work_[static_cast<size_t>(y)];
+    for (int32_t y = fromYear; y <= lastYear && 12 * y <= i; ++y) {
+      work[y] *= rate;
+      block[blocks_.expYearStart[static_cast<size_t>(y)] + i - 12 * y] += work[y];
     }
   }
+}
+
+// Start year y adds to the months 12y to the last interval. A range ends where the work done comes nearest to its
+// share: after year y once the work up to y and half the next year's reach it.
+std::vector<int32_t> PrevExpectedSurvival::SplitYears(int32_t parts) const {
+  const auto work = [this](int32_t y) { return static_cast<int64_t>(std::max(intervals_ - 12 * y, 1)); };
+  int64_t total = 0;
+  for (int32_t y = 0; y < years_; ++y) {
+    total += work(y);
+  }
+  std::vector<int32_t> limits = {0};
+  int64_t done = 0;
+  for (int32_t y = 0; y < years_; ++y) {
+    done += work(y);
+    const auto part = static_cast<int64_t>(limits.size());
+    if (y + 1 < years_ && (2 * done + work(y + 1)) * parts >= 2 * total * part) {
+      limits.push_back(y + 1);
+    }
+  }
+  limits.push_back(years_);
+  return limits;
 }
 
 void PrevExpectedSurvival::Normalize(const PrevCohorts& cohorts) {

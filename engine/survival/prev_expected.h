@@ -32,6 +32,14 @@ class PrevExpectedSurvival {
   // (months: from diagnosis to its last contact, cut to the prevalence date); rates[i] is its monthly expected
   // survival in month i after diagnosis, for every interval.
   void AddCase(int32_t firstCell, int32_t followedMonths, const double* rates);
+  // AddCase's sums of the start years fromYear to toYear - 1 only (and the detailed pages' means with fromYear 0),
+  // rates[i] the expected survival in month 12 x fromYear + i, with work (durationYears entries) for the running
+  // products: each sum adds the same terms as AddCase does, so that workers who each own some start years and add
+  // every case in order make AddCase's sums.
+  void AddCaseYears(int32_t firstCell, int32_t followedMonths, const double* rates, int32_t fromYear, int32_t toYear,
+                    double* work);
+  // The start years cut into at most parts ranges of about equal work: the limits, from 0 to the duration's years.
+  std::vector<int32_t> SplitYears(int32_t parts) const;
   // After the pass and the cohorts' survival: the sums become means over the cases at risk.
   void Normalize(const PrevCohorts& cohorts);
 

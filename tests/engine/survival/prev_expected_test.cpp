@@ -103,3 +103,61 @@ TEST(PrevExpectedZeroTest, ExpectedSurvivalOfZeroGivesFactorOne) {
 }
 
 }  // namespace
+
+// The start years cut into ranges of about equal work (start year y adds to the months 12y on): as many ranges as
+// asked while there are years enough, each a run of whole years from 0 to the last.
+TEST(PrevExpectedSplitTest, StartYearsCutIntoRangesOfAboutEqualWork) {
+  struct Case {
+    int32_t years;
+    int32_t parts;
+    std::vector<int32_t> limits;
+  };
+  // D = 10 (120 months): the years' work 120, 108, ..., 12, 660 in all.
+  for (const Case& c : {Case{10, 1, {0, 10}}, Case{10, 2, {0, 3, 10}}, Case{10, 4, {0, 1, 3, 5, 10}},
+                        Case{2, 8, {0, 1, 2}}, Case{1, 4, {0, 1}}}) {
+    const PrevExpectedSurvival expected(1, 12 * c.years, c.years, false);
+    EXPECT_EQ(expected.SplitYears(c.parts), c.limits) << c.years << " years, " << c.parts << " parts";
+  }
+}
+
+// Cases added by ranges of start years, each range taking every case in turn, give the sums of AddCase to the last
+// bit, the detailed means with the range from year 0.
+TEST(PrevExpectedSplitTest, AddingByStartYearsGivesTheSumsOfAddCase) {
+  constexpr int32_t kYears = 5;
+  constexpr int32_t kMonths = 12 * kYears;
+  std::vector<std::vector<double>> rates;
+  for (int32_t c = 0; c < 7; ++c) {
+    std::vector<double> monthly;
+    for (int32_t i = 0; i < kMonths; ++i) {
+      monthly.push_back(0.9991 - 0.00037 * c - 0.0000113 * i * (c % 3 + 1));
+    }
+    rates.push_back(monthly);
+  }
+  const std::vector<int32_t> followed = {59, 3, 40, 12, 0, 25, 71};
+  const std::vector<int32_t> cells = {0, kMonths, 0, 0, kMonths, 0, kMonths};
+  PrevExpectedSurvival whole(2, kMonths, kYears, true);
+  for (size_t c = 0; c < rates.size(); ++c) {
+    whole.AddCase(cells[c], followed[c], rates[c].data());
+  }
+  PrevExpectedSurvival split(2, kMonths, kYears, true);
+  const std::vector<int32_t> limits = split.SplitYears(3);
+  ASSERT_EQ(limits.size(), 4U);
+  for (size_t part = 0; part + 1 < limits.size(); ++part) {
+    std::vector<double> work(kYears, 0.0);
+    for (size_t c = 0; c < rates.size(); ++c) {
+      split.AddCaseYears(cells[c], followed[c], rates[c].data() + 12 * limits[part], limits[part], limits[part + 1],
+                         work.data());
+    }
+  }
+  for (int32_t k = 0; k < 2; ++k) {
+    for (int32_t y = 0; y < kYears; ++y) {
+      for (int32_t entry = 0; entry < 12 * (kYears - y); ++entry) {
+        EXPECT_EQ(split.GetExpSurv(k, y, entry), whole.GetExpSurv(k, y, entry)) << k << " " << y << " " << entry;
+      }
+    }
+  }
+  for (size_t x = 0; x < whole.GetCohortExpected().size(); ++x) {
+    EXPECT_EQ(split.GetCohortExpected()[x].interval, whole.GetCohortExpected()[x].interval) << x;
+    EXPECT_EQ(split.GetCohortExpected()[x].cumulative, whole.GetCohortExpected()[x].cumulative) << x;
+  }
+}

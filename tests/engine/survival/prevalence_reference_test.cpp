@@ -156,6 +156,27 @@ class PrevalenceReferenceTest : public ::testing::Test {
     }
   }
 
+  // Every entry of the Profile method's expected survival and of the detailed pages' means, to the last bit.
+  static void ExpectSameExpected(const PrevExpectedSurvival& one, const PrevExpectedSurvival& many,
+                                 const std::string& where) {
+    ASSERT_EQ(many.GetCohortExpected().size(), one.GetCohortExpected().size()) << where;
+    for (size_t x = 0; x < one.GetCohortExpected().size(); ++x) {
+      const PrevCohortExpected& a = one.GetCohortExpected()[x];
+      const PrevCohortExpected& b = many.GetCohortExpected()[x];
+      EXPECT_TRUE(a.interval == b.interval && a.cumulative == b.cumulative) << where << " month " << x;
+    }
+    int32_t compared = 0;
+    for (int32_t k = 0; k < 10; ++k) {
+      for (int32_t y = 0; y < 10; ++y) {
+        for (int32_t entry = 0; entry < 12 * (10 - y); ++entry, ++compared) {
+          EXPECT_EQ(many.GetExpSurv(k, y, entry), one.GetExpSurv(k, y, entry))
+              << where << " cohort " << k << " year " << y << " entry " << entry;
+        }
+      }
+    }
+    EXPECT_EQ(compared, 10 * one.GetBlocks().expCells) << where;
+  }
+
   static survival_test::GeneratedRegistry* registry_;
   static std::map<std::string, Reference>* references_;
 };
@@ -174,16 +195,24 @@ TEST_F(PrevalenceReferenceTest, TheProfileMethodWeighsLostCasesByTheirOwnExpecte
 
 // The passes on worker threads, the selection cut into many runs with each person's tumours within one, count and
 // add up exactly what one thread does: every cell's counts and summed survival (to the last bit), the cells' fewest
-// cases at risk, the cohorts' life tables and summaries; the runs' cuts fall inside persons' tumours.
+// cases at risk, the cohorts' life tables and summaries, the Profile method's expected survival (its start years
+// shared out among the workers) with the detailed pages' means; the runs' cuts fall inside persons' tumours.
 TEST_F(PrevalenceReferenceTest, AnyNumberOfThreadsGivesTheOneThreadResult) {
   struct Case {
     const char* name;
     bool mergedCohorts;
+    int32_t multiple;
+    bool detailed;
   };
-  for (const Case& c : {Case{"observed-all-tumours", true}, Case{"profile-first-malignant", false}}) {
+  const int32_t allTumours = references_->at("observed-all-tumours").multiple;
+  const int32_t firstMalignant = references_->at("profile-first-malignant").multiple;
+  for (const Case& c : {Case{"observed-all-tumours", true, allTumours, false},
+                        Case{"profile-first-malignant", false, firstMalignant, false},
+                        Case{"profile-first-malignant", true, allTumours, true}}) {
     const Reference& reference = references_->at(c.name);
-    TSession session = Session(reference.multiple, c.mergedCohorts, reference.profile);
+    TSession session = Session(c.multiple, c.mergedCohorts, reference.profile);
     session.SetParameter(32, 1);
+    session.SetParameter(33, c.detailed ? 1 : 0);
     session.SetParameter(37, 1);
     session.SetParameter(38, 1);
     session.SetParameter(39, 1);
@@ -205,9 +234,10 @@ TEST_F(PrevalenceReferenceTest, AnyNumberOfThreadsGivesTheOneThreadResult) {
     };
     const std::unique_ptr<PrevCalc> one = run(1);
     ASSERT_GT(one->GetAliveCounts()[0], 0) << c.name;
-    for (const int32_t workers : {8}) {
+    for (const int32_t workers : {2, 8}) {
       const std::unique_ptr<PrevCalc> many = run(workers);
-      const std::string where = std::string(c.name) + (c.mergedCohorts ? " merged" : "") + ", " +
+      const std::string where = std::string(c.name) + (c.mergedCohorts ? " merged" : "") + ", multiple " +
+                                std::to_string(c.multiple) + (c.detailed ? ", detailed" : "") + ", " +
                                 std::to_string(workers) + " workers";
       EXPECT_EQ(many->GetAliveCounts(), one->GetAliveCounts()) << where;
       EXPECT_EQ(many->GetLostCounts(), one->GetLostCounts()) << where;
@@ -238,33 +268,47 @@ TEST_F(PrevalenceReferenceTest, AnyNumberOfThreadsGivesTheOneThreadResult) {
                   one->GetCohorts()->GetMaxMonths(static_cast<int32_t>(k)))
             << where << " cohort " << k;
       }
+      ASSERT_EQ(many->GetExpected() != nullptr, reference.profile) << where;
+      if (reference.profile) {
+        ExpectSameExpected(*one->GetExpected(), *many->GetExpected(), where);
+      }
     }
   }
 }
 
-// A cancel while the prevalence pass runs on the worker threads (asked from the pass's progress, on the calling
-// thread) reaches every worker: the run ends with the cancel's code and writes no result.
+// A cancel while a pass runs on the worker threads (asked from the pass's progress, on the calling thread) reaches
+// every worker: the run ends with the cancel's code and writes no result. The Profile method's survival-cohort pass
+// adds no expected survival after a cancel.
 TEST_F(PrevalenceReferenceTest, ACancelDuringTheThreadedPassEndsTheRunWithoutAResult) {
-  const TSession session = Session(references_->at("observed-all-tumours").multiple);
-  struct Canceller : TCalcProgressSink {
-    PrevCalc* calc = nullptr;
-    bool cancelled = false;
-    void ShowProgress(const TJobProgress& progress) override {
-      if (!cancelled && progress.stepPercent > 0 &&
-          std::string(progress.text).rfind("Processing selected cases for prevalence", 0) == 0) {
-        cancelled = true;
-        calc->Cancel();
+  struct Case {
+    const char* pass;
+    const char* reference;
+  };
+  for (const Case& c : {Case{"Processing selected cases for prevalence", "observed-all-tumours"},
+                        Case{"Processing selected cases for survival", "profile-first-malignant"}}) {
+    const Reference& reference = references_->at(c.reference);
+    const TSession session = Session(reference.multiple, false, reference.profile);
+    struct Canceller : TCalcProgressSink {
+      std::string pass;
+      PrevCalc* calc = nullptr;
+      bool cancelled = false;
+      void ShowProgress(const TJobProgress& progress) override {
+        if (!cancelled && progress.stepPercent > 0 && std::string(progress.text).rfind(pass, 0) == 0) {
+          cancelled = true;
+          calc->Cancel();
+        }
       }
-    }
-  } canceller;
-  PrevCalc calc(&session, &canceller);
-  canceller.calc = &calc;
-  calc.SetWorkerCount(8);
-  calc.SetMinimumRunRecords(16);
-  const std::string output = registry_->Path("cancelled.mx");
-  EXPECT_EQ(calc.Calculate(output.c_str()), TCalc::kUserCancel);
-  EXPECT_TRUE(canceller.cancelled);
-  EXPECT_FALSE(std::filesystem::exists(output));
+    } canceller;
+    canceller.pass = c.pass;
+    PrevCalc calc(&session, &canceller);
+    canceller.calc = &calc;
+    calc.SetWorkerCount(8);
+    calc.SetMinimumRunRecords(16);
+    const std::string output = registry_->Path("cancelled.mx");
+    EXPECT_EQ(calc.Calculate(output.c_str()), TCalc::kUserCancel) << c.pass;
+    EXPECT_TRUE(canceller.cancelled) << c.pass;
+    EXPECT_FALSE(std::filesystem::exists(output)) << c.pass;
+  }
 }
 
 // Cohorts of a merged variable are found from its groups' record sets, in both passes.
