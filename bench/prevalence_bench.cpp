@@ -22,7 +22,7 @@
 #include "bench/generated_registry.h"
 #include "bench/progress_clock.h"
 #include "engine/subset/session_database_setup.h"
-#include "engine/survival/prev_calc.h"
+#include "engine/prevalence/prev_calc.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_parallel_runs.h"
 

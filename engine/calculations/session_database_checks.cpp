@@ -7,7 +7,7 @@
 #include "engine/subset/session_database_setup.h"
 #include "engine/session/session.h"
 #include "engine/sir/sir_session_rules.h"
-#include "engine/survival/prev_session_rules.h"
+#include "engine/prevalence/prev_session_rules.h"
 #include "engine/survival/surv_session_rules.h"
 
 namespace {
