@@ -202,10 +202,23 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   struct CaseLane;
   // The order in which the workers' cases are added to the foundation matrix (surv_calc_cases.cpp).
   class CaseOrder;
+  // The fields of one case its rules read and complete (surv_calc_cases.cpp).
+  struct CaseFields;
+  // The rules of one case, in their order: the dates, the survival time, the outcome and the age. Each answers the
+  // internal exclusion the case falls under, or kTaken.
+  static constexpr int32_t kTaken = -1;
+  int32_t CheckDates(CaseFields& f) const noexcept;
+  int32_t CheckSurvivalTime(CaseFields& f, uint8_t sets) const noexcept;
+  int32_t CheckOutcome(CaseFields& f, int16_t& stopInterval) const noexcept;
+  int32_t DecideFields(CaseFields& f, uint8_t sets, int16_t& stopInterval) const noexcept;
+  // The bits of the record in the dead, dead-of-other-causes and unknown-cause sets (none outside them).
+  uint8_t SetsOf(int32_t record) const noexcept;
   bool RecodeDates(CaseState& state) const;
   bool CalculateSurvival(CaseState& state, int32_t record) const;
   int16_t StopInterval(const int32_t* values, bool& truncated) const noexcept;
+  int16_t StopInterval(int32_t years, int32_t months, bool& truncated) const noexcept;
   int32_t PotentialFollowUp(const int32_t* values) const noexcept;
+  int32_t PotentialFollowUp(int32_t beginYear, int32_t beginMonth) const noexcept;
   // Outcome, dates, exclusions and stop interval of the case of that record; false when it is excluded.
   bool DecideCase(CaseState& state, int32_t record, int16_t& stopInterval) const;
   DecidedCase Decided(const int32_t* values, int16_t stopInterval) const noexcept;
@@ -215,8 +228,12 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   void ProcessSelectCases(int16_t fileCount, int16_t fileIndex);
   // The record pass over the open file's selected cases on the worker threads into the foundation matrix.
   void RunCasePass(const std::string& text);
+  void PrepareLane(CaseLane& lane) const;
   void ReadLaneColumns(CaseLane& lane, TCalcWalk& walk, int32_t count) const;
   void DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count) const;
+  // The cells of the case of a batch row whose calculation variables' values do not each lie in one group, by its
+  // lists of groups, into the lane's case cells: false when it falls in no cell.
+  bool FindLaneCaseCells(CaseLane& lane, int32_t row, int32_t record) const;
   // Adds the cases to their blocks of the foundation matrix; the cases must come in record order.
   void ApplyCases(std::span<const DecidedCase> cases);
   // The Ederer II sums of up to kRateGroup cases, each into its rows.

@@ -57,6 +57,12 @@ constexpr int32_t kLastYearCode = 250;
 constexpr int32_t kLastRateYear = 255;
 constexpr int32_t kLastCalendarMonth = 3060;
 constexpr double kLargestBlock = 2147483647.0;
+// The count of a work row that each outcome adds to, by outcome code (alive: none, the deaths' count taking 0).
+constexpr int32_t CohortIntervalRow::*kOutcomeCounts[] = {&CohortIntervalRow::nDied, &CohortIntervalRow::nDied,
+                                                          &CohortIntervalRow::nDiedOther, &CohortIntervalRow::nLost,
+                                                          &CohortIntervalRow::nWithdrawn};
+// A cell table's entry for a value in no group or in several.
+constexpr int32_t kNotOneGroup = -1;
 // The begin month of an unknown begin month in the end date's year, by the end month; the end month of an unknown
 // end month in the begin date's year, by the begin month.
 constexpr int32_t kBeginByEndMonth[13] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6};
@@ -174,21 +180,28 @@ void SurvCalc::RunDeadSets(QmFile& file, QmSet& subset) try {
 }
 QM_TRAIL("RunDeadSets()", kClassName)
 
-// What one worker keeps: its case's values and the rows of the calculation variables, where each comes from in
-// the current batch (a column of the walk, or one read straight from the records' bytes into a column of the lane),
-// the lists of groups of the cell search, the cases taken and not yet added to the foundation matrix, and its counts
-// of exclusions, of invalid values and of cases in no cell.
+// What one worker keeps: where each value the record pass reads lies in the current batch (a column of the walk, or
+// one read straight from the records' bytes into a column of the lane), the calculation variables' cell tables and
+// their values of a case that needs its lists of groups, the cases taken and not yet added to the foundation matrix,
+// and its counts of exclusions, of invalid values and of cases in no cell.
 struct SurvCalc::CaseLane {
-  std::vector<int32_t> values;
-  std::vector<int32_t> cellValues;
-  // The calculation's slot targets the lane reads, and the places in the lane they go to.
+  // The slot targets the lane reads, the columns they fill (the case values' places, then those of the calculation
+  // variables) and the columns read from the records' bytes.
   std::vector<const int32_t*> targets;
-  std::vector<int32_t*> places;
+  std::vector<size_t> places;
   std::vector<const int32_t*> columns;
   std::vector<std::vector<int32_t>> read;
+  // Each calculation variable's offset of its one group by value (kNotOneGroup: none or several), from cellStarts[p];
+  // whether every variable has such a table (none is merged).
+  std::vector<int32_t> cellTables;
+  std::vector<size_t> cellStarts;
+  bool tableCells = false;
+  std::vector<int32_t> cellValues;
   std::vector<const int32_t*> lists;
   std::vector<int32_t> positions;
   std::vector<int32_t> merged;
+  std::vector<int32_t> caseCells;
+  std::vector<int32_t> otherValues;
   std::vector<DecidedCase> cases;
   std::array<int32_t, kOtherNoTimeOrInvalidAge + 1> exclusions{};
   int32_t invalid = 0;
@@ -199,6 +212,39 @@ struct SurvCalc::CaseState {
   int32_t* values;
   bool censoredAtCutoff = false;
   std::array<int32_t, kOtherNoTimeOrInvalidAge + 1> exclusions{};
+};
+
+struct SurvCalc::CaseFields {
+  int32_t code;
+  int32_t beginMonth;
+  int32_t beginYear;
+  int32_t endMonth;
+  int32_t endYear;
+  int32_t age;
+  int32_t ageMonth;
+  int32_t ageYear;
+  int32_t years;
+  int32_t months;
+  bool censoredAtCutoff;
+
+  static CaseFields Load(const int32_t* values) noexcept {
+    return {
+        values[kVital], values[kBeginMonth],   values[kBeginYear],   values[kEndMonth],      values[kEndYear],
+        values[kAge],   values[kAgeCalcMonth], values[kAgeCalcYear], values[kSurvivalYears], values[kSurvivalMonths],
+        false};
+  }
+  void Store(int32_t* values) const noexcept {
+    values[kVital] = code;
+    values[kBeginMonth] = beginMonth;
+    values[kBeginYear] = beginYear;
+    values[kEndMonth] = endMonth;
+    values[kEndYear] = endYear;
+    values[kAge] = age;
+    values[kAgeCalcMonth] = ageMonth;
+    values[kAgeCalcYear] = ageYear;
+    values[kSurvivalYears] = years;
+    values[kSurvivalMonths] = months;
+  }
 };
 
 // The cases of the runs go into the foundation matrix in record order, so that every sum is the one a single thread
@@ -316,30 +362,7 @@ void SurvCalc::RunCasePass(const std::string& text) try {
   std::vector<std::unique_ptr<CaseLane>> lanes(static_cast<size_t>(std::max(workers, 1)));
   const auto makeLane = [this] {
     auto lane = std::make_unique<CaseLane>();
-    lane->values.assign(caseValues_.size(), 0);
-    lane->cellValues.assign(currentValues_.size(), 0);
-    const size_t registered = static_cast<size_t>(kFirstOtherValue) + static_cast<size_t>(GetNumOtherExpRateVars());
-    for (size_t i = 0; i < registered; ++i) {
-      if (i != kSurvivalMonths && i != kSurvivalYears) {
-        lane->targets.push_back(&caseValues_[i]);
-        lane->places.push_back(&lane->values[i]);
-      }
-    }
-    const int16_t n = CellVarCount();
-    size_t merged = 0;
-    for (int16_t p = 0; p < n; ++p) {
-      const TCalcVar& var = *vars_[static_cast<size_t>(p)];
-      if (var.IsMerged()) {
-        merged += static_cast<size_t>(var.GetGroupCount()) + 1;
-      } else {
-        lane->targets.push_back(&currentValues_[static_cast<size_t>(p)]);
-        lane->places.push_back(&lane->cellValues[static_cast<size_t>(p)]);
-      }
-    }
-    lane->read.resize(lane->targets.size());
-    lane->lists.assign(static_cast<size_t>(n), nullptr);
-    lane->positions.assign(static_cast<size_t>(n), 0);
-    lane->merged.assign(merged, 0);
+    PrepareLane(*lane);
     return lane;
   };
   CaseOrder order(*this);
@@ -379,58 +402,188 @@ void SurvCalc::RunCasePass(const std::string& text) try {
 }
 QM_TRAIL("RunCasePass()", kClassName)
 
+// The values a lane reads: the begin and end dates always; the age with the expected rates or a separate
+// age-calculation date, that date's month and year with the latter; the other expected-rate variables with the
+// expected rates; the calculation variables that are not merged. The vital status field is not read: a case's
+// outcome comes from the file's sets.
+void SurvCalc::PrepareLane(CaseLane& lane) const {
+  const size_t valueCount = caseValues_.size();
+  const auto want = [&lane](const int32_t* target, size_t place) {
+    lane.targets.push_back(target);
+    lane.places.push_back(place);
+  };
+  for (const size_t i : {kBeginMonth, kBeginYear, kEndMonth, kEndYear}) {
+    want(&caseValues_[i], i);
+  }
+  if (UsesExpectedRates() || separateAgeDate_) {
+    want(&caseValues_[kAge], kAge);
+  }
+  if (separateAgeDate_) {
+    want(&caseValues_[kAgeCalcMonth], kAgeCalcMonth);
+    want(&caseValues_[kAgeCalcYear], kAgeCalcYear);
+  }
+  if (UsesExpectedRates()) {
+    const size_t others = static_cast<size_t>(kFirstOtherValue) + static_cast<size_t>(GetNumOtherExpRateVars());
+    for (size_t i = static_cast<size_t>(kFirstOtherValue); i < others; ++i) {
+      want(&caseValues_[i], i);
+    }
+  }
+  const int16_t n = CellVarCount();
+  size_t merged = 0;
+  lane.tableCells = true;
+  for (int16_t p = 0; p < n; ++p) {
+    const TCalcVar& var = *vars_[static_cast<size_t>(p)];
+    lane.cellStarts.push_back(lane.cellTables.size());
+    if (var.IsMerged()) {
+      merged += static_cast<size_t>(var.GetGroupCount()) + 1;
+      lane.tableCells = false;
+      continue;
+    }
+    want(&currentValues_[static_cast<size_t>(p)], valueCount + static_cast<size_t>(p));
+    const auto length = static_cast<size_t>(var.GetRowLength());
+    for (int32_t row = 0; row < var.GetRowCount(); ++row) {
+      const int32_t* list = var.GetRowData() + static_cast<size_t>(row) * length;
+      lane.cellTables.push_back(list[0] != -1 && length > 1 && list[1] == -1 ? list[0] : kNotOneGroup);
+    }
+  }
+  lane.cellStarts.push_back(lane.cellTables.size());
+  lane.columns.assign(valueCount + static_cast<size_t>(n), nullptr);
+  lane.read.resize(lane.targets.size());
+  lane.cellValues.assign(static_cast<size_t>(n), 0);
+  lane.lists.assign(static_cast<size_t>(n), nullptr);
+  lane.positions.assign(static_cast<size_t>(n), 0);
+  lane.merged.assign(merged, 0);
+}
+
 void SurvCalc::ReadLaneColumns(CaseLane& lane, TCalcWalk& walk, int32_t count) const try {
   const TObBatchWalk& records = walk.GetRecords();
   const uint8_t* bytes = records.GetRecords();
   const auto length = static_cast<size_t>(records.GetRecordLength());
-  lane.columns.clear();
   for (size_t k = 0; k < lane.targets.size(); ++k) {
+    const int32_t*& place = lane.columns[lane.places[k]];
     CBFIntegerField field{};
     if (bytes != nullptr && records.GetField(lane.targets[k], field)) {
       std::vector<int32_t>& column = lane.read[k];
       column.resize(static_cast<size_t>(count));
       ReadField(field, bytes, length, column);
-      lane.columns.push_back(column.data());
+      place = column.data();
       continue;
     }
-    const int32_t* column = walk.GetColumn(lane.targets[k]);
-    if (column == nullptr) {
+    place = walk.GetColumn(lane.targets[k]);
+    if (place == nullptr) {
       QmException::Throw("A field of the survival record pass has no values in the batch", kClassName);
     }
-    lane.columns.push_back(column);
   }
 }
 QM_TRAIL("ReadLaneColumns()", kClassName)
 
+// The batch's cases one after another from the lane's columns: the rules over the case's fields, its cell from the
+// cell tables (or its cells from its lists of groups), and where its expected survival starts. The cases taken are
+// written straight into the lane's cases, one room made for each record of the batch.
 void SurvCalc::DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count) const {
-  const int16_t n = CellVarCount();
-  const size_t columns = lane.columns.size();
-  CaseState state{lane.values.data()};
+  const auto column = [&lane](size_t i) { return lane.columns[i]; };
+  const int32_t* const beginMonth = column(kBeginMonth);
+  const int32_t* const beginYear = column(kBeginYear);
+  const int32_t* const endMonth = column(kEndMonth);
+  const int32_t* const endYear = column(kEndYear);
+  const int32_t* const age = column(kAge);
+  const int32_t* const ageMonth = column(kAgeCalcMonth);
+  const int32_t* const ageYear = column(kAgeCalcYear);
+  const auto others = static_cast<size_t>(UsesExpectedRates() ? GetNumOtherExpRateVars() : 0);
+  lane.otherValues.resize(others);
+  int32_t* const otherValues = lane.otherValues.data();
+  const auto n = static_cast<size_t>(CellVarCount());
+  const int32_t* const* const cellColumns = lane.columns.data() + caseValues_.size();
+  const int32_t* const cellTables = lane.cellTables.data();
+  const size_t* const cellStarts = lane.cellStarts.data();
+  const bool tableCells = lane.tableCells;
+  std::array<int32_t, kOtherNoTimeOrInvalidAge + 1> exclusions = lane.exclusions;
+  const size_t first = lane.cases.size();
+  size_t room = static_cast<size_t>(count);
+  lane.cases.resize(first + room);
+  size_t used = 0;
   for (int32_t row = 0; row < count; ++row) {
-    for (size_t c = 0; c < columns; ++c) {
-      *lane.places[c] = lane.columns[c][row];
-    }
     const int32_t record = walk.GetRecordNumber(row);
+    const uint8_t sets = SetsOf(record);
+    const auto r = static_cast<size_t>(row);
+    CaseFields f{0,
+                 beginMonth[r],
+                 beginYear[r],
+                 endMonth[r],
+                 endYear[r],
+                 age != nullptr ? age[r] : 0,
+                 ageMonth != nullptr ? ageMonth[r] : 0,
+                 ageYear != nullptr ? ageYear[r] : 0,
+                 0,
+                 0,
+                 false};
     int16_t stop = 0;
-    if (!DecideCase(state, record, stop)) {
+    const int32_t excluded = DecideFields(f, sets, stop);
+    if (excluded != kTaken) {
+      ++exclusions[static_cast<size_t>(excluded)];
       continue;
     }
-    const int32_t* cellValues = lane.cellValues.data();
-    if (!FindGroupLists(
-            n, record, [cellValues](int16_t i) { return cellValues[i]; }, lane.lists.data(), lane.positions.data(),
-            lane.merged.data(), lane.invalid)) {
-      ++lane.withoutCell;
-      continue;
+    int32_t cell = 0;
+    bool oneGroup = tableCells;
+    for (size_t p = 0; p < n && oneGroup; ++p) {
+      const auto value = static_cast<uint32_t>(cellColumns[p][r]);
+      const int32_t offset =
+          value < cellStarts[p + 1] - cellStarts[p] ? cellTables[cellStarts[p] + value] : kNotOneGroup;
+      oneGroup = offset != kNotOneGroup;
+      cell += offset;
     }
-    const DecidedCase decided = Decided(lane.values.data(), stop);
-    VisitGroupLists(lane.lists.data(), lane.positions.data(), n, [&lane, &decided](int32_t cell) {
-      lane.cases.push_back(decided);
-      lane.cases.back().cell = cell;
-    });
+    size_t cells = 1;
+    if (!oneGroup) {
+      if (!FindLaneCaseCells(lane, row, record)) {
+        ++lane.withoutCell;
+        continue;
+      }
+      cells = lane.caseCells.size();
+      if (used + cells + static_cast<size_t>(count - row - 1) > room) {
+        room = used + cells + static_cast<size_t>(count - row - 1);
+        lane.cases.resize(first + room);
+      }
+    }
+    int32_t base = 0;
+    if (others != 0) {
+      for (size_t k = 0; k < others; ++k) {
+        otherValues[k] = column(static_cast<size_t>(kFirstOtherValue) + k)[r];
+      }
+      base = expRates_->GetBaseOffset(otherValues, 0);
+    }
+    for (size_t c = 0; c < cells; ++c) {
+      DecidedCase& decided = lane.cases[first + used++];
+      decided.cell = oneGroup ? cell : lane.caseCells[c];
+      decided.base = base;
+      decided.age = f.age;
+      decided.ageMonth = f.ageMonth;
+      decided.ageYear = f.ageYear;
+      decided.potential = PotentialFollowUp(f.beginYear, f.beginMonth);
+      decided.stop = stop;
+      decided.outcome = static_cast<int16_t>(f.code);
+    }
   }
-  for (size_t k = 0; k < lane.exclusions.size(); ++k) {
-    lane.exclusions[k] += state.exclusions[k];
+  lane.cases.resize(first + used);
+  lane.exclusions = exclusions;
+}
+
+bool SurvCalc::FindLaneCaseCells(CaseLane& lane, int32_t row, int32_t record) const {
+  const int16_t n = CellVarCount();
+  const size_t first = caseValues_.size();
+  for (size_t p = 0; p < static_cast<size_t>(n); ++p) {
+    const int32_t* values = lane.columns[first + p];
+    lane.cellValues[p] = values != nullptr ? values[row] : 0;
   }
+  const int32_t* cellValues = lane.cellValues.data();
+  lane.caseCells.clear();
+  if (!FindGroupLists(
+          n, record, [cellValues](int16_t i) { return cellValues[i]; }, lane.lists.data(), lane.positions.data(),
+          lane.merged.data(), lane.invalid)) {
+    return false;
+  }
+  VisitGroupLists(lane.lists.data(), lane.positions.data(), n,
+                  [&lane](int32_t cell) { lane.caseCells.push_back(cell); });
+  return true;
 }
 
 void SurvCalc::AddExclusions(const CaseState& state) {
@@ -452,62 +605,81 @@ SurvCalc::DecidedCase SurvCalc::Decided(const int32_t* values, int16_t stopInter
           static_cast<int16_t>(values[kVital])};
 }
 
+inline uint8_t SurvCalc::SetsOf(int32_t record) const noexcept {
+  return static_cast<size_t>(record) < caseSets_.size() ? caseSets_[static_cast<size_t>(record)] : uint8_t{0};
+}
+
 bool SurvCalc::DecideCase(CaseState& state, int32_t record, int16_t& stopInterval) const {
-  int32_t* values = state.values;
-  int32_t& code = values[kVital];
-  const uint8_t sets = caseSets_[static_cast<size_t>(record)];
-  if (deadOtherSet_ != nullptr) {
-    if (censorUnknownCause_ && (sets & kInUnknownCODSet) != 0) {
-      code = kAlive;
-    } else if ((sets & kInDeadOtherSet) != 0) {
-      code = kDiedOther;
-    } else {
-      code = (sets & kInDeadSet) != 0 ? kDied : kAlive;
-    }
-  } else {
-    code = (sets & kInDeadSet) != 0 ? kDied : kAlive;
-  }
-  if (!CalculateSurvival(state, record)) {
+  CaseFields f = CaseFields::Load(state.values);
+  const int32_t excluded = DecideFields(f, SetsOf(record), stopInterval);
+  f.Store(state.values);
+  state.censoredAtCutoff = f.censoredAtCutoff;
+  if (excluded != kTaken) {
+    ++state.exclusions[static_cast<size_t>(excluded)];
     return false;
-  }
-  bool truncated = false;
-  stopInterval = StopInterval(values, truncated);
-  if (statistic_ == kCauseSpecific && code == kDiedOther) {
-    code = kAlive;
-  }
-  // A case censored at the study cut-off was followed past it: withdrawn alive, also when the lost-to-follow-up date
-  // is the cut-off itself (its end date, moved to the cut-off, is then not after that date).
-  if (code == kAlive && !truncated) {
-    const int32_t endYear = values[kEndYear];
-    code = state.censoredAtCutoff || endYear > lostYear_ || (endYear == lostYear_ && values[kEndMonth] > lostMonth_)
-               ? kWithdrawn
-               : kLost;
-  } else if (truncated && (code == kDied || code == kDiedOther)) {
-    code = kAlive;
-  }
-  if (separateAgeDate_) {
-    const int32_t begin = values[kBeginYear] * 12 + values[kBeginMonth];
-    const int32_t ageDate = values[kAgeCalcYear] * 12 + values[kAgeCalcMonth];
-    values[kAge] += (begin - ageDate) / 12;
-    values[kAgeCalcMonth] = values[kBeginMonth];
-    values[kAgeCalcYear] = values[kBeginYear];
-    if (values[kAge] < 0) {
-      ++state.exclusions[kOtherNoTimeOrInvalidAge];
-      return false;
-    }
-    values[kAge] = std::min<int32_t>(values[kAge], expRates_->GetMaxAge());
-  } else if (UsesExpectedRates()) {
-    // The age is given at the begin date: the expected rates start from the completed begin month, not from a
-    // recorded unknown month 13 (which would start them a calendar year late).
-    values[kAgeCalcMonth] = values[kBeginMonth];
-    values[kAgeCalcYear] = values[kBeginYear];
   }
   return true;
 }
 
+// The outcome from the file's sets, then the rules in order.
+// The outcome from the file's sets, then the rules in order. The outcomes are chosen without branches: they follow
+// no pattern a processor could foresee.
+inline int32_t SurvCalc::DecideFields(CaseFields& f, uint8_t sets, int16_t& stopInterval) const noexcept {
+  const int32_t died = (sets & kInDeadSet) != 0 ? kDied : kAlive;
+  const bool censoredCause = censorUnknownCause_ & ((sets & kInUnknownCODSet) != 0);
+  const int32_t withOther = censoredCause ? kAlive : (sets & kInDeadOtherSet) != 0 ? kDiedOther : died;
+  f.code = deadOtherSet_ != nullptr ? withOther : died;
+  f.censoredAtCutoff = false;
+  f.years = 127;
+  f.months = 13;
+  int32_t excluded = CheckDates(f);
+  if (excluded == kTaken) {
+    excluded = CheckSurvivalTime(f, sets);
+  }
+  if (excluded == kTaken) {
+    excluded = CheckOutcome(f, stopInterval);
+  }
+  return excluded;
+}
+
+inline int32_t SurvCalc::CheckOutcome(CaseFields& f, int16_t& stopInterval) const noexcept {
+  int32_t& code = f.code;
+  bool truncated = false;
+  stopInterval = StopInterval(f.years, f.months, truncated);
+  code = statistic_ == kCauseSpecific && code == kDiedOther ? kAlive : code;
+  // A case censored at the study cut-off was followed past it: withdrawn alive, also when the lost-to-follow-up date
+  // is the cut-off itself (its end date, moved to the cut-off, is then not after that date).
+  const bool followedPast =
+      f.censoredAtCutoff | (f.endYear > lostYear_) | ((f.endYear == lostYear_) & (f.endMonth > lostMonth_));
+  const int32_t lostOrWithdrawn = followedPast ? kWithdrawn : kLost;
+  const bool died = (code == kDied) | (code == kDiedOther);
+  const bool kept = (code == kAlive) & !truncated;
+  const bool endedAlive = truncated & died;
+  code = kept ? lostOrWithdrawn : endedAlive ? kAlive : code;
+  if (separateAgeDate_) {
+    const int32_t begin = f.beginYear * 12 + f.beginMonth;
+    const int32_t ageDate = f.ageYear * 12 + f.ageMonth;
+    f.age += (begin - ageDate) / 12;
+    f.ageMonth = f.beginMonth;
+    f.ageYear = f.beginYear;
+    if (f.age < 0) {
+      return kOtherNoTimeOrInvalidAge;
+    }
+    f.age = std::min<int32_t>(f.age, expRates_->GetMaxAge());
+  } else if (UsesExpectedRates()) {
+    // The age is given at the begin date: the expected rates start from the completed begin month, not from a
+    // recorded unknown month 13 (which would start them a calendar year late).
+    f.ageMonth = f.beginMonth;
+    f.ageYear = f.beginYear;
+  }
+  return kTaken;
+}
+
 int16_t SurvCalc::StopInterval(const int32_t* values, bool& truncated) const noexcept {
-  const int32_t years = values[kSurvivalYears];
-  const int32_t months = values[kSurvivalMonths];
+  return StopInterval(values[kSurvivalYears], values[kSurvivalMonths], truncated);
+}
+
+inline int16_t SurvCalc::StopInterval(int32_t years, int32_t months, bool& truncated) const noexcept {
   int32_t stop = monthsPerInterval_ == 12 ? years + 1 : (years * 12 + months) / monthsPerInterval_ + 1;
   truncated = stop > numIntervals_;
   if (truncated) {
@@ -525,38 +697,41 @@ bool SurvCalc::CalculateSurvival() {
 }
 
 bool SurvCalc::CalculateSurvival(CaseState& state, int32_t record) const {
-  int32_t* values = state.values;
-  state.censoredAtCutoff = false;
-  values[kSurvivalYears] = 127;
-  values[kSurvivalMonths] = 13;
-  if (!RecodeDates(state)) {
-    return false;
+  CaseFields f = CaseFields::Load(state.values);
+  f.years = 127;
+  f.months = 13;
+  int32_t excluded = CheckDates(f);
+  if (excluded == kTaken) {
+    excluded = CheckSurvivalTime(f, SetsOf(record));
   }
-  const auto time = static_cast<int16_t>((values[kEndYear] * 12 + values[kEndMonth]) -
-                                         (values[kBeginYear] * 12 + values[kBeginMonth]));
-  const int32_t years = time / 12;
-  const int32_t months = time % 12;
-  values[kSurvivalYears] = years;
-  values[kSurvivalMonths] = months;
-  const int32_t code = values[kVital];
-  if (excludeUnknownCause_ && !state.censoredAtCutoff && static_cast<size_t>(record) < caseSets_.size() &&
-      (caseSets_[static_cast<size_t>(record)] & kInUnknownCODSet) != 0) {
-    ++state.exclusions[kUnknownCause];
-    return false;
-  }
-  if (code == kAlive && years == 0 && months == 0) {
-    ++state.exclusions[kAliveNoTime];
-    return false;
-  }
-  if (statistic_ == kCauseSpecific && code == kDiedOther && years == 0 && months == 0) {
-    ++state.exclusions[kOtherNoTimeOrInvalidAge];
-    return false;
-  }
-  if (years < 0 || months < 0) {
-    ++state.exclusions[kInvalidDates];
+  f.Store(state.values);
+  state.censoredAtCutoff = f.censoredAtCutoff;
+  if (excluded != kTaken) {
+    ++state.exclusions[static_cast<size_t>(excluded)];
     return false;
   }
   return true;
+}
+
+inline int32_t SurvCalc::CheckSurvivalTime(CaseFields& f, uint8_t sets) const noexcept {
+  const auto time = static_cast<int16_t>((f.endYear * 12 + f.endMonth) - (f.beginYear * 12 + f.beginMonth));
+  const int32_t years = time / 12;
+  const int32_t months = time % 12;
+  f.years = years;
+  f.months = months;
+  if (excludeUnknownCause_ && !f.censoredAtCutoff && (sets & kInUnknownCODSet) != 0) {
+    return kUnknownCause;
+  }
+  if (f.code == kAlive && years == 0 && months == 0) {
+    return kAliveNoTime;
+  }
+  if (statistic_ == kCauseSpecific && f.code == kDiedOther && years == 0 && months == 0) {
+    return kOtherNoTimeOrInvalidAge;
+  }
+  if (years < 0 || months < 0) {
+    return kInvalidDates;
+  }
+  return kTaken;
 }
 
 bool SurvCalc::RecodeDates() {
@@ -568,18 +743,28 @@ bool SurvCalc::RecodeDates() {
 }
 
 bool SurvCalc::RecodeDates(CaseState& state) const {
-  int32_t* values = state.values;
-  int32_t& beginMonth = values[kBeginMonth];
-  const int32_t beginYear = values[kBeginYear];
-  int32_t& endMonth = values[kEndMonth];
-  int32_t& endYear = values[kEndYear];
+  CaseFields f = CaseFields::Load(state.values);
+  const int32_t excluded = CheckDates(f);
+  f.Store(state.values);
+  state.censoredAtCutoff = f.censoredAtCutoff;
+  if (excluded != kTaken) {
+    ++state.exclusions[static_cast<size_t>(excluded)];
+    return false;
+  }
+  return true;
+}
+
+inline int32_t SurvCalc::CheckDates(CaseFields& f) const noexcept {
+  int32_t& beginMonth = f.beginMonth;
+  const int32_t beginYear = f.beginYear;
+  int32_t& endMonth = f.endMonth;
+  int32_t& endYear = f.endYear;
   const bool valid = ValidMonth(beginMonth) && ValidMonth(endMonth) && ValidYear(beginYear) && ValidYear(endYear);
   const bool unknownMonth = beginMonth == kUnknownMonth || endMonth == kUnknownMonth;
-  const bool ordered = unknownMonth ? beginYear <= endYear
-                                    : beginYear < endYear || (beginYear == endYear && beginMonth <= endMonth);
+  const bool ordered =
+      unknownMonth ? beginYear <= endYear : beginYear < endYear || (beginYear == endYear && beginMonth <= endMonth);
   if (!valid || !ordered) {
-    ++state.exclusions[kInvalidDates];
-    return false;
+    return kInvalidDates;
   }
   const bool beginCompleted = beginMonth == kUnknownMonth;
   if (beginCompleted) {
@@ -600,16 +785,20 @@ bool SurvCalc::RecodeDates(CaseState& state) const {
     completeEndMonth();
   }
   if (censor) {
-    values[kVital] = kAlive;
+    f.code = kAlive;
     endMonth = cutoffMonth;
     endYear = cutoffYear;
-    state.censoredAtCutoff = true;
+    f.censoredAtCutoff = true;
   }
-  return true;
+  return kTaken;
 }
 
 int32_t SurvCalc::PotentialFollowUp(const int32_t* values) const noexcept {
-  return static_cast<int16_t>(cutoffYear_ * 12 + cutoffMonth_ - (values[kBeginYear] * 12 + values[kBeginMonth]));
+  return PotentialFollowUp(values[kBeginYear], values[kBeginMonth]);
+}
+
+inline int32_t SurvCalc::PotentialFollowUp(int32_t beginYear, int32_t beginMonth) const noexcept {
+  return static_cast<int16_t>(cutoffYear_ * 12 + cutoffMonth_ - (beginYear * 12 + beginMonth));
 }
 
 void SurvCalc::ApplyCases(std::span<const DecidedCase> cases) try {
@@ -629,23 +818,8 @@ void SurvCalc::ApplyCases(std::span<const DecidedCase> cases) try {
   for (const DecidedCase& c : cases) {
     CohortIntervalRow* block = blockOf(c);
     block[1].nEntered += 1;
-    CohortIntervalRow& stop = block[c.stop];
-    switch (c.outcome) {
-      case kDied:
-        ++stop.nDied;
-        break;
-      case kDiedOther:
-        ++stop.nDiedOther;
-        break;
-      case kLost:
-        ++stop.nLost;
-        break;
-      case kWithdrawn:
-        ++stop.nWithdrawn;
-        break;
-      default:
-        break;
-    }
+    // The count of its outcome, chosen without a branch (alive after the last interval adds 0 to the deaths).
+    block[c.stop].*kOutcomeCounts[static_cast<size_t>(c.outcome)] += c.outcome != kAlive ? 1 : 0;
   }
   if (!UsesExpectedRates()) {
     return;
