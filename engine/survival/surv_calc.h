@@ -204,21 +204,17 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   class CaseOrder;
   // The fields of one case its rules read and complete (surv_calc_cases.cpp).
   struct CaseFields;
-  // The rules of one case, in their order: the dates, the survival time, the outcome and the age. Each answers the
-  // internal exclusion the case falls under, or kTaken.
+  // The rules of one case, in their order: the dates, the survival time, the outcome and the age, over the settings
+  // they read (surv_calc_cases.cpp). Each answers the internal exclusion the case falls under, or kTaken.
   static constexpr int32_t kTaken = -1;
-  int32_t CheckDates(CaseFields& f) const noexcept;
-  int32_t CheckSurvivalTime(CaseFields& f, uint8_t sets) const noexcept;
-  int32_t CheckOutcome(CaseFields& f, int16_t& stopInterval) const noexcept;
-  int32_t DecideFields(CaseFields& f, uint8_t sets, int16_t& stopInterval) const noexcept;
+  struct CaseRules;
+  CaseRules Rules() const noexcept;
   // The bits of the record in the dead, dead-of-other-causes and unknown-cause sets (none outside them).
   uint8_t SetsOf(int32_t record) const noexcept;
   bool RecodeDates(CaseState& state) const;
   bool CalculateSurvival(CaseState& state, int32_t record) const;
   int16_t StopInterval(const int32_t* values, bool& truncated) const noexcept;
-  int16_t StopInterval(int32_t years, int32_t months, bool& truncated) const noexcept;
   int32_t PotentialFollowUp(const int32_t* values) const noexcept;
-  int32_t PotentialFollowUp(int32_t beginYear, int32_t beginMonth) const noexcept;
   // Outcome, dates, exclusions and stop interval of the case of that record; false when it is excluded.
   bool DecideCase(CaseState& state, int32_t record, int16_t& stopInterval) const;
   DecidedCase Decided(const int32_t* values, int16_t stopInterval) const noexcept;

@@ -247,6 +247,47 @@ struct SurvCalc::CaseFields {
   }
 };
 
+// The settings a case's rules read, taken from the calculation (a copy of its own keeps them at hand in a loop over
+// cases), and the rules.
+struct SurvCalc::CaseRules {
+  int32_t statistic;
+  int32_t cutoffYear;
+  int32_t cutoffMonth;
+  int32_t lostYear;
+  int32_t lostMonth;
+  int32_t monthsPerInterval;
+  int32_t numIntervals;
+  int32_t maxAge;
+  bool deadOther;
+  bool censorUnknownCause;
+  bool excludeUnknownCause;
+  bool separateAgeDate;
+  bool expected;
+
+  [[gnu::always_inline]] int32_t Decide(CaseFields& f, uint8_t sets, int16_t& stopInterval) const noexcept;
+  [[gnu::always_inline]] int32_t CheckDates(CaseFields& f) const noexcept;
+  [[gnu::always_inline]] int32_t CheckSurvivalTime(CaseFields& f, uint8_t sets) const noexcept;
+  [[gnu::always_inline]] int32_t CheckOutcome(CaseFields& f, int16_t& stopInterval) const noexcept;
+  [[gnu::always_inline]] int16_t StopInterval(int32_t years, int32_t months, bool& truncated) const noexcept;
+  [[gnu::always_inline]] int32_t PotentialFollowUp(int32_t beginYear, int32_t beginMonth) const noexcept;
+};
+
+SurvCalc::CaseRules SurvCalc::Rules() const noexcept {
+  return {statistic_,
+          cutoffYear_,
+          cutoffMonth_,
+          lostYear_,
+          lostMonth_,
+          monthsPerInterval_,
+          numIntervals_,
+          expRates_ != nullptr ? expRates_->GetMaxAge() : 0,
+          deadOtherSet_ != nullptr,
+          censorUnknownCause_,
+          excludeUnknownCause_,
+          separateAgeDate_,
+          UsesExpectedRates()};
+}
+
 // The cases of the runs go into the foundation matrix in record order, so that every sum is the one a single thread
 // makes: the worker of the run next in order adds its cases after each batch; any other run keeps its cases until it
 // ends, and they are added when the runs before it are. Nobody waits: the worker that ends the run in order adds the
@@ -498,6 +539,7 @@ void SurvCalc::DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count) c
   const size_t* const cellStarts = lane.cellStarts.data();
   const bool tableCells = lane.tableCells;
   std::array<int32_t, kOtherNoTimeOrInvalidAge + 1> exclusions = lane.exclusions;
+  const CaseRules rules = Rules();
   const size_t first = lane.cases.size();
   size_t room = static_cast<size_t>(count);
   lane.cases.resize(first + room);
@@ -518,7 +560,7 @@ void SurvCalc::DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count) c
                  0,
                  false};
     int16_t stop = 0;
-    const int32_t excluded = DecideFields(f, sets, stop);
+    const int32_t excluded = rules.Decide(f, sets, stop);
     if (excluded != kTaken) {
       ++exclusions[static_cast<size_t>(excluded)];
       continue;
@@ -558,7 +600,7 @@ void SurvCalc::DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count) c
       decided.age = f.age;
       decided.ageMonth = f.ageMonth;
       decided.ageYear = f.ageYear;
-      decided.potential = PotentialFollowUp(f.beginYear, f.beginMonth);
+      decided.potential = rules.PotentialFollowUp(f.beginYear, f.beginMonth);
       decided.stop = stop;
       decided.outcome = static_cast<int16_t>(f.code);
     }
@@ -611,7 +653,7 @@ inline uint8_t SurvCalc::SetsOf(int32_t record) const noexcept {
 
 bool SurvCalc::DecideCase(CaseState& state, int32_t record, int16_t& stopInterval) const {
   CaseFields f = CaseFields::Load(state.values);
-  const int32_t excluded = DecideFields(f, SetsOf(record), stopInterval);
+  const int32_t excluded = Rules().Decide(f, SetsOf(record), stopInterval);
   f.Store(state.values);
   state.censoredAtCutoff = f.censoredAtCutoff;
   if (excluded != kTaken) {
@@ -621,14 +663,13 @@ bool SurvCalc::DecideCase(CaseState& state, int32_t record, int16_t& stopInterva
   return true;
 }
 
-// The outcome from the file's sets, then the rules in order.
 // The outcome from the file's sets, then the rules in order. The outcomes are chosen without branches: they follow
 // no pattern a processor could foresee.
-inline int32_t SurvCalc::DecideFields(CaseFields& f, uint8_t sets, int16_t& stopInterval) const noexcept {
+inline int32_t SurvCalc::CaseRules::Decide(CaseFields& f, uint8_t sets, int16_t& stopInterval) const noexcept {
   const int32_t died = (sets & kInDeadSet) != 0 ? kDied : kAlive;
-  const bool censoredCause = censorUnknownCause_ & ((sets & kInUnknownCODSet) != 0);
+  const bool censoredCause = censorUnknownCause & ((sets & kInUnknownCODSet) != 0);
   const int32_t withOther = censoredCause ? kAlive : (sets & kInDeadOtherSet) != 0 ? kDiedOther : died;
-  f.code = deadOtherSet_ != nullptr ? withOther : died;
+  f.code = deadOther ? withOther : died;
   f.censoredAtCutoff = false;
   f.years = 127;
   f.months = 13;
@@ -642,21 +683,21 @@ inline int32_t SurvCalc::DecideFields(CaseFields& f, uint8_t sets, int16_t& stop
   return excluded;
 }
 
-inline int32_t SurvCalc::CheckOutcome(CaseFields& f, int16_t& stopInterval) const noexcept {
+inline int32_t SurvCalc::CaseRules::CheckOutcome(CaseFields& f, int16_t& stopInterval) const noexcept {
   int32_t& code = f.code;
   bool truncated = false;
   stopInterval = StopInterval(f.years, f.months, truncated);
-  code = statistic_ == kCauseSpecific && code == kDiedOther ? kAlive : code;
+  code = statistic == kCauseSpecific && code == kDiedOther ? kAlive : code;
   // A case censored at the study cut-off was followed past it: withdrawn alive, also when the lost-to-follow-up date
   // is the cut-off itself (its end date, moved to the cut-off, is then not after that date).
   const bool followedPast =
-      f.censoredAtCutoff | (f.endYear > lostYear_) | ((f.endYear == lostYear_) & (f.endMonth > lostMonth_));
+      f.censoredAtCutoff | (f.endYear > lostYear) | ((f.endYear == lostYear) & (f.endMonth > lostMonth));
   const int32_t lostOrWithdrawn = followedPast ? kWithdrawn : kLost;
   const bool died = (code == kDied) | (code == kDiedOther);
   const bool kept = (code == kAlive) & !truncated;
   const bool endedAlive = truncated & died;
   code = kept ? lostOrWithdrawn : endedAlive ? kAlive : code;
-  if (separateAgeDate_) {
+  if (separateAgeDate) {
     const int32_t begin = f.beginYear * 12 + f.beginMonth;
     const int32_t ageDate = f.ageYear * 12 + f.ageMonth;
     f.age += (begin - ageDate) / 12;
@@ -665,8 +706,8 @@ inline int32_t SurvCalc::CheckOutcome(CaseFields& f, int16_t& stopInterval) cons
     if (f.age < 0) {
       return kOtherNoTimeOrInvalidAge;
     }
-    f.age = std::min<int32_t>(f.age, expRates_->GetMaxAge());
-  } else if (UsesExpectedRates()) {
+    f.age = std::min<int32_t>(f.age, maxAge);
+  } else if (expected) {
     // The age is given at the begin date: the expected rates start from the completed begin month, not from a
     // recorded unknown month 13 (which would start them a calendar year late).
     f.ageMonth = f.beginMonth;
@@ -676,14 +717,14 @@ inline int32_t SurvCalc::CheckOutcome(CaseFields& f, int16_t& stopInterval) cons
 }
 
 int16_t SurvCalc::StopInterval(const int32_t* values, bool& truncated) const noexcept {
-  return StopInterval(values[kSurvivalYears], values[kSurvivalMonths], truncated);
+  return Rules().StopInterval(values[kSurvivalYears], values[kSurvivalMonths], truncated);
 }
 
-inline int16_t SurvCalc::StopInterval(int32_t years, int32_t months, bool& truncated) const noexcept {
-  int32_t stop = monthsPerInterval_ == 12 ? years + 1 : (years * 12 + months) / monthsPerInterval_ + 1;
-  truncated = stop > numIntervals_;
+inline int16_t SurvCalc::CaseRules::StopInterval(int32_t years, int32_t months, bool& truncated) const noexcept {
+  int32_t stop = monthsPerInterval == 12 ? years + 1 : (years * 12 + months) / monthsPerInterval + 1;
+  truncated = stop > numIntervals;
   if (truncated) {
-    stop = numIntervals_;
+    stop = numIntervals;
   }
   return static_cast<int16_t>(stop);
 }
@@ -700,9 +741,10 @@ bool SurvCalc::CalculateSurvival(CaseState& state, int32_t record) const {
   CaseFields f = CaseFields::Load(state.values);
   f.years = 127;
   f.months = 13;
-  int32_t excluded = CheckDates(f);
+  const CaseRules rules = Rules();
+  int32_t excluded = rules.CheckDates(f);
   if (excluded == kTaken) {
-    excluded = CheckSurvivalTime(f, SetsOf(record));
+    excluded = rules.CheckSurvivalTime(f, SetsOf(record));
   }
   f.Store(state.values);
   state.censoredAtCutoff = f.censoredAtCutoff;
@@ -713,19 +755,19 @@ bool SurvCalc::CalculateSurvival(CaseState& state, int32_t record) const {
   return true;
 }
 
-inline int32_t SurvCalc::CheckSurvivalTime(CaseFields& f, uint8_t sets) const noexcept {
+inline int32_t SurvCalc::CaseRules::CheckSurvivalTime(CaseFields& f, uint8_t sets) const noexcept {
   const auto time = static_cast<int16_t>((f.endYear * 12 + f.endMonth) - (f.beginYear * 12 + f.beginMonth));
   const int32_t years = time / 12;
   const int32_t months = time % 12;
   f.years = years;
   f.months = months;
-  if (excludeUnknownCause_ && !f.censoredAtCutoff && (sets & kInUnknownCODSet) != 0) {
+  if (excludeUnknownCause && !f.censoredAtCutoff && (sets & kInUnknownCODSet) != 0) {
     return kUnknownCause;
   }
   if (f.code == kAlive && years == 0 && months == 0) {
     return kAliveNoTime;
   }
-  if (statistic_ == kCauseSpecific && f.code == kDiedOther && years == 0 && months == 0) {
+  if (statistic == kCauseSpecific && f.code == kDiedOther && years == 0 && months == 0) {
     return kOtherNoTimeOrInvalidAge;
   }
   if (years < 0 || months < 0) {
@@ -744,7 +786,7 @@ bool SurvCalc::RecodeDates() {
 
 bool SurvCalc::RecodeDates(CaseState& state) const {
   CaseFields f = CaseFields::Load(state.values);
-  const int32_t excluded = CheckDates(f);
+  const int32_t excluded = Rules().CheckDates(f);
   f.Store(state.values);
   state.censoredAtCutoff = f.censoredAtCutoff;
   if (excluded != kTaken) {
@@ -754,51 +796,39 @@ bool SurvCalc::RecodeDates(CaseState& state) const {
   return true;
 }
 
-inline int32_t SurvCalc::CheckDates(CaseFields& f) const noexcept {
+inline int32_t SurvCalc::CaseRules::CheckDates(CaseFields& f) const noexcept {
   int32_t& beginMonth = f.beginMonth;
   const int32_t beginYear = f.beginYear;
   int32_t& endMonth = f.endMonth;
   int32_t& endYear = f.endYear;
   const bool valid = ValidMonth(beginMonth) && ValidMonth(endMonth) && ValidYear(beginYear) && ValidYear(endYear);
-  const bool unknownMonth = beginMonth == kUnknownMonth || endMonth == kUnknownMonth;
+  const bool unknownMonth = (beginMonth == kUnknownMonth) | (endMonth == kUnknownMonth);
   const bool ordered =
-      unknownMonth ? beginYear <= endYear : beginYear < endYear || (beginYear == endYear && beginMonth <= endMonth);
-  if (!valid || !ordered) {
+      unknownMonth ? beginYear <= endYear : (beginYear < endYear) | ((beginYear == endYear) & (beginMonth <= endMonth));
+  if (!(valid & ordered)) {
     return kInvalidDates;
   }
   const bool beginCompleted = beginMonth == kUnknownMonth;
   if (beginCompleted) {
     beginMonth = beginYear == endYear && endMonth <= 12 ? kBeginByEndMonth[endMonth] : 6;
   }
-  const auto completeEndMonth = [&] {
-    if (endMonth == kUnknownMonth) {
-      endMonth = endYear > beginYear ? 7 : beginCompleted ? 6 : kEndByBeginMonth[beginMonth];
-    }
-  };
-  const int32_t cutoffYear = cutoffYear_;
-  const int32_t cutoffMonth = cutoffMonth_;
-  bool censor = endYear > cutoffYear;
-  if (endYear == cutoffYear) {
-    completeEndMonth();
-    censor = endMonth > cutoffMonth;
-  } else if (endYear < cutoffYear) {
-    completeEndMonth();
+  if (endYear <= cutoffYear && endMonth == kUnknownMonth) {
+    endMonth = endYear > beginYear ? 7 : beginCompleted ? 6 : kEndByBeginMonth[beginMonth];
   }
-  if (censor) {
-    f.code = kAlive;
-    endMonth = cutoffMonth;
-    endYear = cutoffYear;
-    f.censoredAtCutoff = true;
-  }
+  const bool censor = (endYear > cutoffYear) | ((endYear == cutoffYear) & (endMonth > cutoffMonth));
+  f.code = censor ? kAlive : f.code;
+  endMonth = censor ? cutoffMonth : endMonth;
+  endYear = censor ? cutoffYear : endYear;
+  f.censoredAtCutoff = censor;
   return kTaken;
 }
 
 int32_t SurvCalc::PotentialFollowUp(const int32_t* values) const noexcept {
-  return PotentialFollowUp(values[kBeginYear], values[kBeginMonth]);
+  return Rules().PotentialFollowUp(values[kBeginYear], values[kBeginMonth]);
 }
 
-inline int32_t SurvCalc::PotentialFollowUp(int32_t beginYear, int32_t beginMonth) const noexcept {
-  return static_cast<int16_t>(cutoffYear_ * 12 + cutoffMonth_ - (beginYear * 12 + beginMonth));
+inline int32_t SurvCalc::CaseRules::PotentialFollowUp(int32_t beginYear, int32_t beginMonth) const noexcept {
+  return static_cast<int16_t>(cutoffYear * 12 + cutoffMonth - (beginYear * 12 + beginMonth));
 }
 
 void SurvCalc::ApplyCases(std::span<const DecidedCase> cases) try {
