@@ -235,6 +235,9 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // The Ederer II sums of up to kRateGroup cases, each into its rows.
   static constexpr size_t kRateGroup = 8;
   void AddEdererII(std::span<const DecidedCase> group, CohortIntervalRow* const* rows);
+  // Annual intervals: the rates m of the case's intervals then their cumulative products, looked up once for each
+  // start of expected survival; null when the start is not kept (a negative age or year, too many starts).
+  const double* AnnualRates(const DecidedCase& c);
   void AddCase(const DecidedCase& c);
   void AddAnnualInterval(const DecidedCase& c, CohortIntervalRow* rows);
   void AddNonAnnualInterval(const DecidedCase& c, CohortIntervalRow* rows);
@@ -312,6 +315,11 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   bool directSums_ = false;
   // The rates and cumulative products of AddEdererII's group.
   std::vector<double> rateWork_;
+  // AnnualRates' starts: the other variables' offsets seen, a slot by offset, age and year code (-1: none yet), and
+  // each slot's rates and products.
+  std::vector<int32_t> rateBases_;
+  std::vector<int32_t> rateSlots_;
+  std::vector<double> ratePool_;
   // The work row whose outcome the previous case counted.
   int16_t previousStop_ = 1;
   // The session's settings the record pass reads for every case, taken once: the statistic, whether it needs the

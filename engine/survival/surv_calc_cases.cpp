@@ -398,6 +398,9 @@ QM_TRAIL("ProcessSelectCases(short nFiles, short nFile)", kClassName)
 void SurvCalc::RunCasePass(const std::string& text) try {
   const int32_t workers = GetWorkerCount();
   directSums_ = !IsHakulinen() && spInt_->GetNumSpInts() == 0;
+  rateBases_.clear();
+  rateSlots_.clear();
+  ratePool_.clear();
   const int64_t total = std::max(recordSource_->GetFile()->GetRecordsInSelection(), 1);
   const int64_t every = std::max<int64_t>(1, (total * 4 + 99) / 100);
   std::vector<std::unique_ptr<CaseLane>> lanes(static_cast<size_t>(std::max(workers, 1)));
@@ -854,6 +857,27 @@ void SurvCalc::ApplyCases(std::span<const DecidedCase> cases) try {
   if (!UsesExpectedRates()) {
     return;
   }
+  if (monthsPerInterval_ == 12) {
+    const auto intervals = static_cast<size_t>(numIntervals_);
+    for (const DecidedCase& c : cases) {
+      CohortIntervalRow* block = blockOf(c);
+      const double* m = AnnualRates(c);
+      if (m == nullptr) {
+        AddEdererII({&c, 1}, &block);
+        continue;
+      }
+      CohortIntervalRow* row = block + 1;
+      const double* product = m + intervals;
+      const auto followed = static_cast<size_t>(c.stop);
+      for (size_t k = 0; k < intervals; ++k) {
+        if (k < followed) {
+          row[k].exp[0] += m[k];
+        }
+        row[k].exp[1] += product[k];
+      }
+    }
+    return;
+  }
   std::array<CohortIntervalRow*, kRateGroup> blocks;
   for (size_t first = 0; first < cases.size(); first += kRateGroup) {
     const std::span<const DecidedCase> group = cases.subspan(first, std::min(kRateGroup, cases.size() - first));
@@ -1019,6 +1043,50 @@ void SurvCalc::AddEdererII(std::span<const DecidedCase> group, CohortIntervalRow
       row[k].exp[1] += product[k];
     }
   }
+}
+
+// Annual rates step the age and the year code by one per interval, capped at the table's largest age and at 255:
+// cases whose ages (or year codes) both lie at or above the cap have the same rates, and so do cases of one offset,
+// age and year code. Each such start's rates and products are computed as AddEdererII computes them.
+const double* SurvCalc::AnnualRates(const DecidedCase& c) {
+  constexpr size_t kMostBases = 64;
+  constexpr size_t kMostPool = size_t{1} << 24;
+  const int32_t maxAge = expRates_->GetMaxAge();
+  if (c.age < 0 || c.ageYear < 0 || maxAge < 0) {
+    return nullptr;
+  }
+  const auto intervals = static_cast<size_t>(numIntervals_);
+  const auto ages = static_cast<size_t>(maxAge) + 1;
+  constexpr auto kYears = static_cast<size_t>(kLastRateYear) + 1;
+  const auto found = std::find(rateBases_.begin(), rateBases_.end(), c.base);
+  const auto b = static_cast<size_t>(found - rateBases_.begin());
+  if (found == rateBases_.end()) {
+    if (rateBases_.size() == kMostBases) {
+      return nullptr;
+    }
+    rateBases_.push_back(c.base);
+    rateSlots_.resize(rateBases_.size() * ages * kYears, -1);
+  }
+  const size_t start = (b * ages + static_cast<size_t>(std::min(c.age, maxAge))) * kYears +
+                       static_cast<size_t>(std::min(c.ageYear, kLastRateYear));
+  if (rateSlots_[start] >= 0) {
+    return ratePool_.data() + static_cast<size_t>(rateSlots_[start]) * 2 * intervals;
+  }
+  const size_t used = ratePool_.size();
+  if (used + 2 * intervals > kMostPool) {
+    return nullptr;
+  }
+  ratePool_.resize(used + 2 * intervals);
+  double* m = ratePool_.data() + used;
+  RateCursor cursor = StartRates(c);
+  double cumulative = 1.0;
+  for (size_t k = 0; k < intervals; ++k) {
+    m[k] = NextAnnual(cursor);
+    cumulative *= m[k];
+    m[intervals + k] = cumulative;
+  }
+  rateSlots_[start] = static_cast<int32_t>(used / (2 * intervals));
+  return m;
 }
 
 // A case's Ederer II sums into its work rows; a special row's exp[1] takes the product of m over all intervals.
