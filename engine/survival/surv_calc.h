@@ -202,6 +202,15 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   struct CaseLane;
   // The order in which the workers' cases are added to the foundation matrix (surv_calc_cases.cpp).
   class CaseOrder;
+  // The fields of one case its rules read and complete (surv_calc_cases.cpp).
+  struct CaseFields;
+  // The rules of one case, in their order: the dates, the survival time, the outcome and the age, over the settings
+  // they read (surv_calc_cases.cpp). Each answers the internal exclusion the case falls under, or kTaken.
+  static constexpr int32_t kTaken = -1;
+  struct CaseRules;
+  CaseRules Rules() const noexcept;
+  // The bits of the record in the dead, dead-of-other-causes and unknown-cause sets (none outside them).
+  uint8_t SetsOf(int32_t record) const noexcept;
   bool RecodeDates(CaseState& state) const;
   bool CalculateSurvival(CaseState& state, int32_t record) const;
   int16_t StopInterval(const int32_t* values, bool& truncated) const noexcept;
@@ -215,13 +224,20 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   void ProcessSelectCases(int16_t fileCount, int16_t fileIndex);
   // The record pass over the open file's selected cases on the worker threads into the foundation matrix.
   void RunCasePass(const std::string& text);
+  void PrepareLane(CaseLane& lane) const;
   void ReadLaneColumns(CaseLane& lane, TCalcWalk& walk, int32_t count) const;
   void DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count) const;
+  // The cells of the case of a batch row whose calculation variables' values do not each lie in one group, by its
+  // lists of groups, into the lane's case cells: false when it falls in no cell.
+  bool FindLaneCaseCells(CaseLane& lane, int32_t row, int32_t record) const;
   // Adds the cases to their blocks of the foundation matrix; the cases must come in record order.
   void ApplyCases(std::span<const DecidedCase> cases);
   // The Ederer II sums of up to kRateGroup cases, each into its rows.
   static constexpr size_t kRateGroup = 8;
   void AddEdererII(std::span<const DecidedCase> group, CohortIntervalRow* const* rows);
+  // Annual intervals: the rates m of the case's intervals then their cumulative products, looked up once for each
+  // start of expected survival; null when the start is not kept (a negative age or year, too many starts).
+  const double* AnnualRates(const DecidedCase& c);
   void AddCase(const DecidedCase& c);
   void AddAnnualInterval(const DecidedCase& c, CohortIntervalRow* rows);
   void AddNonAnnualInterval(const DecidedCase& c, CohortIntervalRow* rows);
@@ -299,6 +315,11 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   bool directSums_ = false;
   // The rates and cumulative products of AddEdererII's group.
   std::vector<double> rateWork_;
+  // AnnualRates' starts: the other variables' offsets seen, a slot by offset, age and year code (-1: none yet), and
+  // each slot's rates and products.
+  std::vector<int32_t> rateBases_;
+  std::vector<int32_t> rateSlots_;
+  std::vector<double> ratePool_;
   // The work row whose outcome the previous case counted.
   int16_t previousStop_ = 1;
   // The session's settings the record pass reads for every case, taken once: the statistic, whether it needs the

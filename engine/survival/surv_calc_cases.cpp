@@ -57,6 +57,12 @@ constexpr int32_t kLastYearCode = 250;
 constexpr int32_t kLastRateYear = 255;
 constexpr int32_t kLastCalendarMonth = 3060;
 constexpr double kLargestBlock = 2147483647.0;
+// The count of a work row that each outcome adds to, by outcome code (alive: none, the deaths' count taking 0).
+constexpr int32_t CohortIntervalRow::*kOutcomeCounts[] = {&CohortIntervalRow::nDied, &CohortIntervalRow::nDied,
+                                                          &CohortIntervalRow::nDiedOther, &CohortIntervalRow::nLost,
+                                                          &CohortIntervalRow::nWithdrawn};
+// A cell table's entry for a value in no group or in several.
+constexpr int32_t kNotOneGroup = -1;
 // The begin month of an unknown begin month in the end date's year, by the end month; the end month of an unknown
 // end month in the begin date's year, by the begin month.
 constexpr int32_t kBeginByEndMonth[13] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6};
@@ -174,21 +180,28 @@ void SurvCalc::RunDeadSets(QmFile& file, QmSet& subset) try {
 }
 QM_TRAIL("RunDeadSets()", kClassName)
 
-// What one worker keeps: its case's values and the rows of the calculation variables, where each comes from in
-// the current batch (a column of the walk, or one read straight from the records' bytes into a column of the lane),
-// the lists of groups of the cell search, the cases taken and not yet added to the foundation matrix, and its counts
-// of exclusions, of invalid values and of cases in no cell.
+// What one worker keeps: where each value the record pass reads lies in the current batch (a column of the walk, or
+// one read straight from the records' bytes into a column of the lane), the calculation variables' cell tables and
+// their values of a case that needs its lists of groups, the cases taken and not yet added to the foundation matrix,
+// and its counts of exclusions, of invalid values and of cases in no cell.
 struct SurvCalc::CaseLane {
-  std::vector<int32_t> values;
-  std::vector<int32_t> cellValues;
-  // The calculation's slot targets the lane reads, and the places in the lane they go to.
+  // The slot targets the lane reads, the columns they fill (the case values' places, then those of the calculation
+  // variables) and the columns read from the records' bytes.
   std::vector<const int32_t*> targets;
-  std::vector<int32_t*> places;
+  std::vector<size_t> places;
   std::vector<const int32_t*> columns;
   std::vector<std::vector<int32_t>> read;
+  // Each calculation variable's offset of its one group by value (kNotOneGroup: none or several), from cellStarts[p];
+  // whether every variable has such a table (none is merged).
+  std::vector<int32_t> cellTables;
+  std::vector<size_t> cellStarts;
+  bool tableCells = false;
+  std::vector<int32_t> cellValues;
   std::vector<const int32_t*> lists;
   std::vector<int32_t> positions;
   std::vector<int32_t> merged;
+  std::vector<int32_t> caseCells;
+  std::vector<int32_t> otherValues;
   std::vector<DecidedCase> cases;
   std::array<int32_t, kOtherNoTimeOrInvalidAge + 1> exclusions{};
   int32_t invalid = 0;
@@ -200,6 +213,80 @@ struct SurvCalc::CaseState {
   bool censoredAtCutoff = false;
   std::array<int32_t, kOtherNoTimeOrInvalidAge + 1> exclusions{};
 };
+
+struct SurvCalc::CaseFields {
+  int32_t code;
+  int32_t beginMonth;
+  int32_t beginYear;
+  int32_t endMonth;
+  int32_t endYear;
+  int32_t age;
+  int32_t ageMonth;
+  int32_t ageYear;
+  int32_t years;
+  int32_t months;
+  bool censoredAtCutoff;
+
+  static CaseFields Load(const int32_t* values) noexcept {
+    return {
+        values[kVital], values[kBeginMonth],   values[kBeginYear],   values[kEndMonth],      values[kEndYear],
+        values[kAge],   values[kAgeCalcMonth], values[kAgeCalcYear], values[kSurvivalYears], values[kSurvivalMonths],
+        false};
+  }
+  void Store(int32_t* values) const noexcept {
+    values[kVital] = code;
+    values[kBeginMonth] = beginMonth;
+    values[kBeginYear] = beginYear;
+    values[kEndMonth] = endMonth;
+    values[kEndYear] = endYear;
+    values[kAge] = age;
+    values[kAgeCalcMonth] = ageMonth;
+    values[kAgeCalcYear] = ageYear;
+    values[kSurvivalYears] = years;
+    values[kSurvivalMonths] = months;
+  }
+};
+
+// The settings a case's rules read, taken from the calculation (a copy of its own keeps them at hand in a loop over
+// cases), and the rules.
+struct SurvCalc::CaseRules {
+  int32_t statistic;
+  int32_t cutoffYear;
+  int32_t cutoffMonth;
+  int32_t lostYear;
+  int32_t lostMonth;
+  int32_t monthsPerInterval;
+  int32_t numIntervals;
+  int32_t maxAge;
+  bool deadOther;
+  bool censorUnknownCause;
+  bool excludeUnknownCause;
+  bool separateAgeDate;
+  bool expected;
+
+  [[gnu::always_inline]] int32_t Decide(CaseFields& f, uint8_t sets, int16_t& stopInterval) const noexcept;
+  [[gnu::always_inline]] int32_t CheckDates(CaseFields& f) const noexcept;
+  [[gnu::always_inline]] int32_t CheckSurvivalTime(CaseFields& f, uint8_t sets) const noexcept;
+  [[gnu::always_inline]] int32_t CheckOutcome(CaseFields& f, int16_t& stopInterval) const noexcept;
+  [[gnu::always_inline]] int16_t StopInterval(int32_t years, int32_t months, bool& truncated) const noexcept;
+  [[gnu::always_inline]] int32_t PotentialFollowUp(int32_t beginYear, int32_t beginMonth) const noexcept;
+};
+
+SurvCalc::CaseRules SurvCalc::Rules() const noexcept {
+  return {statistic_,
+          cutoffYear_,
+          cutoffMonth_,
+          lostYear_,
+          lostMonth_,
+          monthsPerInterval_,
+          numIntervals_,
+          expRates_ != nullptr ? expRates_->GetMaxAge() : 0,
+          deadOtherSet_ != nullptr,
+          censorUnknownCause_,
+          excludeUnknownCause_,
+          separateAgeDate_,
+          UsesExpectedRates()};
+}
 
 // The cases of the runs go into the foundation matrix in record order, so that every sum is the one a single thread
 // makes: the worker of the run next in order adds its cases after each batch; any other run keeps its cases until it
@@ -311,35 +398,15 @@ QM_TRAIL("ProcessSelectCases(short nFiles, short nFile)", kClassName)
 void SurvCalc::RunCasePass(const std::string& text) try {
   const int32_t workers = GetWorkerCount();
   directSums_ = !IsHakulinen() && spInt_->GetNumSpInts() == 0;
+  rateBases_.clear();
+  rateSlots_.clear();
+  ratePool_.clear();
   const int64_t total = std::max(recordSource_->GetFile()->GetRecordsInSelection(), 1);
   const int64_t every = std::max<int64_t>(1, (total * 4 + 99) / 100);
   std::vector<std::unique_ptr<CaseLane>> lanes(static_cast<size_t>(std::max(workers, 1)));
   const auto makeLane = [this] {
     auto lane = std::make_unique<CaseLane>();
-    lane->values.assign(caseValues_.size(), 0);
-    lane->cellValues.assign(currentValues_.size(), 0);
-    const size_t registered = static_cast<size_t>(kFirstOtherValue) + static_cast<size_t>(GetNumOtherExpRateVars());
-    for (size_t i = 0; i < registered; ++i) {
-      if (i != kSurvivalMonths && i != kSurvivalYears) {
-        lane->targets.push_back(&caseValues_[i]);
-        lane->places.push_back(&lane->values[i]);
-      }
-    }
-    const int16_t n = CellVarCount();
-    size_t merged = 0;
-    for (int16_t p = 0; p < n; ++p) {
-      const TCalcVar& var = *vars_[static_cast<size_t>(p)];
-      if (var.IsMerged()) {
-        merged += static_cast<size_t>(var.GetGroupCount()) + 1;
-      } else {
-        lane->targets.push_back(&currentValues_[static_cast<size_t>(p)]);
-        lane->places.push_back(&lane->cellValues[static_cast<size_t>(p)]);
-      }
-    }
-    lane->read.resize(lane->targets.size());
-    lane->lists.assign(static_cast<size_t>(n), nullptr);
-    lane->positions.assign(static_cast<size_t>(n), 0);
-    lane->merged.assign(merged, 0);
+    PrepareLane(*lane);
     return lane;
   };
   CaseOrder order(*this);
@@ -379,58 +446,189 @@ void SurvCalc::RunCasePass(const std::string& text) try {
 }
 QM_TRAIL("RunCasePass()", kClassName)
 
+// The values a lane reads: the begin and end dates always; the age with the expected rates or a separate
+// age-calculation date, that date's month and year with the latter; the other expected-rate variables with the
+// expected rates; the calculation variables that are not merged. The vital status field is not read: a case's
+// outcome comes from the file's sets.
+void SurvCalc::PrepareLane(CaseLane& lane) const {
+  const size_t valueCount = caseValues_.size();
+  const auto want = [&lane](const int32_t* target, size_t place) {
+    lane.targets.push_back(target);
+    lane.places.push_back(place);
+  };
+  for (const size_t i : {kBeginMonth, kBeginYear, kEndMonth, kEndYear}) {
+    want(&caseValues_[i], i);
+  }
+  if (UsesExpectedRates() || separateAgeDate_) {
+    want(&caseValues_[kAge], kAge);
+  }
+  if (separateAgeDate_) {
+    want(&caseValues_[kAgeCalcMonth], kAgeCalcMonth);
+    want(&caseValues_[kAgeCalcYear], kAgeCalcYear);
+  }
+  if (UsesExpectedRates()) {
+    const size_t others = static_cast<size_t>(kFirstOtherValue) + static_cast<size_t>(GetNumOtherExpRateVars());
+    for (size_t i = static_cast<size_t>(kFirstOtherValue); i < others; ++i) {
+      want(&caseValues_[i], i);
+    }
+  }
+  const int16_t n = CellVarCount();
+  size_t merged = 0;
+  lane.tableCells = true;
+  for (int16_t p = 0; p < n; ++p) {
+    const TCalcVar& var = *vars_[static_cast<size_t>(p)];
+    lane.cellStarts.push_back(lane.cellTables.size());
+    if (var.IsMerged()) {
+      merged += static_cast<size_t>(var.GetGroupCount()) + 1;
+      lane.tableCells = false;
+      continue;
+    }
+    want(&currentValues_[static_cast<size_t>(p)], valueCount + static_cast<size_t>(p));
+    const auto length = static_cast<size_t>(var.GetRowLength());
+    for (int32_t row = 0; row < var.GetRowCount(); ++row) {
+      const int32_t* list = var.GetRowData() + static_cast<size_t>(row) * length;
+      lane.cellTables.push_back(list[0] != -1 && length > 1 && list[1] == -1 ? list[0] : kNotOneGroup);
+    }
+  }
+  lane.cellStarts.push_back(lane.cellTables.size());
+  lane.columns.assign(valueCount + static_cast<size_t>(n), nullptr);
+  lane.read.resize(lane.targets.size());
+  lane.cellValues.assign(static_cast<size_t>(n), 0);
+  lane.lists.assign(static_cast<size_t>(n), nullptr);
+  lane.positions.assign(static_cast<size_t>(n), 0);
+  lane.merged.assign(merged, 0);
+}
+
 void SurvCalc::ReadLaneColumns(CaseLane& lane, TCalcWalk& walk, int32_t count) const try {
   const TObBatchWalk& records = walk.GetRecords();
   const uint8_t* bytes = records.GetRecords();
   const auto length = static_cast<size_t>(records.GetRecordLength());
-  lane.columns.clear();
   for (size_t k = 0; k < lane.targets.size(); ++k) {
+    const int32_t*& place = lane.columns[lane.places[k]];
     CBFIntegerField field{};
     if (bytes != nullptr && records.GetField(lane.targets[k], field)) {
       std::vector<int32_t>& column = lane.read[k];
       column.resize(static_cast<size_t>(count));
       ReadField(field, bytes, length, column);
-      lane.columns.push_back(column.data());
+      place = column.data();
       continue;
     }
-    const int32_t* column = walk.GetColumn(lane.targets[k]);
-    if (column == nullptr) {
+    place = walk.GetColumn(lane.targets[k]);
+    if (place == nullptr) {
       QmException::Throw("A field of the survival record pass has no values in the batch", kClassName);
     }
-    lane.columns.push_back(column);
   }
 }
 QM_TRAIL("ReadLaneColumns()", kClassName)
 
+// The batch's cases one after another from the lane's columns: the rules over the case's fields, its cell from the
+// cell tables (or its cells from its lists of groups), and where its expected survival starts. The cases taken are
+// written straight into the lane's cases, one room made for each record of the batch.
 void SurvCalc::DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count) const {
-  const int16_t n = CellVarCount();
-  const size_t columns = lane.columns.size();
-  CaseState state{lane.values.data()};
+  const auto column = [&lane](size_t i) { return lane.columns[i]; };
+  const int32_t* const beginMonth = column(kBeginMonth);
+  const int32_t* const beginYear = column(kBeginYear);
+  const int32_t* const endMonth = column(kEndMonth);
+  const int32_t* const endYear = column(kEndYear);
+  const int32_t* const age = column(kAge);
+  const int32_t* const ageMonth = column(kAgeCalcMonth);
+  const int32_t* const ageYear = column(kAgeCalcYear);
+  const auto others = static_cast<size_t>(UsesExpectedRates() ? GetNumOtherExpRateVars() : 0);
+  lane.otherValues.resize(others);
+  int32_t* const otherValues = lane.otherValues.data();
+  const auto n = static_cast<size_t>(CellVarCount());
+  const int32_t* const* const cellColumns = lane.columns.data() + caseValues_.size();
+  const int32_t* const cellTables = lane.cellTables.data();
+  const size_t* const cellStarts = lane.cellStarts.data();
+  const bool tableCells = lane.tableCells;
+  std::array<int32_t, kOtherNoTimeOrInvalidAge + 1> exclusions = lane.exclusions;
+  const CaseRules rules = Rules();
+  const size_t first = lane.cases.size();
+  size_t room = static_cast<size_t>(count);
+  lane.cases.resize(first + room);
+  size_t used = 0;
   for (int32_t row = 0; row < count; ++row) {
-    for (size_t c = 0; c < columns; ++c) {
-      *lane.places[c] = lane.columns[c][row];
-    }
     const int32_t record = walk.GetRecordNumber(row);
+    const uint8_t sets = SetsOf(record);
+    const auto r = static_cast<size_t>(row);
+    CaseFields f{0,
+                 beginMonth[r],
+                 beginYear[r],
+                 endMonth[r],
+                 endYear[r],
+                 age != nullptr ? age[r] : 0,
+                 ageMonth != nullptr ? ageMonth[r] : 0,
+                 ageYear != nullptr ? ageYear[r] : 0,
+                 0,
+                 0,
+                 false};
     int16_t stop = 0;
-    if (!DecideCase(state, record, stop)) {
+    const int32_t excluded = rules.Decide(f, sets, stop);
+    if (excluded != kTaken) {
+      ++exclusions[static_cast<size_t>(excluded)];
       continue;
     }
-    const int32_t* cellValues = lane.cellValues.data();
-    if (!FindGroupLists(
-            n, record, [cellValues](int16_t i) { return cellValues[i]; }, lane.lists.data(), lane.positions.data(),
-            lane.merged.data(), lane.invalid)) {
-      ++lane.withoutCell;
-      continue;
+    int32_t cell = 0;
+    bool oneGroup = tableCells;
+    for (size_t p = 0; p < n && oneGroup; ++p) {
+      const auto value = static_cast<uint32_t>(cellColumns[p][r]);
+      const int32_t offset =
+          value < cellStarts[p + 1] - cellStarts[p] ? cellTables[cellStarts[p] + value] : kNotOneGroup;
+      oneGroup = offset != kNotOneGroup;
+      cell += offset;
     }
-    const DecidedCase decided = Decided(lane.values.data(), stop);
-    VisitGroupLists(lane.lists.data(), lane.positions.data(), n, [&lane, &decided](int32_t cell) {
-      lane.cases.push_back(decided);
-      lane.cases.back().cell = cell;
-    });
+    size_t cells = 1;
+    if (!oneGroup) {
+      if (!FindLaneCaseCells(lane, row, record)) {
+        ++lane.withoutCell;
+        continue;
+      }
+      cells = lane.caseCells.size();
+      if (used + cells + static_cast<size_t>(count - row - 1) > room) {
+        room = used + cells + static_cast<size_t>(count - row - 1);
+        lane.cases.resize(first + room);
+      }
+    }
+    int32_t base = 0;
+    if (others != 0) {
+      for (size_t k = 0; k < others; ++k) {
+        otherValues[k] = column(static_cast<size_t>(kFirstOtherValue) + k)[r];
+      }
+      base = expRates_->GetBaseOffset(otherValues, 0);
+    }
+    for (size_t c = 0; c < cells; ++c) {
+      DecidedCase& decided = lane.cases[first + used++];
+      decided.cell = oneGroup ? cell : lane.caseCells[c];
+      decided.base = base;
+      decided.age = f.age;
+      decided.ageMonth = f.ageMonth;
+      decided.ageYear = f.ageYear;
+      decided.potential = rules.PotentialFollowUp(f.beginYear, f.beginMonth);
+      decided.stop = stop;
+      decided.outcome = static_cast<int16_t>(f.code);
+    }
   }
-  for (size_t k = 0; k < lane.exclusions.size(); ++k) {
-    lane.exclusions[k] += state.exclusions[k];
+  lane.cases.resize(first + used);
+  lane.exclusions = exclusions;
+}
+
+bool SurvCalc::FindLaneCaseCells(CaseLane& lane, int32_t row, int32_t record) const {
+  const int16_t n = CellVarCount();
+  const size_t first = caseValues_.size();
+  for (size_t p = 0; p < static_cast<size_t>(n); ++p) {
+    const int32_t* values = lane.columns[first + p];
+    lane.cellValues[p] = values != nullptr ? values[row] : 0;
   }
+  const int32_t* cellValues = lane.cellValues.data();
+  lane.caseCells.clear();
+  if (!FindGroupLists(
+          n, record, [cellValues](int16_t i) { return cellValues[i]; }, lane.lists.data(), lane.positions.data(),
+          lane.merged.data(), lane.invalid)) {
+    return false;
+  }
+  VisitGroupLists(lane.lists.data(), lane.positions.data(), n,
+                  [&lane](int32_t cell) { lane.caseCells.push_back(cell); });
+  return true;
 }
 
 void SurvCalc::AddExclusions(const CaseState& state) {
@@ -452,66 +650,84 @@ SurvCalc::DecidedCase SurvCalc::Decided(const int32_t* values, int16_t stopInter
           static_cast<int16_t>(values[kVital])};
 }
 
+inline uint8_t SurvCalc::SetsOf(int32_t record) const noexcept {
+  return static_cast<size_t>(record) < caseSets_.size() ? caseSets_[static_cast<size_t>(record)] : uint8_t{0};
+}
+
 bool SurvCalc::DecideCase(CaseState& state, int32_t record, int16_t& stopInterval) const {
-  int32_t* values = state.values;
-  int32_t& code = values[kVital];
-  const uint8_t sets = caseSets_[static_cast<size_t>(record)];
-  if (deadOtherSet_ != nullptr) {
-    if (censorUnknownCause_ && (sets & kInUnknownCODSet) != 0) {
-      code = kAlive;
-    } else if ((sets & kInDeadOtherSet) != 0) {
-      code = kDiedOther;
-    } else {
-      code = (sets & kInDeadSet) != 0 ? kDied : kAlive;
-    }
-  } else {
-    code = (sets & kInDeadSet) != 0 ? kDied : kAlive;
-  }
-  if (!CalculateSurvival(state, record)) {
+  CaseFields f = CaseFields::Load(state.values);
+  const int32_t excluded = Rules().Decide(f, SetsOf(record), stopInterval);
+  f.Store(state.values);
+  state.censoredAtCutoff = f.censoredAtCutoff;
+  if (excluded != kTaken) {
+    ++state.exclusions[static_cast<size_t>(excluded)];
     return false;
-  }
-  bool truncated = false;
-  stopInterval = StopInterval(values, truncated);
-  if (statistic_ == kCauseSpecific && code == kDiedOther) {
-    code = kAlive;
-  }
-  // A case censored at the study cut-off was followed past it: withdrawn alive, also when the lost-to-follow-up date
-  // is the cut-off itself (its end date, moved to the cut-off, is then not after that date).
-  if (code == kAlive && !truncated) {
-    const int32_t endYear = values[kEndYear];
-    code = state.censoredAtCutoff || endYear > lostYear_ || (endYear == lostYear_ && values[kEndMonth] > lostMonth_)
-               ? kWithdrawn
-               : kLost;
-  } else if (truncated && (code == kDied || code == kDiedOther)) {
-    code = kAlive;
-  }
-  if (separateAgeDate_) {
-    const int32_t begin = values[kBeginYear] * 12 + values[kBeginMonth];
-    const int32_t ageDate = values[kAgeCalcYear] * 12 + values[kAgeCalcMonth];
-    values[kAge] += (begin - ageDate) / 12;
-    values[kAgeCalcMonth] = values[kBeginMonth];
-    values[kAgeCalcYear] = values[kBeginYear];
-    if (values[kAge] < 0) {
-      ++state.exclusions[kOtherNoTimeOrInvalidAge];
-      return false;
-    }
-    values[kAge] = std::min<int32_t>(values[kAge], expRates_->GetMaxAge());
-  } else if (UsesExpectedRates()) {
-    // The age is given at the begin date: the expected rates start from the completed begin month, not from a
-    // recorded unknown month 13 (which would start them a calendar year late).
-    values[kAgeCalcMonth] = values[kBeginMonth];
-    values[kAgeCalcYear] = values[kBeginYear];
   }
   return true;
 }
 
+// The outcome from the file's sets, then the rules in order. The outcomes are chosen without branches: they follow
+// no pattern a processor could foresee.
+inline int32_t SurvCalc::CaseRules::Decide(CaseFields& f, uint8_t sets, int16_t& stopInterval) const noexcept {
+  const int32_t died = (sets & kInDeadSet) != 0 ? kDied : kAlive;
+  const bool censoredCause = censorUnknownCause & ((sets & kInUnknownCODSet) != 0);
+  const int32_t withOther = censoredCause ? kAlive : (sets & kInDeadOtherSet) != 0 ? kDiedOther : died;
+  f.code = deadOther ? withOther : died;
+  f.censoredAtCutoff = false;
+  f.years = 127;
+  f.months = 13;
+  int32_t excluded = CheckDates(f);
+  if (excluded == kTaken) {
+    excluded = CheckSurvivalTime(f, sets);
+  }
+  if (excluded == kTaken) {
+    excluded = CheckOutcome(f, stopInterval);
+  }
+  return excluded;
+}
+
+inline int32_t SurvCalc::CaseRules::CheckOutcome(CaseFields& f, int16_t& stopInterval) const noexcept {
+  int32_t& code = f.code;
+  bool truncated = false;
+  stopInterval = StopInterval(f.years, f.months, truncated);
+  code = statistic == kCauseSpecific && code == kDiedOther ? kAlive : code;
+  // A case censored at the study cut-off was followed past it: withdrawn alive, also when the lost-to-follow-up date
+  // is the cut-off itself (its end date, moved to the cut-off, is then not after that date).
+  const bool followedPast =
+      f.censoredAtCutoff | (f.endYear > lostYear) | ((f.endYear == lostYear) & (f.endMonth > lostMonth));
+  const int32_t lostOrWithdrawn = followedPast ? kWithdrawn : kLost;
+  const bool died = (code == kDied) | (code == kDiedOther);
+  const bool kept = (code == kAlive) & !truncated;
+  const bool endedAlive = truncated & died;
+  code = kept ? lostOrWithdrawn : endedAlive ? kAlive : code;
+  if (separateAgeDate) {
+    const int32_t begin = f.beginYear * 12 + f.beginMonth;
+    const int32_t ageDate = f.ageYear * 12 + f.ageMonth;
+    f.age += (begin - ageDate) / 12;
+    f.ageMonth = f.beginMonth;
+    f.ageYear = f.beginYear;
+    if (f.age < 0) {
+      return kOtherNoTimeOrInvalidAge;
+    }
+    f.age = std::min<int32_t>(f.age, maxAge);
+  } else if (expected) {
+    // The age is given at the begin date: the expected rates start from the completed begin month, not from a
+    // recorded unknown month 13 (which would start them a calendar year late).
+    f.ageMonth = f.beginMonth;
+    f.ageYear = f.beginYear;
+  }
+  return kTaken;
+}
+
 int16_t SurvCalc::StopInterval(const int32_t* values, bool& truncated) const noexcept {
-  const int32_t years = values[kSurvivalYears];
-  const int32_t months = values[kSurvivalMonths];
-  int32_t stop = monthsPerInterval_ == 12 ? years + 1 : (years * 12 + months) / monthsPerInterval_ + 1;
-  truncated = stop > numIntervals_;
+  return Rules().StopInterval(values[kSurvivalYears], values[kSurvivalMonths], truncated);
+}
+
+inline int16_t SurvCalc::CaseRules::StopInterval(int32_t years, int32_t months, bool& truncated) const noexcept {
+  int32_t stop = monthsPerInterval == 12 ? years + 1 : (years * 12 + months) / monthsPerInterval + 1;
+  truncated = stop > numIntervals;
   if (truncated) {
-    stop = numIntervals_;
+    stop = numIntervals;
   }
   return static_cast<int16_t>(stop);
 }
@@ -525,38 +741,42 @@ bool SurvCalc::CalculateSurvival() {
 }
 
 bool SurvCalc::CalculateSurvival(CaseState& state, int32_t record) const {
-  int32_t* values = state.values;
-  state.censoredAtCutoff = false;
-  values[kSurvivalYears] = 127;
-  values[kSurvivalMonths] = 13;
-  if (!RecodeDates(state)) {
-    return false;
+  CaseFields f = CaseFields::Load(state.values);
+  f.years = 127;
+  f.months = 13;
+  const CaseRules rules = Rules();
+  int32_t excluded = rules.CheckDates(f);
+  if (excluded == kTaken) {
+    excluded = rules.CheckSurvivalTime(f, SetsOf(record));
   }
-  const auto time = static_cast<int16_t>((values[kEndYear] * 12 + values[kEndMonth]) -
-                                         (values[kBeginYear] * 12 + values[kBeginMonth]));
-  const int32_t years = time / 12;
-  const int32_t months = time % 12;
-  values[kSurvivalYears] = years;
-  values[kSurvivalMonths] = months;
-  const int32_t code = values[kVital];
-  if (excludeUnknownCause_ && !state.censoredAtCutoff && static_cast<size_t>(record) < caseSets_.size() &&
-      (caseSets_[static_cast<size_t>(record)] & kInUnknownCODSet) != 0) {
-    ++state.exclusions[kUnknownCause];
-    return false;
-  }
-  if (code == kAlive && years == 0 && months == 0) {
-    ++state.exclusions[kAliveNoTime];
-    return false;
-  }
-  if (statistic_ == kCauseSpecific && code == kDiedOther && years == 0 && months == 0) {
-    ++state.exclusions[kOtherNoTimeOrInvalidAge];
-    return false;
-  }
-  if (years < 0 || months < 0) {
-    ++state.exclusions[kInvalidDates];
+  f.Store(state.values);
+  state.censoredAtCutoff = f.censoredAtCutoff;
+  if (excluded != kTaken) {
+    ++state.exclusions[static_cast<size_t>(excluded)];
     return false;
   }
   return true;
+}
+
+inline int32_t SurvCalc::CaseRules::CheckSurvivalTime(CaseFields& f, uint8_t sets) const noexcept {
+  const auto time = static_cast<int16_t>((f.endYear * 12 + f.endMonth) - (f.beginYear * 12 + f.beginMonth));
+  const int32_t years = time / 12;
+  const int32_t months = time % 12;
+  f.years = years;
+  f.months = months;
+  if (excludeUnknownCause && !f.censoredAtCutoff && (sets & kInUnknownCODSet) != 0) {
+    return kUnknownCause;
+  }
+  if (f.code == kAlive && years == 0 && months == 0) {
+    return kAliveNoTime;
+  }
+  if (statistic == kCauseSpecific && f.code == kDiedOther && years == 0 && months == 0) {
+    return kOtherNoTimeOrInvalidAge;
+  }
+  if (years < 0 || months < 0) {
+    return kInvalidDates;
+  }
+  return kTaken;
 }
 
 bool SurvCalc::RecodeDates() {
@@ -568,48 +788,50 @@ bool SurvCalc::RecodeDates() {
 }
 
 bool SurvCalc::RecodeDates(CaseState& state) const {
-  int32_t* values = state.values;
-  int32_t& beginMonth = values[kBeginMonth];
-  const int32_t beginYear = values[kBeginYear];
-  int32_t& endMonth = values[kEndMonth];
-  int32_t& endYear = values[kEndYear];
-  const bool valid = ValidMonth(beginMonth) && ValidMonth(endMonth) && ValidYear(beginYear) && ValidYear(endYear);
-  const bool unknownMonth = beginMonth == kUnknownMonth || endMonth == kUnknownMonth;
-  const bool ordered = unknownMonth ? beginYear <= endYear
-                                    : beginYear < endYear || (beginYear == endYear && beginMonth <= endMonth);
-  if (!valid || !ordered) {
-    ++state.exclusions[kInvalidDates];
+  CaseFields f = CaseFields::Load(state.values);
+  const int32_t excluded = Rules().CheckDates(f);
+  f.Store(state.values);
+  state.censoredAtCutoff = f.censoredAtCutoff;
+  if (excluded != kTaken) {
+    ++state.exclusions[static_cast<size_t>(excluded)];
     return false;
+  }
+  return true;
+}
+
+inline int32_t SurvCalc::CaseRules::CheckDates(CaseFields& f) const noexcept {
+  int32_t& beginMonth = f.beginMonth;
+  const int32_t beginYear = f.beginYear;
+  int32_t& endMonth = f.endMonth;
+  int32_t& endYear = f.endYear;
+  const bool valid = ValidMonth(beginMonth) && ValidMonth(endMonth) && ValidYear(beginYear) && ValidYear(endYear);
+  const bool unknownMonth = (beginMonth == kUnknownMonth) | (endMonth == kUnknownMonth);
+  const bool ordered =
+      unknownMonth ? beginYear <= endYear : (beginYear < endYear) | ((beginYear == endYear) & (beginMonth <= endMonth));
+  if (!(valid & ordered)) {
+    return kInvalidDates;
   }
   const bool beginCompleted = beginMonth == kUnknownMonth;
   if (beginCompleted) {
     beginMonth = beginYear == endYear && endMonth <= 12 ? kBeginByEndMonth[endMonth] : 6;
   }
-  const auto completeEndMonth = [&] {
-    if (endMonth == kUnknownMonth) {
-      endMonth = endYear > beginYear ? 7 : beginCompleted ? 6 : kEndByBeginMonth[beginMonth];
-    }
-  };
-  const int32_t cutoffYear = cutoffYear_;
-  const int32_t cutoffMonth = cutoffMonth_;
-  bool censor = endYear > cutoffYear;
-  if (endYear == cutoffYear) {
-    completeEndMonth();
-    censor = endMonth > cutoffMonth;
-  } else if (endYear < cutoffYear) {
-    completeEndMonth();
+  if (endYear <= cutoffYear && endMonth == kUnknownMonth) {
+    endMonth = endYear > beginYear ? 7 : beginCompleted ? 6 : kEndByBeginMonth[beginMonth];
   }
-  if (censor) {
-    values[kVital] = kAlive;
-    endMonth = cutoffMonth;
-    endYear = cutoffYear;
-    state.censoredAtCutoff = true;
-  }
-  return true;
+  const bool censor = (endYear > cutoffYear) | ((endYear == cutoffYear) & (endMonth > cutoffMonth));
+  f.code = censor ? kAlive : f.code;
+  endMonth = censor ? cutoffMonth : endMonth;
+  endYear = censor ? cutoffYear : endYear;
+  f.censoredAtCutoff = censor;
+  return kTaken;
 }
 
 int32_t SurvCalc::PotentialFollowUp(const int32_t* values) const noexcept {
-  return static_cast<int16_t>(cutoffYear_ * 12 + cutoffMonth_ - (values[kBeginYear] * 12 + values[kBeginMonth]));
+  return Rules().PotentialFollowUp(values[kBeginYear], values[kBeginMonth]);
+}
+
+inline int32_t SurvCalc::CaseRules::PotentialFollowUp(int32_t beginYear, int32_t beginMonth) const noexcept {
+  return static_cast<int16_t>(cutoffYear * 12 + cutoffMonth - (beginYear * 12 + beginMonth));
 }
 
 void SurvCalc::ApplyCases(std::span<const DecidedCase> cases) try {
@@ -629,25 +851,31 @@ void SurvCalc::ApplyCases(std::span<const DecidedCase> cases) try {
   for (const DecidedCase& c : cases) {
     CohortIntervalRow* block = blockOf(c);
     block[1].nEntered += 1;
-    CohortIntervalRow& stop = block[c.stop];
-    switch (c.outcome) {
-      case kDied:
-        ++stop.nDied;
-        break;
-      case kDiedOther:
-        ++stop.nDiedOther;
-        break;
-      case kLost:
-        ++stop.nLost;
-        break;
-      case kWithdrawn:
-        ++stop.nWithdrawn;
-        break;
-      default:
-        break;
-    }
+    // The count of its outcome, chosen without a branch (alive after the last interval adds 0 to the deaths).
+    block[c.stop].*kOutcomeCounts[static_cast<size_t>(c.outcome)] += c.outcome != kAlive ? 1 : 0;
   }
   if (!UsesExpectedRates()) {
+    return;
+  }
+  if (monthsPerInterval_ == 12) {
+    const auto intervals = static_cast<size_t>(numIntervals_);
+    for (const DecidedCase& c : cases) {
+      CohortIntervalRow* block = blockOf(c);
+      const double* m = AnnualRates(c);
+      if (m == nullptr) {
+        AddEdererII({&c, 1}, &block);
+        continue;
+      }
+      CohortIntervalRow* row = block + 1;
+      const double* product = m + intervals;
+      const auto followed = static_cast<size_t>(c.stop);
+      for (size_t k = 0; k < intervals; ++k) {
+        if (k < followed) {
+          row[k].exp[0] += m[k];
+        }
+        row[k].exp[1] += product[k];
+      }
+    }
     return;
   }
   std::array<CohortIntervalRow*, kRateGroup> blocks;
@@ -815,6 +1043,50 @@ void SurvCalc::AddEdererII(std::span<const DecidedCase> group, CohortIntervalRow
       row[k].exp[1] += product[k];
     }
   }
+}
+
+// Annual rates step the age and the year code by one per interval, capped at the table's largest age and at 255:
+// cases whose ages (or year codes) both lie at or above the cap have the same rates, and so do cases of one offset,
+// age and year code. Each such start's rates and products are computed as AddEdererII computes them.
+const double* SurvCalc::AnnualRates(const DecidedCase& c) {
+  constexpr size_t kMostBases = 64;
+  constexpr size_t kMostPool = size_t{1} << 24;
+  const int32_t maxAge = expRates_->GetMaxAge();
+  if (c.age < 0 || c.ageYear < 0 || maxAge < 0) {
+    return nullptr;
+  }
+  const auto intervals = static_cast<size_t>(numIntervals_);
+  const auto ages = static_cast<size_t>(maxAge) + 1;
+  constexpr auto kYears = static_cast<size_t>(kLastRateYear) + 1;
+  const auto found = std::find(rateBases_.begin(), rateBases_.end(), c.base);
+  const auto b = static_cast<size_t>(found - rateBases_.begin());
+  if (found == rateBases_.end()) {
+    if (rateBases_.size() == kMostBases) {
+      return nullptr;
+    }
+    rateBases_.push_back(c.base);
+    rateSlots_.resize(rateBases_.size() * ages * kYears, -1);
+  }
+  const size_t start = (b * ages + static_cast<size_t>(std::min(c.age, maxAge))) * kYears +
+                       static_cast<size_t>(std::min(c.ageYear, kLastRateYear));
+  if (rateSlots_[start] >= 0) {
+    return ratePool_.data() + static_cast<size_t>(rateSlots_[start]) * 2 * intervals;
+  }
+  const size_t used = ratePool_.size();
+  if (used + 2 * intervals > kMostPool) {
+    return nullptr;
+  }
+  ratePool_.resize(used + 2 * intervals);
+  double* m = ratePool_.data() + used;
+  RateCursor cursor = StartRates(c);
+  double cumulative = 1.0;
+  for (size_t k = 0; k < intervals; ++k) {
+    m[k] = NextAnnual(cursor);
+    cumulative *= m[k];
+    m[intervals + k] = cumulative;
+  }
+  rateSlots_[start] = static_cast<int32_t>(used / (2 * intervals));
+  return m;
 }
 
 // A case's Ederer II sums into its work rows; a special row's exp[1] takes the product of m over all intervals.

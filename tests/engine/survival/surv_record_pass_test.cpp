@@ -3,6 +3,7 @@
 // expected-rate table's loading rules and the case listing's fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -178,6 +179,41 @@ TEST_F(RecordPassTest, AgeGivenAtAnotherDate) {
   EXPECT_DOUBLE_EQ(first.exp[0], m1);
   EXPECT_DOUBLE_EQ(second.exp[0], m2);
   EXPECT_DOUBLE_EQ(second.exp[1], m1 * m2);
+}
+
+// Annual Ederer II sums of cases that start their expected survival alike: ages at or above the table's largest (3)
+// all take the rates of age 3, a younger case steps up to it; each row sums its cases' terms in record order.
+TEST_F(RecordPassTest, AnnualRatesOfCasesThatStartAlike) {
+  const Rows cases = {
+      {"1", "6", "100", "6", "103", "5", "6", "100", "1", "0"},
+      {"1", "6", "100", "6", "103", "3", "6", "100", "1", "0"},
+      {"2", "6", "100", "6", "101", "1", "6", "100", "1", "0"},
+      {"1", "6", "100", "6", "103", "9", "6", "100", "1", "0"},
+  };
+  TSession session = Session(5, cases);
+  session.SetParameter(26, 5);
+  SurvCalc calc(&session, nullptr);
+  ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
+  // Each case's age at its start, and its stop interval: 3 years of follow-up end in interval 4, 1 year in 2.
+  const std::pair<int32_t, size_t> starts[] = {{5, 4}, {3, 4}, {1, 2}, {9, 4}};
+  std::vector<double> m(5, 0.0);
+  std::vector<double> products(5, 0.0);
+  for (const auto& [age, stop] : starts) {
+    double product = 1.0;
+    for (size_t k = 0; k < 5; ++k) {
+      const double rate = RateOf(100 + static_cast<int32_t>(k), std::min(age + static_cast<int32_t>(k), 3)) * 0.000001;
+      product *= rate;
+      if (k < stop) {
+        m[k] += rate;
+      }
+      products[k] += product;
+    }
+  }
+  for (int32_t k = 1; k <= 5; ++k) {
+    const CohortIntervalRow& row = calc.GetFoundationRow(0, k);
+    EXPECT_EQ(row.exp[0], m[static_cast<size_t>(k - 1)]) << k;
+    EXPECT_EQ(row.exp[1], products[static_cast<size_t>(k - 1)]) << k;
+  }
 }
 
 // With the age given at the begin date, an unknown begin month completed as June starts the monthly rates in June
