@@ -21,8 +21,8 @@
 #include "bench/count_loop.h"
 #include "bench/generated_registry.h"
 #include "bench/progress_clock.h"
-#include "engine/catalog/session_database_setup.h"
-#include "engine/survival/prev_calc.h"
+#include "engine/subset/session_database_setup.h"
+#include "engine/prevalence/prev_calc.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_parallel_runs.h"
 
@@ -64,6 +64,7 @@ TSession PrevalenceSession(const std::string& folder, int32_t durationYears, boo
   session.SetParameter(20, 1);
   session.SetParameter(21, 1);
   session.SetParameter(22, 2021);
+  session.SetParameter(26, 95);
   session.SetParameter(47, durationYears);
   session.SetParameter(41, 12 * durationYears + 1);
   session.SetParameter(31, 1);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/survival/prev_age_values.h"
-#include "engine/survival/prev_selection.h"
+#include "engine/prevalence/prev_age_values.h"
+#include "engine/prevalence/prev_selection.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {

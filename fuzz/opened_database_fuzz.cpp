@@ -14,6 +14,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
+#include "engine/subset/session_database_setup.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/incidence_folder.h"
 #include "library/files/qm_field.h"
@@ -95,7 +96,7 @@ void SetSessionsUp(TObDatabase& database) {
       Accepts([&] { database.SetDataFiles(session, type); });
     }
     Accepts([&] { database.CheckSummaryFiles(&session, nullptr); });
-    Accepts([&] { database.SetDatabaseSubsets(session); });
+    Accepts([&] { SetDatabaseSubsets(database, session); });
     Accepts([&] { database.SetExpectedRateFiles(session); });
   }
 }

@@ -17,7 +17,7 @@
 #include "apps/run_session/session_file.h"
 #include "apps/run_session/session_result.h"
 #include "engine/calculations/run_preparation.h"
-#include "engine/catalog/session_database_setup.h"
+#include "engine/subset/session_database_setup.h"
 #include "engine/session/session.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/incidence_folder.h"

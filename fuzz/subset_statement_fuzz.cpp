@@ -11,17 +11,17 @@
 #include <string>
 #include <string_view>
 
-#include "client/dictionary/ob_subset.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
+#include "engine/subset/ob_subset.h"
 #include "fuzz/cbf_tables.h"
 #include "fuzz/fuzz_target.h"
 #include "library/io/qm_ini_file.h"
 #include "library/search/qm_search_statement.h"
-#include "tests/client/dictionary/subset_formats.h"
+#include "tests/engine/subset/subset_formats.h"
 #include "tests/library/drivers/cbf_table.h"
 
 namespace {

@@ -9,10 +9,11 @@
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data_location.h"
 #include "engine/catalog/selection_fields.h"
-#include "engine/catalog/session_database_setup.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/catalog/variable_text.h"
 #include "engine/session/vell_file.h"
+#include "engine/subset/merged_variable_checks.h"
+#include "engine/subset/session_database_setup.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
@@ -176,7 +177,7 @@ std::pair<int32_t, int32_t> SamplePages::ValueRange(const char* name) {
 }
 
 void SamplePages::Finish(TSession& session) try {
-  database_->SetDatabaseSubsets(session);
+  SetDatabaseSubsets(*database_, session);
   const int32_t kind = session.GetSessionType();
   if (kind == TSession::kRate || kind == TSession::kFrequency) {
     database_->SetDataFiles(session, kSummaryFiles);
@@ -359,7 +360,7 @@ void SamplePages::AddRegrouping(const Regrouping& regrouping) try {
   for (const auto& [value, label] : regrouping.groups) {
     variable.AddFormat(label.c_str(), value.c_str(), nullptr);
   }
-  if (!database_->AddVariableFromSession(variable, nullptr, nullptr)) {
+  if (!AddVariableFromSession(*database_, variable, nullptr, nullptr)) {
     QmException::ThrowFormatted("The regrouping \"%s\" does not fit the database", kClass, regrouping.name.c_str());
   }
 }

@@ -10,6 +10,7 @@
 #include "apps/make_database/registry_formats.h"
 #include "apps/make_database/registry_layout.h"
 #include "apps/make_samples/sample_pages.h"
+#include "engine/session/survival_intervals.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format_line.h"
 
@@ -402,8 +403,8 @@ TSession Prevalence(const std::string& folder) {
 
 void AddSurvivalIntervalVariables(TSession& session) try {
   const bool period = session.GetParameter(kPeriodMethod) != 0;
-  const int32_t intervals = period ? 12 * static_cast<int32_t>(session.GetParameter(kPeriodMaxYears))
-                                   : static_cast<int32_t>(session.GetParameter(kNumIntervals));
+  const int32_t intervals =
+      period ? PeriodIntervalCount(session) : static_cast<int32_t>(session.GetParameter(kNumIntervals));
   int32_t step = period ? 1 : static_cast<int32_t>(session.GetParameter(kMonthsPerInterval));
   std::string unit = " mo";
   if (!period && step % 12 == 0) {

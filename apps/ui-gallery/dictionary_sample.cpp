@@ -12,14 +12,13 @@
 #include "client/dictionary/add_rest_dialog.h"
 #include "client/dictionary/check_event_dialog.h"
 #include "client/dictionary/description_dialog.h"
-#include "client/dictionary/dict_update.h"
 #include "client/dictionary/dictionary_dialog.h"
 #include "client/dictionary/dictionary_templates.h"
 #include "client/dictionary/edit_variable_dialog.h"
 #include "client/dictionary/find_var_dialog.h"
 #include "client/dictionary/merge_all_dialog.h"
 #include "client/dictionary/merge_dialog.h"
-#include "client/dictionary/ob_subset.h"
+#include "client/dictionary/ob_subset_ui.h"
 #include "client/dictionary/search_dlg.h"
 #include "client/dictionary/user_var_export_dialog.h"
 #include "client/dictionary/var_category_dialog.h"
@@ -29,6 +28,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/user_var_struct.h"
 #include "engine/session/session.h"
+#include "engine/subset/dict_update.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_dict.h"
 #include "platform/ui/application.h"
@@ -255,7 +255,7 @@ bool WriteDictionaryPictures(const QString& folder) {
     written = Save(find, folder, "find-variable.png") && written;
   }
   {
-    TObSubset subset;
+    TObSubsetUI subset;
     subset.SetStatements(&database, TObSubset::kListingSelection,
                          "({Tumour.Primary Site} = 'Lung and Bronchus'\r\nOR {Tumour.Stage} = 'Distant')\r\n"
                          "AND {Demographics.Sex} = 'Female'",

@@ -4,13 +4,13 @@
 #include <iterator>
 
 #include "client/dictionary/description_dialog.h"
-#include "client/dictionary/dict_update.h"
-#include "client/dictionary/statement_text.h"
 #include "client/sessionui/vell_dialog.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/prefs/preferences.h"
+#include "engine/subset/dict_update.h"
+#include "engine/subset/statement_text.h"
 #include "library/formats/qm_format.h"
 #include "platform/ui/window_handles.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "client/dictionary/grouping.h"
 #include "client/shell/resize_dialog.h"
 #include "client/shell/url_static.h"
+#include "engine/subset/grouping.h"
 #include "platform/ui/button.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/keyboard.h"

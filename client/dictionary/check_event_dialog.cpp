@@ -1,8 +1,6 @@
 #include "client/dictionary/check_event_dialog.h"
 
 
-#include "client/dictionary/dict_update.h"
-#include "client/dictionary/statement_text.h"
 #include "client/sessionui/vell_dialog.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
@@ -10,9 +8,11 @@
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/prefs/preferences.h"
+#include "engine/subset/dict_update.h"
+#include "engine/subset/statement_text.h"
+#include "library/core/qm_set.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_line.h"
-#include "library/core/qm_set.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "client/dictionary/dict_update.h"
 #include "client/dictionary/edit_variable_dialog.h"
 #include "client/dictionary/find_var_dialog.h"
 #include "client/dictionary/merge_dialog.h"
@@ -14,6 +13,7 @@
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/subset/dict_update.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"

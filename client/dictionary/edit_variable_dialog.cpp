@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "client/dictionary/check_event_dialog.h"
-#include "client/dictionary/dict_update.h"
-#include "client/dictionary/statement_text.h"
 #include "client/sessionui/vell_dialog.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/subset/dict_update.h"
+#include "engine/subset/statement_text.h"
 #include "engine/values/value_conversion.h"
 #include "library/core/qm_set.h"
 #include "library/files/qm_field.h"

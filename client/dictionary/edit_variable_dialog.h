@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "client/dictionary/base_edit_variable_dialog.h"
-#include "client/dictionary/code_ranges.h"
+#include "engine/subset/code_ranges.h"
 #include "platform/ui/button.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/edit.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "client/dictionary/add_rest_dialog.h"
-#include "client/dictionary/dict_update.h"
 #include "client/dictionary/edit_variable_dialog.h"
-#include "client/dictionary/statement_text.h"
 #include "client/shell/exception_dialog.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/subset/dict_update.h"
+#include "engine/subset/statement_text.h"
 #include "engine/values/value_conversion.h"
 #include "engine/values/value_range.h"
 #include "library/formats/qm_format.h"

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "client/dictionary/statement_text.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/subset/statement_text.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_line.h"

@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <memory>
 
-#include "client/dictionary/dict_update.h"
 #include "client/dictionary/merge_all_dialog.h"
-#include "client/dictionary/merged_combinations.h"
-#include "client/dictionary/ob_subset.h"
-#include "client/dictionary/statement_text.h"
+#include "client/dictionary/ob_subset_ui.h"
 #include "client/sessionui/vell_dialog.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/hidden_fields_scope.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
+#include "engine/subset/dict_update.h"
+#include "engine/subset/merged_combinations.h"
+#include "engine/subset/merged_variable_checks.h"
+#include "engine/subset/statement_text.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
@@ -105,7 +106,7 @@ bool TMergeDialog::EvInitDialog(HWND focus) try {
   name_.SetText(request_.Format.GetName());
   ShowDescription();
   if (request_.Format.GetNumLines() > 0) {
-    database.VerifyMergedVariable(this, request_.Format, request_.BaseFormat);
+    VerifyMergedVariable(database, this, request_.Format, request_.BaseFormat);
     FillMergeGroupings();
   }
   ShowSaveToDictionary(save_);
@@ -271,7 +272,7 @@ bool TMergeDialog::EditStatement(std::string& text, const std::string& name) {
   if (IsCauseOfDeath()) {
     HideAllButCauseOfDeath();
   }
-  TObSubset subset;
+  TObSubsetUI subset;
   subset.Init(this, title.c_str(), 0, true, false, true);
   subset.SetStatements(&database, TObSubset::kStandAlone, text.c_str(), text.c_str(), IsCauseOfDeath());
   if (!subset.Edit()) {

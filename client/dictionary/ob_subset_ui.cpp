@@ -1,22 +1,23 @@
 // The window side of the session subset: the page's read-only box and the statement editor.
-#include "client/dictionary/ob_subset.h"
+#include "client/dictionary/ob_subset_ui.h"
+
 #include "client/dictionary/search_dlg.h"
 #include "client/dictionary/statement_edits.h"
 
-void TObSubset::Init(TWindow* parent, const char* title, int controlId, bool allowNotEqual, bool allowEmpty,
-                     bool allowSeveralLines) {
+void TObSubsetUI::Init(TWindow* parent, const char* title, int controlId, bool allowNotEqual, bool allowEmpty,
+                       bool allowSeveralLines) {
   parent_ = parent;
-  title_ = title;
+  SetTitle(title);
   SetFlags(allowNotEqual, allowEmpty, allowSeveralLines);
   if (controlId != 0) {
     auto edit = std::make_shared<TROEdit>(parent, controlId);
     TROEdit* box = edit.get();
     displayEdit_ = edit;
-    display_ = [box](const char* text) { box->SetText(text); };
+    SetDisplay([box](const char* text) { box->SetText(text); });
   }
 }
 
-bool TObSubset::Edit() {
+bool TObSubsetUI::Edit() {
   TSearchDlg dialog(parent_, *this);
   if (dialog.Execute() != IDOK) {
     return false;

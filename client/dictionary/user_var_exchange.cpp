@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "client/dictionary/dict_update.h"
 #include "client/dictionary/user_var_export_dialog.h"
 #include "client/jobs/progress_dialog.h"
 #include "client/sessionui/vell_dialog.h"
@@ -14,6 +13,7 @@
 #include "engine/catalog/user_var_export.h"
 #include "engine/catalog/user_var_import.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/subset/dict_update.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_dict.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "client/dictionary/statement_text.h"
+#include "client/sessionui/vell_dialog.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
-#include "client/sessionui/vell_dialog.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/user_var_struct.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/subset/statement_text.h"
 #include "library/files/qm_field.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include "client/dictionary/variable_editors.h"
 
 #include "client/dictionary/check_event_dialog.h"
-#include "client/dictionary/dict_update.h"
 #include "client/dictionary/dictionary_dialog.h"
 #include "client/dictionary/edit_variable_dialog.h"
 #include "client/dictionary/merge_dialog.h"
 #include "client/sessionui/vell_dialog.h"
 #include "engine/catalog/user_var_struct.h"
+#include "engine/subset/dict_update.h"
 #include "platform/ui/win_values.h"
 
 bool TVariableEditors::ShowDictionary(TVELLDialog& owner, const TFieldSelection* variable) {

@@ -9,6 +9,7 @@
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/subset/merged_variable_checks.h"
 #include "library/io/qm_ini_section.h"
 
 namespace {
@@ -200,7 +201,7 @@ void TFreqStatisticPage::RegisterTrendVariable() {
     if (variable->GetType() == TSessionVar::kOriginalTrend) {
       TSessionVar copy(*variable);
       TVarCounter scratch;
-      database.AddVariableFromSession(copy, &scratch, "");
+      AddVariableFromSession(database, copy, &scratch, "");
       return;
     }
   }

@@ -46,7 +46,7 @@ const char* TPopulationSelectionPage::JudgedName(const QmField& field) {
   return field.GetIsMapped() ? field.GetMappedFieldName().GetCString() : field.GetName().GetCString();
 }
 
-TObSubset& TPopulationSelectionPage::SubsetOf(int buttonId) {
+TObSubsetUI& TPopulationSelectionPage::SubsetOf(int buttonId) {
   if (buttonId == kEditAgeId || buttonId == kClearAgeId) {
     return age_;
   }

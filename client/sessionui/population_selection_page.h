@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/dictionary/ob_subset.h"
+#include "client/dictionary/ob_subset_ui.h"
 #include "client/sessionui/standard_selection_page.h"
 #include "platform/ui/button.h"
 #include "platform/ui/static_control.h"
@@ -64,7 +64,7 @@ class TPopulationSelectionPage : public TStandardSelectionPage {
   void UpdateClearButtons();
   bool VerifySelections();
   // The statement of an Edit... or Clear button.
-  TObSubset& SubsetOf(int buttonId);
+  TObSubsetUI& SubsetOf(int buttonId);
   void ClearSelection(int buttonId);
   // The name by which a field is judged: its mapped name, else its own.
   static const char* JudgedName(const QmField& field);
@@ -82,9 +82,9 @@ class TPopulationSelectionPage : public TStandardSelectionPage {
   void CmClearPopulation() { ClearSelection(kClearPopulationId); }
   void CmClearCase() { ClearSelection(kClearCaseId); }
 
-  TObSubset age_;
-  TObSubset population_;
-  TObSubset case_;
+  TObSubsetUI age_;
+  TObSubsetUI population_;
+  TObSubsetUI case_;
   TButton editAge_;
   TButton clearAge_;
   TButton editPopulation_;

@@ -14,7 +14,7 @@
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
-#include "engine/survival/prev_session_rules.h"
+#include "engine/prevalence/prev_session_rules.h"
 #include "engine/values/cell_count.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"

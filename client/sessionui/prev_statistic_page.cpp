@@ -18,6 +18,7 @@
 #include "engine/prefs/program_texts.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/subset/merged_variable_checks.h"
 #include "engine/values/value_range.h"
 #include "library/formats/qm_format.h"
 #include "library/io/qm_ini_section.h"
@@ -170,7 +171,7 @@ bool TPrevStatisticPage::LoadFromSession() {
     }
     if (ageVariable != nullptr && GetDatabase()->GetFormat(ageVariable->GetName()) == nullptr) {
       TSessionVar offered(*ageVariable);
-      GetDatabase()->AddVariableFromSession(offered, nullptr, nullptr);
+      AddVariableFromSession(*GetDatabase(), offered, nullptr, nullptr);
     }
   }
   UpdateAgeVariableList();

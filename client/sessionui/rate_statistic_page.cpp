@@ -10,6 +10,7 @@
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/subset/merged_variable_checks.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_ini_section.h"
 
@@ -45,7 +46,7 @@ bool RegisterFirstOfType(TObDatabase& database, const TSession& session, int32_t
     if (variable->GetType() == type) {
       TSessionVar copy(*variable);
       TVarCounter scratch;
-      return database.AddVariableFromSession(copy, &scratch, "");
+      return AddVariableFromSession(database, copy, &scratch, "");
     }
   }
   return true;

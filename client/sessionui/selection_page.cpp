@@ -279,7 +279,7 @@ void TSelectionPage::VerifySelections() {
   }
 }
 
-void TSelectionPage::EditSelection(TObSubset& subset, const char* keyList, uint32_t mask) {
+void TSelectionPage::EditSelection(TObSubsetUI& subset, const char* keyList, uint32_t mask) {
   const TWaitCursor wait;
   TObDatabase& database = *GetDatabase();
   if (database.GetID() == 0) {

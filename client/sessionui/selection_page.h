@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "client/dictionary/ob_subset.h"
+#include "client/dictionary/ob_subset_ui.h"
 #include "client/sessionui/standard_selection_page.h"
 #include "platform/ui/button.h"
 #include "platform/ui/combo_box.h"
@@ -73,7 +73,7 @@ class TSelectionPage : public TStandardSelectionPage {
   void Relayout();
   // Checks both statements against the database and reports the variables that are missing or rejected.
   void VerifySelections();
-  void EditSelection(TObSubset& subset, const char* keyList, uint32_t mask);
+  void EditSelection(TObSubsetUI& subset, const char* keyList, uint32_t mask);
   void ClearSelection(TObSubset& subset);
   // Whether the database asks for one record per person.
   bool SelectsFirstMatchingRecord() const;
@@ -86,8 +86,8 @@ class TSelectionPage : public TStandardSelectionPage {
   void CheckMatchCount();
   bool EvCountStep(TNmUpDown& step);
 
-  TObSubset main_;
-  TObSubset person_;
+  TObSubsetUI main_;
+  TObSubsetUI person_;
   TButton editMain_;
   TButton clearMain_;
   TGroupBox personGroup_;

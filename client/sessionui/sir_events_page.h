@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/dictionary/ob_subset.h"
+#include "client/dictionary/ob_subset_ui.h"
 #include "client/sessionui/vell_page.h"
 #include "engine/session/session_var.h"
 #include "platform/ui/button.h"
@@ -101,7 +101,7 @@ class TSIREventsPage : public TVELLPage {
   void CmModify();
   void CmDelete();
 
-  TObSubset exit_;
+  TObSubsetUI exit_;
   TSessionVar event_;
   TGroupBox analysisGroup_;
   TRadioButton multiple_;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "client/dictionary/ob_subset.h"
+#include "client/dictionary/ob_subset_ui.h"
 #include "client/sessionui/standard_selection_page.h"
 #include "platform/ui/button.h"
 #include "platform/ui/combo_box.h"
@@ -65,7 +65,7 @@ class TSIRSelectionPage : public TStandardSelectionPage {
   void CmRuleChanged();
   void CmClear();
 
-  TObSubset cohort_;
+  TObSubsetUI cohort_;
   TGroupBox standardGroup_;
   TCheckBox excludeCertificates_;
   TStatic cohortCaption_;

@@ -10,6 +10,7 @@
 #include "client/sessionui/survival_texts.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/survival_intervals.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format.h"
@@ -84,8 +85,7 @@ TSessionVar CalculatedVariable(const std::string& baseName, const char* name) {
 void TSrvParamtersPage::AddIntervalVariables() try {
   TSession& session = *GetSession();
   const bool period = IsPeriod();
-  const int32_t intervals = period ? kMonthsPerYear * session.IntParameter(kMaximumYearsParameter)
-                                   : session.IntParameter(kIntervalCountParameter);
+  const int32_t intervals = period ? PeriodIntervalCount(session) : session.IntParameter(kIntervalCountParameter);
   int32_t step = period ? 1 : session.IntParameter(kMonthsPerIntervalParameter);
   std::string unit = " mo";
   if (!period && step % kMonthsPerYear == 0) {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "client/dictionary/ob_subset.h"
+#include "client/dictionary/ob_subset_ui.h"
 #include "client/sessionui/standard_selection_page.h"
 #include "platform/ui/button.h"
 #include "platform/ui/static_control.h"
@@ -70,7 +70,7 @@ class TSrvSelectionPage : public TStandardSelectionPage {
   void CmActiveFollow();
   void CmReporting();
 
-  TObSubset selection_;
+  TObSubsetUI selection_;
   TStatic selectionLabel_;
   TButton edit_;
   TButton clear_;

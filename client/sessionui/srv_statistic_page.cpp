@@ -18,6 +18,7 @@
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/subset/merged_variable_checks.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
@@ -237,7 +238,7 @@ bool TSrvStatisticPage::LoadFromSession() {
         if (causeList_.FindStringExact(name, -1) < 0) {
           TSessionVar copy(*variable);
           TVarCounter scratch;
-          if (GetDatabase()->AddVariableFromSession(copy, &scratch, "")) {
+          if (AddVariableFromSession(*GetDatabase(), copy, &scratch, "")) {
             causeList_.AddString(name);
           }
         }

@@ -14,6 +14,7 @@
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/subset/merged_variable_checks.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
@@ -137,7 +138,7 @@ bool TStatisticPage::LoadFromSession() {
     // A user variable of the session comes back into the database where it can; what it finds is not shown.
     TSessionVar copy(*saved);
     TVarCounter scratch;
-    database.AddVariableFromSession(copy, &scratch, "");
+    AddVariableFromSession(database, copy, &scratch, "");
   }
   // The choice comes from the session alone, also when the page loads again after a cancelled change of database.
   trendVariable_.SetSelIndex(-1);

@@ -11,6 +11,7 @@
 #include "client/sessionui/srv_selection_page.h"
 #include "client/sessionui/srv_statistic_page.h"
 #include "client/sessionui/srv_table_page.h"
+#include "client/sessionui/standard_selections.h"
 #include "client/shell/repeat_warning.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
@@ -34,7 +35,8 @@ TSurvivalDialog::TSurvivalDialog(TWindow* parent, const TSession* session, TObDa
   if (Session.GetParameter(kModifiedParameter) == 0) {
     const TPreferences preferences;
     Session.SetStatistic(kRelativeSurvival);
-    for (const auto& [index, value] : {std::pair{21, 382.0}, std::pair{16, 3140.0}, std::pair{22, 12.0},
+    Session.SetParameter(16, kAllStandardSelections);
+    for (const auto& [index, value] : {std::pair{21, 382.0}, std::pair{22, 12.0},
                                        std::pair{24, 12.0}, std::pair{26, 60.0}, std::pair{27, 1.0},
                                        std::pair{58, 1.0}, std::pair{34, 1.0}, std::pair{35, 1.0}, std::pair{36, 1.0},
                                        std::pair{38, 1.0}, std::pair{37, 1.0}, std::pair{51, 1.0}, std::pair{30, 1.0},

@@ -10,6 +10,7 @@
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
+#include "engine/subset/session_database_setup.h"
 #include "library/core/qm_exception.h"
 #include "platform/ui/cursor.h"
 
@@ -87,7 +88,7 @@ bool TVELLDialog::StorePages(bool validate) try {
       Session.SetParameter(12, 0);
     }
   }
-  Database->SetDatabaseSubsets(Session);
+  SetDatabaseSubsets(*Database, Session);
   TVELLPage* current = CurrentPage();
   if (incidence && current != nullptr) {
     current->UpdateSessionFiles(3);

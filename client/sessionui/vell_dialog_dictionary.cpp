@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "client/dictionary/dict_update.h"
 #include "client/sessionui/dictionary_editors.h"
 #include "client/sessionui/mdi_session.h"
 #include "client/sessionui/vell_dialog.h"
@@ -15,6 +14,7 @@
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/catalog/user_var_struct.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/subset/dict_update.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
 #include "platform/ui/cursor.h"

@@ -1,6 +1,5 @@
 // A page's store of one selection statement into the session, with the variables the statement uses, and the check
 // of a page's statements against the database.
-#include "client/dictionary/ob_subset.h"
 #include "client/sessionui/vell_page.h"
 #include "client/shell/exception_dialog.h"
 #include "engine/catalog/ob_database.h"
@@ -8,6 +7,7 @@
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
+#include "engine/subset/ob_subset.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"

@@ -17,6 +17,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
+#include "engine/subset/merged_variable_checks.h"
 #include "engine/values/value_conversion.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
@@ -173,7 +174,7 @@ bool TVELLPage::AddSessionVariable(TSessionVar& variable, const QmFormat& format
   if (merged != nullptr) {
     const bool wasEmpty = merged->GetNumLines() == 0;
     QmFormat groups(format);
-    result = database.VerifyMergedVariable(QuietStore ? nullptr : this, groups, *merged);
+    result = VerifyMergedVariable(database, QuietStore ? nullptr : this, groups, *merged);
     if (result && wasEmpty && (flags & kFieldUserDefined) != 0) {
       database.SaveMergedFormat(*merged, nullptr);
     }
@@ -390,7 +391,7 @@ bool TVELLPage::AddDictionaryVariable(const char* name, TVarCounter& counter, co
     if (variable->GetOrigin() == TSessionVar::kCalculated) {
       return true;
     }
-    return GetDatabase()->AddVariableFromSession(*variable, &counter, usage);
+    return AddVariableFromSession(*GetDatabase(), *variable, &counter, usage);
   }
   counter.AddVariableInfo(name, nullptr, usage, "not in database", nullptr, false);
   return false;

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "client/dictionary/ob_subset.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/file_utilities.h"
 #include "client/shell/help_topics.h"
@@ -159,8 +158,6 @@ void TZibbMDIClient::CheckStartupPreferences() {
   catalogue.SetUserInterface(catalogUI_.get());
   databaseUI_ = std::make_unique<TShellDatabaseUI>();
   SetDatabaseUI(databaseUI_.get());
-  statementValidator_ = std::make_unique<TSubsetStatementValidator>();
-  SetStatementValidator(statementValidator_.get());
   TQelApp* application = GetQelApp();
   if (application != nullptr && application->StatusBar != nullptr) {
     statusGadgets_ = std::make_unique<TShellStatusGadgets>(*application->StatusBar);
@@ -195,7 +192,6 @@ void TZibbMDIClient::CleanupWindow() {
   catalogue.SetUserInterface(nullptr);
   catalogue.SetStatusBar(nullptr);
   SetDatabaseUI(nullptr);
-  SetStatementValidator(nullptr);
   TMDIClient::CleanupWindow();
 }
 

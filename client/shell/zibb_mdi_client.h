@@ -16,7 +16,6 @@ class TSession;
 class TShellCatalogUI;
 class TShellDatabaseUI;
 class TShellStatusGadgets;
-class TSubsetStatementValidator;
 
 class TZibbMDIClient : public TMDIClient {
  public:
@@ -106,7 +105,6 @@ class TZibbMDIClient : public TMDIClient {
 
   std::unique_ptr<TShellCatalogUI> catalogUI_;
   std::unique_ptr<TShellDatabaseUI> databaseUI_;
-  std::unique_ptr<TSubsetStatementValidator> statementValidator_;
   std::unique_ptr<TShellStatusGadgets> statusGadgets_;
 };
 

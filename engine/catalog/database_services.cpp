@@ -6,10 +6,8 @@ namespace {
 
 struct InstalledServices {
   THeadlessDatabaseUI headlessUI;
-  THeadlessStatementValidator headlessValidator;
   THeadlessRateTableReader headlessReader;
   TDatabaseUI* ui = nullptr;
-  TStatementValidator* validator = nullptr;
   TRateTableReader* reader = nullptr;
 };
 
@@ -27,15 +25,6 @@ TDatabaseUI& GetDatabaseUI() {
 
 void SetDatabaseUI(TDatabaseUI* ui) {
   Installed().ui = ui;
-}
-
-TStatementValidator& GetStatementValidator() {
-  InstalledServices& services = Installed();
-  return services.validator != nullptr ? *services.validator : services.headlessValidator;
-}
-
-void SetStatementValidator(TStatementValidator* validator) {
-  Installed().validator = validator;
 }
 
 TRateTableReader& GetRateTableReader() {

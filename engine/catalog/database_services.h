@@ -1,16 +1,12 @@
 // What the opened database and the variable checks need from the subsystems above them: the message boxes and the
-// two small dialogs of the variable checks, the conversion of a selection statement for a database without user
-// interface (the session subset's validation), the reader of a referent-rate table file, and the session dialog
-// whose session the variable routines touch. The program's window and dialog layers install their own at start-up;
+// two small dialogs of the variable checks, the reader of a referent-rate table file, and the session dialog whose
+// session the variable routines touch. The program's window and dialog layers install their own at start-up;
 // until then headless stand-ins answer (headless_database_services.h). GUI thread only.
 #pragma once
 
 #include <cstdint>
 
-#include "library/core/qm_string.h"
-
 class CBFFile;
-class TObDatabase;
 class TSession;
 class TVarCounter;
 class TWindow;
@@ -38,25 +34,6 @@ class TDatabaseUI {
                                         bool secondFlag) = 0;
 };
 
-// A selection statement as the session subset validates it for a database.
-struct TValidatedStatement {
-  // Set when the statement had to be rebuilt from underlying values (the check still succeeded), or why it failed.
-  QmString message;
-  // The statement as entered, then its converted form; lines joined by CR LF, each line ended by CR LF.
-  QmString statement;
-  QmString converted;
-};
-
-class TStatementValidator {
- public:
-  virtual ~TStatementValidator() = default;
-
-  // Sets a subset up from the entered and converted texts and converts it for the database without user interface;
-  // allowHidden lets the conversion use hidden fields. False when the statement cannot be used.
-  virtual bool ValidateStatement(TObDatabase& database, const char* entered, const char* converted, bool allowHidden,
-                                 TValidatedStatement& result) = 0;
-};
-
 class TRateTableReader {
  public:
   virtual ~TRateTableReader() = default;
@@ -81,7 +58,5 @@ class TVELLDialogInterface {
 // The installed services; installing null brings the headless stand-in back.
 TDatabaseUI& GetDatabaseUI();
 void SetDatabaseUI(TDatabaseUI* ui);
-TStatementValidator& GetStatementValidator();
-void SetStatementValidator(TStatementValidator* validator);
 TRateTableReader& GetRateTableReader();
 void SetRateTableReader(TRateTableReader* reader);

@@ -1,10 +1,5 @@
 #include "engine/catalog/headless_database_services.h"
 
-#include "engine/catalog/ob_database.h"
-#include "engine/catalog/variable_flags.h"
-#include "library/files/qm_field.h"
-#include "library/search/qm_search_statement.h"
-
 int32_t THeadlessDatabaseUI::Answer(int32_t otherwise) {
   if (answers.empty()) {
     return otherwise;
@@ -30,31 +25,6 @@ int32_t THeadlessDatabaseUI::ShowRejectedVariables(TWindow*, TVarCounter&, const
                                                    bool secondFlag) {
   shown.push_back({"rejected", caption, "", TBoxButtons::kOk, TBoxIcon::kExclamation, 0, firstFlag, secondFlag});
   return Answer(kBoxOk);
-}
-
-bool THeadlessStatementValidator::ValidateStatement(TObDatabase& database, const char* entered, const char* converted,
-                                                    bool allowHidden, TValidatedStatement& result) {
-  if (script) {
-    return script(database, entered, converted, allowHidden, result);
-  }
-  result.message.Clear();
-  try {
-    QmSearchStatement statement(entered);
-    for (int32_t i = 0; i < statement.GetNumLines(); ++i) {
-      const char* name = statement.GetLine(i).GetFieldName();
-      const QmField* field = database.GetFieldByName(name, false, false);
-      if (field == nullptr || (!allowHidden && (field->GetFlags(false) & kFieldHidden) != 0)) {
-        result.message = QmString("Error: Invalid field '") << name << "'";
-        return false;
-      }
-    }
-    result.statement = statement.GetSearchStatement();
-    result.converted = converted != nullptr && converted[0] != '\0' ? converted : result.statement.GetCString();
-    return true;
-  } catch (const QmException& e) {
-    result.message = QmString("Error: ") << e.GetErrorMessage();
-    return false;
-  }
 }
 
 bool THeadlessRateTableReader::OpenRateTable(const char* fileName, TSession& session, CBFFile& file) {

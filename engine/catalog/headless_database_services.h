@@ -41,19 +41,6 @@ class THeadlessDatabaseUI : public TDatabaseUI {
   int32_t Answer(int32_t otherwise);
 };
 
-// Without a script: the entered text must parse as a selection statement whose every line names a variable of the
-// database that is not hidden (unless allowHidden); the converted form is the converted text given, else the entered
-// statement; nothing is rebuilt.
-class THeadlessStatementValidator : public TStatementValidator {
- public:
-  bool ValidateStatement(TObDatabase& database, const char* entered, const char* converted, bool allowHidden,
-                         TValidatedStatement& result) override;
-
-  std::function<bool(TObDatabase& database, const char* entered, const char* converted, bool allowHidden,
-                     TValidatedStatement& result)>
-      script;
-};
-
 // Without a script no table can be read.
 class THeadlessRateTableReader : public TRateTableReader {
  public:

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -178,18 +179,19 @@ class TObDatabase : public QmFormatLib, public TRatebaseHost {
   // catalogue lacks raises "The folder F holds no referent-rate table with the ID N".
   void SetReferentRateFile(TSession& session);
   void SetStdPopFiles(TSession& session, bool byAgeVariable);
-  void SetDatabaseSubsets(TSession& session);
+  // The database's selection statements of the session kind; for a prevalence session with a survival selection
+  // or a cohort built from its settings, the special cohort that is still to be converted (SetDatabaseSubsets in
+  // engine/subset/session_database_setup.h converts and adds it).
+  std::optional<QmString> AddStandardSubsets(TSession& session);
   void CheckSummaryFiles(TSession* session, const char* name);
   void CheckSummaryFilesForStatement(const char* statement, TSession& session);
   void SetGeogLevel(TSession& session, const char* name);
   void SetGeogLevelForStatement(const char* statement, TSession& session);
 
-  // Checks of a session's variables (ob_database_checks.cpp).
-  bool AddVariableFromSession(TSessionVar& variable, TVarCounter* counter, const char* usage);
+  // Checks of a session's variables (ob_database_checks.cpp); those that convert statements are in
+  // engine/subset/merged_variable_checks.h.
   bool VerifyVariable(const TSessionVar& variable, TVarCounter* counter, const char* usage);
-  bool VerifyMergedSessionVariable(TSessionVar& variable, TVarCounter* counter, const char* usage);
   bool CheckVariableUsable(const char* name);
-  bool VerifyMergedVariable(TWindow* window, QmFormat& format, QmFormat& statements);
   bool CheckMergedVarNegation(const TSessionVar& variable, bool& mixedNegation, bool& otherGroup, bool ageSeparately);
 
   // State.
@@ -236,9 +238,6 @@ class TObDatabase : public QmFormatLib, public TRatebaseHost {
   void RemoveDefinitionLines(QmIniFile& document, const char* name, bool withCategories);
   // Whether the session of the dialog (when one is given) uses a variable of that name.
   static bool SessionUses(TVELLDialogInterface* dialog, const char* name);
-
-  // Checks (ob_database_checks.cpp): what is wrong with a merged grouping's statement, or empty.
-  QmString StatementProblem(const char* groupName, const char* statement) const;
 
   // Hiding (ob_database_keys.cpp): the variables a key list selects, by their names and by "Related".
   void MarkFields(std::vector<bool>* saved, uint32_t mask, const char* keyList, bool extrasOnly, bool show);

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "engine/catalog/database_ini.h"
-#include "engine/catalog/database_services.h"
 #include "engine/catalog/format_values.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_data_location.h"
@@ -317,7 +317,7 @@ void TObDatabase::SetStdPopFiles(TSession& session, bool byAgeVariable) try {
 }
 QM_TRAIL("SetStdPopFiles()", kClass)
 
-void TObDatabase::SetDatabaseSubsets(TSession& session) try {
+std::optional<QmString> TObDatabase::AddStandardSubsets(TSession& session) {
   const int32_t kind = session.GetSessionType();
   const QmString cases = GetSectionValue("CaseSelect");
   if (!cases.IsEmpty()) {
@@ -340,7 +340,7 @@ void TObDatabase::SetDatabaseSubsets(TSession& session) try {
   const QmString survival = GetSectionValue("PrevSurvivalSelect");
   const bool builtCohort = static_cast<int32_t>(session.GetParameter(kSurvivalMethod)) == 1;
   if (kind != TSession::kPrevalence || (survival.IsEmpty() && !builtCohort)) {
-    return;
+    return std::nullopt;
   }
   QmString cohort = survival;
   if (builtCohort) {
@@ -381,14 +381,8 @@ void TObDatabase::SetDatabaseSubsets(TSession& session) try {
       cohort.Remove(0, 6);
     }
   }
-  TValidatedStatement subset;
-  if (!GetStatementValidator().ValidateStatement(*this, cohort, "", true, subset)) {
-    QmException::Throw("Could not convert special cohort subset!", "");
-  }
-  session.AddSubset(cohort, subset.statement, TSubset::kPrevSurvival);
-  SetGeogLevelForStatement(survival, session);
+  return cohort;
 }
-QM_TRAIL("SetDatabaseSubsets()", kClass)
 
 void TObDatabase::SetGeogLevelForStatement(const char* statement, TSession& session) try {
   for (const QmString& name : StatementVariables(statement)) {

@@ -5,6 +5,7 @@
 #include "engine/calc/distributions.h"
 #include "engine/calc/math_helpers.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_intervals.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_conf_intervals.h"
 #include "engine/survival/surv_expected.h"
@@ -19,8 +20,6 @@ using namespace expand_column;
 using namespace surv_flags;
 
 constexpr const char* kClassName = "Expand";
-// The value a held cumulative relative survival is first compared with.
-constexpr double kNoKeptRelative = 999.99;
 
 }  // namespace
 
@@ -43,7 +42,7 @@ bool Expand::IsRelative() const noexcept {
 void Expand::Setup() try {
   SetupCIs();
   const bool period = IntParameter(kPeriodMethod) != 0;
-  numIntervals_ = period ? 12 * IntParameter(kPeriodMaxYears) : IntParameter(kNumIntervals);
+  numIntervals_ = LifeTableIntervalCount(*session_);
   const int32_t rows = (spInt_ != nullptr ? spInt_->GetNumSpInts() : 0) + numIntervals_ + 1;
   rows_.values.assign(static_cast<size_t>(std::max(rows, 1)), {});
   rows_.flags.assign(static_cast<size_t>(std::max(rows, 1)), {});
@@ -81,17 +80,11 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
   const int32_t maxPotential = hakulinen && !forPeriod && cohortMaxFollowUp_ != nullptr
                                    ? cohortMaxFollowUp_[static_cast<size_t>(cohort)]
                                    : -1;
-  const bool kaplanMeier = IntParameter(kKaplanMeier) != 0;
-  const double seLimit = IntParameter(kSePercentageOn) != 0 ? session_->GetParameter(kSePercentage) : 0;
   const int32_t minimum = IntParameter(kSuppressUnderMinimum) != 0 ? IntParameter(kMinimumCases) : 0;
   const bool crude = IsCrude();
   const int32_t factor = IntParameter(kShowPercentages) != 0 ? 100 : 1;
 
   lastAllCensored_ = false;
-  seekObservedMedian_ = true;
-  seekRelativeMedian_ = true;
-  medianObserved_ = 0;
-  medianRelative_ = 0;
   firstAllCensored_ = 0;
   underMinCases_ = false;
   lastInterval_ = 0;
@@ -120,43 +113,38 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
   int32_t remaining = entered;
   int32_t alive = entered;
   bool allDied = false;
-  double greenwood = 0;
-  double cumObserved = 1;
-  double previousObserved = 1;
   double cumExpected = 1;
-  double previousRelative = 0;
-  bool observedLastDied = false;
-  RelativeMedian relativeMedian;
-  KeptRelative kept{kNoKeptRelative};
+  LifeTableRun run;
   int32_t computed = 0;
   int32_t i = 0;
   for (; i < limit && (remaining > 0 || (extend && i < summaryLimit)) && usable; ++i) {
     const CohortIntervalRow& row = intervals[i];
-    const int32_t d = row.nDied;
-    const int32_t l = row.nLost;
-    const int32_t w = row.nWithdrawn;
-    rows_.Set(i, kDied, d, 0);
-    rows_.Set(i, kLost, l, 0);
-    rows_.Set(i, kWithdrawn, w, 0);
-    const int32_t atStart = alive;
-    const double n = kaplanMeier ? atStart : atStart - (l + w) * 0.5;
-    rows_.Set(i, kAlive, atStart, 0);
-    rows_.Set(i, kEffective, n, 0);
+    const IntervalCounts counts = SetCountRow(rows_, i, alive, row.nDied, row.nLost, row.nWithdrawn);
+    const int32_t d = counts.died;
+    const int32_t l = counts.lost;
+    const int32_t w = counts.withdrawn;
+    const int32_t atStart = counts.alive;
 
-    // Interval and cumulative expected survival of the interval (statistic 5), and the cumulative factor.
-    const auto expected = [&](double& e, double& cumulative) {
+    // Interval and cumulative expected survival of the interval (statistic 5), and the cumulative factor. Ederer II
+    // (Ederer and Heise 1959): the interval's mean over the cases at risk at its start, and cumulative the Ederer I
+    // mean over all the cohort's cases (Ederer, Axtell and Cutler 1961). Hakulinen (1982): from the sums of the
+    // cases' potential follow-up (surv_expected.h).
+    const auto expected = [&]() {
+      IntervalExpected e;
       if (!hakulinen) {
-        e = atStart != 0 ? row.exp[0] / atStart : 0;
-        cumulative = entered != 0 ? row.exp[1] / entered : 0;
-        return;
+        e.interval = atStart != 0 ? row.exp[0] / atStart : 0;
+        e.cumulative = entered != 0 ? row.exp[1] / entered : 0;
+      } else {
+        e.interval = HakulinenSurvival(row.exp + 4, method);
+        const double f = HakulinenSurvival(row.exp, method);
+        cumExpected *= f;
+        e.cumulative = cumExpected;
+        if (forPeriod) {
+          periodExpectedFactors_[static_cast<size_t>(i)] = f;
+        }
       }
-      e = HakulinenSurvival(row.exp + 4, method);
-      const double f = HakulinenSurvival(row.exp, method);
-      cumExpected *= f;
-      cumulative = cumExpected;
-      if (forPeriod) {
-        periodExpectedFactors_[static_cast<size_t>(i)] = f;
-      }
+      e.forCrude = e.interval;
+      return e;
     };
 
     if (remaining == 0) {
@@ -173,9 +161,7 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
         spInt.AddCondInterval(static_cast<int16_t>(i), 0, 1);
       }
       if (relative) {
-        double e = 0;
-        double cumulative = 0;
-        expected(e, cumulative);
+        const IntervalExpected e = expected();
         const bool pastFollowUp = hakulinen && !forPeriod && i > maxPotential;
         for (const int32_t col : {kIntervalRelative, kCumRelative, kSeIntervalRelative, kSeCumRelative}) {
           rows_.Set(i, col, value, flag);
@@ -183,8 +169,8 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
         for (int32_t col = kIntervalRelativeLower; col <= kCumRelativeUpper; ++col) {
           rows_.Set(i, col, pastFollowUp && allDied ? 0 : kMissingValue, flag);
         }
-        rows_.Set(i, kIntervalExpected, pastFollowUp ? kMissingValue : e, pastFollowUp ? kNoCasesLeft : 0);
-        rows_.Set(i, kCumExpected, pastFollowUp ? kMissingValue : cumulative, pastFollowUp ? kNoCasesLeft : 0);
+        rows_.Set(i, kIntervalExpected, pastFollowUp ? kMissingValue : e.interval, pastFollowUp ? kNoCasesLeft : 0);
+        rows_.Set(i, kCumExpected, pastFollowUp ? kMissingValue : e.cumulative, pastFollowUp ? kNoCasesLeft : 0);
         if (crude && pastFollowUp) {
           rows_.Set(i, kAllCausesDead, kMissingValue, kNoCasesLeft);
         }
@@ -206,83 +192,19 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
         }
       }
       if (relative) {
-        double e = 0;
-        double cumulative = 0;
-        expected(e, cumulative);
-        rows_.Set(i, kIntervalExpected, e, 0);
-        rows_.Set(i, kCumExpected, cumulative, 0);
+        const IntervalExpected e = expected();
+        rows_.Set(i, kIntervalExpected, e.interval, 0);
+        rows_.Set(i, kCumExpected, e.cumulative, 0);
       }
     } else {
       lastAllCensored_ = false;
       ++computed;
-      const double p = n == 0 ? 1 : 1 - d / (kaplanMeier ? static_cast<double>(atStart) : n);
-      cumObserved = i == 0 ? p : p * cumObserved;
-      rows_.Set(i, kIntervalObserved, p, 0);
-      rows_.Set(i, kCumObserved, cumObserved, 0);
-      if (crude) {
-        rows_.Set(i, kAllCausesDead, 1 - cumObserved, 0);
-      }
-      const double product = (n - d) * n;
-      const double g = product == 0 ? 0 : d / product;  // Greenwood's (1926) variance term of the interval
-      if (spInts > 0) {
-        spInt.AddCondInterval(static_cast<int16_t>(i), g, p);
-      }
-      greenwood += g;
-      const double seInterval = SafeSqrt(g) * p;
-      const double seCumulative = SafeSqrt(greenwood) * cumObserved;
-      rows_.Set(i, kSeIntervalObserved, seInterval, 0);
-      rows_.Set(i, kSeCumObserved, seCumulative, 0);
-      const auto limits = [&](int32_t col, double value, double se, bool strict) {
-        SetLimits(i, col, value, se, strict, 1);
-      };
-      limits(kIntervalObservedLower, p, seInterval, false);
-      limits(kCumObservedLower, cumObserved, seCumulative, false);
-
+      StepLifeTable(rows_, i, counts, relative ? expected() : IntervalExpected{}, run,
+                    crude ? &crudeWork_[static_cast<size_t>(i) + 1] : nullptr, spInts > 0 ? &spInt : nullptr,
+                    !forPeriod);
       if (relative) {
-        double e = 0;
-        double cumulative = 0;
-        expected(e, cumulative);
-        rows_.Set(i, kIntervalExpected, e, 0);
-        rows_.Set(i, kCumExpected, cumulative, 0);
-        const double r = e != 0 ? p / e : 0;
-        const double cumRelative = cumulative != 0 ? cumObserved / cumulative : 0;
-        if (i == 0) {
-          previousRelative = cumRelative;
-        }
-        const double seR = SafeSqrt(g) * r;
-        const double seCumR = SafeSqrt(greenwood) * cumRelative;
-        rows_.Set(i, kIntervalRelative, r, 0);
-        rows_.Set(i, kCumRelative, cumRelative, 0);
-        rows_.Set(i, kSeIntervalRelative, seR, 0);
-        rows_.Set(i, kSeCumRelative, seCumR, seLimit > 0 && seCumR > seLimit * 0.01 ? kSeOverLimit : 0);
-        limits(kIntervalRelativeLower, r, seR, true);
-        limits(kCumRelativeLower, cumRelative, seCumR, true);
         SetConditionalCrude(rows_, i, factor);
-        if (crude) {
-          CrudeProbInterval& record = crudeWork_[static_cast<size_t>(i) + 1];
-          record.alive = atStart;
-          record.deaths = d;
-          record.effective = n;
-          record.observed = p;
-          record.cumObserved = cumObserved;
-          record.expected = e;
-          record.cumExpected = cumulative;
-        }
-
-        if (seekRelativeMedian_) {
-          SeekRelative(seekRelativeMedian_, medianRelative_, relativeMedian, atStart - d - l - w, d, i, cumRelative,
-                       previousRelative);
-        }
-        previousRelative = cumRelative;
-        if (!forPeriod) {
-          AdjustRelative(rows_, i, r, cumRelative, seCumR, seLimit, kept);
-        }
       }
-      if (seekObservedMedian_) {
-        seekObservedMedian_ = UpdateMedian(atStart - d - l - w, d, i, cumObserved, previousObserved, medianObserved_,
-                                           observedLastDied);
-      }
-      previousObserved = cumObserved;
     }
 
     allDied = remaining == d;
@@ -292,6 +214,10 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
       lastInterval_ = static_cast<int16_t>(i + 1);
     }
   }
+  seekObservedMedian_ = run.seekObserved;
+  medianObserved_ = run.medianObserved;
+  seekRelativeMedian_ = run.seekRelative;
+  medianRelative_ = run.medianRelative;
   if (lastInterval_ == 0) {
     lastInterval_ = static_cast<int16_t>(i);
   }
@@ -318,6 +244,91 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
   return static_cast<int16_t>(i);
 }
 QM_TRAIL("ExpandLifePage()", kClassName)
+
+Expand::IntervalCounts Expand::SetCountRow(ExpandRows& rows, int32_t i, int32_t alive, int32_t died, int32_t lost,
+                                           int32_t withdrawn) const {
+  // Actuarially (Cutler and Ederer 1958) the cases censored in the interval count as at risk for half of it.
+  const double effective = IntParameter(kKaplanMeier) != 0 ? alive : alive - (lost + withdrawn) * 0.5;
+  rows.Set(i, kAlive, alive, 0);
+  rows.Set(i, kDied, died, 0);
+  rows.Set(i, kLost, lost, 0);
+  rows.Set(i, kWithdrawn, withdrawn, 0);
+  rows.Set(i, kEffective, effective, 0);
+  return {alive, died, lost, withdrawn, effective};
+}
+
+void Expand::StepLifeTable(ExpandRows& rows, int32_t i, const IntervalCounts& counts,
+                           const IntervalExpected& expected, LifeTableRun& run, CrudeProbInterval* record,
+                           SurvSpInt* spInt, bool adjust) const {
+  const double seLimit = IntParameter(kSePercentageOn) != 0 ? session_->GetParameter(kSePercentage) : 0;
+  const int32_t d = counts.died;
+  const double n = counts.effective;
+  // Kaplan and Meier (1958) divide by the number alive at the start, the actuarial table by the effective number.
+  const double p = n == 0 ? 1 : 1 - d / (IntParameter(kKaplanMeier) != 0 ? static_cast<double>(counts.alive) : n);
+  run.cumObserved *= p;
+  rows.Set(i, kIntervalObserved, p, 0);
+  rows.Set(i, kCumObserved, run.cumObserved, 0);
+  if (IsCrude()) {
+    rows.Set(i, kAllCausesDead, 1 - run.cumObserved, 0);
+  }
+  const double product = (n - d) * n;
+  const double g = product == 0 ? 0 : d / product;  // Greenwood's (1926) variance term of the interval
+  if (spInt != nullptr) {
+    spInt->AddCondInterval(static_cast<int16_t>(i), g, p);
+  }
+  run.greenwood += g;
+  const double seInterval = SafeSqrt(g) * p;
+  const double seCumulative = SafeSqrt(run.greenwood) * run.cumObserved;
+  rows.Set(i, kSeIntervalObserved, seInterval, 0);
+  rows.Set(i, kSeCumObserved, seCumulative, 0);
+  SetLimits(rows, i, kIntervalObservedLower, p, seInterval, false, 1);
+  SetLimits(rows, i, kCumObservedLower, run.cumObserved, seCumulative, false, 1);
+  const int32_t stayed = counts.alive - d - counts.lost - counts.withdrawn;
+
+  if (IsRelative()) {
+    const double e = expected.interval;
+    const double cumulative = expected.cumulative;
+    // The interval relative survival divides by the shown interval expected survival, so it is tested for 0 itself
+    // (on a period page the heterogeneity factor of the month may be positive while the shown value is 0).
+    const double r = e == 0 ? 0 : p / e;
+    const double cumRelative = cumulative == 0 ? 0 : run.cumObserved / cumulative;
+    const double seR = SafeSqrt(g) * r;
+    const double seCumR = SafeSqrt(run.greenwood) * cumRelative;
+    rows.Set(i, kIntervalExpected, e, 0);
+    rows.Set(i, kCumExpected, cumulative, 0);
+    rows.Set(i, kIntervalRelative, r, 0);
+    rows.Set(i, kCumRelative, cumRelative, 0);
+    rows.Set(i, kSeIntervalRelative, seR, 0);
+    rows.Set(i, kSeCumRelative, seCumR, seLimit > 0 && seCumR > seLimit * 0.01 ? kSeOverLimit : 0);
+    SetLimits(rows, i, kIntervalRelativeLower, r, seR, true, 1);
+    SetLimits(rows, i, kCumRelativeLower, cumRelative, seCumR, true, 1);
+    if (record != nullptr) {
+      record->alive = counts.alive;
+      record->deaths = d;
+      record->effective = n;
+      record->observed = p;
+      record->cumObserved = run.cumObserved;
+      record->expected = expected.forCrude;
+      record->cumExpected = cumulative;
+    }
+    if (i == 0) {
+      run.previousRelative = cumRelative;
+    }
+    if (run.seekRelative) {
+      SeekRelative(run.seekRelative, run.medianRelative, run.relativeMedian, stayed, d, i, cumRelative,
+                   run.previousRelative);
+    }
+    run.previousRelative = cumRelative;
+    if (adjust) {
+      AdjustRelative(rows, i, r, cumRelative, seCumR, seLimit, run.kept);
+    }
+  }
+  if (run.seekObserved) {
+    run.seekObserved = UpdateMedian(stayed, d, i, run.cumObserved, run.previousObserved, run.medianObserved,
+                                    run.observedLastDied);
+  }
+  run.previousObserved = run.cumObserved;
+}
 
 void Expand::AdjustRelative(ExpandRows& rows, int32_t i, double r, double cumRelative, double seCumRelative,
                             double seLimit, KeptRelative& kept) const {

@@ -21,8 +21,8 @@
 // consecutive one-year cohorts: months 1 to 12 from the most recent cohort, 13 to 24 from the cohort diagnosed a
 // year before, and so on, each cohort expanded from its own start (ExpandLifePage with forPeriod); observed,
 // expected and relative survival, their errors, limits and medians are computed again over the joined months into
-// the period rows. Under the heterogeneity adjustment the cumulative expected survival multiplies the months'
-// factors of the contributing cohorts.
+// the period rows, by the same interval step as a cohort's (StepLifeTable). Under the heterogeneity adjustment the
+// cumulative expected survival multiplies the months' factors of the contributing cohorts.
 #pragma once
 
 #include <cstdint>
@@ -146,9 +146,10 @@ class Expand {
   void FinishCODTable(ExpandRows& rows, std::vector<CrudeProbInterval>& work, int32_t passed, int32_t computed,
                       int16_t allCensoredRow, bool percentages, int32_t fillEnd, bool died);
   void SetToPercentages(ExpandRows& rows, int32_t count, int32_t last);
-  // The held cumulative relative survival of the increasing-rates adjustment.
+  // The held cumulative relative survival of the increasing-rates adjustment; the first value lies above any
+  // survival, so that the first interval is kept.
   struct KeptRelative {
-    double value;
+    double value = 999.99;
     double se = 0;
     double lower = 0;
     double upper = 0;
@@ -168,16 +169,56 @@ class Expand {
   };
   void SeekRelative(bool& seek, double& median, RelativeMedian& state, int32_t remaining, int32_t deaths,
                     int32_t interval, double cumulative, double previous) const;
+  // The counts of one interval of a life table: alive at its start, died, lost, withdrawn, and the effective
+  // number at risk.
+  struct IntervalCounts {
+    int32_t alive;
+    int32_t died;
+    int32_t lost;
+    int32_t withdrawn;
+    double effective;
+  };
+  // The expected survival of one interval (statistics 5 and 7): over the interval, cumulative, and the interval's
+  // value in the crude probabilities of the whole table.
+  struct IntervalExpected {
+    double interval = 0;
+    double cumulative = 0;
+    double forCrude = 0;
+  };
+  // The running values of one life table from interval to interval: Greenwood's sum, the cumulative observed
+  // survival, the cumulative values of the previous computed interval, the medians' searches and the held relative
+  // survival.
+  struct LifeTableRun {
+    double greenwood = 0;
+    double cumObserved = 1;
+    double previousObserved = 1;
+    double previousRelative = 0;
+    bool seekObserved = true;
+    double medianObserved = 0;
+    bool observedLastDied = false;
+    bool seekRelative = true;
+    double medianRelative = 0;
+    RelativeMedian relativeMedian;
+    KeptRelative kept;
+  };
+  // The counts of interval i into row i of rows (the effective number actuarially or under Kaplan-Meier).
+  IntervalCounts SetCountRow(ExpandRows& rows, int32_t i, int32_t alive, int32_t died, int32_t lost,
+                             int32_t withdrawn) const;
+  // The step of one life table through interval i, in which a case died or stayed, into row i of rows: the observed
+  // survival with its standard errors and limits, for statistics 5 and 7 the expected and relative survival with
+  // theirs, and the medians' searches; with adjust the increasing-rates and over-1.0 adjustments. record (statistic
+  // 7, else null) receives what the crude probabilities of the whole table need; spInt (or null) the interval's
+  // conditional terms.
+  void StepLifeTable(ExpandRows& rows, int32_t i, const IntervalCounts& counts, const IntervalExpected& expected,
+                     LifeTableRun& run, CrudeProbInterval* record, SurvSpInt* spInt, bool adjust) const;
   bool IsRelative() const noexcept;
   bool IsCrude() const noexcept;
   // Statistic 7 and the conditional columns of statistic 5 (expand_crude.cpp): the one-interval crude probabilities
   // of row i, written scaled by factor; the crude probabilities of the whole table over the first count records of
   // crudeWork_, and its rows beyond the last case.
   void SetConditionalCrude(ExpandRows& rows, int32_t i, int32_t factor);
-  // The log(-log) limits of value with its standard error into columns col and col + 1 of row, scaled by factor.
-  void SetLimits(int32_t row, int32_t col, double value, double se, bool strict, int32_t factor) {
-    SetLimits(rows_, row, col, value, se, strict, factor);
-  }
+  // The log(-log) limits of value with its standard error into columns col and col + 1 of row of rows, scaled by
+  // factor.
   void SetLimits(ExpandRows& rows, int32_t row, int32_t col, double value, double se, bool strict,
                  int32_t factor) const;
   // The cumulative crude probabilities of the special rows of statistic 10 (expand_cod.cpp) in rows whose last

@@ -115,10 +115,10 @@ void Expand::ComputeCrudeCOD_NEW(std::span<CrudeProbInterval> records, int16_t l
 }
 QM_TRAIL("ComputeCrudeCOD_NEW()", kClassName)
 
-// With p the observed and E the expected survival of the interval (E of later intervals from the ratio of the
-// cumulative expected survivals): q = (1 - (1 - E)/2)(1 - p/E) for the cancer and (1 - E)(1 - (1 - p/E)/2) for other
-// causes; when E is 0 the factor of p/E is taken as 1 and 0.5. The observed survival carries Var p = p^2 g, so
-// Var log q = (p/(E -/+ p))^2 g and Cov(log q, log p) = -/+ (1 - p) / ((E -/+ p) n).
+// After Cronin and Feuer (2000), with p the observed and E the expected survival of the interval (E of later
+// intervals from the ratio of the cumulative expected survivals): q = (1 - (1 - E)/2)(1 - p/E) for the cancer and
+// (1 - E)(1 - (1 - p/E)/2) for other causes; when E is 0 the factor of p/E is taken as 1 and 0.5. The observed
+// survival carries Var p = p^2 g, so Var log q = (p/(E -/+ p))^2 g and Cov(log q, log p) = -/+ (1 - p) / ((E -/+ p) n).
 void Expand::ComputeCSMR2(std::span<CrudeProbInterval> records, int16_t last, int16_t first) try {
   CheckRange(records, last, first);
   double before = 1;

@@ -3,7 +3,6 @@
 // over the joined months into the period rows.
 #include <algorithm>
 
-#include "engine/calc/math_helpers.h"
 #include "engine/session/session.h"
 #include "engine/survival/expand.h"
 #include "engine/survival/surv_calc_parameters.h"
@@ -20,7 +19,6 @@ using namespace expand_column;
 using namespace surv_flags;
 
 constexpr const char* kClassName = "Expand";
-constexpr double kNoKeptRelative = 999.99;
 constexpr int32_t kMonthsPerYear = 12;
 
 }  // namespace
@@ -45,15 +43,9 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
   const int32_t factor = IntParameter(kShowPercentages) != 0 ? 100 : 1;
   const int32_t method = IntParameter(kHeterogeneity);
   const bool hakulinen = method == kHakulinenExact || method == kHakulinenSimplified;
-  const bool kaplanMeier = IntParameter(kKaplanMeier) != 0;
-  const double seLimit = IntParameter(kSePercentageOn) != 0 ? session_->GetParameter(kSePercentage) : 0;
   const int32_t minimum = IntParameter(kSuppressUnderMinimum) != 0 ? IntParameter(kMinimumCases) : 0;
 
   periodLastInterval_ = 0;
-  seekPeriodObservedMedian_ = true;
-  seekPeriodRelativeMedian_ = true;
-  periodMedianObserved_ = 0;
-  periodMedianRelative_ = 0;
   periodUnderMinCases_ = false;
   bool allCensored = false;
   bool allDied = false;
@@ -90,29 +82,20 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
   int32_t threshold = 1;
   size_t year = 0;
 
-  double cumObserved = 1;
-  double previousObserved = 1;
-  double greenwood = 0;
   double cumExpected = 1;
-  double previousRelative = 0;
-  bool observedLastDied = false;
-  RelativeMedian relativeMedian;
-  KeptRelative kept{kNoKeptRelative};
+  LifeTableRun run;
   int32_t i = 0;
   for (; i < numIntervals_ && usable && count >= threshold && (remaining > 0 || (allDiedReached && extend && i < count));
        ++i) {
     const auto source = [this, i](int32_t col) { return rows_.Value(i, col); };
-    const auto d = static_cast<int32_t>(source(kDied));
-    const auto l = static_cast<int32_t>(source(kLost));
-    const auto w = static_cast<int32_t>(source(kWithdrawn));
+    const auto number = [&source](int32_t col) { return static_cast<int32_t>(source(col)); };
+    const IntervalCounts counts =
+        SetCountRow(periodRows_, i, number(kAlive), number(kDied), number(kLost), number(kWithdrawn));
+    const int32_t d = counts.died;
+    const int32_t l = counts.lost;
+    const int32_t w = counts.withdrawn;
+    const int32_t atStart = counts.alive;
     remaining -= d + l + w;
-    const auto atStart = static_cast<int32_t>(source(kAlive));
-    const double n = kaplanMeier ? atStart : atStart - (l + w) * 0.5;
-    periodRows_.Set(i, kDied, d, 0);
-    periodRows_.Set(i, kLost, l, 0);
-    periodRows_.Set(i, kWithdrawn, w, 0);
-    periodRows_.Set(i, kAlive, atStart, 0);
-    periodRows_.Set(i, kEffective, n, 0);
 
     // The cumulative expected survival through month i: the heterogeneity factors of the contributing cohorts, or
     // each cohort's own cumulative expected survival stepped on by its ratio over the month.
@@ -163,64 +146,15 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
     } else {
       allCensored = false;
       ++computed;
-      const double p = n == 0 ? 1 : 1 - d / (kaplanMeier ? static_cast<double>(atStart) : n);
-      cumObserved *= p;
-      const double product = (n - d) * n;
-      const double g = product == 0 ? 0 : d / product;
-      greenwood += g;
-      const double seInterval = SafeSqrt(g) * p;
-      const double seCumulative = SafeSqrt(greenwood) * cumObserved;
-      periodRows_.Set(i, kIntervalObserved, p, 0);
-      periodRows_.Set(i, kCumObserved, cumObserved, 0);
-      if (crude) {
-        periodRows_.Set(i, kAllCausesDead, 1 - cumObserved, 0);
-      }
-      periodRows_.Set(i, kSeIntervalObserved, seInterval, 0);
-      periodRows_.Set(i, kSeCumObserved, seCumulative, 0);
-      SetLimits(periodRows_, i, kIntervalObservedLower, p, seInterval, false, 1);
-      SetLimits(periodRows_, i, kCumObservedLower, cumObserved, seCumulative, false, 1);
+      IntervalExpected expected;
       if (relative) {
-        const double e = source(kIntervalExpected);
+        expected.interval = source(kIntervalExpected);
         stepExpected(atStart == 0);
-        // The interval relative survival divides by the shown interval expected survival, so it is tested for 0
-        // itself (the heterogeneity factor of the month may be positive while the shown value is 0).
-        const double r = e == 0 ? 0 : p / e;
-        const double cumRelative = cumExpected == 0 ? 0 : cumObserved / cumExpected;
-        const double seR = SafeSqrt(g) * r;
-        const double seCumR = SafeSqrt(greenwood) * cumRelative;
-        periodRows_.Set(i, kIntervalExpected, e, 0);
-        periodRows_.Set(i, kCumExpected, cumExpected, 0);
-        periodRows_.Set(i, kIntervalRelative, r, 0);
-        periodRows_.Set(i, kCumRelative, cumRelative, 0);
-        periodRows_.Set(i, kSeIntervalRelative, seR, 0);
-        periodRows_.Set(i, kSeCumRelative, seCumR, seLimit > 0 && seCumR > seLimit * 0.01 ? kSeOverLimit : 0);
-        SetLimits(periodRows_, i, kIntervalRelativeLower, r, seR, true, 1);
-        SetLimits(periodRows_, i, kCumRelativeLower, cumRelative, seCumR, true, 1);
-        AdjustRelative(periodRows_, i, r, cumRelative, seCumR, seLimit, kept);
-        if (crude) {
-          CrudeProbInterval& record = periodCrudeWork_[static_cast<size_t>(i) + 1];
-          record.alive = atStart;
-          record.deaths = d;
-          record.effective = n;
-          record.observed = p;
-          record.cumObserved = cumObserved;
-          record.expected = hakulinen ? periodExpectedFactors_[static_cast<size_t>(i)] : e;
-          record.cumExpected = cumExpected;
-        }
-        if (i == 0) {
-          previousRelative = cumRelative;
-        }
-        if (seekPeriodRelativeMedian_) {
-          SeekRelative(seekPeriodRelativeMedian_, periodMedianRelative_, relativeMedian, atStart - d - l - w, d, i,
-                       cumRelative, previousRelative);
-        }
-        previousRelative = cumRelative;
+        expected.cumulative = cumExpected;
+        expected.forCrude = hakulinen ? periodExpectedFactors_[static_cast<size_t>(i)] : expected.interval;
       }
-      if (seekPeriodObservedMedian_) {
-        seekPeriodObservedMedian_ = UpdateMedian(atStart - d - l - w, d, i, cumObserved, previousObserved,
-                                                 periodMedianObserved_, observedLastDied);
-      }
-      previousObserved = cumObserved;
+      StepLifeTable(periodRows_, i, counts, expected, run,
+                    crude ? &periodCrudeWork_[static_cast<size_t>(i) + 1] : nullptr, nullptr, true);
     }
 
     allDied = allDied || atStart == d;
@@ -247,6 +181,10 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
       periodLastInterval_ = static_cast<int16_t>(i + 1);
     }
   }
+  seekPeriodObservedMedian_ = run.seekObserved;
+  periodMedianObserved_ = run.medianObserved;
+  seekPeriodRelativeMedian_ = run.seekRelative;
+  periodMedianRelative_ = run.medianRelative;
   if (periodLastInterval_ == 0) {
     periodLastInterval_ = static_cast<int16_t>(i);
   }

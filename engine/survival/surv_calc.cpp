@@ -6,6 +6,7 @@
 #include "engine/calc/case_calc.h"
 #include "engine/calc/case_list_table.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/survival_intervals.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_session_rules.h"
 #include "library/core/qm_ascii_case.h"
@@ -75,7 +76,7 @@ void SurvCalc::init() try {
     const TSessionVar* contributing = session_.GetVariable(kContributingYears);
     numContribYears_ = contributing != nullptr ? contributing->GetNumFormats() : 0;
     // The months of the period years are counted in 16 bits.
-    const double months = session_.GetParameter(kPeriodMaxYears) * 12.0;
+    const double months = PeriodIntervalCount(session_);
     if (months >= INT16_MAX + 1.0) {
       QmException::ThrowFormatted(
           "The session's Period Maximum Cohort Years, %d, give more monthly intervals than the 32767 a page can hold",

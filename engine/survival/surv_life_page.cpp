@@ -9,6 +9,7 @@
 #include "engine/calc/rate_cell.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_intervals.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_conf_intervals.h"
 #include "engine/survival/surv_sp_int.h"
@@ -407,7 +408,7 @@ int32_t SurvPeriodLifePage::ComputeNumPages(const TSession& session) {
 
 void SurvLifePage::AddRows() try {
   if (IntParameter(kPeriodMethod) != 0) {
-    AddIntervalRows(12 * IntParameter(kPeriodMaxYears), 1, true);
+    AddIntervalRows(PeriodIntervalCount(*session_), 1, true);
   } else {
     const int32_t months = IntParameter(kMonthsPerInterval);
     AddIntervalRows(IntParameter(kNumIntervals), months, months != 12);
@@ -417,8 +418,7 @@ QM_TRAIL("AddRows()", kClassName)
 
 // The monthly rows only when the session holds the contributing years.
 void SurvPeriodLifePage::AddRows() try {
-  AddIntervalRows(session_->GetVariable(kContributingYears) != nullptr ? 12 * IntParameter(kPeriodMaxYears) : 0, 1,
-                  true);
+  AddIntervalRows(session_->GetVariable(kContributingYears) != nullptr ? PeriodIntervalCount(*session_) : 0, 1, true);
 }
 QM_TRAIL("AddRows()", kPeriodClassName)
 
@@ -458,7 +458,7 @@ QM_TRAIL("AddIntervalRows()", kBaseClassName)
 void SurvLifePage::CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& spInt, const CohortIntervalRow* foundation,
                             const std::vector<std::vector<double>>& spIntCumExpected) try {
   const bool period = IntParameter(kPeriodMethod) != 0;
-  const int32_t intervals = period ? 12 * IntParameter(kPeriodMaxYears) : IntParameter(kNumIntervals);
+  const int32_t intervals = LifeTableIntervalCount(*session_);
   page.SetFlags(kCohortPage);
   const int32_t rowsPerBlock = intervals + spInt.GetNumExpanded() + 1;
   const int32_t cases = foundation[static_cast<size_t>(block) * static_cast<size_t>(rowsPerBlock) + 1].nEntered;

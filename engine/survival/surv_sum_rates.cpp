@@ -11,6 +11,7 @@
 #include "engine/calc/rate_cell.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_intervals.h"
 #include "engine/survival/expand.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_conf_intervals.h"
@@ -206,7 +207,7 @@ int16_t SurvSumRates::GetSummaryIndex(int32_t i) const noexcept {
 void SurvSumRates::SetupSumRates() try {
   const int16_t last = GetLastSummaryInterval();
   const bool period = IntParameter(kPeriodMethod) != 0;
-  const int32_t limit = period ? 12 * IntParameter(kPeriodMaxYears) : IntParameter(kNumIntervals);
+  const int32_t limit = LifeTableIntervalCount(*session_);
   if (last < 0) {
     return;
   }
@@ -629,8 +630,7 @@ bool SurvSumRates::CalcRates(std::vector<double>& values, std::vector<uint16_t>&
   written = std::max(pos, written);
 
   // The special intervals.
-  const int32_t intervals =
-      IntParameter(kPeriodMethod) != 0 ? 12 * IntParameter(kPeriodMaxYears) : IntParameter(kNumIntervals);
+  const int32_t intervals = LifeTableIntervalCount(*session_);
   for (int16_t s = 1; s <= numSpIntervals_; ++s) {
     const int32_t row = intervals + s;
     const int16_t low = spInt_->GetSpIntLow(s);

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "apps/make_database/registry_layout.h"
-#include "engine/catalog/session_database_setup.h"
+#include "engine/subset/session_database_setup.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/vell_file.h"
 #include "engine/sir/sir_calc.h"
+#include "engine/subset/session_database_setup.h"
 #include "library/core/qm_set.h"
 #include "tests/support/io_test_support.h"
 

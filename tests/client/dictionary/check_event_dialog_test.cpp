@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "client/dictionary/dict_update.h"
 #include "client/dictionary/edit_variable_dialog.h"
 #include "client/dictionary/variable_editors.h"
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/catalog/user_var_struct.h"
 #include "engine/prefs/preferences.h"
+#include "engine/subset/dict_update.h"
 #include "library/formats/qm_format.h"
 #include "platform/ui/application.h"
 #include "tests/client/dictionary/editor_fixture.h"

@@ -12,7 +12,6 @@
 #include <tuple>
 #include <vector>
 
-#include "client/dictionary/dict_update.h"
 #include "client/dictionary/edit_variable_dialog.h"
 #include "client/dictionary/find_var_dialog.h"
 #include "client/dictionary/merge_dialog.h"
@@ -22,6 +21,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/user_var_struct.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/subset/dict_update.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_dict.h"

@@ -14,10 +14,10 @@
 
 #include "client/dictionary/add_rest_dialog.h"
 #include "client/dictionary/check_event_dialog.h"
-#include "client/dictionary/dict_update.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/prefs/preferences.h"
+#include "engine/subset/dict_update.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_line.h"

@@ -18,7 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include "client/dictionary/dict_update.h"
 #include "client/dictionary/edit_variable_dialog.h"
 #include "client/dictionary/merge_dialog.h"
 #include "client/dictionary/search_dlg.h"
@@ -29,6 +28,7 @@
 #include "engine/catalog/user_var_import.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "engine/subset/dict_update.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_dict.h"

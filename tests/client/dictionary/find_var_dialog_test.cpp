@@ -9,7 +9,7 @@
 #include "client/dictionary/statement_edits.h"
 #include "library/files/qm_field.h"
 #include "platform/ui/dialog_template.h"
-#include "tests/client/dictionary/subset_database.h"
+#include "tests/engine/subset/subset_database.h"
 #include "tests/support/ui/scripted_modal_host.h"
 #include "tests/support/ui/ui_test_support.h"
 

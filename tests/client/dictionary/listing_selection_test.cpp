@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "client/dictionary/dictionary_templates.h"
-#include "client/dictionary/ob_subset.h"
+#include "client/dictionary/ob_subset_ui.h"
 #include "client/dictionary/search_dlg.h"
 #include "engine/catalog/headless_database_services.h"
 #include "engine/session/session.h"
@@ -104,7 +104,7 @@ TEST_F(ListingSelectionTest, AStatementMadeOnLabelsListsExactlyTheCasesOfTheirCo
   ASSERT_NE(section, nullptr);
   ASSERT_TRUE(database_.Open(*section, 0));
 
-  TObSubset subset;
+  TObSubsetUI subset;
   subset.SetStatements(&database_, TObSubset::kListingSelection, "", "", false);
   subset.Init(nullptr, "Case Selection", 0, true, true, true);
   ui_.ExpectDialog("SEARCH", [](TDialogDriver& d) {

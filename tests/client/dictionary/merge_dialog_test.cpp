@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "client/dictionary/dict_update.h"
 #include "client/dictionary/merge_all_dialog.h"
 #include "client/dictionary/search_dlg.h"
 #include "client/dictionary/variable_editors.h"
@@ -22,6 +21,7 @@
 #include "engine/catalog/user_var_struct.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
+#include "engine/subset/dict_update.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_line.h"

@@ -1,4 +1,4 @@
-// The selection-statement editor run through TObSubset::Edit on the statement tests' database.
+// The selection-statement editor run through TObSubsetUI::Edit on the statement tests' database.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,11 +6,11 @@
 
 #include "client/dictionary/dictionary_templates.h"
 #include "client/dictionary/find_var_dialog.h"
-#include "client/dictionary/ob_subset.h"
+#include "client/dictionary/ob_subset_ui.h"
 #include "client/dictionary/search_dlg.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/string_table.h"
-#include "tests/client/dictionary/subset_database.h"
+#include "tests/engine/subset/subset_database.h"
 #include "tests/support/ui/scripted_modal_host.h"
 
 namespace {
@@ -41,7 +41,7 @@ class SearchDlgTest : public SubsetFixture {
     return lines;
   }
 
-  TObSubset subset_;
+  TObSubsetUI subset_;
   TScriptedModalHost ui_;
 };
 

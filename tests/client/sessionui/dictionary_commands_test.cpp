@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string>
 
-#include "client/dictionary/dict_update.h"
 #include "client/sessionui/dictionary_editors.h"
 #include "engine/calc/case_list_header.h"
 #include "engine/catalog/database_services.h"
@@ -13,6 +12,7 @@
 #include "engine/catalog/user_var_struct.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "engine/subset/dict_update.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
 #include "tests/client/sessionui/session_fixture.h"

@@ -9,7 +9,7 @@ primaries with the five standard selections of a new session (malignant behaviou
 autopsy-only report, known age, male or female, limited-use cases), prevalence at January 1, 2021 over 10 years,
 rows by sex, survival cohorts by year of diagnosis (Observed method), displayed by the discrete periods of 0 to 2,
 2 to 5 and 5 to 10 years before the prevalence date besides the whole duration. The cases are counted by the
-prevalence reference script's rules (tests/engine/survival/make_prevalence_reference.py): known alive, lost and dead
+prevalence reference script's rules (tests/engine/prevalence/make_prevalence_reference.py): known alive, lost and dead
 at the prevalence date, and the lost cases' summed probability of being alive from their cohort's monthly
 Kaplan-Meier survival. A case's time before the prevalence date is the months from its diagnosis month to the
 prevalence month. Each line: sex, the period's first and last month, alive, lost, dead, summed survival (repr).

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "client/dictionary/ob_subset.h"
 #include "client/sessionui/case_list_dialog.h"
 #include "client/sessionui/case_table_page.h"
 #include "client/sessionui/freq_dialog.h"
@@ -30,6 +29,7 @@
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/subset/ob_subset.h"
 #include "library/files/qm_field.h"
 #include "tests/client/sessionui/sample_fixture.h"
 #include "tests/support/ui/dialog_driver.h"

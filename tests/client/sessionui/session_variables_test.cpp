@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "client/dictionary/ob_subset.h"
 #include "client/shell/qel_app.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/user_var_struct.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
+#include "engine/subset/ob_subset.h"
 #include "library/formats/qm_format.h"
 #include "platform/ui/list_box.h"
 #include "tests/client/sessionui/session_fixture.h"

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "client/dictionary/ob_subset.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
 #include "client/shell/shell_ids.h"
@@ -24,8 +23,6 @@ TEST_F(FrameTest, TheFrameIsCaptionedMaximisedAndDecoratedAndTheFileTypesAreRegi
   EXPECT_STREQ(Frame().GetClassName(), "Orbalux");
   EXPECT_EQ(application->nCmdShow, SW_SHOWMAXIMIZED) << "no \"WinIsMaximized\" opens maximised";
   EXPECT_TRUE(Frame().IsZoomed());
-  EXPECT_NE(dynamic_cast<TSubsetStatementValidator*>(&GetStatementValidator()), nullptr)
-      << "the selection statements of the opened databases are converted by the session subset";
 
   std::vector<int> ids;
   std::vector<bool> enabled;

@@ -134,9 +134,10 @@ class SurvivalReferenceTest : public ::testing::Test {
     }
   }
 
-  // The period analysis of statistic by sex for the estimate year 2020 over 5 years, read into matrix; the special
-  // intervals (years) of make_period_reference.py's RANGES; heterogeneity is session parameter 39.
-  static void RunPeriod(int32_t statistic, VellMatrix3& matrix, int32_t heterogeneity = 0) {
+  // The period analysis of statistic by sex for the estimate year 2020 over 5 years (maxYears, parameter 59), read
+  // into matrix; the special intervals (years) of make_period_reference.py's RANGES; heterogeneity is session
+  // parameter 39.
+  static void RunPeriod(int32_t statistic, VellMatrix3& matrix, int32_t heterogeneity = 0, double maxYears = 5) {
     survival_test::SessionSettings settings;
     settings.statistic = statistic;
     settings.heterogeneity = heterogeneity;
@@ -144,8 +145,8 @@ class SurvivalReferenceTest : public ::testing::Test {
     settings.special = "1-5,2-3,5-5";
     TSession session = survival_test::MakeSurvivalSession(Database(), settings);
     session.SetParameter(48, 1);
-    session.SetParameter(59, 5);
     sample_sessions::AddSurvivalPeriodVariables(session, "2020", 5, 1);
+    session.SetParameter(59, maxYears);
     const std::string output = registry_->Path(("period" + std::to_string(statistic) + ".mx").c_str());
     {
       SurvCalc calc(&session, nullptr);
@@ -260,6 +261,31 @@ TEST_F(SurvivalReferenceTest, PeriodLifePagesEqualTheReference) {
       ASSERT_GT(rows[sex], 12);
       if (rows[sex] < 60) {
         EXPECT_EQ(matrix.GetPage(sex)->GetNumber(rows[sex], 0), 0.0) << sex;
+      }
+    }
+  }
+}
+
+// A session file may hold a fraction of a maximum cohort year; the record pass, the life tables and the pages all
+// count the whole years' months, so that the pages are those of the whole years.
+TEST_F(SurvivalReferenceTest, PeriodMaximumYearsCountWholeYears) {
+  for (const int32_t statistic : {5, 10}) {
+    SCOPED_TRACE(statistic);
+    VellMatrix3 whole;
+    RunPeriod(statistic, whole);
+    VellMatrix3 fraction;
+    RunPeriod(statistic, fraction, 0, 5.75);
+    ASSERT_EQ(fraction.GetNumPages(), whole.GetNumPages());
+    for (int32_t p = 0; p < whole.GetNumPages(); ++p) {
+      const VellMatrix2& expected = *whole.GetPage(p);
+      const VellMatrix2& actual = *fraction.GetPage(p);
+      ASSERT_EQ(actual.GetNumRows(), expected.GetNumRows()) << "page " << p;
+      ASSERT_EQ(actual.GetNumCols(), expected.GetNumCols()) << "page " << p;
+      for (int32_t r = 0; r < expected.GetNumRows(); ++r) {
+        for (int32_t c = 0; c < expected.GetNumCols(); ++c) {
+          ASSERT_EQ(actual.GetNumber(r, c), expected.GetNumber(r, c)) << "page " << p << " row " << r << " col " << c;
+          ASSERT_EQ(actual.GetElementFlags(r, c), expected.GetElementFlags(r, c)) << "page " << p << " row " << r;
+        }
       }
     }
   }

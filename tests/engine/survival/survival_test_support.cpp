@@ -9,7 +9,7 @@
 #include "apps/make_database/registry_formats.h"
 #include "apps/make_database/registry_layout.h"
 #include "apps/make_samples/sample_sessions.h"
-#include "engine/catalog/session_database_setup.h"
+#include "engine/subset/session_database_setup.h"
 #include "library/core/qm_exception.h"
 #include "library/startup/qm_library.h"
 #include "tests/engine/support/calc_fixture.h"

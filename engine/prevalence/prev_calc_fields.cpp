@@ -1,0 +1,79 @@
+// PrevCalc: the case-file fields the record passes read, registered with the record source in the order of the value
+// slots SetupVarRefArrays laid out.
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "engine/prevalence/prev_calc.h"
+#include "engine/prevalence/prev_calc_parameters.h"
+#include "library/core/qm_exception.h"
+
+namespace {
+
+using namespace prev_calc;
+
+// The fixed special fields: special string and case value.
+constexpr std::pair<int32_t, int32_t> kFixedFields[] = {
+    {10, PrevCalc::kEndMonth},   {11, PrevCalc::kEndYear},   {kVitalStatusVar, PrevCalc::kVitalStatus},
+    {7, PrevCalc::kBeginMonth},  {8, PrevCalc::kBeginYear},  {19, PrevCalc::kAgeAtDiagnosis},
+    {43, PrevCalc::kBirthYear},  {5, PrevCalc::kBirthMonth}};
+constexpr int32_t kOtherRateStrings[] = {4, 18, 28, 29, 30, 31, 32, 33, 34, 35};
+
+}  // namespace
+
+// The vital-status key is the field, "~", the alive code (and "~" the dead code).
+void PrevCalc::SetAliveCode() try {
+  const std::string text = session_.GetSpecialString(kVitalStatusVar);
+  const size_t tilde = text.find('~');
+  if (tilde == std::string::npos) {
+    QmException::Throw("Bad Alive/Dead values in Vital Status INI field.", kClassName);
+  }
+  aliveCode_ = static_cast<int16_t>(std::atoi(text.c_str() + tilde + 1));
+}
+QM_TRAIL("SetField()", kClassName)
+
+void PrevCalc::RegisterCaseFields(TObCalcDatabase& source) try {
+  recordSource_ = &source;
+  SetFieldNumbers();
+}
+QM_TRAIL("RegisterCaseFields()", kClassName)
+
+void PrevCalc::SetFieldNumbers() try {
+  size_t slot = 0;
+  for (const auto& variable : session_.GetVariables()) {
+    const bool cohort =
+        variable->GetDimension() == TSessionVar::kNotApplicable && variable->GetType() == TSessionVar::kCohort;
+    if (!IsCalcVariable(*variable) && !cohort) {
+      continue;
+    }
+    // A merged variable is decided by its group statements: its slot reads no field.
+    if (variable->GetOrigin() != TSessionVar::kMerged &&
+        recordSource_->RegisterField(variable->GetBaseName(), &fieldSlots_[slot], true) < 0) {
+      QmException::ThrowFormatted("Data Field Not Found In Case File:  %s", "SetFieldNumbers()",
+                                  variable->GetBaseName());
+    }
+    ++slot;
+  }
+  for (const auto& [specialString, value] : kFixedFields) {
+    SetField(specialString, value, slot++);
+  }
+  for (int16_t i = 0; i < GetNumCalcVars() - 8; ++i) {
+    SetField(kOtherRateStrings[i], kFirstRateValue + i, slot++);
+  }
+  for (const std::string& name : patientIdFields_) {
+    if (recordSource_->RegisterField(name.c_str(), &fieldSlots_[slot++], true) < 0) {
+      QmException::ThrowFormatted("Data Field Not Found In Case File:  %s", "SetFieldNumbers()", name.c_str());
+    }
+  }
+}
+QM_TRAIL("SetFieldNumbers(CBFFile *pCaseFile)", kClassName)
+
+void PrevCalc::SetField(int32_t specialString, int32_t caseValue, size_t slot) try {
+  const std::string text = session_.GetSpecialString(specialString);
+  const std::string name = text.substr(0, text.find('~'));
+  fieldSlots_[slot].target = &caseValues_[static_cast<size_t>(caseValue)];
+  if (recordSource_->RegisterField(name.c_str(), &fieldSlots_[slot], true) < 0) {
+    QmException::ThrowFormatted("Data Field Not Found In Case File:  %s", "SetFieldNumbers()", name.c_str());
+  }
+}
+QM_TRAIL("SetField()", kClassName)

@@ -1,0 +1,221 @@
+#include "engine/subset/session_database_setup.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/catalog/database_ini.h"
+#include "engine/catalog/ob_data.h"
+#include "engine/catalog/ob_data_location.h"
+#include "engine/catalog/ob_database.h"
+#include "engine/catalog/selection_fields.h"
+#include "engine/catalog/variable_text.h"
+#include "engine/session/session.h"
+#include "engine/session/subset.h"
+#include "engine/subset/ob_subset.h"
+#include "library/core/qm_exception.h"
+#include "library/formats/qm_format.h"
+#include "library/io/qm_ini_file.h"
+#include "library/search/qm_search_statement.h"
+
+namespace {
+
+constexpr const char* kClass = "SessionDatabaseSetup";
+// The trail of the database's own set-up steps.
+constexpr const char* kDatabaseClass = "TObDatabase";
+
+// Session parameters.
+constexpr int32_t kDatabaseId = 1;
+constexpr int32_t kUseSummaryFiles = 3;
+constexpr int32_t kLinkedDatabaseId = 14;
+constexpr int32_t kMinimumAgeValue = 44;
+constexpr int32_t kMaximumAgeValue = 45;
+// Special strings.
+constexpr int32_t kAgeVar = 1;
+
+bool IsDatabaseSubset(int32_t type) {
+  return type == TSubset::kStdPrimary || type == TSubset::kStdSecondary || type == TSubset::kStdAge ||
+         type == TSubset::kPrevSurvival;
+}
+
+// Keeps the session's own subsets and drops those the database gave it.
+void RemoveDatabaseSubsets(TSession& session) {
+  std::vector<TSubset> kept;
+  for (int32_t i = 0; i < session.GetNumSubsets(TSubset::kAny); ++i) {
+    const TSubset& subset = *session.GetSubset(TSubset::kAny, i);
+    if (!IsDatabaseSubset(subset.GetType())) {
+      kept.push_back(subset);
+    }
+  }
+  session.RemoveAllSubsets();
+  for (const TSubset& subset : kept) {
+    session.AddSubset(subset);
+  }
+}
+
+// Marks the summary sets that hold every variable of the session and every variable of its own selection
+// statements; the session's "Use Summary Files" goes to 0 when none does.
+void CheckSummarySets(TObDatabase& database, TSession& session) {
+  database.CheckSummaryFiles(&session, nullptr);
+  for (const std::unique_ptr<TSessionVar>& variable : session.GetVariables()) {
+    for (const QmString& name : SplitText(GetVariableFieldsText(*variable, "~"), '~')) {
+      database.CheckSummaryFiles(&session, name);
+    }
+  }
+  for (int32_t i = 0; i < session.GetNumSubsets(TSubset::kAny); ++i) {
+    QmSearchStatement statement(session.GetSubset(TSubset::kAny, i)->GetStatement());
+    for (int32_t line = 0; line < statement.GetNumLines(); ++line) {
+      database.CheckSummaryFiles(&session, statement.GetLine(line).GetFieldName());
+    }
+  }
+}
+
+// Why the database of that ID, which the catalogue's only location describes, did not enter the catalogue (a file
+// it names that cannot be read, the version it needs); empty when the location describes no such database.
+QmString UnusableReason(TObData& catalogue, int32_t id) {
+  TObDataLocation* location = catalogue.GetLocation(0);
+  if (location == nullptr) {
+    return QmString();
+  }
+  QmIniFile& document = location->GetDatabaseIni();
+  for (int32_t i = 0; i < document.GetNumSections(); ++i) {
+    QmIniSection& section = *document.GetSection(i);
+    const TCatalogSection kind = ClassifySection(section, i);
+    if (kind.list == kDatabaseList && kind.id == id) {
+      return location->GetUnusableReason(section);
+    }
+  }
+  return QmString();
+}
+
+}  // namespace
+
+void SetDatabaseSubsets(TObDatabase& database, TSession& session) try {
+  const std::optional<QmString> cohort = database.AddStandardSubsets(session);
+  if (!cohort.has_value()) {
+    return;
+  }
+  // The cohort's exclusions and top codes are stored values: the cohort is also its own stored form, from which
+  // a value without a label of its own is shown by its label, as for a saved statement.
+  TValidatedStatement subset;
+  if (!ValidateStatement(database, *cohort, *cohort, true, subset)) {
+    QmException::Throw("Could not convert special cohort subset!", "");
+  }
+  session.AddSubset(*cohort, subset.statement, TSubset::kPrevSurvival);
+  database.SetGeogLevelForStatement(database.GetSectionValue("PrevSurvivalSelect"), session);
+}
+QM_TRAIL("SetDatabaseSubsets()", kDatabaseClass)
+
+void SetSessionFromDatabase(TObDatabase& database, TSession& session) try {
+  const int32_t kind = session.GetSessionType();
+  session.SetParameter(kDatabaseId, database.GetID());
+  session.SetParameter(kLinkedDatabaseId, database.GetLinkedID());
+  session.SetDatabase(database.GetDisplayName());
+  database.SetSessionVariables(session);
+  session.RemoveAllFiles();
+  RemoveDatabaseSubsets(session);
+  const bool summaries =
+      (kind == TSession::kRate || kind == TSession::kFrequency) && session.GetParameter(kUseSummaryFiles) != 0;
+  if (summaries) {
+    CheckSummarySets(database, session);
+  }
+  SetDatabaseSubsets(database, session);
+  database.SetDataFiles(session, TVellFile::kCase);
+  if (kind == TSession::kRate || kind == TSession::kFrequency || kind == TSession::kPrevalence) {
+    database.SetDataFiles(session, TVellFile::kPopulation);
+  }
+  if (summaries && session.GetParameter(kUseSummaryFiles) != 0) {
+    database.SetDataFiles(session, TVellFile::kSummary);
+  }
+  const TObDataLocation* location = database.GetDataLocation();
+  database.SetRelatedFiles(session, location != nullptr ? location->GetPath().GetCString() : "");
+  if (kind == TSession::kSurvival || kind == TSession::kPrevalence) {
+    database.SetExpectedRateFiles(session);
+  }
+  if (kind == TSession::kMpSir) {
+    database.SetReferentRateFile(session);
+  }
+  const QmString standardYear(session.GetStandardYear());
+  if ((kind == TSession::kRate || kind == TSession::kPrevalence) && !standardYear.IsEmpty()) {
+    database.SetStdPopFiles(session, standardYear.EndsWith("- User"));
+  }
+}
+QM_TRAIL("SetSessionFromDatabase()", kClass)
+
+std::shared_ptr<QmFormat> SetAgeRange(TObDatabase& database, TSession& session, int32_t largestIndex,
+                                      int32_t smallestIndex) try {
+  const QmString ageName = database.GetSectionValue("Agevar");
+  std::shared_ptr<QmFormat> format = ageName.IsEmpty() ? nullptr : database.GetFormat(ageName.GetCString());
+  if (format != nullptr) {
+    int32_t largest = 0;
+    int32_t smallest = 0;
+    format->GetMaxValue(&largest, 'I');
+    format->GetMinValue(&smallest, 'I');
+    session.SetParameter(largestIndex, largest);
+    session.SetParameter(smallestIndex, smallest);
+  }
+  return format;
+}
+QM_TRAIL("SetAgeRange()", kClass)
+
+void OpenDataFolderDatabase(const TSession& session, const char* folder,
+                            const std::function<void(TObDatabase&)>& use) try {
+  TObData catalogue;
+  catalogue.AddLocation(folder);
+  if (!catalogue.VerifyDataLocations(nullptr, false)) {
+    QmException::ThrowFormatted("No database can be used in the folder %s: %s", kClass, folder,
+                                catalogue.GetMessageText().GetCString());
+  }
+  const auto id = static_cast<int32_t>(session.GetParameter(kDatabaseId));
+  QmIniSection* section = catalogue.GetSectionByID(id, kDatabaseList);
+  if (section == nullptr || section->GetNumLines() == 0) {
+    const QmString reason = UnusableReason(catalogue, id);
+    if (!reason.IsEmpty()) {
+      QmException::ThrowFormatted("Database %d in the folder %s cannot be used: %s", kClass, id, folder,
+                                  reason.GetCString());
+    }
+    QmException::ThrowFormatted("The folder %s holds no database with the ID %d", kClass, folder, id);
+  }
+  TObDatabase database(catalogue);
+  if (!database.Open(*section, static_cast<int32_t>(session.GetParameter(kLinkedDatabaseId)))) {
+    const QmString& failure = database.GetOpenFailure();
+    QmException::ThrowFormatted("The data files of database %d in %s could not be opened%s%s", kClass, id, folder,
+                                failure.IsEmpty() ? "" : ": ", failure.GetCString());
+  }
+  use(database);
+}
+QM_TRAIL("OpenDataFolderDatabase()", kClass)
+
+void SetSessionFromDataFolder(TSession& session, const char* folder,
+                              const std::function<void(TObDatabase&)>& check) try {
+  OpenDataFolderDatabase(session, folder, [&session, &check](TObDatabase& database) {
+    if (session.GetSessionType() == TSession::kPrevalence) {
+      database.AddAgeAtPrevalenceVariable();
+    } else if (session.GetSessionType() == TSession::kMpSir) {
+      database.AddRatebaseFields();
+    }
+    SetSessionFromDatabase(database, session);
+    if (session.GetSessionType() == TSession::kPrevalence) {
+      // The standard population is read by the age variable the calculated age at the prevalence date stands for.
+      if (const std::shared_ptr<QmFormat> format =
+              SetAgeRange(database, session, kMaximumAgeValue, kMinimumAgeValue)) {
+        session.SetSpecialString(kAgeVar, format->GetName());
+      }
+    }
+    if (check) {
+      check(database);
+    }
+  });
+}
+QM_TRAIL("SetSessionFromDataFolder()", kClass)
+
+std::string SessionDataFolder(const TSession& session) {
+  if (session.GetNumFiles(TVellFile::kCase) == 0) {
+    return std::string();
+  }
+  const std::string path = session.GetFileName(TVellFile::kCase, 0);
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}

@@ -1,0 +1,51 @@
+// A session set up again from its database, as the session pages do when a database is chosen, for the tools that
+// run a saved session on a data folder of their own: the database of session parameter 1 (joined to the linked
+// database of parameter 14) is opened, and the session's files, related files, special strings, expected-rate and
+// standard-population files and the database's own selection statements are set from it again.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QmFormat;
+class TObDatabase;
+class TSession;
+
+// Sets the session up from the opened database: parameters 1 and 14 and the database name; the special strings
+// (a key the session's kind requires raises "Could not find database key ..."); every file replaced by the case
+// files, the population files (rate, frequency and prevalence sessions), the summary files (rate and frequency
+// sessions that use them and whose variables and statements the summary sets hold), the related files of the
+// linked database, the expected-rate files (survival and prevalence sessions) and the standard-population files
+// (rate and prevalence sessions that name a standard population); the database's subsets (types 6, 7, 8 and 13)
+// replaced, the session's own kept.
+void SetSessionFromDatabase(TObDatabase& database, TSession& session);
+
+// The database's selection statements of the session kind (TObDatabase::AddStandardSubsets) and, for a prevalence
+// session that needs one, its special cohort converted for the database; a cohort that does not convert raises
+// "Could not convert special cohort subset!".
+void SetDatabaseSubsets(TObDatabase& database, TSession& session);
+
+// The session's age range from the format of the database's age variable ("Agevar"): its largest value into
+// parameter largestIndex, its smallest into smallestIndex. Returns that format; none (nothing set) when the database
+// names no age variable or its format is missing.
+std::shared_ptr<QmFormat> SetAgeRange(TObDatabase& database, TSession& session, int32_t largestIndex,
+                                      int32_t smallestIndex);
+
+// The catalogue of the one data folder (its database.ini), the session's database opened on it, then
+// SetSessionFromDatabase; a prevalence session also takes the age range and, as special string 1, the name of the
+// age variable's format, by which it reads the standard population. A folder without a usable database.ini, a database ID it does not hold and data files
+// that cannot be opened raise library exceptions that say so.
+// check, when given, then sees the database.
+void SetSessionFromDataFolder(TSession& session, const char* folder,
+                              const std::function<void(TObDatabase&)>& check = nullptr);
+
+// The session's database opened in the catalogue of the one data folder, as SetSessionFromDataFolder opens it
+// (with the same refusals), and handed to use; the session is not changed.
+void OpenDataFolderDatabase(const TSession& session, const char* folder,
+                            const std::function<void(TObDatabase&)>& use);
+
+// The folder of the session's first case file, with its trailing "/": where a stored session found its database;
+// empty when the session names no case file in a folder.
+std::string SessionDataFolder(const TSession& session);

@@ -1,0 +1,152 @@
+// The prevalence calculation's construction and set-up on hand-built sessions: which variables it keeps, its
+// calculation variables, the prevalence cells and survival cohorts with their arrays, and the set-up refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/prevalence/prev_calc.h"
+#include "library/core/qm_exception.h"
+#include "tests/engine/survival/survival_test_support.h"
+
+namespace {
+
+using survival_test::MessageOf;
+constexpr auto Variable = survival_test::NumberedVariable;
+
+// A 10-year prevalence session at January 2021 by sex, with survival cohorts by stage.
+TSession PrevalenceSession(int32_t statistic) {
+  TSession session(statistic);
+  session.SetParameter(21, 1);
+  session.SetParameter(22, 2021);
+  session.SetParameter(47, 10);
+  session.SetParameter(41, 121);
+  session.SetParameter(31, 1);
+  session.SetParameter(32, 1);
+  session.SetParameter(34, 2);
+  session.SetSpecialString(25, "PID~ Reg ~");
+  survival_test::SetPrevalenceFields(session);
+  session.SetParameter(26, 95);
+  session.AddFile(TVellFile::kCase, "cases1.cbf");
+  session.AddFile(TVellFile::kCase, "cases2.cbf");
+  session.AddFile(TVellFile::kPopulation, "populations.cbf");
+  session.AddVariable(Variable("Sex", TSessionVar::kRow, TSessionVar::kNotSpecial, 2));
+  session.AddVariable(Variable("Stage", TSessionVar::kNotApplicable, TSessionVar::kCohort, 3));
+  session.AddVariable(Variable("Site Search", TSessionVar::kRow, TSessionVar::kSearch, 2));
+  session.AddVariable(Variable("Unused", TSessionVar::kNotApplicable, TSessionVar::kNotSpecial, 2));
+  return session;
+}
+
+TEST(PrevCalcSetupTest, CellsAndCohorts) {
+  const TSession session = PrevalenceSession(12);
+  PrevCalc calc(&session, nullptr);
+  calc.Setup();
+  EXPECT_EQ(calc.GetSession().GetNumVariables(), 2);
+  EXPECT_EQ(calc.GetNumMatrixVars(), 1);
+  EXPECT_EQ(calc.GetNumPrevCells(), 2);
+  EXPECT_EQ(calc.GetNumIntervals(), 120);
+  EXPECT_EQ(calc.GetNumCohorts(), 3);
+  EXPECT_EQ(calc.GetNumCohortCells(), 360);
+  EXPECT_EQ(calc.GetSurvVar(0).GetMultiplier(), 120);
+  ASSERT_NE(calc.GetCohorts(), nullptr);
+  EXPECT_EQ(calc.GetCohorts()->GetCells().size(), 360U);
+  EXPECT_EQ(calc.GetCohorts()->GetSummaries().size(), 3U);
+  EXPECT_EQ(calc.GetExpected(), nullptr);
+  EXPECT_EQ(calc.GetAliveCounts().size(), 2U);
+  EXPECT_EQ(calc.GetPopulations().size(), 2U);
+  EXPECT_TRUE(calc.GetMinFirstInt().empty());
+  EXPECT_FALSE(calc.GetAgeAtPrev());
+  EXPECT_EQ(calc.GetPatientIDFields(), (std::vector<std::string>{"PID", " Reg "}));
+  EXPECT_EQ(calc.GetNumCalcVars(), 8);
+  // Set-up; the case selection, survival and prevalence pass of each case file; the population selection and pass;
+  // the matrix.
+  EXPECT_EQ(calc.GetProgress().GetNumSteps(), 1 + 3 * 2 + 2 + 1);
+  EXPECT_EQ(calc.GetCaseSelection().substr(0, 37), "{main.First Malignant}=1 and ( ({main");
+  EXPECT_EQ(calc.GetPopSelection(), " ({main.Year} = 221)");
+  EXPECT_TRUE(calc.GetStdPopSelection().empty());
+  EXPECT_TRUE(calc.GetAgeSet().empty());
+  EXPECT_FALSE(calc.GetTwoYearPop());
+}
+
+// Statistic 13: the age-adjustment variable ends the calculation variables, and ages are needed at the prevalence
+// date; counts need no populations.
+TEST(PrevCalcSetupTest, AgeAdjustmentAndCounts) {
+  TSession adjusted = PrevalenceSession(13);
+  adjusted.AddVariable(Variable("Std Age", TSessionVar::kNotApplicable, TSessionVar::kPopulation, 4));
+  adjusted.AddVariable(Variable("Age", TSessionVar::kColumn, TSessionVar::kUserAge, 2));
+  adjusted.SetSpecialString(48, "0~0-49;1~50-84;2~85-110");
+  adjusted.SetParameter(37, 1);
+  adjusted.SetParameter(38, 1);
+  PrevCalc calc(&adjusted, nullptr);
+  calc.Setup();
+  EXPECT_EQ(calc.GetNumMatrixVars(), 3);
+  EXPECT_EQ(calc.GetStdAgeVar(), 2);
+  EXPECT_EQ(calc.GetAgeVar(), 1);
+  EXPECT_EQ(calc.GetNumStdAgeGroups(), 4);
+  EXPECT_EQ(calc.GetNumAgeGroups(), 2);
+  EXPECT_EQ(calc.GetNumPrevCells(), 16);
+  EXPECT_TRUE(calc.GetAgeAtPrev());
+  ASSERT_NE(calc.GetAgeValues(), nullptr);
+  EXPECT_EQ(calc.GetAgeValues()->GetMaxAge(), 110);
+  EXPECT_EQ(calc.GetMinFirstInt(), std::vector<int32_t>(16, INT32_MAX));
+  EXPECT_EQ(calc.GetStdPopSelection(), " ({Year} = 0\r\n)  and  ({Std Age} = 1,2,3,4\r\n) ");
+
+  const TSession counts = PrevalenceSession(14);
+  PrevCalc countCalc(&counts, nullptr);
+  countCalc.Setup();
+  EXPECT_TRUE(countCalc.GetPopulations().empty());
+  EXPECT_EQ(countCalc.GetAliveCounts().size(), 2U);
+}
+
+// An Age subset admits the ages of the listed age-variable values and narrows the population selections.
+TEST(PrevCalcSetupTest, AgeSubset) {
+  TSession session = PrevalenceSession(12);
+  session.SetSpecialString(48, "0~0-49;1~50-84;2~85-90");
+  session.AddSubset("{main.Age Group} = 1,2", "Age", TSubset::kAge);
+  PrevCalc calc(&session, nullptr);
+  calc.Setup();
+  EXPECT_TRUE(calc.GetAgeAtPrev());
+  std::vector<bool> expected(91, true);
+  std::fill(expected.begin(), expected.begin() + 50, false);
+  EXPECT_EQ(calc.GetAgeSet(), expected);
+  EXPECT_EQ(calc.GetPopSelection(), "({main.Age Group} = 1,2) and  ({main.Year} = 221)");
+}
+
+TEST(PrevCalcSetupTest, Refusals) {
+  EXPECT_EQ(MessageOf([] {
+              const TSession session = PrevalenceSession(13);
+              PrevCalc calc(&session, nullptr);
+            }),
+            "Age-adjusted prevalence needs an age-adjustment variable");
+  TSession intervals = PrevalenceSession(12);
+  intervals.SetParameter(41, 61);
+  EXPECT_EQ(MessageOf([&] {
+              PrevCalc calc(&intervals, nullptr);
+              calc.Setup();
+            }),
+            "Max Value for Intervals is 61: a duration of 10 years needs 121 (12 x Duration Years + 1)");
+  // 16384 x 16384 prevalence cells: 2 GB of 8-byte cells, refused before any is allocated.
+  TSession large = PrevalenceSession(12);
+  large.AddVariable(Variable("Rows", TSessionVar::kRow, TSessionVar::kNotSpecial, 16384));
+  large.AddVariable(Variable("Columns", TSessionVar::kColumn, TSessionVar::kNotSpecial, 8192));
+  EXPECT_EQ(MessageOf([&] {
+              PrevCalc calc(&large, nullptr);
+              calc.Setup();
+            }),
+            "Calculation would require over 2 gigabytes of contiguous memory!");
+}
+
+// A session without intervals (Max Value for Intervals 1 and no duration) is refused before any cohort array exists,
+// as the Statistic tab refuses it.
+TEST(PrevCalcSetupTest, NoIntervalsAreRefused) {
+  TSession session = PrevalenceSession(12);
+  session.SetParameter(47, 0);
+  session.SetParameter(41, 1);
+  EXPECT_EQ(MessageOf([&] {
+              PrevCalc calc(&session, nullptr);
+              calc.Setup();
+            }),
+            "The Prevalence Duration Limit cannot be zero.");
+}
+
+}  // namespace

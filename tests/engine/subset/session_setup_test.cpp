@@ -1,0 +1,384 @@
+// Sessions set up from the opened database: data files and headers of every kind, related files, special strings,
+// expected-rate and standard-population files (also from another location), built-in subsets with the prevalence
+// cohort, the geography level and the summary marks.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/catalog/ob_database.h"
+#include "engine/session/session.h"
+#include "engine/subset/session_database_setup.h"
+#include "library/core/qm_exception.h"
+#include "tests/engine/catalog/database_folder.h"
+#include "tests/support/qm_test_support.h"
+
+namespace {
+
+using database_test::DatabaseFixture;
+using qm_test::RaisedMessage;
+
+constexpr int32_t kRate = 1;
+constexpr int32_t kSurvival = 5;
+constexpr int32_t kCaseListing = 8;
+constexpr int32_t kFrequency = 20;
+constexpr int32_t kMpSir = 11;
+constexpr int32_t kPrevalence = 12;
+
+class SessionSetupTest : public DatabaseFixture {
+ protected:
+  // The files of a type as "type path" lines, the folder of the data location shown as "<data>/".
+  std::vector<std::string> Files(const TSession& session) {
+    std::vector<std::string> files;
+    for (int32_t i = 0; i < session.GetNumFiles(0); ++i) {
+      std::string path = session.GetFile(0, i)->GetPath();
+      const std::string folder = Data();
+      if (path.rfind(folder, 0) == 0) {
+        path = "<data>/" + path.substr(folder.size());
+      }
+      files.push_back(std::to_string(session.GetFile(0, i)->GetType()) + " " + path);
+    }
+    return files;
+  }
+};
+
+TEST_F(SessionSetupTest, CaseFilesWithAndWithoutTheirHeader) {
+  SetDatabaseKey("Case2", "incid2.cbf");
+  SetDatabaseKey("FootNote", "First line~Second line");
+  SetDatabaseKey("PrimaryDataType", "Populations");
+  ASSERT_TRUE(OpenDatabase(0));
+  TSession rate(kRate);
+  database_.SetDataFiles(rate, 1);
+  EXPECT_EQ(Files(rate), (std::vector<std::string>{"1 <data>/incid.cbf", "1 <data>/incid2.cbf", "5 <data>/incid.qds"}));
+  EXPECT_STREQ(rate.GetSpecialString(36), "\tFirst line\r\n\tSecond line\r\n");
+  EXPECT_EQ(rate.GetPrimaryDataType(), 1);
+
+  database_.GetSection().SetString("CaseHeader", "");
+  database_.GetSection().SetString("PrimaryDataType", "populations");
+  database_.GetSection().SetString("FootNote", "");
+  TSession other(kRate);
+  database_.SetDataFiles(other, 1);
+  EXPECT_EQ(Files(other), (std::vector<std::string>{"1 <data>/incid.cbf", "1 <data>/incid2.cbf", "5 "}));
+  EXPECT_EQ(other.GetPrimaryDataType(), 0);
+  EXPECT_STREQ(other.GetSpecialString(36), "");
+
+  TSession populations(kRate);
+  database_.SetDataFiles(populations, 2);
+  EXPECT_TRUE(Files(populations).empty()) << "no population keys, no header entry";
+}
+
+TEST_F(SessionSetupTest, ACaseListingWithoutCaseFilesTakesTheLastSummarySet) {
+  for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{{"Sum1_1", "s1.cbf"},
+                                                                                   {"Sum2_1", "s2.cbf"},
+                                                                                   {"Sum3_1", "s3a.cbf"},
+                                                                                   {"Sum3_2", "s3b.cbf"},
+                                                                                   {"Sum3Header", "s3.qds"},
+                                                                                   {"Sum1vars", "Age"},
+                                                                                   {"Sum2vars", "Age~Sex"}}) {
+    SetDatabaseKey(key, value);
+  }
+  ASSERT_TRUE(OpenDatabase(0));
+  database_.GetSection().SetString("Case1", "");
+  TSession listing(kCaseListing);
+  database_.SetDataFiles(listing, 1);
+  EXPECT_EQ(Files(listing), (std::vector<std::string>{"1 <data>/s3a.cbf", "1 <data>/s3b.cbf", "5 <data>/s3.qds"}));
+
+  // Summary files: the first set whose mark holds, then every mark is set again.
+  ASSERT_EQ(database_.GetSummaryMarks().size(), 3u);
+  TSession frequency(kFrequency);
+  database_.CheckSummaryFiles(&frequency, nullptr);
+  EXPECT_EQ(frequency.GetParameter(3), 1);
+  database_.CheckSummaryFiles(&frequency, "Sex");
+  EXPECT_EQ(database_.GetSummaryMarks(), (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(frequency.GetParameter(3), 1);
+  database_.SetDataFiles(frequency, 3);
+  EXPECT_EQ(Files(frequency), (std::vector<std::string>{"3 <data>/s2.cbf", "7 "}));
+  EXPECT_EQ(database_.GetSummaryMarks(), (std::vector<bool>{true, true, true}));
+  database_.CheckSummaryFilesForStatement("{Site} = 1\r\nAnd {Sex} = 2", frequency);
+  EXPECT_EQ(frequency.GetParameter(3), 0);
+}
+
+TEST_F(SessionSetupTest, RelatedFilesOfTheLinkedDatabase) {
+  ASSERT_TRUE(OpenDatabase(2));
+  TSession rate(kRate);
+  database_.SetRelatedFiles(rate, Data().c_str());
+  EXPECT_STREQ(rate.GetSpecialString(42), "Patient ID");
+  EXPECT_EQ(Files(rate), (std::vector<std::string>{"11 <data>/patient.cbf", "12 <data>/patient.qds"}));
+  database_.Close();
+  ASSERT_TRUE(database_.Open(*catalogue_.GetSectionByID(1, kDatabaseList), 0));
+  TSession unlinked(kRate);
+  database_.SetRelatedFiles(unlinked, Data().c_str());
+  EXPECT_EQ(unlinked.GetNumFiles(0), 0);
+}
+
+TEST_F(SessionSetupTest, SpecialStringsByKindAndMissingRequiredKeys) {
+  SetDatabaseKey("Geogvar", "Registry");
+  SetDatabaseKey("Behavar", "Behavior~3");
+  SetDatabaseKey("Citation", "#name# data");
+  ASSERT_TRUE(OpenDatabase(0));
+  TSession rate(kRate);
+  database_.SetSessionVariables(rate);
+  EXPECT_STREQ(rate.GetSpecialString(0), "Year") << "key names compare without regard to case";
+  EXPECT_STREQ(rate.GetSpecialString(2), "Registry");
+  EXPECT_STREQ(rate.GetSpecialString(15), "Behavior~3");
+  EXPECT_STREQ(rate.GetSpecialString(49), "#name# data");
+
+  TSession survival(kSurvival);
+  EXPECT_EQ(RaisedMessage([&] { database_.SetSessionVariables(survival); }),
+            "Could not find database key \"IndivAgeCalcMonthvar\"");
+  EXPECT_STREQ(survival.GetSpecialString(15), "Behavior~3") << "what was set before the error stays";
+
+  for (const auto& [key, value] :
+       std::vector<std::pair<const char*, const char*>>{{"EndDateVitStat1", "Vital Status~1~4"},
+                                                        {"BeginDateYearvar1", "Year"},
+                                                        {"BeginDateMonthvar1", "Month"},
+                                                        {"EndDateMonthvar1", "Last Month"},
+                                                        {"EndDateYearvar1", "Last Year"},
+                                                        {"BirthDateMonthvar", "Birth Month"},
+                                                        {"BirthDateYearvar", "Birth Year"},
+                                                        {"PersonIDVars", "Patient ID"},
+                                                        {"RecordOrderVar", "Order"},
+                                                        {"SeqNumVar", "Sequence"},
+                                                        {"MPSIRYearFUP", "Last Year"},
+                                                        {"EventDateName1", "Event"},
+                                                        {"EventDateMonthVar1", "Event Month"},
+                                                        {"EventDateYearVar1", "Event Year"}}) {
+    database_.GetSection().SetString(key, value);
+  }
+  TSession sir(kMpSir);
+  database_.SetSessionVariables(sir);
+  EXPECT_STREQ(sir.GetSpecialString(19), "Age");
+  EXPECT_STREQ(sir.GetSpecialString(53), "Event Month");
+  EXPECT_STREQ(sir.GetSpecialString(54), "Event Year");
+  EXPECT_EQ(sir.GetParameter(44), 1);
+  database_.GetSection().SetString("EventDateName1", "");
+  TSession sameDate(kMpSir);
+  database_.SetSessionVariables(sameDate);
+  EXPECT_STREQ(sameDate.GetSpecialString(54), "Year");
+  EXPECT_EQ(sameDate.GetParameter(44), 0);
+
+  database_.GetSection().SetString("MidYearPopulations", "yes");
+  database_.SetAgeOverride("Age at Prevalence Date (Calculated)");
+  TSession prevalence(kPrevalence);
+  database_.SetSessionVariables(prevalence);
+  EXPECT_EQ(prevalence.GetParameter(42), 1);
+  EXPECT_STREQ(prevalence.GetSpecialString(1), "Age at Prevalence Date (Calculated)");
+  EXPECT_STREQ(prevalence.GetSpecialString(12), "Vital Status~1~4");
+}
+
+TEST_F(SessionSetupTest, ExpectedRatesAndStandardPopulationsOfTheSameFolder) {
+  for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+           {"OtherVar1", "Sex"}, {"OtherVar2", "Race"}, {"OtherVar3", "Region"}}) {
+    SetDatabaseKey(key, value, "ExpectedRateTable 1");
+  }
+  ASSERT_TRUE(OpenDatabase(0));
+  TSession survival(kSurvival);
+  survival.SetParameter(20, 1);
+  database_.SetExpectedRateFiles(survival);
+  EXPECT_EQ(Files(survival), (std::vector<std::string>{"4 <data>/exprates.cbf", "8 <data>/exprates.qds"}));
+  EXPECT_STREQ(survival.GetSpecialString(24), "Rate");
+  EXPECT_STREQ(survival.GetSpecialString(1), "Age");
+  EXPECT_STREQ(survival.GetSpecialString(0), "Year");
+  EXPECT_STREQ(survival.GetSpecialString(4), "Sex");
+  EXPECT_STREQ(survival.GetSpecialString(18), "Race");
+  EXPECT_STREQ(survival.GetSpecialString(28), "Region");
+  EXPECT_STREQ(survival.GetSpecialString(29), "");
+
+  TSession prevalence(kPrevalence);
+  prevalence.SetParameter(43, 1);
+  database_.SetExpectedRateFiles(prevalence);
+  EXPECT_STREQ(prevalence.GetSpecialString(55), "Age");
+  EXPECT_STREQ(prevalence.GetSpecialString(56), "Year");
+  TSession noTable(kPrevalence);
+  database_.SetExpectedRateFiles(noTable);
+  EXPECT_EQ(noTable.GetNumFiles(0), 0);
+  // A table that the statistic reads but the catalogue does not hold is refused; relative survival reads one.
+  for (const double id : {999.0, 0.0, -1.0}) {
+    TSession missing(kSurvival);
+    missing.SetParameter(20, id);
+    EXPECT_THROW(database_.SetExpectedRateFiles(missing), QmException) << id;
+  }
+  TSession missingPrevalence(kPrevalence);
+  missingPrevalence.SetParameter(43, 999);
+  EXPECT_THROW(database_.SetExpectedRateFiles(missingPrevalence), QmException);
+
+  TSession rate(kRate);
+  database_.SetStdPopFiles(rate, false);
+  database_.SetStdPopFiles(rate, true);
+  EXPECT_EQ(Files(rate), (std::vector<std::string>{"9 <data>/stdpop.cbf", "10 <data>/stdpop.qds", "9 <data>/stdmil.cbf",
+                                                   "10 <data>/stdmil.qds"}));
+  EXPECT_EQ(database_.GetLocationFlags(), 0u);
+  database_.GetSection().SetString("StdmilID", "7");
+  EXPECT_EQ(RaisedMessage([&] { database_.SetStdPopFiles(rate, false); }),
+            "Initialization file has been corrupted/modified.");
+}
+
+// A database on a server (its cache) with its rate table and standard population in a folder location: their files
+// keep their folder and the location flags say so.
+TEST_F(SessionSetupTest, TablesOfAnotherLocationSetTheLocationFlags) {
+  const std::string serverIni =
+      "[Database 1]\r\nID=1\r\nName=Served\r\nFormat=incid.fmt\r\nCaseHeader=incid.qds\r\nCase1=incid.cbf\r\n"
+      "AgeVar=Age\r\nStdmilID=1\r\nUserFormat=myvars.fmt\r\n";
+  std::vector<std::pair<std::string, std::string>> files = {{"database.ini", serverIni}};
+  for (const char* name : {"incid.qds", "incid.cbf", "incid.fmt"}) {
+    files.emplace_back(name, io_test::ReadAll(Data(name)));
+  }
+  servers_["obp://srv:2038"].databases.bundle = catalog_test::Bundle(files);
+  ScriptLogin();
+  const std::string folderIni = database_test::kDatabaseIni;
+  io_test::WriteAll(Data("database.ini"), folderIni.substr(folderIni.find("[ExpectedRateTable 1]")));
+  catalogue_.AddLocation("obp://srv:2038");
+  catalogue_.AddLocation(Data().c_str());
+  ASSERT_TRUE(catalogue_.VerifyDataLocations(nullptr, false));
+  ASSERT_TRUE(database_.Open(*catalogue_.GetSectionByID(1, kDatabaseList), 0));
+  ASSERT_FALSE(database_.IsLocal());
+
+  TSession survival(kSurvival);
+  survival.SetParameter(20, 1);
+  database_.SetExpectedRateFiles(survival);
+  database_.SetStdPopFiles(survival, false);
+  EXPECT_EQ(Files(survival), (std::vector<std::string>{"4 <data>/exprates.cbf", "8 <data>/exprates.qds",
+                                                       "9 <data>/stdpop.cbf", "10 <data>/stdpop.qds"}));
+  EXPECT_EQ(database_.GetLocationFlags(), TObDatabase::kExpectedRatesElsewhere | TObDatabase::kStdPopElsewhere);
+  TSession cases(kRate);
+  database_.SetDataFiles(cases, 1);
+  EXPECT_EQ(Files(cases), (std::vector<std::string>{"1 incid.cbf", "5 incid.qds"})) << "server files by name";
+}
+
+TEST_F(SessionSetupTest, BuiltInSubsetsAndTheGeographyLevel) {
+  SetDatabaseKey("CaseSelect", "{Site} = 1");
+  SetDatabaseKey("PopSelect", "{Registry} = 2");
+  SetDatabaseKey("StdMilSelect", "{County} = 3");
+  SetDatabaseKey("Countyvars", "County~Registry");
+  SetDatabaseKey("StateRegvars", "Registry~Site");
+  SetDatabaseKey("Sum1_1", "s1.cbf");
+  SetDatabaseKey("Sum1vars", "Age");
+  ASSERT_TRUE(OpenDatabase(0));
+  TSession rate(kRate);
+  database_.CheckSummaryFiles(&rate, nullptr);
+  SetDatabaseSubsets(database_, rate);
+  ASSERT_EQ(rate.GetNumSubsets(0), 3);
+  EXPECT_STREQ(rate.GetSubset(0, 0)->GetStatement(), "{Site} = 1");
+  EXPECT_EQ(rate.GetSubset(0, 0)->GetType(), 6);
+  EXPECT_STREQ(rate.GetSubset(0, 1)->GetStatement(), "{main.Registry} = 2");
+  EXPECT_EQ(rate.GetSubset(0, 2)->GetType(), 8);
+  EXPECT_EQ(rate.GetParameter(3), 0) << "Site is not among the summary variables";
+  EXPECT_EQ(rate.GetGeographicIndicator(), 2) << "County of the standard-population selection";
+
+  TSession frequency(kFrequency);
+  database_.SetGeogLevel(frequency, "Site");
+  EXPECT_EQ(frequency.GetGeographicIndicator(), 1);
+  database_.SetGeogLevel(frequency, "Registry");
+  EXPECT_EQ(frequency.GetGeographicIndicator(), 2) << "a name listed under both keys counts as a county";
+  database_.SetGeogLevel(frequency, "Site");
+  EXPECT_EQ(frequency.GetGeographicIndicator(), 2);
+}
+
+TEST_F(SessionSetupTest, ThePrevalenceCohortExcludesTheTopCodes) {
+  SetDatabaseKey("PrevSurvivalSelect", "{main.Site} = 1");
+  ASSERT_TRUE(OpenDatabase(0));
+  TSession prevalence(kPrevalence);
+  prevalence.SetParameter(29, 1);
+  prevalence.SetSpecialString(19, "Age");
+  prevalence.SetSpecialString(0, "Year~x");
+  prevalence.SetSpecialString(4, "Sex~1");
+  const std::optional<QmString> cohort = database_.AddStandardSubsets(prevalence);
+  ASSERT_TRUE(cohort.has_value());
+  EXPECT_STREQ(cohort->GetCString(),
+               "({main.Site} = 1)\r\nand {main.Sex}=1\r\nand NOT {main.Age}=253,255\r\nand NOT {main.Year}=65535");
+  EXPECT_EQ(prevalence.GetNumSubsets(13), 0) << "added once converted";
+
+  // The stored values of the exclusions and top codes are shown by their labels.
+  SetDatabaseSubsets(database_, prevalence);
+  ASSERT_EQ(prevalence.GetNumSubsets(13), 1);
+  EXPECT_STREQ(prevalence.GetSubset(13, 0)->GetStatement(), cohort->GetCString());
+  EXPECT_STREQ(prevalence.GetSubset(13, 0)->GetDisplay(),
+               " ({main.Site} = 'Lung')\r\nAND {main.Sex} = 'Male'\r\nAND NOT{main.Age} = 'Unknown age','Blank'\r\n"
+               "AND NOT{main.Year} = 'Missing'\r\n");
+}
+
+// The cohort, in stored values, is converted as the program's pages convert a saved statement: the subset keeps the
+// statement and shows it by its labels; a value without a line in its variable's format refuses it, although every
+// variable it names exists.
+TEST_F(SessionSetupTest, TheCohortIsConvertedForTheDatabase) {
+  SetDatabaseKey("PrevSurvivalSelect", "{main.Site} = 1");
+  ASSERT_TRUE(OpenDatabase(0));
+  TSession prevalence(kPrevalence);
+  prevalence.SetParameter(29, 2);
+  SetDatabaseSubsets(database_, prevalence);
+  ASSERT_EQ(prevalence.GetNumSubsets(13), 1);
+  EXPECT_STREQ(prevalence.GetSubset(13, 0)->GetStatement(), "{main.Site} = 1");
+  EXPECT_STREQ(prevalence.GetSubset(13, 0)->GetDisplay(), " {main.Site} = 'Lung'\r\n");
+}
+
+TEST_F(SessionSetupTest, ACohortWhoseValuesDoNotConvertIsRefused) {
+  SetDatabaseKey("PrevSurvivalSelect", "{main.Site} = 9");
+  ASSERT_TRUE(OpenDatabase(0));
+  TSession refused(kPrevalence);
+  refused.SetParameter(29, 2);
+  EXPECT_EQ(RaisedMessage([&] { SetDatabaseSubsets(database_, refused); }), "Could not convert special cohort subset!");
+  EXPECT_EQ(refused.GetNumSubsets(13), 0);
+}
+
+TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {
+  const std::string folder = dir_.Path("registry");
+  database_test::WriteGeneratedRegistry(folder, 7);
+  TSession rate(kRate);
+  rate.SetParameter(1, 1);
+  rate.SetParameter(14, 2);
+  rate.SetStandardYear("2000 US Std Population");
+  rate.AddFile(1, "/elsewhere/old.cbf");
+  rate.AddSubset("{main.Old} = 1", "{main.Old} = 1", TSubset::kStdPrimary);
+  rate.AddSubset("{main.Sex} = 1", "Sex is male", TSubset::kPrimary);
+  SetSessionFromDataFolder(rate, folder.c_str());
+
+  std::vector<std::string> files;
+  for (int32_t i = 0; i < rate.GetNumFiles(0); ++i) {
+    const TVellFile& file = *rate.GetFile(0, i);
+    files.push_back(std::to_string(file.GetType()) + " " + std::filesystem::path(file.GetPath()).filename().string());
+  }
+  EXPECT_EQ(files, (std::vector<std::string>{"1 cases1.cbf", "1 cases2.cbf", "5 cases1.qds", "2 populations.cbf",
+                                             "6 populations.qds", "3 summary1.cbf", "7 summary1.qds", "11 patients.cbf",
+                                             "12 patients.qds", "9 stdpop_2000.cbf", "10 stdpop_2000.qds"}));
+  EXPECT_EQ(rate.GetNumSubsets(TSubset::kStdPrimary), 0);
+  ASSERT_EQ(rate.GetNumSubsets(TSubset::kPrimary), 1);
+  EXPECT_STREQ(rate.GetSubset(TSubset::kPrimary, 0)->GetDisplay(), "Sex is male");
+  EXPECT_STREQ(rate.GetDatabase(),
+               "Synthetic Registry Incidence, 4 Registries, 1992-2021 - Linked To Synthetic "
+               "Registry Patients");
+  EXPECT_EQ(rate.GetParameter(14), 2);
+  EXPECT_STRNE(rate.GetSpecialString(0), "") << "the year variable";
+  EXPECT_STREQ(rate.GetSpecialString(42), rate.GetSpecialString(25)) << "the patient ID links the two databases";
+
+  // A variable that the summary set lacks keeps the summary files out.
+  TSession byPatient(kRate);
+  byPatient.SetParameter(1, 1);
+  TSessionVar patient(rate.GetSpecialString(25));
+  patient.SetName(rate.GetSpecialString(25));
+  byPatient.AddVariable(patient);
+  SetSessionFromDataFolder(byPatient, folder.c_str());
+  EXPECT_EQ(byPatient.GetNumFiles(3), 0);
+  EXPECT_EQ(byPatient.GetParameter(3), 0);
+  EXPECT_EQ(byPatient.GetNumFiles(11), 0) << "no linked database asked for";
+
+  // An MP-SIR session takes its referent-rate table from the folder's list by parameter 20.
+  TSession mpsir(kMpSir);
+  mpsir.SetParameter(1, 1);
+  mpsir.SetParameter(20, 5);
+  EXPECT_NE(RaisedMessage([&] { SetSessionFromDataFolder(mpsir, folder.c_str()); })
+                .find(" holds no referent-rate table with the ID 5"),
+            std::string::npos);
+
+  TSession unknown(kRate);
+  unknown.SetParameter(1, 9);
+  EXPECT_EQ(RaisedMessage([&] { SetSessionFromDataFolder(unknown, folder.c_str()); }),
+            "The folder " + folder + " holds no database with the ID 9");
+  EXPECT_NE(RaisedMessage([&] {
+              SetSessionFromDataFolder(unknown, dir_.Path("nothing").c_str());
+            }).find("No database can be used in the folder"),
+            std::string::npos);
+}
+
+}  // namespace
