@@ -42,7 +42,8 @@ function(orbalux_test name)
   cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main orbalux_warnings)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_registry_database GTest::gtest GTest::gmock GTest::gtest_main
+                        orbalux_warnings)
   target_compile_definitions(${name} PRIVATE
     ORBALUX_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     ORBALUX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
@@ -93,7 +94,7 @@ function(orbalux_ui_test name)
   cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ui_test_support GTest::gtest GTest::gmock orbalux_warnings)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ui_test_support test_registry_database GTest::gtest GTest::gmock orbalux_warnings)
   if(NOT ARG_SHARDS)
     set(ARG_SHARDS 4)
   endif()

@@ -16,6 +16,7 @@
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_io.h"
 #include "library/startup/qm_library.h"
+#include "tests/support/cached_registry_database.h"
 
 namespace registry_test {
 
@@ -110,7 +111,7 @@ GeneratedDatabase::GeneratedDatabase() {
   options.cases = kCases;
   options.seed = kSeed;
   options.csv = true;
-  synthetic_registry::WriteRegistryDatabase(options);
+  test_support::WriteCachedRegistryDatabase(options);
 }
 
 std::string GeneratedDatabase::Ini(const char* section, const char* key) const {

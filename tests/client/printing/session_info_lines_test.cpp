@@ -23,6 +23,7 @@
 #include "library/core/qm_set.h"
 #include "library/search/qm_search_exception.h"
 #include "library/startup/qm_library.h"
+#include "tests/support/cached_registry_database.h"
 #include "tests/support/io_test_support.h"
 
 namespace {
@@ -133,7 +134,7 @@ struct SampleFolder {
     options.folder = dir.Path("registry");
     options.cases = 50;
     options.seed = 7;
-    synthetic_registry::WriteRegistryDatabase(options);
+    test_support::WriteCachedRegistryDatabase(options);
   }
   ~SampleFolder() { QmShutdownLibrary(); }
   io_test::TempDir dir;

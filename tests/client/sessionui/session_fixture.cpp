@@ -6,6 +6,7 @@
 #include "engine/catalog/user_var_struct.h"
 #include "engine/prefs/preferences.h"
 #include "platform/ui/dialog_template.h"
+#include "tests/support/cached_registry_database.h"
 
 namespace session_test {
 
@@ -19,7 +20,7 @@ SessionFixture::SessionFixture() {
   options.folder = Folder("registry");
   options.cases = 20;
   options.seed = 5;
-  synthetic_registry::WriteRegistryDatabase(options);
+  test_support::WriteCachedRegistryDatabase(options);
   catalogue_.AddLocation(options.folder.c_str());
   EXPECT_TRUE(catalogue_.VerifyDataLocations(nullptr, false));
   host_ = std::make_unique<THostWindow>();

@@ -14,6 +14,7 @@
 #include "library/files/qm_field.h"
 #include "platform/ui/dialog.h"
 #include "tests/client/shell/shell_fixture.h"
+#include "tests/support/cached_registry_database.h"
 
 namespace shell_test {
 namespace {
@@ -34,7 +35,7 @@ class FieldTreesTest : public ShellFixture {
     options.folder = Folder("registry");
     options.cases = 20;
     options.seed = 5;
-    synthetic_registry::WriteRegistryDatabase(options);
+    test_support::WriteCachedRegistryDatabase(options);
     catalogue_.AddLocation(options.folder.c_str());
     EXPECT_TRUE(catalogue_.VerifyDataLocations(nullptr, false));
     RegisterDialogTemplate({"FieldTreeBox",

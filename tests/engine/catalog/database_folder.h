@@ -22,6 +22,7 @@
 #include "library/startup/qm_library.h"
 #include "tests/engine/catalog/catalog_test_support.h"
 #include "tests/library/drivers/cbf_table.h"
+#include "tests/support/cached_registry_database.h"
 
 namespace database_test {
 
@@ -64,7 +65,7 @@ inline void WriteGeneratedRegistry(const std::string& folder, uint64_t seed) {
   options.folder = folder;
   options.cases = 20;
   options.seed = seed;
-  synthetic_registry::WriteRegistryDatabase(options);
+  test_support::WriteCachedRegistryDatabase(options);
 }
 
 // Sets key=value in a section of an ini file (an empty value removes the key).

@@ -13,6 +13,7 @@
 #include "library/core/qm_exception.h"
 #include "library/startup/qm_library.h"
 #include "tests/engine/support/calc_fixture.h"
+#include "tests/support/cached_registry_database.h"
 
 namespace survival_test {
 
@@ -123,7 +124,7 @@ GeneratedRegistry::GeneratedRegistry(int32_t cases, uint64_t seed) {
   options.folder = Folder();
   options.cases = cases;
   options.seed = seed;
-  synthetic_registry::WriteRegistryDatabase(options);
+  test_support::WriteCachedRegistryDatabase(options);
 }
 
 GeneratedRegistry::~GeneratedRegistry() {
