@@ -27,6 +27,7 @@
 #include "engine/export/export_matrix.h"
 #include "engine/export/export_settings.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_progress.h"
@@ -68,7 +69,7 @@ struct Exports {
   }
 
   void MakeMatrix() {
-    rates.SetParameter(3, 0);
+    rates.SetParameter(rate_parameters::kUseSummaryFiles, 0);
     rates.AddVariable(Variable("Registry", TSessionVar::kPage, kPages));
     rates.AddVariable(Variable("Year", TSessionVar::kRow, kRows));
     rates.AddVariable(Variable("Site", TSessionVar::kColumn, kGroups));

@@ -20,6 +20,7 @@
 #include "bench/generated_registry.h"
 #include "engine/calc/inc_calc.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "library/drivers/cbf_file.h"
 #include "library/io/qm_io.h"
@@ -47,12 +48,12 @@ TSessionVar Variable(const char* name, int32_t dimension, int32_t type, const st
 TSession AgeAdjustedSession() {
   const bench_registry::GeneratedDatabase& database = Database();
   TSession session(2);
-  session.SetParameter(3, 0);
-  session.SetParameter(24, 0.05);
-  session.SetParameter(28, 1);
-  session.SetParameter(35, 2);
-  session.SetParameter(21, registry::kMaxAge);
-  session.SetParameter(23, registry::kStandardPopulationYear);
+  session.SetParameter(rate_parameters::kUseSummaryFiles, 0);
+  session.SetParameter(rate_parameters::kPLevelRate, 0.05);
+  session.SetParameter(rate_parameters::kStdErrorsAndIntervals, 1);
+  session.SetParameter(rate_parameters::kDefaultDecimalPlaces, 2);
+  session.SetParameter(rate_parameters::kMaximumAge, registry::kMaxAge);
+  session.SetParameter(rate_parameters::kStandardPopulationYear, registry::kStandardPopulationYear);
   for (const std::string& file : database.CaseFiles()) {
     session.AddFile(TVellFile::kCase, file.c_str());
   }

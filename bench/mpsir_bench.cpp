@@ -40,6 +40,8 @@
 #include "engine/calc/case_list_header.h"
 #include "engine/calc/case_list_table.h"
 #include "engine/catalog/referent_rate_registration.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/vell_file.h"
@@ -71,7 +73,7 @@ TSessionVar Variable(const char* name, int32_t dimension, int32_t groups, int32_
 struct ReferentTable {
   ReferentTable() : folder(bench_scratch::MakeFolder("mpsir")), path(folder + "/referent.vlm"), rates(1), mpsir(12) {
     QmInitializeLibrary();
-    rates.SetParameter(38, 1);
+    rates.SetParameter(rate_parameters::kMpSirReferentRates, 1);
     rates.SetSpecialString(37, "Site");
     rates.AddVariable(Variable("Age", TSessionVar::kRow, kAges, TSessionVar::kNotSpecial));
     rates.AddVariable(Variable("Year", TSessionVar::kRow, kYears, TSessionVar::kNotSpecial));
@@ -196,7 +198,7 @@ TSession SubsetSession() {
   session.SetSpecialString(27, registry::CaseFieldName(registry::kRecordNumber));
   session.SetSpecialString(12, (std::string(registry::CaseFieldName(registry::kVitalStatus)) + "~1~2").c_str());
   session.SetSpecialString(37, "Site");
-  session.SetParameter(21, 1);
+  session.SetParameter(mpsir_parameters::kIndexTumorRule, 1);
   TSessionVar event = Variable("Site", TSessionVar::kNotApplicable, kEvents, TSessionVar::kMpSirEvent);
   event.SetBaseName(registry::CaseFieldName(registry::kPrimarySite));
   QmSet selected(kEvents + 1);
@@ -228,7 +230,7 @@ struct OEDatabase {
     const std::string path = ReferentRateTablePath(folder, sample_sessions::kReferentRateTableId);
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     TSession rates(1);
-    rates.SetParameter(38, 1);
+    rates.SetParameter(rate_parameters::kMpSirReferentRates, 1);
     const char* site = registry::CaseFieldName(registry::kPrimarySite);
     rates.SetSpecialString(37, site);
     TSessionVar sex(registry::CaseFieldName(registry::kSex), TSessionVar::kRow, 2, TSessionVar::kNotSpecial);

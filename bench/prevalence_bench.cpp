@@ -21,8 +21,9 @@
 #include "bench/count_loop.h"
 #include "bench/generated_registry.h"
 #include "bench/progress_clock.h"
-#include "engine/subset/session_database_setup.h"
 #include "engine/prevalence/prev_calc.h"
+#include "engine/session/prevalence_parameters.h"
+#include "engine/subset/session_database_setup.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_parallel_runs.h"
 
@@ -57,18 +58,18 @@ BENCHMARK(BM_CountLoop)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0)->MinT
 
 TSession PrevalenceSession(const std::string& folder, int32_t durationYears, bool profile) {
   TSession session(12);
-  session.SetParameter(1, registry::kCaseDatabaseId);
-  session.SetParameter(29, profile ? 1 : 0);
-  session.SetParameter(43, registry::kExpectedRateTableId);
+  session.SetParameter(prevalence_parameters::kDatabaseId, registry::kCaseDatabaseId);
+  session.SetParameter(prevalence_parameters::kSurvivalMethod, profile ? 1 : 0);
+  session.SetParameter(prevalence_parameters::kRateTableId, registry::kExpectedRateTableId);
   SetSessionFromDataFolder(session, folder.c_str());
-  session.SetParameter(20, 1);
-  session.SetParameter(21, 1);
-  session.SetParameter(22, 2021);
-  session.SetParameter(26, 95);
-  session.SetParameter(47, durationYears);
-  session.SetParameter(41, 12 * durationYears + 1);
-  session.SetParameter(31, 1);
-  session.SetParameter(34, 2);
+  session.SetParameter(prevalence_parameters::kMultiplePrimaryType, 1);
+  session.SetParameter(prevalence_parameters::kPrevalenceMonth, 1);
+  session.SetParameter(prevalence_parameters::kPrevalenceYear, 2021);
+  session.SetParameter(prevalence_parameters::kConfidenceLimit, 95);
+  session.SetParameter(prevalence_parameters::kDurationYears, durationYears);
+  session.SetParameter(prevalence_parameters::kMaxIntervals, 12 * durationYears + 1);
+  session.SetParameter(prevalence_parameters::kStandardPrevalenceTable, 1);
+  session.SetParameter(prevalence_parameters::kDecimalPlaces, 2);
   TSessionVar sex(registry::CaseFieldName(registry::kSex), TSessionVar::kRow, 3, TSessionVar::kPopulation);
   sex.AddFormat("Male", "1", nullptr);
   sex.AddFormat("Female", "2", nullptr);

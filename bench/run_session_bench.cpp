@@ -31,6 +31,7 @@
 #include "apps/make_samples/sample_sessions.h"
 #include "apps/run_session/session_calculation.h"
 #include "apps/run_session/session_result.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "bench/bench_timing.h"
@@ -120,9 +121,8 @@ double RunSession(benchmark::State& state, const TSession& session) {
 // The trend sample as a session of age-adjusted rates (statistic 2): the year ranges taken out of its year
 // variable, which is then a plain population variable.
 TSession WithoutTrendRanges(TSession session) {
-  constexpr int32_t kStatistic = 0;
   constexpr int32_t kAgeAdjustedRates = 2;
-  session.SetParameter(kStatistic, kAgeAdjustedRates);
+  session.SetParameter(rate_parameters::kStatistic, kAgeAdjustedRates);
   TSessionVar* years = session.GetVariable(registry::CaseFieldName(registry::kYearOfDiagnosis));
   const TSessionVar all(*years);
   years->SetType(TSessionVar::kPopulation);

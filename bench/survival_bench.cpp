@@ -41,6 +41,9 @@
 #include "bench/count_loop.h"
 #include "bench/generated_registry.h"
 #include "bench/progress_clock.h"
+#include "engine/session/survival_parameters.h"
+#include "engine/subset/session_database_setup.h"
+#include "engine/survival/surv_calc.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/subset/session_database_setup.h"
 #include "engine/survival/surv_calc.h"
@@ -89,15 +92,15 @@ BENCHMARK(BM_CbfRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 TSession SurvivalSession(int32_t statistic, int32_t intervals, int32_t months, int32_t heterogeneity) {
   TSession session(statistic);
-  session.SetParameter(1, registry::kCaseDatabaseId);
-  session.SetParameter(20, registry::kExpectedRateTableId);
+  session.SetParameter(survival_parameters::kDatabaseId, registry::kCaseDatabaseId);
+  session.SetParameter(survival_parameters::kRateTableId, registry::kExpectedRateTableId);
   SetSessionFromDataFolder(session, Database().File("").c_str());
   sample_sessions::SetSurvivalDates(session, registry::kStudyCutoffMonth, registry::kStudyCutoffYear);
-  session.SetParameter(26, intervals);
-  session.SetParameter(27, months);
-  session.SetParameter(29, 1);
-  session.SetParameter(39, heterogeneity);
-  session.SetParameter(52, 95);
+  session.SetParameter(survival_parameters::kIntervalCount, intervals);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, months);
+  session.SetParameter(survival_parameters::kStandardLifeTable, 1);
+  session.SetParameter(survival_parameters::kHeterogeneity, heterogeneity);
+  session.SetParameter(survival_parameters::kConfidenceLevel, 95);
   TSessionVar sex(registry::CaseFieldName(registry::kSex), TSessionVar::kRow, 3, TSessionVar::kNotSpecial);
   sex.SetName(registry::CaseFieldName(registry::kSex));
   sex.AddFormat("Male", "1", nullptr);
@@ -188,10 +191,10 @@ constexpr int32_t kPageIntervals = 20;
 
 TSession PageSession() {
   TSession session(5);
-  session.SetParameter(26, kPageIntervals);
-  session.SetParameter(27, 12);
-  session.SetParameter(29, 1);
-  session.SetParameter(52, 95);
+  session.SetParameter(survival_parameters::kIntervalCount, kPageIntervals);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
+  session.SetParameter(survival_parameters::kStandardLifeTable, 1);
+  session.SetParameter(survival_parameters::kConfidenceLevel, 95);
   return session;
 }
 
@@ -273,11 +276,12 @@ BENCHMARK(BM_LifePages)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 void BM_PeriodRun(benchmark::State& state) {
   TSession cohort = SurvivalSession(6, 20, 12, 0);
   TSession period = SurvivalSession(7, 20, 12, 0);
-  period.SetParameter(48, 1);
-  period.SetParameter(59, 5);
-  period.SetParameter(58, 1);
+  period.SetParameter(survival_parameters::kPeriodMethod, 1);
+  period.SetParameter(survival_parameters::kPeriodMaxYears, 5);
+  period.SetParameter(survival_parameters::kCumulativeSummary, 1);
   period.SetMatrixInterval("1,3,5");
-  for (const int32_t statistic : {34, 35, 36, 38}) {
+  for (const int32_t statistic : {survival_parameters::kCumObserved, survival_parameters::kCumExpected,
+                                  survival_parameters::kCumRelative, survival_parameters::kCumCrude}) {
     period.SetParameter(statistic, 1);
   }
   sample_sessions::AddSurvivalPeriodVariables(period, "2021", 5, 1);
@@ -310,13 +314,13 @@ constexpr int32_t kCohortCases = 200;
 // The summary page of statistic over kSummaryCells cohorts of intervals monthly intervals; seconds per page.
 double SummaryPageSeconds(benchmark::State& state, int32_t statistic, int32_t intervals) {
   TSession session(statistic);
-  session.SetParameter(26, intervals);
-  session.SetParameter(27, 1);
-  session.SetParameter(52, 95);
-  session.SetParameter(58, 1);
-  session.SetParameter(34, 1);
-  session.SetParameter(37, 1);
-  session.SetParameter(38, statistic == 6 ? 0 : 1);
+  session.SetParameter(survival_parameters::kIntervalCount, intervals);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, 1);
+  session.SetParameter(survival_parameters::kConfidenceLevel, 95);
+  session.SetParameter(survival_parameters::kCumulativeSummary, 1);
+  session.SetParameter(survival_parameters::kCumObserved, 1);
+  session.SetParameter(survival_parameters::kCumStandardErrors, 1);
+  session.SetParameter(survival_parameters::kCumCrude, statistic == 6 ? 0 : 1);
   session.SetMatrixInterval(std::to_string(intervals).c_str());
   session.SetSpecialString(58, "Summary Interval");
   TSessionVar interval("Interval", TSessionVar::kNotApplicable, intervals, TSessionVar::kNotSpecial);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/session/session.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_exp_rates.h"
 #include "fuzz/fuzz_target.h"
 #include "library/io/qm_ini_file.h"
@@ -90,7 +91,7 @@ ORBALUX_FUZZ_TARGET(expected_rates) {
   session.SetSpecialString(0, ("YEAR~" + years).c_str());
   session.SetSpecialString(1, ("AGE~" + ages).c_str());
   session.SetSpecialString(24, "RATE");
-  session.SetParameter(27, monthly ? 6 : 12);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, monthly ? 6 : 12);
   std::unique_ptr<SurvExpRates> rates;
   if (!Accepts([&] { rates = std::make_unique<SurvExpRates>(&session); })) {
     return;

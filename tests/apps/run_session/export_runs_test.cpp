@@ -17,6 +17,8 @@
 #include "engine/export/export_statistics.h"
 #include "engine/matrix/matrix_file.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "library/drivers/cbf_file.h"
 #include "library/io/qm_io.h"
@@ -185,7 +187,7 @@ class ExportRunTest : public ::testing::TestWithParam<ExportRun> {
       QmIO stream((kSamples + "/prevalence.vp").c_str(), QM_IO_READ);
       session.Read(stream);
     }
-    session.SetParameter(33, 1);
+    session.SetParameter(prevalence_parameters::kDetailedSurvival, 1);
     const std::string file = folder_.Path("detailed.vp");
     EXPECT_TRUE(session.WriteFile(file.c_str()));
     return file;
@@ -199,10 +201,10 @@ class ExportRunTest : public ::testing::TestWithParam<ExportRun> {
       QmIO stream((kSamples + "/mpsir.vm").c_str(), QM_IO_READ);
       session.Read(stream);
     }
-    session.SetParameter(28, 2);
-    session.SetParameter(38, 0);
-    session.SetParameter(39, 1);
-    session.SetParameter(43, 1);
+    session.SetParameter(mpsir_parameters::kOutputTableType, 2);
+    session.SetParameter(mpsir_parameters::kIndexOnlyForFrequency, 0);
+    session.SetParameter(mpsir_parameters::kEventRecordsForFrequency, 1);
+    session.SetParameter(mpsir_parameters::kPercentagesDimension, 1);
     session.SetSpecialString(50, "1");
     for (const char* name : {"Attained Calendar Year", "Attained Age", "Latency"}) {
       session.GetVariable(name)->SetDimension(TSessionVar::kNotApplicable);

@@ -14,6 +14,7 @@
 #include "engine/calc/math_helpers.h"
 #include "engine/matrix/matrix_file.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/sir/sir_calc.h"
@@ -66,10 +67,10 @@ class MPSIROutputTest : public ::testing::Test {
 
 TEST_F(MPSIROutputTest, TheObservedExpectedAndFrequencyMatricesCarryTheirPageKinds) {
   TSession frequency = SampleSession();
-  frequency.SetParameter(28, SIRCalc::kFrequencyOutput);
+  frequency.SetParameter(mpsir_parameters::kOutputTableType, SIRCalc::kFrequencyOutput);
   // Specific events counted instead of the index records alone.
-  frequency.SetParameter(38, 0);
-  frequency.SetParameter(39, 1);
+  frequency.SetParameter(mpsir_parameters::kIndexOnlyForFrequency, 0);
+  frequency.SetParameter(mpsir_parameters::kEventRecordsForFrequency, 1);
   frequency.SetSpecialString(50, "1");
   DropTable(frequency);
   frequency.GetVariable("Sex")->SetDimension(TSessionVar::kAltColumn);
@@ -107,9 +108,9 @@ TEST_F(MPSIROutputTest, TheObservedExpectedAndFrequencyMatricesCarryTheirPageKin
 
 TEST_F(MPSIROutputTest, TheCaseListingNumbersEachPersonsRecords) {
   TSession listing = SampleSession();
-  listing.SetParameter(28, SIRCalc::kCaseListingOutput);
+  listing.SetParameter(mpsir_parameters::kOutputTableType, SIRCalc::kCaseListingOutput);
   // The first malignant primary as the index tumour: records before it are listed too.
-  listing.SetParameter(21, 3);
+  listing.SetParameter(mpsir_parameters::kIndexTumorRule, 3);
   DropTable(listing);
   listing.AddVariable(Calculated("Event Number", TSessionVar::kCaseListing, {}));
   listing.AddVariable(Calculated("Sequence Number (Calculated)", TSessionVar::kCaseListing, {}));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "apps/make_database/registry_layout.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/subset/session_database_setup.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -34,13 +35,13 @@ TEST(MPSIRSelectionTest, SelectionCountsPerIndexTumourRuleMatchTheCsv) {
     std::vector<int32_t> expected(4);
     fields >> rule >> expected[0] >> expected[1] >> expected[2] >> expected[3];
     TSession session(11);
-    session.SetParameter(1, 1);
-    session.SetParameter(20, 1000);
+    session.SetParameter(mpsir_parameters::kDatabaseId, 1);
+    session.SetParameter(mpsir_parameters::kRateTableId, 1000);
     // The study months and years as the Parameters page offers them for the sample database.
-    session.SetParameter(33, 1);
-    session.SetParameter(34, synthetic_registry::kFirstDiagnosisYear);
-    session.SetParameter(23, synthetic_registry::kStudyCutoffMonth);
-    session.SetParameter(24, synthetic_registry::kStudyCutoffYear);
+    session.SetParameter(mpsir_parameters::kStudyStartMonth, 1);
+    session.SetParameter(mpsir_parameters::kStudyStartYear, synthetic_registry::kFirstDiagnosisYear);
+    session.SetParameter(mpsir_parameters::kCutoffMonth, synthetic_registry::kStudyCutoffMonth);
+    session.SetParameter(mpsir_parameters::kCutoffYear, synthetic_registry::kStudyCutoffYear);
     SetSessionFromDataFolder(session, (kSamples + "/database").c_str());
     TSessionVar event("Primary Site", TSessionVar::kNotApplicable, 65535, TSessionVar::kMpSirEvent);
     event.SetName("Primary Site");
@@ -50,8 +51,8 @@ TEST(MPSIRSelectionTest, SelectionCountsPerIndexTumourRuleMatchTheCsv) {
     event.SetEvents(&selected);
     session.AddVariable(event);
     session.SetSpecialString(37, "Primary Site");
-    session.SetParameter(21, rule);
-    session.SetParameter(22, 1);
+    session.SetParameter(mpsir_parameters::kIndexTumorRule, rule);
+    session.SetParameter(mpsir_parameters::kMalignantOnly, 1);
     SIRCalc calc(&session, nullptr);
     EXPECT_EQ(calc.Calculate(io_test::TempDir().Path("out").c_str()), TCalc::kNoError) << "rule " << rule;
     const std::vector<int32_t>& counts = calc.GetSelectionCounts();

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "engine/session/case_listing_parameters.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/vell_file.h"
 #include "tests/apps/run_session/run_session_program.h"
@@ -32,18 +34,18 @@ TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
   // An MP-SIR session whose referent-rate table was chosen but whose rate file is no longer there.
   TSession mpSir(11);
   const TSession rates(1);
-  mpSir.SetParameter(20, 1);
+  mpSir.SetParameter(mpsir_parameters::kRateTableId, 1);
   mpSir.SetRateSession(&rates);
   ASSERT_TRUE(mpSir.AddFile(TVellFile::kRate, folder.Path("gone.vlm").c_str()));
-  mpSir.SetParameter(33, 1);
-  mpSir.SetParameter(34, 1992);
-  mpSir.SetParameter(23, 12);
-  mpSir.SetParameter(24, 2021);
+  mpSir.SetParameter(mpsir_parameters::kStudyStartMonth, 1);
+  mpSir.SetParameter(mpsir_parameters::kStudyStartYear, 1992);
+  mpSir.SetParameter(mpsir_parameters::kCutoffMonth, 12);
+  mpSir.SetParameter(mpsir_parameters::kCutoffYear, 2021);
   ASSERT_TRUE(mpSir.WriteFile(folder.Path("mp-sir.vm").c_str()));
   // Without a referent-rate table only that is reported, whatever else the session lacks.
   ASSERT_TRUE(TSession(11).WriteFile(folder.Path("no-rates.vm").c_str()));
   TSession unknown(8);
-  unknown.SetParameter(1, 77);
+  unknown.SetParameter(case_listing_parameters::kDatabaseId, 77);
   ASSERT_TRUE(unknown.WriteFile(folder.Path("unknown.vl").c_str()));
   std::ofstream(folder.Path("notes.txt")) << "No session here.\n";
   const struct {

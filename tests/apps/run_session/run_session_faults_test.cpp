@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "library/io/qm_io.h"
 #include "tests/support/io_test_support.h"
@@ -470,11 +471,13 @@ Refused CutTextSession(const TempDir& folder) {
 
 // Binary sessions hold what their record holds: the calculation refuses it.
 Refused UnknownStatistic(const TempDir& folder) {
-  return {{BinarySession(folder, 0, 99)}, "The session's statistic 99 is unknown: the statistics are 0 to 14"};
+  return {{BinarySession(folder, rate_parameters::kStatistic, 99)},
+          "The session's statistic 99 is unknown: the statistics are 0 to 14"};
 }
 
 Refused NegativeRateScale(const TempDir& folder) {
-  return {{BinarySession(folder, 30, -5)}, "The session's rate scale (Rates As Cases Per) is -5"};
+  return {{BinarySession(folder, rate_parameters::kRatesAsCasesPer, -5)},
+          "The session's rate scale (Rates As Cases Per) is -5"};
 }
 
 void PrintTo(const Refusal& refusal, std::ostream* out) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/calc/calc.h"
+#include "engine/session/session_parameters.h"
 #include "library/core/qm_progress.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
@@ -59,11 +60,11 @@ class SelectionTest : public calc_test::CalcFixture {
   // Person selection of the main statement "A" within the records given (every record when empty).
   std::vector<int32_t> PersonSelection(CBFFile& file, int32_t comparison, int32_t n, int32_t counted, int32_t kept,
                                        const std::vector<int32_t>& preSelection, int32_t* personCount = nullptr) {
-    session_.SetParameter(5, 1);
-    session_.SetParameter(6, counted);
-    session_.SetParameter(8, comparison);
-    session_.SetParameter(9, n);
-    session_.SetParameter(10, kept);
+    session_.SetParameter(session_parameters::kSelectionType, 1);
+    session_.SetParameter(session_parameters::kSelectionOption, counted);
+    session_.SetParameter(session_parameters::kSelectionOperator, comparison);
+    session_.SetParameter(session_parameters::kMatchCount, n);
+    session_.SetParameter(session_parameters::kPersonSelectionType, kept);
     SelectionCalc calc(session_);
     calc.SetSearch(search_);
     if (!preSelection.empty()) {
@@ -146,7 +147,7 @@ TEST_F(SelectionTest, WithNoMatchThePersonStepsAreStillCounted) {
     if (additional) {
       session.AddSubset("B", "B", TSubset::kPersonSpecific);
     }
-    session.SetParameter(5, 1);
+    session.SetParameter(session_parameters::kSelectionType, 1);
     SelectionCalc calc(session);
     calc.SetSearch(search_);
     int32_t persons = 0;
@@ -279,10 +280,10 @@ TEST_F(SelectionTest, TheLibrarysSearchRunsSimpleExpandedAndRelatedStatements) {
 
   // Person selection after "{main.ORD} > 1 And (...)": person 1's third record has two others, and all three stay.
   session_.SetSpecialString(26, "ORD");
-  session_.SetParameter(5, 1);
-  session_.SetParameter(8, 2);
-  session_.SetParameter(9, 1);
-  session_.SetParameter(10, 3);
+  session_.SetParameter(session_parameters::kSelectionType, 1);
+  session_.SetParameter(session_parameters::kSelectionOperator, 2);
+  session_.SetParameter(session_parameters::kMatchCount, 1);
+  session_.SetParameter(session_parameters::kPersonSelectionType, 3);
   SelectionCalc expanded(session_);
   int32_t persons = 0;
   EXPECT_EQ(expanded.ObExecExpandedSearch(Persons(rows), "{main.A} = 1", nullptr, "", persons, nullptr), 3);
@@ -290,7 +291,7 @@ TEST_F(SelectionTest, TheLibrarysSearchRunsSimpleExpandedAndRelatedStatements) {
   EXPECT_EQ(persons, 1);
 
   // The related file joined by PID: the persons whose related record has B set.
-  session_.SetParameter(5, 0);
+  session_.SetParameter(session_parameters::kSelectionType, 0);
   session_.SetSpecialString(42, "PID");
   // The search relates the two files through their indexes of PID.
   const auto indexed = [this](const std::string& name, const calc_test::Rows& tableRows) {

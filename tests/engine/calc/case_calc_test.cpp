@@ -15,6 +15,7 @@
 #include "apps/make_database/database_generator.h"
 #include "apps/make_database/registry_layout.h"
 #include "engine/calc/case_list_var.h"
+#include "engine/session/case_listing_parameters.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_bits.h"
 #include "library/drivers/cbf_field.h"
@@ -160,7 +161,7 @@ TEST_F(CaseCalcTest, AVariableNotInTheDataGivesFiftySix) {
   EXPECT_EQ(Run(calc), TCalc::kVariableNotFound);
   EXPECT_EQ(log_.texts.back(), "ERROR:  Variable not found");
   session_.RemoveAllVariables();
-  session_.SetParameter(23, 1);
+  session_.SetParameter(case_listing_parameters::kPersonShading, 1);
   session_.SetSpecialString(25, "PID~NOSUCH");
   session_.AddVariable(Listed("AGE", TSessionVar::kColumn));
   TCaseCalc personIds(&session_, &log_);
@@ -212,10 +213,10 @@ TEST_F(CaseCalcTest, ConsecutiveRecordsOfAPersonShareTheAlternationBit) {
   session_.AddSubset("ALL", "ALL", TSubset::kCaseList);
   session_.AddTitleLine("Cases");
   session_.SetSpecialString(36, "First line\r\nSecond\tline");
-  session_.SetParameter(5, 1);
-  session_.SetParameter(8, 3);
-  session_.SetParameter(10, 3);
-  session_.SetParameter(23, 1);
+  session_.SetParameter(case_listing_parameters::kSelectionType, 1);
+  session_.SetParameter(case_listing_parameters::kSelectionOperator, 3);
+  session_.SetParameter(case_listing_parameters::kPersonSelectionType, 3);
+  session_.SetParameter(case_listing_parameters::kPersonShading, 1);
   TCaseCalc calc(&session_, &log_);
   EXPECT_EQ(Run(calc), TCalc::kNoError);
   EXPECT_EQ(calc.GetPersonCount(), 3);
@@ -258,7 +259,7 @@ TEST_F(CaseCalcTest, TheCountVariableShowsTheDecimalsOfItsDivisor) {
   for (const auto& [divisor, dataType, decimals, text] :
        std::vector<std::tuple<int, int, int, std::string>>{{1000, 0, 3, "12.345"}, {1, 3, 6, "0.012345"}}) {
     TSession session = session_;
-    session.SetParameter(15, divisor);
+    session.SetParameter(case_listing_parameters::kPopulationDivisor, divisor);
     session.SetPrimaryDataType(dataType);
     TCaseCalc calc(&session, &log_);
     EXPECT_EQ(Run(calc), TCalc::kNoError);

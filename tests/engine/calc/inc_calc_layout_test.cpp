@@ -8,6 +8,8 @@
 #include "engine/calc/inc_calc_layout.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/qm_table_desc.h"
+#include "engine/session/frequency_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "library/core/qm_string.h"
 #include "library/formats/qm_number_filter.h"
 #include "tests/engine/calc/inc_calc_test_support.h"
@@ -58,7 +60,7 @@ TEST(IncCalcLayout, TheSessionIsReshapedForCounting) {
 
 TEST(IncCalcLayout, EntriesDecodeIntoPagesRowsAndColumnGroups) {
   TSession session = Session(2);
-  session.SetParameter(28, 1);
+  session.SetParameter(rate_parameters::kStdErrorsAndIntervals, 1);
   session.AddVariable(Variable("Site", TSessionVar::kRow, TSessionVar::kNotSpecial, Groups(3)));
   session.AddVariable(Variable("Sex", TSessionVar::kColumn, TSessionVar::kNotSpecial, Groups(2)));
   session.AddVariable(Variable("Registry", TSessionVar::kPage, TSessionVar::kPopulation, Groups(2)));
@@ -120,7 +122,7 @@ TEST(IncCalcLayout, SessionsThatCannotRunAreRefused) {
             "11 variables on the row dimension; at most 10 are allowed");
 
   TSession ratios = Session(1);
-  ratios.SetParameter(41, 1);
+  ratios.SetParameter(rate_parameters::kIncludeRateRatios, 1);
   EXPECT_EQ(RaisedMessage([&] { TIncLayout(ratios, {}, 4); }),
             "Rate ratios need standard errors and confidence intervals");
 
@@ -129,14 +131,14 @@ TEST(IncCalcLayout, SessionsThatCannotRunAreRefused) {
   EXPECT_EQ(RaisedMessage([&] { TIncLayout(noRanges, {3}, 4); }), "Trend variable has no ranges");
 
   TSession percentTrends = Session(0);
-  percentTrends.SetParameter(20, 1);
-  percentTrends.SetParameter(36, 1);
+  percentTrends.SetParameter(frequency_parameters::kPercentagesDimension, 1);
+  percentTrends.SetParameter(frequency_parameters::kTrendsOnFrequencies, 1);
   EXPECT_EQ(RaisedMessage([&] { TIncLayout(percentTrends, {}, 4); }),
             "Percentages cannot be combined with trends on frequencies");
 
   // Default Decimal Places 0 gives the rate display the rounding place 0.
   TSession places = Session(1);
-  places.SetParameter(35, 0);
+  places.SetParameter(rate_parameters::kDefaultDecimalPlaces, 0);
   QmNumberFilter rate;
   EXPECT_EQ(RaisedMessage([&] { TIncLayout(places, {}, 4).SetupFilters(&rate, nullptr, nullptr, nullptr, nullptr); }),
             "Invalid rounding place (value=0)");
@@ -144,8 +146,8 @@ TEST(IncCalcLayout, SessionsThatCannotRunAreRefused) {
 
 TEST(IncCalcLayout, StatisticColumnsAndTheirHeadings) {
   TSession session = Session(1);
-  session.SetParameter(28, 1);
-  session.SetParameter(41, 1);
+  session.SetParameter(rate_parameters::kStdErrorsAndIntervals, 1);
+  session.SetParameter(rate_parameters::kIncludeRateRatios, 1);
   session.AddVariable(
       Variable("Sex", TSessionVar::kColumn, TSessionVar::kNotSpecial, {{"Male", "1"}, {"Female", "2"}}));
   session.AddVariable(Variable("A race name longer than forty-one characters", TSessionVar::kColumn,
@@ -182,7 +184,7 @@ TEST(IncCalcLayout, StatisticColumnsAndTheirHeadings) {
 
 TEST(IncCalcLayout, FrequencyTotalsAndTrendRows) {
   TSession columns = Session(0);
-  columns.SetParameter(20, 2);
+  columns.SetParameter(frequency_parameters::kPercentagesDimension, 2);
   columns.AddVariable(Variable("Site", TSessionVar::kRow, TSessionVar::kNotSpecial, {{"* Lung", "1"}, {"Colon", "2"}}));
   columns.AddVariable(Variable("Registry", TSessionVar::kPage, TSessionVar::kNotSpecial, {{" Lakeside ", "1"}}));
   const TIncLayout columnPercents(columns, GroupCounts(columns), 4);
@@ -196,7 +198,7 @@ TEST(IncCalcLayout, FrequencyTotalsAndTrendRows) {
   EXPECT_EQ(Texts(columnPercents.GetPageLabel(0)), (std::vector<std::string>{"Lakeside"}));
 
   TSession rows = Session(0);
-  rows.SetParameter(20, 1);
+  rows.SetParameter(frequency_parameters::kPercentagesDimension, 1);
   rows.AddVariable(Variable("Sex", TSessionVar::kColumn, TSessionVar::kNotSpecial, Groups(2)));
   const TIncLayout rowPercents(rows, GroupCounts(rows), 4);
   EXPECT_EQ(rowPercents.GetColumnGroupCount(), 3);
@@ -204,7 +206,7 @@ TEST(IncCalcLayout, FrequencyTotalsAndTrendRows) {
 
   // Frequency trends without count rows show only the range rows.
   TSession trends = Session(0);
-  trends.SetParameter(36, 1);
+  trends.SetParameter(frequency_parameters::kTrendsOnFrequencies, 1);
   trends.AddVariable(
       Variable("Year", TSessionVar::kRow, TSessionVar::kPopulation,
                {{"90-93", "90-93"}, {"90-93 APC", "90-93"}, {"90", "90"}, {"91", "91"}, {"92", "92"}, {"93", "93"}}));
@@ -212,7 +214,7 @@ TEST(IncCalcLayout, FrequencyTotalsAndTrendRows) {
   EXPECT_EQ(rangeRows.GetRowCount(), 2);
   EXPECT_EQ(rangeRows.GetRowKind(0), 4096u);
   EXPECT_EQ(rangeRows.GetRowKind(1), 8192u);
-  trends.SetParameter(37, 1);
+  trends.SetParameter(frequency_parameters::kIncludeCountRows, 1);
   const TIncLayout countRows(trends, GroupCounts(trends), 4);
   EXPECT_EQ(countRows.GetRowCount(), 6);
   EXPECT_EQ(countRows.GetRowKind(5), 64u);

@@ -9,6 +9,8 @@
 
 #include "engine/calc/inc_calc_layout.h"
 #include "engine/calc/rate_cell.h"
+#include "engine/session/frequency_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "library/core/qm_missing_value.h"
 #include "library/startup/qm_library.h"
 #include "tests/engine/calc/inc_calc_test_support.h"
@@ -47,7 +49,7 @@ struct WorkedExample {
 
 TSession Crude(std::initializer_list<std::pair<int32_t, double>> parameters, int32_t statistic = 1) {
   TSession session = Session(statistic);
-  session.SetParameter(28, 1);
+  session.SetParameter(rate_parameters::kStdErrorsAndIntervals, 1);
   for (const auto& [index, value] : parameters) {
     session.SetParameter(index, value);
   }
@@ -92,7 +94,7 @@ const std::vector<WorkedExample> kExamples = {
      {{0, 0, 0, 0}, {0, 1, kMissing, kCellMissing}, {0, 2, 0, 0}, {0, 3, 368.9, 0, 2e-4}}},
     {"suppressed by Min Cases",
      [] {
-       return Crude({{29, 5}});
+       return Crude({{rate_parameters::kMinCasesForRate, 5}});
      },
      {{4}, {200}, {}, {}},
      {{0, 0, kMissing, kCellSuppressed},
@@ -102,25 +104,25 @@ const std::vector<WorkedExample> kExamples = {
       {0, 5, 200, 0}}},
     {"no cases are not suppressed",
      [] {
-       return Crude({{29, 5}});
+       return Crude({{rate_parameters::kMinCasesForRate, 5}});
      },
      {{0}, {200}, {}, {}},
      {{0, 0, 0, 0}, {0, 4, 0, 0}}},
     {"suppressed by the minimum population",
      [] {
-       return Crude({{43, 1}, {44, 500}});
+       return Crude({{rate_parameters::kUseMinPopulation, 1}, {rate_parameters::kMinPopulation, 500}});
      },
      {{50}, {300}, {}, {}},
      {{0, 0, kMissing, kCellSuppressed}, {0, 4, 50, 0}, {0, 5, 300, 0}}},
     {"scale 1000",
      [] {
-       return Crude({{30, 1000}});
+       return Crude({{rate_parameters::kRatesAsCasesPer, 1000}});
      },
      {{10}, {100000}, {}, {}},
      {{0, 0, 0.1, 0, 1e-12}, {0, 3, 0.18390, 0, 5e-6}}},
     {"Blank Rates and Pops",
      [] {
-       return Crude({{39, 1}});
+       return Crude({{rate_parameters::kBlankRatesAndPops, 1}});
      },
      {{10}, {100000}, {}, {}},
      {{0, 0, kMissing, kCellMissing}, {0, 3, kMissing, kCellMissing}, {0, 4, 10, 0}, {0, 5, kMissing, kCellMissing}}},
@@ -141,7 +143,9 @@ const std::vector<WorkedExample> kExamples = {
      {{0, 0, kMissing, kCellMissing}, {0, 4, 3, 0}}},
     {"APC and PC with one-year end points",
      [] {
-       return Trend({{33, 1}, {31, 1}, {32, 1}});
+       return Trend({{rate_parameters::kNonWeightedApcs, 1},
+                     {rate_parameters::kPValuesForApc, 1},
+                     {rate_parameters::kOneYearForPc, 1}});
      },
      {{50, 50, 10, 12, 13, 15}, std::vector<double>(6, 100000), {}, {}},
      {{0, 0, 50, 0, 1e-12},
@@ -152,13 +156,13 @@ const std::vector<WorkedExample> kExamples = {
       {2, 0, 10, 0, 1e-12}}},
     {"PC with two-year end points",
      [] {
-       return Trend({{33, 1}});
+       return Trend({{rate_parameters::kNonWeightedApcs, 1}});
      },
      {{50, 50, 10, 12, 13, 15}, std::vector<double>(6, 100000), {}, {}},
      {{0, 0, 27.27, 0, 5e-4}, {0, 1, kMissing, 0}, {1, 1, kMissing, 0}}},
     {"rate ratio 2",
      [] {
-       return Rows(Crude({{41, 1}}), 2);
+       return Rows(Crude({{rate_parameters::kIncludeRateRatios, 1}}), 2);
      },
      {{20, 40}, {100000}, {}, {}},
      {{0, 6, kMissing, 0},
@@ -169,14 +173,14 @@ const std::vector<WorkedExample> kExamples = {
       {1, 9, 0.0135, 0, 5e-5}}},
     {"a zero reference rate",
      [] {
-       return Rows(Crude({{41, 1}}), 2);
+       return Rows(Crude({{rate_parameters::kIncludeRateRatios, 1}}), 2);
      },
      {{0, 40}, {100000}, {}, {}},
      {{1, 0, 40, 0}, {1, 6, kMissing, kCellMissing}, {1, 9, kMissing, kCellMissing}}},
     {"column percents",
      [] {
        TSession session = Rows(Session(0), 3);
-       session.SetParameter(20, 2);
+       session.SetParameter(frequency_parameters::kPercentagesDimension, 2);
        return session;
      },
      {{10, 30, 60}, {}, {}, {}},
@@ -209,8 +213,8 @@ TEST_F(IncCalcResults, WorkedExamples) {
 TEST_F(IncCalcResults, AShortCountSuppressesItsColumnsPercents) {
   TSession session = Rows(Session(0), 3);
   session.AddVariable(Variable("Sex", TSessionVar::kColumn, TSessionVar::kNotSpecial, Groups(2)));
-  session.SetParameter(20, 2);
-  session.SetParameter(29, 16);
+  session.SetParameter(frequency_parameters::kPercentagesDimension, 2);
+  session.SetParameter(frequency_parameters::kMinCasesForRate, 16);
   ResultMatrix result(session, {{10, 20, 30, 40, 60, 70}, {}, {}, {}});
   for (int32_t row = 0; row < 4; ++row) {
     EXPECT_EQ(result.Value(row, 1), kMissing);
@@ -226,18 +230,18 @@ TEST_F(IncCalcResults, AShortCountSuppressesItsColumnsPercents) {
 
 TEST_F(IncCalcResults, FrequencyValuesAndTrendsOfCounts) {
   TSession expected = Rows(Session(0), 2);
-  expected.SetParameter(4, 3);
+  expected.SetParameter(frequency_parameters::kPrimaryDataType, 3);
   EXPECT_EQ(ResultMatrix(expected, {{2500000, 0}, {}, {}, {}}).Value(0, 0), 2.5);
   TSession accounting = Rows(Session(0), 2);
-  accounting.SetParameter(4, 4);
+  accounting.SetParameter(frequency_parameters::kPrimaryDataType, 4);
   EXPECT_DOUBLE_EQ(ResultMatrix(accounting, {{}, {12345, 0}, {}, {}}).Value(0, 0), 123.45);
 
   // Counts 10, 12, 13, 15 over four years; the range rows keep their own counts.
   TSession trends = Session(0);
-  trends.SetParameter(36, 1);
-  trends.SetParameter(28, 1);
-  trends.SetParameter(33, 1);
-  trends.SetParameter(32, 1);
+  trends.SetParameter(frequency_parameters::kTrendsOnFrequencies, 1);
+  trends.SetParameter(frequency_parameters::kStdErrorsAndIntervals, 1);
+  trends.SetParameter(frequency_parameters::kNonWeightedApcs, 1);
+  trends.SetParameter(frequency_parameters::kOneYearForPc, 1);
   trends.AddVariable(Variable("Year", TSessionVar::kRow, TSessionVar::kPopulation,
                               {{"1-4", "1-4"}, {"1-4 APC", "1-4"}, {"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}}));
   ResultMatrix counts(trends, {{50, 50, 10, 12, 13, 15}, {}, {}, {}});
@@ -258,13 +262,13 @@ TEST_F(IncCalcResults, FrequencyValuesAndTrendsOfCounts) {
 
 TEST_F(IncCalcResults, WeightedApcsDoNotDependOnTheShownColumns) {
   const Counts counts{{50, 50, 10, 12, 13, 17}, {100, 100, 1000, 1100, 1050, 1200}, {}, {}};
-  ResultMatrix shown(Trend({{28, 1}}), counts);
-  ResultMatrix hidden(Trend({{28, 0}}), counts);
+  ResultMatrix shown(Trend({{rate_parameters::kStdErrorsAndIntervals, 1}}), counts);
+  ResultMatrix hidden(Trend({{rate_parameters::kStdErrorsAndIntervals, 0}}), counts);
   EXPECT_EQ(hidden.layout.GetStatisticCount(), 1);
   EXPECT_EQ(shown.Flags(1, 0), hidden.Flags(1, 0));
   EXPECT_DOUBLE_EQ(shown.Value(1, 0), hidden.Value(1, 0));
   // Weighted by rate^2 / SE^2 = the count: not the non-weighted APC.
-  EXPECT_NE(shown.Value(1, 0), ResultMatrix(Trend({{33, 1}}), counts).Value(1, 0));
+  EXPECT_NE(shown.Value(1, 0), ResultMatrix(Trend({{rate_parameters::kNonWeightedApcs, 1}}), counts).Value(1, 0));
 }
 
 TEST_F(IncCalcResults, ARangeOutsideTheSeriesIsMissing) {
@@ -314,7 +318,7 @@ TEST_F(IncCalcResults, PageBlocksGiveWhatOnePassGives) {
 }
 
 TEST_F(IncCalcResults, FootnoteWidthsAndCancelling) {
-  ResultMatrix suppressed(Rows(Crude({{29, 5}}), 3), {{4, 10, 0}, {1000}, {}, {}});
+  ResultMatrix suppressed(Rows(Crude({{rate_parameters::kMinCasesForRate, 5}}), 3), {{4, 10, 0}, {1000}, {}, {}});
   EXPECT_EQ(suppressed.widths, (std::vector<int16_t>{1, 1, 1, 1, 1, 0, -1, -1, -1, -1}));
   EXPECT_EQ(suppressed.Page(0).GetColLabel(5)->GetType(), 0);
   EXPECT_EQ(suppressed.Page(0).GetColLabel(1)->GetType(), 1);
@@ -325,31 +329,37 @@ TEST_F(IncCalcResults, FootnoteWidthsAndCancelling) {
 }
 
 TEST_F(IncCalcResults, FootnoteTexts) {
-  TSession adjusted = Adjusted(1, {{45, 1}});
+  TSession adjusted = Adjusted(1, {{rate_parameters::kModifiedGamma, 1}});
   adjusted.SetStandardYear("2000 US Std Population");
   const Counts one{{10}, {100000}, {250}, {250}};
   EXPECT_EQ(ResultMatrix(adjusted, one).footnote,
             "\tRates are per 100,000 and age-adjusted to the 2000 US Std Population standard;  "
             "Confidence intervals (Tiwari mod) are 95% for rates.");
-  adjusted.SetParameter(28, 0);
+  adjusted.SetParameter(rate_parameters::kStdErrorsAndIntervals, 0);
   EXPECT_EQ(ResultMatrix(adjusted, one).footnote,
             "\tRates are per 100,000 and age-adjusted to the 2000 US Std Population standard.");
 
-  TSession twoGroups = Adjusted(2, {{29, 5}});
+  TSession twoGroups = Adjusted(2, {{rate_parameters::kMinCasesForRate, 5}});
   const std::string setToCount = ResultMatrix(twoGroups, {{3, 7}, {0, 1000}, {1, 1}, {2}}).footnote;
   EXPECT_EQ(setToCount.substr(setToCount.find("\r\n") + 2),
             "  &\tIn the age-adjustment process, at least one rate for a specific age group could not be calculated "
             "due to a non-zero count with a zero population.  For the calculation,\r\n\tthe population was set to the "
             "count for this age group(s).\r\n  ^\tStatistic not displayed due to fewer than 5 cases.");
 
-  const std::string ratios = ResultMatrix(Rows(Crude({{41, 1}, {30, 1000}}), 2), {{0, 40}, {1000}, {}, {}}).footnote;
+  const std::string ratios =
+      ResultMatrix(
+          Rows(Crude({{rate_parameters::kIncludeRateRatios, 1}, {rate_parameters::kRatesAsCasesPer, 1000}}), 2),
+          {{0, 40}, {1000}, {}, {}})
+          .footnote;
   EXPECT_EQ(ratios,
             "\tRates are per 1,000;  Confidence intervals are 95% for rates and ratios.\r\n  ~\tStatistic could not be "
             "calculated.\r\n  #\tThe rate ratio indicates that the rate is significantly different than the rate for "
             "G0 (p<0.05).");
 
   const std::string trend =
-      ResultMatrix(Trend({{33, 1}, {31, 1}}), {{50, 50, 10, 12, 13, 15}, std::vector<double>(6, 1e5), {}, {}}).footnote;
+      ResultMatrix(Trend({{rate_parameters::kNonWeightedApcs, 1}, {rate_parameters::kPValuesForApc, 1}}),
+                   {{50, 50, 10, 12, 13, 15}, std::vector<double>(6, 1e5), {}, {}})
+          .footnote;
   EXPECT_EQ(trend,
             "\tRates are per 100,000;  Confidence intervals are 95% for rates and trends.\r\n\tPercent changes were "
             "calculated using 2 years for each end point;  APCs were calculated using non-weighted least squares "

@@ -11,6 +11,8 @@
 
 #include "engine/calc/inc_calc_layout.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/frequency_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_io.h"
 #include "tests/engine/calc/inc_calc_test_support.h"
@@ -45,14 +47,15 @@ class IncCalcTest : public calc_test::CalcFixture {
   IncCalcTest() {
     const std::vector<cbf_test::FieldShape> cases = {{"SEX", 'S', 0, 0, 0, 2}, {"AGE", 'S', 0, 0, 0, 8}};
     session_ = TSession(1);
-    session_.SetParameter(3, 0);
-    for (const int32_t level : {24, 25, 26, 27}) {
+    session_.SetParameter(rate_parameters::kUseSummaryFiles, 0);
+    for (const int32_t level : {rate_parameters::kPLevelRate, rate_parameters::kPLevelApc,
+                                rate_parameters::kPLevelApcToZero, rate_parameters::kPLevelApcToApc}) {
       session_.SetParameter(level, 0.05);
     }
-    session_.SetParameter(28, 1);
-    session_.SetParameter(35, 2);
-    session_.SetParameter(21, 9);
-    session_.SetParameter(23, 2000);
+    session_.SetParameter(rate_parameters::kStdErrorsAndIntervals, 1);
+    session_.SetParameter(rate_parameters::kDefaultDecimalPlaces, 2);
+    session_.SetParameter(rate_parameters::kMaximumAge, 9);
+    session_.SetParameter(rate_parameters::kStandardPopulationYear, 2000);
     session_.SetSpecialString(1, "AGE");
     session_.SetSpecialString(3, "CNT");
     session_.SetStandardYear("2000 US Std Population");
@@ -136,7 +139,7 @@ TEST_F(IncCalcTest, CrudeRatesOfTwoCaseFiles) {
 
 TEST_F(IncCalcTest, AgeAdjustedRatesWithTheStandardPopulation) {
   session_.SetStatistic(2);
-  session_.SetParameter(45, 1);
+  session_.SetParameter(rate_parameters::kModifiedGamma, 1);
   session_.SetSpecialString(36, "Database note.\r\n");
   session_.AddVariable(Sex());
   session_.AddVariable(Age(TSessionVar::kNotApplicable, TSessionVar::kPopulation));
@@ -201,7 +204,7 @@ TEST_F(IncCalcTest, AMergedUserAgeVariableDividesTheStandardPopulation) {
 
 TEST_F(IncCalcTest, TheStandardPopulationMustLieWithinTheAges) {
   session_.SetStatistic(2);
-  session_.SetParameter(21, 8);
+  session_.SetParameter(rate_parameters::kMaximumAge, 8);
   session_.AddVariable(Age(TSessionVar::kNotApplicable, TSessionVar::kPopulation));
   TIncCalc calc(&session_, &log_);
   EXPECT_EQ(qm_test::RaisedMessage([&] { Run(calc); }),
@@ -210,9 +213,9 @@ TEST_F(IncCalcTest, TheStandardPopulationMustLieWithinTheAges) {
 
 TEST_F(IncCalcTest, FrequenciesOfSummaryAndPopulationData) {
   session_.SetStatistic(0);
-  session_.SetParameter(28, 0);
-  session_.SetParameter(3, 1);
-  session_.SetParameter(15, 4);
+  session_.SetParameter(rate_parameters::kStdErrorsAndIntervals, 0);
+  session_.SetParameter(rate_parameters::kUseSummaryFiles, 1);
+  session_.SetParameter(rate_parameters::kPopulationDivisor, 4);
   session_.AddFile(TVellFile::kSummary, Table("summary", {{"SEX", 'S', 0, 0, 0, 2}, {"CNT", 'N', 4, 0, 1}},
                                               {{"1", "10"}, {"2", "7"}, {"1", "5"}})
                                             .c_str());
@@ -275,16 +278,22 @@ TEST(IncCalcTableSize, TheMatrixHasTheSessionsTableSize) {
   };
   const Case cases[] = {
       {"crude", 1, {}},
-      {"crude with limits", 1, {{28, 1}}},
-      {"crude with ratios", 1, {{28, 1}, {41, 1}}},
-      {"age-adjusted", 2, {{28, 1}}},
+      {"crude with limits", 1, {{rate_parameters::kStdErrorsAndIntervals, 1}}},
+      {"crude with ratios",
+       1,
+       {{rate_parameters::kStdErrorsAndIntervals, 1}, {rate_parameters::kIncludeRateRatios, 1}}},
+      {"age-adjusted", 2, {{rate_parameters::kStdErrorsAndIntervals, 1}}},
       {"crude trend", 3, {}},
-      {"age-adjusted trend with limits", 4, {{28, 1}}},
+      {"age-adjusted trend with limits", 4, {{rate_parameters::kStdErrorsAndIntervals, 1}}},
       {"counts", 0, {}},
-      {"row percents", 0, {{20, 1}}},
-      {"column percents", 0, {{20, 2}}},
-      {"frequency trends", 0, {{36, 1}}},
-      {"frequency trends with count rows and limits", 0, {{36, 1}, {37, 1}, {28, 1}}},
+      {"row percents", 0, {{frequency_parameters::kPercentagesDimension, 1}}},
+      {"column percents", 0, {{frequency_parameters::kPercentagesDimension, 2}}},
+      {"frequency trends", 0, {{frequency_parameters::kTrendsOnFrequencies, 1}}},
+      {"frequency trends with count rows and limits",
+       0,
+       {{frequency_parameters::kTrendsOnFrequencies, 1},
+        {frequency_parameters::kIncludeCountRows, 1},
+        {frequency_parameters::kStdErrorsAndIntervals, 1}}},
   };
   for (const Case& c : cases) {
     for (const bool other : {false, true}) {
@@ -298,7 +307,8 @@ TEST(IncCalcTableSize, TheMatrixHasTheSessionsTableSize) {
       session.AddVariable(site);
       session.AddVariable(Variable("Sex", TSessionVar::kColumn, TSessionVar::kPopulation, Groups(2)));
       session.AddVariable(Variable("Registry", TSessionVar::kPage, TSessionVar::kNotSpecial, Groups(4)));
-      const bool trend = c.statistic == 3 || c.statistic == 4 || session.GetParameter(36) != 0;
+      const bool trend =
+          c.statistic == 3 || c.statistic == 4 || session.GetParameter(frequency_parameters::kTrendsOnFrequencies) != 0;
       if (trend) {
         session.AddVariable(Variable("Year", TSessionVar::kRow, TSessionVar::kTrend,
                                      {{"1-3", "1-3"}, {"1-3 APC", "1-3"}, {"1", "1"}, {"2", "2"}, {"3", "3"}}));

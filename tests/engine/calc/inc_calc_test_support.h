@@ -11,6 +11,7 @@
 #include "engine/calc/inc_calc_layout.h"
 #include "engine/calc/inc_calc_results.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "library/io/qm_io.h"
 #include "tests/support/io_test_support.h"
@@ -41,10 +42,11 @@ inline Formats Groups(int32_t n, const char* prefix = "G") {
 // A session of the statistic with every level 0.05 and the variables added in the order given.
 inline TSession Session(int32_t statistic, const std::vector<TSessionVar>& variables = {}) {
   TSession session(statistic);
-  for (const int32_t level : {24, 25, 26, 27}) {
+  for (const int32_t level : {rate_parameters::kPLevelRate, rate_parameters::kPLevelApc,
+                              rate_parameters::kPLevelApcToZero, rate_parameters::kPLevelApcToApc}) {
     session.SetParameter(level, 0.05);
   }
-  session.SetParameter(35, 2);
+  session.SetParameter(rate_parameters::kDefaultDecimalPlaces, 2);
   for (const TSessionVar& variable : variables) {
     session.AddVariable(variable);
   }

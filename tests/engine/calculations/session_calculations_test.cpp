@@ -11,7 +11,9 @@
 #include <string>
 
 #include "engine/calc/calc.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_memory_stream.h"
 #include "library/io/qm_ini_file.h"
@@ -22,8 +24,8 @@ namespace {
 // A session of the statistic with one row variable.
 TSession Session(double statistic, const std::function<void(TSession&)>& change) {
   TSession session(0);
-  session.SetParameter(0, statistic);
-  session.SetParameter(44, 1);  // a survival session runs as its case listing
+  session.SetParameter(survival_parameters::kStatistic, statistic);
+  session.SetParameter(survival_parameters::kCaseListing, 1);  // a survival session runs as its case listing
   // The rest of what a survival dialog stores: cut-off and lost-to-follow-up dates, ten annual intervals, a 95%
   // confidence level and the first expected-rate table.
   if (statistic >= 5 && statistic <= 10) {
@@ -96,15 +98,15 @@ TEST(SessionCalculationsTest, TheSetUpRefusesWhatNoCalculationCanRun) {
       {1, dimension(9), "The session's variable \"Sex\" has the dimension code 9: the dimensions are 0 to 8", coded},
       {8, dimension(-1), "The session's variable \"Sex\" has the dimension code -1: the dimensions are 0 to 8", coded},
       {6, dimension(12), "The session's variable \"Sex\" has the dimension code 12: the dimensions are 0 to 8", coded},
-      {1, parameter(30, -5), scale + "-5" + rates, scale + "-5" + rates},
-      {4, parameter(30, 3e9), scale + "3000000000" + rates, ""},
-      {5, parameter(39, 3), method + "3" + methods, method + "3" + methods},
-      {7, parameter(39, -1), method + "-1" + methods, method + "-1" + methods},
-      {6, parameter(39, 1.5), method + "1.5" + methods, ""},
+      {1, parameter(rate_parameters::kRatesAsCasesPer, -5), scale + "-5" + rates, scale + "-5" + rates},
+      {4, parameter(rate_parameters::kRatesAsCasesPer, 3e9), scale + "3000000000" + rates, ""},
+      {5, parameter(survival_parameters::kHeterogeneity, 3), method + "3" + methods, method + "3" + methods},
+      {7, parameter(survival_parameters::kHeterogeneity, -1), method + "-1" + methods, method + "-1" + methods},
+      {6, parameter(survival_parameters::kHeterogeneity, 1.5), method + "1.5" + methods, ""},
       // What the calculations run: the default scale, a frequency's unused scale, each method.
-      {1, parameter(30, 0), "", ""},
-      {0, parameter(30, -5), "", ""},
-      {5, parameter(39, 2), "", ""},
+      {1, parameter(rate_parameters::kRatesAsCasesPer, 0), "", ""},
+      {0, parameter(rate_parameters::kRatesAsCasesPer, -5), "", ""},
+      {5, parameter(survival_parameters::kHeterogeneity, 2), "", ""},
       {8, dimension(4), "", ""},
   };
   for (const auto& c : cases) {

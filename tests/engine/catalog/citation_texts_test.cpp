@@ -8,6 +8,8 @@
 #include "engine/catalog/variable_definitions.h"
 #include "engine/prefs/preferences.h"
 #include "engine/prefs/program_texts.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "tests/engine/prefs/profile_fixture.h"
@@ -41,7 +43,7 @@ TEST(CitationTest, TheTemplateTheUserCreatedAndTheStandardCitation) {
 TEST(CitationTest, ASessionCitesItsDatabaseByTemplateIdAndName) {
   TSession session(1);
   session.SetDatabase("Registry A");
-  session.SetParameter(1, 50000);
+  session.SetParameter(rate_parameters::kDatabaseId, 50000);
   QmString text;
   EXPECT_STREQ(BuildDatabaseCitation(session, text).GetCString(),
                "User created database.  No citation specified.  Orbalux database: Registry A");
@@ -170,7 +172,7 @@ TEST(VariableDefinitionsTest, RateSpecialVariableAndMpSirEventVariable) {
 
   TSession sir = MakeSession(
       kMpSir, {{"Event (Event Variable)", "Event", V::kUser, V::kNotApplicable, V::kMpSirEvent, Groups(2, "E")}});
-  sir.SetParameter(28, 0);
+  sir.SetParameter(mpsir_parameters::kOutputTableType, 0);
   EXPECT_EQ(EstimateVariableDefinitions(sir, true).lines, 0) << "no referent-rate session";
   TSession rates = MakeSession(kRate, {{"Event", "Event", V::kBase}});
   rates.SetSpecialString(37, "Event");

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "engine/export/export_matrix.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/prevalence_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_ini_file.h"
 #include "tests/engine/export/export_test_support.h"
@@ -46,8 +49,8 @@ std::string Section(const std::string& dictionary, const std::string& name) {
 class ExportDictionaryTest : public export_test::ExportFixture {
  protected:
   ExportDictionaryTest() {
-    session_.SetParameter(3, 0);
-    session_.SetParameter(30, 100000);
+    session_.SetParameter(rate_parameters::kUseSummaryFiles, 0);
+    session_.SetParameter(rate_parameters::kRatesAsCasesPer, 100000);
     session_.SetDatabase("Registry 9");
     session_.AddVariable(Variable("Sex", TSessionVar::kRow, 0, {"Male", "Female"}));
   }
@@ -143,7 +146,7 @@ TEST_F(ExportDictionaryTest, BaseLinesNameTheFieldsAVariableIsBuiltFrom) {
 TEST_F(ExportDictionaryTest, TheCountTakesItsNameFromSpecialString3) {
   VellMatrix3 matrix;
   BuildMatrix(matrix, session_, {{"Count", 0x200}}, [](int32_t, int32_t, int32_t) { return 1; });
-  session_.SetParameter(3, 1);
+  session_.SetParameter(rate_parameters::kUseSummaryFiles, 1);
   EXPECT_NE(Dictionary(matrix).find("Var2Name=Count\r\n"), std::string::npos);
   session_.SetSpecialString(3, "Cases~Case count");
   EXPECT_NE(Dictionary(matrix).find("Var2Name=Cases\r\n"), std::string::npos);
@@ -207,9 +210,9 @@ TEST_F(ExportDictionaryTest, ExportOptionsFollowTheSettings) {
 
 TEST(SessionOptionsTest, EachKindWritesItsOwnOptions) {
   TSession prevalence(12);
-  prevalence.SetParameter(21, 7);
-  prevalence.SetParameter(22, 2020);
-  prevalence.SetParameter(47, 5.9);
+  prevalence.SetParameter(prevalence_parameters::kPrevalenceMonth, 7);
+  prevalence.SetParameter(prevalence_parameters::kPrevalenceYear, 2020);
+  prevalence.SetParameter(prevalence_parameters::kDurationYears, 5.9);
   QmIniFile document;
   OutputSessionOptions(document, prevalence, false);
   EXPECT_EQ(DocumentText(document),
@@ -217,16 +220,16 @@ TEST(SessionOptionsTest, EachKindWritesItsOwnOptions) {
 
   TSession sir(11);
   sir.SetRateTable("rates.rrb");
-  sir.SetParameter(25, 12);
+  sir.SetParameter(mpsir_parameters::kLatencyMonths, 12);
   sir.SetSpecialString(7, "3~March");
   sir.SetSpecialString(8, "1990");
-  sir.SetParameter(33, 1);
-  sir.SetParameter(34, 1990);
-  sir.SetParameter(23, 12);
-  sir.SetParameter(24, 2020);
-  sir.SetParameter(31, 1);
-  sir.SetParameter(45, 1);
-  sir.SetParameter(42, 1);
+  sir.SetParameter(mpsir_parameters::kStudyStartMonth, 1);
+  sir.SetParameter(mpsir_parameters::kStudyStartYear, 1990);
+  sir.SetParameter(mpsir_parameters::kCutoffMonth, 12);
+  sir.SetParameter(mpsir_parameters::kCutoffYear, 2020);
+  sir.SetParameter(mpsir_parameters::kExitAtEvent, 1);
+  sir.SetParameter(mpsir_parameters::kStopAtMalignantTumor, 1);
+  sir.SetParameter(mpsir_parameters::kHistoricCompatibility, 1);
   QmIniFile sirDocument;
   OutputSessionOptions(sirDocument, sir, false);
   EXPECT_EQ(DocumentText(sirDocument),
@@ -236,10 +239,10 @@ TEST(SessionOptionsTest, EachKindWritesItsOwnOptions) {
             "EarlyExitCriteriaSpecified=No\nHistoricCompatibility=SELECTED\n");
 
   // "RecordsCounted" of a frequency table: event records with the codes' blanks removed, non-event records.
-  sir.SetParameter(28, 2);
-  sir.SetParameter(30, 1);
-  sir.SetParameter(39, 1);
-  sir.SetParameter(41, 1);
+  sir.SetParameter(mpsir_parameters::kOutputTableType, 2);
+  sir.SetParameter(mpsir_parameters::kMultipleOutcome, 1);
+  sir.SetParameter(mpsir_parameters::kEventRecordsForFrequency, 1);
+  sir.SetParameter(mpsir_parameters::kNonEventRecordsForFrequency, 1);
   sir.SetSpecialString(50, "1, 2");
   QmIniFile frequencies;
   OutputSessionOptions(frequencies, sir, false);
@@ -249,7 +252,7 @@ TEST(SessionOptionsTest, EachKindWritesItsOwnOptions) {
   EXPECT_EQ(section.FindKey("HistoricCompatibility"), -1);
   EXPECT_EQ(section.FindKey("SingleOutcomeExit"), -1);
   EXPECT_STREQ(section.GetString("TableType", ""), "Frequencies");
-  sir.SetParameter(38, 1);
+  sir.SetParameter(mpsir_parameters::kIndexOnlyForFrequency, 1);
   QmIniFile indexOnly;
   OutputSessionOptions(indexOnly, sir, false);
   EXPECT_STREQ(indexOnly.GetSection("Session Options")->GetString("RecordsCounted", ""), "Only the Index Record");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/calc/case_list_header.h"
+#include "engine/session/rate_parameters.h"
 #include "library/drivers/cbf_file.h"
 #include "library/startup/qm_library.h"
 #include "library/files/qm_file_record.h"
@@ -26,7 +27,7 @@ class ExportMPSIRRatesTest : public export_test::ExportFixture {
  protected:
   ExportMPSIRRatesTest() {
     QmInitializeLibrary();
-    session_.SetParameter(38, 1);
+    session_.SetParameter(rate_parameters::kMpSirReferentRates, 1);
     session_.AddTitleLine("Referent rates");
     session_.AddTitleLine("Second line");
     session_.SetSpecialString(37, "Site~1~2");
@@ -171,9 +172,10 @@ TEST_F(ExportMPSIRRatesTest, Refusals) {
   EXPECT_EQ(message([&] { std::filesystem::create_directory(Path("rates")); }),
             "Could not create directory for rate file.");
   std::filesystem::remove(Path("rates"));
-  EXPECT_EQ(message([&] { session_.SetParameter(38, 0); }), "Rate Session not MP-SIR compatible.");
+  EXPECT_EQ(message([&] { session_.SetParameter(rate_parameters::kMpSirReferentRates, 0); }),
+            "Rate Session not MP-SIR compatible.");
   EXPECT_EQ(message([&] {
-              session_.SetParameter(38, 1);
+              session_.SetParameter(rate_parameters::kMpSirReferentRates, 1);
               session_.SetStatistic(7);
             }),
             "Rate Session not MP-SIR compatible.");

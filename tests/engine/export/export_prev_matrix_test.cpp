@@ -14,6 +14,7 @@
 
 #include "engine/export/export_statistics.h"
 #include "engine/matrix/qm_table_desc.h"
+#include "engine/session/prevalence_parameters.h"
 #include "tests/engine/export/export_test_support.h"
 
 namespace {
@@ -79,10 +80,10 @@ class ExportPrevMatrixTest : public export_test::ExportFixture {
  protected:
   ExportPrevMatrixTest() {
     session_ = TSession(13);
-    session_.SetParameter(21, 1);
-    session_.SetParameter(22, 2021);
-    session_.SetParameter(24, 1);
-    session_.SetParameter(47, 10);
+    session_.SetParameter(prevalence_parameters::kPrevalenceMonth, 1);
+    session_.SetParameter(prevalence_parameters::kPrevalenceYear, 2021);
+    session_.SetParameter(prevalence_parameters::kStdErrorsAndLimits, 1);
+    session_.SetParameter(prevalence_parameters::kDurationYears, 10);
     session_.SetDatabase("Registry");
     session_.AddVariable(Variable("Sex", TSessionVar::kRow, 0, {"Male", "Female"}));
     session_.AddVariable(Variable("Stage", TSessionVar::kColumn, 0, {"Local", "Distant"}));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/export/export_statistics.h"
+#include "engine/session/survival_parameters.h"
 #include "tests/engine/export/export_test_support.h"
 
 namespace {
@@ -154,7 +155,7 @@ class ExportSurvMatrixTest : public export_test::ExportFixture {
   ExportSurvMatrixTest() {
     session_ = TSession(6);
     session_.AddVariable(Variable("Sex", TSessionVar::kRow, 0, {"Male", "Female"}));
-    session_.SetParameter(29, 1);
+    session_.SetParameter(survival_parameters::kStandardLifeTable, 1);
     settings_.SetUnixFile(true);
   }
 
@@ -236,7 +237,7 @@ TEST_F(ExportSurvMatrixTest, SummaryIntervalsAsColumnsOrRows) {
   session_.AddVariable(Variable("Summary Interval", TSessionVar::kNotApplicable, 0, {"1 yr", "3 yr"},
                                 TSessionVar::kCalculated));
   session_.SetSpecialString(58, "Summary Interval");
-  session_.SetParameter(57, 1);
+  session_.SetParameter(survival_parameters::kSummaryDimension, 1);
   VellMatrix3 columns;
   std::vector<Heading> headings;
   for (int32_t interval = 0; interval < 2; ++interval) {
@@ -259,7 +260,7 @@ TEST_F(ExportSurvMatrixTest, SummaryIntervalsAsColumnsOrRows) {
             std::string::npos);
   EXPECT_NE(Read("data.dic").find("[Format=Summary Interval]\r\n0=1 yr\r\n1=3 yr\r\n"), std::string::npos);
 
-  session_.SetParameter(57, 0);
+  session_.SetParameter(survival_parameters::kSummaryDimension, 0);
   VellMatrix3 rows;
   descriptor = 0;
   AddPage(rows, 0x80, descriptor, {{{{"Summary Rates", 0}}}},
@@ -276,9 +277,9 @@ TEST_F(ExportSurvMatrixTest, SummaryIntervalsAsColumnsOrRows) {
 // the records of a row hold columns 0, 1, 2 (first interval), 0, 3, 4 and 0, 5, 6, each with its interval's upper
 // bound.
 TEST_F(ExportSurvMatrixTest, TheCumulativeLayoutSpreadsAGroupOverTheIntervals) {
-  session_.SetParameter(57, 3);
+  session_.SetParameter(survival_parameters::kSummaryDimension, 3);
   session_.SetMatrixInterval("1,3,5");
-  session_.SetParameter(29, 0);
+  session_.SetParameter(survival_parameters::kStandardLifeTable, 0);
   VellMatrix3 matrix;
   std::vector<Heading> columns = {{{{"Cases", 0}}, 0x40}};
   for (const int32_t year : {1, 3, 5}) {
@@ -316,8 +317,15 @@ TEST_F(ExportSurvMatrixTest, TheDictionaryDescribesTheSessionAndItsLevels) {
                                 TSessionVar::kCalculated));
   session_.SetSpecialString(57, "Interval");
   session_.SetSpecialString(8, "Year of Diagnosis~1");
-  for (const auto& [parameter, value] : std::vector<std::pair<int32_t, double>>{
-           {22, 12}, {23, 2022}, {24, 6}, {25, 2021}, {26, 3}, {27, 12}, {28, 2}, {47, 1}}) {
+  for (const auto& [parameter, value] :
+       std::vector<std::pair<int32_t, double>>{{survival_parameters::kCutoffMonth, 12},
+                                               {survival_parameters::kCutoffYear, 2022},
+                                               {survival_parameters::kLostMonth, 6},
+                                               {survival_parameters::kLostYear, 2021},
+                                               {survival_parameters::kIntervalCount, 3},
+                                               {survival_parameters::kMonthsPerInterval, 12},
+                                               {survival_parameters::kZTestInterval, 2},
+                                               {survival_parameters::kShowPercentages, 1}}) {
     session_.SetParameter(parameter, value);
   }
   session_.SetInterval("1-3");
@@ -337,15 +345,15 @@ TEST_F(ExportSurvMatrixTest, TheDictionaryDescribesTheSessionAndItsLevels) {
                             "Var7Name=Observed Survival (Cum)\r\n"),
             std::string::npos);
   EXPECT_NE(dictionary.find("[Format=Interval]\r\n1=<1 yr\r\n2=1-<2 yr\r\n3=2-<3 yr\r\n"), std::string::npos);
-  session_.SetParameter(56, 1);
+  session_.SetParameter(survival_parameters::kZerothInterval, 1);
   Export(matrix);
   EXPECT_NE(Read("data.dic").find("[Format=Interval]\r\n0=<1 yr\r\n"), std::string::npos);
 
-  session_.SetParameter(0, 8);
-  session_.SetParameter(48, 1);
-  session_.SetParameter(50, 1);
-  session_.SetParameter(53, 2021);
-  session_.SetParameter(59, 5);
+  session_.SetParameter(survival_parameters::kStatistic, 8);
+  session_.SetParameter(survival_parameters::kPeriodMethod, 1);
+  session_.SetParameter(survival_parameters::kPeriodDetail, 1);
+  session_.SetParameter(survival_parameters::kPeriodSingleYear, 2021);
+  session_.SetParameter(survival_parameters::kPeriodMaxYears, 5);
   VellMatrix3 periodMatrix;
   AddLifePages(periodMatrix, true);
   Export(periodMatrix);

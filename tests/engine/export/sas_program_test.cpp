@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/export/export_matrix.h"
+#include "engine/session/rate_parameters.h"
 #include "library/core/qm_exception.h"
 #include "tests/engine/export/export_test_support.h"
 
@@ -29,7 +30,7 @@ class SasProgramTest : public export_test::ExportFixture {
 
 TEST_F(SasProgramTest, ARateExportWithNumericCodesReadsNumbersOnly) {
   TSession session(1);
-  session.SetParameter(3, 0);
+  session.SetParameter(rate_parameters::kUseSummaryFiles, 0);
   session.AddVariable(Variable("Sex", TSessionVar::kRow, 0, {"Male", "Female"}));
   VellMatrix3 matrix;
   BuildMatrix(matrix, session, {{"Rate (1 year)", 0x40, 1}, {"Count", 0x200}}, [](int32_t, int32_t, int32_t) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/prevalence/prev_calc.h"
+#include "engine/session/prevalence_parameters.h"
 #include "library/core/qm_set.h"
 #include "tests/engine/survival/survival_test_support.h"
 
@@ -24,14 +25,14 @@ struct Case {
 class PrevCalcCasesTest : public ::testing::Test {
  protected:
   PrevCalcCasesTest() : session_(12) {
-    session_.SetParameter(21, 1);
-    session_.SetParameter(22, 2021);
-    session_.SetParameter(47, 1);
-    session_.SetParameter(41, 13);
-    session_.SetParameter(31, 1);
-    session_.SetParameter(34, 2);
+    session_.SetParameter(prevalence_parameters::kPrevalenceMonth, 1);
+    session_.SetParameter(prevalence_parameters::kPrevalenceYear, 2021);
+    session_.SetParameter(prevalence_parameters::kDurationYears, 1);
+    session_.SetParameter(prevalence_parameters::kMaxIntervals, 13);
+    session_.SetParameter(prevalence_parameters::kStandardPrevalenceTable, 1);
+    session_.SetParameter(prevalence_parameters::kDecimalPlaces, 2);
     survival_test::SetPrevalenceFields(session_);
-    session_.SetParameter(26, 95);
+    session_.SetParameter(prevalence_parameters::kConfidenceLimit, 95);
     session_.AddVariable(Variable("Sex", TSessionVar::kRow, TSessionVar::kNotSpecial, 2));
     session_.AddVariable(Variable("Stage", TSessionVar::kNotApplicable, TSessionVar::kCohort, 2));
   }
@@ -103,7 +104,7 @@ TEST_F(PrevCalcCasesTest, LostCaseWithoutCohortRefused) {
 
 // An age at the prevalence date past the age-value map's highest takes the open top group's value.
 TEST_F(PrevCalcCasesTest, AgePastTheMapTakesTheTopGroup) {
-  session_.SetParameter(0, 13);
+  session_.SetParameter(prevalence_parameters::kStatistic, 13);
   session_.SetSpecialString(48, "0~0-84;1~85-110");
   session_.AddVariable(Variable("Std Age", TSessionVar::kNotApplicable, TSessionVar::kPopulation, 2));
   PrevCalc calc(&session_, nullptr);

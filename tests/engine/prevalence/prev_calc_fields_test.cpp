@@ -6,8 +6,9 @@
 
 #include "apps/make_database/registry_layout.h"
 #include "engine/catalog/ob_calc_database.h"
-#include "engine/subset/session_database_setup.h"
 #include "engine/prevalence/prev_calc.h"
+#include "engine/session/prevalence_parameters.h"
+#include "engine/subset/session_database_setup.h"
 #include "library/drivers/cbf_file.h"
 #include "tests/engine/survival/survival_test_support.h"
 
@@ -22,15 +23,15 @@ class PrevCalcFieldsTest : public ::testing::Test {
   static void TearDownTestSuite() { delete registry_; }
   static TSession Session() {
     TSession session(12);
-    session.SetParameter(1, registry::kCaseDatabaseId);
+    session.SetParameter(prevalence_parameters::kDatabaseId, registry::kCaseDatabaseId);
     SetSessionFromDataFolder(session, registry_->Folder().c_str());
-    session.SetParameter(21, 1);
-    session.SetParameter(22, 2021);
-    session.SetParameter(26, 95);
-    session.SetParameter(47, 10);
-    session.SetParameter(41, 121);
-    session.SetParameter(31, 1);
-    session.SetParameter(34, 2);
+    session.SetParameter(prevalence_parameters::kPrevalenceMonth, 1);
+    session.SetParameter(prevalence_parameters::kPrevalenceYear, 2021);
+    session.SetParameter(prevalence_parameters::kConfidenceLimit, 95);
+    session.SetParameter(prevalence_parameters::kDurationYears, 10);
+    session.SetParameter(prevalence_parameters::kMaxIntervals, 121);
+    session.SetParameter(prevalence_parameters::kStandardPrevalenceTable, 1);
+    session.SetParameter(prevalence_parameters::kDecimalPlaces, 2);
     TSessionVar sex(registry::CaseFieldName(registry::kSex), TSessionVar::kRow, 3, TSessionVar::kNotSpecial);
     sex.AddFormat("Male", "1", nullptr);
     sex.AddFormat("Female", "2", nullptr);

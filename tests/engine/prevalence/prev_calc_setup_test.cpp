@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/prevalence/prev_calc.h"
+#include "engine/session/prevalence_parameters.h"
 #include "library/core/qm_exception.h"
 #include "tests/engine/survival/survival_test_support.h"
 
@@ -17,16 +18,16 @@ constexpr auto Variable = survival_test::NumberedVariable;
 // A 10-year prevalence session at January 2021 by sex, with survival cohorts by stage.
 TSession PrevalenceSession(int32_t statistic) {
   TSession session(statistic);
-  session.SetParameter(21, 1);
-  session.SetParameter(22, 2021);
-  session.SetParameter(47, 10);
-  session.SetParameter(41, 121);
-  session.SetParameter(31, 1);
-  session.SetParameter(32, 1);
-  session.SetParameter(34, 2);
+  session.SetParameter(prevalence_parameters::kPrevalenceMonth, 1);
+  session.SetParameter(prevalence_parameters::kPrevalenceYear, 2021);
+  session.SetParameter(prevalence_parameters::kDurationYears, 10);
+  session.SetParameter(prevalence_parameters::kMaxIntervals, 121);
+  session.SetParameter(prevalence_parameters::kStandardPrevalenceTable, 1);
+  session.SetParameter(prevalence_parameters::kSurvivalSummary, 1);
+  session.SetParameter(prevalence_parameters::kDecimalPlaces, 2);
   session.SetSpecialString(25, "PID~ Reg ~");
   survival_test::SetPrevalenceFields(session);
-  session.SetParameter(26, 95);
+  session.SetParameter(prevalence_parameters::kConfidenceLimit, 95);
   session.AddFile(TVellFile::kCase, "cases1.cbf");
   session.AddFile(TVellFile::kCase, "cases2.cbf");
   session.AddFile(TVellFile::kPopulation, "populations.cbf");
@@ -75,8 +76,8 @@ TEST(PrevCalcSetupTest, AgeAdjustmentAndCounts) {
   adjusted.AddVariable(Variable("Std Age", TSessionVar::kNotApplicable, TSessionVar::kPopulation, 4));
   adjusted.AddVariable(Variable("Age", TSessionVar::kColumn, TSessionVar::kUserAge, 2));
   adjusted.SetSpecialString(48, "0~0-49;1~50-84;2~85-110");
-  adjusted.SetParameter(37, 1);
-  adjusted.SetParameter(38, 1);
+  adjusted.SetParameter(prevalence_parameters::kCasesAliveFirstInterval, 1);
+  adjusted.SetParameter(prevalence_parameters::kMinimumFirstInterval, 1);
   PrevCalc calc(&adjusted, nullptr);
   calc.Setup();
   EXPECT_EQ(calc.GetNumMatrixVars(), 3);
@@ -119,7 +120,7 @@ TEST(PrevCalcSetupTest, Refusals) {
             }),
             "Age-adjusted prevalence needs an age-adjustment variable");
   TSession intervals = PrevalenceSession(12);
-  intervals.SetParameter(41, 61);
+  intervals.SetParameter(prevalence_parameters::kMaxIntervals, 61);
   EXPECT_EQ(MessageOf([&] {
               PrevCalc calc(&intervals, nullptr);
               calc.Setup();
@@ -140,8 +141,8 @@ TEST(PrevCalcSetupTest, Refusals) {
 // as the Statistic tab refuses it.
 TEST(PrevCalcSetupTest, NoIntervalsAreRefused) {
   TSession session = PrevalenceSession(12);
-  session.SetParameter(47, 0);
-  session.SetParameter(41, 1);
+  session.SetParameter(prevalence_parameters::kDurationYears, 0);
+  session.SetParameter(prevalence_parameters::kMaxIntervals, 1);
   EXPECT_EQ(MessageOf([&] {
               PrevCalc calc(&session, nullptr);
               calc.Setup();

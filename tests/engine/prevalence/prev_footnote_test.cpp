@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/prevalence/prev_footnote.h"
 
@@ -10,9 +11,9 @@ namespace {
 
 TSession FootnoteSession(int32_t statistic, int32_t month) {
   TSession session(statistic);
-  session.SetParameter(21, month);
-  session.SetParameter(22, 2021);
-  session.SetParameter(47, 10);
+  session.SetParameter(prevalence_parameters::kPrevalenceMonth, month);
+  session.SetParameter(prevalence_parameters::kPrevalenceYear, 2021);
+  session.SetParameter(prevalence_parameters::kDurationYears, 10);
   return session;
 }
 
@@ -25,9 +26,9 @@ TEST(PrevFootnoteTest, PageFootnote) {
   TSession full = FootnoteSession(13, 7);
   full.SetSpecialString(36, "User note.");
   full.SetStandardYear("2000 US Std Population (19 age groups - Census P25-1130)");
-  full.SetParameter(49, 1);
-  full.SetParameter(24, 1);
-  full.SetParameter(26, 95);
+  full.SetParameter(prevalence_parameters::kRunWithAgeDx, 1);
+  full.SetParameter(prevalence_parameters::kStdErrorsAndLimits, 1);
+  full.SetParameter(prevalence_parameters::kConfidenceLimit, 95);
   EXPECT_EQ(PrevPageFootnote(full, true, true),
             "User note.\tJuly 1, 2021, 10-Year Limited Duration Prevalence.  Populations were estimated by averaging "
             "2021 and 2022 populations.\r\n\tDiagnosis age, which is not a population variable, was used in the "
@@ -39,17 +40,17 @@ TEST(PrevFootnoteTest, PageFootnote) {
 TEST(PrevFootnoteTest, FlagLines) {
   TSession session = FootnoteSession(12, 1);
   EXPECT_EQ(PrevFlagFootnotes(session, false, false), "");
-  session.SetParameter(35, 1);
-  session.SetParameter(36, 16);
+  session.SetParameter(prevalence_parameters::kHideBelowMinimum, 1);
+  session.SetParameter(prevalence_parameters::kMinimumCases, 16);
   EXPECT_EQ(PrevFlagFootnotes(session, true, false),
             "\r\n  ~\tStatistic could not be calculated.\r\n  ^\tStatistic not displayed due to fewer than 16 "
             "prevalent cases.");
-  session.SetParameter(51, 1);
-  session.SetParameter(52, 25000);
-  session.SetParameter(37, 1);
-  session.SetParameter(38, 5);
-  session.SetParameter(39, 1);
-  session.SetParameter(40, 3);
+  session.SetParameter(prevalence_parameters::kUseMinPopulation, 1);
+  session.SetParameter(prevalence_parameters::kMinPopulation, 25000);
+  session.SetParameter(prevalence_parameters::kCasesAliveFirstInterval, 1);
+  session.SetParameter(prevalence_parameters::kMinimumFirstInterval, 5);
+  session.SetParameter(prevalence_parameters::kCasesLastUsedInterval, 1);
+  session.SetParameter(prevalence_parameters::kMinimumLastInterval, 3);
   EXPECT_EQ(PrevFlagFootnotes(session, false, true),
             "\r\n  ^\tStatistic not displayed due to fewer than 16 prevalent cases or a population of less than "
             "25,000.  Note, statistics that do not require the population are not suppressed based on population "
@@ -57,7 +58,7 @@ TEST(PrevFootnoteTest, FlagLines) {
             "first interval.\r\n  #\tStatistic based on at least one survival cohort with fewer than 3 cases alive "
             "at start of last used interval.\r\n  !\tStatistic based on at least one survival cohort where survival "
             "had to be estimated using averaging method (see help for details).");
-  session.SetParameter(35, 0);
+  session.SetParameter(prevalence_parameters::kHideBelowMinimum, 0);
   EXPECT_EQ(PrevFlagFootnotes(session, false, false)
                 .rfind("\r\n  ^\tStatistic not displayed due to a population of less than 25,000.\r\n", 0),
             0U);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "apps/make_database/registry_layout.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/subset.h"
 #include "engine/subset/session_database_setup.h"
@@ -19,7 +20,7 @@ TSession SelectionSession() {
   TSession session(12);
   session.SetSpecialString(7, "Month of Diagnosis~1-13");
   session.SetSpecialString(8, "Year of Diagnosis");
-  session.SetParameter(20, 1);  // all tumours: no first-malignant clause
+  session.SetParameter(prevalence_parameters::kMultiplePrimaryType, 1);  // all tumours: no first-malignant clause
   return session;
 }
 
@@ -47,12 +48,12 @@ TEST(PrevSelectionTest, PopulationYears) {
   };
   const Case cases[] = {{1, 1, "220, 221", true}, {0, 7, "221, 222", true}, {0, 1, "221", false}, {1, 7, "221", false}};
   for (const Case& c : cases) {
-    session.SetParameter(42, c.midYear);
+    session.SetParameter(prevalence_parameters::kMidYearPopulations, c.midYear);
     const PrevPopSelection selection = MakePrevPopSelection(session, 221, c.month);
     EXPECT_EQ(selection.statement, std::string(" ({main.Year of Diagnosis} = ") + c.years + ")") << c.years;
     EXPECT_EQ(selection.twoYears, c.twoYears);
   }
-  session.SetParameter(42, 0);
+  session.SetParameter(prevalence_parameters::kMidYearPopulations, 0);
   session.AddSubset("{main.Registry} = 2", "Registry", TSubset::kStdSecondary);
   EXPECT_EQ(MakePrevPopSelection(session, 221, 1).statement,
             " ({main.Registry} = 2) and  ({main.Year of Diagnosis} = 221)");
@@ -60,7 +61,7 @@ TEST(PrevSelectionTest, PopulationYears) {
 
 TEST(PrevSelectionTest, StandardPopulationYearAndAges) {
   TSession session = SelectionSession();
-  session.SetParameter(46, 2000);
+  session.SetParameter(prevalence_parameters::kStandardPopulationYear, 2000);
   TSessionVar stdAge("Age Recode", TSessionVar::kNotApplicable, 18, TSessionVar::kPopulation);
   stdAge.AddFormat("00-04", "0-1", nullptr);
   stdAge.AddFormat("05-09", "2", nullptr);
@@ -103,15 +104,15 @@ TEST(PrevSelectionTest, AgeSet) {
 TEST(PrevSelectionTest, FirstMalignantClauseFromTheDatabase) {
   const survival_test::GeneratedRegistry registry(20, 5);
   TSession session(12);
-  session.SetParameter(1, synthetic_registry::kCaseDatabaseId);
+  session.SetParameter(prevalence_parameters::kDatabaseId, synthetic_registry::kCaseDatabaseId);
   SetSessionFromDataFolder(session, registry.Folder().c_str());
-  session.SetParameter(20, 0);
+  session.SetParameter(prevalence_parameters::kMultiplePrimaryType, 0);
   const std::string statement = PrevCaseSelection(session, 221, 1, 10);
   EXPECT_EQ(statement.substr(0, statement.find(" and (")), "{main.First Malignant Primary}=1");
-  session.SetParameter(20, 3);
+  session.SetParameter(prevalence_parameters::kMultiplePrimaryType, 3);
   const std::string firstPrimary = PrevCaseSelection(session, 221, 1, 10);
   EXPECT_EQ(firstPrimary.substr(0, firstPrimary.find(" and (")), "{main.Sequence Number}=0-1");
-  session.SetParameter(20, 0);
+  session.SetParameter(prevalence_parameters::kMultiplePrimaryType, 0);
   session.SetSpecialString(41, "");
   EXPECT_EQ(MessageOf([&] { PrevCaseSelection(session, 221, 1, 10); }), "Invalid Exclusion Statement Found");
 }

@@ -17,8 +17,9 @@
 #include "apps/make_database/registry_layout.h"
 #include "engine/catalog/ob_calc_database.h"
 #include "engine/matrix/vell_matrix3.h"
-#include "engine/subset/session_database_setup.h"
 #include "engine/prevalence/prev_calc.h"
+#include "engine/session/prevalence_parameters.h"
+#include "engine/subset/session_database_setup.h"
 #include "library/core/qm_set.h"
 #include "library/io/qm_io.h"
 #include "tests/engine/survival/survival_test_support.h"
@@ -74,20 +75,20 @@ class PrevalenceReferenceTest : public ::testing::Test {
   // groups select the same years; the Observed or the Profile method (the expected rates by sex and race).
   static TSession Session(int32_t multiple, bool mergedCohorts = false, bool profile = false) {
     TSession session(12);
-    session.SetParameter(1, registry::kCaseDatabaseId);
+    session.SetParameter(prevalence_parameters::kDatabaseId, registry::kCaseDatabaseId);
     if (profile) {
-      session.SetParameter(29, 1);
-      session.SetParameter(43, registry::kExpectedRateTableId);
+      session.SetParameter(prevalence_parameters::kSurvivalMethod, 1);
+      session.SetParameter(prevalence_parameters::kRateTableId, registry::kExpectedRateTableId);
     }
     SetSessionFromDataFolder(session, registry_->Folder().c_str());
-    session.SetParameter(20, multiple);
-    session.SetParameter(21, 1);
-    session.SetParameter(22, 2021);
-    session.SetParameter(26, 95);
-    session.SetParameter(47, 10);
-    session.SetParameter(41, 121);
-    session.SetParameter(31, 1);
-    session.SetParameter(34, 2);
+    session.SetParameter(prevalence_parameters::kMultiplePrimaryType, multiple);
+    session.SetParameter(prevalence_parameters::kPrevalenceMonth, 1);
+    session.SetParameter(prevalence_parameters::kPrevalenceYear, 2021);
+    session.SetParameter(prevalence_parameters::kConfidenceLimit, 95);
+    session.SetParameter(prevalence_parameters::kDurationYears, 10);
+    session.SetParameter(prevalence_parameters::kMaxIntervals, 121);
+    session.SetParameter(prevalence_parameters::kStandardPrevalenceTable, 1);
+    session.SetParameter(prevalence_parameters::kDecimalPlaces, 2);
     TSessionVar sex(registry::CaseFieldName(registry::kSex), TSessionVar::kRow, 3, TSessionVar::kPopulation);
     sex.AddFormat("Male", "1", nullptr);
     sex.AddFormat("Female", "2", nullptr);
@@ -211,12 +212,12 @@ TEST_F(PrevalenceReferenceTest, AnyNumberOfThreadsGivesTheOneThreadResult) {
                         Case{"profile-first-malignant", true, allTumours, true}}) {
     const Reference& reference = references_->at(c.name);
     TSession session = Session(c.multiple, c.mergedCohorts, reference.profile);
-    session.SetParameter(32, 1);
-    session.SetParameter(33, c.detailed ? 1 : 0);
-    session.SetParameter(37, 1);
-    session.SetParameter(38, 1);
-    session.SetParameter(39, 1);
-    session.SetParameter(40, 1);
+    session.SetParameter(prevalence_parameters::kSurvivalSummary, 1);
+    session.SetParameter(prevalence_parameters::kDetailedSurvival, c.detailed ? 1 : 0);
+    session.SetParameter(prevalence_parameters::kCasesAliveFirstInterval, 1);
+    session.SetParameter(prevalence_parameters::kMinimumFirstInterval, 1);
+    session.SetParameter(prevalence_parameters::kCasesLastUsedInterval, 1);
+    session.SetParameter(prevalence_parameters::kMinimumLastInterval, 1);
     const auto run = [&session](int32_t workers) {
       auto calc = std::make_unique<PrevCalc>(&session, nullptr);
       calc->SetWorkerCount(workers);
@@ -365,9 +366,9 @@ TEST_F(PrevalenceReferenceTest, TwoYearsOfPopulations) {
   } cases[] = {{7, 0, "220"}, {1, 1, "219"}};
   for (const auto& c : cases) {
     TSession session = Session(0);
-    session.SetParameter(21, c.month);
-    session.SetParameter(22, 2020);
-    session.SetParameter(42, c.midYear);
+    session.SetParameter(prevalence_parameters::kPrevalenceMonth, c.month);
+    session.SetParameter(prevalence_parameters::kPrevalenceYear, 2020);
+    session.SetParameter(prevalence_parameters::kMidYearPopulations, c.midYear);
     PrevCalc calc(&session, nullptr);
     calc.Setup();
     EXPECT_TRUE(calc.GetTwoYearPop()) << c.month;
@@ -388,10 +389,10 @@ TEST_F(PrevalenceReferenceTest, TwoYearsOfPopulations) {
 TEST_F(PrevalenceReferenceTest, PrevalencePageOfTheRun) {
   const Reference& reference = references_->at("observed-first-malignant");
   TSession session = Session(reference.multiple);
-  session.SetParameter(24, 1);
-  session.SetParameter(26, 95);
-  session.SetParameter(32, 1);
-  session.SetParameter(33, 1);
+  session.SetParameter(prevalence_parameters::kStdErrorsAndLimits, 1);
+  session.SetParameter(prevalence_parameters::kConfidenceLimit, 95);
+  session.SetParameter(prevalence_parameters::kSurvivalSummary, 1);
+  session.SetParameter(prevalence_parameters::kDetailedSurvival, 1);
   session.SetSpecialString(36, "Synthetic registry.");
   const std::string output = registry_->Path("prevalence.mx");
   {
@@ -475,10 +476,10 @@ TEST_F(PrevalenceReferenceTest, TheRunWritesThePagesOfEachStatisticAndMethod) {
     const Reference& reference = references_->at(c.reference);
     TSession session = Session(reference.multiple, false, reference.profile);
     session.SetStatistic(c.statistic);
-    session.SetParameter(24, 1);
-    session.SetParameter(26, 95);
-    session.SetParameter(32, 1);
-    session.SetParameter(33, 1);
+    session.SetParameter(prevalence_parameters::kStdErrorsAndLimits, 1);
+    session.SetParameter(prevalence_parameters::kConfidenceLimit, 95);
+    session.SetParameter(prevalence_parameters::kSurvivalSummary, 1);
+    session.SetParameter(prevalence_parameters::kDetailedSurvival, 1);
     const std::string output = registry_->Path("statistic.mx");
     {
       PrevCalc calc(&session, nullptr);

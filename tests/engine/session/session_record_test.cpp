@@ -6,7 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/session/case_listing_parameters.h"
+#include "engine/session/frequency_parameters.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_parameters.h"
 #include "library/core/qm_set.h"
 #include "tests/engine/support/record_bytes.h"
 #include "tests/engine/support/session_expectations.h"
@@ -141,9 +146,9 @@ TSession RoundTrip(const TSession& session) {
 // A session that fills every field of the record.
 TSession FullSession() {
   TSession session(2);
-  session.SetParameter(35, 2);
-  session.SetParameter(26, 0.95);
-  session.SetParameter(69, -3.5);
+  session.SetParameter(rate_parameters::kDefaultDecimalPlaces, 2);
+  session.SetParameter(rate_parameters::kPLevelApcToZero, 0.95);
+  session.SetParameter(69, -3.5);  // the record's last slot, named in no map: a number as data
   session.SetDatabase("Registry 9");
   session.SetRateTable("US 2000");
   session.AddFile(TVellFile::kCase, "incidence.cbf");
@@ -210,12 +215,12 @@ TEST(SessionRecordTest, WritesVersion124ByteForByte) {
 
   const TSession read = ReadRecord(expected.Bytes());
   ExpectSame(read, session);
-  EXPECT_EQ(read.GetParameter(18), 0);
+  EXPECT_EQ(read.GetParameter(rate_parameters::kPackedDescriptions), 0);
 }
 
 TEST(SessionRecordTest, UserDescriptionsTravelAmongTheSpecialStrings) {
   TSession session(1);
-  session.SetParameter(35, 2);
+  session.SetParameter(rate_parameters::kDefaultDecimalPlaces, 2);
   for (const char* name : {"a", "b", "c"}) {
     TSessionVar variable(name, TSessionVar::kRow, 0, TSessionVar::kNotSpecial);
     variable.SetName(name);
@@ -244,7 +249,7 @@ TEST(SessionRecordTest, UserDescriptionsTravelAmongTheSpecialStrings) {
   expected.specialStrings.push_back("002Third");
   EXPECT_EQ(bytes, expected.Bytes());
   EXPECT_EQ(session.GetNumSpecialStrings(), 63);
-  EXPECT_EQ(session.GetParameter(18), 0);
+  EXPECT_EQ(session.GetParameter(rate_parameters::kPackedDescriptions), 0);
 
   const TSession read = ReadRecord(bytes);
   ExpectSame(read, session);
@@ -252,26 +257,27 @@ TEST(SessionRecordTest, UserDescriptionsTravelAmongTheSpecialStrings) {
 }
 
 TEST(SessionRecordTest, OlderVersionsAreBroughtUpToDate) {
-  // Version 121 holds parameters 0-9 and 20-49; the others keep the values the session had.
+  // Version 121 holds parameters 0-9 and 20-49; the others keep the values the session had. The slots 49 and 55,
+  // named in no rate or frequency map, are numbers as data on either side of that range.
   RecordFields crude;
   crude.version = 121;
   crude.parameters = {{0, 1}, {9, 4}, {20, 2}, {49, 6}};
   TSession before(0);
-  before.SetParameter(15, 100);
+  before.SetParameter(frequency_parameters::kPopulationDivisor, 100);
   before.SetParameter(55, 7);
   const TSession read121 = ReadRecord(crude.Bytes(), before);
   EXPECT_EQ(read121.GetVersion(), 121);
-  EXPECT_EQ(read121.GetParameter(35), 2);
-  EXPECT_EQ(read121.GetParameter(9), 4);
+  EXPECT_EQ(read121.GetParameter(rate_parameters::kDefaultDecimalPlaces), 2);
+  EXPECT_EQ(read121.GetParameter(rate_parameters::kMatchCount), 4);
   EXPECT_EQ(read121.GetParameter(49), 6);
-  EXPECT_EQ(read121.GetParameter(15), 100);
+  EXPECT_EQ(read121.GetParameter(rate_parameters::kPopulationDivisor), 100);
   EXPECT_EQ(read121.GetParameter(55), 7);
-  EXPECT_EQ(read121.GetParameter(33), 0);
+  EXPECT_EQ(read121.GetParameter(rate_parameters::kNonWeightedApcs), 0);
 
   crude.version = 119;
   const TSession read119 = ReadRecord(crude.Bytes());
-  EXPECT_EQ(read119.GetParameter(33), 1);
-  EXPECT_EQ(read119.GetParameter(34), 1);
+  EXPECT_EQ(read119.GetParameter(rate_parameters::kNonWeightedApcs), 1);
+  EXPECT_EQ(read119.GetParameter(rate_parameters::kMinimumAge), 1);
 
   RecordFields withPopulation;
   withPopulation.version = 117;
@@ -288,19 +294,19 @@ TEST(SessionRecordTest, OlderVersionsAreBroughtUpToDate) {
   survival.version = 123;
   survival.parameters = {{0, 6}, {57, 1}};
   const TSession readSurvival = ReadRecord(survival.Bytes());
-  EXPECT_EQ(readSurvival.GetParameter(43), 4);
-  EXPECT_EQ(readSurvival.GetParameter(57), 3);
+  EXPECT_EQ(readSurvival.GetParameter(survival_parameters::kDecimalPlaces), 4);
+  EXPECT_EQ(readSurvival.GetParameter(survival_parameters::kSummaryDimension), 3);
 
   RecordFields caseListing;
   caseListing.version = 121;
   caseListing.parameters = {{0, 8}, {24, 1}, {25, 2}};
   const TSession readListing = ReadRecord(caseListing.Bytes());
-  EXPECT_EQ(readListing.GetParameter(8), 1);
-  EXPECT_EQ(readListing.GetParameter(9), 2);
+  EXPECT_EQ(readListing.GetParameter(case_listing_parameters::kSelectionOperator), 1);
+  EXPECT_EQ(readListing.GetParameter(case_listing_parameters::kMatchCount), 2);
 
   RecordFields mpsir;
   mpsir.parameters = {{0, 11}, {1, 159}};
-  EXPECT_EQ(ReadRecord(mpsir.Bytes()).GetParameter(1), 299);
+  EXPECT_EQ(ReadRecord(mpsir.Bytes()).GetParameter(mpsir_parameters::kDatabaseId), 299);
 }
 
 TEST(SessionRecordTest, OldVariableRecordsLackTheirLaterFields) {
@@ -350,9 +356,9 @@ TEST(SessionRecordTest, OldFrequencyStatementsAreMergedIntoOne) {
 
 TEST(SessionRecordTest, MpSirSessionsCarryOneNestedRecord) {
   TSession mpsir(11);
-  mpsir.SetParameter(20, 3);
+  mpsir.SetParameter(mpsir_parameters::kRateTableId, 3);
   TSession rates(2);
-  rates.SetParameter(35, 2);
+  rates.SetParameter(rate_parameters::kDefaultDecimalPlaces, 2);
   rates.SetDatabase("Referent rates");
   rates.AddTitleLine("Nested");
   mpsir.SetRateSession(&rates);
@@ -371,7 +377,7 @@ TEST(SessionRecordTest, MpSirSessionsCarryOneNestedRecord) {
 
   // A nested session that holds another is refused both ways.
   TSession deep(11);
-  deep.SetParameter(20, 1);
+  deep.SetParameter(mpsir_parameters::kRateTableId, 1);
   deep.SetRateSession(&mpsir);
   EXPECT_EQ(RaisedMessage([&] { WrittenRecord(deep); }),
             "The session record cannot hold a referent-rate session that holds a referent-rate session of its own");
@@ -381,7 +387,7 @@ TEST(SessionRecordTest, MpSirSessionsCarryOneNestedRecord) {
   EXPECT_EQ(RaisedMessage([&] { ReadRecord(outer.Bytes()); }),
             "Damaged session record: a referent-rate session holds another");
   TSession missing(11);
-  missing.SetParameter(20, 1);
+  missing.SetParameter(mpsir_parameters::kRateTableId, 1);
   EXPECT_THROW(WrittenRecord(missing), QmException);
 }
 
@@ -403,7 +409,7 @@ TEST(SessionRecordTest, SignatureAndVersionAreCheckedBeforeAnythingChanges) {
 
 TEST(SessionRecordTest, DamagedAndCutRecordsRaiseAndChangeNothing) {
   TSession mpsir(11);
-  mpsir.SetParameter(20, 3);
+  mpsir.SetParameter(mpsir_parameters::kRateTableId, 3);
   TSession full = FullSession();
   full.GetVariables()[1]->SetUserDescription("Events");
   mpsir.SetRateSession(&full);
@@ -478,7 +484,7 @@ TEST(SessionRecordTest, FewerSpecialStringsArePaddedAndListsOverTheLimitAreRefus
 TEST(SessionRecordTest, SpecialString62KeepsItsTextBesideUserDescriptions) {
   for (const int32_t statistic : {1, 11, 6}) {
     TSession session(statistic);
-    session.SetParameter(53, 2004);
+    session.SetParameter(survival_parameters::kPeriodSingleYear, 2004);
     session.SetSpecialString(62, "2000-2004");
     for (int32_t i = 0; i < 3; ++i) {
       session.AddVariable(TSessionVar());
@@ -507,7 +513,7 @@ TEST(SessionRecordTest, SpecialString62KeepsItsTextBesideUserDescriptions) {
   ambiguous.SetSpecialString(62, "001 years");
   EXPECT_THROW(WrittenRecord(ambiguous), QmException);
   ambiguous.SetStatistic(6);
-  ambiguous.SetParameter(53, -1);
+  ambiguous.SetParameter(survival_parameters::kPeriodSingleYear, -1);
   EXPECT_STREQ(RoundTrip(ambiguous).GetSpecialString(62), "001 years");
 }
 

@@ -3,7 +3,13 @@
 
 #include <string>
 
+#include "engine/session/case_listing_parameters.h"
+#include "engine/session/frequency_parameters.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/prevalence_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 #include "tests/support/qm_test_support.h"
@@ -21,7 +27,7 @@ std::string Statement(const TSession& session, int32_t type, bool populationFlag
 // indicator 2.
 TSession RateSession() {
   TSession session(1);
-  session.SetParameter(16, 3140);
+  session.SetParameter(rate_parameters::kGeneralStandardSelections, 3140);
   session.AddSubset("S", "S", TSubset::kPrimary);
   session.SetSpecialString(2, "G");
   session.SetGeographicIndicator(2);
@@ -72,7 +78,7 @@ TEST(SessionSelectionTest, TheSpecialVariableIsTheTextBeforeItsFirstTilde) {
 TEST(SessionSelectionTest, ACaseListingAddsItsClausesToTheCaseAndPersonStatements) {
   TSession session(8);
   session.SetPrimaryDataType(1);
-  session.SetParameter(24, 1);
+  session.SetParameter(case_listing_parameters::kMalignantOnly, 1);
   session.SetSpecialString(2, "Registry");
   session.SetGeographicIndicator(3);
   session.SetSpecialString(15, "Behavior~3");
@@ -90,13 +96,13 @@ TEST(SessionSelectionTest, OnlyCaseListingResultsAreCaseListings) {
     EXPECT_EQ(session.IsCaseListing(), expected) << session.GetStatistic();
   }
   TSession survival(5);
-  survival.SetParameter(44, 1);
+  survival.SetParameter(survival_parameters::kCaseListing, 1);
   EXPECT_EQ(survival.IsCaseListing(), 1);
   TSession sir(11);
-  sir.SetParameter(28, 1);
+  sir.SetParameter(mpsir_parameters::kOutputTableType, 1);
   EXPECT_EQ(sir.IsCaseListing(), 1);
   TSession prevalence(12);
-  prevalence.SetParameter(23, 1);
+  prevalence.SetParameter(prevalence_parameters::kStatisticType, 1);
   EXPECT_EQ(prevalence.IsCaseListing(), 0);
 }
 
@@ -111,28 +117,28 @@ TSessionVar Grouped(int32_t dimension, int32_t formats, bool addOther) {
 
 TEST(SessionSelectionTest, DimensionSizesCountGroupsTimesTheStatisticsBase) {
   TSession frequency(0);
-  frequency.SetParameter(20, 2);
+  frequency.SetParameter(frequency_parameters::kPercentagesDimension, 2);
   frequency.AddVariable(Grouped(TSessionVar::kRow, 5, true));
   frequency.AddVariable(Grouped(TSessionVar::kColumn, 3, false));
   EXPECT_EQ(frequency.GetDimensionSize(TSessionVar::kRow), 7);
   EXPECT_EQ(frequency.GetDimensionSize(TSessionVar::kColumn), 9);
 
   TSession rate(1);
-  rate.SetParameter(28, 1);
-  rate.SetParameter(41, 1);
+  rate.SetParameter(rate_parameters::kStdErrorsAndIntervals, 1);
+  rate.SetParameter(rate_parameters::kIncludeRateRatios, 1);
   rate.AddVariable(Grouped(TSessionVar::kColumn, 2, false));
   EXPECT_EQ(rate.GetDimensionSize(TSessionVar::kColumn), 20);
   EXPECT_EQ(rate.GetDimensionSize(TSessionVar::kPage), 1);
 
   TSession sir(11);
-  sir.SetParameter(28, 2);
-  sir.SetParameter(43, 1);
+  sir.SetParameter(mpsir_parameters::kOutputTableType, 2);
+  sir.SetParameter(mpsir_parameters::kPercentagesDimension, 1);
   EXPECT_EQ(sir.GetDimensionSize(TSessionVar::kColumn), 6);
 
   TSession prevalence(12);
-  prevalence.SetParameter(33, 1);
-  prevalence.SetParameter(41, 2);
-  prevalence.SetParameter(32, 1);
+  prevalence.SetParameter(prevalence_parameters::kDetailedSurvival, 1);
+  prevalence.SetParameter(prevalence_parameters::kMaxIntervals, 2);
+  prevalence.SetParameter(prevalence_parameters::kSurvivalSummary, 1);
   TSessionVar cohort = Grouped(TSessionVar::kRow, 3, true);
   cohort.SetType(TSessionVar::kCohort);
   prevalence.AddVariable(cohort);

@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "engine/matrix/qm_array.h"
+#include "engine/session/case_listing_parameters.h"
+#include "engine/session/frequency_parameters.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/prevalence_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "library/core/qm_set.h"
 #include "library/core/qm_string.h"
 
@@ -30,33 +35,34 @@ std::vector<std::string> Names(const TSession& session) {
 TEST(TSessionTest, NewAndClearedSessions) {
   TSession session(1);
   EXPECT_EQ(session.GetStatistic(), 1);
-  EXPECT_EQ(session.GetParameter(3), 1);
+  EXPECT_EQ(session.GetParameter(rate_parameters::kUseSummaryFiles), 1);
   EXPECT_EQ(session.GetVersion(), 124);
   EXPECT_EQ(session.GetNumSpecialStrings(), 63);
   EXPECT_STREQ(session.GetSpecialString(62), "");
   EXPECT_EQ(session.GetNumFiles(0) + session.GetNumSubsets(0) + session.GetNumVariables() + session.GetNumTitleLines(),
             0);
   EXPECT_EQ(session.GetRateSession(), nullptr);
-  session.SetParameter(40, 7);
+  session.SetParameter(rate_parameters::kStdSelectionMalignant, 7);
   session.AddTitleLine("Title");
   session.Clear();
   EXPECT_EQ(session.GetStatistic(), 1);
-  EXPECT_EQ(session.GetParameter(3), 0);
-  EXPECT_EQ(session.GetParameter(40), 0);
+  EXPECT_EQ(session.GetParameter(rate_parameters::kUseSummaryFiles), 0);
+  EXPECT_EQ(session.GetParameter(rate_parameters::kStdSelectionMalignant), 0);
   EXPECT_EQ(session.GetNumTitleLines(), 0);
   EXPECT_EQ(session.GetNumSpecialStrings(), 63);
 
+  // 70 and -1 lie outside the store's slots: numbers as data, named in no map.
   EXPECT_EQ(session.GetParameter(70), 0);
   EXPECT_EQ(session.GetParameter(-1), 0);
   session.SetParameter(70, 5);
   EXPECT_EQ(session.GetParameter(70), 0);
-  session.SetParameter(4, 2.9);
+  session.SetParameter(rate_parameters::kPrimaryDataType, 2.9);
   EXPECT_EQ(session.GetPrimaryDataType(), 2);
-  session.SetParameter(11, -1.9);
+  session.SetParameter(rate_parameters::kFileLinkType, -1.9);
   EXPECT_EQ(session.GetFileLinkType(), -1);
-  session.SetParameter(0, std::nan(""));
+  session.SetParameter(rate_parameters::kStatistic, std::nan(""));
   EXPECT_EQ(session.GetStatistic(), 0);
-  session.SetParameter(0, 1e300);
+  session.SetParameter(rate_parameters::kStatistic, 1e300);
   EXPECT_EQ(session.GetSessionType(), TSession::kFrequency);
 }
 
@@ -67,10 +73,13 @@ TEST(TSessionTest, KindsAndTheirNamesFollowTheStatistic) {
     const char* name;
     int32_t geographicParameter;
   } cases[] = {
-      {0, TSession::kFrequency, "Frequency", 22},  {2, TSession::kRate, "Rate", 22},
-      {9, TSession::kSurvival, "Survival", -1},    {8, TSession::kCaseListing, "Case Listing", 21},
-      {11, TSession::kMpSir, "MP-SIR", -1},        {13, TSession::kPrevalence, "Limited-Duration Prevalence", 25},
-      {15, TSession::kFrequency, "Frequency", 22},
+      {0, TSession::kFrequency, "Frequency", frequency_parameters::kGeographicIndicator},
+      {2, TSession::kRate, "Rate", rate_parameters::kGeographicIndicator},
+      {9, TSession::kSurvival, "Survival", -1},
+      {8, TSession::kCaseListing, "Case Listing", case_listing_parameters::kGeographicIndicator},
+      {11, TSession::kMpSir, "MP-SIR", -1},
+      {13, TSession::kPrevalence, "Limited-Duration Prevalence", prevalence_parameters::kGeographicIndicator},
+      {15, TSession::kFrequency, "Frequency", frequency_parameters::kGeographicIndicator},
   };
   for (const auto& item : cases) {
     TSession session(item.statistic);
@@ -78,7 +87,8 @@ TEST(TSessionTest, KindsAndTheirNamesFollowTheStatistic) {
     EXPECT_EQ(session.GetSessionType(), item.kind);
     EXPECT_STREQ(session.GetSessionTypeName(name), item.name);
     session.SetGeographicIndicator(2);
-    for (int32_t parameter : {21, 22, 25}) {
+    for (int32_t parameter : {case_listing_parameters::kGeographicIndicator, rate_parameters::kGeographicIndicator,
+                              prevalence_parameters::kGeographicIndicator}) {
       EXPECT_EQ(session.GetParameter(parameter), parameter == item.geographicParameter ? 2 : 0) << item.statistic;
     }
     EXPECT_EQ(session.GetGeographicIndicator(), item.geographicParameter < 0 ? 0 : 2);
@@ -140,7 +150,7 @@ TEST(TSessionTest, FilesAndSubsetsByType) {
 
 TEST(TSessionTest, CopiesTakeTheNestedSessionOnlyForMpSir) {
   TSession mpsir(11);
-  mpsir.SetParameter(20, 4);
+  mpsir.SetParameter(mpsir_parameters::kRateTableId, 4);
   TSession rates(1);
   rates.SetDatabase("Referent");
   mpsir.SetRateSession(&rates);

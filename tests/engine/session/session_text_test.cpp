@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/session/frequency_parameters.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_parameters.h"
 #include "library/core/qm_set.h"
 #include "library/io/qm_ini_file.h"
 #include "tests/engine/support/session_expectations.h"
@@ -80,11 +84,11 @@ TSession AgeAdjustedRates() {
   session.AddVariable(age);
   session.SetSpecialString(1, "Age Recode");
   session.SetSpecialString(49, "Cite as: registry data");
-  session.SetParameter(15, 100000);
-  session.SetParameter(16, 0x44);
-  session.SetParameter(24, 0.05);
-  session.SetParameter(30, 100000);
-  session.SetParameter(35, 2);
+  session.SetParameter(rate_parameters::kPopulationDivisor, 100000);
+  session.SetParameter(rate_parameters::kGeneralStandardSelections, 0x44);
+  session.SetParameter(rate_parameters::kPLevelRate, 0.05);
+  session.SetParameter(rate_parameters::kRatesAsCasesPer, 100000);
+  session.SetParameter(rate_parameters::kDefaultDecimalPlaces, 2);
   return session;
 }
 
@@ -235,6 +239,7 @@ TEST(SessionTextTest, EveryKindReadsBackEveryParameterThatHasAKey) {
       session.SetParameter(i, kCommonForms[i] == 's' ? 0x454 : SampleValue(kCommonForms[i], i));
       ++keys;
     }
+    // The kind's parameters from 20 on, numbered as data in the order of its form table.
     for (int32_t i = 0; kind.forms[i] != '\0'; ++i) {
       if (kind.forms[i] != '-') {
         session.SetParameter(20 + i, SampleValue(kind.forms[i], 20 + i));
@@ -263,11 +268,11 @@ TEST(SessionTextTest, EveryKindReadsBackEveryParameterThatHasAKey) {
 
 TEST(SessionTextTest, SurvivalParameters32And33HaveKeysOfTheirOwn) {
   TSession session(5);
-  session.SetParameter(32, 15);
-  session.SetParameter(33, 20);
-  session.SetParameter(45, 1);
-  session.SetParameter(46, 0);
-  session.SetParameter(21, 0x20F);
+  session.SetParameter(survival_parameters::kSePercentage, 15);
+  session.SetParameter(survival_parameters::kMinimumCases, 20);
+  session.SetParameter(survival_parameters::kSePercentageOn, 1);
+  session.SetParameter(survival_parameters::kSuppressUnderMinimum, 0);
+  session.SetParameter(survival_parameters::kSurvivalSelections, 0x20F);
   QmIniFile document;
   session.WriteText(document, false);
   TSession read(0);
@@ -288,10 +293,10 @@ TEST(SessionTextTest, SurvivalParameters32And33HaveKeysOfTheirOwn) {
   flags.SetString("Suppress Pages under Min Cases", "");
   flags.AddLine("Suppress Pages Under Min Cases", "true");
   read.ReadText(document, false);
-  EXPECT_EQ(read.GetParameter(32), 0);
-  EXPECT_EQ(read.GetParameter(33), 0);
-  EXPECT_EQ(read.GetParameter(45), 1);
-  EXPECT_EQ(read.GetParameter(46), 1);
+  EXPECT_EQ(read.GetParameter(survival_parameters::kSePercentage), 0);
+  EXPECT_EQ(read.GetParameter(survival_parameters::kMinimumCases), 0);
+  EXPECT_EQ(read.GetParameter(survival_parameters::kSePercentageOn), 1);
+  EXPECT_EQ(read.GetParameter(survival_parameters::kSuppressUnderMinimum), 1);
 }
 
 TEST(SessionTextTest, EventSelectionsAreWrittenAsRuns) {
@@ -389,7 +394,7 @@ TEST(SessionTextTest, MergedVariablesWriteTheirDefinitionLines) {
 
   // Through a file, the leading blank is kept as well: export, import and export again give the same text.
   TSession sex(0);
-  sex.SetParameter(12, 1);  // as an imported session is marked changed
+  sex.SetParameter(frequency_parameters::kModified, 1);  // as an imported session is marked changed
   TSessionVar sexGroups = Variable("Sex", TSessionVar::kColumn, TSessionVar::kNotSpecial);
   sexGroups.SetOrigin(TSessionVar::kMerged);
   sexGroups.AddFormat("Male~ {main.Sex} = 1", "1", " {main.Sex} = 1");
@@ -434,7 +439,7 @@ TEST(SessionTextTest, AMergedRateInclusionKeepsItsRawLabelThroughTheText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.label) + " / " + c.rawLabel);
     TSession session(11);
-    session.SetParameter(12, 1);  // as an imported session is marked changed
+    session.SetParameter(mpsir_parameters::kModified, 1);  // as an imported session is marked changed
     TSessionVar inclusion = Variable("Site.Include", TSessionVar::kNotApplicable, TSessionVar::kMpSirRateInclusion);
     inclusion.SetOrigin(TSessionVar::kMerged);
     inclusion.AddFormat(c.label, "1", c.rawLabel);
@@ -452,7 +457,7 @@ TEST(SessionTextTest, RateSectionsCarryTheReferentRateSession) {
   TSession rates = AgeAdjustedRates();
   rates.SetDatabase("Referent rates");
   TSession mpsir(11);
-  mpsir.SetParameter(20, 3);
+  mpsir.SetParameter(mpsir_parameters::kRateTableId, 3);
   mpsir.AddVariable(Variable("Event", TSessionVar::kColumn, TSessionVar::kMpSirEvent));
   mpsir.SetRateSession(&rates);
 
@@ -484,7 +489,7 @@ TEST(SessionTextTest, RateSectionsCarryTheReferentRateSession) {
 
   // One level only, both ways.
   TSession deep(11);
-  deep.SetParameter(20, 1);
+  deep.SetParameter(mpsir_parameters::kRateTableId, 1);
   deep.SetRateSession(&mpsir);
   QmIniFile deepDocument;
   EXPECT_EQ(RaisedMessage([&] { deep.WriteText(deepDocument, false); }),
@@ -497,7 +502,7 @@ TEST(SessionTextTest, RateSectionsCarryTheReferentRateSession) {
   EXPECT_EQ(RaisedMessage([&] { read.ReadText(document, false); }),
             "Invalid File - a referent-rate session holds another");
   TSession missing(11);
-  missing.SetParameter(20, 1);
+  missing.SetParameter(mpsir_parameters::kRateTableId, 1);
   EXPECT_THROW(missing.WriteText(deepDocument, false), QmException);
 }
 
@@ -557,7 +562,7 @@ TEST(SessionTextTest, ACodeOutsideItsListIsNeitherReadNorWritten) {
   // Dimension 9 would drop the variable from the table and statistic 99 give a table of zeros, without a word.
   TSession session = AgeAdjustedRates();
   session.AddSubset("{Year} = 100-120", "Period years", 14);
-  session.SetParameter(8, 3);
+  session.SetParameter(rate_parameters::kSelectionOperator, 3);
   struct Edit {
     const char* section;
     const char* key;
@@ -584,12 +589,12 @@ TEST(SessionTextTest, ACodeOutsideItsListIsNeitherReadNorWritten) {
   }
   // The codes the program stores without a name read back: no selection operator (3), the period's subset type 14.
   const TSession read = Imported(Exported(session));
-  EXPECT_EQ(read.GetParameter(8), 3);
+  EXPECT_EQ(read.GetParameter(rate_parameters::kSelectionOperator), 3);
   EXPECT_EQ(read.GetSubset(0, 1)->GetType(), 14);
 
   // A session read from its binary record may hold such a code; the text form refuses to write what it cannot read.
   TSession binary = session;
-  binary.SetParameter(0, 99);
+  binary.SetParameter(rate_parameters::kStatistic, 99);
   EXPECT_EQ(RaisedMessage([&] { Exported(binary); }),
             "\"Statistic\" in section [Flags] holds the code 99; the session text form holds only 0 to 14");
   TSession dimension(1);
@@ -633,16 +638,19 @@ TEST(SessionTextTest, TheMethodOfExpectedSurvivalKeepsItsNumber) {
   // Survival parameter 39: 0 Ederer II, 1 exact and 2 simplified Hakulinen; texts that wrote it as a flag still read.
   for (const int32_t method : {0, 1, 2}) {
     TSession session(5);
-    session.SetParameter(39, method);
+    session.SetParameter(survival_parameters::kHeterogeneity, method);
     QmIniFile document;
     session.WriteText(document, false);
     EXPECT_STREQ(document.GetSection("Flags")->GetString("Adjust for Heterogeneity", ""),
                  std::to_string(method).c_str());
-    EXPECT_EQ(Imported(Exported(session)).GetParameter(39), method);
+    EXPECT_EQ(Imported(Exported(session)).GetParameter(survival_parameters::kHeterogeneity), method);
   }
   const TSession session(5);
   for (const auto& [written, read] : {std::pair{"true", 1}, {"false", 0}, {"TRUE", 1}, {"2", 2}}) {
-    EXPECT_EQ(ReadEdited(session, "Flags", "Adjust for Heterogeneity", written).GetParameter(39), read) << written;
+    EXPECT_EQ(ReadEdited(session, "Flags", "Adjust for Heterogeneity", written)
+                  .GetParameter(survival_parameters::kHeterogeneity),
+              read)
+        << written;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/calc/case_list_table.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session_var.h"
 #include "engine/session/vell_file.h"
 #include "library/core/qm_set.h"
@@ -27,7 +28,7 @@ class MPSIRRatesTest : public ::testing::Test {
  protected:
   MPSIRRatesTest() {
     QmInitializeLibrary();
-    mpsir_.SetParameter(42, 0);
+    mpsir_.SetParameter(mpsir_parameters::kHistoricCompatibility, 0);
     TSessionVar event = Variable("Site", TSessionVar::kNotApplicable, 9, TSessionVar::kMpSirEvent, kSites);
     QmSet selected(3);
     selected.SelectRecord(1, true);

@@ -15,6 +15,8 @@
 #include "engine/calc/calc_var.h"
 #include "engine/calc/rate_cell.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/subset.h"
 #include "engine/session/vell_file.h"
 #include "library/core/qm_missing_value.h"
@@ -30,6 +32,11 @@ namespace {
 using sir_test::Failure;
 using sir_test::Formats;
 using sir_test::Variable;
+
+// What a frequency table counts: one of these set at a time.
+constexpr int32_t kFrequencyRecordParameters[] = {
+    mpsir_parameters::kIndexOnlyForFrequency, mpsir_parameters::kEventRecordsForFrequency,
+    mpsir_parameters::kPriorRecordsForFrequency, mpsir_parameters::kNonEventRecordsForFrequency};
 
 // Person ID, record order, sequence number, behaviour, report source, sex, site, vital status.
 const std::vector<cbf_test::FieldShape> kCaseFields = {
@@ -64,14 +71,14 @@ class SIRCalcTest : public calc_test::CalcFixture {
   SIRCalcTest() {
     TSession rateSession = sir_test::RateSession();
     EXPECT_TRUE(sir_test::WriteRateTable(rateTable_, rateSession, {{0, 0, 2, 1000}, {1, 1, 3, 1000}}));
-    mpsir_.SetParameter(21, 1);
-    mpsir_.SetParameter(16, 0);
+    mpsir_.SetParameter(mpsir_parameters::kIndexTumorRule, 1);
+    mpsir_.SetParameter(mpsir_parameters::kGeneralStandardSelections, 0);
     // A rate table chosen and the study dates of a session the MP-SIR dialog lets through.
-    mpsir_.SetParameter(20, 1);
-    mpsir_.SetParameter(23, 12);
-    mpsir_.SetParameter(24, 2010);
-    mpsir_.SetParameter(33, 1);
-    mpsir_.SetParameter(34, 1980);
+    mpsir_.SetParameter(mpsir_parameters::kRateTableId, 1);
+    mpsir_.SetParameter(mpsir_parameters::kCutoffMonth, 12);
+    mpsir_.SetParameter(mpsir_parameters::kCutoffYear, 2010);
+    mpsir_.SetParameter(mpsir_parameters::kStudyStartMonth, 1);
+    mpsir_.SetParameter(mpsir_parameters::kStudyStartYear, 1980);
     TSessionVar event = Variable("Site", TSessionVar::kNotApplicable, 9, TSessionVar::kMpSirEvent, sir_test::kSites);
     QmSet selected(4);
     selected.SelectRecord(1, true);
@@ -150,13 +157,13 @@ TEST_F(SIRCalcTest, TheMinimalSessionHas13JobStepsAndWritesItsMatrix) {
   EXPECT_TRUE(std::filesystem::exists(Output()));
 
   // Each selection adds its step for every case file; a merged event variable adds one, or two with all events.
-  mpsir_.SetParameter(22, 1);
-  mpsir_.SetParameter(36, 1);
-  mpsir_.SetParameter(16, 0x400 | 0x40 | 0x800);
-  mpsir_.SetParameter(21, 3);
+  mpsir_.SetParameter(mpsir_parameters::kMalignantOnly, 1);
+  mpsir_.SetParameter(mpsir_parameters::kExcludeDeathCertificates, 1);
+  mpsir_.SetParameter(mpsir_parameters::kGeneralStandardSelections, 0x400 | 0x40 | 0x800);
+  mpsir_.SetParameter(mpsir_parameters::kIndexTumorRule, 3);
   mpsir_.AddSubset("A", "A", TSubset::kStdPrimary);
   mpsir_.AddSubset("B", "B", TSubset::kMpSir);
-  mpsir_.SetParameter(45, 1);
+  mpsir_.SetParameter(mpsir_parameters::kStopAtMalignantTumor, 1);
   mpsir_.AddFile(TVellFile::kCase, "second.cbf");
   auto busy = Calc();
   busy.get()->CalcNumJobSteps(true, true);
@@ -193,7 +200,7 @@ TEST_F(SIRCalcTest, EventValueRowsComeFromTheLargerMaxValue) {
   EXPECT_EQ(row(calc->GetEventValueRow(10)), -9);  // past the rows: no event
   EXPECT_EQ(row(calc->GetEventValueRow(-1)), -9);
 
-  mpsir_.SetParameter(31, 1);  // selected events only: no all-events table
+  mpsir_.SetParameter(mpsir_parameters::kExitAtEvent, 1);  // selected events only: no all-events table
   auto selected = Calc();
   selected->CalcNumJobSteps(false, false);
   selected->Setup();
@@ -255,7 +262,7 @@ TEST_F(SIRCalcTest, CalculatedVariablesGetCutPointsAndIndexes) {
 }
 
 TEST_F(SIRCalcTest, FrequencyOutputStructures) {
-  mpsir_.SetParameter(28, SIRCalc::kFrequencyOutput);
+  mpsir_.SetParameter(mpsir_parameters::kOutputTableType, SIRCalc::kFrequencyOutput);
   mpsir_.GetVariable("Sex")->SetDimension(TSessionVar::kAltColumn);
   mpsir_.GetVariable("Sex")->SetRecordType(TSessionVar::kIndexRecord);
   mpsir_.GetVariable("Latency")->SetDimension(TSessionVar::kNotApplicable);
@@ -279,7 +286,7 @@ TEST_F(SIRCalcTest, FrequencyOutputStructures) {
       {1, "", 4, {}},
   };
   for (const Case& c : cases) {
-    mpsir_.SetParameter(43, c.percentages);
+    mpsir_.SetParameter(mpsir_parameters::kPercentagesDimension, c.percentages);
     mpsir_.SetSpecialString(50, c.events);
     auto calc = Calc();
     calc->CalcNumJobSteps(false, false);
@@ -330,9 +337,9 @@ TEST_F(SIRCalcTest, SetupMessages) {
       {[&] { mpsir_.GetVariable("Site")->SetType(0); }, "MPSIRRates::SetupMPSirSessionEventVar(): Could not find Event Variable in Session."},
       {[&] { mpsir_.SetSpecialString(12, "VS~1"); }, "SIRCalc: Bad Alive/Dead values in Vital Status INI field."},
       {[&] { mpsir_.SetSpecialString(17, "SRC~7~8"); }, "SIRCalc: Bad values in Reporting Source INI field."},
-      {[&] { mpsir_.SetParameter(22, 1), mpsir_.SetSpecialString(15, "BEH"); },
+      {[&] { mpsir_.SetParameter(mpsir_parameters::kMalignantOnly, 1), mpsir_.SetSpecialString(15, "BEH"); },
        "SIRCalc: Invalid Exclusion Statement Found:  BEH"},
-      {[&] { mpsir_.SetParameter(21, 0), mpsir_.SetSpecialString(16, "SEQ~"); },
+      {[&] { mpsir_.SetParameter(mpsir_parameters::kIndexTumorRule, 0), mpsir_.SetSpecialString(16, "SEQ~"); },
        "SIRCalc: Invalid Exclusion Statement Found:  SEQ~"},
       {[&] { mpsir_.GetVariable("Site")->AddFormat("Twice", "4,4", nullptr); },
        "SIRCalc: Grouping Twice of Site is invalid!"},
@@ -360,9 +367,9 @@ TEST_F(SIRCalcTest, SetupMessages) {
 }
 
 TEST_F(SIRCalcTest, SelectionStatementsAndSubsettingCountsPerRule) {
-  mpsir_.SetParameter(22, 1);
-  mpsir_.SetParameter(36, 1);
-  mpsir_.SetParameter(16, 0x400);
+  mpsir_.SetParameter(mpsir_parameters::kMalignantOnly, 1);
+  mpsir_.SetParameter(mpsir_parameters::kExcludeDeathCertificates, 1);
+  mpsir_.SetParameter(mpsir_parameters::kGeneralStandardSelections, 0x400);
   struct Case {
     int32_t rule;
     const char* standard;
@@ -376,7 +383,7 @@ TEST_F(SIRCalcTest, SelectionStatementsAndSubsettingCountsPerRule) {
       {4, "", {5, 2, 3, 2, 2, 2}},                // malignant, not by death certificate: 1 and 5
   };
   for (const Case& c : cases) {
-    mpsir_.SetParameter(21, c.rule);
+    mpsir_.SetParameter(mpsir_parameters::kIndexTumorRule, c.rule);
     auto calc = Calc();
     EXPECT_EQ(calc->Calculate(Output().c_str()), TCalc::kNoError);
     EXPECT_STREQ(calc->GetStatement(SIRCalc::kStandardIndexStatement).GetCString(), c.standard);
@@ -395,13 +402,13 @@ TEST_F(SIRCalcTest, SelectionStatementsAndSubsettingCountsPerRule) {
 TEST_F(SIRCalcTest, EarlyExitAndRateTableEventSetsKeepTheSelection) {
   TSession rateSession = sir_test::RateSession();
   rateSession.AddSubset("{main.Site}=3", "", TSubset::kSecondary);
-  rateSession.SetParameter(40, 1);
+  rateSession.SetParameter(rate_parameters::kStdSelectionMalignant, 1);
   rateSession.SetSpecialString(15, "BEH~3");
   const std::string table = dir_.Path("events.vlm");
   ASSERT_TRUE(sir_test::WriteRateTable(table, rateSession, {{0, 0, 2, 1000}}));
   mpsir_.SetFileName(TVellFile::kRate, 0, table.c_str());
-  mpsir_.SetParameter(32, 1);
-  mpsir_.SetParameter(45, 1);
+  mpsir_.SetParameter(mpsir_parameters::kStopAtMatchingRecord, 1);
+  mpsir_.SetParameter(mpsir_parameters::kStopAtMalignantTumor, 1);
   mpsir_.AddSubset("{main.VS}=4", "", TSubset::kSirExit);
   const auto field = [](QmFile& file, const QmFileRecord& record, const char* name) {
     return record.GetShort(static_cast<uint16_t>(file.GetFieldNumber(name)));
@@ -433,8 +440,8 @@ TEST_F(SIRCalcTest, EarlyExitAndRateTableEventSetsKeepTheSelection) {
   EXPECT_EQ(records(file.GetSystemSet()), (std::vector<int32_t>{2}));
   EXPECT_EQ(file.GetRecordsInSelection(), 1);
 
-  mpsir_.SetParameter(32, 0);
-  mpsir_.SetParameter(45, 0);
+  mpsir_.SetParameter(mpsir_parameters::kStopAtMatchingRecord, 0);
+  mpsir_.SetParameter(mpsir_parameters::kStopAtMalignantTumor, 0);
   auto plain = Calc();
   plain->CalcNumJobSteps(false, false);
   plain->Setup();
@@ -449,11 +456,11 @@ std::string Golden(const char* name) {
 }
 
 TEST_F(SIRCalcTest, TheCohortSelectionCountsReport) {
-  mpsir_.SetParameter(21, 0);
-  mpsir_.SetParameter(22, 1);
-  mpsir_.SetParameter(36, 1);
-  mpsir_.SetParameter(16, 0x400);
-  mpsir_.SetParameter(32, 1);
+  mpsir_.SetParameter(mpsir_parameters::kIndexTumorRule, 0);
+  mpsir_.SetParameter(mpsir_parameters::kMalignantOnly, 1);
+  mpsir_.SetParameter(mpsir_parameters::kExcludeDeathCertificates, 1);
+  mpsir_.SetParameter(mpsir_parameters::kGeneralStandardSelections, 0x400);
+  mpsir_.SetParameter(mpsir_parameters::kStopAtMatchingRecord, 1);
   mpsir_.SetSpecialString(45, "EXPM");
   auto calc = Calc();
   calc->CalcNumJobSteps(false, false);
@@ -467,7 +474,7 @@ TEST_F(SIRCalcTest, TheCohortSelectionCountsReport) {
   // Rule 4 counts records and puts the first-record line after the user's selection; rule 1 leaves out the
   // malignancies-only line of a selection it did not run, as rule 3 does.
   for (const int32_t rule : {1, 4}) {
-    mpsir_.SetParameter(21, rule);
+    mpsir_.SetParameter(mpsir_parameters::kIndexTumorRule, rule);
     auto other = Calc();
     other->CalcNumJobSteps(false, false);
     other->Setup();
@@ -510,10 +517,10 @@ void UseDatedCases(TSession& mpsir, const std::string& table) {
                                                       {11, "EY"},  {5, "BIRM"}, {43, "BIRY"}, {45, "EXM"},
                                                       {46, "EXY"}, {51, "FUY"}, {53, "BM"},  {54, "BY"}};
   for (const auto& [index, name] : specials) mpsir.SetSpecialString(index, name);
-  mpsir.SetParameter(23, 12);
-  mpsir.SetParameter(24, 2010);
-  mpsir.SetParameter(33, 1);
-  mpsir.SetParameter(34, 1980);
+  mpsir.SetParameter(mpsir_parameters::kCutoffMonth, 12);
+  mpsir.SetParameter(mpsir_parameters::kCutoffYear, 2010);
+  mpsir.SetParameter(mpsir_parameters::kStudyStartMonth, 1);
+  mpsir.SetParameter(mpsir_parameters::kStudyStartYear, 1980);
 }
 
 TEST_F(SIRCalcTest, PersonsAreReadFromTheCaseFileAndInspected) {
@@ -585,10 +592,10 @@ TEST_F(SIRCalcTest, TheObservedExpectedPagesShowEveryCellWithItsFlagsAndFootnote
   UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
   mpsir_.SetSpecialString(17, "");
   mpsir_.SetSpecialString(36, "Note\r\n");
-  mpsir_.SetParameter(27, 1);
+  mpsir_.SetParameter(mpsir_parameters::kExactMethod, 1);
   // With a confidence level 13 columns per latency group, without one 11 (no limits).
   for (const int32_t level : {95, 0}) {
-    mpsir_.SetParameter(26, level);
+    mpsir_.SetParameter(mpsir_parameters::kConfidenceLevel, level);
     const Prepared prepared = Prepare();
     SIRCalc* calc = prepared.calc.get();
     CBFFile& file = *prepared.source->GetFile();
@@ -657,8 +664,8 @@ TEST_F(SIRCalcTest, TheObservedExpectedPagesShowEveryCellWithItsFlagsAndFootnote
 TEST_F(SIRCalcTest, TheFrequencyPassCountsTheRecordsThatParameters38To41Name) {
   UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
   mpsir_.SetSpecialString(17, "");
-  mpsir_.SetParameter(28, SIRCalc::kFrequencyOutput);
-  mpsir_.SetParameter(43, 1);
+  mpsir_.SetParameter(mpsir_parameters::kOutputTableType, SIRCalc::kFrequencyOutput);
+  mpsir_.SetParameter(mpsir_parameters::kPercentagesDimension, 1);
   mpsir_.SetSpecialString(50, "1");
   mpsir_.GetVariable("Sex")->SetDimension(TSessionVar::kAltColumn);
   mpsir_.GetVariable("Latency")->SetDimension(TSessionVar::kNotApplicable);
@@ -668,18 +675,21 @@ TEST_F(SIRCalcTest, TheFrequencyPassCountsTheRecordsThatParameters38To41Name) {
   // Cells run sex, then event number (Not an Event, Event 1, Total). Only the man is counted: the woman has no
   // referent rate, the third person a record after the last contact. His lung cancer is his first event.
   struct Case {
-    int32_t parameter;  // 38, 39, 40 or 41 set, or 0 for none
+    int32_t parameter;  // one of kFrequencyRecordParameters set, or 0 for none
     std::vector<int32_t> counts;
   };
   const Case cases[] = {
-      {38, {1, 0, 1, 0, 0, 0}},  // the index record alone, no event number
-      {39, {0, 1, 1, 0, 0, 0}},  // the event of interest 1
-      {40, {0, 0, 0, 0, 0, 0}},  // no record before the index record
-      {41, {0, 0, 0, 0, 0, 0}},  // follow-up ends at the event: no later record that is no event
+      {mpsir_parameters::kIndexOnlyForFrequency, {1, 0, 1, 0, 0, 0}},     // the index record alone, no event number
+      {mpsir_parameters::kEventRecordsForFrequency, {0, 1, 1, 0, 0, 0}},  // the event of interest 1
+      {mpsir_parameters::kPriorRecordsForFrequency, {0, 0, 0, 0, 0, 0}},  // no record before the index record
+      // follow-up ends at the event: no later record that is no event
+      {mpsir_parameters::kNonEventRecordsForFrequency, {0, 0, 0, 0, 0, 0}},
       {0, {0, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    for (const int32_t p : {38, 39, 40, 41}) mpsir_.SetParameter(p, p == c.parameter ? 1 : 0);
+    for (const int32_t p : kFrequencyRecordParameters) {
+      mpsir_.SetParameter(p, p == c.parameter ? 1 : 0);
+    }
     const Prepared prepared = Prepare();
     SIRCalc* calc = prepared.calc.get();
     CBFFile& file = *prepared.source->GetFile();
@@ -831,7 +841,7 @@ TEST_F(SIRCalcTest, AMergedEventVariableFindsAndCountsTheEventsThePlainOneDoes) 
   // person a record after the last contact.
   struct Case {
     const char* name;
-    int32_t parameter;  // frequency: 39 (events of interest) or 40 (records before the index); 0 observed/expected
+    int32_t parameter;  // frequency: the events of interest or the records before the index; 0 observed/expected
     std::vector<int32_t> indexRecords;
     std::vector<int32_t> counts;  // frequency counts, sex by Lung, Other, Not an Event
     int32_t noReferentRate;       // persons without a referent rate (women)
@@ -840,17 +850,20 @@ TEST_F(SIRCalcTest, AMergedEventVariableFindsAndCountsTheEventsThePlainOneDoes) 
   const Case cases[] = {
       {"observed/expected", 0, {1, 3, 4}, {}, 1},
       {"an event of the rate file ends follow-up", 0, {6}, {}, 0},
-      {"the lung cancer, event 1", 39, {1, 3, 4}, {1, 0, 0, 0, 0, 0}, 1},
+      {"the lung cancer, event 1", mpsir_parameters::kEventRecordsForFrequency, {1, 3, 4}, {1, 0, 0, 0, 0, 0}, 1},
       // With the lung tumour as the index record, the colon tumour before it is no event.
-      {"a record before the index", 40, {2}, {0, 0, 1, 0, 0, 0}, 0},
+      {"a record before the index", mpsir_parameters::kPriorRecordsForFrequency, {2}, {0, 0, 1, 0, 0, 0}, 0},
       // Index records that can be events: person 4's lung tumour is one, person 1's colon tumour is not (and the
       // third person's colon tumour ends her follow-up at once: she is a woman without a referent rate).
-      {"index records alone", 38, {1, 3, 4, 6}, {1, 0, 1, 0, 0, 0}, 2, true},
+      {"index records alone", mpsir_parameters::kIndexOnlyForFrequency, {1, 3, 4, 6}, {1, 0, 1, 0, 0, 0}, 2, true},
   };
   for (const Case& c : cases) {
     const bool frequency = c.parameter != 0;
-    mpsir_.SetParameter(28, frequency ? SIRCalc::kFrequencyOutput : SIRCalc::kStandardOutput);
-    for (const int32_t p : {38, 39, 40, 41}) mpsir_.SetParameter(p, p == c.parameter ? 1 : 0);
+    mpsir_.SetParameter(mpsir_parameters::kOutputTableType,
+                        frequency ? SIRCalc::kFrequencyOutput : SIRCalc::kStandardOutput);
+    for (const int32_t p : kFrequencyRecordParameters) {
+      mpsir_.SetParameter(p, p == c.parameter ? 1 : 0);
+    }
     mpsir_.SetSpecialString(53, c.eventDateField ? "EXM" : "BM");
     mpsir_.SetSpecialString(54, c.eventDateField ? "EXY" : "BY");
     mpsir_.GetVariable("Sex")->SetDimension(frequency ? TSessionVar::kAltColumn : TSessionVar::kRow);

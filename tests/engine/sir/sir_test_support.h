@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/calc/case_list_table.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
@@ -50,7 +51,7 @@ inline const Formats kSites = {{"Lung", "3"}, {"Colon", "5"}, {"Other", "6-7"}};
 // The rate session of the table: Sex (Row) by Site (Column, the event base), crude rates, counts and populations.
 inline TSession RateSession() {
   TSession session(1);
-  session.SetParameter(38, 1);
+  session.SetParameter(rate_parameters::kMpSirReferentRates, 1);
   session.SetSpecialString(37, "Site");
   session.AddVariable(Variable("Sex", TSessionVar::kRow, 2, 0, {{"Male", "1"}, {"Female", "2"}}));
   session.AddVariable(Variable("Site", TSessionVar::kColumn, 9, TSessionVar::kMpSirEventBase, kSites));

@@ -8,8 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "engine/catalog/headless_database_services.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/session/frequency_parameters.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/prevalence_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/subset/session_database_setup.h"
 #include "library/core/qm_exception.h"
 #include "tests/engine/catalog/database_folder.h"
@@ -89,15 +95,15 @@ TEST_F(SessionSetupTest, ACaseListingWithoutCaseFilesTakesTheLastSummarySet) {
   ASSERT_EQ(database_.GetSummaryMarks().size(), 3u);
   TSession frequency(kFrequency);
   database_.CheckSummaryFiles(&frequency, nullptr);
-  EXPECT_EQ(frequency.GetParameter(3), 1);
+  EXPECT_EQ(frequency.GetParameter(frequency_parameters::kUseSummaryFiles), 1);
   database_.CheckSummaryFiles(&frequency, "Sex");
   EXPECT_EQ(database_.GetSummaryMarks(), (std::vector<bool>{false, true, false}));
-  EXPECT_EQ(frequency.GetParameter(3), 1);
+  EXPECT_EQ(frequency.GetParameter(frequency_parameters::kUseSummaryFiles), 1);
   database_.SetDataFiles(frequency, 3);
   EXPECT_EQ(Files(frequency), (std::vector<std::string>{"3 <data>/s2.cbf", "7 "}));
   EXPECT_EQ(database_.GetSummaryMarks(), (std::vector<bool>{true, true, true}));
   database_.CheckSummaryFilesForStatement("{Site} = 1\r\nAnd {Sex} = 2", frequency);
-  EXPECT_EQ(frequency.GetParameter(3), 0);
+  EXPECT_EQ(frequency.GetParameter(frequency_parameters::kUseSummaryFiles), 0);
 }
 
 TEST_F(SessionSetupTest, RelatedFilesOfTheLinkedDatabase) {
@@ -152,18 +158,18 @@ TEST_F(SessionSetupTest, SpecialStringsByKindAndMissingRequiredKeys) {
   EXPECT_STREQ(sir.GetSpecialString(19), "Age");
   EXPECT_STREQ(sir.GetSpecialString(53), "Event Month");
   EXPECT_STREQ(sir.GetSpecialString(54), "Event Year");
-  EXPECT_EQ(sir.GetParameter(44), 1);
+  EXPECT_EQ(sir.GetParameter(mpsir_parameters::kEventOnIndexRecord), 1);
   database_.GetSection().SetString("EventDateName1", "");
   TSession sameDate(kMpSir);
   database_.SetSessionVariables(sameDate);
   EXPECT_STREQ(sameDate.GetSpecialString(54), "Year");
-  EXPECT_EQ(sameDate.GetParameter(44), 0);
+  EXPECT_EQ(sameDate.GetParameter(mpsir_parameters::kEventOnIndexRecord), 0);
 
   database_.GetSection().SetString("MidYearPopulations", "yes");
   database_.SetAgeOverride("Age at Prevalence Date (Calculated)");
   TSession prevalence(kPrevalence);
   database_.SetSessionVariables(prevalence);
-  EXPECT_EQ(prevalence.GetParameter(42), 1);
+  EXPECT_EQ(prevalence.GetParameter(prevalence_parameters::kMidYearPopulations), 1);
   EXPECT_STREQ(prevalence.GetSpecialString(1), "Age at Prevalence Date (Calculated)");
   EXPECT_STREQ(prevalence.GetSpecialString(12), "Vital Status~1~4");
 }
@@ -175,7 +181,7 @@ TEST_F(SessionSetupTest, ExpectedRatesAndStandardPopulationsOfTheSameFolder) {
   }
   ASSERT_TRUE(OpenDatabase(0));
   TSession survival(kSurvival);
-  survival.SetParameter(20, 1);
+  survival.SetParameter(survival_parameters::kRateTableId, 1);
   database_.SetExpectedRateFiles(survival);
   EXPECT_EQ(Files(survival), (std::vector<std::string>{"4 <data>/exprates.cbf", "8 <data>/exprates.qds"}));
   EXPECT_STREQ(survival.GetSpecialString(24), "Rate");
@@ -187,7 +193,7 @@ TEST_F(SessionSetupTest, ExpectedRatesAndStandardPopulationsOfTheSameFolder) {
   EXPECT_STREQ(survival.GetSpecialString(29), "");
 
   TSession prevalence(kPrevalence);
-  prevalence.SetParameter(43, 1);
+  prevalence.SetParameter(prevalence_parameters::kRateTableId, 1);
   database_.SetExpectedRateFiles(prevalence);
   EXPECT_STREQ(prevalence.GetSpecialString(55), "Age");
   EXPECT_STREQ(prevalence.GetSpecialString(56), "Year");
@@ -197,11 +203,11 @@ TEST_F(SessionSetupTest, ExpectedRatesAndStandardPopulationsOfTheSameFolder) {
   // A table that the statistic reads but the catalogue does not hold is refused; relative survival reads one.
   for (const double id : {999.0, 0.0, -1.0}) {
     TSession missing(kSurvival);
-    missing.SetParameter(20, id);
+    missing.SetParameter(survival_parameters::kRateTableId, id);
     EXPECT_THROW(database_.SetExpectedRateFiles(missing), QmException) << id;
   }
   TSession missingPrevalence(kPrevalence);
-  missingPrevalence.SetParameter(43, 999);
+  missingPrevalence.SetParameter(prevalence_parameters::kRateTableId, 999);
   EXPECT_THROW(database_.SetExpectedRateFiles(missingPrevalence), QmException);
 
   TSession rate(kRate);
@@ -236,7 +242,7 @@ TEST_F(SessionSetupTest, TablesOfAnotherLocationSetTheLocationFlags) {
   ASSERT_FALSE(database_.IsLocal());
 
   TSession survival(kSurvival);
-  survival.SetParameter(20, 1);
+  survival.SetParameter(survival_parameters::kRateTableId, 1);
   database_.SetExpectedRateFiles(survival);
   database_.SetStdPopFiles(survival, false);
   EXPECT_EQ(Files(survival), (std::vector<std::string>{"4 <data>/exprates.cbf", "8 <data>/exprates.qds",
@@ -264,7 +270,7 @@ TEST_F(SessionSetupTest, BuiltInSubsetsAndTheGeographyLevel) {
   EXPECT_EQ(rate.GetSubset(0, 0)->GetType(), 6);
   EXPECT_STREQ(rate.GetSubset(0, 1)->GetStatement(), "{main.Registry} = 2");
   EXPECT_EQ(rate.GetSubset(0, 2)->GetType(), 8);
-  EXPECT_EQ(rate.GetParameter(3), 0) << "Site is not among the summary variables";
+  EXPECT_EQ(rate.GetParameter(rate_parameters::kUseSummaryFiles), 0) << "Site is not among the summary variables";
   EXPECT_EQ(rate.GetGeographicIndicator(), 2) << "County of the standard-population selection";
 
   TSession frequency(kFrequency);
@@ -280,7 +286,7 @@ TEST_F(SessionSetupTest, ThePrevalenceCohortExcludesTheTopCodes) {
   SetDatabaseKey("PrevSurvivalSelect", "{main.Site} = 1");
   ASSERT_TRUE(OpenDatabase(0));
   TSession prevalence(kPrevalence);
-  prevalence.SetParameter(29, 1);
+  prevalence.SetParameter(prevalence_parameters::kSurvivalMethod, 1);
   prevalence.SetSpecialString(19, "Age");
   prevalence.SetSpecialString(0, "Year~x");
   prevalence.SetSpecialString(4, "Sex~1");
@@ -317,7 +323,7 @@ TEST_F(SessionSetupTest, ACohortWhoseValuesDoNotConvertIsRefused) {
   SetDatabaseKey("PrevSurvivalSelect", "{main.Site} = 9");
   ASSERT_TRUE(OpenDatabase(0));
   TSession refused(kPrevalence);
-  refused.SetParameter(29, 2);
+  refused.SetParameter(prevalence_parameters::kSurvivalMethod, 2);
   EXPECT_EQ(RaisedMessage([&] { SetDatabaseSubsets(database_, refused); }), "Could not convert special cohort subset!");
   EXPECT_EQ(refused.GetNumSubsets(13), 0);
 }
@@ -326,8 +332,8 @@ TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {
   const std::string folder = dir_.Path("registry");
   database_test::WriteGeneratedRegistry(folder, 7);
   TSession rate(kRate);
-  rate.SetParameter(1, 1);
-  rate.SetParameter(14, 2);
+  rate.SetParameter(rate_parameters::kDatabaseId, 1);
+  rate.SetParameter(rate_parameters::kLinkedDatabaseId, 2);
   rate.SetStandardYear("2000 US Std Population");
   rate.AddFile(1, "/elsewhere/old.cbf");
   rate.AddSubset("{main.Old} = 1", "{main.Old} = 1", TSubset::kStdPrimary);
@@ -348,31 +354,31 @@ TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {
   EXPECT_STREQ(rate.GetDatabase(),
                "Synthetic Registry Incidence, 4 Registries, 1992-2021 - Linked To Synthetic "
                "Registry Patients");
-  EXPECT_EQ(rate.GetParameter(14), 2);
+  EXPECT_EQ(rate.GetParameter(rate_parameters::kLinkedDatabaseId), 2);
   EXPECT_STRNE(rate.GetSpecialString(0), "") << "the year variable";
   EXPECT_STREQ(rate.GetSpecialString(42), rate.GetSpecialString(25)) << "the patient ID links the two databases";
 
   // A variable that the summary set lacks keeps the summary files out.
   TSession byPatient(kRate);
-  byPatient.SetParameter(1, 1);
+  byPatient.SetParameter(rate_parameters::kDatabaseId, 1);
   TSessionVar patient(rate.GetSpecialString(25));
   patient.SetName(rate.GetSpecialString(25));
   byPatient.AddVariable(patient);
   SetSessionFromDataFolder(byPatient, folder.c_str());
   EXPECT_EQ(byPatient.GetNumFiles(3), 0);
-  EXPECT_EQ(byPatient.GetParameter(3), 0);
+  EXPECT_EQ(byPatient.GetParameter(rate_parameters::kUseSummaryFiles), 0);
   EXPECT_EQ(byPatient.GetNumFiles(11), 0) << "no linked database asked for";
 
   // An MP-SIR session takes its referent-rate table from the folder's list by parameter 20.
   TSession mpsir(kMpSir);
-  mpsir.SetParameter(1, 1);
-  mpsir.SetParameter(20, 5);
+  mpsir.SetParameter(mpsir_parameters::kDatabaseId, 1);
+  mpsir.SetParameter(mpsir_parameters::kRateTableId, 5);
   EXPECT_NE(RaisedMessage([&] { SetSessionFromDataFolder(mpsir, folder.c_str()); })
                 .find(" holds no referent-rate table with the ID 5"),
             std::string::npos);
 
   TSession unknown(kRate);
-  unknown.SetParameter(1, 9);
+  unknown.SetParameter(rate_parameters::kDatabaseId, 9);
   EXPECT_EQ(RaisedMessage([&] { SetSessionFromDataFolder(unknown, folder.c_str()); }),
             "The folder " + folder + " holds no database with the ID 9");
   EXPECT_NE(RaisedMessage([&] {

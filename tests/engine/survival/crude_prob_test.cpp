@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/session/session.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/expand.h"
 #include "engine/survival/surv_conf_intervals.h"
 #include "engine/survival/surv_sp_int.h"
@@ -132,10 +133,10 @@ TEST(CrudeProbTest, CauseOfDeathLifeTablesMatchTheReferenceTables) {
     const auto intervals = static_cast<int16_t>(rows.size() + 2);
     TSession session(6);
     session.SetStatistic(10);
-    session.SetParameter(52, 95);
-    session.SetParameter(27, 12);
-    session.SetParameter(26, intervals);
-    session.SetParameter(54, method == "km" ? 1 : 0);
+    session.SetParameter(survival_parameters::kConfidenceLevel, 95);
+    session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
+    session.SetParameter(survival_parameters::kIntervalCount, intervals);
+    session.SetParameter(survival_parameters::kKaplanMeier, method == "km" ? 1 : 0);
     SurvSpInt spInt(&session, "", intervals);
     Expand expand(&session, &spInt);
     std::vector<CohortIntervalRow> foundation(static_cast<size_t>(intervals) + 2);
@@ -177,9 +178,9 @@ TEST(CrudeProbTest, CauseOfDeathRowsAfterTheLastIntervalAndPercentages) {
   using namespace cod_column;
   TSession session(6);
   session.SetStatistic(10);
-  session.SetParameter(52, 95);
-  session.SetParameter(27, 12);
-  session.SetParameter(26, 4);
+  session.SetParameter(survival_parameters::kConfidenceLevel, 95);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
+  session.SetParameter(survival_parameters::kIntervalCount, 4);
   SurvSpInt spInt(&session, "", 4);
   Expand expand(&session, &spInt);
   const ExpandRows& out = expand.GetRows();
@@ -211,7 +212,7 @@ TEST(CrudeProbTest, CauseOfDeathRowsAfterTheLastIntervalAndPercentages) {
   EXPECT_EQ(out.Flag(2, kCauseCumulative), surv_flags::kNoCasesLeft);
   EXPECT_EQ(out.Flag(2, kAlive), surv_flags::kNoCasesLeft);
   // Percentages: every statistic of a computed row, counts left alone.
-  session.SetParameter(47, 1);
+  session.SetParameter(survival_parameters::kShowPercentages, 1);
   run(0, 0, 3, 4);
   EXPECT_DOUBLE_EQ(out.Value(0, kCauseCumulative), 20);
   EXPECT_DOUBLE_EQ(out.Value(0, kAllCausesDead), 30);
@@ -226,9 +227,9 @@ TEST(CrudeProbTest, CauseOfDeathSpecialRows) {
   using namespace cod_column;
   TSession session(6);
   session.SetStatistic(10);
-  session.SetParameter(52, 95);
-  session.SetParameter(27, 12);
-  session.SetParameter(26, 4);
+  session.SetParameter(survival_parameters::kConfidenceLevel, 95);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
+  session.SetParameter(survival_parameters::kIntervalCount, 4);
   SurvSpInt spInt(&session, "1-1,1-2,2-3", 4);
   Expand expand(&session, &spInt);
   std::vector<CohortIntervalRow> foundation(9);
@@ -260,10 +261,10 @@ TEST(CrudeProbTest, HakulinenSpecialRowsOfCrudeProbabilities) {
   using namespace expand_column;
   TSession session(6);
   session.SetStatistic(7);
-  session.SetParameter(52, 95);
-  session.SetParameter(27, 12);
-  session.SetParameter(26, 3);
-  session.SetParameter(39, 2);
+  session.SetParameter(survival_parameters::kConfidenceLevel, 95);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
+  session.SetParameter(survival_parameters::kIntervalCount, 3);
+  session.SetParameter(survival_parameters::kHeterogeneity, 2);
   SurvSpInt spInt(&session, "1-3,1-2", 3);
   Expand expand(&session, &spInt);
   // Block: record 0 unused, 1 to 3 the intervals, 4 to 8 the expanded positions of the two ranges (1-3: 4 to 6,

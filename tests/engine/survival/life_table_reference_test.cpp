@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc.h"
 #include "library/core/qm_missing_value.h"
 #include "library/io/qm_io.h"
@@ -105,8 +106,9 @@ class LifeTableReferenceTest : public ::testing::Test {
     TSession session =
         survival_test::MakeSurvivalSession(registry_->Folder(), survival_test::SettingsOf(reference.settings));
     const bool kaplanMeier = reference.settings.at("km") == "1";
-    session.SetParameter(54, kaplanMeier ? 1 : 0);
-    session.SetParameter(28, zInterval != 0 ? zInterval : std::stoi(reference.settings.at("z")));
+    session.SetParameter(survival_parameters::kKaplanMeier, kaplanMeier ? 1 : 0);
+    session.SetParameter(survival_parameters::kZTestInterval,
+                         zInterval != 0 ? zInterval : std::stoi(reference.settings.at("z")));
     const std::string output = registry_->Path((name + ".mx").c_str());
     {
       SurvCalc calc(&session, nullptr);

@@ -12,6 +12,7 @@
 
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/expand.h"
 #include "engine/survival/surv_conf_intervals.h"
 #include "engine/survival/surv_life_page.h"
@@ -102,13 +103,13 @@ struct Interval {
 class ExpandTest : public ::testing::Test {
  protected:
   ExpandTest() {
-    session_.SetParameter(52, 95);
-    session_.SetParameter(27, 12);
+    session_.SetParameter(survival_parameters::kConfidenceLevel, 95);
+    session_.SetParameter(survival_parameters::kMonthsPerInterval, 12);
   }
 
   // Expands one cohort of entered cases with the given intervals (the session's number of intervals is theirs).
   int16_t Run(int32_t entered, const std::vector<Interval>& intervals, const char* special = "") {
-    session_.SetParameter(26, static_cast<double>(intervals.size()));
+    session_.SetParameter(survival_parameters::kIntervalCount, static_cast<double>(intervals.size()));
     spInt_ = std::make_unique<SurvSpInt>(&session_, special, static_cast<int16_t>(intervals.size()));
     expand_ = std::make_unique<Expand>(&session_, spInt_.get());
     const size_t rows = intervals.size() + spInt_->GetNumExpanded() + 1;
@@ -150,7 +151,7 @@ class ExpandTest : public ::testing::Test {
 
 TEST_F(ExpandTest, ActuarialAndKaplanMeierIntervalSurvival) {
   for (const auto& [kaplanMeier, p, n] : {std::tuple{0, 0.625, 8.0}, std::tuple{1, 0.7, 10.0}}) {
-    session_.SetParameter(54, kaplanMeier);
+    session_.SetParameter(survival_parameters::kKaplanMeier, kaplanMeier);
     EXPECT_EQ(Run(10, {{3, 2, 2}}), 1);
     EXPECT_DOUBLE_EQ(Value(0, kIntervalObserved), p);
     EXPECT_DOUBLE_EQ(Value(0, kEffective), n);
@@ -160,13 +161,13 @@ TEST_F(ExpandTest, ActuarialAndKaplanMeierIntervalSurvival) {
 
 TEST_F(ExpandTest, MediansActuarialAndKaplanMeier) {
   for (const auto& [kaplanMeier, median] : {std::pair{0, 1.5}, std::pair{1, 2.0}}) {
-    session_.SetParameter(54, kaplanMeier);
+    session_.SetParameter(survival_parameters::kKaplanMeier, kaplanMeier);
     Run(10, {{4, 0, 0}, {2, 0, 0}, {1, 0, 3}});
     EXPECT_DOUBLE_EQ(Value(1, kCumObserved), 0.4);
     EXPECT_DOUBLE_EQ(expand_->GetMedianObserved(), median);
   }
   // Survival that never falls to 0.5: not reached.
-  session_.SetParameter(54, 0);
+  session_.SetParameter(survival_parameters::kKaplanMeier, 0);
   Run(10, {{1, 0, 0}, {1, 0, 0}});
   EXPECT_EQ(expand_->GetMedianObserved(), 0);
   EXPECT_TRUE(expand_->IsSeekingObservedMedian());
@@ -215,7 +216,7 @@ class RelativeExpandTest : public ExpandTest {
 
 TEST_F(RelativeExpandTest, IncreasingRatesAreHeldAndRatesOverOneCut) {
   // Cumulative relative 0.80, then 0.85 (observed 0.8 x 0.85 = 0.68 over an expected 0.8): held at 0.80 with "#".
-  session_.SetParameter(31, 1);
+  session_.SetParameter(survival_parameters::kAdjustIncreasing, 1);
   Run(100, {Deaths(20, 100, 100), {12, 0, 0, 80 * 0.8, 100 * 0.8}});
   EXPECT_DOUBLE_EQ(Value(0, kCumRelative), 0.8);
   EXPECT_DOUBLE_EQ(Value(1, kCumExpected), 0.8);
@@ -225,8 +226,8 @@ TEST_F(RelativeExpandTest, IncreasingRatesAreHeldAndRatesOverOneCut) {
   EXPECT_EQ(Value(1, kSeCumRelative), Value(0, kSeCumRelative));
   EXPECT_EQ(Flag(1, kCumRelativeLower) & surv_flags::kHeld, surv_flags::kHeld);
   // An interval relative survival of 1.03 shows 1.0 with "*"; its limits are not changed.
-  session_.SetParameter(31, 0);
-  session_.SetParameter(30, 1);
+  session_.SetParameter(survival_parameters::kAdjustIncreasing, 0);
+  session_.SetParameter(survival_parameters::kAdjustOverOne, 1);
   Run(100, {{3, 0, 0, 100 * 0.97 / 1.03, 100 * 0.97 / 1.03}});
   EXPECT_EQ(Value(0, kIntervalRelative), 1.0);
   EXPECT_EQ(Flag(0, kIntervalRelative), surv_flags::kOverOne);
@@ -235,8 +236,8 @@ TEST_F(RelativeExpandTest, IncreasingRatesAreHeldAndRatesOverOneCut) {
 }
 
 TEST_F(RelativeExpandTest, TheStandardErrorLimitOfTheCumulativeRelativeSurvival) {
-  session_.SetParameter(45, 1);
-  session_.SetParameter(32, 5);
+  session_.SetParameter(survival_parameters::kSePercentageOn, 1);
+  session_.SetParameter(survival_parameters::kSePercentage, 5);
   // SE = sqrt(d (N - d) / N) / N with the expected survival 1: 0.0505 for 49 of 98, 0.0495 for 51 of 102.
   Run(98, {Deaths(49, 98, 98)});
   EXPECT_NEAR(Value(0, kSeCumRelative), 0.0505, 1e-4);
@@ -256,7 +257,7 @@ TEST_F(RelativeExpandTest, RelativeMedianAmbiguousWhenTheSurvivalRisesAgain) {
 }
 
 TEST_F(RelativeExpandTest, PercentagesLeaveMissingValuesAndCountsAlone) {
-  session_.SetParameter(47, 1);
+  session_.SetParameter(survival_parameters::kShowPercentages, 1);
   Run(10, {Deaths(2, 10, 10, 0.9), {0, 3, 5, 8 * 0.9, 10 * 0.81}});
   EXPECT_DOUBLE_EQ(Value(0, kCumObserved), 80);
   EXPECT_DOUBLE_EQ(Value(0, kCumExpected), 90);
@@ -349,7 +350,7 @@ TEST_F(CrudeExpandTest, AllCensoredRowsAfterTheLastCaseAndPercentages) {
   Run(10, {Deaths(4, 10, 10, 0.9)});
   const double proportion = Value(0, cumulative);
   const double conditional = Value(0, kCancerInterval);
-  session_.SetParameter(47, 1);
+  session_.SetParameter(survival_parameters::kShowPercentages, 1);
   Run(10, {Deaths(4, 10, 10, 0.9)});
   EXPECT_DOUBLE_EQ(Value(0, cumulative), 100 * proportion);
   EXPECT_DOUBLE_EQ(Value(0, kCancerInterval), 100 * conditional);
@@ -384,9 +385,9 @@ TEST_F(CrudeExpandTest, SpecialRowsAreConditionalOnTheStartOfTheRange) {
 class PeriodExpandTest : public ::testing::Test {
  protected:
   PeriodExpandTest() {
-    session_.SetParameter(52, 95);
-    session_.SetParameter(48, 1);
-    session_.SetParameter(59, 2);
+    session_.SetParameter(survival_parameters::kConfidenceLevel, 95);
+    session_.SetParameter(survival_parameters::kPeriodMethod, 1);
+    session_.SetParameter(survival_parameters::kPeriodMaxYears, 2);
     TSessionVar contributing("Year of Diagnosis", TSessionVar::kNotApplicable, 255, TSessionVar::kNotSpecial);
     contributing.SetName("Contributing Life Page Years (Calc)");
     contributing.AddFormat("2021", "221", nullptr);
@@ -461,8 +462,8 @@ TEST_F(PeriodExpandTest, MonthsFromTheCohortOfTheirYearOfFollowUp) {
   SetCohort(1, 20, older);
   EXPECT_EQ(Run(), 12);
   // A most recent cohort under the minimum (parameter 46) gives no rows.
-  session_.SetParameter(46, 1);
-  session_.SetParameter(33, 11);
+  session_.SetParameter(survival_parameters::kSuppressUnderMinimum, 1);
+  session_.SetParameter(survival_parameters::kMinimumCases, 11);
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(expand_->IsPeriodUnderMinCases());
 }
@@ -472,7 +473,7 @@ TEST_F(PeriodExpandTest, MonthsFromTheCohortOfTheirYearOfFollowUp) {
 // survival divides by the product of the factors.
 TEST_F(PeriodExpandTest, IntervalRelativeSurvivalWithoutExpectedSurvivalIsZero) {
   session_.SetStatistic(5);
-  session_.SetParameter(39, 2);
+  session_.SetParameter(survival_parameters::kHeterogeneity, 2);
   std::vector<Interval> recent(24, Interval{0, 0, 0});
   recent[0].died = 1;
   recent[1].withdrawn = 9;
@@ -502,8 +503,8 @@ class PageProbe : public SurvLifePage {
 
 TEST(LifePageTest, MedianFootnotes) {
   TSession session(5);
-  session.SetParameter(26, 10);
-  session.SetParameter(27, 12);
+  session.SetParameter(survival_parameters::kIntervalCount, 10);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
   SurvSpInt spInt(&session, "", 10);
   const struct {
     int32_t kaplanMeier;
@@ -520,7 +521,7 @@ TEST(LifePageTest, MedianFootnotes) {
       {0, false, 1000, 1004, "Observed is not available; Relative is greater than 7 intervals."},
   };
   for (const auto& c : cases) {
-    session.SetParameter(54, c.kaplanMeier);
+    session.SetParameter(survival_parameters::kKaplanMeier, c.kaplanMeier);
     const PageProbe page(&session, &spInt);
     std::string text;
     page.SetMedianFootnote(text, c.observedSeeking, c.observed, false, c.relative, 7);
@@ -530,11 +531,11 @@ TEST(LifePageTest, MedianFootnotes) {
 
 TEST(LifePageTest, FlagWidthsTheLegendAndSuppression) {
   TSession session(6);
-  session.SetParameter(26, 3);
-  session.SetParameter(27, 12);
-  session.SetParameter(52, 95);
-  session.SetParameter(46, 1);
-  session.SetParameter(33, 10);
+  session.SetParameter(survival_parameters::kIntervalCount, 3);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
+  session.SetParameter(survival_parameters::kConfidenceLevel, 95);
+  session.SetParameter(survival_parameters::kSuppressUnderMinimum, 1);
+  session.SetParameter(survival_parameters::kMinimumCases, 10);
   session.SetSpecialString(36, "Registry.");
   SurvSpInt spInt(&session, "", 3);
   VellMatrix3 matrix;
@@ -583,7 +584,7 @@ std::vector<CohortIntervalRow> TwoCohorts(const std::vector<std::pair<int32_t, s
 
 TEST(ZValueTest, ValuesAndFlagsOfPairs) {
   TSession session(5);
-  session.SetParameter(26, 3);
+  session.SetParameter(survival_parameters::kIntervalCount, 3);
   SurvSpInt spInt(&session, "", 3);
   const SurvZValues zValues(2, &session, &spInt);
   const std::vector<Interval> cohort = {{10, 0, 0, 95}, {8, 2, 0, 90 * 0.95}};
@@ -601,8 +602,8 @@ TEST(ZValueTest, ValuesAndFlagsOfPairs) {
       {{10, {{5, 0, 0, 9.5}, {0, 3, 2, 4.75}}}, 0, kMissingValue, surv_flags::kNotCalculable},
   };
   for (const auto& c : cases) {
-    session.SetParameter(46, c.minimum > 0 ? 1 : 0);
-    session.SetParameter(33, c.minimum);
+    session.SetParameter(survival_parameters::kSuppressUnderMinimum, c.minimum > 0 ? 1 : 0);
+    session.SetParameter(survival_parameters::kMinimumCases, c.minimum);
     const std::vector<CohortIntervalRow> foundation = TwoCohorts({{100, cohort}, c.second});
     uint16_t flags = 0;
     const double z = zValues.CalcZValue(0, 1, flags, foundation.data());
@@ -628,10 +629,10 @@ TEST(ZValueTest, ValuesAndFlagsOfPairs) {
 // cohort before.
 TEST(LifePageTest, APageShowsNothingOfThePageBefore) {
   TSession session(6);
-  session.SetParameter(26, 3);
-  session.SetParameter(27, 12);
-  session.SetParameter(29, 1);
-  session.SetParameter(52, 95);
+  session.SetParameter(survival_parameters::kIntervalCount, 3);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
+  session.SetParameter(survival_parameters::kStandardLifeTable, 1);
+  session.SetParameter(survival_parameters::kConfidenceLevel, 95);
   SurvSpInt spInt(&session, "1-3", 3);
   VellMatrix3 matrix;
   PageProbe probe(&session, &spInt);
@@ -674,9 +675,9 @@ namespace {
 // gone.
 TEST(LifePageTest, ANewPageObjectAfterAnotherWasDeleted) {
   TSession session(6);
-  session.SetParameter(26, 3);
-  session.SetParameter(27, 12);
-  session.SetParameter(52, 95);
+  session.SetParameter(survival_parameters::kIntervalCount, 3);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
+  session.SetParameter(survival_parameters::kConfidenceLevel, 95);
   SurvSpInt spInt(&session, "1-3", 3);
   std::vector<CohortIntervalRow> foundation(5);
   foundation[1].nEntered = 10;

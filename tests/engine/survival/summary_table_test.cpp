@@ -11,6 +11,7 @@
 
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/expand.h"
 #include "engine/survival/expand_rows.h"
 #include "engine/survival/surv_sp_int.h"
@@ -35,10 +36,10 @@ TSessionVar Variable(const char* name, int32_t dimension, int32_t count) {
 // values of its own count).
 TSession SummarySession(const char* intervals, int32_t intervalValues) {
   TSession session(6);
-  session.SetParameter(26, 10);
-  session.SetParameter(27, 12);
-  session.SetParameter(52, 95);
-  session.SetParameter(58, 1);
+  session.SetParameter(survival_parameters::kIntervalCount, 10);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
+  session.SetParameter(survival_parameters::kConfidenceLevel, 95);
+  session.SetParameter(survival_parameters::kCumulativeSummary, 1);
   session.SetMatrixInterval(intervals);
   session.SetSpecialString(58, "Summary Interval");
   session.AddVariable(Variable("Summary Interval", TSessionVar::kNotApplicable, intervalValues));
@@ -77,7 +78,7 @@ TEST(SummaryTableTest, WhatSetUpRefuses) {
   };
   for (const auto& c : cases) {
     TSession session = SummarySession(c.intervals, c.intervalValues);
-    session.SetParameter(57, c.dimension);
+    session.SetParameter(survival_parameters::kSummaryDimension, c.dimension);
     if (c.columnValues > 0) {
       session.AddVariable(Variable("Columns", TSessionVar::kColumn, c.columnValues));
     }
@@ -102,11 +103,11 @@ TEST(SummaryTableTest, WhatSetUpRefuses) {
 // cohort and survival 1.
 TEST(SummaryTableTest, PeriodCellsShowTheSmallestAndLargestContributingCohort) {
   TSession session(6);
-  session.SetParameter(52, 95);
-  session.SetParameter(48, 1);
-  session.SetParameter(59, 5);
-  session.SetParameter(58, 1);
-  session.SetParameter(34, 1);
+  session.SetParameter(survival_parameters::kConfidenceLevel, 95);
+  session.SetParameter(survival_parameters::kPeriodMethod, 1);
+  session.SetParameter(survival_parameters::kPeriodMaxYears, 5);
+  session.SetParameter(survival_parameters::kCumulativeSummary, 1);
+  session.SetParameter(survival_parameters::kCumObserved, 1);
   session.SetMatrixInterval("0,5");
   session.SetSpecialString(58, "Summary Interval");
   session.AddVariable(Variable("Summary Interval", TSessionVar::kNotApplicable, 2));
@@ -150,9 +151,9 @@ TEST(SummaryTableTest, PeriodRowsAfterEverybodyDiedKeepTheLastCrudeProbabilities
   using namespace expand_column;
   TSession session(6);
   session.SetStatistic(7);
-  session.SetParameter(52, 95);
-  session.SetParameter(48, 1);
-  session.SetParameter(59, 5);
+  session.SetParameter(survival_parameters::kConfidenceLevel, 95);
+  session.SetParameter(survival_parameters::kPeriodMethod, 1);
+  session.SetParameter(survival_parameters::kPeriodMaxYears, 5);
   session.AddVariable(Variable("Contributing Life Page Years (Calc)", TSessionVar::kNotApplicable, 5));
   constexpr size_t kRows = 61;
   std::vector<CohortIntervalRow> foundation(6 * kRows);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_exp_rates.h"
 #include "engine/survival/surv_sp_int.h"
@@ -47,8 +48,8 @@ TEST_F(SurvivalSetupTest, SpecialIntervalLabelsAndRanges) {
   };
   for (const Case& c : cases) {
     TSession session(6);
-    session.SetParameter(27, c.months);
-    session.SetParameter(48, c.period ? 1 : 0);
+    session.SetParameter(survival_parameters::kMonthsPerInterval, c.months);
+    session.SetParameter(survival_parameters::kPeriodMethod, c.period ? 1 : 0);
     const auto intervals = static_cast<int16_t>(c.period ? 60 : 10);
     const SurvSpInt spInt(&session, c.text, intervals);
     ASSERT_EQ(spInt.GetNumSpInts(), 2) << c.text;
@@ -59,8 +60,8 @@ TEST_F(SurvivalSetupTest, SpecialIntervalLabelsAndRanges) {
     }
   }
   TSession session(5);
-  session.SetParameter(27, 12);
-  session.SetParameter(39, 1);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
+  session.SetParameter(survival_parameters::kHeterogeneity, 1);
   const SurvSpInt hakulinen(&session, "1-3,2-4", 10);
   EXPECT_EQ(hakulinen.GetNumExpanded(), 6);
   EXPECT_EQ(hakulinen.GetSpIntStart(1), 4);
@@ -70,7 +71,7 @@ TEST_F(SurvivalSetupTest, SpecialIntervalLabelsAndRanges) {
 // Refused at construction: a bound below 1, low above high, and (decision) a range ending past the intervals.
 TEST_F(SurvivalSetupTest, InvalidSpecialIntervals) {
   TSession session(6);
-  session.SetParameter(27, 12);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
   for (const char* text : {"0-3", "5-2", "8-11"}) {
     EXPECT_EQ(MessageOf([&] { SurvSpInt(&session, text, 10); }), "Invalid Special Interval") << text;
   }
@@ -85,7 +86,7 @@ TEST_F(SurvivalSetupTest, SetupRefusals) {
       survival_test::SessionSettings settings;
       settings.listing = listing;
       TSession session = Session(settings);
-      session.SetParameter(27, months);
+      session.SetParameter(survival_parameters::kMonthsPerInterval, months);
       const io_test::TempDir dir;
       EXPECT_EQ(MessageOf([&] {
                   SurvCalc calc(&session, nullptr);
@@ -102,9 +103,9 @@ TEST_F(SurvivalSetupTest, SetupRefusals) {
     EXPECT_EQ(MessageOf([&] { calc.BuildFoundationMatrix(); }), "Bad Alive/Dead values in Vital Status INI field.");
   }
   TSession period = Session({});
-  period.SetParameter(48, 1);
-  period.SetParameter(59, 5);
-  period.SetParameter(49, 4);
+  period.SetParameter(survival_parameters::kPeriodMethod, 1);
+  period.SetParameter(survival_parameters::kPeriodMaxYears, 5);
+  period.SetParameter(survival_parameters::kPeriodIntervalYears, 4);
   period.SetSpecialString(62, "2004");
   TSessionVar contributing("Year of Diagnosis", TSessionVar::kNotApplicable, 255, TSessionVar::kNotSpecial);
   contributing.SetName("Contributing Life Page Years (Calc)");
@@ -149,7 +150,7 @@ TEST_F(SurvivalSetupTest, ExpectedRateTable) {
   const double rate = annual.GetRate(base + 60 * 34 + annual.GetYearOffset(200));
   EXPECT_GT(rate, 0.9);
   EXPECT_LE(rate, 1.0);
-  session.SetParameter(27, 6);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, 6);
   const SurvExpRates monthly(&session);
   EXPECT_DOUBLE_EQ(monthly.GetRate(base + 60 * 34 + monthly.GetYearOffset(200)), std::pow(rate, 1.0 / 12.0));
   EXPECT_EQ(MessageOf([&] { annual.GetRate(-1); }),

@@ -13,6 +13,7 @@
 
 #include "apps/make_samples/sample_sessions.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_exp_rates.h"
 #include "library/io/qm_ini_file.h"
@@ -77,8 +78,8 @@ class ExpRatesTest : public calc_test::CalcFixture {
     session.SetSpecialString(survival ? 0 : 56, "YEAR~100-101");
     session.SetSpecialString(survival ? 1 : 55, ages);
     session.SetSpecialString(24, "RATE");
-    session.SetParameter(27, kind.months);
-    session.SetParameter(48, kind.period);
+    session.SetParameter(survival_parameters::kMonthsPerInterval, kind.months);
+    session.SetParameter(survival_parameters::kPeriodMethod, kind.period);
     return session;
   }
 
@@ -267,7 +268,7 @@ TEST(ExpRatesRunTest, SessionsRunOnALongRateField) {
     settings.statistic = c.statistic;
     TSession session = survival_test::MakeSurvivalSession(registry.Folder(), settings);
     if (c.period) {
-      session.SetParameter(48, 1);
+      session.SetParameter(survival_parameters::kPeriodMethod, 1);
       sample_sessions::AddSurvivalPeriodVariables(session, "2020", 5, 1);
     }
     const std::unique_ptr<VellMatrix3> number = run(session, std::string(c.name) + "_number.mx");

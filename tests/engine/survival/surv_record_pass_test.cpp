@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/calc/case_list_table.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_exp_rates.h"
 #include "library/core/qm_exception.h"
@@ -59,15 +60,15 @@ class RecordPassTest : public calc_test::CalcFixture {
       session.SetSpecialString(index, text);
     }
     // The expected rates come from the rate files above; relative survival still names a saved table.
-    session.SetParameter(20, 1);
-    session.SetParameter(22, 12);
-    session.SetParameter(23, 2022);
-    session.SetParameter(24, 12);
-    session.SetParameter(25, 2020);
-    session.SetParameter(26, 10);
-    session.SetParameter(27, 12);
-    session.SetParameter(29, 1);
-    session.SetParameter(52, 95);
+    session.SetParameter(survival_parameters::kRateTableId, 1);
+    session.SetParameter(survival_parameters::kCutoffMonth, 12);
+    session.SetParameter(survival_parameters::kCutoffYear, 2022);
+    session.SetParameter(survival_parameters::kLostMonth, 12);
+    session.SetParameter(survival_parameters::kLostYear, 2020);
+    session.SetParameter(survival_parameters::kIntervalCount, 10);
+    session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
+    session.SetParameter(survival_parameters::kStandardLifeTable, 1);
+    session.SetParameter(survival_parameters::kConfidenceLevel, 95);
     return session;
   }
 
@@ -77,7 +78,7 @@ class RecordPassTest : public calc_test::CalcFixture {
 // Dates: validity and order, the completion of unknown months and the censoring at the study cut-off (June 222).
 TEST_F(RecordPassTest, DatesAreCheckedCompletedAndCensored) {
   TSession session = Session(6, {{"2", "1", "200", "6", "200", "50", "1", "200", "1", "0"}});
-  session.SetParameter(22, 6);
+  session.SetParameter(survival_parameters::kCutoffMonth, 6);
   SurvCalc calc(&session, nullptr);
   ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
   struct Case {
@@ -128,8 +129,8 @@ TEST_F(RecordPassTest, StopIntervalsAndOutcomes) {
   };
   for (const int32_t months : {12, 6}) {
     TSession session = Session(6, cases);
-    session.SetParameter(27, months);
-    session.SetParameter(26, months == 12 ? 10 : 20);
+    session.SetParameter(survival_parameters::kMonthsPerInterval, months);
+    session.SetParameter(survival_parameters::kIntervalCount, months == 12 ? 10 : 20);
     SurvCalc calc(&session, nullptr);
     ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
     EXPECT_EQ(calc.GetFoundationRow(0, 1).nEntered, 5);
@@ -149,7 +150,7 @@ TEST_F(RecordPassTest, StopIntervalsAndOutcomes) {
     EXPECT_EQ(calc.GetStmts().GetStmtLine(3).GetCount(), 1) << "Alive with no survival time";
   }
   TSession longer = Session(6, cases);
-  longer.SetParameter(26, 30);
+  longer.SetParameter(survival_parameters::kIntervalCount, 30);
   SurvCalc calc(&longer, nullptr);
   ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
   EXPECT_EQ(calc.GetFoundationRow(0, 16).nDied, 1);
@@ -165,7 +166,7 @@ TEST_F(RecordPassTest, AgeGivenAtAnotherDate) {
       {"1", "6", "100", "6", "103", "0", "1", "102", "1", "0"},  // age 0 two years after the begin date: -2
   };
   TSession session = Session(5, cases, true);
-  session.SetParameter(26, 2);
+  session.SetParameter(survival_parameters::kIntervalCount, 2);
   SurvCalc calc(&session, nullptr);
   ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
   EXPECT_TRUE(calc.GetSeparateAgeDate());
@@ -220,8 +221,8 @@ TEST_F(RecordPassTest, AnnualRatesOfCasesThatStartAlike) {
 // of the begin year, not in January of the next year (a recorded month 13).
 TEST_F(RecordPassTest, MonthlyRatesStartFromTheCompletedBeginMonth) {
   TSession session = Session(5, {{"1", "13", "100", "6", "103", "2", "13", "100", "1", "0"}});
-  session.SetParameter(27, 6);
-  session.SetParameter(26, 2);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, 6);
+  session.SetParameter(survival_parameters::kIntervalCount, 2);
   SurvCalc calc(&session, nullptr);
   ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
   EXPECT_FALSE(calc.GetSeparateAgeDate());
@@ -233,9 +234,9 @@ TEST_F(RecordPassTest, MonthlyRatesStartFromTheCompletedBeginMonth) {
 // 222: 10 complete intervals and the partial eleventh, the cohort's largest follow-up 10.
 TEST_F(RecordPassTest, HakulinenFollowUp) {
   TSession session = Session(5, {{"2", "6", "220", "9", "220", "2", "6", "220", "1", "0"}});
-  session.SetParameter(27, 3);
-  session.SetParameter(26, 20);
-  session.SetParameter(39, 1);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, 3);
+  session.SetParameter(survival_parameters::kIntervalCount, 20);
+  session.SetParameter(survival_parameters::kHeterogeneity, 1);
   SurvCalc calc(&session, nullptr);
   ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
   EXPECT_EQ(calc.GetCohortMaxFollowUp(0), 10);
@@ -252,15 +253,15 @@ TEST_F(RecordPassTest, HakulinenFollowUp) {
 // The statements of the dead under the cause-of-death options.
 TEST_F(RecordPassTest, DeathStatements) {
   struct Case {
-    int32_t parameter;  // 41, 42, 60 or none (-1)
+    int32_t parameter;  // an option of the unknown cause of death, or none (-1)
     const char* dead;
     const char* other;
     const char* unknown;
   };
   const Case cases[] = {
-      {41, "{COD}=1", " (( {VS}=2 ) AND NOT ( {COD}=1 ))", " ( {COD}=9 ) "},
-      {42, "{COD}=1", " (( {VS}=2 ) AND NOT ( {COD}=1 ))", " ( {COD}=9 ) "},
-      {60, "{COD}=1", "( {COD}=9 ) OR  (( {VS}=2 ) AND NOT ( {COD}=1 ))", nullptr},
+      {survival_parameters::kExcludeUnknownCause, "{COD}=1", " (( {VS}=2 ) AND NOT ( {COD}=1 ))", " ( {COD}=9 ) "},
+      {survival_parameters::kCensorUnknownCause, "{COD}=1", " (( {VS}=2 ) AND NOT ( {COD}=1 ))", " ( {COD}=9 ) "},
+      {survival_parameters::kIncludeOtherCause, "{COD}=1", "( {COD}=9 ) OR  (( {VS}=2 ) AND NOT ( {COD}=1 ))", nullptr},
       {-1, "( {COD}=1 ) OR ( {COD}=9 )", " (( {VS}=2 ) AND NOT ( ( {COD}=1 ) OR ( {COD}=9 ) ))", nullptr},
   };
   for (const Case& c : cases) {
@@ -307,7 +308,7 @@ TEST_F(RecordPassTest, SelectionCountsStopAtTheFirstEmptyResult) {
   session.AddSubset("{AGE}=0-99", "Primary", TSubset::kStdPrimary);
   session.SetSpecialString(60, "SEX~3");
   session.SetSpecialString(59, "AGE~0-10");
-  session.SetParameter(16, 0x400 | 0x40);
+  session.SetParameter(survival_parameters::kGeneralStandardSelections, 0x400 | 0x40);
   SurvCalc calc(&session, nullptr);
   ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
   const SurvStmts& stmts = calc.GetStmts();
@@ -326,7 +327,7 @@ TEST_F(RecordPassTest, CancelWhileSubsetting) {
     std::vector<std::string> texts;
   } log;
   TSession session = Session(6, {{"2", "1", "200", "6", "201", "50", "1", "200", "1", "0"}});
-  session.SetParameter(44, 1);
+  session.SetParameter(survival_parameters::kCaseListing, 1);
   session.AddSubset("CANCEL", "Cancel", TSubset::kSurvival);
   SurvCalc calc(&session, &log);
   calc_test::ScriptedSearch search;
@@ -359,7 +360,7 @@ TEST_F(RecordPassTest, ExpectedRateLoading) {
     const std::string file = Table("table" + std::to_string(tables_++), kRateFields, rows);
     session.SetFileName(TVellFile::kRate, 0, file.c_str());
     session.SetFileName(TVellFile::kRateHeader, 0, (file.substr(0, file.size() - 4) + ".qds").c_str());
-    session.SetParameter(27, months);
+    session.SetParameter(survival_parameters::kMonthsPerInterval, months);
     return session;
   };
   const TSession whole = load({{"100", "0", "1000000"}, {"100", "1", "900000"}, {"100", "1", "800000"}}, 12);
@@ -387,7 +388,7 @@ TEST_F(RecordPassTest, CaseListingOfAMergedVariable) {
   TSession session = Session(6, {{"2", "1", "200", "6", "201", "1", "1", "200", "1", "0"},
                                  {"1", "1", "200", "1", "200", "1", "1", "200", "1", "0"},
                                  {"1", "1", "200", "6", "203", "2", "1", "200", "1", "0"}});
-  session.SetParameter(44, 1);
+  session.SetParameter(survival_parameters::kCaseListing, 1);
   session.AddTitleLine("Listing");
   session.AddVariable(calc_test::Merged("Young", TSessionVar::kRow, false, {{"Up to 1", "{AGE}=0-1"}}));
   TSessionVar age("AGE", TSessionVar::kCaseListing, 255, TSessionVar::kNotSpecial);

@@ -14,6 +14,7 @@
 #include "engine/export/export_settings.h"
 #include "engine/export/export_surv_matrix.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_z_values.h"
 #include "library/core/qm_missing_value.h"
@@ -37,7 +38,7 @@ class SurvivalMatrixTest : public ::testing::Test {
     settings.standardSelections = 0xC0;
     settings.special = "1-5";
     TSession session = survival_test::MakeSurvivalSession(registry_->Folder(), settings);
-    session.SetParameter(28, 5);
+    session.SetParameter(survival_parameters::kZTestInterval, 5);
     session.SetSpecialString(36, "Synthetic registry.");
     session.AddTitleLine("Relative survival");
     return session;
@@ -49,12 +50,12 @@ class SurvivalMatrixTest : public ::testing::Test {
                                        std::initializer_list<int32_t> parameters) {
     TSession session = Session(statistic);
     session.SetInterval(special);
-    session.SetParameter(28, 0);
-    session.SetParameter(48, 1);
-    session.SetParameter(59, 5);
-    session.SetParameter(50, 1);
+    session.SetParameter(survival_parameters::kZTestInterval, 0);
+    session.SetParameter(survival_parameters::kPeriodMethod, 1);
+    session.SetParameter(survival_parameters::kPeriodMaxYears, 5);
+    session.SetParameter(survival_parameters::kPeriodDetail, 1);
     session.SetMatrixInterval("1,3,5");
-    session.SetParameter(58, 1);
+    session.SetParameter(survival_parameters::kCumulativeSummary, 1);
     for (const int32_t parameter : parameters) {
       session.SetParameter(parameter, 1);
     }
@@ -165,7 +166,7 @@ TEST_F(SurvivalMatrixTest, PagesInOrderWithNamesFlagsHeadingsAndFootnotes) {
 TEST_F(SurvivalMatrixTest, WithoutVariablesOneLifePageNamedLife) {
   TSession session = Session();
   session.RemoveVariable(session.GetNumVariables() - 1);
-  session.SetParameter(28, 0);
+  session.SetParameter(survival_parameters::kZTestInterval, 0);
   VellMatrix3 matrix;
   Run(session, matrix);
   ASSERT_EQ(matrix.GetNumPages(), 1);
@@ -175,7 +176,7 @@ TEST_F(SurvivalMatrixTest, WithoutVariablesOneLifePageNamedLife) {
 // Statistics shown without decimals (parameter 43 = 0) take no rounding place, which the number filter would refuse.
 TEST_F(SurvivalMatrixTest, NoDecimalPlaces) {
   TSession session = Session();
-  session.SetParameter(43, 0);
+  session.SetParameter(survival_parameters::kDecimalPlaces, 0);
   VellMatrix3 matrix;
   Run(session, matrix);
   EXPECT_EQ(matrix.GetNumPages(), 3);
@@ -185,8 +186,8 @@ TEST_F(SurvivalMatrixTest, ZerothIntervalAndPercentages) {
   TSession session = Session();
   VellMatrix3 plain;
   Run(session, plain, "proportions.mx");
-  session.SetParameter(56, 1);
-  session.SetParameter(47, 1);
+  session.SetParameter(survival_parameters::kZerothInterval, 1);
+  session.SetParameter(survival_parameters::kShowPercentages, 1);
   VellMatrix3 matrix;
   Run(session, matrix);
   const VellMatrix2& page = *matrix.GetPage(0);
@@ -249,8 +250,8 @@ TEST_F(SurvivalMatrixTest, CrudeProbabilityPagesWithTheirSpecialRowsAndZPages) {
 
 TEST_F(SurvivalMatrixTest, CauseOfDeathProbabilityPages) {
   TSession session = Session(10);
-  session.SetParameter(56, 1);
-  session.SetParameter(28, 0);
+  session.SetParameter(survival_parameters::kZerothInterval, 1);
+  session.SetParameter(survival_parameters::kZTestInterval, 0);
   VellMatrix3 matrix;
   Run(session, matrix);
   ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
@@ -284,8 +285,8 @@ TEST_F(SurvivalMatrixTest, CauseOfDeathProbabilityPages) {
 
 TEST_F(SurvivalMatrixTest, PagesUnderTheMinimumAreSuppressed) {
   TSession session = Session();
-  session.SetParameter(46, 1);
-  session.SetParameter(33, 100000);
+  session.SetParameter(survival_parameters::kSuppressUnderMinimum, 1);
+  session.SetParameter(survival_parameters::kMinimumCases, 100000);
   VellMatrix3 matrix;
   Run(session, matrix);
   const VellMatrix2& life = *matrix.GetPage(0);
@@ -307,12 +308,21 @@ TEST_F(SurvivalMatrixTest, SetUpRefusesWhatCannotBeComputed) {
     std::vector<std::pair<int32_t, double>> parameters;
     const char* message;
   } cases[] = {
-      {{{48, 1}, {59, 5}, {49, 1}, {53, 220}}, "The period method needs the variable Contributing Life Page Years (Calc)"},
-      {{{58, 1}, {36, 1}}, "The summary interval variable \"\" is not in the session"},
-      {{{28, 11}}, "Invalid Z-test Interval 11: the intervals are 1 to 10"},
-      {{{28, -1}}, "Invalid Z-test Interval -1: the intervals are 1 to 10"},
-      {{{28, 0}, {29, 0}}, "Session will produce no output.\nSelect standard life, or relative rate."},
-      {{{28, 0}, {29, 0}, {50, 1}}, "Survival matrix will have no pages."},
+      {{{survival_parameters::kPeriodMethod, 1},
+        {survival_parameters::kPeriodMaxYears, 5},
+        {survival_parameters::kPeriodIntervalYears, 1},
+        {survival_parameters::kPeriodSingleYear, 220}},
+       "The period method needs the variable Contributing Life Page Years (Calc)"},
+      {{{survival_parameters::kCumulativeSummary, 1}, {survival_parameters::kCumRelative, 1}},
+       "The summary interval variable \"\" is not in the session"},
+      {{{survival_parameters::kZTestInterval, 11}}, "Invalid Z-test Interval 11: the intervals are 1 to 10"},
+      {{{survival_parameters::kZTestInterval, -1}}, "Invalid Z-test Interval -1: the intervals are 1 to 10"},
+      {{{survival_parameters::kZTestInterval, 0}, {survival_parameters::kStandardLifeTable, 0}},
+       "Session will produce no output.\nSelect standard life, or relative rate."},
+      {{{survival_parameters::kZTestInterval, 0},
+        {survival_parameters::kStandardLifeTable, 0},
+        {survival_parameters::kPeriodDetail, 1}},
+       "Survival matrix will have no pages."},
   };
   for (const auto& c : cases) {
     TSession session = Session();
@@ -355,10 +365,10 @@ TEST_F(SurvivalMatrixTest, PeriodPagesJoinTheYearsOfTheContributingCohorts) {
   for (const int32_t statistic : {5, 6}) {
     TSession session = Session(statistic);
     session.SetInterval("");
-    session.SetParameter(28, 0);
-    session.SetParameter(48, 1);
-    session.SetParameter(59, 5);
-    session.SetParameter(50, 1);
+    session.SetParameter(survival_parameters::kZTestInterval, 0);
+    session.SetParameter(survival_parameters::kPeriodMethod, 1);
+    session.SetParameter(survival_parameters::kPeriodMaxYears, 5);
+    session.SetParameter(survival_parameters::kPeriodDetail, 1);
     sample_sessions::AddSurvivalPeriodVariables(session, "2020", 5, 1);
     VellMatrix3 matrix;
     Run(session, matrix);
@@ -395,10 +405,13 @@ TEST_F(SurvivalMatrixTest, SummaryTablesShowTheLifePagesCells) {
   const auto session = [](int32_t layout) {
     TSession made = Session(5);
     made.SetMatrixInterval("0,1,3,5");
-    for (const int32_t parameter : {34, 35, 36, 37, 51, 55, 58, 61}) {
+    for (const int32_t parameter : {survival_parameters::kCumObserved, survival_parameters::kCumExpected,
+                                    survival_parameters::kCumRelative, survival_parameters::kCumStandardErrors,
+                                    survival_parameters::kSummaryIntervals, survival_parameters::kSpecialInSummary,
+                                    survival_parameters::kCumulativeSummary, survival_parameters::kSummaryMedian}) {
       made.SetParameter(parameter, 1);
     }
-    made.SetParameter(57, layout);
+    made.SetParameter(survival_parameters::kSummaryDimension, layout);
     sample_sessions::AddSurvivalIntervalVariables(made);
     return made;
   };
@@ -463,7 +476,8 @@ TEST_F(SurvivalMatrixTest, SummaryTablesShowTheLifePagesCells) {
 // "Max N" the smallest and largest contributing cohort, and the cumulative cells those of the period life page at
 // months 12, 36 and 60.
 TEST_F(SurvivalMatrixTest, PeriodSummaryTablesShowThePeriodPagesCells) {
-  const TSession session = PeriodSummarySession(5, "", {34, 35, 36});
+  const TSession session = PeriodSummarySession(
+      5, "", {survival_parameters::kCumObserved, survival_parameters::kCumExpected, survival_parameters::kCumRelative});
   VellMatrix3 matrix;
   Run(session, matrix);
   ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
@@ -507,8 +521,15 @@ TEST_F(SurvivalMatrixTest, PeriodSummaryTablesShowThePeriodSpecialRows) {
     SCOPED_TRACE(statistic);
     // Observed survival and its error, expected and relative survival (statistic 5) or the crude probabilities
     // (statistic 10) in the summary, and the special interval.
-    const TSession session = statistic == 5 ? PeriodSummarySession(statistic, "1-3", {34, 35, 36, 37, 55})
-                                            : PeriodSummarySession(statistic, "1-3", {34, 37, 38, 55});
+    const TSession session =
+        statistic == 5
+            ? PeriodSummarySession(statistic, "1-3",
+                                   {survival_parameters::kCumObserved, survival_parameters::kCumExpected,
+                                    survival_parameters::kCumRelative, survival_parameters::kCumStandardErrors,
+                                    survival_parameters::kSpecialInSummary})
+            : PeriodSummarySession(statistic, "1-3",
+                                   {survival_parameters::kCumObserved, survival_parameters::kCumStandardErrors,
+                                    survival_parameters::kCumCrude, survival_parameters::kSpecialInSummary});
     VellMatrix3 matrix;
     Run(session, matrix);
     ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
@@ -552,25 +573,32 @@ TEST_F(SurvivalMatrixTest, SummaryColumnsTheStatisticDoesNotComputeAreMissing) {
     std::vector<std::string> computed;
   } cases[] = {
       {10,
-       {34, 35, 36, 37, 51, 61},
+       {survival_parameters::kCumObserved, survival_parameters::kCumExpected, survival_parameters::kCumRelative,
+        survival_parameters::kCumStandardErrors, survival_parameters::kSummaryIntervals,
+        survival_parameters::kSummaryMedian},
        {"Median Rel", "Expected", "Relative", "SE Rel", "Rel~Cum CIs~Lower", "Rel~Cum CIs~Upper"},
        {"Observed", "SE Obs", "Obs~Cum CIs~Lower"}},
       {5,
-       {34, 35, 36, 37, 38},
+       {survival_parameters::kCumObserved, survival_parameters::kCumExpected, survival_parameters::kCumRelative,
+        survival_parameters::kCumStandardErrors, survival_parameters::kCumCrude},
        {"Specified~COD", "Other~CODs", "SE~Specified COD", "SE~Other CODs"},
        {"Observed", "Expected", "Relative", "SE Rel"}},
-      {7, {34, 35, 36, 38}, {}, {"Observed", "Expected", "Relative", "Specified~COD", "Other~CODs"}},
+      {7,
+       {survival_parameters::kCumObserved, survival_parameters::kCumExpected, survival_parameters::kCumRelative,
+        survival_parameters::kCumCrude},
+       {},
+       {"Observed", "Expected", "Relative", "Specified~COD", "Other~CODs"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.statistic);
     TSession session = Session(c.statistic);
-    session.SetParameter(28, 0);
+    session.SetParameter(survival_parameters::kZTestInterval, 0);
     session.SetMatrixInterval("0,1,3,5");
     for (const int32_t parameter : c.parameters) {
       session.SetParameter(parameter, 1);
     }
-    session.SetParameter(55, 1);
-    session.SetParameter(58, 1);
+    session.SetParameter(survival_parameters::kSpecialInSummary, 1);
+    session.SetParameter(survival_parameters::kCumulativeSummary, 1);
     sample_sessions::AddSurvivalIntervalVariables(session);
     VellMatrix3 matrix;
     Run(session, matrix, "not-computed.mx");

@@ -16,6 +16,7 @@
 #include "apps/make_samples/sample_sessions.h"
 #include "engine/calc/case_list_table.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc.h"
 #include "library/core/qm_missing_value.h"
 #include "library/drivers/cbf_file.h"
@@ -144,9 +145,9 @@ class SurvivalReferenceTest : public ::testing::Test {
     settings.standardSelections = 0xC0;
     settings.special = "1-5,2-3,5-5";
     TSession session = survival_test::MakeSurvivalSession(Database(), settings);
-    session.SetParameter(48, 1);
+    session.SetParameter(survival_parameters::kPeriodMethod, 1);
     sample_sessions::AddSurvivalPeriodVariables(session, "2020", 5, 1);
-    session.SetParameter(59, maxYears);
+    session.SetParameter(survival_parameters::kPeriodMaxYears, maxYears);
     const std::string output = registry_->Path(("period" + std::to_string(statistic) + ".mx").c_str());
     {
       SurvCalc calc(&session, nullptr);

@@ -9,6 +9,7 @@
 #include "apps/make_database/registry_formats.h"
 #include "apps/make_database/registry_layout.h"
 #include "apps/make_samples/sample_sessions.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/subset/session_database_setup.h"
 #include "library/core/qm_exception.h"
 #include "library/startup/qm_library.h"
@@ -67,21 +68,21 @@ void SetPrevalenceFields(TSession& session) {
 
 TSession MakeSurvivalSession(const std::string& databaseFolder, const SessionSettings& settings) {
   TSession session(settings.statistic);
-  session.SetParameter(1, registry::kCaseDatabaseId);
-  session.SetParameter(20, registry::kExpectedRateTableId);
+  session.SetParameter(survival_parameters::kDatabaseId, registry::kCaseDatabaseId);
+  session.SetParameter(survival_parameters::kRateTableId, registry::kExpectedRateTableId);
   SetSessionFromDataFolder(session, databaseFolder.c_str());
   sample_sessions::SetSurvivalDates(session, settings.lostMonth, settings.lostYear);
-  session.SetParameter(16, settings.generalSelections);
-  session.SetParameter(21, settings.standardSelections);
-  session.SetParameter(26, settings.intervals);
-  session.SetParameter(27, settings.months);
-  session.SetParameter(29, 1);
-  session.SetParameter(39, settings.heterogeneity);
-  session.SetParameter(41, settings.excludeUnknownCause);
-  session.SetParameter(42, settings.censorUnknownCause);
-  session.SetParameter(43, 6);
-  session.SetParameter(52, 95);
-  session.SetParameter(60, settings.includeOtherCause);
+  session.SetParameter(survival_parameters::kGeneralStandardSelections, settings.generalSelections);
+  session.SetParameter(survival_parameters::kSurvivalSelections, settings.standardSelections);
+  session.SetParameter(survival_parameters::kIntervalCount, settings.intervals);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, settings.months);
+  session.SetParameter(survival_parameters::kStandardLifeTable, 1);
+  session.SetParameter(survival_parameters::kHeterogeneity, settings.heterogeneity);
+  session.SetParameter(survival_parameters::kExcludeUnknownCause, settings.excludeUnknownCause);
+  session.SetParameter(survival_parameters::kCensorUnknownCause, settings.censorUnknownCause);
+  session.SetParameter(survival_parameters::kDecimalPlaces, 6);
+  session.SetParameter(survival_parameters::kConfidenceLevel, 95);
+  session.SetParameter(survival_parameters::kIncludeOtherCause, settings.includeOtherCause);
   session.SetInterval(settings.special.c_str());
   if (!settings.user.empty()) {
     const std::string field = settings.user.substr(0, settings.user.find('~'));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 
@@ -28,7 +29,7 @@ TEST(CellCountTest, EachOutputAddsItsCells) {
   session.AddVariable(Grouped(TSessionVar::kRow, 4));
   session.AddVariable(Grouped(TSessionVar::kPage, 3));
   session.AddVariable(Grouped(TSessionVar::kRow, 2, TSessionVar::kCohort));
-  session.SetParameter(41, 2);
+  session.SetParameter(prevalence_parameters::kMaxIntervals, 2);
   struct Case {
     double standard, summary, detailed;
     int32_t cells;
@@ -41,16 +42,16 @@ TEST(CellCountTest, EachOutputAddsItsCells) {
                                    {0, 1, 1, (8 + 2 * 7) * 2},
                                    {1, 1, 1, standard + (8 + 2 * 7) * 2}};
   for (const Case& c : cases) {
-    session.SetParameter(31, c.standard);
-    session.SetParameter(32, c.summary);
-    session.SetParameter(33, c.detailed);
+    session.SetParameter(prevalence_parameters::kStandardPrevalenceTable, c.standard);
+    session.SetParameter(prevalence_parameters::kSurvivalSummary, c.summary);
+    session.SetParameter(prevalence_parameters::kDetailedSurvival, c.detailed);
     EXPECT_EQ(ComputeCellCount(session), c.cells) << c.standard << c.summary << c.detailed;
   }
 }
 
 TEST(CellCountTest, ACountBeyondThirtyTwoBitsIsHeldAtTheLargest) {
   TSession session(13);
-  session.SetParameter(31, 1);
+  session.SetParameter(prevalence_parameters::kStandardPrevalenceTable, 1);
   for (int i = 0; i < 4; ++i) {
     session.AddVariable(Grouped(TSessionVar::kRow, 1000));
   }
