@@ -422,10 +422,6 @@ int TDataMtx::ShowAllHiddenCols(int32_t /*position*/, uint32_t mask) {
   return ShowAllHidden(true, mask);
 }
 
-int TDataMtx::ShowAllHiddenRows(int32_t /*position*/, uint32_t mask) {
-  return ShowAllHidden(false, mask);
-}
-
 int TDataMtx::ShowHiddenCol(int32_t /*position*/, int32_t col, bool redraw) try {
   if ((GetPage().GetColLabel(col)->GetFlags() & kLabelHidden) == 0) {
     return 0;

@@ -146,9 +146,8 @@ class TDataMtx : public TWindow {
   // Hiding, showing and locking columns and rows (the grid is marked modified); 0, or 1 after an exception.
   int HideCols(uint32_t mask) { return Hide(true, mask); }
   int HideRows(uint32_t mask) { return Hide(false, mask); }
-  // Shows every hidden page column (row) whose flags share a bit with mask; position is not used (-1).
+  // Shows every hidden page column whose flags share a bit with mask; position is not used (-1).
   int ShowAllHiddenCols(int32_t position, uint32_t mask);
-  int ShowAllHiddenRows(int32_t position, uint32_t mask);
   int ShowHiddenCol(int32_t position, int32_t col, bool redraw);
   int LockCol(int32_t col) { return Lock(true, col); }
   int LockRow(int32_t row) { return Lock(false, row); }
@@ -166,7 +165,6 @@ class TDataMtx : public TWindow {
   void ResetMouseMode();
   void FocusCellAt(const TPoint& point);
   int SelectColsAt(uint32_t modKeys, const TPoint& point);
-  int SelectRowsAt(uint32_t modKeys, const TPoint& point);
   int AutoSizeCols(bool all, int32_t col);
   int AutoSizeRows(bool all);
   void AutoScrollPass();

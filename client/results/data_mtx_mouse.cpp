@@ -505,11 +505,6 @@ int TDataMtx::SelectColsAt(uint32_t modKeys, const TPoint& point) {
   return 0;
 }
 
-int TDataMtx::SelectRowsAt(uint32_t modKeys, const TPoint& point) {
-  SelectAt(false, modKeys, point);
-  return 0;
-}
-
 int TDataMtx::AutoSizeCols(bool all, int32_t col) try {
   modified_ = true;
   const int16_t rowUnit = layout_->GetDefaultRowHeight();

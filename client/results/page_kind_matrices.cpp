@@ -247,10 +247,6 @@ TMDISIRMatrix::TMDISIRMatrix(TMDIClient& parent, const TSession& session, std::u
   FillDisplayTable(0, Session().GetParameter(kSirCountsOnly) != 0 ? Slots(kSirBits, 0, 2) : kSirBits, 0);
 }
 
-const char* TMDISIRMatrix::OptionsTemplate() const {
-  return Session().GetParameter(kSirCountsOnly) != 0 ? "MatrixSIRFreqOptionsBox" : "MatrixSIROptionsBox";
-}
-
 void TMDISIRMatrix::CmOptions() {
   const bool frequencies = Session().GetParameter(kSirCountsOnly) != 0;
   bool statistics = false;

@@ -75,8 +75,6 @@ class TMDISIRMatrix : public TMDIPageKindMatrix {
   TMDISIRMatrix(TMDIClient& parent, const TSession& session, std::unique_ptr<VellMatrix3> matrix,
                 const std::string& fileName);
   const char* GetClassName() const override { return "TMDISIRMatrix"; }
-  // The options template: the frequencies' when the session counts events only (parameter 28).
-  const char* OptionsTemplate() const;
 
  protected:
   int32_t NextWindowNumber() override;

@@ -46,7 +46,6 @@ class TFreqDialog : public TVELLDialog {
   bool CheckOtherGroupings();
   bool CheckMinimumCases();
   bool CheckSingleGroupings();
-  bool CheckPercentages();
   // The Statistic page turns percentages off; without its window the session's parameter alone.
   void TurnPercentagesOff();
 };

@@ -5,6 +5,7 @@
 
 #include "client/sessionui/freq_dialog.h"
 #include "client/sessionui/freq_statistic_page.h"
+#include "client/sessionui/percentage_check.h"
 #include "client/shell/exception_dialog.h"
 #include "engine/calc/matrix_size_limits.h"
 #include "engine/catalog/ob_database.h"
@@ -23,7 +24,7 @@ constexpr const char* kCaption = "Execute";
 constexpr int32_t kPercentagesParameter = 20;
 constexpr int32_t kMinCasesParameter = 29;
 constexpr int32_t kTrendsParameter = 36;
-constexpr int32_t kRowPercentages = 1;
+constexpr TPercentageAxes kPercentageAxes{1, TSessionVar::kColumn, TSessionVar::kRow, " "};
 // The report's Yes/No form with the question icon, and its Yes.
 constexpr int16_t kQuestionReport = 2;
 constexpr int16_t kReportYes = 1;
@@ -54,7 +55,9 @@ bool TFreqDialog::RunFrequencyChecks() {
   if (const std::string refusal = MatrixSizeRefusal(Session); !refusal.empty()) {
     return Refuse(kTableTab, refusal);
   }
-  return CheckOtherGroupings() && CheckMinimumCases() && CheckSingleGroupings() && CheckPercentages();
+  return CheckOtherGroupings() && CheckMinimumCases() && CheckSingleGroupings() &&
+         CheckPercentages(this, Session, static_cast<int32_t>(Session.GetParameter(kPercentagesParameter)),
+                          kPercentageAxes, [this] { TurnPercentagesOff(); });
 }
 
 bool TFreqDialog::Refuse(int tab, const std::string& message) {
@@ -137,56 +140,6 @@ bool TFreqDialog::CheckSingleGroupings() {
   const bool proceed = Report(single, this, "<F> <v> <e><h> only one grouping defined:", "Continue?");
   SelectPage(lastOnAxis ? kTableTab : kStatisticTab);
   return proceed;
-}
-
-bool TFreqDialog::CheckPercentages() {
-  const auto percentages = static_cast<int32_t>(Session.GetParameter(kPercentagesParameter));
-  if (percentages == 0) {
-    return true;
-  }
-  const bool rowPercentages = percentages == kRowPercentages;
-  const int32_t needed = rowPercentages ? TSessionVar::kColumn : TSessionVar::kRow;
-  const std::string neededWord = rowPercentages ? "column" : "row";
-  TVarCounter merged;
-  TVarCounter overlapping;
-  int counted = 0;
-  for (const auto& variable : Session.GetVariables()) {
-    if (variable->GetDimension() != needed) {
-      continue;
-    }
-    ++counted;
-    if (variable->GetOrigin() == TSessionVar::kMerged) {
-      Note(merged, *variable);
-    } else if (variable->HasOverlappingGroups()) {
-      Note(overlapping, *variable);
-    }
-  }
-  if (overlapping.GetNumVariables() > 0) {
-    if (!Report(overlapping, this, "<F> <v>:",
-                "<b> <a>" + neededWord + " <v> containing overlapping groupings.\n" +
-                    "Percentages can not be calculated based on <t> <v>." + "\n\nTurn percentages off and continue?")) {
-      return false;
-    }
-    TurnPercentagesOff();
-  }
-  if (counted == 0) {
-    const std::string question = std::string("ALERT:\n\nYou have requested ") + (rowPercentages ? "row" : "column") +
-                                 " percentages.\n" + "However, there are no " + neededWord + " variables\n" +
-                                 "specified on the table tab.\n\n" + "Turn percentages off and continue?";
-    if (MessageBox(question, kCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
-      return false;
-    }
-    TurnPercentagesOff();
-  }
-  if (merged.GetNumVariables() > 0 && counted > 0) {
-    return Report(merged, this, "<F> <v>:",
-                  "<b> <a>merged <v> (" + neededWord +
-                      ").  Orbalux can not determine if\nmerged variables contain overlapping groupings.\n\n"
-                      "Overlapping groupings would produce percentages with incorrect\ndenominators and totals.  "
-                      "Please verify that you do not have\noverlapping groupings in <t> <v> before continuing.\n\n"
-                      "Would you like to continue?");
-  }
-  return true;
 }
 
 void TFreqDialog::TurnPercentagesOff() {

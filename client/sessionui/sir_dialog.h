@@ -60,7 +60,6 @@ class TSIRDialog : public TVELLDialog {
   bool CheckTableLists(TSIRChecks& checks);
   bool CheckIntervalsInTable(const TSIRChecks& checks);
   bool CheckStatisticRules(TSIRChecks& checks);
-  bool CheckPercentages();
   bool ScanListingVariables(TSIRChecks& checks);
   void ShowNotices();
   void TurnPercentagesOff();

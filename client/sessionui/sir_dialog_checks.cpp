@@ -3,6 +3,7 @@
 // table, merged variables of a listing, the uniquely named event variable, and the notices that follow.
 #include <string>
 
+#include "client/sessionui/percentage_check.h"
 #include "client/sessionui/sir_dialog.h"
 #include "client/sessionui/sir_parameters_page.h"
 #include "client/sessionui/sir_statistic_page.h"
@@ -44,7 +45,7 @@ constexpr int32_t kPercentagesParameter = 43;
 constexpr int32_t kStandardOutput = 0;
 constexpr int32_t kCaseListingOutput = 1;
 constexpr int32_t kFrequencyOutput = 2;
-constexpr int32_t kRowPercentages = 1;
+constexpr TPercentageAxes kPercentageAxes{1, TSessionVar::kAltColumn, TSessionVar::kAltRow, "\n"};
 constexpr int32_t kEventVariableString = 37;
 constexpr int32_t kLatencyString = 38;
 constexpr int32_t kAttainedAgeString = 39;
@@ -252,60 +253,8 @@ bool TSIRDialog::CheckStatisticRules(TSIRChecks& checks) {
       return false;
     }
   }
-  return CheckPercentages();
-}
-
-bool TSIRDialog::CheckPercentages() {
-  const auto percentages = static_cast<int32_t>(Session.GetParameter(kPercentagesParameter));
-  if (percentages == 0) {
-    return true;
-  }
-  const bool rowPercentages = percentages == kRowPercentages;
-  const int32_t counted = rowPercentages ? TSessionVar::kAltColumn : TSessionVar::kAltRow;
-  const std::string neededWord = rowPercentages ? "column" : "row";
-  TVarCounter merged;
-  TVarCounter overlapping;
-  int count = 0;
-  for (const auto& variable : Session.GetVariables()) {
-    if (variable->GetDimension() != counted) {
-      continue;
-    }
-    ++count;
-    if (variable->GetOrigin() == TSessionVar::kMerged) {
-      Note(merged, *variable);
-    } else if (variable->HasOverlappingGroups()) {
-      Note(overlapping, *variable);
-    }
-  }
-  if (overlapping.GetNumVariables() > 0) {
-    const std::string trailer = "<b> <a>" + neededWord + " <v> containing overlapping groupings.\n" +
-                                "Percentages can not be calculated based on <t>\n<v>.\n\n" +
-                                "Turn percentages off and continue?";
-    if (Report(overlapping, this, "<F> <v>:", trailer.c_str(), kQuestionReport) != kReportYes) {
-      return false;
-    }
-    TurnPercentagesOff();
-  }
-  if (count == 0) {
-    const std::string question = std::string("ALERT:\n\nYou have requested ") + (rowPercentages ? "row" : "column") +
-                                 " percentages.\n" + "However, there are no " + neededWord + " variables\n" +
-                                 "specified on the table tab.\n\n" + "Turn percentages off and continue?";
-    if (MessageBox(question, kCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
-      return false;
-    }
-    TurnPercentagesOff();
-    return true;
-  }
-  if (merged.GetNumVariables() > 0) {
-    const std::string trailer =
-        "<b> <a>merged <v> (" + neededWord +
-        ").  Orbalux can not determine if\nmerged variables contain overlapping groupings.\n\n"
-        "Overlapping groupings would produce percentages with incorrect\ndenominators and totals.  "
-        "Please verify that you do not have\noverlapping groupings in <t> <v> before continuing.\n\n"
-        "Would you like to continue?";
-    return Report(merged, this, "<F> <v>:", trailer.c_str(), kQuestionReport) == kReportYes;
-  }
-  return true;
+  return ::CheckPercentages(this, Session, static_cast<int32_t>(Session.GetParameter(kPercentagesParameter)),
+                            kPercentageAxes, [this] { TurnPercentagesOff(); });
 }
 
 void TSIRDialog::TurnPercentagesOff() {

@@ -38,61 +38,6 @@ constexpr size_t kDisplayNameLimit = 42;
 constexpr size_t kDisplayNameTail = 40;
 constexpr const char* kDefaultPort = "2038";
 
-// How EvSize moves a control: with the right edge, with the bottom edge, or wider and taller with the dialog.
-constexpr uint32_t kMoveX = 1;
-constexpr uint32_t kMoveY = 2;
-constexpr uint32_t kStretchX = 4;
-constexpr uint32_t kStretchY = 8;
-
-struct TRule {
-  int id;
-  uint32_t rule;
-};
-
-constexpr TRule kRules[] = {
-    {TPreferencesDialog::kLocationGroupId, kStretchX | kStretchY},
-    {TPreferencesDialog::kLocationsId, kStretchX | kStretchY},
-    {TPreferencesDialog::kAddServerId, kMoveX},
-    {TPreferencesDialog::kAddLocalId, kMoveX},
-    {TPreferencesDialog::kRemoveId, kMoveX},
-    {TPreferencesDialog::kUpId, kMoveX},
-    {TPreferencesDialog::kDownId, kMoveX},
-    {TPreferencesDialog::kOtherGroupId, kMoveY | kStretchX},
-    {TPreferencesDialog::kUserLabelId, kMoveY},
-    {TPreferencesDialog::kUserFolderId, kMoveY | kStretchX},
-    {TPreferencesDialog::kUserBrowseId, kMoveX | kMoveY},
-    {TPreferencesDialog::kTempLabelId, kMoveY},
-    {TPreferencesDialog::kTempFolderId, kMoveY | kStretchX},
-    {TPreferencesDialog::kTempBrowseId, kMoveX | kMoveY},
-    {TPreferencesDialog::kFontLabelId, kMoveY},
-    {TPreferencesDialog::kFontId, kMoveY | kStretchX},
-    {TPreferencesDialog::kChangeFontId, kMoveX | kMoveY},
-    {TPreferencesDialog::kDefaultsGroupId, kMoveY},
-    {TPreferencesDialog::kSaveToDictId, kMoveY},
-    {TPreferencesDialog::kAtStartId, kMoveY},
-    {TPreferencesDialog::kPrintingGroupId, kMoveY},
-    {TPreferencesDialog::kShadingId, kMoveY},
-    {TPreferencesDialog::kUserVarDefsId, kMoveY},
-    {TPreferencesDialog::kSeparatePagesId, kMoveY},
-    {TPreferencesDialog::kWarningsId, kMoveY},
-    {IDOK, kMoveX | kMoveY},
-    {IDCANCEL, kMoveX | kMoveY},
-    {TPreferencesDialog::kHelpId, kMoveX | kMoveY},
-};
-
-// The controls that only EvSize touches.
-constexpr int kOtherIds[] = {TPreferencesDialog::kLocationGroupId,
-                             TPreferencesDialog::kOtherGroupId,
-                             TPreferencesDialog::kUserLabelId,
-                             TPreferencesDialog::kTempLabelId,
-                             TPreferencesDialog::kFontLabelId,
-                             TPreferencesDialog::kDefaultsGroupId,
-                             TPreferencesDialog::kPrintingGroupId,
-                             TPreferencesDialog::kWarningsId,
-                             IDOK,
-                             IDCANCEL,
-                             TPreferencesDialog::kHelpId};
-
 // Whether a component of the path, between separators of either kind, is "." or "..".
 bool HasDotComponent(const std::string& folder) {
   for (size_t start = 0;;) {
@@ -237,11 +182,7 @@ TPreferencesDialog::TPreferencesDialog(TWindow* parent, bool locked)
       separatePages_(this, kSeparatePagesId),
       fontName_(kDefaultFontName),
       fontSize_(kDefaultFontSize),
-      locked_(locked) {
-  for (const int id : kOtherIds) {
-    others_.push_back(std::make_unique<TControl>(this, id));
-  }
-}
+      locked_(locked) {}
 
 TPreferencesDialog::~TPreferencesDialog() = default;
 
@@ -297,17 +238,6 @@ bool TPreferencesDialog::EvInitDialog(HWND focus) {
   ShowFontText();
   TQelApp* application = GetQelApp();
   changeFont_.EnableWindow(application != nullptr && application->GetPrinter().GetError() == 0);
-
-  const TRect client = GetClientRect();
-  startSize_ = TSize{client.Width(), client.Height()};
-  for (const TRule& rule : kRules) {
-    if (TWindow* control = ChildWithId(rule.id)) {
-      const TRect rect = ::GetClientRect(GetDlgItem(GetHandle(), rule.id));
-      const int left = GetControlLeft(*this, rule.id);
-      const int top = GetControlTop(*this, rule.id);
-      anchors_.push_back({control, TRect{left, top, left + rect.Width(), top + rect.Height()}, rule.rule});
-    }
-  }
   return result;
 }
 
@@ -722,23 +652,6 @@ void TPreferencesDialog::EvGetMinMaxInfo(TMinMaxInfo& info) {
   TResizeDialog::EvGetMinMaxInfo(info);
   info.ptMinTrackSize.x = ScaledPixels(kMinimumWidth);
   info.ptMinTrackSize.y = ScaledPixels(kMinimumHeight);
-}
-
-void TPreferencesDialog::EvSize(uint32_t sizeType, const TSize& size) {
-  TResizeDialog::EvSize(sizeType, size);
-  if (anchors_.empty()) {
-    return;
-  }
-  const int dx = size.cx - startSize_.cx;
-  const int dy = size.cy - startSize_.cy;
-  for (const TAnchor& anchor : anchors_) {
-    const TRect& start = anchor.start;
-    anchor.control->MoveWindow(start.left + ((anchor.rule & kMoveX) != 0 ? dx : 0),
-                               start.top + ((anchor.rule & kMoveY) != 0 ? dy : 0),
-                               start.Width() + ((anchor.rule & kStretchX) != 0 ? dx : 0),
-                               start.Height() + ((anchor.rule & kStretchY) != 0 ? dy : 0));
-  }
-  Invalidate();
 }
 
 bool TPreferencesDialog::VerifyUserDirectory(TWindow* owner, const char* folder, bool makeCurrent) {

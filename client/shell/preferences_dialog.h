@@ -75,7 +75,6 @@ class TPreferencesDialog : public TResizeDialog {
  protected:
   bool EvInitDialog(HWND focus) override;
   void CmOk() override;
-  void EvSize(uint32_t sizeType, const TSize& size) override;
   void EvGetMinMaxInfo(TMinMaxInfo& info) override;
 
  private:
@@ -83,12 +82,6 @@ class TPreferencesDialog : public TResizeDialog {
   struct TLocation {
     std::string location;
     bool checked = false;
-  };
-  // A control and where the template put it, in client coordinates.
-  struct TAnchor {
-    TWindow* control;
-    TRect start;
-    uint32_t rule;
   };
 
   void CmHelp();
@@ -144,10 +137,6 @@ class TPreferencesDialog : public TResizeDialog {
   TCheckBox atStart_;
   TCheckBox userVarDefs_;
   TCheckBox separatePages_;
-  // The controls that no member stands for (groups, labels, OK, Cancel, Help), which EvSize moves too.
-  std::vector<std::unique_ptr<TControl>> others_;
-  std::vector<TAnchor> anchors_;
-  TSize startSize_;
   QmString fontName_;
   int32_t fontSize_;
   QmString updatePath_;

@@ -10,11 +10,6 @@ bool ProjectRCVersion::GetProductVersion(const char*& text) const {
   return true;
 }
 
-bool ProjectRCVersion::GetCompanyName(const char*& text) const {
-  text = "Qel, Inc.";
-  return true;
-}
-
 const char* ProgramBuildDate() {
   return __DATE__ " " __TIME__;
 }

@@ -10,7 +10,6 @@ class ProjectRCVersion {
   // Each sets text and answers true.
   bool GetProductName(const char*& text) const;
   bool GetProductVersion(const char*& text) const;
-  bool GetCompanyName(const char*& text) const;
 };
 
 // When the program was built: the month's abbreviation, day, year and the time ("Apr 14 2009 08:09:16"; a day

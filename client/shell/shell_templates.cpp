@@ -149,39 +149,46 @@ void RegisterSmallDialogs() {
 }
 
 void RegisterPreferencesBox() {
+  // The location list grows with the box; the rows below it keep to the bottom edge, the buttons beside them to
+  // the right one.
+  constexpr uint32_t kGrow = kAnchorTopLeft | kAnchorRight | kAnchorBottom;
+  constexpr uint32_t kRightTop = kAnchorTop | kAnchorRight;
+  constexpr uint32_t kWideLow = kAnchorLeft | kAnchorRight | kAnchorBottom;
+  constexpr uint32_t kLow = kAnchorLeft | kAnchorBottom;
+  constexpr uint32_t kRightLow = kAnchorRight | kAnchorBottom;
   RegisterDialogTemplate(
       {"PreferencesBox",
        "Preferences",
        {307, 234},
        kDialogFont,
-       {{102, kGroupBox, "Data Locations", {7, 4, 293, 80}},
-        {108, kCheckList | kBorder | kVScroll | kHScroll, "", {14, 16, 218, 62}},
-        {103, kPushButton, "Add Server...", {238, 16, 55, 14}},
-        {104, kPushButton, "Add Local...", {238, 32, 55, 14}},
-        {105, kPushButton, "Remove", {238, 48, 55, 14}},
-        {106, kPushButton, "Up", {238, 64, 26, 14}},
-        {107, kPushButton, "Dwn", {267, 64, 26, 14}},
-        {109, kGroupBox, "Other Locations", {7, 88, 293, 50}},
-        {110, kStatic, "&User Variables:", {14, 102, 58, 8}},
-        {112, kComboBox | kDropDown | kVScroll | kAutoHScroll, "", {74, 100, 158, 80}},
-        {113, kPushButton, "&Browse...", {238, 99, 55, 14}},
-        {111, kStatic, "&Temporary Files:", {14, 120, 58, 8}},
-        {114, kComboBox | kDropDown | kVScroll | kAutoHScroll, "", {74, 118, 158, 80}},
-        {115, kPushButton, "Br&owse...", {238, 117, 55, 14}},
-        {116, kStatic, "Default Font for Matrix:", {7, 146, 82, 8}},
-        {117, kEdit | kReadOnly | kBorder | kAutoHScroll, "Arial, 8pt.", {90, 144, 142, 12}},
-        {118, kPushButton, "&Change...", {238, 143, 55, 14}},
-        {119, kGroupBox, "Defaults", {7, 162, 129, 44}},
-        {120, kCheckBox, "Save User Variables to &Dictionary", {13, 174, 120, 10}},
-        {121, kCheckBox, "&Show Preferences Dialog at Start", {13, 188, 120, 10}},
-        {122, kGroupBox, "Printing Options", {141, 162, 159, 44}},
-        {124, kCheckBox, "Use S&hading When Printing", {147, 172, 150, 10}},
-        {123, kCheckBox, "Print User-defined &Variable Definitions", {147, 183, 150, 10}},
-        {125, kCheckBox, "Start Each &Matrix Page On New Print Page", {147, 194, 150, 10}},
-        {126, kPushButton, "Turn On Warning Messages", {7, 214, 100, 14}},
-        {IDOK, kDefPushButton, "OK", {141, 214, 50, 14}},
-        {IDCANCEL, kPushButton, "Cancel", {196, 214, 50, 14}},
-        {9, kPushButton, "Help", {250, 214, 50, 14}}}});
+       {{102, kGroupBox, "Data Locations", {7, 4, 293, 80}, kGrow},
+        {108, kCheckList | kBorder | kVScroll | kHScroll, "", {14, 16, 218, 62}, kGrow},
+        {103, kPushButton, "Add Server...", {238, 16, 55, 14}, kRightTop},
+        {104, kPushButton, "Add Local...", {238, 32, 55, 14}, kRightTop},
+        {105, kPushButton, "Remove", {238, 48, 55, 14}, kRightTop},
+        {106, kPushButton, "Up", {238, 64, 26, 14}, kRightTop},
+        {107, kPushButton, "Dwn", {267, 64, 26, 14}, kRightTop},
+        {109, kGroupBox, "Other Locations", {7, 88, 293, 50}, kWideLow},
+        {110, kStatic, "&User Variables:", {14, 102, 58, 8}, kLow},
+        {112, kComboBox | kDropDown | kVScroll | kAutoHScroll, "", {74, 100, 158, 80}, kWideLow},
+        {113, kPushButton, "&Browse...", {238, 99, 55, 14}, kRightLow},
+        {111, kStatic, "&Temporary Files:", {14, 120, 58, 8}, kLow},
+        {114, kComboBox | kDropDown | kVScroll | kAutoHScroll, "", {74, 118, 158, 80}, kWideLow},
+        {115, kPushButton, "Br&owse...", {238, 117, 55, 14}, kRightLow},
+        {116, kStatic, "Default Font for Matrix:", {7, 146, 82, 8}, kLow},
+        {117, kEdit | kReadOnly | kBorder | kAutoHScroll, "Arial, 8pt.", {90, 144, 142, 12}, kWideLow},
+        {118, kPushButton, "&Change...", {238, 143, 55, 14}, kRightLow},
+        {119, kGroupBox, "Defaults", {7, 162, 129, 44}, kLow},
+        {120, kCheckBox, "Save User Variables to &Dictionary", {13, 174, 120, 10}, kLow},
+        {121, kCheckBox, "&Show Preferences Dialog at Start", {13, 188, 120, 10}, kLow},
+        {122, kGroupBox, "Printing Options", {141, 162, 159, 44}, kLow},
+        {124, kCheckBox, "Use S&hading When Printing", {147, 172, 150, 10}, kLow},
+        {123, kCheckBox, "Print User-defined &Variable Definitions", {147, 183, 150, 10}, kLow},
+        {125, kCheckBox, "Start Each &Matrix Page On New Print Page", {147, 194, 150, 10}, kLow},
+        {126, kPushButton, "Turn On Warning Messages", {7, 214, 100, 14}, kLow},
+        {IDOK, kDefPushButton, "OK", {141, 214, 50, 14}, kRightLow},
+        {IDCANCEL, kPushButton, "Cancel", {196, 214, 50, 14}, kRightLow},
+        {9, kPushButton, "Help", {250, 214, 50, 14}, kRightLow}}});
 }
 
 void RegisterMatrixInfoBox() {

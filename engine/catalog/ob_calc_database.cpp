@@ -465,26 +465,6 @@ int32_t TObCalcDatabase::FindSlot(const Registration& registration, const Column
   return -1;
 }
 
-const int32_t* TObCalcDatabase::GetBatchColumn(const void* target) {
-  return walk_ != nullptr ? walk_->GetColumn(target) : nullptr;
-}
-
-const uint8_t* TObCalcDatabase::GetBatchRecords() const noexcept {
-  return walk_ != nullptr ? walk_->GetRecords() : nullptr;
-}
-
-int32_t TObCalcDatabase::GetBatchRecordLength() const noexcept {
-  return walk_ != nullptr ? walk_->GetRecordLength() : 0;
-}
-
-bool TObCalcDatabase::GetBatchField(const void* target, CBFIntegerField& field) const noexcept {
-  return walk_ != nullptr && walk_->GetField(target, field);
-}
-
-int64_t TObCalcDatabase::GetWalkNumber() const noexcept {
-  return walk_ != nullptr ? walk_->GetNumber() : 0;
-}
-
 void TObCalcDatabase::CompileRelated() {
   if (relatedFile_ == nullptr) {
     QmException::Throw("The related file is not open", kClassName);

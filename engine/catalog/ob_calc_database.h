@@ -98,17 +98,6 @@ class TObCalcDatabase {
   int32_t GetBatchRecordNumber(int32_t row) const noexcept;
   // Delivers row i of the batch into the slots' targets, as FillFields would deliver that record.
   void DeliverBatchRecord(int32_t row);
-  // The batch's values of the registered variable whose slot has this 32-bit target, one per row; null when no slot
-  // of a 32-bit target has it. A data column is decoded when it is first asked for.
-  const int32_t* GetBatchColumn(const void* target);
-  // The batch's records as they lie in the file, record length bytes each.
-  const uint8_t* GetBatchRecords() const noexcept;
-  int32_t GetBatchRecordLength() const noexcept;
-  // Whether the data field of the slot with this 32-bit target (the one GetBatchColumn would decode) can be read
-  // straight from the batch's records, and how.
-  bool GetBatchField(const void* target, CBFIntegerField& field) const noexcept;
-  // A number no other batch walk of any record source has had, given by BeginSelectedRecords.
-  int64_t GetWalkNumber() const noexcept;
   // The walk BeginSelectedRecords began, or null.
   TObBatchWalk* GetWalk() const noexcept { return walk_.get(); }
   // A walk of its own over the selected records first to last of the open data file. Everything the walks share is

@@ -47,14 +47,6 @@ int64_t QmInputStreamBufferer::GetRemainingByteCount() {
   return remaining < 0 ? -1 : remaining + reserve_;
 }
 
-QmInputStreamInterface& QmInputStreamBufferer::GetSource() const {
-  return *source_;
-}
-
-void QmInputStreamBufferer::SetSource(QmInputStreamInterface& source) {
-  source_ = &source;
-}
-
 int32_t QmInputStreamBufferer::GetBufferEndPos() const {
   return PosFromOffset(size_);
 }

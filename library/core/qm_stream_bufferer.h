@@ -20,8 +20,6 @@ class QmInputStreamBufferer : public QmInputStreamInterface {
   // The stepped-back bytes plus what the source has left; -1 when the source cannot tell.
   int64_t GetRemainingByteCount() override;
 
-  virtual QmInputStreamInterface& GetSource() const;
-  virtual void SetSource(QmInputStreamInterface& source);
   // The buffer position behind the held bytes.
   virtual int32_t GetBufferEndPos() const;
   // Appends count bytes to the history.

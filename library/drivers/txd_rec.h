@@ -121,8 +121,6 @@ class TXDRec : public QmFileRecord {
   T LeadingInteger(uint16_t index, T blank) const;
   // The first field after the last of a GetAllFields or PutAllFields range.
   uint16_t RangeEnd(uint16_t count, uint16_t start, const char* message) const;
-  // PutAlpha of a number's text (PutAlpha's message for a text of more than maxLength characters).
-  void PutNumberText(uint16_t index, const char* text, uint32_t maxLength);
 
   std::vector<char, QmAllocator<char>> buffer_;
   int16_t eolFlag_;

@@ -185,8 +185,6 @@ class QmIOListBase {
  private:
   // The file's size, read again when it is below atLeast (other processes make the file grow).
   nativeint KnownSize(nativeint atLeast);
-  // The most nodes the file can hold.
-  nativeint MaxNodes();
   // Walks the free list until the end or the first free block for which stop(block, size) is true; checks each
   // free block and that the list ascends without touching. Returns the found block's size, 0 at the end.
   template <class Stop>

@@ -61,10 +61,6 @@ void QmEncryptedSocket::Setup() try {
 }
 QM_TRAIL("Setup()", kClass)
 
-void QmEncryptedSocket::SetCryptor(const QmCryptor& cryptor) {
-  cryptor_ = cryptor.Clone();
-}
-
 bool QmEncryptedSocket::IsChecked() const noexcept {
   return encrypt_ == &QmCryptor::EncryptBlocks_Checked;
 }

@@ -32,8 +32,6 @@ class QmEncryptedSocket : public QmSocket {
   void Write(const void* buffer, uint32_t count) override;
 
   QmCryptor& GetCryptor() noexcept { return *cryptor_; }
-  // Keeps a copy of cryptor in place of the held one.
-  void SetCryptor(const QmCryptor& cryptor);
   BlockFunction GetEncryptFunction() const noexcept { return encrypt_; }
   BlockFunction GetDecryptFunction() const noexcept { return decrypt_; }
   void SetEncryptFunction(BlockFunction function) noexcept { encrypt_ = function; }

@@ -140,9 +140,6 @@ uint32_t QmSocket::GetInputLocalAddress() const noexcept {
 uint16_t QmSocket::GetInputLocalPort() const noexcept {
   return EndPort(QmInputSocket::GetSocket(), getsockname);
 }
-uint32_t QmSocket::GetOutputLocalAddress() const noexcept {
-  return EndAddress(QmOutputSocket::GetSocket(), getsockname);
-}
 uint16_t QmSocket::GetOutputLocalPort() const noexcept {
   return EndPort(QmOutputSocket::GetSocket(), getsockname);
 }

@@ -57,7 +57,6 @@ class QmSocket : public QmInputSocket, public QmOutputSocket, public virtual QmS
   // socket cannot be asked (not connected, not IPv4).
   uint32_t GetInputLocalAddress() const noexcept;
   uint16_t GetInputLocalPort() const noexcept;
-  uint32_t GetOutputLocalAddress() const noexcept;
   uint16_t GetOutputLocalPort() const noexcept;
   uint32_t GetInputPeerAddress() const noexcept;
   uint16_t GetInputPeerPort() const noexcept;

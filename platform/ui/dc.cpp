@@ -361,10 +361,6 @@ int TDC::SetBkMode(int mode) {
   return std::exchange(impl_->state.bkMode, mode == TRANSPARENT ? TRANSPARENT : OPAQUE);
 }
 
-int TDC::GetBkMode() const {
-  return impl_->state.bkMode;
-}
-
 int TDC::SetROP2(int mode) {
   if (mode != R2_COPYPEN && mode != R2_XORPEN && mode != R2_NOTXORPEN) {
     QmException::ThrowFormatted("Drawing mode %d is not supported.", "TDC", mode);
@@ -375,10 +371,6 @@ int TDC::SetROP2(int mode) {
   return std::exchange(impl_->state.rop2, mode);
 }
 
-int TDC::GetROP2() const {
-  return impl_->state.rop2;
-}
-
 int TDC::SetMapMode(int mode) {
   if (mode != MM_TEXT && mode != MM_ANISOTROPIC) {
     QmException::ThrowFormatted("Mapping mode %d is not supported.", "TDC", mode);
@@ -386,26 +378,14 @@ int TDC::SetMapMode(int mode) {
   return std::exchange(impl_->state.mapMode, mode);
 }
 
-int TDC::GetMapMode() const {
-  return impl_->state.mapMode;
-}
-
 TSize TDC::SetWindowExt(const TSize& extent) {
   CheckExtent(extent);
   return std::exchange(impl_->state.windowExt, extent);
 }
 
-TSize TDC::GetWindowExt() const {
-  return impl_->state.windowExt;
-}
-
 TSize TDC::SetViewportExt(const TSize& extent) {
   CheckExtent(extent);
   return std::exchange(impl_->state.viewportExt, extent);
-}
-
-TSize TDC::GetViewportExt() const {
-  return impl_->state.viewportExt;
 }
 
 TPoint TDC::SetWindowOrg(const TPoint& origin) {

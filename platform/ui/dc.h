@@ -92,20 +92,15 @@ class TDC {
   TColor GetBkColor() const;
   // TRANSPARENT or OPAQUE: whether text cells are first filled with the background colour.
   int SetBkMode(int mode);
-  int GetBkMode() const;
   // R2_COPYPEN, R2_XORPEN or R2_NOTXORPEN; answers the previous mode. Raises QmException for another mode, and
   // for any but R2_COPYPEN on a printer.
   int SetROP2(int mode);
-  int GetROP2() const;
 
   // MM_TEXT or MM_ANISOTROPIC (raises QmException for another); answers the previous mode. The extents apply only
   // in MM_ANISOTROPIC, the window origin in both; an extent with a zero side raises QmException.
   int SetMapMode(int mode);
-  int GetMapMode() const;
   TSize SetWindowExt(const TSize& extent);
-  TSize GetWindowExt() const;
   TSize SetViewportExt(const TSize& extent);
-  TSize GetViewportExt() const;
   TPoint SetWindowOrg(const TPoint& origin);
   TPoint GetWindowOrg() const;
   // Logical to device coordinates and back, rounded as the system rounds.

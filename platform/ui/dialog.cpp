@@ -62,9 +62,18 @@ void CentreOverOwner(QWidget& box, const TWindow* owner) {
 }  // namespace
 
 struct TDialog::Impl {
+  // A control its template anchors to the right or bottom edge, with its place when the set-up ended.
+  struct TAnchored {
+    HWND control;
+    uint32_t anchor;
+    TRect start;
+  };
+
   // Template controls in template order.
   std::vector<std::pair<const TControlTemplate*, QWidget*>> controls;
   std::map<int, QWidget*> byId;
+  std::vector<TAnchored> anchored;
+  TSize start;  // the client area's size when the set-up ended
 };
 
 TDialog::TDialog(TWindow* parent, const std::string& templateName)
@@ -104,6 +113,7 @@ void TDialog::Destroy(int returnValue) {
   }
   impl_->controls.clear();
   impl_->byId.clear();
+  impl_->anchored.clear();
   if (modal_) {
     ui_runtime::ExitLoop(static_cast<TWindow*>(this), returnValue);
   }
@@ -246,4 +256,41 @@ void TDialog::PerformSetup() {
   for (const auto& [control, widget] : impl_->controls) {
     ApplyControlColor(widget, AskControlColor(control->id, ControlColorType(widget)));
   }
+  RecordAnchors();
+}
+
+void TDialog::RecordAnchors() {
+  impl_->anchored.clear();
+  const TRect client = GetClientRect();
+  impl_->start = TSize{client.Width(), client.Height()};
+  for (const auto& [control, widget] : impl_->controls) {
+    if (control->anchor == kAnchorTopLeft) {
+      continue;
+    }
+    const HWND handle = ui_runtime::HandleOfWidget(widget);
+    const TRect rect = ::GetWindowRect(handle);
+    TPoint corner{rect.left, rect.top};
+    ScreenToClient(corner);
+    impl_->anchored.push_back(
+        {handle, control->anchor, {corner.x, corner.y, corner.x + rect.Width(), corner.y + rect.Height()}});
+  }
+}
+
+void TDialog::EvSize(uint32_t sizeType, const TSize& size) {
+  TWindow::EvSize(sizeType, size);
+  if (sizeType == SIZE_MINIMIZED || impl_->anchored.empty()) {
+    return;
+  }
+  const int dx = size.cx - impl_->start.cx;
+  const int dy = size.cy - impl_->start.cy;
+  for (const Impl::TAnchored& anchored : impl_->anchored) {
+    const TRect& start = anchored.start;
+    const bool left = (anchored.anchor & kAnchorLeft) != 0;
+    const bool top = (anchored.anchor & kAnchorTop) != 0;
+    const bool right = (anchored.anchor & kAnchorRight) != 0;
+    const bool bottom = (anchored.anchor & kAnchorBottom) != 0;
+    ::MoveWindow(anchored.control, start.left + (right && !left ? dx : 0), start.top + (bottom && !top ? dy : 0),
+                 start.Width() + (right && left ? dx : 0), start.Height() + (bottom && top ? dy : 0));
+  }
+  Invalidate();
 }

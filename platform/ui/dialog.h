@@ -3,7 +3,8 @@
 // window) when its style has WS_CHILD. Creating it makes the template's controls, binds the control objects
 // constructed on it by id and runs EvInitDialog. IDOK runs CmOk (which closes when CanClose agrees), IDCANCEL,
 // Escape and the frame's close run CmCancel. A pop-up dialog whose Attr.Style has WS_THICKFRAME can be resized by
-// the user (it opens at its template's size).
+// the user (it opens at its template's size). When the dialog changes size, a control its template anchors to the
+// right or bottom edge keeps the distances to the anchored edges it had when the set-up ended (see kAnchorLeft).
 //
 // WM_NEXTDLGCTL moves the focus among its controls: wParam a control's handle with lParam true; else the next
 // (wParam 0) or previous tab stop. An edit that gets the focus so has all its text selected.
@@ -49,6 +50,8 @@ class TDialog : public TWindow {
   virtual void CmCancel();
   void EvClose() override;
   void EvKeyDown(uint32_t key, uint32_t repeatCount, uint32_t flags) override;
+  // Moves and stretches the anchored controls; a derived dialog's EvSize calls it before placing its own.
+  void EvSize(uint32_t sizeType, const TSize& size) override;
   TResult DefWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override;
   std::unique_ptr<QWidget> MakeWidget(QWidget* parentWidget) override;
   void PerformSetup() override;
@@ -56,6 +59,8 @@ class TDialog : public TWindow {
 
  private:
   struct Impl;
+
+  void RecordAnchors();
 
   TDialogTemplate template_;
   std::unique_ptr<Impl> impl_;

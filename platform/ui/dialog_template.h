@@ -53,6 +53,15 @@ constexpr uint32_t kNoColumnHeader = 1u << 27;     // list view: no header row
 constexpr uint32_t kShowSelAlways = 1u << 28;      // list and tree view: the selection shows without the focus
 constexpr uint32_t kEditLabels = 1u << 29;         // list view: the first column's texts can be edited in place
 
+// The edges of the dialog's client area a control keeps its distance to when the dialog changes size: a control
+// anchored to both edges of a direction stretches with the dialog, to the far edge alone it moves with it, else it
+// stays where it is.
+constexpr uint32_t kAnchorLeft = 1u << 0;
+constexpr uint32_t kAnchorTop = 1u << 1;
+constexpr uint32_t kAnchorRight = 1u << 2;
+constexpr uint32_t kAnchorBottom = 1u << 3;
+constexpr uint32_t kAnchorTopLeft = kAnchorLeft | kAnchorTop;
+
 struct TDialogRect {
   int x = 0;
   int y = 0;
@@ -65,6 +74,7 @@ struct TControlTemplate {
   uint32_t style = 0;
   std::string text = {};
   TDialogRect rect = {};
+  uint32_t anchor = kAnchorTopLeft;
 };
 
 struct TDialogFont {

@@ -82,16 +82,6 @@ bool TLayoutWindow::GetChildLayoutMetrics(const TWindow& child, TLayoutConstrain
   return false;
 }
 
-bool TLayoutWindow::RemoveChildLayoutMetrics(const TWindow& child) {
-  const auto found =
-      std::find_if(metrics_.begin(), metrics_.end(), [&child](const auto& entry) { return entry.first == &child; });
-  if (found == metrics_.end()) {
-    return false;
-  }
-  metrics_.erase(found);
-  return true;
-}
-
 void TLayoutWindow::Layout() {
   std::vector<TWindow*> children;
   ForEach([&children](TWindow& child) { children.push_back(&child); });

@@ -68,7 +68,6 @@ class TLayoutWindow : public TWindow {
   // Replaces the child's constraints; they apply at the next Layout.
   void SetChildLayoutMetrics(TWindow& child, const TLayoutConstraints& constraints);
   bool GetChildLayoutMetrics(const TWindow& child, TLayoutConstraints& constraints) const;
-  bool RemoveChildLayoutMetrics(const TWindow& child);
   // Places every constrained child in the client area as it is now. Raises QmException when the constraints
   // refer to each other in a cycle, or to a window that is neither the parent nor a child.
   void Layout();

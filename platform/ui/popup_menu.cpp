@@ -13,20 +13,6 @@
 
 namespace {
 
-// The command item with the id in the menu or its sub-menus; null when none.
-QAction* FindItem(const QMenu& menu, uint32_t id) {
-  for (QAction* action : menu.actions()) {
-    if (action->menu() != nullptr) {
-      if (QAction* found = FindItem(*action->menu(), id)) {
-        return found;
-      }
-    } else if (!action->isSeparator() && CommandIdOf(action) == id) {
-      return action;
-    }
-  }
-  return nullptr;
-}
-
 void EnableItems(QMenu& menu, const std::vector<TEventHandler*>& route) {
   EnableMenuItems(menu, [&route](TCommandEnabler& enabler) { RouteCommandEnable(route, enabler); });
   for (QAction* action : menu.actions()) {
@@ -83,17 +69,6 @@ void TPopupMenu::AppendMenu(uint32_t, TPopupMenu& popup, const std::string& text
     popup.owned.release();
   }
   menu->addMenu(sub);
-}
-
-int TPopupMenu::CheckMenuItem(uint32_t id, uint32_t check) {
-  QAction* action = FindItem(*menu, id);
-  if (action == nullptr) {
-    return -1;
-  }
-  const int previous = action->isChecked() ? static_cast<int>(MF_CHECKED) : static_cast<int>(MF_UNCHECKED);
-  action->setCheckable(true);
-  action->setChecked((check & MF_CHECKED) != 0);
-  return previous;
 }
 
 int TPopupMenu::TrackPopupMenu(uint32_t flags, const TPoint& point, int, HWND owner) {

@@ -50,9 +50,6 @@ class TPopupMenu : private TPopupMenuStorage, public TMenu {
   void AppendMenu(uint32_t flags, uint32_t id = 0, const std::string& text = {});
   // MF_POPUP: popup becomes a sub-menu of this menu, which owns it from now on.
   void AppendMenu(uint32_t flags, TPopupMenu& popup, const std::string& text);
-  // MF_CHECKED or MF_UNCHECKED for the item with the command id, in this menu or a sub-menu; answers the previous
-  // state, or -1 when there is no such item.
-  int CheckMenuItem(uint32_t id, uint32_t check);
 
   // Runs the owner's enablers, then lets the user choose (through the modal host) with the menu at a screen point.
   // With TPM_RETURNCMD answers the chosen command id (0 when none); otherwise sends it along the owner's route and

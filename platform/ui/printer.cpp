@@ -100,10 +100,6 @@ void TPrinter::SetUserAbort() {
   userAbort = true;
 }
 
-bool TPrinter::IsUserAbort() {
-  return userAbort;
-}
-
 bool TPrinter::Print(TWindow* parent, TPrintout& printout, bool prompt) {
   userAbort = false;
   TPrintDevice& device = GetDevice();

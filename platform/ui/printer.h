@@ -62,7 +62,6 @@ class TPrinter {
   bool Print(TWindow* parent, TPrintout& printout, bool prompt);
   // Aborts every print job under way: it prints no further page and leaves nothing.
   static void SetUserAbort();
-  static bool IsUserAbort();
 
   // The device the printer prints on (a device installed for tests, else its own), in the page set-up's
   // orientation.

@@ -181,7 +181,6 @@ class TWindow : public TEventHandler {
   void ScrollWindow(int dx, int dy, const TRect* scroll = nullptr, const TRect* clip = nullptr);
   // Drops the painting pending in the client area or in rect.
   void Validate();
-  void ValidateRect(const TRect& rect);
 
   // The scroll bars of a window made with WS_HSCROLL or WS_VSCROLL (bar SB_HORZ or SB_VERT, scroller.h). A bar
   // whose range is empty is hidden, and the client area grows by it. The user's actions on a bar arrive at

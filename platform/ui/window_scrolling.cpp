@@ -47,12 +47,6 @@ void TWindow::Validate() {
   }
 }
 
-void TWindow::ValidateRect(const TRect& rect) {
-  if (TWindowBridge* bridge = TWindowBridge::Of(*this)) {
-    bridge->Validate(QRegion(ToQRect(rect)));
-  }
-}
-
 void TWindow::SetScrollRange(int bar, int minPos, int maxPos, bool) {
   if (QScrollBar* scrollBar = BarOf(*this, bar)) {
     scrollBar->setRange(minPos, std::max(minPos, maxPos));

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
@@ -135,12 +136,27 @@ const TDialogTemplate kNarrowBox{
      {206, kStatic, "Select the First Record of Each Person", {4, 80, 90, 16}},
      {207, kStatic | kRight, "Select Only the First Matching Record", {4, 100, 90, 8}}}};
 
+// One control for each way of anchoring; 201 keeps the default (left and top).
+constexpr uint32_t kAnchorAround = kAnchorTopLeft | kAnchorRight | kAnchorBottom;
+constexpr uint32_t kAnchorLowWide = kAnchorLeft | kAnchorRight | kAnchorBottom;
+const TDialogTemplate kAnchorBox{"AnchorBox",
+                                 "Anchors",
+                                 {100, 80},
+                                 kDialogFont,
+                                 {{201, kEdit | kBorder, "", {4, 4, 60, 12}},
+                                  {202, kPushButton, "Right", {70, 4, 26, 14}, kAnchorTop | kAnchorRight},
+                                  {203, kListBox | kBorder, "", {4, 20, 92, 38}, kAnchorAround},
+                                  {204, kStatic, "Low", {4, 64, 30, 8}, kAnchorLeft | kAnchorBottom},
+                                  {205, kEdit | kBorder, "", {36, 62, 30, 12}, kAnchorLowWide},
+                                  {IDOK, kDefPushButton, "OK", {70, 62, 26, 14}, kAnchorRight | kAnchorBottom}}};
+
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterDialogTemplate(kExceptionBox);
     RegisterDialogTemplate(kChoiceBox);
     RegisterDialogTemplate(kNarrowBox);
+    RegisterDialogTemplate(kAnchorBox);
   }
 };
 
@@ -630,6 +646,48 @@ TEST_F(DialogTest, F1AsksTheDialogForHelpOnTheFocusedControlAndEscapeCancels) {
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(name, &escape);
   EXPECT_FALSE(dialog.IsWindow());
+}
+
+// A resizable box whose set-up moves its OK button up by 10 pixels.
+class TAnchorDialog : public TDialog {
+ public:
+  TAnchorDialog() : TDialog(nullptr, "AnchorBox") { Attr.Style |= WS_THICKFRAME; }
+
+ protected:
+  bool EvInitDialog(HWND focus) override {
+    const bool result = TDialog::EvInitDialog(focus);
+    const QRect ok = GetControlWidget(IDOK)->geometry();
+    ::MoveWindow(GetDlgItem(GetHandle(), IDOK), ok.x(), ok.y() - 10, ok.width(), ok.height());
+    return result;
+  }
+};
+
+TEST_F(DialogTest, AnchoredControlsKeepTheirDistancesToTheirEdgesWhenTheDialogChangesSize) {
+  TAnchorDialog dialog;
+  dialog.Create();
+  // How far each control moves (x, y) and grows (width, height), in the dialog's growth of each direction.
+  struct TCase {
+    int id;
+    int x, y, width, height;
+  };
+  const TCase cases[] = {{201, 0, 0, 0, 0}, {202, 1, 0, 0, 0}, {203, 0, 0, 1, 1},
+                         {204, 0, 1, 0, 0}, {205, 0, 1, 1, 0}, {IDOK, 1, 1, 0, 0}};
+  std::map<int, QRect> start;
+  for (const TCase& c : cases) {
+    start[c.id] = Geometry(dialog, c.id);
+  }
+  const TRect frame = dialog.GetWindowRect();
+  for (const auto& [dx, dy] : {std::pair{50, 30}, std::pair{-20, -10}, std::pair{0, 0}}) {
+    dialog.MoveWindow(frame.left, frame.top, frame.Width() + dx, frame.Height() + dy);
+    for (const TCase& c : cases) {
+      const QRect& s = start[c.id];
+      EXPECT_EQ(Geometry(dialog, c.id), QRect(s.x() + c.x * dx, s.y() + c.y * dy, s.width() + c.width * dx,
+                                              s.height() + c.height * dy))
+          << "control " << c.id << " after a change of " << dx << " x " << dy;
+    }
+  }
+  // The set-up's own move is where the button starts from.
+  EXPECT_EQ(start[IDOK].y(), MapDialogRect({70, 62, 26, 14}, GetDialogBaseUnits()).top - 10);
 }
 
 }  // namespace

@@ -113,10 +113,6 @@ void TScenarioHost::OnDialog(const std::string& templateName, std::function<void
   dialogs_[templateName] = std::move(script);
 }
 
-void TScenarioHost::ForgetDialog(const std::string& templateName) {
-  dialogs_.erase(templateName);
-}
-
 void TScenarioHost::OnSaveFile(std::function<std::string(const TOpenSaveData&)> choose) {
   save_ = std::move(choose);
 }

@@ -47,7 +47,6 @@ class TScenarioHost : public TModalHost {
   // The dialog of that template is worked by the script each time it opens; a dialog still open when the script
   // returns fails the test and is cancelled.
   void OnDialog(const std::string& templateName, std::function<void(TDialogDriver&)> script);
-  void ForgetDialog(const std::string& templateName);
   // The save dialog: choose answers the path chosen, empty to cancel. Null forgets it.
   void OnSaveFile(std::function<std::string(const TOpenSaveData&)> choose);
   // The print dialog: the user's choices are made in the record, then printing is confirmed. Null forgets it.
