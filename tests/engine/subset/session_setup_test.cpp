@@ -312,7 +312,7 @@ TEST_F(SessionSetupTest, TheCohortIsConvertedForTheDatabase) {
   SetDatabaseKey("PrevSurvivalSelect", "{main.Site} = 1");
   ASSERT_TRUE(OpenDatabase(0));
   TSession prevalence(kPrevalence);
-  prevalence.SetParameter(29, 2);
+  prevalence.SetParameter(prevalence_parameters::kSurvivalMethod, 2);
   SetDatabaseSubsets(database_, prevalence);
   ASSERT_EQ(prevalence.GetNumSubsets(13), 1);
   EXPECT_STREQ(prevalence.GetSubset(13, 0)->GetStatement(), "{main.Site} = 1");

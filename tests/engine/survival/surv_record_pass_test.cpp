@@ -192,7 +192,7 @@ TEST_F(RecordPassTest, AnnualRatesOfCasesThatStartAlike) {
       {"1", "6", "100", "6", "103", "9", "6", "100", "1", "0"},
   };
   TSession session = Session(5, cases);
-  session.SetParameter(26, 5);
+  session.SetParameter(survival_parameters::kIntervalCount, 5);
   SurvCalc calc(&session, nullptr);
   ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
   // Each case's age at its start, and its stop interval: 3 years of follow-up end in interval 4, 1 year in 2.
