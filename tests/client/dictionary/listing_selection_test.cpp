@@ -16,6 +16,7 @@
 #include "client/dictionary/ob_subset_ui.h"
 #include "client/dictionary/search_dlg.h"
 #include "engine/catalog/headless_database_services.h"
+#include "engine/session/case_listing_parameters.h"
 #include "engine/session/session.h"
 #include "library/io/qm_io.h"
 #include "tests/apps/run_session/run_session_program.h"
@@ -29,9 +30,6 @@ using S = TSearchDlg;
 using Case = std::pair<std::string, std::string>;  // patient ID, record number
 
 const std::string kSamples = ORBALUX_SAMPLES;
-// Session parameters of a case listing: the person selection's type (0: none) and the shading of persons.
-constexpr int32_t kSelectionType = 5;
-constexpr int32_t kPersonShading = 23;
 
 // The cases of the reference table, in file order.
 std::vector<Case> ReferenceCases() {
@@ -135,8 +133,8 @@ TEST_F(ListingSelectionTest, AStatementMadeOnLabelsListsExactlyTheCasesOfTheirCo
     QmIO stream((kSamples + "/case-listing.vl").c_str(), QM_IO_READ);
     session.Read(stream);
   }
-  session.SetParameter(kSelectionType, 0);
-  session.SetParameter(kPersonShading, 0);
+  session.SetParameter(case_listing_parameters::kSelectionType, 0);
+  session.SetParameter(case_listing_parameters::kPersonShading, 0);
   ASSERT_TRUE(session.AddSubset(converted.c_str(), entered.c_str(), TObSubset::kListingSelection));
   const std::string file = folder_.Path("selected.vl");
   ASSERT_TRUE(session.WriteFile(file.c_str()));

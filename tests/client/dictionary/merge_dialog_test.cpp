@@ -20,6 +20,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/user_var_struct.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/subset/dict_update.h"
 #include "library/files/qm_field.h"
@@ -313,7 +314,7 @@ TEST_F(MergeDialogTest, TheStatementEditorOffersOnlyWhatAGroupingMayUse) {
     SCOPED_TRACE(std::to_string(c.database) + " " + std::to_string(c.referentRates) + " " + std::to_string(c.category));
     TTestSessionWindow& window = SessionWindow(1, c.database);
     ASSERT_EQ(window.Dialog().Session.GetSessionType(), TSession::kRate);
-    window.Dialog().Session.SetParameter(38, c.referentRates);
+    window.Dialog().Session.SetParameter(rate_parameters::kMpSirReferentRates, c.referentRates);
     TObDatabase& database = *window.Dialog().Database;
     const std::vector<bool> before = HiddenMarks(database);
     Editing editing;

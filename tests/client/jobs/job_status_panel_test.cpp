@@ -11,8 +11,12 @@
 #include "client/jobs/job_status_dialog.h"
 #include "client/jobs/job_templates.h"
 #include "engine/calc/calc_progress.h"
+#include "engine/session/frequency_parameters.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/survival_parameters.h"
 #include "tests/client/jobs/job_window_fixture.h"
 #include "tests/support/ui/ui_test_support.h"
 
@@ -70,24 +74,35 @@ TEST_F(JobStatusPanelTest, TheStatisticLineNamesTheStatisticAndTheSizeOfTheResul
       {"rates", Session(2, {}, {{V::kRow, 12}}), "Age-Adjusted Rates\r\n36 cells"},
       {"one cell", Session(0, {}, {}), "Frequencies\r\n1 cell"},
       {"separators", Session(0, {}, {{V::kRow, 127}, {V::kColumn, 9721}}), "Frequencies\r\n1,234,567 cells"},
-      {"row percents", Session(0, {{20, 1}}, {}), "Frequencies (Row Percents)\r\n3 cells"},
-      {"column percents", Session(0, {{20, 2}}, {}), "Frequencies (Column Percents)\r\n6 cells"},
-      {"trends", Session(0, {{36, 1}}, {}), "Trends (Frequency)\r\n2 cells"},
+      {"row percents", Session(0, {{frequency_parameters::kPercentagesDimension, 1}}, {}),
+       "Frequencies (Row Percents)\r\n3 cells"},
+      {"column percents", Session(0, {{frequency_parameters::kPercentagesDimension, 2}}, {}),
+       "Frequencies (Column Percents)\r\n6 cells"},
+      {"trends", Session(0, {{frequency_parameters::kTrendsOnFrequencies, 1}}, {}), "Trends (Frequency)\r\n2 cells"},
       {"case listing", listing, "Case Listing\r\n1234 variables"},
-      {"survival listing", Session(7, {{44, 1}}, {{V::kRow, 2}, {V::kColumn, 2}, {V::kCaseListing, 2}}),
+      {"survival listing",
+       Session(7, {{survival_parameters::kCaseListing, 1}}, {{V::kRow, 2}, {V::kColumn, 2}, {V::kCaseListing, 2}}),
        "Crude Prob. of Death Using Expected Survival\r\nCase Listing - 3 variables"},
       {"MP-SIR listing",
-       Session(11, {{28, 1}}, {{V::kCaseListing, 1}, {V::kCaseListing, 1}, {V::kCaseListingSpecial, 1}, {V::kRow, 5}}),
+       Session(11, {{mpsir_parameters::kOutputTableType, 1}},
+               {{V::kCaseListing, 1}, {V::kCaseListing, 1}, {V::kCaseListingSpecial, 1}, {V::kRow, 5}}),
        "Standardized Incidence Ratio\r\nCase Listing - 3 variables"},
       {"MP-SIR", Session(11, {}, {{V::kRow, 7}, {V::kAltRow, 4}, {V::kAltColumn, 5}}),
        "Standardized Incidence Ratio\r\n91 cells"},
-      {"MP-SIR frequencies", Session(11, {{28, 2}}, {{V::kRow, 7}, {V::kAltRow, 4}, {V::kAltColumn, 5}}),
+      {"MP-SIR frequencies",
+       Session(11, {{mpsir_parameters::kOutputTableType, 2}}, {{V::kRow, 7}, {V::kAltRow, 4}, {V::kAltColumn, 5}}),
        "Standardized Incidence Ratio\r\n20 cells"},
       // Prevalence counts: 1 column x 4 rows, plus the 8 of the survival summary.
-      {"prevalence", Session(14, {{31, 1}, {32, 1}}, {{V::kRow, 4}}), "Prevalence Counts\r\n12 cells"},
+      {"prevalence",
+       Session(14, {{prevalence_parameters::kStandardPrevalenceTable, 1}, {prevalence_parameters::kSurvivalSummary, 1}},
+               {{V::kRow, 4}}),
+       "Prevalence Counts\r\n12 cells"},
       // A life page for each of the 3 x 2 cohorts, a Z page for each row group comparing the columns.
-      {"survival", Session(5, {{29, 1}, {28, 1}}, {{V::kRow, 3}, {V::kColumn, 2}}), "Relative Survival\r\n9 pages"},
-      {"one page", Session(6, {{29, 1}}, {}), "Observed Survival Only\r\n1 page"},
+      {"survival",
+       Session(5, {{survival_parameters::kStandardLifeTable, 1}, {survival_parameters::kZTestInterval, 1}},
+               {{V::kRow, 3}, {V::kColumn, 2}}),
+       "Relative Survival\r\n9 pages"},
+      {"one page", Session(6, {{survival_parameters::kStandardLifeTable, 1}}, {}), "Observed Survival Only\r\n1 page"},
   };
   for (const Case& c : cases) {
     panel_.SetDescription(c.name, c.session);
@@ -114,7 +129,7 @@ TEST_F(JobStatusPanelTest, TheDatabaseLineEndsBeforeALinkedDatabase) {
 TEST_F(JobStatusPanelTest, TheLinesShowWholeInThePanel) {
   for (const int32_t statistic : {7, 10}) {
     TSession session(statistic);
-    session.SetParameter(44, 1);
+    session.SetParameter(survival_parameters::kCaseListing, 1);
     session.SetDatabase("Synthetic Registry Incidence, 4 Registries, 1992-2021 - Linked To Synthetic Registry Patients");
     panel_.SetDescription("survival-relative.vs", session);
     EXPECT_EQ(ui_test::CutTexts(panel_), std::vector<std::string>{}) << statistic;

@@ -20,6 +20,7 @@
 
 #include "client/jobs/local_job.h"
 #include "client/jobs/server_job.h"
+#include "engine/session/session_parameters.h"
 #include "library/startup/qm_library.h"
 #include "tests/client/jobs/job_test_support.h"
 #include "tests/support/io_test_support.h"
@@ -76,11 +77,11 @@ TEST_F(JobTest, JobsAreNumberedInTurnAndASuccessfulRunKeepsItsTimesAndItsResult)
   EXPECT_EQ(rates.GetTitle(), "Crude Rates");
   EXPECT_FALSE(rates.OffersFinishOffline());
   EXPECT_FALSE(rates.IsRunning());
-  const double start = rates.GetSession().GetParameter(7);
+  const double start = rates.GetSession().GetParameter(session_parameters::kExecutionStart);
   EXPECT_GE(start, static_cast<double>(before));
   EXPECT_LE(start, static_cast<double>(after));
-  EXPECT_GE(rates.GetSession().GetParameter(2), 0.0);
-  EXPECT_LE(rates.GetSession().GetParameter(2), static_cast<double>(after - before));
+  EXPECT_GE(rates.GetSession().GetParameter(session_parameters::kElapsedSeconds), 0.0);
+  EXPECT_LE(rates.GetSession().GetParameter(session_parameters::kElapsedSeconds), static_cast<double>(after - before));
   EXPECT_GT(std::filesystem::file_size(rates.GetOutputName().GetCString()), 0u) << "the result stays for its window";
   EXPECT_EQ(rates.GetOutputName().GetCString(), dir_.Path("tmp/") + Temporary("Mtx").front());
   EXPECT_EQ(
@@ -141,8 +142,8 @@ TEST_F(JobTest, EachCompletionCodeShowsAndDeletesWhatItShould) {
     job.CalcDone(c.code);
     EXPECT_EQ(window.Records().back(), c.shown);
     EXPECT_EQ(std::filesystem::exists(output), c.outputKept);
-    EXPECT_GE(job.GetSession().GetParameter(2), 0.0);
-    EXPECT_EQ(job.GetSession().GetParameter(7) != 0.0, c.code == 51 || c.code == 55);
+    EXPECT_GE(job.GetSession().GetParameter(session_parameters::kElapsedSeconds), 0.0);
+    EXPECT_EQ(job.GetSession().GetParameter(session_parameters::kExecutionStart) != 0.0, c.code == 51 || c.code == 55);
     std::filesystem::remove(output);
   }
   // The log holds the last library exception only: its message, two empty lines and its call path.

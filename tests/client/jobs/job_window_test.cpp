@@ -12,6 +12,7 @@
 #include "client/server/server_comm.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/shell_ids.h"
+#include "engine/session/session_parameters.h"
 #include "platform/ui/gadgets.h"
 #include "platform/ui/help_window.h"
 #include "tests/client/jobs/job_window_fixture.h"
@@ -192,7 +193,8 @@ TEST_F(JobWindowTest, ASuccessfulRunOpensItsResultMarkedModifiedAndCloses) {
   Client().ForEach([](TWindow& child) {
     if (auto* result = dynamic_cast<TResultWindow*>(&child)) {
       ASSERT_NE(result->session, nullptr);
-      EXPECT_GT(result->session->GetParameter(7), 0) << "the job's session, with its start time";
+      EXPECT_GT(result->session->GetParameter(session_parameters::kExecutionStart), 0)
+          << "the job's session, with its start time";
       EXPECT_TRUE(result->matrix != nullptr || result->file != nullptr);
     }
   });

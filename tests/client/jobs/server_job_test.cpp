@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "engine/session/session_parameters.h"
 #include "tests/client/jobs/job_test_support.h"
 #include "tests/client/server/server_fixture.h"
 #include "tests/support/io_test_support.h"
@@ -38,7 +39,7 @@ TEST_F(ServerJobTest, TheWorkerReceivesTheResultIntoTheOutput) {
   job.Join();
   job.CalcDone(0);
   EXPECT_EQ(io_test::ReadAll(job.GetOutputName().GetCString()), server_test::kMatrix);
-  EXPECT_GE(job.GetSession().GetParameter(7), static_cast<double>(before));
+  EXPECT_GE(job.GetSession().GetParameter(session_parameters::kExecutionStart), static_cast<double>(before));
   const std::vector<std::string> records = window_.Records();
   EXPECT_NE(std::find(records.begin(), records.end(), "Counting cases|50|50"), records.end());
   EXPECT_NE(std::find(records.begin(), records.end(), "receiving"), records.end());

@@ -18,7 +18,12 @@
 #include "client/printing/printing_templates.h"
 #include "client/printing/session_info_text.h"
 #include "engine/calculations/run_preparation.h"
+#include "engine/session/frequency_parameters.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/prevalence_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/search/qm_search_exception.h"
@@ -82,19 +87,19 @@ TSession MpSirSession(const TSession& sample) {
   session.SetDatabase("Synthetic Registry Incidence, 4 Registries, 1992-2021");
   session.SetRateTable("Referent rates by sex, year, age and site");
   session.SetRateSession(&rates);
-  session.SetParameter(20, 1000);
-  session.SetParameter(21, 1);
-  session.SetParameter(22, 1);
-  session.SetParameter(16, 64);
-  session.SetParameter(25, 2);
-  session.SetParameter(33, 1);
-  session.SetParameter(34, 1992);
-  session.SetParameter(23, 12);
-  session.SetParameter(24, 2021);
-  session.SetParameter(32, 1);
-  session.SetParameter(26, 95);
-  session.SetParameter(27, 1);
-  session.SetParameter(35, 2);
+  session.SetParameter(mpsir_parameters::kRateTableId, 1000);
+  session.SetParameter(mpsir_parameters::kIndexTumorRule, 1);
+  session.SetParameter(mpsir_parameters::kMalignantOnly, 1);
+  session.SetParameter(mpsir_parameters::kGeneralStandardSelections, 64);
+  session.SetParameter(mpsir_parameters::kLatencyMonths, 2);
+  session.SetParameter(mpsir_parameters::kStudyStartMonth, 1);
+  session.SetParameter(mpsir_parameters::kStudyStartYear, 1992);
+  session.SetParameter(mpsir_parameters::kCutoffMonth, 12);
+  session.SetParameter(mpsir_parameters::kCutoffYear, 2021);
+  session.SetParameter(mpsir_parameters::kStopAtMatchingRecord, 1);
+  session.SetParameter(mpsir_parameters::kConfidenceLevel, 95);
+  session.SetParameter(mpsir_parameters::kExactMethod, 1);
+  session.SetParameter(mpsir_parameters::kDefaultDecimalPlaces, 2);
   session.SetSpecialString(44, "Date of Diagnosis");
   session.SetSpecialString(6, "Date of Diagnosis");
   session.SetSpecialString(38, "0-11 months, 12-59 months, 60+ months");
@@ -178,12 +183,14 @@ TSession Rates(int32_t statistic, const std::vector<std::pair<int, double>>& par
 }
 
 TSession SurvivalIntervals(int32_t months) {
-  TSession session = Rates(5, {{26, 10}, {27, months}});
+  TSession session =
+      Rates(5, {{survival_parameters::kIntervalCount, 10}, {survival_parameters::kMonthsPerInterval, months}});
   return session;
 }
 
 TSession PrevalenceIntervals(bool discrete) {
-  TSession session = Rates(12, {{27, 1}, {28, discrete ? 1 : 0}});
+  TSession session = Rates(
+      12, {{prevalence_parameters::kDisplayByTimePrior, 1}, {prevalence_parameters::kIntervalYears, discrete ? 1 : 0}});
   session.SetInterval("5,10");
   return session;
 }
@@ -199,7 +206,7 @@ TSession OlderSession() {
 }
 
 TSession CauseSpecific() {
-  TSession session = Rates(9, {{41, 1}});
+  TSession session = Rates(9, {{survival_parameters::kExcludeUnknownCause, 1}});
   session.SetRateTable("Expected survival 1992-2021");
   TSessionVar cause = Variable("COD", "Cause of Death", TSessionVar::kNotApplicable, TSessionVar::kCauseOfDeath,
                                TSessionVar::kMerged, {{"Lung~{COD} = '22030'~OR {COD} = '22031'", "1"}});
@@ -215,20 +222,72 @@ TEST_F(SessionInfoLinesTest, EdgeCasesOfTheLines) {
     std::vector<std::string> absent;
   };
   const Case cases[] = {
-      {"row percentages", [] { return Rates(0, {{20, 1}}); }, {"\nPercentages:  Row\n"}, {}},
-      {"frequency trends", [] { return Rates(0, {{36, 1}}); }, {"\nStatistic:  Trends (Frequencies)\n"}, {}},
-      {"one p-value", [] { return Rates(1, {{28, 1}, {24, 0.05}, {25, 0.05}, {26, 0.05}, {27, 0.05}}); },
-       {"\nP-Values:  0.05\n"}, {}},
-      {"four p-values", [] { return Rates(1, {{28, 1}, {24, 0.05}, {25, 0.05}, {26, 0.01}, {27, 0.05}}); },
-       {"\nP-Values:  0.05, 0.05, 0.01, 0.05\n"}, {}},
-      {"one decimal place", [] { return Rates(1, {{35, 1}}); }, {"\nPrecision:  1 decimal place (default)\n"}, {}},
-      {"decimal places", [] { return Rates(1, {{35, 2}}); }, {"\nPrecision:  2 decimal places (default)\n"}, {}},
-      {"rates per 500", [] { return Rates(1, {{30, 500}}); }, {"\nDisplay Rates as:  Cases per 100,000\n"}, {}},
-      {"population threshold", [] { return Rates(1, {{43, 1}, {44, 1000000}}); },
-       {"\nSuppress:  Statistics based on a population of less than 1,000,000\n"}, {}},
-      {"both thresholds", [] { return Rates(1, {{29, 1500}, {43, 1}, {44, 20000}}); },
-       {"\nSuppress:  Statistics based on fewer than 1,500 cases or a population of less than 20,000\n"}, {}},
-      {"cause-specific survival", CauseSpecific,
+      {"row percentages",
+       [] {
+         return Rates(0, {{frequency_parameters::kPercentagesDimension, 1}});
+       },
+       {"\nPercentages:  Row\n"},
+       {}},
+      {"frequency trends",
+       [] {
+         return Rates(0, {{frequency_parameters::kTrendsOnFrequencies, 1}});
+       },
+       {"\nStatistic:  Trends (Frequencies)\n"},
+       {}},
+      {"one p-value",
+       [] {
+         return Rates(1, {{rate_parameters::kStdErrorsAndIntervals, 1},
+                          {rate_parameters::kPLevelRate, 0.05},
+                          {rate_parameters::kPLevelApc, 0.05},
+                          {rate_parameters::kPLevelApcToZero, 0.05},
+                          {rate_parameters::kPLevelApcToApc, 0.05}});
+       },
+       {"\nP-Values:  0.05\n"},
+       {}},
+      {"four p-values",
+       [] {
+         return Rates(1, {{rate_parameters::kStdErrorsAndIntervals, 1},
+                          {rate_parameters::kPLevelRate, 0.05},
+                          {rate_parameters::kPLevelApc, 0.05},
+                          {rate_parameters::kPLevelApcToZero, 0.01},
+                          {rate_parameters::kPLevelApcToApc, 0.05}});
+       },
+       {"\nP-Values:  0.05, 0.05, 0.01, 0.05\n"},
+       {}},
+      {"one decimal place",
+       [] {
+         return Rates(1, {{rate_parameters::kDefaultDecimalPlaces, 1}});
+       },
+       {"\nPrecision:  1 decimal place (default)\n"},
+       {}},
+      {"decimal places",
+       [] {
+         return Rates(1, {{rate_parameters::kDefaultDecimalPlaces, 2}});
+       },
+       {"\nPrecision:  2 decimal places (default)\n"},
+       {}},
+      {"rates per 500",
+       [] {
+         return Rates(1, {{rate_parameters::kRatesAsCasesPer, 500}});
+       },
+       {"\nDisplay Rates as:  Cases per 100,000\n"},
+       {}},
+      {"population threshold",
+       [] {
+         return Rates(1, {{rate_parameters::kUseMinPopulation, 1}, {rate_parameters::kMinPopulation, 1000000}});
+       },
+       {"\nSuppress:  Statistics based on a population of less than 1,000,000\n"},
+       {}},
+      {"both thresholds",
+       [] {
+         return Rates(1, {{rate_parameters::kMinCasesForRate, 1500},
+                          {rate_parameters::kUseMinPopulation, 1},
+                          {rate_parameters::kMinPopulation, 20000}});
+       },
+       {"\nSuppress:  Statistics based on fewer than 1,500 cases or a population of less than 20,000\n"},
+       {}},
+      {"cause-specific survival",
+       CauseSpecific,
        {"\nExpected Rates:  Expected survival 1992-2021  (Used for Rate Table Exclusions Only)\n",
         "\nUnknown Cause:  Excluded\n", "\nCause of Death:  Cause of Death\n", "\n\t  Lung:  {COD} = '22030'\n",
         "\n\t      OR {COD} = '22031'\n"},
@@ -236,11 +295,16 @@ TEST_F(SessionInfoLinesTest, EdgeCasesOfTheLines) {
       {"twelve-month intervals", [] { return SurvivalIntervals(12); }, {"\nIntervals:  10 (12 months each)\n"}, {}},
       {"one-month intervals", [] { return SurvivalIntervals(1); }, {"\nIntervals:  10 (1 month each)\n"}, {}},
       {"relative survival", [] { return SurvivalIntervals(12); }, {"\nHeterogeneity:  Not Adjusted\n"}, {}},
-      {"cumulative prevalence intervals", [] { return PrevalenceIntervals(false); },
-       {"\nDisplay By:  Time Prior to Prevalence Date: 5,10 Cumulative Intervals (Total, <=5, <=10 Years)\n"}, {}},
-      {"discrete prevalence intervals", [] { return PrevalenceIntervals(true); },
-       {"\nDisplay By:  Time Prior to Prevalence Date: 5,10 Discrete Intervals (Total, <=5, >5-10, >10 Years)\n"}, {}},
-      {"older session", OlderSession,
+      {"cumulative prevalence intervals",
+       [] { return PrevalenceIntervals(false); },
+       {"\nDisplay By:  Time Prior to Prevalence Date: 5,10 Cumulative Intervals (Total, <=5, <=10 Years)\n"},
+       {}},
+      {"discrete prevalence intervals",
+       [] { return PrevalenceIntervals(true); },
+       {"\nDisplay By:  Time Prior to Prevalence Date: 5,10 Discrete Intervals (Total, <=5, >5-10, >10 Years)\n"},
+       {}},
+      {"older session",
+       OlderSession,
        {"Age 2 groups    ** saved with an older session **\n", "\t  **To print values, first view the session**\n"},
        {"Under 50 ="}},
   };

@@ -9,6 +9,9 @@
 #include "client/results/page_kind_matrices.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix2.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/rate_parameters.h"
+#include "engine/session/survival_parameters.h"
 #include "tests/client/results/matrix_window_fixture.h"
 
 namespace matrix_window_test {
@@ -34,8 +37,8 @@ class MatrixKindsTest : public MatrixWindowFixture {};
 
 TEST_F(MatrixKindsTest, TheRateTableCountsStatisticsAndOptionsHideRowsAndColumns) {
   TSession rate(1);
-  rate.SetParameter(36, 1);
-  rate.SetParameter(37, 1);
+  rate.SetParameter(rate_parameters::kTrendsOnFrequencies, 1);
+  rate.SetParameter(rate_parameters::kIncludeCountRows, 1);
   prepare = [](VellMatrix3& matrix) {
     FlagColumns(matrix, {{0, 0x40}, {1, 0x100}, {2, 0x200}, {3, 0x800}});
     for (int32_t page = 0; page < 2; ++page) {
@@ -119,7 +122,7 @@ TEST_F(MatrixKindsTest, TheDisplayTablesOfThePageKinds) {
   EXPECT_EQ(life.DisplayTable(), expected);
 
   TSession counts(11);
-  counts.SetParameter(28, 1);
+  counts.SetParameter(mpsir_parameters::kOutputTableType, 1);
   prepare = [](VellMatrix3& matrix) { FlagColumns(matrix, {{0, 0x40}, {1, 0x100}, {2, 0x400}}); };
   auto& sir = dynamic_cast<TMDISIRMatrix&>(OpenedWindow(Path("m.vmm"), counts, {0}));
   std::vector<int32_t> sirExpected(12, 0);
@@ -152,9 +155,9 @@ TEST_F(MatrixKindsTest, TheFootnotesFollowEachPage) {
 
 TEST_F(MatrixKindsTest, SurvivalOptionsHideTheColumnsOfTheVisitedPageKinds) {
   TSession survival(5);
-  survival.SetParameter(48, 1);
-  survival.SetParameter(29, 1);
-  survival.SetParameter(50, 0);
+  survival.SetParameter(survival_parameters::kPeriodMethod, 1);
+  survival.SetParameter(survival_parameters::kStandardLifeTable, 1);
+  survival.SetParameter(survival_parameters::kPeriodDetail, 0);
   prepare = [](VellMatrix3& matrix) {
     FlagColumns(matrix, {{0, 0x40}, {1, 0x2000 | 0x200000}, {2, 0x4000}, {3, 0x2000}});
   };

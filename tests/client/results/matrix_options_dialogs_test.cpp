@@ -13,7 +13,9 @@
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_parameters.h"
 #include "tests/client/results/grid_test_support.h"
 #include "tests/support/ui/scripted_modal_host.h"
 
@@ -127,10 +129,10 @@ TEST_F(MatrixOptionsTest, TheRefusalsKeepTheDialogOpen) {
     const char* text;
   };
   TSession changes(1);
-  changes.SetParameter(36, 1);
+  changes.SetParameter(rate_parameters::kTrendsOnFrequencies, 1);
   TSession survival(5);
-  survival.SetParameter(58, 1);
-  survival.SetParameter(29, 1);
+  survival.SetParameter(survival_parameters::kCumulativeSummary, 1);
+  survival.SetParameter(survival_parameters::kStandardLifeTable, 1);
   const std::vector<Case> cases = {
       {"MatrixOptionsBox", kRate, {0, 2}, {102, 104}, "ALERT:\n\nAt least one statistic must be selected."},
       {"MatrixOptionsBox", changes, {0}, {117, 118}, "ALERT:\n\nNot all row types can be hidden."},

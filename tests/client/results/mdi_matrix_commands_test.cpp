@@ -13,6 +13,7 @@
 #include "engine/export/export_settings.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix2.h"
+#include "engine/session/survival_parameters.h"
 #include "library/formats/qm_number_filter.h"
 #include "tests/client/results/matrix_window_fixture.h"
 
@@ -85,8 +86,8 @@ TEST_F(MatrixCommandsTest, TheLockEnablerFollowsTheSelectionAndTheLockedColumns)
 
 TEST_F(MatrixCommandsTest, AFilterOnASurvivalLifePageAlsoGoesToItsPairedPage) {
   TSession survival(5);
-  survival.SetParameter(48, 1);
-  survival.SetParameter(29, 1);
+  survival.SetParameter(survival_parameters::kPeriodMethod, 1);
+  survival.SetParameter(survival_parameters::kStandardLifeTable, 1);
   TMDIMatrix& window = OpenedWindow(Path("survival.vsm"), survival, {0x40, 0x200, 0x80});
   Select(window, 3);
   ui.ExpectDialog("FilterNumberBox", [](TDialogDriver& d) {

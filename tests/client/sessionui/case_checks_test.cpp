@@ -10,6 +10,7 @@
 #include "client/sessionui/case_table_page.h"
 #include "client/sessionui/property_tab.h"
 #include "client/shell/repeat_warning.h"
+#include "engine/session/case_listing_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "tests/client/sessionui/freq_fixture.h"
@@ -26,7 +27,8 @@ class CaseChecksTest : public FreqFixture {
   TCaseListDialog& Dialog() {
     TCaseListDialog& dialog = CaseWindow(nullptr).Case();
     TSession session(8);
-    session.SetParameter(1, dialog.Session.GetParameter(1));
+    session.SetParameter(case_listing_parameters::kDatabaseId,
+                         dialog.Session.GetParameter(case_listing_parameters::kDatabaseId));
     dialog.Session = session;
     dialog.SelectPage(0);
     return dialog;
@@ -40,13 +42,13 @@ class CaseChecksTest : public FreqFixture {
 
 TEST_F(CaseChecksTest, AListingNeedsAColumnAndThenRefusesWithoutShading) {
   TCaseListDialog& dialog = Dialog();
-  dialog.Session.SetParameter(5, 1);
-  dialog.Session.SetParameter(23, 1);
+  dialog.Session.SetParameter(case_listing_parameters::kSelectionType, 1);
+  dialog.Session.SetParameter(case_listing_parameters::kPersonShading, 1);
   ui.ExpectBox("ALERT:\n\nAt least one column variable is required.", "Execute").WithType(kAlert).Answer(IDOK);
   EXPECT_FALSE(dialog.VerifySession());
   EXPECT_TRUE(ui.Done());
   EXPECT_EQ(dialog.GetTab()->Current, 2);
-  EXPECT_EQ(dialog.Session.GetParameter(23), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(case_listing_parameters::kPersonShading), 0);
 }
 
 TEST_F(CaseChecksTest, PlainColumnsOnOneBaseFieldAreWarnedAboutOnceAndTheRunGoesOn) {
@@ -123,7 +125,7 @@ TEST_F(CaseChecksTest, PersonShadingNeedsTheSortKeysToBeginWithThePersonIdentifi
   };
   for (const Case& c : cases) {
     TCaseListDialog& dialog = Dialog();
-    dialog.Session.SetParameter(5, c.selectionType);
+    dialog.Session.SetParameter(case_listing_parameters::kSelectionType, c.selectionType);
     dialog.Session.SetSpecialString(25, c.personIds);
     dialog.Session.AddVariable(Column("Sex", "Sex"));
     for (const std::string& key : c.sortKeys) {
@@ -139,7 +141,7 @@ TEST_F(CaseChecksTest, PersonShadingNeedsTheSortKeysToBeginWithThePersonIdentifi
     }
     EXPECT_EQ(dialog.VerifySession(), c.runs) << c.personIds;
     EXPECT_TRUE(ui.Done());
-    EXPECT_EQ(dialog.Session.GetParameter(23), c.shading) << c.personIds;
+    EXPECT_EQ(dialog.Session.GetParameter(case_listing_parameters::kPersonShading), c.shading) << c.personIds;
     if (c.notice) {
       std::string expected = std::string("The following variable") + (c.listed.size() >= 2 ? "s" : "") +
                              " used for selecting persons:\n\n";
@@ -158,14 +160,14 @@ TEST_F(CaseChecksTest, PersonShadingNeedsTheSortKeysToBeginWithThePersonIdentifi
 TEST_F(CaseChecksTest, ANewListingGetsItsDefaultsAndAStoredOneKeepsItsValues) {
   TCaseListDialog& fresh = CaseWindow(nullptr).Case();
   EXPECT_EQ(fresh.Session.GetStatistic(), 8);
-  EXPECT_EQ(fresh.Session.GetParameter(24), 1);
-  EXPECT_EQ(fresh.Session.GetParameter(16), 3140);
+  EXPECT_EQ(fresh.Session.GetParameter(case_listing_parameters::kMalignantOnly), 1);
+  EXPECT_EQ(fresh.Session.GetParameter(case_listing_parameters::kGeneralStandardSelections), 3140);
   TSession session = Stored(8);
-  session.SetParameter(16, 4);
-  session.SetParameter(24, 0);
+  session.SetParameter(case_listing_parameters::kGeneralStandardSelections, 4);
+  session.SetParameter(case_listing_parameters::kMalignantOnly, 0);
   TCaseListDialog& stored = CaseWindow(&session).Case();
-  EXPECT_EQ(stored.Session.GetParameter(16), 4);
-  EXPECT_EQ(stored.Session.GetParameter(24), 0);
+  EXPECT_EQ(stored.Session.GetParameter(case_listing_parameters::kGeneralStandardSelections), 4);
+  EXPECT_EQ(stored.Session.GetParameter(case_listing_parameters::kMalignantOnly), 0);
   EXPECT_EQ(stored.GetPageCount(), 4);
   EXPECT_EQ(stored.GetSelectionPage(), stored.GetPage(1));
   EXPECT_EQ(stored.GetTablePage(), stored.GetPage(2));

@@ -16,6 +16,7 @@
 #include "client/sessionui/case_table_page.h"
 #include "client/sessionui/selection_page.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/session/case_listing_parameters.h"
 #include "engine/session/session.h"
 #include "library/files/qm_field.h"
 #include "tests/client/sessionui/freq_fixture.h"
@@ -67,7 +68,7 @@ class CaseEngineTest : public FreqFixture {
 TEST_F(CaseEngineTest, TheExecutedListingGivesTheRecordsOfTheSavedFileInTheirSortOrder) {
   TCaseListDialog& dialog = Made();
   ASSERT_TRUE(dialog.StorePages(true) && dialog.VerifySession() && dialog.CheckDatabaseRequirements());
-  EXPECT_EQ(dialog.Session.GetParameter(16), 0x444);
+  EXPECT_EQ(dialog.Session.GetParameter(case_listing_parameters::kGeneralStandardSelections), 0x444);
   const std::string saved = folder_.Path("saved.vl");
   ASSERT_TRUE(dialog.SaveSession(saved.c_str(), false));
   const std::string computed = engine_round_trip::ComputedCells(dialog.Session, folder_.Path("computed.out"));

@@ -17,6 +17,7 @@
 #include "client/shell/repeat_warning.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "library/io/qm_ini_section.h"
 #include "tests/client/sessionui/session_fixture.h"
 #include "tests/support/ui/dialog_driver.h"
@@ -71,8 +72,8 @@ class DataPageTest : public SessionFixture {
   // The dialog of the statistic with the Data page first and one page of the test kind, created.
   TKindDialog& DataDialog(int32_t statistic, int32_t databaseId = 0, int32_t linkedId = 0) {
     TSession session(statistic);
-    session.SetParameter(1, databaseId);
-    session.SetParameter(14, linkedId);
+    session.SetParameter(session_parameters::kDatabaseId, databaseId);
+    session.SetParameter(session_parameters::kLinkedDatabaseId, linkedId);
     session.SetDatabase("Stored Name");
     TKindDialog& dialog = MakeDialog(0, &session, false);
     page = &static_cast<TTestDataPage&>(dialog.AddPage("Data", std::make_unique<TTestDataPage>()));
@@ -188,7 +189,7 @@ TEST_F(DataPageTest, WithoutAnyDatabaseThePageRefusesAndTheWindowCloses) {
 TEST_F(DataPageTest, ANewSessionTakesTheFirstRowUnmodified) {
   TKindDialog& dialog = DataDialog(kRateStatistic);
   EXPECT_EQ(Selected(), 1);
-  EXPECT_EQ(dialog.Session.GetParameter(1), 1);
+  EXPECT_EQ(dialog.Session.GetParameter(session_parameters::kDatabaseId), 1);
   EXPECT_EQ(dialog.Database->GetID(), 1);
   EXPECT_EQ(std::string(dialog.Session.GetDatabase()), dialog.Database->GetDisplayName().GetCString());
   EXPECT_FALSE(page->IsModified());
@@ -219,7 +220,7 @@ TEST_F(DataPageTest, AMissingDatabaseIsReplacedOrTheOpeningEnds) {
   TKindDialog& dialog = DataDialog(kRateStatistic, 99);
   EXPECT_TRUE(ui.Done());
   EXPECT_EQ(Selected(), 11);
-  EXPECT_EQ(dialog.Session.GetParameter(1), 11);
+  EXPECT_EQ(dialog.Session.GetParameter(session_parameters::kDatabaseId), 11);
   EXPECT_TRUE(page->IsModified());
   EXPECT_EQ(log, (TLog{"Page1 load", "Page1 database changed quiet"})) << "the later page owes a change";
   EXPECT_FALSE(dialog.DatabaseChangePending);
@@ -241,7 +242,7 @@ TEST_F(DataPageTest, ALinkedDatabaseNoLongerOfferedFallsBackToTheRowsOwn) {
   const int row = Row(20);
   EXPECT_EQ(page->GetList().GetItemText(row, TDatabaseList::kLinkIdColumn), "2");
   EXPECT_EQ(page->GetList().GetItemText(row, TDatabaseList::kLinkedToColumn), "* Patients");
-  EXPECT_EQ(dialog.Session.GetParameter(14), 2);
+  EXPECT_EQ(dialog.Session.GetParameter(session_parameters::kLinkedDatabaseId), 2);
   EXPECT_TRUE(TDialogDriver(*page).IsEnabled(TDataPage::kChangeLinkedId));
 
   DataDialog(kRateStatistic, 20, 21);
@@ -265,17 +266,18 @@ TEST_F(DataPageTest, AnotherRowChangesTheSessionsDatabase) {
   });
   d.ClickRow(TDataPage::kListId, Row(11));
   EXPECT_TRUE(ui.Done());
-  EXPECT_EQ(dialog.Session.GetParameter(1), 11);
+  EXPECT_EQ(dialog.Session.GetParameter(session_parameters::kDatabaseId), 11);
   EXPECT_EQ(std::string(dialog.Session.GetDatabase()), "Shared Rates");
-  EXPECT_EQ(dialog.Session.GetParameter(3), 0) << "the copied section has no summary files";
+  EXPECT_EQ(dialog.Session.GetParameter(session_parameters::kUseSummaryFiles), 0)
+      << "the copied section has no summary files";
   EXPECT_EQ(dialog.Session.GetGeographicIndicator(), 0);
   EXPECT_EQ(log, (TLog{"Page1 store quiet", "Page1 database changed quiet"}));
   EXPECT_TRUE(page->IsModified());
-  EXPECT_EQ(dialog.Session.GetParameter(12), 0) << "an unedited session stays unedited";
+  EXPECT_EQ(dialog.Session.GetParameter(session_parameters::kModified), 0) << "an unedited session stays unedited";
   EXPECT_EQ(Citation().rfind("Suggested citation for the selected database:\r\nShared Rates. ", 0), 0u);
 
   d.ClickRow(TDataPage::kListId, Row(1));
-  EXPECT_EQ(dialog.Session.GetParameter(3), 1) << "database 1 has summary files";
+  EXPECT_EQ(dialog.Session.GetParameter(session_parameters::kUseSummaryFiles), 1) << "database 1 has summary files";
 }
 
 TEST_F(DataPageTest, ACancelledWarningLeavesTheSessionAndThePagesAsBefore) {
@@ -284,7 +286,7 @@ TEST_F(DataPageTest, ACancelledWarningLeavesTheSessionAndThePagesAsBefore) {
   ui.ExpectDialog("WarningRepeatBox", [](TDialogDriver& box) { box.Click(IDCANCEL); });
   TDialogDriver(*page).ClickRow(TDataPage::kListId, Row(11));
   EXPECT_TRUE(ui.Done());
-  EXPECT_EQ(dialog.Session.GetParameter(1), 1);
+  EXPECT_EQ(dialog.Session.GetParameter(session_parameters::kDatabaseId), 1);
   EXPECT_EQ(Selected(), 1);
   EXPECT_EQ(dialog.Database->GetID(), 1);
   EXPECT_EQ(log, (TLog{"Page1 store quiet", "Page1 load"}));
@@ -298,7 +300,7 @@ TEST_F(DataPageTest, ADatabaseThatCannotServeTheKindIsRefused) {
       .WithType(MB_OK | MB_ICONEXCLAMATION);
   TDialogDriver(*page).ClickRow(TDataPage::kListId, Row(2));
   EXPECT_TRUE(ui.Done());
-  EXPECT_EQ(dialog.Session.GetParameter(1), 1);
+  EXPECT_EQ(dialog.Session.GetParameter(session_parameters::kDatabaseId), 1);
   EXPECT_EQ(Selected(), 1);
 }
 
@@ -330,7 +332,7 @@ TEST_F(DataPageTest, TheLinkedDatabaseIsChosenInTheLinkedForm) {
   EXPECT_EQ(page->GetList().GetItemText(Row(20), TDatabaseList::kLinkedToColumn), "* Other Patients");
   EXPECT_EQ(log, (TLog{"Page1 store quiet", "Page1 database changed quiet"}));
   EXPECT_TRUE(page->SaveToSession());
-  EXPECT_EQ(dialog.Session.GetParameter(14), 21);
+  EXPECT_EQ(dialog.Session.GetParameter(session_parameters::kLinkedDatabaseId), 21);
 }
 
 TEST_F(DataPageTest, ColumnClicksSortButNotTheLinkFieldsOrThePopulationVariables) {

@@ -10,6 +10,7 @@
 #include "client/sessionui/freq_statistic_page.h"
 #include "client/sessionui/property_tab.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/session/frequency_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/io/qm_ini_file.h"
@@ -30,8 +31,9 @@ class FreqChecksTest : public FreqFixture {
   TFreqDialog& Dialog(bool trends = false) {
     TFreqDialog& dialog = FreqWindow(nullptr).Freq();
     TSession session(0);
-    session.SetParameter(1, dialog.Session.GetParameter(1));
-    session.SetParameter(36, trends ? 1 : 0);
+    session.SetParameter(frequency_parameters::kDatabaseId,
+                         dialog.Session.GetParameter(frequency_parameters::kDatabaseId));
+    session.SetParameter(frequency_parameters::kTrendsOnFrequencies, trends ? 1 : 0);
     dialog.Session = session;
     dialog.SelectPage(0);
     return dialog;
@@ -119,7 +121,7 @@ TEST_F(FreqChecksTest, TheDatabaseMinimumOfCasesRefusesOnTheOutputTab) {
       }
     });
     TFreqDialog& dialog = Dialog();
-    dialog.Session.SetParameter(29, c.minCases);
+    dialog.Session.SetParameter(frequency_parameters::kMinCasesForRate, c.minCases);
     if (!c.refusal.empty()) {
       ui.ExpectBox(c.refusal, "Execute").WithType(kAlert).Answer(IDOK);
     }
@@ -210,7 +212,7 @@ TEST_F(FreqChecksTest, PercentagesThatTheTableCannotGiveAreTurnedOffOnYes) {
   };
   for (const Case& c : cases) {
     TFreqDialog& dialog = Dialog();
-    dialog.Session.SetParameter(20, c.percentages);
+    dialog.Session.SetParameter(frequency_parameters::kPercentagesDimension, c.percentages);
     for (const TSessionVar& variable : c.variables) {
       dialog.Session.AddVariable(variable);
     }
@@ -218,7 +220,7 @@ TEST_F(FreqChecksTest, PercentagesThatTheTableCannotGiveAreTurnedOffOnYes) {
       ui.ExpectBox(question, "Execute").WithType(kReportQuestion).Answer(answer);
     }
     EXPECT_EQ(dialog.VerifySession(), c.passes);
-    EXPECT_EQ(dialog.Session.GetParameter(20), c.after);
+    EXPECT_EQ(dialog.Session.GetParameter(frequency_parameters::kPercentagesDimension), c.after);
     EXPECT_TRUE(ui.Done());
     CloseSessionWindows();
   }
@@ -230,7 +232,7 @@ TEST_F(FreqChecksTest, TurningPercentagesOffChecksNoneOnTheStatisticPage) {
   TFreqStatisticPage& page = *dialog.GetStatisticPage();
   TDialogDriver d(page);
   d.Click(TFreqStatisticPage::kRowId);
-  dialog.Session.SetParameter(20, 1);
+  dialog.Session.SetParameter(frequency_parameters::kPercentagesDimension, 1);
   dialog.Session.AddVariable(GroupedVariable("Sex", TSessionVar::kRow, {"1", "2"}));
   page.ClearModified();
   ui.ExpectBox("ALERT:\n\nYou have requested row percentages.\nHowever, there are no column variables\nspecified on "
@@ -242,7 +244,7 @@ TEST_F(FreqChecksTest, TurningPercentagesOffChecksNoneOnTheStatisticPage) {
   EXPECT_TRUE(d.IsChecked(TFreqStatisticPage::kNoneId));
   EXPECT_FALSE(d.IsChecked(TFreqStatisticPage::kRowId));
   EXPECT_TRUE(page.IsModified());
-  EXPECT_EQ(dialog.Session.GetParameter(20), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(frequency_parameters::kPercentagesDimension), 0);
 }
 
 }  // namespace

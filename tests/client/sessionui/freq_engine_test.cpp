@@ -19,6 +19,7 @@
 #include "client/sessionui/selection_page.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/frequency_parameters.h"
 #include "engine/session/session.h"
 #include "tests/client/sessionui/freq_fixture.h"
 #include "tests/support/engine_round_trip.h"
@@ -81,8 +82,8 @@ class FreqEngineTest : public FreqFixture {
 TEST_F(FreqEngineTest, TheExecutedSessionGivesTheCellsOfTheSavedFileAndTheReferenceCounts) {
   TFreqDialog& dialog = Made();
   ASSERT_TRUE(dialog.StorePages(true) && dialog.VerifySession() && dialog.CheckDatabaseRequirements());
-  EXPECT_EQ(dialog.Session.GetParameter(20), 1);
-  EXPECT_EQ(dialog.Session.GetParameter(16), 0x444);
+  EXPECT_EQ(dialog.Session.GetParameter(frequency_parameters::kPercentagesDimension), 1);
+  EXPECT_EQ(dialog.Session.GetParameter(frequency_parameters::kGeneralStandardSelections), 0x444);
   const std::string saved = folder_.Path("saved.vf");
   ASSERT_TRUE(dialog.SaveSession(saved.c_str(), false));
   VellMatrix3 matrix;

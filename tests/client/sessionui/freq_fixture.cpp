@@ -5,6 +5,7 @@
 #include "client/dictionary/dictionary_templates.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/user_var_struct.h"
+#include "engine/session/frequency_parameters.h"
 #include "engine/session/session.h"
 
 namespace session_test {
@@ -88,8 +89,8 @@ FreqFixture::FreqFixture() {
 
 TFreqTestWindow& FreqFixture::FreqWindow(const TSession* session, int32_t databaseId) {
   auto dialog = std::make_unique<TFreqDialog>(nullptr, session, catalogue_);
-  if (session != nullptr && session->GetParameter(1) == 0) {
-    dialog->Session.SetParameter(1, databaseId);
+  if (session != nullptr && session->GetParameter(frequency_parameters::kDatabaseId) == 0) {
+    dialog->Session.SetParameter(frequency_parameters::kDatabaseId, databaseId);
   }
   auto& window = Client().Adopt(std::make_unique<TFreqTestWindow>(Client(), std::move(dialog), ""));
   window.Create();
@@ -98,8 +99,8 @@ TFreqTestWindow& FreqFixture::FreqWindow(const TSession* session, int32_t databa
 
 TCaseTestWindow& FreqFixture::CaseWindow(const TSession* session, int32_t databaseId) {
   auto dialog = std::make_unique<TCaseListDialog>(nullptr, session, catalogue_);
-  if (session != nullptr && session->GetParameter(1) == 0) {
-    dialog->Session.SetParameter(1, databaseId);
+  if (session != nullptr && session->GetParameter(frequency_parameters::kDatabaseId) == 0) {
+    dialog->Session.SetParameter(frequency_parameters::kDatabaseId, databaseId);
   }
   auto& window = Client().Adopt(std::make_unique<TCaseTestWindow>(Client(), std::move(dialog), ""));
   window.Create();
@@ -108,8 +109,8 @@ TCaseTestWindow& FreqFixture::CaseWindow(const TSession* session, int32_t databa
 
 TSession FreqFixture::Stored(int32_t statistic) {
   TSession session(statistic);
-  session.SetParameter(12, 1);
-  session.SetParameter(1, 1);
+  session.SetParameter(frequency_parameters::kModified, 1);
+  session.SetParameter(frequency_parameters::kDatabaseId, 1);
   return session;
 }
 

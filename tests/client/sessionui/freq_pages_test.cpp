@@ -12,6 +12,7 @@
 #include "client/sessionui/freq_statistic_page.h"
 #include "client/sessionui/freq_table_page.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/session/frequency_parameters.h"
 #include "engine/session/session.h"
 #include "library/formats/qm_format.h"
 #include "library/io/qm_ini_file.h"
@@ -34,7 +35,8 @@ class FreqPagesTest : public FreqFixture {
     TFreqDialog& dialog = FreqWindow(&session).Freq();
     AddRegrouping(*dialog.Database, "Diagnosis Periods", "Year of Diagnosis",
                   {{"190-199", "1990s"}, {"200-209", "2000s"}});
-    dialog.Session.SetParameter(36, session.GetParameter(36));
+    dialog.Session.SetParameter(frequency_parameters::kTrendsOnFrequencies,
+                                session.GetParameter(frequency_parameters::kTrendsOnFrequencies));
     dialog.SelectPage(4);
     dialog.GetStatisticPage()->LoadFromSession();
     dialog.GetOutputPage()->LoadFromSession();
@@ -58,13 +60,13 @@ TEST_F(FreqPagesTest, TrendsAreOfferedOnlyWhenTheDatabaseOffersThemToFrequencies
       }
     });
     TSession session = Stored();
-    session.SetParameter(36, 1);
+    session.SetParameter(frequency_parameters::kTrendsOnFrequencies, 1);
     TFreqDialog& dialog = TrendDialog(session);
     TDialogDriver d(*dialog.GetStatisticPage());
     EXPECT_EQ(d.IsEnabled(S::kTrendsId), c.offered) << c.yearVariable << c.offered;
     EXPECT_EQ(d.IsChecked(S::kTrendsId), c.offered);
     EXPECT_EQ(d.IsChecked(S::kFrequenciesId), !c.offered);
-    EXPECT_EQ(dialog.Session.GetParameter(36), c.offered ? 1 : 0);
+    EXPECT_EQ(dialog.Session.GetParameter(frequency_parameters::kTrendsOnFrequencies), c.offered ? 1 : 0);
     EXPECT_EQ(TDialogDriver(*dialog.GetOutputPage()).IsEnabled(O::kYearCountsId), c.offered);
     CloseSessionWindows();
   }
@@ -85,7 +87,7 @@ TEST_F(FreqPagesTest, TrendsTakeThePercentagesAwayAndFrequenciesGiveNoneBack) {
     EXPECT_FALSE(d.IsChecked(id)) << id;
     EXPECT_FALSE(d.IsEnabled(id)) << id;
   }
-  EXPECT_EQ(dialog.Session.GetParameter(36), 1);
+  EXPECT_EQ(dialog.Session.GetParameter(frequency_parameters::kTrendsOnFrequencies), 1);
   EXPECT_TRUE(d.IsEnabled(S::kTrendVariableId));
   EXPECT_TRUE(d.IsEnabled(S::kShowIntervalsId));
   EXPECT_TRUE(d.IsChecked(S::kWeightedId));
@@ -102,7 +104,7 @@ TEST_F(FreqPagesTest, TrendsTakeThePercentagesAwayAndFrequenciesGiveNoneBack) {
     EXPECT_FALSE(d.IsChecked(id)) << id;
     EXPECT_FALSE(d.IsEnabled(id)) << id;
   }
-  EXPECT_EQ(dialog.Session.GetParameter(36), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(frequency_parameters::kTrendsOnFrequencies), 0);
   EXPECT_FALSE(output.IsChecked(O::kYearCountsId));
   EXPECT_FALSE(output.IsEnabled(O::kYearCountsId));
   EXPECT_TRUE(page.IsModified());
@@ -123,7 +125,7 @@ TEST_F(FreqPagesTest, TrendsWithoutAChosenTrendVariableTakeTheYearVariable) {
 TEST_F(FreqPagesTest, AChangeOfDatabaseSwitchesTheEndPointsWithAnAlertUnlessRefreshingSilently) {
   for (const bool interactive : {true, false}) {
     TSession session = Stored();
-    session.SetParameter(36, 1);
+    session.SetParameter(frequency_parameters::kTrendsOnFrequencies, 1);
     TFreqDialog& dialog = TrendDialog(session);
     S& page = *dialog.GetStatisticPage();
     TDialogDriver d(page);
@@ -149,33 +151,33 @@ TEST_F(FreqPagesTest, AChangeOfDatabaseSwitchesTheEndPointsWithAnAlertUnlessRefr
 TEST_F(FreqPagesTest, AFrequencySessionAlwaysStoresStatisticZeroAndCasesPerHundredThousand) {
   TSession session = Stored();
   session.SetStatistic(3);
-  session.SetParameter(30, 1000);
-  session.SetParameter(37, 1);
-  session.SetParameter(20, 2);
+  session.SetParameter(frequency_parameters::kRatesAsCasesPer, 1000);
+  session.SetParameter(frequency_parameters::kIncludeCountRows, 1);
+  session.SetParameter(frequency_parameters::kPercentagesDimension, 2);
   TFreqDialog& dialog = FreqWindow(&session).Freq();
   for (int tab = 1; tab < 5; ++tab) {
     dialog.SelectPage(tab);
   }
   ASSERT_TRUE(dialog.StorePages(true));
   EXPECT_EQ(dialog.Session.GetStatistic(), 0);
-  EXPECT_EQ(dialog.Session.GetParameter(30), 100000);
-  EXPECT_EQ(dialog.Session.GetParameter(37), 0);
-  EXPECT_EQ(dialog.Session.GetParameter(36), 0);
-  EXPECT_EQ(dialog.Session.GetParameter(20), 2);
-  EXPECT_EQ(dialog.Session.GetParameter(22), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(frequency_parameters::kRatesAsCasesPer), 100000);
+  EXPECT_EQ(dialog.Session.GetParameter(frequency_parameters::kIncludeCountRows), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(frequency_parameters::kTrendsOnFrequencies), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(frequency_parameters::kPercentagesDimension), 2);
+  EXPECT_EQ(dialog.Session.GetParameter(frequency_parameters::kGeographicIndicator), 0);
 }
 
 TEST_F(FreqPagesTest, ANewSessionGetsTheDefaultsAndAStoredOneKeepsItsValues) {
   TFreqDialog& fresh = FreqWindow(nullptr).Freq();
   EXPECT_EQ(fresh.Session.GetStatistic(), 0);
-  EXPECT_EQ(fresh.Session.GetParameter(16), 3140);
-  EXPECT_EQ(fresh.Session.GetParameter(40), 1);
-  EXPECT_EQ(fresh.Session.GetParameter(30), -1);
-  EXPECT_EQ(fresh.Session.GetParameter(24), 0.05);
+  EXPECT_EQ(fresh.Session.GetParameter(frequency_parameters::kGeneralStandardSelections), 3140);
+  EXPECT_EQ(fresh.Session.GetParameter(frequency_parameters::kStdSelectionMalignant), 1);
+  EXPECT_EQ(fresh.Session.GetParameter(frequency_parameters::kRatesAsCasesPer), -1);
+  EXPECT_EQ(fresh.Session.GetParameter(frequency_parameters::kPLevelRate), 0.05);
   TSession session = Stored();
-  session.SetParameter(16, 4);
+  session.SetParameter(frequency_parameters::kGeneralStandardSelections, 4);
   TFreqDialog& stored = FreqWindow(&session).Freq();
-  EXPECT_EQ(stored.Session.GetParameter(16), 4);
+  EXPECT_EQ(stored.Session.GetParameter(frequency_parameters::kGeneralStandardSelections), 4);
   EXPECT_EQ(stored.GetStatisticPage(), stored.GetPage(1));
   EXPECT_EQ(stored.GetSelectionPage(), stored.GetPage(2));
   EXPECT_EQ(stored.GetTablePage(), stored.GetPage(3));

@@ -21,8 +21,10 @@
 #include "client/sessionui/survival_session_window.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/ob_data.h"
+#include "engine/session/frequency_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/survival_parameters.h"
 #include "library/files/qm_field.h"
 #include "library/io/qm_io.h"
 #include "tests/client/sessionui/freq_fixture.h"
@@ -98,7 +100,7 @@ TEST_F(KindRoundTripTest, AFrequencySessionStoresBackEqualFromBothFileForms) {
   dialog.GetOutputPage()->SetDlgItemText(TOutputPage::kTitleId, "Cases by year and sex\r\nSynthetic");
   ASSERT_TRUE(dialog.StorePages(true));
   const TSession built = dialog.Session;
-  EXPECT_EQ(built.GetParameter(20), 2);
+  EXPECT_EQ(built.GetParameter(frequency_parameters::kPercentagesDimension), 2);
   ASSERT_NE(built.GetVariable("Sex"), nullptr);
   ExpectRoundTrip(dialog, built, "frequencies", ".vf", "TMDIFreqSession");
 }
@@ -131,7 +133,7 @@ TEST_F(KindRoundTripTest, ACaseListingStoresBackEqualFromBothFileForms) {
 TEST_F(KindRoundTripTest, ASurvivalSessionStoresBackEqualFromBothFileForms) {
   auto& window = static_cast<TMDISurvSession&>(
       Client().Adopt(std::make_unique<TMDISurvSession>(Client(), nullptr, "", catalogue_)));
-  window.Survival().Session.SetParameter(1, 1);
+  window.Survival().Session.SetParameter(survival_parameters::kDatabaseId, 1);
   window.Create();
   TSurvivalDialog& dialog = window.Survival();
   dialog.SelectPage(TSurvivalDialog::kStatisticTab);
@@ -144,8 +146,8 @@ TEST_F(KindRoundTripTest, ASurvivalSessionStoresBackEqualFromBothFileForms) {
   TDialogDriver(*dialog.GetOutputPage()).SetText(TSrvOutputPage::kTitleId, "Survival by sex");
   ASSERT_TRUE(dialog.StorePages(true));
   const TSession built = dialog.Session;
-  EXPECT_EQ(built.GetParameter(54), 1);
-  EXPECT_EQ(static_cast<int32_t>(built.GetParameter(21)) & 0x1, 0x1);
+  EXPECT_EQ(built.GetParameter(survival_parameters::kKaplanMeier), 1);
+  EXPECT_EQ(static_cast<int32_t>(built.GetParameter(survival_parameters::kSurvivalSelections)) & 0x1, 0x1);
   ASSERT_NE(built.GetVariable("Sex"), nullptr);
   ExpectRoundTrip(dialog, built, "survival", ".vs", "TMDISurvSession");
 }

@@ -25,6 +25,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/menu.h"
@@ -41,8 +42,8 @@ class KindWindowsTest : public FreqFixture {
   template <class W>
   W& Window(const TSession* session = nullptr, const std::string& path = "") {
     TSession copy = session != nullptr ? *session : TSession(kStatistic<W>);
-    if (copy.GetParameter(1) == 0) {
-      copy.SetParameter(1, 1);
+    if (copy.GetParameter(session_parameters::kDatabaseId) == 0) {
+      copy.SetParameter(session_parameters::kDatabaseId, 1);
     }
     auto& window = static_cast<W&>(Client().Adopt(std::make_unique<W>(Client(), &copy, path, catalogue_)));
     window.Create();
@@ -185,7 +186,7 @@ TEST_F(KindWindowsTest, TheCaseListingDictionaryStoresThePagesUnvalidatedAndKeep
   // An item without a format: the store tells it (here, and again when the dictionary stores the windows on its
   // database) but refuses nothing, and the dictionary opens.
   dialog.GetTablePage()->GetColumnList().AddString("Nowhere");
-  dialog.Session.SetParameter(12, 0);
+  dialog.Session.SetParameter(session_parameters::kModified, 0);
   for (int store = 0; store < 2; ++store) {
     ui.ExpectBox("ERROR:\n\nUnable to locate format 'Nowhere'. \n\nIt will not be included in session.", "Table")
         .Answer(IDOK);
@@ -196,7 +197,7 @@ TEST_F(KindWindowsTest, TheCaseListingDictionaryStoresThePagesUnvalidatedAndKeep
   Command(1812);
   EXPECT_TRUE(ui.Done());
   EXPECT_EQ(Titles(dialog.Session), (std::vector<std::string>{"A title"}));
-  EXPECT_EQ(dialog.Session.GetParameter(12), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(session_parameters::kModified), 0);
 }
 
 TEST_F(KindWindowsTest, TheShellMakesTheThreeKindsAndLeavesTheOthersToTheStandIns) {

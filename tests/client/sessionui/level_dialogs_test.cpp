@@ -9,6 +9,7 @@
 #include "client/sessionui/session_templates.h"
 #include "client/shell/help_topics.h"
 #include "engine/prefs/preferences.h"
+#include "engine/session/rate_parameters.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/help_window.h"
 #include "tests/client/shell/shell_fixture.h"
@@ -111,7 +112,7 @@ TEST_F(LevelDialogsTest, EachFailingLevelShowsItsBoxAndNothingIsWrittenOrStored)
   EXPECT_EQ(answer, IDCANCEL);
   EXPECT_DOUBLE_EQ(levels[0], 0.05) << "Cancel writes nothing";
   const TPreferences preferences;
-  for (int32_t parameter = 24; parameter < 28; ++parameter) {
+  for (int32_t parameter = rate_parameters::kPLevelRate; parameter <= rate_parameters::kPLevelApcToApc; ++parameter) {
     EXPECT_DOUBLE_EQ(preferences.GetSignificanceLevel(parameter), 0.05) << "nothing stored, parameter " << parameter;
   }
 }
@@ -136,10 +137,10 @@ TEST_F(LevelDialogsTest, DefaultsAreShownAndStoredWithoutTouchingTheCallersLevel
     d.Click(IDCANCEL);
   });
   const TPreferences preferences;
-  EXPECT_DOUBLE_EQ(preferences.GetSignificanceLevel(24), 0.2);
-  EXPECT_DOUBLE_EQ(preferences.GetSignificanceLevel(25), 0.02);
-  EXPECT_DOUBLE_EQ(preferences.GetSignificanceLevel(26), 0.002);
-  EXPECT_DOUBLE_EQ(preferences.GetSignificanceLevel(27), 0.25);
+  EXPECT_DOUBLE_EQ(preferences.GetSignificanceLevel(rate_parameters::kPLevelRate), 0.2);
+  EXPECT_DOUBLE_EQ(preferences.GetSignificanceLevel(rate_parameters::kPLevelApc), 0.02);
+  EXPECT_DOUBLE_EQ(preferences.GetSignificanceLevel(rate_parameters::kPLevelApcToZero), 0.002);
+  EXPECT_DOUBLE_EQ(preferences.GetSignificanceLevel(rate_parameters::kPLevelApcToApc), 0.25);
   EXPECT_DOUBLE_EQ(levels[0], 0.05);
   ASSERT_NE(GetHelpWindow(), nullptr);
   EXPECT_EQ(GetHelpWindow()->GetPage(),

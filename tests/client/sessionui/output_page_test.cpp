@@ -9,6 +9,7 @@
 
 #include "client/sessionui/output_page.h"
 #include "engine/prefs/preferences.h"
+#include "engine/session/frequency_parameters.h"
 #include "engine/session/session.h"
 #include "tests/client/sessionui/session_fixture.h"
 
@@ -26,8 +27,8 @@ class OutputPageTest : public SessionFixture {
   // A dialog on the session (parameters 29 and 35) whose only page is an Output page.
   TTestOutputPage& Page(double minCases, double places) {
     TSession session(0);
-    session.SetParameter(29, minCases);
-    session.SetParameter(35, places);
+    session.SetParameter(frequency_parameters::kMinCasesForRate, minCases);
+    session.SetParameter(frequency_parameters::kDefaultDecimalPlaces, places);
     TKindDialog& dialog = MakeDialog(0, &session, false);
     auto& page = static_cast<TTestOutputPage&>(dialog.AddPage("Output", std::make_unique<TTestOutputPage>()));
     dialog.Create();
@@ -53,15 +54,15 @@ TEST_F(OutputPageTest, WithoutADatabaseMinimumTheSessionsIsShownAndStored) {
   EXPECT_TRUE(Enabled(page, TOutputPage::kMinCasesId));
   EXPECT_TRUE(page.IsModified());
   ASSERT_TRUE(page.SaveToSession());
-  EXPECT_EQ(page.GetSession()->GetParameter(29), 25);
-  EXPECT_EQ(page.GetSession()->GetParameter(35), 2);
+  EXPECT_EQ(page.GetSession()->GetParameter(frequency_parameters::kMinCasesForRate), 25);
+  EXPECT_EQ(page.GetSession()->GetParameter(frequency_parameters::kDefaultDecimalPlaces), 2);
 
   // Five digits are more than a 16-bit number holds: the minimum is read whole.
   TTestOutputPage& large = Page(40000, 2);
   EXPECT_TRUE(Button(large, TOutputPage::kHideFewCasesId).isChecked());
   EXPECT_EQ(large.GetDlgItemText(TOutputPage::kMinCasesId), "40000");
   ASSERT_TRUE(large.SaveToSession());
-  EXPECT_EQ(large.GetSession()->GetParameter(29), 40000);
+  EXPECT_EQ(large.GetSession()->GetParameter(frequency_parameters::kMinCasesForRate), 40000);
 }
 
 TEST_F(OutputPageTest, ADatabaseMinimumRaisesTheSessionsAndCannotBeSwitchedOff) {
@@ -72,7 +73,7 @@ TEST_F(OutputPageTest, ADatabaseMinimumRaisesTheSessionsAndCannotBeSwitchedOff) 
   EXPECT_TRUE(Enabled(page, TOutputPage::kMinCasesId));
   EXPECT_EQ(page.GetDlgItemText(TOutputPage::kMinCasesId), "16");
   ASSERT_TRUE(page.SaveToSession());
-  EXPECT_EQ(page.GetSession()->GetParameter(29), 16);
+  EXPECT_EQ(page.GetSession()->GetParameter(frequency_parameters::kMinCasesForRate), 16);
 }
 
 TEST_F(OutputPageTest, DecimalPlacesComeFromTheSessionOrTheUsersDefault) {
@@ -93,7 +94,7 @@ TEST_F(OutputPageTest, DecimalPlacesComeFromTheSessionOrTheUsersDefault) {
   Button(page, TOutputPage::kSetDefaultId).click();
   EXPECT_EQ(TPreferences().GetIncDecimalPlaces(), 4);
   ASSERT_TRUE(page.SaveToSession());
-  EXPECT_EQ(page.GetSession()->GetParameter(35), 4);
+  EXPECT_EQ(page.GetSession()->GetParameter(frequency_parameters::kDefaultDecimalPlaces), 4);
 }
 
 TEST_F(OutputPageTest, TitlesLoadJoinedAndStoreWithoutEmptyLines) {

@@ -10,6 +10,7 @@
 
 #include "client/shell/repeat_warning.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/session/frequency_parameters.h"
 #include "engine/session/session.h"
 #include "library/core/qm_string_tokenizer.h"
 #include "library/files/qm_field.h"
@@ -129,17 +130,17 @@ TEST_F(PageListsTest, ItemDataIsComparedAsSixteenBitNumbers) {
 TEST_F(PageListsTest, NumbersOfControlsBecomeSessionParameters) {
   page->combo.AddString("2000 US");
   page->combo.AddString("17");
-  page->SaveComboNumber(page->combo, 23);
-  EXPECT_EQ(page->GetSession()->GetParameter(23), 0) << "nothing selected";
+  page->SaveComboNumber(page->combo, frequency_parameters::kStandardPopulationYear);
+  EXPECT_EQ(page->GetSession()->GetParameter(frequency_parameters::kStandardPopulationYear), 0) << "nothing selected";
   page->combo.SetSelIndex(1);
-  page->SaveComboNumber(page->combo, 23);
-  EXPECT_EQ(page->GetSession()->GetParameter(23), 17);
+  page->SaveComboNumber(page->combo, frequency_parameters::kStandardPopulationYear);
+  EXPECT_EQ(page->GetSession()->GetParameter(frequency_parameters::kStandardPopulationYear), 17);
   page->SetDlgItemText(101, "42 cases");
-  page->SaveEditNumber(101, 29);
-  EXPECT_EQ(page->GetSession()->GetParameter(29), 42);
+  page->SaveEditNumber(101, frequency_parameters::kMinCasesForRate);
+  EXPECT_EQ(page->GetSession()->GetParameter(frequency_parameters::kMinCasesForRate), 42);
   page->SetDlgItemText(101, "none");
-  page->SaveChildEditNumber(page->edit, 29);
-  EXPECT_EQ(page->GetSession()->GetParameter(29), 0);
+  page->SaveChildEditNumber(page->edit, frequency_parameters::kMinCasesForRate);
+  EXPECT_EQ(page->GetSession()->GetParameter(frequency_parameters::kMinCasesForRate), 0);
 }
 
 TEST_F(PageListsTest, ASelectionWarningComesFromItsDatabaseKey) {
@@ -249,7 +250,7 @@ TEST_F(PageListsTest, AnAgeVariableThatIsGoneGivesTheDatabaseDefault) {
 
   page->combo.ClearList();
   page->combo.SetSelIndex(page->combo.AddString("Age Removed Since"));
-  page->GetSession()->SetParameter(12, 0);
+  page->GetSession()->SetParameter(frequency_parameters::kModified, 0);
   ui.ExpectBox(
         "ALERT:\n\nAn unknown or invalid age variable:\n\nAge Removed Since\n\nwas replaced with the "
         "database default (" +
@@ -260,7 +261,7 @@ TEST_F(PageListsTest, AnAgeVariableThatIsGoneGivesTheDatabaseDefault) {
   EXPECT_TRUE(ui.Done());
   EXPECT_EQ(Combo(), (std::vector<std::string>{fallback + " *"}));
   EXPECT_TRUE(page->IsModified());
-  EXPECT_EQ(page->GetSession()->GetParameter(12), 0);
+  EXPECT_EQ(page->GetSession()->GetParameter(frequency_parameters::kModified), 0);
 }
 
 // Expected-rate tables 2 and 3 classify by "OtherVar1" and "OtherVar2"; table 3's second variable lists no value
@@ -297,6 +298,7 @@ class PageChoicesTest : public ListsPageFixture {
 };
 
 TEST_F(PageChoicesTest, ExpectedRateTablesAreOfferedWhenTheDatabaseClassifiesEveryVariable) {
+  // Parameter 40 is data here: the list takes its choice from whichever parameter it is given.
   page->GetSession()->SetParameter(40, 2);
   page->FillExpectedRateList(page->combo, 40);
   ASSERT_EQ(page->combo.GetCount(), 2);
@@ -312,11 +314,11 @@ TEST_F(PageChoicesTest, StandardPopulationsOfTheDatabaseAndOfTheUser) {
       << "nothing matched: the database's default year";
   EXPECT_EQ(page->combo.GetItemData(1), 0x10000u + 1970);
 
-  page->GetSession()->SetParameter(23, 1970);
+  page->GetSession()->SetParameter(frequency_parameters::kStandardPopulationYear, 1970);
   page->FillStandardPopulationList(page->combo);
   EXPECT_EQ(page->combo.GetSelIndex(), 1);
 
-  page->GetSession()->SetParameter(23, 2000);
+  page->GetSession()->SetParameter(frequency_parameters::kStandardPopulationYear, 2000);
   page->GetSession()->SetStandardYear(user.c_str());
   page->FillStandardPopulationList(page->combo);
   EXPECT_EQ(page->combo.GetSelIndex(), 1) << "the user's own, by its label";

@@ -20,6 +20,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/server_comm_interface.h"
 #include "engine/prefs/preferences.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/io/qm_ini_file.h"
@@ -79,14 +80,14 @@ TEST_F(PrevChecksTest, ANewSessionPassesEveryCheck) {
   TPrevDialog& dialog = Dialog(12);
   EXPECT_TRUE(dialog.VerifySession());
   EXPECT_TRUE(ui.Done());
-  EXPECT_EQ(dialog.Session.GetParameter(49), 0);
-  EXPECT_EQ(dialog.Session.GetParameter(13), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(prevalence_parameters::kRunWithAgeDx), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(prevalence_parameters::kRunWithPopWarning), 0);
 }
 
 TEST_F(PrevChecksTest, NoOutputAndTheProfileMethodWithoutRatesAreRefused) {
   {
     TPrevDialog& dialog = Dialog();
-    dialog.Session.SetParameter(31, 0);
+    dialog.Session.SetParameter(prevalence_parameters::kStandardPrevalenceTable, 0);
     ui.ExpectBox(
           "ALERT:\n\nSession will produce no output.\nSelect standard prevalence, survival summary, or detailed "
           "survival.",
@@ -99,7 +100,7 @@ TEST_F(PrevChecksTest, NoOutputAndTheProfileMethodWithoutRatesAreRefused) {
   {
     TPrevDialog& dialog = Dialog();
     dialog.SelectPage(1);
-    dialog.Session.SetParameter(29, 1);
+    dialog.Session.SetParameter(prevalence_parameters::kSurvivalMethod, 1);
     ui.ExpectBox("ALERT:\n\nExpected rates are required when using Profile Method for survival calculation.",
                  "Execute")
         .WithType(kAlert)
@@ -143,10 +144,10 @@ TEST_F(PrevChecksTest, TheSizeLimitsLetTheirLimitPassAndRefuseOneMore) {
   for (const Case& c : cases) {
     TPrevDialog& dialog = Dialog();
     TSession& session = dialog.Session;
-    session.SetParameter(31, c.standard ? 1 : 0);
-    session.SetParameter(32, c.summary ? 1 : 0);
-    session.SetParameter(33, c.detailed ? 1 : 0);
-    session.SetParameter(41, 241);
+    session.SetParameter(prevalence_parameters::kStandardPrevalenceTable, c.standard ? 1 : 0);
+    session.SetParameter(prevalence_parameters::kSurvivalSummary, c.summary ? 1 : 0);
+    session.SetParameter(prevalence_parameters::kDetailedSurvival, c.detailed ? 1 : 0);
+    session.SetParameter(prevalence_parameters::kMaxIntervals, 241);
     if (c.detailed) {
       session.AddVariable(Cohort("Registry", 3));
     }
@@ -252,7 +253,7 @@ TEST_F(PrevChecksTest, ProblemAgeAndWarningVariablesAreReportedOnlyForPercents) 
     EXPECT_NE(message.find("\nFor correct interpretation of these cells please see help.\n\nPress OK to continue "
                            "executing."),
               std::string::npos);
-    EXPECT_EQ(dialog.Session.GetParameter(49), answer == IDOK ? 1 : 0);
+    EXPECT_EQ(dialog.Session.GetParameter(prevalence_parameters::kRunWithAgeDx), answer == IDOK ? 1 : 0);
     EXPECT_TRUE(ui.Done());
     CloseSessionWindows();
   }
@@ -266,7 +267,7 @@ TEST_F(PrevChecksTest, ProblemAgeAndWarningVariablesAreReportedOnlyForPercents) 
         .WithType(kReportQuestion)
         .Answer(answer);
     EXPECT_EQ(dialog.VerifySession(), answer == IDYES);
-    EXPECT_EQ(dialog.Session.GetParameter(13), answer == IDYES ? 1 : 0);
+    EXPECT_EQ(dialog.Session.GetParameter(prevalence_parameters::kRunWithPopWarning), answer == IDYES ? 1 : 0);
     EXPECT_TRUE(ui.Done());
     CloseSessionWindows();
   }
@@ -372,8 +373,8 @@ TEST_F(PrevChecksTest, UncoveredTableVariablesWarnWithTheAgeAndProfileAdditions)
       session.AddVariable(variable);
     }
     if (c.profile) {
-      session.SetParameter(29, 1);
-      session.SetParameter(43, 1);
+      session.SetParameter(prevalence_parameters::kSurvivalMethod, 1);
+      session.SetParameter(prevalence_parameters::kRateTableId, 1);
       session.SetSpecialString(0, "Year~1");
       session.SetSpecialString(1, "Age");
       session.SetSpecialString(4, "Sex~x");
@@ -399,32 +400,32 @@ TEST_F(PrevChecksTest, CutPointsConfidenceAndMinimumsAreCheckedInTurn) {
                               "for minimum ";
   const std::vector<Case> cases = {
       {[](TSession& s) {
-         s.SetParameter(27, 1);
+         s.SetParameter(prevalence_parameters::kDisplayByTimePrior, 1);
          s.SetInterval("5,x");
        },
        "ALERT:\n\nInvalid Display Time Cut-Point.", 2},
-      {[](TSession& s) { s.SetParameter(26, 0); },
+      {[](TSession& s) { s.SetParameter(prevalence_parameters::kConfidenceLimit, 0); },
        "ALERT:\n\nConfidence interval level must be greater than 0.0 and less than 100.0 percent.", 2},
-      {[](TSession& s) { s.SetParameter(26, 100); },
+      {[](TSession& s) { s.SetParameter(prevalence_parameters::kConfidenceLimit, 100); },
        "ALERT:\n\nConfidence interval level must be greater than 0.0 and less than 100.0 percent.", 2},
       {[](TSession& s) {
-         s.SetParameter(35, 1);
-         s.SetParameter(36, 0);
+         s.SetParameter(prevalence_parameters::kHideBelowMinimum, 1);
+         s.SetParameter(prevalence_parameters::kMinimumCases, 0);
        },
        minimum + "number of prevalent cases.", 5},
       {[](TSession& s) {
-         s.SetParameter(51, 1);
-         s.SetParameter(52, 0);
+         s.SetParameter(prevalence_parameters::kUseMinPopulation, 1);
+         s.SetParameter(prevalence_parameters::kMinPopulation, 0);
        },
        minimum + "population count.", 5},
       {[](TSession& s) {
-         s.SetParameter(37, 1);
-         s.SetParameter(38, 0);
+         s.SetParameter(prevalence_parameters::kCasesAliveFirstInterval, 1);
+         s.SetParameter(prevalence_parameters::kMinimumFirstInterval, 0);
        },
        minimum + "number of cases alive at\nstart of first interval.", 5},
       {[](TSession& s) {
-         s.SetParameter(39, 1);
-         s.SetParameter(40, 0);
+         s.SetParameter(prevalence_parameters::kCasesLastUsedInterval, 1);
+         s.SetParameter(prevalence_parameters::kMinimumLastInterval, 0);
        },
        minimum + "number of cases alive at\nstart of last used interval.", 5},
   };
@@ -440,7 +441,7 @@ TEST_F(PrevChecksTest, CutPointsConfidenceAndMinimumsAreCheckedInTurn) {
   for (const int answer : {IDOK, IDCANCEL}) {
     // Valid cut points while the year variable is no cohort field.
     TPrevDialog& dialog = Dialog();
-    dialog.Session.SetParameter(27, 1);
+    dialog.Session.SetParameter(prevalence_parameters::kDisplayByTimePrior, 1);
     dialog.Session.SetInterval("5,10");
     std::string message;
     ui.ExpectDialog("WarningRepeatBox", [&message, answer](TDialogDriver& box) {
@@ -473,7 +474,7 @@ TEST_F(PrevChecksTest, TheMultiplePrimaryNotesShowUnlessSwitchedOff) {
     for (const bool on : {true, false}) {
       TPreferences().SetWarning(c.warning, on);
       TPrevDialog& dialog = Dialog();
-      dialog.Session.SetParameter(20, c.option);
+      dialog.Session.SetParameter(prevalence_parameters::kMultiplePrimaryType, c.option);
       if (!c.personIds) {
         dialog.Session.SetSpecialString(25, "");
       }
@@ -578,7 +579,7 @@ TEST_F(PrevChecksTest, ExpectedRatesOfThisComputerAreAnnouncedForAServerDatabase
     TPreferences().SetWarning("UploadLocalFiles", on);
     TPrevDialog& dialog = Dialog(12);
     TSession profile = dialog.Session;
-    profile.SetParameter(43, synthetic_registry::kExpectedRateTableId);
+    profile.SetParameter(prevalence_parameters::kRateTableId, synthetic_registry::kExpectedRateTableId);
     dialog.Database->SetExpectedRateFiles(profile);
     ASSERT_NE(dialog.Database->GetLocationFlags() & TObDatabase::kExpectedRatesElsewhere, 0U);
     std::string caption;

@@ -10,6 +10,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
 #include "library/files/qm_field.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/io/qm_ini_file.h"
@@ -134,7 +135,7 @@ TEST_F(PrevCohortsTest, TheExpectedRateTableComesFromTheDatabaseKeysAndTheMethod
       .WithType(MB_OK | MB_ICONEXCLAMATION)
       .Answer(IDOK);
   TSession unedited = Stored();
-  unedited.SetParameter(12, 0);
+  unedited.SetParameter(prevalence_parameters::kModified, 0);
   TPrevDialog& fresh = Dialog(&unedited);
   EXPECT_TRUE(ui.Done());
   EXPECT_EQ(fresh.GetCohortsPage()->GetRateList().GetSelIndex(), 0);
@@ -142,15 +143,15 @@ TEST_F(PrevCohortsTest, TheExpectedRateTableComesFromTheDatabaseKeysAndTheMethod
   ExtendCatalogue(
       [tableId](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("PrevExpRateTableID", std::to_string(tableId).c_str()); });
   TSession session = Stored();
-  session.SetParameter(29, 1);
-  session.SetParameter(43, tableId);
+  session.SetParameter(prevalence_parameters::kSurvivalMethod, 1);
+  session.SetParameter(prevalence_parameters::kRateTableId, tableId);
   TPrevDialog& dialog = Dialog(&session);
   TDialogDriver d(*dialog.GetCohortsPage());
   EXPECT_TRUE(d.IsChecked(C::kObservedId));
   EXPECT_FALSE(d.IsEnabled(C::kProfileId));
   EXPECT_FALSE(d.IsEnabled(C::kRatesId));
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(29), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(prevalence_parameters::kSurvivalMethod), 0);
 }
 
 TEST_F(PrevCohortsTest, CohortVariablesTheDatabaseLacksAreReportedAndRemoved) {
@@ -210,26 +211,26 @@ TEST_F(PrevCohortsTest, TheOutputPageShowsAndStoresItsMinimums) {
     EXPECT_FALSE(d.IsEnabled(O::kMinCasesId));
     EXPECT_TRUE(dialog.GetOutputPage()->IsModified());
     ASSERT_TRUE(dialog.StorePages(true));
-    EXPECT_EQ(dialog.Session.GetParameter(35), 0);
-    EXPECT_EQ(dialog.Session.GetParameter(36), 17);
-    EXPECT_EQ(dialog.Session.GetParameter(31), 1);
+    EXPECT_EQ(dialog.Session.GetParameter(prevalence_parameters::kHideBelowMinimum), 0);
+    EXPECT_EQ(dialog.Session.GetParameter(prevalence_parameters::kMinimumCases), 17);
+    EXPECT_EQ(dialog.Session.GetParameter(prevalence_parameters::kStandardPrevalenceTable), 1);
     CloseSessionWindows();
   }
   for (const bool checked : {false, true}) {
     TSession session = Stored();
-    session.SetParameter(31, 0);
-    session.SetParameter(51, checked ? 1 : 0);
-    session.SetParameter(52, 0);
+    session.SetParameter(prevalence_parameters::kStandardPrevalenceTable, 0);
+    session.SetParameter(prevalence_parameters::kUseMinPopulation, checked ? 1 : 0);
+    session.SetParameter(prevalence_parameters::kMinPopulation, 0);
     TPrevDialog& dialog = Dialog(&session);
     EXPECT_EQ(TDialogDriver(*dialog.GetOutputPage()).GetText(O::kMinPopulationId), checked ? "0" : "50000");
     ASSERT_TRUE(dialog.StorePages(true));
-    EXPECT_EQ(dialog.Session.GetParameter(31), 1);
+    EXPECT_EQ(dialog.Session.GetParameter(prevalence_parameters::kStandardPrevalenceTable), 1);
     CloseSessionWindows();
   }
   for (const auto& [preference, expected] : {std::pair{3, "0.001"}, std::pair{0, "0.00001"}}) {
     TPreferences().SetPrevDecimalPlaces(preference);
     TSession session = Stored();
-    session.SetParameter(34, 12);
+    session.SetParameter(prevalence_parameters::kDecimalPlaces, 12);
     TPrevDialog& dialog = Dialog(&session);
     TDialogDriver d(*dialog.GetOutputPage());
     EXPECT_EQ(d.GetItems(O::kDecimalPlacesId)[static_cast<size_t>(d.GetSelIndex(O::kDecimalPlacesId))], expected);

@@ -16,6 +16,7 @@
 #include "client/sessionui/property_tab.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/url_static.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "platform/ui/help_window.h"
 #include "tests/client/sessionui/prev_fixture.h"
@@ -28,17 +29,22 @@ class PrevDialogTest : public PrevFixture {};
 TEST_F(PrevDialogTest, ANewSessionGetsThePrevalenceDefaultsAndAnEditedOneKeepsItsOwn) {
   const TPrevDialog& fresh = PrevWindow(nullptr).Prev();
   EXPECT_EQ(fresh.Session.GetStatistic(), 12);
-  for (const auto& [index, value] :
-       {std::pair{30, 1.0}, {31, 1.0}, {36, 25.0}, {38, 25.0}, {40, 5.0}, {52, 50000.0}, {16, 3156.0}}) {
+  for (const auto& [index, value] : {std::pair{prevalence_parameters::kExcludeDeathCertificates, 1.0},
+                                     {prevalence_parameters::kStandardPrevalenceTable, 1.0},
+                                     {prevalence_parameters::kMinimumCases, 25.0},
+                                     {prevalence_parameters::kMinimumFirstInterval, 25.0},
+                                     {prevalence_parameters::kMinimumLastInterval, 5.0},
+                                     {prevalence_parameters::kMinPopulation, 50000.0},
+                                     {prevalence_parameters::kGeneralStandardSelections, 3156.0}}) {
     EXPECT_EQ(fresh.Session.GetParameter(index), value) << index;
   }
   TSession edited = Stored(14);
-  edited.SetParameter(36, 7);
+  edited.SetParameter(prevalence_parameters::kMinimumCases, 7);
   const TPrevDialog& kept = PrevWindow(&edited).Prev();
   EXPECT_EQ(kept.Session.GetStatistic(), 14);
-  EXPECT_EQ(kept.Session.GetParameter(36), 7);
-  EXPECT_EQ(kept.Session.GetParameter(31), 0);
-  EXPECT_EQ(kept.Session.GetParameter(16), 0);
+  EXPECT_EQ(kept.Session.GetParameter(prevalence_parameters::kMinimumCases), 7);
+  EXPECT_EQ(kept.Session.GetParameter(prevalence_parameters::kStandardPrevalenceTable), 0);
+  EXPECT_EQ(kept.Session.GetParameter(prevalence_parameters::kGeneralStandardSelections), 0);
 }
 
 TEST_F(PrevDialogTest, TheSixPagesStandInTheirTabOrderWithTheirAccessors) {
@@ -65,11 +71,12 @@ TEST_F(PrevDialogTest, ANewSessionStoresFromEveryPage) {
   EXPECT_TRUE(ui.Done());
   const TSession& session = dialog.Session;
   EXPECT_EQ(session.GetStatistic(), 12);
-  EXPECT_EQ(session.GetParameter(31), 1);
-  EXPECT_EQ(session.GetParameter(21), 1);
+  EXPECT_EQ(session.GetParameter(prevalence_parameters::kStandardPrevalenceTable), 1);
+  EXPECT_EQ(session.GetParameter(prevalence_parameters::kPrevalenceMonth), 1);
   // The last year of the follow-up that the database covers.
-  EXPECT_EQ(session.GetParameter(22), 2021);
-  EXPECT_EQ(session.GetParameter(41), session.GetParameter(47) * 12 + 1);
+  EXPECT_EQ(session.GetParameter(prevalence_parameters::kPrevalenceYear), 2021);
+  EXPECT_EQ(session.GetParameter(prevalence_parameters::kMaxIntervals),
+            session.GetParameter(prevalence_parameters::kDurationYears) * 12 + 1);
 }
 
 TEST_F(PrevDialogTest, EachPageAndEachLinkOpensAHelpTopicThatExists) {

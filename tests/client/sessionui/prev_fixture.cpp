@@ -1,6 +1,7 @@
 #include "tests/client/sessionui/prev_fixture.h"
 
 #include "client/dictionary/dictionary_templates.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
@@ -15,8 +16,8 @@ PrevFixture::PrevFixture() {
 
 TPrevTestWindow& PrevFixture::PrevWindow(const TSession* session, int32_t databaseId) {
   auto dialog = std::make_unique<TPrevDialog>(nullptr, session, catalogue_);
-  if (session != nullptr && session->GetParameter(1) == 0) {
-    dialog->Session.SetParameter(1, databaseId);
+  if (session != nullptr && session->GetParameter(prevalence_parameters::kDatabaseId) == 0) {
+    dialog->Session.SetParameter(prevalence_parameters::kDatabaseId, databaseId);
   }
   auto& window = Client().Adopt(std::make_unique<TPrevTestWindow>(Client(), std::move(dialog), ""));
   window.Create();
@@ -25,8 +26,8 @@ TPrevTestWindow& PrevFixture::PrevWindow(const TSession* session, int32_t databa
 
 TSession PrevFixture::Stored(int32_t statistic) {
   TSession session(statistic);
-  session.SetParameter(1, 1);
-  session.SetParameter(12, 1);
+  session.SetParameter(prevalence_parameters::kDatabaseId, 1);
+  session.SetParameter(prevalence_parameters::kModified, 1);
   return session;
 }
 

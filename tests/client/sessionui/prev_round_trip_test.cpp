@@ -14,6 +14,7 @@
 #include "client/sessionui/session_windows.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/files/qm_field.h"
@@ -81,9 +82,9 @@ TEST_F(PrevRoundTripTest, APrevalenceSessionStoresBackEqualFromBothFileForms) {
   output.SetText(TPrevOutputPage::kTitleId, "Prevalence by sex and registry\r\nSynthetic");
   ASSERT_TRUE(dialog.StorePages(true));
   const TSession built = dialog.Session;
-  EXPECT_EQ(built.GetParameter(21), 7);
-  EXPECT_EQ(built.GetParameter(22), 2020);
-  EXPECT_EQ(built.GetParameter(41), 121);
+  EXPECT_EQ(built.GetParameter(prevalence_parameters::kPrevalenceMonth), 7);
+  EXPECT_EQ(built.GetParameter(prevalence_parameters::kPrevalenceYear), 2020);
+  EXPECT_EQ(built.GetParameter(prevalence_parameters::kMaxIntervals), 121);
   ASSERT_NE(built.GetVariable(TPrevStatisticPage::kDisplayTimeName), nullptr);
   ASSERT_NE(built.GetVariable("Year of Diagnosis"), nullptr);
   EXPECT_EQ(built.GetVariable("Year of Diagnosis")->GetType(), TSessionVar::kCohort);

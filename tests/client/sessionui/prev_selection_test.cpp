@@ -11,6 +11,7 @@
 #include "client/sessionui/prev_selection_page.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/vell_file.h"
 #include "library/core/qm_exception.h"
@@ -76,9 +77,9 @@ TEST_F(PrevSelectionTest, TheDataPageStoresThePopulationFilesAndTheAgeRange) {
   int32_t smallest = 0;
   age->GetMaxValue(&largest, 'I');
   age->GetMinValue(&smallest, 'I');
-  EXPECT_EQ(session.GetParameter(45), largest);
-  EXPECT_EQ(session.GetParameter(44), smallest);
-  EXPECT_EQ(session.GetParameter(25), 0);
+  EXPECT_EQ(session.GetParameter(prevalence_parameters::kMaximumAge), largest);
+  EXPECT_EQ(session.GetParameter(prevalence_parameters::kMinimumAge), smallest);
+  EXPECT_EQ(session.GetParameter(prevalence_parameters::kGeographicIndicator), 0);
 }
 
 TEST_F(PrevSelectionTest, TheMultiplePrimaryOptionsFollowTheDatabase) {
@@ -96,8 +97,8 @@ TEST_F(PrevSelectionTest, TheMultiplePrimaryOptionsFollowTheDatabase) {
   EmptyKeys({"FirstMaligVar", "PersonIDVars", "SeqNumVar"});
   for (const bool fresh : {true, false}) {
     TSession session = Stored();
-    session.SetParameter(12, fresh ? 0 : 1);
-    session.SetParameter(20, 0);
+    session.SetParameter(prevalence_parameters::kModified, fresh ? 0 : 1);
+    session.SetParameter(prevalence_parameters::kMultiplePrimaryType, 0);
     ui.ExpectBox(std::string("ALERT:\n\nThe ") + (fresh ? "default" : "selected") +
                      " multiple primary selection option is not available for the current database.\n\nSwitching "
                      "to first available selection option.",
@@ -112,7 +113,7 @@ TEST_F(PrevSelectionTest, TheMultiplePrimaryOptionsFollowTheDatabase) {
     EXPECT_TRUE(Page(dialog).IsModified());
     // The page's own store (a prevalence session cannot be stored whole without person identifiers).
     ASSERT_TRUE(Page(dialog).SaveToSession());
-    EXPECT_EQ(dialog.Session.GetParameter(20), 1);
+    EXPECT_EQ(dialog.Session.GetParameter(prevalence_parameters::kMultiplePrimaryType), 1);
     CloseSessionWindows();
   }
 }
@@ -134,8 +135,8 @@ TEST_F(PrevSelectionTest, StandardSelectionsTheDatabaseCannotOfferAreNeitherShow
   for (const Case& c : cases) {
     EmptyKeys({c.missingKey});
     TSession session = Stored();
-    session.SetParameter(16, c.stored16);
-    session.SetParameter(17, c.stored17);
+    session.SetParameter(prevalence_parameters::kGeneralStandardSelections, c.stored16);
+    session.SetParameter(prevalence_parameters::kStandardSelectionsEnabled, c.stored17);
     TPrevDialog& dialog = Dialog(&session);
     TDialogDriver page(Page(dialog));
     const int box = std::string(c.missingKey) == "AgeSelectVar" ? P::kKnownAgeId : P::kMalignantId;
@@ -145,8 +146,12 @@ TEST_F(PrevSelectionTest, StandardSelectionsTheDatabaseCannotOfferAreNeitherShow
       EXPECT_NE(Page(dialog).GetStandardSelections() & 0x4, 0u);
     }
     ASSERT_TRUE(dialog.StorePages(true));
-    EXPECT_EQ(static_cast<uint32_t>(dialog.Session.GetParameter(16)), c.expected16) << c.missingKey;
-    EXPECT_EQ(static_cast<uint32_t>(dialog.Session.GetParameter(17)), c.expected17) << c.missingKey;
+    EXPECT_EQ(static_cast<uint32_t>(dialog.Session.GetParameter(prevalence_parameters::kGeneralStandardSelections)),
+              c.expected16)
+        << c.missingKey;
+    EXPECT_EQ(static_cast<uint32_t>(dialog.Session.GetParameter(prevalence_parameters::kStandardSelectionsEnabled)),
+              c.expected17)
+        << c.missingKey;
     CloseSessionWindows();
     RestoreKeys();
   }
@@ -158,14 +163,16 @@ TEST_F(PrevSelectionTest, TheDeathCertificateBoxFollowsTheReportingSourceOnly) {
       EmptyKeys({"RptSrcVar"});
     }
     TSession session = Stored();
-    session.SetParameter(30, reportingSource ? 0 : 1);
+    session.SetParameter(prevalence_parameters::kExcludeDeathCertificates, reportingSource ? 0 : 1);
     TPrevDialog& dialog = Dialog(&session);
     TDialogDriver page(Page(dialog));
     EXPECT_EQ(page.IsChecked(P::kDeathCertificateId), reportingSource);
     EXPECT_FALSE(page.IsEnabled(P::kDeathCertificateId));
     ASSERT_TRUE(dialog.StorePages(true));
-    EXPECT_EQ(dialog.Session.GetParameter(30), reportingSource ? 1 : 0);
-    EXPECT_EQ(static_cast<uint32_t>(dialog.Session.GetParameter(16)) & 0x10, 0u);
+    EXPECT_EQ(dialog.Session.GetParameter(prevalence_parameters::kExcludeDeathCertificates), reportingSource ? 1 : 0);
+    EXPECT_EQ(
+        static_cast<uint32_t>(dialog.Session.GetParameter(prevalence_parameters::kGeneralStandardSelections)) & 0x10,
+        0u);
     CloseSessionWindows();
   }
 }

@@ -9,6 +9,7 @@
 
 #include "client/sessionui/prev_statistic_page.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/formats/qm_format.h"
@@ -80,9 +81,9 @@ TEST_F(PrevStatisticTest, TheFollowUpYearsAreListedAndTheDurationFollowsTheChose
   page.PressUpDown(TPrevStatisticPage::kDurationStepId, false);
   EXPECT_EQ(page.GetText(TPrevStatisticPage::kDurationId), "30");
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(22), 2006);
-  EXPECT_EQ(dialog.Session.GetParameter(47), 30);
-  EXPECT_EQ(dialog.Session.GetParameter(41), 12 * 30 + 1);
+  EXPECT_EQ(dialog.Session.GetParameter(prevalence_parameters::kPrevalenceYear), 2006);
+  EXPECT_EQ(dialog.Session.GetParameter(prevalence_parameters::kDurationYears), 30);
+  EXPECT_EQ(dialog.Session.GetParameter(prevalence_parameters::kMaxIntervals), 12 * 30 + 1);
 }
 
 TEST_F(PrevStatisticTest, OneListedYearForcesADurationOfOne) {
@@ -173,9 +174,9 @@ TEST_F(PrevStatisticTest, ThePrevalenceDateMustLieWithinTheStudyAndThePopulation
     TPrevDialog& dialog = Dialog();
     ASSERT_TRUE(dialog.StorePages(true));
     // The date as stored; the last listed year stays chosen on the page.
-    dialog.Session.SetParameter(21, c.month);
+    dialog.Session.SetParameter(prevalence_parameters::kPrevalenceMonth, c.month);
     if (c.year != nullptr) {
-      dialog.Session.SetParameter(22, std::stoi(c.year));
+      dialog.Session.SetParameter(prevalence_parameters::kPrevalenceYear, std::stoi(c.year));
     }
     if (!c.refusal.empty()) {
       ui.ExpectBox(c.refusal, "Execute").WithType(kAlert).Answer(IDOK);
@@ -285,7 +286,7 @@ TEST_F(PrevStatisticTest, InvalidCutPointsRefuseTheStore) {
   page.Click(TPrevStatisticPage::kDisplayTimeId);
   page.SetText(TPrevStatisticPage::kCutPointsId, "5");
   ASSERT_TRUE(dialog.StorePages(true));
-  dialog.Session.SetParameter(41, 50);
+  dialog.Session.SetParameter(prevalence_parameters::kMaxIntervals, 50);
   ui.ExpectBox("Cut-Point value exceeds the maximum time.", "Invalid Display Time Cut-Point")
       .WithType(kAlert)
       .Answer(IDOK);

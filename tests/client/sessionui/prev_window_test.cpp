@@ -10,6 +10,7 @@
 #include "client/sessionui/prev_dialog.h"
 #include "client/sessionui/prev_session_window.h"
 #include "client/sessionui/session_windows.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "platform/ui/menu.h"
 #include "tests/client/sessionui/prev_fixture.h"
@@ -26,7 +27,7 @@ class PrevWindowTest : public PrevFixture {
   template <class W>
   W& Window(int32_t statistic) {
     TSession session(statistic);
-    session.SetParameter(1, 1);
+    session.SetParameter(prevalence_parameters::kDatabaseId, 1);
     auto& window = static_cast<W&>(Client().Adopt(std::make_unique<W>(Client(), &session, "", catalogue_)));
     window.Create();
     return window;
@@ -59,7 +60,7 @@ TEST_F(PrevWindowTest, UntitledPrevalenceWindowsAreNumberedApartFromTheOtherKind
 TEST_F(PrevWindowTest, TheShellMakesThePrevalenceWindow) {
   TSessionWindows windows(GetShellWindows(), catalogue_);
   TSession session(12);
-  session.SetParameter(1, 1);
+  session.SetParameter(prevalence_parameters::kDatabaseId, 1);
   TMDIChild& window = windows.MakeSessionWindow(Client(), TSession::kPrevalence, &session, "");
   EXPECT_NE(dynamic_cast<TMDIPrevSession*>(&window), nullptr);
 }

@@ -12,6 +12,7 @@
 #include "client/shell/repeat_warning.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/user_var_struct.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
@@ -47,7 +48,7 @@ class RateChecksTest : public RateFixture {
   TRateDialog& Dialog(int32_t statistic) {
     TRateDialog& dialog = RateWindow(nullptr).Rate();
     TSession session(statistic);
-    session.SetParameter(1, dialog.Session.GetParameter(1));
+    session.SetParameter(rate_parameters::kDatabaseId, dialog.Session.GetParameter(rate_parameters::kDatabaseId));
     dialog.Session = session;
     dialog.SelectPage(0);
     return dialog;
@@ -176,9 +177,9 @@ TEST_F(RateChecksTest, HiddenStatisticsFollowTheDatabaseMinimumAndTheMinimumPopu
     if (c.minimumKey != nullptr) {
       dialog.Database->GetSection().SetString("FreqRateMinCases", c.minimumKey);
     }
-    dialog.Session.SetParameter(29, c.minCases);
-    dialog.Session.SetParameter(43, c.usePopulation);
-    dialog.Session.SetParameter(44, c.population);
+    dialog.Session.SetParameter(rate_parameters::kMinCasesForRate, c.minCases);
+    dialog.Session.SetParameter(rate_parameters::kUseMinPopulation, c.usePopulation);
+    dialog.Session.SetParameter(rate_parameters::kMinPopulation, c.population);
     if (!c.refusal.empty()) {
       ui.ExpectBox(c.refusal, "Execute").WithType(kAlert).Answer(IDOK);
     }
@@ -280,8 +281,8 @@ TEST_F(RateChecksTest, ProblemVariablesRefuseTrendsAndAskForRatesWarningsAskOnly
         .WithType(kReportQuestion)
         .Answer(IDYES);
     EXPECT_TRUE(dialog.VerifySession());
-    EXPECT_EQ(dialog.Session.GetParameter(39), 1);
-    EXPECT_EQ(dialog.Session.GetParameter(13), 0);
+    EXPECT_EQ(dialog.Session.GetParameter(rate_parameters::kBlankRatesAndPops), 1);
+    EXPECT_EQ(dialog.Session.GetParameter(rate_parameters::kRunWithPopWarning), 0);
     EXPECT_TRUE(ui.Done());
     CloseSessionWindows();
   }
@@ -292,7 +293,7 @@ TEST_F(RateChecksTest, ProblemVariablesRefuseTrendsAndAskForRatesWarningsAskOnly
     dialog.Session.AddVariable(Grouped("Race", "Race", TSessionVar::kColumn, {"1", "2"}));
     ui.ExpectBox(warningText, "Execute").WithType(kReportQuestion).Answer(answer);
     EXPECT_EQ(dialog.VerifySession(), answer == IDYES);
-    EXPECT_EQ(dialog.Session.GetParameter(13), answer == IDYES ? 1 : 0);
+    EXPECT_EQ(dialog.Session.GetParameter(rate_parameters::kRunWithPopWarning), answer == IDYES ? 1 : 0);
     EXPECT_TRUE(ui.Done());
     CloseSessionWindows();
   }
@@ -336,20 +337,21 @@ TEST_F(RateChecksTest, RateRatiosOnOverlappingGroupingsAskOrRefuse) {
   };
   for (const Case& c : cases) {
     TRateDialog& dialog = Dialog(1);
-    dialog.Session.SetParameter(41, 1);
-    dialog.Session.SetParameter(46, c.normalMethod ? 1 : 0);
+    dialog.Session.SetParameter(rate_parameters::kIncludeRateRatios, 1);
+    dialog.Session.SetParameter(rate_parameters::kNormalRatioIntervals, c.normalMethod ? 1 : 0);
     dialog.Session.AddVariable(Grouped("Span", kAge, TSessionVar::kRow, c.groupings, TSessionVar::kUser, 10));
     if (!c.text.empty()) {
       ui.ExpectBox(c.text, "Execute").WithType(c.type).Answer(c.type == kQuestion ? IDYES : IDOK);
     }
     EXPECT_EQ(dialog.VerifySession(), c.passes) << c.text;
-    EXPECT_EQ(dialog.Session.GetParameter(42), c.passes && !c.text.empty() ? 2 : 0) << c.text;
+    EXPECT_EQ(dialog.Session.GetParameter(rate_parameters::kRateRatioOverlap), c.passes && !c.text.empty() ? 2 : 0)
+        << c.text;
     EXPECT_TRUE(ui.Done());
     CloseSessionWindows();
   }
   // Without a row variable the ratios can only be dropped.
   TRateDialog& dialog = Dialog(1);
-  dialog.Session.SetParameter(41, 1);
+  dialog.Session.SetParameter(rate_parameters::kIncludeRateRatios, 1);
   ui.ExpectBox(
         "ALERT:\n\nYou have requested:\n\n\"Include Rate Ratios on the Last Row Variable Groupings\".\n\nThere "
         "are no row variables.  Would you like to run anyway\n(without producing rate ratios)?",
@@ -357,13 +359,13 @@ TEST_F(RateChecksTest, RateRatiosOnOverlappingGroupingsAskOrRefuse) {
       .WithType(kQuestion)
       .Answer(IDYES);
   EXPECT_TRUE(dialog.VerifySession());
-  EXPECT_EQ(dialog.Session.GetParameter(41), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(rate_parameters::kIncludeRateRatios), 0);
 }
 
 TEST_F(RateChecksTest, FirstMatchingRecordSelectionWarnsBeforeTheRun) {
   for (const int answer : {IDOK, IDCANCEL}) {
     TRateDialog& dialog = Dialog(1);
-    dialog.Session.SetParameter(5, 2);
+    dialog.Session.SetParameter(rate_parameters::kSelectionType, 2);
     std::string message;
     ui.ExpectDialog("WarningRepeatBox", [&message, answer](TDialogDriver& box) {
       EXPECT_EQ(box.Dialog().GetCaption(), "Execute");
@@ -385,7 +387,7 @@ class RateMpSirChecksTest : public RateChecksTest {
  protected:
   TRateDialog& MpSirDialog() {
     TRateDialog& dialog = Dialog(1);
-    dialog.Session.SetParameter(38, 1);
+    dialog.Session.SetParameter(rate_parameters::kMpSirReferentRates, 1);
     return dialog;
   }
   // The population age and year variables on the table.
@@ -433,7 +435,7 @@ TEST_F(RateMpSirChecksTest, TheModesRulesRefuseOrAskInTurn) {
        [&](TSession& session) {
          AddAgeAndYear(session);
          session.AddVariable(site({"1", "2"}));
-         session.SetParameter(29, 5);
+         session.SetParameter(rate_parameters::kMinCasesForRate, 5);
        },
        "ALERT:\n\nWhen producing MP-SIR compatible rates,\nyou can not hide any statistics.", kAlert, 0},
       {"neither age nor year",
@@ -562,7 +564,7 @@ TEST_F(RateMpSirChecksTest, TheFirstRecordNoticeWarnsOfMultipleEventAnalyses) {
   TRateDialog& dialog = MpSirDialog();
   AddAgeAndYear(dialog.Session);
   dialog.Session.AddVariable(Grouped(kSite, kSite, TSessionVar::kRow, {"1", "2"}));
-  dialog.Session.SetParameter(5, 2);
+  dialog.Session.SetParameter(rate_parameters::kSelectionType, 2);
   std::string message;
   ui.ExpectDialog("WarningRepeatBox", [&message](TDialogDriver& box) {
     message = box.GetText(TWarningRepeatDlg::kMessageId);

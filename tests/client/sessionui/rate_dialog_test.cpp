@@ -17,6 +17,7 @@
 #include "client/sessionui/rate_table_page.h"
 #include "client/shell/help_topics.h"
 #include "engine/prefs/preferences.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
@@ -32,15 +33,15 @@ namespace {
 using RateDialogTest = RateFixture;
 
 TEST_F(RateDialogTest, ANewSessionGetsTheRateDefaults) {
-  TPreferences().SetSignificanceLevel(25, 0.01);
+  TPreferences().SetSignificanceLevel(rate_parameters::kPLevelApc, 0.01);
   TRateDialog& dialog = RateWindow(nullptr).Rate();
   const TSession& session = dialog.Session;
   EXPECT_EQ(session.GetStatistic(), 2);
-  EXPECT_EQ(session.GetParameter(16), 3140);
-  EXPECT_EQ(session.GetParameter(40), 1);
-  EXPECT_EQ(session.GetParameter(44), 50000);
-  EXPECT_EQ(session.GetParameter(24), 0.05);
-  EXPECT_EQ(session.GetParameter(25), 0.01);
+  EXPECT_EQ(session.GetParameter(rate_parameters::kGeneralStandardSelections), 3140);
+  EXPECT_EQ(session.GetParameter(rate_parameters::kStdSelectionMalignant), 1);
+  EXPECT_EQ(session.GetParameter(rate_parameters::kMinPopulation), 50000);
+  EXPECT_EQ(session.GetParameter(rate_parameters::kPLevelRate), 0.05);
+  EXPECT_EQ(session.GetParameter(rate_parameters::kPLevelApc), 0.01);
   EXPECT_EQ(dialog.GetPageCount(), 5);
   for (int tab = 0; tab < 5; ++tab) {
     EXPECT_EQ(
@@ -81,14 +82,14 @@ TEST_F(RateDialogTest, PagesReachTheRateDialogAndItsPagesOnlyInARateDialog) {
 
 TEST_F(RateDialogTest, AnEditedSessionKeepsItsValues) {
   TSession stored(3);
-  stored.SetParameter(12, 1);
-  stored.SetParameter(16, 4);
-  stored.SetParameter(44, 7);
-  stored.SetParameter(24, 0.2);
+  stored.SetParameter(rate_parameters::kModified, 1);
+  stored.SetParameter(rate_parameters::kGeneralStandardSelections, 4);
+  stored.SetParameter(rate_parameters::kMinPopulation, 7);
+  stored.SetParameter(rate_parameters::kPLevelRate, 0.2);
   TRateDialog& dialog = RateWindow(&stored).Rate();
-  EXPECT_EQ(dialog.Session.GetParameter(16), 4);
-  EXPECT_EQ(dialog.Session.GetParameter(44), 7);
-  EXPECT_EQ(dialog.Session.GetParameter(24), 0.2);
+  EXPECT_EQ(dialog.Session.GetParameter(rate_parameters::kGeneralStandardSelections), 4);
+  EXPECT_EQ(dialog.Session.GetParameter(rate_parameters::kMinPopulation), 7);
+  EXPECT_EQ(dialog.Session.GetParameter(rate_parameters::kPLevelRate), 0.2);
 }
 
 // A session made in the dialog: age-adjusted rates by sex and race, a case-only selection, a title and the minimum
@@ -106,7 +107,7 @@ TEST_F(RateDialogTest, ASessionBuiltInTheDialogStoresBackEqualFromBothFileForms)
   ASSERT_TRUE(dialog.StorePages(true));
   const TSession built = dialog.Session;
   // The standard population's year, without the list's mark of its items.
-  EXPECT_EQ(built.GetParameter(23), 2000);
+  EXPECT_EQ(built.GetParameter(rate_parameters::kStandardPopulationYear), 2000);
   ASSERT_EQ(built.GetNumSubsets(TSubset::kAny), 1);
   ASSERT_NE(built.GetVariable("Sex"), nullptr);
   for (const bool asText : {false, true}) {

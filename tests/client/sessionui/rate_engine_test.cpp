@@ -20,6 +20,7 @@
 #include "engine/catalog/database_ini.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "tests/client/sessionui/rate_fixture.h"
 #include "tests/support/engine_round_trip.h"
@@ -118,7 +119,7 @@ TEST_F(RateEngineTest, TheExecutedSessionGivesTheCellsOfTheSavedFile) {
 TEST_F(RateEngineTest, CrudeRatesCountTheCasesAndPopulationsOfTheStandardSelections) {
   TRateDialog& dialog = Made(1);
   ASSERT_TRUE(Executable(dialog));
-  EXPECT_EQ(dialog.Session.GetParameter(16), 0x444);
+  EXPECT_EQ(dialog.Session.GetParameter(rate_parameters::kGeneralStandardSelections), 0x444);
   VellMatrix3 matrix;
   Compute(dialog.Session, matrix);
   const std::map<std::string, int> sexes = {{"Male", 1}, {"Female", 2}};

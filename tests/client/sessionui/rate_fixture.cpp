@@ -1,6 +1,7 @@
 #include "tests/client/sessionui/rate_fixture.h"
 
 #include "client/dictionary/dictionary_templates.h"
+#include "engine/session/rate_parameters.h"
 
 namespace session_test {
 
@@ -10,8 +11,8 @@ RateFixture::RateFixture() {
 
 TRateTestWindow& RateFixture::RateWindow(const TSession* session, int32_t databaseId) {
   auto dialog = std::make_unique<TRateDialog>(nullptr, session, catalogue_);
-  if (session != nullptr && session->GetParameter(1) == 0) {
-    dialog->Session.SetParameter(1, databaseId);
+  if (session != nullptr && session->GetParameter(rate_parameters::kDatabaseId) == 0) {
+    dialog->Session.SetParameter(rate_parameters::kDatabaseId, databaseId);
   }
   auto& window = Client().Adopt(std::make_unique<TRateTestWindow>(Client(), std::move(dialog), ""));
   window.Create();

@@ -22,6 +22,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/prefs/preferences.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
@@ -74,8 +75,8 @@ class RatePagesTest : public RateFixture {
   // A stored rate session of the statistic (edited, so the defaults stay away).
   static TSession Stored(int32_t statistic) {
     TSession session(statistic);
-    session.SetParameter(12, 1);
-    session.SetParameter(1, 1);
+    session.SetParameter(rate_parameters::kModified, 1);
+    session.SetParameter(rate_parameters::kDatabaseId, 1);
     return session;
   }
 };
@@ -129,14 +130,14 @@ TEST_F(RatePagesTest, TheMpSirRatesModeBringsEveryPageToItAndBack) {
   EXPECT_TRUE(ui.Done());
   EXPECT_FALSE(ControlEnabled(output, O::kMultiplierId));
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(38), 1);
-  EXPECT_EQ(dialog.Session.GetParameter(30), 100000);
+  EXPECT_EQ(dialog.Session.GetParameter(rate_parameters::kMpSirReferentRates), 1);
+  EXPECT_EQ(dialog.Session.GetParameter(rate_parameters::kRatesAsCasesPer), 100000);
 }
 
 TEST_F(RatePagesTest, TheModeBeforeTheStatisticPageLoadsIsParameter38) {
   for (const double flag : {0.0, 1.0}) {
     TSession session = Stored(1);
-    session.SetParameter(38, flag);
+    session.SetParameter(rate_parameters::kMpSirReferentRates, flag);
     const TRateDialog dialog(nullptr, &session, catalogue_);
     EXPECT_EQ(dialog.IsRateForSIR(), flag != 0);
   }
@@ -216,13 +217,13 @@ TEST_F(RatePagesTest, RateRatiosForceIntervalsAndParameter46NeedsBothItsBoxes) {
   };
   for (const Case& c : {Case{true, true, 1}, Case{true, false, 0}, Case{false, true, 0}}) {
     TSession loaded = Stored(2);
-    loaded.SetParameter(41, c.ratios ? 1 : 0);
-    loaded.SetParameter(45, c.gamma ? 1 : 0);
-    loaded.SetParameter(28, 1);
-    loaded.SetParameter(46, 1);
+    loaded.SetParameter(rate_parameters::kIncludeRateRatios, c.ratios ? 1 : 0);
+    loaded.SetParameter(rate_parameters::kModifiedGamma, c.gamma ? 1 : 0);
+    loaded.SetParameter(rate_parameters::kStdErrorsAndIntervals, 1);
+    loaded.SetParameter(rate_parameters::kNormalRatioIntervals, 1);
     TRateDialog& other = RateWindow(&loaded).Rate();
     ASSERT_TRUE(other.StorePages(true));
-    EXPECT_EQ(other.Session.GetParameter(46), c.stored46) << c.ratios << c.gamma;
+    EXPECT_EQ(other.Session.GetParameter(rate_parameters::kNormalRatioIntervals), c.stored46) << c.ratios << c.gamma;
   }
 }
 
@@ -252,7 +253,7 @@ TEST_F(RatePagesTest, TheTablePageGivesTheMpSirVariableItsGroupingsBack) {
   // The copy named by special string 47, or a name the session does not hold: nothing to restore.
   for (const Case& c : {Case{"Stage_", 2}, Case{"Missing_", 4}}) {
     TSession session = Stored(1);
-    session.SetParameter(38, 1);
+    session.SetParameter(rate_parameters::kMpSirReferentRates, 1);
     session.SetSpecialString(37, "Stage");
     session.SetSpecialString(47, c.kept);
     TSessionVar widened("Stage", TSessionVar::kRow, 9, TSessionVar::kNotSpecified);
@@ -289,8 +290,8 @@ TEST_F(RatePagesTest, ADatabaseAskingForTheFirstMatchingRecordTurnsItOnForANewSe
   EXPECT_TRUE(ui.Done());
   EXPECT_TRUE(Checked(Selection(dialog), L::kFirstMatchId));
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(5), 2);
-  EXPECT_EQ(dialog.Session.GetParameter(3), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(rate_parameters::kSelectionType), 2);
+  EXPECT_EQ(dialog.Session.GetParameter(rate_parameters::kUseSummaryFiles), 0);
   // A stored session that already selects it shows nothing.
   const TSession stored = dialog.Session;
   TRateDialog& reopened = RateWindow(&stored).Rate();
@@ -340,15 +341,15 @@ TEST_F(RatePagesTest, TheSelectionPageKeepsKnownAgeAndTheMalignantSwitch) {
   TDialogDriver d(page);
   d.Click(L::kMalignantId);
   // The page itself never writes 0 into parameter 40.
-  dialog.Session.SetParameter(40, 1);
+  dialog.Session.SetParameter(rate_parameters::kStdSelectionMalignant, 1);
   ASSERT_TRUE(page.SaveToSession());
-  EXPECT_EQ(dialog.Session.IntParameter(16) & 0x4, 0);
-  EXPECT_NE(dialog.Session.IntParameter(16) & 0x40, 0);
-  EXPECT_EQ(dialog.Session.GetParameter(40), 1);
-  EXPECT_EQ(dialog.Session.GetParameter(17), 0xC44);
+  EXPECT_EQ(dialog.Session.IntParameter(rate_parameters::kGeneralStandardSelections) & 0x4, 0);
+  EXPECT_NE(dialog.Session.IntParameter(rate_parameters::kGeneralStandardSelections) & 0x40, 0);
+  EXPECT_EQ(dialog.Session.GetParameter(rate_parameters::kStdSelectionMalignant), 1);
+  EXPECT_EQ(dialog.Session.GetParameter(rate_parameters::kStandardSelectionsEnabled), 0xC44);
   // The store of the whole dialog empties the session first: the unchecked box stays unchecked on the next load.
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(40), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(rate_parameters::kStdSelectionMalignant), 0);
   const TSession stored = dialog.Session;
   TRateDialog& reopened = RateWindow(&stored).Rate();
   EXPECT_FALSE(Checked(Selection(reopened), L::kMalignantId));
@@ -420,16 +421,16 @@ TEST_F(RatePagesTest, TheOutputPageShowsTheMultiplierAndTheMinimumPopulation) {
       TPreferences().SetCasesPer(100000);
     }
     TSession session = Stored(1);
-    session.SetParameter(30, c.casesPer);
+    session.SetParameter(rate_parameters::kRatesAsCasesPer, c.casesPer);
     TRateDialog& dialog = RateWindow(&session).Rate();
     O& page = Output(dialog);
     EXPECT_EQ(Combo(page, O::kMultiplierId).currentText().toStdString(), c.shown) << c.casesPer;
     EXPECT_EQ(page.GetDlgItemText(O::kMinPopulationId), "50000");
     EXPECT_FALSE(ControlEnabled(page, O::kMinPopulationId));
     ASSERT_TRUE(dialog.StorePages(true));
-    EXPECT_EQ(dialog.Session.GetParameter(30), c.stored);
-    EXPECT_EQ(dialog.Session.GetParameter(44), 50000);
-    EXPECT_EQ(dialog.Session.GetParameter(43), 0);
+    EXPECT_EQ(dialog.Session.GetParameter(rate_parameters::kRatesAsCasesPer), c.stored);
+    EXPECT_EQ(dialog.Session.GetParameter(rate_parameters::kMinPopulation), 50000);
+    EXPECT_EQ(dialog.Session.GetParameter(rate_parameters::kUseMinPopulation), 0);
     CloseSessionWindows();
   }
   TRateDialog& dialog = RateWindow(nullptr).Rate();

@@ -13,7 +13,9 @@
 #include "client/shell/layout_metrics.h"
 #include "client/shell/repeat_warning.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/session/frequency_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/subset.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
@@ -48,11 +50,11 @@ class TTestSelectionPage : public TSelectionPage {
 // index record, and both statements.
 TSession PersonSession(int32_t statistic) {
   TSession session(statistic);
-  session.SetParameter(5, 1);
-  session.SetParameter(6, 1);
-  session.SetParameter(8, 0);
-  session.SetParameter(9, 3);
-  session.SetParameter(10, 2);
+  session.SetParameter(session_parameters::kSelectionType, 1);
+  session.SetParameter(session_parameters::kSelectionOption, 1);
+  session.SetParameter(session_parameters::kSelectionOperator, 0);
+  session.SetParameter(session_parameters::kMatchCount, 3);
+  session.SetParameter(session_parameters::kPersonSelectionType, 2);
   session.AddSubset("", kMainStatement, statistic == kFrequency ? TSubset::kSecondary : TSubset::kCaseList);
   session.AddSubset("", kPersonStatement, TSubset::kPersonSpecific);
   return session;
@@ -97,10 +99,13 @@ TEST_F(SelectionPageTest, PersonSelectionLoadsIntoTheControlsAndStoresBackAlsoTh
     TKindDialog& dialog = DialogOf(page);
     ASSERT_TRUE(dialog.StorePages(true));
     const TSession stored = dialog.Session;
-    for (const int32_t parameter : {5, 6, 8, 9, 10}) {
+    for (const int32_t parameter : {session_parameters::kSelectionType, session_parameters::kSelectionOption,
+                                    session_parameters::kSelectionOperator, session_parameters::kMatchCount,
+                                    session_parameters::kPersonSelectionType}) {
       EXPECT_EQ(stored.GetParameter(parameter), PersonSession(statistic).GetParameter(parameter)) << parameter;
     }
-    EXPECT_EQ(stored.GetParameter(17), 0x4 | 0x40 | 0x400 | 0x800) << "the database offers all four";
+    EXPECT_EQ(stored.GetParameter(session_parameters::kStandardSelectionsEnabled), 0x4 | 0x40 | 0x400 | 0x800)
+        << "the database offers all four";
     EXPECT_EQ(stored.GetNumSubsets(TSubset::kPersonSpecific), 1);
     for (const bool asText : {false, true}) {
       SCOPED_TRACE(asText ? "text" : "binary");
@@ -122,7 +127,7 @@ TEST_F(SelectionPageTest, TheTextsShowWhole) {
 
 TEST_F(SelectionPageTest, WithoutNarrowingTheOperatorIsNoneTheCountZeroAndTheRecordKindKept) {
   TSession session = PersonSession(kFrequency);
-  session.SetParameter(8, 7);
+  session.SetParameter(session_parameters::kSelectionOperator, 7);
   TTestSelectionPage& page = Page(session);
   TDialogDriver d(page);
   EXPECT_FALSE(d.IsChecked(P::kNarrowId)) << "an operator of no known code leaves the narrowing off";
@@ -137,12 +142,12 @@ TEST_F(SelectionPageTest, WithoutNarrowingTheOperatorIsNoneTheCountZeroAndTheRec
   EXPECT_EQ(d.GetSelIndex(P::kRecordKindId), -1);
   EXPECT_EQ(d.GetText(P::kCountId), "");
   EXPECT_EQ(d.GetText(P::kPersonId), "") << "the person statement goes with the narrowing";
-  page.GetSession()->SetParameter(6, 2);
+  page.GetSession()->SetParameter(session_parameters::kSelectionOption, 2);
   ASSERT_TRUE(page.SaveToSession());
-  EXPECT_EQ(page.GetSession()->GetParameter(8), 3);
-  EXPECT_EQ(page.GetSession()->GetParameter(9), 0);
-  EXPECT_EQ(page.GetSession()->GetParameter(6), 2);
-  EXPECT_EQ(page.GetSession()->GetParameter(5), 1);
+  EXPECT_EQ(page.GetSession()->GetParameter(session_parameters::kSelectionOperator), 3);
+  EXPECT_EQ(page.GetSession()->GetParameter(session_parameters::kMatchCount), 0);
+  EXPECT_EQ(page.GetSession()->GetParameter(session_parameters::kSelectionOption), 2);
+  EXPECT_EQ(page.GetSession()->GetParameter(session_parameters::kSelectionType), 1);
 }
 
 TEST_F(SelectionPageTest, ACountOfZeroBecomesOneExceptWithExactlyAndTheSpinnerKeepsToItsRange) {
@@ -191,7 +196,7 @@ TEST_F(SelectionPageTest, PersonSelectionOnADatabaseWithoutPersonIdentifiersIsTu
   EXPECT_FALSE(d.IsChecked(P::kFirstMatchId));
   EXPECT_TRUE(page.IsModified());
   ASSERT_TRUE(page.SaveToSession());
-  EXPECT_EQ(page.GetSession()->GetParameter(5), 0);
+  EXPECT_EQ(page.GetSession()->GetParameter(session_parameters::kSelectionType), 0);
 }
 
 TEST_F(SelectionPageTest, APersonSelectionTheNewDatabaseCannotDoIsAskedAbout) {
@@ -227,17 +232,17 @@ TEST_F(SelectionPageTest, TheFirstMatchOptionADatabaseAsksForIsTurnedOnWhenTheCh
   for (const Case& c : {Case{true, 1, 0, true}, Case{false, 0, 0, true}, Case{false, 1, 0, false},
                         Case{true, 0, 2, false}}) {
     TSession session(kFrequency);
-    session.SetParameter(5, c.selectionType);
+    session.SetParameter(session_parameters::kSelectionType, c.selectionType);
     TTestSelectionPage& page = Page(session);
     page.QuietStore = c.quiet;
-    page.GetSession()->SetParameter(12, c.modified);
+    page.GetSession()->SetParameter(session_parameters::kModified, c.modified);
     if (c.turnedOn) {
       ui.ExpectBox(kTurnedOn, "Selection").WithType(MB_OK | MB_ICONEXCLAMATION);
     }
     page.DatabaseChanged();
     EXPECT_TRUE(ui.Done());
     EXPECT_EQ(TDialogDriver(page).IsChecked(P::kFirstMatchId), c.turnedOn || c.selectionType == 2);
-    EXPECT_EQ(page.GetSession()->GetParameter(5), c.turnedOn ? 2 : c.selectionType);
+    EXPECT_EQ(page.GetSession()->GetParameter(session_parameters::kSelectionType), c.turnedOn ? 2 : c.selectionType);
   }
 }
 
@@ -248,9 +253,9 @@ TEST_F(SelectionPageTest, StandardSelectionsFollowWhatTheDatabaseOffers) {
     section.SetString("SexSelectVarNagText", "Unknown sex is left out.~Sex_Selection");
   });
   TSession session(kFrequency);
-  session.SetParameter(16, 0x40);
-  session.SetParameter(17, 0x4 | 0x40 | 0x400);
-  session.SetParameter(40, 1);
+  session.SetParameter(session_parameters::kGeneralStandardSelections, 0x40);
+  session.SetParameter(session_parameters::kStandardSelectionsEnabled, 0x4 | 0x40 | 0x400);
+  session.SetParameter(frequency_parameters::kStdSelectionMalignant, 1);
   TTestSelectionPage& page = Page(session);
   TDialogDriver d(page);
   EXPECT_TRUE(d.IsChecked(P::kMalignantId)) << "the older malignant switch";
@@ -273,9 +278,10 @@ TEST_F(SelectionPageTest, StandardSelectionsFollowWhatTheDatabaseOffers) {
   EXPECT_EQ(page.GetStandardSelections(), 0x40u | 0x800u);
   EXPECT_TRUE(page.IsModified());
   ASSERT_TRUE(page.SaveToSession());
-  EXPECT_EQ(page.GetSession()->GetParameter(17), 0x4 | 0x40 | 0x400);
-  EXPECT_EQ(page.GetSession()->GetParameter(16), 0x40);
-  EXPECT_EQ(page.GetSession()->GetParameter(40), 1) << "the older switch is never reset here";
+  EXPECT_EQ(page.GetSession()->GetParameter(session_parameters::kStandardSelectionsEnabled), 0x4 | 0x40 | 0x400);
+  EXPECT_EQ(page.GetSession()->GetParameter(session_parameters::kGeneralStandardSelections), 0x40);
+  EXPECT_EQ(page.GetSession()->GetParameter(frequency_parameters::kStdSelectionMalignant), 1)
+      << "the older switch is never reset here";
 
   TTestSelectionPage& reopened = Page(*page.GetSession());
   EXPECT_TRUE(TDialogDriver(reopened).IsChecked(P::kMalignantId));
@@ -291,18 +297,18 @@ TEST_F(SelectionPageTest, OneRecordPerPersonAndStandardSelectionsOffTheSummaryFi
   for (const Case& c : {Case{0, true, 0x40, 1}, Case{2, true, 0x40, 0}, Case{2, false, 0x40, 1},
                         Case{0, false, 0x4 | 0x40, 0}}) {
     TSession session(kFrequency);
-    session.SetParameter(5, c.selectionType);
-    session.SetParameter(16, c.standard);
-    session.SetParameter(17, 0x4 | 0x40 | 0x400 | 0x800);
+    session.SetParameter(session_parameters::kSelectionType, c.selectionType);
+    session.SetParameter(session_parameters::kGeneralStandardSelections, c.standard);
+    session.SetParameter(session_parameters::kStandardSelectionsEnabled, 0x4 | 0x40 | 0x400 | 0x800);
     TTestSelectionPage& page = Page(session);
     TSession& stored = *page.GetSession();
     page.GetDatabase()->CheckSummaryFiles(&stored, nullptr);
-    stored.SetParameter(3, 1);
+    stored.SetParameter(session_parameters::kUseSummaryFiles, 1);
     if (c.caseFile) {
       stored.AddFile(1, "cases.cbf");
     }
     ASSERT_TRUE(page.SaveToSession());
-    EXPECT_EQ(stored.GetParameter(3), c.summaryFiles)
+    EXPECT_EQ(stored.GetParameter(session_parameters::kUseSummaryFiles), c.summaryFiles)
         << c.selectionType << " " << c.caseFile << " " << c.standard << ": the age selection's variable is in the "
         << "summary files, the behaviour's is not";
   }

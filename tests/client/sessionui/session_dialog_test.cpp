@@ -8,6 +8,8 @@
 #include "client/sessionui/page_access.h"
 #include "client/sessionui/ungrouped_values.h"
 #include "engine/prefs/preferences.h"
+#include "engine/session/rate_parameters.h"
+#include "engine/session/session_parameters.h"
 #include "library/files/qm_field.h"
 #include "platform/ui/list_box.h"
 #include "tests/client/sessionui/session_fixture.h"
@@ -43,16 +45,24 @@ using SessionDialogTest = SessionFixture;
 
 TEST_F(SessionDialogTest, IncidenceDefaultsTakeTheStoredLevelsAndZeroBecomesFivePercent) {
   const TPreferences preferences;
-  preferences.SetSignificanceLevel(24, 0.01);
-  preferences.SetSignificanceLevel(25, 0.1);
-  preferences.SetSignificanceLevel(26, 0.02);
-  preferences.SetSignificanceLevel(27, 0);
+  preferences.SetSignificanceLevel(rate_parameters::kPLevelRate, 0.01);
+  preferences.SetSignificanceLevel(rate_parameters::kPLevelApc, 0.1);
+  preferences.SetSignificanceLevel(rate_parameters::kPLevelApcToZero, 0.02);
+  preferences.SetSignificanceLevel(rate_parameters::kPLevelApcToApc, 0);
   TKindDialog& dialog = MakeDialog(1);
   dialog.SetIncidenceDefaults();
   const TSession& s = dialog.Session;
-  const std::vector<std::pair<int, double>> expected{{16, 3140}, {40, 1},   {20, 0},    {30, -1},   {21, 0},
-                                                     {34, 0},    {23, 0},   {24, 0.01}, {25, 0.1},  {26, 0.02},
-                                                     {27, 0.05}};
+  const std::vector<std::pair<int, double>> expected{{rate_parameters::kGeneralStandardSelections, 3140},
+                                                     {rate_parameters::kStdSelectionMalignant, 1},
+                                                     {rate_parameters::kPercentagesDimension, 0},
+                                                     {rate_parameters::kRatesAsCasesPer, -1},
+                                                     {rate_parameters::kMaximumAge, 0},
+                                                     {rate_parameters::kMinimumAge, 0},
+                                                     {rate_parameters::kStandardPopulationYear, 0},
+                                                     {rate_parameters::kPLevelRate, 0.01},
+                                                     {rate_parameters::kPLevelApc, 0.1},
+                                                     {rate_parameters::kPLevelApcToZero, 0.02},
+                                                     {rate_parameters::kPLevelApcToApc, 0.05}};
   for (const auto& [parameter, value] : expected) {
     EXPECT_DOUBLE_EQ(s.GetParameter(parameter), value) << "parameter " << parameter;
   }
@@ -71,13 +81,13 @@ TEST_F(SessionDialogTest, AValidatedStoreStopsAtTheFirstRefusingPageWithTheQuiet
 
   // Unvalidated: every created page, answers ignored; storing alone leaves the session unedited.
   log.clear();
-  dialog.Session.SetParameter(12, 0);
+  dialog.Session.SetParameter(session_parameters::kModified, 0);
   dialog.Page(0).SetModified();
-  dialog.Session.SetParameter(12, 0);
+  dialog.Session.SetParameter(session_parameters::kModified, 0);
   EXPECT_TRUE(dialog.StorePages(false));
   EXPECT_EQ(log, (TLog{"Page0 store quiet", "Page1 store quiet", "Page2 store quiet"}));
   EXPECT_EQ(Titles(dialog.Session), (TLog{"Page0", "Page1", "Page2"}));
-  EXPECT_EQ(dialog.Session.GetParameter(12), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(session_parameters::kModified), 0);
 
 }
 
@@ -119,12 +129,12 @@ TEST_F(SessionDialogTest, SetModifiedAlwaysMarksTheSessionAndClearModifiedNeverU
   Show(dialog, {0});
   TKindPage& page = dialog.Page(0);
   page.SetModified();
-  dialog.Session.SetParameter(12, 0);
+  dialog.Session.SetParameter(session_parameters::kModified, 0);
   page.SetModified();
-  EXPECT_EQ(dialog.Session.GetParameter(12), 1) << "already changed, still marks";
+  EXPECT_EQ(dialog.Session.GetParameter(session_parameters::kModified), 1) << "already changed, still marks";
   page.ClearModified();
   EXPECT_FALSE(page.IsModified());
-  EXPECT_EQ(dialog.Session.GetParameter(12), 1);
+  EXPECT_EQ(dialog.Session.GetParameter(session_parameters::kModified), 1);
   dialog.SetPagesModified();
   EXPECT_TRUE(page.IsModified());
   EXPECT_TRUE(dialog.Page(1).IsModified());

@@ -10,6 +10,7 @@
 #include "client/sessionui/property_tab.h"
 #include "client/sessionui/sir_statistic_page.h"
 #include "client/shell/repeat_warning.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
@@ -44,16 +45,16 @@ class SIRChecksTest : public SIRFixture {
   TSIRDialog& Dialog(int32_t output, bool rates = true, bool eventVariable = true, bool events = true) {
     TSIRDialog& dialog = SIRWindow(nullptr).SIR();
     TSession session(11);
-    session.SetParameter(1, dialog.Session.GetParameter(1));
-    session.SetParameter(28, output);
-    session.SetParameter(26, 95);
+    session.SetParameter(mpsir_parameters::kDatabaseId, dialog.Session.GetParameter(mpsir_parameters::kDatabaseId));
+    session.SetParameter(mpsir_parameters::kOutputTableType, output);
+    session.SetParameter(mpsir_parameters::kConfidenceLevel, 95);
     // A study from January 1992 to December 2022, as the Parameters page stores it before a run.
-    session.SetParameter(33, 1);
-    session.SetParameter(34, 1992);
-    session.SetParameter(23, 12);
-    session.SetParameter(24, 2022);
+    session.SetParameter(mpsir_parameters::kStudyStartMonth, 1);
+    session.SetParameter(mpsir_parameters::kStudyStartYear, 1992);
+    session.SetParameter(mpsir_parameters::kCutoffMonth, 12);
+    session.SetParameter(mpsir_parameters::kCutoffYear, 2022);
     if (rates) {
-      session.SetParameter(20, kSampleTableId);
+      session.SetParameter(mpsir_parameters::kRateTableId, kSampleTableId);
     }
     if (eventVariable) {
       TSessionVar event =
@@ -299,11 +300,16 @@ TEST_F(SIRChecksTest, TheStatisticRulesOfEachOutputType) {
       "ALERT:\n\nYou have requested row percentages.\nHowever, there are no column variables\nspecified on the table "
       "tab.\n\nTurn percentages off and continue?";
   const std::vector<Case> cases = {
-      {"confidence 100", kStandard, [](TSession& s) { s.SetParameter(26, 100); }, "", 0, 0, true, 0},
-      {"confidence 0", kStandard, [](TSession& s) { s.SetParameter(26, 0); }, "", 0, 0, true, 0},
-      {"confidence 100.5", kStandard, [](TSession& s) { s.SetParameter(26, 100.5); }, level, kAlert, IDOK, false, 3},
-      {"confidence -1", kStandard, [](TSession& s) { s.SetParameter(26, -1); }, level, kAlert, IDOK, false, 3},
-      {"confidence is no frequency rule", kFrequency, [](TSession& s) { s.SetParameter(26, 200); }, "", 0, 0, true, 0},
+      {"confidence 100", kStandard, [](TSession& s) { s.SetParameter(mpsir_parameters::kConfidenceLevel, 100); }, "", 0,
+       0, true, 0},
+      {"confidence 0", kStandard, [](TSession& s) { s.SetParameter(mpsir_parameters::kConfidenceLevel, 0); }, "", 0, 0,
+       true, 0},
+      {"confidence 100.5", kStandard, [](TSession& s) { s.SetParameter(mpsir_parameters::kConfidenceLevel, 100.5); },
+       level, kAlert, IDOK, false, 3},
+      {"confidence -1", kStandard, [](TSession& s) { s.SetParameter(mpsir_parameters::kConfidenceLevel, -1); }, level,
+       kAlert, IDOK, false, 3},
+      {"confidence is no frequency rule", kFrequency,
+       [](TSession& s) { s.SetParameter(mpsir_parameters::kConfidenceLevel, 200); }, "", 0, 0, true, 0},
       {"event number without counted event records", kFrequency,
        [](TSession& s) { s.AddVariable(Calculated("Event Number", TSessionVar::kAltRow, {"1"})); },
        "ALERT:\n\nThe following variable:\n\n\tEvent Number\n\ncan not be used in the table when Event Records are "
@@ -312,16 +318,18 @@ TEST_F(SIRChecksTest, TheStatisticRulesOfEachOutputType) {
       {"event number with counted event records", kFrequency,
        [](TSession& s) {
          s.AddVariable(Calculated("Event Number", TSessionVar::kAltRow, {"1"}));
-         s.SetParameter(39, 1);
+         s.SetParameter(mpsir_parameters::kEventRecordsForFrequency, 1);
        },
        "", 0, 0, true, 0},
-      {"row percentages without column variables, Yes", kFrequency, [](TSession& s) { s.SetParameter(43, 1); },
-       noColumns, kYesNo, IDYES, true, 0},
-      {"row percentages without column variables, No", kFrequency, [](TSession& s) { s.SetParameter(43, 1); },
-       noColumns, kYesNo, IDNO, false, 0},
+      {"row percentages without column variables, Yes", kFrequency,
+       [](TSession& s) { s.SetParameter(mpsir_parameters::kPercentagesDimension, 1); }, noColumns, kYesNo, IDYES, true,
+       0},
+      {"row percentages without column variables, No", kFrequency,
+       [](TSession& s) { s.SetParameter(mpsir_parameters::kPercentagesDimension, 1); }, noColumns, kYesNo, IDNO, false,
+       0},
       {"row percentages over overlapping column groupings", kFrequency,
        [](TSession& s) {
-         s.SetParameter(43, 1);
+         s.SetParameter(mpsir_parameters::kPercentagesDimension, 1);
          s.AddVariable(GroupedVariable("Ages", TSessionVar::kAltColumn, {"1-5", "3-9"}));
        },
        "ALERT:\n\nThe following variable:\n\n\tAges\n\nis a column variable containing overlapping groupings.\n"
@@ -329,7 +337,7 @@ TEST_F(SIRChecksTest, TheStatisticRulesOfEachOutputType) {
        kYesNo, IDYES, true, 0},
       {"column percentages over a merged row variable", kFrequency,
        [](TSession& s) {
-         s.SetParameter(43, 2);
+         s.SetParameter(mpsir_parameters::kPercentagesDimension, 2);
          s.AddVariable(MergedVariable("Sites", TSessionVar::kAltRow, {{"Lung", "{Primary Site} = 1"}}));
        },
        "ALERT:\n\nThe following variable:\n\n\tSites\n\nis a merged variable (row).  Orbalux can not determine if\n"
@@ -341,12 +349,12 @@ TEST_F(SIRChecksTest, TheStatisticRulesOfEachOutputType) {
   for (const Case& c : cases) {
     TSIRDialog& dialog = Dialog(c.output);
     c.build(dialog.Session);
-    if (dialog.Session.GetParameter(39) != 0) {
+    if (dialog.Session.GetParameter(mpsir_parameters::kEventRecordsForFrequency) != 0) {
       // The Statistic page holds the events of interest of the counted event records.
       static_cast<TEdit*>(dialog.GetStatisticPage()->ChildWithId(TSIRStatisticPage::kEventsOfInterestId))
           ->SetText("1,2,3+");
     }
-    const double percentages = dialog.Session.GetParameter(43);
+    const double percentages = dialog.Session.GetParameter(mpsir_parameters::kPercentagesDimension);
     if (!c.message.empty()) {
       ui.ExpectBox(c.message, "Execute").WithType(c.type).Answer(c.answer);
     }
@@ -355,7 +363,8 @@ TEST_F(SIRChecksTest, TheStatisticRulesOfEachOutputType) {
     EXPECT_EQ(CurrentTab(dialog), c.tab) << c.name;
     const bool turnedOff =
         c.answer == IDYES && c.type == kYesNo && c.message.find("Turn percentages off") != std::string::npos;
-    EXPECT_EQ(dialog.Session.GetParameter(43), turnedOff ? 0 : percentages) << c.name;
+    EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kPercentagesDimension), turnedOff ? 0 : percentages)
+        << c.name;
     CloseSessionWindows();
   }
 }
@@ -369,8 +378,8 @@ TEST_F(SIRChecksTest, TheNoticesLetTheRunGoOn) {
       "ALERT:\n\nYou have selected the Historic Compatiblity Option.\nThis option only exists to match analyses "
       "pre-dating\nthe release of MP-SIR.\n";
   TSIRDialog& dialog = Dialog(kStandard);
-  dialog.Session.SetParameter(32, 1);
-  dialog.Session.SetParameter(42, 1);
+  dialog.Session.SetParameter(mpsir_parameters::kStopAtMatchingRecord, 1);
+  dialog.Session.SetParameter(mpsir_parameters::kHistoricCompatibility, 1);
   ui.ExpectBox(earlyExit, "Execute").WithType(kAlert).Answer(IDOK);
   ui.ExpectBox(historic, "Execute").WithType(kAlert).Answer(IDOK);
   EXPECT_TRUE(dialog.VerifySession());

@@ -17,6 +17,7 @@
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/ob_ratebase.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
@@ -30,20 +31,23 @@ class SIRDialogTest : public SIRFixture {};
 
 TEST_F(SIRDialogTest, ANewSessionGetsTheMPSIRDefaultsAndASavedOneKeepsItsOwn) {
   TSIRDialog& dialog = SIRWindow(nullptr).SIR();
-  const std::pair<int32_t, double> defaults[] = {{0, 11}, {16, 3156}, {22, 1}, {23, 12},
-                                                 {25, 2}, {30, 1},    {33, 1}, {36, 1}};
+  const std::pair<int32_t, double> defaults[] = {
+      {mpsir_parameters::kStatistic, 11},      {mpsir_parameters::kGeneralStandardSelections, 3156},
+      {mpsir_parameters::kMalignantOnly, 1},   {mpsir_parameters::kCutoffMonth, 12},
+      {mpsir_parameters::kLatencyMonths, 2},   {mpsir_parameters::kMultipleOutcome, 1},
+      {mpsir_parameters::kStudyStartMonth, 1}, {mpsir_parameters::kExcludeDeathCertificates, 1}};
   for (const auto& [index, value] : defaults) {
     EXPECT_EQ(dialog.Session.GetParameter(index), value) << "parameter " << index;
   }
 
   TSession saved(11);
-  saved.SetParameter(12, 1);
-  saved.SetParameter(16, 4);
-  saved.SetParameter(30, 0);
+  saved.SetParameter(mpsir_parameters::kModified, 1);
+  saved.SetParameter(mpsir_parameters::kGeneralStandardSelections, 4);
+  saved.SetParameter(mpsir_parameters::kMultipleOutcome, 0);
   TSIRDialog kept(nullptr, &saved, catalogue_);
-  EXPECT_EQ(kept.Session.GetParameter(16), 4);
-  EXPECT_EQ(kept.Session.GetParameter(30), 0);
-  EXPECT_EQ(kept.Session.GetParameter(23), 0);
+  EXPECT_EQ(kept.Session.GetParameter(mpsir_parameters::kGeneralStandardSelections), 4);
+  EXPECT_EQ(kept.Session.GetParameter(mpsir_parameters::kMultipleOutcome), 0);
+  EXPECT_EQ(kept.Session.GetParameter(mpsir_parameters::kCutoffMonth), 0);
 }
 
 TEST_F(SIRDialogTest, TheEightTabsHoldTheirPagesInOrder) {
@@ -68,7 +72,7 @@ TEST_F(SIRDialogTest, ANewSessionOpensTheSampleReferentRateTable) {
   dialog.SelectPage(TSIRDialog::kRatesTab);
   ASSERT_NE(dialog.Database->GetRatebase(), nullptr);
   EXPECT_EQ(dialog.Database->GetRatebase()->GetTableID(), kSampleTableId);
-  EXPECT_EQ(dialog.Session.GetParameter(20), kSampleTableId);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kRateTableId), kSampleTableId);
 }
 
 TEST_F(SIRDialogTest, ANewSessionStartsOnTheFirstDatabaseWithAUsableReferentRateTable) {
@@ -81,9 +85,9 @@ TEST_F(SIRDialogTest, ANewSessionStartsOnTheFirstDatabaseWithAUsableReferentRate
     ini.GetSection("Database 1")->SetString("IncludeRefRateIDs", "7");
   });
   TSIRDialog& dialog = SIRWindow(nullptr).SIR();
-  EXPECT_EQ(dialog.Session.GetParameter(1), 3);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kDatabaseId), 3);
   EXPECT_EQ(dialog.Database->GetID(), 3);
-  EXPECT_EQ(dialog.Session.GetParameter(20), kSampleTableId);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kRateTableId), kSampleTableId);
 }
 
 TEST_F(SIRDialogTest, TheDataAndRatesPagesOpenTheirHelpTopics) {

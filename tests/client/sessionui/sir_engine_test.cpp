@@ -29,6 +29,7 @@
 #include "engine/catalog/referent_rate_registration.h"
 #include "engine/export/export_mpsir_rates.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "library/core/qm_progress.h"
 #include "tests/apps/run_session/label_texts.h"
@@ -164,7 +165,7 @@ TEST_F(SIREngineTest, OtherCutPointsGiveTheObservedEventsAndPersonYearsOfTheReco
 TEST_F(SIREngineTest, AnUncoveredLastYearIncludedOrExcludedTakesTheRatesOfTheTablesLastYear) {
   UseLocations({TableTo2020()});
   TSession sample = SampleSession();
-  sample.SetParameter(20, 50000);
+  sample.SetParameter(mpsir_parameters::kRateTableId, 50000);
   TMDISIRSession& window = SIRWindow(&sample);
   EXPECT_TRUE(ui.Done());
   TSIRDialog& dialog = window.SIR();

@@ -13,6 +13,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/catalog/user_var_struct.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/variable_format.h"
@@ -149,7 +150,8 @@ TEST_F(SIREventsTest, AForcedSingleOutcomeDisablesMultipleAndStoresZero) {
   };
   const std::vector<Case> cases = {
       {"the database's key", nullptr, "true"},
-      {"a referent-rate table selecting the first matching record", [](TSession& s) { s.SetParameter(5, 2); }, ""},
+      {"a referent-rate table selecting the first matching record",
+       [](TSession& s) { s.SetParameter(mpsir_parameters::kSelectionType, 2); }, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,8 +169,8 @@ TEST_F(SIREventsTest, AForcedSingleOutcomeDisablesMultipleAndStoresZero) {
     EXPECT_FALSE(Enabled(page, E::kMultipleId));
     EXPECT_TRUE(Checked(page, E::kExitAnyId));
     ASSERT_TRUE(dialog.StorePages(true));
-    EXPECT_EQ(dialog.Session.GetParameter(30), 0);
-    EXPECT_EQ(dialog.Session.GetParameter(31), 0);
+    EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kMultipleOutcome), 0);
+    EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kExitAtEvent), 0);
   }
 }
 
@@ -203,7 +205,7 @@ TEST_F(SIREventsTest, AMergedEventVariableNamingTheSexVariableStoresThatSexIsInc
     Page(dialog);
     ASSERT_TRUE(dialog.Database->GetRatebase()->IsEventVarMerged());
     ASSERT_TRUE(dialog.StorePages(true));
-    EXPECT_EQ(dialog.Session.GetParameter(37), c.sexIncluded);
+    EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kSexInEventVariable), c.sexIncluded);
     const TSessionVar* event = dialog.Session.GetVariable(dialog.Session.GetSpecialString(37));
     ASSERT_NE(event, nullptr);
     EXPECT_EQ(event->GetOrigin(), TSessionVar::kMerged);
@@ -241,9 +243,9 @@ TEST_F(SIREventsTest, SwitchingToSingleOutcomeShowsTheNoticeAndSetsTheExitPoints
   EXPECT_TRUE(ui.Done());
   d.Click(E::kExitDisplayId);
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(30), 0);
-  EXPECT_EQ(dialog.Session.GetParameter(31), 1);
-  EXPECT_EQ(dialog.Session.GetParameter(45), 1);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kMultipleOutcome), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kExitAtEvent), 1);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kStopAtMalignantTumor), 1);
 }
 
 TEST_F(SIREventsTest, EarlyExitWithoutCriteriaStoresTheFlagAndNoSubset) {
@@ -255,7 +257,7 @@ TEST_F(SIREventsTest, EarlyExitWithoutCriteriaStoresTheFlagAndNoSubset) {
   EXPECT_TRUE(Enabled(page, E::kEditCriteriaId));
   EXPECT_FALSE(Enabled(page, E::kClearCriteriaId));
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(32), 1);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kStopAtMatchingRecord), 1);
   EXPECT_EQ(dialog.Session.GetSubset(12, 0), nullptr);
 }
 
@@ -287,10 +289,10 @@ TEST_F(SIREventsTest, TheStoredEventVariableIsRestoredWhileTheFormatMatches) {
   }
   EXPECT_EQ(events, (std::vector<int>{1, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
   EXPECT_NE(session.GetVariable(ratebase.GetEventBaseName().GetCString()), nullptr);
-  EXPECT_EQ(session.GetParameter(37), 0);
+  EXPECT_EQ(session.GetParameter(mpsir_parameters::kSexInEventVariable), 0);
 
   TSession stored = session;
-  stored.SetParameter(12, 1);
+  stored.SetParameter(mpsir_parameters::kModified, 1);
   E& reopened = Page(SIRWindow(&stored).SIR());
   EXPECT_EQ(CheckedEvents(reopened), (std::vector<int>{1, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
   EXPECT_FALSE(reopened.IsModified());

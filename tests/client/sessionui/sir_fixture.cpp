@@ -12,6 +12,7 @@
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/referent_rate_registration.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/drivers/cbf_file.h"
@@ -129,16 +130,16 @@ void SIRFixture::AddSampleDatabaseCopies(
 
 TSession SIRFixture::Stored(int32_t databaseId) {
   TSession session(11);
-  session.SetParameter(12, 1);
-  session.SetParameter(1, databaseId);
-  session.SetParameter(20, kSampleTableId);
+  session.SetParameter(mpsir_parameters::kModified, 1);
+  session.SetParameter(mpsir_parameters::kDatabaseId, databaseId);
+  session.SetParameter(mpsir_parameters::kRateTableId, kSampleTableId);
   return session;
 }
 
 TSession SIRFixture::NewSession(int32_t databaseId) {
   TSession session(11);
-  session.SetParameter(1, databaseId);
-  session.SetParameter(20, kSampleTableId);
+  session.SetParameter(mpsir_parameters::kDatabaseId, databaseId);
+  session.SetParameter(mpsir_parameters::kRateTableId, kSampleTableId);
   return session;
 }
 
@@ -146,7 +147,7 @@ void SIRFixture::ChangeDatabase(TSIRDialog& dialog, int32_t id) {
   dialog.Database->Close();
   ASSERT_TRUE(dialog.Database->Open(*catalogue_.GetSectionByID(id, kDatabaseList), 0));
   dialog.Database->AddRatebaseFields();
-  dialog.Session.SetParameter(1, id);
+  dialog.Session.SetParameter(mpsir_parameters::kDatabaseId, id);
   dialog.ForEachCreatedPage([](TVELLPage& page) { page.DatabaseChanged(); });
 }
 

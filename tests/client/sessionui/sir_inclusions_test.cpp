@@ -16,6 +16,7 @@
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/referent_rate_registration.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
@@ -160,12 +161,13 @@ TEST_F(SIRInclusionsTest, EveryReasonOfTheUsabilityCheck) {
        50000, "Selection field missing: Shoe Size"},
       {"malignant behaviour of a field the database lacks",
        [](TSession& s) {
-         s.SetParameter(40, 1);
+         s.SetParameter(mpsir_parameters::kPriorRecordsForFrequency, 1);
          s.SetSpecialString(15, "Tumour Kind~3");
        },
        nullptr, nullptr, 50000, "Malignant Behavior field missing: Tumour Kind"},
-      {"malignant behaviour of a field the database has", [](TSession& s) { s.SetParameter(40, 1); }, nullptr, nullptr,
-       50000, ""},
+      {"malignant behaviour of a field the database has",
+       [](TSession& s) { s.SetParameter(mpsir_parameters::kPriorRecordsForFrequency, 1); }, nullptr, nullptr, 50000,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

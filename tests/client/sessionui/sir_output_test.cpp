@@ -10,6 +10,7 @@
 #include "client/sessionui/sir_output_page.h"
 #include "client/sessionui/sir_statistic_page.h"
 #include "engine/prefs/preferences.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "tests/client/sessionui/sir_fixture.h"
 #include "tests/support/ui/dialog_driver.h"
@@ -47,7 +48,7 @@ TEST_F(SIROutputTest, TheDecimalPlacesComeFromTheSessionThePreferenceOrTwo) {
     SCOPED_TRACE(std::to_string(c.parameter) + " " + std::to_string(c.preference));
     TPreferences().SetMPSIRDecimalPlaces(c.preference);
     TSession session = Stored();
-    session.SetParameter(35, c.parameter);
+    session.SetParameter(mpsir_parameters::kDefaultDecimalPlaces, c.parameter);
     TSIRDialog& dialog = SIRWindow(&session).SIR();
     EXPECT_EQ(Decimals(Page(dialog)), c.shown);
     CloseSessionWindows();
@@ -77,13 +78,13 @@ TEST_F(SIROutputTest, TheOutputTypeDecidesTheDecimalsAndTheHistoricOption) {
   EXPECT_FALSE(Checked(page, O::kHistoricId));
   d.Click(O::kHistoricId);
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(42), 1);
-  EXPECT_EQ(dialog.Session.GetParameter(35), 2);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kHistoricCompatibility), 1);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kDefaultDecimalPlaces), 2);
 }
 
 TEST_F(SIROutputTest, SetDefaultKeepsThePreferenceAndLeavesTheSessionToTheNextStore) {
   TSession session = Stored();
-  session.SetParameter(35, 5);
+  session.SetParameter(mpsir_parameters::kDefaultDecimalPlaces, 5);
   session.AddTitleLine("Second cancers");
   TSIRDialog& dialog = SIRWindow(&session).SIR();
   O& page = Page(dialog);
@@ -94,9 +95,9 @@ TEST_F(SIROutputTest, SetDefaultKeepsThePreferenceAndLeavesTheSessionToTheNextSt
   d.Click(O::kSetDefaultId);
   EXPECT_EQ(TPreferences().GetMPSIRDecimalPlaces(), 3);
   EXPECT_FALSE(page.IsModified());
-  EXPECT_EQ(dialog.Session.GetParameter(35), 5);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kDefaultDecimalPlaces), 5);
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(35), 3);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kDefaultDecimalPlaces), 3);
   EXPECT_EQ(dialog.Session.GetNumTitleLines(), 1);
 }
 

@@ -15,6 +15,7 @@
 #include "client/sessionui/sir_parameters_page.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_dict.h"
@@ -218,10 +219,10 @@ TEST_F(SIRParametersTest, TheStoreKeepsTheThreeNewestListsAsTheUsersDefaults) {
 TEST_F(SIRParametersTest, TheDatesAndYearsComeFromTheDatabaseAndAMissingOneIsReported) {
   TSession session = Stored();
   session.SetSpecialString(44, "Date of Birth");
-  session.SetParameter(33, 3);
-  session.SetParameter(34, 1850);
-  session.SetParameter(23, 6);
-  session.SetParameter(24, 2020);
+  session.SetParameter(mpsir_parameters::kStudyStartMonth, 3);
+  session.SetParameter(mpsir_parameters::kStudyStartYear, 1850);
+  session.SetParameter(mpsir_parameters::kCutoffMonth, 6);
+  session.SetParameter(mpsir_parameters::kCutoffYear, 2020);
   ui.ExpectBox("ALERT:\n\nCould not locate the saved date.\n\nSwitching to default.", "Open")
       .WithType(MB_OK | MB_ICONEXCLAMATION)
       .Answer(IDOK);
@@ -243,9 +244,9 @@ TEST_F(SIRParametersTest, TheDatesAndYearsComeFromTheDatabaseAndAMissingOneIsRep
   EXPECT_EQ(years.back(), N(registry::kLastContactYear));
   EXPECT_EQ(Items(page, P::kCutoffYearId), years);
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(33), 3);
-  EXPECT_EQ(dialog.Session.GetParameter(34), registry::kFirstDiagnosisYear);
-  EXPECT_EQ(dialog.Session.GetParameter(24), 2020);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kStudyStartMonth), 3);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kStudyStartYear), registry::kFirstDiagnosisYear);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kCutoffYear), 2020);
   EXPECT_STREQ(dialog.Session.GetSpecialString(44), "Date of Diagnosis");
   EXPECT_STREQ(dialog.Session.GetSpecialString(46), "Year of Diagnosis");
   EXPECT_STREQ(dialog.Session.GetSpecialString(8), "Year of Diagnosis");

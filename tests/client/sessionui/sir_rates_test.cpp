@@ -23,6 +23,7 @@
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/catalog/referent_rate_registration.h"
 #include "engine/prefs/preferences.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/vell_file.h"
 #include "library/core/qm_exception.h"
@@ -60,9 +61,9 @@ class SIRRatesTest : public SIRFixture {
   // A stored session on the sample database whose table is id.
   static TSession Stored(int32_t id) {
     TSession session(11);
-    session.SetParameter(1, kSampleDatabaseId);
-    session.SetParameter(12, 1);
-    session.SetParameter(20, id);
+    session.SetParameter(mpsir_parameters::kDatabaseId, kSampleDatabaseId);
+    session.SetParameter(mpsir_parameters::kModified, 1);
+    session.SetParameter(mpsir_parameters::kRateTableId, id);
     return session;
   }
   // The sections "ReferentRateTable<n>" of a folder's database.ini: their IDs in number order.
@@ -89,7 +90,7 @@ TEST_F(SIRRatesTest, TheUsableTablesAreListedAndTheDatabasesDefaultIsOpenedSilen
   EXPECT_EQ(RowIds(page), (std::vector<int32_t>{kSampleTableId, 50000, 50001}));
   EXPECT_EQ(SelectedId(page), 50001);
   EXPECT_EQ(window.SIR().Database->GetRatebase()->GetTableID(), 50001);
-  EXPECT_EQ(window.SIR().Session.GetParameter(20), 50001);
+  EXPECT_EQ(window.SIR().Session.GetParameter(mpsir_parameters::kRateTableId), 50001);
   TMultiColumnList& list = page.GetRateList();
   const int mine = RowOf(page, 50000);
   EXPECT_EQ(list.GetItemText(mine, P::kNameColumn), "Mine - User");
@@ -135,7 +136,7 @@ TEST_F(SIRRatesTest, ASessionWhoseTableIsNotUsableChoosesAnotherInTheSelectionDi
     EXPECT_TRUE(ui.Done());
     TSIRRatesPage& page = Rates(window);
     EXPECT_EQ(SelectedId(page), c.opened);
-    EXPECT_EQ(window.SIR().Session.GetParameter(20), c.opened);
+    EXPECT_EQ(window.SIR().Session.GetParameter(mpsir_parameters::kRateTableId), c.opened);
     EXPECT_TRUE(page.IsModified());
     EXPECT_FALSE(page.HasOriginalRateSession());
     CloseSessionWindows();
@@ -169,7 +170,7 @@ TEST_F(SIRRatesTest, TheStoreWritesTheTableItsFileAndNameAndTheNestedSession) {
   TDialogDriver(page).ClickRow(P::kRateListId, RowOf(page, 50000));
   TSIRDialog& dialog = window.SIR();
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(20), 50000);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kRateTableId), 50000);
   EXPECT_STREQ(dialog.Session.GetRateTable(), "Mine");
   ASSERT_EQ(dialog.Session.GetNumFiles(TVellFile::kRate), 1);
   EXPECT_EQ(dialog.Session.GetFileName(TVellFile::kRate, 0), users + "DB50000/DBID.50000.rrb");

@@ -14,6 +14,7 @@
 #include "client/sessionui/sir_statistic_page.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/io/qm_io.h"
@@ -81,7 +82,7 @@ TEST_F(SIRRoundTripTest, TheSampleSessionStoresBackEqualFromBothFileForms) {
   EXPECT_TRUE(ui.Done()) << "the sample's own table is usable";
   ASSERT_TRUE(dialog.StorePages(true));
   const TSession built = dialog.Session;
-  EXPECT_EQ(built.GetParameter(20), kSampleTableId);
+  EXPECT_EQ(built.GetParameter(mpsir_parameters::kRateTableId), kSampleTableId);
   EXPECT_STREQ(built.GetRateTable(), "Synthetic Registry Crude Rates by Sex, Year, Age and Primary Site");
   // The sample's variables, among them the event base variable that the Events page keeps beside the event variable.
   for (const auto& variable : sample.GetVariables()) {
@@ -113,7 +114,7 @@ TEST_F(SIRRoundTripTest, ASessionOfEachOutputTypeStoresBackEqual) {
 
 TEST_F(SIRRoundTripTest, OpeningAFileShowsTheKeptOriginalRateSessionInARateWindow) {
   TSession session = SampleSession();
-  session.SetParameter(20, 50009);
+  session.SetParameter(mpsir_parameters::kRateTableId, 50009);
   session.SetRateTable("Lost Rates");
   const std::string path = Path("lost.vm");
   ASSERT_TRUE(session.WriteFile(path.c_str()));

@@ -14,6 +14,7 @@
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
@@ -78,9 +79,9 @@ TEST_F(SIRSelectionTest, TheRulesAndTheMalignantBoxFollowTheDatabasesKeys) {
     EXPECT_EQ(Enabled(page, P::kMalignantId), c.malignant);
     EXPECT_EQ(Checked(page, P::kMalignantId), c.malignant);
     ASSERT_TRUE(dialog.StorePages(true));
-    EXPECT_EQ(dialog.Session.GetParameter(22), c.malignant ? 1 : 0);
-    EXPECT_EQ(dialog.Session.IntParameter(16) & 0x4, c.malignant ? 0x4 : 0);
-    EXPECT_EQ(dialog.Session.IntParameter(17), c.malignant ? 0xC44 : 0xC40);
+    EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kMalignantOnly), c.malignant ? 1 : 0);
+    EXPECT_EQ(dialog.Session.IntParameter(mpsir_parameters::kGeneralStandardSelections) & 0x4, c.malignant ? 0x4 : 0);
+    EXPECT_EQ(dialog.Session.IntParameter(mpsir_parameters::kStandardSelectionsEnabled), c.malignant ? 0xC44 : 0xC40);
     CloseSessionWindows();
   }
 }
@@ -101,9 +102,9 @@ TEST_F(SIRSelectionTest, AFirstMalignantRuleChecksAndKeepsDisabledTheMalignantBo
   EXPECT_FALSE(Enabled(page, P::kMalignantId));
   d.SelectString(P::kRuleId, kRuleTexts[3]);
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(21), 3);
-  EXPECT_EQ(dialog.Session.GetParameter(22), 1);
-  EXPECT_EQ(dialog.Session.IntParameter(16) & 0x4, 0);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kIndexTumorRule), 3);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kMalignantOnly), 1);
+  EXPECT_EQ(dialog.Session.IntParameter(mpsir_parameters::kGeneralStandardSelections) & 0x4, 0);
 }
 
 TEST_F(SIRSelectionTest, TheDeathCertificateExclusionIsParameter36AndNeverABitOf16) {
@@ -111,14 +112,14 @@ TEST_F(SIRSelectionTest, TheDeathCertificateExclusionIsParameter36AndNeverABitOf
   P& page = Page(dialog);
   EXPECT_TRUE(Checked(page, P::kExcludeCertificatesId));
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(36), 1);
-  EXPECT_EQ(dialog.Session.IntParameter(16), 0xC44);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kExcludeDeathCertificates), 1);
+  EXPECT_EQ(dialog.Session.IntParameter(mpsir_parameters::kGeneralStandardSelections), 0xC44);
   TDialogDriver(page).Click(P::kExcludeCertificatesId);
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(36), 0);
-  EXPECT_EQ(dialog.Session.IntParameter(16), 0xC44);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kExcludeDeathCertificates), 0);
+  EXPECT_EQ(dialog.Session.IntParameter(mpsir_parameters::kGeneralStandardSelections), 0xC44);
   TSession stored = dialog.Session;
-  stored.SetParameter(12, 1);
+  stored.SetParameter(mpsir_parameters::kModified, 1);
   EXPECT_FALSE(Checked(Page(SIRWindow(&stored).SIR()), P::kExcludeCertificatesId));
 }
 
@@ -141,9 +142,9 @@ TEST_F(SIRSelectionTest, TheSexBoxFollowsAChangeOfDatabaseAndTheEnabledMask) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.enabled) + " " + std::to_string(c.selected) + " " + std::to_string(c.database));
     TSession session = Stored();
-    session.SetParameter(1, c.database);
-    session.SetParameter(17, c.enabled);
-    session.SetParameter(16, c.selected);
+    session.SetParameter(mpsir_parameters::kDatabaseId, c.database);
+    session.SetParameter(mpsir_parameters::kStandardSelectionsEnabled, c.enabled);
+    session.SetParameter(mpsir_parameters::kGeneralStandardSelections, c.selected);
     TSIRDialog& dialog = SIRWindow(&session).SIR();
     P& page = Page(dialog);
     EXPECT_EQ(Checked(page, P::kSexId), c.checkedAtLoad);
@@ -170,8 +171,8 @@ TEST_F(SIRSelectionTest, TheRuleIsKeptAcrossADatabaseChangeAndAnUnofferedRuleSho
   CloseSessionWindows();
 
   TSession session = Stored();
-  session.SetParameter(1, 7);
-  session.SetParameter(21, 3);
+  session.SetParameter(mpsir_parameters::kDatabaseId, 7);
+  session.SetParameter(mpsir_parameters::kIndexTumorRule, 3);
   EXPECT_EQ(Rule(Page(SIRWindow(&session).SIR())), kRuleTexts[0]);
 }
 

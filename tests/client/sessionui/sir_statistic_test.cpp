@@ -8,6 +8,7 @@
 
 #include "client/sessionui/property_tab.h"
 #include "client/sessionui/sir_statistic_page.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
@@ -45,9 +46,9 @@ TEST_F(SIRStatisticTest, ANewSessionHasTheExactMethodAt95AndTheApproximateMethod
   // A list of levels passes the edit's check and the first is stored.
   d.SetText(S::kLevelId, "90,95");
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(26), 90);
-  EXPECT_EQ(dialog.Session.GetParameter(27), 0);
-  EXPECT_EQ(dialog.Session.GetParameter(28), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kConfidenceLevel), 90);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kExactMethod), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kOutputTableType), 0);
 }
 
 TEST_F(SIRStatisticTest, FrequenciesCountTheRecordsChosenAndRefuseANonIndexCountWithoutAKind) {
@@ -56,7 +57,7 @@ TEST_F(SIRStatisticTest, FrequenciesCountTheRecordsChosenAndRefuseANonIndexCount
   TDialogDriver d(page);
   EXPECT_FALSE(Enabled(page, S::kIndexOnlyId));
   d.Click(S::kFrequenciesId);
-  EXPECT_EQ(dialog.Session.GetParameter(28), 2) << "written at once";
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kOutputTableType), 2) << "written at once";
   EXPECT_TRUE(Enabled(page, S::kIndexOnlyId));
   EXPECT_FALSE(Enabled(page, S::kLevelId));
   EXPECT_TRUE(Checked(page, S::kIndexOnlyId));
@@ -69,17 +70,17 @@ TEST_F(SIRStatisticTest, FrequenciesCountTheRecordsChosenAndRefuseANonIndexCount
   d.Click(S::kPriorRecordsId);
   d.Click(S::kRowPercentagesId);
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(38), 0);
-  EXPECT_EQ(dialog.Session.GetParameter(39), 1);
-  EXPECT_EQ(dialog.Session.GetParameter(40), 1);
-  EXPECT_EQ(dialog.Session.GetParameter(41), 0);
-  EXPECT_EQ(dialog.Session.GetParameter(43), 1);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kIndexOnlyForFrequency), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kEventRecordsForFrequency), 1);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kPriorRecordsForFrequency), 1);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kNonEventRecordsForFrequency), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kPercentagesDimension), 1);
   EXPECT_STREQ(dialog.Session.GetSpecialString(50), "1,2,3+");
 
   // A session that arrives counting non-index records of no kind is refused at the store.
   TSession session = Stored();
-  session.SetParameter(28, 2);
-  session.SetParameter(39, 1);
+  session.SetParameter(mpsir_parameters::kOutputTableType, 2);
+  session.SetParameter(mpsir_parameters::kEventRecordsForFrequency, 1);
   TSIRDialog& other = SIRWindow(&session).SIR();
   S& otherPage = Page(other);
   TDialogDriver(otherPage).Click(S::kEventRecordsId);
@@ -93,8 +94,8 @@ TEST_F(SIRStatisticTest, FrequenciesCountTheRecordsChosenAndRefuseANonIndexCount
 TEST_F(SIRStatisticTest, ASeparateEventDateCountsOnlyTheIndexRecord) {
   EditSampleIni([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("EventDateYearVar1", "Year of Birth"); });
   TSession session = Stored();
-  session.SetParameter(28, 2);
-  session.SetParameter(39, 1);
+  session.SetParameter(mpsir_parameters::kOutputTableType, 2);
+  session.SetParameter(mpsir_parameters::kEventRecordsForFrequency, 1);
   session.SetSpecialString(50, "1,2");
   TSIRDialog& dialog = SIRWindow(&session).SIR();
   S& page = Page(dialog);
@@ -107,15 +108,15 @@ TEST_F(SIRStatisticTest, ASeparateEventDateCountsOnlyTheIndexRecord) {
 TEST_F(SIRStatisticTest, ADatabaseWithoutCaseListingsTurnsAListingIntoSirTables) {
   EditSampleIni([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("DisableMPSIRCaseList", "true"); });
   TSession session = Stored();
-  session.SetParameter(28, 1);
-  session.SetParameter(29, 1);
+  session.SetParameter(mpsir_parameters::kOutputTableType, 1);
+  session.SetParameter(mpsir_parameters::kLimitToEvents, 1);
   TSIRDialog& dialog = SIRWindow(&session).SIR();
   S& page = Page(dialog);
   EXPECT_TRUE(Checked(page, S::kSirTablesId));
   EXPECT_FALSE(Checked(page, S::kCaseListingId));
   EXPECT_FALSE(Enabled(page, S::kCaseListingId));
   EXPECT_FALSE(Checked(page, S::kLimitToEventsId));
-  EXPECT_EQ(dialog.Session.GetParameter(28), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kOutputTableType), 0);
 }
 
 TEST_F(SIRStatisticTest, TheEventsOfInterestAreCheckedBeforeARun) {

@@ -15,6 +15,7 @@
 #include "client/sessionui/sir_statistic_page.h"
 #include "client/sessionui/sir_table_page.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/formats/qm_format.h"
@@ -406,7 +407,7 @@ TEST_F(SIRTableTest, TheTimeVariablesTakeTheParametersPagesIntervals) {
 TEST_F(SIRTableTest, AnOlderSessionsMergedColumnVariableLoadsAsItsFields) {
   TSession session = Stored();
   session.SetVersion(122);
-  session.SetParameter(28, 1);
+  session.SetParameter(mpsir_parameters::kOutputTableType, 1);
   TSessionVar merged("Sex", TSessionVar::kColumn, 0, TSessionVar::kNotSpecial);
   merged.SetName("Sex and Race");
   merged.SetOrigin(TSessionVar::kMerged);

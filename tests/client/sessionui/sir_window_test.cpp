@@ -12,6 +12,7 @@
 #include "client/sessionui/sir_rates_page.h"
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/ob_data.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
@@ -62,8 +63,8 @@ TEST_F(SIRWindowTest, TheDetailsDescribeTheTablesSessionByteForByte) {
     s.AddTitleLine("Second line");
     s.AddSubset("{Sex} = 1", "{Sex} = 1", TSubset::kPrimary);
     s.AddSubset("{Age at Diagnosis} = 20-50", "{Age at Diagnosis} = 20-50", TSubset::kAge);
-    s.SetParameter(5, 2);
-    s.SetParameter(40, 1);
+    s.SetParameter(mpsir_parameters::kSelectionType, 2);
+    s.SetParameter(mpsir_parameters::kPriorRecordsForFrequency, 1);
     s.GetVariable("Sex")->SetName("Sex Groups");
   });
   UseLocations({users});

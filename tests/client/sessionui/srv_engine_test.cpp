@@ -24,6 +24,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_parameters.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_file_record.h"
 #include "library/search/qm_search.h"
@@ -112,15 +113,15 @@ TEST_F(SrvEngineTest, ACohortSessionWithSpecialIntervalsSummaryAndZTestsGivesThe
   page.Click(P::kZTestId);
   page.Select(P::kZTestIntervalId, 5);
   ExpectSameCells(dialog, "cohort");
-  EXPECT_EQ(dialog.Session.GetParameter(28), 5);
-  EXPECT_EQ(dialog.Session.GetParameter(55), 1);
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kZTestInterval), 5);
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kSpecialInSummary), 1);
 }
 
 TEST_F(SrvEngineTest, ASurvivalCaseListingGivesTheRecordsOfTheSavedFile) {
   TSurvivalDialog& dialog = New();
   dialog.ToggleCaseListing();
   ExpectSameCells(dialog, "listing");
-  EXPECT_EQ(dialog.Session.GetParameter(44), 1);
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kCaseListing), 1);
 }
 
 // Period survival for the estimate year 2020 over 5 maximum years by sex, with 1 and with 3 years per cohort: the
@@ -174,12 +175,26 @@ TEST_F(SrvEngineTest, APeriodSessionSelectsTheContributingYearsAndGivesTheCellsO
 // database (the maxima and groupings of database variables, the classification of the sex variable, the standard
 // selections), and in period mode the page adds the begin year variable; those are not compared here.
 TEST_F(SrvEngineTest, TheSurvivalSamplesStoreBackTheirParametersPageChoices) {
-  const std::vector<int32_t> parameters = {22, 23, 24, 25, 26, 27, 28, 29, 34, 35, 36, 37, 38, 44,
-                                           48, 49, 50, 51, 53, 55, 56, 57, 58, 59, 61};
+  const std::vector<int32_t> parameters = {
+      survival_parameters::kCutoffMonth,       survival_parameters::kCutoffYear,
+      survival_parameters::kLostMonth,         survival_parameters::kLostYear,
+      survival_parameters::kIntervalCount,     survival_parameters::kMonthsPerInterval,
+      survival_parameters::kZTestInterval,     survival_parameters::kStandardLifeTable,
+      survival_parameters::kCumObserved,       survival_parameters::kCumExpected,
+      survival_parameters::kCumRelative,       survival_parameters::kCumStandardErrors,
+      survival_parameters::kCumCrude,          survival_parameters::kCaseListing,
+      survival_parameters::kPeriodMethod,      survival_parameters::kPeriodIntervalYears,
+      survival_parameters::kPeriodDetail,      survival_parameters::kSummaryIntervals,
+      survival_parameters::kPeriodSingleYear,  survival_parameters::kSpecialInSummary,
+      survival_parameters::kZerothInterval,    survival_parameters::kSummaryDimension,
+      survival_parameters::kCumulativeSummary, survival_parameters::kPeriodMaxYears,
+      survival_parameters::kSummaryMedian};
   const std::vector<int32_t> strings = {6, 7, 8, 9, 10, 11, 12, 57, 58, 62};
   // The page's period settings of a session without period survival: 3 years per cohort, 5 maximum years, no
   // single estimate year and the year before the database's cut-off as the estimate year.
-  const std::map<int32_t, double> cohortDefaults = {{49, 3}, {53, -1}, {59, 5}};
+  const std::map<int32_t, double> cohortDefaults = {{survival_parameters::kPeriodIntervalYears, 3},
+                                                    {survival_parameters::kPeriodSingleYear, -1},
+                                                    {survival_parameters::kPeriodMaxYears, 5}};
   const std::string defaultEstimate = "2020";
   int32_t compared = 0;
   for (sample_sessions::SampleSession& sample : sample_sessions::MakeSampleSessions(kSamples + "/database")) {
@@ -190,8 +205,8 @@ TEST_F(SrvEngineTest, TheSurvivalSamplesStoreBackTheirParametersPageChoices) {
     const std::string& name = sample.fileName;
     TSession& expected = sample.session;
     // Opened as a saved session: edited, so that the page keeps its settings.
-    expected.SetParameter(12, 1);
-    const bool period = expected.GetParameter(48) != 0;
+    expected.SetParameter(survival_parameters::kModified, 1);
+    const bool period = expected.GetParameter(survival_parameters::kPeriodMethod) != 0;
     if (!period) {
       for (const auto& [parameter, value] : cohortDefaults) {
         expected.SetParameter(parameter, value);

@@ -5,6 +5,7 @@
 #include "client/sessionui/data_page.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/survival_parameters.h"
 #include "library/io/qm_ini_file.h"
 #include "tests/support/ui/dialog_driver.h"
 
@@ -26,8 +27,8 @@ std::vector<std::pair<std::string, std::string>> Groupings(const TSessionVar& va
 
 TSurvivalTestWindow& SurvivalFixture::SurvivalWindow(const TSession* session, int32_t databaseId) {
   auto dialog = std::make_unique<TSurvivalDialog>(nullptr, session, catalogue_);
-  if (dialog->Session.GetParameter(1) == 0) {
-    dialog->Session.SetParameter(1, databaseId);
+  if (dialog->Session.GetParameter(survival_parameters::kDatabaseId) == 0) {
+    dialog->Session.SetParameter(survival_parameters::kDatabaseId, databaseId);
   }
   auto& window = Client().Adopt(std::make_unique<TSurvivalTestWindow>(Client(), std::move(dialog), ""));
   window.Create();
@@ -36,10 +37,13 @@ TSurvivalTestWindow& SurvivalFixture::SurvivalWindow(const TSession* session, in
 
 TSession SurvivalFixture::Stored(int32_t statistic) {
   TSession session(statistic);
-  session.SetParameter(1, 1);
-  session.SetParameter(12, 1);
-  for (const auto& [index, value] : {std::pair{26, 60.0}, std::pair{27, 1.0}, std::pair{58, 1.0}, std::pair{34, 1.0},
-                                     std::pair{33, 25.0}, std::pair{49, 3.0}, std::pair{59, 5.0}}) {
+  session.SetParameter(survival_parameters::kDatabaseId, 1);
+  session.SetParameter(survival_parameters::kModified, 1);
+  for (const auto& [index, value] :
+       {std::pair{survival_parameters::kIntervalCount, 60.0}, std::pair{survival_parameters::kMonthsPerInterval, 1.0},
+        std::pair{survival_parameters::kCumulativeSummary, 1.0}, std::pair{survival_parameters::kCumObserved, 1.0},
+        std::pair{survival_parameters::kMinimumCases, 25.0}, std::pair{survival_parameters::kPeriodIntervalYears, 3.0},
+        std::pair{survival_parameters::kPeriodMaxYears, 5.0}}) {
     session.SetParameter(index, value);
   }
   session.SetMatrixInterval("12,24");

@@ -21,6 +21,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
+#include "engine/session/survival_parameters.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/up_down.h"
@@ -74,10 +75,10 @@ class SrvParametersTest : public SurvivalFixture {
   // period settings.
   static TSession Edited(int32_t statistic) {
     TSession session(statistic);
-    session.SetParameter(12, 1);
-    session.SetParameter(1, 1);
-    session.SetParameter(26, 60);
-    session.SetParameter(27, 1);
+    session.SetParameter(survival_parameters::kModified, 1);
+    session.SetParameter(survival_parameters::kDatabaseId, 1);
+    session.SetParameter(survival_parameters::kIntervalCount, 60);
+    session.SetParameter(survival_parameters::kMonthsPerInterval, 1);
     return session;
   }
   // Period survival switched through the Statistic page's box; the notice answered.
@@ -143,11 +144,11 @@ TEST_F(SrvParametersTest, DatesYearsAndVitalStatusComeFromTheDatabaseAndAreStore
   EXPECT_EQ(std::string(session.GetSpecialString(12)), std::string(registry::CaseFieldName(registry::kVitalStatus)) +
                                                            "~" + std::to_string(registry::kAlive) + "~" +
                                                            std::to_string(registry::kDead));
-  EXPECT_EQ(session.GetParameter(22), 12);
-  EXPECT_EQ(session.GetParameter(23), registry::kStudyCutoffYear);
-  EXPECT_EQ(session.GetParameter(24), 6);
-  EXPECT_EQ(session.GetParameter(25), registry::kFirstDiagnosisYear + 3);
-  EXPECT_EQ(session.GetParameter(53), -1);
+  EXPECT_EQ(session.GetParameter(survival_parameters::kCutoffMonth), 12);
+  EXPECT_EQ(session.GetParameter(survival_parameters::kCutoffYear), registry::kStudyCutoffYear);
+  EXPECT_EQ(session.GetParameter(survival_parameters::kLostMonth), 6);
+  EXPECT_EQ(session.GetParameter(survival_parameters::kLostYear), registry::kFirstDiagnosisYear + 3);
+  EXPECT_EQ(session.GetParameter(survival_parameters::kPeriodSingleYear), -1);
 }
 
 TEST_F(SrvParametersTest, SavedChoicesTheDatabaseLacksFallBackWithAnAlertAndLeaveThePageChanged) {
@@ -161,16 +162,18 @@ TEST_F(SrvParametersTest, SavedChoicesTheDatabaseLacksFallBackWithAnAlertAndLeav
   const std::vector<Case> cases = {
       {6, "Date of Surgery", 0, 0, "ALERT:\n\nCould not locate the saved date.\n\nSwitching to default."},
       {9, "Date of Death", 0, 0, "ALERT:\n\nCould not locate the saved date.\n\nSwitching to default."},
-      {0, nullptr, 23, 1950, "ALERT:\n\nCould not locate the study cutoff date.\n\nSwitching to default."},
-      {0, nullptr, 25, 2050, "ALERT:\n\nCould not locate the study cutoff date.\n\nSwitching to default."},
+      {0, nullptr, survival_parameters::kCutoffYear, 1950,
+       "ALERT:\n\nCould not locate the study cutoff date.\n\nSwitching to default."},
+      {0, nullptr, survival_parameters::kLostYear, 2050,
+       "ALERT:\n\nCould not locate the study cutoff date.\n\nSwitching to default."},
   };
   for (const Case& c : cases) {
     TSession session = Edited(5);
     if (c.text != nullptr) {
       session.SetSpecialString(c.specialString, c.text);
     } else {
-      session.SetParameter(22, 12);
-      session.SetParameter(24, 12);
+      session.SetParameter(survival_parameters::kCutoffMonth, 12);
+      session.SetParameter(survival_parameters::kLostMonth, 12);
       session.SetParameter(c.parameter, c.value);
     }
     ui.ExpectBox(c.message, "Open").Answer(IDOK);
@@ -179,7 +182,7 @@ TEST_F(SrvParametersTest, SavedChoicesTheDatabaseLacksFallBackWithAnAlertAndLeav
     P& page = Page(dialog);
     EXPECT_TRUE(page.IsModified()) << c.specialString << " " << c.parameter;
     EXPECT_EQ(Combo(page, P::kBeginDateId).currentIndex(), 0);
-    EXPECT_EQ(Selected(page, c.parameter == 25 ? P::kLostYearId : P::kCutoffYearId),
+    EXPECT_EQ(Selected(page, c.parameter == survival_parameters::kLostYear ? P::kLostYearId : P::kCutoffYearId),
               std::to_string(registry::kStudyCutoffYear));
     CloseSessionWindows();
   }
@@ -295,9 +298,9 @@ TEST_F(SrvParametersTest, EstimateYearsAreSwappedConsolidatedOrRefusedOnlyWithMe
 
 TEST_F(SrvParametersTest, AZTestIntervalBeyondTheIntervalsLeavesNoneUntilTheControlsAreUpdated) {
   TSession session = Edited(5);
-  session.SetParameter(26, 3);
-  session.SetParameter(27, 12);
-  session.SetParameter(28, 4);
+  session.SetParameter(survival_parameters::kIntervalCount, 3);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
+  session.SetParameter(survival_parameters::kZTestInterval, 4);
   TSurvivalDialog& dialog = Survival(&session);
   P& page = Page(dialog);
   EXPECT_EQ(Items(page, P::kZTestIntervalId), (std::vector<std::string>{"None", "1", "2", "3"}));
@@ -313,8 +316,8 @@ TEST_F(SrvParametersTest, ANewSessionWithoutPeriodSettingsLoadsThreeYearsPerCoho
   P& page = Page(dialog);
   EXPECT_EQ(page.GetDlgItemText(P::kYearsPerCohortId), "3");
   EXPECT_EQ(page.GetDlgItemText(P::kMaximumYearsId), "5");
-  EXPECT_EQ(dialog.Session.GetParameter(49), 3);
-  EXPECT_EQ(dialog.Session.GetParameter(59), 5);
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kPeriodIntervalYears), 3);
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kPeriodMaxYears), 5);
 }
 
 TEST_F(SrvParametersTest, TheSummaryAndZTestControlsFollowTheStatisticTheListingAndPeriod) {
@@ -333,11 +336,13 @@ TEST_F(SrvParametersTest, TheSummaryAndZTestControlsFollowTheStatisticTheListing
   };
   for (const Case& c : cases) {
     TSession session = Edited(c.statistic);
-    session.SetParameter(58, 1);
-    for (const int32_t parameter : {34, 35, 36, 37, 38, 51}) {
+    session.SetParameter(survival_parameters::kCumulativeSummary, 1);
+    for (const int32_t parameter : {survival_parameters::kCumObserved, survival_parameters::kCumExpected,
+                                    survival_parameters::kCumRelative, survival_parameters::kCumStandardErrors,
+                                    survival_parameters::kCumCrude, survival_parameters::kSummaryIntervals}) {
       session.SetParameter(parameter, 1);
     }
-    session.SetParameter(44, c.listing ? 1 : 0);
+    session.SetParameter(survival_parameters::kCaseListing, c.listing ? 1 : 0);
     session.SetInterval("1-5");
     TSurvivalDialog& dialog = Survival(&session);
     P& page = Page(dialog);
@@ -526,10 +531,10 @@ TEST_F(SrvParametersTest, PeriodVariablesNameTheEstimateTheLifePagesAndTheSubset
 TEST_F(SrvParametersTest, ACaseListingGetsItsColumnsInsteadOfIntervalVariables) {
   for (const int32_t statistic : {5, 6, 7}) {
     TSession session = Edited(statistic);
-    session.SetParameter(44, 1);
+    session.SetParameter(survival_parameters::kCaseListing, 1);
     TSurvivalDialog& dialog = Survival(&session);
     const TSession& stored = Store(dialog);
-    EXPECT_EQ(stored.GetParameter(44), 1);
+    EXPECT_EQ(stored.GetParameter(survival_parameters::kCaseListing), 1);
     EXPECT_EQ(stored.GetVariable("Interval"), nullptr);
     EXPECT_EQ(stored.GetVariable("Summary Interval"), nullptr);
     std::vector<std::string> listed;
@@ -571,12 +576,12 @@ TEST_F(SrvParametersTest, TheIntervalDimensionLoadsRowOrColumnAndStoresZeroOrOne
   for (const auto& [stored, row, back] :
        {std::tuple{0.0, true, 0.0}, {1.0, false, 1.0}, {2.0, false, 1.0}, {3.0, false, 1.0}}) {
     TSession session = Edited(5);
-    session.SetParameter(58, 1);
-    session.SetParameter(57, stored);
+    session.SetParameter(survival_parameters::kCumulativeSummary, 1);
+    session.SetParameter(survival_parameters::kSummaryDimension, stored);
     TSurvivalDialog& dialog = Survival(&session);
     EXPECT_EQ(Checked(Page(dialog), P::kRowId), row) << stored;
     EXPECT_EQ(Checked(Page(dialog), P::kColumnId), !row) << stored;
-    EXPECT_EQ(Store(dialog).GetParameter(57), back) << stored;
+    EXPECT_EQ(Store(dialog).GetParameter(survival_parameters::kSummaryDimension), back) << stored;
     CloseSessionWindows();
   }
 }
@@ -650,8 +655,8 @@ TEST_F(SrvParametersTest, PeriodAndCohortSessionsStoreBackEqualFromBothFileForms
     }
     ASSERT_TRUE(dialog.StorePages(true)) << c.name;
     const TSession built = dialog.Session;
-    EXPECT_EQ(built.GetParameter(48), c.period ? 1 : 0) << c.name;
-    EXPECT_EQ(built.GetParameter(28), c.period ? 0 : 5) << c.name;
+    EXPECT_EQ(built.GetParameter(survival_parameters::kPeriodMethod), c.period ? 1 : 0) << c.name;
+    EXPECT_EQ(built.GetParameter(survival_parameters::kZTestInterval), c.period ? 0 : 5) << c.name;
     EXPECT_EQ(built.GetNumSubsets(14), c.period ? 1 : 0) << c.name;
     for (const bool asText : {false, true}) {
       const TSession read = Reloaded(built, Path(std::string(c.name) + (asText ? ".txt" : ".vs")), asText);

@@ -13,6 +13,7 @@
 #include "client/sessionui/statistic_page.h"
 #include "engine/catalog/user_var_struct.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session_var.h"
 #include "library/files/qm_field.h"
 #include "library/io/qm_ini_file.h"
@@ -70,8 +71,8 @@ class StatisticPageTest : public SessionFixture {
   }
   static TSession TrendSession(int32_t statistic = kCrudeTrends, double frequencyTrends = 0) {
     TSession session(statistic);
-    session.SetParameter(36, frequencyTrends);
-    for (int32_t p = 24; p <= 27; ++p) {
+    session.SetParameter(rate_parameters::kTrendsOnFrequencies, frequencyTrends);
+    for (int32_t p = rate_parameters::kPLevelRate; p <= rate_parameters::kPLevelApcToApc; ++p) {
       session.SetParameter(p, 0.05);
     }
     return session;
@@ -153,7 +154,7 @@ TEST_F(StatisticPageTest, PValuesShowOnceWhenAlikeAndAreEditedInTheLevelDialog) 
   TTestStatisticPage& alike = Page(session);
   EXPECT_EQ(alike.GetDlgItemText(TStatisticPage::kPValuesId), ".05");
 
-  session.SetParameter(25, 0.01);
+  session.SetParameter(rate_parameters::kPLevelApc, 0.01);
   TTestStatisticPage& page = Page(session);
   EXPECT_EQ(page.GetDlgItemText(TStatisticPage::kPValuesId), ".05, .01, .05, .05");
   TDialogDriver d(page);
@@ -178,8 +179,8 @@ TEST_F(StatisticPageTest, PValuesShowOnceWhenAlikeAndAreEditedInTheLevelDialog) 
   EXPECT_TRUE(page.IsModified());
   EXPECT_EQ(page.GetDlgItemText(TStatisticPage::kPValuesId), ".05, .05, .05, .001");
   ASSERT_TRUE(page.SaveToSession());
-  EXPECT_EQ(page.GetSession()->GetParameter(25), 0.05);
-  EXPECT_EQ(page.GetSession()->GetParameter(27), 0.001);
+  EXPECT_EQ(page.GetSession()->GetParameter(rate_parameters::kPLevelApc), 0.05);
+  EXPECT_EQ(page.GetSession()->GetParameter(rate_parameters::kPLevelApcToApc), 0.001);
 }
 
 // The database's year variable is the years of birth, which have no group of several years.
@@ -232,7 +233,7 @@ TEST_F(StatisticPageTest, TheUsersGroupedYearVariablesAreOfferedAndAChoiceThatWe
   d.Select(TStatisticPage::kTrendVariableId, 0);
   d.Click(TStatisticPage::kTrendsId);
   page.ClearModified();
-  page.GetSession()->SetParameter(12, 0);
+  page.GetSession()->SetParameter(rate_parameters::kModified, 0);
   ASSERT_TRUE(page.GetDatabase()->DeleteUserVariable([] {
     UserVarStruct b;
     b.name = "Groups B";
@@ -246,7 +247,7 @@ TEST_F(StatisticPageTest, TheUsersGroupedYearVariablesAreOfferedAndAChoiceThatWe
   page.UpdateTrendVar();
   EXPECT_TRUE(ui.Done());
   EXPECT_TRUE(page.IsModified());
-  EXPECT_EQ(page.GetSession()->GetParameter(12), 0) << "the session is not marked edited";
+  EXPECT_EQ(page.GetSession()->GetParameter(rate_parameters::kModified), 0) << "the session is not marked edited";
 }
 
 TEST_F(StatisticPageTest, AChangedYearVariableReplacesTheChosenOneWithItsDefault) {
@@ -333,10 +334,10 @@ TEST_F(StatisticPageTest, TrendSettingsLoadIntoTheirButtonsAndStoreBack) {
   };
   for (const Case& c : {Case{kCrudeTrends, 1, 0, 1, 0}, Case{4, 0, 1, 0, 1}, Case{1, 1, 1, 1, 1}}) {
     TSession session = TrendSession(c.statistic);
-    session.SetParameter(32, c.oneYear);
-    session.SetParameter(33, c.nonWeighted);
-    session.SetParameter(28, c.intervals);
-    session.SetParameter(31, c.pValues);
+    session.SetParameter(rate_parameters::kOneYearForPc, c.oneYear);
+    session.SetParameter(rate_parameters::kNonWeightedApcs, c.nonWeighted);
+    session.SetParameter(rate_parameters::kStdErrorsAndIntervals, c.intervals);
+    session.SetParameter(rate_parameters::kPValuesForApc, c.pValues);
     TTestStatisticPage& page = Page(session);
     TDialogDriver d(page);
     // Only a trend session shows its end points and method.
@@ -350,8 +351,8 @@ TEST_F(StatisticPageTest, TrendSettingsLoadIntoTheirButtonsAndStoreBack) {
     EXPECT_FALSE(page.IsModified());
     if (!trend) {
       page.SaveToSession();
-      EXPECT_EQ(page.GetSession()->GetParameter(32), 0);
-      EXPECT_EQ(page.GetSession()->GetParameter(33), 0);
+      EXPECT_EQ(page.GetSession()->GetParameter(rate_parameters::kOneYearForPc), 0);
+      EXPECT_EQ(page.GetSession()->GetParameter(rate_parameters::kNonWeightedApcs), 0);
       continue;
     }
     // The end points and the p-value switch mark the page changed; the rest is the derived pages' business.
@@ -364,8 +365,8 @@ TEST_F(StatisticPageTest, TrendSettingsLoadIntoTheirButtonsAndStoreBack) {
     d.Click(c.nonWeighted != 0 ? TStatisticPage::kWeightedId : TStatisticPage::kNonWeightedId);
     ui.ExpectBox(kNoTrendVariable, "Trend");
     EXPECT_FALSE(page.SaveToSession());
-    EXPECT_EQ(page.GetSession()->GetParameter(32), 1);
-    EXPECT_EQ(page.GetSession()->GetParameter(33), c.nonWeighted != 0 ? 0 : 1);
+    EXPECT_EQ(page.GetSession()->GetParameter(rate_parameters::kOneYearForPc), 1);
+    EXPECT_EQ(page.GetSession()->GetParameter(rate_parameters::kNonWeightedApcs), c.nonWeighted != 0 ? 0 : 1);
   }
 }
 
@@ -388,9 +389,9 @@ TEST_F(StatisticPageTest, ThePageAccessorGivesPageOneOnlyWhenItIsAStatisticPage)
 TEST_F(StatisticPageTest, ThePagesPartOfASessionSurvivesItsBinaryAndTextForms) {
   UseYearVariable();
   TSession session = TrendSession();
-  session.SetParameter(25, 0.01);
-  session.SetParameter(27, 0.001);
-  session.SetParameter(32, 1);
+  session.SetParameter(rate_parameters::kPLevelApc, 0.01);
+  session.SetParameter(rate_parameters::kPLevelApcToApc, 0.001);
+  session.SetParameter(rate_parameters::kOneYearForPc, 1);
   TTestStatisticPage& first = Page(session, AddYearGroups);
   ASSERT_TRUE(first.GetSessionDialog()->StorePages(true));
   const TSession stored = *first.GetSession();
@@ -416,7 +417,7 @@ TEST_F(StatisticPageTest, ThePagesPartOfASessionSurvivesItsBinaryAndTextForms) {
     EXPECT_EQ(page.GetDlgItemText(TStatisticPage::kPValuesId), ".05, .01, .05, .001");
     ASSERT_TRUE(page.GetSessionDialog()->StorePages(true)) << form;
     TSession again = *page.GetSession();
-    again.SetParameter(12, 1);
+    again.SetParameter(rate_parameters::kModified, 1);
     record_test::ExpectSame(again, stored);
   }
 }

@@ -14,6 +14,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/survival_parameters.h"
 #include "library/io/qm_ini_section.h"
 #include "tests/client/sessionui/freq_fixture.h"
 #include "tests/client/sessionui/srv_fixture.h"
@@ -36,7 +37,7 @@ struct Case {
 class SurvivalChecksTest : public SurvivalFixture {
  protected:
   SurvivalChecksTest() : dialog_(SurvivalWindow(nullptr).Survival()), base_(dialog_.Session) {
-    base_.SetParameter(20, dialog_.Database->GetSection().GetInt("ExpRateTableID", 0));
+    base_.SetParameter(survival_parameters::kRateTableId, dialog_.Database->GetSection().GetInt("ExpRateTableID", 0));
     // The begin and end years the Parameters page stores, which its check of the estimate years reads.
     base_.SetSpecialString(8, BeginYear().c_str());
     base_.SetSpecialString(11, dialog_.Database->GetSectionValue("EndDateYearvar1").GetCString());
@@ -80,9 +81,11 @@ void CauseSpecificCells(TSession& session) {
   TSessionVar cause("Cause", TSessionVar::kNotApplicable, 1, TSessionVar::kCauseOfDeath);
   cause.SetName("Cause");
   session.AddVariable(cause);
-  session.SetParameter(26, 1);
+  session.SetParameter(survival_parameters::kIntervalCount, 1);
   session.SetMatrixInterval("1");
-  for (const int32_t index : {35, 36, 37, 38, 51}) {
+  for (const int32_t index :
+       {survival_parameters::kCumExpected, survival_parameters::kCumRelative, survival_parameters::kCumStandardErrors,
+        survival_parameters::kCumCrude, survival_parameters::kSummaryIntervals}) {
     session.SetParameter(index, 0);
   }
 }
@@ -104,7 +107,7 @@ TEST_F(SurvivalChecksTest, CauseOfDeathIntervalsAndPeriodSettings) {
       "two settings (the current settings would require 7 years of data).\n\nThe maximum number of years of data "
       "for the specified period year in the selected database is 6.";
   const auto period = [](TSession& session) {
-    session.SetParameter(48, 1);
+    session.SetParameter(survival_parameters::kPeriodMethod, 1);
     session.SetMatrixInterval("1,5");
   };
   Check({
@@ -113,14 +116,14 @@ TEST_F(SurvivalChecksTest, CauseOfDeathIntervalsAndPeriodSettings) {
       {"special beyond the intervals",
        [](TSession& s) {
          s.SetInterval("12,24");
-         s.SetParameter(26, 12);
+         s.SetParameter(survival_parameters::kIntervalCount, 12);
        },
        "ALERT:\n\nInvalid special intervals.  No interval can be greater than the number of intervals.", 4},
       {"special beyond the period years",
        [&period](TSession& s) {
          period(s);
          s.SetInterval("12,24");
-         s.SetParameter(26, 48);
+         s.SetParameter(survival_parameters::kIntervalCount, 48);
        },
        "ALERT:\n\nInvalid special intervals.  No interval can be greater than the number of intervals.\n For "
        "Period Survival the number of intervals is the number of years.",
@@ -129,27 +132,27 @@ TEST_F(SurvivalChecksTest, CauseOfDeathIntervalsAndPeriodSettings) {
       {"no cohort years",
        [&period](TSession& s) {
          period(s);
-         s.SetParameter(49, 0);
+         s.SetParameter(survival_parameters::kPeriodIntervalYears, 0);
        },
        "ALERT:\n\nThe number of cohort years per interval must be greater than zero.", 4},
       {"no period years",
        [&period](TSession& s) {
          period(s);
-         s.SetParameter(59, 0);
+         s.SetParameter(survival_parameters::kPeriodMaxYears, 0);
        },
        "ALERT:\n\nThe number of period years/intervals must be greater than zero.", 4},
-      {"no intervals", [](TSession& s) { s.SetParameter(26, 0); },
+      {"no intervals", [](TSession& s) { s.SetParameter(survival_parameters::kIntervalCount, 0); },
        "ALERT:\n\nThe number of intervals must be greater than zero.", 4},
-      {"no months", [](TSession& s) { s.SetParameter(27, 0); },
+      {"no months", [](TSession& s) { s.SetParameter(survival_parameters::kMonthsPerInterval, 0); },
        "ALERT:\n\nThe months per interval must be greater than zero.", 4},
       {"Kaplan-Meier of 3 months",
        [](TSession& s) {
-         s.SetParameter(54, 1);
-         s.SetParameter(27, 3);
+         s.SetParameter(survival_parameters::kKaplanMeier, 1);
+         s.SetParameter(survival_parameters::kMonthsPerInterval, 3);
          s.SetMatrixInterval("12");
        },
        "ALERT:\n\nSingle month intervals are required when using Kaplan-Meier method.", 4},
-      {"Kaplan-Meier of 1 month", [](TSession& s) { s.SetParameter(54, 1); }, ""},
+      {"Kaplan-Meier of 1 month", [](TSession& s) { s.SetParameter(survival_parameters::kKaplanMeier, 1); }, ""},
       {"period of 7 years in 10", period, ""},
   });
   // A special interval text with a stranger between digits is refused without a box of the dialog's own.
@@ -183,10 +186,10 @@ TEST_F(SurvivalChecksTest, TheSizeLimitsLetTheirLimitPassAndRefuseOneMore) {
     return [=](TSession& s) {
       CauseSpecificCells(s);
       s.SetStatistic(statistic);
-      s.SetParameter(26, intervals);
-      s.SetParameter(58, summary ? 1 : 0);
+      s.SetParameter(survival_parameters::kIntervalCount, intervals);
+      s.SetParameter(survival_parameters::kCumulativeSummary, summary ? 1 : 0);
       // Without the summary the case listing is the output asked for.
-      s.SetParameter(44, summary ? 0 : 1);
+      s.SetParameter(survival_parameters::kCaseListing, summary ? 0 : 1);
       AddSized(s, TSessionVar::kPage, pages);
       AddSized(s, TSessionVar::kRow, rows);
       AddSized(s, TSessionVar::kColumn, columns);
@@ -217,9 +220,9 @@ TEST_F(SurvivalChecksTest, TheSizeLimitsLetTheirLimitPassAndRefuseOneMore) {
       {"period contributors add a sixth of the foundation per year",
        [&sized](TSession& s) {
          sized(9, 1, false, {1000, 1000, 180}, {}, {})(s);
-         s.SetParameter(48, 1);
-         s.SetParameter(50, 1);
-         s.SetParameter(59, 6);
+         s.SetParameter(survival_parameters::kPeriodMethod, 1);
+         s.SetParameter(survival_parameters::kPeriodDetail, 1);
+         s.SetParameter(survival_parameters::kPeriodMaxYears, 6);
        },
        head + "approximately 180,000,001 cells.\n\nThe maximum allowed is 180,000,000.", 3},
   });
@@ -239,17 +242,19 @@ TEST_F(SurvivalChecksTest, OutputSettingsAndSummaryIntervals) {
   };
   const char* noOutput = "\nSelect standard life, or relative rate.";
   Check({
-      {"errors above 100", set({{32, 101}}), "ALERT:\n\nStandard errors must fall in the range of 0-100 percent.", 5},
-      {"errors below 0", set({{32, -1}}), "ALERT:\n\nStandard errors must fall in the range of 0-100 percent.", 5},
-      {"errors of 0", set({{32, 0}}), ""},
-      {"errors of 100", set({{32, 100}}), ""},
-      {"z tests without a table variable", set({{28, 5}}),
+      {"errors above 100", set({{survival_parameters::kSePercentage, 101}}),
+       "ALERT:\n\nStandard errors must fall in the range of 0-100 percent.", 5},
+      {"errors below 0", set({{survival_parameters::kSePercentage, -1}}),
+       "ALERT:\n\nStandard errors must fall in the range of 0-100 percent.", 5},
+      {"errors of 0", set({{survival_parameters::kSePercentage, 0}}), ""},
+      {"errors of 100", set({{survival_parameters::kSePercentage, 100}}), ""},
+      {"z tests without a table variable", set({{survival_parameters::kZTestInterval, 5}}),
        "ALERT:\n\nAt least one table variable is required to produce z-test intervals.", 3},
       {"no summary intervals", set({}, ""),
        "ALERT:\n\nSummary intervals must be defined in order to produce relative rate summary.", 4},
       {"special intervals in the summary",
        [&set](TSession& s) {
-         set({{55, 1}}, "")(s);
+         set({{survival_parameters::kSpecialInSummary, 1}}, "")(s);
          s.SetInterval("1-5");
        },
        ""},
@@ -258,27 +263,44 @@ TEST_F(SurvivalChecksTest, OutputSettingsAndSummaryIntervals) {
       {"ends in a letter", set({}, "12,a"), ascending, 4},
       {"beyond the intervals", set({}, "12,72"),
        "ALERT:\n\nInvalid summary intervals.  No interval can be greater than the number of intervals.", 4},
-      {"beyond the period years", set({{48, 1}}, "1,6"),
+      {"beyond the period years", set({{survival_parameters::kPeriodMethod, 1}}, "1,6"),
        "ALERT:\n\nInvalid summary intervals.  No interval can be greater than the number of years/intervals.", 4},
-      {"flagged errors of 0", set({{45, 1}, {32, 0}}),
+      {"flagged errors of 0", set({{survival_parameters::kSePercentageOn, 1}, {survival_parameters::kSePercentage, 0}}),
        "ALERT:\n\nA value greater than zero is required\nto flag Relative Cumulative SEs\non output.", 5},
-      {"suppression under 0 cases", set({{46, 1}, {33, 0}}),
+      {"suppression under 0 cases",
+       set({{survival_parameters::kSuppressUnderMinimum, 1}, {survival_parameters::kMinimumCases, 0}}),
        "ALERT:\n\nA value greater than zero is required\nfor minimum number of cases per page\non output.", 5},
-      {"only the cumulative summary", set({{29, 0}, {50, 0}, {44, 0}}), ""},
-      {"no output", set({{58, 0}}), std::string("ALERT:\n\nSession will produce no output.") + noOutput, 4},
+      {"only the cumulative summary",
+       set({{survival_parameters::kStandardLifeTable, 0},
+            {survival_parameters::kPeriodDetail, 0},
+            {survival_parameters::kCaseListing, 0}}),
+       ""},
+      {"no output", set({{survival_parameters::kCumulativeSummary, 0}}),
+       std::string("ALERT:\n\nSession will produce no output.") + noOutput, 4},
       {"no output with z tests",
        [&set](TSession& s) {
-         set({{58, 0}, {28, 5}})(s);
+         set({{survival_parameters::kCumulativeSummary, 0}, {survival_parameters::kZTestInterval, 5}})(s);
          AddSized(s, TSessionVar::kRow, {2});
        },
        std::string("ALERT:\n\nZ-Test can not be calculated without displaying either\nthe Cumulative Summary or "
                    "Standard Life pages.") +
            noOutput,
        4},
-      {"the standard life table alone", set({{58, 0}, {29, 1}}), ""},
-      {"no summary statistic", set({{34, 0}, {35, 0}, {36, 0}, {37, 0}, {38, 0}}),
+      {"the standard life table alone",
+       set({{survival_parameters::kCumulativeSummary, 0}, {survival_parameters::kStandardLifeTable, 1}}), ""},
+      {"no summary statistic",
+       set({{survival_parameters::kCumObserved, 0},
+            {survival_parameters::kCumExpected, 0},
+            {survival_parameters::kCumRelative, 0},
+            {survival_parameters::kCumStandardErrors, 0},
+            {survival_parameters::kCumCrude, 0}}),
        "ALERT:\n\nIn order to display cumulative summary tables,\nat least one summary statistic must be included.", 4},
-      {"only summary errors", set({{34, 0}, {35, 0}, {36, 0}, {38, 0}}), ""},
+      {"only summary errors",
+       set({{survival_parameters::kCumObserved, 0},
+            {survival_parameters::kCumExpected, 0},
+            {survival_parameters::kCumRelative, 0},
+            {survival_parameters::kCumCrude, 0}}),
+       ""},
   });
   Check({"a letter between summary intervals", set({}, "12,a,24"), "", 4}, true);
 }
@@ -288,11 +310,11 @@ TEST_F(SurvivalChecksTest, TheDatabaseMinimumOfCasesIsEnforced) {
   for (const int32_t minimum : {50, 40000}) {
     dialog_.Database->GetSection().SetInt("SurvivalMinCases", minimum);
     Check({
-        {"below", [](TSession& s) { s.SetParameter(33, 25); },
+        {"below", [](TSession& s) { s.SetParameter(survival_parameters::kMinimumCases, 25); },
          "ALERT:\n\nFor this database, you must specify a number of cases for suppressing pages of " +
              std::to_string(minimum) + " or greater.",
          5},
-        {"at", [minimum](TSession& s) { s.SetParameter(33, minimum); }, ""},
+        {"at", [minimum](TSession& s) { s.SetParameter(survival_parameters::kMinimumCases, minimum); }, ""},
     });
   }
 }
@@ -308,7 +330,7 @@ TEST_F(SurvivalChecksTest, ANonDefaultExpectedRateTableAsksBeforeObservedSurviva
     Check({"observed on another table",
            [](TSession& s) {
              s.SetStatistic(6);
-             s.SetParameter(20, 99);
+             s.SetParameter(survival_parameters::kRateTableId, 99);
            },
            ""},
           answer == IDCANCEL);
@@ -320,13 +342,14 @@ TEST_F(SurvivalChecksTest, ANonDefaultExpectedRateTableAsksBeforeObservedSurviva
               "expected rate table selected.\n");
   }
   // Relative survival uses its table: no question.
-  Check({"relative on another table", [](TSession& s) { s.SetParameter(20, 99); }, ""}, false);
+  Check({"relative on another table", [](TSession& s) { s.SetParameter(survival_parameters::kRateTableId, 99); }, ""},
+        false);
 }
 
 TEST_F(SurvivalChecksTest, PeriodSurvivalListsTheVariablesOfTheBeginYear) {
   const std::string year = dialog_.Database->GetSectionValue("BeginDateYearvar1").GetCString();
   const auto edit = [&year](TSession& s) {
-    s.SetParameter(48, 1);
+    s.SetParameter(survival_parameters::kPeriodMethod, 1);
     s.SetMatrixInterval("1,5");
     s.SetSpecialString(8, year.c_str());
     TSessionVar row(year.c_str(), TSessionVar::kRow, 300, TSessionVar::kNotSpecial);
@@ -360,7 +383,7 @@ TEST_F(SurvivalChecksTest, ACaseListingAsksAboutItsMergedVariables) {
         .Answer(answer);
     Check({"merged",
            [](TSession& s) {
-             s.SetParameter(44, 1);
+             s.SetParameter(survival_parameters::kCaseListing, 1);
              s.AddVariable(MergedVariable("Mixed", TSessionVar::kRow, {{"Young", "{main.Age at Diagnosis} = 0-40"}}));
            },
            "", kNoTab},

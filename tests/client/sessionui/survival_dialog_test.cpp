@@ -13,6 +13,7 @@
 #include "client/sessionui/srv_table_page.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_parameters.h"
 #include "tests/client/sessionui/srv_fixture.h"
 
 namespace session_test {
@@ -27,10 +28,28 @@ TEST_F(SurvivalDialogTest, ANewSessionGetsTheSurvivalDefaults) {
   const TSession& session = dialog.Session;
   EXPECT_EQ(session.GetStatistic(), 5);
   for (const auto& [index, value] :
-       std::vector<std::pair<int32_t, double>>{{21, 382}, {16, 3140}, {22, 12}, {24, 12}, {26, 60}, {27, 1},
-                                               {58, 1}, {34, 1}, {35, 1}, {36, 1}, {38, 1}, {37, 1}, {51, 1},
-                                               {30, 1}, {31, 1}, {32, 10}, {33, 25}, {47, 0}, {43, 3}, {59, 5},
-                                               {49, 3}, {57, 0}}) {
+       std::vector<std::pair<int32_t, double>>{{survival_parameters::kSurvivalSelections, 382},
+                                               {survival_parameters::kGeneralStandardSelections, 3140},
+                                               {survival_parameters::kCutoffMonth, 12},
+                                               {survival_parameters::kLostMonth, 12},
+                                               {survival_parameters::kIntervalCount, 60},
+                                               {survival_parameters::kMonthsPerInterval, 1},
+                                               {survival_parameters::kCumulativeSummary, 1},
+                                               {survival_parameters::kCumObserved, 1},
+                                               {survival_parameters::kCumExpected, 1},
+                                               {survival_parameters::kCumRelative, 1},
+                                               {survival_parameters::kCumCrude, 1},
+                                               {survival_parameters::kCumStandardErrors, 1},
+                                               {survival_parameters::kSummaryIntervals, 1},
+                                               {survival_parameters::kAdjustOverOne, 1},
+                                               {survival_parameters::kAdjustIncreasing, 1},
+                                               {survival_parameters::kSePercentage, 10},
+                                               {survival_parameters::kMinimumCases, 25},
+                                               {survival_parameters::kShowPercentages, 0},
+                                               {survival_parameters::kDecimalPlaces, 3},
+                                               {survival_parameters::kPeriodMaxYears, 5},
+                                               {survival_parameters::kPeriodIntervalYears, 3},
+                                               {survival_parameters::kSummaryDimension, 0}}) {
     EXPECT_EQ(session.GetParameter(index), value) << index;
   }
   EXPECT_STREQ(session.GetMatrixInterval(), "12,24,36,48,60");
@@ -45,14 +64,14 @@ TEST_F(SurvivalDialogTest, ANewSessionGetsTheSurvivalDefaults) {
 
 TEST_F(SurvivalDialogTest, AnEditedSessionKeepsItsValues) {
   TSession edited(9);
-  edited.SetParameter(12, 1);
-  edited.SetParameter(26, 7);
-  edited.SetParameter(43, 2);
+  edited.SetParameter(survival_parameters::kModified, 1);
+  edited.SetParameter(survival_parameters::kIntervalCount, 7);
+  edited.SetParameter(survival_parameters::kDecimalPlaces, 2);
   edited.SetMatrixInterval("");
   const TSession& session = SurvivalWindow(&edited).Survival().Session;
-  EXPECT_EQ(session.GetParameter(26), 7);
-  EXPECT_EQ(session.GetParameter(21), 0);
-  EXPECT_EQ(session.GetParameter(33), 0);
+  EXPECT_EQ(session.GetParameter(survival_parameters::kIntervalCount), 7);
+  EXPECT_EQ(session.GetParameter(survival_parameters::kSurvivalSelections), 0);
+  EXPECT_EQ(session.GetParameter(survival_parameters::kMinimumCases), 0);
   EXPECT_STREQ(session.GetMatrixInterval(), "");
 }
 

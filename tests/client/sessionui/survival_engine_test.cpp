@@ -23,6 +23,7 @@
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_parameters.h"
 #include "library/io/qm_io.h"
 #include "tests/client/sessionui/srv_fixture.h"
 #include "tests/support/engine_round_trip.h"
@@ -65,9 +66,9 @@ class SurvivalEngineTest : public SurvivalFixture {
     sample_ = TSession();
     QmIO stream((kSamples + "/survival-relative.vs").c_str(), QM_IO_READ);
     sample_.Read(stream);
-    sample_.SetParameter(12, 1);
+    sample_.SetParameter(survival_parameters::kModified, 1);
     if (!zTest) {
-      sample_.SetParameter(28, 0);
+      sample_.SetParameter(survival_parameters::kZTestInterval, 0);
     }
     return SurvivalWindow(&sample_).Survival();
   }
@@ -99,8 +100,8 @@ TEST_F(SurvivalEngineTest, TheExecutedSessionGivesTheCellsOfTheSavedFile) {
   TDialogDriver(*dialog.GetOutputPage()).SetText(TSrvOutputPage::kTitleId, "Relative survival, edited");
   const std::string saved = folder_.Path("saved.vs");
   ASSERT_TRUE(Ready(dialog, saved));
-  EXPECT_EQ(dialog.Session.GetParameter(52), 90);
-  EXPECT_EQ(static_cast<int32_t>(dialog.Session.GetParameter(21)) & 0x10, 0x10);
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kConfidenceLevel), 90);
+  EXPECT_EQ(static_cast<int32_t>(dialog.Session.GetParameter(survival_parameters::kSurvivalSelections)) & 0x10, 0x10);
   VellMatrix3 matrix;
   Compute(dialog.Session, matrix);
   const std::string lines = run_session::MatrixCellLines(matrix);
@@ -132,8 +133,8 @@ TEST_F(SurvivalEngineTest, ObservedSurvivalStartsEachCohortWithTheReferenceCases
   const std::string saved = folder_.Path("observed.vs");
   ASSERT_TRUE(Ready(dialog, saved));
   EXPECT_EQ(dialog.Session.GetStatistic(), 6);
-  EXPECT_EQ(dialog.Session.GetParameter(21), 0x04 | 0x08 | 0x10);
-  EXPECT_EQ(dialog.Session.GetParameter(16), 0x400);
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kSurvivalSelections), 0x04 | 0x08 | 0x10);
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kGeneralStandardSelections), 0x400);
   VellMatrix3 matrix;
   Compute(dialog.Session, matrix);
   std::map<int, double> computed;

@@ -18,6 +18,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/survival_parameters.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/help_window.h"
 #include "platform/ui/menu.h"
@@ -50,8 +51,8 @@ class SurvivalOutputTest : public SurvivalFixture {
   TMDISurvSession& Window(const TSession* session) {
     auto& window = static_cast<TMDISurvSession&>(
         Client().Adopt(std::make_unique<TMDISurvSession>(Client(), session, "", catalogue_)));
-    if (window.Survival().Session.GetParameter(1) == 0) {
-      window.Survival().Session.SetParameter(1, 1);
+    if (window.Survival().Session.GetParameter(survival_parameters::kDatabaseId) == 0) {
+      window.Survival().Session.SetParameter(survival_parameters::kDatabaseId, 1);
     }
     window.Create();
     return window;
@@ -79,13 +80,13 @@ TEST_F(SurvivalOutputTest, TheStatisticAndTheCaseListingDecideWhatCanBeChosen) {
   for (const Case& c : cases) {
     TSession stored = Stored(c.statistic);
     stored.AddVariable(CauseVariable("Cancer Death"));
-    stored.SetParameter(30, 1);
-    stored.SetParameter(31, 1);
-    stored.SetParameter(45, 1);
-    stored.SetParameter(32, 10);
-    stored.SetParameter(46, 1);
-    stored.SetParameter(39, 1);
-    stored.SetParameter(44, c.listing ? 1 : 0);
+    stored.SetParameter(survival_parameters::kAdjustOverOne, 1);
+    stored.SetParameter(survival_parameters::kAdjustIncreasing, 1);
+    stored.SetParameter(survival_parameters::kSePercentageOn, 1);
+    stored.SetParameter(survival_parameters::kSePercentage, 10);
+    stored.SetParameter(survival_parameters::kSuppressUnderMinimum, 1);
+    stored.SetParameter(survival_parameters::kHeterogeneity, 1);
+    stored.SetParameter(survival_parameters::kCaseListing, c.listing ? 1 : 0);
     TSurvivalDialog& dialog = SurvivalWindow(&stored).Survival();
     TDialogDriver d = Driver(dialog);
     const std::string name = std::to_string(c.statistic) + (c.listing ? " listing" : "");
@@ -105,16 +106,17 @@ TEST_F(SurvivalOutputTest, TheStatisticAndTheCaseListingDecideWhatCanBeChosen) {
     EXPECT_EQ(d.IsChecked(O::kSuppressId), !c.listing) << name;
     EXPECT_EQ(d.IsEnabled(O::kSuppressId), !c.listing) << name;
     ASSERT_TRUE(dialog.StorePages(true)) << name;
-    EXPECT_EQ(dialog.Session.GetParameter(40), c.statistic == 7 && !c.listing ? 1 : 0) << name;
-    EXPECT_EQ(dialog.Session.GetParameter(39), relative ? 1 : 0) << name;
+    EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kCrudeBelowZero), c.statistic == 7 && !c.listing ? 1 : 0)
+        << name;
+    EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kHeterogeneity), relative ? 1 : 0) << name;
     CloseSessionWindows();
   }
 }
 
 TEST_F(SurvivalOutputTest, TheDecimalPlacesKeepTheirDecimalsAcrossTheDisplay) {
   TSession stored = Stored(5);
-  stored.SetParameter(47, 1);
-  stored.SetParameter(43, 2);
+  stored.SetParameter(survival_parameters::kShowPercentages, 1);
+  stored.SetParameter(survival_parameters::kDecimalPlaces, 2);
   TSurvivalDialog& dialog = SurvivalWindow(&stored).Survival();
   TDialogDriver d = Driver(dialog);
   EXPECT_EQ(Selected(d, O::kDisplayId), "Percents");
@@ -134,8 +136,8 @@ TEST_F(SurvivalOutputTest, TheDecimalPlacesKeepTheirDecimalsAcrossTheDisplay) {
   d.SelectString(O::kDisplayId, "Proportions");
   d.SelectString(O::kDecimalPlacesId, "0.00001");
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(47), 0);
-  EXPECT_EQ(dialog.Session.GetParameter(43), 5);
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kShowPercentages), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kDecimalPlaces), 5);
 }
 
 // The preference holds the entry's number; a session without its own number selects that entry.
@@ -143,8 +145,8 @@ TEST_F(SurvivalOutputTest, ASessionWithoutDecimalPlacesTakesThePreferredEntry) {
   for (const auto& [preference, expected] : {std::pair{3, "0.001%"}, std::pair{0, "0.1%"}}) {
     TPreferences().SetSrvDecimalPlaces(preference);
     TSession stored = Stored(5);
-    stored.SetParameter(47, 1);
-    stored.SetParameter(43, 0);
+    stored.SetParameter(survival_parameters::kShowPercentages, 1);
+    stored.SetParameter(survival_parameters::kDecimalPlaces, 0);
     TSurvivalDialog& dialog = SurvivalWindow(&stored).Survival();
     TDialogDriver d = Driver(dialog);
     EXPECT_EQ(Selected(d, O::kDecimalPlacesId), expected) << preference;
@@ -164,8 +166,8 @@ TEST_F(SurvivalOutputTest, OlderSessionsShowTheirErrorPercentageByItsValue) {
                         Case{124, 15, 0, "15", false}, Case{124, 0, 0, "10", false}}) {
     TSession stored = Stored(5);
     stored.SetVersion(c.version);
-    stored.SetParameter(32, c.percentage);
-    stored.SetParameter(45, c.flagged);
+    stored.SetParameter(survival_parameters::kSePercentage, c.percentage);
+    stored.SetParameter(survival_parameters::kSePercentageOn, c.flagged);
     TSurvivalDialog& dialog = SurvivalWindow(&stored).Survival();
     TDialogDriver d = Driver(dialog);
     const std::string name = std::to_string(c.version) + " " + std::to_string(c.percentage);
@@ -178,8 +180,8 @@ TEST_F(SurvivalOutputTest, OlderSessionsShowTheirErrorPercentageByItsValue) {
 TEST_F(SurvivalOutputTest, ADatabaseMinimumOfCasesLocksTheSuppression) {
   AddCaseDatabase(11, "Minimum 50", {{"SurvivalMinCases", "50"}});
   TSession stored = Stored(5);
-  stored.SetParameter(33, 0);
-  stored.SetParameter(1, 11);
+  stored.SetParameter(survival_parameters::kMinimumCases, 0);
+  stored.SetParameter(survival_parameters::kDatabaseId, 11);
   TSurvivalDialog& dialog = SurvivalWindow(&stored, 11).Survival();
   TDialogDriver d = Driver(dialog);
   EXPECT_EQ(d.GetText(O::kMinCasesId), "50");
@@ -203,8 +205,8 @@ TEST_F(SurvivalOutputTest, SetDefaultsMakesTheDisplayTheNewSessionsOwn) {
   EXPECT_EQ(TPreferences().GetSrvDecimalPlaces(), 3);
   EXPECT_FALSE(TPreferences().GetSrvDisplayAsPercents());
   const TSession& fresh = SurvivalWindow(nullptr).Survival().Session;
-  EXPECT_EQ(fresh.GetParameter(43), 3);
-  EXPECT_EQ(fresh.GetParameter(47), 0);
+  EXPECT_EQ(fresh.GetParameter(survival_parameters::kDecimalPlaces), 3);
+  EXPECT_EQ(fresh.GetParameter(survival_parameters::kShowPercentages), 0);
 }
 
 TEST_F(SurvivalOutputTest, TheCaseListingSwitchesThePagesAndRemovesListingOnlyVariablesWhenOff) {
@@ -215,7 +217,7 @@ TEST_F(SurvivalOutputTest, TheCaseListingSwitchesThePagesAndRemovesListingOnlyVa
   TSessionVar sex = GroupedVariable("Sex", TSessionVar::kRow, {"1", "2"}, TSessionVar::kNotSpecial);
   sex.SetBaseName("Sex");
   stored.AddVariable(sex);
-  stored.SetParameter(44, 1);
+  stored.SetParameter(survival_parameters::kCaseListing, 1);
   TSurvivalDialog& dialog = SurvivalWindow(&stored).Survival();
   ASSERT_TRUE(dialog.IsCaseListing());
   TTableAxisListBox& axes = dialog.GetTablePage()->GetAxisTree();
@@ -243,7 +245,7 @@ TEST_F(SurvivalOutputTest, TheCaseListingSwitchesThePagesAndRemovesListingOnlyVa
   EXPECT_FALSE(d.IsChecked(O::kOverOneId));
   EXPECT_FALSE(d.IsEnabled(O::kSuppressId));
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(44), 1);
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kCaseListing), 1);
   dialog.ToggleCaseListing();
   TPreferences().SetWarning("Survival Case Listing", false);
   dialog.ToggleCaseListing();
@@ -253,14 +255,14 @@ TEST_F(SurvivalOutputTest, TheCaseListingSwitchesThePagesAndRemovesListingOnlyVa
 TEST_F(SurvivalOutputTest, ADatabaseThatDisablesTheCaseListingSwitchesItOff) {
   AddCaseDatabase(11, "No Listing", {{"DisableSurvivalCaseList", "true"}});
   TSession stored = Stored(5);
-  stored.SetParameter(44, 1);
+  stored.SetParameter(survival_parameters::kCaseListing, 1);
   TSurvivalDialog& dialog = SurvivalWindow(&stored).Survival();
   ASSERT_TRUE(dialog.IsCaseListing());
   ChangeDatabase(dialog, 11);
   EXPECT_FALSE(dialog.IsCaseListing());
   EXPECT_FALSE(dialog.IsCaseListingAllowed());
   CloseSessionWindows();
-  stored.SetParameter(1, 11);
+  stored.SetParameter(survival_parameters::kDatabaseId, 11);
   TSurvivalDialog& saved = SurvivalWindow(&stored, 11).Survival();
   EXPECT_FALSE(saved.IsCaseListing());
 }
@@ -286,8 +288,8 @@ TEST_F(SurvivalOutputTest, TheWindowNumbersItsKindApartAndOffersCaseListing) {
 TEST_F(SurvivalOutputTest, UnderTheDatabasesSwitchCaseListingIsDisabledAndUncheckedEvenForASavedListing) {
   AddCaseDatabase(11, "No Listing", {{"DisableSurvivalCaseList", "true"}});
   TSession stored = Stored(5);
-  stored.SetParameter(1, 11);
-  stored.SetParameter(44, 1);
+  stored.SetParameter(survival_parameters::kDatabaseId, 11);
+  stored.SetParameter(survival_parameters::kCaseListing, 1);
   Window(&stored);
   EXPECT_FALSE(Enabled(kSurvivalCaseListingCommand));
   EXPECT_EQ(Check(kSurvivalCaseListingCommand), BF_UNCHECKED);

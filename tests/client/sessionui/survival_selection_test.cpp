@@ -15,6 +15,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/survival_parameters.h"
 #include "library/files/qm_field.h"
 #include "library/io/qm_ini_section.h"
 #include "tests/client/sessionui/freq_fixture.h"
@@ -48,23 +49,24 @@ TEST_F(SurvivalSelectionTest, ANewSessionChecksTheDefaultSelections) {
                               L::kAgeNotFoundId, L::kInvalidYearId, L::kOtherNotFoundId, L::kReportingId,
                               L::kMultiplePrimariesId, L::kLaterPrimariesId}));
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(21), 0x2 + 0x4 + 0x8 + 0x10 + 0x20 + 0x40 + 0x100);
-  EXPECT_EQ(dialog.Session.GetParameter(16), 0x40 + 0x400 + 0x800);
-  EXPECT_EQ(dialog.Session.GetParameter(17), 0x4 + 0x40 + 0x400 + 0x800);
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kSurvivalSelections),
+            0x2 + 0x4 + 0x8 + 0x10 + 0x20 + 0x40 + 0x100);
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kGeneralStandardSelections), 0x40 + 0x400 + 0x800);
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kStandardSelectionsEnabled), 0x4 + 0x40 + 0x400 + 0x800);
 }
 
 // Bit 0x40 of parameter 21 excludes ages the rate table lacks; known age is bit 0x40 of parameter 16 alone.
 TEST_F(SurvivalSelectionTest, KnownAgeLoadsAsSavedBesideTheAgeExclusion) {
   TSession stored = Stored(5);
-  stored.SetParameter(21, 0x40 + 0x100);
-  stored.SetParameter(16, 0x400);
-  stored.SetParameter(17, 0x4 + 0x40 + 0x400 + 0x800);
+  stored.SetParameter(survival_parameters::kSurvivalSelections, 0x40 + 0x100);
+  stored.SetParameter(survival_parameters::kGeneralStandardSelections, 0x400);
+  stored.SetParameter(survival_parameters::kStandardSelectionsEnabled, 0x4 + 0x40 + 0x400 + 0x800);
   TSurvivalDialog& dialog = SurvivalWindow(&stored).Survival();
   EXPECT_FALSE(Driver(dialog).IsChecked(L::kKnownAgeId));
   EXPECT_TRUE(Driver(dialog).IsChecked(L::kAgeNotFoundId));
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(16), 0x400);
-  EXPECT_EQ(static_cast<int32_t>(dialog.Session.GetParameter(21)) & 0x40, 0x40);
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kGeneralStandardSelections), 0x400);
+  EXPECT_EQ(static_cast<int32_t>(dialog.Session.GetParameter(survival_parameters::kSurvivalSelections)) & 0x40, 0x40);
 }
 
 TEST_F(SurvivalSelectionTest, ExpectedSurvivalForcesTheRateTableExclusions) {
@@ -85,7 +87,7 @@ TEST_F(SurvivalSelectionTest, ExpectedSurvivalForcesTheRateTableExclusions) {
       d.Click(L::kAgeNotFoundId);
       d.Click(L::kOtherNotFoundId);
       ASSERT_TRUE(dialog.StorePages(true));
-      EXPECT_EQ(dialog.Session.GetParameter(21), 0x40 + 0x20) << c.statistic;
+      EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kSurvivalSelections), 0x40 + 0x20) << c.statistic;
     }
     CloseSessionWindows();
   }
@@ -101,8 +103,8 @@ TEST_F(SurvivalSelectionTest, TheSequenceVariableDecidesTheMultiplePrimaryExclus
   };
   for (const Case& c : {Case{11, false, false}, Case{12, true, false}, Case{1, true, true}}) {
     TSession stored = Stored(6);
-    stored.SetParameter(1, c.database);
-    stored.SetParameter(21, 0x200);
+    stored.SetParameter(survival_parameters::kDatabaseId, c.database);
+    stored.SetParameter(survival_parameters::kSurvivalSelections, 0x200);
     TSurvivalDialog& dialog = SurvivalWindow(&stored, c.database).Survival();
     TDialogDriver d = Driver(dialog);
     EXPECT_EQ(d.IsEnabled(L::kMultiplePrimariesId), c.multiple) << c.database;
@@ -125,8 +127,8 @@ TEST_F(SurvivalSelectionTest, TheSequenceVariableDecidesTheMultiplePrimaryExclus
 TEST_F(SurvivalSelectionTest, TheSelectionWordKeepsWhatADatabaseCannotOffer) {
   AddCaseDatabase(11, "No Behavior", {{"Behavar", ""}, {"SexSelectVar", ""}});
   TSession stored = Stored(6);
-  stored.SetParameter(21, 0x4);
-  stored.SetParameter(17, 0x4 + 0x40 + 0x400 + 0x800);
+  stored.SetParameter(survival_parameters::kSurvivalSelections, 0x4);
+  stored.SetParameter(survival_parameters::kStandardSelectionsEnabled, 0x4 + 0x40 + 0x400 + 0x800);
   TSurvivalDialog& dialog = SurvivalWindow(&stored).Survival();
   TDialogDriver d = Driver(dialog);
   EXPECT_TRUE(d.IsChecked(L::kMalignantId));
@@ -135,7 +137,8 @@ TEST_F(SurvivalSelectionTest, TheSelectionWordKeepsWhatADatabaseCannotOffer) {
   EXPECT_FALSE(d.IsChecked(L::kMalignantId));
   EXPECT_FALSE(d.IsEnabled(L::kMalignantId));
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(17), 0x40 + 0x800) << "offered by the database now";
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kStandardSelectionsEnabled), 0x40 + 0x800)
+      << "offered by the database now";
   ChangeDatabase(dialog, 1);
   EXPECT_TRUE(d.IsChecked(L::kMalignantId));
   EXPECT_FALSE(d.IsChecked(L::kSexId));
@@ -144,8 +147,8 @@ TEST_F(SurvivalSelectionTest, TheSelectionWordKeepsWhatADatabaseCannotOffer) {
   // that offers it; one the session's database offered stays as the user left it.
   for (const int32_t offered : {0, 0x400}) {
     TSession other = Stored(6);
-    other.SetParameter(1, 11);
-    other.SetParameter(17, offered);
+    other.SetParameter(survival_parameters::kDatabaseId, 11);
+    other.SetParameter(survival_parameters::kStandardSelectionsEnabled, offered);
     TSurvivalDialog& moved = SurvivalWindow(&other, 11).Survival();
     ChangeDatabase(moved, 1);
     EXPECT_EQ(Driver(moved).IsChecked(L::kSexId), offered == 0) << offered;
@@ -198,8 +201,8 @@ TEST_F(SurvivalSelectionTest, AnOldSessionWithoutAnIntervalDimensionTurnsItsLast
   for (const Case& c : {Case{{"Sex", "Race", "Stage"}, {}, {"Sex"}, {"Race", "Stage"}},
                         Case{{"Sex"}, {"Stage"}, {}, {"Sex", "Stage"}}}) {
     TSession stored = Stored(5);
-    stored.SetParameter(57, 3);
-    stored.SetParameter(58, 0);
+    stored.SetParameter(survival_parameters::kSummaryDimension, 3);
+    stored.SetParameter(survival_parameters::kCumulativeSummary, 0);
     stored.SetMatrixInterval("12,24");
     for (const auto& [names, dimension] :
          {std::pair{&c.pages, TSessionVar::kPage}, std::pair{&c.rows, TSessionVar::kRow}}) {
@@ -212,7 +215,7 @@ TEST_F(SurvivalSelectionTest, AnOldSessionWithoutAnIntervalDimensionTurnsItsLast
       }
     }
     TSurvivalDialog& dialog = SurvivalWindow(&stored).Survival();
-    EXPECT_EQ(dialog.Session.GetParameter(58), 5) << "the length of \"12,24\"";
+    EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kCumulativeSummary), 5) << "the length of \"12,24\"";
     TTableAxisListBox& axes = dialog.GetTablePage()->GetAxisTree();
     for (const auto& [axis, expected] : {std::pair{"Page", &c.pagesAfter}, std::pair{"Row", &c.rowsAfter}}) {
       std::vector<std::string> names;

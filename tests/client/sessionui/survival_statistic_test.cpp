@@ -16,6 +16,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
+#include "engine/session/survival_parameters.h"
 #include "library/files/qm_field.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
@@ -79,8 +80,10 @@ TEST_F(SurvivalStatisticTest, TheMissingCauseChoiceFollowsTheSessionAndTheStatis
     int32_t parameter;
     int checked;
   };
-  for (const Case& c : {Case{41, S::kExcludeUnknownId}, Case{42, S::kUnknownCensoredId}, Case{60, S::kUnknownOtherId},
-                        Case{0, S::kUnknownDeadId}}) {
+  for (const Case& c :
+       {Case{survival_parameters::kExcludeUnknownCause, S::kExcludeUnknownId},
+        Case{survival_parameters::kCensorUnknownCause, S::kUnknownCensoredId},
+        Case{survival_parameters::kIncludeOtherCause, S::kUnknownOtherId}, Case{0, S::kUnknownDeadId}}) {
     TSession stored = WithCause(10);
     if (c.parameter != 0) {
       stored.SetParameter(c.parameter, 1);
@@ -92,14 +95,15 @@ TEST_F(SurvivalStatisticTest, TheMissingCauseChoiceFollowsTheSessionAndTheStatis
     EXPECT_EQ(UnknownChoice(dialog), c.checked) << c.parameter;
     EXPECT_TRUE(Driver(dialog).IsEnabled(S::kUnknownOtherId));
     ASSERT_TRUE(dialog.StorePages(true));
-    for (const int32_t parameter : {41, 42, 60}) {
+    for (const int32_t parameter : {survival_parameters::kExcludeUnknownCause, survival_parameters::kCensorUnknownCause,
+                                    survival_parameters::kIncludeOtherCause}) {
       EXPECT_EQ(dialog.Session.GetParameter(parameter), parameter == c.parameter ? 1 : 0) << c.parameter;
     }
     const TSessionVar* cause = dialog.Session.GetVariable("Cancer Death");
     ASSERT_NE(cause, nullptr);
     EXPECT_EQ(cause->GetType(), TSessionVar::kCauseOfDeath);
     EXPECT_EQ(cause->GetDimension(), TSessionVar::kNotApplicable);
-    if (c.parameter == 60) {
+    if (c.parameter == survival_parameters::kIncludeOtherCause) {
       // Cause-specific survival knows no other causes: included as dead of the specified cause.
       Driver(dialog).Click(S::kCauseSpecificId);
       EXPECT_EQ(dialog.Session.GetStatistic(), 9);
@@ -142,7 +146,7 @@ TEST_F(SurvivalStatisticTest, ASavedDefinitionThatIsGoneIsReportedUnlessItsNameH
 
 TEST_F(SurvivalStatisticTest, ATableThatIsGoneIsReplacedWithAnAlert) {
   TSession stored = Stored(5);
-  stored.SetParameter(20, 99);
+  stored.SetParameter(survival_parameters::kRateTableId, 99);
   ui.ExpectBox("ALERT:\n\nCould not locate the saved expected rate table.\n\nSwitching to default.", "Open")
       .WithType(kAlert);
   TSurvivalDialog& saved = SurvivalWindow(&stored).Survival();
@@ -190,7 +194,7 @@ TEST_F(SurvivalStatisticTest, TheTablesRaceOrOtherVariableDecidesTheOtherVariabl
   }
   EXPECT_FALSE(selection.IsChecked(TSrvSelectionPage::kOtherNotFoundId)) << "unchecked while table 2 had no other";
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(20), 3);
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kRateTableId), 3);
   EXPECT_STREQ(dialog.Session.GetRateTable(), "Table 3");
 }
 
@@ -199,32 +203,41 @@ TEST_F(SurvivalStatisticTest, ADatabaseChangeResetsTheDatesAndTheTableButAQuietR
   TSession stored = Stored(5);
   TSurvivalDialog& dialog = SurvivalWindow(&stored).Survival();
   const auto setDates = [&dialog] {
-    for (const int32_t index : {22, 23, 24, 25}) {
-      dialog.Session.SetParameter(index, index == 22 || index == 24 ? 6 : 215);
+    for (const int32_t index : {survival_parameters::kCutoffMonth, survival_parameters::kCutoffYear,
+                                survival_parameters::kLostMonth, survival_parameters::kLostYear}) {
+      dialog.Session.SetParameter(
+          index, index == survival_parameters::kCutoffMonth || index == survival_parameters::kLostMonth ? 6 : 215);
     }
-    dialog.Session.SetParameter(20, 5);
+    dialog.Session.SetParameter(survival_parameters::kRateTableId, 5);
   };
   setDates();
   S& page = Statistic(dialog);
   page.QuietStore = false;
   page.DatabaseChanged();
   page.QuietStore = true;
-  for (const int32_t index : {22, 23, 24, 25}) {
-    EXPECT_EQ(dialog.Session.GetParameter(index), index == 22 || index == 24 ? 6 : 215) << index;
+  for (const int32_t index : {survival_parameters::kCutoffMonth, survival_parameters::kCutoffYear,
+                              survival_parameters::kLostMonth, survival_parameters::kLostYear}) {
+    EXPECT_EQ(dialog.Session.GetParameter(index),
+              index == survival_parameters::kCutoffMonth || index == survival_parameters::kLostMonth ? 6 : 215)
+        << index;
   }
-  EXPECT_EQ(dialog.Session.GetParameter(20), 5);
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kRateTableId), 5);
   ChangeDatabase(dialog, 11);
   ASSERT_EQ(dialog.Database->GetID(), 11);
-  for (const int32_t index : {22, 23, 24, 25}) {
-    EXPECT_EQ(dialog.Session.GetParameter(index), index == 22 || index == 24 ? 12 : 0) << index;
+  for (const int32_t index : {survival_parameters::kCutoffMonth, survival_parameters::kCutoffYear,
+                              survival_parameters::kLostMonth, survival_parameters::kLostYear}) {
+    EXPECT_EQ(dialog.Session.GetParameter(index),
+              index == survival_parameters::kCutoffMonth || index == survival_parameters::kLostMonth ? 12 : 0)
+        << index;
   }
-  EXPECT_EQ(dialog.Session.GetParameter(20), dialog.Database->GetSection().GetInt("ExpRateTableID", 0));
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kRateTableId),
+            dialog.Database->GetSection().GetInt("ExpRateTableID", 0));
 }
 
 TEST_F(SurvivalStatisticTest, TheConfidenceLevelTheMethodAndPeriodSurvivalStoreAsShown) {
   TSession stored = Stored(5);
-  stored.SetParameter(54, 1);
-  stored.SetParameter(52, 90);
+  stored.SetParameter(survival_parameters::kKaplanMeier, 1);
+  stored.SetParameter(survival_parameters::kConfidenceLevel, 90);
   TSurvivalDialog& dialog = SurvivalWindow(&stored).Survival();
   TDialogDriver d = Driver(dialog);
   EXPECT_EQ(d.GetText(S::kConfidenceId), "90");
@@ -243,10 +256,10 @@ TEST_F(SurvivalStatisticTest, TheConfidenceLevelTheMethodAndPeriodSurvivalStoreA
   EXPECT_TRUE(ui.Done());
   EXPECT_TRUE(Statistic(dialog).IsPeriodSurvival());
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetParameter(48), 1);
-  EXPECT_EQ(dialog.Session.GetParameter(52), 95);
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kPeriodMethod), 1);
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kConfidenceLevel), 95);
   EXPECT_EQ(d.GetText(S::kConfidenceId), "95");
-  EXPECT_EQ(dialog.Session.GetParameter(54), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kKaplanMeier), 0);
   d.SetText(S::kConfidenceId, "95,90");
   ui.ExpectBox("The value \"95,90\" is not valid for Confidence Levels.", "Invalid Input");
   EXPECT_FALSE(dialog.StorePages(true));

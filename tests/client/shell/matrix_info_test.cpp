@@ -10,8 +10,13 @@
 #include "client/shell/header_footer.h"
 #include "client/shell/matrix_info_dialog.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/frequency_parameters.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/survival_parameters.h"
 #include "library/files/qm_file.h"
 #include "library/files/qm_file_type.h"
 #include "tests/client/shell/shell_fixture.h"
@@ -61,8 +66,8 @@ class MatrixInfoTest : public ShellFixture {
 TEST_F(MatrixInfoTest, AnUnsavedFrequencyMatrix) {
   TSession session(0);
   session.SetDatabase("Incidence - Linked To Population");
-  session.SetParameter(36, 1);
-  session.SetParameter(2, 1234);
+  session.SetParameter(frequency_parameters::kTrendsOnFrequencies, 1);
+  session.SetParameter(frequency_parameters::kElapsedSeconds, 1234);
   session.AddVariable(Variable("Registry", TSessionVar::kPage, 0, 1));
   session.AddVariable(Variable("Year", TSessionVar::kRow, 0, 1000));
   session.AddVariable(Variable("Age", TSessionVar::kRow, 1, 2));
@@ -84,8 +89,8 @@ TEST_F(MatrixInfoTest, AnUnsavedFrequencyMatrix) {
 TEST_F(MatrixInfoTest, ASavedSurvivalCaseListingSubmittedAtAKnownTime) {
   TSession session(5);
   session.SetDatabase(" - Linked To Population");
-  session.SetParameter(44, 1);
-  session.SetParameter(7, 86400.0 * 365);
+  session.SetParameter(survival_parameters::kCaseListing, 1);
+  session.SetParameter(survival_parameters::kExecutionStart, 86400.0 * 365);
   session.AddVariable(Variable("Registry", TSessionVar::kPage, 0, 1));
   session.AddVariable(Variable("Year", TSessionVar::kRow, 0, 2));
   matrix_.SetInformation("Expected survival: Ederer II");
@@ -115,7 +120,7 @@ TEST_F(MatrixInfoTest, APrevalenceWithoutTheStandardOutputListsOnlyItsCohorts) {
   EXPECT_EQ(texts[D::kStatisticId], "Prevalence Counts");
   EXPECT_EQ(texts[D::kCountLabelId], "Cell Count:");
   EXPECT_EQ(texts[D::kInformationId], "Cohort:\tYear of Diagnosis\r\n");
-  session.SetParameter(31, 1);
+  session.SetParameter(prevalence_parameters::kStandardPrevalenceTable, 1);
   texts = Show(session, "");
   EXPECT_EQ(texts[D::kInformationId], "Row:\tSex\r\n\r\nCohort:\tYear of Diagnosis\r\n");
 }
@@ -129,7 +134,7 @@ TEST_F(MatrixInfoTest, AnMpSirResultCountsTheAlternativeDimensionsWhenAsked) {
   std::map<int, std::string> texts = Show(session, "");
   EXPECT_EQ(texts[D::kCountLabelId], "Cell Count:");
   EXPECT_EQ(texts[D::kCountId], "26") << "2 rows by the 13 statistic columns";
-  session.SetParameter(28, 1);
+  session.SetParameter(mpsir_parameters::kOutputTableType, 1);
   texts = Show(session, "");
   EXPECT_EQ(texts[D::kCountId], "2,160") << "30 by 18 by 4 of the alternative dimensions";
 }
@@ -168,7 +173,7 @@ TEST_F(MatrixInfoTest, ACaseListingTableCountsItsRowsAndListsItsColumnsAndSort) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.information);
     TSession session(c.statistic);
-    session.SetParameter(5, c.parameter5);
+    session.SetParameter(session_parameters::kSelectionType, c.parameter5);
     if (c.sorted) {
       session.AddVariable(Variable("Site", TSessionVar::kRow, 0, 2));
       session.AddVariable(Variable("Age", TSessionVar::kRow, 1, 2));
