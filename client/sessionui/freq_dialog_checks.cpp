@@ -10,6 +10,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
@@ -20,9 +21,6 @@
 namespace {
 
 constexpr const char* kCaption = "Execute";
-constexpr int32_t kPercentagesParameter = 20;
-constexpr int32_t kMinCasesParameter = 29;
-constexpr int32_t kTrendsParameter = 36;
 constexpr int32_t kRowPercentages = 1;
 // The report's Yes/No form with the question icon, and its Yes.
 constexpr int16_t kQuestionReport = 2;
@@ -68,7 +66,7 @@ bool TFreqDialog::Refuse(int tab, const std::string& message) {
 // Populations cannot be found for the "other" grouping of a merged variable one of whose groupings selects on a
 // population field and on another field together.
 bool TFreqDialog::CheckOtherGroupings() {
-  if (Session.GetParameter(kTrendsParameter) == 0) {
+  if (Session.GetParameter(rate_parameters::kTrendsOnFrequencies) == 0) {
     return true;
   }
   TObDatabase& database = *Database;
@@ -113,7 +111,7 @@ bool TFreqDialog::CheckOtherGroupings() {
 
 bool TFreqDialog::CheckMinimumCases() {
   const auto required = static_cast<int16_t>(Database->GetSection().GetInt("FreqRateMinCases", 0));
-  if (std::trunc(Session.GetParameter(kMinCasesParameter)) >= required) {
+  if (std::trunc(Session.GetParameter(rate_parameters::kMinCasesForRate)) >= required) {
     return true;
   }
   return Refuse(kOutputTab, "ALERT:\n\nFor this database, you must specify a number of cases for hiding statistics of " +
@@ -140,7 +138,7 @@ bool TFreqDialog::CheckSingleGroupings() {
 }
 
 bool TFreqDialog::CheckPercentages() {
-  const auto percentages = static_cast<int32_t>(Session.GetParameter(kPercentagesParameter));
+  const auto percentages = static_cast<int32_t>(Session.GetParameter(rate_parameters::kPercentagesDimension));
   if (percentages == 0) {
     return true;
   }
@@ -193,6 +191,6 @@ void TFreqDialog::TurnPercentagesOff() {
   if (TFreqStatisticPage* statistic = GetStatisticPage(); statistic != nullptr && statistic->IsWindow()) {
     statistic->TurnPercentagesOff();
   } else {
-    Session.SetParameter(kPercentagesParameter, 0);
+    Session.SetParameter(rate_parameters::kPercentagesDimension, 0);
   }
 }

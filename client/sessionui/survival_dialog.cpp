@@ -15,13 +15,14 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_session_rules.h"
 #include "library/io/qm_ini_section.h"
 
 namespace {
 
 constexpr int32_t kRelativeSurvival = 5;
-constexpr int32_t kModifiedParameter = 12;
 
 }  // namespace
 
@@ -31,7 +32,7 @@ TSurvivalDialog::TSurvivalDialog(TWindow* parent, const TSession* session, TObDa
     Session = TSession(kRelativeSurvival);
   }
   CreatePages();
-  if (Session.GetParameter(kModifiedParameter) == 0) {
+  if (Session.GetParameter(session_parameters::kModified) == 0) {
     const TPreferences preferences;
     Session.SetStatistic(kRelativeSurvival);
     for (const auto& [index, value] : {std::pair{21, 382.0}, std::pair{16, 3140.0}, std::pair{22, 12.0},
@@ -43,8 +44,8 @@ TSurvivalDialog::TSurvivalDialog(TWindow* parent, const TSession* session, TObDa
       Session.SetParameter(index, value);
     }
     Session.SetMatrixInterval("12,24,36,48,60");
-    Session.SetParameter(47, preferences.GetSrvDisplayAsPercents() ? 1 : 0);
-    Session.SetParameter(43, preferences.GetSrvDecimalPlaces());
+    Session.SetParameter(survival_parameters::kShowPercentages, preferences.GetSrvDisplayAsPercents() ? 1 : 0);
+    Session.SetParameter(survival_parameters::kDecimalPlaces, preferences.GetSrvDecimalPlaces());
   }
 }
 

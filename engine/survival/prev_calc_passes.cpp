@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/calc/calc_walk.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/survival/prev_calc.h"
 #include "engine/survival/prev_calc_parameters.h"
 #include "library/core/qm_exception.h"
@@ -49,7 +50,7 @@ void PrevCalc::CreateSubsets() try {
 QM_TRAIL("CreateSubsets()", kClassName)
 
 void PrevCalc::SubsetCaseFile(int16_t fileIndex, int16_t fileCount) try {
-  const int32_t multiple = IntParameter(kMultiplePrimaryType);
+  const int32_t multiple = IntParameter(prevalence_parameters::kMultiplePrimaryType);
   const std::string text =
       "Subsetting case file " + std::to_string(fileIndex + 1) + " of " + std::to_string(fileCount);
   recordSource_->OpenFile(fileIndex);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/calc/inc_calc.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/survival/prev_calc.h"
 #include "engine/survival/prev_calc_parameters.h"
 #include "engine/survival/prev_std_pop.h"
@@ -141,7 +142,8 @@ void PrevCalc::CreateStdPops() try {
       throw QmFieldNotFoundException(name.GetCString());
     }
   }
-  PrevStdPopulation standard(IntParameter(kMinimumAge), IntParameter(kMaximumAge));
+  PrevStdPopulation standard(IntParameter(prevalence_parameters::kMinimumAge),
+                             IntParameter(prevalence_parameters::kMaximumAge));
   ForEachSelectedRecord([&](int32_t) { standard.SetCount(age, count); });
   const TSessionVar* userAge = nullptr;
   for (const auto& variable : session_.GetVariables()) {
