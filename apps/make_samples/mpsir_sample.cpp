@@ -9,6 +9,8 @@
 #include "apps/make_samples/sample_pages.h"
 #include "apps/make_samples/sample_sessions.h"
 #include "engine/calc/case_list_header.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
@@ -21,28 +23,13 @@ namespace {
 namespace registry = synthetic_registry;
 
 constexpr int32_t kMPSIRStatistic = 11;
-// Parameters.
-constexpr int32_t kStandardSelections = 16;
-constexpr int32_t kStandardSelectionsEnabled = 17;
+// Parameter values.
 constexpr int32_t kMalignantBehaviour = 0x4;
 constexpr int32_t kKnownAgesOnly = 0x40;
 // The standard selections the sample database offers: malignant behaviour, known age, male or female, the
 // limited-use database.
 constexpr int32_t kOfferedSelections = kMalignantBehaviour | kKnownAgesOnly | 0x400 | 0x800;
-constexpr int32_t kIndexTumorRule = 21;
 constexpr int32_t kFirstPrimary = 1;
-constexpr int32_t kMalignantOnly = 22;
-constexpr int32_t kCutOffMonth = 23;
-constexpr int32_t kCutOffYear = 24;
-constexpr int32_t kLatencyMonths = 25;
-constexpr int32_t kConfidenceLevel = 26;
-constexpr int32_t kExactLimits = 27;
-constexpr int32_t kOutputType = 28;
-constexpr int32_t kStudyStartMonth = 33;
-constexpr int32_t kStudyStartYear = 34;
-constexpr int32_t kDecimalPlacesParameter = 35;
-constexpr int32_t kExcludeDeathCertificates = 36;
-constexpr int32_t kIndexRecordsOnly = 38;
 // Special strings.
 constexpr int32_t kBeginDate = 6;
 constexpr int32_t kBeginMonthVar = 7;
@@ -135,28 +122,28 @@ TSession MakeMPSIRSample(const std::string& databaseFolder) try {
   session.SetSpecialString(kBeginDate, "Date of Diagnosis");
   session.SetSpecialString(kBeginMonthVar, month);
   session.SetSpecialString(kBeginYearVar, year);
-  session.SetParameter(kStudyStartMonth, 1);
-  session.SetParameter(kStudyStartYear, registry::kFirstDiagnosisYear);
-  session.SetParameter(kCutOffMonth, registry::kStudyCutoffMonth);
-  session.SetParameter(kCutOffYear, registry::kStudyCutoffYear);
-  session.SetParameter(kLatencyMonths, 0);
+  session.SetParameter(mpsir_parameters::kStudyStartMonth, 1);
+  session.SetParameter(mpsir_parameters::kStudyStartYear, registry::kFirstDiagnosisYear);
+  session.SetParameter(mpsir_parameters::kCutoffMonth, registry::kStudyCutoffMonth);
+  session.SetParameter(mpsir_parameters::kCutoffYear, registry::kStudyCutoffYear);
+  session.SetParameter(mpsir_parameters::kLatencyMonths, 0);
   session.SetSpecialString(kLatencyCuts, kLatencyList);
   session.SetSpecialString(kAgeCuts, kAgeList);
   session.SetSpecialString(kYearCuts, kYearList);
 
   // The selection page: the index tumour the first primary, malignant tumours (also among the standard selections),
   // persons of known age, not by death certificate; the standard selections the database offers.
-  session.SetParameter(kIndexTumorRule, kFirstPrimary);
-  session.SetParameter(kMalignantOnly, 1);
-  session.SetParameter(kExcludeDeathCertificates, 1);
-  session.SetParameter(kStandardSelections, kMalignantBehaviour | kKnownAgesOnly);
-  session.SetParameter(kStandardSelectionsEnabled, kOfferedSelections);
+  session.SetParameter(mpsir_parameters::kIndexTumorRule, kFirstPrimary);
+  session.SetParameter(mpsir_parameters::kMalignantOnly, 1);
+  session.SetParameter(mpsir_parameters::kExcludeDeathCertificates, 1);
+  session.SetParameter(session_parameters::kGeneralStandardSelections, kMalignantBehaviour | kKnownAgesOnly);
+  session.SetParameter(session_parameters::kStandardSelectionsEnabled, kOfferedSelections);
   // The statistic page: counts of the index records only (for a frequency output).
-  session.SetParameter(kOutputType, 0);
-  session.SetParameter(kConfidenceLevel, 95);
-  session.SetParameter(kExactLimits, 1);
-  session.SetParameter(kIndexRecordsOnly, 1);
-  session.SetParameter(kDecimalPlacesParameter, kDecimalPlaces);
+  session.SetParameter(mpsir_parameters::kOutputTableType, 0);
+  session.SetParameter(mpsir_parameters::kConfidenceLevel, 95);
+  session.SetParameter(mpsir_parameters::kExactMethod, 1);
+  session.SetParameter(mpsir_parameters::kIndexOnlyForFrequency, 1);
+  session.SetParameter(mpsir_parameters::kDefaultDecimalPlaces, kDecimalPlaces);
 
   // The table page.
   pages.AddDimensionVariable(session, registry::CaseFieldName(registry::kSex), TSessionVar::kPage,

@@ -11,6 +11,10 @@
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/catalog/variable_text.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/prevalence_parameters.h"
+#include "engine/session/rate_parameters.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/vell_file.h"
 #include "engine/subset/merged_variable_checks.h"
 #include "engine/subset/session_database_setup.h"
@@ -27,16 +31,6 @@ namespace {
 
 constexpr const char* kClass = "SamplePages";
 
-// Session parameters.
-constexpr int32_t kModified = 12;
-constexpr int32_t kLinkedDatabaseId = 14;
-constexpr int32_t kPopulationDivisor = 15;
-constexpr int32_t kRateMaximumAge = 21;
-constexpr int32_t kRateMinimumAge = 34;
-constexpr int32_t kPrevalenceMinimumAge = 44;
-constexpr int32_t kPrevalenceMaximumAge = 45;
-constexpr int32_t kFrequencyTrends = 36;
-constexpr int32_t kReferentRateTableParameter = 20;
 // Special strings.
 constexpr int32_t kAgeVar = 1;
 // Data file types of TObDatabase::SetDataFiles.
@@ -115,22 +109,23 @@ void SamplePages::StoreData(TSession& session) try {
   if (incidence) {
     database.CheckSummaryFiles(&session, nullptr);
   }
-  session.SetParameter(kModified, 1);
-  session.SetParameter(kLinkedDatabaseId, database.GetLinkedID());
-  session.SetParameter(1, database.GetID());
+  session.SetParameter(session_parameters::kModified, 1);
+  session.SetParameter(session_parameters::kLinkedDatabaseId, database.GetLinkedID());
+  session.SetParameter(session_parameters::kDatabaseId, database.GetID());
   session.SetDatabase(database.GetDisplayName());
   const QmString divisor = database.GetDatabaseKey("PopulationCountDivisor", false);
-  session.SetParameter(kPopulationDivisor, divisor.IsEmpty() ? 1.0 : std::stod(divisor.GetCString()));
+  session.SetParameter(session_parameters::kPopulationDivisor,
+                       divisor.IsEmpty() ? 1.0 : std::stod(divisor.GetCString()));
   database.SetSessionVariables(session);
   database.SetDataFiles(session, kCaseFiles);
   if (incidence || kind == TSession::kPrevalence) {
     database.SetDataFiles(session, kPopulationFiles);
   }
   if (kind == TSession::kRate) {
-    SetAgeRange(database, session, kRateMaximumAge, kRateMinimumAge);
+    SetAgeRange(database, session, rate_parameters::kMaximumAge, rate_parameters::kMinimumAge);
   } else if (kind == TSession::kPrevalence) {
     if (const std::shared_ptr<QmFormat> format =
-            SetAgeRange(database, session, kPrevalenceMaximumAge, kPrevalenceMinimumAge)) {
+            SetAgeRange(database, session, prevalence_parameters::kMaximumAge, prevalence_parameters::kMinimumAge)) {
       session.SetSpecialString(kAgeVar, format->GetName());
     }
   } else if (kind == TSession::kSurvival) {
@@ -161,7 +156,7 @@ void SamplePages::AddReferentRateTable(TSession& session, int32_t id) try {
   }
   const std::string path = std::string(location->GetPath().GetCString()) + table->GetString("Sum1_1", "");
   session.AddFile(TVellFile::kRate, path.c_str());
-  session.SetParameter(kReferentRateTableParameter, id);
+  session.SetParameter(mpsir_parameters::kRateTableId, id);
   session.SetRateTable(table->GetString("Name", ""));
 }
 QM_TRAIL("AddReferentRateTable()", kClass)
@@ -315,7 +310,7 @@ void SamplePages::AddYearVariable(TSession& session, const char* name) try {
       years.insert(year);
     }
   }
-  const bool rates = session.GetParameter(kFrequencyTrends) == 0;
+  const bool rates = session.GetParameter(rate_parameters::kTrendsOnFrequencies) == 0;
   for (const int32_t year : years) {
     trend.AddLine(QmString() << year, (SingleValueLabel(*originalFormat, year) + (rates ? " Rate" : "")).c_str());
   }

@@ -10,7 +10,11 @@
 #include "apps/make_database/registry_formats.h"
 #include "apps/make_database/registry_layout.h"
 #include "apps/make_samples/sample_pages.h"
+#include "engine/session/prevalence_parameters.h"
+#include "engine/session/rate_parameters.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/survival_intervals.h"
+#include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format_line.h"
 
@@ -32,63 +36,23 @@ constexpr int32_t kAgeAdjustedPrevalence = 13;
 constexpr int32_t kListedMaximum = 65535;
 constexpr int32_t kExpectedMaximum = 10000000;
 
-// Parameters of rate and frequency sessions.
-constexpr int32_t kGeneralStandardSelections = 16;
-constexpr int32_t kStandardSelectionsEnabled = 17;
-constexpr int32_t kPercentagesDimension = 20;
-constexpr int32_t kStandardPopYear = 23;
-constexpr int32_t kPLevels[] = {24, 25, 26, 27};
-constexpr int32_t kStandardErrors = 28;
-constexpr int32_t kRatesPer = 30;
-constexpr int32_t kPValuesForEapc = 31;
-constexpr int32_t kDefaultDecimalPlaces = 35;
-constexpr int32_t kMalignantBehavior = 40;
-constexpr int32_t kIncludeRateRatios = 41;
-constexpr int32_t kMinPopulation = 44;
+// Rate and frequency sessions.
+constexpr int32_t kPLevels[] = {rate_parameters::kPLevelRate, rate_parameters::kPLevelApc,
+                                rate_parameters::kPLevelApcToZero, rate_parameters::kPLevelApcToApc};
 constexpr int32_t kRowPercents = 1;
 constexpr double kPLevel = 0.05;
-// Rates prepared for MP-SIR use.
-constexpr int32_t kMPSirRates = 38;
 // The standard selections a new rate or frequency session has (parameter 16): malignant behaviour, known age, male
 // or female, cases in the limited-use database; those the database offers (parameter 17).
 constexpr int32_t kDefaultSelections = 0x4 | 0x40 | 0x400 | 0x800;
 // The smallest population a rate is shown for when that test is switched on (the rate dialog's default).
 constexpr int32_t kDefaultRateMinPopulation = 50000;
-// Parameters of case-listing sessions. Person shading needs the Person selection type; every person qualifies (no
+// Case-listing sessions. Person shading needs the Person selection type; every person qualifies (no
 // count of records narrows the persons) with all of its records.
-constexpr int32_t kSelectionType = 5;
 constexpr int32_t kPersonSelection = 1;
-constexpr int32_t kSelectionOperator = 8;
 constexpr int32_t kNoOperator = 3;
-constexpr int32_t kRecordsKept = 10;
 constexpr int32_t kAllRecords = 3;
 
-// Parameters of survival sessions.
-constexpr int32_t kRateTableId = 20;
-constexpr int32_t kSurvivalSelections = 21;
-constexpr int32_t kCutoffMonth = 22;
-constexpr int32_t kCutoffYear = 23;
-constexpr int32_t kLostMonth = 24;
-constexpr int32_t kLostYear = 25;
-constexpr int32_t kNumIntervals = 26;
-constexpr int32_t kMonthsPerInterval = 27;
-constexpr int32_t kZTestInterval = 28;
-constexpr int32_t kStandardLifeTable = 29;
-constexpr int32_t kStandardErrorPercentage = 32;
-constexpr int32_t kSuppressUnderMinCases = 33;
-constexpr int32_t kObservedInSummary = 34;
-constexpr int32_t kExpectedInSummary = 35;
-constexpr int32_t kRelativeInSummary = 36;
-constexpr int32_t kCrudeInSummary = 38;
-constexpr int32_t kSurvivalDecimals = 43;
-constexpr int32_t kSurvivalListing = 44;
-constexpr int32_t kPeriodMethod = 48;
-constexpr int32_t kPeriodYearsPerCohort = 49;
-constexpr int32_t kConfidenceLevel = 52;
-constexpr int32_t kSpecialInSummary = 55;
-constexpr int32_t kZerothInterval = 56;
-constexpr int32_t kCumulativeSummary = 58;
-constexpr int32_t kPeriodMaxYears = 59;
+// Survival sessions.
 // The survival page's defaults of the standard-error and minimum-case limits (shown, not switched on).
 constexpr int32_t kDefaultStandardErrorPercentage = 10;
 constexpr int32_t kDefaultSuppressUnderMinCases = 25;
@@ -96,19 +60,8 @@ constexpr int32_t kDefaultSuppressUnderMinCases = 25;
 // invalid years.
 constexpr int32_t kExpectedRateExclusions = 0x20 | 0x40 | 0x100;
 
-// Parameters of prevalence sessions.
+// Prevalence sessions.
 constexpr int32_t kKnownAgesOnly = 0x40;
-constexpr int32_t kPrevalenceMonth = 21;
-constexpr int32_t kPrevalenceYear = 22;
-constexpr int32_t kPrevalenceConfidence = 26;
-constexpr int32_t kExcludeDeathCertificates = 30;
-constexpr int32_t kStandardPrevalenceTable = 31;
-constexpr int32_t kSurvivalSummary = 32;
-constexpr int32_t kProportionDecimals = 34;
-constexpr int32_t kMaxIntervals = 41;
-constexpr int32_t kStdPopulationYear = 46;
-constexpr int32_t kDurationYears = 47;
-constexpr int32_t kMinimumPopulation = 52;
 constexpr int32_t kPrevalenceDuration = 10;
 // The smallest population a statistic is shown for when that test is switched on (it is off here).
 constexpr int32_t kDefaultMinimumPopulation = 50000;
@@ -131,9 +84,7 @@ constexpr int32_t kOtherRateVar10 = 35;
 constexpr int32_t kSurvivalIntervalVar = 57;
 constexpr int32_t kSurvivalSummaryIntervalVar = 58;
 constexpr int32_t kPeriodEstimateYears = 62;
-// The single period estimate year (none: the estimate years are special string 62), and the subset type of the
-// period method's diagnosis years.
-constexpr int32_t kPeriodSingleYear = 53;
+// The subset type of the period method's diagnosis years.
 constexpr int32_t kPeriodYearsSubset = 14;
 
 std::string YearCode(int32_t year) {
@@ -172,17 +123,17 @@ void SetPLevels(TSession& session) {
 // The standard selections of parameter 16 (those the database offers, as parameter 17), with malignant behaviour
 // (parameter 40) when asked for.
 void SetIncidenceSelections(TSession& session, int32_t selections) {
-  session.SetParameter(kStandardSelectionsEnabled, kDefaultSelections);
-  session.SetParameter(kGeneralStandardSelections, selections);
+  session.SetParameter(session_parameters::kStandardSelectionsEnabled, kDefaultSelections);
+  session.SetParameter(session_parameters::kGeneralStandardSelections, selections);
   if ((selections & 0x4) != 0) {
-    session.SetParameter(kMalignantBehavior, 1);
+    session.SetParameter(rate_parameters::kStdSelectionMalignant, 1);
   }
 }
 
 // The summary sets hold the variables of a rate or frequency session only when every standard selection's variable
 // is one of theirs: behaviour never is.
 void CheckSelectionSummaryFiles(SamplePages& pages, TSession& session) {
-  const int32_t selections = static_cast<int32_t>(session.GetParameter(kGeneralStandardSelections));
+  const int32_t selections = static_cast<int32_t>(session.GetParameter(session_parameters::kGeneralStandardSelections));
   for (const auto& [bit, key] : {std::pair{0x4, "Behavar"}, std::pair{0x400, "SexSelectVar"},
                                  std::pair{0x40, "AgeSelectVar"}, std::pair{0x800, "PublicSelectVar"}}) {
     if ((selections & bit) != 0 || bit == 0x40) {
@@ -198,14 +149,14 @@ void CheckSelectionSummaryFiles(SamplePages& pages, TSession& session) {
 TSession Frequency(const std::string& folder) {
   SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kFrequency);
   TSession session = DataPageSession(pages, kFrequency);
-  session.SetParameter(kPercentagesDimension, kRowPercents);
+  session.SetParameter(rate_parameters::kPercentagesDimension, kRowPercents);
   SetPLevels(session);
   SetIncidenceSelections(session, 0);
   pages.AddDimensionVariable(session, Field(registry::kYearOfDiagnosis), TSessionVar::kRow, TSessionVar::kNotSpecial,
                              true);
   pages.AddDimensionVariable(session, Field(registry::kSex), TSessionVar::kColumn, TSessionVar::kNotSpecial, true);
-  session.SetParameter(kRatesPer, kRateScale);
-  session.SetParameter(kDefaultDecimalPlaces, kDecimalPlaces);
+  session.SetParameter(rate_parameters::kRatesAsCasesPer, kRateScale);
+  session.SetParameter(rate_parameters::kDefaultDecimalPlaces, kDecimalPlaces);
   pages.Finish(session);
   return session;
 }
@@ -214,8 +165,8 @@ TSession Frequency(const std::string& folder) {
 TSession RateSession(SamplePages& pages, int32_t statistic) {
   TSession session = DataPageSession(pages, statistic);
   SetPLevels(session);
-  pages.AddStandardPopulation(session, kStandardPopYear);
-  session.SetParameter(kStandardErrors, 1);
+  pages.AddStandardPopulation(session, rate_parameters::kStandardPopulationYear);
+  session.SetParameter(rate_parameters::kStdErrorsAndIntervals, 1);
   return session;
 }
 
@@ -224,9 +175,9 @@ TSession RateSession(SamplePages& pages, int32_t statistic) {
 void FinishRateSession(SamplePages& pages, TSession& session, int32_t selections) {
   SetIncidenceSelections(session, selections);
   CheckSelectionSummaryFiles(pages, session);
-  session.SetParameter(kRatesPer, kRateScale);
-  session.SetParameter(kDefaultDecimalPlaces, kDecimalPlaces);
-  session.SetParameter(kMinPopulation, kDefaultRateMinPopulation);
+  session.SetParameter(rate_parameters::kRatesAsCasesPer, kRateScale);
+  session.SetParameter(rate_parameters::kDefaultDecimalPlaces, kDecimalPlaces);
+  session.SetParameter(rate_parameters::kMinPopulation, kDefaultRateMinPopulation);
   pages.Finish(session);
 }
 
@@ -235,7 +186,7 @@ void FinishRateSession(SamplePages& pages, TSession& session, int32_t selections
 TSession CrudeRates(const std::string& folder) {
   SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kRate);
   TSession session = RateSession(pages, kCrudeRates);
-  session.SetParameter(kIncludeRateRatios, 1);
+  session.SetParameter(rate_parameters::kIncludeRateRatios, 1);
   pages.AddDimensionVariable(session, Field(registry::kSex), TSessionVar::kRow, TSessionVar::kNotSpecial, true);
   pages.AddDimensionVariable(session, Field(registry::kRace), TSessionVar::kRow, TSessionVar::kNotSpecial, true);
   FinishRateSession(pages, session, kDefaultSelections);
@@ -248,7 +199,7 @@ TSession CrudeRates(const std::string& folder) {
 TSession AgeAdjustedTrends(const std::string& folder) {
   SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kRate);
   TSession session = RateSession(pages, kAgeAdjustedTrends);
-  session.SetParameter(kPValuesForEapc, 1);
+  session.SetParameter(rate_parameters::kPValuesForApc, 1);
   pages.AddYearVariable(session, Field(registry::kYearOfDiagnosis));
   pages.AddAgeVariable(session, Field(registry::kAgeAtDiagnosis));
   pages.AddDimensionVariable(session, Field(registry::kSex), TSessionVar::kColumn, TSessionVar::kNotSpecial, true);
@@ -264,8 +215,8 @@ TSession ReferentRates(const std::string& folder) {
                                                 kSingleYearsName, "Year of diagnosis, one year at a time");
   pages.AddRegrouping(years);
   TSession session = RateSession(pages, kCrudeRates);
-  session.SetParameter(kStandardErrors, 0);
-  session.SetParameter(kMPSirRates, 1);
+  session.SetParameter(rate_parameters::kStdErrorsAndIntervals, 0);
+  session.SetParameter(rate_parameters::kMpSirReferentRates, 1);
   pages.AddDimensionVariable(session, Field(registry::kSex), TSessionVar::kPage, TSessionVar::kNotSpecial, true);
   pages.AddDimensionVariable(session, years.name.c_str(), TSessionVar::kRow, TSessionVar::kNotSpecial, true);
   pages.AddDimensionVariable(session, Field(registry::kAgeAtDiagnosis), TSessionVar::kRow, TSessionVar::kNotSpecial,
@@ -280,10 +231,10 @@ TSession ReferentRates(const std::string& folder) {
 TSession CaseListing(const std::string& folder) {
   SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kCaseListing);
   TSession session = DataPageSession(pages, kCaseListing);
-  session.SetParameter(kSelectionType, kPersonSelection);
-  session.SetParameter(kSelectionOperator, kNoOperator);
-  session.SetParameter(kRecordsKept, kAllRecords);
-  session.SetParameter(kStandardSelectionsEnabled, kDefaultSelections);
+  session.SetParameter(session_parameters::kSelectionType, kPersonSelection);
+  session.SetParameter(session_parameters::kSelectionOperator, kNoOperator);
+  session.SetParameter(session_parameters::kPersonSelectionType, kAllRecords);
+  session.SetParameter(session_parameters::kStandardSelectionsEnabled, kDefaultSelections);
   for (const registry::CaseField field : {registry::kPatientId, registry::kRecordNumber}) {
     pages.AddDimensionVariable(session, Field(field), TSessionVar::kRow, TSessionVar::kNotSpecified, false);
   }
@@ -300,19 +251,19 @@ TSession CaseListing(const std::string& folder) {
 // outside the expected-rate table excluded; the survival dialog's Data, Statistic, Selection and Parameters pages.
 TSession RelativeSurvival(SamplePages& pages, const char* title) {
   TSession session = DataPageSession(pages, kRelativeSurvival);
-  pages.AddExpectedRateTable(session, kRateTableId, registry::kExpectedRateTableId);
+  pages.AddExpectedRateTable(session, survival_parameters::kRateTableId, registry::kExpectedRateTableId);
   SetSurvivalDates(session, registry::kStudyCutoffMonth, registry::kStudyCutoffYear);
-  session.SetParameter(kNumIntervals, 10);
-  session.SetParameter(kMonthsPerInterval, 12);
-  session.SetParameter(kSurvivalSelections, kExpectedRateExclusions);
-  session.SetParameter(kStandardSelectionsEnabled, kDefaultSelections);
-  session.SetParameter(kSurvivalDecimals, 4);
-  session.SetParameter(kConfidenceLevel, 95);
-  session.SetParameter(kStandardErrorPercentage, kDefaultStandardErrorPercentage);
-  session.SetParameter(kSuppressUnderMinCases, kDefaultSuppressUnderMinCases);
-  session.SetParameter(kPeriodYearsPerCohort, 3);
-  session.SetParameter(kPeriodMaxYears, 5);
-  session.SetParameter(kPeriodSingleYear, -1);
+  session.SetParameter(survival_parameters::kIntervalCount, 10);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
+  session.SetParameter(survival_parameters::kSurvivalSelections, kExpectedRateExclusions);
+  session.SetParameter(session_parameters::kStandardSelectionsEnabled, kDefaultSelections);
+  session.SetParameter(survival_parameters::kDecimalPlaces, 4);
+  session.SetParameter(survival_parameters::kConfidenceLevel, 95);
+  session.SetParameter(survival_parameters::kSePercentage, kDefaultStandardErrorPercentage);
+  session.SetParameter(survival_parameters::kMinimumCases, kDefaultSuppressUnderMinCases);
+  session.SetParameter(survival_parameters::kPeriodIntervalYears, 3);
+  session.SetParameter(survival_parameters::kPeriodMaxYears, 5);
+  session.SetParameter(survival_parameters::kPeriodSingleYear, -1);
   session.SetSpecialString(kPeriodEstimateYears, std::to_string(registry::kStudyCutoffYear - 1).c_str());
   session.AddTitleLine(title);
   return session;
@@ -335,8 +286,8 @@ TSession SurvivalListing(const std::string& folder) {
 TSession SurvivalRelative(const std::string& folder) {
   SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kSurvival);
   TSession session = RelativeSurvival(pages, "Relative survival by stage and sex");
-  session.SetParameter(kStandardLifeTable, 1);
-  session.SetParameter(kZTestInterval, 5);
+  session.SetParameter(survival_parameters::kStandardLifeTable, 1);
+  session.SetParameter(survival_parameters::kZTestInterval, 5);
   session.SetInterval("1-5");
   pages.AddDimensionVariable(session, Field(registry::kStage), TSessionVar::kRow, TSessionVar::kNotSpecial, true);
   pages.AddDimensionVariable(session, Field(registry::kSex), TSessionVar::kRow, TSessionVar::kNotSpecial, true);
@@ -353,11 +304,12 @@ TSession SurvivalPeriod(const std::string& folder) {
   SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kSurvival);
   TSession session = RelativeSurvival(pages, "Crude probabilities of death by sex: period analysis for 2020");
   session.SetStatistic(kCrudeProbSurvival);
-  session.SetParameter(kStandardLifeTable, 1);
-  session.SetParameter(kPeriodMethod, 1);
-  session.SetParameter(kCumulativeSummary, 1);
+  session.SetParameter(survival_parameters::kStandardLifeTable, 1);
+  session.SetParameter(survival_parameters::kPeriodMethod, 1);
+  session.SetParameter(survival_parameters::kCumulativeSummary, 1);
   session.SetMatrixInterval("1,3,5");
-  for (const int32_t statistic : {kObservedInSummary, kExpectedInSummary, kRelativeInSummary, kCrudeInSummary}) {
+  for (const int32_t statistic : {survival_parameters::kCumObserved, survival_parameters::kCumExpected,
+                                  survival_parameters::kCumRelative, survival_parameters::kCumCrude}) {
     session.SetParameter(statistic, 1);
   }
   pages.AddDimensionVariable(session, Field(registry::kSex), TSessionVar::kRow, TSessionVar::kNotSpecial, true);
@@ -379,19 +331,19 @@ TSession Prevalence(const std::string& folder) {
   pages.AddRegrouping(cohorts);
   TSession session = DataPageSession(pages, kAgeAdjustedPrevalence);
   session.AddTitleLine("Age-adjusted 10-year limited-duration prevalence by sex");
-  pages.AddStandardPopulation(session, kStdPopulationYear);
-  session.SetParameter(kGeneralStandardSelections, kKnownAgesOnly);
-  session.SetParameter(kStandardSelectionsEnabled, kDefaultSelections);
-  session.SetParameter(kPrevalenceMonth, 1);
-  session.SetParameter(kPrevalenceYear, 2021);
-  session.SetParameter(kDurationYears, kPrevalenceDuration);
-  session.SetParameter(kMaxIntervals, 12 * kPrevalenceDuration + 1);
-  session.SetParameter(kPrevalenceConfidence, 95);
-  session.SetParameter(kMinimumPopulation, kDefaultMinimumPopulation);
-  session.SetParameter(kExcludeDeathCertificates, 1);
-  session.SetParameter(kStandardPrevalenceTable, 1);
-  session.SetParameter(kSurvivalSummary, 1);
-  session.SetParameter(kProportionDecimals, kDecimalPlaces);
+  pages.AddStandardPopulation(session, prevalence_parameters::kStandardPopulationYear);
+  session.SetParameter(session_parameters::kGeneralStandardSelections, kKnownAgesOnly);
+  session.SetParameter(session_parameters::kStandardSelectionsEnabled, kDefaultSelections);
+  session.SetParameter(prevalence_parameters::kPrevalenceMonth, 1);
+  session.SetParameter(prevalence_parameters::kPrevalenceYear, 2021);
+  session.SetParameter(prevalence_parameters::kDurationYears, kPrevalenceDuration);
+  session.SetParameter(prevalence_parameters::kMaxIntervals, 12 * kPrevalenceDuration + 1);
+  session.SetParameter(prevalence_parameters::kConfidenceLimit, 95);
+  session.SetParameter(prevalence_parameters::kMinPopulation, kDefaultMinimumPopulation);
+  session.SetParameter(prevalence_parameters::kExcludeDeathCertificates, 1);
+  session.SetParameter(prevalence_parameters::kStandardPrevalenceTable, 1);
+  session.SetParameter(prevalence_parameters::kSurvivalSummary, 1);
+  session.SetParameter(prevalence_parameters::kDecimalPlaces, kDecimalPlaces);
   pages.AddAgeVariable(session, pages.Database().GetAgeOverride().GetCString());
   pages.AddDimensionVariable(session, Field(registry::kSex), TSessionVar::kRow, TSessionVar::kNotSpecial, true);
   pages.AddDimensionVariable(session, cohorts.name.c_str(), TSessionVar::kNotApplicable, TSessionVar::kCohort, false);
@@ -402,10 +354,10 @@ TSession Prevalence(const std::string& folder) {
 }  // namespace
 
 void AddSurvivalIntervalVariables(TSession& session) try {
-  const bool period = session.GetParameter(kPeriodMethod) != 0;
+  const bool period = session.GetParameter(survival_parameters::kPeriodMethod) != 0;
   const int32_t intervals =
-      period ? PeriodIntervalCount(session) : static_cast<int32_t>(session.GetParameter(kNumIntervals));
-  int32_t step = period ? 1 : static_cast<int32_t>(session.GetParameter(kMonthsPerInterval));
+      period ? PeriodIntervalCount(session) : static_cast<int32_t>(session.GetParameter(survival_parameters::kIntervalCount));
+  int32_t step = period ? 1 : static_cast<int32_t>(session.GetParameter(survival_parameters::kMonthsPerInterval));
   std::string unit = " mo";
   if (!period && step % 12 == 0) {
     step /= 12;
@@ -440,7 +392,7 @@ void AddSurvivalIntervalVariables(TSession& session) try {
   TSessionVar interval(ageField.c_str(), TSessionVar::kNotApplicable, 0, TSessionVar::kNotSpecial);
   interval.SetName("Interval");
   interval.SetOrigin(TSessionVar::kCalculated);
-  if (session.GetParameter(kZerothInterval) != 0) {
+  if (session.GetParameter(survival_parameters::kZerothInterval) != 0) {
     interval.AddFormat(("0" + unit).c_str(), "0", nullptr);
   }
   for (int32_t value = 1; value <= intervals; ++value) {
@@ -449,7 +401,8 @@ void AddSurvivalIntervalVariables(TSession& session) try {
   interval.SetMaxValue(addSpecial(interval, period ? 12 : step, unit, intervals));
   session.AddVariable(interval);
   // The summary intervals: years under the period method.
-  const int32_t summaryCount = period ? static_cast<int32_t>(session.GetParameter(kPeriodMaxYears)) : intervals;
+  const int32_t summaryCount =
+      period ? static_cast<int32_t>(session.GetParameter(survival_parameters::kPeriodMaxYears)) : intervals;
   const int32_t summaryStep = period ? 1 : step;
   const std::string summaryUnit = period ? " yr" : unit;
   TSessionVar summary(ageField.c_str(), TSessionVar::kNotApplicable, 0, TSessionVar::kNotSpecial);
@@ -471,7 +424,7 @@ void AddSurvivalIntervalVariables(TSession& session) try {
       last = i;
     }
   }
-  if (session.GetParameter(kSpecialInSummary) != 0) {
+  if (session.GetParameter(survival_parameters::kSpecialInSummary) != 0) {
     last = addSpecial(summary, summaryStep, summaryUnit, summaryCount);
   }
   summary.SetMaxValue(last);
@@ -540,9 +493,9 @@ void AddSurvivalPeriodVariables(TSession& session, const std::string& estimates,
   session.AddVariable(estimate);
   session.AddVariable(contributing);
   session.SetSpecialString(kPeriodEstimateYears, estimates.c_str());
-  session.SetParameter(kPeriodSingleYear, -1);
-  session.SetParameter(kPeriodMaxYears, maxYears);
-  session.SetParameter(kPeriodYearsPerCohort, yearsPerCohort);
+  session.SetParameter(survival_parameters::kPeriodSingleYear, -1);
+  session.SetParameter(survival_parameters::kPeriodMaxYears, maxYears);
+  session.SetParameter(survival_parameters::kPeriodIntervalYears, yearsPerCohort);
   session.AddSubset(("{main." + beginYear + "}=" + statement).c_str(),
                     ("{" + beginYear + "} = " + display + "   *** Added for period").c_str(), kPeriodYearsSubset);
 }
@@ -558,14 +511,14 @@ void SetSurvivalDates(TSession& session, int32_t lostMonth, int32_t lostYear) {
   const std::string vitalStatus = std::string(registry::CaseFieldName(registry::kVitalStatus)) + "~" +
                                   std::to_string(registry::kAlive) + "~" + std::to_string(registry::kDead);
   session.SetSpecialString(kVitalStatusVar, vitalStatus.c_str());
-  session.SetParameter(kCutoffMonth, registry::kStudyCutoffMonth);
-  session.SetParameter(kCutoffYear, registry::kStudyCutoffYear);
-  session.SetParameter(kLostMonth, lostMonth);
-  session.SetParameter(kLostYear, lostYear);
+  session.SetParameter(survival_parameters::kCutoffMonth, registry::kStudyCutoffMonth);
+  session.SetParameter(survival_parameters::kCutoffYear, registry::kStudyCutoffYear);
+  session.SetParameter(survival_parameters::kLostMonth, lostMonth);
+  session.SetParameter(survival_parameters::kLostYear, lostYear);
 }
 
 void AddSurvivalCaseListingVariables(TSession& session, const std::function<void(const char*)>& addListed) try {
-  session.SetParameter(kSurvivalListing, 1);
+  session.SetParameter(survival_parameters::kCaseListing, 1);
   std::vector<int32_t> listed = {kAgeInYearsVar};
   if (*session.GetSpecialString(kOtherRateVar1) != '\0') {
     listed.push_back(kOtherRateVar1);

@@ -16,7 +16,9 @@
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/user_var_struct.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "platform/ui/application.h"
 #include "platform/ui/combo_box.h"
@@ -40,8 +42,8 @@ bool Save(TWindow& window, const QString& folder, const char* name) {
 // A stored session of the statistic on the sample database.
 TSession Stored(int32_t statistic) {
   TSession session(statistic);
-  session.SetParameter(1, 1);
-  session.SetParameter(12, 1);
+  session.SetParameter(session_parameters::kDatabaseId, 1);
+  session.SetParameter(session_parameters::kModified, 1);
   return session;
 }
 
@@ -92,7 +94,7 @@ bool WriteKindWindowPictures(const QString& folder, TDecoratedMDIFrame& frame) {
 
     TFreqDialog& freq = frequency.Freq();
     AddDiagnosisPeriods(*freq.Database);
-    freq.Session.SetParameter(36, 1);
+    freq.Session.SetParameter(rate_parameters::kTrendsOnFrequencies, 1);
     freq.SelectPage(TFreqDialog::kStatisticTab);
     freq.GetStatisticPage()->LoadFromSession();
     if (auto* trendVariable =

@@ -12,7 +12,9 @@
 #include "client/sessionui/prev_session_window.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
@@ -26,17 +28,17 @@ namespace {
 // estimated in cohorts by sex and registry.
 TSession SampleSession() {
   TSession session(12);
-  session.SetParameter(1, 1);
-  session.SetParameter(12, 1);
-  session.SetParameter(16, 0xC54);
-  session.SetParameter(21, 1);
-  session.SetParameter(22, 2021);
-  session.SetParameter(47, 10);
-  session.SetParameter(27, 1);
-  session.SetParameter(28, 1);
-  session.SetParameter(31, 1);
-  session.SetParameter(32, 1);
-  session.SetParameter(34, 2);
+  session.SetParameter(session_parameters::kDatabaseId, 1);
+  session.SetParameter(session_parameters::kModified, 1);
+  session.SetParameter(session_parameters::kGeneralStandardSelections, 0xC54);
+  session.SetParameter(prevalence_parameters::kPrevalenceMonth, 1);
+  session.SetParameter(prevalence_parameters::kPrevalenceYear, 2021);
+  session.SetParameter(prevalence_parameters::kDurationYears, 10);
+  session.SetParameter(prevalence_parameters::kDisplayByTimePrior, 1);
+  session.SetParameter(prevalence_parameters::kIntervalYears, 1);
+  session.SetParameter(prevalence_parameters::kStandardPrevalenceTable, 1);
+  session.SetParameter(prevalence_parameters::kSurvivalSummary, 1);
+  session.SetParameter(prevalence_parameters::kDecimalPlaces, 2);
   session.SetInterval("5");
   session.AddTitleLine("Limited-duration prevalence by sex");
   TSessionVar sex("Sex", TSessionVar::kRow, 0, TSessionVar::kNotSpecified);

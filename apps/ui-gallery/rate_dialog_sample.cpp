@@ -13,7 +13,9 @@
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
 #include "platform/ui/application.h"
@@ -23,17 +25,18 @@ namespace {
 // Age-adjusted rates of malignant lung cancers by sex and race over the years of diagnosis, with rate ratios.
 TSession SampleSession() {
   TSession session(2);
-  session.SetParameter(1, 1);
-  session.SetParameter(12, 1);
-  session.SetParameter(16, 0xC44);
-  session.SetParameter(17, 0xC44);
-  session.SetParameter(40, 1);
-  session.SetParameter(28, 1);
-  session.SetParameter(41, 1);
-  session.SetParameter(30, 100000);
-  session.SetParameter(35, 1);
-  session.SetParameter(44, 50000);
-  for (const int32_t level : {24, 25, 26, 27}) {
+  session.SetParameter(session_parameters::kDatabaseId, 1);
+  session.SetParameter(session_parameters::kModified, 1);
+  session.SetParameter(session_parameters::kGeneralStandardSelections, 0xC44);
+  session.SetParameter(session_parameters::kStandardSelectionsEnabled, 0xC44);
+  session.SetParameter(rate_parameters::kStdSelectionMalignant, 1);
+  session.SetParameter(rate_parameters::kStdErrorsAndIntervals, 1);
+  session.SetParameter(rate_parameters::kIncludeRateRatios, 1);
+  session.SetParameter(rate_parameters::kRatesAsCasesPer, 100000);
+  session.SetParameter(rate_parameters::kDefaultDecimalPlaces, 1);
+  session.SetParameter(rate_parameters::kMinPopulation, 50000);
+  for (const int32_t level : {rate_parameters::kPLevelRate, rate_parameters::kPLevelApc, rate_parameters::kPLevelApcToZero,
+                              rate_parameters::kPLevelApcToApc}) {
     session.SetParameter(level, 0.05);
   }
   session.AddTitleLine("Lung cancer incidence by sex and race");

@@ -15,6 +15,7 @@
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
 #include "platform/ui/application.h"
@@ -61,13 +62,13 @@ class TSampleDialog : public TVELLDialog {
 // malignant record), and a table of registry and year by sex and race by stage.
 TSession SampleSession(bool personSelection) {
   TSession session(0);
-  session.SetParameter(5, personSelection ? 1 : 0);
-  session.SetParameter(6, 2);
-  session.SetParameter(8, 2);
-  session.SetParameter(9, 1);
-  session.SetParameter(10, 1);
-  session.SetParameter(16, 0x4 | 0x40);
-  session.SetParameter(17, 0x4 | 0x40 | 0x400 | 0x800);
+  session.SetParameter(session_parameters::kSelectionType, personSelection ? 1 : 0);
+  session.SetParameter(session_parameters::kSelectionOption, 2);
+  session.SetParameter(session_parameters::kSelectionOperator, 2);
+  session.SetParameter(session_parameters::kMatchCount, 1);
+  session.SetParameter(session_parameters::kPersonSelectionType, 1);
+  session.SetParameter(session_parameters::kGeneralStandardSelections, 0x4 | 0x40);
+  session.SetParameter(session_parameters::kStandardSelectionsEnabled, 0x4 | 0x40 | 0x400 | 0x800);
   session.AddSubset("", "{Demographics.Sex} = 'Male'\r\nAND {Tumour.Primary Site} = 'Lung'", TSubset::kSecondary);
   session.AddSubset("", "{Tumour.Behavior} = 'Malignant'", TSubset::kPersonSpecific);
   for (const auto& [name, dimension] : {std::pair{"Registry", TSessionVar::kPage},

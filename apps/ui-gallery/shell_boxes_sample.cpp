@@ -30,6 +30,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/application.h"
@@ -107,7 +108,7 @@ TSessionVar SampleVariable(const char* name, int32_t dimension, int16_t level, c
 TSession SampleFrequencySession() {
   TSession session(0);
   session.SetDatabase("Synthetic Registry Incidence, 4 Registries, 1992-2021 - Linked To Population");
-  session.SetParameter(2, 17);
+  session.SetParameter(session_parameters::kElapsedSeconds, 17);
   session.AddVariable(SampleVariable("Registry", TSessionVar::kPage, 0, {"East"}));
   session.AddVariable(SampleVariable("Year of Diagnosis", TSessionVar::kRow, 0, {"1992", "1993", "1994", "1995"}));
   session.AddVariable(SampleVariable("Sex", TSessionVar::kColumn, 0, {"Male", "Female"}));

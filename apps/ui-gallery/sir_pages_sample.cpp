@@ -14,6 +14,7 @@
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
@@ -71,7 +72,7 @@ bool WriteSIRPagePictures(const QString& folder) {
       {0, "sir-table-page.png"}, {2, "sir-table-frequencies.png"}, {1, "sir-table-listing.png"}};
   dialog.SelectPage(6);
   for (const auto& [output, name] : forms) {
-    dialog.Session.SetParameter(28, output);
+    dialog.Session.SetParameter(mpsir_parameters::kOutputTableType, output);
     dialog.GetTablePage()->SetDefaults();
     written = SaveWindow(dialog, folder, name) && written;
   }

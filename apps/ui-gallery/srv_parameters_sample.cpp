@@ -10,6 +10,8 @@
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
+#include "engine/session/survival_parameters.h"
 #include "platform/ui/application.h"
 
 namespace {
@@ -18,20 +20,23 @@ namespace {
 // cumulative summary at 1, 3 and 5 years; or the same under the period method with the estimate years 2019-2021.
 TSession SampleSession(bool period) {
   TSession session(5);
-  session.SetParameter(1, 1);
-  session.SetParameter(12, 1);
-  session.SetParameter(22, 12);
-  session.SetParameter(24, 12);
-  session.SetParameter(26, period ? 60 : 10);
-  session.SetParameter(27, period ? 1 : 12);
-  session.SetParameter(28, period ? 0 : 5);
-  session.SetParameter(29, 1);
-  for (const int32_t parameter : {34, 35, 36, 37, 51, 58}) {
+  session.SetParameter(session_parameters::kDatabaseId, 1);
+  session.SetParameter(session_parameters::kModified, 1);
+  session.SetParameter(survival_parameters::kCutoffMonth, 12);
+  session.SetParameter(survival_parameters::kLostMonth, 12);
+  session.SetParameter(survival_parameters::kIntervalCount, period ? 60 : 10);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, period ? 1 : 12);
+  session.SetParameter(survival_parameters::kZTestInterval, period ? 0 : 5);
+  session.SetParameter(survival_parameters::kStandardLifeTable, 1);
+  for (const int32_t parameter :
+       {survival_parameters::kCumObserved, survival_parameters::kCumExpected, survival_parameters::kCumRelative,
+        survival_parameters::kCumStandardErrors, survival_parameters::kSummaryIntervals,
+        survival_parameters::kCumulativeSummary}) {
     session.SetParameter(parameter, 1);
   }
-  session.SetParameter(48, period ? 1 : 0);
-  session.SetParameter(49, 1);
-  session.SetParameter(59, 5);
+  session.SetParameter(survival_parameters::kPeriodMethod, period ? 1 : 0);
+  session.SetParameter(survival_parameters::kPeriodIntervalYears, 1);
+  session.SetParameter(survival_parameters::kPeriodMaxYears, 5);
   session.SetInterval("1-5");
   session.SetMatrixInterval("1,3,5");
   if (period) {

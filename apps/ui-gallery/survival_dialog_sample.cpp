@@ -12,7 +12,9 @@
 #include "client/sessionui/survival_session_window.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/survival_parameters.h"
 #include "platform/ui/application.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/mdi.h"
@@ -22,14 +24,14 @@ namespace {
 // Crude probability of death from the database's cause-of-death definition, by sex, with a title.
 TSession CauseSession() {
   TSession session(10);
-  session.SetParameter(1, 1);
-  session.SetParameter(12, 1);
-  session.SetParameter(26, 10);
-  session.SetParameter(27, 12);
-  session.SetParameter(58, 1);
-  session.SetParameter(34, 1);
-  session.SetParameter(38, 1);
-  session.SetParameter(41, 1);
+  session.SetParameter(session_parameters::kDatabaseId, 1);
+  session.SetParameter(session_parameters::kModified, 1);
+  session.SetParameter(survival_parameters::kIntervalCount, 10);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
+  session.SetParameter(survival_parameters::kCumulativeSummary, 1);
+  session.SetParameter(survival_parameters::kCumObserved, 1);
+  session.SetParameter(survival_parameters::kCumCrude, 1);
+  session.SetParameter(survival_parameters::kExcludeUnknownCause, 1);
   session.SetMatrixInterval("1,5,10");
   TSessionVar sex("Sex", TSessionVar::kRow, 0, TSessionVar::kNotSpecified);
   sex.SetName("Sex");

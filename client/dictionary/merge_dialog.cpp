@@ -10,6 +10,7 @@
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/hidden_fields_scope.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/subset/dict_update.h"
 #include "engine/subset/merged_combinations.h"
@@ -31,7 +32,6 @@ constexpr int kRowHeight = 14;
 // related files only.
 constexpr uint32_t kHiddenMask = 0x880;
 constexpr const char* kRelated = "Related";
-constexpr int32_t kReferentRatesParameter = 38;
 // Posted by the opening of a cause-of-death definition: its statement editor opens once the dialog shows.
 constexpr uint32_t kStartMessage = WM_USER + 56;
 
@@ -264,7 +264,7 @@ bool TMergeDialog::EditStatement(std::string& text, const std::string& name) {
   }
   const TSession& session = session_.Session;
   const bool referentRates =
-      session.GetSessionType() == TSession::kRate && session.IntParameter(kReferentRatesParameter) != 0;
+      session.GetSessionType() == TSession::kRate && session.IntParameter(rate_parameters::kMpSirReferentRates) != 0;
   const THiddenFieldsScope hidden(database, referentRates ? "Related~Popvars" : kRelated, kHiddenMask);
   if (referentRates) {
     database.ShowFields(0, "SexVar", false);

@@ -14,6 +14,7 @@
 #include "client/jobs/job_sink.h"
 #include "engine/fileutil/temporary_files.h"
 #include "engine/prefs/preferences.h"
+#include "engine/session/session_parameters.h"
 
 namespace {
 
@@ -93,18 +94,18 @@ void TJob::Run() noexcept {
   try {
     GetSystemTempFileName(outputName_, "Mtx");
     code = Calculate();
-    session_.SetParameter(2, elapsed());
-    session_.SetParameter(7, static_cast<double>(start));
+    session_.SetParameter(session_parameters::kElapsedSeconds, elapsed());
+    session_.SetParameter(session_parameters::kExecutionStart, static_cast<double>(start));
   } catch (const QmException& e) {
-    session_.SetParameter(2, elapsed());
+    session_.SetParameter(session_parameters::kElapsedSeconds, elapsed());
     failure_ = e;
     code = kLibraryException;
   } catch (const std::exception& e) {
-    session_.SetParameter(2, elapsed());
+    session_.SetParameter(session_parameters::kElapsedSeconds, elapsed());
     otherFailure_ = e.what();
     code = kOtherException;
   } catch (...) {
-    session_.SetParameter(2, elapsed());
+    session_.SetParameter(session_parameters::kElapsedSeconds, elapsed());
     code = kOtherException;
   }
   try {

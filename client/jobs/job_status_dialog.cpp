@@ -8,6 +8,8 @@
 #include "client/jobs/job_ids.h"
 #include "engine/calc/calc_progress.h"
 #include "engine/calc/number_text.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/survival/surv_calc.h"
@@ -68,16 +70,16 @@ std::string JobStatisticText(const TSession& session) {
       break;
     case TSession::kFrequency:
       count = CellCount(session, TSessionVar::kPage, TSessionVar::kRow, TSessionVar::kColumn);
-      if (session.GetParameter(20) == 1) {
+      if (session.GetParameter(rate_parameters::kPercentagesDimension) == 1) {
         name += " (Row Percents)";
-      } else if (session.GetParameter(20) == 2) {
+      } else if (session.GetParameter(rate_parameters::kPercentagesDimension) == 2) {
         name += " (Column Percents)";
-      } else if (session.GetParameter(36) != 0) {
+      } else if (session.GetParameter(rate_parameters::kTrendsOnFrequencies) != 0) {
         name = "Trends (Frequency)";
       }
       break;
     case TSession::kMpSir:
-      count = session.GetParameter(28) != 0
+      count = session.GetParameter(mpsir_parameters::kOutputTableType) != 0
                   ? CellCount(session, TSessionVar::kAltPage, TSessionVar::kAltRow, TSessionVar::kAltColumn)
                   : CellCount(session, TSessionVar::kPage, TSessionVar::kRow, TSessionVar::kColumn);
       break;

@@ -6,7 +6,13 @@
 #include "client/printing/session_info_lines.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/variable_text.h"
+#include "engine/session/case_listing_parameters.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/prevalence_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
+#include "engine/session/survival_parameters.h"
 
 namespace {
 
@@ -31,16 +37,17 @@ std::string WithoutSpaces(std::string text) {
 }  // namespace
 
 void TSessionInfoLines::AddCaseListingSessionInfo() {
-  if (session_.GetNumSubsets(TSubset::kCaseList) > 0 || Int(5) == 1 || IsSet(24) || IsSet(16)) {
+  if (session_.GetNumSubsets(TSubset::kCaseList) > 0 || Int(session_parameters::kSelectionType) == 1 ||
+      IsSet(case_listing_parameters::kMalignantOnly) || IsSet(session_parameters::kGeneralStandardSelections)) {
     Blank();
     Heading("Selection");
-    std::string list = IsSet(24) ? "Malignant Behavior" : "";
+    std::string list = IsSet(case_listing_parameters::kMalignantOnly) ? "Malignant Behavior" : "";
     AddStandardFlags(list);
     if (!list.empty()) {
       Blank();
       Item("Select Only:", list);
     }
-    if (Int(5) == 1) {
+    if (Int(session_parameters::kSelectionType) == 1) {
       AddPersonSelection();
     } else {
       AddSubsetLines(TSubset::kCaseList, "Case:", true, false);
@@ -82,32 +89,43 @@ void TSessionInfoLines::AddRateStatistic() {
     }
     statistic += std::string(" (") + session_.GetStandardYear() + " standard)";
   }
-  if (code == 0 && IsSet(36)) statistic = "Trends (Frequencies)";
+  if (code == 0 && IsSet(rate_parameters::kTrendsOnFrequencies))
+    statistic = "Trends (Frequencies)";
   Item("Statistic:", statistic);
-  if (IsSet(20)) Item("Percentages:", Int(20) == 1 ? "Row" : "Column");
-  const bool trends = code == 3 || code == 4 || IsSet(36);
-  if (IsSet(28) || trends) {
-    std::string levels = G(session_.GetParameter(24));
-    const double first = session_.GetParameter(24);
-    if (session_.GetParameter(25) != first || session_.GetParameter(26) != first ||
-        session_.GetParameter(27) != first) {
-      for (const int parameter : {25, 26, 27}) levels += ", " + G(session_.GetParameter(parameter));
+  if (IsSet(rate_parameters::kPercentagesDimension))
+    Item("Percentages:", Int(rate_parameters::kPercentagesDimension) == 1 ? "Row" : "Column");
+  const bool trends = code == 3 || code == 4 || IsSet(rate_parameters::kTrendsOnFrequencies);
+  if (IsSet(rate_parameters::kStdErrorsAndIntervals) || trends) {
+    std::string levels = G(session_.GetParameter(rate_parameters::kPLevelRate));
+    const double first = session_.GetParameter(rate_parameters::kPLevelRate);
+    if (session_.GetParameter(rate_parameters::kPLevelApc) != first ||
+        session_.GetParameter(rate_parameters::kPLevelApcToZero) != first ||
+        session_.GetParameter(rate_parameters::kPLevelApcToApc) != first) {
+      for (const int parameter :
+           {rate_parameters::kPLevelApc, rate_parameters::kPLevelApcToZero, rate_parameters::kPLevelApcToApc}) levels += ", " + G(session_.GetParameter(parameter));
     }
     Item("P-Values:", levels);
   }
   if (trends) {
     AddVariableLines(TSessionVar::kNotApplicable, "Year variable:", false, true);
-    Item("PC Option:", Int(32) == 0 ? "Calculated using 2 years for each end point"
-                                    : "Calculated using 1 year for each end point");
-    Item("APC Option:", Int(33) == 0 ? "Calculated using weighted least squares method"
-                                     : "Calculated using non-weighted least squares method");
+    Item("PC Option:", Int(rate_parameters::kOneYearForPc) == 0 ? "Calculated using 2 years for each end point"
+                                                                : "Calculated using 1 year for each end point");
+    Item("APC Option:", Int(rate_parameters::kNonWeightedApcs) == 0
+                            ? "Calculated using weighted least squares method"
+                            : "Calculated using non-weighted least squares method");
   }
-  if (IsSet(41)) Item("Include:", "Rate Ratios on Last Row Variable Groupings");
-  if (IsSet(28)) {
+  if (IsSet(rate_parameters::kIncludeRateRatios))
+    Item("Include:", "Rate Ratios on Last Row Variable Groupings");
+  if (IsSet(rate_parameters::kStdErrorsAndIntervals)) {
     std::string options = "Display Confidence Intervals";
-    if (IsSet(45)) options += IsSet(41) && IsSet(46) ? " (Tiwari mod with Normal for Ratios)" : " (Tiwari mod)";
-    if (Int(36) == 0) options += " and Standard Errors";
-    if (IsSet(31)) options += ";  Display P-Values for APC Significance Testing";
+    if (IsSet(rate_parameters::kModifiedGamma))
+      options += IsSet(rate_parameters::kIncludeRateRatios) && IsSet(rate_parameters::kNormalRatioIntervals)
+                     ? " (Tiwari mod with Normal for Ratios)"
+                     : " (Tiwari mod)";
+    if (Int(rate_parameters::kTrendsOnFrequencies) == 0)
+      options += " and Standard Errors";
+    if (IsSet(rate_parameters::kPValuesForApc))
+      options += ";  Display P-Values for APC Significance Testing";
     Item("Options:", options);
   }
 }
@@ -115,14 +133,17 @@ void TSessionInfoLines::AddRateStatistic() {
 void TSessionInfoLines::AddRateSelection() {
   const bool frequencies = session_.GetStatistic() == 0;
   if (session_.GetNumSubsets(TSubset::kPrimary) == 0 && session_.GetNumSubsets(TSubset::kSecondary) == 0 &&
-      session_.GetNumSubsets(TSubset::kAge) == 0 && Int(5) != 1 && Int(5) != 2 && !IsSet(40) && !IsSet(16)) {
+      session_.GetNumSubsets(TSubset::kAge) == 0 && Int(session_parameters::kSelectionType) != 1 &&
+      Int(session_parameters::kSelectionType) != 2 && !IsSet(rate_parameters::kStdSelectionMalignant) &&
+      !IsSet(session_parameters::kGeneralStandardSelections)) {
     return;
   }
   Blank();
   Heading("Selection");
-  std::string list = IsSet(40) ? "Malignant Behavior" : "";
+  std::string list = IsSet(rate_parameters::kStdSelectionMalignant) ? "Malignant Behavior" : "";
   AddStandardFlags(list);
-  if (Int(5) == 2) list += std::string(list.empty() ? "" : ", ") + "First matching record for each person";
+  if (Int(session_parameters::kSelectionType) == 2)
+    list += std::string(list.empty() ? "" : ", ") + "First matching record for each person";
   if (!list.empty()) {
     Blank();
     Item("Select Only:", list);
@@ -131,7 +152,7 @@ void TSessionInfoLines::AddRateSelection() {
   AddSubsetLines(TSubset::kPrimary, "Pop/Case:", true, false);
   if (!frequencies) {
     AddSubsetLines(TSubset::kSecondary, "Case Only:", true, false);
-  } else if (Int(5) == 1) {
+  } else if (Int(session_parameters::kSelectionType) == 1) {
     AddPersonSelection();
   } else {
     AddSubsetLines(TSubset::kSecondary, "Case:", true, false);
@@ -140,22 +161,29 @@ void TSessionInfoLines::AddRateSelection() {
 
 void TSessionInfoLines::AddRateOutput() {
   const bool rates = session_.GetStatistic() != 0;
-  if (!rates && !IsSet(36) && !IsSet(29) && !IsSet(43) && PrintedTitleLines() == 0) return;
+  if (!rates && !IsSet(rate_parameters::kTrendsOnFrequencies) && !IsSet(rate_parameters::kMinCasesForRate) &&
+      !IsSet(rate_parameters::kUseMinPopulation) && PrintedTitleLines() == 0)
+    return;
   Blank();
   Heading("Output");
   Blank();
   AddTitles();
-  if (IsSet(29) || IsSet(43)) Item("Suppress:", "Statistics based on " + SuppressionText(29, 29, " cases", 43, 44));
+  if (IsSet(rate_parameters::kMinCasesForRate) || IsSet(rate_parameters::kUseMinPopulation))
+    Item("Suppress:",
+         "Statistics based on " + SuppressionText(rate_parameters::kMinCasesForRate, rate_parameters::kMinCasesForRate,
+                                                  " cases", rate_parameters::kUseMinPopulation,
+                                                  rate_parameters::kMinPopulation));
   if (rates) {
-    const int per = Int(30);
+    const int per = Int(rate_parameters::kRatesAsCasesPer);
     Item("Display Rates as:", std::string("Cases per ") + (per == 1000      ? "1,000"
                                                            : per == 10000   ? "10,000"
                                                            : per == 1000000 ? "1,000,000"
                                                                             : "100,000"));
-    Item("Precision:", PrecisionText(35));
-  } else if (IsSet(36)) {
-    Item("Precision:", PrecisionText(35));
-    if (IsSet(37)) Item("Trend Option:", "Include individual year counts");
+    Item("Precision:", PrecisionText(rate_parameters::kDefaultDecimalPlaces));
+  } else if (IsSet(rate_parameters::kTrendsOnFrequencies)) {
+    Item("Precision:", PrecisionText(rate_parameters::kDefaultDecimalPlaces));
+    if (IsSet(rate_parameters::kIncludeCountRows))
+      Item("Trend Option:", "Include individual year counts");
   }
 }
 
@@ -164,20 +192,25 @@ void TSessionInfoLines::AddSurvivalSessionInfo() {
   const bool exclusionsOnly = code == 6 || code == 9 || code == 10;
   Heading("Statistic");
   Blank();
-  Item("Statistic:", StatisticName() + (IsSet(44) ? " - Case Listing" : ""));
-  Item("Method:", IsSet(54) ? "Kaplan-Meier" : "Actuarial");
-  if (IsSet(52)) Item("Include:", G(session_.GetParameter(52)) + "% Confidence Intervals");
+  Item("Statistic:", StatisticName() + (IsSet(survival_parameters::kCaseListing) ? " - Case Listing" : ""));
+  Item("Method:", IsSet(survival_parameters::kKaplanMeier) ? "Kaplan-Meier" : "Actuarial");
+  if (IsSet(survival_parameters::kConfidenceLevel))
+    Item("Include:", G(session_.GetParameter(survival_parameters::kConfidenceLevel)) + "% Confidence Intervals");
   Item("Expected Rates:",
        std::string(session_.GetRateTable()) + (exclusionsOnly ? "  (Used for Rate Table Exclusions Only)" : ""));
-  if (IsSet(48)) {
-    Item("Period Method:",
-         "Calculating " + (Int(53) > 0 ? std::to_string(Int(53)) : SpecialString(62)) + " estimates");
+  if (IsSet(survival_parameters::kPeriodMethod)) {
+    Item("Period Method:", "Calculating " +
+                               (Int(survival_parameters::kPeriodSingleYear) > 0
+                                    ? std::to_string(Int(survival_parameters::kPeriodSingleYear))
+                                    : SpecialString(62)) +
+                               " estimates");
   }
   if (code == 9 || code == 10) {
-    Item("Unknown Cause:", IsSet(41)   ? "Excluded"
-                           : IsSet(42) ? "Included as Censored"
-                           : IsSet(60) ? "Included as Dead due to Other Causes"
-                                       : "Included as Dead due to Specified Cause");
+    Item("Unknown Cause:", IsSet(survival_parameters::kExcludeUnknownCause)  ? "Excluded"
+                           : IsSet(survival_parameters::kCensorUnknownCause) ? "Included as Censored"
+                           : IsSet(survival_parameters::kIncludeOtherCause)
+                               ? "Included as Dead due to Other Causes"
+                               : "Included as Dead due to Specified Cause");
     const TSessionVar* cause = FirstVariableOfType(TSessionVar::kCauseOfDeath);
     if (cause != nullptr) {
       Item("Cause of Death:", cause->GetName());
@@ -215,7 +248,7 @@ void TSessionInfoLines::AddSurvivalSelection() {
 
 void TSessionInfoLines::AddSurvivalTable() {
   const int32_t order[] = {TSessionVar::kPage, TSessionVar::kRow, TSessionVar::kColumn};
-  if (IsSet(44)) {
+  if (IsSet(survival_parameters::kCaseListing)) {
     Blank();
     Heading("Table");
     bool first = true;
@@ -236,45 +269,59 @@ void TSessionInfoLines::AddSurvivalParameters() {
   Blank();
   Item("Begin Date:", SpecialString(6));
   Item("End Date:", SpecialString(9));
-  Item("Study Cutoff:", MonthYear(22, 23));
-  Item("Lost to Followup:", MonthYear(24, 25));
+  Item("Study Cutoff:", MonthYear(survival_parameters::kCutoffMonth, survival_parameters::kCutoffYear));
+  Item("Lost to Followup:", MonthYear(survival_parameters::kLostMonth, survival_parameters::kLostYear));
   Item("Vital Status:", SpecialVariable(12));
-  const std::string zeroth = IsSet(56) ? " - Include Zeroth Interval" : "";
-  if (IsSet(48)) {
-    Item("Period Interval:", std::to_string(Int(49)) + " year contributions (Maximum of " + std::to_string(Int(59)) +
-                                 " years)" + zeroth);
+  const std::string zeroth = IsSet(survival_parameters::kZerothInterval) ? " - Include Zeroth Interval" : "";
+  if (IsSet(survival_parameters::kPeriodMethod)) {
+    Item("Period Interval:", std::to_string(Int(survival_parameters::kPeriodIntervalYears)) +
+                                 " year contributions (Maximum of " +
+                                 std::to_string(Int(survival_parameters::kPeriodMaxYears)) + " years)" + zeroth);
   } else {
-    Item("Intervals:", std::to_string(Int(26)) + " (" + std::to_string(Int(27)) + (Int(27) > 1 ? " months" : " month") +
-                           " each)" + zeroth);
+    Item("Intervals:", std::to_string(Int(survival_parameters::kIntervalCount)) + " (" +
+                           std::to_string(Int(survival_parameters::kMonthsPerInterval)) +
+                           (Int(survival_parameters::kMonthsPerInterval) > 1 ? " months" : " month") + " each)" +
+                           zeroth);
   }
   if (session_.GetInterval()[0] != '\0') Item("Special Intervals:", session_.GetInterval());
-  if (IsSet(28)) Item("Z-Test Interval:", std::to_string(Int(28)));
+  if (IsSet(survival_parameters::kZTestInterval))
+    Item("Z-Test Interval:", std::to_string(Int(survival_parameters::kZTestInterval)));
   const std::string display = SurvivalDisplayText();
   if (!display.empty()) Item("Display:", display);
 }
 
 std::string TSessionInfoLines::SurvivalDisplayText() const {
   const int32_t code = session_.GetStatistic();
-  std::string text = IsSet(29) ? "Standard life" : "";
+  std::string text = IsSet(survival_parameters::kStandardLifeTable) ? "Standard life" : "";
   const std::string matrixInterval = session_.GetMatrixInterval();
-  if (!matrixInterval.empty() || IsSet(58)) {
+  if (!matrixInterval.empty() || IsSet(survival_parameters::kCumulativeSummary)) {
     if (!text.empty()) text += ", ";
-    text += Int(57) == 1 ? "Cumulative Summary (Interval as column: " : "Cumulative Summary (Interval as row: ";
+    text += Int(survival_parameters::kSummaryDimension) == 1 ? "Cumulative Summary (Interval as column: "
+                                                             : "Cumulative Summary (Interval as row: ";
     text += (matrixInterval.empty() ? std::string("not defined") : matrixInterval) + ")";
-    if (IsSet(55) || IsSet(61)) {
-      text += std::string(" (") + (IsSet(55) ? "Special Interval" : "") + (IsSet(55) && IsSet(61) ? " and " : "") +
-              (IsSet(61) ? "Median Survival" : "") + " Included)";
+    if (IsSet(survival_parameters::kSpecialInSummary) || IsSet(survival_parameters::kSummaryMedian)) {
+      text +=
+          std::string(" (") + (IsSet(survival_parameters::kSpecialInSummary) ? "Special Interval" : "") +
+          (IsSet(survival_parameters::kSpecialInSummary) && IsSet(survival_parameters::kSummaryMedian) ? " and " : "") +
+          (IsSet(survival_parameters::kSummaryMedian) ? "Median Survival" : "") + " Included)";
     }
     std::vector<std::string> statistics;
-    if (IsSet(34)) statistics.emplace_back(code == 9 || code == 10 ? "Cause-Specific" : "Observed");
-    if (IsSet(36)) statistics.emplace_back("Relative");
-    if (IsSet(38)) statistics.emplace_back("Crude");
-    if (IsSet(37)) statistics.emplace_back("Standard Errors");
-    if (IsSet(51)) statistics.emplace_back("Confidence Intervals");
-    if (IsSet(35)) statistics.emplace_back("Expected");
+    if (IsSet(survival_parameters::kCumObserved))
+      statistics.emplace_back(code == 9 || code == 10 ? "Cause-Specific" : "Observed");
+    if (IsSet(survival_parameters::kCumRelative))
+      statistics.emplace_back("Relative");
+    if (IsSet(survival_parameters::kCumCrude))
+      statistics.emplace_back("Crude");
+    if (IsSet(survival_parameters::kCumStandardErrors))
+      statistics.emplace_back("Standard Errors");
+    if (IsSet(survival_parameters::kSummaryIntervals))
+      statistics.emplace_back("Confidence Intervals");
+    if (IsSet(survival_parameters::kCumExpected))
+      statistics.emplace_back("Expected");
     text += statistics.empty() ? " (Stats: None Selected)" : " (Stats: " + Joined(statistics, "; ") + ")";
   }
-  if (IsSet(48)) text += std::string(text.empty() ? "" : ", ") + "Period Contributors";
+  if (IsSet(survival_parameters::kPeriodMethod))
+    text += std::string(text.empty() ? "" : ", ") + "Period Contributors";
   return text;
 }
 
@@ -284,18 +331,24 @@ void TSessionInfoLines::AddSurvivalOutput() {
   Heading("Output");
   Blank();
   AddTitles();
-  Item("Display Rates as:", Int(47) == 1 ? "Percents" : "Proportions");
-  Item("Display Rates with:", PrecisionText(43));
-  if (IsSet(45) && IsSet(32)) Item("Flag:", "Relative Cumulative SEs greater than " + std::to_string(Int(32)) + "%");
-  if (IsSet(46) && IsSet(33)) Item("Suppress:", "Pages with fewer than " + std::to_string(Int(33)) + " cases alive");
+  Item("Display Rates as:", Int(survival_parameters::kShowPercentages) == 1 ? "Percents" : "Proportions");
+  Item("Display Rates with:", PrecisionText(survival_parameters::kDecimalPlaces));
+  if (IsSet(survival_parameters::kSePercentageOn) && IsSet(survival_parameters::kSePercentage))
+    Item("Flag:",
+         "Relative Cumulative SEs greater than " + std::to_string(Int(survival_parameters::kSePercentage)) + "%");
+  if (IsSet(survival_parameters::kSuppressUnderMinimum) && IsSet(survival_parameters::kMinimumCases))
+    Item("Suppress:",
+         "Pages with fewer than " + std::to_string(Int(survival_parameters::kMinimumCases)) + " cases alive");
   std::vector<std::string> adjust;
-  if (IsSet(30)) adjust.emplace_back("Rates over 1.0");
-  if (IsSet(31)) adjust.emplace_back("Increasing rates");
+  if (IsSet(survival_parameters::kAdjustOverOne))
+    adjust.emplace_back("Rates over 1.0");
+  if (IsSet(survival_parameters::kAdjustIncreasing))
+    adjust.emplace_back("Increasing rates");
   if (!adjust.empty()) Item("Adjust:", Joined(adjust, ", "));
   if (code != 6 && code != 9 && code != 10) {
-    Item("Heterogeneity:", Int(39) == 1   ? "Exact Method of Adjusting"
-                           : Int(39) == 2 ? "Simplified Method of Adjusting"
-                                          : "Not Adjusted");
+    Item("Heterogeneity:", Int(survival_parameters::kHeterogeneity) == 1   ? "Exact Method of Adjusting"
+                           : Int(survival_parameters::kHeterogeneity) == 2 ? "Simplified Method of Adjusting"
+                                                                           : "Not Adjusted");
   }
 }
 
@@ -315,7 +368,8 @@ void TSessionInfoLines::AddSirRates() {
   if (session_.GetRateSession() != nullptr) {
     Heading("Rates");
     Blank();
-    Item("Name:", std::string(session_.GetRateTable()) + (IsNamedStdMilID(Int(20)) ? " - User" : ""));
+    Item("Name:", std::string(session_.GetRateTable()) +
+                      (IsNamedStdMilID(Int(mpsir_parameters::kRateTableId)) ? " - User" : ""));
     Blank();
     Item(" ", "See rate session page(s) below.");
   } else {
@@ -345,12 +399,13 @@ void TSessionInfoLines::AddSirSelection() {
   Blank();
   Heading("Selection");
   Blank();
-  const int32_t index = Int(21);
+  const int32_t index = Int(mpsir_parameters::kIndexTumorRule);
   if (index >= 0 && index <= 4) Item("Index Record:", kIndexRecords[index]);
-  std::string list = IsSet(22) ? "Malignant Cases" : "";
+  std::string list = IsSet(mpsir_parameters::kMalignantOnly) ? "Malignant Cases" : "";
   AddStandardFlags(list);
   if (!list.empty()) Item(" ", "Select Only:  " + list);
-  if (IsSet(36)) Item(" ", "Exclude All Death Certificate and Autopsy Only");
+  if (IsSet(mpsir_parameters::kExcludeDeathCertificates))
+    Item(" ", "Exclude All Death Certificate and Autopsy Only");
   AddSubsetLines(TSubset::kMpSir, " ", true, false);
   const TSession* rates = session_.GetRateSession();
   if (rates != nullptr && (rates->GetNumSubsets(TSubset::kAge) > 0 || rates->GetNumSubsets(TSubset::kPrimary) > 0)) {
@@ -366,10 +421,12 @@ void TSessionInfoLines::AddSirParameters() {
   Heading("Parameters");
   Blank();
   Item("Exposure Date:", SpecialString(44));
-  Item("Latency Exclusion:", Int(25) == 1 ? "1 month" : std::to_string(Int(25)) + " months");
+  Item("Latency Exclusion:", Int(mpsir_parameters::kLatencyMonths) == 1
+                                 ? "1 month"
+                                 : std::to_string(Int(mpsir_parameters::kLatencyMonths)) + " months");
   Item("Start Date:", SpecialString(6));
-  Item("Cutoff Start:", MonthYear(33, 34));
-  Item("Cutoff End:", MonthYear(23, 24));
+  Item("Cutoff Start:", MonthYear(mpsir_parameters::kStudyStartMonth, mpsir_parameters::kStudyStartYear));
+  Item("Cutoff End:", MonthYear(mpsir_parameters::kCutoffMonth, mpsir_parameters::kCutoffYear));
   if (!SpecialString(38).empty()) Item("Latency:", SpecialString(38));
   if (!SpecialString(39).empty()) Item("Attained Age:", SpecialString(39));
   if (!SpecialString(40).empty()) Item("Calendar Years:", SpecialString(40));
@@ -379,15 +436,18 @@ void TSessionInfoLines::AddSirEvents() {
   Blank();
   Heading("Events");
   Blank();
-  if (IsSet(30)) {
+  if (IsSet(mpsir_parameters::kMultipleOutcome)) {
     Item("Analysis Type:", "Multiple Outcome Analysis");
   } else {
     Item("Analysis Type:", "Single Outcome Analysis");
-    Item("Exit Point:", IsSet(31) ? "Exit at Events Checked for Display" : "Exit at Any Event in Rate File");
+    Item("Exit Point:", IsSet(mpsir_parameters::kExitAtEvent) ? "Exit at Events Checked for Display"
+                                                              : "Exit at Any Event in Rate File");
   }
-  if (IsSet(44)) Item(" ", "Event possible on Index Record");
-  if (IsSet(45)) Item("Early Exit:", "Next Malignant Tumor");
-  if (IsSet(32)) {
+  if (IsSet(mpsir_parameters::kEventOnIndexRecord))
+    Item(" ", "Event possible on Index Record");
+  if (IsSet(mpsir_parameters::kStopAtMalignantTumor))
+    Item("Early Exit:", "Next Malignant Tumor");
+  if (IsSet(mpsir_parameters::kStopAtMatchingRecord)) {
     if (session_.GetNumSubsets(TSubset::kSirExit) > 0) {
       Item("Early Exit:", "Next Record Following Index Tumor Matching:");
       AddSubsetLines(TSubset::kSirExit, " ", true, false);
@@ -406,28 +466,34 @@ void TSessionInfoLines::AddSirEvents() {
 }
 
 void TSessionInfoLines::AddSirStatistics() {
-  const int32_t table = Int(28);
+  const int32_t table = Int(mpsir_parameters::kOutputTableType);
   Blank();
   Heading("Statistics");
   Blank();
   Item("Table Type:", table == 0 ? "SIR Tables" : table == 2 ? "Frequencies" : "Case Listing");
-  if (table == 1 && IsSet(29)) Item("Display:", "Limit to Subjects With an Event for Display");
-  if (table == 0 && IsSet(26)) {
-    Item("Include:", G(session_.GetParameter(26)) + (IsSet(27) ? "% Confidence Intervals (Exact Method)"
-                                                               : "% Confidence Intervals (Approximate Method)"));
+  if (table == 1 && IsSet(mpsir_parameters::kLimitToEvents))
+    Item("Display:", "Limit to Subjects With an Event for Display");
+  if (table == 0 && IsSet(mpsir_parameters::kConfidenceLevel)) {
+    Item("Include:", G(session_.GetParameter(mpsir_parameters::kConfidenceLevel)) +
+                         (IsSet(mpsir_parameters::kExactMethod) ? "% Confidence Intervals (Exact Method)"
+                                                                : "% Confidence Intervals (Approximate Method)"));
   }
   if (table == 2) {
-    if (IsSet(43)) Item("Percentages:", Int(43) == 1 ? "Row" : "Column");
+    if (IsSet(mpsir_parameters::kPercentagesDimension))
+      Item("Percentages:", Int(mpsir_parameters::kPercentagesDimension) == 1 ? "Row" : "Column");
     std::vector<std::string> counted;
-    if (IsSet(39)) counted.push_back("Event Records (" + WithoutSpaces(SpecialString(50)) + ")");
-    if (IsSet(40)) counted.emplace_back("Records Prior to Index");
-    if (IsSet(41)) counted.emplace_back("Non-Event Records (subsequent to index)");
-    Item("Count:", IsSet(38) ? "Only the Index Record" : Joined(counted, ", "));
+    if (IsSet(mpsir_parameters::kEventRecordsForFrequency))
+      counted.push_back("Event Records (" + WithoutSpaces(SpecialString(50)) + ")");
+    if (IsSet(mpsir_parameters::kPriorRecordsForFrequency))
+      counted.emplace_back("Records Prior to Index");
+    if (IsSet(mpsir_parameters::kNonEventRecordsForFrequency))
+      counted.emplace_back("Non-Event Records (subsequent to index)");
+    Item("Count:", IsSet(mpsir_parameters::kIndexOnlyForFrequency) ? "Only the Index Record" : Joined(counted, ", "));
   }
 }
 
 void TSessionInfoLines::AddSirTable() {
-  const int32_t table = Int(28);
+  const int32_t table = Int(mpsir_parameters::kOutputTableType);
   if (table == 0 && AnyVariables(TSessionVar::kPage, TSessionVar::kRow, TSessionVar::kColumn)) {
     AddTableDimensions("Table", TSessionVar::kPage, TSessionVar::kRow, TSessionVar::kColumn);
   } else if (table == 2 && AnyVariables(TSessionVar::kAltPage, TSessionVar::kAltRow, TSessionVar::kAltColumn)) {
@@ -441,15 +507,18 @@ void TSessionInfoLines::AddSirTable() {
 }
 
 void TSessionInfoLines::AddSirOutput() {
-  const int32_t table = Int(28);
+  const int32_t table = Int(mpsir_parameters::kOutputTableType);
   if (table != 2) {
     Blank();
     Heading("Output");
     Blank();
   }
   AddTitles();
-  if (table == 0) Item("Precision:", PrecisionText(35));
-  if (table != 2) Item("Historic:", IsSet(42) ? "Historic Compatability Option SELECTED" : "Not Selected");
+  if (table == 0)
+    Item("Precision:", PrecisionText(mpsir_parameters::kDefaultDecimalPlaces));
+  if (table != 2)
+    Item("Historic:",
+         IsSet(mpsir_parameters::kHistoricCompatibility) ? "Historic Compatability Option SELECTED" : "Not Selected");
 }
 
 void TSessionInfoLines::AddRateSessionPage() {
@@ -474,14 +543,15 @@ void TSessionInfoLines::AddPrevalenceSessionInfo() {
   AddSelectionFlag(list, 4, "Malignant Behavior");
   AddStandardFlags(list);
   if (!list.empty()) Item("Select Only:", list);
-  if (IsSet(30)) Item("Exclude All:", "Death certificate and autopsy only cases");
+  if (IsSet(prevalence_parameters::kExcludeDeathCertificates))
+    Item("Exclude All:", "Death certificate and autopsy only cases");
   AddSubsetLines(TSubset::kAge, "Std Pop/Pop/Case:", true, false);
   AddSubsetLines(TSubset::kPrimary, "Pop/Case:", true, false);
   AddSubsetLines(TSubset::kSecondary, "Case Only:", true, false);
-  const int32_t multiple = Int(20);
+  const int32_t multiple = Int(prevalence_parameters::kMultiplePrimaryType);
   if (multiple >= 0 && multiple <= 4) Item("Multiple Primary:", kMultiplePrimaries[multiple]);
   AddPrevalenceStatistic();
-  const int32_t rowsNeeded = Int(27) == 0 ? 1 : 2;
+  const int32_t rowsNeeded = Int(prevalence_parameters::kDisplayByTimePrior) == 0 ? 1 : 2;
   if (HasVariables(TSessionVar::kPage) || HasVariables(TSessionVar::kColumn) ||
       session_.GetNumVariablesInDimension(TSessionVar::kRow) >= rowsNeeded) {
     AddTableDimensions("Table Variables", TSessionVar::kPage, TSessionVar::kRow, TSessionVar::kColumn);
@@ -489,7 +559,7 @@ void TSessionInfoLines::AddPrevalenceSessionInfo() {
   Blank();
   Heading("Survival Cohort");
   Blank();
-  if (IsSet(29)) {
+  if (IsSet(prevalence_parameters::kSurvivalMethod)) {
     Item("Method:", "Profile (Relative Survival)");
     Item("Expected Rates:", session_.GetRateTable());
   } else {
@@ -508,8 +578,9 @@ void TSessionInfoLines::AddPrevalenceStatistic() {
   Blank();
   Heading("Statistic");
   Blank();
-  Item("Prevalence Date:", (Int(21) == 1 ? "January 1, " : "July 1, ") + std::to_string(Int(22)));
-  Item("Duration:", std::to_string(Int(47)) + " Years");
+  Item("Prevalence Date:", (Int(prevalence_parameters::kPrevalenceMonth) == 1 ? "January 1, " : "July 1, ") +
+                               std::to_string(Int(prevalence_parameters::kPrevalenceYear)));
+  Item("Duration:", std::to_string(Int(prevalence_parameters::kDurationYears)) + " Years");
   std::string statistic = StatisticName();
   if (session_.GetStatistic() == 13) {
     if (const TSessionVar* age = FirstVariableOfType(TSessionVar::kOriginalAge)) {
@@ -518,9 +589,11 @@ void TSessionInfoLines::AddPrevalenceStatistic() {
     statistic += std::string(" (") + session_.GetStandardYear() + " standard)";
   }
   Item("Statistic:", statistic);
-  if (IsSet(24)) Item("Show:", G(session_.GetParameter(26)) + "% Confidence Intervals");
-  if (!IsSet(27)) return;
-  const bool discrete = IsSet(28);
+  if (IsSet(prevalence_parameters::kStdErrorsAndLimits))
+    Item("Show:", G(session_.GetParameter(prevalence_parameters::kConfidenceLimit)) + "% Confidence Intervals");
+  if (!IsSet(prevalence_parameters::kDisplayByTimePrior))
+    return;
+  const bool discrete = IsSet(prevalence_parameters::kIntervalYears);
   std::string text = std::string("Time Prior to Prevalence Date: ") + session_.GetInterval() +
                      (discrete ? " Discrete" : " Cumulative") + " Intervals (Total";
   std::string previous;
@@ -531,9 +604,10 @@ void TSessionInfoLines::AddPrevalenceStatistic() {
     previous = boundary;
   }
   if (discrete && !previous.empty()) text += ", >" + previous;
-  text += IsSet(50) ? " Months)" : " Years)";
-  if (Int(20) == 1 && discrete) {
-    text += IsSet(48) ? " - First cancer over all intervals" : " - First cancer per interval";
+  text += IsSet(prevalence_parameters::kCutPointMonths) ? " Months)" : " Years)";
+  if (Int(prevalence_parameters::kMultiplePrimaryType) == 1 && discrete) {
+    text += IsSet(prevalence_parameters::kIntervalsToTotals) ? " - First cancer over all intervals"
+                                                             : " - First cancer per interval";
   }
   Item("Display By:", text);
 }
@@ -544,20 +618,31 @@ void TSessionInfoLines::AddPrevalenceOutput() {
   Blank();
   AddTitles();
   std::vector<std::string> tables;
-  if (IsSet(31)) tables.emplace_back("Standard Prevalence");
-  if (IsSet(32)) tables.emplace_back("Summary Survival");
-  if (IsSet(33)) tables.emplace_back("Detailed Survival");
+  if (IsSet(prevalence_parameters::kStandardPrevalenceTable))
+    tables.emplace_back("Standard Prevalence");
+  if (IsSet(prevalence_parameters::kSurvivalSummary))
+    tables.emplace_back("Summary Survival");
+  if (IsSet(prevalence_parameters::kDetailedSurvival))
+    tables.emplace_back("Detailed Survival");
   if (tables.empty()) {
     pages_.AddTextLine("", kValueCode, "Display Tables:", kLabelCode);
   } else {
     Item("Display Tables:", Joined(tables, ", "));
   }
-  if (IsSet(35) || IsSet(51)) Item("Hide:", "Statistics when " + SuppressionText(35, 36, " prevalent cases", 51, 52));
-  if (IsSet(37) || IsSet(39)) {
-    const std::string first = "fewer than " + std::to_string(Int(38)) + " cases alive at start of first interval";
-    const std::string last = "fewer than " + std::to_string(Int(40)) + " cases alive at start of last used interval";
-    Item("Flag:", IsSet(37) && IsSet(39) ? "Statistics based on " + first + " and statistics based on " + last
-                                         : "Statistics based on " + (IsSet(37) ? first : last));
+  if (IsSet(prevalence_parameters::kHideBelowMinimum) || IsSet(prevalence_parameters::kUseMinPopulation))
+    Item("Hide:", "Statistics when " + SuppressionText(prevalence_parameters::kHideBelowMinimum,
+                                                       prevalence_parameters::kMinimumCases, " prevalent cases",
+                                                       prevalence_parameters::kUseMinPopulation,
+                                                       prevalence_parameters::kMinPopulation));
+  if (IsSet(prevalence_parameters::kCasesAliveFirstInterval) || IsSet(prevalence_parameters::kCasesLastUsedInterval)) {
+    const std::string first = "fewer than " + std::to_string(Int(prevalence_parameters::kMinimumFirstInterval)) +
+                              " cases alive at start of first interval";
+    const std::string last = "fewer than " + std::to_string(Int(prevalence_parameters::kMinimumLastInterval)) +
+                             " cases alive at start of last used interval";
+    Item("Flag:",
+         IsSet(prevalence_parameters::kCasesAliveFirstInterval) && IsSet(prevalence_parameters::kCasesLastUsedInterval)
+             ? "Statistics based on " + first + " and statistics based on " + last
+             : "Statistics based on " + (IsSet(prevalence_parameters::kCasesAliveFirstInterval) ? first : last));
   }
-  Item("Precision:", PrecisionText(34));
+  Item("Precision:", PrecisionText(prevalence_parameters::kDecimalPlaces));
 }

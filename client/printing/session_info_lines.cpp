@@ -10,6 +10,8 @@
 #include "engine/catalog/variable_definitions.h"
 #include "engine/catalog/variable_text.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
+#include "engine/session/survival_parameters.h"
 #include "library/core/qm_set.h"
 #include "library/search/qm_search_statement.h"
 #include "platform/ui/string_table.h"
@@ -162,7 +164,9 @@ void TSessionInfoLines::AddVariableLines(int dimension, const std::string& label
 }
 
 void TSessionInfoLines::AddSelectionFlag(std::string& list, int bit, const char* text) const {
-  const bool set = (Int(16) & bit) != 0 || (session_.GetSessionType() == TSession::kSurvival && (Int(21) & bit) != 0);
+  const bool set =
+      (Int(session_parameters::kGeneralStandardSelections) & bit) != 0 ||
+      (session_.GetSessionType() == TSession::kSurvival && (Int(survival_parameters::kSurvivalSelections) & bit) != 0);
   if (!set) return;
   if (!list.empty()) list += ", ";
   list += text;
@@ -179,11 +183,15 @@ void TSessionInfoLines::AddPersonSelection() {
   }
   Blank();
   std::string text = "All people with an index record";
-  if (Int(8) != 3) {
+  if (Int(session_parameters::kSelectionOperator) != 3) {
     text += " and ";
-    text += Int(8) == 2 ? "at least " : Int(8) == 0 ? "at most " : "exactly ";
-    text += std::to_string(Int(9));
-    text += Int(6) == 0 ? " additional" : Int(6) == 1 ? " prior" : " subsequent";
+    text += Int(session_parameters::kSelectionOperator) == 2   ? "at least "
+            : Int(session_parameters::kSelectionOperator) == 0 ? "at most "
+                                                               : "exactly ";
+    text += std::to_string(Int(session_parameters::kMatchCount));
+    text += Int(session_parameters::kSelectionOption) == 0   ? " additional"
+            : Int(session_parameters::kSelectionOption) == 1 ? " prior"
+                                                             : " subsequent";
     text += " record(s)";
   }
   if (session_.GetNumSubsets(TSubset::kPersonSpecific) > 0) {
@@ -193,7 +201,7 @@ void TSessionInfoLines::AddPersonSelection() {
     Item("Person Selection:", text);
   }
   Blank();
-  switch (Int(10)) {
+  switch (Int(session_parameters::kPersonSelectionType)) {
     case 1:
       Item("Record Selection:", "Only the index record");
       break;

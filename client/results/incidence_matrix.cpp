@@ -3,12 +3,12 @@
 #include <ctime>
 
 #include "client/results/matrix_options_dialogs.h"
-#include "client/shell/export_column_dialog.h"
-#include "client/shell/mpsir_rate_export_dialog.h"
-#include "client/shell/shell_ids.h"
-#include "client/shell/order_level_dialog.h"
 #include "client/shell/exception_dialog.h"
+#include "client/shell/export_column_dialog.h"
 #include "client/shell/help_topics.h"
+#include "client/shell/mpsir_rate_export_dialog.h"
+#include "client/shell/order_level_dialog.h"
+#include "client/shell/shell_ids.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/referent_rate_registration.h"
@@ -19,6 +19,7 @@
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/prefs/preferences.h"
+#include "engine/session/rate_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_io_interface.h"
@@ -31,8 +32,6 @@ namespace {
 int32_t rateWindows = 0;
 int32_t frequencyWindows = 0;
 
-// Session parameter 38: rates made for MP-SIR referent use.
-constexpr int32_t kReferentRates = 38;
 // The table IDs of the program's own databases end below this.
 constexpr int32_t kFirstUserTableId = 50000;
 constexpr const char* kSuppliedLocationText =
@@ -241,7 +240,7 @@ void TMDIIncidenceMatrix::CmOrder(uint32_t id) {
 }
 
 void TMDIIncidenceMatrix::CeExportReferentRates(TCommandEnabler& enabler) {
-  enabler.Enable(!IsFrequency() && Session().GetParameter(kReferentRates) != 0);
+  enabler.Enable(!IsFrequency() && Session().GetParameter(rate_parameters::kMpSirReferentRates) != 0);
 }
 
 // The table's ID is the time in seconds (from 50000 on), raised past the tables the folder already holds; the

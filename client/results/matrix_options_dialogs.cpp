@@ -7,7 +7,9 @@
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/dialog_template.h"
@@ -18,12 +20,6 @@ constexpr uint32_t kFirstBoxId = 101;
 constexpr uint32_t kLastBoxId = 180;
 constexpr const char* kOneStatistic = "At least one statistic must be selected.";
 
-// Session parameters of the rate options: trends or annual percent changes (36) and rate rows with them (37).
-constexpr int32_t kChangeRows = 36;
-constexpr int32_t kRateRowsWithChanges = 37;
-// Survival: life pages (29), summary pages (58).
-constexpr int32_t kLifePages = 29;
-constexpr int32_t kSummaryPages = 58;
 
 }  // namespace
 
@@ -254,10 +250,11 @@ void TIncidenceOptionsDialog::SetupKind() {
     SetBoxText(kFirstId, "&Rates/Trends");
   }
   const uint16_t flags = matrix_.GetFlags();
-  if (trends || session_.GetParameter(kChangeRows) != 0) {
+  if (trends || session_.GetParameter(rate_parameters::kTrendsOnFrequencies) != 0) {
     SetChecked(kPcRowsId, (flags & 0x2000) != 0);
     SetChecked(kApcRowsId, (flags & 0x4000) != 0);
-    if (session_.GetParameter(kChangeRows) == 0 || session_.GetParameter(kRateRowsWithChanges) != 0) {
+    if (session_.GetParameter(rate_parameters::kTrendsOnFrequencies) == 0 ||
+        session_.GetParameter(rate_parameters::kIncludeCountRows) != 0) {
       SetChecked(kRateRowsId, (flags & 0x200) != 0);
     } else {
       EnableBox(kRateRowsId, false);
@@ -280,8 +277,8 @@ std::string TIncidenceOptionsDialog::Refusal() const {
     return kOneStatistic;
   }
   if (IsChecked(kPcRowsId) && IsChecked(kApcRowsId)) {
-    const bool rateRowsOffered =
-        session_.GetParameter(kChangeRows) == 0 || session_.GetParameter(kRateRowsWithChanges) != 0;
+    const bool rateRowsOffered = session_.GetParameter(rate_parameters::kTrendsOnFrequencies) == 0 ||
+                                 session_.GetParameter(rate_parameters::kIncludeCountRows) != 0;
     if (!rateRowsOffered || IsChecked(kRateRowsId)) {
       return "Not all row types can be hidden.";
     }
@@ -340,10 +337,11 @@ void TSurvivalOptionsDialog::UpdateErrorControls() {
 }
 
 std::string TSurvivalOptionsDialog::Refusal() const {
-  if (session_.GetParameter(kSummaryPages) != 0 && AnyPresent(11, 16) && !AnyChecked(11, 16)) {
+  if (session_.GetParameter(survival_parameters::kCumulativeSummary) != 0 && AnyPresent(11, 16) &&
+      !AnyChecked(11, 16)) {
     return "At least one summary statistic must be selected.";
   }
-  if (session_.GetParameter(kLifePages) != 0 && AnyPresent(0, 10) && !AnyChecked(0, 10)) {
+  if (session_.GetParameter(survival_parameters::kStandardLifeTable) != 0 && AnyPresent(0, 10) && !AnyChecked(0, 10)) {
     return "At least one detail statistic must be selected.";
   }
   return {};

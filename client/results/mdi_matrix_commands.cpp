@@ -20,6 +20,7 @@
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session_var.h"
+#include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_number_filter.h"
 #include "platform/ui/clipboard.h"
@@ -33,10 +34,6 @@ namespace {
 constexpr const char* kClass = "TMDIMatrix";
 constexpr uint16_t kSurvivalLifePage = 0x40;
 constexpr uint16_t kSurvivalPairedPage = 0x200;
-// The survival parameters of the paired filters: the paired pages exist (48), life pages of the other kind (29, 50).
-constexpr int32_t kPairedPages = 48;
-constexpr int32_t kPairedFromLife = 29;
-constexpr int32_t kPairedToLife = 50;
 // The font dialog's sizes in points.
 constexpr int kSmallestPoints = 4;
 constexpr int kLargestPoints = 16;
@@ -259,15 +256,16 @@ void TMDIMatrix::CmFilter() {
 
 // Survival results whose life pages come in pairs show one filter on both pages of a pair.
 void TMDIMatrix::CopyFilterToPairedPage(const QmNumberFilter& filter, int32_t column) {
-  if (session_.GetSessionType() != TSession::kSurvival || session_.GetParameter(kPairedPages) == 0) {
+  if (session_.GetSessionType() != TSession::kSurvival ||
+      session_.GetParameter(survival_parameters::kPeriodMethod) == 0) {
     return;
   }
   const uint16_t kind = Grid().Layout().GetPage().GetFlags();
   int32_t target = -1;
-  if ((kind & kSurvivalLifePage) != 0 && session_.GetParameter(kPairedFromLife) != 0) {
+  if ((kind & kSurvivalLifePage) != 0 && session_.GetParameter(survival_parameters::kStandardLifeTable) != 0) {
     target = matrix_->FindPageWithFlag(kSurvivalPairedPage);
   } else if (((kind & kSurvivalLifePage) != 0 || (kind & kSurvivalPairedPage) != 0) &&
-             session_.GetParameter(kPairedToLife) != 0) {
+             session_.GetParameter(survival_parameters::kPeriodDetail) != 0) {
     target = matrix_->FindPageWithFlag(kSurvivalLifePage);
   }
   if (target < 0 || target == currentPage_) {

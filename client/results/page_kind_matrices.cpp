@@ -6,6 +6,9 @@
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/prevalence_parameters.h"
+#include "engine/session/survival_parameters.h"
 
 namespace {
 
@@ -30,16 +33,6 @@ class TPageReading {
   VellMatrix3& matrix_;
   bool opened_;
 };
-
-// Session parameter 28: an MP-SIR session of event counts only.
-constexpr int32_t kSirCountsOnly = 28;
-// Survival parameters: paired pages (48), life pages (29, 50), summary pages (58); prevalence pages (31, 33).
-constexpr int32_t kPairedPages = 48;
-constexpr int32_t kLifePages = 29;
-constexpr int32_t kPairedLifePages = 50;
-constexpr int32_t kSummaryPages = 58;
-constexpr int32_t kPrevalencePages = 31;
-constexpr int32_t kSurvivalPages = 33;
 
 // The column-label bits of the survival display table by slot (0-20).
 const std::vector<uint32_t> kSurvivalBits = {0x40,      0x80,      0x100,     0x200,      0x400,      0x800,     0x1000,
@@ -156,7 +149,7 @@ void TMDISurvivalMatrix::CmOptions() {
 
 // The summary rows empty on every page of the run of pages of the row option's kind stay hidden.
 void TMDISurvivalMatrix::ApplyRowOption() {
-  const uint16_t kind = Session().GetParameter(kPairedPages) != 0 ? 0x400 : 0x80;
+  const uint16_t kind = Session().GetParameter(survival_parameters::kPeriodMethod) != 0 ? 0x400 : 0x80;
   const int32_t first = Matrix().FindPageWithFlag(kind);
   if (first < 0) {
     return;
@@ -186,13 +179,13 @@ void TMDISurvivalMatrix::ApplyRowOption() {
 // with a slot among 17-20 it also carries; the error columns (0x4000, 0x8000, 0x40000, 0x100000) follow entry 19.
 void TMDISurvivalMatrix::ApplyStatistics() {
   const TSession& session = Session();
-  const bool paired = session.GetParameter(kPairedPages) != 0;
-  const bool life = session.GetParameter(kLifePages) != 0;
-  const bool summary = session.GetParameter(kSummaryPages) != 0;
+  const bool paired = session.GetParameter(survival_parameters::kPeriodMethod) != 0;
+  const bool life = session.GetParameter(survival_parameters::kStandardLifeTable) != 0;
+  const bool summary = session.GetParameter(survival_parameters::kCumulativeSummary) != 0;
   const struct {
     uint16_t kind;
     bool visited;
-  } kinds[] = {{0x40, (!paired && life) || (paired && session.GetParameter(kPairedLifePages) != 0)},
+  } kinds[] = {{0x40, (!paired && life) || (paired && session.GetParameter(survival_parameters::kPeriodDetail) != 0)},
                {0x200, paired && life},
                {0x80, !paired && summary},
                {0x400, paired && summary}};
@@ -244,11 +237,12 @@ TMDISIRMatrix::TMDISIRMatrix(TMDIClient& parent, const TSession& session, std::u
   if (Matrix().GetNumPages() == 0) {
     return;
   }
-  FillDisplayTable(0, Session().GetParameter(kSirCountsOnly) != 0 ? Slots(kSirBits, 0, 2) : kSirBits, 0);
+  FillDisplayTable(
+      0, Session().GetParameter(mpsir_parameters::kOutputTableType) != 0 ? Slots(kSirBits, 0, 2) : kSirBits, 0);
 }
 
 void TMDISIRMatrix::CmOptions() {
-  const bool frequencies = Session().GetParameter(kSirCountsOnly) != 0;
+  const bool frequencies = Session().GetParameter(mpsir_parameters::kOutputTableType) != 0;
   bool statistics = false;
   RunOptions(
       [&] {
@@ -314,10 +308,10 @@ void TMDIPrevMatrix::CmOptions() {
       },
       [&] {
         if (statistics) {
-          if (Session().GetParameter(kPrevalencePages) != 0) {
+          if (Session().GetParameter(prevalence_parameters::kStandardPrevalenceTable) != 0) {
             ApplyColumnSlots(Matrix().FindPageWithFlag(0x40), kPrevalenceBits);
           }
-          if (Session().GetParameter(kSurvivalPages) != 0) {
+          if (Session().GetParameter(prevalence_parameters::kDetailedSurvival) != 0) {
             ApplyColumnSlots(Matrix().FindPageWithFlag(0x80), kPrevalenceBits);
           }
         }

@@ -16,7 +16,9 @@
 #include "engine/calculations/run_preparation.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_text.h"
+#include "engine/session/case_listing_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
 
@@ -24,11 +26,6 @@ namespace {
 
 constexpr const char* kCaption = "Execute";
 constexpr int32_t kCaseListing = 8;
-constexpr int32_t kSelectionTypeParameter = 5;
-constexpr int32_t kModifiedParameter = 12;
-constexpr int32_t kStandardSelectionsParameter = 16;
-constexpr int32_t kPersonShadingParameter = 23;
-constexpr int32_t kMalignantOnlyParameter = 24;
 constexpr int32_t kPersonIdString = 25;
 constexpr int32_t kPersonSelection = 1;
 // The report's Yes/No form with the question icon, and its Yes.
@@ -43,10 +40,10 @@ TCaseListDialog::TCaseListDialog(TWindow* parent, const TSession* session, TObDa
     Session = TSession(kCaseListing);
   }
   CreatePages();
-  if (Session.GetParameter(kModifiedParameter) == 0) {
+  if (Session.GetParameter(session_parameters::kModified) == 0) {
     Session.SetStatistic(kCaseListing);
-    Session.SetParameter(kMalignantOnlyParameter, 1);
-    Session.SetParameter(kStandardSelectionsParameter, kAllStandardSelections);
+    Session.SetParameter(case_listing_parameters::kMalignantOnly, 1);
+    Session.SetParameter(session_parameters::kGeneralStandardSelections, kAllStandardSelections);
   }
 }
 
@@ -70,7 +67,7 @@ bool TCaseListDialog::VerifySession() {
     const bool runs = CheckColumns();
     return DecidePersonShading(runs) && runs;
   } catch (const QmException& exception) {
-    Session.SetParameter(kPersonShadingParameter, 0);
+    Session.SetParameter(case_listing_parameters::kPersonShading, 0);
     ShowExceptionDialog(this, exception);
     return false;
   }
@@ -118,12 +115,12 @@ bool TCaseListDialog::CheckColumns() {
 }
 
 bool TCaseListDialog::DecidePersonShading(bool runs) {
-  Session.SetParameter(kPersonShadingParameter, 0);
-  if (!runs || Session.GetParameter(kSelectionTypeParameter) != kPersonSelection) {
+  Session.SetParameter(case_listing_parameters::kPersonShading, 0);
+  if (!runs || Session.GetParameter(session_parameters::kSelectionType) != kPersonSelection) {
     return true;
   }
   if (CanShadePersons(Session)) {
-    Session.SetParameter(kPersonShadingParameter, 1);
+    Session.SetParameter(case_listing_parameters::kPersonShading, 1);
     return true;
   }
   const std::string personIds = Session.GetSpecialString(kPersonIdString);

@@ -14,6 +14,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/subset/session_database_setup.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
@@ -26,11 +27,6 @@
 namespace {
 
 constexpr const char* kClass = "TDataPage";
-constexpr int32_t kDatabaseIdParameter = 1;
-constexpr int32_t kSummaryFilesParameter = 3;
-constexpr int32_t kModifiedParameter = 12;
-constexpr int32_t kLinkedIdParameter = 14;
-constexpr int32_t kDivisorParameter = 15;
 // The command that tells the session window to show the database's data location again.
 constexpr uint32_t kDataLocationChanged = 300;
 // The first column whose width the preference keeps, and the narrowest width it restores.
@@ -211,7 +207,7 @@ bool TDataPage::LoadFromSession() {
     dialog.DatabaseAvailable = false;
     return false;
   }
-  const int32_t id = ParameterOf(session, kDatabaseIdParameter);
+  const int32_t id = ParameterOf(session, session_parameters::kDatabaseId);
   bool replaced = false;
   list_.SetUserChange(false);
   try {
@@ -240,7 +236,7 @@ bool TDataPage::LoadFromSession() {
   }
   list_.SetUserChange(true);
 
-  const int32_t linkedId = ParameterOf(session, kLinkedIdParameter);
+  const int32_t linkedId = ParameterOf(session, session_parameters::kLinkedDatabaseId);
   int32_t ownLink = -1;
   if (linkedId != 0 && list_.IsMultiLinked(-1) && list_.GetItemID(-1, true) != linkedId) {
     ownLink = list_.GetItemID(-1, true);
@@ -252,11 +248,11 @@ bool TDataPage::LoadFromSession() {
     ShowLinkedDatabase(ownLink);
   }
   TObDatabase& database = *dialog.Database;
-  session.SetParameter(kDatabaseIdParameter, database.GetID());
+  session.SetParameter(session_parameters::kDatabaseId, database.GetID());
   session.SetDatabase(database.GetDisplayName());
-  session.SetParameter(kLinkedIdParameter, database.GetLinkedID());
+  session.SetParameter(session_parameters::kLinkedDatabaseId, database.GetLinkedID());
   EnableLinkedChoice();
-  if (ParameterOf(session, kModifiedParameter) == 0) {
+  if (ParameterOf(session, session_parameters::kModified) == 0) {
     ShowDatabaseWarning(false);
   }
   ShowCitation();
@@ -272,12 +268,12 @@ bool TDataPage::LoadFromSession() {
 bool TDataPage::SaveToSession() {
   TSession& session = *GetSession();
   TObDatabase& database = *GetDatabase();
-  session.SetParameter(kModifiedParameter, 1);
-  session.SetParameter(kLinkedIdParameter, database.GetLinkedID());
-  session.SetParameter(kDatabaseIdParameter, database.GetID());
+  session.SetParameter(session_parameters::kModified, 1);
+  session.SetParameter(session_parameters::kLinkedDatabaseId, database.GetLinkedID());
+  session.SetParameter(session_parameters::kDatabaseId, database.GetID());
   session.SetDatabase(database.GetDisplayName());
   const QmString divisor = database.GetDatabaseKey("PopulationCountDivisor", false);
-  session.SetParameter(kDivisorParameter,
+  session.SetParameter(session_parameters::kPopulationDivisor,
                        divisor.IsEmpty() ? 1.0 : static_cast<double>(ReadLeadingNumber(divisor.GetCString())));
   try {
     database.SetSessionVariables(session);
@@ -359,21 +355,22 @@ void TDataPage::DatabaseSelectionChanged() {
   TVELLDialog& dialog = *GetSessionDialog();
   TSession& session = dialog.Session;
   const int32_t id = list_.GetItemID(-1, false);
-  if (id == 0 || id == ParameterOf(session, kDatabaseIdParameter)) {
+  if (id == 0 || id == ParameterOf(session, session_parameters::kDatabaseId)) {
     return;
   }
   const bool pagesWereModified = dialog.IsModified();
-  const bool edited = ParameterOf(session, kModifiedParameter) != 0;
+  const bool edited = ParameterOf(session, session_parameters::kModified) != 0;
   try {
     dialog.StorePages(false);
     const TSession copy(session);
     try {
       if (UpdateData()) {
         TObDatabase& database = *dialog.Database;
-        session.SetParameter(kDatabaseIdParameter, id);
+        session.SetParameter(session_parameters::kDatabaseId, id);
         session.SetDatabase(database.GetDisplayName());
         if (IsIncidence(session.GetSessionType())) {
-          session.SetParameter(kSummaryFilesParameter, database.GetDatabaseKey("Sum1_1", false).IsEmpty() ? 0 : 1);
+          session.SetParameter(session_parameters::kUseSummaryFiles,
+                               database.GetDatabaseKey("Sum1_1", false).IsEmpty() ? 0 : 1);
           session.SetGeographicIndicator(0);
         }
         try {
@@ -388,7 +385,7 @@ void TDataPage::DatabaseSelectionChanged() {
         dialog.ForEachCreatedPage([](TVELLPage& page) { page.DatabaseChanged(); });
         SetModified();
         if (!edited) {
-          session.SetParameter(kModifiedParameter, 0);
+          session.SetParameter(session_parameters::kModified, 0);
         }
       }
       ShowCitation();
@@ -403,7 +400,7 @@ void TDataPage::DatabaseSelectionChanged() {
 void TDataPage::RestoreSession(const TSession& copy, bool pagesWereModified) {
   TSession& session = GetSessionDialog()->Session;
   session = copy;
-  list_.FindByID(ParameterOf(session, kDatabaseIdParameter), true);
+  list_.FindByID(ParameterOf(session, session_parameters::kDatabaseId), true);
   ReloadCreatedPages();
   if (pagesWereModified) {
     SetModified();
@@ -508,7 +505,7 @@ void TDataPage::CmChangeLinkedDatabase() {
   try {
     ShowLinkedDatabase(choice.GetChosenID());
     const bool pagesWereModified = dialog.IsModified();
-    const bool edited = ParameterOf(session, kModifiedParameter) != 0;
+    const bool edited = ParameterOf(session, session_parameters::kModified) != 0;
     dialog.StorePages(false);
     const TSession copy(session);
     try {
@@ -516,7 +513,7 @@ void TDataPage::CmChangeLinkedDatabase() {
         dialog.ForEachCreatedPage([](TVELLPage& page) { page.DatabaseChanged(); });
         SetModified();
         if (!edited) {
-          session.SetParameter(kModifiedParameter, 0);
+          session.SetParameter(session_parameters::kModified, 0);
         }
       }
       session.SetDatabase(dialog.Database->GetDisplayName());
@@ -524,7 +521,7 @@ void TDataPage::CmChangeLinkedDatabase() {
       ShowLinkedDatabaseWarning(true);
     } catch (const xCancelDatabaseChange&) {
       session = copy;
-      ShowLinkedDatabase(ParameterOf(session, kLinkedIdParameter));
+      ShowLinkedDatabase(ParameterOf(session, session_parameters::kLinkedDatabaseId));
       ReloadCreatedPages();
       if (pagesWereModified) {
         SetModified();

@@ -10,11 +10,11 @@
 #include "client/sessionui/freq_table_page.h"
 #include "client/sessionui/page_access.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 
 namespace {
 
 constexpr int32_t kFrequencies = 0;
-constexpr int32_t kModifiedParameter = 12;
 
 }  // namespace
 
@@ -24,7 +24,7 @@ TFreqDialog::TFreqDialog(TWindow* parent, const TSession* session, TObData& cata
     Session = TSession(kFrequencies);
   }
   CreatePages();
-  if (Session.GetParameter(kModifiedParameter) == 0) {
+  if (Session.GetParameter(session_parameters::kModified) == 0) {
     Session.SetStatistic(kFrequencies);
     SetIncidenceDefaults();
   }

@@ -11,6 +11,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
@@ -21,9 +22,6 @@
 namespace {
 
 constexpr const char* kCaption = "Execute";
-constexpr int32_t kPercentagesParameter = 20;
-constexpr int32_t kMinCasesParameter = 29;
-constexpr int32_t kTrendsParameter = 36;
 constexpr TPercentageAxes kPercentageAxes{1, TSessionVar::kColumn, TSessionVar::kRow, " "};
 // The report's Yes/No form with the question icon, and its Yes.
 constexpr int16_t kQuestionReport = 2;
@@ -56,7 +54,7 @@ bool TFreqDialog::RunFrequencyChecks() {
     return Refuse(kTableTab, refusal);
   }
   return CheckOtherGroupings() && CheckMinimumCases() && CheckSingleGroupings() &&
-         CheckPercentages(this, Session, static_cast<int32_t>(Session.GetParameter(kPercentagesParameter)),
+         CheckPercentages(this, Session, static_cast<int32_t>(Session.GetParameter(rate_parameters::kPercentagesDimension)),
                           kPercentageAxes, [this] { TurnPercentagesOff(); });
 }
 
@@ -71,7 +69,7 @@ bool TFreqDialog::Refuse(int tab, const std::string& message) {
 // Populations cannot be found for the "other" grouping of a merged variable one of whose groupings selects on a
 // population field and on another field together.
 bool TFreqDialog::CheckOtherGroupings() {
-  if (Session.GetParameter(kTrendsParameter) == 0) {
+  if (Session.GetParameter(rate_parameters::kTrendsOnFrequencies) == 0) {
     return true;
   }
   TObDatabase& database = *Database;
@@ -116,7 +114,7 @@ bool TFreqDialog::CheckOtherGroupings() {
 
 bool TFreqDialog::CheckMinimumCases() {
   const auto required = static_cast<int16_t>(Database->GetSection().GetInt("FreqRateMinCases", 0));
-  if (std::trunc(Session.GetParameter(kMinCasesParameter)) >= required) {
+  if (std::trunc(Session.GetParameter(rate_parameters::kMinCasesForRate)) >= required) {
     return true;
   }
   return Refuse(kOutputTab, "ALERT:\n\nFor this database, you must specify a number of cases for hiding statistics of " +
@@ -146,6 +144,6 @@ void TFreqDialog::TurnPercentagesOff() {
   if (TFreqStatisticPage* statistic = GetStatisticPage(); statistic != nullptr && statistic->IsWindow()) {
     statistic->TurnPercentagesOff();
   } else {
-    Session.SetParameter(kPercentagesParameter, 0);
+    Session.SetParameter(rate_parameters::kPercentagesDimension, 0);
   }
 }

@@ -3,13 +3,11 @@
 #include <initializer_list>
 
 #include "client/shell/help_topics.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 
 namespace {
 
-constexpr int32_t kMultiplierParameter = 30;
-constexpr int32_t kTrendsParameter = 36;
-constexpr int32_t kYearCountsParameter = 37;
 constexpr double kCasesPer = 100000;
 
 }  // namespace
@@ -35,7 +33,7 @@ bool TFreqOutputPage::LoadFromSession() {
   TOutputPage::LoadFromSession();
   SetDefaults();
   // Without trends the box stays unchecked (and disabled): a run without trends has no single years to count.
-  if (GetSession()->GetParameter(kYearCountsParameter) != 0 && yearCounts_.IsWindowEnabled()) {
+  if (GetSession()->GetParameter(rate_parameters::kIncludeCountRows) != 0 && yearCounts_.IsWindowEnabled()) {
     yearCounts_.Check();
   }
   ClearModified();
@@ -45,13 +43,13 @@ bool TFreqOutputPage::LoadFromSession() {
 bool TFreqOutputPage::SaveToSession() {
   const bool stored = TOutputPage::SaveToSession();
   TSession& session = *GetSession();
-  session.SetParameter(kMultiplierParameter, kCasesPer);
-  session.SetParameter(kYearCountsParameter, yearCounts_.GetCheck() == BF_CHECKED ? 1 : 0);
+  session.SetParameter(rate_parameters::kRatesAsCasesPer, kCasesPer);
+  session.SetParameter(rate_parameters::kIncludeCountRows, yearCounts_.GetCheck() == BF_CHECKED ? 1 : 0);
   return stored;
 }
 
 void TFreqOutputPage::SetDefaults() {
-  const bool trends = GetSession()->GetParameter(kTrendsParameter) != 0;
+  const bool trends = GetSession()->GetParameter(rate_parameters::kTrendsOnFrequencies) != 0;
   for (TWindow* control : std::initializer_list<TWindow*>{&decimalLabel_, &DecimalPlaces(), &setDefault_}) {
     control->EnableWindow(trends);
   }

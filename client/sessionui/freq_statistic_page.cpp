@@ -7,6 +7,7 @@
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/subset/merged_variable_checks.h"
@@ -15,9 +16,6 @@
 namespace {
 
 constexpr int32_t kFrequencies = 0;
-constexpr int32_t kPercentagesParameter = 20;
-constexpr int32_t kIntervalsParameter = 28;
-constexpr int32_t kTrendsParameter = 36;
 constexpr int32_t kRowPercentages = 1;
 constexpr int32_t kColumnPercentages = 2;
 // The database's year variable (TVELLPage::DatabaseHasVariable; for statistic 0 it heeds the frequency switch).
@@ -69,8 +67,8 @@ void TFreqStatisticPage::SetAllDefaults() {
 
 bool TFreqStatisticPage::LoadFromSession() {
   const TSession& session = *GetSession();
-  CheckTrends(session.GetParameter(kTrendsParameter) != 0);
-  const double percentages = session.GetParameter(kPercentagesParameter);
+  CheckTrends(session.GetParameter(rate_parameters::kTrendsOnFrequencies) != 0);
+  const double percentages = session.GetParameter(rate_parameters::kPercentagesDimension);
   none_.SetCheck(percentages != kRowPercentages && percentages != kColumnPercentages ? BF_CHECKED : BF_UNCHECKED);
   row_.SetCheck(percentages == kRowPercentages ? BF_CHECKED : BF_UNCHECKED);
   column_.SetCheck(percentages == kColumnPercentages ? BF_CHECKED : BF_UNCHECKED);
@@ -84,15 +82,15 @@ bool TFreqStatisticPage::LoadFromSession() {
 bool TFreqStatisticPage::SaveToSession() {
   TSession& session = *GetSession();
   session.SetStatistic(kFrequencies);
-  session.SetParameter(kTrendsParameter, trends_.GetCheck() == BF_CHECKED ? 1 : 0);
+  session.SetParameter(rate_parameters::kTrendsOnFrequencies, trends_.GetCheck() == BF_CHECKED ? 1 : 0);
   int32_t percentages = 0;
   if (row_.GetCheck() == BF_CHECKED) {
     percentages = kRowPercentages;
   } else if (column_.GetCheck() == BF_CHECKED) {
     percentages = kColumnPercentages;
   }
-  session.SetParameter(kPercentagesParameter, percentages);
-  session.SetParameter(kIntervalsParameter, showIntervals_.GetCheck() == BF_CHECKED ? 1 : 0);
+  session.SetParameter(rate_parameters::kPercentagesDimension, percentages);
+  session.SetParameter(rate_parameters::kStdErrorsAndIntervals, showIntervals_.GetCheck() == BF_CHECKED ? 1 : 0);
   return TStatisticPage::SaveToSession();
 }
 
@@ -114,7 +112,7 @@ void TFreqStatisticPage::TurnPercentagesOff() {
   none_.Check();
   row_.Uncheck();
   column_.Uncheck();
-  GetSession()->SetParameter(kPercentagesParameter, 0);
+  GetSession()->SetParameter(rate_parameters::kPercentagesDimension, 0);
   SetModified();
 }
 
@@ -122,9 +120,9 @@ void TFreqStatisticPage::UpdateControls() {
   TSession& session = *GetSession();
   const bool possible = trendVariable_.GetCount() > 0 && DatabaseOffersTrends();
   trends_.EnableWindow(possible);
-  bool on = session.GetParameter(kTrendsParameter) != 0;
+  bool on = session.GetParameter(rate_parameters::kTrendsOnFrequencies) != 0;
   if (on && !possible) {
-    session.SetParameter(kTrendsParameter, 0);
+    session.SetParameter(rate_parameters::kTrendsOnFrequencies, 0);
     on = false;
   }
   CheckTrends(on);
@@ -167,7 +165,7 @@ void TFreqStatisticPage::CheckTrendsAvailable() {
     return;
   }
   CheckTrends(false);
-  GetSession()->SetParameter(kTrendsParameter, 0);
+  GetSession()->SetParameter(rate_parameters::kTrendsOnFrequencies, 0);
   SetAllDefaults();
 }
 
@@ -211,13 +209,13 @@ void TFreqStatisticPage::CmStatisticChanged() {
   TSession& session = *GetSession();
   session.SetStatistic(kFrequencies);
   if (trends_.GetCheck() == BF_CHECKED) {
-    session.SetParameter(kTrendsParameter, 1);
+    session.SetParameter(rate_parameters::kTrendsOnFrequencies, 1);
     if (trendVariable_.GetSelIndex() < 0) {
       const std::string year = GetDatabase()->GetDatabaseKey("Yearvar", false).GetCString();
       trendVariable_.SetSelIndex(trendVariable_.FindStringExact(year, -1));
     }
   } else {
-    session.SetParameter(kTrendsParameter, 0);
+    session.SetParameter(rate_parameters::kTrendsOnFrequencies, 0);
   }
   SetModified();
   UpdateControls();

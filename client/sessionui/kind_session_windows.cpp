@@ -12,13 +12,13 @@
 #include "client/shell/shell_templates.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "library/io/qm_file_name.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/win_values.h"
 
 namespace {
 
-constexpr int32_t kModifiedParameter = 12;
 // The database's person identifiers and year variable (TVELLPage::DatabaseHasVariable, TObDatabase::HasSpecialVar).
 constexpr int32_t kPersonIdVariables = 0;
 constexpr int32_t kYearVariable = 12;
@@ -167,9 +167,9 @@ void TMDICaseSession::CePersonSelection(TCommandEnabler& enabler) {
 
 void TMDICaseSession::CmDictionary() {
   TCaseListDialog& dialog = Case();
-  const double modified = dialog.Session.GetParameter(kModifiedParameter);
+  const double modified = dialog.Session.GetParameter(session_parameters::kModified);
   dialog.StorePages(false);
-  dialog.Session.SetParameter(kModifiedParameter, modified);
+  dialog.Session.SetParameter(session_parameters::kModified, modified);
   dialog.ShowDictionary(nullptr);
 }
 

@@ -5,6 +5,7 @@
 
 #include "client/shell/help_topics.h"
 #include "engine/prefs/preferences.h"
+#include "engine/session/rate_parameters.h"
 #include "library/core/qm_text_util.h"
 
 namespace {
@@ -71,7 +72,8 @@ bool TPLevelDialog::TestLevels() {
 void TPLevelDialog::CmDefaults() {
   const TPreferences preferences;
   for (size_t i = 0; i < edits_.size(); ++i) {
-    ShowLevel(static_cast<int>(i), preferences.GetSignificanceLevel(kFirstParameter + static_cast<int32_t>(i)));
+    ShowLevel(static_cast<int>(i),
+              preferences.GetSignificanceLevel(rate_parameters::kPLevelRate + static_cast<int32_t>(i)));
   }
 }
 
@@ -82,7 +84,8 @@ void TPLevelDialog::CmSetDefault() {
   }
   const TPreferences preferences;
   for (size_t i = 0; i < edits_.size(); ++i) {
-    preferences.SetSignificanceLevel(kFirstParameter + static_cast<int32_t>(i), ReadLevel(static_cast<int>(i)));
+    preferences.SetSignificanceLevel(rate_parameters::kPLevelRate + static_cast<int32_t>(i),
+                                     ReadLevel(static_cast<int>(i)));
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "client/sessionui/interval_edit.h"
 #include "client/shell/small_edits.h"
+#include "engine/session/rate_parameters.h"
 #include "platform/ui/button.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/dialog.h"
@@ -24,8 +25,7 @@ class TPLevelDialog : public TDialog {
   static constexpr int kDefaultsId = 104;
   static constexpr int kSetDefaultId = 105;
   static constexpr int kHelpId = 9;
-  // Edit i holds the level stored as the default of session parameter kFirstParameter + i.
-  static constexpr int32_t kFirstParameter = 24;
+  // Edit i holds the level stored as the default of session parameter rate_parameters::kPLevelRate + i.
 
   // The levels of rates and ratios, of the APC, of the test of the APC against 0 and of one APC against another;
   // written only on OK.

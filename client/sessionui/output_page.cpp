@@ -1,6 +1,7 @@
 #include "client/sessionui/output_page.h"
 
 #include "engine/prefs/preferences.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/values/value_range.h"
 #include "library/io/qm_ini_section.h"
@@ -15,8 +16,6 @@ constexpr int kMaxDecimalPlaces = 9;
 constexpr int32_t kDefaultMinCases = 25;
 // The most characters of the minimum's text that are read.
 constexpr size_t kMinCasesTextLimit = 29;
-constexpr int32_t kMinCasesParameter = 29;
-constexpr int32_t kDecimalPlacesParameter = 35;
 
 }  // namespace
 
@@ -59,9 +58,9 @@ bool TOutputPage::SaveToSession() {
   if (hideFewCases_.GetCheck() == BF_CHECKED) {
     minimum = ReadLeadingNumber(std::string_view(minCases_.GetText()).substr(0, kMinCasesTextLimit));
   }
-  session.SetParameter(kMinCasesParameter, static_cast<double>(minimum));
+  session.SetParameter(rate_parameters::kMinCasesForRate, static_cast<double>(minimum));
   const int selected = decimalPlaces_.GetSelIndex();
-  session.SetParameter(kDecimalPlacesParameter, selected >= 0 ? selected + 1 : 1);
+  session.SetParameter(rate_parameters::kDefaultDecimalPlaces, selected >= 0 ? selected + 1 : 1);
   return ok;
 }
 
@@ -78,7 +77,7 @@ void TOutputPage::FillDecimalPlaces() {
     decimalPlaces_.AddString(item + "1");
     item += "0";
   }
-  auto places = static_cast<int32_t>(GetSession()->GetParameter(kDecimalPlacesParameter));
+  auto places = static_cast<int32_t>(GetSession()->GetParameter(rate_parameters::kDefaultDecimalPlaces));
   if (places < 1 || places > kMaxDecimalPlaces) {
     places = TPreferences().GetIncDecimalPlaces();
   }
@@ -90,7 +89,7 @@ void TOutputPage::FillDecimalPlaces() {
 
 // The session's minimum is read whole: the edit takes five digits, more than a 16-bit number holds.
 void TOutputPage::UpdateMinCases() {
-  auto minimum = static_cast<int32_t>(GetSession()->GetParameter(kMinCasesParameter));
+  auto minimum = static_cast<int32_t>(GetSession()->GetParameter(rate_parameters::kMinCasesForRate));
   QmIniSection* section = GetDatabaseSection();
   const int32_t required = section != nullptr ? section->GetInt("FreqRateMinCases", 0) : 0;
   hideFewCases_.SetCheck(minimum != 0 ? BF_CHECKED : BF_UNCHECKED);

@@ -15,7 +15,9 @@
 #include "engine/catalog/hidden_fields_scope.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_ini_section.h"
@@ -24,9 +26,6 @@
 
 namespace {
 
-constexpr int32_t kModifiedParameter = 12;
-constexpr int32_t kMethodParameter = 29;
-constexpr int32_t kRateTableParameter = 43;
 constexpr size_t kRateTextLimit = 199;
 
 }  // namespace
@@ -67,7 +66,7 @@ bool TPrevCohortsPage::EvInitDialog(HWND focus) {
 
 bool TPrevCohortsPage::LoadFromSession() {
   TSession& session = *GetSession();
-  (session.GetParameter(kMethodParameter) == 1 ? profile_ : observed_).Check();
+  (session.GetParameter(prevalence_parameters::kSurvivalMethod) == 1 ? profile_ : observed_).Check();
   cohorts_.ClearList();
   for (const auto& variable : session.GetVariables()) {
     if (variable->GetDimension() == TSessionVar::kNotApplicable && variable->GetType() == TSessionVar::kCohort) {
@@ -77,10 +76,11 @@ bool TPrevCohortsPage::LoadFromSession() {
   // The load chooses the table itself (below): one alert at most.
   Refresh(false);
   if (rates_.GetCount() == 0) {
-    session.SetParameter(kMethodParameter, 0);
+    session.SetParameter(prevalence_parameters::kSurvivalMethod, 0);
   } else {
-    SelectExpectedRateTable(session.GetParameter(kMethodParameter) == 1 ? session.IntParameter(kRateTableParameter)
-                                                                        : 0);
+    SelectExpectedRateTable(session.GetParameter(prevalence_parameters::kSurvivalMethod) == 1
+                                ? session.IntParameter(prevalence_parameters::kRateTableId)
+                                : 0);
   }
   return true;
 }
@@ -89,11 +89,11 @@ bool TPrevCohortsPage::SaveToSession() {
   try {
     TSession& session = *GetSession();
     const bool profile = profile_.GetCheck() == BF_CHECKED;
-    session.SetParameter(kMethodParameter, profile ? 1 : 0);
+    session.SetParameter(prevalence_parameters::kSurvivalMethod, profile ? 1 : 0);
     if (profile) {
       session.SetRateTable(rates_.GetText().substr(0, kRateTextLimit).c_str());
       if (const int selected = rates_.GetSelIndex(); selected >= 0) {
-        session.SetParameter(kRateTableParameter, static_cast<double>(rates_.GetItemData(selected)));
+        session.SetParameter(prevalence_parameters::kRateTableId, static_cast<double>(rates_.GetItemData(selected)));
         GetDatabase()->SetExpectedRateFiles(session);
       }
     }
@@ -128,7 +128,7 @@ void TPrevCohortsPage::Refresh(bool selectTable) {
     table->RefreshAvailableVariables();
   }
   if (QuietStore) {
-    FillExpectedRateList(rates_, kRateTableParameter);
+    FillExpectedRateList(rates_, prevalence_parameters::kRateTableId);
     if (rates_.GetCount() > 0) {
       if (selectTable) {
         SelectExpectedRateTable(0);
@@ -172,7 +172,7 @@ void TPrevCohortsPage::SelectExpectedRateTable(int32_t id) {
   if (rates_.GetCount() == 0) {
     return;
   }
-  const bool fresh = GetSession()->GetParameter(kModifiedParameter) == 0;
+  const bool fresh = GetSession()->GetParameter(session_parameters::kModified) == 0;
   MessageBox(std::string("ALERT:\n\nCould not locate the ") +
                  (fresh ? "default expected rate table.\n\nSwitching to first available table."
                         : "saved expected rate table.\n\nSwitching to default."),

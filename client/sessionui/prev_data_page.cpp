@@ -4,14 +4,13 @@
 
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format.h"
 
 namespace {
 
-constexpr int32_t kMinimumAgeParameter = 44;
-constexpr int32_t kMaximumAgeParameter = 45;
 constexpr int32_t kAgeString = 1;
 // The population files of the session (TVELLPage::UpdateSessionFiles).
 constexpr int32_t kPopulationFiles = 2;
@@ -28,7 +27,8 @@ bool TPrevDataPage::SaveToSession() {
   try {
     const bool stored = TDataPage::SaveToSession();
     UpdateSessionFiles(kPopulationFiles);
-    if (const std::shared_ptr<QmFormat> format = SaveAgeRange(kMaximumAgeParameter, kMinimumAgeParameter)) {
+    if (const std::shared_ptr<QmFormat> format =
+            SaveAgeRange(prevalence_parameters::kMaximumAge, prevalence_parameters::kMinimumAge)) {
       GetSession()->SetSpecialString(kAgeString, format->GetName());
     }
     return stored;

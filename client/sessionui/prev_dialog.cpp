@@ -11,21 +11,25 @@
 #include "client/sessionui/prev_table_page.h"
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_string_tokenizer.h"
 
 namespace {
 
 constexpr int32_t kCrudePercent = 12;
-constexpr int32_t kModifiedParameter = 12;
 // The defaults of a new session: parameter and value.
 constexpr std::pair<int32_t, double> kDefaults[] = {
-    {30, 1},  // no death certificate or autopsy only cases
-    {31, 1},  // the standard prevalence table
-    {36, 25}, {52, 50000}, {38, 25}, {40, 5},
+    {prevalence_parameters::kExcludeDeathCertificates, 1},
+    {prevalence_parameters::kStandardPrevalenceTable, 1},
+    {prevalence_parameters::kMinimumCases, 25},
+    {prevalence_parameters::kMinPopulation, 50000},
+    {prevalence_parameters::kMinimumFirstInterval, 25},
+    {prevalence_parameters::kMinimumLastInterval, 5},
     // Malignant behaviour, no death certificate or autopsy only, known age, male or female, limited-use cases.
-    {16, 0xC54}};
+    {session_parameters::kGeneralStandardSelections, 0xC54}};
 
 // The fields a variable stands for: a merged variable's statements' fields, any other its base name.
 std::vector<std::string> StandsFor(const TSessionVar& variable) {
@@ -57,7 +61,7 @@ TPrevDialog::TPrevDialog(TWindow* parent, const TSession* session, TObData& cata
     Session = TSession(kCrudePercent);
   }
   CreatePages();
-  if (Session.GetParameter(kModifiedParameter) == 0) {
+  if (Session.GetParameter(session_parameters::kModified) == 0) {
     Session.SetStatistic(kCrudePercent);
     for (const auto& [index, value] : kDefaults) {
       Session.SetParameter(index, value);

@@ -12,7 +12,9 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "engine/prevalence/prev_session_rules.h"
 #include "engine/values/cell_count.h"
@@ -28,14 +30,6 @@ constexpr const char* kCaption = "Execute";
 constexpr const char* kCohortHelp = "Considerations_for_Survival_Cohort_Definitions";
 constexpr int32_t kCountsOnly = 14;
 constexpr int32_t kAgeAdjusted = 13;
-constexpr int32_t kPopWarningParameter = 13;
-constexpr int32_t kMultiplePrimaryParameter = 20;
-constexpr int32_t kDisplayTimeParameter = 27;
-constexpr int32_t kMethodParameter = 29;
-constexpr int32_t kSummaryParameter = 32;
-constexpr int32_t kDetailedParameter = 33;
-constexpr int32_t kMaxIntervalsParameter = 41;
-constexpr int32_t kAgeDxParameter = 49;
 constexpr int32_t kYearString = 0;
 constexpr int32_t kAgeString = 1;
 constexpr int32_t kPersonIdString = 25;
@@ -131,8 +125,8 @@ bool TPrevDialog::CheckOutputAndMethod() {
 }
 
 bool TPrevDialog::CheckMatrixSize() {
-  const bool summary = Session.GetParameter(kSummaryParameter) != 0;
-  const bool detailed = Session.GetParameter(kDetailedParameter) != 0;
+  const bool summary = Session.GetParameter(prevalence_parameters::kSurvivalSummary) != 0;
+  const bool detailed = Session.GetParameter(prevalence_parameters::kDetailedSurvival) != 0;
   const double cells = ComputeCellCount(Session);
   const double rows = Session.GetDimensionSize(TSessionVar::kRow);
   const double columns = Session.GetDimensionSize(TSessionVar::kColumn);
@@ -141,9 +135,9 @@ bool TPrevDialog::CheckMatrixSize() {
     pages += 1;
   }
   // Without a duration stored (below one month) no detailed pages are counted.
-  const double intervals = std::trunc(Session.GetParameter(kMaxIntervalsParameter));
+  const double intervals = std::trunc(Session.GetParameter(prevalence_parameters::kMaxIntervals));
   if (detailed && intervals >= 1) {
-    const double perInterval = Session.GetParameter(kMethodParameter) != 0 ? 11 : 7;
+    const double perInterval = Session.GetParameter(prevalence_parameters::kSurvivalMethod) != 0 ? 11 : 7;
     pages += Session.GetDimensionSize(TSessionVar::kNotApplicable) / (intervals * perInterval);
   }
   const char* what = nullptr;
@@ -160,8 +154,8 @@ bool TPrevDialog::CheckMatrixSize() {
 }
 
 bool TPrevDialog::CheckVariables() {
-  Session.SetParameter(kAgeDxParameter, 0);
-  Session.SetParameter(kPopWarningParameter, 0);
+  Session.SetParameter(prevalence_parameters::kRunWithAgeDx, 0);
+  Session.SetParameter(session_parameters::kRunWithPopWarning, 0);
   TPrevLists lists;
   lists.ageName = Database->GetSectionValue("AgeVar").GetCString();
   CollectSelectionFields(lists);
@@ -275,7 +269,7 @@ bool TPrevDialog::ReportVariables(TPrevLists& lists) {
             .Execute() != IDOK) {
       return false;
     }
-    Session.SetParameter(kAgeDxParameter, 1);
+    Session.SetParameter(prevalence_parameters::kRunWithAgeDx, 1);
   }
   if (percents && lists.warning.GetNumVariables() > 0) {
     if (!Report(lists.warning, this,
@@ -283,7 +277,7 @@ bool TPrevDialog::ReportVariables(TPrevLists& lists) {
                 "Would you like to run anyway?", kQuestionReport, true)) {
       return false;
     }
-    Session.SetParameter(kPopWarningParameter, 1);
+    Session.SetParameter(session_parameters::kRunWithPopWarning, 1);
   }
   return true;
 }
@@ -321,7 +315,7 @@ bool TPrevDialog::ReportCohorts(TPrevLists& lists) {
               "tab.  To account for survival differences by age, use any variable\n" + "based on \"" +
               lists.ageName + "\".";
     }
-    if (Session.GetParameter(kMethodParameter) == 1) {
+    if (Session.GetParameter(prevalence_parameters::kSurvivalMethod) == 1) {
       tail += std::string("\n\nYou have selected the profile method which does take the fields\n") +
               "in the expected rate table (listed below) into account for other\n" +
               "cause mortality, but not cancer mortality." + "\n\n\t" + FirstName(Session, kYearString) + "\n\t" +
@@ -351,7 +345,7 @@ bool TPrevDialog::WarnCohorts(const std::string& message) {
 }
 
 bool TPrevDialog::CheckDisplayTime() {
-  if (Session.GetParameter(kDisplayTimeParameter) == 0) {
+  if (Session.GetParameter(prevalence_parameters::kDisplayByTimePrior) == 0) {
     return true;
   }
   int32_t largest = 0;
@@ -374,7 +368,7 @@ bool TPrevDialog::CheckNumbers() {
 }
 
 void TPrevDialog::ShowMultiplePrimaryNotes() {
-  const int32_t option = Session.IntParameter(kMultiplePrimaryParameter);
+  const int32_t option = Session.IntParameter(prevalence_parameters::kMultiplePrimaryType);
   if (option == 1 && *Session.GetSpecialString(kPersonIdString) != '\0') {
     const std::string text =
         std::string("\"All Tumors Matching the Selection Criteria\" has been selected.\n") +

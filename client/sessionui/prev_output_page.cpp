@@ -5,16 +5,13 @@
 
 #include "client/shell/help_topics.h"
 #include "engine/prefs/preferences.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/values/value_range.h"
 #include "platform/ui/cursor.h"
 
 namespace {
 
-constexpr int32_t kSummaryParameter = 32;
-constexpr int32_t kDetailedParameter = 33;
-constexpr int32_t kDecimalPlacesParameter = 34;
-constexpr int32_t kStandardTableParameter = 31;
 constexpr int kMaxDecimalPlaces = 9;
 constexpr int kDefaultDecimalPlaces = 5;
 // The most characters of an edit read as a number.
@@ -68,8 +65,8 @@ bool TPrevOutputPage::LoadFromSession() {
   loading_ = true;
   LoadTitles(title_);
   const TSession& session = *GetSession();
-  summary_.SetCheck(session.IntParameter(kSummaryParameter) != 0 ? BF_CHECKED : BF_UNCHECKED);
-  detailed_.SetCheck(session.IntParameter(kDetailedParameter) != 0 ? BF_CHECKED : BF_UNCHECKED);
+  summary_.SetCheck(session.IntParameter(prevalence_parameters::kSurvivalSummary) != 0 ? BF_CHECKED : BF_UNCHECKED);
+  detailed_.SetCheck(session.IntParameter(prevalence_parameters::kDetailedSurvival) != 0 ? BF_CHECKED : BF_UNCHECKED);
   FillDecimalPlaces();
   for (const TMinimum& minimum : kMinimums) {
     static_cast<TCheckBox*>(ChildWithId(minimum.box))
@@ -90,11 +87,11 @@ bool TPrevOutputPage::SaveToSession() {
     return false;
   }
   TSession& session = *GetSession();
-  session.SetParameter(kStandardTableParameter, 1);
-  session.SetParameter(kSummaryParameter, summary_.GetCheck() == BF_CHECKED ? 1 : 0);
-  session.SetParameter(kDetailedParameter, detailed_.GetCheck() == BF_CHECKED ? 1 : 0);
+  session.SetParameter(prevalence_parameters::kStandardPrevalenceTable, 1);
+  session.SetParameter(prevalence_parameters::kSurvivalSummary, summary_.GetCheck() == BF_CHECKED ? 1 : 0);
+  session.SetParameter(prevalence_parameters::kDetailedSurvival, detailed_.GetCheck() == BF_CHECKED ? 1 : 0);
   const int selected = decimalPlaces_.GetSelIndex();
-  session.SetParameter(kDecimalPlacesParameter, selected >= 0 ? selected + 1 : kDefaultDecimalPlaces);
+  session.SetParameter(prevalence_parameters::kDecimalPlaces, selected >= 0 ? selected + 1 : kDefaultDecimalPlaces);
   for (const TMinimum& minimum : kMinimums) {
     const auto& box = *static_cast<const TCheckBox*>(ChildWithId(minimum.box));
     session.SetParameter(minimum.on, box.GetCheck() == BF_CHECKED ? 1 : 0);
@@ -116,7 +113,7 @@ void TPrevOutputPage::FillDecimalPlaces() {
     decimalPlaces_.AddString(item + "1");
     item += "0";
   }
-  int32_t places = GetSession()->IntParameter(kDecimalPlacesParameter);
+  int32_t places = GetSession()->IntParameter(prevalence_parameters::kDecimalPlaces);
   if (places < 1 || places > kMaxDecimalPlaces) {
     places = TPreferences().GetPrevDecimalPlaces();
   }

@@ -12,16 +12,15 @@
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
 #include "platform/ui/string_table.h"
 
 namespace {
 
-constexpr int32_t kModifiedParameter = 12;
-constexpr int32_t kMultiplePrimaryParameter = 20;
-constexpr int32_t kDeathCertificateParameter = 30;
 constexpr size_t kOptionTextLimit = 100;
 constexpr size_t kTitleTextLimit = 149;
 constexpr const char* kHiddenKey = "PrevHideSelAndTableVars";
@@ -54,9 +53,10 @@ const TResponseTable& TPrevSelectionPage::Table() {
 bool TPrevSelectionPage::LoadFromSession() {
   ClearModified();
   TSession& session = *GetSession();
-  LoadStandardSelections(session.GetParameter(kDeathCertificateParameter) != 0 ? kReportingSourceBit : 0);
+  LoadStandardSelections(
+      session.GetParameter(prevalence_parameters::kExcludeDeathCertificates) != 0 ? kReportingSourceBit : 0);
   LoadStatements();
-  FillMultiplePrimaryList(session.IntParameter(kMultiplePrimaryParameter));
+  FillMultiplePrimaryList(session.IntParameter(prevalence_parameters::kMultiplePrimaryType));
   VerifySelections();
   UpdateSelectionCaptions();
   UpdateClearButtons();
@@ -68,9 +68,10 @@ bool TPrevSelectionPage::SaveToSession() {
     TSession& session = *GetSession();
     const bool stored = StoreStatements();
     const int selected = multiplePrimary_.GetSelIndex();
-    session.SetParameter(kMultiplePrimaryParameter,
+    session.SetParameter(prevalence_parameters::kMultiplePrimaryType,
                          selected >= 0 ? static_cast<int32_t>(multiplePrimary_.GetItemData(selected)) : -1);
-    session.SetParameter(kDeathCertificateParameter, deathCertificate_.GetCheck() == BF_CHECKED ? 1 : 0);
+    session.SetParameter(prevalence_parameters::kExcludeDeathCertificates,
+                         deathCertificate_.GetCheck() == BF_CHECKED ? 1 : 0);
     StoreStandardSelections();
     return stored;
   } catch (const QmException& exception) {
@@ -126,7 +127,7 @@ void TPrevSelectionPage::FillMultiplePrimaryList(int32_t option) {
     return;
   }
   if (option >= 0) {
-    const bool fresh = GetSession()->GetParameter(kModifiedParameter) == 0;
+    const bool fresh = GetSession()->GetParameter(session_parameters::kModified) == 0;
     MessageBox(std::string("ALERT:\n\nThe ") + (fresh ? "default" : "selected") +
                    " multiple primary selection option is not available for the current database.\n\n" +
                    "Switching to first available selection option.",

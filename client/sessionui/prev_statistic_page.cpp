@@ -16,6 +16,7 @@
 #include "engine/catalog/database_choice_lists.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/program_texts.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/subset/merged_variable_checks.h"
@@ -30,17 +31,6 @@ namespace {
 constexpr int32_t kCrudePercent = 12;
 constexpr int32_t kAgeAdjusted = 13;
 constexpr int32_t kCountsOnly = 14;
-constexpr int32_t kMonthParameter = 21;
-constexpr int32_t kYearParameter = 22;
-constexpr int32_t kErrorsParameter = 24;
-constexpr int32_t kConfidenceParameter = 26;
-constexpr int32_t kDisplayTimeParameter = 27;
-constexpr int32_t kDiscreteParameter = 28;
-constexpr int32_t kMaxIntervalsParameter = 41;
-constexpr int32_t kStandardPopulationParameter = 46;
-constexpr int32_t kDurationParameter = 47;
-constexpr int32_t kOverAllIntervalsParameter = 48;
-constexpr int32_t kMonthsParameter = 50;
 constexpr int32_t kYearString = 0;
 constexpr int32_t kBeginYearString = 8;
 constexpr int32_t kJuly = 7;
@@ -126,26 +116,27 @@ bool TPrevStatisticPage::EvInitDialog(HWND focus) {
 bool TPrevStatisticPage::LoadFromSession() {
   TSession& session = *GetSession();
   loading_ = true;
-  duration_.SetText(Text(session.IntParameter(kDurationParameter)));
+  duration_.SetText(Text(session.IntParameter(prevalence_parameters::kDurationYears)));
   month_.ClearList();
   month_.AddStrings({"January 1", "July 1"});
-  month_.SetSelIndex(session.IntParameter(kMonthParameter) == kJuly ? 1 : 0);
+  month_.SetSelIndex(session.IntParameter(prevalence_parameters::kPrevalenceMonth) == kJuly ? 1 : 0);
   units_.ClearList();
   units_.AddStrings({"Years", "Months"});
-  displayTime_.SetCheck(session.IntParameter(kDisplayTimeParameter) != 0 ? BF_CHECKED : BF_UNCHECKED);
-  units_.SetSelIndex(session.GetParameter(kMonthsParameter) != 0 ? 1 : 0);
+  displayTime_.SetCheck(session.IntParameter(prevalence_parameters::kDisplayByTimePrior) != 0 ? BF_CHECKED
+                                                                                              : BF_UNCHECKED);
+  units_.SetSelIndex(session.GetParameter(prevalence_parameters::kCutPointMonths) != 0 ? 1 : 0);
   cutPoints_.SetText(session.GetInterval());
-  (session.GetParameter(kDiscreteParameter) == 1 ? discrete_ : cumulative_).Check();
-  (session.GetParameter(kOverAllIntervalsParameter) != 0 ? overAllIntervals_ : perInterval_).Check();
-  errors_.SetCheck(session.IntParameter(kErrorsParameter) != 0 ? BF_CHECKED : BF_UNCHECKED);
-  const double confidence = session.GetParameter(kConfidenceParameter);
+  (session.GetParameter(prevalence_parameters::kIntervalYears) == 1 ? discrete_ : cumulative_).Check();
+  (session.GetParameter(prevalence_parameters::kIntervalsToTotals) != 0 ? overAllIntervals_ : perInterval_).Check();
+  errors_.SetCheck(session.IntParameter(prevalence_parameters::kStdErrorsAndLimits) != 0 ? BF_CHECKED : BF_UNCHECKED);
+  const double confidence = session.GetParameter(prevalence_parameters::kConfidenceLimit);
   char text[64];
   std::snprintf(text, sizeof text, "%g", confidence);
   confidence_.SetText(confidence == 0 ? "95" : text);
   loading_ = false;
   ClearModified();
   FillPrevalenceYears();
-  if (const int32_t year = session.IntParameter(kYearParameter); year != 0) {
+  if (const int32_t year = session.IntParameter(prevalence_parameters::kPrevalenceYear); year != 0) {
     if (const int item = year_.FindStringExact(Text(year), -1); item >= 0) {
       year_.SetSelIndex(item);
     } else {
@@ -157,7 +148,7 @@ bool TPrevStatisticPage::LoadFromSession() {
   }
   const int32_t statistic = session.GetStatistic();
   (statistic == kCrudePercent ? crude_ : statistic == kAgeAdjusted ? ageAdjusted_ : counts_).Check();
-  if (session.GetParameter(kStandardPopulationParameter) == 0) {
+  if (session.GetParameter(prevalence_parameters::kStandardPopulationYear) == 0) {
     SetDefaultStandardPopulation();
   }
   FillStandardPopulationList(standardPopulation_);
@@ -188,20 +179,21 @@ bool TPrevStatisticPage::LoadFromSession() {
 bool TPrevStatisticPage::SaveToSession() {
   TSession& session = *GetSession();
   const bool confidenceValid = confidence_.Validate();
-  session.SetParameter(kDurationParameter, static_cast<double>(Duration()));
-  session.SetParameter(kMonthParameter, month_.GetSelIndex() == 1 ? kJuly : 1);
+  session.SetParameter(prevalence_parameters::kDurationYears, static_cast<double>(Duration()));
+  session.SetParameter(prevalence_parameters::kPrevalenceMonth, month_.GetSelIndex() == 1 ? kJuly : 1);
   if (year_.GetSelIndex() < 0) {
     year_.SetSelIndex(year_.GetCount() - 1);
   }
   const int yearItem = year_.GetSelIndex();
-  session.SetParameter(kYearParameter, yearItem >= 0 ? static_cast<double>(WholeNumber(year_.GetString(yearItem))) : 0);
+  session.SetParameter(prevalence_parameters::kPrevalenceYear,
+                       yearItem >= 0 ? static_cast<double>(WholeNumber(year_.GetString(yearItem))) : 0);
   const int32_t statistic = crude_.GetCheck() == BF_CHECKED           ? kCrudePercent
                             : ageAdjusted_.GetCheck() == BF_CHECKED ? kAgeAdjusted
                                                                     : kCountsOnly;
   session.SetStatistic(statistic);
   if (const int selected = standardPopulation_.GetSelIndex(); selected >= 0) {
     // The item data is 0x10000 + the population's number; the number is stored.
-    session.SetParameter(kStandardPopulationParameter,
+    session.SetParameter(prevalence_parameters::kStandardPopulationYear,
                          static_cast<int16_t>(standardPopulation_.GetItemData(selected) & 0xFFFF));
     const std::string text = standardPopulation_.GetString(selected);
     session.SetStandardYear(text.c_str());
@@ -212,20 +204,22 @@ bool TPrevStatisticPage::SaveToSession() {
     const int selected = ageVariable_.GetSelIndex();
     ageAdded = AddAgeVariable(selected >= 0 ? ageVariable_.GetString(selected).c_str() : "");
   }
-  session.SetParameter(kErrorsParameter, errors_.GetCheck() == BF_CHECKED ? 1 : 0);
-  session.SetParameter(kConfidenceParameter, std::atof(confidence_.GetText().substr(0, kNumberTextLimit).c_str()));
-  session.SetParameter(kDisplayTimeParameter, displayTime_.GetCheck() == BF_CHECKED ? 1 : 0);
+  session.SetParameter(prevalence_parameters::kStdErrorsAndLimits, errors_.GetCheck() == BF_CHECKED ? 1 : 0);
+  session.SetParameter(prevalence_parameters::kConfidenceLimit,
+                       std::atof(confidence_.GetText().substr(0, kNumberTextLimit).c_str()));
+  session.SetParameter(prevalence_parameters::kDisplayByTimePrior, displayTime_.GetCheck() == BF_CHECKED ? 1 : 0);
   if (overAllIntervals_.GetCheck() == BF_CHECKED) {
-    session.SetParameter(kOverAllIntervalsParameter, 1);
+    session.SetParameter(prevalence_parameters::kIntervalsToTotals, 1);
   }
   if (units_.GetSelIndex() == 1) {
-    session.SetParameter(kMonthsParameter, 1);
+    session.SetParameter(prevalence_parameters::kCutPointMonths, 1);
   }
   session.SetInterval(cutPoints_.GetText().c_str());
-  session.SetParameter(kDiscreteParameter, discrete_.GetCheck() == BF_CHECKED ? 1 : 0);
+  session.SetParameter(prevalence_parameters::kIntervalYears, discrete_.GetCheck() == BF_CHECKED ? 1 : 0);
   // The duration in months and one; a duration below one year still gives one interval.
-  session.SetParameter(kMaxIntervalsParameter,
-                       std::max<double>(1, static_cast<double>(session.IntParameter(kDurationParameter)) * 12 + 1));
+  session.SetParameter(
+      prevalence_parameters::kMaxIntervals,
+      std::max<double>(1, static_cast<double>(session.IntParameter(prevalence_parameters::kDurationYears)) * 12 + 1));
   return confidenceValid && ageAdded;
 }
 
@@ -250,7 +244,8 @@ void TPrevStatisticPage::ShowHelp() {
 void TPrevStatisticPage::SetDefaultStandardPopulation() {
   QmIniSection* section = GetDatabaseSection();
   TSession& session = *GetSession();
-  session.SetParameter(kStandardPopulationParameter, section != nullptr ? section->GetInt("StdMilDefaultVal", 0) : 0);
+  session.SetParameter(prevalence_parameters::kStandardPopulationYear,
+                       section != nullptr ? section->GetInt("StdMilDefaultVal", 0) : 0);
   session.SetStandardYear("");
 }
 
@@ -383,14 +378,14 @@ void TPrevStatisticPage::CmOptionChanged() {
 bool TPrevStatisticPage::BuildDisplayTimeVariable() {
   TSession& session = *GetSession();
   bool valid = cutPoints_.Validate();
-  if (session.GetParameter(kDisplayTimeParameter) == 0) {
+  if (session.GetParameter(prevalence_parameters::kDisplayByTimePrior) == 0) {
     return valid;
   }
-  const bool cumulative = session.GetParameter(kDiscreteParameter) == 0;
-  const bool months = session.GetParameter(kMonthsParameter) != 0;
+  const bool cumulative = session.GetParameter(prevalence_parameters::kIntervalYears) == 0;
+  const bool months = session.GetParameter(prevalence_parameters::kCutPointMonths) != 0;
   const std::string yearsText = duration_.GetText();
   const int64_t durationMonths = MonthsOf(Duration());
-  const int64_t maximum = session.IntParameter(kMaxIntervalsParameter);
+  const int64_t maximum = session.IntParameter(prevalence_parameters::kMaxIntervals);
   TSessionVar variable(session.GetSpecialString(kYearString), TSessionVar::kRow, static_cast<int32_t>(maximum),
                        TSessionVar::kPrevalenceDisplayTime);
   variable.SetName(kDisplayTimeName);
@@ -461,8 +456,8 @@ bool TPrevStatisticPage::VerifyPrevalenceDate() {
   TObDatabase& database = *GetDatabase();
   QmIniSection* section = GetDatabaseSection();
   const int selected = year_.GetSelIndex();
-  const int32_t month = session.IntParameter(kMonthParameter);
-  const int32_t year = session.IntParameter(kYearParameter);
+  const int32_t month = session.IntParameter(prevalence_parameters::kPrevalenceMonth);
+  const int32_t year = session.IntParameter(prevalence_parameters::kPrevalenceYear);
   // Without the key every month of the last year is allowed.
   const std::string cutMonthText = section != nullptr ? section->GetString("StudyCutMonth", "") : "";
   const int64_t cutMonth = cutMonthText.empty() ? 12 : WholeNumber(cutMonthText);

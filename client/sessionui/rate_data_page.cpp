@@ -6,13 +6,12 @@
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 
 namespace {
 
-constexpr int32_t kMaximumAgeParameter = 21;
-constexpr int32_t kMinimumAgeParameter = 34;
 // The population files of the session (TVELLPage::UpdateSessionFiles).
 constexpr int32_t kPopulationFiles = 2;
 // The database's year variable (TVELLPage::DatabaseHasVariable).
@@ -37,7 +36,7 @@ bool TRateDataPage::SaveToSession() {
   try {
     const bool stored = TDataPage::SaveToSession();
     UpdateSessionFiles(kPopulationFiles);
-    SaveAgeRange(kMaximumAgeParameter, kMinimumAgeParameter);
+    SaveAgeRange(rate_parameters::kMaximumAge, rate_parameters::kMinimumAge);
     return stored;
   } catch (const QmException& exception) {
     ShowExceptionDialog(this, exception);

@@ -10,14 +10,13 @@
 #include "client/sessionui/rate_statistic_page.h"
 #include "client/sessionui/rate_table_page.h"
 #include "client/shell/repeat_warning.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 
 namespace {
 
 constexpr int32_t kAgeAdjustedRates = 2;
-constexpr int32_t kModifiedParameter = 12;
-constexpr int32_t kMinPopulationParameter = 44;
-constexpr int32_t kMpSirRatesParameter = 38;
 constexpr double kDefaultMinPopulation = 50000;
 
 }  // namespace
@@ -27,12 +26,12 @@ TRateDialog::TRateDialog(TWindow* parent, const TSession* session, TObData& cata
   if (session == nullptr) {
     Session = TSession(kAgeAdjustedRates);
   }
-  mpsirRates_ = Session.GetParameter(kMpSirRatesParameter) != 0;
+  mpsirRates_ = Session.GetParameter(rate_parameters::kMpSirReferentRates) != 0;
   CreatePages();
-  if (Session.GetParameter(kModifiedParameter) == 0) {
+  if (Session.GetParameter(session_parameters::kModified) == 0) {
     Session.SetStatistic(kAgeAdjustedRates);
     SetIncidenceDefaults();
-    Session.SetParameter(kMinPopulationParameter, kDefaultMinPopulation);
+    Session.SetParameter(rate_parameters::kMinPopulation, kDefaultMinPopulation);
   }
 }
 

@@ -16,7 +16,9 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
@@ -29,16 +31,6 @@
 namespace {
 
 constexpr const char* kCaption = "Execute";
-constexpr int32_t kSelectionTypeParameter = 5;
-constexpr int32_t kPopWarningParameter = 13;
-constexpr int32_t kMinCasesParameter = 29;
-constexpr int32_t kMpSirRatesParameter = 38;
-constexpr int32_t kBlankRatesParameter = 39;
-constexpr int32_t kRateRatiosParameter = 41;
-constexpr int32_t kRatioOverlapParameter = 42;
-constexpr int32_t kUseMinPopulationParameter = 43;
-constexpr int32_t kMinPopulationParameter = 44;
-constexpr int32_t kNormalRatioParameter = 46;
 constexpr int32_t kFirstMatchingRecord = 2;
 // The most formats the non-population variable of MP-SIR rates may have.
 constexpr int32_t kMaxMpSirFormats = 2000;
@@ -324,12 +316,13 @@ bool TRateDialog::CheckMergedVariables() {
 
 bool TRateDialog::CheckHiding(bool mpsir) {
   const int32_t required = Database->GetSection().GetInt("FreqRateMinCases", 0);
-  if (static_cast<int32_t>(Session.GetParameter(kMinCasesParameter)) < required) {
+  if (static_cast<int32_t>(Session.GetParameter(rate_parameters::kMinCasesForRate)) < required) {
     return Refuse(kOutputTab,
                   "ALERT:\n\nFor this database, you must specify a number of cases for hiding statistics of " +
                       std::to_string(required) + " or greater.");
   }
-  if (Session.GetParameter(kUseMinPopulationParameter) != 0 && Session.GetParameter(kMinPopulationParameter) == 0) {
+  if (Session.GetParameter(rate_parameters::kUseMinPopulation) != 0 &&
+      Session.GetParameter(rate_parameters::kMinPopulation) == 0) {
     return Refuse(kOutputTab,
                   "ALERT:\n\nA value greater than zero is required on the output tab\nto flag statistics for minimum "
                   "population count.");
@@ -445,21 +438,21 @@ bool TRateDialog::CheckPopulationVariables(TRateLists& lists, bool mpsir) {
                2) != 1) {
       return false;
     }
-    Session.SetParameter(kBlankRatesParameter, 1);
+    Session.SetParameter(rate_parameters::kBlankRatesAndPops, 1);
   }
-  Session.SetParameter(kPopWarningParameter, 0);
+  Session.SetParameter(session_parameters::kRunWithPopWarning, 0);
   if (lists.warning.GetNumVariables() > 0 && lists.problem.GetNumVariables() == 0) {
     if (Report(lists.warning, this, "<F> <v>:",
                "<b> not <a>population <v> and may cause misleading rates.\n\nWould you like to run anyway?", 2) != 1) {
       return false;
     }
-    Session.SetParameter(kPopWarningParameter, 1);
+    Session.SetParameter(session_parameters::kRunWithPopWarning, 1);
   }
   return CheckRateRatios();
 }
 
 bool TRateDialog::CheckRateRatios() {
-  if (Session.GetParameter(kRateRatiosParameter) == 0) {
+  if (Session.GetParameter(rate_parameters::kIncludeRateRatios) == 0) {
     return true;
   }
   const int32_t rows = Session.GetNumVariablesInDimension(TSessionVar::kRow);
@@ -469,14 +462,14 @@ bool TRateDialog::CheckRateRatios() {
              "are no row variables.  Would you like to run anyway\n(without producing rate ratios)?")) {
       return false;
     }
-    Session.SetParameter(kRateRatiosParameter, 0);
+    Session.SetParameter(rate_parameters::kIncludeRateRatios, 0);
     return true;
   }
   const TSessionVar* last = Session.GetVariableAt(TSessionVar::kRow, static_cast<int16_t>(rows - 1));
   if (last == nullptr) {
     return true;
   }
-  const bool normal = Session.GetParameter(kNormalRatioParameter) != 0;
+  const bool normal = Session.GetParameter(rate_parameters::kNormalRatioIntervals) != 0;
   std::string text;
   int32_t overlapKind = 0;
   bool refused = false;
@@ -511,7 +504,7 @@ bool TRateDialog::CheckRateRatios() {
                       "you like to continue?")) {
     return false;
   }
-  Session.SetParameter(kRatioOverlapParameter, overlapKind);
+  Session.SetParameter(rate_parameters::kRateRatioOverlap, overlapKind);
   return true;
 }
 
@@ -552,7 +545,7 @@ bool TRateDialog::CheckMPSIRRules(TRateLists& lists) {
            0);
     return false;
   }
-  if (Session.GetParameter(kMinCasesParameter) > 0) {
+  if (Session.GetParameter(rate_parameters::kMinCasesForRate) > 0) {
     return Refuse(-1, "ALERT:\n\nWhen producing MP-SIR compatible rates,\nyou can not hide any statistics.");
   }
   if (!lists.ageInTable || !lists.yearInTable) {
@@ -623,7 +616,7 @@ bool TRateDialog::PrepareMPSIRVariable(TSessionVar& variable) {
 }
 
 bool TRateDialog::RunRateChecks() {
-  const bool mpsir = Session.GetParameter(kMpSirRatesParameter) != 0;
+  const bool mpsir = Session.GetParameter(rate_parameters::kMpSirReferentRates) != 0;
   if (!CheckMatrixSize() || !CheckMergedVariables() || !CheckHiding(mpsir) || !VerifyAgeVariables()) {
     return false;
   }
@@ -634,7 +627,7 @@ bool TRateDialog::RunRateChecks() {
       return false;
     }
   }
-  if (Session.GetParameter(kSelectionTypeParameter) == kFirstMatchingRecord) {
+  if (Session.GetParameter(session_parameters::kSelectionType) == kFirstMatchingRecord) {
     std::string text =
         "When First Matching Record Selection is used, the population will\n\nnot be adjusted to account for people "
         "who are no longer at risk.\n\nOnce a record is included for a person, that person is no longer at risk.\n";

@@ -6,15 +6,13 @@
 
 #include "client/shell/help_topics.h"
 #include "engine/prefs/preferences.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/values/value_range.h"
 #include "platform/ui/cursor.h"
 
 namespace {
 
-constexpr int32_t kCasesPerParameter = 30;
-constexpr int32_t kUseMinPopulationParameter = 43;
-constexpr int32_t kMinPopulationParameter = 44;
 constexpr int kMinPopulationDigits = 7;
 // The most characters of a text that are read as a number.
 constexpr size_t kNumberTextLimit = 30;
@@ -61,9 +59,9 @@ bool TRateOutputPage::LoadFromSession() {
   TOutputPage::LoadFromSession();
   FillMultiplierList();
   const TSession& session = *GetSession();
-  hidePopulation_.SetCheck(static_cast<int32_t>(session.GetParameter(kUseMinPopulationParameter)) != 0 ? BF_CHECKED
-                                                                                                       : BF_UNCHECKED);
-  minPopulation_.SetText(std::to_string(static_cast<int32_t>(session.GetParameter(kMinPopulationParameter))));
+  hidePopulation_.SetCheck(
+      static_cast<int32_t>(session.GetParameter(rate_parameters::kUseMinPopulation)) != 0 ? BF_CHECKED : BF_UNCHECKED);
+  minPopulation_.SetText(std::to_string(static_cast<int32_t>(session.GetParameter(rate_parameters::kMinPopulation))));
   const bool hiding = hidePopulation_.GetCheck() == BF_CHECKED;
   minPopulation_.EnableWindow(hiding);
   if (minPopulation_.GetText() == "0" && !hiding) {
@@ -77,13 +75,13 @@ bool TRateOutputPage::LoadFromSession() {
 bool TRateOutputPage::SaveToSession() {
   const bool stored = TOutputPage::SaveToSession();
   TSession& session = *GetSession();
-  session.SetParameter(kUseMinPopulationParameter, hidePopulation_.GetCheck() == BF_CHECKED ? 1 : 0);
+  session.SetParameter(rate_parameters::kUseMinPopulation, hidePopulation_.GetCheck() == BF_CHECKED ? 1 : 0);
   const std::string population = minPopulation_.GetText();
   session.SetParameter(
-      kMinPopulationParameter,
+      rate_parameters::kMinPopulation,
       static_cast<double>(ReadLeadingNumber(std::string_view(population).substr(0, kNumberTextLimit))));
   const int selected = multiplier_.GetSelIndex();
-  session.SetParameter(kCasesPerParameter,
+  session.SetParameter(rate_parameters::kRatesAsCasesPer,
                        selected >= 0 ? MultiplierValue(multiplier_.GetString(selected)) : kDefaultMultiplier);
   return stored;
 }
@@ -118,7 +116,7 @@ void TRateOutputPage::FillMultiplierList() {
   for (const char* text : kMultipliers) {
     multiplier_.AddString(text);
   }
-  auto value = static_cast<int32_t>(GetSession()->GetParameter(kCasesPerParameter));
+  auto value = static_cast<int32_t>(GetSession()->GetParameter(rate_parameters::kRatesAsCasesPer));
   if (value == -1) {
     value = TPreferences().GetCasesPer();
   }

@@ -9,17 +9,15 @@
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
 #include "library/io/qm_ini_section.h"
 
 namespace {
 
-constexpr int32_t kSummaryFilesParameter = 3;
-constexpr int32_t kSelectionTypeParameter = 5;
-constexpr int32_t kModifiedParameter = 12;
-constexpr int32_t kMalignantParameter = 40;
 constexpr int32_t kAllMatches = 0;
 constexpr int32_t kFirstMatchingRecord = 2;
 // Database variable kinds (TVELLPage::DatabaseHasVariable).
@@ -51,12 +49,12 @@ const TResponseTable& TRateSelectionPage::Table() {
 bool TRateSelectionPage::LoadFromSession() {
   ClearModified();
   TSession& session = *GetSession();
-  LoadStandardSelections(session.GetParameter(kMalignantParameter) != 0 ? kMalignantBit : 0);
+  LoadStandardSelections(session.GetParameter(rate_parameters::kStdSelectionMalignant) != 0 ? kMalignantBit : 0);
   LoadStatements();
   VerifySelections();
   UpdateSelectionButtons();
-  firstMatch_.SetCheck(session.IntParameter(kSelectionTypeParameter) == kFirstMatchingRecord ? BF_CHECKED
-                                                                                             : BF_UNCHECKED);
+  firstMatch_.SetCheck(session.IntParameter(session_parameters::kSelectionType) == kFirstMatchingRecord ? BF_CHECKED
+                                                                                                        : BF_UNCHECKED);
   UpdateClearButtons();
   SetSearchCaptions();
   return true;
@@ -67,14 +65,14 @@ bool TRateSelectionPage::SaveToSession() {
     TSession& session = *GetSession();
     const bool stored = StoreStatements();
     if (firstMatch_.GetCheck() == BF_CHECKED) {
-      session.SetParameter(kSelectionTypeParameter, kFirstMatchingRecord);
-      session.SetParameter(kSummaryFilesParameter, 0);
+      session.SetParameter(session_parameters::kSelectionType, kFirstMatchingRecord);
+      session.SetParameter(session_parameters::kUseSummaryFiles, 0);
     } else {
-      session.SetParameter(kSelectionTypeParameter, kAllMatches);
+      session.SetParameter(session_parameters::kSelectionType, kAllMatches);
     }
     const uint32_t offered = StoreStandardSelections();
     if ((standardSelections_ & offered & kMalignantBit) != 0) {
-      session.SetParameter(kMalignantParameter, 1);
+      session.SetParameter(rate_parameters::kStdSelectionMalignant, 1);
     }
     CheckStandardSelectionSummaryFiles();
     return stored;
@@ -127,10 +125,10 @@ void TRateSelectionPage::UpdateSelectionButtons() {
     if (DatabaseHasVariable(kPersonIdKind)) {
       firstMatch_.EnableWindow(true);
       QmIniSection* section = GetDatabaseSection();
-      if ((session.GetParameter(kModifiedParameter) == 0 || QuietStore) && section != nullptr &&
+      if ((session.GetParameter(session_parameters::kModified) == 0 || QuietStore) && section != nullptr &&
           section->GetBool("SelectFirstMatchingRecord", false) &&
-          session.IntParameter(kSelectionTypeParameter) == kAllMatches) {
-        session.SetParameter(kSelectionTypeParameter, kFirstMatchingRecord);
+          session.IntParameter(session_parameters::kSelectionType) == kAllMatches) {
+        session.SetParameter(session_parameters::kSelectionType, kFirstMatchingRecord);
         firstMatch_.Check();
         MessageBox(kFirstMatchTurnedOn, "Selection", MB_OK | MB_ICONEXCLAMATION);
       }

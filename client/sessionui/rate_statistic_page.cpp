@@ -8,6 +8,7 @@
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/subset/merged_variable_checks.h"
@@ -20,13 +21,6 @@ constexpr int32_t kCrudeRates = 1;
 constexpr int32_t kAgeAdjustedRates = 2;
 constexpr int32_t kCrudeTrends = 3;
 constexpr int32_t kAgeAdjustedTrends = 4;
-constexpr int32_t kStandardPopulationParameter = 23;
-constexpr int32_t kIntervalsParameter = 28;
-constexpr int32_t kPValuesParameter = 31;
-constexpr int32_t kMpSirRatesParameter = 38;
-constexpr int32_t kRateRatiosParameter = 41;
-constexpr int32_t kModifiedGammaParameter = 45;
-constexpr int32_t kNormalRatioParameter = 46;
 // The database's year variable (TVELLPage::DatabaseHasVariable).
 constexpr int32_t kYearVariable = 12;
 constexpr size_t kAgeTextLimit = 100;
@@ -121,7 +115,7 @@ bool TRateStatisticPage::LoadFromSession() {
   TSession& session = *GetSession();
   const int32_t statistic = session.GetStatistic();
   CheckStatistic(statistic >= kCrudeRates && statistic <= kAgeAdjustedTrends ? statistic : kCrudeRates);
-  if (session.GetParameter(kStandardPopulationParameter) == 0) {
+  if (session.GetParameter(rate_parameters::kStandardPopulationYear) == 0) {
     SetDefaultStandardPopulation();
   }
   FillStandardPopulationList(standardPopulation_);
@@ -144,12 +138,12 @@ bool TRateStatisticPage::LoadFromSession() {
     }
   }
   TStatisticPage::LoadFromSession();
-  rateRatios_.SetCheck(Checked(session.GetParameter(kRateRatiosParameter) != 0));
-  modifiedGamma_.SetCheck(Checked(session.GetParameter(kModifiedGammaParameter) != 0));
-  normalRatioIntervals_.SetCheck(Checked(session.GetParameter(kNormalRatioParameter) != 0));
+  rateRatios_.SetCheck(Checked(session.GetParameter(rate_parameters::kIncludeRateRatios) != 0));
+  modifiedGamma_.SetCheck(Checked(session.GetParameter(rate_parameters::kModifiedGamma) != 0));
+  normalRatioIntervals_.SetCheck(Checked(session.GetParameter(rate_parameters::kNormalRatioIntervals) != 0));
   CheckStatisticAvailable();
   if (TRateDialog* dialog = GetRateDialog()) {
-    dialog->SetRateForSIR(session.GetParameter(kMpSirRatesParameter) != 0);
+    dialog->SetRateForSIR(session.GetParameter(rate_parameters::kMpSirReferentRates) != 0);
   }
   UpdateControls();
   ClearModified();
@@ -162,11 +156,11 @@ bool TRateStatisticPage::SaveToSession() {
     const int32_t statistic = CheckedStatistic();
     session.SetStatistic(statistic);
     bool stored = TStatisticPage::SaveToSession();
-    session.SetParameter(kMpSirRatesParameter, IsRateForSIR() ? 1 : 0);
+    session.SetParameter(rate_parameters::kMpSirReferentRates, IsRateForSIR() ? 1 : 0);
     if (const int selected = standardPopulation_.GetSelIndex(); selected >= 0) {
       const std::string text = standardPopulation_.GetString(selected);
       // The list marks its items above the low word; the population's number (its year) is the low word.
-      session.SetParameter(kStandardPopulationParameter,
+      session.SetParameter(rate_parameters::kStandardPopulationYear,
                            static_cast<int16_t>(standardPopulation_.GetItemData(selected) & 0xFFFF));
       session.SetStandardYear(text.c_str());
       GetDatabase()->SetStdPopFiles(session, text.ends_with(kUserSuffix));
@@ -176,11 +170,12 @@ bool TRateStatisticPage::SaveToSession() {
       const std::string age = selected >= 0 ? ageVariable_.GetString(selected).substr(0, kAgeTextLimit) : "";
       stored = AddAgeVariable(age.c_str()) && stored;
     }
-    session.SetParameter(kRateRatiosParameter, rateRatios_.GetCheck() == BF_CHECKED ? 1 : 0);
-    session.SetParameter(kIntervalsParameter, showIntervals_.GetCheck() == BF_CHECKED ? 1 : 0);
-    session.SetParameter(kPValuesParameter, showPValues_.GetCheck() == BF_CHECKED ? 1 : 0);
-    session.SetParameter(kModifiedGammaParameter, modifiedGamma_.GetCheck() == BF_CHECKED ? 1 : 0);
-    session.SetParameter(kNormalRatioParameter, normalRatioIntervals_.GetCheck() == BF_CHECKED ? 1 : 0);
+    session.SetParameter(rate_parameters::kIncludeRateRatios, rateRatios_.GetCheck() == BF_CHECKED ? 1 : 0);
+    session.SetParameter(rate_parameters::kStdErrorsAndIntervals, showIntervals_.GetCheck() == BF_CHECKED ? 1 : 0);
+    session.SetParameter(rate_parameters::kPValuesForApc, showPValues_.GetCheck() == BF_CHECKED ? 1 : 0);
+    session.SetParameter(rate_parameters::kModifiedGamma, modifiedGamma_.GetCheck() == BF_CHECKED ? 1 : 0);
+    session.SetParameter(rate_parameters::kNormalRatioIntervals,
+                         normalRatioIntervals_.GetCheck() == BF_CHECKED ? 1 : 0);
     return stored;
   } catch (const QmException& exception) {
     ShowExceptionDialog(this, exception);
@@ -353,7 +348,8 @@ void TRateStatisticPage::SetDefaultEndPoints(bool alert) {
 void TRateStatisticPage::SetDefaultStandardPopulation() {
   QmIniSection* section = GetDatabaseSection();
   TSession& session = *GetSession();
-  session.SetParameter(kStandardPopulationParameter, section != nullptr ? section->GetInt("StdMilDefaultVal", 0) : 0);
+  session.SetParameter(rate_parameters::kStandardPopulationYear,
+                       section != nullptr ? section->GetInt("StdMilDefaultVal", 0) : 0);
   session.SetStandardYear("");
 }
 

@@ -3,13 +3,13 @@
 #include "client/sessionui/rate_statistic_page.h"
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_string.h"
 
 namespace {
 
-constexpr int32_t kMpSirRatesParameter = 38;
 constexpr int32_t kMpSirVariableString = 37;
 constexpr int32_t kMpSirCopyString = 47;
 
@@ -29,7 +29,8 @@ void TRateTablePage::HideRateFields() {
 
 bool TRateTablePage::LoadFromSession() {
   const TSession& session = *GetSession();
-  if (session.GetParameter(kMpSirRatesParameter) != 0 && *session.GetSpecialString(kMpSirVariableString) != '\0') {
+  if (session.GetParameter(rate_parameters::kMpSirReferentRates) != 0 &&
+      *session.GetSpecialString(kMpSirVariableString) != '\0') {
     RestoreMPSIRVariable();
   }
   HideRateFields();

@@ -1,7 +1,9 @@
 #include "client/sessionui/referent_rate_details.h"
 
 #include "engine/catalog/selection_fields.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
 #include "library/core/qm_string.h"
@@ -10,9 +12,7 @@
 
 namespace {
 
-constexpr int32_t kSelectionTypeParameter = 5;
 constexpr int32_t kFirstMatch = 2;
-constexpr int32_t kMalignantParameter = 40;
 constexpr int32_t kEventVariableString = 37;
 
 // " [fields]" for a user-defined variable (its name differs from its base name), else nothing.
@@ -24,8 +24,8 @@ std::string FieldsOf(const TSessionVar& variable) {
 }
 
 void AppendSelections(std::string& text, const TSession& referent, bool fromDisplay) {
-  const bool firstMatch = referent.IntParameter(kSelectionTypeParameter) == kFirstMatch;
-  const bool malignant = referent.GetParameter(kMalignantParameter) != 0;
+  const bool firstMatch = referent.IntParameter(session_parameters::kSelectionType) == kFirstMatch;
+  const bool malignant = referent.GetParameter(rate_parameters::kStdSelectionMalignant) != 0;
   const bool hasSubsets = referent.GetNumSubsets(TSubset::kPrimary) > 0 ||
                           referent.GetNumSubsets(TSubset::kSecondary) > 0 || referent.GetNumSubsets(TSubset::kAge) > 0;
   if (!hasSubsets && !firstMatch && !malignant) {

@@ -10,7 +10,10 @@
 #include "engine/catalog/hidden_fields_scope.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/session/case_listing_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_ini_section.h"
@@ -18,17 +21,6 @@
 #include "platform/ui/picture_validator.h"
 
 namespace {
-
-constexpr int32_t kSummaryFilesParameter = 3;
-constexpr int32_t kSelectionTypeParameter = 5;
-constexpr int32_t kSelectionOptionParameter = 6;
-constexpr int32_t kOperatorParameter = 8;
-constexpr int32_t kMatchCountParameter = 9;
-constexpr int32_t kPersonTypeParameter = 10;
-constexpr int32_t kModifiedParameter = 12;
-// The older malignant-only switch of each kind.
-constexpr int32_t kFrequencyMalignantParameter = 40;
-constexpr int32_t kListingMalignantParameter = 24;
 
 // Selection types (parameter 5).
 constexpr int32_t kAllMatches = 0;
@@ -127,7 +119,8 @@ bool TSelectionPage::LoadFromSession() {
   TSession& session = *GetSession();
   TObDatabase* database = GetDatabase();
   loading_ = true;
-  const int32_t malignantParameter = IsFrequency() ? kFrequencyMalignantParameter : kListingMalignantParameter;
+  const int32_t malignantParameter =
+      IsFrequency() ? rate_parameters::kStdSelectionMalignant : case_listing_parameters::kMalignantOnly;
   LoadStandardSelections(session.GetParameter(malignantParameter) != 0 ? kMalignantBit : 0);
 
   const auto load = [&](TObSubset& subset, uint32_t type) {
@@ -145,21 +138,21 @@ bool TSelectionPage::LoadFromSession() {
   inclusion_.ClearList();
   inclusion_.AddStrings({"only the index record", "all records except the index record", "all the person's records"});
 
-  const int32_t selectionType = session.IntParameter(kSelectionTypeParameter);
+  const int32_t selectionType = session.IntParameter(session_parameters::kSelectionType);
   const bool hasPersons = DatabaseHasVariable(kPersonIdKind);
   bool turnedOff = false;
   personSelection_ = selectionType == kPersonSelection && hasPersons;
   if (personSelection_) {
-    const int32_t personType = session.IntParameter(kPersonTypeParameter);
+    const int32_t personType = session.IntParameter(session_parameters::kPersonSelectionType);
     inclusion_.SetSelIndex(personType == 1 ? 0 : personType == 2 ? 1 : 2);
     narrow_.Check();
-    const int index = IndexOf(kOperatorCodes, session.IntParameter(kOperatorParameter));
+    const int index = IndexOf(kOperatorCodes, session.IntParameter(session_parameters::kSelectionOperator));
     operator_.SetSelIndex(index);
     if (index < 0) {
       narrow_.Uncheck();
     }
-    count_.SetText(std::to_string(session.IntParameter(kMatchCountParameter)));
-    const int32_t option = session.IntParameter(kSelectionOptionParameter);
+    count_.SetText(std::to_string(session.IntParameter(session_parameters::kMatchCount)));
+    const int32_t option = session.IntParameter(session_parameters::kSelectionOption);
     recordKind_.SetSelIndex(option >= 0 && option <= 2 ? option : -1);
   } else if (!hasPersons) {
     if (selectionType == kPersonSelection) {
@@ -191,31 +184,33 @@ bool TSelectionPage::SaveToSession() {
   const bool frequency = IsFrequency();
   const uint32_t offered = StoreStandardSelections();
   if ((standardSelections_ & offered & kMalignantBit) != 0) {
-    session.SetParameter(frequency ? kFrequencyMalignantParameter : kListingMalignantParameter, 1);
+    session.SetParameter(frequency ? rate_parameters::kStdSelectionMalignant : case_listing_parameters::kMalignantOnly,
+                         1);
   }
 
   if (personSelection_) {
-    session.SetParameter(kSelectionTypeParameter, kPersonSelection);
+    session.SetParameter(session_parameters::kSelectionType, kPersonSelection);
     if (const int index = inclusion_.GetSelIndex(); index >= 0) {
-      session.SetParameter(kPersonTypeParameter, index + 1);
+      session.SetParameter(session_parameters::kPersonSelectionType, index + 1);
     }
     const int index = operator_.GetSelIndex();
-    session.SetParameter(kOperatorParameter, index >= 0 ? kOperatorCodes[static_cast<size_t>(index)] : kNoOperator);
+    session.SetParameter(session_parameters::kSelectionOperator,
+                         index >= 0 ? kOperatorCodes[static_cast<size_t>(index)] : kNoOperator);
     const std::string count = count_.GetText();
-    session.SetParameter(kMatchCountParameter,
+    session.SetParameter(session_parameters::kMatchCount,
                          static_cast<double>(ReadLeadingNumber(std::string_view(count).substr(0, kCountStoreLimit))));
     if (const int kind = recordKind_.GetSelIndex(); kind >= 0) {
-      session.SetParameter(kSelectionOptionParameter, kind);
+      session.SetParameter(session_parameters::kSelectionOption, kind);
     }
   } else {
-    session.SetParameter(kSelectionTypeParameter,
+    session.SetParameter(session_parameters::kSelectionType,
                          firstMatch_.GetCheck() == BF_CHECKED ? kFirstMatchingRecord : kAllMatches);
     if (frequency) {
       CheckStandardSelectionSummaryFiles();
     }
   }
   if (frequency && (personSelection_ || firstMatch_.GetCheck() == BF_CHECKED) && session.GetNumFiles(1) > 0) {
-    session.SetParameter(kSummaryFilesParameter, 0);
+    session.SetParameter(session_parameters::kUseSummaryFiles, 0);
   }
   return stored;
 }
@@ -234,9 +229,9 @@ void TSelectionPage::DatabaseChanged() {
     Relayout();
     firstMatch_.Uncheck();
   } else if (!personSelection_ && IsFrequency() &&
-             (session.GetParameter(kModifiedParameter) == 0 || QuietStore) && SelectsFirstMatchingRecord() &&
-             session.IntParameter(kSelectionTypeParameter) == kAllMatches) {
-    session.SetParameter(kSelectionTypeParameter, kFirstMatchingRecord);
+             (session.GetParameter(session_parameters::kModified) == 0 || QuietStore) && SelectsFirstMatchingRecord() &&
+             session.IntParameter(session_parameters::kSelectionType) == kAllMatches) {
+    session.SetParameter(session_parameters::kSelectionType, kFirstMatchingRecord);
     firstMatch_.Check();
     MessageBox(kFirstMatchTurnedOn, "Selection", MB_OK | MB_ICONEXCLAMATION);
   }

@@ -11,22 +11,24 @@
 #include "client/sessionui/sir_selection_page.h"
 #include "client/sessionui/sir_statistic_page.h"
 #include "client/sessionui/sir_table_page.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 
 namespace {
 
 constexpr int32_t kMpSirStatistic = 11;
-constexpr int32_t kModifiedParameter = 12;
 
 // The MP-SIR defaults of a new session, in the order they are set: parameter and value.
 constexpr std::pair<int32_t, double> kDefaults[] = {
-    {16, 3156},  // malignant behaviour, not death-certificate or autopsy only, known age, male or female, limited use
-    {22, 1},     // malignant selections
-    {23, 12},    // month of study cut-off
-    {25, 2},     // latency exclusion months
-    {33, 1},     // month of study start
-    {36, 1},     // exclude autopsy-only selections
-    {30, 1},     // multiple outcome analysis
+    // Malignant behaviour, not death-certificate or autopsy only, known age, male or female, limited use.
+    {session_parameters::kGeneralStandardSelections, 3156},
+    {mpsir_parameters::kMalignantOnly, 1},
+    {mpsir_parameters::kCutoffMonth, 12},
+    {mpsir_parameters::kLatencyMonths, 2},
+    {mpsir_parameters::kStudyStartMonth, 1},
+    {mpsir_parameters::kExcludeDeathCertificates, 1},
+    {mpsir_parameters::kMultipleOutcome, 1},
 };
 
 }  // namespace
@@ -37,7 +39,7 @@ TSIRDialog::TSIRDialog(TWindow* parent, const TSession* session, TObData& catalo
     Session = TSession(kMpSirStatistic);
   }
   CreatePages();
-  if (Session.GetParameter(kModifiedParameter) == 0) {
+  if (Session.GetParameter(session_parameters::kModified) == 0) {
     Session.SetStatistic(kMpSirStatistic);
     for (const auto& [index, value] : kDefaults) {
       Session.SetParameter(index, value);

@@ -12,6 +12,7 @@
 #include "engine/calc/matrix_size_limits.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
@@ -37,11 +38,6 @@ struct TSIRChecks {
 namespace {
 
 constexpr const char* kCaption = "Execute";
-constexpr int32_t kOutputTypeParameter = 28;
-constexpr int32_t kStopAtMatchParameter = 32;
-constexpr int32_t kCountEventsParameter = 39;
-constexpr int32_t kHistoricParameter = 42;
-constexpr int32_t kPercentagesParameter = 43;
 constexpr int32_t kStandardOutput = 0;
 constexpr int32_t kCaseListingOutput = 1;
 constexpr int32_t kFrequencyOutput = 2;
@@ -98,7 +94,7 @@ bool TSIRDialog::RunSIRChecks() {
   if (const QmSet* events = checks.eventVariable->GetEvents(); events == nullptr || QmSet(*events).GetNumInSet() == 0) {
     return Refuse(kEventsTab, "ALERT:\n\nNo events have been selected in the Events Tab.");
   }
-  const auto output = static_cast<int32_t>(Session.GetParameter(kOutputTypeParameter));
+  const auto output = static_cast<int32_t>(Session.GetParameter(mpsir_parameters::kOutputTableType));
   if (output != kCaseListingOutput) {
     if (const std::string refusal = MatrixSizeRefusal(Session, output == kFrequencyOutput); !refusal.empty()) {
       return Refuse(kTableTab, refusal);
@@ -152,7 +148,7 @@ TSessionVar* TSIRDialog::FindEventVariable() const {
 }
 
 bool TSIRDialog::ScanTableVariables(TSIRChecks& checks) {
-  const auto output = static_cast<int32_t>(Session.GetParameter(kOutputTypeParameter));
+  const auto output = static_cast<int32_t>(Session.GetParameter(mpsir_parameters::kOutputTableType));
   const std::string eventName = checks.eventVariable->GetName();
   for (const auto& pointer : Session.GetVariables()) {
     const TSessionVar& variable = *pointer;
@@ -235,25 +231,25 @@ bool TSIRDialog::CheckIntervalsInTable(const TSIRChecks& checks) {
 }
 
 bool TSIRDialog::CheckStatisticRules(TSIRChecks& checks) {
-  const auto output = static_cast<int32_t>(Session.GetParameter(kOutputTypeParameter));
+  const auto output = static_cast<int32_t>(Session.GetParameter(mpsir_parameters::kOutputTableType));
   if (output == kStandardOutput) {
     const TSessionCheck refusal = sir_rules::ConfidenceLevel(Session);
     return !refusal || Refuse(refusal->tab, refusal->message);
   }
-  if (checks.eventCount.GetNumVariables() > 0 && Session.GetParameter(kCountEventsParameter) == 0 &&
-      !Database->IsEventDateSeparate()) {
+  if (checks.eventCount.GetNumVariables() > 0 &&
+      Session.GetParameter(mpsir_parameters::kEventRecordsForFrequency) == 0 && !Database->IsEventDateSeparate()) {
     SelectPage(kTableTab);
     Report(checks.eventCount, this, "<F> <v>:", "can not be used in the table when Event Records are not counted.",
            kOkReport);
     return false;
   }
-  if (Session.GetParameter(kCountEventsParameter) != 0) {
+  if (Session.GetParameter(mpsir_parameters::kEventRecordsForFrequency) != 0) {
     TSIRStatisticPage* statistic = GetStatisticPage();
     if (statistic != nullptr && !statistic->VerifyEventsOfInterest()) {
       return false;
     }
   }
-  return ::CheckPercentages(this, Session, static_cast<int32_t>(Session.GetParameter(kPercentagesParameter)),
+  return ::CheckPercentages(this, Session, static_cast<int32_t>(Session.GetParameter(mpsir_parameters::kPercentagesDimension)),
                             kPercentageAxes, [this] { TurnPercentagesOff(); });
 }
 
@@ -261,7 +257,7 @@ void TSIRDialog::TurnPercentagesOff() {
   if (TSIRStatisticPage* statistic = GetStatisticPage(); statistic != nullptr) {
     statistic->TurnPercentagesOff();
   }
-  Session.SetParameter(kPercentagesParameter, 0);
+  Session.SetParameter(mpsir_parameters::kPercentagesDimension, 0);
 }
 
 bool TSIRDialog::ScanListingVariables(TSIRChecks& checks) {
@@ -290,7 +286,8 @@ bool TSIRDialog::ScanListingVariables(TSIRChecks& checks) {
 }
 
 void TSIRDialog::ShowNotices() {
-  if (Session.GetParameter(kStopAtMatchParameter) != 0 && Session.GetNumSubsets(TSubset::kSirExit) == 0) {
+  if (Session.GetParameter(mpsir_parameters::kStopAtMatchingRecord) != 0 &&
+      Session.GetNumSubsets(TSubset::kSirExit) == 0) {
     MessageBox(
         "ALERT:\n\nBecause you have selected the\n\n"
         "  \"Early Exit At Next Record Matching the Following Criteria\"\n\n"
@@ -298,7 +295,7 @@ void TSIRDialog::ShowNotices() {
         "exit individuals at the next record following their index record.",
         kCaption, MB_OK | MB_ICONEXCLAMATION);
   }
-  if (Session.GetParameter(kHistoricParameter) != 0) {
+  if (Session.GetParameter(mpsir_parameters::kHistoricCompatibility) != 0) {
     MessageBox(
         "ALERT:\n\nYou have selected the Historic Compatiblity Option.\n"
         "This option only exists to match analyses pre-dating\n"

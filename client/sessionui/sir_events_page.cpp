@@ -15,7 +15,9 @@
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/files/qm_field.h"
@@ -27,14 +29,8 @@
 
 namespace {
 
-constexpr int32_t kMultipleParameter = 30;
-constexpr int32_t kExitAtEventParameter = 31;
-constexpr int32_t kStopAtMatchParameter = 32;
-constexpr int32_t kSexIncludedParameter = 37;
-constexpr int32_t kStopAtMalignantParameter = 45;
 constexpr int32_t kEventVarString = 37;
 // The rate session's parameter 5 "Selection Type": first matching record.
-constexpr int32_t kRateSelectionType = 5;
 constexpr int32_t kFirstMatchSelection = 2;
 constexpr int32_t kBehaviourKind = 4;
 constexpr size_t kNameLength = 41;
@@ -124,25 +120,28 @@ bool TSIREventsPage::IsSingleOutcomeForced() const {
     return true;
   }
   TObRatebase* ratebase = Ratebase();
-  return ratebase != nullptr && ratebase->GetSession().IntParameter(kRateSelectionType) == kFirstMatchSelection;
+  return ratebase != nullptr &&
+         ratebase->GetSession().IntParameter(session_parameters::kSelectionType) == kFirstMatchSelection;
 }
 
 bool TSIREventsPage::LoadFromSession() {
   TSession& session = *GetSession();
   analysisGroup_.ShowWindow(SW_HIDE);
-  if (session.GetParameter(kMultipleParameter) != 0) {
+  if (session.GetParameter(mpsir_parameters::kMultipleOutcome) != 0) {
     multiple_.Check();
     single_.Uncheck();
   } else {
     single_.Check();
     multiple_.Uncheck();
-    const bool atEvent = session.GetParameter(kExitAtEventParameter) != 0;
+    const bool atEvent = session.GetParameter(mpsir_parameters::kExitAtEvent) != 0;
     exitDisplay_.SetCheck(atEvent ? BF_CHECKED : BF_UNCHECKED);
     exitAny_.SetCheck(atEvent ? BF_UNCHECKED : BF_CHECKED);
   }
-  earlyMalignant_.SetCheck(session.IntParameter(kStopAtMalignantParameter) != 0 ? BF_CHECKED : BF_UNCHECKED);
-  earlyCriteria_.SetCheck(session.IntParameter(kStopAtMatchParameter) != 0 ? BF_CHECKED : BF_UNCHECKED);
-  const TSubset* stored = session.GetParameter(kStopAtMatchParameter) != 0
+  earlyMalignant_.SetCheck(session.IntParameter(mpsir_parameters::kStopAtMalignantTumor) != 0 ? BF_CHECKED
+                                                                                              : BF_UNCHECKED);
+  earlyCriteria_.SetCheck(session.IntParameter(mpsir_parameters::kStopAtMatchingRecord) != 0 ? BF_CHECKED
+                                                                                             : BF_UNCHECKED);
+  const TSubset* stored = session.GetParameter(mpsir_parameters::kStopAtMatchingRecord) != 0
                               ? session.GetSubset(static_cast<int32_t>(TObSubset::kSirEarlyExit), 0)
                               : nullptr;
   exit_.SetStatements(GetDatabase(), TObSubset::kSirEarlyExit, stored != nullptr ? stored->GetDisplay() : "",
@@ -210,16 +209,16 @@ bool TSIREventsPage::SaveToSession() {
   try {
     TSession& session = *GetSession();
     if (multiple_.GetCheck() == BF_CHECKED) {
-      session.SetParameter(kMultipleParameter, 1);
+      session.SetParameter(mpsir_parameters::kMultipleOutcome, 1);
     } else if (exitDisplay_.GetCheck() == BF_CHECKED) {
-      session.SetParameter(kExitAtEventParameter, 1);
+      session.SetParameter(mpsir_parameters::kExitAtEvent, 1);
     }
     if (earlyMalignant_.GetCheck() == BF_CHECKED) {
-      session.SetParameter(kStopAtMalignantParameter, 1);
+      session.SetParameter(mpsir_parameters::kStopAtMalignantTumor, 1);
     }
     bool stored = true;
     if (earlyCriteria_.GetCheck() == BF_CHECKED) {
-      session.SetParameter(kStopAtMatchParameter, 1);
+      session.SetParameter(mpsir_parameters::kStopAtMatchingRecord, 1);
       TVarCounter counter;
       stored = SaveSubset(exit_, counter);
     }
@@ -468,7 +467,7 @@ bool TSIREventsPage::BuildEventVariable(bool store) {
       QmSearchStatement statement(text.c_str());
       for (int32_t l = 0; l < statement.GetNumLines(); ++l) {
         if (sexVariable == statement.GetLine(l).GetFieldName()) {
-          session.SetParameter(kSexIncludedParameter, 1);
+          session.SetParameter(mpsir_parameters::kSexInEventVariable, 1);
         }
       }
     }

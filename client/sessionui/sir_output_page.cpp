@@ -5,14 +5,12 @@
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
 #include "engine/prefs/preferences.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "platform/ui/cursor.h"
 
 namespace {
 
-constexpr int32_t kOutputTypeParameter = 28;
-constexpr int32_t kDecimalPlacesParameter = 35;
-constexpr int32_t kHistoricParameter = 42;
 constexpr int32_t kCaseListing = 1;
 constexpr int32_t kFrequencies = 2;
 constexpr int32_t kMostPlaces = 9;
@@ -41,7 +39,8 @@ const TResponseTable& TSIROutputPage::Table() {
 bool TSIROutputPage::LoadFromSession() {
   LoadTitles(title_);
   FillDecimalPlaces();
-  historic_.SetCheck(GetSession()->IntParameter(kHistoricParameter) != 0 ? BF_CHECKED : BF_UNCHECKED);
+  historic_.SetCheck(GetSession()->IntParameter(mpsir_parameters::kHistoricCompatibility) != 0 ? BF_CHECKED
+                                                                                               : BF_UNCHECKED);
   SetDefaults();
   ClearModified();
   return true;
@@ -50,15 +49,16 @@ bool TSIROutputPage::LoadFromSession() {
 bool TSIROutputPage::SaveToSession() {
   const bool stored = SaveTitles(title_);
   TSession& session = *GetSession();
-  session.SetParameter(kDecimalPlacesParameter, decimals_.GetSelIndex() >= 0 ? decimals_.GetSelIndex() + 1 : 1);
+  session.SetParameter(mpsir_parameters::kDefaultDecimalPlaces,
+                       decimals_.GetSelIndex() >= 0 ? decimals_.GetSelIndex() + 1 : 1);
   if (historic_.GetCheck() == BF_CHECKED) {
-    session.SetParameter(kHistoricParameter, 1);
+    session.SetParameter(mpsir_parameters::kHistoricCompatibility, 1);
   }
   return stored;
 }
 
 void TSIROutputPage::SetDefaults() {
-  const int32_t output = GetSession()->IntParameter(kOutputTypeParameter);
+  const int32_t output = GetSession()->IntParameter(mpsir_parameters::kOutputTableType);
   if (output == kFrequencies) {
     historic_.Uncheck();
   }
@@ -78,7 +78,7 @@ void TSIROutputPage::FillDecimalPlaces() {
   for (int32_t places = 1; places <= kMostPlaces; ++places) {
     decimals_.InsertString("0." + std::string(static_cast<size_t>(places - 1), '0') + "1", -1);
   }
-  int32_t places = GetSession()->IntParameter(kDecimalPlacesParameter);
+  int32_t places = GetSession()->IntParameter(mpsir_parameters::kDefaultDecimalPlaces);
   if (places < 1 || places > kMostPlaces) {
     places = TPreferences().GetMPSIRDecimalPlaces();
     if (places < 1 || places > kMostPlaces) {

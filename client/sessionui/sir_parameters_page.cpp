@@ -15,6 +15,7 @@
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_text.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/values/value_range.h"
@@ -31,11 +32,6 @@ namespace {
 
 using P = TSIRParametersPage;
 
-constexpr int32_t kCutoffMonthParameter = 23;
-constexpr int32_t kCutoffYearParameter = 24;
-constexpr int32_t kLatencyParameter = 25;
-constexpr int32_t kStartMonthParameter = 33;
-constexpr int32_t kStartYearParameter = 34;
 constexpr int32_t kBeginDateString = 6;
 constexpr int32_t kBeginMonthString = 7;
 constexpr int32_t kBeginYearString = 8;
@@ -165,12 +161,12 @@ bool TSIRParametersPage::LoadFromSession() {
   FillDateList(exposureDate_, "ExposureDateName", kExposureDateString, false);
   FillDateList(startDate_, StartDatePrefix().c_str(), kBeginDateString, false);
   FillStartDates(true);
-  ChooseStudyDate(startMonth_, startYear_, kStartMonthParameter, kStartYearParameter,
+  ChooseStudyDate(startMonth_, startYear_, mpsir_parameters::kStudyStartMonth, mpsir_parameters::kStudyStartYear,
                   "ALERT:\n\nCould not locate the study start year.\n\nSwitching to default.");
   FillCutoffDates(true);
-  ChooseStudyDate(cutoffMonth_, cutoffYear_, kCutoffMonthParameter, kCutoffYearParameter,
+  ChooseStudyDate(cutoffMonth_, cutoffYear_, mpsir_parameters::kCutoffMonth, mpsir_parameters::kCutoffYear,
                   "ALERT:\n\nCould not locate the study cutoff year.\n\nSwitching to default.");
-  latencyExclusion_.SetText(std::to_string(session.IntParameter(kLatencyParameter)));
+  latencyExclusion_.SetText(std::to_string(session.IntParameter(mpsir_parameters::kLatencyMonths)));
   for (const TTimeVariable& variable : kTimeVariables) {
     TComboBox& combo = Combo(variable.comboId);
     FillCategoryList(combo);
@@ -223,14 +219,14 @@ bool TSIRParametersPage::SaveToSession() {
     session.SetSpecialString(kBeginMonthString, value(stem + "Monthvar" + start).c_str());
     session.SetSpecialString(kBeginYearString, value(stem + "Yearvar" + start).c_str());
     for (const auto& [months, years, monthParameter, yearParameter] :
-         {std::tuple{&startMonth_, &startYear_, kStartMonthParameter, kStartYearParameter},
-          std::tuple{&cutoffMonth_, &cutoffYear_, kCutoffMonthParameter, kCutoffYearParameter}}) {
+         {std::tuple{&startMonth_, &startYear_, mpsir_parameters::kStudyStartMonth, mpsir_parameters::kStudyStartYear},
+          std::tuple{&cutoffMonth_, &cutoffYear_, mpsir_parameters::kCutoffMonth, mpsir_parameters::kCutoffYear}}) {
       session.SetParameter(monthParameter, months->GetSelIndex() + 1);
       if (years->GetSelIndex() >= 0) {
         SaveComboNumber(*years, yearParameter);
       }
     }
-    session.SetParameter(kLatencyParameter, static_cast<double>(LatencyExclusion()));
+    session.SetParameter(mpsir_parameters::kLatencyMonths, static_cast<double>(LatencyExclusion()));
     for (const TTimeVariable& variable : kTimeVariables) {
       VerifyIntervals(variable.comboId, true);
     }
@@ -603,8 +599,10 @@ bool TSIRParametersPage::VerifyParameters() {
       return false;
     }
   }
-  const int64_t end = session.IntParameter(kCutoffMonthParameter) + 12LL * session.IntParameter(kCutoffYearParameter);
-  const int64_t start = session.IntParameter(kStartMonthParameter) + 12LL * session.IntParameter(kStartYearParameter);
+  const int64_t end =
+      session.IntParameter(mpsir_parameters::kCutoffMonth) + 12LL * session.IntParameter(mpsir_parameters::kCutoffYear);
+  const int64_t start = session.IntParameter(mpsir_parameters::kStudyStartMonth) +
+                        12LL * session.IntParameter(mpsir_parameters::kStudyStartYear);
   if (end - start < 1) {
     MessageBox("ERROR\n\nThe End Date must be later than the Start Date.", "Verify Dates", MB_OK | MB_ICONEXCLAMATION);
     return false;

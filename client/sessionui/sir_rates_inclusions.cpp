@@ -17,6 +17,7 @@
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/variable_text.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
@@ -38,7 +39,6 @@ using TInterval = std::pair<int64_t, int64_t>;
 constexpr int32_t kYearVarString = 0;
 constexpr int32_t kAgeVarString = 1;
 constexpr int32_t kBehaviourVarString = 15;
-constexpr int32_t kMalignantParameter = 40;
 constexpr size_t kLabelLimit = 60;
 constexpr const char* kAttainedAge = "Attained Age";
 constexpr const char* kAttainedYear = "Attained Calendar Year";
@@ -275,7 +275,8 @@ bool TSIRRatesPage::CheckRateTable(TObDatabase& database, QmIniSection& section,
       }
     }
     const std::string behaviour = referent->GetSpecialString(kBehaviourVarString);
-    if (referent->GetParameter(kMalignantParameter) != 0 && behaviour.find('~', 1) != std::string::npos) {
+    if (referent->GetParameter(rate_parameters::kStdSelectionMalignant) != 0 &&
+        behaviour.find('~', 1) != std::string::npos) {
       std::string line = behaviour;
       line.replace(line.find('~', 1), 1, "} = ");
       QmSearchStatement statement(("{" + line).c_str());

@@ -19,6 +19,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/prefs/preferences.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/vell_file.h"
 #include "library/formats/qm_format.h"
@@ -27,9 +28,6 @@
 
 namespace {
 
-constexpr int32_t kRateTableParameter = 20;
-constexpr int32_t kCutoffMonthParameter = 23;
-constexpr int32_t kCutoffYearParameter = 24;
 // IDs above this mark tables that users exported.
 constexpr const char* kOpenCaption = "Open Referent Rate Table";
 constexpr const char* kNoRatesForDatabase =
@@ -80,7 +78,7 @@ bool TSIRRatesPage::LoadFromSession() {
   TSession& session = *GetSession();
   FillRateList();
   if (rateList_.GetItemCount() > 0) {
-    const auto id = static_cast<int32_t>(session.GetParameter(kRateTableParameter));
+    const auto id = static_cast<int32_t>(session.GetParameter(mpsir_parameters::kRateTableId));
     const bool usable = id == 0 || FindRowByID(id) >= 0;
     if (usable) {
       SelectRate(id);
@@ -154,7 +152,7 @@ bool TSIRRatesPage::SaveToSession() {
     database.AddLocationFlags(TObDatabase::kReferentRatesElsewhere);
   }
   session.AddFile(TVellFile::kRate, path.c_str());
-  session.SetParameter(kRateTableParameter, id);
+  session.SetParameter(mpsir_parameters::kRateTableId, id);
   std::string name = rateList_.GetItemText(SelectedRow(), kNameColumn);
   if (location->IsLocal()) {
     name = WithoutTrailing(name, " - User");
@@ -176,14 +174,14 @@ void TSIRRatesPage::DatabaseChanged() {
   TSession& session = *GetSession();
   FillRateList();
   if (rateList_.GetItemCount() > 0) {
-    const double before = session.GetParameter(kRateTableParameter);
+    const double before = session.GetParameter(mpsir_parameters::kRateTableId);
     SelectRate(0);
     OpenSelectedRate();
-    if (session.GetParameter(kRateTableParameter) == before) {
+    if (session.GetParameter(mpsir_parameters::kRateTableId) == before) {
       ShowAddedGroupingsNotice();
     }
-    session.SetParameter(kCutoffMonthParameter, 12);
-    session.SetParameter(kCutoffYearParameter, 0);
+    session.SetParameter(mpsir_parameters::kCutoffMonth, 12);
+    session.SetParameter(mpsir_parameters::kCutoffYear, 0);
     return;
   }
   if (MessageBox(kNoRatesForDatabase, "Rate Table Selection", MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
@@ -273,8 +271,8 @@ void TSIRRatesPage::OpenSelectedRate() {
     table->ReloadVariables();
   }
   TSession& session = *GetSession();
-  if (session.GetParameter(kRateTableParameter) != id) {
-    session.SetParameter(kRateTableParameter, id);
+  if (session.GetParameter(mpsir_parameters::kRateTableId) != id) {
+    session.SetParameter(mpsir_parameters::kRateTableId, id);
     MarkChanged();
   }
 }
@@ -357,7 +355,8 @@ std::string TSIRRatesPage::AddedGroupingsText(const QmFormat& format, int added)
 
 void TSIRRatesPage::RateSelectionChanged() {
   if (rateList_.GetSelectedCount() == 1 &&
-      rateList_.GetItemID(-1, false) != static_cast<int32_t>(GetSession()->GetParameter(kRateTableParameter))) {
+      rateList_.GetItemID(-1, false) !=
+          static_cast<int32_t>(GetSession()->GetParameter(mpsir_parameters::kRateTableId))) {
     OpenSelectedRate();
     ShowAddedGroupingsNotice();
   }

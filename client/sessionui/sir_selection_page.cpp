@@ -12,15 +12,13 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 #include "platform/ui/cursor.h"
 
 namespace {
 
-constexpr int32_t kRuleParameter = 21;
-constexpr int32_t kMalignantParameter = 22;
-constexpr int32_t kExcludeCertificatesParameter = 36;
 // The fields the referent-rate base added are not offered to the cohort editor.
 constexpr uint32_t kHiddenForCohort = kFieldRatebase;
 
@@ -82,7 +80,7 @@ int32_t TSIRSelectionPage::GetSelectedRule() const {
 bool TSIRSelectionPage::LoadFromSession() {
   TSession& session = *GetSession();
   FillRuleList();
-  const int32_t rule = session.IntParameter(kRuleParameter);
+  const int32_t rule = session.IntParameter(mpsir_parameters::kIndexTumorRule);
   for (int n = 0; n < rules_.GetCount(); ++n) {
     if (static_cast<int32_t>(rules_.GetItemData(n)) == rule) {
       rules_.SetSelIndex(n);
@@ -90,10 +88,10 @@ bool TSIRSelectionPage::LoadFromSession() {
     }
   }
   uint32_t ownBits = 0;
-  if (session.GetParameter(kMalignantParameter) != 0) {
+  if (session.GetParameter(mpsir_parameters::kMalignantOnly) != 0) {
     ownBits |= kMalignantBit;
   }
-  if (session.GetParameter(kExcludeCertificatesParameter) != 0) {
+  if (session.GetParameter(mpsir_parameters::kExcludeDeathCertificates) != 0) {
     ownBits |= kReportingSourceBit;
   }
   LoadStandardSelections(ownBits);
@@ -113,15 +111,15 @@ bool TSIRSelectionPage::SaveToSession() {
     const bool stored = SaveSubset(cohort_, counter);
     const int32_t rule = GetSelectedRule();
     if (rule >= 0) {
-      session.SetParameter(kRuleParameter, rule);
+      session.SetParameter(mpsir_parameters::kIndexTumorRule, rule);
     }
     // The exclusion of death-certificate and autopsy cases is never part of the mask: it is parameter 36.
     StoreStandardSelections();
     if (malignant_.GetCheck() == BF_CHECKED) {
-      session.SetParameter(kMalignantParameter, 1);
+      session.SetParameter(mpsir_parameters::kMalignantOnly, 1);
     }
     if (excludeCertificates_.GetCheck() == BF_CHECKED) {
-      session.SetParameter(kExcludeCertificatesParameter, 1);
+      session.SetParameter(mpsir_parameters::kExcludeDeathCertificates, 1);
     }
     return stored;
   } catch (const QmException& exception) {

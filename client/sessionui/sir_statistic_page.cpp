@@ -13,6 +13,7 @@
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_text.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
@@ -20,15 +21,6 @@
 
 namespace {
 
-constexpr int32_t kOutputTypeParameter = 28;
-constexpr int32_t kLimitParameter = 29;
-constexpr int32_t kLevelParameter = 26;
-constexpr int32_t kExactParameter = 27;
-constexpr int32_t kIndexOnlyParameter = 38;
-constexpr int32_t kEventRecordsParameter = 39;
-constexpr int32_t kPriorRecordsParameter = 40;
-constexpr int32_t kNonEventRecordsParameter = 41;
-constexpr int32_t kPercentagesParameter = 43;
 constexpr int32_t kEventsOfInterestString = 50;
 constexpr int32_t kSirTables = 0;
 constexpr int32_t kCaseListing = 1;
@@ -79,17 +71,17 @@ const TResponseTable& TSIRStatisticPage::Table() {
 
 bool TSIRStatisticPage::LoadFromSession() {
   TSession& session = *GetSession();
-  const int32_t output = session.IntParameter(kOutputTypeParameter);
+  const int32_t output = session.IntParameter(mpsir_parameters::kOutputTableType);
   sirTables_.SetCheck(output != kCaseListing && output != kFrequencies ? BF_CHECKED : BF_UNCHECKED);
   frequencies_.SetCheck(output == kFrequencies ? BF_CHECKED : BF_UNCHECKED);
   caseListing_.SetCheck(output == kCaseListing ? BF_CHECKED : BF_UNCHECKED);
   if (output == kCaseListing) {
-    limitToEvents_.SetCheck(session.IntParameter(kLimitParameter) != 0 ? BF_CHECKED : BF_UNCHECKED);
+    limitToEvents_.SetCheck(session.IntParameter(mpsir_parameters::kLimitToEvents) != 0 ? BF_CHECKED : BF_UNCHECKED);
   }
-  const double level = session.GetParameter(kLevelParameter);
+  const double level = session.GetParameter(mpsir_parameters::kConfidenceLevel);
   if (level != 0) {
     level_.SetText(LevelText(level).c_str());
-    const bool exact = session.GetParameter(kExactParameter) != 0;
+    const bool exact = session.GetParameter(mpsir_parameters::kExactMethod) != 0;
     exact_.SetCheck(exact ? BF_CHECKED : BF_UNCHECKED);
     approximate_.SetCheck(exact ? BF_UNCHECKED : BF_CHECKED);
   } else {
@@ -97,10 +89,10 @@ bool TSIRStatisticPage::LoadFromSession() {
     approximate_.Uncheck();
     EvCIMethodChange();
   }
-  const bool events = session.GetParameter(kEventRecordsParameter) != 0;
-  const bool prior = session.GetParameter(kPriorRecordsParameter) != 0;
-  const bool nonEvents = session.GetParameter(kNonEventRecordsParameter) != 0;
-  if (session.GetParameter(kIndexOnlyParameter) != 0 || (!events && !prior && !nonEvents)) {
+  const bool events = session.GetParameter(mpsir_parameters::kEventRecordsForFrequency) != 0;
+  const bool prior = session.GetParameter(mpsir_parameters::kPriorRecordsForFrequency) != 0;
+  const bool nonEvents = session.GetParameter(mpsir_parameters::kNonEventRecordsForFrequency) != 0;
+  if (session.GetParameter(mpsir_parameters::kIndexOnlyForFrequency) != 0 || (!events && !prior && !nonEvents)) {
     indexOnly_.Check();
     nonIndex_.Uncheck();
   } else {
@@ -113,7 +105,7 @@ bool TSIRStatisticPage::LoadFromSession() {
     priorRecords_.SetCheck(prior ? BF_CHECKED : BF_UNCHECKED);
     nonEventRecords_.SetCheck(nonEvents ? BF_CHECKED : BF_UNCHECKED);
   }
-  const int32_t percentages = session.IntParameter(kPercentagesParameter);
+  const int32_t percentages = session.IntParameter(mpsir_parameters::kPercentagesDimension);
   noPercentages_.SetCheck(percentages != 1 && percentages != 2 ? BF_CHECKED : BF_UNCHECKED);
   rowPercentages_.SetCheck(percentages == 1 ? BF_CHECKED : BF_UNCHECKED);
   columnPercentages_.SetCheck(percentages == 2 ? BF_CHECKED : BF_UNCHECKED);
@@ -125,40 +117,44 @@ bool TSIRStatisticPage::LoadFromSession() {
 bool TSIRStatisticPage::SaveToSession() {
   try {
     TSession& session = *GetSession();
-    session.SetParameter(kOutputTypeParameter, Checked(caseListing_)   ? kCaseListing
-                                               : Checked(frequencies_) ? kFrequencies
-                                                                       : kSirTables);
+    session.SetParameter(mpsir_parameters::kOutputTableType, Checked(caseListing_)   ? kCaseListing
+                                                             : Checked(frequencies_) ? kFrequencies
+                                                                                     : kSirTables);
     if (Checked(limitToEvents_)) {
-      session.SetParameter(kLimitParameter, 1);
+      session.SetParameter(mpsir_parameters::kLimitToEvents, 1);
     }
     bool stored = level_.Validate();
     const std::string level = level_.GetText();
     if (!level.empty()) {
-      session.SetParameter(kLevelParameter, std::strtod(level.c_str(), nullptr));
+      session.SetParameter(mpsir_parameters::kConfidenceLevel, std::strtod(level.c_str(), nullptr));
       if (Checked(exact_)) {
-        session.SetParameter(kExactParameter, 1);
+        session.SetParameter(mpsir_parameters::kExactMethod, 1);
       }
     }
     if (Checked(indexOnly_)) {
-      session.SetParameter(kIndexOnlyParameter, 1);
+      session.SetParameter(mpsir_parameters::kIndexOnlyForFrequency, 1);
     } else {
       if (Checked(eventRecords_)) {
-        session.SetParameter(kEventRecordsParameter, 1);
+        session.SetParameter(mpsir_parameters::kEventRecordsForFrequency, 1);
         session.SetSpecialString(kEventsOfInterestString, eventsOfInterest_.GetText().substr(0, kEventsLength).c_str());
       }
       if (Checked(priorRecords_)) {
-        session.SetParameter(kPriorRecordsParameter, 1);
+        session.SetParameter(mpsir_parameters::kPriorRecordsForFrequency, 1);
       }
       if (Checked(nonEventRecords_)) {
-        session.SetParameter(kNonEventRecordsParameter, 1);
+        session.SetParameter(mpsir_parameters::kNonEventRecordsForFrequency, 1);
       }
     }
-    if (Checked(frequencies_) && Checked(nonIndex_) && session.GetParameter(kEventRecordsParameter) == 0 &&
-        session.GetParameter(kPriorRecordsParameter) == 0 && session.GetParameter(kNonEventRecordsParameter) == 0) {
+    if (Checked(frequencies_) && Checked(nonIndex_) &&
+        session.GetParameter(mpsir_parameters::kEventRecordsForFrequency) == 0 &&
+        session.GetParameter(mpsir_parameters::kPriorRecordsForFrequency) == 0 &&
+        session.GetParameter(mpsir_parameters::kNonEventRecordsForFrequency) == 0) {
       MessageBox("Must select a type of Non-Index record to count.", "Save Session", MB_OK | MB_ICONEXCLAMATION);
       stored = false;
     }
-    session.SetParameter(kPercentagesParameter, Checked(rowPercentages_) ? 1 : Checked(columnPercentages_) ? 2 : 0);
+    session.SetParameter(mpsir_parameters::kPercentagesDimension, Checked(rowPercentages_)      ? 1
+                                                                  : Checked(columnPercentages_) ? 2
+                                                                                                : 0);
     return stored;
   } catch (const QmException& exception) {
     ShowExceptionDialog(this, exception);
@@ -193,7 +189,7 @@ void TSIRStatisticPage::TurnPercentagesOff() {
   noPercentages_.Check();
   rowPercentages_.Uncheck();
   columnPercentages_.Uncheck();
-  GetSession()->SetParameter(kPercentagesParameter, 0);
+  GetSession()->SetParameter(mpsir_parameters::kPercentagesDimension, 0);
   SetModified();
 }
 
@@ -236,9 +232,9 @@ void TSIRStatisticPage::EvStatisticChange() {
   SetModified();
   EnableControls();
   limitToEvents_.SetCheck(Checked(caseListing_) ? BF_CHECKED : BF_UNCHECKED);
-  GetSession()->SetParameter(kOutputTypeParameter, Checked(caseListing_)   ? kCaseListing
-                                                   : Checked(frequencies_) ? kFrequencies
-                                                                           : kSirTables);
+  GetSession()->SetParameter(mpsir_parameters::kOutputTableType, Checked(caseListing_)   ? kCaseListing
+                                                                 : Checked(frequencies_) ? kFrequencies
+                                                                                         : kSirTables);
   if (TVELLDialog* dialog = GetSessionDialog(); dialog != nullptr) {
     dialog->ForEachCreatedPage([](TVELLPage& page) { page.SetDefaults(); });
   }

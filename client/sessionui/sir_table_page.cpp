@@ -19,6 +19,7 @@
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/catalog/variable_text.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
@@ -32,10 +33,8 @@ namespace {
 
 using P = TSIRTablePage;
 
-constexpr int32_t kOutputTypeParameter = 28;
 constexpr int32_t kCaseListing = 1;
 constexpr int32_t kFrequencies = 2;
-constexpr int32_t kRecommendedParameter = 38;
 // Session record versions from this one keep the listing's sort variables in dimension 5.
 constexpr int16_t kSortVersion = 123;
 constexpr const char* kAxisMaxima = "Page=8,Row=5,Column=5";
@@ -143,7 +142,7 @@ void TSIRTablePage::AddCalculatedItem(TTreeWindow& tree, const char* name) {
 }
 
 int32_t TSIRTablePage::OutputType() const {
-  return GetSession()->IntParameter(kOutputTypeParameter);
+  return GetSession()->IntParameter(mpsir_parameters::kOutputTableType);
 }
 
 bool TSIRTablePage::IsFrequencyForm() const {
@@ -380,7 +379,7 @@ void TSIRTablePage::LoadCaseListVariables() {
       columns_.InsertString(variable->GetName(), -1);
     }
   }
-  if (session.GetParameter(kRecommendedParameter) != 0) {
+  if (session.GetParameter(mpsir_parameters::kIndexOnlyForFrequency) != 0) {
     for (int n = 0; n < recommended_.GetCount(); ++n) {
       if (FindExactItem(columns_, recommended_.GetString(n)) < 0) {
         columns_.InsertString(recommended_.GetString(n), -1);

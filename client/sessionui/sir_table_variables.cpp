@@ -13,6 +13,7 @@
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/catalog/variable_text.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
@@ -23,16 +24,8 @@
 namespace {
 
 constexpr const char* kClass = "TSIRTablePage";
-constexpr int32_t kOutputTypeParameter = 28;
 constexpr int32_t kCaseListing = 1;
 constexpr int32_t kFrequencies = 2;
-constexpr int32_t kMultipleParameter = 30;
-constexpr int32_t kExitAtEventParameter = 31;
-constexpr int32_t kStopAtMatchParameter = 32;
-constexpr int32_t kPriorRecordsParameter = 40;
-constexpr int32_t kNonEventRecordsParameter = 41;
-constexpr int32_t kEventOnIndexParameter = 44;
-constexpr int32_t kStopAtMalignantParameter = 45;
 constexpr int32_t kEventVarString = 37;
 constexpr int32_t kEventsOfInterestString = 50;
 constexpr int32_t kPersonIdString = 25;
@@ -107,7 +100,7 @@ bool TSIRTablePage::SaveTimeVariable(int32_t code, const char* name, const char*
 
 bool TSIRTablePage::SaveEventListVariable(int32_t code, const char* name, const char* base) {
   TSession& session = *GetSession();
-  const int32_t output = session.IntParameter(kOutputTypeParameter);
+  const int32_t output = session.IntParameter(mpsir_parameters::kOutputTableType);
   const bool listing = output == kCaseListing;
   const auto set = [&session](int32_t parameter) { return session.GetParameter(parameter) != 0; };
   std::vector<std::pair<std::string, std::string>> groupings;
@@ -121,7 +114,7 @@ bool TSIRTablePage::SaveEventListVariable(int32_t code, const char* name, const 
                    {"Index Record", "252"},
                    {"Index/Event Record", "254"}};
     } else {
-      if (set(kPriorRecordsParameter) || set(kNonEventRecordsParameter)) {
+      if (set(mpsir_parameters::kPriorRecordsForFrequency) || set(mpsir_parameters::kNonEventRecordsForFrequency)) {
         groupings.emplace_back("Not an Event", "0");
       }
       for (const QmString& piece : SplitText(session.GetSpecialString(kEventsOfInterestString), ',')) {
@@ -151,11 +144,12 @@ bool TSIRTablePage::SaveEventListVariable(int32_t code, const char* name, const 
                      {{"Lost to Follow-up", "1"}, {"Death", "2"}, {"Death (Non-Event)", "7"}, {"End of Study", "3"}});
     if (listing) {
       groupings.insert(groupings.end(), {{"Event Checked for Display", "4"}, {"Any Event in Rate File", "5"}});
-    } else if (!set(kMultipleParameter)) {
-      groupings.emplace_back(set(kExitAtEventParameter) ? "Event Checked for Display" : "Any Event in Rate File",
-                             set(kExitAtEventParameter) ? "4" : "5");
+    } else if (!set(mpsir_parameters::kMultipleOutcome)) {
+      groupings.emplace_back(
+          set(mpsir_parameters::kExitAtEvent) ? "Event Checked for Display" : "Any Event in Rate File",
+          set(mpsir_parameters::kExitAtEvent) ? "4" : "5");
     }
-    if (listing || set(kStopAtMatchParameter) || set(kStopAtMalignantParameter)) {
+    if (listing || set(mpsir_parameters::kStopAtMatchingRecord) || set(mpsir_parameters::kStopAtMalignantTumor)) {
       groupings.emplace_back("Early Exit Point", "6");
     }
   } else {
@@ -208,7 +202,7 @@ bool TSIRTablePage::SaveSelectedEventsVariable(int32_t code, const char* name, c
       int32_t largest = 0;
       format->GetMaxValue(&largest, 'I');
       result.SetMaxValue(largest + 1);
-      if (session.IntParameter(kOutputTypeParameter) == kFrequencies) {
+      if (session.IntParameter(mpsir_parameters::kOutputTableType) == kFrequencies) {
         result.AddFormat("Not an Event", std::to_string(largest + 1).c_str(), nullptr);
       }
     }
@@ -241,7 +235,7 @@ bool TSIRTablePage::SaveCaseListVariables() try {
   bool stored = AddSpecialVariables(kPersonIdString, TSessionVar::kCaseListing, false, true) &&
                 AddSpecialVariables(kRecordOrderString, TSessionVar::kCaseListing, false, false);
   std::vector<int32_t> listed = {kAgeString, 12, 7, 8};
-  if (session.GetParameter(kEventOnIndexParameter) != 0) {
+  if (session.GetParameter(mpsir_parameters::kEventOnIndexRecord) != 0) {
     listed.insert(listed.end(), {53, 54});
   }
   listed.insert(listed.end(), {10, 11});

@@ -10,6 +10,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_parameters.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/cursor.h"
 
@@ -17,16 +18,6 @@ namespace {
 
 constexpr int32_t kRelativeSurvival = 5;
 constexpr int32_t kExpectedCrude = 7;
-constexpr int32_t kOverOneParameter = 30;
-constexpr int32_t kIncreasingParameter = 31;
-constexpr int32_t kPercentageParameter = 32;
-constexpr int32_t kMinCasesParameter = 33;
-constexpr int32_t kHeterogeneityParameter = 39;
-constexpr int32_t kCrudeBelowZeroParameter = 40;
-constexpr int32_t kDecimalsParameter = 43;
-constexpr int32_t kFlagErrorsParameter = 45;
-constexpr int32_t kSuppressParameter = 46;
-constexpr int32_t kPercentsParameter = 47;
 // Session records up to this version kept no separate switches for parameters 32 and 33.
 constexpr int16_t kLastVersionWithoutSwitches = 120;
 constexpr int32_t kExactMethod = 1;
@@ -158,34 +149,34 @@ void TSrvOutputPage::UpdateControls() {
 bool TSrvOutputPage::LoadFromSession() {
   TSession& session = *GetSession();
   LoadTitles(title_);
-  overOne_.SetCheck(Checked(session.GetParameter(kOverOneParameter) != 0));
-  increasing_.SetCheck(Checked(session.GetParameter(kIncreasingParameter) != 0));
+  overOne_.SetCheck(Checked(session.GetParameter(survival_parameters::kAdjustOverOne) != 0));
+  increasing_.SetCheck(Checked(session.GetParameter(survival_parameters::kAdjustIncreasing) != 0));
   const bool older = session.GetVersion() <= kLastVersionWithoutSwitches;
-  const int32_t percentage = session.IntParameter(kPercentageParameter);
-  if (older ? percentage != 0 : percentage != 0 || session.GetParameter(kFlagErrorsParameter) != 0) {
+  const int32_t percentage = session.IntParameter(survival_parameters::kSePercentage);
+  if (older ? percentage != 0 : percentage != 0 || session.GetParameter(survival_parameters::kSePercentageOn) != 0) {
     percentage_.SetText(std::to_string(percentage));
-    flagErrors_.SetCheck(Checked(older || session.GetParameter(kFlagErrorsParameter) != 0));
+    flagErrors_.SetCheck(Checked(older || session.GetParameter(survival_parameters::kSePercentageOn) != 0));
   } else {
     percentage_.SetText(kDefaultPercentage);
   }
-  const int32_t minCases = session.IntParameter(kMinCasesParameter);
-  if (older ? minCases != 0 : minCases != 0 || session.GetParameter(kSuppressParameter) != 0) {
+  const int32_t minCases = session.IntParameter(survival_parameters::kMinimumCases);
+  if (older ? minCases != 0 : minCases != 0 || session.GetParameter(survival_parameters::kSuppressUnderMinimum) != 0) {
     minCases_.SetText(std::to_string(minCases));
-    suppress_.SetCheck(Checked(older || session.GetParameter(kSuppressParameter) != 0));
+    suppress_.SetCheck(Checked(older || session.GetParameter(survival_parameters::kSuppressUnderMinimum) != 0));
   } else {
     SetDefaultMinCases();
   }
-  const int32_t heterogeneity = session.IntParameter(kHeterogeneityParameter);
+  const int32_t heterogeneity = session.IntParameter(survival_parameters::kHeterogeneity);
   heterogeneity_.SetCheck(Checked(heterogeneity != 0));
   exact_.SetCheck(Checked(heterogeneity == kExactMethod));
   simplified_.SetCheck(Checked(heterogeneity == kSimplifiedMethod));
   display_.ClearList();
   display_.AddString(kPercents);
   display_.AddString(kProportions);
-  display_.SetSelIndex(session.GetParameter(kPercentsParameter) != 0 ? 0 : 1);
-  session.SetParameter(kPercentsParameter, PercentsChosen() ? 1 : 0);
+  display_.SetSelIndex(session.GetParameter(survival_parameters::kShowPercentages) != 0 ? 0 : 1);
+  session.SetParameter(survival_parameters::kShowPercentages, PercentsChosen() ? 1 : 0);
   FillDecimalPlaces();
-  int places = session.IntParameter(kDecimalsParameter) - 1;
+  int places = session.IntParameter(survival_parameters::kDecimalPlaces) - 1;
   if (places < 0 || places >= decimalPlaces_.GetCount()) {
     // The preference holds the entry's number (index + 1), 0 when never set.
     places = std::max(TPreferences().GetSrvDecimalPlaces() - 1, 0);
@@ -204,26 +195,28 @@ bool TSrvOutputPage::LoadFromSession() {
 bool TSrvOutputPage::SaveToSession() {
   const bool stored = SaveTitles(title_);
   TSession& session = *GetSession();
-  session.SetParameter(kOverOneParameter, IsOn(overOne_) ? 1 : 0);
-  session.SetParameter(kIncreasingParameter, IsOn(increasing_) ? 1 : 0);
-  session.SetParameter(kCrudeBelowZeroParameter, IsOn(overOne_) && session.GetStatistic() == kExpectedCrude ? 1 : 0);
-  session.SetParameter(kFlagErrorsParameter, IsOn(flagErrors_) ? 1 : 0);
-  SaveChildEditNumber(percentage_, kPercentageParameter);
-  session.SetParameter(kSuppressParameter, IsOn(suppress_) ? 1 : 0);
-  SaveChildEditNumber(minCases_, kMinCasesParameter);
-  session.SetParameter(kHeterogeneityParameter,
-                       IsOn(exact_) ? kExactMethod : IsOn(simplified_) ? kSimplifiedMethod : 0);
+  session.SetParameter(survival_parameters::kAdjustOverOne, IsOn(overOne_) ? 1 : 0);
+  session.SetParameter(survival_parameters::kAdjustIncreasing, IsOn(increasing_) ? 1 : 0);
+  session.SetParameter(survival_parameters::kCrudeBelowZero,
+                       IsOn(overOne_) && session.GetStatistic() == kExpectedCrude ? 1 : 0);
+  session.SetParameter(survival_parameters::kSePercentageOn, IsOn(flagErrors_) ? 1 : 0);
+  SaveChildEditNumber(percentage_, survival_parameters::kSePercentage);
+  session.SetParameter(survival_parameters::kSuppressUnderMinimum, IsOn(suppress_) ? 1 : 0);
+  SaveChildEditNumber(minCases_, survival_parameters::kMinimumCases);
+  session.SetParameter(survival_parameters::kHeterogeneity, IsOn(exact_)        ? kExactMethod
+                                                            : IsOn(simplified_) ? kSimplifiedMethod
+                                                                                : 0);
   const bool percents = PercentsChosen();
-  session.SetParameter(kPercentsParameter, percents ? 1 : 0);
+  session.SetParameter(survival_parameters::kShowPercentages, percents ? 1 : 0);
   const int places = decimalPlaces_.GetSelIndex();
-  session.SetParameter(kDecimalsParameter, places >= 0 ? places + 1 : percents ? 1 : 3);
+  session.SetParameter(survival_parameters::kDecimalPlaces, places >= 0 ? places + 1 : percents ? 1 : 3);
   return stored;
 }
 
 void TSrvOutputPage::FillDecimalPlaces() {
   const int old = decimalPlaces_.GetSelIndex();
   decimalPlaces_.ClearList();
-  const bool wasPercents = GetSession()->GetParameter(kPercentsParameter) != 0;
+  const bool wasPercents = GetSession()->GetParameter(survival_parameters::kShowPercentages) != 0;
   int index = 0;
   if (PercentsChosen()) {
     for (const char* entry : kPercentPlaces) {
@@ -244,7 +237,7 @@ void TSrvOutputPage::FillDecimalPlaces() {
 void TSrvOutputPage::CmDisplayAsChanged() {
   FillDecimalPlaces();
   SetModified();
-  GetSession()->SetParameter(kPercentsParameter, PercentsChosen() ? 1 : 0);
+  GetSession()->SetParameter(survival_parameters::kShowPercentages, PercentsChosen() ? 1 : 0);
 }
 
 void TSrvOutputPage::CmSetDefaults() {

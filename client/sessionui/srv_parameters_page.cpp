@@ -12,6 +12,7 @@
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_string.h"
 #include "platform/ui/up_down.h"
@@ -26,29 +27,6 @@ constexpr int32_t kCauseSpecific = 9;
 constexpr int32_t kCrudeProbabilityCod = 10;
 
 // Session parameters.
-constexpr int32_t kCutoffMonthParameter = 22;
-constexpr int32_t kCutoffYearParameter = 23;
-constexpr int32_t kLostMonthParameter = 24;
-constexpr int32_t kLostYearParameter = 25;
-constexpr int32_t kIntervalCountParameter = 26;
-constexpr int32_t kMonthsPerIntervalParameter = 27;
-constexpr int32_t kZTestParameter = 28;
-constexpr int32_t kStandardLifeParameter = 29;
-constexpr int32_t kObservedParameter = 34;
-constexpr int32_t kExpectedParameter = 35;
-constexpr int32_t kRelativeParameter = 36;
-constexpr int32_t kStandardErrorsParameter = 37;
-constexpr int32_t kCrudeParameter = 38;
-constexpr int32_t kYearsPerCohortParameter = 49;
-constexpr int32_t kContributorsParameter = 50;
-constexpr int32_t kConfidenceIntervalsParameter = 51;
-constexpr int32_t kSingleEstimateYearParameter = 53;
-constexpr int32_t kSpecialInSummaryParameter = 55;
-constexpr int32_t kZerothIntervalParameter = 56;
-constexpr int32_t kDimensionParameter = 57;
-constexpr int32_t kCumulativeSummaryParameter = 58;
-constexpr int32_t kMaximumYearsParameter = 59;
-constexpr int32_t kMedianParameter = 61;
 // A new session's period settings.
 constexpr int32_t kDefaultYearsPerCohort = 3;
 constexpr int32_t kDefaultMaximumYears = 5;
@@ -208,26 +186,27 @@ bool TSrvParamtersPage::LoadFromSession() {
   FillDateList(endDate_, "EndDateName", kEndDateString, false);
   FillMonthLists();
   FillCutoffYears(true);
-  if (session.GetParameter(kCutoffMonthParameter) != 0) {
-    cutoffMonth_.SetSelIndex(std::max(session.IntParameter(kCutoffMonthParameter) - 1, 0));
-    lostMonth_.SetSelIndex(std::max(session.IntParameter(kLostMonthParameter) - 1, 0));
+  if (session.GetParameter(survival_parameters::kCutoffMonth) != 0) {
+    cutoffMonth_.SetSelIndex(std::max(session.IntParameter(survival_parameters::kCutoffMonth) - 1, 0));
+    lostMonth_.SetSelIndex(std::max(session.IntParameter(survival_parameters::kLostMonth) - 1, 0));
   }
   for (const auto& [list, parameter] :
-       {std::pair{&cutoffYear_, kCutoffYearParameter}, {&lostYear_, kLostYearParameter}}) {
+       {std::pair{&cutoffYear_, survival_parameters::kCutoffYear}, {&lostYear_, survival_parameters::kLostYear}}) {
     if (session.GetParameter(parameter) != 0 && !SelectYear(*list, session.IntParameter(parameter))) {
       MessageBox("ALERT:\n\nCould not locate the study cutoff date.\n\nSwitching to default.", "Open",
                  MB_OK | MB_ICONEXCLAMATION);
       FellBack();
     }
   }
-  intervalCount_.SetText(std::to_string(session.IntParameter(kIntervalCountParameter)));
-  monthsPerInterval_.SetText(std::to_string(session.IntParameter(kMonthsPerIntervalParameter)));
+  intervalCount_.SetText(std::to_string(session.IntParameter(survival_parameters::kIntervalCount)));
+  monthsPerInterval_.SetText(std::to_string(session.IntParameter(survival_parameters::kMonthsPerInterval)));
   specialIntervals_.SetText(session.GetInterval());
-  zerothInterval_.SetCheck(Checked(session.GetParameter(kZerothIntervalParameter) != 0));
+  zerothInterval_.SetCheck(Checked(session.GetParameter(survival_parameters::kZerothInterval) != 0));
   FillZTestIntervals();
-  if (session.GetParameter(kZTestParameter) != 0) {
+  if (session.GetParameter(survival_parameters::kZTestInterval) != 0) {
     zTest_.Check();
-    if (const int item = zTestInterval_.FindStringExact(std::to_string(session.IntParameter(kZTestParameter)), -1);
+    if (const int item = zTestInterval_.FindStringExact(
+            std::to_string(session.IntParameter(survival_parameters::kZTestInterval)), -1);
         item >= 0) {
       zTestInterval_.SetSelIndex(item);
     }
@@ -235,37 +214,37 @@ bool TSrvParamtersPage::LoadFromSession() {
     zTest_.Uncheck();
   }
   SetPeriodYearRanges();
-  if (session.GetParameter(kYearsPerCohortParameter) == 0) {
-    session.SetParameter(kYearsPerCohortParameter, kDefaultYearsPerCohort);
-    session.SetParameter(kMaximumYearsParameter, kDefaultMaximumYears);
+  if (session.GetParameter(survival_parameters::kPeriodIntervalYears) == 0) {
+    session.SetParameter(survival_parameters::kPeriodIntervalYears, kDefaultYearsPerCohort);
+    session.SetParameter(survival_parameters::kPeriodMaxYears, kDefaultMaximumYears);
   }
-  yearsPerCohort_.SetText(std::to_string(session.IntParameter(kYearsPerCohortParameter)));
-  maximumYears_.SetText(std::to_string(session.IntParameter(kMaximumYearsParameter)));
+  yearsPerCohort_.SetText(std::to_string(session.IntParameter(survival_parameters::kPeriodIntervalYears)));
+  maximumYears_.SetText(std::to_string(session.IntParameter(survival_parameters::kPeriodMaxYears)));
   if (*session.GetSpecialString(kEstimateYearsString) != '\0') {
     estimateYears_.SetText(session.GetSpecialString(kEstimateYearsString));
-  } else if (session.GetParameter(kSingleEstimateYearParameter) > 0) {
-    estimateYears_.SetText(std::to_string(session.IntParameter(kSingleEstimateYearParameter)));
+  } else if (session.GetParameter(survival_parameters::kPeriodSingleYear) > 0) {
+    estimateYears_.SetText(std::to_string(session.IntParameter(survival_parameters::kPeriodSingleYear)));
   } else {
     estimateYears_.SetText(std::to_string(DatabaseNumber("StudyCutYear", 0) - 1));
   }
-  standardLife_.SetCheck(Checked(session.GetParameter(kStandardLifeParameter) != 0));
-  periodContributors_.SetCheck(Checked(session.GetParameter(kContributorsParameter) != 0));
+  standardLife_.SetCheck(Checked(session.GetParameter(survival_parameters::kStandardLifeTable) != 0));
+  periodContributors_.SetCheck(Checked(session.GetParameter(survival_parameters::kPeriodDetail) != 0));
   PeriodModeChanged(false);
-  cumulativeSummary_.SetCheck(Checked(session.GetParameter(kCumulativeSummaryParameter) != 0));
+  cumulativeSummary_.SetCheck(Checked(session.GetParameter(survival_parameters::kCumulativeSummary) != 0));
   summaryIntervals_.SetText(session.GetMatrixInterval());
-  for (const auto& [box, parameter] : {std::pair{&observed_, kObservedParameter},
-                                       {&expected_, kExpectedParameter},
-                                       {&relative_, kRelativeParameter},
-                                       {&crude_, kCrudeParameter},
-                                       {&standardErrors_, kStandardErrorsParameter},
-                                       {&confidenceIntervals_, kConfidenceIntervalsParameter},
-                                       {&specialInSummary_, kSpecialInSummaryParameter},
-                                       {&median_, kMedianParameter}}) {
+  for (const auto& [box, parameter] : {std::pair{&observed_, survival_parameters::kCumObserved},
+                                       {&expected_, survival_parameters::kCumExpected},
+                                       {&relative_, survival_parameters::kCumRelative},
+                                       {&crude_, survival_parameters::kCumCrude},
+                                       {&standardErrors_, survival_parameters::kCumStandardErrors},
+                                       {&confidenceIntervals_, survival_parameters::kSummaryIntervals},
+                                       {&specialInSummary_, survival_parameters::kSpecialInSummary},
+                                       {&median_, survival_parameters::kSummaryMedian}}) {
     box->SetCheck(Checked(session.GetParameter(parameter) != 0));
   }
   confidenceIntervals_.ShowWindow(SW_SHOW);
   // 0 is the row; the column stands for 1 and for the values without a button of their own (2 page, 3 none).
-  const bool rowDimension = session.GetParameter(kDimensionParameter) == 0;
+  const bool rowDimension = session.GetParameter(survival_parameters::kSummaryDimension) == 0;
   row_.SetCheck(Checked(rowDimension));
   column_.SetCheck(Checked(!rowDimension));
   UpdateControls();
@@ -303,8 +282,8 @@ bool TSrvParamtersPage::SaveToSession() {
     session.SetParameter(yearParameter,
                          selectedYear >= 0 ? static_cast<double>(ReadLeadingNumber(year.GetString(selectedYear))) : 0);
   };
-  storeDateChoice(cutoffMonth_, cutoffYear_, kCutoffMonthParameter, kCutoffYearParameter);
-  storeDateChoice(lostMonth_, lostYear_, kLostMonthParameter, kLostYearParameter);
+  storeDateChoice(cutoffMonth_, cutoffYear_, survival_parameters::kCutoffMonth, survival_parameters::kCutoffYear);
+  storeDateChoice(lostMonth_, lostYear_, survival_parameters::kLostMonth, survival_parameters::kLostYear);
 
   if (const std::string label = vitalStatus_.GetText(); !label.empty()) {
     const std::string entry = VitalStatusEntry(label);
@@ -313,21 +292,21 @@ bool TSrvParamtersPage::SaveToSession() {
     }
   }
 
-  session.SetParameter(kIntervalCountParameter, EditNumber(intervalCount_));
-  session.SetParameter(kMonthsPerIntervalParameter, EditNumber(monthsPerInterval_));
+  session.SetParameter(survival_parameters::kIntervalCount, EditNumber(intervalCount_));
+  session.SetParameter(survival_parameters::kMonthsPerInterval, EditNumber(monthsPerInterval_));
   session.SetInterval(specialIntervals_.GetText().c_str());
   if (IsChecked(zerothInterval_)) {
-    session.SetParameter(kZerothIntervalParameter, 1);
+    session.SetParameter(survival_parameters::kZerothInterval, 1);
   }
-  session.SetParameter(kZTestParameter, std::max(zTestInterval_.GetSelIndex(), 0));
+  session.SetParameter(survival_parameters::kZTestInterval, std::max(zTestInterval_.GetSelIndex(), 0));
 
   const bool period = IsPeriod();
   if (period && CheckPeriodEstimateYears(false)) {
     AddPeriodVariables();
   }
-  session.SetParameter(kYearsPerCohortParameter, EditNumber(yearsPerCohort_));
-  session.SetParameter(kMaximumYearsParameter, EditNumber(maximumYears_));
-  session.SetParameter(kSingleEstimateYearParameter, -1);
+  session.SetParameter(survival_parameters::kPeriodIntervalYears, EditNumber(yearsPerCohort_));
+  session.SetParameter(survival_parameters::kPeriodMaxYears, EditNumber(maximumYears_));
+  session.SetParameter(survival_parameters::kPeriodSingleYear, -1);
   session.SetSpecialString(kEstimateYearsString, estimateYears_.GetText().c_str());
 
   const bool listing = IsListing();
@@ -335,23 +314,23 @@ bool TSrvParamtersPage::SaveToSession() {
     AddCaseListingVariables();
   }
 
-  session.SetParameter(kStandardLifeParameter, IsChecked(standardLife_) ? 1 : 0);
-  session.SetParameter(kCumulativeSummaryParameter, IsChecked(cumulativeSummary_) ? 1 : 0);
+  session.SetParameter(survival_parameters::kStandardLifeTable, IsChecked(standardLife_) ? 1 : 0);
+  session.SetParameter(survival_parameters::kCumulativeSummary, IsChecked(cumulativeSummary_) ? 1 : 0);
   session.SetMatrixInterval(summaryIntervals_.GetText().c_str());
   if (period && IsChecked(periodContributors_)) {
-    session.SetParameter(kContributorsParameter, 1);
+    session.SetParameter(survival_parameters::kPeriodDetail, 1);
   }
-  for (const auto& [box, parameter] : {std::pair{&observed_, kObservedParameter},
-                                       {&expected_, kExpectedParameter},
-                                       {&relative_, kRelativeParameter},
-                                       {&crude_, kCrudeParameter},
-                                       {&standardErrors_, kStandardErrorsParameter},
-                                       {&confidenceIntervals_, kConfidenceIntervalsParameter},
-                                       {&specialInSummary_, kSpecialInSummaryParameter},
-                                       {&median_, kMedianParameter}}) {
+  for (const auto& [box, parameter] : {std::pair{&observed_, survival_parameters::kCumObserved},
+                                       {&expected_, survival_parameters::kCumExpected},
+                                       {&relative_, survival_parameters::kCumRelative},
+                                       {&crude_, survival_parameters::kCumCrude},
+                                       {&standardErrors_, survival_parameters::kCumStandardErrors},
+                                       {&confidenceIntervals_, survival_parameters::kSummaryIntervals},
+                                       {&specialInSummary_, survival_parameters::kSpecialInSummary},
+                                       {&median_, survival_parameters::kSummaryMedian}}) {
     session.SetParameter(parameter, IsChecked(*box) ? 1 : 0);
   }
-  session.SetParameter(kDimensionParameter, IsChecked(row_) ? 0 : 1);
+  session.SetParameter(survival_parameters::kSummaryDimension, IsChecked(row_) ? 0 : 1);
 
   if (!listing) {
     AddIntervalVariables();

@@ -11,6 +11,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/survival_intervals.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format.h"
@@ -23,12 +24,6 @@ constexpr const char* kClass = "TSrvParamtersPage";
 constexpr int32_t kMonthsPerYear = 12;
 
 // Session parameters.
-constexpr int32_t kIntervalCountParameter = 26;
-constexpr int32_t kMonthsPerIntervalParameter = 27;
-constexpr int32_t kListingParameter = 44;
-constexpr int32_t kSpecialInSummaryParameter = 55;
-constexpr int32_t kZerothIntervalParameter = 56;
-constexpr int32_t kMaximumYearsParameter = 59;
 // Statistics with expected survival.
 constexpr int32_t kRelativeSurvival = 5;
 constexpr int32_t kCrudeProbability = 7;
@@ -85,8 +80,8 @@ TSessionVar CalculatedVariable(const std::string& baseName, const char* name) {
 void TSrvParamtersPage::AddIntervalVariables() try {
   TSession& session = *GetSession();
   const bool period = IsPeriod();
-  const int32_t intervals = period ? PeriodIntervalCount(session) : session.IntParameter(kIntervalCountParameter);
-  int32_t step = period ? 1 : session.IntParameter(kMonthsPerIntervalParameter);
+  const int32_t intervals = period ? PeriodIntervalCount(session) : session.IntParameter(survival_parameters::kIntervalCount);
+  int32_t step = period ? 1 : session.IntParameter(survival_parameters::kMonthsPerInterval);
   std::string unit = " mo";
   if (!period && step % kMonthsPerYear == 0) {
     step /= kMonthsPerYear;
@@ -96,7 +91,7 @@ void TSrvParamtersPage::AddIntervalVariables() try {
   const std::vector<TSpecialInterval> special = NumberPairs(session.GetInterval());
 
   TSessionVar interval = CalculatedVariable(baseName, "Interval");
-  if (session.GetParameter(kZerothIntervalParameter) != 0) {
+  if (session.GetParameter(survival_parameters::kZerothInterval) != 0) {
     interval.AddFormat(("0" + unit).c_str(), "0", nullptr);
   }
   for (int32_t i = 1; i <= intervals; ++i) {
@@ -108,7 +103,7 @@ void TSrvParamtersPage::AddIntervalVariables() try {
       AddSpecialGroupings(interval, special, period ? kMonthsPerYear : step, unit, std::max(intervals, 0)));
   session.AddVariable(interval);
 
-  const int32_t summaryCount = period ? session.IntParameter(kMaximumYearsParameter) : intervals;
+  const int32_t summaryCount = period ? session.IntParameter(survival_parameters::kPeriodMaxYears) : intervals;
   const int32_t summaryStep = period ? 1 : step;
   const std::string summaryUnit = period ? " yr" : unit;
   TSessionVar summary = CalculatedVariable(baseName, "Summary Interval");
@@ -120,7 +115,7 @@ void TSrvParamtersPage::AddIntervalVariables() try {
       last = i;
     }
   }
-  if (session.GetParameter(kSpecialInSummaryParameter) != 0) {
+  if (session.GetParameter(survival_parameters::kSpecialInSummary) != 0) {
     last = AddSpecialGroupings(summary, special, summaryStep, summaryUnit, std::max(summaryCount, 0));
   }
   summary.SetMaxValue(last);
@@ -203,7 +198,7 @@ QM_TRAIL("AddPeriodVariables()", kClass)
 
 void TSrvParamtersPage::AddCaseListingVariables() try {
   TSession& session = *GetSession();
-  session.SetParameter(kListingParameter, 1);
+  session.SetParameter(survival_parameters::kCaseListing, 1);
   const auto filled = [&session](int32_t index) { return *session.GetSpecialString(index) != '\0'; };
   std::vector<int32_t> listed = {kAgeInYearsVar};
   for (const int32_t index : {kOtherRateVar1, kOtherRateVar2}) {

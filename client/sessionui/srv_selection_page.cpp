@@ -13,6 +13,8 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
+#include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/search/qm_search_statement.h"
 #include "platform/ui/cursor.h"
@@ -22,9 +24,6 @@ namespace {
 constexpr int32_t kRelativeSurvival = 5;
 constexpr int32_t kObservedSurvival = 6;
 constexpr int32_t kExpectedCrude = 7;
-constexpr int32_t kGeneralParameter = 16;
-constexpr int32_t kEnabledParameter = 17;
-constexpr int32_t kSurvivalParameter = 21;
 constexpr uint32_t kCaseSelection = 4;
 
 // Bits of the selection word and of parameter 21; malignant behaviour and the reporting source are there too.
@@ -120,7 +119,7 @@ void TSrvSelectionPage::ShowStandardSelections() {
 
 bool TSrvSelectionPage::LoadFromSession() {
   TSession& session = *GetSession();
-  const auto survival = static_cast<uint32_t>(session.IntParameter(kSurvivalParameter));
+  const auto survival = static_cast<uint32_t>(session.IntParameter(survival_parameters::kSurvivalSelections));
   // Bit 0x40 of parameter 21 excludes ages the rate table lacks; known age is parameter 16's alone.
   LoadStandardSelections(survival & ~kAgeNotFoundBit);
   ageNotFound_.SetCheck(Checked((survival & kAgeNotFoundBit) != 0));
@@ -154,7 +153,7 @@ bool TSrvSelectionPage::SaveToSession() try {
       survival |= bit;
     }
   }
-  session.SetParameter(kSurvivalParameter, survival);
+  session.SetParameter(survival_parameters::kSurvivalSelections, survival);
   uint32_t general = 0;
   for (const auto& [box, bit] :
        {std::pair{&sex_, kSexBit}, std::pair{&limitedUse_, kLimitedUseBit}, std::pair{&knownAge_, kKnownAgeBit}}) {
@@ -162,8 +161,8 @@ bool TSrvSelectionPage::SaveToSession() try {
       general |= bit;
     }
   }
-  session.SetParameter(kGeneralParameter, general);
-  session.SetParameter(kEnabledParameter, OfferedStandardSelections());
+  session.SetParameter(session_parameters::kGeneralStandardSelections, general);
+  session.SetParameter(session_parameters::kStandardSelectionsEnabled, OfferedStandardSelections());
   return stored;
 } catch (const QmException& exception) {
   ShowExceptionDialog(this, exception);

@@ -17,7 +17,9 @@
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/subset/merged_variable_checks.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
@@ -32,19 +34,6 @@ constexpr int32_t kObservedSurvival = 6;
 constexpr int32_t kExpectedCrude = 7;
 constexpr int32_t kCauseSpecific = 9;
 constexpr int32_t kCauseCrude = 10;
-constexpr int32_t kModifiedParameter = 12;
-constexpr int32_t kRateTableParameter = 20;
-constexpr int32_t kCutoffMonthParameter = 22;
-constexpr int32_t kCutoffYearParameter = 23;
-constexpr int32_t kLostMonthParameter = 24;
-constexpr int32_t kLostYearParameter = 25;
-constexpr int32_t kExcludeUnknownParameter = 41;
-constexpr int32_t kCensorUnknownParameter = 42;
-constexpr int32_t kCaseListingParameter = 44;
-constexpr int32_t kPeriodParameter = 48;
-constexpr int32_t kConfidenceParameter = 52;
-constexpr int32_t kKaplanMeierParameter = 54;
-constexpr int32_t kOtherCauseParameter = 60;
 // The database's cause-of-death variables (TVELLPage::DatabaseHasVariable).
 constexpr int32_t kCauseOfDeathVariables = 1;
 constexpr size_t kNameLimit = 199;
@@ -201,7 +190,7 @@ void TSrvStatisticPage::CmPeriodSurvival() {
 }
 
 bool TSrvStatisticPage::FillRateTables() {
-  FillExpectedRateList(rateTable_, kRateTableParameter);
+  FillExpectedRateList(rateTable_, survival_parameters::kRateTableId);
   return rateTable_.GetCount() > 0;
 }
 
@@ -221,10 +210,10 @@ bool TSrvStatisticPage::LoadFromSession() {
     session.SetStatistic(statistic);
   }
   CheckStatistic(statistic);
-  kaplanMeier_.SetCheck(Checked(session.GetParameter(kKaplanMeierParameter) != 0));
-  actuarial_.SetCheck(Checked(session.GetParameter(kKaplanMeierParameter) == 0));
+  kaplanMeier_.SetCheck(Checked(session.GetParameter(survival_parameters::kKaplanMeier) != 0));
+  actuarial_.SetCheck(Checked(session.GetParameter(survival_parameters::kKaplanMeier) == 0));
   if (FillRateTables()) {
-    SelectExpectedRateTable(static_cast<int32_t>(session.GetParameter(kRateTableParameter)));
+    SelectExpectedRateTable(static_cast<int32_t>(session.GetParameter(survival_parameters::kRateTableId)));
     hasTables_ = true;
   } else {
     SwitchToObserved();
@@ -246,18 +235,18 @@ bool TSrvStatisticPage::LoadFromSession() {
       }
     }
     SelectCOD(name, true);
-    if (session.GetParameter(kExcludeUnknownParameter) != 0) {
+    if (session.GetParameter(survival_parameters::kExcludeUnknownCause) != 0) {
       excludeUnknown_.SetCheck(BF_CHECKED);
-    } else if (session.GetParameter(kCensorUnknownParameter) != 0) {
+    } else if (session.GetParameter(survival_parameters::kCensorUnknownCause) != 0) {
       unknownCensored_.SetCheck(BF_CHECKED);
-    } else if (session.GetParameter(kOtherCauseParameter) != 0) {
+    } else if (session.GetParameter(survival_parameters::kIncludeOtherCause) != 0) {
       unknownOther_.SetCheck(BF_CHECKED);
     } else {
       unknownDead_.SetCheck(BF_CHECKED);
     }
   }
-  period_.SetCheck(Checked(session.GetParameter(kPeriodParameter) != 0));
-  const double confidence = session.GetParameter(kConfidenceParameter);
+  period_.SetCheck(Checked(session.GetParameter(survival_parameters::kPeriodMethod) != 0));
+  const double confidence = session.GetParameter(survival_parameters::kConfidenceLevel);
   if (confidence != 0) {
     char text[64];
     std::snprintf(text, sizeof text, "%g", confidence);
@@ -266,7 +255,7 @@ bool TSrvStatisticPage::LoadFromSession() {
     confidence_.SetText(kDefaultConfidence);
   }
   if (TSurvivalDialog* dialog = DialogAs<TSurvivalDialog>(*this)) {
-    dialog->SetCaseListing(session.GetParameter(kCaseListingParameter) != 0);
+    dialog->SetCaseListing(session.GetParameter(survival_parameters::kCaseListing) != 0);
   }
   UpdateControls();
   return true;
@@ -277,7 +266,7 @@ bool TSrvStatisticPage::SaveToSession() try {
   const int32_t statistic = CheckedStatistic();
   session.SetStatistic(statistic);
   if (kaplanMeier_.GetCheck() == BF_CHECKED) {
-    session.SetParameter(kKaplanMeierParameter, 1);
+    session.SetParameter(survival_parameters::kKaplanMeier, 1);
   }
   VerifyCODDefinitions(false);
   const int selected = causeList_.GetSelIndex();
@@ -294,30 +283,31 @@ bool TSrvStatisticPage::SaveToSession() try {
       return false;
     }
     if (excludeUnknown_.GetCheck() == BF_CHECKED) {
-      session.SetParameter(kExcludeUnknownParameter, 1);
+      session.SetParameter(survival_parameters::kExcludeUnknownCause, 1);
     } else {
-      session.SetParameter(kExcludeUnknownParameter, 0);
+      session.SetParameter(survival_parameters::kExcludeUnknownCause, 0);
       if (unknownCensored_.GetCheck() == BF_CHECKED) {
-        session.SetParameter(kCensorUnknownParameter, 1);
+        session.SetParameter(survival_parameters::kCensorUnknownCause, 1);
       } else if (unknownOther_.GetCheck() == BF_CHECKED) {
-        session.SetParameter(kOtherCauseParameter, 1);
+        session.SetParameter(survival_parameters::kIncludeOtherCause, 1);
       }
     }
   }
   session.SetRateTable(rateTable_.GetText().c_str());
   const int table = rateTable_.GetSelIndex();
   if (table >= 0) {
-    session.SetParameter(kRateTableParameter, static_cast<double>(static_cast<int32_t>(rateTable_.GetItemData(table))));
+    session.SetParameter(survival_parameters::kRateTableId,
+                         static_cast<double>(static_cast<int32_t>(rateTable_.GetItemData(table))));
     GetDatabase()->SetExpectedRateFiles(session);
   }
-  session.SetParameter(kPeriodParameter, period_.GetCheck() == BF_CHECKED ? 1 : 0);
+  session.SetParameter(survival_parameters::kPeriodMethod, period_.GetCheck() == BF_CHECKED ? 1 : 0);
   if (confidence_.GetText().empty()) {
     confidence_.SetText(kDefaultConfidence);
   }
   if (!confidence_.Validate()) {
     return false;
   }
-  session.SetParameter(kConfidenceParameter, std::atof(confidence_.GetText().c_str()));
+  session.SetParameter(survival_parameters::kConfidenceLevel, std::atof(confidence_.GetText().c_str()));
   return true;
 } catch (const QmException& exception) {
   ShowExceptionDialog(this, exception);
@@ -348,10 +338,10 @@ void TSrvStatisticPage::DatabaseChanged() {
       }
       hasTables_ = false;
     }
-    session.SetParameter(kCutoffMonthParameter, 12);
-    session.SetParameter(kLostMonthParameter, 12);
-    session.SetParameter(kCutoffYearParameter, 0);
-    session.SetParameter(kLostYearParameter, 0);
+    session.SetParameter(survival_parameters::kCutoffMonth, 12);
+    session.SetParameter(survival_parameters::kLostMonth, 12);
+    session.SetParameter(survival_parameters::kCutoffYear, 0);
+    session.SetParameter(survival_parameters::kLostYear, 0);
   }
   UpdateControls();
 }
@@ -426,7 +416,7 @@ void TSrvStatisticPage::SelectExpectedRateTable(int32_t id) {
   TSession& session = *GetSession();
   if (id == 0) {
     id = GetDatabase()->GetSection().GetInt("ExpRateTableID", 0);
-    session.SetParameter(kRateTableParameter, id);
+    session.SetParameter(survival_parameters::kRateTableId, id);
   }
   int found = -1;
   for (int item = 0; item < rateTable_.GetCount() && found < 0; ++item) {
@@ -437,10 +427,10 @@ void TSrvStatisticPage::SelectExpectedRateTable(int32_t id) {
   if (found >= 0) {
     rateTable_.SetSelIndex(found);
   } else if (rateTable_.GetCount() > 0) {
-    const std::string message =
-        std::string("ALERT:\n\nCould not locate the ") +
-        (session.GetParameter(kModifiedParameter) != 0 ? "saved expected rate table.\n\nSwitching to default."
-                                                        : "default expected rate table.\n\nSwitching to first available table.");
+    const std::string message = std::string("ALERT:\n\nCould not locate the ") +
+                                (session.GetParameter(session_parameters::kModified) != 0
+                                     ? "saved expected rate table.\n\nSwitching to default."
+                                     : "default expected rate table.\n\nSwitching to first available table.");
     MessageBox(message, "Open", MB_OK | MB_ICONEXCLAMATION);
     SetModified();
     rateTable_.SetSelIndex(0);

@@ -9,11 +9,10 @@
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/survival_parameters.h"
 
 namespace {
 
-constexpr int32_t kIntervalDimensionParameter = 57;
-constexpr int32_t kSummaryTableParameter = 58;
 // Parameter 57: the interval dimension is not applicable.
 constexpr int32_t kNoIntervalDimension = 3;
 
@@ -37,7 +36,7 @@ void TSrvTablePage::WithDefinitionsHidden(Load load) {
 
 void TSrvTablePage::ConvertPageVariables() {
   TSession& session = *GetSession();
-  if (static_cast<int32_t>(session.GetParameter(kIntervalDimensionParameter)) != kNoIntervalDimension) {
+  if (static_cast<int32_t>(session.GetParameter(survival_parameters::kSummaryDimension)) != kNoIntervalDimension) {
     return;
   }
   const int32_t pages = session.GetNumVariablesInDimension(TSessionVar::kPage);
@@ -57,7 +56,8 @@ void TSrvTablePage::ConvertPageVariables() {
       moved[k]->SetDimensionLevel(static_cast<int16_t>(k));
     }
   }
-  session.SetParameter(kSummaryTableParameter, static_cast<double>(std::strlen(session.GetMatrixInterval())));
+  session.SetParameter(survival_parameters::kCumulativeSummary,
+                       static_cast<double>(std::strlen(session.GetMatrixInterval())));
 }
 
 bool TSrvTablePage::LoadFromSession() {

@@ -2,12 +2,11 @@
 
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "library/core/qm_string_tokenizer.h"
 
 namespace {
 
-constexpr int32_t kStandardParameter = 16;
-constexpr int32_t kEnabledParameter = 17;
 
 }  // namespace
 
@@ -22,13 +21,14 @@ TStandardSelectionPage::TStandardSelectionPage(const std::string& templateName, 
 
 void TStandardSelectionPage::LoadStandardSelections(uint32_t ownBits) {
   TSession& session = *GetSession();
-  standardSelections_ = static_cast<uint32_t>(session.IntParameter(kStandardParameter)) | ownBits;
+  standardSelections_ =
+      static_cast<uint32_t>(session.IntParameter(session_parameters::kGeneralStandardSelections)) | ownBits;
   ShowStandardSelections();
   if (knownAgeRule_ == TKnownAge::kFollowsDatabase &&
       DatabaseHasVariable(kStandardSelections[kKnownAgeSelection].kind)) {
     standardSelections_ |= kKnownAgeBit;
   }
-  const auto enabled = static_cast<uint32_t>(session.IntParameter(kEnabledParameter));
+  const auto enabled = static_cast<uint32_t>(session.IntParameter(session_parameters::kStandardSelectionsEnabled));
   for (const TStandardSelection& selection : kStandardSelections) {
     if ((enabled & selection.bit) == 0 && !DatabaseHasVariable(selection.kind)) {
       standardSelections_ |= selection.bit;
@@ -39,8 +39,8 @@ void TStandardSelectionPage::LoadStandardSelections(uint32_t ownBits) {
 uint32_t TStandardSelectionPage::StoreStandardSelections() {
   TSession& session = *GetSession();
   const uint32_t offered = OfferedStandardSelections();
-  session.SetParameter(kEnabledParameter, offered);
-  session.SetParameter(kStandardParameter, standardSelections_ & offered);
+  session.SetParameter(session_parameters::kStandardSelectionsEnabled, offered);
+  session.SetParameter(session_parameters::kGeneralStandardSelections, standardSelections_ & offered);
   return offered;
 }
 

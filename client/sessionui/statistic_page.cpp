@@ -12,6 +12,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/subset/merged_variable_checks.h"
@@ -24,12 +25,6 @@
 namespace {
 
 constexpr const char* kClass = "TStatisticPage";
-constexpr int32_t kFirstLevelParameter = 24;
-constexpr int32_t kIntervalsParameter = 28;
-constexpr int32_t kPValuesParameter = 31;
-constexpr int32_t kOneYearParameter = 32;
-constexpr int32_t kNonWeightedParameter = 33;
-constexpr int32_t kFrequencyTrendsParameter = 36;
 constexpr int32_t kCrudeTrends = 3;
 constexpr int32_t kAgeAdjustedTrends = 4;
 constexpr size_t kSelectedTextLimit = 99;
@@ -104,7 +99,7 @@ bool TStatisticPage::IsTrendSession() const {
   const TSession& session = *GetSession();
   const int32_t statistic = session.GetStatistic();
   return statistic == kCrudeTrends || statistic == kAgeAdjustedTrends ||
-         session.GetParameter(kFrequencyTrendsParameter) != 0;
+         session.GetParameter(rate_parameters::kTrendsOnFrequencies) != 0;
 }
 
 bool TStatisticPage::TrendChosen() const {
@@ -125,11 +120,11 @@ bool TStatisticPage::LoadFromSession() {
   const TSession& session = *GetSession();
   const bool trend = IsTrendSession();
   if (trend) {
-    (session.GetParameter(kOneYearParameter) != 0 ? oneYear_ : twoYearAverage_).Check();
-    (session.GetParameter(kNonWeightedParameter) != 0 ? nonWeighted_ : weighted_).Check();
+    (session.GetParameter(rate_parameters::kOneYearForPc) != 0 ? oneYear_ : twoYearAverage_).Check();
+    (session.GetParameter(rate_parameters::kNonWeightedApcs) != 0 ? nonWeighted_ : weighted_).Check();
   }
   for (size_t i = 0; i < levels_.size(); ++i) {
-    levels_[i] = session.GetParameter(kFirstLevelParameter + static_cast<int32_t>(i));
+    levels_[i] = session.GetParameter(rate_parameters::kPLevelRate + static_cast<int32_t>(i));
   }
   ShowPValues();
   const TSessionVar* saved = trend ? SavedTrendVariable() : nullptr;
@@ -146,19 +141,20 @@ bool TStatisticPage::LoadFromSession() {
   if (saved != nullptr) {
     SelectTrendVariable(saved->GetName(), true);
   }
-  showIntervals_.SetCheck(session.GetParameter(kIntervalsParameter) != 0 ? BF_CHECKED : BF_UNCHECKED);
-  showPValues_.SetCheck(session.GetParameter(kPValuesParameter) != 0 ? BF_CHECKED : BF_UNCHECKED);
+  showIntervals_.SetCheck(session.GetParameter(rate_parameters::kStdErrorsAndIntervals) != 0 ? BF_CHECKED
+                                                                                             : BF_UNCHECKED);
+  showPValues_.SetCheck(session.GetParameter(rate_parameters::kPValuesForApc) != 0 ? BF_CHECKED : BF_UNCHECKED);
   return true;
 }
 
 bool TStatisticPage::SaveToSession() {
   TSession& session = *GetSession();
   for (size_t i = 0; i < levels_.size(); ++i) {
-    session.SetParameter(kFirstLevelParameter + static_cast<int32_t>(i), levels_[i]);
+    session.SetParameter(rate_parameters::kPLevelRate + static_cast<int32_t>(i), levels_[i]);
   }
   const bool ok = !IsTrendSession() || AddYearVariable(SelectedText(trendVariable_, kSelectedTextLimit));
-  session.SetParameter(kOneYearParameter, oneYear_.GetCheck() == BF_CHECKED ? 1 : 0);
-  session.SetParameter(kNonWeightedParameter, nonWeighted_.GetCheck() == BF_CHECKED ? 1 : 0);
+  session.SetParameter(rate_parameters::kOneYearForPc, oneYear_.GetCheck() == BF_CHECKED ? 1 : 0);
+  session.SetParameter(rate_parameters::kNonWeightedApcs, nonWeighted_.GetCheck() == BF_CHECKED ? 1 : 0);
   return ok;
 }
 
@@ -211,7 +207,7 @@ bool TStatisticPage::AddYearVariable(const std::string& name) try {
         trend.AddLine(copy);
       }
     }
-    const bool rates = GetSession()->GetParameter(kFrequencyTrendsParameter) == 0;
+    const bool rates = GetSession()->GetParameter(rate_parameters::kTrendsOnFrequencies) == 0;
     for (const int64_t year : years) {
       const std::string value = std::to_string(year);
       const std::string label = SingleValueLabel(*originalFormat, year) + (rates ? " Rate" : "");

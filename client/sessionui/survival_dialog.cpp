@@ -16,13 +16,14 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_session_rules.h"
 #include "library/io/qm_ini_section.h"
 
 namespace {
 
 constexpr int32_t kRelativeSurvival = 5;
-constexpr int32_t kModifiedParameter = 12;
 
 }  // namespace
 
@@ -32,10 +33,10 @@ TSurvivalDialog::TSurvivalDialog(TWindow* parent, const TSession* session, TObDa
     Session = TSession(kRelativeSurvival);
   }
   CreatePages();
-  if (Session.GetParameter(kModifiedParameter) == 0) {
+  if (Session.GetParameter(session_parameters::kModified) == 0) {
     const TPreferences preferences;
     Session.SetStatistic(kRelativeSurvival);
-    Session.SetParameter(16, kAllStandardSelections);
+    Session.SetParameter(survival_parameters::kGeneralStandardSelections, kAllStandardSelections);
     for (const auto& [index, value] : {std::pair{21, 382.0}, std::pair{22, 12.0},
                                        std::pair{24, 12.0}, std::pair{26, 60.0}, std::pair{27, 1.0},
                                        std::pair{58, 1.0}, std::pair{34, 1.0}, std::pair{35, 1.0}, std::pair{36, 1.0},
@@ -45,8 +46,8 @@ TSurvivalDialog::TSurvivalDialog(TWindow* parent, const TSession* session, TObDa
       Session.SetParameter(index, value);
     }
     Session.SetMatrixInterval("12,24,36,48,60");
-    Session.SetParameter(47, preferences.GetSrvDisplayAsPercents() ? 1 : 0);
-    Session.SetParameter(43, preferences.GetSrvDecimalPlaces());
+    Session.SetParameter(survival_parameters::kShowPercentages, preferences.GetSrvDisplayAsPercents() ? 1 : 0);
+    Session.SetParameter(survival_parameters::kDecimalPlaces, preferences.GetSrvDecimalPlaces());
   }
 }
 

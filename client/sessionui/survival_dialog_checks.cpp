@@ -11,6 +11,7 @@
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_session_rules.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string_tokenizer.h"
@@ -25,11 +26,6 @@ constexpr const char* kCaption = "Execute";
 constexpr int32_t kRelativeSurvival = 5;
 constexpr int32_t kObservedSurvival = 6;
 constexpr int32_t kExpectedCrude = 7;
-constexpr int32_t kRateTableParameter = 20;
-constexpr int32_t kMinCasesParameter = 33;
-constexpr int32_t kPeriodParameter = 48;
-constexpr int32_t kCohortYearsParameter = 49;
-constexpr int32_t kMaxYearsParameter = 59;
 constexpr int32_t kBeginYearString = 8;
 constexpr int32_t kCaseSelection = 4;
 // The upload flag of the expected-rate files (TVELLDialog::ConfirmUploadLocalFiles).
@@ -65,7 +61,7 @@ class TSurvivalChecks {
  private:
   int32_t Whole(int32_t index) const { return session_.IntParameter(index); }
   bool IsSet(int32_t index) const { return session_.GetParameter(index) != 0; }
-  bool Period() const { return IsSet(kPeriodParameter); }
+  bool Period() const { return IsSet(survival_parameters::kPeriodMethod); }
 
   bool Refuse(int tab, std::string message) {
     if (tab >= 0) {
@@ -89,8 +85,8 @@ class TSurvivalChecks {
     if (!Period()) {
       return true;
     }
-    const auto required = static_cast<int64_t>(session_.GetParameter(kCohortYearsParameter) +
-                                               session_.GetParameter(kMaxYearsParameter) - 1);
+    const auto required = static_cast<int64_t>(session_.GetParameter(survival_parameters::kPeriodIntervalYears) +
+                                               session_.GetParameter(survival_parameters::kPeriodMaxYears) - 1);
     TSrvParamtersPage* parameters = dialog_.GetParametersPage();
     const int32_t available = parameters != nullptr ? parameters->GetMaxPeriodYears() : 0;
     if (required > available) {
@@ -124,7 +120,7 @@ class TSurvivalChecks {
   // The database's minimum, read whole: a value above 32767 does not wrap negative.
   bool CheckMinimumCases() {
     const int32_t minimum = dialog_.Database->GetSection().GetInt("SurvivalMinCases", 0);
-    return Whole(kMinCasesParameter) >= minimum ||
+    return Whole(survival_parameters::kMinimumCases) >= minimum ||
            Refuse(TSurvivalDialog::kOutputTab,
                   "ALERT:\n\nFor this database, you must specify a number of cases for suppressing pages of " +
                       std::to_string(minimum) + " or greater.");
@@ -139,7 +135,7 @@ class TSurvivalChecks {
   bool CheckExpectedRateTable() {
     const int32_t statistic = session_.GetStatistic();
     if (statistic == kRelativeSurvival || statistic == kExpectedCrude ||
-        Whole(kRateTableParameter) == dialog_.Database->GetSection().GetInt("ExpRateTableID", 0)) {
+        Whole(survival_parameters::kRateTableId) == dialog_.Database->GetSection().GetInt("ExpRateTableID", 0)) {
       return true;
     }
     messageFlag_ = false;

@@ -10,6 +10,8 @@
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
+#include "engine/session/rate_parameters.h"
+#include "engine/session/session_parameters.h"
 #include "engine/subset/session_database_setup.h"
 #include "library/core/qm_exception.h"
 #include "platform/ui/cursor.h"
@@ -71,7 +73,7 @@ void TVELLDialog::SetPagesModified() {
 bool TVELLDialog::StorePages(bool validate) try {
   TWaitCursor wait;
   const int32_t type = Session.GetSessionType();
-  const bool edited = Session.GetParameter(12) != 0;
+  const bool edited = Session.GetParameter(session_parameters::kModified) != 0;
   const bool incidence = type == 0 || type == 3;
   Session.Clear();
   if (incidence) {
@@ -85,7 +87,7 @@ bool TVELLDialog::StorePages(bool validate) try {
   } else {
     ForEachCreatedPage([](TVELLPage& page) { page.SaveToSession(); });
     if (!edited) {
-      Session.SetParameter(12, 0);
+      Session.SetParameter(session_parameters::kModified, 0);
     }
   }
   SetDatabaseSubsets(*Database, Session);
@@ -147,15 +149,16 @@ bool TVELLDialog::SaveSession(const char* fileName, bool asText) {
 }
 
 void TVELLDialog::SetIncidenceDefaults() {
-  Session.SetParameter(16, kAllStandardSelections);
-  Session.SetParameter(40, 1);
-  Session.SetParameter(20, 0);
-  Session.SetParameter(30, -1);
-  Session.SetParameter(21, 0);
-  Session.SetParameter(34, 0);
-  Session.SetParameter(23, 0);
+  Session.SetParameter(session_parameters::kGeneralStandardSelections, kAllStandardSelections);
+  Session.SetParameter(rate_parameters::kStdSelectionMalignant, 1);
+  Session.SetParameter(rate_parameters::kPercentagesDimension, 0);
+  Session.SetParameter(rate_parameters::kRatesAsCasesPer, -1);
+  Session.SetParameter(rate_parameters::kMaximumAge, 0);
+  Session.SetParameter(rate_parameters::kMinimumAge, 0);
+  Session.SetParameter(rate_parameters::kStandardPopulationYear, 0);
   const TPreferences preferences;
-  for (const int32_t parameter : {24, 25, 26, 27}) {
+  for (const int32_t parameter : {rate_parameters::kPLevelRate, rate_parameters::kPLevelApc,
+                                  rate_parameters::kPLevelApcToZero, rate_parameters::kPLevelApcToApc}) {
     const double level = preferences.GetSignificanceLevel(parameter);
     Session.SetParameter(parameter, level == 0 ? 0.05 : level);
   }

@@ -13,6 +13,7 @@
 #include "client/shell/url_static.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "library/files/qm_field.h"
 #include "platform/ui/list_box.h"
 
@@ -106,7 +107,7 @@ void TVELLPage::EnTextChanged() {
 void TVELLPage::SetModified() {
   changed_ = true;
   if (TSession* session = GetSession()) {
-    session->SetParameter(12, 1.0);
+    session->SetParameter(session_parameters::kModified, 1.0);
   }
 }
 

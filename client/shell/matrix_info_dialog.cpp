@@ -10,7 +10,11 @@
 #include "client/shell/layout_metrics.h"
 #include "engine/calc/number_text.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/prevalence_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "engine/values/cell_count.h"
 #include "library/core/qm_exception.h"
@@ -147,7 +151,7 @@ void TMtxInfoDialog::Fill() {
     SetControlText(kDatabaseId, database);
     std::string statistic = LoadString(6000 + static_cast<uint32_t>(session_->GetStatistic())).substr(0, 256);
     if (session_->GetSessionType() == TSession::kCaseListing || session_->IsCaseListing() != 1) {
-      if (session_->GetStatistic() == 0 && session_->IntParameter(36) != 0) {
+      if (session_->GetStatistic() == 0 && session_->IntParameter(rate_parameters::kTrendsOnFrequencies) != 0) {
         statistic = "Trends (Frequency)";
       }
     } else {
@@ -157,8 +161,9 @@ void TMtxInfoDialog::Fill() {
   }
   FillFile();
   if (session_ != nullptr) {
-    SetControlText(kRunTimeId, std::to_string(session_->IntParameter(2)) + " seconds");
-    if (const int32_t submitted = session_->IntParameter(7); submitted != 0) {
+    SetControlText(kRunTimeId,
+                   std::to_string(session_->IntParameter(session_parameters::kElapsedSeconds)) + " seconds");
+    if (const int32_t submitted = session_->IntParameter(session_parameters::kExecutionStart); submitted != 0) {
       SetControlText(kCreatedId, FormatTime(submitted));
       SetControlText(kCreatedLabelId, "Submitted:");
     }
@@ -204,7 +209,7 @@ void TMtxInfoDialog::FillCount() {
     count = ComputeCellCount(*session_);
   } else if (type == TSession::kMpSir) {
     label = "Cell Count:";
-    count = session_->IntParameter(28) != 0 ? cells(7, 8, 6) : cells(0, 1, 2);
+    count = session_->IntParameter(mpsir_parameters::kOutputTableType) != 0 ? cells(7, 8, 6) : cells(0, 1, 2);
   }
   SetControlText(kCountLabelId, label);
   SetControlText(kCountId, WithSeparators(count));
@@ -216,7 +221,7 @@ std::string TMtxInfoDialog::MatrixInformation() const {
     return text;
   }
   const int32_t type = session_->GetSessionType();
-  if (type != TSession::kPrevalence || session_->IntParameter(31) != 0) {
+  if (type != TSession::kPrevalence || session_->IntParameter(prevalence_parameters::kStandardPrevalenceTable) != 0) {
     AddGroup(text, "Page:", VariableNames(*session_, TSessionVar::kPage), false);
     if (type != TSession::kSurvival) {
       AddGroup(text, "Row:", VariableNames(*session_, TSessionVar::kRow), true);
@@ -243,7 +248,7 @@ std::string TMtxInfoDialog::CaseFileInformation() const {
   if (IsSurvivalOrMpSir(session_)) {
     const std::string information = caseFile_->GetInformation().GetCString();
     text += InformationToken(information, 2) + kCrLf + kCrLf;
-    if (session_->IntParameter(5) == 1) {
+    if (session_->IntParameter(session_parameters::kSelectionType) == 1) {
       text += InformationToken(information, 1) + kCrLf + kCrLf;
     }
   }

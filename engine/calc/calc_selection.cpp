@@ -8,6 +8,7 @@
 
 #include "engine/calc/calc.h"
 #include "engine/calc/calc_search.h"
+#include "engine/session/session_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_progress.h"
 #include "library/core/qm_set.h"
@@ -21,12 +22,7 @@
 namespace {
 
 constexpr const char* kClassName = "TCalc";
-// Session parameters and special strings of selection.
-constexpr int32_t kSelectionType = 5;
-constexpr int32_t kRecordsCounted = 6;
-constexpr int32_t kSelectionOperator = 8;
-constexpr int32_t kOtherRecords = 9;
-constexpr int32_t kRecordsKept = 10;
+// Special strings of selection.
 constexpr int32_t kPersonIdVars = 25;
 constexpr int32_t kRecordNumberVar = 26;
 constexpr int32_t kRecordOrderVar = 27;
@@ -147,9 +143,9 @@ QM_TRAIL("ObExecSimpleSearch", kClassName)
 
 int32_t TCalc::ObExecExpandedSearch(QmFile& file, const char* statement, QmCalcProgress* progress, const char* title,
                                     int32_t& personCount, QmFile* related) try {
-  const auto selectionType = static_cast<int32_t>(session_.GetParameter(kSelectionType));
-  const auto comparison = static_cast<int32_t>(session_.GetParameter(kSelectionOperator));
-  const auto others = static_cast<int16_t>(session_.GetParameter(kOtherRecords));
+  const auto selectionType = static_cast<int32_t>(session_.GetParameter(session_parameters::kSelectionType));
+  const auto comparison = static_cast<int32_t>(session_.GetParameter(session_parameters::kSelectionOperator));
+  const auto others = static_cast<int16_t>(session_.GetParameter(session_parameters::kMatchCount));
   std::string text = statement != nullptr ? statement : "";
   std::unique_ptr<QmSet> preSelection;
   if (selectionType == 1) {
@@ -218,8 +214,8 @@ void TCalc::ObExecPersonSelection(QmFile& file, QmSet* preSelection, int32_t fou
 
   const std::string progressTitle = "Person selection - " + std::string(title != nullptr ? title : "");
   UpdateProgress(progressTitle.c_str(), 0);
-  const auto counted = static_cast<int32_t>(session_.GetParameter(kRecordsCounted));
-  const auto kept = static_cast<int32_t>(session_.GetParameter(kRecordsKept));
+  const auto counted = static_cast<int32_t>(session_.GetParameter(session_parameters::kSelectionOption));
+  const auto kept = static_cast<int32_t>(session_.GetParameter(session_parameters::kPersonSelectionType));
   const int32_t interval = ReportInterval(found);
   const auto inPreSelection = [&](int32_t record) {
     return preSelection == nullptr || preSelection->GetIsInSet(record);

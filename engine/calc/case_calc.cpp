@@ -12,6 +12,8 @@
 #include "engine/calc/calc_walk.h"
 #include "engine/calc/case_list_table.h"
 #include "engine/calc/number_text.h"
+#include "engine/session/case_listing_parameters.h"
+#include "engine/session/session_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
@@ -21,11 +23,7 @@
 namespace {
 
 constexpr const char* kClassName = "TCaseCalc";
-// Session parameters and special strings of the case listing.
-constexpr int32_t kPrimaryDataType = 4;
-constexpr int32_t kSelectionType = 5;
-constexpr int32_t kCountDivisor = 15;
-constexpr int32_t kPersonIds = 23;
+// Special strings of the case listing.
 constexpr int32_t kCountVar = 3;
 constexpr int32_t kPersonIdVars = 25;
 constexpr int32_t kFootnote = 36;
@@ -64,7 +62,7 @@ std::vector<TSessionVar*> TCaseCalc::VariablesOf(int32_t dimension) const {
 }
 
 void TCaseCalc::init() {
-  const double divisor = session_.GetParameter(kCountDivisor);
+  const double divisor = session_.GetParameter(session_parameters::kPopulationDivisor);
   countDivisor_ = divisor != 0 ? static_cast<int32_t>(divisor) : 1;
   const std::vector<TSessionVar*> listed = VariablesOf(TSessionVar::kColumn);
   const std::vector<TSessionVar*> sorted = VariablesOf(TSessionVar::kRow);
@@ -84,7 +82,7 @@ void TCaseCalc::init() {
     }
   }
   selections_.resize(static_cast<size_t>(session_.GetNumFiles(TVellFile::kCase)));
-  if (session_.GetParameter(kPersonIds) != 0) {
+  if (session_.GetParameter(case_listing_parameters::kPersonShading) != 0) {
     personIdFieldCount_ = static_cast<int16_t>(session_.GetSpecialStringNames(kPersonIdVars).size());
   }
 }
@@ -94,7 +92,7 @@ int16_t TCaseCalc::CalcNumJobSteps() const {
   if (session_.GetNumSubsets(TSubset::kStdPrimary) > 0) {
     ++perFile;
   }
-  if (session_.GetParameter(kSelectionType) != 0) {
+  if (session_.GetParameter(session_parameters::kSelectionType) != 0) {
     ++perFile;
     QmString additional;
     if (*session_.GetSelectionStatement(TSubset::kPersonSpecific, additional, false) != '\0') {
@@ -175,7 +173,8 @@ int32_t TCaseCalc::CreateFieldArray() try {
   TCaseListTable& table = *table_;
   QmString countVar;
   session_.GetSpecialVariable(kCountVar, countVar);
-  const bool expectedRates = static_cast<int32_t>(session_.GetParameter(kPrimaryDataType)) == kExpectedRate;
+  const bool expectedRates =
+      static_cast<int32_t>(session_.GetParameter(session_parameters::kPrimaryDataType)) == kExpectedRate;
   int16_t q = 0;
   const auto registerField = [this, &q](const TSessionVar& variable) {
     return recordSource_->RegisterField(variable.GetBaseName(), &fieldSlots_[static_cast<size_t>(q)], true);
@@ -224,7 +223,7 @@ int32_t TCaseCalc::CreateFieldArray() try {
   }
   SetNumVars(static_cast<int16_t>(vars_.size()));
   currentValues_.assign(vars_.size(), 0);
-  if (session_.GetParameter(kPersonIds) != 0) {
+  if (session_.GetParameter(case_listing_parameters::kPersonShading) != 0) {
     // Decision: a person-ID field the record source cannot register is a missing variable.
     for (const std::string& name : session_.GetSpecialStringNames(kPersonIdVars)) {
       if (recordSource_->RegisterField(name.c_str(), &fieldSlots_[static_cast<size_t>(q++)], true) < 0) {
@@ -305,9 +304,9 @@ int32_t TCaseCalc::CreateMtxTable() try {
     notes += *p;
   }
   bool alternation = false;
-  if (static_cast<int32_t>(session_.GetParameter(kSelectionType)) == 1) {
+  if (static_cast<int32_t>(session_.GetParameter(session_parameters::kSelectionType)) == 1) {
     notes += " Number of people: " + Thousands(static_cast<uint32_t>(std::max(personCount_, 0))) + "; ";
-    alternation = session_.GetParameter(kPersonIds) != 0;
+    alternation = session_.GetParameter(case_listing_parameters::kPersonShading) != 0;
   }
   if (hasOtherGroup_) {
     notes += "[OTHER] is calculated at run time.; ";

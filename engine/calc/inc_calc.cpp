@@ -8,6 +8,8 @@
 #include "engine/calc/inc_calc_parameters.h"
 #include "engine/calc/inc_calc_results.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/rate_parameters.h"
+#include "engine/session/session_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 
@@ -32,7 +34,7 @@ class CalcRunControl : public TIncRunControl {
 
 TIncCalc::TIncCalc(const TSession* session, TCalcProgressSink* window) try : TCalc(session, window) {
   // Rates are per a positive number of cases (0 stands for 100,000): another would turn every rate's sign or size.
-  const double scale = session_.GetParameter(kRatesAsCasesPer);
+  const double scale = session_.GetParameter(rate_parameters::kRatesAsCasesPer);
   if (IsRateStatistic() && !(scale >= 0 && scale < 2147483648.0)) {
     QmException::ThrowFormatted(
         "The session's rate scale (Rates As Cases Per) is %.17g: rates are per 1 to 2147483647 cases (0 for 100000)",
@@ -45,11 +47,11 @@ QM_TRAIL_STD("TIncCalc(const TSession *pSession)", kClassName)
 TIncCalc::~TIncCalc() = default;
 
 bool TIncCalc::IsRateStatistic() const {
-  return IntParameter(kStatistic) != 0;
+  return IntParameter(session_parameters::kStatistic) != 0;
 }
 
 int16_t TIncCalc::GetNumCountFiles(CountType type) const {
-  int32_t fileType = IntParameter(kUseSummaryFiles) != 0 ? TVellFile::kSummary : TVellFile::kCase;
+  int32_t fileType = IntParameter(session_parameters::kUseSummaryFiles) != 0 ? TVellFile::kSummary : TVellFile::kCase;
   if (type == kCountPopulations) {
     fileType = TVellFile::kPopulation;
   }
@@ -108,8 +110,8 @@ void TIncCalc::Setup() try {
   }
   fieldSlots_[static_cast<size_t>(count)].targetType = 'I';
   fieldSlots_[static_cast<size_t>(count)].target = &currentValues_[static_cast<size_t>(count)];
-  const bool populationData =
-      IntParameter(kPrimaryDataType) == kPopulationData || IntParameter(kPrimaryDataType) == kAccountingData;
+  const bool populationData = IntParameter(session_parameters::kPrimaryDataType) == kPopulationData ||
+                              IntParameter(session_parameters::kPrimaryDataType) == kAccountingData;
   layout_ = std::make_unique<TIncLayout>(session_, std::move(groupCounts),
                                          populationData ? int32_t{sizeof(double)} : int32_t{sizeof(int32_t)});
   if (layout_->GetTrendVar() >= 0) {
@@ -126,8 +128,8 @@ void TIncCalc::Setup() try {
   } else {
     caseCounts_.assign(entries, 0);
   }
-  if (IntParameter(kPopulationDivisor) != 0) {
-    popDivisor_ = IntParameter(kPopulationDivisor);
+  if (IntParameter(session_parameters::kPopulationDivisor) != 0) {
+    popDivisor_ = IntParameter(session_parameters::kPopulationDivisor);
   }
   UpdateProgress("Setting up calculation", 100);
   progress_->AdvanceStep();
@@ -135,16 +137,19 @@ void TIncCalc::Setup() try {
 QM_TRAIL("Setup()", kClassName)
 
 void TIncCalc::CalcNumJobSteps(bool hasMergedVariable, bool hasMergedPopulationVariable) try {
-  const int32_t statistic = IntParameter(kStatistic);
-  const bool personFrequency = statistic == 0 && IntParameter(kSelectionType) == 1;
+  const int32_t statistic = IntParameter(session_parameters::kStatistic);
+  const bool personFrequency = statistic == 0 && IntParameter(session_parameters::kSelectionType) == 1;
   const auto has = [this](int32_t subsetType) { return session_.GetNumSubsets(subsetType) > 0; };
   int32_t steps = 4;
   int32_t perCaseFile = 0;
   perCaseFile += has(TSubset::kAge) ? 1 : 0;
-  perCaseFile += has(TSubset::kPrimary) || IntParameter(kPrimaryDataType) == kPopulationData ? 1 : 0;
-  perCaseFile += has(TSubset::kSecondary) || (IntParameter(kStdSelectionMalignant) != 0 && !personFrequency) ? 1 : 0;
+  perCaseFile +=
+      has(TSubset::kPrimary) || IntParameter(session_parameters::kPrimaryDataType) == kPopulationData ? 1 : 0;
+  perCaseFile +=
+      has(TSubset::kSecondary) || (IntParameter(rate_parameters::kStdSelectionMalignant) != 0 && !personFrequency) ? 1
+                                                                                                                   : 0;
   perCaseFile += has(TSubset::kStdPrimary) ? 1 : 0;
-  if (IntParameter(kSelectionType) == 2) {
+  if (IntParameter(session_parameters::kSelectionType) == 2) {
     ++perCaseFile;
   } else if (personFrequency) {
     QmString statement;
@@ -159,7 +164,10 @@ void TIncCalc::CalcNumJobSteps(bool hasMergedVariable, bool hasMergedPopulationV
     steps += GetNumCountFiles(kCountPopulations) * (perPopulationFile + 1 + (hasMergedPopulationVariable ? 1 : 0));
   }
   steps += statistic == 2 || statistic == 4 ? 1 : 0;
-  steps += IntParameter(kPercentagesDimension) != 0 || IntParameter(kIncludeRateRatios) != 0 ? 1 : 0;
+  steps += IntParameter(rate_parameters::kPercentagesDimension) != 0 ||
+                   IntParameter(rate_parameters::kIncludeRateRatios) != 0
+               ? 1
+               : 0;
   progress_->SetNumSteps(static_cast<int16_t>(std::min<int32_t>(steps, INT16_MAX)));
 }
 QM_TRAIL("CalcNumJobSteps()", kClassName)
@@ -201,8 +209,9 @@ int32_t TIncCalc::RunPasses() {
   };
   int32_t result = kNoError;
   {
-    TObCalcDatabase source(&session_,
-                           IntParameter(kUseSummaryFiles) != 0 ? TObCalcDatabase::kSummaries : TObCalcDatabase::kCases);
+    TObCalcDatabase source(&session_, IntParameter(session_parameters::kUseSummaryFiles) != 0
+                                          ? TObCalcDatabase::kSummaries
+                                          : TObCalcDatabase::kCases);
     const Forget forget{*this};
     recordSource_ = &source;
     result = SetFieldNumbers(kCountCases);
@@ -222,7 +231,7 @@ int32_t TIncCalc::RunPasses() {
       result = CreateCounts(kCountPopulations);
     }
   }
-  const int32_t statistic = IntParameter(kStatistic);
+  const int32_t statistic = IntParameter(session_parameters::kStatistic);
   if (result == kNoError && IsRunning() && (statistic == 2 || statistic == 4)) {
     result = SetupStdMils();
   }

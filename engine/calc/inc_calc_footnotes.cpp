@@ -8,6 +8,8 @@
 #include "engine/calc/inc_calc_results.h"
 #include "engine/calc/number_text.h"
 #include "engine/calc/trend_statistics.h"
+#include "engine/session/rate_parameters.h"
+#include "engine/session/session_parameters.h"
 #include "library/core/qm_string.h"
 #include "library/formats/qm_format_line.h"
 
@@ -71,13 +73,14 @@ class Footnote {
 void AddScaleAndLevels(Footnote& note, const TIncLayout& layout) {
   const TSession& session = layout.GetSession();
   const int32_t statistic = layout.GetStatistic();
-  const std::string scale = WithSeparators(RateScale(note.Parameter(kRatesAsCasesPer)), false);
+  const std::string scale = WithSeparators(RateScale(note.Parameter(rate_parameters::kRatesAsCasesPer)), false);
   if (statistic == 1 || statistic == 3) {
     note.Add("\tRates are per " + scale);
   } else if (statistic == 2 || statistic == 4) {
     note.Add("\tRates are per " + scale + " and age-adjusted to the " + session.GetStandardYear() + " standard");
   }
-  const bool limits = note.IntParameter(kStdErrorConfIntervals) != 0 && (statistic != 0 || layout.IsTrendMode());
+  const bool limits =
+      note.IntParameter(rate_parameters::kStdErrorsAndIntervals) != 0 && (statistic != 0 || layout.IsTrendMode());
   if (!limits) {
     if (!note.Text().empty()) {
       note.Add(".");
@@ -85,12 +88,13 @@ void AddScaleAndLevels(Footnote& note, const TIncLayout& layout) {
     return;
   }
   note.Add(note.Text().empty() ? "\t" : ";  ");
-  const char* modified = note.IntParameter(kModifiedGamma) != 0 ? " (Tiwari mod)" : "";
-  const double rates = Level(note.Parameter(kPLevelRate));
-  const double trends = Level(note.Parameter(kPLevelApc));
+  const char* modified = note.IntParameter(rate_parameters::kModifiedGamma) != 0 ? " (Tiwari mod)" : "";
+  const double rates = Level(note.Parameter(rate_parameters::kPLevelRate));
+  const double trends = Level(note.Parameter(rate_parameters::kPLevelApc));
   if (layout.IsFrequencyTrend()) {
     note.Add(Printed("Confidence intervals are %.4g%% for trends.", trends));
-  } else if (layout.IsTrendMode() && note.Parameter(kPLevelRate) == note.Parameter(kPLevelApc)) {
+  } else if (layout.IsTrendMode() &&
+             note.Parameter(rate_parameters::kPLevelRate) == note.Parameter(rate_parameters::kPLevelApc)) {
     note.Add(Printed("Confidence intervals are %.4g%% for rates%s and trends.", rates, modified));
   } else if (layout.IsTrendMode()) {
     note.Add(Printed("Confidence intervals are %.4g%% for rates%s and %.4g%% trends.", rates, modified, trends));
@@ -102,13 +106,14 @@ void AddScaleAndLevels(Footnote& note, const TIncLayout& layout) {
 }
 
 void AddSuppression(Footnote& note) {
-  const auto minCases = static_cast<long>(note.IntParameter(kMinCasesForRate));
-  const bool population = note.IntParameter(kUseMinPopulation) != 0 && note.Parameter(kMinPopulation) > 0;
+  const auto minCases = static_cast<long>(note.IntParameter(rate_parameters::kMinCasesForRate));
+  const bool population =
+      note.IntParameter(rate_parameters::kUseMinPopulation) != 0 && note.Parameter(rate_parameters::kMinPopulation) > 0;
   if (minCases <= 0 && !population) {
     return;
   }
   note.NewLine();
-  const int32_t dataType = note.IntParameter(kPrimaryDataType);
+  const int32_t dataType = note.IntParameter(session_parameters::kPrimaryDataType);
   if (dataType == kAccountingData) {
     note.Add("  ^\tNot displayed due to less than $" + std::to_string(minCases) + ".");
     return;
@@ -118,7 +123,7 @@ void AddSuppression(Footnote& note) {
     return;
   }
   const std::string cases = WithSeparators(minCases, true);
-  const std::string people = WithSeparators(static_cast<long>(note.Parameter(kMinPopulation)), true);
+  const std::string people = WithSeparators(static_cast<long>(note.Parameter(rate_parameters::kMinPopulation)), true);
   note.Add("  ^\tStatistic not displayed due to");
   if (minCases > 0 && population) {
     note.Add(" fewer than " + cases + " cases or a population of less than " + people +
@@ -132,8 +137,9 @@ void AddSuppression(Footnote& note) {
 
 void AddTrendMarks(Footnote& note, const TIncLayout& layout, const TIncResults& results) {
   note.NewLine();
-  note.Add(Printed("  *\tThe APC is significantly different from zero (p<%0.4g).", note.Parameter(kPLevelApcToZero)));
-  if (note.IntParameter(kPValuesForApc) != 0) {
+  note.Add(Printed("  *\tThe APC is significantly different from zero (p<%0.4g).",
+                   note.Parameter(rate_parameters::kPLevelApcToZero)));
+  if (note.IntParameter(rate_parameters::kPValuesForApc) != 0) {
     note.Add("  See P-Value in the APC row.");
   }
   if (results.IsApcNotTested()) {
@@ -161,8 +167,8 @@ void AddTrendMarks(Footnote& note, const TIncLayout& layout, const TIncResults& 
   if (apart) {
     note.NewLine();
     note.Add(Printed("  #\tThe APC is significantly different from the APC for %s (p<%0.4g).", first.c_str(),
-                     note.Parameter(kPLevelApcToApc)));
-    if (note.IntParameter(kPValuesForApc) != 0) {
+                     note.Parameter(rate_parameters::kPLevelApcToApc)));
+    if (note.IntParameter(rate_parameters::kPValuesForApc) != 0) {
       note.Add("  See P-Value in the PC row.");
     }
   }
@@ -180,8 +186,8 @@ void AddRatioMarks(Footnote& note, const TIncLayout& layout) {
   note.Add(
       Printed("\r\n  #\tThe rate ratio indicates that the rate is significantly different than the rate for %s "
               "(p<%0.4g).",
-              reference.c_str(), note.Parameter(kPLevelRate)));
-  const int32_t overlap = note.IntParameter(kRateRatioOverlap);
+              reference.c_str(), note.Parameter(rate_parameters::kPLevelRate)));
+  const int32_t overlap = note.IntParameter(rate_parameters::kRateRatioOverlap);
   if (overlap == 1) {
     note.Add(
         "\r\n\tWarning:  Use caution when interpreting ratios and related statistics as the ratio variable is "
@@ -208,11 +214,12 @@ std::string IncCalcFootnote(const TIncLayout& layout, const TIncResults& results
   AddScaleAndLevels(note, layout);
   if (layout.IsTrendMode()) {
     note.NewLine();
-    note.Add(note.IntParameter(kOneYearForPc) != 0
+    note.Add(note.IntParameter(rate_parameters::kOneYearForPc) != 0
                  ? "\tPercent changes were calculated using 1 year for each end point;  "
                  : "\tPercent changes were calculated using 2 years for each end point;  ");
-    note.Add(note.IntParameter(kNonWeightedApcs) != 0 ? "APCs were calculated using non-weighted least squares method."
-                                                      : "APCs were calculated using weighted least squares method.");
+    note.Add(note.IntParameter(rate_parameters::kNonWeightedApcs) != 0
+                 ? "APCs were calculated using non-weighted least squares method."
+                 : "APCs were calculated using weighted least squares method.");
   }
   if (hasOtherGroup) {
     note.NewLine();

@@ -7,6 +7,8 @@
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/qm_table_desc.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/rate_parameters.h"
+#include "engine/session/session_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 #include "library/formats/qm_number_filter.h"
@@ -123,14 +125,14 @@ TIncLayout::TIncLayout(const TSession& session, std::vector<int32_t> groupCounts
   if (static_cast<int32_t>(groupCounts_.size()) != session.GetNumVariables()) {
     QmException::Throw("One group count per variable is needed", kLayoutClass);
   }
-  statistic_ = IntParameter(kStatistic);
-  percentDimension_ = statistic_ == 0 ? IntParameter(kPercentagesDimension) : 0;
-  trendMode_ = statistic_ == 3 || statistic_ == 4 || IntParameter(kTrendsOnFrequencies) != 0;
-  includeRatios_ = IntParameter(kIncludeRateRatios) != 0 && statistic_ != 0 && !trendMode_;
+  statistic_ = IntParameter(session_parameters::kStatistic);
+  percentDimension_ = statistic_ == 0 ? IntParameter(rate_parameters::kPercentagesDimension) : 0;
+  trendMode_ = statistic_ == 3 || statistic_ == 4 || IntParameter(rate_parameters::kTrendsOnFrequencies) != 0;
+  includeRatios_ = IntParameter(rate_parameters::kIncludeRateRatios) != 0 && statistic_ != 0 && !trendMode_;
   if (trendMode_ && percentDimension_ != 0) {
     QmException::Throw("Percentages cannot be combined with trends on frequencies", "Setup");
   }
-  if (IntParameter(kStdErrorConfIntervals) == 0 && includeRatios_) {
+  if (IntParameter(rate_parameters::kStdErrorsAndIntervals) == 0 && includeRatios_) {
     QmException::Throw("Rate ratios need standard errors and confidence intervals", "Setup");
   }
   FillDimensionLists();
@@ -202,7 +204,7 @@ void TIncLayout::SetEntryStrides(int32_t elementSize) {
 }
 
 int32_t TIncLayout::GetGroupCountInMatrix(int32_t v) const {
-  if (v == trendVar_ && IsFrequencyTrend() && IntParameter(kIncludeCountRows) == 0) {
+  if (v == trendVar_ && IsFrequencyTrend() && IntParameter(rate_parameters::kIncludeCountRows) == 0) {
     return trendRanges_;
   }
   return GetGroupCount(v);
@@ -238,7 +240,7 @@ bool TIncLayout::HasUserAgeVariable() const {
 }
 
 void TIncLayout::SetStatistics() {
-  const bool limits = IntParameter(kStdErrorConfIntervals) != 0;
+  const bool limits = IntParameter(rate_parameters::kStdErrorsAndIntervals) != 0;
   if (statistic_ == 0 && !trendMode_) {
     if (percentDimension_ == 0) {
       statistics_ = {{"", kCountKind}};
@@ -252,7 +254,7 @@ void TIncLayout::SetStatistics() {
   statistics_.push_back({!trendMode_ ? "Rate" : statistic_ == 0 ? "Trend" : "Rate/Trend", kRateKind});
   if (limits) {
     if (!IsFrequencyTrend()) {
-      statistics_.push_back({IntParameter(kPValuesForApc) != 0 ? "SE/P-Value" : "SE", kErrorKind});
+      statistics_.push_back({IntParameter(rate_parameters::kPValuesForApc) != 0 ? "SE/P-Value" : "SE", kErrorKind});
     }
     statistics_.push_back({"Lower CI", kLimitKind});
     statistics_.push_back({"Upper CI", kLimitKind});
@@ -473,14 +475,14 @@ void TIncLayout::AttachFilters(QmTableDesc& desc) const {
 void TIncLayout::SetupFilters(QmNumberFilter* rate, QmNumberFilter* count, QmNumberFilter* population,
                               QmNumberFilter* percent, QmNumberFilter* ratio) const try {
   if (rate != nullptr) {
-    const auto places = static_cast<int16_t>(IntParameter(kDefaultDecimalPlaces));
+    const auto places = static_cast<int16_t>(IntParameter(rate_parameters::kDefaultDecimalPlaces));
     rate->SetLeadingZero(true);
     rate->SetDecimalPlaces(places);
     rate->SetThousandSeparator(true);
     rate->SetRoundingVars(static_cast<int16_t>(-places));
   }
   if (count != nullptr) {
-    const int32_t dataType = IntParameter(kPrimaryDataType);
+    const int32_t dataType = IntParameter(session_parameters::kPrimaryDataType);
     count->SetLeadingZero(true);
     if (dataType == kExpectedRateData) {
       count->SetDecimalPlaces(6);

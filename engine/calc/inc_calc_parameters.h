@@ -1,4 +1,5 @@
-// The session parameters and special strings that the rate and frequency calculation reads, by their numbers.
+// The special strings, primary data types and column kinds of the rate and frequency calculation; its session
+// parameters are named in engine/session/rate_parameters.h.
 #pragma once
 
 #include <cstdint>
@@ -6,38 +7,6 @@
 namespace inc_calc {
 
 inline constexpr const char* kClassName = "TIncCalc";
-
-// Parameters.
-inline constexpr int32_t kStatistic = 0;
-inline constexpr int32_t kUseSummaryFiles = 3;
-inline constexpr int32_t kPrimaryDataType = 4;
-inline constexpr int32_t kSelectionType = 5;
-inline constexpr int32_t kFileLinkType = 11;
-inline constexpr int32_t kPopulationDivisor = 15;
-inline constexpr int32_t kPercentagesDimension = 20;
-inline constexpr int32_t kMaximumAge = 21;
-inline constexpr int32_t kStandardPopYear = 23;
-inline constexpr int32_t kPLevelRate = 24;
-inline constexpr int32_t kPLevelApc = 25;
-inline constexpr int32_t kPLevelApcToZero = 26;
-inline constexpr int32_t kPLevelApcToApc = 27;
-inline constexpr int32_t kStdErrorConfIntervals = 28;
-inline constexpr int32_t kMinCasesForRate = 29;
-inline constexpr int32_t kRatesAsCasesPer = 30;
-inline constexpr int32_t kPValuesForApc = 31;
-inline constexpr int32_t kOneYearForPc = 32;
-inline constexpr int32_t kNonWeightedApcs = 33;
-inline constexpr int32_t kMinimumAge = 34;
-inline constexpr int32_t kDefaultDecimalPlaces = 35;
-inline constexpr int32_t kTrendsOnFrequencies = 36;
-inline constexpr int32_t kIncludeCountRows = 37;
-inline constexpr int32_t kBlankRatesAndPops = 39;
-inline constexpr int32_t kStdSelectionMalignant = 40;
-inline constexpr int32_t kIncludeRateRatios = 41;
-inline constexpr int32_t kRateRatioOverlap = 42;
-inline constexpr int32_t kUseMinPopulation = 43;
-inline constexpr int32_t kMinPopulation = 44;
-inline constexpr int32_t kModifiedGamma = 45;
 
 // Primary data types.
 inline constexpr int32_t kPopulationData = 1;

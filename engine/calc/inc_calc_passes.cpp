@@ -11,6 +11,8 @@
 #include "engine/calc/calc_walk.h"
 #include "engine/calc/inc_calc.h"
 #include "engine/calc/inc_calc_parameters.h"
+#include "engine/session/rate_parameters.h"
+#include "engine/session/session_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 #include "library/drivers/cbf_file.h"
@@ -77,7 +79,7 @@ int32_t TIncCalc::SetFieldNumbers(CountType type) try {
       return kVariableNotFound;
     }
   }
-  if (type == kCountPopulations || IntParameter(kUseSummaryFiles) != 0) {
+  if (type == kCountPopulations || IntParameter(session_parameters::kUseSummaryFiles) != 0) {
     QmString countVar;
     session_.GetSpecialVariable(kCountVar, countVar);
     if (recordSource_->RegisterField(countVar.GetCString(), &fieldSlots_[static_cast<size_t>(n)], true) < 0) {
@@ -91,7 +93,7 @@ int32_t TIncCalc::SetFieldNumbers(CountType type) try {
 QM_TRAIL("SetFieldNumbers(CountType nCountType)", kClassName)
 
 bool TIncCalc::IsSumPass(CountType type) const {
-  const int32_t dataType = IntParameter(kPrimaryDataType);
+  const int32_t dataType = IntParameter(session_parameters::kPrimaryDataType);
   return type == kCountPopulations || dataType == kPopulationData || dataType == kAccountingData;
 }
 
@@ -121,7 +123,7 @@ QM_TRAIL("CreateCounts(CountType nCountType)", kClassName)
 // The database selection subset of the pass, then the session's statement parts (or person selection), then first
 // match: each search keeps what it finds as the file's selection. A statement that cannot run gives 50.
 int32_t TIncCalc::SelectFileRecords(CountType type, int16_t fileCount, int16_t fileIndex, QmFile* file) try {
-  const int32_t linkType = IntParameter(kFileLinkType);
+  const int32_t linkType = IntParameter(session_parameters::kFileLinkType);
   QmFile* related =
       type != kCountStandardPopulation && (linkType == 1 || linkType == 3) ? recordSource_->GetRelatedFile() : nullptr;
   if (type != kCountStandardPopulation) {
@@ -129,7 +131,7 @@ int32_t TIncCalc::SelectFileRecords(CountType type, int16_t fileCount, int16_t f
     file = recordSource_->GetFile();
   }
   QmFile& data = *file;
-  const char* kind = KindWord(type, IntParameter(kPrimaryDataType), false);
+  const char* kind = KindWord(type, IntParameter(session_parameters::kPrimaryDataType), false);
   const int32_t number = fileIndex + 1;
   try {
     CheckIndexes(data);
@@ -152,7 +154,7 @@ int32_t TIncCalc::SelectFileRecords(CountType type, int16_t fileCount, int16_t f
       ObExecSimpleSearch(data, statement.GetCString(), progress_.get(),
                          Printed("Database selection - %s file (%d of %d)", kind, number, fileCount).c_str(), nullptr);
     }
-    if (type == kCountCases && IntParameter(kSelectionType) == 1) {
+    if (type == kCountCases && IntParameter(session_parameters::kSelectionType) == 1) {
       int32_t persons = 0;
       found = ObExecExpandedSearch(data, statements[2].c_str(), progress_.get(),
                                    Printed("Subset - %s file (%d of %d)", kind, number, fileCount).c_str(), persons,
@@ -179,7 +181,7 @@ int32_t TIncCalc::SelectFileRecords(CountType type, int16_t fileCount, int16_t f
       progress_->SetCurrentStep(static_cast<int16_t>(progress_->GetCurrentStep() + nonEmpty - ran));
     }
     found = data.GetRecordsInSelection();
-    if (type == kCountCases && IntParameter(kSelectionType) == 2) {
+    if (type == kCountCases && IntParameter(session_parameters::kSelectionType) == 2) {
       if (found > 0) {
         ObExecTakeFirstMatch(data, found,
                              Printed("First match subset - %s file (%d of %d)", kind, number, fileCount).c_str());
@@ -225,8 +227,8 @@ QM_TRAIL("GetSubsetStmt(...)", kClassName)
 // "{Year} = <standard year>", then "And {<age variable>} = " with every single age of the age groups.
 std::string TIncCalc::GetStandardPopulationClause() const {
   const TSessionVar& age = *session_.GetVariables().back();
-  std::string clause =
-      "{Year} = " + std::to_string(IntParameter(kStandardPopYear)) + "\r\nAnd {" + age.GetBaseName() + "} = ";
+  std::string clause = "{Year} = " + std::to_string(IntParameter(rate_parameters::kStandardPopulationYear)) +
+                       "\r\nAnd {" + age.GetBaseName() + "} = ";
   std::string ages;
   for (int32_t g = 0; g < ageGroupCount_ && g < age.GetNumFormats(); ++g) {
     const QmFormatLine line(age.GetFormat(g)->GetValue(), nullptr, 'S');
@@ -248,7 +250,7 @@ std::string TIncCalc::GetStandardPopulationClause() const {
 
 void TIncCalc::Accumulate(CountType type, int16_t fileCount, int16_t fileIndex) try {
   const int16_t n = GetNumCountVars(type);
-  const int32_t dataType = IntParameter(kPrimaryDataType);
+  const int32_t dataType = IntParameter(session_parameters::kPrimaryDataType);
   const int32_t number = fileIndex + 1;
   QmFile& file = *recordSource_->GetFile();
   CreateFormatSets(

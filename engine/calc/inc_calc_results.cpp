@@ -8,6 +8,8 @@
 #include "engine/calc/percent_statistics.h"
 #include "engine/calc/rate_ratio.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/rate_parameters.h"
+#include "engine/session/session_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format_line.h"
 
@@ -42,15 +44,15 @@ TIncResults::TIncResults(const TIncLayout& layout, VellMatrix3& matrix, TIncRunC
       matrix_(matrix),
       control_(control),
       ncols_(layout.GetStatisticCount()),
-      cellFlags_(static_cast<int32_t>(layout.GetSession().GetParameter(kMinCasesForRate)),
-                 layout.GetSession().GetParameter(kUseMinPopulation) != 0
-                     ? layout.GetSession().GetParameter(kMinPopulation)
+      cellFlags_(static_cast<int32_t>(layout.GetSession().GetParameter(rate_parameters::kMinCasesForRate)),
+                 layout.GetSession().GetParameter(rate_parameters::kUseMinPopulation) != 0
+                     ? layout.GetSession().GetParameter(rate_parameters::kMinPopulation)
                      : 0) {
   widths_.fill(-1);
-  rateOptions_.alpha = Parameter(kPLevelRate);
-  rateOptions_.scale = RateScale(Parameter(kRatesAsCasesPer));
-  rateOptions_.limits = IntParameter(kStdErrorConfIntervals) != 0;
-  rateOptions_.modifiedGamma = IntParameter(kModifiedGamma) != 0;
+  rateOptions_.alpha = Parameter(rate_parameters::kPLevelRate);
+  rateOptions_.scale = RateScale(Parameter(rate_parameters::kRatesAsCasesPer));
+  rateOptions_.limits = IntParameter(rate_parameters::kStdErrorsAndIntervals) != 0;
+  rateOptions_.modifiedGamma = IntParameter(rate_parameters::kModifiedGamma) != 0;
 }
 
 int32_t TIncResults::IntParameter(int32_t index) const {
@@ -90,8 +92,9 @@ void TIncResults::ReportEvery(const char* text, int64_t done, int64_t total) {
 
 void TIncResults::Fill(const TIncCounts& counts) try {
   const auto entries = static_cast<size_t>(layout_.GetEntryCount());
-  const bool populationData = layout_.IsFrequency() && (IntParameter(kPrimaryDataType) == kPopulationData ||
-                                                        IntParameter(kPrimaryDataType) == kAccountingData);
+  const bool populationData =
+      layout_.IsFrequency() && (IntParameter(session_parameters::kPrimaryDataType) == kPopulationData ||
+                                IntParameter(session_parameters::kPrimaryDataType) == kAccountingData);
   const size_t populations = populationData ? entries : static_cast<size_t>(layout_.GetPopEntryCount());
   if ((!populationData && counts.cases.size() != entries) ||
       ((populationData || !layout_.IsFrequency()) && counts.populations.size() != populations)) {
@@ -162,7 +165,8 @@ void TIncResults::CalcRates(const TIncCounts& counts, bool ageAdjusted) {
   }
   const bool trend = layout_.IsTrendMode();
   if (trend) {
-    SetupTrends(IntParameter(kNonWeightedApcs) == 0 && IntParameter(kTrendsOnFrequencies) == 0);
+    SetupTrends(IntParameter(rate_parameters::kNonWeightedApcs) == 0 &&
+                IntParameter(rate_parameters::kTrendsOnFrequencies) == 0);
   }
   const int32_t pages = layout_.GetPageCount();
   const int32_t block = GetPageBlockSize();
@@ -225,7 +229,7 @@ void TIncResults::CalcRates(const TIncCounts& counts, bool ageAdjusted) {
 void TIncResults::WriteRateCells(int32_t page, int32_t row, int32_t trendGroup, int32_t c0,
                                  const TRateStatistics& statistics, double count, double population) {
   const bool limits = rateOptions_.limits;
-  const bool blank = IntParameter(kBlankRatesAndPops) != 0;
+  const bool blank = IntParameter(rate_parameters::kBlankRatesAndPops) != 0;
   const bool setToCount = statistics.populationSetToCount;
   Page(page);
   TRateCell rate{statistics.rate};
@@ -312,16 +316,16 @@ void TIncResults::SetupTrends(bool withErrors) {
 // row the APC with its marks, its p-value and its limits.
 void TIncResults::CalcTrends(int32_t row, int32_t c0) {
   TTrendOptions options;
-  options.alphaInterval = Parameter(kPLevelApc);
-  options.alphaZero = Parameter(kPLevelApcToZero);
-  options.alphaCompare = Parameter(kPLevelApcToApc);
+  options.alphaInterval = Parameter(rate_parameters::kPLevelApc);
+  options.alphaZero = Parameter(rate_parameters::kPLevelApcToZero);
+  options.alphaCompare = Parameter(rate_parameters::kPLevelApcToApc);
   options.limits = rateOptions_.limits;
-  options.nonWeighted = IntParameter(kNonWeightedApcs) != 0;
-  options.oneYearEndPoints = IntParameter(kOneYearForPc) != 0;
+  options.nonWeighted = IntParameter(rate_parameters::kNonWeightedApcs) != 0;
+  options.oneYearEndPoints = IntParameter(rate_parameters::kOneYearForPc) != 0;
   const std::vector<TRangeTrend> ranges =
       CalcRangeTrends(series_.values, series_.errors, series_.starts, series_.ends, options);
   const bool frequency = layout_.IsFrequencyTrend();
-  const bool pValues = IntParameter(kPValuesForApc) != 0;
+  const bool pValues = IntParameter(rate_parameters::kPValuesForApc) != 0;
   const int32_t base = row - (layout_.GetTrendGroups() - 1);
   const TRateCell blank{kMissingValue, 0};
   const auto flagged = [this](double value) {
@@ -371,7 +375,7 @@ void TIncResults::CalcRatios() {
   const std::vector<int16_t>& rowVars = layout_.GetDimensionVars(TSessionVar::kRow);
   const int32_t blockRows = rowVars.empty() ? 1 : layout_.GetGroupCount(rowVars.back());
   const auto scale = static_cast<double>(rateOptions_.scale);
-  const bool blank = IntParameter(kBlankRatesAndPops) != 0;
+  const bool blank = IntParameter(rate_parameters::kBlankRatesAndPops) != 0;
   const int32_t q = ncols_ - 4;
   const int32_t pages = layout_.GetPageCount();
   reportEvery_ = ReportInterval(pages);
@@ -428,11 +432,11 @@ void TIncResults::CalcRatios() {
 // years form the series of the PC and APC rows, and each range row keeps its own count.
 void TIncResults::CalcCounts(const TIncCounts& counts) {
   const int32_t entries = layout_.GetEntryCount();
-  const int32_t dataType = IntParameter(kPrimaryDataType);
+  const int32_t dataType = IntParameter(session_parameters::kPrimaryDataType);
   const bool populationData = dataType == kPopulationData || dataType == kAccountingData;
   const double factor = dataType == kExpectedRateData ? 0.000001 : dataType == kAccountingData ? 0.01 : 1;
   const bool trend = layout_.IsFrequencyTrend();
-  const bool countRows = IntParameter(kIncludeCountRows) != 0;
+  const bool countRows = IntParameter(rate_parameters::kIncludeCountRows) != 0;
   const int32_t countColumn = ncols_ - 1;
   if (trend) {
     SetupTrends(false);

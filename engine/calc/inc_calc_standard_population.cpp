@@ -5,6 +5,7 @@
 
 #include "engine/calc/inc_calc.h"
 #include "engine/calc/inc_calc_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/core/qm_string.h"
@@ -53,8 +54,8 @@ int32_t TIncCalc::SetupStdMils() try {
       throw QmFieldNotFoundException(name.GetCString());
     }
   }
-  const int32_t minimum = IntParameter(kMinimumAge);
-  const int32_t maximum = IntParameter(kMaximumAge);
+  const int32_t minimum = IntParameter(rate_parameters::kMinimumAge);
+  const int32_t maximum = IntParameter(rate_parameters::kMaximumAge);
   if (maximum < minimum) {
     QmException::ThrowFormatted("The Maximum Age Value %d is below the Minimum Age Value %d", kClassName, maximum,
                                 minimum);
@@ -80,7 +81,8 @@ void TIncCalc::CreateStdMilNums(const std::vector<int64_t>& table) try {
   const TSessionVar& age = *session_.GetVariables().back();
   stdPopByAge_.assign(ageGroupCount_, 0);
   for (int32_t g = 0; g < ageGroupCount_; ++g) {
-    stdPopByAge_[static_cast<size_t>(g)] = SumOfAges(table, IntParameter(kMinimumAge), age.GetFormat(g)->GetValue());
+    stdPopByAge_[static_cast<size_t>(g)] =
+        SumOfAges(table, IntParameter(rate_parameters::kMinimumAge), age.GetFormat(g)->GetValue());
   }
 }
 QM_TRAIL("CreateStdMilNums()", kClassName)
@@ -102,7 +104,8 @@ void TIncCalc::CreateStdMilDenoms(const std::vector<int64_t>& table, QmFile& fil
   const TSessionVar& userAge = *session_.GetVariables()[static_cast<size_t>(index)];
   stdPopDenominators_.clear();
   for (int32_t g = 0; g < userAge.GetNumFormats(); ++g) {
-    stdPopDenominators_.push_back(SumOfAges(table, IntParameter(kMinimumAge), userAge.GetFormat(g)->GetValue()));
+    stdPopDenominators_.push_back(
+        SumOfAges(table, IntParameter(rate_parameters::kMinimumAge), userAge.GetFormat(g)->GetValue()));
   }
 }
 QM_TRAIL("CreateStdMilDenoms()", kClassName)

@@ -9,7 +9,10 @@
 
 #include "engine/catalog/format_values.h"
 #include "engine/catalog/variable_text.h"
+#include "engine/session/case_listing_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "engine/values/value_conversion.h"
 #include "engine/values/value_range.h"
@@ -20,12 +23,9 @@
 namespace {
 
 constexpr const char* kClass = "RunPreparation";
-// Statistic codes and parameters.
+// The case-listing statistic and the Person selection type.
 constexpr int32_t kCaseListing = 8;
-constexpr int32_t kSelectionTypeParameter = 5;
 constexpr int32_t kPersonSelection = 1;
-constexpr int32_t kPersonShadingParameter = 23;
-constexpr int32_t kMpSirRatesParameter = 38;
 // Special strings.
 constexpr int32_t kPersonIdString = 25;
 constexpr int32_t kMpSirVariableString = 37;
@@ -110,7 +110,7 @@ void WidenMPSIRVariable(const TSession& session, TSessionVar& variable, const TS
 }  // namespace
 
 bool CanShadePersons(const TSession& session) try {
-  if (session.GetParameter(kSelectionTypeParameter) != kPersonSelection) {
+  if (session.GetParameter(session_parameters::kSelectionType) != kPersonSelection) {
     return false;
   }
   if (session.GetVariableAt(TSessionVar::kRow, 0) == nullptr) {
@@ -164,10 +164,10 @@ QM_TRAIL("PrepareMPSIRVariable()", kClass)
 
 void PrepareSessionForRun(TSession& session) try {
   if (session.GetStatistic() == kCaseListing) {
-    session.SetParameter(kPersonShadingParameter, CanShadePersons(session) ? 1 : 0);
+    session.SetParameter(case_listing_parameters::kPersonShading, CanShadePersons(session) ? 1 : 0);
     return;
   }
-  if (session.GetSessionType() != TSession::kRate || session.GetParameter(kMpSirRatesParameter) == 0 ||
+  if (session.GetSessionType() != TSession::kRate || session.GetParameter(rate_parameters::kMpSirReferentRates) == 0 ||
       *session.GetSpecialString(kMpSirVariableString) != '\0') {
     return;
   }

@@ -3,6 +3,7 @@
 #include "engine/calc/case_calc.h"
 #include "engine/calc/inc_calc.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/sir/sir_calc.h"
 #include "engine/prevalence/prev_calc.h"
 #include "engine/survival/surv_calc.h"
@@ -17,7 +18,7 @@ constexpr const char* kClassName = "CreateSessionCalc";
 
 std::unique_ptr<TCalc> CreateSessionCalc(const TSession& session, TCalcProgressSink* sink) try {
   // An unknown statistic would otherwise count as a frequency and give a table of zeros.
-  const double statistic = session.GetParameter(0);
+  const double statistic = session.GetParameter(session_parameters::kStatistic);
   if (!(statistic >= 0 && statistic < TSession::kNumStatistics && statistic == session.GetStatistic())) {
     QmException::ThrowFormatted("The session's statistic %.17g is unknown: the statistics are 0 to %d", kClassName,
                                 statistic, TSession::kNumStatistics - 1);

@@ -3,11 +3,11 @@
 #include "engine/prefs/preferences.h"
 #include "engine/prefs/program_texts.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 
 namespace {
 
-// The session's parameter that holds its database's ID, and the special string of the citation template.
-constexpr int32_t kDatabaseIDParameter = 1;
+// The special string of the citation template.
 constexpr int32_t kCitationString = 49;
 
 }  // namespace
@@ -38,8 +38,8 @@ QmString& DatabaseCitation(const char* citationTemplate, int32_t databaseID, con
 }
 
 QmString& BuildDatabaseCitation(const TSession& session, QmString& text) {
-  return DatabaseCitation(session.GetSpecialString(kCitationString), session.IntParameter(kDatabaseIDParameter),
-                          session.GetDatabase(), text);
+  return DatabaseCitation(session.GetSpecialString(kCitationString),
+                          session.IntParameter(session_parameters::kDatabaseId), session.GetDatabase(), text);
 }
 
 QmString& BuildSoftwareCitation(TWindow*, QmString& text) {

@@ -17,8 +17,12 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/variable_text.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_footnote.h"
+#include "engine/session/session_parameters.h"
+#include "engine/session/survival_parameters.h"
 #include "library/drivers/cbf_field.h"
 
 namespace {
@@ -45,14 +49,6 @@ constexpr int32_t kAgeSelectionVar = 59;
 constexpr int32_t kSexSelectionVar = 60;
 constexpr int32_t kPublicSelectionVar = 61;
 
-// Parameters.
-constexpr int32_t kUseSummaryFiles = 3;
-constexpr int32_t kPrimaryDataType = 4;
-constexpr int32_t kRateTableId = 20;
-constexpr int32_t kSurvivalMethod = 29;
-constexpr int32_t kMidYearPopulations = 42;
-constexpr int32_t kPrevalenceRateTableId = 43;
-constexpr int32_t kEventOnIndexRecord = 44;
 // The survival statistics that read expected rates.
 constexpr int32_t kRelativeSurvival = 5;
 constexpr int32_t kCrudeProbSurvival = 7;
@@ -155,7 +151,8 @@ void TObDatabase::SetDataFiles(TSession& session, int32_t fileType) try {
   } else if (found > 0) {
     session.AddFile(headerType, "");
   }
-  session.SetParameter(kPrimaryDataType, PrimaryDataTypeCode(GetSectionValue("PrimaryDataType"), false));
+  session.SetParameter(session_parameters::kPrimaryDataType,
+                       PrimaryDataTypeCode(GetSectionValue("PrimaryDataType"), false));
   session.SetSpecialString(session_footnote::kIndex,
                            session_footnote::FromDatabaseText(GetSectionValue("FootNote").GetCString()).c_str());
 }
@@ -215,7 +212,7 @@ void TObDatabase::SetSessionVariables(TSession& session) try {
         set({kEventMonthVar, "EventDateMonthVar1", false});
         set({kEventYearVar, "EventDateYearVar1", true});
         if (GetSectionValue("EventDateYearVar1") != GetSectionValue("BeginDateYearvar1")) {
-          session.SetParameter(kEventOnIndexRecord, 1);
+          session.SetParameter(mpsir_parameters::kEventOnIndexRecord, 1);
         }
       } else {
         set({kEventMonthVar, "BeginDateMonthvar1", false});
@@ -224,7 +221,8 @@ void TObDatabase::SetSessionVariables(TSession& session) try {
       setAll(kMpSirTailKeys);
       break;
     case TSession::kPrevalence:
-      session.SetParameter(kMidYearPopulations, section_.GetBool("MidYearPopulations", false) ? 1 : 0);
+      session.SetParameter(prevalence_parameters::kMidYearPopulations,
+                           section_.GetBool("MidYearPopulations", false) ? 1 : 0);
       session.SetSpecialString(kAgeVar, ageOverride_);
       setAll(kPrevalenceKeys);
       break;
@@ -235,7 +233,7 @@ void TObDatabase::SetSessionVariables(TSession& session) try {
 QM_TRAIL("SetSessionVariables()", kClass)
 
 void TObDatabase::SetReferentRateFile(TSession& session) try {
-  const auto tableId = static_cast<int32_t>(session.GetParameter(kRateTableId));
+  const auto tableId = static_cast<int32_t>(session.GetParameter(mpsir_parameters::kRateTableId));
   QmIniSection* table = catalogue_.GetSectionByID(tableId, kReferentRateList);
   const TObDataLocation* location = catalogue_.GetLocationByID(tableId, kReferentRateList);
   const QmString tableFile(table != nullptr ? table->GetString("Sum1_1", "") : "");
@@ -251,7 +249,8 @@ QM_TRAIL("SetReferentRateFile()", kClass)
 // and every file when this database lies in a folder.
 void TObDatabase::SetExpectedRateFiles(TSession& session) try {
   const bool prevalence = session.GetSessionType() == TSession::kPrevalence;
-  const auto tableId = static_cast<int32_t>(session.GetParameter(prevalence ? kPrevalenceRateTableId : kRateTableId));
+  const auto tableId = static_cast<int32_t>(
+      session.GetParameter(prevalence ? prevalence_parameters::kRateTableId : survival_parameters::kRateTableId));
   QmIniSection* table = catalogue_.GetSectionByID(tableId, kExpectedRateList);
   const TObDataLocation* location = catalogue_.GetLocationByID(tableId, kExpectedRateList);
   if (table == nullptr || table->GetNumLines() == 0 || location == nullptr) {
@@ -338,7 +337,7 @@ std::optional<QmString> TObDatabase::AddStandardSubsets(TSession& session) {
     SetGeogLevelForStatement(standard, session);
   }
   const QmString survival = GetSectionValue("PrevSurvivalSelect");
-  const bool builtCohort = static_cast<int32_t>(session.GetParameter(kSurvivalMethod)) == 1;
+  const bool builtCohort = static_cast<int32_t>(session.GetParameter(prevalence_parameters::kSurvivalMethod)) == 1;
   if (kind != TSession::kPrevalence || (survival.IsEmpty() && !builtCohort)) {
     return std::nullopt;
   }
@@ -416,14 +415,14 @@ void TObDatabase::CheckSummaryFiles(TSession* session, const char* name) try {
     }
     const bool anyLeft = std::find(summaryMarks_.begin(), summaryMarks_.end(), true) != summaryMarks_.end();
     if (session != nullptr && !summaryMarks_.empty() && !anyLeft) {
-      session->SetParameter(kUseSummaryFiles, 0);
+      session->SetParameter(session_parameters::kUseSummaryFiles, 0);
     }
     return;
   }
   const bool summaries = !GetSectionValue("Sum1_1").IsEmpty();
   summaryMarks_.assign(summaryMarks_.size(), summaries);
   if (session != nullptr) {
-    session->SetParameter(kUseSummaryFiles, summaries ? 1 : 0);
+    session->SetParameter(session_parameters::kUseSummaryFiles, summaries ? 1 : 0);
   }
 }
 QM_TRAIL("CheckSummaryFiles()", kClass)

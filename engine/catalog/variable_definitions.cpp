@@ -6,6 +6,7 @@
 
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_text.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/values/value_conversion.h"
@@ -20,8 +21,6 @@ constexpr size_t kLineLength = 140;
 // variable.
 constexpr int32_t kRateSpecialVariable = 47;
 constexpr int32_t kEventVariable = 37;
-// The MP-SIR session's output table kind.
-constexpr int32_t kTableKindParameter = 28;
 // Sessions of this record version or older write user variables the old way.
 constexpr int16_t kLastOldVersion = 114;
 constexpr const char* kEventSuffix = " (Event Variable)";
@@ -139,7 +138,7 @@ bool TDefinedVariables::IsDefined(const TSessionVar& variable) {
 
 bool TDefinedVariables::IsDefinedInMpSir(const TSessionVar& variable) {
   const int32_t dimension = variable.GetDimension();
-  const int32_t tableKind = session_.IntParameter(kTableKindParameter);
+  const int32_t tableKind = session_.IntParameter(mpsir_parameters::kOutputTableType);
   const bool onTable =
       (tableKind == 0 && dimension < TSessionVar::kNotApplicable) ||
       (tableKind == 2 && dimension > TSessionVar::kCaseListingSpecial) ||

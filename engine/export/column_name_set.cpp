@@ -6,6 +6,7 @@
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
@@ -178,11 +179,11 @@ class SetBuilder {
 
 TColumnNameSet BuildColumnNameSet(VellMatrix3& matrix, const TSession& session, TColumnNameOriginals* originals) try {
   const int32_t type = session.GetSessionType();
-  const int32_t percents = session.IntParameter(20);
+  const int32_t percents = session.IntParameter(rate_parameters::kPercentagesDimension);
   const bool frequency = type == TSession::kFrequency;
   SetBuilder builder(session, originals);
   const int32_t columnVariables = builder.AddAxis(TSessionVar::kColumn, frequency && percents == 1);
-  if (type == TSession::kRate || percents != 0 || session.IntParameter(36) != 0) {
+  if (type == TSession::kRate || percents != 0 || session.IntParameter(rate_parameters::kTrendsOnFrequencies) != 0) {
     builder.AddStatistics(*matrix.GetPage(0), columnVariables);
   }
   int32_t rowVariables = builder.AddAxis(TSessionVar::kRow, frequency && percents == 2);

@@ -9,8 +9,12 @@
 #include "engine/export/export_statistics.h"
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/prevalence_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
 #include "library/files/qm_file.h"
@@ -47,12 +51,12 @@ void OutputMpSirOptions(QmIniSection& section, const TSession& session) {
   const auto pair = [&](int32_t first, int32_t second) {
     return std::to_string(session.IntParameter(first)) + "/" + std::to_string(session.IntParameter(second));
   };
-  const int32_t table = session.IntParameter(28);
-  const bool multiple = session.IntParameter(30) != 0;
+  const int32_t table = session.IntParameter(mpsir_parameters::kOutputTableType);
+  const bool multiple = session.IntParameter(mpsir_parameters::kMultipleOutcome) != 0;
   section.SetString("Rate filename", session.GetRateTable());
   section.SetString("TableType", table == 0 ? "SIR Tables" : table == 2 ? "Frequencies" : "Case Listing");
   section.SetString("AnalysisType", multiple ? "Multiple Outcome" : "Single Outcome");
-  SetNumber(section, "LatencyExclusionPeriod", session.IntParameter(25));
+  SetNumber(section, "LatencyExclusionPeriod", session.IntParameter(mpsir_parameters::kLatencyMonths));
   section.SetString("StartMonth", FirstToken(session.GetSpecialString(7)).c_str());
   section.SetString("StartYear", FirstToken(session.GetSpecialString(8)).c_str());
   section.SetString("ExposureMonth", FirstToken(session.GetSpecialString(45)).c_str());
@@ -60,29 +64,32 @@ void OutputMpSirOptions(QmIniSection& section, const TSession& session) {
   section.SetString("StudyStart", pair(33, 34).c_str());
   section.SetString("StudyEnd", pair(23, 24).c_str());
   if (!multiple) {
-    section.SetString("SingleOutcomeExit", session.IntParameter(31) != 0 ? "Exit at Events Checked for Display"
-                                                                          : "Exit at Any Event in the Rate File");
+    section.SetString("SingleOutcomeExit", session.IntParameter(mpsir_parameters::kExitAtEvent) != 0
+                                               ? "Exit at Events Checked for Display"
+                                               : "Exit at Any Event in the Rate File");
   }
   section.SetString("EarlyExitAtMalignantTumor", yesNo(45));
   section.SetString("EarlyExitCriteriaSpecified", yesNo(32));
   if (table != 2) {
-    section.SetString("HistoricCompatibility", session.IntParameter(42) != 0 ? "SELECTED" : "Not selected");
+    section.SetString("HistoricCompatibility", session.IntParameter(mpsir_parameters::kHistoricCompatibility) != 0
+                                                   ? "SELECTED"
+                                                   : "Not selected");
     return;
   }
   std::string counted;
-  if (session.IntParameter(38) != 0) {
+  if (session.IntParameter(mpsir_parameters::kIndexOnlyForFrequency) != 0) {
     counted = "Only the Index Record";
   } else {
     std::vector<std::string> parts;
-    if (session.IntParameter(39) != 0) {
+    if (session.IntParameter(mpsir_parameters::kEventRecordsForFrequency) != 0) {
       std::string events = session.GetSpecialString(50);
       std::erase(events, ' ');
       parts.push_back("Event Records (" + events + ")");
     }
-    if (session.IntParameter(40) != 0) {
+    if (session.IntParameter(mpsir_parameters::kPriorRecordsForFrequency) != 0) {
       parts.emplace_back("Records Prior to Index");
     }
-    if (session.IntParameter(41) != 0) {
+    if (session.IntParameter(mpsir_parameters::kNonEventRecordsForFrequency) != 0) {
       parts.emplace_back("Non-Event Records (subsequent to index)");
     }
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -170,10 +177,11 @@ void OutputSurvivalOptions(QmIniSection& section, const TSession& session) {
     return std::to_string(session.IntParameter(first)) + "/" + std::to_string(session.IntParameter(second));
   };
   const int32_t statistic = session.GetStatistic();
-  const bool period = session.IntParameter(48) != 0;
+  const bool period = session.IntParameter(survival_parameters::kPeriodMethod) != 0;
   section.SetString("Rate filename", session.GetRateTable());
   section.SetString("Statistic", statistic >= 5 && statistic <= 10 ? kStatistics[statistic - 5] : "");
-  const std::string method = std::string(session.IntParameter(54) != 0 ? "KaplanMeier" : "Actuarial");
+  const std::string method =
+      std::string(session.IntParameter(survival_parameters::kKaplanMeier) != 0 ? "KaplanMeier" : "Actuarial");
   section.SetString("SurvivalMethod", (method + (period ? "/Period" : "")).c_str());
   section.SetString("SurvivalBeginMonth", FirstToken(session.GetSpecialString(7)).c_str());
   section.SetString("SurvivalBeginYear", FirstToken(session.GetSpecialString(8)).c_str());
@@ -183,16 +191,17 @@ void OutputSurvivalOptions(QmIniSection& section, const TSession& session) {
   section.SetString("StudyCutoffDate", pair(22, 23).c_str());
   section.SetString("LostToFollowupDate", pair(24, 25).c_str());
   if (period) {
-    SetNumber(section, "NumberOfPeriodYears", session.IntParameter(59));
-    SetNumber(section, "YearsPerSurvivalCohort", session.IntParameter(49));
+    SetNumber(section, "NumberOfPeriodYears", session.IntParameter(survival_parameters::kPeriodMaxYears));
+    SetNumber(section, "YearsPerSurvivalCohort", session.IntParameter(survival_parameters::kPeriodIntervalYears));
   } else {
-    SetNumber(section, "NumberOfIntervals", session.IntParameter(26));
-    SetNumber(section, "MonthsPerInterval", session.IntParameter(27));
+    SetNumber(section, "NumberOfIntervals", session.IntParameter(survival_parameters::kIntervalCount));
+    SetNumber(section, "MonthsPerInterval", session.IntParameter(survival_parameters::kMonthsPerInterval));
   }
-  section.SetString("RatesDisplayedAs", session.IntParameter(47) == 1 ? "Percents" : "Proportions");
+  section.SetString("RatesDisplayedAs",
+                    session.IntParameter(survival_parameters::kShowPercentages) == 1 ? "Percents" : "Proportions");
   section.SetString("SpecialIntervals", session.GetInterval());
-  if (session.IntParameter(28) > 0) {
-    SetNumber(section, "ZTestInterval", session.IntParameter(28));
+  if (session.IntParameter(survival_parameters::kZTestInterval) > 0) {
+    SetNumber(section, "ZTestInterval", session.IntParameter(survival_parameters::kZTestInterval));
   }
 }
 
@@ -232,12 +241,12 @@ void OutputSessionOptions(QmIniFile& dictionary, const TSession& session, bool t
   switch (session.GetSessionType()) {
     case TSession::kRate:
     case TSession::kFrequency:
-      SetNumber(section, "RatesAsCasesPer", session.IntParameter(30));
+      SetNumber(section, "RatesAsCasesPer", session.IntParameter(rate_parameters::kRatesAsCasesPer));
       break;
     case TSession::kPrevalence:
-      SetNumber(section, "PrevDateMonth", session.IntParameter(21));
-      SetNumber(section, "PrevDateYear", session.IntParameter(22));
-      SetNumber(section, "PrevDuration", session.IntParameter(47));
+      SetNumber(section, "PrevDateMonth", session.IntParameter(prevalence_parameters::kPrevalenceMonth));
+      SetNumber(section, "PrevDateYear", session.IntParameter(prevalence_parameters::kPrevalenceYear));
+      SetNumber(section, "PrevDuration", session.IntParameter(prevalence_parameters::kDurationYears));
       break;
     case TSession::kMpSir:
       OutputMpSirOptions(section, session);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
@@ -16,11 +18,11 @@ constexpr const char* kClassName = "ExportFormats";
 bool HasTotalLevel(const TSession& session, int32_t dimension) {
   const int32_t type = session.GetSessionType();
   if (type == TSession::kFrequency) {
-    const int32_t percents = session.IntParameter(20);
+    const int32_t percents = session.IntParameter(rate_parameters::kPercentagesDimension);
     return (percents == 1 && dimension == TSessionVar::kColumn) || (percents == 2 && dimension == TSessionVar::kRow);
   }
-  if (type == TSession::kMpSir && session.IntParameter(28) == 2) {
-    const int32_t percents = session.IntParameter(43);
+  if (type == TSession::kMpSir && session.IntParameter(mpsir_parameters::kOutputTableType) == 2) {
+    const int32_t percents = session.IntParameter(mpsir_parameters::kPercentagesDimension);
     return (percents == 1 && dimension == TSessionVar::kAltColumn) ||
            (percents == 2 && dimension == TSessionVar::kAltRow);
   }

@@ -9,6 +9,7 @@
 #include "engine/calc/case_list_table.h"
 #include "engine/export/export_statistics.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
@@ -20,9 +21,8 @@ namespace {
 constexpr const char* kClassName = "ExportMPSIRRates";
 constexpr const char* kNotCompatible = "Rate Session not MP-SIR compatible.";
 
-// Special string naming the event variable, and the parameter that makes a rate session fit for referent use.
+// Special string naming the event variable.
 constexpr int32_t kEventVariableString = 37;
-constexpr int32_t kReferentRatesParameter = 38;
 
 // The statistic columns of every group, in their order: rate, count, population.
 constexpr uint32_t kGroupMasks[] = {0x40, 0x200, 0x400};
@@ -169,7 +169,7 @@ bool ExportMPSIRRates(QmProgressInterface& progress, const TExportMessage& showM
   const QmFileName name(tableName);
   const std::string path = name.GetFullPath().GetCString();
   const std::filesystem::path folder = std::string(name.GetLocation().GetCString());
-  if (session.GetSessionType() != 0 || session.GetParameter(kReferentRatesParameter) == 0 ||
+  if (session.GetSessionType() != 0 || session.GetParameter(rate_parameters::kMpSirReferentRates) == 0 ||
       !HasReferentGroups(matrix)) {
     QmException::Throw(kNotCompatible, kClassName);
   }

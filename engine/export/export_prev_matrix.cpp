@@ -14,6 +14,7 @@
 #include "engine/export/export_statistics.h"
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
@@ -51,7 +52,7 @@ struct StatName {
 // The statistics of a prevalence page, in field order.
 std::vector<StatName> PrevalenceStatistics(const TSession& session) {
   const int32_t statistic = session.GetStatistic();
-  const bool errors = session.IntParameter(24) != 0;
+  const bool errors = session.IntParameter(prevalence_parameters::kStdErrorsAndLimits) != 0;
   std::vector<StatName> names;
   if (statistic == 12 || statistic == 13) {
     names.push_back({0x40, statistic == 12 ? "Crude Percent" : "Age-Adjusted Percent"});

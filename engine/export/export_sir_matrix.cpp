@@ -13,6 +13,7 @@
 #include "engine/export/export_statistics.h"
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
@@ -22,8 +23,6 @@
 namespace {
 
 constexpr const char* kClassName = "ExportSIRMatrix";
-constexpr int32_t kOutputType = 28;
-constexpr int32_t kPercentages = 43;
 
 // The page kinds, in the order of their type codes.
 enum PageKind : int32_t { kObservedExpectedPage = 0, kFrequencyPage = 1, kNoKind = 2 };
@@ -53,9 +52,9 @@ constexpr StatName kObservedExpectedStatistics[] = {
 
 std::vector<StatName> FrequencyStatistics(const TSession& session) {
   std::vector<StatName> names = {{0x40, "Count"}};
-  if (session.IntParameter(kPercentages) == 1) {
+  if (session.IntParameter(mpsir_parameters::kPercentagesDimension) == 1) {
     names.insert(names.end(), {{0x80, "Row Percent"}, {0x100, "Cumulative Row Percent"}});
-  } else if (session.IntParameter(kPercentages) == 2) {
+  } else if (session.IntParameter(mpsir_parameters::kPercentagesDimension) == 2) {
     names.insert(names.end(), {{0x80, "Column Percent"}, {0x100, "Cumulative Column Percent"}});
   }
   return names;
@@ -91,7 +90,7 @@ class SIRExport {
 
  private:
   void BuildArrays(int32_t pages, int32_t rows, int32_t columns) {
-    const int32_t output = session_.IntParameter(kOutputType);
+    const int32_t output = session_.IntParameter(mpsir_parameters::kOutputTableType);
     if (output != 0 && output != 2) return;
     const bool frequency = output == 2;
     const int32_t dimensions[3] = {frequency ? TSessionVar::kAltPage : TSessionVar::kPage,

@@ -2,7 +2,9 @@
 
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "library/core/qm_exception.h"
 
 namespace {
@@ -109,23 +111,23 @@ int32_t CheckedGroupSize(int32_t size) {
 
 std::vector<TStatName> GetRateStatNames(const TSession& session) try {
   const int32_t statistic = session.GetStatistic();
-  const int32_t percents = session.IntParameter(20);
+  const int32_t percents = session.IntParameter(rate_parameters::kPercentagesDimension);
   std::vector<TStatName> names;
   const auto add = [&](uint32_t mask, const std::string& name) { names.push_back({mask, name, name}); };
   static constexpr const char* kRateNames[] = {nullptr, "Crude Rate", "Age-Adjusted Rate", "Crude Rate/Trend",
                                                "Age-Adjusted Rate/Trend"};
-  if (statistic == 0 && session.IntParameter(36) != 0) {
+  if (statistic == 0 && session.IntParameter(rate_parameters::kTrendsOnFrequencies) != 0) {
     add(0x40, "Trend");
   } else if (statistic >= 1 && statistic <= 4) {
     add(0x40, kRateNames[statistic]);
   }
-  add(0x80, session.IntParameter(31) != 0 ? "Standard Error/P-Value" : "Standard Error");
+  add(0x80, session.IntParameter(rate_parameters::kPValuesForApc) != 0 ? "Standard Error/P-Value" : "Standard Error");
   add(0x100, "Lower Confidence Interval");
   add(0x100, "Upper Confidence Interval");
   // The count named by special string 3; without a name there it is "Count", so that the header and the
   // dictionary keep a field for it.
   const std::string count = session.GetSpecialString(3);
-  if (session.IntParameter(3) != 0 && !count.empty() && count.front() != '~') {
+  if (session.IntParameter(session_parameters::kUseSummaryFiles) != 0 && !count.empty() && count.front() != '~') {
     names.push_back({0x200, count, count.substr(0, count.find('~'))});
   } else {
     add(0x200, "Count");

@@ -10,6 +10,7 @@
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_ini_file.h"
 
@@ -18,7 +19,6 @@ namespace {
 using namespace surv_export;
 
 constexpr const char* kClassName = "";
-constexpr int32_t kZerothInterval = 56;
 
 // The fields of one page kind's records, numbered from 1 ("Page type").
 class VariableList {
@@ -157,7 +157,7 @@ bool SurvDict(QmIniFile& dictionary, VellMatrix3& matrix, const TSession& sessio
       // The interval codes start at 1 without the zeroth interval.
       if (lifePages && layout.LifeInterval() != nullptr) {
         FormatSection(dictionary, lifeIntervalName, *layout.LifeInterval(),
-                      session.IntParameter(kZerothInterval) != 0 ? 0 : 1);
+                      session.IntParameter(survival_parameters::kZerothInterval) != 0 ? 0 : 1);
       }
     } else if (layout.FirstPage(kLifePage) >= 0) {
       OutputIntervalFormat(*dictionary.GetSection("Format=Interval"), matrix, layout.FirstPage(kLifePage), false);

@@ -8,6 +8,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 #include "library/formats/qm_format_line.h"
@@ -19,12 +20,6 @@ namespace {
 
 constexpr const char* kClassName = "SurvExport";
 
-// Session parameters.
-constexpr int32_t kStandardLifeTable = 29;
-constexpr int32_t kPeriodMethod = 48;
-constexpr int32_t kPeriodDetail = 50;
-constexpr int32_t kEstimateYear = 53;
-constexpr int32_t kIntervalDimension = 57;
 // Special strings naming the life and the summary interval variables.
 constexpr int32_t kLifeIntervalVar = 57;
 constexpr int32_t kSummaryIntervalVar = 58;
@@ -170,8 +165,8 @@ std::vector<LifeStatField> GetLifeStatFields(VellMatrix3& matrix, const TSession
 QM_TRAIL("GetLifeStatFields()", kClassName)
 
 TSurvExportLayout::TSurvExportLayout(VellMatrix3& matrix, const TSession& session) try
-    : period_(session.IntParameter(kPeriodMethod) != 0),
-      intervalDimension_(session.IntParameter(kIntervalDimension)) {
+    : period_(session.IntParameter(survival_parameters::kPeriodMethod) != 0),
+      intervalDimension_(session.IntParameter(survival_parameters::kSummaryDimension)) {
   for (const uint16_t kind : {kLifePage, kSummaryPage, kZTestPage, kPeriodLifePage, kPeriodSummaryPage}) {
     firstPages_.push_back(matrix.FindPageWithFlag(kind));
   }
@@ -197,7 +192,8 @@ TSurvExportLayout::TSurvExportLayout(VellMatrix3& matrix, const TSession& sessio
       ownContributing_ = MakeVariableFormat(*contributing);
       ownEstimate_ = MakeVariableFormat(*estimate);
     } else {
-      const std::string year = std::to_string(session.IntParameter(kEstimateYear)) + " Estimate";
+      const std::string year =
+          std::to_string(session.IntParameter(survival_parameters::kPeriodSingleYear)) + " Estimate";
       for (auto* format : {&ownContributing_, &ownEstimate_}) {
         *format = std::make_unique<QmFormat>();
         (*format)->SetDataType('I');
@@ -213,9 +209,9 @@ TSurvExportLayout::TSurvExportLayout(VellMatrix3& matrix, const TSession& sessio
   if (summaryInterval_ != nullptr && intervalDimension_ == 1) {
     columns_.Borrow(*summaryInterval_);
   }
-  const bool cohortPages = (!period_ && session.IntParameter(kStandardLifeTable) != 0) ||
-                           (period_ && session.IntParameter(kPeriodDetail) != 0);
-  if (period_ && session.IntParameter(kStandardLifeTable) != 0) {
+  const bool cohortPages = (!period_ && session.IntParameter(survival_parameters::kStandardLifeTable) != 0) ||
+                           (period_ && session.IntParameter(survival_parameters::kPeriodDetail) != 0);
+  if (period_ && session.IntParameter(survival_parameters::kStandardLifeTable) != 0) {
     lifeGroupSize_ = GetSurvStatGroupSize(matrix, FirstPage(kPeriodLifePage), session);
   }
   if (cohortPages && FirstPage(kLifePage) >= 0) {

@@ -12,6 +12,8 @@
 #include "engine/prevalence/prev_matrix.h"
 #include "engine/prevalence/prev_selection.h"
 #include "engine/prevalence/prev_session_rules.h"
+#include "engine/session/prevalence_parameters.h"
+#include "engine/session/session_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/formats/qm_format_line.h"
@@ -59,7 +61,7 @@ bool PrevCalc::IsCalcVariable(const TSessionVar& variable) const noexcept {
 void PrevCalc::Init() try {
   // What the prevalence dialog would refuse does not run either.
   prev_rules::CheckForRun(session_);
-  statistic_ = IntParameter(kStatistic);
+  statistic_ = IntParameter(session_parameters::kStatistic);
   std::unique_ptr<TSessionVar> stdAgeVariable;
   for (int32_t i = session_.GetNumVariables(); i-- > 0;) {
     TSessionVar& variable = *session_.GetVariables()[static_cast<size_t>(i)];
@@ -94,15 +96,15 @@ void PrevCalc::Init() try {
   if (ageAtPrev_) {
     ageValues_ = std::make_unique<PrevAgeValues>(session_.GetSpecialString(kAgeVarValues));
   }
-  stdPrevTable_ = IntParameter(kStandardPrevalenceTable) != 0;
-  detailedSurv_ = IntParameter(kDetailedSurvival) != 0;
-  survSummary_ = IntParameter(kSurvivalSummary) != 0;
+  stdPrevTable_ = IntParameter(prevalence_parameters::kStandardPrevalenceTable) != 0;
+  detailedSurv_ = IntParameter(prevalence_parameters::kDetailedSurvival) != 0;
+  survSummary_ = IntParameter(prevalence_parameters::kSurvivalSummary) != 0;
   survSelection_ = session_.GetNumSubsets(TSubset::kPrevSurvival) > 0;
   populations_ = (statistic_ == kCrudePrevalence || statistic_ == kAgeAdjustedPrevalence) && stdPrevTable_;
-  prevMonth_ = static_cast<int16_t>(IntParameter(kPrevalenceMonth));
-  prevYear_ = static_cast<int16_t>(IntParameter(kPrevalenceYear) - kYearBase);
-  durationYears_ = static_cast<int16_t>(IntParameter(kDurationYears));
-  profile_ = IntParameter(kSurvivalMethod) == 1;
+  prevMonth_ = static_cast<int16_t>(IntParameter(prevalence_parameters::kPrevalenceMonth));
+  prevYear_ = static_cast<int16_t>(IntParameter(prevalence_parameters::kPrevalenceYear) - kYearBase);
+  durationYears_ = static_cast<int16_t>(IntParameter(prevalence_parameters::kDurationYears));
+  profile_ = IntParameter(prevalence_parameters::kSurvivalMethod) == 1;
 }
 QM_TRAIL("Init()", kClassName)
 
@@ -158,11 +160,12 @@ int32_t PrevCalc::Calculate(const char* sMatrixName) try {
 QM_TRAIL("Calculate(const char *sMatrixName)", kClassName)
 
 void PrevCalc::Setup() try {
-  allTumors_ = IntParameter(kMultiplePrimaryType) == 1;
-  if (session_.GetParameter(kPopulationDivisor) != 0) {
-    popDivisor_ = IntParameter(kPopulationDivisor);
+  allTumors_ = IntParameter(prevalence_parameters::kMultiplePrimaryType) == 1;
+  if (session_.GetParameter(session_parameters::kPopulationDivisor) != 0) {
+    popDivisor_ = IntParameter(session_parameters::kPopulationDivisor);
   }
-  numIntervals_ = static_cast<int16_t>(prev_layout::CheckIntervals(IntParameter(kMaxIntervals), durationYears_));
+  numIntervals_ = static_cast<int16_t>(
+      prev_layout::CheckIntervals(IntParameter(prevalence_parameters::kMaxIntervals), durationYears_));
   SetAliveCode();
   progress_->SetNumSteps(100);
   UpdateProgress(kSettingUp, 0);
@@ -337,10 +340,10 @@ void PrevCalc::SetupPrevCells() {
       stdPopDens_.assign(static_cast<size_t>(numAgeGroups_), 0);
     }
   }
-  if (IntParameter(kCasesAliveFirstInterval) != 0) {
+  if (IntParameter(prevalence_parameters::kCasesAliveFirstInterval) != 0) {
     minFirstInt_.assign(cells, INT32_MAX);
   }
-  if (IntParameter(kCasesLastUsedInterval) != 0) {
+  if (IntParameter(prevalence_parameters::kCasesLastUsedInterval) != 0) {
     minLastInt_.assign(cells, INT32_MAX);
   }
   estLastInt_ = std::make_unique<QmSet>(numPrevCells_);
@@ -361,7 +364,7 @@ void PrevCalc::SetupCohortCells() {
 
 void PrevCalc::SetupMatrix() try {
   PrevNumberFilters filters;
-  SetupPrevFilters(filters, static_cast<int16_t>(IntParameter(kDecimalPlaces)));
+  SetupPrevFilters(filters, static_cast<int16_t>(IntParameter(prevalence_parameters::kDecimalPlaces)));
   if (matrix_ == nullptr) {
     return;
   }
@@ -507,7 +510,7 @@ QM_TRAIL("SetDimFactors()", kClassName)
 void PrevCalc::CalcNumJobSteps() try {
   const int32_t caseFiles = session_.GetNumFiles(TVellFile::kCase);
   const int32_t popFiles = session_.GetNumFiles(TVellFile::kPopulation);
-  const int32_t multiple = IntParameter(kMultiplePrimaryType);
+  const int32_t multiple = IntParameter(prevalence_parameters::kMultiplePrimaryType);
   int32_t a = session_.GetNumSubsets(TSubset::kStdPrimary) > 0 ? 1 : 0;
   a += multiple == 2 || multiple == 4 ? 1 : 0;
   a += caseSelection_.empty() ? 0 : 1;

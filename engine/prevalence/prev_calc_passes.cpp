@@ -10,6 +10,7 @@
 #include "engine/calc/calc_walk.h"
 #include "engine/prevalence/prev_calc.h"
 #include "engine/prevalence/prev_calc_parameters.h"
+#include "engine/session/prevalence_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_parallel_runs.h"
 #include "library/core/qm_set.h"
@@ -50,7 +51,7 @@ void PrevCalc::CreateSubsets() try {
 QM_TRAIL("CreateSubsets()", kClassName)
 
 void PrevCalc::SubsetCaseFile(int16_t fileIndex, int16_t fileCount) try {
-  const int32_t multiple = IntParameter(kMultiplePrimaryType);
+  const int32_t multiple = IntParameter(prevalence_parameters::kMultiplePrimaryType);
   const std::string text =
       "Subsetting case file " + std::to_string(fileIndex + 1) + " of " + std::to_string(fileCount);
   recordSource_->OpenFile(fileIndex);

@@ -7,6 +7,7 @@
 #include "engine/prevalence/prev_calc.h"
 #include "engine/prevalence/prev_calc_parameters.h"
 #include "engine/prevalence/prev_std_pop.h"
+#include "engine/session/prevalence_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_file_record.h"
@@ -141,7 +142,8 @@ void PrevCalc::CreateStdPops() try {
       throw QmFieldNotFoundException(name.GetCString());
     }
   }
-  PrevStdPopulation standard(IntParameter(kMinimumAge), IntParameter(kMaximumAge));
+  PrevStdPopulation standard(IntParameter(prevalence_parameters::kMinimumAge),
+                             IntParameter(prevalence_parameters::kMaximumAge));
   ForEachSelectedRecord([&](int32_t) { standard.SetCount(age, count); });
   const TSessionVar* userAge = nullptr;
   for (const auto& variable : session_.GetVariables()) {

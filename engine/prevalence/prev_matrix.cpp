@@ -10,9 +10,11 @@
 #include "engine/matrix/qm_table_desc.h"
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/prevalence/prev_calc_parameters.h"
 #include "engine/prevalence/prev_footnote.h"
+#include "engine/session/session_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 
@@ -79,9 +81,9 @@ PrevMatrix::PrevMatrix(const TSession& session, const std::vector<std::unique_pt
   numPages_ = GroupProduct(pages_);
   numColGroups_ = GroupProduct(cols_);
   numRows_ = GroupProduct(rows_);
-  const int32_t statistic = static_cast<int32_t>(session.GetParameter(kStatistic));
+  const int32_t statistic = static_cast<int32_t>(session.GetParameter(session_parameters::kStatistic));
   populations_ = statistic == kCrudePrevalence || statistic == kAgeAdjustedPrevalence;
-  errors_ = session.GetParameter(kStdErrorsAndLimits) != 0;
+  errors_ = session.GetParameter(prevalence_parameters::kStdErrorsAndLimits) != 0;
   const auto& variables = session.GetVariables();
   if (statistic == kAgeAdjustedPrevalence && variables.back()->GetType() == TSessionVar::kPopulation &&
       variables.back()->GetDimension() == TSessionVar::kNotApplicable) {
@@ -243,11 +245,14 @@ void PrevMatrix::CalcMatrixPage(VellMatrix2& page, int32_t pageNumber, PrevCellA
                                 const int32_t* stdPopDens) try {
   const auto parameter = [this](int32_t index) { return static_cast<int32_t>(session_.GetParameter(index)); };
   PrevCellSettings settings;
-  settings.minimumCases = parameter(kHideBelowMinimum) != 0 ? parameter(kMinimumCases) : 0;
-  settings.minimumPopulation = parameter(kUseMinimumPopulation) != 0 ? session_.GetParameter(kMinimumPopulation) : 0;
-  settings.minimumFirstInterval = parameter(kMinimumFirstInterval);
-  settings.minimumLastInterval = parameter(kMinimumLastInterval);
-  settings.halfAlpha = (100 - session_.GetParameter(kConfidenceLimit)) * 0.01 * 0.5;
+  settings.minimumCases =
+      parameter(prevalence_parameters::kHideBelowMinimum) != 0 ? parameter(prevalence_parameters::kMinimumCases) : 0;
+  settings.minimumPopulation = parameter(prevalence_parameters::kUseMinPopulation) != 0
+                                   ? session_.GetParameter(prevalence_parameters::kMinPopulation)
+                                   : 0;
+  settings.minimumFirstInterval = parameter(prevalence_parameters::kMinimumFirstInterval);
+  settings.minimumLastInterval = parameter(prevalence_parameters::kMinimumLastInterval);
+  settings.halfAlpha = (100 - session_.GetParameter(prevalence_parameters::kConfidenceLimit)) * 0.01 * 0.5;
   bool averagedOnPage = false;
   for (int32_t r = 0; r < numRows_; ++r) {
     int32_t col = 0;

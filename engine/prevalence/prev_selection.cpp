@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/subset.h"
 #include "engine/session/variable_format.h"
@@ -16,8 +17,6 @@ namespace {
 
 constexpr int32_t kBeginMonthVar = 7;
 constexpr int32_t kBeginYearVar = 8;
-constexpr int32_t kMidYearPopulations = 42;
-constexpr int32_t kStdPopulationYear = 46;
 
 std::string FieldOf(const TSession& session, int32_t index) {
   const std::string text = session.GetSpecialString(index);
@@ -73,7 +72,7 @@ PrevPopSelection MakePrevPopSelection(const TSession& session, int prevYear, int
   if (!selection.statement.empty()) {
     selection.statement += " and ";
   }
-  const bool midYear = session.GetParameter(kMidYearPopulations) != 0;
+  const bool midYear = session.GetParameter(prevalence_parameters::kMidYearPopulations) != 0;
   std::string years = std::to_string(prevYear);
   if (midYear && prevMonth == 1) {
     years = std::to_string(prevYear - 1) + ", " + std::to_string(prevYear);
@@ -88,8 +87,10 @@ PrevPopSelection MakePrevPopSelection(const TSession& session, int prevYear, int
 
 std::string PrevStdPopSelection(const TSession& session, const TSessionVar& stdAgeVariable) {
   std::string statement = AgeClause(session);
-  Join(statement, " ({Year} = " + std::to_string(static_cast<int32_t>(session.GetParameter(kStdPopulationYear))) +
-                      "\r\n) ");
+  Join(statement,
+       " ({Year} = " +
+           std::to_string(static_cast<int32_t>(session.GetParameter(prevalence_parameters::kStandardPopulationYear))) +
+           "\r\n) ");
   std::string values;
   for (int32_t g = 0; g < stdAgeVariable.GetNumFormats(); ++g) {
     const QmFormatLine line(stdAgeVariable.GetFormat(g)->GetValue(), nullptr, 'S');

@@ -5,6 +5,7 @@
 
 #include "engine/catalog/database_choice_lists.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/prevalence/prev_calc_parameters.h"
 
@@ -14,10 +15,6 @@ namespace {
 
 using namespace prev_calc;
 
-constexpr int32_t kDiscreteIntervals = 28;
-constexpr int32_t kIntervalsToTotals = 48;
-constexpr int32_t kRateTableId = 43;
-constexpr int32_t kStdPopulationYear = 46;
 constexpr const char* kUserSuffix = " - User";
 bool IsSet(const TSession& session, int32_t index) {
   return session.GetParameter(index) != 0;
@@ -30,20 +27,22 @@ std::string Value(const TSession& session, int32_t index) {
 }  // namespace
 
 TSessionCheck OutputAndMethod(const TSession& session) {
-  if (!IsSet(session, kStandardPrevalenceTable) && !IsSet(session, kSurvivalSummary) &&
-      !IsSet(session, kDetailedSurvival)) {
+  if (!IsSet(session, prevalence_parameters::kStandardPrevalenceTable) &&
+      !IsSet(session, prevalence_parameters::kSurvivalSummary) &&
+      !IsSet(session, prevalence_parameters::kDetailedSurvival)) {
     return Refuse(kOutputTab,
                   "ALERT:\n\nSession will produce no output.\nSelect standard prevalence, survival summary, or "
                   "detailed survival.");
   }
-  if (session.GetParameter(kSurvivalMethod) == 1 && !IsSet(session, kRateTableId)) {
+  if (session.GetParameter(prevalence_parameters::kSurvivalMethod) == 1 &&
+      !IsSet(session, prevalence_parameters::kRateTableId)) {
     return Refuse(-1, "ALERT:\n\nExpected rates are required when using Profile Method for survival calculation.");
   }
   return std::nullopt;
 }
 
 TSessionCheck Numbers(const TSession& session) {
-  const double confidence = session.GetParameter(kConfidenceLimit);
+  const double confidence = session.GetParameter(prevalence_parameters::kConfidenceLimit);
   if (!(confidence > 0 && confidence < 100)) {
     return Refuse(kStatisticTab,
                   "ALERT:\n\nConfidence interval level must be greater than 0.0 and less than 100.0 percent.");
@@ -53,10 +52,13 @@ TSessionCheck Numbers(const TSession& session) {
     int32_t on;
     int32_t minimum;
     const char* what;
-  } kMinimums[] = {{kHideBelowMinimum, kMinimumCases, "number of prevalent cases."},
-                   {kUseMinimumPopulation, kMinimumPopulation, "population count."},
-                   {kCasesAliveFirstInterval, kMinimumFirstInterval, "number of cases alive at\nstart of first interval."},
-                   {kCasesLastUsedInterval, kMinimumLastInterval, "number of cases alive at\nstart of last used interval."}};
+  } kMinimums[] = {
+      {prevalence_parameters::kHideBelowMinimum, prevalence_parameters::kMinimumCases, "number of prevalent cases."},
+      {prevalence_parameters::kUseMinPopulation, prevalence_parameters::kMinPopulation, "population count."},
+      {prevalence_parameters::kCasesAliveFirstInterval, prevalence_parameters::kMinimumFirstInterval,
+       "number of cases alive at\nstart of first interval."},
+      {prevalence_parameters::kCasesLastUsedInterval, prevalence_parameters::kMinimumLastInterval,
+       "number of cases alive at\nstart of last used interval."}};
   for (const auto& rule : kMinimums) {
     if (IsSet(session, rule.on) && !IsSet(session, rule.minimum)) {
       return Refuse(kOutputTab,
@@ -69,19 +71,20 @@ TSessionCheck Numbers(const TSession& session) {
 }
 
 TSessionCheck OfferedValues(const TSession& session) {
-  const double month = session.GetParameter(kPrevalenceMonth);
-  const double year = session.GetParameter(kPrevalenceYear);
+  const double month = session.GetParameter(prevalence_parameters::kPrevalenceMonth);
+  const double year = session.GetParameter(prevalence_parameters::kPrevalenceYear);
   if ((month != 1 && month != 7) || !(year >= kFirstOfferedYear && year < kLastOfferedYear + 1)) {
     return Refuse(kStatisticTab, "ALERT:\n\nCould not locate the prevalence year.\n\nThe prevalence date is " +
-                                     Value(session, kPrevalenceMonth) + "/" + Value(session, kPrevalenceYear) +
+                                     Value(session, prevalence_parameters::kPrevalenceMonth) + "/" +
+                                     Value(session, prevalence_parameters::kPrevalenceYear) +
                                      "; it is January 1 or July 1 of a year from " + std::to_string(kFirstOfferedYear) +
                                      " to " + std::to_string(kLastOfferedYear) + ".");
   }
-  if (session.GetParameter(kDurationYears) < 1) {
+  if (session.GetParameter(prevalence_parameters::kDurationYears) < 1) {
     return Refuse(kStatisticTab, "ALERT:\n\nThe Prevalence Duration Limit cannot be zero.");
   }
-  for (const auto& [index, key] : {std::pair{kDiscreteIntervals, "Interval Years"},
-                                   std::pair{kIntervalsToTotals, "Intervals to Totals"}}) {
+  for (const auto& [index, key] : {std::pair{prevalence_parameters::kIntervalYears, "Interval Years"},
+                                   std::pair{prevalence_parameters::kIntervalsToTotals, "Intervals to Totals"}}) {
     const double choice = session.GetParameter(index);
     if (choice != 0 && choice != 1) {
       return Refuse(kStatisticTab, "ALERT:\n\nThe " + std::string(key) + " is " + Value(session, index) +
@@ -93,26 +96,27 @@ TSessionCheck OfferedValues(const TSession& session) {
 
 TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
   const auto [first, last] = PrevalenceYears(database);
-  const double year = session.GetParameter(kPrevalenceYear);
+  const double year = session.GetParameter(prevalence_parameters::kPrevalenceYear);
   if (first != 0 && !(year >= first && year < last + 1)) {
     return Refuse(kStatisticTab, "ALERT:\n\nCould not locate the prevalence year.\n\nThe Year of Prevalence is " +
-                                     Value(session, kPrevalenceYear) + "; the database offers the years " +
-                                     std::to_string(first) + " to " + std::to_string(last) + ".");
+                                     Value(session, prevalence_parameters::kPrevalenceYear) +
+                                     "; the database offers the years " + std::to_string(first) + " to " +
+                                     std::to_string(last) + ".");
   }
   if (session.GetStatistic() != kAgeAdjustedPrevalence) {
     return std::nullopt;
   }
   const bool user = std::string(session.GetStandardYear()).ends_with(kUserSuffix);
   const std::vector<TPopulationEntry> entries = PopulationEntries(database.GetStdMilSection(user));
-  const double number = session.GetParameter(kStdPopulationYear);
+  const double number = session.GetParameter(prevalence_parameters::kStandardPopulationYear);
   if (entries.empty() || std::ranges::any_of(entries, [number](const TPopulationEntry& entry) {
         return entry.number == number;
       })) {
     return std::nullopt;
   }
   return Refuse(kStatisticTab, "ALERT:\n\nCould not locate the standard population.\n\nThe Std Population Year is " +
-                                   Value(session, kStdPopulationYear) + "; the " + (user ? "user's" : "database's") +
-                                   " standard populations have no such number.");
+                                   Value(session, prevalence_parameters::kStandardPopulationYear) + "; the " +
+                                   (user ? "user's" : "database's") + " standard populations have no such number.");
 }
 
 void CheckForRun(const TSession& session) {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/matrix/qm_array.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_text_keys.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
@@ -68,7 +69,7 @@ std::vector<std::unique_ptr<T>> CopyList(const std::vector<std::unique_ptr<T>>& 
 
 TSession::TSession(int32_t statistic) {
   Initialise(statistic);
-  parameters_[3] = 1;
+  parameters_[session_parameters::kUseSummaryFiles] = 1;
 }
 
 TSession::TSession(const TSession& other) {
@@ -96,7 +97,7 @@ TSession::~TSession() = default;
 void TSession::Initialise(int32_t statistic) {
   version_ = kCurrentVersion;
   parameters_.fill(0);
-  parameters_[0] = statistic;
+  parameters_[session_parameters::kStatistic] = statistic;
   database_.clear();
   rateTable_.clear();
   interval_.clear();

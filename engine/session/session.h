@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
 #include "engine/session/vell_file.h"
@@ -81,12 +82,12 @@ class TSession {
   // program holds in 16 bits and whose whole part lies outside -32768 to 32767 (the nested session is not looked
   // at). Both forms refuse such a value when they read or write a session, and a calculation before it starts.
   void CheckParameterWidths() const;
-  int32_t GetStatistic() const noexcept { return IntParameter(0); }
-  void SetStatistic(int32_t statistic) noexcept { SetParameter(0, statistic); }
-  int32_t GetPrimaryDataType() const noexcept { return IntParameter(4); }
-  void SetPrimaryDataType(int32_t type) noexcept { SetParameter(4, type); }
-  int32_t GetFileLinkType() const noexcept { return IntParameter(11); }
-  void SetFileLinkType(int32_t type) noexcept { SetParameter(11, type); }
+  int32_t GetStatistic() const noexcept { return IntParameter(session_parameters::kStatistic); }
+  void SetStatistic(int32_t statistic) noexcept { SetParameter(session_parameters::kStatistic, statistic); }
+  int32_t GetPrimaryDataType() const noexcept { return IntParameter(session_parameters::kPrimaryDataType); }
+  void SetPrimaryDataType(int32_t type) noexcept { SetParameter(session_parameters::kPrimaryDataType, type); }
+  int32_t GetFileLinkType() const noexcept { return IntParameter(session_parameters::kFileLinkType); }
+  void SetFileLinkType(int32_t type) noexcept { SetParameter(session_parameters::kFileLinkType, type); }
   // Parameter 22 of Rate and Frequency sessions, 21 of Case Listing, 25 of Prevalence; 0 (and no effect) otherwise.
   int32_t GetGeographicIndicator() const noexcept;
   void SetGeographicIndicator(int32_t indicator) noexcept;

@@ -6,7 +6,12 @@
 #include <limits>
 
 #include "engine/matrix/counted_text.h"
+#include "engine/session/case_listing_parameters.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
+#include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_stream.h"
 #include "library/io/qm_file_replacement.h"
@@ -97,7 +102,7 @@ void RemoveTrailingLineEnds(std::string& text) {
 }  // namespace
 
 bool TSession::HasNestedRecord() const noexcept {
-  return GetSessionType() == kMpSir && GetParameter(20) != 0;
+  return GetSessionType() == kMpSir && GetParameter(mpsir_parameters::kRateTableId) != 0;
 }
 
 bool TSession::PacksFromString62(int32_t stringCount, int32_t packedCount) const {
@@ -107,7 +112,8 @@ bool TSession::PacksFromString62(int32_t stringCount, int32_t packedCount) const
   const std::string& string62 =
       specialStrings_.size() > kPeriodEstimateYears ? specialStrings_[kPeriodEstimateYears] : std::string();
   return packedCount > 0 && stringCount - packedCount > kPeriodEstimateYears && !string62.empty() &&
-         (GetSessionType() != kSurvival || GetParameter(53) > 0) && PackedPosition(string62, GetNumVariables()) >= 0;
+         (GetSessionType() != kSurvival || GetParameter(survival_parameters::kPeriodSingleYear) > 0) &&
+         PackedPosition(string62, GetNumVariables()) >= 0;
 }
 
 std::vector<std::string> TSession::PackedUserDescriptions() const {
@@ -208,7 +214,7 @@ void TSession::Read(QmInputStreamInterface& stream) {
 void TSession::ReadSubsets(QmInputStreamInterface& stream) {
   // Frequency records before version 122 kept primary, secondary and age statements apart; they become one
   // secondary statement, each part enclosed in parentheses and joined by "And".
-  const bool merge = version_ < 122 && GetParameter(0) == 0;
+  const bool merge = version_ < 122 && GetParameter(session_parameters::kStatistic) == 0;
   std::string statement;
   std::string display;
   int32_t merged = 0;
@@ -246,7 +252,7 @@ void TSession::ReadSubsets(QmInputStreamInterface& stream) {
 
 void TSession::UnpackUserDescriptions() {
   const auto stringCount = static_cast<int32_t>(specialStrings_.size());
-  const double count = parameters_[18];
+  const double count = parameters_[session_parameters::kPackedDescriptions];
   if (!(count >= 0 && count <= stringCount && std::trunc(count) == count)) {
     RaiseDamaged("parameter 18 does not count the packed user descriptions");
   }
@@ -264,7 +270,7 @@ void TSession::UnpackUserDescriptions() {
   if (specialStrings_.size() < static_cast<size_t>(kNumSpecialStrings)) {
     specialStrings_.resize(kNumSpecialStrings);
   }
-  parameters_[18] = 0;
+  parameters_[session_parameters::kPackedDescriptions] = 0;
 }
 
 void TSession::ReadRecord(QmInputStreamInterface& stream, int32_t depth) {
@@ -292,23 +298,24 @@ void TSession::ReadRecord(QmInputStreamInterface& stream, int32_t depth) {
     }
     const int32_t statistic = GetStatistic();
     if (statistic < 5) {
-      if (parameters_[35] == 0) {
-        parameters_[35] = 2;
+      if (parameters_[rate_parameters::kDefaultDecimalPlaces] == 0) {
+        parameters_[rate_parameters::kDefaultDecimalPlaces] = 2;
       }
       if (version < 120) {
-        parameters_[34] = 1;
-        parameters_[33] = 1;
+        parameters_[rate_parameters::kMinimumAge] = 1;
+        parameters_[rate_parameters::kNonWeightedApcs] = 1;
       }
     } else if (statistic <= 10 && statistic != 8) {
-      if (parameters_[43] == 0) {
-        parameters_[43] = 4;
+      if (parameters_[survival_parameters::kDecimalPlaces] == 0) {
+        parameters_[survival_parameters::kDecimalPlaces] = 4;
       }
     } else if (statistic == 8 && version < 122) {
-      parameters_[8] = parameters_[24];
-      parameters_[9] = parameters_[25];
+      // Such records kept the selection operator and the match count where the malignant switch now is, and after.
+      parameters_[session_parameters::kSelectionOperator] = parameters_[case_listing_parameters::kMalignantOnly];
+      parameters_[session_parameters::kMatchCount] = parameters_[case_listing_parameters::kOldMatchCount];
     }
-    if (GetSessionType() == kMpSir && parameters_[1] == 159) {
-      parameters_[1] = 299;
+    if (GetSessionType() == kMpSir && parameters_[session_parameters::kDatabaseId] == 159) {
+      parameters_[session_parameters::kDatabaseId] = 299;
     }
     CheckParameterWidths();
     database_ = ReadCountedText(stream);
@@ -339,7 +346,7 @@ void TSession::ReadRecord(QmInputStreamInterface& stream, int32_t depth) {
     matrixInterval_ = ReadCountedText(stream);
     standardYear_ = ReadCountedText(stream);
     if (GetSessionType() == kSurvival && version < 124) {
-      parameters_[57] = 3;
+      parameters_[survival_parameters::kSummaryDimension] = 3;
     }
     if (HasNestedRecord()) {
       // One level only: the referent-rate session of an MP-SIR session is never itself one with a nested session.
@@ -354,7 +361,7 @@ void TSession::ReadRecord(QmInputStreamInterface& stream, int32_t depth) {
       rateSession_.reset();
     }
     UnpackUserDescriptions();
-    parameters_[12] = 1;
+    parameters_[session_parameters::kModified] = 1;
   }
   QM_TRAIL_STD("Read(QmIO *pIO)", kClass)
 }

@@ -3,7 +3,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/session/case_listing_parameters.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/prevalence_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
+#include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 #include "library/core/qm_string_tokenizer.h"
@@ -19,7 +25,6 @@ constexpr int32_t kFirstMalignantVar = 41;
 constexpr int32_t kAgeSelectionVar = 59;
 constexpr int32_t kSexSelectionVar = 60;
 constexpr int32_t kPublicCasesSelectionVar = 61;
-constexpr int32_t kGeneralStandardSelections = 16;
 
 // Standard-exclusion bits of parameter 16.
 constexpr int32_t kMalignantBit = 0x4;
@@ -110,7 +115,7 @@ const char* TSession::GetSelectionStatement(int32_t subsetType, QmString& out, b
       statement = subset->GetStatement();
     }
   }
-  const int32_t bits = IntParameter(kGeneralStandardSelections);
+  const int32_t bits = IntParameter(session_parameters::kGeneralStandardSelections);
   const bool populationData = GetPrimaryDataType() == 1;
   const auto subsetClause = [this](int32_t index) {
     QmString clause;
@@ -119,8 +124,9 @@ const char* TSession::GetSelectionStatement(int32_t subsetType, QmString& out, b
   Clauses clauses;
   switch (GetSessionType()) {
     case kFrequency:
-      if (subsetType == TSubset::kSecondary || (subsetType == TSubset::kPersonSpecific && IntParameter(8) != 3)) {
-        clauses.malignant = IntParameter(40) != 0;
+      if (subsetType == TSubset::kSecondary ||
+          (subsetType == TSubset::kPersonSpecific && IntParameter(session_parameters::kSelectionOperator) != 3)) {
+        clauses.malignant = IntParameter(rate_parameters::kStdSelectionMalignant) != 0;
         AddStandardBits(clauses, bits);
         clauses.geographic = populationData;
       }
@@ -130,14 +136,14 @@ const char* TSession::GetSelectionStatement(int32_t subsetType, QmString& out, b
         clauses.geographic = true;
         AddStandardBits(clauses, bits);
       } else if (subsetType == TSubset::kSecondary) {
-        clauses.malignant = IntParameter(40) != 0;
+        clauses.malignant = IntParameter(rate_parameters::kStdSelectionMalignant) != 0;
         AddStandardBits(clauses, bits);
       }
       break;
     case kCaseListing:
       if (subsetType == TSubset::kCaseList || subsetType == TSubset::kPersonSpecific) {
         clauses.geographic = populationData;
-        clauses.malignant = IntParameter(24) != 0;
+        clauses.malignant = IntParameter(case_listing_parameters::kMalignantOnly) != 0;
         AddStandardBits(clauses, bits);
       }
       break;
@@ -155,16 +161,16 @@ const char* TSession::GetSelectionStatement(int32_t subsetType, QmString& out, b
       }
       {
         std::string primary;
-        if (IntParameter(20) == 3) {
+        if (IntParameter(prevalence_parameters::kMultiplePrimaryType) == 3) {
           primary = subsetClause(kRecordSequenceVar);
-        } else if (IntParameter(20) == 0) {
+        } else if (IntParameter(prevalence_parameters::kMultiplePrimaryType) == 0) {
           primary = subsetClause(kFirstMalignantVar);
         }
         if (!primary.empty()) {
           statement = statement.empty() ? primary : "(" + primary + ")\r\nAnd " + statement;
         }
       }
-      if (IntParameter(30) != 0) {
+      if (IntParameter(prevalence_parameters::kExcludeDeathCertificates) != 0) {
         const std::string source = subsetClause(kReportSourceVar);
         statement += statement.empty() ? source + "\r\n" : " And (" + source + ")\r\n";
       }
@@ -200,9 +206,9 @@ int32_t TSession::IsCaseListing() const noexcept {
     case kCaseListing:
       return 1;
     case kSurvival:
-      return GetParameter(44) != 0 ? 1 : 0;
+      return GetParameter(survival_parameters::kCaseListing) != 0 ? 1 : 0;
     case kMpSir:
-      return IntParameter(28) == 1 ? 1 : 0;
+      return IntParameter(mpsir_parameters::kOutputTableType) == 1 ? 1 : 0;
     default:
       return 0;
   }
@@ -215,47 +221,52 @@ double TSession::GetDimensionSize(int32_t dimension) const {
   double addend = 0;
   if (dimension == TSessionVar::kColumn || dimension == TSessionVar::kAltColumn) {
     if (statistic == 1 || statistic == 2) {
-      product = parameter(28) != 0 ? 6 : 3;
-      if (parameter(41) != 0) {
+      product = parameter(rate_parameters::kStdErrorsAndIntervals) != 0 ? 6 : 3;
+      if (parameter(rate_parameters::kIncludeRateRatios) != 0) {
         product += 4;
       }
     } else if (statistic == 3 || statistic == 4) {
-      product = parameter(28) != 0 ? 4 : 1;
+      product = parameter(rate_parameters::kStdErrorsAndIntervals) != 0 ? 4 : 1;
     } else if (statistic == 11) {
-      if (parameter(28) == 0) {
+      if (parameter(mpsir_parameters::kOutputTableType) == 0) {
         product = 13;
-      } else if (parameter(28) == 2 && parameter(43) != 0) {
+      } else if (parameter(mpsir_parameters::kOutputTableType) == 2 &&
+                 parameter(mpsir_parameters::kPercentagesDimension) != 0) {
         product = 3;
-        if (parameter(43) == 1) {
+        if (parameter(mpsir_parameters::kPercentagesDimension) == 1) {
           addend = 3;
         }
       }
     } else if (statistic == 12 || statistic == 13) {
-      product = parameter(24) != 0 ? 13 : 7;
+      product = parameter(prevalence_parameters::kStdErrorsAndLimits) != 0 ? 13 : 7;
     } else if (statistic == 14) {
-      product = parameter(24) != 0 ? 5 : 1;
-    } else if (parameter(20) != 0) {
+      product = parameter(prevalence_parameters::kStdErrorsAndLimits) != 0 ? 5 : 1;
+    } else if (parameter(rate_parameters::kPercentagesDimension) != 0) {
       product = 3;
-      if (parameter(20) == 1 && GetNumVariablesInDimension(TSessionVar::kColumn) > 0) {
+      if (parameter(rate_parameters::kPercentagesDimension) == 1 &&
+          GetNumVariablesInDimension(TSessionVar::kColumn) > 0) {
         addend = 3;
       }
-    } else if (parameter(36) != 0) {
-      product = parameter(28) != 0 ? 4 : 2;
+    } else if (parameter(rate_parameters::kTrendsOnFrequencies) != 0) {
+      product = parameter(rate_parameters::kStdErrorsAndIntervals) != 0 ? 4 : 2;
     }
   } else if (dimension == TSessionVar::kRow || dimension == TSessionVar::kAltRow) {
-    if ((statistic == 0 && parameter(20) == 2) || (statistic == 11 && parameter(28) == 2 && parameter(43) == 2)) {
+    if ((statistic == 0 && parameter(rate_parameters::kPercentagesDimension) == 2) ||
+        (statistic == 11 && parameter(mpsir_parameters::kOutputTableType) == 2 &&
+         parameter(mpsir_parameters::kPercentagesDimension) == 2)) {
       addend = 1;
     }
   }
 
-  const bool eventNumbers = statistic == 11 && parameter(28) == 2;
-  const bool expanded = parameter(43) != 0;
+  const bool eventNumbers = statistic == 11 && parameter(mpsir_parameters::kOutputTableType) == 2;
+  const bool expanded = parameter(mpsir_parameters::kPercentagesDimension) != 0;
   if (dimension == TSessionVar::kNotApplicable && GetSessionType() == kPrevalence) {
     product = 0;
-    if (parameter(33) != 0) {
-      product += parameter(41) * (parameter(29) != 0 ? 11 : 7);
+    if (parameter(prevalence_parameters::kDetailedSurvival) != 0) {
+      product += parameter(prevalence_parameters::kMaxIntervals) *
+                 (parameter(prevalence_parameters::kSurvivalMethod) != 0 ? 11 : 7);
     }
-    if (parameter(32) != 0) {
+    if (parameter(prevalence_parameters::kSurvivalSummary) != 0) {
       product += 8;
     }
     for (const auto& variable : variables_) {
@@ -271,15 +282,20 @@ double TSession::GetDimensionSize(int32_t dimension) const {
       continue;
     }
     if (trend) {
-      product *= parameter(36) != 0 && parameter(37) == 0 ? variable->GetNonDiscrete() : variable->GetNumFormats();
+      product *=
+          parameter(rate_parameters::kTrendsOnFrequencies) != 0 && parameter(rate_parameters::kIncludeCountRows) == 0
+              ? variable->GetNonDiscrete()
+              : variable->GetNumFormats();
       continue;
     }
     bool extra = variable->GetAddOther();
     if (eventNumbers && std::string(variable->GetName()) == "Event Number") {
       if (!expanded) {
         extra = true;
-      } else if ((variable->GetDimension() == TSessionVar::kAltRow && parameter(43) == 1) ||
-                 (variable->GetDimension() == TSessionVar::kAltColumn && parameter(43) == 2) ||
+      } else if ((variable->GetDimension() == TSessionVar::kAltRow &&
+                  parameter(mpsir_parameters::kPercentagesDimension) == 1) ||
+                 (variable->GetDimension() == TSessionVar::kAltColumn &&
+                  parameter(mpsir_parameters::kPercentagesDimension) == 2) ||
                  variable->GetDimension() == TSessionVar::kAltPage) {
         extra = true;
       }

@@ -7,6 +7,7 @@
 
 #include "engine/session/session.h"
 #include "engine/session/session_footnote.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_text_keys.h"
 #include "engine/session/text_section.h"
 #include "library/core/qm_exception.h"
@@ -24,10 +25,6 @@ constexpr const char* kClass = "TSession";
 constexpr int32_t kIniOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
 constexpr int32_t kOldestTextVersion = 123;
 constexpr const char* kEmptyPath = "Empty";
-// Parameter 2 (Elapsed Seconds) and parameter 7 (Execution Start) are written only when not 0.
-constexpr int32_t kElapsedSeconds = 2;
-constexpr int32_t kExecutionStart = 7;
-constexpr int32_t kPopulationDivisor = 15;
 
 struct SectionNames {
   const char* session;
@@ -158,7 +155,8 @@ void TSession::WriteFlags(QmIniSection& section) const {
     switch (key.form) {
       case ValueForm::kInteger:
       case ValueForm::kShort:
-        if ((key.index != kElapsedSeconds && key.index != kExecutionStart) || GetParameter(key.index) != 0) {
+        if ((key.index != session_parameters::kElapsedSeconds && key.index != session_parameters::kExecutionStart) ||
+            GetParameter(key.index) != 0) {
           flags.SetInteger(key.key, code);
         }
         break;
@@ -169,7 +167,7 @@ void TSession::WriteFlags(QmIniSection& section) const {
         flags.SetFlag(key.key, GetParameter(key.index) > 0);
         break;
       case ValueForm::kReal:
-        if (key.index != kExecutionStart || GetParameter(key.index) != 0) {
+        if (key.index != session_parameters::kExecutionStart || GetParameter(key.index) != 0) {
           flags.SetReal(key.key, GetParameter(key.index));
         }
         break;
@@ -296,7 +294,7 @@ void TSession::ReadTextSections(QmIniFile& file, bool rate) {
   CheckCount(session, kVariableCount, variables_.size(), "variable sections");
   CheckCount(session, kStringCount, stringsSection != nullptr ? stringsSection->GetNumLines() : 0, "special strings");
   CheckCount(session, kFlagCount, flagsSection != nullptr ? flagsSection->GetNumLines() : 0, "parameter lines");
-  parameters_[12] = 1;
+  parameters_[session_parameters::kModified] = 1;
 }
 
 void TSession::ReadSpecialStrings(QmIniSection& section) {
@@ -321,7 +319,7 @@ void TSession::ReadFlags(QmIniSection& section) {
     double value = 0;
     switch (key.form) {
       case ValueForm::kInteger:
-        value = flags.Integer(key.key, key.index == kPopulationDivisor ? 1 : 0);
+        value = flags.Integer(key.key, key.index == session_parameters::kPopulationDivisor ? 1 : 0);
         break;
       case ValueForm::kShort:
         value = flags.Short(key.key);

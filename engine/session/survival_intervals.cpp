@@ -4,25 +4,21 @@
 #include <limits>
 
 #include "engine/session/session.h"
+#include "engine/session/survival_parameters.h"
 
 namespace {
-
-// The survival session's parameters that set its intervals.
-constexpr int32_t kNumIntervals = 26;
-constexpr int32_t kPeriodMethod = 48;
-constexpr int32_t kPeriodMaxYears = 59;
 
 constexpr int64_t kMonthsPerYear = 12;
 
 }  // namespace
 
 int32_t PeriodIntervalCount(const TSession& session) noexcept {
-  const int64_t months = kMonthsPerYear * session.IntParameter(kPeriodMaxYears);
+  const int64_t months = kMonthsPerYear * session.IntParameter(survival_parameters::kPeriodMaxYears);
   return static_cast<int32_t>(std::clamp<int64_t>(months, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
 }
 
 int32_t LifeTableIntervalCount(const TSession& session) noexcept {
-  return session.IntParameter(kPeriodMethod) != 0 ? PeriodIntervalCount(session)
-                                                  : session.IntParameter(kNumIntervals);
+  return session.IntParameter(survival_parameters::kPeriodMethod) != 0 ? PeriodIntervalCount(session)
+                                                  : session.IntParameter(survival_parameters::kIntervalCount);
 }

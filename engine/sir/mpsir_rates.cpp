@@ -6,6 +6,7 @@
 
 #include "engine/calc/calc_var.h"
 #include "engine/calc/case_list_header.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session_var.h"
 #include "engine/session/variable_format.h"
 #include "library/core/qm_exception.h"
@@ -23,8 +24,6 @@ constexpr int32_t kYearVarString = 0;
 constexpr int32_t kAgeVarString = 1;
 constexpr int32_t kEventVarString = 37;
 constexpr int32_t kAgeVarValuesString = 48;
-constexpr int32_t kOutputTableType = 28;
-constexpr int32_t kHistoricCompatibility = 42;
 constexpr int32_t kRateFileType = 4;
 
 constexpr const char* kSelectedEvents = "Selected Events";
@@ -116,7 +115,7 @@ void MPSIRRates::SetupMPSirSessionEventVar() try {
   }
   selectedEvents_ = selected != nullptr;
   TSessionVar* event = nullptr;
-  const bool listing = mpsirSession_.GetParameter(kOutputTableType) == 1 && !selectedEvents_;
+  const bool listing = mpsirSession_.GetParameter(mpsir_parameters::kOutputTableType) == 1 && !selectedEvents_;
   for (const auto& variable : mpsirSession_.GetVariables()) {
     if (variable->GetType() == TSessionVar::kMpSirEvent &&
         (!listing || variable->GetDimension() == TSessionVar::kNotApplicable)) {
@@ -359,7 +358,7 @@ void MPSIRRates::LoadRateFile(CBFFile& file) try {
     }
   }
   rates_.SetupRateArray(numRates_);
-  const bool historic = mpsirSession_.GetParameter(kHistoricCompatibility) != 0;
+  const bool historic = mpsirSession_.GetParameter(mpsir_parameters::kHistoricCompatibility) != 0;
   const auto eventIndex = static_cast<size_t>(eventIndex_);
   std::vector<int32_t> values(fieldNumbers_.size() - 1);
   for (int32_t r = 1; r <= file.GetNumRecords(); ++r) {

@@ -8,6 +8,8 @@
 #include "engine/calc/case_list_header.h"
 #include "engine/calc/case_list_table.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
 #include "engine/session/vell_file.h"
@@ -42,15 +44,15 @@ SIRCalc::SIRCalc(const TSession* session, TCalcProgressSink* window) try : TCalc
   // What the MP-SIR dialog would refuse does not run either.
   sir_rules::CheckForRun(session_);
   calculatedVarIndex_.fill(-1);
-  studyStartMonth_ = static_cast<int16_t>(Parameter(kStudyStartMonth));
-  studyStartYear_ = static_cast<int16_t>(Parameter(kStudyStartYear) - kYearBase);
-  studyCutOffMonth_ = static_cast<int16_t>(Parameter(kCutOffMonth));
-  studyCutOffYear_ = static_cast<int16_t>(Parameter(kCutOffYear) - kYearBase);
+  studyStartMonth_ = static_cast<int16_t>(Parameter(mpsir_parameters::kStudyStartMonth));
+  studyStartYear_ = static_cast<int16_t>(Parameter(mpsir_parameters::kStudyStartYear) - kYearBase);
+  studyCutOffMonth_ = static_cast<int16_t>(Parameter(mpsir_parameters::kCutoffMonth));
+  studyCutOffYear_ = static_cast<int16_t>(Parameter(mpsir_parameters::kCutoffYear) - kYearBase);
   recordDoubles_[0].reserve(kRecordBuffers);
   recordDoubles_[1].reserve(kRecordBuffers);
   exclusionCounts_.assign(kExclusionCounts, 0);
   selectionCounts_.assign(kSelectionCounts, 0);
-  dates_.SetHistoric(Parameter(kHistoricCompatibility) != 0);
+  dates_.SetHistoric(Parameter(mpsir_parameters::kHistoricCompatibility) != 0);
 }
 QM_TRAIL_STD("Init()", kClassName)
 
@@ -186,7 +188,7 @@ QM_TRAIL("ProcessCaseFiles()", kClassName)
 const char* SIRCalc::GetErrorText(int32_t code, QmString& text) { return TCaseCalc::GetErrorText(code, text); }
 
 void SIRCalc::Setup() try {
-  latencyMonths_ = static_cast<int16_t>(Parameter(kLatencyMonths));
+  latencyMonths_ = static_cast<int16_t>(Parameter(mpsir_parameters::kLatencyMonths));
   personTime_.SetLatencyExclusionMonths(latencyMonths_);
   studyStart_ = DayOfMonth(studyStartYear_ + kYearBase, studyStartMonth_, 1);
   const int32_t cutOffYear = studyCutOffYear_ + kYearBase;
@@ -253,20 +255,20 @@ int16_t SIRCalc::CalcNumJobSteps(bool mergedTableVar, bool mergedEventVar) try {
   }
   rateFile.Close();
   const auto has = [this](int32_t type) { return session_.GetNumSubsets(type) > 0; };
-  const int32_t selections = Parameter(kStandardSelections);
+  const int32_t selections = Parameter(session_parameters::kGeneralStandardSelections);
   int32_t k = rateSession.GetNumSubsets(TSubset::kAge) > 0 || rateSession.GetNumSubsets(TSubset::kPrimary) > 0 ? 1 : 0;
   k += 1;
   k += has(TSubset::kStdPrimary) ? 1 : 0;
-  k += Parameter(kIndexTumorRule) == 3 ? 1 : 0;
+  k += Parameter(mpsir_parameters::kIndexTumorRule) == 3 ? 1 : 0;
   k += 1;
-  for (const bool step : {Parameter(kMalignantOnly) != 0, Parameter(kExcludeDeathCertificates) != 0,
-                          (selections & kSexBit) != 0, (selections & kKnownAgeBit) != 0, (selections & kPublicBit) != 0,
-                          has(TSubset::kMpSir)}) {
+  for (const bool step : {Parameter(mpsir_parameters::kMalignantOnly) != 0,
+                          Parameter(mpsir_parameters::kExcludeDeathCertificates) != 0, (selections & kSexBit) != 0,
+                          (selections & kKnownAgeBit) != 0, (selections & kPublicBit) != 0, has(TSubset::kMpSir)}) {
     k += step ? 1 : 0;
   }
-  if (Parameter(kStopAtMalignantTumor) != 0) {
+  if (Parameter(mpsir_parameters::kStopAtMalignantTumor) != 0) {
     ++k;
-  } else if (Parameter(kStopAtMatchingRecord) != 0 && has(TSubset::kSirExit) &&
+  } else if (Parameter(mpsir_parameters::kStopAtMatchingRecord) != 0 && has(TSubset::kSirExit) &&
              *session_.GetSubset(TSubset::kSirExit, 0)->GetStatement() != '\0') {
     ++k;
   }
@@ -275,7 +277,9 @@ int16_t SIRCalc::CalcNumJobSteps(bool mergedTableVar, bool mergedEventVar) try {
   total += mergedTableVar ? files : 0;
   if (mergedEventVar) {
     total += files;
-    total += Parameter(kSingleOutcome) == 0 && Parameter(kSelectedEventsOnly) == 0 ? files : 0;
+    total += Parameter(mpsir_parameters::kMultipleOutcome) == 0 && Parameter(mpsir_parameters::kExitAtEvent) == 0
+                 ? files
+                 : 0;
   }
   if (OutputType() == kCaseListingOutput &&
       std::any_of(session_.GetVariables().begin(), session_.GetVariables().end(),

@@ -19,8 +19,9 @@
 
 #include "engine/calc/calc.h"
 #include "engine/matrix/vell_page_calculation.h"
-#include "engine/sir/sir_matrix.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/sir/sir_dates.h"
+#include "engine/sir/sir_matrix.h"
 #include "engine/sir/sir_person_inspection.h"
 #include "engine/sir/sir_person_time.h"
 #include "library/core/qm_string.h"
@@ -208,7 +209,7 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   const int32_t* TableRow(const std::vector<int32_t>& table, int32_t value) const noexcept;
   const SIRTimeGroups& CutPoints(CalculatedVar var) const;
   int32_t Parameter(int32_t index) const noexcept { return session_.IntParameter(index); }
-  int32_t OutputType() const noexcept { return Parameter(28); }
+  int32_t OutputType() const noexcept { return Parameter(mpsir_parameters::kOutputTableType); }
   // Releases everything the set-up allocated; may run twice.
   void FreeAll() noexcept;
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/catalog/ob_calc_database.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/sir/sir_calc.h"
@@ -20,10 +21,6 @@ using namespace sir_parameters;
 
 namespace {
 
-constexpr int32_t kCountIndexRecordOnly = 38;
-constexpr int32_t kCountSpecificEvents = 39;
-constexpr int32_t kCountRecordsBeforeIndex = 40;
-constexpr int32_t kCountNonEventsAfterIndex = 41;
 constexpr int32_t kNoReferentGroup = 16;
 constexpr int32_t kRecordCellMissing = 13;
 
@@ -84,7 +81,7 @@ void SIRCalc::AddFreqPerson(QmSet& alive, QmSet* deathCertificates) try {
   }
   const int32_t indexRecord = personRecords_.front().recordNumber;
   const bool eventVar = calculatedVarIndex_[kSelectedEvents] >= 0;
-  if (Parameter(kCountIndexRecordOnly) != 0) {
+  if (Parameter(mpsir_parameters::kIndexOnlyForFrequency) != 0) {
     currentValues_ = GetValueRow(0);
     SetMergedVarOffsets(indexRecord, n);
     if (!isSIRCalculation_ && eventVar) {
@@ -98,7 +95,7 @@ void SIRCalc::AddFreqPerson(QmSet& alive, QmSet* deathCertificates) try {
     ProcessFreqRecord();
     return;
   }
-  if (Parameter(kCountRecordsBeforeIndex) != 0) {
+  if (Parameter(mpsir_parameters::kPriorRecordsForFrequency) != 0) {
     QmFile& file = *recordSource_->GetFile();
     const std::unique_ptr<QmFileRecord> record = file.GetNewRecord();
     for (int32_t r = indexRecord - 1; r > 0; --r) {
@@ -118,8 +115,8 @@ void SIRCalc::AddFreqPerson(QmSet& alive, QmSet* deathCertificates) try {
     file.GotoRecord(indexRecord, record.get());
     recordSource_->FillFields(*record);
   }
-  const bool events = Parameter(kCountSpecificEvents) != 0;
-  const bool others = Parameter(kCountNonEventsAfterIndex) != 0;
+  const bool events = Parameter(mpsir_parameters::kEventRecordsForFrequency) != 0;
+  const bool others = Parameter(mpsir_parameters::kNonEventRecordsForFrequency) != 0;
   if (!events && !others) {
     return;
   }

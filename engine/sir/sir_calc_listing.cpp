@@ -12,7 +12,9 @@
 #include "engine/calc/case_list_table.h"
 #include "engine/calc/number_text.h"
 #include "engine/catalog/ob_calc_database.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "engine/sir/sir_calc.h"
 #include "engine/sir/sir_calc_parameters.h"
@@ -26,7 +28,6 @@ using namespace sir_parameters;
 namespace {
 
 constexpr double kBlank = TCaseListTable::kMissingCode;
-constexpr int32_t kLimitToPersonsWithEvents = 29;
 constexpr int32_t kNoReferentGroup = 16;
 constexpr int32_t kPeopleListed = 11;
 constexpr int32_t kRecordsSelected = 10;
@@ -105,7 +106,8 @@ void SIRCalc::SetCaseListFields() try {
                name == kListingFieldNames[kAgeAtEventField]) {
       table.AddField(name.c_str(), 0, 0, false);
     } else if (name == kListingFieldNames[kPersonTimeField]) {
-      table.AddField(name.c_str(), static_cast<int16_t>(Parameter(kDefaultDecimalPlaces)), kPersonTimeDivisor, false);
+      table.AddField(name.c_str(), static_cast<int16_t>(Parameter(mpsir_parameters::kDefaultDecimalPlaces)),
+                     kPersonTimeDivisor, false);
     } else {
       const int32_t type = variable->GetRecordType();
       recordTyped += type > TSessionVar::kAnyRecord ? 1 : 0;
@@ -241,13 +243,13 @@ void SIRCalc::ProcessCaseListingAnalysis(int16_t files, int16_t file) try {
   const std::string text = "Processing selected cases (file " + std::to_string(file + 1) + " of " +
                            std::to_string(files) + ")\r\nNumber of people: " +
                            ThousandsText(selectionCounts_[kRecordsSelected]);
-  const int32_t link = Parameter(kFileLinkType);
+  const int32_t link = Parameter(session_parameters::kFileLinkType);
   const PassSets sets = MakePassSets(data, text, link == 1 || link == 3);
   UpdateProgress(text.c_str(), 0);
   const int32_t step = std::max(1, static_cast<int32_t>(std::ceil(selected * 0.04)));
   const std::unique_ptr<QmSet> indexRecords = data.GetSystemSet().Clone();
   const std::unique_ptr<QmFileRecord> record = data.GetNewRecord();
-  const int32_t rule = Parameter(kIndexTumorRule);
+  const int32_t rule = Parameter(mpsir_parameters::kIndexTumorRule);
   const SIRPersonInspection& person = *inspection_;
   int32_t persons = 0;
   for (int32_t r = indexRecords->GetNextInSet(0); r != 0 && IsRunning(); r = indexRecords->GetNextInSet(r)) {
@@ -264,7 +266,7 @@ void SIRCalc::ProcessCaseListingAnalysis(int16_t files, int16_t file) try {
       ++exclusionCounts_[kNoReferentGroup];
       continue;
     }
-    if (Parameter(kLimitToPersonsWithEvents) != 0 && person.GetNumEvents() == 0) {
+    if (Parameter(mpsir_parameters::kLimitToEvents) != 0 && person.GetNumEvents() == 0) {
       continue;
     }
     const double personYears = person.GetPersonYears();

@@ -1,30 +1,10 @@
-// The session parameters and special strings the MP-SIR calculation reads, by index.
+// The standard-selection bits and special strings the MP-SIR calculation reads, by index; its session parameters are
+// named in engine/session/mpsir_parameters.h.
 #pragma once
 
 #include <cstdint>
 
 namespace sir_parameters {
-
-// Parameters.
-inline constexpr int32_t kFileLinkType = 11;
-inline constexpr int32_t kStandardSelections = 16;
-inline constexpr int32_t kIndexTumorRule = 21;
-inline constexpr int32_t kMalignantOnly = 22;
-inline constexpr int32_t kCutOffMonth = 23;
-inline constexpr int32_t kCutOffYear = 24;
-inline constexpr int32_t kLatencyMonths = 25;
-inline constexpr int32_t kOutputTableType = 28;
-inline constexpr int32_t kSingleOutcome = 30;
-inline constexpr int32_t kSelectedEventsOnly = 31;
-inline constexpr int32_t kStopAtMatchingRecord = 32;
-inline constexpr int32_t kStudyStartMonth = 33;
-inline constexpr int32_t kStudyStartYear = 34;
-inline constexpr int32_t kDefaultDecimalPlaces = 35;
-inline constexpr int32_t kExcludeDeathCertificates = 36;
-inline constexpr int32_t kRateMalignantBehavior = 40;
-inline constexpr int32_t kHistoricCompatibility = 42;
-inline constexpr int32_t kEventNumberPercentages = 43;
-inline constexpr int32_t kStopAtMalignantTumor = 45;
 
 // Bits of parameter 16.
 inline constexpr int32_t kKnownAgeBit = 0x40;

@@ -4,6 +4,7 @@
 
 #include "engine/calc/calc_var.h"
 #include "engine/catalog/ob_calc_database.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/sir/sir_calc.h"
 #include "engine/sir/sir_calc_parameters.h"
 #include "library/core/qm_exception.h"
@@ -24,8 +25,8 @@ constexpr int32_t kWindowRecords = 256;
 void SIRCalc::SetupInspection() {
   SIRPersonInspection::Settings settings;
   settings.latencyMonths = latencyMonths_;
-  settings.singleOutcome = Parameter(kSingleOutcome) == 0;
-  settings.exitAtSelectedEventsOnly = Parameter(kSelectedEventsOnly) != 0;
+  settings.singleOutcome = Parameter(mpsir_parameters::kMultipleOutcome) == 0;
+  settings.exitAtSelectedEventsOnly = Parameter(mpsir_parameters::kExitAtEvent) != 0;
   settings.eventsAreDiagnoses = isSIRCalculation_;
   settings.caseListing = OutputType() == kCaseListingOutput;
   settings.attainedAgeInTable = calculatedVarIndex_[kAttainedAge] >= 0;

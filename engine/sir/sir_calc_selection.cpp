@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/rate_parameters.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/subset.h"
 #include "engine/sir/mpsir_rates.h"
 #include "engine/sir/sir_calc.h"
@@ -59,8 +62,8 @@ void SIRCalc::SetupCaseSelectionArray() try {
   for (QmString& statement : statements_) {
     statement = "";
   }
-  const int32_t rule = Parameter(kIndexTumorRule);
-  const int32_t selections = Parameter(kStandardSelections);
+  const int32_t rule = Parameter(mpsir_parameters::kIndexTumorRule);
+  const int32_t selections = Parameter(session_parameters::kGeneralStandardSelections);
   if (rule == 0) {
     ParseExclStmt(session_.GetSpecialString(kRecordSequenceVar), statements_[kStandardIndexStatement]);
   }
@@ -72,8 +75,8 @@ void SIRCalc::SetupCaseSelectionArray() try {
     int32_t special;
     Statement statement;
   } exclusions[] = {
-      {Parameter(kMalignantOnly) != 0, kTumorBehaviorVar, kMalignantStatement},
-      {Parameter(kExcludeDeathCertificates) != 0, kReportSourceVar, kDeathCertStatement},
+      {Parameter(mpsir_parameters::kMalignantOnly) != 0, kTumorBehaviorVar, kMalignantStatement},
+      {Parameter(mpsir_parameters::kExcludeDeathCertificates) != 0, kReportSourceVar, kDeathCertStatement},
       {(selections & kSexBit) != 0, kSexSelectionVar, kSexStatement},
       {(selections & kKnownAgeBit) != 0, kAgeSelectionVar, kKnownAgeStatement},
       {(selections & kPublicBit) != 0, kPublicSelectionVar, kPublicStatement},
@@ -117,7 +120,7 @@ void SIRCalc::SetupStatusSelection() try {
 QM_TRAIL("SetupStatusSelection()", kClassName)
 
 QmFile* SIRCalc::SearchLink() const {
-  const int32_t linkType = Parameter(kFileLinkType);
+  const int32_t linkType = Parameter(session_parameters::kFileLinkType);
   return (linkType == 1 || linkType == 3) && recordSource_ != nullptr ? recordSource_->GetRelatedFile() : nullptr;
 }
 
@@ -160,7 +163,7 @@ void SIRCalc::SubsetCaseFile(int16_t fileIndex, int16_t files) try {
                                Numbered("Database selection file (", fileIndex + 1, files, ")").c_str(), nullptr);
   }
   selectionCounts_[0] += file.GetRecordsInSelection();
-  const int32_t rule = Parameter(kIndexTumorRule);
+  const int32_t rule = Parameter(mpsir_parameters::kIndexTumorRule);
   const QmString& malignant = statements_[kMalignantStatement];
   if (rule == 3) {
     count = search(malignant, nullptr);
@@ -220,7 +223,8 @@ std::unique_ptr<QmSet> SIRCalc::ProcessRateTableEventExclusion(CBFFile& file) tr
   }
   std::string behavior = rateSession.GetSpecialString(kTumorBehaviorVar);
   const size_t tilde = behavior.find('~', 1);
-  if (rateSession.IntParameter(kRateMalignantBehavior) != 0 && !behavior.empty() && tilde != std::string::npos) {
+  if (rateSession.IntParameter(rate_parameters::kStdSelectionMalignant) != 0 && !behavior.empty() &&
+      tilde != std::string::npos) {
     behavior.replace(tilde, 1, "} = ");
     statement += (statement.empty() ? "" : " And ") + ("({main." + behavior + "\r\n)");
   }
@@ -233,11 +237,11 @@ QM_TRAIL("ProcessRateTableEventExclusion()", kClassName)
 
 std::unique_ptr<QmSet> SIRCalc::ProcessSOAdditionalCriteria(CBFFile& file) try {
   QmString malignant;
-  if (Parameter(kStopAtMalignantTumor) != 0) {
+  if (Parameter(mpsir_parameters::kStopAtMalignantTumor) != 0) {
     ParseExclStmt(session_.GetSpecialString(kTumorBehaviorVar), malignant);
   }
   const std::string clause = malignant.GetCString();
-  if (Parameter(kStopAtMatchingRecord) != 0) {
+  if (Parameter(mpsir_parameters::kStopAtMatchingRecord) != 0) {
     std::string statement = FirstStatement(session_, TSubset::kSirExit);
     if (!statement.empty() && !clause.empty()) {
       statement = "(" + statement + ") Or (" + clause + ")";

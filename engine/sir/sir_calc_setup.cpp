@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session_var.h"
 #include "engine/session/variable_format.h"
 #include "engine/sir/mpsir_rates.h"
@@ -122,7 +123,8 @@ void SIRCalc::SetupEventVariable() try {
     QmException::Throw("Could not find Rate File Event Variable.", "SetupEventVariable");
   }
   const bool merged = event->GetOrigin() == TSessionVar::kMerged;
-  const bool allEvents = Parameter(kSingleOutcome) == 0 && Parameter(kSelectedEventsOnly) == 0;
+  const bool allEvents =
+      Parameter(mpsir_parameters::kMultipleOutcome) == 0 && Parameter(mpsir_parameters::kExitAtEvent) == 0;
   if (merged) {
     eventValueRows_ = 1;
     eventValueWidth_ = event->GetNumFormats() + 2;
@@ -138,7 +140,7 @@ void SIRCalc::SetupEventVariable() try {
   }
   if (!merged) {
     const QmSet* selected = event->GetEvents();
-    const bool selectedOnly = Parameter(kSelectedEventsOnly) != 0;
+    const bool selectedOnly = Parameter(mpsir_parameters::kExitAtEvent) != 0;
     for (int32_t g = 0; g < event->GetNumFormats(); ++g) {
       const bool isSelected = selected != nullptr && const_cast<QmSet*>(selected)->GetIsInSet(g + 1);
       if (selectedOnly && !isSelected) {
@@ -269,7 +271,7 @@ void SIRCalc::SetupVarRefArrays() try {
     // "Event Number" has a Total group unless its dimension carries the percentages (parameter 43: 0 none, 1 by
     // row, 2 by column).
     const int32_t dimension = variable.GetDimension();
-    const int32_t percentBy = Parameter(kEventNumberPercentages);
+    const int32_t percentBy = Parameter(mpsir_parameters::kPercentagesDimension);
     const bool withTotalGroup = percentBy == 0 || (dimension == TSessionVar::kAltRow && percentBy == 1) ||
                                 (dimension == TSessionVar::kAltColumn && percentBy == 2) ||
                                 dimension == TSessionVar::kAltPage;
@@ -549,7 +551,7 @@ int32_t SIRCalc::SetupMatrix() {
 
 void SIRCalc::SetupFilters() {
   // Whole numbers round at the ones place: a rounding place of 0 does not exist.
-  const auto places = static_cast<int16_t>(Parameter(kDefaultDecimalPlaces));
+  const auto places = static_cast<int16_t>(Parameter(mpsir_parameters::kDefaultDecimalPlaces));
   const auto rounding = static_cast<int16_t>(places > 0 ? -places : 1);
   filters_[0].SetDecimalPlaces(0);
   filters_[0].SetRoundingVars(1);

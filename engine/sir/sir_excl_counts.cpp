@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/calc/number_text.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/sir/sir_calc.h"
 #include "engine/sir/sir_calc_parameters.h"
 #include "library/core/qm_exception.h"
@@ -25,7 +26,7 @@ std::string CountLine(int32_t count, const std::string& label) {
 }  // namespace
 
 void SIRCalc::WriteExclCounts(QmString& report) const try {
-  const int32_t rule = Parameter(kIndexTumorRule);
+  const int32_t rule = Parameter(mpsir_parameters::kIndexTumorRule);
   const std::string noun = rule == 4 ? "records" : "people";
   const auto& selected = selectionCounts_;
   const auto& excluded = exclusionCounts_;
@@ -73,11 +74,11 @@ void SIRCalc::WriteExclCounts(QmString& report) const try {
   exclusion(1, "  Number of people that had an invalid start date on their index record");
   exclusion(2, "  Number of people that had an invalid date of last follow-up on their index record");
   exclusion(3, "  Number of people with an invalid date of birth");
-  if (Parameter(kStopAtMatchingRecord) != 0) {
+  if (Parameter(mpsir_parameters::kStopAtMatchingRecord) != 0) {
     exclusion(4, "  Number of people with an invalid early exit date");
   }
   exclusion(5, "  Number of people with an exposure date prior to their date of birth");
-  if (Parameter(kHistoricCompatibility) != 0) {
+  if (Parameter(mpsir_parameters::kHistoricCompatibility) != 0) {
     exclusion(6, "  Number of people with an adjusted date of last contact (age over 110) prior to their adj start date");
   }
   exclusion(7, "  Number of people with an adjusted start date ending up after their date of last contact");
@@ -88,7 +89,7 @@ void SIRCalc::WriteExclCounts(QmString& report) const try {
   exclusion(13, "  Number of people with an event date after their coded date of last contact");
   exclusion(12, "  Number of people with an Event Date prior to the Start Date coded on their Index Record");
   exclusion(15, "  Number of people with an exit point prior to their entry point");
-  if (Parameter(kSingleOutcome) == 0) {
+  if (Parameter(mpsir_parameters::kMultipleOutcome) == 0) {
     exclusion(14, "  Number of people with a non-index record within the Latency Exclusion Period");
   }
   exclusion(16, "  Number of people for which a referent rate population group could not be located");

@@ -2,6 +2,7 @@
 
 #include "engine/calc/rate_cell.h"
 #include "engine/matrix/vell_matrix2.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_missing_value.h"
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr const char* kClassName = "SIR_FREQ_Matrix";
-constexpr int32_t kPercentages = 43;
 constexpr int32_t kFootnote = 36;
 constexpr uint16_t kPageFlags = 0x80;
 constexpr uint16_t kNotCalculated = 0x40;
@@ -20,7 +20,7 @@ constexpr int32_t kGroupWidth = 3;
 
 SIR_FREQ_Matrix::SIR_FREQ_Matrix(const TSession& session, const std::vector<std::unique_ptr<TCalcVar>>& vars,
                                  const std::array<Levels, 3>& pageRowCol) try
-    : SIRMatrix(session, vars, pageRowCol), percentBy_(session.IntParameter(kPercentages)) {}
+    : SIRMatrix(session, vars, pageRowCol), percentBy_(session.IntParameter(mpsir_parameters::kPercentagesDimension)) {}
 QM_TRAIL("SIRMatrix(const TSession *pSession)", kClassName)
 
 SIRMatrix::Label SIR_FREQ_Matrix::TotalLabel(const Levels& levels, const Label& last) const {

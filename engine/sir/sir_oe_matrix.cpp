@@ -1,6 +1,7 @@
 #include "engine/sir/sir_oe_matrix.h"
 
 #include "engine/matrix/vell_matrix2.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/sir/sir_oe_footnote.h"
 #include "library/core/qm_exception.h"
@@ -8,9 +9,6 @@
 namespace {
 
 constexpr const char* kClassName = "SIR_OE_Matrix";
-constexpr int32_t kConfidenceLevel = 26;
-constexpr int32_t kExactLimits = 27;
-constexpr int32_t kHistoric = 42;
 constexpr int32_t kFootnote = 36;
 constexpr uint16_t kPageFlags = 0x40;
 constexpr int32_t kFlagSlots = 13;
@@ -29,8 +27,9 @@ constexpr SIRMatrix::StatColumn kOtherColumns[] = {
 SIR_OE_Matrix::SIR_OE_Matrix(const TSession& session, const std::vector<std::unique_ptr<TCalcVar>>& vars,
                              const std::array<Levels, 3>& pageRowCol) try
     : SIRMatrix(session, vars, pageRowCol),
-      confidence_(session.GetParameter(kConfidenceLevel), session.IntParameter(kExactLimits) != 0),
-      limits_(session.GetParameter(kConfidenceLevel) != 0) {}
+      confidence_(session.GetParameter(mpsir_parameters::kConfidenceLevel),
+                  session.IntParameter(mpsir_parameters::kExactMethod) != 0),
+      limits_(session.GetParameter(mpsir_parameters::kConfidenceLevel) != 0) {}
 QM_TRAIL("SIRMatrix(const TSession *pSession)", kClassName)
 
 std::vector<SIRMatrix::StatColumn> SIR_OE_Matrix::StatColumns() const {
@@ -55,7 +54,7 @@ QM_TRAIL("SetupMatrixPage()", kClassName)
 void SIR_OE_Matrix::CalcMatrixPage(VellMatrix2& page, int32_t pageNumber, const SIROECellArrays& cells) try {
   page.SetFlags(kPageFlags);
   SIROEPageNotes notes;
-  notes.historic = IntParameter(kHistoric) != 0;
+  notes.historic = IntParameter(mpsir_parameters::kHistoricCompatibility) != 0;
   notes.otherGroup = GetOtherFlag();
   for (int32_t r = 0; r < GetNumRows(); ++r) {
     int32_t k = 0;
@@ -85,8 +84,9 @@ void SIR_OE_Matrix::CalcMatrixPage(VellMatrix2& page, int32_t pageNumber, const 
       notes.notCalculated = notes.notCalculated || ((s.ratioFlags | s.limitFlags) & kSIRNotCalculatedFlag) != 0;
     }
   }
-  page.SetFootnote(
-      SIROEFootnote(Session().GetParameter(kConfidenceLevel), notes, Session().GetSpecialString(kFootnote)).c_str());
+  page.SetFootnote(SIROEFootnote(Session().GetParameter(mpsir_parameters::kConfidenceLevel), notes,
+                                 Session().GetSpecialString(kFootnote))
+                       .c_str());
   page.SetFlags(kPageFlags);
   if (pageNumber == GetNumPages() - 1) {
     SetColFlagWidth(page);

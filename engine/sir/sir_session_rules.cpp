@@ -4,9 +4,10 @@
 
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
+#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
-#include "library/io/qm_ini_section.h"
 #include "engine/sir/sir_calc_parameters.h"
+#include "library/io/qm_ini_section.h"
 
 namespace sir_rules {
 
@@ -14,8 +15,6 @@ namespace {
 
 using namespace sir_parameters;
 
-constexpr int32_t kRateTableId = 20;
-constexpr int32_t kConfidenceLevel = 26;
 constexpr int32_t kStandardOutput = 0;
 
 std::string Value(const TSession& session, int32_t index) {
@@ -44,42 +43,45 @@ TSessionCheck Year(const TSession& session, int32_t index, const char* key) {
 }  // namespace
 
 TSessionCheck ReferentRates(const TSession& session) {
-  if (session.GetParameter(kRateTableId) != 0) {
+  if (session.GetParameter(mpsir_parameters::kRateTableId) != 0) {
     return std::nullopt;
   }
   return Refuse(-1, "ALERT:\n\nNo referent rates were selected.  Referent rates are required.");
 }
 
 TSessionCheck ConfidenceLevel(const TSession& session) {
-  const double level = session.GetParameter(kConfidenceLevel);
-  if (session.IntParameter(kOutputTableType) != kStandardOutput || (level >= 0 && level <= 100)) {
+  const double level = session.GetParameter(mpsir_parameters::kConfidenceLevel);
+  if (session.IntParameter(mpsir_parameters::kOutputTableType) != kStandardOutput || (level >= 0 && level <= 100)) {
     return std::nullopt;
   }
   return Refuse(kParametersTab, "ALERT:\n\nConfidence interval level must fall in the range of 0.0-100.0 percent.");
 }
 
 TSessionCheck OfferedValues(const TSession& session) {
-  for (const TSessionCheck& check :
-       {Month(session, kStudyStartMonth, "Month of Study Start"), Year(session, kStudyStartYear, "Year of Study Start"),
-        Month(session, kCutOffMonth, "Month of Study Cut-off"), Year(session, kCutOffYear, "Year of Study Cut-off")}) {
+  for (const TSessionCheck& check : {Month(session, mpsir_parameters::kStudyStartMonth, "Month of Study Start"),
+                                     Year(session, mpsir_parameters::kStudyStartYear, "Year of Study Start"),
+                                     Month(session, mpsir_parameters::kCutoffMonth, "Month of Study Cut-off"),
+                                     Year(session, mpsir_parameters::kCutoffYear, "Year of Study Cut-off")}) {
     if (check) {
       return check;
     }
   }
-  if (session.GetParameter(kLatencyMonths) < 0) {
-    return Refuse(kParametersTab, "ALERT:\n\nThe Latency Exclusion Months are " + Value(session, kLatencyMonths) +
+  if (session.GetParameter(mpsir_parameters::kLatencyMonths) < 0) {
+    return Refuse(kParametersTab, "ALERT:\n\nThe Latency Exclusion Months are " +
+                                      Value(session, mpsir_parameters::kLatencyMonths) +
                                       "; they cannot be fewer than 0.");
   }
   return std::nullopt;
 }
 
 TSessionCheck CatalogueValues(const TSession& session, const TObData& catalogue) {
-  const QmIniSection* table = catalogue.GetSectionByID(session.IntParameter(kRateTableId), kReferentRateList);
+  const QmIniSection* table =
+      catalogue.GetSectionByID(session.IntParameter(mpsir_parameters::kRateTableId), kReferentRateList);
   if (table != nullptr && table->GetNumLines() > 0) {
     return std::nullopt;
   }
   return Refuse(-1, "ALERT:\n\nCould not locate the saved referent rate table.\n\nThe Rate Table ID is " +
-                        Value(session, kRateTableId) + "; the catalogue holds no such table.");
+                        Value(session, mpsir_parameters::kRateTableId) + "; the catalogue holds no such table.");
 }
 
 void CheckForRun(const TSession& session) {

@@ -12,7 +12,9 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/variable_text.h"
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/subset.h"
 #include "engine/subset/ob_subset.h"
 #include "library/core/qm_exception.h"
@@ -26,12 +28,6 @@ constexpr const char* kClass = "SessionDatabaseSetup";
 // The trail of the database's own set-up steps.
 constexpr const char* kDatabaseClass = "TObDatabase";
 
-// Session parameters.
-constexpr int32_t kDatabaseId = 1;
-constexpr int32_t kUseSummaryFiles = 3;
-constexpr int32_t kLinkedDatabaseId = 14;
-constexpr int32_t kMinimumAgeValue = 44;
-constexpr int32_t kMaximumAgeValue = 45;
 // Special strings.
 constexpr int32_t kAgeVar = 1;
 
@@ -110,14 +106,14 @@ QM_TRAIL("SetDatabaseSubsets()", kDatabaseClass)
 
 void SetSessionFromDatabase(TObDatabase& database, TSession& session) try {
   const int32_t kind = session.GetSessionType();
-  session.SetParameter(kDatabaseId, database.GetID());
-  session.SetParameter(kLinkedDatabaseId, database.GetLinkedID());
+  session.SetParameter(session_parameters::kDatabaseId, database.GetID());
+  session.SetParameter(session_parameters::kLinkedDatabaseId, database.GetLinkedID());
   session.SetDatabase(database.GetDisplayName());
   database.SetSessionVariables(session);
   session.RemoveAllFiles();
   RemoveDatabaseSubsets(session);
-  const bool summaries =
-      (kind == TSession::kRate || kind == TSession::kFrequency) && session.GetParameter(kUseSummaryFiles) != 0;
+  const bool summaries = (kind == TSession::kRate || kind == TSession::kFrequency) &&
+                         session.GetParameter(session_parameters::kUseSummaryFiles) != 0;
   if (summaries) {
     CheckSummarySets(database, session);
   }
@@ -126,7 +122,7 @@ void SetSessionFromDatabase(TObDatabase& database, TSession& session) try {
   if (kind == TSession::kRate || kind == TSession::kFrequency || kind == TSession::kPrevalence) {
     database.SetDataFiles(session, TVellFile::kPopulation);
   }
-  if (summaries && session.GetParameter(kUseSummaryFiles) != 0) {
+  if (summaries && session.GetParameter(session_parameters::kUseSummaryFiles) != 0) {
     database.SetDataFiles(session, TVellFile::kSummary);
   }
   const TObDataLocation* location = database.GetDataLocation();
@@ -168,7 +164,7 @@ void OpenDataFolderDatabase(const TSession& session, const char* folder,
     QmException::ThrowFormatted("No database can be used in the folder %s: %s", kClass, folder,
                                 catalogue.GetMessageText().GetCString());
   }
-  const auto id = static_cast<int32_t>(session.GetParameter(kDatabaseId));
+  const auto id = static_cast<int32_t>(session.GetParameter(session_parameters::kDatabaseId));
   QmIniSection* section = catalogue.GetSectionByID(id, kDatabaseList);
   if (section == nullptr || section->GetNumLines() == 0) {
     const QmString reason = UnusableReason(catalogue, id);
@@ -179,7 +175,7 @@ void OpenDataFolderDatabase(const TSession& session, const char* folder,
     QmException::ThrowFormatted("The folder %s holds no database with the ID %d", kClass, folder, id);
   }
   TObDatabase database(catalogue);
-  if (!database.Open(*section, static_cast<int32_t>(session.GetParameter(kLinkedDatabaseId)))) {
+  if (!database.Open(*section, static_cast<int32_t>(session.GetParameter(session_parameters::kLinkedDatabaseId)))) {
     const QmString& failure = database.GetOpenFailure();
     QmException::ThrowFormatted("The data files of database %d in %s could not be opened%s%s", kClass, id, folder,
                                 failure.IsEmpty() ? "" : ": ", failure.GetCString());
@@ -200,7 +196,7 @@ void SetSessionFromDataFolder(TSession& session, const char* folder,
     if (session.GetSessionType() == TSession::kPrevalence) {
       // The standard population is read by the age variable the calculated age at the prevalence date stands for.
       if (const std::shared_ptr<QmFormat> format =
-              SetAgeRange(database, session, kMaximumAgeValue, kMinimumAgeValue)) {
+              SetAgeRange(database, session, prevalence_parameters::kMaximumAge, prevalence_parameters::kMinimumAge)) {
         session.SetSpecialString(kAgeVar, format->GetName());
       }
     }

@@ -5,7 +5,9 @@
 #include "engine/calc/distributions.h"
 #include "engine/calc/math_helpers.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/survival_intervals.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_conf_intervals.h"
 #include "engine/survival/surv_expected.h"
@@ -31,17 +33,17 @@ int32_t Expand::IntParameter(int32_t index) const {
 }
 
 bool Expand::IsCrude() const noexcept {
-  return static_cast<int32_t>(session_->GetParameter(kStatistic)) == kCrudeProbSurvival;
+  return static_cast<int32_t>(session_->GetParameter(session_parameters::kStatistic)) == kCrudeProbSurvival;
 }
 
 bool Expand::IsRelative() const noexcept {
-  const int32_t statistic = static_cast<int32_t>(session_->GetParameter(kStatistic));
+  const int32_t statistic = static_cast<int32_t>(session_->GetParameter(session_parameters::kStatistic));
   return statistic == kRelativeSurvival || statistic == kCrudeProbSurvival;
 }
 
 void Expand::Setup() try {
   SetupCIs();
-  const bool period = IntParameter(kPeriodMethod) != 0;
+  const bool period = IntParameter(survival_parameters::kPeriodMethod) != 0;
   numIntervals_ = LifeTableIntervalCount(*session_);
   const int32_t rows = (spInt_ != nullptr ? spInt_->GetNumSpInts() : 0) + numIntervals_ + 1;
   rows_.values.assign(static_cast<size_t>(std::max(rows, 1)), {});
@@ -49,7 +51,7 @@ void Expand::Setup() try {
   if (period) {
     periodRows_ = rows_;
     periodExpectedFactors_.assign(static_cast<size_t>(numIntervals_) + 1, 0.0);
-    if (IsCrude() || IntParameter(kStatistic) == kCauseSpecificProb) {
+    if (IsCrude() || IntParameter(session_parameters::kStatistic) == kCauseSpecificProb) {
       periodCrudeWork_.assign(static_cast<size_t>(numIntervals_) + 1, CrudeProbInterval{});
     }
     if (spInt_ != nullptr && spInt_->GetNumSpInts() > 0) {
@@ -57,32 +59,32 @@ void Expand::Setup() try {
                               std::vector<double>(static_cast<size_t>(numIntervals_) + 1, 0.0));
       periodSpIntSums_.assign(static_cast<size_t>(spInt_->GetNumExpanded()) + 1, CohortIntervalRow{});
     }
-    yearCohortSizes_.assign(static_cast<size_t>(std::max(IntParameter(kPeriodMaxYears), 0)), 0);
+    yearCohortSizes_.assign(static_cast<size_t>(std::max(IntParameter(survival_parameters::kPeriodMaxYears), 0)), 0);
     const TSessionVar* contributing = session_->GetVariable(kContributingYears);
     numContributingYears_ = contributing != nullptr ? contributing->GetNumFormats() : 0;
   }
-  if (IsCrude() || IntParameter(kStatistic) == kCauseSpecificProb) {
+  if (IsCrude() || IntParameter(session_parameters::kStatistic) == kCauseSpecificProb) {
     crudeWork_.assign(static_cast<size_t>(numIntervals_) + 1, CrudeProbInterval{});
   }
 }
 QM_TRAIL("Setup()", kClassName)
 
 void Expand::SetupCIs() {
-  zValue_ = InverseNormalTwoSided(session_->GetParameter(kConfidenceLevel) * 0.01);
+  zValue_ = InverseNormalTwoSided(session_->GetParameter(survival_parameters::kConfidenceLevel) * 0.01);
 }
 
 int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortIntervalRow* foundation,
                                const std::vector<std::vector<double>>& spIntCumExpected, bool extend,
                                int16_t rowLimit, bool forPeriod) try {
   const bool relative = IsRelative();
-  const int32_t method = IntParameter(kHeterogeneity);
+  const int32_t method = IntParameter(survival_parameters::kHeterogeneity);
   const bool hakulinen = method == kHakulinenExact || method == kHakulinenSimplified;
   const int32_t maxPotential = hakulinen && !forPeriod && cohortMaxFollowUp_ != nullptr
                                    ? cohortMaxFollowUp_[static_cast<size_t>(cohort)]
                                    : -1;
-  const int32_t minimum = IntParameter(kSuppressUnderMinimum) != 0 ? IntParameter(kMinimumCases) : 0;
+  const int32_t minimum = IntParameter(survival_parameters::kSuppressUnderMinimum) != 0 ? IntParameter(survival_parameters::kMinimumCases) : 0;
   const bool crude = IsCrude();
-  const int32_t factor = IntParameter(kShowPercentages) != 0 ? 100 : 1;
+  const int32_t factor = IntParameter(survival_parameters::kShowPercentages) != 0 ? 100 : 1;
 
   lastAllCensored_ = false;
   firstAllCensored_ = 0;
@@ -104,7 +106,7 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
   const int32_t entered = intervals[0].nEntered;
   cohortSize_ = entered;
   const bool usable = entered >= minimum && entered != 0;
-  if (IntParameter(kSuppressUnderMinimum) != 0 && entered < minimum) {
+  if (IntParameter(survival_parameters::kSuppressUnderMinimum) != 0 && entered < minimum) {
     (forPeriod ? periodUnderMinCases_ : underMinCases_) = true;
   }
   const int32_t limit = rowLimit != 0 ? rowLimit : numIntervals_;
@@ -238,7 +240,7 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
       SetSpecialCrude(rows_, cohort, spInt, foundation, computed, allDied, lastAllCensored_, factor);
     }
   }
-  if (IntParameter(kShowPercentages) != 0 && !forPeriod) {
+  if (IntParameter(survival_parameters::kShowPercentages) != 0 && !forPeriod) {
     SetToPercentages(i, lastInterval_);
   }
   return static_cast<int16_t>(i);
@@ -332,9 +334,9 @@ void Expand::StepLifeTable(ExpandRows& rows, int32_t i, const IntervalCounts& co
 
 void Expand::AdjustRelative(ExpandRows& rows, int32_t i, double r, double cumRelative, double seCumRelative,
                             double seLimit, KeptRelative& kept) const {
-  const bool adjustOverOne = IntParameter(kAdjustOverOne) != 0;
+  const bool adjustOverOne = IntParameter(survival_parameters::kAdjustOverOne) != 0;
   uint16_t cumFlag = 0;
-  if (IntParameter(kAdjustIncreasing) != 0) {
+  if (IntParameter(survival_parameters::kAdjustIncreasing) != 0) {
     if (i == 0 || cumRelative <= kept.value) {
       kept = {cumRelative,
               seCumRelative,
@@ -423,7 +425,7 @@ bool Expand::UpdateMedian(int32_t remaining, int32_t deaths, int32_t interval, d
   if (median != 0 || !goOn || cumulative > 0.5) {
     return goOn;
   }
-  if (IntParameter(kKaplanMeier) != 0 || cumulative == 0.5) {
+  if (IntParameter(survival_parameters::kKaplanMeier) != 0 || cumulative == 0.5) {
     median = interval + 1;
   } else if (interval == 0) {
     median = 0.5 / (1 - cumulative);

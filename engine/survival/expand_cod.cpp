@@ -10,6 +10,7 @@
 
 #include "engine/calc/math_helpers.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/expand.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_conf_intervals.h"
@@ -36,7 +37,7 @@ constexpr std::initializer_list<int32_t> kFinalColumns = {kCauseCumulative, kSeC
 // the crude probabilities of the whole table. Returns false for an interval in which nobody died and everybody left.
 bool Expand::SetCODRow(ExpandRows& rows, CrudeProbInterval& record, int32_t u, const CODCounts& counts,
                        CODTable& table, SurvSpInt* spInt) try {
-  const bool kaplanMeier = IntParameter(kKaplanMeier) != 0;
+  const bool kaplanMeier = IntParameter(survival_parameters::kKaplanMeier) != 0;
   const int32_t alive = counts.alive;
   const int32_t deaths = counts.cause + counts.other;
   rows.Set(u, kAlive, alive, 0);
@@ -143,8 +144,10 @@ QM_TRAIL("FinishCODTable()", kClassName)
 int16_t Expand::ExpandLifePageCOD(int32_t cohort, SurvSpInt& spInt, const CohortIntervalRow* foundation,
                                   const std::vector<std::vector<double>>& spIntCumExpected, bool fill,
                                   int16_t intervals, bool forPeriod) try {
-  const bool percentages = IntParameter(kShowPercentages) != 0;
-  const int32_t minimum = IntParameter(kSuppressUnderMinimum) != 0 ? IntParameter(kMinimumCases) : 0;
+  const bool percentages = IntParameter(survival_parameters::kShowPercentages) != 0;
+  const int32_t minimum = IntParameter(survival_parameters::kSuppressUnderMinimum) != 0
+                              ? IntParameter(survival_parameters::kMinimumCases)
+                              : 0;
   const int32_t limit = intervals != 0 ? intervals : numIntervals_;
   const int32_t fillLimit = !fill ? 0 : forPeriod ? limit : numIntervals_;
   lastAllCensored_ = false;
@@ -167,7 +170,7 @@ int16_t Expand::ExpandLifePageCOD(int32_t cohort, SurvSpInt& spInt, const Cohort
   const int32_t entered = rows[0].nEntered;
   cohortSize_ = entered;
   const bool enough = entered >= minimum && entered != 0;
-  if (IntParameter(kSuppressUnderMinimum) != 0 && entered < minimum) {
+  if (IntParameter(survival_parameters::kSuppressUnderMinimum) != 0 && entered < minimum) {
     (forPeriod ? periodUnderMinCases_ : underMinCases_) = true;
   }
 
@@ -216,7 +219,9 @@ int16_t Expand::ExpandPeriodLifePageCOD(uint32_t page, SurvSpInt& spInt, const C
                                         const std::vector<std::vector<double>>& spIntCumExpected, bool fill,
                                         int32_t yearIndex) try {
   constexpr int32_t kMonths = 12;
-  const int32_t minimum = IntParameter(kSuppressUnderMinimum) != 0 ? IntParameter(kMinimumCases) : 0;
+  const int32_t minimum = IntParameter(survival_parameters::kSuppressUnderMinimum) != 0
+                              ? IntParameter(survival_parameters::kMinimumCases)
+                              : 0;
   CODTable table;
   periodLastInterval_ = 0;
   periodUnderMinCases_ = false;
@@ -281,7 +286,7 @@ int16_t Expand::ExpandPeriodLifePageCOD(uint32_t page, SurvSpInt& spInt, const C
   // After everybody died, the rows up to the last cohort's rows repeat the final cumulative probabilities.
   const bool filled = enough && fill && allDied && periodLastInterval_ < w;
   FinishCODTable(periodRows_, periodCrudeWork_, passed, allCensored ? passed - 1 : passed, allCensoredRow,
-                 IntParameter(kShowPercentages) != 0, filled ? w : 0, true);
+                 IntParameter(survival_parameters::kShowPercentages) != 0, filled ? w : 0, true);
   if (spInt.GetNumSpInts() > 0 && enough) {
     ExpandPeriodSpecialRows(spInt, passed, allDied, allCensored, allCensoredRow);
   }
@@ -299,7 +304,7 @@ void Expand::SetSpecialCOD(ExpandRows& rows, const SurvSpInt& spInt, int32_t las
   static constexpr int32_t kColumns[] = {kAllCausesDead,   kCauseCumulative,      kSeCauseCumulative,
                                          kCauseCumulativeLower, kCauseCumulativeLower + 1, kOtherCumulative,
                                          kSeOtherCumulative,    kOtherCumulativeLower, kOtherCumulativeLower + 1};
-  const bool kaplanMeier = IntParameter(kKaplanMeier) != 0;
+  const bool kaplanMeier = IntParameter(survival_parameters::kKaplanMeier) != 0;
   std::vector<CrudeProbInterval> block(static_cast<size_t>(numIntervals_) + 1);
   for (int16_t k = 1; k <= spInt.GetNumSpInts(); ++k) {
     const int32_t row = numIntervals_ + k;

@@ -16,8 +16,9 @@
 
 #include "engine/calc/math_helpers.h"
 #include "engine/session/session.h"
-#include "engine/survival/surv_calc_parameters.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/expand.h"
+#include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_conf_intervals.h"
 #include "engine/survival/surv_expected.h"
 #include "engine/survival/surv_sp_int.h"
@@ -245,7 +246,7 @@ void Expand::SetSpecialCrude(ExpandRows& rows, int32_t cohort, const SurvSpInt& 
                              const CohortIntervalRow* foundation, int32_t computed, bool allDied, bool allCensored,
                              int32_t factor) try {
   static constexpr int32_t kColumns[] = {28, 38, 29, 39, 42, 43, 32, 33};
-  const int32_t method = IntParameter(surv_calc::kHeterogeneity);
+  const int32_t method = IntParameter(survival_parameters::kHeterogeneity);
   const bool hakulinen = method == kHakulinenExact || method == kHakulinenSimplified;
   const bool period = cohort < 0;
   const int32_t rowsPerBlock = numIntervals_ + spInt.GetNumExpanded() + 1;

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/expand.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_conf_intervals.h"
@@ -40,10 +42,10 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
                                      int32_t yearIndex) try {
   const bool relative = IsRelative();
   const bool crude = IsCrude();
-  const int32_t factor = IntParameter(kShowPercentages) != 0 ? 100 : 1;
-  const int32_t method = IntParameter(kHeterogeneity);
+  const int32_t factor = IntParameter(survival_parameters::kShowPercentages) != 0 ? 100 : 1;
+  const int32_t method = IntParameter(survival_parameters::kHeterogeneity);
   const bool hakulinen = method == kHakulinenExact || method == kHakulinenSimplified;
-  const int32_t minimum = IntParameter(kSuppressUnderMinimum) != 0 ? IntParameter(kMinimumCases) : 0;
+  const int32_t minimum = IntParameter(survival_parameters::kSuppressUnderMinimum) != 0 ? IntParameter(survival_parameters::kMinimumCases) : 0;
 
   periodLastInterval_ = 0;
   periodUnderMinCases_ = false;
@@ -205,7 +207,7 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
   }
   lastAllCensored_ = allCensored;
   firstAllCensored_ = allCensoredInterval;
-  if (IntParameter(kShowPercentages) != 0) {
+  if (IntParameter(survival_parameters::kShowPercentages) != 0) {
     SetToPercentages(periodRows_, i, periodLastInterval_);
   }
   return static_cast<int16_t>(i);
@@ -228,9 +230,9 @@ void Expand::ResetPeriodSpecial(SurvSpInt& spInt) {
 // and expected survival of the months of each range, statistic 10 from the deaths of both causes.
 void Expand::ExpandPeriodSpecialRows(SurvSpInt& spInt, int32_t computed, bool allDied, bool allCensored,
                                      int16_t allCensoredInterval) try {
-  const int32_t method = IntParameter(kHeterogeneity);
-  const bool causes = IntParameter(kStatistic) == kCauseSpecificProb;
-  const int32_t factor = IntParameter(kShowPercentages) != 0 ? 100 : 1;
+  const int32_t method = IntParameter(survival_parameters::kHeterogeneity);
+  const bool causes = IntParameter(session_parameters::kStatistic) == kCauseSpecificProb;
+  const int32_t factor = IntParameter(survival_parameters::kShowPercentages) != 0 ? 100 : 1;
   if ((method == kHakulinenExact || method == kHakulinenSimplified) && !causes) {
     spInt.ExpandPeriodHakulinenCond(periodRows_, periodSpIntSums_, IsRelative(), allCensoredInterval);
   } else {

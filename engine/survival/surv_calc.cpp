@@ -6,7 +6,9 @@
 #include "engine/calc/case_calc.h"
 #include "engine/calc/case_list_table.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/survival_intervals.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_session_rules.h"
 #include "library/core/qm_ascii_case.h"
@@ -36,11 +38,11 @@ QM_TRAIL("SurvCalc(const TSession *pSession)", kClassName)
 SurvCalc::~SurvCalc() = default;
 
 bool SurvCalc::IsCaseListingRun() const {
-  return session_.GetParameter(kCaseListing) != 0;
+  return session_.GetParameter(survival_parameters::kCaseListing) != 0;
 }
 
 bool SurvCalc::IsPeriodMethod() const {
-  return session_.GetParameter(kPeriodMethod) != 0;
+  return session_.GetParameter(survival_parameters::kPeriodMethod) != 0;
 }
 
 int16_t SurvCalc::CellVarCount() const noexcept {
@@ -53,11 +55,11 @@ void SurvCalc::init() try {
   }
   // What the survival dialog would refuse does not run either.
   surv_rules::CheckForRun(session_);
-  statistic_ = IntParameter(kStatistic);
+  statistic_ = IntParameter(session_parameters::kStatistic);
   expected_ = statistic_ == kRelativeSurvival || statistic_ == kCrudeProbSurvival;
   // The method of expected survival: 0 Ederer II, 1 exact and 2 simplified Hakulinen; another would be taken for
   // one of them in one place and for another elsewhere.
-  const double method = session_.GetParameter(kHeterogeneity);
+  const double method = session_.GetParameter(survival_parameters::kHeterogeneity);
   if (method != 0 && method != 1 && method != 2) {
     QmException::ThrowFormatted(
         "The session's method of expected survival (Adjust for Heterogeneity) is %.17g: the methods are 0 Ederer II, 1 "
@@ -65,13 +67,13 @@ void SurvCalc::init() try {
         kClassName, method);
   }
   hakulinen_ = method != 0;
-  cutoffYear_ = static_cast<int32_t>(session_.GetParameter(kCutoffYear) - kYearBase);
-  cutoffMonth_ = IntParameter(kCutoffMonth);
-  lostYear_ = static_cast<int16_t>(session_.GetParameter(kLostYear) - kYearBase);
-  lostMonth_ = static_cast<int16_t>(session_.GetParameter(kLostMonth));
-  excludeUnknownCause_ = session_.GetParameter(kExcludeUnknownCause) != 0;
-  censorUnknownCause_ = session_.GetParameter(kCensorUnknownCause) != 0;
-  monthsPerInterval_ = static_cast<int16_t>(IntParameter(kMonthsPerInterval));
+  cutoffYear_ = static_cast<int32_t>(session_.GetParameter(survival_parameters::kCutoffYear) - kYearBase);
+  cutoffMonth_ = IntParameter(survival_parameters::kCutoffMonth);
+  lostYear_ = static_cast<int16_t>(session_.GetParameter(survival_parameters::kLostYear) - kYearBase);
+  lostMonth_ = static_cast<int16_t>(session_.GetParameter(survival_parameters::kLostMonth));
+  excludeUnknownCause_ = session_.GetParameter(survival_parameters::kExcludeUnknownCause) != 0;
+  censorUnknownCause_ = session_.GetParameter(survival_parameters::kCensorUnknownCause) != 0;
+  monthsPerInterval_ = static_cast<int16_t>(IntParameter(survival_parameters::kMonthsPerInterval));
   if (IsPeriodMethod()) {
     const TSessionVar* contributing = session_.GetVariable(kContributingYears);
     numContribYears_ = contributing != nullptr ? contributing->GetNumFormats() : 0;
@@ -80,13 +82,13 @@ void SurvCalc::init() try {
     if (months >= INT16_MAX + 1.0) {
       QmException::ThrowFormatted(
           "The session's Period Maximum Cohort Years, %d, give more monthly intervals than the 32767 a page can hold",
-          kClassName, IntParameter(kPeriodMaxYears));
+          kClassName, IntParameter(survival_parameters::kPeriodMaxYears));
     }
     numIntervals_ = static_cast<int16_t>(months);
     monthsPerInterval_ = 1;
     SetupPeriodEstimates();
   } else {
-    numIntervals_ = static_cast<int16_t>(IntParameter(kNumIntervals));
+    numIntervals_ = static_cast<int16_t>(IntParameter(survival_parameters::kIntervalCount));
   }
   int32_t count = 0;
   for (const int32_t dimension : {TSessionVar::kPage, TSessionVar::kRow, TSessionVar::kColumn}) {
@@ -139,7 +141,7 @@ void SurvCalc::SetupPeriodEstimates() try {
   }
   // A period page reads a contributing year for every year of follow-up: they must not run out (into the next
   // cell's years or past the last cohort).
-  const int32_t maxYears = IntParameter(kPeriodMaxYears);
+  const int32_t maxYears = IntParameter(survival_parameters::kPeriodMaxYears);
   for (int32_t i = 0; i < numPeriodEstimateYears_; ++i) {
     if (contributing != nullptr &&
         periodEstimateGroups_[static_cast<size_t>(i)] + maxYears > contributing->GetNumFormats()) {
@@ -177,7 +179,7 @@ void SurvCalc::Setup() try {
     SetupSpecialIntervals();
   }
   // The record pass divides by the months per interval in a case listing too: refused in every run.
-  if (IsRunning() && (session_.GetParameter(kMonthsPerInterval) < 1.0 || monthsPerInterval_ < 1)) {
+  if (IsRunning() && (session_.GetParameter(survival_parameters::kMonthsPerInterval) < 1.0 || monthsPerInterval_ < 1)) {
     QmException::Throw("Invalid Interval Length", kClassName);
   }
   if (IsCaseListingRun()) {
@@ -226,8 +228,8 @@ QM_TRAIL("Setup()", kClassName)
 
 // A session with no decimal places (parameter 43 = 0) gets no rounding place: -0 is none the filter accepts.
 void SurvCalc::SetupFilters(SurvNumberFilters& filters) const {
-  const auto decimals = static_cast<int16_t>(IntParameter(kDecimalPlaces));
-  const bool percentages = IntParameter(kShowPercentages) != 0;
+  const auto decimals = static_cast<int16_t>(IntParameter(survival_parameters::kDecimalPlaces));
+  const bool percentages = IntParameter(survival_parameters::kShowPercentages) != 0;
   const auto round = [](QmNumberFilter& filter, int16_t places) {
     filter.SetDecimalPlaces(places);
     if (places != 0) {
@@ -258,7 +260,8 @@ void SurvCalc::SetupLifePage() try {
   lifePage_->SetProgress(progress_.get());
   lifePage_->SetNumCells(numCohortCells_);
   lifePage_->SetNumPeriodCells(numPeriodCells_);
-  if (session_.GetParameter(IsPeriodMethod() ? kPeriodDetail : kStandardLifeTable) != 0) {
+  if (session_.GetParameter(IsPeriodMethod() ? survival_parameters::kPeriodDetail
+                                             : survival_parameters::kStandardLifeTable) != 0) {
     lifePage_->SetNumPages(numCohortCells_);
   }
   lifePage_->SetupLifePage(*matrix_, filters);
@@ -268,7 +271,7 @@ void SurvCalc::SetupLifePage() try {
   periodLifePage_->SetNumCells(numPeriodCells_);
   periodLifePage_->SetPeriodYears(numPeriodEstimateYears_, periodEstimateGroups_.data());
   if (IsPeriodMethod()) {
-    if (session_.GetParameter(kStandardLifeTable) != 0) {
+    if (session_.GetParameter(survival_parameters::kStandardLifeTable) != 0) {
       periodLifePage_->SetNumPages(numPeriodCells_);
     }
     periodLifePage_->SetupLifePage(*matrix_, filters);
@@ -282,8 +285,8 @@ QM_TRAIL("SetupLifePage()", kClassName)
 
 int16_t SurvCalc::CalcNumJobSteps(bool pageVarMerged) try {
   const int32_t files = session_.GetNumFiles(TVellFile::kCase);
-  const int32_t statistic = IntParameter(kStatistic);
-  const int32_t excludeUnknown = session_.GetParameter(kExcludeUnknownCause) != 0 ? 1 : 0;
+  const int32_t statistic = IntParameter(session_parameters::kStatistic);
+  const int32_t excludeUnknown = session_.GetParameter(survival_parameters::kExcludeUnknownCause) != 0 ? 1 : 0;
   int32_t perFile = GetNumStdSelections();
   perFile += session_.GetNumSubsets(TSubset::kStdPrimary) > 0 ? 1 : 0;
   perFile += session_.GetNumSubsets(TSubset::kSurvival) > 0 ? 1 : 0;
@@ -299,9 +302,9 @@ int16_t SurvCalc::CalcNumJobSteps(bool pageVarMerged) try {
   steps += pageVarMerged ? files : 0;
   steps += IsPeriodMethod() ? 1 : 4;
   steps += statistic == kCrudeProbSurvival ? 2 : 0;
-  steps += session_.GetParameter(kCumulativeSummary) != 0 ? 2 : 0;
+  steps += session_.GetParameter(survival_parameters::kCumulativeSummary) != 0 ? 2 : 0;
   steps += *session_.GetMatrixInterval() != '\0' ? 1 : 0;
-  steps += IsPeriodMethod() && session_.GetParameter(kPeriodDetail) != 0 ? 1 : 0;
+  steps += IsPeriodMethod() && session_.GetParameter(survival_parameters::kPeriodDetail) != 0 ? 1 : 0;
   steps += 1;
   progress_->SetNumSteps(static_cast<int16_t>(std::min<int32_t>(steps, INT16_MAX)));
   return UsesExpectedRates() ? 5 : 4;
@@ -354,7 +357,7 @@ void SurvCalc::SetupCohortReference() try {
       fieldSlots_[static_cast<size_t>(p)] = FldVal_Struct{'\0', 'I', &currentValues_[static_cast<size_t>(p)]};
       calcVarSessionIndex_[static_cast<size_t>(p)] = static_cast<int16_t>(i);
     }
-    if (IsPeriodMethod() && session_.GetParameter(kStandardLifeTable) != 0) {
+    if (IsPeriodMethod() && session_.GetParameter(survival_parameters::kStandardLifeTable) != 0) {
       stdLifeTableVarIndex_[static_cast<size_t>(p)] = static_cast<int16_t>(i);
     }
   }
@@ -424,8 +427,8 @@ int16_t SurvCalc::GetNumCalcVars() const {
 }
 
 int16_t SurvCalc::GetNumStdSelections() const {
-  const auto s = static_cast<uint16_t>(IntParameter(kStdSelections));
-  const auto g = static_cast<uint16_t>(IntParameter(kGeneralStdSelections));
+  const auto s = static_cast<uint16_t>(IntParameter(survival_parameters::kSurvivalSelections));
+  const auto g = static_cast<uint16_t>(IntParameter(session_parameters::kGeneralStandardSelections));
   int16_t count = 0;
   for (const uint16_t bit : {0x1, 0x2, 0x4, 0x10}) {
     count += (s & bit) != 0 ? 1 : 0;

@@ -11,6 +11,7 @@
 
 #include "engine/calc/case_list_table.h"
 #include "engine/calc/math_helpers.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "library/core/qm_exception.h"
@@ -78,7 +79,7 @@ void SurvCalc::DefineCaseListFields() try {
     } else if (variable.GetMaxValue() < kOwnFieldLimit) {
       table.AddField(variable, false, false, false);
     } else {
-      const auto decimals = static_cast<int16_t>(IntParameter(kDecimalPlaces));
+      const auto decimals = static_cast<int16_t>(IntParameter(survival_parameters::kDecimalPlaces));
       table.AddField(variable.GetName(), decimals, static_cast<int32_t>(std::pow(10, decimals)), false);
     }
   }
@@ -149,7 +150,7 @@ QM_TRAIL("WriteCaseListRecord()", kClassName)
 // the simplified form (39 = 2) takes p = 1 - (F + E) / (A - Q/2); p is 0 where the divisor is 0. Row s then holds
 // the product of p over rows 1 to s in exp[1] and the last p in exp[0].
 void SurvCalc::ExpandHakulinenIndividual(int16_t stopInterval) try {
-  const bool exact = IntParameter(kHeterogeneity) == 1;
+  const bool exact = IntParameter(survival_parameters::kHeterogeneity) == 1;
   double cumulative = 1.0;
   double p = 0.0;
   for (int16_t k = 1; k <= stopInterval; ++k) {

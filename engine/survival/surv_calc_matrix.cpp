@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "library/core/qm_exception.h"
@@ -62,7 +63,7 @@ QM_TRAIL("SetSummaryRates()", kClassName)
 // number of intervals would read the special rows, the next block and past the foundation matrix, so it is refused.
 // Statistics without expected survival still get their Z pages, each pair not calculated (SurvZValues::CalcZValue).
 void SurvCalc::SetupZStats() try {
-  const auto zInterval = static_cast<int16_t>(IntParameter(kZTestInterval));
+  const auto zInterval = static_cast<int16_t>(IntParameter(survival_parameters::kZTestInterval));
   zValues_ = std::make_unique<SurvZValues>(zInterval, &session_, spInt_.get());
   zValues_->SetOtherAtRunTime(hasOtherGroup_);
   const int32_t n = numCalcVars_;
@@ -80,7 +81,7 @@ void SurvCalc::SetupZStats() try {
   zValues_->SetNumPages(pages);
   SurvNumberFilters filters;
   SetupFilters(filters);
-  if (IntParameter(kShowPercentages) != 0) {
+  if (IntParameter(survival_parameters::kShowPercentages) != 0) {
     filters[1].SetSuffixVars("");
   }
   zValues_->SetupZValuePage(*matrix_, filters[1], calcVarSessionIndex_, n);
@@ -211,7 +212,8 @@ QM_TRAIL("GetSumRatePage(QmMatrix2 *pPage, ulong lPageNumber)", kClassName)
 // Levels 0 to count - 2 the table variables' values (by their strides in period cells), then the estimate year.
 void SurvCalc::AddPeriodPageLabels(QmMatrixLabel& label, int32_t a, int32_t count) const {
   const auto estimateText = [this] {
-    return std::to_string(static_cast<int32_t>(session_.GetParameter(kPeriodSingleYear))) + " Estimate";
+    return std::to_string(static_cast<int32_t>(session_.GetParameter(survival_parameters::kPeriodSingleYear))) +
+           " Estimate";
   };
   if (numPeriodCells_ == 1) {
     label.AddLabel(0, ("Period " + (periodEstimateVar_ != nullptr ? std::string(periodEstimateVar_->GetFormat(0)->GetLabel())

@@ -1,47 +1,10 @@
-// The session parameters, special strings and subset types the survival calculation reads.
+// The statistics, special strings and subset types the survival calculation reads; its session parameters are named
+// in engine/session/survival_parameters.h.
 #pragma once
 
 #include <cstdint>
 
 namespace surv_calc {
-
-// Session parameters.
-inline constexpr int32_t kStatistic = 0;
-inline constexpr int32_t kRateTableId = 20;
-inline constexpr int32_t kGeneralStdSelections = 16;
-inline constexpr int32_t kStdSelections = 21;
-inline constexpr int32_t kCutoffMonth = 22;
-inline constexpr int32_t kCutoffYear = 23;
-inline constexpr int32_t kLostMonth = 24;
-inline constexpr int32_t kLostYear = 25;
-inline constexpr int32_t kNumIntervals = 26;
-inline constexpr int32_t kMonthsPerInterval = 27;
-inline constexpr int32_t kZTestInterval = 28;
-inline constexpr int32_t kStandardLifeTable = 29;
-inline constexpr int32_t kAdjustOverOne = 30;
-inline constexpr int32_t kAdjustIncreasing = 31;
-inline constexpr int32_t kSePercentage = 32;
-inline constexpr int32_t kMinimumCases = 33;
-inline constexpr int32_t kHeterogeneity = 39;
-inline constexpr int32_t kExcludeUnknownCause = 41;
-inline constexpr int32_t kCensorUnknownCause = 42;
-inline constexpr int32_t kDecimalPlaces = 43;
-inline constexpr int32_t kCaseListing = 44;
-inline constexpr int32_t kSePercentageOn = 45;
-inline constexpr int32_t kSuppressUnderMinimum = 46;
-inline constexpr int32_t kShowPercentages = 47;
-inline constexpr int32_t kPeriodMethod = 48;
-inline constexpr int32_t kPeriodIntervalYears = 49;
-inline constexpr int32_t kPeriodDetail = 50;
-inline constexpr int32_t kConfidenceLevel = 52;
-// The single period estimate year of sessions saved without the estimate years (special string 62).
-inline constexpr int32_t kPeriodSingleYear = 53;
-inline constexpr int32_t kKaplanMeier = 54;
-inline constexpr int32_t kSpecialInSummary = 55;
-inline constexpr int32_t kZerothInterval = 56;
-inline constexpr int32_t kCumulativeSummary = 58;
-inline constexpr int32_t kPeriodMaxYears = 59;
-inline constexpr int32_t kIncludeOtherCause = 60;
 
 // Statistics.
 inline constexpr int32_t kRelativeSurvival = 5;

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "engine/calc/number_text.h"
+#include "engine/session/session_parameters.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "library/core/qm_exception.h"
@@ -31,13 +33,14 @@ struct StandardSelection {
 
 // After the primaries' line (bit 0x08, else 0x200 of parameter 21).
 constexpr StandardSelection kStandardSelections[] = {
-    {kStdSelections, 0x10, kReportSourceVar, 2, "Exclude death certificate or autopsy cases"},
-    {kStdSelections, 0x01, kMicroscopicVar, 2, "Select only microscopically confirmed"},
-    {kStdSelections, 0x02, kActiveFollowUpVar, 2, "Select only actively followed"},
-    {kStdSelections, 0x04, kBehaviorVar, 2, "Select only malignant cancers"},
-    {kGeneralStdSelections, 0x400, kSexSelectionVar, 2, "Select only male or female"},
-    {kGeneralStdSelections, 0x40, kAgeSelectionVar, 2, "Select only known age"},
-    {kGeneralStdSelections, 0x800, kPublicSelectionVar, 2, "Select only Cases in Limited-Use Database"},
+    {survival_parameters::kSurvivalSelections, 0x10, kReportSourceVar, 2, "Exclude death certificate or autopsy cases"},
+    {survival_parameters::kSurvivalSelections, 0x01, kMicroscopicVar, 2, "Select only microscopically confirmed"},
+    {survival_parameters::kSurvivalSelections, 0x02, kActiveFollowUpVar, 2, "Select only actively followed"},
+    {survival_parameters::kSurvivalSelections, 0x04, kBehaviorVar, 2, "Select only malignant cancers"},
+    {session_parameters::kGeneralStandardSelections, 0x400, kSexSelectionVar, 2, "Select only male or female"},
+    {session_parameters::kGeneralStandardSelections, 0x40, kAgeSelectionVar, 2, "Select only known age"},
+    {session_parameters::kGeneralStandardSelections, 0x800, kPublicSelectionVar, 2,
+     "Select only Cases in Limited-Use Database"},
 };
 
 std::string Variable(const TSession& session, int32_t index) {
@@ -103,7 +106,7 @@ void SurvCalc::SetupCaseSelectionArray() try {
     session_.GetSpecialSubset(specialString, statement, token);
     stmts_->AddStmt(statement.GetCString(), label, type, -1);
   };
-  const auto std = static_cast<uint16_t>(IntParameter(kStdSelections));
+  const auto std = static_cast<uint16_t>(IntParameter(survival_parameters::kSurvivalSelections));
   if ((std & 0x08) != 0) {
     standard(kSequenceVar, 2, "Exclude second or later primaries", SurvStmtLine::kStandardSelection);
   } else if ((std & 0x200) != 0) {
@@ -146,7 +149,7 @@ void SurvCalc::SetupInternalExclusions() try {
                             "Alive with no survival time"}) {
     stmts_->AddStmt("", label, SurvStmtLine::kCalculationExclusion, -1);
   }
-  if (IntParameter(kStatistic) == kCauseSpecific) {
+  if (IntParameter(session_parameters::kStatistic) == kCauseSpecific) {
     stmts_->AddStmt("", "Dead due to Other Causes with no survival time", SurvStmtLine::kCalculationExclusion, -1);
   } else if (separateAgeDate_) {
     stmts_->AddStmt("", "Invalid age", SurvStmtLine::kCalculationExclusion, -1);
@@ -164,7 +167,7 @@ void SurvCalc::SetupVitalStatusSelection() try {
   const std::string alive = "{" + variable + "}=" + tokens.GetToken(1).GetCString();
   const std::string dead = "{" + variable + "}=" + tokens.GetToken(2).GetCString();
   knownVitalStatusStmt_ = ("( " + alive + " ) Or ( " + dead + ")").c_str();
-  const int32_t statistic = IntParameter(kStatistic);
+  const int32_t statistic = IntParameter(session_parameters::kStatistic);
   if (statistic != kCauseSpecific && statistic != kCauseSpecificProb) {
     deadLine_ = std::make_unique<SurvStmtLine>(dead.c_str(), "Dead Cases", SurvStmtLine::kCalculationExclusion);
     return;
@@ -188,13 +191,14 @@ void SurvCalc::SetupVitalStatusSelection() try {
     QmException::Throw("Located Cause of Death variable, but had no death definition.", kClassName);
   }
   std::string prefix;
-  if (session_.GetParameter(kCensorUnknownCause) != 0 || session_.GetParameter(kExcludeUnknownCause) != 0) {
+  if (session_.GetParameter(survival_parameters::kCensorUnknownCause) != 0 ||
+      session_.GetParameter(survival_parameters::kExcludeUnknownCause) != 0) {
     if (!unknown.empty()) {
       unknownCODLine_ = std::make_unique<SurvStmtLine>((" ( " + unknown + " ) ").c_str(),
                                                        "Locate Unknown/Missing Cause of Death",
                                                        SurvStmtLine::kCalculationExclusion);
     }
-  } else if (session_.GetParameter(kIncludeOtherCause) != 0) {
+  } else if (session_.GetParameter(survival_parameters::kIncludeOtherCause) != 0) {
     if (!unknown.empty()) {
       prefix = "( " + unknown + " ) OR ";
     }
@@ -298,7 +302,7 @@ void SurvCalc::WriteExclCounts(QmString& text) const try {
     int32_t excluded = 0;
     if (type == SurvStmtLine::kCalculationExclusion) {
       shown = exclusion != kUnknownCause ||
-              (unknownCODLine_ != nullptr && session_.GetParameter(kCensorUnknownCause) == 0);
+              (unknownCODLine_ != nullptr && session_.GetParameter(survival_parameters::kCensorUnknownCause) == 0);
       ++exclusion;
       if (shown) {
         excluded = line.GetCount();

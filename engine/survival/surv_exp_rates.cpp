@@ -8,6 +8,7 @@
 
 #include "engine/catalog/ob_calc_database.h"
 #include "engine/session/session.h"
+#include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string_tokenizer.h"
 #include "library/drivers/cbf_file.h"
@@ -29,9 +30,6 @@ constexpr int32_t kOtherRateVar10 = 35;
 constexpr int32_t kRateVar = 24;
 constexpr int32_t kPrevalenceExpAgeVar = 55;
 constexpr int32_t kPrevalenceExpYearVar = 56;
-// Session parameters that call for monthly rates.
-constexpr int32_t kMonthsPerInterval = 27;
-constexpr int32_t kPeriodMethod = 48;
 constexpr int32_t kYearCodes = 256;
 constexpr double kMillionths = 0.000001;
 constexpr double kLargestArray = 2147483647.0;
@@ -254,7 +252,8 @@ void SurvExpRates::SetupFinalOffsets() {
 void SurvExpRates::SetupRateArray(const std::vector<Statement>& statements) try {
   // A prevalence session counts by months, whatever its parameters 27 and 48 mean there.
   const bool monthly = session_->GetSessionType() != TSession::kSurvival ||
-                       session_->GetParameter(kMonthsPerInterval) != 12 || session_->GetParameter(kPeriodMethod) != 0;
+                       session_->GetParameter(survival_parameters::kMonthsPerInterval) != 12 ||
+                       session_->GetParameter(survival_parameters::kPeriodMethod) != 0;
   const char* path = session_->GetFileName(TVellFile::kRate, 0);
   if (path == nullptr) {
     QmException::Throw("The session names no expected rate table.", kClassName);

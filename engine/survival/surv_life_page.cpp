@@ -9,7 +9,9 @@
 #include "engine/calc/rate_cell.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/survival_intervals.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_conf_intervals.h"
 #include "engine/survival/surv_sp_int.h"
@@ -110,18 +112,18 @@ int32_t TSurvBaseLifePage::IntParameter(int32_t index) const {
 }
 
 bool TSurvBaseLifePage::IsRelative() const noexcept {
-  const int32_t statistic = static_cast<int32_t>(session_->GetParameter(kStatistic));
+  const int32_t statistic = static_cast<int32_t>(session_->GetParameter(session_parameters::kStatistic));
   return statistic == kRelativeSurvival || statistic == kCrudeProbSurvival;
 }
 
 void TSurvBaseLifePage::SetupLifePage(VellMatrix3& matrix, const SurvNumberFilters& filters) try {
   page_ = matrix.NewPage(0, 0);
-  const int32_t statistic = IntParameter(kStatistic);
+  const int32_t statistic = IntParameter(session_parameters::kStatistic);
   page_->AddColLevel(0, "");
   page_->AddColLevel(1, "");
   page_->AddRowLevel(0, "");
   page_->AddRowLevel(1, "");
-  const uint32_t adjusted = IntParameter(kKaplanMeier) != 0 ? 0x32 : 0x432;
+  const uint32_t adjusted = IntParameter(survival_parameters::kKaplanMeier) != 0 ? 0x32 : 0x432;
   AddCol("Alive at", "Start", 0, 0x70);
   if (statistic == kCauseSpecificProb) {
     AddCol("Died due to", "Specified COD", 1, 0xB0);
@@ -186,9 +188,9 @@ void TSurvBaseLifePage::SetElement(VellMatrix2& page, double value, uint16_t fla
 QM_TRAIL("SetElement(QmMatrix2 *pPage, double dValue, short nFlags, long lRow, long lCol)", kBaseClassName)
 
 void TSurvBaseLifePage::CreateZeroInterval(VellMatrix2& page, bool relative, bool period) try {
-  const double scale = IntParameter(kShowPercentages) != 0 ? 100 : 1;
+  const double scale = IntParameter(survival_parameters::kShowPercentages) != 0 ? 100 : 1;
   const double atRisk = (period ? expand_.GetPeriodRows() : expand_.GetRows()).Value(0, expand_column::kAlive);
-  if (IntParameter(kStatistic) == kCauseSpecificProb) {
+  if (IntParameter(session_parameters::kStatistic) == kCauseSpecificProb) {
     for (int32_t col = 0; col < GetNumColumns(); ++col) {
       SetElement(page, kMissingValue, 0, 0, col);
     }
@@ -235,7 +237,9 @@ void TSurvBaseLifePage::SetPageFootnote(VellMatrix2& page, const std::string& te
 }
 
 bool TSurvBaseLifePage::SupressPage(VellMatrix2& page, int32_t cases) try {
-  const int32_t minimum = IntParameter(kSuppressUnderMinimum) != 0 ? IntParameter(kMinimumCases) : 0;
+  const int32_t minimum = IntParameter(survival_parameters::kSuppressUnderMinimum) != 0
+                              ? IntParameter(survival_parameters::kMinimumCases)
+                              : 0;
   std::string text;
   if (cases == 0) {
     text = "\tNo cases for this page.";
@@ -277,8 +281,9 @@ QM_TRAIL("ClearPage()", kBaseClassName)
 
 void TSurvBaseLifePage::SetMedianFootnote(std::string& text, bool observedNotReached, double observed,
                                           bool relativeNotReached, double relative, int16_t lastInterval) const {
-  const bool kaplanMeier = IntParameter(kKaplanMeier) != 0;
-  const int32_t months = IntParameter(kPeriodMethod) != 0 ? 1 : IntParameter(kMonthsPerInterval);
+  const bool kaplanMeier = IntParameter(survival_parameters::kKaplanMeier) != 0;
+  const int32_t months =
+      IntParameter(survival_parameters::kPeriodMethod) != 0 ? 1 : IntParameter(survival_parameters::kMonthsPerInterval);
   const std::string last = std::to_string(lastInterval);
   const auto median = [&](double value) {
     return kaplanMeier ? std::to_string(static_cast<int32_t>(value)) : FormatG(value);
@@ -312,9 +317,10 @@ void TSurvBaseLifePage::SetFlagFootnote(std::string& text) const {
     text += "\r\n";
   }
   text += "\tConfidence interval:  Log(-Log()) Transformation.  The level is " +
-          FormatG(session_->GetParameter(kConfidenceLevel)) + "%.";
-  text += IntParameter(kKaplanMeier) != 0 ? "\r\n\tKaplan-Meier method." : "\r\n\tActuarial method.";
-  switch (IntParameter(kHeterogeneity)) {
+          FormatG(session_->GetParameter(survival_parameters::kConfidenceLevel)) + "%.";
+  text +=
+      IntParameter(survival_parameters::kKaplanMeier) != 0 ? "\r\n\tKaplan-Meier method." : "\r\n\tActuarial method.";
+  switch (IntParameter(survival_parameters::kHeterogeneity)) {
     case 0:
       if (IsRelative()) {
         text += "  No adjustment for heterogeneity.";
@@ -332,31 +338,33 @@ void TSurvBaseLifePage::SetFlagFootnote(std::string& text) const {
   if (otherPresent_) {
     text += "\r\n\t[OTHER] is calculated at run time.";
   }
-  if (IntParameter(kAdjustOverOne) != 0) {
-    text += IntParameter(kShowPercentages) != 0
+  if (IntParameter(survival_parameters::kAdjustOverOne) != 0) {
+    text += IntParameter(survival_parameters::kShowPercentages) != 0
                 ? "\r\n  *\tThe relative rate is over 100 percent and has been adjusted."
                 : "\r\n  *\tThe relative rate is over 1.0 and has been adjusted.";
   }
-  if (IntParameter(kAdjustIncreasing) != 0) {
+  if (IntParameter(survival_parameters::kAdjustIncreasing) != 0) {
     text += "\r\n  #\tThe relative cumulative rate increased from a prior interval and has been adjusted.";
   }
-  if (IntParameter(kSePercentageOn) != 0 && IntParameter(kSePercentage) > 0) {
+  if (IntParameter(survival_parameters::kSePercentageOn) != 0 && IntParameter(survival_parameters::kSePercentage) > 0) {
     text += "\r\n  ^\tThe standard error for the relative cumulative rate is greater than " +
-            std::to_string(IntParameter(kSePercentage)) + "%.";
+            std::to_string(IntParameter(survival_parameters::kSePercentage)) + "%.";
   }
   if (lastAllCensored_ || (usedFlags_ & surv_flags::kNotCalculable) != 0) {
     text += "\r\n  +\tThe statistic could not be calculated.";
   }
-  const int32_t statistic = IntParameter(kStatistic);
-  if (IntParameter(kAdjustOverOne) != 0 && (statistic == kCauseSpecificProb || statistic == kCrudeProbSurvival)) {
+  const int32_t statistic = IntParameter(session_parameters::kStatistic);
+  if (IntParameter(survival_parameters::kAdjustOverOne) != 0 &&
+      (statistic == kCauseSpecificProb || statistic == kCrudeProbSurvival)) {
     text +=
         "\r\n  &\tThe crude rate is less than zero or decreased from a prior interval and has been adjusted.  Interval "
         "statistics will not sum to cumulative.";
   }
-  if (IntParameter(kSuppressUnderMinimum) != 0 && expand_.IsPeriodUnderMinCases()) {
-    text += "\r\n\tSome or all rows suppressed since one or more of the contributing life pages was suppressed due "
-            "to less than " +
-            std::to_string(IntParameter(kMinimumCases)) + " cases.";
+  if (IntParameter(survival_parameters::kSuppressUnderMinimum) != 0 && expand_.IsPeriodUnderMinCases()) {
+    text +=
+        "\r\n\tSome or all rows suppressed since one or more of the contributing life pages was suppressed due "
+        "to less than " +
+        std::to_string(IntParameter(survival_parameters::kMinimumCases)) + " cases.";
   }
   if ((usedFlags_ & surv_flags::kNoCasesLeft) != 0) {
     text += "\r\n  !\tNot enough intervals to produce rate.";
@@ -392,26 +400,28 @@ int32_t CountFormats(const TSession& session, const char* name) {
 
 // Under the period method the cohort pages are the contributing years' detail (parameter 50).
 int32_t SurvLifePage::ComputeNumPages(const TSession& session) {
-  if (session.GetParameter(kPeriodMethod) != 0) {
-    return session.GetParameter(kPeriodDetail) == 0 ? 0
-                                                     : CountTableCells(session) * CountFormats(session, kContributingYears);
+  if (session.GetParameter(survival_parameters::kPeriodMethod) != 0) {
+    return session.GetParameter(survival_parameters::kPeriodDetail) == 0
+               ? 0
+               : CountTableCells(session) * CountFormats(session, kContributingYears);
   }
-  return session.GetParameter(kStandardLifeTable) == 0 ? 0 : CountTableCells(session);
+  return session.GetParameter(survival_parameters::kStandardLifeTable) == 0 ? 0 : CountTableCells(session);
 }
 
 int32_t SurvPeriodLifePage::ComputeNumPages(const TSession& session) {
-  if (session.GetParameter(kPeriodMethod) == 0 || session.GetParameter(kStandardLifeTable) == 0) {
+  if (session.GetParameter(survival_parameters::kPeriodMethod) == 0 ||
+      session.GetParameter(survival_parameters::kStandardLifeTable) == 0) {
     return 0;
   }
   return std::max(CountFormats(session, kPeriodEstimateName), 1) * CountTableCells(session);
 }
 
 void SurvLifePage::AddRows() try {
-  if (IntParameter(kPeriodMethod) != 0) {
+  if (IntParameter(survival_parameters::kPeriodMethod) != 0) {
     AddIntervalRows(PeriodIntervalCount(*session_), 1, true);
   } else {
-    const int32_t months = IntParameter(kMonthsPerInterval);
-    AddIntervalRows(IntParameter(kNumIntervals), months, months != 12);
+    const int32_t months = IntParameter(survival_parameters::kMonthsPerInterval);
+    AddIntervalRows(IntParameter(survival_parameters::kIntervalCount), months, months != 12);
   }
 }
 QM_TRAIL("AddRows()", kClassName)
@@ -437,7 +447,7 @@ void TSurvBaseLifePage::AddIntervalRows(int32_t intervals, int32_t months, bool 
     label.SetFlags(kIntervalRowFlags);
     page_->AddRow(label, position, cell);
   };
-  if (IntParameter(kZerothInterval) != 0) {
+  if (IntParameter(survival_parameters::kZerothInterval) != 0) {
     add("0", "Time 0");
   }
   for (int32_t i = 1; i <= intervals; ++i) {
@@ -457,7 +467,7 @@ QM_TRAIL("AddIntervalRows()", kBaseClassName)
 // the contributing years), 0 meaning all of them.
 void SurvLifePage::CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& spInt, const CohortIntervalRow* foundation,
                             const std::vector<std::vector<double>>& spIntCumExpected) try {
-  const bool period = IntParameter(kPeriodMethod) != 0;
+  const bool period = IntParameter(survival_parameters::kPeriodMethod) != 0;
   const int32_t intervals = LifeTableIntervalCount(*session_);
   page.SetFlags(kCohortPage);
   const int32_t rowsPerBlock = intervals + spInt.GetNumExpanded() + 1;
@@ -472,7 +482,7 @@ void SurvLifePage::CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& spInt, 
   const bool shown = SupressPage(page, cases);
   int16_t last = 0;
   if (shown) {
-    if (IntParameter(kStatistic) == kCauseSpecificProb) {
+    if (IntParameter(session_parameters::kStatistic) == kCauseSpecificProb) {
       expand_.ExpandLifePageCOD(block, spInt, foundation, spIntCumExpected, false, static_cast<int16_t>(monthLimit));
     } else {
       expand_.ExpandLifePage(block, spInt, foundation, spIntCumExpected, false, static_cast<int16_t>(monthLimit));
@@ -496,9 +506,9 @@ QM_TRAIL("CalcLifePage(QmMatrix2 *pPage, long lPage, SurvSpInt *pSpInt, CohortIn
          kClassName)
 
 void TSurvBaseLifePage::FillPage(VellMatrix2& page, bool shown, bool period, int16_t last, SurvSpInt& spInt) try {
-  const int32_t statistic = IntParameter(kStatistic);
+  const int32_t statistic = IntParameter(session_parameters::kStatistic);
   const bool relative = IsRelative();
-  const int32_t zeroth = IntParameter(kZerothInterval) != 0 ? 1 : 0;
+  const int32_t zeroth = IntParameter(survival_parameters::kZerothInterval) != 0 ? 1 : 0;
   if (shown) {
     lastAllCensored_ = expand_.IsLastAllCensored();
     if (zeroth != 0) {
@@ -550,7 +560,7 @@ void SurvPeriodLifePage::CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& s
   const auto yearIndex =
       static_cast<int32_t>(index % static_cast<uint32_t>(std::max(numPeriodEstimateYears_, 1)));
   const int16_t last =
-      IntParameter(kStatistic) == kCauseSpecificProb
+      IntParameter(session_parameters::kStatistic) == kCauseSpecificProb
           ? expand_.ExpandPeriodLifePageCOD(index, spInt, foundation, spIntCumExpected, false, yearIndex)
           : expand_.ExpandPeriodLifePage(index, spInt, foundation, spIntCumExpected, false, yearIndex);
   ClearPage(page);

@@ -9,6 +9,7 @@
 #include "engine/catalog/ob_data.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_sum_rates.h"
 #include "library/io/qm_ini_section.h"
@@ -28,7 +29,7 @@ bool IsSet(const TSession& session, int32_t index) {
 }
 
 bool Period(const TSession& session) {
-  return IsSet(session, kPeriodMethod);
+  return IsSet(session, survival_parameters::kPeriodMethod);
 }
 
 bool IsTableDimension(int32_t dimension) {
@@ -129,7 +130,7 @@ TSessionCheck PeriodEstimateYears(const TSession& session) {
     }
     any = true;
   }
-  if (!any && session.GetParameter(kPeriodSingleYear) <= 0) {
+  if (!any && session.GetParameter(survival_parameters::kPeriodSingleYear) <= 0) {
     return Refuse(kParametersTab,
                   "ALERT:\n\nPeriod Estimate Year(s) not specified.\n\nPeriod Estimate Year is required for Period "
                   "Survival analysis.");
@@ -186,7 +187,8 @@ TSessionCheck SpecialIntervals(const TSession& session, int32_t& largest, bool& 
   if (!ParseNumberList(session.GetInterval(), largest, messageFlag)) {
     return Refuse(kParametersTab, "ALERT:\n\nInvalid special intervals.");
   }
-  const int32_t limit = Period(session) ? session.IntParameter(kPeriodMaxYears) : session.IntParameter(kNumIntervals);
+  const int32_t limit = Period(session) ? session.IntParameter(survival_parameters::kPeriodMaxYears)
+                                        : session.IntParameter(survival_parameters::kIntervalCount);
   if (largest > limit) {
     return Refuse(kParametersTab,
                   std::string("ALERT:\n\nInvalid special intervals.  No interval can be greater than the number of "
@@ -198,21 +200,22 @@ TSessionCheck SpecialIntervals(const TSession& session, int32_t& largest, bool& 
 
 TSessionCheck IntervalSettings(const TSession& session) {
   if (Period(session)) {
-    if (session.IntParameter(kPeriodIntervalYears) <= 0) {
+    if (session.IntParameter(survival_parameters::kPeriodIntervalYears) <= 0) {
       return Refuse(kParametersTab, "ALERT:\n\nThe number of cohort years per interval must be greater than zero.");
     }
-    if (session.IntParameter(kPeriodMaxYears) <= 0) {
+    if (session.IntParameter(survival_parameters::kPeriodMaxYears) <= 0) {
       return Refuse(kParametersTab, "ALERT:\n\nThe number of period years/intervals must be greater than zero.");
     }
     return std::nullopt;
   }
-  if (session.IntParameter(kNumIntervals) <= 0) {
+  if (session.IntParameter(survival_parameters::kIntervalCount) <= 0) {
     return Refuse(kParametersTab, "ALERT:\n\nThe number of intervals must be greater than zero.");
   }
-  if (session.IntParameter(kMonthsPerInterval) <= 0) {
+  if (session.IntParameter(survival_parameters::kMonthsPerInterval) <= 0) {
     return Refuse(kParametersTab, "ALERT:\n\nThe months per interval must be greater than zero.");
   }
-  if (IsSet(session, kKaplanMeier) && session.IntParameter(kMonthsPerInterval) != 1) {
+  if (IsSet(session, survival_parameters::kKaplanMeier) &&
+      session.IntParameter(survival_parameters::kMonthsPerInterval) != 1) {
     return Refuse(kParametersTab, "ALERT:\n\nSingle month intervals are required when using Kaplan-Meier method.");
   }
   return std::nullopt;
@@ -225,7 +228,8 @@ TSessionCheck MatrixSize(const TSession& session) {
   double total = row;
   double perPage = row;
   double columns = row;
-  double foundation = std::trunc(session.GetParameter(kNumIntervals)) * FoundationFactor(session.GetStatistic());
+  double foundation =
+      std::trunc(session.GetParameter(survival_parameters::kIntervalCount)) * FoundationFactor(session.GetStatistic());
   for (const auto& variable : session.GetVariables()) {
     const int32_t dimension = variable->GetDimension();
     if (!IsTableDimension(dimension)) {
@@ -233,7 +237,7 @@ TSessionCheck MatrixSize(const TSession& session) {
     }
     const double groupings = variable->GetNumFormats() + (variable->GetAddOther() ? 1 : 0);
     foundation *= groupings;
-    if (IsSet(session, kCumulativeSummary)) {
+    if (IsSet(session, survival_parameters::kCumulativeSummary)) {
       total *= groupings;
     }
     if (dimension == TSessionVar::kRow || dimension == TSessionVar::kColumn) {
@@ -243,11 +247,11 @@ TSessionCheck MatrixSize(const TSession& session) {
       columns *= groupings;
     }
   }
-  if (IsSet(session, kStandardLifeTable)) {
+  if (IsSet(session, survival_parameters::kStandardLifeTable)) {
     total += foundation;
   }
-  if (Period(session) && IsSet(session, kPeriodDetail)) {
-    total += std::trunc(session.GetParameter(kPeriodMaxYears) * foundation / 6);
+  if (Period(session) && IsSet(session, survival_parameters::kPeriodDetail)) {
+    total += std::trunc(session.GetParameter(survival_parameters::kPeriodMaxYears) * foundation / 6);
   }
   if (total > kMaxMatrixCells) {
     return Refuse(kTableTab,
@@ -269,7 +273,7 @@ TSessionCheck MatrixSize(const TSession& session) {
 }
 
 TSessionCheck StandardErrors(const TSession& session) {
-  const int32_t percentage = session.IntParameter(kSePercentage);
+  const int32_t percentage = session.IntParameter(survival_parameters::kSePercentage);
   if (percentage >= 0 && percentage <= 100) {
     return std::nullopt;
   }
@@ -277,31 +281,31 @@ TSessionCheck StandardErrors(const TSession& session) {
 }
 
 TSessionCheck ZTests(const TSession& session) {
-  if (!IsSet(session, kZTestInterval) || HasTableVariable(session)) {
+  if (!IsSet(session, survival_parameters::kZTestInterval) || HasTableVariable(session)) {
     return std::nullopt;
   }
   return Refuse(kTableTab, "ALERT:\n\nAt least one table variable is required to produce z-test intervals.");
 }
 
 TSessionCheck SummaryIntervals(const TSession& session, int32_t largestSpecial, bool& messageFlag) {
-  if (!IsSet(session, kCumulativeSummary)) {
+  if (!IsSet(session, survival_parameters::kCumulativeSummary)) {
     return std::nullopt;
   }
   const std::string summary = session.GetMatrixInterval();
   int32_t largest = largestSpecial;
-  if (summary.empty() && !(IsSet(session, kSpecialInSummary) && *session.GetInterval() != '\0')) {
+  if (summary.empty() && !(IsSet(session, survival_parameters::kSpecialInSummary) && *session.GetInterval() != '\0')) {
     return Refuse(kParametersTab,
                   "ALERT:\n\nSummary intervals must be defined in order to produce relative rate summary.");
   }
   if (!summary.empty() && !ParseSummaryIntervals(summary, largest, messageFlag)) {
     return Refuse(kParametersTab, "ALERT:\n\nInvalid summary intervals.  Please enter intervals in ascending order.");
   }
-  if (Period(session) && largest > session.IntParameter(kPeriodMaxYears)) {
+  if (Period(session) && largest > session.IntParameter(survival_parameters::kPeriodMaxYears)) {
     return Refuse(kParametersTab,
                   "ALERT:\n\nInvalid summary intervals.  No interval can be greater than the number of "
                   "years/intervals.");
   }
-  if (!Period(session) && largest > session.IntParameter(kNumIntervals)) {
+  if (!Period(session) && largest > session.IntParameter(survival_parameters::kIntervalCount)) {
     return Refuse(kParametersTab,
                   "ALERT:\n\nInvalid summary intervals.  No interval can be greater than the number of intervals.");
   }
@@ -310,9 +314,10 @@ TSessionCheck SummaryIntervals(const TSession& session, int32_t largestSpecial, 
 
 TSessionCheck PositiveValues(const TSession& session) {
   const char* subject = nullptr;
-  if (IsSet(session, kSePercentageOn) && !IsSet(session, kSePercentage)) {
+  if (IsSet(session, survival_parameters::kSePercentageOn) && !IsSet(session, survival_parameters::kSePercentage)) {
     subject = "to flag Relative Cumulative SEs";
-  } else if (IsSet(session, kSuppressUnderMinimum) && !IsSet(session, kMinimumCases)) {
+  } else if (IsSet(session, survival_parameters::kSuppressUnderMinimum) &&
+             !IsSet(session, survival_parameters::kMinimumCases)) {
     subject = "for minimum number of cases per page";
   }
   if (subject == nullptr) {
@@ -322,12 +327,13 @@ TSessionCheck PositiveValues(const TSession& session) {
 }
 
 TSessionCheck Output(const TSession& session) {
-  if (IsSet(session, kStandardLifeTable) || IsSet(session, kCumulativeSummary) || IsSet(session, kPeriodDetail) ||
-      IsSet(session, kCaseListing)) {
+  if (IsSet(session, survival_parameters::kStandardLifeTable) ||
+      IsSet(session, survival_parameters::kCumulativeSummary) || IsSet(session, survival_parameters::kPeriodDetail) ||
+      IsSet(session, survival_parameters::kCaseListing)) {
     return std::nullopt;
   }
   return Refuse(kParametersTab,
-                std::string(IsSet(session, kZTestInterval)
+                std::string(IsSet(session, survival_parameters::kZTestInterval)
                                 ? "ALERT:\n\nZ-Test can not be calculated without displaying either\nthe Cumulative "
                                   "Summary or Standard Life pages."
                                 : "ALERT:\n\nSession will produce no output.") +
@@ -335,10 +341,12 @@ TSessionCheck Output(const TSession& session) {
 }
 
 TSessionCheck SummaryStatistics(const TSession& session) {
-  if (!IsSet(session, kCumulativeSummary)) {
+  if (!IsSet(session, survival_parameters::kCumulativeSummary)) {
     return std::nullopt;
   }
-  for (const int32_t index : {34, 35, 36, 38, 37}) {
+  for (const int32_t index : {survival_parameters::kCumObserved, survival_parameters::kCumExpected,
+                              survival_parameters::kCumRelative, survival_parameters::kCumCrude,
+                              survival_parameters::kCumStandardErrors}) {
     if (IsSet(session, index)) {
       return std::nullopt;
     }
@@ -349,28 +357,29 @@ TSessionCheck SummaryStatistics(const TSession& session) {
 }
 
 TSessionCheck OfferedValues(const TSession& session) {
-  for (const TSessionCheck& check : {Month(session, kCutoffMonth, "Study Cut-off Month"),
-                           Year(session, kCutoffYear, "Study Cut-off Year"),
-                           Month(session, kLostMonth, "Month Lost to Follow-up"),
-                           Year(session, kLostYear, "Year Lost to Follow-up"),
-                           FourDigits(session, kNumIntervals, "Number of Intervals"),
-                           FourDigits(session, kMonthsPerInterval, "Months per Interval"),
-                           FourDigits(session, kPeriodIntervalYears, "Period Interval Years"),
-                           FourDigits(session, kPeriodMaxYears, "Period Maximum Cohort Years")}) {
+  for (const TSessionCheck& check :
+       {Month(session, survival_parameters::kCutoffMonth, "Study Cut-off Month"),
+        Year(session, survival_parameters::kCutoffYear, "Study Cut-off Year"),
+        Month(session, survival_parameters::kLostMonth, "Month Lost to Follow-up"),
+        Year(session, survival_parameters::kLostYear, "Year Lost to Follow-up"),
+        FourDigits(session, survival_parameters::kIntervalCount, "Number of Intervals"),
+        FourDigits(session, survival_parameters::kMonthsPerInterval, "Months per Interval"),
+        FourDigits(session, survival_parameters::kPeriodIntervalYears, "Period Interval Years"),
+        FourDigits(session, survival_parameters::kPeriodMaxYears, "Period Maximum Cohort Years")}) {
     if (check) {
       return check;
     }
   }
-  const double level = session.GetParameter(kConfidenceLevel);
+  const double level = session.GetParameter(survival_parameters::kConfidenceLevel);
   if (!(level > 0 && level < 100)) {
     return Refuse(kStatisticTab,
                   "ALERT:\n\nConfidence interval level must be greater than 0.0 and less than 100.0 percent.");
   }
   const int32_t statistic = session.GetStatistic();
-  const double table = session.GetParameter(kRateTableId);
+  const double table = session.GetParameter(survival_parameters::kRateTableId);
   if (table < 0 || (table == 0 && (statistic == kRelativeSurvival || statistic == kCrudeProbSurvival))) {
     return Refuse(kStatisticTab, "ALERT:\n\nCould not locate the saved expected rate table.\n\nThe Rate Table ID is " +
-                                     std::to_string(session.IntParameter(kRateTableId)) + ".");
+                                     std::to_string(session.IntParameter(survival_parameters::kRateTableId)) + ".");
   }
   return Period(session) ? PeriodEstimateYears(session) : std::nullopt;
 }
@@ -380,12 +389,13 @@ TSessionCheck CatalogueValues(const TSession& session, const TObData& catalogue)
   if (statistic != kRelativeSurvival && statistic != kCrudeProbSurvival) {
     return std::nullopt;
   }
-  const QmIniSection* table = catalogue.GetSectionByID(session.IntParameter(kRateTableId), kExpectedRateList);
+  const QmIniSection* table =
+      catalogue.GetSectionByID(session.IntParameter(survival_parameters::kRateTableId), kExpectedRateList);
   if (table != nullptr && table->GetNumLines() > 0) {
     return std::nullopt;
   }
   return Refuse(kStatisticTab, "ALERT:\n\nCould not locate the saved expected rate table.\n\nThe Rate Table ID is " +
-                                   std::to_string(session.IntParameter(kRateTableId)) +
+                                   std::to_string(session.IntParameter(survival_parameters::kRateTableId)) +
                                    "; the catalogue holds no such table.");
 }
 

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "engine/calc/distributions.h"
-#include "engine/calc/rate_cell.h"
 #include "engine/calc/math_helpers.h"
+#include "engine/calc/rate_cell.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
+#include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_missing_value.h"
 #include "library/formats/qm_format_line.h"
@@ -17,13 +19,6 @@
 namespace {
 
 constexpr const char* kClassName = "SurvSpInt";
-// Session parameters.
-constexpr int32_t kStatistic = 0;
-constexpr int32_t kMonthsPerInterval = 27;
-constexpr int32_t kHeterogeneity = 39;
-constexpr int32_t kPeriodMethod = 48;
-constexpr int32_t kConfidenceLevel = 52;
-constexpr int32_t kZerothInterval = 56;
 constexpr int32_t kCrudeProbSurvival = 7;
 constexpr const char* kContributingYears = "Contributing Life Page Years (Calc)";
 // Label flags of the separator and special rows.
@@ -49,16 +44,16 @@ void SurvSpInt::SetNumIntervals(int16_t n) try {
 QM_TRAIL("SetNumIntervals(short n)", kClassName)
 
 bool SurvSpInt::IsCrude() const noexcept {
-  return static_cast<int32_t>(session_->GetParameter(kStatistic)) == kCrudeProbSurvival;
+  return static_cast<int32_t>(session_->GetParameter(session_parameters::kStatistic)) == kCrudeProbSurvival;
 }
 
 bool SurvSpInt::IsHakulinen() const noexcept {
-  const double mode = session_->GetParameter(kHeterogeneity);
+  const double mode = session_->GetParameter(survival_parameters::kHeterogeneity);
   return mode == 1 || mode == 2;
 }
 
 bool SurvSpInt::IsPeriodMethod() const noexcept {
-  return session_->GetParameter(kPeriodMethod) != 0;
+  return session_->GetParameter(survival_parameters::kPeriodMethod) != 0;
 }
 
 void SurvSpInt::SetupIntrvls(const char* intervalText) try {
@@ -136,7 +131,7 @@ void SurvSpInt::InitOffsets(int16_t width) {
 }
 
 void SurvSpInt::SetupCIs() {
-  z_ = InverseNormalTwoSided(session_->GetParameter(kConfidenceLevel) * 0.01);
+  z_ = InverseNormalTwoSided(session_->GetParameter(survival_parameters::kConfidenceLevel) * 0.01);
 }
 
 // Decision: a range ending past the number of intervals is refused here too, not only by the session dialog.
@@ -243,12 +238,12 @@ double SurvSpInt::GetCrudeExpCum(int32_t cell, int16_t k, int32_t pos) const {
 }
 
 int32_t SurvSpInt::SeparatorRow() const noexcept {
-  return nIntervals_ + (session_->GetParameter(kZerothInterval) != 0 ? 1 : 0);
+  return nIntervals_ + (session_->GetParameter(survival_parameters::kZerothInterval) != 0 ? 1 : 0);
 }
 
 // In months unless the intervals are 12 months long outside the period method; f months per interval.
 std::string SurvSpInt::GetRowLabel(int16_t k) const {
-  const int32_t months = static_cast<int32_t>(session_->GetParameter(kMonthsPerInterval));
+  const int32_t months = static_cast<int32_t>(session_->GetParameter(survival_parameters::kMonthsPerInterval));
   const bool period = IsPeriodMethod();
   int32_t low = 0;
   int32_t high = 0;

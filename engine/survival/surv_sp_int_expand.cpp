@@ -16,6 +16,8 @@
 #include "engine/calc/math_helpers.h"
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_conf_intervals.h"
 #include "engine/survival/surv_expected.h"
@@ -94,8 +96,9 @@ void SurvSpInt::ExpandAxtel(ExpandRows& rows, const CohortIntervalRow* foundatio
     if (IsCrude()) {
       rows.Set(row, kAllCausesDead, shared.Scaled(1 - p), 0);
     }
-    RangeWalk walk{session_->GetParameter(kKaplanMeier) != 0, session_->GetParameter(kAdjustIncreasing) != 0,
-                   session_->GetParameter(kAdjustOverOne) != 0, z_, cases};
+    RangeWalk walk{session_->GetParameter(survival_parameters::kKaplanMeier) != 0,
+                   session_->GetParameter(survival_parameters::kAdjustIncreasing) != 0,
+                   session_->GetParameter(survival_parameters::kAdjustOverOne) != 0, z_, cases};
     double survival = 1;
     for (int16_t j = low; j <= high; ++j) {
       const CohortIntervalRow& interval = foundation[blockBase + j];
@@ -113,7 +116,7 @@ QM_TRAIL("ExpandAxtel()", kClassName)
 void SurvSpInt::ExpandHakulinen(ExpandRows& rows, const CohortIntervalRow* foundation, int32_t spIntBase,
                                 int16_t lastInterval, bool relative, int32_t maxPotential) try {
   const SpecialRows shared(*session_, rows, lastInterval);
-  const int32_t method = static_cast<int32_t>(session_->GetParameter(kHeterogeneity));
+  const int32_t method = static_cast<int32_t>(session_->GetParameter(survival_parameters::kHeterogeneity));
   const int32_t blockBase = spIntBase - nIntervals_;
   const double v0 = shared.allDied ? 0 : kMissingValue;
   const int32_t potential = maxPotential + 1;
@@ -191,8 +194,9 @@ void SurvSpInt::ExpandHakulinen(ExpandRows& rows, const CohortIntervalRow* found
     if (IsCrude()) {
       rows.Set(row, kAllCausesDead, rest, 0);
     }
-    RangeWalk walk{session_->GetParameter(kKaplanMeier) != 0, session_->GetParameter(kAdjustIncreasing) != 0,
-                   session_->GetParameter(kAdjustOverOne) != 0, z_, cases};
+    RangeWalk walk{session_->GetParameter(survival_parameters::kKaplanMeier) != 0,
+                   session_->GetParameter(survival_parameters::kAdjustIncreasing) != 0,
+                   session_->GetParameter(survival_parameters::kAdjustOverOne) != 0, z_, cases};
     double survival = 1;
     for (int16_t i = 0; i < length; ++i) {
       const int16_t j = static_cast<int16_t>(low + i);
@@ -247,7 +251,7 @@ void SurvSpInt::ComputeSpInts(VellMatrix2& page, const ExpandRows& rows, int16_t
       if (IsCrude()) {
         copy(kCrude);
       }
-    } else if (session_->GetParameter(kStatistic) == kCauseSpecificProb) {
+    } else if (session_->GetParameter(session_parameters::kStatistic) == kCauseSpecificProb) {
       copy(kCauses);
     } else {
       copy(kObserved);

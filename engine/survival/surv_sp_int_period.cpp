@@ -10,6 +10,8 @@
 #include <cmath>
 
 #include "engine/calc/math_helpers.h"
+#include "engine/session/session_parameters.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_expected.h"
 #include "engine/survival/surv_sp_int.h"
 #include "engine/survival/surv_sp_int_walk.h"
@@ -85,7 +87,7 @@ void SurvSpInt::GetPeriodOneTable(const CohortIntervalRow* foundation,
                                   int16_t lastComputed, int16_t firstAllCensored,
                                   std::vector<std::vector<double>>& spIntExpected, int16_t yearEnd,
                                   std::span<CohortIntervalRow> periodSums) try {
-  const auto statistic = static_cast<int32_t>(session_->GetParameter(kStatistic));
+  const auto statistic = static_cast<int32_t>(session_->GetParameter(session_parameters::kStatistic));
   const bool withExpected = statistic == kRelativeSurvival || statistic == kCrudeProbSurvival;
   const bool hakulinen = IsHakulinen();
   const int32_t blockBase = spIntBase - nIntervals_;
@@ -142,7 +144,7 @@ QM_TRAIL("GetPeriodOneTable()", kClassName)
 void SurvSpInt::ExpandPeriodConditional(ExpandRows& rows, const std::vector<std::vector<double>>& spIntExpected,
                                         bool relative, int16_t allCensoredInterval) try {
   const SpecialRows shared(*session_, rows, 0);
-  const bool kaplanMeier = session_->GetParameter(kKaplanMeier) != 0;
+  const bool kaplanMeier = session_->GetParameter(survival_parameters::kKaplanMeier) != 0;
   bool first = true;
   for (int16_t k = 1; k <= nSpInts_; ++k) {
     const int32_t row = nIntervals_ + k;
@@ -163,8 +165,8 @@ void SurvSpInt::ExpandPeriodConditional(ExpandRows& rows, const std::vector<std:
       shared.WriteObserved(rows, row, p, seObserved, z_);
       const std::vector<double>& factors = spIntExpected[static_cast<size_t>(k - 1)];
       const auto startCount = static_cast<int32_t>(rows.Value(low - 1, kAlive));
-      RangeWalk walk{kaplanMeier, session_->GetParameter(kAdjustIncreasing) != 0,
-                     session_->GetParameter(kAdjustOverOne) != 0, z_, 0};
+      RangeWalk walk{kaplanMeier, session_->GetParameter(survival_parameters::kAdjustIncreasing) != 0,
+                     session_->GetParameter(survival_parameters::kAdjustOverOne) != 0, z_, 0};
       double survival = 1;
       double expected = 1;
       bool allDied = false;
@@ -201,8 +203,8 @@ QM_TRAIL("ExpandPeriodConditional()", kClassName)
 void SurvSpInt::ExpandPeriodHakulinenCond(ExpandRows& rows, std::span<const CohortIntervalRow> periodSums,
                                           bool relative, int16_t allCensoredInterval) try {
   const SpecialRows shared(*session_, rows, 0);
-  const bool kaplanMeier = session_->GetParameter(kKaplanMeier) != 0;
-  const auto method = static_cast<int32_t>(session_->GetParameter(kHeterogeneity));
+  const bool kaplanMeier = session_->GetParameter(survival_parameters::kKaplanMeier) != 0;
+  const auto method = static_cast<int32_t>(session_->GetParameter(survival_parameters::kHeterogeneity));
   bool first = true;
   for (int16_t k = 1; k <= nSpInts_; ++k) {
     const int32_t row = nIntervals_ + k;
@@ -233,8 +235,8 @@ void SurvSpInt::ExpandPeriodHakulinenCond(ExpandRows& rows, std::span<const Coho
     if (!relative) {
       continue;
     }
-    RangeWalk walk{kaplanMeier, session_->GetParameter(kAdjustIncreasing) != 0,
-                   session_->GetParameter(kAdjustOverOne) != 0, z_, 0};
+    RangeWalk walk{kaplanMeier, session_->GetParameter(survival_parameters::kAdjustIncreasing) != 0,
+                   session_->GetParameter(survival_parameters::kAdjustOverOne) != 0, z_, 0};
     double expected = 1;
     double survival = 1;
     for (int16_t i = 0; i < GetSpIntLength(k); ++i) {

@@ -8,6 +8,8 @@
 
 #include "engine/calc/math_helpers.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_conf_intervals.h"
 #include "engine/survival/surv_sp_int.h"
@@ -37,11 +39,11 @@ inline void Fill(ExpandRows& rows, int32_t row, std::initializer_list<int32_t> c
 // column 7 on.
 struct SpecialRows {
   SpecialRows(const TSession& session, const ExpandRows& rows, int16_t lastInterval)
-      : factor(session.GetParameter(kShowPercentages) != 0 ? 100 : 1),
-        percent(session.GetParameter(kSePercentageOn) != 0
-                    ? static_cast<int16_t>(session.GetParameter(kSePercentage))
+      : factor(session.GetParameter(survival_parameters::kShowPercentages) != 0 ? 100 : 1),
+        percent(session.GetParameter(survival_parameters::kSePercentageOn) != 0
+                    ? static_cast<int16_t>(session.GetParameter(survival_parameters::kSePercentage))
                     : int16_t{0}),
-        causes(static_cast<int32_t>(session.GetParameter(kStatistic)) == kCauseSpecificProb) {
+        causes(static_cast<int32_t>(session.GetParameter(session_parameters::kStatistic)) == kCauseSpecificProb) {
     observed = causes ? std::array<int32_t, 4>{cod_column::kCumObserved, cod_column::kSeCumObserved,
                                                cod_column::kCumObservedLower, cod_column::kCumObservedLower + 1}
                       : std::array<int32_t, 4>{kCumObserved, kSeCumObserved, kCumObservedLower, kCumObservedUpper};

@@ -11,7 +11,9 @@
 #include "engine/calc/rate_cell.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/survival_intervals.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/expand.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_conf_intervals.h"
@@ -26,15 +28,6 @@ using namespace surv_calc;
 
 constexpr const char* kClassName = "SurvSumRates";
 constexpr const char* kLayoutClassName = "SurvSumRates::AddColumns";
-// Session parameters of the summary tables.
-constexpr int32_t kObservedInSummary = 34;
-constexpr int32_t kExpectedInSummary = 35;
-constexpr int32_t kRelativeInSummary = 36;
-constexpr int32_t kErrorsInSummary = 37;
-constexpr int32_t kCrudeInSummary = 38;
-constexpr int32_t kLimitsInSummary = 51;
-constexpr int32_t kIntervalDimension = 57;
-constexpr int32_t kMedianInSummary = 61;
 constexpr int32_t kSummaryIntervalVar = 58;
 // Cell flags of the tables.
 constexpr uint16_t kUnderMinimum = 0x40;
@@ -67,10 +60,10 @@ void EmptyCell(unsigned char (&cell)[VellMatrix2::kCellSize]) {
 SurvSumRates::SurvSumRates(const TSession* session, QmCalcProgress* progress, SurvSpInt* spInt, bool isPeriod) try
     : session_(session), progress_(progress), spInt_(spInt), isPeriod_(isPeriod), summaryIntervals_(nullptr, nullptr, 'A') {
   numStats_ = ComputeNumStats(*session) + NumCountColumns();
-  if (IntParameter(kSpecialInSummary) != 0 && spInt_ != nullptr) {
+  if (IntParameter(survival_parameters::kSpecialInSummary) != 0 && spInt_ != nullptr) {
     numSpIntervals_ = spInt_->GetNumSpInts();
   }
-  const bool period = IntParameter(kPeriodMethod) != 0;
+  const bool period = IntParameter(survival_parameters::kPeriodMethod) != 0;
   if (IsAskedFor(*session) && isPeriod_ == period) {
     SetupTableVariables();
   }
@@ -84,9 +77,9 @@ int32_t SurvSumRates::IntParameter(int32_t index) const {
 }
 
 bool SurvSumRates::IsAskedFor(const TSession& session) {
-  return session.GetParameter(kCumulativeSummary) != 0 &&
+  return session.GetParameter(survival_parameters::kCumulativeSummary) != 0 &&
          (*session.GetMatrixInterval() != '\0' ||
-          (session.GetParameter(kSpecialInSummary) != 0 && *session.GetInterval() != '\0'));
+          (session.GetParameter(survival_parameters::kSpecialInSummary) != 0 && *session.GetInterval() != '\0'));
 }
 
 int32_t SurvSumRates::ComputeNumPages(const TSession& session) {
@@ -104,37 +97,38 @@ int32_t SurvSumRates::ComputeNumPages(const TSession& session) {
 
 uint16_t SurvSumRates::ComputeNumStats(const TSession& session) {
   const auto on = [&session](int32_t index) { return session.GetParameter(index) > 0 ? 1 : 0; };
-  const int32_t o = on(kObservedInSummary);
-  const int32_t e = on(kExpectedInSummary);
-  const int32_t r = on(kRelativeInSummary);
-  const int32_t c = on(kCrudeInSummary);
+  const int32_t o = on(survival_parameters::kCumObserved);
+  const int32_t e = on(survival_parameters::kCumExpected);
+  const int32_t r = on(survival_parameters::kCumRelative);
+  const int32_t c = on(survival_parameters::kCumCrude);
   int32_t count = o + e + r + 2 * c;
-  if (session.GetParameter(kMedianInSummary) != 0) {
+  if (session.GetParameter(survival_parameters::kSummaryMedian) != 0) {
     count += o + r;
   }
-  if (on(kErrorsInSummary) != 0) {
+  if (on(survival_parameters::kCumStandardErrors) != 0) {
     count += o + r + 2 * c;
   }
-  if (on(kLimitsInSummary) != 0) {
+  if (on(survival_parameters::kSummaryIntervals) != 0) {
     count += 2 * o + 2 * r + 4 * c;
   }
   return static_cast<uint16_t>(count);
 }
 
 int32_t SurvSumRates::NumMedianColumns() const {
-  return IntParameter(kMedianInSummary) == 0
+  return IntParameter(survival_parameters::kSummaryMedian) == 0
              ? 0
-             : (IntParameter(kObservedInSummary) > 0 ? 1 : 0) + (IntParameter(kRelativeInSummary) > 0 ? 1 : 0);
+             : (IntParameter(survival_parameters::kCumObserved) > 0 ? 1 : 0) +
+                   (IntParameter(survival_parameters::kCumRelative) > 0 ? 1 : 0);
 }
 
 // Decisions (sessions read from a file need not hold what the session pages write): the interval level needs the
 // variable of special string 58 with one value per interval block, and the interval dimension is a row (0) or a
 // column (1).
 void SurvSumRates::SetupTableVariables() try {
-  if (IntParameter(kCumulativeSummary) != 0 && *session_->GetMatrixInterval() != '\0') {
+  if (IntParameter(survival_parameters::kCumulativeSummary) != 0 && *session_->GetMatrixInterval() != '\0') {
     summaryIntervals_.SetValue(session_->GetMatrixInterval(), 'S');
   }
-  const int32_t dimension = IntParameter(kIntervalDimension);
+  const int32_t dimension = IntParameter(survival_parameters::kSummaryDimension);
   if (dimension != 0 && dimension != 1) {
     QmException::ThrowFormatted("Invalid Interval Dimension In Summary %d: the interval level is a row (0) or a column (1)",
                                 kClassName, dimension);
@@ -196,7 +190,7 @@ int16_t SurvSumRates::GetLastSummaryInterval() const {
     summaryIntervals_.GetRange(b).GetHigh(&high, 'S');
     last = std::max(last, high);
   }
-  return last < 0 || IntParameter(kPeriodMethod) == 0 ? last : static_cast<int16_t>(last * 12);
+  return last < 0 || IntParameter(survival_parameters::kPeriodMethod) == 0 ? last : static_cast<int16_t>(last * 12);
 }
 
 int16_t SurvSumRates::GetSummaryIndex(int32_t i) const noexcept {
@@ -206,7 +200,7 @@ int16_t SurvSumRates::GetSummaryIndex(int32_t i) const noexcept {
 
 void SurvSumRates::SetupSumRates() try {
   const int16_t last = GetLastSummaryInterval();
-  const bool period = IntParameter(kPeriodMethod) != 0;
+  const bool period = IntParameter(survival_parameters::kPeriodMethod) != 0;
   const int32_t limit = LifeTableIntervalCount(*session_);
   if (last < 0) {
     return;
@@ -228,13 +222,13 @@ QM_TRAIL("SetupSumRates()", kClassName)
 // relative survival (and the relative median) come only from the statistics with expected rates, 5 and 7; the crude
 // probabilities of death only from 7 and 10. A session may ask for the others, whose columns then stay missing.
 void SurvSumRates::SetupStatColumns() {
-  const bool o = IntParameter(kObservedInSummary) > 0;
-  const bool e = IntParameter(kExpectedInSummary) > 0;
-  const bool r = IntParameter(kRelativeInSummary) > 0;
-  const bool se = IntParameter(kErrorsInSummary) > 0;
-  const bool ci = IntParameter(kLimitsInSummary) > 0;
-  const bool c = IntParameter(kCrudeInSummary) > 0;
-  const int32_t statistic = IntParameter(kStatistic);
+  const bool o = IntParameter(survival_parameters::kCumObserved) > 0;
+  const bool e = IntParameter(survival_parameters::kCumExpected) > 0;
+  const bool r = IntParameter(survival_parameters::kCumRelative) > 0;
+  const bool se = IntParameter(survival_parameters::kCumStandardErrors) > 0;
+  const bool ci = IntParameter(survival_parameters::kSummaryIntervals) > 0;
+  const bool c = IntParameter(survival_parameters::kCumCrude) > 0;
+  const int32_t statistic = IntParameter(session_parameters::kStatistic);
   const bool rates = statistic == kRelativeSurvival || statistic == kCrudeProbSurvival;
   const bool crude = statistic == kCrudeProbSurvival || statistic == kCauseSpecificProb;
   using K = StatColumn;
@@ -269,14 +263,14 @@ void SurvSumRates::SetupStatColumns() {
 }
 
 std::vector<SurvSumRates::ColumnText> SurvSumRates::StatTexts() const {
-  const bool o = IntParameter(kObservedInSummary) > 0;
-  const bool e = IntParameter(kExpectedInSummary) > 0;
-  const bool r = IntParameter(kRelativeInSummary) > 0;
-  const bool se = IntParameter(kErrorsInSummary) > 0;
-  const bool ci = IntParameter(kLimitsInSummary) > 0;
-  const bool c = IntParameter(kCrudeInSummary) > 0;
-  const bool m = IntParameter(kMedianInSummary) != 0;
-  const bool causeSpecific = IntParameter(kStatistic) == kCauseSpecific;
+  const bool o = IntParameter(survival_parameters::kCumObserved) > 0;
+  const bool e = IntParameter(survival_parameters::kCumExpected) > 0;
+  const bool r = IntParameter(survival_parameters::kCumRelative) > 0;
+  const bool se = IntParameter(survival_parameters::kCumStandardErrors) > 0;
+  const bool ci = IntParameter(survival_parameters::kSummaryIntervals) > 0;
+  const bool c = IntParameter(survival_parameters::kCumCrude) > 0;
+  const bool m = IntParameter(survival_parameters::kSummaryMedian) != 0;
+  const bool causeSpecific = IntParameter(session_parameters::kStatistic) == kCauseSpecific;
   std::vector<ColumnText> texts;
   const auto add = [&texts](bool on, std::initializer_list<ColumnText> columns) {
     if (on) {
@@ -341,7 +335,7 @@ void SurvSumRates::SetupSumRatePage(VellMatrix3& matrix, const SurvNumberFilters
       cellsPerPage_ *= variable->GetNumFormats();
     }
   }
-  if (IntParameter(kPeriodMethod) != 0) {
+  if (IntParameter(survival_parameters::kPeriodMethod) != 0) {
     const TSessionVar* estimates = session_->GetVariable(kPeriodEstimateName);
     cellsPerPage_ *= estimates != nullptr ? estimates->GetNumFormats() : 1;
   }
@@ -474,7 +468,7 @@ QM_TRAIL("AddRows(QmMatrix2 *pPage)", kClassName)
 
 void SurvSumRates::CalcSumRatePage(VellMatrix2& page, int32_t p, const CohortIntervalRow* foundation,
                                    const std::vector<std::vector<double>>& spIntCumExpected, int32_t first) try {
-  const bool byColumn = IntParameter(kIntervalDimension) == 1;
+  const bool byColumn = IntParameter(survival_parameters::kSummaryDimension) == 1;
   const int32_t blocks = GetNumSummaryIntervals() + numSpIntervals_;
   const int32_t size = blocks * numStats_;
   const int32_t firstCell = first + p * cellsPerPage_;
@@ -507,7 +501,7 @@ bool SurvSumRates::CalcRates(std::vector<double>& values, std::vector<uint16_t>&
                              const std::vector<std::vector<double>>& spIntCumExpected, bool& notCalculable) try {
   std::fill(values.begin(), values.end(), kMissingValue);
   std::fill(flags.begin(), flags.end(), uint16_t{0});
-  const bool cod = IntParameter(kStatistic) == kCauseSpecificProb;
+  const bool cod = IntParameter(session_parameters::kStatistic) == kCauseSpecificProb;
   const bool period = periodCells_ != 0;
   int32_t handled = 0;
   if (period) {
@@ -523,8 +517,8 @@ bool SurvSumRates::CalcRates(std::vector<double>& values, std::vector<uint16_t>&
   }
   const ExpandRows& rows = period ? expand_->GetPeriodRows() : expand_->GetRows();
   const int32_t cases = period ? expand_->GetFirstCohortSize() : expand_->GetCohortSize();
-  const int32_t lastRow =
-      IntParameter(kPeriodMethod) != 0 ? expand_->GetPeriodLastInterval() : expand_->GetLastInterval();
+  const int32_t lastRow = IntParameter(survival_parameters::kPeriodMethod) != 0 ? expand_->GetPeriodLastInterval()
+                                                                                : expand_->GetLastInterval();
   bool allDied = false;
   bool allCensored = false;
   if (lastRow >= 1) {
@@ -543,7 +537,7 @@ bool SurvSumRates::CalcRates(std::vector<double>& values, std::vector<uint16_t>&
   // The statistic columns of a block at pos from row of the expansion; special rows always carry the relative
   // survival's SE flags.
   const auto copyRow = [&](int32_t pos, int32_t row, bool special) {
-    const bool errorsShown = IntParameter(kErrorsInSummary) > 0;
+    const bool errorsShown = IntParameter(survival_parameters::kCumStandardErrors) > 0;
     for (size_t s = 0; s < statColumns_.size(); ++s) {
       const StatColumn& column = statColumns_[s];
       const int32_t work = cod ? column.codColumn : column.column;
@@ -602,10 +596,10 @@ bool SurvSumRates::CalcRates(std::vector<double>& values, std::vector<uint16_t>&
           period ? expand_->IsSeekingPeriodRelativeMedian() : expand_->IsSeekingRelativeMedian();
       const bool observedValid = !(observed >= 1000 || (observed == 0 && seekObserved));
       const bool relativeValid = !(relative == -10000 || relative >= 1000 || (relative == 0 && seekRelative));
-      if (IntParameter(kObservedInSummary) > 0) {
+      if (IntParameter(survival_parameters::kCumObserved) > 0) {
         set(at++, observedValid ? observed : kMissingValue, observedValid ? 0 : kNotEnough);
       }
-      if (IntParameter(kRelativeInSummary) > 0) {
+      if (IntParameter(survival_parameters::kCumRelative) > 0) {
         set(at++, relativeValid ? relative : kMissingValue, relativeValid ? 0 : kNotEnough);
       }
     }
@@ -675,8 +669,10 @@ QM_TRAIL("CalcRates()", kClassName)
 
 int32_t SurvSumRates::GetZeroIntervalStats(std::vector<double>& values, std::vector<uint16_t>& flags, int32_t pos,
                                            int32_t cases) const {
-  const int32_t minimum = IntParameter(kSuppressUnderMinimum) != 0 ? IntParameter(kMinimumCases) : 0;
-  const double scale = IntParameter(kShowPercentages) != 0 ? 100 : 1;
+  const int32_t minimum = IntParameter(survival_parameters::kSuppressUnderMinimum) != 0
+                              ? IntParameter(survival_parameters::kMinimumCases)
+                              : 0;
+  const double scale = IntParameter(survival_parameters::kShowPercentages) != 0 ? 100 : 1;
   const bool suppressed = cases < minimum && cases >= 1;
   const auto set = [&values, &flags](int32_t at, double value, uint16_t flag) {
     values[static_cast<size_t>(at)] = value;
@@ -723,11 +719,15 @@ void SurvSumRates::SetColFlagWidth(VellMatrix2& page) const {
 }
 
 void SurvSumRates::SetFootnote(VellMatrix2& page, bool notEnough, bool notCalculable) const {
-  const int32_t seLimit = IntParameter(kSePercentageOn) != 0 ? IntParameter(kSePercentage) : 0;
-  const int32_t minimum = IntParameter(kSuppressUnderMinimum) != 0 ? IntParameter(kMinimumCases) : 0;
-  const int32_t statistic = IntParameter(kStatistic);
-  std::string text = IntParameter(kKaplanMeier) != 0 ? "\tKaplan-Meier method." : "\tActuarial method.";
-  const int32_t method = IntParameter(kHeterogeneity);
+  const int32_t seLimit =
+      IntParameter(survival_parameters::kSePercentageOn) != 0 ? IntParameter(survival_parameters::kSePercentage) : 0;
+  const int32_t minimum = IntParameter(survival_parameters::kSuppressUnderMinimum) != 0
+                              ? IntParameter(survival_parameters::kMinimumCases)
+                              : 0;
+  const int32_t statistic = IntParameter(session_parameters::kStatistic);
+  std::string text =
+      IntParameter(survival_parameters::kKaplanMeier) != 0 ? "\tKaplan-Meier method." : "\tActuarial method.";
+  const int32_t method = IntParameter(survival_parameters::kHeterogeneity);
   if ((statistic == kRelativeSurvival || statistic == kCrudeProbSurvival) && method == 0) {
     text += "  No adjustment for heterogeneity.";
   } else if (method == 1) {
@@ -741,9 +741,9 @@ void SurvSumRates::SetFootnote(VellMatrix2& page, bool notEnough, bool notCalcul
     std::snprintf(buffer, sizeof buffer, "%g", value);
     return std::string(buffer);
   };
-  if (IntParameter(kLimitsInSummary) != 0) {
+  if (IntParameter(survival_parameters::kSummaryIntervals) != 0) {
     line("\tConfidence interval:  Log(-Log()) Transformation.  The level is " +
-         formatG(session_->GetParameter(kConfidenceLevel)) + "%.");
+         formatG(session_->GetParameter(survival_parameters::kConfidenceLevel)) + "%.");
     if ((flagsOr_ & surv_flags::kTooWide) != 0) {
       text += "\r\n  @\tThe width of the confidence interval is greater than " + formatG(kConfidenceWidthLimit) +
               " times the standard error.";
@@ -756,24 +756,27 @@ void SurvSumRates::SetFootnote(VellMatrix2& page, bool notEnough, bool notCalcul
     line("  ~\tStatistic not displayed due to less than " + std::to_string(minimum) +
          (isPeriod_ ? " cases in a contributing life page." : " cases."));
   }
-  if (IntParameter(kRelativeInSummary) > 0) {
-    if (IntParameter(kAdjustOverOne) != 0) {
-      line(IntParameter(kShowPercentages) != 0
+  if (IntParameter(survival_parameters::kCumRelative) > 0) {
+    if (IntParameter(survival_parameters::kAdjustOverOne) != 0) {
+      line(IntParameter(survival_parameters::kShowPercentages) != 0
                ? "  *\tThe relative cumulative rate is over 100 percent and has been adjusted."
                : "  *\tThe relative cumulative rate is over 1.0 and has been adjusted.");
     }
-    if (IntParameter(kAdjustIncreasing) != 0) {
+    if (IntParameter(survival_parameters::kAdjustIncreasing) != 0) {
       line("  #\tThe relative cumulative rate increased from a prior interval and has been adjusted.");
     }
   }
-  if ((IntParameter(kRelativeInSummary) > 0 || IntParameter(kErrorsInSummary) > 0) && seLimit > 0) {
+  if ((IntParameter(survival_parameters::kCumRelative) > 0 ||
+       IntParameter(survival_parameters::kCumStandardErrors) > 0) &&
+      seLimit > 0) {
     line("  ^\tThe standard error for the relative cumulative rate is greater than " + std::to_string(seLimit) +
          "%.");
   }
   if (notCalculable || (flagsOr_ & surv_flags::kNotCalculable) != 0) {
     line("  +\tThe statistic could not be calculated.");
   }
-  if (IntParameter(kAdjustOverOne) != 0 && (statistic == kCauseSpecificProb || statistic == kCrudeProbSurvival)) {
+  if (IntParameter(survival_parameters::kAdjustOverOne) != 0 &&
+      (statistic == kCauseSpecificProb || statistic == kCrudeProbSurvival)) {
     text +=
         "\r\n  &\tThe crude rate is less than zero or decreased from a prior interval and has been adjusted.  Interval "
         "statistics will not sum to cumulative.";

@@ -8,13 +8,15 @@
 #include "engine/calc/rate_cell.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_conf_intervals.h"
 #include "engine/survival/surv_expected.h"
 #include "engine/survival/surv_sp_int.h"
-#include "library/core/qm_string.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_missing_value.h"
+#include "library/core/qm_string.h"
 
 namespace {
 
@@ -36,10 +38,10 @@ int32_t SurvZValues::IntParameter(int32_t index) const {
 }
 
 int32_t SurvZValues::ComputeNumPages(const TSession& session) {
-  if (session.GetParameter(kZTestInterval) == 0) {
+  if (session.GetParameter(survival_parameters::kZTestInterval) == 0) {
     return 0;
   }
-  const bool period = session.GetParameter(kPeriodMethod) != 0;
+  const bool period = session.GetParameter(survival_parameters::kPeriodMethod) != 0;
   int32_t pages = 1;
   int32_t previous = 1;
   bool counted = false;
@@ -72,7 +74,7 @@ void SurvZValues::SetupZValuePage(VellMatrix3& matrix, const QmNumberFilter& fil
   page_->AddColLevel(0, "");
   page_->AddColLevel(1, "");
   page_->AddRowLevel(0, "");
-  const int32_t months = IntParameter(kMonthsPerInterval);
+  const int32_t months = IntParameter(survival_parameters::kMonthsPerInterval);
   const std::string interval = months == 12 ? std::to_string(zInterval_) + " yr"
                                             : std::to_string(zInterval_ * months) + " mo";
   const TRateCell fill;
@@ -148,7 +150,7 @@ double SurvZValues::CalcZValue(int32_t pageOne, int32_t pageTwo, uint16_t& flags
                                const CohortIntervalRow* foundation) const try {
   // Without expected survival (observed or cause-specific survival) there is no relative survival ratio to test: the
   // pair is shown as not calculated, where a Z of 0 would read as a test that found no difference.
-  const int32_t statistic = IntParameter(kStatistic);
+  const int32_t statistic = IntParameter(session_parameters::kStatistic);
   if (statistic != kRelativeSurvival && statistic != kCrudeProbSurvival) {
     flags = surv_flags::kNotCalculable;
     return kMissingValue;
@@ -157,10 +159,12 @@ double SurvZValues::CalcZValue(int32_t pageOne, int32_t pageTwo, uint16_t& flags
   double u = 0;
   double v = 0;
   bool ok = true;
-  const int32_t intervals = IntParameter(kNumIntervals);
-  const int32_t minimum = IntParameter(kSuppressUnderMinimum) != 0 ? IntParameter(kMinimumCases) : 0;
-  const bool kaplanMeier = IntParameter(kKaplanMeier) != 0;
-  const int32_t method = IntParameter(kHeterogeneity);
+  const int32_t intervals = IntParameter(survival_parameters::kIntervalCount);
+  const int32_t minimum = IntParameter(survival_parameters::kSuppressUnderMinimum) != 0
+                              ? IntParameter(survival_parameters::kMinimumCases)
+                              : 0;
+  const bool kaplanMeier = IntParameter(survival_parameters::kKaplanMeier) != 0;
+  const int32_t method = IntParameter(survival_parameters::kHeterogeneity);
   const auto rowsPerBlock = static_cast<size_t>(intervals + 1 + spInt_->GetNumExpanded());
   const CohortIntervalRow* one = foundation + static_cast<size_t>(pageOne) * rowsPerBlock;
   const CohortIntervalRow* two = foundation + static_cast<size_t>(pageTwo) * rowsPerBlock;
@@ -241,8 +245,8 @@ void SurvZValues::SetFootnote(VellMatrix2& page, bool notEnoughIntervals, bool n
     }
     text += added;
   };
-  const int32_t statistic = IntParameter(kStatistic);
-  const int32_t method = IntParameter(kHeterogeneity);
+  const int32_t statistic = IntParameter(session_parameters::kStatistic);
+  const int32_t method = IntParameter(survival_parameters::kHeterogeneity);
   if ((statistic == kRelativeSurvival || statistic == kCrudeProbSurvival) && method == 0) {
     line("\tNo adjustment for heterogeneity.");
   } else if (method == kHakulinenExact) {
@@ -253,7 +257,9 @@ void SurvZValues::SetFootnote(VellMatrix2& page, bool notEnoughIntervals, bool n
   if (otherAtRunTime_) {
     line("\t[OTHER] is calculated at run time.\r\n");
   }
-  const int32_t minimum = IntParameter(kSuppressUnderMinimum) != 0 ? IntParameter(kMinimumCases) : 0;
+  const int32_t minimum = IntParameter(survival_parameters::kSuppressUnderMinimum) != 0
+                              ? IntParameter(survival_parameters::kMinimumCases)
+                              : 0;
   if (minimum > 0) {
     line(("  ~\tZ value not displayed due to less than " + std::to_string(minimum) + " cases.").c_str());
   }

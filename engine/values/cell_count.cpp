@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 
@@ -23,11 +24,12 @@ int64_t WholeCount(double size) noexcept {
 int32_t ComputeCellCount(const TSession& session) noexcept {
   int64_t count = 0;
   try {
-    if (session.GetParameter(31) != 0) {
+    if (session.GetParameter(prevalence_parameters::kStandardPrevalenceTable) != 0) {
       count += WholeCount(session.GetDimensionSize(TSessionVar::kColumn) *
                           (session.GetDimensionSize(TSessionVar::kRow) * session.GetDimensionSize(TSessionVar::kPage)));
     }
-    if (session.GetParameter(32) != 0 || session.GetParameter(33) != 0) {
+    if (session.GetParameter(prevalence_parameters::kSurvivalSummary) != 0 ||
+        session.GetParameter(prevalence_parameters::kDetailedSurvival) != 0) {
       count += WholeCount(session.GetDimensionSize(TSessionVar::kNotApplicable));
     }
   } catch (...) {
