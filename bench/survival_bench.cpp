@@ -45,8 +45,6 @@
 #include "engine/subset/session_database_setup.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/matrix/vell_matrix3.h"
-#include "engine/subset/session_database_setup.h"
-#include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_exp_rates.h"
 #include "engine/survival/surv_life_page.h"
 #include "engine/survival/surv_sum_rates.h"

@@ -6,8 +6,8 @@
 #include "client/printing/installed_printouts.h"
 #include "client/printing/printing_templates.h"
 #include "client/results/result_windows.h"
-#include "client/sessionui/session_templates.h"
-#include "client/sessionui/session_windows.h"
+#include "client/sessionui/common/session_templates.h"
+#include "client/sessionui/windows/session_windows.h"
 
 void InstallProgramParts() {
   RegisterJobTemplates();

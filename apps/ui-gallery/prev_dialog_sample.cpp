@@ -8,8 +8,8 @@
 
 #include "apps/ui-gallery/picture_file.h"
 #include "apps/ui-gallery/sample_registry.h"
-#include "client/sessionui/prev_dialog.h"
-#include "client/sessionui/prev_session_window.h"
+#include "client/sessionui/prevalence/prev_dialog.h"
+#include "client/sessionui/windows/prev_session_window.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/session/prevalence_parameters.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "client/sessionui/property_dialog.h"
+#include "client/sessionui/common/property_dialog.h"
 
 void RegisterPropertySampleTemplates();
 

@@ -8,7 +8,7 @@
 
 #include "apps/ui-gallery/picture_file.h"
 #include "apps/ui-gallery/sample_registry.h"
-#include "client/sessionui/rate_dialog.h"
+#include "client/sessionui/rate/rate_dialog.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"

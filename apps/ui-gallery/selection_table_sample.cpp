@@ -8,9 +8,9 @@
 
 #include "apps/ui-gallery/picture_file.h"
 #include "apps/ui-gallery/sample_registry.h"
-#include "client/sessionui/selection_page.h"
-#include "client/sessionui/table_page.h"
-#include "client/sessionui/vell_dialog.h"
+#include "client/sessionui/common/selection_page.h"
+#include "client/sessionui/common/table_page.h"
+#include "client/sessionui/common/vell_dialog.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"

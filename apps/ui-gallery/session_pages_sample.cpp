@@ -1,8 +1,8 @@
 #include "apps/ui-gallery/session_pages_sample.h"
 
 #include "apps/ui-gallery/picture_file.h"
-#include "client/sessionui/interval_edit.h"
-#include "client/sessionui/level_dialogs.h"
+#include "client/sessionui/common/interval_edit.h"
+#include "client/sessionui/common/level_dialogs.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_template.h"
 

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "client/sessionui/mdi_session.h"
-#include "client/sessionui/session_templates.h"
-#include "client/sessionui/vell_dialog.h"
-#include "client/sessionui/vell_page.h"
+#include "client/sessionui/common/mdi_session.h"
+#include "client/sessionui/common/session_templates.h"
+#include "client/sessionui/common/vell_dialog.h"
+#include "client/sessionui/common/vell_page.h"
 #include "engine/session/session.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/win_values.h"

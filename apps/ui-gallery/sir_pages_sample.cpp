@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "apps/ui-gallery/picture_file.h"
-#include "client/sessionui/rate_table_reader.h"
-#include "client/sessionui/sir_dialog.h"
-#include "client/sessionui/sir_table_page.h"
+#include "client/sessionui/mpsir/rate_table_reader.h"
+#include "client/sessionui/mpsir/sir_dialog.h"
+#include "client/sessionui/mpsir/sir_table_page.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"

@@ -7,9 +7,9 @@
 
 #include "apps/ui-gallery/picture_file.h"
 #include "apps/ui-gallery/sample_registry.h"
-#include "client/sessionui/kind_session_windows.h"
-#include "client/sessionui/survival_dialog.h"
-#include "client/sessionui/survival_session_window.h"
+#include "client/sessionui/survival/survival_dialog.h"
+#include "client/sessionui/windows/kind_session_windows.h"
+#include "client/sessionui/windows/survival_session_window.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"

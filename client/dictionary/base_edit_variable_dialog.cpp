@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "client/dictionary/description_dialog.h"
-#include "client/sessionui/vell_dialog.h"
+#include "client/sessionui/common/vell_dialog.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/catalog/var_counter.h"

@@ -7,7 +7,7 @@
 #include "client/dictionary/merge_dialog.h"
 #include "client/dictionary/user_var_exchange.h"
 #include "client/dictionary/var_category_dialog.h"
-#include "client/sessionui/vell_dialog.h"
+#include "client/sessionui/common/vell_dialog.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "client/dictionary/check_event_dialog.h"
-#include "client/sessionui/vell_dialog.h"
+#include "client/sessionui/common/vell_dialog.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/ob_database.h"

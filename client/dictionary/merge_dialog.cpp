@@ -5,7 +5,7 @@
 
 #include "client/dictionary/merge_all_dialog.h"
 #include "client/dictionary/ob_subset_ui.h"
-#include "client/sessionui/vell_dialog.h"
+#include "client/sessionui/common/vell_dialog.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/hidden_fields_scope.h"

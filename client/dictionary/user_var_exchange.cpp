@@ -5,7 +5,7 @@
 
 #include "client/dictionary/user_var_export_dialog.h"
 #include "client/jobs/progress_dialog.h"
-#include "client/sessionui/vell_dialog.h"
+#include "client/sessionui/common/vell_dialog.h"
 #include "client/shell/repeat_warning.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_database.h"

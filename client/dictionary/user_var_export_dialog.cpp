@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "client/jobs/progress_dialog.h"
-#include "client/sessionui/missing_database_dialog.h"
+#include "client/sessionui/common/missing_database_dialog.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/qel_app.h"
 #include "engine/catalog/database_ini.h"

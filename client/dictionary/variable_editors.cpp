@@ -4,7 +4,7 @@
 #include "client/dictionary/dictionary_dialog.h"
 #include "client/dictionary/edit_variable_dialog.h"
 #include "client/dictionary/merge_dialog.h"
-#include "client/sessionui/vell_dialog.h"
+#include "client/sessionui/common/vell_dialog.h"
 #include "engine/catalog/user_var_struct.h"
 #include "engine/subset/dict_update.h"
 #include "platform/ui/win_values.h"

@@ -4,7 +4,7 @@
 // editing request made from the session dialog's definition and gives the definition back on OK.
 #pragma once
 
-#include "client/sessionui/dictionary_editors.h"
+#include "client/sessionui/common/dictionary_editors.h"
 
 class TVariableEditors : public TDictionaryEditors {
  public:

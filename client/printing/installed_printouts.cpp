@@ -10,7 +10,7 @@
 #include "client/results/mdi_table.h"
 #include "client/results/result_printing.h"
 #include "client/results/table_printing.h"
-#include "client/sessionui/session_printing.h"
+#include "client/sessionui/common/session_printing.h"
 #include "client/shell/qel_app.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"

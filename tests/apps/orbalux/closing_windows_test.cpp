@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "client/sessionui/mdi_session.h"
+#include "client/sessionui/common/mdi_session.h"
 #include "client/shell/shell_ids.h"
 #include "tests/apps/orbalux/program_scenario.h"
 

@@ -17,7 +17,7 @@
 #include "apps/orbalux/program_parts.h"
 #include "client/jobs/job_status_dialog.h"
 #include "client/jobs/mdi_thread.h"
-#include "client/sessionui/mdi_session.h"
+#include "client/sessionui/common/mdi_session.h"
 #include "client/shell/file_types.h"
 #include "client/shell/orbalux_frame.h"
 #include "client/shell/program_entry.h"

@@ -15,9 +15,9 @@
 
 #include "client/jobs/job_status_dialog.h"
 #include "client/jobs/mdi_thread.h"
-#include "client/sessionui/mdi_session.h"
-#include "client/sessionui/property_tab.h"
-#include "client/sessionui/vell_dialog.h"
+#include "client/sessionui/common/mdi_session.h"
+#include "client/sessionui/common/property_tab.h"
+#include "client/sessionui/common/vell_dialog.h"
 #include "client/shell/orbalux_frame.h"
 #include "client/shell/zibb_mdi_client.h"
 #include "platform/ui/qt/ui_runtime.h"

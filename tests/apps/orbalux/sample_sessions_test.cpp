@@ -11,7 +11,7 @@
 
 #include "client/results/mdi_matrix.h"
 #include "client/results/mdi_table.h"
-#include "client/sessionui/mdi_session.h"
+#include "client/sessionui/common/mdi_session.h"
 #include "client/shell/export_dialog.h"
 #include "client/shell/shell_ids.h"
 #include "platform/ui/clipboard.h"

@@ -15,7 +15,6 @@
 #include "engine/session/session_var.h"
 #include "engine/session/vell_file.h"
 #include "engine/sir/sir_calc.h"
-#include "engine/subset/session_database_setup.h"
 #include "library/core/qm_set.h"
 #include "tests/support/io_test_support.h"
 

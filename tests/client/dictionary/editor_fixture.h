@@ -9,7 +9,7 @@
 
 #include "client/dictionary/dictionary_templates.h"
 #include "engine/catalog/database_services.h"
-#include "tests/client/sessionui/session_fixture.h"
+#include "tests/client/sessionui/common/session_fixture.h"
 
 namespace session_test {
 

@@ -11,7 +11,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
 #include "library/files/qm_field.h"
-#include "tests/client/sessionui/session_fixture.h"
+#include "tests/client/sessionui/common/session_fixture.h"
 #include "tests/support/ui/dialog_driver.h"
 
 namespace session_test {

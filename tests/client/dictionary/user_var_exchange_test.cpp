@@ -13,7 +13,7 @@
 #include "client/shell/repeat_warning.h"
 #include "engine/catalog/ob_database.h"
 #include "library/formats/qm_format.h"
-#include "tests/client/sessionui/session_fixture.h"
+#include "tests/client/sessionui/common/session_fixture.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/ui/dialog_driver.h"
 

@@ -15,7 +15,7 @@
 #include "engine/prefs/preferences.h"
 #include "library/formats/qm_format.h"
 #include "library/io/qm_file_name.h"
-#include "tests/client/sessionui/session_fixture.h"
+#include "tests/client/sessionui/common/session_fixture.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/ui/dialog_driver.h"
 

@@ -13,8 +13,8 @@
 #include "library/files/qm_field.h"
 #include "library/io/qm_ini_file.h"
 #include "platform/ui/application.h"
+#include "tests/client/sessionui/common/session_fixture.h"
 #include "tests/support/io_test_support.h"
-#include "tests/client/sessionui/session_fixture.h"
 #include "tests/support/ui/dialog_driver.h"
 
 namespace session_test {

@@ -12,7 +12,7 @@
 #include "client/results/mdi_matrix.h"
 #include "client/results/result_printing.h"
 #include "client/results/table_printing.h"
-#include "client/sessionui/session_printing.h"
+#include "client/sessionui/common/session_printing.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/printer.h"
 #include "tests/client/printing/preview_closer.h"

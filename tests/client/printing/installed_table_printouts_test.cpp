@@ -11,7 +11,7 @@
 #include "client/results/mdi_table.h"
 #include "client/results/result_printing.h"
 #include "client/results/table_printing.h"
-#include "client/sessionui/session_printing.h"
+#include "client/sessionui/common/session_printing.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/print_dialog.h"
 #include "platform/ui/printer.h"

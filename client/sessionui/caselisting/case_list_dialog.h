@@ -1,0 +1,35 @@
+// TCaseListDialog: the session dialog of case-listing sessions (statistic 8): a listing of the selected case records
+// with the columns and sort order the user chose. Its four pages are Data, Selection, Table and Output. A new session
+// gets the case-listing defaults; before a run the dialog asks for at least one column, warns when plain columns
+// share a base field, asks about merged columns, and decides whether the listing shades the records of one person.
+#pragma once
+
+#include "client/sessionui/common/vell_dialog.h"
+
+class TCaseSelectionPage;
+class TCaseTablePage;
+
+class TCaseListDialog : public TVELLDialog {
+ public:
+  // The tab indexes of the pages.
+  static constexpr int kDataTab = 0;
+  static constexpr int kSelectionTab = 1;
+  static constexpr int kTableTab = 2;
+  static constexpr int kOutputTab = 3;
+
+  // A copy of session (a new case-listing session without one); a session nobody has edited gets the defaults.
+  TCaseListDialog(TWindow* parent, const TSession* session, TObData& catalogue);
+
+  // The case-listing pre-run checks; false stops the run. Session parameter 23 (person shading) is decided anew.
+  bool VerifySession() override;
+  // Adds the four pages in tab order.
+  virtual void CreatePages();
+
+  TCaseSelectionPage* GetSelectionPage() const;
+  TCaseTablePage* GetTablePage() const;
+
+ private:
+  bool CheckColumns();
+  // Parameter 23 from the person selection and the sort keys; false when the user cancelled the notice.
+  bool DecidePersonShading(bool runs);
+};

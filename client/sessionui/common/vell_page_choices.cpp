@@ -1,0 +1,182 @@
+// The choice lists of the pages that depend on the database: expected-rate tables, standard populations and age
+// variables.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/sessionui/common/vell_dialog.h"
+#include "client/sessionui/common/vell_page.h"
+#include "client/shell/control_helpers.h"
+#include "engine/catalog/database_choice_lists.h"
+#include "engine/catalog/database_ini.h"
+#include "engine/catalog/format_values.h"
+#include "engine/catalog/ob_data.h"
+#include "engine/catalog/ob_database.h"
+#include "engine/catalog/variable_flags.h"
+#include "engine/catalog/variable_text.h"
+#include "engine/session/session.h"
+#include "engine/values/value_range.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_string_tokenizer.h"
+#include "library/files/qm_field.h"
+#include "library/formats/qm_format.h"
+#include "library/formats/qm_format_dict.h"
+#include "library/io/qm_ini_section.h"
+#include "platform/ui/combo_box.h"
+
+namespace {
+
+constexpr uint32_t kPopulationData = 0x10000;
+constexpr size_t kDatabaseLabelLimit = 63;
+constexpr size_t kUserLabelLimit = 56;
+constexpr const char* kUserSuffix = " - User";
+constexpr size_t kAgeTextLimit = 41;
+
+}  // namespace
+
+bool TVELLPage::FormatHasLine(const QmFormat& format, const char* value, const char* label) {
+  for (int32_t i = 0; i < format.GetNumLines(); ++i) {
+    const QmFormatLine& line = format.GetLine(i);
+    if (std::string(line.GetValue()) == value && std::string(line.GetLabel()) == label) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Each range of the list is compared with the format's lines as an interval: a table may list "0-99999999".
+bool TVELLPage::FormatContainsValue(const QmFormat& format, const char* values) {
+  for (const QmString& item : SplitText(values, ',')) {
+    int32_t low = 0;
+    int32_t high = 0;
+    ParseRange(item.GetCString(), low, high);
+    if (FormatHoldsAnyValue(format, low, high)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void TVELLPage::FillExpectedRateList(TComboBox& list, int32_t index) {
+  TObDatabase& database = *GetDatabase();
+  TObData& catalogue = GetSessionDialog()->Catalogue;
+  const auto wanted = static_cast<int32_t>(GetSession()->GetParameter(index));
+  // A table's variable key, "name~values": the database classifies the variable itself and one of the values.
+  const auto usable = [&database](const char* key) {
+    const QmString name = QmStringTokenizer::GetToken(key, 0, "~");
+    const std::shared_ptr<QmFormat> format = database.GetFormat(name);
+    const std::string text(key);
+    const size_t tilde = text.find('~');
+    return format != nullptr && database.GetFieldByName(name, true, false) == nullptr &&
+           FormatContainsValue(*format, tilde == std::string::npos ? "" : text.c_str() + tilde + 1);
+  };
+  list.ClearList();
+  for (int16_t entry = 0; entry < catalogue.GetNumEntries(kExpectedRateList); ++entry) {
+    QmIniSection* section = catalogue.GetSection(entry, kExpectedRateList);
+    if (section == nullptr || section->GetNumLines() == 0) {
+      continue;
+    }
+    bool fits = usable(section->GetString("AgeVar", ""));
+    if (fits && *section->GetString("RaceVar", "") != '\0') {
+      fits = usable(section->GetString("RaceVar", "")) && usable(section->GetString("SexVar", ""));
+    } else {
+      for (int32_t n = 1; fits; ++n) {
+        const char* other = section->GetString((QmString("OtherVar") << n).GetCString(), "");
+        if (*other == '\0') {
+          break;
+        }
+        fits = usable(other);
+      }
+    }
+    const std::string name = section->GetString("Name", "");
+    if (!fits || name.empty()) {
+      continue;
+    }
+    const int32_t id = section->GetInt("ID", 0);
+    const int item = list.AddString(name);
+    list.SetItemData(item, static_cast<uint32_t>(id));
+    if (id != 0 && id == wanted) {
+      list.SetSelIndex(item);
+    }
+  }
+}
+
+void TVELLPage::FillStandardPopulationList(TComboBox& combo) {
+  TSession& session = *GetSession();
+  TObDatabase& database = *GetDatabase();
+  combo.ClearList();
+  const auto current = static_cast<uint16_t>(
+      static_cast<int16_t>(session.GetParameter(session.GetSessionType() == TSession::kPrevalence ? 46 : 23)));
+  const std::string standardYear = session.GetStandardYear();
+  const bool user = QmString(standardYear.c_str()).EndsWith(kUserSuffix);
+  const auto add = [&combo](const std::string& label, uint16_t number) {
+    const int item = combo.AddString(label);
+    combo.SetItemData(item, kPopulationData + number);
+    return item;
+  };
+  for (const TPopulationEntry& entry : PopulationEntries(database.GetStdMilSection(false))) {
+    const int item = add(entry.label.substr(0, kDatabaseLabelLimit), entry.number);
+    if (!user && combo.GetSelIndex() < 0 && entry.number == current) {
+      combo.SetSelIndex(item);
+    }
+  }
+  for (const TPopulationEntry& entry : PopulationEntries(database.GetStdMilSection(true))) {
+    const std::string label = entry.label.substr(0, kUserLabelLimit) + kUserSuffix;
+    const int item = add(label, entry.number);
+    if (combo.GetSelIndex() < 0 && (standardYear.empty() ? entry.number == current : label == standardYear)) {
+      combo.SetSelIndex(item);
+    }
+  }
+  if (combo.GetSelIndex() >= 0 || combo.GetCount() == 0) {
+    return;
+  }
+  const auto fallback =
+      static_cast<uint16_t>(ReadLeadingNumber(database.GetDatabaseKey("StdMilDefaultVal", false).GetCString()));
+  for (int item = 0; item < combo.GetCount(); ++item) {
+    if (static_cast<uint16_t>(combo.GetItemData(item)) == fallback) {
+      combo.SetSelIndex(item);
+      return;
+    }
+  }
+  combo.SetSelIndex(0);
+}
+
+void TVELLPage::UpdateAgeVar(TComboBox& combo, bool alert) try {
+  TObDatabase& database = *GetDatabase();
+  const bool prevalence = GetSession()->GetSessionType() == TSession::kPrevalence;
+  const int selected = combo.GetSelIndex();
+  const std::string remembered = selected >= 0 ? combo.GetString(selected).substr(0, kAgeTextLimit) : std::string();
+  combo.ClearList();
+  const std::string fallback = prevalence ? std::string(database.GetAgeOverride().GetCString())
+                                          : std::string(database.GetDatabaseKey("AgeVar", false).GetCString());
+  if (fallback.empty()) {
+    return;
+  }
+  combo.AddString(fallback);
+  for (int32_t number = database.GetNumVariables() - 1; number >= database.GetNumDataFields(); --number) {
+    const QmField& field = database.GetFieldByNumber(static_cast<uint16_t>(number));
+    const char* name = field.GetName().GetCString();
+    const uint32_t flags = field.GetFlags(false);
+    if (!IsAgeVariable(field.GetMappedFieldName().GetCString(), name) || (flags & kFieldHidden) != 0 ||
+        (flags & kFieldMerged) != 0 || (prevalence && database.GetAgeOverride() == name)) {
+      continue;
+    }
+    const std::shared_ptr<QmFormat> format = database.GetUserFormatDict().GetFormat(name, 'I');
+    if (format != nullptr && !format->GetAnyOverlap('I')) {
+      combo.AddString(name);
+    }
+  }
+  combo.SetSelIndex(0);
+  if (remembered.empty()) {
+    return;
+  }
+  if (const int item = FindExactItem(combo, remembered); item >= 0) {
+    combo.SetSelIndex(item);
+  } else if (alert) {
+    MessageBox("ALERT:\n\nAn unknown or invalid age variable:\n\n" + remembered +
+                   "\n\nwas replaced with the database default (" + fallback + ").",
+               "Data", MB_OK | MB_ICONEXCLAMATION);
+    changed_ = true;
+  }
+}
+QM_TRAIL("UpdateAgeVar()", "TRateStatisticPage")

@@ -1,9 +1,0 @@
-#include "client/sessionui/freq_selection_page.h"
-
-#include "client/shell/help_topics.h"
-
-TFreqSelectionPage::TFreqSelectionPage() : TSelectionPage("SelectionBox") {}
-
-void TFreqSelectionPage::ShowHelp() {
-  ShowHelpTopic(this, "Frequency_Selection_Tab");
-}

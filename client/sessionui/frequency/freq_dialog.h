@@ -1,0 +1,51 @@
+// TFreqDialog: the session dialog of frequency sessions (counts of records in a table of up to three dimensions,
+// optionally with row or column percentages or with trends over the database's year variable). Its five pages are
+// Data, Statistic, Selection, Table and Output. A new session gets the defaults of rate and frequency sessions;
+// before a run the dialog refuses matrices too large to compute, asks where the "other" grouping of a merged
+// variable cannot carry trends, enforces the database's minimum of cases, and asks about variables of one grouping
+// and about percentages that the table's variables cannot give.
+#pragma once
+
+#include <string>
+
+#include "client/sessionui/common/vell_dialog.h"
+
+class TFreqOutputPage;
+class TFreqSelectionPage;
+class TFreqStatisticPage;
+class TFreqTablePage;
+
+class TFreqDialog : public TVELLDialog {
+ public:
+  // The tab indexes of the pages.
+  static constexpr int kDataTab = 0;
+  static constexpr int kStatisticTab = 1;
+  static constexpr int kSelectionTab = 2;
+  static constexpr int kTableTab = 3;
+  static constexpr int kOutputTab = 4;
+
+  // A copy of session (a new frequency session without one); a session nobody has edited gets the defaults.
+  TFreqDialog(TWindow* parent, const TSession* session, TObData& catalogue);
+
+  // The frequency pre-run checks; false stops the run.
+  bool VerifySession() override;
+  // Adds the five pages in tab order.
+  virtual void CreatePages();
+  // Exactly one database is chosen on the Data page.
+  virtual bool HasOneDatabaseSelected() const;
+
+  TFreqStatisticPage* GetStatisticPage() const;
+  TFreqSelectionPage* GetSelectionPage() const;
+  TFreqTablePage* GetTablePage() const;
+  TFreqOutputPage* GetOutputPage() const;
+
+ private:
+  bool RunFrequencyChecks();
+  // Selects the tab (none below 0) and shows the alert; always false.
+  bool Refuse(int tab, const std::string& message);
+  bool CheckOtherGroupings();
+  bool CheckMinimumCases();
+  bool CheckSingleGroupings();
+  // The Statistic page turns percentages off; without its window the session's parameter alone.
+  void TurnPercentagesOff();
+};

@@ -1,0 +1,66 @@
+// TSIRDialog: the session dialog of MP-SIR sessions (standardized incidence ratios of multiple primaries: persons
+// followed from an index record, their later events counted and compared with those expected from a referent-rate
+// table). Its eight pages are Data, Rates, Selection, Parameters, Events, Statistic, Table and Output. A new session
+// gets the MP-SIR defaults; before a run the dialog asks for referent rates and an event variable with events
+// chosen, refuses matrices too large to compute and tables that the event and time variables cannot fill, checks
+// confidence levels and percentages, and gives its notices about early exits, historic compatibility and rates
+// sent to a server.
+#pragma once
+
+#include <string>
+
+#include "client/sessionui/common/vell_dialog.h"
+
+class TSessionVar;
+class TSIREventsPage;
+class TSIROutputPage;
+class TSIRParametersPage;
+class TSIRRatesPage;
+class TSIRSelectionPage;
+class TSIRStatisticPage;
+class TSIRTablePage;
+struct TSIRChecks;
+
+class TSIRDialog : public TVELLDialog {
+ public:
+  // The tab indexes of the pages.
+  static constexpr int kDataTab = 0;
+  static constexpr int kRatesTab = 1;
+  static constexpr int kSelectionTab = 2;
+  static constexpr int kParametersTab = 3;
+  static constexpr int kEventsTab = 4;
+  static constexpr int kStatisticTab = 5;
+  static constexpr int kTableTab = 6;
+  static constexpr int kOutputTab = 7;
+
+  // A copy of session (a new MP-SIR session without one); a session nobody has edited gets the defaults.
+  TSIRDialog(TWindow* parent, const TSession* session, TObData& catalogue);
+
+  // The MP-SIR pre-run checks (sir_dialog_checks.cpp); false stops the run.
+  bool VerifySession() override;
+  // Adds the eight pages in tab order.
+  virtual void CreatePages();
+  void RatebaseVariablesUpdated() override;
+
+  TSIRRatesPage* GetRatesPage() const;
+  TSIRSelectionPage* GetSelectionPage() const;
+  TSIRParametersPage* GetParametersPage() const;
+  TSIREventsPage* GetEventsPage() const;
+  TSIRStatisticPage* GetStatisticPage() const;
+  TSIRTablePage* GetTablePage() const;
+  TSIROutputPage* GetOutputPage() const;
+
+ private:
+  bool RunSIRChecks();
+  // Selects the tab (none below 0) and shows the box; always false.
+  bool Refuse(int tab, const std::string& message, bool stop = false);
+  // The first session variable of type MPSIR Event; null without one.
+  TSessionVar* FindEventVariable() const;
+  bool ScanTableVariables(TSIRChecks& checks);
+  bool CheckTableLists(TSIRChecks& checks);
+  bool CheckIntervalsInTable(const TSIRChecks& checks);
+  bool CheckStatisticRules(TSIRChecks& checks);
+  bool ScanListingVariables(TSIRChecks& checks);
+  void ShowNotices();
+  void TurnPercentagesOff();
+};

@@ -1,0 +1,523 @@
+#include "client/sessionui/prevalence/prev_statistic_page.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <limits>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "client/sessionui/common/page_access.h"
+#include "client/sessionui/prevalence/prev_dialog.h"
+#include "client/sessionui/prevalence/prev_selection_page.h"
+#include "client/shell/help_topics.h"
+#include "engine/catalog/database_choice_lists.h"
+#include "engine/catalog/ob_database.h"
+#include "engine/prefs/program_texts.h"
+#include "engine/session/prevalence_parameters.h"
+#include "engine/session/session.h"
+#include "engine/session/session_var.h"
+#include "engine/subset/merged_variable_checks.h"
+#include "engine/values/value_range.h"
+#include "library/formats/qm_format.h"
+#include "library/io/qm_ini_section.h"
+#include "platform/ui/cursor.h"
+#include "platform/ui/picture_validator.h"
+
+namespace {
+
+constexpr int32_t kCrudePercent = 12;
+constexpr int32_t kAgeAdjusted = 13;
+constexpr int32_t kCountsOnly = 14;
+constexpr int32_t kYearString = 0;
+constexpr int32_t kBeginYearString = 8;
+constexpr int32_t kJuly = 7;
+// Year codes are the year less 1800.
+constexpr int32_t kYearBase = 1800;
+constexpr int kDurationDigits = 3;
+constexpr size_t kYearTextLimit = 29;
+constexpr size_t kNumberTextLimit = 99;
+constexpr const char* kUserSuffix = "- User";
+constexpr const char* kCutPointCaption = "Invalid Display Time Cut-Point";
+
+// A whole number at the start of a text (0 when there is none).
+int64_t WholeNumber(const std::string& text) {
+  return ReadLeadingNumber(std::string_view(text).substr(0, kNumberTextLimit));
+}
+
+// The months of a number of years, held below the 64-bit limit.
+int64_t MonthsOf(int64_t years) {
+  constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 12;
+  return years > kLimit ? std::numeric_limits<int64_t>::max() : years < -kLimit ? -kLimit * 12 : years * 12;
+}
+
+std::string Text(int64_t number) {
+  return std::to_string(number);
+}
+
+}  // namespace
+
+TPrevStatisticPage::TPrevStatisticPage()
+    : TVELLPage("PrevStatisticBox"),
+      dateLabel_(this, kDateLabelId),
+      month_(this, kMonthId),
+      year_(this, kYearId),
+      duration_(this, kDurationId),
+      durationStep_(this, kDurationStepId, &duration_),
+      crude_(this, kCrudeId),
+      ageAdjusted_(this, kAgeAdjustedId),
+      counts_(this, kCountsId),
+      standardPopulationLabel_(this, kStandardPopulationLabelId),
+      standardPopulation_(this, kStandardPopulationId),
+      ageVariableLabel_(this, kAgeVariableLabelId),
+      ageVariable_(this, kAgeVariableId),
+      errors_(this, kErrorsId),
+      confidenceLabel_(this, kConfidenceLabelId),
+      confidence_(this, kConfidenceId, "Confidence Limits", false, true, false, 0),
+      percentLabel_(this, kPercentLabelId),
+      displayTime_(this, kDisplayTimeId),
+      cutPointsLabel_(this, kCutPointsLabelId),
+      units_(this, kUnitsId),
+      priorLabel_(this, kPriorLabelId),
+      cutPoints_(this, kCutPointsId, "Cut-Points", false, false, true, 0),
+      cumulative_(this, kCumulativeId),
+      discrete_(this, kDiscreteId),
+      overAllIntervals_(this, kOverAllIntervalsId),
+      perInterval_(this, kPerIntervalId),
+      displayLink_(this, kDisplayLinkId) {
+  displayLink_.SetURL("Display_By_Time_Prior_to_Prevalence_Date");
+}
+
+const TResponseTable& TPrevStatisticPage::Table() {
+  using P = TPrevStatisticPage;
+  static const TResponseTableFor<P> table(
+      TVELLPage::Table(),
+      {Notify(kMonthId, CBN_SELCHANGE, &P::SetModified), Notify(kStandardPopulationId, CBN_SELCHANGE, &P::SetModified),
+       Notify(kAgeVariableId, CBN_SELCHANGE, &P::SetModified), Notify(kUnitsId, CBN_SELCHANGE, &P::SetModified),
+       Notify(kConfidenceId, EN_CHANGE, &P::CmTextChanged), Notify(kCutPointsId, EN_CHANGE, &P::CmTextChanged),
+       Notify(kYearId, CBN_SELCHANGE, &P::CmPrevalenceYearChanged), Command(kCrudeId, &P::CmOptionChanged),
+       Command(kAgeAdjustedId, &P::CmOptionChanged), Command(kCountsId, &P::CmOptionChanged),
+       Command(kErrorsId, &P::CmOptionChanged), Command(kDisplayTimeId, &P::CmOptionChanged),
+       Command(kCumulativeId, &P::CmOptionChanged), Command(kDiscreteId, &P::CmOptionChanged),
+       Command(kOverAllIntervalsId, &P::CmOptionChanged), Command(kPerIntervalId, &P::CmOptionChanged),
+       Notify(kDurationStepId, UDN_DELTAPOS, &P::EvDurationDeltaPos)});
+  return table;
+}
+
+bool TPrevStatisticPage::EvInitDialog(HWND focus) {
+  const bool result = TVELLPage::EvInitDialog(focus);
+  duration_.SetValidator(std::make_unique<TPXPictureValidator>("*#", true));
+  duration_.LimitText(kDurationDigits);
+  return result;
+}
+
+bool TPrevStatisticPage::LoadFromSession() {
+  TSession& session = *GetSession();
+  loading_ = true;
+  duration_.SetText(Text(session.IntParameter(prevalence_parameters::kDurationYears)));
+  month_.ClearList();
+  month_.AddStrings({"January 1", "July 1"});
+  month_.SetSelIndex(session.IntParameter(prevalence_parameters::kPrevalenceMonth) == kJuly ? 1 : 0);
+  units_.ClearList();
+  units_.AddStrings({"Years", "Months"});
+  displayTime_.SetCheck(session.IntParameter(prevalence_parameters::kDisplayByTimePrior) != 0 ? BF_CHECKED
+                                                                                              : BF_UNCHECKED);
+  units_.SetSelIndex(session.GetParameter(prevalence_parameters::kCutPointMonths) != 0 ? 1 : 0);
+  cutPoints_.SetText(session.GetInterval());
+  (session.GetParameter(prevalence_parameters::kIntervalYears) == 1 ? discrete_ : cumulative_).Check();
+  (session.GetParameter(prevalence_parameters::kIntervalsToTotals) != 0 ? overAllIntervals_ : perInterval_).Check();
+  errors_.SetCheck(session.IntParameter(prevalence_parameters::kStdErrorsAndLimits) != 0 ? BF_CHECKED : BF_UNCHECKED);
+  const double confidence = session.GetParameter(prevalence_parameters::kConfidenceLimit);
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", confidence);
+  confidence_.SetText(confidence == 0 ? "95" : text);
+  loading_ = false;
+  ClearModified();
+  FillPrevalenceYears();
+  if (const int32_t year = session.IntParameter(prevalence_parameters::kPrevalenceYear); year != 0) {
+    if (const int item = year_.FindStringExact(Text(year), -1); item >= 0) {
+      year_.SetSelIndex(item);
+    } else {
+      MessageBox("ALERT:\n\nCould not locate the prevalence year.\n\nSwitching to default.", "Open",
+                 MB_OK | MB_ICONEXCLAMATION);
+      MarkChanged();
+      UpdateDurationLimit(true);
+    }
+  }
+  const int32_t statistic = session.GetStatistic();
+  (statistic == kCrudePercent ? crude_ : statistic == kAgeAdjusted ? ageAdjusted_ : counts_).Check();
+  if (session.GetParameter(prevalence_parameters::kStandardPopulationYear) == 0) {
+    SetDefaultStandardPopulation();
+  }
+  FillStandardPopulationList(standardPopulation_);
+  const TSessionVar* ageVariable = nullptr;
+  if (statistic == kAgeAdjusted) {
+    for (const auto& variable : session.GetVariables()) {
+      if (variable->GetType() == TSessionVar::kOriginalAge) {
+        ageVariable = variable.get();
+        break;
+      }
+    }
+    if (ageVariable != nullptr && GetDatabase()->GetFormat(ageVariable->GetName()) == nullptr) {
+      TSessionVar offered(*ageVariable);
+      AddVariableFromSession(*GetDatabase(), offered, nullptr, nullptr);
+    }
+  }
+  UpdateAgeVariableList();
+  if (ageVariable != nullptr) {
+    if (const int item = ageVariable_.FindStringExact(ageVariable->GetName(), -1); item >= 0) {
+      ageVariable_.SetSelIndex(item);
+    }
+  }
+  UpdateStatisticButtons();
+  UpdateControls();
+  return true;
+}
+
+bool TPrevStatisticPage::SaveToSession() {
+  TSession& session = *GetSession();
+  const bool confidenceValid = confidence_.Validate();
+  session.SetParameter(prevalence_parameters::kDurationYears, static_cast<double>(Duration()));
+  session.SetParameter(prevalence_parameters::kPrevalenceMonth, month_.GetSelIndex() == 1 ? kJuly : 1);
+  if (year_.GetSelIndex() < 0) {
+    year_.SetSelIndex(year_.GetCount() - 1);
+  }
+  const int yearItem = year_.GetSelIndex();
+  session.SetParameter(prevalence_parameters::kPrevalenceYear,
+                       yearItem >= 0 ? static_cast<double>(WholeNumber(year_.GetString(yearItem))) : 0);
+  const int32_t statistic = crude_.GetCheck() == BF_CHECKED           ? kCrudePercent
+                            : ageAdjusted_.GetCheck() == BF_CHECKED ? kAgeAdjusted
+                                                                    : kCountsOnly;
+  session.SetStatistic(statistic);
+  if (const int selected = standardPopulation_.GetSelIndex(); selected >= 0) {
+    // The item data is 0x10000 + the population's number; the number is stored.
+    session.SetParameter(prevalence_parameters::kStandardPopulationYear,
+                         static_cast<int16_t>(standardPopulation_.GetItemData(selected) & 0xFFFF));
+    const std::string text = standardPopulation_.GetString(selected);
+    session.SetStandardYear(text.c_str());
+    GetDatabase()->SetStdPopFiles(session, text.ends_with(kUserSuffix));
+  }
+  bool ageAdded = true;
+  if (statistic == kAgeAdjusted) {
+    const int selected = ageVariable_.GetSelIndex();
+    ageAdded = AddAgeVariable(selected >= 0 ? ageVariable_.GetString(selected).c_str() : "");
+  }
+  session.SetParameter(prevalence_parameters::kStdErrorsAndLimits, errors_.GetCheck() == BF_CHECKED ? 1 : 0);
+  session.SetParameter(prevalence_parameters::kConfidenceLimit,
+                       std::atof(confidence_.GetText().substr(0, kNumberTextLimit).c_str()));
+  session.SetParameter(prevalence_parameters::kDisplayByTimePrior, displayTime_.GetCheck() == BF_CHECKED ? 1 : 0);
+  if (overAllIntervals_.GetCheck() == BF_CHECKED) {
+    session.SetParameter(prevalence_parameters::kIntervalsToTotals, 1);
+  }
+  if (units_.GetSelIndex() == 1) {
+    session.SetParameter(prevalence_parameters::kCutPointMonths, 1);
+  }
+  session.SetInterval(cutPoints_.GetText().c_str());
+  session.SetParameter(prevalence_parameters::kIntervalYears, discrete_.GetCheck() == BF_CHECKED ? 1 : 0);
+  // The duration in months and one; a duration below one year still gives one interval.
+  session.SetParameter(
+      prevalence_parameters::kMaxIntervals,
+      std::max<double>(1, static_cast<double>(session.IntParameter(prevalence_parameters::kDurationYears)) * 12 + 1));
+  return confidenceValid && ageAdded;
+}
+
+void TPrevStatisticPage::DatabaseChanged() {
+  const TWaitCursor wait;
+  SetDefaultStandardPopulation();
+  FillStandardPopulationList(standardPopulation_);
+  UpdateAgeVariableList();
+  if (QuietStore) {
+    year_.SetSelIndex(-1);
+    duration_.SetText("");
+    FillPrevalenceYears();
+  }
+  UpdateStatisticButtons();
+  UpdateControls();
+}
+
+void TPrevStatisticPage::ShowHelp() {
+  ShowHelpTopic(this, "LD_Prevalence_Statistic_Tab");
+}
+
+void TPrevStatisticPage::SetDefaultStandardPopulation() {
+  QmIniSection* section = GetDatabaseSection();
+  TSession& session = *GetSession();
+  session.SetParameter(prevalence_parameters::kStandardPopulationYear,
+                       section != nullptr ? section->GetInt("StdMilDefaultVal", 0) : 0);
+  session.SetStandardYear("");
+}
+
+void TPrevStatisticPage::UpdateAgeVariableList() {
+  UpdateAgeVar(ageVariable_, ageAdjusted_.GetCheck() == BF_CHECKED);
+}
+
+void TPrevStatisticPage::FillPrevalenceYears() {
+  const int shownItem = year_.GetSelIndex();
+  const std::string shown = shownItem >= 0 ? year_.GetString(shownItem).substr(0, kYearTextLimit) : std::string();
+  year_.ClearList();
+  const auto [first, last] = PrevalenceYears(*GetDatabase());
+  if (first != 0) {
+    std::vector<std::string> years;
+    for (int32_t year = first; year <= last; ++year) {
+      years.push_back(Text(year));
+    }
+    year_.AddStrings(std::move(years));
+  }
+  const int again = shown.empty() ? -1 : year_.FindStringExact(shown, -1);
+  year_.SetSelIndex(again >= 0 ? again : year_.GetCount() - 1);
+  UpdateDurationLimit(false);
+}
+
+int64_t TPrevStatisticPage::Duration() const {
+  return WholeNumber(duration_.GetText());
+}
+
+void TPrevStatisticPage::UpdateDurationLimit(bool yearChange) {
+  const int64_t current = Duration();
+  const int64_t n = year_.GetSelIndex() + 1;
+  QmIniSection* section = GetDatabaseSection();
+  const int64_t inconsistent = section != nullptr && *section->GetString("NumInconsistentYearsForGeoAreas", "") != '\0'
+                                   ? section->GetInt("NumInconsistentYearsForGeoAreas", 0)
+                                   : n;
+  if (n <= 1) {
+    durationStep_.SetRange(1, 1);
+    duration_.SetText("1");
+    return;
+  }
+  durationStep_.SetRange(1, static_cast<int>(n));
+  if (current != 0 && ((!yearChange && current <= n) || (yearChange && n - inconsistent >= current))) {
+    return;
+  }
+  duration_.SetText(Text((current != 0 && !yearChange) || inconsistent >= n ? n : n - inconsistent));
+  MarkChanged();
+}
+
+bool TPrevStatisticPage::EvDurationDeltaPos(TNmUpDown& step) {
+  const int64_t value = Duration() + step.iDelta;
+  int lower = 0;
+  int upper = 0;
+  durationStep_.GetRange(lower, upper);
+  if (value >= lower && value <= upper) {
+    duration_.SetText(Text(value));
+    duration_.SetFocus();
+    duration_.SetSelection(0, -1);
+    SetModified();
+  }
+  return true;
+}
+
+void TPrevStatisticPage::UpdateStatisticButtons() {
+  const bool population = HasPopulationHeader();
+  const bool adjust = CanAgeAdjust();
+  if (population && adjust) {
+    ageAdjusted_.EnableWindow(true);
+  } else {
+    if (ageAdjusted_.GetCheck() == BF_CHECKED) {
+      ageAdjusted_.Uncheck();
+      crude_.Check();
+      MarkChanged();
+    }
+    ageAdjusted_.EnableWindow(false);
+  }
+  if (population) {
+    crude_.EnableWindow(true);
+  } else {
+    if (crude_.GetCheck() == BF_CHECKED) {
+      crude_.Uncheck();
+      counts_.Check();
+      MarkChanged();
+    }
+    crude_.EnableWindow(false);
+  }
+}
+
+void TPrevStatisticPage::UpdateControls() {
+  const bool adjusted = ageAdjusted_.GetCheck() == BF_CHECKED;
+  for (TWindow* control : std::initializer_list<TWindow*>{&standardPopulationLabel_, &standardPopulation_,
+                                                           &ageVariableLabel_, &ageVariable_}) {
+    control->EnableWindow(adjusted);
+  }
+  if (adjusted) {
+    errors_.Uncheck();
+  }
+  errors_.EnableWindow(!adjusted);
+  const bool errors = errors_.GetCheck() == BF_CHECKED;
+  for (TWindow* control : std::initializer_list<TWindow*>{&confidenceLabel_, &confidence_, &percentLabel_}) {
+    control->EnableWindow(errors);
+  }
+  const bool display = displayTime_.GetCheck() == BF_CHECKED;
+  for (TWindow* control : std::initializer_list<TWindow*>{&cutPointsLabel_, &units_, &priorLabel_, &cutPoints_,
+                                                           &cumulative_, &discrete_}) {
+    control->EnableWindow(display);
+  }
+  const TPrevSelectionPage* selection = SiblingPageAs<TPrevSelectionPage>(*this, TPrevDialog::kSelectionTab);
+  const bool firstCancer = display && discrete_.GetCheck() == BF_CHECKED && selection != nullptr &&
+                           selection->IsWindow() && selection->IsAllTumorsSelected();
+  overAllIntervals_.EnableWindow(firstCancer);
+  perInterval_.EnableWindow(firstCancer);
+  if (!firstCancer) {
+    overAllIntervals_.Uncheck();
+    perInterval_.Uncheck();
+  } else if (overAllIntervals_.GetCheck() != BF_CHECKED) {
+    perInterval_.Check();
+  }
+}
+
+void TPrevStatisticPage::CmPrevalenceYearChanged() {
+  SetModified();
+  UpdateDurationLimit(true);
+}
+
+void TPrevStatisticPage::CmOptionChanged() {
+  SetModified();
+  UpdateControls();
+}
+
+bool TPrevStatisticPage::BuildDisplayTimeVariable() {
+  TSession& session = *GetSession();
+  bool valid = cutPoints_.Validate();
+  if (session.GetParameter(prevalence_parameters::kDisplayByTimePrior) == 0) {
+    return valid;
+  }
+  const bool cumulative = session.GetParameter(prevalence_parameters::kIntervalYears) == 0;
+  const bool months = session.GetParameter(prevalence_parameters::kCutPointMonths) != 0;
+  const std::string yearsText = duration_.GetText();
+  const int64_t durationMonths = MonthsOf(Duration());
+  const int64_t maximum = session.IntParameter(prevalence_parameters::kMaxIntervals);
+  TSessionVar variable(session.GetSpecialString(kYearString), TSessionVar::kRow, static_cast<int32_t>(maximum),
+                       TSessionVar::kPrevalenceDisplayTime);
+  variable.SetName(kDisplayTimeName);
+  variable.SetOrigin(TSessionVar::kCalculated);
+  const auto add = [&variable](const std::string& label, const std::string& value) {
+    variable.AddFormat(label.c_str(), value.c_str(), nullptr);
+  };
+  add(months ? "<=" + Text(durationMonths) + " Months Duration" : "<=" + yearsText + " Years Duration",
+      "0-" + Text(maximum));
+  const std::string intervals = session.GetInterval();
+  if (valid && intervals.empty()) {
+    MessageBox("ALERT:\n\nCut-Points required when displaying by time before prevalence.", "Cut-Point",
+               MB_OK | MB_ICONEXCLAMATION);
+    valid = false;
+  }
+  int64_t start = 0;
+  int64_t previous = 0;
+  bool invalid = false;
+  for (size_t from = 0; valid && from <= intervals.size();) {
+    const size_t comma = std::min(intervals.find(',', from), intervals.size());
+    const int64_t number = WholeNumber(intervals.substr(from, comma - from));
+    from = comma + 1;
+    // Counted in 64 bits: a number of years too large for the month count stays out of the duration.
+    const int64_t m = months ? number : MonthsOf(number);
+    const int64_t y = months ? number / 12 : number;
+    if (m < start || m >= durationMonths) {
+      invalid = true;
+    } else {
+      std::string label;
+      if (cumulative || start == 0) {
+        label = "<=" + (months ? Text(m) + " Month" : Text(y) + " Year");
+        if (!cumulative) {
+          start = 1;
+        }
+      } else {
+        label = months ? ">" + Text(start - 1) + "-" + Text(m) + " Month"
+                       : ">" + Text(previous) + "-" + Text(y) + " Year";
+      }
+      label += std::string((months && m > 1) || (!months && y > 1) ? "s" : "") + " Duration";
+      const std::string value = cumulative ? (m > 1 ? "1-" + Text(m) : std::string("1"))
+                                           : (start < m ? Text(start) + "-" + Text(m) : Text(start));
+      add(label, value);
+    }
+    previous = y;
+    start = m == std::numeric_limits<int64_t>::max() ? m : m + 1;
+  }
+  if (start != 0 && !cumulative && valid) {
+    add(months ? ">" + Text(start - 1) + "-" + Text(durationMonths) + " Months Duration"
+               : ">" + Text(previous) + "-" + yearsText + " Years Duration",
+        Text(start) + "-" + Text(maximum));
+  }
+  if (valid && maximum < start) {
+    MessageBox("Cut-Point value exceeds the maximum time.", kCutPointCaption, MB_OK | MB_ICONEXCLAMATION);
+    valid = false;
+  } else if ((valid && variable.GetNumFormats() <= 1) || invalid) {
+    MessageBox("Invalid Cut-Points were found for display time.", kCutPointCaption, MB_OK | MB_ICONEXCLAMATION);
+    valid = false;
+  }
+  if (valid) {
+    session.AddVariable(variable);
+  }
+  return valid;
+}
+
+bool TPrevStatisticPage::VerifyPrevalenceDate() {
+  bool ok = true;
+  const TSession& session = *GetSession();
+  TObDatabase& database = *GetDatabase();
+  QmIniSection* section = GetDatabaseSection();
+  const int selected = year_.GetSelIndex();
+  const int32_t month = session.IntParameter(prevalence_parameters::kPrevalenceMonth);
+  const int32_t year = session.IntParameter(prevalence_parameters::kPrevalenceYear);
+  // Without the key every month of the last year is allowed.
+  const std::string cutMonthText = section != nullptr ? section->GetString("StudyCutMonth", "") : "";
+  const int64_t cutMonth = cutMonthText.empty() ? 12 : WholeNumber(cutMonthText);
+  if (selected >= 0 && selected == year_.GetCount() - 1 && month > cutMonth) {
+    MessageBox("ALERT:\n\nPrevalence Date cannot be later than the database's study cutoff date (" +
+                          cutMonthText + "/" + Text(year) + ").",
+                      "Execute", MB_OK | MB_ICONEXCLAMATION);
+    ok = false;
+  }
+  const int64_t duration = Duration();
+  const int64_t inconsistent = section != nullptr ? section->GetInt("NumInconsistentYearsForGeoAreas", 0) : 0;
+  const int64_t n = selected + 1;
+  const int64_t recommended = std::max<int64_t>(n - inconsistent, 0);
+  if (n < duration) {
+    MessageBox("ALERT:\n\nThe maximum Prevalence Duration for the selected\nPrevalence Date and database is " +
+                          Text(n) + " years.\n\nThe selected Prevalence Duration (" + Text(duration) +
+                          " years) is not valid.",
+                      "Execute", MB_OK | MB_ICONEXCLAMATION);
+    ok = false;
+  } else if (recommended < duration) {
+    const std::string question =
+        std::string("ALERT:\n\n") + "The maximum recommended Prevalence Duration for the selected\n" +
+        "Prevalence Date and database is " + Text(recommended) + " years due to inconsistent registry\n" +
+        "start dates, that is, the date that a each registry joined the Vell program.\n" +
+        "Please visit the Vell Web site (" + DataProgrammeWebSite() + ") for the registry start dates.\n\n" +
+        "The selected Prevalence Duration (" + Text(duration) +
+        " years) exceeds the recommended\nvalue and may cause misleading results.  Continue?";
+    if (MessageBox(question, "Execute", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+      ok = false;
+    }
+  } else if (duration == 0) {
+    MessageBox("ALERT:\n\nThe Prevalence Duration Limit cannot be zero.", "Execute",
+                      MB_OK | MB_ICONEXCLAMATION);
+    ok = false;
+  }
+  if (ok && session.GetStatistic() != kCountsOnly) {
+    const std::shared_ptr<QmFormat> format = database.GetFormat(session.GetSpecialString(kBeginYearString));
+    int32_t largest = 0;
+    int32_t smallest = 0;
+    if (format != nullptr) {
+      format->GetMaxValue(&largest, 'I');
+      format->GetMinValue(&smallest, 'I');
+    }
+    if (largest < kYearBase) {
+      largest += kYearBase;
+      smallest += kYearBase;
+    }
+    const bool midYear = section != nullptr && section->GetBool("MidYearPopulations", false);
+    if (year > largest || (year == largest && month == kJuly && !midYear) ||
+        (year == smallest && month == 1 && midYear)) {
+      MessageBox("ALERT:\n\nDatabase does not contain sufficient populations for the selected prevalence date.",
+                        "Execute", MB_OK | MB_ICONEXCLAMATION);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+void TPrevStatisticPage::CmTextChanged() {
+  if (!loading_) {
+    SetModified();
+  }
+}

@@ -1,0 +1,64 @@
+#include "client/sessionui/rate/rate_data_page.h"
+
+#include "client/sessionui/rate/rate_dialog.h"
+#include "client/sessionui/rate/rate_output_page.h"
+#include "client/sessionui/rate/rate_statistic_page.h"
+#include "client/shell/exception_dialog.h"
+#include "client/shell/help_topics.h"
+#include "engine/catalog/ob_database.h"
+#include "engine/session/rate_parameters.h"
+#include "engine/session/session.h"
+#include "library/core/qm_exception.h"
+
+namespace {
+
+// The population files of the session (TVELLPage::UpdateSessionFiles).
+constexpr int32_t kPopulationFiles = 2;
+// The database's year variable (TVELLPage::DatabaseHasVariable).
+constexpr int32_t kYearVariable = 12;
+
+}  // namespace
+
+bool TRateDataPage::LoadFromSession() {
+  const bool loaded = TDataPage::LoadFromSession();
+  const bool changed = IsModified();
+  if (loaded) {
+    GetSession()->SetGeographicIndicator(0);
+    DatabaseChanged();
+    if (!changed) {
+      ClearModified();
+    }
+  }
+  return loaded;
+}
+
+bool TRateDataPage::SaveToSession() {
+  try {
+    const bool stored = TDataPage::SaveToSession();
+    UpdateSessionFiles(kPopulationFiles);
+    SaveAgeRange(rate_parameters::kMaximumAge, rate_parameters::kMinimumAge);
+    return stored;
+  } catch (const QmException& exception) {
+    ShowExceptionDialog(this, exception);
+    return false;
+  }
+}
+
+void TRateDataPage::DatabaseChanged() {
+  GetDatabase()->CheckSummaryFiles(GetSession(), nullptr);
+  TRateDialog* dialog = GetRateDialog();
+  if (dialog == nullptr || !dialog->IsRateForSIR() || DatabaseHasVariable(kYearVariable)) {
+    return;
+  }
+  dialog->SetRateForSIR(false);
+  if (TRateOutputPage* output = dialog->GetOutputPage(); output != nullptr && output->IsWindow()) {
+    output->SetMPSIRMode(false);
+  }
+  if (TRateStatisticPage* statistic = dialog->GetStatisticPage(); statistic != nullptr && statistic->IsWindow()) {
+    statistic->SetMPSIRRates(false);
+  }
+}
+
+void TRateDataPage::ShowHelp() {
+  ShowHelpTopic(this, "Data_Tab");
+}

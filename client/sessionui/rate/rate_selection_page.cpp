@@ -1,0 +1,229 @@
+#include "client/sessionui/rate/rate_selection_page.h"
+
+#include <string>
+#include <tuple>
+
+#include "client/sessionui/rate/rate_dialog.h"
+#include "client/shell/exception_dialog.h"
+#include "client/shell/help_topics.h"
+#include "client/shell/layout_metrics.h"
+#include "engine/catalog/ob_database.h"
+#include "engine/catalog/variable_flags.h"
+#include "engine/session/rate_parameters.h"
+#include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
+#include "library/core/qm_exception.h"
+#include "library/files/qm_field.h"
+#include "library/io/qm_ini_section.h"
+
+namespace {
+
+constexpr int32_t kAllMatches = 0;
+constexpr int32_t kFirstMatchingRecord = 2;
+// Database variable kinds (TVELLPage::DatabaseHasVariable).
+constexpr int32_t kPersonIdKind = 0;
+
+constexpr const char* kFirstMatchTurnedOn =
+    "ALERT:\n\nThe \"Select Only the First Matching Record for Each Person\" option has\nbeen turned on.  When "
+    "working with the currently selected database,\nit is recommended that only one record per person is "
+    "analyzed.\n";
+
+}  // namespace
+
+TRateSelectionPage::TRateSelectionPage()
+    : TPopulationSelectionPage("RateSelectionBox", kStandardGroupId, {kMalignantId, kSexId, kKnownAgeId, kLimitedUseId},
+                               false),
+      firstMatch_(this, kFirstMatchId) {}
+
+const TResponseTable& TRateSelectionPage::Table() {
+  using P = TRateSelectionPage;
+  static const TResponseTableFor<P> table(
+      TPopulationSelectionPage::Table(),
+      {Command(kFirstMatchId, &P::SetModified), Command(kMalignantId, &P::CmMalignant), Command(kSexId, &P::CmSex),
+       Command(kKnownAgeId, &P::CmKnownAge), Command(kLimitedUseId, &P::CmLimitedUse),
+       Notify(kAgeId, EN_CHANGE, &P::UpdateClearButtons), Notify(kPopulationId, EN_CHANGE, &P::UpdateClearButtons),
+       Notify(kCaseId, EN_CHANGE, &P::UpdateClearButtons)});
+  return table;
+}
+
+bool TRateSelectionPage::LoadFromSession() {
+  ClearModified();
+  TSession& session = *GetSession();
+  LoadStandardSelections(session.GetParameter(rate_parameters::kStdSelectionMalignant) != 0 ? kMalignantBit : 0);
+  LoadStatements();
+  VerifySelections();
+  UpdateSelectionButtons();
+  firstMatch_.SetCheck(session.IntParameter(session_parameters::kSelectionType) == kFirstMatchingRecord ? BF_CHECKED
+                                                                                                        : BF_UNCHECKED);
+  UpdateClearButtons();
+  SetSearchCaptions();
+  return true;
+}
+
+bool TRateSelectionPage::SaveToSession() {
+  try {
+    TSession& session = *GetSession();
+    const bool stored = StoreStatements();
+    if (firstMatch_.GetCheck() == BF_CHECKED) {
+      session.SetParameter(session_parameters::kSelectionType, kFirstMatchingRecord);
+      session.SetParameter(session_parameters::kUseSummaryFiles, 0);
+    } else {
+      session.SetParameter(session_parameters::kSelectionType, kAllMatches);
+    }
+    const uint32_t offered = StoreStandardSelections();
+    if ((standardSelections_ & offered & kMalignantBit) != 0) {
+      session.SetParameter(rate_parameters::kStdSelectionMalignant, 1);
+    }
+    CheckStandardSelectionSummaryFiles();
+    return stored;
+  } catch (const QmException& exception) {
+    ShowExceptionDialog(this, exception);
+    return false;
+  }
+}
+
+void TRateSelectionPage::DatabaseChanged() {
+  VerifySelections();
+  UpdateSelectionButtons();
+  ShowStandardSelections();
+  SetSearchCaptions();
+}
+
+void TRateSelectionPage::ShowHelp() {
+  ShowHelpTopic(this, "Rate_Selection_Tab");
+}
+
+void TRateSelectionPage::UpdateSelectionButtons() {
+  try {
+    TObDatabase& database = *GetDatabase();
+    bool ageField = false;
+    bool populationField = false;
+    bool otherField = false;
+    for (uint16_t n = 0; n < database.GetNumVariables() && !(ageField && populationField && otherField); ++n) {
+      const QmField& field = database.GetFieldByNumber(n);
+      if ((field.GetFlags(false) & kFieldHidden) != 0) {
+        continue;
+      }
+      const char* name = JudgedName(field);
+      if (IsAgeVariable(name, nullptr)) {
+        ageField = true;
+      } else if (IsPopulationVariable(name, nullptr)) {
+        populationField = true;
+      } else {
+        otherField = true;
+      }
+    }
+    for (const auto& [present, edit, clear] : {std::tuple{ageField, kEditAgeId, kClearAgeId},
+                                               std::tuple{populationField, kEditPopulationId, kClearPopulationId},
+                                               std::tuple{otherField, kEditCaseId, kClearCaseId}}) {
+      ChildWithId(edit)->EnableWindow(present);
+      if (!present) {
+        ClearSelection(clear);
+      }
+    }
+    TSession& session = *GetSession();
+    if (DatabaseHasVariable(kPersonIdKind)) {
+      firstMatch_.EnableWindow(true);
+      QmIniSection* section = GetDatabaseSection();
+      if ((session.GetParameter(session_parameters::kModified) == 0 || QuietStore) && section != nullptr &&
+          section->GetBool("SelectFirstMatchingRecord", false) &&
+          session.IntParameter(session_parameters::kSelectionType) == kAllMatches) {
+        session.SetParameter(session_parameters::kSelectionType, kFirstMatchingRecord);
+        firstMatch_.Check();
+        MessageBox(kFirstMatchTurnedOn, "Selection", MB_OK | MB_ICONEXCLAMATION);
+      }
+    } else {
+      firstMatch_.Uncheck();
+      firstMatch_.EnableWindow(false);
+    }
+  } catch (const QmException& exception) {
+    ShowExceptionDialog(this, exception);
+  }
+}
+
+void TRateSelectionPage::SetSearchCaptions() {
+  TObDatabase& database = *GetDatabase();
+  std::string ageCategory;
+  std::string populationCategory;
+  bool otherField = false;
+  if (database.GetID() == 0) {
+    MessageBox("ERROR:\n\nThe database must be selected before the selection.", "SetSearchCaptions",
+               MB_OK | MB_ICONSTOP);
+  } else {
+    for (uint16_t n = 0;
+         n < database.GetNumVariables() && (ageCategory.empty() || populationCategory.empty() || !otherField); ++n) {
+      const QmField& field = database.GetFieldByNumber(n);
+      if ((field.GetFlags(false) & kFieldHidden) != 0) {
+        continue;
+      }
+      const char* name = JudgedName(field);
+      const auto category = [&] {
+        const char* text = database.GetCategoryName(static_cast<uint16_t>(field.GetCategory() - 1));
+        return std::string(text != nullptr ? text : "");
+      };
+      if (IsAgeVariable(name, nullptr)) {
+        if (ageCategory.empty()) {
+          ageCategory = category();
+        }
+      } else if (IsPopulationVariable(name, nullptr)) {
+        if (populationCategory.empty()) {
+          populationCategory = category();
+        }
+      } else {
+        otherField = true;
+      }
+    }
+  }
+  const std::string ageText = ageCategory.empty() ? "Not Applicable" : ageCategory + " (Std Pop, Pop, Case Files)";
+  const std::string populationText =
+      populationCategory.empty() ? "Not Applicable" : populationCategory + " (Pop, Case Files)";
+  const std::string caseText = otherField ? "Other (Case Files)" : "Not Applicable";
+  for (const auto& [caption, subset, text] :
+       {std::tuple{&ageCaption_, &GetAgeSelection(), &ageText},
+        std::tuple{&populationCaption_, &GetPopulationSelection(), &populationText},
+        std::tuple{&caseCaption_, &GetCaseSelection(), &caseText}}) {
+    caption->SetText(*text);
+    subset->SetTitle(("Selection - " + *text).c_str());
+  }
+}
+
+bool TRateSelectionPage::FieldPasses(int buttonId, const char* name) {
+  const bool age = IsAgeVariable(name, nullptr);
+  const bool population = IsPopulationVariable(name, nullptr);
+  if (buttonId == kEditAgeId) {
+    return age;
+  }
+  if (buttonId == kEditPopulationId) {
+    if (!population || age) {
+      return false;
+    }
+    return !IsRateForSIR() || GetDatabase()->GetDatabaseKey("Yearvar", false) != name;
+  }
+  return !population && !age;
+}
+
+bool TRateSelectionPage::EditorOffers(int buttonId, const QmField* /*field*/, const char* name) {
+  return FieldPasses(buttonId, name);
+}
+
+bool TRateSelectionPage::RefusesEdit(int buttonId) {
+  if (buttonId != kEditAgeId || !IsRateForSIR()) {
+    return false;
+  }
+  MessageBox(std::string(GetDatabase()->GetDatabaseKey("Agevar", false).GetCString()) +
+                 "\ncannot be used for selection when creating MPSIR Referent Rates.",
+             "MPSIR Rate Selections", MB_OK | MB_ICONEXCLAMATION);
+  return true;
+}
+
+int TRateSelectionPage::FootHeight() const {
+  return firstMatch_.GetWindowRect().Height() + 2 * LayoutMetrics.margin;
+}
+
+void TRateSelectionPage::PlaceFoot(const TSize& size) {
+  const int m = LayoutMetrics.margin;
+  const uint32_t flags = SWP_NOZORDER | SWP_NOACTIVATE;
+  const int firstMatchHeight = firstMatch_.GetWindowRect().Height();
+  firstMatch_.SetWindowPos(nullptr, m, size.cy - m - firstMatchHeight, firstMatch_.GetWindowRect().Width(),
+                           firstMatchHeight, flags);
+}

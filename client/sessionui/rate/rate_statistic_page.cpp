@@ -1,0 +1,408 @@
+#include "client/sessionui/rate/rate_statistic_page.h"
+
+#include <string>
+
+#include "client/sessionui/common/vell_dialog.h"
+#include "client/sessionui/rate/rate_dialog.h"
+#include "client/shell/exception_dialog.h"
+#include "client/shell/help_topics.h"
+#include "engine/catalog/ob_database.h"
+#include "engine/catalog/var_counter.h"
+#include "engine/session/rate_parameters.h"
+#include "engine/session/session.h"
+#include "engine/session/session_var.h"
+#include "engine/subset/merged_variable_checks.h"
+#include "library/core/qm_exception.h"
+#include "library/io/qm_ini_section.h"
+
+namespace {
+
+constexpr int32_t kCrudeRates = 1;
+constexpr int32_t kAgeAdjustedRates = 2;
+constexpr int32_t kCrudeTrends = 3;
+constexpr int32_t kAgeAdjustedTrends = 4;
+// The database's year variable (TVELLPage::DatabaseHasVariable).
+constexpr int32_t kYearVariable = 12;
+constexpr size_t kAgeTextLimit = 100;
+constexpr const char* kUserSuffix = "- User";
+
+int Checked(bool on) {
+  return on ? BF_CHECKED : BF_UNCHECKED;
+}
+
+// Registers the first session variable of the type with the database when the database lacks its format; true when
+// none needed it.
+bool RegisterFirstOfType(TObDatabase& database, const TSession& session, int32_t type, const std::string& shown) {
+  if (shown.empty() || database.GetFormat(shown.c_str()) != nullptr) {
+    return true;
+  }
+  for (const auto& variable : session.GetVariables()) {
+    if (variable->GetType() == type) {
+      TSessionVar copy(*variable);
+      TVarCounter scratch;
+      return AddVariableFromSession(database, copy, &scratch, "");
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TRateStatisticPage::TRateStatisticPage()
+    : TStatisticPage("RateStatisticBox"),
+      crudeRates_(this, kCrudeRatesId),
+      ageAdjustedRates_(this, kAgeAdjustedRatesId),
+      standardPopulationLabel_(this, kStandardPopulationLabelId),
+      standardPopulation_(this, kStandardPopulationId),
+      ageVariableLabel_(this, kAgeVariableLabelId),
+      ageVariable_(this, kAgeVariableId),
+      trendVariableLabel_(this, kTrendVariableLabelId),
+      endPointsGroup_(this, kEndPointsGroupId),
+      apcGroup_(this, kApcGroupId),
+      modifiedGamma_(this, kModifiedGammaId),
+      normalRatioIntervals_(this, kNormalRatioIntervalsId),
+      mpsirNote_(this, kMpSirNoteId),
+      rateRatios_(this, kRateRatiosId) {}
+
+const TResponseTable& TRateStatisticPage::Table() {
+  using P = TRateStatisticPage;
+  static const TResponseTableFor<P> table(
+      TStatisticPage::Table(),
+      {Command(kCrudeRatesId, &P::CmStatisticChanged), Command(kAgeAdjustedRatesId, &P::CmStatisticChanged),
+       Command(kTrendsId, &P::CmStatisticChanged), Command(kAgeAdjustedTrendsId, &P::CmStatisticChanged),
+       Command(kWeightedId, &P::CmTrendOptionChanged), Command(kNonWeightedId, &P::CmTrendOptionChanged),
+       Command(kShowIntervalsId, &P::CmShowConfidenceIntervals), Command(kRateRatiosId, &P::CmIncludeRateRatios),
+       Command(kModifiedGammaId, &P::UpdateControls), Notify(kStandardPopulationId, CBN_SELCHANGE, &P::SetModified),
+       Notify(kAgeVariableId, CBN_SELCHANGE, &P::SetModified)});
+  return table;
+}
+
+bool TRateStatisticPage::EvInitDialog(HWND focus) {
+  const bool result = TStatisticPage::EvInitDialog(focus);
+  normalRatioIntervals_.ShowWindow(SW_HIDE);
+  return result;
+}
+
+int32_t TRateStatisticPage::CheckedStatistic() const {
+  if (ageAdjustedRates_.GetCheck() == BF_CHECKED) {
+    return kAgeAdjustedRates;
+  }
+  if (trends_.GetCheck() == BF_CHECKED) {
+    return kCrudeTrends;
+  }
+  if (ageAdjustedTrends_ != nullptr && ageAdjustedTrends_->GetCheck() == BF_CHECKED) {
+    return kAgeAdjustedTrends;
+  }
+  return kCrudeRates;
+}
+
+void TRateStatisticPage::CheckStatistic(int32_t statistic) {
+  crudeRates_.SetCheck(Checked(statistic == kCrudeRates));
+  ageAdjustedRates_.SetCheck(Checked(statistic == kAgeAdjustedRates));
+  trends_.SetCheck(Checked(statistic == kCrudeTrends));
+  if (ageAdjustedTrends_ != nullptr) {
+    ageAdjustedTrends_->SetCheck(Checked(statistic == kAgeAdjustedTrends));
+  }
+}
+
+void TRateStatisticPage::SetAllDefaults() {
+  if (TVELLDialog* dialog = GetSessionDialog()) {
+    dialog->ForEachCreatedPage([](TVELLPage& page) { page.SetDefaults(); });
+  }
+}
+
+bool TRateStatisticPage::LoadFromSession() {
+  TSession& session = *GetSession();
+  const int32_t statistic = session.GetStatistic();
+  CheckStatistic(statistic >= kCrudeRates && statistic <= kAgeAdjustedTrends ? statistic : kCrudeRates);
+  if (session.GetParameter(rate_parameters::kStandardPopulationYear) == 0) {
+    SetDefaultStandardPopulation();
+  }
+  FillStandardPopulationList(standardPopulation_);
+  const TSessionVar* ageVariable = nullptr;
+  if (statistic == kAgeAdjustedRates || statistic == kAgeAdjustedTrends) {
+    for (const auto& variable : session.GetVariables()) {
+      if (variable->GetType() == TSessionVar::kOriginalAge) {
+        ageVariable = variable.get();
+        break;
+      }
+    }
+    if (ageVariable != nullptr) {
+      RegisterFirstOfType(*GetDatabase(), session, TSessionVar::kOriginalAge, ageVariable->GetName());
+    }
+  }
+  UpdateAgeVariableList();
+  if (ageVariable != nullptr) {
+    if (const int item = ageVariable_.FindStringExact(ageVariable->GetName(), -1); item >= 0) {
+      ageVariable_.SetSelIndex(item);
+    }
+  }
+  TStatisticPage::LoadFromSession();
+  rateRatios_.SetCheck(Checked(session.GetParameter(rate_parameters::kIncludeRateRatios) != 0));
+  modifiedGamma_.SetCheck(Checked(session.GetParameter(rate_parameters::kModifiedGamma) != 0));
+  normalRatioIntervals_.SetCheck(Checked(session.GetParameter(rate_parameters::kNormalRatioIntervals) != 0));
+  CheckStatisticAvailable();
+  if (TRateDialog* dialog = GetRateDialog()) {
+    dialog->SetRateForSIR(session.GetParameter(rate_parameters::kMpSirReferentRates) != 0);
+  }
+  UpdateControls();
+  ClearModified();
+  return true;
+}
+
+bool TRateStatisticPage::SaveToSession() {
+  try {
+    TSession& session = *GetSession();
+    const int32_t statistic = CheckedStatistic();
+    session.SetStatistic(statistic);
+    bool stored = TStatisticPage::SaveToSession();
+    session.SetParameter(rate_parameters::kMpSirReferentRates, IsRateForSIR() ? 1 : 0);
+    if (const int selected = standardPopulation_.GetSelIndex(); selected >= 0) {
+      const std::string text = standardPopulation_.GetString(selected);
+      // The list marks its items above the low word; the population's number (its year) is the low word.
+      session.SetParameter(rate_parameters::kStandardPopulationYear,
+                           static_cast<int16_t>(standardPopulation_.GetItemData(selected) & 0xFFFF));
+      session.SetStandardYear(text.c_str());
+      GetDatabase()->SetStdPopFiles(session, text.ends_with(kUserSuffix));
+    }
+    if (statistic == kAgeAdjustedRates || statistic == kAgeAdjustedTrends) {
+      const int selected = ageVariable_.GetSelIndex();
+      const std::string age = selected >= 0 ? ageVariable_.GetString(selected).substr(0, kAgeTextLimit) : "";
+      stored = AddAgeVariable(age.c_str()) && stored;
+    }
+    session.SetParameter(rate_parameters::kIncludeRateRatios, rateRatios_.GetCheck() == BF_CHECKED ? 1 : 0);
+    session.SetParameter(rate_parameters::kStdErrorsAndIntervals, showIntervals_.GetCheck() == BF_CHECKED ? 1 : 0);
+    session.SetParameter(rate_parameters::kPValuesForApc, showPValues_.GetCheck() == BF_CHECKED ? 1 : 0);
+    session.SetParameter(rate_parameters::kModifiedGamma, modifiedGamma_.GetCheck() == BF_CHECKED ? 1 : 0);
+    session.SetParameter(rate_parameters::kNormalRatioIntervals,
+                         normalRatioIntervals_.GetCheck() == BF_CHECKED ? 1 : 0);
+    return stored;
+  } catch (const QmException& exception) {
+    ShowExceptionDialog(this, exception);
+    return false;
+  }
+}
+
+void TRateStatisticPage::DatabaseChanged() {
+  CheckStatisticAvailable();
+  RegisterRateVariables();
+  UpdateAgeVariableList();
+  UpdateTrendVar();
+  if (QuietStore) {
+    SetDefaultStandardPopulation();
+    FillStandardPopulationList(standardPopulation_);
+    if (CheckedStatistic() >= kCrudeTrends) {
+      SetDefaultEndPoints(true);
+    }
+  }
+  UpdateControls();
+}
+
+void TRateStatisticPage::ShowHelp() {
+  ShowHelpTopic(this, "Rate_Statistic_Tab");
+}
+
+void TRateStatisticPage::SetMPSIRRates(bool on) {
+  if (on && crudeRates_.GetCheck() != BF_CHECKED) {
+    CheckStatistic(kCrudeRates);
+    CheckStatisticAvailable();
+  }
+  UpdateControls();
+}
+
+void TRateStatisticPage::UpdateAgeVariableList() {
+  const int32_t statistic = CheckedStatistic();
+  UpdateAgeVar(ageVariable_, statistic == kAgeAdjustedRates || statistic == kAgeAdjustedTrends);
+}
+
+bool TRateStatisticPage::RegisterRateVariables() {
+  TObDatabase& database = *GetDatabase();
+  const TSession& session = *GetSession();
+  bool registered = true;
+  for (const auto& [combo, type] :
+       {std::pair{&ageVariable_, TSessionVar::kOriginalAge}, std::pair{&trendVariable_, TSessionVar::kOriginalTrend}}) {
+    const int selected = combo->GetSelIndex();
+    if (selected >= 0) {
+      registered = RegisterFirstOfType(database, session, type, combo->GetString(selected));
+    }
+  }
+  return registered;
+}
+
+void TRateStatisticPage::CheckStatisticAvailable() {
+  canAgeAdjust_ = CanAgeAdjust();
+  trendsAvailable_ = DatabaseHasVariable(kYearVariable);
+  const int32_t before = CheckedStatistic();
+  int32_t statistic = before;
+  if (statistic == kAgeAdjustedTrends && !canAgeAdjust_) {
+    statistic = kCrudeTrends;
+  }
+  if (statistic == kAgeAdjustedTrends && !trendsAvailable_) {
+    statistic = kAgeAdjustedRates;
+  }
+  if (statistic == kCrudeTrends && !trendsAvailable_) {
+    statistic = kCrudeRates;
+  }
+  if (statistic == kAgeAdjustedRates && !canAgeAdjust_) {
+    statistic = kCrudeRates;
+  }
+  if (statistic != before) {
+    CheckStatistic(statistic);
+    GetSession()->SetStatistic(statistic);
+    SetAllDefaults();
+  }
+}
+
+void TRateStatisticPage::UpdateControls() {
+  const bool mpsir = IsRateForSIR();
+  bool ageAdjusted = CheckedStatistic() == kAgeAdjustedRates || CheckedStatistic() == kAgeAdjustedTrends;
+  bool trend = CheckedStatistic() == kCrudeTrends || CheckedStatistic() == kAgeAdjustedTrends;
+  const bool trendVariables = trendVariable_.GetCount() > 0;
+  TSession& session = *GetSession();
+  if (trend && !trendVariables) {
+    trend = false;
+    const int32_t fallback = CheckedStatistic() == kAgeAdjustedTrends ? kAgeAdjustedRates : kCrudeRates;
+    session.SetStatistic(fallback);
+    CheckStatistic(fallback);
+    ageAdjusted = fallback == kAgeAdjustedRates;
+  }
+  if (!ageAdjusted && !trend) {
+    CheckStatistic(kCrudeRates);
+  }
+  ShowPValues();
+  for (TWindow* control : std::initializer_list<TWindow*>{&standardPopulationLabel_, &standardPopulation_,
+                                                          &ageVariableLabel_, &ageVariable_}) {
+    control->EnableWindow(ageAdjusted);
+  }
+  trendVariableLabel_.EnableWindow(trend);
+  trendVariable_.EnableWindow(trend);
+  ageAdjustedRates_.EnableWindow(canAgeAdjust_ && !mpsir);
+  trends_.EnableWindow(trendsAvailable_ && trendVariables && !mpsir);
+  if (ageAdjustedTrends_ != nullptr) {
+    ageAdjustedTrends_->EnableWindow(canAgeAdjust_ && trendsAvailable_ && trendVariables && !mpsir);
+  }
+  crudeRates_.EnableWindow(true);
+  mpsirNote_.ShowWindow(mpsir ? SW_SHOW : SW_HIDE);
+  for (TWindow* control : std::initializer_list<TWindow*>{&endPointsGroup_, &oneYear_, &twoYearAverage_, &apcGroup_,
+                                                          &weighted_, &nonWeighted_}) {
+    control->EnableWindow(trend);
+  }
+  if (trend) {
+    if (oneYear_.GetCheck() != BF_CHECKED && twoYearAverage_.GetCheck() != BF_CHECKED) {
+      SetDefaultEndPoints(false);
+    }
+    if (weighted_.GetCheck() != BF_CHECKED && nonWeighted_.GetCheck() != BF_CHECKED) {
+      weighted_.Check();
+    }
+  } else {
+    for (TCheckBox* box : {&oneYear_, &twoYearAverage_, &weighted_, &nonWeighted_}) {
+      box->Uncheck();
+    }
+  }
+  if (mpsir || trend) {
+    rateRatios_.Uncheck();
+    rateRatios_.EnableWindow(false);
+  } else {
+    rateRatios_.EnableWindow(true);
+  }
+  if (weighted_.GetCheck() == BF_CHECKED || rateRatios_.GetCheck() == BF_CHECKED) {
+    showIntervals_.Check();
+    showIntervals_.EnableWindow(false);
+  } else if (mpsir) {
+    showIntervals_.Uncheck();
+    showIntervals_.EnableWindow(false);
+  } else {
+    showIntervals_.EnableWindow(true);
+  }
+  const bool intervals = showIntervals_.GetCheck() == BF_CHECKED;
+  if (!intervals) {
+    showPValues_.Uncheck();
+  }
+  if (!intervals || !ageAdjusted) {
+    modifiedGamma_.Uncheck();
+  }
+  showPValues_.EnableWindow(trend && intervals);
+  modifiedGamma_.EnableWindow(intervals && ageAdjusted);
+  if (modifiedGamma_.GetCheck() != BF_CHECKED || rateRatios_.GetCheck() != BF_CHECKED) {
+    normalRatioIntervals_.Uncheck();
+  }
+  normalRatioIntervals_.ShowWindow(SW_HIDE);
+}
+
+void TRateStatisticPage::SetDefaultEndPoints(bool alert) {
+  QmIniSection* section = GetDatabaseSection();
+  const bool oneYear = section != nullptr && section->GetBool("SingleYearPCEndPoints", false);
+  TRadioButton& chosen = oneYear ? oneYear_ : twoYearAverage_;
+  TRadioButton& other = oneYear ? twoYearAverage_ : oneYear_;
+  const bool moved = other.GetCheck() == BF_CHECKED;
+  chosen.Check();
+  other.Uncheck();
+  if (alert && moved) {
+    MessageBox(std::string("ALERT:\n\nThe end-point option for percent changes has been switched to the database "
+                           "default:  ") +
+                   (twoYearAverage_.GetCheck() == BF_CHECKED ? "Two-year average." : "One-year."),
+               "Statistic", MB_OK | MB_ICONEXCLAMATION);
+  }
+}
+
+void TRateStatisticPage::SetDefaultStandardPopulation() {
+  QmIniSection* section = GetDatabaseSection();
+  TSession& session = *GetSession();
+  session.SetParameter(rate_parameters::kStandardPopulationYear,
+                       section != nullptr ? section->GetInt("StdMilDefaultVal", 0) : 0);
+  session.SetStandardYear("");
+}
+
+void TRateStatisticPage::CmStatisticChanged() {
+  TSession& session = *GetSession();
+  const int32_t before = session.GetStatistic();
+  SetModified();
+  UpdateControls();
+  const int32_t statistic = CheckedStatistic();
+  session.SetStatistic(statistic);
+  SetAllDefaults();
+  if (statistic == kCrudeTrends || statistic == kAgeAdjustedTrends) {
+    if (trendVariable_.GetSelIndex() < 0) {
+      const std::string year = GetDatabase()->GetDatabaseKey("Yearvar", false).GetCString();
+      trendVariable_.SetSelIndex(trendVariable_.FindStringExact(year, -1));
+    }
+    if (before != kAgeAdjustedTrends) {
+      modifiedGamma_.SetCheck(Checked(statistic == kAgeAdjustedTrends));
+    }
+  } else {
+    if (before == kCrudeTrends || before == kAgeAdjustedTrends) {
+      showIntervals_.Uncheck();
+      modifiedGamma_.Uncheck();
+      modifiedGamma_.EnableWindow(false);
+      showPValues_.EnableWindow(false);
+    }
+    showPValues_.Uncheck();
+    if (before != kAgeAdjustedRates && statistic == kAgeAdjustedRates) {
+      modifiedGamma_.SetCheck(showIntervals_.GetCheck());
+    }
+  }
+}
+
+void TRateStatisticPage::CmTrendOptionChanged() {
+  SetModified();
+  UpdateControls();
+}
+
+void TRateStatisticPage::CmShowConfidenceIntervals() {
+  if (showIntervals_.GetCheck() == BF_CHECKED) {
+    modifiedGamma_.SetCheck(Checked(ageAdjustedRates_.GetCheck() == BF_CHECKED));
+  } else if (ageAdjustedRates_.GetCheck() != BF_CHECKED) {
+    modifiedGamma_.Uncheck();
+  }
+  SetModified();
+  UpdateControls();
+}
+
+void TRateStatisticPage::CmIncludeRateRatios() {
+  SetModified();
+  UpdateControls();
+  if (showIntervals_.GetCheck() == BF_CHECKED) {
+    modifiedGamma_.SetCheck(Checked(ageAdjustedRates_.GetCheck() == BF_CHECKED));
+  }
+  normalRatioIntervals_.Uncheck();
+}

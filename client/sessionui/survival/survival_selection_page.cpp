@@ -1,0 +1,312 @@
+#include "client/sessionui/survival/survival_selection_page.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "client/sessionui/common/page_access.h"
+#include "client/sessionui/survival/survival_dialog.h"
+#include "client/sessionui/survival/survival_statistic_page.h"
+#include "client/shell/exception_dialog.h"
+#include "client/shell/help_topics.h"
+#include "client/shell/layout_metrics.h"
+#include "engine/catalog/ob_database.h"
+#include "engine/catalog/var_counter.h"
+#include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
+#include "engine/session/survival_parameters.h"
+#include "library/core/qm_exception.h"
+#include "library/search/qm_search_statement.h"
+#include "platform/ui/cursor.h"
+
+namespace {
+
+constexpr int32_t kRelativeSurvival = 5;
+constexpr int32_t kObservedSurvival = 6;
+constexpr int32_t kExpectedCrude = 7;
+constexpr uint32_t kCaseSelection = 4;
+
+// Bits of the selection word and of parameter 21; malignant behaviour and the reporting source are there too.
+constexpr uint32_t kMicroscopicBit = 0x1;
+constexpr uint32_t kActiveFollowBit = 0x2;
+constexpr uint32_t kLaterPrimariesBit = 0x8;
+constexpr uint32_t kOtherNotFoundBit = 0x20;
+constexpr uint32_t kAgeNotFoundBit = 0x40;
+// Older sessions kept the other rate-table variables here.
+constexpr uint32_t kOldOtherNotFoundBit = 0x80;
+constexpr uint32_t kInvalidYearBit = 0x100;
+constexpr uint32_t kAllRecordsBit = 0x200;
+
+// Database variable kinds (TVELLPage::DatabaseHasVariable).
+constexpr int32_t kActiveFollowKind = 2;
+constexpr int32_t kMicroscopicKind = 3;
+constexpr int32_t kTwoSequenceTokens = 9;
+constexpr int32_t kThreeSequenceTokens = 10;
+
+struct TWordBox {
+  int id;
+  uint32_t bit;
+  int32_t kind;
+};
+
+// The boxes the selection word mirrors beside the standard selections.
+constexpr std::array<TWordBox, 3> kWordBoxes = {{
+    {TSrvSelectionPage::kMicroscopicId, kMicroscopicBit, kMicroscopicKind},
+    {TSrvSelectionPage::kActiveFollowId, kActiveFollowBit, kActiveFollowKind},
+    {TSrvSelectionPage::kReportingId, kReportingSourceBit, kReportingSourceKind},
+}};
+
+int Checked(bool on) {
+  return on ? BF_CHECKED : BF_UNCHECKED;
+}
+
+bool IsOn(const TCheckBox& box) {
+  return box.GetCheck() == BF_CHECKED;
+}
+
+}  // namespace
+
+TSrvSelectionPage::TSrvSelectionPage()
+    : TStandardSelectionPage("SurvSelectionBox", {kMalignantId, kSexId, kKnownAgeId, kLimitedUseId},
+                             TKnownAge::kChosen),
+      selectionLabel_(this, kSelectionLabelId),
+      edit_(this, kEditId),
+      clear_(this, kClearId),
+      microscopic_(this, kMicroscopicId),
+      activeFollow_(this, kActiveFollowId),
+      ageNotFound_(this, kAgeNotFoundId),
+      invalidYear_(this, kInvalidYearId),
+      otherNotFound_(this, kOtherNotFoundId),
+      reporting_(this, kReportingId),
+      multiplePrimaries_(this, kMultiplePrimariesId),
+      laterPrimaries_(this, kLaterPrimariesId),
+      allRecords_(this, kAllRecordsId) {
+  selection_.Init(this, "Case Selection", kSelectionId, true, true, true);
+}
+
+const TResponseTable& TSrvSelectionPage::Table() {
+  using P = TSrvSelectionPage;
+  static const TResponseTableFor<P> table(
+      TStandardSelectionPage::Table(),
+      {Command(kEditId, &P::CmEditSelection), Command(kClearId, &P::CmClearSelection),
+       Command(kMicroscopicId, &P::CmMicroscopic), Command(kActiveFollowId, &P::CmActiveFollow),
+       Command(kMalignantId, &P::CmMalignant), Command(kSexId, &P::CmSex), Command(kKnownAgeId, &P::CmKnownAge),
+       Command(kLimitedUseId, &P::CmLimitedUse), Command(kReportingId, &P::CmReporting),
+       Command(kAgeNotFoundId, &P::SetModified), Command(kInvalidYearId, &P::SetModified),
+       Command(kOtherNotFoundId, &P::SetModified), Command(kLaterPrimariesId, &P::SetModified),
+       Command(kAllRecordsId, &P::SetModified), Command(kMultiplePrimariesId, &P::SetDefaults)});
+  return table;
+}
+
+bool TSrvSelectionPage::IsRelativeKind() const {
+  const int32_t statistic = GetSession()->GetStatistic();
+  return statistic == kRelativeSurvival || statistic == kObservedSurvival || statistic == kExpectedCrude;
+}
+
+bool TSrvSelectionPage::IsObserved() const {
+  return GetSession()->GetStatistic() == kObservedSurvival;
+}
+
+void TSrvSelectionPage::ShowStandardSelections() {
+  TStandardSelectionPage::ShowStandardSelections();
+  for (const TWordBox& entry : kWordBoxes) {
+    auto& box = *static_cast<TCheckBox*>(ChildWithId(entry.id));
+    const bool offered = DatabaseHasVariable(entry.kind);
+    box.SetCheck(Checked((standardSelections_ & entry.bit) != 0 && offered));
+    box.EnableWindow(offered);
+  }
+}
+
+bool TSrvSelectionPage::LoadFromSession() {
+  TSession& session = *GetSession();
+  const auto survival = static_cast<uint32_t>(session.IntParameter(survival_parameters::kSurvivalSelections));
+  // Bit 0x40 of parameter 21 excludes ages the rate table lacks; known age is parameter 16's alone.
+  LoadStandardSelections(survival & ~kAgeNotFoundBit);
+  ageNotFound_.SetCheck(Checked((survival & kAgeNotFoundBit) != 0));
+  invalidYear_.SetCheck(Checked((survival & kInvalidYearBit) != 0));
+  otherNotFound_.SetCheck(Checked((survival & (kOtherNotFoundBit | kOldOtherNotFoundBit)) != 0));
+  laterPrimaries_.SetCheck(Checked((survival & kLaterPrimariesBit) != 0));
+  allRecords_.SetCheck(Checked((survival & kAllRecordsBit) != 0));
+  multiplePrimaries_.SetCheck(Checked(IsOn(laterPrimaries_) || IsOn(allRecords_)));
+  const TSubset* stored = session.GetSubset(static_cast<int32_t>(kCaseSelection), 0);
+  selection_.SetStatements(GetDatabase(), kCaseSelection, stored != nullptr ? stored->GetDisplay() : "",
+                           stored != nullptr ? stored->GetStatement() : "", false);
+  VerifySelection();
+  UpdateControls();
+  ClearModified();
+  return true;
+}
+
+bool TSrvSelectionPage::SaveToSession() try {
+  TSession& session = *GetSession();
+  TVarCounter counter;
+  const bool stored = SaveSubset(selection_, counter);
+  uint32_t survival = 0;
+  for (const auto& [box, bit] :
+       {std::pair{&microscopic_, kMicroscopicBit}, std::pair{&activeFollow_, kActiveFollowBit},
+        std::pair{&malignant_, kMalignantBit}, std::pair{&ageNotFound_, kAgeNotFoundBit},
+        std::pair{&invalidYear_, kInvalidYearBit}, std::pair{&otherNotFound_, kOtherNotFoundBit},
+        std::pair{&reporting_, kReportingSourceBit},
+        std::pair<TCheckBox*, uint32_t>{&laterPrimaries_, kLaterPrimariesBit},
+        std::pair<TCheckBox*, uint32_t>{&allRecords_, kAllRecordsBit}}) {
+    if (IsOn(*box)) {
+      survival |= bit;
+    }
+  }
+  session.SetParameter(survival_parameters::kSurvivalSelections, survival);
+  uint32_t general = 0;
+  for (const auto& [box, bit] :
+       {std::pair{&sex_, kSexBit}, std::pair{&limitedUse_, kLimitedUseBit}, std::pair{&knownAge_, kKnownAgeBit}}) {
+    if (IsOn(*box)) {
+      general |= bit;
+    }
+  }
+  session.SetParameter(session_parameters::kGeneralStandardSelections, general);
+  session.SetParameter(session_parameters::kStandardSelectionsEnabled, OfferedStandardSelections());
+  return stored;
+} catch (const QmException& exception) {
+  ShowExceptionDialog(this, exception);
+  return false;
+}
+
+void TSrvSelectionPage::DatabaseChanged() {
+  VerifySelection();
+  if (!IsOn(ageNotFound_) && !ageNotFound_.IsWindowEnabled()) {
+    ageNotFound_.SetCheck(BF_CHECKED);
+    invalidYear_.SetCheck(BF_CHECKED);
+    otherNotFound_.SetCheck(BF_CHECKED);
+  }
+  ShowStandardSelections();
+  UpdateControls();
+}
+
+void TSrvSelectionPage::ShowHelp() {
+  ShowHelpTopic(this, "Survival_Selection_Tab");
+}
+
+void TSrvSelectionPage::UpdateControls() {
+  const TSrvStatisticPage* statistic = SiblingPageAs<TSrvStatisticPage>(*this, TSurvivalDialog::kStatisticTab);
+  const bool hasTables = statistic != nullptr && statistic->HasTables();
+  const bool relative = IsRelativeKind();
+  const bool observed = IsObserved();
+  if (hasTables) {
+    UpdateRateTableExclusion();
+    if (relative && !observed) {
+      ageNotFound_.SetCheck(BF_CHECKED);
+      invalidYear_.SetCheck(BF_CHECKED);
+    }
+    ageNotFound_.EnableWindow(observed || !relative);
+    invalidYear_.EnableWindow(observed || !relative);
+  } else {
+    for (TCheckBox* box : {&ageNotFound_, &invalidYear_, &otherNotFound_}) {
+      box->SetCheck(BF_UNCHECKED);
+      box->EnableWindow(false);
+    }
+  }
+  if (!DatabaseHasVariable(kTwoSequenceTokens)) {
+    multiplePrimaries_.SetCheck(BF_UNCHECKED);
+    multiplePrimaries_.EnableWindow(false);
+  } else {
+    multiplePrimaries_.EnableWindow(true);
+  }
+  if (IsOn(multiplePrimaries_)) {
+    const bool allowed = DatabaseHasVariable(kThreeSequenceTokens);
+    if (!allowed) {
+      allRecords_.SetCheck(BF_UNCHECKED);
+      laterPrimaries_.SetCheck(BF_CHECKED);
+    }
+    allRecords_.EnableWindow(allowed);
+    laterPrimaries_.EnableWindow(true);
+    if (!IsOn(laterPrimaries_) && !IsOn(allRecords_)) {
+      laterPrimaries_.SetCheck(BF_CHECKED);
+    }
+  } else {
+    for (TRadioButton* radio : {&laterPrimaries_, &allRecords_}) {
+      radio->SetCheck(BF_UNCHECKED);
+      radio->EnableWindow(false);
+    }
+  }
+  clear_.EnableWindow(selection_.GetStatement().GetNumLines() > 0);
+}
+
+void TSrvSelectionPage::UpdateRateTableExclusion() {
+  const TSrvStatisticPage* statistic = SiblingPageAs<TSrvStatisticPage>(*this, TSurvivalDialog::kStatisticTab);
+  const bool other = statistic != nullptr && statistic->HasOtherVariables();
+  const bool forced = IsRelativeKind() && !IsObserved();
+  if (!other) {
+    otherNotFound_.SetCheck(BF_UNCHECKED);
+  }
+  if (forced) {
+    otherNotFound_.SetCheck(Checked(other));
+  }
+  otherNotFound_.EnableWindow(other && !forced);
+}
+
+bool TSrvSelectionPage::VerifySelection() try {
+  TVarCounter counter("Case Selection");
+  const bool valid = selection_.Verify(GetDatabase(), GetSession(), &counter, true);
+  if (counter.GetNumVariables() > 0) {
+    counter.ReportRejected(GetParent(), counter.GetNumRejected() > 0 ? "Invalid Case Selection" : "Case Selection", 7,
+                           false);
+  }
+  return valid;
+} catch (const QmException& exception) {
+  ShowExceptionDialog(this, exception);
+  return false;
+}
+
+void TSrvSelectionPage::CmEditSelection() {
+  const TWaitCursor wait;
+  if (RefuseWithoutDatabase()) {
+    return;
+  }
+  if (selection_.Edit()) {
+    SetModified();
+    UpdateControls();
+  }
+}
+
+void TSrvSelectionPage::CmClearSelection() {
+  selection_.Clear();
+  SetModified();
+  UpdateControls();
+}
+
+void TSrvSelectionPage::ToggleBit(uint32_t bit) {
+  standardSelections_ ^= bit;
+  SetModified();
+}
+
+void TSrvSelectionPage::CmMicroscopic() {
+  ToggleBit(kMicroscopicBit);
+}
+
+void TSrvSelectionPage::CmActiveFollow() {
+  ToggleBit(kActiveFollowBit);
+}
+
+void TSrvSelectionPage::CmReporting() {
+  ToggleBit(kReportingSourceBit);
+}
+
+// The standard selections keep their places; the case selection fills the rest of the page below its label, with
+// its buttons at the right.
+void TSrvSelectionPage::EvSize(uint32_t sizeType, const TSize& size) {
+  TStandardSelectionPage::EvSize(sizeType, size);
+  if (!edit_.IsWindow()) {
+    return;
+  }
+  const int m = LayoutMetrics.margin;
+  const int bw = LayoutMetrics.buttonWidth;
+  const int bh = LayoutMetrics.buttonHeight;
+  const int v = LayoutMetrics.smallGap;
+  const uint32_t flags = SWP_NOZORDER | SWP_NOACTIVATE;
+  const TRect label = selectionLabel_.GetWindowRect();
+  TPoint corner{label.left, label.bottom};
+  ScreenToClient(corner);
+  const int right = size.cx - m - bw;
+  ChildWithId(kSelectionId)->SetWindowPos(nullptr, m, corner.y, std::max(right - v - m, bw),
+                                          std::max(size.cy - corner.y - m, bh), flags);
+  edit_.SetWindowPos(nullptr, right, corner.y, bw, bh, flags);
+  clear_.SetWindowPos(nullptr, right, corner.y + bh + v, bw, bh, flags);
+}

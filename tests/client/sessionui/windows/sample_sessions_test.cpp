@@ -1,0 +1,149 @@
+// The sample sessions in the program, over the sample database: each opened by File Open in a session window of its
+// kind and saved without an edit gives its own session text, and each run there as a job (Execute, the job window,
+// the result it opens) gives the cells that run-session gives for its file. A session opened (by File Open or from
+// the command line) and run is not modified, so closing it asks nothing; one the user changed asks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/sessionui/rate/rate_dialog.h"
+#include "client/sessionui/rate/rate_output_page.h"
+#include "engine/session/session.h"
+#include "library/io/qm_io.h"
+#include "tests/apps/run_session/run_session_program.h"
+#include "tests/client/sessionui/windows/sample_fixture.h"
+#include "tests/support/io_test_support.h"
+#include "tests/support/ui/dialog_driver.h"
+
+namespace session_test {
+namespace {
+
+// The text of a warning box.
+constexpr int kWarningTextId = 22010;
+
+using SampleSessionsTest = SampleFixture;
+
+// The samples, each with the window class of its kind, the warnings its run shows (beginnings of their texts),
+// each answered OK.
+struct TSample {
+  const char* file;
+  const char* windowClass;
+  std::vector<const char*> warnings;
+};
+const TSample kSamplesOfEveryKind[] = {
+    {"frequency.vf", "TMDIFreqSession", {}},
+    {"crude-rates.vi", "TMDIRateSession", {}},
+    {"age-adjusted-trends.vi", "TMDIRateSession", {}},
+    {"case-listing.vl", "TMDICaseSession", {}},
+    {"survival-listing.vs", "TMDISurvSession", {}},
+    {"survival-relative.vs", "TMDISurvSession", {}},
+    {"survival-period.vs", "TMDISurvSession", {}},
+    {"referent-rates.vi", "TMDIRateSession", {}},
+    // Its survival cohorts are by year of diagnosis alone.
+    {"prevalence.vp",
+     "TMDIPrevSession",
+     {"WARNING!\n\nThe following variable:\n\nSex <Table tab>\n\nmight not be represented in the survival cohorts.",
+      "WARNING!\n\nThe Age variable,  \"Age at Diagnosis\", might not be\nrepresented in the survival cohort table."}},
+    {"mpsir.vm", "TMDISIRSession", {}},
+};
+
+void ExpectWarnings(TScriptedModalHost& ui, const TSample& sample) {
+  for (const char* warning : sample.warnings) {
+    ui.ExpectDialog("WarningRepeatBox", [warning](TDialogDriver& box) {
+      EXPECT_TRUE(box.GetText(kWarningTextId).starts_with(warning)) << box.GetText(kWarningTextId);
+      box.Click(IDOK);
+    });
+  }
+}
+
+TEST_F(SampleSessionsTest, EverySampleSavedWithoutAnEditIsItsOwnSessionText) {
+  for (const TSample& sample : kSamplesOfEveryKind) {
+    SCOPED_TRACE(sample.file);
+    TMDISession& window = Open(sample.file);
+    EXPECT_STREQ(window.GetClassName(), sample.windowClass);
+    for (const bool asText : {true, false}) {
+      const std::string saved = Path(std::string(sample.file) + (asText ? ".txt" : ""));
+      ASSERT_TRUE(window.Dialog().SaveSession(saved.c_str(), asText));
+      const std::string own = kSamples + "/" + sample.file + (asText ? ".txt" : "");
+      EXPECT_EQ(FirstDifference(io_test::ReadAll(saved), io_test::ReadAll(own)), "") << saved;
+    }
+    EXPECT_TRUE(ui.Done());
+    CloseSessionWindows();
+  }
+}
+
+TEST_F(SampleSessionsTest, EverySampleRunAsAJobGivesTheCellsOfRunSession) {
+  for (const TSample& sample : kSamplesOfEveryKind) {
+    SCOPED_TRACE(sample.file);
+    ExpectWarnings(ui, sample);
+    TMDISession& window = Open(sample.file);
+    const std::string cells = Run(window);
+    EXPECT_FALSE(cells.empty());
+    const std::string expected = Path(std::string(sample.file) + ".tsv");
+    const run_session_test::ProgramRun run = run_session_test::RunProgram(
+        RUN_SESSION_PROGRAM, {kSamples + "/" + sample.file, "--cells", expected}, Path(""));
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(FirstDifference(cells, io_test::ReadAll(expected)), "");
+    // Opened and run, the session is as it was: closing it asks nothing (the modal host refuses any box).
+    EXPECT_FALSE(window.Dialog().IsModified());
+    EXPECT_TRUE(window.CanClose());
+    EXPECT_TRUE(ui.Done());
+    CloseSessionWindows();
+  }
+}
+
+// A copy of the sample in the test's folder with a title line, so that its Output page puts text into its edits
+// while it loads.
+std::string Titled(const std::string& folder, const char* sample) {
+  TSession session;
+  {
+    QmIO stream((kSamples + "/" + sample).c_str(), QM_IO_READ);
+    session.Read(stream);
+  }
+  session.AddTitleLine("A session with a title");
+  const std::string path = folder + "/" + sample;
+  EXPECT_TRUE(session.WriteFile(path.c_str()));
+  return path;
+}
+
+TEST_F(SampleSessionsTest, ASampleOpenedFromTheCommandLineAndRunAsksNothingOnClosing) {
+  const std::string folder = Folder("titled");
+  for (const std::string& file :
+       {kSamples + "/survival-relative.vs", Titled(folder, "crude-rates.vi"), Titled(folder, "frequency.vf")}) {
+    SCOPED_TRACE(file);
+    // The program started again, with the session on its command line and the sample database as its data location.
+    CloseSessionWindows();
+    application.reset();
+    TPreferences().SetDataLocation((kSamples + "/database/").c_str(), 1, true);
+    Start({file});
+    TMDISession* window = LastSessionWindow();
+    ASSERT_NE(window, nullptr);
+    // Every page looked at, as a user looks before running.
+    for (int page = 0; page < window->Dialog().GetPageCount(); ++page) {
+      window->Dialog().SelectPage(page);
+    }
+    EXPECT_FALSE(window->Dialog().IsModified());
+    EXPECT_FALSE(Run(*window).empty());
+    EXPECT_FALSE(window->Dialog().IsModified());
+    EXPECT_TRUE(window->CanClose());
+    EXPECT_TRUE(ui.Done());
+  }
+}
+
+TEST_F(SampleSessionsTest, ASessionTheUserChangedAsksOnClosing) {
+  TMDISession& window = Open("crude-rates.vi");
+  auto& rates = static_cast<TRateDialog&>(window.Dialog());
+  rates.SelectPage(TRateDialog::kOutputTab);
+  EXPECT_FALSE(rates.IsModified()) << "showing a page is no change";
+  TDialogDriver(*rates.GetOutputPage()).SetText(TOutputPage::kTitleId, "Crude rates by sex and race");
+  EXPECT_TRUE(rates.IsModified());
+  ui.ExpectBox("Session \"" + window.GetCaption() + "\" has been modified. Would you like to save the changes?",
+               "Orbalux")
+      .Answer(IDCANCEL);
+  EXPECT_FALSE(window.CanClose());
+  EXPECT_TRUE(ui.Done());
+}
+
+}  // namespace
+}  // namespace session_test
