@@ -89,6 +89,13 @@ void BM_CountThreads(benchmark::State& state) {
   state.counters["x_one_thread"] = theOneThreadSeconds / seconds;
   state.counters["rate_vs_plain_read"] = thePlainReadSeconds / seconds;
 }
-BENCHMARK(BM_CountThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CountThreads)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 }  // namespace

@@ -130,8 +130,8 @@ struct Exports {
       writer.CreateTableFile("", kRecords, false, &listing);
       writer.OpenForWriting();
       for (int32_t r = 0; r < kRecords; ++r) {
-        const double values[] = {static_cast<double>(r % 40), static_cast<double>(r % 2), r + 1.0, r % 100 + 0.0,
-                                 1975.0 + r % 45, r * 13.0};
+        const double values[] = {
+            static_cast<double>(r % 40), static_cast<double>(r % 2), r + 1.0, r % 100 + 0.0, 1975.0 + r % 45, r * 13.0};
         for (int16_t f = 0; f < 6; ++f) {
           writer.PutField(f, values[f], false);
         }
@@ -153,11 +153,11 @@ struct Exports {
     const std::string data = folder + (caseListing ? "/cases" : "/rates") + (gzip ? ".txt.gz" : ".txt");
     const std::string dictionary = folder + (caseListing ? "/cases.dic" : "/rates.dic");
     QmNullProgress progress;
-    const bool finished =
-        caseListing ? ExportCaseMatrix(progress, table, settings, listing, columns.fields, columns.variables,
-                                       data.c_str(), dictionary.c_str(), "", "listing.vlm")
-                    : ExportMatrix(progress, matrix, settings, rates, data.c_str(), dictionary.c_str(), "",
-                                   "rates.vim", true, nullptr);
+    const bool finished = caseListing
+                              ? ExportCaseMatrix(progress, table, settings, listing, columns.fields, columns.variables,
+                                                 data.c_str(), dictionary.c_str(), "", "listing.vlm")
+                              : ExportMatrix(progress, matrix, settings, rates, data.c_str(), dictionary.c_str(), "",
+                                             "rates.vim", true, nullptr);
     if (!finished) {
       std::abort();
     }
@@ -246,12 +246,24 @@ void Export(benchmark::State& state, bool caseListing) {
   state.counters["x_baseline"] = seconds / exports.baseline[caseListing][gzip];
 }
 
-void BM_PlainWrite(benchmark::State& state) { Baseline(state, false, false); }
-void BM_GZWrite(benchmark::State& state) { Baseline(state, false, true); }
-void BM_MatrixExport(benchmark::State& state) { Export(state, false); }
-void BM_CaseListingWrite(benchmark::State& state) { Baseline(state, true, false); }
-void BM_CaseListingGZWrite(benchmark::State& state) { Baseline(state, true, true); }
-void BM_CaseExport(benchmark::State& state) { Export(state, true); }
+void BM_PlainWrite(benchmark::State& state) {
+  Baseline(state, false, false);
+}
+void BM_GZWrite(benchmark::State& state) {
+  Baseline(state, false, true);
+}
+void BM_MatrixExport(benchmark::State& state) {
+  Export(state, false);
+}
+void BM_CaseListingWrite(benchmark::State& state) {
+  Baseline(state, true, false);
+}
+void BM_CaseListingGZWrite(benchmark::State& state) {
+  Baseline(state, true, true);
+}
+void BM_CaseExport(benchmark::State& state) {
+  Export(state, true);
+}
 
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GZWrite)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -36,7 +36,9 @@ double TimeRange(benchmark::State& state, int64_t low, int64_t high) {
   });
 }
 
-void BM_NarrowRange(benchmark::State& state) { theNarrowSeconds = TimeRange(state, 500, 504); }
+void BM_NarrowRange(benchmark::State& state) {
+  theNarrowSeconds = TimeRange(state, 500, 504);
+}
 BENCHMARK(BM_NarrowRange)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_WideRange(benchmark::State& state) {

@@ -83,7 +83,8 @@ struct ReferentTable {
       rates.AddVariable(Variable(stat, TSessionVar::kNotApplicable, 0, TSessionVar::kNotSpecial));
     }
     TCaseListTable table(path.c_str());
-    for (const char* name : {"Age", "Year", "Sex", "Site"}) table.AddField(*rates.GetVariable(name), true, false, false);
+    for (const char* name : {"Age", "Year", "Sex", "Site"})
+      table.AddField(*rates.GetVariable(name), true, false, false);
     table.AddField("Stat/Rate", 3, 1000, false);
     table.AddField("Stat/Count", 0, 0, false);
     table.AddField("Stat/Population", 0, 0, false);
@@ -95,7 +96,8 @@ struct ReferentTable {
         for (int32_t s = 0; s < kSexes; ++s) {
           for (int32_t e = 0; e < kEvents; ++e, ++n) {
             const double values[] = {double(a), double(y), double(s), 100.0 * (n % 97) / 1000, double(n % 97), 100000};
-            for (int16_t f = 0; f < 6; ++f) table.PutField(f, values[f], false);
+            for (int16_t f = 0; f < 6; ++f)
+              table.PutField(f, values[f], false);
             table.WriteRecord(false, false);
           }
         }
@@ -179,7 +181,8 @@ void BM_PlainCaseRead(benchmark::State& state) {
   thePlainReadSeconds = bench_timing::TimeIterations(state, count_loop::kCases, [&] {
     for (const std::string& file : files) {
       const int descriptor = ::open(file.c_str(), O_RDONLY);
-      for (ssize_t got; (got = ::read(descriptor, buffer.data(), buffer.size())) > 0;) bytes += got;
+      for (ssize_t got; (got = ::read(descriptor, buffer.data(), buffer.size())) > 0;)
+        bytes += got;
       ::close(descriptor);
     }
   });
@@ -191,7 +194,8 @@ TSession SubsetSession() {
   namespace registry = synthetic_registry;
   const bench_registry::GeneratedDatabase& database = count_loop::Database();
   TSession session(11);
-  for (const std::string& file : database.CaseFiles()) session.AddFile(TVellFile::kCase, file.c_str());
+  for (const std::string& file : database.CaseFiles())
+    session.AddFile(TVellFile::kCase, file.c_str());
   session.AddFile(TVellFile::kCaseHeader, database.File(registry::kCaseHeader).c_str());
   session.AddFile(TVellFile::kRate, Table().path.c_str());
   session.SetSpecialString(25, registry::CaseFieldName(registry::kPatientId));
@@ -259,7 +263,8 @@ struct OEDatabase {
     for (int32_t s = 0; s < 2; ++s) {
       for (int32_t e = 0; e < labels; ++e) {
         const double values[] = {double(s), double(e), 10.0 + e, double(10 + e), 100000};
-        for (int16_t f = 0; f < 5; ++f) table.PutField(f, values[f], false);
+        for (int16_t f = 0; f < 5; ++f)
+          table.PutField(f, values[f], false);
         table.WriteRecord(false, false);
       }
     }
@@ -269,7 +274,8 @@ struct OEDatabase {
     session = sample_sessions::MakeMPSIRSample(folder);
     // Attained Age in 5-year groups (rows), Attained Calendar Year in single years (columns), by sex (pages).
     std::string ages;
-    for (int32_t age = 5; age <= 85; age += 5) ages += (ages.empty() ? "" : ",") + std::to_string(age);
+    for (int32_t age = 5; age <= 85; age += 5)
+      ages += (ages.empty() ? "" : ",") + std::to_string(age);
     std::string years;
     for (int32_t year = registry::kFirstDiagnosisYear + 1; year <= registry::kLastContactYear; ++year) {
       years += (years.empty() ? "" : ",") + std::to_string(year);
@@ -279,9 +285,9 @@ struct OEDatabase {
     session.GetVariable("Latency")->SetDimension(TSessionVar::kNotApplicable);
     *session.GetVariable("Attained Age") = sample_sessions::MakeTimeVariable(
         "Attained Age", TSessionVar::kRow, ages, 0, (registry::kMaxAge + lastYear - firstYear) * 12, 0, false);
-    *session.GetVariable("Attained Calendar Year") = sample_sessions::MakeTimeVariable(
-        "Attained Calendar Year", TSessionVar::kColumn, years, firstYear * 12, lastYear * 12 + 11, registry::kYearBase,
-        false);
+    *session.GetVariable("Attained Calendar Year") =
+        sample_sessions::MakeTimeVariable("Attained Calendar Year", TSessionVar::kColumn, years, firstYear * 12,
+                                          lastYear * 12 + 11, registry::kYearBase, false);
   }
 
   bench_registry::GeneratedDatabase database;
@@ -302,7 +308,8 @@ void BM_PlainOERead(benchmark::State& state) {
   thePlainOEReadSeconds = bench_timing::TimeIterations(state, kOECases, [&] {
     for (const std::string& file : files) {
       const int descriptor = ::open(file.c_str(), O_RDONLY);
-      for (ssize_t got; (got = ::read(descriptor, buffer.data(), buffer.size())) > 0;) bytes += got;
+      for (ssize_t got; (got = ::read(descriptor, buffer.data(), buffer.size())) > 0;)
+        bytes += got;
       ::close(descriptor);
     }
   });

@@ -152,6 +152,12 @@ void BM_ProfilePasses(benchmark::State& state) {
   state.counters["per_case_us"] = perCase * 1e6;
   state.counters["x_d5"] = theProfileD5PerCase > 0 ? perCase / theProfileD5PerCase : 0;
 }
-BENCHMARK(BM_ProfilePasses)->Arg(5)->Arg(10)->Arg(35)->ArgName("duration")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ProfilePasses)
+    ->Arg(5)
+    ->Arg(10)
+    ->Arg(35)
+    ->ArgName("duration")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

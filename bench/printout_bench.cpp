@@ -56,11 +56,13 @@ double theSumSeconds = 0;
 int TextWidth(std::string_view text) {
   static const std::array<int, 128> widths = [] {
     std::array<int, 128> table{};
-    for (size_t c = 0; c < table.size(); ++c) table[c] = 5 + static_cast<int>(c % 7);
+    for (size_t c = 0; c < table.size(); ++c)
+      table[c] = 5 + static_cast<int>(c % 7);
     return table;
   }();
   int width = 0;
-  for (const char c : text) width += widths[static_cast<unsigned char>(c) & 0x7f];
+  for (const char c : text)
+    width += widths[static_cast<unsigned char>(c) & 0x7f];
   return width;
 }
 
@@ -102,7 +104,8 @@ std::vector<std::string> Layout(const TSession& session) {
 std::vector<std::string> LaidOutValues(const TSession& session) {
   std::vector<std::string> values;
   for (const std::string& page : Layout(session)) {
-    for (const std::string_view line : InfoPageLines(page)) values.emplace_back(DecodeInfoLine(line).value);
+    for (const std::string_view line : InfoPageLines(page))
+      values.emplace_back(DecodeInfoLine(line).value);
   }
   return values;
 }
@@ -112,7 +115,8 @@ void BM_MeasureTexts(benchmark::State& state) {
   const TInfoMeasure measure = Measure();
   int64_t total = 0;
   theMeasureSeconds = bench_timing::TimeIterations(state, static_cast<int64_t>(values.size()), [&] {
-    for (const std::string& value : values) total += measure.width(kValueCode, value);
+    for (const std::string& value : values)
+      total += measure.width(kValueCode, value);
     benchmark::DoNotOptimize(total);
   });
   state.counters["lines"] = static_cast<double>(values.size());
@@ -121,9 +125,8 @@ void BM_MeasureTexts(benchmark::State& state) {
 void BM_LayoutSession(benchmark::State& state) {
   const TSession session = DefinitionsSession();
   const size_t lines = LaidOutValues(session).size();
-  const double seconds = bench_timing::TimeIterations(state, static_cast<int64_t>(lines), [&] {
-    benchmark::DoNotOptimize(Layout(session));
-  });
+  const double seconds = bench_timing::TimeIterations(state, static_cast<int64_t>(lines),
+                                                      [&] { benchmark::DoNotOptimize(Layout(session)); });
   state.counters["lines"] = static_cast<double>(lines);
   state.counters["x_measure"] = seconds / theMeasureSeconds;
 }
@@ -155,7 +158,8 @@ std::unique_ptr<VellMatrix3> ManyPages() {
 
 int64_t SumSizes(const QmMatrixLabel& labels) {
   int64_t sum = 0;
-  for (int16_t i = 0; i < labels.GetNumLabels(); ++i) sum += labels.GetPixelSize(i);
+  for (int16_t i = 0; i < labels.GetNumLabels(); ++i)
+    sum += labels.GetPixelSize(i);
   return sum;
 }
 
@@ -177,8 +181,10 @@ void BM_SumLabelSizes(benchmark::State& state) {
     for (int32_t p = 0; p < matrix.GetNumPages(); ++p) {
       const VellMatrix2& page = *matrix.GetPage(p);
       total += SumSizes(*page.GetColLevels()) + SumSizes(*page.GetRowLevels());
-      for (int32_t r = 0; r < page.GetNumRowLabels(); ++r) total += SumSizes(*page.GetRowLabel(r));
-      for (int32_t c = 0; c < page.GetNumColLabels(); ++c) total += SumSizes(*page.GetColLabel(c));
+      for (int32_t r = 0; r < page.GetNumRowLabels(); ++r)
+        total += SumSizes(*page.GetRowLabel(r));
+      for (int32_t c = 0; c < page.GetNumColLabels(); ++c)
+        total += SumSizes(*page.GetColLabel(c));
     }
     benchmark::DoNotOptimize(total);
   });

@@ -43,8 +43,8 @@ void WriteMatrix(const std::string& file) {
   char cell[VellMatrix2::kCellSize] = {};
   for (int32_t p = 0; p < kPages; ++p) {
     auto page = matrix.NewPage(4, 2);
-    page->GetNameLabel()->AddLabel(-1, ("Registry " + std::to_string(p / 2) + (p % 2 == 0 ? "/Male" : "/Female")).c_str(),
-                                   p, 0);
+    page->GetNameLabel()->AddLabel(
+        -1, ("Registry " + std::to_string(p / 2) + (p % 2 == 0 ? "/Male" : "/Female")).c_str(), p, 0);
     page->GetColLevels()->AddLabel(-1, "Statistic", 0, 0);
     page->GetRowLevels()->AddLabel(-1, "Year", 0, 0);
     page->GetColLabel(0)->AddLabel(-1, "Rate", 0, 0);

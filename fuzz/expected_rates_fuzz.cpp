@@ -1,8 +1,8 @@
 // Expected-rate tables: the year and age statements and the records of a rate file. The input is a flag byte (bit 0:
-// monthly rates; bit 1: the rate field a Long field rather than a Number field of divisor 1), the year statement's values up to a line break, the age statement's values up to the next, then
-// records of 8 bytes (year and age as 16-bit, the rate in millionths as 32-bit, little-endian). An accepted table
-// answers every record's rate (the later record of a cell winning; a twelfth root when monthly) and nothing else,
-// and refuses an offset outside it.
+// monthly rates; bit 1: the rate field a Long field rather than a Number field of divisor 1), the year statement's
+// values up to a line break, the age statement's values up to the next, then records of 8 bytes (year and age as
+// 16-bit, the rate in millionths as 32-bit, little-endian). An accepted table answers every record's rate (the later
+// record of a cell winning; a twelfth root when monthly) and nothing else, and refuses an offset outside it.
 #include <cmath>
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The small incidence database of the opened-database targets: one data file "incid" (Age, Sex, Year, Site in the
-// categories Person and Tumour) with its formats, and the preferences of the process's own profile, whose user-variables folder is
-// profile/user in the fixed folder.
+// categories Person and Tumour) with its formats, and the preferences of the process's own profile, whose
+// user-variables folder is profile/user in the fixed folder.
 #pragma once
 
 #include <filesystem>

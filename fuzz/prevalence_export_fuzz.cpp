@@ -56,7 +56,7 @@ int32_t VisibleColumns(const VellMatrix2& page, int32_t first, int32_t end) {
 // The records a page gives: its type and field count, one per record.
 // levels: the level fields of a prevalence page's records.
 std::vector<std::pair<std::string, size_t>> PageRecords(const VellMatrix2& page, const TSession& session,
-                                                         int32_t levels) {
+                                                        int32_t levels) {
   std::vector<std::pair<std::string, size_t>> records;
   const int32_t kind = KindOf(page.GetFlags());
   const std::string type = std::to_string(kind);
@@ -100,9 +100,8 @@ ORBALUX_FUZZ_TARGET(prevalence_export) {
   orbalux_fuzz::WriteFile(path, input);
   TSession session;
   VellMatrix3 matrix;
-  if (!orbalux_fuzz::ReadsMatrixFile(path, session, matrix) ||
-      session.GetSessionType() != TSession::kPrevalence || matrix.GetNumPages() < 1 ||
-      matrix.GetNumPages() > kMaxPages) {
+  if (!orbalux_fuzz::ReadsMatrixFile(path, session, matrix) || session.GetSessionType() != TSession::kPrevalence ||
+      matrix.GetNumPages() < 1 || matrix.GetNumPages() > kMaxPages) {
     return;
   }
   TExportSettings settings;

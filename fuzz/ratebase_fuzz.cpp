@@ -148,5 +148,6 @@ ORBALUX_FUZZ_TARGET(ratebase) {
   Check(again != nullptr, "the base does not open again after an event variable was saved");
   CheckFields(*again);
   Check(again->GetFormat(definition.name) != nullptr, "a saved event variable has no format when opened again");
-  Check(Sorted(FieldNames(*again)) == Sorted(names), "the base opened again has other fields than before and the saved variable");
+  Check(Sorted(FieldNames(*again)) == Sorted(names),
+        "the base opened again has other fields than before and the saved variable");
 }

@@ -32,10 +32,10 @@ constexpr int32_t kOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
 int32_t StatisticOf(QmIniFile& dictionary) {
   const int32_t index = dictionary.GetSectionIndex("Session Options", 0, false);
   const std::string type = index >= 0 ? dictionary.GetSection(index)->GetString("Type", "") : "";
-  return type == "Rate"           ? 1
-         : type == "Survival"     ? 5
-         : type == "Case Listing" ? 8
-         : type == "MP-SIR"       ? 11
+  return type == "Rate"                          ? 1
+         : type == "Survival"                    ? 5
+         : type == "Case Listing"                ? 8
+         : type == "MP-SIR"                      ? 11
          : type == "Limited-Duration Prevalence" ? 12
                                                  : 0;
 }

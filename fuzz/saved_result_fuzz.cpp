@@ -31,8 +31,8 @@ bool Accepts(Step&& step) {
   return false;
 }
 
-// The export into the files named after stem (written over); the data, dictionary and SAS program end to end, or nothing when the
-// export was refused.
+// The export into the files named after stem (written over); the data, dictionary and SAS program end to end, or
+// nothing when the export was refused.
 std::string Exported(run_session::SessionResult& result, const TSession& session, const std::string& stem) {
   const TExportSettings settings;
   run_session::ExportRequest request;

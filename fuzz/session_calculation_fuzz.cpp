@@ -17,11 +17,11 @@
 #include "apps/run_session/session_file.h"
 #include "apps/run_session/session_result.h"
 #include "engine/calculations/run_preparation.h"
-#include "engine/subset/session_database_setup.h"
+#include "engine/catalog/database_ini.h"
 #include "engine/session/session.h"
+#include "engine/subset/session_database_setup.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/incidence_folder.h"
-#include "engine/catalog/database_ini.h"
 #include "library/core/qm_memory_stream.h"
 #include "library/io/qm_ini_file.h"
 

@@ -60,8 +60,12 @@ const std::string& Descriptor() {
   return text;
 }
 
-std::string Entered(TObSubset& subset) { return subset.GetStatement().GetSearchStatement(); }
-std::string Converted(TObSubset& subset) { return subset.GetConvertedStatement().GetSearchStatement(); }
+std::string Entered(TObSubset& subset) {
+  return subset.GetStatement().GetSearchStatement();
+}
+std::string Converted(TObSubset& subset) {
+  return subset.GetConvertedStatement().GetSearchStatement();
+}
 
 // A subset loaded with the two texts and checked against the database; false when the check refused them.
 bool Verified(TObDatabase& database, TSession& session, const std::string& entered, const std::string& converted,
@@ -121,8 +125,7 @@ void CheckLoaded(TObDatabase& database, TSession& session, std::string_view ente
   const std::string checkedConverted = Converted(subset);
   TObSubset again;
   Check(Verified(database, session, checkedEntered, checkedConverted, again), "a checked pair does not check again");
-  Check(Entered(again) == checkedEntered && Converted(again) == checkedConverted,
-        "checking a checked pair changed it");
+  Check(Entered(again) == checkedEntered && Converted(again) == checkedConverted, "checking a checked pair changed it");
 }
 
 }  // namespace

@@ -83,8 +83,9 @@ TSession MakeMPSIRSample(const std::string& databaseFolder) try {
   TSession session(kMPSIRStatistic);
   pages.StoreData(session);
   pages.AddReferentRateTable(session, kReferentRateTableId);
-  session.AddTitleLine("Second primary cancers after a first primary: observed over expected by sex, attained "
-                       "calendar year, attained age and latency");
+  session.AddTitleLine(
+      "Second primary cancers after a first primary: observed over expected by sex, attained "
+      "calendar year, attained age and latency");
 
   // The referent-rate table's session, nested; its event variable's groups are the events.
   TSession rates;
@@ -96,7 +97,8 @@ TSession MakeMPSIRSample(const std::string& databaseFolder) try {
   session.SetRateSession(&rates);
   QmString eventName;
   const TSessionVar* base = rates.GetVariable(rates.GetSpecialVariable(kEventVar, eventName));
-  if (base == nullptr) QmException::Throw("The sample referent-rate table has no event variable", "MakeMPSIRSample");
+  if (base == nullptr)
+    QmException::Throw("The sample referent-rate table has no event variable", "MakeMPSIRSample");
   const std::string name = std::string(base->GetName()) + " (Event Variable)";
   TSessionVar event(*base);
   event.SetName(name.c_str());
@@ -105,7 +107,8 @@ TSession MakeMPSIRSample(const std::string& databaseFolder) try {
   event.SetDimension(TSessionVar::kNotApplicable);
   event.SetOrigin(TSessionVar::kUser);
   QmSet events(event.GetNumFormats());
-  for (int32_t g = 1; g <= event.GetNumFormats(); ++g) events.SelectRecord(g, true);
+  for (int32_t g = 1; g <= event.GetNumFormats(); ++g)
+    events.SelectRecord(g, true);
   event.SetEvents(&events);
   session.AddVariable(event);
   // The events page keeps the event variable's database field beside it.
@@ -170,11 +173,10 @@ TSessionVar MakeTimeVariable(const char* name, int32_t dimension, const std::str
     const size_t end = std::min(list.find(',', start), list.size());
     const std::string piece = list.substr(start, end - start);
     start = end + 1;
-    if (piece.empty()) continue;
+    if (piece.empty())
+      continue;
     const int32_t number = std::stoi(piece);
-    const int32_t value = !latency            ? (number - yearBase) * 12 - 1
-                          : piece.back() == 'y' ? number * 12 - 1
-                                                : number - 1;
+    const int32_t value = !latency ? (number - yearBase) * 12 - 1 : piece.back() == 'y' ? number * 12 - 1 : number - 1;
     const std::string range = std::to_string(previous) + "-" + std::to_string(value);
     const std::string label = latency ? range + " months" : years(previous) + "-" + years(value);
     variable.AddFormat(label.c_str(), range.c_str(), nullptr);

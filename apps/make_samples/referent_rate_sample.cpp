@@ -23,12 +23,14 @@ constexpr const char* kTableName = "Synthetic Registry Crude Rates by Sex, Year,
 
 bool IsRegistered(const std::string& databaseFolder) {
   const std::string path = databaseFolder + "/" + kDatabaseIniName;
-  if (!std::filesystem::exists(path)) return false;
+  if (!std::filesystem::exists(path))
+    return false;
   QmIniFile ini(path.c_str(), true, false, kCatalogIniOpenMode);
   const std::string id = std::to_string(sample_sessions::kReferentRateTableId);
   for (int32_t i = 0; i < ini.GetNumSections(); ++i) {
     const std::string name = ini.GetSectionName(i);
-    if (name.starts_with("[ReferentRateTable") && id == ini.GetSection(i)->GetString("ID", "")) return true;
+    if (name.starts_with("[ReferentRateTable") && id == ini.GetSection(i)->GetString("ID", ""))
+      return true;
   }
   return false;
 }
@@ -39,7 +41,8 @@ TSession WriteReferentRateSample(const std::string& databaseFolder, const TSessi
                                  const std::string& workFolder) try {
   TSession session = sample;
   PrepareSessionForRun(session);
-  if (IsRegistered(databaseFolder)) return session;
+  if (IsRegistered(databaseFolder))
+    return session;
   const std::string output = workFolder + "/referent-rates.tmp";
   const std::unique_ptr<TCalc> calculation = CreateSessionCalc(session, nullptr);
   if (calculation->Calculate(output.c_str()) != TCalc::kNoError) {

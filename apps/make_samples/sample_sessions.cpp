@@ -355,8 +355,8 @@ TSession Prevalence(const std::string& folder) {
 
 void AddSurvivalIntervalVariables(TSession& session) try {
   const bool period = session.GetParameter(survival_parameters::kPeriodMethod) != 0;
-  const int32_t intervals =
-      period ? PeriodIntervalCount(session) : static_cast<int32_t>(session.GetParameter(survival_parameters::kIntervalCount));
+  const int32_t intervals = period ? PeriodIntervalCount(session)
+                                   : static_cast<int32_t>(session.GetParameter(survival_parameters::kIntervalCount));
   int32_t step = period ? 1 : static_cast<int32_t>(session.GetParameter(survival_parameters::kMonthsPerInterval));
   std::string unit = " mo";
   if (!period && step % 12 == 0) {

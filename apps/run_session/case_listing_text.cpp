@@ -27,8 +27,7 @@ constexpr int32_t kFieldTextSize = 256;
 // Walks the records of a table, knowing its listed fields.
 class TableWalk {
  public:
-  explicit TableWalk(CBFFile& table)
-      : table_(table), record_(table.GetNewRecord()), listed_(GetListedFields(table)) {}
+  explicit TableWalk(CBFFile& table) : table_(table), record_(table.GetNewRecord()), listed_(GetListedFields(table)) {}
 
   const std::vector<int32_t>& Listed() const noexcept { return listed_; }
   const CBFRec& Record() const { return dynamic_cast<const CBFRec&>(*record_); }

@@ -7,8 +7,8 @@
 #include "engine/export/export_matrix.h"
 #include "engine/export/export_mpsir_rates.h"
 #include "engine/export/export_prev_matrix.h"
-#include "engine/export/export_sir_matrix.h"
 #include "engine/export/export_settings.h"
+#include "engine/export/export_sir_matrix.h"
 #include "engine/export/export_surv_matrix.h"
 #include "engine/matrix/matrix_file.h"
 #include "engine/matrix/vell_matrix3.h"
@@ -60,9 +60,9 @@ class MatrixResult : public SessionResult {
     if (request.settings->GetColumnVars()) {
       columnNames = BuildColumnNameSet(matrix_, session);
     }
-    return ExportMatrix(progress, matrix_, *request.settings, session, request.data.c_str(),
-                        request.dictionary.c_str(), request.sas.c_str(), request.resultFile.c_str(),
-                        flagsShown, request.settings->GetColumnVars() ? &columnNames : nullptr);
+    return ExportMatrix(progress, matrix_, *request.settings, session, request.data.c_str(), request.dictionary.c_str(),
+                        request.sas.c_str(), request.resultFile.c_str(), flagsShown,
+                        request.settings->GetColumnVars() ? &columnNames : nullptr);
   }
 
  private:

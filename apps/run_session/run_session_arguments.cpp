@@ -17,8 +17,7 @@ std::pair<std::string, int32_t> ExportOption(const std::string& text) {
   const size_t equals = text.find('=');
   int32_t value = 0;
   const char* end = text.data() + text.size();
-  const auto [stop, error] =
-      std::from_chars(text.data() + std::min(equals + 1, text.size()), end, value);
+  const auto [stop, error] = std::from_chars(text.data() + std::min(equals + 1, text.size()), end, value);
   if (equals == 0 || equals == std::string::npos || error != std::errc() || stop != end) {
     QmException::ThrowFormatted("--export-option needs NAME=VALUE with a whole number, not \"%s\"", kClassName,
                                 text.c_str());
@@ -41,16 +40,16 @@ RunSessionCommand ParseRunSessionArguments(std::span<const char* const> argument
       continue;
     }
     const bool option = argument == "--export-option";
-    std::string* value = argument == "--data"         ? &command.data
-                         : argument == "--out"        ? &command.out
-                         : argument == "--cells"      ? &command.cells
-                         : argument == "--server"     ? &command.server
-                         : argument == "--user"       ? &command.user
-                         : argument == "--export"     ? &command.exportData
-                         : argument == "--dictionary" ? &command.dictionary
-                         : argument == "--sas"        ? &command.sas
+    std::string* value = argument == "--data"             ? &command.data
+                         : argument == "--out"            ? &command.out
+                         : argument == "--cells"          ? &command.cells
+                         : argument == "--server"         ? &command.server
+                         : argument == "--user"           ? &command.user
+                         : argument == "--export"         ? &command.exportData
+                         : argument == "--dictionary"     ? &command.dictionary
+                         : argument == "--sas"            ? &command.sas
                          : argument == "--referent-rates" ? &command.referentRates
-                                                      : nullptr;
+                                                          : nullptr;
     if (value == nullptr && !option) {
       if (argument.starts_with("-")) {
         QmException::ThrowFormatted("Unknown argument \"%s\"", kClassName, argument.c_str());

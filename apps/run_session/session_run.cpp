@@ -107,9 +107,8 @@ std::unique_ptr<PlannedExport> PlanExport(const RunSessionCommand& command) {
 
 int32_t ExportResult(SessionResult& result, const TSession& session, const ExportRequest& request) {
   ExportProgress progress;
-  const int32_t code =
-      RunCancellable([&] { return result.Export(request, session, progress) ? 0 : kCancelled; },
-                     [&] { progress.Cancel(); });
+  const int32_t code = RunCancellable([&] { return result.Export(request, session, progress) ? 0 : kCancelled; },
+                                      [&] { progress.Cancel(); });
   if (code == kCancelled) {
     std::fputs("run-session: the export was cancelled; no file was changed\n", stderr);
   }
@@ -121,8 +120,7 @@ int32_t ExportResult(SessionResult& result, const TSession& session, const Expor
 int32_t ExportReferentRates(SessionResult& result, const TSession& session, const std::string& table) {
   ExportProgress progress;
   const int32_t code = RunCancellable(
-      [&] { return result.ExportReferentRates(table.c_str(), session, progress) ? 0 : 1; },
-      [&] { progress.Cancel(); });
+      [&] { return result.ExportReferentRates(table.c_str(), session, progress) ? 0 : 1; }, [&] { progress.Cancel(); });
   return code != 0 && !progress.ShouldContinue() ? kCancelled : code;
 }
 

@@ -137,9 +137,9 @@ bool WriteEditorPictures(TVELLDialog& owner, const QString& folder) {
   QmFormat eventFormat;
   QmFormat events;
   events.SetName("Events");
-  for (const char* site : {"Oral Cavity~{main.Primary Site}=1", "Stomach~{main.Primary Site}=2",
-                           "Colon~{main.Primary Site}=3", "Pancreas~{main.Primary Site}=4",
-                           "Lung~{main.Primary Site}=5"}) {
+  for (const char* site :
+       {"Oral Cavity~{main.Primary Site}=1", "Stomach~{main.Primary Site}=2", "Colon~{main.Primary Site}=3",
+        "Pancreas~{main.Primary Site}=4", "Lung~{main.Primary Site}=5"}) {
     events.AddLine(std::to_string(events.GetNumLines() + 1).c_str(), site);
   }
   DictUpdateStruct eventRequest(eventFormat, events);
@@ -293,8 +293,7 @@ bool WriteDictionaryPictures(const QString& folder) {
     }
   }
   {
-    TDescriptionDialog description(nullptr,
-                                   QmString("Both sexes together, for tables that need one row per registry."),
+    TDescriptionDialog description(nullptr, QmString("Both sexes together, for tables that need one row per registry."),
                                    false);
     description.Create();
     written = Save(description, folder, "description-box.png") && written;

@@ -87,7 +87,8 @@ bool WriteKindWindowPictures(const QString& folder, TDecoratedMDIFrame& frame) {
     rate.Create();
     auto& frequency = client.Adopt(std::make_unique<TMDIFreqSession>(client, &frequencies, "", catalogue));
     frequency.Create();
-    auto& cases = client.Adopt(std::make_unique<TMDICaseSession>(client, &listing, "/data/sample/listing.vc", catalogue));
+    auto& cases =
+        client.Adopt(std::make_unique<TMDICaseSession>(client, &listing, "/data/sample/listing.vc", catalogue));
     cases.Create();
     frame.RouteCommand(CM_CASCADECHILDREN);
     written = Save(frame, folder, "kind-windows.png") && written;
@@ -111,8 +112,8 @@ bool WriteKindWindowPictures(const QString& folder, TDecoratedMDIFrame& frame) {
     listingDialog.SelectPage(TCaseListDialog::kTableTab);
     cases.MoveWindow(0, 0, 650, 450);
     written = Save(cases, folder, "case-table-page.png") && written;
-    for (TWindow* window : {static_cast<TWindow*>(&cases), static_cast<TWindow*>(&frequency),
-                            static_cast<TWindow*>(&rate)}) {
+    for (TWindow* window :
+         {static_cast<TWindow*>(&cases), static_cast<TWindow*>(&frequency), static_cast<TWindow*>(&rate)}) {
       window->Destroy();
     }
     Pump();

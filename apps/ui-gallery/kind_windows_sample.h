@@ -6,5 +6,6 @@
 
 class TDecoratedMDIFrame;
 
-// kind-windows.png, freq-statistic-trends.png, freq-output-page.png and case-table-page.png; false when one could not be written.
+// kind-windows.png, freq-statistic-trends.png, freq-output-page.png and case-table-page.png; false when one could not
+// be written.
 bool WriteKindWindowPictures(const QString& folder, TDecoratedMDIFrame& frame);

@@ -4,9 +4,10 @@
 // a print preview, two tabbed property dialogs (one row that scrolls, rows), a session window with its gadgets in
 // the frame's tool bar, the shell's shared boxes, the record grid over the case-listing sample, the find-variable
 // dialog and the selection-statement editor, the Data and Output pages of a session dialog and the missing-database
-// dialog in its three modes, the Selection page (person selection off and on) and the Table page, the five pages of a rate session, and writes a PNG of each into the folder named on the command line
-// (review pictures, not test oracles); the matrix properties, export and column-name boxes show the result matrix
-// file named after the folder, when one is. On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
+// dialog in its three modes, the Selection page (person selection off and on) and the Table page, the five pages of a
+// rate session, and writes a PNG of each into the folder named on the command line (review pictures, not test oracles);
+// the matrix properties, export and column-name boxes show the result matrix file named after the folder, when one is.
+// On a real display (QT_QPA_PLATFORM=xcb) it also grabs the whole screen.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -140,7 +141,7 @@ class TGalleryApp : public TQelApp {
   static const TResponseTable& Table() {
     static const TResponseTableFor<TGalleryApp> table(
         TQelApp::Table(), {CommandRange(1800, 1805, &TGalleryApp::CmAny), Command(24332, &TGalleryApp::CmNone),
-                                Command(2103, &TGalleryApp::CmNone)});
+                           Command(2103, &TGalleryApp::CmNone)});
     return table;
   }
   const TResponseTable& GetResponseTable() const override { return Table(); }

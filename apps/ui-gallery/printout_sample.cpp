@@ -26,7 +26,8 @@ TSession CrudeRatesSession(const QString& root) {
   options.seed = kSeed;
   synthetic_registry::WriteRegistryDatabase(options);
   for (sample_sessions::SampleSession& sample : sample_sessions::MakeSampleSessions(options.folder)) {
-    if (sample.fileName == "crude-rates.vi") return sample.session;
+    if (sample.fileName == "crude-rates.vi")
+      return sample.session;
   }
   return TSession(1);
 }

@@ -35,8 +35,8 @@ TSession SampleSession() {
   session.SetParameter(rate_parameters::kRatesAsCasesPer, 100000);
   session.SetParameter(rate_parameters::kDefaultDecimalPlaces, 1);
   session.SetParameter(rate_parameters::kMinPopulation, 50000);
-  for (const int32_t level : {rate_parameters::kPLevelRate, rate_parameters::kPLevelApc, rate_parameters::kPLevelApcToZero,
-                              rate_parameters::kPLevelApcToApc}) {
+  for (const int32_t level : {rate_parameters::kPLevelRate, rate_parameters::kPLevelApc,
+                              rate_parameters::kPLevelApcToZero, rate_parameters::kPLevelApcToApc}) {
     session.SetParameter(level, 0.05);
   }
   session.AddTitleLine("Lung cancer incidence by sex and race");

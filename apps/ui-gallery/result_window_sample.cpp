@@ -102,7 +102,8 @@ void Pump() {
 
 }  // namespace
 
-bool WriteResultWindowPictures(const QString& folder, TMDIClient& client, TWindow& frame, const std::string& ratesFile) {
+bool WriteResultWindowPictures(const QString& folder, TMDIClient& client, TWindow& frame,
+                               const std::string& ratesFile) {
   RegisterResultTemplates();
   TSession rates(1);
   std::unique_ptr<VellMatrix3> matrix;

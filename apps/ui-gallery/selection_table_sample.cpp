@@ -71,10 +71,10 @@ TSession SampleSession(bool personSelection) {
   session.SetParameter(session_parameters::kStandardSelectionsEnabled, 0x4 | 0x40 | 0x400 | 0x800);
   session.AddSubset("", "{Demographics.Sex} = 'Male'\r\nAND {Tumour.Primary Site} = 'Lung'", TSubset::kSecondary);
   session.AddSubset("", "{Tumour.Behavior} = 'Malignant'", TSubset::kPersonSpecific);
-  for (const auto& [name, dimension] : {std::pair{"Registry", TSessionVar::kPage},
-                                        std::pair{"Year of Diagnosis", TSessionVar::kPage},
-                                        std::pair{"Sex", TSessionVar::kRow}, std::pair{"Race", TSessionVar::kRow},
-                                        std::pair{"Stage", TSessionVar::kColumn}}) {
+  for (const auto& [name, dimension] :
+       {std::pair{"Registry", TSessionVar::kPage}, std::pair{"Year of Diagnosis", TSessionVar::kPage},
+        std::pair{"Sex", TSessionVar::kRow}, std::pair{"Race", TSessionVar::kRow},
+        std::pair{"Stage", TSessionVar::kColumn}}) {
     TSessionVar variable(name, dimension, 0, 0);
     variable.SetName(name);
     session.AddVariable(variable);

@@ -58,8 +58,8 @@ TMDISession& OpenSessionWindowSample(TMDIClient& client, TObData& catalogue) {
   const TSession session(3);
   auto dialog = std::make_unique<TSampleSessionDialog>(session, catalogue);
   dialog->DatabaseAvailable = true;
-  auto& window = client.Adopt(
-      std::make_unique<TSampleSessionWindow>(client, std::move(dialog), "/data/sample/frequencies.vf"));
+  auto& window =
+      client.Adopt(std::make_unique<TSampleSessionWindow>(client, std::move(dialog), "/data/sample/frequencies.vf"));
   window.SetCaption("Frequency Session - frequencies.vf");
   window.Create();
   window.MoveWindow(140, 0, 650, 450);

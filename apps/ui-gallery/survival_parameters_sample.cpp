@@ -28,10 +28,9 @@ TSession SampleSession(bool period) {
   session.SetParameter(survival_parameters::kMonthsPerInterval, period ? 1 : 12);
   session.SetParameter(survival_parameters::kZTestInterval, period ? 0 : 5);
   session.SetParameter(survival_parameters::kStandardLifeTable, 1);
-  for (const int32_t parameter :
-       {survival_parameters::kCumObserved, survival_parameters::kCumExpected, survival_parameters::kCumRelative,
-        survival_parameters::kCumStandardErrors, survival_parameters::kSummaryIntervals,
-        survival_parameters::kCumulativeSummary}) {
+  for (const int32_t parameter : {survival_parameters::kCumObserved, survival_parameters::kCumExpected,
+                                  survival_parameters::kCumRelative, survival_parameters::kCumStandardErrors,
+                                  survival_parameters::kSummaryIntervals, survival_parameters::kCumulativeSummary}) {
     session.SetParameter(parameter, 1);
   }
   session.SetParameter(survival_parameters::kPeriodMethod, period ? 1 : 0);

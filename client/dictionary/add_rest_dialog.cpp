@@ -11,9 +11,9 @@ TAddRestDialog::TAddRestDialog(TWindow* parent, bool rest, const std::string& te
 
 const TResponseTable& TAddRestDialog::Table() {
   using D = TAddRestDialog;
-  static const TResponseTableFor<D> table(
-      TDialog::Table(), {Command(kHelpId, &D::CmHelp), Command(kOneGroupingId, &D::UpdateCheckBox),
-                         Command(kGroupingPerValueId, &D::UpdateCheckBox)});
+  static const TResponseTableFor<D> table(TDialog::Table(),
+                                          {Command(kHelpId, &D::CmHelp), Command(kOneGroupingId, &D::UpdateCheckBox),
+                                           Command(kGroupingPerValueId, &D::UpdateCheckBox)});
   return table;
 }
 

@@ -130,8 +130,7 @@ void TBaseEditVariableDialog::InsertGrouping(int row, const std::string& name, c
   }
 }
 
-void TBaseEditVariableDialog::AppendGroupings(const std::vector<std::string>& names,
-                                              std::vector<TGrouping> groupings) {
+void TBaseEditVariableDialog::AppendGroupings(const std::vector<std::string>& names, std::vector<TGrouping> groupings) {
   groupings_.AddItems(names);
   groupingData_.insert(groupingData_.end(), std::make_move_iterator(groupings.begin()),
                        std::make_move_iterator(groupings.end()));

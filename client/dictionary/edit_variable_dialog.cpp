@@ -112,7 +112,8 @@ bool TEditVariableDialog::EvInitDialog(HWND focus) try {
   ShowSaveToDictionary(save_);
   category_.ClearList();
   const int base = database.GetNumCategories(false);
-  category_.AddString(database.GetCategoryName(static_cast<uint16_t>(base - static_cast<int>(request_.CategoryCode) - 1)));
+  category_.AddString(
+      database.GetCategoryName(static_cast<uint16_t>(base - static_cast<int>(request_.CategoryCode) - 1)));
   for (int index = base; index < database.GetNumCategories(true); ++index) {
     category_.AddString(database.GetCategoryName(static_cast<uint16_t>(index)));
   }
@@ -145,8 +146,8 @@ bool TEditVariableDialog::EvInitDialog(HWND focus) try {
     }
     selected_.SetValidator(std::make_unique<TPXPictureValidator>(picture));
   } else {
-    for (TWindow* control : std::initializer_list<TWindow*>{&unlabeledGroup_, &rangeLabel_, &range_,
-                                                            &selectedLabel_, &selected_}) {
+    for (TWindow* control :
+         std::initializer_list<TWindow*>{&unlabeledGroup_, &rangeLabel_, &range_, &selectedLabel_, &selected_}) {
       control->ShowWindow(SW_HIDE);
     }
   }
@@ -328,9 +329,9 @@ void TEditVariableDialog::CmAdd() {
     return;
   }
   if (GroupingCount() >= kMaxGroupings) {
-    MessageBox("ERROR:\n\nToo many groupings.  A maximum of " + std::to_string(kMaxGroupings) +
-                   " groupings are allowed.",
-               "Add", MB_OK | MB_ICONSTOP);
+    MessageBox(
+        "ERROR:\n\nToo many groupings.  A maximum of " + std::to_string(kMaxGroupings) + " groupings are allowed.",
+        "Add", MB_OK | MB_ICONSTOP);
     return;
   }
   const std::string proposed = !typed.empty() ? typed : labels_[static_cast<size_t>(chosen.front())];
@@ -384,11 +385,11 @@ void TEditVariableDialog::CmIndent() {
     const std::string name = GroupingName(row);
     names.push_back(std::string(LeadingBlanks(name) % 2 == 1 ? 1 : 2, ' ') + name);
     if (names.back().size() > static_cast<size_t>(kMaxGroupingName)) {
-      MessageBox("No groupings have been indented because at least one resulting\ngrouping name would be too long.  "
-                 "The first such name is:\n\n" +
-                     name + "\n\nGrouping names can not be longer than " + std::to_string(kMaxGroupingName) +
-                     " characters.",
-                 "Indent Groupings", MB_OK | MB_ICONEXCLAMATION);
+      MessageBox(
+          "No groupings have been indented because at least one resulting\ngrouping name would be too long.  "
+          "The first such name is:\n\n" +
+              name + "\n\nGrouping names can not be longer than " + std::to_string(kMaxGroupingName) + " characters.",
+          "Indent Groupings", MB_OK | MB_ICONEXCLAMATION);
       return;
     }
   }
@@ -401,7 +402,8 @@ void TEditVariableDialog::CmIndent() {
 
 void TEditVariableDialog::CmUnindent() {
   const std::vector<int> selected = SelectedGroupings();
-  if (std::none_of(selected.begin(), selected.end(), [this](int row) { return LeadingBlanks(GroupingName(row)) > 0; })) {
+  if (std::none_of(selected.begin(), selected.end(),
+                   [this](int row) { return LeadingBlanks(GroupingName(row)) > 0; })) {
     MessageBox("No Selected grouping name is indented.", "Unindent Groupings", MB_OK | MB_ICONEXCLAMATION);
     return;
   }

@@ -66,7 +66,7 @@ void TEditVariableDialog::FillValues() {
   std::vector<std::string> texts;
   for (int32_t index = 0; index < base.GetNumLines(); ++index) {
     const QmFormatLine& line = base.GetLine(index);
-      if (!line.GetIsUniqueValue()) {
+    if (!line.GetIsUniqueValue()) {
       continue;
     }
     const int64_t code = ReadLeadingNumber(line.GetValue());
@@ -107,8 +107,8 @@ TGrouping TEditVariableDialog::CreateValueArray(const QmFormatLine& line) const 
   std::string typed;
   std::vector<int32_t> positions;
   for (const TCodeRange& range : ReadCodeRanges(line.GetValue())) {
-    if (HasAllValues() && FormatCoversRange(request_.BaseFormat, static_cast<int32_t>(range.low),
-                                            static_cast<int32_t>(range.high))) {
+    if (HasAllValues() &&
+        FormatCoversRange(request_.BaseFormat, static_cast<int32_t>(range.low), static_cast<int32_t>(range.high))) {
       typed += typed.empty() ? "" : ",";
       typed += DisplayCodes({range});
     }
@@ -282,8 +282,8 @@ void TEditVariableDialog::AddAllOrRest(bool rest) try {
     return;
   }
   bool truncated = false;
-  const std::string tooMany = "ERROR:\n\nToo many groupings.  A maximum of " + std::to_string(kMaxGroupings) +
-                              " groupings are allowed.";
+  const std::string tooMany =
+      "ERROR:\n\nToo many groupings.  A maximum of " + std::to_string(kMaxGroupings) + " groupings are allowed.";
   if (answer == TAddRestDialog::kOneGroupingId) {
     const std::string name = GetUniqueGroupingName(rest ? "Remaining values" : "All Values", nullptr, truncated);
     if (GroupingCount() >= kMaxGroupings) {
@@ -344,8 +344,7 @@ void TEditVariableDialog::AddAllOrRest(bool rest) try {
     MessageBox(tooMany, "Add", MB_OK | MB_ICONSTOP);
   }
   if (truncated) {
-    MessageBox("ALERT:\n\nOne or more grouping names truncated to " + std::to_string(kMaxGroupingName) +
-                   " characters.",
+    MessageBox("ALERT:\n\nOne or more grouping names truncated to " + std::to_string(kMaxGroupingName) + " characters.",
                "Add All", MB_OK | MB_ICONEXCLAMATION);
   }
 } catch (const QmException& exception) {
@@ -385,8 +384,8 @@ bool TEditVariableDialog::BuildFormat(const std::string& name) {
       return false;
     }
     if (const auto [same, added] = rows.emplace(text, row); !added) {
-      MessageBox("ALERT:\n\nThe following groupings:\n\n" + GroupingName(same->second) +
-                     "\n" + label + "\n\ncontain identical values.  All groupings must be unique.",
+      MessageBox("ALERT:\n\nThe following groupings:\n\n" + GroupingName(same->second) + "\n" + label +
+                     "\n\ncontain identical values.  All groupings must be unique.",
                  "Illegal", MB_OK | MB_ICONSTOP);
       return false;
     }

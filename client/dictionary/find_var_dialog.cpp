@@ -46,8 +46,9 @@ const TResponseTable& TFindVarDialog::Table() {
   static const TResponseTableFor<D> table(
       TResizeDialog::Table(),
       {Message(WM_ROWCLICKED, &D::EvRowClicked), Command(kHelpId, &D::CmHelp),
-       Notify(kResultsId, NM_DBLCLK, &D::LvnDoubleClick), Message(kChooseMessage, &D::EvChoose), Notify(kResultsId, LVN_COLUMNCLICK, &D::LvnColumnClick),
-       Notify(kResultsId, LVN_ITEMCHANGED, &D::LvnItemChanged), Notify(kSearchId, EN_CHANGE, &D::Search)});
+       Notify(kResultsId, NM_DBLCLK, &D::LvnDoubleClick), Message(kChooseMessage, &D::EvChoose),
+       Notify(kResultsId, LVN_COLUMNCLICK, &D::LvnColumnClick), Notify(kResultsId, LVN_ITEMCHANGED, &D::LvnItemChanged),
+       Notify(kSearchId, EN_CHANGE, &D::Search)});
   return table;
 }
 

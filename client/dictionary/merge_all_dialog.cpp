@@ -65,9 +65,9 @@ void TMergeAllDialog::CmAdd() {
   }
   for (int i = 0; i < chosen_.GetCount(); ++i) {
     if (chosen_.GetString(i) == selection.name) {
-      MessageBox("ALERT:\n\n'" + selection.name +
-                     "' has already been selected.  Each variable\nmay only be selected once.",
-                 "Add Variable", MB_OK | MB_ICONEXCLAMATION);
+      MessageBox(
+          "ALERT:\n\n'" + selection.name + "' has already been selected.  Each variable\nmay only be selected once.",
+          "Add Variable", MB_OK | MB_ICONEXCLAMATION);
       return;
     }
   }
@@ -112,11 +112,17 @@ void TMergeAllDialog::Move(bool up) {
   UpdateButtons();
 }
 
-void TMergeAllDialog::CmUp() { Move(true); }
+void TMergeAllDialog::CmUp() {
+  Move(true);
+}
 
-void TMergeAllDialog::CmDown() { Move(false); }
+void TMergeAllDialog::CmDown() {
+  Move(false);
+}
 
-void TMergeAllDialog::CmHelp() { ShowHelpTopic(this, "Add_All_Groupings_to_a_Merged_Variable"); }
+void TMergeAllDialog::CmHelp() {
+  ShowHelpTopic(this, "Add_All_Groupings_to_a_Merged_Variable");
+}
 
 void TMergeAllDialog::CmOk() {
   if (chosen_.GetCount() == 0) {

@@ -29,7 +29,9 @@ constexpr const char* kSelectFirst = "[Select First]";
 constexpr const char* kSelectLast = "[Select Last]";
 constexpr int kMaxOperators = 10;
 
-int Scaled(double length) { return static_cast<int>(length * ScreenScale); }
+int Scaled(double length) {
+  return static_cast<int>(length * ScreenScale);
+}
 
 // A merged-variable group's label is listed up to its "~".
 std::string ListedLabel(const char* label) {
@@ -63,20 +65,29 @@ TSearchDlg::TSearchDlg(TWindow* parent, TObSubset& subset)
 
 const TResponseTable& TSearchDlg::Table() {
   using D = TSearchDlg;
-  static const TResponseTableFor<D> table(
-      TResizeDialog::Table(),
-      {Notify(kStatementId, LBN_SELCHANGE, &D::StatementSelectionChanged),
-       Notify(kTreeId, TVN_SELCHANGED, &D::TreeSelectionChanged),
-       Notify(kOperatorId, LBN_SELCHANGE, &D::OperatorChanged),
-       Notify(kConjunctionId, CBN_SELCHANGE, &D::ConjunctionChanged),
-       Notify(kValuesId, LBN_SELCHANGE, &D::ValuesChanged), Notify(kValueEditId, EN_CHANGE, &D::ValueEditChanged),
-       Notify(kValueEditId, EN_KILLFOCUS, &D::ValueEditKilledFocus), Message(WM_VALUEEDITKEY, &D::EvValueEditKey),
-       Command(kDeleteId, &D::CmDelete), Command(kUpId, &D::CmUp), Command(kDownId, &D::CmDown),
-       Command(kAddParenthesesId, &D::CmAddParentheses), Command(kDeleteParenthesesId, &D::CmDeleteParentheses),
-       Command(kDeleteAllParenthesesId, &D::CmDeleteAllParentheses), Command(kHelpId, &D::CmHelp),
-       Command(kOkId, &D::CmCheckAndStore), Command(kCancelId, &D::CmCancelEdit), Command(kFindId, &D::CmFind),
-       Command(kNewLineId, &D::CmNewLine), Command(kCopyId, &D::CmCopy), Command(kPasteId, &D::CmPaste),
-       CommandEnabler(kPasteId, &D::CePaste)});
+  static const TResponseTableFor<D> table(TResizeDialog::Table(),
+                                          {Notify(kStatementId, LBN_SELCHANGE, &D::StatementSelectionChanged),
+                                           Notify(kTreeId, TVN_SELCHANGED, &D::TreeSelectionChanged),
+                                           Notify(kOperatorId, LBN_SELCHANGE, &D::OperatorChanged),
+                                           Notify(kConjunctionId, CBN_SELCHANGE, &D::ConjunctionChanged),
+                                           Notify(kValuesId, LBN_SELCHANGE, &D::ValuesChanged),
+                                           Notify(kValueEditId, EN_CHANGE, &D::ValueEditChanged),
+                                           Notify(kValueEditId, EN_KILLFOCUS, &D::ValueEditKilledFocus),
+                                           Message(WM_VALUEEDITKEY, &D::EvValueEditKey),
+                                           Command(kDeleteId, &D::CmDelete),
+                                           Command(kUpId, &D::CmUp),
+                                           Command(kDownId, &D::CmDown),
+                                           Command(kAddParenthesesId, &D::CmAddParentheses),
+                                           Command(kDeleteParenthesesId, &D::CmDeleteParentheses),
+                                           Command(kDeleteAllParenthesesId, &D::CmDeleteAllParentheses),
+                                           Command(kHelpId, &D::CmHelp),
+                                           Command(kOkId, &D::CmCheckAndStore),
+                                           Command(kCancelId, &D::CmCancelEdit),
+                                           Command(kFindId, &D::CmFind),
+                                           Command(kNewLineId, &D::CmNewLine),
+                                           Command(kCopyId, &D::CmCopy),
+                                           Command(kPasteId, &D::CmPaste),
+                                           CommandEnabler(kPasteId, &D::CePaste)});
   return table;
 }
 
@@ -539,8 +550,8 @@ void TSearchDlg::UpdateControls() {
   const int selectedCount = statements_.GetSelCount();
   ChildWithId(kCopyId)->EnableWindow(selectedCount > 0);
   operators_.EnableWindow(currentLine_ >= 0);
-  ChildWithId(kOkId)->EnableWindow((subset_.AllowEmpty() && count == 0) ||
-                                   (subset_.AllowSeveralLines() && count > 0) || count == 1);
+  ChildWithId(kOkId)->EnableWindow((subset_.AllowEmpty() && count == 0) || (subset_.AllowSeveralLines() && count > 0) ||
+                                   count == 1);
   int first = 0;
   int last = 0;
   const bool any = SelectedBlock(first, last);
@@ -924,8 +935,7 @@ void TSearchDlg::CmCheckAndStore() {
 }
 
 void TSearchDlg::CmCancelEdit() {
-  if (modified_ &&
-      MessageBox("All changes will be lost.\nContinue?", "Cancel", MB_YESNO | MB_ICONQUESTION) != IDYES) {
+  if (modified_ && MessageBox("All changes will be lost.\nContinue?", "Cancel", MB_YESNO | MB_ICONQUESTION) != IDYES) {
     return;
   }
   modified_ = false;

@@ -2,9 +2,9 @@
 
 const TResponseTable& TROEdit::Table() {
   static const TResponseTableFor<TROEdit> table(
-      TNoEscapeEdit::Table(), {CommandEnabler(CM_EDITUNDO, &TROEdit::CeDisable),
-                               CommandEnabler(CM_EDITCUT, &TROEdit::CeDisable),
-                               CommandEnabler(CM_EDITPASTE, &TROEdit::CeDisable)});
+      TNoEscapeEdit::Table(),
+      {CommandEnabler(CM_EDITUNDO, &TROEdit::CeDisable), CommandEnabler(CM_EDITCUT, &TROEdit::CeDisable),
+       CommandEnabler(CM_EDITPASTE, &TROEdit::CeDisable)});
   return table;
 }
 

@@ -43,10 +43,9 @@ class TImport {
   // Whether the definition is to be applied; existed tells whether it replaces a variable.
   bool Wanted(const UserVarStruct& definition, bool& existed) {
     TObRatebase* ratebase = owner_.Database->GetRatebase();
-    const std::shared_ptr<QmFormat> existing = IsImportedEventVariable(definition)
-                                                   ? (ratebase != nullptr ? ratebase->GetFormat(definition.name)
-                                                                          : nullptr)
-                                                   : owner_.Database->GetFormat(definition.name);
+    const std::shared_ptr<QmFormat> existing =
+        IsImportedEventVariable(definition) ? (ratebase != nullptr ? ratebase->GetFormat(definition.name) : nullptr)
+                                            : owner_.Database->GetFormat(definition.name);
     existed = existing != nullptr;
     if (!existed) {
       return true;
@@ -134,14 +133,13 @@ bool ExportUserVariableFile(TWindow* parent, TObDatabase& database) try {
   if (count > TUserVarExportDialog::kExportProgressAbove) {
     progress = StartProgress(parent, "Variable Export", "Saving variable definitions");
   }
-  const bool written =
-      ExportUserVariables(database, formats, formats.GetName(), [&](int32_t index, int32_t total) {
-        if (progress == nullptr) {
-          return true;
-        }
-        progress->SetPercent(index * 100 / total);
-        return progress->ShouldContinue();
-      });
+  const bool written = ExportUserVariables(database, formats, formats.GetName(), [&](int32_t index, int32_t total) {
+    if (progress == nullptr) {
+      return true;
+    }
+    progress->SetPercent(index * 100 / total);
+    return progress->ShouldContinue();
+  });
   if (!written) {
     formats.UnloadAllFormats();
   }
@@ -151,7 +149,8 @@ QM_TRAIL("ExportUserVariableFile()", "TDictionaryDialog")
 
 bool ImportUserVariableFile(TWindow* parent, TVELLDialog& owner) try {
   QmFormatDict formats(nullptr, false, 'I');
-  const int result = TUserVarExportDialog(parent, *owner.Database, formats, TUserVarExportDialog::kImportMode).Execute();
+  const int result =
+      TUserVarExportDialog(parent, *owner.Database, formats, TUserVarExportDialog::kImportMode).Execute();
   if (result == IDCANCEL) {
     return false;
   }

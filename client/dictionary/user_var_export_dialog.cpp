@@ -24,7 +24,9 @@ namespace {
 constexpr const char* kExtension = ".fmx";
 constexpr const char* kNoFileName = "No filename specified";
 
-bool HasExtension(const std::string& name) { return std::filesystem::path(name).has_extension(); }
+bool HasExtension(const std::string& name) {
+  return std::filesystem::path(name).has_extension();
+}
 
 }  // namespace
 
@@ -44,11 +46,10 @@ TUserVarExportDialog::TUserVarExportDialog(TWindow* parent, TObDatabase& databas
 const TResponseTable& TUserVarExportDialog::Table() {
   using D = TUserVarExportDialog;
   static const TResponseTableFor<D> table(
-      TDialog::Table(),
-      {Notify(kFileNameId, EN_KILLFOCUS, &D::FileNameKilledFocus), Command(kBrowseId, &D::CmBrowse),
-       Command(kOtherDatabaseId, &D::CmOtherDatabase), Command(kSelectAllId, &D::CmSelectAll),
-       Command(kSelectNoneId, &D::CmSelectNone), Command(kHelpId, &D::CmHelp),
-       Notify(kVariablesId, LBN_SELCHANGE, &D::UpdateOk)});
+      TDialog::Table(), {Notify(kFileNameId, EN_KILLFOCUS, &D::FileNameKilledFocus), Command(kBrowseId, &D::CmBrowse),
+                         Command(kOtherDatabaseId, &D::CmOtherDatabase), Command(kSelectAllId, &D::CmSelectAll),
+                         Command(kSelectNoneId, &D::CmSelectNone), Command(kHelpId, &D::CmHelp),
+                         Notify(kVariablesId, LBN_SELCHANGE, &D::UpdateOk)});
   return table;
 }
 
@@ -77,7 +78,9 @@ bool TUserVarExportDialog::EvInitDialog(HWND focus) {
   return Exporting() ? false : result;
 }
 
-void TUserVarExportDialog::UpdateOk() { ok_.EnableWindow(variables_.GetSelCount() > 0); }
+void TUserVarExportDialog::UpdateOk() {
+  ok_.EnableWindow(variables_.GetSelCount() > 0);
+}
 
 void TUserVarExportDialog::FileNameKilledFocus() {
   const std::string name = fileName_.GetText();
@@ -169,7 +172,9 @@ void TUserVarExportDialog::CmSelectNone() {
   UpdateOk();
 }
 
-void TUserVarExportDialog::CmHelp() { ShowHelpTopic(this, Exporting() ? "Export_Variables" : "Import_Variables"); }
+void TUserVarExportDialog::CmHelp() {
+  ShowHelpTopic(this, Exporting() ? "Export_Variables" : "Import_Variables");
+}
 
 bool TUserVarExportDialog::CheckExportFile(const std::string& fileName) {
   std::error_code error;

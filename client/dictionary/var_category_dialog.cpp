@@ -53,8 +53,7 @@ const TResponseTable& TVarCategoryDialog::Table() {
        Notify(kCategoriesId, LVN_ITEMCHANGED, &D::LvnItemChanged),
        Notify(kCategoriesId, LVN_BEGINLABELEDIT, &D::LvnBeginLabelEdit),
        Notify(kCategoriesId, LVN_ENDLABELEDIT, &D::LvnEndLabelEdit), Notify(kCategoriesId, LVN_KEYDOWN, &D::LvnKeyDown),
-       Message(kEditMessage, &D::EvEdit),
-       Message(kRefillMessage, &D::EvRefill)});
+       Message(kEditMessage, &D::EvEdit), Message(kRefillMessage, &D::EvRefill)});
   return table;
 }
 

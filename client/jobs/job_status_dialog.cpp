@@ -37,8 +37,7 @@ int64_t WholeCount(double size) {
 }
 
 int64_t CellCount(const TSession& session, int32_t page, int32_t row, int32_t column) {
-  return WholeCount(session.GetDimensionSize(page) * session.GetDimensionSize(row) *
-                    session.GetDimensionSize(column));
+  return WholeCount(session.GetDimensionSize(page) * session.GetDimensionSize(row) * session.GetDimensionSize(column));
 }
 
 }  // namespace

@@ -108,6 +108,5 @@ class TLocalThread : public TMDIThread {
 class TServerThread : public TMDIThread {
  public:
   // On a copy of the data location's server client; offline: the job starts as finish offline.
-  TServerThread(TMDIClient& parent, const char* title, const TSession& session, const ServerComm& server,
-                bool offline);
+  TServerThread(TMDIClient& parent, const char* title, const TSession& session, const ServerComm& server, bool offline);
 };

@@ -38,8 +38,8 @@ void QmProgress::StepBy(int32_t amount) {
 
 int16_t QmProgress::Percent(int64_t value) const {
   const int64_t span = static_cast<int64_t>(maximum_) - minimum_;
-  return static_cast<int16_t>(
-      std::clamp<int64_t>(value * 100 / span, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+  return static_cast<int16_t>(std::clamp<int64_t>(value * 100 / span, std::numeric_limits<int16_t>::min(),
+                                                  std::numeric_limits<int16_t>::max()));
 }
 
 QmSaveProgress::QmSaveProgress(TProgressDialog& dialog, std::chrono::milliseconds interval)

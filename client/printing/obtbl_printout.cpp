@@ -127,9 +127,8 @@ void TObtblPrintout::SelectResultPage(int32_t) {
   SetPageKind(kTablePageKind);
 }
 
-bool TObtblPrintout::SetupSections() try {
-  return PlaceSections();
-} QM_TRAIL("SetupSections()", "TObtblPrintout")
+bool TObtblPrintout::SetupSections() try { return PlaceSections(); }
+QM_TRAIL("SetupSections()", "TObtblPrintout")
 
 bool TObtblPrintout::PlaceSections() {
   TPrintSections& sections = Sections();
@@ -143,8 +142,7 @@ bool TObtblPrintout::PlaceSections() {
   for (const int32_t field : grid_.GetColumnOrder()) {
     widths.push_back(grid_.GetFieldWidth(field));
   }
-  const TAxisSplit columns =
-      SplitSizes(widths, TableShowRowNumbers ? kNumberColumnWidth : 0, sections.GetPageWidth());
+  const TAxisSplit columns = SplitSizes(widths, TableShowRowNumbers ? kNumberColumnWidth : 0, sections.GetPageWidth());
   if (perPage <= 0 || !columns.fits) {
     SetResultPrintPages(1);
     return false;

@@ -4,7 +4,9 @@ int LayoutTopMargin(int titleBlockHeight, int enteredTop) {
   return titleBlockHeight + kMinTopMargin >= enteredTop ? titleBlockHeight + kMinTopMargin : enteredTop;
 }
 
-int DrawingTopMargin(int enteredTop) { return enteredTop < kMinTopMargin + 1 ? kMinTopMargin : enteredTop; }
+int DrawingTopMargin(int enteredTop) {
+  return enteredTop < kMinTopMargin + 1 ? kMinTopMargin : enteredTop;
+}
 
 int BottomMarginInUse(int enteredBottom) {
   return enteredBottom < kMinBottomMargin + 1 ? kMinBottomMargin : enteredBottom;

@@ -26,9 +26,9 @@ int DrawingTopMargin(int enteredTop);
 int BottomMarginInUse(int enteredBottom);
 
 struct TPageScale {
-  TPoint offset;     // the left and top margins in printer pixels
-  TSize pixels;      // the page inside the margins in printer pixels
-  TSize units;       // the same in page units
+  TPoint offset;  // the left and top margins in printer pixels
+  TSize pixels;   // the page inside the margins in printer pixels
+  TSize units;    // the same in page units
 };
 
 // The page of a printer with the given resolution (pixels of the printable area) and dots per inch, in page units

@@ -33,7 +33,8 @@ class TPreviewScroller : public TScroller {
   void ScrollTo(int x, int y) override {
     const int oldY = YPos;
     TScroller::ScrollTo(x, y);
-    if (YPos != oldY) placePages_();
+    if (YPos != oldY)
+      placePages_();
   }
 
  private:
@@ -50,7 +51,8 @@ class TPreviewLayout : public TLayoutWindow {
  protected:
   void EvSize(uint32_t sizeType, const TSize& size) override {
     TLayoutWindow::EvSize(sizeType, size);
-    if (placePages_) placePages_();
+    if (placePages_)
+      placePages_();
   }
 
  private:
@@ -60,8 +62,10 @@ class TPreviewLayout : public TLayoutWindow {
 }  // namespace
 
 int PreviewZoomRange(TSize printExtent, int windowWidth, TSize screenDpi, int unit) {
-  if (printExtent.cx <= 0 || screenDpi.cx <= 0 || unit <= 0) return 0;
-  const double height = static_cast<double>(printExtent.cy) / printExtent.cx * windowWidth / screenDpi.cx * screenDpi.cy;
+  if (printExtent.cx <= 0 || screenDpi.cx <= 0 || unit <= 0)
+    return 0;
+  const double height =
+      static_cast<double>(printExtent.cy) / printExtent.cx * windowWidth / screenDpi.cx * screenDpi.cy;
   return static_cast<int>(std::lround(height / unit));
 }
 
@@ -84,7 +88,8 @@ TPrintPreviewWin::TPrintPreviewWin(TWindow* frame, TPrinter& printer, TPrintout&
   Attr.Y = place.top;
   Attr.W = place.Width();
   Attr.H = place.Height();
-  for (TGadget* gadget : PreviewSpeedBar->GetGadgets()) PreviewSpeedBar->Remove(*gadget);
+  for (TGadget* gadget : PreviewSpeedBar->GetGadgets())
+    PreviewSpeedBar->Remove(*gadget);
   const auto button = [this](uint32_t id, TButtonGadget::TType type, TButtonGadget::TState state = TButtonGadget::Up) {
     PreviewSpeedBar->Insert(std::make_unique<TButtonGadget>(id, id, type, true, state));
   };
@@ -132,13 +137,14 @@ void TPrintPreviewWin::SetupWindow() {
 int TPrintPreviewWin::CurrentZoomRange() const {
   const TScreenDC screen;
   const int width = IsWindow() ? GetWindowRect().Width() : Attr.W;
-  return PreviewZoomRange(PaperExtent, width,
-                          {screen.GetDeviceCaps(LOGPIXELSX), screen.GetDeviceCaps(LOGPIXELSY)}, kScrollUnit);
+  return PreviewZoomRange(PaperExtent, width, {screen.GetDeviceCaps(LOGPIXELSX), screen.GetDeviceCaps(LOGPIXELSY)},
+                          kScrollUnit);
 }
 
 void TPrintPreviewWin::LayoutPages() {
   const TRect area = Client->GetClientRect();
-  if (area.Width() <= 0 || area.Height() <= 0 || PaperExtent.cx <= 0 || PaperExtent.cy <= 0) return;
+  if (area.Width() <= 0 || area.Height() <= 0 || PaperExtent.cx <= 0 || PaperExtent.cy <= 0)
+    return;
   const double proportion = static_cast<double>(PaperExtent.cy) / PaperExtent.cx;
   int width = 0;
   int height = 0;
@@ -163,7 +169,8 @@ void TPrintPreviewWin::CmPrint() {
     child = frame->GetMDIClient()->GetActiveMDIChild();
   }
   CloseWindow(IDCANCEL);
-  if (child != nullptr) child->PostMessage(WM_COMMAND, CM_FILEPRINT);
+  if (child != nullptr)
+    child->PostMessage(WM_COMMAND, CM_FILEPRINT);
 }
 
 void TPrintPreviewWin::GoToPage(int page) {
@@ -180,12 +187,17 @@ void TPrintPreviewWin::GoToPage(int page) {
 
 void TPrintPreviewWin::CmGoToPage() {
   int page = Printer.GetSetup().MaxPage;
-  if (TPageNumberDialog(this, page).Execute() == IDOK) GoToPage(page);
+  if (TPageNumberDialog(this, page).Execute() == IDOK)
+    GoToPage(page);
 }
 
-void TPrintPreviewWin::CmFirstPage() { GoToPage(1); }
+void TPrintPreviewWin::CmFirstPage() {
+  GoToPage(1);
+}
 
-void TPrintPreviewWin::CmLastPage() { GoToPage(Printer.GetSetup().MaxPage); }
+void TPrintPreviewWin::CmLastPage() {
+  GoToPage(Printer.GetSetup().MaxPage);
+}
 
 void TPrintPreviewWin::CmZoom() {
   TScroller& scroller = *Client->GetScroller();
@@ -201,11 +213,15 @@ void TPrintPreviewWin::CmZoom() {
   LayoutPages();
 }
 
-void TPrintPreviewWin::CeFirstPage(TCommandEnabler& enabler) { enabler.Enable(Printer.GetSetup().FromPage > 1); }
+void TPrintPreviewWin::CeFirstPage(TCommandEnabler& enabler) {
+  enabler.Enable(Printer.GetSetup().FromPage > 1);
+}
 
 void TPrintPreviewWin::CeLastPage(TCommandEnabler& enabler) {
   const TPrintDialog::TData& data = Printer.GetSetup();
   enabler.Enable(data.FromPage < data.MaxPage);
 }
 
-void TPrintPreviewWin::CeZoom(TCommandEnabler& enabler) { enabler.SetCheck(zoom_ ? BF_CHECKED : BF_UNCHECKED); }
+void TPrintPreviewWin::CeZoom(TCommandEnabler& enabler) {
+  enabler.SetCheck(zoom_ ? BF_CHECKED : BF_UNCHECKED);
+}

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 
-bool FootnotesAtPageBottom(int kind) { return kind == kRatePageKind || kind == kTablePageKind; }
+bool FootnotesAtPageBottom(int kind) {
+  return kind == kRatePageKind || kind == kTablePageKind;
+}
 
 TPrintSections::TPrintSections(int pageWidth, int pageHeight, int gap, bool separatePages)
     : pageWidth_(pageWidth),
@@ -14,7 +16,8 @@ TPrintSections::TPrintSections(int pageWidth, int pageHeight, int gap, bool sepa
 
 bool TPrintSections::PlaceResultPage(int32_t page, int kind, int footnoteHeight, const TAxisSplit& rows,
                                      const TAxisSplit& cols) {
-  if (!rows.fits || !cols.fits) return false;
+  if (!rows.fits || !cols.fits)
+    return false;
   kind_ = kind;
   footnoteHeight_ = footnoteHeight;
   rowWidthUsed_ = pageWidth_;
@@ -42,8 +45,8 @@ bool TPrintSections::PlaceResultPage(int32_t page, int kind, int footnoteHeight,
     const auto h = static_cast<int>(totalHeight);
     for (size_t j = 0; j < cols.starts.size(); ++j) {
       const int w = cols.sizes[j];
-      const bool fitFails = j == 0 ? usedHeight_ + gap_ + s + h + f > pageHeight_
-                                   : usedHeight_ + gap_ / 2 + h + f > pageHeight_;
+      const bool fitFails =
+          j == 0 ? usedHeight_ + gap_ + s + h + f > pageHeight_ : usedHeight_ + gap_ / 2 + h + f > pageHeight_;
       StartRowIfFull(w, h, j == 0, fitFails);
       AddSection(page, cols.starts[j], 0, w, h);
     }
@@ -58,7 +61,8 @@ bool TPrintSections::PlaceResultPage(int32_t page, int kind, int footnoteHeight,
 }
 
 void TPrintSections::StartRowIfFull(int width, int height, bool newResultPage, bool fitFails) {
-  if (pageWidth_ >= rowWidthUsed_ + width) return;
+  if (pageWidth_ >= rowWidthUsed_ + width)
+    return;
   const bool newPrintPage = fitFails || (newResultPage && (separatePages_ || kind_ != previousKind_));
   StartSectionRow(height, footnoteHeight_, newResultPage, newPrintPage);
 }
@@ -75,7 +79,8 @@ void TPrintSections::StartSectionRow(int rowHeight, int footnoteHeight, bool new
     usedHeight_ += gap_ / 2;
   }
   usedHeight_ += rowHeight;
-  if (newResultPage || newPrintPage) footnoteSlot_ = footnoteHeight;
+  if (newResultPage || newPrintPage)
+    footnoteSlot_ = footnoteHeight;
 }
 
 void TPrintSections::AddSection(int32_t page, int32_t firstCol, int32_t firstRow, int width, int height) {
@@ -90,7 +95,8 @@ bool TPrintSections::SectionOfPage(int32_t section, int32_t page) const {
 
 std::vector<TSectionRow> TPrintSections::RowsOfPrintPage(int32_t printPage) const {
   std::vector<TSectionRow> rows;
-  if (printPage < 0 || printPage >= GetPrintPageCount()) return rows;
+  if (printPage < 0 || printPage >= GetPrintPageCount())
+    return rows;
   const auto index = static_cast<size_t>(printPage);
   const size_t firstRow = static_cast<size_t>(printPageStarts_[index]);
   const size_t endRow =
@@ -100,16 +106,19 @@ std::vector<TSectionRow> TPrintSections::RowsOfPrintPage(int32_t printPage) cons
     row.first = rowStarts_[r];
     const int32_t end = r + 1 < rowStarts_.size() ? rowStarts_[r + 1] : static_cast<int32_t>(sections_.size());
     row.count = end - row.first;
-    if (row.count <= 0) continue;
+    if (row.count <= 0)
+      continue;
     const TPrintSection& first = sections_[static_cast<size_t>(row.first)];
-    for (int32_t s = row.first; s < end; ++s) row.width += sections_[static_cast<size_t>(s)].width;
+    for (int32_t s = row.first; s < end; ++s)
+      row.width += sections_[static_cast<size_t>(s)].width;
     row.width += (row.count - 1) * gap_;
     row.height = first.height;
     row.startsResultPage = !SectionOfPage(row.first - 1, first.page);
     // A row ends its result page when no section of that page follows its last one.
     row.endsResultPage = !SectionOfPage(end, first.page);
-    const int32_t neighbour =
-        SectionOfPage(row.first + 1, first.page) ? row.first + 1 : (SectionOfPage(row.first - 1, first.page) ? row.first - 1 : -1);
+    const int32_t neighbour = SectionOfPage(row.first + 1, first.page)
+                                  ? row.first + 1
+                                  : (SectionOfPage(row.first - 1, first.page) ? row.first - 1 : -1);
     row.rowPiece = neighbour >= 0 && sections_[static_cast<size_t>(neighbour)].firstCol == 0 && first.firstCol == 0;
     rows.push_back(row);
   }

@@ -25,7 +25,8 @@ std::string G(double value) {
 
 std::string Joined(const std::vector<std::string>& items, const char* separator) {
   std::string text;
-  for (const std::string& item : items) text += (text.empty() ? "" : separator) + item;
+  for (const std::string& item : items)
+    text += (text.empty() ? "" : separator) + item;
   return text;
 }
 
@@ -102,7 +103,8 @@ void TSessionInfoLines::AddRateStatistic() {
         session_.GetParameter(rate_parameters::kPLevelApcToZero) != first ||
         session_.GetParameter(rate_parameters::kPLevelApcToApc) != first) {
       for (const int parameter :
-           {rate_parameters::kPLevelApc, rate_parameters::kPLevelApcToZero, rate_parameters::kPLevelApcToApc}) levels += ", " + G(session_.GetParameter(parameter));
+           {rate_parameters::kPLevelApc, rate_parameters::kPLevelApcToZero, rate_parameters::kPLevelApcToApc})
+        levels += ", " + G(session_.GetParameter(parameter));
     }
     Item("P-Values:", levels);
   }
@@ -214,7 +216,8 @@ void TSessionInfoLines::AddSurvivalSessionInfo() {
     const TSessionVar* cause = FirstVariableOfType(TSessionVar::kCauseOfDeath);
     if (cause != nullptr) {
       Item("Cause of Death:", cause->GetName());
-      if (cause->GetNumFormats() > 0) AddSplitLabel("Cause of Death:", cause->GetFormat(0)->GetLabel());
+      if (cause->GetNumFormats() > 0)
+        AddSplitLabel("Cause of Death:", cause->GetFormat(0)->GetLabel());
     }
   }
   AddSurvivalSelection();
@@ -237,12 +240,15 @@ void TSessionInfoLines::AddSurvivalSelection() {
   AddSelectionFlag(excluded, 64, "Age Not in Rate Table");
   AddSelectionFlag(excluded, 256, "Year Not in Rate Table");
   AddSelectionFlag(excluded, 160, "Match Not Found for Other Rate Variables");
-  if (only.empty() && excluded.empty() && session_.GetNumSubsets(TSubset::kSurvival) == 0) return;
+  if (only.empty() && excluded.empty() && session_.GetNumSubsets(TSubset::kSurvival) == 0)
+    return;
   Blank();
   Heading("Selection");
   Blank();
-  if (!only.empty()) Item("Select Only:", only);
-  if (!excluded.empty()) Item("Exclude All:", excluded);
+  if (!only.empty())
+    Item("Select Only:", only);
+  if (!excluded.empty())
+    Item("Exclude All:", excluded);
   AddSubsetLines(TSubset::kSurvival, "Case:", true, false);
 }
 
@@ -253,7 +259,8 @@ void TSessionInfoLines::AddSurvivalTable() {
     Heading("Table");
     bool first = true;
     for (const int32_t dimension : order) {
-      if (!HasVariables(dimension)) continue;
+      if (!HasVariables(dimension))
+        continue;
       AddVariableLines(dimension, first ? "Sort:" : "Sort", false, first);
       first = false;
     }
@@ -283,11 +290,13 @@ void TSessionInfoLines::AddSurvivalParameters() {
                            (Int(survival_parameters::kMonthsPerInterval) > 1 ? " months" : " month") + " each)" +
                            zeroth);
   }
-  if (session_.GetInterval()[0] != '\0') Item("Special Intervals:", session_.GetInterval());
+  if (session_.GetInterval()[0] != '\0')
+    Item("Special Intervals:", session_.GetInterval());
   if (IsSet(survival_parameters::kZTestInterval))
     Item("Z-Test Interval:", std::to_string(Int(survival_parameters::kZTestInterval)));
   const std::string display = SurvivalDisplayText();
-  if (!display.empty()) Item("Display:", display);
+  if (!display.empty())
+    Item("Display:", display);
 }
 
 std::string TSessionInfoLines::SurvivalDisplayText() const {
@@ -295,7 +304,8 @@ std::string TSessionInfoLines::SurvivalDisplayText() const {
   std::string text = IsSet(survival_parameters::kStandardLifeTable) ? "Standard life" : "";
   const std::string matrixInterval = session_.GetMatrixInterval();
   if (!matrixInterval.empty() || IsSet(survival_parameters::kCumulativeSummary)) {
-    if (!text.empty()) text += ", ";
+    if (!text.empty())
+      text += ", ";
     text += Int(survival_parameters::kSummaryDimension) == 1 ? "Cumulative Summary (Interval as column: "
                                                              : "Cumulative Summary (Interval as row: ";
     text += (matrixInterval.empty() ? std::string("not defined") : matrixInterval) + ")";
@@ -344,7 +354,8 @@ void TSessionInfoLines::AddSurvivalOutput() {
     adjust.emplace_back("Rates over 1.0");
   if (IsSet(survival_parameters::kAdjustIncreasing))
     adjust.emplace_back("Increasing rates");
-  if (!adjust.empty()) Item("Adjust:", Joined(adjust, ", "));
+  if (!adjust.empty())
+    Item("Adjust:", Joined(adjust, ", "));
   if (code != 6 && code != 9 && code != 10) {
     Item("Heterogeneity:", Int(survival_parameters::kHeterogeneity) == 1   ? "Exact Method of Adjusting"
                            : Int(survival_parameters::kHeterogeneity) == 2 ? "Simplified Method of Adjusting"
@@ -361,7 +372,8 @@ void TSessionInfoLines::AddSIRSessionInfo() {
   AddSirTable();
   AddUserDefinitions();
   AddSirOutput();
-  if (session_.GetRateSession() != nullptr) AddRateSessionPage();
+  if (session_.GetRateSession() != nullptr)
+    AddRateSessionPage();
 }
 
 void TSessionInfoLines::AddSirRates() {
@@ -377,7 +389,8 @@ void TSessionInfoLines::AddSirRates() {
   }
   bool first = true;
   for (const auto& variable : session_.GetVariables()) {
-    if (variable->GetType() != TSessionVar::kMpSirRateInclusion) continue;
+    if (variable->GetType() != TSessionVar::kMpSirRateInclusion)
+      continue;
     if (first) {
       Blank();
       Item("Rate Inclusions:", variable->GetBaseName());
@@ -400,10 +413,12 @@ void TSessionInfoLines::AddSirSelection() {
   Heading("Selection");
   Blank();
   const int32_t index = Int(mpsir_parameters::kIndexTumorRule);
-  if (index >= 0 && index <= 4) Item("Index Record:", kIndexRecords[index]);
+  if (index >= 0 && index <= 4)
+    Item("Index Record:", kIndexRecords[index]);
   std::string list = IsSet(mpsir_parameters::kMalignantOnly) ? "Malignant Cases" : "";
   AddStandardFlags(list);
-  if (!list.empty()) Item(" ", "Select Only:  " + list);
+  if (!list.empty())
+    Item(" ", "Select Only:  " + list);
   if (IsSet(mpsir_parameters::kExcludeDeathCertificates))
     Item(" ", "Exclude All Death Certificate and Autopsy Only");
   AddSubsetLines(TSubset::kMpSir, " ", true, false);
@@ -427,9 +442,12 @@ void TSessionInfoLines::AddSirParameters() {
   Item("Start Date:", SpecialString(6));
   Item("Cutoff Start:", MonthYear(mpsir_parameters::kStudyStartMonth, mpsir_parameters::kStudyStartYear));
   Item("Cutoff End:", MonthYear(mpsir_parameters::kCutoffMonth, mpsir_parameters::kCutoffYear));
-  if (!SpecialString(38).empty()) Item("Latency:", SpecialString(38));
-  if (!SpecialString(39).empty()) Item("Attained Age:", SpecialString(39));
-  if (!SpecialString(40).empty()) Item("Calendar Years:", SpecialString(40));
+  if (!SpecialString(38).empty())
+    Item("Latency:", SpecialString(38));
+  if (!SpecialString(39).empty())
+    Item("Attained Age:", SpecialString(39));
+  if (!SpecialString(40).empty())
+    Item("Calendar Years:", SpecialString(40));
 }
 
 void TSessionInfoLines::AddSirEvents() {
@@ -462,7 +480,8 @@ void TSessionInfoLines::AddSirEvents() {
     AddSubsetLines(TSubset::kSecondary, " ", true, true);
     Blank();
   }
-  if (rates != nullptr) AddEventLines();
+  if (rates != nullptr)
+    AddEventLines();
 }
 
 void TSessionInfoLines::AddSirStatistics() {
@@ -542,14 +561,16 @@ void TSessionInfoLines::AddPrevalenceSessionInfo() {
   std::string list;
   AddSelectionFlag(list, 4, "Malignant Behavior");
   AddStandardFlags(list);
-  if (!list.empty()) Item("Select Only:", list);
+  if (!list.empty())
+    Item("Select Only:", list);
   if (IsSet(prevalence_parameters::kExcludeDeathCertificates))
     Item("Exclude All:", "Death certificate and autopsy only cases");
   AddSubsetLines(TSubset::kAge, "Std Pop/Pop/Case:", true, false);
   AddSubsetLines(TSubset::kPrimary, "Pop/Case:", true, false);
   AddSubsetLines(TSubset::kSecondary, "Case Only:", true, false);
   const int32_t multiple = Int(prevalence_parameters::kMultiplePrimaryType);
-  if (multiple >= 0 && multiple <= 4) Item("Multiple Primary:", kMultiplePrimaries[multiple]);
+  if (multiple >= 0 && multiple <= 4)
+    Item("Multiple Primary:", kMultiplePrimaries[multiple]);
   AddPrevalenceStatistic();
   const int32_t rowsNeeded = Int(prevalence_parameters::kDisplayByTimePrior) == 0 ? 1 : 2;
   if (HasVariables(TSessionVar::kPage) || HasVariables(TSessionVar::kColumn) ||
@@ -599,11 +620,13 @@ void TSessionInfoLines::AddPrevalenceStatistic() {
   std::string previous;
   for (const QmString& item : SplitText(session_.GetInterval(), ',')) {
     const std::string boundary = item.GetCString();
-    if (boundary.empty()) continue;
+    if (boundary.empty())
+      continue;
     text += discrete && !previous.empty() ? ", >" + previous + "-" + boundary : ", <=" + boundary;
     previous = boundary;
   }
-  if (discrete && !previous.empty()) text += ", >" + previous;
+  if (discrete && !previous.empty())
+    text += ", >" + previous;
   text += IsSet(prevalence_parameters::kCutPointMonths) ? " Months)" : " Years)";
   if (Int(prevalence_parameters::kMultiplePrimaryType) == 1 && discrete) {
     text += IsSet(prevalence_parameters::kIntervalsToTotals) ? " - First cancer over all intervals"

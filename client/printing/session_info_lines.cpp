@@ -36,7 +36,8 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 std::vector<std::string> Parts(const char* text, char separator) {
   std::vector<std::string> parts;
-  for (const QmString& part : SplitText(text, separator)) parts.emplace_back(part.GetCString());
+  for (const QmString& part : SplitText(text, separator))
+    parts.emplace_back(part.GetCString());
   return parts;
 }
 
@@ -103,14 +104,17 @@ void TSessionInfoLines::AddStandardFlags(std::string& list) const {
 void TSessionInfoLines::AddSubsetLines(int subsetType, const std::string& label, bool first, bool fromRateSession) {
   const TSession* source = fromRateSession ? session_.GetRateSession() : &session_;
   const TSubset* subset = source != nullptr ? source->GetSubset(subsetType, 0) : nullptr;
-  if (subset == nullptr || subset->GetStatement()[0] == '\0') return;
+  if (subset == nullptr || subset->GetStatement()[0] == '\0')
+    return;
   QmString text(subset->GetStatement());
-  if (subsetType == TSubset::kPrevSurvival) text.Replace("{main.", "{", true);
+  if (subsetType == TSubset::kPrevSurvival)
+    text.Replace("{main.", "{", true);
   QmSearchStatement statement(text.GetCString());
   for (int32_t i = 0; i < statement.GetNumLines(); ++i) {
     const std::string line = statement.GetLine(i).GetSearchLine();
     if (i == 0) {
-      if (first) Blank();
+      if (first)
+        Blank();
       Item(label, line);
     } else {
       Item("", line);
@@ -123,7 +127,8 @@ void TSessionInfoLines::AddVariableLines(int dimension, const std::string& label
   bool firstListed = first;
   std::vector<const TSessionVar*> variables;
   for (const auto& variable : session_.GetVariables()) {
-    if (variable->GetDimension() == dimension) variables.push_back(variable.get());
+    if (variable->GetDimension() == dimension)
+      variables.push_back(variable.get());
   }
   std::stable_sort(variables.begin(), variables.end(), [](const TSessionVar* a, const TSessionVar* b) {
     return a->GetDimensionLevel() < b->GetDimensionLevel();
@@ -137,7 +142,8 @@ void TSessionInfoLines::AddVariableLines(int dimension, const std::string& label
     } else if (dimension == TSessionVar::kNotApplicable) {
       listed = type == TSessionVar::kTrend || type == TSessionVar::kCohort || survival;
     }
-    if (!listed) continue;
+    if (!listed)
+      continue;
     std::string text = variable->GetName();
     if (variable->IsUserDefined()) {
       const int32_t origin = variable->GetOrigin();
@@ -154,7 +160,8 @@ void TSessionInfoLines::AddVariableLines(int dimension, const std::string& label
       }
     }
     if (firstListed) {
-      if (dimension != TSessionVar::kNotApplicable) Blank();
+      if (dimension != TSessionVar::kNotApplicable)
+        Blank();
       Item(label, text);
       firstListed = false;
     } else {
@@ -167,8 +174,10 @@ void TSessionInfoLines::AddSelectionFlag(std::string& list, int bit, const char*
   const bool set =
       (Int(session_parameters::kGeneralStandardSelections) & bit) != 0 ||
       (session_.GetSessionType() == TSession::kSurvival && (Int(survival_parameters::kSurvivalSelections) & bit) != 0);
-  if (!set) return;
-  if (!list.empty()) list += ", ";
+  if (!set)
+    return;
+  if (!list.empty())
+    list += ", ";
   list += text;
 }
 
@@ -217,13 +226,16 @@ void TSessionInfoLines::AddPersonSelection() {
 }
 
 void TSessionInfoLines::AddUserDefinitions() {
-  if (!printUserVarDefs_) return;
+  if (!printUserVarDefs_)
+    return;
   TDefinedVariables defined(session_);
   TVarCounter listed;
   bool any = false;
   for (const auto& variable : session_.GetVariables()) {
-    if (!defined.IsDefined(*variable) || listed.FindVariable(variable->GetName(), nullptr) >= 0) continue;
-    if (variable->GetType() != TSessionVar::kMpSirEvent) listed.AddVariable(variable->GetName());
+    if (!defined.IsDefined(*variable) || listed.FindVariable(variable->GetName(), nullptr) >= 0)
+      continue;
+    if (variable->GetType() != TSessionVar::kMpSirEvent)
+      listed.AddVariable(variable->GetName());
     if (!any) {
       Blank();
       Heading("User Definitions");
@@ -236,7 +248,8 @@ void TSessionInfoLines::AddUserDefinitions() {
 void TSessionInfoLines::AddUserDefinition(const TSessionVar& variable) {
   pages_.AddTextLine(" ", kValueCode, kUserDefs, kHeadingLabelCode, false);
   std::string name = variable.GetName();
-  if (variable.GetType() == TSessionVar::kMpSirEvent && !EndsWith(name, kEventSuffix)) name += kEventSuffix;
+  if (variable.GetType() == TSessionVar::kMpSirEvent && !EndsWith(name, kEventSuffix))
+    name += kEventSuffix;
   const int32_t origin = variable.GetOrigin();
   if (origin == TSessionVar::kUser && session_.GetVersion() <= kLastOldVersion) {
     name += "    ** saved with an older session **";
@@ -282,8 +295,7 @@ void TSessionInfoLines::AddDefinitionValues(const TSessionVar& variable) {
     } else if (origin == TSessionVar::kCalculated) {
       Continued(kUserDefs, std::string(grouping.GetLabel()) + " = " + grouping.GetValue(), kListValueCode);
     } else {
-      Continued(kUserDefs,
-                WithoutLeadingBlanks(grouping.GetLabel()) + " = " + labels.Of(grouping.GetValue()),
+      Continued(kUserDefs, WithoutLeadingBlanks(grouping.GetLabel()) + " = " + labels.Of(grouping.GetValue()),
                 kListValueCode);
     }
   }
@@ -291,21 +303,27 @@ void TSessionInfoLines::AddDefinitionValues(const TSessionVar& variable) {
 
 void TSessionInfoLines::AddEventLines() {
   const TSessionVar* variable = session_.GetVariable(SpecialVariable(kEventVariable).c_str());
-  if (variable == nullptr) return;
+  if (variable == nullptr)
+    return;
   std::string name = variable->GetName();
-  if (!EndsWith(name, kEventSuffix)) name += kEventSuffix;
+  if (!EndsWith(name, kEventSuffix))
+    name += kEventSuffix;
   Item("Selected Events:", name);
   QmSet* events = variable->GetEvents();
-  if (events == nullptr) return;
+  if (events == nullptr)
+    return;
   const bool merged = variable->GetOrigin() == TSessionVar::kMerged;
   for (int32_t i = 0; i < variable->GetNumFormats(); ++i) {
-    if (!events->GetIsInSet(i + 1)) continue;
+    if (!events->GetIsInSet(i + 1))
+      continue;
     const char* label = variable->GetFormat(i)->GetLabel();
     Continued("Events", WithoutLeadingBlanks(merged ? FirstTildeToken(label).GetCString() : label), kListValueCode);
   }
 }
 
-void TSessionInfoLines::Blank() { pages_.AddTextLine("", kValueCode); }
+void TSessionInfoLines::Blank() {
+  pages_.AddTextLine("", kValueCode);
+}
 
 void TSessionInfoLines::Heading(const std::string& text) {
   pages_.AddTextLine(" ", kValueCode, text, kHeadingLabelCode);
@@ -321,13 +339,15 @@ void TSessionInfoLines::Continued(const std::string& label, const std::string& v
 
 int TSessionInfoLines::PrintedTitleLines() const {
   int32_t lines = session_.GetNumTitleLines();
-  if (lines > 0 && session_.GetTitleLine(lines - 1)[0] == '\0') --lines;
+  if (lines > 0 && session_.GetTitleLine(lines - 1)[0] == '\0')
+    --lines;
   return lines;
 }
 
 void TSessionInfoLines::AddTitles() {
   const int lines = PrintedTitleLines();
-  for (int i = 0; i < lines; ++i) Item(i == 0 ? "Title:" : "", session_.GetTitleLine(i));
+  for (int i = 0; i < lines; ++i)
+    Item(i == 0 ? "Title:" : "", session_.GetTitleLine(i));
 }
 
 void TSessionInfoLines::AddTableDimensions(const char* heading, int page, int row, int column) {
@@ -339,10 +359,13 @@ void TSessionInfoLines::AddTableDimensions(const char* heading, int page, int ro
 }
 
 std::string TSessionInfoLines::PrecisionText(int parameter) const {
-  return std::to_string(Int(parameter)) + (Int(parameter) == 1 ? " decimal place (default)" : " decimal places (default)");
+  return std::to_string(Int(parameter)) +
+         (Int(parameter) == 1 ? " decimal place (default)" : " decimal places (default)");
 }
 
-std::string TSessionInfoLines::StatisticName() const { return LoadString(kStatisticNames + session_.GetStatistic()); }
+std::string TSessionInfoLines::StatisticName() const {
+  return LoadString(kStatisticNames + session_.GetStatistic());
+}
 
 std::string TSessionInfoLines::MonthYear(int monthParameter, int yearParameter) const {
   return LoadString(kMonthNames + Int(monthParameter)) + " " + std::to_string(Int(yearParameter));
@@ -352,13 +375,18 @@ std::string TSessionInfoLines::SuppressionText(int countFlag, int count, const c
                                                int population) const {
   const auto number = [this](int parameter) { return ThousandsText(Int(parameter)); };
   std::string text;
-  if (IsSet(countFlag)) text += "fewer than " + number(count) + what;
-  if (IsSet(countFlag) && IsSet(populationFlag)) text += " or ";
-  if (IsSet(populationFlag)) text += "a population of less than " + number(population);
+  if (IsSet(countFlag))
+    text += "fewer than " + number(count) + what;
+  if (IsSet(countFlag) && IsSet(populationFlag))
+    text += " or ";
+  if (IsSet(populationFlag))
+    text += "a population of less than " + number(population);
   return text;
 }
 
-std::string TSessionInfoLines::SpecialString(int index) const { return session_.GetSpecialString(index); }
+std::string TSessionInfoLines::SpecialString(int index) const {
+  return session_.GetSpecialString(index);
+}
 
 std::string TSessionInfoLines::SpecialVariable(int index) const {
   QmString text;
@@ -366,9 +394,13 @@ std::string TSessionInfoLines::SpecialVariable(int index) const {
   return text.GetCString();
 }
 
-bool TSessionInfoLines::IsSet(int parameter) const { return session_.GetParameter(parameter) != 0; }
+bool TSessionInfoLines::IsSet(int parameter) const {
+  return session_.GetParameter(parameter) != 0;
+}
 
-int TSessionInfoLines::Int(int parameter) const { return session_.IntParameter(parameter); }
+int TSessionInfoLines::Int(int parameter) const {
+  return session_.IntParameter(parameter);
+}
 
 bool TSessionInfoLines::AnyVariables(int page, int row, int column) const {
   return HasVariables(page) || HasVariables(row) || HasVariables(column);
@@ -377,7 +409,8 @@ bool TSessionInfoLines::AnyVariables(int page, int row, int column) const {
 void TSessionInfoLines::AddSplitLabel(const std::string& label, const char* text) {
   const std::vector<std::string> parts = Parts(text, '~');
   Continued(label, parts.front() + ":  " + (parts.size() > 1 ? parts[1] : std::string()), kListValueCode);
-  for (size_t part = 2; part < parts.size(); ++part) Continued(label, "    " + parts[part], kListValueCode);
+  for (size_t part = 2; part < parts.size(); ++part)
+    Continued(label, "    " + parts[part], kListValueCode);
 }
 
 bool TSessionInfoLines::HasVariables(int dimension) const {
@@ -386,7 +419,8 @@ bool TSessionInfoLines::HasVariables(int dimension) const {
 
 const TSessionVar* TSessionInfoLines::FirstVariableOfType(int type) const {
   for (const auto& variable : session_.GetVariables()) {
-    if (variable->GetType() == type) return variable.get();
+    if (variable->GetType() == type)
+      return variable.get();
   }
   return nullptr;
 }

@@ -9,8 +9,8 @@ constexpr size_t kFirstMeasure = 26;  // characters taken before a piece is firs
 constexpr size_t kShortCut = 10;      // a value without breaks that does not fit is cut here
 constexpr int kFitSlack = 14;         // room a piece leaves at the line's end
 constexpr const char* kContinued = " (cont'd)";
-constexpr int kDrawSlack = 5;       // room a drawn part leaves at the right
-constexpr size_t kDrawCut = 30;     // a drawn part without a fitting break is cut here
+constexpr int kDrawSlack = 5;    // room a drawn part leaves at the right
+constexpr size_t kDrawCut = 30;  // a drawn part without a fitting break is cut here
 
 }  // namespace
 
@@ -27,7 +27,9 @@ TInfoFont InfoFontOf(char code) {
   }
 }
 
-bool IsBreakChar(char c) { return c == ' ' || c == ',' || c == ';'; }
+bool IsBreakChar(char c) {
+  return c == ' ' || c == ',' || c == ';';
+}
 
 struct TSessionInfoPages::Piece {
   std::string text;
@@ -45,7 +47,8 @@ TSessionInfoPages::TSessionInfoPages(TInfoMeasure measure, int pageHeight, int t
 int TSessionInfoPages::AddTextLine(std::string_view value, char valueCode, std::string_view label, char labelCode,
                                    bool first) {
   const bool labelled = labelCode != kNoLabelCode;
-  if (pages_.empty()) usedHeight_ = pageHeight_;
+  if (pages_.empty())
+    usedHeight_ = pageHeight_;
   int height = measure_.lineHeight(labelled && first ? labelCode : valueCode);
   bool writeLabel = labelled && first;
   if (pageHeight_ - usedHeight_ < height) {
@@ -64,7 +67,8 @@ int TSessionInfoPages::AddTextLine(std::string_view value, char valueCode, std::
   if (writeLabel) {
     page += labelCode;
     page += label;
-    if (!first) page += kContinued;
+    if (!first)
+      page += kContinued;
     page += '^';
   } else if (labelled) {
     page += kEmptyLabelCode;
@@ -91,18 +95,21 @@ TSessionInfoPages::Piece TSessionInfoPages::NextPiece(std::string_view rest, int
       takenAtLength.back() = piece.taken;
       continue;
     }
-    if (c == '\'' && before == ',') piece.text += "  ";
+    if (c == '\'' && before == ',')
+      piece.text += "  ";
     piece.text += c;
     takenAtLength.resize(piece.text.size() + 1, i);
     takenAtLength.back() = piece.taken;
     if (piece.taken == kFirstMeasure || (piece.taken > kFirstMeasure && IsBreakChar(c))) {
-      if (hasBreak && width < measure_.width(measureCode, piece.text) + kFitSlack) return atBreak;
+      if (hasBreak && width < measure_.width(measureCode, piece.text) + kFitSlack)
+        return atBreak;
       atBreak = piece;
       hasBreak = true;
     }
   }
   if (width < measure_.width(measureCode, piece.text) + kFitSlack) {
-    if (hasBreak) return atBreak;
+    if (hasBreak)
+      return atBreak;
     if (piece.text.size() > kShortCut) {
       piece.taken = takenAtLength[kShortCut];
       piece.text.resize(kShortCut);
@@ -111,8 +118,8 @@ TSessionInfoPages::Piece TSessionInfoPages::NextPiece(std::string_view rest, int
   return piece;
 }
 
-void TSessionInfoPages::AddWrappedText(std::string_view value, char valueCode, std::string_view label,
-                                       char labelCode, bool first) {
+void TSessionInfoPages::AddWrappedText(std::string_view value, char valueCode, std::string_view label, char labelCode,
+                                       bool first) {
   const bool labelled = labelCode != kNoLabelCode;
   int width = labelled ? textWidth_ - labelColumnWidth_ : textWidth_;
   while (!value.empty()) {
@@ -120,7 +127,8 @@ void TSessionInfoPages::AddWrappedText(std::string_view value, char valueCode, s
     AddTextLine(piece.text, valueCode, label, labelCode, first);
     value.remove_prefix(piece.taken);
     width -= indent_;
-    if (valueCode != kBoldValueCode) valueCode = kContinuedValueCode;
+    if (valueCode != kBoldValueCode)
+      valueCode = kContinuedValueCode;
     first = false;
   }
 }
@@ -148,8 +156,10 @@ std::vector<std::string_view> InfoPageLines(std::string_view pageText) {
   while (!pageText.empty()) {
     const size_t end = pageText.find('\n');
     const std::string_view line = pageText.substr(0, end);
-    if (!line.empty()) lines.push_back(line);
-    if (end == std::string_view::npos) break;
+    if (!line.empty())
+      lines.push_back(line);
+    if (end == std::string_view::npos)
+      break;
     pageText.remove_prefix(end + 1);
   }
   return lines;
@@ -163,8 +173,10 @@ std::vector<std::string_view> CutDrawnText(std::string_view text, int available,
     if (available < width(text) + kDrawSlack) {
       size_t cut = 0;
       for (size_t i = 0; i < text.size(); ++i) {
-        if (!IsBreakChar(text[i])) continue;
-        if (available < width(text.substr(0, i + 1)) + kDrawSlack) break;
+        if (!IsBreakChar(text[i]))
+          continue;
+        if (available < width(text.substr(0, i + 1)) + kDrawSlack)
+          break;
         cut = i + 1;
       }
       length = cut != 0 ? cut : std::min(kDrawCut, text.size());

@@ -39,8 +39,8 @@ class TSessionInfoPages {
   // Adds one line and answers its height. A line that does not fit opens a page; a labelled item's line that opens
   // a page repeats the label with " (cont'd)" when it is not the item's first line. A blank line (no label and an
   // empty value) that would open a page is dropped (answer 0).
-  int AddTextLine(std::string_view value, char valueCode, std::string_view label = {},
-                  char labelCode = kNoLabelCode, bool first = true);
+  int AddTextLine(std::string_view value, char valueCode, std::string_view label = {}, char labelCode = kNoLabelCode,
+                  bool first = true);
   // Adds a value cut into lines that fit beside the label column (or the whole width without a label): pieces end
   // after a space, comma or semicolon where they still fit, a value without such breaks is cut every 26
   // characters, and a short one that does not fit after ten. A comma directly followed by an apostrophe gets two

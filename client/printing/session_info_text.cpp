@@ -13,7 +13,8 @@ constexpr std::string_view kUserDefinitions = "USER DEFINITIONS";
 
 std::string Trimmed(const std::string& text) {
   const size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string::npos) return {};
+  if (begin == std::string::npos)
+    return {};
   const size_t end = text.find_last_not_of(" \t");
   return text.substr(begin, end - begin + 1);
 }
@@ -34,16 +35,20 @@ void WriteSessionInfoText(std::ostream& out, const std::string& title, const TPr
       std::string value(decoded.value);
       const char valueCode = decoded.valueCode;
       if (!decoded.labelled) {
-        if (!value.empty()) output = "\t";
+        if (!value.empty())
+          output = "\t";
         value += kLineEnd;
       } else {
         output = std::string(decoded.label) + "  ";
         if (decoded.labelCode == kHeadingLabelCode) {
-          for (char& c : output) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-          if (output.starts_with(kUserDefinitions)) output += kLineEnd;
+          for (char& c : output)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+          if (output.starts_with(kUserDefinitions))
+            output += kLineEnd;
         }
         if (!value.empty() && value != " ") {
-          if (output.ends_with(kContinuedEnd)) output.clear();
+          if (output.ends_with(kContinuedEnd))
+            output.clear();
           output = Trimmed(output);
           output += output.empty() ? "\t" : "  ";
           value += kLineEnd;
@@ -54,8 +59,10 @@ void WriteSessionInfoText(std::ostream& out, const std::string& title, const TPr
       } else if (valueCode > kListValueCode) {
         indented = false;
       }
-      if (indented) value.insert(0, "  ");
-      if (valueCode == kContinuedValueCode) value.insert(0, "  ");
+      if (indented)
+        value.insert(0, "  ");
+      if (valueCode == kContinuedValueCode)
+        value.insert(0, "  ");
       out << output << value;
     }
   }

@@ -6,11 +6,14 @@
 
 namespace {
 
-int FirstSize(const QmMatrixLabel& label) { return label.GetNumLabels() > 0 ? label.GetPixelSize(0) : 0; }
+int FirstSize(const QmMatrixLabel& label) {
+  return label.GetNumLabels() > 0 ? label.GetPixelSize(0) : 0;
+}
 
 int HeaderSize(const QmMatrixLabel& levels) {
   int size = 0;
-  for (int16_t level = 0; level < levels.GetNumLabels(); ++level) size += levels.GetPixelSize(level);
+  for (int16_t level = 0; level < levels.GetNumLabels(); ++level)
+    size += levels.GetPixelSize(level);
   return size;
 }
 
@@ -27,7 +30,8 @@ TAxisSplit SplitSizes(const std::vector<int>& sizes, int header, int limit) {
     const auto item = static_cast<int32_t>(i);
     if (limit < segment + size) {
       // An item that does not fit beside the header alone fails wherever it stands, not only as a segment's first.
-      if (item == segmentFirst || limit < header + size) return TAxisSplit{};
+      if (item == segmentFirst || limit < header + size)
+        return TAxisSplit{};
       split.starts.push_back(item);
       split.sizes.push_back(static_cast<int>(segment));
       segmentFirst = item;
@@ -36,7 +40,8 @@ TAxisSplit SplitSizes(const std::vector<int>& sizes, int header, int limit) {
     segment += size;
     total += size;
   }
-  if (segment > limit) return TAxisSplit{};
+  if (segment > limit)
+    return TAxisSplit{};
   split.sizes.push_back(static_cast<int>(segment));
   split.total = total;
   split.fits = true;
@@ -48,7 +53,8 @@ TAxisSplit SplitResultAxis(const QmTableDesc& page, bool rows, int limit) {
   std::vector<int> sizes;
   for (int32_t i = 0; i < count; ++i) {
     const QmMatrixLabel& label = rows ? *page.GetRowLabel(i) : *page.GetColLabel(i);
-    if ((label.GetFlags() & kLabelHidden) == 0) sizes.push_back(FirstSize(label));
+    if ((label.GetFlags() & kLabelHidden) == 0)
+      sizes.push_back(FirstSize(label));
   }
   return SplitSizes(sizes, HeaderSize(rows ? *page.GetColLevels() : *page.GetRowLevels()), limit);
 }

@@ -56,7 +56,8 @@ void TVellMtxPrintout::BeginPrinting() {
 }
 
 void TVellMtxPrintout::LayoutResult() {
-  if (!firstLayout_) return;
+  if (!firstLayout_)
+    return;
   inUse_.top = LayoutTopMargin(GetResultTitleHeight(), entered_.top);
   inUse_.bottom = BottomMarginInUse(entered_.bottom);
   LayoutSessionInfo(SetupPageScaling(true));
@@ -73,7 +74,8 @@ void TVellMtxPrintout::LayoutResult() {
     data.MinPage = 1;
     data.MaxPage = GetLeadingPages() + resultPrintPages_;
   }
-  if ((data.Flags & PD_PAGENUMS) != 0 && data.ToPage >= data.MaxPage) data.ToPage = data.MaxPage;
+  if ((data.Flags & PD_PAGENUMS) != 0 && data.ToPage >= data.MaxPage)
+    data.ToPage = data.MaxPage;
   RestorePageScaling();
   firstLayout_ = false;
   ConfirmPageCount();
@@ -110,14 +112,16 @@ void TVellMtxPrintout::EndPrinting() {
 }
 
 int TVellMtxPrintout::GetFootnoteHeight() {
-  if (footnotesHidden_) return 0;
+  if (footnotesHidden_)
+    return 0;
   std::string text;
   const int lines = GetFootnoteText(text);
   return lines > 0 ? smallLineHeight_ * lines + kFootnoteSpace : 0;
 }
 
 int TVellMtxPrintout::GetResultTitleHeight() {
-  if (titlesHidden_) return 0;
+  if (titlesHidden_)
+    return 0;
   std::string text;
   const int lines = GetTitleText(text);
   return lines > 0 ? titleLineHeight_ * (lines + 1) : 0;
@@ -147,7 +151,8 @@ void TVellMtxPrintout::PrintPage(int page, TRect&, uint32_t) {
 }
 
 void TVellMtxPrintout::PrintResultPage(int32_t resultPage) {
-  if (!sections_ || sections_->GetPrintPageCount() == 0) return;
+  if (!sections_ || sections_->GetPrintPageCount() == 0)
+    return;
   resultPageIndex_ = resultPage;
   const int32_t printPage = tableMode_ ? resultPage % sections_->GetPrintPageCount() : resultPage;
   titlesHidden_ = GetTitlesHidden();
@@ -201,13 +206,15 @@ void TVellMtxPrintout::DrawResultTitles(TRect& rect) {
   const TFont bold = ArialFont(-12, FW_BOLD);
   bool any = false;
   for (const std::string& line : TTextSection::SplitLines(text)) {
-    if (line.empty()) continue;
+    if (line.empty())
+      continue;
     TRect band = rect;
     DrawTextInRect(band, 0, rect.right, bold, DT_CENTER, line, 0);
     rect.top += titleLineHeight_;
     any = true;
   }
-  if (any) rect.top += titleLineHeight_;
+  if (any)
+    rect.top += titleLineHeight_;
 }
 
 void TVellMtxPrintout::DrawFootnotes(const TRect& rect) {
@@ -218,7 +225,8 @@ void TVellMtxPrintout::DrawFootnotes(const TRect& rect) {
   dc.SetBkMode(TRANSPARENT);
   TRect line = rect;
   for (const std::string& footnote : TTextSection::SplitLines(text)) {
-    if (footnote.empty()) continue;
+    if (footnote.empty())
+      continue;
     TRect band = line;
     dc.DrawText(footnote, band, DT_LEFT | DT_EXPANDTABS | kSingleLine);
     line.top += smallLineHeight_;
@@ -247,7 +255,8 @@ void TVellMtxPrintout::DrawPageHeader(const TRect& rect) {
   std::string text;
   GetPageHeaderText(text);
   LOGFONTA record{};
-  if (!GetGridFont(record)) return;
+  if (!GetGridFont(record))
+    return;
   TRect band = rect;
   DrawTextInRect(band, 0, rect.right, TFont(record), DT_CENTER, text, 0);
 }

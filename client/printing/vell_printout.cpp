@@ -82,7 +82,8 @@ bool TVellPrintout::HasPage(int page) {
 
 int TVellPrintout::GetTitleBlockHeight() const {
   int lines = session_.GetNumTitleLines();
-  if (lines > 0 && session_.GetTitleLine(lines - 1)[0] == '\0') --lines;
+  if (lines > 0 && session_.GetTitleLine(lines - 1)[0] == '\0')
+    --lines;
   return (lines + 1) * titleLineHeight_;
 }
 
@@ -125,7 +126,8 @@ TRect TVellPrintout::MarginRect() const {
 void TVellPrintout::BeginPrinting() {
   const TWaitCursor wait;
   MeasureHeaderFonts();
-  if (!firstLayout_) return;
+  if (!firstLayout_)
+    return;
   inUse_.top = LayoutTopMargin(GetTitleBlockHeight(), entered_.top);
   inUse_.bottom = BottomMarginInUse(entered_.bottom);
   const TRect page = SetupPageScaling(true);
@@ -135,7 +137,8 @@ void TVellPrintout::BeginPrinting() {
   TPrintDialogData& data = printer_.GetSetup();
   data.MinPage = 1;
   data.MaxPage = GetPageCount();
-  if ((data.Flags & PD_PAGENUMS) != 0 && data.ToPage >= data.MaxPage) data.ToPage = data.MaxPage;
+  if ((data.Flags & PD_PAGENUMS) != 0 && data.ToPage >= data.MaxPage)
+    data.ToPage = data.MaxPage;
   firstLayout_ = false;
   ConfirmPageCount();
 }
@@ -204,10 +207,12 @@ void TVellPrintout::ConfirmPageCount() {
   }
   if (!stop && data.MinPage == 0 && data.MaxPage == 0) {
     data.FromPage = data.ToPage = 0;
-    if (pages_ && pages_->GetPageCount() > 0) pages_->ClearFirstPage();
+    if (pages_ && pages_->GetPageCount() > 0)
+      pages_->ClearFirstPage();
     stop = true;
   }
-  if (stop) TPrinter::SetUserAbort();
+  if (stop)
+    TPrinter::SetUserAbort();
   noQuestion_ = false;
 }
 
@@ -236,8 +241,7 @@ void TVellPrintout::DrawHeader(const TRect& rect) {
 
 void TVellPrintout::DrawFooter(const TRect& rect, int page) {
   TRect line = rect;
-  const std::string text =
-      "Page " + std::to_string(page) + " of " + std::to_string(printer_.GetSetup().MaxPage) + "  ";
+  const std::string text = "Page " + std::to_string(page) + " of " + std::to_string(printer_.GetSetup().MaxPage) + "  ";
   DrawTextInRect(line, 0, rect.right, MakeFont(kSmallHeight, FW_NORMAL, false, MatrixGetDefaultFontFlags()),
                  DT_RIGHT | DT_BOTTOM, text, 0);
 }
@@ -254,7 +258,8 @@ void TVellPrintout::DrawTitleLines(TRect& rect) {
 }
 
 void TVellPrintout::DrawTextLines(int page, TRect& rect) {
-  if (!pages_ || page < 1 || page > pages_->GetPageCount()) return;
+  if (!pages_ || page < 1 || page > pages_->GetPageCount())
+    return;
   const int labelColumn = pages_->GetLabelColumnWidth();
   for (const std::string_view line : InfoPageLines(pages_->GetPageTexts()[page - 1])) {
     const TInfoLine decoded = DecodeInfoLine(line);
@@ -264,8 +269,10 @@ void TVellPrintout::DrawTextLines(int page, TRect& rect) {
       DrawTextInRect(label, 0, label.right, FontOf(decoded.labelCode), DT_RIGHT, std::string(decoded.label), 0);
       offset = labelColumn;
     }
-    if (decoded.valueCode == kListValueCode) offset += kIndent;
-    if (decoded.valueCode == kContinuedValueCode) offset += 2 * kIndent;
+    if (decoded.valueCode == kListValueCode)
+      offset += kIndent;
+    if (decoded.valueCode == kContinuedValueCode)
+      offset += 2 * kIndent;
     const int height = LineHeightOf(decoded.valueCode);
     DrawTextInRect(rect, offset, rect.right, FontOf(decoded.valueCode), DT_LEFT, std::string(decoded.value), height);
     rect.top += height;
@@ -284,7 +291,8 @@ void TVellPrintout::DrawTextInRect(TRect& rect, int offset, int right, const TFo
     const auto width = [&dc](std::string_view part) { return dc.GetTextExtent(part).cx; };
     bool firstPart = true;
     for (const std::string_view part : CutDrawnText(text, right - (rect.left + offset), width)) {
-      if (!firstPart) rect.top += lineHeight;
+      if (!firstPart)
+        rect.top += lineHeight;
       firstPart = false;
       TRect area{rect.left + offset, rect.top, right, rect.bottom};
       dc.DrawText(std::string(part), area, alignment | kSingleLine);

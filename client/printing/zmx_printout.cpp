@@ -40,12 +40,16 @@ int MatrixPageKind(int32_t sessionType, uint16_t pageFlags) {
     case TSession::kMpSir:
       return kMpSirPageKind;
     case TSession::kPrevalence:
-      if ((pageFlags & 0x40) != 0) return 7;
+      if ((pageFlags & 0x40) != 0)
+        return 7;
       return (pageFlags & 0x100) != 0 ? 1 : 8;
     case TSession::kSurvival:
-      if ((pageFlags & 0x40) != 0) return 0;
-      if ((pageFlags & 0x80) != 0) return 1;
-      if ((pageFlags & 0x200) != 0) return 2;
+      if ((pageFlags & 0x40) != 0)
+        return 0;
+      if ((pageFlags & 0x80) != 0)
+        return 1;
+      if ((pageFlags & 0x200) != 0)
+        return 2;
       return (pageFlags & 0x400) != 0 ? 3 : 4;
     default:
       return kRatePageKind;
@@ -61,7 +65,9 @@ TZmxPrintout::TZmxPrintout(TPrinter& printer, const std::string& title, TDataMtx
   SetFootnotesHidden((grid.GetMatrix().GetFlags() & kHideFootnotesBit) != 0);
 }
 
-void TZmxPrintout::PrepareGrid() { grid_.BeginPrintLayout(); }
+void TZmxPrintout::PrepareGrid() {
+  grid_.BeginPrintLayout();
+}
 
 void TZmxPrintout::DrawInformationPage(const TRect& rect) {
   DrawInformationLines(rect, grid_.GetMatrix().GetInformation());
@@ -80,7 +86,9 @@ bool TZmxPrintout::GetGridFont(LOGFONTA& record) {
   return true;
 }
 
-bool TZmxPrintout::GetTitlesHidden() { return (grid_.GetMatrix().GetFlags() & kHideTitlesBit) != 0; }
+bool TZmxPrintout::GetTitlesHidden() {
+  return (grid_.GetMatrix().GetFlags() & kHideTitlesBit) != 0;
+}
 
 int TZmxPrintout::GetFootnoteText(std::string& text) {
   const int32_t type = session_.GetSessionType();
@@ -93,7 +101,8 @@ void TZmxPrintout::GetPageHeaderText(std::string& text) {
   const QmMatrixLabel& name = *grid_.GetPage().GetNameLabel();
   text.clear();
   for (int16_t i = 0; i < name.GetNumLabels(); ++i) {
-    if (i > 0) text += '/';
+    if (i > 0)
+      text += '/';
     text += Trimmed(name.GetLabel(i));
   }
 }
@@ -103,7 +112,8 @@ int TZmxPrintout::GetTitleText(std::string& text) {
   if (!GetTitlesHidden()) {
     for (const std::string& line : TTextSection::SplitLines(grid_.GetMatrix().GetTitle())) {
       const std::string trimmed = Trimmed(line);
-      if (!trimmed.empty()) lines.push_back(trimmed);
+      if (!trimmed.empty())
+        lines.push_back(trimmed);
     }
   }
   text = TTextSection::JoinLines(lines);
@@ -125,9 +135,8 @@ void TZmxPrintout::SelectResultPage(int32_t page) {
   SetPageKind(MatrixPageKind(type, grid_.GetPage().GetFlags()));
 }
 
-bool TZmxPrintout::SetupSections() try {
-  return PlaceSections();
-} QM_TRAIL("SetupSections()", "TZmxPrintout")
+bool TZmxPrintout::SetupSections() try { return PlaceSections(); }
+QM_TRAIL("SetupSections()", "TZmxPrintout")
 
 bool TZmxPrintout::PlaceSections() {
   const int32_t pages = grid_.GetMatrix().GetNumPages();

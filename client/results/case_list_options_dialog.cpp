@@ -66,8 +66,8 @@ const TResponseTable& TCaseListOptionsDialog::Table() {
       TDialog::Table(),
       {Command(kShowSelectedId, &D::ShowSelected), Notify(kHiddenId, LBN_DBLCLK, &D::ShowSelected),
        Command(kShowAllId, &D::ShowAll), Command(kHideSelectedId, &D::HideSelected),
-       Notify(kDisplayedId, LBN_DBLCLK, &D::HideSelected), Command(kHideAllId, &D::HideAll),
-       Command(kUpId, &D::MoveUp), Command(kDownId, &D::MoveDown), Command(kShadeId, &D::ShadeClicked),
+       Notify(kDisplayedId, LBN_DBLCLK, &D::HideSelected), Command(kHideAllId, &D::HideAll), Command(kUpId, &D::MoveUp),
+       Command(kDownId, &D::MoveDown), Command(kShadeId, &D::ShadeClicked),
        Command(kDisplayTitlesId, &D::TitlesClicked), Command(kDisplayFootnotesId, &D::FootnotesClicked),
        Notify(kTitlesId, EN_CHANGE, &D::TitlesChanged), Notify(kHiddenId, LBN_SELCHANGE, &D::UpdateButtons),
        Notify(kDisplayedId, LBN_SELCHANGE, &D::UpdateButtons), Command(kHelpId, &D::CmHelp)});
@@ -238,8 +238,7 @@ std::string TCaseListOptionsDialog::StoredTitle(const std::string& edited) {
 void TCaseListOptionsDialog::CmOk() {
   TWaitCursor wait;
   if (displayed_.GetCount() == 0) {
-    MessageBox("ALERT:\n\nAt least one variable must be selected for viewing.", "Options",
-               MB_OK | MB_ICONEXCLAMATION);
+    MessageBox("ALERT:\n\nAt least one variable must be selected for viewing.", "Options", MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   try {

@@ -66,15 +66,13 @@ TMDIIncidenceMatrix::TMDIIncidenceMatrix(TMDIClient& parent, const TSession& ses
 
 const TResponseTable& TMDIIncidenceMatrix::Table() {
   using W = TMDIIncidenceMatrix;
-  static const TResponseTableFor<W> table(TMDIMatrix::Table(),
-                                          {Command(kContextHelp, &W::CmHelp), Command(kOptions, &W::CmOptions),
-                                           CommandRange(kOrderColumns, kOrderRows, &W::CmOrder),
-                                           CommandRange(kPopupOrder, kPopupOrder, &W::CmOrder),
-                                           CommandEnabler(kOrderColumns, &W::CeOrder),
-                                           CommandEnabler(kOrderRows, &W::CeOrder),
-                                           CommandEnabler(kPopupOrder, &W::CeOrder),
-                                           Command(kExportReferentRates, &W::CmExportReferentRates),
-                                           CommandEnabler(kExportReferentRates, &W::CeExportReferentRates)});
+  static const TResponseTableFor<W> table(
+      TMDIMatrix::Table(),
+      {Command(kContextHelp, &W::CmHelp), Command(kOptions, &W::CmOptions),
+       CommandRange(kOrderColumns, kOrderRows, &W::CmOrder), CommandRange(kPopupOrder, kPopupOrder, &W::CmOrder),
+       CommandEnabler(kOrderColumns, &W::CeOrder), CommandEnabler(kOrderRows, &W::CeOrder),
+       CommandEnabler(kPopupOrder, &W::CeOrder), Command(kExportReferentRates, &W::CmExportReferentRates),
+       CommandEnabler(kExportReferentRates, &W::CeExportReferentRates)});
   return table;
 }
 
@@ -274,7 +272,8 @@ void TMDIIncidenceMatrix::CmExportReferentRates() {
     const std::string table = ReferentRateTablePath(folder, id);
     const bool written = RunExport([&](QmProgressInterface& progress) {
       return ExportMPSIRRates(
-          progress, [this](const char* text, const char* caption) { MessageBox(text, caption, MB_OK | MB_ICONEXCLAMATION); },
+          progress,
+          [this](const char* text, const char* caption) { MessageBox(text, caption, MB_OK | MB_ICONEXCLAMATION); },
           Matrix(), Session(), table.c_str());
     });
     if (!written) {

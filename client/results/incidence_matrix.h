@@ -13,8 +13,8 @@
 class TMDIIncidenceMatrix : public TMDIMatrix {
  public:
   // The statistic column kinds, by slot, as column-label bits.
-  static constexpr std::array<uint32_t, 10> kStatisticBits = {0x40,   0x80,   0x100,  0x200,   0x400,
-                                                              0x800,  0x4000, 0x8000, 0x10000, 0x20000};
+  static constexpr std::array<uint32_t, 10> kStatisticBits = {0x40,  0x80,   0x100,  0x200,   0x400,
+                                                              0x800, 0x4000, 0x8000, 0x10000, 0x20000};
   static constexpr int kRateIcon = 2100;
   static constexpr int kFrequencyIcon = 2350;
 

@@ -20,7 +20,6 @@ constexpr uint32_t kFirstBoxId = 101;
 constexpr uint32_t kLastBoxId = 180;
 constexpr const char* kOneStatistic = "At least one statistic must be selected.";
 
-
 }  // namespace
 
 TMatrixOptionsDialog::TMatrixOptionsDialog(TWindow* parent, VellMatrix3& matrix, const TSession& session,
@@ -362,8 +361,7 @@ std::string TSIROptionsDialog::Refusal() const {
 
 TSIRFreqOptionsDialog::TSIRFreqOptionsDialog(TWindow* parent, VellMatrix3& matrix, const TSession& session,
                                              std::span<int32_t> table, const std::string& templateName)
-    : TMatrixOptionsDialog(parent, matrix, session, table, kFirstId, templateName,
-                           "Options_for_a_Frequency_Matrix") {}
+    : TMatrixOptionsDialog(parent, matrix, session, table, kFirstId, templateName, "Options_for_a_Frequency_Matrix") {}
 
 void TSIRFreqOptionsDialog::SetupKind() {
   SetChecked(kZeroRowsId, (matrix_.GetFlags() & kZeroRowsHidden) != 0);

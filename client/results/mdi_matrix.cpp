@@ -66,25 +66,43 @@ TMDIMatrix::~TMDIMatrix() {
 
 const TResponseTable& TMDIMatrix::Table() {
   using W = TMDIMatrix;
-  static const TResponseTableFor<W> table(
-      TMDIChild::Table(),
-      {CommandRange(kFirstPage, kLastPage, &W::CmPage), Command(kPageSelector, &W::CmPageSelected),
-       Command(kCopyCell, &W::CmCopyCell), Command(kCopyKey, &W::CmCopyKey), Command(kCopyPage, &W::CmCopyPage),
-       Command(kCopyAllPages, &W::CmCopyAllPages), Command(kSelectAllColumns, &W::CmSelectAllColumns),
-       Command(kSelectAllKey, &W::CmSelectAllColumns), Command(kSelectAllRows, &W::CmSelectAllRows),
-       Command(kRetrieveSession, &W::CmRetrieveSession), Command(kFont, &W::CmFont), Command(kFilter, &W::CmFilter),
-       Command(kPopupFilter, &W::CmFilter), Command(kLock, &W::CmLock), Command(kPopupLock, &W::CmLock),
-       Command(kExportText, &W::CmExportText), Command(kProperties, &W::CmProperties), Command(kSave, &W::CmSave),
-       Command(kSaveAs, &W::CmSaveAs), Command(kCopySessionInfo, &W::CmCopySessionInfo),
-       Command(kPrint, &W::CmPrint), Command(kPrintPreview, &W::CmPrintPreview),
-       CommandEnabler(kPrint, &W::CePrint), CommandEnabler(kPrintPreview, &W::CePrint),
-       CommandEnabler(kCopyCell, &W::CeCopyCell),
-       CommandEnabler(kCopyAllPages, &W::CeAllPages), CommandEnabler(kFont, &W::CeFont),
-       CommandEnabler(kFilter, &W::CeFilter), CommandEnabler(kPopupFilter, &W::CeFilter),
-       CommandEnabler(kLock, &W::CeLock), CommandEnabler(kPopupLock, &W::CeLock),
-       CommandEnabler(kFirstPage, &W::CeFirst), CommandEnabler(kPreviousPage, &W::CePrevious),
-       CommandEnabler(kNextPage, &W::CeNext), CommandEnabler(kLastPage, &W::CeNext),
-       CommandEnabler(kSave, &W::CeSave), CommandEnabler(kPageSelector, &W::CeSelector)});
+  static const TResponseTableFor<W> table(TMDIChild::Table(), {CommandRange(kFirstPage, kLastPage, &W::CmPage),
+                                                               Command(kPageSelector, &W::CmPageSelected),
+                                                               Command(kCopyCell, &W::CmCopyCell),
+                                                               Command(kCopyKey, &W::CmCopyKey),
+                                                               Command(kCopyPage, &W::CmCopyPage),
+                                                               Command(kCopyAllPages, &W::CmCopyAllPages),
+                                                               Command(kSelectAllColumns, &W::CmSelectAllColumns),
+                                                               Command(kSelectAllKey, &W::CmSelectAllColumns),
+                                                               Command(kSelectAllRows, &W::CmSelectAllRows),
+                                                               Command(kRetrieveSession, &W::CmRetrieveSession),
+                                                               Command(kFont, &W::CmFont),
+                                                               Command(kFilter, &W::CmFilter),
+                                                               Command(kPopupFilter, &W::CmFilter),
+                                                               Command(kLock, &W::CmLock),
+                                                               Command(kPopupLock, &W::CmLock),
+                                                               Command(kExportText, &W::CmExportText),
+                                                               Command(kProperties, &W::CmProperties),
+                                                               Command(kSave, &W::CmSave),
+                                                               Command(kSaveAs, &W::CmSaveAs),
+                                                               Command(kCopySessionInfo, &W::CmCopySessionInfo),
+                                                               Command(kPrint, &W::CmPrint),
+                                                               Command(kPrintPreview, &W::CmPrintPreview),
+                                                               CommandEnabler(kPrint, &W::CePrint),
+                                                               CommandEnabler(kPrintPreview, &W::CePrint),
+                                                               CommandEnabler(kCopyCell, &W::CeCopyCell),
+                                                               CommandEnabler(kCopyAllPages, &W::CeAllPages),
+                                                               CommandEnabler(kFont, &W::CeFont),
+                                                               CommandEnabler(kFilter, &W::CeFilter),
+                                                               CommandEnabler(kPopupFilter, &W::CeFilter),
+                                                               CommandEnabler(kLock, &W::CeLock),
+                                                               CommandEnabler(kPopupLock, &W::CeLock),
+                                                               CommandEnabler(kFirstPage, &W::CeFirst),
+                                                               CommandEnabler(kPreviousPage, &W::CePrevious),
+                                                               CommandEnabler(kNextPage, &W::CeNext),
+                                                               CommandEnabler(kLastPage, &W::CeNext),
+                                                               CommandEnabler(kSave, &W::CeSave),
+                                                               CommandEnabler(kPageSelector, &W::CeSelector)});
   return table;
 }
 
@@ -445,8 +463,9 @@ bool TMDIMatrix::CanClose() {
   if (!Grid().IsModified() || matrix_->IsReadOnly()) {
     return true;
   }
-  const int answer = MessageBox("Matrix \"" + GetCaption() + "\" has been modified. Would you like to save the changes?",
-                                "Orbalux", MB_YESNOCANCEL | MB_ICONQUESTION);
+  const int answer =
+      MessageBox("Matrix \"" + GetCaption() + "\" has been modified. Would you like to save the changes?", "Orbalux",
+                 MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDYES) {
     return fileName_.empty() ? SaveMatrixAs() : SaveMatrix(fileName_);
   }

@@ -211,8 +211,8 @@ void TMDIMatrix::CmRetrieveSession() {
 
 void TMDIMatrix::CmFont() {
   TChooseFontData data;
-  data.Flags = CF_SCREENFONTS | CF_PRINTERFONTS | CF_INITTOLOGFONTSTRUCT | CF_LIMITSIZE | CF_FORCEFONTEXIST |
-               CF_ANSIONLY;
+  data.Flags =
+      CF_SCREENFONTS | CF_PRINTERFONTS | CF_INITTOLOGFONTSTRUCT | CF_LIMITSIZE | CF_FORCEFONTEXIST | CF_ANSIONLY;
   Grid().GetFonts().data.GetObject(data.LogFont);
   data.SizeMin = kSmallestPoints;
   data.SizeMax = kLargestPoints;
@@ -307,9 +307,8 @@ void TMDIMatrix::OpenPopupMenu(bool columns) {
 
 void TMDIMatrix::CmExportText() {
   try {
-    const std::string baseName = fileName_.empty()
-                                     ? (std::filesystem::current_path() / "export").string()
-                                     : WithoutExtension(fileName_);
+    const std::string baseName =
+        fileName_.empty() ? (std::filesystem::current_path() / "export").string() : WithoutExtension(fileName_);
     const int32_t kind = session_.GetSessionType();
     const bool tables = (kind == TSession::kRate || kind == TSession::kFrequency) &&
                         (session_.GetNumVariablesInDimension(TSessionVar::kRow) > 0 ||

@@ -193,8 +193,9 @@ bool TMDITable::CanClose() {
   if (!fileName_.empty() && !Grid().IsLayoutModified()) {
     return true;
   }
-  const int answer = MessageBox("Matrix \"" + GetCaption() + "\" has been modified. Would you like to save the changes?",
-                                "Orbalux", MB_YESNOCANCEL | MB_ICONQUESTION);
+  const int answer =
+      MessageBox("Matrix \"" + GetCaption() + "\" has been modified. Would you like to save the changes?", "Orbalux",
+                 MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDYES) {
     return fileName_.empty() ? SaveMatrixAs() : SaveMatrix(fileName_);
   }

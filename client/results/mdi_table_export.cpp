@@ -101,8 +101,8 @@ void TMDITable::CmFont() {
     return;
   }
   TChooseFontData data;
-  data.Flags = CF_SCREENFONTS | CF_PRINTERFONTS | CF_INITTOLOGFONTSTRUCT | CF_LIMITSIZE | CF_FORCEFONTEXIST |
-               CF_ANSIONLY;
+  data.Flags =
+      CF_SCREENFONTS | CF_PRINTERFONTS | CF_INITTOLOGFONTSTRUCT | CF_LIMITSIZE | CF_FORCEFONTEXIST | CF_ANSIONLY;
   if (const TFont* normal = Grid().GetNormalFont()) {
     normal->GetObject(data.LogFont);
   }

@@ -128,8 +128,8 @@ void TObFindDialog::FillValues() {
   if (name.empty() || file_.FindFieldNumber(name.c_str()) < 0 || variable == nullptr) {
     return;
   }
-  const bool freeEntry = variable->GetNumFormats() == 0 ||
-                         std::strncmp(variable->GetFormat(0)->GetLabel(), kFreeEntryMark, 2) == 0;
+  const bool freeEntry =
+      variable->GetNumFormats() == 0 || std::strncmp(variable->GetFormat(0)->GetLabel(), kFreeEntryMark, 2) == 0;
   ShowValueBox(freeEntry);
   if (freeEntry) {
     const std::string first = variable->GetNumFormats() > 0 ? variable->GetFormat(0)->GetLabel() : "  ";

@@ -35,15 +35,15 @@ class TPageReading {
 };
 
 // The column-label bits of the survival display table by slot (0-20).
-const std::vector<uint32_t> kSurvivalBits = {0x40,      0x80,      0x100,     0x200,      0x400,      0x800,     0x1000,
-                                      0x2000,    0x10000,   0x20000,   0x80000,    0x80000000, 0x1000000, 0x2000000,
-                                      0x4000000, 0x8000000, 0x10000000, 0x20000000, 0x40000000, 0x200000,  0x400000};
-const std::vector<uint32_t> kSirBits = {0x40, 0x80, 0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000, 0x4000, 0x8000,
-                                        0x10000, 0x20000};
-const std::vector<uint32_t> kPrevalenceBits = {0x40,     0x80,      0x100,     0x200,      0x400,     0x800,
-                                               0x1000,   0x2000,    0x4000,    0x8000,     0x10000,   0x20000,
-                                               0x80000,  0x40000,   0x100000,  0x200000,   0x400000,  0x800000,
-                                               0x4000000, 0x8000000, 0x10000000, 0x20000000};
+const std::vector<uint32_t> kSurvivalBits = {0x40,       0x80,      0x100,     0x200,     0x400,      0x800,
+                                             0x1000,     0x2000,    0x10000,   0x20000,   0x80000,    0x80000000,
+                                             0x1000000,  0x2000000, 0x4000000, 0x8000000, 0x10000000, 0x20000000,
+                                             0x40000000, 0x200000,  0x400000};
+const std::vector<uint32_t> kSirBits = {0x40,   0x80,   0x100,  0x200,  0x400,   0x800,
+                                        0x1000, 0x2000, 0x4000, 0x8000, 0x10000, 0x20000};
+const std::vector<uint32_t> kPrevalenceBits = {
+    0x40,    0x80,    0x100,   0x200,    0x400,    0x800,    0x1000,   0x2000,    0x4000,    0x8000,     0x10000,
+    0x20000, 0x80000, 0x40000, 0x100000, 0x200000, 0x400000, 0x800000, 0x4000000, 0x8000000, 0x10000000, 0x20000000};
 
 // The bits of the slots first to last.
 std::vector<uint32_t> Slots(const std::vector<uint32_t>& bits, size_t first, size_t last) {
@@ -52,15 +52,14 @@ std::vector<uint32_t> Slots(const std::vector<uint32_t>& bits, size_t first, siz
 
 }  // namespace
 
-TMDIPageKindMatrix::TMDIPageKindMatrix(TMDIClient& parent, const TSession& session,
-                                       std::unique_ptr<VellMatrix3> matrix, const std::string& fileName,
-                                       size_t entries)
+TMDIPageKindMatrix::TMDIPageKindMatrix(TMDIClient& parent, const TSession& session, std::unique_ptr<VellMatrix3> matrix,
+                                       const std::string& fileName, size_t entries)
     : TMDIMatrix(parent, session, std::move(matrix), fileName), display_(entries, 0) {}
 
 const TResponseTable& TMDIPageKindMatrix::Table() {
   using W = TMDIPageKindMatrix;
-  static const TResponseTableFor<W> table(
-      TMDIMatrix::Table(), {Command(kContextHelp, &W::CmHelp), Command(kOptions, &W::CmOptionsCommand)});
+  static const TResponseTableFor<W> table(TMDIMatrix::Table(),
+                                          {Command(kContextHelp, &W::CmHelp), Command(kOptions, &W::CmOptionsCommand)});
   return table;
 }
 
@@ -100,8 +99,8 @@ void TMDIPageKindMatrix::EvHelp(const THelpInfo&) {
   CmHelp();
 }
 
-TMDISurvivalMatrix::TMDISurvivalMatrix(TMDIClient& parent, const TSession& session,
-                                       std::unique_ptr<VellMatrix3> matrix, const std::string& fileName)
+TMDISurvivalMatrix::TMDISurvivalMatrix(TMDIClient& parent, const TSession& session, std::unique_ptr<VellMatrix3> matrix,
+                                       const std::string& fileName)
     : TMDIPageKindMatrix(parent, session, std::move(matrix), fileName, kEntries) {
   SetIcon(kIcon);
   if (Matrix().GetNumPages() == 0) {

@@ -96,9 +96,7 @@ class TMDIPrevMatrix : public TMDIPageKindMatrix {
 
  protected:
   int32_t NextWindowNumber() override;
-  std::string GetFileFilter() const override {
-    return "Limited-Duration Prevalence Matrix Files (*.vpm)|*.vpm|";
-  }
+  std::string GetFileFilter() const override { return "Limited-Duration Prevalence Matrix Files (*.vpm)|*.vpm|"; }
   std::string GetDefaultExtension() const override { return "vpm"; }
   bool Export(const TExportSettings& settings, const TMatrixExportRequest& request) override;
   const char* HelpTopic() const override { return "LD_Prevalence_Results_Matrix"; }

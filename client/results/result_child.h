@@ -1,6 +1,7 @@
-// What the result windows' MDI children share: their caption's file name, the file-changed alert, their tool-bar gadgets, kept by the window while it is inactive and
-// put into the application's tool bar before its context-help button while it is active, and their system Close,
-// which goes through the MDI client's Close command so that closing always asks CanClose.
+// What the result windows' MDI children share: their caption's file name, the file-changed alert, their tool-bar
+// gadgets, kept by the window while it is inactive and put into the application's tool bar before its context-help
+// button while it is active, and their system Close, which goes through the MDI client's Close command so that closing
+// always asks CanClose.
 #pragma once
 
 #include <cstdint>

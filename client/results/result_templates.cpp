@@ -41,7 +41,8 @@ TDialogTemplate OptionsBox(const char* name, bool rateTexts, const std::vector<T
   std::vector<TControlTemplate> controls = {{-1, kStatic, "&Titles (one per line, up to 5)", {kMargin, 7, 200, 8}}};
   const int statisticColumns = static_cast<int>(statistics.size());
   const int width = kMargin + (statisticColumns + 1) * (kColumn + 6);
-  controls.push_back({100, kEdit | kBorder | kMultiLine | kAutoHScroll | kVScroll, "", {kMargin, 17, width - 2 * kMargin, 40}});
+  controls.push_back(
+      {100, kEdit | kBorder | kMultiLine | kAutoHScroll | kVScroll, "", {kMargin, 17, width - 2 * kMargin, 40}});
   int bottom = kTop;
   int column = 0;
   int extraTop = kTop;
@@ -85,17 +86,15 @@ void RegisterOptionsBoxes() {
                                      {116, "&Hide Rate/Count Rows"},
                                      {117, "Hide &PC Rows"},
                                      {118, "Hide &APC Rows"}}));
-  RegisterDialogTemplate(OptionsBox("MatrixFreqOptionsBox", true,
-                                    {{"Statistics",
-                                      {{102, "Tre&nds"},
-                                       {104, "Confidence &Intervals"},
-                                       {105, "&Counts"},
-                                       {107, "P&ercentages"},
-                                       {108, "Cu&mulative Percentages"}}}},
-                                    {{112, "Hide &Zero Count Rows "},
-                                     {116, "&Hide Count Rows"},
-                                     {117, "Hide &PC Rows"},
-                                     {118, "Hide &APC Rows"}}));
+  RegisterDialogTemplate(OptionsBox(
+      "MatrixFreqOptionsBox", true,
+      {{"Statistics",
+        {{102, "Tre&nds"},
+         {104, "Confidence &Intervals"},
+         {105, "&Counts"},
+         {107, "P&ercentages"},
+         {108, "Cu&mulative Percentages"}}}},
+      {{112, "Hide &Zero Count Rows "}, {116, "&Hide Count Rows"}, {117, "Hide &PC Rows"}, {118, "Hide &APC Rows"}}));
   RegisterDialogTemplate(OptionsBox("MatrixSurvOptionsBox", false,
                                     {{"Detailed Life Statistics",
                                       {{120, "&Alive at Start"},
@@ -136,9 +135,10 @@ void RegisterOptionsBoxes() {
                                        {170, "Mean Date of E&vent"},
                                        {171, "Mean A&ge at Event"}}}},
                                     {}));
-  RegisterDialogTemplate(OptionsBox("MatrixSIRFreqOptionsBox", false,
-                                    {{"Statistics", {{172, "Counts"}, {173, "Percentages"}, {174, "Cumulative Percentages"}}}},
-                                    {{112, "Hide &Zero Count Rows "}}));
+  RegisterDialogTemplate(
+      OptionsBox("MatrixSIRFreqOptionsBox", false,
+                 {{"Statistics", {{172, "Counts"}, {173, "Percentages"}, {174, "Cumulative Percentages"}}}},
+                 {{112, "Hide &Zero Count Rows "}}));
   RegisterDialogTemplate(OptionsBox("MatrixPrevOptionsBox", false,
                                     {{"Prevalence",
                                       {{138, "Percent"},
@@ -205,35 +205,34 @@ void RegisterFilterNumberBox() {
 // The result windows' menu: Edit, then the Matrix pop-up (the Object group), then Window.
 void RegisterMatrixMenu() {
   using W = TMDIMatrix;
-  RegisterMenuTemplate({"MatrixMenu",
-                        {{"&Edit",
-                          0,
-                          {{"&Copy",
-                            0,
-                            {{"&Cell\tCtrl+C", W::kCopyCell},
-                             {"&Page\tCtrl+P", W::kCopyPage},
-                             {"&All Pages\tCtrl+M", W::kCopyAllPages},
-                             {"&Session Information\tCtrl+R", W::kCopySessionInfo}}},
-                           {"&Highlight All",
-                            0,
-                            {{"&Columns\tCtrl+A", W::kSelectAllColumns}, {"&Rows", W::kSelectAllRows}}}}},
-                         {"&Matrix",
-                          0,
-                          {{"&First", W::kFirstPage},
-                           {"&Previous", W::kPreviousPage},
-                           {"&Next", W::kNextPage},
-                           {"&Last", W::kLastPage},
-                           {},
-                           {"&Options...", W::kOptions},
-                           {"O&rder", 0, {{"&Column...", W::kOrderColumns}, {"&Row...", W::kOrderRows}}},
-                           {"&Font...", W::kFont},
-                           {"F&ilter...", W::kFilter},
-                           {"&Lock", W::kLock},
-                           {},
-                           {"E&xport", 0, {{"Text File...", W::kExportText}, {"MP-SIR Rate...", W::kExportReferentRates}}},
-                           {"&Retrieve Session", W::kRetrieveSession},
-                           {"&Properties...", W::kProperties}}},
-                         ChildWindowPopup()}});
+  RegisterMenuTemplate(
+      {"MatrixMenu",
+       {{"&Edit",
+         0,
+         {{"&Copy",
+           0,
+           {{"&Cell\tCtrl+C", W::kCopyCell},
+            {"&Page\tCtrl+P", W::kCopyPage},
+            {"&All Pages\tCtrl+M", W::kCopyAllPages},
+            {"&Session Information\tCtrl+R", W::kCopySessionInfo}}},
+          {"&Highlight All", 0, {{"&Columns\tCtrl+A", W::kSelectAllColumns}, {"&Rows", W::kSelectAllRows}}}}},
+        {"&Matrix",
+         0,
+         {{"&First", W::kFirstPage},
+          {"&Previous", W::kPreviousPage},
+          {"&Next", W::kNextPage},
+          {"&Last", W::kLastPage},
+          {},
+          {"&Options...", W::kOptions},
+          {"O&rder", 0, {{"&Column...", W::kOrderColumns}, {"&Row...", W::kOrderRows}}},
+          {"&Font...", W::kFont},
+          {"F&ilter...", W::kFilter},
+          {"&Lock", W::kLock},
+          {},
+          {"E&xport", 0, {{"Text File...", W::kExportText}, {"MP-SIR Rate...", W::kExportReferentRates}}},
+          {"&Retrieve Session", W::kRetrieveSession},
+          {"&Properties...", W::kProperties}}},
+        ChildWindowPopup()}});
 }
 
 }  // namespace

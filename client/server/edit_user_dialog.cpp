@@ -66,11 +66,10 @@ TEditUserDialog::TEditUserDialog(TWindow* parent, const char* resource)
 const TResponseTable& TEditUserDialog::Table() {
   using D = TEditUserDialog;
   static const TResponseTableFor<D> table(
-      TDialog::Table(),
-      {Command(IDOK, &D::CmOk), Notify(112, EN_CHANGE, &D::EnEmailChange),
-       Notify(114, EN_CHANGE, &D::EnCurrentPasswordChange), Notify(115, EN_CHANGE, &D::EnPasswordChange),
-       Notify(116, EN_CHANGE, &D::EnPasswordChange), Notify(117, BN_CLICKED, &D::BnRememberClicked),
-       Notify(110, CBN_SELCHANGE, &D::SelectServer)});
+      TDialog::Table(), {Command(IDOK, &D::CmOk), Notify(112, EN_CHANGE, &D::EnEmailChange),
+                         Notify(114, EN_CHANGE, &D::EnCurrentPasswordChange),
+                         Notify(115, EN_CHANGE, &D::EnPasswordChange), Notify(116, EN_CHANGE, &D::EnPasswordChange),
+                         Notify(117, BN_CLICKED, &D::BnRememberClicked), Notify(110, CBN_SELCHANGE, &D::SelectServer)});
   return table;
 }
 

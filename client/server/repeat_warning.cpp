@@ -51,8 +51,8 @@ class TWarningBoxStandIn : public TDialog {
   TCheckBox doNotShow_;
 };
 
-bool ShowWarningStandIn(TWindow* parent, const char* name, const char* caption, const char* message,
-                        const char* link, bool showCancel) {
+bool ShowWarningStandIn(TWindow* parent, const char* name, const char* caption, const char* message, const char* link,
+                        bool showCancel) {
   const TPreferences preferences;
   if (!preferences.GetWarning(name)) {
     return true;

@@ -24,8 +24,8 @@
 #include "engine/session/vell_file.h"
 #include "library/core/qm_orbalux_exception.h"
 #include "library/io/qm_file_name.h"
-#include "library/io/qm_stop_wait.h"
 #include "library/io/qm_io_unbuffered.h"
+#include "library/io/qm_stop_wait.h"
 
 namespace {
 

@@ -32,9 +32,9 @@ TSessionLoginDialog::TSessionLoginDialog(TWindow* parent, ServerComm* server, co
 
 const TResponseTable& TSessionLoginDialog::Table() {
   using D = TSessionLoginDialog;
-  static const TResponseTableFor<D> table(TDialog::Table(), {Command(IDOK, &D::CmOk),
-                                                             Notify(102, EN_CHANGE, &D::EnPasswordChange),
-                                                             Notify(100, CBN_SELCHANGE, &D::SelectServer)});
+  static const TResponseTableFor<D> table(TDialog::Table(),
+                                          {Command(IDOK, &D::CmOk), Notify(102, EN_CHANGE, &D::EnPasswordChange),
+                                           Notify(100, CBN_SELCHANGE, &D::SelectServer)});
   return table;
 }
 

@@ -272,8 +272,8 @@ void TExportColumnDlg::EvSize(uint32_t sizeType, const TSize& size) {
   const int h = cy - (listTop + x + buttonHeight + gap);
   const int xRight = cx - x - (w + ScaledPixels(30));
   const int xMiddle = xRight - x - w + ScaledPixels(30);
-  delimiterHeading_.MoveWindow(cx - ScaledPixels(124), variableTop, static_cast<int>(WideEnough(delimiterHeading_, ScaledPixels(92))),
-                               ScaledPixels(14));
+  delimiterHeading_.MoveWindow(cx - ScaledPixels(124), variableTop,
+                               static_cast<int>(WideEnough(delimiterHeading_, ScaledPixels(92))), ScaledPixels(14));
   delimiter_.MoveWindow(cx - ScaledPixels(26) - x, comboTop, ScaledPixels(26), ScaledPixels(20));
   originalHeading_.MoveWindow(x, headingTop, w, ScaledPixels(14));
   originalNames_.MoveWindow(x, listTop, w, h);

@@ -14,15 +14,14 @@ namespace {
 
 constexpr const char* kCaption = "Export";
 constexpr size_t kMaxNameLength = 512;
-constexpr int kCheckBoxIds[] = {TExportDialog::kSasCodeId,    TExportDialog::kUseQuotesId,
+constexpr int kCheckBoxIds[] = {TExportDialog::kSasCodeId,          TExportDialog::kUseQuotesId,
                                 TExportDialog::kRemoveSeparatorsId, TExportDialog::kRemoveFlagsId,
-                                TExportDialog::kFieldNamesId, TExportDialog::kColumnVarsId};
-constexpr int kRadioIds[] = {TExportDialog::kNumericId,       TExportDialog::kQuotedLabelsId,
-                             TExportDialog::kLabelsId,        TExportDialog::kDosLinesId,
-                             TExportDialog::kUnixLinesId,     TExportDialog::kTabId,
-                             TExportDialog::kSpaceId,         TExportDialog::kCommaId,
-                             TExportDialog::kSemicolonId,     TExportDialog::kMissingSpaceId,
-                             TExportDialog::kMissingPeriodId};
+                                TExportDialog::kFieldNamesId,       TExportDialog::kColumnVarsId};
+constexpr int kRadioIds[] = {
+    TExportDialog::kNumericId,      TExportDialog::kQuotedLabelsId, TExportDialog::kLabelsId,
+    TExportDialog::kDosLinesId,     TExportDialog::kUnixLinesId,    TExportDialog::kTabId,
+    TExportDialog::kSpaceId,        TExportDialog::kCommaId,        TExportDialog::kSemicolonId,
+    TExportDialog::kMissingSpaceId, TExportDialog::kMissingPeriodId};
 constexpr int kFormatIds[] = {TExportDialog::kNumericId, TExportDialog::kQuotedLabelsId, TExportDialog::kLabelsId};
 constexpr int kDelimiterIds[] = {TExportDialog::kTabId, TExportDialog::kSpaceId, TExportDialog::kCommaId,
                                  TExportDialog::kSemicolonId};
@@ -52,8 +51,8 @@ std::string FileNameOnly(const std::string& path) {
 
 }  // namespace
 
-TExportDialog::TExportDialog(TWindow* parent, TExportSettings& settings, const std::string& baseName,
-                             bool caseListing, bool allowPreserve)
+TExportDialog::TExportDialog(TWindow* parent, TExportSettings& settings, const std::string& baseName, bool caseListing,
+                             bool allowPreserve)
     : TDialog(parent, "ExportBox"),
       dataEdit_(this, kDataFileId),
       dictionaryEdit_(this, kDictionaryFileId),
@@ -75,12 +74,11 @@ TExportDialog::TExportDialog(TWindow* parent, TExportSettings& settings, const s
 const TResponseTable& TExportDialog::Table() {
   using D = TExportDialog;
   static const TResponseTableFor<D> table(
-      TDialog::Table(),
-      {Command(kHelpId, &D::CmHelp), Command(kDefaultsId, &D::CmDefaults), Command(kSetDefaultId, &D::CmSetDefault),
-       Command(kSasCodeId, &D::CmSasCode), Command(kNumericId, &D::UpdateSasControls),
-       Command(kQuotedLabelsId, &D::UpdateSasControls), Command(kLabelsId, &D::UpdateSasControls),
-       Command(kDataBrowseId, &D::CmBrowseData), Command(kDictionaryBrowseId, &D::CmBrowseDictionary),
-       Command(kSasBrowseId, &D::CmBrowseSas)});
+      TDialog::Table(), {Command(kHelpId, &D::CmHelp), Command(kDefaultsId, &D::CmDefaults),
+                         Command(kSetDefaultId, &D::CmSetDefault), Command(kSasCodeId, &D::CmSasCode),
+                         Command(kNumericId, &D::UpdateSasControls), Command(kQuotedLabelsId, &D::UpdateSasControls),
+                         Command(kLabelsId, &D::UpdateSasControls), Command(kDataBrowseId, &D::CmBrowseData),
+                         Command(kDictionaryBrowseId, &D::CmBrowseDictionary), Command(kSasBrowseId, &D::CmBrowseSas)});
   return table;
 }
 
@@ -207,8 +205,7 @@ std::string TExportDialog::Browse(const char* title, const char* filter, const c
 
 void TExportDialog::CmBrowseData() {
   const int index = EndsWithNoCase(dataEdit_.GetText(), ".gz") ? 2 : 1;
-  std::string chosen =
-      Browse("Save Data As", "Text Files (*.txt)|*.txt|Gzipped Files(*.gz)|*.gz|", "txt|gz", index);
+  std::string chosen = Browse("Save Data As", "Text Files (*.txt)|*.txt|Gzipped Files(*.gz)|*.gz|", "txt|gz", index);
   if (chosen.empty()) {
     return;
   }
@@ -262,8 +259,7 @@ void TExportDialog::CmOk() {
       {dictionary.empty(), "No dictionary file name specified."},
       {sasWanted && sas.empty(), "No SAS file name specified."},
       {!data.empty() && (data.back() == '/' || data.back() == '\\'), "Invalid data file name."},
-      {!dictionary.empty() && (dictionary.back() == '/' || dictionary.back() == '\\'),
-       "Invalid dictionary file name."},
+      {!dictionary.empty() && (dictionary.back() == '/' || dictionary.back() == '\\'), "Invalid dictionary file name."},
       {!sas.empty() && (sas.back() == '/' || sas.back() == '\\'), "Invalid SAS file name."},
   };
   for (const auto& [failed, message] : tests) {

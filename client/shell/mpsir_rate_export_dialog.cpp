@@ -113,9 +113,10 @@ bool TExportMPSIRRateDialog::CheckDataLocation(const QmString& location) {
   iniName << kDatabaseIniName;
   if (QmIOInterface::Exists(iniName.GetCString())) {
     if (!QmIOInterface::CanOpen(iniName.GetCString(), QM_IO_READ | QM_IO_WRITE)) {
-      Alert("ALERT:\n\nYou do not have write access to the Data Location.  Write access is required for exporting "
-            "referent rates.",
-            kDirectoryCaption);
+      Alert(
+          "ALERT:\n\nYou do not have write access to the Data Location.  Write access is required for exporting "
+          "referent rates.",
+          kDirectoryCaption);
       return false;
     }
     try {
@@ -123,10 +124,11 @@ bool TExportMPSIRRateDialog::CheckDataLocation(const QmString& location) {
       QmIniSection& first = *ini.GetSection("Database1");
       const int32_t id = first.GetNumLines() > 0 ? first.GetInt("ID", 0) : 0;
       if (id > 0 && !IsNamedStdMilID(id)) {
-        Alert("ALERT:\n\nYour selected Data Location contains the main\nOrbalux-supplied databases, and should not be "
-              "modified.\n\nTo add a new data location, first close all open\nsessions and matricies, then modify the "
-              "preferences.",
-              kCaption);
+        Alert(
+            "ALERT:\n\nYour selected Data Location contains the main\nOrbalux-supplied databases, and should not be "
+            "modified.\n\nTo add a new data location, first close all open\nsessions and matricies, then modify the "
+            "preferences.",
+            kCaption);
         return false;
       }
     } catch (const QmException& e) {
@@ -140,9 +142,10 @@ bool TExportMPSIRRateDialog::CheckDataLocation(const QmString& location) {
     ini.GetSection("Remarks")->SetString("DataLocation", "Created for Referent Rates");
     ini.Write(true, kCatalogIniOpenMode);
   } catch (const QmException&) {
-    Alert("ERROR:\n\nCould not create a database specification file (database.ini) in the Data Location.  Write "
-          "access is required for exporting referent rates.",
-          kDirectoryCaption);
+    Alert(
+        "ERROR:\n\nCould not create a database specification file (database.ini) in the Data Location.  Write "
+        "access is required for exporting referent rates.",
+        kDirectoryCaption);
     return false;
   }
   return true;
@@ -177,8 +180,7 @@ bool TExportMPSIRRateDialog::CheckTitleUnused(const QmString& location) {
 
 void TExportMPSIRRateDialog::UnreadableIni(const QmException& exception) {
   // The caller would add its section to a file that cannot be read: the dialog stays open.
-  Alert(std::string("ALERT:\n\nUnable to update initialization file at data location.\n") +
-            exception.GetErrorMessage(),
+  Alert(std::string("ALERT:\n\nUnable to update initialization file at data location.\n") + exception.GetErrorMessage(),
         kCaption);
 }
 

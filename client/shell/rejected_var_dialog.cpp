@@ -66,7 +66,9 @@ const TResponseTable& TRejectedVarDialog::Table() {
   return table;
 }
 
-bool TRejectedVarDialog::ShowsValues() const { return counter_.HasDictionaryLines(); }
+bool TRejectedVarDialog::ShowsValues() const {
+  return counter_.HasDictionaryLines();
+}
 
 bool TRejectedVarDialog::EvInitDialog(HWND focus) {
   const bool result = TResizeDialog::EvInitDialog(focus);
@@ -174,9 +176,13 @@ void TRejectedVarDialog::CmCopy() {
   TClipboard::SetText(text);
 }
 
-void TRejectedVarDialog::CmYes() { CloseWindow(IDOK); }
+void TRejectedVarDialog::CmYes() {
+  CloseWindow(IDOK);
+}
 
-void TRejectedVarDialog::CmNo() { CloseWindow(IDCANCEL); }
+void TRejectedVarDialog::CmNo() {
+  CloseWindow(IDCANCEL);
+}
 
 void TRejectedVarDialog::EvSize(uint32_t sizeType, const TSize& size) {
   TResizeDialog::EvSize(sizeType, size);

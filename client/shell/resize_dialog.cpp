@@ -6,9 +6,13 @@ TResizeDialog::TResizeDialog(TWindow* parent, const std::string& templateName) :
   Attr.Style |= WS_THICKFRAME;
 }
 
-TRect TResizeDialog::GetGripRect() const { return SizeGripRect(*this); }
+TRect TResizeDialog::GetGripRect() const {
+  return SizeGripRect(*this);
+}
 
-void TResizeDialog::EvPaint() { PaintSizeGrip(*this); }
+void TResizeDialog::EvPaint() {
+  PaintSizeGrip(*this);
+}
 
 uint32_t TResizeDialog::EvNCHitTest(const TPoint& point) {
   return IsOnSizeGrip(*this, point) ? HTBOTTOMRIGHT : TDialog::EvNCHitTest(point);

@@ -415,7 +415,8 @@ bool TCalc::WalkSelectedRecords(int16_t n, int32_t workers,
     const int64_t selected = file.GetSystemSet().GetNumInSet();
     const int64_t wanted = std::max<int64_t>(workers > 1 ? workers * kRunsPerWorker : 1,
                                              mostPerRun > 0 ? (selected + mostPerRun - 1) / mostPerRun : 1);
-    runs = CBFBatchReader::CutRuns(file.GetSystemSet(), recordCount, static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX)),
+    runs = CBFBatchReader::CutRuns(file.GetSystemSet(), recordCount,
+                                   static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX)),
                                    workers > 1 ? minimumRunRecords_ : 1);
     KeepPersonsTogether(runs, personFields);
   }
@@ -456,9 +457,9 @@ bool TCalc::WalkSelectedRecords(int16_t n, int32_t workers,
   QmParallelRuns parallel(static_cast<int32_t>(runs.size()), static_cast<int32_t>(lanes.size()));
   std::atomic<int64_t> records{0};
   parallel.Run([&](int32_t run, int32_t worker) {
-    std::unique_ptr<TObBatchWalk> walk = run == 0 ? std::move(firstWalk)
-                                                  : recordSource_->NewWalk(runs[static_cast<size_t>(run)].first,
-                                                                           runs[static_cast<size_t>(run)].second);
+    std::unique_ptr<TObBatchWalk> walk =
+        run == 0 ? std::move(firstWalk)
+                 : recordSource_->NewWalk(runs[static_cast<size_t>(run)].first, runs[static_cast<size_t>(run)].second);
     TCalcWalk calcWalk(*this, std::move(walk), lanes[static_cast<size_t>(worker)], parallel, run,
                        static_cast<int32_t>(runs.size()), ordinals[static_cast<size_t>(run)], records,
                        worker == 0 ? &progress : nullptr);

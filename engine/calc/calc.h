@@ -378,8 +378,7 @@ class TCalc {
   static constexpr uint64_t kSeveral = uint64_t{1} << 48;
 
   template <class Visit>
-  void VisitLaneCells(BatchLane& lane, TObBatchWalk& walk, int16_t n, int32_t count, int32_t& invalid,
-                      Visit&& visit) {
+  void VisitLaneCells(BatchLane& lane, TObBatchWalk& walk, int16_t n, int32_t count, int32_t& invalid, Visit&& visit) {
     if (!PrepareLane(lane, walk, n)) {
       for (int32_t row = 0; row < count; ++row) {
         walk.Deliver(row);
@@ -430,8 +429,8 @@ class TCalc {
     for (int16_t m = 0; m < count; ++m) {
       const int16_t i = severalVars_[static_cast<size_t>(m)];
       const TCalcVar& var = *vars_[static_cast<size_t>(firstVar_ + i)];
-      lane.lists[static_cast<size_t>(m)] =
-          var.GetRowData() + static_cast<size_t>(LaneValue(lane, walk, i, row)) * static_cast<size_t>(var.GetRowLength());
+      lane.lists[static_cast<size_t>(m)] = var.GetRowData() + static_cast<size_t>(LaneValue(lane, walk, i, row)) *
+                                                                  static_cast<size_t>(var.GetRowLength());
       lane.positions[static_cast<size_t>(m)] = 0;
     }
     for (;;) {
@@ -453,8 +452,9 @@ class TCalc {
   void VisitRecordCells(BatchLane& lane, const TObBatchWalk& walk, int16_t n, int32_t row, int32_t& invalid,
                         Visit&& visit) {
     const int32_t recordNumber = walk.GetRecordNumber(row);
-    if (FindGroupLists(n, recordNumber, [&](int16_t i) { return LaneValue(lane, walk, i, row); }, lane.lists.data(),
-                       lane.positions.data(), lane.merged.data(), invalid)) {
+    if (FindGroupLists(
+            n, recordNumber, [&](int16_t i) { return LaneValue(lane, walk, i, row); }, lane.lists.data(),
+            lane.positions.data(), lane.merged.data(), invalid)) {
       VisitGroupLists(lane.lists.data(), lane.positions.data(), n, [&visit, row](int32_t cell) { visit(cell, row); });
     }
   }
@@ -467,7 +467,8 @@ class TCalc {
     if (batchVar.column != nullptr) {
       return batchVar.column[row];
     }
-    return batchVar.field.Read(walk.GetRecords() + static_cast<size_t>(row) * static_cast<size_t>(walk.GetRecordLength()));
+    return batchVar.field.Read(walk.GetRecords() +
+                               static_cast<size_t>(row) * static_cast<size_t>(walk.GetRecordLength()));
   }
 
   // Finds where each variable's values lie in the walk's current batch (and makes the variables' tables once per

@@ -445,8 +445,9 @@ bool TCaseCalc::ExtractRecords(const char* text, int32_t inFile) try {
   {
     // Every value must come from a column, or the records are delivered one by one.
     const std::unique_ptr<TObBatchWalk> probe = recordSource_->NewWalk(1, 0);
-    if (!std::all_of(targets.begin(), targets.end(),
-                     [&probe](const void* target) { return target == nullptr || probe->GetColumn(target) != nullptr; })) {
+    if (!std::all_of(targets.begin(), targets.end(), [&probe](const void* target) {
+          return target == nullptr || probe->GetColumn(target) != nullptr;
+        })) {
       return ExtractRecordByRecord(text, inFile);
     }
   }

@@ -95,7 +95,9 @@ class TCaseListRecords::Writer {
 
 TCaseListRecords::TCaseListRecords(int32_t recordLength)
     : recordLength_(std::max(recordLength, 1)),
-      chunkShift_(static_cast<int32_t>(std::bit_width(static_cast<uint64_t>(std::max<int64_t>(1, kChunkBytes / recordLength_)))) - 1),
+      chunkShift_(static_cast<int32_t>(
+                      std::bit_width(static_cast<uint64_t>(std::max<int64_t>(1, kChunkBytes / recordLength_)))) -
+                  1),
       chunkRecords_(int64_t{1} << chunkShift_) {}
 
 int64_t TCaseListRecords::GetSortBytes(int64_t more) const noexcept {
@@ -237,14 +239,16 @@ std::vector<uint32_t> TCaseListRecords::SortByWords(const TCaseQmSortCriterion& 
     order[i] = static_cast<uint32_t>(i);
     const uint8_t* record = GetRecord(static_cast<int64_t>(i));
     for (size_t k = 0; k < keys; ++k) {
-      words[i * keys + k] = __builtin_bswap32(WordAt(record, recordLength_, criterion.GetWordIndex(static_cast<int32_t>(k))) &
-                                              criterion.GetMask(static_cast<int32_t>(k)));
+      words[i * keys + k] =
+          __builtin_bswap32(WordAt(record, recordLength_, criterion.GetWordIndex(static_cast<int32_t>(k))) &
+                            criterion.GetMask(static_cast<int32_t>(k)));
     }
   }
   std::stable_sort(order.begin(), order.end(), [&words, keys](uint32_t a, uint32_t b) {
     const auto first = words.begin();
-    return std::lexicographical_compare(first + static_cast<ptrdiff_t>(a * keys), first + static_cast<ptrdiff_t>((a + 1) * keys),
-                                        first + static_cast<ptrdiff_t>(b * keys), first + static_cast<ptrdiff_t>((b + 1) * keys));
+    return std::lexicographical_compare(
+        first + static_cast<ptrdiff_t>(a * keys), first + static_cast<ptrdiff_t>((a + 1) * keys),
+        first + static_cast<ptrdiff_t>(b * keys), first + static_cast<ptrdiff_t>((b + 1) * keys));
   });
   return order;
 }

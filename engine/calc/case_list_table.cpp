@@ -308,7 +308,8 @@ void TCaseListTable::OpenForWriting() try {
     const int16_t bits = field.GetType() == 'N' && field.GetNumberOfBits() == 0 ? int16_t{32} : field.GetNumberOfBits();
     const int32_t offset = field.GetByteOffset();
     const bool word = field.GetType() == 'N' && offset + 4 <= writing_->GetRecordLength();
-    const bool bitString = (field.GetType() == 'S' || field.GetType() == 'U') && offset + 2 <= writing_->GetRecordLength() &&
+    const bool bitString = (field.GetType() == 'S' || field.GetType() == 'U') &&
+                           offset + 2 <= writing_->GetRecordLength() &&
                            CBFBitsFitWord(field.GetStartingBit(), field.GetNumberOfBits());
     const char store = i < fieldCount_ ? slots_[static_cast<size_t>(i)].sourceType : '\0';
     // A slot's store type that the field's encoding takes straight.

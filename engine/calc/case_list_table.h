@@ -33,10 +33,10 @@
 #include <vector>
 
 #include "engine/catalog/fld_val.h"
-#include "library/drivers/cbf_codec.h"
-#include "library/drivers/cbf_layout.h"
 #include "library/core/qm_string.h"
 #include "library/core/qm_vector.h"
+#include "library/drivers/cbf_codec.h"
+#include "library/drivers/cbf_layout.h"
 #include "library/files/qm_file.h"
 
 class CBFFile;

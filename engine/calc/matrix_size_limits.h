@@ -12,8 +12,7 @@ class TSession;
 std::string MatrixSizeRefusal(const TSession& session, bool alternate = false);
 // The same over figures given: the cells in all, and the rows, columns and pages; what, when given, receives the
 // word of the limit exceeded ("cells", "cells per page", "rows", "columns" or "pages"; null when all fit).
-std::string MatrixFiguresRefusal(double cells, double rows, double columns, double pages,
-                                 const char** what = nullptr);
+std::string MatrixFiguresRefusal(double cells, double rows, double columns, double pages, const char** what = nullptr);
 
 // The limits, and the refusal of one: "The resulting matrix would contain <count> <what>." with the count and the
 // limit given thousands separators.

@@ -2,10 +2,10 @@
 
 #include "engine/calc/case_calc.h"
 #include "engine/calc/inc_calc.h"
+#include "engine/prevalence/prev_calc.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/sir/sir_calc.h"
-#include "engine/prevalence/prev_calc.h"
 #include "engine/survival/surv_calc.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"

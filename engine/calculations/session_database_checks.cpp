@@ -4,10 +4,10 @@
 #include <system_error>
 
 #include "engine/catalog/ob_database.h"
-#include "engine/subset/session_database_setup.h"
+#include "engine/prevalence/prev_session_rules.h"
 #include "engine/session/session.h"
 #include "engine/sir/sir_session_rules.h"
-#include "engine/prevalence/prev_session_rules.h"
+#include "engine/subset/session_database_setup.h"
 #include "engine/survival/surv_session_rules.h"
 
 namespace {

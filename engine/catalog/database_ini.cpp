@@ -120,8 +120,8 @@ bool IsFileKey(std::string_view key) {
     return true;
   };
   std::string_view rest;
-  if (CompareNoCase(key, "Format") == 0 || ((after("Case", rest) || after("Pop", rest)) &&
-                                            (AllDigits(rest) || CompareNoCase(rest, "Header") == 0))) {
+  if (CompareNoCase(key, "Format") == 0 ||
+      ((after("Case", rest) || after("Pop", rest)) && (AllDigits(rest) || CompareNoCase(rest, "Header") == 0))) {
     return true;
   }
   if (!after("Sum", rest)) {

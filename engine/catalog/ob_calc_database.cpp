@@ -449,9 +449,7 @@ int32_t TObCalcDatabase::GetBatchRecordNumber(int32_t row) const noexcept {
   return walk_->GetRecordNumber(row);
 }
 
-void TObCalcDatabase::DeliverBatchRecord(int32_t row) try {
-  walk_->Deliver(row);
-}
+void TObCalcDatabase::DeliverBatchRecord(int32_t row) try { walk_->Deliver(row); }
 QM_TRAIL("DeliverBatchRecord()", kClassName)
 
 int32_t TObCalcDatabase::FindSlot(const Registration& registration, const Columns& columns,

@@ -91,7 +91,6 @@ constexpr SpecialKey kPrevalenceKeys[] = {
     {8, "BeginDateYearvar1", true}, {7, "BeginDateMonthvar1", true}, {19, "IndivAgeVar", true},
     {48, "AgeVarValues", false},    {5, "BirthDateMonthvar", true},  {43, "BirthDateYearvar", true}};
 
-
 }  // namespace
 
 int32_t PrimaryDataTypeCode(const char* text, bool ignoreCase) {

@@ -340,9 +340,8 @@ void TObDatabase::ReplaceUserCategories(std::vector<QmString> names) {
     }
     const QmString& old = userCategories_[index];
     const auto position = std::lower_bound(names.begin(), names.end(), old);
-    extra->SetCategory(static_cast<int16_t>(position != names.end() && *position == old
-                                                ? firstUser + (position - names.begin())
-                                                : categoryBase_ - 5));
+    extra->SetCategory(static_cast<int16_t>(
+        position != names.end() && *position == old ? firstUser + (position - names.begin()) : categoryBase_ - 5));
   }
   userCategories_ = std::move(names);
 }

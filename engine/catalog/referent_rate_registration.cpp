@@ -21,14 +21,17 @@ std::string RelativePath(int32_t id) {
 
 }  // namespace
 
-std::string ReferentRateTablePath(const std::string& folder, int32_t id) { return folder + "/" + RelativePath(id); }
+std::string ReferentRateTablePath(const std::string& folder, int32_t id) {
+  return folder + "/" + RelativePath(id);
+}
 
 int32_t RegisterReferentRateTable(const std::string& folder, const char* name, int32_t id,
                                   const TSession& session) try {
   const std::string path = folder + "/" + kDatabaseIniName;
   QmIniFile ini(path.c_str(), true, true, kCatalogIniOpenMode);
   int32_t number = 1;
-  while (ini.GetSectionIndex(("ReferentRateTable" + std::to_string(number)).c_str(), 0, false) >= 0) ++number;
+  while (ini.GetSectionIndex(("ReferentRateTable" + std::to_string(number)).c_str(), 0, false) >= 0)
+    ++number;
   QmIniSection& section = ini.AddSection(("ReferentRateTable" + std::to_string(number)).c_str());
   const std::string text = std::to_string(id);
   section.AddLine("Name", name);
@@ -38,7 +41,8 @@ int32_t RegisterReferentRateTable(const std::string& folder, const char* name, i
   section.AddLine("EventVar", session.GetSpecialString(kEventVarCopy));
   std::vector<std::string> bases;
   for (const auto& variable : session.GetVariables()) {
-    if (variable->GetDimension() == TSessionVar::kNotApplicable) continue;
+    if (variable->GetDimension() == TSessionVar::kNotApplicable)
+      continue;
     if (std::find(bases.begin(), bases.end(), variable->GetBaseName()) == bases.end()) {
       bases.emplace_back(variable->GetBaseName());
     }

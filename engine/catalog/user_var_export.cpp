@@ -58,8 +58,9 @@ void AddDefinition(TObDatabase& database, const QmFormat& format, QmIniFile& doc
     document.GetSection(kDescriptions)->AddLine(name, description);
   }
   const uint32_t flags = field.GetFlags(false);
-  for (const auto& [flag, section] : {std::pair{kFieldAddOther, kAddOther}, std::pair{kFieldCauseOfDeath, kCauseOfDeath},
-                                      std::pair{kFieldCalculatedAge, kAgeAtPrevalence}}) {
+  for (const auto& [flag, section] :
+       {std::pair{kFieldAddOther, kAddOther}, std::pair{kFieldCauseOfDeath, kCauseOfDeath},
+        std::pair{kFieldCalculatedAge, kAgeAtPrevalence}}) {
     if ((flags & flag) != 0) {
       document.GetSection(section)->AddLine(name, "true");
     }

@@ -46,7 +46,9 @@ int64_t ConversionKind(const TSessionVar& variable) {
 class TEstimator {
  public:
   TEstimator(const TSession& session, bool printUserVarDefs)
-      : session_(session), printUserVarDefs_(printUserVarDefs), oldStyle_(session.GetVersion() <= kLastOldVersion),
+      : session_(session),
+        printUserVarDefs_(printUserVarDefs),
+        oldStyle_(session.GetVersion() <= kLastOldVersion),
         defined_(session) {}
 
   TVariableDefinitionEstimate Run() {
@@ -85,7 +87,8 @@ class TEstimator {
       } else {
         ++estimate_.lines;
         if (variable.GetOrigin() != TSessionVar::kCalculated && ConversionKind(variable) == 0) {
-          if (!labels) labels.emplace(session_, variable);
+          if (!labels)
+            labels.emplace(session_, variable);
           const size_t length = labels->Of(grouping.GetValue()).size();
           estimate_.lines += static_cast<int32_t>(length > kLineLength ? length / kLineLength : 0);
         }
@@ -143,8 +146,7 @@ bool TDefinedVariables::IsDefinedInMpSir(const TSessionVar& variable) {
       (tableKind == 0 && dimension < TSessionVar::kNotApplicable) ||
       (tableKind == 2 && dimension > TSessionVar::kCaseListingSpecial) ||
       (tableKind == 1 && (dimension == TSessionVar::kCaseListing || dimension == TSessionVar::kCaseListingSpecial));
-  const bool qualifies =
-      variable.GetType() == TSessionVar::kMpSirEvent ? IsRedefinedEventVariable(variable) : onTable;
+  const bool qualifies = variable.GetType() == TSessionVar::kMpSirEvent ? IsRedefinedEventVariable(variable) : onTable;
   if (!qualifies || variable.GetOrigin() == TSessionVar::kCalculated) {
     return false;
   }
@@ -190,7 +192,8 @@ std::string ShownValueList(const TSessionVar& variable, const char* values) {
 }
 
 TValueLabels::TValueLabels(const TSession& session, const TSessionVar& variable) : variable_(variable) {
-  if (const TSessionVar* base = session.GetVariable(variable.GetBaseName())) labels_ = base->GetSingleValueFormats();
+  if (const TSessionVar* base = session.GetVariable(variable.GetBaseName()))
+    labels_ = base->GetSingleValueFormats();
 }
 
 std::string TValueLabels::Of(const char* values) const {

@@ -203,9 +203,10 @@ std::string ShortenColumnLabel(const std::string& label) {
   ReplaceFirst(text, "%", "");
   ReplaceFirst(text, " and ", " ");
   static constexpr std::pair<const char*, const char*> kAbbreviations[] = {
-      {"Upper", "Upr"},       {"Lower", "Lwr"},     {"years", "yrs"},      {"Year", "Yr"},
-      {"Age-Adjusted", "AgeAdj"}, {"Cumulative", "Cum"}, {"Percent", "Pct"}, {"Population", "Pop"},
-      {"Confidence Interval", "CI"}, {"Standard", "Std"}};
+      {"Upper", "Upr"},   {"Lower", "Lwr"},           {"years", "yrs"},
+      {"Year", "Yr"},     {"Age-Adjusted", "AgeAdj"}, {"Cumulative", "Cum"},
+      {"Percent", "Pct"}, {"Population", "Pop"},      {"Confidence Interval", "CI"},
+      {"Standard", "Std"}};
   for (const auto& [word, abbreviation] : kAbbreviations) {
     ReplaceFirst(text, word, abbreviation);
   }

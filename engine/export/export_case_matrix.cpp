@@ -110,8 +110,8 @@ class CaseExport {
     }
     // A number shown through its field's formatting keeps its separators; one that holds the delimiter is quoted
     // too, or its record would gain a field.
-    const bool quoted = (!unformatted && quotedLabels_) ||
-                        (useQuotes_ && text.find(frame_.Delimiter()) != std::string_view::npos);
+    const bool quoted =
+        (!unformatted && quotedLabels_) || (useQuotes_ && text.find(frame_.Delimiter()) != std::string_view::npos);
     if (quoted) {
       frame_.Output().Write(QuoteField(text));
     } else {
@@ -163,9 +163,9 @@ bool CreateCaseExport(TExportFrame& frame, QmFile& table, const TSession& sessio
 QM_TRAIL("CreateCaseExport()", kClassName)
 
 bool ExportCaseMatrix(QmProgressInterface& progress, QmFile& table, const TExportSettings& settings,
-                      const TSession& session, std::span<const int32_t> fields,
-                      std::span<const TCaseListVar> variables, const char* dataFile, const char* dictionaryFile,
-                      const char* sasFile, const char* tableFile) try {
+                      const TSession& session, std::span<const int32_t> fields, std::span<const TCaseListVar> variables,
+                      const char* dataFile, const char* dictionaryFile, const char* sasFile,
+                      const char* tableFile) try {
   const FirstRecordAtEnd rewind(table);
   TExportFrame frame(progress, settings, dataFile, dictionaryFile, sasFile);
   return CreateCaseExport(frame, table, session, fields, variables, tableFile);

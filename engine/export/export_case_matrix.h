@@ -18,9 +18,8 @@ class TSession;
 // own file name, stored in the dictionary only. The table is left at its first record. Returns true when the export
 // ran to its end, false when it was cancelled; then, as after an exception, every target is as it was.
 bool ExportCaseMatrix(QmProgressInterface& progress, QmFile& table, const TExportSettings& settings,
-                      const TSession& session, std::span<const int32_t> fields,
-                      std::span<const TCaseListVar> variables, const char* dataFile, const char* dictionaryFile,
-                      const char* sasFile, const char* tableFile);
+                      const TSession& session, std::span<const int32_t> fields, std::span<const TCaseListVar> variables,
+                      const char* dataFile, const char* dictionaryFile, const char* sasFile, const char* tableFile);
 
 // The writer that ExportCaseMatrix calls on its frame.
 bool CreateCaseExport(TExportFrame& frame, QmFile& table, const TSession& session, std::span<const int32_t> fields,

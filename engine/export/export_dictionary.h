@@ -27,8 +27,7 @@ class VellMatrix3;
 
 // [System]: "Output filename", "Matrix filename", "Database name" and "Title<n>" for each non-empty title line
 // of the session, numbered over those lines only.
-void OutputSystemSection(QmIniFile& dictionary, const TSession& session, const char* dataFile,
-                         const char* matrixFile);
+void OutputSystemSection(QmIniFile& dictionary, const TSession& session, const char* dataFile, const char* matrixFile);
 // [Session Options]: "Type" (the session kind's name) and, unless typeOnly, the options of the session's kind.
 void OutputSessionOptions(QmIniFile& dictionary, const TSession& session, bool typeOnly);
 // [Session Options] of a survival result: "Type", then the statistic ("Statistic" only for the codes 5, 6, 7, 9 and
@@ -50,8 +49,7 @@ void OutputFieldName(QmIniSection& section, const TFormatArray* formats, int32_t
 // The keys of every format of the array (none without formats), or, with a table, of every listed field that names
 // a session variable; counter is the next variable number.
 void OutputFieldNames(QmIniSection& section, const TFormatArray* formats, const TSession& session, int32_t& counter,
-                      int32_t dimension, const QmFile* table, std::span<const int32_t> fields,
-                      const VellMatrix2* page);
+                      int32_t dimension, const QmFile* table, std::span<const int32_t> fields, const VellMatrix2* page);
 // "Var<n>Name" = name when a visible column of the page carries the mask; with a field-name list, the delimiter and
 // the name between double quotes are also appended to it.
 void OutputStatVarName(QmIniSection& section, VellMatrix3& matrix, uint32_t mask, const std::string& name,

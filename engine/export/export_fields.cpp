@@ -90,8 +90,7 @@ void OutputAxisLevels(TExportFrame& frame, const TFormatArray& formats, const Qm
 }
 QM_TRAIL("OutputAxisLevels()", kClassName)
 
-void OutputElement(TExportFrame& frame, const VellMatrix2& page, int32_t row, int32_t column,
-                   bool flagsIncluded) try {
+void OutputElement(TExportFrame& frame, const VellMatrix2& page, int32_t row, int32_t column, bool flagsIncluded) try {
   char text[kCellTextSize];
   page.GetElement(text, kCellTextSize, row, column);
   std::string field = QuotedIfNeeded(frame, text, false);
@@ -129,7 +128,8 @@ void OutputQuotedName(TExportFrame& frame, std::string_view name, bool& fieldWri
 QM_TRAIL("OutputQuotedName()", kClassName)
 
 void AppendQuotedName(const TExportFrame& frame, std::string& list, std::string_view name, bool& fieldWritten) {
-  if (fieldWritten) list += frame.Delimiter();
+  if (fieldWritten)
+    list += frame.Delimiter();
   fieldWritten = true;
   list += QuoteField(name);
 }
@@ -145,8 +145,8 @@ void OutputPageType(TExportFrame& frame, int32_t code, const char* label) try {
 }
 QM_TRAIL("OutputPageType()", kClassName)
 
-void OutputStatFieldName(TExportFrame& frame, VellMatrix3& matrix, uint32_t mask, std::string_view name,
-                         int32_t page, bool& fieldWritten) try {
+void OutputStatFieldName(TExportFrame& frame, VellMatrix3& matrix, uint32_t mask, std::string_view name, int32_t page,
+                         bool& fieldWritten) try {
   if (CheckStat(matrix, mask, nullptr, page) == kStatVisible) {
     OutputQuotedName(frame, name, fieldWritten);
   }

@@ -49,5 +49,5 @@ void AppendQuotedName(const TExportFrame& frame, std::string& list, std::string_
 // format, else the label, quoted for the quoted-labels format or when quotes are used.
 void OutputPageType(TExportFrame& frame, int32_t code, const char* label);
 // A header field for a statistic, only when a visible column of the page carries its mask.
-void OutputStatFieldName(TExportFrame& frame, VellMatrix3& matrix, uint32_t mask, std::string_view name,
-                         int32_t page, bool& fieldWritten);
+void OutputStatFieldName(TExportFrame& frame, VellMatrix3& matrix, uint32_t mask, std::string_view name, int32_t page,
+                         bool& fieldWritten);

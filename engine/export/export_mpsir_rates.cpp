@@ -42,10 +42,12 @@ std::vector<const TSessionVar*> AxisVariables(const TSession& session, int32_t d
 
 // Whether the matrix's column groups are the rate, the count and the population, in that order.
 bool HasReferentGroups(VellMatrix3& matrix) {
-  if (matrix.GetNumPages() == 0 || GetStatGroupSize(matrix) != kGroupSize) return false;
+  if (matrix.GetNumPages() == 0 || GetStatGroupSize(matrix) != kGroupSize)
+    return false;
   const VellMatrix2& first = *matrix.GetPage(0);
   for (int32_t column = 0; column < first.GetNumColLabels(); ++column) {
-    if ((first.GetColLabel(column)->GetFlags() & kGroupMasks[column % kGroupSize]) == 0) return false;
+    if ((first.GetColLabel(column)->GetFlags() & kGroupMasks[column % kGroupSize]) == 0)
+      return false;
   }
   return true;
 }
@@ -53,7 +55,8 @@ bool HasReferentGroups(VellMatrix3& matrix) {
 std::string Title(const TSession& session) {
   std::string title;
   for (int32_t line = 0; line < session.GetNumTitleLines(); ++line) {
-    if (line > 0) title += '~';
+    if (line > 0)
+      title += '~';
     title += session.GetTitleLine(line);
   }
   return title + "<|Rates are per 100,000";
@@ -66,7 +69,8 @@ TSession ReferentSession(const TSession& session, std::string& eventName) {
   eventName = name.GetCString();
   TSession copy(session);
   TSessionVar* event = copy.GetVariable(eventName.c_str());
-  if (event == nullptr) QmException::Throw(kNotCompatible, kClassName);
+  if (event == nullptr)
+    QmException::Throw(kNotCompatible, kClassName);
   event->SetType(TSessionVar::kMpSirEventBase);
   return copy;
 }
@@ -82,7 +86,8 @@ class TReferentRateWriter {
 
   void DefineFields(TCaseListTable& table, const TSession& session, const std::string& eventName) {
     for (const auto* axis : {&pages_, &rows_, &columns_}) {
-      for (const TSessionVar* variable : *axis) table.AddField(*variable, true, false, false);
+      for (const TSessionVar* variable : *axis)
+        table.AddField(*variable, true, false, false);
     }
     table.AddField(kRateField, 3, 1000, false);
     table.AddField(kCountField, 0, 0, false);
@@ -91,9 +96,10 @@ class TReferentRateWriter {
     table.AddSortField(eventName.c_str(), keys);
     for (const auto& variable : session.GetVariables()) {
       const int32_t dimension = variable->GetDimension();
-      const bool tabled = dimension == TSessionVar::kRow || dimension == TSessionVar::kColumn ||
-                          dimension == TSessionVar::kPage;
-      if (tabled && eventName != variable->GetName()) table.AddSortField(variable->GetName(), keys);
+      const bool tabled =
+          dimension == TSessionVar::kRow || dimension == TSessionVar::kColumn || dimension == TSessionVar::kPage;
+      if (tabled && eventName != variable->GetName())
+        table.AddSortField(variable->GetName(), keys);
     }
   }
 
@@ -110,7 +116,8 @@ class TReferentRateWriter {
       const VellMatrix2& page = *matrix_.GetPage(number);
       for (int32_t row = 0; row < page.GetNumRowLabels(); ++row) {
         for (int32_t start = 0; start < page.GetNumColLabels(); start += kGroupSize) {
-          if (!progress_.ShouldContinue()) return false;
+          if (!progress_.ShouldContinue())
+            return false;
           int16_t field = 0;
           PutIndexes(table, field, *page.GetNameLabel(), pages_.size());
           PutIndexes(table, field, *page.GetRowLabel(row), rows_.size());
@@ -121,7 +128,8 @@ class TReferentRateWriter {
           }
           table.WriteRecord(false, false);
           counter += kGroupSize;
-          if (!progress_.SetPercentComplete(static_cast<int16_t>(counter * 100 / total))) return false;
+          if (!progress_.SetPercentComplete(static_cast<int16_t>(counter * 100 / total)))
+            return false;
         }
       }
     }
@@ -141,7 +149,8 @@ class TReferentRateWriter {
                             int32_t start) {
     const double count = page.GetNumber(row, start + 1);
     const double population = page.GetNumber(row, start + 2);
-    if (population == 0 && count != 0) return false;
+    if (population == 0 && count != 0)
+      return false;
     for (int32_t k = 0; k < kGroupSize; ++k) {
       const double value = page.GetNumber(row, start + k);
       table.PutField(field++, value < 0 ? 0.0 : value, false);
@@ -187,15 +196,16 @@ bool ExportMPSIRRates(QmProgressInterface& progress, const TExportMessage& showM
     TReferentRateWriter writer(progress, matrix, referent);
     writer.DefineFields(table, referent, eventName);
     const VellMatrix2& first = *matrix.GetPage(0);
-    const int64_t records = int64_t{first.GetNumRowLabels()} * (first.GetNumColLabels() / kGroupSize) *
-                            matrix.GetNumPages();
+    const int64_t records =
+        int64_t{first.GetNumRowLabels()} * (first.GetNumColLabels() / kGroupSize) * matrix.GetNumPages();
     if (!table.CreateTableFile(Title(referent).c_str(), static_cast<uint32_t>(records), true, &referent)) {
       QmException::Throw("Could not create table file.", kClassName);
     }
     table.OpenForWriting();
     written = writer.WriteRecords(table, invalid);
     table.CloseForWriting();
-    if (written) table.Sort(nullptr, false);
+    if (written)
+      table.Sort(nullptr, false);
     table.Close();
   } catch (...) {
     RemoveFolder(folder);
@@ -206,7 +216,8 @@ bool ExportMPSIRRates(QmProgressInterface& progress, const TExportMessage& showM
   if (invalid) {
     progress.SetMessage("Canceled", 0);
     progress.SetPercentComplete(100);
-    if (showMessage) showMessage(kInvalidMPSIRRatesMessage, kMPSIRRatesMessageCaption);
+    if (showMessage)
+      showMessage(kInvalidMPSIRRatesMessage, kMPSIRRatesMessageCaption);
   }
   if (!written) {
     RemoveFolder(folder);

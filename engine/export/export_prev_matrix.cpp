@@ -102,8 +102,7 @@ constexpr StatName kDetailedStatistics[] = {{0x20000, "Alive"},
 class PrevExport {
  public:
   PrevExport(TExportFrame& frame, VellMatrix3& matrix, const TSession& session, bool flagsIncluded)
-      : frame_(frame), settings_(frame.Settings()), matrix_(matrix), session_(session),
-        flagsIncluded_(flagsIncluded) {}
+      : frame_(frame), settings_(frame.Settings()), matrix_(matrix), session_(session), flagsIncluded_(flagsIncluded) {}
 
   bool Run(const char* matrixFile) {
     frame_.SetText("Retrieving matrix information");

@@ -32,7 +32,8 @@ constexpr const char* kKindLabels[kPageKinds] = {"MPSir OE Page", "MPSir Frequen
 constexpr const char* kKindSections[kPageKinds] = {"MPSir O/E Page Variables", "MPSir Frequency Page Variables"};
 
 PageKind KindOf(uint16_t flags) {
-  if ((flags & kKindFlags[kObservedExpectedPage]) != 0) return kObservedExpectedPage;
+  if ((flags & kKindFlags[kObservedExpectedPage]) != 0)
+    return kObservedExpectedPage;
   return (flags & kKindFlags[kFrequencyPage]) != 0 ? kFrequencyPage : kNoKind;
 }
 
@@ -41,14 +42,19 @@ struct StatName {
   const char* name;
 };
 
-constexpr StatName kObservedExpectedStatistics[] = {
-    {0x40, "Observed"},       {0x80, "Expected"},
-    {0x100, "O/E"},           {0x200, "CI Lower"},
-    {0x200, "CI Upper"},      {0x400, "Excess Risk"},
-    {0x1000, "Persons"},      {0x800, "Person Years at Risk"},
-    {0x8000, "Mean Person Years at Risk"}, {0x2000, "Mean Age at Exposure"},
-    {0x4000, "Mean Date of Exposure"},     {0x20000, "Mean Age at Event"},
-    {0x10000, "Mean Date of Event"}};
+constexpr StatName kObservedExpectedStatistics[] = {{0x40, "Observed"},
+                                                    {0x80, "Expected"},
+                                                    {0x100, "O/E"},
+                                                    {0x200, "CI Lower"},
+                                                    {0x200, "CI Upper"},
+                                                    {0x400, "Excess Risk"},
+                                                    {0x1000, "Persons"},
+                                                    {0x800, "Person Years at Risk"},
+                                                    {0x8000, "Mean Person Years at Risk"},
+                                                    {0x2000, "Mean Age at Exposure"},
+                                                    {0x4000, "Mean Date of Exposure"},
+                                                    {0x20000, "Mean Age at Event"},
+                                                    {0x10000, "Mean Date of Event"}};
 
 std::vector<StatName> FrequencyStatistics(const TSession& session) {
   std::vector<StatName> names = {{0x40, "Count"}};
@@ -64,8 +70,7 @@ std::vector<StatName> FrequencyStatistics(const TSession& session) {
 class SIRExport {
  public:
   SIRExport(TExportFrame& frame, VellMatrix3& matrix, const TSession& session, bool flagsIncluded)
-      : frame_(frame), settings_(frame.Settings()), matrix_(matrix), session_(session),
-        flagsIncluded_(flagsIncluded) {}
+      : frame_(frame), settings_(frame.Settings()), matrix_(matrix), session_(session), flagsIncluded_(flagsIncluded) {}
 
   bool Run(const char* matrixFile) {
     frame_.SetText("Retrieving matrix information");
@@ -91,7 +96,8 @@ class SIRExport {
  private:
   void BuildArrays(int32_t pages, int32_t rows, int32_t columns) {
     const int32_t output = session_.IntParameter(mpsir_parameters::kOutputTableType);
-    if (output != 0 && output != 2) return;
+    if (output != 0 && output != 2)
+      return;
     const bool frequency = output == 2;
     const int32_t dimensions[3] = {frequency ? TSessionVar::kAltPage : TSessionVar::kPage,
                                    frequency ? TSessionVar::kAltRow : TSessionVar::kRow,
@@ -131,8 +137,10 @@ class SIRExport {
     }
     if (settings_.IsNumericFormat()) {
       QmIniSection& types = *dictionary.GetSection("Format=Page type");
-      for (int32_t kind = 0; kind < kPageKinds; ++kind) types.SetString(std::to_string(kind).c_str(), kKindLabels[kind]);
-      for (const TFormatArray& array : arrays_) OutputFormats(dictionary, &array, session_, nullptr, {}, {});
+      for (int32_t kind = 0; kind < kPageKinds; ++kind)
+        types.SetString(std::to_string(kind).c_str(), kKindLabels[kind]);
+      for (const TFormatArray& array : arrays_)
+        OutputFormats(dictionary, &array, session_, nullptr, {}, {});
     }
   }
 
@@ -147,13 +155,15 @@ class SIRExport {
       }
       const VellMatrix2& page = *matrix_.GetPage(number);
       const PageKind kind = KindOf(page.GetFlags());
-      if (kind != kNoKind) WritePage(page, kind);
+      if (kind != kNoKind)
+        WritePage(page, kind);
       frame_.ShowProgress(number + 1, pages);
     }
   }
 
   void WriteLevels(const TFormatArray& array, const QmMatrixLabel& label) {
-    for (int32_t i = 0; i < array.GetCount(); ++i) OutputLevel(frame_, label, static_cast<int16_t>(i));
+    for (int32_t i = 0; i < array.GetCount(); ++i)
+      OutputLevel(frame_, label, static_cast<int16_t>(i));
   }
 
   void WritePage(const VellMatrix2& page, PageKind kind) {

@@ -40,8 +40,8 @@ int32_t GetStatGroupSize(VellMatrix3& matrix) try {
   static constexpr struct {
     uint32_t mask;
     int32_t columns;
-  } kWeights[] = {{0x40, 1},   {0x80, 1},   {0x100, 2},  {0x200, 1},    {0x400, 1},
-                  {0x800, 1},  {0x4000, 1}, {0x8000, 1}, {0x10000, 2}, {0x20000, 1}};
+  } kWeights[] = {{0x40, 1},  {0x80, 1},   {0x100, 2},  {0x200, 1},   {0x400, 1},
+                  {0x800, 1}, {0x4000, 1}, {0x8000, 1}, {0x10000, 2}, {0x20000, 1}};
   int32_t size = 0;
   for (const auto& weight : kWeights) {
     if (CheckStat(matrix, weight.mask, nullptr, 0) != kStatAbsent) {
@@ -72,8 +72,8 @@ int32_t GetSurvStatGroupSize(VellMatrix3& matrix, int32_t page, const TSession& 
   };
   switch (session.GetStatistic()) {
     case 10:
-      return has(0x40) + 2 * has(0x80) + has(0x100) + has(0x200) + has(0x400) + withErrors(0x800, 2) +
-             2 * has(0x4000) + relativeTerms();
+      return has(0x40) + 2 * has(0x80) + has(0x100) + has(0x200) + has(0x400) + withErrors(0x800, 2) + 2 * has(0x4000) +
+             relativeTerms();
     case 5:
     case 7: {
       const int32_t size = has(0x40) + has(0x80) + has(0x100) + has(0x200) + has(0x400) + withErrors(0x800, 2) +

@@ -56,4 +56,3 @@ struct TStatName {
 };
 // The statistics of a rate or frequency session, in the order the header record and the dictionary list them.
 std::vector<TStatName> GetRateStatNames(const TSession& session);
-

@@ -141,16 +141,16 @@ class SurvExport {
       if (period) {
         OutputQuotedName(frame_, kind == kLifePage ? kContributingYears : kEstimateYears, written);
       }
-      OutputQuotedName(frame_,
-                       layout_->LifeInterval() != nullptr ? layout_->LifeInterval()->GetName() : "Interval", written);
+      OutputQuotedName(frame_, layout_->LifeInterval() != nullptr ? layout_->LifeInterval()->GetName() : "Interval",
+                       written);
       for (const LifeStatField& field : GetLifeStatFields(matrix_, session_, number)) {
         OutputStatFieldName(frame_, matrix_, field.mask, field.name, number, written);
       }
       Out().Write(frame_.EndLine());
     }
     const QmMatrixLabel& name = *page.GetNameLabel();
-    const bool labelled = !frame_.Settings().IsNumericFormat() && page.GetNumRowLabels() > 0 &&
-                          page.GetRowLabel(0)->GetNumLabels() > 1;
+    const bool labelled =
+        !frame_.Settings().IsNumericFormat() && page.GetNumRowLabels() > 0 && page.GetRowLabel(0)->GetNumLabels() > 1;
     const int32_t columns = std::min(layout_->LifeGroupSize(), page.GetNumColLabels());
     for (int32_t row = 0; row < page.GetNumRowLabels() && frame_.ShouldContinue(); ++row) {
       const QmMatrixLabel& label = *page.GetRowLabel(row);
@@ -255,8 +255,8 @@ class SurvExport {
           for (int16_t s = 1; s < name.GetNumLabels(); ++s) {
             OutputLevel(frame_, name, s);
           }
-          const int16_t rowStrings = perInterval ? static_cast<int16_t>(rowLabel.GetNumLabels() - 1)
-                                                 : rowLabel.GetNumLabels();
+          const int16_t rowStrings =
+              perInterval ? static_cast<int16_t>(rowLabel.GetNumLabels() - 1) : rowLabel.GetNumLabels();
           for (int16_t s = 0; s < rowStrings; ++s) {
             OutputLevel(frame_, rowLabel, s);
           }

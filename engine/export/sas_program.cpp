@@ -10,10 +10,10 @@
 #include "engine/session/session_var.h"
 #include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
+#include "library/formats/qm_format.h"
 #include "library/io/qm_file_name.h"
 #include "library/io/qm_file_replacement.h"
 #include "library/io/qm_ini_file.h"
-#include "library/formats/qm_format.h"
 
 namespace {
 
@@ -151,7 +151,8 @@ class SasProgramWriter {
     ChooseDataSets();
     for (int32_t i = 0; i < dictionary.GetNumSections(); ++i) {
       const std::string name = dictionary.GetSectionName(i);
-      if ((name.starts_with("[Format=") || name.starts_with("Format=")) && dictionary.GetSection(i)->GetNumLines() > 0) {
+      if ((name.starts_with("[Format=") || name.starts_with("Format=")) &&
+          dictionary.GetSection(i)->GetNumLines() > 0) {
         formatSections_.push_back(dictionary.GetSection(i));
       }
     }
@@ -292,7 +293,10 @@ class SasProgramWriter {
       statement += "dsd ";
     }
     statement += "LRECL = 32000 delimiter = ";
-    statement += delimiter == "tab" ? "'09'X" : delimiter == "semi-colon" ? "';'" : delimiter == "comma" ? "','" : "' '";
+    statement += delimiter == "tab"          ? "'09'X"
+                 : delimiter == "semi-colon" ? "';'"
+                 : delimiter == "comma"      ? "','"
+                                             : "' '";
     if (!unix_) {
       statement += " TERMSTR = CRLF";
     }

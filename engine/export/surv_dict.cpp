@@ -72,8 +72,8 @@ void FormatSection(QmIniFile& dictionary, const std::string& name, const QmForma
   QmIniSection& section = *dictionary.GetSection(("Format=" + name).c_str());
   for (int32_t line = 0; line < format.GetNumLines(); ++line) {
     const QmFormatLine& formatLine = format.GetLine(line);
-    const std::string key = shift == 0 ? std::string(formatLine.GetValue())
-                                       : std::to_string(std::stoi(formatLine.GetValue()) + shift);
+    const std::string key =
+        shift == 0 ? std::string(formatLine.GetValue()) : std::to_string(std::stoi(formatLine.GetValue()) + shift);
     section.SetString(key.c_str(), formatLine.GetLabel());
   }
 }
@@ -109,8 +109,7 @@ bool SurvDict(QmIniFile& dictionary, VellMatrix3& matrix, const TSession& sessio
     list.Formats(layout.Columns());
     SummaryStatistics(list, *matrix.GetPage(p), layout.GroupSize(kind));
   }
-  const std::string lifeIntervalName =
-      layout.LifeInterval() != nullptr ? layout.LifeInterval()->GetName() : "Interval";
+  const std::string lifeIntervalName = layout.LifeInterval() != nullptr ? layout.LifeInterval()->GetName() : "Interval";
   for (const uint16_t kind : {kPeriodLifePage, kLifePage}) {
     const int32_t p = layout.FirstPage(kind);
     if (p < 0) {

@@ -120,10 +120,10 @@ std::vector<LifeStatField> GetLifeStatFields(VellMatrix3& matrix, const TSession
   add(0x2000, {"Relative Survival (Interval)", "Relative Survival (Cum)"});
   const char* const se[] = {"Observed SE (Interval)", "Observed SE (Cum)", "Cause-Specific SE (Interval)",
                             "Cause-Specific SE (Cum)"};
-  const char* const ci[] = {"Observed Lower CI (Interval)",       "Observed Upper CI (Interval)",
-                            "Observed Lower CI (Cum)",            "Observed Upper CI (Cum)",
-                            "Cause-Specific Lower CI (Interval)", "Cause-Specific Upper CI (Interval)",
-                            "Cause-Specific Lower CI (Cum)",      "Cause-Specific Upper CI (Cum)"};
+  const char* const ci[] = {
+      "Observed Lower CI (Interval)",  "Observed Upper CI (Interval)",       "Observed Lower CI (Cum)",
+      "Observed Upper CI (Cum)",       "Cause-Specific Lower CI (Interval)", "Cause-Specific Upper CI (Interval)",
+      "Cause-Specific Lower CI (Cum)", "Cause-Specific Upper CI (Cum)"};
   const size_t s = causeSpecific ? 2 : 0;
   const size_t c = causeSpecific ? 4 : 0;
   add(0x4000, {se[s], se[s + 1]});
@@ -150,15 +150,15 @@ std::vector<LifeStatField> GetLifeStatFields(VellMatrix3& matrix, const TSession
     crude(0x20000, "Cancer SE (Interval)", "Cancer SE (Uncond Int)", "Cancer SE (Cum)");
   }
   if (limits) {
-    add(0x20000, {"Cancer Lower CI (Interval)", "Cancer Upper CI (Interval)", "Cancer Lower CI (Cum)",
-                  "Cancer Upper CI (Cum)"});
+    add(0x20000,
+        {"Cancer Lower CI (Interval)", "Cancer Upper CI (Interval)", "Cancer Lower CI (Cum)", "Cancer Upper CI (Cum)"});
   }
   if (errors) {
     crude(0x80000, "Other Causes SE (Interval)", "Other Causes SE (Uncond Int)", "Other Causes SE (Cum)");
   }
   if (limits) {
-    add(0x80000, {"Other Causes Lower CI (Interval)", "Other Causes Upper CI (Interval)",
-                  "Other Causes Lower CI (Cum)", "Other Causes Upper CI (Cum)"});
+    add(0x80000, {"Other Causes Lower CI (Interval)", "Other Causes Upper CI (Interval)", "Other Causes Lower CI (Cum)",
+                  "Other Causes Upper CI (Cum)"});
   }
   return fields;
 }
@@ -293,8 +293,7 @@ std::vector<std::string> TSurvExportLayout::CumulativeNames(VellMatrix3& matrix,
     return names;
   }
   const bool perInterval = HasRowsPerInterval(*matrix.GetPage(page));
-  const int32_t count = std::min(perInterval ? GroupSize(kind) : IntervalWidth(kind) + 1,
-                                 statistics.GetNumColLabels());
+  const int32_t count = std::min(perInterval ? GroupSize(kind) : IntervalWidth(kind) + 1, statistics.GetNumColLabels());
   const auto last = static_cast<int16_t>(statistics.GetColLabel(0)->GetNumLabels() - 1);
   for (int32_t c = 0; c < count; ++c) {
     const QmMatrixLabel& column = *statistics.GetColLabel(c);

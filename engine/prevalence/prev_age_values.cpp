@@ -46,9 +46,8 @@ Entry ParseEntry(const std::string& entry) {
 
 int32_t PrevAgeValues::ReadNumber(const std::string& text) {
   const std::string digits = Trimmed(text);
-  if (digits.empty() || digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      })) {
+  if (digits.empty() || digits.size() > 5 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return -1;
   }
   const int32_t number = std::stoi(digits);

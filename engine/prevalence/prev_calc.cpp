@@ -219,15 +219,15 @@ void PrevCalc::SetupVarRefArrays() try {
   int32_t survVars = 0;
   for (const auto& variable : session_.GetVariables()) {
     matrixVars += IsCalcVariable(*variable) ? 1 : 0;
-    survVars += variable->GetDimension() == TSessionVar::kNotApplicable && variable->GetType() == TSessionVar::kCohort
-                    ? 1
-                    : 0;
+    survVars +=
+        variable->GetDimension() == TSessionVar::kNotApplicable && variable->GetType() == TSessionVar::kCohort ? 1 : 0;
   }
   numMatrixVars_ = static_cast<int16_t>(matrixVars);
   SetNumVars(numMatrixVars_);
   const size_t specials = static_cast<size_t>(GetNumCalcVars());
   const size_t persons = patientIdFields_.size();
-  fieldSlots_.assign(specials + persons + static_cast<size_t>(matrixVars + survVars) + 1, FldVal_Struct{'\0', 'I', nullptr});
+  fieldSlots_.assign(specials + persons + static_cast<size_t>(matrixVars + survVars) + 1,
+                     FldVal_Struct{'\0', 'I', nullptr});
   currentValues_.assign(static_cast<size_t>(matrixVars) + 1, 0);
   personId_.assign(persons + 1, 0);
   caseValues_.assign(specials + 1, 0);
@@ -273,8 +273,7 @@ void PrevCalc::SetupVarRefArrays() try {
         place(pageVarIndex_, pageCalcVar_);
       }
       ++i;
-    } else if (variable.GetDimension() == TSessionVar::kNotApplicable &&
-               variable.GetType() == TSessionVar::kCohort) {
+    } else if (variable.GetDimension() == TSessionVar::kNotApplicable && variable.GetType() == TSessionVar::kCohort) {
       fieldSlots_[j++].target = &survVarOffsets_[k];
       survVars_[k] = std::make_unique<TCalcVar>(variable);
       if (survVars_[k]->IsMerged()) {
@@ -354,8 +353,8 @@ void PrevCalc::SetupCohortCells() {
   if (allTumors_) {
     mainLane_.personCohorts.Resize(numCohorts_);
   }
-  cohorts_ = std::make_unique<PrevCohorts>(numCohorts_, numIntervals_,
-                                           prev_dates::MonthCount(prevYear_, prevMonth_), survSummary_);
+  cohorts_ = std::make_unique<PrevCohorts>(numCohorts_, numIntervals_, prev_dates::MonthCount(prevYear_, prevMonth_),
+                                           survSummary_);
   if (profile_) {
     expected_ = std::make_unique<PrevExpectedSurvival>(numCohorts_, numIntervals_, durationYears_, detailedSurv_);
     expRates_ = std::make_unique<SurvExpRates>(&session_);
@@ -408,8 +407,8 @@ void PrevCalc::WriteOutFinalMatrix(const char* sMatrixName) try {
   matrix_->SetTitle(title.c_str());
   for (size_t level = 0; level < pageVarIndex_.size(); ++level) {
     const TSessionVar& variable = *session_.GetVariables()[static_cast<size_t>(pageVarIndex_[level])];
-    matrix_->GetPageLabel()->AddLabel(static_cast<int32_t>(level), std::string(variable.GetName()).substr(0, 41).c_str(),
-                                      0, 0);
+    matrix_->GetPageLabel()->AddLabel(static_cast<int32_t>(level),
+                                      std::string(variable.GetName()).substr(0, 41).c_str(), 0, 0);
   }
   UpdateProgress("Creating output matrix", 0);
   matrix_->CalculatePrevStats(*this, file, GetNumPages(), progress_.get());

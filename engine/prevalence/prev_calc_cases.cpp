@@ -63,8 +63,7 @@ int32_t PrevCalc::GetSurvCohortIndex(CaseLane& lane, int32_t recordNumber) const
 }
 
 PrevCalc::RateStart PrevCalc::CaseRateStart(const CaseLane& lane, int32_t fromMonth) const noexcept {
-  return RateStart{expRates_->GetBaseOffset(lane.cases, kFirstRateValue),
-                   lane.cases[kAgeAtDiagnosis] * 12 + fromMonth,
+  return RateStart{expRates_->GetBaseOffset(lane.cases, kFirstRateValue), lane.cases[kAgeAtDiagnosis] * 12 + fromMonth,
                    lane.cases[kBeginYear] * 12 + lane.cases[kBeginMonth] - 1 + fromMonth};
 }
 
@@ -79,8 +78,8 @@ void PrevCalc::FillRates(const RateStart& start, int32_t count, std::vector<doub
     age = std::min(age, maxAge);
     month = std::min(month, kLastRateMonth);
     const auto yearCode = static_cast<int16_t>(std::min(month / 12, 255));
-    const double rate =
-        expRates_->GetRate(start.base + expRates_->GetNumYearGroups() * (age / 12) + expRates_->GetYearOffset(yearCode));
+    const double rate = expRates_->GetRate(start.base + expRates_->GetNumYearGroups() * (age / 12) +
+                                           expRates_->GetYearOffset(yearCode));
     int32_t stretch = count - i;
     if (age < 0 || month < 0) {
       stretch = 1;
@@ -114,9 +113,8 @@ QM_TRAIL("CalculateSurvival()", kClassName)
 
 void PrevCalc::SetAgeAtPrevalence(CaseLane& lane) const {
   const int32_t* cases = lane.cases;
-  const int32_t age =
-      prev_dates::AgeAtPrevalence(cases[kBirthYear], cases[kBirthMonth], cases[kBeginYear], cases[kBeginMonth],
-                                  cases[kAgeAtDiagnosis], prevYear_, prevMonth_);
+  const int32_t age = prev_dates::AgeAtPrevalence(cases[kBirthYear], cases[kBirthMonth], cases[kBeginYear],
+                                                  cases[kBeginMonth], cases[kAgeAtDiagnosis], prevYear_, prevMonth_);
   // An age past the map's highest takes the highest's value (the open top group).
   lane.prevAge = static_cast<int16_t>(std::min<int32_t>(age, ageValues_->GetMaxAge()));
   ApplyPrevAge(lane);
@@ -132,7 +130,8 @@ void PrevCalc::ApplyPrevAge(CaseLane& lane) const noexcept {
 }
 
 bool PrevCalc::IsSamePerson(const CaseLane& lane) const noexcept {
-  return !lane.newRun && !patientIdFields_.empty() && SameValues(lane.person, lane.prevPerson.data(), patientIdFields_.size());
+  return !lane.newRun && !patientIdFields_.empty() &&
+         SameValues(lane.person, lane.prevPerson.data(), patientIdFields_.size());
 }
 
 bool PrevCalc::IsAgeAdmitted(CaseLane& lane, bool samePerson) const {
@@ -195,8 +194,9 @@ void PrevCalc::AddSurvivalRecord(CaseLane& lane, int32_t recordNumber) {
 
 template <class Visit>
 void PrevCalc::VisitCaseCells(CaseLane& lane, int32_t recordNumber, Visit&& visit) const {
-  if (FindGroupLists(numMatrixVars_, recordNumber, [&lane](int16_t i) { return lane.matrix[i]; }, lane.lists.data(),
-                     lane.positions.data(), lane.merged.data(), lane.invalid)) {
+  if (FindGroupLists(
+          numMatrixVars_, recordNumber, [&lane](int16_t i) { return lane.matrix[i]; }, lane.lists.data(),
+          lane.positions.data(), lane.merged.data(), lane.invalid)) {
     VisitGroupLists(lane.lists.data(), lane.positions.data(), numMatrixVars_, visit);
   }
 }

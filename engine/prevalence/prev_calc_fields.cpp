@@ -14,9 +14,9 @@ using namespace prev_calc;
 
 // The fixed special fields: special string and case value.
 constexpr std::pair<int32_t, int32_t> kFixedFields[] = {
-    {10, PrevCalc::kEndMonth},   {11, PrevCalc::kEndYear},   {kVitalStatusVar, PrevCalc::kVitalStatus},
-    {7, PrevCalc::kBeginMonth},  {8, PrevCalc::kBeginYear},  {19, PrevCalc::kAgeAtDiagnosis},
-    {43, PrevCalc::kBirthYear},  {5, PrevCalc::kBirthMonth}};
+    {10, PrevCalc::kEndMonth},  {11, PrevCalc::kEndYear},  {kVitalStatusVar, PrevCalc::kVitalStatus},
+    {7, PrevCalc::kBeginMonth}, {8, PrevCalc::kBeginYear}, {19, PrevCalc::kAgeAtDiagnosis},
+    {43, PrevCalc::kBirthYear}, {5, PrevCalc::kBirthMonth}};
 constexpr int32_t kOtherRateStrings[] = {4, 18, 28, 29, 30, 31, 32, 33, 34, 35};
 
 }  // namespace

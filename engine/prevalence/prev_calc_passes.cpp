@@ -52,8 +52,7 @@ QM_TRAIL("CreateSubsets()", kClassName)
 
 void PrevCalc::SubsetCaseFile(int16_t fileIndex, int16_t fileCount) try {
   const int32_t multiple = IntParameter(prevalence_parameters::kMultiplePrimaryType);
-  const std::string text =
-      "Subsetting case file " + std::to_string(fileIndex + 1) + " of " + std::to_string(fileCount);
+  const std::string text = "Subsetting case file " + std::to_string(fileIndex + 1) + " of " + std::to_string(fileCount);
   recordSource_->OpenFile(fileIndex);
   CBFFile& file = *recordSource_->GetFile();
   CheckIndexes(file);
@@ -94,8 +93,8 @@ void PrevCalc::ProcessCaseFiles() try {
   };
   for (int16_t i = 0; i < files && IsRunning(); ++i) {
     if (subsets_[static_cast<size_t>(i)] == nullptr) {
-      progress_->SetCurrentStep(static_cast<int16_t>(progress_->GetCurrentStep() + 1 + (survSelection_ ? 1 : 0) +
-                                                     (survMerged_ ? 1 : 0)));
+      progress_->SetCurrentStep(
+          static_cast<int16_t>(progress_->GetCurrentStep() + 1 + (survSelection_ ? 1 : 0) + (survMerged_ ? 1 : 0)));
       continue;
     }
     CBFFile& file = *openSubset(i);
@@ -118,8 +117,8 @@ void PrevCalc::ProcessCaseFiles() try {
   std::fill(mainLane_.prevPerson.begin(), mainLane_.prevPerson.end(), 0);
   for (int16_t i = 0; i < files && IsRunning(); ++i) {
     if (subsets_[static_cast<size_t>(i)] == nullptr) {
-      progress_->SetCurrentStep(static_cast<int16_t>(progress_->GetCurrentStep() + 1 + (hasMergedVars_ ? 1 : 0) +
-                                                     (survMerged_ ? 1 : 0)));
+      progress_->SetCurrentStep(
+          static_cast<int16_t>(progress_->GetCurrentStep() + 1 + (hasMergedVars_ ? 1 : 0) + (survMerged_ ? 1 : 0)));
       continue;
     }
     openSubset(i);
@@ -158,8 +157,8 @@ QM_TRAIL("CalculateSurvival()", kClassName)
 
 void PrevCalc::ProcessMatrixAnalysis(int16_t fileCount, int16_t fileIndex) try {
   CBFFile& file = *recordSource_->GetFile();
-  CreateFormatSets(FileText("Setting up merged variables for prevalence", fileIndex, fileCount).c_str(),
-                   numMatrixVars_, file);
+  CreateFormatSets(FileText("Setting up merged variables for prevalence", fileIndex, fileCount).c_str(), numMatrixVars_,
+                   file);
   CreateSurvFormatSets(FileText("Setting up merged variables for survival", fileIndex, fileCount), file);
   RunCasePass(FileText("Processing selected cases for prevalence", fileIndex, fileCount), false);
   FreeMergedVarSets(numMatrixVars_);
@@ -210,8 +209,7 @@ std::unique_ptr<PrevCalc::CaseLane> PrevCalc::MakeWorkerLane(bool survivalPass) 
     const auto* target = static_cast<const int32_t*>(slot.target);
     for (size_t a = 0; a < 4 && target != nullptr; ++a) {
       const int32_t* first = arrays[a]->data();
-      const bool read = !(survivalPass && a == 0) &&
-                        (a != 2 || profile_ || target < first + kFirstRateValue);
+      const bool read = !(survivalPass && a == 0) && (a != 2 || profile_ || target < first + kFirstRateValue);
       if (read && target >= first && target < first + arrays[a]->size()) {
         lane->slotTargets.push_back(target);
         lane->slotValues.push_back(places[a] + (target - first));

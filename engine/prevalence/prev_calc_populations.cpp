@@ -93,8 +93,7 @@ void PrevCalc::ProcessPopulationFiles() try {
     CheckIndexes(file);
     file.AllRecords();
     if (!popSelection_.empty()) {
-      const std::string text =
-          "Subsetting population file " + std::to_string(i + 1) + " of " + std::to_string(files);
+      const std::string text = "Subsetting population file " + std::to_string(i + 1) + " of " + std::to_string(files);
       QmFile* related = linkType == 1 || linkType == 3 ? recordSource_->GetRelatedFile() : nullptr;
       ObExecSimpleSearch(file, popSelection_.c_str(), progress_.get(), text.c_str(), related);
     }

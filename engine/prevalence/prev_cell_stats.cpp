@@ -38,8 +38,7 @@ PrevPercent CrudePrevalence(double count, double population, double halfAlpha) {
   return result;
 }
 
-PrevPercent AgeAdjustedPrevalence(const PrevAgeGroup* groups, int32_t count, double userAgeStandard,
-                                  double halfAlpha) {
+PrevPercent AgeAdjustedPrevalence(const PrevAgeGroup* groups, int32_t count, double userAgeStandard, double halfAlpha) {
   PrevPercent result;
   double rate = 0.0;
   double variance = 0.0;

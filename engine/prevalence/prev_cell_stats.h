@@ -32,8 +32,7 @@ struct PrevAgeGroup {
 // The groups of one cell; userAgeStandard: the standard population of the cell's User Age group (the weights are
 // each group's standard population over it). Missing when that is not above 0 while a group has population, when a
 // group with cases has no population, or when the cell has no population.
-PrevPercent AgeAdjustedPrevalence(const PrevAgeGroup* groups, int32_t count, double userAgeStandard,
-                                  double halfAlpha);
+PrevPercent AgeAdjustedPrevalence(const PrevAgeGroup* groups, int32_t count, double userAgeStandard, double halfAlpha);
 
 // Standard error sqrt(N) and the Garwood limits of an estimated count N.
 PrevCountStats CountStatistics(double count, double halfAlpha);

@@ -52,10 +52,10 @@ PrevCellValues ComputePrevCell(const PrevCellArrays& arrays, int32_t first, int3
   const bool populations = arrays.population != nullptr;
   bool percentShown = !populations;
   if (populations) {
-    const PrevPercent percent = arrays.stdPopNums != nullptr
-                                    ? AgeAdjustedPrevalence(ageGroups.data(), groups, arrays.stdPopDens,
-                                                            settings.halfAlpha)
-                                    : CrudePrevalence(count, population, settings.halfAlpha);
+    const PrevPercent percent =
+        arrays.stdPopNums != nullptr
+            ? AgeAdjustedPrevalence(ageGroups.data(), groups, arrays.stdPopDens, settings.halfAlpha)
+            : CrudePrevalence(count, population, settings.halfAlpha);
     uint32_t flags = 0;
     bool missing = percent.missing;
     if (missing) {

@@ -9,9 +9,9 @@
 #include "engine/matrix/qm_table_desc.h"
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
-#include "engine/session/session.h"
 #include "engine/prevalence/prev_calc_parameters.h"
 #include "engine/prevalence/prev_cohort_pages.h"
+#include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 
@@ -41,8 +41,7 @@ void AddLine(std::string& text, const char* line) {
 
 }  // namespace
 
-PrevCohortMatrix::PrevCohortMatrix(const TSession& session,
-                                   const std::vector<std::unique_ptr<TCalcVar>>& cohortVars)
+PrevCohortMatrix::PrevCohortMatrix(const TSession& session, const std::vector<std::unique_ptr<TCalcVar>>& cohortVars)
     : session_(session), cohortVars_(cohortVars) {
   const auto& variables = session.GetVariables();
   for (size_t index = 0; index < variables.size(); ++index) {
@@ -173,11 +172,8 @@ SurvLifeMatrix::SurvLifeMatrix(const TSession& session, const std::vector<std::u
     : PrevCohortMatrix(session, cohortVars), profile_(profile) {}
 
 void SurvLifeMatrix::SetupMatrixPage(VellMatrix3& matrix, const PrevNumberFilters& filters, int32_t intervals) try {
-  std::vector<ColumnShape> columns = {{"Alive", 17},
-                                      {"Lost", 19},
-                                      {"Dead", 18},
-                                      {"Interval~Observed", 20},
-                                      {"Cumulative~Observed", 21}};
+  std::vector<ColumnShape> columns = {
+      {"Alive", 17}, {"Lost", 19}, {"Dead", 18}, {"Interval~Observed", 20}, {"Cumulative~Observed", 21}};
   if (profile_) {
     columns.insert(columns.end(), {{"Interval~Expected", 26},
                                    {"Cumulative~Expected", 27},

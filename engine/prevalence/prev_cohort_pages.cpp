@@ -39,8 +39,8 @@ PrevLifePage ComputePrevLifePage(const PrevCohorts& cohorts, const PrevExpectedS
       if (empty) {
         page.notCalculated = true;
         expectedFlags = kNotCalculated;
-        row.intervalExpected = row.cumulativeExpected = row.intervalRelative = row.cumulativeRelative = {
-            kMissingValue, expectedFlags};
+        row.intervalExpected = row.cumulativeExpected = row.intervalRelative =
+            row.cumulativeRelative = {kMissingValue, expectedFlags};
       } else {
         const PrevCohortExpected& means = expected->GetCohortExpected()[static_cast<size_t>(base + i)];
         if (means.interval == PrevExpectedSurvival::kMissing) {

@@ -31,8 +31,7 @@ void PrevCohorts::AddCase(int32_t firstCell, const prev_dates::CaseMonths& month
     PrevCohortCell& cell = cells_[static_cast<size_t>(firstCell + month)];
     ++(withdrawn ? cell.withdrawn : cell.died);
   }
-  maxMonths_[cohort] =
-      static_cast<int16_t>(std::max<int32_t>(maxMonths_[cohort], prevalence_ - months.diagnosis));
+  maxMonths_[cohort] = static_cast<int16_t>(std::max<int32_t>(maxMonths_[cohort], prevalence_ - months.diagnosis));
   if (!summaries_.empty()) {
     PrevCohortSummary& summary = summaries_[cohort];
     ++summary.cases;
@@ -120,8 +119,8 @@ void PrevCohorts::CheckEstimateMonths(int32_t firstCell, const prev_dates::CaseM
   const int32_t to = LastEstimateMonth(months);
   // A last contact (or a diagnosis) in an unknown month (13) of the year before the prevalence year counts as the
   // prevalence month: the case is lost by its calendar year, and its estimate covers no month (survival 1).
-  if (firstCell < 0 || firstCell % intervals_ != 0 || firstCell / intervals_ >= cohorts_ || from < 0 ||
-      to < from - 1 || to >= intervals_) {
+  if (firstCell < 0 || firstCell % intervals_ != 0 || firstCell / intervals_ >= cohorts_ || from < 0 || to < from - 1 ||
+      to >= intervals_) {
     QmException::ThrowFormatted(
         "A lost case's follow-up (months %d to %d after diagnosis) lies outside its survival cohort's %d months",
         prev_calc::kClassName, from, to, intervals_);

@@ -7,10 +7,16 @@
 namespace prev_dates {
 
 // A year above 1800 is reduced by 1800; 1800 or less is taken as already counted from 1800.
-constexpr int32_t ReducedYear(int32_t year) noexcept { return year > 1800 ? year - 1800 : year; }
+constexpr int32_t ReducedYear(int32_t year) noexcept {
+  return year > 1800 ? year - 1800 : year;
+}
 // A reduced last-contact year above 250 means the last contact is unknown.
-constexpr bool IsUnknownYear(int32_t reducedYear) noexcept { return reducedYear > 250; }
-constexpr int32_t MonthCount(int32_t reducedYear, int32_t month) noexcept { return 12 * reducedYear + month; }
+constexpr bool IsUnknownYear(int32_t reducedYear) noexcept {
+  return reducedYear > 250;
+}
+constexpr int32_t MonthCount(int32_t reducedYear, int32_t month) noexcept {
+  return 12 * reducedYear + month;
+}
 
 // Diagnosis and last contact of a case; the last contact is the diagnosis when it is unknown, and also when it comes
 // before the diagnosis (an unknown diagnosis month 13 puts the diagnosis in the January after, so a death in the

@@ -5,9 +5,10 @@
 #include "engine/prevalence/prev_calc_parameters.h"
 #include "library/core/qm_exception.h"
 
-PrevExpectedSurvival::PrevExpectedSurvival(int32_t cohorts, int32_t intervals, int32_t durationYears,
-                                           bool detailed) try
-    : cohorts_(cohorts), intervals_(intervals), years_(durationYears),
+PrevExpectedSurvival::PrevExpectedSurvival(int32_t cohorts, int32_t intervals, int32_t durationYears, bool detailed) try
+    : cohorts_(cohorts),
+      intervals_(intervals),
+      years_(durationYears),
       blocks_(prev_layout::MakeDurationBlocks(durationYears)) {
   const int64_t entries = static_cast<int64_t>(cohorts) * blocks_.expCells;
   prev_layout::CheckedArrayBytes(entries, static_cast<int64_t>(sizeof(double)));
@@ -115,10 +116,10 @@ double PrevExpectedSurvival::ProfileSurvival(PrevCohorts& cohorts, int32_t first
     return 1.0;
   }
   const int32_t year = from / 12;
-  const double* expected = &expSurv_[static_cast<size_t>(firstCell / intervals_) *
-                                         static_cast<size_t>(blocks_.expCells) +
-                                     static_cast<size_t>(blocks_.expYearStart[static_cast<size_t>(year)]) +
-                                     static_cast<size_t>(from - 12 * year)];
+  const double* expected =
+      &expSurv_[static_cast<size_t>(firstCell / intervals_) * static_cast<size_t>(blocks_.expCells) +
+                static_cast<size_t>(blocks_.expYearStart[static_cast<size_t>(year)]) +
+                static_cast<size_t>(from - 12 * year)];
   double survival = 1.0;
   for (int32_t i = from; i <= to; ++i, ++expected) {
     const double factor = cohorts.GetCell(firstCell + i).survival / *expected * rates[i - from];

@@ -3,16 +3,18 @@
 #include <cstdio>
 
 #include "engine/calc/number_text.h"
+#include "engine/prevalence/prev_calc_parameters.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
-#include "engine/prevalence/prev_calc_parameters.h"
 #include "engine/session/session_parameters.h"
 
 namespace {
 
 using namespace prev_calc;
 
-int32_t Parameter(const TSession& session, int32_t index) { return static_cast<int32_t>(session.GetParameter(index)); }
+int32_t Parameter(const TSession& session, int32_t index) {
+  return static_cast<int32_t>(session.GetParameter(index));
+}
 
 // A whole number with a comma every three digits.
 std::string Separated(int32_t value) {

@@ -11,9 +11,9 @@ namespace prev_layout {
 // The expected survival of one cohort for a duration of D years: for each diagnosis year y of the window (0 the
 // earliest) a block of 12 x (D - y) months, the blocks one after the other.
 struct DurationBlocks {
-  int32_t triangle = 0;                // D x (D + 1) / 2
-  int32_t expCells = 0;                // 12 x triangle
-  std::vector<int32_t> expYearStart;   // per year y: (triangle - (D - y)(D - y + 1) / 2) x 12
+  int32_t triangle = 0;               // D x (D + 1) / 2
+  int32_t expCells = 0;               // 12 x triangle
+  std::vector<int32_t> expYearStart;  // per year y: (triangle - (D - y)(D - y + 1) / 2) x 12
 };
 // D from 1; a duration below 1 or one whose blocks pass the size limit raises.
 DurationBlocks MakeDurationBlocks(int32_t durationYears);

@@ -10,10 +10,10 @@
 #include "engine/matrix/qm_table_desc.h"
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
-#include "engine/session/prevalence_parameters.h"
-#include "engine/session/session.h"
 #include "engine/prevalence/prev_calc_parameters.h"
 #include "engine/prevalence/prev_footnote.h"
+#include "engine/session/prevalence_parameters.h"
+#include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
@@ -26,8 +26,22 @@ constexpr const char* kMatrixClass = "PrevMatrix";
 constexpr uint32_t kRowFlags = 0x30;
 
 // The statistic columns of a column group, in order.
-enum Statistic { kPercent, kPercentError, kPercentLower, kPercentUpper, kCount, kCountError, kCountLower, kCountUpper,
-                 kPopulation, kKnownAlive, kLost, kLostEstimated, kDead, kStatisticCount };
+enum Statistic {
+  kPercent,
+  kPercentError,
+  kPercentLower,
+  kPercentUpper,
+  kCount,
+  kCountError,
+  kCountLower,
+  kCountUpper,
+  kPopulation,
+  kKnownAlive,
+  kLost,
+  kLostEstimated,
+  kDead,
+  kStatisticCount
+};
 
 struct Column {
   const char* label;
@@ -54,8 +68,8 @@ constexpr Column kColumns[kStatisticCount] = {
 
 const PrevCellValue& ValueOf(const PrevCellValues& cell, int32_t statistic) {
   const PrevCellValue* values[kStatisticCount] = {
-      &cell.percent,    &cell.percentError, &cell.percentLower, &cell.percentUpper, &cell.count,
-      &cell.countError, &cell.countLower,   &cell.countUpper,   &cell.population,   &cell.knownAlive,
+      &cell.percent,    &cell.percentError,  &cell.percentLower, &cell.percentUpper, &cell.count,
+      &cell.countError, &cell.countLower,    &cell.countUpper,   &cell.population,   &cell.knownAlive,
       &cell.lost,       &cell.lostEstimated, &cell.dead};
   return *values[statistic];
 }
@@ -109,9 +123,9 @@ std::vector<PrevMatrix::Level> PrevMatrix::LevelsOf(int32_t dimension) const {
   const auto& variables = session_.GetVariables();
   for (size_t index = 0; index < variables.size(); ++index) {
     const TSessionVar& variable = *variables[index];
-    const bool calculated = variable.GetDimension() <= TSessionVar::kPage ||
-                            (variable.GetDimension() == TSessionVar::kNotApplicable &&
-                             variable.GetType() == TSessionVar::kPopulation);
+    const bool calculated =
+        variable.GetDimension() <= TSessionVar::kPage ||
+        (variable.GetDimension() == TSessionVar::kNotApplicable && variable.GetType() == TSessionVar::kPopulation);
     if (!calculated) {
       continue;
     }
@@ -210,8 +224,8 @@ QM_TRAIL("SetupMatrixPage(VellMatrix3 *pMatrix, QmNumberFilter *pFilters)", kMat
 
 int32_t PrevMatrix::FirstCell(int32_t pageNumber, int32_t row, int32_t colGroup) const {
   int32_t cell = 0;
-  for (const auto& [levels, number] : {std::pair{&pages_, pageNumber}, std::pair{&rows_, row},
-                                       std::pair{&cols_, colGroup}}) {
+  for (const auto& [levels, number] :
+       {std::pair{&pages_, pageNumber}, std::pair{&rows_, row}, std::pair{&cols_, colGroup}}) {
     const std::vector<int32_t> groups = GroupsOf(*levels, number);
     for (size_t i = 0; i < levels->size(); ++i) {
       cell += groups[i] * vars_[static_cast<size_t>((*levels)[i].calcVar)]->GetMultiplier();

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/prevalence/prev_age_values.h"
+#include "engine/prevalence/prev_calc_parameters.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/subset.h"
 #include "engine/session/variable_format.h"
-#include "engine/prevalence/prev_age_values.h"
-#include "engine/prevalence/prev_calc_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 #include "library/formats/qm_format_line.h"
@@ -135,8 +135,7 @@ std::vector<bool> PrevAgeSet(const std::string& subsetText, const PrevAgeValues&
     const int32_t low = PrevAgeValues::ReadNumber(item.substr(0, dash));
     const int32_t high = dash == std::string::npos ? low : PrevAgeValues::ReadNumber(item.substr(dash + 1));
     if (low < 0 || high < low) {
-      QmException::ThrowFormatted("Invalid item in the Age selection: \"%s\"", prev_calc::kClassName,
-                                  item.c_str());
+      QmException::ThrowFormatted("Invalid item in the Age selection: \"%s\"", prev_calc::kClassName, item.c_str());
     }
     for (int32_t value = low; value <= high; ++value) {
       bool listed = false;

@@ -18,9 +18,9 @@ struct PrevPopSelection {
   std::string statement;
   bool twoYears = false;
 };
-// The population selection: the Age subset's clause (when the session has one), the primary statement in its population form, the
-// standard secondary subset, and the population year: the year before and the prevalence year for January with
-// mid-year populations (parameter 42), the prevalence year and the next for July without them, else the prevalence
+// The population selection: the Age subset's clause (when the session has one), the primary statement in its population
+// form, the standard secondary subset, and the population year: the year before and the prevalence year for January
+// with mid-year populations (parameter 42), the prevalence year and the next for July without them, else the prevalence
 // year alone.
 PrevPopSelection MakePrevPopSelection(const TSession& session, int prevYear, int prevMonth);
 

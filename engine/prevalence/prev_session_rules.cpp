@@ -5,9 +5,9 @@
 
 #include "engine/catalog/database_choice_lists.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/prevalence/prev_calc_parameters.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
-#include "engine/prevalence/prev_calc_parameters.h"
 
 namespace prev_rules {
 
@@ -109,9 +109,8 @@ TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
   const bool user = std::string(session.GetStandardYear()).ends_with(kUserSuffix);
   const std::vector<TPopulationEntry> entries = PopulationEntries(database.GetStdMilSection(user));
   const double number = session.GetParameter(prevalence_parameters::kStandardPopulationYear);
-  if (entries.empty() || std::ranges::any_of(entries, [number](const TPopulationEntry& entry) {
-        return entry.number == number;
-      })) {
+  if (entries.empty() ||
+      std::ranges::any_of(entries, [number](const TPopulationEntry& entry) { return entry.number == number; })) {
     return std::nullopt;
   }
   return Refuse(kStatisticTab, "ALERT:\n\nCould not locate the standard population.\n\nThe Std Population Year is " +

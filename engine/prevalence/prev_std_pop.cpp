@@ -1,8 +1,8 @@
 #include "engine/prevalence/prev_std_pop.h"
 
+#include "engine/prevalence/prev_calc_parameters.h"
 #include "engine/session/session_var.h"
 #include "engine/session/variable_format.h"
-#include "engine/prevalence/prev_calc_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format_line.h"
 

@@ -115,7 +115,8 @@ TVariableFormat* TSessionVar::FindFormat(const char* text, bool numeric) const {
 std::unordered_map<long long, const TVariableFormat*> TSessionVar::GetSingleValueFormats() const {
   std::unordered_map<long long, const TVariableFormat*> formats;
   for (const auto& format : formats_) {
-    if (!IsNonDiscrete(format->GetValue())) formats.emplace(LeadingInteger(format->GetValue()), format.get());
+    if (!IsNonDiscrete(format->GetValue()))
+      formats.emplace(LeadingInteger(format->GetValue()), format.get());
   }
   return formats;
 }

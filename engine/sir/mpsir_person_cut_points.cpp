@@ -18,7 +18,9 @@ bool IsBefore(const QmTimestamp& left, const QmTimestamp& right) noexcept {
   return std::memcmp(left.GetText(), right.GetText(), QmTimestamp::kDateLength) < 0;
 }
 
-int32_t Day(const QmTimestamp& date) { return static_cast<int32_t>(date.GetJulianDayFromCalendarStart()); }
+int32_t Day(const QmTimestamp& date) {
+  return static_cast<int32_t>(date.GetJulianDayFromCalendarStart());
+}
 
 // Whether any entry first..last (kept inside the map) is marked.
 bool AnyMarked(const std::vector<bool>& marks, int32_t first, int32_t last) {

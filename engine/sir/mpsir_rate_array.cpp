@@ -62,8 +62,8 @@ void MPSIRRateArray::AddRate(int64_t offset, double rate, bool zeroFlag) {
 void MPSIRRateArray::GetRate(int64_t offset, double& rate, uint8_t& zeroFlag) const {
   if (offset < 0 || offset > numRates_ || rates_.empty()) {
     QmException::ThrowFormatted(
-        "MP-SIR rate table array index out of bounds. Offset = %lld. Please contact Technical Support.",
-        "MPSIRRates", static_cast<long long>(offset));
+        "MP-SIR rate table array index out of bounds. Offset = %lld. Please contact Technical Support.", "MPSIRRates",
+        static_cast<long long>(offset));
   }
   rate = rates_[static_cast<size_t>(offset)];
   zeroFlag = zeroFlags_[static_cast<size_t>(offset)];

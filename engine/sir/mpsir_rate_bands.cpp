@@ -115,8 +115,8 @@ void MPSIRRateBands::SetupYearCutPoints(const TSessionVar& yearVariable) try {
   yearGroupHigh_.clear();
   for (const auto& [low, high] : FormatRanges(yearVariable)) {
     if (low < 0 || high >= kYearCount || low > high) {
-      QmException::ThrowFormatted("The rate file year variable holds the years %d-%d, outside 1800 to 2051.",
-                                  kRaisedBy, low, high);
+      QmException::ThrowFormatted("The rate file year variable holds the years %d-%d, outside 1800 to 2051.", kRaisedBy,
+                                  low, high);
     }
     minLow = std::min(minLow, low);
     maxHigh = std::max(maxHigh, high);

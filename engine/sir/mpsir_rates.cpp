@@ -66,8 +66,7 @@ void MPSIRRates::SetupRateFile() try {
   CBFFile file;
   const char* path = mpsirSession_.GetFileName(kRateFileType, 0);
   if (ReadCaseListMatrixHeader(path != nullptr ? path : "", rateSession_, file) != kCaseListOpened) {
-    QmException::Throw("Could not open the Referent Rate File and associated session.",
-                       "MPSIRRates::SetupRateFile()");
+    QmException::Throw("Could not open the Referent Rate File and associated session.", "MPSIRRates::SetupRateFile()");
   }
   SetupEventVarCBFArray();
   SetupMPSirSessionEventVar();

@@ -56,7 +56,9 @@ SIRCalc::SIRCalc(const TSession* session, TCalcProgressSink* window) try : TCalc
 }
 QM_TRAIL_STD("Init()", kClassName)
 
-SIRCalc::~SIRCalc() { FreeAll(); }
+SIRCalc::~SIRCalc() {
+  FreeAll();
+}
 
 void SIRCalc::FreeAll() noexcept {
   oeMatrix_.reset();
@@ -158,8 +160,8 @@ QM_TRAIL("Calculate(const char *sMatrixName)", kClassName)
 void SIRCalc::ProcessCaseFiles() try {
   const int16_t files = recordSource_->GetNumFiles();
   for (int16_t i = 0; i < files && IsRunning(); ++i) {
-    const QmSet* subset = i < static_cast<int16_t>(caseFileSubsets_.size()) ? caseFileSubsets_[static_cast<size_t>(i)].get()
-                                                                            : nullptr;
+    const QmSet* subset =
+        i < static_cast<int16_t>(caseFileSubsets_.size()) ? caseFileSubsets_[static_cast<size_t>(i)].get() : nullptr;
     if (subset == nullptr) {
       const int32_t groupSetSteps =
           (hasMergedVars_ ? 1 : 0) + (eventCalcVar_ != nullptr ? 1 : 0) + (freqEventCalcVar_ != nullptr ? 1 : 0);
@@ -185,7 +187,9 @@ void SIRCalc::ProcessCaseFiles() try {
 }
 QM_TRAIL("ProcessCaseFiles()", kClassName)
 
-const char* SIRCalc::GetErrorText(int32_t code, QmString& text) { return TCaseCalc::GetErrorText(code, text); }
+const char* SIRCalc::GetErrorText(int32_t code, QmString& text) {
+  return TCaseCalc::GetErrorText(code, text);
+}
 
 void SIRCalc::Setup() try {
   latencyMonths_ = static_cast<int16_t>(Parameter(mpsir_parameters::kLatencyMonths));
@@ -324,9 +328,8 @@ const SIRTimeGroups& SIRCalc::CutPoints(CalculatedVar var) const {
 }
 
 const SIRSegmentList& SIRCalc::ComputePersonCutPoints(int32_t ageAtStartMonths) try {
-  const SIRSegmentList& rateSegments =
-      rates_->ComputePersonCutPoints(personTime_.startDate, static_cast<int16_t>(ageAtStartMonths),
-                                     dates_.GetBirthDate(), personTime_.exitDate);
+  const SIRSegmentList& rateSegments = rates_->ComputePersonCutPoints(
+      personTime_.startDate, static_cast<int16_t>(ageAtStartMonths), dates_.GetBirthDate(), personTime_.exitDate);
   return personTime_.ComputePersonCutPoints(dates_, rateSegments);
 }
 QM_TRAIL("ComputePersonCutPoints()", kClassName)

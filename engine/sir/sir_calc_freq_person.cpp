@@ -31,7 +31,8 @@ void SIRCalc::ProcessFreqMatrixAnalysis(int16_t files, int16_t file) try {
   // variable's own offset table (a merged event variable's events install the groups of their records instead).
   const TSessionVar* selected = session_.GetVariable("Selected Events");
   notAnEvent_ = selected != nullptr ? selected->GetMaxValue() : 0;
-  ProcessPersons(files, file, [this](QmSet& alive, QmSet* deathCertificates) { AddFreqPerson(alive, deathCertificates); });
+  ProcessPersons(files, file,
+                 [this](QmSet& alive, QmSet* deathCertificates) { AddFreqPerson(alive, deathCertificates); });
 }
 QM_TRAIL("ProcessFreqMatrixAnalysis()", kClassName)
 
@@ -126,8 +127,8 @@ void SIRCalc::AddFreqPerson(QmSet& alive, QmSet* deathCertificates) try {
     if (event) {
       ++eventNumber;
     }
-    const bool ofInterest = event && events && eventNumber < kEventsOfInterest &&
-                            eventsOfInterest_[static_cast<size_t>(eventNumber)] != 0;
+    const bool ofInterest =
+        event && events && eventNumber < kEventsOfInterest && eventsOfInterest_[static_cast<size_t>(eventNumber)] != 0;
     if (!ofInterest && !(others && !event)) {
       continue;
     }

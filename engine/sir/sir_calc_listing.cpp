@@ -50,9 +50,12 @@ enum ListingField : int16_t {
   kReasonField = 4,
   kPersonTimeField = 5,
 };
-constexpr const char* kListingFieldNames[] = {"Event Number", "Months Since Index (Calculated)",
-                                              "Sequence Number (Calculated)", "Age at Event in Months (Calculated)",
-                                              "Reason for Exit", "Person Time Years (Calculated)"};
+constexpr const char* kListingFieldNames[] = {"Event Number",
+                                              "Months Since Index (Calculated)",
+                                              "Sequence Number (Calculated)",
+                                              "Age at Event in Months (Calculated)",
+                                              "Reason for Exit",
+                                              "Person Time Years (Calculated)"};
 
 bool IsListingVariable(const TSessionVar& variable) {
   return variable.GetDimension() == TSessionVar::kCaseListing ||
@@ -117,7 +120,7 @@ void SIRCalc::SetCaseListFields() try {
       if (variable->GetOrigin() == TSessionVar::kMerged) {
         table.AddField(*variable, false, false, false);
         const auto field = static_cast<int16_t>(table.GetNumFields() - 1);
-        const int16_t key = type == TSessionVar::kIndexRecord       ? kIndexKey
+        const int16_t key = type == TSessionVar::kIndexRecord        ? kIndexKey
                             : type == TSessionVar::kFirstEventRecord ? kFirstEventKey
                                                                      : kAnyRecordKey;
         mergedListing_.push_back({key, field, static_cast<int16_t>(vars_.size()), -1.0});
@@ -241,8 +244,8 @@ void SIRCalc::ProcessCaseListingAnalysis(int16_t files, int16_t file) try {
   const int32_t selected = data.GetRecordsInSelection();
   const int32_t count = data.GetNumRecords();
   const std::string text = "Processing selected cases (file " + std::to_string(file + 1) + " of " +
-                           std::to_string(files) + ")\r\nNumber of people: " +
-                           ThousandsText(selectionCounts_[kRecordsSelected]);
+                           std::to_string(files) +
+                           ")\r\nNumber of people: " + ThousandsText(selectionCounts_[kRecordsSelected]);
   const int32_t link = Parameter(session_parameters::kFileLinkType);
   const PassSets sets = MakePassSets(data, text, link == 1 || link == 3);
   UpdateProgress(text.c_str(), 0);

@@ -243,7 +243,8 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
 QM_TRAIL("ProcessOEMatrixAnalysis()", kClassName)
 
 void SIRCalc::ProcessOEMatrixAnalysis(int16_t files, int16_t file) try {
-  ProcessPersons(files, file, [this](QmSet& alive, QmSet* deathCertificates) { AddOEPerson(alive, deathCertificates); });
+  ProcessPersons(files, file,
+                 [this](QmSet& alive, QmSet* deathCertificates) { AddOEPerson(alive, deathCertificates); });
 }
 QM_TRAIL("ProcessOEMatrixAnalysis()", kClassName)
 

@@ -43,7 +43,9 @@ const SIRMatrix& SIRCalc::Layout() const {
   return *freqMatrix_;
 }
 
-VellMatrix2* SIRCalc::GetFinalPage(uint32_t) { return Layout().GetPage(); }
+VellMatrix2* SIRCalc::GetFinalPage(uint32_t) {
+  return Layout().GetPage();
+}
 
 void SIRCalc::GetExpandedPage(VellMatrix2& page, uint32_t pageNumber) try {
   const auto number = static_cast<int32_t>(pageNumber);
@@ -77,9 +79,8 @@ void SIRCalc::WriteOutFinalMatrix(const char* matrixName) try {
   const std::vector<int16_t>& pageVariables = dimensions_[0].session;
   for (size_t level = 0; level < pageVariables.size(); ++level) {
     const auto& variable = *session_.GetVariables()[static_cast<size_t>(pageVariables[level])];
-    resultMatrix_->GetPageLabel()->AddLabel(static_cast<int32_t>(level),
-                                            std::string(variable.GetName()).substr(0, kPageVariableNameLength).c_str(),
-                                            0, 0);
+    resultMatrix_->GetPageLabel()->AddLabel(
+        static_cast<int32_t>(level), std::string(variable.GetName()).substr(0, kPageVariableNameLength).c_str(), 0, 0);
   }
   resultMatrix_->CalculateMPSirStats(*this, file, Layout().GetNumPages(), progress_.get());
   file.Close();

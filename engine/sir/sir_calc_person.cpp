@@ -114,7 +114,8 @@ const std::vector<int32_t>& SIRCalc::GetValueRow(size_t k) const {
   return valueRows_[k];
 }
 
-bool SIRCalc::InspectPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive) try {
+bool SIRCalc::InspectPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits,
+                            QmSet& alive) try {
   assert(inspection_ != nullptr && recordSource_ != nullptr);
   ReadPerson(file, indexRecord, rateEvents, earlyExits, alive);
   inspection_->SetEarlyExitSearch(earlyExits != nullptr);

@@ -95,7 +95,8 @@ void SIRCalc::SetupCaseSelectionArray() try {
     rateStatement = " ( " + FirstStatement(rateSession, TSubset::kAge) + " ) ";
   }
   if (rateSession.GetNumSubsets(TSubset::kPrimary) > 0) {
-    rateStatement += (rateStatement.empty() ? "" : " and ") + (" ( " + FirstStatement(rateSession, TSubset::kPrimary) + " ) ");
+    rateStatement +=
+        (rateStatement.empty() ? "" : " and ") + (" ( " + FirstStatement(rateSession, TSubset::kPrimary) + " ) ");
   }
   statements_[kRateTableStatement] = rateStatement.c_str();
 }
@@ -179,8 +180,11 @@ void SIRCalc::SubsetCaseFile(int16_t fileIndex, int16_t files) try {
     count = search(malignant, related);
     selectionCounts_[2] += count;
   }
-  const std::pair<Statement, int32_t> steps[] = {{kDeathCertStatement, 3}, {kSexStatement, 4}, {kKnownAgeStatement, 5},
-                                                 {kPublicStatement, 6},    {kUserIndexStatement, 7}};
+  const std::pair<Statement, int32_t> steps[] = {{kDeathCertStatement, 3},
+                                                 {kSexStatement, 4},
+                                                 {kKnownAgeStatement, 5},
+                                                 {kPublicStatement, 6},
+                                                 {kUserIndexStatement, 7}};
   for (const auto& [statement, counter] : steps) {
     if (!statements_[statement].IsEmpty()) {
       count = search(statements_[statement], related);

@@ -58,7 +58,9 @@ std::vector<IntegerRange> Ranges(const QmFormatLine& line) {
   return ranges;
 }
 
-bool IsNamed(const TSessionVar& variable, const char* name) { return std::strcmp(variable.GetName(), name) == 0; }
+bool IsNamed(const TSessionVar& variable, const char* name) {
+  return std::strcmp(variable.GetName(), name) == 0;
+}
 
 // Which of the three dimension lists a table dimension belongs to (page, row, column), or -1.
 int32_t ListOf(int32_t output, int32_t dimension) {
@@ -249,12 +251,14 @@ void SIRCalc::SetupVarRefArrays() try {
       continue;
     }
     if (variable.GetOrigin() == TSessionVar::kCalculated) {
-      static constexpr std::pair<const char*, CalculatedVar> kStandard[] = {
-          {"Latency", kLatency}, {"Attained Age", kAttainedAge},
-          {"Attained Calendar Year", kAttainedYear}, {"Selected Events", kSelectedEvents}};
-      static constexpr std::pair<const char*, CalculatedVar> kFrequency[] = {
-          {"Reason for Exit", kReasonForExit}, {"Event Number", kEventNumber},
-          {"Total Number of Events", kTotalEvents}, {"Selected Events", kSelectedEvents}};
+      static constexpr std::pair<const char*, CalculatedVar> kStandard[] = {{"Latency", kLatency},
+                                                                            {"Attained Age", kAttainedAge},
+                                                                            {"Attained Calendar Year", kAttainedYear},
+                                                                            {"Selected Events", kSelectedEvents}};
+      static constexpr std::pair<const char*, CalculatedVar> kFrequency[] = {{"Reason for Exit", kReasonForExit},
+                                                                             {"Event Number", kEventNumber},
+                                                                             {"Total Number of Events", kTotalEvents},
+                                                                             {"Selected Events", kSelectedEvents}};
       for (const auto& [name, which] : output == kStandardOutput ? std::span(kStandard) : std::span(kFrequency)) {
         if (!IsNamed(variable, name)) {
           continue;
@@ -312,7 +316,8 @@ void SIRCalc::AddCalcVar(TSessionVar& variable, int16_t sessionIndex, int16_t& n
   }
   DimensionList& list = dimensions_[static_cast<size_t>(ListOf(OutputType(), variable.GetDimension()))];
   const int16_t level = variable.GetDimensionLevel();
-  if (level < 0 || static_cast<size_t>(level) >= list.session.size() || list.session[static_cast<size_t>(level)] != -1) {
+  if (level < 0 || static_cast<size_t>(level) >= list.session.size() ||
+      list.session[static_cast<size_t>(level)] != -1) {
     QmException::ThrowFormatted("Variable %s has dimension level %d, which its dimension does not have free",
                                 kClassName, variable.GetName(), level);
   }
@@ -443,8 +448,8 @@ void SIRCalc::SetupPTEventVarOffsets(TCalcVar& variable) try {
   eventOwnOffsets_.assign(own, own + static_cast<ptrdiff_t>(variable.GetRowCount()) * variable.GetRowLength());
   const int32_t oldLength = variable.GetRowLength();
   variable.SetAllOffsets(0);
-  ptEventOffsets_.assign(variable.GetRowData(),
-                         variable.GetRowData() + static_cast<ptrdiff_t>(variable.GetRowCount()) * variable.GetRowLength());
+  ptEventOffsets_.assign(variable.GetRowData(), variable.GetRowData() + static_cast<ptrdiff_t>(variable.GetRowCount()) *
+                                                                            variable.GetRowLength());
   const int32_t length = variable.GetRowLength();
   if (length != oldLength) {
     std::vector<int32_t> wider(ptEventOffsets_.size(), -1);
@@ -509,8 +514,7 @@ void SIRCalc::SetupFreqEventsOfInterest() try {
   for (const IntegerRange& range : Ranges(line)) {
     if (range.low < 0 || range.high >= kEventsOfInterest || range.high < range.low) {
       QmException::ThrowFormatted("The Events Records Of Interest hold %d-%d; event numbers run from 0 to %d",
-                                  "SIRCalc::SetupFreqEventsOfInterest()", range.low, range.high,
-                                  kEventsOfInterest - 1);
+                                  "SIRCalc::SetupFreqEventsOfInterest()", range.low, range.high, kEventsOfInterest - 1);
     }
     std::fill(eventsOfInterest_.begin() + range.low, eventsOfInterest_.begin() + range.high + 1, uint8_t{1});
   }

@@ -92,8 +92,8 @@ void MergeCutPoints(SIRSegmentList& result, SIRSegmentList& first, SIRSegmentLis
     std::vector<int32_t>& f = first[i];
     std::vector<int32_t>& s = second[j];
     if (f[0] != s[0]) {
-      QmException::ThrowFormatted("Vector Dates not matching:  Vector1 Low Date = %s  Vector2 Low Date = %s",
-                                  kRaisedBy, DateDigits(f[0]).c_str(), DateDigits(s[0]).c_str());
+      QmException::ThrowFormatted("Vector Dates not matching:  Vector1 Low Date = %s  Vector2 Low Date = %s", kRaisedBy,
+                                  DateDigits(f[0]).c_str(), DateDigits(s[0]).c_str());
     }
     const int32_t low = f[0];
     const int32_t high = static_cast<uint32_t>(f[1]) <= static_cast<uint32_t>(s[1]) ? f[1] : s[1];

@@ -56,7 +56,9 @@ int32_t SIRCompareDates(const QmTimestamp& left, const QmTimestamp& right) noexc
   return std::memcmp(left.GetText(), right.GetText(), QmTimestamp::kDateLength);
 }
 
-int32_t SIRDayNumber(const QmTimestamp& date) { return static_cast<int32_t>(date.GetJulianDayFromCalendarStart()); }
+int32_t SIRDayNumber(const QmTimestamp& date) {
+  return static_cast<int32_t>(date.GetJulianDayFromCalendarStart());
+}
 
 QmTimestamp SIRBirthday(const QmTimestamp& birth, int32_t years) try {
   QmTimestamp day = birth;
@@ -112,8 +114,7 @@ int32_t SIRDates::ComputeNumDays(QmTimestamp date) const try {
   if (month < 1 || month > 12) {
     QmException::ThrowFormatted("Invalid month %u in a date.", kClass, month);
   }
-  return static_cast<int32_t>(std::trunc(date.GetYear() * daysPerYear_)) + kDaysBeforeMonth[month - 1] +
-         date.GetDay();
+  return static_cast<int32_t>(std::trunc(date.GetYear() * daysPerYear_)) + kDaysBeforeMonth[month - 1] + date.GetDay();
 }
 QM_TRAIL("ComputeNumDays()", kClass)
 
@@ -188,8 +189,8 @@ bool SIRDates::ComputeHistoricDateOfBirth(const SIRBirthFields& fields) {
     }
   }
   const int32_t year = fields.beginYear - fields.age + kYearBase;
-  birthDate_ = fields.beginMonth > 6 ? MakeDate(year, fields.beginMonth - 6, 15)
-                                     : MakeDate(year - 1, fields.beginMonth + 6, 15);
+  birthDate_ =
+      fields.beginMonth > 6 ? MakeDate(year, fields.beginMonth - 6, 15) : MakeDate(year - 1, fields.beginMonth + 6, 15);
   return false;
 }
 
@@ -229,11 +230,12 @@ bool SIRDates::ComputeImputedDateOfBirth(SIRBirthFields& fields) {
   const int32_t month = fields.birthMonth;
   const bool diagnosisMonth = month == fields.beginMonth;
   if (fields.age == reachedAge) {
-    birthDate_ = diagnosisMonth ? DateOfDay(ComputeJulianMidPoint(month, 1, year, month, 15, year))
-                                : MakeDate(year, month, 15);
+    birthDate_ =
+        diagnosisMonth ? DateOfDay(ComputeJulianMidPoint(month, 1, year, month, 15, year)) : MakeDate(year, month, 15);
   } else if (fields.age == reachedAge - 1) {
-    birthDate_ = diagnosisMonth ? DateOfDay(ComputeJulianMidPoint(month, 15, year, month, GetNumDaysInMonth(month, year), year))
-                                : MakeDate(year, month, 15);
+    birthDate_ = diagnosisMonth
+                     ? DateOfDay(ComputeJulianMidPoint(month, 15, year, month, GetNumDaysInMonth(month, year), year))
+                     : MakeDate(year, month, 15);
   } else {
     birthDate_ = DateOfDay(ComputeJulianMidPoint(month, 1, year, month, GetNumDaysInMonth(month, year), year));
   }

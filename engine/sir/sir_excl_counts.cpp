@@ -33,9 +33,9 @@ void SIRCalc::WriteExclCounts(QmString& report) const try {
   const auto present = [this](Statement statement) { return !statements_[statement].IsEmpty(); };
   std::string text = "Total number of records read:  " + ThousandsText(selected[0]);
   text += "\r\n\r\nCohort Selection Counts\r\n" + kDashes;
-  static const char* const kRuleNames[] = {
-      "First Primary Only (Sequence Number 0 or 1)", "First Primary in Database",
-      "First Malignant Primary Only (Non-Reported Tumors Assumed Malignant)", "First Malignant Primary in Database"};
+  static const char* const kRuleNames[] = {"First Primary Only (Sequence Number 0 or 1)", "First Primary in Database",
+                                           "First Malignant Primary Only (Non-Reported Tumors Assumed Malignant)",
+                                           "First Malignant Primary in Database"};
   if (rule >= 0 && rule <= 3) {
     text += CountLine(selected[1], "  Number of " + noun + " remaining after the " + kRuleNames[rule] + " selection");
   }
@@ -79,7 +79,8 @@ void SIRCalc::WriteExclCounts(QmString& report) const try {
   }
   exclusion(5, "  Number of people with an exposure date prior to their date of birth");
   if (Parameter(mpsir_parameters::kHistoricCompatibility) != 0) {
-    exclusion(6, "  Number of people with an adjusted date of last contact (age over 110) prior to their adj start date");
+    exclusion(6,
+              "  Number of people with an adjusted date of last contact (age over 110) prior to their adj start date");
   }
   exclusion(7, "  Number of people with an adjusted start date ending up after their date of last contact");
   exclusion(8, "  Number of people with an index record start date after the study cutoff date");
@@ -103,12 +104,14 @@ void SIRCalc::WriteExclCounts(QmString& report) const try {
   text += CountLine(selected[17], "  Number of people Alive");
   text += CountLine(selected[16],
                     "  Number of people with index tumor reported via a Death Certificate or Autopsy Only source");
-  text += CountLine(selected[20],
-                    "  Number of people Dead at start of person time (excluding people reported via DC or Autopsy Only)");
+  text +=
+      CountLine(selected[20],
+                "  Number of people Dead at start of person time (excluding people reported via DC or Autopsy Only)");
   text += CountLine(selected[18], "  Number of people who had 1 or more events (subset of this section's total)");
   text += "\r\n";
   if (!dateOfEntryIsExposure_) {
-    text += CountLine(selected[15], "  Total number of people who's Date of Entry was adjusted to equal their Date of Exposure");
+    text += CountLine(selected[15],
+                      "  Total number of people who's Date of Entry was adjusted to equal their Date of Exposure");
   }
   const int32_t output = OutputType();
   if (output == kFrequencyOutput || output == kStandardOutput) {
@@ -119,9 +122,11 @@ void SIRCalc::WriteExclCounts(QmString& report) const try {
   } else if (output == kStandardOutput) {
     text += CountLine(selected[12],
                       "  Number of EVENT RECORDS for which at least one cohort table cell could not be located");
-    text += CountLine(selected[14],
-                      "  Number of people that had zero person time that could not find at least one cohort table cell");
-    text += CountLine(selected[13], "  Number of people with a person time period that could not find at least one cohort cell");
+    text +=
+        CountLine(selected[14],
+                  "  Number of people that had zero person time that could not find at least one cohort table cell");
+    text += CountLine(selected[13],
+                      "  Number of people with a person time period that could not find at least one cohort cell");
   }
   report += text.c_str();
 }

@@ -57,8 +57,8 @@ void SIR_FREQ_Matrix::SetupMatrixPage(VellMatrix3& matrix, const std::array<QmNu
   const int32_t groups = GetNumCols() + (percentBy_ == kRowPercents ? 1 : 0);
   const int32_t rows = GetNumRows() + (percentBy_ == kColumnPercents && HasRowVariables() ? 1 : 0);
   BuildPageTemplate(
-      matrix, groups, [this](int32_t g) { return GetFreqColLabel(g); }, [&columns](int32_t) { return columns; },
-      rows, [this](int32_t r) { return GetFreqRowLabel(r); }, "Frequencies", kFlagSlots,
+      matrix, groups, [this](int32_t g) { return GetFreqColLabel(g); }, [&columns](int32_t) { return columns; }, rows,
+      [this](int32_t r) { return GetFreqRowLabel(r); }, "Frequencies", kFlagSlots,
       {{&filters[0], 0x40}, {&filters[1], 0x80}, {&filters[1], 0x100}});
 }
 QM_TRAIL("SetupMatrixPage()", kClassName)
@@ -145,8 +145,8 @@ void SIR_FREQ_Matrix::CalcColPercents(VellMatrix2& page) try {
 QM_TRAIL("CalcColPercents()", kClassName)
 
 void SIR_FREQ_Matrix::SetFootnote(VellMatrix2& page) const try {
-  const std::string text =
-      std::string(Session().GetSpecialString(kFootnote)) + (GetOtherFlag() ? "\t[OTHER] is calculated at run time." : "");
+  const std::string text = std::string(Session().GetSpecialString(kFootnote)) +
+                           (GetOtherFlag() ? "\t[OTHER] is calculated at run time." : "");
   page.SetFootnote(text.c_str());
 }
 QM_TRAIL("SetFootnote()", "SIR_Freq_Matrix")

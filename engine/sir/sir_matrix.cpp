@@ -60,7 +60,9 @@ int32_t SIRMatrix::GroupProduct(const Levels& levels) const {
   return product;
 }
 
-int32_t SIRMatrix::IntParameter(int32_t index) const { return session_.IntParameter(index); }
+int32_t SIRMatrix::IntParameter(int32_t index) const {
+  return session_.IntParameter(index);
+}
 
 bool SIRMatrix::IsEventNumber(const Level& level) const {
   return std::strcmp(session_.GetVariables()[static_cast<size_t>(level.sessionIndex)]->GetName(), "Event Number") == 0;
@@ -101,8 +103,8 @@ QM_TRAIL("GetPageLabel()", kClassName)
 
 int64_t SIRMatrix::CellIndex(int32_t pageNumber, int32_t row, int32_t colGroup) const {
   int64_t cell = 0;
-  for (const auto& [levels, number] : {std::pair{&pages_, pageNumber}, std::pair{&rows_, row},
-                                       std::pair{&cols_, colGroup}}) {
+  for (const auto& [levels, number] :
+       {std::pair{&pages_, pageNumber}, std::pair{&rows_, row}, std::pair{&cols_, colGroup}}) {
     // The groups of the number as LevelLabels finds them, without making the labels' texts.
     int32_t rest = number;
     for (const Level& level : *levels) {
@@ -130,9 +132,9 @@ void SIRMatrix::SetColFlagWidth(VellMatrix2& page) const try {
 QM_TRAIL("SetColFlagWidth", kClassName)
 
 void SIRMatrix::BuildPageTemplate(VellMatrix3& matrix, int32_t colGroups, const std::function<Label(int32_t)>& colLabel,
-                                  const std::function<std::vector<StatColumn>(int32_t)>& statColumns,
-                                  int32_t rowCount, const std::function<Label(int32_t)>& rowLabel,
-                                  const char* noRowsText, int32_t flagSlots, const std::vector<FilterMask>& filters) {
+                                  const std::function<std::vector<StatColumn>(int32_t)>& statColumns, int32_t rowCount,
+                                  const std::function<Label(int32_t)>& rowLabel, const char* noRowsText,
+                                  int32_t flagSlots, const std::vector<FilterMask>& filters) {
   page_ = matrix.NewPage(0, 0);
   const auto statisticLevel = static_cast<int32_t>(cols_.size());
   for (int32_t level = 0; level <= statisticLevel; ++level) {

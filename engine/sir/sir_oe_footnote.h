@@ -5,12 +5,12 @@
 #include <string>
 
 struct SIROEPageNotes {
-  bool historic = false;        // historic compatibility
-  bool otherGroup = false;      // an [OTHER] group is calculated at run time
-  bool excludesOne = false;     // "#" on the page
-  bool zeroReferent = false;    // "*" on the page
-  bool closest = false;         // "+" on the page
-  bool notCalculated = false;   // "~" on the page
+  bool historic = false;       // historic compatibility
+  bool otherGroup = false;     // an [OTHER] group is calculated at run time
+  bool excludesOne = false;    // "#" on the page
+  bool zeroReferent = false;   // "*" on the page
+  bool closest = false;        // "+" on the page
+  bool notCalculated = false;  // "~" on the page
 };
 
 // level is the confidence level in percent; userFootnote goes in front without a separator.

@@ -44,9 +44,8 @@ std::vector<SIRMatrix::StatColumn> SIR_OE_Matrix::StatColumns() const {
 void SIR_OE_Matrix::SetupMatrixPage(VellMatrix3& matrix, const std::array<QmNumberFilter, 3>& filters) try {
   const std::vector<StatColumn> columns = StatColumns();
   BuildPageTemplate(
-      matrix, GetNumCols(), [this](int32_t g) { return GetColLabel(g); },
-      [&columns](int32_t) { return columns; }, GetNumRows(), [this](int32_t r) { return GetRowLabel(r); },
-      "All Selected Events", kFlagSlots,
+      matrix, GetNumCols(), [this](int32_t g) { return GetColLabel(g); }, [&columns](int32_t) { return columns; },
+      GetNumRows(), [this](int32_t r) { return GetRowLabel(r); }, "All Selected Events", kFlagSlots,
       {{&filters[0], 0x1040}, {&filters[1], 0x26F80}, {&filters[2], 0x1C000}});
 }
 QM_TRAIL("SetupMatrixPage()", kClassName)

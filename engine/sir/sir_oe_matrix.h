@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/sir/sir_matrix.h"
-#include "library/formats/qm_number_filter.h"
 #include "engine/sir/sir_oe_statistics.h"
+#include "library/formats/qm_number_filter.h"
 
 // The record pass's per-cell totals (all indexed by cell).
 struct SIROECellArrays {

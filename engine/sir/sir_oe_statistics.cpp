@@ -9,7 +9,9 @@ namespace {
 
 constexpr double kExcessRiskPer = 10000.0;
 
-bool IsMissing(double value) noexcept { return QmIsMissingValue(value); }
+bool IsMissing(double value) noexcept {
+  return QmIsMissingValue(value);
+}
 
 // Byar's limit (Breslow and Day): n / E x (1 - 1/(9n) + sign x z/(3 sqrt(n)))^3.
 double Byar(double n, double expected, double signedZ) {
@@ -54,8 +56,8 @@ SIROEStatistics ComputeOEStatistics(const SIROECell& cell, const SIRConfidence& 
   const double e = cell.sums[1];
   s.observed = o;
   s.expected = e;
-  s.expectedFlags = static_cast<uint16_t>((cell.closest ? kSIRClosestFlag : 0) |
-                                          (cell.zeroReferent ? kSIRZeroReferentFlag : 0));
+  s.expectedFlags =
+      static_cast<uint16_t>((cell.closest ? kSIRClosestFlag : 0) | (cell.zeroReferent ? kSIRZeroReferentFlag : 0));
   const uint16_t zeroFlag = cell.zeroReferent ? kSIRZeroReferentFlag : 0;
   if (e != 0.0) {
     s.ratio = o / e;

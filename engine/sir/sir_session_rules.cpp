@@ -36,8 +36,8 @@ TSessionCheck Year(const TSession& session, int32_t index, const char* key) {
     return std::nullopt;
   }
   return Refuse(kParametersTab, "ALERT:\n\nCould not locate the saved date.\n\nThe " + std::string(key) + " is " +
-                                    Value(session, index) + "; the years are " + std::to_string(kFirstOfferedYear) + " to " +
-                                    std::to_string(kLastOfferedYear) + ".");
+                                    Value(session, index) + "; the years are " + std::to_string(kFirstOfferedYear) +
+                                    " to " + std::to_string(kLastOfferedYear) + ".");
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 
-TObSubset::TObSubset() : entered_(std::make_unique<QmSearchStatement>()), converted_(std::make_unique<QmSearchStatement>()) {}
+TObSubset::TObSubset()
+    : entered_(std::make_unique<QmSearchStatement>()), converted_(std::make_unique<QmSearchStatement>()) {}
 
 TObSubset::~TObSubset() = default;
 

@@ -37,7 +37,9 @@ bool IsDiscreteLabel(const char* label) {
   return label[0] != '*' && !(label[0] != '\0' && label[1] == ' ');
 }
 
-bool IsQuote(char ch) { return ch == '\'' || ch == '"'; }
+bool IsQuote(char ch) {
+  return ch == '\'' || ch == '"';
+}
 
 void AppendItem(QmString& list, const char* item) {
   if (!list.IsEmpty()) {
@@ -178,7 +180,7 @@ bool TObSubset::ConvertStatement(QmSearchStatement& entered, QmSearchStatement& 
     return true;
   } catch (const QmSearchException& e) {
     message_ = QmString(prefix) << (e.GetProblemCode() != QmSearchException::kNoProblem ? e.GetProblemDescription()
-                                                                                         : e.GetErrorMessage());
+                                                                                        : e.GetErrorMessage());
   } catch (const QmException& e) {
     message_ = QmString(prefix) << e.GetErrorMessage();
   } catch (...) {
@@ -299,8 +301,9 @@ bool TObSubset::ConvertLineToBinary(QmSearchLine& entered, QmSearchLine& convert
     const QmString value(entered.GetSingleValue(static_cast<int16_t>(i)));
     bool valid = true;
     if (value.BeginsWith(")")) {
-      message_ = QmString("ALERT:\n\nError processing search.") << "\n\nNo value has been specified for\n" << name
-                                                                << ".\n\nAt least one value is required in the line.";
+      message_ = QmString("ALERT:\n\nError processing search.")
+                 << "\n\nNo value has been specified for\n"
+                 << name << ".\n\nAt least one value is required in the line.";
       valid = false;
     } else {
       const char quote = IsQuote(value.GetCharAt(0)) ? value.GetCharAt(0) : '\0';

@@ -168,9 +168,9 @@ bool TObSubset::ConvertUserVariables(TObDatabase* database, QmString& statement,
     QmSearchLine& line = lines.GetLine(i);
     QmField* field = database->GetFieldByName(line.GetFieldName(), true, false);
     const std::shared_ptr<QmFormat> format = field != nullptr ? database->GetFormat(line.GetFieldName()) : nullptr;
-    QmField* base =
-        field != nullptr && field->GetIsMapped() ? database->GetFieldByName(field->GetMappedFieldName(), false, false)
-                                                 : nullptr;
+    QmField* base = field != nullptr && field->GetIsMapped()
+                        ? database->GetFieldByName(field->GetMappedFieldName(), false, false)
+                        : nullptr;
     const std::shared_ptr<QmFormat> baseFormat = base != nullptr ? database->GetFormat(base->GetName()) : nullptr;
     if (format == nullptr || baseFormat == nullptr) {
       continue;

@@ -35,16 +35,15 @@ std::shared_ptr<QmFormat> SetAgeRange(TObDatabase& database, TSession& session, 
 
 // The catalogue of the one data folder (its database.ini), the session's database opened on it, then
 // SetSessionFromDatabase; a prevalence session also takes the age range and, as special string 1, the name of the
-// age variable's format, by which it reads the standard population. A folder without a usable database.ini, a database ID it does not hold and data files
-// that cannot be opened raise library exceptions that say so.
-// check, when given, then sees the database.
+// age variable's format, by which it reads the standard population. A folder without a usable database.ini, a database
+// ID it does not hold and data files that cannot be opened raise library exceptions that say so. check, when given,
+// then sees the database.
 void SetSessionFromDataFolder(TSession& session, const char* folder,
                               const std::function<void(TObDatabase&)>& check = nullptr);
 
 // The session's database opened in the catalogue of the one data folder, as SetSessionFromDataFolder opens it
 // (with the same refusals), and handed to use; the session is not changed.
-void OpenDataFolderDatabase(const TSession& session, const char* folder,
-                            const std::function<void(TObDatabase&)>& use);
+void OpenDataFolderDatabase(const TSession& session, const char* folder, const std::function<void(TObDatabase&)>& use);
 
 // The folder of the session's first case file, with its trailing "/": where a stored session found its database;
 // empty when the session names no case file in a folder.

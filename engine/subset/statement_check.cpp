@@ -38,11 +38,11 @@ std::string GroupStatement(const QmFormat& format, const char* variable, const s
       return group;
     }
   }
-  throw QmSearchException((QmString("ALERT:\n\nError processing search.  The following value:\n\n\t")
-                           << value.c_str() << "\n\nis not valid for " << variable
-                           << ".\n\nCould not convert range(s)/value(s).")
-                              .GetCString(),
-                          "TSearchDlg");
+  throw QmSearchException(
+      (QmString("ALERT:\n\nError processing search.  The following value:\n\n\t")
+       << value.c_str() << "\n\nis not valid for " << variable << ".\n\nCould not convert range(s)/value(s).")
+          .GetCString(),
+      "TSearchDlg");
 }
 
 // The text that takes the place of a line on a merged variable.
@@ -77,9 +77,9 @@ bool ConvertMergedVariables(TWindow* owner, TObDatabase& database, QmSearchState
   for (int32_t i = 0; i < statement.GetNumLines();) {
     QmSearchLine& line = statement.GetLine(i);
     const QmField* field = database.GetFieldByName(line.GetFieldName(), true, false);
-    const std::shared_ptr<QmFormat> format =
-        field != nullptr && (field->GetFlags(false) & kFieldMerged) != 0 ? database.GetFormat(field->GetName())
-                                                                         : nullptr;
+    const std::shared_ptr<QmFormat> format = field != nullptr && (field->GetFlags(false) & kFieldMerged) != 0
+                                                 ? database.GetFormat(field->GetName())
+                                                 : nullptr;
     if (format == nullptr) {
       ++i;
       continue;
@@ -132,11 +132,11 @@ bool CheckAndStoreStatement(TWindow* owner, TObSubset& subset, std::vector<std::
     }
     for (int32_t i = 0; !subset.AllowNotEqual() && i < statement.GetNumLines(); ++i) {
       QmSearchLine& line = statement.GetLine(i);
-      const uint8_t problem = UpperCopy(line.GetPrefix()).find("NOT") != std::string::npos
-                                  ? QmSearchException::kInvalidPrefix
-                                  : (std::string(line.GetOperator()).find("!=") != std::string::npos
-                                         ? QmSearchException::kInvalidOperator
-                                         : QmSearchException::kNoProblem);
+      const uint8_t problem =
+          UpperCopy(line.GetPrefix()).find("NOT") != std::string::npos
+              ? QmSearchException::kInvalidPrefix
+              : (std::string(line.GetOperator()).find("!=") != std::string::npos ? QmSearchException::kInvalidOperator
+                                                                                 : QmSearchException::kNoProblem);
       if (problem != QmSearchException::kNoProblem) {
         QmSearchException exception("Invalid selection line", "TSearchDlg");
         exception.SetProblemCode(problem);

@@ -20,7 +20,9 @@ size_t ClosingRunStart(const std::string& line) {
   return start;
 }
 
-bool ContainsNot(const std::string& text) { return UpperCopy(text).find("NOT") != std::string::npos; }
+bool ContainsNot(const std::string& text) {
+  return UpperCopy(text).find("NOT") != std::string::npos;
+}
 
 }  // namespace
 
@@ -55,8 +57,8 @@ TBlockRules ParenthesisRules(const std::vector<std::string>& lines, int first, i
   TBlockRules rules;
   rules.balanced = !everBelow && opened == closed;
   rules.canAdd = selectedCount > 1 && !belowBeforeLast && (rules.balanced || closed >= opened - firstOpening);
-  rules.canDelete = firstOpening > 0 && lastClosing > 0 && closedBeforeLast &&
-                    (rules.balanced || opened - firstOpening < closed);
+  rules.canDelete =
+      firstOpening > 0 && lastClosing > 0 && closedBeforeLast && (rules.balanced || opened - firstOpening < closed);
   rules.canDeleteAll = rules.balanced || allSelected;
   return rules;
 }

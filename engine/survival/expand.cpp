@@ -74,15 +74,16 @@ void Expand::SetupCIs() {
 }
 
 int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortIntervalRow* foundation,
-                               const std::vector<std::vector<double>>& spIntCumExpected, bool extend,
-                               int16_t rowLimit, bool forPeriod) try {
+                               const std::vector<std::vector<double>>& spIntCumExpected, bool extend, int16_t rowLimit,
+                               bool forPeriod) try {
   const bool relative = IsRelative();
   const int32_t method = IntParameter(survival_parameters::kHeterogeneity);
   const bool hakulinen = method == kHakulinenExact || method == kHakulinenSimplified;
-  const int32_t maxPotential = hakulinen && !forPeriod && cohortMaxFollowUp_ != nullptr
-                                   ? cohortMaxFollowUp_[static_cast<size_t>(cohort)]
-                                   : -1;
-  const int32_t minimum = IntParameter(survival_parameters::kSuppressUnderMinimum) != 0 ? IntParameter(survival_parameters::kMinimumCases) : 0;
+  const int32_t maxPotential =
+      hakulinen && !forPeriod && cohortMaxFollowUp_ != nullptr ? cohortMaxFollowUp_[static_cast<size_t>(cohort)] : -1;
+  const int32_t minimum = IntParameter(survival_parameters::kSuppressUnderMinimum) != 0
+                              ? IntParameter(survival_parameters::kMinimumCases)
+                              : 0;
   const bool crude = IsCrude();
   const int32_t factor = IntParameter(survival_parameters::kShowPercentages) != 0 ? 100 : 1;
 
@@ -259,9 +260,8 @@ Expand::IntervalCounts Expand::SetCountRow(ExpandRows& rows, int32_t i, int32_t 
   return {alive, died, lost, withdrawn, effective};
 }
 
-void Expand::StepLifeTable(ExpandRows& rows, int32_t i, const IntervalCounts& counts,
-                           const IntervalExpected& expected, LifeTableRun& run, CrudeProbInterval* record,
-                           SurvSpInt* spInt, bool adjust) const {
+void Expand::StepLifeTable(ExpandRows& rows, int32_t i, const IntervalCounts& counts, const IntervalExpected& expected,
+                           LifeTableRun& run, CrudeProbInterval* record, SurvSpInt* spInt, bool adjust) const {
   const double seLimit = IntParameter(kSePercentageOn) != 0 ? session_->GetParameter(kSePercentage) : 0;
   const int32_t d = counts.died;
   const double n = counts.effective;
@@ -326,8 +326,8 @@ void Expand::StepLifeTable(ExpandRows& rows, int32_t i, const IntervalCounts& co
     }
   }
   if (run.seekObserved) {
-    run.seekObserved = UpdateMedian(stayed, d, i, run.cumObserved, run.previousObserved, run.medianObserved,
-                                    run.observedLastDied);
+    run.seekObserved =
+        UpdateMedian(stayed, d, i, run.cumObserved, run.previousObserved, run.medianObserved, run.observedLastDied);
   }
   run.previousObserved = run.cumObserved;
 }

@@ -158,8 +158,8 @@ class Expand {
   };
   // The increasing-rates and over-1.0 adjustments of row i of rows (interval r, cumulative relative survival with
   // its standard error, limits already written).
-  void AdjustRelative(ExpandRows& rows, int32_t i, double r, double cumRelative, double seCumRelative,
-                      double seLimit, KeptRelative& kept) const;
+  void AdjustRelative(ExpandRows& rows, int32_t i, double r, double cumRelative, double seCumRelative, double seLimit,
+                      KeptRelative& kept) const;
   // One step of the relative median's search; a survival that rises above 0.5 after falling to it makes it
   // ambiguous (-10000).
   struct RelativeMedian {
@@ -223,8 +223,8 @@ class Expand {
                  int32_t factor) const;
   // The cumulative crude probabilities of the special rows of statistic 10 (expand_cod.cpp) in rows whose last
   // interval is last. A period page's ranges are computed over their months as they stand, without column 14.
-  void SetSpecialCOD(ExpandRows& rows, const SurvSpInt& spInt, int32_t last, bool allDied, bool allLeft,
-                     int32_t factor, bool period = false);
+  void SetSpecialCOD(ExpandRows& rows, const SurvSpInt& spInt, int32_t last, bool allDied, bool allLeft, int32_t factor,
+                     bool period = false);
   // The crude probabilities of the whole table from the first count records of work (record k: interval k) into the
   // first count rows.
   void SetCumulativeCrude(ExpandRows& rows, std::vector<CrudeProbInterval>& work, int32_t count);

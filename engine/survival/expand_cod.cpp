@@ -35,8 +35,8 @@ constexpr std::initializer_list<int32_t> kFinalColumns = {kCauseCumulative, kSeC
 // Row u of rows from its counts (alive at the start, deaths of the cause and of other causes, lost, withdrawn): the
 // observed life table, the median search and the conditional crude probabilities; record receives the counts for
 // the crude probabilities of the whole table. Returns false for an interval in which nobody died and everybody left.
-bool Expand::SetCODRow(ExpandRows& rows, CrudeProbInterval& record, int32_t u, const CODCounts& counts,
-                       CODTable& table, SurvSpInt* spInt) try {
+bool Expand::SetCODRow(ExpandRows& rows, CrudeProbInterval& record, int32_t u, const CODCounts& counts, CODTable& table,
+                       SurvSpInt* spInt) try {
   const bool kaplanMeier = IntParameter(survival_parameters::kKaplanMeier) != 0;
   const int32_t alive = counts.alive;
   const int32_t deaths = counts.cause + counts.other;
@@ -93,9 +93,8 @@ QM_TRAIL("SetCODRow()", kClassName)
 
 // The crude probabilities of the whole table over its first computed intervals, then the percentages of the rows
 // passed through (but the one that could not be calculated), then with fill the rows from passed to fillEnd - 1.
-void Expand::FinishCODTable(ExpandRows& rows, std::vector<CrudeProbInterval>& work, int32_t passed,
-                            int32_t computed, int16_t allCensoredRow, bool percentages, int32_t fillEnd,
-                            bool died) try {
+void Expand::FinishCODTable(ExpandRows& rows, std::vector<CrudeProbInterval>& work, int32_t passed, int32_t computed,
+                            int16_t allCensoredRow, bool percentages, int32_t fillEnd, bool died) try {
   if (computed > 0) {
     ComputeCrudeCOD_NEW(work, static_cast<int16_t>(computed), 1);
   }
@@ -181,8 +180,8 @@ int16_t Expand::ExpandLifePageCOD(int32_t cohort, SurvSpInt& spInt, const Cohort
   for (; u < limit && alive > 0 && enough; ++u) {
     const CohortIntervalRow& row = rows[u];
     const CODCounts counts{alive, row.nDied, row.nDiedOther, row.nLost, row.nWithdrawn};
-    lastAllCensored_ = !SetCODRow(rows_, crudeWork_[static_cast<size_t>(u) + 1], u, counts, table,
-                                  spInts > 0 ? &spInt : nullptr);
+    lastAllCensored_ =
+        !SetCODRow(rows_, crudeWork_[static_cast<size_t>(u) + 1], u, counts, table, spInts > 0 ? &spInt : nullptr);
     if (lastAllCensored_) {
       firstAllCensored_ = static_cast<int16_t>(u + 1);
     }
@@ -301,9 +300,9 @@ QM_TRAIL("ExpandPeriodLifePageCOD()", kClassName)
 // intervals up to L, the later intervals adding nothing.
 void Expand::SetSpecialCOD(ExpandRows& rows, const SurvSpInt& spInt, int32_t last, bool allDied, bool allLeft,
                            int32_t factor, bool period) try {
-  static constexpr int32_t kColumns[] = {kAllCausesDead,   kCauseCumulative,      kSeCauseCumulative,
+  static constexpr int32_t kColumns[] = {kAllCausesDead,        kCauseCumulative,          kSeCauseCumulative,
                                          kCauseCumulativeLower, kCauseCumulativeLower + 1, kOtherCumulative,
-                                         kSeOtherCumulative,    kOtherCumulativeLower, kOtherCumulativeLower + 1};
+                                         kSeOtherCumulative,    kOtherCumulativeLower,     kOtherCumulativeLower + 1};
   const bool kaplanMeier = IntParameter(survival_parameters::kKaplanMeier) != 0;
   std::vector<CrudeProbInterval> block(static_cast<size_t>(numIntervals_) + 1);
   for (int16_t k = 1; k <= spInt.GetNumSpInts(); ++k) {
@@ -326,9 +325,9 @@ void Expand::SetSpecialCOD(ExpandRows& rows, const SurvSpInt& spInt, int32_t las
       record.causeDeaths = static_cast<int32_t>(rows.Value(source, kCauseDied));
       record.otherDeaths = static_cast<int32_t>(rows.Value(source, kOtherDied));
       record.deaths = record.causeDeaths + record.otherDeaths;
-      record.effective = kaplanMeier ? rows.Value(source, kAlive)
-                                     : rows.Value(source, kAlive) -
-                                           (rows.Value(source, kLost) + rows.Value(source, kWithdrawn)) * 0.5;
+      record.effective =
+          kaplanMeier ? rows.Value(source, kAlive)
+                      : rows.Value(source, kAlive) - (rows.Value(source, kLost) + rows.Value(source, kWithdrawn)) * 0.5;
     }
     const auto count = static_cast<int16_t>(high - low + 1);
     ComputeCrudeCOD_NEW(block, count, 1);

@@ -181,9 +181,9 @@ void Expand::SetConditionalCrude(ExpandRows& rows, int32_t i, int32_t factor) tr
 }
 QM_TRAIL("SetConditionalCrude()", kClassName)
 
-// Over the first count intervals of the table, all computed: a negative unconditional probability for the cancer shows 0 and a
-// cumulative one that would fall keeps the earlier maximum, both with "&"; the other causes take the rest of the
-// probability of death from all causes.
+// Over the first count intervals of the table, all computed: a negative unconditional probability for the cancer shows
+// 0 and a cumulative one that would fall keeps the earlier maximum, both with "&"; the other causes take the rest of
+// the probability of death from all causes.
 void Expand::SetCumulativeCrude(ExpandRows& rows, std::vector<CrudeProbInterval>& work, int32_t count) try {
   if (count < 1) {
     return;
@@ -323,8 +323,8 @@ void Expand::SetSpecialCrude(ExpandRows& rows, int32_t cohort, const SurvSpInt& 
     };
     set(kCancerInterval + kCrudeCumulative, kCancerInterval + kCrudeSeCumulative,
         kCancerInterval + kCrudeCumulativeLower, kept, end.seCumCause);
-    set(kOtherInterval + kCrudeCumulative, kOtherInterval + kCrudeSeCumulative,
-        kOtherInterval + kCrudeCumulativeLower, other, end.seCumOther);
+    set(kOtherInterval + kCrudeCumulative, kOtherInterval + kCrudeSeCumulative, kOtherInterval + kCrudeCumulativeLower,
+        other, end.seCumOther);
   }
 }
 QM_TRAIL("SetSpecialCrude()", kClassName)

@@ -45,7 +45,9 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
   const int32_t factor = IntParameter(survival_parameters::kShowPercentages) != 0 ? 100 : 1;
   const int32_t method = IntParameter(survival_parameters::kHeterogeneity);
   const bool hakulinen = method == kHakulinenExact || method == kHakulinenSimplified;
-  const int32_t minimum = IntParameter(survival_parameters::kSuppressUnderMinimum) != 0 ? IntParameter(survival_parameters::kMinimumCases) : 0;
+  const int32_t minimum = IntParameter(survival_parameters::kSuppressUnderMinimum) != 0
+                              ? IntParameter(survival_parameters::kMinimumCases)
+                              : 0;
 
   periodLastInterval_ = 0;
   periodUnderMinCases_ = false;
@@ -67,8 +69,8 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
     if (hakulinen) {
       std::fill(periodExpectedFactors_.begin(), periodExpectedFactors_.end(), 0.0);
     }
-    return ExpandLifePage(PeriodCohort(page, yearIndex, contributing++), spInt, foundation, spIntCumExpected,
-                          extend, static_cast<int16_t>(rowLimit), true);
+    return ExpandLifePage(PeriodCohort(page, yearIndex, contributing++), spInt, foundation, spIntCumExpected, extend,
+                          static_cast<int16_t>(rowLimit), true);
   };
   int32_t count = expandCohort(kMonthsPerYear);
   const int32_t first = count != 0 ? static_cast<int32_t>(rows_.Value(0, kAlive)) : 0;
@@ -87,7 +89,8 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
   double cumExpected = 1;
   LifeTableRun run;
   int32_t i = 0;
-  for (; i < numIntervals_ && usable && count >= threshold && (remaining > 0 || (allDiedReached && extend && i < count));
+  for (;
+       i < numIntervals_ && usable && count >= threshold && (remaining > 0 || (allDiedReached && extend && i < count));
        ++i) {
     const auto source = [this, i](int32_t col) { return rows_.Value(i, col); };
     const auto number = [&source](int32_t col) { return static_cast<int32_t>(source(col)); };
@@ -116,8 +119,8 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
 
     if (allDied && allDiedReached && extend) {
       // A row after everybody died.
-      for (const int32_t col : {kAlive, kDied, kLost, kWithdrawn, kEffective, kIntervalObserved, kCumObserved, 11, 12,
-                                13, 14, 15, 16}) {
+      for (const int32_t col :
+           {kAlive, kDied, kLost, kWithdrawn, kEffective, kIntervalObserved, kCumObserved, 11, 12, 13, 14, 15, 16}) {
         periodRows_.Set(i, col, 0, 0);
       }
       if (crude) {

@@ -108,8 +108,6 @@ struct ExpandRows {
     values[static_cast<size_t>(row)][static_cast<size_t>(col)] = value;
     flags[static_cast<size_t>(row)][static_cast<size_t>(col)] = flag;
   }
-  double Value(int32_t row, int32_t col) const {
-    return values[static_cast<size_t>(row)][static_cast<size_t>(col)];
-  }
+  double Value(int32_t row, int32_t col) const { return values[static_cast<size_t>(row)][static_cast<size_t>(col)]; }
   uint16_t Flag(int32_t row, int32_t col) const { return flags[static_cast<size_t>(row)][static_cast<size_t>(col)]; }
 };

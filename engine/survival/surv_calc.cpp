@@ -166,10 +166,10 @@ void SurvCalc::Setup() try {
   const int16_t steps = CalcNumJobSteps(pageVarMerged);
   int16_t done = 0;
   UpdateProgress(kSettingUp, 0);
-  separateAgeDate_ = UsesExpectedRates() && !(EqualsNoCase(session_.GetSpecialString(kAgeCalcMonthVar),
-                                                           session_.GetSpecialString(kBeginMonthVar)) &&
-                                              EqualsNoCase(session_.GetSpecialString(kAgeCalcYearVar),
-                                                           session_.GetSpecialString(kBeginYearVar)));
+  separateAgeDate_ =
+      UsesExpectedRates() &&
+      !(EqualsNoCase(session_.GetSpecialString(kAgeCalcMonthVar), session_.GetSpecialString(kBeginMonthVar)) &&
+        EqualsNoCase(session_.GetSpecialString(kAgeCalcYearVar), session_.GetSpecialString(kBeginYearVar)));
   SetupVarRefArrays();
   if (IsRunning()) {
     SetupCohortReference();
@@ -326,8 +326,8 @@ void SurvCalc::SetupCohortReference() try {
   }
   bool listingHasMerged = false;
   for (const auto& variable : session_.GetVariables()) {
-    listingHasMerged = listingHasMerged ||
-                       (variable->GetDimension() <= TSessionVar::kPage && variable->GetOrigin() == TSessionVar::kMerged);
+    listingHasMerged = listingHasMerged || (variable->GetDimension() <= TSessionVar::kPage &&
+                                            variable->GetOrigin() == TSessionVar::kMerged);
   }
   const auto makeVar = [this](TSessionVar& variable, int32_t p, int16_t sessionIndex) {
     auto var = std::make_unique<TCalcVar>(variable);
@@ -420,7 +420,9 @@ QM_TRAIL("SetupSpecialIntervals()", kClassName)
 void SurvCalc::SetupSurvExpRates() try { expRates_ = std::make_unique<SurvExpRates>(&session_); }
 QM_TRAIL("SetupSurvExpRates()", kClassName)
 
-int16_t SurvCalc::GetNumOtherExpRateVars() const { return SurvExpRates::CountOtherVars(session_); }
+int16_t SurvCalc::GetNumOtherExpRateVars() const {
+  return SurvExpRates::CountOtherVars(session_);
+}
 
 int16_t SurvCalc::GetNumCalcVars() const {
   return static_cast<int16_t>(10 + GetNumOtherExpRateVars());
@@ -471,8 +473,8 @@ void SurvCalc::SetFieldNumbers() try {
     }
   }
   auto slot = static_cast<size_t>(numCalcVars_);
-  const std::pair<int32_t, int32_t> fixed[] = {{kVitalStatusVar, 0}, {kBeginMonthVar, 1}, {kBeginYearVar, 2},
-                                               {kEndMonthVar, 3},    {kEndYearVar, 4},    {kAgeInYearsVar, 5},
+  const std::pair<int32_t, int32_t> fixed[] = {{kVitalStatusVar, 0},  {kBeginMonthVar, 1}, {kBeginYearVar, 2},
+                                               {kEndMonthVar, 3},     {kEndYearVar, 4},    {kAgeInYearsVar, 5},
                                                {kAgeCalcMonthVar, 6}, {kAgeCalcYearVar, 7}};
   for (const auto& [specialString, index] : fixed) {
     SetField(specialString, index, slot++);

@@ -9,9 +9,10 @@
 // Exclusion Counts" of every statement line), then the record pass (surv_calc_cases.cpp): each selected case is
 // dated, checked, given its outcome, stop interval and cells on the worker threads (TCalc::WalkSelectedRecords), and
 // added interval by interval to its cohort's block of the foundation matrix in record order, so that every sum is
-// the one a single thread makes. Last the result matrix is written (surv_calc_matrix.cpp): the matrix asks for page after page,
-// and each life or Z page is computed from the foundation matrix just before it is written. With session parameter
-// 44 (Case Listing) the record pass writes a case-listing table of the usable cases instead (surv_calc_listing.cpp).
+// the one a single thread makes. Last the result matrix is written (surv_calc_matrix.cpp): the matrix asks for page
+// after page, and each life or Z page is computed from the foundation matrix just before it is written. With session
+// parameter 44 (Case Listing) the record pass writes a case-listing table of the usable cases instead
+// (surv_calc_listing.cpp).
 //
 // Not yet computed, and refused at set-up: the special intervals under the period method.
 //

@@ -346,8 +346,8 @@ class SurvCalc::CaseOrder {
 };
 
 void SurvCalc::ProcessSelectCases(int16_t fileCount, int16_t fileIndex) try {
-  std::string text = "Processing selected cases (file " + std::to_string(fileIndex + 1) + " of " +
-                     std::to_string(fileCount) + ")";
+  std::string text =
+      "Processing selected cases (file " + std::to_string(fileIndex + 1) + " of " + std::to_string(fileCount) + ")";
   const bool listing = IsCaseListingRun();
   if (listing) {
     QmString total;

@@ -74,8 +74,8 @@ void SurvCalc::DefineCaseListFields() try {
         }
         slot = recordSource_->GetFieldSlot(name);
       }
-      table.AddField(recordSource_->GetField(recordSource_->GetFieldNumber(name)), *slot, variable.GetName(), 0,
-                     false, 0, false);
+      table.AddField(recordSource_->GetField(recordSource_->GetFieldNumber(name)), *slot, variable.GetName(), 0, false,
+                     0, false);
     } else if (variable.GetMaxValue() < kOwnFieldLimit) {
       table.AddField(variable, false, false, false);
     } else {

@@ -216,10 +216,12 @@ void SurvCalc::AddPeriodPageLabels(QmMatrixLabel& label, int32_t a, int32_t coun
            " Estimate";
   };
   if (numPeriodCells_ == 1) {
-    label.AddLabel(0, ("Period " + (periodEstimateVar_ != nullptr ? std::string(periodEstimateVar_->GetFormat(0)->GetLabel())
-                                                                  : estimateText()))
-                          .c_str(),
-                   1, 0);
+    label.AddLabel(
+        0,
+        ("Period " +
+         (periodEstimateVar_ != nullptr ? std::string(periodEstimateVar_->GetFormat(0)->GetLabel()) : estimateText()))
+            .c_str(),
+        1, 0);
     return;
   }
   int32_t rest = a;

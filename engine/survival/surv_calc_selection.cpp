@@ -194,9 +194,9 @@ void SurvCalc::SetupVitalStatusSelection() try {
   if (session_.GetParameter(survival_parameters::kCensorUnknownCause) != 0 ||
       session_.GetParameter(survival_parameters::kExcludeUnknownCause) != 0) {
     if (!unknown.empty()) {
-      unknownCODLine_ = std::make_unique<SurvStmtLine>((" ( " + unknown + " ) ").c_str(),
-                                                       "Locate Unknown/Missing Cause of Death",
-                                                       SurvStmtLine::kCalculationExclusion);
+      unknownCODLine_ =
+          std::make_unique<SurvStmtLine>((" ( " + unknown + " ) ").c_str(), "Locate Unknown/Missing Cause of Death",
+                                         SurvStmtLine::kCalculationExclusion);
     }
   } else if (session_.GetParameter(survival_parameters::kIncludeOtherCause) != 0) {
     if (!unknown.empty()) {
@@ -239,8 +239,7 @@ QM_TRAIL("CreateSubsets()", kClassName)
 // Each search narrows the file's current selection, so every line's count is the records passing all statements up
 // to and including it.
 void SurvCalc::SubsetCaseFile(int16_t fileIndex, int16_t fileCount) try {
-  const std::string text =
-      "Subsetting case file " + std::to_string(fileIndex + 1) + " of " + std::to_string(fileCount);
+  const std::string text = "Subsetting case file " + std::to_string(fileIndex + 1) + " of " + std::to_string(fileCount);
   recordSource_->OpenFile(fileIndex);
   CBFFile& file = *recordSource_->GetFile();
   CheckIndexes(file);
@@ -287,8 +286,8 @@ void SurvCalc::WriteExclCounts(QmString& text) const try {
   int32_t previous = selected;
   int32_t exclusion = 0;
   bool headed[5] = {};
-  const char* headings[5] = {nullptr, "User-defined Exclusions/Selections:", nullptr, "Expected Rate Table Exclusions:",
-                             "Survival Calculation Exclusions:"};
+  const char* headings[5] = {nullptr, "User-defined Exclusions/Selections:", nullptr,
+                             "Expected Rate Table Exclusions:", "Survival Calculation Exclusions:"};
   for (int32_t i = 0; i < stmts_->GetNumLines(); ++i) {
     const SurvStmtLine& line = stmts_->GetStmtLine(i);
     const int32_t type = line.GetType();

@@ -5,8 +5,8 @@
 #include "engine/calc/math_helpers.h"
 #include "library/core/qm_missing_value.h"
 
-void ComputeConfIntervals(double& lower, double& upper, uint16_t& lowerFlags, uint16_t& upperFlags, double p,
-                          double se, double z, double widthLimit, bool strict) noexcept {
+void ComputeConfIntervals(double& lower, double& upper, uint16_t& lowerFlags, uint16_t& upperFlags, double p, double se,
+                          double z, double widthLimit, bool strict) noexcept {
   lowerFlags = 0;
   upperFlags = 0;
   const double logScale = p * CheckedLog(p);

@@ -13,14 +13,14 @@
 namespace surv_flags {
 
 // Cell flag words of survival tables (the footnote character each shows).
-inline constexpr uint16_t kBelowMinimum = 0x40;   // "~" a compared page has fewer cases than the minimum
-inline constexpr uint16_t kOverOne = 0x80;        // "*" relative survival above 1.0 set to 1.0
-inline constexpr uint16_t kHeld = 0x100;          // "#" cumulative relative survival held at an earlier value
-inline constexpr uint16_t kNoCasesLeft = 0x200;   // "!" not enough intervals
-inline constexpr uint16_t kSeOverLimit = 0x400;   // "^" standard error above the session's percentage
-inline constexpr uint16_t kNotCalculable = 0x800; // "+" the statistic could not be calculated
-inline constexpr uint16_t kTooWide = 0x1000;      // "@" the interval is wider than the width limit
-inline constexpr uint16_t kCrudeAdjusted = 0x2000; // "&"
+inline constexpr uint16_t kBelowMinimum = 0x40;     // "~" a compared page has fewer cases than the minimum
+inline constexpr uint16_t kOverOne = 0x80;          // "*" relative survival above 1.0 set to 1.0
+inline constexpr uint16_t kHeld = 0x100;            // "#" cumulative relative survival held at an earlier value
+inline constexpr uint16_t kNoCasesLeft = 0x200;     // "!" not enough intervals
+inline constexpr uint16_t kSeOverLimit = 0x400;     // "^" standard error above the session's percentage
+inline constexpr uint16_t kNotCalculable = 0x800;   // "+" the statistic could not be calculated
+inline constexpr uint16_t kTooWide = 0x1000;        // "@" the interval is wider than the width limit
+inline constexpr uint16_t kCrudeAdjusted = 0x2000;  // "&"
 
 }  // namespace surv_flags
 
@@ -32,8 +32,8 @@ inline constexpr double kConfidenceWidthLimit = 5.0;
 // kNotCalculable) when p is 0 or 1, or at or above 1 when strict (relative survival), or when p ln p is 0 (a
 // negative p included: its logarithm is taken as 0). Limits more than widthLimit standard errors apart keep their
 // values and both get kTooWide. Without strict, a p above 1 gives a lower limit above p and an upper one below it.
-void ComputeConfIntervals(double& lower, double& upper, uint16_t& lowerFlags, uint16_t& upperFlags, double p,
-                          double se, double z, double widthLimit, bool strict) noexcept;
+void ComputeConfIntervals(double& lower, double& upper, uint16_t& lowerFlags, uint16_t& upperFlags, double p, double se,
+                          double z, double widthLimit, bool strict) noexcept;
 
 // x times factor, unless x is the missing value, which stays.
 double ScaleUnlessMissing(double x, int32_t factor) noexcept;

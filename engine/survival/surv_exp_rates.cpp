@@ -83,13 +83,16 @@ struct TableField {
     const char type = file.FieldGetInfo(number).GetType();
     const bool bits = type == 'S' || type == 'U';
     if (!rate && !bits) {
-      QmFileException::ThrowFormatted("The expected rate table \"%s\" cannot be read: its field %s is of type %c, "
-                                      "not a Short or Unsigned Short field.", kClassName, path, path, name, type);
+      QmFileException::ThrowFormatted(
+          "The expected rate table \"%s\" cannot be read: its field %s is of type %c, "
+          "not a Short or Unsigned Short field.",
+          kClassName, path, path, name, type);
     }
     if (rate && !bits && type != 'N' && type != 'I' && type != 'W') {
-      QmFileException::ThrowFormatted("The expected rate table \"%s\" cannot be read: its rate field %s is of type "
-                                      "%c, not a Number, Long, Unsigned Long, Short or Unsigned Short field.",
-                                      kClassName, path, path, name, type);
+      QmFileException::ThrowFormatted(
+          "The expected rate table \"%s\" cannot be read: its rate field %s is of type "
+          "%c, not a Number, Long, Unsigned Long, Short or Unsigned Short field.",
+          kClassName, path, path, name, type);
     }
     return {number, type};
   }
@@ -292,16 +295,21 @@ void SurvExpRates::SetupRateArray(const std::vector<Statement>& statements) try 
       }
       const char* accepted = statements[i].line.GetValue();
       if (i == 0) {
-        QmException::ThrowFormatted("Year value %d obtained from expected rate file does not match INI "
-                                    "specifications %s", kClassName, values[i], accepted);
+        QmException::ThrowFormatted(
+            "Year value %d obtained from expected rate file does not match INI "
+            "specifications %s",
+            kClassName, values[i], accepted);
       }
       if (i == 1) {
-        QmException::ThrowFormatted("Age value %d obtained from expected rate file does not match INI "
-                                    "specifications %s", kClassName, values[i], accepted);
+        QmException::ThrowFormatted(
+            "Age value %d obtained from expected rate file does not match INI "
+            "specifications %s",
+            kClassName, values[i], accepted);
       }
-      QmException::ThrowFormatted("%s value %d obtained from expected rate file does not match INI "
-                                  "specifications (%s)", kClassName, statements[i].field.c_str(), values[i],
-                                  accepted);
+      QmException::ThrowFormatted(
+          "%s value %d obtained from expected rate file does not match INI "
+          "specifications (%s)",
+          kClassName, statements[i].field.c_str(), values[i], accepted);
     }
     int64_t offset = GetYearOffset(values[0]) + static_cast<int64_t>(values[1]) * numYearGroups_;
     for (int16_t i = 0; i < numOtherVars_; ++i) {
@@ -309,8 +317,10 @@ void SurvExpRates::SetupRateArray(const std::vector<Statement>& statements) try 
     }
     // A negative offset (a value below the statement's range) is refused as well as one past the end.
     if (offset < 0 || offset >= static_cast<int64_t>(rates_.size())) {
-      QmException::Throw("Expected rate table offset (on loading of table) greater than calculated number of "
-                         "rates.", kClassName);
+      QmException::Throw(
+          "Expected rate table offset (on loading of table) greater than calculated number of "
+          "rates.",
+          kClassName);
     }
     const double value = static_cast<double>(rate.Millionths(*record)) * kMillionths;
     if (value < 0) {
@@ -327,13 +337,17 @@ QM_TRAIL("SetupRateArray()", kClassName)
 double SurvExpRates::GetRate(int32_t offset) const try {
   // A negative offset (a negative case value) is refused as one past the end is.
   if (offset < 0 || offset >= GetNumRates()) {
-    QmException::ThrowFormatted("Expected rate table array index out of bounds. Offset = %d. Please contact "
-                                "Technical Support.", kClassName, offset);
+    QmException::ThrowFormatted(
+        "Expected rate table array index out of bounds. Offset = %d. Please contact "
+        "Technical Support.",
+        kClassName, offset);
   }
   const double rate = rates_[static_cast<size_t>(offset)];
   if (rate == -1.0) {
-    QmException::ThrowFormatted("No expected rate value found in table for offset = %d. Please contact Technical "
-                                "Support.", kClassName, offset);
+    QmException::ThrowFormatted(
+        "No expected rate value found in table for offset = %d. Please contact Technical "
+        "Support.",
+        kClassName, offset);
   }
   return rate;
 }

@@ -43,10 +43,10 @@ struct ColumnPair {
 
 // The columns after the first five, by statistic.
 constexpr ColumnPair kRelativeColumns[] = {
-    {"Observed", {"Interval", "Cum"}, 0x830},        {"Expected", {"Interval", "Cum"}, 0x1030},
-    {"Relative", {"Interval", "Cum"}, 0x2030},       {"SE Obs", {"Interval", "Cum"}, 0x200830},
-    {"Obs Int CIs", {"Lower", "Upper"}, 0x400832},   {"Obs Cum CIs", {"Lower", "Upper"}, 0x400832},
-    {"SE Rel", {"Interval", "Cum"}, 0x202030},       {"Rel Int CIs", {"Lower", "Upper"}, 0x402032},
+    {"Observed", {"Interval", "Cum"}, 0x830},      {"Expected", {"Interval", "Cum"}, 0x1030},
+    {"Relative", {"Interval", "Cum"}, 0x2030},     {"SE Obs", {"Interval", "Cum"}, 0x200830},
+    {"Obs Int CIs", {"Lower", "Upper"}, 0x400832}, {"Obs Cum CIs", {"Lower", "Upper"}, 0x400832},
+    {"SE Rel", {"Interval", "Cum"}, 0x202030},     {"Rel Int CIs", {"Lower", "Upper"}, 0x402032},
     {"Rel Cum CIs", {"Lower", "Upper"}, 0x402032}};
 constexpr ColumnPair kObservedColumns[] = {{"Observed", {"Interval", "Cum"}, 0x830},
                                            {"SE Obs", {"Interval", "Cum"}, 0x200830},
@@ -57,35 +57,32 @@ constexpr ColumnPair kCauseSpecificColumns[] = {{"Cause-Specific", {"Interval", 
                                                 {"Cause-Specific Int CIs", {"Lower", "Upper"}, 0x400832},
                                                 {"Cause-Specific Cum CIs", {"Lower", "Upper"}, 0x400832}};
 // Statistic 7 after the columns of statistic 5.
-constexpr ColumnPair kCrudeColumns[] = {
-    {"All CODs", {"Cum"}, 0x10030},
-    {"Specified COD", {"Interval", "Uncond Int", "Cum"}, 0x20030},
-    {"Other CODs", {"Interval", "Uncond Int", "Cum"}, 0x80030},
-    {"SE Specified COD", {"Interval", "Uncond Int", "Cum"}, 0x220030},
-    {"CI Int Specified COD", {"Lower", "Upper"}, 0x420032},
-    {"CI Cum Specified COD", {"Lower", "Upper"}, 0x420032},
-    {"SE Other CODs", {"Interval", "Uncond Int", "Cum"}, 0x280030},
-    {"CI Int Other COD", {"Lower", "Upper"}, 0x480032},
-    {"CI Cum Other COD", {"Lower", "Upper"}, 0x480032}};
+constexpr ColumnPair kCrudeColumns[] = {{"All CODs", {"Cum"}, 0x10030},
+                                        {"Specified COD", {"Interval", "Uncond Int", "Cum"}, 0x20030},
+                                        {"Other CODs", {"Interval", "Uncond Int", "Cum"}, 0x80030},
+                                        {"SE Specified COD", {"Interval", "Uncond Int", "Cum"}, 0x220030},
+                                        {"CI Int Specified COD", {"Lower", "Upper"}, 0x420032},
+                                        {"CI Cum Specified COD", {"Lower", "Upper"}, 0x420032},
+                                        {"SE Other CODs", {"Interval", "Uncond Int", "Cum"}, 0x280030},
+                                        {"CI Int Other COD", {"Lower", "Upper"}, 0x480032},
+                                        {"CI Cum Other COD", {"Lower", "Upper"}, 0x480032}};
 // Statistic 10 after its first six columns.
-constexpr ColumnPair kCauseOfDeathColumns[] = {
-    {"Observed", {"Interval", "Cum"}, 0x830},
-    {"SE Obs", {"Interval", "Cum"}, 0x200830},
-    {"Obs Int CIs", {"Lower", "Upper"}, 0x400832},
-    {"Obs Cum CIs", {"Lower", "Upper"}, 0x400832},
-    {"All CODs", {"Cum"}, 0x10030},
-    {"Specified COD", {"Interval", "Uncond Int", "Cum"}, 0x20030},
-    {"Other CODs", {"Interval", "Uncond Int", "Cum"}, 0x80030},
-    {"SE Specified COD", {"Interval", "Uncond Int", "Cum"}, 0x220030},
-    {"Specified COD Int CIs", {"Lower", "Upper"}, 0x420032},
-    {"Specified COD Cum CIs", {"Lower", "Upper"}, 0x420032},
-    {"SE Other CODs", {"Interval", "Uncond Int", "Cum"}, 0x280030},
-    {"Other CODs Int CIs", {"Lower", "Upper"}, 0x480032},
-    {"Other CODs Cum CIs", {"Lower", "Upper"}, 0x480032}};
+constexpr ColumnPair kCauseOfDeathColumns[] = {{"Observed", {"Interval", "Cum"}, 0x830},
+                                               {"SE Obs", {"Interval", "Cum"}, 0x200830},
+                                               {"Obs Int CIs", {"Lower", "Upper"}, 0x400832},
+                                               {"Obs Cum CIs", {"Lower", "Upper"}, 0x400832},
+                                               {"All CODs", {"Cum"}, 0x10030},
+                                               {"Specified COD", {"Interval", "Uncond Int", "Cum"}, 0x20030},
+                                               {"Other CODs", {"Interval", "Uncond Int", "Cum"}, 0x80030},
+                                               {"SE Specified COD", {"Interval", "Uncond Int", "Cum"}, 0x220030},
+                                               {"Specified COD Int CIs", {"Lower", "Upper"}, 0x420032},
+                                               {"Specified COD Cum CIs", {"Lower", "Upper"}, 0x420032},
+                                               {"SE Other CODs", {"Interval", "Uncond Int", "Cum"}, 0x280030},
+                                               {"Other CODs Int CIs", {"Lower", "Upper"}, 0x480032},
+                                               {"Other CODs Cum CIs", {"Lower", "Upper"}, 0x480032}};
 // Work column of each page column of statistic 10 (expand_rows.h, cod_column).
-constexpr int32_t kCauseOfDeathWorkColumns[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
-                                                12, 13, 14, 15, 16, 23, 19, 20, 29, 17, 18, 24,
-                                                25, 26, 27, 28, 21, 22, 30, 31, 32, 33, 34};
+constexpr int32_t kCauseOfDeathWorkColumns[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 23,
+                                                19, 20, 29, 17, 18, 24, 25, 26, 27, 28, 21, 22, 30, 31, 32, 33, 34};
 // Work column of each page column of statistic 7 (statistic 5 copies column c to c).
 constexpr int32_t kCrudeWorkColumns[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
                                          15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 28, 34, 35, 38,
@@ -288,8 +285,8 @@ void TSurvBaseLifePage::SetMedianFootnote(std::string& text, bool observedNotRea
   const auto median = [&](double value) {
     return kaplanMeier ? std::to_string(static_cast<int32_t>(value)) : FormatG(value);
   };
-  text += "\tMedian survival time (interval = " + std::to_string(months) + (months == 1 ? " month)" : " months)") +
-          ":  ";
+  text +=
+      "\tMedian survival time (interval = " + std::to_string(months) + (months == 1 ? " month)" : " months)") + ":  ";
   if ((observedNotReached && observed == 0) || (observed != 1000 && observed >= 1000)) {
     text += "Observed is greater than " + last + " intervals";
   } else if (observed == 1000) {
@@ -501,9 +498,10 @@ void SurvLifePage::CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& spInt, 
     SetColFlagWidth(page);
   }
 }
-QM_TRAIL("CalcLifePage(QmMatrix2 *pPage, long lPage, SurvSpInt *pSpInt, CohortIntervalRow *pTmpCohortMatrix, "
-         "double **pSpIntCumExpected)",
-         kClassName)
+QM_TRAIL(
+    "CalcLifePage(QmMatrix2 *pPage, long lPage, SurvSpInt *pSpInt, CohortIntervalRow *pTmpCohortMatrix, "
+    "double **pSpIntCumExpected)",
+    kClassName)
 
 void TSurvBaseLifePage::FillPage(VellMatrix2& page, bool shown, bool period, int16_t last, SurvSpInt& spInt) try {
   const int32_t statistic = IntParameter(session_parameters::kStatistic);
@@ -557,8 +555,7 @@ void SurvPeriodLifePage::CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& s
                                   const std::vector<std::vector<double>>& spIntCumExpected) try {
   page.SetFlags(kPeriodPage);
   const auto index = static_cast<uint32_t>(block);
-  const auto yearIndex =
-      static_cast<int32_t>(index % static_cast<uint32_t>(std::max(numPeriodEstimateYears_, 1)));
+  const auto yearIndex = static_cast<int32_t>(index % static_cast<uint32_t>(std::max(numPeriodEstimateYears_, 1)));
   const int16_t last =
       IntParameter(session_parameters::kStatistic) == kCauseSpecificProb
           ? expand_.ExpandPeriodLifePageCOD(index, spInt, foundation, spIntCumExpected, false, yearIndex)
@@ -577,6 +574,7 @@ void SurvPeriodLifePage::CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& s
     SetColFlagWidth(page);
   }
 }
-QM_TRAIL("CalcPage(QmMatrix2 *pPage, long lPage, SurvSpInt *pSpInt, CohortIntervalRow *pTmpCohortMatrix, "
-         "double **pSpIntCumExpected)",
-         kPeriodClassName)
+QM_TRAIL(
+    "CalcPage(QmMatrix2 *pPage, long lPage, SurvSpInt *pSpInt, CohortIntervalRow *pTmpCohortMatrix, "
+    "double **pSpIntCumExpected)",
+    kPeriodClassName)

@@ -68,8 +68,7 @@ TSessionCheck Month(const TSession& session, int32_t index, const char* key) {
     return std::nullopt;
   }
   return Refuse(kParametersTab, "ALERT:\n\nCould not locate the study cutoff date.\n\nThe " + std::string(key) +
-                                    " is " + std::to_string(session.IntParameter(index)) +
-                                    "; the months are 1 to 12.");
+                                    " is " + std::to_string(session.IntParameter(index)) + "; the months are 1 to 12.");
 }
 
 // A year of a year list: a year code from 1 to 250.
@@ -80,7 +79,8 @@ TSessionCheck Year(const TSession& session, int32_t index, const char* key) {
   }
   return Refuse(kParametersTab, "ALERT:\n\nCould not locate the study cutoff date.\n\nThe " + std::string(key) +
                                     " is " + std::to_string(session.IntParameter(index)) + "; the years are " +
-                                    std::to_string(kFirstOfferedYear) + " to " + std::to_string(kLastOfferedYear) + ".");
+                                    std::to_string(kFirstOfferedYear) + " to " + std::to_string(kLastOfferedYear) +
+                                    ".");
 }
 
 // A number of an edit of four digits on the Parameters tab.
@@ -89,8 +89,8 @@ TSessionCheck FourDigits(const TSession& session, int32_t index, const char* key
     return std::nullopt;
   }
   return Refuse(kParametersTab, "ALERT:\n\nThe " + std::string(key) + " is " +
-                                    std::to_string(session.IntParameter(index)) +
-                                    "; the Parameters tab takes up to " + std::to_string(kFourDigitLimit) + ".");
+                                    std::to_string(session.IntParameter(index)) + "; the Parameters tab takes up to " +
+                                    std::to_string(kFourDigitLimit) + ".");
 }
 
 // A four-digit year of the estimate years.
@@ -190,10 +190,11 @@ TSessionCheck SpecialIntervals(const TSession& session, int32_t& largest, bool& 
   const int32_t limit = Period(session) ? session.IntParameter(survival_parameters::kPeriodMaxYears)
                                         : session.IntParameter(survival_parameters::kIntervalCount);
   if (largest > limit) {
-    return Refuse(kParametersTab,
-                  std::string("ALERT:\n\nInvalid special intervals.  No interval can be greater than the number of "
-                              "intervals.") +
-                      (Period(session) ? "\n For Period Survival the number of intervals is the number of years." : ""));
+    return Refuse(
+        kParametersTab,
+        std::string("ALERT:\n\nInvalid special intervals.  No interval can be greater than the number of "
+                    "intervals.") +
+            (Period(session) ? "\n For Period Survival the number of intervals is the number of years." : ""));
   }
   return std::nullopt;
 }
@@ -323,7 +324,8 @@ TSessionCheck PositiveValues(const TSession& session) {
   if (subject == nullptr) {
     return std::nullopt;
   }
-  return Refuse(kOutputTab, std::string("ALERT:\n\nA value greater than zero is required\n") + subject + "\non output.");
+  return Refuse(kOutputTab,
+                std::string("ALERT:\n\nA value greater than zero is required\n") + subject + "\non output.");
 }
 
 TSessionCheck Output(const TSession& session) {
@@ -344,9 +346,9 @@ TSessionCheck SummaryStatistics(const TSession& session) {
   if (!IsSet(session, survival_parameters::kCumulativeSummary)) {
     return std::nullopt;
   }
-  for (const int32_t index : {survival_parameters::kCumObserved, survival_parameters::kCumExpected,
-                              survival_parameters::kCumRelative, survival_parameters::kCumCrude,
-                              survival_parameters::kCumStandardErrors}) {
+  for (const int32_t index :
+       {survival_parameters::kCumObserved, survival_parameters::kCumExpected, survival_parameters::kCumRelative,
+        survival_parameters::kCumCrude, survival_parameters::kCumStandardErrors}) {
     if (IsSet(session, index)) {
       return std::nullopt;
     }

@@ -222,8 +222,7 @@ int32_t SurvSpInt::GetPeriodMinAlive(int16_t k0) const noexcept {
 }
 
 int32_t SurvSpInt::GetPeriodMaxAlive(int16_t k0) const noexcept {
-  return k0 < 0 || k0 >= static_cast<int32_t>(periodAlive_.size()) ? -1
-                                                                    : periodAlive_[static_cast<size_t>(k0)].second;
+  return k0 < 0 || k0 >= static_cast<int32_t>(periodAlive_.size()) ? -1 : periodAlive_[static_cast<size_t>(k0)].second;
 }
 
 void SurvSpInt::AddToCrudeExp(int32_t cell, int16_t k, int32_t interval, double x) {

@@ -45,7 +45,6 @@ void SurvSpInt::ExpandSpInts(ExpandRows& rows, const CohortIntervalRow* foundati
 }
 QM_TRAIL("ExpandSpInts()", kClassName)
 
-
 // Ederer I expected survival of the ranges.
 void SurvSpInt::ExpandAxtel(ExpandRows& rows, const CohortIntervalRow* foundation,
                             const std::vector<std::vector<double>>& spIntCumExpected, int32_t spIntBase,
@@ -67,8 +66,7 @@ void SurvSpInt::ExpandAxtel(ExpandRows& rows, const CohortIntervalRow* foundatio
     const int16_t high = GetSpIntHigh(k);
     const std::vector<double>& cumulative = spIntCumExpected[static_cast<size_t>(k - 1)];
     const double expectedHigh = cumulative[static_cast<size_t>(blockBase + high)] / cases;
-    const bool computable =
-        high < lastInterval || (high == lastInterval && !shared.allDied && !shared.allCensored);
+    const bool computable = high < lastInterval || (high == lastInterval && !shared.allDied && !shared.allCensored);
     if (!computable) {
       double value = kMissingValue;
       uint16_t flag = 0;
@@ -215,9 +213,9 @@ void SurvSpInt::ComputeSpInts(VellMatrix2& page, const ExpandRows& rows, int16_t
   const int32_t separator = SeparatorRow();
   // Page column <- expansion column, in writing order.
   static constexpr std::pair<int16_t, int32_t> kRelative[] = {{6, 6},   {12, 12}, {8, 8},   {10, 10}, {18, 18},
-                                                               {15, 15}, {16, 16}, {21, 21}, {22, 22}};
+                                                              {15, 15}, {16, 16}, {21, 21}, {22, 22}};
   static constexpr std::pair<int16_t, int32_t> kCrude[] = {{23, 23}, {26, 28}, {29, 38}, {32, 29}, {39, 39},
-                                                            {35, 32}, {36, 33}, {42, 42}, {43, 43}};
+                                                           {35, 32}, {36, 33}, {42, 42}, {43, 43}};
   static constexpr std::pair<int16_t, int32_t> kObserved[] = {{6, 6}, {8, 12}, {11, 15}, {12, 16}};
   static constexpr std::pair<int16_t, int32_t> kCauses[] = {{7, 7},   {9, 9},   {14, 14}, {17, 23}, {20, 29},
                                                             {23, 24}, {30, 30}, {12, 12}, {13, 13}, {26, 27},
@@ -227,9 +225,8 @@ void SurvSpInt::ComputeSpInts(VellMatrix2& page, const ExpandRows& rows, int16_t
     const int32_t pageRow = separator + k;
     const int16_t low = GetSpIntLow(k);
     const int16_t high = GetSpIntHigh(k);
-    const auto cases = IsPeriodMethod() && high - 11 > lastInterval
-                           ? 0
-                           : static_cast<int32_t>(rows.Value(low - 1, kAlive));
+    const auto cases =
+        IsPeriodMethod() && high - 11 > lastInterval ? 0 : static_cast<int32_t>(rows.Value(low - 1, kAlive));
     if (cases < 1) {
       SuppressRows(page, pageRow);
       continue;

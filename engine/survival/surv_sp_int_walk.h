@@ -66,9 +66,9 @@ struct SpecialRows {
       rows.Set(row, col, value, flag);
     }
     if (causes) {
-      for (const int32_t col : {cod_column::kAllCausesDead, cod_column::kCauseCumulative,
-                                cod_column::kSeCauseCumulative, cod_column::kOtherCumulative,
-                                cod_column::kSeOtherCumulative}) {
+      for (const int32_t col :
+           {cod_column::kAllCausesDead, cod_column::kCauseCumulative, cod_column::kSeCauseCumulative,
+            cod_column::kOtherCumulative, cod_column::kSeOtherCumulative}) {
         rows.Set(row, col, value, flag);
       }
     }

@@ -60,8 +60,8 @@ void SurvStmts::ClearAllStmts() {
 }
 
 int32_t SurvStmts::GetNumStmts(int32_t type) const noexcept {
-  return static_cast<int32_t>(std::count_if(lines_.begin(), lines_.end(),
-                                            [type](const auto& line) { return line->GetType() == type; }));
+  return static_cast<int32_t>(
+      std::count_if(lines_.begin(), lines_.end(), [type](const auto& line) { return line->GetType() == type; }));
 }
 
 SurvStmtLine& SurvStmts::GetStmtLine(int32_t index) const try {

@@ -58,7 +58,11 @@ void EmptyCell(unsigned char (&cell)[VellMatrix2::kCellSize]) {
 }  // namespace
 
 SurvSumRates::SurvSumRates(const TSession* session, QmCalcProgress* progress, SurvSpInt* spInt, bool isPeriod) try
-    : session_(session), progress_(progress), spInt_(spInt), isPeriod_(isPeriod), summaryIntervals_(nullptr, nullptr, 'A') {
+    : session_(session),
+      progress_(progress),
+      spInt_(spInt),
+      isPeriod_(isPeriod),
+      summaryIntervals_(nullptr, nullptr, 'A') {
   numStats_ = ComputeNumStats(*session) + NumCountColumns();
   if (IntParameter(survival_parameters::kSpecialInSummary) != 0 && spInt_ != nullptr) {
     numSpIntervals_ = spInt_->GetNumSpInts();
@@ -130,16 +134,16 @@ void SurvSumRates::SetupTableVariables() try {
   }
   const int32_t dimension = IntParameter(survival_parameters::kSummaryDimension);
   if (dimension != 0 && dimension != 1) {
-    QmException::ThrowFormatted("Invalid Interval Dimension In Summary %d: the interval level is a row (0) or a column (1)",
-                                kClassName, dimension);
+    QmException::ThrowFormatted(
+        "Invalid Interval Dimension In Summary %d: the interval level is a row (0) or a column (1)", kClassName,
+        dimension);
   }
   std::string name = session_->GetSpecialString(kSummaryIntervalVar);
   name = name.substr(0, name.find('~'));
   intervalVar_ = session_->GetVariable(name.c_str());
   const int32_t blocks = GetNumSummaryIntervals() + numSpIntervals_;
   if (intervalVar_ == nullptr) {
-    QmException::ThrowFormatted("The summary interval variable \"%s\" is not in the session", kClassName,
-                                name.c_str());
+    QmException::ThrowFormatted("The summary interval variable \"%s\" is not in the session", kClassName, name.c_str());
   }
   if (intervalVar_->GetNumFormats() != blocks) {
     QmException::ThrowFormatted("The summary interval variable \"%s\" has %d values for %d summary intervals",
@@ -194,8 +198,7 @@ int16_t SurvSumRates::GetLastSummaryInterval() const {
 }
 
 int16_t SurvSumRates::GetSummaryIndex(int32_t i) const noexcept {
-  return i >= 0 && static_cast<size_t>(i) < summaryIndex_.size() ? summaryIndex_[static_cast<size_t>(i)]
-                                                                  : int16_t{-1};
+  return i >= 0 && static_cast<size_t>(i) < summaryIndex_.size() ? summaryIndex_[static_cast<size_t>(i)] : int16_t{-1};
 }
 
 void SurvSumRates::SetupSumRates() try {
@@ -492,9 +495,10 @@ void SurvSumRates::CalcSumRatePage(VellMatrix2& page, int32_t p, const CohortInt
     SetColFlagWidth(page);
   }
 }
-QM_TRAIL("CalcSumRatePage(QmMatrix2 *pPage, long lPage, CohortIntervalRow *pTmpCohortMatrix, double "
-         "**pSpIntCumExpected, long lFirstCohort)",
-         kClassName)
+QM_TRAIL(
+    "CalcSumRatePage(QmMatrix2 *pPage, long lPage, CohortIntervalRow *pTmpCohortMatrix, double "
+    "**pSpIntCumExpected, long lFirstCohort)",
+    kClassName)
 
 bool SurvSumRates::CalcRates(std::vector<double>& values, std::vector<uint16_t>& flags, int32_t block,
                              const CohortIntervalRow* foundation,
@@ -508,8 +512,8 @@ bool SurvSumRates::CalcRates(std::vector<double>& values, std::vector<uint16_t>&
     const int32_t year = numPeriodEstimates_ < 1 ? 0 : block % numPeriodEstimates_;
     handled = cod ? expand_->ExpandPeriodLifePageCOD(static_cast<uint32_t>(block), *spInt_, foundation,
                                                      spIntCumExpected, true, year)
-                  : expand_->ExpandPeriodLifePage(static_cast<uint32_t>(block), *spInt_, foundation,
-                                                  spIntCumExpected, true, year);
+                  : expand_->ExpandPeriodLifePage(static_cast<uint32_t>(block), *spInt_, foundation, spIntCumExpected,
+                                                  true, year);
   } else if (cod) {
     handled = expand_->ExpandLifePageCOD(block, *spInt_, foundation, spIntCumExpected, true, 0);
   } else {
@@ -589,11 +593,9 @@ bool SurvSumRates::CalcRates(std::vector<double>& values, std::vector<uint16_t>&
     int32_t at = pos + counts;
     if (medians > 0) {
       const double observed = period ? expand_->GetPeriodMedianObserved() : expand_->GetMedianObserved();
-      const bool seekObserved =
-          period ? expand_->IsSeekingPeriodObservedMedian() : expand_->IsSeekingObservedMedian();
+      const bool seekObserved = period ? expand_->IsSeekingPeriodObservedMedian() : expand_->IsSeekingObservedMedian();
       const double relative = period ? expand_->GetPeriodMedianRelative() : expand_->GetMedianRelative();
-      const bool seekRelative =
-          period ? expand_->IsSeekingPeriodRelativeMedian() : expand_->IsSeekingRelativeMedian();
+      const bool seekRelative = period ? expand_->IsSeekingPeriodRelativeMedian() : expand_->IsSeekingRelativeMedian();
       const bool observedValid = !(observed >= 1000 || (observed == 0 && seekObserved));
       const bool relativeValid = !(relative == -10000 || relative >= 1000 || (relative == 0 && seekRelative));
       if (IntParameter(survival_parameters::kCumObserved) > 0) {
@@ -648,8 +650,8 @@ bool SurvSumRates::CalcRates(std::vector<double>& values, std::vector<uint16_t>&
       set(pos + counts + m, kMissingValue, 0);
     }
     notCalculable = notCalculable || expand_->IsLastAllCensored();
-    const bool shown = period ? high <= handled
-                              : rows.Value(low - 1, expand_column::kAlive) != 0 && low <= lastRow && !suppressed;
+    const bool shown =
+        period ? high <= handled : rows.Value(low - 1, expand_column::kAlive) != 0 && low <= lastRow && !suppressed;
     if (shown) {
       copyRow(pos + counts + medians, row, true);
     } else {
@@ -691,7 +693,9 @@ int32_t SurvSumRates::GetZeroIntervalStats(std::vector<double>& values, std::vec
       case StatColumn::kCrude: {
         const double start = column.kind == StatColumn::kSurvival ? scale : 0.0;
         set(at++, suppressed || cases == 0 ? kMissingValue : start,
-            suppressed ? kUnderMinimum : cases == 0 ? kNotEnough : 0);
+            suppressed   ? kUnderMinimum
+            : cases == 0 ? kNotEnough
+                         : 0);
         break;
       }
       case StatColumn::kError:
@@ -769,8 +773,7 @@ void SurvSumRates::SetFootnote(VellMatrix2& page, bool notEnough, bool notCalcul
   if ((IntParameter(survival_parameters::kCumRelative) > 0 ||
        IntParameter(survival_parameters::kCumStandardErrors) > 0) &&
       seLimit > 0) {
-    line("  ^\tThe standard error for the relative cumulative rate is greater than " + std::to_string(seLimit) +
-         "%.");
+    line("  ^\tThe standard error for the relative cumulative rate is greater than " + std::to_string(seLimit) + "%.");
   }
   if (notCalculable || (flagsOr_ & surv_flags::kNotCalculable) != 0) {
     line("  +\tThe statistic could not be calculated.");

@@ -103,8 +103,8 @@ class SurvSumRates {
   void AddColumnStats(QmMatrixLabel& label, int16_t level);
   std::vector<ColumnText> StatTexts() const;
   // The labels of combination c of vars (strides), at levels from 0.
-  void AddComboLabels(QmMatrixLabel& label, const std::vector<TSessionVar*>& vars,
-                      const std::vector<int32_t>& strides, int32_t c, bool trim) const;
+  void AddComboLabels(QmMatrixLabel& label, const std::vector<TSessionVar*>& vars, const std::vector<int32_t>& strides,
+                      int32_t c, bool trim) const;
   bool CalcRates(std::vector<double>& values, std::vector<uint16_t>& flags, int32_t block,
                  const CohortIntervalRow* foundation, const std::vector<std::vector<double>>& spIntCumExpected,
                  bool& notCalculable);

@@ -75,8 +75,8 @@ void SurvZValues::SetupZValuePage(VellMatrix3& matrix, const QmNumberFilter& fil
   page_->AddColLevel(1, "");
   page_->AddRowLevel(0, "");
   const int32_t months = IntParameter(survival_parameters::kMonthsPerInterval);
-  const std::string interval = months == 12 ? std::to_string(zInterval_) + " yr"
-                                            : std::to_string(zInterval_ * months) + " mo";
+  const std::string interval =
+      months == 12 ? std::to_string(zInterval_) + " yr" : std::to_string(zInterval_ * months) + " mo";
   const TRateCell fill;
   unsigned char cell[VellMatrix2::kCellSize] = {};
   std::memcpy(cell, &fill.value, sizeof fill.value);
@@ -180,8 +180,8 @@ double SurvZValues::CalcZValue(int32_t pageOne, int32_t pageTwo, uint16_t& flags
     const CohortIntervalRow& r2 = two[k];
     const double neff1 = kaplanMeier ? n1 : n1 - (r1.nLost + r1.nWithdrawn) * 0.5;
     const double neff2 = kaplanMeier ? n2 : n2 - (r2.nLost + r2.nWithdrawn) * 0.5;
-    if (k == zInterval_ && ((r1.nDied == 0 && n1 == r1.nLost + r1.nWithdrawn) ||
-                            (r2.nDied == 0 && n2 == r2.nLost + r2.nWithdrawn))) {
+    if (k == zInterval_ &&
+        ((r1.nDied == 0 && n1 == r1.nLost + r1.nWithdrawn) || (r2.nDied == 0 && n2 == r2.nLost + r2.nWithdrawn))) {
       z = kMissingValue;
       flags = surv_flags::kNotCalculable;
       continue;

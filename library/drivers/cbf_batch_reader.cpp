@@ -24,7 +24,7 @@ int32_t CBFBatchReader::DefaultCapacity(int32_t recordLength) noexcept {
 }
 
 std::vector<std::pair<int32_t, int32_t>> CBFBatchReader::CutRuns(QmSet& records, int32_t recordCount, int32_t runs,
-                                                                  int32_t minimum) try {
+                                                                 int32_t minimum) try {
   std::vector<std::pair<int32_t, int32_t>> ranges;
   const int64_t total = records.GetNumInSet();
   const int64_t each = std::max<int64_t>({minimum, 1, (total + std::max(runs, 1) - 1) / std::max(runs, 1)});
@@ -36,7 +36,8 @@ std::vector<std::pair<int32_t, int32_t>> CBFBatchReader::CutRuns(QmSet& records,
       ranges.emplace_back(first, recordCount);
       break;
     }
-    const int32_t last = records.GetNthInSet(static_cast<int32_t>(taken + each), knownRecord, static_cast<int32_t>(taken));
+    const int32_t last =
+        records.GetNthInSet(static_cast<int32_t>(taken + each), knownRecord, static_cast<int32_t>(taken));
     const auto end = static_cast<int32_t>(std::min<int64_t>(recordCount, (int64_t{last} + 63) / 64 * 64));
     ranges.emplace_back(first, end);
     if (end < recordCount) {
@@ -54,8 +55,7 @@ std::vector<std::pair<int32_t, int32_t>> CBFBatchReader::CutRuns(QmSet& records,
 QM_TRAIL_STD("CutRuns()", kClassName)
 
 CBFBatchReader::CBFBatchReader(CBFFile& file, int32_t capacity) try
-    : CBFBatchReader(file, file.GetSystemSet(), 1, file.GetNumRecords(), capacity) {
-}
+    : CBFBatchReader(file, file.GetSystemSet(), 1, file.GetNumRecords(), capacity) {}
 QM_TRAIL_STD("CBFBatchReader()", kClassName)
 
 CBFBatchReader::CBFBatchReader(CBFFile& file, QmSet& records, int32_t first, int32_t last, int32_t capacity) try

@@ -24,9 +24,7 @@ QM_TRAIL("GetRangeValues()", className_)
 void QmSearchLeafTautology::GetSingleValues(QmVector<QmString>& values) try { values.clear(); }
 QM_TRAIL("GetSingleValues()", className_)
 
-bool QmSearchLeafTautology::TestRecord(const QmRecord&, QmSearchTexts&) const try {
-  return outcome_;
-}
+bool QmSearchLeafTautology::TestRecord(const QmRecord&, QmSearchTexts&) const try { return outcome_; }
 QM_TRAIL("TestRecord()", className_)
 
 QmSearchLeafTautologyTrue::QmSearchLeafTautologyTrue(QmRelateNode& node, uint16_t fieldNumber, uint8_t operatorCode)

@@ -115,9 +115,8 @@ TFont::TFont(int height, int width, int escapement, int orientation, int weight,
              uint8_t strikeOut, uint8_t charSet, uint8_t outputPrecision, uint8_t clipPrecision, uint8_t quality,
              uint8_t pitchAndFamily, const std::string& faceName)
     : TFont([&] {
-        LOGFONTA logFont{height,    width,    escapement,      orientation,   weight,  italic,
-                         underline, strikeOut, charSet,        outputPrecision, clipPrecision, quality,
-                         pitchAndFamily};
+        LOGFONTA logFont{height,    width,   escapement,      orientation,   weight,  italic,        underline,
+                         strikeOut, charSet, outputPrecision, clipPrecision, quality, pitchAndFamily};
         SetLogFontFace(logFont, faceName);
         return logFont;
       }()) {}

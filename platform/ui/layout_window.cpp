@@ -144,8 +144,8 @@ void TLayoutWindow::Layout() {
       TPlace place;
       std::optional<int> centreX;
       std::optional<int> centreY;
-      for (const TLayoutConstraint* constraint : {&entry.second.X, &entry.second.Y, &entry.second.Width,
-                                                  &entry.second.Height}) {
+      for (const TLayoutConstraint* constraint :
+           {&entry.second.X, &entry.second.Y, &entry.second.Width, &entry.second.Height}) {
         const std::optional<int> value = valueOf(*constraint, child);
         if (!value.has_value()) {
           return false;

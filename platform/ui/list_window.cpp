@@ -64,8 +64,8 @@ struct TColumn {
 };
 
 TColumn ColumnOf(const QTreeWidget* view, int column) {
-  return {view->headerItem()->text(column), view->headerItem()->data(column, Qt::UserRole),
-          view->columnWidth(column), view->isColumnHidden(column)};
+  return {view->headerItem()->text(column), view->headerItem()->data(column, Qt::UserRole), view->columnWidth(column),
+          view->isColumnHidden(column)};
 }
 
 void PutColumn(QTreeWidget* view, int column, const TColumn& values) {
@@ -277,8 +277,8 @@ int TListWindow::GetNextItem(int start, uint32_t flags) const {
   if (view == nullptr) {
     return -1;
   }
-  const uint32_t wanted = ((flags & LVNI_SELECTED) != 0 ? LVIS_SELECTED : 0) |
-                          ((flags & LVNI_FOCUSED) != 0 ? LVIS_FOCUSED : 0);
+  const uint32_t wanted =
+      ((flags & LVNI_SELECTED) != 0 ? LVIS_SELECTED : 0) | ((flags & LVNI_FOCUSED) != 0 ? LVIS_FOCUSED : 0);
   for (int row = std::max(start + 1, 0); row < view->topLevelItemCount(); ++row) {
     if ((ListRowState(view, row) & wanted) == wanted) {
       return row;

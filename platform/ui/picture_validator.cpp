@@ -282,7 +282,7 @@ struct TPXPictureValidator::TMachine {
     }
     input.assign(text.rbegin(), text.rend());
     return states[static_cast<size_t>(chosen->state)].kind == TState::TKind::kMatch ? TPicResult::prComplete
-                                                                                      : TPicResult::prIncomplete;
+                                                                                    : TPicResult::prIncomplete;
   }
 };
 

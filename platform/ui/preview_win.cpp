@@ -62,8 +62,7 @@ void TPreviewPage::Paint(TDC& dc, bool, TRect&) {
 TPreviewWin::TPreviewWin(TWindow* parentWindow, TPrinter& printer, TPrintout& printout, TWindow& dataWindow,
                          const std::string& title, std::unique_ptr<TLayoutWindow> client)
     : TDecoratedFrame(parentWindow, title,
-                      client != nullptr ? std::move(client) : std::make_unique<TLayoutWindow>(nullptr),
-                      PreviewMenu()),
+                      client != nullptr ? std::move(client) : std::make_unique<TLayoutWindow>(nullptr), PreviewMenu()),
       PreviewSpeedBar(nullptr),
       Client(static_cast<TLayoutWindow*>(GetClientWindow())),
       Printer(printer),
@@ -73,8 +72,8 @@ TPreviewWin::TPreviewWin(TWindow* parentWindow, TPrinter& printer, TPrintout& pr
   PrintExtent = {previewDC_->GetDeviceCaps(HORZRES), previewDC_->GetDeviceCaps(VERTRES)};
   PaperExtent = {previewDC_->GetDeviceCaps(PHYSICALWIDTH), previewDC_->GetDeviceCaps(PHYSICALHEIGHT)};
   PreviewSpeedBar = &Adopt(std::make_unique<TControlBar>(this));
-  PreviewSpeedBar->Insert(std::make_unique<TButtonGadget>(CM_PREVONE, CM_PREVONE, TButtonGadget::Exclusive, true,
-                                                          TButtonGadget::Down));
+  PreviewSpeedBar->Insert(
+      std::make_unique<TButtonGadget>(CM_PREVONE, CM_PREVONE, TButtonGadget::Exclusive, true, TButtonGadget::Down));
   PreviewSpeedBar->Insert(std::make_unique<TButtonGadget>(CM_PREVTWO, CM_PREVTWO, TButtonGadget::Exclusive, true));
   PreviewSpeedBar->Insert(std::make_unique<TSeparatorGadget>(6));
   PreviewSpeedBar->Insert(std::make_unique<TButtonGadget>(CM_PREVPAGE, CM_PREVPAGE, TButtonGadget::Command, true));
@@ -95,11 +94,11 @@ TPreviewWin::~TPreviewWin() = default;
 
 const TResponseTable& TPreviewWin::Table() {
   static const TResponseTableFor<TPreviewWin> table(
-      TDecoratedFrame::Table(), {Command(CM_PREVPAGE, &TPreviewWin::CmPrevious, &TPreviewWin::CePrevious),
-                                 Command(CM_NEXTPAGE, &TPreviewWin::CmNext, &TPreviewWin::CeNext),
-                                 Command(CM_PREVONE, &TPreviewWin::CmOneUp, &TPreviewWin::CeOneUp),
-                                 Command(CM_PREVTWO, &TPreviewWin::CmTwoUp, &TPreviewWin::CeTwoUp),
-                                 Command(CM_PREVDONE, &TPreviewWin::CmDone)});
+      TDecoratedFrame::Table(),
+      {Command(CM_PREVPAGE, &TPreviewWin::CmPrevious, &TPreviewWin::CePrevious),
+       Command(CM_NEXTPAGE, &TPreviewWin::CmNext, &TPreviewWin::CeNext),
+       Command(CM_PREVONE, &TPreviewWin::CmOneUp, &TPreviewWin::CeOneUp),
+       Command(CM_PREVTWO, &TPreviewWin::CmTwoUp, &TPreviewWin::CeTwoUp), Command(CM_PREVDONE, &TPreviewWin::CmDone)});
   return table;
 }
 

@@ -1,7 +1,7 @@
 // The printer's device contexts. Both report the printer's capabilities (HORZRES and VERTRES the printable area in
 // device pixels, PHYSICALWIDTH, PHYSICALHEIGHT, PHYSICALOFFSETX and PHYSICALOFFSETY the sheet and where the printable
-// area lies on it, LOGPIXELSX and LOGPIXELSY the dots per inch), measure text as the printer does, draw vectors, and take
-// only the R2_COPYPEN drawing mode.
+// area lies on it, LOGPIXELSX and LOGPIXELSY the dots per inch), measure text as the printer does, draw vectors, and
+// take only the R2_COPYPEN drawing mode.
 //
 // TPrintDC prints on the printer's device (the print queue, else PDF output): StartDoc, then StartPage and EndPage
 // round each page's drawing, then EndDoc (or AbortDoc). Without StartDoc it measures only, as the layout of a

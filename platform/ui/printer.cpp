@@ -60,7 +60,8 @@ std::string DefaultOutputFile(const std::string& title) {
       name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || static_cast<unsigned char>(c) < ' '; },
       '_');
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  return ui_runtime::FromQt(QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(ui_runtime::ToQt(name + ".pdf")));
+  return ui_runtime::FromQt(
+      QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(ui_runtime::ToQt(name + ".pdf")));
 }
 
 }  // namespace

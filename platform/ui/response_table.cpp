@@ -93,8 +93,8 @@ bool TEventHandler::DoNotify(uint32_t id, uint32_t code, TNotify* data, TResult&
 
 TNotify& response_detail::CheckRecord(TNotify* data, bool matches, uint32_t code) {
   if (data == nullptr || !matches) {
-    QmException::ThrowFormatted("The handler of notification %d does not take the record it carries.",
-                                "TResponseTable", static_cast<int>(code));
+    QmException::ThrowFormatted("The handler of notification %d does not take the record it carries.", "TResponseTable",
+                                static_cast<int>(code));
   }
   return *data;
 }

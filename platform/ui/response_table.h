@@ -193,8 +193,8 @@ TResponseEntry Notify(int controlId, uint32_t code, void (T::*handler)()) {
 template <class T, class R, class D>
 TResponseEntry Notify(int controlId, uint32_t code, R (T::*handler)(D&)) {
   static_assert(std::is_base_of_v<TNotify, D>, "a notification record derives from TNotify");
-  TResponseEntry entry{TResponseEntry::TKind::kNotify, static_cast<uint32_t>(controlId), code, nullptr, nullptr,
-                       nullptr, nullptr};
+  TResponseEntry entry{
+      TResponseEntry::TKind::kNotify, static_cast<uint32_t>(controlId), code, nullptr, nullptr, nullptr, nullptr};
   entry.notify = [handler, code](TEventHandler& h, TNotify* data) -> TResult {
     D& record = response_detail::Record<D>(data, code);
     if constexpr (std::is_void_v<R>) {

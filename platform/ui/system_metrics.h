@@ -17,8 +17,8 @@ constexpr int COLOR_BTNHIGHLIGHT = 20;
 
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
-constexpr int SM_CXVSCROLL = 2;  // width of a vertical scroll bar
-constexpr int SM_CYHSCROLL = 3;  // height of a horizontal scroll bar
+constexpr int SM_CXVSCROLL = 2;   // width of a vertical scroll bar
+constexpr int SM_CYHSCROLL = 3;   // height of a horizontal scroll bar
 constexpr int SM_CYVSCROLL = 20;  // height of a vertical scroll bar's arrow
 constexpr int SM_CXHSCROLL = 21;  // width of a horizontal scroll bar's arrow
 constexpr int SM_CXEDGE = 45;     // width of the sunken edge round a window made with WS_EX_CLIENTEDGE

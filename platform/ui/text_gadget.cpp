@@ -30,7 +30,9 @@ QAction* TTextGadget::MakeAction(QToolBar& bar) {
   if (border_ == Recessed) {
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   }
-  label->setAlignment((align_ == Center ? Qt::AlignHCenter : align_ == Right ? Qt::AlignRight : Qt::AlignLeft) |
+  label->setAlignment((align_ == Center  ? Qt::AlignHCenter
+                       : align_ == Right ? Qt::AlignRight
+                                         : Qt::AlignLeft) |
                       Qt::AlignVCenter);
   const int margins = 2 * label->frameWidth() + 4;
   label->setFixedWidth(QFontMetrics(label->font()).averageCharWidth() * numChars_ + margins);

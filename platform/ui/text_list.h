@@ -16,7 +16,9 @@ class TTextList {
 
   size_t Size() const { return spans_.size(); }
   bool Empty() const { return spans_.empty(); }
-  std::string_view operator[](size_t index) const { return {chars_.data() + spans_[index].start, spans_[index].length}; }
+  std::string_view operator[](size_t index) const {
+    return {chars_.data() + spans_[index].start, spans_[index].length};
+  }
 
   // Room for so many texts; their characters find room as they come.
   void Reserve(size_t texts) { spans_.reserve(texts); }

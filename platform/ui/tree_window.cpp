@@ -24,9 +24,8 @@ HTREEITEM HandleOf(const QTreeWidgetItem* item) {
 
 // A cell as an icon picture: the transparent colour, when there is one, lets the tree show through.
 QPixmap CellPicture(const TCelArray& images, int index) {
-  QImage cell = TGdiQt::Image(images.GetBitmap())
-                    .copy(ToQRect(images.CelRect(index)))
-                    .convertToFormat(QImage::Format_ARGB32);
+  QImage cell =
+      TGdiQt::Image(images.GetBitmap()).copy(ToQRect(images.CelRect(index))).convertToFormat(QImage::Format_ARGB32);
   if (images.GetTransparentColor().has_value()) {
     const QRgb clear = ToQColor(*images.GetTransparentColor()).rgb() & 0xFFFFFF;
     for (int y = 0; y < cell.height(); ++y) {
@@ -158,9 +157,9 @@ QTreeWidgetItem* TTreeNode::Item() const {
 }
 
 TTreeNode TTreeNode::Node(QTreeWidgetItem* item) const {
-  return TTreeNode(*tree_, item == nullptr                                     ? nullptr
-                           : item == View(*tree_)->invisibleRootItem()         ? TVI_ROOT
-                                                                               : HandleOf(item));
+  return TTreeNode(*tree_, item == nullptr                             ? nullptr
+                           : item == View(*tree_)->invisibleRootItem() ? TVI_ROOT
+                                                                       : HandleOf(item));
 }
 
 QTreeWidgetItem* TTreeNode::RealItem() const {

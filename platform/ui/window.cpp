@@ -480,7 +480,8 @@ bool TWindow::SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, uint3
         widget->raise();
       }
     } else {
-      MoveInZOrder(widget, where == HWND_TOP || where == HWND_BOTTOM ? nullptr : ui_runtime::WidgetFromHandle(insertAfter),
+      MoveInZOrder(widget,
+                   where == HWND_TOP || where == HWND_BOTTOM ? nullptr : ui_runtime::WidgetFromHandle(insertAfter),
                    where == HWND_BOTTOM);
     }
   }

@@ -7,8 +7,8 @@ TCaseOutputPage::TCaseOutputPage()
     : TVELLPage("CaseOutputBox"), titleLabel_(this, kTitleLabelId), title_(this, kTitleId) {}
 
 const TResponseTable& TCaseOutputPage::Table() {
-  static const TResponseTableFor<TCaseOutputPage> table(
-      TVELLPage::Table(), {Notify(kTitleId, EN_CHANGE, &TCaseOutputPage::EnTextChanged)});
+  static const TResponseTableFor<TCaseOutputPage> table(TVELLPage::Table(),
+                                                        {Notify(kTitleId, EN_CHANGE, &TCaseOutputPage::EnTextChanged)});
   return table;
 }
 
@@ -35,6 +35,6 @@ void TCaseOutputPage::EvSize(uint32_t sizeType, const TSize& size) {
   const int labelHeight = titleLabel_.GetWindowRect().Height();
   const uint32_t flags = SWP_NOZORDER | SWP_NOACTIVATE;
   titleLabel_.SetWindowPos(nullptr, margin, margin, titleLabel_.GetWindowRect().Width(), labelHeight, flags);
-  title_.SetWindowPos(nullptr, margin, margin + labelHeight, size.cx - 2 * margin,
-                      static_cast<int>(88 * ScreenScale), flags);
+  title_.SetWindowPos(nullptr, margin, margin + labelHeight, size.cx - 2 * margin, static_cast<int>(88 * ScreenScale),
+                      flags);
 }

@@ -26,8 +26,8 @@ QmString CommaListed(const char* text) {
 TDatabaseList::TDatabaseList(TWindow* parent, int resourceId) : TMultiColumnList(parent, resourceId) {}
 
 void TDatabaseList::SetColumns(const char* extraColumns) {
-  std::vector<QmString> titles = {QmString("Order"),         QmString("Location"),  QmString("ID"),
-                                  QmString("Link ID"),       QmString("Database Name"), QmString("Linked To"),
+  std::vector<QmString> titles = {QmString("Order"),    QmString("Location"),      QmString("ID"),
+                                  QmString("Link ID"),  QmString("Database Name"), QmString("Linked To"),
                                   QmString("Linked By")};
   std::vector<int16_t> widths = {kHiddenWidth, kHiddenWidth, kHiddenWidth, kHiddenWidth, 80, 11, 11};
   keys_.clear();
@@ -51,8 +51,13 @@ void TDatabaseList::SetColumns(const char* extraColumns) {
 }
 
 void TDatabaseList::AddDatabase(QmIniSection& section, TObDatabase* database) {
-  std::vector<QmString> texts = {QmString("00"), QmString(), QmString(section.GetString("ID", "")), QmString(),
-                                 QmString(section.GetString("Name", "")), QmString(), QmString()};
+  std::vector<QmString> texts = {QmString("00"),
+                                 QmString(),
+                                 QmString(section.GetString("ID", "")),
+                                 QmString(),
+                                 QmString(section.GetString("Name", "")),
+                                 QmString(),
+                                 QmString()};
   if (database != nullptr) {
     QmString id;
     QmString name;
@@ -90,6 +95,5 @@ bool TDatabaseList::IsMultiLinked(int row) const {
 }
 
 void TDatabaseList::SortByColumn(int column) {
-  TMultiColumnList::SortByColumn(column,
-                                 column == kOrderColumn || column == kIdColumn || column == kLinkIdColumn);
+  TMultiColumnList::SortByColumn(column, column == kOrderColumn || column == kIdColumn || column == kLinkIdColumn);
 }

@@ -13,8 +13,7 @@ bool TDictionaryEditors::ShowDictionary(TVELLDialog& owner, const TFieldSelectio
   return TDialog(&owner, "DictionaryMainBox").Execute() == IDOK;
 }
 
-int TDictionaryEditors::EditVariable(TVELLDialog& owner, UserVarStruct& /*update*/, int32_t editorKind,
-                                     bool ratebase) {
+int TDictionaryEditors::EditVariable(TVELLDialog& owner, UserVarStruct& /*update*/, int32_t editorKind, bool ratebase) {
   const char* name = "DictionaryModifyBox";
   if (editorKind == kMergedEditor) {
     name = ratebase ? "DictEventVarBox" : "MergeVariableBox";

@@ -71,8 +71,8 @@ class TOfflineSink : public TJobSink {
 std::string WithExtension(const std::string& path, const std::string& extension) {
   const size_t slash = path.find_last_of('/');
   const size_t dot = path.find_last_of('.');
-  const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot)
-                                                                                                   : path;
+  const std::string stem =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
   return stem + "." + extension;
 }
 
@@ -118,8 +118,7 @@ const TResponseTable& TMDISession::Table() {
        Command(kSaveAsCommand, &TMDISession::CmSaveAs), Command(kExportTextCommand, &TMDISession::CmExportText),
        Command(kContextHelpCommand, &TMDISession::CmContextHelp),
        CommandRange(kExecuteCommand, kExecuteOfflineCommand, &TMDISession::CmExecute),
-       CommandEnabler(kExecuteCommand, &TMDISession::CeDatabase),
-       Command(CM_DICTIONARY, &TMDISession::CmDictionary),
+       CommandEnabler(kExecuteCommand, &TMDISession::CeDatabase), Command(CM_DICTIONARY, &TMDISession::CmDictionary),
        Command(kPrintCommand, &TMDISession::CmPrint), Command(kPrintPreviewCommand, &TMDISession::CmPrintPreview),
        CommandEnabler(kPrintCommand, &TMDISession::CePrint),
        CommandEnabler(kPrintPreviewCommand, &TMDISession::CePrint),
@@ -181,9 +180,8 @@ void TMDISession::CmSave() {
 }
 
 bool TMDISession::SaveAs(bool asText) {
-  const auto [filter, extension] =
-      asText ? std::pair<const char*, const char*>{"Text Files (*.txt)|*.txt|", "txt"}
-             : SessionFilter(dialog_->Session.GetSessionType());
+  const auto [filter, extension] = asText ? std::pair<const char*, const char*>{"Text Files (*.txt)|*.txt|", "txt"}
+                                          : SessionFilter(dialog_->Session.GetSessionType());
   TQelApp& app = *GetQelApp();
   app.SetFileFilter(filter);
   TOpenSaveData& data = app.GetDialogData();

@@ -16,37 +16,56 @@ namespace {
 // A user-variable file of this many bytes or fewer holds no definitions.
 constexpr std::uintmax_t kEmptyUserFileSize = 15;
 
-int Scaled(double pixels) { return static_cast<int>(pixels * ScreenScale); }
+int Scaled(double pixels) {
+  return static_cast<int>(pixels * ScreenScale);
+}
 
-QmString Numbered(const char* key, int32_t n) { return QmString(key) << n; }
+QmString Numbered(const char* key, int32_t n) {
+  return QmString(key) << n;
+}
 
 bool HoldsDefinitions(const QmString& path) {
   std::error_code error;
   const std::filesystem::path file(path.GetCString());
-  return std::filesystem::is_regular_file(file, error) && std::filesystem::file_size(file, error) > kEmptyUserFileSize &&
-         !error;
+  return std::filesystem::is_regular_file(file, error) &&
+         std::filesystem::file_size(file, error) > kEmptyUserFileSize && !error;
 }
 
 }  // namespace
 
 TMissingDatabaseDialog::TMissingDatabaseDialog(TWindow* parent, TObData& catalogue, TDatabaseList* source,
                                                const char* text)
-    : TResizeDialog(parent, "MissingDatabaseBox"), catalogue_(catalogue), source_(source), message_(this, kMessageId),
-      list_(this, kListId), name_(this, kNameId), ok_(this, IDOK), cancel_(this, IDCANCEL), help_(this, kHelpId),
+    : TResizeDialog(parent, "MissingDatabaseBox"),
+      catalogue_(catalogue),
+      source_(source),
+      message_(this, kMessageId),
+      list_(this, kListId),
+      name_(this, kNameId),
+      ok_(this, IDOK),
+      cancel_(this, IDCANCEL),
+      help_(this, kHelpId),
       text_(text) {}
 
 TMissingDatabaseDialog::TMissingDatabaseDialog(TWindow* parent, TObData& catalogue, const QmIniSection& linking,
                                                int32_t preselected)
-    : TResizeDialog(parent, "MissingDatabaseBox"), catalogue_(catalogue), message_(this, kMessageId), list_(this, kListId),
-      name_(this, kNameId), ok_(this, IDOK), cancel_(this, IDCANCEL), help_(this, kHelpId), linking_(linking),
-      linked_(true), chosenId_(preselected) {}
+    : TResizeDialog(parent, "MissingDatabaseBox"),
+      catalogue_(catalogue),
+      message_(this, kMessageId),
+      list_(this, kListId),
+      name_(this, kNameId),
+      ok_(this, IDOK),
+      cancel_(this, IDCANCEL),
+      help_(this, kHelpId),
+      linking_(linking),
+      linked_(true),
+      chosenId_(preselected) {}
 
 const TResponseTable& TMissingDatabaseDialog::Table() {
   static const TResponseTableFor<TMissingDatabaseDialog> table(
-      TResizeDialog::Table(), {Message(WM_ROWCLICKED, &TMissingDatabaseDialog::EvRowClicked),
-                               Command(kHelpId, &TMissingDatabaseDialog::CmHelp),
-                               Notify(kListId, LVN_COLUMNCLICK, &TMissingDatabaseDialog::ColumnClicked),
-                               Notify(kListId, LVN_ITEMCHANGED, &TMissingDatabaseDialog::ItemChanged)});
+      TResizeDialog::Table(),
+      {Message(WM_ROWCLICKED, &TMissingDatabaseDialog::EvRowClicked), Command(kHelpId, &TMissingDatabaseDialog::CmHelp),
+       Notify(kListId, LVN_COLUMNCLICK, &TMissingDatabaseDialog::ColumnClicked),
+       Notify(kListId, LVN_ITEMCHANGED, &TMissingDatabaseDialog::ItemChanged)});
   return table;
 }
 
@@ -76,8 +95,8 @@ void TMissingDatabaseDialog::FillLinked(int32_t width) {
   list_.SetColumnWidth(TDatabaseList::kLinkedToColumn, width);
   for (int32_t n = 1; linking_.GetString(Numbered("LinkDBID", n).GetCString(), "")[0] != '\0'; ++n) {
     const QmString id = linking_.GetString(Numbered("LinkDBID", n).GetCString(), "");
-    QmIniSection* section = catalogue_.GetSectionByID(linking_.GetInt(Numbered("LinkDBID", n).GetCString(), 0),
-                                                      kDatabaseList);
+    QmIniSection* section =
+        catalogue_.GetSectionByID(linking_.GetInt(Numbered("LinkDBID", n).GetCString(), 0), kDatabaseList);
     if (section == nullptr || section->GetNumLines() == 0) {
       continue;
     }
@@ -177,7 +196,9 @@ TResult TMissingDatabaseDialog::EvRowClicked(WPARAM, LPARAM lParam) {
   return 0;
 }
 
-void TMissingDatabaseDialog::ColumnClicked(TLwNotify& notify) { list_.SortByColumn(notify.iSubItem); }
+void TMissingDatabaseDialog::ColumnClicked(TLwNotify& notify) {
+  list_.SortByColumn(notify.iSubItem);
+}
 
 void TMissingDatabaseDialog::ItemChanged(TLwNotify& notify) {
   if (notify.iItem >= 0 && notify.uNewState != 0 && notify.uOldState == 0 && list_.IsUserChange()) {

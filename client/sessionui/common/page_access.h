@@ -9,7 +9,7 @@
 template <class T>
 T* PageAs(const TPropertyDialog* dialog, int index) {
   return dialog != nullptr && index >= 0 && index < dialog->GetPageCount() ? dynamic_cast<T*>(dialog->GetPage(index))
-                                                                            : nullptr;
+                                                                           : nullptr;
 }
 
 // Page index of the dialog that holds page, as T.

@@ -43,7 +43,9 @@ const std::optional<TBrush>& PropdlgFaceBrush() {
 }
 
 TPropertyDialog::TPropertyDialog(TWindow* parent, const std::string& templateName, uint32_t style)
-    : TDialog(parent, templateName), Style(style), Tab(std::make_unique<TPropertyTab>(this, style, templateName, false)) {}
+    : TDialog(parent, templateName),
+      Style(style),
+      Tab(std::make_unique<TPropertyTab>(this, style, templateName, false)) {}
 
 TPropertyDialog::~TPropertyDialog() {
   LeaveTabs();
@@ -245,9 +247,9 @@ void TPropertyDialog::LeaveTabs() {
 
 TResult TPropertyDialog::EvCommand(uint32_t id, HWND hWndCtl, uint32_t notifyCode) {
   TPropertyPageImp* page = GetPage(-1);
-  if (hWndCtl == nullptr && id > static_cast<uint32_t>(IDCANCEL) && page != nullptr && page->GetResponseTable().FindCommand(id) != nullptr) {
-    return page->HandleMessage(WM_COMMAND, MAKEWPARAM(static_cast<uint16_t>(id), static_cast<uint16_t>(notifyCode)),
-                               0);
+  if (hWndCtl == nullptr && id > static_cast<uint32_t>(IDCANCEL) && page != nullptr &&
+      page->GetResponseTable().FindCommand(id) != nullptr) {
+    return page->HandleMessage(WM_COMMAND, MAKEWPARAM(static_cast<uint16_t>(id), static_cast<uint16_t>(notifyCode)), 0);
   }
   return TDialog::EvCommand(id, hWndCtl, notifyCode);
 }
@@ -284,7 +286,9 @@ void TPropertyDialog::EvCtlColor(int controlId, uint32_t controlType, TCtlColor&
   }
 }
 
-void TPropertyDialog::EvPaint() { PaintSizeGrip(*this); }
+void TPropertyDialog::EvPaint() {
+  PaintSizeGrip(*this);
+}
 
 uint32_t TPropertyDialog::EvNCHitTest(const TPoint& point) {
   return IsOnSizeGrip(*this, point) ? HTBOTTOMRIGHT : TDialog::EvNCHitTest(point);

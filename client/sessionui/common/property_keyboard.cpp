@@ -45,8 +45,8 @@ bool NextTabTarget(HWND focus, bool forward, TPropertyDialog* dialog, TPropertyP
     if (focus != boundary) {
       move = {GetNextDlgTabItem(page->GetHandle(), focus, !forward), page, page};
     } else if (TPropertyTab* strip = page->Dialog != nullptr ? page->Dialog->GetTab() : nullptr) {
-      const HWND leave = forward ? GetNextDlgTabItem(page->Dialog->GetHandle(), strip->GetHandle(), false)
-                                 : strip->GetHandle();
+      const HWND leave =
+          forward ? GetNextDlgTabItem(page->Dialog->GetHandle(), strip->GetHandle(), false) : strip->GetHandle();
       move = {leave, page->Dialog, page};
     }
     return move.target != nullptr;
@@ -92,8 +92,8 @@ bool MoveTab() {
     if (!NextTabTarget(focus, forward, dialog, page, move)) {
       return false;
     }
-    TPropertyTab* strip = page != nullptr ? (page->Dialog != nullptr ? page->Dialog->GetTab() : nullptr)
-                                          : dialog->GetTab();
+    TPropertyTab* strip =
+        page != nullptr ? (page->Dialog != nullptr ? page->Dialog->GetTab() : nullptr) : dialog->GetTab();
     if (strip != nullptr && move.target == strip->GetHandle() && (strip->Style & psWizard) != 0) {
       focus = move.target;
       continue;

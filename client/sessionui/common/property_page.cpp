@@ -12,8 +12,8 @@ TPropertyPageImp::TPropertyPageImp(const std::string& templateName) : TDialog(nu
 }
 
 const TResponseTable& TPropertyPageImp::Table() {
-  static const TResponseTableFor<TPropertyPageImp> table(
-      TDialog::Table(), {CommandRange(IDOK, IDCANCEL, &TPropertyPageImp::CmToDialog)});
+  static const TResponseTableFor<TPropertyPageImp> table(TDialog::Table(),
+                                                         {CommandRange(IDOK, IDCANCEL, &TPropertyPageImp::CmToDialog)});
   return table;
 }
 

@@ -52,8 +52,7 @@ uint32_t TPropertyTab::NormalizeStyle(uint32_t style) {
   return style;
 }
 
-TPropertyPageImp& TPropertyTab::AddPage(const std::string& text, std::unique_ptr<TPropertyPageImp> page,
-                                        bool enabled) {
+TPropertyPageImp& TPropertyTab::AddPage(const std::string& text, std::unique_ptr<TPropertyPageImp> page, bool enabled) {
   TPropertyPageImp& added = *page;
   pages_.push_back(std::move(page));
   AddPage(text, added, enabled);
@@ -352,8 +351,8 @@ bool TPropertyTab::ApplyPages() {
 
 TResult TPropertyTab::EvCommand(uint32_t id, HWND hWndCtl, uint32_t notifyCode) {
   if (hWndCtl == nullptr && GetParent() != nullptr) {
-    return GetParent()->HandleMessage(
-        WM_COMMAND, MAKEWPARAM(static_cast<uint16_t>(id), static_cast<uint16_t>(notifyCode)), 0);
+    return GetParent()->HandleMessage(WM_COMMAND,
+                                      MAKEWPARAM(static_cast<uint16_t>(id), static_cast<uint16_t>(notifyCode)), 0);
   }
   return TControl::EvCommand(id, hWndCtl, notifyCode);
 }

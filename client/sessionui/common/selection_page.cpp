@@ -219,9 +219,8 @@ void TSelectionPage::DatabaseChanged() {
   TSession& session = *GetSession();
   VerifySelections();
   if (!DatabaseHasVariable(kPersonIdKind)) {
-    if (personSelection_ &&
-        GetSessionDialog()->MessageBox(kNoPersonIdentifiers, "Selection", MB_OKCANCEL | MB_ICONEXCLAMATION) ==
-            IDCANCEL) {
+    if (personSelection_ && GetSessionDialog()->MessageBox(kNoPersonIdentifiers, "Selection",
+                                                           MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL) {
       throw xCancelDatabaseChange();
     }
     personSelection_ = false;
@@ -253,8 +252,8 @@ void TSelectionPage::UpdateControls() {
     firstMatch_.EnableWindow(DatabaseHasVariable(kPersonIdKind));
   }
   const bool narrowing = narrow_.GetCheck() == BF_CHECKED;
-  for (TWindow* control : std::initializer_list<TWindow*>{&narrowLabel_, &operator_, &spinner_, &count_,
-                                                          &recordKind_, &matchingLabel_, &editPerson_}) {
+  for (TWindow* control : std::initializer_list<TWindow*>{&narrowLabel_, &operator_, &spinner_, &count_, &recordKind_,
+                                                          &matchingLabel_, &editPerson_}) {
     control->EnableWindow(narrowing);
   }
   clearPerson_.EnableWindow(narrowing && person_.GetStatement().GetNumLines() > 0);
@@ -278,8 +277,7 @@ void TSelectionPage::EditSelection(TObSubsetUI& subset, const char* keyList, uin
   const TWaitCursor wait;
   TObDatabase& database = *GetDatabase();
   if (database.GetID() == 0) {
-    MessageBox("ERROR:\n\nThe database must be chosen before the selection.", "Edit Selection",
-               MB_OK | MB_ICONSTOP);
+    MessageBox("ERROR:\n\nThe database must be chosen before the selection.", "Edit Selection", MB_OK | MB_ICONSTOP);
     return;
   }
   try {

@@ -5,10 +5,7 @@
 #include "engine/session/session_parameters.h"
 #include "library/core/qm_string_tokenizer.h"
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 TStandardSelectionPage::TStandardSelectionPage(const std::string& templateName, const std::array<int, 4>& boxIds,
                                                TKnownAge knownAge)

@@ -15,10 +15,10 @@ TTabMetrics TTabMetrics::ForFont(const TFont& font) {
   dc->SelectObject(font);
   TEXTMETRIC metrics;
   dc->GetTextMetrics(metrics);
-  return {{[dc](std::string_view text) { return dc->GetTextExtent(text).cx; }, metrics.tmHeight,
-           metrics.tmAveCharWidth},
-          GetSystemMetrics(SM_CXHSCROLL),
-          GetSystemMetrics(SM_CYHSCROLL)};
+  return {
+      {[dc](std::string_view text) { return dc->GetTextExtent(text).cx; }, metrics.tmHeight, metrics.tmAveCharWidth},
+      GetSystemMetrics(SM_CXHSCROLL),
+      GetSystemMetrics(SM_CYHSCROLL)};
 }
 
 TTabLayout::TTabLayout(uint32_t style, TTabMetrics metrics) : Style(style) {

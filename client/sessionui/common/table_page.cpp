@@ -29,8 +29,8 @@ struct TAxis {
   const char* name;
   int32_t dimension;
 };
-constexpr std::array<TAxis, 3> kAxes = {{{kPage, TSessionVar::kPage}, {kRow, TSessionVar::kRow},
-                                         {kColumn, TSessionVar::kColumn}}};
+constexpr std::array<TAxis, 3> kAxes = {
+    {{kPage, TSessionVar::kPage}, {kRow, TSessionVar::kRow}, {kColumn, TSessionVar::kColumn}}};
 // The most variables each axis takes.
 constexpr const char* kAxisMaxima = "Page=8,Row=5,Column=5";
 // A stored number (field type letter) can go on an axis only when it groups its values itself.
@@ -216,8 +216,8 @@ bool TTablePage::CanAddToAxis(TTableAxisListBox& tree, const std::string& axis, 
 bool TTablePage::AddToAxis(TTableAxisListBox& tree, const std::string& axis, const std::string& variable) {
   constexpr uint32_t kAlert = MB_OK | MB_ICONEXCLAMATION;
   if (tree.ContainsVariable(axis, variable)) {
-    MessageBox("ALERT:\n\nThe variable " + variable + " already exists in the " + axis + " dimension.",
-               "Add Variable", kAlert);
+    MessageBox("ALERT:\n\nThe variable " + variable + " already exists in the " + axis + " dimension.", "Add Variable",
+               kAlert);
     return false;
   }
   if (tree.GetCount(axis) >= tree.GetAxisMaximum(axis)) {
@@ -227,8 +227,7 @@ bool TTablePage::AddToAxis(TTableAxisListBox& tree, const std::string& axis, con
     return false;
   }
   if (!tree.AddVariable(axis, variable)) {
-    MessageBox("ERROR:\n\n" + variable + " could not be added to the " + axis + " dimension.", "Add Variable",
-               kAlert);
+    MessageBox("ERROR:\n\n" + variable + " could not be added to the " + axis + " dimension.", "Add Variable", kAlert);
     return false;
   }
   SetModified();
@@ -281,7 +280,8 @@ void TTablePage::UpdateAxisButtons() {
     TFieldSelection selection;
     if (available_.GetSelectedField(selection) >= 0) {
       const QmField* field = FindField(selection.name);
-      for (const auto& [id, axis] : {std::pair{kRowId, kRow}, std::pair{kColumnId, kColumn}, std::pair{kPageId, kPage}}) {
+      for (const auto& [id, axis] :
+           {std::pair{kRowId, kRow}, std::pair{kColumnId, kColumn}, std::pair{kPageId, kPage}}) {
         enable(id, CanAddToAxis(axes_, axis, selection.name, field, false));
       }
       return;

@@ -51,8 +51,8 @@ class TTablePage : public TVELLPage {
   void UpdateAxisButtons();
   // Whether variable (its field when known) may join the axis of tree; a move within one axis passes an empty
   // axis. Changes nothing.
-  bool CanAddToAxis(TTableAxisListBox& tree, const std::string& axis, const std::string& variable,
-                    const QmField* field, bool fromTree);
+  bool CanAddToAxis(TTableAxisListBox& tree, const std::string& axis, const std::string& variable, const QmField* field,
+                    bool fromTree);
   // Whether the chosen variable of tree can move one place up or down: the move is possible and the variable may join
   // the axis it would reach.
   bool CanMoveAxisSelection(TTableAxisListBox& tree, bool up);

@@ -120,7 +120,9 @@ bool TVELLDialog::CheckDatabaseRequirements() try {
     WrapText(message, 80);
     QmString display;
     messages.GetDisplayText(display, n);
-    const QmString text = QmString(display) << "\n\n" << message << "\n" << "Press OK to continue.";
+    const QmString text = QmString(display) << "\n\n"
+                                            << message << "\n"
+                                            << "Press OK to continue.";
     const QmString warning = parts.size() > 1 ? parts[1] : QmString();
     if (TWarningRepeatDlg(this, "Variable Warning", text, warning, false, true).Execute() != IDOK) {
       return false;

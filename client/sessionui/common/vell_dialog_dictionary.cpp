@@ -87,8 +87,7 @@ std::vector<TVELLDialog*> TVELLDialog::SessionDialogs() {
 }
 
 void TVELLDialog::StoreSessionPages(TVELLDialog& dialog, const std::string& key) {
-  if (SameDatabase(dialog, key) ||
-      (dialog.Session.GetSessionType() == TSession::kMpSir && SameRatebase(dialog, key))) {
+  if (SameDatabase(dialog, key) || (dialog.Session.GetSessionType() == TSession::kMpSir && SameRatebase(dialog, key))) {
     dialog.StorePages(false);
   }
 }
@@ -106,8 +105,7 @@ void TVELLDialog::RefreshSessionVariables(TVELLDialog& dialog, const std::string
   });
 }
 
-void TVELLDialog::UpdateSessionsUserVariable(TVELLDialog& dialog, const std::string& key,
-                                             const UserVarStruct& update) {
+void TVELLDialog::UpdateSessionsUserVariable(TVELLDialog& dialog, const std::string& key, const UserVarStruct& update) {
   if (SameDatabase(dialog, key)) {
     dialog.Database->UpdateUserVariable(&dialog, update);
   }
@@ -175,14 +173,15 @@ bool TVELLDialog::EditUserVariable(const char* name, int32_t mode, bool inDataba
     update.saveToFile = (flags & kFieldUserDefined) != 0;
     if (mode == UserVarStruct::kReplace) {
       update.baseName = field.GetMappedFieldName();
-      const std::shared_ptr<QmFormat> format = ratebase != nullptr ? ratebase->GetFormat(name) : Database->GetFormat(name);
+      const std::shared_ptr<QmFormat> format =
+          ratebase != nullptr ? ratebase->GetFormat(name) : Database->GetFormat(name);
       if (format == nullptr) {
         MessageBox("ERROR:\n\nCould not find original format.", "Edit", MB_OK | MB_ICONSTOP);
         return false;
       }
       update.format = *format;
-      const std::shared_ptr<QmFormat> base = ratebase != nullptr ? ratebase->GetFormat(ratebase->GetEventVarName())
-                                                                 : Database->GetMergedFormat(name);
+      const std::shared_ptr<QmFormat> base =
+          ratebase != nullptr ? ratebase->GetFormat(ratebase->GetEventVarName()) : Database->GetMergedFormat(name);
       if (base != nullptr) {
         update.mergedFormat = *base;
       }

@@ -419,8 +419,7 @@ bool TVELLPage::IsVariableUsable(const char* name, const char* sessionName, TVar
   if (known >= 0) {
     return counter.IsValid(known);
   }
-  const bool usable =
-      GetDatabase()->CheckVariableUsable(name) || AddDictionaryVariable(sessionName, counter, usage);
+  const bool usable = GetDatabase()->CheckVariableUsable(name) || AddDictionaryVariable(sessionName, counter, usage);
   counter.SetRejected(counter.AddVariable(name), !usable);
   return usable;
 }

@@ -43,10 +43,18 @@ bool TFreqDialog::HasOneDatabaseSelected() const {
   return data != nullptr && data->HasOneDatabaseSelected();
 }
 
-TFreqStatisticPage* TFreqDialog::GetStatisticPage() const { return PageAs<TFreqStatisticPage>(this, kStatisticTab); }
+TFreqStatisticPage* TFreqDialog::GetStatisticPage() const {
+  return PageAs<TFreqStatisticPage>(this, kStatisticTab);
+}
 
-TFreqSelectionPage* TFreqDialog::GetSelectionPage() const { return PageAs<TFreqSelectionPage>(this, kSelectionTab); }
+TFreqSelectionPage* TFreqDialog::GetSelectionPage() const {
+  return PageAs<TFreqSelectionPage>(this, kSelectionTab);
+}
 
-TFreqTablePage* TFreqDialog::GetTablePage() const { return PageAs<TFreqTablePage>(this, kTableTab); }
+TFreqTablePage* TFreqDialog::GetTablePage() const {
+  return PageAs<TFreqTablePage>(this, kTableTab);
+}
 
-TFreqOutputPage* TFreqDialog::GetOutputPage() const { return PageAs<TFreqOutputPage>(this, kOutputTab); }
+TFreqOutputPage* TFreqDialog::GetOutputPage() const {
+  return PageAs<TFreqOutputPage>(this, kOutputTab);
+}

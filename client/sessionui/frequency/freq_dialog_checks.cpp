@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
+#include "client/sessionui/common/percentage_check.h"
 #include "client/sessionui/frequency/freq_dialog.h"
 #include "client/sessionui/frequency/freq_statistic_page.h"
-#include "client/sessionui/common/percentage_check.h"
 #include "client/shell/exception_dialog.h"
 #include "engine/calc/matrix_size_limits.h"
 #include "engine/catalog/ob_database.h"
@@ -54,7 +54,8 @@ bool TFreqDialog::RunFrequencyChecks() {
     return Refuse(kTableTab, refusal);
   }
   return CheckOtherGroupings() && CheckMinimumCases() && CheckSingleGroupings() &&
-         CheckPercentages(this, Session, static_cast<int32_t>(Session.GetParameter(rate_parameters::kPercentagesDimension)),
+         CheckPercentages(this, Session,
+                          static_cast<int32_t>(Session.GetParameter(rate_parameters::kPercentagesDimension)),
                           kPercentageAxes, [this] { TurnPercentagesOff(); });
 }
 
@@ -117,8 +118,9 @@ bool TFreqDialog::CheckMinimumCases() {
   if (std::trunc(Session.GetParameter(rate_parameters::kMinCasesForRate)) >= required) {
     return true;
   }
-  return Refuse(kOutputTab, "ALERT:\n\nFor this database, you must specify a number of cases for hiding statistics of " +
-                                std::to_string(required) + " or greater.");
+  return Refuse(kOutputTab,
+                "ALERT:\n\nFor this database, you must specify a number of cases for hiding statistics of " +
+                    std::to_string(required) + " or greater.");
 }
 
 bool TFreqDialog::CheckSingleGroupings() {

@@ -20,8 +20,8 @@ TFreqOutputPage::TFreqOutputPage()
       yearCounts_(this, kYearCountsId) {}
 
 const TResponseTable& TFreqOutputPage::Table() {
-  static const TResponseTableFor<TFreqOutputPage> table(
-      TOutputPage::Table(), {Command(kYearCountsId, &TFreqOutputPage::SetModified)});
+  static const TResponseTableFor<TFreqOutputPage> table(TOutputPage::Table(),
+                                                        {Command(kYearCountsId, &TFreqOutputPage::SetModified)});
   return table;
 }
 
@@ -73,6 +73,6 @@ void TFreqOutputPage::EvSize(uint32_t sizeType, const TSize& size) {
     return;
   }
   // The three rows keep their places from the template, moved as one below the title edit.
-  MoveRowsBelowTitle(kDecimalPlacesId, {kDecimalLabelId, kDecimalPlacesId, kSetDefaultId, kHideFewCasesId,
-                                        kMinCasesId, kCasesLabelId, kYearCountsId});
+  MoveRowsBelowTitle(kDecimalPlacesId, {kDecimalLabelId, kDecimalPlacesId, kSetDefaultId, kHideFewCasesId, kMinCasesId,
+                                        kCasesLabelId, kYearCountsId});
 }

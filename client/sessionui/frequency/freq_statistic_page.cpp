@@ -153,8 +153,8 @@ void TFreqStatisticPage::UpdateControls() {
       weighted_.Check();
     }
   } else {
-    for (TCheckBox* box : std::initializer_list<TCheckBox*>{&oneYear_, &twoYearAverage_, &weighted_, &nonWeighted_,
-                                                           &showIntervals_}) {
+    for (TCheckBox* box :
+         std::initializer_list<TCheckBox*>{&oneYear_, &twoYearAverage_, &weighted_, &nonWeighted_, &showIntervals_}) {
       box->Uncheck();
     }
   }

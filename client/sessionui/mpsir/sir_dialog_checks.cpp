@@ -3,10 +3,10 @@
 // table, merged variables of a listing, the uniquely named event variable, and the notices that follow.
 #include <string>
 
+#include "client/sessionui/common/percentage_check.h"
 #include "client/sessionui/mpsir/sir_dialog.h"
 #include "client/sessionui/mpsir/sir_parameters_page.h"
 #include "client/sessionui/mpsir/sir_statistic_page.h"
-#include "client/sessionui/common/percentage_check.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/repeat_warning.h"
 #include "engine/calc/matrix_size_limits.h"
@@ -249,7 +249,8 @@ bool TSIRDialog::CheckStatisticRules(TSIRChecks& checks) {
       return false;
     }
   }
-  return ::CheckPercentages(this, Session, static_cast<int32_t>(Session.GetParameter(mpsir_parameters::kPercentagesDimension)),
+  return ::CheckPercentages(this, Session,
+                            static_cast<int32_t>(Session.GetParameter(mpsir_parameters::kPercentagesDimension)),
                             kPercentageAxes, [this] { TurnPercentagesOff(); });
 }
 

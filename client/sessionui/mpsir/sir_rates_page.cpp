@@ -510,7 +510,7 @@ void TSIRRatesPage::EvSize(uint32_t sizeType, const TSize& size) {
   const auto scaled = [f](double pixels) { return static_cast<int>(pixels * f); };
   rateList_.MoveWindow(m, m, width - 2 * m - w - s, lh);
   detailsLabel_.MoveWindow(m, lh + 3 * m - scaled(15), static_cast<int>(WideEnough(detailsLabel_, scaled(100))),
-                          std::max(scaled(12), detailsLabel_.GetIdealSize().cy));
+                           std::max(scaled(12), detailsLabel_.GetIdealSize().cy));
   details_.MoveWindow(m, lh + 3 * m, width - 2 * m, lh);
   int k = 0;
   for (TButton* button : {&delete_, &rename_, &viewSession_, &viewRates_, &otherRates_}) {

@@ -99,8 +99,7 @@ bool TPrevCohortsPage::SaveToSession() {
     }
     for (int item = 0; item < cohorts_.GetCount(); ++item) {
       const std::string name = cohorts_.GetString(item);
-      if (!AddDimensionVariable(name.c_str(), TSessionVar::kNotApplicable, TSessionVar::kCohort, false, false,
-                                false)) {
+      if (!AddDimensionVariable(name.c_str(), TSessionVar::kNotApplicable, TSessionVar::kCohort, false, false, false)) {
         return false;
       }
     }

@@ -34,7 +34,7 @@ constexpr std::pair<int32_t, double> kDefaults[] = {
 // The fields a variable stands for: a merged variable's statements' fields, any other its base name.
 std::vector<std::string> StandsFor(const TSessionVar& variable) {
   const QmString text = variable.GetOrigin() == TSessionVar::kMerged ? GetVariableFieldsText(variable, "~")
-                                                                      : QmString(variable.GetBaseName());
+                                                                     : QmString(variable.GetBaseName());
   std::vector<std::string> pieces;
   std::string piece;
   for (const char c : std::string(text.GetCString())) {

@@ -12,11 +12,11 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/prevalence/prev_session_rules.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
-#include "engine/prevalence/prev_session_rules.h"
 #include "engine/values/cell_count.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
@@ -253,17 +253,17 @@ bool TPrevDialog::ReportVariables(TPrevLists& lists) {
   if (percents && lists.age.GetNumVariables() > 0) {
     QmString display;
     lists.age.GetDisplayText(display, 0);
-    const std::string message =
-        std::string("The following variable:\n\n     ") + display.GetCString() +
-        "\n\nis not a population variable for prevalence.  When used as a" +
-        "\nselection or table variable to calculate limited-duration" +
-        "\nit might generate cells with zero or small values.  Although" +
-        "\nthey represent what can be observed given the limited range of" +
-        "\nyear of diagnosis from Vell, the meaning of these cells might" +
-        "\nbe misleading. Populations are based on age at prevalence" +
-        "\nincluding more cohorts than those used to generate limited" +
-        "\nduration prevalence for a limited selection of age at diagnosis." +
-        "\nFor correct interpretation of these cells please see help." + "\n\nPress OK to continue executing.";
+    const std::string message = std::string("The following variable:\n\n     ") + display.GetCString() +
+                                "\n\nis not a population variable for prevalence.  When used as a" +
+                                "\nselection or table variable to calculate limited-duration" +
+                                "\nit might generate cells with zero or small values.  Although" +
+                                "\nthey represent what can be observed given the limited range of" +
+                                "\nyear of diagnosis from Vell, the meaning of these cells might" +
+                                "\nbe misleading. Populations are based on age at prevalence" +
+                                "\nincluding more cohorts than those used to generate limited" +
+                                "\nduration prevalence for a limited selection of age at diagnosis." +
+                                "\nFor correct interpretation of these cells please see help." +
+                                "\n\nPress OK to continue executing.";
     if (TWarningRepeatDlg(this, kCaption, message.c_str(), "Using_Age_at_Diagnosis_in_Selection_and_Table_Tabs", false,
                           true)
             .Execute() != IDOK) {
@@ -272,8 +272,7 @@ bool TPrevDialog::ReportVariables(TPrevLists& lists) {
     Session.SetParameter(prevalence_parameters::kRunWithAgeDx, 1);
   }
   if (percents && lists.warning.GetNumVariables() > 0) {
-    if (!Report(lists.warning, this,
-                "<F> <v> <b> not <a>population <v> and may produce misleading results:",
+    if (!Report(lists.warning, this, "<F> <v> <b> not <a>population <v> and may produce misleading results:",
                 "Would you like to run anyway?", kQuestionReport, true)) {
       return false;
     }
@@ -312,8 +311,8 @@ bool TPrevDialog::ReportCohorts(TPrevLists& lists) {
                        "misleading results if survival differs for <t> <v>.";
     if (!lists.uncoveredAge.empty()) {
       tail += std::string("\n\nPrevalence age variables are not available on the survival cohort\n") +
-              "tab.  To account for survival differences by age, use any variable\n" + "based on \"" +
-              lists.ageName + "\".";
+              "tab.  To account for survival differences by age, use any variable\n" + "based on \"" + lists.ageName +
+              "\".";
     }
     if (Session.GetParameter(prevalence_parameters::kSurvivalMethod) == 1) {
       tail += std::string("\n\nYou have selected the profile method which does take the fields\n") +
@@ -370,22 +369,22 @@ bool TPrevDialog::CheckNumbers() {
 void TPrevDialog::ShowMultiplePrimaryNotes() {
   const int32_t option = Session.IntParameter(prevalence_parameters::kMultiplePrimaryType);
   if (option == 1 && *Session.GetSpecialString(kPersonIdString) != '\0') {
-    const std::string text =
-        std::string("\"All Tumors Matching the Selection Criteria\" has been selected.\n") +
-        "Note, each prevalence statistic will still be person prevalence.\n" +
-        "That is, a person will not contribute more than one tumor diagnosis\n" +
-        "to any single prevalence estimate.\n\n" + "The first tumor for an individual matching the combination\n" +
-        "of table variables will contribute toward that statistic's known\n" +
-        "alive or lost estimated alive.  For example, consider a person with a\n" +
-        "breast cancer diagnosis in 1980 and a lung cancer diagnosis in 1990.\n" +
-        "If prevalence is displayed by site (All sites, Breast, Lung) then\n" +
-        "the breast cancer would contribute to the \"All sites\" and \"Breast\"\n" +
-        "estimates, and the lung cancer would contribute to the \"Lung\" estimate.\n\n" +
-        "The first tumor for an individual matching each survival cohort\n" +
-        "will contribute to that survival estimate.\n\n" +
-        "Please refer to the help system for additional examples, including examples\n" +
-        "using \"All Tumors Matching Selection Criteria\" with the option to\n" +
-        "\"Display By Time Prior to Prevalence Date\".";
+    const std::string text = std::string("\"All Tumors Matching the Selection Criteria\" has been selected.\n") +
+                             "Note, each prevalence statistic will still be person prevalence.\n" +
+                             "That is, a person will not contribute more than one tumor diagnosis\n" +
+                             "to any single prevalence estimate.\n\n" +
+                             "The first tumor for an individual matching the combination\n" +
+                             "of table variables will contribute toward that statistic's known\n" +
+                             "alive or lost estimated alive.  For example, consider a person with a\n" +
+                             "breast cancer diagnosis in 1980 and a lung cancer diagnosis in 1990.\n" +
+                             "If prevalence is displayed by site (All sites, Breast, Lung) then\n" +
+                             "the breast cancer would contribute to the \"All sites\" and \"Breast\"\n" +
+                             "estimates, and the lung cancer would contribute to the \"Lung\" estimate.\n\n" +
+                             "The first tumor for an individual matching each survival cohort\n" +
+                             "will contribute to that survival estimate.\n\n" +
+                             "Please refer to the help system for additional examples, including examples\n" +
+                             "using \"All Tumors Matching Selection Criteria\" with the option to\n" +
+                             "\"Display By Time Prior to Prevalence Date\".";
     ShowRepeatWarning(this, "AllMatchingRecords", "All Tumors Matching Selection Criteria", text.c_str(),
                       "Using_All_Tumors_Matching_Selection_Criteria", false);
   } else if (option == 1) {

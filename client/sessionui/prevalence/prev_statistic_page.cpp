@@ -187,7 +187,7 @@ bool TPrevStatisticPage::SaveToSession() {
   const int yearItem = year_.GetSelIndex();
   session.SetParameter(prevalence_parameters::kPrevalenceYear,
                        yearItem >= 0 ? static_cast<double>(WholeNumber(year_.GetString(yearItem))) : 0);
-  const int32_t statistic = crude_.GetCheck() == BF_CHECKED           ? kCrudePercent
+  const int32_t statistic = crude_.GetCheck() == BF_CHECKED         ? kCrudePercent
                             : ageAdjusted_.GetCheck() == BF_CHECKED ? kAgeAdjusted
                                                                     : kCountsOnly;
   session.SetStatistic(statistic);
@@ -336,7 +336,7 @@ void TPrevStatisticPage::UpdateStatisticButtons() {
 void TPrevStatisticPage::UpdateControls() {
   const bool adjusted = ageAdjusted_.GetCheck() == BF_CHECKED;
   for (TWindow* control : std::initializer_list<TWindow*>{&standardPopulationLabel_, &standardPopulation_,
-                                                           &ageVariableLabel_, &ageVariable_}) {
+                                                          &ageVariableLabel_, &ageVariable_}) {
     control->EnableWindow(adjusted);
   }
   if (adjusted) {
@@ -349,7 +349,7 @@ void TPrevStatisticPage::UpdateControls() {
   }
   const bool display = displayTime_.GetCheck() == BF_CHECKED;
   for (TWindow* control : std::initializer_list<TWindow*>{&cutPointsLabel_, &units_, &priorLabel_, &cutPoints_,
-                                                           &cumulative_, &discrete_}) {
+                                                          &cumulative_, &discrete_}) {
     control->EnableWindow(display);
   }
   const TPrevSelectionPage* selection = SiblingPageAs<TPrevSelectionPage>(*this, TPrevDialog::kSelectionTab);
@@ -421,8 +421,8 @@ bool TPrevStatisticPage::BuildDisplayTimeVariable() {
           start = 1;
         }
       } else {
-        label = months ? ">" + Text(start - 1) + "-" + Text(m) + " Month"
-                       : ">" + Text(previous) + "-" + Text(y) + " Year";
+        label =
+            months ? ">" + Text(start - 1) + "-" + Text(m) + " Month" : ">" + Text(previous) + "-" + Text(y) + " Year";
       }
       label += std::string((months && m > 1) || (!months && y > 1) ? "s" : "") + " Duration";
       const std::string value = cumulative ? (m > 1 ? "1-" + Text(m) : std::string("1"))
@@ -462,9 +462,9 @@ bool TPrevStatisticPage::VerifyPrevalenceDate() {
   const std::string cutMonthText = section != nullptr ? section->GetString("StudyCutMonth", "") : "";
   const int64_t cutMonth = cutMonthText.empty() ? 12 : WholeNumber(cutMonthText);
   if (selected >= 0 && selected == year_.GetCount() - 1 && month > cutMonth) {
-    MessageBox("ALERT:\n\nPrevalence Date cannot be later than the database's study cutoff date (" +
-                          cutMonthText + "/" + Text(year) + ").",
-                      "Execute", MB_OK | MB_ICONEXCLAMATION);
+    MessageBox("ALERT:\n\nPrevalence Date cannot be later than the database's study cutoff date (" + cutMonthText +
+                   "/" + Text(year) + ").",
+               "Execute", MB_OK | MB_ICONEXCLAMATION);
     ok = false;
   }
   const int64_t duration = Duration();
@@ -473,9 +473,8 @@ bool TPrevStatisticPage::VerifyPrevalenceDate() {
   const int64_t recommended = std::max<int64_t>(n - inconsistent, 0);
   if (n < duration) {
     MessageBox("ALERT:\n\nThe maximum Prevalence Duration for the selected\nPrevalence Date and database is " +
-                          Text(n) + " years.\n\nThe selected Prevalence Duration (" + Text(duration) +
-                          " years) is not valid.",
-                      "Execute", MB_OK | MB_ICONEXCLAMATION);
+                   Text(n) + " years.\n\nThe selected Prevalence Duration (" + Text(duration) + " years) is not valid.",
+               "Execute", MB_OK | MB_ICONEXCLAMATION);
     ok = false;
   } else if (recommended < duration) {
     const std::string question =
@@ -489,8 +488,7 @@ bool TPrevStatisticPage::VerifyPrevalenceDate() {
       ok = false;
     }
   } else if (duration == 0) {
-    MessageBox("ALERT:\n\nThe Prevalence Duration Limit cannot be zero.", "Execute",
-                      MB_OK | MB_ICONEXCLAMATION);
+    MessageBox("ALERT:\n\nThe Prevalence Duration Limit cannot be zero.", "Execute", MB_OK | MB_ICONEXCLAMATION);
     ok = false;
   }
   if (ok && session.GetStatistic() != kCountsOnly) {
@@ -509,7 +507,7 @@ bool TPrevStatisticPage::VerifyPrevalenceDate() {
     if (year > largest || (year == largest && month == kJuly && !midYear) ||
         (year == smallest && month == 1 && midYear)) {
       MessageBox("ALERT:\n\nDatabase does not contain sufficient populations for the selected prevalence date.",
-                        "Execute", MB_OK | MB_ICONEXCLAMATION);
+                 "Execute", MB_OK | MB_ICONEXCLAMATION);
       ok = false;
     }
   }

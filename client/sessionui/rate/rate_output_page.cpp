@@ -154,7 +154,7 @@ void TRateOutputPage::EvSize(uint32_t sizeType, const TSize& size) {
     return;
   }
   // The four rows keep their places from the template, moved as one below the title edit.
-  MoveRowsBelowTitle(kMultiplierId, {kMultiplierLabelId, kMultiplierId, kSetDefaultMultiplierId, kDecimalLabelId,
-                                     kDecimalPlacesId, kSetDefaultId, kHideFewCasesId, kMinCasesId, kCasesLabelId,
-                                     kHidePopulationId, kMinPopulationId});
+  MoveRowsBelowTitle(kMultiplierId,
+                     {kMultiplierLabelId, kMultiplierId, kSetDefaultMultiplierId, kDecimalLabelId, kDecimalPlacesId,
+                      kSetDefaultId, kHideFewCasesId, kMinCasesId, kCasesLabelId, kHidePopulationId, kMinPopulationId});
 }

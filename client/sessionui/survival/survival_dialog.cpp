@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "client/sessionui/common/page_access.h"
+#include "client/sessionui/common/standard_selections.h"
 #include "client/sessionui/survival/survival_data_page.h"
 #include "client/sessionui/survival/survival_output_page.h"
 #include "client/sessionui/survival/survival_parameters_page.h"
 #include "client/sessionui/survival/survival_selection_page.h"
 #include "client/sessionui/survival/survival_statistic_page.h"
 #include "client/sessionui/survival/survival_table_page.h"
-#include "client/sessionui/common/standard_selections.h"
 #include "client/shell/repeat_warning.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
@@ -37,12 +37,11 @@ TSurvivalDialog::TSurvivalDialog(TWindow* parent, const TSession* session, TObDa
     const TPreferences preferences;
     Session.SetStatistic(kRelativeSurvival);
     Session.SetParameter(survival_parameters::kGeneralStandardSelections, kAllStandardSelections);
-    for (const auto& [index, value] : {std::pair{21, 382.0}, std::pair{22, 12.0},
-                                       std::pair{24, 12.0}, std::pair{26, 60.0}, std::pair{27, 1.0},
-                                       std::pair{58, 1.0}, std::pair{34, 1.0}, std::pair{35, 1.0}, std::pair{36, 1.0},
-                                       std::pair{38, 1.0}, std::pair{37, 1.0}, std::pair{51, 1.0}, std::pair{30, 1.0},
-                                       std::pair{31, 1.0}, std::pair{32, 10.0}, std::pair{33, 25.0},
-                                       std::pair{59, 5.0}, std::pair{49, 3.0}, std::pair{57, 0.0}}) {
+    for (const auto& [index, value] :
+         {std::pair{21, 382.0}, std::pair{22, 12.0}, std::pair{24, 12.0}, std::pair{26, 60.0}, std::pair{27, 1.0},
+          std::pair{58, 1.0}, std::pair{34, 1.0}, std::pair{35, 1.0}, std::pair{36, 1.0}, std::pair{38, 1.0},
+          std::pair{37, 1.0}, std::pair{51, 1.0}, std::pair{30, 1.0}, std::pair{31, 1.0}, std::pair{32, 10.0},
+          std::pair{33, 25.0}, std::pair{59, 5.0}, std::pair{49, 3.0}, std::pair{57, 0.0}}) {
       Session.SetParameter(index, value);
     }
     Session.SetMatrixInterval("12,24,36,48,60");

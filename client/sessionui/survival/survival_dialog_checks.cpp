@@ -113,9 +113,7 @@ class TSurvivalChecks {
 
   bool CheckZTests() { return Keep(surv_rules::ZTests(session_)); }
 
-  bool CheckSummaryIntervals() {
-    return Keep(surv_rules::SummaryIntervals(session_, largestSpecial_, messageFlag_));
-  }
+  bool CheckSummaryIntervals() { return Keep(surv_rules::SummaryIntervals(session_, largestSpecial_, messageFlag_)); }
 
   // The database's minimum, read whole: a value above 32767 does not wrap negative.
   bool CheckMinimumCases() {

@@ -31,10 +31,10 @@ constexpr int kListOffset = 2;
 constexpr const char* kPercents = "Percents";
 constexpr const char* kProportions = "Proportions";
 
-constexpr std::array<const char*, 7> kPercentPlaces = {"0.1%",     "0.01%",     "0.001%",     "0.0001%",
+constexpr std::array<const char*, 7> kPercentPlaces = {"0.1%",     "0.01%",     "0.001%",    "0.0001%",
                                                        "0.00001%", "0.000001%", "0.0000001%"};
-constexpr std::array<const char*, 9> kProportionPlaces = {"0.1",      "0.01",      "0.001",      "0.0001",     "0.00001",
-                                                          "0.000001", "0.0000001", "0.00000001", "0.000000001"};
+constexpr std::array<const char*, 9> kProportionPlaces = {
+    "0.1", "0.01", "0.001", "0.0001", "0.00001", "0.000001", "0.0000001", "0.00000001", "0.000000001"};
 
 int Checked(bool on) {
   return on ? BF_CHECKED : BF_UNCHECKED;
@@ -123,8 +123,8 @@ void TSrvOutputPage::UpdateControls() {
   flagErrors_.EnableWindow(relative && !listing);
   percentLabel_.EnableWindow(relative && !listing);
   percentage_.EnableWindow(IsOn(flagErrors_));
-  for (TWindow* control : std::array<TWindow*, 5>{&displayLabel_, &display_, &decimalLabel_, &decimalPlaces_,
-                                                  &setDefaults_}) {
+  for (TWindow* control :
+       std::array<TWindow*, 5>{&displayLabel_, &display_, &decimalLabel_, &decimalPlaces_, &setDefaults_}) {
     control->EnableWindow(relative || !listing);
   }
   const bool adjustable = relative && !listing && statistic != kExpectedCrude;

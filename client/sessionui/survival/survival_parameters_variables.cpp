@@ -80,7 +80,8 @@ TSessionVar CalculatedVariable(const std::string& baseName, const char* name) {
 void TSrvParamtersPage::AddIntervalVariables() try {
   TSession& session = *GetSession();
   const bool period = IsPeriod();
-  const int32_t intervals = period ? PeriodIntervalCount(session) : session.IntParameter(survival_parameters::kIntervalCount);
+  const int32_t intervals =
+      period ? PeriodIntervalCount(session) : session.IntParameter(survival_parameters::kIntervalCount);
   int32_t step = period ? 1 : session.IntParameter(survival_parameters::kMonthsPerInterval);
   std::string unit = " mo";
   if (!period && step % kMonthsPerYear == 0) {

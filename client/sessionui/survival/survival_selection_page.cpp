@@ -305,8 +305,8 @@ void TSrvSelectionPage::EvSize(uint32_t sizeType, const TSize& size) {
   TPoint corner{label.left, label.bottom};
   ScreenToClient(corner);
   const int right = size.cx - m - bw;
-  ChildWithId(kSelectionId)->SetWindowPos(nullptr, m, corner.y, std::max(right - v - m, bw),
-                                          std::max(size.cy - corner.y - m, bh), flags);
+  ChildWithId(kSelectionId)
+      ->SetWindowPos(nullptr, m, corner.y, std::max(right - v - m, bw), std::max(size.cy - corner.y - m, bh), flags);
   edit_.SetWindowPos(nullptr, right, corner.y, bw, bh, flags);
   clear_.SetWindowPos(nullptr, right, corner.y + bh + v, bw, bh, flags);
 }

@@ -84,9 +84,9 @@ const TResponseTable& TSrvStatisticPage::Table() {
        Command(kUnknownDeadId, &P::SetModified), Command(kUnknownCensoredId, &P::SetModified),
        Command(kPeriodId, &P::CmPeriodSurvival), Command(kActuarialId, &P::SetModified),
        Command(kKaplanMeierId, &P::SetModified), Command(kCreateCauseId, &P::CmCreateCOD),
-       Command(kEditCauseId, &P::CmEditCOD, &P::CeCODSelected), Command(kDeleteCauseId, &P::CmDeleteCOD, &P::CeCODSelected),
-       Notify(kCauseListId, LBN_DBLCLK, &P::CmEditCOD), Notify(kConfidenceId, EN_CHANGE, &P::EnTextChanged),
-       Notify(kCauseListId, LBN_SELCHANGE, &P::CmCODSelChange),
+       Command(kEditCauseId, &P::CmEditCOD, &P::CeCODSelected),
+       Command(kDeleteCauseId, &P::CmDeleteCOD, &P::CeCODSelected), Notify(kCauseListId, LBN_DBLCLK, &P::CmEditCOD),
+       Notify(kConfidenceId, EN_CHANGE, &P::EnTextChanged), Notify(kCauseListId, LBN_SELCHANGE, &P::CmCODSelChange),
        Notify(kRateTableId, CBN_SELCHANGE, &P::CmRateTableChanged)});
   return table;
 }
@@ -391,9 +391,9 @@ void TSrvStatisticPage::SelectCOD(const std::string& name, bool allowMessage) {
     return;
   }
   if (name.find('~') == std::string::npos && allowMessage && QuietStore) {
-    const std::string message = "ALERT:\n\nCould not locate Cause of Death variable:\n   " + name +
-                                (selected ? ".\n\nSwitching to first available definition."
-                                          : ".\n\nCause of Death must be redefined.");
+    const std::string message =
+        "ALERT:\n\nCould not locate Cause of Death variable:\n   " + name +
+        (selected ? ".\n\nSwitching to first available definition." : ".\n\nCause of Death must be redefined.");
     MessageBox(message, "Cause of Death Definition", MB_OK | MB_ICONEXCLAMATION);
   }
   SetModified();

@@ -21,8 +21,8 @@ constexpr int32_t kNoIntervalDimension = 3;
 TSrvTablePage::TSrvTablePage() : TTablePage("TableBox") {}
 
 const TResponseTable& TSrvTablePage::Table() {
-  static const TResponseTableFor<TSrvTablePage> table(
-      TTablePage::Table(), {CommandRange(kPageId, kColumnId, &TSrvTablePage::CmAddToAxis)});
+  static const TResponseTableFor<TSrvTablePage> table(TTablePage::Table(),
+                                                      {CommandRange(kPageId, kColumnId, &TSrvTablePage::CmAddToAxis)});
   return table;
 }
 

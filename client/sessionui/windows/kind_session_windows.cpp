@@ -41,8 +41,7 @@ TMenuDescr SessionMenu(const char* menu) {
 void PersonSelectionState(const TPropertyDialog& dialog, int tab, TCommandEnabler& enabler) {
   const TSelectionPage* page = PageAs<TSelectionPage>(&dialog, tab);
   enabler.Enable(page != nullptr && page->DatabaseHasVariable(kPersonIdVariables));
-  enabler.SetCheck(page != nullptr && page->IsPersonSelection() ? BF_CHECKED
-                                                                : BF_UNCHECKED);
+  enabler.SetCheck(page != nullptr && page->IsPersonSelection() ? BF_CHECKED : BF_UNCHECKED);
 }
 
 void TogglePersonSelection(TPropertyDialog& dialog, int tab) {

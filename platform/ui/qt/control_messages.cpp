@@ -66,8 +66,8 @@ void SendClick(QWidget* widget, bool press, WPARAM keys, LPARAM point) {
   }
   const Qt::KeyboardModifiers modifiers = ((keys & MK_SHIFT) != 0 ? Qt::ShiftModifier : Qt::NoModifier) |
                                           ((keys & MK_CONTROL) != 0 ? Qt::ControlModifier : Qt::NoModifier);
-  QMouseEvent event(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, local,
-                    widget->mapToGlobal(local), Qt::LeftButton, press ? Qt::LeftButton : Qt::NoButton, modifiers);
+  QMouseEvent event(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, local, widget->mapToGlobal(local),
+                    Qt::LeftButton, press ? Qt::LeftButton : Qt::NoButton, modifiers);
   QApplication::sendEvent(widget, &event);
 }
 

@@ -7,16 +7,16 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QHeaderView>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -132,8 +132,9 @@ QWidget* MakeListView(uint32_t style, QWidget* parent) {
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setSelectionMode((style & kExtendedSel) != 0 ? QAbstractItemView::ExtendedSelection
                                                      : QAbstractItemView::SingleSelection);
-  view->setEditTriggers((style & kEditLabels) != 0 ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
-                                                   : QAbstractItemView::NoEditTriggers);
+  view->setEditTriggers((style & kEditLabels) != 0
+                            ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                            : QAbstractItemView::NoEditTriggers);
   view->header()->setSectionsClickable(true);
   view->header()->setStretchLastSection(false);
   view->setHeaderHidden((style & kNoColumnHeader) != 0);
@@ -178,7 +179,7 @@ QWidget* MakeKind(uint32_t style, const std::string& text, QWidget* parent) {
     case kGroupBox:
       return new TGroupBoxWidget(qtext, parent);  // owned by its dialog
     case kComboBox: {
-      auto* combo = new QComboBox(parent);  // owned by its dialog
+      auto* combo = new QComboBox(parent);          // owned by its dialog
       combo->setModel(new TComboListModel(combo));  // owned by its combo box
       combo->setEditable((style & kDropDown) != 0);
       combo->setInsertPolicy(QComboBox::NoInsert);

@@ -41,7 +41,8 @@ QValidator::State TEditValidator::validate(QString& input, int& position) const 
     return Invalid;
   }
   const QString changed = ui_runtime::ToQt(text);
-  position = std::clamp(position + static_cast<int>(changed.size() - input.size()), 0, static_cast<int>(changed.size()));
+  position =
+      std::clamp(position + static_cast<int>(changed.size() - input.size()), 0, static_cast<int>(changed.size()));
   input = changed;
   return validator_->IsValid(text) ? Acceptable : Intermediate;
 }

@@ -72,8 +72,8 @@ class TQPrinterDevice : public TPrintDevice {
     if (!pdf_) {
       return printer_.printerState() != QPrinter::Error;
     }
-    const bool written = printer_.printerState() != QPrinter::Error &&
-                         std::rename(temporary_.c_str(), target_.c_str()) == 0;
+    const bool written =
+        printer_.printerState() != QPrinter::Error && std::rename(temporary_.c_str(), target_.c_str()) == 0;
     if (!written) {
       std::remove(temporary_.c_str());
     }

@@ -7,9 +7,9 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QMarginsF>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPageLayout>
-#include <QMenu>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -22,10 +22,10 @@
 #include "platform/ui/file_dialog_data.h"
 #include "platform/ui/font_dialog.h"
 #include "platform/ui/font_faces.h"
-#include "platform/ui/qt/gdi_qt.h"
 #include "platform/ui/popup_menu.h"
 #include "platform/ui/print_dialog.h"
 #include "platform/ui/printer.h"
+#include "platform/ui/qt/gdi_qt.h"
 #include "platform/ui/qt/menu_qt.h"
 #include "platform/ui/qt/ui_runtime.h"
 
@@ -301,7 +301,7 @@ bool TQtModalHost::PrintDialog(TWindow* owner, TPrintDialogData& data) {
   }
   printer.setCopyCount(data.Copies);
   printer.setFromTo(data.FromPage, data.ToPage);
-  printer.setPrintRange((data.Flags & PD_SELECTION) != 0   ? QPrinter::Selection
+  printer.setPrintRange((data.Flags & PD_SELECTION) != 0  ? QPrinter::Selection
                         : (data.Flags & PD_PAGENUMS) != 0 ? QPrinter::PageRange
                                                           : QPrinter::AllPages);
   QPrintDialog dialog(&printer);

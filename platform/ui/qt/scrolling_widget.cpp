@@ -39,8 +39,7 @@ TScrollingWidget::TScrollingWidget(TWindow& window, QWidget* parent) : QAbstract
   } else {
     setFrameStyle(QFrame::NoFrame);
   }
-  setHorizontalScrollBarPolicy((window.Attr.Style & WS_HSCROLL) != 0 ? Qt::ScrollBarAsNeeded
-                                                                     : Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy((window.Attr.Style & WS_HSCROLL) != 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy((window.Attr.Style & WS_VSCROLL) != 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   Wire(horizontalScrollBar(), false);
   Wire(verticalScrollBar(), true);
@@ -68,8 +67,7 @@ void TScrollingWidget::Wire(QScrollBar* bar, bool vertical) {
     bar->setSliderPosition(bar->value());  // the window decides where the thumb goes
     deliver(static_cast<uint32_t>(code), bar->value());
   });
-  connect(bar, &QAbstractSlider::sliderMoved, this,
-          [deliver](int position) { deliver(SB_THUMBTRACK, position); });
+  connect(bar, &QAbstractSlider::sliderMoved, this, [deliver](int position) { deliver(SB_THUMBTRACK, position); });
   connect(bar, &QAbstractSlider::sliderReleased, this,
           [bar, deliver] { deliver(SB_THUMBPOSITION, bar->sliderPosition()); });
 }

@@ -193,8 +193,12 @@ bool TWindowBridge::eventFilter(QObject* watched, QEvent* event) {
         [[fallthrough]];
       case QEvent::Move: {
         const QPoint place = widget->isWindow() ? widget->frameGeometry().topLeft() : widget->pos();
-        const WINDOWPOS position{window_.GetHandle(), nullptr,         place.x(),
-                                 place.y(),           widget->width(), widget->height(),
+        const WINDOWPOS position{window_.GetHandle(),
+                                 nullptr,
+                                 place.x(),
+                                 place.y(),
+                                 widget->width(),
+                                 widget->height(),
                                  event->type() == QEvent::Move ? SWP_NOSIZE : SWP_NOMOVE};
         window_.WantsDefault([&] { window_.EvWindowPosChanged(position); });
         break;

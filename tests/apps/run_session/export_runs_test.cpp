@@ -160,8 +160,8 @@ class ExportRunTest : public ::testing::TestWithParam<ExportRun> {
   // the footnote symbols hidden as the options dialog hides them.
   std::string HiddenMatrix() {
     const std::string base = folder_.Path("base.vim");
-    const ProgramRun run = RunProgram(RUN_SESSION_PROGRAM, {kSamples + "/crude-rates.vi", "--out", base},
-                                      folder_.Path());
+    const ProgramRun run =
+        RunProgram(RUN_SESSION_PROGRAM, {kSamples + "/crude-rates.vi", "--out", base}, folder_.Path());
     EXPECT_EQ(run.status, 0) << run.errors;
     TSession session;
     VellMatrix3 matrix;
@@ -222,9 +222,15 @@ class ExportRunTest : public ::testing::TestWithParam<ExportRun> {
 
   // Runs the export; the data file's path.
   std::string Export(const std::string& session, const std::string& data, const std::vector<std::string>& options) {
-    std::vector<std::string> arguments = {session, "--out", folder_.Path("result"), "--cells",
-                                          folder_.Path("cells.tsv"), "--export", folder_.Path(data),
-                                          "--sas", folder_.Path("program.sas")};
+    std::vector<std::string> arguments = {session,
+                                          "--out",
+                                          folder_.Path("result"),
+                                          "--cells",
+                                          folder_.Path("cells.tsv"),
+                                          "--export",
+                                          folder_.Path(data),
+                                          "--sas",
+                                          folder_.Path("program.sas")};
     for (const std::string& option : options) {
       arguments.insert(arguments.end(), {"--export-option", option});
     }
@@ -275,8 +281,7 @@ TEST_P(ExportRunTest, TheExportReadsBackAsTheResult) {
   }
   const std::string records = folder_.Path("records.txt");
   const ProgramRun check = RunProgram(
-      "python3",
-      {READ_EXPORT_SCRIPT, dictionary, data, folder_.Path("cells.tsv"), folder_.Path("shown.tsv"), records},
+      "python3", {READ_EXPORT_SCRIPT, dictionary, data, folder_.Path("cells.tsv"), folder_.Path("shown.tsv"), records},
       folder_.Path());
   EXPECT_EQ(check.status, 0) << check.output << check.errors;
   if (read.GetSessionType() == TSession::kPrevalence) {

@@ -103,9 +103,9 @@ TEST(RunSessionArgumentsTest, TheCommandLineIsReadOrRefused) {
   EXPECT_EQ(command.cells, "c.tsv");
   EXPECT_EQ(command.data, "db");
   EXPECT_FALSE(command.help);
-  const char* exporting[] = {"s.vi",           "--export",       "d.txt.gz",     "--sas",
-                             "p.sas",          "--export-option", "ExpDelimiter=2", "--dictionary",
-                             "d.dic",          "--export-option", "ExpUseQuotes=-1", "--referent-rates",
+  const char* exporting[] = {"s.vi",       "--export",        "d.txt.gz",        "--sas",
+                             "p.sas",      "--export-option", "ExpDelimiter=2",  "--dictionary",
+                             "d.dic",      "--export-option", "ExpUseQuotes=-1", "--referent-rates",
                              "rates/r.vlm"};
   const run_session::RunSessionCommand exported = run_session::ParseRunSessionArguments(exporting);
   EXPECT_EQ(exported.exportData, "d.txt.gz");

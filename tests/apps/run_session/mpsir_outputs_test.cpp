@@ -38,11 +38,13 @@ TSession SampleSession() {
 }
 
 // A calculated variable of the MP-SIR table page.
-TSessionVar Calculated(const char* name, int32_t dimension, const std::vector<std::pair<const char*, const char*>>& groups) {
+TSessionVar Calculated(const char* name, int32_t dimension,
+                       const std::vector<std::pair<const char*, const char*>>& groups) {
   TSessionVar variable(name, dimension, 255, TSessionVar::kNotSpecial);
   variable.SetName(name);
   variable.SetOrigin(TSessionVar::kCalculated);
-  for (const auto& [label, value] : groups) variable.AddFormat(label, value, nullptr);
+  for (const auto& [label, value] : groups)
+    variable.AddFormat(label, value, nullptr);
   return variable;
 }
 
@@ -116,9 +118,13 @@ TEST_F(MPSIROutputTest, TheCaseListingNumbersEachPersonsRecords) {
   listing.AddVariable(Calculated("Sequence Number (Calculated)", TSessionVar::kCaseListing, {}));
   listing.AddVariable(Calculated("Months Since Index (Calculated)", TSessionVar::kCaseListing, {}));
   listing.AddVariable(Calculated("Reason for Exit", TSessionVar::kCaseListing,
-                                 {{"Lost to Follow-up", "1"}, {"Death", "2"}, {"End of Study", "3"},
-                                  {"Event Checked for Display", "4"}, {"Any Event in Rate File", "5"},
-                                  {"Early Exit Point", "6"}, {"Death (Non-Event)", "7"}}));
+                                 {{"Lost to Follow-up", "1"},
+                                  {"Death", "2"},
+                                  {"End of Study", "3"},
+                                  {"Event Checked for Display", "4"},
+                                  {"Any Event in Rate File", "5"},
+                                  {"Early Exit Point", "6"},
+                                  {"Death (Non-Event)", "7"}}));
   listing.AddVariable(Calculated("Person Time Years (Calculated)", TSessionVar::kCaseListing, {}));
   const ProgramRun run = Run(listing, "listing.vm");
   ASSERT_EQ(run.status, 0) << run.errors;
@@ -174,7 +180,8 @@ TEST_F(MPSIROutputTest, TheCaseListingNumbersEachPersonsRecords) {
 class CancelInPass : public TCalcProgressSink {
  public:
   void ShowProgress(const TJobProgress& progress) override {
-    if (calc != nullptr && std::string(progress.text).rfind("Processing selected cases", 0) == 0) calc->Cancel();
+    if (calc != nullptr && std::string(progress.text).rfind("Processing selected cases", 0) == 0)
+      calc->Cancel();
   }
   TCalc* calc = nullptr;
 };

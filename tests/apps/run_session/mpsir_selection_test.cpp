@@ -10,11 +10,11 @@
 
 #include "apps/make_database/registry_layout.h"
 #include "engine/session/mpsir_parameters.h"
-#include "engine/subset/session_database_setup.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/vell_file.h"
 #include "engine/sir/sir_calc.h"
+#include "engine/subset/session_database_setup.h"
 #include "library/core/qm_set.h"
 #include "tests/support/io_test_support.h"
 
@@ -28,7 +28,8 @@ TEST(MPSIRSelectionTest, SelectionCountsPerIndexTumourRuleMatchTheCsv) {
   std::string line;
   int rules = 0;
   while (std::getline(reference, line)) {
-    if (line.empty() || line[0] == '#') continue;
+    if (line.empty() || line[0] == '#')
+      continue;
     std::istringstream fields(line);
     int32_t rule = 0;
     std::vector<int32_t> expected(4);

@@ -12,10 +12,10 @@
 #include "engine/calc/case_list_header.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/database_services.h"
-#include "engine/catalog/ob_ratebase.h"
-#include "engine/catalog/ratebase_host.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_data_location.h"
+#include "engine/catalog/ob_ratebase.h"
+#include "engine/catalog/ratebase_host.h"
 #include "engine/catalog/referent_rate_registration.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -54,7 +54,8 @@ Table ReadTable(const std::string& path) {
   CBFFile file;
   EXPECT_EQ(ReadCaseListMatrixHeader(path.c_str(), table.session, file), kCaseListOpened) << path;
   table.information = file.GetInformation().GetCString();
-  for (int16_t f = 0; f < file.GetNumFields(); ++f) table.fields.push_back(file.FieldGetInfo(f).GetName().GetCString());
+  for (int16_t f = 0; f < file.GetNumFields(); ++f)
+    table.fields.push_back(file.FieldGetInfo(f).GetName().GetCString());
   for (int32_t r = 1; r <= file.GetNumRecords(); ++r) {
     file.GotoRecord(r);
     const QmFileRecord& record = *file.GetCurrentRecord();
@@ -110,8 +111,8 @@ TEST_F(ReferentRatesSampleTest, TheTableHoldsTheRateSessionAndOneRecordPerCell) 
   const Table table = ReadTable(path_);
   EXPECT_EQ(table.session.GetVariable(kSite)->GetType(), TSessionVar::kMpSirEventBase);
   EXPECT_STREQ(table.session.GetSpecialString(47), "Primary Site_");
-  ASSERT_EQ(table.fields, (std::vector<std::string>{"Sex", kYears, "Age at Diagnosis", kSite, "Stat/Rate",
-                                                    "Stat/Count", "Stat/Population"}));
+  ASSERT_EQ(table.fields, (std::vector<std::string>{"Sex", kYears, "Age at Diagnosis", kSite, "Stat/Rate", "Stat/Count",
+                                                    "Stat/Population"}));
   EXPECT_NE(table.information.find("<|Rates are per 100,000"), std::string::npos) << table.information;
   const int32_t sites = table.session.GetVariable(kSite)->GetNumFormats();
   ASSERT_EQ(table.records.size(), static_cast<size_t>(2 * 30 * kAgeGroups * sites));
@@ -139,7 +140,8 @@ TEST_F(ReferentRatesSampleTest, MPSIRRatesAreCountOverPopulation) {
   event.SetDimension(TSessionVar::kNotApplicable);
   int32_t lung = -1;
   for (int32_t g = 0; g < site.GetNumFormats(); ++g) {
-    if (std::string(site.GetFormat(g)->GetLabel()) == "Lung and Bronchus") lung = g;
+    if (std::string(site.GetFormat(g)->GetLabel()) == "Lung and Bronchus")
+      lung = g;
   }
   ASSERT_GE(lung, 0);
   QmSet selected(site.GetNumFormats() + 1);
@@ -159,7 +161,8 @@ TEST_F(ReferentRatesSampleTest, MPSIRRatesAreCountOverPopulation) {
   const std::vector<size_t> fieldOf = {2, 0, 1};
   int32_t compared = 0;
   for (const auto& record : table.records) {
-    if (record[3] != lung) continue;
+    if (record[3] != lung)
+      continue;
     std::vector<int32_t> values;
     for (const size_t field : fieldOf) {
       const TSessionVar& variable = *table.session.GetVariable(table.fields[field].c_str());

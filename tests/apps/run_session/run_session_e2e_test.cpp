@@ -74,7 +74,8 @@ TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
 TEST(RunSessionReferentRatesTest, IncompatibleResultsAreRefused) {
   const io_test::TempDir folder;
   for (const char* sample : {"/crude-rates.vi", "/case-listing.vl"}) {
-    const ProgramRun run = RunSession({kSamples + sample, "--referent-rates", folder.Path("rates/referent.vlm")}, folder);
+    const ProgramRun run =
+        RunSession({kSamples + sample, "--referent-rates", folder.Path("rates/referent.vlm")}, folder);
     EXPECT_EQ(run.status, 1) << sample;
     EXPECT_NE(run.errors.find("Rate Session not MP-SIR compatible."), std::string::npos) << run.errors;
     EXPECT_FALSE(std::filesystem::exists(folder.Path("rates"))) << sample;

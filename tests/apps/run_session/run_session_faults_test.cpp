@@ -169,8 +169,8 @@ void WaitUntilStopTaken(pid_t pid) {
   for (int i = 0; i < 1000; ++i) {
     const std::string status = ReadAll(process + "/status");
     const size_t shared = status.find("ShdPnd:");
-    const bool pending = shared != std::string::npos &&
-                         status.find_first_not_of("0\t ", shared + 7) != status.find('\n', shared);
+    const bool pending =
+        shared != std::string::npos && status.find_first_not_of("0\t ", shared + 7) != status.find('\n', shared);
     bool inSigwait = false;
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator(process + "/task", error)) {
@@ -361,7 +361,8 @@ TEST(RunSessionFaultsTest, DevicesAndFifosAreWrittenInPlace) {
   const std::string fifo = outputs.Path("cells.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::future<std::string> cells = std::async(std::launch::async, [&] { return ReadAll(fifo); });
-  const Finished piped = RunToEnd({kSamples + "/frequency.vf", "--cells", fifo, "--out", "/dev/null"}, temporary.Path());
+  const Finished piped =
+      RunToEnd({kSamples + "/frequency.vf", "--cells", fifo, "--out", "/dev/null"}, temporary.Path());
   EXPECT_EQ(piped.status, 0) << piped.errors;
   const std::string pipedCells = cells.get();
   EXPECT_NE(pipedCells, "");
@@ -445,9 +446,9 @@ Refused UnreadableHeader(const TempDir& folder) {
     std::filesystem::remove(file);
     std::filesystem::create_directory(file);
   });
-  return {{kRates, "--data", database}, "Database 1 in the folder " + database +
-                                            " cannot be used: Error in opening file '" + database +
-                                            "/cases1.qds'.  Not a regular file: a folder."};
+  return {{kRates, "--data", database},
+          "Database 1 in the folder " + database + " cannot be used: Error in opening file '" + database +
+              "/cases1.qds'.  Not a regular file: a folder."};
 }
 
 // Text sessions: one code out of its list; one cut short.
@@ -646,14 +647,13 @@ TEST_P(RunSessionStuckOutputTest, AStopSignalEndsTheWait) {
   EXPECT_TRUE(temporary.Names().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outputs, RunSessionStuckOutputTest,
-    ::testing::Values(StuckCase{"PageIntoAFullPipe", PageIntoAFullPipe, SIGINT},
-                      StuckCase{"CellsOnTheStandardOutput", CellsOnTheStandardOutput, SIGTERM},
-                      StuckCase{"CellsIntoAFifo", CellsIntoAFifo, SIGINT},
-                      StuckCase{"ResultIntoAFifo", ResultIntoAFifo, SIGINT},
-                      StuckCase{"ExportIntoAFifo", ExportIntoAFifo, SIGTERM}),
-    [](const ::testing::TestParamInfo<StuckCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Outputs, RunSessionStuckOutputTest,
+                         ::testing::Values(StuckCase{"PageIntoAFullPipe", PageIntoAFullPipe, SIGINT},
+                                           StuckCase{"CellsOnTheStandardOutput", CellsOnTheStandardOutput, SIGTERM},
+                                           StuckCase{"CellsIntoAFifo", CellsIntoAFifo, SIGINT},
+                                           StuckCase{"ResultIntoAFifo", ResultIntoAFifo, SIGINT},
+                                           StuckCase{"ExportIntoAFifo", ExportIntoAFifo, SIGTERM}),
+                         [](const ::testing::TestParamInfo<StuckCase>& info) { return std::string(info.param.name); });
 
 // A survival session of the most intervals the Parameters tab takes, whose set-up alone runs for minutes, ends at a
 // stop signal. The signal comes once the calculation has begun; whenever it lands, the run must end with 55 soon after

@@ -102,8 +102,8 @@ TEST_P(SampleRunTest, ItsResultReadsBackAndItsCellsAgreeWithTheRecords) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleRunTest,
                          ::testing::Values("frequency.vf", "crude-rates.vi", "age-adjusted-trends.vi",
-                                           "case-listing.vl", "survival-listing.vs",
-                                           "survival-relative.vs", "survival-period.vs", "prevalence.vp", "mpsir.vm"),
+                                           "case-listing.vl", "survival-listing.vs", "survival-relative.vs",
+                                           "survival-period.vs", "prevalence.vp", "mpsir.vm"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            name = name.substr(0, name.find('.'));
@@ -126,7 +126,8 @@ TEST_P(SampleRunTest, AnyNumberOfThreadsGivesTheSameFiles) {
     const std::string out = folder_.Path(std::string("result") + threads);
     const std::string lines = folder_.Path(std::string("cells") + threads + ".tsv");
     ASSERT_EQ(setenv("ORBALUX_THREADS", threads, 1), 0);
-    const ProgramRun run = RunProgram(RUN_SESSION_PROGRAM, {SessionFile(), "--out", out, "--cells", lines}, folder_.Path());
+    const ProgramRun run =
+        RunProgram(RUN_SESSION_PROGRAM, {SessionFile(), "--out", out, "--cells", lines}, folder_.Path());
     unsetenv("ORBALUX_THREADS");
     ASSERT_EQ(run.status, 0) << run.errors;
     if (cells.empty()) {
@@ -143,8 +144,8 @@ TEST_P(SampleRunTest, AnyNumberOfThreadsGivesTheSameFiles) {
 // The text form, and the session set up again from its database folder (--data), give the cells of the binary form.
 TEST(SampleFormsTest, TheTextFormAndTheDataFolderGiveTheSameCells) {
   const io_test::TempDir folder;
-  for (const char* sample : {"case-listing.vl", "survival-listing.vs", "survival-relative.vs", "survival-period.vs",
-                             "prevalence.vp"}) {
+  for (const char* sample :
+       {"case-listing.vl", "survival-listing.vs", "survival-relative.vs", "survival-period.vs", "prevalence.vp"}) {
     const std::string session = kSamples + "/" + sample;
     const std::string binary = folder.Path("binary.tsv");
     ASSERT_EQ(RunProgram(RUN_SESSION_PROGRAM, {session, "--cells", binary}, folder.Path()).status, 0) << sample;

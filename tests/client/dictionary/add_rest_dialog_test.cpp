@@ -24,8 +24,8 @@ TEST_F(AddRestDialogTest, CaptionAndTextFollowTheCommand) {
   for (const bool rest : {true, false}) {
     ui.ExpectDialog("DictionaryAddRestBox", [rest](TDialogDriver& d) {
       EXPECT_EQ(d.Dialog().GetCaption(), rest ? "Add Rest" : "Add All");
-      EXPECT_EQ(d.GetText(A::kTextId), rest ? "Values not used in current groupings will be:"
-                                             : "All values for this variable will be:");
+      EXPECT_EQ(d.GetText(A::kTextId),
+                rest ? "Values not used in current groupings will be:" : "All values for this variable will be:");
       EXPECT_TRUE(d.IsChecked(A::kOneGroupingId));
       EXPECT_FALSE(d.IsChecked(A::kGroupingPerValueId));
       EXPECT_FALSE(d.IsChecked(A::kNamesByCodesId));

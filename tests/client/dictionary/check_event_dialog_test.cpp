@@ -47,11 +47,9 @@ TEST_F(CheckEventDialogTest, ANewVariableCopiesTheEventsAndTakesItsDefaultsFromT
     Items shown;
   };
   const std::vector<Case> cases = {
-      {"1-3,5",
-       {"[x] Oral Cavity", "[x] Stomach", "[x] Colon", "[ ] Pancreas", "[x] Lung"}},
+      {"1-3,5", {"[x] Oral Cavity", "[x] Stomach", "[x] Colon", "[ ] Pancreas", "[x] Lung"}},
       // "true" and an empty request fall back on the table's entry for "Events", which is "true": no event.
-      {"true",
-       {"[ ] Oral Cavity", "[ ] Stomach", "[ ] Colon", "[ ] Pancreas", "[ ] Lung"}},
+      {"true", {"[ ] Oral Cavity", "[ ] Stomach", "[ ] Colon", "[ ] Pancreas", "[ ] Lung"}},
       {"", {"[ ] Oral Cavity", "[ ] Stomach", "[ ] Colon", "[ ] Pancreas", "[ ] Lung"}},
       {"0,7-9,x", {"[ ] Oral Cavity", "[ ] Stomach", "[ ] Colon", "[ ] Pancreas", "[ ] Lung"}},
   };
@@ -85,15 +83,17 @@ TEST_F(CheckEventDialogTest, OkStoresTheNameTheEventsAndTheSaveWish) {
     EXPECT_TRUE(d.IsChecked(E::kSaveId)) << "the preference's default";
     EXPECT_TRUE(d.IsEnabled(E::kSaveId));
     d.SetText(E::kNameId, "Events");
-    ui.ExpectBox("ALERT:\n\nThere is already another Event Variable with the name:\n\tEvents\nPlease select a "
-                 "different name.",
-                 "MP-SIR Event Variable")
+    ui.ExpectBox(
+          "ALERT:\n\nThere is already another Event Variable with the name:\n\tEvents\nPlease select a "
+          "different name.",
+          "MP-SIR Event Variable")
         .WithType(MB_OK | MB_ICONEXCLAMATION);
     d.Click(IDOK);
     d.SetText(E::kNameId, "a'b");
-    ui.ExpectBox("ALERT:\n\nIllegal character in variable name.  Single quotes, tildes, equal signs, square brackets "
-                 "and periods are not allowed.",
-                 "MP-SIR Event Variable");
+    ui.ExpectBox(
+        "ALERT:\n\nIllegal character in variable name.  Single quotes, tildes, equal signs, square brackets "
+        "and periods are not allowed.",
+        "MP-SIR Event Variable");
     d.Click(IDOK);
     d.SetText(E::kNameId, "  Upper Tract\t");
     d.Click(E::kAllId);

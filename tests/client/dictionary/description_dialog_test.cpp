@@ -63,7 +63,8 @@ TEST_F(DescriptionDialogTest, LineBreaksBecomeBlanksAndTheTextIsCutAtItsLimit) {
 }
 
 TEST_F(DescriptionDialogTest, HelpOpensThePageOfTheEditorThatAsked) {
-  for (const auto& [merged, topic] : {std::pair{false, "Edit_Variable_Dialog"}, {true, "Edit_Merged_Variable_Dialog"}}) {
+  for (const auto& [merged, topic] :
+       {std::pair{false, "Edit_Variable_Dialog"}, {true, "Edit_Merged_Variable_Dialog"}}) {
     TDescriptionDialog dialog(nullptr, QmString(), merged);
     const std::string page = std::string(ORBALUX_SOURCE_DIR) + "/help/" + topic + ".htm";
     ui_.ExpectDialog("DescriptionBox", [&](TDialogDriver& d) {

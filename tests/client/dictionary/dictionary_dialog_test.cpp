@@ -82,8 +82,8 @@ TEST_F(DictionaryDialogTest, TheButtonsFollowTheSelection) {
   TTestSessionWindow& window = SessionWindow();
   AddVariables(window, false);
   // A numeric user-defined variable, and one saved in the dictionary.
-  for (const auto& [name, base, saved] : {std::tuple{"ID Groups", "Patient ID", false},
-                                          std::tuple{"Saved Groups", "Sex", true}}) {
+  for (const auto& [name, base, saved] :
+       {std::tuple{"ID Groups", "Patient ID", false}, std::tuple{"Saved Groups", "Sex", true}}) {
     UserVarStruct definition;
     definition.name = name;
     definition.baseName = base;

@@ -62,7 +62,8 @@ Lines LinesOf(const QmFormat& format) {
 
 // A request with its two formats.
 struct Editing {
-  explicit Editing(QmFormat baseFormat, QmFormat variable = QmFormat()) : format(std::move(variable)), base(std::move(baseFormat)) {
+  explicit Editing(QmFormat baseFormat, QmFormat variable = QmFormat())
+      : format(std::move(variable)), base(std::move(baseFormat)) {
     request.BaseName = "Sex";
   }
   QmFormat format;
@@ -231,9 +232,9 @@ TEST_F(EditVariableDialogTest, Base11CodesAreTypedInDisplayFormAndStoredConverte
 
 TEST_F(EditVariableDialogTest, StoredLinesAreReadBackInAnyCodeOrder) {
   // Labelled codes out of ascending order, one of them inside the typed range.
-  Editing editing(MakeFormat("Age Codes", {{"0-127", "* 000-127"}, {"201", "Not stated"}, {"200", "Unknown"},
-                                           {"5", "Five years"}}),
-                  MakeFormat("Young", {{"0-14,200", "Young or unknown"}, {"15-127", "  Older"}, {"201", "Unstated"}}));
+  Editing editing(
+      MakeFormat("Age Codes", {{"0-127", "* 000-127"}, {"201", "Not stated"}, {"200", "Unknown"}, {"5", "Five years"}}),
+      MakeFormat("Young", {{"0-14,200", "Young or unknown"}, {"15-127", "  Older"}, {"201", "Unstated"}}));
   editing.request.Action = DictUpdateStruct::kModify;
   const int result = Run(editing, [&](TDialogDriver& d) {
     EXPECT_EQ(Groupings(d), (Rows{"Young or unknown", "  Older", "Unstated"}));
@@ -275,8 +276,7 @@ TEST_F(EditVariableDialogTest, GroupingNamesAreMadeUniqueAndCut) {
     EXPECT_EQ(dialog.GetUniqueGroupingName("male", &sorted, truncated), "male") << "a sorted list is exact";
     EXPECT_EQ(dialog.GetUniqueGroupingName("Male", &sorted, truncated), "Male(1)");
     EXPECT_FALSE(truncated);
-    EXPECT_EQ(dialog.GetUniqueGroupingName(std::string(60, 'a'), &sorted, truncated),
-              std::string(54, 'a') + "...(1)");
+    EXPECT_EQ(dialog.GetUniqueGroupingName(std::string(60, 'a'), &sorted, truncated), std::string(54, 'a') + "...(1)");
     EXPECT_TRUE(truncated);
     truncated = false;
     EXPECT_EQ(dialog.GetUniqueGroupingName(std::string(70, 'b'), nullptr, truncated), std::string(57, 'b') + "...");
@@ -306,8 +306,9 @@ TEST_F(EditVariableDialogTest, RenamesAreCheckedAndARefusalReopensTheEdit) {
         {" MALE ", "ALERT:\n\nThe specified name already exists."},
         {std::string(70, ' '), "ALERT:\n\nThe grouping label can not be all blanks."},
         {std::string(65, ' ') + "x", truncated + "\nCan not be all blanks."},
-        {"a'b", "ALERT:\n\nIllegal character in grouping name.\nSingle quotes, tildes, equal signs and square "
-                "brackets are not allowed."},
+        {"a'b",
+         "ALERT:\n\nIllegal character in grouping name.\nSingle quotes, tildes, equal signs and square "
+         "brackets are not allowed."},
     };
     for (const Refusal& refusal : refusals) {
       ui.ExpectBox(refusal.alert, "Rename Grouping").WithType(MB_OK | MB_ICONEXCLAMATION);
@@ -367,8 +368,7 @@ TEST_F(EditVariableDialogTest, AddAllAndAddRestNameTheirGroupings) {
 TEST_F(EditVariableDialogTest, AtMost32000GroupingsAreMade) {
   Editing editing(MakeFormat("Many", {{"0-32000", "* 00000-32000"}}));
   Run(editing, [&](TDialogDriver& d) {
-    AddEachCode(ui, d, V::kAddAllId, true,
-                "ERROR:\n\nToo many groupings.  A maximum of 32000 groupings are allowed.");
+    AddEachCode(ui, d, V::kAddAllId, true, "ERROR:\n\nToo many groupings.  A maximum of 32000 groupings are allowed.");
     ASSERT_EQ(Groupings(d).size(), 32000u);
     EXPECT_EQ(Groupings(d).back(), "31999");
     d.SetText(V::kSelectedId, "32000");
@@ -440,8 +440,9 @@ TEST_F(EditVariableDialogTest, TheGroupingListsKeysSelectAllAndDelete) {
 }
 
 TEST_F(EditVariableDialogTest, IndentingAddsALevelAndUnindentingTakesOne) {
-  Editing editing(RangeBase(), MakeFormat("Levels", {{"1", "a"}, {"2", " b"}, {"3", "  c"}, {"4", "   d"},
-                                                     {"5", std::string(59, 'e')}}));
+  Editing editing(
+      RangeBase(),
+      MakeFormat("Levels", {{"1", "a"}, {"2", " b"}, {"3", "  c"}, {"4", "   d"}, {"5", std::string(59, 'e')}}));
   editing.request.Action = DictUpdateStruct::kModify;
   Run(editing, [&](TDialogDriver& d) {
     d.ClickRow(V::kGroupingsId, 0);
@@ -458,10 +459,11 @@ TEST_F(EditVariableDialogTest, IndentingAddsALevelAndUnindentingTakesOne) {
     ClickAndPump(d, V::kUnindentId);
     d.ClickRow(V::kGroupingsId, 0);
     d.ClickRow(V::kGroupingsId, 4, TDialogDriver::kShift);
-    ui.ExpectBox("No groupings have been indented because at least one resulting\ngrouping name would be too long.  "
-                 "The first such name is:\n\n" +
-                     std::string(59, 'e') + "\n\nGrouping names can not be longer than 60 characters.",
-                 "Indent Groupings")
+    ui.ExpectBox(
+          "No groupings have been indented because at least one resulting\ngrouping name would be too long.  "
+          "The first such name is:\n\n" +
+              std::string(59, 'e') + "\n\nGrouping names can not be longer than 60 characters.",
+          "Indent Groupings")
         .WithType(MB_OK | MB_ICONEXCLAMATION);
     ClickAndPump(d, V::kIndentId);
     EXPECT_EQ(Groupings(d)[0], "  a") << "nothing indented";
@@ -515,7 +517,9 @@ TEST_F(EditVariableDialogTest, OkRefusesWhatCannotBeAVariable) {
   TTestSessionWindow& window = SessionWindow();
   Editing modified(LabelBase(), MakeFormat("sex", {{"1-2", "Both"}}));
   modified.request.Action = DictUpdateStruct::kModify;
-  EXPECT_EQ(Run(modified, [](TDialogDriver& d) { d.Click(IDOK); }, &window), IDOK);
+  EXPECT_EQ(Run(
+                modified, [](TDialogDriver& d) { d.Click(IDOK); }, &window),
+            IDOK);
   EXPECT_EQ(LinesOf(modified.format), (Lines{{"1-2", "Both"}}));
 }
 

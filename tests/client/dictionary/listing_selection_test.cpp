@@ -123,9 +123,8 @@ TEST_F(ListingSelectionTest, AStatementMadeOnLabelsListsExactlyTheCasesOfTheirCo
                                        "AND {Demographics.Race} = 'Black'\r\n"
                                        "AND {Tumour.Stage} != 'Unknown/unstaged'")
                          .GetSearchStatement());
-  EXPECT_EQ(converted,
-            QmSearchStatement("{main.Primary Site} = 2,4\r\nAND {main.Race} = 2\r\nAND {main.Stage} != 9")
-                .GetSearchStatement());
+  EXPECT_EQ(converted, QmSearchStatement("{main.Primary Site} = 2,4\r\nAND {main.Race} = 2\r\nAND {main.Stage} != 9")
+                           .GetSearchStatement());
 
   // The sample case listing, every record of its own (no person selection), with the selection.
   TSession session;

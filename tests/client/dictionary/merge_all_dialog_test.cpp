@@ -30,8 +30,8 @@ class MergeAllDialogTest : public SessionFixture {
     for (uint16_t n = 0; n < database.GetNumDataFields() && paths.size() < count; ++n) {
       const QmField& field = database.GetFieldByNumber(n);
       if ((field.GetFlags(false) & kFieldHidden) == 0 && field.GetCategory() > 0) {
-        paths.push_back({database.GetCategoryName(static_cast<uint16_t>(field.GetCategory() - 1)),
-                         field.GetName().GetCString()});
+        paths.push_back(
+            {database.GetCategoryName(static_cast<uint16_t>(field.GetCategory() - 1)), field.GetName().GetCString()});
       }
     }
     return paths;
@@ -56,8 +56,9 @@ TEST_F(MergeAllDialogTest, ChoosingMovingAndTheRefusals) {
     EXPECT_TRUE(d.IsOpen());
 
     Choose(d, paths[0]);
-    ui.ExpectBox("ALERT:\n\n'" + paths[0][1] + "' has already been selected.  Each variable\nmay only be selected once.",
-                 "Add Variable");
+    ui.ExpectBox(
+        "ALERT:\n\n'" + paths[0][1] + "' has already been selected.  Each variable\nmay only be selected once.",
+        "Add Variable");
     Choose(d, paths[0]);
     Choose(d, paths[1]);
     EXPECT_EQ(d.GetItems(MA::kChosenId), (std::vector<std::string>{paths[0][1], paths[1][1]}));

@@ -72,9 +72,10 @@ TEST_F(SearchDlgTest, DeletingAndMovingKeepParenthesesMatched) {
   Load("({Tumor.Site} = 'Lung'\r\nOR {Tumor.Site} = 'Colon')\r\nAND {Demographics.Sex} = 'Male'");
   const auto script = [&](TDialogDriver& d) {
     d.Select(S::kStatementId, 0);
-    ui_.ExpectBox("Removal of line(s) would result in mismatched parentheses.\nPlease remove parentheses then try "
-                  "again.",
-                  "Error Removing Line(s)");
+    ui_.ExpectBox(
+        "Removal of line(s) would result in mismatched parentheses.\nPlease remove parentheses then try "
+        "again.",
+        "Error Removing Line(s)");
     d.Click(S::kDeleteId);
     d.Select(S::kStatementId, 1);
     ui_.ExpectBox("Moving line(s) could result in mismatched parentheses.\nPlease remove parentheses then try again.",
@@ -111,17 +112,19 @@ TEST_F(SearchDlgTest, CopiedMiddleLinesPasteAndOkStoresTheStatement) {
     d.Click(S::kCopyId);
     EXPECT_EQ(TClipboard::GetText(), "AND {Demographics.Sex} = 'Male'\r\nAND {Demographics.Age} = 1-4\r\n");
     d.SelectItems(S::kStatementId, {0});
-    ui_.ExpectBox("New line(s) will be inserted after the selected line(s).\n\nDo you wish to replace the selected "
-                  "lines instead?",
-                  "Paste Search Lines")
+    ui_.ExpectBox(
+           "New line(s) will be inserted after the selected line(s).\n\nDo you wish to replace the selected "
+           "lines instead?",
+           "Paste Search Lines")
         .Answer(IDYES);
     d.Click(S::kPasteId);
     EXPECT_EQ(d.GetItems(S::kStatementId)[0], "{Demographics.Sex} = 'Male'") << "pasted at line 0";
     EXPECT_EQ(d.GetItems(S::kStatementId).size(), 4u);
     TClipboard::SetText("{Tumor.Site} = 'Lung'\r\n{Tumor.Site} = 'Colon'\r\n");
-    ui_.ExpectBox("WARNING:\n\nSearch line(s) could not be copied from the\nclipboard because of invalid search "
-                  "syntax.\n\nIn line 2: No conjunction found! All lines but the first need a conjunction.",
-                  "Paste Lines");
+    ui_.ExpectBox(
+        "WARNING:\n\nSearch line(s) could not be copied from the\nclipboard because of invalid search "
+        "syntax.\n\nIn line 2: No conjunction found! All lines but the first need a conjunction.",
+        "Paste Lines");
     d.Click(S::kPasteId);
     d.Click(S::kOkId);
   };
@@ -143,9 +146,10 @@ TEST_F(SearchDlgTest, ALineLongerThanTheLimitIsRefused) {
     d.Dialog().SendMessage(WM_VALUEEDITKEY);
     d.SetText(S::kValueEditId, typed);
     EXPECT_EQ(d.GetItems(S::kStatementId)[0].size(), static_cast<size_t>(S::kMaxLineLength));
-    ui_.ExpectBox("The resulting search line would contain 13,961 characters (13,960 is the max).\n\nYou may use a "
-                  "user-defined variable to include that many values.",
-                  "Search Syntax");
+    ui_.ExpectBox(
+        "The resulting search line would contain 13,961 characters (13,960 is the max).\n\nYou may use a "
+        "user-defined variable to include that many values.",
+        "Search Syntax");
     d.Dialog().SendMessage(WM_VALUEEDITKEY);
     d.SetText(S::kValueEditId, typed + "1");
     ui_.ExpectBox("All changes will be lost.\nContinue?", "Cancel").Answer(IDYES);
@@ -276,8 +280,8 @@ TEST_F(SearchDlgTest, TheParenthesisButtonsFollowTheSelectedBlock) {
     bool removeAll;
   };
   const Case cases[] = {
-      {{0, 1}, true, true, false},  {{0, 1, 2}, true, true, true}, {{1, 2}, false, false, false},
-      {{2}, false, false, false},   {{0}, false, false, false},
+      {{0, 1}, true, true, false}, {{0, 1, 2}, true, true, true}, {{1, 2}, false, false, false},
+      {{2}, false, false, false},  {{0}, false, false, false},
   };
   Load(statement);
   const auto script = [&](TDialogDriver& d) {
@@ -289,9 +293,10 @@ TEST_F(SearchDlgTest, TheParenthesisButtonsFollowTheSelectedBlock) {
       EXPECT_EQ(d.IsEnabled(S::kDeleteAllParenthesesId), c.removeAll);
     }
     d.SelectItems(S::kStatementId, {1, 2});
-    ui_.ExpectBox("Removal of line(s) would result in mismatched parentheses.\nPlease remove parentheses then try "
-                  "again.",
-                  "Error Removing Line(s)");
+    ui_.ExpectBox(
+        "Removal of line(s) would result in mismatched parentheses.\nPlease remove parentheses then try "
+        "again.",
+        "Error Removing Line(s)");
     d.Click(S::kDeleteId);
     d.SelectItems(S::kStatementId, {0, 1});
     d.Click(S::kDeleteParenthesesId);
@@ -368,9 +373,10 @@ TEST_F(SearchDlgTest, TheStatementListsControlKeysMoveCopyAndPaste) {
     d.Key('C', TDialogDriver::kCtrl);
     EXPECT_EQ(TClipboard::GetText(), moved[1] + "\r\n");
     TClipboard::SetText("AND {Tumor.Site} = 'Colon'\r\n");
-    ui_.ExpectBox("New line(s) will be inserted after the selected line(s).\n\nDo you wish to replace the selected "
-                  "lines instead?",
-                  "Paste Search Lines")
+    ui_.ExpectBox(
+           "New line(s) will be inserted after the selected line(s).\n\nDo you wish to replace the selected "
+           "lines instead?",
+           "Paste Search Lines")
         .Answer(IDNO);
     d.Key('V', TDialogDriver::kCtrl);
     EXPECT_EQ(d.GetItems(S::kStatementId).size(), 4u);

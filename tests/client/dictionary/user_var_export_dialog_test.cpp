@@ -136,9 +136,7 @@ TEST_F(UserVarExportDialogTest, ImportListsAFilesValidVariablesAndEndsWithItsRes
 }
 
 TEST_F(UserVarExportDialogTest, AnotherDatabasesUserFileMustLieInTheUsersFolder) {
-  ExtendCatalogue([](QmIniFile& ini) {
-    AddDatabaseSection(ini, 7, "Elsewhere", {{"UserFormat", "../outside.fmx"}});
-  });
+  ExtendCatalogue([](QmIniFile& ini) { AddDatabaseSection(ini, 7, "Elsewhere", {{"UserFormat", "../outside.fmx"}}); });
   TObDatabase& database = Database();
   QmString userFolder;
   TPreferences().GetDataUser(userFolder, true);

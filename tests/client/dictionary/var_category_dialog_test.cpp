@@ -97,10 +97,12 @@ TEST_F(VarCategoryDialogTest, NewNamesAndRefusedRenames) {
     };
     const std::vector<Case> refusals{
         {"   ", blanks},
-        {"a'b", "ALERT:\n\nInvalid category name.\nSingle quotes, tildes, equal signs and square brackets are not "
-                "allowed."},
-        {"{x}", "ALERT:\n\nInvalid category name.\nSingle quotes, tildes, equal signs and square brackets are not "
-                "allowed."},
+        {"a'b",
+         "ALERT:\n\nInvalid category name.\nSingle quotes, tildes, equal signs and square brackets are not "
+         "allowed."},
+        {"{x}",
+         "ALERT:\n\nInvalid category name.\nSingle quotes, tildes, equal signs and square brackets are not "
+         "allowed."},
         {"users", "ALERT:\n\nThe specified category name already exists."},
     };
     d.ClickRow(D::kCategoriesId, 1);
@@ -182,7 +184,7 @@ TEST_F(VarCategoryDialogTest, MovingDeletingAndRenamingKeepCategoriesAndOkReache
     const char* name;
     const char* category;
   } cases[] = {
-      {&first, "Alpha", "Zz Top"}, {&first, "Beta", "User-Defined"}, {&first, "Gamma", "Zz Top"},
+      {&first, "Alpha", "Zz Top"},  {&first, "Beta", "User-Defined"},  {&first, "Gamma", "Zz Top"},
       {&second, "Alpha", "Zz Top"}, {&second, "Beta", "User-Defined"}, {&other, "Alpha", "Mine"},
   };
   for (const auto& c : cases) {

@@ -112,11 +112,10 @@ TEST_F(JobStatusPanelTest, TheStatisticLineNamesTheStatisticAndTheSizeOfTheResul
 }
 
 TEST_F(JobStatusPanelTest, TheDatabaseLineEndsBeforeALinkedDatabase) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"Registry 1975-2020", "Registry 1975-2020"},
-      {"Registry - Linked To Deaths", "Registry"},
-      {"R - Linked To Deaths", "R"},
-      {" - Linked To Deaths", " - Linked To Deaths"}};
+  const std::vector<std::pair<std::string, std::string>> cases = {{"Registry 1975-2020", "Registry 1975-2020"},
+                                                                  {"Registry - Linked To Deaths", "Registry"},
+                                                                  {"R - Linked To Deaths", "R"},
+                                                                  {" - Linked To Deaths", " - Linked To Deaths"}};
   for (const auto& [database, shown] : cases) {
     TSession session(0);
     session.SetDatabase(database.c_str());
@@ -130,7 +129,8 @@ TEST_F(JobStatusPanelTest, TheLinesShowWholeInThePanel) {
   for (const int32_t statistic : {7, 10}) {
     TSession session(statistic);
     session.SetParameter(survival_parameters::kCaseListing, 1);
-    session.SetDatabase("Synthetic Registry Incidence, 4 Registries, 1992-2021 - Linked To Synthetic Registry Patients");
+    session.SetDatabase(
+        "Synthetic Registry Incidence, 4 Registries, 1992-2021 - Linked To Synthetic Registry Patients");
     panel_.SetDescription("survival-relative.vs", session);
     EXPECT_EQ(ui_test::CutTexts(panel_), std::vector<std::string>{}) << statistic;
   }

@@ -107,8 +107,8 @@ class RecordingWindows : public TShellWindows {
 
   TMDIChild& MakeMatrixWindow(TMDIClient& client, const TSession& session, std::unique_ptr<VellMatrix3> matrix,
                               const std::string& path) override {
-    auto window = std::make_unique<TResultWindow>(client, MatrixWindowClass(session.GetSessionType()),
-                                                  "Matrix " + path, fail);
+    auto window =
+        std::make_unique<TResultWindow>(client, MatrixWindowClass(session.GetSessionType()), "Matrix " + path, fail);
     window->session = std::make_unique<TSession>(session);
     window->matrix = std::move(matrix);
     return client.Adopt(std::move(window));

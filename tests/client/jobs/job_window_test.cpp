@@ -150,8 +150,7 @@ TEST_F(JobWindowTest, EachCompletionCodeEndsTheWindowAsItShould) {
     bool outputKept;
   };
   const std::vector<Case> cases = {
-      {"library exception",
-       [](ScriptedJob&) -> int32_t { QmException::Throw("The calculation failed", "Scripted"); },
+      {"library exception", [](ScriptedJob&) -> int32_t { QmException::Throw("The calculation failed", "Scripted"); },
        "ERROR: The calculation failed", true, true},
       {"other exception", [](ScriptedJob&) -> int32_t { throw std::runtime_error("no"); },
        "ERROR:  Unknown (non-Qm) exception", true, true},
@@ -228,7 +227,8 @@ TEST_F(JobWindowTest, AResultWindowThatFailsLeavesTheMessageAndTheOutput) {
 
 TEST_F(JobWindowTest, AServerJobOffersFinishOfflineAndShowsItsMessagesAndFailures) {
   const ServerComm nowhere("obp://127.0.0.1:1");
-  TServerThread& job = Open(std::make_unique<TServerThread>(Client(), "Remote", Sample("crude-rates.vi"), nowhere, false));
+  TServerThread& job =
+      Open(std::make_unique<TServerThread>(Client(), "Remote", Sample("crude-rates.vi"), nowhere, false));
   EXPECT_TRUE(job.GetJob().OffersFinishOffline());
   EXPECT_TRUE(job.GetPanel().ChildWithId(106)->IsWindowVisible());
   ASSERT_TRUE(WaitForEnd(job));

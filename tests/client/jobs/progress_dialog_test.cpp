@@ -225,8 +225,8 @@ TEST(QmProgressTest, TheDefaultsMapPositionsAndAmountsOntoTheRange) {
   progress.StepIt();
   progress.ResetPosition();
   progress.SetMessage("Sorting");
-  EXPECT_EQ(progress.events, (std::vector<std::string>{"percent 50", "show 50", "percent 60", "percent 60",
-                                                       "percent 0", "text Sorting 0"}));
+  EXPECT_EQ(progress.events, (std::vector<std::string>{"percent 50", "show 50", "percent 60", "percent 60", "percent 0",
+                                                       "text Sorting 0"}));
   EXPECT_EQ(progress.GetPosition(), -50);
   EXPECT_EQ(progress.GetPercent(), 0);
 }

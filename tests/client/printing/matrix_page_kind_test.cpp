@@ -14,10 +14,10 @@ TEST(MatrixPageKindTest, SessionTypeAndDescriptorFlagsGiveTheKind) {
     int kind;
   };
   const Case cases[] = {
-      {TSession::kRate, 0x40, 5},        {TSession::kFrequency, 0, 5},     {TSession::kMpSir, 0x40, 6},
-      {TSession::kPrevalence, 0x40, 7},  {TSession::kPrevalence, 0x140, 7}, {TSession::kPrevalence, 0x100, 1},
-      {TSession::kPrevalence, 0x80, 8},  {TSession::kSurvival, 0x40, 0},   {TSession::kSurvival, 0x80, 1},
-      {TSession::kSurvival, 0x200, 2},   {TSession::kSurvival, 0x400, 3},  {TSession::kSurvival, 0, 4},
+      {TSession::kRate, 0x40, 5},       {TSession::kFrequency, 0, 5},      {TSession::kMpSir, 0x40, 6},
+      {TSession::kPrevalence, 0x40, 7}, {TSession::kPrevalence, 0x140, 7}, {TSession::kPrevalence, 0x100, 1},
+      {TSession::kPrevalence, 0x80, 8}, {TSession::kSurvival, 0x40, 0},    {TSession::kSurvival, 0x80, 1},
+      {TSession::kSurvival, 0x200, 2},  {TSession::kSurvival, 0x400, 3},   {TSession::kSurvival, 0, 4},
       {TSession::kSurvival, 0x440, 0},
   };
   for (const Case& c : cases) {

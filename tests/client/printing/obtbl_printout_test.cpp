@@ -192,7 +192,8 @@ TEST_F(ObtblPrintoutTest, AWideListingPrintsItsColumnPiecesStackedOrOnASheetEach
       EXPECT_LT(sections.GetPrintPageCount(), 4) << "several pieces share a sheet";
       EXPECT_EQ(printout.GetResultPrintPages(), sections.GetPrintPageCount());
       const ui_test::TRecordedPage& sheet = Sheet(before + leading);
-      for (const char* name : {"F0", "F9", "F18"}) EXPECT_NE(sheet.FindText(name), nullptr) << name;
+      for (const char* name : {"F0", "F9", "F18"})
+        EXPECT_NE(sheet.FindText(name), nullptr) << name;
     } else {
       EXPECT_EQ(printout.GetRowsPerBlock(), perPage);
       const int32_t blocks = (200 + perPage - 1) / perPage;
@@ -262,7 +263,8 @@ TEST_F(ObtblPrintoutTest, ListingsWithoutPrintableRowsPrintTheSessionAlone) {
     bool asks;
   };
   std::string manyFootnotes = "Title<|";
-  for (int line = 0; line < 120; ++line) manyFootnotes += "F~";
+  for (int line = 0; line < 120; ++line)
+    manyFootnotes += "F~";
   const std::vector<Case> cases = {
       {"column too wide", 10, 1200, "Title<|Note<|", true},
       {"no room for a row", 10, 80, manyFootnotes + "last<|", true},
@@ -270,7 +272,8 @@ TEST_F(ObtblPrintoutTest, ListingsWithoutPrintableRowsPrintTheSessionAlone) {
   };
   for (const Case& c : cases) {
     TScriptedModalHost ui;
-    if (c.asks) ui.ExpectBox(kDoesNotFit, "Print").Answer(IDOK);
+    if (c.asks)
+      ui.ExpectBox(kDoesNotFit, "Print").Answer(IDOK);
     TDataTable& grid = Show(kRates, 3, c.records, c.width, c.information);
     const size_t before = device_.Pages().size();
     TObtblPrintout printout(printer_, "Case Listing", grid, "Orbalux", session_, false, 250, 250, 250, 250);

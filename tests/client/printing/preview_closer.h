@@ -29,12 +29,15 @@ inline void CloseThePreviewWhenShown(TShownPreview& shown, int tries = 250) {
     TPrintPreviewWin* preview = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       auto* window = dynamic_cast<TPrintPreviewWin*>(ui_runtime::WindowFromHandle(ui_runtime::HandleOfWidget(widget)));
-      if (window != nullptr && window->IsWindow()) preview = window;
+      if (window != nullptr && window->IsWindow())
+        preview = window;
     }
     const TPrintDialog::TData& setup = GetQelApp()->GetPrinter().GetSetup();
     if (preview == nullptr || setup.MaxPage <= 1) {
-      if (tries > 0) CloseThePreviewWhenShown(shown, tries - 1);
-      if (preview == nullptr || tries > 0) return;
+      if (tries > 0)
+        CloseThePreviewWhenShown(shown, tries - 1);
+      if (preview == nullptr || tries > 0)
+        return;
     }
     shown.caption = preview->GetCaption();
     shown.maxPage = setup.MaxPage;

@@ -29,14 +29,15 @@ TEST(PrintPageGeometryTest, MarginsInUse) {
   struct Case {
     int titleBlock, entered, layoutTop, drawingTop;
   };
-  const Case tops[] = {{28, 25, 73, 45}, {28, 40, 73, 45}, {28, 46, 73, 46}, {28, 100, 100, 100}, {42, 87, 87, 87},
-                       {42, 86, 87, 86}};
+  const Case tops[] = {{28, 25, 73, 45},    {28, 40, 73, 45}, {28, 46, 73, 46},
+                       {28, 100, 100, 100}, {42, 87, 87, 87}, {42, 86, 87, 86}};
   for (const Case& c : tops) {
     EXPECT_EQ(LayoutTopMargin(c.titleBlock, c.entered), c.layoutTop) << c.entered;
     EXPECT_EQ(DrawingTopMargin(c.entered), c.drawingTop) << c.entered;
   }
   const std::pair<int, int> bottoms[] = {{0, 35}, {20, 35}, {35, 35}, {36, 36}, {50, 50}};
-  for (const auto& [entered, used] : bottoms) EXPECT_EQ(BottomMarginInUse(entered), used) << entered;
+  for (const auto& [entered, used] : bottoms)
+    EXPECT_EQ(BottomMarginInUse(entered), used) << entered;
 }
 
 TEST(PrintPageGeometryTest, PagesToPrint) {
@@ -46,7 +47,7 @@ TEST(PrintPageGeometryTest, PagesToPrint) {
     long long pages;
   };
   const Case cases[] = {
-      {PD_ALLPAGES, 1, 1, 50, 1, 50},  {PD_ALLPAGES, 1, 1, 51, 1, 51}, {PD_ALLPAGES, 1, 1, 10, 5, 50},
+      {PD_ALLPAGES, 1, 1, 50, 1, 50},   {PD_ALLPAGES, 1, 1, 51, 1, 51},   {PD_ALLPAGES, 1, 1, 10, 5, 50},
       {PD_PAGENUMS, 3, 7, 100, 11, 55}, {PD_PAGENUMS, 3, 7, 100, 10, 50},
   };
   for (const Case& c : cases) {

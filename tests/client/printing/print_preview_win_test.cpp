@@ -198,7 +198,8 @@ TEST(PreviewZoomRangeTest, PageHeightAtTheWindowWidthInStepsOfEleven) {
                         {{5100, 6600}, 800, {96, 96}, 94},
                         {{6600, 5100}, 800, {96, 120}, 70},
                         {{0, 5100}, 800, {96, 96}, 0}};
-  for (const Case& c : cases) EXPECT_EQ(PreviewZoomRange(c.extent, c.width, c.dpi, 11), c.range) << c.width;
+  for (const Case& c : cases)
+    EXPECT_EQ(PreviewZoomRange(c.extent, c.width, c.dpi, 11), c.range) << c.width;
 }
 
 TEST(PreviewPlacementTest, OverTheFrameAtLeastTwoThirdsOfTheScreenAndOnIt) {

@@ -13,7 +13,9 @@ constexpr int kWidth = 1000;
 constexpr int kHeight = 600;
 constexpr int kGap = 45;
 
-TAxisSplit Whole(int size) { return {{0}, {size}, size, true}; }
+TAxisSplit Whole(int size) {
+  return {{0}, {size}, size, true};
+}
 
 TAxisSplit Pieces(std::vector<int32_t> starts, std::vector<int> sizes, int64_t total) {
   return {std::move(starts), std::move(sizes), total, true};
@@ -23,13 +25,16 @@ TAxisSplit Pieces(std::vector<int32_t> starts, std::vector<int> sizes, int64_t t
 std::string Layout(const TPrintSections& sections) {
   std::string text;
   for (int32_t p = 0; p < sections.GetPrintPageCount(); ++p) {
-    if (p > 0) text += '|';
+    if (p > 0)
+      text += '|';
     bool firstRow = true;
     for (const TSectionRow& row : sections.RowsOfPrintPage(p)) {
-      if (!firstRow) text += '/';
+      if (!firstRow)
+        text += '/';
       firstRow = false;
       for (int32_t s = row.first; s < row.first + row.count; ++s) {
-        if (s > row.first) text += ',';
+        if (s > row.first)
+          text += ',';
         text += std::to_string(s);
       }
     }
@@ -54,14 +59,19 @@ TEST(PrintSectionsTest, ResultPagesArePlacedByTheirFitKindAndTheSeparatePagesCho
     std::string layout;
   };
   const std::vector<Case> cases = {
-      {"whole pages share a printed page while they fit", false,
+      {"whole pages share a printed page while they fit",
+       false,
        {{5, 0, Whole(200), Whole(800)}, {5, 0, Whole(200), Whole(800)}, {5, 0, Whole(200), Whole(800)}},
        "0/1|2"},
       {"separate pages", true, {{5, 0, Whole(100), Whole(800)}, {5, 0, Whole(100), Whole(800)}}, "0|1"},
-      {"a change of kind starts a printed page", false,
-       {{0, 0, Whole(100), Whole(800)}, {0, 0, Whole(100), Whole(800)}, {1, 0, Whole(100), Whole(800)}}, "0/1|2"},
-      {"the footnotes under a page take room", false,
-       {{0, 150, Whole(200), Whole(800)}, {0, 150, Whole(200), Whole(800)}}, "0|1"},
+      {"a change of kind starts a printed page",
+       false,
+       {{0, 0, Whole(100), Whole(800)}, {0, 0, Whole(100), Whole(800)}, {1, 0, Whole(100), Whole(800)}},
+       "0/1|2"},
+      {"the footnotes under a page take room",
+       false,
+       {{0, 150, Whole(200), Whole(800)}, {0, 150, Whole(200), Whole(800)}},
+       "0|1"},
       {"column pieces, one per row", false, {{5, 0, Whole(200), wide}}, "0/1|2"},
       {"row blocks side by side", false, {{5, 0, tall, Whole(300)}}, "0,1"},
       {"row blocks of column pieces", false, {{5, 0, tall, wide}}, "0|1|2|3|4|5"},

@@ -52,7 +52,8 @@ std::string Text(const std::vector<std::string>& pages) {
   std::ostringstream out;
   WriteSessionInfoText(out, "Session", {2009, 4, 14, "4.1.2"}, pages);
   std::string text = out.str();
-  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+    text.erase(at, 1);
   return text;
 }
 
@@ -73,7 +74,8 @@ TSessionVar Variable(const char* base, const char* name, int32_t dimension, int3
   TSessionVar variable(base, dimension, 99, type);
   variable.SetName(name);
   variable.SetOrigin(origin);
-  for (const auto& [label, value] : groups) variable.AddFormat(label, value, nullptr);
+  for (const auto& [label, value] : groups)
+    variable.AddFormat(label, value, nullptr);
   return variable;
 }
 
@@ -115,7 +117,8 @@ TSession MpSirSession(const TSession& sample) {
   events.SetType(TSessionVar::kMpSirEvent);
   events.SetDimension(TSessionVar::kNotApplicable);
   QmSet selected(events.GetNumFormats());
-  for (int32_t i = 1; i <= events.GetNumFormats(); i += 2) selected.SelectRecord(i, true);
+  for (int32_t i = 1; i <= events.GetNumFormats(); i += 2)
+    selected.SelectRecord(i, true);
   events.SetEvents(&selected);
   session.AddVariable(events);
   TSessionVar inclusion = Variable("Race", "Race", TSessionVar::kNotApplicable, TSessionVar::kMpSirRateInclusion,
@@ -123,7 +126,8 @@ TSession MpSirSession(const TSession& sample) {
   inclusion.GetFormat(0)->SetRawLabel("{Race} = '1'");
   session.AddVariable(inclusion);
   session.AddVariable(Variable("Age at Diagnosis", "Age at Diagnosis", TSessionVar::kNotApplicable,
-                               TSessionVar::kNotSpecial, TSessionVar::kBase, {{"0-49 years", "0-49"}, {"50+", "50-120"}}));
+                               TSessionVar::kNotSpecial, TSessionVar::kBase,
+                               {{"0-49 years", "0-49"}, {"50+", "50-120"}}));
   const std::vector<std::pair<const char*, const char*>> ages = {{"Under 50", "0-49"}, {"50 and over", "50-120"}};
   session.AddVariable(
       Variable("Age at Diagnosis", "Age 2 groups", TSessionVar::kRow, TSessionVar::kUserAge, TSessionVar::kUser, ages));
@@ -178,7 +182,8 @@ TEST_F(SessionInfoLinesTest, SessionsOfEveryKindGiveTheirGoldenTexts) {
 
 TSession Rates(int32_t statistic, const std::vector<std::pair<int, double>>& parameters) {
   TSession session(statistic);
-  for (const auto& [index, value] : parameters) session.SetParameter(index, value);
+  for (const auto& [index, value] : parameters)
+    session.SetParameter(index, value);
   return session;
 }
 
@@ -310,8 +315,10 @@ TEST_F(SessionInfoLinesTest, EdgeCasesOfTheLines) {
   };
   for (const Case& c : cases) {
     const std::string text = Text(c.session());
-    for (const std::string& part : c.present) EXPECT_NE(text.find(part), std::string::npos) << c.what << "\n" << text;
-    for (const std::string& part : c.absent) EXPECT_EQ(text.find(part), std::string::npos) << c.what << "\n" << text;
+    for (const std::string& part : c.present)
+      EXPECT_NE(text.find(part), std::string::npos) << c.what << "\n" << text;
+    for (const std::string& part : c.absent)
+      EXPECT_EQ(text.find(part), std::string::npos) << c.what << "\n" << text;
   }
 }
 

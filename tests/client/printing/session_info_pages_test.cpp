@@ -29,13 +29,15 @@ TEST(SessionInfoPagesTest, FirstLineOpensAPageAndLinesAreEncoded) {
   pages.AddTextLine("", kValueCode);
   pages.AddTextLine("second line", kValueCode, "Session Type:", kLabelCode, false);
   ASSERT_EQ(pages.GetPageCount(), 1);
-  EXPECT_EQ(Lines(pages.GetPageTexts()[0]),
-            (std::vector<std::string>{"6Session Type:^2Rate Session", "7Suggested Citation^2 ", "2", "5^2second line"}));
+  EXPECT_EQ(
+      Lines(pages.GetPageTexts()[0]),
+      (std::vector<std::string>{"6Session Type:^2Rate Session", "7Suggested Citation^2 ", "2", "5^2second line"}));
 }
 
 TEST(SessionInfoPagesTest, FortyFiveLinesOfFifteenFillAPage) {
   TSessionInfoPages pages(FixedMeasure(), 684, 1008, 166, 10);
-  for (int i = 0; i < 46; ++i) pages.AddTextLine("v" + std::to_string(i), kValueCode);
+  for (int i = 0; i < 46; ++i)
+    pages.AddTextLine("v" + std::to_string(i), kValueCode);
   ASSERT_EQ(pages.GetPageCount(), 2);
   EXPECT_EQ(Lines(pages.GetPageTexts()[0]).size(), 45u);
   EXPECT_EQ(pages.GetPageTexts()[1], "2v45");
@@ -83,9 +85,11 @@ TEST(SessionInfoPagesTest, WrappedValuesAreCutWhereTheyFit) {
       {"' 1'", 1008, {"2'1'"}},
       {"'1', '2'", 1008, {"2'1', '2'"}},
       // Breaks after 26 characters: the piece ends at the last break that still fits.
-      {"alpha beta gamma delta epsilon zeta eta theta iota kappa", 250,
+      {"alpha beta gamma delta epsilon zeta eta theta iota kappa",
+       250,
        {"2alpha beta gamma delta epsilon zeta ", "0eta theta iota kappa"}},
-      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaa,bbbbbbbbb;cccccccccc", 220,
+      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaa,bbbbbbbbb;cccccccccc",
+       220,
        {"2aaaaaaaaaaaaaaaaaaaaaaaaaaaaa,", "0bbbbbbbbb;cccccccccc"}},
   };
   for (const WrapCase& c : cases) {
@@ -108,12 +112,17 @@ TEST(SessionInfoPagesTest, WrappedLabelledValueKeepsBoldAndIndentsLaterPieces) {
 
 TEST(SessionInfoPagesTest, FontsOfCodes) {
   const std::pair<char, TInfoFont> cases[] = {
-      {kContinuedValueCode, TInfoFont::Normal}, {kListValueCode, TInfoFont::Normal},
-      {kValueCode, TInfoFont::Normal},          {kBoldValueCode, TInfoFont::Bold},
-      {kHeadingValueCode, TInfoFont::Heading},  {kEmptyLabelCode, TInfoFont::Normal},
-      {kLabelCode, TInfoFont::Bold},            {kHeadingLabelCode, TInfoFont::Heading},
+      {kContinuedValueCode, TInfoFont::Normal},
+      {kListValueCode, TInfoFont::Normal},
+      {kValueCode, TInfoFont::Normal},
+      {kBoldValueCode, TInfoFont::Bold},
+      {kHeadingValueCode, TInfoFont::Heading},
+      {kEmptyLabelCode, TInfoFont::Normal},
+      {kLabelCode, TInfoFont::Bold},
+      {kHeadingLabelCode, TInfoFont::Heading},
   };
-  for (const auto& [code, font] : cases) EXPECT_EQ(InfoFontOf(code), font) << code;
+  for (const auto& [code, font] : cases)
+    EXPECT_EQ(InfoFontOf(code), font) << code;
 }
 
 TEST(SessionInfoPagesTest, EncodedLinesDecode) {
@@ -161,7 +170,8 @@ TEST(SessionInfoPagesTest, DrawnTextIsCutAfterTheLastFittingBreak) {
       {"a,b;c d,eeeeeeeeeeeeeeeeeeeee", 41, {"a,b;c ", "d,", "eeeeeeeeeeeeeeeeeeeee"}},
       {forty, 100, {std::string_view(forty).substr(0, 30), std::string_view(forty).substr(30)}},
   };
-  for (const Case& c : cases) EXPECT_EQ(CutDrawnText(c.text, c.available, width), c.parts) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(CutDrawnText(c.text, c.available, width), c.parts) << c.text;
 }
 
 }  // namespace

@@ -26,8 +26,7 @@ TEST(SessionInfoTextTest, HeadThenLabelledAndValueLines) {
 }
 
 TEST(SessionInfoTextTest, UserDefinitionsHeadingEndsItsLine) {
-  EXPECT_EQ(Text({"7User Definitions^2 \n6Age:^20-4"}),
-            std::string(kHead) + "USER DEFINITIONS  \r\n Age:  0-4\r\n");
+  EXPECT_EQ(Text({"7User Definitions^2 \n6Age:^20-4"}), std::string(kHead) + "USER DEFINITIONS  \r\n Age:  0-4\r\n");
 }
 
 TEST(SessionInfoTextTest, ContinuedLabelsDropAndIndentationFollowsTheCodes) {
@@ -41,13 +40,14 @@ TEST(SessionInfoTextTest, ContinuedLabelsDropAndIndentationFollowsTheCodes) {
 }
 
 TEST(SessionInfoTextTest, LinesLaidOutByThePagesReadBack) {
-  TSessionInfoPages pages({[](char, std::string_view text) { return static_cast<int>(text.size()) * 6; },
-                           [](char) { return 15; }},
-                          30, 400, 166, 10);
+  TSessionInfoPages pages(
+      {[](char, std::string_view text) { return static_cast<int>(text.size()) * 6; }, [](char) { return 15; }}, 30, 400,
+      166, 10);
   pages.AddTextLine("Rate Session", kValueCode, "Session Type:", kLabelCode);
   pages.AddTextLine("", kValueCode);
   pages.AddWrappedText("'1','2'", kValueCode, "Values:", kLabelCode);
-  EXPECT_EQ(Text(pages.GetPageTexts()), std::string(kHead) + "Session Type:  Rate Session\r\n\r\nValues:  '1',  '2'\r\n");
+  EXPECT_EQ(Text(pages.GetPageTexts()),
+            std::string(kHead) + "Session Type:  Rate Session\r\n\r\nValues:  '1',  '2'\r\n");
 }
 
 }  // namespace

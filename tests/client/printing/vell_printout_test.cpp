@@ -28,7 +28,9 @@ TSession RateSession() {
   return session;
 }
 
-TPrintStamp Stamp() { return {2009, 4, 14, "4.1.2"}; }
+TPrintStamp Stamp() {
+  return {2009, 4, 14, "4.1.2"};
+}
 
 TEST(VellPrintoutTest, PrintsLabelledLinesWithHeaderAndFooterAtTheirPlaces) {
   ui_test::TRecordingPrinter device;
@@ -64,8 +66,9 @@ TEST(VellPrintoutTest, PrintsLabelledLinesWithHeaderAndFooterAtTheirPlaces) {
 
   std::ostringstream text;
   printout.WriteSessionInfoText(text);
-  EXPECT_TRUE(text.str().starts_with(
-      "Filename:\tCrude Rates\r\nOrbalux Version:\t4.1.2\r\nDate:\tApril 14, 2009\r\n \r\nSession Type:  Frequency\r\n"))
+  EXPECT_TRUE(
+      text.str().starts_with("Filename:\tCrude Rates\r\nOrbalux Version:\t4.1.2\r\nDate:\tApril 14, 2009\r\n "
+                             "\r\nSession Type:  Frequency\r\n"))
       << text.str();
   EXPECT_NE(text.str().find("\r\nDatabase:  Sample Registry\r\n\r\nSTATISTIC   \r\n"), std::string::npos)
       << "the lines of the session's kind follow the head: " << text.str();
@@ -98,7 +101,9 @@ TEST(VellPrintoutTest, MoreThanFiftyPagesAskFirstAndNoPrintsNothing) {
     int answer;
     size_t printed;
   };
-  const Case cases[] = {{50, false, false, IDYES, 1}, {51, false, true, IDYES, 1}, {51, false, true, IDNO, 0},
+  const Case cases[] = {{50, false, false, IDYES, 1},
+                        {51, false, true, IDYES, 1},
+                        {51, false, true, IDNO, 0},
                         {51, true, false, IDYES, 1}};
   for (const Case& c : cases) {
     ui_test::TRecordingPrinter device;

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,7 +44,9 @@ constexpr double kPixelsPerPoint = 600.0 / 72.0;
 constexpr int32_t kRates = 2;
 constexpr int32_t kSurvival = 5;
 
-TPrintStamp Stamp() { return {2009, 4, 14, "4.1.2"}; }
+TPrintStamp Stamp() {
+  return {2009, 4, 14, "4.1.2"};
+}
 
 // A matrix page: cols columns of width units and rows rows of 17 under a column header of 20, beside a row header
 // of 100; every cell 1.
@@ -73,7 +75,8 @@ std::unique_ptr<VellMatrix3> MatrixOf(const std::vector<TPageShape>& shapes) {
     std::memcpy(cell, &one, sizeof one);
     for (int32_t r = 0; r < shape.rows; ++r) {
       page->GetRowLabel(r)->AddLabel(-1, std::to_string(1990 + r).c_str(), r, 17);
-      for (int32_t c = 0; c < shape.cols; ++c) page->SetElement(cell, r, c, false);
+      for (int32_t c = 0; c < shape.cols; ++c)
+        page->SetElement(cell, r, c, false);
     }
     page->SetFootnote("Survival footnote.");
     page->SetFlags(shape.flags);
@@ -138,7 +141,8 @@ class TWatchedPrintout : public TZmxPrintout {
  protected:
   void SelectResultPage(int32_t page) override {
     TZmxPrintout::SelectResultPage(page);
-    if (whileSelecting) whileSelecting(page);
+    if (whileSelecting)
+      whileSelecting(page);
   }
   void DrawSection(const TRect& rect, const TPrintSection& section) override {
     drawn.push_back(rect);
@@ -181,7 +185,8 @@ TEST_F(ZmxPrintoutTest, AWidePageIsPrintedInFlushLeftPiecesThatRepeatTheRowHeade
   const ui_test::TRecordedPage& page = device_.Pages()[1];
   std::vector<const ui_test::TRecordedText*> years;
   for (const ui_test::TRecordedText& text : page.texts) {
-    if (text.text == "1990") years.push_back(&text);
+    if (text.text == "1990")
+      years.push_back(&text);
   }
   ASSERT_EQ(years.size(), 3u);
   for (const ui_test::TRecordedText* year : years) {
@@ -218,8 +223,10 @@ TEST_F(ZmxPrintoutTest, SeparatePagesAndChangesOfKindStartSheets) {
     std::vector<double> footnotes;
     std::vector<double> lastRows;
     for (const ui_test::TRecordedText& text : first.texts) {
-      if (text.text == "Survival footnote.") footnotes.push_back(text.y);
-      if (text.text == "1992") lastRows.push_back(text.y);
+      if (text.text == "Survival footnote.")
+        footnotes.push_back(text.y);
+      if (text.text == "1992")
+        lastRows.push_back(text.y);
     }
     ASSERT_EQ(footnotes.size(), c.separate ? 1u : 2u);
     ASSERT_EQ(lastRows.size(), footnotes.size());
@@ -253,12 +260,14 @@ TEST_F(ZmxPrintoutTest, MoreThanAHundredPagesShowProgressAndCancelPrintsNothing)
     bool shown = false;
     printout.whileSelecting = [&](int32_t page) {
       TProgressDialog* dialog = TProgressDialog::GetCurrent();
-      if (dialog == nullptr) return;
+      if (dialog == nullptr)
+        return;
       shown = true;
       EXPECT_EQ(dialog->GetCaption(), "Matrix Print");
       TDialogDriver driver(*dialog);
       EXPECT_EQ(driver.GetText(100), "Preparing Matrix Printout Pages");
-      if (c.cancel && page == 50) driver.Click(IDCANCEL);
+      if (c.cancel && page == 50)
+        driver.Click(IDCANCEL);
     };
     EXPECT_EQ(printer_.Print(&grid, printout, false), !c.cancel) << c.pages;
     EXPECT_EQ(shown, c.progress) << c.pages;
@@ -303,7 +312,8 @@ TEST_F(ZmxPrintoutTest, AFailureWhileCuttingGivesTheGridBackAndNamesTheCutting) 
   TDataMtx& grid = Show(kRates, {{20, 30}, {20, 30}});
   TWatchedPrintout printout(printer_, "Crude Rates", grid, "Orbalux", session_, false, 250, 250, 250, 250);
   printout.whileSelecting = [](int32_t page) {
-    if (page == 1) throw QmException("Page 1 could not be read.", "VellMatrix3", 0);
+    if (page == 1)
+      throw QmException("Page 1 could not be read.", "VellMatrix3", 0);
   };
   try {
     printer_.Print(&grid, printout, false);
@@ -327,7 +337,8 @@ TEST_F(ZmxPrintoutTest, RowsAreDrawnWhereTheyWerePlacedWhateverTheTopMargin) {
   const int placedHeight = printout.GetSections()->GetPageHeight();
   EXPECT_EQ(printout.area.Height(), placedHeight);
   EXPECT_EQ(printout.drawn[0].top, printout.area.top);
-  for (const TRect& rect : printout.drawn) EXPECT_LE(rect.bottom, printout.area.bottom);
+  for (const TRect& rect : printout.drawn)
+    EXPECT_LE(rect.bottom, printout.area.bottom);
   // On the sheet: every gridline ends above the bottom margin of 0.35 in, and the titles stay above the rows.
   for (size_t sheet = 1; sheet < device_.Pages().size(); ++sheet) {
     const ui_test::TRecordedPage& page = device_.Pages()[sheet];
@@ -360,12 +371,14 @@ std::map<std::string, const ui_test::TRecordedText*> SingleWords(const ui_test::
   std::map<std::string, const ui_test::TRecordedText*> words;
   std::map<std::string, int> counts;
   for (const ui_test::TRecordedText& run : page.texts) {
-    if (run.text.empty() || run.text.find(' ') != std::string::npos) continue;
+    if (run.text.empty() || run.text.find(' ') != std::string::npos)
+      continue;
     ++counts[run.text];
     words[run.text] = &run;
   }
   for (const auto& [text, count] : counts) {
-    if (count > 1) words.erase(text);
+    if (count > 1)
+      words.erase(text);
   }
   return words;
 }
@@ -408,7 +421,8 @@ TEST_F(ZmxPrintoutTest, ThePdfHoldsTheRecordedAndPreviewedWordsAtTheirPlaces) {
       const auto same = [&text](const ui_test::TPdfWord& word) { return word.text == text; };
       const std::vector<ui_test::TPdfWord>& words = pages[sheet].words;
       ASSERT_GE(std::count_if(words.begin(), words.end(), same), 1) << text << " on sheet " << sheet + 1;
-      if (std::count_if(words.begin(), words.end(), same) > 1) continue;
+      if (std::count_if(words.begin(), words.end(), same) > 1)
+        continue;
       const ui_test::TPdfWord* word = pages[sheet].Find(text);
       EXPECT_NEAR(word->xMin, (kEdge + run->x) / kPixelsPerPoint, 1) << text;
       const double baseline = (kEdge + run->y) / kPixelsPerPoint;
@@ -427,7 +441,8 @@ TEST_F(ZmxPrintoutTest, ThePdfHoldsTheRecordedAndPreviewedWordsAtTheirPlaces) {
     for (const auto& single : SingleWords(shown)) {
       const auto same = [&single](const ui_test::TPdfWord& word) { return word.text == single.first; };
       const std::vector<ui_test::TPdfWord>& words = pages[sheet].words;
-      if (std::count_if(words.begin(), words.end(), same) != 1) continue;
+      if (std::count_if(words.begin(), words.end(), same) != 1)
+        continue;
       const ui_test::TPdfWord* word = pages[sheet].Find(single.first);
       EXPECT_NEAR(single.second->x / pixelsPerPoint, word->xMin, 1) << single.first << " on sheet " << sheet + 1;
       const double baseline = single.second->y / pixelsPerPoint;

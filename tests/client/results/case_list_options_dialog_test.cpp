@@ -18,9 +18,12 @@ using D = TCaseListOptionsDialog;
 using Items = std::vector<std::string>;
 
 TEST(CaseListOptionsTitle, TheEditedTextIsStoredWithTildesAsLineEnds) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"a\r\n\r\nb", "a~b"},   {"a\r\nb\r\n", "a~b"}, {"x~y", "x-y"},
-      {"a<|b", "a< |b"},       {"", ""},              {std::string(600, 'z'), std::string(511, 'z')}};
+  const std::vector<std::pair<std::string, std::string>> cases = {{"a\r\n\r\nb", "a~b"},
+                                                                  {"a\r\nb\r\n", "a~b"},
+                                                                  {"x~y", "x-y"},
+                                                                  {"a<|b", "a< |b"},
+                                                                  {"", ""},
+                                                                  {std::string(600, 'z'), std::string(511, 'z')}};
   for (const auto& [edited, stored] : cases) {
     EXPECT_EQ(D::StoredTitle(edited), stored) << edited;
   }

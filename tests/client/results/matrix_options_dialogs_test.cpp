@@ -47,10 +47,9 @@ TEST_F(MatrixOptionsTest, TheRateDialogShowsTheTableAndTheFlags) {
       int id;
       bool enabled;
       bool checked;
-    } boxes[] = {{102, true, true},  {103, true, false}, {104, true, true},  {105, true, true},
-                 {106, false, false}, {109, true, true}, {110, false, false}, {111, false, false},
-                 {113, true, true},  {114, true, false}, {115, true, true},  {112, true, true},
-                 {116, false, false}, {117, false, false}, {118, false, false}};
+    } boxes[] = {{102, true, true}, {103, true, false},  {104, true, true},   {105, true, true},   {106, false, false},
+                 {109, true, true}, {110, false, false}, {111, false, false}, {113, true, true},   {114, true, false},
+                 {115, true, true}, {112, true, true},   {116, false, false}, {117, false, false}, {118, false, false}};
     for (const auto& b : boxes) {
       EXPECT_EQ(d.IsEnabled(b.id), b.enabled) << b.id;
       EXPECT_EQ(d.IsChecked(b.id), b.checked) << b.id;
@@ -67,8 +66,11 @@ TEST_F(MatrixOptionsTest, DependentBoxesFollowTheirMasters) {
     const char* box;
     int master;
     int dependent;
-  } cases[] = {{"MatrixOptionsBox", 115, 114}, {"MatrixOptionsBox", 104, 103}, {"MatrixPrevOptionsBox", 146, 145},
-               {"MatrixPrevOptionsBox", 148, 147}, {"MatrixSIROptionsBox", 115, 114}};
+  } cases[] = {{"MatrixOptionsBox", 115, 114},
+               {"MatrixOptionsBox", 104, 103},
+               {"MatrixPrevOptionsBox", 146, 145},
+               {"MatrixPrevOptionsBox", 148, 147},
+               {"MatrixSIROptionsBox", 115, 114}};
   for (const auto& c : cases) {
     std::vector<int32_t> table(22, 2);
     ui.ExpectDialog(c.box, [&](TDialogDriver& d) {
@@ -84,13 +86,12 @@ TEST_F(MatrixOptionsTest, DependentBoxesFollowTheirMasters) {
     bool statistics = false;
     std::unique_ptr<D> dialog;
     if (std::string(c.box) == "MatrixOptionsBox") {
-      dialog = std::make_unique<TIncidenceOptionsDialog>(nullptr, *matrix_, kRate,
-                                                         std::span<int32_t>(table.data(), 10), &statistics, c.box);
+      dialog = std::make_unique<TIncidenceOptionsDialog>(nullptr, *matrix_, kRate, std::span<int32_t>(table.data(), 10),
+                                                         &statistics, c.box);
     } else if (std::string(c.box) == "MatrixPrevOptionsBox") {
       dialog = std::make_unique<TPrevOptionsDialog>(nullptr, *matrix_, kPrevalence, table);
     } else {
-      dialog = std::make_unique<TSIROptionsDialog>(nullptr, *matrix_, kSir,
-                                                   std::span<int32_t>(table.data(), 12));
+      dialog = std::make_unique<TSIROptionsDialog>(nullptr, *matrix_, kSir, std::span<int32_t>(table.data(), 12));
     }
     dialog->Execute();
   }
@@ -136,12 +137,23 @@ TEST_F(MatrixOptionsTest, TheRefusalsKeepTheDialogOpen) {
   const std::vector<Case> cases = {
       {"MatrixOptionsBox", kRate, {0, 2}, {102, 104}, "ALERT:\n\nAt least one statistic must be selected."},
       {"MatrixOptionsBox", changes, {0}, {117, 118}, "ALERT:\n\nNot all row types can be hidden."},
-      {"MatrixSurvOptionsBox", survival, {11, 12, 13}, {131, 132, 133},
+      {"MatrixSurvOptionsBox",
+       survival,
+       {11, 12, 13},
+       {131, 132, 133},
        "ALERT:\n\nAt least one summary statistic must be selected."},
-      {"MatrixSurvOptionsBox", survival, {0, 5}, {120, 125}, "ALERT:\n\nAt least one detail statistic must be selected."},
+      {"MatrixSurvOptionsBox",
+       survival,
+       {0, 5},
+       {120, 125},
+       "ALERT:\n\nAt least one detail statistic must be selected."},
       {"MatrixSIROptionsBox", kSir, {0, 2}, {160, 162}, "ALERT:\n\nAt least one statistic must be selected."},
       {"MatrixSIRFreqOptionsBox", kSir, {0}, {172}, "ALERT:\n\nAt least one statistic must be selected."},
-      {"MatrixPrevOptionsBox", kPrevalence, {0, 11}, {149}, "ALERT:\n\nAt least one statistic must be selected for each page."},
+      {"MatrixPrevOptionsBox",
+       kPrevalence,
+       {0, 11},
+       {149},
+       "ALERT:\n\nAt least one statistic must be selected for each page."},
   };
   for (const Case& c : cases) {
     std::vector<int32_t> table(22, 0);
@@ -164,8 +176,8 @@ TEST_F(MatrixOptionsTest, TheRefusalsKeepTheDialogOpen) {
       dialog = std::make_unique<TIncidenceOptionsDialog>(nullptr, *matrix_, c.session,
                                                          std::span<int32_t>(table.data(), 10), &statistics, c.box);
     } else if (box == "MatrixSurvOptionsBox") {
-      dialog = std::make_unique<TSurvivalOptionsDialog>(nullptr, *matrix_, c.session,
-                                                        std::span<int32_t>(table.data(), 21));
+      dialog =
+          std::make_unique<TSurvivalOptionsDialog>(nullptr, *matrix_, c.session, std::span<int32_t>(table.data(), 21));
     } else if (box == "MatrixSIROptionsBox") {
       dialog = std::make_unique<TSIROptionsDialog>(nullptr, *matrix_, c.session, std::span<int32_t>(table.data(), 12));
     } else if (box == "MatrixSIRFreqOptionsBox") {

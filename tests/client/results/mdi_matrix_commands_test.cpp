@@ -38,7 +38,7 @@ class MatrixCommandsTest : public MatrixWindowFixture {
   static const QmNumberFilter* ColumnFilter(VellMatrix2& page, int32_t col) {
     const int16_t index = page.GetColLabel(col)->GetFilterIndex();
     return page.GetColLabel(col)->GetFilterPriority() > 0 && index < page.GetNumFilters() ? page.GetFilter(index)
-                                                                                            : nullptr;
+                                                                                          : nullptr;
   }
 };
 
@@ -117,8 +117,8 @@ TEST_F(MatrixCommandsTest, TheFontDialogSetsTheGridsFontAndKeepsTheFocus) {
   ui.ExpectFont().EditFont([](TChooseFontData& data) {
     EXPECT_EQ(data.SizeMin, 4);
     EXPECT_EQ(data.SizeMax, 16);
-    EXPECT_EQ(data.Flags, CF_SCREENFONTS | CF_PRINTERFONTS | CF_INITTOLOGFONTSTRUCT | CF_LIMITSIZE |
-                              CF_FORCEFONTEXIST | CF_ANSIONLY);
+    EXPECT_EQ(data.Flags, CF_SCREENFONTS | CF_PRINTERFONTS | CF_INITTOLOGFONTSTRUCT | CF_LIMITSIZE | CF_FORCEFONTEXIST |
+                              CF_ANSIONLY);
     SetLogFontFace(data.LogFont, "Courier New");
     data.LogFont.lfHeight = -20;
   });
@@ -138,9 +138,10 @@ TEST_F(MatrixCommandsTest, RetrieveSessionHandsTheSessionToTheClient) {
         "available.\n\nDo you wish to use the Preferences to change your data locations?",
         "Orbalux")
       .Answer(IDNO);
-  ui.ExpectBox("There are no valid data locations or databases.\n\nYou may use the Preferences to change your data "
-               "locations.",
-               "Verify Data Locations");
+  ui.ExpectBox(
+      "There are no valid data locations or databases.\n\nYou may use the Preferences to change your data "
+      "locations.",
+      "Verify Data Locations");
   Command(W::kRetrieveSession);
 }
 
@@ -188,7 +189,9 @@ TEST_F(MatrixCommandsTest, ExportHandsTheChosenNamesToTheKindsExporter) {
     TMDIMatrix& window = OpenedWindow(Path(k.file), TSession(k.statistic), {0x40});
     window.Grid().SetShowFlags(false);
     ui.ExpectDialog("ExportBox", [&](TDialogDriver& d) {
-      EXPECT_EQ(d.GetText(TExportDialog::kDataFileId).rfind(std::filesystem::path(Path(k.file)).replace_extension().string(), 0), 0u);
+      EXPECT_EQ(d.GetText(TExportDialog::kDataFileId)
+                    .rfind(std::filesystem::path(Path(k.file)).replace_extension().string(), 0),
+                0u);
       d.SetText(TExportDialog::kDataFileId, out + "/" + k.kind + ".txt");
       d.SetText(TExportDialog::kDictionaryFileId, out + "/" + k.kind + ".dic");
       d.Click(IDOK);

@@ -72,7 +72,9 @@ TEST_F(MatrixPrintTest, DefinitionsLeftOutForOnePrintoutGiveThePreferenceItsEarl
     uint32_t command;
     int answer;
     bool during;
-  } cases[] = {{W::kPrint, IDNO, false}, {W::kPrintPreview, IDNO, false}, {W::kPrint, IDYES, true},
+  } cases[] = {{W::kPrint, IDNO, false},
+               {W::kPrintPreview, IDNO, false},
+               {W::kPrint, IDYES, true},
                {W::kPrintPreview, IDYES, true}};
   for (const auto& c : cases) {
     ui.ExpectBox(kLongQuestion, "Print").Answer(c.answer);
@@ -104,8 +106,8 @@ TEST_F(MatrixPrintTest, AMatrixFileChangedElsewhereIsNeitherPrintedNorPreviewed)
   const std::string file = Path("shared.vim");
   OpenedWindow(file, TSession(1));
   std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
-  for (const auto& [command, caption] : {std::pair{W::kPrint, "Unable To Print"},
-                                         std::pair{W::kPrintPreview, "Unable To Print Preview"}}) {
+  for (const auto& [command, caption] :
+       {std::pair{W::kPrint, "Unable To Print"}, std::pair{W::kPrintPreview, "Unable To Print Preview"}}) {
     ui.ExpectBox(
           "ALERT:\n\nMatrix file has been modified by another person or process.\n\nPlease close this matrix now.",
           caption)

@@ -3,8 +3,8 @@
 // the referent-rate sample is exported as an MP-SIR rate table.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Samples, MatrixSampleWindowTest,
 // Export As Text of a survival or a prevalence window writes the same data records as run-session's export of the
 // same result.
 TEST_F(MatrixSamplesTest, SurvivalAndPrevalenceWindowsExportWhatRunSessionExports) {
-  for (const auto& [sample, extension] : {std::pair{"survival-relative.vs", ".vsm"}, std::pair{"prevalence.vp", ".vpm"}}) {
+  for (const auto& [sample, extension] :
+       {std::pair{"survival-relative.vs", ".vsm"}, std::pair{"prevalence.vp", ".vpm"}}) {
     const std::string byRun = Path(std::string(sample) + ".run.txt");
     TMDIMatrix* window = Opened(Result(sample, extension, "--export '" + byRun + "'"));
     ASSERT_NE(window, nullptr) << sample;
@@ -117,9 +118,10 @@ TEST_F(MatrixSamplesTest, TheReferentRatesExportRefusesSuppliedLocationsAndRegis
       d.Click(IDOK);
     });
     // The catalogue verifies the locations again; this profile has no database anywhere.
-    ui.ExpectBox("There are no valid data locations or databases.\n\nYou may use the Preferences to change your data "
-                 "locations.",
-                 "Verify Data Locations");
+    ui.ExpectBox(
+        "There are no valid data locations or databases.\n\nYou may use the Preferences to change your data "
+        "locations.",
+        "Verify Data Locations");
     Command(TMDIMatrix::kExportReferentRates);
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
@@ -140,8 +142,8 @@ TEST_F(MatrixSamplesTest, TheReferentRatesExportRefusesSuppliedLocationsAndRegis
     EXPECT_NE(ini.find(key), std::string::npos) << key << "\n" << ini;
   }
   EXPECT_NE(ini.find("Name=Second rates"), std::string::npos) << ini;
-  EXPECT_TRUE(std::filesystem::exists(folder + "DB" + std::to_string(ids[1]) + "/DBID." + std::to_string(ids[1]) +
-                                      ".rrb"));
+  EXPECT_TRUE(
+      std::filesystem::exists(folder + "DB" + std::to_string(ids[1]) + "/DBID." + std::to_string(ids[1]) + ".rrb"));
 }
 
 }  // namespace

@@ -55,8 +55,7 @@ TEST_F(MatrixCopyTest, APageIsCopiedWithItsTitleNameAndNotes) {
   Command(W::kNextPage);
   TClipboard::SetText("before");
   Command(W::kCopyPage);
-  EXPECT_EQ(TClipboard::GetText(),
-            CrLf("Rates\nby year\n\nP1\n" + GridText(window, 1) + "Note one\nNote two\n\n"));
+  EXPECT_EQ(TClipboard::GetText(), CrLf("Rates\nby year\n\nP1\n" + GridText(window, 1) + "Note one\nNote two\n\n"));
 
   window.Matrix().SetFlags(0x400 | 0x800);
   Command(W::kCopyPage);

@@ -200,9 +200,8 @@ TEST_F(MatrixWindowTest, PagingAMatrixFileChangedElsewhereIsRefusedAndMakesItRea
   const std::string file = Path("shared.vim");
   TMDIMatrix& window = OpenedWindow(file, kRate, {0, 0});
   std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
-  ui.ExpectBox(
-        "ALERT:\n\nMatrix file has been modified by another person or process.\n\nPlease close this matrix now.",
-        "Unable To Change Page")
+  ui.ExpectBox("ALERT:\n\nMatrix file has been modified by another person or process.\n\nPlease close this matrix now.",
+               "Unable To Change Page")
       .WithType(MB_OK | MB_ICONEXCLAMATION);
   Command(W::kNextPage);
   EXPECT_EQ(window.GetCurrentPage(), 0);

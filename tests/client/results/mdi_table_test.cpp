@@ -94,7 +94,8 @@ TEST_F(TableWindowTest, ClosingAsksForJobWindowsAndChangedLayoutsOnly) {
   TMDITable& named = OpenedWindow(Path("LISTING.vlm"));
   EXPECT_TRUE(named.CanClose()) << "unchanged: no question";
   TMDITable& job = JobWindow(Path("job.tmp"));
-  const std::string question = "Matrix \"" + job.GetCaption() + "\" has been modified. Would you like to save the changes?";
+  const std::string question =
+      "Matrix \"" + job.GetCaption() + "\" has been modified. Would you like to save the changes?";
   ui.ExpectBox(question, "Orbalux").Answer(IDCANCEL);
   EXPECT_FALSE(job.CanClose());
   ui.ExpectBox(question, "Orbalux").Answer(IDYES);
@@ -104,8 +105,7 @@ TEST_F(TableWindowTest, ClosingAsksForJobWindowsAndChangedLayoutsOnly) {
   EXPECT_TRUE(job.CanClose());
 
   named.Grid().SetLayoutModified(true);
-  ui.ExpectBox("Matrix \"LISTING.vlm\" has been modified. Would you like to save the changes?", "Orbalux")
-      .Answer(IDNO);
+  ui.ExpectBox("Matrix \"LISTING.vlm\" has been modified. Would you like to save the changes?", "Orbalux").Answer(IDNO);
   EXPECT_TRUE(named.CanClose());
 }
 
@@ -244,10 +244,15 @@ TEST_F(TableWindowTest, AFileChangedOnDiskStopsEveryCheckedCommandAndClosesUnask
   window.Grid().SelectColumn(0, true);
   window.Grid().SetLayoutModified(true);
   Touch(Path("LISTING.vlm"));
-  const std::vector<std::pair<uint32_t, std::string>> commands = {
-      {W::kCopy, "Copy"},          {W::kRowNumbers, "Show Row Numbers"}, {W::kAlignRight, "Justify Fields"},
-      {W::kUnformatted, "Unformat Fields"}, {W::kLock, "Lock Fields"},  {W::kHide, "Hide Fields"},
-      {W::kSave, "Save Matrix"},   {W::kSaveAs, "Save Matrix"},          {W::kProperties, "View Matrix Properties"}};
+  const std::vector<std::pair<uint32_t, std::string>> commands = {{W::kCopy, "Copy"},
+                                                                  {W::kRowNumbers, "Show Row Numbers"},
+                                                                  {W::kAlignRight, "Justify Fields"},
+                                                                  {W::kUnformatted, "Unformat Fields"},
+                                                                  {W::kLock, "Lock Fields"},
+                                                                  {W::kHide, "Hide Fields"},
+                                                                  {W::kSave, "Save Matrix"},
+                                                                  {W::kSaveAs, "Save Matrix"},
+                                                                  {W::kProperties, "View Matrix Properties"}};
   const std::vector<int32_t> order = window.Grid().GetColumnOrder();
   for (const auto& [id, operation] : commands) {
     ui.ExpectBox(W::kFileChangedText, "Unable To " + operation);
@@ -267,10 +272,9 @@ TEST_F(TableWindowTest, AFileChangedOnDiskStopsEveryCheckedCommandAndClosesUnask
 TEST_F(TableWindowTest, TheCommandTable) {
   using record_grid::kCentre;
   using record_grid::kLeft;
-  static const std::vector<uint32_t> kIds = {W::kCopy,       W::kAlignLeft,     W::kAlignCenter, W::kFormatted,
-                                             W::kUnformatted, W::kConverted,     W::kPopupAutoSize, W::kFilter,
-                                             W::kLock,        W::kHide,          W::kShowAll,     W::kRowNumbers,
-                                             W::kFind,        W::kAutoSize};
+  static const std::vector<uint32_t> kIds = {
+      W::kCopy,   W::kAlignLeft, W::kAlignCenter, W::kFormatted, W::kUnformatted, W::kConverted, W::kPopupAutoSize,
+      W::kFilter, W::kLock,      W::kHide,        W::kShowAll,   W::kRowNumbers,  W::kFind,      W::kAutoSize};
   struct State {
     const char* name;
     std::function<void(TDataTable&)> make;

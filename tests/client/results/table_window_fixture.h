@@ -91,8 +91,8 @@ class TableWindowFixture : public shell_test::ShellFixture {
       row.push_back(std::to_string(field));
     }
     const TSession listing(8);
-    const std::string name = record_test::WriteCaseListFile(Path(""), "wide" + std::to_string(++wideFiles_), &listing,
-                                                            shapes, {row, row});
+    const std::string name =
+        record_test::WriteCaseListFile(Path(""), "wide" + std::to_string(++wideFiles_), &listing, shapes, {row, row});
     TSession session;
     auto file = std::make_unique<CBFFile>();
     EXPECT_EQ(ReadCaseListMatrixHeader(name.c_str(), session, *file), kCaseListOpened);

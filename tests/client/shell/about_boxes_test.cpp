@@ -38,8 +38,9 @@ TEST_F(AboutBoxesTest, TheAboutBoxNamesVersionsBuildsAndAddresses) {
   ui.ExpectDialog("AboutBox", [](TDialogDriver& d) {
     EXPECT_EQ(d.Dialog().GetCaption(), "About Orbalux");
     EXPECT_EQ(d.GetText(TAboutDlg::kVersionId), "Orbalux " + kRunning);
-    EXPECT_TRUE(std::regex_match(d.GetText(TAboutDlg::kBuildId),
-                                 std::regex("Built [A-Z][a-z]{2} [ 123]?[0-9] [0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-5][0-9]")))
+    EXPECT_TRUE(
+        std::regex_match(d.GetText(TAboutDlg::kBuildId),
+                         std::regex("Built [A-Z][a-z]{2} [ 123]?[0-9] [0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-5][0-9]")))
         << d.GetText(TAboutDlg::kBuildId);
     EXPECT_EQ(d.GetText(TAboutDlg::kLibraryVersionId), "Quillmark 5.4.7.0");
     EXPECT_EQ(d.GetText(TAboutDlg::kLibraryBuildId), "Built Mar 16 2007 11:25:05");
@@ -63,8 +64,8 @@ TEST_F(AboutBoxesTest, TheCitationBoxShowsTheSoftwareCitationAndItsHelpLink) {
     EXPECT_EQ(d.Dialog().GetCaption(), "Suggested Citations for Orbalux");
     QmString citation;
     EXPECT_EQ(d.GetText(TCitationDlg::kCitationId), BuildSoftwareCitation(nullptr, citation).GetCString());
-    EXPECT_NE(d.GetText(TCitationDlg::kCitationId).find("Orbalux software (" + ProgramWebSite() + ") version " +
-                                                        kRunning + "."),
+    EXPECT_NE(d.GetText(TCitationDlg::kCitationId)
+                  .find("Orbalux software (" + ProgramWebSite() + ") version " + kRunning + "."),
               std::string::npos);
     const auto* link = dynamic_cast<const TURLStatic*>(d.Dialog().ChildWithId(TCitationDlg::kLinkId));
     ASSERT_NE(link, nullptr);
@@ -84,7 +85,8 @@ class ServerVersionTest : public ShellFixture {
 
 TEST_F(ServerVersionTest, AnUnreachableServerStillOpensTheBoxWithoutItsVersion) {
   script_.versionFailure = 2;
-  for (ServerCommInterface* server : {static_cast<ServerCommInterface*>(&server_), static_cast<ServerCommInterface*>(nullptr)}) {
+  for (ServerCommInterface* server :
+       {static_cast<ServerCommInterface*>(&server_), static_cast<ServerCommInterface*>(nullptr)}) {
     ui.ExpectDialog("SvrVersionBox", [](TDialogDriver& d) {
       EXPECT_EQ(d.Dialog().GetCaption(), "Server Version Mismatch");
       EXPECT_EQ(d.GetText(TSvrVersionDlg::kMessageId),
@@ -105,9 +107,10 @@ TEST_F(ServerVersionTest, AnUnreachableServerStillOpensTheBoxWithoutItsVersion) 
 
 TEST_F(ServerVersionTest, TheServersVersionFillsTheMessageAndTheUpdateLine) {
   ui.ExpectDialog("SvrVersionBox", [](TDialogDriver& d) {
-    EXPECT_EQ(d.GetText(TSvrVersionDlg::kMessageId), "The server you are attempting to reach requires Orbalux version "
-                                                     "5.4.7.0-beta.  You are currently running version " +
-                                                         kRunning + ".");
+    EXPECT_EQ(d.GetText(TSvrVersionDlg::kMessageId),
+              "The server you are attempting to reach requires Orbalux version "
+              "5.4.7.0-beta.  You are currently running version " +
+                  kRunning + ".");
     EXPECT_EQ(d.GetText(TSvrVersionDlg::kUpdateTextId),
               "download the version 5.4.7.0-beta installation program, exit Orbalux, and install the");
     d.Click(IDOK);
@@ -127,10 +130,8 @@ TEST_F(ServerVersionTest, EachModeAnswersWithItsButtonsAndItsUpdateChoice) {
     bool chosen;
   };
   const Case cases[] = {
-      {0, "SvrVersionBox", IDCANCEL, IDCANCEL, false},
-      {1, "SvrVersionNetworkCancelBox", IDOK, IDOK, false},
-      {2, "SvrVersionPrefsBox", IDOK, IDOK, true},
-      {2, "SvrVersionPrefsBox", IDCANCEL, IDCANCEL, false},
+      {0, "SvrVersionBox", IDCANCEL, IDCANCEL, false}, {1, "SvrVersionNetworkCancelBox", IDOK, IDOK, false},
+      {2, "SvrVersionPrefsBox", IDOK, IDOK, true},     {2, "SvrVersionPrefsBox", IDCANCEL, IDCANCEL, false},
       {3, "SvrVersionNetworkBox", IDOK, IDOK, false},
   };
   for (const Case& c : cases) {
@@ -251,13 +252,21 @@ TEST_F(ServerAddressTest, TheServersAnswerDecidesAndARefusalKeepsTheBoxOpen) {
   };
   const std::vector<Case> cases = {
       {"not this version, added anyway",
-       [](QmString& v) { throw QmOrbaluxException(("Version " + std::string(v.GetCString()) + " is not supported by the server obp://host:2038.").c_str(), "ServerComm", 11); },
-       "ALERT:\n\n" + unsupported + "\n\nWould you like to add this server to your list anyway?", MB_ICONQUESTION | MB_YESNO,
-       IDYES, true},
+       [](QmString& v) {
+         throw QmOrbaluxException(
+             ("Version " + std::string(v.GetCString()) + " is not supported by the server obp://host:2038.").c_str(),
+             "ServerComm", 11);
+       },
+       "ALERT:\n\n" + unsupported + "\n\nWould you like to add this server to your list anyway?",
+       MB_ICONQUESTION | MB_YESNO, IDYES, true},
       {"not this version, not added",
-       [](QmString& v) { throw QmOrbaluxException(("Version " + std::string(v.GetCString()) + " is not supported by the server obp://host:2038.").c_str(), "ServerComm", 11); },
-       "ALERT:\n\n" + unsupported + "\n\nWould you like to add this server to your list anyway?", MB_ICONQUESTION | MB_YESNO,
-       IDNO, false},
+       [](QmString& v) {
+         throw QmOrbaluxException(
+             ("Version " + std::string(v.GetCString()) + " is not supported by the server obp://host:2038.").c_str(),
+             "ServerComm", 11);
+       },
+       "ALERT:\n\n" + unsupported + "\n\nWould you like to add this server to your list anyway?",
+       MB_ICONQUESTION | MB_YESNO, IDNO, false},
       {"another server code", [](QmString&) { throw QmOrbaluxException("Connection refused!", "ServerComm", -3); },
        "ALERT:\n\nConnection refused!", MB_ICONEXCLAMATION | MB_OK, IDOK, false},
       {"a library exception", [](QmString&) { throw QmException("Only digits 0-9 allowed in port", "ServerComm", 0); },

@@ -64,12 +64,8 @@ TEST_F(DialogsTest, TheFolderChecksRefuseDotComponentsAndMakeMissingFolders) {
     std::string folder;
     bool passes;
   } cases[] = {
-      {Path("made") + "/", true},
-      {Path(".hidden") + "/", true},
-      {Path("a") + "/./b/", false},
-      {Path("a") + "/../b/", false},
-      {Path("a") + "\\..\\b", false},
-      {Path("a") + "/..", false},
+      {Path("made") + "/", true},        {Path(".hidden") + "/", true},  {Path("a") + "/./b/", false},
+      {Path("a") + "/../b/", false},     {Path("a") + "\\..\\b", false}, {Path("a") + "/..", false},
       {Path("file") + "/below/", false},
   };
   for (const auto& c : cases) {
@@ -79,10 +75,9 @@ TEST_F(DialogsTest, TheFolderChecksRefuseDotComponentsAndMakeMissingFolders) {
         ui.ExpectBox("ALERT:\n\nInvalid path - the directory could not be created.", caption)
             .WithType(MB_ICONEXCLAMATION | MB_OK);
       }
-      const bool passed = temporary ? (TPreferences().SetDataTemp(c.folder.c_str()),
-                                       GetShellDialogs().VerifyTempDirectory(&Frame()))
-                                    : (TPreferences().SetDataUser(c.folder.c_str()),
-                                       GetShellDialogs().VerifyUserDirectory(&Frame()));
+      const bool passed =
+          temporary ? (TPreferences().SetDataTemp(c.folder.c_str()), GetShellDialogs().VerifyTempDirectory(&Frame()))
+                    : (TPreferences().SetDataUser(c.folder.c_str()), GetShellDialogs().VerifyUserDirectory(&Frame()));
       EXPECT_EQ(passed, c.passes) << c.folder;
       EXPECT_EQ(std::filesystem::is_directory(c.folder), c.passes) << c.folder;
     }

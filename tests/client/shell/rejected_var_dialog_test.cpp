@@ -21,7 +21,9 @@ TMultiColumnList& List(TDialogDriver& d, int id) {
   return *dynamic_cast<TMultiColumnList*>(d.Dialog().ChildWithId(id));
 }
 
-std::string Cell(TDialogDriver& d, int id, int row, int column) { return List(d, id).GetItemText(row, column); }
+std::string Cell(TDialogDriver& d, int id, int row, int column) {
+  return List(d, id).GetItemText(row, column);
+}
 
 // Two variables, the second with two groupings of invalid values.
 void FillTwo(TVarCounter& counter, bool rejectSecond, const char* usage) {

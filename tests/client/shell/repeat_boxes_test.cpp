@@ -9,8 +9,8 @@
 #include "client/server/repeat_warning.h"
 #include "client/shell/repeat_warning.h"
 #include "client/shell/shell_database_ui.h"
-#include "platform/ui/dc.h"
 #include "engine/catalog/var_counter.h"
+#include "platform/ui/dc.h"
 #include "tests/client/shell/shell_fixture.h"
 
 namespace shell_test {

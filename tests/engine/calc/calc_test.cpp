@@ -152,8 +152,7 @@ class BatchLoopTest : public calc_test::CalcFixture {
                          std::to_string((person + record) % 4)});
       }
     }
-    session_.AddFile(TVellFile::kCase,
-                     Table("cases", {{"PID", 'N', 4, 0, 1}, {"X", 'S'}, {"Y", 'S'}}, cases).c_str());
+    session_.AddFile(TVellFile::kCase, Table("cases", {{"PID", 'N', 4, 0, 1}, {"X", 'S'}, {"Y", 'S'}}, cases).c_str());
     session_.AddFile(TVellFile::kRelated, Table("people", {{"PID", 'N', 4, 0, 1}, {"M", 'S'}}, people).c_str());
     session_.SetSpecialString(42, "PID");
   }
@@ -305,9 +304,8 @@ TEST_F(BatchLoopTest, WorkerThreadsCountWhatTheRecordLoopCounts) {
     Counts counts;
     counts.cells.assign(12, 0);
     if (workers == 0) {
-      counts.completed = calc.ForEachSelectedRecord([&](int32_t) {
-        calc.VisitCells(3, [&counts](int32_t cell) { ++counts.cells[static_cast<size_t>(cell)]; });
-      });
+      counts.completed = calc.ForEachSelectedRecord(
+          [&](int32_t) { calc.VisitCells(3, [&counts](int32_t cell) { ++counts.cells[static_cast<size_t>(cell)]; }); });
     } else {
       std::vector<std::vector<int64_t>> blocks(static_cast<size_t>(workers), std::vector<int64_t>(12, 0));
       counts.completed = calc.WalkSelectedRecords(

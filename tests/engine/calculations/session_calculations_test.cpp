@@ -29,8 +29,8 @@ TSession Session(double statistic, const std::function<void(TSession&)>& change)
   // The rest of what a survival dialog stores: cut-off and lost-to-follow-up dates, ten annual intervals, a 95%
   // confidence level and the first expected-rate table.
   if (statistic >= 5 && statistic <= 10) {
-    for (const auto& [index, value] : {std::pair{20, 1}, {22, 12}, {23, 2010}, {24, 12}, {25, 2010}, {26, 10},
-                                       {27, 12}, {52, 95}}) {
+    for (const auto& [index, value] :
+         {std::pair{20, 1}, {22, 12}, {23, 2010}, {24, 12}, {25, 2010}, {26, 10}, {27, 12}, {52, 95}}) {
       session.SetParameter(index, value);
     }
   }

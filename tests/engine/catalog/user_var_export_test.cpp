@@ -87,8 +87,8 @@ TEST_F(UserVarExportTest, AStoppedExportLeavesTheOldFile) {
   ASSERT_TRUE(OpenDatabase(0));
   io_test::WriteAll(ExportFile(), "old\r\n");
   QmFormatDict formats = Chosen();
-  EXPECT_FALSE(ExportUserVariables(database_, formats, ExportFile().c_str(),
-                                   [](int32_t index, int32_t) { return index < 2; }));
+  EXPECT_FALSE(
+      ExportUserVariables(database_, formats, ExportFile().c_str(), [](int32_t index, int32_t) { return index < 2; }));
   EXPECT_EQ(io_test::ReadAll(ExportFile()), "old\r\n");
   QmFormat stranger;
   stranger.SetName("Not A Variable");

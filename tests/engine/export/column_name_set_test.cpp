@@ -73,9 +73,12 @@ TEST(ColumnNameSetTest, TheSetNamesEveryCombinationTheLastVariableFastest) {
   EXPECT_EQ(labels(set[3]), "Statistics:0=Count,1=Row,2=Cum");
   EXPECT_EQ(labels(set[4]), "Year:0=1992,1=1993");
   EXPECT_EQ(labels(set[5]), "Registry:0=East");
-  const TColumnNameOriginals expected = {
-      {}, {"Male", "Female", "Total"}, {"Local", "Distant", "[OTHER]", "Total"}, {"Count", "Row %", "Cum %"},
-      {"1992", "1993"}, {"East"}};
+  const TColumnNameOriginals expected = {{},
+                                         {"Male", "Female", "Total"},
+                                         {"Local", "Distant", "[OTHER]", "Total"},
+                                         {"Count", "Row %", "Cum %"},
+                                         {"1992", "1993"},
+                                         {"East"}};
   EXPECT_EQ(originals, expected);
   EXPECT_EQ(BuildColumnName(set, 0), "Male_Local_Count");
   EXPECT_EQ(BuildColumnName(set, 1), "Male_Local_Row");

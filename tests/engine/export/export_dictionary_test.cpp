@@ -93,8 +93,8 @@ TEST_F(ExportDictionaryTest, TheLabelFormatsWriteNoFormatSections) {
 }
 
 TEST_F(ExportDictionaryTest, AMergedVariableWithOtherGetsItAfterItsLastGroup) {
-  TSessionVar stage = Variable("Stage", TSessionVar::kColumn, 0,
-                               {"Early~{main.Stage} = 1", "Late~{main.Grade} = 2"}, TSessionVar::kMerged);
+  TSessionVar stage = Variable("Stage", TSessionVar::kColumn, 0, {"Early~{main.Stage} = 1", "Late~{main.Grade} = 2"},
+                               TSessionVar::kMerged);
   stage.SetBaseName("Stage group");
   stage.SetAddOther(true);
   session_.AddVariable(stage);
@@ -215,8 +215,9 @@ TEST(SessionOptionsTest, EachKindWritesItsOwnOptions) {
   prevalence.SetParameter(prevalence_parameters::kDurationYears, 5.9);
   QmIniFile document;
   OutputSessionOptions(document, prevalence, false);
-  EXPECT_EQ(DocumentText(document),
-            "[Session Options]\nType=Limited-Duration Prevalence\nPrevDateMonth=7\nPrevDateYear=2020\nPrevDuration=5\n");
+  EXPECT_EQ(
+      DocumentText(document),
+      "[Session Options]\nType=Limited-Duration Prevalence\nPrevDateMonth=7\nPrevDateYear=2020\nPrevDuration=5\n");
 
   TSession sir(11);
   sir.SetRateTable("rates.rrb");
@@ -247,8 +248,7 @@ TEST(SessionOptionsTest, EachKindWritesItsOwnOptions) {
   QmIniFile frequencies;
   OutputSessionOptions(frequencies, sir, false);
   QmIniSection& section = *frequencies.GetSection("Session Options");
-  EXPECT_STREQ(section.GetString("RecordsCounted", ""),
-               "Event Records (1,2), Non-Event Records (subsequent to index)");
+  EXPECT_STREQ(section.GetString("RecordsCounted", ""), "Event Records (1,2), Non-Event Records (subsequent to index)");
   EXPECT_EQ(section.FindKey("HistoricCompatibility"), -1);
   EXPECT_EQ(section.FindKey("SingleOutcomeExit"), -1);
   EXPECT_STREQ(section.GetString("TableType", ""), "Frequencies");

@@ -28,12 +28,11 @@ class ExportMatrixTest : public export_test::ExportFixture {
 
 TEST_F(ExportMatrixTest, TheBuiltInSettingsGiveTabsCrLfAndBlanksForMissingCells) {
   VellMatrix3 matrix;
-  BuildMatrix(matrix, session_, {{"Rate", 0x40, 1}, {"Count", 0x200}}, [](int32_t, int32_t r, int32_t c) {
-    return r == 1 && c == 0 ? kMissingValue : 1000.0 * r + 12.345 + c;
-  });
+  BuildMatrix(matrix, session_, {{"Rate", 0x40, 1}, {"Count", 0x200}},
+              [](int32_t, int32_t r, int32_t c) { return r == 1 && c == 0 ? kMissingValue : 1000.0 * r + 12.345 + c; });
   EXPECT_EQ(Export(matrix), "0\t12.35\t13\r\n1\t \t1,013\r\n");
-  EXPECT_EQ(progress_.messages, (std::vector<std::string>{"Retrieving matrix information", "Writing dictionary",
-                                                          "Writing page 1 of 1"}));
+  EXPECT_EQ(progress_.messages,
+            (std::vector<std::string>{"Retrieving matrix information", "Writing dictionary", "Writing page 1 of 1"}));
   EXPECT_EQ(progress_.percents.back(), 100);
 }
 
@@ -50,8 +49,12 @@ TEST_F(ExportMatrixTest, CellFieldsFollowTheQuoteSeparatorAndFlagSettings) {
   VellMatrix3 matrix;
   BuildMatrix(
       matrix, session_, {{"Rate", 0x40, 1}, {"Count", 0x200}},
-      [](int32_t, int32_t r, int32_t c) { return r == 0 && c == 0 ? kMissingValue : c == 1 ? 1234 : 5.5; },
-      [](int32_t, int32_t r, int32_t c) -> uint16_t { return r == 0 && c == 0 ? 0x80 : c == 1 ? 0x40 : 0x100; });
+      [](int32_t, int32_t r, int32_t c) { return r == 0 && c == 0 ? kMissingValue
+                                                 : c == 1         ? 1234
+                                                                  : 5.5; },
+      [](int32_t, int32_t r, int32_t c) -> uint16_t { return r == 0 && c == 0 ? 0x80
+                                                             : c == 1         ? 0x40
+                                                                              : 0x100; });
   // A flagged empty cell is its symbols alone; the count column carries no symbols (type 0).
   EXPECT_EQ(Export(matrix), "0\t*\t1,234\r\n1\t5.50#\t1,234\r\n");
   EXPECT_EQ(Export(matrix, false), "0\t \t1,234\r\n1\t5.50\t1,234\r\n");
@@ -108,8 +111,9 @@ TEST_F(ExportMatrixTest, EveryPageGivesItsRecordsWithItsPageLevels) {
   settings_.SetVariableFormat(TExportSettings::kLabels);
   settings_.SetFieldNames(true);
   const std::string data = Export(matrix);
-  EXPECT_EQ(data, "\"Registry\"\t\"Sex\"\t\"Count\"\r\nEast\tMale\t0\r\nEast\tFemale\t1\r\n"
-                            "West\tMale\t100\r\nWest\tFemale\t101\r\n");
+  EXPECT_EQ(data,
+            "\"Registry\"\t\"Sex\"\t\"Count\"\r\nEast\tMale\t0\r\nEast\tFemale\t1\r\n"
+            "West\tMale\t100\r\nWest\tFemale\t101\r\n");
   EXPECT_EQ(progress_.messages[2], "Writing page 1 of 2");
   EXPECT_EQ(progress_.messages[3], "Writing page 2 of 2");
 }
@@ -169,8 +173,8 @@ TEST_F(ExportMatrixTest, ACancelLeavesEveryTargetAsItWas) {
     }
     // Go on through the dictionary, the SAS program and the first row, then stop.
     record_test::ScriptedProgress progress(4);
-    EXPECT_FALSE(ExportMatrix(progress, matrix, settings_, session_, Path("data.txt").c_str(),
-                              Path("data.dic").c_str(), Path("data.sas").c_str(), "r.vim", true, nullptr));
+    EXPECT_FALSE(ExportMatrix(progress, matrix, settings_, session_, Path("data.txt").c_str(), Path("data.dic").c_str(),
+                              Path("data.sas").c_str(), "r.vim", true, nullptr));
     const std::vector<std::string> expected =
         existing ? std::vector<std::string>{"data.dic", "data.sas", "data.txt"} : std::vector<std::string>{};
     EXPECT_EQ(Files(), expected);
@@ -187,8 +191,7 @@ TEST_F(ExportMatrixTest, ACancelLeavesEveryTargetAsItWas) {
 TEST_F(ExportMatrixTest, AFailureLeavesTheTargetsAndTheFiltersAsTheyWere) {
   session_.AddVariable(Variable("Race", TSessionVar::kRow, 1, {"White"}));
   VellMatrix3 matrix;
-  BuildMatrix(matrix, session_, {{"Rate", 0x40}, {"Count", 0x200}},
-              [](int32_t, int32_t, int32_t) { return 1234; });
+  BuildMatrix(matrix, session_, {{"Rate", 0x40}, {"Count", 0x200}}, [](int32_t, int32_t, int32_t) { return 1234; });
   matrix.GetPage(0)->GetRowLabel(1)->ClearStrings();
   matrix.GetPage(0)->GetRowLabel(1)->AddLabel(-1, "Female", 1, 0);
   std::ofstream(Path("data.txt")) << "old";
@@ -267,9 +270,9 @@ TEST(BuildFlagStringTest, FollowTheBitOrder) {
     uint16_t flags;
     const char* symbols;
   } cases[] = {
-      {0, ""},         {0x3F, ""},     {0x40, "~"},           {0x80, "*"},  {0x100, "#"},
-      {0x200, "!"},    {0x400, "^"},   {0x800, "+"},          {0x1000, "@"}, {0x2000, "&"},
-      {0xC000, ""},    {0x2140, "~#&"}, {0x3FC0, "~*#!^+@&"}, {0xFFFF, "~*#!^+@&"},
+      {0, ""},      {0x3F, ""},      {0x40, "~"},          {0x80, "*"},          {0x100, "#"},
+      {0x200, "!"}, {0x400, "^"},    {0x800, "+"},         {0x1000, "@"},        {0x2000, "&"},
+      {0xC000, ""}, {0x2140, "~#&"}, {0x3FC0, "~*#!^+@&"}, {0xFFFF, "~*#!^+@&"},
   };
   for (const auto& c : cases) {
     char buffer[9];

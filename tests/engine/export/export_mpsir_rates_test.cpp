@@ -11,8 +11,8 @@
 #include "engine/calc/case_list_header.h"
 #include "engine/session/rate_parameters.h"
 #include "library/drivers/cbf_file.h"
-#include "library/startup/qm_library.h"
 #include "library/files/qm_file_record.h"
+#include "library/startup/qm_library.h"
 #include "tests/engine/export/export_test_support.h"
 
 namespace {
@@ -45,8 +45,12 @@ class ExportMPSIRRatesTest : public export_test::ExportFixture {
     BuildMatrix(*matrix_, session_, statistics, [&](int32_t page, int32_t row, int32_t column) {
       return group(page, row, column / size)[static_cast<size_t>(std::min(column % size, 2))];
     });
-    return ExportMPSIRRates(progress_, [&](const char* text, const char* caption) { shown_ = {text, caption}; },
-                            *matrix_, session_, Table().c_str());
+    return ExportMPSIRRates(
+        progress_,
+        [&](const char* text, const char* caption) {
+          shown_ = {text, caption};
+        },
+        *matrix_, session_, Table().c_str());
   }
   std::string Table() const { return Path("rates/referent.vlm"); }
 
@@ -55,14 +59,17 @@ class ExportMPSIRRatesTest : public export_test::ExportFixture {
     CBFFile file;
     EXPECT_EQ(ReadCaseListMatrixHeader(Table().c_str(), session, file), kCaseListOpened);
     information_ = file.GetInformation().GetCString();
-    for (int16_t f = 0; f < file.GetNumFields(); ++f) names_.push_back(file.FieldGetInfo(f).GetName().GetCString());
+    for (int16_t f = 0; f < file.GetNumFields(); ++f)
+      names_.push_back(file.FieldGetInfo(f).GetName().GetCString());
     std::vector<std::vector<double>> records;
     for (int32_t r = 1; r <= file.GetNumRecords(); ++r) {
       file.GotoRecord(r);
       std::vector<double> values;
       const QmFileRecord& record = *file.GetCurrentRecord();
-      for (uint16_t f = 0; f < 3; ++f) values.push_back(record.GetUnsignedShort(f));
-      for (uint16_t f = 3; f < 6; ++f) values.push_back(record.GetNumber(f));
+      for (uint16_t f = 0; f < 3; ++f)
+        values.push_back(record.GetUnsignedShort(f));
+      for (uint16_t f = 3; f < 6; ++f)
+        values.push_back(record.GetNumber(f));
       records.push_back(values);
     }
     return records;
@@ -76,9 +83,12 @@ class ExportMPSIRRatesTest : public export_test::ExportFixture {
 
 TEST_F(ExportMPSIRRatesTest, RecordsHoldLevelsAndRoundedStatisticsSortedByTheEventVariable) {
   ASSERT_TRUE(Export([](int32_t page, int32_t row, int32_t group) -> std::array<double, 3> {
-    if (page == 0 && row == 0 && group == 0) return {12.3456, 5, 40500};
-    if (page == 0 && row == 0 && group == 1) return {12.3454, 3, 24300};
-    if (page == 0 && row == 1 && group == 2) return {-1e30, 0, 0};  // missing rate, empty cell: written as 0
+    if (page == 0 && row == 0 && group == 0)
+      return {12.3456, 5, 40500};
+    if (page == 0 && row == 0 && group == 1)
+      return {12.3454, 3, 24300};
+    if (page == 0 && row == 1 && group == 2)
+      return {-1e30, 0, 0};  // missing rate, empty cell: written as 0
     return {page + row / 10.0 + group / 100.0, 1, 1000};
   }));
   TSession read;
@@ -118,7 +128,8 @@ TEST_F(ExportMPSIRRatesTest, HiddenRowsAndColumnsAreExported) {
 
 TEST_F(ExportMPSIRRatesTest, ACountOverAZeroPopulationCancelsAndLeavesNothing) {
   EXPECT_FALSE(Export([](int32_t page, int32_t row, int32_t group) -> std::array<double, 3> {
-    if (page == 1 && row == 1 && group == 1) return {0, 2, 0};
+    if (page == 1 && row == 1 && group == 1)
+      return {0, 2, 0};
     return {1, 1, 1000};
   }));
   EXPECT_EQ(shown_.first, kInvalidMPSIRRatesMessage);
@@ -150,9 +161,8 @@ class StopOnceWritten : public QmNullProgress {
 
 TEST_F(ExportMPSIRRatesTest, ACancelAfterTheLastRecordLeavesNothing) {
   VellMatrix3 matrix;
-  BuildMatrix(matrix, session_, kReferentStatistics, [](int32_t, int32_t, int32_t column) {
-    return column % 3 == 2 ? 1000.0 : 1.0;
-  });
+  BuildMatrix(matrix, session_, kReferentStatistics,
+              [](int32_t, int32_t, int32_t column) { return column % 3 == 2 ? 1000.0 : 1.0; });
   StopOnceWritten progress;
   EXPECT_FALSE(ExportMPSIRRates(progress, nullptr, matrix, session_, Table().c_str()));
   EXPECT_FALSE(Exists("rates"));

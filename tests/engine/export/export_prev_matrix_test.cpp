@@ -132,9 +132,8 @@ class ExportPrevMatrixTest : public export_test::ExportFixture {
     auto life = MakePage(matrix, 0x80, {{{{"0", 0}}}, {{{"1", 1}}}, {{{"2", 2}}}}, detailed, 0);
     const Texts cohorts[] = {{{"KM Survival", 0}, {"2011-2015", 0}}, {{"KM Survival", 0}, {"2016-2020", 1}}};
     for (int32_t cohort = 0; cohort < 2; ++cohort) {
-      AddPage(matrix, std::make_unique<VellMatrix2>(*life), cohorts[cohort], [cohort](int32_t r, int32_t c) {
-        return cohort == 1 && r == 2 && c == 0 ? -1.0 : 50 - 10 * r + c;
-      });
+      AddPage(matrix, std::make_unique<VellMatrix2>(*life), cohorts[cohort],
+              [cohort](int32_t r, int32_t c) { return cohort == 1 && r == 2 && c == 0 ? -1.0 : 50 - 10 * r + c; });
     }
   }
 
@@ -202,32 +201,34 @@ TEST_F(ExportPrevMatrixTest, TheDictionaryAndTheSasProgramDescribeEachPageKind) 
   EXPECT_EQ(data.find("\"Page type\"", 1), data.find("\"Page type\",\"Year of Diagnosis\",\"Alive at"));
 
   const std::string folder = Path("");
-  EXPECT_EQ(Read("data.dic"),
-            "[System]\r\nOutput filename=" + folder + "data.txt\r\nMatrix filename=prev.vim\r\n"
-            "Database name=Registry\r\n\r\n"
-            "[Session Options]\r\nType=Limited-Duration Prevalence\r\nPrevDateMonth=1\r\nPrevDateYear=2021\r\n"
-            "PrevDuration=10\r\n\r\n"
-            "[Export Options]\r\nGZipped=false\r\nVariable format=numeric\r\nFile format=UNIX\r\n"
-            "Field delimiter=comma\r\nMissing character=space\r\nFields with delimiter in quotes=true\r\n"
-            "Remove thousands separators=false\r\nFlags included=true\r\nVariable names included=true\r\n"
-            "Column Variables as Stats=false\r\n\r\n"
-            "[Prevalence Page Variables]\r\nVar1Name=Page type\r\nVar2Name=Sex\r\nVar2Dimension=Row\r\n"
-            "Var3Name=Stage\r\nVar3Dimension=Column\r\nVar4Name=Age-Adjusted Percent\r\n"
-            "Var5Name=Standard Error (Percent)\r\nVar6Name=Lower Confidence Interval (Percent)\r\n"
-            "Var7Name=Upper Confidence Interval (Percent)\r\nVar8Name=Count\r\n\r\n"
-            "[Summary Survival Page Variables]\r\nVar1Name=Page type\r\nVar2Name=Year of Diagnosis\r\n"
-            "Var3Name=Alive at Start\r\nVar4Name=Alive at Prevalence Date\r\nVar5Name=Lost\r\nVar6Name=Dead\r\n"
-            "Var7Name=Last Used Monthly Interval\r\nVar8Name=Alive Last Used Monthly Interval\r\n"
-            "Var9Name=Average Alive Per Interval Used\r\nVar10Name=Average Alive Per Last Interval Used\r\n\r\n"
-            "[Detailed Survival Page Variables]\r\nVar1Name=Page type\r\nVar2Name=Year of Diagnosis\r\n"
-            "Var3Name=Interval\r\nVar4Name=Alive\r\nVar5Name=Lost\r\nVar6Name=Dead\r\nVar7Name=Interval Observed\r\n"
-            "Var8Name=Cumulative Observed\r\nVar9Name=Number Used Interval\r\n"
-            "Var10Name=Number Used as Last Interval\r\n\r\n"
-            "[Format=Page type]\r\n0=Prevalence Page\r\n1=Summary Survival Page\r\n2=Detailed Survival Page\r\n\r\n"
-            "[Format=Sex]\r\n0=Male\r\n1=Female\r\n\r\n"
-            "[Format=Stage]\r\n0=Local\r\n1=Distant\r\n\r\n"
-            "[Format=Year of Diagnosis]\r\n0=2011-2015\r\n1=2016-2020\r\n\r\n"
-            "[Format=Interval]\r\n1=0\r\n2=1\r\n3=2\r\n\r\n");
+  EXPECT_EQ(
+      Read("data.dic"),
+      "[System]\r\nOutput filename=" + folder +
+          "data.txt\r\nMatrix filename=prev.vim\r\n"
+          "Database name=Registry\r\n\r\n"
+          "[Session Options]\r\nType=Limited-Duration Prevalence\r\nPrevDateMonth=1\r\nPrevDateYear=2021\r\n"
+          "PrevDuration=10\r\n\r\n"
+          "[Export Options]\r\nGZipped=false\r\nVariable format=numeric\r\nFile format=UNIX\r\n"
+          "Field delimiter=comma\r\nMissing character=space\r\nFields with delimiter in quotes=true\r\n"
+          "Remove thousands separators=false\r\nFlags included=true\r\nVariable names included=true\r\n"
+          "Column Variables as Stats=false\r\n\r\n"
+          "[Prevalence Page Variables]\r\nVar1Name=Page type\r\nVar2Name=Sex\r\nVar2Dimension=Row\r\n"
+          "Var3Name=Stage\r\nVar3Dimension=Column\r\nVar4Name=Age-Adjusted Percent\r\n"
+          "Var5Name=Standard Error (Percent)\r\nVar6Name=Lower Confidence Interval (Percent)\r\n"
+          "Var7Name=Upper Confidence Interval (Percent)\r\nVar8Name=Count\r\n\r\n"
+          "[Summary Survival Page Variables]\r\nVar1Name=Page type\r\nVar2Name=Year of Diagnosis\r\n"
+          "Var3Name=Alive at Start\r\nVar4Name=Alive at Prevalence Date\r\nVar5Name=Lost\r\nVar6Name=Dead\r\n"
+          "Var7Name=Last Used Monthly Interval\r\nVar8Name=Alive Last Used Monthly Interval\r\n"
+          "Var9Name=Average Alive Per Interval Used\r\nVar10Name=Average Alive Per Last Interval Used\r\n\r\n"
+          "[Detailed Survival Page Variables]\r\nVar1Name=Page type\r\nVar2Name=Year of Diagnosis\r\n"
+          "Var3Name=Interval\r\nVar4Name=Alive\r\nVar5Name=Lost\r\nVar6Name=Dead\r\nVar7Name=Interval Observed\r\n"
+          "Var8Name=Cumulative Observed\r\nVar9Name=Number Used Interval\r\n"
+          "Var10Name=Number Used as Last Interval\r\n\r\n"
+          "[Format=Page type]\r\n0=Prevalence Page\r\n1=Summary Survival Page\r\n2=Detailed Survival Page\r\n\r\n"
+          "[Format=Sex]\r\n0=Male\r\n1=Female\r\n\r\n"
+          "[Format=Stage]\r\n0=Local\r\n1=Distant\r\n\r\n"
+          "[Format=Year of Diagnosis]\r\n0=2011-2015\r\n1=2016-2020\r\n\r\n"
+          "[Format=Interval]\r\n1=0\r\n2=1\r\n3=2\r\n\r\n");
   EXPECT_EQ(Read("data.sas"),
             "filename in1 'data.txt';\n"
             "\n"
@@ -347,8 +348,8 @@ TEST_F(ExportPrevMatrixTest, ThePageTypeFieldFollowsTheVariableFormatAndTheQuote
   } cases[] = {
       {TExportSettings::kLabels, false, "Prevalence Page;Male;Local;0.50", "Summary Survival Page;2011-2015;100",
        "Detailed Survival Page;2016-2020;1;50"},
-      {TExportSettings::kLabels, true, "\"Prevalence Page\";Male;Local;0.50",
-       "\"Summary Survival Page\";2011-2015;100", "\"Detailed Survival Page\";2016-2020;1;50"},
+      {TExportSettings::kLabels, true, "\"Prevalence Page\";Male;Local;0.50", "\"Summary Survival Page\";2011-2015;100",
+       "\"Detailed Survival Page\";2016-2020;1;50"},
       {TExportSettings::kQuotedLabels, false, "\"Prevalence Page\";\"Male\";\"Local\";0.50",
        "\"Summary Survival Page\";\"2011-2015\";100", "\"Detailed Survival Page\";\"2016-2020\";1;50"},
   };

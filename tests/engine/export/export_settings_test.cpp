@@ -31,7 +31,10 @@ TEST_F(ExportSettingsTest, StoredValuesGiveTheTexts) {
     bool unix;
     const char* texts;
   } cases[] = {
-      {1, 1, true, " |\n|."}, {2, 0, false, ",|\r\n| "}, {3, 1, false, ";|\r\n|."}, {7, 2, true, "\t|\n| "},
+      {1, 1, true, " |\n|."},
+      {2, 0, false, ",|\r\n| "},
+      {3, 1, false, ";|\r\n|."},
+      {7, 2, true, "\t|\n| "},
   };
   for (const auto& c : cases) {
     preferences.SetExpDelimiter(c.delimiter);

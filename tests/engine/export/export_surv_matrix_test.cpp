@@ -163,8 +163,8 @@ class ExportSurvMatrixTest : public export_test::ExportFixture {
   // first page's second interval has nobody alive at its start. Under the period method the pages also name their
   // contributing year.
   void AddLifePages(VellMatrix3& matrix, bool period = false) {
-    const std::vector<Heading> rows = {{{{"1", 1}, {"< 1 yr", 1}}}, {{{"2", 2}, {"1-< 2 yr", 2}}},
-                                       {{{"3", 3}, {"2-< 3 yr", 3}}}};
+    const std::vector<Heading> rows = {
+        {{{"1", 1}, {"< 1 yr", 1}}}, {{{"2", 2}, {"1-< 2 yr", 2}}}, {{{"3", 3}, {"2-< 3 yr", 3}}}};
     const std::vector<Heading> columns = {
         {{{"Alive", 0}}, 0x40}, {{{"Died", 1}}, 0x80}, {{{"Interval", 2}}, 0x800, 1}, {{{"Cum", 3}}, 0x800, 1}};
     int16_t descriptor = 0;
@@ -234,8 +234,8 @@ TEST_F(ExportSurvMatrixTest, EachKindHasOneHeaderAndItsTypeField) {
 // Summary intervals as columns (interval dimension 1): a record per row and summary interval, with the interval's
 // code as a column level; as rows (dimension 0) the interval is a row level of each record.
 TEST_F(ExportSurvMatrixTest, SummaryIntervalsAsColumnsOrRows) {
-  session_.AddVariable(Variable("Summary Interval", TSessionVar::kNotApplicable, 0, {"1 yr", "3 yr"},
-                                TSessionVar::kCalculated));
+  session_.AddVariable(
+      Variable("Summary Interval", TSessionVar::kNotApplicable, 0, {"1 yr", "3 yr"}, TSessionVar::kCalculated));
   session_.SetSpecialString(58, "Summary Interval");
   session_.SetParameter(survival_parameters::kSummaryDimension, 1);
   VellMatrix3 columns;
@@ -255,8 +255,9 @@ TEST_F(ExportSurvMatrixTest, SummaryIntervalsAsColumnsOrRows) {
             "1\t0\t1\t2.00\t3.00\n"
             "1\t1\t0\t10.00\t11.00\n"
             "1\t1\t1\t12.00\t13.00\n");
-  EXPECT_NE(Read("data.dic").find("[Summary Page Variables]\r\nVar1Name=Page type\r\nVar2Name=Sex\r\n"
-                                  "Var3Name=Summary Interval\r\nVar4Name=N\r\nVar5Name=Observed\r\n"),
+  EXPECT_NE(Read("data.dic")
+                .find("[Summary Page Variables]\r\nVar1Name=Page type\r\nVar2Name=Sex\r\n"
+                      "Var3Name=Summary Interval\r\nVar4Name=N\r\nVar5Name=Observed\r\n"),
             std::string::npos);
   EXPECT_NE(Read("data.dic").find("[Format=Summary Interval]\r\n0=1 yr\r\n1=3 yr\r\n"), std::string::npos);
 
@@ -313,8 +314,8 @@ TEST_F(ExportSurvMatrixTest, TheCumulativeLayoutSpreadsAGroupOverTheIntervals) {
 // [Session Options] from the session; a statistic without a name writes no "Statistic" line; without the zeroth
 // interval the interval codes start at 1; a period analysis without the period variables names the estimate year.
 TEST_F(ExportSurvMatrixTest, TheDictionaryDescribesTheSessionAndItsLevels) {
-  session_.AddVariable(Variable("Interval", TSessionVar::kNotApplicable, 0, {"<1 yr", "1-<2 yr", "2-<3 yr"},
-                                TSessionVar::kCalculated));
+  session_.AddVariable(
+      Variable("Interval", TSessionVar::kNotApplicable, 0, {"<1 yr", "1-<2 yr", "2-<3 yr"}, TSessionVar::kCalculated));
   session_.SetSpecialString(57, "Interval");
   session_.SetSpecialString(8, "Year of Diagnosis~1");
   for (const auto& [parameter, value] :

@@ -185,8 +185,8 @@ class ExportFixture : public prefs_test::ProfileFixture {
   // Exports the matrix of session_ with settings_ into data.txt and data.dic ("result.vim" the matrix's name); the
   // data file's text.
   std::string Export(VellMatrix3& matrix, bool flagsShown = true, const TColumnNameSet* names = nullptr) {
-    EXPECT_TRUE(ExportMatrix(progress_, matrix, settings_, session_, Path("data.txt").c_str(),
-                             Path("data.dic").c_str(), "", "result.vim", flagsShown, names));
+    EXPECT_TRUE(ExportMatrix(progress_, matrix, settings_, session_, Path("data.txt").c_str(), Path("data.dic").c_str(),
+                             "", "result.vim", flagsShown, names));
     return Read("data.txt");
   }
 

@@ -33,9 +33,8 @@ TEST_F(SasProgramTest, ARateExportWithNumericCodesReadsNumbersOnly) {
   session.SetParameter(rate_parameters::kUseSummaryFiles, 0);
   session.AddVariable(Variable("Sex", TSessionVar::kRow, 0, {"Male", "Female"}));
   VellMatrix3 matrix;
-  BuildMatrix(matrix, session, {{"Rate (1 year)", 0x40, 1}, {"Count", 0x200}}, [](int32_t, int32_t, int32_t) {
-    return 1;
-  });
+  BuildMatrix(matrix, session, {{"Rate (1 year)", 0x40, 1}, {"Count", 0x200}},
+              [](int32_t, int32_t, int32_t) { return 1; });
   settings_.SetFieldNames(true);
   settings_.SetUnixFile(true);
   record_test::ScriptedProgress progress;
@@ -79,8 +78,8 @@ TEST_F(SasProgramTest, AFrequencyExportWithLabelsReadsTextsOfTheirLength) {
   settings_.SetVariableFormat(TExportSettings::kQuotedLabels);
   settings_.SetDelimiter(TExportSettings::kComma);
   record_test::ScriptedProgress progress;
-  ASSERT_TRUE(ExportMatrix(progress, matrix, settings_, session, Path("freq.txt.gz").c_str(),
-                           Path("freq.dic").c_str(), Path("freq.sas").c_str(), "freq.vfm", true, nullptr));
+  ASSERT_TRUE(ExportMatrix(progress, matrix, settings_, session, Path("freq.txt.gz").c_str(), Path("freq.dic").c_str(),
+                           Path("freq.sas").c_str(), "freq.vfm", true, nullptr));
   EXPECT_EQ(Read("freq.sas"),
             "filename in1 pipe 'gunzip -c freq.txt.gz';\r\n"
             "/*NOTE: If running PC SAS, you must first unzip the file */\r\n"
@@ -183,8 +182,7 @@ TEST_F(SasProgramTest, MpSirAndPrevalencePagesTakeTheirLabelledPageTypes) {
       "[Detailed Survival Page Variables]\nVar1Name=Page type\nVar2Name=Interval\n"
       "[Prevalence Page Variables]\nVar1Name=Page type\nVar2Name=Count\n";
   const std::string prevalence = Program(prevalenceDictionary, TSession(12));
-  EXPECT_NE(prevalence.find("data prevdat survdat;\n  infile in1 LRECL = 32000 delimiter = ' ';\n"),
-            std::string::npos)
+  EXPECT_NE(prevalence.find("data prevdat survdat;\n  infile in1 LRECL = 32000 delimiter = ' ';\n"), std::string::npos)
       << prevalence;
   EXPECT_NE(prevalence.find("    if Page_type = 0 then do;\n      input Count\n"), std::string::npos);
   EXPECT_NE(prevalence.find("    else if Page_type = 2 then do;\n      input Interval\n"), std::string::npos);

@@ -98,7 +98,9 @@ TEST_F(PrevCalcCasesTest, CountsAndLostSurvival) {
 
 TEST_F(PrevCalcCasesTest, LostCaseWithoutCohortRefused) {
   PrevCalc calc(&session_, nullptr);
-  EXPECT_EQ(MessageOf([&] { Run(calc, {{1, 0, 2020, 3, 2020, 9, 1}}); }),
+  EXPECT_EQ(MessageOf([&] {
+              Run(calc, {{1, 0, 2020, 3, 2020, 9, 1}});
+            }),
             "Lost cases with no matching survival cohort.");
 }
 

@@ -78,8 +78,8 @@ TEST_F(PrevCellValuesTest, MissingAndSuppressed) {
   cell = ComputePrevCell(arrays_, 0, 1, settings_);
   EXPECT_EQ(cell.percent.flags, 0x400U);
   EXPECT_EQ(cell.percentUpper.value, kMissingValue);
-  for (const PrevCellValue& value : {cell.count, cell.countUpper, cell.knownAlive, cell.lost, cell.lostEstimated,
-                                     cell.dead}) {
+  for (const PrevCellValue& value :
+       {cell.count, cell.countUpper, cell.knownAlive, cell.lost, cell.lostEstimated, cell.dead}) {
     EXPECT_EQ(value.value, kMissingValue);
     EXPECT_EQ(value.flags, 0x400U);
   }

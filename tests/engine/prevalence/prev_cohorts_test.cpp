@@ -38,12 +38,12 @@ TEST(PrevDatesTest, AgeAtPrevalence) {
     int32_t birthYear, birthMonth, diagnosisYear, diagnosisMonth, age, prevMonth, expected;
   };
   const Case cases[] = {
-      {1950, 0, 2010, 3, 60, 1, 70},   // unknown birth month: June
-      {2010, 13, 2010, 9, 0, 1, 10},   // born in the year of diagnosis: month (9 + 1) / 2
-      {1900, 6, 2010, 3, 60, 1, 70},   // birth date a lifetime off the age at diagnosis
-      {2011, 1, 2010, 3, 0, 1, 10},    // born after diagnosis
-      {1950, 6, 2010, 3, 60, 7, 71},   // July: no January year off
-      {2015, 6, 2020, 12, -9, 1, 0},   // a negative age from diagnosis becomes 0
+      {1950, 0, 2010, 3, 60, 1, 70},  // unknown birth month: June
+      {2010, 13, 2010, 9, 0, 1, 10},  // born in the year of diagnosis: month (9 + 1) / 2
+      {1900, 6, 2010, 3, 60, 1, 70},  // birth date a lifetime off the age at diagnosis
+      {2011, 1, 2010, 3, 0, 1, 10},   // born after diagnosis
+      {1950, 6, 2010, 3, 60, 7, 71},  // July: no January year off
+      {2015, 6, 2020, 12, -9, 1, 0},  // a negative age from diagnosis becomes 0
   };
   for (const Case& c : cases) {
     EXPECT_EQ(prev_dates::AgeAtPrevalence(c.birthYear, c.birthMonth, c.diagnosisYear, c.diagnosisMonth, c.age, 221,
@@ -150,7 +150,10 @@ TEST_F(PrevCohortsTest, EstimateOutsideTheCohortRefused) {
   const struct {
     int32_t firstCell;
     CaseMonths months;
-  } cases[] = {{0, Months(d - 1, d)}, {0, Months(d, d - 1)}, {3, Months(d, d)}, {12, Months(d, d)},
+  } cases[] = {{0, Months(d - 1, d)},
+               {0, Months(d, d - 1)},
+               {3, Months(d, d)},
+               {12, Months(d, d)},
                {0, Months(d, kPrevalence + 1)}};
   for (const auto& c : cases) {
     EXPECT_NE(MessageOf([&] { cohorts.ObservedSurvival(c.firstCell, c.months, true); }).find("lies outside"),

@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "engine/prevalence/prev_footnote.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
-#include "engine/prevalence/prev_footnote.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "apps/make_database/registry_layout.h"
+#include "engine/prevalence/prev_age_values.h"
+#include "engine/prevalence/prev_selection.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/subset.h"
 #include "engine/subset/session_database_setup.h"
-#include "engine/prevalence/prev_age_values.h"
-#include "engine/prevalence/prev_selection.h"
 #include "tests/engine/survival/survival_test_support.h"
 
 namespace {
@@ -69,8 +69,9 @@ TEST(PrevSelectionTest, StandardPopulationYearAndAges) {
   EXPECT_EQ(PrevStdPopSelection(session, stdAge), " ({Year} = 2000\r\n)  and  ({Age Recode} = 0,1,2,3,5,6\r\n) ");
   session.AddSubset("{main.Age} = 1-2", "Age", TSubset::kAge);
   session.AddSubset("{main.Registry} = 1", "Std Age", TSubset::kStdAge);
-  EXPECT_EQ(PrevStdPopSelection(session, stdAge),
-            "({main.Age} = 1-2) and  ({Year} = 2000\r\n)  and  ({Age Recode} = 0,1,2,3,5,6\r\n)  and ({main.Registry} = 1)");
+  EXPECT_EQ(
+      PrevStdPopSelection(session, stdAge),
+      "({main.Age} = 1-2) and  ({Year} = 2000\r\n)  and  ({Age Recode} = 0,1,2,3,5,6\r\n)  and ({main.Registry} = 1)");
 }
 
 // The Age subset lists age-variable values; every age of every entry holding a listed value is admitted, wherever

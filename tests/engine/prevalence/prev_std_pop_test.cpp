@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "engine/session/session_var.h"
 #include "engine/prevalence/prev_std_pop.h"
+#include "engine/session/session_var.h"
 #include "tests/engine/survival/survival_test_support.h"
 
 namespace {

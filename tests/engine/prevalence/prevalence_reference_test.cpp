@@ -2,8 +2,8 @@
 // the CSV copies of the same generated database (3000 cases, seed 34): the monthly life table of every survival
 // cohort (counts exactly, survival within 1e-12 relative) and the known alive, lost and dead counts of each
 // prevalence cell with the lost cases' summed survival, for the first-malignant selection (Observed and Profile
-// methods) and for every tumour with a person counted once; the populations of the prevalence year, and of two years summed. The cohorts' monthly
-// Kaplan-Meier survival is also checked against R's survfit (prevalence_km_reference.txt).
+// methods) and for every tumour with a person counted once; the populations of the prevalence year, and of two years
+// summed. The cohorts' monthly Kaplan-Meier survival is also checked against R's survfit (prevalence_km_reference.txt).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -103,8 +103,8 @@ class PrevalenceReferenceTest : public ::testing::Test {
     for (int32_t year = 2011; year <= 2020; ++year) {
       const std::string code = std::to_string(year - 1800);
       if (mergedCohorts) {
-        const std::string statement = "{main." + std::string(registry::CaseFieldName(registry::kYearOfDiagnosis)) +
-                                      "}=" + code;
+        const std::string statement =
+            "{main." + std::string(registry::CaseFieldName(registry::kYearOfDiagnosis)) + "}=" + code;
         years.AddFormat((std::to_string(year) + "~" + statement).c_str(), std::to_string(year - 2011).c_str(),
                         statement.c_str());
       } else {
@@ -185,9 +185,13 @@ class PrevalenceReferenceTest : public ::testing::Test {
 survival_test::GeneratedRegistry* PrevalenceReferenceTest::registry_ = nullptr;
 std::map<std::string, Reference>* PrevalenceReferenceTest::references_ = nullptr;
 
-TEST_F(PrevalenceReferenceTest, FirstMalignantPrimaries) { Check("observed-first-malignant"); }
+TEST_F(PrevalenceReferenceTest, FirstMalignantPrimaries) {
+  Check("observed-first-malignant");
+}
 
-TEST_F(PrevalenceReferenceTest, AllTumoursCountAPersonOnce) { Check("observed-all-tumours"); }
+TEST_F(PrevalenceReferenceTest, AllTumoursCountAPersonOnce) {
+  Check("observed-all-tumours");
+}
 
 // Each lost case weighted by its own monthly expected survival times its cohort's relative survival.
 TEST_F(PrevalenceReferenceTest, TheProfileMethodWeighsLostCasesByTheirOwnExpectedSurvival) {

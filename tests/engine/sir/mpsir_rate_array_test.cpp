@@ -17,7 +17,7 @@ TEST(MPSIRRateArrayTest, RowRates) {
     bool historic;
     double rate;
   } cases[] = {
-      {5, 0, false, 0.0},           // a count over no population rates 0
+      {5, 0, false, 0.0},  // a count over no population rates 0
       {0, 0, false, 0.0},
       {3, 1000, false, 0.003},
       {123456789, 2147483647, false, 123456789.0 / 2147483647.0},

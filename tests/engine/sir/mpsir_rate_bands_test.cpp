@@ -21,7 +21,8 @@ using sir_test::Failure;
 TSessionVar Variable(const char* name, const std::vector<std::string>& values) {
   TSessionVar variable(name, TSessionVar::kRow, 999, TSessionVar::kNotSpecial);
   variable.SetName(name);
-  for (const std::string& value : values) variable.AddFormat(value.c_str(), value.c_str(), nullptr);
+  for (const std::string& value : values)
+    variable.AddFormat(value.c_str(), value.c_str(), nullptr);
   return variable;
 }
 
@@ -98,7 +99,9 @@ TEST(MPSIRRateBandsTest, YearBandsAreTheFormatRanges) {
 TEST(MPSIRRateBandsTest, SetupMessages) {
   MPSIRRateBands bands;
   const char* values = "0~0-4;1~5-9;2~10-14";
-  EXPECT_EQ(Failure([&] { bands.SetupYearCutPoints(Variable("Year", {"175-179", "185-189"})); }),
+  EXPECT_EQ(Failure([&] {
+              bands.SetupYearCutPoints(Variable("Year", {"175-179", "185-189"}));
+            }),
             "MPSIRRates::SetupYearCutPoints(): There is a gap of missing years in the rate file year variable");
   EXPECT_EQ(Failure([&] { bands.SetupYearCutPoints(Variable("Year", {})); }),
             "MPSIRRates::SetupYearCutPoints(): No Year Offset to manufacture.");
@@ -107,7 +110,9 @@ TEST(MPSIRRateBandsTest, SetupMessages) {
             "2051.");
   EXPECT_EQ(Failure([&] { bands.SetupAgeGroups(Variable("Age", {}), values); }),
             "MPSIRRates::SetupAgeGroups(): No Age Offset to manufacture.");
-  EXPECT_EQ(Failure([&] { bands.SetupAgeGroups(Variable("Age", {"0", "2"}), values); }),
+  EXPECT_EQ(Failure([&] {
+              bands.SetupAgeGroups(Variable("Age", {"0", "2"}), values);
+            }),
             "MPSIRRates::SetupAgeGroups(): There is a gap of missing ages in the rate file age variable.");
   EXPECT_EQ(Failure([&] { bands.SetupAgeGroups(Variable("Age", {"0"}), "0~250-260"); }),
             "MPSIRRates::SetupAgeGroups(): The Age Var Values entry \"0~250-260\" is outside the ages 0 to 253.");
@@ -134,7 +139,8 @@ class PersonCutPointsTest : public ::testing::Test {
 
 TEST_F(PersonCutPointsTest, AgeSegmentsEndOnBirthdays) {
   AgeBands();
-  EXPECT_EQ(Person(), (SIRSegmentList{{726527, 726633, 7, 0, 0}, {726633, 728459, 8, 0, 0}, {728459, 728659, 9, 0, 0}}));
+  EXPECT_EQ(Person(),
+            (SIRSegmentList{{726527, 726633, 7, 0, 0}, {726633, 728459, 8, 0, 0}, {728459, 728659, 9, 0, 0}}));
   EXPECT_EQ(Failure([&] { bands_.ComputePersonCutPoints(Date(1990, 3, 1), -12, Date(1991, 3, 1), Date(1991, 1, 1)); }),
             "MPSIRRates::ComputePersonCutPoints(): Age value of -1 is not in the rate table.");
 }

@@ -110,8 +110,8 @@ TEST_F(MPSIRRatesTest, SetupMessages) {
   EXPECT_EQ(Failure([&] { MPSIRRates rates(mpsir_); }),
             "MPSIRRates::SetupMPSirSessionEventVar(): The MP-SIR event variable Site has no selected events.");
   mpsir_ = kept;
-  TSessionVar inclusion = Variable("Sex.Include", TSessionVar::kNotApplicable, 0, TSessionVar::kMpSirRateInclusion,
-                                   {{"9", "4"}});
+  TSessionVar inclusion =
+      Variable("Sex.Include", TSessionVar::kNotApplicable, 0, TSessionVar::kMpSirRateInclusion, {{"9", "4"}});
   inclusion.SetBaseName("Sex");
   mpsir_.AddVariable(inclusion);
   EXPECT_EQ(Failure([&] { MPSIRRates rates(mpsir_); }),
@@ -129,8 +129,8 @@ TEST_F(MPSIRRatesTest, ANegativeCountOrPopulationIsRefused) {
 }
 
 TEST_F(MPSIRRatesTest, ReplacementValuesTakeTheRateOfTheirGroup) {
-  TSessionVar inclusion = Variable("Sex.Include", TSessionVar::kNotApplicable, 0, TSessionVar::kMpSirRateInclusion,
-                                   {{"7-9", "2"}});
+  TSessionVar inclusion =
+      Variable("Sex.Include", TSessionVar::kNotApplicable, 0, TSessionVar::kMpSirRateInclusion, {{"7-9", "2"}});
   inclusion.SetBaseName("Sex");
   mpsir_.AddVariable(inclusion);
   WriteTable({{0, 0, 2, 1000}, {1, 0, 4, 1000}});

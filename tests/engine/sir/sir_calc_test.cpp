@@ -40,7 +40,7 @@ constexpr int32_t kFrequencyRecordParameters[] = {
 
 // Person ID, record order, sequence number, behaviour, report source, sex, site, vital status.
 const std::vector<cbf_test::FieldShape> kCaseFields = {
-    {"PID", 'N', 4, 0, 1}, {"ORD", 'S', 0, 0, 0, 8}, {"SEQ", 'S', 0, 0, 0, 8}, {"BEH", 'S', 0, 0, 0, 4},
+    {"PID", 'N', 4, 0, 1},    {"ORD", 'S', 0, 0, 0, 8}, {"SEQ", 'S', 0, 0, 0, 8},  {"BEH", 'S', 0, 0, 0, 4},
     {"SRC", 'S', 0, 0, 0, 4}, {"Sex", 'S', 0, 0, 0, 4}, {"Site", 'S', 0, 0, 0, 8}, {"VS", 'S', 0, 0, 0, 4}};
 
 // Three people: 1 with a first malignant primary then a benign one, 2 with a benign first primary then a malignant
@@ -57,7 +57,8 @@ class CancelAt : public TCalcProgressSink {
   explicit CancelAt(std::string text) : text_(std::move(text)) {}
   void ShowProgress(const TJobProgress& progress) override {
     texts.emplace_back(progress.text);
-    if (calc != nullptr && texts.back() == text_) calc->Cancel();
+    if (calc != nullptr && texts.back() == text_)
+      calc->Cancel();
   }
   TCalc* calc = nullptr;
   std::vector<std::string> texts;
@@ -86,8 +87,9 @@ class SIRCalcTest : public calc_test::CalcFixture {
     event.SetEvents(&selected);
     mpsir_.AddVariable(event);
     mpsir_.AddVariable(Variable("Sex", TSessionVar::kRow, 2, 0, {{"Male", "1"}, {"Female", "2"}}));
-    TSessionVar latency = Variable("Latency", TSessionVar::kColumn, 1199, 0,
-                                   {{"0-11 months", "0-11"}, {"1-4 years", "12-59"}, {"5+ years", "60-1199"}, {"Total", "0-1199"}});
+    TSessionVar latency =
+        Variable("Latency", TSessionVar::kColumn, 1199, 0,
+                 {{"0-11 months", "0-11"}, {"1-4 years", "12-59"}, {"5+ years", "60-1199"}, {"Total", "0-1199"}});
     latency.SetOrigin(TSessionVar::kCalculated);
     latency.SetNonDiscrete(4);
     mpsir_.AddVariable(latency);
@@ -214,8 +216,8 @@ TEST_F(SIRCalcTest, CalculatedVariablesGetCutPointsAndIndexes) {
   age.SetOrigin(TSessionVar::kCalculated);
   age.SetNonDiscrete(3);
   mpsir_.AddVariable(age);
-  TSessionVar year = Variable("Attained Calendar Year", TSessionVar::kPage, 3000, 0,
-                              {{"1990-1999", "2280-2399"}, {"All", "0-3000"}});
+  TSessionVar year =
+      Variable("Attained Calendar Year", TSessionVar::kPage, 3000, 0, {{"1990-1999", "2280-2399"}, {"All", "0-3000"}});
   year.SetOrigin(TSessionVar::kCalculated);
   year.SetDimensionLevel(1);
   year.SetNonDiscrete(2);
@@ -271,7 +273,8 @@ TEST_F(SIRCalcTest, FrequencyOutputStructures) {
   mpsir_.AddVariable(number);
   const auto range = [](int32_t first, int32_t last) {
     std::vector<int32_t> values;
-    for (int32_t e = first; e <= last; ++e) values.push_back(e);
+    for (int32_t e = first; e <= last; ++e)
+      values.push_back(e);
     return values;
   };
   struct Case {
@@ -295,7 +298,8 @@ TEST_F(SIRCalcTest, FrequencyOutputStructures) {
         << c.percentages;
     std::vector<int32_t> flagged;
     for (int32_t e = 0; e < SIRCalc::kEventsOfInterest; ++e) {
-      if (calc->GetEventsOfInterest()[static_cast<size_t>(e)] != 0) flagged.push_back(e);
+      if (calc->GetEventsOfInterest()[static_cast<size_t>(e)] != 0)
+        flagged.push_back(e);
     }
     EXPECT_EQ(flagged, c.flagged) << c.events;
     EXPECT_EQ(calc->GetFreqRecordIndicator(0), (std::vector<int16_t>{0}));
@@ -310,15 +314,17 @@ TEST_F(SIRCalcTest, FrequencyOutputStructures) {
   mpsir_.SetSpecialString(50, "1-3,2");
   auto overlapping = Calc();
   overlapping->CalcNumJobSteps(false, false);
-  EXPECT_EQ(Failure([&] { overlapping->Setup(); }),
-            "SIRCalc::SetupFreqEventsOfInterest(): The Events Records Of Interest (Freq option, Statistics tab) can NOT "
-            "have overlapping groupings.");
+  EXPECT_EQ(
+      Failure([&] { overlapping->Setup(); }),
+      "SIRCalc::SetupFreqEventsOfInterest(): The Events Records Of Interest (Freq option, Statistics tab) can NOT "
+      "have overlapping groupings.");
 }
 
 TEST_F(SIRCalcTest, ATableOf2GigabytesIsRefusedBeforeAnyAllocation) {
   for (const char* name : {"Big1", "Big2"}) {
     Formats formats;
-    for (int32_t v = 0; v < 23171; ++v) formats.emplace_back(std::to_string(v), std::to_string(v));
+    for (int32_t v = 0; v < 23171; ++v)
+      formats.emplace_back(std::to_string(v), std::to_string(v));
     TSessionVar big = Variable(name, TSessionVar::kPage, 23170, 0, formats);
     big.SetDimensionLevel(name[3] == '1' ? 0 : 1);
     mpsir_.AddVariable(big);
@@ -334,7 +340,8 @@ TEST_F(SIRCalcTest, SetupMessages) {
     const char* failure;
   };
   const Case cases[] = {
-      {[&] { mpsir_.GetVariable("Site")->SetType(0); }, "MPSIRRates::SetupMPSirSessionEventVar(): Could not find Event Variable in Session."},
+      {[&] { mpsir_.GetVariable("Site")->SetType(0); },
+       "MPSIRRates::SetupMPSirSessionEventVar(): Could not find Event Variable in Session."},
       {[&] { mpsir_.SetSpecialString(12, "VS~1"); }, "SIRCalc: Bad Alive/Dead values in Vital Status INI field."},
       {[&] { mpsir_.SetSpecialString(17, "SRC~7~8"); }, "SIRCalc: Bad values in Reporting Source INI field."},
       {[&] { mpsir_.SetParameter(mpsir_parameters::kMalignantOnly, 1), mpsir_.SetSpecialString(15, "BEH"); },
@@ -359,7 +366,8 @@ TEST_F(SIRCalcTest, SetupMessages) {
   }
   mpsir_.GetVariable("Sex")->SetBaseName("Gender");
   auto calc = Calc();
-  EXPECT_EQ(Failure([&] { calc->Calculate(Output().c_str()); }), "SetFieldNumbers(): Data Field Not Found In Case File:  Gender");
+  EXPECT_EQ(Failure([&] { calc->Calculate(Output().c_str()); }),
+            "SetFieldNumbers(): Data Field Not Found In Case File:  Gender");
   mpsir_.RemoveAllFiles();
   auto noTable = Calc();
   EXPECT_EQ(Failure([&] { noTable->CalcNumJobSteps(false, false); }),
@@ -428,7 +436,8 @@ TEST_F(SIRCalcTest, EarlyExitAndRateTableEventSetsKeepTheSelection) {
   file.CheckSystemSet();
   const auto records = [](QmSet& set) {
     std::vector<int32_t> numbers;
-    for (int32_t r = set.GetNextInSet(0); r != 0; r = set.GetNextInSet(r)) numbers.push_back(r);
+    for (int32_t r = set.GetNextInSet(0); r != 0; r = set.GetNextInSet(r))
+      numbers.push_back(r);
     return numbers;
   };
   const std::unique_ptr<QmSet> events = calc->ProcessRateTableEventExclusion(file);
@@ -465,8 +474,10 @@ TEST_F(SIRCalcTest, TheCohortSelectionCountsReport) {
   auto calc = Calc();
   calc->CalcNumJobSteps(false, false);
   calc->Setup();
-  for (int32_t i = 0; i < SIRCalc::kSelectionCounts; ++i) calc->SelectionCounts()[static_cast<size_t>(i)] = 1000 * (i + 1) + i;
-  for (int32_t i = 0; i < SIRCalc::kExclusionCounts; ++i) calc->ExclusionCounts()[static_cast<size_t>(i)] = i + 1;
+  for (int32_t i = 0; i < SIRCalc::kSelectionCounts; ++i)
+    calc->SelectionCounts()[static_cast<size_t>(i)] = 1000 * (i + 1) + i;
+  for (int32_t i = 0; i < SIRCalc::kExclusionCounts; ++i)
+    calc->ExclusionCounts()[static_cast<size_t>(i)] = i + 1;
   QmString report("Kept: ");
   calc->WriteExclCounts(report);
   EXPECT_EQ(std::string(report.GetCString()), Golden("cohort_selection_counts.txt"));
@@ -494,10 +505,10 @@ namespace {
 // Person ID, record order, site, vital status, then age, begin month and year, end month and year, birth month and
 // year, exposure month and year, follow-up year (years less 1800), sex.
 const std::vector<cbf_test::FieldShape> kDatedFields = {
-    {"PID", 'N', 4, 0, 1},        {"ORD", 'S', 0, 0, 0, 8},  {"Site", 'S', 0, 0, 0, 8}, {"VS", 'S', 0, 0, 0, 4},
-    {"AGE", 'S', 0, 0, 0, 8},     {"BM", 'S', 0, 0, 0, 8},   {"BY", 'S', 0, 0, 0, 16},  {"EM", 'S', 0, 0, 0, 8},
-    {"EY", 'S', 0, 0, 0, 16},     {"BIRM", 'S', 0, 0, 0, 8}, {"BIRY", 'S', 0, 0, 0, 16}, {"EXM", 'S', 0, 0, 0, 8},
-    {"EXY", 'S', 0, 0, 0, 16},    {"FUY", 'S', 0, 0, 0, 16}, {"Sex", 'S', 0, 0, 0, 4}};
+    {"PID", 'N', 4, 0, 1},     {"ORD", 'S', 0, 0, 0, 8},  {"Site", 'S', 0, 0, 0, 8},  {"VS", 'S', 0, 0, 0, 4},
+    {"AGE", 'S', 0, 0, 0, 8},  {"BM", 'S', 0, 0, 0, 8},   {"BY", 'S', 0, 0, 0, 16},   {"EM", 'S', 0, 0, 0, 8},
+    {"EY", 'S', 0, 0, 0, 16},  {"BIRM", 'S', 0, 0, 0, 8}, {"BIRY", 'S', 0, 0, 0, 16}, {"EXM", 'S', 0, 0, 0, 8},
+    {"EXY", 'S', 0, 0, 0, 16}, {"FUY", 'S', 0, 0, 0, 16}, {"Sex", 'S', 0, 0, 0, 4}};
 
 // Person 1: a colon tumour in March 1990, then a lung tumour (a selected event) in May 1995; alive in June 2000.
 // Person 2: one tumour, dead in 1999. Person 3: a later record dated after the last contact.
@@ -513,10 +524,11 @@ const calc_test::Rows kDatedCases = {
 // January 1980.
 void UseDatedCases(TSession& mpsir, const std::string& table) {
   mpsir.SetFileName(TVellFile::kCase, 0, table.c_str());
-  const std::pair<int32_t, const char*> specials[] = {{19, "AGE"}, {7, "BM"},   {8, "BY"},   {10, "EM"},
+  const std::pair<int32_t, const char*> specials[] = {{19, "AGE"}, {7, "BM"},   {8, "BY"},    {10, "EM"},
                                                       {11, "EY"},  {5, "BIRM"}, {43, "BIRY"}, {45, "EXM"},
-                                                      {46, "EXY"}, {51, "FUY"}, {53, "BM"},  {54, "BY"}};
-  for (const auto& [index, name] : specials) mpsir.SetSpecialString(index, name);
+                                                      {46, "EXY"}, {51, "FUY"}, {53, "BM"},   {54, "BY"}};
+  for (const auto& [index, name] : specials)
+    mpsir.SetSpecialString(index, name);
   mpsir.SetParameter(mpsir_parameters::kCutoffMonth, 12);
   mpsir.SetParameter(mpsir_parameters::kCutoffYear, 2010);
   mpsir.SetParameter(mpsir_parameters::kStudyStartMonth, 1);
@@ -529,7 +541,8 @@ TEST_F(SIRCalcTest, PersonsAreReadFromTheCaseFileAndInspected) {
   SIRCalc* calc = prepared.calc.get();
   CBFFile& file = *prepared.source->GetFile();
   QmSet alive(5);
-  for (const int32_t r : {1, 2, 4, 5}) alive.SelectRecord(r, true);
+  for (const int32_t r : {1, 2, 4, 5})
+    alive.SelectRecord(r, true);
 
   ASSERT_TRUE(calc->InspectPerson(file, 1, nullptr, nullptr, alive));
   EXPECT_EQ(calc->GetPersonRecords().size(), 2u);
@@ -553,7 +566,8 @@ TEST_F(SIRCalcTest, PersonsAreReadFromTheCaseFileAndInspected) {
     EXPECT_EQ(calc->GetPersonCounts()[cell], 1) << cell;
     EXPECT_EQ(calc->GetObservedCounts()[cell], cell >= 2 ? 1 : 0) << cell;
   }
-  for (size_t cell = 4; cell < 8; ++cell) EXPECT_EQ(calc->GetPersonCounts()[cell], 0) << cell;
+  for (size_t cell = 4; cell < 8; ++cell)
+    EXPECT_EQ(calc->GetPersonCounts()[cell], 0) << cell;
 
   ASSERT_TRUE(calc->InspectPerson(file, 3, nullptr, nullptr, alive));
   EXPECT_EQ(calc->GetPersonRecords().size(), 1u);
@@ -561,7 +575,8 @@ TEST_F(SIRCalcTest, PersonsAreReadFromTheCaseFileAndInspected) {
   // A woman has no referent rate for all selected events in this table: counted, no cell reached.
   calc->AddOEPerson(alive, nullptr);
   EXPECT_EQ(calc->ExclusionCounts()[16], 1);
-  for (size_t cell = 4; cell < 8; ++cell) EXPECT_EQ(calc->GetPersonCounts()[cell], 0) << cell;
+  for (size_t cell = 4; cell < 8; ++cell)
+    EXPECT_EQ(calc->GetPersonCounts()[cell], 0) << cell;
 
   EXPECT_FALSE(calc->InspectPerson(file, 4, nullptr, nullptr, alive));
   EXPECT_EQ(calc->ExclusionCounts()[SIRPersonInspection::kEventAfterLastContact], 1);
@@ -575,7 +590,8 @@ TEST_F(SIRCalcTest, TheObservedExpectedPassAddsEveryPersonOfTheSelection) {
   SIRCalc* calc = prepared.calc.get();
   CBFFile& file = *prepared.source->GetFile();
   file.GetSystemSet().ClearAllRecords();
-  for (const int32_t r : {1, 3, 4}) file.GetSystemSet().SelectRecord(r, true);
+  for (const int32_t r : {1, 3, 4})
+    file.GetSystemSet().SelectRecord(r, true);
   file.CheckSystemSet();
   calc->ProcessOEMatrixAnalysis(1, 0);
   // Person 1 as alone; person 2 has no referent rate, person 3 a record after the last contact.
@@ -694,12 +710,14 @@ TEST_F(SIRCalcTest, TheFrequencyPassCountsTheRecordsThatParameters38To41Name) {
     SIRCalc* calc = prepared.calc.get();
     CBFFile& file = *prepared.source->GetFile();
     file.GetSystemSet().ClearAllRecords();
-    for (const int32_t r : {1, 3, 4}) file.GetSystemSet().SelectRecord(r, true);
+    for (const int32_t r : {1, 3, 4})
+      file.GetSystemSet().SelectRecord(r, true);
     file.CheckSystemSet();
     calc->ProcessFreqMatrixAnalysis(1, 0);
     calc->SetRecordSource(nullptr);
     EXPECT_EQ(calc->GetObservedCounts(), c.counts) << c.parameter;
-    if (c.parameter != 38) continue;
+    if (c.parameter != 38)
+      continue;
     // Row percents: a Total column group with each row's sum, 100 and 100; a row of zeros has no percents.
     const std::string output = dir_.Path("frequency.mx");
     calc->WriteOutFinalMatrix(output.c_str());
@@ -719,7 +737,8 @@ TEST_F(SIRCalcTest, TheFrequencyPassCountsTheRecordsThatParameters38To41Name) {
     EXPECT_STREQ(page.GetColLabel(7)->GetLabel(1), "Row %");
     EXPECT_EQ(page.GetColLabel(7)->GetFlags(), 0xB0u);
     const double notAnEvent[9] = {1, 100, 100, 0, 0, 100, 1, 100, 100};
-    for (int32_t col = 0; col < 9; ++col) EXPECT_EQ(TRateCell::Read(page, 0, col).value, notAnEvent[col]) << col;
+    for (int32_t col = 0; col < 9; ++col)
+      EXPECT_EQ(TRateCell::Read(page, 0, col).value, notAnEvent[col]) << col;
     for (const int32_t col : {1, 2, 4, 5, 7, 8}) {
       EXPECT_TRUE(QmIsMissingValue(TRateCell::Read(page, 1, col).value)) << col;
       EXPECT_EQ(TRateCell::Read(page, 1, col).flags, 0x40) << col;
@@ -739,7 +758,8 @@ TEST_F(SIRCalcTest, PersonTimeReachesEveryGroupOfTheEventVariableInTheTable) {
   SIRCalc* calc = prepared.calc.get();
   CBFFile& file = *prepared.source->GetFile();
   QmSet alive(5);
-  for (const int32_t r : {1, 2, 4, 5}) alive.SelectRecord(r, true);
+  for (const int32_t r : {1, 2, 4, 5})
+    alive.SelectRecord(r, true);
   ASSERT_TRUE(calc->InspectPerson(file, 1, nullptr, nullptr, alive));
   calc->AddOEPerson(alive, nullptr);
   // The cells run sex, latency, event group (Lung, Colon, Other; the fastest); the man's time reaches every event
@@ -790,8 +810,8 @@ TEST_F(SIRCalcTest, AMergedTableVariableTakesTheGroupsOfTheIndexRecord) {
 }
 
 // The site event variable as plain codes or as a merged variable (one selection statement per site, values 1 to 3;
-// the referent table's event field then holds the 32-bit position of the site), with "Selected Events", the selected sites Lung
-// and Other, in the dimension given and, for a frequency table, its last grouping "Not an Event".
+// the referent table's event field then holds the 32-bit position of the site), with "Selected Events", the selected
+// sites Lung and Other, in the dimension given and, for a frequency table, its last grouping "Not an Event".
 void UseEventVariable(TSession& mpsir, bool merged, int32_t dimension, bool notAnEvent, const std::string& rateTable) {
   TSessionVar& site = *mpsir.GetVariable("Site");
   site.ClearFormats();
@@ -800,7 +820,8 @@ void UseEventVariable(TSession& mpsir, bool merged, int32_t dimension, bool notA
   const char* const statements[3] = {"{main.Site}=3", "{main.Site}=5", "{main.Site}=6-7"};
   for (int32_t g = 0; g < 3; ++g) {
     const auto& [label, codes] = sir_test::kSites[static_cast<size_t>(g)];
-    site.AddFormat(label.c_str(), merged ? std::to_string(g + 1).c_str() : codes.c_str(), merged ? statements[g] : nullptr);
+    site.AddFormat(label.c_str(), merged ? std::to_string(g + 1).c_str() : codes.c_str(),
+                   merged ? statements[g] : nullptr);
   }
   TSession rateSession = sir_test::RateSession();
   rateSession.GetVariable("Site")->SetOrigin(site.GetOrigin());
@@ -808,7 +829,8 @@ void UseEventVariable(TSession& mpsir, bool merged, int32_t dimension, bool notA
   mpsir.SetFileName(TVellFile::kRate, 0, rateTable.c_str());
 
   for (size_t i = 0; i < mpsir.GetVariables().size(); ++i) {
-    if (std::string(mpsir.GetVariables()[i]->GetName()) == "Selected Events") mpsir.RemoveVariable(static_cast<int32_t>(i));
+    if (std::string(mpsir.GetVariables()[i]->GetName()) == "Selected Events")
+      mpsir.RemoveVariable(static_cast<int32_t>(i));
   }
   TSessionVar selected("Selected Events", dimension, merged ? 3 : 9, 0);
   selected.SetName("Selected Events");
@@ -878,7 +900,8 @@ TEST_F(SIRCalcTest, AMergedEventVariableFindsAndCountsTheEventsThePlainOneDoes) 
       SIRCalc* calc = prepared.calc.get();
       CBFFile& file = *prepared.source->GetFile();
       file.GetSystemSet().ClearAllRecords();
-      for (const int32_t r : c.indexRecords) file.GetSystemSet().SelectRecord(r, true);
+      for (const int32_t r : c.indexRecords)
+        file.GetSystemSet().SelectRecord(r, true);
       file.CheckSystemSet();
       if (frequency) {
         calc->ProcessFreqMatrixAnalysis(1, 0);
@@ -895,7 +918,8 @@ TEST_F(SIRCalcTest, AMergedEventVariableFindsAndCountsTheEventsThePlainOneDoes) 
     EXPECT_EQ(observed[1], observed[0]) << c.name;
     EXPECT_EQ(persons[1], persons[0]) << c.name;
     ASSERT_EQ(sums[1].size(), sums[0].size()) << c.name;
-    for (size_t cell = 0; cell < sums[0].size(); ++cell) EXPECT_EQ(sums[1][cell], sums[0][cell]) << c.name << cell;
+    for (size_t cell = 0; cell < sums[0].size(); ++cell)
+      EXPECT_EQ(sums[1][cell], sums[0][cell]) << c.name << cell;
     if (frequency) {
       EXPECT_EQ(observed[1], c.counts) << c.name;
       continue;

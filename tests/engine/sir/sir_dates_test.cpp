@@ -14,7 +14,9 @@ namespace {
 
 using sir_test::Date;
 
-std::string DateText(const QmTimestamp& date) { return std::string(date.GetText(), 8); }
+std::string DateText(const QmTimestamp& date) {
+  return std::string(date.GetText(), 8);
+}
 
 TEST(SIRDatesTest, LeapDaysCountFebruariesBeforeTheLaterMonth) {
   struct Case {
@@ -22,7 +24,7 @@ TEST(SIRDatesTest, LeapDaysCountFebruariesBeforeTheLaterMonth) {
     int expected;
   } cases[] = {
       {Date(1960, 3, 15), Date(1960, 2, 15), 1},
-      {Date(1964, 2, 10), Date(1960, 3, 1), 0},   // February 1964 is the later date's own month
+      {Date(1964, 2, 10), Date(1960, 3, 1), 0},  // February 1964 is the later date's own month
       {Date(1964, 3, 1), Date(1960, 3, 1), 1},
       {Date(2001, 1, 15), Date(1990, 1, 15), 3},  // 1992, 1996 and 2000
       {Date(1900, 3, 15), Date(1900, 2, 15), 0},  // 1900 is not a leap year

@@ -35,7 +35,8 @@ class SIRMatrixTest : public ::testing::Test {
     vars_[0]->SetMultiplier(6);
     vars_[1]->SetMultiplier(3);
     vars_[2]->SetMultiplier(1);
-    for (auto& var : vars_) var->SetMatrixMultiplier(1);
+    for (auto& var : vars_)
+      var->SetMatrixMultiplier(1);
   }
 
   TSession session_{11};
@@ -43,8 +44,8 @@ class SIRMatrixTest : public ::testing::Test {
 };
 
 TEST_F(SIRMatrixTest, LevelLabelsAndCells) {
-  const SIRMatrix matrix(session_, vars_, {SIRMatrix::Levels{{2, 2}}, SIRMatrix::Levels{{0, 0}},
-                                           SIRMatrix::Levels{{1, 1}}});
+  const SIRMatrix matrix(session_, vars_,
+                         {SIRMatrix::Levels{{2, 2}}, SIRMatrix::Levels{{0, 0}}, SIRMatrix::Levels{{1, 1}}});
   EXPECT_EQ(matrix.GetNumPages(), 3);
   EXPECT_EQ(matrix.GetNumRows(), 2);
   EXPECT_EQ(matrix.GetNumCols(), 2);
@@ -53,12 +54,12 @@ TEST_F(SIRMatrixTest, LevelLabelsAndCells) {
     std::vector<std::string> texts;
     std::vector<int16_t> levels;
   } cases[] = {
-      {matrix.GetRowLabel(0), {"Lung"}, {0}},          // "* " and the text after "~" go at level 0
-      {matrix.GetRowLabel(1), {"* Colon"}, {1}},       // an asterisk at another level stays
-      {matrix.GetColLabel(0), {"Male"}, {0}},          // blanks trimmed
-      {matrix.GetColLabel(1), {"Female "}, {1}},       // cut at the first "~"
+      {matrix.GetRowLabel(0), {"Lung"}, {0}},     // "* " and the text after "~" go at level 0
+      {matrix.GetRowLabel(1), {"* Colon"}, {1}},  // an asterisk at another level stays
+      {matrix.GetColLabel(0), {"Male"}, {0}},     // blanks trimmed
+      {matrix.GetColLabel(1), {"Female "}, {1}},  // cut at the first "~"
       {matrix.GetPageLabel(1), {"Event 2"}, {1}},
-      {matrix.GetPageLabel(2), {"Total"}, {2}},        // past the groups of "Event Number"
+      {matrix.GetPageLabel(2), {"Total"}, {2}},  // past the groups of "Event Number"
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.label.texts, c.texts);

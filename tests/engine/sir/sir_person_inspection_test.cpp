@@ -222,12 +222,14 @@ TEST(SIRPersonInspectionTest, FollowUpEventsAndExclusions) {
     const Expected& e = c.expected;
     ASSERT_EQ(inspection.InspectPerson(records), e.kept) << c.name;
     std::vector<int32_t> expectedExclusions(17, 0);
-    if (e.exclusion != kNone) expectedExclusions[static_cast<size_t>(e.exclusion)] = 1;
+    if (e.exclusion != kNone)
+      expectedExclusions[static_cast<size_t>(e.exclusion)] = 1;
     EXPECT_EQ(exclusions, expectedExclusions) << c.name;
     // Persons whose start moved to the exposure date are counted apart.
     EXPECT_EQ(selections[SIRPersonInspection::kMovedToExposureCount], e.kept && std::string(e.start) == "19900915")
         << c.name;
-    if (!e.kept) continue;
+    if (!e.kept)
+      continue;
     EXPECT_EQ(inspection.GetExitReason(), e.reason) << c.name;
     EXPECT_EQ(inspection.GetNumEvents(), e.events) << c.name;
     EXPECT_EQ(inspection.GetNumExamined(), e.examined) << c.name;

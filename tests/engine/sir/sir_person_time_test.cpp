@@ -247,7 +247,8 @@ TEST(SIRPersonTimeTest, PersonsOutsideTheGroupsAreRefusedByName) {
   for (const Case& c : cases) {
     time.ClearGroups();
     time.SetGroups(c.variable, c.groups);
-    if (c.variable == SIRPersonTime::kAttainedAge) time.SetAgeLookup({0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    if (c.variable == SIRPersonTime::kAttainedAge)
+      time.SetAgeLookup({0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     time.SetLatencyAtStart(c.latencyAtStart);
     EXPECT_EQ(Failure([&] { time.ComputeCohortCutPoints(dates); }), c.expected);
   }

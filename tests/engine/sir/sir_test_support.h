@@ -42,7 +42,8 @@ inline TSessionVar Variable(const char* name, int32_t dimension, int32_t maxValu
                             const Formats& formats) {
   TSessionVar variable(name, dimension, maxValue, type);
   variable.SetName(name);
-  for (const auto& [label, value] : formats) variable.AddFormat(label.c_str(), value.c_str(), nullptr);
+  for (const auto& [label, value] : formats)
+    variable.AddFormat(label.c_str(), value.c_str(), nullptr);
   return variable;
 }
 
@@ -70,12 +71,14 @@ inline bool WriteRateTable(const std::string& path, TSession& rateSession,
   table.AddField("Stat/Rate", 3, 1000, false);
   table.AddField("Stat/Count", 0, 0, false);
   table.AddField("Stat/Population", 0, 0, false);
-  if (!table.CreateTableFile("Rates<|Rates are per 100,000", 8, true, &rateSession)) return false;
+  if (!table.CreateTableFile("Rates<|Rates are per 100,000", 8, true, &rateSession))
+    return false;
   table.OpenForWriting();
   for (const auto& row : rows) {
     const double values[] = {double(row[0]), double(row[1]), row[3] != 0 ? 100000.0 * row[2] / row[3] : 0.0,
                              double(row[2]), double(row[3])};
-    for (int16_t f = 0; f < 5; ++f) table.PutField(f, values[f], false);
+    for (int16_t f = 0; f < 5; ++f)
+      table.PutField(f, values[f], false);
     table.WriteRecord(false, false);
   }
   table.CloseForWriting();

@@ -29,12 +29,11 @@ TEST(MergedGroupingsTest, OneAndTwoLineGroupsAreStoredAndReadBack) {
   QmFormat format;
   QmFormat statements;
   StoreMergedGroupings(groupings, "Site and sex", format, statements);
-  EXPECT_EQ(Lines(format), (std::vector<std::string>{
-                               "Site and sex", "1=Lung~{Tumor.Site} = 'Lung'",
-                               "2=Older women~{Demographics.Sex} = 'Female'~AND {Demographics.Age} = 50-120"}));
-  EXPECT_EQ(Lines(statements),
-            (std::vector<std::string>{"MergedVar~Site and sex", "1={main.Site} = 1",
-                                      "2={main.Sex} = 2~AND {main.Age} = 50-120"}));
+  EXPECT_EQ(Lines(format),
+            (std::vector<std::string>{"Site and sex", "1=Lung~{Tumor.Site} = 'Lung'",
+                                      "2=Older women~{Demographics.Sex} = 'Female'~AND {Demographics.Age} = 50-120"}));
+  EXPECT_EQ(Lines(statements), (std::vector<std::string>{"MergedVar~Site and sex", "1={main.Site} = 1",
+                                                         "2={main.Sex} = 2~AND {main.Age} = 50-120"}));
 
   const std::vector<TMergedGrouping> read = ReadMergedGroupings(format, &statements);
   ASSERT_EQ(read.size(), 2u);
@@ -101,8 +100,8 @@ class BuiltInCategoriesTest : public subset_test::SubsetFixture {};
 
 TEST_F(BuiltInCategoriesTest, CountBackFromTheLastBuiltInCategory) {
   ASSERT_TRUE(OpenDatabase(0));
-  const char* names[] = {"Calculated", "Age at Prevalence Date", "MP SIR-Specific", "Survival-Specific",
-                         "Merged", "User-Defined", "Merged System-Supplied", "System-Supplied"};
+  const char* names[] = {"Calculated", "Age at Prevalence Date", "MP SIR-Specific",        "Survival-Specific",
+                         "Merged",     "User-Defined",           "Merged System-Supplied", "System-Supplied"};
   for (uint32_t code = kCalculatedCategory; code <= kSystemSuppliedCategory; ++code) {
     const uint16_t number = BuiltInCategoryNumber(database_, static_cast<TBuiltInCategory>(code));
     EXPECT_STREQ(database_.GetCategoryName(static_cast<uint16_t>(number - 1)), names[code]);

@@ -20,9 +20,9 @@ TEST(MergedCombinationsTest, ThreeAndFourLabelsGiveTwelveGroupingsFirstVariableS
     names.push_back(combination.name);
   }
   // The order of Python's itertools.product over the two label lists.
-  EXPECT_EQ(names, (std::vector<std::string>{"Male/White", "Male/Black", "Male/Other", "Male/Unknown",
-                                              "Female/White", "Female/Black", "Female/Other", "Female/Unknown",
-                                              "Unknown/White", "Unknown/Black", "Unknown/Other", "Unknown/Unknown"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Male/White", "Male/Black", "Male/Other", "Male/Unknown", "Female/White",
+                                             "Female/Black", "Female/Other", "Female/Unknown", "Unknown/White",
+                                             "Unknown/Black", "Unknown/Other", "Unknown/Unknown"}));
   EXPECT_EQ(combinations[1].statement, "{Demographics.Sex} = ' Male '\nAND {Demographics.Race} = 'Black'");
 }
 

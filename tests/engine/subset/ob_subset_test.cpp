@@ -9,7 +9,9 @@
 namespace {
 
 // A statement's text as the statement writes it.
-std::string Text(const char* statement) { return QmSearchStatement(statement).GetSearchStatement(); }
+std::string Text(const char* statement) {
+  return QmSearchStatement(statement).GetSearchStatement();
+}
 
 using subset_test::SubsetFixture;
 
@@ -146,7 +148,8 @@ TEST_F(SubsetConversionTest, StatementsThatDoNotHoldTogetherAreRefused) {
       {"{Demographics.Sex} = 'Male'\r\nAN D{Tumor.Site} = 'Lung'", "In line 2: Invalid prefix found!"},
       {"{Demographics.Sex} = 'Male'\r\n{Tumor.Site} = 'Lung'",
        "In line 2: No conjunction found! All lines but the first need a conjunction."},
-      {"{Demographics.Sex} = 'Male'\r\nAND {Tumor.Site}", "In line 2: No value found! Must be searching for at least one value."},
+      {"{Demographics.Sex} = 'Male'\r\nAND {Tumor.Site}",
+       "In line 2: No value found! Must be searching for at least one value."},
       {"({Demographics.Sex} = 'Male'", "Mismatched parentheses."},
   };
   for (const Case& c : cases) {
@@ -191,14 +194,12 @@ TEST_F(SubsetConversionTest, LabelsGoneFromTheFormatAreRebuiltFromStoredValues) 
       // A stored range walks the format's lines, not every number: this one ends at once.
       {"{Tumor.Site} = 'Gone'", "{main.Site} = 1-2000000000", false, "", ""},
       {"{Tumor.Site} = 'Gone'", "{main.Site} = 9-2000000000", false, "", ""},
-      {"{Demographics.Age} = 'Unknown'", "{main.Age} = 253,1-4,007", true,
-       "{Demographics.Age}=1-4,7,'Unknown age'\r\n", "{main.Age}=1-4,7,253\r\n"},
+      {"{Demographics.Age} = 'Unknown'", "{main.Age} = 253,1-4,007", true, "{Demographics.Age}=1-4,7,'Unknown age'\r\n",
+       "{main.Age}=1-4,7,253\r\n"},
       {"{Demographics.Age} = 'Unknown'", "{main.Age} = 253,1-400", false, "", ""},
       // The stored line names another file part or field than the entered one: the search runs what is shown.
-      {"{Tumor.Site} = 'Gone'", "{maOOin.Site} = 1-2", true, "{Tumor.Site}='Lung','Breast'\r\n",
-       "{main.Site}=1-2\r\n"},
-      {"NOT {Tumor.Site} = 'Gone'", "{main.Sex} = 2", true, "NOT {Tumor.Site}='Breast'\r\n",
-       "NOT {main.Site}=2\r\n"},
+      {"{Tumor.Site} = 'Gone'", "{maOOin.Site} = 1-2", true, "{Tumor.Site}='Lung','Breast'\r\n", "{main.Site}=1-2\r\n"},
+      {"NOT {Tumor.Site} = 'Gone'", "{main.Sex} = 2", true, "NOT {Tumor.Site}='Breast'\r\n", "NOT {main.Site}=2\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.converted);
@@ -220,9 +221,10 @@ TEST_F(SubsetConversionTest, ConvertedStatementsArePairedWithTheEnteredLines) {
   // A stored form with fewer lines gets the missing one; one with more loses the lines nobody sees.
   EXPECT_TRUE(subset.ValidateStatement(&database_, "{Tumor.Site} = 'Lung'\r\nAND {Demographics.Sex} = 'Male'",
                                        "{main.Site} = 1", message));
-  EXPECT_EQ(std::string(subset.GetConvertedStatement().GetSearchStatement()), Text("{main.Site}=1\r\nAND {main.Sex}=1"));
-  EXPECT_TRUE(subset.ValidateStatement(&database_, "{Tumor.Site} = 'Lung'",
-                                       "{main.Site} = 1\r\nAND {main.Sex} = 2", message));
+  EXPECT_EQ(std::string(subset.GetConvertedStatement().GetSearchStatement()),
+            Text("{main.Site}=1\r\nAND {main.Sex}=1"));
+  EXPECT_TRUE(
+      subset.ValidateStatement(&database_, "{Tumor.Site} = 'Lung'", "{main.Site} = 1\r\nAND {main.Sex} = 2", message));
   EXPECT_EQ(std::string(subset.GetConvertedStatement().GetSearchStatement()), Text("{main.Site}=1"));
 }
 

@@ -373,8 +373,9 @@ TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {
   TSession mpsir(kMpSir);
   mpsir.SetParameter(mpsir_parameters::kDatabaseId, 1);
   mpsir.SetParameter(mpsir_parameters::kRateTableId, 5);
-  EXPECT_NE(RaisedMessage([&] { SetSessionFromDataFolder(mpsir, folder.c_str()); })
-                .find(" holds no referent-rate table with the ID 5"),
+  EXPECT_NE(RaisedMessage([&] {
+              SetSessionFromDataFolder(mpsir, folder.c_str());
+            }).find(" holds no referent-rate table with the ID 5"),
             std::string::npos);
 
   TSession unknown(kRate);

@@ -13,7 +13,9 @@ namespace {
 
 using subset_test::SubsetFixture;
 
-std::string Text(const char* statement) { return QmSearchStatement(statement).GetSearchStatement(); }
+std::string Text(const char* statement) {
+  return QmSearchStatement(statement).GetSearchStatement();
+}
 
 constexpr const char* kMergedFormats =
     "[Format=Site Merge]\n1=Lungs~{Tumor.Site} = 'Lung'\n2=Rest~{Tumor.Site} = 'Breast'~OR {Tumor.Site} = 'Colon'\n"

@@ -30,7 +30,7 @@ TEST(StatementLinesTest, ParenthesesOfALine) {
 }
 
 TEST(StatementLinesTest, WhatABlockAllows) {
-  const Lines lines{"({Tumor.Site} = 'Lung'", "OR {Tumor.Site} = 'Colon')", "AND ({Demographics.Sex} = 'Male'",
+  const Lines lines{"({Tumor.Site} = 'Lung'",        "OR {Tumor.Site} = 'Colon')",  "AND ({Demographics.Sex} = 'Male'",
                     "AND ({Demographics.Age} = 1-4", "OR {Demographics.Age} = 9))", "AND {Tumor.Year} = 1990"};
   struct Case {
     int first;
@@ -43,13 +43,13 @@ TEST(StatementLinesTest, WhatABlockAllows) {
     bool removeAll;
   };
   const Case cases[] = {
-      {0, 1, 2, false, true, true, true, true},     // one group
+      {0, 1, 2, false, true, true, true, true},      // one group
       {0, 0, 1, false, false, false, false, false},  // its opening line alone
       {1, 2, 2, false, false, false, false, false},  // a close then an open
-      {2, 4, 3, false, true, true, true, true},     // nested groups
-      {3, 4, 2, false, false, true, true, false},   // the inner group with an extra close
-      {0, 5, 6, true, true, true, false, true},     // everything
-      {5, 5, 1, false, true, false, false, true},   // a plain line
+      {2, 4, 3, false, true, true, true, true},      // nested groups
+      {3, 4, 2, false, false, true, true, false},    // the inner group with an extra close
+      {0, 5, 6, true, true, true, false, true},      // everything
+      {5, 5, 1, false, true, false, false, true},    // a plain line
       {1, 5, 5, false, false, false, false, false},
   };
   for (const Case& c : cases) {
@@ -98,7 +98,8 @@ TEST(StatementLinesTest, ConjunctionsForANewPosition) {
 }
 
 TEST(StatementLinesTest, MovingLinesKeepsParenthesesAndConjunctions) {
-  Lines lines{"{Tumor.Site} = 'Lung'", "OR {Tumor.Site} = 'Colon'", "AND ({Tumor.Year} = 1990", "OR {Tumor.Year} = 1991)"};
+  Lines lines{"{Tumor.Site} = 'Lung'", "OR {Tumor.Site} = 'Colon'", "AND ({Tumor.Year} = 1990",
+              "OR {Tumor.Year} = 1991)"};
   std::vector<bool> selected{false, true, false, false};
   ASSERT_TRUE(CanMoveLines(lines, selected, true));
   MoveLines(lines, selected, true);

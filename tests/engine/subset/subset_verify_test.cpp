@@ -15,7 +15,9 @@
 namespace {
 
 // A statement's text as the statement writes it.
-std::string Text(const char* statement) { return QmSearchStatement(statement).GetSearchStatement(); }
+std::string Text(const char* statement) {
+  return QmSearchStatement(statement).GetSearchStatement();
+}
 
 using subset_test::SubsetFixture;
 

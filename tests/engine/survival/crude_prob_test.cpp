@@ -45,9 +45,12 @@ std::map<TableKey, std::vector<ReferenceRow>> ReadReference() {
     const size_t numInputs = kind == "cod" ? 7 : 6;
     ReferenceRow row;
     row.inputs.resize(numInputs);
-    for (double& x : row.inputs) in >> x;
-    for (double& x : row.values) in >> x;
-    for (double& x : row.errors) in >> x;
+    for (double& x : row.inputs)
+      in >> x;
+    for (double& x : row.values)
+      in >> x;
+    for (double& x : row.errors)
+      in >> x;
     tables[{kind, name, method}].push_back(row);
   }
   return tables;
@@ -162,13 +165,12 @@ TEST(CrudeProbTest, CauseOfDeathLifeTablesMatchTheReferenceTables) {
       ExpectNear(out.Value(row, kCumObserved), survival, 1e-12, 1e-3, where);
       ExpectNear(out.Value(row, kCauseInterval), x[3] / n, 1e-12, 1e-3, where);
       const int32_t columns[] = {kCauseUnconditional, kOtherUnconditional, kCauseCumulative, kOtherCumulative};
-      const int32_t errors[] = {kSeCauseUnconditional, kSeOtherUnconditional, kSeCauseCumulative,
-                                kSeOtherCumulative};
+      const int32_t errors[] = {kSeCauseUnconditional, kSeOtherUnconditional, kSeCauseCumulative, kSeOtherCumulative};
       for (int i = 0; i < 4; ++i) {
-        ExpectNear(out.Value(row, columns[i]), rows[k].values[i], 1e-12, 1e-3, where + " column " +
-                   std::to_string(columns[i]));
-        ExpectNear(out.Value(row, errors[i]), rows[k].errors[i], 1e-7, 1e-6, where + " column " +
-                   std::to_string(errors[i]));
+        ExpectNear(out.Value(row, columns[i]), rows[k].values[i], 1e-12, 1e-3,
+                   where + " column " + std::to_string(columns[i]));
+        ExpectNear(out.Value(row, errors[i]), rows[k].errors[i], 1e-7, 1e-6,
+                   where + " column " + std::to_string(errors[i]));
       }
     }
   }
@@ -345,8 +347,8 @@ TEST(CrudeProbTest, ZeroCountsAndZeroExpectedSurvival) {
 
   // Expected survival 0 in the second interval: both probabilities are 0.5 x the survival so far.
   std::vector<CrudeProbInterval> csmr(3);
-  csmr[1] = {.deaths = 10, .effective = 100, .observed = 0.9, .cumObserved = 0.9, .expected = 0.95,
-             .cumExpected = 0.95};
+  csmr[1] = {
+      .deaths = 10, .effective = 100, .observed = 0.9, .cumObserved = 0.9, .expected = 0.95, .cumExpected = 0.95};
   csmr[2] = {.deaths = 9, .effective = 90, .observed = 0.9, .cumObserved = 0.81, .cumExpected = 0};
   Expand::ComputeCSMR2(csmr, 2, 1);
   EXPECT_DOUBLE_EQ(csmr[2].cause, 0.5 * 0.9);

@@ -124,8 +124,8 @@ class LifeTableReferenceTest : public ::testing::Test {
     const int32_t intervals = std::stoi(reference.settings.at("intervals"));
     ASSERT_EQ(matrix.GetNumPages(), 2 + (zInterval != 0 ? 1 : static_cast<int32_t>(reference.z.size())));
     // Page columns of the interval and cumulative survival, their SEs and limits, by statistic.
-    const std::vector<int32_t> observed = relative ? std::vector<int32_t>{5, 6, 11, 12, 13, 14, 15, 16}
-                                                   : std::vector<int32_t>{5, 6, 7, 8, 9, 10, 11, 12};
+    const std::vector<int32_t> observed =
+        relative ? std::vector<int32_t>{5, 6, 11, 12, 13, 14, 15, 16} : std::vector<int32_t>{5, 6, 7, 8, 9, 10, 11, 12};
     for (const Fields& row : reference.life) {
       const VellMatrix2& page = *matrix.GetPage(std::stoi(row[0]));
       const int32_t r = std::stoi(row[1]) - 1;
@@ -151,8 +151,8 @@ class LifeTableReferenceTest : public ::testing::Test {
       const int32_t r = intervals + std::stoi(row[1]);
       const std::string where = "page " + row[0] + " special interval " + row[1];
       ExpectCell(page, r, 0, row[2], kValues, where);
-      const std::vector<int32_t> columns = relative ? std::vector<int32_t>{6, 12, 15, 16, 8, 10, 18, 21, 22}
-                                                    : std::vector<int32_t>{6, 8, 11, 12};
+      const std::vector<int32_t> columns =
+          relative ? std::vector<int32_t>{6, 12, 15, 16, 8, 10, 18, 21, 22} : std::vector<int32_t>{6, 8, 11, 12};
       for (size_t i = 0; i < columns.size(); ++i) {
         ExpectCell(page, r, columns[i], row[3 + i], i == 2 || i == 3 || i >= 7 ? kLimits : kValues, where);
       }

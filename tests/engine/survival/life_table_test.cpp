@@ -364,8 +364,7 @@ TEST_F(CrudeExpandTest, SpecialRowsAreConditionalOnTheStartOfTheRange) {
     spInt.AddToCrudeExp(0, 1, 2, 16 * 0.9);
     spInt.AddToCrudeExp(0, 1, 3, 16 * 0.81);
   };
-  Run(20, {Deaths(4, 20, 20, 0.9), Deaths(4, 16, 20, 0.9), Deaths(6, 12, 20, 0.9), {0, 0, 6, 6 * 0.9, 0}},
-      "2-3,3-4");
+  Run(20, {Deaths(4, 20, 20, 0.9), Deaths(4, 16, 20, 0.9), Deaths(6, 12, 20, 0.9), {0, 0, 6, 6 * 0.9, 0}}, "2-3,3-4");
   const double qc2 = 0.95 * (1 - 0.75 / 0.9);
   const double qc3 = 0.95 * (1 - 0.5 / 0.9);
   const int32_t cumulative = kCancerInterval + kCrudeCumulative;

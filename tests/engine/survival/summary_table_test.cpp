@@ -95,7 +95,8 @@ TEST(SummaryTableTest, WhatSetUpRefuses) {
   }
   TSession withoutVariable = SummarySession("1,5", 2);
   withoutVariable.SetSpecialString(58, "Summary Intervals");
-  EXPECT_EQ(BuildTemplate(withoutVariable), "The summary interval variable \"Summary Intervals\" is not in the session");
+  EXPECT_EQ(BuildTemplate(withoutVariable),
+            "The summary interval variable \"Summary Intervals\" is not in the session");
 }
 
 // A period cell at 5 years over contributing cohorts of 120, 80, 95, 60 and 70 cases (most recent first), nobody

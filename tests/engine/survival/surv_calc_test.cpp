@@ -212,12 +212,14 @@ TEST_F(SurvivalSetupTest, ExclusionReport) {
   std::string expected = "Total number of cases read:  " + padded(total).substr(padded(total).find_first_not_of(' ')) +
                          "\r\n\r\nCase Exclusion Counts\r\n\r\n    Number        Number\r\n"
                          "    Selected      Excluded      Statement\r\n"
-                         "   ----------    ----------    " + std::string(42, '-') + "\r\n"
+                         "   ----------    ----------    " +
+                         std::string(42, '-') +
+                         "\r\n"
                          "User-defined Exclusions/Selections:\r\n"
-                         "   " + padded(user) + "    " + padded(total - user) + "    " + std::string(61, 'L') +
-                         "\r\n" + std::string(31, ' ') + std::string(61, 'L') + "\r\n" + std::string(31, ' ') +
-                         std::string(8, 'L') + "\r\n" +
-                         "   " + padded(primaries) + "    " + padded(user - primaries) +
+                         "   " +
+                         padded(user) + "    " + padded(total - user) + "    " + std::string(61, 'L') + "\r\n" +
+                         std::string(31, ' ') + std::string(61, 'L') + "\r\n" + std::string(31, ' ') +
+                         std::string(8, 'L') + "\r\n" + "   " + padded(primaries) + "    " + padded(user - primaries) +
                          "    Exclude second or later primaries\r\nSurvival Calculation Exclusions:\r\n";
   const char* exclusions[] = {"Invalid vital status", "Calculation dates invalid", "Unknown/Missing Cause of Death",
                               "Alive with no survival time"};

@@ -36,8 +36,8 @@ struct Kind {
   bool monthly;
 };
 const Kind kKinds[] = {
-    {"relative survival", 5, 12, 0, false},  {"relative survival by 6 months", 5, 6, 0, true},
-    {"period survival", 5, 12, 1, true},     {"crude probabilities", 7, 12, 0, false},
+    {"relative survival", 5, 12, 0, false}, {"relative survival by 6 months", 5, 6, 0, true},
+    {"period survival", 5, 12, 1, true},    {"crude probabilities", 7, 12, 0, false},
     {"prevalence", 12, 0, 0, true},
 };
 
@@ -213,7 +213,8 @@ TEST_F(ExpRatesTest, DamagedTablesNameTheFile) {
        [&](const std::string& table) {
          return named(table, "Error in opening file '" + table + "'.  No such file or directory.");
        }},
-      {"a folder", [](const std::string& table) {
+      {"a folder",
+       [](const std::string& table) {
          std::filesystem::remove(table);
          std::filesystem::create_directory(table);
        },
@@ -224,7 +225,10 @@ TEST_F(ExpRatesTest, DamagedTablesNameTheFile) {
        [&](const std::string& table) {
          return named(table, "Alternate .QDS file \"" + Header(table) + "\" not found");
        }},
-      {"descriptor damaged", [](const std::string& table) { EditRateField(table, {{"ByteOffset", "30"}}); },
+      {"descriptor damaged",
+       [](const std::string& table) {
+         EditRateField(table, {{"ByteOffset", "30"}});
+       },
        [&](const std::string& table) {
          return named(table, "Field 2 (RATE) takes bytes 30 to 33, past the end of the 8-byte record");
        }},

@@ -26,9 +26,9 @@ using survival_test::MessageOf;
 using calc_test::Rows;
 
 // A case: vital status, begin month and year, end month and year, age, age-calculation month and year, sex, cause.
-const std::vector<cbf_test::FieldShape> kCaseFields = {
-    {"VS", 'S'}, {"BM", 'S'}, {"BY", 'S'}, {"EM", 'S'}, {"EY", 'S'},
-    {"AGE", 'S'}, {"AM", 'S'}, {"AY", 'S'}, {"SEX", 'S'}, {"COD", 'S'}};
+const std::vector<cbf_test::FieldShape> kCaseFields = {{"VS", 'S'},  {"BM", 'S'},  {"BY", 'S'}, {"EM", 'S'},
+                                                       {"EY", 'S'},  {"AGE", 'S'}, {"AM", 'S'}, {"AY", 'S'},
+                                                       {"SEX", 'S'}, {"COD", 'S'}};
 const std::vector<cbf_test::FieldShape> kRateFields = {{"YEAR", 'S'}, {"AGE", 'S'}, {"RATE", 'N', 4, 0, 1}};
 
 // The rate of a year and age: 0.9 + year / 10000 + age / 100000 in millionths, distinct for every cell.
@@ -53,9 +53,17 @@ class RecordPassTest : public calc_test::CalcFixture {
     const std::string rateFile = Table("rates" + std::to_string(tables_++), kRateFields, rates);
     session.AddFile(TVellFile::kRate, rateFile.c_str());
     session.AddFile(TVellFile::kRateHeader, (rateFile.substr(0, rateFile.size() - 4) + ".qds").c_str());
-    const std::pair<int32_t, const char*> strings[] = {
-        {0, "YEAR~100-110"}, {1, "AGE~0-3"}, {24, "RATE"}, {7, "BM"}, {8, "BY"}, {10, "EM"}, {11, "EY"},
-        {12, "VS~1~2"},      {19, "AGE"},    {20, separateAgeDate ? "AM" : "bm"}, {21, separateAgeDate ? "AY" : "by"}};
+    const std::pair<int32_t, const char*> strings[] = {{0, "YEAR~100-110"},
+                                                       {1, "AGE~0-3"},
+                                                       {24, "RATE"},
+                                                       {7, "BM"},
+                                                       {8, "BY"},
+                                                       {10, "EM"},
+                                                       {11, "EY"},
+                                                       {12, "VS~1~2"},
+                                                       {19, "AGE"},
+                                                       {20, separateAgeDate ? "AM" : "bm"},
+                                                       {21, separateAgeDate ? "AY" : "by"}};
     for (const auto& [index, text] : strings) {
       session.SetSpecialString(index, text);
     }
@@ -82,22 +90,22 @@ TEST_F(RecordPassTest, DatesAreCheckedCompletedAndCensored) {
   SurvCalc calc(&session, nullptr);
   ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
   struct Case {
-    std::vector<int32_t> dates;     // begin month, begin year, end month, end year
+    std::vector<int32_t> dates;  // begin month, begin year, end month, end year
     bool accepted;
-    std::vector<int32_t> recoded;   // the dates afterwards
+    std::vector<int32_t> recoded;  // the dates afterwards
     bool censored;
   };
   const Case cases[] = {
-      {{13, 200, 3, 200}, true, {2, 200, 3, 200}, false},    // unknown begin month, end in March: February
-      {{13, 199, 3, 200}, true, {6, 199, 3, 200}, false},    // earlier year: June
-      {{13, 200, 13, 200}, true, {6, 200, 6, 200}, false},   // both unknown: June and June
-      {{4, 200, 13, 200}, true, {4, 200, 8, 200}, false},    // unknown end month, same year: by the begin month
-      {{4, 200, 13, 201}, true, {4, 200, 7, 201}, false},    // a later year: July
-      {{2, 222, 13, 222}, true, {2, 222, 6, 222}, true},     // the cut-off year: completed (7) first, then censored
-      {{1, 221, 5, 223}, true, {1, 221, 6, 222}, true},      // past the cut-off year
-      {{5, 200, 4, 200}, false, {}, false},                  // out of order
-      {{0, 200, 4, 200}, false, {}, false},                  // an invalid month
-      {{4, 251, 4, 252}, false, {}, false},                  // an invalid year
+      {{13, 200, 3, 200}, true, {2, 200, 3, 200}, false},   // unknown begin month, end in March: February
+      {{13, 199, 3, 200}, true, {6, 199, 3, 200}, false},   // earlier year: June
+      {{13, 200, 13, 200}, true, {6, 200, 6, 200}, false},  // both unknown: June and June
+      {{4, 200, 13, 200}, true, {4, 200, 8, 200}, false},   // unknown end month, same year: by the begin month
+      {{4, 200, 13, 201}, true, {4, 200, 7, 201}, false},   // a later year: July
+      {{2, 222, 13, 222}, true, {2, 222, 6, 222}, true},    // the cut-off year: completed (7) first, then censored
+      {{1, 221, 5, 223}, true, {1, 221, 6, 222}, true},     // past the cut-off year
+      {{5, 200, 4, 200}, false, {}, false},                 // out of order
+      {{0, 200, 4, 200}, false, {}, false},                 // an invalid month
+      {{4, 251, 4, 252}, false, {}, false},                 // an invalid year
   };
   for (const Case& c : cases) {
     int32_t* values = calc.GetCaseValues();
@@ -120,12 +128,12 @@ TEST_F(RecordPassTest, DatesAreCheckedCompletedAndCensored) {
 // the end), alive cases lost before or withdrawn after the lost-to-follow-up date (December 2020).
 TEST_F(RecordPassTest, StopIntervalsAndOutcomes) {
   const Rows cases = {
-      {"2", "3", "200", "3", "200", "50", "3", "200", "1", "0"},    // died in the month of diagnosis
-      {"1", "3", "200", "3", "200", "50", "3", "200", "1", "0"},    // alive, end = begin: rejected
-      {"2", "1", "200", "12", "202", "50", "1", "200", "1", "0"},   // died after 2 years 11 months
-      {"2", "1", "200", "6", "215", "50", "1", "200", "1", "0"},    // died after the last interval
-      {"1", "1", "200", "6", "220", "50", "1", "200", "1", "0"},    // alive to before the lost date: lost
-      {"1", "1", "200", "6", "221", "50", "1", "200", "1", "0"},    // alive past it: withdrawn
+      {"2", "3", "200", "3", "200", "50", "3", "200", "1", "0"},   // died in the month of diagnosis
+      {"1", "3", "200", "3", "200", "50", "3", "200", "1", "0"},   // alive, end = begin: rejected
+      {"2", "1", "200", "12", "202", "50", "1", "200", "1", "0"},  // died after 2 years 11 months
+      {"2", "1", "200", "6", "215", "50", "1", "200", "1", "0"},   // died after the last interval
+      {"1", "1", "200", "6", "220", "50", "1", "200", "1", "0"},   // alive to before the lost date: lost
+      {"1", "1", "200", "6", "221", "50", "1", "200", "1", "0"},   // alive past it: withdrawn
   };
   for (const int32_t months : {12, 6}) {
     TSession session = Session(6, cases);
@@ -373,11 +381,17 @@ TEST_F(RecordPassTest, ExpectedRateLoading) {
   const SurvExpRates roots(&monthly);
   EXPECT_EQ(roots.GetRate(11), std::pow(0.9, 1.0 / 12.0));
   EXPECT_EQ(roots.GetRate(1), 0.0);
-  EXPECT_EQ(MessageOf([&] { SurvExpRates refused(&static_cast<const TSession&>(load({{"100", "0", "1000001"}}, 12))); }),
+  EXPECT_EQ(MessageOf([&] {
+              SurvExpRates refused(&static_cast<const TSession&>(load({{"100", "0", "1000001"}}, 12)));
+            }),
             "Expected rate value obtained from expected rate file is greater than 1.");
-  EXPECT_EQ(MessageOf([&] { SurvExpRates refused(&static_cast<const TSession&>(load({{"100", "0", "-1"}}, 12))); }),
+  EXPECT_EQ(MessageOf([&] {
+              SurvExpRates refused(&static_cast<const TSession&>(load({{"100", "0", "-1"}}, 12)));
+            }),
             "Expected rate value obtained from expected rate file is less than zero.");
-  EXPECT_EQ(MessageOf([&] { SurvExpRates refused(&static_cast<const TSession&>(load({{"100", "4", "1"}}, 12))); }),
+  EXPECT_EQ(MessageOf([&] {
+              SurvExpRates refused(&static_cast<const TSession&>(load({{"100", "4", "1"}}, 12)));
+            }),
             "Age value 4 obtained from expected rate file does not match INI specifications 0-3");
 }
 

@@ -126,10 +126,10 @@ TEST_F(SurvivalMatrixTest, PagesInOrderWithNamesFlagsHeadingsAndFootnotes) {
     const char* upper;
     const char* lower;
     uint32_t flags;
-  } columns[] = {{0, "Alive at", "Start", 0x70},         {2, "Lost to ", "Follow-up", 0x130},
-                 {4, "Adjusted", "Alive", 0x432},        {8, "Expected", "Cum", 0x1030},
-                 {10, "Relative", "Cum", 0x2030},        {12, "SE Obs", "Cum", 0x200830},
-                 {18, "SE Rel", "Cum", 0x202030},        {22, "Rel Cum CIs", "Upper", 0x402032}};
+  } columns[] = {{0, "Alive at", "Start", 0x70},  {2, "Lost to ", "Follow-up", 0x130},
+                 {4, "Adjusted", "Alive", 0x432}, {8, "Expected", "Cum", 0x1030},
+                 {10, "Relative", "Cum", 0x2030}, {12, "SE Obs", "Cum", 0x200830},
+                 {18, "SE Rel", "Cum", 0x202030}, {22, "Rel Cum CIs", "Upper", 0x402032}};
   for (const auto& c : columns) {
     EXPECT_STREQ(life.GetColLabel(c.col)->GetLabel(0), c.upper);
     EXPECT_STREQ(life.GetColLabel(c.col)->GetLabel(1), c.lower);
@@ -144,8 +144,8 @@ TEST_F(SurvivalMatrixTest, PagesInOrderWithNamesFlagsHeadingsAndFootnotes) {
       uint16_t widest = 0;
       for (int32_t q = p == 0 ? 0 : 2; q <= (p == 0 ? 1 : 2); ++q) {
         for (int32_t row = 0; row < page.GetNumRowLabels(); ++row) {
-          widest = std::max<uint16_t>(widest, static_cast<uint16_t>(
-                                                  std::popcount(matrix.GetPage(q)->GetElementFlags(row, col))));
+          widest = std::max<uint16_t>(
+              widest, static_cast<uint16_t>(std::popcount(matrix.GetPage(q)->GetElementFlags(row, col))));
         }
       }
       EXPECT_EQ(page.GetColLabel(col)->GetType(), widest) << "page " << p << " column " << col;
@@ -207,8 +207,8 @@ TEST_F(SurvivalMatrixTest, ZerothIntervalAndPercentages) {
     EXPECT_EQ(page.GetNumber(row + 1, 0), proportions.GetNumber(row, 0)) << row;
     for (const int32_t col : {6, 8, 10, 12, 21}) {
       const double value = proportions.GetNumber(row, col);
-      EXPECT_DOUBLE_EQ(page.GetNumber(row + 1, col), QmIsMissingValue(value) ? value : value * 100) << row << " "
-                                                                                                      << col;
+      EXPECT_DOUBLE_EQ(page.GetNumber(row + 1, col), QmIsMissingValue(value) ? value : value * 100)
+          << row << " " << col;
     }
   }
   EXPECT_NE(std::string(page.GetFootnote()).find("%."), std::string::npos);
@@ -427,15 +427,16 @@ TEST_F(SurvivalMatrixTest, SummaryTablesShowTheLifePagesCells) {
   ASSERT_EQ(summary.GetNumColLabels(), 12);
   EXPECT_STREQ(summary.GetRowLabel(2)->GetLabel(1), "3 yr");
   EXPECT_STREQ(summary.GetRowLabel(4)->GetLabel(1), "<5 yr (spec int)");
-  const char* texts[] = {"N", "Median Obs", "Median Rel", "Observed", "Expected", "Relative", "SE Obs", "SE Rel",
-                         "Obs~Cum CIs~Lower", "Obs~Cum CIs~Upper", "Rel~Cum CIs~Lower", "Rel~Cum CIs~Upper"};
+  const char* texts[] = {
+      "N",      "Median Obs", "Median Rel",        "Observed",          "Expected",          "Relative",
+      "SE Obs", "SE Rel",     "Obs~Cum CIs~Lower", "Obs~Cum CIs~Upper", "Rel~Cum CIs~Lower", "Rel~Cum CIs~Upper"};
   for (int32_t col = 0; col < 12; ++col) {
     EXPECT_EQ(summary.GetColLabel(col)->GetNumLabels(), 1);
     EXPECT_STREQ(summary.GetColLabel(col)->GetLabel(0), texts[col]);
   }
   // Summary column -> life page column of the cumulative statistics.
-  const std::pair<int32_t, int32_t> columns[] = {{3, 6},   {4, 8},   {5, 10},  {6, 12},
-                                                 {7, 18},  {8, 15},  {9, 16},  {10, 21}, {11, 22}};
+  const std::pair<int32_t, int32_t> columns[] = {{3, 6},  {4, 8},  {5, 10},  {6, 12}, {7, 18},
+                                                 {8, 15}, {9, 16}, {10, 21}, {11, 22}};
   for (int32_t sex = 0; sex < 2; ++sex) {
     const VellMatrix2& life = *rows.GetPage(1 + sex);
     const int32_t base = sex * 5;

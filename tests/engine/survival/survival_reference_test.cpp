@@ -103,8 +103,7 @@ class SurvivalReferenceTest : public ::testing::Test {
     }
     QmString report;
     calc.WriteExclCounts(report);
-    EXPECT_NE(std::string(report.GetCString())
-                  .find("could not be located:  " + std::to_string(reference.noCell)),
+    EXPECT_NE(std::string(report.GetCString()).find("could not be located:  " + std::to_string(reference.noCell)),
               std::string::npos);
     ASSERT_EQ(calc.GetNumBlocks() * calc.GetRowsPerBlock(), static_cast<int32_t>(reference.rows.size()));
     for (const Fields& row : reference.rows) {
@@ -122,8 +121,9 @@ class SurvivalReferenceTest : public ::testing::Test {
       EXPECT_EQ(calc.GetCohortMaxFollowUp(std::stoi(entry[0])), std::stoi(entry[1])) << "cohort " << entry[0];
     }
     size_t nonZero = 0;
-    for (int16_t k = 1; k <= calc.GetSpInt().GetNumSpInts() && calc.GetSpInt().GetNumExpanded() ==
-                                                                    calc.GetSpInt().GetNumSpInts(); ++k) {
+    for (int16_t k = 1;
+         k <= calc.GetSpInt().GetNumSpInts() && calc.GetSpInt().GetNumExpanded() == calc.GetSpInt().GetNumSpInts();
+         ++k) {
       for (int32_t entry = 0; entry < calc.GetNumBlocks() * calc.GetRowsPerBlock(); ++entry) {
         nonZero += calc.GetSpIntCumExpected(k, entry) != 0.0 ? 1 : 0;
       }
@@ -453,7 +453,8 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
                       std::equal(std::begin(a.exp), std::end(a.exp), std::begin(b.exp)))
               << where << ", block " << block << " row " << row;
           for (int16_t k = 1; k <= one->GetSpInt().GetNumSpInts() &&
-                              one->GetSpInt().GetNumExpanded() == one->GetSpInt().GetNumSpInts(); ++k) {
+                              one->GetSpInt().GetNumExpanded() == one->GetSpInt().GetNumSpInts();
+               ++k) {
             EXPECT_EQ(many->GetSpIntCumExpected(k, block * rows + row), one->GetSpIntCumExpected(k, block * rows + row))
                 << where << ", special interval " << k << " block " << block << " row " << row;
           }

@@ -35,12 +35,9 @@ TEST(CellCountTest, EachOutputAddsItsCells) {
     int32_t cells;
   };
   const int32_t standard = 7 * (4 * 2 * 3);
-  const std::vector<Case> cases = {{0, 0, 0, 0},
-                                   {1, 0, 0, standard},
-                                   {0, 1, 0, 8 * 2},
-                                   {0, 0, 1, 2 * 7 * 2},
-                                   {0, 1, 1, (8 + 2 * 7) * 2},
-                                   {1, 1, 1, standard + (8 + 2 * 7) * 2}};
+  const std::vector<Case> cases = {
+      {0, 0, 0, 0},         {1, 0, 0, standard},        {0, 1, 0, 8 * 2},
+      {0, 0, 1, 2 * 7 * 2}, {0, 1, 1, (8 + 2 * 7) * 2}, {1, 1, 1, standard + (8 + 2 * 7) * 2}};
   for (const Case& c : cases) {
     session.SetParameter(prevalence_parameters::kStandardPrevalenceTable, c.standard);
     session.SetParameter(prevalence_parameters::kSurvivalSummary, c.summary);

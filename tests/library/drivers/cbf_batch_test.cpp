@@ -170,8 +170,8 @@ TEST_F(CBFBatchTest, AScatteredSelectionIsWalkedRecordByRecord) {
     int32_t capacity;
     int32_t first;
     int32_t last;
-  } cases[] = {{0.3, 16, 1, 1000}, {0.3, 100, 1, 1000}, {0.05, 16, 1, 1000}, {0.7, 37, 1, 1000},
-               {0.3, 16, 101, 433}, {0.9, 16, 990, 1000}};
+  } cases[] = {{0.3, 16, 1, 1000}, {0.3, 100, 1, 1000}, {0.05, 16, 1, 1000},
+               {0.7, 37, 1, 1000}, {0.3, 16, 101, 433}, {0.9, 16, 990, 1000}};
   for (const auto& c : cases) {
     QmSet& selection = file_->GetSystemSet();
     selection.ClearAllRecords();
@@ -196,8 +196,8 @@ TEST_F(CBFBatchTest, AScatteredSelectionIsWalkedRecordByRecord) {
         seen.push_back(number);
         file_->GotoRecord(number, expected.get());
         const auto bytes = dynamic_cast<CBFRec&>(*expected).GetBytes();
-        ASSERT_EQ(std::memcmp(reader.GetRecords() + static_cast<size_t>(row) * reader.GetRecordLength(),
-                              bytes.data(), bytes.size()),
+        ASSERT_EQ(std::memcmp(reader.GetRecords() + static_cast<size_t>(row) * reader.GetRecordLength(), bytes.data(),
+                              bytes.size()),
                   0)
             << number;
       }

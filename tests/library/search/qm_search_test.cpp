@@ -338,9 +338,9 @@ class ThreadedSearchTest : public ::testing::Test {
     const auto length = static_cast<size_t>(file.GetRecordLength());
     for (int32_t r = 1; r <= std::min(records, kRecords); ++r) {
       const Row row = RowOf(r);
-      const std::unique_ptr<QmFileRecord> record = cbf_test::MakeRecord(
-          file, {std::to_string(row.age), std::to_string(row.sex), row.name, std::to_string(row.site),
-                 std::to_string(row.site)});
+      const std::unique_ptr<QmFileRecord> record =
+          cbf_test::MakeRecord(file, {std::to_string(row.age), std::to_string(row.sex), row.name,
+                                      std::to_string(row.site), std::to_string(row.site)});
       images.resize(images.size() + length);
       record->GetRecordBuffer(images.data() + images.size() - length);
     }
@@ -391,9 +391,7 @@ class ThreadedSearchTest : public ::testing::Test {
 io_test::TempDir* ThreadedSearchTest::folder_ = nullptr;
 
 TEST_F(ThreadedSearchTest, EveryThreadCountSelectsWhatTheConditionsSelect) {
-  const auto begins = [](const std::string& text, std::string_view prefix) {
-    return StartsWithNoCase(text, prefix);
-  };
+  const auto begins = [](const std::string& text, std::string_view prefix) { return StartsWithNoCase(text, prefix); };
   const auto contains = [](std::string text, const std::string& part) {
     for (char& c : text) {
       c = AsciiUpper(c);
@@ -408,18 +406,24 @@ TEST_F(ThreadedSearchTest, EveryThreadCountSelectsWhatTheConditionsSelect) {
   const Case cases[] = {
       // An AND chain: each leaf's false spares the leaves after it.
       {"{SITE} = 100-299 AND {AGE} >= 50 AND {SEX} = 1 AND {NAME} &> sm",
-       [&](const Row& r) { return r.site >= 100 && r.site <= 299 && r.age >= 50 && r.sex == 1 && begins(r.name, "SM"); }},
+       [&](const Row& r) {
+         return r.site >= 100 && r.site <= 299 && r.age >= 50 && r.sex == 1 && begins(r.name, "SM");
+       }},
       {"{AGE} < 20 OR {NAME} = jones OR {SEX} != 1",
        [&](const Row& r) { return r.age < 20 || equals(r.name, "JONES") || r.sex != 1; }},
       {"({AGE} = 10-30 AND {SEX} = 0) OR ({NAME} & it AND {AGE} > 90)",
-       [&](const Row& r) { return (r.age >= 10 && r.age <= 30 && r.sex == 0) || (contains(r.name, "IT") && r.age > 90); }},
+       [&](const Row& r) {
+         return (r.age >= 10 && r.age <= 30 && r.sex == 0) || (contains(r.name, "IT") && r.age > 90);
+       }},
       {"NOT ({AGE} >= 50 OR {NAME} &> sm) AND {SITE} < 500",
        [&](const Row& r) { return !(r.age >= 50 || begins(r.name, "SM")) && r.site < 500; }},
       // An index answers the first leaf, which spares its sibling before the pass.
       {"{SITE1} = 100-299 AND {AGE} != 50 AND NOT {SEX} = 1",
        [&](const Row& r) { return r.site >= 100 && r.site <= 299 && r.age != 50 && r.sex != 1; }},
       {"{NAME} != smith, jones AND ({SEX} = 1 OR {AGE} <= 5)",
-       [&](const Row& r) { return !equals(r.name, "SMITH") && !equals(r.name, "JONES") && (r.sex == 1 || r.age <= 5); }},
+       [&](const Row& r) {
+         return !equals(r.name, "SMITH") && !equals(r.name, "JONES") && (r.sex == 1 || r.age <= 5);
+       }},
   };
   for (const Case& c : cases) {
     for (const bool within : {true, false}) {
@@ -445,8 +449,8 @@ TEST_F(ThreadedSearchTest, ACancelStopsEveryWorkerAndChangesNoSelection) {
   MakeTable(folder_->Path("large"), 20 * kRecords);
   CBFFile large(folder_->Path("large.cbf").c_str(), QM_IO_READ);
   LoggingProgress progress(1);
-  const QmSearchCanceledException canceled = Raised<QmSearchCanceledException>(
-      [&] { Found(large, "{AGE} >= 50 AND {SEX} = 1", false, 8, 1, progress); });
+  const QmSearchCanceledException canceled =
+      Raised<QmSearchCanceledException>([&] { Found(large, "{AGE} >= 50 AND {SEX} = 1", false, 8, 1, progress); });
   EXPECT_STREQ(canceled.GetErrorMessage(), "Search cancelled by user");
   EXPECT_EQ(progress.polls, 1);
   EXPECT_EQ(large.GetSystemSet().GetNumInSet(), 20 * kRecords - 20 * kRecords / 7);

@@ -65,10 +65,11 @@ class TControlsDialog : public TDialog {
          Notify(101, LVN_COLUMNCLICK, &TControlsDialog::LvnColumnClick),
          Notify(101, LVN_BEGINLABELEDIT, &TControlsDialog::LvnBeginLabelEdit),
          Notify(101, LVN_ENDLABELEDIT, &TControlsDialog::LvnEndLabelEdit),
-         Notify(101, LVN_KEYDOWN, &TControlsDialog::LvnKeyDown),
-         Notify(101, NM_CLICK, &TControlsDialog::NmClick), Notify(101, NM_DBLCLK, &TControlsDialog::NmDblClk),
+         Notify(101, LVN_KEYDOWN, &TControlsDialog::LvnKeyDown), Notify(101, NM_CLICK, &TControlsDialog::NmClick),
+         Notify(101, NM_DBLCLK, &TControlsDialog::NmDblClk),
          Notify(102, TVN_SELCHANGED, &TControlsDialog::TvnSelChanged),
-         Notify(102, TVN_KEYDOWN, &TControlsDialog::TvnKeyDown), Notify(103, LBN_SELCHANGE, &TControlsDialog::LbnChecks),
+         Notify(102, TVN_KEYDOWN, &TControlsDialog::TvnKeyDown),
+         Notify(103, LBN_SELCHANGE, &TControlsDialog::LbnChecks),
          Notify(105, UDN_DELTAPOS, &TControlsDialog::UdnDeltaPos)});
     return table;
   }
@@ -87,7 +88,7 @@ class TControlsDialog : public TDialog {
   std::vector<int> doubleClicks;
   std::vector<std::string> labelEdits;
   std::vector<std::string> labelEditStarts;  // the row and its text
-  std::string refusedLabel;  // the text of a row whose edit is refused
+  std::string refusedLabel;                  // the text of a row whose edit is refused
   std::vector<uint16_t> listKeys;
   std::vector<LPARAM> treeSelections;
   std::vector<uint16_t> treeKeys;
@@ -587,8 +588,8 @@ TEST_F(ControlsTest, AnEditWithAPictureRefusesKeysAndShapesWhatIsTyped) {
 
 TEST(FontDialog, TheScriptSeesTheFlagsAndSizesAndChoosesAFont) {
   TChooseFontData data;
-  data.Flags = CF_SCREENFONTS | CF_PRINTERFONTS | CF_INITTOLOGFONTSTRUCT | CF_ANSIONLY | CF_LIMITSIZE |
-               CF_FORCEFONTEXIST;
+  data.Flags =
+      CF_SCREENFONTS | CF_PRINTERFONTS | CF_INITTOLOGFONTSTRUCT | CF_ANSIONLY | CF_LIMITSIZE | CF_FORCEFONTEXIST;
   data.SizeMin = 4;
   data.SizeMax = 16;
   data.LogFont.lfHeight = -MulDiv(8, 96, 72);

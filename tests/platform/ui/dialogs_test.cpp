@@ -122,19 +122,18 @@ class TChoiceDialog : public TDialog {
 // Texts wider than their rectangles (each is 90 units wide for about 110 units of text): a label and a check box
 // with room to their right, a check box inside a group box, one that meets the next control of its row, a label of
 // two lines and a right-aligned one.
-const TDialogTemplate kNarrowBox{
-    "NarrowBox",
-    "Narrow",
-    {240, 120},
-    kDialogFont,
-    {{201, kStatic, "Select Only the First Matching Record", {4, 4, 90, 8}},
-     {202, kCheckBox, "Narrow the Selection of All Persons", {4, 16, 90, 10}},
-     {210, kGroupBox, "Options", {4, 30, 110, 30}},
-     {203, kCheckBox, "Narrow the Selection of All Persons", {10, 42, 90, 10}},
-     {204, kCheckBox, "Narrow the Selection of All Persons", {4, 66, 90, 10}},
-     {205, kEdit | kBorder, "", {110, 64, 40, 12}},
-     {206, kStatic, "Select the First Record of Each Person", {4, 80, 90, 16}},
-     {207, kStatic | kRight, "Select Only the First Matching Record", {4, 100, 90, 8}}}};
+const TDialogTemplate kNarrowBox{"NarrowBox",
+                                 "Narrow",
+                                 {240, 120},
+                                 kDialogFont,
+                                 {{201, kStatic, "Select Only the First Matching Record", {4, 4, 90, 8}},
+                                  {202, kCheckBox, "Narrow the Selection of All Persons", {4, 16, 90, 10}},
+                                  {210, kGroupBox, "Options", {4, 30, 110, 30}},
+                                  {203, kCheckBox, "Narrow the Selection of All Persons", {10, 42, 90, 10}},
+                                  {204, kCheckBox, "Narrow the Selection of All Persons", {4, 66, 90, 10}},
+                                  {205, kEdit | kBorder, "", {110, 64, 40, 12}},
+                                  {206, kStatic, "Select the First Record of Each Person", {4, 80, 90, 16}},
+                                  {207, kStatic | kRight, "Select Only the First Matching Record", {4, 100, 90, 8}}}};
 
 // One control for each way of anchoring; 201 keeps the default (left and top).
 constexpr uint32_t kAnchorAround = kAnchorTopLeft | kAnchorRight | kAnchorBottom;
@@ -681,8 +680,8 @@ TEST_F(DialogTest, AnchoredControlsKeepTheirDistancesToTheirEdgesWhenTheDialogCh
     dialog.MoveWindow(frame.left, frame.top, frame.Width() + dx, frame.Height() + dy);
     for (const TCase& c : cases) {
       const QRect& s = start[c.id];
-      EXPECT_EQ(Geometry(dialog, c.id), QRect(s.x() + c.x * dx, s.y() + c.y * dy, s.width() + c.width * dx,
-                                              s.height() + c.height * dy))
+      EXPECT_EQ(Geometry(dialog, c.id),
+                QRect(s.x() + c.x * dx, s.y() + c.y * dy, s.width() + c.width * dx, s.height() + c.height * dy))
           << "control " << c.id << " after a change of " << dx << " x " << dy;
     }
   }

@@ -59,7 +59,7 @@ TEST(Drawing, LineToDrawsUpToItsEndPointButNotIt) {
   canvas.dc.LineTo(5, 0);  // horizontal: 1..4
   canvas.dc.LineTo(5, 3);  // vertical from the end point, which this line draws: (5,0)..(5,2)
   canvas.dc.MoveTo(0, 1);
-  canvas.dc.LineTo(3, 4);  // diagonal: (0,1) (1,2) (2,3)
+  canvas.dc.LineTo(3, 4);                                         // diagonal: (0,1) (1,2) (2,3)
   EXPECT_EQ(canvas.Rows(), (std::vector<std::string>{".#####..",  //
                                                      "#....#..",  //
                                                      ".#...#..",  //
@@ -71,9 +71,10 @@ TEST(Drawing, LineToDrawsUpToItsEndPointButNotIt) {
 TEST(Drawing, FillsAndFramesCoverLeftToRightMinusOne) {
   TCanvas canvas(7, 6);
   canvas.dc.FillRect({1, 1, 4, 3}, TBrush(kRed));
-  canvas.dc.FillRect({5, 5, 5, 6}, TBrush(kRed));       // empty: nothing
+  canvas.dc.FillRect({5, 5, 5, 6}, TBrush(kRed));      // empty: nothing
   canvas.dc.FillRect({0, 4, 7, 6}, TBrush::Hollow());  // hollow: nothing
-  EXPECT_EQ(canvas.Rows(), (std::vector<std::string>{".......", ".###...", ".###...", ".......", ".......", "......."}));
+  EXPECT_EQ(canvas.Rows(),
+            (std::vector<std::string>{".......", ".###...", ".###...", ".......", ".......", "......."}));
   EXPECT_EQ(canvas.dc.GetPixel(3, 2), kRed);
 
   TCanvas framed(6, 5);
@@ -204,7 +205,9 @@ TEST(Drawing, CelsAreCutFromTheirBitmap) {
   TCanvas canvas(4, 3);
   cels.BitBlt(1, canvas.dc, 0, 0);
   EXPECT_EQ(canvas.dc.GetPixel(3, 2), kRed);
-  EXPECT_EQ(qm_test::RaisedMessage([&] { TCelArray(strip, 0, TSize{20, 3}); }),
+  EXPECT_EQ(qm_test::RaisedMessage([&] {
+              TCelArray(strip, 0, TSize{20, 3});
+            }),
             "A 12-pixel-wide bitmap holds no cell of that size.");
 
   // A bitmap that goes while it is selected leaves the device context its picture.
@@ -217,7 +220,9 @@ TEST(Drawing, CelsAreCutFromTheirBitmap) {
   EXPECT_EQ(dc.GetPixel(1, 1), kRed);
   EXPECT_EQ(qm_test::RaisedMessage([&] { dc.GetPixel(2, 0); }), "The point (2, 0) lies outside the bitmap.");
   dc.RestoreBitmap();
-  EXPECT_EQ(qm_test::RaisedMessage([&] { dc.FillRect({0, 0, 1, 1}, TBrush(kRed)); }),
+  EXPECT_EQ(qm_test::RaisedMessage([&] {
+              dc.FillRect({0, 0, 1, 1}, TBrush(kRed));
+            }),
             "No bitmap is selected into the memory device context.");
 }
 
@@ -288,7 +293,9 @@ TEST(Fonts, TextMetricsAgreeWithTheExtents) {
   EXPECT_EQ(metrics.tmWeight, FW_NORMAL);
   EXPECT_EQ(dc.GetTextExtent("Rate").cy, metrics.tmHeight);
   EXPECT_EQ(dc.GetTextExtent("").cx, 0);
-  EXPECT_EQ(qm_test::RaisedMessage([&] { dc.FillRect({0, 0, 1, 1}, TBrush(kRed)); }),
+  EXPECT_EQ(qm_test::RaisedMessage([&] {
+              dc.FillRect({0, 0, 1, 1}, TBrush(kRed));
+            }),
             "This device context measures only; it cannot draw.");
 }
 

@@ -119,10 +119,9 @@ TEST(Printing, ThePrintoutsOperationsRunInOrderForTheChosenPages) {
   TScriptedModalHost ui;
   ChoosePages(ui, 2, 3, 2);
   EXPECT_TRUE(printer.Print(nullptr, printout, true));
-  EXPECT_EQ(printout.calls,
-            (std::vector<std::string>{"SetPrintParams", "GetDialogInfo", "BeginPrinting", "BeginDocument(2, 3)",
-                                      "HasPage(2)", "PrintPage(2)", "HasPage(3)", "PrintPage(3)", "EndDocument",
-                                      "EndPrinting"}));
+  EXPECT_EQ(printout.calls, (std::vector<std::string>{"SetPrintParams", "GetDialogInfo", "BeginPrinting",
+                                                      "BeginDocument(2, 3)", "HasPage(2)", "PrintPage(2)", "HasPage(3)",
+                                                      "PrintPage(3)", "EndDocument", "EndPrinting"}));
   ASSERT_EQ(device.Pages().size(), 2u);
   EXPECT_EQ(device.Copies(), 2) << "the device makes the copies";
   EXPECT_EQ(device.Title(), "Sample Printout");
@@ -276,7 +275,9 @@ TEST(Printing, ThePrintersDeviceContextReportsItsCapabilitiesAndDrawsOnlyByCopyi
   EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSX), 600);
   EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSY), 600);
   EXPECT_EQ(qm_test::RaisedMessage([&] { dc.SetROP2(R2_XORPEN); }), "A printer cannot draw in mode 7.");
-  EXPECT_EQ(qm_test::RaisedMessage([&] { dc.InvertRect({0, 0, 10, 10}); }),
+  EXPECT_EQ(qm_test::RaisedMessage([&] {
+              dc.InvertRect({0, 0, 10, 10});
+            }),
             "A printer cannot invert what it has drawn.");
   // Text measures in page units follow the printer's font at its device size.
   dc.SetMapMode(MM_ANISOTROPIC);

@@ -29,16 +29,27 @@ TEST(TextListTest, EachChangeLeavesTheOtherTextsAsTheyWere) {
   const std::vector<Change> changes = {
       {"add", [](TTextList& list) { list.Add("last"); }, {"Registry 1/Male", "", "Registry 2/Female", "last"}},
       {"set", [](TTextList& list) { list.Set(0, "first"); }, {"first", "", "Registry 2/Female"}},
-      {"set from itself", [](TTextList& list) { list.Set(1, list[2]); },
+      {"set from itself",
+       [](TTextList& list) { list.Set(1, list[2]); },
        {"Registry 1/Male", "Registry 2/Female", "Registry 2/Female"}},
       {"insert", [](TTextList& list) { list.InsertEmpty(1, 2); }, {"Registry 1/Male", "", "", "", "Registry 2/Female"}},
-      {"insert at the end", [](TTextList& list) { list.InsertEmpty(3, 1); },
+      {"insert at the end",
+       [](TTextList& list) { list.InsertEmpty(3, 1); },
        {"Registry 1/Male", "", "Registry 2/Female", ""}},
       {"erase", [](TTextList& list) { list.Erase(0, 2); }, {"Registry 2/Female"}},
-      {"erase all, then add", [](TTextList& list) { list.Erase(0, 3); list.Add("again"); }, {"again"}},
-      {"append", [](TTextList& list) { list.Append(TTextList(std::vector<std::string>{"x", "y"})); },
+      {"erase all, then add",
+       [](TTextList& list) {
+         list.Erase(0, 3);
+         list.Add("again");
+       },
+       {"again"}},
+      {"append",
+       [](TTextList& list) {
+         list.Append(TTextList(std::vector<std::string>{"x", "y"}));
+       },
        {"Registry 1/Male", "", "Registry 2/Female", "x", "y"}},
-      {"append itself", [](TTextList& list) { list.Append(list); },
+      {"append itself",
+       [](TTextList& list) { list.Append(list); },
        {"Registry 1/Male", "", "Registry 2/Female", "Registry 1/Male", "", "Registry 2/Female"}},
   };
   for (const Change& change : changes) {

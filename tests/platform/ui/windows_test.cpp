@@ -41,9 +41,9 @@ class TFocusDialog : public TDialog {
   TFocusDialog() : TDialog(nullptr, "FocusBox"), name(this, 110), third(this, 113) {}
 
   static const TResponseTable& Table() {
-    static const TResponseTableFor<TFocusDialog> table(
-        TDialog::Table(), {Notify(110, EN_KILLFOCUS, &TFocusDialog::EnNameLeft),
-                           Notify(113, EN_SETFOCUS, &TFocusDialog::EnThirdEntered)});
+    static const TResponseTableFor<TFocusDialog> table(TDialog::Table(),
+                                                       {Notify(110, EN_KILLFOCUS, &TFocusDialog::EnNameLeft),
+                                                        Notify(113, EN_SETFOCUS, &TFocusDialog::EnThirdEntered)});
     return table;
   }
   const TResponseTable& GetResponseTable() const override { return Table(); }
@@ -287,17 +287,15 @@ TEST_F(WindowsTest, AltAndACharacterReachPreProcessMsgThenTheKeyMenu) {
 // A control that the program paints and that takes the focus by Tab.
 class TStrip : public TControl {
  public:
-  explicit TStrip(TWindow* parent) : TControl(parent, 29000, "", 2, 2, 30, 10) {
-    Attr.Style |= WS_TABSTOP | WS_GROUP;
-  }
+  explicit TStrip(TWindow* parent) : TControl(parent, 29000, "", 2, 2, 30, 10) { Attr.Style |= WS_TABSTOP | WS_GROUP; }
 };
 
 TEST_F(WindowsTest, SetWindowPosPlacesTheWindowInTheZOrderWhichIsTheTabOrder) {
   TStrip& strip = dialog.Adopt(std::make_unique<TStrip>(&dialog));
   strip.Create();
   EXPECT_EQ(GetWindow(Item(2), GW_HWNDNEXT), strip.GetHandle()) << "a window made later comes last";
-  ASSERT_TRUE(strip.SetWindowPos(reinterpret_cast<HWND>(HWND_TOP), 0, 0, 0, 0,
-                                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
+  ASSERT_TRUE(
+      strip.SetWindowPos(reinterpret_cast<HWND>(HWND_TOP), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
   EXPECT_EQ(GetWindow(dialog.GetHandle(), GW_CHILD), strip.GetHandle());
   EXPECT_EQ(GetNextDlgTabItem(dialog.GetHandle(), nullptr, false), strip.GetHandle());
   EXPECT_EQ(strip.GetWidget()->pos(), QPoint(2, 2));
@@ -331,8 +329,8 @@ class TSizableDialog : public TDialog {
 
   TRect Grip() const {
     const TRect client = GetClientRect();
-    return {client.right - GetSystemMetrics(SM_CXHSCROLL), client.bottom - GetSystemMetrics(SM_CYVSCROLL),
-            client.right, client.bottom};
+    return {client.right - GetSystemMetrics(SM_CXHSCROLL), client.bottom - GetSystemMetrics(SM_CYVSCROLL), client.right,
+            client.bottom};
   }
 
   std::vector<TSize> sizes;

@@ -361,7 +361,8 @@ QPoint ItemCentre(const QTreeWidget* view, const QTreeWidgetItem* item) {
   for (int visual = 0; visual < view->columnCount(); ++visual) {
     const int column = view->header()->logicalIndex(visual);
     if (!view->isColumnHidden(column)) {
-      const QModelIndex index = view->model()->index(view->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)), column);
+      const QModelIndex index =
+          view->model()->index(view->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)), column);
       const QRect cell = index.isValid() && item->parent() == nullptr ? view->visualRect(index) : QRect();
       return cell.isValid() ? cell.center() : view->visualItemRect(item).center();
     }
@@ -464,7 +465,8 @@ void TDialogDriver::ToggleCheck(int id, int index) {
   Activate();
   if (list->currentRow() != index || !list->hasFocus()) {
     list->scrollToItem(list->item(index));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(index)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(list->item(index)).center());
   }
   QTest::keyClick(list, Qt::Key_Space);
   ui_runtime::PumpWaitingMessages();

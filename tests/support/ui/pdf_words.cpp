@@ -47,7 +47,8 @@ std::vector<TPdfPage> PdfWords(const std::string& path) {
   contents << in.rdbuf();
   std::remove(output.c_str());
   const std::string text = contents.str();
-  static const std::regex kTag(R"re(<page width="([0-9.]+)" height="([0-9.]+)">|<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+  static const std::regex kTag(
+      R"re(<page width="([0-9.]+)" height="([0-9.]+)">|<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
   std::vector<TPdfPage> pages;
   for (auto match = std::sregex_iterator(text.begin(), text.end(), kTag); match != std::sregex_iterator(); ++match) {
     if ((*match)[1].matched) {

@@ -7,9 +7,10 @@
 //   ui.ExpectBox("ALERT:\n\nFile not found.", "/x/missing.vi").Answer(IDOK);
 //   ui.ExpectDialog("PreferencesBox", [](TDialogDriver& d) { d.SetText(110, "/data"); d.Click(IDOK); });
 //   ui.ExpectFileOpen().Choose({"/d/a.vi", "/d/b.vim"});
-//   ui.ExpectFont().EditFont([](TChooseFontData& f) { EXPECT_EQ(f.Flags, 0x12443u); SetLogFontFace(f.LogFont, "Arial"); });
-//   ui.ExpectPrint().EditPrint([](TPrintDialogData& d) { d.Flags |= PD_PAGENUMS; d.FromPage = 2; d.ToPage = 3; });
-//   ui.ExpectPopupMenu().InspectMenu([](TMenu& m, const TPoint& at) { EXPECT_FALSE(m.IsEnabled(1)); }).ChooseCommand(5253);
+//   ui.ExpectFont().EditFont([](TChooseFontData& f) { EXPECT_EQ(f.Flags, 0x12443u); SetLogFontFace(f.LogFont, "Arial");
+//   }); ui.ExpectPrint().EditPrint([](TPrintDialogData& d) { d.Flags |= PD_PAGENUMS; d.FromPage = 2; d.ToPage = 3; });
+//   ui.ExpectPopupMenu().InspectMenu([](TMenu& m, const TPoint& at) { EXPECT_FALSE(m.IsEnabled(1));
+//   }).ChooseCommand(5253);
 #pragma once
 
 #include <functional>

@@ -57,9 +57,10 @@ TEST_F(CaseChecksTest, PlainColumnsOnOneBaseFieldAreWarnedAboutOnceAndTheRunGoes
            {"Sex", "Sex"}, {"Sex Groups", "Sex"}, {"Sex Again", "Sex"}, {"Race", "Race"}}) {
     dialog.Session.AddVariable(Column(name, base));
   }
-  ui.ExpectBox("WARNING:\n\nColumn variables that are not merged variables and that share the same base field will be "
-               "displayed as a single field in the matrix.",
-               "Execute")
+  ui.ExpectBox(
+        "WARNING:\n\nColumn variables that are not merged variables and that share the same base field will be "
+        "displayed as a single field in the matrix.",
+        "Execute")
       .WithType(kAlert)
       .Answer(IDOK);
   EXPECT_TRUE(dialog.VerifySession());

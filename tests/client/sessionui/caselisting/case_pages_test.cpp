@@ -49,8 +49,7 @@ class CasePagesTest : public FreqFixture {
   }
   // Selects the first category of at least two fields; its fields' names.
   static std::vector<std::string> SelectCategory(P& page) {
-    for (TTreeNode group = page.GetTree().GetRoot().GetFirstChild(); group.IsValid();
-         group = group.GetNextSibling()) {
+    for (TTreeNode group = page.GetTree().GetRoot().GetFirstChild(); group.IsValid(); group = group.GetNextSibling()) {
       std::vector<std::string> names;
       for (TTreeNode item = group.GetFirstChild(); item.IsValid(); item = item.GetNextSibling()) {
         names.push_back(item.GetText());

@@ -17,9 +17,9 @@ class DatabaseListTest : public SessionFixture {
   DatabaseListTest() : box_(host_.get(), "MissingDatabaseBox"), list(&box_, 102) {
     ExtendCatalogue([](QmIniFile& ini) {
       AddDatabaseSection(ini, 3, "Second Patients", {{"KeyA", "x~y"}});
-      AddDatabaseSection(ini, 9, "Twice Linked",
-                         {{"LinkDBID1", "2"}, {"LinkFields1", "PatID~Reg"}, {"LinkDBID2", "3"},
-                          {"LinkFields2", "PatID"}});
+      AddDatabaseSection(
+          ini, 9, "Twice Linked",
+          {{"LinkDBID1", "2"}, {"LinkFields1", "PatID~Reg"}, {"LinkDBID2", "3"}, {"LinkFields2", "PatID"}});
       AddDatabaseSection(ini, 10, "Alpha", {});
     });
     box_.Create();
@@ -93,8 +93,10 @@ TEST_F(DatabaseListTest, IdsSortAsNumbersAndNamesAsTexts) {
   list.SortByColumn(TDatabaseList::kIdColumn);
   EXPECT_EQ(Column(2), (std::vector<std::string>{"10", "9", "3", "1"}));
   list.SortByColumn(TDatabaseList::kNameColumn);
-  EXPECT_EQ(Column(4), (std::vector<std::string>{"Alpha", "Second Patients", "Synthetic Registry Incidence, 4 "
-                                                 "Registries, 1992-2021", "Twice Linked"}));
+  EXPECT_EQ(Column(4), (std::vector<std::string>{"Alpha", "Second Patients",
+                                                 "Synthetic Registry Incidence, 4 "
+                                                 "Registries, 1992-2021",
+                                                 "Twice Linked"}));
 }
 
 }  // namespace

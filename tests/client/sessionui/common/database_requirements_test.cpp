@@ -64,8 +64,7 @@ TEST_F(DatabaseRequirementsTest, ARequiredVariableIsMetByASelectionAlone) {
   EXPECT_NE(message.find(names[2]), std::string::npos) << message;
   EXPECT_EQ(message.find(names[1]), std::string::npos) << "used in a selection: " << message;
   EXPECT_NE(message.find("The following variable:"), std::string::npos) << message;
-  EXPECT_NE(message.find("is required in the session when using this database.\nAsk the registry."),
-            std::string::npos)
+  EXPECT_NE(message.find("is required in the session when using this database.\nAsk the registry."), std::string::npos)
       << message;
 
   Selection(dialog, names[2]);
@@ -117,8 +116,7 @@ TEST_F(VariableMessagesTest, AMessageShowsItsParagraphsAndCancelStopsTheRun) {
   std::string message;
   ExpectWarning("Variable Warning", message, IDCANCEL);
   EXPECT_FALSE(dialog.CheckDatabaseRequirements());
-  EXPECT_NE(message.find("First sentence.\n\nSecond sentence.\n\nPress OK to continue."), std::string::npos)
-      << message;
+  EXPECT_NE(message.find("First sentence.\n\nSecond sentence.\n\nPress OK to continue."), std::string::npos) << message;
 
   ExpectWarning("Variable Warning", message, IDOK);
   EXPECT_TRUE(dialog.CheckDatabaseRequirements());

@@ -33,10 +33,14 @@ class MissingDatabaseTest : public SessionFixture {
   MissingDatabaseTest() {
     ExtendCatalogue([](QmIniFile& ini) {
       AddDatabaseSection(ini, 5, "Gapped Links",
-                         {{"LinkDBID1", "2"}, {"LinkFields1", "PatID~Reg"}, {"LinkDBName1", "Patients"},
-                          {"LinkDBID3", "3"}, {"UserFormat", "big.fmt"}});
-      AddDatabaseSection(ini, 6, "Unknown First Link",
-                         {{"LinkDBID1", "77"}, {"LinkDBID2", "3"}, {"LinkDBName2", "Third"}, {"UserFormat", "small.fmt"}});
+                         {{"LinkDBID1", "2"},
+                          {"LinkFields1", "PatID~Reg"},
+                          {"LinkDBName1", "Patients"},
+                          {"LinkDBID3", "3"},
+                          {"UserFormat", "big.fmt"}});
+      AddDatabaseSection(
+          ini, 6, "Unknown First Link",
+          {{"LinkDBID1", "77"}, {"LinkDBID2", "3"}, {"LinkDBName2", "Third"}, {"UserFormat", "small.fmt"}});
       AddDatabaseSection(ini, 3, "Third", {{"UserFormat", "current.fmt"}});
     });
     QmString folder;
@@ -103,8 +107,7 @@ TEST_F(MissingDatabaseTest, MissingModeCopiesTheSourceRowsAndFollowsTheSelection
       EXPECT_EQ(d.IsEnabled(IDCANCEL), remoteOpens == 0);
       const TDatabaseList& list = dialog.GetList();
       EXPECT_EQ(ColumnTexts(list, TDatabaseList::kIdColumn), (std::vector<std::string>{"1", "5", "3"}));
-      EXPECT_EQ(ColumnTexts(list, TDatabaseList::kLinkedToColumn),
-                ColumnTexts(source, TDatabaseList::kLinkedToColumn));
+      EXPECT_EQ(ColumnTexts(list, TDatabaseList::kLinkedToColumn), ColumnTexts(source, TDatabaseList::kLinkedToColumn));
       EXPECT_EQ(list.TListWindow::GetColumnCount(), 7) << "extra columns are not copied";
       EXPECT_EQ(dialog.GetChosenID(), 1);
       d.ClickRow(TMissingDatabaseDialog::kListId, 2);

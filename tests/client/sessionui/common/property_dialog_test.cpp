@@ -115,7 +115,8 @@ TEST_F(PropertyTest, ResizingKeepsTheStripInPlaceAndMinimisingDoesNotLayItOut) {
   dialog.GetWidget()->resize(500, 300);
   EXPECT_EQ(StripPlace(dialog), (TRect{8, 8, 492, 292}));
   EXPECT_EQ(dialog.GetTab()->PageRect, (TRect{1, dialog.GetTab()->TabHeight + 1, 484 - 2, 284 - 2}));
-  EXPECT_EQ(dialog.Page(0).GetWidget()->geometry(), QRect(1, dialog.GetTab()->TabHeight + 1, 481, 284 - 3 - dialog.GetTab()->TabHeight));
+  EXPECT_EQ(dialog.Page(0).GetWidget()->geometry(),
+            QRect(1, dialog.GetTab()->TabHeight + 1, 481, 284 - 3 - dialog.GetTab()->TabHeight));
 
   dialog.EvSize(SIZE_MINIMIZED, {100, 50});
   EXPECT_EQ(StripPlace(dialog), (TRect{8, 8, 492, 292}));
@@ -140,10 +141,12 @@ TEST_F(PropertyTest, TheGripSquareAnswersTheSizingCorner) {
   TPoint corner{client.right - GetSystemMetrics(SM_CXHSCROLL), client.bottom - GetSystemMetrics(SM_CYVSCROLL)};
   dialog.ClientToScreen(corner);
   auto hit = [&](int dx, int dy) {
-    return dialog.HandleMessage(WM_NCHITTEST, 0, MAKELPARAM(static_cast<uint16_t>(corner.x + dx), static_cast<uint16_t>(corner.y + dy)));
+    return dialog.HandleMessage(WM_NCHITTEST, 0,
+                                MAKELPARAM(static_cast<uint16_t>(corner.x + dx), static_cast<uint16_t>(corner.y + dy)));
   };
   EXPECT_EQ(hit(0, 0), static_cast<TResult>(HTBOTTOMRIGHT));
-  EXPECT_EQ(hit(GetSystemMetrics(SM_CXHSCROLL) - 1, GetSystemMetrics(SM_CYVSCROLL) - 1), static_cast<TResult>(HTBOTTOMRIGHT));
+  EXPECT_EQ(hit(GetSystemMetrics(SM_CXHSCROLL) - 1, GetSystemMetrics(SM_CYVSCROLL) - 1),
+            static_cast<TResult>(HTBOTTOMRIGHT));
   EXPECT_EQ(hit(-1, 0), static_cast<TResult>(HTCLIENT));
   EXPECT_EQ(hit(0, -1), static_cast<TResult>(HTCLIENT));
   EXPECT_EQ(hit(GetSystemMetrics(SM_CXHSCROLL), 0), static_cast<TResult>(HTCLIENT));

@@ -71,7 +71,8 @@ class TTestPage : public TPropertyPageImp {
 
 class TTestDialog : public TPropertyDialog {
  public:
-  TTestDialog(const std::string& templateName, uint32_t style, TLog& log) : TPropertyDialog(nullptr, templateName, style), log_(log) {
+  TTestDialog(const std::string& templateName, uint32_t style, TLog& log)
+      : TPropertyDialog(nullptr, templateName, style), log_(log) {
     GetTab()->SetMetrics(TestMetrics());
   }
 

@@ -142,9 +142,9 @@ TEST(PropdlgMnemonics, TheCharacterAfterTheFirstLoneAmpersand) {
     bool match;
   };
   const std::vector<TCase> cases{
-      {"&Data", 'D', true},  {"&data", 'D', true},    {"Da&ta", 'T', true},  {"R&&D", 'D', false},
-      {"A&&&B", 'B', true},  {"&&A&B", 'A', false},   {"No mnemonic", 'N', false}, {"End&", 'D', false},
-      {"&1st", '1', true},   {"&A and &B", 'B', false},
+      {"&Data", 'D', true}, {"&data", 'D', true},      {"Da&ta", 'T', true},        {"R&&D", 'D', false},
+      {"A&&&B", 'B', true}, {"&&A&B", 'A', false},     {"No mnemonic", 'N', false}, {"End&", 'D', false},
+      {"&1st", '1', true},  {"&A and &B", 'B', false},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(PropdlgMatchMnemonic(c.text, c.ch), c.match) << c.text << " " << c.ch;

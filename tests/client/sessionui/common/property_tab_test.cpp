@@ -72,7 +72,8 @@ TEST_F(PropertyTest, SetUpMakesThePagesChildrenOfTheStripAndShowsTheFirstSelecta
   }
   const TRect client = strip.GetClientRect();
   EXPECT_EQ(strip.PageRect, (TRect{1, strip.TabHeight + 1, client.right - 2, client.bottom - 2}));
-  EXPECT_EQ(dialog.Page(1).GetWidget()->geometry(), QRect(1, strip.TabHeight + 1, client.right - 3, client.bottom - strip.TabHeight - 3));
+  EXPECT_EQ(dialog.Page(1).GetWidget()->geometry(),
+            QRect(1, strip.TabHeight + 1, client.right - 3, client.bottom - strip.TabHeight - 3));
   dialog.Destroy(IDCANCEL);
 }
 
@@ -90,7 +91,8 @@ TEST_F(PropertyTest, OnlyChangesAfterTheFirstAreAskedAndARefusalChangesNothing) 
 
   log.clear();
   ASSERT_TRUE(dialog.SelectPage(2));
-  EXPECT_THAT(log, ElementsAre("dialog CanChangePage 2", "Two CanDeactivate", "dialog PageChanged 2", "Three Activated"));
+  EXPECT_THAT(log,
+              ElementsAre("dialog CanChangePage 2", "Two CanDeactivate", "dialog PageChanged 2", "Three Activated"));
 
   log.clear();
   dialog.refuseChange = true;

@@ -158,8 +158,8 @@ TEST_F(SelectionPageTest, ACountOfZeroBecomesOneExceptWithExactlyAndTheSpinnerKe
     const char* typed;
     const char* shown;
   };
-  for (const Case& c : {Case{0, "0", "1"}, Case{1, "0", "1"}, Case{2, "0", "0"}, Case{0, "150", "150"},
-                        Case{2, "7x", "7"}}) {
+  for (const Case& c :
+       {Case{0, "0", "1"}, Case{1, "0", "1"}, Case{2, "0", "0"}, Case{0, "150", "150"}, Case{2, "7x", "7"}}) {
     d.Select(P::kOperatorId, c.op);
     d.SetText(P::kCountId, "");
     d.Type(P::kCountId, c.typed);
@@ -229,8 +229,8 @@ TEST_F(SelectionPageTest, TheFirstMatchOptionADatabaseAsksForIsTurnedOnWhenTheCh
     double selectionType;
     bool turnedOn;
   };
-  for (const Case& c : {Case{true, 1, 0, true}, Case{false, 0, 0, true}, Case{false, 1, 0, false},
-                        Case{true, 0, 2, false}}) {
+  for (const Case& c :
+       {Case{true, 1, 0, true}, Case{false, 0, 0, true}, Case{false, 1, 0, false}, Case{true, 0, 2, false}}) {
     TSession session(kFrequency);
     session.SetParameter(session_parameters::kSelectionType, c.selectionType);
     TTestSelectionPage& page = Page(session);
@@ -294,8 +294,8 @@ TEST_F(SelectionPageTest, OneRecordPerPersonAndStandardSelectionsOffTheSummaryFi
     uint32_t standard;
     double summaryFiles;
   };
-  for (const Case& c : {Case{0, true, 0x40, 1}, Case{2, true, 0x40, 0}, Case{2, false, 0x40, 1},
-                        Case{0, false, 0x4 | 0x40, 0}}) {
+  for (const Case& c :
+       {Case{0, true, 0x40, 1}, Case{2, true, 0x40, 0}, Case{2, false, 0x40, 1}, Case{0, false, 0x4 | 0x40, 0}}) {
     TSession session(kFrequency);
     session.SetParameter(session_parameters::kSelectionType, c.selectionType);
     session.SetParameter(session_parameters::kGeneralStandardSelections, c.standard);

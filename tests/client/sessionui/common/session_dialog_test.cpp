@@ -26,9 +26,9 @@ TEST(ParseNumberList, AcceptsAscendingRangesAndSingleNumbers) {
     bool charactersValid;
   };
   const TCase cases[] = {
-      {"1-5,8", true, 8, true},  {"5-1", false, 0, true}, {"0,3", false, 0, true}, {"1-2-3", false, 0, true},
-      {"1;2", false, 0, false},  {"", true, 0, true},     {"3-3", true, 3, true},  {"10-12,2", true, 12, true},
-      {"1,,2", false, 0, true},  {"-1", false, 0, true},  {"a1", false, 0, true},
+      {"1-5,8", true, 8, true}, {"5-1", false, 0, true}, {"0,3", false, 0, true}, {"1-2-3", false, 0, true},
+      {"1;2", false, 0, false}, {"", true, 0, true},     {"3-3", true, 3, true},  {"10-12,2", true, 12, true},
+      {"1,,2", false, 0, true}, {"-1", false, 0, true},  {"a1", false, 0, true},
   };
   for (const TCase& c : cases) {
     int32_t largest = 99;
@@ -88,7 +88,6 @@ TEST_F(SessionDialogTest, AValidatedStoreStopsAtTheFirstRefusingPageWithTheQuiet
   EXPECT_EQ(log, (TLog{"Page0 store quiet", "Page1 store quiet", "Page2 store quiet"}));
   EXPECT_EQ(Titles(dialog.Session), (TLog{"Page0", "Page1", "Page2"}));
   EXPECT_EQ(dialog.Session.GetParameter(session_parameters::kModified), 0);
-
 }
 
 TEST_F(SessionDialogTest, SavingWithAnInvalidPageAsksAndNoWritesNothing) {
@@ -153,8 +152,8 @@ TEST_F(SessionDialogTest, APendingDatabaseChangeReachesEveryLaterPageAndEndsWith
   bool pendingAtLastPage = false;
   dialog.Page(2).whileLoading = [&] { pendingAtLastPage = dialog.DatabaseChangePending; };
   dialog.Create();
-  EXPECT_EQ(log, (TLog{"Page0 load", "Page0 database changed quiet", "Page1 load", "Page1 database changed quiet", "Page2 load",
-                       "Page2 database changed quiet"}));
+  EXPECT_EQ(log, (TLog{"Page0 load", "Page0 database changed quiet", "Page1 load", "Page1 database changed quiet",
+                       "Page2 load", "Page2 database changed quiet"}));
   EXPECT_TRUE(pendingAtLastPage);
   EXPECT_FALSE(dialog.DatabaseChangePending) << "the last page ends it";
 }
@@ -171,7 +170,8 @@ TEST_F(SessionDialogTest, EnterAndEscapeInAPageDoNothing) {
 }
 
 TEST_F(SessionDialogTest, AListVariableNeedsExactlyOneKnownSelectedItem) {
-  RegisterDialogTemplate({"ListPage", "", {200, 100}, kDialogFont, {{120, kListBox | kMultipleSel, "", {4, 4, 100, 60}}}});
+  RegisterDialogTemplate(
+      {"ListPage", "", {200, 100}, kDialogFont, {{120, kListBox | kMultipleSel, "", {4, 4, 100, 60}}}});
   TKindDialog& dialog = MakeDialog(1);
   Show(dialog, {0});
   TKindPage& page = dialog.Page(0);

@@ -58,8 +58,7 @@ TEST_F(SessionVariablesTest, ANameWithoutFormatIsReportedAndLeftOut) {
   TKindPage& page = Page();
   ui.ExpectBox("ERROR:\n\nUnable to locate format 'Nothing'. \n\nIt will not be included in session.", "Table");
   EXPECT_FALSE(page.AddDimensionVariable("Nothing", TSessionVar::kRow, 0, false, false, false));
-  ui.ExpectBox("ERROR:\n\nUnable to locate format 'Nothing'. \n\nIt will not be included in session.",
-               "Save Variable");
+  ui.ExpectBox("ERROR:\n\nUnable to locate format 'Nothing'. \n\nIt will not be included in session.", "Save Variable");
   EXPECT_FALSE(page.AddVariable("Nothing", nullptr, nullptr, TSessionVar::kNotSpecified, false));
   EXPECT_EQ(page.GetSession()->GetNumVariables(), 0);
 }

@@ -47,8 +47,7 @@ TEST_F(SessionWindowTest, AChangedSessionAsksAndACancelledSaveKeepsItOpen) {
   TTestSessionWindow& window = SessionWindow();
   window.SetCaption("Untitled");
   KindDialog(window).Page(0).SetModified();
-  ui.ExpectBox("Session \"Untitled\" has been modified. Would you like to save the changes?", "Orbalux")
-      .Answer(IDYES);
+  ui.ExpectBox("Session \"Untitled\" has been modified. Would you like to save the changes?", "Orbalux").Answer(IDYES);
   ui.ExpectFileSave()
       .Inspect([](const TOpenSaveData& data) {
         EXPECT_EQ(data.DefExt, "vf");
@@ -59,8 +58,7 @@ TEST_F(SessionWindowTest, AChangedSessionAsksAndACancelledSaveKeepsItOpen) {
   ui.ExpectBox("Session \"Untitled\" has been modified. Would you like to save the changes?", "Orbalux")
       .Answer(IDCANCEL);
   EXPECT_FALSE(window.CanClose());
-  ui.ExpectBox("Session \"Untitled\" has been modified. Would you like to save the changes?", "Orbalux")
-      .Answer(IDNO);
+  ui.ExpectBox("Session \"Untitled\" has been modified. Would you like to save the changes?", "Orbalux").Answer(IDNO);
   EXPECT_TRUE(window.CanClose());
 }
 
@@ -68,9 +66,7 @@ TEST_F(SessionWindowTest, ABinarySaveNamesTheWindowAndExportAsTextLeavesItsName)
   TTestSessionWindow& window = SessionWindow(5);
   std::filesystem::create_directories(Folder("out"));
   const std::string file = Folder("out") + "/mine.vs";
-  ui.ExpectFileSave()
-      .Inspect([](const TOpenSaveData& data) { EXPECT_EQ(data.DefExt, "vs"); })
-      .Choose({file});
+  ui.ExpectFileSave().Inspect([](const TOpenSaveData& data) { EXPECT_EQ(data.DefExt, "vs"); }).Choose({file});
   EXPECT_TRUE(window.SaveAs(false));
   EXPECT_EQ(window.GetCaption(), "mine.vs");
   EXPECT_EQ(window.GetFileName(), file);
@@ -177,7 +173,6 @@ TEST_F(SessionWindowTest, TheSystemMenusCloseGoesThroughTheMdiClientsClose) {
   ui_test::PumpUntil([handle] { return GetWindowPtr(handle) == nullptr; }, 5000);
   EXPECT_EQ(GetWindowPtr(handle), nullptr) << "closed by the client's Close command";
 }
-
 
 TEST_F(SessionWindowTest, AFailureOutsideTheLibraryIsReportedAsAFileNotSaved) {
   TTestSessionWindow& window = SessionWindow();

@@ -60,9 +60,9 @@ struct TAxes {
 
 TSession TableSession(const TAxes& axes, int32_t statistic = kFrequency) {
   TSession session(statistic);
-  for (const auto& [names, dimension] : {std::pair{&axes.page, TSessionVar::kPage},
-                                         std::pair{&axes.row, TSessionVar::kRow},
-                                         std::pair{&axes.column, TSessionVar::kColumn}}) {
+  for (const auto& [names, dimension] :
+       {std::pair{&axes.page, TSessionVar::kPage}, std::pair{&axes.row, TSessionVar::kRow},
+        std::pair{&axes.column, TSessionVar::kColumn}}) {
     for (const std::string& name : *names) {
       TSessionVar variable(name.c_str(), dimension, 0, 0);
       variable.SetName(name.c_str());
@@ -105,8 +105,8 @@ class TablePageTest : public SessionFixture {
 
 TEST_F(TablePageTest, AFullAxisRefusesAnotherVariableWithItsAlert) {
   const Names rows = {"Sex", "Race", "Registry", "County", "Age at Diagnosis"};
-  const Names pages = {"Month of Birth",     "Year of Birth",        "Month of Diagnosis", "Year of Diagnosis",
-                       "Vital Status",       "Month of Last Contact", "Year of Last Contact", "Cause of Death"};
+  const Names pages = {"Month of Birth", "Year of Birth",         "Month of Diagnosis",   "Year of Diagnosis",
+                       "Vital Status",   "Month of Last Contact", "Year of Last Contact", "Cause of Death"};
   TTestTablePage& page = Page(TableSession({pages, rows, {}}));
   TDialogDriver d(page);
   EXPECT_EQ(Axis(page, "Row"), rows);
@@ -235,9 +235,10 @@ TEST_F(TablePageTest, OnlyOneVariableFromTheAgeAtPrevalenceButItMovesFreely) {
 
   Choose(page, "Prevalence Age Groups");
   EXPECT_FALSE(d.IsEnabled(T::kPageId));
-  ui.ExpectBox("ALERT:\n\nThe \"Age at Prevalence\" variable, or a variable derived from it,\nis already selected.  "
-               "Only one such variable is allowed in the table.",
-               "Add Table Variable")
+  ui.ExpectBox(
+        "ALERT:\n\nThe \"Age at Prevalence\" variable, or a variable derived from it,\nis already selected.  "
+        "Only one such variable is allowed in the table.",
+        "Add Table Variable")
       .WithType(MB_OK | MB_ICONEXCLAMATION);
   page.CmAddToAxis(T::kPageId);
   EXPECT_TRUE(ui.Done());

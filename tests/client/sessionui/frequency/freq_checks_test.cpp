@@ -109,9 +109,11 @@ TEST_F(FreqChecksTest, TheDatabaseMinimumOfCasesRefusesOnTheOutputTab) {
   const std::vector<Case> cases = {
       {nullptr, 0, ""},
       {"0", 0, ""},
-      {"5", 0, "ALERT:\n\nFor this database, you must specify a number of cases for hiding statistics of 5 or greater."},
-      {"5", 4.9, "ALERT:\n\nFor this database, you must specify a number of cases for hiding statistics of 5 or "
-                 "greater."},
+      {"5", 0,
+       "ALERT:\n\nFor this database, you must specify a number of cases for hiding statistics of 5 or greater."},
+      {"5", 4.9,
+       "ALERT:\n\nFor this database, you must specify a number of cases for hiding statistics of 5 or "
+       "greater."},
       {"5", 5.7, ""},
   };
   for (const Case& c : cases) {
@@ -146,16 +148,21 @@ TEST_F(FreqChecksTest, VariablesOfOneGroupingAreAskedAboutAndTheTabFollowsTheLas
   const std::vector<Case> cases = {
       {{withOther, GroupedVariable("Race", TSessionVar::kColumn, {"1", "2"})}, "", 0, 0},
       {{GroupedVariable("Sex", TSessionVar::kRow, {"1"})},
-       "ALERT:\n\nThe following variable has only one grouping defined:\n\n\tSex\n\nContinue?", IDYES, 3},
+       "ALERT:\n\nThe following variable has only one grouping defined:\n\n\tSex\n\nContinue?",
+       IDYES,
+       3},
       // The session keeps Population variables first: the last listed is on an axis.
       {{GroupedVariable("Sex", TSessionVar::kRow, {"1"}),
         GroupedVariable("Age", TSessionVar::kNotApplicable, {"0-99"}, TSessionVar::kPopulation)},
-       "ALERT:\n\nThe following variables each have only one grouping defined:\n\n\tAge\n\tSex\n\nContinue?", IDNO,
+       "ALERT:\n\nThe following variables each have only one grouping defined:\n\n\tAge\n\tSex\n\nContinue?",
+       IDNO,
        3},
       // Off the axes only a Population variable counts.
       {{GroupedVariable("Site", TSessionVar::kNotApplicable, {"1"}),
         GroupedVariable("Age", TSessionVar::kNotApplicable, {"0-99"}, TSessionVar::kPopulation)},
-       "ALERT:\n\nThe following variable has only one grouping defined:\n\n\tAge\n\nContinue?", IDYES, 1},
+       "ALERT:\n\nThe following variable has only one grouping defined:\n\n\tAge\n\nContinue?",
+       IDYES,
+       1},
   };
   for (const Case& c : cases) {
     TFreqDialog& dialog = Dialog();
@@ -235,9 +242,10 @@ TEST_F(FreqChecksTest, TurningPercentagesOffChecksNoneOnTheStatisticPage) {
   dialog.Session.SetParameter(frequency_parameters::kPercentagesDimension, 1);
   dialog.Session.AddVariable(GroupedVariable("Sex", TSessionVar::kRow, {"1", "2"}));
   page.ClearModified();
-  ui.ExpectBox("ALERT:\n\nYou have requested row percentages.\nHowever, there are no column variables\nspecified on "
-               "the table tab.\n\nTurn percentages off and continue?",
-               "Execute")
+  ui.ExpectBox(
+        "ALERT:\n\nYou have requested row percentages.\nHowever, there are no column variables\nspecified on "
+        "the table tab.\n\nTurn percentages off and continue?",
+        "Execute")
       .Answer(IDYES);
   EXPECT_TRUE(dialog.VerifySession());
   EXPECT_TRUE(ui.Done());

@@ -36,9 +36,9 @@ const std::vector<TMatrixSizeCase>& MatrixSizeCases() {
 
 void AddSizedVariables(TSession& session, const TMatrixSizeCase& sizes) {
   int n = 0;
-  for (const auto& [counts, dimension] : {std::pair{&sizes.rows, TSessionVar::kRow},
-                                          std::pair{&sizes.columns, TSessionVar::kColumn},
-                                          std::pair{&sizes.pages, TSessionVar::kPage}}) {
+  for (const auto& [counts, dimension] :
+       {std::pair{&sizes.rows, TSessionVar::kRow}, std::pair{&sizes.columns, TSessionVar::kColumn},
+        std::pair{&sizes.pages, TSessionVar::kPage}}) {
     for (const int32_t count : *counts) {
       session.AddVariable(SizedVariable("V" + std::to_string(n++), dimension, count));
     }

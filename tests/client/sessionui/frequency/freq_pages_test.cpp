@@ -134,9 +134,10 @@ TEST_F(FreqPagesTest, AChangeOfDatabaseSwitchesTheEndPointsWithAnAlertUnlessRefr
     dialog.Database->GetSection().SetString("SingleYearPCEndPoints", "1");
     page.QuietStore = interactive;
     if (interactive) {
-      ui.ExpectBox("ALERT:\n\nThe end point option for percent changes has been switched\nto the database default:  "
-                   "one-year.",
-                   "Statistic")
+      ui.ExpectBox(
+            "ALERT:\n\nThe end point option for percent changes has been switched\nto the database default:  "
+            "one-year.",
+            "Statistic")
           .WithType(MB_OK | MB_ICONEXCLAMATION)
           .Answer(IDOK);
     }

@@ -193,7 +193,9 @@ TEST_F(SIREngineTest, AnUncoveredLastYearIncludedOrExcludedTakesTheRatesOfTheTab
     }
     ASSERT_TRUE(dialog.StorePages(true));
     ASSERT_TRUE(dialog.VerifySession());
-    EXPECT_EQ(dialog.Session.GetVariable((std::string(sample_sessions::kSingleYearsName) + ".Include").c_str()) == nullptr, excluded);
+    EXPECT_EQ(
+        dialog.Session.GetVariable((std::string(sample_sessions::kSingleYearsName) + ".Include").c_str()) == nullptr,
+        excluded);
     VellMatrix3 matrix;
     Compute(dialog.Session, matrix, excluded ? "excluded.vim" : "included.vim");
     const std::string cells = folder_.Path("cells.tsv");

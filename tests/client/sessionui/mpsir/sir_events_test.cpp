@@ -100,10 +100,11 @@ TEST_F(SIREventsTest, TheOwnEventVariableChecksTheBaseGroupingsAndTheEventsTheRa
     formats.GetSection("Format=Primary Site")->SetString("17", "Unknown Primary");
     formats.GetSection("Format=Primary Site")->SetString("18", "Ill-defined Sites");
   });
-  ui.ExpectBox("ALERT:\n\nThe following groupings from the cohort database have been added to the Event "
-               "Variable:\n\nUnknown Primary\nIll-defined Sites\n\nAn additional grouping of \"All Events\" has also "
-               "been added.\nThis grouping includes all of the original events plus those added above.",
-               "Open Referent Rate Table")
+  ui.ExpectBox(
+        "ALERT:\n\nThe following groupings from the cohort database have been added to the Event "
+        "Variable:\n\nUnknown Primary\nIll-defined Sites\n\nAn additional grouping of \"All Events\" has also "
+        "been added.\nThis grouping includes all of the original events plus those added above.",
+        "Open Referent Rate Table")
       .Answer(IDOK);
   TSIRDialog& dialog = SIRWindow(nullptr).SIR();
   E& page = Page(dialog);

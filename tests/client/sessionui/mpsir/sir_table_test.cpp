@@ -206,19 +206,19 @@ TEST_F(SIRTableTest, TheVariablesARunNeedsAreStoredForTheRunOnly) {
   Page(dialog);
   ASSERT_TRUE(dialog.StorePagesForRun());
   EXPECT_EQ(Groupings(dialog.Session, "Event Number"), (TGroupings{{" ", "253"},
-                                                                    {"Not an Event", "250"},
-                                                                    {"Prior to Index", "251"},
-                                                                    {"Index Record", "252"},
-                                                                    {"Index/Event Record", "254"}}));
+                                                                   {"Not an Event", "250"},
+                                                                   {"Prior to Index", "251"},
+                                                                   {"Index Record", "252"},
+                                                                   {"Index/Event Record", "254"}}));
   EXPECT_EQ(dialog.Session.GetVariable("Event Number")->GetMaxValue(), 255);
   EXPECT_EQ(Groupings(dialog.Session, "Reason for Exit"), (TGroupings{{" ", "0"},
-                                                                       {"Lost to Follow-up", "1"},
-                                                                       {"Death", "2"},
-                                                                       {"Death (Non-Event)", "7"},
-                                                                       {"End of Study", "3"},
-                                                                       {"Event Checked for Display", "4"},
-                                                                       {"Any Event in Rate File", "5"},
-                                                                       {"Early Exit Point", "6"}}));
+                                                                      {"Lost to Follow-up", "1"},
+                                                                      {"Death", "2"},
+                                                                      {"Death (Non-Event)", "7"},
+                                                                      {"End of Study", "3"},
+                                                                      {"Event Checked for Display", "4"},
+                                                                      {"Any Event in Rate File", "5"},
+                                                                      {"Early Exit Point", "6"}}));
   EXPECT_EQ(dialog.Session.GetVariable("Reason for Exit")->GetMaxValue(), 10);
 }
 
@@ -350,8 +350,7 @@ TEST_F(SIRTableTest, TheTotalNumberOfEventsGroupsOneOrMoreWithASeparateEventDate
                                    {"Year of Birth", {{"0", "0"}, {"1", "1-50"}}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.eventYear);
-    EditSampleIni(
-        [&c](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("EventDateYearVar1", c.eventYear); });
+    EditSampleIni([&c](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("EventDateYearVar1", c.eventYear); });
     TSIRDialog& dialog = SIRWindow(nullptr).SIR();
     dialog.SelectPage(5);
     TDialogDriver statistic(*dialog.GetPage(5));

@@ -80,13 +80,12 @@ TEST_F(SIRWindowTest, TheDetailsDescribeTheTablesSessionByteForByte) {
                 "Diagnosis]\r\n");
   window.SIR().SelectPage(TSIRDialog::kRatesTab);
   driver.ClickRow(P::kRateListId, page.GetRateList().FindByID(50000, false));
-  EXPECT_EQ(
-      driver.GetText(P::kDetailsId),
-      "Title:\t\tRates for tests\r\n\t\tSecond line\r\n" + database +
-          "\r\nSelection\r\nStd Pop/Pop/Case:\t {Age at Diagnosis} = 20-50\r\n\t\r\n  Pop/Case:\t {Sex} = "
-          "1\r\n\t\r\n  Option:\t\tSelect only malignant behavior\r\n\t\tSelect only the first matching record "
-          "for each person\r\n\r\nVariables\r\n  Event:\t\tPrimary Site\r\n  Pop:\t\tAge at Diagnosis\r\n\t\tSex "
-          "Groups [Sex]\r\n\t\tSingle Years of Diagnosis [Year of Diagnosis]\r\n");
+  EXPECT_EQ(driver.GetText(P::kDetailsId),
+            "Title:\t\tRates for tests\r\n\t\tSecond line\r\n" + database +
+                "\r\nSelection\r\nStd Pop/Pop/Case:\t {Age at Diagnosis} = 20-50\r\n\t\r\n  Pop/Case:\t {Sex} = "
+                "1\r\n\t\r\n  Option:\t\tSelect only malignant behavior\r\n\t\tSelect only the first matching record "
+                "for each person\r\n\r\nVariables\r\n  Event:\t\tPrimary Site\r\n  Pop:\t\tAge at Diagnosis\r\n\t\tSex "
+                "Groups [Sex]\r\n\t\tSingle Years of Diagnosis [Year of Diagnosis]\r\n");
 }
 
 TEST_F(SIRWindowTest, TheRatesPageLaysItsControlsOutAtEveryScale) {
@@ -144,7 +143,8 @@ TEST_F(SIRWindowTest, TheRatesPageLaysItsControlsOutAtEveryScale) {
     EXPECT_EQ(at(P::kDetailsId), c.details);
     int k = 0;
     for (const int id : {P::kDeleteId, P::kRenameId, P::kViewSessionId, P::kViewRatesId, P::kOtherRatesId}) {
-      EXPECT_EQ(at(id), QRect(c.firstButton + QPoint(-extra, k++ * c.buttonStep), QSize(wide, LayoutMetrics.buttonHeight)))
+      EXPECT_EQ(at(id),
+                QRect(c.firstButton + QPoint(-extra, k++ * c.buttonStep), QSize(wide, LayoutMetrics.buttonHeight)))
           << id;
     }
     if (c.scale == 1) {

@@ -101,8 +101,7 @@ TEST_F(PrevChecksTest, NoOutputAndTheProfileMethodWithoutRatesAreRefused) {
     TPrevDialog& dialog = Dialog();
     dialog.SelectPage(1);
     dialog.Session.SetParameter(prevalence_parameters::kSurvivalMethod, 1);
-    ui.ExpectBox("ALERT:\n\nExpected rates are required when using Profile Method for survival calculation.",
-                 "Execute")
+    ui.ExpectBox("ALERT:\n\nExpected rates are required when using Profile Method for survival calculation.", "Execute")
         .WithType(kAlert)
         .Answer(IDOK);
     EXPECT_FALSE(dialog.VerifySession());
@@ -127,10 +126,20 @@ TEST_F(PrevChecksTest, TheSizeLimitsLetTheirLimitPassAndRefuseOneMore) {
       {{1000}, {}, {400, 450}, true, false, false, ""},
       {{23, 107}, {}, {73141}, true, false, false, head + "180,000,001 cells.\n\nThe maximum allowed is 180,000,000."},
       // The survival summary adds its 8 cells and the sentence.
-      {{23, 107}, {}, {73141}, true, true, false,
+      {{23, 107},
+       {},
+       {73141},
+       true,
+       true,
+       false,
        head + "180,000,009 cells.\n\nThe maximum allowed is 180,000,000." + tables + "survival tables."},
       {{1000}, {1024}, {}, true, false, false, ""},
-      {{11, 127}, {733}, {}, true, false, false,
+      {{11, 127},
+       {733},
+       {},
+       true,
+       false,
+       false,
        head + "1,024,001 cells per page.\n\nThe maximum allowed is 1,024,000."},
       {{500, 512}, {}, {}, true, false, false, ""},
       {{59, 4339}, {}, {}, true, false, false, head + "256,001 rows.\n\nThe maximum allowed is 256,000."},
@@ -138,7 +147,12 @@ TEST_F(PrevChecksTest, TheSizeLimitsLetTheirLimitPassAndRefuseOneMore) {
       {{59, 4339}, {}, {500, 600}, false, true, false, head + "300,001 pages.\n\nThe maximum allowed is 256,000."},
       // Detailed survival of 241 intervals, observed, a cohort of 3 groupings: 241 x 7 x 3 / (241 x 7) pages.
       {{}, {}, {7, 36571}, true, false, true, ""},
-      {{}, {}, {62, 4129}, true, false, true,
+      {{},
+       {},
+       {62, 4129},
+       true,
+       false,
+       true,
        head + "256,001 pages.\n\nThe maximum allowed is 256,000." + tables + "the detailed survival tables."},
   };
   for (const Case& c : cases) {
@@ -152,9 +166,9 @@ TEST_F(PrevChecksTest, TheSizeLimitsLetTheirLimitPassAndRefuseOneMore) {
       session.AddVariable(Cohort("Registry", 3));
     }
     int n = 0;
-    for (const auto& [counts, dimension] : {std::pair{&c.rows, TSessionVar::kRow},
-                                            std::pair{&c.columns, TSessionVar::kColumn},
-                                            std::pair{&c.pages, TSessionVar::kPage}}) {
+    for (const auto& [counts, dimension] :
+         {std::pair{&c.rows, TSessionVar::kRow}, std::pair{&c.columns, TSessionVar::kColumn},
+          std::pair{&c.pages, TSessionVar::kPage}}) {
       for (const int32_t count : *counts) {
         session.AddVariable(SizedVariable("V" + std::to_string(n++), dimension, count));
       }
@@ -228,9 +242,10 @@ TEST_F(PrevChecksTest, ProblemAgeAndWarningVariablesAreReportedOnlyForPercents) 
     // A problem variable refuses percents.
     TPrevDialog& dialog = Dialog(12);
     covered(dialog, kSite, 2);
-    ui.ExpectBox("ALERT:\n\nThe following variable is not a population variable and can not be used when\n"
-                 "calculating percentages:\n\nPrimary Site <Table tab>\n",
-                 "Execute")
+    ui.ExpectBox(
+          "ALERT:\n\nThe following variable is not a population variable and can not be used when\n"
+          "calculating percentages:\n\nPrimary Site <Table tab>\n",
+          "Execute")
         .WithType(kAlert)
         .Answer(IDOK);
     EXPECT_FALSE(dialog.VerifySession());
@@ -248,8 +263,9 @@ TEST_F(PrevChecksTest, ProblemAgeAndWarningVariablesAreReportedOnlyForPercents) 
       box.Click(answer);
     });
     EXPECT_EQ(dialog.VerifySession(), answer == IDOK);
-    EXPECT_EQ(message.substr(0, 98),
-              "WARNING!\n\nThe following variable:\n\n     Age at Diagnosis <Table tab>\n\nis not a population variable");
+    EXPECT_EQ(
+        message.substr(0, 98),
+        "WARNING!\n\nThe following variable:\n\n     Age at Diagnosis <Table tab>\n\nis not a population variable");
     EXPECT_NE(message.find("\nFor correct interpretation of these cells please see help.\n\nPress OK to continue "
                            "executing."),
               std::string::npos);
@@ -261,9 +277,10 @@ TEST_F(PrevChecksTest, ProblemAgeAndWarningVariablesAreReportedOnlyForPercents) 
     // A warning variable asks; Yes notes it in parameter 13.
     TPrevDialog& dialog = Dialog(12);
     covered(dialog, "Stage", 2);
-    ui.ExpectBox("ALERT:\n\nThe following variable is not a population variable and may produce misleading "
-                 "results:\n\nStage <Table tab>\n\nWould you like to run anyway?",
-                 "Execute")
+    ui.ExpectBox(
+          "ALERT:\n\nThe following variable is not a population variable and may produce misleading "
+          "results:\n\nStage <Table tab>\n\nWould you like to run anyway?",
+          "Execute")
         .WithType(kReportQuestion)
         .Answer(answer);
     EXPECT_EQ(dialog.VerifySession(), answer == IDYES);
@@ -292,10 +309,11 @@ TEST_F(PrevChecksTest, OverlappingMergedAndTooManyCohortsAreRefusedOrAskedAbout)
       TSessionVar variable = GroupedVariable(kSex, TSessionVar::kNotApplicable, {"1-2", "2"}, TSessionVar::kCohort);
       return variable;
     }());
-    ui.ExpectBox("ALERT:\n\nThe following variable:\n\n\tSex\n\nis a survival cohort variable containing "
-                 "overlapping groupings,\nand can not be used for survival calculations." +
-                     note,
-                 "Execute")
+    ui.ExpectBox(
+          "ALERT:\n\nThe following variable:\n\n\tSex\n\nis a survival cohort variable containing "
+          "overlapping groupings,\nand can not be used for survival calculations." +
+              note,
+          "Execute")
         .WithType(kAlert)
         .Answer(IDOK);
     EXPECT_FALSE(dialog.VerifySession());
@@ -305,17 +323,18 @@ TEST_F(PrevChecksTest, OverlappingMergedAndTooManyCohortsAreRefusedOrAskedAbout)
   }
   for (const int answer : {IDYES, IDNO}) {
     TPrevDialog& dialog = Dialog();
-    TSessionVar merged =
-        MergedVariable("Sexes", TSessionVar::kNotApplicable, {{"Men", "{main.Sex} = 1\r\n"}, {"Women", "{main.Sex} = 2\r\n"}});
+    TSessionVar merged = MergedVariable("Sexes", TSessionVar::kNotApplicable,
+                                        {{"Men", "{main.Sex} = 1\r\n"}, {"Women", "{main.Sex} = 2\r\n"}});
     merged.SetType(TSessionVar::kCohort);
     dialog.Session.AddVariable(merged);
-    ui.ExpectBox("ALERT:\n\nThe following variable:\n\n\tSexes\n\nis a merged survival cohort variable.  Orbalux "
-                 "can not\ndetermine if merged variables contain overlapping groupings." +
-                     note +
-                     "  If overlapping groupings exist,\neach record will only count in the first grouping it "
-                     "matches.\n\nPlease verify that you do not have overlapping groupings\nin your merged "
-                     "variable(s) before proceeding.  Continue?",
-                 "Execute")
+    ui.ExpectBox(
+          "ALERT:\n\nThe following variable:\n\n\tSexes\n\nis a merged survival cohort variable.  Orbalux "
+          "can not\ndetermine if merged variables contain overlapping groupings." +
+              note +
+              "  If overlapping groupings exist,\neach record will only count in the first grouping it "
+              "matches.\n\nPlease verify that you do not have overlapping groupings\nin your merged "
+              "variable(s) before proceeding.  Continue?",
+          "Execute")
         .WithType(kReportQuestion)
         .Answer(answer);
     EXPECT_EQ(dialog.VerifySession(), answer == IDYES);
@@ -327,9 +346,10 @@ TEST_F(PrevChecksTest, OverlappingMergedAndTooManyCohortsAreRefusedOrAskedAbout)
     dialog.Session.AddVariable(Cohort("Registry", 400));
     dialog.Session.AddVariable(Cohort("County", second));
     if (refused) {
-      ui.ExpectBox("ALERT:\n\nThe requested calculation requires 120,000 survival cohorts.\n\nThe maximum allowed "
-                   "is 100,000.",
-                   "Execute")
+      ui.ExpectBox(
+            "ALERT:\n\nThe requested calculation requires 120,000 survival cohorts.\n\nThe maximum allowed "
+            "is 100,000.",
+            "Execute")
           .WithType(kAlert)
           .Answer(IDOK);
     }
@@ -349,15 +369,19 @@ TEST_F(PrevChecksTest, UncoveredTableVariablesWarnWithTheAgeAndProfileAdditions)
     bool profile;
     std::string tail;
   };
-  const std::string tail = "might not be represented in the survival cohorts.  This may cause\nmisleading results if "
-                           "survival differs for ";
-  const std::string age = "\n\nPrevalence age variables are not available on the survival cohort\ntab.  To account "
-                          "for survival differences by age, use any variable\nbased on \"Age at Diagnosis\".";
+  const std::string tail =
+      "might not be represented in the survival cohorts.  This may cause\nmisleading results if "
+      "survival differs for ";
+  const std::string age =
+      "\n\nPrevalence age variables are not available on the survival cohort\ntab.  To account "
+      "for survival differences by age, use any variable\nbased on \"Age at Diagnosis\".";
   const std::vector<Case> cases = {
       {{"Grade"}, false, false, tail + "this variable."},
       {{"Grade", "Race"}, false, false, tail + "these variables."},
       {{"Age Groups"}, true, false, tail + "this variable." + age},
-      {{"Grade"}, false, true,
+      {{"Grade"},
+       false,
+       true,
        tail + "this variable." +
            "\n\nYou have selected the profile method which does take the fields\nin the expected rate table "
            "(listed below) into account for other\ncause mortality, but not cancer mortality.\n\n\tYear\n\tAge\n\tSex"},
@@ -396,8 +420,9 @@ TEST_F(PrevChecksTest, CutPointsConfidenceAndMinimumsAreCheckedInTurn) {
     std::string refusal;
     int tab;
   };
-  const std::string minimum = "ALERT:\n\nA value greater than zero is required on the output tab\nto flag statistics "
-                              "for minimum ";
+  const std::string minimum =
+      "ALERT:\n\nA value greater than zero is required on the output tab\nto flag statistics "
+      "for minimum ";
   const std::vector<Case> cases = {
       {[](TSession& s) {
          s.SetParameter(prevalence_parameters::kDisplayByTimePrior, 1);

@@ -10,9 +10,9 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/prevalence_parameters.h"
-#include "library/files/qm_field.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "library/files/qm_field.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/list_box.h"
@@ -51,7 +51,7 @@ class PrevCohortsTest : public PrevFixture {
 
 TEST_F(PrevCohortsTest, AtMostEightCohortVariablesAreAdded) {
   TSession session = Stored();
-  const std::vector<std::string> eight = {"Sex",   "Race",           "Registry",     "County",
+  const std::vector<std::string> eight = {"Sex",   "Race",         "Registry",  "County",
                                           "Stage", "Primary Site", "Histology", "Behavior"};
   for (const std::string& name : eight) {
     session.AddVariable(Cohort(name.c_str()));
@@ -140,8 +140,9 @@ TEST_F(PrevCohortsTest, TheExpectedRateTableComesFromTheDatabaseKeysAndTheMethod
   EXPECT_TRUE(ui.Done());
   EXPECT_EQ(fresh.GetCohortsPage()->GetRateList().GetSelIndex(), 0);
   CloseSessionWindows();
-  ExtendCatalogue(
-      [tableId](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("PrevExpRateTableID", std::to_string(tableId).c_str()); });
+  ExtendCatalogue([tableId](QmIniFile& ini) {
+    ini.GetSection("Database 1")->SetString("PrevExpRateTableID", std::to_string(tableId).c_str());
+  });
   TSession session = Stored();
   session.SetParameter(prevalence_parameters::kSurvivalMethod, 1);
   session.SetParameter(prevalence_parameters::kRateTableId, tableId);
@@ -169,7 +170,8 @@ TEST_F(PrevCohortsTest, CohortVariablesTheDatabaseLacksAreReportedAndRemoved) {
 }
 
 TEST_F(PrevCohortsTest, ListedVariablesAreLeftOutOfTheTableButOfferedAsCohorts) {
-  ExtendCatalogue([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("PrevHideSelAndTableVars", "Registry"); });
+  ExtendCatalogue(
+      [](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("PrevHideSelAndTableVars", "Registry"); });
   TPrevDialog& dialog = Dialog();
   dialog.SelectPage(TPrevDialog::kTableTab);
   TDialogDriver table(*dialog.GetTablePage());

@@ -87,7 +87,9 @@ TEST_F(PrevDialogTest, EachPageAndEachLinkOpensAHelpTopicThatExists) {
                                            "LD_Prevalence_Table_Tab",
                                            "LD_Prevalence_Survival_Cohorts_Tab",
                                            "LD_Prevalence_Output_Tab"};
-  const auto page = [](const std::string& topic) { return std::string(ORBALUX_SOURCE_DIR) + "/help/" + topic + ".htm"; };
+  const auto page = [](const std::string& topic) {
+    return std::string(ORBALUX_SOURCE_DIR) + "/help/" + topic + ".htm";
+  };
   for (int tab = 0; tab < 6; ++tab) {
     dialog.SelectPage(tab);
     static_cast<TVELLPage*>(dialog.GetPage(tab))->ShowHelp();
@@ -109,9 +111,9 @@ TEST_F(PrevDialogTest, EachPageAndEachLinkOpensAHelpTopicThatExists) {
     EXPECT_TRUE(std::filesystem::exists(page(topic))) << topic;
   }
   // The topics the pre-run checks' warnings link to.
-  for (const char* topic : {"Using_Age_at_Diagnosis_in_Selection_and_Table_Tabs",
-                            "Considerations_for_Survival_Cohort_Definitions",
-                            "Using_All_Tumors_Matching_Selection_Criteria"}) {
+  for (const char* topic :
+       {"Using_Age_at_Diagnosis_in_Selection_and_Table_Tabs", "Considerations_for_Survival_Cohort_Definitions",
+        "Using_All_Tumors_Matching_Selection_Criteria"}) {
     EXPECT_TRUE(std::filesystem::exists(page(topic))) << topic;
   }
 }

@@ -209,7 +209,8 @@ TEST_F(PrevEngineTest, TheSampleChoicesMadeOnTheNewSessionsPagesStoreWhatTheOpen
   definition.saveToFile = true;
   dialog.ApplyUserVariable(definition, nullptr);
   TDialogDriver selection(*dialog.GetSelectionPage());
-  for (const int id : {TPrevSelectionPage::kMalignantId, TPrevSelectionPage::kSexId, TPrevSelectionPage::kLimitedUseId}) {
+  for (const int id :
+       {TPrevSelectionPage::kMalignantId, TPrevSelectionPage::kSexId, TPrevSelectionPage::kLimitedUseId}) {
     selection.Click(id);
   }
   TDialogDriver statistic(*dialog.GetStatisticPage());

@@ -85,12 +85,11 @@ TEST_F(PrevSelectionTest, TheDataPageStoresThePopulationFilesAndTheAgeRange) {
 TEST_F(PrevSelectionTest, TheMultiplePrimaryOptionsFollowTheDatabase) {
   {
     TPrevDialog& dialog = Dialog();
-    EXPECT_EQ(TDialogDriver(Page(dialog)).GetItems(P::kMultiplePrimaryId),
-              (std::vector<std::string>{"First Malignant Primary Only (Non-reported Assumed Malignant)",
-                                        "All Tumors Matching Selection Criteria",
-                                        "First Primary Matching Selection Criteria",
-                                        "First Primary Only (Sequence number = 0 or 1)",
-                                        "First Primary in Database Only"}));
+    EXPECT_EQ(
+        TDialogDriver(Page(dialog)).GetItems(P::kMultiplePrimaryId),
+        (std::vector<std::string>{"First Malignant Primary Only (Non-reported Assumed Malignant)",
+                                  "All Tumors Matching Selection Criteria", "First Primary Matching Selection Criteria",
+                                  "First Primary Only (Sequence number = 0 or 1)", "First Primary in Database Only"}));
     EXPECT_FALSE(Page(dialog).IsAllTumorsSelected());
     CloseSessionWindows();
   }
@@ -178,7 +177,8 @@ TEST_F(PrevSelectionTest, TheDeathCertificateBoxFollowsTheReportingSourceOnly) {
 }
 
 TEST_F(PrevSelectionTest, CaptionsAndClearButtonsFollowTheSelections) {
-  ExtendCatalogue([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("PrevAgeSelectCaption", "Age (Calculated)"); });
+  ExtendCatalogue(
+      [](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("PrevAgeSelectCaption", "Age (Calculated)"); });
   TSession session = Stored();
   session.AddSubset("{Sex} = 1", "{Sex} = 1", 1);
   TPrevDialog& dialog = Dialog(&session);
@@ -201,7 +201,8 @@ TEST_F(PrevSelectionTest, EachEditorOffersItsKindOfFieldsAndTheHiddenMarksComeBa
   ExtendCatalogue([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("PrevHideSelAndTableVars", "Race"); });
   TPrevDialog& dialog = Dialog();
   AddMergedVariable(*dialog.Database, "Sexes", {{"Men", "{main.Sex} = 1"}, {"Women", "{main.Sex} = 2"}});
-  AddMergedVariable(*dialog.Database, "Site Groups", {{"One", "{main.Primary Site} = 1"}, {"Sex One", "{main.Sex} = 1"}});
+  AddMergedVariable(*dialog.Database, "Site Groups",
+                    {{"One", "{main.Primary Site} = 1"}, {"Sex One", "{main.Sex} = 1"}});
   struct Case {
     int button;
     std::vector<const char*> shown;
@@ -209,7 +210,9 @@ TEST_F(PrevSelectionTest, EachEditorOffersItsKindOfFieldsAndTheHiddenMarksComeBa
   };
   const std::vector<Case> cases = {
       {P::kEditAgeId, {TObDatabase::kAgeAtPrevalenceName}, {"Sex", "Primary Site", "Race"}},
-      {P::kEditPopulationId, {"Sex", "Sexes", "County"}, {"Race", "Primary Site", "Site Groups", TObDatabase::kAgeAtPrevalenceName}},
+      {P::kEditPopulationId,
+       {"Sex", "Sexes", "County"},
+       {"Race", "Primary Site", "Site Groups", TObDatabase::kAgeAtPrevalenceName}},
       {P::kEditCaseId, {"Primary Site", "Age at Diagnosis"}, {"Race", "Sex", "Sexes", "Site Groups"}},
   };
   TDialogDriver page(Page(dialog));

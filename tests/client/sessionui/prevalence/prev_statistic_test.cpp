@@ -119,9 +119,10 @@ TEST_F(PrevStatisticTest, TheDurationCheckRefusesBeyondTheYearsAndAsksBeyondTheR
     if (c.answer != 0) {
       ui.ExpectBox(ask, "Execute").WithType(MB_YESNO | MB_ICONEXCLAMATION).Answer(c.answer);
     } else if (std::string(c.duration) == "32") {
-      ui.ExpectBox("ALERT:\n\nThe maximum Prevalence Duration for the selected\nPrevalence Date and database is 31 "
-                   "years.\n\nThe selected Prevalence Duration (32 years) is not valid.",
-                   "Execute")
+      ui.ExpectBox(
+            "ALERT:\n\nThe maximum Prevalence Duration for the selected\nPrevalence Date and database is 31 "
+            "years.\n\nThe selected Prevalence Duration (32 years) is not valid.",
+            "Execute")
           .WithType(kAlert)
           .Answer(IDOK);
     } else if (std::string(c.duration) == "0") {
@@ -157,7 +158,8 @@ TEST_F(PrevStatisticTest, ThePrevalenceDateMustLieWithinTheStudyAndThePopulation
   const std::string noPopulations =
       "ALERT:\n\nDatabase does not contain sufficient populations for the selected prevalence date.";
   const std::vector<Case> cases = {
-      {"6", false, nullptr, 7, "ALERT:\n\nPrevalence Date cannot be later than the database's study cutoff date (6/2021)."},
+      {"6", false, nullptr, 7,
+       "ALERT:\n\nPrevalence Date cannot be later than the database's study cutoff date (6/2021)."},
       {"6", false, nullptr, 1, ""},
       {"12", false, "2022", 1, noPopulations},
       {"12", false, lastYear.c_str(), 1, ""},
@@ -216,19 +218,28 @@ TEST_F(PrevStatisticTest, TheDisplayTimeVariableIsBuiltFromTheCutPoints) {
     std::vector<std::pair<std::string, std::string>> groupings;
   };
   const std::vector<Case> cases = {
-      {"20", false, true, "5,10,15",
+      {"20",
+       false,
+       true,
+       "5,10,15",
        {{"<=20 Years Duration", "0-241"},
         {"<=5 Years Duration", "1-60"},
         {">5-10 Years Duration", "61-120"},
         {">10-15 Years Duration", "121-180"},
         {">15-20 Years Duration", "181-241"}}},
-      {"5", true, true, "6,12,36",
+      {"5",
+       true,
+       true,
+       "6,12,36",
        {{"<=60 Months Duration", "0-61"},
         {"<=6 Months Duration", "1-6"},
         {">6-12 Months Duration", "7-12"},
         {">12-36 Months Duration", "13-36"},
         {">36-60 Months Duration", "37-61"}}},
-      {"10", false, false, "1,5",
+      {"10",
+       false,
+       false,
+       "1,5",
        {{"<=10 Years Duration", "0-121"}, {"<=1 Year Duration", "1-12"}, {"<=5 Years Duration", "1-60"}}},
   };
   for (const Case& c : cases) {
@@ -263,11 +274,11 @@ TEST_F(PrevStatisticTest, InvalidCutPointsRefuseTheStore) {
   };
   // A decreasing list fails the edit's own check first. A cut point of 357913942 years is 4294967304 months:
   // beyond the duration (and past the maximum time), not 8 months.
-  for (const Case& c : {Case{"10,5", "The value \"10,5\" is not valid for Cut-Points.", "Invalid Input"},
-                        Case{"20", "Invalid Cut-Points were found for display time.", "Invalid Display Time Cut-Point"},
-                        Case{"357913942", "Cut-Point value exceeds the maximum time.", "Invalid Display Time Cut-Point"},
-                        Case{"", "ALERT:\n\nCut-Points required when displaying by time before prevalence.",
-                             "Cut-Point"}}) {
+  for (const Case& c :
+       {Case{"10,5", "The value \"10,5\" is not valid for Cut-Points.", "Invalid Input"},
+        Case{"20", "Invalid Cut-Points were found for display time.", "Invalid Display Time Cut-Point"},
+        Case{"357913942", "Cut-Point value exceeds the maximum time.", "Invalid Display Time Cut-Point"},
+        Case{"", "ALERT:\n\nCut-Points required when displaying by time before prevalence.", "Cut-Point"}}) {
     TPrevDialog& dialog = Dialog();
     TDialogDriver page(Page(dialog));
     page.SetText(TPrevStatisticPage::kDurationId, "20");

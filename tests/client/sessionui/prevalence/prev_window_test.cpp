@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "client/sessionui/windows/kind_session_windows.h"
 #include "client/sessionui/prevalence/prev_dialog.h"
+#include "client/sessionui/windows/kind_session_windows.h"
 #include "client/sessionui/windows/prev_session_window.h"
 #include "client/sessionui/windows/session_windows.h"
 #include "engine/session/prevalence_parameters.h"

@@ -154,9 +154,9 @@ TEST_F(RatePagesTest, ADatabaseThatCannotGiveTheStatisticMovesItOnLoad) {
   // empty and trends fall back.
   constexpr const char* kGrouped = "Year of Diagnosis";
   constexpr const char* kUngrouped = "Year of Birth";
-  for (const Case& c : {Case{false, kGrouped, 2, 1}, Case{false, "", 4, 1}, Case{true, kGrouped, 2, 2},
-                        Case{true, kUngrouped, 3, 1}, Case{true, kUngrouped, 4, 2}, Case{true, kGrouped, 3, 3},
-                        Case{true, kGrouped, 4, 4}}) {
+  for (const Case& c :
+       {Case{false, kGrouped, 2, 1}, Case{false, "", 4, 1}, Case{true, kGrouped, 2, 2}, Case{true, kUngrouped, 3, 1},
+        Case{true, kUngrouped, 4, 2}, Case{true, kGrouped, 3, 3}, Case{true, kGrouped, 4, 4}}) {
     ExtendCatalogue([&c](QmIniFile& ini) {
       QmIniSection& section = *ini.GetSection("Database 1");
       section.SetString("Agevar", c.ageVariable ? "Age at Diagnosis" : "");

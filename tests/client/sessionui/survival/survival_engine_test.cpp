@@ -1,8 +1,8 @@
 // End to end over the sample database: the relative survival sample opened in the survival dialog and changed on
 // four pages gives, as the dialog hands it to Execute and computed by the survival calculation in the program, the
 // cells that run-session gives for the file the dialog saved; and the same session made observed survival in the
-// dialog, without the expected-rate exclusions (and the Z test) and with four standard selections, starts each cohort with the cases
-// that make_survival_counts.py counted from the generator's CSV copies of the data
+// dialog, without the expected-rate exclusions (and the Z test) and with four standard selections, starts each cohort
+// with the cases that make_survival_counts.py counted from the generator's CSV copies of the data
 // (tests/fixtures/sessionui/survival_counts.txt).
 #include <gtest/gtest.h>
 

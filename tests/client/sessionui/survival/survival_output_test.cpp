@@ -72,11 +72,11 @@ TEST_F(SurvivalOutputTest, TheStatisticAndTheCaseListingDecideWhatCanBeChosen) {
     bool adjustments;  // 103, 102 enabled
     bool display;      // 116, 117, 113, 114, 115 enabled
   };
-  const std::vector<Case> cases = {
-      {5, false, true, true, true},   {7, false, true, false, true},  {6, false, false, false, true},
-      {9, false, false, false, true}, {10, false, false, false, true}, {5, true, false, false, true},
-      {7, true, false, false, true},  {6, true, false, false, false}, {9, true, false, false, false},
-      {10, true, false, false, false}};
+  const std::vector<Case> cases = {{5, false, true, true, true},    {7, false, true, false, true},
+                                   {6, false, false, false, true},  {9, false, false, false, true},
+                                   {10, false, false, false, true}, {5, true, false, false, true},
+                                   {7, true, false, false, true},   {6, true, false, false, false},
+                                   {9, true, false, false, false},  {10, true, false, false, false}};
   for (const Case& c : cases) {
     TSession stored = Stored(c.statistic);
     stored.AddVariable(CauseVariable("Cancer Death"));
@@ -97,7 +97,8 @@ TEST_F(SurvivalOutputTest, TheStatisticAndTheCaseListingDecideWhatCanBeChosen) {
       // Crude probability from expected survival keeps its adjustments, fixed.
       EXPECT_EQ(d.IsChecked(id), c.adjustments || (c.statistic == 7 && !c.listing)) << name;
     }
-    for (const int id : {O::kDisplayLabelId, O::kDisplayId, O::kDecimalLabelId, O::kDecimalPlacesId, O::kSetDefaultsId}) {
+    for (const int id :
+         {O::kDisplayLabelId, O::kDisplayId, O::kDecimalLabelId, O::kDecimalPlacesId, O::kSetDefaultsId}) {
       EXPECT_EQ(d.IsEnabled(id), c.display) << name << " " << id;
     }
     const bool relative = c.statistic == 5 || c.statistic == 7;
@@ -223,9 +224,10 @@ TEST_F(SurvivalOutputTest, TheCaseListingSwitchesThePagesAndRemovesListingOnlyVa
   TTableAxisListBox& axes = dialog.GetTablePage()->GetAxisTree();
   ASSERT_EQ(axes.GetCount("Page"), 1);
   dialog.ForEachCreatedPage([](TVELLPage& page) { page.ClearModified(); });
-  ui.ExpectBox("ALERT:\n\nThe following variable:\n\nPatient ID <Page>\n\ncan be used for Case Listings, but will "
-               "be removed from the table\nwhen producing statistics.",
-               "Case Listing Variables")
+  ui.ExpectBox(
+        "ALERT:\n\nThe following variable:\n\nPatient ID <Page>\n\ncan be used for Case Listings, but will "
+        "be removed from the table\nwhen producing statistics.",
+        "Case Listing Variables")
       .Answer(IDOK);
   dialog.ToggleCaseListing();
   EXPECT_TRUE(ui.Done());
@@ -297,12 +299,11 @@ TEST_F(SurvivalOutputTest, UnderTheDatabasesSwitchCaseListingIsDisabledAndUnchec
 
 TEST_F(SurvivalOutputTest, EachBuiltTabOpensItsHelpTopic) {
   TSurvivalDialog& dialog = SurvivalWindow(nullptr).Survival();
-  const std::vector<std::pair<int, std::string>> topics = {
-      {0, "Data_Tab"},
-      {1, "Survival_Statistic_Tab"},
-      {2, "Survival_Selection_Tab"},
-      {3, "Survival_Table_Tab"},
-      {5, "Survival_Output_Tab"}};
+  const std::vector<std::pair<int, std::string>> topics = {{0, "Data_Tab"},
+                                                           {1, "Survival_Statistic_Tab"},
+                                                           {2, "Survival_Selection_Tab"},
+                                                           {3, "Survival_Table_Tab"},
+                                                           {5, "Survival_Output_Tab"}};
   for (const auto& [tab, topic] : topics) {
     static_cast<TVELLPage*>(dialog.GetPage(tab))->ShowHelp();
     ASSERT_NE(GetHelpWindow(), nullptr);

@@ -221,7 +221,8 @@ TEST_F(SrvEngineTest, TheSurvivalSamplesStoreBackTheirParametersPageChoices) {
       EXPECT_EQ(built.GetParameter(parameter), expected.GetParameter(parameter)) << name << " parameter " << parameter;
     }
     for (const int32_t special : strings) {
-      EXPECT_STREQ(built.GetSpecialString(special), expected.GetSpecialString(special)) << name << " string " << special;
+      EXPECT_STREQ(built.GetSpecialString(special), expected.GetSpecialString(special))
+          << name << " string " << special;
     }
     EXPECT_STREQ(built.GetInterval(), expected.GetInterval()) << name;
     EXPECT_STREQ(built.GetMatrixInterval(), expected.GetMatrixInterval()) << name;

@@ -1,5 +1,5 @@
-// Frequency, case-listing and survival sessions made in their dialogs store back equal, parameter by parameter, after they
-// went through their binary and text files and File Open opened them again in a window of their kind.
+// Frequency, case-listing and survival sessions made in their dialogs store back equal, parameter by parameter, after
+// they went through their binary and text files and File Open opened them again in a window of their kind.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -50,8 +50,9 @@ class KindWindowsTest : public FreqFixture {
     return window;
   }
   template <class W>
-  static constexpr int32_t kStatistic =
-      std::is_same_v<W, TMDIRateSession> ? 2 : (std::is_same_v<W, TMDIFreqSession> ? 0 : 8);
+  static constexpr int32_t kStatistic = std::is_same_v<W, TMDIRateSession>
+                                            ? 2
+                                            : (std::is_same_v<W, TMDIFreqSession> ? 0 : 8);
 
   std::optional<int> Check(uint32_t id) const {
     TCommandEnabler enabler(id);
@@ -160,8 +161,8 @@ TEST_F(KindWindowsTest, PersonSelectionNeedsPersonIdentifiersAndSelectsTheSelect
     int tab;
   };
   for (const Kind& kind : {Kind{true, 2}, Kind{false, 1}}) {
-    TKindSessionWindow& window = kind.frequency ? static_cast<TKindSessionWindow&>(Window<TMDIFreqSession>())
-                                                : Window<TMDICaseSession>();
+    TKindSessionWindow& window =
+        kind.frequency ? static_cast<TKindSessionWindow&>(Window<TMDIFreqSession>()) : Window<TMDICaseSession>();
     TVELLDialog& dialog = window.Dialog();
     auto& selection = static_cast<TSelectionPage&>(*dialog.GetPage(kind.tab));
     EXPECT_TRUE(Enabled(kPersonSelectionCommand));
@@ -205,11 +206,11 @@ TEST_F(KindWindowsTest, TheShellMakesTheThreeKindsAndLeavesTheOthersToTheStandIn
   TShellWindows* previous = SetShellWindows(nullptr);
   SetShellWindows(previous);
   InstallSessionWindows();
-  for (const auto& [kind, className] : std::vector<std::pair<int32_t, std::string>>{
-           {TSession::kRate, "TMDIRateSession"},
-           {TSession::kFrequency, "TMDIFreqSession"},
-           {TSession::kCaseListing, "TMDICaseSession"},
-           {TSession::kSurvival, "TMDISurvSession"}}) {
+  for (const auto& [kind, className] :
+       std::vector<std::pair<int32_t, std::string>>{{TSession::kRate, "TMDIRateSession"},
+                                                    {TSession::kFrequency, "TMDIFreqSession"},
+                                                    {TSession::kCaseListing, "TMDICaseSession"},
+                                                    {TSession::kSurvival, "TMDISurvSession"}}) {
     TMDIChild& window = GetShellWindows().MakeSessionWindow(Client(), kind, nullptr, "");
     EXPECT_EQ(window.GetClassName(), className);
     EXPECT_NE(dynamic_cast<TKindSessionWindow*>(&window), nullptr);
