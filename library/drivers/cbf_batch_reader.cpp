@@ -13,7 +13,10 @@ constexpr const char* kClassName = "CBFBatchReader";
 constexpr int32_t kBatchBytes = 262144;
 constexpr int32_t kMinimumCapacity = 16;
 // Runs of selected records fewer than kGatherGap records apart are read in one span with the records between them.
+// A span that begins with a run shorter than kShortRun so close to the next (a scattered selection) reads on across
+// gaps of any length within its reach.
 constexpr int32_t kGatherGap = 16;
+constexpr int32_t kShortRun = 8;
 
 }  // namespace
 
@@ -101,6 +104,7 @@ int32_t CBFBatchReader::ReadSpan(int32_t first, int32_t filled) {
   const auto spanLast = static_cast<int32_t>(std::min<int64_t>(first + SpanCapacity() - 1, last_));
   spanRuns_.clear();
   int32_t taken = 0;
+  bool scattered = false;
   for (int32_t record = first;;) {
     // The run is looked at no further than the batch has room for and the span reaches.
     const auto limit = static_cast<int32_t>(std::min<int64_t>(int64_t{record} + (room - taken) - 1, spanLast));
@@ -112,7 +116,12 @@ int32_t CBFBatchReader::ReadSpan(int32_t first, int32_t filled) {
       break;
     }
     const int32_t following = records_.GetNextInSet(afterRun);
-    if (following == 0 || following > spanLast || following - afterRun >= kGatherGap) {
+    if (following == 0 || following > spanLast) {
+      break;
+    }
+    const bool close = following - afterRun < kGatherGap;
+    scattered = scattered || (close && record == first && count < kShortRun);
+    if (!close && !scattered) {
       break;
     }
     record = following;

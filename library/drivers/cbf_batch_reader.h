@@ -1,12 +1,13 @@
 // CBFBatchReader: the record loop's walk over the selected records of an open CBF file, in record-number order, a
 // batch at a time. The selection is taken as runs of consecutive selected records, found a machine word at a time
 // in the selection set. Runs that lie close together (a few unselected records apart, as in a selection of nearly
-// every record, or a scattered one) are read as one span with one positioned read, the records between them
-// included, and the selected ones kept (the unselected ones read with them are dropped); a run far from the next is
-// read alone. So a selected walk costs about what a plain read of the same records costs, and a read is not spent
-// on every few records. A span reaches no further than the batch has room for and twice its capacity. A batch holds
-// the records' bytes back to back with their record numbers, ready for CBFColumnDecoder: every batch but the last
-// holds the capacity, whatever the spans were.
+// every record) are read as one span with one positioned read, the records between them included, and the selected
+// ones kept (the unselected ones read with them are dropped); a run far from the next is read alone. A scattered
+// selection, whose short runs lie close together, would still cost a read for every few records: a span that
+// begins with a short run close to the next reads on across longer gaps too. So a selected walk costs about what a
+// plain read of the same records costs. A span reaches no further than the batch has room for and twice its
+// capacity. A batch holds the records' bytes back to back with their record numbers, ready for CBFColumnDecoder:
+// every batch but the last holds the capacity, whatever the spans were.
 //
 // A walk may cover a range of record numbers only, and take another set than the file's selection. Walks of one
 // file may run on several threads at once while nothing else uses the file and nobody changes the set: a walk
