@@ -12,10 +12,11 @@ namespace {
 constexpr const char* kClassName = "CBFBatchReader";
 constexpr int32_t kBatchBytes = 262144;
 constexpr int32_t kMinimumCapacity = 16;
-// A run shorter than this whose next run starts fewer than kGatherGap records after it is read with the records
-// around it.
-constexpr int32_t kShortRun = 8;
+// Runs of selected records fewer than kGatherGap records apart are read in one span with the records between them.
+// A span that begins with a run shorter than kShortRun so close to the next (a scattered selection) reads on across
+// gaps of any length within its reach.
 constexpr int32_t kGatherGap = 16;
+constexpr int32_t kShortRun = 8;
 
 }  // namespace
 
@@ -76,27 +77,12 @@ int32_t CBFBatchReader::Next() try {
   runs_.clear();
   numbered_ = false;
   while (filled < capacity_ && next_ <= last_) {
-    // The run of selected records that begins at the first selected record from next_ on.
     const int32_t first = records_.GetNextInSet(next_ - 1);
     if (first == 0 || first > last_) {
       next_ = last_ + 1;
       break;
     }
-    // The run is looked at no further than the batch has room for.
-    const auto limit = static_cast<int32_t>(std::min<int64_t>(int64_t{first} + (capacity_ - filled) - 1, last_));
-    const int32_t afterRun = records_.GetNextNotInSet(first, limit);
-    const int32_t count = (afterRun == 0 ? limit : afterRun - 1) - first + 1;
-    if (count < kShortRun && count < capacity_ - filled) {
-      const int32_t following = records_.GetNextInSet(first + count - 1);
-      if (following != 0 && following <= last_ && following - (first + count) < kGatherGap) {
-        filled = Gather(first, filled);
-        continue;
-      }
-    }
-    file_.ReadRecords(first, count, bytes_.data() + static_cast<size_t>(filled) * recordLength_);
-    runs_.emplace_back(filled, first);
-    filled += count;
-    next_ = first + count;
+    filled = ReadSpan(first, filled);
   }
   runs_.emplace_back(filled, 0);
   return filled;
@@ -113,18 +99,52 @@ void CBFBatchReader::NumberRecords() const noexcept {
   numbered_ = true;
 }
 
-int32_t CBFBatchReader::Gather(int32_t first, int32_t filled) {
-  const auto end = static_cast<int32_t>(std::min<int64_t>(int64_t{first} + capacity_ - 1, last_));
-  const auto length = static_cast<size_t>(recordLength_);
-  span_.resize(static_cast<size_t>(capacity_) * length);
-  file_.ReadRecords(first, end - first + 1, span_.data());
-  int32_t record = first;
-  while (record != 0 && record <= end && filled < capacity_) {
-    std::memcpy(bytes_.data() + static_cast<size_t>(filled) * length,
-                span_.data() + static_cast<size_t>(record - first) * length, length);
-    runs_.emplace_back(filled++, record);
-    record = records_.GetNextInSet(record);
+int32_t CBFBatchReader::ReadSpan(int32_t first, int32_t filled) {
+  const int32_t room = capacity_ - filled;
+  const auto spanLast = static_cast<int32_t>(std::min<int64_t>(first + SpanCapacity() - 1, last_));
+  spanRuns_.clear();
+  int32_t taken = 0;
+  bool scattered = false;
+  for (int32_t record = first;;) {
+    // The run is looked at no further than the batch has room for and the span reaches.
+    const auto limit = static_cast<int32_t>(std::min<int64_t>(int64_t{record} + (room - taken) - 1, spanLast));
+    const int32_t afterRun = records_.GetNextNotInSet(record, limit);
+    const int32_t count = (afterRun == 0 ? limit : afterRun - 1) - record + 1;
+    spanRuns_.emplace_back(record, count);
+    taken += count;
+    if (afterRun == 0) {
+      break;
+    }
+    const int32_t following = records_.GetNextInSet(afterRun);
+    if (following == 0 || following > spanLast) {
+      break;
+    }
+    const bool close = following - afterRun < kGatherGap;
+    scattered = scattered || (close && record == first && count < kShortRun);
+    if (!close && !scattered) {
+      break;
+    }
+    record = following;
   }
-  next_ = record == 0 || record > end ? end + 1 : record;
+  const auto length = static_cast<size_t>(recordLength_);
+  const auto [lastRecord, lastCount] = spanRuns_.back();
+  const int32_t end = lastRecord + lastCount - 1;
+  uint8_t* target = bytes_.data() + static_cast<size_t>(filled) * length;
+  if (spanRuns_.size() == 1) {
+    file_.ReadRecords(first, taken, target);
+  } else {
+    span_.resize(static_cast<size_t>(SpanCapacity()) * length);
+    file_.ReadRecords(first, end - first + 1, span_.data());
+    for (const auto& [record, count] : spanRuns_) {
+      std::memcpy(target, span_.data() + static_cast<size_t>(record - first) * length,
+                  static_cast<size_t>(count) * length);
+      target += static_cast<size_t>(count) * length;
+    }
+  }
+  for (const auto& [record, count] : spanRuns_) {
+    runs_.emplace_back(filled, record);
+    filled += count;
+  }
+  next_ = end + 1;
   return filled;
 }

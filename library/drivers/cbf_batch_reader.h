@@ -1,10 +1,13 @@
 // CBFBatchReader: the record loop's walk over the selected records of an open CBF file, in record-number order, a
 // batch at a time. The selection is taken as runs of consecutive selected records, found a machine word at a time
-// in the selection set, and each run (or the part of it that fits the batch) is read with one positioned read; so a
-// selected walk costs what a plain read of the same records costs. A scattered selection, whose short runs lie close
-// together, would cost a read for every few records: there the records from a short run on, a batch's worth of them
-// at most, are read at once and the selected ones kept (the unselected ones read with them are dropped). A batch
-// holds the records' bytes back to back with their record numbers, ready for CBFColumnDecoder.
+// in the selection set. Runs that lie close together (a few unselected records apart, as in a selection of nearly
+// every record) are read as one span with one positioned read, the records between them included, and the selected
+// ones kept (the unselected ones read with them are dropped); a run far from the next is read alone. A scattered
+// selection, whose short runs lie close together, would still cost a read for every few records: a span that
+// begins with a short run close to the next reads on across longer gaps too. So a selected walk costs about what a
+// plain read of the same records costs. A span reaches no further than the batch has room for and twice its
+// capacity. A batch holds the records' bytes back to back with their record numbers, ready for CBFColumnDecoder:
+// every batch but the last holds the capacity, whatever the spans were.
 //
 // A walk may cover a range of record numbers only, and take another set than the file's selection. Walks of one
 // file may run on several threads at once while nothing else uses the file and nobody changes the set: a walk
@@ -65,9 +68,11 @@ class CBFBatchReader {
   int32_t capacity_;
   int32_t first_;
   int32_t last_;
-  // Reads the records from the selected record first on (a batch's worth at most, to last_) at once and keeps the
-  // selected ones while the batch has room, from row filled on; returns the batch's new count.
-  int32_t Gather(int32_t first, int32_t filled);
+  // The records a span reaches at most.
+  int64_t SpanCapacity() const noexcept { return int64_t{capacity_} * 2; }
+  // Reads the runs from the selected record first on that lie close together, while the batch has room, into the
+  // batch from row filled on; returns the batch's new count.
+  int32_t ReadSpan(int32_t first, int32_t filled);
   // Writes out the record numbers of the batch's runs.
   void NumberRecords() const noexcept;
 
@@ -79,6 +84,8 @@ class CBFBatchReader {
   std::vector<std::pair<int32_t, int32_t>> runs_;
   mutable bool numbered_ = false;
   mutable std::vector<int32_t, QmAllocator<int32_t>> numbers_;
-  // The records a gathering read reads, selected or not (made on the first such read).
+  // The runs of the span being read (first record, count), and the records a span of several runs reads, selected
+  // or not (made on the first such read).
+  std::vector<std::pair<int32_t, int32_t>> spanRuns_;
   std::vector<uint8_t, QmAllocator<uint8_t>> span_;
 };

@@ -2,11 +2,14 @@
 // records against GotoRecord.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/core/qm_set.h"
@@ -203,6 +206,92 @@ TEST_F(CBFBatchTest, AScatteredSelectionIsWalkedRecordByRecord) {
       }
     }
     EXPECT_EQ(seen, wanted) << c.density << " " << c.capacity;
+  }
+}
+
+// Selection patterns, each walked over the whole file and a range of it with batches of several sizes: every
+// selected record once, in order, with its own bytes, and every batch but the last full, however the runs were read
+// (alone, or in one span with the records between them).
+TEST_F(CBFBatchTest, EveryBatchHoldsTheNextSelectedRecordsWhateverThePattern) {
+  constexpr int32_t kRecords = 200;
+  AppendRandomRecords(kRecords);
+  const auto runs = [](std::initializer_list<std::pair<int32_t, int32_t>> list) {
+    std::vector<int32_t> records;
+    for (const auto& [first, last] : list) {
+      for (int32_t r = first; r <= last; ++r) {
+        records.push_back(r);
+      }
+    }
+    return records;
+  };
+  const auto every = [](int32_t step, int32_t offset, bool selected) {
+    std::vector<int32_t> records;
+    for (int32_t r = 1; r <= kRecords; ++r) {
+      if (((r - offset) % step == 0) == selected) {
+        records.push_back(r);
+      }
+    }
+    return records;
+  };
+  const struct {
+    const char* name;
+    std::vector<int32_t> selected;
+  } patterns[] = {
+      {"none", {}},
+      {"all", runs({{1, kRecords}})},
+      {"alternate", every(2, 1, true)},
+      {"all but every 30th", every(30, 0, false)},
+      {"all but every 3rd", every(3, 0, false)},
+      {"one in 10", every(10, 3, true)},
+      {"long runs far apart", runs({{1, 60}, {100, 170}})},
+      {"runs 15 apart", runs({{1, 5}, {21, 40}, {56, 56}})},
+      {"runs 16 apart", runs({{1, 5}, {22, 40}, {57, 57}})},
+      {"a run across batches", runs({{3, 4}, {6, 50}, {52, 52}})},
+      {"the last record", {kRecords}},
+      {"the first and the last", {1, kRecords}},
+      {"the last run", runs({{150, 180}, {182, kRecords}})},
+  };
+  const std::pair<int32_t, int32_t> ranges[] = {{1, kRecords}, {5, 151}, {kRecords, kRecords}};
+  std::unique_ptr<QmFileRecord> expected = file_->GetNewRecord();
+  for (const auto& pattern : patterns) {
+    QmSet& selection = file_->GetSystemSet();
+    selection.ClearAllRecords();
+    for (const int32_t r : pattern.selected) {
+      selection.SelectRecord(r, true);
+    }
+    file_->CheckSystemSet();
+    for (const int32_t capacity : {1, 7, 16, 64}) {
+      for (const auto& [first, last] : ranges) {
+        std::vector<int32_t> wanted;
+        for (const int32_t r : pattern.selected) {
+          if (r >= first && r <= last) {
+            wanted.push_back(r);
+          }
+        }
+        SCOPED_TRACE(std::string(pattern.name) + ", capacity " + std::to_string(capacity) + ", records " +
+                     std::to_string(first) + " to " + std::to_string(last));
+        CBFBatchReader reader(*file_, selection, first, last, capacity);
+        std::vector<int32_t> seen;
+        for (int32_t count; (count = reader.Next()) > 0;) {
+          ASSERT_EQ(count, std::min<int64_t>(capacity, std::ssize(wanted) - std::ssize(seen)));
+          for (int32_t row = 0; row < count; ++row) {
+            const int32_t number = reader.GetRecordNumber(row);
+            ASSERT_EQ(number, reader.GetRecordNumbers()[row]);
+            seen.push_back(number);
+            file_->GotoRecord(number, expected.get());
+            const auto bytes = dynamic_cast<CBFRec&>(*expected).GetBytes();
+            ASSERT_EQ(std::memcmp(reader.GetRecords() + static_cast<size_t>(row) * reader.GetRecordLength(),
+                                  bytes.data(), bytes.size()),
+                      0)
+                << number;
+          }
+        }
+        EXPECT_EQ(seen, wanted);
+        EXPECT_EQ(reader.Next(), 0);
+        reader.Rewind();
+        EXPECT_EQ(reader.Next(), std::min<int64_t>(capacity, std::ssize(wanted)));
+      }
+    }
   }
 }
 
