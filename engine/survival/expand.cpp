@@ -251,7 +251,8 @@ QM_TRAIL("ExpandLifePage()", kClassName)
 Expand::IntervalCounts Expand::SetCountRow(ExpandRows& rows, int32_t i, int32_t alive, int32_t died, int32_t lost,
                                            int32_t withdrawn) const {
   // Actuarially (Cutler and Ederer 1958) the cases censored in the interval count as at risk for half of it.
-  const double effective = IntParameter(kKaplanMeier) != 0 ? alive : alive - (lost + withdrawn) * 0.5;
+  const double effective =
+      IntParameter(survival_parameters::kKaplanMeier) != 0 ? alive : alive - (lost + withdrawn) * 0.5;
   rows.Set(i, kAlive, alive, 0);
   rows.Set(i, kDied, died, 0);
   rows.Set(i, kLost, lost, 0);
@@ -262,11 +263,15 @@ Expand::IntervalCounts Expand::SetCountRow(ExpandRows& rows, int32_t i, int32_t 
 
 void Expand::StepLifeTable(ExpandRows& rows, int32_t i, const IntervalCounts& counts, const IntervalExpected& expected,
                            LifeTableRun& run, CrudeProbInterval* record, SurvSpInt* spInt, bool adjust) const {
-  const double seLimit = IntParameter(kSePercentageOn) != 0 ? session_->GetParameter(kSePercentage) : 0;
+  const double seLimit = IntParameter(survival_parameters::kSePercentageOn) != 0
+                             ? session_->GetParameter(survival_parameters::kSePercentage)
+                             : 0;
   const int32_t d = counts.died;
   const double n = counts.effective;
   // Kaplan and Meier (1958) divide by the number alive at the start, the actuarial table by the effective number.
-  const double p = n == 0 ? 1 : 1 - d / (IntParameter(kKaplanMeier) != 0 ? static_cast<double>(counts.alive) : n);
+  const double p =
+      n == 0 ? 1
+             : 1 - d / (IntParameter(survival_parameters::kKaplanMeier) != 0 ? static_cast<double>(counts.alive) : n);
   run.cumObserved *= p;
   rows.Set(i, kIntervalObserved, p, 0);
   rows.Set(i, kCumObserved, run.cumObserved, 0);

@@ -164,16 +164,6 @@ int16_t SurvSpInt::GetSpIntHigh(int16_t k) const try {
 }
 QM_TRAIL("GetSpIntHigh(short k)", kClassName)
 
-bool SurvSpInt::NextSpIntOfRow(int16_t row) noexcept {
-  const std::vector<int32_t>& list = spIntOffsets_[static_cast<size_t>(row)];
-  if (list[static_cast<size_t>(iterPos_ + 1)] == -1) {
-    iterPos_ = -1;
-    return false;
-  }
-  ++iterPos_;
-  return true;
-}
-
 bool SurvSpInt::NextExpandedOfRow(int16_t row) noexcept {
   const std::vector<int32_t>& list = expOffsets_[static_cast<size_t>(row)];
   if (list[static_cast<size_t>(iterPos_ + 1)] == -1) {

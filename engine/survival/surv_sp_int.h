@@ -52,7 +52,6 @@ class SurvSpInt {
   int16_t GetSpIntStart(int16_t k0) const { return spIntStart_.at(static_cast<size_t>(k0)); }
 
   // Row iterations over the special intervals (expanded positions) covering interval row; one open at a time.
-  bool NextSpIntOfRow(int16_t row) noexcept;
   bool NextExpandedOfRow(int16_t row) noexcept;
   int32_t GetSpIntOfRow(int16_t row) const noexcept;
   int32_t GetExpandedOfRow(int16_t row) const noexcept;

@@ -55,10 +55,6 @@ void SurvStmts::RemoveStmt(int32_t index) try {
 }
 QM_TRAIL("RemoveStmt(long lIndex)", kClassName)
 
-void SurvStmts::ClearAllStmts() {
-  lines_.clear();
-}
-
 int32_t SurvStmts::GetNumStmts(int32_t type) const noexcept {
   return static_cast<int32_t>(
       std::count_if(lines_.begin(), lines_.end(), [type](const auto& line) { return line->GetType() == type; }));

@@ -58,7 +58,6 @@ class SurvStmts {
   // A new line of the texts and type at the position (-1: appended); a null text raises "Null Statement Line".
   void AddStmt(const char* statement, const char* label, int32_t type, int16_t position);
   void RemoveStmt(int32_t index);
-  void ClearAllStmts();
 
   int32_t GetNumLines() const noexcept { return static_cast<int32_t>(lines_.size()); }
   // The number of lines of the type.
