@@ -351,7 +351,7 @@ def prevalence_age(case, prev_year, prev_month):
 
 
 def check_prevalence(folder, cells, check):
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "engine", "survival"))
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "engine", "prevalence"))
     import make_prevalence_reference as reference
     prev_year, prev_month = reference.PREV_YEAR, reference.PREV_MONTH
     prevalence = 12 * prev_year + prev_month

@@ -18,7 +18,7 @@ import csv
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "engine", "survival"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "engine", "prevalence"))
 import make_prevalence_reference as reference  # noqa: E402
 
 # The months of each period: the whole duration, then the discrete periods of cut points 2 and 5 years.
