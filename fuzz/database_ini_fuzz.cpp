@@ -2,16 +2,19 @@
 // a population file that sections may name. Every entry of the catalogue's four lists belongs to the location and
 // points at a usable section with lines that classifies into that list with the entry's ID and number; the IDs of a
 // list (the names of named standard populations) are unique and found again by the lookups; every usable section
-// that classifies into a list has its ID (or name) in that list; and a second scan gives the same entries.
+// that classifies into a list has its ID (or name) in that list; and a second scan gives the same entries. The
+// "YearVals" list of each standard population reads back to the same entries when written again.
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/catalog/database_choice_lists.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
 #include "fuzz/catalog_profile.h"
 #include "fuzz/fuzz_target.h"
 #include "library/io/qm_ini_file.h"
+#include "library/io/qm_ini_section.h"
 
 namespace {
 
@@ -70,6 +73,26 @@ void CheckComplete(TObData& catalogue, TObDataLocation& location) {
   }
 }
 
+// Each standard population's entries, written as "label,number" joined by ";", read back to the same entries.
+void CheckPopulationEntries(TObData& catalogue) {
+  for (int16_t i = 0; i < catalogue.GetNumEntries(kStdPopulationList); ++i) {
+    const std::vector<TPopulationEntry> entries = PopulationEntries(catalogue.GetSection(i, kStdPopulationList));
+    std::string written;
+    for (const TPopulationEntry& entry : entries) {
+      Check(entry.label.find(';') == std::string::npos, "a population's label holds the separator");
+      written += (written.empty() ? "" : ";") + entry.label + ',' + std::to_string(entry.number);
+    }
+    QmIniSection section("Population");
+    section.SetString("YearVals", written.c_str());
+    const std::vector<TPopulationEntry> reread = PopulationEntries(&section);
+    Check(reread.size() == entries.size(), "the populations written read back as another count");
+    for (size_t e = 0; e < entries.size() && e < reread.size(); ++e) {
+      Check(reread[e].label == entries[e].label && reread[e].number == entries[e].number,
+            "a population written reads back otherwise");
+    }
+  }
+}
+
 }  // namespace
 
 ORBALUX_FUZZ_TARGET(database_ini) {
@@ -89,6 +112,7 @@ ORBALUX_FUZZ_TARGET(database_ini) {
   }
   CheckEntries(catalogue, location, index);
   CheckComplete(catalogue, location);
+  CheckPopulationEntries(catalogue);
   const std::string entries = Entries(catalogue);
   location.Refresh(true);
   location.Rescan(nullptr);

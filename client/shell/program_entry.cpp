@@ -1,8 +1,10 @@
 #include "client/shell/program_entry.h"
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "client/server/server_settings.h"
@@ -40,10 +42,22 @@ void ReportNotForwarded(const std::vector<std::string>& files) {
   MessageBox(nullptr, text, "Orbalux", MB_ICONEXCLAMATION | MB_OK);
 }
 
+// The files as full paths, as a desktop shell names them: the running instance that a second start hands them to,
+// and the recent files a later start reads, work in other folders.
+std::vector<std::string> FullPaths(char** first, char** last) {
+  std::vector<std::string> files;
+  for (char** argument = first; argument < last; ++argument) {
+    std::error_code failed;
+    const std::filesystem::path full = std::filesystem::absolute(*argument, failed);
+    files.push_back(failed || **argument == '\0' ? std::string(*argument) : full.lexically_normal().string());
+  }
+  return files;
+}
+
 }  // namespace
 
 int OwlMain(int argc, char* argv[]) {
-  const std::vector<std::string> files(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> files = FullPaths(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::unique_ptr<TInstanceLock> lock;
   bool first = true;
   try {

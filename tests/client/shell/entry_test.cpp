@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,11 @@ TEST_F(EntryTest, ASecondStartHandsItsFilesToTheRunningInstanceInArgumentOrderAn
   EXPECT_EQ(RunEntry({"orbalux"}), 0);
   EXPECT_EQ(gui.Events().back(), "raise") << "without files the running frame only comes to the front";
   EXPECT_EQ(gui.Events().size(), 7u);
+  // The running instance works in another folder: a file named from this one reaches it as a full path.
+  const std::string here = std::filesystem::current_path().string();
+  EXPECT_EQ(RunEntry({"orbalux", "d/../e.vi"}), 0);
+  EXPECT_EQ(gui.Events().size(), 11u);
+  EXPECT_EQ(gui.Events()[9], "file " + here + "/e.vi");
 }
 
 TEST_F(EntryTest, SettingsThatCannotBeWrittenEndEveryStartBeforeTheInstanceDecision) {
