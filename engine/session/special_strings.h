@@ -72,4 +72,9 @@ inline constexpr int32_t kSexSelectionVar = 60;
 inline constexpr int32_t kPublicCasesSelectionVar = 61;
 inline constexpr int32_t kPeriodSurvivalEstimateYears = 62;  // text, the period estimate years
 
+// The expected-rate table's variables Other Rate Var1 to Other Rate Var10, in their order.
+inline constexpr int32_t kOtherRateVars[] = {kOtherRateVar1, kOtherRateVar2, kOtherRateVar3, kOtherRateVar4,
+                                             kOtherRateVar5, kOtherRateVar6, kOtherRateVar7, kOtherRateVar8,
+                                             kOtherRateVar9, kOtherRateVar10};
+
 }  // namespace special_strings
