@@ -16,6 +16,7 @@
 #include "engine/calc/calc_walk.h"
 #include "engine/catalog/ob_calc_database.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 
 namespace count_loop {
 
@@ -56,7 +57,7 @@ inline TSession CountSession(const bench_registry::GeneratedDatabase& database, 
   }
   session.AddFile(TVellFile::kCaseHeader, database.File(registry::kCaseHeader).c_str());
   session.AddFile(TVellFile::kRelated, database.File(std::string(registry::kPatientName) + ".cbf").c_str());
-  session.SetSpecialString(42, registry::CaseFieldName(registry::kPatientId));
+  session.SetSpecialString(special_strings::kLinkVars, registry::CaseFieldName(registry::kPatientId));
   std::vector<std::string> ages;
   for (int32_t low = 0; low < 85; low += 5) {
     ages.push_back(std::to_string(low) + "-" + std::to_string(low + 4));

@@ -22,6 +22,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "library/drivers/cbf_file.h"
 #include "library/io/qm_io.h"
 
@@ -61,9 +62,10 @@ TSession AgeAdjustedSession() {
   session.AddFile(TVellFile::kPopulation, database.File(std::string(registry::kPopulationName) + ".cbf").c_str());
   session.AddFile(TVellFile::kStdPop, database.File(std::string(registry::kStandardPopulationName) + ".cbf").c_str());
   const char* age = registry::CaseFieldName(registry::kAgeAtDiagnosis);
-  session.SetSpecialString(1, age);
-  session.SetSpecialString(2, registry::PopulationFields()[registry::kPopulationLevel].name);
-  session.SetSpecialString(3, registry::PopulationFields()[registry::kPopulationCount].name);
+  session.SetSpecialString(special_strings::kAgeVar, age);
+  session.SetSpecialString(special_strings::kGeographicVar,
+                           registry::PopulationFields()[registry::kPopulationLevel].name);
+  session.SetSpecialString(special_strings::kCountVar, registry::PopulationFields()[registry::kPopulationCount].name);
   std::vector<std::string> years;
   for (int32_t year = registry::kFirstDiagnosisYear; year <= registry::kLastDiagnosisYear; ++year) {
     years.push_back(std::to_string(year - registry::kYearBase));

@@ -44,6 +44,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/vell_file.h"
 #include "engine/sir/mpsir_rates.h"
 #include "engine/sir/sir_calc.h"
@@ -74,7 +75,7 @@ struct ReferentTable {
   ReferentTable() : folder(bench_scratch::MakeFolder("mpsir")), path(folder + "/referent.vlm"), rates(1), mpsir(12) {
     QmInitializeLibrary();
     rates.SetParameter(rate_parameters::kMpSirReferentRates, 1);
-    rates.SetSpecialString(37, "Site");
+    rates.SetSpecialString(special_strings::kMpSirEventVar, "Site");
     rates.AddVariable(Variable("Age", TSessionVar::kRow, kAges, TSessionVar::kNotSpecial));
     rates.AddVariable(Variable("Year", TSessionVar::kRow, kYears, TSessionVar::kNotSpecial));
     rates.AddVariable(Variable("Sex", TSessionVar::kRow, kSexes, TSessionVar::kNotSpecial));
@@ -110,7 +111,7 @@ struct ReferentTable {
     QmSet selected(kEvents, true);
     event.SetEvents(&selected);
     mpsir.AddVariable(event);
-    mpsir.SetSpecialString(37, "Site");
+    mpsir.SetSpecialString(special_strings::kMpSirEventVar, "Site");
     mpsir.AddFile(TVellFile::kRate, path.c_str());
   }
 
@@ -198,10 +199,11 @@ TSession SubsetSession() {
     session.AddFile(TVellFile::kCase, file.c_str());
   session.AddFile(TVellFile::kCaseHeader, database.File(registry::kCaseHeader).c_str());
   session.AddFile(TVellFile::kRate, Table().path.c_str());
-  session.SetSpecialString(25, registry::CaseFieldName(registry::kPatientId));
-  session.SetSpecialString(27, registry::CaseFieldName(registry::kRecordNumber));
-  session.SetSpecialString(12, (std::string(registry::CaseFieldName(registry::kVitalStatus)) + "~1~2").c_str());
-  session.SetSpecialString(37, "Site");
+  session.SetSpecialString(special_strings::kPersonIdVars, registry::CaseFieldName(registry::kPatientId));
+  session.SetSpecialString(special_strings::kRecordOrderVar, registry::CaseFieldName(registry::kRecordNumber));
+  session.SetSpecialString(special_strings::kVitalStatusVar,
+                           (std::string(registry::CaseFieldName(registry::kVitalStatus)) + "~1~2").c_str());
+  session.SetSpecialString(special_strings::kMpSirEventVar, "Site");
   session.SetParameter(mpsir_parameters::kIndexTumorRule, 1);
   TSessionVar event = Variable("Site", TSessionVar::kNotApplicable, kEvents, TSessionVar::kMpSirEvent);
   event.SetBaseName(registry::CaseFieldName(registry::kPrimarySite));
@@ -236,7 +238,7 @@ struct OEDatabase {
     TSession rates(1);
     rates.SetParameter(rate_parameters::kMpSirReferentRates, 1);
     const char* site = registry::CaseFieldName(registry::kPrimarySite);
-    rates.SetSpecialString(37, site);
+    rates.SetSpecialString(special_strings::kMpSirEventVar, site);
     TSessionVar sex(registry::CaseFieldName(registry::kSex), TSessionVar::kRow, 2, TSessionVar::kNotSpecial);
     sex.SetName(registry::CaseFieldName(registry::kSex));
     sex.AddFormat("Male", "1", nullptr);

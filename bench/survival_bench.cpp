@@ -42,6 +42,7 @@
 #include "bench/generated_registry.h"
 #include "bench/progress_clock.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/subset/session_database_setup.h"
 #include "engine/survival/surv_calc.h"
@@ -320,7 +321,7 @@ double SummaryPageSeconds(benchmark::State& state, int32_t statistic, int32_t in
   session.SetParameter(survival_parameters::kCumStandardErrors, 1);
   session.SetParameter(survival_parameters::kCumCrude, statistic == 6 ? 0 : 1);
   session.SetMatrixInterval(std::to_string(intervals).c_str());
-  session.SetSpecialString(58, "Summary Interval");
+  session.SetSpecialString(special_strings::kSurvivalSummaryInterval, "Summary Interval");
   TSessionVar interval("Interval", TSessionVar::kNotApplicable, intervals, TSessionVar::kNotSpecial);
   interval.SetName("Summary Interval");
   interval.AddFormat("last", std::to_string(intervals).c_str(), nullptr);

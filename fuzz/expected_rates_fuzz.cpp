@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_exp_rates.h"
 #include "fuzz/fuzz_target.h"
@@ -88,9 +89,9 @@ ORBALUX_FUZZ_TARGET(expected_rates) {
   TSession session(5);
   session.AddFile(TVellFile::kRate, (table + ".cbf").c_str());
   session.AddFile(TVellFile::kRateHeader, (table + ".qds").c_str());
-  session.SetSpecialString(0, ("YEAR~" + years).c_str());
-  session.SetSpecialString(1, ("AGE~" + ages).c_str());
-  session.SetSpecialString(24, "RATE");
+  session.SetSpecialString(special_strings::kYearVar, ("YEAR~" + years).c_str());
+  session.SetSpecialString(special_strings::kAgeVar, ("AGE~" + ages).c_str());
+  session.SetSpecialString(special_strings::kRateVar, "RATE");
   session.SetParameter(survival_parameters::kMonthsPerInterval, monthly ? 6 : 12);
   std::unique_ptr<SurvExpRates> rates;
   if (!Accepts([&] { rates = std::make_unique<SurvExpRates>(&session); })) {

@@ -9,6 +9,7 @@
 #include "engine/calc/calc_var.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/vell_file.h"
 #include "engine/sir/mpsir_rates.h"
 #include "fuzz/fuzz_target.h"
@@ -30,7 +31,7 @@ TSession MPSIRSession(const std::filesystem::path& table) {
   selected.SelectRecord(2, true);
   event.SetEvents(&selected);
   session.AddVariable(event);
-  session.SetSpecialString(37, "Site");
+  session.SetSpecialString(special_strings::kMpSirEventVar, "Site");
   session.AddFile(TVellFile::kRate, table.c_str());
   return session;
 }

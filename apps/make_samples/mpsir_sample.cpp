@@ -12,6 +12,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
@@ -30,20 +31,6 @@ constexpr int32_t kKnownAgesOnly = 0x40;
 // limited-use database.
 constexpr int32_t kOfferedSelections = kMalignantBehaviour | kKnownAgesOnly | 0x400 | 0x800;
 constexpr int32_t kFirstPrimary = 1;
-// Special strings.
-constexpr int32_t kBeginDate = 6;
-constexpr int32_t kBeginMonthVar = 7;
-constexpr int32_t kBeginYearVar = 8;
-constexpr int32_t kEndMonthVar = 10;
-constexpr int32_t kEndYearVar = 11;
-constexpr int32_t kAgeVar = 19;
-constexpr int32_t kEventVar = 37;
-constexpr int32_t kLatencyCuts = 38;
-constexpr int32_t kAgeCuts = 39;
-constexpr int32_t kYearCuts = 40;
-constexpr int32_t kExposureDate = 44;
-constexpr int32_t kExposureMonthVar = 45;
-constexpr int32_t kExposureYearVar = 46;
 
 // The database's cut-point lists (database.ini "LatencyCats", "AttainedAgeCats", "AttainedYearCats").
 constexpr const char* kLatencyList = "6m,1y,5y,10y";
@@ -66,11 +53,11 @@ TimeRanges SessionTimeRanges(SamplePages& pages, const TSession& session) {
     QmString name;
     return pages.ValueRange(session.GetSpecialVariable(index, name));
   };
-  const auto [beginMonthLow, beginMonthHigh] = range(kBeginMonthVar);
-  const auto [beginYearLow, beginYearHigh] = range(kBeginYearVar);
-  const auto [endMonthLow, endMonthHigh] = range(kEndMonthVar);
-  const auto [endYearLow, endYearHigh] = range(kEndYearVar);
-  const int32_t ageHigh = range(kAgeVar).second;
+  const auto [beginMonthLow, beginMonthHigh] = range(special_strings::kBeginMonthVar);
+  const auto [beginYearLow, beginYearHigh] = range(special_strings::kBeginYearVar);
+  const auto [endMonthLow, endMonthHigh] = range(special_strings::kEndMonthVar);
+  const auto [endYearLow, endYearHigh] = range(special_strings::kEndYearVar);
+  const int32_t ageHigh = range(special_strings::kAgeInYearsVar).second;
   return {(endYearHigh - beginYearLow) * 12 + (endMonthHigh - beginMonthLow) + 2,
           (ageHigh + endYearHigh - beginYearLow) * 12, beginYearLow * 12,
           endYearHigh * 12 + (endMonthHigh - beginMonthLow)};
@@ -96,7 +83,7 @@ TSession MakeMPSIRSample(const std::string& databaseFolder) try {
   table.Close();
   session.SetRateSession(&rates);
   QmString eventName;
-  const TSessionVar* base = rates.GetVariable(rates.GetSpecialVariable(kEventVar, eventName));
+  const TSessionVar* base = rates.GetVariable(rates.GetSpecialVariable(special_strings::kMpSirEventVar, eventName));
   if (base == nullptr)
     QmException::Throw("The sample referent-rate table has no event variable", "MakeMPSIRSample");
   const std::string name = std::string(base->GetName()) + " (Event Variable)";
@@ -113,26 +100,26 @@ TSession MakeMPSIRSample(const std::string& databaseFolder) try {
   session.AddVariable(event);
   // The events page keeps the event variable's database field beside it.
   pages.AddVariable(session, base->GetBaseName(), TSessionVar::kNotSpecial);
-  session.SetSpecialString(kEventVar, name.c_str());
+  session.SetSpecialString(special_strings::kMpSirEventVar, name.c_str());
 
   // The parameters page: person time from the date of diagnosis, the study from the first diagnosis year to the
   // database's cut-off, no latency exclusion.
   const char* month = registry::CaseFieldName(registry::kMonthOfDiagnosis);
   const char* year = registry::CaseFieldName(registry::kYearOfDiagnosis);
-  session.SetSpecialString(kExposureDate, "Date of Diagnosis");
-  session.SetSpecialString(kExposureMonthVar, month);
-  session.SetSpecialString(kExposureYearVar, year);
-  session.SetSpecialString(kBeginDate, "Date of Diagnosis");
-  session.SetSpecialString(kBeginMonthVar, month);
-  session.SetSpecialString(kBeginYearVar, year);
+  session.SetSpecialString(special_strings::kExposureDate, "Date of Diagnosis");
+  session.SetSpecialString(special_strings::kExposureMonthVar, month);
+  session.SetSpecialString(special_strings::kExposureYearVar, year);
+  session.SetSpecialString(special_strings::kBeginDate, "Date of Diagnosis");
+  session.SetSpecialString(special_strings::kBeginMonthVar, month);
+  session.SetSpecialString(special_strings::kBeginYearVar, year);
   session.SetParameter(mpsir_parameters::kStudyStartMonth, 1);
   session.SetParameter(mpsir_parameters::kStudyStartYear, registry::kFirstDiagnosisYear);
   session.SetParameter(mpsir_parameters::kCutoffMonth, registry::kStudyCutoffMonth);
   session.SetParameter(mpsir_parameters::kCutoffYear, registry::kStudyCutoffYear);
   session.SetParameter(mpsir_parameters::kLatencyMonths, 0);
-  session.SetSpecialString(kLatencyCuts, kLatencyList);
-  session.SetSpecialString(kAgeCuts, kAgeList);
-  session.SetSpecialString(kYearCuts, kYearList);
+  session.SetSpecialString(special_strings::kLatency, kLatencyList);
+  session.SetSpecialString(special_strings::kAttainedAge, kAgeList);
+  session.SetSpecialString(special_strings::kAttainedYears, kYearList);
 
   // The selection page: the index tumour the first primary, malignant tumours (also among the standard selections),
   // persons of known age, not by death certificate; the standard selections the database offers.

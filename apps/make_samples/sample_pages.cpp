@@ -15,6 +15,7 @@
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/vell_file.h"
 #include "engine/subset/merged_variable_checks.h"
 #include "engine/subset/session_database_setup.h"
@@ -31,8 +32,6 @@ namespace {
 
 constexpr const char* kClass = "SamplePages";
 
-// Special strings.
-constexpr int32_t kAgeVar = 1;
 // Data file types of TObDatabase::SetDataFiles.
 constexpr int32_t kCaseFiles = 1;
 constexpr int32_t kPopulationFiles = 2;
@@ -126,7 +125,7 @@ void SamplePages::StoreData(TSession& session) try {
   } else if (kind == TSession::kPrevalence) {
     if (const std::shared_ptr<QmFormat> format =
             SetAgeRange(database, session, prevalence_parameters::kMaximumAge, prevalence_parameters::kMinimumAge)) {
-      session.SetSpecialString(kAgeVar, format->GetName());
+      session.SetSpecialString(special_strings::kAgeVar, format->GetName());
     }
   } else if (kind == TSession::kSurvival) {
     const QmString unknown = database.GetSectionValue("UnknownCODSelect");

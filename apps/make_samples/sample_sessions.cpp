@@ -13,6 +13,7 @@
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_intervals.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
@@ -66,24 +67,6 @@ constexpr int32_t kPrevalenceDuration = 10;
 // The smallest population a statistic is shown for when that test is switched on (it is off here).
 constexpr int32_t kDefaultMinimumPopulation = 50000;
 
-// Special strings.
-constexpr int32_t kOtherRateVar1 = 4;
-constexpr int32_t kBeginDateName = 6;
-constexpr int32_t kBeginMonthVar = 7;
-constexpr int32_t kBeginYearVar = 8;
-constexpr int32_t kEndDateName = 9;
-constexpr int32_t kEndMonthVar = 10;
-constexpr int32_t kEndYearVar = 11;
-constexpr int32_t kVitalStatusVar = 12;
-constexpr int32_t kOtherRateVar2 = 18;
-constexpr int32_t kAgeInYearsVar = 19;
-constexpr int32_t kAgeCalcMonthVar = 20;
-constexpr int32_t kAgeCalcYearVar = 21;
-constexpr int32_t kOtherRateVar3 = 28;
-constexpr int32_t kOtherRateVar10 = 35;
-constexpr int32_t kSurvivalIntervalVar = 57;
-constexpr int32_t kSurvivalSummaryIntervalVar = 58;
-constexpr int32_t kPeriodEstimateYears = 62;
 // The subset type of the period method's diagnosis years.
 constexpr int32_t kPeriodYearsSubset = 14;
 
@@ -264,7 +247,8 @@ TSession RelativeSurvival(SamplePages& pages, const char* title) {
   session.SetParameter(survival_parameters::kPeriodIntervalYears, 3);
   session.SetParameter(survival_parameters::kPeriodMaxYears, 5);
   session.SetParameter(survival_parameters::kPeriodSingleYear, -1);
-  session.SetSpecialString(kPeriodEstimateYears, std::to_string(registry::kStudyCutoffYear - 1).c_str());
+  session.SetSpecialString(special_strings::kPeriodSurvivalEstimateYears,
+                           std::to_string(registry::kStudyCutoffYear - 1).c_str());
   session.AddTitleLine(title);
   return session;
 }
@@ -363,8 +347,9 @@ void AddSurvivalIntervalVariables(TSession& session) try {
     step /= 12;
     unit = " yr";
   }
-  const std::string ageField = std::string(session.GetSpecialString(kAgeInYearsVar))
-                                   .substr(0, std::string(session.GetSpecialString(kAgeInYearsVar)).find('~'));
+  const std::string ageField =
+      std::string(session.GetSpecialString(special_strings::kAgeInYearsVar))
+          .substr(0, std::string(session.GetSpecialString(special_strings::kAgeInYearsVar)).find('~'));
   const auto label = [](int32_t low, int32_t high, const std::string& unitText) {
     return low == 0 ? "<" + std::to_string(high) + unitText
                     : std::to_string(low) + "-<" + std::to_string(high) + unitText;
@@ -429,16 +414,17 @@ void AddSurvivalIntervalVariables(TSession& session) try {
   }
   summary.SetMaxValue(last);
   session.AddVariable(summary);
-  session.SetSpecialString(kSurvivalIntervalVar, "Interval");
-  session.SetSpecialString(kSurvivalSummaryIntervalVar, "Summary Interval");
+  session.SetSpecialString(special_strings::kSurvivalInterval, "Interval");
+  session.SetSpecialString(special_strings::kSurvivalSummaryInterval, "Summary Interval");
 }
 QM_TRAIL("AddSurvivalIntervalVariables()", "SampleSessions")
 
 void AddSurvivalPeriodVariables(TSession& session, const std::string& estimates, int32_t maxYears,
                                 int32_t yearsPerCohort, int32_t lastEndYear) try {
   constexpr int32_t kYearBase = 1800;
-  const std::string beginYear = std::string(session.GetSpecialString(kBeginYearVar))
-                                    .substr(0, std::string(session.GetSpecialString(kBeginYearVar)).find('~'));
+  const std::string beginYear =
+      std::string(session.GetSpecialString(special_strings::kBeginYearVar))
+          .substr(0, std::string(session.GetSpecialString(special_strings::kBeginYearVar)).find('~'));
   TSessionVar estimate(beginYear.c_str(), TSessionVar::kNotApplicable, 0, TSessionVar::kNotSpecial);
   estimate.SetName("Period Estimate Years (Calculated)");
   estimate.SetOrigin(TSessionVar::kCalculated);
@@ -492,7 +478,7 @@ void AddSurvivalPeriodVariables(TSession& session, const std::string& estimates,
   contributing.SetMaxValue(highest);
   session.AddVariable(estimate);
   session.AddVariable(contributing);
-  session.SetSpecialString(kPeriodEstimateYears, estimates.c_str());
+  session.SetSpecialString(special_strings::kPeriodSurvivalEstimateYears, estimates.c_str());
   session.SetParameter(survival_parameters::kPeriodSingleYear, -1);
   session.SetParameter(survival_parameters::kPeriodMaxYears, maxYears);
   session.SetParameter(survival_parameters::kPeriodIntervalYears, yearsPerCohort);
@@ -502,15 +488,15 @@ void AddSurvivalPeriodVariables(TSession& session, const std::string& estimates,
 QM_TRAIL("AddSurvivalPeriodVariables()", "SampleSessions")
 
 void SetSurvivalDates(TSession& session, int32_t lostMonth, int32_t lostYear) {
-  session.SetSpecialString(kBeginDateName, "Date of Diagnosis");
-  session.SetSpecialString(kEndDateName, "Date of Last Contact");
-  session.SetSpecialString(kBeginMonthVar, registry::CaseFieldName(registry::kMonthOfDiagnosis));
-  session.SetSpecialString(kBeginYearVar, registry::CaseFieldName(registry::kYearOfDiagnosis));
-  session.SetSpecialString(kEndMonthVar, registry::CaseFieldName(registry::kMonthOfLastContact));
-  session.SetSpecialString(kEndYearVar, registry::CaseFieldName(registry::kYearOfLastContact));
+  session.SetSpecialString(special_strings::kBeginDate, "Date of Diagnosis");
+  session.SetSpecialString(special_strings::kEndDate, "Date of Last Contact");
+  session.SetSpecialString(special_strings::kBeginMonthVar, registry::CaseFieldName(registry::kMonthOfDiagnosis));
+  session.SetSpecialString(special_strings::kBeginYearVar, registry::CaseFieldName(registry::kYearOfDiagnosis));
+  session.SetSpecialString(special_strings::kEndMonthVar, registry::CaseFieldName(registry::kMonthOfLastContact));
+  session.SetSpecialString(special_strings::kEndYearVar, registry::CaseFieldName(registry::kYearOfLastContact));
   const std::string vitalStatus = std::string(registry::CaseFieldName(registry::kVitalStatus)) + "~" +
                                   std::to_string(registry::kAlive) + "~" + std::to_string(registry::kDead);
-  session.SetSpecialString(kVitalStatusVar, vitalStatus.c_str());
+  session.SetSpecialString(special_strings::kVitalStatusVar, vitalStatus.c_str());
   session.SetParameter(survival_parameters::kCutoffMonth, registry::kStudyCutoffMonth);
   session.SetParameter(survival_parameters::kCutoffYear, registry::kStudyCutoffYear);
   session.SetParameter(survival_parameters::kLostMonth, lostMonth);
@@ -519,18 +505,20 @@ void SetSurvivalDates(TSession& session, int32_t lostMonth, int32_t lostYear) {
 
 void AddSurvivalCaseListingVariables(TSession& session, const std::function<void(const char*)>& addListed) try {
   session.SetParameter(survival_parameters::kCaseListing, 1);
-  std::vector<int32_t> listed = {kAgeInYearsVar};
-  if (*session.GetSpecialString(kOtherRateVar1) != '\0') {
-    listed.push_back(kOtherRateVar1);
-    if (*session.GetSpecialString(kOtherRateVar2) != '\0') {
-      listed.push_back(kOtherRateVar2);
-      for (int32_t s = kOtherRateVar3; s <= kOtherRateVar10 && *session.GetSpecialString(s) != '\0'; ++s) {
+  std::vector<int32_t> listed = {special_strings::kAgeInYearsVar};
+  if (*session.GetSpecialString(special_strings::kOtherRateVar1) != '\0') {
+    listed.push_back(special_strings::kOtherRateVar1);
+    if (*session.GetSpecialString(special_strings::kOtherRateVar2) != '\0') {
+      listed.push_back(special_strings::kOtherRateVar2);
+      for (int32_t s = special_strings::kOtherRateVar3;
+           s <= special_strings::kOtherRateVar10 && *session.GetSpecialString(s) != '\0'; ++s) {
         listed.push_back(s);
       }
     }
   }
-  for (const int32_t s :
-       {kVitalStatusVar, kBeginMonthVar, kBeginYearVar, kEndMonthVar, kEndYearVar, kAgeCalcMonthVar, kAgeCalcYearVar}) {
+  for (const int32_t s : {special_strings::kVitalStatusVar, special_strings::kBeginMonthVar,
+                          special_strings::kBeginYearVar, special_strings::kEndMonthVar, special_strings::kEndYearVar,
+                          special_strings::kAgeCalcMonthVar, special_strings::kAgeCalcYearVar}) {
     listed.push_back(s);
   }
   const auto fieldOf = [&session](int32_t index) {
@@ -566,7 +554,7 @@ void AddSurvivalCaseListingVariables(TSession& session, const std::function<void
     }
     return variable;
   };
-  TSessionVar outcome = calculated(kVitalStatusVar, "End Calc Vital Status (Adjusted)", 0);
+  TSessionVar outcome = calculated(special_strings::kVitalStatusVar, "End Calc Vital Status (Adjusted)", 0);
   for (const auto& [value, label] : {std::pair{"0", "Alive"},
                                      {"1", "Dead"},
                                      {"2", "Dead (other)"},
@@ -576,12 +564,14 @@ void AddSurvivalCaseListingVariables(TSession& session, const std::function<void
     outcome.AddFormat(label, value, nullptr);
   }
   session.AddVariable(outcome);
-  session.AddVariable(calculated(kAgeInYearsVar, "Begin Calc Age (Adjusted)", 0));
-  session.AddVariable(calculated(kAgeInYearsVar, "Number of Intervals (Calculated)", 0));
+  session.AddVariable(calculated(special_strings::kAgeInYearsVar, "Begin Calc Age (Adjusted)", 0));
+  session.AddVariable(calculated(special_strings::kAgeInYearsVar, "Number of Intervals (Calculated)", 0));
   const int32_t statistic = session.GetStatistic();
   if (statistic == kRelativeSurvival || statistic == kCrudeProbSurvival) {
-    session.AddVariable(calculated(kAgeInYearsVar, "Cumulative Expected (Calculated)", kExpectedMaximum));
-    session.AddVariable(calculated(kAgeInYearsVar, "Final Interval Expected (Lookup)", kExpectedMaximum));
+    session.AddVariable(
+        calculated(special_strings::kAgeInYearsVar, "Cumulative Expected (Calculated)", kExpectedMaximum));
+    session.AddVariable(
+        calculated(special_strings::kAgeInYearsVar, "Final Interval Expected (Lookup)", kExpectedMaximum));
   }
 }
 QM_TRAIL("AddSurvivalCaseListingVariables()", "SampleSessions")

@@ -11,6 +11,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "platform/ui/application.h"
 
@@ -39,7 +40,7 @@ TSession SampleSession(bool period) {
   session.SetInterval("1-5");
   session.SetMatrixInterval("1,3,5");
   if (period) {
-    session.SetSpecialString(62, "2019-2021");
+    session.SetSpecialString(special_strings::kPeriodSurvivalEstimateYears, "2019-2021");
   }
   return session;
 }

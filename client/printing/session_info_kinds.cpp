@@ -12,6 +12,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 
 namespace {
@@ -204,7 +205,7 @@ void TSessionInfoLines::AddSurvivalSessionInfo() {
     Item("Period Method:", "Calculating " +
                                (Int(survival_parameters::kPeriodSingleYear) > 0
                                     ? std::to_string(Int(survival_parameters::kPeriodSingleYear))
-                                    : SpecialString(62)) +
+                                    : SpecialString(special_strings::kPeriodSurvivalEstimateYears)) +
                                " estimates");
   }
   if (code == 9 || code == 10) {
@@ -274,11 +275,11 @@ void TSessionInfoLines::AddSurvivalParameters() {
   Blank();
   Heading("Parameters");
   Blank();
-  Item("Begin Date:", SpecialString(6));
-  Item("End Date:", SpecialString(9));
+  Item("Begin Date:", SpecialString(special_strings::kBeginDate));
+  Item("End Date:", SpecialString(special_strings::kEndDate));
   Item("Study Cutoff:", MonthYear(survival_parameters::kCutoffMonth, survival_parameters::kCutoffYear));
   Item("Lost to Followup:", MonthYear(survival_parameters::kLostMonth, survival_parameters::kLostYear));
-  Item("Vital Status:", SpecialVariable(12));
+  Item("Vital Status:", SpecialVariable(special_strings::kVitalStatusVar));
   const std::string zeroth = IsSet(survival_parameters::kZerothInterval) ? " - Include Zeroth Interval" : "";
   if (IsSet(survival_parameters::kPeriodMethod)) {
     Item("Period Interval:", std::to_string(Int(survival_parameters::kPeriodIntervalYears)) +
@@ -435,19 +436,19 @@ void TSessionInfoLines::AddSirParameters() {
   Blank();
   Heading("Parameters");
   Blank();
-  Item("Exposure Date:", SpecialString(44));
+  Item("Exposure Date:", SpecialString(special_strings::kExposureDate));
   Item("Latency Exclusion:", Int(mpsir_parameters::kLatencyMonths) == 1
                                  ? "1 month"
                                  : std::to_string(Int(mpsir_parameters::kLatencyMonths)) + " months");
-  Item("Start Date:", SpecialString(6));
+  Item("Start Date:", SpecialString(special_strings::kBeginDate));
   Item("Cutoff Start:", MonthYear(mpsir_parameters::kStudyStartMonth, mpsir_parameters::kStudyStartYear));
   Item("Cutoff End:", MonthYear(mpsir_parameters::kCutoffMonth, mpsir_parameters::kCutoffYear));
-  if (!SpecialString(38).empty())
-    Item("Latency:", SpecialString(38));
-  if (!SpecialString(39).empty())
-    Item("Attained Age:", SpecialString(39));
-  if (!SpecialString(40).empty())
-    Item("Calendar Years:", SpecialString(40));
+  if (!SpecialString(special_strings::kLatency).empty())
+    Item("Latency:", SpecialString(special_strings::kLatency));
+  if (!SpecialString(special_strings::kAttainedAge).empty())
+    Item("Attained Age:", SpecialString(special_strings::kAttainedAge));
+  if (!SpecialString(special_strings::kAttainedYears).empty())
+    Item("Calendar Years:", SpecialString(special_strings::kAttainedYears));
 }
 
 void TSessionInfoLines::AddSirEvents() {
@@ -502,7 +503,8 @@ void TSessionInfoLines::AddSirStatistics() {
       Item("Percentages:", Int(mpsir_parameters::kPercentagesDimension) == 1 ? "Row" : "Column");
     std::vector<std::string> counted;
     if (IsSet(mpsir_parameters::kEventRecordsForFrequency))
-      counted.push_back("Event Records (" + WithoutSpaces(SpecialString(50)) + ")");
+      counted.push_back("Event Records (" + WithoutSpaces(SpecialString(special_strings::kMpSirFrequencyEventVar)) +
+                        ")");
     if (IsSet(mpsir_parameters::kPriorRecordsForFrequency))
       counted.emplace_back("Records Prior to Index");
     if (IsSet(mpsir_parameters::kNonEventRecordsForFrequency))

@@ -11,6 +11,7 @@
 #include "engine/catalog/variable_text.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_set.h"
 #include "library/search/qm_search_statement.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr uint32_t kStatisticNames = 6000;
 constexpr uint32_t kMonthNames = 6299;
-constexpr int32_t kEventVariable = 37;
 constexpr int16_t kLastOldVersion = 114;
 constexpr const char* kEventSuffix = " (Event Variable)";
 constexpr const char* kUserDefs = "User Defs.";
@@ -302,7 +302,7 @@ void TSessionInfoLines::AddDefinitionValues(const TSessionVar& variable) {
 }
 
 void TSessionInfoLines::AddEventLines() {
-  const TSessionVar* variable = session_.GetVariable(SpecialVariable(kEventVariable).c_str());
+  const TSessionVar* variable = session_.GetVariable(SpecialVariable(special_strings::kMpSirEventVar).c_str());
   if (variable == nullptr)
     return;
   std::string name = variable->GetName();

@@ -9,6 +9,7 @@
 #include "engine/calc/calc.h"
 #include "engine/calc/calc_search.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_progress.h"
 #include "library/core/qm_set.h"
@@ -22,11 +23,6 @@
 namespace {
 
 constexpr const char* kClassName = "TCalc";
-// Special strings of selection.
-constexpr int32_t kPersonIdVars = 25;
-constexpr int32_t kRecordNumberVar = 26;
-constexpr int32_t kRecordOrderVar = 27;
-constexpr int32_t kLinkVars = 42;
 
 // How often a loop over count items reports: every ceil(count x 0.04) items, at least 1.
 int32_t ReportInterval(int32_t count) {
@@ -92,18 +88,18 @@ struct TCalc::PersonKey {
 };
 
 std::vector<std::string> TCalc::LinkFields() const {
-  return session_.GetSpecialStringNames(kLinkVars);
+  return session_.GetSpecialStringNames(special_strings::kLinkVars);
 }
 
 TCalc::PersonKey TCalc::GetPersonKey(QmFile& file) const {
   PersonKey key;
-  const std::vector<std::string> ids = session_.GetSpecialStringNames(kPersonIdVars);
+  const std::vector<std::string> ids = session_.GetSpecialStringNames(special_strings::kPersonIdVars);
   // Decision: without ID fields there is no person to compare, and the session is refused.
   if (ids.empty()) {
     QmException::Throw("Person selection needs the Person ID Vars of the database", kClassName);
   }
   QmString orderVar;
-  session_.GetSpecialVariable(kRecordOrderVar, orderVar);
+  session_.GetSpecialVariable(special_strings::kRecordOrderVar, orderVar);
   std::vector<CBFColumn> fields;
   for (const std::string& name : ids) {
     fields.push_back({static_cast<uint16_t>(file.GetFieldNumber(name.c_str())), CBFColumnType::kInt32});
@@ -151,7 +147,7 @@ int32_t TCalc::ObExecExpandedSearch(QmFile& file, const char* statement, QmCalcP
   if (selectionType == 1) {
     preSelection = file.GetSystemSet().Clone();
     QmString recordNumberVar;
-    session_.GetSpecialVariable(kRecordNumberVar, recordNumberVar);
+    session_.GetSpecialVariable(special_strings::kRecordNumberVar, recordNumberVar);
     if ((comparison == 1 || comparison == 2) && !recordNumberVar.IsEmpty() && others > 0) {
       std::string expanded = "{main." + std::string(recordNumberVar.GetCString()) + "} > " + std::to_string(others);
       if (!text.empty()) {

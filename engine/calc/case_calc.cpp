@@ -14,6 +14,7 @@
 #include "engine/calc/number_text.h"
 #include "engine/session/case_listing_parameters.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
@@ -23,10 +24,7 @@
 namespace {
 
 constexpr const char* kClassName = "TCaseCalc";
-// Special strings of the case listing.
-constexpr int32_t kCountVar = 3;
-constexpr int32_t kPersonIdVars = 25;
-constexpr int32_t kFootnote = 36;
+// The Expected Rate primary data type.
 constexpr int32_t kExpectedRate = 3;
 // The most selected records a run of the extraction holds, so that the records waiting to be handed to the table in
 // order stay few.
@@ -83,7 +81,7 @@ void TCaseCalc::init() {
   }
   selections_.resize(static_cast<size_t>(session_.GetNumFiles(TVellFile::kCase)));
   if (session_.GetParameter(case_listing_parameters::kPersonShading) != 0) {
-    personIdFieldCount_ = static_cast<int16_t>(session_.GetSpecialStringNames(kPersonIdVars).size());
+    personIdFieldCount_ = static_cast<int16_t>(session_.GetSpecialStringNames(special_strings::kPersonIdVars).size());
   }
 }
 
@@ -172,7 +170,7 @@ int32_t TCaseCalc::Setup() {
 int32_t TCaseCalc::CreateFieldArray() try {
   TCaseListTable& table = *table_;
   QmString countVar;
-  session_.GetSpecialVariable(kCountVar, countVar);
+  session_.GetSpecialVariable(special_strings::kCountVar, countVar);
   const bool expectedRates =
       static_cast<int32_t>(session_.GetParameter(session_parameters::kPrimaryDataType)) == kExpectedRate;
   int16_t q = 0;
@@ -225,7 +223,7 @@ int32_t TCaseCalc::CreateFieldArray() try {
   currentValues_.assign(vars_.size(), 0);
   if (session_.GetParameter(case_listing_parameters::kPersonShading) != 0) {
     // Decision: a person-ID field the record source cannot register is a missing variable.
-    for (const std::string& name : session_.GetSpecialStringNames(kPersonIdVars)) {
+    for (const std::string& name : session_.GetSpecialStringNames(special_strings::kPersonIdVars)) {
       if (recordSource_->RegisterField(name.c_str(), &fieldSlots_[static_cast<size_t>(q++)], true) < 0) {
         return kVariableNotFound;
       }
@@ -292,7 +290,7 @@ int32_t TCaseCalc::CreateMtxTable() try {
     }
   }
   std::string notes;
-  for (const char* p = session_.GetSpecialString(kFootnote); *p != '\0'; ++p) {
+  for (const char* p = session_.GetSpecialString(special_strings::kFootnote); *p != '\0'; ++p) {
     if (*p == '\t') {
       continue;
     }

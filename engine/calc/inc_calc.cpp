@@ -10,6 +10,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 
@@ -157,7 +158,7 @@ void TIncCalc::CalcNumJobSteps(bool hasMergedVariable, bool hasMergedPopulationV
   }
   steps += GetNumCountFiles(kCountCases) * (perCaseFile + 1 + (hasMergedVariable ? 1 : 0));
   if (statistic != 0) {
-    const bool geographic = *session_.GetSpecialString(kGeographicVar) != '\0';
+    const bool geographic = *session_.GetSpecialString(special_strings::kGeographicVar) != '\0';
     int32_t perPopulationFile = geographic || has(TSubset::kPrimary) ? 1 : 0;
     perPopulationFile += has(TSubset::kAge) ? 1 : 0;
     perPopulationFile += has(TSubset::kStdSecondary) ? 1 : 0;
@@ -276,8 +277,8 @@ void TIncCalc::FillMatrix() try {
     if (IsRunning()) {
       results.SetFootnoteWidths();
       matrix.SetTitle(IncCalcTitle(session_).c_str());
-      const std::string footnote =
-          std::string(session_.GetSpecialString(kFootnote)) + IncCalcFootnote(*layout_, results, hasOtherGroup_);
+      const std::string footnote = std::string(session_.GetSpecialString(special_strings::kFootnote)) +
+                                   IncCalcFootnote(*layout_, results, hasOtherGroup_);
       matrix.SetInformation(footnote.c_str());
     }
   } catch (...) {

@@ -1,4 +1,4 @@
-// The special strings, primary data types and column kinds of the rate and frequency calculation; its session
+// The primary data types and column kinds of the rate and frequency calculation; its session
 // parameters are named in engine/session/rate_parameters.h.
 #pragma once
 
@@ -12,12 +12,6 @@ inline constexpr const char* kClassName = "TIncCalc";
 inline constexpr int32_t kPopulationData = 1;
 inline constexpr int32_t kExpectedRateData = 3;
 inline constexpr int32_t kAccountingData = 4;
-
-// Special strings.
-inline constexpr int32_t kGeographicVar = 2;
-inline constexpr int32_t kAgeVar = 1;
-inline constexpr int32_t kCountVar = 3;
-inline constexpr int32_t kFootnote = 36;
 
 // Statistic kinds of the columns (the column label's flag word is the kind + 0x30).
 inline constexpr uint32_t kRateKind = 64;

@@ -13,6 +13,7 @@
 #include "engine/calc/inc_calc_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 #include "library/drivers/cbf_file.h"
@@ -81,7 +82,7 @@ int32_t TIncCalc::SetFieldNumbers(CountType type) try {
   }
   if (type == kCountPopulations || IntParameter(session_parameters::kUseSummaryFiles) != 0) {
     QmString countVar;
-    session_.GetSpecialVariable(kCountVar, countVar);
+    session_.GetSpecialVariable(special_strings::kCountVar, countVar);
     if (recordSource_->RegisterField(countVar.GetCString(), &fieldSlots_[static_cast<size_t>(n)], true) < 0) {
       return kVariableNotFound;
     }

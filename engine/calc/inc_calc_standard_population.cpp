@@ -6,6 +6,7 @@
 #include "engine/calc/inc_calc.h"
 #include "engine/calc/inc_calc_parameters.h"
 #include "engine/session/rate_parameters.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/core/qm_string.h"
@@ -47,7 +48,8 @@ int32_t TIncCalc::SetupStdMils() try {
   int32_t count = 0;
   FldVal_Struct ageSlot{'\0', 'I', &age};
   FldVal_Struct countSlot{'\0', 'I', &count};
-  for (const auto& [index, slot] : {std::pair{kAgeVar, &ageSlot}, std::pair{kCountVar, &countSlot}}) {
+  for (const auto& [index, slot] :
+       {std::pair{special_strings::kAgeVar, &ageSlot}, std::pair{special_strings::kCountVar, &countSlot}}) {
     QmString name;
     session_.GetSpecialVariable(index, name);
     if (source.RegisterField(name.GetCString(), slot, true) < 0) {
@@ -114,7 +116,7 @@ QM_TRAIL("CreateStdMilDenoms()", kClassName)
 // Std Age statement) keeps; the "[OTHER]" group's are the records no valid group kept.
 void TIncCalc::CreateMergedStdMilDenoms(const TCalcVar& userAge, QmFile& file) {
   QmString countName;
-  session_.GetSpecialVariable(kCountVar, countName);
+  session_.GetSpecialVariable(special_strings::kCountVar, countName);
   const auto countField = static_cast<uint16_t>(file.GetFieldNumber(countName.GetCString()));
   const bool numeric = file.FieldGetInfo(countField).GetType() == 'N';
   std::unique_ptr<QmFileRecord> record = file.GetNewRecord();

@@ -14,6 +14,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/values/value_conversion.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
@@ -26,10 +27,7 @@ constexpr const char* kClass = "RunPreparation";
 // The case-listing statistic and the Person selection type.
 constexpr int32_t kCaseListing = 8;
 constexpr int32_t kPersonSelection = 1;
-// Special strings.
-constexpr int32_t kPersonIdString = 25;
-constexpr int32_t kMpSirVariableString = 37;
-constexpr int32_t kMpSirCopyString = 47;
+// The MP-SIR event variable's copy is named by its name's first characters and "_".
 constexpr size_t kCopyNameLength = 40;
 // The values taken from one item of a grouping's value text.
 constexpr int64_t kMaxItemValues = 2001;
@@ -116,7 +114,7 @@ bool CanShadePersons(const TSession& session) try {
   if (session.GetVariableAt(TSessionVar::kRow, 0) == nullptr) {
     return true;
   }
-  const std::string personIds = session.GetSpecialString(kPersonIdString);
+  const std::string personIds = session.GetSpecialString(special_strings::kPersonIdVars);
   if (personIds.empty()) {
     return false;
   }
@@ -138,9 +136,9 @@ int32_t PrepareMPSIRVariable(TSession& session, const char* name, const TSession
   }
   TSessionVar copy(*found);
   std::string copyName = copy.GetName();
-  session.SetSpecialString(kMpSirVariableString, copyName.c_str());
+  session.SetSpecialString(special_strings::kMpSirEventVar, copyName.c_str());
   copyName = copyName.substr(0, kCopyNameLength) + "_";
-  session.SetSpecialString(kMpSirCopyString, copyName.c_str());
+  session.SetSpecialString(special_strings::kMpSirEventBaseVar, copyName.c_str());
   TSessionVar kept(copy);
   kept.SetName(copyName.c_str());
   kept.SetType(TSessionVar::kNotSpecified);
@@ -168,7 +166,7 @@ void PrepareSessionForRun(TSession& session) try {
     return;
   }
   if (session.GetSessionType() != TSession::kRate || session.GetParameter(rate_parameters::kMpSirReferentRates) == 0 ||
-      *session.GetSpecialString(kMpSirVariableString) != '\0') {
+      *session.GetSpecialString(special_strings::kMpSirEventVar) != '\0') {
     return;
   }
   for (const auto& variable : session.GetVariables()) {

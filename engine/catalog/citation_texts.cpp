@@ -4,13 +4,7 @@
 #include "engine/prefs/program_texts.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
-
-namespace {
-
-// The special string of the citation template.
-constexpr int32_t kCitationString = 49;
-
-}  // namespace
+#include "engine/session/special_strings.h"
 
 QmString& DatabaseCitation(const char* citationTemplate, int32_t databaseID, const char* name, QmString& text) {
   using namespace program_texts;
@@ -38,7 +32,7 @@ QmString& DatabaseCitation(const char* citationTemplate, int32_t databaseID, con
 }
 
 QmString& BuildDatabaseCitation(const TSession& session, QmString& text) {
-  return DatabaseCitation(session.GetSpecialString(kCitationString),
+  return DatabaseCitation(session.GetSpecialString(special_strings::kCitation),
                           session.IntParameter(session_parameters::kDatabaseId), session.GetDatabase(), text);
 }
 

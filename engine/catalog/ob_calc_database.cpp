@@ -11,6 +11,7 @@
 #include "engine/catalog/encoded_header.h"
 #include "engine/catalog/ob_batch_walk.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "library/drivers/cbf_batch_reader.h"
 #include "library/drivers/cbf_file.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr const char* kClassName = "TObCalcDatabase";
-constexpr int32_t kLinkVarsString = 42;
 constexpr int32_t kReadOnly = 1;
 
 // Whether the test holds for any of 0 to count - 1; runs of a fixed length compile to vector compares.
@@ -244,7 +244,7 @@ QM_TRAIL("RegisterField()", kClassName)
 // Empty tokens ("A~~B", "A~B~") are dropped before anything is placed, so that every link variable has its own pair
 // of link-value entries.
 void TObCalcDatabase::RegisterLinkVariables() {
-  const std::vector<std::string> names = session_->GetSpecialStringNames(kLinkVarsString);
+  const std::vector<std::string> names = session_->GetSpecialStringNames(special_strings::kLinkVars);
   if (names.empty()) {
     QmException::Throw("The related file cannot be joined: the session names no link variables", kClassName);
   }

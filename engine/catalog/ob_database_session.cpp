@@ -22,32 +22,13 @@
 #include "engine/session/session.h"
 #include "engine/session/session_footnote.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "library/drivers/cbf_field.h"
 
 namespace {
 
 constexpr const char* kClass = "TObDatabase";
-
-// Special strings (names as the session keeps them).
-constexpr int32_t kYearVar = 0;
-constexpr int32_t kAgeVar = 1;
-constexpr int32_t kOtherRateVar1 = 4;
-constexpr int32_t kBehaviorVar = 15;
-constexpr int32_t kOtherRateVar2 = 18;
-constexpr int32_t kIndividualAgeVar = 19;
-constexpr int32_t kRateVar = 24;
-constexpr int32_t kOtherRateVar3 = 28;
-constexpr int32_t kOtherRateVar10 = 35;
-constexpr int32_t kLinkVars = 42;
-constexpr int32_t kCitation = 49;
-constexpr int32_t kEventMonthVar = 53;
-constexpr int32_t kEventYearVar = 54;
-constexpr int32_t kPrevalenceExpAgeVar = 55;
-constexpr int32_t kPrevalenceExpYearVar = 56;
-constexpr int32_t kAgeSelectionVar = 59;
-constexpr int32_t kSexSelectionVar = 60;
-constexpr int32_t kPublicSelectionVar = 61;
 
 // The survival statistics that read expected rates.
 constexpr int32_t kRelativeSurvival = 5;
@@ -59,37 +40,68 @@ struct SpecialKey {
   bool required;
 };
 
-constexpr SpecialKey kRateKeys[] = {{0, "Yearvar", false},         {1, "Agevar", false},
-                                    {2, "Geogvar", false},         {3, "Countvar", false},
-                                    {25, "PersonIDVars", false},   {26, "NumberRecordsVar", false},
-                                    {27, "RecordOrderVar", false}, {48, "AgeVarValues", false}};
-constexpr SpecialKey kSurvivalKeys[] = {{13, "MicroConfvar", false},       {14, "ActFollowvar", false},
-                                        {16, "Seqnumvar", false},          {17, "RptSrcvar", false},
-                                        {19, "IndivAgevar", true},         {20, "IndivAgeCalcMonthvar", true},
-                                        {21, "IndivAgeCalcYearvar", true}, {25, "PersonIDVars", false},
-                                        {26, "NumberRecordsVar", false},   {27, "RecordOrderVar", false}};
-constexpr SpecialKey kCaseListingKeys[] = {{2, "Geogvar", false},
-                                           {3, "Countvar", false},
-                                           {25, "PersonIDVars", false},
-                                           {26, "NumberRecordsVar", false},
-                                           {27, "RecordOrderVar", false}};
-constexpr SpecialKey kFrequencyKeys[] = {{0, "Yearvar", false},           {2, "Geogvar", false},
-                                         {3, "Countvar", false},          {25, "PersonIDVars", false},
-                                         {26, "NumberRecordsVar", false}, {27, "RecordOrderVar", false}};
-constexpr SpecialKey kMpSirKeys[] = {{19, "IndivAgeVar", true},      {12, "EndDateVitStat1", true},
-                                     {8, "BeginDateYearvar1", true}, {7, "BeginDateMonthvar1", true},
-                                     {10, "EndDateMonthvar1", true}, {11, "EndDateYearvar1", true},
-                                     {5, "BirthDateMonthvar", true}, {43, "BirthDateYearvar", true}};
-constexpr SpecialKey kMpSirTailKeys[] = {
-    {25, "PersonIDVars", true}, {26, "NumberRecordsVar", false}, {27, "RecordOrderVar", true}, {16, "SeqNumVar", true},
-    {17, "RptSrcvar", false},   {41, "FirstMaligVar", false},    {51, "MPSIRYearFUP", true}};
-constexpr SpecialKey kPrevalenceKeys[] = {
-    {0, "Yearvar", false},          {2, "Geogvar", false},           {3, "Countvar", false},
-    {17, "RptSrcvar", false},       {16, "Seqnumvar", false},        {41, "FirstMaligVar", false},
-    {12, "EndDateVitStat1", true},  {10, "EndDateMonthvar1", true},  {11, "EndDateYearvar1", true},
-    {25, "PersonIDVars", true},     {26, "NumberRecordsVar", false}, {27, "RecordOrderVar", true},
-    {8, "BeginDateYearvar1", true}, {7, "BeginDateMonthvar1", true}, {19, "IndivAgeVar", true},
-    {48, "AgeVarValues", false},    {5, "BirthDateMonthvar", true},  {43, "BirthDateYearvar", true}};
+constexpr SpecialKey kRateKeys[] = {{special_strings::kYearVar, "Yearvar", false},
+                                    {special_strings::kAgeVar, "Agevar", false},
+                                    {special_strings::kGeographicVar, "Geogvar", false},
+                                    {special_strings::kCountVar, "Countvar", false},
+                                    {special_strings::kPersonIdVars, "PersonIDVars", false},
+                                    {special_strings::kRecordNumberVar, "NumberRecordsVar", false},
+                                    {special_strings::kRecordOrderVar, "RecordOrderVar", false},
+                                    {special_strings::kAgeVarValues, "AgeVarValues", false}};
+constexpr SpecialKey kSurvivalKeys[] = {{special_strings::kMicroscopicConfirmationVar, "MicroConfvar", false},
+                                        {special_strings::kActiveFollowUpVar, "ActFollowvar", false},
+                                        {special_strings::kRecordSequenceVar, "Seqnumvar", false},
+                                        {special_strings::kReportSourceVar, "RptSrcvar", false},
+                                        {special_strings::kAgeInYearsVar, "IndivAgevar", true},
+                                        {special_strings::kAgeCalcMonthVar, "IndivAgeCalcMonthvar", true},
+                                        {special_strings::kAgeCalcYearVar, "IndivAgeCalcYearvar", true},
+                                        {special_strings::kPersonIdVars, "PersonIDVars", false},
+                                        {special_strings::kRecordNumberVar, "NumberRecordsVar", false},
+                                        {special_strings::kRecordOrderVar, "RecordOrderVar", false}};
+constexpr SpecialKey kCaseListingKeys[] = {{special_strings::kGeographicVar, "Geogvar", false},
+                                           {special_strings::kCountVar, "Countvar", false},
+                                           {special_strings::kPersonIdVars, "PersonIDVars", false},
+                                           {special_strings::kRecordNumberVar, "NumberRecordsVar", false},
+                                           {special_strings::kRecordOrderVar, "RecordOrderVar", false}};
+constexpr SpecialKey kFrequencyKeys[] = {{special_strings::kYearVar, "Yearvar", false},
+                                         {special_strings::kGeographicVar, "Geogvar", false},
+                                         {special_strings::kCountVar, "Countvar", false},
+                                         {special_strings::kPersonIdVars, "PersonIDVars", false},
+                                         {special_strings::kRecordNumberVar, "NumberRecordsVar", false},
+                                         {special_strings::kRecordOrderVar, "RecordOrderVar", false}};
+constexpr SpecialKey kMpSirKeys[] = {{special_strings::kAgeInYearsVar, "IndivAgeVar", true},
+                                     {special_strings::kVitalStatusVar, "EndDateVitStat1", true},
+                                     {special_strings::kBeginYearVar, "BeginDateYearvar1", true},
+                                     {special_strings::kBeginMonthVar, "BeginDateMonthvar1", true},
+                                     {special_strings::kEndMonthVar, "EndDateMonthvar1", true},
+                                     {special_strings::kEndYearVar, "EndDateYearvar1", true},
+                                     {special_strings::kBirthMonthVar, "BirthDateMonthvar", true},
+                                     {special_strings::kBirthYear, "BirthDateYearvar", true}};
+constexpr SpecialKey kMpSirTailKeys[] = {{special_strings::kPersonIdVars, "PersonIDVars", true},
+                                         {special_strings::kRecordNumberVar, "NumberRecordsVar", false},
+                                         {special_strings::kRecordOrderVar, "RecordOrderVar", true},
+                                         {special_strings::kRecordSequenceVar, "SeqNumVar", true},
+                                         {special_strings::kReportSourceVar, "RptSrcvar", false},
+                                         {special_strings::kFirstMalignantVar, "FirstMaligVar", false},
+                                         {special_strings::kMpSirFollowUpYearVar, "MPSIRYearFUP", true}};
+constexpr SpecialKey kPrevalenceKeys[] = {{special_strings::kYearVar, "Yearvar", false},
+                                          {special_strings::kGeographicVar, "Geogvar", false},
+                                          {special_strings::kCountVar, "Countvar", false},
+                                          {special_strings::kReportSourceVar, "RptSrcvar", false},
+                                          {special_strings::kRecordSequenceVar, "Seqnumvar", false},
+                                          {special_strings::kFirstMalignantVar, "FirstMaligVar", false},
+                                          {special_strings::kVitalStatusVar, "EndDateVitStat1", true},
+                                          {special_strings::kEndMonthVar, "EndDateMonthvar1", true},
+                                          {special_strings::kEndYearVar, "EndDateYearvar1", true},
+                                          {special_strings::kPersonIdVars, "PersonIDVars", true},
+                                          {special_strings::kRecordNumberVar, "NumberRecordsVar", false},
+                                          {special_strings::kRecordOrderVar, "RecordOrderVar", true},
+                                          {special_strings::kBeginYearVar, "BeginDateYearvar1", true},
+                                          {special_strings::kBeginMonthVar, "BeginDateMonthvar1", true},
+                                          {special_strings::kAgeInYearsVar, "IndivAgeVar", true},
+                                          {special_strings::kAgeVarValues, "AgeVarValues", false},
+                                          {special_strings::kBirthMonthVar, "BirthDateMonthvar", true},
+                                          {special_strings::kBirthYear, "BirthDateYearvar", true}};
 
 }  // namespace
 
@@ -152,7 +164,7 @@ void TObDatabase::SetDataFiles(TSession& session, int32_t fileType) try {
   }
   session.SetParameter(session_parameters::kPrimaryDataType,
                        PrimaryDataTypeCode(GetSectionValue("PrimaryDataType"), false));
-  session.SetSpecialString(session_footnote::kIndex,
+  session.SetSpecialString(special_strings::kFootnote,
                            session_footnote::FromDatabaseText(GetSectionValue("FootNote").GetCString()).c_str());
 }
 QM_TRAIL("SetDataFiles()", kClass)
@@ -161,7 +173,7 @@ void TObDatabase::SetRelatedFiles(TSession& session, const char* folder) try {
   if (linkedId_ == 0) {
     return;
   }
-  session.SetSpecialString(kLinkVars, linkFields_);
+  session.SetSpecialString(special_strings::kLinkVars, linkFields_);
   QmIniSection* linked = catalogue_.GetSectionByID(linkedId_, kDatabaseList);
   if (linked == nullptr) {
     return;
@@ -187,11 +199,11 @@ void TObDatabase::SetSessionVariables(TSession& session) try {
       set(entry);
     }
   };
-  set({kCitation, "Citation", false});
-  set({kBehaviorVar, "Behavar", false});
-  set({kAgeSelectionVar, "AgeSelectVar", false});
-  set({kSexSelectionVar, "SexSelectVar", false});
-  set({kPublicSelectionVar, "PublicSelectVar", false});
+  set({special_strings::kCitation, "Citation", false});
+  set({special_strings::kTumorBehaviorVar, "Behavar", false});
+  set({special_strings::kAgeSelectionVar, "AgeSelectVar", false});
+  set({special_strings::kSexSelectionVar, "SexSelectVar", false});
+  set({special_strings::kPublicCasesSelectionVar, "PublicSelectVar", false});
   switch (session.GetSessionType()) {
     case TSession::kRate:
       setAll(kRateKeys);
@@ -208,21 +220,21 @@ void TObDatabase::SetSessionVariables(TSession& session) try {
     case TSession::kMpSir:
       setAll(kMpSirKeys);
       if (!GetSectionValue("EventDateName1").IsEmpty()) {
-        set({kEventMonthVar, "EventDateMonthVar1", false});
-        set({kEventYearVar, "EventDateYearVar1", true});
+        set({special_strings::kMpSirEventMonthVar, "EventDateMonthVar1", false});
+        set({special_strings::kMpSirEventYearVar, "EventDateYearVar1", true});
         if (GetSectionValue("EventDateYearVar1") != GetSectionValue("BeginDateYearvar1")) {
           session.SetParameter(mpsir_parameters::kEventOnIndexRecord, 1);
         }
       } else {
-        set({kEventMonthVar, "BeginDateMonthvar1", false});
-        set({kEventYearVar, "BeginDateYearvar1", true});
+        set({special_strings::kMpSirEventMonthVar, "BeginDateMonthvar1", false});
+        set({special_strings::kMpSirEventYearVar, "BeginDateYearvar1", true});
       }
       setAll(kMpSirTailKeys);
       break;
     case TSession::kPrevalence:
       session.SetParameter(prevalence_parameters::kMidYearPopulations,
                            section_.GetBool("MidYearPopulations", false) ? 1 : 0);
-      session.SetSpecialString(kAgeVar, ageOverride_);
+      session.SetSpecialString(special_strings::kAgeVar, ageOverride_);
       setAll(kPrevalenceKeys);
       break;
     default:
@@ -274,25 +286,25 @@ void TObDatabase::SetExpectedRateFiles(TSession& session) try {
   }
   session.AddFile(TVellFile::kRate, QmString(prefix) << rateFile);
   session.AddFile(TVellFile::kRateHeader, QmString(prefix) << header);
-  session.SetSpecialString(kRateVar, table->GetString("Ratevar", ""));
+  session.SetSpecialString(special_strings::kRateVar, table->GetString("Ratevar", ""));
   const bool survival = session.GetSessionType() == TSession::kSurvival;
-  session.SetSpecialString(survival ? kAgeVar : kPrevalenceExpAgeVar, table->GetString("AgeVar", ""));
-  session.SetSpecialString(survival ? kYearVar : kPrevalenceExpYearVar, table->GetString("Yearvar", ""));
+  session.SetSpecialString(survival ? special_strings::kAgeVar : special_strings::kPrevalenceExpAgeVar,
+                           table->GetString("AgeVar", ""));
+  session.SetSpecialString(survival ? special_strings::kYearVar : special_strings::kPrevalenceExpYearVar,
+                           table->GetString("Yearvar", ""));
   const QmString race(table->GetString("Racevar", ""));
   if (!race.IsEmpty()) {
-    session.SetSpecialString(kOtherRateVar1, table->GetString("Sexvar", ""));
-    session.SetSpecialString(kOtherRateVar2, race);
+    session.SetSpecialString(special_strings::kOtherRateVar1, table->GetString("Sexvar", ""));
+    session.SetSpecialString(special_strings::kOtherRateVar2, race);
     return;
   }
   // OtherVar1 to OtherVar10 fill the ten Other Rate Var strings; further keys are not read.
-  constexpr int32_t kOtherStrings[] = {kOtherRateVar1, kOtherRateVar2, 28, 29, 30, 31, 32, 33, 34, kOtherRateVar10};
-  static_assert(kOtherStrings[2] == kOtherRateVar3);
   for (int32_t n = 1; n <= 10; ++n) {
     const QmString other(table->GetString(QmString("OtherVar") << n, ""));
     if (other.IsEmpty()) {
       break;
     }
-    session.SetSpecialString(kOtherStrings[n - 1], other);
+    session.SetSpecialString(special_strings::kOtherRateVars[n - 1], other);
   }
 }
 QM_TRAIL("SetExpectedRateFiles()", kClass)
@@ -346,8 +358,7 @@ std::optional<QmString> TObDatabase::AddStandardSubsets(TSession& session) {
     if (!survival.IsEmpty()) {
       cohort << "(" << survival << ")";
     }
-    constexpr int32_t kExclusions[] = {kOtherRateVar1, kOtherRateVar2, 28, 29, 30, 31, 32, 33, 34, kOtherRateVar10};
-    for (int32_t index : kExclusions) {
+    for (int32_t index : special_strings::kOtherRateVars) {
       if (session.GetSpecialString(index)[0] != '\0') {
         QmString clause;
         cohort << "\r\nand " << session.GetSpecialSubset(index, clause, 2);
@@ -357,7 +368,8 @@ std::optional<QmString> TObDatabase::AddStandardSubsets(TSession& session) {
       int32_t specialString;
       int32_t codes;
     };
-    for (const TopCodes& variable : {TopCodes{kIndividualAgeVar, 3}, TopCodes{kYearVar, 2}}) {
+    for (const TopCodes& variable :
+         {TopCodes{special_strings::kAgeInYearsVar, 3}, TopCodes{special_strings::kYearVar, 2}}) {
       const QmString name = FirstTildeToken(session.GetSpecialString(variable.specialString));
       const auto* field = dynamic_cast<const CBFField*>(GetFieldByName(name, false, false));
       const std::shared_ptr<QmFormat> format = GetFormat(name);

@@ -11,6 +11,7 @@
 #include "engine/catalog/variable_flags.h"
 #include "engine/catalog/variable_text.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_ascii_case.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_field.h"
@@ -22,8 +23,6 @@ namespace {
 
 constexpr const char* kClass = "TObRatebase";
 constexpr int32_t kIniOpenMode = 769;
-constexpr int32_t kEventVarString = 37;
-constexpr int32_t kEventBaseVarString = 47;
 constexpr const char* kEventSection = "MPSIR Event";
 constexpr const char* kFieldLinks = "Field Links";
 constexpr const char* kDescriptions = "Variable Descriptions";
@@ -76,10 +75,11 @@ void TObRatebase::OpenDictionary(TRatebaseHost& database, const char* dictionary
   const bool existed = QmIOInterface::Exists(dictionaryFile);
   dictionary_ = std::make_unique<QmFormatDict>(dictionaryFile, true, 'I');
   document_ = std::make_unique<QmIniFile>(dictionaryFile, true, false, kIniOpenMode);
-  baseGroupingCount_ = static_cast<int16_t>(NamedVariable(*session_, kEventBaseVarString).GetNumFormats());
+  baseGroupingCount_ =
+      static_cast<int16_t>(NamedVariable(*session_, special_strings::kMpSirEventBaseVar).GetNumFormats());
   valueLineCount_ = 0;
-  const TSessionVar& eventVar = NamedVariable(*session_, kEventVarString);
-  eventVarName_ = FirstTildeToken(session_->GetSpecialString(kEventVarString));
+  const TSessionVar& eventVar = NamedVariable(*session_, special_strings::kMpSirEventVar);
+  eventVarName_ = FirstTildeToken(session_->GetSpecialString(special_strings::kMpSirEventVar));
   eventBaseName_ = eventVar.GetBaseName();
 
   QmFormat eventFormat;

@@ -6,13 +6,13 @@
 #include "engine/catalog/database_ini.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_ini_file.h"
 
 namespace {
 
 constexpr const char* kClassName = "RegisterReferentRateTable";
-constexpr int32_t kEventVarCopy = 47;
 
 std::string RelativePath(int32_t id) {
   const std::string text = std::to_string(id);
@@ -38,7 +38,7 @@ int32_t RegisterReferentRateTable(const std::string& folder, const char* name, i
   section.AddLine("ID", text.c_str());
   section.AddLine("UserFormat", ("RefRate." + text + ".fmt").c_str());
   section.AddLine("Sum1_1", RelativePath(id).c_str());
-  section.AddLine("EventVar", session.GetSpecialString(kEventVarCopy));
+  section.AddLine("EventVar", session.GetSpecialString(special_strings::kMpSirEventBaseVar));
   std::vector<std::string> bases;
   for (const auto& variable : session.GetVariables()) {
     if (variable->GetDimension() == TSessionVar::kNotApplicable)

@@ -9,6 +9,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/values/value_conversion.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_string.h"
@@ -17,10 +18,6 @@ namespace {
 
 // A printed line of a definition holds this many characters.
 constexpr size_t kLineLength = 140;
-// Special strings: the rate session's variable without a definition, and the referent-rate session's event
-// variable.
-constexpr int32_t kRateSpecialVariable = 47;
-constexpr int32_t kEventVariable = 37;
 // Sessions of this record version or older write user variables the old way.
 constexpr int16_t kLastOldVersion = 114;
 constexpr const char* kEventSuffix = " (Event Variable)";
@@ -127,7 +124,7 @@ bool TDefinedVariables::IsDefined(const TSessionVar& variable) {
              name != "Summary Interval";
     case TSession::kRate: {
       QmString excluded;
-      session_.GetSpecialVariable(kRateSpecialVariable, excluded);
+      session_.GetSpecialVariable(special_strings::kMpSirEventBaseVar, excluded);
       return origin != TSessionVar::kCalculated && excluded != name.c_str();
     }
     case TSession::kMpSir:
@@ -166,7 +163,7 @@ bool TDefinedVariables::IsRedefinedEventVariable(const TSessionVar& variable) co
     return false;
   }
   QmString eventName;
-  rates->GetSpecialVariable(kEventVariable, eventName);
+  rates->GetSpecialVariable(special_strings::kMpSirEventVar, eventName);
   if (eventName.IsEmpty()) {
     return false;
   }

@@ -9,6 +9,7 @@
 #include "engine/export/export_frame.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
 #include "library/files/qm_file.h"
@@ -33,7 +34,7 @@ class CaseExport {
         useQuotes_(settings_.GetUseQuotes()),
         dropCountLeadingZero_(session.GetPrimaryDataType() == 3) {
     QmString count;
-    session.GetSpecialVariable(3, count);
+    session.GetSpecialVariable(special_strings::kCountVar, count);
     for (const int32_t field : fields) {
       if (field < 0 || static_cast<size_t>(field) >= variables.size() ||
           variables[static_cast<size_t>(field)].GetVariable() == nullptr) {

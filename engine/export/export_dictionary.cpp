@@ -14,6 +14,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
@@ -57,10 +58,10 @@ void OutputMpSirOptions(QmIniSection& section, const TSession& session) {
   section.SetString("TableType", table == 0 ? "SIR Tables" : table == 2 ? "Frequencies" : "Case Listing");
   section.SetString("AnalysisType", multiple ? "Multiple Outcome" : "Single Outcome");
   SetNumber(section, "LatencyExclusionPeriod", session.IntParameter(mpsir_parameters::kLatencyMonths));
-  section.SetString("StartMonth", FirstToken(session.GetSpecialString(7)).c_str());
-  section.SetString("StartYear", FirstToken(session.GetSpecialString(8)).c_str());
-  section.SetString("ExposureMonth", FirstToken(session.GetSpecialString(45)).c_str());
-  section.SetString("ExposureYear", FirstToken(session.GetSpecialString(46)).c_str());
+  section.SetString("StartMonth", FirstToken(session.GetSpecialString(special_strings::kBeginMonthVar)).c_str());
+  section.SetString("StartYear", FirstToken(session.GetSpecialString(special_strings::kBeginYearVar)).c_str());
+  section.SetString("ExposureMonth", FirstToken(session.GetSpecialString(special_strings::kExposureMonthVar)).c_str());
+  section.SetString("ExposureYear", FirstToken(session.GetSpecialString(special_strings::kExposureYearVar)).c_str());
   section.SetString("StudyStart", pair(33, 34).c_str());
   section.SetString("StudyEnd", pair(23, 24).c_str());
   if (!multiple) {
@@ -82,7 +83,7 @@ void OutputMpSirOptions(QmIniSection& section, const TSession& session) {
   } else {
     std::vector<std::string> parts;
     if (session.IntParameter(mpsir_parameters::kEventRecordsForFrequency) != 0) {
-      std::string events = session.GetSpecialString(50);
+      std::string events = session.GetSpecialString(special_strings::kMpSirFrequencyEventVar);
       std::erase(events, ' ');
       parts.push_back("Event Records (" + events + ")");
     }
@@ -109,7 +110,7 @@ void OutputCaseFormat(QmIniFile& dictionary, const TSession& session, const TCas
     if (source.GetNumFormats() > 0) {
       std::string label = source.GetFormat(0)->GetLabel();
       QmString count;
-      if (variable.GetName() == std::string(session.GetSpecialVariable(3, count)) &&
+      if (variable.GetName() == std::string(session.GetSpecialVariable(special_strings::kCountVar, count)) &&
           session.GetPrimaryDataType() == 3) {
         if (const size_t star = label.find("* "); star != std::string::npos) {
           label.replace(star, 2, "* 0.");
@@ -183,11 +184,13 @@ void OutputSurvivalOptions(QmIniSection& section, const TSession& session) {
   const std::string method =
       std::string(session.IntParameter(survival_parameters::kKaplanMeier) != 0 ? "KaplanMeier" : "Actuarial");
   section.SetString("SurvivalMethod", (method + (period ? "/Period" : "")).c_str());
-  section.SetString("SurvivalBeginMonth", FirstToken(session.GetSpecialString(7)).c_str());
-  section.SetString("SurvivalBeginYear", FirstToken(session.GetSpecialString(8)).c_str());
-  section.SetString("SurvivalEndMonth", FirstToken(session.GetSpecialString(10)).c_str());
-  section.SetString("SurvivalEndYear", FirstToken(session.GetSpecialString(11)).c_str());
-  section.SetString("SurvivalVitalStatus", FirstToken(session.GetSpecialString(12)).c_str());
+  section.SetString("SurvivalBeginMonth",
+                    FirstToken(session.GetSpecialString(special_strings::kBeginMonthVar)).c_str());
+  section.SetString("SurvivalBeginYear", FirstToken(session.GetSpecialString(special_strings::kBeginYearVar)).c_str());
+  section.SetString("SurvivalEndMonth", FirstToken(session.GetSpecialString(special_strings::kEndMonthVar)).c_str());
+  section.SetString("SurvivalEndYear", FirstToken(session.GetSpecialString(special_strings::kEndYearVar)).c_str());
+  section.SetString("SurvivalVitalStatus",
+                    FirstToken(session.GetSpecialString(special_strings::kVitalStatusVar)).c_str());
   section.SetString("StudyCutoffDate", pair(22, 23).c_str());
   section.SetString("LostToFollowupDate", pair(24, 25).c_str());
   if (period) {

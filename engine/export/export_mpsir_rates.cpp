@@ -12,6 +12,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_progress.h"
 #include "library/io/qm_file_name.h"
@@ -20,9 +21,6 @@ namespace {
 
 constexpr const char* kClassName = "ExportMPSIRRates";
 constexpr const char* kNotCompatible = "Rate Session not MP-SIR compatible.";
-
-// Special string naming the event variable.
-constexpr int32_t kEventVariableString = 37;
 
 // The statistic columns of every group, in their order: rate, count, population.
 constexpr uint32_t kGroupMasks[] = {0x40, 0x200, 0x400};
@@ -65,7 +63,7 @@ std::string Title(const TSession& session) {
 // The table's own copy of the session, its event variable typed MPSIR Event Base.
 TSession ReferentSession(const TSession& session, std::string& eventName) {
   QmString name;
-  session.GetSpecialVariable(kEventVariableString, name);
+  session.GetSpecialVariable(special_strings::kMpSirEventVar, name);
   eventName = name.GetCString();
   TSession copy(session);
   TSessionVar* event = copy.GetVariable(eventName.c_str());

@@ -5,6 +5,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 
 namespace {
@@ -126,7 +127,7 @@ std::vector<TStatName> GetRateStatNames(const TSession& session) try {
   add(0x100, "Upper Confidence Interval");
   // The count named by special string 3; without a name there it is "Count", so that the header and the
   // dictionary keep a field for it.
-  const std::string count = session.GetSpecialString(3);
+  const std::string count = session.GetSpecialString(special_strings::kCountVar);
   if (session.IntParameter(session_parameters::kUseSummaryFiles) != 0 && !count.empty() && count.front() != '~') {
     names.push_back({0x200, count, count.substr(0, count.find('~'))});
   } else {

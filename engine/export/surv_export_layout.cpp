@@ -8,6 +8,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
@@ -19,10 +20,6 @@ namespace surv_export {
 namespace {
 
 constexpr const char* kClassName = "SurvExport";
-
-// Special strings naming the life and the summary interval variables.
-constexpr int32_t kLifeIntervalVar = 57;
-constexpr int32_t kSummaryIntervalVar = 58;
 
 // Standard errors and confidence limits of a statistic, and the two masks that say a page has them.
 constexpr uint32_t kErrorsOf = 0x200000;
@@ -179,8 +176,8 @@ TSurvExportLayout::TSurvExportLayout(VellMatrix3& matrix, const TSession& sessio
     }
   }
   if (!IsCumulative()) {
-    lifeInterval_ = IntervalFormat(session, kLifeIntervalVar);
-    summaryInterval_ = IntervalFormat(session, kSummaryIntervalVar);
+    lifeInterval_ = IntervalFormat(session, special_strings::kSurvivalInterval);
+    summaryInterval_ = IntervalFormat(session, special_strings::kSurvivalSummaryInterval);
     if (summaryInterval_ != nullptr && intervalDimension_ == 0) {
       rows_.Borrow(*summaryInterval_);
     }

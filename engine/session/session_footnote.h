@@ -3,15 +3,11 @@
 // since an ini value cannot hold a line break.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace session_footnote {
-
-// The special string that holds the session's footnote.
-inline constexpr int32_t kIndex = 36;
 
 // The session's footnote of a database's one-line text; empty for an empty text.
 std::string FromDatabaseText(std::string_view text);

@@ -11,6 +11,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_stream.h"
@@ -23,8 +24,6 @@ constexpr char kSignature[6] = "ZSess";
 constexpr int32_t kMaximumCount = std::numeric_limits<int16_t>::max();
 // Records before version 122 hold parameters 0 to 9 and 20 to 49.
 constexpr int32_t kOldParameterRanges[][2] = {{0, 10}, {20, 50}};
-// Special string 62, Period Survival Estimate Years.
-constexpr int32_t kPeriodEstimateYears = 62;
 constexpr int32_t kPackedPositionDigits = 3;
 constexpr int32_t kMaximumDescribedVariables = 1000;
 
@@ -109,9 +108,11 @@ bool TSession::PacksFromString62(int32_t stringCount, int32_t packedCount) const
   // Records of older sessions may hold a packed description in special string 62, after which the packed strings
   // run on with a count that leaves it out. That reading is kept wherever string 62 reads as a packed description;
   // text of the period-estimate kind there is text.
-  const std::string& string62 =
-      specialStrings_.size() > kPeriodEstimateYears ? specialStrings_[kPeriodEstimateYears] : std::string();
-  return packedCount > 0 && stringCount - packedCount > kPeriodEstimateYears && !string62.empty() &&
+  const std::string& string62 = specialStrings_.size() > special_strings::kPeriodSurvivalEstimateYears
+                                    ? specialStrings_[special_strings::kPeriodSurvivalEstimateYears]
+                                    : std::string();
+  return packedCount > 0 && stringCount - packedCount > special_strings::kPeriodSurvivalEstimateYears &&
+         !string62.empty() &&
          (GetSessionType() != kSurvival || GetParameter(survival_parameters::kPeriodSingleYear) > 0) &&
          PackedPosition(string62, GetNumVariables()) >= 0;
 }
@@ -257,7 +258,8 @@ void TSession::UnpackUserDescriptions() {
     RaiseDamaged("parameter 18 does not count the packed user descriptions");
   }
   const auto packedCount = static_cast<int32_t>(count);
-  const int32_t first = PacksFromString62(stringCount, packedCount) ? kPeriodEstimateYears : stringCount - packedCount;
+  const int32_t first = PacksFromString62(stringCount, packedCount) ? special_strings::kPeriodSurvivalEstimateYears
+                                                                    : stringCount - packedCount;
   for (int32_t i = stringCount - 1; i >= first; --i) {
     const std::string& packed = specialStrings_[static_cast<size_t>(i)];
     const int32_t position = PackedPosition(packed, GetNumVariables());

@@ -9,22 +9,13 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 #include "library/core/qm_string_tokenizer.h"
 
 namespace {
-
-// Special strings and parameters read here.
-constexpr int32_t kGeographicVar = 2;
-constexpr int32_t kTumorBehaviorVar = 15;
-constexpr int32_t kRecordSequenceVar = 16;
-constexpr int32_t kReportSourceVar = 17;
-constexpr int32_t kFirstMalignantVar = 41;
-constexpr int32_t kAgeSelectionVar = 59;
-constexpr int32_t kSexSelectionVar = 60;
-constexpr int32_t kPublicCasesSelectionVar = 61;
 
 // Standard-exclusion bits of parameter 16.
 constexpr int32_t kMalignantBit = 0x4;
@@ -162,16 +153,16 @@ const char* TSession::GetSelectionStatement(int32_t subsetType, QmString& out, b
       {
         std::string primary;
         if (IntParameter(prevalence_parameters::kMultiplePrimaryType) == 3) {
-          primary = subsetClause(kRecordSequenceVar);
+          primary = subsetClause(special_strings::kRecordSequenceVar);
         } else if (IntParameter(prevalence_parameters::kMultiplePrimaryType) == 0) {
-          primary = subsetClause(kFirstMalignantVar);
+          primary = subsetClause(special_strings::kFirstMalignantVar);
         }
         if (!primary.empty()) {
           statement = statement.empty() ? primary : "(" + primary + ")\r\nAnd " + statement;
         }
       }
       if (IntParameter(prevalence_parameters::kExcludeDeathCertificates) != 0) {
-        const std::string source = subsetClause(kReportSourceVar);
+        const std::string source = subsetClause(special_strings::kReportSourceVar);
         statement += statement.empty() ? source + "\r\n" : " And (" + source + ")\r\n";
       }
       clauses.malignant = (bits & kMalignantBit) != 0;
@@ -182,16 +173,16 @@ const char* TSession::GetSelectionStatement(int32_t subsetType, QmString& out, b
   }
   if (clauses.geographic) {
     QmString geographicVar;
-    GetSpecialVariable(kGeographicVar, geographicVar);
+    GetSpecialVariable(special_strings::kGeographicVar, geographicVar);
     if (!geographicVar.IsEmpty()) {
       AppendClause(statement, "{main." + std::string(geographicVar.GetCString()) +
                                   "} = " + std::to_string(GetGeographicIndicator()) + "\r\n");
     }
   }
-  const std::pair<bool, int32_t> exclusions[] = {{clauses.malignant, kTumorBehaviorVar},
-                                                 {clauses.age, kAgeSelectionVar},
-                                                 {clauses.sex, kSexSelectionVar},
-                                                 {clauses.limitedUse, kPublicCasesSelectionVar}};
+  const std::pair<bool, int32_t> exclusions[] = {{clauses.malignant, special_strings::kTumorBehaviorVar},
+                                                 {clauses.age, special_strings::kAgeSelectionVar},
+                                                 {clauses.sex, special_strings::kSexSelectionVar},
+                                                 {clauses.limitedUse, special_strings::kPublicCasesSelectionVar}};
   for (const auto& [chosen, index] : exclusions) {
     if (chosen) {
       AppendClause(statement, subsetClause(index) + "\r\n");

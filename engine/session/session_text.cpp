@@ -9,6 +9,7 @@
 #include "engine/session/session_footnote.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_text_keys.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/text_section.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
@@ -71,7 +72,7 @@ QmIniSection* NumberedSection(TTextDocument& document, const char* prefix, size_
 
 // The footnote is written in the database's one-line form; every other special string as it stands.
 std::string TextFormOfSpecialString(int32_t index, const std::string& text) {
-  if (index != session_footnote::kIndex) {
+  if (index != special_strings::kFootnote) {
     return text;
   }
   std::optional<std::string> line = session_footnote::ToDatabaseText(text);
@@ -307,7 +308,7 @@ void TSession::ReadSpecialStrings(QmIniSection& section) {
     const size_t tilde = key.find('~');
     const int32_t index = strings.WholeNumber(
         key, key, tilde != std::string::npos ? key.substr(tilde + 1) : std::string(), "a name, \"~\" and an index");
-    SetSpecialString(index, index == session_footnote::kIndex
+    SetSpecialString(index, index == special_strings::kFootnote
                                 ? session_footnote::FromDatabaseText(line.GetValue()).c_str()
                                 : line.GetValue());
   }

@@ -8,6 +8,7 @@
 #include "engine/calc/case_list_header.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/variable_format.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
@@ -19,11 +20,7 @@ namespace {
 
 constexpr const char* kClassName = "MPSIRRates";
 
-// Special strings and parameters read here.
-constexpr int32_t kYearVarString = 0;
-constexpr int32_t kAgeVarString = 1;
-constexpr int32_t kEventVarString = 37;
-constexpr int32_t kAgeVarValuesString = 48;
+// The file type of the referent-rate table.
 constexpr int32_t kRateFileType = 4;
 
 constexpr const char* kSelectedEvents = "Selected Events";
@@ -80,7 +77,8 @@ QM_TRAIL("Setup()", kClassName)
 
 void MPSIRRates::SetupEventVarCBFArray() try {
   QmString name;
-  const TSessionVar* event = rateSession_.GetVariable(rateSession_.GetSpecialVariable(kEventVarString, name));
+  const TSessionVar* event =
+      rateSession_.GetVariable(rateSession_.GetSpecialVariable(special_strings::kMpSirEventVar, name));
   if (event == nullptr) {
     QmException::Throw("The rate session has no MP-SIR event variable.", kClassName);
   }
@@ -104,7 +102,8 @@ QM_TRAIL("SetupEventVarCBFArray()", kClassName)
 
 void MPSIRRates::SetupMPSirSessionEventVar() try {
   QmString name;
-  const TSessionVar* named = mpsirSession_.GetVariable(mpsirSession_.GetSpecialVariable(kEventVarString, name));
+  const TSessionVar* named =
+      mpsirSession_.GetVariable(mpsirSession_.GetSpecialVariable(special_strings::kMpSirEventVar, name));
   TSessionVar* selected = nullptr;
   for (const auto& variable : mpsirSession_.GetVariables()) {
     if (IsTableDimension(variable->GetDimension()) && std::strcmp(variable->GetName(), kSelectedEvents) == 0) {
@@ -186,13 +185,13 @@ void MPSIRRates::SetupTimeDependentVariables() try {
     }
     return rateSession_.GetVariables()[static_cast<size_t>(index)].get();
   };
-  if (const TSessionVar* year = tableVariable(kYearVarString, "year")) {
+  if (const TSessionVar* year = tableVariable(special_strings::kYearVar, "year")) {
     yearVarPos_ = LocateTableVariable(year->GetBaseName());
     bands_.SetupYearCutPoints(*year);
   }
-  if (const TSessionVar* age = tableVariable(kAgeVarString, "age")) {
+  if (const TSessionVar* age = tableVariable(special_strings::kAgeVar, "age")) {
     ageVarPos_ = LocateTableVariable(age->GetBaseName());
-    bands_.SetupAgeGroups(*age, rateSession_.GetSpecialString(kAgeVarValuesString));
+    bands_.SetupAgeGroups(*age, rateSession_.GetSpecialString(special_strings::kAgeVarValues));
   }
 }
 QM_TRAIL("SetupTimeDependentVariables()", kClassName)

@@ -11,6 +11,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/subset.h"
 #include "engine/session/vell_file.h"
 #include "engine/sir/mpsir_rates.h"
@@ -211,7 +212,8 @@ void SIRCalc::Setup() try {
     }
   }
   QmString eventName;
-  const TSessionVar* event = session_.GetVariable(session_.GetSpecialVariable(kEventVar, eventName));
+  const TSessionVar* event =
+      session_.GetVariable(session_.GetSpecialVariable(special_strings::kMpSirEventVar, eventName));
   mergedEventVar_ = event != nullptr && event->GetOrigin() == TSessionVar::kMerged;
   isSIRCalculation_ = GetIsSIRCalculation();
   const int16_t blocks = CalcNumJobSteps(mergedTableVar, mergedEventVar_);
@@ -296,7 +298,8 @@ int16_t SIRCalc::CalcNumJobSteps(bool mergedTableVar, bool mergedEventVar) try {
 QM_TRAIL("CalcNumJobSteps()", kClassName)
 
 bool SIRCalc::GetIsSIRCalculation() const try {
-  return std::strcmp(session_.GetSpecialString(kBeginYearVar), session_.GetSpecialString(kEventYearVar)) == 0;
+  return std::strcmp(session_.GetSpecialString(special_strings::kBeginYearVar),
+                     session_.GetSpecialString(special_strings::kMpSirEventYearVar)) == 0;
 }
 QM_TRAIL("GetIsSIRCalculation( )", kClassName)
 

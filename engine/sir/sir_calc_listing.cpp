@@ -16,6 +16,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/sir/sir_calc.h"
 #include "engine/sir/sir_calc_parameters.h"
 #include "library/core/qm_exception.h"
@@ -89,7 +90,7 @@ void SIRCalc::SetCaseListFields() try {
     copyField(name.c_str(), name.c_str(), false);
   }
   QmString order;
-  session_.GetSpecialVariable(kRecordOrderVar, order);
+  session_.GetSpecialVariable(special_strings::kRecordOrderVar, order);
   if (!order.IsEmpty() && !table.HasField(order.GetCString())) {
     copyField(order.GetCString(), order.GetCString(), false);
   }

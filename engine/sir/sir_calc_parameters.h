@@ -1,8 +1,10 @@
-// The standard-selection bits and special strings the MP-SIR calculation reads, by index; its session parameters are
-// named in engine/session/mpsir_parameters.h.
+// The standard-selection bits the MP-SIR calculation reads and the special strings of its record block; its session
+// parameters are named in engine/session/mpsir_parameters.h.
 #pragma once
 
 #include <cstdint>
+
+#include "engine/session/special_strings.h"
 
 namespace sir_parameters {
 
@@ -11,23 +13,15 @@ inline constexpr int32_t kKnownAgeBit = 0x40;
 inline constexpr int32_t kSexBit = 0x400;
 inline constexpr int32_t kPublicBit = 0x800;
 
-// Special strings.
-inline constexpr int32_t kBeginYearVar = 8;
-inline constexpr int32_t kVitalStatusVar = 12;
-inline constexpr int32_t kTumorBehaviorVar = 15;
-inline constexpr int32_t kRecordSequenceVar = 16;
-inline constexpr int32_t kReportSourceVar = 17;
-inline constexpr int32_t kPersonIdVars = 25;
-inline constexpr int32_t kRecordOrderVar = 27;
-inline constexpr int32_t kEventVar = 37;
-inline constexpr int32_t kFirstMalignantVar = 41;
-inline constexpr int32_t kFrequencyEventVar = 50;
-inline constexpr int32_t kEventYearVar = 54;
-inline constexpr int32_t kAgeSelectionVar = 59;
-inline constexpr int32_t kSexSelectionVar = 60;
-inline constexpr int32_t kPublicSelectionVar = 61;
 // The special strings of record-block slots 1 to 13, in slot order.
-inline constexpr int32_t kRecordBlockStrings[13] = {19, 7, 8, 10, 11, 12, 5, 43, 45, 46, 51, 53, 54};
+inline constexpr int32_t kRecordBlockStrings[13] = {
+    special_strings::kAgeInYearsVar,        special_strings::kBeginMonthVar,
+    special_strings::kBeginYearVar,         special_strings::kEndMonthVar,
+    special_strings::kEndYearVar,           special_strings::kVitalStatusVar,
+    special_strings::kBirthMonthVar,        special_strings::kBirthYear,
+    special_strings::kExposureMonthVar,     special_strings::kExposureYearVar,
+    special_strings::kMpSirFollowUpYearVar, special_strings::kMpSirEventMonthVar,
+    special_strings::kMpSirEventYearVar};
 
 inline constexpr const char* kClassName = "SIRCalc";
 

@@ -7,6 +7,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/subset.h"
 #include "engine/sir/mpsir_rates.h"
 #include "engine/sir/sir_calc.h"
@@ -65,21 +66,22 @@ void SIRCalc::SetupCaseSelectionArray() try {
   const int32_t rule = Parameter(mpsir_parameters::kIndexTumorRule);
   const int32_t selections = Parameter(session_parameters::kGeneralStandardSelections);
   if (rule == 0) {
-    ParseExclStmt(session_.GetSpecialString(kRecordSequenceVar), statements_[kStandardIndexStatement]);
+    ParseExclStmt(session_.GetSpecialString(special_strings::kRecordSequenceVar), statements_[kStandardIndexStatement]);
   }
   if (rule == 2) {
-    ParseExclStmt(session_.GetSpecialString(kFirstMalignantVar), statements_[kStandardIndexStatement]);
+    ParseExclStmt(session_.GetSpecialString(special_strings::kFirstMalignantVar), statements_[kStandardIndexStatement]);
   }
   const struct {
     bool used;
     int32_t special;
     Statement statement;
   } exclusions[] = {
-      {Parameter(mpsir_parameters::kMalignantOnly) != 0, kTumorBehaviorVar, kMalignantStatement},
-      {Parameter(mpsir_parameters::kExcludeDeathCertificates) != 0, kReportSourceVar, kDeathCertStatement},
-      {(selections & kSexBit) != 0, kSexSelectionVar, kSexStatement},
-      {(selections & kKnownAgeBit) != 0, kAgeSelectionVar, kKnownAgeStatement},
-      {(selections & kPublicBit) != 0, kPublicSelectionVar, kPublicStatement},
+      {Parameter(mpsir_parameters::kMalignantOnly) != 0, special_strings::kTumorBehaviorVar, kMalignantStatement},
+      {Parameter(mpsir_parameters::kExcludeDeathCertificates) != 0, special_strings::kReportSourceVar,
+       kDeathCertStatement},
+      {(selections & kSexBit) != 0, special_strings::kSexSelectionVar, kSexStatement},
+      {(selections & kKnownAgeBit) != 0, special_strings::kAgeSelectionVar, kKnownAgeStatement},
+      {(selections & kPublicBit) != 0, special_strings::kPublicCasesSelectionVar, kPublicStatement},
   };
   for (const auto& exclusion : exclusions) {
     if (exclusion.used) {
@@ -103,13 +105,13 @@ void SIRCalc::SetupCaseSelectionArray() try {
 QM_TRAIL("SetupCaseSelectionArray()", kClassName)
 
 void SIRCalc::SetupStatusSelection() try {
-  const std::vector<std::string> vital = Tokens(session_.GetSpecialString(kVitalStatusVar));
+  const std::vector<std::string> vital = Tokens(session_.GetSpecialString(special_strings::kVitalStatusVar));
   if (vital.size() != 3) {
     QmException::Throw("Bad Alive/Dead values in Vital Status INI field.", kClassName);
   }
   aliveStatement_ = ("{main." + vital[0] + "}=" + vital[1]).c_str();
   reportSourceStatement_ = "";
-  const std::string source = session_.GetSpecialString(kReportSourceVar);
+  const std::string source = session_.GetSpecialString(special_strings::kReportSourceVar);
   if (!source.empty()) {
     const std::vector<std::string> tokens = Tokens(source);
     if (tokens.size() != 2) {
@@ -225,7 +227,7 @@ std::unique_ptr<QmSet> SIRCalc::ProcessRateTableEventExclusion(CBFFile& file) tr
   if (!statement.empty()) {
     statement = "(" + statement + " )";
   }
-  std::string behavior = rateSession.GetSpecialString(kTumorBehaviorVar);
+  std::string behavior = rateSession.GetSpecialString(special_strings::kTumorBehaviorVar);
   const size_t tilde = behavior.find('~', 1);
   if (rateSession.IntParameter(rate_parameters::kStdSelectionMalignant) != 0 && !behavior.empty() &&
       tilde != std::string::npos) {
@@ -242,7 +244,7 @@ QM_TRAIL("ProcessRateTableEventExclusion()", kClassName)
 std::unique_ptr<QmSet> SIRCalc::ProcessSOAdditionalCriteria(CBFFile& file) try {
   QmString malignant;
   if (Parameter(mpsir_parameters::kStopAtMalignantTumor) != 0) {
-    ParseExclStmt(session_.GetSpecialString(kTumorBehaviorVar), malignant);
+    ParseExclStmt(session_.GetSpecialString(special_strings::kTumorBehaviorVar), malignant);
   }
   const std::string clause = malignant.GetCString();
   if (Parameter(mpsir_parameters::kStopAtMatchingRecord) != 0) {

@@ -14,6 +14,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/variable_format.h"
 #include "engine/sir/mpsir_rates.h"
 #include "engine/sir/sir_calc.h"
@@ -90,7 +91,7 @@ void Allocate(std::vector<T>& array, int64_t cells, const char* failure) {
 
 void SIRCalc::SetupPatientIDFields() try {
   personIdVars_.clear();
-  const std::string names = session_.GetSpecialString(kPersonIdVars);
+  const std::string names = session_.GetSpecialString(special_strings::kPersonIdVars);
   size_t start = 0;
   while (start <= names.size() && !names.empty()) {
     const size_t end = names.find('~', start);
@@ -496,7 +497,7 @@ QM_TRAIL("SetupFreqRecordIndicator()", kClassName)
 
 void SIRCalc::SetupFreqEventsOfInterest() try {
   eventsOfInterest_.fill(0);
-  std::string text = session_.GetSpecialString(kFrequencyEventVar);
+  std::string text = session_.GetSpecialString(special_strings::kMpSirFrequencyEventVar);
   text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
   if (text.empty()) {
     return;

@@ -5,17 +5,12 @@
 #include <string_view>
 
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 
 namespace {
 
 constexpr const char* kClass = "SIRCalc";
-
-// Special strings naming the begin and exposure month and year variables.
-constexpr int32_t kBeginMonthVar = 7;
-constexpr int32_t kBeginYearVar = 8;
-constexpr int32_t kExposureMonthVar = 45;
-constexpr int32_t kExposureYearVar = 46;
 
 constexpr int32_t kYearBase = 1800;
 
@@ -270,9 +265,9 @@ bool SIRDates::AdjustEndDate110YrsOld(QmTimestamp& exitDate) const try {
 QM_TRAIL("AdjustEndDate110YrsOld()", kClass)
 
 bool SIRDates::IsDateExpSameAsStartDate(const TSession& session) try {
-  return VariableName(session.GetSpecialString(kExposureMonthVar)) ==
-             VariableName(session.GetSpecialString(kBeginMonthVar)) &&
-         VariableName(session.GetSpecialString(kExposureYearVar)) ==
-             VariableName(session.GetSpecialString(kBeginYearVar));
+  return VariableName(session.GetSpecialString(special_strings::kExposureMonthVar)) ==
+             VariableName(session.GetSpecialString(special_strings::kBeginMonthVar)) &&
+         VariableName(session.GetSpecialString(special_strings::kExposureYearVar)) ==
+             VariableName(session.GetSpecialString(special_strings::kBeginYearVar));
 }
 QM_TRAIL("IsDateExpSameAsStartDate()", kClass)

@@ -4,13 +4,13 @@
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_missing_value.h"
 
 namespace {
 
 constexpr const char* kClassName = "SIR_FREQ_Matrix";
-constexpr int32_t kFootnote = 36;
 constexpr uint16_t kPageFlags = 0x80;
 constexpr uint16_t kNotCalculated = 0x40;
 constexpr int32_t kFlagSlots = 3;
@@ -145,7 +145,7 @@ void SIR_FREQ_Matrix::CalcColPercents(VellMatrix2& page) try {
 QM_TRAIL("CalcColPercents()", kClassName)
 
 void SIR_FREQ_Matrix::SetFootnote(VellMatrix2& page) const try {
-  const std::string text = std::string(Session().GetSpecialString(kFootnote)) +
+  const std::string text = std::string(Session().GetSpecialString(special_strings::kFootnote)) +
                            (GetOtherFlag() ? "\t[OTHER] is calculated at run time." : "");
   page.SetFootnote(text.c_str());
 }

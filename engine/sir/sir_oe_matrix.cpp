@@ -3,13 +3,13 @@
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "engine/sir/sir_oe_footnote.h"
 #include "library/core/qm_exception.h"
 
 namespace {
 
 constexpr const char* kClassName = "SIR_OE_Matrix";
-constexpr int32_t kFootnote = 36;
 constexpr uint16_t kPageFlags = 0x40;
 constexpr int32_t kFlagSlots = 13;
 
@@ -84,7 +84,7 @@ void SIR_OE_Matrix::CalcMatrixPage(VellMatrix2& page, int32_t pageNumber, const 
     }
   }
   page.SetFootnote(SIROEFootnote(Session().GetParameter(mpsir_parameters::kConfidenceLevel), notes,
-                                 Session().GetSpecialString(kFootnote))
+                                 Session().GetSpecialString(special_strings::kFootnote))
                        .c_str());
   page.SetFlags(kPageFlags);
   if (pageNumber == GetNumPages() - 1) {

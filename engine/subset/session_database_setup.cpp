@@ -15,6 +15,7 @@
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/subset.h"
 #include "engine/subset/ob_subset.h"
 #include "library/core/qm_exception.h"
@@ -27,9 +28,6 @@ namespace {
 constexpr const char* kClass = "SessionDatabaseSetup";
 // The trail of the database's own set-up steps.
 constexpr const char* kDatabaseClass = "TObDatabase";
-
-// Special strings.
-constexpr int32_t kAgeVar = 1;
 
 bool IsDatabaseSubset(int32_t type) {
   return type == TSubset::kStdPrimary || type == TSubset::kStdSecondary || type == TSubset::kStdAge ||
@@ -197,7 +195,7 @@ void SetSessionFromDataFolder(TSession& session, const char* folder,
       // The standard population is read by the age variable the calculated age at the prevalence date stands for.
       if (const std::shared_ptr<QmFormat> format =
               SetAgeRange(database, session, prevalence_parameters::kMaximumAge, prevalence_parameters::kMinimumAge)) {
-        session.SetSpecialString(kAgeVar, format->GetName());
+        session.SetSpecialString(special_strings::kAgeVar, format->GetName());
       }
     }
     if (check) {

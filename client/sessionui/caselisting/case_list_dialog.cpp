@@ -20,13 +20,13 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 
 namespace {
 
 constexpr const char* kCaption = "Execute";
 constexpr int32_t kCaseListing = 8;
-constexpr int32_t kPersonIdString = 25;
 constexpr int32_t kPersonSelection = 1;
 // The report's Yes/No form with the question icon, and its Yes.
 constexpr int16_t kQuestionReport = 2;
@@ -123,7 +123,7 @@ bool TCaseListDialog::DecidePersonShading(bool runs) {
     Session.SetParameter(case_listing_parameters::kPersonShading, 1);
     return true;
   }
-  const std::string personIds = Session.GetSpecialString(kPersonIdString);
+  const std::string personIds = Session.GetSpecialString(special_strings::kPersonIdVars);
   std::vector<QmString> entries;
   if (!personIds.empty()) {
     entries = SplitText(personIds.c_str(), '~');

@@ -16,6 +16,7 @@
 #include "engine/catalog/variable_text.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/subset.h"
 #include "engine/subset/merged_variable_checks.h"
 #include "engine/values/value_conversion.h"
@@ -28,7 +29,6 @@
 namespace {
 
 constexpr const char* kClass = "TVELLPage";
-constexpr int32_t kLinkFieldsString = 42;
 constexpr int32_t kCalculatedListingMaximum = 10000000;
 
 std::string MissingFormatText(const char* name) {
@@ -376,7 +376,7 @@ void TVELLPage::UpdateFileLinkType() try {
   if (changed) {
     TObDataLocation* location = database.GetDataLocation();
     database.SetRelatedFiles(session, location != nullptr ? location->GetPath().GetCString() : nullptr);
-    AddSpecialVariables(kLinkFieldsString, TSessionVar::kNotApplicable, false, true);
+    AddSpecialVariables(special_strings::kLinkVars, TSessionVar::kNotApplicable, false, true);
   }
 }
 QM_TRAIL("UpdateFileLinkType()", kClass)

@@ -5,6 +5,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/subset.h"
 #include "library/core/qm_string.h"
 #include "library/search/qm_search_line.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr int32_t kFirstMatch = 2;
-constexpr int32_t kEventVariableString = 37;
 
 // " [fields]" for a user-defined variable (its name differs from its base name), else nothing.
 std::string FieldsOf(const TSessionVar& variable) {
@@ -67,7 +67,7 @@ std::string ReferentRateDetails(const TSession& referent, bool fromDisplay) {
   text += std::string("Database:\t") + referent.GetDatabase() + "\r\n";
   AppendSelections(text, referent, fromDisplay);
   QmString eventName;
-  referent.GetSpecialVariable(kEventVariableString, eventName);
+  referent.GetSpecialVariable(special_strings::kMpSirEventVar, eventName);
   text += std::string("\r\nVariables\r\n  Event:\t\t") + eventName.GetCString();
   if (const TSessionVar* event = referent.GetVariable(eventName.GetCString()); event != nullptr) {
     text += FieldsOf(*event);

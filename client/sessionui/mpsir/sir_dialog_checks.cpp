@@ -15,6 +15,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/subset.h"
 #include "engine/sir/sir_session_rules.h"
 #include "library/core/qm_exception.h"
@@ -42,10 +43,6 @@ constexpr int32_t kStandardOutput = 0;
 constexpr int32_t kCaseListingOutput = 1;
 constexpr int32_t kFrequencyOutput = 2;
 constexpr TPercentageAxes kPercentageAxes{1, TSessionVar::kAltColumn, TSessionVar::kAltRow, "\n"};
-constexpr int32_t kEventVariableString = 37;
-constexpr int32_t kLatencyString = 38;
-constexpr int32_t kAttainedAgeString = 39;
-constexpr int32_t kAttainedYearString = 40;
 // The report's Yes/No form with the question icon and its Yes; any other kind is the OK form.
 constexpr int16_t kQuestionReport = 2;
 constexpr int16_t kOkReport = 0;
@@ -88,7 +85,7 @@ bool TSIRDialog::RunSIRChecks() {
   }
   TSIRChecks checks;
   checks.eventVariable = FindEventVariable();
-  if (checks.eventVariable == nullptr || Session.GetSpecialString(kEventVariableString)[0] == '\0') {
+  if (checks.eventVariable == nullptr || Session.GetSpecialString(special_strings::kMpSirEventVar)[0] == '\0') {
     return Refuse(-1, "ERROR:\n\nThe Event Variable was not defined.\n", true);
   }
   if (const QmSet* events = checks.eventVariable->GetEvents(); events == nullptr || QmSet(*events).GetNumInSet() == 0) {
@@ -102,9 +99,9 @@ bool TSIRDialog::RunSIRChecks() {
     if (output == kStandardOutput && checks.eventVariable->GetOrigin() == TSessionVar::kMerged) {
       checks.mergedEventName = checks.eventVariable->GetName();
     }
-    checks.latency = Session.GetSpecialString(kLatencyString)[0] != '\0';
-    checks.attainedAge = Session.GetSpecialString(kAttainedAgeString)[0] != '\0';
-    checks.attainedYear = Session.GetSpecialString(kAttainedYearString)[0] != '\0';
+    checks.latency = Session.GetSpecialString(special_strings::kLatency)[0] != '\0';
+    checks.attainedAge = Session.GetSpecialString(special_strings::kAttainedAge)[0] != '\0';
+    checks.attainedYear = Session.GetSpecialString(special_strings::kAttainedYears)[0] != '\0';
     if (!ScanTableVariables(checks) || !CheckTableLists(checks)) {
       return false;
     }
@@ -119,7 +116,7 @@ bool TSIRDialog::RunSIRChecks() {
   }
   if (!checks.uniqueEventName) {
     QmString name;
-    Session.GetSpecialVariable(kEventVariableString, name);
+    Session.GetSpecialVariable(special_strings::kMpSirEventVar, name);
     return Refuse(-1,
                   std::string("ERROR:\n\nThe session contains a variable\n\t") + name.GetCString() +
                       "\nwhich has the same name as the true event variable.\n"

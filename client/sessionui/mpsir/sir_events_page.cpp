@@ -18,6 +18,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/files/qm_field.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr int32_t kEventVarString = 37;
 // The rate session's parameter 5 "Selection Type": first matching record.
 constexpr int32_t kFirstMatchSelection = 2;
 constexpr int32_t kBehaviourKind = 4;
@@ -157,7 +157,7 @@ bool TSIREventsPage::LoadFromSession() {
 void TSIREventsPage::RestoreEventVariable() {
   TSession& session = *GetSession();
   QmString stored;
-  session.GetSpecialVariable(kEventVarString, stored);
+  session.GetSpecialVariable(special_strings::kMpSirEventVar, stored);
   const TSessionVar* variable = nullptr;
   for (const auto& candidate : session.GetVariables()) {
     if (candidate->GetType() == TSessionVar::kMpSirEvent) {
@@ -225,7 +225,7 @@ bool TSIREventsPage::SaveToSession() {
     if (variables_.GetCount() > 0 && variables_.GetSelIndex() >= 0) {
       BuildEventVariable(true);
     } else {
-      session.SetSpecialString(kEventVarString, "");
+      session.SetSpecialString(special_strings::kMpSirEventVar, "");
     }
     return stored;
   } catch (const QmException& exception) {
@@ -485,7 +485,7 @@ bool TSIREventsPage::BuildEventVariable(bool store) {
       format->GetMaxValue(&largest, 'I');
     }
     event_.SetMaxValue(largest);
-    session.SetSpecialString(kEventVarString, event_.GetName());
+    session.SetSpecialString(special_strings::kMpSirEventVar, event_.GetName());
     session.AddVariable(event_);
     AddVariable(ratebase.GetEventBaseName().GetCString(), nullptr, nullptr, TSessionVar::kNotSpecial, false);
   }

@@ -18,6 +18,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
@@ -32,15 +33,6 @@ namespace {
 
 using P = TSIRParametersPage;
 
-constexpr int32_t kBeginDateString = 6;
-constexpr int32_t kBeginMonthString = 7;
-constexpr int32_t kBeginYearString = 8;
-constexpr int32_t kEndMonthString = 10;
-constexpr int32_t kEndYearString = 11;
-constexpr int32_t kAgeString = 19;
-constexpr int32_t kExposureDateString = 44;
-constexpr int32_t kExposureMonthString = 45;
-constexpr int32_t kExposureYearString = 46;
 constexpr uint32_t kFirstMonthString = 6300;
 constexpr int32_t kYearBase = 1800;
 // Year codes from this one on are special values.
@@ -64,9 +56,9 @@ struct TTimeVariable {
 };
 
 constexpr std::array<TTimeVariable, 3> kTimeVariables = {{
-    {P::kLatencyId, kLatencyName, "LatencyCats", 38, 0},
-    {P::kAttainedAgeId, "Attained Age", "AttainedAgeCats", 39, 0},
-    {P::kAttainedYearsId, "Attained Calendar Year", "AttainedYearCats", 40, kYearBase},
+    {P::kLatencyId, kLatencyName, "LatencyCats", special_strings::kLatency, 0},
+    {P::kAttainedAgeId, "Attained Age", "AttainedAgeCats", special_strings::kAttainedAge, 0},
+    {P::kAttainedYearsId, "Attained Calendar Year", "AttainedYearCats", special_strings::kAttainedYears, kYearBase},
 }};
 
 const TTimeVariable& TimeVariableOf(int comboId) {
@@ -158,8 +150,8 @@ TComboBox& TSIRParametersPage::Combo(int id) const {
 bool TSIRParametersPage::LoadFromSession() {
   TSession& session = *GetSession();
   loading_ = true;
-  FillDateList(exposureDate_, "ExposureDateName", kExposureDateString, false);
-  FillDateList(startDate_, StartDatePrefix().c_str(), kBeginDateString, false);
+  FillDateList(exposureDate_, "ExposureDateName", special_strings::kExposureDate, false);
+  FillDateList(startDate_, StartDatePrefix().c_str(), special_strings::kBeginDate, false);
   FillStartDates(true);
   ChooseStudyDate(startMonth_, startYear_, mpsir_parameters::kStudyStartMonth, mpsir_parameters::kStudyStartYear,
                   "ALERT:\n\nCould not locate the study start year.\n\nSwitching to default.");
@@ -210,14 +202,14 @@ bool TSIRParametersPage::SaveToSession() {
       return combo.GetSelIndex() >= 0 ? combo.GetString(combo.GetSelIndex()).substr(0, kDateNameLength) : std::string();
     };
     const std::string exposure = std::to_string(exposureDate_.GetSelIndex() + 1);
-    session.SetSpecialString(kExposureDateString, chosenText(exposureDate_).c_str());
-    session.SetSpecialString(kExposureMonthString, value("ExposureDateMonthvar" + exposure).c_str());
-    session.SetSpecialString(kExposureYearString, value("ExposureDateYearvar" + exposure).c_str());
+    session.SetSpecialString(special_strings::kExposureDate, chosenText(exposureDate_).c_str());
+    session.SetSpecialString(special_strings::kExposureMonthVar, value("ExposureDateMonthvar" + exposure).c_str());
+    session.SetSpecialString(special_strings::kExposureYearVar, value("ExposureDateYearvar" + exposure).c_str());
     const std::string start = std::to_string(startDate_.GetSelIndex() + 1);
     const std::string stem = value("MPSIRBeginDateName1").empty() ? "ExposureDate" : "MPSIRBeginDate";
-    session.SetSpecialString(kBeginDateString, chosenText(startDate_).c_str());
-    session.SetSpecialString(kBeginMonthString, value(stem + "Monthvar" + start).c_str());
-    session.SetSpecialString(kBeginYearString, value(stem + "Yearvar" + start).c_str());
+    session.SetSpecialString(special_strings::kBeginDate, chosenText(startDate_).c_str());
+    session.SetSpecialString(special_strings::kBeginMonthVar, value(stem + "Monthvar" + start).c_str());
+    session.SetSpecialString(special_strings::kBeginYearVar, value(stem + "Yearvar" + start).c_str());
     for (const auto& [months, years, monthParameter, yearParameter] :
          {std::tuple{&startMonth_, &startYear_, mpsir_parameters::kStudyStartMonth, mpsir_parameters::kStudyStartYear},
           std::tuple{&cutoffMonth_, &cutoffYear_, mpsir_parameters::kCutoffMonth, mpsir_parameters::kCutoffYear}}) {
@@ -240,8 +232,8 @@ void TSIRParametersPage::DatabaseChanged() {
   if (!QuietStore) {
     return;
   }
-  FillDateList(exposureDate_, "ExposureDateName", kExposureDateString, true);
-  FillDateList(startDate_, StartDatePrefix().c_str(), kBeginDateString, true);
+  FillDateList(exposureDate_, "ExposureDateName", special_strings::kExposureDate, true);
+  FillDateList(startDate_, StartDatePrefix().c_str(), special_strings::kBeginDate, true);
   FillStartDates(true);
   FillCutoffDates(true);
   for (const TTimeVariable& variable : kTimeVariables) {
@@ -424,11 +416,11 @@ void TSIRParametersPage::GetIntervalRange(const char* name, int64_t& lo, int64_t
     largest = high;
   };
   int64_t min7 = 0, max7 = 0, min8 = 0, max8 = 0, min10 = 0, max10 = 0, min11 = 0, max11 = 0, min19 = 0, max19 = 0;
-  bounds(kBeginMonthString, min7, max7);
-  bounds(kBeginYearString, min8, max8);
-  bounds(kEndMonthString, min10, max10);
-  bounds(kEndYearString, min11, max11);
-  bounds(kAgeString, min19, max19);
+  bounds(special_strings::kBeginMonthVar, min7, max7);
+  bounds(special_strings::kBeginYearVar, min8, max8);
+  bounds(special_strings::kEndMonthVar, min10, max10);
+  bounds(special_strings::kEndYearVar, min11, max11);
+  bounds(special_strings::kAgeInYearsVar, min19, max19);
   const std::string variable = name != nullptr ? name : "";
   if (variable == kLatencyName) {
     lo = LatencyExclusion();

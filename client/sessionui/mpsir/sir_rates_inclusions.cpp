@@ -20,6 +20,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/subset.h"
 #include "engine/values/value_conversion.h"
 #include "engine/values/value_range.h"
@@ -36,9 +37,6 @@ namespace {
 
 using TInterval = std::pair<int64_t, int64_t>;
 
-constexpr int32_t kYearVarString = 0;
-constexpr int32_t kAgeVarString = 1;
-constexpr int32_t kBehaviourVarString = 15;
 constexpr size_t kLabelLimit = 60;
 constexpr const char* kAttainedAge = "Attained Age";
 constexpr const char* kAttainedYear = "Attained Calendar Year";
@@ -274,7 +272,7 @@ bool TSIRRatesPage::CheckRateTable(TObDatabase& database, QmIniSection& section,
         }
       }
     }
-    const std::string behaviour = referent->GetSpecialString(kBehaviourVarString);
+    const std::string behaviour = referent->GetSpecialString(special_strings::kTumorBehaviorVar);
     if (referent->GetParameter(rate_parameters::kStdSelectionMalignant) != 0 &&
         behaviour.find('~', 1) != std::string::npos) {
       std::string line = behaviour;
@@ -301,8 +299,8 @@ void TSIRRatesPage::FillInclusionList() {
   if (rateList_.GetSelectedCount() == 1 && ratebase != nullptr) {
     const TSession& referent = ratebase->GetSession();
     const std::vector<std::string> ages = AgeValues(database);
-    const std::string ageName = FirstName(referent, kAgeVarString);
-    const std::string yearName = FirstName(referent, kYearVarString);
+    const std::string ageName = FirstName(referent, special_strings::kAgeVar);
+    const std::string yearName = FirstName(referent, special_strings::kYearVar);
     std::vector<std::vector<std::string>> rows;
     for (const auto& pointer : referent.GetVariables()) {
       const TSessionVar& v = *pointer;

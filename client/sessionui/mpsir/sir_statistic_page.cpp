@@ -15,13 +15,13 @@
 #include "engine/catalog/variable_text.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_ini_section.h"
 
 namespace {
 
-constexpr int32_t kEventsOfInterestString = 50;
 constexpr int32_t kSirTables = 0;
 constexpr int32_t kCaseListing = 1;
 constexpr int32_t kFrequencies = 2;
@@ -100,7 +100,7 @@ bool TSIRStatisticPage::LoadFromSession() {
     indexOnly_.Uncheck();
     eventRecords_.SetCheck(events ? BF_CHECKED : BF_UNCHECKED);
     if (events) {
-      eventsOfInterest_.SetText(session.GetSpecialString(kEventsOfInterestString));
+      eventsOfInterest_.SetText(session.GetSpecialString(special_strings::kMpSirFrequencyEventVar));
     }
     priorRecords_.SetCheck(prior ? BF_CHECKED : BF_UNCHECKED);
     nonEventRecords_.SetCheck(nonEvents ? BF_CHECKED : BF_UNCHECKED);
@@ -136,7 +136,8 @@ bool TSIRStatisticPage::SaveToSession() {
     } else {
       if (Checked(eventRecords_)) {
         session.SetParameter(mpsir_parameters::kEventRecordsForFrequency, 1);
-        session.SetSpecialString(kEventsOfInterestString, eventsOfInterest_.GetText().substr(0, kEventsLength).c_str());
+        session.SetSpecialString(special_strings::kMpSirFrequencyEventVar,
+                                 eventsOfInterest_.GetText().substr(0, kEventsLength).c_str());
       }
       if (Checked(priorRecords_)) {
         session.SetParameter(mpsir_parameters::kPriorRecordsForFrequency, 1);

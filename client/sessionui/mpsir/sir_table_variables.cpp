@@ -16,6 +16,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/files/qm_field.h"
@@ -26,11 +27,6 @@ namespace {
 constexpr const char* kClass = "TSIRTablePage";
 constexpr int32_t kCaseListing = 1;
 constexpr int32_t kFrequencies = 2;
-constexpr int32_t kEventVarString = 37;
-constexpr int32_t kEventsOfInterestString = 50;
-constexpr int32_t kPersonIdString = 25;
-constexpr int32_t kRecordOrderString = 27;
-constexpr int32_t kAgeString = 19;
 constexpr int32_t kEventLargest = 255;
 constexpr int32_t kReasonLargest = 10;
 constexpr int32_t kTotalLargest = 50;
@@ -117,7 +113,7 @@ bool TSIRTablePage::SaveEventListVariable(int32_t code, const char* name, const 
       if (set(mpsir_parameters::kPriorRecordsForFrequency) || set(mpsir_parameters::kNonEventRecordsForFrequency)) {
         groupings.emplace_back("Not an Event", "0");
       }
-      for (const QmString& piece : SplitText(session.GetSpecialString(kEventsOfInterestString), ',')) {
+      for (const QmString& piece : SplitText(session.GetSpecialString(special_strings::kMpSirFrequencyEventVar), ',')) {
         const std::string text = piece.GetCString();
         if (text.empty()) {
           continue;
@@ -179,7 +175,7 @@ bool TSIRTablePage::SaveSelectedEventsVariable(int32_t code, const char* name, c
   bool stored = true;
   TObRatebase* ratebase = GetDatabase()->GetRatebase();
   QmString eventName;
-  session.GetSpecialVariable(kEventVarString, eventName);
+  session.GetSpecialVariable(special_strings::kMpSirEventVar, eventName);
   const TSessionVar* event = nullptr;
   for (const auto& variable : session.GetVariables()) {
     if (variable->GetType() == TSessionVar::kMpSirEvent) {
@@ -232,13 +228,14 @@ bool TSIRTablePage::SaveCaseListVariables() try {
   }
   // The variables the calculation needs, in the copy stored for a run only.
   TSession& session = *GetSession();
-  bool stored = AddSpecialVariables(kPersonIdString, TSessionVar::kCaseListing, false, true) &&
-                AddSpecialVariables(kRecordOrderString, TSessionVar::kCaseListing, false, false);
-  std::vector<int32_t> listed = {kAgeString, 12, 7, 8};
+  bool stored = AddSpecialVariables(special_strings::kPersonIdVars, TSessionVar::kCaseListing, false, true) &&
+                AddSpecialVariables(special_strings::kRecordOrderVar, TSessionVar::kCaseListing, false, false);
+  std::vector<int32_t> listed = {special_strings::kAgeInYearsVar, special_strings::kVitalStatusVar,
+                                 special_strings::kBeginMonthVar, special_strings::kBeginYearVar};
   if (session.GetParameter(mpsir_parameters::kEventOnIndexRecord) != 0) {
-    listed.insert(listed.end(), {53, 54});
+    listed.insert(listed.end(), {special_strings::kMpSirEventMonthVar, special_strings::kMpSirEventYearVar});
   }
-  listed.insert(listed.end(), {10, 11});
+  listed.insert(listed.end(), {special_strings::kEndMonthVar, special_strings::kEndYearVar});
   for (const int32_t index : listed) {
     stored = AddSpecialVariables(index, TSessionVar::kCaseListing, false, false) && stored;
   }
@@ -254,7 +251,8 @@ bool TSIRTablePage::SaveCaseListVariables() try {
   for (const char* name : {"Sequence Number (Calculated)", "Age at Event in Months (Calculated)",
                            "Months Since Index (Calculated)", "Person Time Years (Calculated)"}) {
     if (!present(name)) {
-      AddCalculatedListingVariable(kAgeString, name, std::string(name) == "Person Time Years (Calculated)", nullptr);
+      AddCalculatedListingVariable(special_strings::kAgeInYearsVar, name,
+                                   std::string(name) == "Person Time Years (Calculated)", nullptr);
     }
   }
   return stored;

@@ -6,12 +6,12 @@
 #include "client/shell/help_topics.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format.h"
 
 namespace {
 
-constexpr int32_t kAgeString = 1;
 // The population files of the session (TVELLPage::UpdateSessionFiles).
 constexpr int32_t kPopulationFiles = 2;
 
@@ -29,7 +29,7 @@ bool TPrevDataPage::SaveToSession() {
     UpdateSessionFiles(kPopulationFiles);
     if (const std::shared_ptr<QmFormat> format =
             SaveAgeRange(prevalence_parameters::kMaximumAge, prevalence_parameters::kMinimumAge)) {
-      GetSession()->SetSpecialString(kAgeString, format->GetName());
+      GetSession()->SetSpecialString(special_strings::kAgeVar, format->GetName());
     }
     return stored;
   } catch (const QmException& exception) {

@@ -17,6 +17,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/values/cell_count.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
@@ -30,11 +31,6 @@ constexpr const char* kCaption = "Execute";
 constexpr const char* kCohortHelp = "Considerations_for_Survival_Cohort_Definitions";
 constexpr int32_t kCountsOnly = 14;
 constexpr int32_t kAgeAdjusted = 13;
-constexpr int32_t kYearString = 0;
-constexpr int32_t kAgeString = 1;
-constexpr int32_t kPersonIdString = 25;
-// The expected-rate variables of the profile method's note, after the year and age strings.
-constexpr int32_t kRateVariableStrings[] = {4, 18, 28, 29, 30, 31, 32, 33, 34, 35};
 constexpr double kMaxCohorts = 100000;
 // The file kind of local expected rates.
 constexpr uint32_t kExpectedRateFiles = 16;
@@ -317,9 +313,9 @@ bool TPrevDialog::ReportCohorts(TPrevLists& lists) {
     if (Session.GetParameter(prevalence_parameters::kSurvivalMethod) == 1) {
       tail += std::string("\n\nYou have selected the profile method which does take the fields\n") +
               "in the expected rate table (listed below) into account for other\n" +
-              "cause mortality, but not cancer mortality." + "\n\n\t" + FirstName(Session, kYearString) + "\n\t" +
-              FirstName(Session, kAgeString);
-      for (const int32_t index : kRateVariableStrings) {
+              "cause mortality, but not cancer mortality." + "\n\n\t" + FirstName(Session, special_strings::kYearVar) +
+              "\n\t" + FirstName(Session, special_strings::kAgeVar);
+      for (const int32_t index : special_strings::kOtherRateVars) {
         if (const std::string name = FirstName(Session, index); !name.empty()) {
           tail += "\n\t" + name;
         }
@@ -352,7 +348,7 @@ bool TPrevDialog::CheckDisplayTime() {
   if (!ParseNumberList(Session.GetInterval(), largest, charactersValid) || !charactersValid) {
     return Refuse(kStatisticTab, "ALERT:\n\nInvalid Display Time Cut-Point.");
   }
-  const std::string year = Session.GetSpecialString(kYearString);
+  const std::string year = Session.GetSpecialString(special_strings::kYearVar);
   if (IsCohortField(year.c_str())) {
     return true;
   }
@@ -368,7 +364,7 @@ bool TPrevDialog::CheckNumbers() {
 
 void TPrevDialog::ShowMultiplePrimaryNotes() {
   const int32_t option = Session.IntParameter(prevalence_parameters::kMultiplePrimaryType);
-  if (option == 1 && *Session.GetSpecialString(kPersonIdString) != '\0') {
+  if (option == 1 && *Session.GetSpecialString(special_strings::kPersonIdVars) != '\0') {
     const std::string text = std::string("\"All Tumors Matching the Selection Criteria\" has been selected.\n") +
                              "Note, each prevalence statistic will still be person prevalence.\n" +
                              "That is, a person will not contribute more than one tumor diagnosis\n" +
@@ -406,7 +402,7 @@ bool TPrevDialog::CheckAgeAdjustedCoverage() {
   if (Session.GetStatistic() != kAgeAdjusted) {
     return true;
   }
-  const std::string age = Session.GetSpecialString(kAgeString);
+  const std::string age = Session.GetSpecialString(special_strings::kAgeVar);
   if (IsCohortField(age.c_str())) {
     return true;
   }

@@ -19,6 +19,7 @@
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/subset/merged_variable_checks.h"
 #include "engine/values/value_range.h"
 #include "library/formats/qm_format.h"
@@ -31,8 +32,6 @@ namespace {
 constexpr int32_t kCrudePercent = 12;
 constexpr int32_t kAgeAdjusted = 13;
 constexpr int32_t kCountsOnly = 14;
-constexpr int32_t kYearString = 0;
-constexpr int32_t kBeginYearString = 8;
 constexpr int32_t kJuly = 7;
 // Year codes are the year less 1800.
 constexpr int32_t kYearBase = 1800;
@@ -386,8 +385,8 @@ bool TPrevStatisticPage::BuildDisplayTimeVariable() {
   const std::string yearsText = duration_.GetText();
   const int64_t durationMonths = MonthsOf(Duration());
   const int64_t maximum = session.IntParameter(prevalence_parameters::kMaxIntervals);
-  TSessionVar variable(session.GetSpecialString(kYearString), TSessionVar::kRow, static_cast<int32_t>(maximum),
-                       TSessionVar::kPrevalenceDisplayTime);
+  TSessionVar variable(session.GetSpecialString(special_strings::kYearVar), TSessionVar::kRow,
+                       static_cast<int32_t>(maximum), TSessionVar::kPrevalenceDisplayTime);
   variable.SetName(kDisplayTimeName);
   variable.SetOrigin(TSessionVar::kCalculated);
   const auto add = [&variable](const std::string& label, const std::string& value) {
@@ -492,7 +491,8 @@ bool TPrevStatisticPage::VerifyPrevalenceDate() {
     ok = false;
   }
   if (ok && session.GetStatistic() != kCountsOnly) {
-    const std::shared_ptr<QmFormat> format = database.GetFormat(session.GetSpecialString(kBeginYearString));
+    const std::shared_ptr<QmFormat> format =
+        database.GetFormat(session.GetSpecialString(special_strings::kBeginYearVar));
     int32_t largest = 0;
     int32_t smallest = 0;
     if (format != nullptr) {

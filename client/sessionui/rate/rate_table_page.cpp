@@ -6,14 +6,8 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_string.h"
-
-namespace {
-
-constexpr int32_t kMpSirVariableString = 37;
-constexpr int32_t kMpSirCopyString = 47;
-
-}  // namespace
 
 TRateTablePage::TRateTablePage() : TTablePage("TableBox") {}
 
@@ -30,7 +24,7 @@ void TRateTablePage::HideRateFields() {
 bool TRateTablePage::LoadFromSession() {
   const TSession& session = *GetSession();
   if (session.GetParameter(rate_parameters::kMpSirReferentRates) != 0 &&
-      *session.GetSpecialString(kMpSirVariableString) != '\0') {
+      *session.GetSpecialString(special_strings::kMpSirEventVar) != '\0') {
     RestoreMPSIRVariable();
   }
   HideRateFields();
@@ -50,8 +44,8 @@ void TRateTablePage::DatabaseChanged() {
 void TRateTablePage::RestoreMPSIRVariable() {
   TSession& session = *GetSession();
   QmString name;
-  TSessionVar* widened = session.GetVariable(session.GetSpecialVariable(kMpSirVariableString, name));
-  const TSessionVar* kept = session.GetVariable(session.GetSpecialString(kMpSirCopyString));
+  TSessionVar* widened = session.GetVariable(session.GetSpecialVariable(special_strings::kMpSirEventVar, name));
+  const TSessionVar* kept = session.GetVariable(session.GetSpecialString(special_strings::kMpSirEventBaseVar));
   if (widened == nullptr || kept == nullptr || widened == kept) {
     return;
   }

@@ -11,6 +11,7 @@
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_session_rules.h"
 #include "library/core/qm_exception.h"
@@ -26,7 +27,6 @@ constexpr const char* kCaption = "Execute";
 constexpr int32_t kRelativeSurvival = 5;
 constexpr int32_t kObservedSurvival = 6;
 constexpr int32_t kExpectedCrude = 7;
-constexpr int32_t kBeginYearString = 8;
 constexpr int32_t kCaseSelection = 4;
 // The upload flag of the expected-rate files (TVELLDialog::ConfirmUploadLocalFiles).
 constexpr uint32_t kExpectedRateFiles = 0x10;
@@ -150,7 +150,8 @@ class TSurvivalChecks {
     if (!Period()) {
       return true;
     }
-    const QmString year = QmStringTokenizer::GetToken(session_.GetSpecialString(kBeginYearString), 0, "~");
+    const QmString year =
+        QmStringTokenizer::GetToken(session_.GetSpecialString(special_strings::kBeginYearVar), 0, "~");
     TVarCounter list;
     for (const auto& variable : session_.GetVariables()) {
       if (IsTableDimension(variable->GetDimension()) && variable->GetOrigin() != TSessionVar::kCalculated &&

@@ -12,6 +12,7 @@
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_string.h"
@@ -30,16 +31,6 @@ constexpr int32_t kCrudeProbabilityCod = 10;
 // A new session's period settings.
 constexpr int32_t kDefaultYearsPerCohort = 3;
 constexpr int32_t kDefaultMaximumYears = 5;
-
-// Special strings.
-constexpr int32_t kBeginDateString = 6;
-constexpr int32_t kBeginMonthString = 7;
-constexpr int32_t kBeginYearString = 8;
-constexpr int32_t kEndDateString = 9;
-constexpr int32_t kEndMonthString = 10;
-constexpr int32_t kEndYearString = 11;
-constexpr int32_t kVitalStatusString = 12;
-constexpr int32_t kEstimateYearsString = 62;
 
 constexpr int kNumberEditLength = 4;
 constexpr int kEstimateYearsLength = 64;
@@ -182,8 +173,8 @@ bool TSrvParamtersPage::LoadFromSession() {
   TSession& session = *GetSession();
   fellBack_ = false;
   const TFlagScope loading(loading_);
-  FillDateList(beginDate_, "BeginDateName", kBeginDateString, false);
-  FillDateList(endDate_, "EndDateName", kEndDateString, false);
+  FillDateList(beginDate_, "BeginDateName", special_strings::kBeginDate, false);
+  FillDateList(endDate_, "EndDateName", special_strings::kEndDate, false);
   FillMonthLists();
   FillCutoffYears(true);
   if (session.GetParameter(survival_parameters::kCutoffMonth) != 0) {
@@ -220,8 +211,8 @@ bool TSrvParamtersPage::LoadFromSession() {
   }
   yearsPerCohort_.SetText(std::to_string(session.IntParameter(survival_parameters::kPeriodIntervalYears)));
   maximumYears_.SetText(std::to_string(session.IntParameter(survival_parameters::kPeriodMaxYears)));
-  if (*session.GetSpecialString(kEstimateYearsString) != '\0') {
-    estimateYears_.SetText(session.GetSpecialString(kEstimateYearsString));
+  if (*session.GetSpecialString(special_strings::kPeriodSurvivalEstimateYears) != '\0') {
+    estimateYears_.SetText(session.GetSpecialString(special_strings::kPeriodSurvivalEstimateYears));
   } else if (session.GetParameter(survival_parameters::kPeriodSingleYear) > 0) {
     estimateYears_.SetText(std::to_string(session.IntParameter(survival_parameters::kPeriodSingleYear)));
   } else {
@@ -271,8 +262,10 @@ bool TSrvParamtersPage::SaveToSession() {
     session.SetSpecialString(monthString, DateKey(list, monthKey, true).c_str());
     session.SetSpecialString(yearString, DateKey(list, yearKey, true).c_str());
   };
-  storeDate(beginDate_, kBeginDateString, "BeginDateMonthvar", "BeginDateYearvar", kBeginMonthString, kBeginYearString);
-  storeDate(endDate_, kEndDateString, "EndDateMonthvar", "EndDateYearvar", kEndMonthString, kEndYearString);
+  storeDate(beginDate_, special_strings::kBeginDate, "BeginDateMonthvar", "BeginDateYearvar",
+            special_strings::kBeginMonthVar, special_strings::kBeginYearVar);
+  storeDate(endDate_, special_strings::kEndDate, "EndDateMonthvar", "EndDateYearvar", special_strings::kEndMonthVar,
+            special_strings::kEndYearVar);
 
   const auto storeDateChoice = [&](const TComboBox& month, const TComboBox& year, int32_t monthParameter,
                                    int32_t yearParameter) {
@@ -288,7 +281,7 @@ bool TSrvParamtersPage::SaveToSession() {
   if (const std::string label = vitalStatus_.GetText(); !label.empty()) {
     const std::string entry = VitalStatusEntry(label);
     if (!entry.empty()) {
-      session.SetSpecialString(kVitalStatusString, entry.c_str());
+      session.SetSpecialString(special_strings::kVitalStatusVar, entry.c_str());
     }
   }
 
@@ -307,7 +300,7 @@ bool TSrvParamtersPage::SaveToSession() {
   session.SetParameter(survival_parameters::kPeriodIntervalYears, EditNumber(yearsPerCohort_));
   session.SetParameter(survival_parameters::kPeriodMaxYears, EditNumber(maximumYears_));
   session.SetParameter(survival_parameters::kPeriodSingleYear, -1);
-  session.SetSpecialString(kEstimateYearsString, estimateYears_.GetText().c_str());
+  session.SetSpecialString(special_strings::kPeriodSurvivalEstimateYears, estimateYears_.GetText().c_str());
 
   const bool listing = IsListing();
   if (listing) {
@@ -341,8 +334,8 @@ bool TSrvParamtersPage::SaveToSession() {
 void TSrvParamtersPage::DatabaseChanged() {
   TObWaitCursor wait;
   if (QuietStore) {
-    FillDateList(beginDate_, "BeginDateName", kBeginDateString, true);
-    FillDateList(endDate_, "EndDateName", kEndDateString, true);
+    FillDateList(beginDate_, "BeginDateName", special_strings::kBeginDate, true);
+    FillDateList(endDate_, "EndDateName", special_strings::kEndDate, true);
     FillCutoffYears(true);
   }
   SetPeriodYearRanges();
@@ -488,8 +481,8 @@ void TSrvParamtersPage::PeriodModeChanged(bool convert) {
 bool TSrvParamtersPage::CheckPeriodEstimateYears(bool showMessages) {
   SetPeriodYearRanges();
   const TSession& session = *GetSession();
-  const TYearCodes codes = CappedYearCodes(FirstField(session.GetSpecialString(kBeginYearString)),
-                                           FirstField(session.GetSpecialString(kEndYearString)));
+  const TYearCodes codes = CappedYearCodes(FirstField(session.GetSpecialString(special_strings::kBeginYearVar)),
+                                           FirstField(session.GetSpecialString(special_strings::kEndYearVar)));
   const std::string typed = estimateYears_.GetText();
   const TEstimateYears check =
       CheckEstimateYears(typed, codes.low, codes.high, EditNumber(maximumYears_), EditNumber(yearsPerCohort_));

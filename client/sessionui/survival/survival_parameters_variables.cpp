@@ -10,6 +10,7 @@
 #include "client/sessionui/survival/survival_texts.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_intervals.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/values/value_range.h"
@@ -28,21 +29,7 @@ constexpr int32_t kMonthsPerYear = 12;
 constexpr int32_t kRelativeSurvival = 5;
 constexpr int32_t kCrudeProbability = 7;
 
-// Special strings.
-constexpr int32_t kOtherRateVar1 = 4;
-constexpr int32_t kBeginMonthVar = 7;
-constexpr int32_t kBeginYearVar = 8;
-constexpr int32_t kEndMonthVar = 10;
-constexpr int32_t kEndYearVar = 11;
-constexpr int32_t kVitalStatusVar = 12;
-constexpr int32_t kOtherRateVar2 = 18;
-constexpr int32_t kAgeInYearsVar = 19;
-constexpr int32_t kAgeCalcMonthVar = 20;
-constexpr int32_t kAgeCalcYearVar = 21;
-constexpr int32_t kOtherRateVar3 = 28;
-constexpr int32_t kOtherRateVar10 = 35;
-constexpr int32_t kSurvivalIntervalVar = 57;
-constexpr int32_t kSurvivalSummaryIntervalVar = 58;
+// The subset type of the selection added for the period method.
 constexpr int32_t kPeriodSubsetType = 14;
 
 // A special interval: its first and last interval.
@@ -88,7 +75,7 @@ void TSrvParamtersPage::AddIntervalVariables() try {
     step /= kMonthsPerYear;
     unit = " yr";
   }
-  const std::string baseName = FirstField(session.GetSpecialString(kAgeInYearsVar));
+  const std::string baseName = FirstField(session.GetSpecialString(special_strings::kAgeInYearsVar));
   const std::vector<TSpecialInterval> special = NumberPairs(session.GetInterval());
 
   TSessionVar interval = CalculatedVariable(baseName, "Interval");
@@ -121,8 +108,8 @@ void TSrvParamtersPage::AddIntervalVariables() try {
   }
   summary.SetMaxValue(last);
   session.AddVariable(summary);
-  session.SetSpecialString(kSurvivalIntervalVar, "Interval");
-  session.SetSpecialString(kSurvivalSummaryIntervalVar, "Summary Interval");
+  session.SetSpecialString(special_strings::kSurvivalInterval, "Interval");
+  session.SetSpecialString(special_strings::kSurvivalSummaryInterval, "Summary Interval");
 }
 QM_TRAIL("AddIntervalVariables()", kClass)
 
@@ -130,10 +117,10 @@ void TSrvParamtersPage::AddPeriodVariables() try {
   TSession& session = *GetSession();
   const int32_t maximumYears = EditNumber(maximumYears_);
   const int32_t cohortSpan = EditNumber(yearsPerCohort_) - 1;
-  const std::string beginYear = FirstField(session.GetSpecialString(kBeginYearVar));
+  const std::string beginYear = FirstField(session.GetSpecialString(special_strings::kBeginYearVar));
   AddDimensionVariable(beginYear.c_str(), TSessionVar::kNotApplicable, TSessionVar::kNotSpecial, false, false, false);
   const TSessionVar* years = session.GetVariable(beginYear.c_str());
-  const std::string endYear = FirstField(session.GetSpecialString(kEndYearVar));
+  const std::string endYear = FirstField(session.GetSpecialString(special_strings::kEndYearVar));
   const TYearCodes begin = CappedYearCodes(beginYear, endYear);
   const TYearCodes end = YearCodesOf(endYear);
   // The label of a year code: the begin year's grouping, else the year itself.
@@ -201,17 +188,20 @@ void TSrvParamtersPage::AddCaseListingVariables() try {
   TSession& session = *GetSession();
   session.SetParameter(survival_parameters::kCaseListing, 1);
   const auto filled = [&session](int32_t index) { return *session.GetSpecialString(index) != '\0'; };
-  std::vector<int32_t> listed = {kAgeInYearsVar};
-  for (const int32_t index : {kOtherRateVar1, kOtherRateVar2}) {
+  std::vector<int32_t> listed = {special_strings::kAgeInYearsVar};
+  for (const int32_t index : {special_strings::kOtherRateVar1, special_strings::kOtherRateVar2}) {
     if (filled(index)) {
       listed.push_back(index);
     }
   }
-  for (int32_t index = kOtherRateVar3; index <= kOtherRateVar10 && filled(index); ++index) {
+  for (int32_t index = special_strings::kOtherRateVar3; index <= special_strings::kOtherRateVar10 && filled(index);
+       ++index) {
     listed.push_back(index);
   }
   for (const int32_t index :
-       {kVitalStatusVar, kBeginMonthVar, kBeginYearVar, kEndMonthVar, kEndYearVar, kAgeCalcMonthVar, kAgeCalcYearVar}) {
+       {special_strings::kVitalStatusVar, special_strings::kBeginMonthVar, special_strings::kBeginYearVar,
+        special_strings::kEndMonthVar, special_strings::kEndYearVar, special_strings::kAgeCalcMonthVar,
+        special_strings::kAgeCalcYearVar}) {
     listed.push_back(index);
   }
   for (const int32_t index : listed) {
@@ -226,13 +216,13 @@ void TSrvParamtersPage::AddCaseListingVariables() try {
                                      {"5", "Unknown"}}) {
     outcomes.AddLine(value, label);
   }
-  AddCalculatedListingVariable(kVitalStatusVar, "End Calc Vital Status (Adjusted)", false, &outcomes);
-  AddCalculatedListingVariable(kAgeInYearsVar, "Begin Calc Age (Adjusted)", false, nullptr);
-  AddCalculatedListingVariable(kAgeInYearsVar, "Number of Intervals (Calculated)", false, nullptr);
+  AddCalculatedListingVariable(special_strings::kVitalStatusVar, "End Calc Vital Status (Adjusted)", false, &outcomes);
+  AddCalculatedListingVariable(special_strings::kAgeInYearsVar, "Begin Calc Age (Adjusted)", false, nullptr);
+  AddCalculatedListingVariable(special_strings::kAgeInYearsVar, "Number of Intervals (Calculated)", false, nullptr);
   const int32_t statistic = session.GetStatistic();
   if (statistic == kRelativeSurvival || statistic == kCrudeProbability) {
-    AddCalculatedListingVariable(kAgeInYearsVar, "Cumulative Expected (Calculated)", true, nullptr);
-    AddCalculatedListingVariable(kAgeInYearsVar, "Final Interval Expected (Lookup)", true, nullptr);
+    AddCalculatedListingVariable(special_strings::kAgeInYearsVar, "Cumulative Expected (Calculated)", true, nullptr);
+    AddCalculatedListingVariable(special_strings::kAgeInYearsVar, "Final Interval Expected (Lookup)", true, nullptr);
   }
 }
 QM_TRAIL("AddCaseListingVariables()", kClass)

@@ -20,6 +20,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "library/drivers/cbf_file.h"
 #include "library/io/qm_io.h"
 #include "tests/apps/run_session/label_texts.h"
@@ -205,7 +206,7 @@ class ExportRunTest : public ::testing::TestWithParam<ExportRun> {
     session.SetParameter(mpsir_parameters::kIndexOnlyForFrequency, 0);
     session.SetParameter(mpsir_parameters::kEventRecordsForFrequency, 1);
     session.SetParameter(mpsir_parameters::kPercentagesDimension, 1);
-    session.SetSpecialString(50, "1");
+    session.SetSpecialString(special_strings::kMpSirFrequencyEventVar, "1");
     for (const char* name : {"Attained Calendar Year", "Attained Age", "Latency"}) {
       session.GetVariable(name)->SetDimension(TSessionVar::kNotApplicable);
     }

@@ -17,6 +17,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/sir/sir_calc.h"
 #include "library/drivers/cbf_file.h"
 #include "library/io/qm_io.h"
@@ -73,7 +74,7 @@ TEST_F(MPSIROutputTest, TheObservedExpectedAndFrequencyMatricesCarryTheirPageKin
   // Specific events counted instead of the index records alone.
   frequency.SetParameter(mpsir_parameters::kIndexOnlyForFrequency, 0);
   frequency.SetParameter(mpsir_parameters::kEventRecordsForFrequency, 1);
-  frequency.SetSpecialString(50, "1");
+  frequency.SetSpecialString(special_strings::kMpSirFrequencyEventVar, "1");
   DropTable(frequency);
   frequency.GetVariable("Sex")->SetDimension(TSessionVar::kAltColumn);
   frequency.AddVariable(Calculated("Event Number", TSessionVar::kAltRow, {{"Event 1", "1"}}));

@@ -12,6 +12,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/vell_file.h"
 #include "engine/sir/sir_calc.h"
 #include "engine/subset/session_database_setup.h"
@@ -50,7 +51,7 @@ TEST(MPSIRSelectionTest, SelectionCountsPerIndexTumourRuleMatchTheCsv) {
     selected.SelectRecord(1, true);
     event.SetEvents(&selected);
     session.AddVariable(event);
-    session.SetSpecialString(37, "Primary Site");
+    session.SetSpecialString(special_strings::kMpSirEventVar, "Primary Site");
     session.SetParameter(mpsir_parameters::kIndexTumorRule, rule);
     session.SetParameter(mpsir_parameters::kMalignantOnly, 1);
     SIRCalc calc(&session, nullptr);

@@ -19,6 +19,7 @@
 #include "engine/catalog/referent_rate_registration.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/vell_file.h"
 #include "engine/sir/mpsir_rates.h"
 #include "library/core/qm_exception.h"
@@ -110,7 +111,7 @@ class ReferentRatesSampleTest : public ::testing::Test {
 TEST_F(ReferentRatesSampleTest, TheTableHoldsTheRateSessionAndOneRecordPerCell) {
   const Table table = ReadTable(path_);
   EXPECT_EQ(table.session.GetVariable(kSite)->GetType(), TSessionVar::kMpSirEventBase);
-  EXPECT_STREQ(table.session.GetSpecialString(47), "Primary Site_");
+  EXPECT_STREQ(table.session.GetSpecialString(special_strings::kMpSirEventBaseVar), "Primary Site_");
   ASSERT_EQ(table.fields, (std::vector<std::string>{"Sex", kYears, "Age at Diagnosis", kSite, "Stat/Rate", "Stat/Count",
                                                     "Stat/Population"}));
   EXPECT_NE(table.information.find("<|Rates are per 100,000"), std::string::npos) << table.information;
@@ -133,7 +134,7 @@ TEST_F(ReferentRatesSampleTest, MPSIRRatesAreCountOverPopulation) {
   const Table table = ReadTable(path_);
   const TSessionVar& site = *table.session.GetVariable(kSite);
   TSession mpsir(11);
-  mpsir.SetSpecialString(37, kSite);
+  mpsir.SetSpecialString(special_strings::kMpSirEventVar, kSite);
   mpsir.AddFile(TVellFile::kRate, path_.c_str());
   TSessionVar event(site);
   event.SetType(TSessionVar::kMpSirEvent);

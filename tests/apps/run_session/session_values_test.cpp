@@ -11,6 +11,7 @@
 
 #include "engine/session/session.h"
 #include "engine/session/session_text_keys.h"
+#include "engine/session/special_strings.h"
 #include "library/io/qm_io.h"
 #include "tests/apps/run_session/run_session_program.h"
 #include "tests/support/io_test_support.h"
@@ -25,7 +26,6 @@ const std::string kSamples = ORBALUX_SAMPLES;
 constexpr const char* kWidth = "from -32768 to 32767";
 // The record's parameters follow its signature and its version.
 constexpr std::streamoff kFirstParameter = 8;
-constexpr int32_t kPeriodEstimateYears = 62;
 
 // One value changed in a sample: the key of the Flags section, or "Interval" (the special intervals) or the special
 // string of the period estimate years; its text, and the message the run gives in both forms.
@@ -68,7 +68,7 @@ std::string BinaryForm(const OutOfRange& change, const TempDir& folder) {
   if (std::strcmp(change.key, "Interval") == 0) {
     session.SetInterval(change.text);
   } else if (parameter < 0) {
-    session.SetSpecialString(kPeriodEstimateYears, change.text);
+    session.SetSpecialString(special_strings::kPeriodSurvivalEstimateYears, change.text);
   }
   const std::string path = folder.Path("session.bin");
   EXPECT_TRUE(session.WriteFile(path.c_str()));

@@ -6,6 +6,7 @@
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "platform/ui/check_list.h"
 #include "tests/engine/support/case_list_file.h"
 #include "tests/support/ui/dialog_driver.h"
@@ -31,8 +32,8 @@ TTestSessionWindow& EditorFixture::RateWindow(bool merged) {
   std::string& rates = rates_[merged ? 1 : 0];
   if (rates.empty()) {
     TSession table(11);
-    table.SetSpecialString(37, "Events~1");
-    table.SetSpecialString(47, "Primary Site");
+    table.SetSpecialString(special_strings::kMpSirEventVar, "Events~1");
+    table.SetSpecialString(special_strings::kMpSirEventBaseVar, "Primary Site");
     const char* sites[] = {"Oral Cavity", "Stomach", "Colon", "Pancreas", "Lung"};
     for (const std::string variableName : {"Events", "Primary Site"}) {
       TSessionVar variable("Primary Site");

@@ -23,6 +23,7 @@
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
@@ -102,15 +103,16 @@ TSession MpSirSession(const TSession& sample) {
   session.SetParameter(mpsir_parameters::kConfidenceLevel, 95);
   session.SetParameter(mpsir_parameters::kExactMethod, 1);
   session.SetParameter(mpsir_parameters::kDefaultDecimalPlaces, 2);
-  session.SetSpecialString(44, "Date of Diagnosis");
-  session.SetSpecialString(6, "Date of Diagnosis");
-  session.SetSpecialString(38, "0-11 months, 12-59 months, 60+ months");
+  session.SetSpecialString(special_strings::kExposureDate, "Date of Diagnosis");
+  session.SetSpecialString(special_strings::kBeginDate, "Date of Diagnosis");
+  session.SetSpecialString(special_strings::kLatency, "0-11 months, 12-59 months, 60+ months");
   session.AddTitleLine("Second cancers after a first primary");
   session.AddSubset("{Sex} = '1'\r\n", "", TSubset::kMpSir);
   session.AddSubset("{Primary Site} = '3'\r\n", "", TSubset::kSirExit);
   QmString event;
-  rates.GetSpecialVariable(37, event);
-  session.SetSpecialString(37, (std::string(event.GetCString()) + " (Event Variable)").c_str());
+  rates.GetSpecialVariable(special_strings::kMpSirEventVar, event);
+  session.SetSpecialString(special_strings::kMpSirEventVar,
+                           (std::string(event.GetCString()) + " (Event Variable)").c_str());
   const TSessionVar* base = rates.GetVariable(event);
   TSessionVar events = base != nullptr ? *base : TSessionVar(event.GetCString());
   events.SetName((std::string(event.GetCString()) + " (Event Variable)").c_str());
@@ -348,10 +350,10 @@ TEST_F(SessionInfoLinesTest, AStatementThatDoesNotParseRaisesTheParsersError) {
 
 TEST_F(SessionInfoLinesTest, AnEventSetShorterThanTheGroupingsRaisesTheSetsError) {
   TSession rates(1);
-  rates.SetSpecialString(37, "Site");
+  rates.SetSpecialString(special_strings::kMpSirEventVar, "Site");
   TSession session(11);
   session.SetRateSession(&rates);
-  session.SetSpecialString(37, "Site (Event Variable)");
+  session.SetSpecialString(special_strings::kMpSirEventVar, "Site (Event Variable)");
   TSessionVar events = Variable("Site", "Site (Event Variable)", TSessionVar::kNotApplicable, TSessionVar::kMpSirEvent,
                                 TSessionVar::kBase, {{"Lung", "3"}, {"Colon", "5"}, {"Other", "6-7"}});
   const QmSet two(2, true);

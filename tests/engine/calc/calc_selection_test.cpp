@@ -8,6 +8,7 @@
 
 #include "engine/calc/calc.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_progress.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
@@ -39,8 +40,8 @@ class SelectionTest : public calc_test::CalcFixture {
   SelectionTest() {
     search_.DefineEquals("A", "A", 1);
     search_.DefineEquals("B", "B", 1);
-    session_.SetSpecialString(25, "PID");
-    session_.SetSpecialString(27, "ORD");
+    session_.SetSpecialString(special_strings::kPersonIdVars, "PID");
+    session_.SetSpecialString(special_strings::kRecordOrderVar, "ORD");
   }
 
   // The person file of the rows (PID, ORD, A, B), every record selected.
@@ -158,7 +159,7 @@ TEST_F(SelectionTest, WithNoMatchThePersonStepsAreStillCounted) {
 }
 
 TEST_F(SelectionTest, TheRecordNumberVariableNarrowsTheStatement) {
-  session_.SetSpecialString(26, "ORD");
+  session_.SetSpecialString(special_strings::kRecordNumberVar, "ORD");
   search_.Define("{main.ORD} > 2\r\nAnd (A)",
                  [](QmFile&, const QmFileRecord& record) { return record.GetShort(1) > 2; });
   const calc_test::Rows rows = {{"1", "1", "1", "0"}, {"1", "2", "0", "0"}, {"1", "3", "1", "0"}};
@@ -191,7 +192,7 @@ TEST_F(SelectionTest, TakeFirstMatchKeepsTheFirstSelectedRecordOfEachPerson) {
 }
 
 TEST_F(SelectionTest, AnEmptyPersonKeyIsRefused) {
-  session_.SetSpecialString(25, "");
+  session_.SetSpecialString(special_strings::kPersonIdVars, "");
   SelectionCalc calc(session_);
   EXPECT_EQ(qm_test::RaisedMessage([&] {
               calc.ObExecTakeFirstMatch(Persons({{"1", "1", "0", "0"}}), 1, "t");
@@ -228,7 +229,7 @@ TEST_F(SelectionTest, MergedGroupsHoldTheirRecordsAndOtherTheRest) {
 }
 
 TEST_F(SelectionTest, ASearchWithTheRelatedFileSelectsItWholeAndLinksItsFields) {
-  session_.SetSpecialString(42, "PID~~ORD");
+  session_.SetSpecialString(special_strings::kLinkVars, "PID~~ORD");
   CBFFile& file = Persons({{"1", "1", "1", "0"}, {"2", "1", "0", "0"}});
   CBFFile related(Table("related", kPersonFields, {{"1", "1", "0", "0"}, {"2", "1", "0", "0"}}).c_str(), QM_IO_READ);
   related.GetSystemSet().SelectRecord(1, false);
@@ -279,7 +280,7 @@ TEST_F(SelectionTest, TheLibrarysSearchRunsSimpleExpandedAndRelatedStatements) {
   EXPECT_EQ(Selected(file), (std::vector<int32_t>{4}));
 
   // Person selection after "{main.ORD} > 1 And (...)": person 1's third record has two others, and all three stay.
-  session_.SetSpecialString(26, "ORD");
+  session_.SetSpecialString(special_strings::kRecordNumberVar, "ORD");
   session_.SetParameter(session_parameters::kSelectionType, 1);
   session_.SetParameter(session_parameters::kSelectionOperator, 2);
   session_.SetParameter(session_parameters::kMatchCount, 1);
@@ -292,7 +293,7 @@ TEST_F(SelectionTest, TheLibrarysSearchRunsSimpleExpandedAndRelatedStatements) {
 
   // The related file joined by PID: the persons whose related record has B set.
   session_.SetParameter(session_parameters::kSelectionType, 0);
-  session_.SetSpecialString(42, "PID");
+  session_.SetSpecialString(special_strings::kLinkVars, "PID");
   // The search relates the two files through their indexes of PID.
   const auto indexed = [this](const std::string& name, const calc_test::Rows& tableRows) {
     std::vector<cbf_test::FieldShape> fields = kPersonFields;

@@ -14,6 +14,7 @@
 #include "engine/calc/calc_var.h"
 #include "engine/calc/calc_walk.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
 #include "library/formats/qm_format_line.h"
@@ -154,7 +155,7 @@ class BatchLoopTest : public calc_test::CalcFixture {
     }
     session_.AddFile(TVellFile::kCase, Table("cases", {{"PID", 'N', 4, 0, 1}, {"X", 'S'}, {"Y", 'S'}}, cases).c_str());
     session_.AddFile(TVellFile::kRelated, Table("people", {{"PID", 'N', 4, 0, 1}, {"M", 'S'}}, people).c_str());
-    session_.SetSpecialString(42, "PID");
+    session_.SetSpecialString(special_strings::kLinkVars, "PID");
   }
   // The first count variables registered with the source, each one's groups within the next one's (the last turning
   // fastest); answers the number of cells.

@@ -16,6 +16,7 @@
 #include "apps/make_database/registry_layout.h"
 #include "engine/calc/case_list_var.h"
 #include "engine/session/case_listing_parameters.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_bits.h"
 #include "library/drivers/cbf_field.h"
@@ -61,8 +62,8 @@ class CaseCalcTest : public calc_test::CalcFixture {
     search_.DefineEquals("A", "A", 1);
     search_.Define("ALL", [](QmFile&, const QmFileRecord&) { return true; });
     search_.Define("NONE", [](QmFile&, const QmFileRecord&) { return false; });
-    session_.SetSpecialString(25, "PID");
-    session_.SetSpecialString(27, "ORD");
+    session_.SetSpecialString(special_strings::kPersonIdVars, "PID");
+    session_.SetSpecialString(special_strings::kRecordOrderVar, "ORD");
   }
 
   void Cases(const calc_test::Rows& rows) {
@@ -162,7 +163,7 @@ TEST_F(CaseCalcTest, AVariableNotInTheDataGivesFiftySix) {
   EXPECT_EQ(log_.texts.back(), "ERROR:  Variable not found");
   session_.RemoveAllVariables();
   session_.SetParameter(case_listing_parameters::kPersonShading, 1);
-  session_.SetSpecialString(25, "PID~NOSUCH");
+  session_.SetSpecialString(special_strings::kPersonIdVars, "PID~NOSUCH");
   session_.AddVariable(Listed("AGE", TSessionVar::kColumn));
   TCaseCalc personIds(&session_, &log_);
   EXPECT_EQ(Run(personIds), TCalc::kVariableNotFound);
@@ -212,7 +213,7 @@ TEST_F(CaseCalcTest, ConsecutiveRecordsOfAPersonShareTheAlternationBit) {
   session_.AddVariable(Listed("AGE", TSessionVar::kColumn));
   session_.AddSubset("ALL", "ALL", TSubset::kCaseList);
   session_.AddTitleLine("Cases");
-  session_.SetSpecialString(36, "First line\r\nSecond\tline");
+  session_.SetSpecialString(special_strings::kFootnote, "First line\r\nSecond\tline");
   session_.SetParameter(case_listing_parameters::kSelectionType, 1);
   session_.SetParameter(case_listing_parameters::kSelectionOperator, 3);
   session_.SetParameter(case_listing_parameters::kPersonSelectionType, 3);
@@ -254,7 +255,7 @@ TEST_F(CaseCalcTest, MergedVariablesStoreTheirGroupOrOtherOrMissing) {
 
 TEST_F(CaseCalcTest, TheCountVariableShowsTheDecimalsOfItsDivisor) {
   Cases({{"1", "1", "1", "40", "1", "12345"}});
-  session_.SetSpecialString(3, "CNT");
+  session_.SetSpecialString(special_strings::kCountVar, "CNT");
   session_.AddVariable(Listed("CNT", TSessionVar::kColumn));
   for (const auto& [divisor, dataType, decimals, text] :
        std::vector<std::tuple<int, int, int, std::string>>{{1000, 0, 3, "12.345"}, {1, 3, 6, "0.012345"}}) {

@@ -13,6 +13,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/frequency_parameters.h"
 #include "engine/session/rate_parameters.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_io.h"
 #include "tests/engine/calc/inc_calc_test_support.h"
@@ -56,8 +57,8 @@ class IncCalcTest : public calc_test::CalcFixture {
     session_.SetParameter(rate_parameters::kDefaultDecimalPlaces, 2);
     session_.SetParameter(rate_parameters::kMaximumAge, 9);
     session_.SetParameter(rate_parameters::kStandardPopulationYear, 2000);
-    session_.SetSpecialString(1, "AGE");
-    session_.SetSpecialString(3, "CNT");
+    session_.SetSpecialString(special_strings::kAgeVar, "AGE");
+    session_.SetSpecialString(special_strings::kCountVar, "CNT");
     session_.SetStandardYear("2000 US Std Population");
     session_.AddFile(TVellFile::kCase,
                      Table("cases1", cases, {{"1", "2"}, {"1", "7"}, {"2", "3"}, {"1", "2"}}).c_str());
@@ -140,7 +141,7 @@ TEST_F(IncCalcTest, CrudeRatesOfTwoCaseFiles) {
 TEST_F(IncCalcTest, AgeAdjustedRatesWithTheStandardPopulation) {
   session_.SetStatistic(2);
   session_.SetParameter(rate_parameters::kModifiedGamma, 1);
-  session_.SetSpecialString(36, "Database note.\r\n");
+  session_.SetSpecialString(special_strings::kFootnote, "Database note.\r\n");
   session_.AddVariable(Sex());
   session_.AddVariable(Age(TSessionVar::kNotApplicable, TSessionVar::kPopulation));
   TIncCalc calc(&session_, &log_);

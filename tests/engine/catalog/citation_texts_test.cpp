@@ -12,6 +12,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "tests/engine/prefs/profile_fixture.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST(CitationTest, ASessionCitesItsDatabaseByTemplateIdAndName) {
   QmString text;
   EXPECT_STREQ(BuildDatabaseCitation(session, text).GetCString(),
                "User created database.  No citation specified.  Orbalux database: Registry A");
-  session.SetSpecialString(49, "From #name#.");
+  session.SetSpecialString(special_strings::kCitation, "From #name#.");
   EXPECT_STREQ(BuildDatabaseCitation(session, text).GetCString(), "From Registry A.");
 }
 
@@ -167,7 +168,7 @@ TEST(VariableDefinitionsTest, LinesAndVariablesOfEachKindOfSession) {
 TEST(VariableDefinitionsTest, RateSpecialVariableAndMpSirEventVariable) {
   using V = TSessionVar;
   TSession rate = MakeSession(kRate, {{"Age Std", "Age", V::kUser, V::kRow, 0, Groups(2, "A")}});
-  rate.SetSpecialString(47, "Age Std~x");
+  rate.SetSpecialString(special_strings::kMpSirEventBaseVar, "Age Std~x");
   EXPECT_EQ(EstimateVariableDefinitions(rate, true).lines, 0) << "special variable 47 is not defined";
 
   TSession sir = MakeSession(
@@ -175,10 +176,10 @@ TEST(VariableDefinitionsTest, RateSpecialVariableAndMpSirEventVariable) {
   sir.SetParameter(mpsir_parameters::kOutputTableType, 0);
   EXPECT_EQ(EstimateVariableDefinitions(sir, true).lines, 0) << "no referent-rate session";
   TSession rates = MakeSession(kRate, {{"Event", "Event", V::kBase}});
-  rates.SetSpecialString(37, "Event");
+  rates.SetSpecialString(special_strings::kMpSirEventVar, "Event");
   sir.SetRateSession(&rates);
   EXPECT_EQ(EstimateVariableDefinitions(sir, true).lines, 0) << "the referent rates use the same plain variable";
-  rates.SetSpecialString(37, "Other Event");
+  rates.SetSpecialString(special_strings::kMpSirEventVar, "Other Event");
   sir.SetRateSession(&rates);
   EXPECT_EQ(EstimateVariableDefinitions(sir, true).lines, 4) << "the referent rates use another event variable";
 }

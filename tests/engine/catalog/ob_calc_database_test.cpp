@@ -15,6 +15,7 @@
 
 #include "engine/catalog/encoded_header.h"
 #include "engine/catalog/ob_batch_walk.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
 #include "library/io/qm_ini_file.h"
@@ -153,7 +154,7 @@ class RelatedFileTest : public RecordSourceTest {
     session_.AddFile(TVellFile::kRelated, Table("patients", {{"PID", 'N', 4, 0, 1}, {"R", 'N', 4, 0, 1}},
                                                 {{"2", "20"}, {"3", "30"}, {"5", "50"}, {"7", "70"}})
                                               .c_str());
-    session_.SetSpecialString(42, "PID");
+    session_.SetSpecialString(special_strings::kLinkVars, "PID");
   }
 
   // The R of every case of the session's data file (a 32-bit target), by the batch walk or record by record, and
@@ -264,7 +265,7 @@ TEST_F(RelatedFileTest, EmptyLinkTokensAreDropped) {
                     Table("links" + suffix, {{"A", 'N', 4, 0, 1}, {"B", 'N', 4, 0, 1}, {"R", 'N', 4, 0, 1}},
                           {{"1", "1", "11"}, {"1", "2", "12"}, {"2", "1", "21"}})
                         .c_str());
-    session.SetSpecialString(42, linkVars);
+    session.SetSpecialString(special_strings::kLinkVars, linkVars);
     TObCalcDatabase source(&session, TObCalcDatabase::kCases);
     Targets targets;
     FldVal_Struct slot = targets.Slot('I');
@@ -343,7 +344,7 @@ TEST_F(RelatedFileTest, TheBatchJoinInKeyOrderFindsWhatTheSearchFinds) {
     session.AddFile(TVellFile::kCase, Table("ordered" + suffix, {{"PID", 'N', 4, 0, 1}}, cases).c_str());
     session.AddFile(TVellFile::kRelated,
                     Table("keyed" + suffix, {{"PID", 'N', 4, 0, 1}, {"R", 'N', 4, 0, 1}}, related).c_str());
-    session.SetSpecialString(42, "PID");
+    session.SetSpecialString(special_strings::kLinkVars, "PID");
     std::string batchMessage;
     std::string recordMessage;
     const std::vector<int32_t> batchValues = JoinEveryCase(session, true, batchMessage);
@@ -426,7 +427,7 @@ TEST_F(RelatedFileTest, EachWayOfFindingRelatedRowsJoinsEveryCase) {
       TSession session(8);
       session.AddFile(TVellFile::kCase, Table("cases" + suffix, linkFields, cases).c_str());
       session.AddFile(TVellFile::kRelated, Table("patients" + suffix, relatedFields, related).c_str());
-      session.SetSpecialString(42, two ? "A~B" : "PID");
+      session.SetSpecialString(special_strings::kLinkVars, two ? "A~B" : "PID");
       std::string batchMessage;
       std::string recordMessage;
       const std::vector<int32_t> batchValues = JoinEveryCase(session, true, batchMessage, true);
@@ -479,7 +480,7 @@ TEST_F(RelatedFileTest, WalksOnSeveralThreadsJoinEveryCase) {
     session.AddFile(
         TVellFile::kRelated,
         Table("patients" + suffix, {{"PID", 'N', 4, 0, 1}, {"R", 'N', 4, 0, 1}, {"NOTE", 'A', 250}}, related).c_str());
-    session.SetSpecialString(42, "PID");
+    session.SetSpecialString(special_strings::kLinkVars, "PID");
     TObCalcDatabase source(&session, TObCalcDatabase::kCases);
     Targets targets;
     FldVal_Struct slot = targets.Slot('I');

@@ -12,6 +12,7 @@
 #include "engine/catalog/user_var_struct.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_dict.h"
@@ -25,8 +26,6 @@ using database_test::DatabaseFixture;
 using qm_test::RaisedMessage;
 
 constexpr int32_t kMpSir = 11;
-constexpr int32_t kEventVarString = 37;
-constexpr int32_t kEventBaseVarString = 47;
 
 // Reads the table as the result windows do.
 class ContainerReader : public TRateTableReader {
@@ -65,8 +64,8 @@ class RatebaseTest : public DatabaseFixture {
   // variable of the base name grouping the same values.
   static TSession Table(int32_t origin = TSessionVar::kBase) {
     TSession session(kMpSir);
-    session.SetSpecialString(kEventVarString, "Events~1");
-    session.SetSpecialString(kEventBaseVarString, "Event Site");
+    session.SetSpecialString(special_strings::kMpSirEventVar, "Events~1");
+    session.SetSpecialString(special_strings::kMpSirEventBaseVar, "Event Site");
     session.AddVariable(Variable("Event Site", "Events", {{"1", "One"}, {"2", "Two"}}, origin));
     session.AddVariable(Variable("Event Site", "Event Site", {{"1", "One"}, {"2", "Two"}}));
     return session;
@@ -214,7 +213,7 @@ TEST_F(RatebaseTest, RegisteredVariablesGoIntoTheDictionaryFileAndComeBack) {
 TEST_F(RatebaseTest, ATableThatCannotServeLeavesNoBase) {
   ASSERT_TRUE(OpenDatabase(0));
   TSession withoutEvents(kMpSir);
-  withoutEvents.SetSpecialString(kEventVarString, "Missing");
+  withoutEvents.SetSpecialString(special_strings::kMpSirEventVar, "Missing");
   EXPECT_FALSE(OpenRatebase(withoutEvents));
   EXPECT_EQ(database_.GetRatebase(), nullptr);
   ASSERT_EQ(ui_.shown.size(), 1u);

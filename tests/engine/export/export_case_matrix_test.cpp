@@ -9,6 +9,7 @@
 #include "engine/calc/case_list_columns.h"
 #include "engine/calc/case_list_header.h"
 #include "engine/calc/case_list_table.h"
+#include "engine/session/special_strings.h"
 #include "library/drivers/cbf_file.h"
 #include "library/startup/qm_library.h"
 #include "tests/engine/export/export_test_support.h"
@@ -25,7 +26,7 @@ class ExportCaseMatrixTest : public export_test::ExportFixture {
     session_.AddVariable(Variable("Site", TSessionVar::kCaseListing, 0, {"Lung", "Colon, rectum", ""}));
     session_.AddVariable(Variable("Count", TSessionVar::kCaseListing, 1, {}));
     session_.AddVariable(Variable("Stage", TSessionVar::kCaseListing, 2, {"In situ", "Local", "Regional"}));
-    session_.SetSpecialString(3, "Count");
+    session_.SetSpecialString(special_strings::kCountVar, "Count");
   }
   ~ExportCaseMatrixTest() override {
     table_.Close();

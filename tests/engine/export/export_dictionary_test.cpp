@@ -11,6 +11,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/rate_parameters.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_ini_file.h"
 #include "tests/engine/export/export_test_support.h"
@@ -148,7 +149,7 @@ TEST_F(ExportDictionaryTest, TheCountTakesItsNameFromSpecialString3) {
   BuildMatrix(matrix, session_, {{"Count", 0x200}}, [](int32_t, int32_t, int32_t) { return 1; });
   session_.SetParameter(rate_parameters::kUseSummaryFiles, 1);
   EXPECT_NE(Dictionary(matrix).find("Var2Name=Count\r\n"), std::string::npos);
-  session_.SetSpecialString(3, "Cases~Case count");
+  session_.SetSpecialString(special_strings::kCountVar, "Cases~Case count");
   EXPECT_NE(Dictionary(matrix).find("Var2Name=Cases\r\n"), std::string::npos);
 }
 
@@ -222,8 +223,8 @@ TEST(SessionOptionsTest, EachKindWritesItsOwnOptions) {
   TSession sir(11);
   sir.SetRateTable("rates.rrb");
   sir.SetParameter(mpsir_parameters::kLatencyMonths, 12);
-  sir.SetSpecialString(7, "3~March");
-  sir.SetSpecialString(8, "1990");
+  sir.SetSpecialString(special_strings::kBeginMonthVar, "3~March");
+  sir.SetSpecialString(special_strings::kBeginYearVar, "1990");
   sir.SetParameter(mpsir_parameters::kStudyStartMonth, 1);
   sir.SetParameter(mpsir_parameters::kStudyStartYear, 1990);
   sir.SetParameter(mpsir_parameters::kCutoffMonth, 12);
@@ -244,7 +245,7 @@ TEST(SessionOptionsTest, EachKindWritesItsOwnOptions) {
   sir.SetParameter(mpsir_parameters::kMultipleOutcome, 1);
   sir.SetParameter(mpsir_parameters::kEventRecordsForFrequency, 1);
   sir.SetParameter(mpsir_parameters::kNonEventRecordsForFrequency, 1);
-  sir.SetSpecialString(50, "1, 2");
+  sir.SetSpecialString(special_strings::kMpSirFrequencyEventVar, "1, 2");
   QmIniFile frequencies;
   OutputSessionOptions(frequencies, sir, false);
   QmIniSection& section = *frequencies.GetSection("Session Options");

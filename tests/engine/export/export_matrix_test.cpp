@@ -11,6 +11,7 @@
 #include "engine/export/export_fields.h"
 #include "engine/export/export_statistics.h"
 #include "engine/session/rate_parameters.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_missing_value.h"
 #include "tests/engine/export/export_test_support.h"
@@ -119,7 +120,7 @@ TEST_F(ExportMatrixTest, EveryPageGivesItsRecordsWithItsPageLevels) {
 }
 
 TEST_F(ExportMatrixTest, TheHeaderNamesTheStatisticsOfVisibleColumns) {
-  session_.SetSpecialString(3, "Cases~of cancer");
+  session_.SetSpecialString(special_strings::kCountVar, "Cases~of cancer");
   session_.SetParameter(rate_parameters::kUseSummaryFiles, 1);
   VellMatrix3 matrix;
   BuildMatrix(matrix, session_, export_test::RateStatistics(), [](int32_t, int32_t, int32_t) { return 1; });

@@ -10,6 +10,7 @@
 
 #include "engine/calc/case_list_header.h"
 #include "engine/session/rate_parameters.h"
+#include "engine/session/special_strings.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_file_record.h"
 #include "library/startup/qm_library.h"
@@ -30,7 +31,7 @@ class ExportMPSIRRatesTest : public export_test::ExportFixture {
     session_.SetParameter(rate_parameters::kMpSirReferentRates, 1);
     session_.AddTitleLine("Referent rates");
     session_.AddTitleLine("Second line");
-    session_.SetSpecialString(37, "Site~1~2");
+    session_.SetSpecialString(special_strings::kMpSirEventVar, "Site~1~2");
     session_.AddVariable(Variable("Sex", TSessionVar::kPage, 0, {"Male", "Female"}));
     session_.AddVariable(Variable("Age", TSessionVar::kRow, 0, {"0-49", "50+"}));
     session_.AddVariable(Variable("Site", TSessionVar::kColumn, 0, {"Lung", "Colon", "Breast"}));
@@ -194,7 +195,7 @@ TEST_F(ExportMPSIRRatesTest, Refusals) {
   EXPECT_EQ(message([] {}, withErrors), "Rate Session not MP-SIR compatible.");
   const std::vector<Statistic> reordered = {{"Count", 0x200}, {"Rate", 0x40, 1}, {"Pop", 0x400}};
   EXPECT_EQ(message([] {}, reordered), "Rate Session not MP-SIR compatible.");
-  session_.SetSpecialString(37, "Behavior~3");
+  session_.SetSpecialString(special_strings::kMpSirEventVar, "Behavior~3");
   EXPECT_EQ(message([] {}), "Rate Session not MP-SIR compatible.");
   EXPECT_FALSE(Exists("rates"));
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/export/export_statistics.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "tests/engine/export/export_test_support.h"
 
@@ -236,7 +237,7 @@ TEST_F(ExportSurvMatrixTest, EachKindHasOneHeaderAndItsTypeField) {
 TEST_F(ExportSurvMatrixTest, SummaryIntervalsAsColumnsOrRows) {
   session_.AddVariable(
       Variable("Summary Interval", TSessionVar::kNotApplicable, 0, {"1 yr", "3 yr"}, TSessionVar::kCalculated));
-  session_.SetSpecialString(58, "Summary Interval");
+  session_.SetSpecialString(special_strings::kSurvivalSummaryInterval, "Summary Interval");
   session_.SetParameter(survival_parameters::kSummaryDimension, 1);
   VellMatrix3 columns;
   std::vector<Heading> headings;
@@ -316,8 +317,8 @@ TEST_F(ExportSurvMatrixTest, TheCumulativeLayoutSpreadsAGroupOverTheIntervals) {
 TEST_F(ExportSurvMatrixTest, TheDictionaryDescribesTheSessionAndItsLevels) {
   session_.AddVariable(
       Variable("Interval", TSessionVar::kNotApplicable, 0, {"<1 yr", "1-<2 yr", "2-<3 yr"}, TSessionVar::kCalculated));
-  session_.SetSpecialString(57, "Interval");
-  session_.SetSpecialString(8, "Year of Diagnosis~1");
+  session_.SetSpecialString(special_strings::kSurvivalInterval, "Interval");
+  session_.SetSpecialString(special_strings::kBeginYearVar, "Year of Diagnosis~1");
   for (const auto& [parameter, value] :
        std::vector<std::pair<int32_t, double>>{{survival_parameters::kCutoffMonth, 12},
                                                {survival_parameters::kCutoffYear, 2022},

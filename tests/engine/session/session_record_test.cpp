@@ -11,6 +11,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_set.h"
 #include "tests/engine/support/record_bytes.h"
@@ -171,7 +172,7 @@ TSession FullSession() {
   }
   event.SetEvents(&events);
   session.AddVariable(event);
-  session.SetSpecialString(49, "Citation");
+  session.SetSpecialString(special_strings::kCitation, "Citation");
   session.AddTitleLine("Incidence");
   session.AddTitleLine("");
   session.SetInterval("1-5");
@@ -485,13 +486,13 @@ TEST(SessionRecordTest, SpecialString62KeepsItsTextBesideUserDescriptions) {
   for (const int32_t statistic : {1, 11, 6}) {
     TSession session(statistic);
     session.SetParameter(survival_parameters::kPeriodSingleYear, 2004);
-    session.SetSpecialString(62, "2000-2004");
+    session.SetSpecialString(special_strings::kPeriodSurvivalEstimateYears, "2000-2004");
     for (int32_t i = 0; i < 3; ++i) {
       session.AddVariable(TSessionVar());
     }
     session.GetVariables()[1]->SetUserDescription("Described");
     const TSession read = RoundTrip(session);
-    EXPECT_STREQ(read.GetSpecialString(62), "2000-2004") << statistic;
+    EXPECT_STREQ(read.GetSpecialString(special_strings::kPeriodSurvivalEstimateYears), "2000-2004") << statistic;
     EXPECT_STREQ(read.GetVariables()[1]->GetUserDescription(), "Described") << statistic;
     EXPECT_STREQ(read.GetVariables()[0]->GetUserDescription(), "") << statistic;
   }
@@ -505,16 +506,16 @@ TEST(SessionRecordTest, SpecialString62KeepsItsTextBesideUserDescriptions) {
   const TSession read = ReadRecord(stored.Bytes());
   EXPECT_STREQ(read.GetVariables()[0]->GetUserDescription(), "First");
   EXPECT_STREQ(read.GetVariables()[1]->GetUserDescription(), "Second");
-  EXPECT_STREQ(read.GetSpecialString(62), "");
+  EXPECT_STREQ(read.GetSpecialString(special_strings::kPeriodSurvivalEstimateYears), "");
   EXPECT_EQ(read.GetNumSpecialStrings(), 63);
 
   // What a record cannot tell apart from such a record is refused.
   TSession ambiguous = read;
-  ambiguous.SetSpecialString(62, "001 years");
+  ambiguous.SetSpecialString(special_strings::kPeriodSurvivalEstimateYears, "001 years");
   EXPECT_THROW(WrittenRecord(ambiguous), QmException);
   ambiguous.SetStatistic(6);
   ambiguous.SetParameter(survival_parameters::kPeriodSingleYear, -1);
-  EXPECT_STREQ(RoundTrip(ambiguous).GetSpecialString(62), "001 years");
+  EXPECT_STREQ(RoundTrip(ambiguous).GetSpecialString(special_strings::kPeriodSurvivalEstimateYears), "001 years");
 }
 
 TEST(SessionRecordTest, WriteFileReplacesTheFileWhole) {

@@ -9,6 +9,7 @@
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
@@ -29,12 +30,12 @@ TSession RateSession() {
   TSession session(1);
   session.SetParameter(rate_parameters::kGeneralStandardSelections, 3140);
   session.AddSubset("S", "S", TSubset::kPrimary);
-  session.SetSpecialString(2, "G");
+  session.SetSpecialString(special_strings::kGeographicVar, "G");
   session.SetGeographicIndicator(2);
-  session.SetSpecialString(15, "Behavior~3");
-  session.SetSpecialString(59, "Age~0-110");
-  session.SetSpecialString(60, "Sex~1-2");
-  session.SetSpecialString(61, "Limited~1");
+  session.SetSpecialString(special_strings::kTumorBehaviorVar, "Behavior~3");
+  session.SetSpecialString(special_strings::kAgeSelectionVar, "Age~0-110");
+  session.SetSpecialString(special_strings::kSexSelectionVar, "Sex~1-2");
+  session.SetSpecialString(special_strings::kPublicCasesSelectionVar, "Limited~1");
   return session;
 }
 
@@ -49,19 +50,20 @@ TEST(SessionSelectionTest, ThePopulationStatementEnclosesEachClauseInTurn) {
 
 TEST(SessionSelectionTest, ExclusionStringsThatCannotMakeAClauseAreRefused) {
   TSession session = RateSession();
-  session.SetSpecialString(59, "");
+  session.SetSpecialString(special_strings::kAgeSelectionVar, "");
   EXPECT_EQ(RaisedMessage([&] { Statement(session, TSubset::kPrimary, true); }), "Invalid Exclusion Statement Found");
-  session.SetSpecialString(59, "Age~");
+  session.SetSpecialString(special_strings::kAgeSelectionVar, "Age~");
   EXPECT_EQ(RaisedMessage([&] { Statement(session, TSubset::kPrimary, true); }), "No Value in Exclusion Statement");
-  session.SetSpecialString(59, "~5");
+  session.SetSpecialString(special_strings::kAgeSelectionVar, "~5");
   EXPECT_EQ(RaisedMessage([&] { Statement(session, TSubset::kPrimary, true); }), "No Variable in Exclusion Statement");
   QmString out;
-  const QmException error = qm_test::Raised([&] { session.GetSpecialSubset(59, out, 3); });
+  const QmException error =
+      qm_test::Raised([&] { session.GetSpecialSubset(special_strings::kAgeSelectionVar, out, 3); });
   EXPECT_STREQ(error.GetErrorMessage(), "Invalid Exclusion Statement Found");
   EXPECT_STREQ(error.GetClassName(), "Special Variable #59");
   EXPECT_NE(std::string(error.GetCallpath()).find("GetSpecialSubset() of Session"), std::string::npos);
-  session.SetSpecialString(16, "Seq~0-1~0");
-  EXPECT_STREQ(session.GetSpecialSubset(16, out, 3), "{main.Seq}=0");
+  session.SetSpecialString(special_strings::kRecordSequenceVar, "Seq~0-1~0");
+  EXPECT_STREQ(session.GetSpecialSubset(special_strings::kRecordSequenceVar, out, 3), "{main.Seq}=0");
 }
 
 TEST(SessionSelectionTest, TheSpecialVariableIsTheTextBeforeItsFirstTilde) {
@@ -70,8 +72,8 @@ TEST(SessionSelectionTest, TheSpecialVariableIsTheTextBeforeItsFirstTilde) {
   const std::pair<const char*, const char*> cases[] = {
       {"Sex~1-2", "Sex"}, {"Sex", "Sex"}, {"~1", "~1"}, {"", ""}, {"A~B~C", "A"}};
   for (const auto& [text, expected] : cases) {
-    session.SetSpecialString(4, text);
-    EXPECT_STREQ(session.GetSpecialVariable(4, out), expected) << text;
+    session.SetSpecialString(special_strings::kOtherRateVar1, text);
+    EXPECT_STREQ(session.GetSpecialVariable(special_strings::kOtherRateVar1, out), expected) << text;
   }
 }
 
@@ -79,9 +81,9 @@ TEST(SessionSelectionTest, ACaseListingAddsItsClausesToTheCaseAndPersonStatement
   TSession session(8);
   session.SetPrimaryDataType(1);
   session.SetParameter(case_listing_parameters::kMalignantOnly, 1);
-  session.SetSpecialString(2, "Registry");
+  session.SetSpecialString(special_strings::kGeographicVar, "Registry");
   session.SetGeographicIndicator(3);
-  session.SetSpecialString(15, "Behavior~3");
+  session.SetSpecialString(special_strings::kTumorBehaviorVar, "Behavior~3");
   session.AddSubset("{main.Sex}=1", "", TSubset::kCaseList);
   EXPECT_EQ(Statement(session, TSubset::kCaseList, false),
             "(({main.Sex}=1) And {main.Registry} = 3\r\n) And {main.Behavior}=3\r\n");

@@ -38,7 +38,7 @@ TEST(TSessionTest, NewAndClearedSessions) {
   EXPECT_EQ(session.GetParameter(rate_parameters::kUseSummaryFiles), 1);
   EXPECT_EQ(session.GetVersion(), 124);
   EXPECT_EQ(session.GetNumSpecialStrings(), 63);
-  EXPECT_STREQ(session.GetSpecialString(62), "");
+  EXPECT_STREQ(session.GetSpecialString(TSession::kNumSpecialStrings - 1), "");
   EXPECT_EQ(session.GetNumFiles(0) + session.GetNumSubsets(0) + session.GetNumVariables() + session.GetNumTitleLines(),
             0);
   EXPECT_EQ(session.GetRateSession(), nullptr);

@@ -9,6 +9,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_set.h"
 #include "library/io/qm_ini_file.h"
@@ -82,8 +83,8 @@ TSession AgeAdjustedRates() {
   age.AddFormat("00-49", "0-9", nullptr);
   age.AddFormat("50+", "10", nullptr);
   session.AddVariable(age);
-  session.SetSpecialString(1, "Age Recode");
-  session.SetSpecialString(49, "Cite as: registry data");
+  session.SetSpecialString(special_strings::kAgeVar, "Age Recode");
+  session.SetSpecialString(special_strings::kCitation, "Cite as: registry data");
   session.SetParameter(rate_parameters::kPopulationDivisor, 100000);
   session.SetParameter(rate_parameters::kGeneralStandardSelections, 0x44);
   session.SetParameter(rate_parameters::kPLevelRate, 0.05);
@@ -555,7 +556,7 @@ TEST(SessionTextTest, ReadingRefusesWhatIsNotTheFormAndChangesNothing) {
   document.GetSection("Session")->SetString("SpecialStrings", "3");
   TSession read(0);
   read.ReadText(document, false);
-  EXPECT_STREQ(read.GetSpecialString(36), "\tA note\r\n");
+  EXPECT_STREQ(read.GetSpecialString(special_strings::kFootnote), "\tA note\r\n");
 }
 
 TEST(SessionTextTest, ACodeOutsideItsListIsNeitherReadNorWritten) {
@@ -688,7 +689,7 @@ TEST(SessionTextTest, TheFootnoteKeepsItsLinesInTheDatabasesOneLineForm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.footnote);
     TSession session = AgeAdjustedRates();
-    session.SetSpecialString(36, c.footnote);
+    session.SetSpecialString(special_strings::kFootnote, c.footnote);
     if (c.written == nullptr) {
       EXPECT_EQ(RaisedMessage([&] { Exported(session); }),
                 "The session's footnote has no one-line form: the text form cannot hold it");
@@ -696,7 +697,7 @@ TEST(SessionTextTest, TheFootnoteKeepsItsLinesInTheDatabasesOneLineForm) {
     }
     const std::string text = Exported(session);
     EXPECT_NE(text.find(std::string("Footnote~36=") + c.written + "\r\n"), std::string::npos);
-    EXPECT_STREQ(Imported(text).GetSpecialString(36), c.footnote);
+    EXPECT_STREQ(Imported(text).GetSpecialString(special_strings::kFootnote), c.footnote);
   }
 }
 
@@ -711,7 +712,7 @@ TEST(SessionTextTest, ExportReplacesTheFileWhole) {
 
   // A special string with a line break cannot be written; the failure comes after the first sections went out.
   TSession broken = session;
-  broken.SetSpecialString(37, "first line\r\nsecond line");
+  broken.SetSpecialString(special_strings::kMpSirEventVar, "first line\r\nsecond line");
   EXPECT_THROW(broken.ExportAsText(path.c_str()), QmException);
   EXPECT_EQ(ReadAll(path), written);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"session.vi"});

@@ -12,6 +12,7 @@
 #include "engine/calc/case_list_table.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/vell_file.h"
 #include "library/core/qm_set.h"
 #include "library/startup/qm_library.h"
@@ -35,7 +36,7 @@ class MPSIRRatesTest : public ::testing::Test {
     selected.SelectRecord(2, true);
     event.SetEvents(&selected);
     mpsir_.AddVariable(event);
-    mpsir_.SetSpecialString(37, "Site");
+    mpsir_.SetSpecialString(special_strings::kMpSirEventVar, "Site");
     mpsir_.AddFile(TVellFile::kRate, table_.c_str());
   }
   ~MPSIRRatesTest() override { QmShutdownLibrary(); }

@@ -17,6 +17,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/rate_parameters.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/subset.h"
 #include "engine/session/vell_file.h"
 #include "library/core/qm_missing_value.h"
@@ -93,15 +94,15 @@ class SIRCalcTest : public calc_test::CalcFixture {
     latency.SetOrigin(TSessionVar::kCalculated);
     latency.SetNonDiscrete(4);
     mpsir_.AddVariable(latency);
-    mpsir_.SetSpecialString(37, "Site");
-    mpsir_.SetSpecialString(25, "PID");
-    mpsir_.SetSpecialString(27, "ORD");
-    mpsir_.SetSpecialString(12, "VS~1~4");
-    mpsir_.SetSpecialString(15, "BEH~3");
-    mpsir_.SetSpecialString(16, "SEQ~0,1~extra");
-    mpsir_.SetSpecialString(17, "SRC~1-6");  // every source but the death certificate
-    mpsir_.SetSpecialString(41, "BEH~3");
-    mpsir_.SetSpecialString(60, "Sex~1,2");
+    mpsir_.SetSpecialString(special_strings::kMpSirEventVar, "Site");
+    mpsir_.SetSpecialString(special_strings::kPersonIdVars, "PID");
+    mpsir_.SetSpecialString(special_strings::kRecordOrderVar, "ORD");
+    mpsir_.SetSpecialString(special_strings::kVitalStatusVar, "VS~1~4");
+    mpsir_.SetSpecialString(special_strings::kTumorBehaviorVar, "BEH~3");
+    mpsir_.SetSpecialString(special_strings::kRecordSequenceVar, "SEQ~0,1~extra");
+    mpsir_.SetSpecialString(special_strings::kReportSourceVar, "SRC~1-6");  // every source but the death certificate
+    mpsir_.SetSpecialString(special_strings::kFirstMalignantVar, "BEH~3");
+    mpsir_.SetSpecialString(special_strings::kSexSelectionVar, "Sex~1,2");
     mpsir_.AddFile(TVellFile::kRate, rateTable_.c_str());
     mpsir_.AddFile(TVellFile::kCase, Table("cases", kCaseFields, kCases).c_str());
     search_.Define("{main.SEQ}=0,1", [](QmFile& file, const QmFileRecord& record) {
@@ -290,7 +291,7 @@ TEST_F(SIRCalcTest, FrequencyOutputStructures) {
   };
   for (const Case& c : cases) {
     mpsir_.SetParameter(mpsir_parameters::kPercentagesDimension, c.percentages);
-    mpsir_.SetSpecialString(50, c.events);
+    mpsir_.SetSpecialString(special_strings::kMpSirFrequencyEventVar, c.events);
     auto calc = Calc();
     calc->CalcNumJobSteps(false, false);
     calc->Setup();
@@ -306,12 +307,12 @@ TEST_F(SIRCalcTest, FrequencyOutputStructures) {
     EXPECT_TRUE(calc->GetFreqRecordIndicator(1).empty());
   }
   for (const char* bad : {"1-3,2", "2,60"}) {
-    mpsir_.SetSpecialString(50, bad);
+    mpsir_.SetSpecialString(special_strings::kMpSirFrequencyEventVar, bad);
     auto calc = Calc();
     calc->CalcNumJobSteps(false, false);
     EXPECT_NE(Failure([&] { calc->Setup(); }).find("SIRCalc::SetupFreqEventsOfInterest(): "), std::string::npos);
   }
-  mpsir_.SetSpecialString(50, "1-3,2");
+  mpsir_.SetSpecialString(special_strings::kMpSirFrequencyEventVar, "1-3,2");
   auto overlapping = Calc();
   overlapping->CalcNumJobSteps(false, false);
   EXPECT_EQ(
@@ -342,11 +343,19 @@ TEST_F(SIRCalcTest, SetupMessages) {
   const Case cases[] = {
       {[&] { mpsir_.GetVariable("Site")->SetType(0); },
        "MPSIRRates::SetupMPSirSessionEventVar(): Could not find Event Variable in Session."},
-      {[&] { mpsir_.SetSpecialString(12, "VS~1"); }, "SIRCalc: Bad Alive/Dead values in Vital Status INI field."},
-      {[&] { mpsir_.SetSpecialString(17, "SRC~7~8"); }, "SIRCalc: Bad values in Reporting Source INI field."},
-      {[&] { mpsir_.SetParameter(mpsir_parameters::kMalignantOnly, 1), mpsir_.SetSpecialString(15, "BEH"); },
+      {[&] { mpsir_.SetSpecialString(special_strings::kVitalStatusVar, "VS~1"); },
+       "SIRCalc: Bad Alive/Dead values in Vital Status INI field."},
+      {[&] { mpsir_.SetSpecialString(special_strings::kReportSourceVar, "SRC~7~8"); },
+       "SIRCalc: Bad values in Reporting Source INI field."},
+      {[&] {
+         mpsir_.SetParameter(mpsir_parameters::kMalignantOnly, 1),
+             mpsir_.SetSpecialString(special_strings::kTumorBehaviorVar, "BEH");
+       },
        "SIRCalc: Invalid Exclusion Statement Found:  BEH"},
-      {[&] { mpsir_.SetParameter(mpsir_parameters::kIndexTumorRule, 0), mpsir_.SetSpecialString(16, "SEQ~"); },
+      {[&] {
+         mpsir_.SetParameter(mpsir_parameters::kIndexTumorRule, 0),
+             mpsir_.SetSpecialString(special_strings::kRecordSequenceVar, "SEQ~");
+       },
        "SIRCalc: Invalid Exclusion Statement Found:  SEQ~"},
       {[&] { mpsir_.GetVariable("Site")->AddFormat("Twice", "4,4", nullptr); },
        "SIRCalc: Grouping Twice of Site is invalid!"},
@@ -411,7 +420,7 @@ TEST_F(SIRCalcTest, EarlyExitAndRateTableEventSetsKeepTheSelection) {
   TSession rateSession = sir_test::RateSession();
   rateSession.AddSubset("{main.Site}=3", "", TSubset::kSecondary);
   rateSession.SetParameter(rate_parameters::kStdSelectionMalignant, 1);
-  rateSession.SetSpecialString(15, "BEH~3");
+  rateSession.SetSpecialString(special_strings::kTumorBehaviorVar, "BEH~3");
   const std::string table = dir_.Path("events.vlm");
   ASSERT_TRUE(sir_test::WriteRateTable(table, rateSession, {{0, 0, 2, 1000}}));
   mpsir_.SetFileName(TVellFile::kRate, 0, table.c_str());
@@ -470,7 +479,7 @@ TEST_F(SIRCalcTest, TheCohortSelectionCountsReport) {
   mpsir_.SetParameter(mpsir_parameters::kExcludeDeathCertificates, 1);
   mpsir_.SetParameter(mpsir_parameters::kGeneralStandardSelections, 0x400);
   mpsir_.SetParameter(mpsir_parameters::kStopAtMatchingRecord, 1);
-  mpsir_.SetSpecialString(45, "EXPM");
+  mpsir_.SetSpecialString(special_strings::kExposureMonthVar, "EXPM");
   auto calc = Calc();
   calc->CalcNumJobSteps(false, false);
   calc->Setup();
@@ -524,9 +533,13 @@ const calc_test::Rows kDatedCases = {
 // January 1980.
 void UseDatedCases(TSession& mpsir, const std::string& table) {
   mpsir.SetFileName(TVellFile::kCase, 0, table.c_str());
-  const std::pair<int32_t, const char*> specials[] = {{19, "AGE"}, {7, "BM"},   {8, "BY"},    {10, "EM"},
-                                                      {11, "EY"},  {5, "BIRM"}, {43, "BIRY"}, {45, "EXM"},
-                                                      {46, "EXY"}, {51, "FUY"}, {53, "BM"},   {54, "BY"}};
+  const std::pair<int32_t, const char*> specials[] = {
+      {special_strings::kAgeInYearsVar, "AGE"},     {special_strings::kBeginMonthVar, "BM"},
+      {special_strings::kBeginYearVar, "BY"},       {special_strings::kEndMonthVar, "EM"},
+      {special_strings::kEndYearVar, "EY"},         {special_strings::kBirthMonthVar, "BIRM"},
+      {special_strings::kBirthYear, "BIRY"},        {special_strings::kExposureMonthVar, "EXM"},
+      {special_strings::kExposureYearVar, "EXY"},   {special_strings::kMpSirFollowUpYearVar, "FUY"},
+      {special_strings::kMpSirEventMonthVar, "BM"}, {special_strings::kMpSirEventYearVar, "BY"}};
   for (const auto& [index, name] : specials)
     mpsir.SetSpecialString(index, name);
   mpsir.SetParameter(mpsir_parameters::kCutoffMonth, 12);
@@ -585,7 +598,7 @@ TEST_F(SIRCalcTest, PersonsAreReadFromTheCaseFileAndInspected) {
 
 TEST_F(SIRCalcTest, TheObservedExpectedPassAddsEveryPersonOfTheSelection) {
   UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
-  mpsir_.SetSpecialString(17, "");
+  mpsir_.SetSpecialString(special_strings::kReportSourceVar, "");
   const Prepared prepared = Prepare();
   SIRCalc* calc = prepared.calc.get();
   CBFFile& file = *prepared.source->GetFile();
@@ -606,8 +619,8 @@ TEST_F(SIRCalcTest, TheObservedExpectedPassAddsEveryPersonOfTheSelection) {
 
 TEST_F(SIRCalcTest, TheObservedExpectedPagesShowEveryCellWithItsFlagsAndFootnote) {
   UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
-  mpsir_.SetSpecialString(17, "");
-  mpsir_.SetSpecialString(36, "Note\r\n");
+  mpsir_.SetSpecialString(special_strings::kReportSourceVar, "");
+  mpsir_.SetSpecialString(special_strings::kFootnote, "Note\r\n");
   mpsir_.SetParameter(mpsir_parameters::kExactMethod, 1);
   // With a confidence level 13 columns per latency group, without one 11 (no limits).
   for (const int32_t level : {95, 0}) {
@@ -679,10 +692,10 @@ TEST_F(SIRCalcTest, TheObservedExpectedPagesShowEveryCellWithItsFlagsAndFootnote
 
 TEST_F(SIRCalcTest, TheFrequencyPassCountsTheRecordsThatParameters38To41Name) {
   UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
-  mpsir_.SetSpecialString(17, "");
+  mpsir_.SetSpecialString(special_strings::kReportSourceVar, "");
   mpsir_.SetParameter(mpsir_parameters::kOutputTableType, SIRCalc::kFrequencyOutput);
   mpsir_.SetParameter(mpsir_parameters::kPercentagesDimension, 1);
-  mpsir_.SetSpecialString(50, "1");
+  mpsir_.SetSpecialString(special_strings::kMpSirFrequencyEventVar, "1");
   mpsir_.GetVariable("Sex")->SetDimension(TSessionVar::kAltColumn);
   mpsir_.GetVariable("Latency")->SetDimension(TSessionVar::kNotApplicable);
   TSessionVar number = Variable("Event Number", TSessionVar::kAltRow, 50, 0, {{"Not an Event", "0"}, {"Event 1", "1"}});
@@ -785,7 +798,7 @@ TEST_F(SIRCalcTest, AMergedTableVariableTakesTheGroupsOfTheIndexRecord) {
   status.AddFormat("Dead", "1", "{main.VS}=4");
   mpsir_.AddVariable(status);
   UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
-  mpsir_.SetSpecialString(17, "");
+  mpsir_.SetSpecialString(special_strings::kReportSourceVar, "");
   search_.DefineEquals("{main.VS}=4", "VS", 4);
   const Prepared prepared = Prepare(true);
   SIRCalc* calc = prepared.calc.get();
@@ -851,8 +864,8 @@ TEST_F(SIRCalcTest, AMergedEventVariableFindsAndCountsTheEventsThePlainOneDoes) 
   rows.push_back({"4", "1", "3", "1", "45", "1", "192", "6", "200", "6", "147", "1", "192", "200", "1"});
   rows.push_back({"4", "2", "5", "1", "49", "3", "196", "6", "200", "6", "147", "3", "196", "200", "1"});
   UseDatedCases(mpsir_, Table("dated", kDatedFields, rows));
-  mpsir_.SetSpecialString(17, "");
-  mpsir_.SetSpecialString(50, "1");
+  mpsir_.SetSpecialString(special_strings::kReportSourceVar, "");
+  mpsir_.SetSpecialString(special_strings::kMpSirFrequencyEventVar, "1");
   search_.DefineEquals("{main.Site}=3", "Site", 3);
   search_.DefineEquals("{main.Site}=5", "Site", 5);
   search_.Define("{main.Site}=6-7", [](QmFile& file, const QmFileRecord& record) {
@@ -886,8 +899,8 @@ TEST_F(SIRCalcTest, AMergedEventVariableFindsAndCountsTheEventsThePlainOneDoes) 
     for (const int32_t p : kFrequencyRecordParameters) {
       mpsir_.SetParameter(p, p == c.parameter ? 1 : 0);
     }
-    mpsir_.SetSpecialString(53, c.eventDateField ? "EXM" : "BM");
-    mpsir_.SetSpecialString(54, c.eventDateField ? "EXY" : "BY");
+    mpsir_.SetSpecialString(special_strings::kMpSirEventMonthVar, c.eventDateField ? "EXM" : "BM");
+    mpsir_.SetSpecialString(special_strings::kMpSirEventYearVar, c.eventDateField ? "EXY" : "BY");
     mpsir_.GetVariable("Sex")->SetDimension(frequency ? TSessionVar::kAltColumn : TSessionVar::kRow);
     mpsir_.GetVariable("Latency")->SetDimension(frequency ? TSessionVar::kNotApplicable : TSessionVar::kColumn);
     std::vector<int32_t> observed[2];

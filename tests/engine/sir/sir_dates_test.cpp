@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "tests/engine/sir/sir_test_support.h"
 
@@ -179,12 +180,12 @@ TEST(SIRDatesTest, ExitDatesCapAtThe110thBirthday) {
 
 TEST(SIRDatesTest, ExposureDateIsTheStartDateWhenTheVariablesMatch) {
   TSession session;
-  session.SetSpecialString(7, "Month of Diagnosis~1-12");
-  session.SetSpecialString(8, "Year of Diagnosis");
-  session.SetSpecialString(45, "Month of Diagnosis");
-  session.SetSpecialString(46, "Year of Diagnosis~1973-2000");
+  session.SetSpecialString(special_strings::kBeginMonthVar, "Month of Diagnosis~1-12");
+  session.SetSpecialString(special_strings::kBeginYearVar, "Year of Diagnosis");
+  session.SetSpecialString(special_strings::kExposureMonthVar, "Month of Diagnosis");
+  session.SetSpecialString(special_strings::kExposureYearVar, "Year of Diagnosis~1973-2000");
   EXPECT_TRUE(SIRDates::IsDateExpSameAsStartDate(session));
-  session.SetSpecialString(45, "Month of Exposure");
+  session.SetSpecialString(special_strings::kExposureMonthVar, "Month of Exposure");
   EXPECT_FALSE(SIRDates::IsDateExpSameAsStartDate(session));
 }
 

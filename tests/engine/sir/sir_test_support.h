@@ -12,6 +12,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_timestamp.h"
 
@@ -53,7 +54,7 @@ inline const Formats kSites = {{"Lung", "3"}, {"Colon", "5"}, {"Other", "6-7"}};
 inline TSession RateSession() {
   TSession session(1);
   session.SetParameter(rate_parameters::kMpSirReferentRates, 1);
-  session.SetSpecialString(37, "Site");
+  session.SetSpecialString(special_strings::kMpSirEventVar, "Site");
   session.AddVariable(Variable("Sex", TSessionVar::kRow, 2, 0, {{"Male", "1"}, {"Female", "2"}}));
   session.AddVariable(Variable("Site", TSessionVar::kColumn, 9, TSessionVar::kMpSirEventBase, kSites));
   for (const char* stat : {"Stat/Rate", "Stat/Count", "Stat/Population"}) {

@@ -15,6 +15,7 @@
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/subset/session_database_setup.h"
 #include "library/core/qm_exception.h"
@@ -58,7 +59,7 @@ TEST_F(SessionSetupTest, CaseFilesWithAndWithoutTheirHeader) {
   TSession rate(kRate);
   database_.SetDataFiles(rate, 1);
   EXPECT_EQ(Files(rate), (std::vector<std::string>{"1 <data>/incid.cbf", "1 <data>/incid2.cbf", "5 <data>/incid.qds"}));
-  EXPECT_STREQ(rate.GetSpecialString(36), "\tFirst line\r\n\tSecond line\r\n");
+  EXPECT_STREQ(rate.GetSpecialString(special_strings::kFootnote), "\tFirst line\r\n\tSecond line\r\n");
   EXPECT_EQ(rate.GetPrimaryDataType(), 1);
 
   database_.GetSection().SetString("CaseHeader", "");
@@ -68,7 +69,7 @@ TEST_F(SessionSetupTest, CaseFilesWithAndWithoutTheirHeader) {
   database_.SetDataFiles(other, 1);
   EXPECT_EQ(Files(other), (std::vector<std::string>{"1 <data>/incid.cbf", "1 <data>/incid2.cbf", "5 "}));
   EXPECT_EQ(other.GetPrimaryDataType(), 0);
-  EXPECT_STREQ(other.GetSpecialString(36), "");
+  EXPECT_STREQ(other.GetSpecialString(special_strings::kFootnote), "");
 
   TSession populations(kRate);
   database_.SetDataFiles(populations, 2);
@@ -110,7 +111,7 @@ TEST_F(SessionSetupTest, RelatedFilesOfTheLinkedDatabase) {
   ASSERT_TRUE(OpenDatabase(2));
   TSession rate(kRate);
   database_.SetRelatedFiles(rate, Data().c_str());
-  EXPECT_STREQ(rate.GetSpecialString(42), "Patient ID");
+  EXPECT_STREQ(rate.GetSpecialString(special_strings::kLinkVars), "Patient ID");
   EXPECT_EQ(Files(rate), (std::vector<std::string>{"11 <data>/patient.cbf", "12 <data>/patient.qds"}));
   database_.Close();
   ASSERT_TRUE(database_.Open(*catalogue_.GetSectionByID(1, kDatabaseList), 0));
@@ -126,15 +127,16 @@ TEST_F(SessionSetupTest, SpecialStringsByKindAndMissingRequiredKeys) {
   ASSERT_TRUE(OpenDatabase(0));
   TSession rate(kRate);
   database_.SetSessionVariables(rate);
-  EXPECT_STREQ(rate.GetSpecialString(0), "Year") << "key names compare without regard to case";
-  EXPECT_STREQ(rate.GetSpecialString(2), "Registry");
-  EXPECT_STREQ(rate.GetSpecialString(15), "Behavior~3");
-  EXPECT_STREQ(rate.GetSpecialString(49), "#name# data");
+  EXPECT_STREQ(rate.GetSpecialString(special_strings::kYearVar), "Year") << "key names compare without regard to case";
+  EXPECT_STREQ(rate.GetSpecialString(special_strings::kGeographicVar), "Registry");
+  EXPECT_STREQ(rate.GetSpecialString(special_strings::kTumorBehaviorVar), "Behavior~3");
+  EXPECT_STREQ(rate.GetSpecialString(special_strings::kCitation), "#name# data");
 
   TSession survival(kSurvival);
   EXPECT_EQ(RaisedMessage([&] { database_.SetSessionVariables(survival); }),
             "Could not find database key \"IndivAgeCalcMonthvar\"");
-  EXPECT_STREQ(survival.GetSpecialString(15), "Behavior~3") << "what was set before the error stays";
+  EXPECT_STREQ(survival.GetSpecialString(special_strings::kTumorBehaviorVar), "Behavior~3")
+      << "what was set before the error stays";
 
   for (const auto& [key, value] :
        std::vector<std::pair<const char*, const char*>>{{"EndDateVitStat1", "Vital Status~1~4"},
@@ -155,14 +157,14 @@ TEST_F(SessionSetupTest, SpecialStringsByKindAndMissingRequiredKeys) {
   }
   TSession sir(kMpSir);
   database_.SetSessionVariables(sir);
-  EXPECT_STREQ(sir.GetSpecialString(19), "Age");
-  EXPECT_STREQ(sir.GetSpecialString(53), "Event Month");
-  EXPECT_STREQ(sir.GetSpecialString(54), "Event Year");
+  EXPECT_STREQ(sir.GetSpecialString(special_strings::kAgeInYearsVar), "Age");
+  EXPECT_STREQ(sir.GetSpecialString(special_strings::kMpSirEventMonthVar), "Event Month");
+  EXPECT_STREQ(sir.GetSpecialString(special_strings::kMpSirEventYearVar), "Event Year");
   EXPECT_EQ(sir.GetParameter(mpsir_parameters::kEventOnIndexRecord), 1);
   database_.GetSection().SetString("EventDateName1", "");
   TSession sameDate(kMpSir);
   database_.SetSessionVariables(sameDate);
-  EXPECT_STREQ(sameDate.GetSpecialString(54), "Year");
+  EXPECT_STREQ(sameDate.GetSpecialString(special_strings::kMpSirEventYearVar), "Year");
   EXPECT_EQ(sameDate.GetParameter(mpsir_parameters::kEventOnIndexRecord), 0);
 
   database_.GetSection().SetString("MidYearPopulations", "yes");
@@ -170,8 +172,8 @@ TEST_F(SessionSetupTest, SpecialStringsByKindAndMissingRequiredKeys) {
   TSession prevalence(kPrevalence);
   database_.SetSessionVariables(prevalence);
   EXPECT_EQ(prevalence.GetParameter(prevalence_parameters::kMidYearPopulations), 1);
-  EXPECT_STREQ(prevalence.GetSpecialString(1), "Age at Prevalence Date (Calculated)");
-  EXPECT_STREQ(prevalence.GetSpecialString(12), "Vital Status~1~4");
+  EXPECT_STREQ(prevalence.GetSpecialString(special_strings::kAgeVar), "Age at Prevalence Date (Calculated)");
+  EXPECT_STREQ(prevalence.GetSpecialString(special_strings::kVitalStatusVar), "Vital Status~1~4");
 }
 
 TEST_F(SessionSetupTest, ExpectedRatesAndStandardPopulationsOfTheSameFolder) {
@@ -184,19 +186,19 @@ TEST_F(SessionSetupTest, ExpectedRatesAndStandardPopulationsOfTheSameFolder) {
   survival.SetParameter(survival_parameters::kRateTableId, 1);
   database_.SetExpectedRateFiles(survival);
   EXPECT_EQ(Files(survival), (std::vector<std::string>{"4 <data>/exprates.cbf", "8 <data>/exprates.qds"}));
-  EXPECT_STREQ(survival.GetSpecialString(24), "Rate");
-  EXPECT_STREQ(survival.GetSpecialString(1), "Age");
-  EXPECT_STREQ(survival.GetSpecialString(0), "Year");
-  EXPECT_STREQ(survival.GetSpecialString(4), "Sex");
-  EXPECT_STREQ(survival.GetSpecialString(18), "Race");
-  EXPECT_STREQ(survival.GetSpecialString(28), "Region");
-  EXPECT_STREQ(survival.GetSpecialString(29), "");
+  EXPECT_STREQ(survival.GetSpecialString(special_strings::kRateVar), "Rate");
+  EXPECT_STREQ(survival.GetSpecialString(special_strings::kAgeVar), "Age");
+  EXPECT_STREQ(survival.GetSpecialString(special_strings::kYearVar), "Year");
+  EXPECT_STREQ(survival.GetSpecialString(special_strings::kOtherRateVar1), "Sex");
+  EXPECT_STREQ(survival.GetSpecialString(special_strings::kOtherRateVar2), "Race");
+  EXPECT_STREQ(survival.GetSpecialString(special_strings::kOtherRateVar3), "Region");
+  EXPECT_STREQ(survival.GetSpecialString(special_strings::kOtherRateVar4), "");
 
   TSession prevalence(kPrevalence);
   prevalence.SetParameter(prevalence_parameters::kRateTableId, 1);
   database_.SetExpectedRateFiles(prevalence);
-  EXPECT_STREQ(prevalence.GetSpecialString(55), "Age");
-  EXPECT_STREQ(prevalence.GetSpecialString(56), "Year");
+  EXPECT_STREQ(prevalence.GetSpecialString(special_strings::kPrevalenceExpAgeVar), "Age");
+  EXPECT_STREQ(prevalence.GetSpecialString(special_strings::kPrevalenceExpYearVar), "Year");
   TSession noTable(kPrevalence);
   database_.SetExpectedRateFiles(noTable);
   EXPECT_EQ(noTable.GetNumFiles(0), 0);
@@ -287,9 +289,9 @@ TEST_F(SessionSetupTest, ThePrevalenceCohortExcludesTheTopCodes) {
   ASSERT_TRUE(OpenDatabase(0));
   TSession prevalence(kPrevalence);
   prevalence.SetParameter(prevalence_parameters::kSurvivalMethod, 1);
-  prevalence.SetSpecialString(19, "Age");
-  prevalence.SetSpecialString(0, "Year~x");
-  prevalence.SetSpecialString(4, "Sex~1");
+  prevalence.SetSpecialString(special_strings::kAgeInYearsVar, "Age");
+  prevalence.SetSpecialString(special_strings::kYearVar, "Year~x");
+  prevalence.SetSpecialString(special_strings::kOtherRateVar1, "Sex~1");
   const std::optional<QmString> cohort = database_.AddStandardSubsets(prevalence);
   ASSERT_TRUE(cohort.has_value());
   EXPECT_STREQ(cohort->GetCString(),
@@ -355,14 +357,15 @@ TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {
                "Synthetic Registry Incidence, 4 Registries, 1992-2021 - Linked To Synthetic "
                "Registry Patients");
   EXPECT_EQ(rate.GetParameter(rate_parameters::kLinkedDatabaseId), 2);
-  EXPECT_STRNE(rate.GetSpecialString(0), "") << "the year variable";
-  EXPECT_STREQ(rate.GetSpecialString(42), rate.GetSpecialString(25)) << "the patient ID links the two databases";
+  EXPECT_STRNE(rate.GetSpecialString(special_strings::kYearVar), "") << "the year variable";
+  EXPECT_STREQ(rate.GetSpecialString(special_strings::kLinkVars), rate.GetSpecialString(special_strings::kPersonIdVars))
+      << "the patient ID links the two databases";
 
   // A variable that the summary set lacks keeps the summary files out.
   TSession byPatient(kRate);
   byPatient.SetParameter(rate_parameters::kDatabaseId, 1);
-  TSessionVar patient(rate.GetSpecialString(25));
-  patient.SetName(rate.GetSpecialString(25));
+  TSessionVar patient(rate.GetSpecialString(special_strings::kPersonIdVars));
+  patient.SetName(rate.GetSpecialString(special_strings::kPersonIdVars));
   byPatient.AddVariable(patient);
   SetSessionFromDataFolder(byPatient, folder.c_str());
   EXPECT_EQ(byPatient.GetNumFiles(3), 0);

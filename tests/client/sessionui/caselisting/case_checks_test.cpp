@@ -13,6 +13,7 @@
 #include "engine/session/case_listing_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "tests/client/sessionui/frequency/freq_fixture.h"
 #include "tests/support/ui/dialog_driver.h"
 
@@ -127,7 +128,7 @@ TEST_F(CaseChecksTest, PersonShadingNeedsTheSortKeysToBeginWithThePersonIdentifi
   for (const Case& c : cases) {
     TCaseListDialog& dialog = Dialog();
     dialog.Session.SetParameter(case_listing_parameters::kSelectionType, c.selectionType);
-    dialog.Session.SetSpecialString(25, c.personIds);
+    dialog.Session.SetSpecialString(special_strings::kPersonIdVars, c.personIds);
     dialog.Session.AddVariable(Column("Sex", "Sex"));
     for (const std::string& key : c.sortKeys) {
       dialog.Session.AddVariable(GroupedVariable(key, TSessionVar::kRow, {"1"}));

@@ -12,6 +12,7 @@
 #include "engine/catalog/user_var_struct.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "engine/subset/dict_update.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
@@ -176,8 +177,8 @@ TEST_F(DictionaryCommandsTest, AnEventVariablesRequestReachesTheWindowsOfItsRefe
   SetRateTableReader(&reader);
   // An MP-SIR table whose event variable "Events" groups the database's primary sites 1 and 2.
   TSession table(11);
-  table.SetSpecialString(37, "Events~1");
-  table.SetSpecialString(47, "Primary Site");
+  table.SetSpecialString(special_strings::kMpSirEventVar, "Events~1");
+  table.SetSpecialString(special_strings::kMpSirEventBaseVar, "Primary Site");
   for (const char* name : {"Events", "Primary Site"}) {
     TSessionVar variable("Primary Site");
     variable.SetName(name);

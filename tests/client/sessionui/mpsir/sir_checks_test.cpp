@@ -13,6 +13,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/subset.h"
 #include "library/core/qm_set.h"
 #include "platform/ui/edit.h"
@@ -62,7 +63,7 @@ class SIRChecksTest : public SIRFixture {
       const QmSet chosen(3, events);
       event.SetEvents(&chosen);
       session.AddVariable(event);
-      session.SetSpecialString(37, kEventName);
+      session.SetSpecialString(special_strings::kMpSirEventVar, kEventName);
     }
     dialog.Session = session;
     dialog.SelectPage(0);
@@ -95,7 +96,7 @@ TEST_F(SIRChecksTest, OnlyTheFirstMissingPieceIsReported) {
   }
   // An event variable without the name of special string 37 is not defined either.
   TSIRDialog& dialog = Dialog(kStandard);
-  dialog.Session.SetSpecialString(37, "");
+  dialog.Session.SetSpecialString(special_strings::kMpSirEventVar, "");
   ui.ExpectBox("ERROR:\n\nThe Event Variable was not defined.\n", "Execute").WithType(kStop).Answer(IDOK);
   EXPECT_FALSE(dialog.VerifySession());
   EXPECT_TRUE(ui.Done());
@@ -188,26 +189,27 @@ TEST_F(SIRChecksTest, TheTableVariablesMustFitTheIntervalsAndTheEventVariable) {
          s.AddVariable(Calculated("Selected Events", TSessionVar::kNotApplicable, {"1"}));
        },
        merged, "", IDOK, false},
-      {"attained age cut points without the variable", [](TSession& s) { s.SetSpecialString(39, "0-49,50+"); },
+      {"attained age cut points without the variable",
+       [](TSession& s) { s.SetSpecialString(special_strings::kAttainedAge, "0-49,50+"); },
        "WARNING!\n\nThe following variable:\n\n\tAttained Age\n\nhas intervals defined in the parameters\nbut it "
        "is not included in the table.",
        "Repeat", IDOK, true},
       {"attained age cut points without the variable, cancelled",
-       [](TSession& s) { s.SetSpecialString(39, "0-49,50+"); },
+       [](TSession& s) { s.SetSpecialString(special_strings::kAttainedAge, "0-49,50+"); },
        "WARNING!\n\nThe following variable:\n\n\tAttained "
        "Age\n\nhas intervals defined in the parameters\nbut it is not included in the table.",
        "Repeat", IDCANCEL, false},
       {"two interval variables without their variables",
        [](TSession& s) {
-         s.SetSpecialString(38, "0-11,12+");
-         s.SetSpecialString(40, "2000-2009,2010+");
+         s.SetSpecialString(special_strings::kLatency, "0-11,12+");
+         s.SetSpecialString(special_strings::kAttainedYears, "2000-2009,2010+");
        },
        "WARNING!\n\nThe following variables:\n\n\tLatency\n\tAttained Calendar Year\n\neach have intervals defined "
        "in the parameters\nbut are not included in the table.",
        "Repeat", IDOK, true},
       {"attained age cut points with the variable on an axis",
        [](TSession& s) {
-         s.SetSpecialString(39, "0-49,50+");
+         s.SetSpecialString(special_strings::kAttainedAge, "0-49,50+");
          s.AddVariable(Calculated("Attained Age", TSessionVar::kRow, {"0-49", "50-99"}));
        },
        "", "", 0, true},
@@ -252,7 +254,7 @@ TEST_F(SIRChecksTest, TheTableVariablesMustFitTheIntervalsAndTheEventVariable) {
 
 TEST_F(SIRChecksTest, IntervalsOutsideAFrequencyTableAndADuplicateNameInAListingAreJudgedByTheirOwnRules) {
   TSIRDialog& frequency = Dialog(kFrequency);
-  frequency.Session.SetSpecialString(39, "0-49,50+");
+  frequency.Session.SetSpecialString(special_strings::kAttainedAge, "0-49,50+");
   EXPECT_TRUE(frequency.VerifySession());
   EXPECT_TRUE(ui.Done());
   CloseSessionWindows();

@@ -16,6 +16,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/variable_format.h"
 #include "library/core/qm_set.h"
 #include "library/io/qm_ini_file.h"
@@ -189,7 +190,7 @@ TEST_F(SIREventsTest, AMergedEventVariableNamingTheSexVariableStoresThatSexIsInc
     SCOPED_TRACE(c.statement);
     // The table's event variable merged: each grouping's label carries its statement after a "~".
     const auto merge = [&c](TSession& rates) {
-      const std::string own = rates.GetSpecialString(37);
+      const std::string own = rates.GetSpecialString(special_strings::kMpSirEventVar);
       TSessionVar* event = rates.GetVariable(own.substr(0, own.find('~')).c_str());
       ASSERT_NE(event, nullptr);
       event->SetOrigin(TSessionVar::kMerged);
@@ -207,7 +208,8 @@ TEST_F(SIREventsTest, AMergedEventVariableNamingTheSexVariableStoresThatSexIsInc
     ASSERT_TRUE(dialog.Database->GetRatebase()->IsEventVarMerged());
     ASSERT_TRUE(dialog.StorePages(true));
     EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kSexInEventVariable), c.sexIncluded);
-    const TSessionVar* event = dialog.Session.GetVariable(dialog.Session.GetSpecialString(37));
+    const TSessionVar* event =
+        dialog.Session.GetVariable(dialog.Session.GetSpecialString(special_strings::kMpSirEventVar));
     ASSERT_NE(event, nullptr);
     EXPECT_EQ(event->GetOrigin(), TSessionVar::kMerged);
   }
@@ -272,7 +274,7 @@ TEST_F(SIREventsTest, TheStoredEventVariableIsRestoredWhileTheFormatMatches) {
   ASSERT_TRUE(dialog.StorePages(true));
   TSession& session = dialog.Session;
   const std::string own = ratebase.GetEventVarName().GetCString();
-  EXPECT_EQ(std::string(session.GetSpecialString(37)), own + " (Event Variable)");
+  EXPECT_EQ(std::string(session.GetSpecialString(special_strings::kMpSirEventVar)), own + " (Event Variable)");
   const TSessionVar* event = session.GetVariable((own + " (Event Variable)").c_str());
   ASSERT_NE(event, nullptr);
   EXPECT_EQ(event->GetType(), TSessionVar::kMpSirEvent);

@@ -19,6 +19,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/subset.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
@@ -162,7 +163,7 @@ TEST_F(SIRInclusionsTest, EveryReasonOfTheUsabilityCheck) {
       {"malignant behaviour of a field the database lacks",
        [](TSession& s) {
          s.SetParameter(mpsir_parameters::kPriorRecordsForFrequency, 1);
-         s.SetSpecialString(15, "Tumour Kind~3");
+         s.SetSpecialString(special_strings::kTumorBehaviorVar, "Tumour Kind~3");
        },
        nullptr, nullptr, 50000, "Malignant Behavior field missing: Tumour Kind"},
       {"malignant behaviour of a field the database has",

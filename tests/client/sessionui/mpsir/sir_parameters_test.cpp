@@ -17,6 +17,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_dict.h"
 #include "library/io/qm_ini_file.h"
@@ -207,7 +208,7 @@ TEST_F(SIRParametersTest, TheStoreKeepsTheThreeNewestListsAsTheUsersDefaults) {
     d.Type(P::kLatencyId, list);
     EXPECT_TRUE(page.IsModified()) << list;
     ASSERT_TRUE(dialog.StorePages(true));
-    EXPECT_STREQ(dialog.Session.GetSpecialString(38), list);
+    EXPECT_STREQ(dialog.Session.GetSpecialString(special_strings::kLatency), list);
   }
   EXPECT_EQ(DefaultIntervals(dialog, "LatencyCats"), "4y~3y~2y");
   // Refilled: the database's lists, then the user's.
@@ -218,7 +219,7 @@ TEST_F(SIRParametersTest, TheStoreKeepsTheThreeNewestListsAsTheUsersDefaults) {
 
 TEST_F(SIRParametersTest, TheDatesAndYearsComeFromTheDatabaseAndAMissingOneIsReported) {
   TSession session = Stored();
-  session.SetSpecialString(44, "Date of Birth");
+  session.SetSpecialString(special_strings::kExposureDate, "Date of Birth");
   session.SetParameter(mpsir_parameters::kStudyStartMonth, 3);
   session.SetParameter(mpsir_parameters::kStudyStartYear, 1850);
   session.SetParameter(mpsir_parameters::kCutoffMonth, 6);
@@ -247,9 +248,9 @@ TEST_F(SIRParametersTest, TheDatesAndYearsComeFromTheDatabaseAndAMissingOneIsRep
   EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kStudyStartMonth), 3);
   EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kStudyStartYear), registry::kFirstDiagnosisYear);
   EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kCutoffYear), 2020);
-  EXPECT_STREQ(dialog.Session.GetSpecialString(44), "Date of Diagnosis");
-  EXPECT_STREQ(dialog.Session.GetSpecialString(46), "Year of Diagnosis");
-  EXPECT_STREQ(dialog.Session.GetSpecialString(8), "Year of Diagnosis");
+  EXPECT_STREQ(dialog.Session.GetSpecialString(special_strings::kExposureDate), "Date of Diagnosis");
+  EXPECT_STREQ(dialog.Session.GetSpecialString(special_strings::kExposureYearVar), "Year of Diagnosis");
+  EXPECT_STREQ(dialog.Session.GetSpecialString(special_strings::kBeginYearVar), "Year of Diagnosis");
 }
 
 TEST_F(SIRParametersTest, TheRunNeedsALatencyExclusionAndAnEndAfterTheStart) {

@@ -10,6 +10,7 @@
 #include "client/sessionui/mpsir/sir_statistic_page.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "tests/client/sessionui/mpsir/sir_fixture.h"
@@ -75,7 +76,7 @@ TEST_F(SIRStatisticTest, FrequenciesCountTheRecordsChosenAndRefuseANonIndexCount
   EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kPriorRecordsForFrequency), 1);
   EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kNonEventRecordsForFrequency), 0);
   EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kPercentagesDimension), 1);
-  EXPECT_STREQ(dialog.Session.GetSpecialString(50), "1,2,3+");
+  EXPECT_STREQ(dialog.Session.GetSpecialString(special_strings::kMpSirFrequencyEventVar), "1,2,3+");
 
   // A session that arrives counting non-index records of no kind is refused at the store.
   TSession session = Stored();
@@ -96,7 +97,7 @@ TEST_F(SIRStatisticTest, ASeparateEventDateCountsOnlyTheIndexRecord) {
   TSession session = Stored();
   session.SetParameter(mpsir_parameters::kOutputTableType, 2);
   session.SetParameter(mpsir_parameters::kEventRecordsForFrequency, 1);
-  session.SetSpecialString(50, "1,2");
+  session.SetSpecialString(special_strings::kMpSirFrequencyEventVar, "1,2");
   TSIRDialog& dialog = SIRWindow(&session).SIR();
   S& page = Page(dialog);
   EXPECT_TRUE(Checked(page, S::kIndexOnlyId));

@@ -23,6 +23,7 @@
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "tests/client/sessionui/frequency/freq_fixture.h"
@@ -399,9 +400,9 @@ TEST_F(PrevChecksTest, UncoveredTableVariablesWarnWithTheAgeAndProfileAdditions)
     if (c.profile) {
       session.SetParameter(prevalence_parameters::kSurvivalMethod, 1);
       session.SetParameter(prevalence_parameters::kRateTableId, 1);
-      session.SetSpecialString(0, "Year~1");
-      session.SetSpecialString(1, "Age");
-      session.SetSpecialString(4, "Sex~x");
+      session.SetSpecialString(special_strings::kYearVar, "Year~1");
+      session.SetSpecialString(special_strings::kAgeVar, "Age");
+      session.SetSpecialString(special_strings::kOtherRateVar1, "Sex~x");
     }
     std::string* message = ExpectCoverageWarning();
     EXPECT_FALSE(dialog.VerifySession());
@@ -474,7 +475,8 @@ TEST_F(PrevChecksTest, CutPointsConfidenceAndMinimumsAreCheckedInTurn) {
       box.Click(answer);
     });
     EXPECT_EQ(dialog.VerifySession(), answer == IDOK);
-    EXPECT_EQ(message, std::string("WARNING!\n\nThe Year variable,  \"") + dialog.Session.GetSpecialString(0) +
+    EXPECT_EQ(message, std::string("WARNING!\n\nThe Year variable,  \"") +
+                           dialog.Session.GetSpecialString(special_strings::kYearVar) +
                            "\",  might not be\nrepresented in the survival cohort table.  This may produce\n"
                            "misleading results when displaying by time prior to prevalence date.\n\nPress OK to "
                            "continue executing.\n");
@@ -501,7 +503,7 @@ TEST_F(PrevChecksTest, TheMultiplePrimaryNotesShowUnlessSwitchedOff) {
       TPrevDialog& dialog = Dialog();
       dialog.Session.SetParameter(prevalence_parameters::kMultiplePrimaryType, c.option);
       if (!c.personIds) {
-        dialog.Session.SetSpecialString(25, "");
+        dialog.Session.SetSpecialString(special_strings::kPersonIdVars, "");
       }
       std::string caption;
       if (on) {
@@ -521,7 +523,7 @@ TEST_F(PrevChecksTest, TheMultiplePrimaryNotesShowUnlessSwitchedOff) {
 TEST_F(PrevChecksTest, AgeAdjustedPercentsWarnWhenTheAgeIsNoCohortField) {
   for (const bool cohort : {false, true}) {
     TPrevDialog& dialog = Dialog(13);
-    dialog.Session.SetSpecialString(1, "Age at Prevalence");
+    dialog.Session.SetSpecialString(special_strings::kAgeVar, "Age at Prevalence");
     if (cohort) {
       dialog.Session.AddVariable(Cohort("Age at Prevalence", 2));
     } else {

@@ -32,6 +32,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/subset.h"
 #include "engine/session/vell_file.h"
 #include "library/files/qm_field.h"
@@ -183,7 +184,7 @@ TEST_F(PrevEngineTest, TheSampleSessionOpenedInTheDialogStoresWhatItHolds) {
   const auto age = std::find_if(stored.GetVariables().begin(), stored.GetVariables().end(),
                                 [](const auto& variable) { return variable->GetType() == TSessionVar::kOriginalAge; });
   ASSERT_NE(age, stored.GetVariables().end());
-  EXPECT_STREQ((*age)->GetBaseName(), sample.GetSpecialString(1));
+  EXPECT_STREQ((*age)->GetBaseName(), sample.GetSpecialString(special_strings::kAgeVar));
 }
 
 // The sample's choices made on the pages of a new session store what the sample opened in the dialog stores:

@@ -13,6 +13,7 @@
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/vell_file.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
@@ -70,7 +71,7 @@ TEST_F(PrevSelectionTest, TheDataPageStoresThePopulationFilesAndTheAgeRange) {
   ASSERT_TRUE(dialog.StorePages(true));
   const TSession& session = dialog.Session;
   EXPECT_GT(session.GetNumFiles(TVellFile::kPopulation), 0);
-  EXPECT_EQ(std::string(session.GetSpecialString(1)), "Age at Diagnosis");
+  EXPECT_EQ(std::string(session.GetSpecialString(special_strings::kAgeVar)), "Age at Diagnosis");
   const std::shared_ptr<QmFormat> age = dialog.Database->GetFormat("Age at Diagnosis");
   ASSERT_NE(age, nullptr);
   int32_t largest = 0;

@@ -12,6 +12,7 @@
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "library/formats/qm_format.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
@@ -256,7 +257,7 @@ TEST_F(PrevStatisticTest, TheDisplayTimeVariableIsBuiltFromTheCutPoints) {
     EXPECT_EQ(variable->GetType(), TSessionVar::kPrevalenceDisplayTime);
     EXPECT_EQ(variable->GetDimension(), TSessionVar::kRow);
     EXPECT_EQ(variable->GetOrigin(), TSessionVar::kCalculated);
-    EXPECT_EQ(std::string(variable->GetBaseName()), dialog.Session.GetSpecialString(0));
+    EXPECT_EQ(std::string(variable->GetBaseName()), dialog.Session.GetSpecialString(special_strings::kYearVar));
     std::vector<std::pair<std::string, std::string>> groupings;
     for (int32_t k = 0; k < variable->GetNumFormats(); ++k) {
       groupings.emplace_back(variable->GetFormat(k)->GetLabel(), variable->GetFormat(k)->GetValue());

@@ -15,6 +15,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/subset.h"
 #include "library/io/qm_ini_section.h"
 #include "tests/client/sessionui/frequency/freq_fixture.h"
@@ -521,8 +522,8 @@ TEST_F(RateMpSirChecksTest, ThePreparationKeepsTheGroupingsAndWidensByTheBasePat
   dialog.Session.AddVariable(Grouped("Site Groups", kSite, TSessionVar::kRow, {"0-4", "5"}, TSessionVar::kUser));
   ASSERT_TRUE(dialog.VerifySession());
   const TSession& session = dialog.Session;
-  EXPECT_STREQ(session.GetSpecialString(37), "Site Groups");
-  EXPECT_STREQ(session.GetSpecialString(47), "Site Groups_");
+  EXPECT_STREQ(session.GetSpecialString(special_strings::kMpSirEventVar), "Site Groups");
+  EXPECT_STREQ(session.GetSpecialString(special_strings::kMpSirEventBaseVar), "Site Groups_");
   const TSessionVar* kept = session.GetVariable("Site Groups_");
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->GetNumFormats(), 2);
@@ -557,7 +558,7 @@ TEST_F(RateMpSirChecksTest, AUserVariableThatGrowsPastTwoThousandGroupingsIsRefu
       .Answer(IDOK);
   EXPECT_FALSE(dialog.VerifySession());
   EXPECT_EQ(dialog.Session.GetVariable("Site Groups")->GetNumFormats(), 3003);
-  EXPECT_STREQ(dialog.Session.GetSpecialString(47), "Site Groups_");
+  EXPECT_STREQ(dialog.Session.GetSpecialString(special_strings::kMpSirEventBaseVar), "Site Groups_");
 }
 
 TEST_F(RateMpSirChecksTest, TheFirstRecordNoticeWarnsOfMultipleEventAnalyses) {

@@ -25,6 +25,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
 #include "library/io/qm_ini_file.h"
@@ -254,8 +255,8 @@ TEST_F(RatePagesTest, TheTablePageGivesTheMpSirVariableItsGroupingsBack) {
   for (const Case& c : {Case{"Stage_", 2}, Case{"Missing_", 4}}) {
     TSession session = Stored(1);
     session.SetParameter(rate_parameters::kMpSirReferentRates, 1);
-    session.SetSpecialString(37, "Stage");
-    session.SetSpecialString(47, c.kept);
+    session.SetSpecialString(special_strings::kMpSirEventVar, "Stage");
+    session.SetSpecialString(special_strings::kMpSirEventBaseVar, c.kept);
     TSessionVar widened("Stage", TSessionVar::kRow, 9, TSessionVar::kNotSpecified);
     widened.SetName("Stage");
     TSessionVar kept("Stage", TSessionVar::kNotApplicable, 9, TSessionVar::kNotSpecified);

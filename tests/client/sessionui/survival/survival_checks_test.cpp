@@ -14,6 +14,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "library/io/qm_ini_section.h"
 #include "tests/client/sessionui/frequency/freq_fixture.h"
@@ -39,8 +40,9 @@ class SurvivalChecksTest : public SurvivalFixture {
   SurvivalChecksTest() : dialog_(SurvivalWindow(nullptr).Survival()), base_(dialog_.Session) {
     base_.SetParameter(survival_parameters::kRateTableId, dialog_.Database->GetSection().GetInt("ExpRateTableID", 0));
     // The begin and end years the Parameters page stores, which its check of the estimate years reads.
-    base_.SetSpecialString(8, BeginYear().c_str());
-    base_.SetSpecialString(11, dialog_.Database->GetSectionValue("EndDateYearvar1").GetCString());
+    base_.SetSpecialString(special_strings::kBeginYearVar, BeginYear().c_str());
+    base_.SetSpecialString(special_strings::kEndYearVar,
+                           dialog_.Database->GetSectionValue("EndDateYearvar1").GetCString());
   }
 
   std::string BeginYear() const { return dialog_.Database->GetSectionValue("BeginDateYearvar1").GetCString(); }
@@ -351,7 +353,7 @@ TEST_F(SurvivalChecksTest, PeriodSurvivalListsTheVariablesOfTheBeginYear) {
   const auto edit = [&year](TSession& s) {
     s.SetParameter(survival_parameters::kPeriodMethod, 1);
     s.SetMatrixInterval("1,5");
-    s.SetSpecialString(8, year.c_str());
+    s.SetSpecialString(special_strings::kBeginYearVar, year.c_str());
     TSessionVar row(year.c_str(), TSessionVar::kRow, 300, TSessionVar::kNotSpecial);
     row.SetName("Years");
     row.AddFormat("2000-2009", "200-209", nullptr);

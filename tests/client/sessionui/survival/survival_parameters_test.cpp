@@ -20,6 +20,7 @@
 #include "client/sessionui/survival/survival_statistic_page.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/subset.h"
 #include "engine/session/survival_parameters.h"
 #include "library/io/qm_ini_file.h"
@@ -136,14 +137,17 @@ TEST_F(SrvParametersTest, DatesYearsAndVitalStatusComeFromTheDatabaseAndAreStore
   Combo(page, P::kLostMonthId).setCurrentIndex(5);
   Combo(page, P::kLostYearId).setCurrentIndex(3);
   const TSession& session = Store(dialog);
-  EXPECT_STREQ(session.GetSpecialString(6), "Date of Birth");
-  EXPECT_STREQ(session.GetSpecialString(7), registry::CaseFieldName(registry::kMonthOfBirth));
-  EXPECT_STREQ(session.GetSpecialString(8), registry::CaseFieldName(registry::kYearOfBirth));
-  EXPECT_STREQ(session.GetSpecialString(9), "Date of Last Contact");
-  EXPECT_STREQ(session.GetSpecialString(11), registry::CaseFieldName(registry::kYearOfLastContact));
-  EXPECT_EQ(std::string(session.GetSpecialString(12)), std::string(registry::CaseFieldName(registry::kVitalStatus)) +
-                                                           "~" + std::to_string(registry::kAlive) + "~" +
-                                                           std::to_string(registry::kDead));
+  EXPECT_STREQ(session.GetSpecialString(special_strings::kBeginDate), "Date of Birth");
+  EXPECT_STREQ(session.GetSpecialString(special_strings::kBeginMonthVar),
+               registry::CaseFieldName(registry::kMonthOfBirth));
+  EXPECT_STREQ(session.GetSpecialString(special_strings::kBeginYearVar),
+               registry::CaseFieldName(registry::kYearOfBirth));
+  EXPECT_STREQ(session.GetSpecialString(special_strings::kEndDate), "Date of Last Contact");
+  EXPECT_STREQ(session.GetSpecialString(special_strings::kEndYearVar),
+               registry::CaseFieldName(registry::kYearOfLastContact));
+  EXPECT_EQ(std::string(session.GetSpecialString(special_strings::kVitalStatusVar)),
+            std::string(registry::CaseFieldName(registry::kVitalStatus)) + "~" + std::to_string(registry::kAlive) +
+                "~" + std::to_string(registry::kDead));
   EXPECT_EQ(session.GetParameter(survival_parameters::kCutoffMonth), 12);
   EXPECT_EQ(session.GetParameter(survival_parameters::kCutoffYear), registry::kStudyCutoffYear);
   EXPECT_EQ(session.GetParameter(survival_parameters::kLostMonth), 6);
@@ -160,8 +164,10 @@ TEST_F(SrvParametersTest, SavedChoicesTheDatabaseLacksFallBackWithAnAlertAndLeav
     const char* message;
   };
   const std::vector<Case> cases = {
-      {6, "Date of Surgery", 0, 0, "ALERT:\n\nCould not locate the saved date.\n\nSwitching to default."},
-      {9, "Date of Death", 0, 0, "ALERT:\n\nCould not locate the saved date.\n\nSwitching to default."},
+      {special_strings::kBeginDate, "Date of Surgery", 0, 0,
+       "ALERT:\n\nCould not locate the saved date.\n\nSwitching to default."},
+      {special_strings::kEndDate, "Date of Death", 0, 0,
+       "ALERT:\n\nCould not locate the saved date.\n\nSwitching to default."},
       {0, nullptr, survival_parameters::kCutoffYear, 1950,
        "ALERT:\n\nCould not locate the study cutoff date.\n\nSwitching to default."},
       {0, nullptr, survival_parameters::kLostYear, 2050,
@@ -291,7 +297,7 @@ TEST_F(SrvParametersTest, EstimateYearsAreSwappedConsolidatedOrRefusedOnlyWithMe
       .Answer(IDOK);
   const TSession& session = Store(dialog);
   EXPECT_TRUE(ui.Done());
-  EXPECT_STREQ(session.GetSpecialString(62), "2001-2002");
+  EXPECT_STREQ(session.GetSpecialString(special_strings::kPeriodSurvivalEstimateYears), "2001-2002");
   // The years of diagnosis before the last year of last contact.
   EXPECT_EQ(page.GetMaxPeriodYears(), registry::kLastContactYear - registry::kFirstDiagnosisYear);
 }
@@ -462,8 +468,8 @@ TEST_F(SrvParametersTest, IntervalVariablesFollowTheWorkedExamples) {
     EXPECT_EQ(interval->GetDimension(), TSessionVar::kNotApplicable);
     EXPECT_EQ(interval->GetOrigin(), TSessionVar::kCalculated);
     EXPECT_STREQ(interval->GetBaseName(), registry::CaseFieldName(registry::kAgeAtDiagnosis));
-    EXPECT_STREQ(session.GetSpecialString(57), "Interval");
-    EXPECT_STREQ(session.GetSpecialString(58), "Summary Interval");
+    EXPECT_STREQ(session.GetSpecialString(special_strings::kSurvivalInterval), "Interval");
+    EXPECT_STREQ(session.GetSpecialString(special_strings::kSurvivalSummaryInterval), "Summary Interval");
     CloseSessionWindows();
   }
 }
@@ -690,7 +696,7 @@ TEST_F(SrvParametersTest, AnotherEndDateKeepsTheChosenYearsAndShowsItsVitalStatu
   EXPECT_GT(Items(page, P::kCutoffYearId).size(),
             static_cast<size_t>(registry::kLastContactYear - registry::kFirstDiagnosisYear + 1));
   EXPECT_EQ(page.GetDlgItemText(P::kVitalStatusId), "Alive at Birth");
-  EXPECT_STREQ(Store(dialog).GetSpecialString(12), "Alive at Birth~1~2");
+  EXPECT_STREQ(Store(dialog).GetSpecialString(special_strings::kVitalStatusVar), "Alive at Birth~1~2");
 }
 
 TEST_F(SrvParametersTest, ADatabaseChangeTakesTheDefaultsOnlyWhileThePageIsInteractive) {

@@ -24,6 +24,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_file_record.h"
@@ -189,7 +190,16 @@ TEST_F(SrvEngineTest, TheSurvivalSamplesStoreBackTheirParametersPageChoices) {
       survival_parameters::kZerothInterval,    survival_parameters::kSummaryDimension,
       survival_parameters::kCumulativeSummary, survival_parameters::kPeriodMaxYears,
       survival_parameters::kSummaryMedian};
-  const std::vector<int32_t> strings = {6, 7, 8, 9, 10, 11, 12, 57, 58, 62};
+  const std::vector<int32_t> strings = {special_strings::kBeginDate,
+                                        special_strings::kBeginMonthVar,
+                                        special_strings::kBeginYearVar,
+                                        special_strings::kEndDate,
+                                        special_strings::kEndMonthVar,
+                                        special_strings::kEndYearVar,
+                                        special_strings::kVitalStatusVar,
+                                        special_strings::kSurvivalInterval,
+                                        special_strings::kSurvivalSummaryInterval,
+                                        special_strings::kPeriodSurvivalEstimateYears};
   // The page's period settings of a session without period survival: 3 years per cohort, 5 maximum years, no
   // single estimate year and the year before the database's cut-off as the estimate year.
   const std::map<int32_t, double> cohortDefaults = {{survival_parameters::kPeriodIntervalYears, 3},
@@ -211,7 +221,7 @@ TEST_F(SrvEngineTest, TheSurvivalSamplesStoreBackTheirParametersPageChoices) {
       for (const auto& [parameter, value] : cohortDefaults) {
         expected.SetParameter(parameter, value);
       }
-      expected.SetSpecialString(62, defaultEstimate.c_str());
+      expected.SetSpecialString(special_strings::kPeriodSurvivalEstimateYears, defaultEstimate.c_str());
     }
     TSurvivalDialog& dialog = SurvivalWindow(&expected).Survival();
     ASSERT_TRUE(dialog.StorePages(false)) << name;
