@@ -69,11 +69,11 @@ constexpr int32_t kBeginByEndMonth[13] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6}
 constexpr int32_t kEndByBeginMonth[13] = {0, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12};
 
 bool ValidMonth(int32_t month) {
-  return month >= 1 && month <= kUnknownMonth;
+  return static_cast<uint32_t>(month - 1) < static_cast<uint32_t>(kUnknownMonth);
 }
 
 bool ValidYear(int32_t year) {
-  return year >= 1 && year <= kLastYearCode;
+  return static_cast<uint32_t>(year - 1) < static_cast<uint32_t>(kLastYearCode);
 }
 
 // The field's value in each record of a batch (records of length bytes), one loop for each kind of field.
@@ -319,8 +319,8 @@ struct SurvCalc::CaseLane {
   std::vector<int32_t> caseCells;
   std::vector<int32_t> otherValues;
   std::vector<DecidedCase> cases;
-  // With lane sums: the counts of each block's rows (entered, then the outcomes' counts, as in CohortIntervalRow)
-  // and, with the expected rates, the cases by start.
+  // With lane sums: the cases of each block's rows by outcome code (the cases that stop there) and, with the expected
+  // rates, the cases by start.
   std::vector<int32_t> counts;
   std::unique_ptr<StartCounts> starts;
   std::vector<StartCounts::Case> taken;
@@ -561,14 +561,13 @@ void SurvCalc::RunCasePass(const std::string& text) try {
       order.EndRun(walk.GetRun(), lane);
       return;
     }
-    // Each case counts one entering its block's first row and its outcome at its stop row (alive after the last
-    // interval adds 0 to the deaths), and with the expected rates one at its start and stop.
+    // Each case counts one at its block's stop row under its outcome (the cases entering are their block's sum), and
+    // with the expected rates one at its start and stop.
     int32_t* const counts = lane.counts.data();
     StartCounts* const starts = lane.starts.get();
-    const auto count = [&](int32_t cell, int32_t base, const CaseFields& f, int16_t stop) {
-      int32_t* const block = counts + static_cast<size_t>(cell) * rows * 5;
-      block[5] += 1;
-      block[static_cast<size_t>(stop) * 5 + static_cast<size_t>(f.code)] += f.code != kAlive ? 1 : 0;
+    const auto count = [&](int32_t cell, int32_t base, const CaseFields& f, int16_t stop)
+        __attribute__((always_inline)) {
+      counts[(static_cast<size_t>(cell) * rows + static_cast<size_t>(stop)) * 5 + static_cast<size_t>(f.code)] += 1;
       if (starts != nullptr) {
         const int32_t time =
             annual ? std::min(f.ageYear, kLastRateYear) : std::min(f.ageYear * 12 + f.ageMonth - 1, kLastCalendarMonth);
@@ -911,19 +910,14 @@ inline int32_t SurvCalc::CaseRules::CheckSurvivalTime(CaseFields& f, uint8_t set
   const int32_t months = time % 12;
   f.years = years;
   f.months = months;
-  if (excludeUnknownCause && !f.censoredAtCutoff && (sets & kInUnknownCODSet) != 0) {
-    return kUnknownCause;
-  }
-  if (f.code == kAlive && years == 0 && months == 0) {
-    return kAliveNoTime;
-  }
-  if (statistic == kCauseSpecific && f.code == kDiedOther && years == 0 && months == 0) {
-    return kOtherNoTimeOrInvalidAge;
-  }
-  if (years < 0 || months < 0) {
-    return kInvalidDates;
-  }
-  return kTaken;
+  // The first rule that holds, chosen without branches: the outcome follows no pattern.
+  const bool noTime = (years == 0) & (months == 0);
+  const bool unknownCause = excludeUnknownCause & !f.censoredAtCutoff & ((sets & kInUnknownCODSet) != 0);
+  const bool aliveNoTime = (f.code == kAlive) & noTime;
+  const bool otherNoTime = (statistic == kCauseSpecific) & (f.code == kDiedOther) & noTime;
+  const bool invalid = (years < 0) | (months < 0);
+  const int32_t timeRule = otherNoTime ? kOtherNoTimeOrInvalidAge : invalid ? kInvalidDates : kTaken;
+  return unknownCause ? kUnknownCause : aliveNoTime ? kAliveNoTime : timeRule;
 }
 
 bool SurvCalc::RecodeDates() {
@@ -951,7 +945,10 @@ inline int32_t SurvCalc::CaseRules::CheckDates(CaseFields& f) const noexcept {
   const int32_t beginYear = f.beginYear;
   int32_t& endMonth = f.endMonth;
   int32_t& endYear = f.endYear;
-  const bool valid = ValidMonth(beginMonth) && ValidMonth(endMonth) && ValidYear(beginYear) && ValidYear(endYear);
+  const bool beginMonthValid = ValidMonth(beginMonth);
+  const bool endMonthValid = ValidMonth(endMonth);
+  const bool beginYearValid = ValidYear(beginYear);
+  const bool valid = beginMonthValid & endMonthValid & beginYearValid & ValidYear(endYear);
   const bool unknownMonth = (beginMonth == kUnknownMonth) | (endMonth == kUnknownMonth);
   const bool ordered =
       unknownMonth ? beginYear <= endYear : (beginYear < endYear) | ((beginYear == endYear) & (beginMonth <= endMonth));
@@ -997,7 +994,7 @@ void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes) try {
     for (size_t cell = 0; cell < static_cast<size_t>(numCohortCells_); ++cell) {
       CohortIntervalRow* block = &tmpCohortMatrix_[(static_cast<size_t>(numPeriodCells_) + cell) * rows];
       for (size_t row = 0; row < rows; ++row, counts += 5) {
-        block[row].nEntered += counts[0];
+        block[1].nEntered += counts[kAlive] + counts[kDied] + counts[kDiedOther] + counts[kLost] + counts[kWithdrawn];
         block[row].nDied += counts[kDied];
         block[row].nDiedOther += counts[kDiedOther];
         block[row].nLost += counts[kLost];
