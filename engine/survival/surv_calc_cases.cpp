@@ -141,23 +141,22 @@ class SurvCalc::StartCounts {
   // and its count's place as soon as its entry is found; the counts are added once all are found.
   void Count(std::span<const Case> cases) {
     constexpr size_t kAhead = 8;
-    slots_.resize(cases.size());
+    places_.resize(cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
       if (i + kAhead < cases.size() && !index_.empty()) {
         __builtin_prefetch(&index_[Hash(cases[i + kAhead].key) & (index_.size() - 1)]);
       }
-      const size_t at = static_cast<size_t>(Slot(cases[i].key)) * stops_ + static_cast<size_t>(cases[i].stop - 1);
-      __builtin_prefetch(&counts_[at], 1);
-      slots_[i] = at;
+      int32_t* const count = CountsOf(Slot(cases[i].key)) + (cases[i].stop - 1);
+      __builtin_prefetch(count, 1);
+      places_[i] = count;
     }
-    for (const size_t at : slots_) {
-      counts_[at] += 1;
+    for (int32_t* const count : places_) {
+      *count += 1;
     }
   }
   void Add(const StartCounts& other) {
     for (size_t i = 0; i < other.keys_.size(); ++i) {
-      const auto slot = static_cast<size_t>(Slot(other.keys_[i]));
-      int32_t* counts = counts_.data() + slot * stops_;
+      int32_t* counts = CountsOf(Slot(other.keys_[i]));
       const int32_t* added = other.Counts(i);
       for (size_t s = 0; s < stops_; ++s) {
         counts[s] += added[s];
@@ -166,7 +165,7 @@ class SurvCalc::StartCounts {
   }
   size_t Size() const noexcept { return keys_.size(); }
   const Key& KeyAt(size_t i) const noexcept { return keys_[i]; }
-  const int32_t* Counts(size_t i) const noexcept { return counts_.data() + i * stops_; }
+  const int32_t* Counts(size_t i) const noexcept { return chunks_[i / kChunkKeys].get() + i % kChunkKeys * stops_; }
   // The starts in the order of their keys.
   std::vector<size_t> Sorted() const {
     std::vector<size_t> order(keys_.size());
@@ -183,8 +182,12 @@ class SurvCalc::StartCounts {
     int32_t slot = -1;
   };
 
+  // The counts of a chunk's starts lie together; chunks are added as starts come, so none is ever moved.
+  static constexpr size_t kChunkKeys = 1024;
+
+  int32_t* CountsOf(size_t slot) noexcept { return chunks_[slot / kChunkKeys].get() + slot % kChunkKeys * stops_; }
   // The key's place among the starts (its counts zero when it is new).
-  int32_t Slot(const Key& key) {
+  size_t Slot(const Key& key) {
     if (2 * (keys_.size() + 1) > index_.size()) {
       Grow();
     }
@@ -193,12 +196,14 @@ class SurvCalc::StartCounts {
       Entry& entry = index_[at];
       if (entry.slot < 0) {
         entry = {key, static_cast<int32_t>(keys_.size())};
+        if (keys_.size() % kChunkKeys == 0) {
+          chunks_.push_back(std::make_unique<int32_t[]>(kChunkKeys * stops_));
+        }
         keys_.push_back(key);
-        counts_.resize(counts_.size() + stops_, 0);
-        return entry.slot;
+        return static_cast<size_t>(entry.slot);
       }
       if (entry.key == key) {
-        return entry.slot;
+        return static_cast<size_t>(entry.slot);
       }
     }
   }
@@ -224,9 +229,9 @@ class SurvCalc::StartCounts {
 
   size_t stops_;
   std::vector<Key> keys_;
-  std::vector<int32_t> counts_;
+  std::vector<std::unique_ptr<int32_t[]>> chunks_;
   std::vector<Entry> index_;
-  std::vector<size_t> slots_;
+  std::vector<int32_t*> places_;
 };
 
 void SurvCalc::SetupTmpCohortMatrix() try {
