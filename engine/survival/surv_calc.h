@@ -7,12 +7,15 @@
 // foundation matrix, the summary and Z objects, the selection statements, the expected-rate table), the case files'
 // fields registered with the record source, one subset per case file (surv_calc_selection.cpp, with the "Case
 // Exclusion Counts" of every statement line), then the record pass (surv_calc_cases.cpp): each selected case is
-// dated, checked, given its outcome, stop interval and cells on the worker threads (TCalc::WalkSelectedRecords), and
-// added interval by interval to its cohort's block of the foundation matrix in record order, so that every sum is
-// the one a single thread makes. Last the result matrix is written (surv_calc_matrix.cpp): the matrix asks for page
-// after page, and each life or Z page is computed from the foundation matrix just before it is written. With session
-// parameter 44 (Case Listing) the record pass writes a case-listing table of the usable cases instead
-// (surv_calc_listing.cpp).
+// dated, checked, given its outcome, stop interval and cells on the worker threads (TCalc::WalkSelectedRecords).
+// Without special intervals and the Hakulinen method each worker counts its cases by block and row, and with the
+// expected rates by start of expected survival and stop interval; after the pass the counts are added and the
+// Ederer II sums formed once per start, the starts in order, so that no sum depends on the order of the records or
+// the number of workers. Otherwise each case is added interval by interval to its cohort's block of the foundation
+// matrix in record order, so that every sum is the one a single thread makes. Last the result matrix is written
+// (surv_calc_matrix.cpp): the matrix asks for page after page, and each life or Z page is computed from the foundation
+// matrix just before it is written. With session parameter 44 (Case Listing) the record pass writes a case-listing
+// table of the usable cases instead (surv_calc_listing.cpp).
 //
 // Not yet computed, and refused at set-up: the special intervals under the period method.
 //
@@ -227,7 +230,17 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   void RunCasePass(const std::string& text);
   void PrepareLane(CaseLane& lane) const;
   void ReadLaneColumns(CaseLane& lane, TCalcWalk& walk, int32_t count) const;
-  void DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count) const;
+  // Hands each case of the batch the rules take to take(cell, base, fields, stop interval), once for each of its
+  // cells (base: the expected-rate offset of its other variables).
+  template <class Take>
+  void DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, Take&& take) const;
+  // Counts of cases by start of expected survival and stop interval (surv_calc_cases.cpp).
+  class StartCounts;
+  // Whether each lane can keep counts of its own for every block and row (else the cases go through CaseOrder).
+  bool LaneCountsFit() const noexcept;
+  // Adds the lanes' counts of outcomes, and the Ederer II sums of their counts by start, to the foundation matrix.
+  void AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes);
+  void AddStartSums(const StartCounts& starts);
   // The cells of the case of a batch row whose calculation variables' values do not each lie in one group, by its
   // lists of groups, into the lane's case cells: false when it falls in no cell.
   bool FindLaneCaseCells(CaseLane& lane, int32_t row, int32_t record) const;

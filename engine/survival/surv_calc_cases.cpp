@@ -69,11 +69,11 @@ constexpr int32_t kBeginByEndMonth[13] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6}
 constexpr int32_t kEndByBeginMonth[13] = {0, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12};
 
 bool ValidMonth(int32_t month) {
-  return month >= 1 && month <= kUnknownMonth;
+  return static_cast<uint32_t>(month - 1) < static_cast<uint32_t>(kUnknownMonth);
 }
 
 bool ValidYear(int32_t year) {
-  return year >= 1 && year <= kLastYearCode;
+  return static_cast<uint32_t>(year - 1) < static_cast<uint32_t>(kLastYearCode);
 }
 
 // The field's value in each record of a batch (records of length bytes), one loop for each kind of field.
@@ -111,6 +111,127 @@ struct SurvCalc::RateCursor {
   int32_t rateAge = -1;
   int32_t rateYear = -1;
   double rate = 0;
+};
+
+// Counts of cases by start of expected survival: a case's Ederer II terms depend only on its cell, the offset of its
+// other variables, its age (capped at the table's largest age) and where its calendar time starts (the year code,
+// capped at 255, annually; else the calendar month, capped at 3060), and its stop interval. Each start holds a count
+// for each stop interval (1 first); the table grows with the starts seen, not with the cases.
+class SurvCalc::StartCounts {
+ public:
+  struct Key {
+    int32_t cell;
+    int32_t base;
+    int32_t age;
+    int32_t time;
+
+    bool operator==(const Key&) const = default;
+    auto operator<=>(const Key&) const = default;
+  };
+
+  // A case taken: its start and its stop interval.
+  struct Case {
+    Key key;
+    int32_t stop;
+  };
+
+  explicit StartCounts(size_t stops) : stops_(stops) {}
+
+  // Counts the cases. Their starts lie scattered over the table: each case's entry is asked for ahead of its turn,
+  // and its count's place as soon as its entry is found; the counts are added once all are found.
+  void Count(std::span<const Case> cases) {
+    constexpr size_t kAhead = 8;
+    places_.resize(cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+      if (i + kAhead < cases.size() && !index_.empty()) {
+        __builtin_prefetch(&index_[Hash(cases[i + kAhead].key) & (index_.size() - 1)]);
+      }
+      int32_t* const count = CountsOf(Slot(cases[i].key)) + (cases[i].stop - 1);
+      __builtin_prefetch(count, 1);
+      places_[i] = count;
+    }
+    for (int32_t* const count : places_) {
+      *count += 1;
+    }
+  }
+  void Add(const StartCounts& other) {
+    for (size_t i = 0; i < other.keys_.size(); ++i) {
+      int32_t* counts = CountsOf(Slot(other.keys_[i]));
+      const int32_t* added = other.Counts(i);
+      for (size_t s = 0; s < stops_; ++s) {
+        counts[s] += added[s];
+      }
+    }
+  }
+  size_t Size() const noexcept { return keys_.size(); }
+  const Key& KeyAt(size_t i) const noexcept { return keys_[i]; }
+  const int32_t* Counts(size_t i) const noexcept { return chunks_[i / kChunkKeys].get() + i % kChunkKeys * stops_; }
+  // The starts in the order of their keys.
+  std::vector<size_t> Sorted() const {
+    std::vector<size_t> order(keys_.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+      order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [this](size_t a, size_t b) { return keys_[a] < keys_[b]; });
+    return order;
+  }
+
+ private:
+  struct Entry {
+    Key key;
+    int32_t slot = -1;
+  };
+
+  // The counts of a chunk's starts lie together; chunks are added as starts come, so none is ever moved.
+  static constexpr size_t kChunkKeys = 1024;
+
+  int32_t* CountsOf(size_t slot) noexcept { return chunks_[slot / kChunkKeys].get() + slot % kChunkKeys * stops_; }
+  // The key's place among the starts (its counts zero when it is new).
+  size_t Slot(const Key& key) {
+    if (2 * (keys_.size() + 1) > index_.size()) {
+      Grow();
+    }
+    const size_t mask = index_.size() - 1;
+    for (size_t at = Hash(key) & mask;; at = (at + 1) & mask) {
+      Entry& entry = index_[at];
+      if (entry.slot < 0) {
+        entry = {key, static_cast<int32_t>(keys_.size())};
+        if (keys_.size() % kChunkKeys == 0) {
+          chunks_.push_back(std::make_unique<int32_t[]>(kChunkKeys * stops_));
+        }
+        keys_.push_back(key);
+        return static_cast<size_t>(entry.slot);
+      }
+      if (entry.key == key) {
+        return static_cast<size_t>(entry.slot);
+      }
+    }
+  }
+  static size_t Hash(const Key& key) noexcept {
+    uint64_t h = static_cast<uint32_t>(key.cell);
+    for (const int32_t part : {key.base, key.age, key.time}) {
+      h = (h ^ static_cast<uint32_t>(part)) * 0x9E3779B97F4A7C15ULL;
+    }
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  void Grow() {
+    std::vector<Entry> index(std::max<size_t>(64, 2 * index_.size()));
+    const size_t mask = index.size() - 1;
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      size_t at = Hash(keys_[i]) & mask;
+      while (index[at].slot >= 0) {
+        at = (at + 1) & mask;
+      }
+      index[at] = {keys_[i], static_cast<int32_t>(i)};
+    }
+    index_ = std::move(index);
+  }
+
+  size_t stops_;
+  std::vector<Key> keys_;
+  std::vector<std::unique_ptr<int32_t[]>> chunks_;
+  std::vector<Entry> index_;
+  std::vector<int32_t*> places_;
 };
 
 void SurvCalc::SetupTmpCohortMatrix() try {
@@ -203,6 +324,11 @@ struct SurvCalc::CaseLane {
   std::vector<int32_t> caseCells;
   std::vector<int32_t> otherValues;
   std::vector<DecidedCase> cases;
+  // With lane sums: the cases of each block's rows by outcome code (the cases that stop there) and, with the expected
+  // rates, the cases by start.
+  std::vector<int32_t> counts;
+  std::unique_ptr<StartCounts> starts;
+  std::vector<StartCounts::Case> taken;
   std::array<int32_t, kOtherNoTimeOrInvalidAge + 1> exclusions{};
   int32_t invalid = 0;
   int32_t withoutCell = 0;
@@ -398,17 +524,28 @@ QM_TRAIL("ProcessSelectCases(short nFiles, short nFile)", kClassName)
 void SurvCalc::RunCasePass(const std::string& text) try {
   const int32_t workers = GetWorkerCount();
   directSums_ = !IsHakulinen() && spInt_->GetNumSpInts() == 0;
+  const bool laneSums = directSums_ && LaneCountsFit();
   rateBases_.clear();
   rateSlots_.clear();
   ratePool_.clear();
   const int64_t total = std::max(recordSource_->GetFile()->GetRecordsInSelection(), 1);
   const int64_t every = std::max<int64_t>(1, (total * 4 + 99) / 100);
   std::vector<std::unique_ptr<CaseLane>> lanes(static_cast<size_t>(std::max(workers, 1)));
-  const auto makeLane = [this] {
+  const auto makeLane = [this, laneSums] {
     auto lane = std::make_unique<CaseLane>();
     PrepareLane(*lane);
+    if (laneSums) {
+      lane->counts.assign(static_cast<size_t>(numCohortCells_) * static_cast<size_t>(GetRowsPerBlock()) * 5, 0);
+      if (UsesExpectedRates()) {
+        lane->starts = std::make_unique<StartCounts>(static_cast<size_t>(numIntervals_));
+      }
+    }
     return lane;
   };
+  const auto rows = static_cast<size_t>(GetRowsPerBlock());
+  const int32_t maxAge = expRates_ != nullptr ? expRates_->GetMaxAge() : 0;
+  const bool annual = monthsPerInterval_ == 12;
+  const CaseRules rules = Rules();
   CaseOrder order(*this);
   const auto work = [&](TCalcWalk& walk, int32_t worker) {
     std::unique_ptr<CaseLane>& own = lanes[static_cast<size_t>(worker)];
@@ -416,12 +553,40 @@ void SurvCalc::RunCasePass(const std::string& text) try {
       own = makeLane();
     }
     CaseLane& lane = *own;
-    for (int32_t count; (count = walk.Read()) > 0;) {
-      ReadLaneColumns(lane, walk, count);
-      DecideLaneCases(lane, walk, count);
-      order.AfterBatch(walk.GetRun(), lane);
+    if (!laneSums) {
+      const auto keep = [&lane, &rules](int32_t cell, int32_t base, const CaseFields& f, int16_t stop) {
+        lane.cases.push_back({cell, base, f.age, f.ageMonth, f.ageYear,
+                              rules.PotentialFollowUp(f.beginYear, f.beginMonth), stop, static_cast<int16_t>(f.code)});
+      };
+      for (int32_t count; (count = walk.Read()) > 0;) {
+        ReadLaneColumns(lane, walk, count);
+        DecideLaneCases(lane, walk, count, keep);
+        order.AfterBatch(walk.GetRun(), lane);
+      }
+      order.EndRun(walk.GetRun(), lane);
+      return;
     }
-    order.EndRun(walk.GetRun(), lane);
+    // Each case counts one at its block's stop row under its outcome (the cases entering are their block's sum), and
+    // with the expected rates one at its start and stop.
+    int32_t* const counts = lane.counts.data();
+    StartCounts* const starts = lane.starts.get();
+    const auto count = [&](int32_t cell, int32_t base, const CaseFields& f, int16_t stop)
+        __attribute__((always_inline)) {
+      counts[(static_cast<size_t>(cell) * rows + static_cast<size_t>(stop)) * 5 + static_cast<size_t>(f.code)] += 1;
+      if (starts != nullptr) {
+        const int32_t time =
+            annual ? std::min(f.ageYear, kLastRateYear) : std::min(f.ageYear * 12 + f.ageMonth - 1, kLastCalendarMonth);
+        lane.taken.push_back({{cell, base, std::min(f.age, maxAge), time}, stop});
+      }
+    };
+    for (int32_t batch; (batch = walk.Read()) > 0;) {
+      ReadLaneColumns(lane, walk, batch);
+      DecideLaneCases(lane, walk, batch, count);
+      if (starts != nullptr) {
+        starts->Count(lane.taken);
+        lane.taken.clear();
+      }
+    }
   };
   int64_t reported = 0;
   const auto progress = [&](int64_t records) {
@@ -442,6 +607,9 @@ void SurvCalc::RunCasePass(const std::string& text) try {
         stmts_->IncrExclusion(static_cast<int32_t>(k), lane->exclusions[k]);
       }
     }
+  }
+  if (laneSums && IsRunning()) {
+    AddLaneSums(lanes);
   }
 }
 QM_TRAIL("RunCasePass()", kClassName)
@@ -522,9 +690,9 @@ void SurvCalc::ReadLaneColumns(CaseLane& lane, TCalcWalk& walk, int32_t count) c
 QM_TRAIL("ReadLaneColumns()", kClassName)
 
 // The batch's cases one after another from the lane's columns: the rules over the case's fields, its cell from the
-// cell tables (or its cells from its lists of groups), and where its expected survival starts. The cases taken are
-// written straight into the lane's cases, one room made for each record of the batch.
-void SurvCalc::DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count) const {
+// cell tables (or its cells from its lists of groups), and where its expected survival starts.
+template <class Take>
+void SurvCalc::DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, Take&& take) const {
   const auto column = [&lane](size_t i) { return lane.columns[i]; };
   const int32_t* const beginMonth = column(kBeginMonth);
   const int32_t* const beginYear = column(kBeginYear);
@@ -543,10 +711,6 @@ void SurvCalc::DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count) c
   const bool tableCells = lane.tableCells;
   std::array<int32_t, kOtherNoTimeOrInvalidAge + 1> exclusions = lane.exclusions;
   const CaseRules rules = Rules();
-  const size_t first = lane.cases.size();
-  size_t room = static_cast<size_t>(count);
-  lane.cases.resize(first + room);
-  size_t used = 0;
   for (int32_t row = 0; row < count; ++row) {
     const int32_t record = walk.GetRecordNumber(row);
     const uint8_t sets = SetsOf(record);
@@ -577,17 +741,9 @@ void SurvCalc::DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count) c
       oneGroup = offset != kNotOneGroup;
       cell += offset;
     }
-    size_t cells = 1;
-    if (!oneGroup) {
-      if (!FindLaneCaseCells(lane, row, record)) {
-        ++lane.withoutCell;
-        continue;
-      }
-      cells = lane.caseCells.size();
-      if (used + cells + static_cast<size_t>(count - row - 1) > room) {
-        room = used + cells + static_cast<size_t>(count - row - 1);
-        lane.cases.resize(first + room);
-      }
+    if (!oneGroup && !FindLaneCaseCells(lane, row, record)) {
+      ++lane.withoutCell;
+      continue;
     }
     int32_t base = 0;
     if (others != 0) {
@@ -596,19 +752,14 @@ void SurvCalc::DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count) c
       }
       base = expRates_->GetBaseOffset(otherValues, 0);
     }
-    for (size_t c = 0; c < cells; ++c) {
-      DecidedCase& decided = lane.cases[first + used++];
-      decided.cell = oneGroup ? cell : lane.caseCells[c];
-      decided.base = base;
-      decided.age = f.age;
-      decided.ageMonth = f.ageMonth;
-      decided.ageYear = f.ageYear;
-      decided.potential = rules.PotentialFollowUp(f.beginYear, f.beginMonth);
-      decided.stop = stop;
-      decided.outcome = static_cast<int16_t>(f.code);
+    if (oneGroup) {
+      take(cell, base, f, stop);
+      continue;
+    }
+    for (const int32_t caseCell : lane.caseCells) {
+      take(caseCell, base, f, stop);
     }
   }
-  lane.cases.resize(first + used);
   lane.exclusions = exclusions;
 }
 
@@ -764,19 +915,14 @@ inline int32_t SurvCalc::CaseRules::CheckSurvivalTime(CaseFields& f, uint8_t set
   const int32_t months = time % 12;
   f.years = years;
   f.months = months;
-  if (excludeUnknownCause && !f.censoredAtCutoff && (sets & kInUnknownCODSet) != 0) {
-    return kUnknownCause;
-  }
-  if (f.code == kAlive && years == 0 && months == 0) {
-    return kAliveNoTime;
-  }
-  if (statistic == kCauseSpecific && f.code == kDiedOther && years == 0 && months == 0) {
-    return kOtherNoTimeOrInvalidAge;
-  }
-  if (years < 0 || months < 0) {
-    return kInvalidDates;
-  }
-  return kTaken;
+  // The first rule that holds, chosen without branches: the outcome follows no pattern.
+  const bool noTime = (years == 0) & (months == 0);
+  const bool unknownCause = excludeUnknownCause & !f.censoredAtCutoff & ((sets & kInUnknownCODSet) != 0);
+  const bool aliveNoTime = (f.code == kAlive) & noTime;
+  const bool otherNoTime = (statistic == kCauseSpecific) & (f.code == kDiedOther) & noTime;
+  const bool invalid = (years < 0) | (months < 0);
+  const int32_t timeRule = otherNoTime ? kOtherNoTimeOrInvalidAge : invalid ? kInvalidDates : kTaken;
+  return unknownCause ? kUnknownCause : aliveNoTime ? kAliveNoTime : timeRule;
 }
 
 bool SurvCalc::RecodeDates() {
@@ -804,7 +950,10 @@ inline int32_t SurvCalc::CaseRules::CheckDates(CaseFields& f) const noexcept {
   const int32_t beginYear = f.beginYear;
   int32_t& endMonth = f.endMonth;
   int32_t& endYear = f.endYear;
-  const bool valid = ValidMonth(beginMonth) && ValidMonth(endMonth) && ValidYear(beginYear) && ValidYear(endYear);
+  const bool beginMonthValid = ValidMonth(beginMonth);
+  const bool endMonthValid = ValidMonth(endMonth);
+  const bool beginYearValid = ValidYear(beginYear);
+  const bool valid = beginMonthValid & endMonthValid & beginYearValid & ValidYear(endYear);
   const bool unknownMonth = (beginMonth == kUnknownMonth) | (endMonth == kUnknownMonth);
   const bool ordered =
       unknownMonth ? beginYear <= endYear : (beginYear < endYear) | ((beginYear == endYear) & (beginMonth <= endMonth));
@@ -833,6 +982,82 @@ int32_t SurvCalc::PotentialFollowUp(const int32_t* values) const noexcept {
 inline int32_t SurvCalc::CaseRules::PotentialFollowUp(int32_t beginYear, int32_t beginMonth) const noexcept {
   return static_cast<int16_t>(cutoffYear * 12 + cutoffMonth - (beginYear * 12 + beginMonth));
 }
+
+bool SurvCalc::LaneCountsFit() const noexcept {
+  constexpr double kMostLaneCounts = 1 << 22;
+  return static_cast<double>(numCohortCells_) * GetRowsPerBlock() * 5 <= kMostLaneCounts;
+}
+
+void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes) try {
+  std::unique_ptr<StartCounts> starts;
+  const auto rows = static_cast<size_t>(GetRowsPerBlock());
+  for (const std::unique_ptr<CaseLane>& lane : lanes) {
+    if (lane == nullptr) {
+      continue;
+    }
+    const int32_t* counts = lane->counts.data();
+    for (size_t cell = 0; cell < static_cast<size_t>(numCohortCells_); ++cell) {
+      CohortIntervalRow* block = &tmpCohortMatrix_[(static_cast<size_t>(numPeriodCells_) + cell) * rows];
+      for (size_t row = 0; row < rows; ++row, counts += 5) {
+        block[1].nEntered += counts[kAlive] + counts[kDied] + counts[kDiedOther] + counts[kLost] + counts[kWithdrawn];
+        block[row].nDied += counts[kDied];
+        block[row].nDiedOther += counts[kDiedOther];
+        block[row].nLost += counts[kLost];
+        block[row].nWithdrawn += counts[kWithdrawn];
+      }
+    }
+    lane->counts = {};
+    if (lane->starts == nullptr) {
+      continue;
+    }
+    if (starts == nullptr) {
+      starts = std::move(lane->starts);
+    } else {
+      starts->Add(*lane->starts);
+      lane->starts.reset();
+    }
+  }
+  if (starts != nullptr) {
+    AddStartSums(*starts);
+  }
+}
+QM_TRAIL("AddLaneSums()", kClassName)
+
+// The Ederer II sums of the counted starts, in the order of their keys (so that they do not depend on the order of
+// the records or the number of workers): the n cases of a start add n x the cumulative expected survival to exp[1]
+// of every interval, and the cases followed into interval k add their number x m to its exp[0].
+void SurvCalc::AddStartSums(const StartCounts& starts) try {
+  const auto intervals = static_cast<size_t>(numIntervals_);
+  const auto rows = static_cast<size_t>(GetRowsPerBlock());
+  const bool annual = monthsPerInterval_ == 12;
+  std::vector<double> m(intervals);
+  std::vector<double> product(intervals);
+  for (const size_t i : starts.Sorted()) {
+    const StartCounts::Key& key = starts.KeyAt(i);
+    RateCursor cursor{key.base, annual ? key.age : key.age * 12, key.time};
+    double cumulative = 1.0;
+    for (size_t k = 0; k < intervals; ++k) {
+      m[k] = annual ? NextAnnual(cursor) : NextNonAnnual(cursor);
+      cumulative *= m[k];
+      product[k] = cumulative;
+    }
+    const int32_t* stops = starts.Counts(i);
+    int64_t cases = 0;
+    for (size_t k = 0; k < intervals; ++k) {
+      cases += stops[k];
+    }
+    CohortIntervalRow* row = &tmpCohortMatrix_[(static_cast<size_t>(numPeriodCells_ + key.cell)) * rows + 1];
+    int64_t followed = cases;
+    for (size_t k = 0; k < intervals; ++k) {
+      row[k].exp[1] += static_cast<double>(cases) * product[k];
+      if (followed != 0) {
+        row[k].exp[0] += static_cast<double>(followed) * m[k];
+      }
+      followed -= stops[k];
+    }
+  }
+}
+QM_TRAIL("AddStartSums()", kClassName)
 
 void SurvCalc::ApplyCases(std::span<const DecidedCase> cases) try {
   if (!directSums_) {

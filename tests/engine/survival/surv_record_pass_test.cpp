@@ -191,7 +191,8 @@ TEST_F(RecordPassTest, AgeGivenAtAnotherDate) {
 }
 
 // Annual Ederer II sums of cases that start their expected survival alike: ages at or above the table's largest (3)
-// all take the rates of age 3, a younger case steps up to it; each row sums its cases' terms in record order.
+// all take the rates of age 3, a younger case steps up to it. The cases of one start add their number times its terms,
+// the starts in the order of their ages, whatever the order of the records.
 TEST_F(RecordPassTest, AnnualRatesOfCasesThatStartAlike) {
   const Rows cases = {
       {"1", "6", "100", "6", "103", "5", "6", "100", "1", "0"},
@@ -203,19 +204,20 @@ TEST_F(RecordPassTest, AnnualRatesOfCasesThatStartAlike) {
   session.SetParameter(survival_parameters::kIntervalCount, 5);
   SurvCalc calc(&session, nullptr);
   ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
-  // Each case's age at its start, and its stop interval: 3 years of follow-up end in interval 4, 1 year in 2.
-  const std::pair<int32_t, size_t> starts[] = {{5, 4}, {3, 4}, {1, 2}, {9, 4}};
+  // Each start's age (capped at 3) and its cases' stop intervals: 3 years of follow-up end in interval 4, 1 year in 2.
+  const std::pair<int32_t, std::vector<size_t>> starts[] = {{1, {2}}, {3, {4, 4, 4}}};
   std::vector<double> m(5, 0.0);
   std::vector<double> products(5, 0.0);
-  for (const auto& [age, stop] : starts) {
+  for (const auto& [age, stops] : starts) {
     double product = 1.0;
     for (size_t k = 0; k < 5; ++k) {
       const double rate = RateOf(100 + static_cast<int32_t>(k), std::min(age + static_cast<int32_t>(k), 3)) * 0.000001;
       product *= rate;
-      if (k < stop) {
-        m[k] += rate;
+      const auto followed = std::count_if(stops.begin(), stops.end(), [k](size_t stop) { return k < stop; });
+      if (followed != 0) {
+        m[k] += static_cast<double>(followed) * rate;
       }
-      products[k] += product;
+      products[k] += static_cast<double>(stops.size()) * product;
     }
   }
   for (int32_t k = 1; k <= 5; ++k) {

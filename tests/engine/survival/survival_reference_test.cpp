@@ -401,8 +401,9 @@ TEST_F(SurvivalReferenceTest, PeriodSpecialRowsUnderTheHeterogeneityAdjustment) 
 
 // The record pass on worker threads, the selection cut into many runs, gives the one-thread foundation matrix to the
 // last bit: every row's counts and expected sums, the statement lines' counts, the cases in no cell, the Hakulinen
-// follow-up maxima and the special intervals' cumulative expected sums; annual and monthly Ederer II, Hakulinen with
-// special intervals, crude probabilities, and overlapping merged groups with the unknown causes excluded.
+// follow-up maxima and the special intervals' cumulative expected sums; annual, three-month and one-month Ederer II,
+// Hakulinen with special intervals, crude probabilities, observed survival, and overlapping merged groups with the
+// unknown causes excluded.
 TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
   struct Case {
     const char* name;
@@ -416,6 +417,8 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
   const Case cases[] = {
       {"relative annual", 5, 10, 12, 0, "", "Sex"},
       {"relative monthly", 5, 40, 3, 0, "", "Sex"},
+      {"relative one-month", 5, 60, 1, 0, "", "Sex"},
+      {"observed", 6, 10, 12, 0, "", "Sex"},
       {"relative special", 5, 10, 12, 0, "1-5,2-3", "Sex"},
       {"hakulinen special", 5, 10, 12, 1, "1-5,2-3", "Sex"},
       {"crude", 7, 10, 12, 0, "", "Sex"},
