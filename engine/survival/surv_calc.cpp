@@ -105,7 +105,7 @@ QM_TRAIL("init()", kClassName)
 // The estimate years of special string 62, from the last range to the first, each range from its high year down;
 // each must end a group of the contributing-years variable.
 void SurvCalc::SetupPeriodEstimates() try {
-  const std::string text = FieldOf(session_, kPeriodEstimateYears);
+  const std::string text = FieldOf(session_, kPeriodSurvivalEstimateYears);
   std::vector<int32_t> years;
   if (!text.empty()) {
     const QmFormatLine line(text.c_str(), nullptr, 'S');
@@ -479,9 +479,8 @@ void SurvCalc::SetFieldNumbers() try {
   for (const auto& [specialString, index] : fixed) {
     SetField(specialString, index, slot++);
   }
-  const int32_t others[] = {kOtherRateVar1, kOtherRateVar2, 28, 29, 30, 31, 32, 33, 34, kOtherRateVar10};
   for (int16_t i = 0; i < GetNumOtherExpRateVars(); ++i) {
-    SetField(others[i], 10 + i, slot++);
+    SetField(kOtherRateVars[i], 10 + i, slot++);
   }
   if (IsCaseListingRun()) {
     DefineCaseListFields();

@@ -1,10 +1,14 @@
-// The statistics, special strings and subset types the survival calculation reads; its session parameters are named
-// in engine/session/survival_parameters.h.
+// The statistics and subset types the survival calculation reads; its session parameters are named in
+// engine/session/survival_parameters.h, the special strings in engine/session/special_strings.h (visible here too).
 #pragma once
 
 #include <cstdint>
 
+#include "engine/session/special_strings.h"
+
 namespace surv_calc {
+
+using namespace special_strings;
 
 // Statistics.
 inline constexpr int32_t kRelativeSurvival = 5;
@@ -12,31 +16,6 @@ inline constexpr int32_t kObservedSurvival = 6;
 inline constexpr int32_t kCrudeProbSurvival = 7;
 inline constexpr int32_t kCauseSpecific = 9;
 inline constexpr int32_t kCauseSpecificProb = 10;
-
-// Special strings.
-inline constexpr int32_t kAgeVar = 1;
-inline constexpr int32_t kOtherRateVar1 = 4;
-inline constexpr int32_t kBeginMonthVar = 7;
-inline constexpr int32_t kBeginYearVar = 8;
-inline constexpr int32_t kEndMonthVar = 10;
-inline constexpr int32_t kEndYearVar = 11;
-inline constexpr int32_t kVitalStatusVar = 12;
-inline constexpr int32_t kMicroscopicVar = 13;
-inline constexpr int32_t kActiveFollowUpVar = 14;
-inline constexpr int32_t kBehaviorVar = 15;
-inline constexpr int32_t kSequenceVar = 16;
-inline constexpr int32_t kReportSourceVar = 17;
-inline constexpr int32_t kOtherRateVar2 = 18;
-inline constexpr int32_t kAgeInYearsVar = 19;
-inline constexpr int32_t kAgeCalcMonthVar = 20;
-inline constexpr int32_t kAgeCalcYearVar = 21;
-inline constexpr int32_t kOtherRateVar3 = 28;
-inline constexpr int32_t kFootnote = 36;
-inline constexpr int32_t kOtherRateVar10 = 35;
-inline constexpr int32_t kAgeSelectionVar = 59;
-inline constexpr int32_t kSexSelectionVar = 60;
-inline constexpr int32_t kPublicSelectionVar = 61;
-inline constexpr int32_t kPeriodEstimateYears = 62;
 
 // The subset type of the period method's diagnosis years (past the named types).
 inline constexpr int32_t kPeriodSubset = 14;

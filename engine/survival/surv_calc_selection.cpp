@@ -34,12 +34,13 @@ struct StandardSelection {
 // After the primaries' line (bit 0x08, else 0x200 of parameter 21).
 constexpr StandardSelection kStandardSelections[] = {
     {survival_parameters::kSurvivalSelections, 0x10, kReportSourceVar, 2, "Exclude death certificate or autopsy cases"},
-    {survival_parameters::kSurvivalSelections, 0x01, kMicroscopicVar, 2, "Select only microscopically confirmed"},
+    {survival_parameters::kSurvivalSelections, 0x01, kMicroscopicConfirmationVar, 2,
+     "Select only microscopically confirmed"},
     {survival_parameters::kSurvivalSelections, 0x02, kActiveFollowUpVar, 2, "Select only actively followed"},
-    {survival_parameters::kSurvivalSelections, 0x04, kBehaviorVar, 2, "Select only malignant cancers"},
+    {survival_parameters::kSurvivalSelections, 0x04, kTumorBehaviorVar, 2, "Select only malignant cancers"},
     {session_parameters::kGeneralStandardSelections, 0x400, kSexSelectionVar, 2, "Select only male or female"},
     {session_parameters::kGeneralStandardSelections, 0x40, kAgeSelectionVar, 2, "Select only known age"},
-    {session_parameters::kGeneralStandardSelections, 0x800, kPublicSelectionVar, 2,
+    {session_parameters::kGeneralStandardSelections, 0x800, kPublicCasesSelectionVar, 2,
      "Select only Cases in Limited-Use Database"},
 };
 
@@ -108,9 +109,9 @@ void SurvCalc::SetupCaseSelectionArray() try {
   };
   const auto std = static_cast<uint16_t>(IntParameter(survival_parameters::kSurvivalSelections));
   if ((std & 0x08) != 0) {
-    standard(kSequenceVar, 2, "Exclude second or later primaries", SurvStmtLine::kStandardSelection);
+    standard(kRecordSequenceVar, 2, "Exclude second or later primaries", SurvStmtLine::kStandardSelection);
   } else if ((std & 0x200) != 0) {
-    standard(kSequenceVar, 3, "Exclude all cases with multiple primaries", SurvStmtLine::kStandardSelection);
+    standard(kRecordSequenceVar, 3, "Exclude all cases with multiple primaries", SurvStmtLine::kStandardSelection);
   }
   for (const StandardSelection& selection : kStandardSelections) {
     if ((static_cast<uint16_t>(IntParameter(selection.parameter)) & selection.bit) != 0) {
@@ -134,11 +135,10 @@ void SurvCalc::SetupCaseSelectionArray() try {
 QM_TRAIL("SetupCaseSelectionArray()", kClassName)
 
 void SurvCalc::SetupOtherExpRateVarStmt() try {
-  const int32_t others[] = {kOtherRateVar1, kOtherRateVar2, 28, 29, 30, 31, 32, 33, 34, kOtherRateVar10};
   for (int16_t i = 0; i < GetNumOtherExpRateVars(); ++i) {
     QmString statement;
-    session_.GetSpecialSubset(others[i], statement, 2);
-    const std::string label = "Exclude " + Variable(session_, others[i]) + " values not in expected rate table";
+    session_.GetSpecialSubset(kOtherRateVars[i], statement, 2);
+    const std::string label = "Exclude " + Variable(session_, kOtherRateVars[i]) + " values not in expected rate table";
     stmts_->AddStmt(statement.GetCString(), label.c_str(), SurvStmtLine::kExpectedRateExclusion, -1);
   }
 }

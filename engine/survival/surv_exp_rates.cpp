@@ -8,6 +8,7 @@
 
 #include "engine/catalog/ob_calc_database.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string_tokenizer.h"
@@ -19,17 +20,9 @@
 
 namespace {
 
+using namespace special_strings;
+
 constexpr const char* kClassName = "SurvExpRates";
-// Special strings.
-constexpr int32_t kYearVar = 0;
-constexpr int32_t kAgeVar = 1;
-constexpr int32_t kOtherRateVar1 = 4;
-constexpr int32_t kOtherRateVar2 = 18;
-constexpr int32_t kOtherRateVar3 = 28;
-constexpr int32_t kOtherRateVar10 = 35;
-constexpr int32_t kRateVar = 24;
-constexpr int32_t kPrevalenceExpAgeVar = 55;
-constexpr int32_t kPrevalenceExpYearVar = 56;
 constexpr int32_t kYearCodes = 256;
 constexpr double kMillionths = 0.000001;
 constexpr double kLargestArray = 2147483647.0;

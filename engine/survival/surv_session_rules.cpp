@@ -108,7 +108,7 @@ bool EstimateYear(std::string_view text, int32_t& year) {
 // The period estimate years of special string 62: four-digit years or ranges of them joined by ",", each range
 // rising; an empty text needs the single estimate year of older sessions (parameter 53).
 TSessionCheck PeriodEstimateYears(const TSession& session) {
-  const std::string text = session.GetSpecialString(kPeriodEstimateYears);
+  const std::string text = session.GetSpecialString(kPeriodSurvivalEstimateYears);
   bool any = false;
   std::string_view rest = text;
   while (!rest.empty()) {

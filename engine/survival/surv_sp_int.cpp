@@ -12,15 +12,17 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/survival_parameters.h"
+#include "engine/survival/surv_calc_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_missing_value.h"
 #include "library/formats/qm_format_line.h"
 
 namespace {
 
+using surv_calc::kContributingYears;
+using surv_calc::kCrudeProbSurvival;
+
 constexpr const char* kClassName = "SurvSpInt";
-constexpr int32_t kCrudeProbSurvival = 7;
-constexpr const char* kContributingYears = "Contributing Life Page Years (Calc)";
 // Label flags of the separator and special rows.
 constexpr uint32_t kSpecialRowFlags = 0xB0;
 

@@ -28,7 +28,6 @@ using namespace surv_calc;
 
 constexpr const char* kClassName = "SurvSumRates";
 constexpr const char* kLayoutClassName = "SurvSumRates::AddColumns";
-constexpr int32_t kSummaryIntervalVar = 58;
 // Cell flags of the tables.
 constexpr uint16_t kUnderMinimum = 0x40;
 constexpr uint16_t kNotEnough = surv_flags::kNoCasesLeft;
@@ -138,7 +137,7 @@ void SurvSumRates::SetupTableVariables() try {
         "Invalid Interval Dimension In Summary %d: the interval level is a row (0) or a column (1)", kClassName,
         dimension);
   }
-  std::string name = session_->GetSpecialString(kSummaryIntervalVar);
+  std::string name = session_->GetSpecialString(kSurvivalSummaryInterval);
   name = name.substr(0, name.find('~'));
   intervalVar_ = session_->GetVariable(name.c_str());
   const int32_t blocks = GetNumSummaryIntervals() + numSpIntervals_;

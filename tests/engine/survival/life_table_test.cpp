@@ -12,6 +12,7 @@
 
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/expand.h"
 #include "engine/survival/surv_conf_intervals.h"
@@ -535,7 +536,7 @@ TEST(LifePageTest, FlagWidthsTheLegendAndSuppression) {
   session.SetParameter(survival_parameters::kConfidenceLevel, 95);
   session.SetParameter(survival_parameters::kSuppressUnderMinimum, 1);
   session.SetParameter(survival_parameters::kMinimumCases, 10);
-  session.SetSpecialString(36, "Registry.");
+  session.SetSpecialString(special_strings::kFootnote, "Registry.");
   SurvSpInt spInt(&session, "", 3);
   VellMatrix3 matrix;
   PageProbe probe(&session, &spInt);

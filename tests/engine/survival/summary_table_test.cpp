@@ -11,6 +11,7 @@
 
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/expand.h"
 #include "engine/survival/expand_rows.h"
@@ -41,7 +42,7 @@ TSession SummarySession(const char* intervals, int32_t intervalValues) {
   session.SetParameter(survival_parameters::kConfidenceLevel, 95);
   session.SetParameter(survival_parameters::kCumulativeSummary, 1);
   session.SetMatrixInterval(intervals);
-  session.SetSpecialString(58, "Summary Interval");
+  session.SetSpecialString(special_strings::kSurvivalSummaryInterval, "Summary Interval");
   session.AddVariable(Variable("Summary Interval", TSessionVar::kNotApplicable, intervalValues));
   return session;
 }
@@ -94,7 +95,7 @@ TEST(SummaryTableTest, WhatSetUpRefuses) {
               std::get<2>(limit));
   }
   TSession withoutVariable = SummarySession("1,5", 2);
-  withoutVariable.SetSpecialString(58, "Summary Intervals");
+  withoutVariable.SetSpecialString(special_strings::kSurvivalSummaryInterval, "Summary Intervals");
   EXPECT_EQ(BuildTemplate(withoutVariable),
             "The summary interval variable \"Summary Intervals\" is not in the session");
 }
@@ -110,7 +111,7 @@ TEST(SummaryTableTest, PeriodCellsShowTheSmallestAndLargestContributingCohort) {
   session.SetParameter(survival_parameters::kCumulativeSummary, 1);
   session.SetParameter(survival_parameters::kCumObserved, 1);
   session.SetMatrixInterval("0,5");
-  session.SetSpecialString(58, "Summary Interval");
+  session.SetSpecialString(special_strings::kSurvivalSummaryInterval, "Summary Interval");
   session.AddVariable(Variable("Summary Interval", TSessionVar::kNotApplicable, 2));
   TSessionVar contributing = Variable("Contributing Life Page Years (Calc)", TSessionVar::kNotApplicable, 5);
   session.AddVariable(contributing);

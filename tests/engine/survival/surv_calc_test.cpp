@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_exp_rates.h"
@@ -98,7 +99,7 @@ TEST_F(SurvivalSetupTest, SetupRefusals) {
   }
   for (const char* vital : {"Vital Status~1", "Vital Status~1~2~3"}) {
     TSession session = Session({});
-    session.SetSpecialString(12, vital);
+    session.SetSpecialString(special_strings::kVitalStatusVar, vital);
     SurvCalc calc(&session, nullptr);
     EXPECT_EQ(MessageOf([&] { calc.BuildFoundationMatrix(); }), "Bad Alive/Dead values in Vital Status INI field.");
   }
@@ -106,7 +107,7 @@ TEST_F(SurvivalSetupTest, SetupRefusals) {
   period.SetParameter(survival_parameters::kPeriodMethod, 1);
   period.SetParameter(survival_parameters::kPeriodMaxYears, 5);
   period.SetParameter(survival_parameters::kPeriodIntervalYears, 4);
-  period.SetSpecialString(62, "2004");
+  period.SetSpecialString(special_strings::kPeriodSurvivalEstimateYears, "2004");
   TSessionVar contributing("Year of Diagnosis", TSessionVar::kNotApplicable, 255, TSessionVar::kNotSpecial);
   contributing.SetName("Contributing Life Page Years (Calc)");
   contributing.SetOrigin(TSessionVar::kCalculated);
@@ -157,7 +158,7 @@ TEST_F(SurvivalSetupTest, ExpectedRateTable) {
             "Expected rate table array index out of bounds. Offset = -1. Please contact Technical Support.");
   EXPECT_EQ(MessageOf([&] { annual.GetRate(annual.GetNumRates()); }),
             "Expected rate table array index out of bounds. Offset = 45288. Please contact Technical Support.");
-  session.SetSpecialString(0, "Expected Rate Year~0-10,20,190-223");
+  session.SetSpecialString(special_strings::kYearVar, "Expected Rate Year~0-10,20,190-223");
   const SurvExpRates grouped(&session);
   EXPECT_EQ(grouped.GetNumYearGroups(), 12 + 34);
   EXPECT_EQ(grouped.GetYearOffset(15), 10);
@@ -166,21 +167,21 @@ TEST_F(SurvivalSetupTest, ExpectedRateTable) {
   // Sex 0 is in no record: the combination fails only when looked up.
   EXPECT_EQ(MessageOf([&] { annual.GetRate(5); }),
             "No expected rate value found in table for offset = 5. Please contact Technical Support.");
-  session.SetSpecialString(0, "Expected Rate Year~0,4,190-223");
+  session.SetSpecialString(special_strings::kYearVar, "Expected Rate Year~0,4,190-223");
   const SurvExpRates pair(&session);
   EXPECT_EQ(pair.GetYearOffset(2), 0);
   EXPECT_EQ(pair.GetYearOffset(3), 1);
-  session.SetSpecialString(0, "Expected Rate Year~190-222");
+  session.SetSpecialString(special_strings::kYearVar, "Expected Rate Year~190-222");
   EXPECT_EQ(MessageOf([&] { SurvExpRates refused(&session); }),
             "Year value 223 obtained from expected rate file does not match INI specifications 190-222");
-  session.SetSpecialString(0, "Expected Rate Year~190-256");
+  session.SetSpecialString(special_strings::kYearVar, "Expected Rate Year~190-256");
   EXPECT_EQ(MessageOf([&] { SurvExpRates refused(&session); }), "Invalid Expected Rate Table INI year setting.");
-  session.SetSpecialString(0, "Expected Rate Year~190-223~1");
+  session.SetSpecialString(special_strings::kYearVar, "Expected Rate Year~190-223~1");
   EXPECT_EQ(MessageOf([&] { SurvExpRates refused(&session); }), "No Exp Rate Table Year Settings.");
-  session.SetSpecialString(0, "Expected Rate Year");
+  session.SetSpecialString(special_strings::kYearVar, "Expected Rate Year");
   EXPECT_EQ(MessageOf([&] { SurvExpRates refused(&session); }), "Index 1 out of range; array is from 0 to 0");
-  session.SetSpecialString(0, "Expected Rate Year~190-223");
-  session.SetSpecialString(1, "Age at Diagnosis~ ~0");
+  session.SetSpecialString(special_strings::kYearVar, "Expected Rate Year~190-223");
+  session.SetSpecialString(special_strings::kAgeVar, "Age at Diagnosis~ ~0");
   EXPECT_EQ(MessageOf([&] { SurvExpRates refused(&session); }),
             "No variable value for expected rate variable statement:  Age at Diagnosis~ ~0");
 }

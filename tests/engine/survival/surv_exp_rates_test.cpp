@@ -13,6 +13,7 @@
 
 #include "apps/make_samples/sample_sessions.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_exp_rates.h"
@@ -75,9 +76,10 @@ class ExpRatesTest : public calc_test::CalcFixture {
     session.AddFile(TVellFile::kRate, table.c_str());
     session.AddFile(TVellFile::kRateHeader, Header(table).c_str());
     const bool survival = session.GetSessionType() == TSession::kSurvival;
-    session.SetSpecialString(survival ? 0 : 56, "YEAR~100-101");
-    session.SetSpecialString(survival ? 1 : 55, ages);
-    session.SetSpecialString(24, "RATE");
+    session.SetSpecialString(survival ? special_strings::kYearVar : special_strings::kPrevalenceExpYearVar,
+                             "YEAR~100-101");
+    session.SetSpecialString(survival ? special_strings::kAgeVar : special_strings::kPrevalenceExpAgeVar, ages);
+    session.SetSpecialString(special_strings::kRateVar, "RATE");
     session.SetParameter(survival_parameters::kMonthsPerInterval, kind.months);
     session.SetParameter(survival_parameters::kPeriodMethod, kind.period);
     return session;
@@ -182,7 +184,7 @@ TEST_F(ExpRatesTest, BackwardRangesAreRefused) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(kind.name) + ": " + c.ages + " " + c.sex);
       TSession session = Session(kind, table, c.ages);
-      session.SetSpecialString(4, c.sex);
+      session.SetSpecialString(special_strings::kOtherRateVar1, c.sex);
       EXPECT_EQ(MessageOf([&] { SurvExpRates rates(&session); }), c.message);
     }
   }
@@ -284,7 +286,7 @@ TEST(ExpRatesRunTest, SessionsRunOnALongRateField) {
     std::filesystem::copy_file(header, longHeader);
     {
       QmIniFile descriptor(longHeader.c_str(), true, false, QM_IO_READ | QM_IO_WRITE);
-      const std::string rates = session.GetSpecialString(24);
+      const std::string rates = session.GetSpecialString(special_strings::kRateVar);
       const std::string rateField = rates.substr(0, rates.find('~'));
       bool retyped = false;
       for (int32_t i = 0; i < descriptor.GetNumSections(); ++i) {

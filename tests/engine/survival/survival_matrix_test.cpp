@@ -14,6 +14,7 @@
 #include "engine/export/export_settings.h"
 #include "engine/export/export_surv_matrix.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_z_values.h"
@@ -39,7 +40,7 @@ class SurvivalMatrixTest : public ::testing::Test {
     settings.special = "1-5";
     TSession session = survival_test::MakeSurvivalSession(registry_->Folder(), settings);
     session.SetParameter(survival_parameters::kZTestInterval, 5);
-    session.SetSpecialString(36, "Synthetic registry.");
+    session.SetSpecialString(special_strings::kFootnote, "Synthetic registry.");
     session.AddTitleLine("Relative survival");
     return session;
   }

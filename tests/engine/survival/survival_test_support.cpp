@@ -9,6 +9,7 @@
 #include "apps/make_database/registry_formats.h"
 #include "apps/make_database/registry_layout.h"
 #include "apps/make_samples/sample_sessions.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/subset/session_database_setup.h"
 #include "library/core/qm_exception.h"
@@ -60,10 +61,10 @@ TSessionVar NumberedVariable(const char* name, int32_t dimension, int32_t type, 
 }
 
 void SetPrevalenceFields(TSession& session) {
-  session.SetSpecialString(12, "Vital Status~1~2");
-  session.SetSpecialString(7, "Month~1-13");
-  session.SetSpecialString(8, "Year");
-  session.SetSpecialString(41, "First Malignant~1");
+  session.SetSpecialString(special_strings::kVitalStatusVar, "Vital Status~1~2");
+  session.SetSpecialString(special_strings::kBeginMonthVar, "Month~1-13");
+  session.SetSpecialString(special_strings::kBeginYearVar, "Year");
+  session.SetSpecialString(special_strings::kFirstMalignantVar, "First Malignant~1");
 }
 
 TSession MakeSurvivalSession(const std::string& databaseFolder, const SessionSettings& settings) {
