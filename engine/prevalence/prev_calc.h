@@ -43,6 +43,7 @@
 #include "engine/prevalence/prev_cohorts.h"
 #include "engine/prevalence/prev_expected.h"
 #include "engine/survival/surv_exp_rates.h"
+#include "library/drivers/cbf_column_decoder.h"
 
 class CBFFile;
 class PrevMatrix;
@@ -228,9 +229,12 @@ class PrevCalc : public TCalc, public VellPageCalculation {
     bool deferExpected = false;
     std::vector<ExpectedCase> expectedCases;
     // The value slots the pass reads: the 32-bit target the record source delivers each to in the main lane, where
-    // its value goes in this lane; the batch's columns of those with a column and their places.
+    // its value goes in this lane; the fields of those read straight from the batch's records and their places, the
+    // batch's columns of the others with a column and their places.
     std::vector<const void*> slotTargets;
     std::vector<int32_t*> slotValues;
+    std::vector<CBFIntegerField> batchFields;
+    std::vector<int32_t*> fieldValues;
     std::vector<const int32_t*> batchColumns;
     std::vector<int32_t*> batchValues;
   };

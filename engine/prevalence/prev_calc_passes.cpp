@@ -327,17 +327,31 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
     const bool numbered = hasMergedVars_ || survMerged_;
     bool read = false;
     for (int32_t count; (count = walk.Read()) > 0;) {
-      // A merged variable's slot reads no field: it has no column.
+      // A field that can be read straight from the records is read once, for the case, without a column; a merged
+      // variable's slot reads no field: it has no column.
+      lane.batchFields.clear();
+      lane.fieldValues.clear();
       lane.batchColumns.clear();
       lane.batchValues.clear();
       for (size_t s = 0; s < lane.slotTargets.size(); ++s) {
-        if (const int32_t* column = walk.GetColumn(lane.slotTargets[s])) {
+        CBFIntegerField field{};
+        if (walk.GetRecords().GetField(lane.slotTargets[s], field)) {
+          lane.batchFields.push_back(field);
+          lane.fieldValues.push_back(lane.slotValues[s]);
+        } else if (const int32_t* column = walk.GetColumn(lane.slotTargets[s])) {
           lane.batchColumns.push_back(column);
           lane.batchValues.push_back(lane.slotValues[s]);
         }
       }
+      const size_t fields = lane.batchFields.size();
       const size_t columns = lane.batchColumns.size();
+      const uint8_t* records = walk.GetRecords().GetRecords();
+      const auto length = static_cast<size_t>(walk.GetRecords().GetRecordLength());
       for (int32_t row = 0; row < count; ++row) {
+        const uint8_t* bytes = records + static_cast<size_t>(row) * length;
+        for (size_t f = 0; f < fields; ++f) {
+          *lane.fieldValues[f] = lane.batchFields[f].Read(bytes);
+        }
         for (size_t c = 0; c < columns; ++c) {
           *lane.batchValues[c] = lane.batchColumns[c][row];
         }
