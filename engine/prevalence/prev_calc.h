@@ -276,7 +276,9 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   bool IsSamePerson(const CaseLane& lane) const noexcept;
   void SetAgeAtPrevalence(CaseLane& lane) const;
   void ApplyPrevAge(CaseLane& lane) const noexcept;
-  void MarkPersonCells(CaseLane& lane, int32_t cell) const;
+  // Age-adjusted prevalence: the person counts in the cells of every standard age group of the cell's row, column
+  // and page (the odometer stands at the cell's groups).
+  void MarkStdAgeCells(CaseLane& lane, int32_t cell) const;
   void AddSurvivalCase(CaseLane& lane, int32_t firstCell);
   // The survival-cohort pass's and the prevalence pass's steps for the lane's case of the record.
   void AddSurvivalRecord(CaseLane& lane, int32_t recordNumber);
