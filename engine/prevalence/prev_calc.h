@@ -43,6 +43,7 @@
 #include "engine/prevalence/prev_cohorts.h"
 #include "engine/prevalence/prev_expected.h"
 #include "engine/survival/surv_exp_rates.h"
+#include "library/drivers/cbf_column_decoder.h"
 
 class CBFFile;
 class PrevMatrix;
@@ -228,9 +229,12 @@ class PrevCalc : public TCalc, public VellPageCalculation {
     bool deferExpected = false;
     std::vector<ExpectedCase> expectedCases;
     // The value slots the pass reads: the 32-bit target the record source delivers each to in the main lane, where
-    // its value goes in this lane; the batch's columns of those with a column and their places.
+    // its value goes in this lane; the fields of those read straight from the batch's records and their places, the
+    // batch's columns of the others with a column and their places.
     std::vector<const void*> slotTargets;
     std::vector<int32_t*> slotValues;
+    std::vector<CBFIntegerField> batchFields;
+    std::vector<int32_t*> fieldValues;
     std::vector<const int32_t*> batchColumns;
     std::vector<int32_t*> batchValues;
   };
@@ -272,7 +276,9 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   bool IsSamePerson(const CaseLane& lane) const noexcept;
   void SetAgeAtPrevalence(CaseLane& lane) const;
   void ApplyPrevAge(CaseLane& lane) const noexcept;
-  void MarkPersonCells(CaseLane& lane, int32_t cell) const;
+  // Age-adjusted prevalence: the person counts in the cells of every standard age group of the cell's row, column
+  // and page (the odometer stands at the cell's groups).
+  void MarkStdAgeCells(CaseLane& lane, int32_t cell) const;
   void AddSurvivalCase(CaseLane& lane, int32_t firstCell);
   // The survival-cohort pass's and the prevalence pass's steps for the lane's case of the record.
   void AddSurvivalRecord(CaseLane& lane, int32_t recordNumber);

@@ -236,6 +236,7 @@ void PrevCalc::AddPrevalenceRecord(CaseLane& lane, int32_t recordNumber) const t
   const int32_t lastMonth = months.lastContactFromDiagnosis ? cases[kBeginMonth] : cases[kEndMonth];
   const bool knownAlive = prev_dates::IsKnownAlive(lastYear, lastMonth, prevYear_, prevMonth_);
   const bool lost = !knownAlive && cases[kVitalStatus] == aliveCode_;
+  const bool dead = !knownAlive && !lost;
   if (allTumors_ && !samePerson) {
     lane.personCells.Clear();
   }
@@ -250,11 +251,10 @@ void PrevCalc::AddPrevalenceRecord(CaseLane& lane, int32_t recordNumber) const t
       return;
     }
     const auto x = static_cast<size_t>(cell);
-    if (knownAlive) {
-      ++lane.alive[x];
-    } else if (!lost) {
-      ++lane.dead[x];
-    } else {
+    // Known alive and dead are counted without a branch on the case's status.
+    lane.alive[x] += knownAlive ? 1 : 0;
+    lane.dead[x] += dead ? 1 : 0;
+    if (lost) {
       if (first) {
         const int32_t firstCell = GetSurvCohortIndex(lane, recordNumber);
         if (firstCell < 0) {
@@ -284,7 +284,10 @@ void PrevCalc::AddPrevalenceRecord(CaseLane& lane, int32_t recordNumber) const t
       }
     }
     if (allTumors_) {
-      MarkPersonCells(lane, cell);
+      lane.personCells.Mark(cell);
+      if (stdAgeVar_ >= 0) {
+        MarkStdAgeCells(lane, cell);
+      }
     }
     first = false;
   });
@@ -331,13 +334,7 @@ void PrevCalc::AddCellCounts(CaseLane& lane) try {
 }
 QM_TRAIL("ProcessMatrixAnalysis()", kClassName)
 
-// The person counts in the cell and, for age-adjusted prevalence, in the cells of the other standard age groups of
-// the same row, column and page.
-void PrevCalc::MarkPersonCells(CaseLane& lane, int32_t cell) const {
-  lane.personCells.Mark(cell);
-  if (stdAgeVar_ < 0) {
-    return;
-  }
+void PrevCalc::MarkStdAgeCells(CaseLane& lane, int32_t cell) const {
   const TCalcVar& var = *vars_[static_cast<size_t>(stdAgeVar_)];
   const auto i = static_cast<size_t>(stdAgeVar_);
   const int32_t base = cell - lane.lists[i][lane.positions[i]];

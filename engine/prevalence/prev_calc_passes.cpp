@@ -1,6 +1,7 @@
 // PrevCalc: the subsetting of the case files and the record passes over them: the survival-cohort pass, the cohorts'
 // survival between the passes, and the prevalence pass.
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <string>
@@ -204,13 +205,29 @@ std::unique_ptr<PrevCalc::CaseLane> PrevCalc::MakeWorkerLane(bool survivalPass) 
   lane->person = places[3];
   // Each slot's value goes to the same place of the lane as the record source delivers it to in the main lane's.
   // The survival-cohort pass reads no calculation variable, and only the Profile method reads the expected-rate
-  // variables.
+  // variables. The birth date and the age at diagnosis serve only the age at the prevalence date and the expected
+  // rates, the person's values only the rule of all tumours; a column no case routine reads is never decoded.
+  const bool ages = ageAtPrev_ || profile_;
+  const auto reads = [&](size_t a, ptrdiff_t index) {
+    switch (a) {
+      case 0:
+        return !survivalPass;
+      case 2:
+        if (index >= kFirstRateValue) {
+          return profile_;
+        }
+        return ages || (index != kAgeAtDiagnosis && index != kBirthYear && index != kBirthMonth);
+      case 3:
+        return allTumors_;
+      default:
+        return true;
+    }
+  };
   for (const FldVal_Struct& slot : fieldSlots_) {
     const auto* target = static_cast<const int32_t*>(slot.target);
     for (size_t a = 0; a < 4 && target != nullptr; ++a) {
       const int32_t* first = arrays[a]->data();
-      const bool read = !(survivalPass && a == 0) && (a != 2 || profile_ || target < first + kFirstRateValue);
-      if (read && target >= first && target < first + arrays[a]->size()) {
+      if (target >= first && target < first + arrays[a]->size() && reads(a, target - first)) {
         lane->slotTargets.push_back(target);
         lane->slotValues.push_back(places[a] + (target - first));
       }
@@ -306,26 +323,43 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
         spare.pop_back();
       }
     }
+    // Only a merged variable's groups are looked up by record number.
+    const bool numbered = hasMergedVars_ || survMerged_;
     bool read = false;
     for (int32_t count; (count = walk.Read()) > 0;) {
-      // A merged variable's slot reads no field: it has no column.
+      // A field that can be read straight from the records is read once, for the case, without a column; a merged
+      // variable's slot reads no field: it has no column.
+      lane.batchFields.clear();
+      lane.fieldValues.clear();
       lane.batchColumns.clear();
       lane.batchValues.clear();
       for (size_t s = 0; s < lane.slotTargets.size(); ++s) {
-        if (const int32_t* column = walk.GetColumn(lane.slotTargets[s])) {
+        CBFIntegerField field{};
+        if (walk.GetRecords().GetField(lane.slotTargets[s], field)) {
+          lane.batchFields.push_back(field);
+          lane.fieldValues.push_back(lane.slotValues[s]);
+        } else if (const int32_t* column = walk.GetColumn(lane.slotTargets[s])) {
           lane.batchColumns.push_back(column);
           lane.batchValues.push_back(lane.slotValues[s]);
         }
       }
+      const size_t fields = lane.batchFields.size();
       const size_t columns = lane.batchColumns.size();
+      const uint8_t* records = walk.GetRecords().GetRecords();
+      const auto length = static_cast<size_t>(walk.GetRecords().GetRecordLength());
       for (int32_t row = 0; row < count; ++row) {
+        const uint8_t* bytes = records + static_cast<size_t>(row) * length;
+        for (size_t f = 0; f < fields; ++f) {
+          *lane.fieldValues[f] = lane.batchFields[f].Read(bytes);
+        }
         for (size_t c = 0; c < columns; ++c) {
           *lane.batchValues[c] = lane.batchColumns[c][row];
         }
+        const int32_t record = numbered ? walk.GetRecordNumber(row) : 0;
         if (survivalPass) {
-          AddSurvivalRecord(lane, walk.GetRecordNumber(row));
+          AddSurvivalRecord(lane, record);
         } else {
-          AddPrevalenceRecord(lane, walk.GetRecordNumber(row));
+          AddPrevalenceRecord(lane, record);
         }
       }
       read = true;

@@ -112,6 +112,28 @@ void PrevCohorts::ComputeSurvival(bool survivalSelection) {
       }
     }
   }
+  ComputeProducts();
+}
+
+// Each product is made as ObservedSurvival's loop makes it, month after month from its first month, so a look-up
+// gives the loop's value to the bit.
+void PrevCohorts::ComputeProducts() {
+  products_.clear();
+  const auto intervals = static_cast<size_t>(intervals_);
+  if (static_cast<int64_t>(cells_.size()) * intervals_ > kMostProducts) {
+    return;
+  }
+  products_.resize(cells_.size() * intervals);
+  for (size_t k = 0; k < static_cast<size_t>(cohorts_); ++k) {
+    for (size_t from = 0; from < intervals; ++from) {
+      double survival = 1.0;
+      double* row = &products_[(k * intervals + from) * intervals];
+      for (size_t to = from; to < intervals; ++to) {
+        survival *= cells_[k * intervals + to].survival;
+        row[to] = survival;
+      }
+    }
+  }
 }
 
 void PrevCohorts::CheckEstimateMonths(int32_t firstCell, const prev_dates::CaseMonths& months) const try {
@@ -153,8 +175,15 @@ double PrevCohorts::ObservedSurvival(int32_t firstCell, const prev_dates::CaseMo
   if (first) {
     CountLostCase(firstCell, months);
   }
+  const int32_t from = FirstEstimateMonth(months);
+  const int32_t to = LastEstimateMonth(months);
+  if (!products_.empty()) {
+    return to < from ? 1.0
+                     : products_[static_cast<size_t>(firstCell + from) * static_cast<size_t>(intervals_) +
+                                 static_cast<size_t>(to)];
+  }
   double survival = 1.0;
-  for (int32_t i = FirstEstimateMonth(months); i <= LastEstimateMonth(months); ++i) {
+  for (int32_t i = from; i <= to; ++i) {
     survival *= cells_[static_cast<size_t>(firstCell + i)].survival;
   }
   return survival;

@@ -80,10 +80,19 @@ class PrevCohorts {
   void CountLostCase(int32_t firstCell, const prev_dates::CaseMonths& months);
 
  private:
+  // The most survival products kept (8 MB); beyond it each lost case multiplies its months.
+  static constexpr int64_t kMostProducts = int64_t{1} << 20;
+
+  // The products of every cohort's survival from each month to each later month, when they fit in kMostProducts.
+  void ComputeProducts();
+
   int32_t cohorts_;
   int32_t intervals_;
   int32_t prevalence_;
   std::vector<PrevCohortCell> cells_;
   std::vector<int16_t> maxMonths_;
   std::vector<PrevCohortSummary> summaries_;
+  // Cohort k's product of the survival of months from to to (from <= to) at (k x intervals + from) x intervals + to;
+  // empty when not kept.
+  std::vector<double> products_;
 };

@@ -141,6 +141,39 @@ TEST_F(PrevCohortsTest, SurvivalSelectionAveragesEveryEmptyMonth) {
   EXPECT_TRUE(cohorts.GetSummaries().empty());
 }
 
+// A lost case's survival is the product of its months' survival taken month after month from its first, to the bit,
+// whether the cohorts are few (their products kept) or many (each case multiplying its months).
+TEST_F(PrevCohortsTest, LostSurvivalIsTheProductMonthByMonth) {
+  constexpr int32_t kMonths = 121;
+  for (const int32_t count : {3, 80}) {
+    PrevCohorts cohorts(count, kMonths, kPrevalence, false);
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t range) {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<int32_t>((seed >> 8) % range);
+    };
+    for (int32_t c = 0; c < 60 * count; ++c) {
+      const int32_t diagnosis = kPrevalence - kMonths + next(kMonths);
+      cohorts.AddCase(next(static_cast<uint32_t>(count)) * kMonths,
+                      Months(diagnosis, diagnosis + next(static_cast<uint32_t>(kPrevalence - diagnosis + 6))),
+                      next(3) != 0);
+    }
+    cohorts.ComputeSurvival(false);
+    for (int32_t k = 0; k < count; k += count / 3) {
+      for (int32_t diagnosis = kPrevalence - kMonths; diagnosis < kPrevalence; diagnosis += 7) {
+        for (int32_t last = diagnosis; last <= kPrevalence; last += 5) {
+          double product = 1.0;
+          for (int32_t m = last - diagnosis; m < kPrevalence - diagnosis; ++m) {
+            product *= cohorts.GetCell(k * kMonths + m).survival;
+          }
+          EXPECT_EQ(cohorts.ObservedSurvival(k * kMonths, Months(diagnosis, last), false), product)
+              << count << " cohorts, cohort " << k << ", months " << diagnosis << " to " << last;
+        }
+      }
+    }
+  }
+}
+
 // A lost case's months must lie in its cohort: not before diagnosis, not past the last interval, from a cohort's
 // first cell.
 TEST_F(PrevCohortsTest, EstimateOutsideTheCohortRefused) {
