@@ -14,10 +14,10 @@ using namespace prev_calc;
 
 // The fixed special fields: special string and case value.
 constexpr std::pair<int32_t, int32_t> kFixedFields[] = {
-    {10, PrevCalc::kEndMonth},  {11, PrevCalc::kEndYear},  {kVitalStatusVar, PrevCalc::kVitalStatus},
-    {7, PrevCalc::kBeginMonth}, {8, PrevCalc::kBeginYear}, {19, PrevCalc::kAgeAtDiagnosis},
-    {43, PrevCalc::kBirthYear}, {5, PrevCalc::kBirthMonth}};
-constexpr int32_t kOtherRateStrings[] = {4, 18, 28, 29, 30, 31, 32, 33, 34, 35};
+    {kEndMonthVar, PrevCalc::kEndMonth},       {kEndYearVar, PrevCalc::kEndYear},
+    {kVitalStatusVar, PrevCalc::kVitalStatus}, {kBeginMonthVar, PrevCalc::kBeginMonth},
+    {kBeginYearVar, PrevCalc::kBeginYear},     {kAgeInYearsVar, PrevCalc::kAgeAtDiagnosis},
+    {kBirthYear, PrevCalc::kBirthYear},        {kBirthMonthVar, PrevCalc::kBirthMonth}};
 
 }  // namespace
 
@@ -58,7 +58,7 @@ void PrevCalc::SetFieldNumbers() try {
     SetField(specialString, value, slot++);
   }
   for (int16_t i = 0; i < GetNumCalcVars() - 8; ++i) {
-    SetField(kOtherRateStrings[i], kFirstRateValue + i, slot++);
+    SetField(kOtherRateVars[i], kFirstRateValue + i, slot++);
   }
   for (const std::string& name : patientIdFields_) {
     if (recordSource_->RegisterField(name.c_str(), &fieldSlots_[slot++], true) < 0) {

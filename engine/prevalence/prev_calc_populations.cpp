@@ -16,9 +16,6 @@ namespace {
 
 using namespace prev_calc;
 
-constexpr int32_t kAgeVar = 1;
-constexpr int32_t kCountVar = 3;
-
 bool ReadsNoPopulationField(const TSessionVar& variable) {
   return variable.GetType() == TSessionVar::kNotSpecial || variable.GetType() == TSessionVar::kPrevalenceDisplayTime;
 }

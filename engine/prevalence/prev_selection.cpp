@@ -6,6 +6,7 @@
 #include "engine/prevalence/prev_calc_parameters.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/subset.h"
 #include "engine/session/variable_format.h"
 #include "library/core/qm_exception.h"
@@ -15,8 +16,8 @@
 
 namespace {
 
-constexpr int32_t kBeginMonthVar = 7;
-constexpr int32_t kBeginYearVar = 8;
+using special_strings::kBeginMonthVar;
+using special_strings::kBeginYearVar;
 
 std::string FieldOf(const TSession& session, int32_t index) {
   const std::string text = session.GetSpecialString(index);

@@ -8,6 +8,7 @@
 #include "engine/catalog/ob_calc_database.h"
 #include "engine/prevalence/prev_calc.h"
 #include "engine/session/prevalence_parameters.h"
+#include "engine/session/special_strings.h"
 #include "engine/subset/session_database_setup.h"
 #include "library/drivers/cbf_file.h"
 #include "tests/engine/survival/survival_test_support.h"
@@ -81,10 +82,10 @@ TEST_F(PrevCalcFieldsTest, Refusals) {
     });
   };
   TSession missing = Session();
-  missing.SetSpecialString(43, "No Such Field");
+  missing.SetSpecialString(special_strings::kBirthYear, "No Such Field");
   EXPECT_EQ(run(missing), "Data Field Not Found In Case File:  No Such Field");
   TSession codes = Session();
-  codes.SetSpecialString(12, registry::CaseFieldName(registry::kVitalStatus));
+  codes.SetSpecialString(special_strings::kVitalStatusVar, registry::CaseFieldName(registry::kVitalStatus));
   EXPECT_EQ(run(codes), "Bad Alive/Dead values in Vital Status INI field.");
 }
 

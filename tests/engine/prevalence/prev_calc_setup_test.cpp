@@ -7,6 +7,7 @@
 
 #include "engine/prevalence/prev_calc.h"
 #include "engine/session/prevalence_parameters.h"
+#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "tests/engine/survival/survival_test_support.h"
 
@@ -25,7 +26,7 @@ TSession PrevalenceSession(int32_t statistic) {
   session.SetParameter(prevalence_parameters::kStandardPrevalenceTable, 1);
   session.SetParameter(prevalence_parameters::kSurvivalSummary, 1);
   session.SetParameter(prevalence_parameters::kDecimalPlaces, 2);
-  session.SetSpecialString(25, "PID~ Reg ~");
+  session.SetSpecialString(special_strings::kPersonIdVars, "PID~ Reg ~");
   survival_test::SetPrevalenceFields(session);
   session.SetParameter(prevalence_parameters::kConfidenceLimit, 95);
   session.AddFile(TVellFile::kCase, "cases1.cbf");
@@ -75,7 +76,7 @@ TEST(PrevCalcSetupTest, AgeAdjustmentAndCounts) {
   TSession adjusted = PrevalenceSession(13);
   adjusted.AddVariable(Variable("Std Age", TSessionVar::kNotApplicable, TSessionVar::kPopulation, 4));
   adjusted.AddVariable(Variable("Age", TSessionVar::kColumn, TSessionVar::kUserAge, 2));
-  adjusted.SetSpecialString(48, "0~0-49;1~50-84;2~85-110");
+  adjusted.SetSpecialString(special_strings::kAgeVarValues, "0~0-49;1~50-84;2~85-110");
   adjusted.SetParameter(prevalence_parameters::kCasesAliveFirstInterval, 1);
   adjusted.SetParameter(prevalence_parameters::kMinimumFirstInterval, 1);
   PrevCalc calc(&adjusted, nullptr);
@@ -102,7 +103,7 @@ TEST(PrevCalcSetupTest, AgeAdjustmentAndCounts) {
 // An Age subset admits the ages of the listed age-variable values and narrows the population selections.
 TEST(PrevCalcSetupTest, AgeSubset) {
   TSession session = PrevalenceSession(12);
-  session.SetSpecialString(48, "0~0-49;1~50-84;2~85-90");
+  session.SetSpecialString(special_strings::kAgeVarValues, "0~0-49;1~50-84;2~85-90");
   session.AddSubset("{main.Age Group} = 1,2", "Age", TSubset::kAge);
   PrevCalc calc(&session, nullptr);
   calc.Setup();

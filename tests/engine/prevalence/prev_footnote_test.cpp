@@ -6,6 +6,7 @@
 #include "engine/prevalence/prev_footnote.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST(PrevFootnoteTest, PageFootnote) {
             "\tJanuary 1, 2021, 10-Year Limited Duration Prevalence.  Populations were estimated by averaging 2020 "
             "and 2021 populations.");
   TSession full = FootnoteSession(13, 7);
-  full.SetSpecialString(36, "User note.");
+  full.SetSpecialString(special_strings::kFootnote, "User note.");
   full.SetStandardYear("2000 US Std Population (19 age groups - Census P25-1130)");
   full.SetParameter(prevalence_parameters::kRunWithAgeDx, 1);
   full.SetParameter(prevalence_parameters::kStdErrorsAndLimits, 1);

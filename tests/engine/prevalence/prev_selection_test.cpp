@@ -8,6 +8,7 @@
 #include "engine/prevalence/prev_selection.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/subset.h"
 #include "engine/subset/session_database_setup.h"
 #include "tests/engine/survival/survival_test_support.h"
@@ -18,8 +19,8 @@ using survival_test::MessageOf;
 
 TSession SelectionSession() {
   TSession session(12);
-  session.SetSpecialString(7, "Month of Diagnosis~1-13");
-  session.SetSpecialString(8, "Year of Diagnosis");
+  session.SetSpecialString(special_strings::kBeginMonthVar, "Month of Diagnosis~1-13");
+  session.SetSpecialString(special_strings::kBeginYearVar, "Year of Diagnosis");
   session.SetParameter(prevalence_parameters::kMultiplePrimaryType, 1);  // all tumours: no first-malignant clause
   return session;
 }
@@ -114,7 +115,7 @@ TEST(PrevSelectionTest, FirstMalignantClauseFromTheDatabase) {
   const std::string firstPrimary = PrevCaseSelection(session, 221, 1, 10);
   EXPECT_EQ(firstPrimary.substr(0, firstPrimary.find(" and (")), "{main.Sequence Number}=0-1");
   session.SetParameter(prevalence_parameters::kMultiplePrimaryType, 0);
-  session.SetSpecialString(41, "");
+  session.SetSpecialString(special_strings::kFirstMalignantVar, "");
   EXPECT_EQ(MessageOf([&] { PrevCaseSelection(session, 221, 1, 10); }), "Invalid Exclusion Statement Found");
 }
 

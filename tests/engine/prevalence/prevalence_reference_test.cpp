@@ -19,6 +19,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/prevalence/prev_calc.h"
 #include "engine/session/prevalence_parameters.h"
+#include "engine/session/special_strings.h"
 #include "engine/subset/session_database_setup.h"
 #include "library/core/qm_set.h"
 #include "library/io/qm_io.h"
@@ -397,7 +398,7 @@ TEST_F(PrevalenceReferenceTest, PrevalencePageOfTheRun) {
   session.SetParameter(prevalence_parameters::kConfidenceLimit, 95);
   session.SetParameter(prevalence_parameters::kSurvivalSummary, 1);
   session.SetParameter(prevalence_parameters::kDetailedSurvival, 1);
-  session.SetSpecialString(36, "Synthetic registry.");
+  session.SetSpecialString(special_strings::kFootnote, "Synthetic registry.");
   const std::string output = registry_->Path("prevalence.mx");
   {
     PrevCalc calc(&session, nullptr);
