@@ -10,6 +10,7 @@
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/variable_format.h"
+#include "engine/session/vell_file.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
@@ -19,9 +20,6 @@
 namespace {
 
 constexpr const char* kClassName = "MPSIRRates";
-
-// The file type of the referent-rate table.
-constexpr int32_t kRateFileType = 4;
 
 constexpr const char* kSelectedEvents = "Selected Events";
 constexpr const char* kTempEventVar = "temp event var";
@@ -61,7 +59,7 @@ MPSIRRates::~MPSIRRates() = default;
 
 void MPSIRRates::SetupRateFile() try {
   CBFFile file;
-  const char* path = mpsirSession_.GetFileName(kRateFileType, 0);
+  const char* path = mpsirSession_.GetFileName(TVellFile::kRate, 0);
   if (ReadCaseListMatrixHeader(path != nullptr ? path : "", rateSession_, file) != kCaseListOpened) {
     QmException::Throw("Could not open the Referent Rate File and associated session.", "MPSIRRates::SetupRateFile()");
   }

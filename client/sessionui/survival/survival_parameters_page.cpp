@@ -27,7 +27,6 @@ constexpr int32_t kCrudeProbability = 7;
 constexpr int32_t kCauseSpecific = 9;
 constexpr int32_t kCrudeProbabilityCod = 10;
 
-// Session parameters.
 // A new session's period settings.
 constexpr int32_t kDefaultYearsPerCohort = 3;
 constexpr int32_t kDefaultMaximumYears = 5;

@@ -24,7 +24,6 @@ namespace {
 constexpr const char* kClass = "TSrvParamtersPage";
 constexpr int32_t kMonthsPerYear = 12;
 
-// Session parameters.
 // Statistics with expected survival.
 constexpr int32_t kRelativeSurvival = 5;
 constexpr int32_t kCrudeProbability = 7;
