@@ -246,12 +246,8 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   bool FindLaneCaseCells(CaseLane& lane, int32_t row, int32_t record) const;
   // Adds the cases to their blocks of the foundation matrix; the cases must come in record order.
   void ApplyCases(std::span<const DecidedCase> cases);
-  // The Ederer II sums of up to kRateGroup cases, each into its rows.
-  static constexpr size_t kRateGroup = 8;
-  void AddEdererII(std::span<const DecidedCase> group, CohortIntervalRow* const* rows);
-  // Annual intervals: the rates m of the case's intervals then their cumulative products, looked up once for each
-  // start of expected survival; null when the start is not kept (a negative age or year, too many starts).
-  const double* AnnualRates(const DecidedCase& c);
+  // The case's Ederer II sums into its rows.
+  void AddEdererII(const DecidedCase& c, CohortIntervalRow* rows);
   void AddCase(const DecidedCase& c);
   void AddAnnualInterval(const DecidedCase& c, CohortIntervalRow* rows);
   void AddNonAnnualInterval(const DecidedCase& c, CohortIntervalRow* rows);
@@ -263,6 +259,8 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   RateCursor StartRates(const DecidedCase& c) const;
   double NextAnnual(RateCursor& cursor) const;
   double NextNonAnnual(RateCursor& cursor) const;
+  // The expected survival m of every interval from the cursor's start, and their cumulative products.
+  void ExpectedTerms(RateCursor cursor, double* m, double* product) const;
   double RateAt(int64_t base, int32_t age, int32_t yearCode) const;
   void RunDeadSets(QmFile& file, QmSet& subset);
 
@@ -324,16 +322,8 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   static constexpr uint8_t kInDeadOtherSet = 2;
   static constexpr uint8_t kInUnknownCODSet = 4;
   std::vector<uint8_t> caseSets_;
-  // Whether a case's sums go straight into its block (no special intervals, not the Hakulinen method), not through
-  // the work rows first.
-  bool directSums_ = false;
-  // The rates and cumulative products of AddEdererII's group.
+  // The rates and cumulative products of AddEdererII's case.
   std::vector<double> rateWork_;
-  // AnnualRates' starts: the other variables' offsets seen, a slot by offset, age and year code (-1: none yet), and
-  // each slot's rates and products.
-  std::vector<int32_t> rateBases_;
-  std::vector<int32_t> rateSlots_;
-  std::vector<double> ratePool_;
   // The work row whose outcome the previous case counted.
   int16_t previousStop_ = 1;
   // The session's settings the record pass reads for every case, taken once: the statistic, whether it needs the

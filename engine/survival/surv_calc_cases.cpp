@@ -57,10 +57,6 @@ constexpr int32_t kLastYearCode = 250;
 constexpr int32_t kLastRateYear = 255;
 constexpr int32_t kLastCalendarMonth = 3060;
 constexpr double kLargestBlock = 2147483647.0;
-// The count of a work row that each outcome adds to, by outcome code (alive: none, the deaths' count taking 0).
-constexpr int32_t CohortIntervalRow::*kOutcomeCounts[] = {&CohortIntervalRow::nDied, &CohortIntervalRow::nDied,
-                                                          &CohortIntervalRow::nDiedOther, &CohortIntervalRow::nLost,
-                                                          &CohortIntervalRow::nWithdrawn};
 // A cell table's entry for a value in no group or in several.
 constexpr int32_t kNotOneGroup = -1;
 // The begin month of an unknown begin month in the end date's year, by the end month; the end month of an unknown
@@ -523,11 +519,7 @@ QM_TRAIL("ProcessSelectCases(short nFiles, short nFile)", kClassName)
 
 void SurvCalc::RunCasePass(const std::string& text) try {
   const int32_t workers = GetWorkerCount();
-  directSums_ = !IsHakulinen() && spInt_->GetNumSpInts() == 0;
-  const bool laneSums = directSums_ && LaneCountsFit();
-  rateBases_.clear();
-  rateSlots_.clear();
-  ratePool_.clear();
+  const bool laneSums = !IsHakulinen() && spInt_->GetNumSpInts() == 0 && LaneCountsFit();
   const int64_t total = std::max(recordSource_->GetFile()->GetRecordsInSelection(), 1);
   const int64_t every = std::max<int64_t>(1, (total * 4 + 99) / 100);
   std::vector<std::unique_ptr<CaseLane>> lanes(static_cast<size_t>(std::max(workers, 1)));
@@ -1034,13 +1026,7 @@ void SurvCalc::AddStartSums(const StartCounts& starts) try {
   std::vector<double> product(intervals);
   for (const size_t i : starts.Sorted()) {
     const StartCounts::Key& key = starts.KeyAt(i);
-    RateCursor cursor{key.base, annual ? key.age : key.age * 12, key.time};
-    double cumulative = 1.0;
-    for (size_t k = 0; k < intervals; ++k) {
-      m[k] = annual ? NextAnnual(cursor) : NextNonAnnual(cursor);
-      cumulative *= m[k];
-      product[k] = cumulative;
-    }
+    ExpectedTerms({key.base, annual ? key.age : key.age * 12, key.time}, m.data(), product.data());
     const int32_t* stops = starts.Counts(i);
     int64_t cases = 0;
     for (size_t k = 0; k < intervals; ++k) {
@@ -1060,56 +1046,9 @@ void SurvCalc::AddStartSums(const StartCounts& starts) try {
 QM_TRAIL("AddStartSums()", kClassName)
 
 void SurvCalc::ApplyCases(std::span<const DecidedCase> cases) try {
-  if (!directSums_) {
-    for (const DecidedCase& c : cases) {
-      AddCase(c);
-      AddCaseToTmpMatrix(c);
-    }
-    return;
-  }
-  // A case's work rows would hold its outcome at its stop row and its expected sums, each added once to zero: added
-  // straight into its block they give the same sums.
-  const auto rows = static_cast<size_t>(GetRowsPerBlock());
-  const auto blockOf = [this, rows](const DecidedCase& c) {
-    return &tmpCohortMatrix_[static_cast<size_t>(numPeriodCells_ + c.cell) * rows];
-  };
   for (const DecidedCase& c : cases) {
-    CohortIntervalRow* block = blockOf(c);
-    block[1].nEntered += 1;
-    // The count of its outcome, chosen without a branch (alive after the last interval adds 0 to the deaths).
-    block[c.stop].*kOutcomeCounts[static_cast<size_t>(c.outcome)] += c.outcome != kAlive ? 1 : 0;
-  }
-  if (!UsesExpectedRates()) {
-    return;
-  }
-  if (monthsPerInterval_ == 12) {
-    const auto intervals = static_cast<size_t>(numIntervals_);
-    for (const DecidedCase& c : cases) {
-      CohortIntervalRow* block = blockOf(c);
-      const double* m = AnnualRates(c);
-      if (m == nullptr) {
-        AddEdererII({&c, 1}, &block);
-        continue;
-      }
-      CohortIntervalRow* row = block + 1;
-      const double* product = m + intervals;
-      const auto followed = static_cast<size_t>(c.stop);
-      for (size_t k = 0; k < intervals; ++k) {
-        if (k < followed) {
-          row[k].exp[0] += m[k];
-        }
-        row[k].exp[1] += product[k];
-      }
-    }
-    return;
-  }
-  std::array<CohortIntervalRow*, kRateGroup> blocks;
-  for (size_t first = 0; first < cases.size(); first += kRateGroup) {
-    const std::span<const DecidedCase> group = cases.subspan(first, std::min(kRateGroup, cases.size() - first));
-    for (size_t g = 0; g < group.size(); ++g) {
-      blocks[g] = blockOf(group[g]);
-    }
-    AddEdererII(group, blocks.data());
+    AddCase(c);
+    AddCaseToTmpMatrix(c);
   }
 }
 QM_TRAIL("ApplyCases()", kClassName)
@@ -1230,94 +1169,38 @@ inline double SurvCalc::NextNonAnnual(RateCursor& cursor) const {
   return m;
 }
 
-// Ederer II for a group of cases, each into its rows (its work rows, or its block): exp[0] of each interval the case
-// is followed into sums m, exp[1] of every interval the cumulative expected survival to its end. The rates of the
-// group's cases are looked up first (m of case g and interval k at g x intervals + k - 1 of the work), then their
-// products are taken side by side, and each row receives its cases' terms in the cases' order.
-void SurvCalc::AddEdererII(std::span<const DecidedCase> group, CohortIntervalRow* const* rows) {
+void SurvCalc::ExpectedTerms(RateCursor cursor, double* m, double* product) const {
   const auto intervals = static_cast<size_t>(numIntervals_);
-  const size_t count = group.size();
-  rateWork_.resize(2 * kRateGroup * intervals);
-  double* const rates = rateWork_.data();
-  double* const products = rates + kRateGroup * intervals;
   const bool annual = monthsPerInterval_ == 12;
-  for (size_t g = 0; g < count; ++g) {
-    RateCursor cursor = StartRates(group[g]);
-    double* m = rates + g * intervals;
-    for (size_t k = 0; k < intervals; ++k) {
-      m[k] = annual ? NextAnnual(cursor) : NextNonAnnual(cursor);
-    }
-  }
-  std::array<double, kRateGroup> cumulative;
-  cumulative.fill(1.0);
+  double cumulative = 1.0;
   for (size_t k = 0; k < intervals; ++k) {
-    for (size_t g = 0; g < count; ++g) {
-      cumulative[g] *= rates[g * intervals + k];
-      products[g * intervals + k] = cumulative[g];
-    }
-  }
-  for (size_t g = 0; g < count; ++g) {
-    CohortIntervalRow* row = rows[g] + 1;
-    const double* m = rates + g * intervals;
-    const double* product = products + g * intervals;
-    const auto followed = static_cast<size_t>(group[g].stop);
-    for (size_t k = 0; k < intervals; ++k) {
-      if (k < followed) {
-        row[k].exp[0] += m[k];
-      }
-      row[k].exp[1] += product[k];
-    }
+    m[k] = annual ? NextAnnual(cursor) : NextNonAnnual(cursor);
+    cumulative *= m[k];
+    product[k] = cumulative;
   }
 }
 
-// Annual rates step the age and the year code by one per interval, capped at the table's largest age and at 255:
-// cases whose ages (or year codes) both lie at or above the cap have the same rates, and so do cases of one offset,
-// age and year code. Each such start's rates and products are computed as AddEdererII computes them.
-const double* SurvCalc::AnnualRates(const DecidedCase& c) {
-  constexpr size_t kMostBases = 64;
-  constexpr size_t kMostPool = size_t{1} << 24;
-  const int32_t maxAge = expRates_->GetMaxAge();
-  if (c.age < 0 || c.ageYear < 0 || maxAge < 0) {
-    return nullptr;
-  }
+// Ederer II for a case into its rows: exp[0] of each interval the case is followed into sums m, exp[1] of every
+// interval the cumulative expected survival to its end. The case's m stay at the start of rateWork_.
+void SurvCalc::AddEdererII(const DecidedCase& c, CohortIntervalRow* rows) {
   const auto intervals = static_cast<size_t>(numIntervals_);
-  const auto ages = static_cast<size_t>(maxAge) + 1;
-  constexpr auto kYears = static_cast<size_t>(kLastRateYear) + 1;
-  const auto found = std::find(rateBases_.begin(), rateBases_.end(), c.base);
-  const auto b = static_cast<size_t>(found - rateBases_.begin());
-  if (found == rateBases_.end()) {
-    if (rateBases_.size() == kMostBases) {
-      return nullptr;
-    }
-    rateBases_.push_back(c.base);
-    rateSlots_.resize(rateBases_.size() * ages * kYears, -1);
-  }
-  const size_t start = (b * ages + static_cast<size_t>(std::min(c.age, maxAge))) * kYears +
-                       static_cast<size_t>(std::min(c.ageYear, kLastRateYear));
-  if (rateSlots_[start] >= 0) {
-    return ratePool_.data() + static_cast<size_t>(rateSlots_[start]) * 2 * intervals;
-  }
-  const size_t used = ratePool_.size();
-  if (used + 2 * intervals > kMostPool) {
-    return nullptr;
-  }
-  ratePool_.resize(used + 2 * intervals);
-  double* m = ratePool_.data() + used;
-  RateCursor cursor = StartRates(c);
-  double cumulative = 1.0;
+  rateWork_.resize(2 * intervals);
+  double* const m = rateWork_.data();
+  double* const product = m + intervals;
+  ExpectedTerms(StartRates(c), m, product);
+  CohortIntervalRow* row = rows + 1;
+  const auto followed = static_cast<size_t>(c.stop);
   for (size_t k = 0; k < intervals; ++k) {
-    m[k] = NextAnnual(cursor);
-    cumulative *= m[k];
-    m[intervals + k] = cumulative;
+    if (k < followed) {
+      row[k].exp[0] += m[k];
+    }
+    row[k].exp[1] += product[k];
   }
-  rateSlots_[start] = static_cast<int32_t>(used / (2 * intervals));
-  return m;
 }
 
 // A case's Ederer II sums into its work rows; a special row's exp[1] takes the product of m over all intervals.
 void SurvCalc::AddAnnualInterval(const DecidedCase& c, CohortIntervalRow* rows) try {
-  CohortIntervalRow* const target[] = {rows};
-  AddEdererII({&c, 1}, target);
+  AddEdererII(c, rows);
   const int16_t spInts = spInt_->GetNumSpInts();
   const double* m = rateWork_.data() - 1;
   for (int16_t i = 1; i <= spInts; ++i) {
