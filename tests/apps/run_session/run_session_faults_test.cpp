@@ -129,6 +129,22 @@ pid_t Start(const std::vector<std::string>& arguments, const std::string& tempor
   return pid;
 }
 
+// The text of a file under /proc; empty once the process or thread it describes has gone (its reads then fail).
+std::string ProcText(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return {};
+  }
+  std::string text;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  return got < 0 ? std::string() : text;
+}
+
 // The exit status of a child that ended normally; -1 when a signal ended it.
 int ExitStatus(pid_t pid) {
   int status = 0;
@@ -147,7 +163,7 @@ bool IsPoll(const std::string& call) {
 bool WaitForWriteTo(pid_t pid, int descriptor) {
   const std::string expected = std::to_string(SYS_write) + " 0x" + std::to_string(descriptor) + " ";
   for (int i = 0; i < 1000; ++i) {
-    const std::string call = ReadAll("/proc/" + std::to_string(pid) + "/syscall");
+    const std::string call = ProcText("/proc/" + std::to_string(pid) + "/syscall");
     if (call.rfind(expected, 0) == 0 || (descriptor == STDOUT_FILENO && IsPoll(call))) {
       return true;
     }
@@ -167,14 +183,15 @@ void WaitUntilStopTaken(pid_t pid) {
   const std::string process = "/proc/" + std::to_string(pid);
   const std::string waiting = std::to_string(SYS_rt_sigtimedwait) + " ";
   for (int i = 0; i < 1000; ++i) {
-    const std::string status = ReadAll(process + "/status");
+    const std::string status = ProcText(process + "/status");
     const size_t shared = status.find("ShdPnd:");
     const bool pending =
         shared != std::string::npos && status.find_first_not_of("0\t ", shared + 7) != status.find('\n', shared);
     bool inSigwait = false;
     std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator(process + "/task", error)) {
-      inSigwait = inSigwait || ReadAll(task.path().string() + "/syscall").rfind(waiting, 0) == 0;
+    for (std::filesystem::directory_iterator task(process + "/task", error);
+         !error && task != std::filesystem::directory_iterator(); task.increment(error)) {
+      inSigwait = inSigwait || ProcText(task->path().string() + "/syscall").rfind(waiting, 0) == 0;
     }
     if (status.empty() || (!pending && inSigwait)) {
       return;
