@@ -8,6 +8,7 @@
 #include "engine/matrix/qm_array.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_text_keys.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 
@@ -196,24 +197,24 @@ void TSession::CheckParameterWidths() const {
 
 int32_t TSession::GetSessionType() const noexcept {
   switch (GetStatistic()) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
+    case statistic_codes::kCrudeRates:
+    case statistic_codes::kAgeAdjustedRates:
+    case statistic_codes::kCrudeTrends:
+    case statistic_codes::kAgeAdjustedTrends:
       return kRate;
-    case 5:
-    case 6:
-    case 7:
-    case 9:
-    case 10:
+    case statistic_codes::kRelativeSurvival:
+    case statistic_codes::kObservedSurvival:
+    case statistic_codes::kCrudeProbSurvival:
+    case statistic_codes::kCauseSpecificSurvival:
+    case statistic_codes::kCauseSpecificProbSurvival:
       return kSurvival;
-    case 8:
+    case statistic_codes::kCaseListing:
       return kCaseListing;
-    case 11:
+    case statistic_codes::kMpSir:
       return kMpSir;
-    case 12:
-    case 13:
-    case 14:
+    case statistic_codes::kCrudePrevalence:
+    case statistic_codes::kAgeAdjustedPrevalence:
+    case statistic_codes::kPrevalenceCounts:
       return kPrevalence;
     default:
       return kFrequency;

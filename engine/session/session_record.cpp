@@ -12,6 +12,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_stream.h"
@@ -215,7 +216,7 @@ void TSession::Read(QmInputStreamInterface& stream) {
 void TSession::ReadSubsets(QmInputStreamInterface& stream) {
   // Frequency records before version 122 kept primary, secondary and age statements apart; they become one
   // secondary statement, each part enclosed in parentheses and joined by "And".
-  const bool merge = version_ < 122 && GetParameter(session_parameters::kStatistic) == 0;
+  const bool merge = version_ < 122 && GetParameter(session_parameters::kStatistic) == statistic_codes::kFrequency;
   std::string statement;
   std::string display;
   int32_t merged = 0;
@@ -299,7 +300,7 @@ void TSession::ReadRecord(QmInputStreamInterface& stream, int32_t depth) {
       }
     }
     const int32_t statistic = GetStatistic();
-    if (statistic < 5) {
+    if (statistic < statistic_codes::kRelativeSurvival) {
       if (parameters_[rate_parameters::kDefaultDecimalPlaces] == 0) {
         parameters_[rate_parameters::kDefaultDecimalPlaces] = 2;
       }
@@ -307,11 +308,11 @@ void TSession::ReadRecord(QmInputStreamInterface& stream, int32_t depth) {
         parameters_[rate_parameters::kMinimumAge] = 1;
         parameters_[rate_parameters::kNonWeightedApcs] = 1;
       }
-    } else if (statistic <= 10 && statistic != 8) {
+    } else if (statistic <= statistic_codes::kCauseSpecificProbSurvival && statistic != statistic_codes::kCaseListing) {
       if (parameters_[survival_parameters::kDecimalPlaces] == 0) {
         parameters_[survival_parameters::kDecimalPlaces] = 4;
       }
-    } else if (statistic == 8 && version < 122) {
+    } else if (statistic == statistic_codes::kCaseListing && version < 122) {
       // Such records kept the selection operator and the match count where the malignant switch now is, and after.
       parameters_[session_parameters::kSelectionOperator] = parameters_[case_listing_parameters::kMalignantOnly];
       parameters_[session_parameters::kMatchCount] = parameters_[case_listing_parameters::kOldMatchCount];

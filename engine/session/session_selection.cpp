@@ -10,6 +10,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
@@ -211,14 +212,14 @@ double TSession::GetDimensionSize(int32_t dimension) const {
   double product = 1;
   double addend = 0;
   if (dimension == TSessionVar::kColumn || dimension == TSessionVar::kAltColumn) {
-    if (statistic == 1 || statistic == 2) {
+    if (statistic == statistic_codes::kCrudeRates || statistic == statistic_codes::kAgeAdjustedRates) {
       product = parameter(rate_parameters::kStdErrorsAndIntervals) != 0 ? 6 : 3;
       if (parameter(rate_parameters::kIncludeRateRatios) != 0) {
         product += 4;
       }
-    } else if (statistic == 3 || statistic == 4) {
+    } else if (statistic == statistic_codes::kCrudeTrends || statistic == statistic_codes::kAgeAdjustedTrends) {
       product = parameter(rate_parameters::kStdErrorsAndIntervals) != 0 ? 4 : 1;
-    } else if (statistic == 11) {
+    } else if (statistic == statistic_codes::kMpSir) {
       if (parameter(mpsir_parameters::kOutputTableType) == 0) {
         product = 13;
       } else if (parameter(mpsir_parameters::kOutputTableType) == 2 &&
@@ -228,9 +229,9 @@ double TSession::GetDimensionSize(int32_t dimension) const {
           addend = 3;
         }
       }
-    } else if (statistic == 12 || statistic == 13) {
+    } else if (statistic == statistic_codes::kCrudePrevalence || statistic == statistic_codes::kAgeAdjustedPrevalence) {
       product = parameter(prevalence_parameters::kStdErrorsAndLimits) != 0 ? 13 : 7;
-    } else if (statistic == 14) {
+    } else if (statistic == statistic_codes::kPrevalenceCounts) {
       product = parameter(prevalence_parameters::kStdErrorsAndLimits) != 0 ? 5 : 1;
     } else if (parameter(rate_parameters::kPercentagesDimension) != 0) {
       product = 3;
@@ -242,14 +243,14 @@ double TSession::GetDimensionSize(int32_t dimension) const {
       product = parameter(rate_parameters::kStdErrorsAndIntervals) != 0 ? 4 : 2;
     }
   } else if (dimension == TSessionVar::kRow || dimension == TSessionVar::kAltRow) {
-    if ((statistic == 0 && parameter(rate_parameters::kPercentagesDimension) == 2) ||
-        (statistic == 11 && parameter(mpsir_parameters::kOutputTableType) == 2 &&
+    if ((statistic == statistic_codes::kFrequency && parameter(rate_parameters::kPercentagesDimension) == 2) ||
+        (statistic == statistic_codes::kMpSir && parameter(mpsir_parameters::kOutputTableType) == 2 &&
          parameter(mpsir_parameters::kPercentagesDimension) == 2)) {
       addend = 1;
     }
   }
 
-  const bool eventNumbers = statistic == 11 && parameter(mpsir_parameters::kOutputTableType) == 2;
+  const bool eventNumbers = statistic == statistic_codes::kMpSir && parameter(mpsir_parameters::kOutputTableType) == 2;
   const bool expanded = parameter(mpsir_parameters::kPercentagesDimension) != 0;
   if (dimension == TSessionVar::kNotApplicable && GetSessionType() == kPrevalence) {
     product = 0;
