@@ -11,6 +11,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 
@@ -48,7 +49,7 @@ QM_TRAIL_STD("TIncCalc(const TSession *pSession)", kClassName)
 TIncCalc::~TIncCalc() = default;
 
 bool TIncCalc::IsRateStatistic() const {
-  return IntParameter(session_parameters::kStatistic) != 0;
+  return IntParameter(session_parameters::kStatistic) != statistic_codes::kFrequency;
 }
 
 int16_t TIncCalc::GetNumCountFiles(CountType type) const {
@@ -139,7 +140,8 @@ QM_TRAIL("Setup()", kClassName)
 
 void TIncCalc::CalcNumJobSteps(bool hasMergedVariable, bool hasMergedPopulationVariable) try {
   const int32_t statistic = IntParameter(session_parameters::kStatistic);
-  const bool personFrequency = statistic == 0 && IntParameter(session_parameters::kSelectionType) == 1;
+  const bool personFrequency =
+      statistic == statistic_codes::kFrequency && IntParameter(session_parameters::kSelectionType) == 1;
   const auto has = [this](int32_t subsetType) { return session_.GetNumSubsets(subsetType) > 0; };
   int32_t steps = 4;
   int32_t perCaseFile = 0;
@@ -157,14 +159,14 @@ void TIncCalc::CalcNumJobSteps(bool hasMergedVariable, bool hasMergedPopulationV
     perCaseFile += *session_.GetSelectionStatement(TSubset::kPersonSpecific, statement, false) != '\0' ? 2 : 1;
   }
   steps += GetNumCountFiles(kCountCases) * (perCaseFile + 1 + (hasMergedVariable ? 1 : 0));
-  if (statistic != 0) {
+  if (statistic != statistic_codes::kFrequency) {
     const bool geographic = *session_.GetSpecialString(special_strings::kGeographicVar) != '\0';
     int32_t perPopulationFile = geographic || has(TSubset::kPrimary) ? 1 : 0;
     perPopulationFile += has(TSubset::kAge) ? 1 : 0;
     perPopulationFile += has(TSubset::kStdSecondary) ? 1 : 0;
     steps += GetNumCountFiles(kCountPopulations) * (perPopulationFile + 1 + (hasMergedPopulationVariable ? 1 : 0));
   }
-  steps += statistic == 2 || statistic == 4 ? 1 : 0;
+  steps += statistic == statistic_codes::kAgeAdjustedRates || statistic == statistic_codes::kAgeAdjustedTrends ? 1 : 0;
   steps += IntParameter(rate_parameters::kPercentagesDimension) != 0 ||
                    IntParameter(rate_parameters::kIncludeRateRatios) != 0
                ? 1
@@ -233,7 +235,8 @@ int32_t TIncCalc::RunPasses() {
     }
   }
   const int32_t statistic = IntParameter(session_parameters::kStatistic);
-  if (result == kNoError && IsRunning() && (statistic == 2 || statistic == 4)) {
+  if (result == kNoError && IsRunning() &&
+      (statistic == statistic_codes::kAgeAdjustedRates || statistic == statistic_codes::kAgeAdjustedTrends)) {
     result = SetupStdMils();
   }
   return result;

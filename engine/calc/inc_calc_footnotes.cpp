@@ -10,6 +10,7 @@
 #include "engine/calc/trend_statistics.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_string.h"
 #include "library/formats/qm_format_line.h"
 
@@ -74,13 +75,13 @@ void AddScaleAndLevels(Footnote& note, const TIncLayout& layout) {
   const TSession& session = layout.GetSession();
   const int32_t statistic = layout.GetStatistic();
   const std::string scale = WithSeparators(RateScale(note.Parameter(rate_parameters::kRatesAsCasesPer)), false);
-  if (statistic == 1 || statistic == 3) {
+  if (statistic == statistic_codes::kCrudeRates || statistic == statistic_codes::kCrudeTrends) {
     note.Add("\tRates are per " + scale);
-  } else if (statistic == 2 || statistic == 4) {
+  } else if (statistic == statistic_codes::kAgeAdjustedRates || statistic == statistic_codes::kAgeAdjustedTrends) {
     note.Add("\tRates are per " + scale + " and age-adjusted to the " + session.GetStandardYear() + " standard");
   }
-  const bool limits =
-      note.IntParameter(rate_parameters::kStdErrorsAndIntervals) != 0 && (statistic != 0 || layout.IsTrendMode());
+  const bool limits = note.IntParameter(rate_parameters::kStdErrorsAndIntervals) != 0 &&
+                      (statistic != statistic_codes::kFrequency || layout.IsTrendMode());
   if (!limits) {
     if (!note.Text().empty()) {
       note.Add(".");

@@ -9,6 +9,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 #include "library/formats/qm_number_filter.h"
@@ -126,9 +127,12 @@ TIncLayout::TIncLayout(const TSession& session, std::vector<int32_t> groupCounts
     QmException::Throw("One group count per variable is needed", kLayoutClass);
   }
   statistic_ = IntParameter(session_parameters::kStatistic);
-  percentDimension_ = statistic_ == 0 ? IntParameter(rate_parameters::kPercentagesDimension) : 0;
-  trendMode_ = statistic_ == 3 || statistic_ == 4 || IntParameter(rate_parameters::kTrendsOnFrequencies) != 0;
-  includeRatios_ = IntParameter(rate_parameters::kIncludeRateRatios) != 0 && statistic_ != 0 && !trendMode_;
+  percentDimension_ =
+      statistic_ == statistic_codes::kFrequency ? IntParameter(rate_parameters::kPercentagesDimension) : 0;
+  trendMode_ = statistic_ == statistic_codes::kCrudeTrends || statistic_ == statistic_codes::kAgeAdjustedTrends ||
+               IntParameter(rate_parameters::kTrendsOnFrequencies) != 0;
+  includeRatios_ = IntParameter(rate_parameters::kIncludeRateRatios) != 0 &&
+                   statistic_ != statistic_codes::kFrequency && !trendMode_;
   if (trendMode_ && percentDimension_ != 0) {
     QmException::Throw("Percentages cannot be combined with trends on frequencies", "Setup");
   }
@@ -241,7 +245,7 @@ bool TIncLayout::HasUserAgeVariable() const {
 
 void TIncLayout::SetStatistics() {
   const bool limits = IntParameter(rate_parameters::kStdErrorsAndIntervals) != 0;
-  if (statistic_ == 0 && !trendMode_) {
+  if (statistic_ == statistic_codes::kFrequency && !trendMode_) {
     if (percentDimension_ == 0) {
       statistics_ = {{"", kCountKind}};
     } else {
@@ -251,7 +255,10 @@ void TIncLayout::SetStatistics() {
     }
     return;
   }
-  statistics_.push_back({!trendMode_ ? "Rate" : statistic_ == 0 ? "Trend" : "Rate/Trend", kRateKind});
+  statistics_.push_back({!trendMode_                                 ? "Rate"
+                         : statistic_ == statistic_codes::kFrequency ? "Trend"
+                                                                     : "Rate/Trend",
+                         kRateKind});
   if (limits) {
     if (!IsFrequencyTrend()) {
       statistics_.push_back({IntParameter(rate_parameters::kPValuesForApc) != 0 ? "SE/P-Value" : "SE", kErrorKind});
@@ -260,7 +267,7 @@ void TIncLayout::SetStatistics() {
     statistics_.push_back({"Upper CI", kLimitKind});
   }
   if (trendMode_) {
-    if (statistic_ == 0) {
+    if (statistic_ == statistic_codes::kFrequency) {
       statistics_.push_back({"Count", kCountKind});
     }
     return;

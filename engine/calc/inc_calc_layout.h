@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 
 class QmMatrixLabel;
 class QmNumberFilter;
@@ -73,9 +74,9 @@ class TIncLayout {
 
   // Statistic 0 with or without Trends on Frequencies, crude (1, 3) and age-adjusted (2, 4) statistics.
   int32_t GetStatistic() const noexcept { return statistic_; }
-  bool IsFrequency() const noexcept { return statistic_ == 0; }
+  bool IsFrequency() const noexcept { return statistic_ == statistic_codes::kFrequency; }
   bool IsTrendMode() const noexcept { return trendMode_; }
-  bool IsFrequencyTrend() const noexcept { return trendMode_ && statistic_ == 0; }
+  bool IsFrequencyTrend() const noexcept { return trendMode_ && statistic_ == statistic_codes::kFrequency; }
   // The trend variable (a calculation variable index) or -1; its range groups r and all its groups s.
   int32_t GetTrendVar() const noexcept { return trendVar_; }
   int32_t GetTrendRanges() const noexcept { return trendRanges_; }

@@ -10,6 +10,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format_line.h"
 
@@ -101,15 +102,15 @@ void TIncResults::Fill(const TIncCounts& counts) try {
     QmException::Throw("The counts do not fit the table", kClassName);
   }
   switch (layout_.GetStatistic()) {
-    case 0:
+    case statistic_codes::kFrequency:
       CalcCounts(counts);
       break;
-    case 1:
-    case 3:
+    case statistic_codes::kCrudeRates:
+    case statistic_codes::kCrudeTrends:
       CalcRates(counts, false);
       break;
-    case 2:
-    case 4:
+    case statistic_codes::kAgeAdjustedRates:
+    case statistic_codes::kAgeAdjustedTrends:
       CalcRates(counts, true);
       break;
     default:

@@ -15,6 +15,7 @@
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/values/value_conversion.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
@@ -24,8 +25,7 @@
 namespace {
 
 constexpr const char* kClass = "RunPreparation";
-// The case-listing statistic and the Person selection type.
-constexpr int32_t kCaseListing = 8;
+// The Person selection type.
 constexpr int32_t kPersonSelection = 1;
 // The MP-SIR event variable's copy is named by its name's first characters and "_".
 constexpr size_t kCopyNameLength = 40;
@@ -161,7 +161,7 @@ int32_t PrepareMPSIRVariable(TSession& session, const char* name, const TSession
 QM_TRAIL("PrepareMPSIRVariable()", kClass)
 
 void PrepareSessionForRun(TSession& session) try {
-  if (session.GetStatistic() == kCaseListing) {
+  if (session.GetStatistic() == statistic_codes::kCaseListing) {
     session.SetParameter(case_listing_parameters::kPersonShading, CanShadePersons(session) ? 1 : 0);
     return;
   }

@@ -23,16 +23,13 @@
 #include "engine/session/session_footnote.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/drivers/cbf_field.h"
 
 namespace {
 
 constexpr const char* kClass = "TObDatabase";
-
-// The survival statistics that read expected rates.
-constexpr int32_t kRelativeSurvival = 5;
-constexpr int32_t kCrudeProbSurvival = 7;
 
 struct SpecialKey {
   int32_t index;
@@ -267,7 +264,9 @@ void TObDatabase::SetExpectedRateFiles(TSession& session) try {
   if (table == nullptr || table->GetNumLines() == 0 || location == nullptr) {
     // A table the session reads its expected rates from must be there: the run would go on without them.
     const int32_t statistic = session.GetStatistic();
-    if (prevalence ? tableId != 0 : statistic == kRelativeSurvival || statistic == kCrudeProbSurvival) {
+    if (prevalence
+            ? tableId != 0
+            : statistic == statistic_codes::kRelativeSurvival || statistic == statistic_codes::kCrudeProbSurvival) {
       QmException::ThrowFormatted(
           "Could not locate the saved expected rate table: the catalogue holds no expected-rate table with the ID %d",
           kClass, tableId);

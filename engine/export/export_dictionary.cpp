@@ -15,6 +15,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
@@ -168,6 +169,7 @@ void OutputCaseFormat(QmIniFile& dictionary, const TSession& session, const TCas
 // The options of a survival session: its statistic and method, the fields of its dates and vital status, its dates
 // and intervals, and how its rates are shown.
 void OutputSurvivalOptions(QmIniSection& section, const TSession& session) {
+  // By statistic code from Relative Survival on.
   static constexpr const char* kStatistics[] = {"Relative Survival",
                                                 "Observed Survival Only",
                                                 "Crude Probability of Death Using Expected Survival",
@@ -180,7 +182,10 @@ void OutputSurvivalOptions(QmIniSection& section, const TSession& session) {
   const int32_t statistic = session.GetStatistic();
   const bool period = session.IntParameter(survival_parameters::kPeriodMethod) != 0;
   section.SetString("Rate filename", session.GetRateTable());
-  section.SetString("Statistic", statistic >= 5 && statistic <= 10 ? kStatistics[statistic - 5] : "");
+  section.SetString("Statistic", statistic >= statistic_codes::kRelativeSurvival &&
+                                         statistic <= statistic_codes::kCauseSpecificProbSurvival
+                                     ? kStatistics[statistic - statistic_codes::kRelativeSurvival]
+                                     : "");
   const std::string method =
       std::string(session.IntParameter(survival_parameters::kKaplanMeier) != 0 ? "KaplanMeier" : "Actuarial");
   section.SetString("SurvivalMethod", (method + (period ? "/Period" : "")).c_str());

@@ -17,6 +17,7 @@
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 #include "library/io/qm_ini_file.h"
@@ -54,8 +55,8 @@ std::vector<StatName> PrevalenceStatistics(const TSession& session) {
   const int32_t statistic = session.GetStatistic();
   const bool errors = session.IntParameter(prevalence_parameters::kStdErrorsAndLimits) != 0;
   std::vector<StatName> names;
-  if (statistic == 12 || statistic == 13) {
-    names.push_back({0x40, statistic == 12 ? "Crude Percent" : "Age-Adjusted Percent"});
+  if (statistic == statistic_codes::kCrudePrevalence || statistic == statistic_codes::kAgeAdjustedPrevalence) {
+    names.push_back({0x40, statistic == statistic_codes::kCrudePrevalence ? "Crude Percent" : "Age-Adjusted Percent"});
     if (errors) {
       names.insert(names.end(), {{0x2000, "Standard Error (Percent)"},
                                  {0x4000, "Lower Confidence Interval (Percent)"},

@@ -6,6 +6,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
 
 namespace {
@@ -65,21 +66,21 @@ int32_t GetSurvStatGroupSize(VellMatrix3& matrix, int32_t page, const TSession& 
   const auto withErrors = [&](uint32_t mask, int32_t own) {
     return own * has(mask) + 2 * has(mask) * standardErrorOf + 4 * has(mask) * limitsOf;
   };
-  // The terms of statistic code 10 from the mask 0x10000 on.
+  // The terms of the cause-specific crude probabilities from the mask 0x10000 on.
   const auto relativeTerms = [&] {
     return has(0x10000) + 3 * has(0x20000) + 3 * has(0x80000) + 2 * has(0x40000) + 3 * has(0x20000) * standardErrorOf +
            4 * has(0x20000) * limitsOf + 2 * has(0x100000) + 3 * has(0x80000) * standardErrorOf +
            4 * has(0x80000) * limitsOf;
   };
   switch (session.GetStatistic()) {
-    case 10:
+    case statistic_codes::kCauseSpecificProbSurvival:
       return has(0x40) + 2 * has(0x80) + has(0x100) + has(0x200) + has(0x400) + withErrors(0x800, 2) + 2 * has(0x4000) +
              relativeTerms();
-    case 5:
-    case 7: {
+    case statistic_codes::kRelativeSurvival:
+    case statistic_codes::kCrudeProbSurvival: {
       const int32_t size = has(0x40) + has(0x80) + has(0x100) + has(0x200) + has(0x400) + withErrors(0x800, 2) +
                            2 * has(0x1000) + withErrors(0x2000, 2) + 2 * has(0x4000) + 2 * has(0x8000);
-      return session.GetStatistic() == 5 ? size : size + relativeTerms();
+      return session.GetStatistic() == statistic_codes::kRelativeSurvival ? size : size + relativeTerms();
     }
     default:
       return has(0x40) + has(0x80) + has(0x100) + has(0x200) + has(0x400) + withErrors(0x800, 2) + 2 * has(0x4000);
@@ -117,9 +118,9 @@ std::vector<TStatName> GetRateStatNames(const TSession& session) try {
   const auto add = [&](uint32_t mask, const std::string& name) { names.push_back({mask, name, name}); };
   static constexpr const char* kRateNames[] = {nullptr, "Crude Rate", "Age-Adjusted Rate", "Crude Rate/Trend",
                                                "Age-Adjusted Rate/Trend"};
-  if (statistic == 0 && session.IntParameter(rate_parameters::kTrendsOnFrequencies) != 0) {
+  if (statistic == statistic_codes::kFrequency && session.IntParameter(rate_parameters::kTrendsOnFrequencies) != 0) {
     add(0x40, "Trend");
-  } else if (statistic >= 1 && statistic <= 4) {
+  } else if (statistic >= statistic_codes::kCrudeRates && statistic <= statistic_codes::kAgeAdjustedTrends) {
     add(0x40, kRateNames[statistic]);
   }
   add(0x80, session.IntParameter(rate_parameters::kPValuesForApc) != 0 ? "Standard Error/P-Value" : "Standard Error");

@@ -9,6 +9,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
@@ -84,14 +85,16 @@ std::vector<LifeStatField> GetLifeStatFields(VellMatrix3& matrix, const TSession
   const int32_t code = session.GetStatistic();
   const bool errors = CheckStat(matrix, kErrorsOf, nullptr, page) == kStatVisible;
   const bool limits = CheckStat(matrix, kLimitsOf, nullptr, page) == kStatVisible;
-  const bool unconditional = code == 7 || code == 10;
+  const bool unconditional =
+      code == statistic_codes::kCrudeProbSurvival || code == statistic_codes::kCauseSpecificProbSurvival;
   std::vector<LifeStatField> fields = {{0x40, "Alive at Start"}};
   const auto add = [&fields](uint32_t mask, std::initializer_list<const char*> names) {
     for (const char* name : names) {
       fields.push_back({mask, name});
     }
   };
-  // Interval, unconditional (statistics 7 and 10 only) and cumulative fields of a crude probability.
+  // Interval, unconditional (Crude Prob Survival and Cause-specific Prob Survival only) and cumulative fields of a
+  // crude probability.
   const auto crude = [&](uint32_t mask, const char* interval, const char* uncond, const char* cumulative) {
     add(mask, {interval});
     if (unconditional) {
@@ -99,7 +102,7 @@ std::vector<LifeStatField> GetLifeStatFields(VellMatrix3& matrix, const TSession
     }
     add(mask, {cumulative});
   };
-  if (code == 10) {
+  if (code == statistic_codes::kCauseSpecificProbSurvival) {
     add(0x80, {"Died due to Specified COD", "Died due to Other CODs"});
   } else {
     add(0x80, {"Died"});
@@ -107,7 +110,7 @@ std::vector<LifeStatField> GetLifeStatFields(VellMatrix3& matrix, const TSession
   add(0x100, {"Lost to Followup"});
   add(0x200, {"Withdrawn"});
   add(0x400, {"Adjusted Alive"});
-  const bool causeSpecific = code == 9;
+  const bool causeSpecific = code == statistic_codes::kCauseSpecificSurvival;
   if (causeSpecific) {
     add(0x800, {"Cause-Specific Survival (Interval)", "Cause-Specific Survival (Cum)"});
   } else {

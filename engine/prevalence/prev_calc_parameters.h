@@ -1,19 +1,17 @@
-// The statistics the limited-duration prevalence calculation reads; its session parameters are named in
-// engine/session/prevalence_parameters.h, the special strings in engine/session/special_strings.h (visible here too).
+// The names the limited-duration prevalence calculation shares; its session parameters are named in
+// engine/session/prevalence_parameters.h, the special strings in engine/session/special_strings.h and the statistic
+// codes in engine/session/statistic_codes.h (both visible here too).
 #pragma once
 
 #include <cstdint>
 
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 
 namespace prev_calc {
 
 using namespace special_strings;
-
-// Statistics.
-inline constexpr int32_t kCrudePrevalence = 12;
-inline constexpr int32_t kAgeAdjustedPrevalence = 13;
-inline constexpr int32_t kPrevalenceCounts = 14;
+using namespace statistic_codes;
 
 // Years are stored as years after 1800.
 inline constexpr int32_t kYearBase = 1800;

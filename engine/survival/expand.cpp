@@ -51,7 +51,7 @@ void Expand::Setup() try {
   if (period) {
     periodRows_ = rows_;
     periodExpectedFactors_.assign(static_cast<size_t>(numIntervals_) + 1, 0.0);
-    if (IsCrude() || IntParameter(session_parameters::kStatistic) == kCauseSpecificProb) {
+    if (IsCrude() || IntParameter(session_parameters::kStatistic) == kCauseSpecificProbSurvival) {
       periodCrudeWork_.assign(static_cast<size_t>(numIntervals_) + 1, CrudeProbInterval{});
     }
     if (spInt_ != nullptr && spInt_->GetNumSpInts() > 0) {
@@ -63,7 +63,7 @@ void Expand::Setup() try {
     const TSessionVar* contributing = session_->GetVariable(kContributingYears);
     numContributingYears_ = contributing != nullptr ? contributing->GetNumFormats() : 0;
   }
-  if (IsCrude() || IntParameter(session_parameters::kStatistic) == kCauseSpecificProb) {
+  if (IsCrude() || IntParameter(session_parameters::kStatistic) == kCauseSpecificProbSurvival) {
     crudeWork_.assign(static_cast<size_t>(numIntervals_) + 1, CrudeProbInterval{});
   }
 }

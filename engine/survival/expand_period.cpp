@@ -234,7 +234,7 @@ void Expand::ResetPeriodSpecial(SurvSpInt& spInt) {
 void Expand::ExpandPeriodSpecialRows(SurvSpInt& spInt, int32_t computed, bool allDied, bool allCensored,
                                      int16_t allCensoredInterval) try {
   const int32_t method = IntParameter(survival_parameters::kHeterogeneity);
-  const bool causes = IntParameter(session_parameters::kStatistic) == kCauseSpecificProb;
+  const bool causes = IntParameter(session_parameters::kStatistic) == kCauseSpecificProbSurvival;
   const int32_t factor = IntParameter(survival_parameters::kShowPercentages) != 0 ? 100 : 1;
   if ((method == kHakulinenExact || method == kHakulinenSimplified) && !causes) {
     spInt.ExpandPeriodHakulinenCond(periodRows_, periodSpIntSums_, IsRelative(), allCensoredInterval);

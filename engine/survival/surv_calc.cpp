@@ -291,9 +291,9 @@ int16_t SurvCalc::CalcNumJobSteps(bool pageVarMerged) try {
   perFile += session_.GetNumSubsets(TSubset::kStdPrimary) > 0 ? 1 : 0;
   perFile += session_.GetNumSubsets(TSubset::kSurvival) > 0 ? 1 : 0;
   perFile += IsPeriodMethod() ? 1 : 0;
-  if (statistic == kCauseSpecific) {
+  if (statistic == kCauseSpecificSurvival) {
     perFile += 2 + excludeUnknown;
-  } else if (statistic == kCauseSpecificProb) {
+  } else if (statistic == kCauseSpecificProbSurvival) {
     perFile += 3 + excludeUnknown;
   } else {
     perFile += 2;

@@ -1,21 +1,20 @@
-// The statistics and subset types the survival calculation reads; its session parameters are named in
-// engine/session/survival_parameters.h, the special strings in engine/session/special_strings.h (visible here too).
+// The subset types the survival calculation reads; its session parameters are named in
+// engine/session/survival_parameters.h, the special strings in engine/session/special_strings.h and the statistic
+// codes in engine/session/statistic_codes.h (both visible here too).
 #pragma once
 
 #include <cstdint>
 
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 
 namespace surv_calc {
 
 using namespace special_strings;
+using namespace statistic_codes;
 
-// Statistics.
-inline constexpr int32_t kRelativeSurvival = 5;
-inline constexpr int32_t kObservedSurvival = 6;
-inline constexpr int32_t kCrudeProbSurvival = 7;
-inline constexpr int32_t kCauseSpecific = 9;
-inline constexpr int32_t kCauseSpecificProb = 10;
+// The cause-specific survival statistic under its short name.
+inline constexpr int32_t kCauseSpecific = kCauseSpecificSurvival;
 
 // The subset type of the period method's diagnosis years (past the named types).
 inline constexpr int32_t kPeriodSubset = 14;

@@ -149,7 +149,7 @@ void SurvCalc::SetupInternalExclusions() try {
                             "Alive with no survival time"}) {
     stmts_->AddStmt("", label, SurvStmtLine::kCalculationExclusion, -1);
   }
-  if (IntParameter(session_parameters::kStatistic) == kCauseSpecific) {
+  if (IntParameter(session_parameters::kStatistic) == kCauseSpecificSurvival) {
     stmts_->AddStmt("", "Dead due to Other Causes with no survival time", SurvStmtLine::kCalculationExclusion, -1);
   } else if (separateAgeDate_) {
     stmts_->AddStmt("", "Invalid age", SurvStmtLine::kCalculationExclusion, -1);
@@ -168,7 +168,7 @@ void SurvCalc::SetupVitalStatusSelection() try {
   const std::string dead = "{" + variable + "}=" + tokens.GetToken(2).GetCString();
   knownVitalStatusStmt_ = ("( " + alive + " ) Or ( " + dead + ")").c_str();
   const int32_t statistic = IntParameter(session_parameters::kStatistic);
-  if (statistic != kCauseSpecific && statistic != kCauseSpecificProb) {
+  if (statistic != kCauseSpecificSurvival && statistic != kCauseSpecificProbSurvival) {
     deadLine_ = std::make_unique<SurvStmtLine>(dead.c_str(), "Dead Cases", SurvStmtLine::kCalculationExclusion);
     return;
   }

@@ -122,7 +122,7 @@ void TSurvBaseLifePage::SetupLifePage(VellMatrix3& matrix, const SurvNumberFilte
   page_->AddRowLevel(1, "");
   const uint32_t adjusted = IntParameter(survival_parameters::kKaplanMeier) != 0 ? 0x32 : 0x432;
   AddCol("Alive at", "Start", 0, 0x70);
-  if (statistic == kCauseSpecificProb) {
+  if (statistic == kCauseSpecificProbSurvival) {
     AddCol("Died due to", "Specified COD", 1, 0xB0);
     AddCol("Died due to", "Other CODs", 2, 0xB0);
   } else {
@@ -145,9 +145,9 @@ void TSurvBaseLifePage::SetupLifePage(VellMatrix3& matrix, const SurvNumberFilte
     if (statistic == kCrudeProbSurvival) {
       addPairs(kCrudeColumns);
     }
-  } else if (statistic == kCauseSpecific) {
+  } else if (statistic == kCauseSpecificSurvival) {
     addPairs(kCauseSpecificColumns);
-  } else if (statistic == kCauseSpecificProb) {
+  } else if (statistic == kCauseSpecificProbSurvival) {
     addPairs(kCauseOfDeathColumns);
   } else {
     addPairs(kObservedColumns);
@@ -187,7 +187,7 @@ QM_TRAIL("SetElement(QmMatrix2 *pPage, double dValue, short nFlags, long lRow, l
 void TSurvBaseLifePage::CreateZeroInterval(VellMatrix2& page, bool relative, bool period) try {
   const double scale = IntParameter(survival_parameters::kShowPercentages) != 0 ? 100 : 1;
   const double atRisk = (period ? expand_.GetPeriodRows() : expand_.GetRows()).Value(0, expand_column::kAlive);
-  if (IntParameter(session_parameters::kStatistic) == kCauseSpecificProb) {
+  if (IntParameter(session_parameters::kStatistic) == kCauseSpecificProbSurvival) {
     for (int32_t col = 0; col < GetNumColumns(); ++col) {
       SetElement(page, kMissingValue, 0, 0, col);
     }
@@ -352,7 +352,7 @@ void TSurvBaseLifePage::SetFlagFootnote(std::string& text) const {
   }
   const int32_t statistic = IntParameter(session_parameters::kStatistic);
   if (IntParameter(survival_parameters::kAdjustOverOne) != 0 &&
-      (statistic == kCauseSpecificProb || statistic == kCrudeProbSurvival)) {
+      (statistic == kCauseSpecificProbSurvival || statistic == kCrudeProbSurvival)) {
     text +=
         "\r\n  &\tThe crude rate is less than zero or decreased from a prior interval and has been adjusted.  Interval "
         "statistics will not sum to cumulative.";
@@ -479,7 +479,7 @@ void SurvLifePage::CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& spInt, 
   const bool shown = SupressPage(page, cases);
   int16_t last = 0;
   if (shown) {
-    if (IntParameter(session_parameters::kStatistic) == kCauseSpecificProb) {
+    if (IntParameter(session_parameters::kStatistic) == kCauseSpecificProbSurvival) {
       expand_.ExpandLifePageCOD(block, spInt, foundation, spIntCumExpected, false, static_cast<int16_t>(monthLimit));
     } else {
       expand_.ExpandLifePage(block, spInt, foundation, spIntCumExpected, false, static_cast<int16_t>(monthLimit));
@@ -516,10 +516,10 @@ void TSurvBaseLifePage::FillPage(VellMatrix2& page, bool shown, bool period, int
   const ExpandRows& rows = period ? expand_.GetPeriodRows() : expand_.GetRows();
   for (int32_t j = 0; j < last; ++j) {
     for (int32_t col = 0; col < GetNumColumns(); ++col) {
-      const int32_t work = statistic == kRelativeSurvival    ? col
-                           : statistic == kCrudeProbSurvival ? kCrudeWorkColumns[col]
-                           : statistic == kCauseSpecificProb ? kCauseOfDeathWorkColumns[col]
-                                                             : kObservedWorkColumns[col];
+      const int32_t work = statistic == kRelativeSurvival            ? col
+                           : statistic == kCrudeProbSurvival         ? kCrudeWorkColumns[col]
+                           : statistic == kCauseSpecificProbSurvival ? kCauseOfDeathWorkColumns[col]
+                                                                     : kObservedWorkColumns[col];
       SetElement(page, rows.Value(j, work), rows.Flag(j, work), zeroth + j, col);
     }
   }
@@ -557,7 +557,7 @@ void SurvPeriodLifePage::CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& s
   const auto index = static_cast<uint32_t>(block);
   const auto yearIndex = static_cast<int32_t>(index % static_cast<uint32_t>(std::max(numPeriodEstimateYears_, 1)));
   const int16_t last =
-      IntParameter(session_parameters::kStatistic) == kCauseSpecificProb
+      IntParameter(session_parameters::kStatistic) == kCauseSpecificProbSurvival
           ? expand_.ExpandPeriodLifePageCOD(index, spInt, foundation, spIntCumExpected, false, yearIndex)
           : expand_.ExpandPeriodLifePage(index, spInt, foundation, spIntCumExpected, false, yearIndex);
   ClearPage(page);

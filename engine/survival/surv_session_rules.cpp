@@ -172,7 +172,7 @@ bool ParseSummaryIntervals(const std::string& text, int32_t& largest, bool& mess
 
 TSessionCheck CauseOfDeath(const TSession& session) {
   const int32_t statistic = session.GetStatistic();
-  if (statistic != kCauseSpecific && statistic != kCauseSpecificProb) {
+  if (statistic != kCauseSpecificSurvival && statistic != kCauseSpecificProbSurvival) {
     return std::nullopt;
   }
   for (const auto& variable : session.GetVariables()) {

@@ -248,7 +248,7 @@ void SurvSpInt::ComputeSpInts(VellMatrix2& page, const ExpandRows& rows, int16_t
       if (IsCrude()) {
         copy(kCrude);
       }
-    } else if (session_->GetParameter(session_parameters::kStatistic) == kCauseSpecificProb) {
+    } else if (session_->GetParameter(session_parameters::kStatistic) == kCauseSpecificProbSurvival) {
       copy(kCauses);
     } else {
       copy(kObserved);

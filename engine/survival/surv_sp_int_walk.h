@@ -43,7 +43,8 @@ struct SpecialRows {
         percent(session.GetParameter(survival_parameters::kSePercentageOn) != 0
                     ? static_cast<int16_t>(session.GetParameter(survival_parameters::kSePercentage))
                     : int16_t{0}),
-        causes(static_cast<int32_t>(session.GetParameter(session_parameters::kStatistic)) == kCauseSpecificProb) {
+        causes(static_cast<int32_t>(session.GetParameter(session_parameters::kStatistic)) ==
+               kCauseSpecificProbSurvival) {
     observed = causes ? std::array<int32_t, 4>{cod_column::kCumObserved, cod_column::kSeCumObserved,
                                                cod_column::kCumObservedLower, cod_column::kCumObservedLower + 1}
                       : std::array<int32_t, 4>{kCumObserved, kSeCumObserved, kCumObservedLower, kCumObservedUpper};

@@ -232,7 +232,7 @@ void SurvSumRates::SetupStatColumns() {
   const bool c = IntParameter(survival_parameters::kCumCrude) > 0;
   const int32_t statistic = IntParameter(session_parameters::kStatistic);
   const bool rates = statistic == kRelativeSurvival || statistic == kCrudeProbSurvival;
-  const bool crude = statistic == kCrudeProbSurvival || statistic == kCauseSpecificProb;
+  const bool crude = statistic == kCrudeProbSurvival || statistic == kCauseSpecificProbSurvival;
   using K = StatColumn;
   auto& list = statColumns_;
   const auto add = [&list](bool on, std::initializer_list<StatColumn> columns) {
@@ -272,7 +272,7 @@ std::vector<SurvSumRates::ColumnText> SurvSumRates::StatTexts() const {
   const bool ci = IntParameter(survival_parameters::kSummaryIntervals) > 0;
   const bool c = IntParameter(survival_parameters::kCumCrude) > 0;
   const bool m = IntParameter(survival_parameters::kSummaryMedian) != 0;
-  const bool causeSpecific = IntParameter(session_parameters::kStatistic) == kCauseSpecific;
+  const bool causeSpecific = IntParameter(session_parameters::kStatistic) == kCauseSpecificSurvival;
   std::vector<ColumnText> texts;
   const auto add = [&texts](bool on, std::initializer_list<ColumnText> columns) {
     if (on) {
@@ -504,7 +504,7 @@ bool SurvSumRates::CalcRates(std::vector<double>& values, std::vector<uint16_t>&
                              const std::vector<std::vector<double>>& spIntCumExpected, bool& notCalculable) try {
   std::fill(values.begin(), values.end(), kMissingValue);
   std::fill(flags.begin(), flags.end(), uint16_t{0});
-  const bool cod = IntParameter(session_parameters::kStatistic) == kCauseSpecificProb;
+  const bool cod = IntParameter(session_parameters::kStatistic) == kCauseSpecificProbSurvival;
   const bool period = periodCells_ != 0;
   int32_t handled = 0;
   if (period) {
@@ -778,7 +778,7 @@ void SurvSumRates::SetFootnote(VellMatrix2& page, bool notEnough, bool notCalcul
     line("  +\tThe statistic could not be calculated.");
   }
   if (IntParameter(survival_parameters::kAdjustOverOne) != 0 &&
-      (statistic == kCauseSpecificProb || statistic == kCrudeProbSurvival)) {
+      (statistic == kCauseSpecificProbSurvival || statistic == kCrudeProbSurvival)) {
     text +=
         "\r\n  &\tThe crude rate is less than zero or decreased from a prior interval and has been adjusted.  Interval "
         "statistics will not sum to cumulative.";
