@@ -12,6 +12,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/values/cell_count.h"
 #include "library/core/qm_ascii_case.h"
@@ -51,7 +52,9 @@ std::string JobStatisticText(const TSession& session) {
   if (session.IsCaseListing() == 1) {
     if (kind == TSession::kSurvival) {
       count = session.GetNumVariables();
-      text = (statistic == 7 ? "Crude Prob. of Death Using Expected Survival" : name) + "\r\nCase Listing - ";
+      text =
+          (statistic == statistic_codes::kCrudeProbSurvival ? "Crude Prob. of Death Using Expected Survival" : name) +
+          "\r\nCase Listing - ";
     } else if (kind == TSession::kMpSir) {
       count = session.GetNumVariablesInDimension(TSessionVar::kCaseListing) +
               session.GetNumVariablesInDimension(TSessionVar::kCaseListingSpecial);

@@ -13,6 +13,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 
 namespace {
@@ -85,18 +86,19 @@ void TSessionInfoLines::AddRateStatistic() {
   Heading("Statistic");
   Blank();
   std::string statistic = StatisticName();
-  if (code == 2 || code == 4) {
+  if (code == statistic_codes::kAgeAdjustedRates || code == statistic_codes::kAgeAdjustedTrends) {
     if (const TSessionVar* age = FirstVariableOfType(TSessionVar::kOriginalAge)) {
       statistic += std::string(" (") + age->GetName() + ")";
     }
     statistic += std::string(" (") + session_.GetStandardYear() + " standard)";
   }
-  if (code == 0 && IsSet(rate_parameters::kTrendsOnFrequencies))
+  if (code == statistic_codes::kFrequency && IsSet(rate_parameters::kTrendsOnFrequencies))
     statistic = "Trends (Frequencies)";
   Item("Statistic:", statistic);
   if (IsSet(rate_parameters::kPercentagesDimension))
     Item("Percentages:", Int(rate_parameters::kPercentagesDimension) == 1 ? "Row" : "Column");
-  const bool trends = code == 3 || code == 4 || IsSet(rate_parameters::kTrendsOnFrequencies);
+  const bool trends = code == statistic_codes::kCrudeTrends || code == statistic_codes::kAgeAdjustedTrends ||
+                      IsSet(rate_parameters::kTrendsOnFrequencies);
   if (IsSet(rate_parameters::kStdErrorsAndIntervals) || trends) {
     std::string levels = G(session_.GetParameter(rate_parameters::kPLevelRate));
     const double first = session_.GetParameter(rate_parameters::kPLevelRate);
@@ -134,7 +136,7 @@ void TSessionInfoLines::AddRateStatistic() {
 }
 
 void TSessionInfoLines::AddRateSelection() {
-  const bool frequencies = session_.GetStatistic() == 0;
+  const bool frequencies = session_.GetStatistic() == statistic_codes::kFrequency;
   if (session_.GetNumSubsets(TSubset::kPrimary) == 0 && session_.GetNumSubsets(TSubset::kSecondary) == 0 &&
       session_.GetNumSubsets(TSubset::kAge) == 0 && Int(session_parameters::kSelectionType) != 1 &&
       Int(session_parameters::kSelectionType) != 2 && !IsSet(rate_parameters::kStdSelectionMalignant) &&
@@ -163,7 +165,7 @@ void TSessionInfoLines::AddRateSelection() {
 }
 
 void TSessionInfoLines::AddRateOutput() {
-  const bool rates = session_.GetStatistic() != 0;
+  const bool rates = session_.GetStatistic() != statistic_codes::kFrequency;
   if (!rates && !IsSet(rate_parameters::kTrendsOnFrequencies) && !IsSet(rate_parameters::kMinCasesForRate) &&
       !IsSet(rate_parameters::kUseMinPopulation) && PrintedTitleLines() == 0)
     return;
@@ -192,7 +194,9 @@ void TSessionInfoLines::AddRateOutput() {
 
 void TSessionInfoLines::AddSurvivalSessionInfo() {
   const int32_t code = session_.GetStatistic();
-  const bool exclusionsOnly = code == 6 || code == 9 || code == 10;
+  const bool exclusionsOnly = code == statistic_codes::kObservedSurvival ||
+                              code == statistic_codes::kCauseSpecificSurvival ||
+                              code == statistic_codes::kCauseSpecificProbSurvival;
   Heading("Statistic");
   Blank();
   Item("Statistic:", StatisticName() + (IsSet(survival_parameters::kCaseListing) ? " - Case Listing" : ""));
@@ -208,7 +212,7 @@ void TSessionInfoLines::AddSurvivalSessionInfo() {
                                     : SpecialString(special_strings::kPeriodSurvivalEstimateYears)) +
                                " estimates");
   }
-  if (code == 9 || code == 10) {
+  if (code == statistic_codes::kCauseSpecificSurvival || code == statistic_codes::kCauseSpecificProbSurvival) {
     Item("Unknown Cause:", IsSet(survival_parameters::kExcludeUnknownCause)  ? "Excluded"
                            : IsSet(survival_parameters::kCensorUnknownCause) ? "Included as Censored"
                            : IsSet(survival_parameters::kIncludeOtherCause)
@@ -318,7 +322,10 @@ std::string TSessionInfoLines::SurvivalDisplayText() const {
     }
     std::vector<std::string> statistics;
     if (IsSet(survival_parameters::kCumObserved))
-      statistics.emplace_back(code == 9 || code == 10 ? "Cause-Specific" : "Observed");
+      statistics.emplace_back(code == statistic_codes::kCauseSpecificSurvival ||
+                                      code == statistic_codes::kCauseSpecificProbSurvival
+                                  ? "Cause-Specific"
+                                  : "Observed");
     if (IsSet(survival_parameters::kCumRelative))
       statistics.emplace_back("Relative");
     if (IsSet(survival_parameters::kCumCrude))
@@ -357,7 +364,8 @@ void TSessionInfoLines::AddSurvivalOutput() {
     adjust.emplace_back("Increasing rates");
   if (!adjust.empty())
     Item("Adjust:", Joined(adjust, ", "));
-  if (code != 6 && code != 9 && code != 10) {
+  if (code != statistic_codes::kObservedSurvival && code != statistic_codes::kCauseSpecificSurvival &&
+      code != statistic_codes::kCauseSpecificProbSurvival) {
     Item("Heterogeneity:", Int(survival_parameters::kHeterogeneity) == 1   ? "Exact Method of Adjusting"
                            : Int(survival_parameters::kHeterogeneity) == 2 ? "Simplified Method of Adjusting"
                                                                            : "Not Adjusted");
@@ -605,7 +613,7 @@ void TSessionInfoLines::AddPrevalenceStatistic() {
                                std::to_string(Int(prevalence_parameters::kPrevalenceYear)));
   Item("Duration:", std::to_string(Int(prevalence_parameters::kDurationYears)) + " Years");
   std::string statistic = StatisticName();
-  if (session_.GetStatistic() == 13) {
+  if (session_.GetStatistic() == statistic_codes::kAgeAdjustedPrevalence) {
     if (const TSessionVar* age = FirstVariableOfType(TSessionVar::kOriginalAge)) {
       statistic += std::string(" (") + age->GetName() + " [" + age->GetBaseName() + "])";
     }

@@ -9,6 +9,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "platform/ui/cursor.h"
@@ -244,7 +245,7 @@ TIncidenceOptionsDialog::TIncidenceOptionsDialog(TWindow* parent, VellMatrix3& m
 
 void TIncidenceOptionsDialog::SetupKind() {
   const int32_t statistic = session_.GetStatistic();
-  const bool trends = statistic == 3 || statistic == 4;
+  const bool trends = statistic == statistic_codes::kCrudeTrends || statistic == statistic_codes::kAgeAdjustedTrends;
   if (trends) {
     SetBoxText(kFirstId, "&Rates/Trends");
   }
@@ -303,7 +304,7 @@ TSurvivalOptionsDialog::TSurvivalOptionsDialog(TWindow* parent, VellMatrix3& mat
     : TMatrixOptionsDialog(parent, matrix, session, table, kFirstId, templateName, "Options_for_a_Survival_Matrix") {}
 
 void TSurvivalOptionsDialog::SetupKind() {
-  if (session_.GetStatistic() == 9) {
+  if (session_.GetStatistic() == statistic_codes::kCauseSpecificSurvival) {
     SetBoxText(125, "&Cause-Specific");
     SetBoxText(133, "&Cause-Specific");
   }

@@ -16,6 +16,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/values/cell_count.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
@@ -151,7 +152,8 @@ void TMtxInfoDialog::Fill() {
     SetControlText(kDatabaseId, database);
     std::string statistic = LoadString(6000 + static_cast<uint32_t>(session_->GetStatistic())).substr(0, 256);
     if (session_->GetSessionType() == TSession::kCaseListing || session_->IsCaseListing() != 1) {
-      if (session_->GetStatistic() == 0 && session_->IntParameter(rate_parameters::kTrendsOnFrequencies) != 0) {
+      if (session_->GetStatistic() == statistic_codes::kFrequency &&
+          session_->IntParameter(rate_parameters::kTrendsOnFrequencies) != 0) {
         statistic = "Trends (Frequency)";
       }
     } else {

@@ -4,14 +4,9 @@
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
-
-namespace {
-
-constexpr int32_t kCaseListing = 8;
-
-}  // namespace
 
 bool TCaseDataPage::LoadFromSession() {
   const bool loaded = TDataPage::LoadFromSession();
@@ -27,7 +22,7 @@ bool TCaseDataPage::LoadFromSession() {
 
 bool TCaseDataPage::SaveToSession() {
   try {
-    GetSession()->SetStatistic(kCaseListing);
+    GetSession()->SetStatistic(statistic_codes::kCaseListing);
     return TDataPage::SaveToSession();
   } catch (const QmException& exception) {
     ShowExceptionDialog(this, exception);
@@ -43,7 +38,7 @@ void TCaseDataPage::DatabaseChanged() {
       count->SetHidden(false);
     }
   }
-  GetSession()->SetStatistic(kCaseListing);
+  GetSession()->SetStatistic(statistic_codes::kCaseListing);
 }
 
 void TCaseDataPage::ShowHelp() {

@@ -21,12 +21,12 @@
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
 
 namespace {
 
 constexpr const char* kCaption = "Execute";
-constexpr int32_t kCaseListing = 8;
 constexpr int32_t kPersonSelection = 1;
 // The report's Yes/No form with the question icon, and its Yes.
 constexpr int16_t kQuestionReport = 2;
@@ -37,11 +37,11 @@ constexpr int16_t kReportYes = 1;
 TCaseListDialog::TCaseListDialog(TWindow* parent, const TSession* session, TObData& catalogue)
     : TVELLDialog(parent, "SessionBox", session, catalogue) {
   if (session == nullptr) {
-    Session = TSession(kCaseListing);
+    Session = TSession(statistic_codes::kCaseListing);
   }
   CreatePages();
   if (Session.GetParameter(session_parameters::kModified) == 0) {
-    Session.SetStatistic(kCaseListing);
+    Session.SetStatistic(statistic_codes::kCaseListing);
     Session.SetParameter(case_listing_parameters::kMalignantOnly, 1);
     Session.SetParameter(session_parameters::kGeneralStandardSelections, kAllStandardSelections);
   }

@@ -15,6 +15,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/subset/merged_variable_checks.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
@@ -25,8 +26,6 @@
 namespace {
 
 constexpr const char* kClass = "TStatisticPage";
-constexpr int32_t kCrudeTrends = 3;
-constexpr int32_t kAgeAdjustedTrends = 4;
 constexpr size_t kSelectedTextLimit = 99;
 constexpr size_t kRememberedTextLimit = 41;
 // More single years than any registry's year variable spans: a wider group is no grouping of years.
@@ -98,7 +97,7 @@ const TResponseTable& TStatisticPage::Table() {
 bool TStatisticPage::IsTrendSession() const {
   const TSession& session = *GetSession();
   const int32_t statistic = session.GetStatistic();
-  return statistic == kCrudeTrends || statistic == kAgeAdjustedTrends ||
+  return statistic == statistic_codes::kCrudeTrends || statistic == statistic_codes::kAgeAdjustedTrends ||
          session.GetParameter(rate_parameters::kTrendsOnFrequencies) != 0;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/statistic_codes.h"
 #include "library/files/qm_field.h"
 #include "platform/ui/list_box.h"
 
@@ -72,7 +73,7 @@ void TVELLPage::SetModified() {
 }
 
 bool TVELLPage::DatabaseHasVariable(int32_t kind) const {
-  return GetDatabase()->HasSpecialVar(kind, GetSession()->GetStatistic() == 0);
+  return GetDatabase()->HasSpecialVar(kind, GetSession()->GetStatistic() == statistic_codes::kFrequency);
 }
 
 const char* TVELLPage::GetOriginalFieldName(const char* name, QmString& buffer) const {

@@ -17,6 +17,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/subset.h"
 #include "engine/subset/merged_variable_checks.h"
 #include "engine/values/value_conversion.h"
@@ -84,7 +85,7 @@ bool TVELLPage::AddVariable(const char* name, const char* originalName, const Qm
   bool classify = false;
   if (type == TSessionVar::kNotSpecified) {
     variable.SetType(TSessionVar::kNotSpecial);
-    classify = GetSession()->GetStatistic() != 0 && !skipClassify;
+    classify = GetSession()->GetStatistic() != statistic_codes::kFrequency && !skipClassify;
   } else {
     variable.SetType(type);
   }

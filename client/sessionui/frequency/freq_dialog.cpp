@@ -11,21 +11,16 @@
 #include "client/sessionui/frequency/freq_table_page.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
-
-namespace {
-
-constexpr int32_t kFrequencies = 0;
-
-}  // namespace
+#include "engine/session/statistic_codes.h"
 
 TFreqDialog::TFreqDialog(TWindow* parent, const TSession* session, TObData& catalogue)
     : TVELLDialog(parent, "SessionBox", session, catalogue) {
   if (session == nullptr) {
-    Session = TSession(kFrequencies);
+    Session = TSession(statistic_codes::kFrequency);
   }
   CreatePages();
   if (Session.GetParameter(session_parameters::kModified) == 0) {
-    Session.SetStatistic(kFrequencies);
+    Session.SetStatistic(statistic_codes::kFrequency);
     SetIncidenceDefaults();
   }
 }

@@ -10,12 +10,12 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/subset/merged_variable_checks.h"
 #include "library/io/qm_ini_section.h"
 
 namespace {
 
-constexpr int32_t kFrequencies = 0;
 constexpr int32_t kRowPercentages = 1;
 constexpr int32_t kColumnPercentages = 2;
 // The database's year variable (TVELLPage::DatabaseHasVariable; for statistic 0 it heeds the frequency switch).
@@ -81,7 +81,7 @@ bool TFreqStatisticPage::LoadFromSession() {
 
 bool TFreqStatisticPage::SaveToSession() {
   TSession& session = *GetSession();
-  session.SetStatistic(kFrequencies);
+  session.SetStatistic(statistic_codes::kFrequency);
   session.SetParameter(rate_parameters::kTrendsOnFrequencies, trends_.GetCheck() == BF_CHECKED ? 1 : 0);
   int32_t percentages = 0;
   if (row_.GetCheck() == BF_CHECKED) {
@@ -207,7 +207,7 @@ void TFreqStatisticPage::RegisterTrendVariable() {
 
 void TFreqStatisticPage::CmStatisticChanged() {
   TSession& session = *GetSession();
-  session.SetStatistic(kFrequencies);
+  session.SetStatistic(statistic_codes::kFrequency);
   if (trends_.GetCheck() == BF_CHECKED) {
     session.SetParameter(rate_parameters::kTrendsOnFrequencies, 1);
     if (trendVariable_.GetSelIndex() < 0) {

@@ -8,18 +8,13 @@
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_ini_section.h"
 
-namespace {
-
-constexpr int32_t kMpSirStatistic = 11;
-
-}  // namespace
-
 bool TSIRDataPage::SaveToSession() {
   try {
-    GetSession()->SetStatistic(kMpSirStatistic);
+    GetSession()->SetStatistic(statistic_codes::kMpSir);
     return TDataPage::SaveToSession();
   } catch (const QmException& exception) {
     ShowExceptionDialog(this, exception);

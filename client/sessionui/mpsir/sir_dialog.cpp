@@ -14,10 +14,9 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/statistic_codes.h"
 
 namespace {
-
-constexpr int32_t kMpSirStatistic = 11;
 
 // The MP-SIR defaults of a new session, in the order they are set: parameter and value.
 constexpr std::pair<int32_t, double> kDefaults[] = {
@@ -36,11 +35,11 @@ constexpr std::pair<int32_t, double> kDefaults[] = {
 TSIRDialog::TSIRDialog(TWindow* parent, const TSession* session, TObData& catalogue)
     : TVELLDialog(parent, "SessionBox", session, catalogue) {
   if (session == nullptr) {
-    Session = TSession(kMpSirStatistic);
+    Session = TSession(statistic_codes::kMpSir);
   }
   CreatePages();
   if (Session.GetParameter(session_parameters::kModified) == 0) {
-    Session.SetStatistic(kMpSirStatistic);
+    Session.SetStatistic(statistic_codes::kMpSir);
     for (const auto& [index, value] : kDefaults) {
       Session.SetParameter(index, value);
     }

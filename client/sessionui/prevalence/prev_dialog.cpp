@@ -15,11 +15,11 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_string_tokenizer.h"
 
 namespace {
 
-constexpr int32_t kCrudePercent = 12;
 // The defaults of a new session: parameter and value.
 constexpr std::pair<int32_t, double> kDefaults[] = {
     {prevalence_parameters::kExcludeDeathCertificates, 1},
@@ -58,11 +58,11 @@ std::vector<std::string> StandsFor(const TSessionVar& variable) {
 TPrevDialog::TPrevDialog(TWindow* parent, const TSession* session, TObData& catalogue)
     : TVELLDialog(parent, "SessionBox", session, catalogue) {
   if (session == nullptr) {
-    Session = TSession(kCrudePercent);
+    Session = TSession(statistic_codes::kCrudePrevalence);
   }
   CreatePages();
   if (Session.GetParameter(session_parameters::kModified) == 0) {
-    Session.SetStatistic(kCrudePercent);
+    Session.SetStatistic(statistic_codes::kCrudePrevalence);
     for (const auto& [index, value] : kDefaults) {
       Session.SetParameter(index, value);
     }

@@ -18,6 +18,7 @@
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/values/cell_count.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
@@ -29,8 +30,6 @@ namespace {
 
 constexpr const char* kCaption = "Execute";
 constexpr const char* kCohortHelp = "Considerations_for_Survival_Cohort_Definitions";
-constexpr int32_t kCountsOnly = 14;
-constexpr int32_t kAgeAdjusted = 13;
 constexpr double kMaxCohorts = 100000;
 // The file kind of local expected rates.
 constexpr uint32_t kExpectedRateFiles = 16;
@@ -217,7 +216,8 @@ bool TPrevDialog::ExamineVariable(const TSessionVar& variable, TPrevLists& lists
     } else if (variable.HasOverlappingGroups()) {
       lists.overlapping.AddVariableInfo(variable.GetName(), nullptr, nullptr, nullptr, nullptr, false);
     }
-  } else if (Session.GetStatistic() != kCountsOnly && variable.GetOrigin() != TSessionVar::kCalculatedAge) {
+  } else if (Session.GetStatistic() != statistic_codes::kPrevalenceCounts &&
+             variable.GetOrigin() != TSessionVar::kCalculatedAge) {
     // A merged variable whose format the database lacks has no fields; the database checks report it.
     if (const std::shared_ptr<QmFormat> format = database.GetFormat(variable.GetName())) {
       QmVector<QmString> fields;
@@ -231,7 +231,7 @@ bool TPrevDialog::ExamineVariable(const TSessionVar& variable, TPrevLists& lists
 
 // Steps of the single groupings, problem, age-at-diagnosis and warning variables.
 bool TPrevDialog::ReportVariables(TPrevLists& lists) {
-  const bool percents = Session.GetStatistic() != kCountsOnly;
+  const bool percents = Session.GetStatistic() != statistic_codes::kPrevalenceCounts;
   if (lists.single.GetNumVariables() > 0) {
     const bool proceed =
         Report(lists.single, this, "<F> <v> <e><h> only one grouping defined:", "Continue?", kQuestionReport, false);
@@ -399,7 +399,7 @@ void TPrevDialog::ShowMultiplePrimaryNotes() {
 }
 
 bool TPrevDialog::CheckAgeAdjustedCoverage() {
-  if (Session.GetStatistic() != kAgeAdjusted) {
+  if (Session.GetStatistic() != statistic_codes::kAgeAdjustedPrevalence) {
     return true;
   }
   const std::string age = Session.GetSpecialString(special_strings::kAgeVar);

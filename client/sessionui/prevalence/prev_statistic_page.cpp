@@ -20,6 +20,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/subset/merged_variable_checks.h"
 #include "engine/values/value_range.h"
 #include "library/formats/qm_format.h"
@@ -29,9 +30,6 @@
 
 namespace {
 
-constexpr int32_t kCrudePercent = 12;
-constexpr int32_t kAgeAdjusted = 13;
-constexpr int32_t kCountsOnly = 14;
 constexpr int32_t kJuly = 7;
 // Year codes are the year less 1800.
 constexpr int32_t kYearBase = 1800;
@@ -146,13 +144,16 @@ bool TPrevStatisticPage::LoadFromSession() {
     }
   }
   const int32_t statistic = session.GetStatistic();
-  (statistic == kCrudePercent ? crude_ : statistic == kAgeAdjusted ? ageAdjusted_ : counts_).Check();
+  (statistic == statistic_codes::kCrudePrevalence         ? crude_
+   : statistic == statistic_codes::kAgeAdjustedPrevalence ? ageAdjusted_
+                                                          : counts_)
+      .Check();
   if (session.GetParameter(prevalence_parameters::kStandardPopulationYear) == 0) {
     SetDefaultStandardPopulation();
   }
   FillStandardPopulationList(standardPopulation_);
   const TSessionVar* ageVariable = nullptr;
-  if (statistic == kAgeAdjusted) {
+  if (statistic == statistic_codes::kAgeAdjustedPrevalence) {
     for (const auto& variable : session.GetVariables()) {
       if (variable->GetType() == TSessionVar::kOriginalAge) {
         ageVariable = variable.get();
@@ -186,9 +187,9 @@ bool TPrevStatisticPage::SaveToSession() {
   const int yearItem = year_.GetSelIndex();
   session.SetParameter(prevalence_parameters::kPrevalenceYear,
                        yearItem >= 0 ? static_cast<double>(WholeNumber(year_.GetString(yearItem))) : 0);
-  const int32_t statistic = crude_.GetCheck() == BF_CHECKED         ? kCrudePercent
-                            : ageAdjusted_.GetCheck() == BF_CHECKED ? kAgeAdjusted
-                                                                    : kCountsOnly;
+  const int32_t statistic = crude_.GetCheck() == BF_CHECKED         ? statistic_codes::kCrudePrevalence
+                            : ageAdjusted_.GetCheck() == BF_CHECKED ? statistic_codes::kAgeAdjustedPrevalence
+                                                                    : statistic_codes::kPrevalenceCounts;
   session.SetStatistic(statistic);
   if (const int selected = standardPopulation_.GetSelIndex(); selected >= 0) {
     // The item data is 0x10000 + the population's number; the number is stored.
@@ -199,7 +200,7 @@ bool TPrevStatisticPage::SaveToSession() {
     GetDatabase()->SetStdPopFiles(session, text.ends_with(kUserSuffix));
   }
   bool ageAdded = true;
-  if (statistic == kAgeAdjusted) {
+  if (statistic == statistic_codes::kAgeAdjustedPrevalence) {
     const int selected = ageVariable_.GetSelIndex();
     ageAdded = AddAgeVariable(selected >= 0 ? ageVariable_.GetString(selected).c_str() : "");
   }
@@ -490,7 +491,7 @@ bool TPrevStatisticPage::VerifyPrevalenceDate() {
     MessageBox("ALERT:\n\nThe Prevalence Duration Limit cannot be zero.", "Execute", MB_OK | MB_ICONEXCLAMATION);
     ok = false;
   }
-  if (ok && session.GetStatistic() != kCountsOnly) {
+  if (ok && session.GetStatistic() != statistic_codes::kPrevalenceCounts) {
     const std::shared_ptr<QmFormat> format =
         database.GetFormat(session.GetSpecialString(special_strings::kBeginYearVar));
     int32_t largest = 0;

@@ -13,10 +13,10 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/statistic_codes.h"
 
 namespace {
 
-constexpr int32_t kAgeAdjustedRates = 2;
 constexpr double kDefaultMinPopulation = 50000;
 
 }  // namespace
@@ -24,12 +24,12 @@ constexpr double kDefaultMinPopulation = 50000;
 TRateDialog::TRateDialog(TWindow* parent, const TSession* session, TObData& catalogue)
     : TVELLDialog(parent, "SessionBox", session, catalogue) {
   if (session == nullptr) {
-    Session = TSession(kAgeAdjustedRates);
+    Session = TSession(statistic_codes::kAgeAdjustedRates);
   }
   mpsirRates_ = Session.GetParameter(rate_parameters::kMpSirReferentRates) != 0;
   CreatePages();
   if (Session.GetParameter(session_parameters::kModified) == 0) {
-    Session.SetStatistic(kAgeAdjustedRates);
+    Session.SetStatistic(statistic_codes::kAgeAdjustedRates);
     SetIncidenceDefaults();
     Session.SetParameter(rate_parameters::kMinPopulation, kDefaultMinPopulation);
   }

@@ -20,6 +20,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
@@ -40,7 +41,7 @@ constexpr uint32_t kStandardPopulationFiles = 8;
 using TInterval = std::pair<int64_t, int64_t>;
 
 bool IsAgeAdjusted(int32_t statistic) {
-  return statistic == 2 || statistic == 4;
+  return statistic == statistic_codes::kAgeAdjustedRates || statistic == statistic_codes::kAgeAdjustedTrends;
 }
 
 // The whole numbers of a value text as sorted, merged intervals.
@@ -429,7 +430,7 @@ bool TRateDialog::CheckPopulationVariables(TRateLists& lists, bool mpsir) {
   const int32_t statistic = Session.GetStatistic();
   if (lists.problem.GetNumVariables() > 0) {
     const std::string trailer = "<b> not <a>population <v> and can not be used when calculating rates.";
-    if (mpsir || statistic == 3 || statistic == 4) {
+    if (mpsir || statistic == statistic_codes::kCrudeTrends || statistic == statistic_codes::kAgeAdjustedTrends) {
       Report(lists.problem, this, "<F> <v>:", trailer, 0);
       return false;
     }

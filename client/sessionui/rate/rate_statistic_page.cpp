@@ -11,16 +11,13 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/subset/merged_variable_checks.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_ini_section.h"
 
 namespace {
 
-constexpr int32_t kCrudeRates = 1;
-constexpr int32_t kAgeAdjustedRates = 2;
-constexpr int32_t kCrudeTrends = 3;
-constexpr int32_t kAgeAdjustedTrends = 4;
 // The database's year variable (TVELLPage::DatabaseHasVariable).
 constexpr int32_t kYearVariable = 12;
 constexpr size_t kAgeTextLimit = 100;
@@ -85,23 +82,23 @@ bool TRateStatisticPage::EvInitDialog(HWND focus) {
 
 int32_t TRateStatisticPage::CheckedStatistic() const {
   if (ageAdjustedRates_.GetCheck() == BF_CHECKED) {
-    return kAgeAdjustedRates;
+    return statistic_codes::kAgeAdjustedRates;
   }
   if (trends_.GetCheck() == BF_CHECKED) {
-    return kCrudeTrends;
+    return statistic_codes::kCrudeTrends;
   }
   if (ageAdjustedTrends_ != nullptr && ageAdjustedTrends_->GetCheck() == BF_CHECKED) {
-    return kAgeAdjustedTrends;
+    return statistic_codes::kAgeAdjustedTrends;
   }
-  return kCrudeRates;
+  return statistic_codes::kCrudeRates;
 }
 
 void TRateStatisticPage::CheckStatistic(int32_t statistic) {
-  crudeRates_.SetCheck(Checked(statistic == kCrudeRates));
-  ageAdjustedRates_.SetCheck(Checked(statistic == kAgeAdjustedRates));
-  trends_.SetCheck(Checked(statistic == kCrudeTrends));
+  crudeRates_.SetCheck(Checked(statistic == statistic_codes::kCrudeRates));
+  ageAdjustedRates_.SetCheck(Checked(statistic == statistic_codes::kAgeAdjustedRates));
+  trends_.SetCheck(Checked(statistic == statistic_codes::kCrudeTrends));
   if (ageAdjustedTrends_ != nullptr) {
-    ageAdjustedTrends_->SetCheck(Checked(statistic == kAgeAdjustedTrends));
+    ageAdjustedTrends_->SetCheck(Checked(statistic == statistic_codes::kAgeAdjustedTrends));
   }
 }
 
@@ -114,13 +111,15 @@ void TRateStatisticPage::SetAllDefaults() {
 bool TRateStatisticPage::LoadFromSession() {
   TSession& session = *GetSession();
   const int32_t statistic = session.GetStatistic();
-  CheckStatistic(statistic >= kCrudeRates && statistic <= kAgeAdjustedTrends ? statistic : kCrudeRates);
+  CheckStatistic(statistic >= statistic_codes::kCrudeRates && statistic <= statistic_codes::kAgeAdjustedTrends
+                     ? statistic
+                     : statistic_codes::kCrudeRates);
   if (session.GetParameter(rate_parameters::kStandardPopulationYear) == 0) {
     SetDefaultStandardPopulation();
   }
   FillStandardPopulationList(standardPopulation_);
   const TSessionVar* ageVariable = nullptr;
-  if (statistic == kAgeAdjustedRates || statistic == kAgeAdjustedTrends) {
+  if (statistic == statistic_codes::kAgeAdjustedRates || statistic == statistic_codes::kAgeAdjustedTrends) {
     for (const auto& variable : session.GetVariables()) {
       if (variable->GetType() == TSessionVar::kOriginalAge) {
         ageVariable = variable.get();
@@ -165,7 +164,7 @@ bool TRateStatisticPage::SaveToSession() {
       session.SetStandardYear(text.c_str());
       GetDatabase()->SetStdPopFiles(session, text.ends_with(kUserSuffix));
     }
-    if (statistic == kAgeAdjustedRates || statistic == kAgeAdjustedTrends) {
+    if (statistic == statistic_codes::kAgeAdjustedRates || statistic == statistic_codes::kAgeAdjustedTrends) {
       const int selected = ageVariable_.GetSelIndex();
       const std::string age = selected >= 0 ? ageVariable_.GetString(selected).substr(0, kAgeTextLimit) : "";
       stored = AddAgeVariable(age.c_str()) && stored;
@@ -191,7 +190,7 @@ void TRateStatisticPage::DatabaseChanged() {
   if (QuietStore) {
     SetDefaultStandardPopulation();
     FillStandardPopulationList(standardPopulation_);
-    if (CheckedStatistic() >= kCrudeTrends) {
+    if (CheckedStatistic() >= statistic_codes::kCrudeTrends) {
       SetDefaultEndPoints(true);
     }
   }
@@ -204,7 +203,7 @@ void TRateStatisticPage::ShowHelp() {
 
 void TRateStatisticPage::SetMPSIRRates(bool on) {
   if (on && crudeRates_.GetCheck() != BF_CHECKED) {
-    CheckStatistic(kCrudeRates);
+    CheckStatistic(statistic_codes::kCrudeRates);
     CheckStatisticAvailable();
   }
   UpdateControls();
@@ -212,7 +211,8 @@ void TRateStatisticPage::SetMPSIRRates(bool on) {
 
 void TRateStatisticPage::UpdateAgeVariableList() {
   const int32_t statistic = CheckedStatistic();
-  UpdateAgeVar(ageVariable_, statistic == kAgeAdjustedRates || statistic == kAgeAdjustedTrends);
+  UpdateAgeVar(ageVariable_,
+               statistic == statistic_codes::kAgeAdjustedRates || statistic == statistic_codes::kAgeAdjustedTrends);
 }
 
 bool TRateStatisticPage::RegisterRateVariables() {
@@ -234,17 +234,17 @@ void TRateStatisticPage::CheckStatisticAvailable() {
   trendsAvailable_ = DatabaseHasVariable(kYearVariable);
   const int32_t before = CheckedStatistic();
   int32_t statistic = before;
-  if (statistic == kAgeAdjustedTrends && !canAgeAdjust_) {
-    statistic = kCrudeTrends;
+  if (statistic == statistic_codes::kAgeAdjustedTrends && !canAgeAdjust_) {
+    statistic = statistic_codes::kCrudeTrends;
   }
-  if (statistic == kAgeAdjustedTrends && !trendsAvailable_) {
-    statistic = kAgeAdjustedRates;
+  if (statistic == statistic_codes::kAgeAdjustedTrends && !trendsAvailable_) {
+    statistic = statistic_codes::kAgeAdjustedRates;
   }
-  if (statistic == kCrudeTrends && !trendsAvailable_) {
-    statistic = kCrudeRates;
+  if (statistic == statistic_codes::kCrudeTrends && !trendsAvailable_) {
+    statistic = statistic_codes::kCrudeRates;
   }
-  if (statistic == kAgeAdjustedRates && !canAgeAdjust_) {
-    statistic = kCrudeRates;
+  if (statistic == statistic_codes::kAgeAdjustedRates && !canAgeAdjust_) {
+    statistic = statistic_codes::kCrudeRates;
   }
   if (statistic != before) {
     CheckStatistic(statistic);
@@ -255,19 +255,23 @@ void TRateStatisticPage::CheckStatisticAvailable() {
 
 void TRateStatisticPage::UpdateControls() {
   const bool mpsir = IsRateForSIR();
-  bool ageAdjusted = CheckedStatistic() == kAgeAdjustedRates || CheckedStatistic() == kAgeAdjustedTrends;
-  bool trend = CheckedStatistic() == kCrudeTrends || CheckedStatistic() == kAgeAdjustedTrends;
+  bool ageAdjusted = CheckedStatistic() == statistic_codes::kAgeAdjustedRates ||
+                     CheckedStatistic() == statistic_codes::kAgeAdjustedTrends;
+  bool trend =
+      CheckedStatistic() == statistic_codes::kCrudeTrends || CheckedStatistic() == statistic_codes::kAgeAdjustedTrends;
   const bool trendVariables = trendVariable_.GetCount() > 0;
   TSession& session = *GetSession();
   if (trend && !trendVariables) {
     trend = false;
-    const int32_t fallback = CheckedStatistic() == kAgeAdjustedTrends ? kAgeAdjustedRates : kCrudeRates;
+    const int32_t fallback = CheckedStatistic() == statistic_codes::kAgeAdjustedTrends
+                                 ? statistic_codes::kAgeAdjustedRates
+                                 : statistic_codes::kCrudeRates;
     session.SetStatistic(fallback);
     CheckStatistic(fallback);
-    ageAdjusted = fallback == kAgeAdjustedRates;
+    ageAdjusted = fallback == statistic_codes::kAgeAdjustedRates;
   }
   if (!ageAdjusted && !trend) {
-    CheckStatistic(kCrudeRates);
+    CheckStatistic(statistic_codes::kCrudeRates);
   }
   ShowPValues();
   for (TWindow* control : std::initializer_list<TWindow*>{&standardPopulationLabel_, &standardPopulation_,
@@ -361,23 +365,23 @@ void TRateStatisticPage::CmStatisticChanged() {
   const int32_t statistic = CheckedStatistic();
   session.SetStatistic(statistic);
   SetAllDefaults();
-  if (statistic == kCrudeTrends || statistic == kAgeAdjustedTrends) {
+  if (statistic == statistic_codes::kCrudeTrends || statistic == statistic_codes::kAgeAdjustedTrends) {
     if (trendVariable_.GetSelIndex() < 0) {
       const std::string year = GetDatabase()->GetDatabaseKey("Yearvar", false).GetCString();
       trendVariable_.SetSelIndex(trendVariable_.FindStringExact(year, -1));
     }
-    if (before != kAgeAdjustedTrends) {
-      modifiedGamma_.SetCheck(Checked(statistic == kAgeAdjustedTrends));
+    if (before != statistic_codes::kAgeAdjustedTrends) {
+      modifiedGamma_.SetCheck(Checked(statistic == statistic_codes::kAgeAdjustedTrends));
     }
   } else {
-    if (before == kCrudeTrends || before == kAgeAdjustedTrends) {
+    if (before == statistic_codes::kCrudeTrends || before == statistic_codes::kAgeAdjustedTrends) {
       showIntervals_.Uncheck();
       modifiedGamma_.Uncheck();
       modifiedGamma_.EnableWindow(false);
       showPValues_.EnableWindow(false);
     }
     showPValues_.Uncheck();
-    if (before != kAgeAdjustedRates && statistic == kAgeAdjustedRates) {
+    if (before != statistic_codes::kAgeAdjustedRates && statistic == statistic_codes::kAgeAdjustedRates) {
       modifiedGamma_.SetCheck(showIntervals_.GetCheck());
     }
   }

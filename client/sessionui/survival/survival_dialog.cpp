@@ -17,25 +17,20 @@
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_session_rules.h"
 #include "library/io/qm_ini_section.h"
 
-namespace {
-
-constexpr int32_t kRelativeSurvival = 5;
-
-}  // namespace
-
 TSurvivalDialog::TSurvivalDialog(TWindow* parent, const TSession* session, TObData& catalogue)
     : TVELLDialog(parent, "SessionBox", session, catalogue) {
   if (session == nullptr) {
-    Session = TSession(kRelativeSurvival);
+    Session = TSession(statistic_codes::kRelativeSurvival);
   }
   CreatePages();
   if (Session.GetParameter(session_parameters::kModified) == 0) {
     const TPreferences preferences;
-    Session.SetStatistic(kRelativeSurvival);
+    Session.SetStatistic(statistic_codes::kRelativeSurvival);
     Session.SetParameter(survival_parameters::kGeneralStandardSelections, kAllStandardSelections);
     for (const auto& [index, value] :
          {std::pair{21, 382.0}, std::pair{22, 12.0}, std::pair{24, 12.0}, std::pair{26, 60.0}, std::pair{27, 1.0},

@@ -12,6 +12,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_session_rules.h"
 #include "library/core/qm_exception.h"
@@ -24,9 +25,6 @@
 namespace {
 
 constexpr const char* kCaption = "Execute";
-constexpr int32_t kRelativeSurvival = 5;
-constexpr int32_t kObservedSurvival = 6;
-constexpr int32_t kExpectedCrude = 7;
 constexpr int32_t kCaseSelection = 4;
 // The upload flag of the expected-rate files (TVELLDialog::ConfirmUploadLocalFiles).
 constexpr uint32_t kExpectedRateFiles = 0x10;
@@ -52,7 +50,7 @@ class TSurvivalChecks {
     if (!result && messageFlag_ && !message_.empty()) {
       dialog_.MessageBox(message_, kCaption, MB_OK | MB_ICONEXCLAMATION);
     }
-    if (result && session_.GetStatistic() != kObservedSurvival) {
+    if (result && session_.GetStatistic() != statistic_codes::kObservedSurvival) {
       result = dialog_.ConfirmUploadLocalFiles("Expected Rates", kExpectedRateFiles);
     }
     return result;
@@ -132,7 +130,7 @@ class TSurvivalChecks {
 
   bool CheckExpectedRateTable() {
     const int32_t statistic = session_.GetStatistic();
-    if (statistic == kRelativeSurvival || statistic == kExpectedCrude ||
+    if (statistic == statistic_codes::kRelativeSurvival || statistic == statistic_codes::kCrudeProbSurvival ||
         Whole(survival_parameters::kRateTableId) == dialog_.Database->GetSection().GetInt("ExpRateTableID", 0)) {
       return true;
     }

@@ -10,14 +10,13 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/cursor.h"
 
 namespace {
 
-constexpr int32_t kRelativeSurvival = 5;
-constexpr int32_t kExpectedCrude = 7;
 // Session records up to this version kept no separate switches for parameters 32 and 33.
 constexpr int16_t kLastVersionWithoutSwitches = 120;
 constexpr int32_t kExactMethod = 1;
@@ -105,7 +104,8 @@ void TSrvOutputPage::CmCheckAndUpdate() {
 void TSrvOutputPage::UpdateControls() {
   const bool listing = IsSurvivalCaseListing();
   const int32_t statistic = GetSession()->GetStatistic();
-  const bool relative = statistic == kRelativeSurvival || statistic == kExpectedCrude;
+  const bool relative =
+      statistic == statistic_codes::kRelativeSurvival || statistic == statistic_codes::kCrudeProbSurvival;
   const int32_t minimum = DatabaseMinCases();
   if (listing) {
     suppress_.SetCheck(BF_UNCHECKED);
@@ -127,7 +127,7 @@ void TSrvOutputPage::UpdateControls() {
        std::array<TWindow*, 5>{&displayLabel_, &display_, &decimalLabel_, &decimalPlaces_, &setDefaults_}) {
     control->EnableWindow(relative || !listing);
   }
-  const bool adjustable = relative && !listing && statistic != kExpectedCrude;
+  const bool adjustable = relative && !listing && statistic != statistic_codes::kCrudeProbSurvival;
   overOne_.EnableWindow(adjustable);
   increasing_.EnableWindow(adjustable);
   if (!relative) {
@@ -198,7 +198,7 @@ bool TSrvOutputPage::SaveToSession() {
   session.SetParameter(survival_parameters::kAdjustOverOne, IsOn(overOne_) ? 1 : 0);
   session.SetParameter(survival_parameters::kAdjustIncreasing, IsOn(increasing_) ? 1 : 0);
   session.SetParameter(survival_parameters::kCrudeBelowZero,
-                       IsOn(overOne_) && session.GetStatistic() == kExpectedCrude ? 1 : 0);
+                       IsOn(overOne_) && session.GetStatistic() == statistic_codes::kCrudeProbSurvival ? 1 : 0);
   session.SetParameter(survival_parameters::kSePercentageOn, IsOn(flagErrors_) ? 1 : 0);
   SaveChildEditNumber(percentage_, survival_parameters::kSePercentage);
   session.SetParameter(survival_parameters::kSuppressUnderMinimum, IsOn(suppress_) ? 1 : 0);

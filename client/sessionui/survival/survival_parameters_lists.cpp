@@ -9,6 +9,7 @@
 #include "client/sessionui/survival/survival_texts.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_string.h"
 #include "library/formats/qm_format.h"
@@ -200,7 +201,7 @@ void TSrvParamtersPage::FillZTestIntervals() {
   zTestInterval_.ClearList();
   zTestInterval_.AddStrings(std::move(items));
   const int32_t statistic = Statistic();
-  zTest_.EnableWindow(statistic != 6 && !IsListing() && intervals > 0);
+  zTest_.EnableWindow(statistic != statistic_codes::kObservedSurvival && !IsListing() && intervals > 0);
   zTestInterval_.SetSelIndex(0);
   if (const int item = remembered.empty() ? -1 : zTestInterval_.FindStringExact(remembered, -1); item >= 0) {
     zTestInterval_.SetSelIndex(item);

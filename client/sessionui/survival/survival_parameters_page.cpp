@@ -13,19 +13,13 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_string.h"
 #include "platform/ui/up_down.h"
 
 namespace {
-
-// Statistic codes.
-constexpr int32_t kRelativeSurvival = 5;
-constexpr int32_t kObservedSurvival = 6;
-constexpr int32_t kCrudeProbability = 7;
-constexpr int32_t kCauseSpecific = 9;
-constexpr int32_t kCrudeProbabilityCod = 10;
 
 // A new session's period settings.
 constexpr int32_t kDefaultYearsPerCohort = 3;
@@ -358,8 +352,9 @@ void TSrvParamtersPage::UpdateControls() {
   const bool listing = IsListing();
   const bool period = IsPeriod();
 
-  const bool zTestAllowed = statistic != kObservedSurvival && statistic != kCauseSpecific &&
-                            statistic != kCrudeProbabilityCod && !listing && !period;
+  const bool zTestAllowed = statistic != statistic_codes::kObservedSurvival &&
+                            statistic != statistic_codes::kCauseSpecificSurvival &&
+                            statistic != statistic_codes::kCauseSpecificProbSurvival && !listing && !period;
   if (!zTestAllowed) {
     zTest_.Uncheck();
   }
@@ -380,7 +375,7 @@ void TSrvParamtersPage::UpdateControls() {
     specialIntervals_.SetText("");
   }
 
-  observed_.SetCaption(statistic == kCauseSpecific ? "&Cause-Specific" : "&Observed");
+  observed_.SetCaption(statistic == statistic_codes::kCauseSpecificSurvival ? "&Cause-Specific" : "&Observed");
 
   if (listing) {
     standardLife_.Uncheck();
@@ -402,8 +397,10 @@ void TSrvParamtersPage::UpdateControls() {
 void TSrvParamtersPage::UpdateSummaryControls(bool clearUnchecked) {
   const int32_t statistic = Statistic();
   const bool summary = IsChecked(cumulativeSummary_);
-  const bool expectedStatistic = statistic == kRelativeSurvival || statistic == kCrudeProbability;
-  const bool crudeStatistic = statistic == kCrudeProbability || statistic == kCrudeProbabilityCod;
+  const bool expectedStatistic =
+      statistic == statistic_codes::kRelativeSurvival || statistic == statistic_codes::kCrudeProbSurvival;
+  const bool crudeStatistic =
+      statistic == statistic_codes::kCrudeProbSurvival || statistic == statistic_codes::kCauseSpecificProbSurvival;
   if (!expectedStatistic) {
     relative_.Uncheck();
     expected_.Uncheck();

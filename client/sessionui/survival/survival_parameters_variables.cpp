@@ -11,6 +11,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_intervals.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/values/value_range.h"
@@ -23,10 +24,6 @@ namespace {
 
 constexpr const char* kClass = "TSrvParamtersPage";
 constexpr int32_t kMonthsPerYear = 12;
-
-// Statistics with expected survival.
-constexpr int32_t kRelativeSurvival = 5;
-constexpr int32_t kCrudeProbability = 7;
 
 // The subset type of the selection added for the period method.
 constexpr int32_t kPeriodSubsetType = 14;
@@ -219,7 +216,7 @@ void TSrvParamtersPage::AddCaseListingVariables() try {
   AddCalculatedListingVariable(special_strings::kAgeInYearsVar, "Begin Calc Age (Adjusted)", false, nullptr);
   AddCalculatedListingVariable(special_strings::kAgeInYearsVar, "Number of Intervals (Calculated)", false, nullptr);
   const int32_t statistic = session.GetStatistic();
-  if (statistic == kRelativeSurvival || statistic == kCrudeProbability) {
+  if (statistic == statistic_codes::kRelativeSurvival || statistic == statistic_codes::kCrudeProbSurvival) {
     AddCalculatedListingVariable(special_strings::kAgeInYearsVar, "Cumulative Expected (Calculated)", true, nullptr);
     AddCalculatedListingVariable(special_strings::kAgeInYearsVar, "Final Interval Expected (Lookup)", true, nullptr);
   }

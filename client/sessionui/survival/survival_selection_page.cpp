@@ -14,6 +14,7 @@
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/search/qm_search_statement.h"
@@ -21,9 +22,6 @@
 
 namespace {
 
-constexpr int32_t kRelativeSurvival = 5;
-constexpr int32_t kObservedSurvival = 6;
-constexpr int32_t kExpectedCrude = 7;
 constexpr uint32_t kCaseSelection = 4;
 
 // Bits of the selection word and of parameter 21; malignant behaviour and the reporting source are there too.
@@ -100,11 +98,12 @@ const TResponseTable& TSrvSelectionPage::Table() {
 
 bool TSrvSelectionPage::IsRelativeKind() const {
   const int32_t statistic = GetSession()->GetStatistic();
-  return statistic == kRelativeSurvival || statistic == kObservedSurvival || statistic == kExpectedCrude;
+  return statistic == statistic_codes::kRelativeSurvival || statistic == statistic_codes::kObservedSurvival ||
+         statistic == statistic_codes::kCrudeProbSurvival;
 }
 
 bool TSrvSelectionPage::IsObserved() const {
-  return GetSession()->GetStatistic() == kObservedSurvival;
+  return GetSession()->GetStatistic() == statistic_codes::kObservedSurvival;
 }
 
 void TSrvSelectionPage::ShowStandardSelections() {

@@ -19,6 +19,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/subset/merged_variable_checks.h"
 #include "library/core/qm_exception.h"
@@ -29,11 +30,6 @@
 
 namespace {
 
-constexpr int32_t kRelativeSurvival = 5;
-constexpr int32_t kObservedSurvival = 6;
-constexpr int32_t kExpectedCrude = 7;
-constexpr int32_t kCauseSpecific = 9;
-constexpr int32_t kCauseCrude = 10;
 // The database's cause-of-death variables (TVELLPage::DatabaseHasVariable).
 constexpr int32_t kCauseOfDeathVariables = 1;
 constexpr size_t kNameLimit = 199;
@@ -45,7 +41,8 @@ int Checked(bool on) {
 }
 
 bool IsCauseStatistic(int32_t statistic) {
-  return statistic == kCauseSpecific || statistic == kCauseCrude;
+  return statistic == statistic_codes::kCauseSpecificSurvival ||
+         statistic == statistic_codes::kCauseSpecificProbSurvival;
 }
 
 }  // namespace
@@ -93,26 +90,26 @@ const TResponseTable& TSrvStatisticPage::Table() {
 
 int32_t TSrvStatisticPage::CheckedStatistic() const {
   if (observed_.GetCheck() == BF_CHECKED) {
-    return kObservedSurvival;
+    return statistic_codes::kObservedSurvival;
   }
   if (relative_.GetCheck() == BF_CHECKED) {
-    return kRelativeSurvival;
+    return statistic_codes::kRelativeSurvival;
   }
   if (causeSpecific_.GetCheck() == BF_CHECKED) {
-    return kCauseSpecific;
+    return statistic_codes::kCauseSpecificSurvival;
   }
   if (expectedCrude_.GetCheck() == BF_CHECKED) {
-    return kExpectedCrude;
+    return statistic_codes::kCrudeProbSurvival;
   }
-  return kCauseCrude;
+  return statistic_codes::kCauseSpecificProbSurvival;
 }
 
 void TSrvStatisticPage::CheckStatistic(int32_t statistic) {
-  observed_.SetCheck(Checked(statistic == kObservedSurvival));
-  relative_.SetCheck(Checked(statistic == kRelativeSurvival));
-  causeSpecific_.SetCheck(Checked(statistic == kCauseSpecific));
-  expectedCrude_.SetCheck(Checked(statistic == kExpectedCrude));
-  causeCrude_.SetCheck(Checked(statistic == kCauseCrude));
+  observed_.SetCheck(Checked(statistic == statistic_codes::kObservedSurvival));
+  relative_.SetCheck(Checked(statistic == statistic_codes::kRelativeSurvival));
+  causeSpecific_.SetCheck(Checked(statistic == statistic_codes::kCauseSpecificSurvival));
+  expectedCrude_.SetCheck(Checked(statistic == statistic_codes::kCrudeProbSurvival));
+  causeCrude_.SetCheck(Checked(statistic == statistic_codes::kCauseSpecificProbSurvival));
 }
 
 bool TSrvStatisticPage::IsPeriodSurvival() const {
@@ -195,8 +192,8 @@ bool TSrvStatisticPage::FillRateTables() {
 }
 
 void TSrvStatisticPage::SwitchToObserved() {
-  GetSession()->SetStatistic(kObservedSurvival);
-  CheckStatistic(kObservedSurvival);
+  GetSession()->SetStatistic(statistic_codes::kObservedSurvival);
+  CheckStatistic(statistic_codes::kObservedSurvival);
   CmStatisticChanged();
   hasTables_ = false;
 }
@@ -204,9 +201,9 @@ void TSrvStatisticPage::SwitchToObserved() {
 bool TSrvStatisticPage::LoadFromSession() {
   TSession& session = *GetSession();
   int32_t statistic = session.GetStatistic();
-  if (statistic != kRelativeSurvival && statistic != kObservedSurvival && statistic != kExpectedCrude &&
-      !IsCauseStatistic(statistic)) {
-    statistic = kRelativeSurvival;
+  if (statistic != statistic_codes::kRelativeSurvival && statistic != statistic_codes::kObservedSurvival &&
+      statistic != statistic_codes::kCrudeProbSurvival && !IsCauseStatistic(statistic)) {
+    statistic = statistic_codes::kRelativeSurvival;
     session.SetStatistic(statistic);
   }
   CheckStatistic(statistic);
@@ -333,7 +330,7 @@ void TSrvStatisticPage::DatabaseChanged() {
       hasTables_ = true;
     } else {
       const int32_t statistic = session.GetStatistic();
-      if (statistic == kRelativeSurvival || statistic == kExpectedCrude) {
+      if (statistic == statistic_codes::kRelativeSurvival || statistic == statistic_codes::kCrudeProbSurvival) {
         SwitchToObserved();
       }
       hasTables_ = false;
