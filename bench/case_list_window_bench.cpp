@@ -24,6 +24,7 @@
 #include "engine/calc/case_list_writer.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_progress.h"
 #include "library/drivers/cbf_field.h"
 #include "library/drivers/cbf_file.h"
@@ -40,7 +41,7 @@ constexpr int32_t kRecords = 1'000'000;
 
 // The listing's session: "Id" free entry from 1 to the record count.
 TSession ListingSession() {
-  TSession session(8);
+  TSession session(statistic_codes::kCaseListing);
   TSessionVar id("Id");
   id.SetName("Id");
   id.AddFormat("* 1-1000000", "1-1000000", nullptr);

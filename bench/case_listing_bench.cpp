@@ -19,6 +19,7 @@
 #include "bench/generated_registry.h"
 #include "engine/calc/case_calc.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/drivers/cbf_file.h"
 
 namespace {
@@ -67,7 +68,7 @@ BENCHMARK(BM_ReadAndSort)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->Mi
 
 void BM_CaseListing(benchmark::State& state) {
   const bench_registry::GeneratedDatabase& database = Database();
-  TSession session(8);
+  TSession session(statistic_codes::kCaseListing);
   for (const std::string& file : database.CaseFiles()) {
     session.AddFile(TVellFile::kCase, file.c_str());
   }

@@ -17,6 +17,7 @@
 #include "engine/catalog/ob_calc_database.h"
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 
 namespace count_loop {
 
@@ -51,7 +52,7 @@ inline std::vector<std::string> Codes(int32_t first, int32_t last) {
 // The count session of five variables over the database's case files; with related, race gives way to the
 // patients' marital status from the related patient file.
 inline TSession CountSession(const bench_registry::GeneratedDatabase& database, bool related) {
-  TSession session(0);
+  TSession session(statistic_codes::kFrequency);
   for (const std::string& file : database.CaseFiles()) {
     session.AddFile(TVellFile::kCase, file.c_str());
   }

@@ -23,6 +23,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "library/drivers/cbf_file.h"
 #include "library/io/qm_io.h"
 
@@ -48,7 +49,7 @@ TSessionVar Variable(const char* name, int32_t dimension, int32_t type, const st
 
 TSession AgeAdjustedSession() {
   const bench_registry::GeneratedDatabase& database = Database();
-  TSession session(2);
+  TSession session(statistic_codes::kAgeAdjustedRates);
   session.SetParameter(rate_parameters::kUseSummaryFiles, 0);
   session.SetParameter(rate_parameters::kPLevelRate, 0.05);
   session.SetParameter(rate_parameters::kStdErrorsAndIntervals, 1);

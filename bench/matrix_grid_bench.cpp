@@ -15,6 +15,7 @@
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/startup/qm_library.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/ui_environment.h"
@@ -47,7 +48,7 @@ struct TBenchGrid {
   explicit TBenchGrid(int32_t size) : matrix(Matrix(size)), parent(nullptr) {
     parent.Create();
     parent.MoveWindow(0, 0, 820, 620);
-    grid = std::make_unique<TDataMtx>(&parent, TSession(2), *matrix, 0);
+    grid = std::make_unique<TDataMtx>(&parent, TSession(statistic_codes::kAgeAdjustedRates), *matrix, 0);
     grid->Create();
     grid->MoveWindow(0, 0, 800, 600);
     parent.ShowWindow(SW_SHOW);

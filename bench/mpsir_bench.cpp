@@ -45,6 +45,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/vell_file.h"
 #include "engine/sir/mpsir_rates.h"
 #include "engine/sir/sir_calc.h"
@@ -194,7 +195,7 @@ void BM_PlainCaseRead(benchmark::State& state) {
 TSession SubsetSession() {
   namespace registry = synthetic_registry;
   const bench_registry::GeneratedDatabase& database = count_loop::Database();
-  TSession session(11);
+  TSession session(statistic_codes::kMpSir);
   for (const std::string& file : database.CaseFiles())
     session.AddFile(TVellFile::kCase, file.c_str());
   session.AddFile(TVellFile::kCaseHeader, database.File(registry::kCaseHeader).c_str());
@@ -235,7 +236,7 @@ struct OEDatabase {
     const std::string folder = database.File("");
     const std::string path = ReferentRateTablePath(folder, sample_sessions::kReferentRateTableId);
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    TSession rates(1);
+    TSession rates(statistic_codes::kCrudeRates);
     rates.SetParameter(rate_parameters::kMpSirReferentRates, 1);
     const char* site = registry::CaseFieldName(registry::kPrimarySite);
     rates.SetSpecialString(special_strings::kMpSirEventVar, site);

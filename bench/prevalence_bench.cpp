@@ -23,6 +23,7 @@
 #include "bench/progress_clock.h"
 #include "engine/prevalence/prev_calc.h"
 #include "engine/session/prevalence_parameters.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/subset/session_database_setup.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_parallel_runs.h"
@@ -57,7 +58,7 @@ void BM_CountLoop(benchmark::State& state) {
 BENCHMARK(BM_CountLoop)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0)->MinTime(2.0);
 
 TSession PrevalenceSession(const std::string& folder, int32_t durationYears, bool profile) {
-  TSession session(12);
+  TSession session(statistic_codes::kCrudePrevalence);
   session.SetParameter(prevalence_parameters::kDatabaseId, registry::kCaseDatabaseId);
   session.SetParameter(prevalence_parameters::kSurvivalMethod, profile ? 1 : 0);
   session.SetParameter(prevalence_parameters::kRateTableId, registry::kExpectedRateTableId);

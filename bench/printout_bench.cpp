@@ -32,6 +32,7 @@
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/startup/qm_library.h"
 #include "platform/ui/application.h"
 #include "platform/ui/print_dc.h"
@@ -71,7 +72,7 @@ TInfoMeasure Measure() {
 }
 
 TSession DefinitionsSession() {
-  TSession session(1);
+  TSession session(statistic_codes::kCrudeRates);
   session.SetDatabase("Synthetic Registry Incidence, 4 Registries, 1992-2021");
   TSessionVar base("Age at Diagnosis", TSessionVar::kNotApplicable, kAges, TSessionVar::kNotSpecial);
   base.SetName("Age at Diagnosis");

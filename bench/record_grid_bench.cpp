@@ -37,6 +37,7 @@
 #include "engine/calc/case_list_header.h"
 #include "engine/calc/case_list_writer.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_progress.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_field.h"
@@ -71,7 +72,7 @@ TSessionVar Variable(registry::CaseField field) {
 std::string MakeListing(int32_t cases) {
   {
     const bench_registry::GeneratedDatabase& database = Database();
-    TSession session(8);
+    TSession session(statistic_codes::kCaseListing);
     for (const std::string& file : database.CaseFiles()) {
       session.AddFile(TVellFile::kCase, file.c_str());
     }

@@ -25,6 +25,7 @@
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/startup/qm_library.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/gadgets.h"
@@ -59,7 +60,7 @@ void WriteMatrix(const std::string& file) {
     }
     matrix.AddPage(std::move(page), -1);
   }
-  WriteNewMatrixFile(file.c_str(), matrix, TSession(1));
+  WriteNewMatrixFile(file.c_str(), matrix, TSession(statistic_codes::kCrudeRates));
 }
 
 // The program's frame with its tool bar, in which the result window shows its gadgets.

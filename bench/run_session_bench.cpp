@@ -36,6 +36,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_file.h"
 #include "library/files/qm_file_record.h"
@@ -121,8 +122,7 @@ double RunSession(benchmark::State& state, const TSession& session) {
 // The trend sample as a session of age-adjusted rates (statistic 2): the year ranges taken out of its year
 // variable, which is then a plain population variable.
 TSession WithoutTrendRanges(TSession session) {
-  constexpr int32_t kAgeAdjustedRates = 2;
-  session.SetParameter(rate_parameters::kStatistic, kAgeAdjustedRates);
+  session.SetParameter(rate_parameters::kStatistic, statistic_codes::kAgeAdjustedRates);
   TSessionVar* years = session.GetVariable(registry::CaseFieldName(registry::kYearOfDiagnosis));
   const TSessionVar all(*years);
   years->SetType(TSessionVar::kPopulation);

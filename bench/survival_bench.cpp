@@ -43,6 +43,7 @@
 #include "bench/progress_clock.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/subset/session_database_setup.h"
 #include "engine/survival/surv_calc.h"
@@ -136,23 +137,23 @@ void BM_RecordPass(benchmark::State& state) {
   state.counters["cases_entered"] = entered;
   state.counters["threads"] = QmGetWorkerThreads();
   state.counters["rate_vs_count_loop"] = theCountLoopSeconds / seconds;
-  if (statistic == 6) {
+  if (statistic == statistic_codes::kObservedSurvival) {
     theObservedSeconds = seconds;
   } else if (theObservedSeconds > 0) {
     state.counters["x_observed"] = seconds / theObservedSeconds;
   }
 }
 BENCHMARK(BM_RecordPass)
-    ->Args({6, 20, 12, 0})
-    ->Args({5, 20, 12, 0})
-    ->Args({5, 120, 1, 0})
-    ->Args({5, 20, 12, 1})
+    ->Args({statistic_codes::kObservedSurvival, 20, 12, 0})
+    ->Args({statistic_codes::kRelativeSurvival, 20, 12, 0})
+    ->Args({statistic_codes::kRelativeSurvival, 120, 1, 0})
+    ->Args({statistic_codes::kRelativeSurvival, 20, 12, 1})
     ->ArgNames({"statistic", "intervals", "months", "heterogeneity"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
 void BM_RateTableLoad(benchmark::State& state) {
-  const TSession session = SurvivalSession(5, 20, 12, 0);
+  const TSession session = SurvivalSession(statistic_codes::kRelativeSurvival, 20, 12, 0);
   for (auto _ : state) {
     const SurvExpRates rates(&session);
     benchmark::DoNotOptimize(rates.GetNumRates());
@@ -162,7 +163,7 @@ BENCHMARK(BM_RateTableLoad)->Unit(benchmark::kMillisecond);
 
 // Observed survival by 40 age groups (0-50, each year from 51 to 88, 89 and over) on the page, 20 annual intervals.
 void BM_MatrixRun(benchmark::State& state) {
-  TSession session = SurvivalSession(6, 20, 12, 0);
+  TSession session = SurvivalSession(statistic_codes::kObservedSurvival, 20, 12, 0);
   session.RemoveVariable(session.GetNumVariables() - 1);
   TSessionVar age(registry::CaseFieldName(registry::kAgeAtDiagnosis), TSessionVar::kPage, registry::kMaxAge,
                   TSessionVar::kNotSpecial);
@@ -189,7 +190,7 @@ constexpr int32_t kLifePages = 10000;
 constexpr int32_t kPageIntervals = 20;
 
 TSession PageSession() {
-  TSession session(5);
+  TSession session(statistic_codes::kRelativeSurvival);
   session.SetParameter(survival_parameters::kIntervalCount, kPageIntervals);
   session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
   session.SetParameter(survival_parameters::kStandardLifeTable, 1);
@@ -273,8 +274,8 @@ void BM_LifePages(benchmark::State& state) {
 BENCHMARK(BM_LifePages)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_PeriodRun(benchmark::State& state) {
-  TSession cohort = SurvivalSession(6, 20, 12, 0);
-  TSession period = SurvivalSession(7, 20, 12, 0);
+  TSession cohort = SurvivalSession(statistic_codes::kObservedSurvival, 20, 12, 0);
+  TSession period = SurvivalSession(statistic_codes::kCrudeProbSurvival, 20, 12, 0);
   period.SetParameter(survival_parameters::kPeriodMethod, 1);
   period.SetParameter(survival_parameters::kPeriodMaxYears, 5);
   period.SetParameter(survival_parameters::kCumulativeSummary, 1);
@@ -319,7 +320,7 @@ double SummaryPageSeconds(benchmark::State& state, int32_t statistic, int32_t in
   session.SetParameter(survival_parameters::kCumulativeSummary, 1);
   session.SetParameter(survival_parameters::kCumObserved, 1);
   session.SetParameter(survival_parameters::kCumStandardErrors, 1);
-  session.SetParameter(survival_parameters::kCumCrude, statistic == 6 ? 0 : 1);
+  session.SetParameter(survival_parameters::kCumCrude, statistic == statistic_codes::kObservedSurvival ? 0 : 1);
   session.SetMatrixInterval(std::to_string(intervals).c_str());
   session.SetSpecialString(special_strings::kSurvivalSummaryInterval, "Summary Interval");
   TSessionVar interval("Interval", TSessionVar::kNotApplicable, intervals, TSessionVar::kNotSpecial);
@@ -360,7 +361,7 @@ double SummaryPageSeconds(benchmark::State& state, int32_t statistic, int32_t in
                                       [&] { rates.CalcSumRatePage(page, 0, foundation.data(), {}, 0); });
 }
 
-double theSummarySeconds[11][2] = {};
+double theSummarySeconds[statistic_codes::kCauseSpecificProbSurvival + 1][2] = {};
 
 void BM_SummaryPage(benchmark::State& state) {
   const auto statistic = static_cast<int32_t>(state.range(0));
@@ -369,20 +370,20 @@ void BM_SummaryPage(benchmark::State& state) {
   const size_t longer = intervals == 600 ? 1 : 0;
   theSummarySeconds[statistic][longer] = seconds;
   state.counters["ms_per_cell"] = seconds * 1000 / kSummaryCells;
-  if (theSummarySeconds[6][longer] > 0) {
-    state.counters["x_statistic_6"] = seconds / theSummarySeconds[6][longer];
+  if (theSummarySeconds[statistic_codes::kObservedSurvival][longer] > 0) {
+    state.counters["x_statistic_6"] = seconds / theSummarySeconds[statistic_codes::kObservedSurvival][longer];
   }
   if (longer == 1 && theSummarySeconds[statistic][0] > 0) {
     state.counters["x_300"] = seconds / theSummarySeconds[statistic][0];
   }
 }
 BENCHMARK(BM_SummaryPage)
-    ->Args({6, 300})
-    ->Args({7, 300})
-    ->Args({10, 300})
-    ->Args({6, 600})
-    ->Args({7, 600})
-    ->Args({10, 600})
+    ->Args({statistic_codes::kObservedSurvival, 300})
+    ->Args({statistic_codes::kCrudeProbSurvival, 300})
+    ->Args({statistic_codes::kCauseSpecificProbSurvival, 300})
+    ->Args({statistic_codes::kObservedSurvival, 600})
+    ->Args({statistic_codes::kCrudeProbSurvival, 600})
+    ->Args({statistic_codes::kCauseSpecificProbSurvival, 600})
     ->ArgNames({"statistic", "intervals"})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);

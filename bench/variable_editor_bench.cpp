@@ -33,6 +33,7 @@
 #include "engine/catalog/user_var_struct.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/subset/dict_update.h"
 #include "library/formats/qm_format.h"
 #include "library/startup/qm_library.h"
@@ -227,7 +228,7 @@ int main(int argc, char** argv) {
   synthetic_registry::WriteRegistryDatabase(options);
   bench.catalogue.AddLocation(options.folder.c_str());
   bench.catalogue.VerifyDataLocations(nullptr, false);
-  bench.session = std::make_unique<TSession>(1);
+  bench.session = std::make_unique<TSession>(statistic_codes::kCrudeRates);
   bench.owner = std::make_unique<TBenchSessionDialog>(*bench.session, bench.catalogue);
   bench.owner->Database = std::make_unique<TObDatabase>(bench.catalogue);
   if (!bench.owner->Database->Open(*bench.catalogue.GetSectionByID(1, kDatabaseList), 0)) {

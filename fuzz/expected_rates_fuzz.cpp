@@ -12,6 +12,7 @@
 
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_exp_rates.h"
 #include "fuzz/fuzz_target.h"
@@ -86,7 +87,7 @@ ORBALUX_FUZZ_TARGET(expected_rates) {
       })) {
     return;
   }
-  TSession session(5);
+  TSession session(statistic_codes::kRelativeSurvival);
   session.AddFile(TVellFile::kRate, (table + ".cbf").c_str());
   session.AddFile(TVellFile::kRateHeader, (table + ".qds").c_str());
   session.SetSpecialString(special_strings::kYearVar, ("YEAR~" + years).c_str());

@@ -10,6 +10,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/vell_file.h"
 #include "engine/sir/mpsir_rates.h"
 #include "fuzz/fuzz_target.h"
@@ -20,7 +21,7 @@ namespace {
 using orbalux_fuzz::Check;
 
 TSession MPSIRSession(const std::filesystem::path& table) {
-  TSession session(12);
+  TSession session(statistic_codes::kCrudePrevalence);
   TSessionVar event("Site", TSessionVar::kNotApplicable, 9, TSessionVar::kMpSirEvent);
   event.SetName("Site");
   event.AddFormat("Lung", "3", nullptr);

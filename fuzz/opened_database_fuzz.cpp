@@ -14,6 +14,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/subset/session_database_setup.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/incidence_folder.h"
@@ -24,8 +25,10 @@ namespace {
 using orbalux_fuzz::Accepts;
 using orbalux_fuzz::Check;
 
-// The statistics of the six session kinds.
-constexpr int32_t kStatistics[] = {1, 5, 8, 20, 11, 12};
+// The statistics of the six session kinds; the frequency kind by a code outside the list, which counts as one.
+constexpr int32_t kStatistics[] = {statistic_codes::kCrudeRates,  statistic_codes::kRelativeSurvival,
+                                   statistic_codes::kCaseListing, 20,
+                                   statistic_codes::kMpSir,       statistic_codes::kCrudePrevalence};
 
 std::vector<std::string_view> Parts(std::string_view input) {
   std::vector<std::string_view> parts;

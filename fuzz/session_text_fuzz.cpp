@@ -7,6 +7,7 @@
 
 #include "engine/session/session.h"
 #include "engine/session/session_text_keys.h"
+#include "engine/session/statistic_codes.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {
@@ -57,7 +58,7 @@ ORBALUX_FUZZ_TARGET(session_text) {
   const std::string first = (folder / "first.txt").string();
   const std::string second = (folder / "second.txt").string();
   orbalux_fuzz::WriteFile(inputPath, input);
-  TSession session(0);
+  TSession session(statistic_codes::kFrequency);
   if (!session.ImportFromText(inputPath.c_str())) {
     return;
   }
@@ -65,7 +66,7 @@ ORBALUX_FUZZ_TARGET(session_text) {
   if (!Accepts([&] { session.ExportAsText(first.c_str()); })) {
     return;
   }
-  TSession reread(0);
+  TSession reread(statistic_codes::kFrequency);
   Check(reread.ImportFromText(first.c_str()), "an exported session does not import");
   reread.ExportAsText(second.c_str());
   Check(orbalux_fuzz::ReadFile(first) == orbalux_fuzz::ReadFile(second),

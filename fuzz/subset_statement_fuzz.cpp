@@ -16,6 +16,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/subset/ob_subset.h"
 #include "fuzz/cbf_tables.h"
 #include "fuzz/fuzz_target.h"
@@ -30,7 +31,6 @@ using orbalux_fuzz::Accepts;
 using orbalux_fuzz::Check;
 
 // The statistic of a case listing.
-constexpr int32_t kCaseListingStatistic = 8;
 constexpr const char* kSystemFormats = "[Format=Age Groups]\n0-1=Young\n2-4=Older\n[Field Links]\nAge Groups=Age\n";
 constexpr const char* kDatabaseIni =
     "[Database 1]\nID=1\nName=Fuzzed\nFormat=incid.fmt\nStdFormat=system.fmt\nCaseHeader=incid.qds\n"
@@ -148,7 +148,7 @@ ORBALUX_FUZZ_TARGET(subset_statement) {
   Check(catalogue.VerifyDataLocations(nullptr, false), "the database folder does not verify");
   TObDatabase database(catalogue);
   Check(database.Open(*catalogue.GetSectionByID(1, kDatabaseList), 0), "the database does not open");
-  TSession session(kCaseListingStatistic);
+  TSession session(statistic_codes::kCaseListing);
 
   const std::string text(entered);
   QmSearchStatement statement;

@@ -13,6 +13,7 @@
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
@@ -23,7 +24,6 @@ namespace {
 
 namespace registry = synthetic_registry;
 
-constexpr int32_t kMPSIRStatistic = 11;
 // Parameter values.
 constexpr int32_t kMalignantBehaviour = 0x4;
 constexpr int32_t kKnownAgesOnly = 0x40;
@@ -67,7 +67,7 @@ TimeRanges SessionTimeRanges(SamplePages& pages, const TSession& session) {
 
 TSession MakeMPSIRSample(const std::string& databaseFolder) try {
   SamplePages pages(databaseFolder, registry::kCaseDatabaseId, TSession::kMpSir);
-  TSession session(kMPSIRStatistic);
+  TSession session(statistic_codes::kMpSir);
   pages.StoreData(session);
   pages.AddReferentRateTable(session, kReferentRateTableId);
   session.AddTitleLine(

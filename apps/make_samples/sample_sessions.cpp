@@ -14,6 +14,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_intervals.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
@@ -25,14 +26,6 @@ namespace {
 
 namespace registry = synthetic_registry;
 
-// Statistic codes.
-constexpr int32_t kFrequency = 0;
-constexpr int32_t kCrudeRates = 1;
-constexpr int32_t kAgeAdjustedTrends = 4;
-constexpr int32_t kCaseListing = 8;
-constexpr int32_t kRelativeSurvival = 5;
-constexpr int32_t kCrudeProbSurvival = 7;
-constexpr int32_t kAgeAdjustedPrevalence = 13;
 // The largest value of a listed code field, and of the two expected-survival fields (their own numeric fields).
 constexpr int32_t kListedMaximum = 65535;
 constexpr int32_t kExpectedMaximum = 10000000;
@@ -131,7 +124,7 @@ void CheckSelectionSummaryFiles(SamplePages& pages, TSession& session) {
 // each sex in each row, every case.
 TSession Frequency(const std::string& folder) {
   SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kFrequency);
-  TSession session = DataPageSession(pages, kFrequency);
+  TSession session = DataPageSession(pages, statistic_codes::kFrequency);
   session.SetParameter(rate_parameters::kPercentagesDimension, kRowPercents);
   SetPLevels(session);
   SetIncidenceSelections(session, 0);
@@ -168,7 +161,7 @@ void FinishRateSession(SamplePages& pages, TSession& session, int32_t selections
 // the cases of the rate dialog's standard selections.
 TSession CrudeRates(const std::string& folder) {
   SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kRate);
-  TSession session = RateSession(pages, kCrudeRates);
+  TSession session = RateSession(pages, statistic_codes::kCrudeRates);
   session.SetParameter(rate_parameters::kIncludeRateRatios, 1);
   pages.AddDimensionVariable(session, Field(registry::kSex), TSessionVar::kRow, TSessionVar::kNotSpecial, true);
   pages.AddDimensionVariable(session, Field(registry::kRace), TSessionVar::kRow, TSessionVar::kNotSpecial, true);
@@ -181,7 +174,7 @@ TSession CrudeRates(const std::string& folder) {
 // then every year; the rate dialog's standard selections.
 TSession AgeAdjustedTrends(const std::string& folder) {
   SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kRate);
-  TSession session = RateSession(pages, kAgeAdjustedTrends);
+  TSession session = RateSession(pages, statistic_codes::kAgeAdjustedTrends);
   session.SetParameter(rate_parameters::kPValuesForApc, 1);
   pages.AddYearVariable(session, Field(registry::kYearOfDiagnosis));
   pages.AddAgeVariable(session, Field(registry::kAgeAtDiagnosis));
@@ -197,7 +190,7 @@ TSession ReferentRates(const std::string& folder) {
   const Regrouping years = SingleDiagnosisYears(registry::kFirstDiagnosisYear, registry::kLastDiagnosisYear,
                                                 kSingleYearsName, "Year of diagnosis, one year at a time");
   pages.AddRegrouping(years);
-  TSession session = RateSession(pages, kCrudeRates);
+  TSession session = RateSession(pages, statistic_codes::kCrudeRates);
   session.SetParameter(rate_parameters::kStdErrorsAndIntervals, 0);
   session.SetParameter(rate_parameters::kMpSirReferentRates, 1);
   pages.AddDimensionVariable(session, Field(registry::kSex), TSessionVar::kPage, TSessionVar::kNotSpecial, true);
@@ -213,7 +206,7 @@ TSession ReferentRates(const std::string& folder) {
 // A case listing of every case (no standard selection) with person shading, sorted by patient and record number.
 TSession CaseListing(const std::string& folder) {
   SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kCaseListing);
-  TSession session = DataPageSession(pages, kCaseListing);
+  TSession session = DataPageSession(pages, statistic_codes::kCaseListing);
   session.SetParameter(session_parameters::kSelectionType, kPersonSelection);
   session.SetParameter(session_parameters::kSelectionOperator, kNoOperator);
   session.SetParameter(session_parameters::kPersonSelectionType, kAllRecords);
@@ -233,7 +226,7 @@ TSession CaseListing(const std::string& folder) {
 // Relative survival over 10 annual intervals to the database's cut-off (also the lost-to-follow-up date), cases
 // outside the expected-rate table excluded; the survival dialog's Data, Statistic, Selection and Parameters pages.
 TSession RelativeSurvival(SamplePages& pages, const char* title) {
-  TSession session = DataPageSession(pages, kRelativeSurvival);
+  TSession session = DataPageSession(pages, statistic_codes::kRelativeSurvival);
   pages.AddExpectedRateTable(session, survival_parameters::kRateTableId, registry::kExpectedRateTableId);
   SetSurvivalDates(session, registry::kStudyCutoffMonth, registry::kStudyCutoffYear);
   session.SetParameter(survival_parameters::kIntervalCount, 10);
@@ -287,7 +280,7 @@ TSession SurvivalRelative(const std::string& folder) {
 TSession SurvivalPeriod(const std::string& folder) {
   SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kSurvival);
   TSession session = RelativeSurvival(pages, "Crude probabilities of death by sex: period analysis for 2020");
-  session.SetStatistic(kCrudeProbSurvival);
+  session.SetStatistic(statistic_codes::kCrudeProbSurvival);
   session.SetParameter(survival_parameters::kStandardLifeTable, 1);
   session.SetParameter(survival_parameters::kPeriodMethod, 1);
   session.SetParameter(survival_parameters::kCumulativeSummary, 1);
@@ -313,7 +306,7 @@ TSession Prevalence(const std::string& folder) {
   const Regrouping cohorts = SingleDiagnosisYears(2021 - kPrevalenceDuration, 2020, kCohortYearsName,
                                                   "The ten years of diagnosis before 2021, one year at a time");
   pages.AddRegrouping(cohorts);
-  TSession session = DataPageSession(pages, kAgeAdjustedPrevalence);
+  TSession session = DataPageSession(pages, statistic_codes::kAgeAdjustedPrevalence);
   session.AddTitleLine("Age-adjusted 10-year limited-duration prevalence by sex");
   pages.AddStandardPopulation(session, prevalence_parameters::kStandardPopulationYear);
   session.SetParameter(session_parameters::kGeneralStandardSelections, kKnownAgesOnly);
@@ -567,7 +560,7 @@ void AddSurvivalCaseListingVariables(TSession& session, const std::function<void
   session.AddVariable(calculated(special_strings::kAgeInYearsVar, "Begin Calc Age (Adjusted)", 0));
   session.AddVariable(calculated(special_strings::kAgeInYearsVar, "Number of Intervals (Calculated)", 0));
   const int32_t statistic = session.GetStatistic();
-  if (statistic == kRelativeSurvival || statistic == kCrudeProbSurvival) {
+  if (statistic == statistic_codes::kRelativeSurvival || statistic == statistic_codes::kCrudeProbSurvival) {
     session.AddVariable(
         calculated(special_strings::kAgeInYearsVar, "Cumulative Expected (Calculated)", kExpectedMaximum));
     session.AddVariable(

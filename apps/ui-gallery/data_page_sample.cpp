@@ -18,6 +18,7 @@
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/application.h"
@@ -80,7 +81,7 @@ bool WriteDataPagePictures(const QString& folder) {
   }
   std::ofstream(root + "/followup.fmt") << "[Format File]\nVariables=Follow-Up Months\n";
   bool written = true;
-  const TSession session(1);
+  const TSession session(statistic_codes::kCrudeRates);
   TSampleRateDialog dialog(session, catalogue);
   dialog.Create();
   dialog.MoveWindow(0, 0, 650, 450);

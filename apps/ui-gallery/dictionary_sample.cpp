@@ -28,6 +28,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/user_var_struct.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/subset/dict_update.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_dict.h"
@@ -271,7 +272,7 @@ bool WriteDictionaryPictures(const QString& folder) {
     written = Save(editor, folder, "selection-statement.png") && written;
   }
   {
-    const TSession session(1);
+    const TSession session(statistic_codes::kCrudeRates);
     TSampleSessionDialog owner(session, catalogue);
     owner.Database = std::make_unique<TObDatabase>(catalogue);
     if (owner.Database->Open(*section, 0)) {

@@ -20,6 +20,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "platform/ui/application.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/frame_window.h"
@@ -71,10 +72,10 @@ bool WriteKindWindowPictures(const QString& folder, TDecoratedMDIFrame& frame) {
   TMDIClient& client = *frame.GetMDIClient();
   bool written = true;
   {
-    const TSession rates = Stored(2);
-    TSession frequencies = Stored(0);
+    const TSession rates = Stored(statistic_codes::kAgeAdjustedRates);
+    TSession frequencies = Stored(statistic_codes::kFrequency);
     frequencies.AddTitleLine("Cases by year of diagnosis");
-    TSession listing = Stored(8);
+    TSession listing = Stored(statistic_codes::kCaseListing);
     for (const char* name : {"Sex", "Race", "Year of Diagnosis"}) {
       TSessionVar column(name, TSessionVar::kColumn, 0, TSessionVar::kNotSpecified);
       column.SetName(name);

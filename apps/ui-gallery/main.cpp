@@ -62,6 +62,7 @@
 #include "engine/catalog/ob_data.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
 #include "library/startup/qm_library.h"
 #include "platform/ui/application.h"
@@ -112,7 +113,7 @@ class TGalleryJobWindow : public TMDIThread {
 
 // An age-adjusted rate session of 12 age groups on a linked database.
 TSession SampleSession() {
-  TSession session(2);
+  TSession session(statistic_codes::kAgeAdjustedRates);
   TSessionVar age("Age", TSessionVar::kRow, 12, TSessionVar::kNotSpecial);
   for (int i = 0; i < 12; ++i) {
     age.AddFormat(std::to_string(i).c_str(), std::to_string(i).c_str(), nullptr);

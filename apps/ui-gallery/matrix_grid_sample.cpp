@@ -8,6 +8,7 @@
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/formats/qm_number_filter.h"
 
 namespace {
@@ -65,7 +66,7 @@ std::unique_ptr<VellMatrix3> SampleMatrix() {
 TMatrixGridSample::TMatrixGridSample() : TWindow(nullptr), matrix_(SampleMatrix()) {
   Attr.W = 640;
   Attr.H = 300;
-  grid_ = std::make_unique<TDataMtx>(this, TSession(2), *matrix_, 0);
+  grid_ = std::make_unique<TDataMtx>(this, TSession(statistic_codes::kAgeAdjustedRates), *matrix_, 0);
 }
 
 TMatrixGridSample::~TMatrixGridSample() = default;

@@ -16,6 +16,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/application.h"
@@ -27,7 +28,7 @@ namespace {
 // Crude 10-year prevalence by sex at January 1, 2021, displayed by five-year periods before it, lost cases
 // estimated in cohorts by sex and registry.
 TSession SampleSession() {
-  TSession session(12);
+  TSession session(statistic_codes::kCrudePrevalence);
   session.SetParameter(session_parameters::kDatabaseId, 1);
   session.SetParameter(session_parameters::kModified, 1);
   session.SetParameter(session_parameters::kGeneralStandardSelections, 0xC54);

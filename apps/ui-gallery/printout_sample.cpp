@@ -10,6 +10,7 @@
 #include "client/printing/print_preview_win.h"
 #include "client/printing/printing_templates.h"
 #include "client/printing/vell_printout.h"
+#include "engine/session/statistic_codes.h"
 #include "platform/ui/application.h"
 #include "platform/ui/printer.h"
 
@@ -29,7 +30,7 @@ TSession CrudeRatesSession(const QString& root) {
     if (sample.fileName == "crude-rates.vi")
       return sample.session;
   }
-  return TSession(1);
+  return TSession(statistic_codes::kCrudeRates);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/subset.h"
 #include "platform/ui/application.h"
 
@@ -24,7 +25,7 @@ namespace {
 
 // Age-adjusted rates of malignant lung cancers by sex and race over the years of diagnosis, with rate ratios.
 TSession SampleSession() {
-  TSession session(2);
+  TSession session(statistic_codes::kAgeAdjustedRates);
   session.SetParameter(session_parameters::kDatabaseId, 1);
   session.SetParameter(session_parameters::kModified, 1);
   session.SetParameter(session_parameters::kGeneralStandardSelections, 0xC44);

@@ -18,6 +18,7 @@
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/formats/qm_number_filter.h"
 #include "platform/ui/application.h"
 #include "platform/ui/mdi.h"
@@ -105,7 +106,7 @@ void Pump() {
 bool WriteResultWindowPictures(const QString& folder, TMDIClient& client, TWindow& frame,
                                const std::string& ratesFile) {
   RegisterResultTemplates();
-  TSession rates(1);
+  TSession rates(statistic_codes::kCrudeRates);
   std::unique_ptr<VellMatrix3> matrix;
   if (!ratesFile.empty()) {
     matrix = std::make_unique<VellMatrix3>();
@@ -113,7 +114,8 @@ bool WriteResultWindowPictures(const QString& folder, TMDIClient& client, TWindo
   } else {
     matrix = RateMatrix();
   }
-  auto& survival = client.Adopt(std::make_unique<TMDISurvivalMatrix>(client, TSession(5), SurvivalMatrix(), ""));
+  auto& survival = client.Adopt(
+      std::make_unique<TMDISurvivalMatrix>(client, TSession(statistic_codes::kRelativeSurvival), SurvivalMatrix(), ""));
   survival.Create();
   survival.MoveWindow(0, 0, 520, 300);
   auto& rate = client.Adopt(std::make_unique<TMDIIncidenceMatrix>(client, rates, std::move(matrix), ratesFile));
@@ -129,24 +131,24 @@ bool WriteResultWindowPictures(const QString& folder, TMDIClient& client, TWindo
   bool statistics = false;
   TIncidenceOptionsDialog rateOptions(nullptr, shown, rates, rateTable, &statistics, "MatrixOptionsBox");
   written = SaveBox(rateOptions, folder, "matrix-options-box.png") && written;
-  const TSession frequency(0);
+  const TSession frequency(statistic_codes::kFrequency);
   std::array<int32_t, 10> frequencyTable = {2, 0, 1, 2, 0, 2, 2, 0, 0, 0};
   TIncidenceOptionsDialog frequencyOptions(nullptr, shown, frequency, frequencyTable, &statistics,
                                            "MatrixFreqOptionsBox");
   written = SaveBox(frequencyOptions, folder, "matrix-freq-options-box.png") && written;
   std::vector<int32_t> survivalTable(21, 2);
   survivalTable[8] = survivalTable[9] = survivalTable[10] = 0;
-  const TSession survivalSession(5);
+  const TSession survivalSession(statistic_codes::kRelativeSurvival);
   TSurvivalOptionsDialog survivalOptions(nullptr, shown, survivalSession, survivalTable);
   written = SaveBox(survivalOptions, folder, "matrix-surv-options-box.png") && written;
   std::vector<int32_t> sirTable(12, 2);
-  const TSession sir(11);
+  const TSession sir(statistic_codes::kMpSir);
   TSIROptionsDialog sirOptions(nullptr, shown, sir, sirTable);
   written = SaveBox(sirOptions, folder, "matrix-sir-options-box.png") && written;
   TSIRFreqOptionsDialog sirFrequencyOptions(nullptr, shown, sir, std::span<int32_t>(sirTable.data(), 3));
   written = SaveBox(sirFrequencyOptions, folder, "matrix-sir-freq-options-box.png") && written;
   std::vector<int32_t> prevalenceTable(22, 2);
-  const TSession prevalence(12);
+  const TSession prevalence(statistic_codes::kCrudePrevalence);
   TPrevOptionsDialog prevalenceOptions(nullptr, shown, prevalence, prevalenceTable);
   written = SaveBox(prevalenceOptions, folder, "matrix-prev-options-box.png") && written;
   QmNumberFilter filter;

@@ -17,6 +17,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/subset.h"
 #include "platform/ui/application.h"
 
@@ -61,7 +62,7 @@ class TSampleDialog : public TVELLDialog {
 // A frequency session selecting men with lung cancer, with or without person selection (at least one subsequent
 // malignant record), and a table of registry and year by sex and race by stage.
 TSession SampleSession(bool personSelection) {
-  TSession session(0);
+  TSession session(statistic_codes::kFrequency);
   session.SetParameter(session_parameters::kSelectionType, personSelection ? 1 : 0);
   session.SetParameter(session_parameters::kSelectionOption, 2);
   session.SetParameter(session_parameters::kSelectionOperator, 2);

@@ -8,6 +8,7 @@
 #include "client/sessionui/common/vell_dialog.h"
 #include "client/sessionui/common/vell_page.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/win_values.h"
 
@@ -55,7 +56,7 @@ void RegisterSessionSampleTemplates() {
 }
 
 TMDISession& OpenSessionWindowSample(TMDIClient& client, TObData& catalogue) {
-  const TSession session(3);
+  const TSession session(statistic_codes::kCrudeTrends);
   auto dialog = std::make_unique<TSampleSessionDialog>(session, catalogue);
   dialog->DatabaseAvailable = true;
   auto& window =

@@ -32,6 +32,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/application.h"
 
@@ -106,7 +107,7 @@ TSessionVar SampleVariable(const char* name, int32_t dimension, int16_t level, c
 
 // A frequency session of stage by sex and year in one registry.
 TSession SampleFrequencySession() {
-  TSession session(0);
+  TSession session(statistic_codes::kFrequency);
   session.SetDatabase("Synthetic Registry Incidence, 4 Registries, 1992-2021 - Linked To Population");
   session.SetParameter(session_parameters::kElapsedSeconds, 17);
   session.AddVariable(SampleVariable("Registry", TSessionVar::kPage, 0, {"East"}));
@@ -162,7 +163,7 @@ bool WriteShellBoxPictures(const QString& folder, const std::string& matrixFile)
   auto session = std::make_unique<TSession>(SampleFrequencySession());
   VellMatrix3 matrix;
   if (!matrixFile.empty()) {
-    session = std::make_unique<TSession>(0);
+    session = std::make_unique<TSession>(statistic_codes::kFrequency);
     ReadMatrixFile(matrixFile.c_str(), *session, matrix);
   }
   TMtxInfoDialog properties(nullptr, &matrix, session.get(), matrixFile);

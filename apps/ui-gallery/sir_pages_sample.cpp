@@ -16,6 +16,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "library/io/qm_io.h"
@@ -48,7 +49,7 @@ bool WriteSIRPagePictures(const QString& folder) {
   if (!catalogue.VerifyDataLocations(nullptr, false)) {
     return false;
   }
-  TSession session(11);
+  TSession session(statistic_codes::kMpSir);
   {
     QmIO stream((samples / "mpsir.vm").c_str(), QM_IO_READ);
     session.Read(stream);

@@ -14,6 +14,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "platform/ui/application.h"
 #include "platform/ui/frame_window.h"
@@ -23,7 +24,7 @@ namespace {
 
 // Crude probability of death from the database's cause-of-death definition, by sex, with a title.
 TSession CauseSession() {
-  TSession session(10);
+  TSession session(statistic_codes::kCauseSpecificProbSurvival);
   session.SetParameter(session_parameters::kDatabaseId, 1);
   session.SetParameter(session_parameters::kModified, 1);
   session.SetParameter(survival_parameters::kIntervalCount, 10);

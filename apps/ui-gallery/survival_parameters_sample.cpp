@@ -12,6 +12,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "platform/ui/application.h"
 
@@ -20,7 +21,7 @@ namespace {
 // Relative survival over 10 annual intervals with the special interval 1-5, the Z test at interval 5 and a
 // cumulative summary at 1, 3 and 5 years; or the same under the period method with the estimate years 2019-2021.
 TSession SampleSession(bool period) {
-  TSession session(5);
+  TSession session(statistic_codes::kRelativeSurvival);
   session.SetParameter(session_parameters::kDatabaseId, 1);
   session.SetParameter(session_parameters::kModified, 1);
   session.SetParameter(survival_parameters::kCutoffMonth, 12);
