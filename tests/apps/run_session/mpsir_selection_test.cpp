@@ -13,6 +13,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/vell_file.h"
 #include "engine/sir/sir_calc.h"
 #include "engine/subset/session_database_setup.h"
@@ -35,7 +36,7 @@ TEST(MPSIRSelectionTest, SelectionCountsPerIndexTumourRuleMatchTheCsv) {
     int32_t rule = 0;
     std::vector<int32_t> expected(4);
     fields >> rule >> expected[0] >> expected[1] >> expected[2] >> expected[3];
-    TSession session(11);
+    TSession session(statistic_codes::kMpSir);
     session.SetParameter(mpsir_parameters::kDatabaseId, 1);
     session.SetParameter(mpsir_parameters::kRateTableId, 1000);
     // The study months and years as the Parameters page offers them for the sample database.

@@ -20,6 +20,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/vell_file.h"
 #include "engine/sir/mpsir_rates.h"
 #include "library/core/qm_exception.h"
@@ -133,7 +134,7 @@ TEST_F(ReferentRatesSampleTest, TheTableHoldsTheRateSessionAndOneRecordPerCell) 
 TEST_F(ReferentRatesSampleTest, MPSIRRatesAreCountOverPopulation) {
   const Table table = ReadTable(path_);
   const TSessionVar& site = *table.session.GetVariable(kSite);
-  TSession mpsir(11);
+  TSession mpsir(statistic_codes::kMpSir);
   mpsir.SetSpecialString(special_strings::kMpSirEventVar, kSite);
   mpsir.AddFile(TVellFile::kRate, path_.c_str());
   TSessionVar event(site);

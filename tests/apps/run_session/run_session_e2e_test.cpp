@@ -13,6 +13,7 @@
 #include "engine/session/case_listing_parameters.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/vell_file.h"
 #include "tests/apps/run_session/run_session_program.h"
 #include "tests/support/io_test_support.h"
@@ -32,8 +33,8 @@ ProgramRun RunSession(const std::vector<std::string>& arguments, const io_test::
 TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
   const io_test::TempDir folder;
   // An MP-SIR session whose referent-rate table was chosen but whose rate file is no longer there.
-  TSession mpSir(11);
-  const TSession rates(1);
+  TSession mpSir(statistic_codes::kMpSir);
+  const TSession rates(statistic_codes::kCrudeRates);
   mpSir.SetParameter(mpsir_parameters::kRateTableId, 1);
   mpSir.SetRateSession(&rates);
   ASSERT_TRUE(mpSir.AddFile(TVellFile::kRate, folder.Path("gone.vlm").c_str()));
@@ -43,8 +44,8 @@ TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
   mpSir.SetParameter(mpsir_parameters::kCutoffYear, 2021);
   ASSERT_TRUE(mpSir.WriteFile(folder.Path("mp-sir.vm").c_str()));
   // Without a referent-rate table only that is reported, whatever else the session lacks.
-  ASSERT_TRUE(TSession(11).WriteFile(folder.Path("no-rates.vm").c_str()));
-  TSession unknown(8);
+  ASSERT_TRUE(TSession(statistic_codes::kMpSir).WriteFile(folder.Path("no-rates.vm").c_str()));
+  TSession unknown(statistic_codes::kCaseListing);
   unknown.SetParameter(case_listing_parameters::kDatabaseId, 77);
   ASSERT_TRUE(unknown.WriteFile(folder.Path("unknown.vl").c_str()));
   std::ofstream(folder.Path("notes.txt")) << "No session here.\n";

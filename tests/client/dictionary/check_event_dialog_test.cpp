@@ -13,6 +13,7 @@
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/catalog/user_var_struct.h"
 #include "engine/prefs/preferences.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/subset/dict_update.h"
 #include "library/formats/qm_format.h"
 #include "platform/ui/application.h"
@@ -153,7 +154,7 @@ TEST_F(CheckEventDialogTest, AnExistingVariableKeepsItsNameAndItsSaveState) {
 
 TEST_F(CheckEventDialogTest, AReadOnlyDictionaryClearsAndDisablesSaveToDictionary) {
   AddReadOnlyDatabase();
-  TTestSessionWindow& window = SessionWindow(11, 9);
+  TTestSessionWindow& window = SessionWindow(statistic_codes::kMpSir, 9);
   ASSERT_FALSE(window.Dialog().Database->IsUserFileWritable());
   QmFormat format;
   QmFormat base;

@@ -21,6 +21,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/user_var_struct.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/subset/dict_update.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
@@ -164,7 +165,7 @@ TEST_F(DictionaryDialogTest, TheInitialSelectionAndExportOnlyWithAVariableThatIs
     dialog.Execute();
   }
   // The patients' database has no extra variable.
-  TTestSessionWindow& patients = SessionWindow(0, 2);
+  TTestSessionWindow& patients = SessionWindow(statistic_codes::kFrequency, 2);
   D dialog(patients.Dialog(), nullptr);
   ui.ExpectDialog("DictionaryMainBox", [&](TDialogDriver& d) {
     EXPECT_FALSE(d.IsEnabled(D::kExportId));
@@ -326,7 +327,7 @@ TEST_F(DictionaryDialogTest, AChangeRefreshesEveryWindowOfTheDatabaseAndNoOther)
   InstallVariableEditors();
   TTestSessionWindow& first = SessionWindow();
   SessionWindow();
-  SessionWindow(0, 2);
+  SessionWindow(statistic_codes::kFrequency, 2);
   AddVariables(first, false);
   const std::string merged = Category(first, kMergedCategory);
   for (const bool change : {false, true}) {

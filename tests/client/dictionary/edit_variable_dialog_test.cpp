@@ -17,6 +17,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/prefs/preferences.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/subset/dict_update.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
@@ -582,7 +583,7 @@ TEST_F(EditVariableDialogTest, CategoryDescriptionAndSaveToDictionary) {
         &window);
   }
   AddReadOnlyDatabase();
-  TTestSessionWindow& readOnly = SessionWindow(0, 9);
+  TTestSessionWindow& readOnly = SessionWindow(statistic_codes::kFrequency, 9);
   Editing locked(LabelBase());
   locked.request.SaveToDictionary = 1;
   Run(

@@ -7,6 +7,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "platform/ui/check_list.h"
 #include "tests/engine/support/case_list_file.h"
 #include "tests/support/ui/dialog_driver.h"
@@ -31,7 +32,7 @@ TTestSessionWindow& EditorFixture::RateWindow(bool merged) {
   const std::string name = merged ? "merged" : "grouped";
   std::string& rates = rates_[merged ? 1 : 0];
   if (rates.empty()) {
-    TSession table(11);
+    TSession table(statistic_codes::kMpSir);
     table.SetSpecialString(special_strings::kMpSirEventVar, "Events~1");
     table.SetSpecialString(special_strings::kMpSirEventBaseVar, "Primary Site");
     const char* sites[] = {"Oral Cavity", "Stomach", "Colon", "Pancreas", "Lung"};
@@ -52,7 +53,7 @@ TTestSessionWindow& EditorFixture::RateWindow(bool merged) {
   QmString userFolder;
   TPreferences().GetDataUser(userFolder, true);
   const std::string dictionary = std::string(userFolder.GetCString()) + name + ".fmt";
-  TTestSessionWindow& window = SessionWindow(11);
+  TTestSessionWindow& window = SessionWindow(statistic_codes::kMpSir);
   EXPECT_TRUE(window.Dialog().Database->OpenRatebase(nullptr, rates.c_str(), dictionary.c_str(), 7));
   return window;
 }

@@ -22,6 +22,7 @@
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/subset/dict_update.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
@@ -312,7 +313,7 @@ TEST_F(MergeDialogTest, TheStatementEditorOffersOnlyWhatAGroupingMayUse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.database) + " " + std::to_string(c.referentRates) + " " + std::to_string(c.category));
-    TTestSessionWindow& window = SessionWindow(1, c.database);
+    TTestSessionWindow& window = SessionWindow(statistic_codes::kCrudeRates, c.database);
     ASSERT_EQ(window.Dialog().Session.GetSessionType(), TSession::kRate);
     window.Dialog().Session.SetParameter(rate_parameters::kMpSirReferentRates, c.referentRates);
     TObDatabase& database = *window.Dialog().Database;
@@ -445,7 +446,7 @@ TEST_F(MergeDialogTest, SaveToDictionaryFollowsTheRequestAndTheUserFile) {
   for (const Case& c :
        {Case{1, DictUpdateStruct::kModify, 1, true, false}, Case{1, DictUpdateStruct::kModify, 0, false, true},
         Case{9, DictUpdateStruct::kModify, 1, false, false}}) {
-    TTestSessionWindow& window = SessionWindow(0, c.database);
+    TTestSessionWindow& window = SessionWindow(statistic_codes::kFrequency, c.database);
     Editing editing;
     editing.request.Action = c.action;
     editing.request.Kind = DictUpdateStruct::kMerged;

@@ -10,6 +10,7 @@
 #include "client/dictionary/dictionary_templates.h"
 #include "client/dictionary/var_category_dialog.h"
 #include "engine/catalog/user_var_struct.h"
+#include "engine/session/statistic_codes.h"
 #include "library/files/qm_field.h"
 #include "library/io/qm_ini_file.h"
 #include "platform/ui/application.h"
@@ -139,7 +140,7 @@ TEST_F(VarCategoryDialogTest, NewNamesAndRefusedRenames) {
 TEST_F(VarCategoryDialogTest, MovingDeletingAndRenamingKeepCategoriesAndOkReachesTheDatabasesWindows) {
   TTestSessionWindow& first = SessionWindow();
   TTestSessionWindow& second = SessionWindow();
-  TTestSessionWindow& other = SessionWindow(0, 2);
+  TTestSessionWindow& other = SessionWindow(statistic_codes::kFrequency, 2);
   for (TMDISession* window : {static_cast<TMDISession*>(&first), static_cast<TMDISession*>(&second)}) {
     AddVariable(*window, "Alpha", "Mine", true);
     AddVariable(*window, "Beta", "Zed", true);

@@ -16,6 +16,7 @@
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "tests/client/jobs/job_window_fixture.h"
 #include "tests/support/ui/ui_test_support.h"
@@ -64,45 +65,52 @@ TEST_F(JobStatusPanelTest, TheStatisticLineNamesTheStatisticAndTheSizeOfTheResul
     TSession session;
     const char* line;
   };
-  TSession listing(8);
+  TSession listing(statistic_codes::kCaseListing);
   for (int i = 0; i < 1234; ++i) {
     listing.AddVariable(TSessionVar("C", V::kColumn, 0, V::kNotSpecial));
   }
   listing.AddVariable(TSessionVar("R", V::kRow, 0, V::kNotSpecial));
   const std::vector<Case> cases = {
       // Age-adjusted rates have three columns (rate, count, population) for each column group.
-      {"rates", Session(2, {}, {{V::kRow, 12}}), "Age-Adjusted Rates\r\n36 cells"},
-      {"one cell", Session(0, {}, {}), "Frequencies\r\n1 cell"},
-      {"separators", Session(0, {}, {{V::kRow, 127}, {V::kColumn, 9721}}), "Frequencies\r\n1,234,567 cells"},
-      {"row percents", Session(0, {{frequency_parameters::kPercentagesDimension, 1}}, {}),
+      {"rates", Session(statistic_codes::kAgeAdjustedRates, {}, {{V::kRow, 12}}), "Age-Adjusted Rates\r\n36 cells"},
+      {"one cell", Session(statistic_codes::kFrequency, {}, {}), "Frequencies\r\n1 cell"},
+      {"separators", Session(statistic_codes::kFrequency, {}, {{V::kRow, 127}, {V::kColumn, 9721}}),
+       "Frequencies\r\n1,234,567 cells"},
+      {"row percents", Session(statistic_codes::kFrequency, {{frequency_parameters::kPercentagesDimension, 1}}, {}),
        "Frequencies (Row Percents)\r\n3 cells"},
-      {"column percents", Session(0, {{frequency_parameters::kPercentagesDimension, 2}}, {}),
+      {"column percents", Session(statistic_codes::kFrequency, {{frequency_parameters::kPercentagesDimension, 2}}, {}),
        "Frequencies (Column Percents)\r\n6 cells"},
-      {"trends", Session(0, {{frequency_parameters::kTrendsOnFrequencies, 1}}, {}), "Trends (Frequency)\r\n2 cells"},
+      {"trends", Session(statistic_codes::kFrequency, {{frequency_parameters::kTrendsOnFrequencies, 1}}, {}),
+       "Trends (Frequency)\r\n2 cells"},
       {"case listing", listing, "Case Listing\r\n1234 variables"},
       {"survival listing",
-       Session(7, {{survival_parameters::kCaseListing, 1}}, {{V::kRow, 2}, {V::kColumn, 2}, {V::kCaseListing, 2}}),
+       Session(statistic_codes::kCrudeProbSurvival, {{survival_parameters::kCaseListing, 1}},
+               {{V::kRow, 2}, {V::kColumn, 2}, {V::kCaseListing, 2}}),
        "Crude Prob. of Death Using Expected Survival\r\nCase Listing - 3 variables"},
       {"MP-SIR listing",
-       Session(11, {{mpsir_parameters::kOutputTableType, 1}},
+       Session(statistic_codes::kMpSir, {{mpsir_parameters::kOutputTableType, 1}},
                {{V::kCaseListing, 1}, {V::kCaseListing, 1}, {V::kCaseListingSpecial, 1}, {V::kRow, 5}}),
        "Standardized Incidence Ratio\r\nCase Listing - 3 variables"},
-      {"MP-SIR", Session(11, {}, {{V::kRow, 7}, {V::kAltRow, 4}, {V::kAltColumn, 5}}),
+      {"MP-SIR", Session(statistic_codes::kMpSir, {}, {{V::kRow, 7}, {V::kAltRow, 4}, {V::kAltColumn, 5}}),
        "Standardized Incidence Ratio\r\n91 cells"},
       {"MP-SIR frequencies",
-       Session(11, {{mpsir_parameters::kOutputTableType, 2}}, {{V::kRow, 7}, {V::kAltRow, 4}, {V::kAltColumn, 5}}),
+       Session(statistic_codes::kMpSir, {{mpsir_parameters::kOutputTableType, 2}},
+               {{V::kRow, 7}, {V::kAltRow, 4}, {V::kAltColumn, 5}}),
        "Standardized Incidence Ratio\r\n20 cells"},
       // Prevalence counts: 1 column x 4 rows, plus the 8 of the survival summary.
       {"prevalence",
-       Session(14, {{prevalence_parameters::kStandardPrevalenceTable, 1}, {prevalence_parameters::kSurvivalSummary, 1}},
+       Session(statistic_codes::kPrevalenceCounts,
+               {{prevalence_parameters::kStandardPrevalenceTable, 1}, {prevalence_parameters::kSurvivalSummary, 1}},
                {{V::kRow, 4}}),
        "Prevalence Counts\r\n12 cells"},
       // A life page for each of the 3 x 2 cohorts, a Z page for each row group comparing the columns.
       {"survival",
-       Session(5, {{survival_parameters::kStandardLifeTable, 1}, {survival_parameters::kZTestInterval, 1}},
+       Session(statistic_codes::kRelativeSurvival,
+               {{survival_parameters::kStandardLifeTable, 1}, {survival_parameters::kZTestInterval, 1}},
                {{V::kRow, 3}, {V::kColumn, 2}}),
        "Relative Survival\r\n9 pages"},
-      {"one page", Session(6, {{survival_parameters::kStandardLifeTable, 1}}, {}), "Observed Survival Only\r\n1 page"},
+      {"one page", Session(statistic_codes::kObservedSurvival, {{survival_parameters::kStandardLifeTable, 1}}, {}),
+       "Observed Survival Only\r\n1 page"},
   };
   for (const Case& c : cases) {
     panel_.SetDescription(c.name, c.session);
@@ -117,7 +125,7 @@ TEST_F(JobStatusPanelTest, TheDatabaseLineEndsBeforeALinkedDatabase) {
                                                                   {"R - Linked To Deaths", "R"},
                                                                   {" - Linked To Deaths", " - Linked To Deaths"}};
   for (const auto& [database, shown] : cases) {
-    TSession session(0);
+    TSession session(statistic_codes::kFrequency);
     session.SetDatabase(database.c_str());
     panel_.SetDescription("", session);
     EXPECT_EQ(panel_.GetDlgItemText(102), shown);
@@ -126,7 +134,7 @@ TEST_F(JobStatusPanelTest, TheDatabaseLineEndsBeforeALinkedDatabase) {
 
 // A registry database's name and the longest statistic lines show whole at the pinned font.
 TEST_F(JobStatusPanelTest, TheLinesShowWholeInThePanel) {
-  for (const int32_t statistic : {7, 10}) {
+  for (const int32_t statistic : {statistic_codes::kCrudeProbSurvival, statistic_codes::kCauseSpecificProbSurvival}) {
     TSession session(statistic);
     session.SetParameter(survival_parameters::kCaseListing, 1);
     session.SetDatabase(

@@ -21,6 +21,7 @@
 #include "client/jobs/local_job.h"
 #include "client/jobs/server_job.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/statistic_codes.h"
 #include "library/startup/qm_library.h"
 #include "tests/client/jobs/job_test_support.h"
 #include "tests/support/io_test_support.h"
@@ -40,7 +41,7 @@ class LibraryStarted : public ::testing::Environment {
 class ScriptedJob final : public TJob {
  public:
   ScriptedJob(TJobSink& sink, std::function<int32_t(ScriptedJob&)> work)
-      : TJob(sink, "Scripted", TSession(1), false), work_(std::move(work)) {}
+      : TJob(sink, "Scripted", TSession(statistic_codes::kCrudeRates), false), work_(std::move(work)) {}
   ~ScriptedJob() override { EndWorker(); }
 
   void Cancel() override {}

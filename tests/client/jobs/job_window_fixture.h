@@ -21,6 +21,7 @@
 #include "client/shell/shell_windows.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/files/qm_file.h"
 #include "library/io/qm_io.h"
 #include "platform/ui/gauge.h"
@@ -157,7 +158,8 @@ class JobWindowFixture : public shell_test::ShellFixture {
     return made;
   }
   // A job window over a scripted run of a rate session.
-  TScriptedThread& OpenScripted(ScriptedJob::Work work, bool server = false, const TSession& session = TSession(1)) {
+  TScriptedThread& OpenScripted(ScriptedJob::Work work, bool server = false,
+                                const TSession& session = TSession(statistic_codes::kCrudeRates)) {
     return Open(std::make_unique<TScriptedThread>(Client(), session, server, std::move(work)));
   }
   // A run that waits for the gate or a cancel, then ends with code (55 when cancelled).

@@ -13,6 +13,7 @@
 #include "client/shell/help_topics.h"
 #include "client/shell/shell_ids.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/statistic_codes.h"
 #include "platform/ui/gadgets.h"
 #include "platform/ui/help_window.h"
 #include "tests/client/jobs/job_window_fixture.h"
@@ -23,8 +24,8 @@ namespace {
 class JobWindowTest : public JobWindowFixture {};
 
 TEST_F(JobWindowTest, JobsAreNumberedWhateverTheirKindsInAFixedWindowWithTheThreadMenu) {
-  TScriptedThread& first = OpenScripted(Waiting(), false, TSession(0));
-  TScriptedThread& second = OpenScripted(Waiting(), true, TSession(11));
+  TScriptedThread& first = OpenScripted(Waiting(), false, TSession(statistic_codes::kFrequency));
+  TScriptedThread& second = OpenScripted(Waiting(), true, TSession(statistic_codes::kMpSir));
   const uint32_t number = first.GetJob().GetJobNumber();
   EXPECT_GE(number, 1u);
   EXPECT_EQ(first.GetCaption(), "Job-" + std::to_string(number));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/session/session_parameters.h"
+#include "engine/session/statistic_codes.h"
 #include "tests/client/jobs/job_test_support.h"
 #include "tests/client/server/server_fixture.h"
 #include "tests/support/io_test_support.h"
@@ -33,7 +34,7 @@ TEST_F(ServerJobTest, TheWorkerReceivesTheResultIntoTheOutput) {
     EndJob(c, 0);
   });
   const time_t before = std::time(nullptr);
-  TServerJob job(window_, "Remote", TSession(1), server_, false);
+  TServerJob job(window_, "Remote", TSession(statistic_codes::kCrudeRates), server_, false);
   job.Start();
   ASSERT_EQ(window_.WaitForEnd(), 0);
   job.Join();
@@ -52,7 +53,7 @@ TEST_F(ServerJobTest, FinishOfflineAndExecuteOfflineLeaveTheJobOnTheServer) {
     c.ReadInt();
   });
   peer_.Expect(ControlJob);
-  TServerJob job(window_, "Remote", TSession(1), server_, false);
+  TServerJob job(window_, "Remote", TSession(statistic_codes::kCrudeRates), server_, false);
   window_.onProgress = [this, &job] {
     if (window_.Records().back() == "Step one|10|10") {
       EXPECT_FALSE(job.Stop(2));
@@ -66,7 +67,7 @@ TEST_F(ServerJobTest, FinishOfflineAndExecuteOfflineLeaveTheJobOnTheServer) {
   peer_.Expect([files = files_](PeerConnection& c) { TakeJob(c, 1, files); });
   peer_.Expect(ControlJob);
   job_test::RecordingWindow offline;
-  TServerJob executed(offline, "Offline", TSession(1), server_, true);
+  TServerJob executed(offline, "Offline", TSession(statistic_codes::kCrudeRates), server_, true);
   EXPECT_EQ(executed.ExecuteOffline(), 1);
   EXPECT_EQ(executed.GetJobNumber(), 0u);
 

@@ -13,6 +13,7 @@
 #include "client/results/result_printing.h"
 #include "client/results/table_printing.h"
 #include "client/sessionui/common/session_printing.h"
+#include "engine/session/statistic_codes.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/printer.h"
 #include "tests/client/printing/preview_closer.h"
@@ -45,7 +46,7 @@ class InstalledPrintoutsTest : public MatrixWindowFixture {
 };
 
 TEST_F(InstalledPrintoutsTest, AResultWindowPrintsItsSessionInformationAndItsMatrix) {
-  TMDIMatrix& window = OpenedWindow(Path("rates.vim"), TSession(1));
+  TMDIMatrix& window = OpenedWindow(Path("rates.vim"), TSession(statistic_codes::kCrudeRates));
   ui.ExpectPrint();
   Command(W::kPrint);
   ASSERT_GE(device.Pages().size(), 2u);
@@ -57,7 +58,7 @@ TEST_F(InstalledPrintoutsTest, AResultWindowPrintsItsSessionInformationAndItsMat
 }
 
 TEST_F(InstalledPrintoutsTest, APreviewShowsEveryPageWhateverRangeWasSet) {
-  TMDIMatrix& window = OpenedWindow(Path("rates.vim"), TSession(1), {0, 0, 0});
+  TMDIMatrix& window = OpenedWindow(Path("rates.vim"), TSession(statistic_codes::kCrudeRates), {0, 0, 0});
   TPrintDialog::TData& setup = application->GetPrinter().GetSetup();
   setup.Flags = PD_PAGENUMS | PD_SELECTION;
   setup.FromPage = 3;
@@ -72,7 +73,7 @@ TEST_F(InstalledPrintoutsTest, APreviewShowsEveryPageWhateverRangeWasSet) {
 }
 
 TEST_F(InstalledPrintoutsTest, CopySessionInformationPutsTheLaidOutInformationOnTheClipboard) {
-  TMDIMatrix& window = OpenedWindow(Path("rates.vim"), TSession(1));
+  TMDIMatrix& window = OpenedWindow(Path("rates.vim"), TSession(statistic_codes::kCrudeRates));
   TClipboard::SetText("before");
   Command(W::kCopySessionInfo);
   const std::string text = TClipboard::GetText();
@@ -82,7 +83,7 @@ TEST_F(InstalledPrintoutsTest, CopySessionInformationPutsTheLaidOutInformationOn
 }
 
 TEST_F(InstalledPrintoutsTest, ASessionWindowsPrintingPrintsItsSessionInformation) {
-  TMDIMatrix& window = OpenedWindow(Path("rates.vim"), TSession(1));
+  TMDIMatrix& window = OpenedWindow(Path("rates.vim"), TSession(statistic_codes::kCrudeRates));
   TSessionPrintRequest request;
   request.title = window.GetCaption();
   request.window = &window;

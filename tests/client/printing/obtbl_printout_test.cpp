@@ -18,6 +18,7 @@
 #include "client/results/table_scroller.h"
 #include "engine/calc/case_list_header.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_field.h"
 #include "library/startup/qm_library.h"
@@ -36,8 +37,6 @@
 
 namespace {
 
-constexpr int32_t kRates = 2;
-constexpr int32_t kSurvival = 5;
 constexpr const char* kDoesNotFit =
     "ALERT:\n\nMatrix data and header will not fit on print page.\n\nOnly the session information will be "
     "printed.\n\nAdjust matrix and/or print settings then try again.";
@@ -84,7 +83,7 @@ class ObtblPrintoutTest : public ::testing::Test {
       }
       rows.push_back(row);
     }
-    const TSession listing(8);
+    const TSession listing(statistic_codes::kCaseListing);
     const std::string path =
         record_test::WriteCaseListFile(dir_.Path(), "list" + std::to_string(++files_), &listing, shapes, rows);
     file_ = std::make_unique<CBFFile>();
@@ -125,7 +124,7 @@ class ObtblPrintoutTest : public ::testing::Test {
 };
 
 TEST_F(ObtblPrintoutTest, ANarrowListingPrintsItsRecordBlocksSideBySide) {
-  TDataTable& grid = Show(kRates, 3, 1000, 80);
+  TDataTable& grid = Show(statistic_codes::kAgeAdjustedRates, 3, 1000, 80);
   TObtblPrintout printout(printer_, "Case Listing", grid, "Orbalux", session_, false, 250, 250, 250, 250);
   ASSERT_TRUE(printer_.Print(&grid, printout, false));
   const std::vector<TPrintSection>& sections = printout.GetSections()->Sections();
@@ -176,7 +175,7 @@ TEST_F(ObtblPrintoutTest, AWideListingPrintsItsColumnPiecesStackedOrOnASheetEach
     bool stacked;
   };
   for (const Case c : {Case{5, true}, Case{200, false}}) {
-    TDataTable& grid = Show(kRates, 30, c.records, 100);
+    TDataTable& grid = Show(statistic_codes::kAgeAdjustedRates, 30, c.records, 100);
     TObtblPrintout printout(printer_, "Case Listing", grid, "Orbalux", session_, false, 250, 250, 250, 250);
     const size_t before = device_.Pages().size();
     ASSERT_TRUE(printer_.Print(&grid, printout, false));
@@ -213,7 +212,7 @@ TEST_F(ObtblPrintoutTest, AWideListingPrintsItsColumnPiecesStackedOrOnASheetEach
 }
 
 TEST_F(ObtblPrintoutTest, TheSelectionChoicePrintsTheSelectedRowsAndGivesTheListingBack) {
-  TDataTable& grid = Show(kRates, 3, 40, 80);
+  TDataTable& grid = Show(statistic_codes::kAgeAdjustedRates, 3, 40, 80);
   grid.GetTableScroller().ScrollTo(0, 5);
   grid.SelectRow(3, true);
   grid.GetRowSet().SelectRecord(7, true);
@@ -241,7 +240,7 @@ TEST_F(ObtblPrintoutTest, TheSelectionChoicePrintsTheSelectedRowsAndGivesTheList
 }
 
 TEST_F(ObtblPrintoutTest, SurvivalListingsGetTheInformationPage) {
-  TDataTable& grid = Show(kSurvival, 3, 10, 80);
+  TDataTable& grid = Show(statistic_codes::kRelativeSurvival, 3, 10, 80);
   TObtblPrintout printout(printer_, "Case Listing", grid, "Orbalux", session_, false, 250, 250, 250, 250);
   ASSERT_TRUE(printer_.Print(&grid, printout, false));
   EXPECT_EQ(printout.GetLeadingPages(), 2);
@@ -274,7 +273,7 @@ TEST_F(ObtblPrintoutTest, ListingsWithoutPrintableRowsPrintTheSessionAlone) {
     TScriptedModalHost ui;
     if (c.asks)
       ui.ExpectBox(kDoesNotFit, "Print").Answer(IDOK);
-    TDataTable& grid = Show(kRates, 3, c.records, c.width, c.information);
+    TDataTable& grid = Show(statistic_codes::kAgeAdjustedRates, 3, c.records, c.width, c.information);
     const size_t before = device_.Pages().size();
     TObtblPrintout printout(printer_, "Case Listing", grid, "Orbalux", session_, false, 250, 250, 250, 250);
     EXPECT_TRUE(printer_.Print(&grid, printout, false)) << c.name;
@@ -286,7 +285,7 @@ TEST_F(ObtblPrintoutTest, ListingsWithoutPrintableRowsPrintTheSessionAlone) {
 }
 
 TEST_F(ObtblPrintoutTest, APrintoutGoneBeforeItsEndGivesTheGridBack) {
-  TDataTable& grid = Show(kRates, 3, 20, 80);
+  TDataTable& grid = Show(statistic_codes::kAgeAdjustedRates, 3, 20, 80);
   grid.SelectRow(2, true);
   printer_.GetSetup().Flags |= PD_SELECTION;
   {
@@ -306,7 +305,7 @@ TEST_F(ObtblPrintoutTest, APrintoutGoneBeforeItsEndGivesTheGridBack) {
 // End to end: the PDF of a listing's printout has the pages the printout computed, the records where the recording
 // printer saw them.
 TEST_F(ObtblPrintoutTest, ThePdfHasThePagesComputed) {
-  TDataTable& grid = Show(kRates, 20, 150, 60);
+  TDataTable& grid = Show(statistic_codes::kAgeAdjustedRates, 20, 150, 60);
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orbalux-listing-printout-test";
   std::filesystem::create_directories(folder);
   const std::string file = (folder / "listing.pdf").string();

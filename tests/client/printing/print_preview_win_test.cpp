@@ -13,6 +13,7 @@
 #include "client/printing/printing_templates.h"
 #include "client/printing/vell_printout.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "platform/ui/application.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/layout_window.h"
@@ -36,7 +37,7 @@ struct TLandscapePrinter : TPrinter {
 
 // A rate session whose table runs over several pages of session information.
 TSession LongSession() {
-  TSession session(1);
+  TSession session(statistic_codes::kCrudeRates);
   session.SetDatabase("Sample Registry");
   for (int i = 0; i < 240; ++i) {
     TSessionVar variable(("Variable " + std::to_string(i)).c_str(), TSessionVar::kRow, 9, TSessionVar::kNotSpecial);

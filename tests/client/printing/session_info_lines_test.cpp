@@ -24,6 +24,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
@@ -86,7 +87,7 @@ TSessionVar Variable(const char* base, const char* name, int32_t dimension, int3
 TSession MpSirSession(const TSession& sample) {
   TSession rates = sample;
   PrepareSessionForRun(rates);
-  TSession session(11);
+  TSession session(statistic_codes::kMpSir);
   session.SetDatabase("Synthetic Registry Incidence, 4 Registries, 1992-2021");
   session.SetRateTable("Referent rates by sex, year, age and site");
   session.SetRateSession(&rates);
@@ -190,8 +191,8 @@ TSession Rates(int32_t statistic, const std::vector<std::pair<int, double>>& par
 }
 
 TSession SurvivalIntervals(int32_t months) {
-  TSession session =
-      Rates(5, {{survival_parameters::kIntervalCount, 10}, {survival_parameters::kMonthsPerInterval, months}});
+  TSession session = Rates(statistic_codes::kRelativeSurvival, {{survival_parameters::kIntervalCount, 10},
+                                                                {survival_parameters::kMonthsPerInterval, months}});
   return session;
 }
 
@@ -203,7 +204,7 @@ TSession PrevalenceIntervals(bool discrete) {
 }
 
 TSession OlderSession() {
-  TSession session(1);
+  TSession session(statistic_codes::kCrudeRates);
   session.SetVersion(114);
   session.AddVariable(Variable("Age at Diagnosis", "Age at Diagnosis", TSessionVar::kNotApplicable,
                                TSessionVar::kNotSpecial, TSessionVar::kBase, {{"0-49", "0-49"}}));
@@ -213,7 +214,7 @@ TSession OlderSession() {
 }
 
 TSession CauseSpecific() {
-  TSession session = Rates(9, {{survival_parameters::kExcludeUnknownCause, 1}});
+  TSession session = Rates(statistic_codes::kCauseSpecificSurvival, {{survival_parameters::kExcludeUnknownCause, 1}});
   session.SetRateTable("Expected survival 1992-2021");
   TSessionVar cause = Variable("COD", "Cause of Death", TSessionVar::kNotApplicable, TSessionVar::kCauseOfDeath,
                                TSessionVar::kMerged, {{"Lung~{COD} = '22030'~OR {COD} = '22031'", "1"}});
@@ -231,65 +232,66 @@ TEST_F(SessionInfoLinesTest, EdgeCasesOfTheLines) {
   const Case cases[] = {
       {"row percentages",
        [] {
-         return Rates(0, {{frequency_parameters::kPercentagesDimension, 1}});
+         return Rates(statistic_codes::kFrequency, {{frequency_parameters::kPercentagesDimension, 1}});
        },
        {"\nPercentages:  Row\n"},
        {}},
       {"frequency trends",
        [] {
-         return Rates(0, {{frequency_parameters::kTrendsOnFrequencies, 1}});
+         return Rates(statistic_codes::kFrequency, {{frequency_parameters::kTrendsOnFrequencies, 1}});
        },
        {"\nStatistic:  Trends (Frequencies)\n"},
        {}},
       {"one p-value",
        [] {
-         return Rates(1, {{rate_parameters::kStdErrorsAndIntervals, 1},
-                          {rate_parameters::kPLevelRate, 0.05},
-                          {rate_parameters::kPLevelApc, 0.05},
-                          {rate_parameters::kPLevelApcToZero, 0.05},
-                          {rate_parameters::kPLevelApcToApc, 0.05}});
+         return Rates(statistic_codes::kCrudeRates, {{rate_parameters::kStdErrorsAndIntervals, 1},
+                                                     {rate_parameters::kPLevelRate, 0.05},
+                                                     {rate_parameters::kPLevelApc, 0.05},
+                                                     {rate_parameters::kPLevelApcToZero, 0.05},
+                                                     {rate_parameters::kPLevelApcToApc, 0.05}});
        },
        {"\nP-Values:  0.05\n"},
        {}},
       {"four p-values",
        [] {
-         return Rates(1, {{rate_parameters::kStdErrorsAndIntervals, 1},
-                          {rate_parameters::kPLevelRate, 0.05},
-                          {rate_parameters::kPLevelApc, 0.05},
-                          {rate_parameters::kPLevelApcToZero, 0.01},
-                          {rate_parameters::kPLevelApcToApc, 0.05}});
+         return Rates(statistic_codes::kCrudeRates, {{rate_parameters::kStdErrorsAndIntervals, 1},
+                                                     {rate_parameters::kPLevelRate, 0.05},
+                                                     {rate_parameters::kPLevelApc, 0.05},
+                                                     {rate_parameters::kPLevelApcToZero, 0.01},
+                                                     {rate_parameters::kPLevelApcToApc, 0.05}});
        },
        {"\nP-Values:  0.05, 0.05, 0.01, 0.05\n"},
        {}},
       {"one decimal place",
        [] {
-         return Rates(1, {{rate_parameters::kDefaultDecimalPlaces, 1}});
+         return Rates(statistic_codes::kCrudeRates, {{rate_parameters::kDefaultDecimalPlaces, 1}});
        },
        {"\nPrecision:  1 decimal place (default)\n"},
        {}},
       {"decimal places",
        [] {
-         return Rates(1, {{rate_parameters::kDefaultDecimalPlaces, 2}});
+         return Rates(statistic_codes::kCrudeRates, {{rate_parameters::kDefaultDecimalPlaces, 2}});
        },
        {"\nPrecision:  2 decimal places (default)\n"},
        {}},
       {"rates per 500",
        [] {
-         return Rates(1, {{rate_parameters::kRatesAsCasesPer, 500}});
+         return Rates(statistic_codes::kCrudeRates, {{rate_parameters::kRatesAsCasesPer, 500}});
        },
        {"\nDisplay Rates as:  Cases per 100,000\n"},
        {}},
       {"population threshold",
        [] {
-         return Rates(1, {{rate_parameters::kUseMinPopulation, 1}, {rate_parameters::kMinPopulation, 1000000}});
+         return Rates(statistic_codes::kCrudeRates,
+                      {{rate_parameters::kUseMinPopulation, 1}, {rate_parameters::kMinPopulation, 1000000}});
        },
        {"\nSuppress:  Statistics based on a population of less than 1,000,000\n"},
        {}},
       {"both thresholds",
        [] {
-         return Rates(1, {{rate_parameters::kMinCasesForRate, 1500},
-                          {rate_parameters::kUseMinPopulation, 1},
-                          {rate_parameters::kMinPopulation, 20000}});
+         return Rates(statistic_codes::kCrudeRates, {{rate_parameters::kMinCasesForRate, 1500},
+                                                     {rate_parameters::kUseMinPopulation, 1},
+                                                     {rate_parameters::kMinPopulation, 20000}});
        },
        {"\nSuppress:  Statistics based on fewer than 1,500 cases or a population of less than 20,000\n"},
        {}},
@@ -325,7 +327,7 @@ TEST_F(SessionInfoLinesTest, EdgeCasesOfTheLines) {
 }
 
 TEST_F(SessionInfoLinesTest, AVariableOnTwoAxesIsDefinedOnceAndTheDefinitionsFollowThePreference) {
-  TSession session(1);
+  TSession session(statistic_codes::kCrudeRates);
   session.AddVariable(Variable("Age at Diagnosis", "Age at Diagnosis", TSessionVar::kNotApplicable,
                                TSessionVar::kNotSpecial, TSessionVar::kBase, {{"  Infant", "0"}, {" One year", "1"}}));
   for (const int32_t dimension : {TSessionVar::kRow, TSessionVar::kColumn}) {
@@ -343,15 +345,15 @@ TEST_F(SessionInfoLinesTest, AVariableOnTwoAxesIsDefinedOnceAndTheDefinitionsFol
 }
 
 TEST_F(SessionInfoLinesTest, AStatementThatDoesNotParseRaisesTheParsersError) {
-  TSession session(1);
+  TSession session(statistic_codes::kCrudeRates);
   session.AddSubset("{Sex} = '1'\r\n{Race} ~~ '2'\r\n", "", TSubset::kPrimary);
   EXPECT_THROW(Pages(session), QmSearchException);
 }
 
 TEST_F(SessionInfoLinesTest, AnEventSetShorterThanTheGroupingsRaisesTheSetsError) {
-  TSession rates(1);
+  TSession rates(statistic_codes::kCrudeRates);
   rates.SetSpecialString(special_strings::kMpSirEventVar, "Site");
-  TSession session(11);
+  TSession session(statistic_codes::kMpSir);
   session.SetRateSession(&rates);
   session.SetSpecialString(special_strings::kMpSirEventVar, "Site (Event Variable)");
   TSessionVar events = Variable("Site", "Site (Event Variable)", TSessionVar::kNotApplicable, TSessionVar::kMpSirEvent,

@@ -25,6 +25,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
 #include "platform/ui/preview_win.h"
 #include "platform/ui/printer.h"
@@ -40,9 +41,6 @@
 namespace {
 
 constexpr double kPixelsPerPoint = 600.0 / 72.0;
-// Session statistics: crude rates, relative survival.
-constexpr int32_t kRates = 2;
-constexpr int32_t kSurvival = 5;
 
 TPrintStamp Stamp() {
   return {2009, 4, 14, "4.1.2"};
@@ -152,7 +150,7 @@ class TWatchedPrintout : public TZmxPrintout {
 };
 
 TEST_F(ZmxPrintoutTest, AFittingRatePageIsCentredUnderItsPageHeaderWithTheFootnotesAtTheBottom) {
-  TDataMtx& grid = Show(kRates, {TPageShape{5, 3}});
+  TDataMtx& grid = Show(statistic_codes::kAgeAdjustedRates, {TPageShape{5, 3}});
   TZmxPrintout printout(printer_, "Crude Rates", grid, "Orbalux", session_, false, 250, 250, 250, 250);
   printout.SetStampSource(Stamp);
   ASSERT_TRUE(printer_.Print(&grid, printout, false));
@@ -178,7 +176,7 @@ TEST_F(ZmxPrintoutTest, AFittingRatePageIsCentredUnderItsPageHeaderWithTheFootno
 }
 
 TEST_F(ZmxPrintoutTest, AWidePageIsPrintedInFlushLeftPiecesThatRepeatTheRowHeader) {
-  TDataMtx& grid = Show(kRates, {TPageShape{20, 3}});
+  TDataMtx& grid = Show(statistic_codes::kAgeAdjustedRates, {TPageShape{20, 3}});
   TZmxPrintout printout(printer_, "Crude Rates", grid, "Orbalux", session_, false, 250, 250, 250, 250);
   ASSERT_TRUE(printer_.Print(&grid, printout, false));
   ASSERT_EQ(device_.Pages().size(), 2u) << "three pieces of 71 units share the sheet";
@@ -208,7 +206,7 @@ TEST_F(ZmxPrintoutTest, SeparatePagesAndChangesOfKindStartSheets) {
   for (const Case& c : {Case{false, 2}, Case{true, 3}}) {
     TPreferences().SetPrintSeparateMtxPgs(c.separate);
     // Two summary pages, then a life page.
-    TDataMtx& grid = Show(kSurvival, {{5, 3, 0x40}, {5, 3, 0x40}, {5, 3, 0x80}});
+    TDataMtx& grid = Show(statistic_codes::kRelativeSurvival, {{5, 3, 0x40}, {5, 3, 0x40}, {5, 3, 0x80}});
     const size_t before = device_.Pages().size();
     TZmxPrintout printout(printer_, "Survival", grid, "Orbalux", session_, false, 250, 250, 250, 250);
     ASSERT_TRUE(printer_.Print(&grid, printout, false));
@@ -240,7 +238,7 @@ TEST_F(ZmxPrintoutTest, SeparatePagesAndChangesOfKindStartSheets) {
 TEST_F(ZmxPrintoutTest, ACentredPrintoutUsesTheLargerSideMarginOnBothSides) {
   for (const bool centred : {true, false}) {
     MatrixGridDefaults().centerPrintout = centred;
-    TDataMtx& grid = Show(kRates, {TPageShape{5, 3}});
+    TDataMtx& grid = Show(statistic_codes::kAgeAdjustedRates, {TPageShape{5, 3}});
     const TZmxPrintout printout(printer_, "Crude Rates", grid, "Orbalux", session_, false, 500, 250, 1000, 250);
     EXPECT_EQ(printout.GetMarginsInUse().left, centred ? 100 : 50);
     EXPECT_EQ(printout.GetMarginsInUse().right, 100);
@@ -254,7 +252,8 @@ TEST_F(ZmxPrintoutTest, MoreThanAHundredPagesShowProgressAndCancelPrintsNothing)
     bool progress;
   };
   for (const Case& c : {Case{100, false, false}, Case{101, false, true}, Case{101, true, true}}) {
-    TDataMtx& grid = Show(kRates, std::vector<TPageShape>(static_cast<size_t>(c.pages), {2, 2}));
+    TDataMtx& grid =
+        Show(statistic_codes::kAgeAdjustedRates, std::vector<TPageShape>(static_cast<size_t>(c.pages), {2, 2}));
     const size_t before = device_.Pages().size();
     TWatchedPrintout printout(printer_, "Crude Rates", grid, "Orbalux", session_, true, 250, 250, 250, 250);
     bool shown = false;
@@ -285,7 +284,7 @@ TEST_F(ZmxPrintoutTest, APageThatDoesNotFitPrintsTheSessionInformationOnlyAfterO
           "printed.\n\nAdjust matrix and/or print settings then try again.",
           "Print")
         .Answer(answer);
-    TDataMtx& grid = Show(kRates, {TPageShape{2, 3, 0, 1000}});
+    TDataMtx& grid = Show(statistic_codes::kAgeAdjustedRates, {TPageShape{2, 3, 0, 1000}});
     const size_t before = device_.Pages().size();
     TZmxPrintout printout(printer_, "Crude Rates", grid, "Orbalux", session_, false, 250, 250, 250, 250);
     EXPECT_EQ(printer_.Print(&grid, printout, false), answer == IDOK);
@@ -296,7 +295,7 @@ TEST_F(ZmxPrintoutTest, APageThatDoesNotFitPrintsTheSessionInformationOnlyAfterO
 }
 
 TEST_F(ZmxPrintoutTest, AfterPrintingTheGridShowsItsPageScrollAndScreenModeAgain) {
-  TDataMtx& grid = Show(kRates, {{20, 30}, {20, 30}, {20, 30}});
+  TDataMtx& grid = Show(statistic_codes::kAgeAdjustedRates, {{20, 30}, {20, 30}, {20, 30}});
   grid.MatrixReplace(1);
   grid.Scroller().ScrollTo(2, 3);
   TZmxPrintout printout(printer_, "Crude Rates", grid, "Orbalux", session_, false, 250, 250, 250, 250);
@@ -309,7 +308,7 @@ TEST_F(ZmxPrintoutTest, AfterPrintingTheGridShowsItsPageScrollAndScreenModeAgain
 }
 
 TEST_F(ZmxPrintoutTest, AFailureWhileCuttingGivesTheGridBackAndNamesTheCutting) {
-  TDataMtx& grid = Show(kRates, {{20, 30}, {20, 30}});
+  TDataMtx& grid = Show(statistic_codes::kAgeAdjustedRates, {{20, 30}, {20, 30}});
   TWatchedPrintout printout(printer_, "Crude Rates", grid, "Orbalux", session_, false, 250, 250, 250, 250);
   printout.whileSelecting = [](int32_t page) {
     if (page == 1)
@@ -329,7 +328,7 @@ TEST_F(ZmxPrintoutTest, AFailureWhileCuttingGivesTheGridBackAndNamesTheCutting) 
 // The sections are placed below a top margin that holds the titles and the page-header line; an entered top margin
 // of 1 in must not push the printed rows past the bottom margin.
 TEST_F(ZmxPrintoutTest, RowsAreDrawnWhereTheyWerePlacedWhateverTheTopMargin) {
-  TDataMtx& grid = Show(kRates, {TPageShape{5, 60}});
+  TDataMtx& grid = Show(statistic_codes::kAgeAdjustedRates, {TPageShape{5, 60}});
   TWatchedPrintout printout(printer_, "Crude Rates", grid, "Orbalux", session_, false, 250, 1000, 250, 250);
   ASSERT_TRUE(printer_.Print(&grid, printout, false));
   ASSERT_EQ(printout.GetResultPrintPages(), 2) << "60 rows of 17 units cut into two blocks";
@@ -389,7 +388,7 @@ std::map<std::string, const ui_test::TRecordedText*> SingleWords(const ui_test::
 TEST_F(ZmxPrintoutTest, ThePdfHoldsTheRecordedAndPreviewedWordsAtTheirPlaces) {
   constexpr int kEdge = 150;
   device_.SetUnprintableEdge(kEdge);
-  TDataMtx& grid = Show(kRates, {TPageShape{5, 3}});
+  TDataMtx& grid = Show(statistic_codes::kAgeAdjustedRates, {TPageShape{5, 3}});
   const auto print = [&] {
     TZmxPrintout printout(printer_, "Crude Rates", grid, "Orbalux", session_, false, 250, 250, 250, 250);
     printout.SetStampSource(Stamp);

@@ -11,6 +11,7 @@
 #include "client/jobs/progress_dialog.h"
 #include "engine/calc/case_list_header.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_file_record.h"
 #include "tests/client/shell/shell_fixture.h"
@@ -61,7 +62,7 @@ class CaseListSave : public shell_test::ShellFixture {
  protected:
   CaseListSave() {
     Start();
-    TSession listing(8);
+    TSession listing(statistic_codes::kCaseListing);
     listing.SetDatabase("Registry");
     std::vector<std::vector<std::string>> rows;
     for (int i = 0; i < 4000; ++i) {

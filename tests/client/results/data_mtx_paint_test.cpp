@@ -16,6 +16,7 @@
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "platform/ui/qt/gdi_qt.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/system_metrics.h"
@@ -94,7 +95,7 @@ class DataMtxPaintTest : public ::testing::Test {
     matrix_ = std::move(matrix);
     parent_.Create();
     parent_.MoveWindow(0, 0, 800, 600);
-    grid_ = std::make_unique<TDataMtx>(&parent_, TSession(2), *matrix_, 0);
+    grid_ = std::make_unique<TDataMtx>(&parent_, TSession(statistic_codes::kAgeAdjustedRates), *matrix_, 0);
     grid_->Create();
     grid_->MoveWindow(0, 0, 600, 300);
     parent_.ShowWindow(SW_SHOW);

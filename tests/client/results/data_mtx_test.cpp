@@ -15,6 +15,7 @@
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/win_values.h"
@@ -33,7 +34,7 @@ class DataMtxTest : public ::testing::Test {
   explicit DataMtxTest(std::vector<uint16_t> flags = {0x40, 0x40, 0x80}) : matrix_(Matrix(flags)) {
     parent.Create();
     parent.MoveWindow(0, 0, 800, 600);
-    grid = std::make_unique<TDataMtx>(&parent, TSession(2), *matrix_, 0);
+    grid = std::make_unique<TDataMtx>(&parent, TSession(statistic_codes::kAgeAdjustedRates), *matrix_, 0);
     grid->Create();
     grid->MoveWindow(0, 0, 500, 300);
     parent.ShowWindow(SW_SHOW);

@@ -14,6 +14,7 @@
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/win_values.h"
 #include "tests/client/results/grid_test_support.h"
@@ -31,7 +32,7 @@ class MatrixClientTest : public ::testing::Test {
   void Make() {
     parent_.Create();
     parent_.MoveWindow(0, 0, 600, 400);
-    auto client = std::make_unique<TMatrixClient>(TSession(2), *matrix_);
+    auto client = std::make_unique<TMatrixClient>(TSession(statistic_codes::kAgeAdjustedRates), *matrix_);
     client->SetParent(&parent_);
     client_ = &parent_.Adopt(std::move(client));
     client_->Create();

@@ -11,6 +11,7 @@
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/rate_parameters.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "tests/client/results/matrix_window_fixture.h"
 
@@ -36,7 +37,7 @@ bool Hidden(const QmMatrixLabel& label) {
 class MatrixKindsTest : public MatrixWindowFixture {};
 
 TEST_F(MatrixKindsTest, TheRateTableCountsStatisticsAndOptionsHideRowsAndColumns) {
-  TSession rate(1);
+  TSession rate(statistic_codes::kCrudeRates);
   rate.SetParameter(rate_parameters::kTrendsOnFrequencies, 1);
   rate.SetParameter(rate_parameters::kIncludeCountRows, 1);
   prepare = [](VellMatrix3& matrix) {
@@ -86,7 +87,8 @@ TEST_F(MatrixKindsTest, TheColumnOrderLeavesTheStatisticsLevelOut) {
       matrix.GetPage(page)->AddColLevel(-1, "Statistic");
     }
   };
-  auto& window = dynamic_cast<TMDIIncidenceMatrix&>(OpenedWindow(Path("order.vim"), TSession(1), {0}));
+  auto& window =
+      dynamic_cast<TMDIIncidenceMatrix&>(OpenedWindow(Path("order.vim"), TSession(statistic_codes::kCrudeRates), {0}));
   EXPECT_EQ(window.GetNumStatistics(), 4);
   EXPECT_TRUE(Enabled(TMDIMatrix::kOrderColumns));
   EXPECT_FALSE(Enabled(TMDIMatrix::kOrderRows)) << "one row level";
@@ -111,17 +113,19 @@ TEST_F(MatrixKindsTest, TheColumnOrderLeavesTheStatisticsLevelOut) {
 
 TEST_F(MatrixKindsTest, TheDisplayTablesOfThePageKinds) {
   prepare = [](VellMatrix3& matrix) { FlagColumns(matrix, {{0, 0x40}, {1, 0x80000000}, {2, 0x200000}}); };
-  auto& survival = dynamic_cast<TMDISurvivalMatrix&>(OpenedWindow(Path("s.vsm"), TSession(5), {0x80}));
+  auto& survival = dynamic_cast<TMDISurvivalMatrix&>(
+      OpenedWindow(Path("s.vsm"), TSession(statistic_codes::kRelativeSurvival), {0x80}));
   std::vector<int32_t> expected(21, 0);
   expected[11] = 2;
   EXPECT_EQ(survival.DisplayTable(), expected) << "no life page: only the summary entries of page 0";
 
-  auto& life = dynamic_cast<TMDISurvivalMatrix&>(OpenedWindow(Path("l.vsm"), TSession(5), {0x80, 0x40}));
+  auto& life = dynamic_cast<TMDISurvivalMatrix&>(
+      OpenedWindow(Path("l.vsm"), TSession(statistic_codes::kRelativeSurvival), {0x80, 0x40}));
   expected[0] = 2;
   expected[19] = 2;
   EXPECT_EQ(life.DisplayTable(), expected);
 
-  TSession counts(11);
+  TSession counts(statistic_codes::kMpSir);
   counts.SetParameter(mpsir_parameters::kOutputTableType, 1);
   prepare = [](VellMatrix3& matrix) { FlagColumns(matrix, {{0, 0x40}, {1, 0x100}, {2, 0x400}}); };
   auto& sir = dynamic_cast<TMDISIRMatrix&>(OpenedWindow(Path("m.vmm"), counts, {0}));
@@ -133,7 +137,8 @@ TEST_F(MatrixKindsTest, TheDisplayTablesOfThePageKinds) {
   Command(TMDIMatrix::kOptions);
 
   prepare = [](VellMatrix3& matrix) { FlagColumns(matrix, {{0, 0x40}, {1, 0x20000}}); };
-  auto& prevalence = dynamic_cast<TMDIPrevMatrix&>(OpenedWindow(Path("p.vpm"), TSession(12), {0x40, 0x40}));
+  auto& prevalence = dynamic_cast<TMDIPrevMatrix&>(
+      OpenedWindow(Path("p.vpm"), TSession(statistic_codes::kCrudePrevalence), {0x40, 0x40}));
   std::vector<int32_t> prevalenceExpected(22, 0);
   prevalenceExpected[0] = 2;
   EXPECT_EQ(prevalence.DisplayTable(), prevalenceExpected) << "pages of one kind fill one half";
@@ -144,7 +149,7 @@ TEST_F(MatrixKindsTest, TheFootnotesFollowEachPage) {
     matrix.GetPage(0)->SetFootnote("One line");
     matrix.GetPage(1)->SetFootnote("First\nSecond\nThird\nFourth");
   };
-  TMDIMatrix& window = OpenedWindow(Path("notes.vsm"), TSession(5), {0x40, 0x40});
+  TMDIMatrix& window = OpenedWindow(Path("notes.vsm"), TSession(statistic_codes::kRelativeSurvival), {0x40, 0x40});
   EXPECT_EQ(window.Client().FootnoteStatic().GetText(), "One line");
   const int oneLine = window.Client().FootnoteStatic().GetWindowRect().Height();
   Command(W::kNextPage);
@@ -154,7 +159,7 @@ TEST_F(MatrixKindsTest, TheFootnotesFollowEachPage) {
 }
 
 TEST_F(MatrixKindsTest, SurvivalOptionsHideTheColumnsOfTheVisitedPageKinds) {
-  TSession survival(5);
+  TSession survival(statistic_codes::kRelativeSurvival);
   survival.SetParameter(survival_parameters::kPeriodMethod, 1);
   survival.SetParameter(survival_parameters::kStandardLifeTable, 1);
   survival.SetParameter(survival_parameters::kPeriodDetail, 0);

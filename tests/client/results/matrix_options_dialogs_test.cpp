@@ -15,6 +15,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "tests/client/results/grid_test_support.h"
 #include "tests/support/ui/scripted_modal_host.h"
@@ -24,9 +25,9 @@ namespace {
 using D = TMatrixOptionsDialog;
 
 // The dialogs keep the caller's session.
-const TSession kRate(1);
-const TSession kSir(11);
-const TSession kPrevalence(12);
+const TSession kRate(statistic_codes::kCrudeRates);
+const TSession kSir(statistic_codes::kMpSir);
+const TSession kPrevalence(statistic_codes::kCrudePrevalence);
 
 class MatrixOptionsTest : public ::testing::Test {
  protected:
@@ -129,9 +130,9 @@ TEST_F(MatrixOptionsTest, TheRefusalsKeepTheDialogOpen) {
     std::vector<int> clicks;
     const char* text;
   };
-  TSession changes(1);
+  TSession changes(statistic_codes::kCrudeRates);
   changes.SetParameter(rate_parameters::kTrendsOnFrequencies, 1);
-  TSession survival(5);
+  TSession survival(statistic_codes::kRelativeSurvival);
   survival.SetParameter(survival_parameters::kCumulativeSummary, 1);
   survival.SetParameter(survival_parameters::kStandardLifeTable, 1);
   const std::vector<Case> cases = {
@@ -246,7 +247,7 @@ TEST_F(MatrixOptionsTest, CancelLeavesTitleFlagsAndTable) {
 
 TEST_F(MatrixOptionsTest, TheSurvivalErrorBoxesFollowTheirStatistics) {
   std::vector<int32_t> table(21, 2);
-  TSession survival(9);
+  TSession survival(statistic_codes::kCauseSpecificSurvival);
   ui.ExpectDialog("MatrixSurvOptionsBox", [](TDialogDriver& d) {
     EXPECT_EQ(d.GetText(125), "&Cause-Specific");
     EXPECT_EQ(d.GetText(133), "&Cause-Specific");

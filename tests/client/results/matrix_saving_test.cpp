@@ -17,6 +17,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "library/io/qm_io_interface.h"
 #include "tests/client/shell/shell_fixture.h"
 #include "tests/support/io_test_support.h"
@@ -67,11 +68,11 @@ TEST(MatrixSavingTest, LargeResultsShowProgress) {
     bool progress;
   };
   const std::vector<Case> cases = {
-      {"rates of 10 x 10 x 50 cells", Session(3, 10, 10, 50), 1, false},
-      {"rates of 10 x 10 x 51 cells", Session(3, 10, 10, 51), 1, true},
-      {"survival of 250 pages", Session(5, 1, 1, 1), 250, false},
-      {"survival of 251 pages", Session(5, 1, 1, 1), 251, true},
-      {"a case listing", Session(8, 1, 1, 1), 1, true},
+      {"rates of 10 x 10 x 50 cells", Session(statistic_codes::kCrudeTrends, 10, 10, 50), 1, false},
+      {"rates of 10 x 10 x 51 cells", Session(statistic_codes::kCrudeTrends, 10, 10, 51), 1, true},
+      {"survival of 250 pages", Session(statistic_codes::kRelativeSurvival, 1, 1, 1), 250, false},
+      {"survival of 251 pages", Session(statistic_codes::kRelativeSurvival, 1, 1, 1), 251, true},
+      {"a case listing", Session(statistic_codes::kCaseListing, 1, 1, 1), 1, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SavesWithProgress(c.session, *Matrix(c.pages)), c.progress) << c.name;
@@ -92,7 +93,7 @@ class MatrixSavingWindowTest : public shell_test::ShellFixture {
 };
 
 TEST_F(MatrixSavingWindowTest, TheProgressCancelsOnlyWhenAllowedAndACancelLeavesEverything) {
-  const TSession large = Session(3, 10, 10, 51);
+  const TSession large = Session(statistic_codes::kCrudeTrends, 10, 10, 51);
   const std::string source = Path("source.vim");
   const std::string target = Path("target.vim");
   WriteNewMatrixFile(source.c_str(), *Matrix(4), large);
@@ -135,7 +136,7 @@ TEST_F(MatrixSavingWindowTest, TheProgressCancelsOnlyWhenAllowedAndACancelLeaves
 }
 
 TEST_F(MatrixSavingWindowTest, ALibraryFailureIsShownAndTheSaveFails) {
-  const TSession small = Session(3, 2, 3, 1);
+  const TSession small = Session(statistic_codes::kCrudeTrends, 2, 3, 1);
   const std::string source = Path("source.vim");
   WriteNewMatrixFile(source.c_str(), *Matrix(3), small);
   const std::string sourceBytes = ReadAll(source);

@@ -13,6 +13,7 @@
 #include "engine/export/export_settings.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix2.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/formats/qm_number_filter.h"
 #include "tests/client/results/matrix_window_fixture.h"
@@ -22,7 +23,7 @@ namespace {
 
 using W = TMDIMatrix;
 
-const TSession kRate(1);
+const TSession kRate(statistic_codes::kCrudeRates);
 
 class MatrixCommandsTest : public MatrixWindowFixture {
  protected:
@@ -85,7 +86,7 @@ TEST_F(MatrixCommandsTest, TheLockEnablerFollowsTheSelectionAndTheLockedColumns)
 }
 
 TEST_F(MatrixCommandsTest, AFilterOnASurvivalLifePageAlsoGoesToItsPairedPage) {
-  TSession survival(5);
+  TSession survival(statistic_codes::kRelativeSurvival);
   survival.SetParameter(survival_parameters::kPeriodMethod, 1);
   survival.SetParameter(survival_parameters::kStandardLifeTable, 1);
   TMDIMatrix& window = OpenedWindow(Path("survival.vsm"), survival, {0x40, 0x200, 0x80});
@@ -184,7 +185,9 @@ TEST_F(MatrixCommandsTest, ExportHandsTheChosenNamesToTheKindsExporter) {
     int32_t statistic;
     const char* file;
     const char* kind;
-  } kinds[] = {{5, "s.vsm", "survival"}, {11, "m.vmm", "MP-SIR"}, {12, "p.vpm", "prevalence"}};
+  } kinds[] = {{statistic_codes::kRelativeSurvival, "s.vsm", "survival"},
+               {statistic_codes::kMpSir, "m.vmm", "MP-SIR"},
+               {statistic_codes::kCrudePrevalence, "p.vpm", "prevalence"}};
   for (const auto& k : kinds) {
     TMDIMatrix& window = OpenedWindow(Path(k.file), TSession(k.statistic), {0x40});
     window.Grid().SetShowFlags(false);

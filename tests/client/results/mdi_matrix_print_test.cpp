@@ -13,6 +13,7 @@
 #include "client/results/result_printing.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/printer.h"
 #include "tests/client/results/matrix_window_fixture.h"
@@ -28,7 +29,7 @@ constexpr const char* kLongQuestion =
 
 // A rate session with a user variable of many groupings: its definitions are long.
 TSession LongDefinitions() {
-  TSession session(1);
+  TSession session(statistic_codes::kCrudeRates);
   TSessionVar variable("Sex", TSessionVar::kRow, 0, TSessionVar::kNotSpecial);
   variable.SetName("Many Groups");
   variable.SetOrigin(TSessionVar::kUser);
@@ -104,7 +105,7 @@ TEST_F(MatrixPrintTest, DefinitionsLeftOutForOnePrintoutGiveThePreferenceItsEarl
 
 TEST_F(MatrixPrintTest, AMatrixFileChangedElsewhereIsNeitherPrintedNorPreviewed) {
   const std::string file = Path("shared.vim");
-  OpenedWindow(file, TSession(1));
+  OpenedWindow(file, TSession(statistic_codes::kCrudeRates));
   std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
   for (const auto& [command, caption] :
        {std::pair{W::kPrint, "Unable To Print"}, std::pair{W::kPrintPreview, "Unable To Print Preview"}}) {
@@ -119,7 +120,7 @@ TEST_F(MatrixPrintTest, AMatrixFileChangedElsewhereIsNeitherPrintedNorPreviewed)
 }
 
 TEST_F(MatrixPrintTest, SessionInformationIsCopiedOnlyWithAUsablePrinter) {
-  TMDIMatrix& window = OpenedWindow(Path("rates.vim"), TSession(1));
+  TMDIMatrix& window = OpenedWindow(Path("rates.vim"), TSession(statistic_codes::kCrudeRates));
   TPrinter& printer = application->GetPrinter();
   printer.GetSetup().FromPage = 3;
   printer.GetSetup().ToPage = 4;

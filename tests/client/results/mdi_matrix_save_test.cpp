@@ -12,6 +12,7 @@
 #include "client/results/mdi_matrix.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix2.h"
+#include "engine/session/statistic_codes.h"
 #include "platform/ui/clipboard.h"
 #include "tests/client/results/matrix_window_fixture.h"
 #include "tests/support/io_test_support.h"
@@ -21,7 +22,7 @@ namespace {
 
 using W = TMDIMatrix;
 
-const TSession kRate(1);
+const TSession kRate(statistic_codes::kCrudeRates);
 
 // text with every "\n" as CR LF.
 std::string CrLf(const std::string& text) {
@@ -139,7 +140,7 @@ TEST_F(MatrixSaveTest, ANeverSavedResultAsksForANameAndReopensWithTheSameCells) 
 
 TEST_F(MatrixSaveTest, SaveAsOverAnotherFileReplacesItWithThisResult) {
   const std::string other = Path("other.vim");
-  OpenedWindow(other, TSession(0), {0}).Destroy();
+  OpenedWindow(other, TSession(statistic_codes::kFrequency), {0}).Destroy();
   TMDIMatrix& window = JobWindow(Path("job.out"), kRate, {0, 0});
   ui.ExpectFileSave().Choose({other});
   EXPECT_TRUE(window.SaveMatrixAs());

@@ -17,6 +17,7 @@
 #include "client/shell/shell_ids.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix2.h"
+#include "engine/session/statistic_codes.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/gadgets.h"
 #include "tests/client/results/matrix_window_fixture.h"
@@ -28,11 +29,11 @@ namespace {
 using W = TMDIMatrix;
 
 // The sessions of the kinds, by their statistic.
-const TSession kFrequency(0);
-const TSession kRate(1);
-const TSession kSurvival(5);
-const TSession kMpSir(11);
-const TSession kPrevalence(12);
+const TSession kFrequency(statistic_codes::kFrequency);
+const TSession kRate(statistic_codes::kCrudeRates);
+const TSession kSurvival(statistic_codes::kRelativeSurvival);
+const TSession kMpSir(statistic_codes::kMpSir);
+const TSession kPrevalence(statistic_codes::kCrudePrevalence);
 
 class MatrixWindowTest : public MatrixWindowFixture {
  protected:

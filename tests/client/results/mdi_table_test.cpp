@@ -15,6 +15,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/print_dialog.h"
 #include "platform/ui/printer.h"
@@ -37,9 +38,9 @@ TEST_F(TableWindowTest, CaptionsCountNeverSavedWindowsOnlyAndNameTheKind) {
   EXPECT_EQ(second.GetCaption(), "Case Listing Matrix-" + std::to_string(n + 1)) << "a file takes no number";
   EXPECT_EQ(second.GetTempFileName(), Path("job2.tmp"));
 
-  const TSession survival(5);
-  const TSession mpSir(11);
-  const TSession rates(1);
+  const TSession survival(statistic_codes::kRelativeSurvival);
+  const TSession mpSir(statistic_codes::kMpSir);
+  const TSession rates(statistic_codes::kCrudeRates);
   EXPECT_EQ(JobWindow(Path("s.tmp"), &survival).GetCaption(), "Survival Case Listing  Matrix-" + std::to_string(n + 2));
   EXPECT_EQ(JobWindow(Path("m.tmp"), &mpSir).GetCaption(), "MP-SIR Case Listing  Matrix-" + std::to_string(n + 3));
   TMDITable& rateTable = JobWindow(Path("r.rrb"), &rates);
@@ -170,7 +171,7 @@ TEST_F(TableWindowTest, AFailedSaveKeepsTheLayoutChangedAndTheWindowOpen) {
 TEST_F(TableWindowTest, DefinitionsLeftOutForOnePrintoutGiveThePreferenceItsEarlierValueBack) {
   TTablePrinting printing;
   TTablePrinting* previous = SetTablePrinting(&printing);
-  TSession listing(8);
+  TSession listing(statistic_codes::kCaseListing);
   TSessionVar variable("Sex", TSessionVar::kRow, 0, TSessionVar::kNotSpecial);
   variable.SetName("Many Groups");
   variable.SetOrigin(TSessionVar::kUser);

@@ -9,6 +9,7 @@
 
 #include "client/results/mdi_table.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "tests/client/results/table_window_fixture.h"
 
 namespace table_window_test {
@@ -32,7 +33,7 @@ class FindBoxTest : public TableWindowFixture {
  protected:
   // Four cases: a free-entry age, a merged site, a regrouped stage, a Base11 code and an alphabetic name.
   TMDITable& FindWindow() {
-    TSession listing(8);
+    TSession listing(statistic_codes::kCaseListing);
     listing.AddVariable(Variable("Age", "Age", TSessionVar::kBase, {{"* 000-120", "0-120"}, {"Unknown", "999"}}));
     listing.AddVariable(Variable("Site", "SiteBase", TSessionVar::kMerged, {{"Lung~a", "1"}, {"Breast~b", "2"}}));
     TSessionVar region = Variable("Region", "RegionBase", TSessionVar::kMerged, {{"East~a", "1"}, {"West", "2"}});

@@ -15,6 +15,7 @@
 #include "client/results/table_scroller.h"
 #include "engine/calc/case_list_header.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_field.h"
 #include "library/startup/qm_library.h"
@@ -43,7 +44,7 @@ class GridInput : public ::testing::Test {
  protected:
   GridInput() {
     QmInitializeLibrary();
-    const TSession listing(8);
+    const TSession listing(statistic_codes::kCaseListing);
     std::vector<cbf_test::FieldShape> shapes;
     for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H"}) {
       shapes.push_back({name, 'S'});

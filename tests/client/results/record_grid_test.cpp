@@ -12,6 +12,7 @@
 #include "engine/calc/case_list_header.h"
 #include "engine/calc/case_list_table.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_progress.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_field.h"
@@ -34,7 +35,7 @@ class RecordGrid : public ::testing::Test {
  protected:
   RecordGrid() {
     QmInitializeLibrary();
-    const TSession listing(8);
+    const TSession listing(statistic_codes::kCaseListing);
     const std::string path = record_test::WriteCaseListFile(
         dir_.Path(), "cases", &listing, {{"Age", 'S'}, {"Site", 'A', 12}, {"Sex", 'S'}, {"Year", 'S'}},
         {{"42", "Lung", "1", "2020"}, {"67", "Breast", "2", "2021"}, {"55", "Colon", "1", "2019"}});
@@ -182,7 +183,7 @@ class StoppingProgress : public QmNullProgress {
 };
 
 TEST_F(RecordGrid, CopiesHoldTheSelectedRowsOrColumnsInColumnOrder) {
-  const TSession listing(8);
+  const TSession listing(statistic_codes::kCaseListing);
   std::vector<std::vector<std::string>> rows;
   for (int i = 1; i <= 8; ++i) {
     rows.push_back({std::to_string(i), "Site " + std::to_string(i)});
@@ -335,7 +336,7 @@ TEST_F(GridWindow, TheCurrentCellsFrameMovesWithItAtOnce) {
 }
 
 TEST_F(RecordGrid, AListingWithoutRowsKeepsNoCurrentCell) {
-  const TSession listing(8);
+  const TSession listing(statistic_codes::kCaseListing);
   const std::string path = record_test::WriteCaseListFile(dir_.Path(), "empty", &listing, {{"A", 'S'}}, {});
   TSession session;
   CBFFile file;

@@ -10,6 +10,7 @@
 #include "client/results/table_templates.h"
 #include "engine/calc/case_list_header.h"
 #include "engine/matrix/vell_matrix2.h"
+#include "engine/session/statistic_codes.h"
 #include "library/drivers/cbf_file.h"
 #include "platform/ui/scroller.h"
 #include "tests/client/results/matrix_window_fixture.h"
@@ -50,7 +51,7 @@ class ResultWindowSizeTest : public MatrixWindowFixture {
     return Opened(GetShellWindows().MakeMatrixWindow(Client(), TSession(statistic), Matrix(rows, columns), ""));
   }
   TMDIChild& ListingWindow(int32_t records) {
-    const TSession listing(8);
+    const TSession listing(statistic_codes::kCaseListing);
     std::vector<std::vector<std::string>> rows;
     for (int32_t n = 0; n < records; ++n) {
       rows.push_back({std::to_string(40 + n), "Lung", "1"});
@@ -106,8 +107,8 @@ TEST_F(ResultWindowSizeTest, EveryKindOpensShowingItsWholeGrid) {
 }
 
 TEST_F(ResultWindowSizeTest, AGridLargerThanTheClientFillsItFromTheWindowsPlace) {
-  TMDIChild& first = MatrixWindow(1, 6, 4);
-  auto& wide = dynamic_cast<TMDIMatrix&>(MatrixWindow(1, 200, 60));
+  TMDIChild& first = MatrixWindow(statistic_codes::kCrudeRates, 6, 4);
+  auto& wide = dynamic_cast<TMDIMatrix&>(MatrixWindow(statistic_codes::kCrudeRates, 200, 60));
   ExpectInsideTheClient(wide);
   const TRect area = Client().GetClientRect();
   TPoint corner{0, 0};

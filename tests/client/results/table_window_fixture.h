@@ -15,6 +15,7 @@
 #include "client/results/table_templates.h"
 #include "engine/calc/case_list_header.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/drivers/cbf_file.h"
 #include "platform/ui/gadgets.h"
 #include "tests/client/results/record_grid_defaults_kept.h"
@@ -90,7 +91,7 @@ class TableWindowFixture : public shell_test::ShellFixture {
       shapes.push_back({names.back().c_str(), 'S'});
       row.push_back(std::to_string(field));
     }
-    const TSession listing(8);
+    const TSession listing(statistic_codes::kCaseListing);
     const std::string name =
         record_test::WriteCaseListFile(Path(""), "wide" + std::to_string(++wideFiles_), &listing, shapes, {row, row});
     TSession session;

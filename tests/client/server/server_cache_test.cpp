@@ -17,6 +17,7 @@
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_data_location.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "tests/client/server/server_fixture.h"
 #include "tests/engine/catalog/catalog_test_support.h"
 #include "tests/support/io_test_support.h"
@@ -113,7 +114,7 @@ TEST_F(ServerCacheThroughClientTest, AJobsCopyTakesTheChecksumFilesWhenItIsMade)
                    {{"database.ini", ini}, {"data\\cases.qds", "cases"}, {"rates\\ref.qds", "referent rates"}}));
   ASSERT_TRUE(location_->VerifyServerDatabases(*ui_.CreateMultiProgressDialog(nullptr, "Verify")));
 
-  const TSession session(11);
+  const TSession session(statistic_codes::kMpSir);
   ServerComm job;
   job.CopyForJob(*static_cast<ServerComm*>(location_->GetServerComm()), session);
   EXPECT_EQ(job.GetDataLocation(), nullptr);

@@ -13,6 +13,7 @@
 #include "client/server/server_comm.h"
 #include "engine/fileutil/block_stream.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/vell_file.h"
 #include "library/core/qm_orbalux_exception.h"
 #include "library/io/qm_io.h"
@@ -91,7 +92,7 @@ TEST_F(SubmissionTest, TheServersProgressIsShownAndTheResultReceivedAndExpanded)
     c.WriteProgress(100, 0, "Writing matrix");
     EndJob(c, 0);
   });
-  TSession session(1);
+  TSession session(statistic_codes::kCrudeRates);
   session.AddFile(TVellFile::kCase, "/data/cases.qds");
   ASSERT_EQ(Submit(session), 0);
   EXPECT_EQ(io_test::ReadAll(output_.GetCString()), kMatrix);
@@ -157,7 +158,7 @@ TEST_F(SubmissionTest, ACancelIsSentOnceAndOnlyWithAJobId) {
       peer_.Expect(c.job);
       peer_.Expect(ControlJob);
     }
-    EXPECT_EQ(Submit(TSession(1)), c.result);
+    EXPECT_EQ(Submit(TSession(statistic_codes::kCrudeRates)), c.result);
     if (c.controlled) {
       connections += 2;
       const auto records = peer_.WaitForRecords(connections);
@@ -182,12 +183,12 @@ TEST_F(SubmissionTest, FinishOfflineLeavesTheJobOnTheServer) {
       state_ = ServCommProgress::kFinishOffline;
     }
   };
-  EXPECT_EQ(Submit(TSession(1)), 1);
+  EXPECT_EQ(Submit(TSession(statistic_codes::kCrudeRates)), 1);
   // Execute Offline: the upload, then at once the job control.
   state_ = ServCommProgress::kFinishOffline;
   peer_.Expect([files = files_](PeerConnection& c) { TakeJob(c, 1, files); });
   peer_.Expect(ControlJob);
-  EXPECT_EQ(Submit(TSession(1)), 1);
+  EXPECT_EQ(Submit(TSession(statistic_codes::kCrudeRates)), 1);
 
   const auto records = peer_.WaitForRecords(4);
   ASSERT_EQ(records.size(), 4u);
@@ -234,7 +235,7 @@ TEST_F(SubmissionTest, AResultThatCannotBeReceivedIsLeftOnTheServer) {
     });
     job_.events.clear();
     output_ = "";
-    EXPECT_EQ(Submit(TSession(1)), 1);
+    EXPECT_EQ(Submit(TSession(statistic_codes::kCrudeRates)), 1);
     EXPECT_TRUE(output_.IsEmpty());
     EXPECT_EQ(job_.events.back(), kDownloadFailed);
     const auto records = peer_.WaitForRecords(i + 1);
@@ -259,12 +260,12 @@ TEST_F(SubmissionTest, TheLocalFilesTheFlagsAskForTravelAsABundle) {
   const std::vector<Case> cases = {
       {"rate, no header", 1, 8, false, {"World.qds", std::string(5000, 's')}},
       {"rate with header",
-       1,
+       statistic_codes::kCrudeRates,
        8,
        true,
        {"World.qdh", "standard population header", "World.qds", std::string(5000, 's')}},
-      {"survival with flag 8 only", 5, 8, false, {}},
-      {"rate without the flag", 1, 16, false, {}},
+      {"survival with flag 8 only", statistic_codes::kRelativeSurvival, 8, false, {}},
+      {"rate without the flag", statistic_codes::kCrudeRates, 16, false, {}},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -306,12 +307,12 @@ TEST_F(SubmissionTest, AFileTheServerRefusesOrThatCannotBeReadFailsTheUpload) {
     c.ReadString();
     c.ReceiveFile(1);
   });
-  const auto refused = qm_test::Raised<QmOrbaluxException>([&] { Submit(TSession(1)); });
+  const auto refused = qm_test::Raised<QmOrbaluxException>([&] { Submit(TSession(statistic_codes::kCrudeRates)); });
   EXPECT_EQ(refused.GetCode(), -7);
   EXPECT_STREQ(refused.GetErrorMessage(), "Error writing file");
   EXPECT_TRUE(TempFiles().empty());
 
-  TSession session(1);
+  TSession session(statistic_codes::kCrudeRates);
   session.AddFile(TVellFile::kStdPop, dir_.Path("missing.qds").c_str());
   server_.SetFlags(8);
   EXPECT_STREQ(qm_test::RaisedMessage([&] { Submit(session); }).c_str(), "DB File not found");

@@ -18,6 +18,7 @@
 #include "engine/prefs/program_texts.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "platform/ui/help_window.h"
 #include "tests/client/shell/shell_fixture.h"
 #include "tests/engine/catalog/catalog_test_support.h"
@@ -300,7 +301,7 @@ TEST_F(ServerAddressTest, TheServersAnswerDecidesAndARefusalKeepsTheBoxOpen) {
 
 // A rate session with one user variable of that many groupings.
 TSession SessionWithGroupings(int groupings) {
-  TSession session(1);
+  TSession session(statistic_codes::kCrudeRates);
   TSessionVar variable("Age", TSessionVar::kRow, 0, TSessionVar::kNotSpecial);
   variable.SetName("Age Groups");
   variable.SetOrigin(TSessionVar::kUser);

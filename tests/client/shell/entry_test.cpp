@@ -14,6 +14,7 @@
 #include "client/shell/qel_app.h"
 #include "client/shell/shell_dialogs.h"
 #include "client/shell/shell_windows.h"
+#include "engine/session/statistic_codes.h"
 #include "platform/sys/instance_forwarder.h"
 #include "platform/sys/instance_lock.h"
 #include "tests/client/shell/open_fixtures.h"
@@ -141,7 +142,7 @@ TEST_F(EntryTest, TheRunningInstanceOpensABatchOnItsOwnThreadCountingItAsOpenMea
   ASSERT_TRUE(lock.TryAcquire());
   TInstanceListener listener(lock.GetSocketPath());
   const std::string d = Folder("files");
-  const std::string early = WriteMatrix(d + "/early.vim", kRateStatistic);
+  const std::string early = WriteMatrix(d + "/early.vim", statistic_codes::kCrudeRates);
   EXPECT_EQ(ForwardFiles(lock.GetSocketPath(), {early}, 5s), TForwardResult::kDelivered)
       << "held until the frame exists";
   Start({}, &listener);
@@ -149,8 +150,8 @@ TEST_F(EntryTest, TheRunningInstanceOpensABatchOnItsOwnThreadCountingItAsOpenMea
   EXPECT_EQ(Windows(), std::vector<std::string>{"TWindow " + early});
   EXPECT_EQ(windows.counts, std::vector<int>{1});
 
-  const std::vector<std::string> files = {WriteMatrix(d + "/a.vim", kRateStatistic),
-                                          WriteMatrix(d + "/b.vsm", kSurvivalStatistic)};
+  const std::vector<std::string> files = {WriteMatrix(d + "/a.vim", statistic_codes::kCrudeRates),
+                                          WriteMatrix(d + "/b.vsm", statistic_codes::kRelativeSurvival)};
   std::atomic<bool> done{false};
   std::thread second([&] {
     EXPECT_EQ(ForwardFiles(lock.GetSocketPath(), files, 5s), TForwardResult::kDelivered);

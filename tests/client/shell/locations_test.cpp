@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/shell/shell_ids.h"
+#include "engine/session/statistic_codes.h"
 #include "tests/client/shell/open_fixtures.h"
 #include "tests/client/shell/shell_fixture.h"
 #include "tests/engine/catalog/catalog_test_support.h"
@@ -51,7 +52,7 @@ TEST_F(LocationsTest, OneInvalidLocationIsAskedAboutInTheSingularAndARefusedOpen
   Command(CM_NEWRATE);
   EXPECT_TRUE(Windows().empty());
 
-  const std::string session = WriteSession(Folder("files") + "/rates.vi", kRateStatistic);
+  const std::string session = WriteSession(Folder("files") + "/rates.vi", statistic_codes::kCrudeRates);
   ui.ExpectBox(question, "Orbalux").Answer(IDYES);
   ui.ExpectDialog("PreferencesBox", [](TDialogDriver& dialog) { dialog.Click(IDCANCEL); });
   EXPECT_TRUE(Client().OpenFile(session)) << "no alert of its own: the user declined";

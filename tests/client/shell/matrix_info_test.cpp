@@ -16,6 +16,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/files/qm_file.h"
 #include "library/files/qm_file_type.h"
@@ -64,7 +65,7 @@ class MatrixInfoTest : public ShellFixture {
 };
 
 TEST_F(MatrixInfoTest, AnUnsavedFrequencyMatrix) {
-  TSession session(0);
+  TSession session(statistic_codes::kFrequency);
   session.SetDatabase("Incidence - Linked To Population");
   session.SetParameter(frequency_parameters::kTrendsOnFrequencies, 1);
   session.SetParameter(frequency_parameters::kElapsedSeconds, 1234);
@@ -87,7 +88,7 @@ TEST_F(MatrixInfoTest, AnUnsavedFrequencyMatrix) {
 }
 
 TEST_F(MatrixInfoTest, ASavedSurvivalCaseListingSubmittedAtAKnownTime) {
-  TSession session(5);
+  TSession session(statistic_codes::kRelativeSurvival);
   session.SetDatabase(" - Linked To Population");
   session.SetParameter(survival_parameters::kCaseListing, 1);
   session.SetParameter(survival_parameters::kExecutionStart, 86400.0 * 365);
@@ -111,7 +112,7 @@ TEST_F(MatrixInfoTest, ASavedSurvivalCaseListingSubmittedAtAKnownTime) {
 }
 
 TEST_F(MatrixInfoTest, APrevalenceWithoutTheStandardOutputListsOnlyItsCohorts) {
-  TSession session(14);
+  TSession session(statistic_codes::kPrevalenceCounts);
   session.AddVariable(Variable("Sex", TSessionVar::kRow, 0, 2));
   TSessionVar cohort = Variable("Year of Diagnosis", TSessionVar::kNotApplicable, 0, 3);
   cohort.SetType(TSessionVar::kCohort);
@@ -126,7 +127,7 @@ TEST_F(MatrixInfoTest, APrevalenceWithoutTheStandardOutputListsOnlyItsCohorts) {
 }
 
 TEST_F(MatrixInfoTest, AnMpSirResultCountsTheAlternativeDimensionsWhenAsked) {
-  TSession session(11);
+  TSession session(statistic_codes::kMpSir);
   session.AddVariable(Variable("Sex", TSessionVar::kRow, 0, 2));
   session.AddVariable(Variable("Site", 6, 0, 30));
   session.AddVariable(Variable("Age", 7, 0, 18));
@@ -164,10 +165,11 @@ TEST_F(MatrixInfoTest, ACaseListingTableCountsItsRowsAndListsItsColumnsAndSort) 
     bool sorted;
     std::string information;
   } cases[] = {
-      {8, 0, false, "Column:\tSite\r\n\tAge\r\n\t\r\nSort:\tNot Sorted\r\n\r\n"},
-      {8, 1, true, "Column:\tSite\r\n\tAge\r\n\t\r\nSort:\tSite\r\n\tAge\r\n\t\r\n"},
-      {5, 0, false, "second\r\npart\r\n\r\nColumn:\tSite\r\n\tAge\r\n\t\r\nSort:\tNot Sorted\r\n\r\n"},
-      {11, 1, false,
+      {statistic_codes::kCaseListing, 0, false, "Column:\tSite\r\n\tAge\r\n\t\r\nSort:\tNot Sorted\r\n\r\n"},
+      {statistic_codes::kCaseListing, 1, true, "Column:\tSite\r\n\tAge\r\n\t\r\nSort:\tSite\r\n\tAge\r\n\t\r\n"},
+      {statistic_codes::kRelativeSurvival, 0, false,
+       "second\r\npart\r\n\r\nColumn:\tSite\r\n\tAge\r\n\t\r\nSort:\tNot Sorted\r\n\r\n"},
+      {statistic_codes::kMpSir, 1, false,
        "second\r\npart\r\n\r\nfirst\r\nline\r\n\r\nColumn:\tSite\r\n\tAge\r\n\t\r\nSort:\tNot Sorted\r\n\r\n"},
   };
   for (const auto& c : cases) {

@@ -7,19 +7,15 @@
 #include "engine/matrix/matrix_file.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "tests/engine/support/case_list_file.h"
 #include "tests/library/drivers/cbf_table.h"
 #include "tests/support/io_test_support.h"
 
 namespace shell_test {
 
-// The statistic codes of the six kinds.
-constexpr int32_t kRateStatistic = 1;
-constexpr int32_t kSurvivalStatistic = 5;
-constexpr int32_t kCaseListingStatistic = 8;
+// The frequency kind's statistic here: a code outside the list, which counts as a frequency.
 constexpr int32_t kFrequencyStatistic = 20;
-constexpr int32_t kMpSirStatistic = 11;
-constexpr int32_t kPrevalenceStatistic = 12;
 
 inline TSession SessionOf(int32_t statistic) {
   TSession session(statistic);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/shell/shell_ids.h"
+#include "engine/session/statistic_codes.h"
 #include "platform/ui/drop_info.h"
 #include "tests/client/shell/open_fixtures.h"
 #include "tests/client/shell/shell_fixture.h"
@@ -38,13 +39,13 @@ class OpenTest : public ShellFixture {
 TEST_F(OpenTest, EveryKindOfFileOpensInTheWindowOfItsKindOrIsToldWhy) {
   Start();
   const std::string d = Folder("files");
-  std::string damagedSession = io_test::ReadAll(WriteSession(d + "/new.vi", kRateStatistic));
+  std::string damagedSession = io_test::ReadAll(WriteSession(d + "/new.vi", statistic_codes::kCrudeRates));
   damagedSession[6] = 112;  // the session record's version
   io_test::WriteAll(d + "/new.vi", damagedSession);
-  const TSession listing = SessionOf(kCaseListingStatistic);
+  const TSession listing = SessionOf(statistic_codes::kCaseListing);
   io_test::WriteAll(d + "/six", "abcdef");
   io_test::WriteAll(d + "/notes.txt", "These are notes, not a session.\n");
-  const std::string older = WriteMatrix(d + "/older.vim", kSurvivalStatistic, 104);
+  const std::string older = WriteMatrix(d + "/older.vim", statistic_codes::kRelativeSurvival, 104);
   struct Box {
     std::string text;
     std::string caption;
@@ -57,29 +58,38 @@ TEST_F(OpenTest, EveryKindOfFileOpensInTheWindowOfItsKindOrIsToldWhy) {
     bool opened;
   };
   const std::vector<Case> cases = {
-      {WriteMatrix(d + "/r.vim", kRateStatistic), {}, {"TMDIIncidenceMatrix Rate Matrix - " + d + "/r.vim"}, true},
+      {WriteMatrix(d + "/r.vim", statistic_codes::kCrudeRates),
+       {},
+       {"TMDIIncidenceMatrix Rate Matrix - " + d + "/r.vim"},
+       true},
       {WriteMatrix(d + "/f.vfm", kFrequencyStatistic),
        {},
        {"TMDIIncidenceMatrix Frequency Matrix - " + d + "/f.vfm"},
        true},
-      {WriteMatrix(d + "/c.vim", kCaseListingStatistic),
+      {WriteMatrix(d + "/c.vim", statistic_codes::kCaseListing),
        {},
        {"TMDIIncidenceMatrix Case Listing Matrix - " + d + "/c.vim"},
        true},
-      {WriteMatrix(d + "/s.vsm", kSurvivalStatistic),
+      {WriteMatrix(d + "/s.vsm", statistic_codes::kRelativeSurvival),
        {},
        {"TMDISurvivalMatrix Survival Matrix - " + d + "/s.vsm"},
        true},
-      {WriteMatrix(d + "/m.vmm", kMpSirStatistic), {}, {"TMDISIRMatrix MP-SIR Matrix - " + d + "/m.vmm"}, true},
-      {WriteMatrix(d + "/p.vpm", kPrevalenceStatistic),
+      {WriteMatrix(d + "/m.vmm", statistic_codes::kMpSir), {}, {"TMDISIRMatrix MP-SIR Matrix - " + d + "/m.vmm"}, true},
+      {WriteMatrix(d + "/p.vpm", statistic_codes::kCrudePrevalence),
        {},
        {"TMDIPrevMatrix Limited-Duration Prevalence Matrix - " + d + "/p.vpm"},
        true},
       {record_test::WriteCaseListFile(d, "listing", &listing), {}, {"TMDITable Table - " + d + "/listing.vlm"}, true},
       {WriteDataFile(d, "cases"), {}, {"TMDITable Table - " + d + "/cases.cbf"}, true},
-      {WriteSession(d + "/r.vi", kRateStatistic), {}, {"TMDIRateSession Rate Session - " + d + "/r.vi"}, true},
-      {WriteSession(d + "/s.vs", kSurvivalStatistic), {}, {"TMDISurvSession Survival Session - " + d + "/s.vs"}, true},
-      {WriteSession(d + "/c.vl", kCaseListingStatistic),
+      {WriteSession(d + "/r.vi", statistic_codes::kCrudeRates),
+       {},
+       {"TMDIRateSession Rate Session - " + d + "/r.vi"},
+       true},
+      {WriteSession(d + "/s.vs", statistic_codes::kRelativeSurvival),
+       {},
+       {"TMDISurvSession Survival Session - " + d + "/s.vs"},
+       true},
+      {WriteSession(d + "/c.vl", statistic_codes::kCaseListing),
        {},
        {"TMDICaseSession Case Listing Session - " + d + "/c.vl"},
        true},
@@ -87,16 +97,22 @@ TEST_F(OpenTest, EveryKindOfFileOpensInTheWindowOfItsKindOrIsToldWhy) {
        {},
        {"TMDIFreqSession Frequency Session - " + d + "/f.vf"},
        true},
-      {WriteSession(d + "/m.vm", kMpSirStatistic), {}, {"TMDISIRSession MP-SIR Session - " + d + "/m.vm"}, true},
-      {WriteSession(d + "/p.vp", kPrevalenceStatistic),
+      {WriteSession(d + "/m.vm", statistic_codes::kMpSir),
+       {},
+       {"TMDISIRSession MP-SIR Session - " + d + "/m.vm"},
+       true},
+      {WriteSession(d + "/p.vp", statistic_codes::kCrudePrevalence),
        {},
        {"TMDIPrevSession Limited-Duration Prevalence Session - " + d + "/p.vp"},
        true},
-      {WriteSession(d + "/saved-as-rate.vs", kRateStatistic),
+      {WriteSession(d + "/saved-as-rate.vs", statistic_codes::kCrudeRates),
        {},
        {"TMDIRateSession Rate Session - " + d + "/saved-as-rate.vs"},
        true},
-      {WriteTextSession(d + "/text.vi", kRateStatistic), {}, {"TMDIRateSession Rate Session - Untitled"}, true},
+      {WriteTextSession(d + "/text.vi", statistic_codes::kCrudeRates),
+       {},
+       {"TMDIRateSession Rate Session - Untitled"},
+       true},
       {older,
        {{"ALERT:\n\nUnable to read matrix.  Would you like to extract the original session?", older, IDYES}},
        {"TMDISurvSession Survival Session - Untitled"},
@@ -136,8 +152,8 @@ TEST_F(OpenTest, EveryKindOfFileOpensInTheWindowOfItsKindOrIsToldWhy) {
 TEST_F(OpenTest, SeveralChosenFilesOpenInTheDialogsOrderAndTooManyOpenNone) {
   Start();
   const std::string d = Folder("files");
-  const std::string b = WriteMatrix(d + "/b.vim", kRateStatistic);
-  const std::string a = WriteMatrix(d + "/a.vsm", kSurvivalStatistic);
+  const std::string b = WriteMatrix(d + "/b.vim", statistic_codes::kCrudeRates);
+  const std::string a = WriteMatrix(d + "/a.vsm", statistic_codes::kRelativeSurvival);
   ui.ExpectFileOpen().Choose({b, d + "/gone.vim", a});
   ui.ExpectBox("ALERT:\n\nFile not found.", d + "/gone.vim");
   Command(CM_OPENANY);
@@ -158,7 +174,7 @@ TEST_F(OpenTest, SeveralChosenFilesOpenInTheDialogsOrderAndTooManyOpenNone) {
 
 TEST_F(OpenTest, ImportFromTextOpensATextSessionUntitled) {
   Start();
-  const std::string text = WriteTextSession(Folder("files") + "/survival.txt", kSurvivalStatistic);
+  const std::string text = WriteTextSession(Folder("files") + "/survival.txt", statistic_codes::kRelativeSurvival);
   ui.ExpectFileOpen().Choose({text});
   Command(CM_IMPORTTEXT);
   EXPECT_EQ(NewWindows(), std::vector<std::string>{"TMDISurvSession Survival Session - Untitled"});
@@ -173,10 +189,10 @@ TEST_F(OpenTest, ImportFromTextOpensATextSessionUntitled) {
 
 TEST_F(OpenTest, TheOpenRequestOfAResultWindowOpensATableOrASessionAndSaysNothingOfFailures) {
   Start();
-  const TSession listing = SessionOf(kCaseListingStatistic);
+  const TSession listing = SessionOf(statistic_codes::kCaseListing);
   const std::string table = record_test::WriteCaseListFile(Folder("files"), "listing", &listing);
   EXPECT_EQ(Client().SendMessage(WM_OPENREQUEST, 1, reinterpret_cast<LPARAM>(table.c_str())), 0);
-  const TSession rates = SessionOf(kRateStatistic);
+  const TSession rates = SessionOf(statistic_codes::kCrudeRates);
   EXPECT_EQ(Client().SendMessage(WM_OPENREQUEST, 0, reinterpret_cast<LPARAM>(&rates)), 0);
   const std::string missing = Path("files/missing.vlm");
   EXPECT_EQ(Client().SendMessage(WM_OPENREQUEST, 1, reinterpret_cast<LPARAM>(missing.c_str())), 0);
@@ -189,7 +205,7 @@ TEST_F(OpenTest, FilesDroppedOnTheFrameOpenInDropOrderAndAnUnknownOneIsToldAlone
   const std::string d = Folder("files");
   const std::string first = WriteSession(d + "/first.vf", kFrequencyStatistic);
   io_test::WriteAll(d + "/junk.bin", "neither matrix nor session");
-  const std::string last = WriteMatrix(d + "/last.vim", kRateStatistic);
+  const std::string last = WriteMatrix(d + "/last.vim", statistic_codes::kCrudeRates);
   ui.ExpectBox(kUnknownType, d + "/junk.bin");
   TDropInfo drop({first, d + "/junk.bin", last}, {5, 5}, true);
   application->EvDropFiles(drop);
@@ -199,7 +215,7 @@ TEST_F(OpenTest, FilesDroppedOnTheFrameOpenInDropOrderAndAnUnknownOneIsToldAlone
 
 TEST_F(OpenTest, TheCommandLinesFilesOpenAtStart) {
   const std::string d = Folder("files");
-  const std::string matrix = WriteMatrix(d + "/start.vim", kRateStatistic);
+  const std::string matrix = WriteMatrix(d + "/start.vim", statistic_codes::kCrudeRates);
   Start({matrix});
   EXPECT_EQ(NewWindows(), std::vector<std::string>{"TMDIIncidenceMatrix Rate Matrix - " + matrix});
 }

@@ -11,6 +11,7 @@
 
 #include "client/shell/shell_ids.h"
 #include "engine/prefs/registry_store.h"
+#include "engine/session/statistic_codes.h"
 #include "tests/client/shell/open_fixtures.h"
 #include "tests/client/shell/shell_fixture.h"
 
@@ -88,7 +89,7 @@ TEST(SqueezePath, KeepsTheRootAndTheFileNameAndAsManyLastFoldersAsFit) {
 TEST_F(RecentFilesTest, TheItemsStandBeforeExitWithOneSeparatorAndReopenTheirFiles) {
   Start();
   const std::string d = Folder("a-folder-with-a-rather-long-name/and-another-one");
-  const std::string matrix = WriteMatrix(d + "/rates.vim", kRateStatistic);
+  const std::string matrix = WriteMatrix(d + "/rates.vim", statistic_codes::kCrudeRates);
   application->AddFile(matrix);
   application->AddFile(d + "/gone.vim");
   auto* file = static_cast<QMenu*>(Frame().GetMenuBar().GetSubMenu(0).GetWidget());

@@ -15,6 +15,7 @@
 #include "engine/calc/calc_walk.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
 #include "library/formats/qm_format_line.h"
@@ -112,7 +113,7 @@ TEST(TCalcVarTest, AllOffsetsWidenTheRowsAndRefuseARowOutside) {
 }
 
 TEST(TCalcTest, ARecordCountsInEveryCombinationOfItsGroups) {
-  TSession session(1);
+  TSession session(statistic_codes::kCrudeRates);
   TestCalc calc(session);
   TSessionVar age = Variable("AGE", 9, {{"young", "0-4"}, {"middle", "3-9"}});
   TSessionVar sex = Variable("SEX", 2, {{"male", "1"}, {"female", "2"}});
@@ -478,7 +479,7 @@ TEST_F(BatchLoopTest, AnAdditivePassCountsByValueAndFoldsIntoTheRecordLoopsSums)
 }
 
 TEST(TCalcTest, AMergedVariableGetsItsOtherGroupInTheCalculationsCopyOnly) {
-  TSession session(8);
+  TSession session(statistic_codes::kCaseListing);
   session.AddVariable(calc_test::Merged("Stage group", TSessionVar::kColumn, true,
                                         {{"Early", "{main.Stage} = 1"}, {"Late", "{main.Stage} = 3"}}));
   TestCalc calc(session);
@@ -527,7 +528,7 @@ TEST(QmCalcProgressTest, TheOverallPercentageCountsTheFinishedSteps) {
 }
 
 TEST(QmCalcProgressTest, ACancelFromAnotherThreadStopsTheCalculation) {
-  TSession session(8);
+  TSession session(statistic_codes::kCaseListing);
   TestCalc calc(session);
   EXPECT_TRUE(calc.IsRunning());
   std::thread gui([&calc] { calc.Cancel(); });

@@ -17,6 +17,7 @@
 #include "engine/calc/case_list_var.h"
 #include "engine/session/case_listing_parameters.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_bits.h"
 #include "library/drivers/cbf_field.h"
@@ -287,7 +288,7 @@ TEST_F(CaseCalcTest, AGeneratedDatabaseIsListedWhole) {
   options.cases = 400;
   options.seed = 5;
   registry::WriteRegistryDatabase(options);
-  TSession session(8);
+  TSession session(statistic_codes::kCaseListing);
   using Key = std::tuple<int32_t, int32_t, int32_t, int32_t>;
   std::vector<Key> expected;
   for (const char* name : registry::kCaseFileNames) {

@@ -10,6 +10,7 @@
 #include "engine/calc/case_list_header.h"
 #include "engine/calc/case_list_writer.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_progress.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_field.h"
@@ -25,7 +26,7 @@ class CaseListColumnOrder : public ::testing::Test {
  protected:
   CaseListColumnOrder() {
     QmInitializeLibrary();
-    const TSession listing(8);
+    const TSession listing(statistic_codes::kCaseListing);
     path_ = record_test::WriteCaseListFile(dir_.Path(), "four", &listing,
                                            {{"Age", 'S'}, {"Site", 'A', 12}, {"Sex", 'S'}, {"Year", 'S'}},
                                            {{"42", "Lung", "1", "2020"}});

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_file_record.h"
 #include "library/startup/qm_library.h"
@@ -28,7 +29,7 @@ class CaseListHeader : public ::testing::Test {
 };
 
 TSession Listing() {
-  TSession session(8);
+  TSession session(statistic_codes::kCaseListing);
   session.SetDatabase("Registry");
   session.AddTitleLine("Cases of 2020");
   return session;

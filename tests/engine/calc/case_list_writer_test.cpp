@@ -10,6 +10,7 @@
 
 #include "engine/calc/case_list_header.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_progress.h"
 #include "library/drivers/cbf_file.h"
@@ -48,7 +49,7 @@ class RecordingProgress : public QmNullProgress {
 };
 
 TSession Listing() {
-  TSession session(8);
+  TSession session(statistic_codes::kCaseListing);
   session.SetDatabase("Registry");
   session.AddTitleLine("Cases of 2020");
   return session;

@@ -10,6 +10,7 @@
 #include "engine/matrix/qm_table_desc.h"
 #include "engine/session/frequency_parameters.h"
 #include "engine/session/rate_parameters.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_string.h"
 #include "library/formats/qm_number_filter.h"
 #include "tests/engine/calc/inc_calc_test_support.h"
@@ -40,7 +41,7 @@ std::vector<std::string> Texts(const QmMatrixLabel& label) {
 }
 
 TEST(IncCalcLayout, TheSessionIsReshapedForCounting) {
-  TSession session = Session(4);
+  TSession session = Session(statistic_codes::kAgeAdjustedTrends);
   session.AddVariable(Variable("Age", TSessionVar::kNotApplicable, TSessionVar::kPopulation, Groups(18)));
   session.AddVariable(Variable("Year", TSessionVar::kRow, TSessionVar::kTrend, Groups(5)));
   session.AddVariable(Variable("Site", TSessionVar::kRow, TSessionVar::kNotSpecial, Groups(3)));
@@ -59,7 +60,7 @@ TEST(IncCalcLayout, TheSessionIsReshapedForCounting) {
 }
 
 TEST(IncCalcLayout, EntriesDecodeIntoPagesRowsAndColumnGroups) {
-  TSession session = Session(2);
+  TSession session = Session(statistic_codes::kAgeAdjustedRates);
   session.SetParameter(rate_parameters::kStdErrorsAndIntervals, 1);
   session.AddVariable(Variable("Site", TSessionVar::kRow, TSessionVar::kNotSpecial, Groups(3)));
   session.AddVariable(Variable("Sex", TSessionVar::kColumn, TSessionVar::kNotSpecial, Groups(2)));
@@ -104,7 +105,7 @@ TEST(IncCalcLayout, CountTablesOfTwoGigabytesAreRefused) {
   EXPECT_EQ(RaisedMessage([] { CheckArrayBytes(int64_t{1} << 40, 8); }), refusal);
 
   // 65536 x 65536 entries wrap to 0 in 32 bits: refused, never wrapped.
-  TSession session = Session(0);
+  TSession session = Session(statistic_codes::kFrequency);
   session.AddVariable(Variable("A", TSessionVar::kRow, TSessionVar::kNotSpecial, Groups(2)));
   session.AddVariable(Variable("B", TSessionVar::kColumn, TSessionVar::kNotSpecial, Groups(2)));
   EXPECT_EQ(RaisedMessage([&] { TIncLayout(session, {65536, 65536}, 4); }), refusal);
@@ -113,7 +114,7 @@ TEST(IncCalcLayout, CountTablesOfTwoGigabytesAreRefused) {
 }
 
 TEST(IncCalcLayout, SessionsThatCannotRunAreRefused) {
-  TSession crowded = Session(0);
+  TSession crowded = Session(statistic_codes::kFrequency);
   for (int32_t i = 0; i < 11; ++i) {
     crowded.AddVariable(
         Variable(("V" + std::to_string(i)).c_str(), TSessionVar::kRow, TSessionVar::kNotSpecial, Groups(1)));
@@ -121,23 +122,23 @@ TEST(IncCalcLayout, SessionsThatCannotRunAreRefused) {
   EXPECT_EQ(RaisedMessage([&] { TIncLayout(crowded, GroupCounts(crowded), 4); }),
             "11 variables on the row dimension; at most 10 are allowed");
 
-  TSession ratios = Session(1);
+  TSession ratios = Session(statistic_codes::kCrudeRates);
   ratios.SetParameter(rate_parameters::kIncludeRateRatios, 1);
   EXPECT_EQ(RaisedMessage([&] { TIncLayout(ratios, {}, 4); }),
             "Rate ratios need standard errors and confidence intervals");
 
-  TSession noRanges = Session(3);
+  TSession noRanges = Session(statistic_codes::kCrudeTrends);
   noRanges.AddVariable(Variable("Year", TSessionVar::kRow, TSessionVar::kPopulation, Groups(3)));
   EXPECT_EQ(RaisedMessage([&] { TIncLayout(noRanges, {3}, 4); }), "Trend variable has no ranges");
 
-  TSession percentTrends = Session(0);
+  TSession percentTrends = Session(statistic_codes::kFrequency);
   percentTrends.SetParameter(frequency_parameters::kPercentagesDimension, 1);
   percentTrends.SetParameter(frequency_parameters::kTrendsOnFrequencies, 1);
   EXPECT_EQ(RaisedMessage([&] { TIncLayout(percentTrends, {}, 4); }),
             "Percentages cannot be combined with trends on frequencies");
 
   // Default Decimal Places 0 gives the rate display the rounding place 0.
-  TSession places = Session(1);
+  TSession places = Session(statistic_codes::kCrudeRates);
   places.SetParameter(rate_parameters::kDefaultDecimalPlaces, 0);
   QmNumberFilter rate;
   EXPECT_EQ(RaisedMessage([&] { TIncLayout(places, {}, 4).SetupFilters(&rate, nullptr, nullptr, nullptr, nullptr); }),
@@ -145,7 +146,7 @@ TEST(IncCalcLayout, SessionsThatCannotRunAreRefused) {
 }
 
 TEST(IncCalcLayout, StatisticColumnsAndTheirHeadings) {
-  TSession session = Session(1);
+  TSession session = Session(statistic_codes::kCrudeRates);
   session.SetParameter(rate_parameters::kStdErrorsAndIntervals, 1);
   session.SetParameter(rate_parameters::kIncludeRateRatios, 1);
   session.AddVariable(
@@ -183,7 +184,7 @@ TEST(IncCalcLayout, StatisticColumnsAndTheirHeadings) {
 }
 
 TEST(IncCalcLayout, FrequencyTotalsAndTrendRows) {
-  TSession columns = Session(0);
+  TSession columns = Session(statistic_codes::kFrequency);
   columns.SetParameter(frequency_parameters::kPercentagesDimension, 2);
   columns.AddVariable(Variable("Site", TSessionVar::kRow, TSessionVar::kNotSpecial, {{"* Lung", "1"}, {"Colon", "2"}}));
   columns.AddVariable(Variable("Registry", TSessionVar::kPage, TSessionVar::kNotSpecial, {{" Lakeside ", "1"}}));
@@ -197,7 +198,7 @@ TEST(IncCalcLayout, FrequencyTotalsAndTrendRows) {
   EXPECT_EQ(Texts(*desc->GetColLabel(1)), (std::vector<std::string>{"Column %"}));
   EXPECT_EQ(Texts(columnPercents.GetPageLabel(0)), (std::vector<std::string>{"Lakeside"}));
 
-  TSession rows = Session(0);
+  TSession rows = Session(statistic_codes::kFrequency);
   rows.SetParameter(frequency_parameters::kPercentagesDimension, 1);
   rows.AddVariable(Variable("Sex", TSessionVar::kColumn, TSessionVar::kNotSpecial, Groups(2)));
   const TIncLayout rowPercents(rows, GroupCounts(rows), 4);
@@ -205,7 +206,7 @@ TEST(IncCalcLayout, FrequencyTotalsAndTrendRows) {
   EXPECT_EQ(Texts(*rowPercents.CreateTableDesc()->GetColLabel(6)), (std::vector<std::string>{"Total", "Count"}));
 
   // Frequency trends without count rows show only the range rows.
-  TSession trends = Session(0);
+  TSession trends = Session(statistic_codes::kFrequency);
   trends.SetParameter(frequency_parameters::kTrendsOnFrequencies, 1);
   trends.AddVariable(
       Variable("Year", TSessionVar::kRow, TSessionVar::kPopulation,

@@ -11,6 +11,7 @@
 #include "engine/calc/rate_cell.h"
 #include "engine/session/frequency_parameters.h"
 #include "engine/session/rate_parameters.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_missing_value.h"
 #include "library/startup/qm_library.h"
 #include "tests/engine/calc/inc_calc_test_support.h"
@@ -47,7 +48,8 @@ struct WorkedExample {
   std::vector<Cell> cells;
 };
 
-TSession Crude(std::initializer_list<std::pair<int32_t, double>> parameters, int32_t statistic = 1) {
+TSession Crude(std::initializer_list<std::pair<int32_t, double>> parameters,
+               int32_t statistic = statistic_codes::kCrudeRates) {
   TSession session = Session(statistic);
   session.SetParameter(rate_parameters::kStdErrorsAndIntervals, 1);
   for (const auto& [index, value] : parameters) {
@@ -179,7 +181,7 @@ const std::vector<WorkedExample> kExamples = {
      {{1, 0, 40, 0}, {1, 6, kMissing, kCellMissing}, {1, 9, kMissing, kCellMissing}}},
     {"column percents",
      [] {
-       TSession session = Rows(Session(0), 3);
+       TSession session = Rows(Session(statistic_codes::kFrequency), 3);
        session.SetParameter(frequency_parameters::kPercentagesDimension, 2);
        return session;
      },
@@ -211,7 +213,7 @@ TEST_F(IncCalcResults, WorkedExamples) {
 
 // Sex on the columns (2 groups) and Site on the rows (3) with column percents.
 TEST_F(IncCalcResults, AShortCountSuppressesItsColumnsPercents) {
-  TSession session = Rows(Session(0), 3);
+  TSession session = Rows(Session(statistic_codes::kFrequency), 3);
   session.AddVariable(Variable("Sex", TSessionVar::kColumn, TSessionVar::kNotSpecial, Groups(2)));
   session.SetParameter(frequency_parameters::kPercentagesDimension, 2);
   session.SetParameter(frequency_parameters::kMinCasesForRate, 16);
@@ -229,15 +231,15 @@ TEST_F(IncCalcResults, AShortCountSuppressesItsColumnsPercents) {
 }
 
 TEST_F(IncCalcResults, FrequencyValuesAndTrendsOfCounts) {
-  TSession expected = Rows(Session(0), 2);
+  TSession expected = Rows(Session(statistic_codes::kFrequency), 2);
   expected.SetParameter(frequency_parameters::kPrimaryDataType, 3);
   EXPECT_EQ(ResultMatrix(expected, {{2500000, 0}, {}, {}, {}}).Value(0, 0), 2.5);
-  TSession accounting = Rows(Session(0), 2);
+  TSession accounting = Rows(Session(statistic_codes::kFrequency), 2);
   accounting.SetParameter(frequency_parameters::kPrimaryDataType, 4);
   EXPECT_DOUBLE_EQ(ResultMatrix(accounting, {{}, {12345, 0}, {}, {}}).Value(0, 0), 123.45);
 
   // Counts 10, 12, 13, 15 over four years; the range rows keep their own counts.
-  TSession trends = Session(0);
+  TSession trends = Session(statistic_codes::kFrequency);
   trends.SetParameter(frequency_parameters::kTrendsOnFrequencies, 1);
   trends.SetParameter(frequency_parameters::kStdErrorsAndIntervals, 1);
   trends.SetParameter(frequency_parameters::kNonWeightedApcs, 1);

@@ -14,6 +14,7 @@
 #include "engine/session/frequency_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_io.h"
 #include "tests/engine/calc/inc_calc_test_support.h"
@@ -47,7 +48,7 @@ class IncCalcTest : public calc_test::CalcFixture {
  protected:
   IncCalcTest() {
     const std::vector<cbf_test::FieldShape> cases = {{"SEX", 'S', 0, 0, 0, 2}, {"AGE", 'S', 0, 0, 0, 8}};
-    session_ = TSession(1);
+    session_ = TSession(statistic_codes::kCrudeRates);
     session_.SetParameter(rate_parameters::kUseSummaryFiles, 0);
     for (const int32_t level : {rate_parameters::kPLevelRate, rate_parameters::kPLevelApc,
                                 rate_parameters::kPLevelApcToZero, rate_parameters::kPLevelApcToApc}) {
@@ -139,7 +140,7 @@ TEST_F(IncCalcTest, CrudeRatesOfTwoCaseFiles) {
 }
 
 TEST_F(IncCalcTest, AgeAdjustedRatesWithTheStandardPopulation) {
-  session_.SetStatistic(2);
+  session_.SetStatistic(statistic_codes::kAgeAdjustedRates);
   session_.SetParameter(rate_parameters::kModifiedGamma, 1);
   session_.SetSpecialString(special_strings::kFootnote, "Database note.\r\n");
   session_.AddVariable(Sex());
@@ -171,7 +172,7 @@ TEST_F(IncCalcTest, AgeAdjustedRatesWithTheStandardPopulation) {
 
 // The library's own search selects the standard population and the population level.
 TEST_F(IncCalcTest, TheLibrarySearchSelectsTheStandardPopulation) {
-  session_.SetStatistic(2);
+  session_.SetStatistic(statistic_codes::kAgeAdjustedRates);
   session_.AddVariable(Sex());
   session_.AddVariable(Age(TSessionVar::kNotApplicable, TSessionVar::kPopulation));
   TIncCalc scripted(&session_, &log_);
@@ -185,7 +186,7 @@ TEST_F(IncCalcTest, TheLibrarySearchSelectsTheStandardPopulation) {
 // A merged User Age variable of the bands 0-4 and 5-9: each band's cells are adjusted to its own part of the
 // standard population, so a band's rate is the crude rate of its ages.
 TEST_F(IncCalcTest, AMergedUserAgeVariableDividesTheStandardPopulation) {
-  session_.SetStatistic(2);
+  session_.SetStatistic(statistic_codes::kAgeAdjustedRates);
   TSessionVar bands = calc_test::Merged("Band", TSessionVar::kColumn, false,
                                         {{"Young", "{AGE} = 0,1,2,3,4"}, {"Old", "{AGE} = 5,6,7,8,9"}});
   bands.SetType(TSessionVar::kUserAge);
@@ -204,7 +205,7 @@ TEST_F(IncCalcTest, AMergedUserAgeVariableDividesTheStandardPopulation) {
 }
 
 TEST_F(IncCalcTest, TheStandardPopulationMustLieWithinTheAges) {
-  session_.SetStatistic(2);
+  session_.SetStatistic(statistic_codes::kAgeAdjustedRates);
   session_.SetParameter(rate_parameters::kMaximumAge, 8);
   session_.AddVariable(Age(TSessionVar::kNotApplicable, TSessionVar::kPopulation));
   TIncCalc calc(&session_, &log_);
@@ -213,7 +214,7 @@ TEST_F(IncCalcTest, TheStandardPopulationMustLieWithinTheAges) {
 }
 
 TEST_F(IncCalcTest, FrequenciesOfSummaryAndPopulationData) {
-  session_.SetStatistic(0);
+  session_.SetStatistic(statistic_codes::kFrequency);
   session_.SetParameter(rate_parameters::kStdErrorsAndIntervals, 0);
   session_.SetParameter(rate_parameters::kUseSummaryFiles, 1);
   session_.SetParameter(rate_parameters::kPopulationDivisor, 4);
@@ -235,7 +236,7 @@ TEST_F(IncCalcTest, FrequenciesOfSummaryAndPopulationData) {
 }
 
 TEST_F(IncCalcTest, ResultCodes) {
-  session_.SetStatistic(0);
+  session_.SetStatistic(statistic_codes::kFrequency);
   session_.AddVariable(Variable("NOSUCH", TSessionVar::kRow, TSessionVar::kNotSpecial, Groups(2)));
   {
     TIncCalc calc(&session_, &log_);
@@ -260,7 +261,7 @@ TEST_F(IncCalcTest, ResultCodes) {
 }
 
 TEST_F(IncCalcTest, TheStandardPopulationClauseListsTheSingleAges) {
-  session_.SetStatistic(2);
+  session_.SetStatistic(statistic_codes::kAgeAdjustedRates);
   TSessionVar age =
       Variable("Age group", TSessionVar::kNotApplicable, TSessionVar::kPopulation, {{"0-4", "0-4"}, {"85+", "85"}});
   age.SetBaseName("AGE");
@@ -278,20 +279,22 @@ TEST(IncCalcTableSize, TheMatrixHasTheSessionsTableSize) {
     std::vector<std::pair<int32_t, double>> parameters;
   };
   const Case cases[] = {
-      {"crude", 1, {}},
-      {"crude with limits", 1, {{rate_parameters::kStdErrorsAndIntervals, 1}}},
+      {"crude", statistic_codes::kCrudeRates, {}},
+      {"crude with limits", statistic_codes::kCrudeRates, {{rate_parameters::kStdErrorsAndIntervals, 1}}},
       {"crude with ratios",
-       1,
+       statistic_codes::kCrudeRates,
        {{rate_parameters::kStdErrorsAndIntervals, 1}, {rate_parameters::kIncludeRateRatios, 1}}},
-      {"age-adjusted", 2, {{rate_parameters::kStdErrorsAndIntervals, 1}}},
-      {"crude trend", 3, {}},
-      {"age-adjusted trend with limits", 4, {{rate_parameters::kStdErrorsAndIntervals, 1}}},
-      {"counts", 0, {}},
-      {"row percents", 0, {{frequency_parameters::kPercentagesDimension, 1}}},
-      {"column percents", 0, {{frequency_parameters::kPercentagesDimension, 2}}},
-      {"frequency trends", 0, {{frequency_parameters::kTrendsOnFrequencies, 1}}},
+      {"age-adjusted", statistic_codes::kAgeAdjustedRates, {{rate_parameters::kStdErrorsAndIntervals, 1}}},
+      {"crude trend", statistic_codes::kCrudeTrends, {}},
+      {"age-adjusted trend with limits",
+       statistic_codes::kAgeAdjustedTrends,
+       {{rate_parameters::kStdErrorsAndIntervals, 1}}},
+      {"counts", statistic_codes::kFrequency, {}},
+      {"row percents", statistic_codes::kFrequency, {{frequency_parameters::kPercentagesDimension, 1}}},
+      {"column percents", statistic_codes::kFrequency, {{frequency_parameters::kPercentagesDimension, 2}}},
+      {"frequency trends", statistic_codes::kFrequency, {{frequency_parameters::kTrendsOnFrequencies, 1}}},
       {"frequency trends with count rows and limits",
-       0,
+       statistic_codes::kFrequency,
        {{frequency_parameters::kTrendsOnFrequencies, 1},
         {frequency_parameters::kIncludeCountRows, 1},
         {frequency_parameters::kStdErrorsAndIntervals, 1}}},
@@ -308,13 +311,14 @@ TEST(IncCalcTableSize, TheMatrixHasTheSessionsTableSize) {
       session.AddVariable(site);
       session.AddVariable(Variable("Sex", TSessionVar::kColumn, TSessionVar::kPopulation, Groups(2)));
       session.AddVariable(Variable("Registry", TSessionVar::kPage, TSessionVar::kNotSpecial, Groups(4)));
-      const bool trend =
-          c.statistic == 3 || c.statistic == 4 || session.GetParameter(frequency_parameters::kTrendsOnFrequencies) != 0;
+      const bool trend = c.statistic == statistic_codes::kCrudeTrends ||
+                         c.statistic == statistic_codes::kAgeAdjustedTrends ||
+                         session.GetParameter(frequency_parameters::kTrendsOnFrequencies) != 0;
       if (trend) {
         session.AddVariable(Variable("Year", TSessionVar::kRow, TSessionVar::kTrend,
                                      {{"1-3", "1-3"}, {"1-3 APC", "1-3"}, {"1", "1"}, {"2", "2"}, {"3", "3"}}));
       }
-      if (c.statistic == 2 || c.statistic == 4) {
+      if (c.statistic == statistic_codes::kAgeAdjustedRates || c.statistic == statistic_codes::kAgeAdjustedTrends) {
         session.AddVariable(Variable("Age", TSessionVar::kNotApplicable, TSessionVar::kPopulation, Groups(5)));
       }
       TSession calculation = session;

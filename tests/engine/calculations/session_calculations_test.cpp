@@ -13,6 +13,7 @@
 #include "engine/calc/calc.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_memory_stream.h"
@@ -23,12 +24,12 @@ namespace {
 
 // A session of the statistic with one row variable.
 TSession Session(double statistic, const std::function<void(TSession&)>& change) {
-  TSession session(0);
+  TSession session(statistic_codes::kFrequency);
   session.SetParameter(survival_parameters::kStatistic, statistic);
   session.SetParameter(survival_parameters::kCaseListing, 1);  // a survival session runs as its case listing
   // The rest of what a survival dialog stores: cut-off and lost-to-follow-up dates, ten annual intervals, a 95%
   // confidence level and the first expected-rate table.
-  if (statistic >= 5 && statistic <= 10) {
+  if (statistic >= statistic_codes::kRelativeSurvival && statistic <= statistic_codes::kCauseSpecificProbSurvival) {
     for (const auto& [index, value] :
          {std::pair{20, 1}, {22, 12}, {23, 2010}, {24, 12}, {25, 2010}, {26, 10}, {27, 12}, {52, 95}}) {
       session.SetParameter(index, value);

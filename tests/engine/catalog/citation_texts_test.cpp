@@ -13,6 +13,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "tests/engine/prefs/profile_fixture.h"
 
 namespace {
@@ -42,7 +43,7 @@ TEST(CitationTest, TheTemplateTheUserCreatedAndTheStandardCitation) {
 }
 
 TEST(CitationTest, ASessionCitesItsDatabaseByTemplateIdAndName) {
-  TSession session(1);
+  TSession session(statistic_codes::kCrudeRates);
   session.SetDatabase("Registry A");
   session.SetParameter(rate_parameters::kDatabaseId, 50000);
   QmString text;
@@ -100,11 +101,6 @@ std::vector<std::pair<std::string, std::string>> Groups(int count, const std::st
   return groups;
 }
 
-constexpr int32_t kRate = 1;
-constexpr int32_t kSurvival = 5;
-constexpr int32_t kMpSir = 11;
-constexpr int32_t kPrevalence = 12;
-
 TEST(VariableDefinitionsTest, LinesAndVariablesOfEachKindOfSession) {
   using V = TSessionVar;
   const std::string longPiece(300, 's');
@@ -115,48 +111,59 @@ TEST(VariableDefinitionsTest, LinesAndVariablesOfEachKindOfSession) {
     int32_t variables;
   };
   std::vector<Case> cases;
-  cases.push_back({"no user-defined variable",
-                   MakeSession(kRate, {{"Site", "Site", V::kBase}, {"Sex", "Sex", V::kBase, V::kColumn}}), 0, 2});
-  cases.push_back({"a user variable: two lines and one per grouping",
-                   MakeSession(kRate, {{"Age Groups", "Age", V::kUser, V::kRow, 0, Groups(3, "G")}}), 5, 1});
-  cases.push_back({"an old session: one more line and only the first grouping",
-                   MakeSession(kRate, {{"Age Groups", "Age", V::kUser, V::kRow, 0, Groups(3, "G")}}, 114), 4, 1});
-  cases.push_back({"a name met twice has its groupings counted once",
-                   MakeSession(kRate, {{"Age Groups", "Age", V::kUser, V::kRow, 0, Groups(3, "G")},
-                                       {"Age Groups", "Age", V::kUser, V::kColumn, 0, Groups(3, "G")}}),
-                   7, 2});
   cases.push_back(
-      {"merged pieces, and one line more per 140 characters of a long piece",
-       MakeSession(kRate, {{"Sites",
-                            "Site",
-                            V::kMerged,
-                            V::kRow,
-                            0,
-                            {{"1", "Group~{main.Site} = 1~OR {main.Site} = 2"}, {"2", "Long~" + longPiece}}}}),
-       2 + 3 + 2 + 2, 1});
+      {"no user-defined variable",
+       MakeSession(statistic_codes::kCrudeRates, {{"Site", "Site", V::kBase}, {"Sex", "Sex", V::kBase, V::kColumn}}), 0,
+       2});
   cases.push_back(
-      {"trend and population variables off the axes are not defined; V counts the axes only",
-       MakeSession(kRate, {{"Years", "Year", V::kUser, V::kRow, V::kTrend, Groups(2, "Y")},
-                           {"Pop Age", "Age", V::kUser, V::kNotApplicable, V::kPopulation, Groups(2, "A")}}),
-       0, 1});
-  cases.push_back({"a rate session leaves out calculated variables",
-                   MakeSession(kRate, {{"Calc", "Age", V::kCalculated, V::kRow, 0, Groups(2, "C")}}), 0, 1});
+      {"a user variable: two lines and one per grouping",
+       MakeSession(statistic_codes::kCrudeRates, {{"Age Groups", "Age", V::kUser, V::kRow, 0, Groups(3, "G")}}), 5, 1});
+  cases.push_back(
+      {"an old session: one more line and only the first grouping",
+       MakeSession(statistic_codes::kCrudeRates, {{"Age Groups", "Age", V::kUser, V::kRow, 0, Groups(3, "G")}}, 114), 4,
+       1});
+  cases.push_back(
+      {"a name met twice has its groupings counted once",
+       MakeSession(statistic_codes::kCrudeRates, {{"Age Groups", "Age", V::kUser, V::kRow, 0, Groups(3, "G")},
+                                                  {"Age Groups", "Age", V::kUser, V::kColumn, 0, Groups(3, "G")}}),
+       7, 2});
+  cases.push_back({"merged pieces, and one line more per 140 characters of a long piece",
+                   MakeSession(statistic_codes::kCrudeRates,
+                               {{"Sites",
+                                 "Site",
+                                 V::kMerged,
+                                 V::kRow,
+                                 0,
+                                 {{"1", "Group~{main.Site} = 1~OR {main.Site} = 2"}, {"2", "Long~" + longPiece}}}}),
+                   2 + 3 + 2 + 2, 1});
+  cases.push_back({"trend and population variables off the axes are not defined; V counts the axes only",
+                   MakeSession(statistic_codes::kCrudeRates,
+                               {{"Years", "Year", V::kUser, V::kRow, V::kTrend, Groups(2, "Y")},
+                                {"Pop Age", "Age", V::kUser, V::kNotApplicable, V::kPopulation, Groups(2, "A")}}),
+                   0, 1});
+  cases.push_back(
+      {"a rate session leaves out calculated variables",
+       MakeSession(statistic_codes::kCrudeRates, {{"Calc", "Age", V::kCalculated, V::kRow, 0, Groups(2, "C")}}), 0, 1});
   cases.push_back({"survival leaves out cause-of-death and sort variables",
-                   MakeSession(kSurvival, {{"COD", "Cause", V::kUser, V::kRow, V::kCauseOfDeath, Groups(2, "C")},
-                                           {"Sorted", "Site", V::kUser, V::kRow, V::kSort, Groups(2, "S")},
-                                           {"Kept", "Site", V::kUser, V::kRow, 0, Groups(1, "K")}}),
+                   MakeSession(statistic_codes::kRelativeSurvival,
+                               {{"COD", "Cause", V::kUser, V::kRow, V::kCauseOfDeath, Groups(2, "C")},
+                                {"Sorted", "Site", V::kUser, V::kRow, V::kSort, Groups(2, "S")},
+                                {"Kept", "Site", V::kUser, V::kRow, 0, Groups(1, "K")}}),
                    3, 3});
-  cases.push_back(
-      {"prevalence leaves out its calculated age",
-       MakeSession(kPrevalence, {{"Age at Prevalence Date (Calculated)", "Age", V::kUser, V::kRow, 0, Groups(2, "A")}}),
-       0, 1});
+  cases.push_back({"prevalence leaves out its calculated age",
+                   MakeSession(statistic_codes::kCrudePrevalence,
+                               {{"Age at Prevalence Date (Calculated)", "Age", V::kUser, V::kRow, 0, Groups(2, "A")}}),
+                   0, 1});
   cases.push_back({"MP-SIR: the table's axes, each name once without its record prefix",
-                   MakeSession(kMpSir, {{"Index Record.Site Groups", "Site", V::kUser, V::kRow, 0, Groups(2, "S")},
-                                        {"First Event.Site Groups", "Site", V::kUser, V::kColumn, 0, Groups(2, "S")},
-                                        {"Listed", "Site", V::kUser, V::kCaseListing, 0, Groups(2, "L")}}),
+                   MakeSession(statistic_codes::kMpSir,
+                               {{"Index Record.Site Groups", "Site", V::kUser, V::kRow, 0, Groups(2, "S")},
+                                {"First Event.Site Groups", "Site", V::kUser, V::kColumn, 0, Groups(2, "S")},
+                                {"Listed", "Site", V::kUser, V::kCaseListing, 0, Groups(2, "L")}}),
                    4, 3});
-  cases.push_back({"without the preference nothing is defined",
-                   MakeSession(kRate, {{"Age Groups", "Age", V::kUser, V::kRow, 0, Groups(3, "G")}}), -1, 1});
+  cases.push_back(
+      {"without the preference nothing is defined",
+       MakeSession(statistic_codes::kCrudeRates, {{"Age Groups", "Age", V::kUser, V::kRow, 0, Groups(3, "G")}}), -1,
+       1});
   for (Case& c : cases) {
     const bool preference = c.lines >= 0;
     const TVariableDefinitionEstimate estimate = EstimateVariableDefinitions(c.session, preference);
@@ -167,15 +174,16 @@ TEST(VariableDefinitionsTest, LinesAndVariablesOfEachKindOfSession) {
 
 TEST(VariableDefinitionsTest, RateSpecialVariableAndMpSirEventVariable) {
   using V = TSessionVar;
-  TSession rate = MakeSession(kRate, {{"Age Std", "Age", V::kUser, V::kRow, 0, Groups(2, "A")}});
+  TSession rate = MakeSession(statistic_codes::kCrudeRates, {{"Age Std", "Age", V::kUser, V::kRow, 0, Groups(2, "A")}});
   rate.SetSpecialString(special_strings::kMpSirEventBaseVar, "Age Std~x");
   EXPECT_EQ(EstimateVariableDefinitions(rate, true).lines, 0) << "special variable 47 is not defined";
 
-  TSession sir = MakeSession(
-      kMpSir, {{"Event (Event Variable)", "Event", V::kUser, V::kNotApplicable, V::kMpSirEvent, Groups(2, "E")}});
+  TSession sir =
+      MakeSession(statistic_codes::kMpSir,
+                  {{"Event (Event Variable)", "Event", V::kUser, V::kNotApplicable, V::kMpSirEvent, Groups(2, "E")}});
   sir.SetParameter(mpsir_parameters::kOutputTableType, 0);
   EXPECT_EQ(EstimateVariableDefinitions(sir, true).lines, 0) << "no referent-rate session";
-  TSession rates = MakeSession(kRate, {{"Event", "Event", V::kBase}});
+  TSession rates = MakeSession(statistic_codes::kCrudeRates, {{"Event", "Event", V::kBase}});
   rates.SetSpecialString(special_strings::kMpSirEventVar, "Event");
   sir.SetRateSession(&rates);
   EXPECT_EQ(EstimateVariableDefinitions(sir, true).lines, 0) << "the referent rates use the same plain variable";
@@ -192,17 +200,17 @@ TEST(VariableDefinitionsTest, UnconvertedValuesAreWrittenAsTheBaseVariablesLabel
       {"Site", "Site", V::kBase, V::kNotApplicable, 0, Groups(40, "Site label ")},
       {"Site Groups", "Site", V::kUser, V::kRow, 0, {{"1-40", "All"}}},
   };
-  EXPECT_EQ(EstimateVariableDefinitions(MakeSession(kRate, variables), true).lines, 2 + 1 + 4);
+  EXPECT_EQ(EstimateVariableDefinitions(MakeSession(statistic_codes::kCrudeRates, variables), true).lines, 2 + 1 + 4);
   std::vector<Variable> converted = variables;
   converted[1].conversion = "0,99,1900";
-  EXPECT_EQ(EstimateVariableDefinitions(MakeSession(kRate, converted), true).lines, 2 + 1 + 4)
+  EXPECT_EQ(EstimateVariableDefinitions(MakeSession(statistic_codes::kCrudeRates, converted), true).lines, 2 + 1 + 4)
       << "a conversion whose first number is 0 still expands";
   converted[1].conversion = "5,99,1900";
-  EXPECT_EQ(EstimateVariableDefinitions(MakeSession(kRate, converted), true).lines, 2 + 1);
+  EXPECT_EQ(EstimateVariableDefinitions(MakeSession(statistic_codes::kCrudeRates, converted), true).lines, 2 + 1);
   // A value without a base group ends its range: "1-2000000000" is written as the first 40 labels and the item.
   std::vector<Variable> wide = variables;
   wide[1].groupings = {{"1-2000000000", "All"}};
-  EXPECT_EQ(EstimateVariableDefinitions(MakeSession(kRate, wide), true).lines, 2 + 1 + 4);
+  EXPECT_EQ(EstimateVariableDefinitions(MakeSession(statistic_codes::kCrudeRates, wide), true).lines, 2 + 1 + 4);
 }
 
 TEST(VariableDefinitionsTest, APrintoutIsLongAboveThreeHundredLinesWithMoreThanHalfOfThemDefinitions) {

@@ -16,6 +16,7 @@
 #include "engine/catalog/encoded_header.h"
 #include "engine/catalog/ob_batch_walk.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
 #include "library/io/qm_ini_file.h"
@@ -257,7 +258,7 @@ TEST_F(RelatedFileTest, EmptyLinkTokensAreDropped) {
   int tables = 0;
   for (const char* linkVars : {"A~~B", "A~B~", "~A~B"}) {
     const std::string suffix = std::to_string(++tables);
-    TSession session(8);
+    TSession session(statistic_codes::kCaseListing);
     session.AddFile(TVellFile::kCase, Table("cases" + suffix, {{"A", 'N', 4, 0, 1}, {"B", 'N', 4, 0, 1}},
                                             {{"1", "2"}, {"2", "1"}, {"1", "1"}})
                                           .c_str());
@@ -340,7 +341,7 @@ TEST_F(RelatedFileTest, TheBatchJoinInKeyOrderFindsWhatTheSearchFinds) {
     for (const int id : ids) {
       cases.push_back({std::to_string(id)});
     }
-    TSession session(8);
+    TSession session(statistic_codes::kCaseListing);
     session.AddFile(TVellFile::kCase, Table("ordered" + suffix, {{"PID", 'N', 4, 0, 1}}, cases).c_str());
     session.AddFile(TVellFile::kRelated,
                     Table("keyed" + suffix, {{"PID", 'N', 4, 0, 1}, {"R", 'N', 4, 0, 1}}, related).c_str());
@@ -424,7 +425,7 @@ TEST_F(RelatedFileTest, EachWayOfFindingRelatedRowsJoinsEveryCase) {
         }
         expected.insert(expected.end(), 3, 10 * id);
       }
-      TSession session(8);
+      TSession session(statistic_codes::kCaseListing);
       session.AddFile(TVellFile::kCase, Table("cases" + suffix, linkFields, cases).c_str());
       session.AddFile(TVellFile::kRelated, Table("patients" + suffix, relatedFields, related).c_str());
       session.SetSpecialString(special_strings::kLinkVars, two ? "A~B" : "PID");
@@ -475,7 +476,7 @@ TEST_F(RelatedFileTest, WalksOnSeveralThreadsJoinEveryCase) {
       related.push_back({std::to_string(id), std::to_string(10 * id), "x"});
     }
     const std::string suffix = std::to_string(++tables);
-    TSession session(8);
+    TSession session(statistic_codes::kCaseListing);
     session.AddFile(TVellFile::kCase, Table("cases" + suffix, {{"PID", 'N', 4, 0, 1}}, cases).c_str());
     session.AddFile(
         TVellFile::kRelated,
@@ -568,7 +569,7 @@ TEST_F(RecordSourceTest, AnEncodedHeaderIsDecodedOnlyForTheLowerCaseExtension) {
   std::filesystem::copy_file(dir_.Path("coded.qds"), dir_.Path("copy.QDE"));
   std::filesystem::remove(dir_.Path("coded.qds"));
   for (const char* header : {"coded.qde", "copy.QDE"}) {
-    TSession session(8);
+    TSession session(statistic_codes::kCaseListing);
     session.AddFile(TVellFile::kCase, data.c_str());
     session.AddFile(TVellFile::kCaseHeader, dir_.Path(header).c_str());
     TObCalcDatabase source(&session, TObCalcDatabase::kCases);

@@ -13,6 +13,7 @@
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_dict.h"
@@ -24,8 +25,6 @@ namespace {
 
 using database_test::DatabaseFixture;
 using qm_test::RaisedMessage;
-
-constexpr int32_t kMpSir = 11;
 
 // Reads the table as the result windows do.
 class ContainerReader : public TRateTableReader {
@@ -63,7 +62,7 @@ class RatebaseTest : public DatabaseFixture {
   // An MP-SIR table whose event variable "Events" groups the database's "Event Site" (1 and 2), the session
   // variable of the base name grouping the same values.
   static TSession Table(int32_t origin = TSessionVar::kBase) {
-    TSession session(kMpSir);
+    TSession session(statistic_codes::kMpSir);
     session.SetSpecialString(special_strings::kMpSirEventVar, "Events~1");
     session.SetSpecialString(special_strings::kMpSirEventBaseVar, "Event Site");
     session.AddVariable(Variable("Event Site", "Events", {{"1", "One"}, {"2", "Two"}}, origin));
@@ -212,7 +211,7 @@ TEST_F(RatebaseTest, RegisteredVariablesGoIntoTheDictionaryFileAndComeBack) {
 
 TEST_F(RatebaseTest, ATableThatCannotServeLeavesNoBase) {
   ASSERT_TRUE(OpenDatabase(0));
-  TSession withoutEvents(kMpSir);
+  TSession withoutEvents(statistic_codes::kMpSir);
   withoutEvents.SetSpecialString(special_strings::kMpSirEventVar, "Missing");
   EXPECT_FALSE(OpenRatebase(withoutEvents));
   EXPECT_EQ(database_.GetRatebase(), nullptr);

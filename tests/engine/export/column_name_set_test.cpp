@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/session/frequency_parameters.h"
+#include "engine/session/statistic_codes.h"
 #include "tests/engine/export/export_test_support.h"
 
 namespace {
@@ -37,7 +38,7 @@ TEST(ShortenColumnLabelTest, LabelsBecomeShortNames) {
 }
 
 TEST(ColumnNameSetTest, TheSetNamesEveryCombinationTheLastVariableFastest) {
-  TSession session(0);
+  TSession session(statistic_codes::kFrequency);
   session.SetParameter(frequency_parameters::kPercentagesDimension, 1);
   session.AddVariable(Variable("Sex", TSessionVar::kColumn, 0, {"Male", "Female"}));
   TSessionVar stage = Variable("Stage", TSessionVar::kColumn, 1, {"Local~x", "Distant~y"}, TSessionVar::kMerged);

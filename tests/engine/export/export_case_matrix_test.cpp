@@ -10,6 +10,7 @@
 #include "engine/calc/case_list_header.h"
 #include "engine/calc/case_list_table.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "library/drivers/cbf_file.h"
 #include "library/startup/qm_library.h"
 #include "tests/engine/export/export_test_support.h"
@@ -22,7 +23,7 @@ class ExportCaseMatrixTest : public export_test::ExportFixture {
  protected:
   ExportCaseMatrixTest() {
     QmInitializeLibrary();
-    session_ = TSession(8);
+    session_ = TSession(statistic_codes::kCaseListing);
     session_.AddVariable(Variable("Site", TSessionVar::kCaseListing, 0, {"Lung", "Colon, rectum", ""}));
     session_.AddVariable(Variable("Count", TSessionVar::kCaseListing, 1, {}));
     session_.AddVariable(Variable("Stage", TSessionVar::kCaseListing, 2, {"In situ", "Local", "Regional"}));

@@ -12,6 +12,7 @@
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_ini_file.h"
 #include "tests/engine/export/export_test_support.h"
@@ -210,7 +211,7 @@ TEST_F(ExportDictionaryTest, ExportOptionsFollowTheSettings) {
 }
 
 TEST(SessionOptionsTest, EachKindWritesItsOwnOptions) {
-  TSession prevalence(12);
+  TSession prevalence(statistic_codes::kCrudePrevalence);
   prevalence.SetParameter(prevalence_parameters::kPrevalenceMonth, 7);
   prevalence.SetParameter(prevalence_parameters::kPrevalenceYear, 2020);
   prevalence.SetParameter(prevalence_parameters::kDurationYears, 5.9);
@@ -220,7 +221,7 @@ TEST(SessionOptionsTest, EachKindWritesItsOwnOptions) {
       DocumentText(document),
       "[Session Options]\nType=Limited-Duration Prevalence\nPrevDateMonth=7\nPrevDateYear=2020\nPrevDuration=5\n");
 
-  TSession sir(11);
+  TSession sir(statistic_codes::kMpSir);
   sir.SetRateTable("rates.rrb");
   sir.SetParameter(mpsir_parameters::kLatencyMonths, 12);
   sir.SetSpecialString(special_strings::kBeginMonthVar, "3~March");

@@ -12,6 +12,7 @@
 #include "engine/export/export_statistics.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_missing_value.h"
 #include "tests/engine/export/export_test_support.h"
@@ -39,7 +40,7 @@ TEST_F(ExportMatrixTest, TheBuiltInSettingsGiveTabsCrLfAndBlanksForMissingCells)
 
 // One page and one row of a session without page or row variables: no level fields.
 TEST_F(ExportMatrixTest, ASingleRowWithoutVariablesHasNoLevelFields) {
-  TSession session(1);
+  TSession session(statistic_codes::kCrudeRates);
   VellMatrix3 matrix;
   BuildMatrix(matrix, session, export_test::RateStatistics(), [](int32_t, int32_t, int32_t c) { return c + 0.5; });
   session_ = session;
@@ -248,7 +249,7 @@ TEST_F(ExportMatrixTest, ACompressedDataFileHoldsThePlainBytes) {
 // The group sizes the page-type exporters step by: from the innermost column level, and from a survival page's
 // statistic masks.
 TEST(GroupSizeTest, GroupsAreFoundFromTheHeadingsOrTheStatistics) {
-  TSession session(10);
+  TSession session(statistic_codes::kCauseSpecificProbSurvival);
   session.AddVariable(Variable("Sex", TSessionVar::kColumn, 0, {"Male", "Female"}));
   VellMatrix3 matrix;
   BuildMatrix(matrix, session, {{"Alive", 0x40}, {"Observed", 0x800}, {"SE", 0x800}, {"Relative", 0x20000}},
@@ -259,7 +260,7 @@ TEST(GroupSizeTest, GroupsAreFoundFromTheHeadingsOrTheStatistics) {
   matrix.GetPage(0)->GetColLabel(2)->SetFlags(0x800 | 0x200000);
   EXPECT_EQ(GetSurvStatGroupSize(matrix, 0, session), 1 + 2 + 2 + 3 + 3);
   EXPECT_EQ(GetSurvStatGroupSize(matrix, -1, session), 0);
-  session.SetStatistic(5);
+  session.SetStatistic(statistic_codes::kRelativeSurvival);
   EXPECT_EQ(GetSurvStatGroupSize(matrix, 0, session), 1 + 2 + 2);
   VellMatrix3 empty;
   empty.AddPage(empty.NewPage(1, 1), -1);

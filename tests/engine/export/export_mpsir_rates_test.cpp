@@ -11,6 +11,7 @@
 #include "engine/calc/case_list_header.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_file_record.h"
 #include "library/startup/qm_library.h"
@@ -187,10 +188,10 @@ TEST_F(ExportMPSIRRatesTest, Refusals) {
             "Rate Session not MP-SIR compatible.");
   EXPECT_EQ(message([&] {
               session_.SetParameter(rate_parameters::kMpSirReferentRates, 1);
-              session_.SetStatistic(7);
+              session_.SetStatistic(statistic_codes::kCrudeProbSurvival);
             }),
             "Rate Session not MP-SIR compatible.");
-  session_.SetStatistic(1);
+  session_.SetStatistic(statistic_codes::kCrudeRates);
   const std::vector<Statistic> withErrors = {{"Rate", 0x40, 1}, {"SE", 0x80}, {"Count", 0x200}, {"Pop", 0x400}};
   EXPECT_EQ(message([] {}, withErrors), "Rate Session not MP-SIR compatible.");
   const std::vector<Statistic> reordered = {{"Count", 0x200}, {"Rate", 0x40, 1}, {"Pop", 0x400}};

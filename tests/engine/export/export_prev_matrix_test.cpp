@@ -15,6 +15,7 @@
 #include "engine/export/export_statistics.h"
 #include "engine/matrix/qm_table_desc.h"
 #include "engine/session/prevalence_parameters.h"
+#include "engine/session/statistic_codes.h"
 #include "tests/engine/export/export_test_support.h"
 
 namespace {
@@ -79,7 +80,7 @@ void AddPage(VellMatrix3& matrix, std::unique_ptr<VellMatrix2> page, const Texts
 class ExportPrevMatrixTest : public export_test::ExportFixture {
  protected:
   ExportPrevMatrixTest() {
-    session_ = TSession(13);
+    session_ = TSession(statistic_codes::kAgeAdjustedPrevalence);
     session_.SetParameter(prevalence_parameters::kPrevalenceMonth, 1);
     session_.SetParameter(prevalence_parameters::kPrevalenceYear, 2021);
     session_.SetParameter(prevalence_parameters::kStdErrorsAndLimits, 1);

@@ -13,6 +13,7 @@
 
 #include "engine/export/export_statistics.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "tests/engine/export/export_test_support.h"
 
@@ -154,7 +155,7 @@ std::vector<SasRecord> ReadAsTheProgramDoes(const std::string& program, const st
 class ExportSurvMatrixTest : public export_test::ExportFixture {
  protected:
   ExportSurvMatrixTest() {
-    session_ = TSession(6);
+    session_ = TSession(statistic_codes::kObservedSurvival);
     session_.AddVariable(Variable("Sex", TSessionVar::kRow, 0, {"Male", "Female"}));
     session_.SetParameter(survival_parameters::kStandardLifeTable, 1);
     settings_.SetUnixFile(true);
@@ -351,7 +352,7 @@ TEST_F(ExportSurvMatrixTest, TheDictionaryDescribesTheSessionAndItsLevels) {
   Export(matrix);
   EXPECT_NE(Read("data.dic").find("[Format=Interval]\r\n0=<1 yr\r\n"), std::string::npos);
 
-  session_.SetParameter(survival_parameters::kStatistic, 8);
+  session_.SetParameter(survival_parameters::kStatistic, statistic_codes::kCaseListing);
   session_.SetParameter(survival_parameters::kPeriodMethod, 1);
   session_.SetParameter(survival_parameters::kPeriodDetail, 1);
   session_.SetParameter(survival_parameters::kPeriodSingleYear, 2021);
@@ -456,7 +457,7 @@ TEST_F(ExportSurvMatrixTest, TheSasProgramReadsEveryZTestRowWithItsOwnLevels) {
       {TExportSettings::kQuotedLabels, records("Male persons", "Female persons")},
   };
   // Labels longer than a text variable's default length.
-  session_ = TSession(6);
+  session_ = TSession(statistic_codes::kObservedSurvival);
   session_.AddVariable(Variable("Sex", TSessionVar::kRow, 0, {"Male persons", "Female persons"}));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);

@@ -10,6 +10,7 @@
 
 #include "engine/export/export_matrix.h"
 #include "engine/session/rate_parameters.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
 #include "tests/engine/export/export_test_support.h"
 
@@ -29,7 +30,7 @@ class SasProgramTest : public export_test::ExportFixture {
 };
 
 TEST_F(SasProgramTest, ARateExportWithNumericCodesReadsNumbersOnly) {
-  TSession session(1);
+  TSession session(statistic_codes::kCrudeRates);
   session.SetParameter(rate_parameters::kUseSummaryFiles, 0);
   session.AddVariable(Variable("Sex", TSessionVar::kRow, 0, {"Male", "Female"}));
   VellMatrix3 matrix;
@@ -70,7 +71,7 @@ TEST_F(SasProgramTest, ARateExportWithNumericCodesReadsNumbersOnly) {
 }
 
 TEST_F(SasProgramTest, AFrequencyExportWithLabelsReadsTextsOfTheirLength) {
-  TSession session(0);
+  TSession session(statistic_codes::kFrequency);
   session.AddVariable(Variable("Sex", TSessionVar::kRow, 0, {"Male", "Female"}));
   session.AddVariable(Variable("Year", TSessionVar::kPage, 0, {"1992-1996", "1997-2001"}));
   VellMatrix3 matrix;
@@ -116,7 +117,7 @@ TEST_F(SasProgramTest, SurvivalPagesAreReadByTheirPageType) {
       "[Z-Statistics Page Variables]\n"
       "[Summary Page Variables]\nVar1Name=Page type\nVar2Name=Sex\nVar3Name=Observed\n"
       "[Format=Sex]\n0=Male\n1=Fe\"male\n";
-  EXPECT_EQ(Program(dictionary, TSession(5), "surv.sas"),
+  EXPECT_EQ(Program(dictionary, TSession(statistic_codes::kRelativeSurvival), "surv.sas"),
             "filename in1 'surv.txt';\n"
             "\n"
             "proc format;\n"
@@ -160,7 +161,7 @@ TEST_F(SasProgramTest, SurvivalPagesAreReadByTheirPageType) {
 }
 
 TEST_F(SasProgramTest, MpSirAndPrevalencePagesTakeTheirLabelledPageTypes) {
-  TSession sir(11);
+  TSession sir(statistic_codes::kMpSir);
   sir.AddVariable(Variable("Site", TSessionVar::kRow, 0, {"Breast", "Colon and rectum"}));
   const std::string sirDictionary =
       "[System]\nOutput filename=sir.txt\n[Export Options]\nFile format=UNIX\nVariable format=labels\n"
@@ -181,7 +182,7 @@ TEST_F(SasProgramTest, MpSirAndPrevalencePagesTakeTheirLabelledPageTypes) {
       "[System]\nOutput filename=prev.txt\n[Export Options]\nFile format=UNIX\nVariable format=numeric\n"
       "[Detailed Survival Page Variables]\nVar1Name=Page type\nVar2Name=Interval\n"
       "[Prevalence Page Variables]\nVar1Name=Page type\nVar2Name=Count\n";
-  const std::string prevalence = Program(prevalenceDictionary, TSession(12));
+  const std::string prevalence = Program(prevalenceDictionary, TSession(statistic_codes::kCrudePrevalence));
   EXPECT_NE(prevalence.find("data prevdat survdat;\n  infile in1 LRECL = 32000 delimiter = ' ';\n"), std::string::npos)
       << prevalence;
   EXPECT_NE(prevalence.find("    if Page_type = 0 then do;\n      input Count\n"), std::string::npos);
@@ -190,8 +191,8 @@ TEST_F(SasProgramTest, MpSirAndPrevalencePagesTakeTheirLabelledPageTypes) {
 
 TEST_F(SasProgramTest, ADataFileInAnotherFolderIsNamedByItsPath) {
   const std::string other = "/srv/exports/it's here/data.gz";
-  const std::string program =
-      Program("[System]\nOutput filename=" + other + "\n[Variables]\nVar1Name=Count\n", TSession(1));
+  const std::string program = Program("[System]\nOutput filename=" + other + "\n[Variables]\nVar1Name=Count\n",
+                                      TSession(statistic_codes::kCrudeRates));
   EXPECT_EQ(program.substr(0, program.find("data ratedat")),
             "  /*NOTE: Be sure to modify the file path if running under UNIX.*/\r\n"
             "filename in1 pipe 'gunzip -c ''/srv/exports/it''\\''''s here/data.gz''';\r\n"
@@ -199,8 +200,8 @@ TEST_F(SasProgramTest, ADataFileInAnotherFolderIsNamedByItsPath) {
             "/*     then use the name of the unzipped file as follows: */\r\n"
             "/* filename in1 'data'; */\r\n"
             "\r\n");
-  const std::string plain =
-      Program("[System]\nOutput filename=/srv/x/it's.txt\n[Variables]\nVar1Name=Count\n", TSession(1));
+  const std::string plain = Program("[System]\nOutput filename=/srv/x/it's.txt\n[Variables]\nVar1Name=Count\n",
+                                    TSession(statistic_codes::kCrudeRates));
   EXPECT_EQ(plain.substr(0, plain.find("\r\n\r\n")),
             "  /*NOTE: Be sure to modify the file path if running under UNIX.*/\r\nfilename in1 '/srv/x/it''s.txt';");
 }
@@ -211,14 +212,14 @@ TEST_F(SasProgramTest, FreeTextsCannotChangeTheProgram) {
   const std::string program = Program(
       "[System]\nOutput filename=data.txt\n[Export Options]\nFile format=UNIX\n"
       "[Variables]\nVar1Name=Say \"hi\"\nVar2Name=R&D %sysexec(ls)\n[Format=Say \"hi\"]\n1=a \"b\" 'c' %x\n",
-      TSession(1));
+      TSession(statistic_codes::kCrudeRates));
   EXPECT_NE(program.find("    1 = 'a b c %x'\n"), std::string::npos) << program;
   EXPECT_NE(program.find("  label Say_hi = \"Say \"\"hi\"\"\"\n    R_D_sysexec_ls = 'R&D %sysexec(ls)'\n"),
             std::string::npos)
       << program;
   for (const std::string& bad : {std::string("[System]\nOutput filename=a*/b.txt\n"),
                                  std::string("[System]\nOutput filename=x.txt\n[Format=S]\n1;run=x\n")}) {
-    EXPECT_THROW(Program(bad, TSession(1)), QmException) << bad;
+    EXPECT_THROW(Program(bad, TSession(statistic_codes::kCrudeRates)), QmException) << bad;
   }
 }
 
@@ -250,7 +251,7 @@ TEST(MakeSasNameTest, NamesAreCleanedShortenedAndMadeUnique) {
   EXPECT_EQ(names.sasNames[static_cast<size_t>(repeat)], "V1st_YearB");
   EXPECT_EQ(MakeSasName("1st Year", names, nullptr, 1), repeat);
   // A session gives the length of the longest label.
-  TSession session(1);
+  TSession session(statistic_codes::kCrudeRates);
   session.AddVariable(Variable("Site", TSessionVar::kRow, 0, {"Lung", "Colon and rectum"}));
   session.AddVariable(Variable("Age", TSessionVar::kRow, 1, {}));
   EXPECT_EQ(names.lengths[static_cast<size_t>(MakeSasName("Site", names, &session))], 16);

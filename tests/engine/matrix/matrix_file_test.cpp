@@ -14,6 +14,7 @@
 
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "tests/engine/support/record_bytes.h"
 #include "tests/engine/support/scripted_progress.h"
 #include "tests/engine/support/stream_bytes.h"
@@ -60,7 +61,7 @@ std::unique_ptr<VellMatrix3> ResultMatrix() {
 }
 
 TSession RateSession() {
-  TSession session(2);
+  TSession session(statistic_codes::kAgeAdjustedRates);
   session.SetDatabase("Registry");
   session.AddTitleLine("Age-adjusted rates");
   return session;

@@ -8,6 +8,7 @@
 #include "engine/prevalence/prev_calc.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_set.h"
 #include "tests/engine/survival/survival_test_support.h"
 
@@ -107,7 +108,7 @@ TEST_F(PrevCalcCasesTest, LostCaseWithoutCohortRefused) {
 
 // An age at the prevalence date past the age-value map's highest takes the open top group's value.
 TEST_F(PrevCalcCasesTest, AgePastTheMapTakesTheTopGroup) {
-  session_.SetParameter(prevalence_parameters::kStatistic, 13);
+  session_.SetParameter(prevalence_parameters::kStatistic, statistic_codes::kAgeAdjustedPrevalence);
   session_.SetSpecialString(special_strings::kAgeVarValues, "0~0-84;1~85-110");
   session_.AddVariable(Variable("Std Age", TSessionVar::kNotApplicable, TSessionVar::kPopulation, 2));
   PrevCalc calc(&session_, nullptr);

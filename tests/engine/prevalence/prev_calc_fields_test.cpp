@@ -9,6 +9,7 @@
 #include "engine/prevalence/prev_calc.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/subset/session_database_setup.h"
 #include "library/drivers/cbf_file.h"
 #include "tests/engine/survival/survival_test_support.h"
@@ -23,7 +24,7 @@ class PrevCalcFieldsTest : public ::testing::Test {
   static void SetUpTestSuite() { registry_ = new survival_test::GeneratedRegistry(200, 37); }
   static void TearDownTestSuite() { delete registry_; }
   static TSession Session() {
-    TSession session(12);
+    TSession session(statistic_codes::kCrudePrevalence);
     session.SetParameter(prevalence_parameters::kDatabaseId, registry::kCaseDatabaseId);
     SetSessionFromDataFolder(session, registry_->Folder().c_str());
     session.SetParameter(prevalence_parameters::kPrevalenceMonth, 1);

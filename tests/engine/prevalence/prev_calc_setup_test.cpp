@@ -8,6 +8,7 @@
 #include "engine/prevalence/prev_calc.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
 #include "tests/engine/survival/survival_test_support.h"
 
@@ -40,7 +41,7 @@ TSession PrevalenceSession(int32_t statistic) {
 }
 
 TEST(PrevCalcSetupTest, CellsAndCohorts) {
-  const TSession session = PrevalenceSession(12);
+  const TSession session = PrevalenceSession(statistic_codes::kCrudePrevalence);
   PrevCalc calc(&session, nullptr);
   calc.Setup();
   EXPECT_EQ(calc.GetSession().GetNumVariables(), 2);
@@ -73,7 +74,7 @@ TEST(PrevCalcSetupTest, CellsAndCohorts) {
 // Statistic 13: the age-adjustment variable ends the calculation variables, and ages are needed at the prevalence
 // date; counts need no populations.
 TEST(PrevCalcSetupTest, AgeAdjustmentAndCounts) {
-  TSession adjusted = PrevalenceSession(13);
+  TSession adjusted = PrevalenceSession(statistic_codes::kAgeAdjustedPrevalence);
   adjusted.AddVariable(Variable("Std Age", TSessionVar::kNotApplicable, TSessionVar::kPopulation, 4));
   adjusted.AddVariable(Variable("Age", TSessionVar::kColumn, TSessionVar::kUserAge, 2));
   adjusted.SetSpecialString(special_strings::kAgeVarValues, "0~0-49;1~50-84;2~85-110");
@@ -93,7 +94,7 @@ TEST(PrevCalcSetupTest, AgeAdjustmentAndCounts) {
   EXPECT_EQ(calc.GetMinFirstInt(), std::vector<int32_t>(16, INT32_MAX));
   EXPECT_EQ(calc.GetStdPopSelection(), " ({Year} = 0\r\n)  and  ({Std Age} = 1,2,3,4\r\n) ");
 
-  const TSession counts = PrevalenceSession(14);
+  const TSession counts = PrevalenceSession(statistic_codes::kPrevalenceCounts);
   PrevCalc countCalc(&counts, nullptr);
   countCalc.Setup();
   EXPECT_TRUE(countCalc.GetPopulations().empty());
@@ -102,7 +103,7 @@ TEST(PrevCalcSetupTest, AgeAdjustmentAndCounts) {
 
 // An Age subset admits the ages of the listed age-variable values and narrows the population selections.
 TEST(PrevCalcSetupTest, AgeSubset) {
-  TSession session = PrevalenceSession(12);
+  TSession session = PrevalenceSession(statistic_codes::kCrudePrevalence);
   session.SetSpecialString(special_strings::kAgeVarValues, "0~0-49;1~50-84;2~85-90");
   session.AddSubset("{main.Age Group} = 1,2", "Age", TSubset::kAge);
   PrevCalc calc(&session, nullptr);
@@ -116,11 +117,11 @@ TEST(PrevCalcSetupTest, AgeSubset) {
 
 TEST(PrevCalcSetupTest, Refusals) {
   EXPECT_EQ(MessageOf([] {
-              const TSession session = PrevalenceSession(13);
+              const TSession session = PrevalenceSession(statistic_codes::kAgeAdjustedPrevalence);
               PrevCalc calc(&session, nullptr);
             }),
             "Age-adjusted prevalence needs an age-adjustment variable");
-  TSession intervals = PrevalenceSession(12);
+  TSession intervals = PrevalenceSession(statistic_codes::kCrudePrevalence);
   intervals.SetParameter(prevalence_parameters::kMaxIntervals, 61);
   EXPECT_EQ(MessageOf([&] {
               PrevCalc calc(&intervals, nullptr);
@@ -128,7 +129,7 @@ TEST(PrevCalcSetupTest, Refusals) {
             }),
             "Max Value for Intervals is 61: a duration of 10 years needs 121 (12 x Duration Years + 1)");
   // 16384 x 16384 prevalence cells: 2 GB of 8-byte cells, refused before any is allocated.
-  TSession large = PrevalenceSession(12);
+  TSession large = PrevalenceSession(statistic_codes::kCrudePrevalence);
   large.AddVariable(Variable("Rows", TSessionVar::kRow, TSessionVar::kNotSpecial, 16384));
   large.AddVariable(Variable("Columns", TSessionVar::kColumn, TSessionVar::kNotSpecial, 8192));
   EXPECT_EQ(MessageOf([&] {
@@ -141,7 +142,7 @@ TEST(PrevCalcSetupTest, Refusals) {
 // A session without intervals (Max Value for Intervals 1 and no duration) is refused before any cohort array exists,
 // as the Statistic tab refuses it.
 TEST(PrevCalcSetupTest, NoIntervalsAreRefused) {
-  TSession session = PrevalenceSession(12);
+  TSession session = PrevalenceSession(statistic_codes::kCrudePrevalence);
   session.SetParameter(prevalence_parameters::kDurationYears, 0);
   session.SetParameter(prevalence_parameters::kMaxIntervals, 1);
   EXPECT_EQ(MessageOf([&] {

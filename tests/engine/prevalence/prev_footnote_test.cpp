@@ -7,6 +7,7 @@
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 
 namespace {
 
@@ -19,12 +20,12 @@ TSession FootnoteSession(int32_t statistic, int32_t month) {
 }
 
 TEST(PrevFootnoteTest, PageFootnote) {
-  const TSession plain = FootnoteSession(12, 1);
+  const TSession plain = FootnoteSession(statistic_codes::kCrudePrevalence, 1);
   EXPECT_EQ(PrevPageFootnote(plain, false, false), "\tJanuary 1, 2021, 10-Year Limited Duration Prevalence.");
   EXPECT_EQ(PrevPageFootnote(plain, true, false),
             "\tJanuary 1, 2021, 10-Year Limited Duration Prevalence.  Populations were estimated by averaging 2020 "
             "and 2021 populations.");
-  TSession full = FootnoteSession(13, 7);
+  TSession full = FootnoteSession(statistic_codes::kAgeAdjustedPrevalence, 7);
   full.SetSpecialString(special_strings::kFootnote, "User note.");
   full.SetStandardYear("2000 US Std Population (19 age groups - Census P25-1130)");
   full.SetParameter(prevalence_parameters::kRunWithAgeDx, 1);
@@ -39,7 +40,7 @@ TEST(PrevFootnoteTest, PageFootnote) {
 }
 
 TEST(PrevFootnoteTest, FlagLines) {
-  TSession session = FootnoteSession(12, 1);
+  TSession session = FootnoteSession(statistic_codes::kCrudePrevalence, 1);
   EXPECT_EQ(PrevFlagFootnotes(session, false, false), "");
   session.SetParameter(prevalence_parameters::kHideBelowMinimum, 1);
   session.SetParameter(prevalence_parameters::kMinimumCases, 16);

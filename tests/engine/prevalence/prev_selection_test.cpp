@@ -9,6 +9,7 @@
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/subset.h"
 #include "engine/subset/session_database_setup.h"
 #include "tests/engine/survival/survival_test_support.h"
@@ -18,7 +19,7 @@ namespace {
 using survival_test::MessageOf;
 
 TSession SelectionSession() {
-  TSession session(12);
+  TSession session(statistic_codes::kCrudePrevalence);
   session.SetSpecialString(special_strings::kBeginMonthVar, "Month of Diagnosis~1-13");
   session.SetSpecialString(special_strings::kBeginYearVar, "Year of Diagnosis");
   session.SetParameter(prevalence_parameters::kMultiplePrimaryType, 1);  // all tumours: no first-malignant clause
@@ -105,7 +106,7 @@ TEST(PrevSelectionTest, AgeSet) {
 // none cannot make the clause: the session is refused rather than run over every tumour.
 TEST(PrevSelectionTest, FirstMalignantClauseFromTheDatabase) {
   const survival_test::GeneratedRegistry registry(20, 5);
-  TSession session(12);
+  TSession session(statistic_codes::kCrudePrevalence);
   session.SetParameter(prevalence_parameters::kDatabaseId, synthetic_registry::kCaseDatabaseId);
   SetSessionFromDataFolder(session, registry.Folder().c_str());
   session.SetParameter(prevalence_parameters::kMultiplePrimaryType, 0);

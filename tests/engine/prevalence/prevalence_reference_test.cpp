@@ -20,6 +20,7 @@
 #include "engine/prevalence/prev_calc.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/subset/session_database_setup.h"
 #include "library/core/qm_set.h"
 #include "library/io/qm_io.h"
@@ -75,7 +76,7 @@ class PrevalenceReferenceTest : public ::testing::Test {
   // it too), survival cohorts by year of diagnosis: a variable of the year's codes, or a merged variable whose
   // groups select the same years; the Observed or the Profile method (the expected rates by sex and race).
   static TSession Session(int32_t multiple, bool mergedCohorts = false, bool profile = false) {
-    TSession session(12);
+    TSession session(statistic_codes::kCrudePrevalence);
     session.SetParameter(prevalence_parameters::kDatabaseId, registry::kCaseDatabaseId);
     if (profile) {
       session.SetParameter(prevalence_parameters::kSurvivalMethod, 1);
@@ -476,7 +477,8 @@ TEST_F(PrevalenceReferenceTest, TheRunWritesThePagesOfEachStatisticAndMethod) {
     int32_t columns;
     int32_t countColumn;
     int32_t lifeColumns;
-  } cases[] = {{"observed-first-malignant", 14, 8, 0, 7}, {"profile-first-malignant", 12, 13, 4, 11}};
+  } cases[] = {{"observed-first-malignant", statistic_codes::kPrevalenceCounts, 8, 0, 7},
+               {"profile-first-malignant", statistic_codes::kCrudePrevalence, 13, 4, 11}};
   for (const auto& c : cases) {
     const Reference& reference = references_->at(c.reference);
     TSession session = Session(reference.multiple, false, reference.profile);

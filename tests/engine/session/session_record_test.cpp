@@ -12,6 +12,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_set.h"
 #include "tests/engine/support/record_bytes.h"
@@ -135,7 +136,7 @@ std::string WrittenRecord(const TSession& session) {
   return record_test::Written([&](QmMemoryStream& stream) { session.Write(stream); });
 }
 
-TSession ReadRecord(const std::string& bytes, TSession session = TSession(0)) {
+TSession ReadRecord(const std::string& bytes, TSession session = TSession(statistic_codes::kFrequency)) {
   session.Read(*StreamOf(bytes));
   return session;
 }
@@ -146,7 +147,7 @@ TSession RoundTrip(const TSession& session) {
 
 // A session that fills every field of the record.
 TSession FullSession() {
-  TSession session(2);
+  TSession session(statistic_codes::kAgeAdjustedRates);
   session.SetParameter(rate_parameters::kDefaultDecimalPlaces, 2);
   session.SetParameter(rate_parameters::kPLevelApcToZero, 0.95);
   session.SetParameter(69, -3.5);  // the record's last slot, named in no map: a number as data
@@ -220,7 +221,7 @@ TEST(SessionRecordTest, WritesVersion124ByteForByte) {
 }
 
 TEST(SessionRecordTest, UserDescriptionsTravelAmongTheSpecialStrings) {
-  TSession session(1);
+  TSession session(statistic_codes::kCrudeRates);
   session.SetParameter(rate_parameters::kDefaultDecimalPlaces, 2);
   for (const char* name : {"a", "b", "c"}) {
     TSessionVar variable(name, TSessionVar::kRow, 0, TSessionVar::kNotSpecial);
@@ -263,7 +264,7 @@ TEST(SessionRecordTest, OlderVersionsAreBroughtUpToDate) {
   RecordFields crude;
   crude.version = 121;
   crude.parameters = {{0, 1}, {9, 4}, {20, 2}, {49, 6}};
-  TSession before(0);
+  TSession before(statistic_codes::kFrequency);
   before.SetParameter(frequency_parameters::kPopulationDivisor, 100);
   before.SetParameter(55, 7);
   const TSession read121 = ReadRecord(crude.Bytes(), before);
@@ -356,9 +357,9 @@ TEST(SessionRecordTest, OldFrequencyStatementsAreMergedIntoOne) {
 }
 
 TEST(SessionRecordTest, MpSirSessionsCarryOneNestedRecord) {
-  TSession mpsir(11);
+  TSession mpsir(statistic_codes::kMpSir);
   mpsir.SetParameter(mpsir_parameters::kRateTableId, 3);
-  TSession rates(2);
+  TSession rates(statistic_codes::kAgeAdjustedRates);
   rates.SetParameter(rate_parameters::kDefaultDecimalPlaces, 2);
   rates.SetDatabase("Referent rates");
   rates.AddTitleLine("Nested");
@@ -371,13 +372,13 @@ TEST(SessionRecordTest, MpSirSessionsCarryOneNestedRecord) {
   ASSERT_NE(read.GetRateSession(), nullptr);
   ExpectSame(*read.GetRateSession(), rates);
 
-  TSession withoutRates(11);
+  TSession withoutRates(statistic_codes::kMpSir);
   withoutRates.SetRateSession(&rates);
-  read = ReadRecord(WrittenRecord(TSession(11)), withoutRates);
+  read = ReadRecord(WrittenRecord(TSession(statistic_codes::kMpSir)), withoutRates);
   EXPECT_EQ(read.GetRateSession(), nullptr);
 
   // A nested session that holds another is refused both ways.
-  TSession deep(11);
+  TSession deep(statistic_codes::kMpSir);
   deep.SetParameter(mpsir_parameters::kRateTableId, 1);
   deep.SetRateSession(&mpsir);
   EXPECT_EQ(RaisedMessage([&] { WrittenRecord(deep); }),
@@ -387,13 +388,13 @@ TEST(SessionRecordTest, MpSirSessionsCarryOneNestedRecord) {
   outer.nested = bytes;
   EXPECT_EQ(RaisedMessage([&] { ReadRecord(outer.Bytes()); }),
             "Damaged session record: a referent-rate session holds another");
-  TSession missing(11);
+  TSession missing(statistic_codes::kMpSir);
   missing.SetParameter(mpsir_parameters::kRateTableId, 1);
   EXPECT_THROW(WrittenRecord(missing), QmException);
 }
 
 TEST(SessionRecordTest, SignatureAndVersionAreCheckedBeforeAnythingChanges) {
-  TSession session(5);
+  TSession session(statistic_codes::kRelativeSurvival);
   session.SetDatabase("Kept");
   RecordFields record;
   for (const int32_t version : {112, 125}) {
@@ -405,17 +406,17 @@ TEST(SessionRecordTest, SignatureAndVersionAreCheckedBeforeAnythingChanges) {
   unsigned_[4] = 'S';
   EXPECT_THROW(session.Read(*StreamOf(unsigned_)), TSession::xInvalidFile);
   EXPECT_STREQ(session.GetDatabase(), "Kept");
-  EXPECT_EQ(session.GetStatistic(), 5);
+  EXPECT_EQ(session.GetStatistic(), statistic_codes::kRelativeSurvival);
 }
 
 TEST(SessionRecordTest, DamagedAndCutRecordsRaiseAndChangeNothing) {
-  TSession mpsir(11);
+  TSession mpsir(statistic_codes::kMpSir);
   mpsir.SetParameter(mpsir_parameters::kRateTableId, 3);
   TSession full = FullSession();
   full.GetVariables()[1]->SetUserDescription("Events");
   mpsir.SetRateSession(&full);
   const std::string good = WrittenRecord(mpsir);
-  TSession session(5);
+  TSession session(statistic_codes::kRelativeSurvival);
   session.SetDatabase("Kept");
   for (size_t length = 0; length < good.size(); ++length) {
     EXPECT_THROW(session.Read(*StreamOf(good.substr(0, length))), QmException) << length;
@@ -464,14 +465,14 @@ TEST(SessionRecordTest, FewerSpecialStringsArePaddedAndListsOverTheLimitAreRefus
   EXPECT_EQ(read.GetNumSpecialStrings(), 63);
   EXPECT_STREQ(read.GetSpecialString(39), "last");
 
-  TSession titles(1);
+  TSession titles(statistic_codes::kCrudeRates);
   for (int32_t i = 0; i < 32768; ++i) {
     titles.AddTitleLine("t");
   }
   EXPECT_EQ(RaisedMessage([&] { WrittenRecord(titles); }),
             "The session record cannot hold more than 32767 title lines");
 
-  TSession described(1);
+  TSession described(statistic_codes::kCrudeRates);
   for (int32_t i = 0; i < 1001; ++i) {
     described.AddVariable(TSessionVar());
   }
@@ -483,7 +484,8 @@ TEST(SessionRecordTest, FewerSpecialStringsArePaddedAndListsOverTheLimitAreRefus
 }
 
 TEST(SessionRecordTest, SpecialString62KeepsItsTextBesideUserDescriptions) {
-  for (const int32_t statistic : {1, 11, 6}) {
+  for (const int32_t statistic :
+       {statistic_codes::kCrudeRates, statistic_codes::kMpSir, statistic_codes::kObservedSurvival}) {
     TSession session(statistic);
     session.SetParameter(survival_parameters::kPeriodSingleYear, 2004);
     session.SetSpecialString(special_strings::kPeriodSurvivalEstimateYears, "2000-2004");
@@ -513,7 +515,7 @@ TEST(SessionRecordTest, SpecialString62KeepsItsTextBesideUserDescriptions) {
   TSession ambiguous = read;
   ambiguous.SetSpecialString(special_strings::kPeriodSurvivalEstimateYears, "001 years");
   EXPECT_THROW(WrittenRecord(ambiguous), QmException);
-  ambiguous.SetStatistic(6);
+  ambiguous.SetStatistic(statistic_codes::kObservedSurvival);
   ambiguous.SetParameter(survival_parameters::kPeriodSingleYear, -1);
   EXPECT_STREQ(RoundTrip(ambiguous).GetSpecialString(special_strings::kPeriodSurvivalEstimateYears), "001 years");
 }
@@ -526,7 +528,7 @@ TEST(SessionRecordTest, WriteFileReplacesTheFileWhole) {
   EXPECT_TRUE(session.WriteFile(path.c_str()));
   EXPECT_EQ(io_test::ReadAll(path), WrittenRecord(session));
 
-  TSession refused(1);
+  TSession refused(statistic_codes::kCrudeRates);
   for (int32_t i = 0; i < 32768; ++i) {
     refused.AddTitleLine("t");
   }

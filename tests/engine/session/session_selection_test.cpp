@@ -10,6 +10,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
@@ -27,7 +28,7 @@ std::string Statement(const TSession& session, int32_t type, bool populationFlag
 // A Rate session with P16 = 3140 (bits 0x4, 0x40, 0x400, 0x800), a primary statement S and a Geographic Var G of
 // indicator 2.
 TSession RateSession() {
-  TSession session(1);
+  TSession session(statistic_codes::kCrudeRates);
   session.SetParameter(rate_parameters::kGeneralStandardSelections, 3140);
   session.AddSubset("S", "S", TSubset::kPrimary);
   session.SetSpecialString(special_strings::kGeographicVar, "G");
@@ -67,7 +68,7 @@ TEST(SessionSelectionTest, ExclusionStringsThatCannotMakeAClauseAreRefused) {
 }
 
 TEST(SessionSelectionTest, TheSpecialVariableIsTheTextBeforeItsFirstTilde) {
-  TSession session(0);
+  TSession session(statistic_codes::kFrequency);
   QmString out;
   const std::pair<const char*, const char*> cases[] = {
       {"Sex~1-2", "Sex"}, {"Sex", "Sex"}, {"~1", "~1"}, {"", ""}, {"A~B~C", "A"}};
@@ -78,7 +79,7 @@ TEST(SessionSelectionTest, TheSpecialVariableIsTheTextBeforeItsFirstTilde) {
 }
 
 TEST(SessionSelectionTest, ACaseListingAddsItsClausesToTheCaseAndPersonStatements) {
-  TSession session(8);
+  TSession session(statistic_codes::kCaseListing);
   session.SetPrimaryDataType(1);
   session.SetParameter(case_listing_parameters::kMalignantOnly, 1);
   session.SetSpecialString(special_strings::kGeographicVar, "Registry");
@@ -92,18 +93,20 @@ TEST(SessionSelectionTest, ACaseListingAddsItsClausesToTheCaseAndPersonStatement
 }
 
 TEST(SessionSelectionTest, OnlyCaseListingResultsAreCaseListings) {
-  const std::pair<TSession, int32_t> cases[] = {{TSession(8), 1}, {TSession(1), 0},  {TSession(0), 0},
-                                                {TSession(5), 0}, {TSession(11), 0}, {TSession(12), 0}};
+  const std::pair<TSession, int32_t> cases[] = {
+      {TSession(statistic_codes::kCaseListing), 1}, {TSession(statistic_codes::kCrudeRates), 0},
+      {TSession(statistic_codes::kFrequency), 0},   {TSession(statistic_codes::kRelativeSurvival), 0},
+      {TSession(statistic_codes::kMpSir), 0},       {TSession(statistic_codes::kCrudePrevalence), 0}};
   for (const auto& [session, expected] : cases) {
     EXPECT_EQ(session.IsCaseListing(), expected) << session.GetStatistic();
   }
-  TSession survival(5);
+  TSession survival(statistic_codes::kRelativeSurvival);
   survival.SetParameter(survival_parameters::kCaseListing, 1);
   EXPECT_EQ(survival.IsCaseListing(), 1);
-  TSession sir(11);
+  TSession sir(statistic_codes::kMpSir);
   sir.SetParameter(mpsir_parameters::kOutputTableType, 1);
   EXPECT_EQ(sir.IsCaseListing(), 1);
-  TSession prevalence(12);
+  TSession prevalence(statistic_codes::kCrudePrevalence);
   prevalence.SetParameter(prevalence_parameters::kStatisticType, 1);
   EXPECT_EQ(prevalence.IsCaseListing(), 0);
 }
@@ -118,26 +121,26 @@ TSessionVar Grouped(int32_t dimension, int32_t formats, bool addOther) {
 }
 
 TEST(SessionSelectionTest, DimensionSizesCountGroupsTimesTheStatisticsBase) {
-  TSession frequency(0);
+  TSession frequency(statistic_codes::kFrequency);
   frequency.SetParameter(frequency_parameters::kPercentagesDimension, 2);
   frequency.AddVariable(Grouped(TSessionVar::kRow, 5, true));
   frequency.AddVariable(Grouped(TSessionVar::kColumn, 3, false));
   EXPECT_EQ(frequency.GetDimensionSize(TSessionVar::kRow), 7);
   EXPECT_EQ(frequency.GetDimensionSize(TSessionVar::kColumn), 9);
 
-  TSession rate(1);
+  TSession rate(statistic_codes::kCrudeRates);
   rate.SetParameter(rate_parameters::kStdErrorsAndIntervals, 1);
   rate.SetParameter(rate_parameters::kIncludeRateRatios, 1);
   rate.AddVariable(Grouped(TSessionVar::kColumn, 2, false));
   EXPECT_EQ(rate.GetDimensionSize(TSessionVar::kColumn), 20);
   EXPECT_EQ(rate.GetDimensionSize(TSessionVar::kPage), 1);
 
-  TSession sir(11);
+  TSession sir(statistic_codes::kMpSir);
   sir.SetParameter(mpsir_parameters::kOutputTableType, 2);
   sir.SetParameter(mpsir_parameters::kPercentagesDimension, 1);
   EXPECT_EQ(sir.GetDimensionSize(TSessionVar::kColumn), 6);
 
-  TSession prevalence(12);
+  TSession prevalence(statistic_codes::kCrudePrevalence);
   prevalence.SetParameter(prevalence_parameters::kDetailedSurvival, 1);
   prevalence.SetParameter(prevalence_parameters::kMaxIntervals, 2);
   prevalence.SetParameter(prevalence_parameters::kSurvivalSummary, 1);

@@ -13,6 +13,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/rate_parameters.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_set.h"
 #include "library/core/qm_string.h"
 
@@ -33,8 +34,8 @@ std::vector<std::string> Names(const TSession& session) {
 }
 
 TEST(TSessionTest, NewAndClearedSessions) {
-  TSession session(1);
-  EXPECT_EQ(session.GetStatistic(), 1);
+  TSession session(statistic_codes::kCrudeRates);
+  EXPECT_EQ(session.GetStatistic(), statistic_codes::kCrudeRates);
   EXPECT_EQ(session.GetParameter(rate_parameters::kUseSummaryFiles), 1);
   EXPECT_EQ(session.GetVersion(), 124);
   EXPECT_EQ(session.GetNumSpecialStrings(), 63);
@@ -45,7 +46,7 @@ TEST(TSessionTest, NewAndClearedSessions) {
   session.SetParameter(rate_parameters::kStdSelectionMalignant, 7);
   session.AddTitleLine("Title");
   session.Clear();
-  EXPECT_EQ(session.GetStatistic(), 1);
+  EXPECT_EQ(session.GetStatistic(), statistic_codes::kCrudeRates);
   EXPECT_EQ(session.GetParameter(rate_parameters::kUseSummaryFiles), 0);
   EXPECT_EQ(session.GetParameter(rate_parameters::kStdSelectionMalignant), 0);
   EXPECT_EQ(session.GetNumTitleLines(), 0);
@@ -61,7 +62,7 @@ TEST(TSessionTest, NewAndClearedSessions) {
   session.SetParameter(rate_parameters::kFileLinkType, -1.9);
   EXPECT_EQ(session.GetFileLinkType(), -1);
   session.SetParameter(rate_parameters::kStatistic, std::nan(""));
-  EXPECT_EQ(session.GetStatistic(), 0);
+  EXPECT_EQ(session.GetStatistic(), statistic_codes::kFrequency);
   session.SetParameter(rate_parameters::kStatistic, 1e300);
   EXPECT_EQ(session.GetSessionType(), TSession::kFrequency);
 }
@@ -73,12 +74,14 @@ TEST(TSessionTest, KindsAndTheirNamesFollowTheStatistic) {
     const char* name;
     int32_t geographicParameter;
   } cases[] = {
-      {0, TSession::kFrequency, "Frequency", frequency_parameters::kGeographicIndicator},
-      {2, TSession::kRate, "Rate", rate_parameters::kGeographicIndicator},
-      {9, TSession::kSurvival, "Survival", -1},
-      {8, TSession::kCaseListing, "Case Listing", case_listing_parameters::kGeographicIndicator},
-      {11, TSession::kMpSir, "MP-SIR", -1},
-      {13, TSession::kPrevalence, "Limited-Duration Prevalence", prevalence_parameters::kGeographicIndicator},
+      {statistic_codes::kFrequency, TSession::kFrequency, "Frequency", frequency_parameters::kGeographicIndicator},
+      {statistic_codes::kAgeAdjustedRates, TSession::kRate, "Rate", rate_parameters::kGeographicIndicator},
+      {statistic_codes::kCauseSpecificSurvival, TSession::kSurvival, "Survival", -1},
+      {statistic_codes::kCaseListing, TSession::kCaseListing, "Case Listing",
+       case_listing_parameters::kGeographicIndicator},
+      {statistic_codes::kMpSir, TSession::kMpSir, "MP-SIR", -1},
+      {statistic_codes::kAgeAdjustedPrevalence, TSession::kPrevalence, "Limited-Duration Prevalence",
+       prevalence_parameters::kGeographicIndicator},
       {15, TSession::kFrequency, "Frequency", frequency_parameters::kGeographicIndicator},
   };
   for (const auto& item : cases) {
@@ -96,7 +99,7 @@ TEST(TSessionTest, KindsAndTheirNamesFollowTheStatistic) {
 }
 
 TEST(TSessionTest, VariablesAreOrderedByKindAndLevelledByDimension) {
-  TSession rate(1);
+  TSession rate(statistic_codes::kCrudeRates);
   rate.AddVariable(Variable("a", TSessionVar::kRow, 3));
   rate.AddVariable(Variable("b", TSessionVar::kColumn, 0));
   rate.AddVariable(Variable("c", TSessionVar::kRow, 3));
@@ -106,7 +109,7 @@ TEST(TSessionTest, VariablesAreOrderedByKindAndLevelledByDimension) {
   EXPECT_EQ(rate.GetNumVariablesInDimension(TSessionVar::kRow), 3);
   EXPECT_EQ(rate.GetVariable("D"), nullptr);
 
-  TSession prevalence(12);
+  TSession prevalence(statistic_codes::kCrudePrevalence);
   prevalence.AddVariable(Variable("r", TSessionVar::kRow, 0));
   prevalence.AddVariable(Variable("c1", TSessionVar::kColumn, 0));
   prevalence.AddVariable(Variable("c2", TSessionVar::kColumn, 0));
@@ -118,12 +121,12 @@ TEST(TSessionTest, VariablesAreOrderedByKindAndLevelledByDimension) {
   EXPECT_THROW(prevalence.RemoveVariable(-1), TSession::xOutOfRange);
   prevalence.RemoveVariable(1);
   EXPECT_EQ(prevalence.GetNumVariables(), 4);
-  TSession empty(0);
+  TSession empty(statistic_codes::kFrequency);
   EXPECT_THROW(empty.RemoveVariable(0), TSession::xOutOfRange);
 }
 
 TEST(TSessionTest, FilesAndSubsetsByType) {
-  TSession session(1);
+  TSession session(statistic_codes::kCrudeRates);
   session.AddSubset("s1", "d1", TSubset::kSecondary);
   session.AddSubset("p", "p", TSubset::kPrimary);
   session.AddSubset("s2", "d2", TSubset::kSecondary);
@@ -149,9 +152,9 @@ TEST(TSessionTest, FilesAndSubsetsByType) {
 }
 
 TEST(TSessionTest, CopiesTakeTheNestedSessionOnlyForMpSir) {
-  TSession mpsir(11);
+  TSession mpsir(statistic_codes::kMpSir);
   mpsir.SetParameter(mpsir_parameters::kRateTableId, 4);
-  TSession rates(1);
+  TSession rates(statistic_codes::kCrudeRates);
   rates.SetDatabase("Referent");
   mpsir.SetRateSession(&rates);
   mpsir.AddVariable(Variable("v", TSessionVar::kRow, 0));
@@ -163,12 +166,12 @@ TEST(TSessionTest, CopiesTakeTheNestedSessionOnlyForMpSir) {
   EXPECT_STREQ(copy.GetRateSession()->GetDatabase(), "Referent");
   EXPECT_STREQ(copy.GetVariables()[0]->GetName(), "v");
 
-  TSession target(11);
+  TSession target(statistic_codes::kMpSir);
   target.SetRateSession(&rates);
-  target = TSession(0);  // a Frequency session: the nested session stays
-  EXPECT_EQ(target.GetStatistic(), 0);
+  target = TSession(statistic_codes::kFrequency);  // a Frequency session: the nested session stays
+  EXPECT_EQ(target.GetStatistic(), statistic_codes::kFrequency);
   ASSERT_NE(target.GetRateSession(), nullptr);
-  target = TSession(11);  // MP-SIR without a nested session: it goes
+  target = TSession(statistic_codes::kMpSir);  // MP-SIR without a nested session: it goes
   EXPECT_EQ(target.GetRateSession(), nullptr);
 
   target = mpsir;
@@ -177,7 +180,7 @@ TEST(TSessionTest, CopiesTakeTheNestedSessionOnlyForMpSir) {
   EXPECT_STREQ(target.GetTitleLine(0), "t");
   target.SetRateSession(&target);
   ASSERT_NE(target.GetRateSession(), nullptr);
-  EXPECT_EQ(target.GetRateSession()->GetStatistic(), 11);
+  EXPECT_EQ(target.GetRateSession()->GetStatistic(), statistic_codes::kMpSir);
   target.SetRateSession(nullptr);
   EXPECT_EQ(target.GetRateSession(), nullptr);
 }

@@ -10,6 +10,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_set.h"
 #include "library/io/qm_ini_file.h"
@@ -34,7 +35,7 @@ std::string IniText(const std::vector<std::string>& lines) {
   return text;
 }
 
-TSession Imported(const std::string& text, TSession session = TSession(0)) {
+TSession Imported(const std::string& text, TSession session = TSession(statistic_codes::kFrequency)) {
   TempDir dir;
   const std::string path = dir.Path("session.txt");
   WriteAll(path, text);
@@ -58,7 +59,7 @@ void ReadEdited(const TSession& session, const char* section, const char* key, c
 }
 
 TSession ReadEdited(const TSession& session, const char* section, const char* key, const char* value) {
-  TSession read(0);
+  TSession read(statistic_codes::kFrequency);
   ReadEdited(session, section, key, value, read);
   return read;
 }
@@ -70,7 +71,7 @@ TSessionVar Variable(const char* name, int32_t dimension, int32_t type) {
 }
 
 TSession AgeAdjustedRates() {
-  TSession session(2);
+  TSession session(statistic_codes::kAgeAdjustedRates);
   session.AddTitleLine("Age-adjusted incidence");
   session.AddTitleLine("All sites");
   session.SetDatabase("Registry 9");
@@ -224,16 +225,16 @@ double SampleValue(char form, int32_t index) {
 
 TEST(SessionTextTest, EveryKindReadsBackEveryParameterThatHasAKey) {
   const KindForms kinds[] = {
-      {0, "eieirrrrbiibbbiibbbbbbebibb"},
-      {2, "eieirrrrbiibbbiibbbbbbebibb"},
-      {6, "isiiiiiiibbbiibbbbbibbbibbbbbibbr-bbbebibb"},
-      {8, "iebbb"},
+      {statistic_codes::kFrequency, "eieirrrrbiibbbiibbbbbbebibb"},
+      {statistic_codes::kAgeAdjustedRates, "eieirrrrbiibbbiibbbbbbebibb"},
+      {statistic_codes::kObservedSurvival, "isiiiiiiibbbiibbbbbibbbibbbbbibbr-bbbebibb"},
+      {statistic_codes::kCaseListing, "iebbb"},
       {11, "iebiiirbebbbbiiibbbbbbbebb"},
       {13, "eiieberbiebbbbibibibiibiiiiiibbbi"},
   };
   for (const KindForms& kind : kinds) {
     TSession session(kind.statistic);
-    const TSession nested(1);
+    const TSession nested(statistic_codes::kCrudeRates);
     session.SetRateSession(&nested);
     int32_t keys = 0;
     for (int32_t i = 1; i < 18; ++i) {
@@ -253,10 +254,10 @@ TEST(SessionTextTest, EveryKindReadsBackEveryParameterThatHasAKey) {
     EXPECT_EQ(document.GetSection("Flags")->GetNumLines(), keys + 1) << kind.statistic;
 
     // Parameters without a key for the kind keep the values they had.
-    TSession read(0);
+    TSession read(statistic_codes::kFrequency);
     read.ReadText(document, false);
     ExpectSame(read, session);
-    TSession kept(0);
+    TSession kept(statistic_codes::kFrequency);
     for (int32_t i : {18, 19, 53, 62, 69}) {
       kept.SetParameter(i, -i);
     }
@@ -268,7 +269,7 @@ TEST(SessionTextTest, EveryKindReadsBackEveryParameterThatHasAKey) {
 }
 
 TEST(SessionTextTest, SurvivalParameters32And33HaveKeysOfTheirOwn) {
-  TSession session(5);
+  TSession session(statistic_codes::kRelativeSurvival);
   session.SetParameter(survival_parameters::kSePercentage, 15);
   session.SetParameter(survival_parameters::kMinimumCases, 20);
   session.SetParameter(survival_parameters::kSePercentageOn, 1);
@@ -276,7 +277,7 @@ TEST(SessionTextTest, SurvivalParameters32And33HaveKeysOfTheirOwn) {
   session.SetParameter(survival_parameters::kSurvivalSelections, 0x20F);
   QmIniFile document;
   session.WriteText(document, false);
-  TSession read(0);
+  TSession read(statistic_codes::kFrequency);
   read.ReadText(document, false);
   for (int32_t i : {21, 32, 33, 45, 46}) {
     EXPECT_EQ(read.GetParameter(i), session.GetParameter(i)) << i;
@@ -314,7 +315,7 @@ TEST(SessionTextTest, EventSelectionsAreWrittenAsRuns) {
       {1, {}, "1 Events,1"},
   };
   for (const Case& c : cases) {
-    TSession session(11);
+    TSession session(statistic_codes::kMpSir);
     TSessionVar event = Variable("Event", TSessionVar::kColumn, TSessionVar::kMpSirEvent);
     QmSet events(c.count);
     for (int32_t selected : c.selected) {
@@ -325,7 +326,7 @@ TEST(SessionTextTest, EventSelectionsAreWrittenAsRuns) {
     QmIniFile document;
     session.WriteText(document, false);
     EXPECT_STREQ(document.GetSection("Var1")->GetString("Selected", ""), c.text);
-    TSession read(0);
+    TSession read(statistic_codes::kFrequency);
     read.ReadText(document, false);
     QmSet* back = read.GetVariables()[0]->GetEvents();
     ASSERT_NE(back, nullptr);
@@ -334,7 +335,7 @@ TEST(SessionTextTest, EventSelectionsAreWrittenAsRuns) {
   }
 
   // Reading passes over numbers outside 1 to the count, and the work stays bounded by the count.
-  TSession session(11);
+  TSession session(statistic_codes::kMpSir);
   session.AddVariable(Variable("Event", TSessionVar::kColumn, TSessionVar::kMpSirEvent));
   const TSession passedOver = ReadEdited(session, "Var1", "Selected", "5 Events,0-2,4-2000000000,-3");
   QmSet* events = passedOver.GetVariables()[0]->GetEvents();
@@ -360,7 +361,7 @@ TEST(SessionTextTest, EventSelectionsAreWrittenAsRuns) {
 }
 
 TEST(SessionTextTest, MergedVariablesWriteTheirDefinitionLines) {
-  TSession session(0);
+  TSession session(statistic_codes::kFrequency);
   TSessionVar site = Variable("Site", TSessionVar::kRow, TSessionVar::kNotSpecial);
   site.SetOrigin(TSessionVar::kMerged);
   // Definitions as the statement rebuilds them: a line without a conjunction begins with a blank.
@@ -384,7 +385,7 @@ TEST(SessionTextTest, MergedVariablesWriteTheirDefinitionLines) {
   EXPECT_STREQ(other.GetString("Label1", ""), "Included");
   EXPECT_STREQ(other.GetString("RawLabel1", ""), "raw label");
 
-  TSession read(0);
+  TSession read(statistic_codes::kFrequency);
   read.ReadText(document, false);
   const TSessionVar& back = *read.GetVariables()[0];
   EXPECT_STREQ(back.GetFormat(0)->GetLabel(), "Lung~ {Site} = 1~OR {Site} = 2");
@@ -394,7 +395,7 @@ TEST(SessionTextTest, MergedVariablesWriteTheirDefinitionLines) {
   EXPECT_STREQ(read.GetVariables()[1]->GetFormat(0)->GetRawLabel(), "raw label");
 
   // Through a file, the leading blank is kept as well: export, import and export again give the same text.
-  TSession sex(0);
+  TSession sex(statistic_codes::kFrequency);
   sex.SetParameter(frequency_parameters::kModified, 1);  // as an imported session is marked changed
   TSessionVar sexGroups = Variable("Sex", TSessionVar::kColumn, TSessionVar::kNotSpecial);
   sexGroups.SetOrigin(TSessionVar::kMerged);
@@ -409,7 +410,7 @@ TEST(SessionTextTest, MergedVariablesWriteTheirDefinitionLines) {
   // A definition that is no selection statement is refused.
   site.ClearFormats();
   site.AddFormat("Bad~{Site = 1", "1", "");
-  TSession bad(0);
+  TSession bad(statistic_codes::kFrequency);
   bad.AddVariable(site);
   QmIniFile badDocument;
   EXPECT_THROW(bad.WriteText(badDocument, false), QmException);
@@ -417,7 +418,7 @@ TEST(SessionTextTest, MergedVariablesWriteTheirDefinitionLines) {
   TSessionVar stage = Variable("Stage", TSessionVar::kRow, TSessionVar::kNotSpecial);
   stage.AddFormat("Unknown", "", nullptr);
   stage.AddFormat("Local", "1", nullptr);
-  TSession unvalued(0);
+  TSession unvalued(statistic_codes::kFrequency);
   unvalued.AddVariable(stage);
   EXPECT_EQ(RaisedMessage([&] { unvalued.WriteText(badDocument, false); }),
             "Variable Stage has a grouping without a value; the session text form cannot hold it");
@@ -439,7 +440,7 @@ TEST(SessionTextTest, AMergedRateInclusionKeepsItsRawLabelThroughTheText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.label) + " / " + c.rawLabel);
-    TSession session(11);
+    TSession session(statistic_codes::kMpSir);
     session.SetParameter(mpsir_parameters::kModified, 1);  // as an imported session is marked changed
     TSessionVar inclusion = Variable("Site.Include", TSessionVar::kNotApplicable, TSessionVar::kMpSirRateInclusion);
     inclusion.SetOrigin(TSessionVar::kMerged);
@@ -457,7 +458,7 @@ TEST(SessionTextTest, AMergedRateInclusionKeepsItsRawLabelThroughTheText) {
 TEST(SessionTextTest, RateSectionsCarryTheReferentRateSession) {
   TSession rates = AgeAdjustedRates();
   rates.SetDatabase("Referent rates");
-  TSession mpsir(11);
+  TSession mpsir(statistic_codes::kMpSir);
   mpsir.SetParameter(mpsir_parameters::kRateTableId, 3);
   mpsir.AddVariable(Variable("Event", TSessionVar::kColumn, TSessionVar::kMpSirEvent));
   mpsir.SetRateSession(&rates);
@@ -471,14 +472,14 @@ TEST(SessionTextTest, RateSectionsCarryTheReferentRateSession) {
   EXPECT_EQ(names,
             (std::vector<std::string>{"[Session]", "[Files]", "[Var1]", "[SpecialStrings]", "[Flags]", "[Rate Session]",
                                       "[Rate Files]", "[RateSubset1]", "[RateVar1]", "[RateStrings]", "[RateFlags]"}));
-  TSession read(0);
+  TSession read(statistic_codes::kFrequency);
   read.ReadText(document, false);
   ASSERT_NE(read.GetRateSession(), nullptr);
   ExpectSame(*read.GetRateSession(), rates);
 
   // Without a rate table the nested session goes; a session of another kind keeps it.
   QmIniFile plainDocument;
-  TSession(11).WriteText(plainDocument, false);
+  TSession(statistic_codes::kMpSir).WriteText(plainDocument, false);
   TSession withRates = read;
   withRates.ReadText(plainDocument, false);
   EXPECT_EQ(withRates.GetRateSession(), nullptr);
@@ -489,7 +490,7 @@ TEST(SessionTextTest, RateSectionsCarryTheReferentRateSession) {
   EXPECT_NE(withRates.GetRateSession(), nullptr);
 
   // One level only, both ways.
-  TSession deep(11);
+  TSession deep(statistic_codes::kMpSir);
   deep.SetParameter(mpsir_parameters::kRateTableId, 1);
   deep.SetRateSession(&mpsir);
   QmIniFile deepDocument;
@@ -502,7 +503,7 @@ TEST(SessionTextTest, RateSectionsCarryTheReferentRateSession) {
   }
   EXPECT_EQ(RaisedMessage([&] { read.ReadText(document, false); }),
             "Invalid File - a referent-rate session holds another");
-  TSession missing(11);
+  TSession missing(statistic_codes::kMpSir);
   missing.SetParameter(mpsir_parameters::kRateTableId, 1);
   EXPECT_THROW(missing.WriteText(deepDocument, false), QmException);
 }
@@ -536,7 +537,7 @@ TEST(SessionTextTest, ReadingRefusesWhatIsNotTheFormAndChangesNothing) {
        "Invalid File - \"Citation\" in section [SpecialStrings] is not a name, \"~\" and an index: \"Citation\""},
       {"SpecialStrings", "Citation~63", "x", "Array index 63 out of bounds"},
   };
-  TSession target(5);
+  TSession target(statistic_codes::kRelativeSurvival);
   target.SetDatabase("Kept");
   target.AddTitleLine("Kept title");
   const std::string before = Exported(target);
@@ -554,7 +555,7 @@ TEST(SessionTextTest, ReadingRefusesWhatIsNotTheFormAndChangesNothing) {
   session.WriteText(document, false);
   document.GetSection("SpecialStrings")->SetString("Anything~36", "A note");
   document.GetSection("Session")->SetString("SpecialStrings", "3");
-  TSession read(0);
+  TSession read(statistic_codes::kFrequency);
   read.ReadText(document, false);
   EXPECT_STREQ(read.GetSpecialString(special_strings::kFootnote), "\tA note\r\n");
 }
@@ -598,7 +599,7 @@ TEST(SessionTextTest, ACodeOutsideItsListIsNeitherReadNorWritten) {
   binary.SetParameter(rate_parameters::kStatistic, 99);
   EXPECT_EQ(RaisedMessage([&] { Exported(binary); }),
             "\"Statistic\" in section [Flags] holds the code 99; the session text form holds only 0 to 14");
-  TSession dimension(1);
+  TSession dimension(statistic_codes::kCrudeRates);
   dimension.AddVariable(Variable("Sex", 9, TSessionVar::kNotSpecial));
   EXPECT_EQ(RaisedMessage([&] { Exported(dimension); }),
             "\"Dimension\" in section [Var1] holds the code 9; the session text form holds only 0 to 8");
@@ -616,7 +617,7 @@ TEST(SessionTextTest, ATextCutShortIsRefused) {
     const std::string cut = text.substr(0, end + 2);
     TempDir dir;
     WriteAll(dir.Path("cut.txt"), cut);
-    TSession read(0);
+    TSession read(statistic_codes::kFrequency);
     EXPECT_FALSE(read.ImportFromText(dir.Path("cut.txt").c_str()))
         << cut.substr(cut.size() - std::min<size_t>(40, cut.size()));
     ++cuts;
@@ -627,18 +628,18 @@ TEST(SessionTextTest, ATextCutShortIsRefused) {
   session.WriteText(document, false);
   document.DeleteSection("Var2");
   EXPECT_EQ(
-      RaisedMessage([&] { TSession(0).ReadText(document, false); }),
+      RaisedMessage([&] { TSession(statistic_codes::kFrequency).ReadText(document, false); }),
       "Invalid File - \"Variables\" in section [Session] is not the number of variable sections the file holds, 1: "
       "\"2\"");
   // A text written before the counts were states none, and reads as it did.
   document.GetSection("Session")->SetString("Variables", "");
-  EXPECT_NO_THROW(TSession(0).ReadText(document, false));
+  EXPECT_NO_THROW(TSession(statistic_codes::kFrequency).ReadText(document, false));
 }
 
 TEST(SessionTextTest, TheMethodOfExpectedSurvivalKeepsItsNumber) {
   // Survival parameter 39: 0 Ederer II, 1 exact and 2 simplified Hakulinen; texts that wrote it as a flag still read.
   for (const int32_t method : {0, 1, 2}) {
-    TSession session(5);
+    TSession session(statistic_codes::kRelativeSurvival);
     session.SetParameter(survival_parameters::kHeterogeneity, method);
     QmIniFile document;
     session.WriteText(document, false);
@@ -646,7 +647,7 @@ TEST(SessionTextTest, TheMethodOfExpectedSurvivalKeepsItsNumber) {
                  std::to_string(method).c_str());
     EXPECT_EQ(Imported(Exported(session)).GetParameter(survival_parameters::kHeterogeneity), method);
   }
-  const TSession session(5);
+  const TSession session(statistic_codes::kRelativeSurvival);
   for (const auto& [written, read] : {std::pair{"true", 1}, {"false", 0}, {"TRUE", 1}, {"2", 2}}) {
     EXPECT_EQ(ReadEdited(session, "Flags", "Adjust for Heterogeneity", written)
                   .GetParameter(survival_parameters::kHeterogeneity),

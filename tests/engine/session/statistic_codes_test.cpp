@@ -1,5 +1,5 @@
 // The statistic-code map against the text form's list of statistics: every named code carries the name its
-// constant says, and every code has a name.
+// constant says and gives its session kind, and every code has a name.
 #include "engine/session/statistic_codes.h"
 
 #include <gtest/gtest.h>
@@ -16,32 +16,34 @@ namespace {
 struct NamedCode {
   int32_t code;
   const char* name;
+  int32_t kind;
 };
 
 constexpr NamedCode kNamedCodes[] = {
-    {statistic_codes::kFrequency, "Frequency"},
-    {statistic_codes::kCrudeRates, "Crude Rates"},
-    {statistic_codes::kAgeAdjustedRates, "Age-adjusted Rates"},
-    {statistic_codes::kCrudeTrends, "Crude Trends"},
-    {statistic_codes::kAgeAdjustedTrends, "Age-adjusted Trends"},
-    {statistic_codes::kRelativeSurvival, "Relative Survival"},
-    {statistic_codes::kObservedSurvival, "Observed Survival"},
-    {statistic_codes::kCrudeProbSurvival, "Crude Prob Survival"},
-    {statistic_codes::kCaseListing, "Case Listing"},
-    {statistic_codes::kCauseSpecificSurvival, "Cause-specific Survival"},
-    {statistic_codes::kCauseSpecificProbSurvival, "Cause-specific Prob Survival"},
-    {statistic_codes::kMpSir, "Multiple Primary Standardized Incidence Ratio"},
-    {statistic_codes::kCrudePrevalence, "Crude Prevalence"},
-    {statistic_codes::kAgeAdjustedPrevalence, "Age-adjusted Prevalence"},
-    {statistic_codes::kPrevalenceCounts, "Prevalence Counts"},
+    {statistic_codes::kFrequency, "Frequency", TSession::kFrequency},
+    {statistic_codes::kCrudeRates, "Crude Rates", TSession::kRate},
+    {statistic_codes::kAgeAdjustedRates, "Age-adjusted Rates", TSession::kRate},
+    {statistic_codes::kCrudeTrends, "Crude Trends", TSession::kRate},
+    {statistic_codes::kAgeAdjustedTrends, "Age-adjusted Trends", TSession::kRate},
+    {statistic_codes::kRelativeSurvival, "Relative Survival", TSession::kSurvival},
+    {statistic_codes::kObservedSurvival, "Observed Survival", TSession::kSurvival},
+    {statistic_codes::kCrudeProbSurvival, "Crude Prob Survival", TSession::kSurvival},
+    {statistic_codes::kCaseListing, "Case Listing", TSession::kCaseListing},
+    {statistic_codes::kCauseSpecificSurvival, "Cause-specific Survival", TSession::kSurvival},
+    {statistic_codes::kCauseSpecificProbSurvival, "Cause-specific Prob Survival", TSession::kSurvival},
+    {statistic_codes::kMpSir, "Multiple Primary Standardized Incidence Ratio", TSession::kMpSir},
+    {statistic_codes::kCrudePrevalence, "Crude Prevalence", TSession::kPrevalence},
+    {statistic_codes::kAgeAdjustedPrevalence, "Age-adjusted Prevalence", TSession::kPrevalence},
+    {statistic_codes::kPrevalenceCounts, "Prevalence Counts", TSession::kPrevalence},
 };
 
-TEST(StatisticCodesTest, EveryNameCarriesItsStatistic) {
+TEST(StatisticCodesTest, EveryNameCarriesItsStatisticAndKind) {
   for (const auto& named : kNamedCodes) {
     ASSERT_GE(named.code, 0) << named.name;
     ASSERT_LT(named.code, TSession::kNumStatistics) << named.name;
     EXPECT_EQ(session_text::CodedValue(named.code, session_text::kStatistics),
               std::to_string(named.code) + " (" + named.name + ")");
+    EXPECT_EQ(TSession(named.code).GetSessionType(), named.kind) << named.name;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_timestamp.h"
 
@@ -52,7 +53,7 @@ inline const Formats kSites = {{"Lung", "3"}, {"Colon", "5"}, {"Other", "6-7"}};
 
 // The rate session of the table: Sex (Row) by Site (Column, the event base), crude rates, counts and populations.
 inline TSession RateSession() {
-  TSession session(1);
+  TSession session(statistic_codes::kCrudeRates);
   session.SetParameter(rate_parameters::kMpSirReferentRates, 1);
   session.SetSpecialString(special_strings::kMpSirEventVar, "Site");
   session.AddVariable(Variable("Sex", TSessionVar::kRow, 2, 0, {{"Male", "1"}, {"Female", "2"}}));

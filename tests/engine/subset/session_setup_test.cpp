@@ -16,6 +16,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/subset/session_database_setup.h"
 #include "library/core/qm_exception.h"
@@ -27,12 +28,8 @@ namespace {
 using database_test::DatabaseFixture;
 using qm_test::RaisedMessage;
 
-constexpr int32_t kRate = 1;
-constexpr int32_t kSurvival = 5;
-constexpr int32_t kCaseListing = 8;
+// The frequency kind's statistic here: a code outside the list, which counts as a frequency.
 constexpr int32_t kFrequency = 20;
-constexpr int32_t kMpSir = 11;
-constexpr int32_t kPrevalence = 12;
 
 class SessionSetupTest : public DatabaseFixture {
  protected:
@@ -56,7 +53,7 @@ TEST_F(SessionSetupTest, CaseFilesWithAndWithoutTheirHeader) {
   SetDatabaseKey("FootNote", "First line~Second line");
   SetDatabaseKey("PrimaryDataType", "Populations");
   ASSERT_TRUE(OpenDatabase(0));
-  TSession rate(kRate);
+  TSession rate(statistic_codes::kCrudeRates);
   database_.SetDataFiles(rate, 1);
   EXPECT_EQ(Files(rate), (std::vector<std::string>{"1 <data>/incid.cbf", "1 <data>/incid2.cbf", "5 <data>/incid.qds"}));
   EXPECT_STREQ(rate.GetSpecialString(special_strings::kFootnote), "\tFirst line\r\n\tSecond line\r\n");
@@ -65,13 +62,13 @@ TEST_F(SessionSetupTest, CaseFilesWithAndWithoutTheirHeader) {
   database_.GetSection().SetString("CaseHeader", "");
   database_.GetSection().SetString("PrimaryDataType", "populations");
   database_.GetSection().SetString("FootNote", "");
-  TSession other(kRate);
+  TSession other(statistic_codes::kCrudeRates);
   database_.SetDataFiles(other, 1);
   EXPECT_EQ(Files(other), (std::vector<std::string>{"1 <data>/incid.cbf", "1 <data>/incid2.cbf", "5 "}));
   EXPECT_EQ(other.GetPrimaryDataType(), 0);
   EXPECT_STREQ(other.GetSpecialString(special_strings::kFootnote), "");
 
-  TSession populations(kRate);
+  TSession populations(statistic_codes::kCrudeRates);
   database_.SetDataFiles(populations, 2);
   EXPECT_TRUE(Files(populations).empty()) << "no population keys, no header entry";
 }
@@ -88,7 +85,7 @@ TEST_F(SessionSetupTest, ACaseListingWithoutCaseFilesTakesTheLastSummarySet) {
   }
   ASSERT_TRUE(OpenDatabase(0));
   database_.GetSection().SetString("Case1", "");
-  TSession listing(kCaseListing);
+  TSession listing(statistic_codes::kCaseListing);
   database_.SetDataFiles(listing, 1);
   EXPECT_EQ(Files(listing), (std::vector<std::string>{"1 <data>/s3a.cbf", "1 <data>/s3b.cbf", "5 <data>/s3.qds"}));
 
@@ -109,13 +106,13 @@ TEST_F(SessionSetupTest, ACaseListingWithoutCaseFilesTakesTheLastSummarySet) {
 
 TEST_F(SessionSetupTest, RelatedFilesOfTheLinkedDatabase) {
   ASSERT_TRUE(OpenDatabase(2));
-  TSession rate(kRate);
+  TSession rate(statistic_codes::kCrudeRates);
   database_.SetRelatedFiles(rate, Data().c_str());
   EXPECT_STREQ(rate.GetSpecialString(special_strings::kLinkVars), "Patient ID");
   EXPECT_EQ(Files(rate), (std::vector<std::string>{"11 <data>/patient.cbf", "12 <data>/patient.qds"}));
   database_.Close();
   ASSERT_TRUE(database_.Open(*catalogue_.GetSectionByID(1, kDatabaseList), 0));
-  TSession unlinked(kRate);
+  TSession unlinked(statistic_codes::kCrudeRates);
   database_.SetRelatedFiles(unlinked, Data().c_str());
   EXPECT_EQ(unlinked.GetNumFiles(0), 0);
 }
@@ -125,14 +122,14 @@ TEST_F(SessionSetupTest, SpecialStringsByKindAndMissingRequiredKeys) {
   SetDatabaseKey("Behavar", "Behavior~3");
   SetDatabaseKey("Citation", "#name# data");
   ASSERT_TRUE(OpenDatabase(0));
-  TSession rate(kRate);
+  TSession rate(statistic_codes::kCrudeRates);
   database_.SetSessionVariables(rate);
   EXPECT_STREQ(rate.GetSpecialString(special_strings::kYearVar), "Year") << "key names compare without regard to case";
   EXPECT_STREQ(rate.GetSpecialString(special_strings::kGeographicVar), "Registry");
   EXPECT_STREQ(rate.GetSpecialString(special_strings::kTumorBehaviorVar), "Behavior~3");
   EXPECT_STREQ(rate.GetSpecialString(special_strings::kCitation), "#name# data");
 
-  TSession survival(kSurvival);
+  TSession survival(statistic_codes::kRelativeSurvival);
   EXPECT_EQ(RaisedMessage([&] { database_.SetSessionVariables(survival); }),
             "Could not find database key \"IndivAgeCalcMonthvar\"");
   EXPECT_STREQ(survival.GetSpecialString(special_strings::kTumorBehaviorVar), "Behavior~3")
@@ -155,21 +152,21 @@ TEST_F(SessionSetupTest, SpecialStringsByKindAndMissingRequiredKeys) {
                                                         {"EventDateYearVar1", "Event Year"}}) {
     database_.GetSection().SetString(key, value);
   }
-  TSession sir(kMpSir);
+  TSession sir(statistic_codes::kMpSir);
   database_.SetSessionVariables(sir);
   EXPECT_STREQ(sir.GetSpecialString(special_strings::kAgeInYearsVar), "Age");
   EXPECT_STREQ(sir.GetSpecialString(special_strings::kMpSirEventMonthVar), "Event Month");
   EXPECT_STREQ(sir.GetSpecialString(special_strings::kMpSirEventYearVar), "Event Year");
   EXPECT_EQ(sir.GetParameter(mpsir_parameters::kEventOnIndexRecord), 1);
   database_.GetSection().SetString("EventDateName1", "");
-  TSession sameDate(kMpSir);
+  TSession sameDate(statistic_codes::kMpSir);
   database_.SetSessionVariables(sameDate);
   EXPECT_STREQ(sameDate.GetSpecialString(special_strings::kMpSirEventYearVar), "Year");
   EXPECT_EQ(sameDate.GetParameter(mpsir_parameters::kEventOnIndexRecord), 0);
 
   database_.GetSection().SetString("MidYearPopulations", "yes");
   database_.SetAgeOverride("Age at Prevalence Date (Calculated)");
-  TSession prevalence(kPrevalence);
+  TSession prevalence(statistic_codes::kCrudePrevalence);
   database_.SetSessionVariables(prevalence);
   EXPECT_EQ(prevalence.GetParameter(prevalence_parameters::kMidYearPopulations), 1);
   EXPECT_STREQ(prevalence.GetSpecialString(special_strings::kAgeVar), "Age at Prevalence Date (Calculated)");
@@ -182,7 +179,7 @@ TEST_F(SessionSetupTest, ExpectedRatesAndStandardPopulationsOfTheSameFolder) {
     SetDatabaseKey(key, value, "ExpectedRateTable 1");
   }
   ASSERT_TRUE(OpenDatabase(0));
-  TSession survival(kSurvival);
+  TSession survival(statistic_codes::kRelativeSurvival);
   survival.SetParameter(survival_parameters::kRateTableId, 1);
   database_.SetExpectedRateFiles(survival);
   EXPECT_EQ(Files(survival), (std::vector<std::string>{"4 <data>/exprates.cbf", "8 <data>/exprates.qds"}));
@@ -194,25 +191,25 @@ TEST_F(SessionSetupTest, ExpectedRatesAndStandardPopulationsOfTheSameFolder) {
   EXPECT_STREQ(survival.GetSpecialString(special_strings::kOtherRateVar3), "Region");
   EXPECT_STREQ(survival.GetSpecialString(special_strings::kOtherRateVar4), "");
 
-  TSession prevalence(kPrevalence);
+  TSession prevalence(statistic_codes::kCrudePrevalence);
   prevalence.SetParameter(prevalence_parameters::kRateTableId, 1);
   database_.SetExpectedRateFiles(prevalence);
   EXPECT_STREQ(prevalence.GetSpecialString(special_strings::kPrevalenceExpAgeVar), "Age");
   EXPECT_STREQ(prevalence.GetSpecialString(special_strings::kPrevalenceExpYearVar), "Year");
-  TSession noTable(kPrevalence);
+  TSession noTable(statistic_codes::kCrudePrevalence);
   database_.SetExpectedRateFiles(noTable);
   EXPECT_EQ(noTable.GetNumFiles(0), 0);
   // A table that the statistic reads but the catalogue does not hold is refused; relative survival reads one.
   for (const double id : {999.0, 0.0, -1.0}) {
-    TSession missing(kSurvival);
+    TSession missing(statistic_codes::kRelativeSurvival);
     missing.SetParameter(survival_parameters::kRateTableId, id);
     EXPECT_THROW(database_.SetExpectedRateFiles(missing), QmException) << id;
   }
-  TSession missingPrevalence(kPrevalence);
+  TSession missingPrevalence(statistic_codes::kCrudePrevalence);
   missingPrevalence.SetParameter(prevalence_parameters::kRateTableId, 999);
   EXPECT_THROW(database_.SetExpectedRateFiles(missingPrevalence), QmException);
 
-  TSession rate(kRate);
+  TSession rate(statistic_codes::kCrudeRates);
   database_.SetStdPopFiles(rate, false);
   database_.SetStdPopFiles(rate, true);
   EXPECT_EQ(Files(rate), (std::vector<std::string>{"9 <data>/stdpop.cbf", "10 <data>/stdpop.qds", "9 <data>/stdmil.cbf",
@@ -243,14 +240,14 @@ TEST_F(SessionSetupTest, TablesOfAnotherLocationSetTheLocationFlags) {
   ASSERT_TRUE(database_.Open(*catalogue_.GetSectionByID(1, kDatabaseList), 0));
   ASSERT_FALSE(database_.IsLocal());
 
-  TSession survival(kSurvival);
+  TSession survival(statistic_codes::kRelativeSurvival);
   survival.SetParameter(survival_parameters::kRateTableId, 1);
   database_.SetExpectedRateFiles(survival);
   database_.SetStdPopFiles(survival, false);
   EXPECT_EQ(Files(survival), (std::vector<std::string>{"4 <data>/exprates.cbf", "8 <data>/exprates.qds",
                                                        "9 <data>/stdpop.cbf", "10 <data>/stdpop.qds"}));
   EXPECT_EQ(database_.GetLocationFlags(), TObDatabase::kExpectedRatesElsewhere | TObDatabase::kStdPopElsewhere);
-  TSession cases(kRate);
+  TSession cases(statistic_codes::kCrudeRates);
   database_.SetDataFiles(cases, 1);
   EXPECT_EQ(Files(cases), (std::vector<std::string>{"1 incid.cbf", "5 incid.qds"})) << "server files by name";
 }
@@ -264,7 +261,7 @@ TEST_F(SessionSetupTest, BuiltInSubsetsAndTheGeographyLevel) {
   SetDatabaseKey("Sum1_1", "s1.cbf");
   SetDatabaseKey("Sum1vars", "Age");
   ASSERT_TRUE(OpenDatabase(0));
-  TSession rate(kRate);
+  TSession rate(statistic_codes::kCrudeRates);
   database_.CheckSummaryFiles(&rate, nullptr);
   SetDatabaseSubsets(database_, rate);
   ASSERT_EQ(rate.GetNumSubsets(0), 3);
@@ -287,7 +284,7 @@ TEST_F(SessionSetupTest, BuiltInSubsetsAndTheGeographyLevel) {
 TEST_F(SessionSetupTest, ThePrevalenceCohortExcludesTheTopCodes) {
   SetDatabaseKey("PrevSurvivalSelect", "{main.Site} = 1");
   ASSERT_TRUE(OpenDatabase(0));
-  TSession prevalence(kPrevalence);
+  TSession prevalence(statistic_codes::kCrudePrevalence);
   prevalence.SetParameter(prevalence_parameters::kSurvivalMethod, 1);
   prevalence.SetSpecialString(special_strings::kAgeInYearsVar, "Age");
   prevalence.SetSpecialString(special_strings::kYearVar, "Year~x");
@@ -313,7 +310,7 @@ TEST_F(SessionSetupTest, ThePrevalenceCohortExcludesTheTopCodes) {
 TEST_F(SessionSetupTest, TheCohortIsConvertedForTheDatabase) {
   SetDatabaseKey("PrevSurvivalSelect", "{main.Site} = 1");
   ASSERT_TRUE(OpenDatabase(0));
-  TSession prevalence(kPrevalence);
+  TSession prevalence(statistic_codes::kCrudePrevalence);
   prevalence.SetParameter(prevalence_parameters::kSurvivalMethod, 2);
   SetDatabaseSubsets(database_, prevalence);
   ASSERT_EQ(prevalence.GetNumSubsets(13), 1);
@@ -324,7 +321,7 @@ TEST_F(SessionSetupTest, TheCohortIsConvertedForTheDatabase) {
 TEST_F(SessionSetupTest, ACohortWhoseValuesDoNotConvertIsRefused) {
   SetDatabaseKey("PrevSurvivalSelect", "{main.Site} = 9");
   ASSERT_TRUE(OpenDatabase(0));
-  TSession refused(kPrevalence);
+  TSession refused(statistic_codes::kCrudePrevalence);
   refused.SetParameter(prevalence_parameters::kSurvivalMethod, 2);
   EXPECT_EQ(RaisedMessage([&] { SetDatabaseSubsets(database_, refused); }), "Could not convert special cohort subset!");
   EXPECT_EQ(refused.GetNumSubsets(13), 0);
@@ -333,7 +330,7 @@ TEST_F(SessionSetupTest, ACohortWhoseValuesDoNotConvertIsRefused) {
 TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {
   const std::string folder = dir_.Path("registry");
   database_test::WriteGeneratedRegistry(folder, 7);
-  TSession rate(kRate);
+  TSession rate(statistic_codes::kCrudeRates);
   rate.SetParameter(rate_parameters::kDatabaseId, 1);
   rate.SetParameter(rate_parameters::kLinkedDatabaseId, 2);
   rate.SetStandardYear("2000 US Std Population");
@@ -362,7 +359,7 @@ TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {
       << "the patient ID links the two databases";
 
   // A variable that the summary set lacks keeps the summary files out.
-  TSession byPatient(kRate);
+  TSession byPatient(statistic_codes::kCrudeRates);
   byPatient.SetParameter(rate_parameters::kDatabaseId, 1);
   TSessionVar patient(rate.GetSpecialString(special_strings::kPersonIdVars));
   patient.SetName(rate.GetSpecialString(special_strings::kPersonIdVars));
@@ -373,7 +370,7 @@ TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {
   EXPECT_EQ(byPatient.GetNumFiles(11), 0) << "no linked database asked for";
 
   // An MP-SIR session takes its referent-rate table from the folder's list by parameter 20.
-  TSession mpsir(kMpSir);
+  TSession mpsir(statistic_codes::kMpSir);
   mpsir.SetParameter(mpsir_parameters::kDatabaseId, 1);
   mpsir.SetParameter(mpsir_parameters::kRateTableId, 5);
   EXPECT_NE(RaisedMessage([&] {
@@ -381,7 +378,7 @@ TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {
             }).find(" holds no referent-rate table with the ID 5"),
             std::string::npos);
 
-  TSession unknown(kRate);
+  TSession unknown(statistic_codes::kCrudeRates);
   unknown.SetParameter(rate_parameters::kDatabaseId, 9);
   EXPECT_EQ(RaisedMessage([&] { SetSessionFromDataFolder(unknown, folder.c_str()); }),
             "The folder " + folder + " holds no database with the ID 9");

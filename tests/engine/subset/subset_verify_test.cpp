@@ -6,6 +6,7 @@
 
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/subset.h"
 #include "engine/subset/ob_subset.h"
 #include "library/core/qm_memory_stream.h"
@@ -20,9 +21,6 @@ std::string Text(const char* statement) {
 }
 
 using subset_test::SubsetFixture;
-
-constexpr int32_t kRateStatistic = 1;
-constexpr int32_t kSurvivalStatistic = 5;
 
 class SubsetVerifyTest : public SubsetFixture {
  protected:
@@ -42,7 +40,7 @@ class SubsetVerifyTest : public SubsetFixture {
     return texts;
   }
 
-  TSession session_{kSurvivalStatistic};
+  TSession session_{statistic_codes::kRelativeSurvival};
 };
 
 TEST_F(SubsetVerifyTest, AnEmptyStatementIsValid) {
@@ -97,7 +95,7 @@ TEST_F(SubsetVerifyTest, RateSessionsHoldEachSelectionToItsVariables) {
       {TObSubset::kCaseSelection, "{Demographics.Sex} = 'Male'", "Sex", "is not a non-pop case variable"},
       {TObSubset::kCaseSelection, "{Tumor.Site} = 'Lung'", "Site", nullptr},
   };
-  TSession rate(kRateStatistic);
+  TSession rate(statistic_codes::kCrudeRates);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entered);
     TObSubset subset;
@@ -167,16 +165,16 @@ TEST_F(SubsetVerifyTest, ASubsetStoredInASessionVerifiesToTheSameStatements) {
       message));
   const std::string entered = Entered(edited);
   const std::string converted = Converted(edited);
-  TSession session(2);
+  TSession session(statistic_codes::kAgeAdjustedRates);
   session.AddSubset(converted.c_str(), entered.c_str(), TObSubset::kListingSelection);
 
   QmMemoryStream stream;
   session.Write(stream);
-  TSession binary(0);
+  TSession binary(statistic_codes::kFrequency);
   binary.Read(stream);
   QmIniFile document;
   session.WriteText(document, false);
-  TSession text(0);
+  TSession text(statistic_codes::kFrequency);
   text.ReadText(document, false);
   for (TSession* read : {&binary, &text}) {
     ASSERT_EQ(read->GetNumSubsets(TObSubset::kListingSelection), 1);

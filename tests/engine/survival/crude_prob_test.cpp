@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/expand.h"
 #include "engine/survival/surv_conf_intervals.h"
@@ -134,8 +135,8 @@ TEST(CrudeProbTest, CauseOfDeathLifeTablesMatchTheReferenceTables) {
       continue;
     }
     const auto intervals = static_cast<int16_t>(rows.size() + 2);
-    TSession session(6);
-    session.SetStatistic(10);
+    TSession session(statistic_codes::kObservedSurvival);
+    session.SetStatistic(statistic_codes::kCauseSpecificProbSurvival);
     session.SetParameter(survival_parameters::kConfidenceLevel, 95);
     session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
     session.SetParameter(survival_parameters::kIntervalCount, intervals);
@@ -178,8 +179,8 @@ TEST(CrudeProbTest, CauseOfDeathLifeTablesMatchTheReferenceTables) {
 
 TEST(CrudeProbTest, CauseOfDeathRowsAfterTheLastIntervalAndPercentages) {
   using namespace cod_column;
-  TSession session(6);
-  session.SetStatistic(10);
+  TSession session(statistic_codes::kObservedSurvival);
+  session.SetStatistic(statistic_codes::kCauseSpecificProbSurvival);
   session.SetParameter(survival_parameters::kConfidenceLevel, 95);
   session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
   session.SetParameter(survival_parameters::kIntervalCount, 4);
@@ -227,8 +228,8 @@ TEST(CrudeProbTest, CauseOfDeathRowsAfterTheLastIntervalAndPercentages) {
 // later "!", one that ends before is computed.
 TEST(CrudeProbTest, CauseOfDeathSpecialRows) {
   using namespace cod_column;
-  TSession session(6);
-  session.SetStatistic(10);
+  TSession session(statistic_codes::kObservedSurvival);
+  session.SetStatistic(statistic_codes::kCauseSpecificProbSurvival);
   session.SetParameter(survival_parameters::kConfidenceLevel, 95);
   session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
   session.SetParameter(survival_parameters::kIntervalCount, 4);
@@ -261,8 +262,8 @@ TEST(CrudeProbTest, CauseOfDeathSpecialRows) {
 // 0, "nobody died"), and in its crude probabilities.
 TEST(CrudeProbTest, HakulinenSpecialRowsOfCrudeProbabilities) {
   using namespace expand_column;
-  TSession session(6);
-  session.SetStatistic(7);
+  TSession session(statistic_codes::kObservedSurvival);
+  session.SetStatistic(statistic_codes::kCrudeProbSurvival);
   session.SetParameter(survival_parameters::kConfidenceLevel, 95);
   session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
   session.SetParameter(survival_parameters::kIntervalCount, 3);

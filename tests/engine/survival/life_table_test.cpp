@@ -13,6 +13,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/expand.h"
 #include "engine/survival/surv_conf_intervals.h"
@@ -206,7 +207,7 @@ TEST_F(ExpandTest, RowsAfterTheLastCase) {
 
 class RelativeExpandTest : public ExpandTest {
  protected:
-  RelativeExpandTest() { session_.SetStatistic(5); }
+  RelativeExpandTest() { session_.SetStatistic(statistic_codes::kRelativeSurvival); }
 
   // Intervals whose cumulative relative survival (expected survival 1 throughout for the first cases) follows the
   // observed survival of deaths.
@@ -281,7 +282,7 @@ TEST_F(RelativeExpandTest, SpecialAndConditionalRows) {
 
 class CrudeExpandTest : public RelativeExpandTest {
  protected:
-  CrudeExpandTest() { session_.SetStatistic(7); }
+  CrudeExpandTest() { session_.SetStatistic(statistic_codes::kCrudeProbSurvival); }
 };
 
 TEST_F(CrudeExpandTest, CrudeProbabilitiesOfTheCancerAndOfOtherCauses) {
@@ -472,7 +473,7 @@ TEST_F(PeriodExpandTest, MonthsFromTheCohortOfTheirYearOfFollowUp) {
 // it) while its cumulative factor is 0.99 gets the interval relative survival 0, not p / 0; the cumulative relative
 // survival divides by the product of the factors.
 TEST_F(PeriodExpandTest, IntervalRelativeSurvivalWithoutExpectedSurvivalIsZero) {
-  session_.SetStatistic(5);
+  session_.SetStatistic(statistic_codes::kRelativeSurvival);
   session_.SetParameter(survival_parameters::kHeterogeneity, 2);
   std::vector<Interval> recent(24, Interval{0, 0, 0});
   recent[0].died = 1;
@@ -502,7 +503,7 @@ class PageProbe : public SurvLifePage {
 };
 
 TEST(LifePageTest, MedianFootnotes) {
-  TSession session(5);
+  TSession session(statistic_codes::kRelativeSurvival);
   session.SetParameter(survival_parameters::kIntervalCount, 10);
   session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
   SurvSpInt spInt(&session, "", 10);
@@ -530,7 +531,7 @@ TEST(LifePageTest, MedianFootnotes) {
 }
 
 TEST(LifePageTest, FlagWidthsTheLegendAndSuppression) {
-  TSession session(6);
+  TSession session(statistic_codes::kObservedSurvival);
   session.SetParameter(survival_parameters::kIntervalCount, 3);
   session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
   session.SetParameter(survival_parameters::kConfidenceLevel, 95);
@@ -583,7 +584,7 @@ std::vector<CohortIntervalRow> TwoCohorts(const std::vector<std::pair<int32_t, s
 }
 
 TEST(ZValueTest, ValuesAndFlagsOfPairs) {
-  TSession session(5);
+  TSession session(statistic_codes::kRelativeSurvival);
   session.SetParameter(survival_parameters::kIntervalCount, 3);
   SurvSpInt spInt(&session, "", 3);
   const SurvZValues zValues(2, &session, &spInt);
@@ -628,7 +629,7 @@ TEST(ZValueTest, ValuesAndFlagsOfPairs) {
 // A page object fills one template for every page: rows that a later cohort does not reach show nothing of the
 // cohort before.
 TEST(LifePageTest, APageShowsNothingOfThePageBefore) {
-  TSession session(6);
+  TSession session(statistic_codes::kObservedSurvival);
   session.SetParameter(survival_parameters::kIntervalCount, 3);
   session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
   session.SetParameter(survival_parameters::kStandardLifeTable, 1);
@@ -674,7 +675,7 @@ namespace {
 // The special intervals outlive the page objects that computed their rows: a new one sets up after the first is
 // gone.
 TEST(LifePageTest, ANewPageObjectAfterAnotherWasDeleted) {
-  TSession session(6);
+  TSession session(statistic_codes::kObservedSurvival);
   session.SetParameter(survival_parameters::kIntervalCount, 3);
   session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
   session.SetParameter(survival_parameters::kConfidenceLevel, 95);

@@ -12,6 +12,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/expand.h"
 #include "engine/survival/expand_rows.h"
@@ -36,7 +37,7 @@ TSessionVar Variable(const char* name, int32_t dimension, int32_t count) {
 // Observed survival of 10 annual intervals with a summary table at the given intervals ("Summary Interval" with
 // values of its own count).
 TSession SummarySession(const char* intervals, int32_t intervalValues) {
-  TSession session(6);
+  TSession session(statistic_codes::kObservedSurvival);
   session.SetParameter(survival_parameters::kIntervalCount, 10);
   session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
   session.SetParameter(survival_parameters::kConfidenceLevel, 95);
@@ -104,7 +105,7 @@ TEST(SummaryTableTest, WhatSetUpRefuses) {
 // dying and everybody withdrawn in month 60: "Min N" 60 and "Max N" 120; the zeroth block shows the most recent
 // cohort and survival 1.
 TEST(SummaryTableTest, PeriodCellsShowTheSmallestAndLargestContributingCohort) {
-  TSession session(6);
+  TSession session(statistic_codes::kObservedSurvival);
   session.SetParameter(survival_parameters::kConfidenceLevel, 95);
   session.SetParameter(survival_parameters::kPeriodMethod, 1);
   session.SetParameter(survival_parameters::kPeriodMaxYears, 5);
@@ -151,8 +152,8 @@ TEST(SummaryTableTest, PeriodCellsShowTheSmallestAndLargestContributingCohort) {
 // probabilities with their flags, and show no one alive and a cumulative survival of 0.
 TEST(SummaryTableTest, PeriodRowsAfterEverybodyDiedKeepTheLastCrudeProbabilities) {
   using namespace expand_column;
-  TSession session(6);
-  session.SetStatistic(7);
+  TSession session(statistic_codes::kObservedSurvival);
+  session.SetStatistic(statistic_codes::kCrudeProbSurvival);
   session.SetParameter(survival_parameters::kConfidenceLevel, 95);
   session.SetParameter(survival_parameters::kPeriodMethod, 1);
   session.SetParameter(survival_parameters::kPeriodMaxYears, 5);

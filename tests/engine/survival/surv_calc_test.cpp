@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_exp_rates.h"
@@ -48,7 +49,7 @@ TEST_F(SurvivalSetupTest, SpecialIntervalLabelsAndRanges) {
       {1, true, "1-5,2-5", {"< 60 mo (spec int)", "12-<60 mo (cond)"}, {{1, 60}, {13, 60}}},
   };
   for (const Case& c : cases) {
-    TSession session(6);
+    TSession session(statistic_codes::kObservedSurvival);
     session.SetParameter(survival_parameters::kMonthsPerInterval, c.months);
     session.SetParameter(survival_parameters::kPeriodMethod, c.period ? 1 : 0);
     const auto intervals = static_cast<int16_t>(c.period ? 60 : 10);
@@ -60,7 +61,7 @@ TEST_F(SurvivalSetupTest, SpecialIntervalLabelsAndRanges) {
       EXPECT_EQ(spInt.GetSpIntHigh(k), c.bounds[static_cast<size_t>(k - 1)].second);
     }
   }
-  TSession session(5);
+  TSession session(statistic_codes::kRelativeSurvival);
   session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
   session.SetParameter(survival_parameters::kHeterogeneity, 1);
   const SurvSpInt hakulinen(&session, "1-3,2-4", 10);
@@ -71,7 +72,7 @@ TEST_F(SurvivalSetupTest, SpecialIntervalLabelsAndRanges) {
 
 // Refused at construction: a bound below 1, low above high, and (decision) a range ending past the intervals.
 TEST_F(SurvivalSetupTest, InvalidSpecialIntervals) {
-  TSession session(6);
+  TSession session(statistic_codes::kObservedSurvival);
   session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
   for (const char* text : {"0-3", "5-2", "8-11"}) {
     EXPECT_EQ(MessageOf([&] { SurvSpInt(&session, text, 10); }), "Invalid Special Interval") << text;
@@ -126,7 +127,7 @@ TEST_F(SurvivalSetupTest, JobSteps) {
   EXPECT_EQ(calc.GetNumStdSelections(), 2);
   EXPECT_EQ(calc.CalcNumJobSteps(false), 4);
   EXPECT_EQ(calc.GetProgress().GetNumSteps(), 9 + 2 * (2 + 2) + 2 + 4 + 1);
-  settings.statistic = 5;
+  settings.statistic = statistic_codes::kRelativeSurvival;
   settings.standardSelections = 0x208 | 0xC0;
   const TSession relativeSession = Session(settings);
   SurvCalc relative(&relativeSession, nullptr);
@@ -139,7 +140,7 @@ TEST_F(SurvivalSetupTest, JobSteps) {
 // an offset outside the table is refused, below it as past it.
 TEST_F(SurvivalSetupTest, ExpectedRateTable) {
   survival_test::SessionSettings relative;
-  relative.statistic = 5;
+  relative.statistic = statistic_codes::kRelativeSurvival;
   TSession session = Session(relative);
   const SurvExpRates annual(&session);
   EXPECT_EQ(annual.GetNumYearGroups(), 34);

@@ -14,6 +14,7 @@
 #include "apps/make_samples/sample_sessions.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_exp_rates.h"
@@ -37,9 +38,11 @@ struct Kind {
   bool monthly;
 };
 const Kind kKinds[] = {
-    {"relative survival", 5, 12, 0, false}, {"relative survival by 6 months", 5, 6, 0, true},
-    {"period survival", 5, 12, 1, true},    {"crude probabilities", 7, 12, 0, false},
-    {"prevalence", 12, 0, 0, true},
+    {"relative survival", statistic_codes::kRelativeSurvival, 12, 0, false},
+    {"relative survival by 6 months", statistic_codes::kRelativeSurvival, 6, 0, true},
+    {"period survival", statistic_codes::kRelativeSurvival, 12, 1, true},
+    {"crude probabilities", statistic_codes::kCrudeProbSurvival, 12, 0, false},
+    {"prevalence", statistic_codes::kCrudePrevalence, 0, 0, true},
 };
 
 class ExpRatesTest : public calc_test::CalcFixture {
@@ -268,7 +271,9 @@ TEST(ExpRatesRunTest, SessionsRunOnALongRateField) {
     int32_t statistic;
     bool period;
   };
-  for (const Case& c : {Case{"relative", 5, false}, Case{"period", 5, true}, Case{"crude", 7, false}}) {
+  for (const Case& c : {Case{"relative", statistic_codes::kRelativeSurvival, false},
+                        Case{"period", statistic_codes::kRelativeSurvival, true},
+                        Case{"crude", statistic_codes::kCrudeProbSurvival, false}}) {
     SCOPED_TRACE(c.name);
     survival_test::SessionSettings settings;
     settings.statistic = c.statistic;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/calc/case_list_table.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_exp_rates.h"
@@ -85,7 +86,8 @@ class RecordPassTest : public calc_test::CalcFixture {
 
 // Dates: validity and order, the completion of unknown months and the censoring at the study cut-off (June 222).
 TEST_F(RecordPassTest, DatesAreCheckedCompletedAndCensored) {
-  TSession session = Session(6, {{"2", "1", "200", "6", "200", "50", "1", "200", "1", "0"}});
+  TSession session =
+      Session(statistic_codes::kObservedSurvival, {{"2", "1", "200", "6", "200", "50", "1", "200", "1", "0"}});
   session.SetParameter(survival_parameters::kCutoffMonth, 6);
   SurvCalc calc(&session, nullptr);
   ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
@@ -136,7 +138,7 @@ TEST_F(RecordPassTest, StopIntervalsAndOutcomes) {
       {"1", "1", "200", "6", "221", "50", "1", "200", "1", "0"},   // alive past it: withdrawn
   };
   for (const int32_t months : {12, 6}) {
-    TSession session = Session(6, cases);
+    TSession session = Session(statistic_codes::kObservedSurvival, cases);
     session.SetParameter(survival_parameters::kMonthsPerInterval, months);
     session.SetParameter(survival_parameters::kIntervalCount, months == 12 ? 10 : 20);
     SurvCalc calc(&session, nullptr);
@@ -157,7 +159,7 @@ TEST_F(RecordPassTest, StopIntervalsAndOutcomes) {
     EXPECT_EQ(withdrawn, 0);
     EXPECT_EQ(calc.GetStmts().GetStmtLine(3).GetCount(), 1) << "Alive with no survival time";
   }
-  TSession longer = Session(6, cases);
+  TSession longer = Session(statistic_codes::kObservedSurvival, cases);
   longer.SetParameter(survival_parameters::kIntervalCount, 30);
   SurvCalc calc(&longer, nullptr);
   ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
@@ -173,7 +175,7 @@ TEST_F(RecordPassTest, AgeGivenAtAnotherDate) {
       {"1", "6", "101", "6", "103", "1", "6", "99", "1", "0"},   // age 1 at June 99: 3 at June 101
       {"1", "6", "100", "6", "103", "0", "1", "102", "1", "0"},  // age 0 two years after the begin date: -2
   };
-  TSession session = Session(5, cases, true);
+  TSession session = Session(statistic_codes::kRelativeSurvival, cases, true);
   session.SetParameter(survival_parameters::kIntervalCount, 2);
   SurvCalc calc(&session, nullptr);
   ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
@@ -200,7 +202,7 @@ TEST_F(RecordPassTest, AnnualRatesOfCasesThatStartAlike) {
       {"2", "6", "100", "6", "101", "1", "6", "100", "1", "0"},
       {"1", "6", "100", "6", "103", "9", "6", "100", "1", "0"},
   };
-  TSession session = Session(5, cases);
+  TSession session = Session(statistic_codes::kRelativeSurvival, cases);
   session.SetParameter(survival_parameters::kIntervalCount, 5);
   SurvCalc calc(&session, nullptr);
   ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
@@ -230,7 +232,8 @@ TEST_F(RecordPassTest, AnnualRatesOfCasesThatStartAlike) {
 // With the age given at the begin date, an unknown begin month completed as June starts the monthly rates in June
 // of the begin year, not in January of the next year (a recorded month 13).
 TEST_F(RecordPassTest, MonthlyRatesStartFromTheCompletedBeginMonth) {
-  TSession session = Session(5, {{"1", "13", "100", "6", "103", "2", "13", "100", "1", "0"}});
+  TSession session =
+      Session(statistic_codes::kRelativeSurvival, {{"1", "13", "100", "6", "103", "2", "13", "100", "1", "0"}});
   session.SetParameter(survival_parameters::kMonthsPerInterval, 6);
   session.SetParameter(survival_parameters::kIntervalCount, 2);
   SurvCalc calc(&session, nullptr);
@@ -243,7 +246,8 @@ TEST_F(RecordPassTest, MonthlyRatesStartFromTheCompletedBeginMonth) {
 // Hakulinen with 3-month intervals: a case diagnosed in June 220 has 30 months of potential follow-up to December
 // 222: 10 complete intervals and the partial eleventh, the cohort's largest follow-up 10.
 TEST_F(RecordPassTest, HakulinenFollowUp) {
-  TSession session = Session(5, {{"2", "6", "220", "9", "220", "2", "6", "220", "1", "0"}});
+  TSession session =
+      Session(statistic_codes::kRelativeSurvival, {{"2", "6", "220", "9", "220", "2", "6", "220", "1", "0"}});
   session.SetParameter(survival_parameters::kMonthsPerInterval, 3);
   session.SetParameter(survival_parameters::kIntervalCount, 20);
   session.SetParameter(survival_parameters::kHeterogeneity, 1);
@@ -275,7 +279,8 @@ TEST_F(RecordPassTest, DeathStatements) {
       {-1, "( {COD}=1 ) OR ( {COD}=9 )", " (( {VS}=2 ) AND NOT ( ( {COD}=1 ) OR ( {COD}=9 ) ))", nullptr},
   };
   for (const Case& c : cases) {
-    TSession session = Session(9, {{"2", "1", "200", "6", "201", "50", "1", "200", "1", "9"}});
+    TSession session =
+        Session(statistic_codes::kCauseSpecificSurvival, {{"2", "1", "200", "6", "201", "50", "1", "200", "1", "9"}});
     session.SetParameter(c.parameter, 1);
     TSessionVar cause("COD", TSessionVar::kNotApplicable, 9, TSessionVar::kCauseOfDeath);
     cause.SetName("Cancer");
@@ -303,7 +308,8 @@ TEST_F(RecordPassTest, DeathStatements) {
     EXPECT_EQ(stop.nDied, c.parameter == -1 ? 1 : 0) << c.parameter;
     EXPECT_EQ(stop.nLost, c.parameter == 42 || c.parameter == 60 ? 1 : 0) << c.parameter;
   }
-  TSession none = Session(9, {{"2", "1", "200", "6", "201", "50", "1", "200", "1", "9"}});
+  TSession none =
+      Session(statistic_codes::kCauseSpecificSurvival, {{"2", "1", "200", "6", "201", "50", "1", "200", "1", "9"}});
   EXPECT_EQ(MessageOf([&] { SurvCalc calc(&none, nullptr); }),
             "Cause of Death must be defined for cause specific rates.");
 }
@@ -311,9 +317,10 @@ TEST_F(RecordPassTest, DeathStatements) {
 // The lines' counts are cumulative; a statement that leaves nothing stops the lines after it in that file; the
 // primary selection gives the total read.
 TEST_F(RecordPassTest, SelectionCountsStopAtTheFirstEmptyResult) {
-  TSession session = Session(6, {{"2", "1", "200", "6", "201", "50", "1", "200", "1", "0"},
-                                 {"1", "1", "201", "6", "203", "50", "1", "201", "2", "0"},
-                                 {"3", "1", "201", "6", "203", "50", "1", "201", "2", "0"}});
+  TSession session =
+      Session(statistic_codes::kObservedSurvival, {{"2", "1", "200", "6", "201", "50", "1", "200", "1", "0"},
+                                                   {"1", "1", "201", "6", "203", "50", "1", "201", "2", "0"},
+                                                   {"3", "1", "201", "6", "203", "50", "1", "201", "2", "0"}});
   session.AddSubset("{SEX}=1-2", "Both sexes", TSubset::kSurvival);
   session.AddSubset("{AGE}=0-99", "Primary", TSubset::kStdPrimary);
   session.SetSpecialString(60, "SEX~3");
@@ -336,7 +343,8 @@ TEST_F(RecordPassTest, CancelWhileSubsetting) {
     void ShowProgress(const TJobProgress& progress) override { texts.push_back(progress.text); }
     std::vector<std::string> texts;
   } log;
-  TSession session = Session(6, {{"2", "1", "200", "6", "201", "50", "1", "200", "1", "0"}});
+  TSession session =
+      Session(statistic_codes::kObservedSurvival, {{"2", "1", "200", "6", "201", "50", "1", "200", "1", "0"}});
   session.SetParameter(survival_parameters::kCaseListing, 1);
   session.AddSubset("CANCEL", "Cancel", TSubset::kSurvival);
   SurvCalc calc(&session, &log);
@@ -366,7 +374,7 @@ TEST_F(RecordPassTest, CancelWhileSubsetting) {
 // same cell wins; a combination no record holds fails only when looked up; rates below 0 fail.
 TEST_F(RecordPassTest, ExpectedRateLoading) {
   const auto load = [this](const Rows& rows, int32_t months) {
-    TSession session = Session(5, {});
+    TSession session = Session(statistic_codes::kRelativeSurvival, {});
     const std::string file = Table("table" + std::to_string(tables_++), kRateFields, rows);
     session.SetFileName(TVellFile::kRate, 0, file.c_str());
     session.SetFileName(TVellFile::kRateHeader, 0, (file.substr(0, file.size() - 4) + ".qds").c_str());
@@ -401,9 +409,10 @@ TEST_F(RecordPassTest, ExpectedRateLoading) {
 // the calculated values by name (a name the table lacks is skipped; putting it raises), and the report rewritten in
 // place with the record pass's counts and without the line about cohort tables.
 TEST_F(RecordPassTest, CaseListingOfAMergedVariable) {
-  TSession session = Session(6, {{"2", "1", "200", "6", "201", "1", "1", "200", "1", "0"},
-                                 {"1", "1", "200", "1", "200", "1", "1", "200", "1", "0"},
-                                 {"1", "1", "200", "6", "203", "2", "1", "200", "1", "0"}});
+  TSession session =
+      Session(statistic_codes::kObservedSurvival, {{"2", "1", "200", "6", "201", "1", "1", "200", "1", "0"},
+                                                   {"1", "1", "200", "1", "200", "1", "1", "200", "1", "0"},
+                                                   {"1", "1", "200", "6", "203", "2", "1", "200", "1", "0"}});
   session.SetParameter(survival_parameters::kCaseListing, 1);
   session.AddTitleLine("Listing");
   session.AddVariable(calc_test::Merged("Young", TSessionVar::kRow, false, {{"Up to 1", "{AGE}=0-1"}}));

@@ -15,6 +15,7 @@
 #include "engine/export/export_surv_matrix.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_z_values.h"
@@ -33,7 +34,7 @@ class SurvivalMatrixTest : public ::testing::Test {
   static void TearDownTestSuite() { delete registry_; }
 
   // Relative survival by sex, 10 annual intervals, the special interval 1-5 and the Z test at interval 5.
-  static TSession Session(int32_t statistic = 5) {
+  static TSession Session(int32_t statistic = statistic_codes::kRelativeSurvival) {
     survival_test::SessionSettings settings;
     settings.statistic = statistic;
     settings.standardSelections = 0xC0;
@@ -217,7 +218,7 @@ TEST_F(SurvivalMatrixTest, ZerothIntervalAndPercentages) {
 
 TEST_F(SurvivalMatrixTest, CrudeProbabilityPagesWithTheirSpecialRowsAndZPages) {
   TSession session = Session();
-  session.SetStatistic(7);
+  session.SetStatistic(statistic_codes::kCrudeProbSurvival);
   VellMatrix3 matrix;
   Run(session, matrix);
   ASSERT_EQ(matrix.GetNumPages(), SurvCalc::GetNumPages(&session));
@@ -250,7 +251,7 @@ TEST_F(SurvivalMatrixTest, CrudeProbabilityPagesWithTheirSpecialRowsAndZPages) {
 }
 
 TEST_F(SurvivalMatrixTest, CauseOfDeathProbabilityPages) {
-  TSession session = Session(10);
+  TSession session = Session(statistic_codes::kCauseSpecificProbSurvival);
   session.SetParameter(survival_parameters::kZerothInterval, 1);
   session.SetParameter(survival_parameters::kZTestInterval, 0);
   VellMatrix3 matrix;
@@ -342,7 +343,7 @@ TEST_F(SurvivalMatrixTest, SetUpRefusesWhatCannotBeComputed) {
 // Observed and cause-specific survival have no expected survival, so the Z test of relative survival has nothing to
 // compare: a session asking for it (one edited from a relative session) runs, and every pair is not calculated.
 TEST_F(SurvivalMatrixTest, ZPairsOfStatisticsWithoutExpectedSurvivalAreNotCalculated) {
-  for (const int32_t statistic : {6, 9}) {
+  for (const int32_t statistic : {statistic_codes::kObservedSurvival, statistic_codes::kCauseSpecificSurvival}) {
     SCOPED_TRACE(statistic);
     TSession session = Session(statistic);
     VellMatrix3 matrix;
@@ -363,7 +364,7 @@ TEST_F(SurvivalMatrixTest, ZPairsOfStatisticsWithoutExpectedSurvivalAreNotCalcul
 // the end of its year of follow-up. Month m of follow-up year k comes from the cohort diagnosed k - 1 years before
 // 2020, so the period page's interval survival equals that cohort page's, and its cumulative survival multiplies them.
 TEST_F(SurvivalMatrixTest, PeriodPagesJoinTheYearsOfTheContributingCohorts) {
-  for (const int32_t statistic : {5, 6}) {
+  for (const int32_t statistic : {statistic_codes::kRelativeSurvival, statistic_codes::kObservedSurvival}) {
     TSession session = Session(statistic);
     session.SetInterval("");
     session.SetParameter(survival_parameters::kZTestInterval, 0);
@@ -404,7 +405,7 @@ TEST_F(SurvivalMatrixTest, PeriodPagesJoinTheYearsOfTheContributingCohorts) {
 // layout (parameter 57 = 1) holds the same cells.
 TEST_F(SurvivalMatrixTest, SummaryTablesShowTheLifePagesCells) {
   const auto session = [](int32_t layout) {
-    TSession made = Session(5);
+    TSession made = Session(statistic_codes::kRelativeSurvival);
     made.SetMatrixInterval("0,1,3,5");
     for (const int32_t parameter : {survival_parameters::kCumObserved, survival_parameters::kCumExpected,
                                     survival_parameters::kCumRelative, survival_parameters::kCumStandardErrors,
@@ -519,12 +520,12 @@ TEST_F(SurvivalMatrixTest, PeriodSummaryTablesShowThePeriodPagesCells) {
 // the range's start over the contributing cohorts of its years, and its statistics are the period page's special
 // row.
 TEST_F(SurvivalMatrixTest, PeriodSummaryTablesShowThePeriodSpecialRows) {
-  for (const int32_t statistic : {5, 10}) {
+  for (const int32_t statistic : {statistic_codes::kRelativeSurvival, statistic_codes::kCauseSpecificProbSurvival}) {
     SCOPED_TRACE(statistic);
     // Observed survival and its error, expected and relative survival (statistic 5) or the crude probabilities
     // (statistic 10) in the summary, and the special interval.
     const TSession session =
-        statistic == 5
+        statistic == statistic_codes::kRelativeSurvival
             ? PeriodSummarySession(statistic, "1-3",
                                    {survival_parameters::kCumObserved, survival_parameters::kCumExpected,
                                     survival_parameters::kCumRelative, survival_parameters::kCumStandardErrors,
@@ -574,18 +575,18 @@ TEST_F(SurvivalMatrixTest, SummaryColumnsTheStatisticDoesNotComputeAreMissing) {
     std::vector<std::string> missing;
     std::vector<std::string> computed;
   } cases[] = {
-      {10,
+      {statistic_codes::kCauseSpecificProbSurvival,
        {survival_parameters::kCumObserved, survival_parameters::kCumExpected, survival_parameters::kCumRelative,
         survival_parameters::kCumStandardErrors, survival_parameters::kSummaryIntervals,
         survival_parameters::kSummaryMedian},
        {"Median Rel", "Expected", "Relative", "SE Rel", "Rel~Cum CIs~Lower", "Rel~Cum CIs~Upper"},
        {"Observed", "SE Obs", "Obs~Cum CIs~Lower"}},
-      {5,
+      {statistic_codes::kRelativeSurvival,
        {survival_parameters::kCumObserved, survival_parameters::kCumExpected, survival_parameters::kCumRelative,
         survival_parameters::kCumStandardErrors, survival_parameters::kCumCrude},
        {"Specified~COD", "Other~CODs", "SE~Specified COD", "SE~Other CODs"},
        {"Observed", "Expected", "Relative", "SE Rel"}},
-      {7,
+      {statistic_codes::kCrudeProbSurvival,
        {survival_parameters::kCumObserved, survival_parameters::kCumExpected, survival_parameters::kCumRelative,
         survival_parameters::kCumCrude},
        {},
@@ -628,7 +629,7 @@ TEST_F(SurvivalMatrixTest, SummaryColumnsTheStatisticDoesNotComputeAreMissing) {
       }
       EXPECT_GT(shown, 1) << heading;
     }
-    if (c.statistic != 10) {
+    if (c.statistic != statistic_codes::kCauseSpecificProbSurvival) {
       continue;
     }
     TExportSettings settings;

@@ -16,6 +16,7 @@
 #include "apps/make_samples/sample_sessions.h"
 #include "engine/calc/case_list_table.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc.h"
 #include "library/core/qm_missing_value.h"
@@ -233,7 +234,7 @@ TEST_F(SurvivalReferenceTest, CaseListingValuesEqualTheReference) {
 // database's CSV copies: each month's counts, observed, expected and relative survival, the Greenwood standard
 // errors, the cumulative crude probabilities, and where the table ends.
 TEST_F(SurvivalReferenceTest, PeriodLifePagesEqualTheReference) {
-  for (const int32_t statistic : {5, 7}) {
+  for (const int32_t statistic : {statistic_codes::kRelativeSurvival, statistic_codes::kCrudeProbSurvival}) {
     SCOPED_TRACE(statistic);
     VellMatrix3 matrix;
     RunPeriod(statistic, matrix);
@@ -242,7 +243,8 @@ TEST_F(SurvivalReferenceTest, PeriodLifePagesEqualTheReference) {
     // Reference columns N d l w n p P e E r R seP seR Fc Fo as page columns (the crude probabilities on the pages
     // of statistic 7 only).
     constexpr int32_t kColumns[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 18, 26, 29};
-    const size_t columns = statistic == 7 ? std::size(kColumns) : std::size(kColumns) - 2;
+    const size_t columns =
+        statistic == statistic_codes::kCrudeProbSurvival ? std::size(kColumns) : std::size(kColumns) - 2;
     int32_t rows[2] = {0, 0};
     for (std::string line; std::getline(file, line);) {
       const Fields fields = Split(line, '\t');
@@ -270,7 +272,7 @@ TEST_F(SurvivalReferenceTest, PeriodLifePagesEqualTheReference) {
 // A session file may hold a fraction of a maximum cohort year; the record pass, the life tables and the pages all
 // count the whole years' months, so that the pages are those of the whole years.
 TEST_F(SurvivalReferenceTest, PeriodMaximumYearsCountWholeYears) {
-  for (const int32_t statistic : {5, 10}) {
+  for (const int32_t statistic : {statistic_codes::kRelativeSurvival, statistic_codes::kCauseSpecificProbSurvival}) {
     SCOPED_TRACE(statistic);
     VellMatrix3 whole;
     RunPeriod(statistic, whole);
@@ -296,7 +298,7 @@ TEST_F(SurvivalReferenceTest, PeriodMaximumYearsCountWholeYears) {
 // observed survival and the life-table cumulative incidence of the cancer and of other causes.
 TEST_F(SurvivalReferenceTest, PeriodCauseOfDeathPagesEqualTheReference) {
   VellMatrix3 matrix;
-  RunPeriod(10, matrix);
+  RunPeriod(statistic_codes::kCauseSpecificProbSurvival, matrix);
   ASSERT_EQ(matrix.GetNumPages(), 2);
   std::ifstream file(std::string(ORBALUX_SOURCE_DIR) + "/tests/engine/survival/period_reference.txt");
   // Reference columns N dc do l w n p P Fc Fo as page columns.
@@ -330,10 +332,10 @@ TEST_F(SurvivalReferenceTest, PeriodSpecialRowsEqualTheReference) {
     std::vector<int32_t> columns;
   };
   // Page columns of the reference values v seV E R seR Fc Fo, and for statistic 10 of v Fc Fo.
-  const Case cases[] = {{5, "special", {6, 12, 8, 10, 18}},
-                        {6, "special", {6, 8}},
-                        {7, "special", {6, 12, 8, 10, 18, 26, 29}},
-                        {10, "codspecial", {7, 17, 20}}};
+  const Case cases[] = {{statistic_codes::kRelativeSurvival, "special", {6, 12, 8, 10, 18}},
+                        {statistic_codes::kObservedSurvival, "special", {6, 8}},
+                        {statistic_codes::kCrudeProbSurvival, "special", {6, 12, 8, 10, 18, 26, 29}},
+                        {statistic_codes::kCauseSpecificProbSurvival, "codspecial", {7, 17, 20}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statistic);
     VellMatrix3 matrix;
@@ -349,7 +351,8 @@ TEST_F(SurvivalReferenceTest, PeriodSpecialRowsEqualTheReference) {
       const VellMatrix2& page = *matrix.GetPage(std::stoi(fields[1]));
       const int32_t row = page.GetNumRows() - kRanges + std::stoi(fields[2]) - 1;
       // Statistic 6 shows the observed survival and its SE in columns 6 and 8.
-      const std::vector<size_t> values = c.statistic == 6 ? std::vector<size_t>{0, 1} : std::vector<size_t>{};
+      const std::vector<size_t> values =
+          c.statistic == statistic_codes::kObservedSurvival ? std::vector<size_t>{0, 1} : std::vector<size_t>{};
       for (size_t i = 0; i < c.columns.size(); ++i) {
         const size_t value = values.empty() ? i : values[i];
         ExpectClose(page.GetNumber(row, c.columns[i]), fields[3 + value],
@@ -374,7 +377,7 @@ TEST_F(SurvivalReferenceTest, PeriodSpecialRowsUnderTheHeterogeneityAdjustment) 
   for (const int32_t method : {1, 2}) {
     SCOPED_TRACE(method);
     VellMatrix3 matrix;
-    RunPeriod(5, matrix, method);
+    RunPeriod(statistic_codes::kRelativeSurvival, matrix, method);
     std::ifstream file(std::string(ORBALUX_SOURCE_DIR) + "/tests/engine/survival/period_reference.txt");
     int32_t checked = 0;
     for (std::string line; std::getline(file, line);) {
@@ -415,14 +418,14 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
     const char* rows;
   };
   const Case cases[] = {
-      {"relative annual", 5, 10, 12, 0, "", "Sex"},
-      {"relative monthly", 5, 40, 3, 0, "", "Sex"},
-      {"relative one-month", 5, 60, 1, 0, "", "Sex"},
-      {"observed", 6, 10, 12, 0, "", "Sex"},
-      {"relative special", 5, 10, 12, 0, "1-5,2-3", "Sex"},
-      {"hakulinen special", 5, 10, 12, 1, "1-5,2-3", "Sex"},
-      {"crude", 7, 10, 12, 0, "", "Sex"},
-      {"observed merged", 6, 10, 12, 0, "", "Age Groups"},
+      {"relative annual", statistic_codes::kRelativeSurvival, 10, 12, 0, "", "Sex"},
+      {"relative monthly", statistic_codes::kRelativeSurvival, 40, 3, 0, "", "Sex"},
+      {"relative one-month", statistic_codes::kRelativeSurvival, 60, 1, 0, "", "Sex"},
+      {"observed", statistic_codes::kObservedSurvival, 10, 12, 0, "", "Sex"},
+      {"relative special", statistic_codes::kRelativeSurvival, 10, 12, 0, "1-5,2-3", "Sex"},
+      {"hakulinen special", statistic_codes::kRelativeSurvival, 10, 12, 1, "1-5,2-3", "Sex"},
+      {"crude", statistic_codes::kCrudeProbSurvival, 10, 12, 0, "", "Sex"},
+      {"observed merged", statistic_codes::kObservedSurvival, 10, 12, 0, "", "Age Groups"},
   };
   for (const Case& c : cases) {
     survival_test::SessionSettings settings;
@@ -485,7 +488,7 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
 // reaches every worker: the run ends with the cancel's code and writes no result.
 TEST_F(SurvivalReferenceTest, ACancelDuringTheThreadedRecordPassEndsTheRunWithoutAResult) {
   survival_test::SessionSettings settings;
-  settings.statistic = 5;
+  settings.statistic = statistic_codes::kRelativeSurvival;
   const TSession session = survival_test::MakeSurvivalSession(Database(), settings);
   struct Canceller : TCalcProgressSink {
     SurvCalc* calc = nullptr;

@@ -10,6 +10,7 @@
 #include "apps/make_database/registry_layout.h"
 #include "apps/make_samples/sample_sessions.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/subset/session_database_setup.h"
 #include "library/core/qm_exception.h"
@@ -90,7 +91,8 @@ TSession MakeSurvivalSession(const std::string& databaseFolder, const SessionSet
     const std::string statement = "{main." + field + "}=" + settings.user.substr(settings.user.find('~') + 1);
     session.AddSubset(statement.c_str(), statement.c_str(), TSubset::kSurvival);
   }
-  if (settings.statistic == 9 || settings.statistic == 10) {
+  if (settings.statistic == statistic_codes::kCauseSpecificSurvival ||
+      settings.statistic == statistic_codes::kCauseSpecificProbSurvival) {
     TSessionVar cause(registry::CaseFieldName(registry::kCauseOfDeath), TSessionVar::kNotApplicable, 0,
                       TSessionVar::kCauseOfDeath);
     cause.SetName(registry::kCancerSpecificDeath);

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "tests/support/io_test_support.h"
 
 namespace survival_test {
 
 struct SessionSettings {
-  int32_t statistic = 6;
+  int32_t statistic = statistic_codes::kObservedSurvival;
   int32_t intervals = 10;
   int32_t months = 12;
   int32_t heterogeneity = 0;

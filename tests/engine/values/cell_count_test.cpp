@@ -1,6 +1,7 @@
 // The cell count of a limited-duration prevalence result: the standard output's columns x rows x pages, the survival
 // outputs' dimension 3, both, or neither; worked by hand from the dimension rules.
 #include "engine/values/cell_count.h"
+#include "engine/session/statistic_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ TSessionVar Grouped(int32_t dimension, int32_t formats, int32_t type = TSessionV
 TEST(CellCountTest, EachOutputAddsItsCells) {
   // Statistic 12 (crude prevalence percents): 7 columns without parameter 24; 4 rows; 3 pages; a cohort variable of
   // 2 groups multiplies dimension 3, which is 8 for the survival summary and 2 x 7 for two detailed intervals.
-  TSession session(12);
+  TSession session(statistic_codes::kCrudePrevalence);
   session.AddVariable(Grouped(TSessionVar::kRow, 4));
   session.AddVariable(Grouped(TSessionVar::kPage, 3));
   session.AddVariable(Grouped(TSessionVar::kRow, 2, TSessionVar::kCohort));
@@ -47,7 +48,7 @@ TEST(CellCountTest, EachOutputAddsItsCells) {
 }
 
 TEST(CellCountTest, ACountBeyondThirtyTwoBitsIsHeldAtTheLargest) {
-  TSession session(13);
+  TSession session(statistic_codes::kAgeAdjustedPrevalence);
   session.SetParameter(prevalence_parameters::kStandardPrevalenceTable, 1);
   for (int i = 0; i < 4; ++i) {
     session.AddVariable(Grouped(TSessionVar::kRow, 1000));

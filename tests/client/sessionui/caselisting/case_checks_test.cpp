@@ -14,6 +14,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "tests/client/sessionui/frequency/freq_fixture.h"
 #include "tests/support/ui/dialog_driver.h"
 
@@ -27,7 +28,7 @@ class CaseChecksTest : public FreqFixture {
   // The dialog of a new case listing, its copy replaced by an empty case-listing session.
   TCaseListDialog& Dialog() {
     TCaseListDialog& dialog = CaseWindow(nullptr).Case();
-    TSession session(8);
+    TSession session(statistic_codes::kCaseListing);
     session.SetParameter(case_listing_parameters::kDatabaseId,
                          dialog.Session.GetParameter(case_listing_parameters::kDatabaseId));
     dialog.Session = session;
@@ -161,10 +162,10 @@ TEST_F(CaseChecksTest, PersonShadingNeedsTheSortKeysToBeginWithThePersonIdentifi
 
 TEST_F(CaseChecksTest, ANewListingGetsItsDefaultsAndAStoredOneKeepsItsValues) {
   TCaseListDialog& fresh = CaseWindow(nullptr).Case();
-  EXPECT_EQ(fresh.Session.GetStatistic(), 8);
+  EXPECT_EQ(fresh.Session.GetStatistic(), statistic_codes::kCaseListing);
   EXPECT_EQ(fresh.Session.GetParameter(case_listing_parameters::kMalignantOnly), 1);
   EXPECT_EQ(fresh.Session.GetParameter(case_listing_parameters::kGeneralStandardSelections), 3140);
-  TSession session = Stored(8);
+  TSession session = Stored(statistic_codes::kCaseListing);
   session.SetParameter(case_listing_parameters::kGeneralStandardSelections, 4);
   session.SetParameter(case_listing_parameters::kMalignantOnly, 0);
   TCaseListDialog& stored = CaseWindow(&session).Case();

@@ -14,6 +14,7 @@
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "library/files/qm_field.h"
 #include "library/io/qm_ini_section.h"
 #include "tests/client/sessionui/common/recording_dictionary.h"
@@ -72,7 +73,7 @@ class CasePagesTest : public FreqFixture {
 };
 
 TEST_F(CasePagesTest, TheListsLoadUpToTheFirstMissingLevelAndStoreInListOrder) {
-  TSession session = Stored(8);
+  TSession session = Stored(statistic_codes::kCaseListing);
   for (const char* name : {"Sex", "Race", "Primary Site"}) {
     session.AddVariable(GroupedVariable(name, TSessionVar::kColumn, {"1"}));
   }
@@ -94,7 +95,7 @@ TEST_F(CasePagesTest, TheListsLoadUpToTheFirstMissingLevelAndStoreInListOrder) {
   EXPECT_STREQ(stored.GetVariableAt(TSessionVar::kColumn, 1)->GetName(), "Sex");
   EXPECT_EQ(stored.GetVariableAt(TSessionVar::kColumn, 2), nullptr);
   EXPECT_STREQ(stored.GetVariableAt(TSessionVar::kRow, 0)->GetName(), "Year of Diagnosis");
-  EXPECT_EQ(stored.GetStatistic(), 8);
+  EXPECT_EQ(stored.GetStatistic(), statistic_codes::kCaseListing);
 }
 
 TEST_F(CasePagesTest, AnItemWithoutAFormatRefusesTheStore) {
@@ -156,7 +157,7 @@ TEST_F(CasePagesTest, ACalculatedVariableIsNoColumnButASortKey) {
 }
 
 TEST_F(CasePagesTest, BothBetweenTheListsCopiesOnlyWhatIsMissing) {
-  TSession session = Stored(8);
+  TSession session = Stored(statistic_codes::kCaseListing);
   for (const char* name : {"Sex", "Race", "Primary Site"}) {
     session.AddVariable(GroupedVariable(name, TSessionVar::kColumn, {"1"}));
   }
@@ -175,7 +176,7 @@ TEST_F(CasePagesTest, BothBetweenTheListsCopiesOnlyWhatIsMissing) {
 }
 
 TEST_F(CasePagesTest, CtrlUpMovesNothingWhenTheFirstItemIsSelected) {
-  TSession session = Stored(8);
+  TSession session = Stored(statistic_codes::kCaseListing);
   for (const char* name : {"Sex", "Race", "Primary Site"}) {
     session.AddVariable(GroupedVariable(name, TSessionVar::kColumn, {"1"}));
   }
@@ -194,7 +195,7 @@ TEST_F(CasePagesTest, CtrlUpMovesNothingWhenTheFirstItemIsSelected) {
 }
 
 TEST_F(CasePagesTest, ADoubleClickOpensTheDictionaryOnTheOneSelectedItemOrOnNothing) {
-  TSession session = Stored(8);
+  TSession session = Stored(statistic_codes::kCaseListing);
   for (const char* name : {"Sex", "Race", "Primary Site"}) {
     session.AddVariable(GroupedVariable(name, TSessionVar::kColumn, {"1"}));
   }
@@ -219,7 +220,7 @@ TEST_F(CasePagesTest, ADoubleClickOpensTheDictionaryOnTheOneSelectedItemOrOnNoth
 }
 
 TEST_F(CasePagesTest, VariablesTheDatabaseLacksAreRemovedWithAReportAndTheRestRenumbered) {
-  TSession session = Stored(8);
+  TSession session = Stored(statistic_codes::kCaseListing);
   for (const char* name : {"Sex", "No Such Variable", "Race"}) {
     session.AddVariable(GroupedVariable(name, TSessionVar::kColumn, {"1"}));
   }
@@ -251,7 +252,7 @@ TEST_F(CasePagesTest, WithoutCaseFilesTheCountFieldIsOffered) {
     }
     static_cast<TCaseDataPage&>(*dialog.GetDataPage()).DatabaseChanged();
     EXPECT_EQ((field->GetFlags(false) & kFieldHidden) != 0, caseFiles);
-    EXPECT_EQ(dialog.Session.GetStatistic(), 8);
+    EXPECT_EQ(dialog.Session.GetStatistic(), statistic_codes::kCaseListing);
     CloseSessionWindows();
   }
 }

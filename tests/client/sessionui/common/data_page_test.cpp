@@ -18,6 +18,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/statistic_codes.h"
 #include "library/io/qm_ini_section.h"
 #include "tests/client/sessionui/common/session_fixture.h"
 #include "tests/support/ui/dialog_driver.h"
@@ -32,13 +33,6 @@ class TTestDataPage : public TDataPage {
   void ShowHelp() override {}
   using TDataPage::EvSize;
 };
-
-// Statistic codes of the session kinds.
-constexpr int32_t kRateStatistic = 1;
-constexpr int32_t kSurvivalStatistic = 5;
-constexpr int32_t kFrequencyStatistic = 0;
-constexpr int32_t kMpSirStatistic = 11;
-constexpr int32_t kPrevalenceStatistic = 12;
 
 class DataPageTest : public SessionFixture {
  protected:
@@ -95,10 +89,10 @@ TEST_F(DataPageTest, EachKindIsOfferedTheDatabasesItsKeysAllow) {
     int32_t statistic;
     std::vector<std::string> ids;
   } cases[] = {
-      {kRateStatistic, {"1", "2", "11", "13", "14", "20", "21"}},
-      {kFrequencyStatistic, {"1", "2", "11", "12", "13", "14", "20", "21"}},
-      {kSurvivalStatistic, {"1", "2", "11", "13", "14", "20", "21"}},
-      {kMpSirStatistic, {"14"}},
+      {statistic_codes::kCrudeRates, {"1", "2", "11", "13", "14", "20", "21"}},
+      {statistic_codes::kFrequency, {"1", "2", "11", "12", "13", "14", "20", "21"}},
+      {statistic_codes::kRelativeSurvival, {"1", "2", "11", "13", "14", "20", "21"}},
+      {statistic_codes::kMpSir, {"14"}},
   };
   for (const auto& c : cases) {
     DataDialog(c.statistic);
@@ -121,7 +115,7 @@ TEST_F(DataPageTest, RatesAndPrevalenceShowThePopulationVariablesBeforeTheLocati
     columns.SetString("ColWidth1", "9");
     columns.SetString("Column2", "Citation");
   });
-  DataDialog(kRateStatistic, 1);
+  DataDialog(statistic_codes::kCrudeRates, 1);
   const TDatabaseList& list = page->GetList();
   ASSERT_EQ(list.GetColumnCount(), 10);
   const int row = Row(1);
@@ -129,7 +123,7 @@ TEST_F(DataPageTest, RatesAndPrevalenceShowThePopulationVariablesBeforeTheLocati
             CommaListed(catalogue_.GetSectionByID(1, kDatabaseList)->GetString("PopVars", "")).GetCString());
   EXPECT_EQ(list.GetItemText(row, 8), catalogue_.GetSectionByID(1, kDatabaseList)->GetString("Case1", ""));
 
-  DataDialog(kSurvivalStatistic, 1);
+  DataDialog(statistic_codes::kRelativeSurvival, 1);
   EXPECT_EQ(page->GetList().GetColumnCount(), 9);
   EXPECT_EQ(page->GetList().GetItemText(Row(1), 7),
             catalogue_.GetSectionByID(1, kDatabaseList)->GetString("Case1", ""));
@@ -137,7 +131,7 @@ TEST_F(DataPageTest, RatesAndPrevalenceShowThePopulationVariablesBeforeTheLocati
 
 TEST_F(DataPageTest, TheStoredListStateSortsAndSizesWithinBounds) {
   TPreferences().SetDataTab(0, "9~1~300~20");
-  DataDialog(kRateStatistic, 1);
+  DataDialog(statistic_codes::kCrudeRates, 1);
   const TDatabaseList& list = page->GetList();
   ASSERT_EQ(list.GetColumnCount(), 8);
   EXPECT_EQ(list.GetSortColumn(), 0);
@@ -161,7 +155,7 @@ TEST_F(DataPageTest, TheStoredListStateSortsAndSizesWithinBounds) {
 }
 
 TEST_F(DataPageTest, TheSessionWindowStoresTheListStateWhenItMayClose) {
-  const TSession session(kRateStatistic);
+  const TSession session(statistic_codes::kCrudeRates);
   auto dialog = std::make_unique<TKindDialog>(nullptr, &session, catalogue_, log, 0);
   dialog->AddPage("Data", std::make_unique<TTestDataPage>());
   TTestSessionWindow& window = Client().Adopt(std::make_unique<TTestSessionWindow>(Client(), std::move(dialog), ""));
@@ -180,14 +174,14 @@ TEST_F(DataPageTest, WithoutAnyDatabaseThePageRefusesAndTheWindowCloses) {
         "unreadable.\n\nPlease use the Preferences to verify your Data Locations.",
         "Database Access")
       .WithType(MB_OK | MB_ICONSTOP);
-  TKindDialog& dialog = DataDialog(kPrevalenceStatistic);
+  TKindDialog& dialog = DataDialog(statistic_codes::kCrudePrevalence);
   EXPECT_TRUE(ui.Done());
   EXPECT_FALSE(dialog.DatabaseAvailable);
   EXPECT_EQ(host_->closeRequests, 1);
 }
 
 TEST_F(DataPageTest, ANewSessionTakesTheFirstRowUnmodified) {
-  TKindDialog& dialog = DataDialog(kRateStatistic);
+  TKindDialog& dialog = DataDialog(statistic_codes::kCrudeRates);
   EXPECT_EQ(Selected(), 1);
   EXPECT_EQ(dialog.Session.GetParameter(session_parameters::kDatabaseId), 1);
   EXPECT_EQ(dialog.Database->GetID(), 1);
@@ -205,7 +199,7 @@ TEST_F(DataPageTest, AMissingDatabaseIsReplacedOrTheOpeningEnds) {
     EXPECT_EQ(d.GetText(TMissingDatabaseDialog::kNameId), "Stored Name (Database ID = 99)");
     d.Click(IDCANCEL);
   });
-  EXPECT_THROW(DataDialog(kRateStatistic, 99), TMissingDatabaseDialog::eOpenCancelled);
+  EXPECT_THROW(DataDialog(statistic_codes::kCrudeRates, 99), TMissingDatabaseDialog::eOpenCancelled);
   EXPECT_TRUE(ui.Done());
 
   ui.ExpectDialog("MissingDatabaseBox", [](TDialogDriver& d) {
@@ -217,7 +211,7 @@ TEST_F(DataPageTest, AMissingDatabaseIsReplacedOrTheOpeningEnds) {
     EXPECT_FALSE(box.IsVisible(IDCANCEL));
     box.Click(IDOK);
   });
-  TKindDialog& dialog = DataDialog(kRateStatistic, 99);
+  TKindDialog& dialog = DataDialog(statistic_codes::kCrudeRates, 99);
   EXPECT_TRUE(ui.Done());
   EXPECT_EQ(Selected(), 11);
   EXPECT_EQ(dialog.Session.GetParameter(session_parameters::kDatabaseId), 11);
@@ -232,26 +226,26 @@ TEST_F(DataPageTest, ASecondStartGoesOnWithTheChoiceWhenTheBoxEnds) {
     EXPECT_FALSE(d.IsEnabled(IDCANCEL));
     d.Dialog().CloseWindow(IDCANCEL);
   });
-  DataDialog(kRateStatistic, 99);
+  DataDialog(statistic_codes::kCrudeRates, 99);
   GetQelApp()->RemoteOpenCount = 0;
   EXPECT_EQ(Selected(), 1);
 }
 
 TEST_F(DataPageTest, ALinkedDatabaseNoLongerOfferedFallsBackToTheRowsOwn) {
-  TKindDialog& dialog = DataDialog(kRateStatistic, 20, 77);
+  TKindDialog& dialog = DataDialog(statistic_codes::kCrudeRates, 20, 77);
   const int row = Row(20);
   EXPECT_EQ(page->GetList().GetItemText(row, TDatabaseList::kLinkIdColumn), "2");
   EXPECT_EQ(page->GetList().GetItemText(row, TDatabaseList::kLinkedToColumn), "* Patients");
   EXPECT_EQ(dialog.Session.GetParameter(session_parameters::kLinkedDatabaseId), 2);
   EXPECT_TRUE(TDialogDriver(*page).IsEnabled(TDataPage::kChangeLinkedId));
 
-  DataDialog(kRateStatistic, 20, 21);
+  DataDialog(statistic_codes::kCrudeRates, 20, 21);
   EXPECT_EQ(page->GetList().GetItemText(Row(20), TDatabaseList::kLinkedToColumn), "* Other Patients");
   EXPECT_EQ(page->GetList().GetItemText(Row(20), TDatabaseList::kLinkedByColumn), "Patient ID");
 }
 
 TEST_F(DataPageTest, AnotherRowChangesTheSessionsDatabase) {
-  TKindDialog& dialog = DataDialog(kRateStatistic, 1);
+  TKindDialog& dialog = DataDialog(statistic_codes::kCrudeRates, 1);
   dialog.Session.SetGeographicIndicator(3);
   log.clear();
   TDialogDriver d(*page);
@@ -281,7 +275,7 @@ TEST_F(DataPageTest, AnotherRowChangesTheSessionsDatabase) {
 }
 
 TEST_F(DataPageTest, ACancelledWarningLeavesTheSessionAndThePagesAsBefore) {
-  TKindDialog& dialog = DataDialog(kRateStatistic, 1);
+  TKindDialog& dialog = DataDialog(statistic_codes::kCrudeRates, 1);
   log.clear();
   ui.ExpectDialog("WarningRepeatBox", [](TDialogDriver& box) { box.Click(IDCANCEL); });
   TDialogDriver(*page).ClickRow(TDataPage::kListId, Row(11));
@@ -294,7 +288,7 @@ TEST_F(DataPageTest, ACancelledWarningLeavesTheSessionAndThePagesAsBefore) {
 }
 
 TEST_F(DataPageTest, ADatabaseThatCannotServeTheKindIsRefused) {
-  TKindDialog& dialog = DataDialog(kSurvivalStatistic, 1);
+  TKindDialog& dialog = DataDialog(statistic_codes::kRelativeSurvival, 1);
   ui.ExpectBox("The new database cannot be used for this type of session.\nCould not find database key \"IndivAgevar\"",
                "Save Data")
       .WithType(MB_OK | MB_ICONEXCLAMATION);
@@ -305,7 +299,7 @@ TEST_F(DataPageTest, ADatabaseThatCannotServeTheKindIsRefused) {
 }
 
 TEST_F(DataPageTest, StoringOnADatabaseThatCannotServeTheKindFails) {
-  DataDialog(kSurvivalStatistic, 2);
+  DataDialog(statistic_codes::kRelativeSurvival, 2);
   std::string shown;
   ui.ExpectDialog("ExceptionBox", [&shown](TDialogDriver& box) {
     shown = box.GetText(101);
@@ -319,7 +313,7 @@ TEST_F(DataPageTest, StoringOnADatabaseThatCannotServeTheKindFails) {
 }
 
 TEST_F(DataPageTest, TheLinkedDatabaseIsChosenInTheLinkedForm) {
-  TKindDialog& dialog = DataDialog(kRateStatistic, 20, 2);
+  TKindDialog& dialog = DataDialog(statistic_codes::kCrudeRates, 20, 2);
   log.clear();
   ui.ExpectDialog("MissingDatabaseBox", [](TDialogDriver& d) {
     EXPECT_EQ(d.Dialog().GetCaption(), "Select Linked Database");
@@ -336,7 +330,7 @@ TEST_F(DataPageTest, TheLinkedDatabaseIsChosenInTheLinkedForm) {
 }
 
 TEST_F(DataPageTest, ColumnClicksSortButNotTheLinkFieldsOrThePopulationVariables) {
-  DataDialog(kRateStatistic, 1);
+  DataDialog(statistic_codes::kCrudeRates, 1);
   TDialogDriver d(*page);
   const TDatabaseList& list = page->GetList();
   d.ClickColumn(TDataPage::kListId, TDatabaseList::kNameColumn);
@@ -353,7 +347,7 @@ TEST_F(DataPageTest, ColumnClicksSortButNotTheLinkFieldsOrThePopulationVariables
 }
 
 TEST_F(DataPageTest, TheLayoutFollowsTheClientArea) {
-  DataDialog(kRateStatistic, 1);
+  DataDialog(statistic_codes::kCrudeRates, 1);
   ASSERT_EQ(ScreenScale, 1.0);
   page->EvSize(0, TSize{600, 400});
   const auto at = [&](int id) { return page->GetControlWidget(id)->geometry(); };

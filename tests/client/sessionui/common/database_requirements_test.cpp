@@ -6,6 +6,7 @@
 
 #include "client/shell/repeat_warning.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/subset.h"
 #include "library/files/qm_field.h"
 #include "library/io/qm_ini_section.h"
@@ -18,7 +19,7 @@ namespace {
 class DatabaseRequirementsTest : public SessionFixture {
  protected:
   // The dialog of statistic (a frequency session unless said), the database's first three variables named.
-  TKindDialog& Dialog(int32_t statistic = 0) {
+  TKindDialog& Dialog(int32_t statistic = statistic_codes::kFrequency) {
     const TSession session(statistic);
     TKindDialog& dialog = MakeDialog(1, &session);
     for (uint16_t n = 0; n < 3; ++n) {
@@ -87,16 +88,16 @@ TEST_F(DatabaseRequirementsTest, AtLeastOneListsAllOrNone) {
 }
 
 TEST_F(DatabaseRequirementsTest, NoCaseListOnlyStopsACaseListing) {
-  for (const int32_t statistic : {8, 0}) {
+  for (const int32_t statistic : {statistic_codes::kCaseListing, statistic_codes::kFrequency}) {
     TKindDialog& dialog = Dialog(statistic);
     Key(dialog, "NoCaseList", names[1]);
     Selection(dialog, names[1]);
-    if (statistic == 8) {
+    if (statistic == statistic_codes::kCaseListing) {
       ui.ExpectBox("ALERT:\n\nThe following variable:\n\n" + names[1] +
                        " <Selection>\n\ncan not be used when creating a case listing with this database.",
                    "Case Listing Variable Warning");
     }
-    EXPECT_EQ(dialog.CheckDatabaseRequirements(), statistic != 8) << statistic;
+    EXPECT_EQ(dialog.CheckDatabaseRequirements(), statistic != statistic_codes::kCaseListing) << statistic;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/subset/dict_update.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
@@ -65,7 +66,7 @@ class DictionaryCommandsTest : public SessionFixture {
 TEST_F(DictionaryCommandsTest, WindowsOnTheDatabaseStoreBeforeTheDictionaryAndRefreshAfterIt) {
   TTestSessionWindow& first = SessionWindow();
   SessionWindow();
-  SessionWindow(0, 2);
+  SessionWindow(statistic_codes::kFrequency, 2);
   log.clear();
   SetDictionaryEditors(nullptr);
   TLog before;
@@ -129,7 +130,7 @@ TEST_F(DictionaryCommandsTest, ASavedVariableUpdatesEveryWindowOnTheDatabaseAndA
 TEST_F(DictionaryCommandsTest, ARequestSavedToTheDictionaryReachesEveryWindowOfItsDatabaseAndNoOther) {
   TTestSessionWindow& first = SessionWindow();
   TTestSessionWindow& second = SessionWindow();
-  TTestSessionWindow& other = SessionWindow(0, 2);
+  TTestSessionWindow& other = SessionWindow(statistic_codes::kFrequency, 2);
   AddGroups(first, true);
   AddGroups(second, true);
   QmFormat format;
@@ -176,7 +177,7 @@ TEST_F(DictionaryCommandsTest, AnEventVariablesRequestReachesTheWindowsOfItsRefe
   TCaseListReader reader;
   SetRateTableReader(&reader);
   // An MP-SIR table whose event variable "Events" groups the database's primary sites 1 and 2.
-  TSession table(11);
+  TSession table(statistic_codes::kMpSir);
   table.SetSpecialString(special_strings::kMpSirEventVar, "Events~1");
   table.SetSpecialString(special_strings::kMpSirEventBaseVar, "Primary Site");
   for (const char* name : {"Events", "Primary Site"}) {
@@ -191,9 +192,9 @@ TEST_F(DictionaryCommandsTest, AnEventVariablesRequestReachesTheWindowsOfItsRefe
   TPreferences().GetDataUser(userFolder, true);
   // The rate base's dictionary lives in the user's variables folder.
   const std::string dictionary = std::string(userFolder.GetCString()) + "rates.fmt";
-  TTestSessionWindow& first = SessionWindow(11);
-  TTestSessionWindow& second = SessionWindow(11);
-  TTestSessionWindow& otherTable = SessionWindow(11);
+  TTestSessionWindow& first = SessionWindow(statistic_codes::kMpSir);
+  TTestSessionWindow& second = SessionWindow(statistic_codes::kMpSir);
+  TTestSessionWindow& otherTable = SessionWindow(statistic_codes::kMpSir);
   ASSERT_TRUE(first.Dialog().Database->OpenRatebase(nullptr, rates.c_str(), dictionary.c_str(), 7));
   ASSERT_TRUE(second.Dialog().Database->OpenRatebase(nullptr, rates.c_str(), dictionary.c_str(), 7));
   ASSERT_TRUE(otherTable.Dialog().Database->OpenRatebase(nullptr, rates.c_str(), dictionary.c_str(), 8));

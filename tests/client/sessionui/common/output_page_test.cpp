@@ -11,6 +11,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/session/frequency_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "tests/client/sessionui/common/session_fixture.h"
 
 namespace session_test {
@@ -26,7 +27,7 @@ class OutputPageTest : public SessionFixture {
  protected:
   // A dialog on the session (parameters 29 and 35) whose only page is an Output page.
   TTestOutputPage& Page(double minCases, double places) {
-    TSession session(0);
+    TSession session(statistic_codes::kFrequency);
     session.SetParameter(frequency_parameters::kMinCasesForRate, minCases);
     session.SetParameter(frequency_parameters::kDefaultDecimalPlaces, places);
     TKindDialog& dialog = MakeDialog(0, &session, false);
@@ -98,7 +99,7 @@ TEST_F(OutputPageTest, DecimalPlacesComeFromTheSessionOrTheUsersDefault) {
 }
 
 TEST_F(OutputPageTest, TitlesLoadJoinedAndStoreWithoutEmptyLines) {
-  TSession session(0);
+  TSession session(statistic_codes::kFrequency);
   session.AddTitleLine("First");
   session.AddTitleLine("Second");
   TKindDialog& dialog = MakeDialog(0, &session, false);

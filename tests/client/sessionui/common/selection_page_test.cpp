@@ -16,6 +16,7 @@
 #include "engine/session/frequency_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/subset.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
@@ -31,8 +32,6 @@ namespace {
 
 using P = TSelectionPage;
 
-constexpr int32_t kFrequency = 0;
-constexpr int32_t kCaseListing = 8;
 constexpr const char* kMainStatement = "{Demographics.Sex} = 'Male'";
 constexpr const char* kPersonStatement = "{Tumour.Behavior} = 'Malignant'";
 constexpr const char* kNoPersons =
@@ -55,7 +54,8 @@ TSession PersonSession(int32_t statistic) {
   session.SetParameter(session_parameters::kSelectionOperator, 0);
   session.SetParameter(session_parameters::kMatchCount, 3);
   session.SetParameter(session_parameters::kPersonSelectionType, 2);
-  session.AddSubset("", kMainStatement, statistic == kFrequency ? TSubset::kSecondary : TSubset::kCaseList);
+  session.AddSubset("", kMainStatement,
+                    statistic == statistic_codes::kFrequency ? TSubset::kSecondary : TSubset::kCaseList);
   session.AddSubset("", kPersonStatement, TSubset::kPersonSpecific);
   return session;
 }
@@ -78,7 +78,7 @@ class SelectionPageTest : public SessionFixture {
 };
 
 TEST_F(SelectionPageTest, PersonSelectionLoadsIntoTheControlsAndStoresBackAlsoThroughBothFileForms) {
-  for (const int32_t statistic : {kFrequency, kCaseListing}) {
+  for (const int32_t statistic : {statistic_codes::kFrequency, statistic_codes::kCaseListing}) {
     SCOPED_TRACE(statistic);
     TTestSelectionPage& page = Page(PersonSession(statistic));
     TDialogDriver d(page);
@@ -88,7 +88,7 @@ TEST_F(SelectionPageTest, PersonSelectionLoadsIntoTheControlsAndStoresBackAlsoTh
     EXPECT_EQ(d.GetText(P::kCountId), "3");
     EXPECT_EQ(d.GetSelIndex(P::kRecordKindId), 1) << "prior record(s)";
     EXPECT_EQ(d.GetSelIndex(P::kInclusionId), 1) << "all records except the index record";
-    EXPECT_EQ(d.IsEnabled(P::kInclusionId), statistic == kFrequency);
+    EXPECT_EQ(d.IsEnabled(P::kInclusionId), statistic == statistic_codes::kFrequency);
     EXPECT_EQ(d.GetText(P::kMainId), std::string(" ") + kMainStatement + "\r\n");
     EXPECT_EQ(d.GetText(P::kPersonId), std::string(" ") + kPersonStatement + "\r\n");
     EXPECT_TRUE(d.IsVisible(P::kPersonId));
@@ -119,14 +119,14 @@ TEST_F(SelectionPageTest, PersonSelectionLoadsIntoTheControlsAndStoresBackAlsoTh
 
 // Every text of the page shows whole at the pinned font, with person selection and without (the first-match box).
 TEST_F(SelectionPageTest, TheTextsShowWhole) {
-  EXPECT_EQ(ui_test::CutTexts(Page(PersonSession(kFrequency))), std::vector<std::string>{});
-  TTestSelectionPage& plain = Page(TSession(kFrequency));
+  EXPECT_EQ(ui_test::CutTexts(Page(PersonSession(statistic_codes::kFrequency))), std::vector<std::string>{});
+  TTestSelectionPage& plain = Page(TSession(statistic_codes::kFrequency));
   ASSERT_TRUE(plain.ChildWithId(P::kFirstMatchId)->IsWindowVisible());
   EXPECT_EQ(ui_test::CutTexts(plain), std::vector<std::string>{});
 }
 
 TEST_F(SelectionPageTest, WithoutNarrowingTheOperatorIsNoneTheCountZeroAndTheRecordKindKept) {
-  TSession session = PersonSession(kFrequency);
+  TSession session = PersonSession(statistic_codes::kFrequency);
   session.SetParameter(session_parameters::kSelectionOperator, 7);
   TTestSelectionPage& page = Page(session);
   TDialogDriver d(page);
@@ -151,7 +151,7 @@ TEST_F(SelectionPageTest, WithoutNarrowingTheOperatorIsNoneTheCountZeroAndTheRec
 }
 
 TEST_F(SelectionPageTest, ACountOfZeroBecomesOneExceptWithExactlyAndTheSpinnerKeepsToItsRange) {
-  TTestSelectionPage& page = Page(PersonSession(kFrequency));
+  TTestSelectionPage& page = Page(PersonSession(statistic_codes::kFrequency));
   TDialogDriver d(page);
   struct Case {
     int op;
@@ -186,7 +186,7 @@ TEST_F(SelectionPageTest, ACountOfZeroBecomesOneExceptWithExactlyAndTheSpinnerKe
 TEST_F(SelectionPageTest, PersonSelectionOnADatabaseWithoutPersonIdentifiersIsTurnedOffWhenOpened) {
   ExtendCatalogue([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("PersonIDVars", ""); });
   ui.ExpectBox(kNoPersons, "Error Opening Session").WithType(MB_OK | MB_ICONEXCLAMATION);
-  TTestSelectionPage& page = Page(PersonSession(kFrequency));
+  TTestSelectionPage& page = Page(PersonSession(statistic_codes::kFrequency));
   EXPECT_TRUE(ui.Done());
   TDialogDriver d(page);
   EXPECT_FALSE(page.IsPersonSelection());
@@ -201,7 +201,7 @@ TEST_F(SelectionPageTest, PersonSelectionOnADatabaseWithoutPersonIdentifiersIsTu
 
 TEST_F(SelectionPageTest, APersonSelectionTheNewDatabaseCannotDoIsAskedAbout) {
   for (const int answer : {IDCANCEL, IDOK}) {
-    TTestSelectionPage& page = Page(PersonSession(kFrequency));
+    TTestSelectionPage& page = Page(PersonSession(statistic_codes::kFrequency));
     page.GetDatabaseSection()->SetString("PersonIDVars", "");
     ui.ExpectBox(kNoPersons, "Selection").WithType(MB_OKCANCEL | MB_ICONEXCLAMATION).Answer(answer);
     if (answer == IDCANCEL) {
@@ -231,7 +231,7 @@ TEST_F(SelectionPageTest, TheFirstMatchOptionADatabaseAsksForIsTurnedOnWhenTheCh
   };
   for (const Case& c :
        {Case{true, 1, 0, true}, Case{false, 0, 0, true}, Case{false, 1, 0, false}, Case{true, 0, 2, false}}) {
-    TSession session(kFrequency);
+    TSession session(statistic_codes::kFrequency);
     session.SetParameter(session_parameters::kSelectionType, c.selectionType);
     TTestSelectionPage& page = Page(session);
     page.QuietStore = c.quiet;
@@ -252,7 +252,7 @@ TEST_F(SelectionPageTest, StandardSelectionsFollowWhatTheDatabaseOffers) {
     section.SetString("PublicSelectVar", "");
     section.SetString("SexSelectVarNagText", "Unknown sex is left out.~Sex_Selection");
   });
-  TSession session(kFrequency);
+  TSession session(statistic_codes::kFrequency);
   session.SetParameter(session_parameters::kGeneralStandardSelections, 0x40);
   session.SetParameter(session_parameters::kStandardSelectionsEnabled, 0x4 | 0x40 | 0x400);
   session.SetParameter(frequency_parameters::kStdSelectionMalignant, 1);
@@ -296,7 +296,7 @@ TEST_F(SelectionPageTest, OneRecordPerPersonAndStandardSelectionsOffTheSummaryFi
   };
   for (const Case& c :
        {Case{0, true, 0x40, 1}, Case{2, true, 0x40, 0}, Case{2, false, 0x40, 1}, Case{0, false, 0x4 | 0x40, 0}}) {
-    TSession session(kFrequency);
+    TSession session(statistic_codes::kFrequency);
     session.SetParameter(session_parameters::kSelectionType, c.selectionType);
     session.SetParameter(session_parameters::kGeneralStandardSelections, c.standard);
     session.SetParameter(session_parameters::kStandardSelectionsEnabled, 0x4 | 0x40 | 0x400 | 0x800);
@@ -315,7 +315,7 @@ TEST_F(SelectionPageTest, OneRecordPerPersonAndStandardSelectionsOffTheSummaryFi
 }
 
 TEST_F(SelectionPageTest, TheEditorSeesTheHiddenFieldsAndTheirMarksComeBackOnEveryPath) {
-  TTestSelectionPage& page = Page(PersonSession(kFrequency));
+  TTestSelectionPage& page = Page(PersonSession(statistic_codes::kFrequency));
   TDialogDriver d(page);
   struct Case {
     bool raises;
@@ -349,12 +349,12 @@ TEST_F(SelectionPageTest, TheEditorSeesTheHiddenFieldsAndTheirMarksComeBackOnEve
 
 TEST_F(SelectionPageTest, TogglingPersonSelectionSetsTheInclusionAndWarnsInACaseListing) {
   ExtendCatalogue([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("SelectFirstMatchingRecord", "1"); });
-  for (const int32_t statistic : {kFrequency, kCaseListing}) {
+  for (const int32_t statistic : {statistic_codes::kFrequency, statistic_codes::kCaseListing}) {
     TTestSelectionPage& page = Page(TSession(statistic));
     TDialogDriver d(page);
     EXPECT_FALSE(d.IsVisible(P::kNarrowId));
-    EXPECT_EQ(d.IsVisible(P::kFirstMatchId), statistic == kFrequency);
-    if (statistic == kCaseListing) {
+    EXPECT_EQ(d.IsVisible(P::kFirstMatchId), statistic == statistic_codes::kFrequency);
+    if (statistic == statistic_codes::kCaseListing) {
       ui.ExpectDialog("WarningRepeatBox", [](TDialogDriver& box) {
         EXPECT_EQ(box.Dialog().GetCaption(), "Person Selection");
         EXPECT_EQ(box.GetText(TWarningRepeatDlg::kMessageId),
@@ -368,7 +368,7 @@ TEST_F(SelectionPageTest, TogglingPersonSelectionSetsTheInclusionAndWarnsInACase
     EXPECT_TRUE(page.IsPersonSelection());
     EXPECT_TRUE(d.IsVisible(P::kNarrowId));
     EXPECT_FALSE(d.IsChecked(P::kNarrowId));
-    EXPECT_EQ(d.GetSelIndex(P::kInclusionId), statistic == kFrequency ? 0 : 2);
+    EXPECT_EQ(d.GetSelIndex(P::kInclusionId), statistic == statistic_codes::kFrequency ? 0 : 2);
     EXPECT_TRUE(d.IsChecked(P::kFirstMatchId)) << "what the database asks for, shown again when person selection ends";
     EXPECT_TRUE(page.IsModified());
     page.TogglePersonSelection();
@@ -397,7 +397,8 @@ TEST_F(SelectionPageTest, TheLayoutFollowsTheClientSizeTheScaleAndPersonSelectio
   const TLayoutMetrics unscaled = LayoutMetrics;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.scale << (c.person ? " person" : ""));
-    TTestSelectionPage& page = Page(c.person ? PersonSession(kFrequency) : TSession(kFrequency));
+    TTestSelectionPage& page =
+        Page(c.person ? PersonSession(statistic_codes::kFrequency) : TSession(statistic_codes::kFrequency));
     ScreenScale = c.scale;
     LayoutMetrics = ScaledLayoutMetrics(c.scale);
     page.EvSize(0, TSize{600, 400});

@@ -10,6 +10,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/statistic_codes.h"
 #include "library/files/qm_field.h"
 #include "platform/ui/list_box.h"
 #include "tests/client/sessionui/common/session_fixture.h"
@@ -111,7 +112,7 @@ TEST_F(SessionDialogTest, SavingWithAnInvalidPageAsksAndNoWritesNothing) {
 }
 
 TEST_F(SessionDialogTest, ATextSaveNeitherJoinsTheRecentFilesNorClearsThePages) {
-  const TSession survival(5);
+  const TSession survival(statistic_codes::kRelativeSurvival);
   TKindDialog& dialog = MakeDialog(2, &survival);
   Show(dialog, {0});
   dialog.Page(0).SetModified();

@@ -14,6 +14,7 @@
 #include "client/sessionui/common/vell_page.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/session/statistic_codes.h"
 #include "library/io/qm_ini_file.h"
 #include "tests/client/shell/shell_fixture.h"
 
@@ -112,7 +113,7 @@ class SessionFixture : public shell_test::ShellFixture {
   std::vector<std::string> Titles(const TSession& session) const;
   // A created session window of the test kind (two pages) on the generated database (or the catalogue's database
   // of that ID), which it offers.
-  TTestSessionWindow& SessionWindow(int32_t statistic = 0, int32_t databaseId = 1);
+  TTestSessionWindow& SessionWindow(int32_t statistic = statistic_codes::kFrequency, int32_t databaseId = 1);
   // Closes the session windows' databases and every window.
   void CloseSessionWindows();
   // Edits the generated location's database.ini (its sections "Database 1", "Database 2", ... ) and reloads the

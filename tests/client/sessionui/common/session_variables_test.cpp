@@ -10,6 +10,7 @@
 #include "engine/catalog/user_var_struct.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/subset.h"
 #include "engine/subset/ob_subset.h"
 #include "library/formats/qm_format.h"
@@ -27,7 +28,7 @@ class SessionVariablesTest : public SessionFixture {
  protected:
   // A one-page dialog of a rate session; the page is created.
   TKindPage& Page() {
-    const TSession session(0);
+    const TSession session(statistic_codes::kFrequency);
     return MakeDialog(1, &session).Page(0);
   }
   // The same with the patient database joined.
@@ -135,7 +136,7 @@ TEST_F(SessionVariablesTest, AMergedVariableWhoseCheckFailsIsStillInserted) {
 }
 
 TEST_F(SessionVariablesTest, ClassificationMarksTheAgeVariableOfAStatisticSession) {
-  const TSession survival(1);
+  const TSession survival(statistic_codes::kCrudeRates);
   TKindPage& page = MakeDialog(1, &survival).Page(0);
   ASSERT_TRUE(page.AddVariable(kAge, nullptr, nullptr, TSessionVar::kNotSpecified, false));
   EXPECT_EQ(page.GetSession()->GetVariable(kAge)->GetType(), TSessionVar::kUserAge);

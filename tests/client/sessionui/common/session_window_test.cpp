@@ -14,6 +14,7 @@
 #include "engine/catalog/ob_data_location.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "platform/ui/gadgets.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "tests/client/sessionui/common/session_fixture.h"
@@ -63,7 +64,7 @@ TEST_F(SessionWindowTest, AChangedSessionAsksAndACancelledSaveKeepsItOpen) {
 }
 
 TEST_F(SessionWindowTest, ABinarySaveNamesTheWindowAndExportAsTextLeavesItsName) {
-  TTestSessionWindow& window = SessionWindow(5);
+  TTestSessionWindow& window = SessionWindow(statistic_codes::kRelativeSurvival);
   std::filesystem::create_directories(Folder("out"));
   const std::string file = Folder("out") + "/mine.vs";
   ui.ExpectFileSave().Inspect([](const TOpenSaveData& data) { EXPECT_EQ(data.DefExt, "vs"); }).Choose({file});
@@ -187,7 +188,7 @@ TEST_F(SessionWindowTest, AFailureOutsideTheLibraryIsReportedAsAFileNotSaved) {
 // The window of a test session whose first page cannot work with it, made as opening a file makes it.
 TEST_F(SessionWindowTest, APageThatCannotLoadClosesItsWindowOnceTheWindowIsMade) {
   const std::vector<int> shell = ToolBarIds();
-  const TSession session(0);
+  const TSession session(statistic_codes::kFrequency);
   auto dialog = std::make_unique<TKindDialog>(nullptr, &session, catalogue_, log, 2);
   ASSERT_TRUE(dialog->Database->Open(*catalogue_.GetSectionByID(1, kDatabaseList), 0));
   dialog->Page(0).loads = false;

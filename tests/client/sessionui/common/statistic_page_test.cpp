@@ -15,6 +15,7 @@
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "library/files/qm_field.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
@@ -32,7 +33,6 @@ namespace {
 constexpr const char* kYears = "Birth Year Groups";
 constexpr const char* kBirthYear = "Year of Birth";
 constexpr const char* kNoTrendVariable = "ERROR:\n\nUnable to find the trend variable.";
-constexpr int32_t kCrudeTrends = 3;
 
 class TTestStatisticPage : public TStatisticPage {
  public:
@@ -69,7 +69,7 @@ class StatisticPageTest : public SessionFixture {
     dialog.Create();
     return page;
   }
-  static TSession TrendSession(int32_t statistic = kCrudeTrends, double frequencyTrends = 0) {
+  static TSession TrendSession(int32_t statistic = statistic_codes::kCrudeTrends, double frequencyTrends = 0) {
     TSession session(statistic);
     session.SetParameter(rate_parameters::kTrendsOnFrequencies, frequencyTrends);
     for (int32_t p = rate_parameters::kPLevelRate; p <= rate_parameters::kPLevelApcToApc; ++p) {
@@ -98,7 +98,7 @@ TEST_F(StatisticPageTest, TheTrendFormHoldsEachGroupTwiceThenEveryYearLabelledAs
   UseYearVariable();
   // Rate trends label the years as rates; trends on frequencies do not.
   for (const auto& [statistic, frequencies, suffix] :
-       {std::tuple{kCrudeTrends, 0.0, " Rate"}, std::tuple{0, 1.0, ""}}) {
+       {std::tuple{statistic_codes::kCrudeTrends, 0.0, " Rate"}, std::tuple{statistic_codes::kFrequency, 1.0, ""}}) {
     TTestStatisticPage& page = Page(TrendSession(statistic, frequencies), AddYearGroups);
     EXPECT_EQ(page.GetDlgItemText(TStatisticPage::kTrendVariableId), kYears);
     ASSERT_TRUE(page.SaveToSession());
@@ -127,7 +127,7 @@ TEST_F(StatisticPageTest, TheTrendFormHoldsEachGroupTwiceThenEveryYearLabelledAs
 
 TEST_F(StatisticPageTest, OverlappingGroupsGiveEachYearOnceAndAGroupWithoutALabelledYearAnEmptyLabel) {
   UseYearVariable();
-  TTestStatisticPage& page = Page(TrendSession(0, 1.0), [](TObDatabase& database) {
+  TTestStatisticPage& page = Page(TrendSession(statistic_codes::kFrequency, 1.0), [](TObDatabase& database) {
     AddRegrouping(database, kYears, kBirthYear, {{"175-177", "Early"}, {"176-178", "Late"}, {"175", "1975"}});
   });
   ASSERT_TRUE(page.SaveToSession());
@@ -150,7 +150,7 @@ TEST_F(StatisticPageTest, AGroupOfMoreYearsThanAnyYearVariableSpansIsRefused) {
 }
 
 TEST_F(StatisticPageTest, PValuesShowOnceWhenAlikeAndAreEditedInTheLevelDialog) {
-  TSession session = TrendSession(1);
+  TSession session = TrendSession(statistic_codes::kCrudeRates);
   TTestStatisticPage& alike = Page(session);
   EXPECT_EQ(alike.GetDlgItemText(TStatisticPage::kPValuesId), ".05");
 
@@ -194,7 +194,7 @@ TEST_F(StatisticPageTest, WithoutAYearVariableNoTrendIsOfferedAndATrendSessionCa
   EXPECT_EQ(page.GetSession()->GetNumVariables(), 0);
 
   // Without a trend statistic the page needs no year variable.
-  TTestStatisticPage& plain = Page(TrendSession(1));
+  TTestStatisticPage& plain = Page(TrendSession(statistic_codes::kCrudeRates));
   EXPECT_TRUE(plain.SaveToSession());
   EXPECT_EQ(plain.GetSession()->GetNumVariables(), 0);
 }
@@ -301,11 +301,12 @@ TEST_F(StatisticPageTest, TheSelectedVariableIsTheTrendVariableWhileATrendIsChec
     int checked;
     bool answers;
   };
-  for (const Case& c : {Case{"RateStatisticTestBox", kCrudeTrends, 0, false},
-                        Case{"RateStatisticTestBox", kCrudeTrends, TStatisticPage::kTrendsId, true},
-                        Case{"RateStatisticTestBox", kCrudeTrends, TStatisticPage::kAgeAdjustedTrendsId, true},
-                        Case{"RateStatisticTestBox", 0, TStatisticPage::kAgeAdjustedTrendsId, false},
-                        Case{"FreqStatisticTestBox", 0, TStatisticPage::kTrendsId, true}}) {
+  for (const Case& c :
+       {Case{"RateStatisticTestBox", statistic_codes::kCrudeTrends, 0, false},
+        Case{"RateStatisticTestBox", statistic_codes::kCrudeTrends, TStatisticPage::kTrendsId, true},
+        Case{"RateStatisticTestBox", statistic_codes::kCrudeTrends, TStatisticPage::kAgeAdjustedTrendsId, true},
+        Case{"RateStatisticTestBox", statistic_codes::kFrequency, TStatisticPage::kAgeAdjustedTrendsId, false},
+        Case{"FreqStatisticTestBox", statistic_codes::kFrequency, TStatisticPage::kTrendsId, true}}) {
     TTestStatisticPage& page = Page(TrendSession(c.statistic), AddYearGroups, c.templateName);
     if (c.checked != 0) {
       TDialogDriver(page).Click(c.checked);
@@ -332,7 +333,9 @@ TEST_F(StatisticPageTest, TrendSettingsLoadIntoTheirButtonsAndStoreBack) {
     double intervals;
     double pValues;
   };
-  for (const Case& c : {Case{kCrudeTrends, 1, 0, 1, 0}, Case{4, 0, 1, 0, 1}, Case{1, 1, 1, 1, 1}}) {
+  for (const Case& c :
+       {Case{statistic_codes::kCrudeTrends, 1, 0, 1, 0}, Case{statistic_codes::kAgeAdjustedTrends, 0, 1, 0, 1},
+        Case{statistic_codes::kCrudeRates, 1, 1, 1, 1}}) {
     TSession session = TrendSession(c.statistic);
     session.SetParameter(rate_parameters::kOneYearForPc, c.oneYear);
     session.SetParameter(rate_parameters::kNonWeightedApcs, c.nonWeighted);
@@ -341,7 +344,7 @@ TEST_F(StatisticPageTest, TrendSettingsLoadIntoTheirButtonsAndStoreBack) {
     TTestStatisticPage& page = Page(session);
     TDialogDriver d(page);
     // Only a trend session shows its end points and method.
-    const bool trend = c.statistic != 1;
+    const bool trend = c.statistic != statistic_codes::kCrudeRates;
     EXPECT_EQ(d.IsChecked(TStatisticPage::kOneYearId), trend && c.oneYear != 0) << c.statistic;
     EXPECT_EQ(d.IsChecked(TStatisticPage::kTwoYearAverageId), trend && c.oneYear == 0);
     EXPECT_EQ(d.IsChecked(TStatisticPage::kNonWeightedId), trend && c.nonWeighted != 0);
@@ -371,7 +374,7 @@ TEST_F(StatisticPageTest, TrendSettingsLoadIntoTheirButtonsAndStoreBack) {
 }
 
 TEST_F(StatisticPageTest, ThePageAccessorGivesPageOneOnlyWhenItIsAStatisticPage) {
-  const TSession session = TrendSession(1);
+  const TSession session = TrendSession(statistic_codes::kCrudeRates);
   TKindDialog& dialog = MakeDialog(1, &session, false);
   auto& statistic =
       static_cast<TTestStatisticPage&>(dialog.AddPage("Statistic", std::make_unique<TTestStatisticPage>()));

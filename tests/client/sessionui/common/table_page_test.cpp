@@ -17,6 +17,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "library/files/qm_field.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/keyboard.h"
@@ -31,8 +32,6 @@ namespace {
 using T = TTablePage;
 using Names = std::vector<std::string>;
 
-constexpr int32_t kFrequency = 0;
-constexpr int32_t kSurvival = 5;
 constexpr const char* kPrevalenceAge = TObDatabase::kAgeAtPrevalenceName;
 
 class TTestTablePage : public TTablePage {
@@ -58,7 +57,7 @@ struct TAxes {
   Names column;
 };
 
-TSession TableSession(const TAxes& axes, int32_t statistic = kFrequency) {
+TSession TableSession(const TAxes& axes, int32_t statistic = statistic_codes::kFrequency) {
   TSession session(statistic);
   for (const auto& [names, dimension] :
        {std::pair{&axes.page, TSessionVar::kPage}, std::pair{&axes.row, TSessionVar::kRow},
@@ -257,7 +256,9 @@ TEST_F(TablePageTest, AStoredNumberGoesOnAnAxisOnlyInASurvivalCaseListing) {
     bool caseListing;
     bool offered;
   };
-  for (const Case& c : {Case{kFrequency, true, false}, Case{kSurvival, false, false}, Case{kSurvival, true, true}}) {
+  for (const Case& c :
+       {Case{statistic_codes::kFrequency, true, false}, Case{statistic_codes::kRelativeSurvival, false, false},
+        Case{statistic_codes::kRelativeSurvival, true, true}}) {
     TTestTablePage& page = Page(TableSession({}, c.statistic));
     page.caseListing = c.caseListing;
     Choose(page, "Patient ID");

@@ -13,6 +13,7 @@
 #include "engine/session/frequency_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "tests/client/sessionui/frequency/freq_fixture.h"
@@ -30,7 +31,7 @@ class FreqChecksTest : public FreqFixture {
   // The dialog of a new frequency session, its copy replaced by an empty frequency session (trends when asked).
   TFreqDialog& Dialog(bool trends = false) {
     TFreqDialog& dialog = FreqWindow(nullptr).Freq();
-    TSession session(0);
+    TSession session(statistic_codes::kFrequency);
     session.SetParameter(frequency_parameters::kDatabaseId,
                          dialog.Session.GetParameter(frequency_parameters::kDatabaseId));
     session.SetParameter(frequency_parameters::kTrendsOnFrequencies, trends ? 1 : 0);

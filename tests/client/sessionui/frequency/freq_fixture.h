@@ -12,6 +12,7 @@
 #include "client/sessionui/frequency/freq_dialog.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "tests/client/sessionui/common/session_fixture.h"
 
 namespace session_test {
@@ -67,7 +68,7 @@ class FreqFixture : public SessionFixture {
   TFreqTestWindow& FreqWindow(const TSession* session, int32_t databaseId = 1);
   TCaseTestWindow& CaseWindow(const TSession* session, int32_t databaseId = 1);
   // A stored session of the statistic (edited, so the defaults stay away) on database 1.
-  static TSession Stored(int32_t statistic = 0);
+  static TSession Stored(int32_t statistic = statistic_codes::kFrequency);
 };
 
 }  // namespace session_test

@@ -14,6 +14,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/session/frequency_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/formats/qm_format.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
@@ -151,7 +152,7 @@ TEST_F(FreqPagesTest, AChangeOfDatabaseSwitchesTheEndPointsWithAnAlertUnlessRefr
 
 TEST_F(FreqPagesTest, AFrequencySessionAlwaysStoresStatisticZeroAndCasesPerHundredThousand) {
   TSession session = Stored();
-  session.SetStatistic(3);
+  session.SetStatistic(statistic_codes::kCrudeTrends);
   session.SetParameter(frequency_parameters::kRatesAsCasesPer, 1000);
   session.SetParameter(frequency_parameters::kIncludeCountRows, 1);
   session.SetParameter(frequency_parameters::kPercentagesDimension, 2);
@@ -160,7 +161,7 @@ TEST_F(FreqPagesTest, AFrequencySessionAlwaysStoresStatisticZeroAndCasesPerHundr
     dialog.SelectPage(tab);
   }
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetStatistic(), 0);
+  EXPECT_EQ(dialog.Session.GetStatistic(), statistic_codes::kFrequency);
   EXPECT_EQ(dialog.Session.GetParameter(frequency_parameters::kRatesAsCasesPer), 100000);
   EXPECT_EQ(dialog.Session.GetParameter(frequency_parameters::kIncludeCountRows), 0);
   EXPECT_EQ(dialog.Session.GetParameter(frequency_parameters::kTrendsOnFrequencies), 0);
@@ -170,7 +171,7 @@ TEST_F(FreqPagesTest, AFrequencySessionAlwaysStoresStatisticZeroAndCasesPerHundr
 
 TEST_F(FreqPagesTest, ANewSessionGetsTheDefaultsAndAStoredOneKeepsItsValues) {
   TFreqDialog& fresh = FreqWindow(nullptr).Freq();
-  EXPECT_EQ(fresh.Session.GetStatistic(), 0);
+  EXPECT_EQ(fresh.Session.GetStatistic(), statistic_codes::kFrequency);
   EXPECT_EQ(fresh.Session.GetParameter(frequency_parameters::kGeneralStandardSelections), 3140);
   EXPECT_EQ(fresh.Session.GetParameter(frequency_parameters::kStdSelectionMalignant), 1);
   EXPECT_EQ(fresh.Session.GetParameter(frequency_parameters::kRatesAsCasesPer), -1);

@@ -14,6 +14,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/subset.h"
 #include "library/core/qm_set.h"
 #include "platform/ui/edit.h"
@@ -45,7 +46,7 @@ class SIRChecksTest : public SIRFixture {
   // not), an event variable with its events (all chosen, or none).
   TSIRDialog& Dialog(int32_t output, bool rates = true, bool eventVariable = true, bool events = true) {
     TSIRDialog& dialog = SIRWindow(nullptr).SIR();
-    TSession session(11);
+    TSession session(statistic_codes::kMpSir);
     session.SetParameter(mpsir_parameters::kDatabaseId, dialog.Session.GetParameter(mpsir_parameters::kDatabaseId));
     session.SetParameter(mpsir_parameters::kOutputTableType, output);
     session.SetParameter(mpsir_parameters::kConfidenceLevel, 95);

@@ -19,6 +19,7 @@
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/help_window.h"
@@ -40,7 +41,7 @@ TEST_F(SIRDialogTest, ANewSessionGetsTheMPSIRDefaultsAndASavedOneKeepsItsOwn) {
     EXPECT_EQ(dialog.Session.GetParameter(index), value) << "parameter " << index;
   }
 
-  TSession saved(11);
+  TSession saved(statistic_codes::kMpSir);
   saved.SetParameter(mpsir_parameters::kModified, 1);
   saved.SetParameter(mpsir_parameters::kGeneralStandardSelections, 4);
   saved.SetParameter(mpsir_parameters::kMultipleOutcome, 0);

@@ -15,6 +15,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "library/drivers/cbf_file.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
@@ -71,7 +72,7 @@ void SIRFixture::EditSampleIni(const std::function<void(QmIniFile&)>& edit) {
 }
 
 TSession SIRFixture::SampleSession() {
-  TSession session(11);
+  TSession session(statistic_codes::kMpSir);
   QmIO stream((std::string(ORBALUX_SAMPLES) + "/mpsir.vm").c_str(), QM_IO_READ);
   session.Read(stream);
   return session;
@@ -129,7 +130,7 @@ void SIRFixture::AddSampleDatabaseCopies(
 }
 
 TSession SIRFixture::Stored(int32_t databaseId) {
-  TSession session(11);
+  TSession session(statistic_codes::kMpSir);
   session.SetParameter(mpsir_parameters::kModified, 1);
   session.SetParameter(mpsir_parameters::kDatabaseId, databaseId);
   session.SetParameter(mpsir_parameters::kRateTableId, kSampleTableId);
@@ -137,7 +138,7 @@ TSession SIRFixture::Stored(int32_t databaseId) {
 }
 
 TSession SIRFixture::NewSession(int32_t databaseId) {
-  TSession session(11);
+  TSession session(statistic_codes::kMpSir);
   session.SetParameter(mpsir_parameters::kDatabaseId, databaseId);
   session.SetParameter(mpsir_parameters::kRateTableId, kSampleTableId);
   return session;

@@ -25,6 +25,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/vell_file.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format.h"
@@ -60,7 +61,7 @@ class SIRRatesTest : public SIRFixture {
   static int RowOf(TSIRRatesPage& page, int32_t id) { return page.GetRateList().FindByID(id, false); }
   // A stored session on the sample database whose table is id.
   static TSession Stored(int32_t id) {
-    TSession session(11);
+    TSession session(statistic_codes::kMpSir);
     session.SetParameter(mpsir_parameters::kDatabaseId, kSampleDatabaseId);
     session.SetParameter(mpsir_parameters::kModified, 1);
     session.SetParameter(mpsir_parameters::kRateTableId, id);
@@ -145,7 +146,7 @@ TEST_F(SIRRatesTest, ASessionWhoseTableIsNotUsableChoosesAnotherInTheSelectionDi
 
 TEST_F(SIRRatesTest, TheOriginalRateSessionIsKeptForTheFileOpeningWithTheRateTableAsItsTitle) {
   TSession stored = Stored(50009);
-  TSession nested(0);
+  TSession nested(statistic_codes::kFrequency);
   nested.SetDatabase("Elsewhere");
   stored.SetRateSession(&nested);
   stored.SetRateTable("Old Rates");

@@ -17,6 +17,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "library/io/qm_io.h"
 #include "tests/client/sessionui/mpsir/sir_fixture.h"
 #include "tests/support/session_difference.h"
@@ -56,7 +57,7 @@ class SIRRoundTripTest : public SIRFixture {
       const std::string path = Path(name + (asText ? "-text" : "") + ".vm");
       ASSERT_TRUE(dialog.SaveSession(path.c_str(), asText));
       if (!asText) {
-        TSession read(11);
+        TSession read(statistic_codes::kMpSir);
         QmIO stream(path.c_str(), QM_IO_READ);
         read.Read(stream);
         EXPECT_EQ(session_support::FirstSessionDifference(read, built), "");

@@ -24,6 +24,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "tests/client/sessionui/frequency/freq_fixture.h"
@@ -45,7 +46,7 @@ class PrevChecksTest : public PrevFixture {
  protected:
   // A new session stored from every page, its prevalence date January 1, 2021 (which the populations cover), then
   // the session's kind of statistic and outputs as given.
-  TPrevDialog& Dialog(int32_t statistic = 14) {
+  TPrevDialog& Dialog(int32_t statistic = statistic_codes::kPrevalenceCounts) {
     TPrevDialog& dialog = PrevWindow(nullptr).Prev();
     for (int n = 5; n >= 0; --n) {
       dialog.SelectPage(n);
@@ -78,7 +79,7 @@ class PrevChecksTest : public PrevFixture {
 };
 
 TEST_F(PrevChecksTest, ANewSessionPassesEveryCheck) {
-  TPrevDialog& dialog = Dialog(12);
+  TPrevDialog& dialog = Dialog(statistic_codes::kCrudePrevalence);
   EXPECT_TRUE(dialog.VerifySession());
   EXPECT_TRUE(ui.Done());
   EXPECT_EQ(dialog.Session.GetParameter(prevalence_parameters::kRunWithAgeDx), 0);
@@ -241,7 +242,7 @@ TEST_F(PrevChecksTest, ProblemAgeAndWarningVariablesAreReportedOnlyForPercents) 
   };
   {
     // A problem variable refuses percents.
-    TPrevDialog& dialog = Dialog(12);
+    TPrevDialog& dialog = Dialog(statistic_codes::kCrudePrevalence);
     covered(dialog, kSite, 2);
     ui.ExpectBox(
           "ALERT:\n\nThe following variable is not a population variable and can not be used when\n"
@@ -255,7 +256,7 @@ TEST_F(PrevChecksTest, ProblemAgeAndWarningVariablesAreReportedOnlyForPercents) 
   }
   for (const int answer : {IDOK, IDCANCEL}) {
     // The age at diagnosis: OK runs and notes it in parameter 49.
-    TPrevDialog& dialog = Dialog(12);
+    TPrevDialog& dialog = Dialog(statistic_codes::kCrudePrevalence);
     covered(dialog, kAge, 2);
     std::string message;
     ui.ExpectDialog("WarningRepeatBox", [&message, answer](TDialogDriver& box) {
@@ -276,7 +277,7 @@ TEST_F(PrevChecksTest, ProblemAgeAndWarningVariablesAreReportedOnlyForPercents) 
   }
   for (const int answer : {IDYES, IDNO}) {
     // A warning variable asks; Yes notes it in parameter 13.
-    TPrevDialog& dialog = Dialog(12);
+    TPrevDialog& dialog = Dialog(statistic_codes::kCrudePrevalence);
     covered(dialog, "Stage", 2);
     ui.ExpectBox(
           "ALERT:\n\nThe following variable is not a population variable and may produce misleading "
@@ -291,7 +292,7 @@ TEST_F(PrevChecksTest, ProblemAgeAndWarningVariablesAreReportedOnlyForPercents) 
   }
   {
     // Counts only: none of the three reports.
-    TPrevDialog& dialog = Dialog(14);
+    TPrevDialog& dialog = Dialog(statistic_codes::kPrevalenceCounts);
     covered(dialog, kSite, 2);
     covered(dialog, kAge, 2);
     covered(dialog, "Stage", 2);
@@ -522,7 +523,7 @@ TEST_F(PrevChecksTest, TheMultiplePrimaryNotesShowUnlessSwitchedOff) {
 
 TEST_F(PrevChecksTest, AgeAdjustedPercentsWarnWhenTheAgeIsNoCohortField) {
   for (const bool cohort : {false, true}) {
-    TPrevDialog& dialog = Dialog(13);
+    TPrevDialog& dialog = Dialog(statistic_codes::kAgeAdjustedPrevalence);
     dialog.Session.SetSpecialString(special_strings::kAgeVar, "Age at Prevalence");
     if (cohort) {
       dialog.Session.AddVariable(Cohort("Age at Prevalence", 2));
@@ -594,7 +595,7 @@ TEST_F(PrevChecksTest, ExpectedRatesOfThisComputerAreAnnouncedForAServerDatabase
   ASSERT_TRUE(catalogue_.VerifyDataLocations(nullptr, false)) << catalogue_.GetMessageText().GetCString();
   // The Observed method sends no expected rates: no notice.
   {
-    TPrevDialog& dialog = Dialog(12);
+    TPrevDialog& dialog = Dialog(statistic_codes::kCrudePrevalence);
     ASSERT_FALSE(dialog.Database->IsLocal());
     EXPECT_EQ(dialog.Database->GetLocationFlags() & TObDatabase::kExpectedRatesElsewhere, 0U);
     EXPECT_TRUE(dialog.VerifySession());
@@ -604,7 +605,7 @@ TEST_F(PrevChecksTest, ExpectedRatesOfThisComputerAreAnnouncedForAServerDatabase
   // The table's files taken into a session, as a session of the Profile method takes them, mark them as sent.
   for (const bool on : {true, false}) {
     TPreferences().SetWarning("UploadLocalFiles", on);
-    TPrevDialog& dialog = Dialog(12);
+    TPrevDialog& dialog = Dialog(statistic_codes::kCrudePrevalence);
     TSession profile = dialog.Session;
     profile.SetParameter(prevalence_parameters::kRateTableId, synthetic_registry::kExpectedRateTableId);
     dialog.Database->SetExpectedRateFiles(profile);

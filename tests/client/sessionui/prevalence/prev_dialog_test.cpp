@@ -18,6 +18,7 @@
 #include "client/shell/url_static.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "platform/ui/help_window.h"
 #include "tests/client/sessionui/prevalence/prev_fixture.h"
 
@@ -28,7 +29,7 @@ class PrevDialogTest : public PrevFixture {};
 
 TEST_F(PrevDialogTest, ANewSessionGetsThePrevalenceDefaultsAndAnEditedOneKeepsItsOwn) {
   const TPrevDialog& fresh = PrevWindow(nullptr).Prev();
-  EXPECT_EQ(fresh.Session.GetStatistic(), 12);
+  EXPECT_EQ(fresh.Session.GetStatistic(), statistic_codes::kCrudePrevalence);
   for (const auto& [index, value] : {std::pair{prevalence_parameters::kExcludeDeathCertificates, 1.0},
                                      {prevalence_parameters::kStandardPrevalenceTable, 1.0},
                                      {prevalence_parameters::kMinimumCases, 25.0},
@@ -38,10 +39,10 @@ TEST_F(PrevDialogTest, ANewSessionGetsThePrevalenceDefaultsAndAnEditedOneKeepsIt
                                      {prevalence_parameters::kGeneralStandardSelections, 3156.0}}) {
     EXPECT_EQ(fresh.Session.GetParameter(index), value) << index;
   }
-  TSession edited = Stored(14);
+  TSession edited = Stored(statistic_codes::kPrevalenceCounts);
   edited.SetParameter(prevalence_parameters::kMinimumCases, 7);
   const TPrevDialog& kept = PrevWindow(&edited).Prev();
-  EXPECT_EQ(kept.Session.GetStatistic(), 14);
+  EXPECT_EQ(kept.Session.GetStatistic(), statistic_codes::kPrevalenceCounts);
   EXPECT_EQ(kept.Session.GetParameter(prevalence_parameters::kMinimumCases), 7);
   EXPECT_EQ(kept.Session.GetParameter(prevalence_parameters::kStandardPrevalenceTable), 0);
   EXPECT_EQ(kept.Session.GetParameter(prevalence_parameters::kGeneralStandardSelections), 0);
@@ -70,7 +71,7 @@ TEST_F(PrevDialogTest, ANewSessionStoresFromEveryPage) {
   EXPECT_TRUE(dialog.StorePages(true));
   EXPECT_TRUE(ui.Done());
   const TSession& session = dialog.Session;
-  EXPECT_EQ(session.GetStatistic(), 12);
+  EXPECT_EQ(session.GetStatistic(), statistic_codes::kCrudePrevalence);
   EXPECT_EQ(session.GetParameter(prevalence_parameters::kStandardPrevalenceTable), 1);
   EXPECT_EQ(session.GetParameter(prevalence_parameters::kPrevalenceMonth), 1);
   // The last year of the follow-up that the database covers.

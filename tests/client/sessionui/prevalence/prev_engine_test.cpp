@@ -33,6 +33,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/subset.h"
 #include "engine/session/vell_file.h"
 #include "library/files/qm_field.h"
@@ -254,7 +255,7 @@ TEST_F(PrevEngineTest, ACountsOnlySessionByDiscreteYearsGivesTheCellsOfItsSavedF
   AddCohort(dialog, "Year of Diagnosis");
   VellMatrix3 matrix;
   ExpectSameCells(dialog, "counts", matrix);
-  EXPECT_EQ(dialog.Session.GetStatistic(), 14);
+  EXPECT_EQ(dialog.Session.GetStatistic(), statistic_codes::kPrevalenceCounts);
   EXPECT_NE(dialog.Session.GetVariable(TPrevStatisticPage::kDisplayTimeName), nullptr);
   // Per sex, the whole duration and the three periods in the table's order; the counts exactly, the estimated count
   // (known alive plus the lost cases' summed survival) within 1e-12 relative.

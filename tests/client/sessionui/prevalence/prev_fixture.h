@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "client/sessionui/prevalence/prev_dialog.h"
+#include "engine/session/statistic_codes.h"
 #include "tests/client/sessionui/common/session_fixture.h"
 
 namespace session_test {
@@ -25,7 +26,7 @@ class PrevFixture : public SessionFixture {
   // one of that ID.
   TPrevTestWindow& PrevWindow(const TSession* session, int32_t databaseId = 1);
   // A stored prevalence session of the statistic (edited, so the defaults stay away) on database 1.
-  static TSession Stored(int32_t statistic = 12);
+  static TSession Stored(int32_t statistic = statistic_codes::kCrudePrevalence);
 };
 
 }  // namespace session_test

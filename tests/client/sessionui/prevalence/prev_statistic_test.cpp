@@ -13,6 +13,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "library/formats/qm_format.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
@@ -200,7 +201,7 @@ TEST_F(PrevStatisticTest, AStatisticTheDatabaseCannotGiveMovesDownAndMarksThePag
   for (const Case& c : {Case{"AgeVar", "", TPrevStatisticPage::kCrudeId},
                         Case{"PopHeader", "missing.qds", TPrevStatisticPage::kCountsId}}) {
     ExtendCatalogue([&c](QmIniFile& ini) { ini.GetSection("Database 1")->SetString(c.key, c.value); });
-    TSession session = Stored(13);
+    TSession session = Stored(statistic_codes::kAgeAdjustedPrevalence);
     TPrevDialog& dialog = Dialog(&session);
     TDialogDriver page(Page(dialog));
     EXPECT_TRUE(page.IsChecked(c.checked)) << c.key;

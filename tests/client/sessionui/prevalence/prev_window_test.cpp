@@ -12,6 +12,7 @@
 #include "client/sessionui/windows/session_windows.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "platform/ui/menu.h"
 #include "tests/client/sessionui/prevalence/prev_fixture.h"
 
@@ -59,7 +60,7 @@ TEST_F(PrevWindowTest, UntitledPrevalenceWindowsAreNumberedApartFromTheOtherKind
 
 TEST_F(PrevWindowTest, TheShellMakesThePrevalenceWindow) {
   TSessionWindows windows(GetShellWindows(), catalogue_);
-  TSession session(12);
+  TSession session(statistic_codes::kCrudePrevalence);
   session.SetParameter(prevalence_parameters::kDatabaseId, 1);
   TMDIChild& window = windows.MakeSessionWindow(Client(), TSession::kPrevalence, &session, "");
   EXPECT_NE(dynamic_cast<TMDIPrevSession*>(&window), nullptr);

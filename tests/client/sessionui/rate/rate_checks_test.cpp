@@ -16,6 +16,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/subset.h"
 #include "library/io/qm_ini_section.h"
 #include "tests/client/sessionui/frequency/freq_fixture.h"
@@ -87,7 +88,7 @@ class RateChecksTest : public RateFixture {
 
 TEST_F(RateChecksTest, TheMatrixSizeLimitsLetTheirLimitPassAndRefuseOneMore) {
   for (const TMatrixSizeCase& c : MatrixSizeCases()) {
-    TRateDialog& dialog = Dialog(3);
+    TRateDialog& dialog = Dialog(statistic_codes::kCrudeTrends);
     AddSizedVariables(dialog.Session, c);
     if (!c.refusal.empty()) {
       ui.ExpectBox(c.refusal, "Execute").WithType(kAlert).Answer(IDOK);
@@ -102,7 +103,7 @@ TEST_F(RateChecksTest, TheMatrixSizeLimitsLetTheirLimitPassAndRefuseOneMore) {
 }
 
 TEST_F(RateChecksTest, AgeAdjustmentRefusesASecondAgeFieldBeforeTheMergedCheck) {
-  TRateDialog& dialog = Dialog(2);
+  TRateDialog& dialog = Dialog(statistic_codes::kAgeAdjustedRates);
   AddMerged(*dialog.Database, "Age Merge",
             {{"Young", "{Age at Diagnosis} = 0-40"}, {"Old", "{Age at Diagnosis} = 41-120"}});
   dialog.Session.AddVariable(Grouped(kAge, kAge, TSessionVar::kRow, {"0-40", "41-120"}));
@@ -120,7 +121,7 @@ TEST_F(RateChecksTest, AgeAdjustmentRefusesASecondAgeFieldBeforeTheMergedCheck) 
   EXPECT_EQ(CurrentTab(dialog), 3);
 
   // Crude rates count no age fields: the merged check refuses the NOT across field kinds.
-  TRateDialog& crude = Dialog(1);
+  TRateDialog& crude = Dialog(statistic_codes::kCrudeRates);
   crude.Session.AddVariable(
       Merged("Mixed", TSessionVar::kRow,
              {{"One", "{main.Sex} != 1\r\nAND {main.Primary Site} = 1\r\n"}, {"Two", "{main.Primary Site} = 2\r\n"}}));
@@ -141,7 +142,7 @@ TEST_F(RateChecksTest, TheOtherGroupingOfAMergedVariableIsDroppedOnYes) {
       "option when producing the requested rates/trends.\nOrbalux can not determine populations or\nstandard "
       "populations for the \"other\" grouping.\nWould you like to run without the \"other\" grouping?";
   for (const int answer : {IDYES, IDNO}) {
-    TRateDialog& dialog = Dialog(1);
+    TRateDialog& dialog = Dialog(statistic_codes::kCrudeRates);
     TSessionVar others =
         Merged("Others", TSessionVar::kRow, {{"One", "{main.Primary Site} != 1\r\n"}, {"Two", "{main.Sex} = 2\r\n"}});
     others.SetAddOther(true);
@@ -174,7 +175,7 @@ TEST_F(RateChecksTest, HiddenStatisticsFollowTheDatabaseMinimumAndTheMinimumPopu
       {nullptr, 0, 1, 50000, ""},
   };
   for (const Case& c : cases) {
-    TRateDialog& dialog = Dialog(1);
+    TRateDialog& dialog = Dialog(statistic_codes::kCrudeRates);
     if (c.minimumKey != nullptr) {
       dialog.Database->GetSection().SetString("FreqRateMinCases", c.minimumKey);
     }
@@ -196,7 +197,7 @@ TEST_F(RateChecksTest, HiddenStatisticsFollowTheDatabaseMinimumAndTheMinimumPopu
 TEST_F(RateChecksTest, AVariableOfOneGroupingIsAskedAbout) {
   const std::string question = "ALERT:\n\nThe following variable has only one grouping defined:\n\n\tSex\n\nContinue?";
   for (const int answer : {IDYES, IDNO}) {
-    TRateDialog& dialog = Dialog(1);
+    TRateDialog& dialog = Dialog(statistic_codes::kCrudeRates);
     dialog.Session.AddVariable(Grouped("Sex", "Sex", TSessionVar::kRow, {"1"}));
     dialog.Session.AddVariable(Grouped("Race", "Race", TSessionVar::kColumn, {"1", "2"}));
     ui.ExpectBox(question, "Execute").WithType(kReportQuestion).Answer(answer);
@@ -226,7 +227,7 @@ TEST_F(RateChecksTest, APartialAgeGroupingOrAMergedAgeVariableRefusesAUserAgeAdj
        "variable.\nYou can not use a merged age variable when\nusing a user-defined age-adjusting variable."},
   };
   for (const Case& c : cases) {
-    TRateDialog& dialog = Dialog(2);
+    TRateDialog& dialog = Dialog(statistic_codes::kAgeAdjustedRates);
     TSessionVar adjusting = Grouped("Age Groups", kAge, TSessionVar::kNotApplicable, {"0-4", "5-9"});
     adjusting.SetType(TSessionVar::kOriginalAge);
     dialog.Session.AddVariable(adjusting);
@@ -262,7 +263,7 @@ TEST_F(RateChecksTest, ProblemVariablesRefuseTrendsAndAskForRatesWarningsAskOnly
       "misleading rates.\n\nWould you like to run anyway?";
   // Crude trends: refused at once.
   {
-    TRateDialog& dialog = Dialog(3);
+    TRateDialog& dialog = Dialog(statistic_codes::kCrudeTrends);
     dialog.Database->GetSection().SetString("RateProblemVars", kSite);
     dialog.Session.AddVariable(Grouped(kSite, kSite, TSessionVar::kRow, {"1", "2"}));
     ui.ExpectBox(problemText, "Execute").WithType(kAlert).Answer(IDOK);
@@ -272,7 +273,7 @@ TEST_F(RateChecksTest, ProblemVariablesRefuseTrendsAndAskForRatesWarningsAskOnly
   }
   // Crude rates: asked; Yes blanks the rates. A warning variable beside it is not asked about.
   {
-    TRateDialog& dialog = Dialog(1);
+    TRateDialog& dialog = Dialog(statistic_codes::kCrudeRates);
     dialog.Database->GetSection().SetString("RateProblemVars", kSite);
     dialog.Database->GetSection().SetString("RateWarningVars", "Race");
     dialog.Session.AddVariable(Grouped(kSite, kSite, TSessionVar::kRow, {"1", "2"}));
@@ -289,7 +290,7 @@ TEST_F(RateChecksTest, ProblemVariablesRefuseTrendsAndAskForRatesWarningsAskOnly
   }
   // A warning alone: asked; Yes sets parameter 13, No refuses.
   for (const int answer : {IDYES, IDNO}) {
-    TRateDialog& dialog = Dialog(1);
+    TRateDialog& dialog = Dialog(statistic_codes::kCrudeRates);
     dialog.Database->GetSection().SetString("RateWarningVars", "Race");
     dialog.Session.AddVariable(Grouped("Race", "Race", TSessionVar::kColumn, {"1", "2"}));
     ui.ExpectBox(warningText, "Execute").WithType(kReportQuestion).Answer(answer);
@@ -337,7 +338,7 @@ TEST_F(RateChecksTest, RateRatiosOnOverlappingGroupingsAskOrRefuse) {
       {{"0-1", "2-4"}, false, "", 0, true},
   };
   for (const Case& c : cases) {
-    TRateDialog& dialog = Dialog(1);
+    TRateDialog& dialog = Dialog(statistic_codes::kCrudeRates);
     dialog.Session.SetParameter(rate_parameters::kIncludeRateRatios, 1);
     dialog.Session.SetParameter(rate_parameters::kNormalRatioIntervals, c.normalMethod ? 1 : 0);
     dialog.Session.AddVariable(Grouped("Span", kAge, TSessionVar::kRow, c.groupings, TSessionVar::kUser, 10));
@@ -351,7 +352,7 @@ TEST_F(RateChecksTest, RateRatiosOnOverlappingGroupingsAskOrRefuse) {
     CloseSessionWindows();
   }
   // Without a row variable the ratios can only be dropped.
-  TRateDialog& dialog = Dialog(1);
+  TRateDialog& dialog = Dialog(statistic_codes::kCrudeRates);
   dialog.Session.SetParameter(rate_parameters::kIncludeRateRatios, 1);
   ui.ExpectBox(
         "ALERT:\n\nYou have requested:\n\n\"Include Rate Ratios on the Last Row Variable Groupings\".\n\nThere "
@@ -365,7 +366,7 @@ TEST_F(RateChecksTest, RateRatiosOnOverlappingGroupingsAskOrRefuse) {
 
 TEST_F(RateChecksTest, FirstMatchingRecordSelectionWarnsBeforeTheRun) {
   for (const int answer : {IDOK, IDCANCEL}) {
-    TRateDialog& dialog = Dialog(1);
+    TRateDialog& dialog = Dialog(statistic_codes::kCrudeRates);
     dialog.Session.SetParameter(rate_parameters::kSelectionType, 2);
     std::string message;
     ui.ExpectDialog("WarningRepeatBox", [&message, answer](TDialogDriver& box) {
@@ -387,7 +388,7 @@ TEST_F(RateChecksTest, FirstMatchingRecordSelectionWarnsBeforeTheRun) {
 class RateMpSirChecksTest : public RateChecksTest {
  protected:
   TRateDialog& MpSirDialog() {
-    TRateDialog& dialog = Dialog(1);
+    TRateDialog& dialog = Dialog(statistic_codes::kCrudeRates);
     dialog.Session.SetParameter(rate_parameters::kMpSirReferentRates, 1);
     return dialog;
   }
@@ -401,7 +402,7 @@ class RateMpSirChecksTest : public RateChecksTest {
 
 TEST_F(RateMpSirChecksTest, AReferentFieldOfTheCaseSelectionRefusesOnlyInThisMode) {
   for (const bool mpsir : {true, false}) {
-    TRateDialog& dialog = mpsir ? MpSirDialog() : Dialog(1);
+    TRateDialog& dialog = mpsir ? MpSirDialog() : Dialog(statistic_codes::kCrudeRates);
     dialog.Database->GetSection().SetString("RefRateProblemVars", kSite);
     dialog.Session.AddSubset("{Primary Site} = 1", "{Primary Site} = 1", 2);
     AddAgeAndYear(dialog.Session);

@@ -20,6 +20,7 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/subset.h"
 #include "library/io/qm_io.h"
 #include "platform/ui/help_window.h"
@@ -36,7 +37,7 @@ TEST_F(RateDialogTest, ANewSessionGetsTheRateDefaults) {
   TPreferences().SetSignificanceLevel(rate_parameters::kPLevelApc, 0.01);
   TRateDialog& dialog = RateWindow(nullptr).Rate();
   const TSession& session = dialog.Session;
-  EXPECT_EQ(session.GetStatistic(), 2);
+  EXPECT_EQ(session.GetStatistic(), statistic_codes::kAgeAdjustedRates);
   EXPECT_EQ(session.GetParameter(rate_parameters::kGeneralStandardSelections), 3140);
   EXPECT_EQ(session.GetParameter(rate_parameters::kStdSelectionMalignant), 1);
   EXPECT_EQ(session.GetParameter(rate_parameters::kMinPopulation), 50000);
@@ -72,7 +73,7 @@ TEST_F(RateDialogTest, PagesReachTheRateDialogAndItsPagesOnlyInARateDialog) {
   EXPECT_FALSE(table.IsRateForSIR());
   dialog.SetRateForSIR(true);
   EXPECT_TRUE(table.IsRateForSIR());
-  const TSession frequency(0);
+  const TSession frequency(statistic_codes::kFrequency);
   TKindDialog& other = MakeDialog(5, &frequency);
   EXPECT_EQ(other.Page(3).GetRateDialog(), nullptr);
   EXPECT_EQ(other.Page(3).GetRateStatisticPage(), nullptr);
@@ -81,7 +82,7 @@ TEST_F(RateDialogTest, PagesReachTheRateDialogAndItsPagesOnlyInARateDialog) {
 }
 
 TEST_F(RateDialogTest, AnEditedSessionKeepsItsValues) {
-  TSession stored(3);
+  TSession stored(statistic_codes::kCrudeTrends);
   stored.SetParameter(rate_parameters::kModified, 1);
   stored.SetParameter(rate_parameters::kGeneralStandardSelections, 4);
   stored.SetParameter(rate_parameters::kMinPopulation, 7);
@@ -113,7 +114,7 @@ TEST_F(RateDialogTest, ASessionBuiltInTheDialogStoresBackEqualFromBothFileForms)
   for (const bool asText : {false, true}) {
     const std::string path = Path(asText ? "rates.txt" : "rates.vr");
     ASSERT_TRUE(dialog.SaveSession(path.c_str(), asText));
-    TSession read(2);
+    TSession read(statistic_codes::kAgeAdjustedRates);
     if (asText) {
       ASSERT_TRUE(read.ImportFromText(path.c_str()));
     } else {

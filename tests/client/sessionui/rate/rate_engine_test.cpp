@@ -22,6 +22,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "tests/client/sessionui/rate/rate_fixture.h"
 #include "tests/support/engine_round_trip.h"
 #include "tests/support/io_test_support.h"
@@ -69,7 +70,7 @@ class RateEngineTest : public RateFixture {
   TRateDialog& Made(int statistic) {
     TRateDialog& dialog = RateWindow(nullptr).Rate();
     TRateStatisticPage& statisticPage = *dialog.GetStatisticPage();
-    if (statistic >= 3) {
+    if (statistic >= statistic_codes::kCrudeTrends) {
       // Trends need groups of several years: the user's periods of the year of diagnosis.
       AddRegrouping(*dialog.Database, "Diagnosis Periods", "Year of Diagnosis",
                     {{"192-201", "1992-2001"}, {"202-211", "2002-2011"}, {"212-221", "2012-2021"}});
@@ -78,7 +79,7 @@ class RateEngineTest : public RateFixture {
     }
     TDialogDriver driver(statisticPage);
     driver.Click(TRateStatisticPage::kCrudeRatesId + statistic - 1);
-    if (statistic >= 3) {
+    if (statistic >= statistic_codes::kCrudeTrends) {
       driver.Select(TRateStatisticPage::kTrendVariableId, 0);
     }
     // The populations have no field of the limited-use selection: it stays off.
@@ -101,7 +102,8 @@ class RateEngineTest : public RateFixture {
 };
 
 TEST_F(RateEngineTest, TheExecutedSessionGivesTheCellsOfTheSavedFile) {
-  for (const int statistic : {1, 2, 3}) {
+  for (const int statistic :
+       {statistic_codes::kCrudeRates, statistic_codes::kAgeAdjustedRates, statistic_codes::kCrudeTrends}) {
     TRateDialog& dialog = Made(statistic);
     ASSERT_TRUE(Executable(dialog)) << statistic;
     EXPECT_EQ(dialog.Session.GetStatistic(), statistic);

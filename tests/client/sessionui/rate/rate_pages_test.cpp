@@ -26,6 +26,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
 #include "library/io/qm_ini_file.h"
@@ -137,7 +138,7 @@ TEST_F(RatePagesTest, TheMpSirRatesModeBringsEveryPageToItAndBack) {
 
 TEST_F(RatePagesTest, TheModeBeforeTheStatisticPageLoadsIsParameter38) {
   for (const double flag : {0.0, 1.0}) {
-    TSession session = Stored(1);
+    TSession session = Stored(statistic_codes::kCrudeRates);
     session.SetParameter(rate_parameters::kMpSirReferentRates, flag);
     const TRateDialog dialog(nullptr, &session, catalogue_);
     EXPECT_EQ(dialog.IsRateForSIR(), flag != 0);
@@ -190,19 +191,19 @@ TEST_F(RatePagesTest, AStatisticChangeOrMoveGivesEveryPageItsDefaults) {
   S& page = Statistic(dialog);
   TDialogDriver(page).Click(S::kCrudeRatesId);
   EXPECT_EQ(counting.defaults, 1);
-  EXPECT_EQ(dialog.Session.GetStatistic(), 1);
+  EXPECT_EQ(dialog.Session.GetStatistic(), statistic_codes::kCrudeRates);
   // Age-adjusted rates on a database that can no longer adjust: moved back to crude rates, defaults again.
   TDialogDriver(page).Click(S::kAgeAdjustedRatesId);
   EXPECT_EQ(counting.defaults, 2);
   dialog.Database->GetSection().SetString("Agevar", "");
   page.CheckStatisticAvailable();
   EXPECT_EQ(counting.defaults, 3);
-  EXPECT_EQ(dialog.Session.GetStatistic(), 1);
+  EXPECT_EQ(dialog.Session.GetStatistic(), statistic_codes::kCrudeRates);
   EXPECT_TRUE(Checked(page, S::kCrudeRatesId));
 }
 
 TEST_F(RatePagesTest, RateRatiosForceIntervalsAndParameter46NeedsBothItsBoxes) {
-  const TSession session = Stored(1);
+  const TSession session = Stored(statistic_codes::kCrudeRates);
   TRateDialog& dialog = RateWindow(&session).Rate();
   S& page = Statistic(dialog);
   TDialogDriver d(page);
@@ -217,7 +218,7 @@ TEST_F(RatePagesTest, RateRatiosForceIntervalsAndParameter46NeedsBothItsBoxes) {
     double stored46;
   };
   for (const Case& c : {Case{true, true, 1}, Case{true, false, 0}, Case{false, true, 0}}) {
-    TSession loaded = Stored(2);
+    TSession loaded = Stored(statistic_codes::kAgeAdjustedRates);
     loaded.SetParameter(rate_parameters::kIncludeRateRatios, c.ratios ? 1 : 0);
     loaded.SetParameter(rate_parameters::kModifiedGamma, c.gamma ? 1 : 0);
     loaded.SetParameter(rate_parameters::kStdErrorsAndIntervals, 1);
@@ -229,7 +230,7 @@ TEST_F(RatePagesTest, RateRatiosForceIntervalsAndParameter46NeedsBothItsBoxes) {
 }
 
 TEST_F(RatePagesTest, TrendsTurnRateRatiosOff) {
-  const TSession session = Stored(1);
+  const TSession session = Stored(statistic_codes::kCrudeRates);
   TRateDialog& dialog = RateWindow(&session).Rate();
   S& page = Statistic(dialog);
   AddRegrouping(*dialog.Database, "Diagnosis Periods", "Year of Diagnosis",
@@ -243,7 +244,7 @@ TEST_F(RatePagesTest, TrendsTurnRateRatiosOff) {
   EXPECT_FALSE(Checked(page, S::kRateRatiosId));
   EXPECT_FALSE(ControlEnabled(page, S::kRateRatiosId));
   EXPECT_TRUE(ControlEnabled(page, S::kTrendVariableId));
-  EXPECT_EQ(dialog.Session.GetStatistic(), 3);
+  EXPECT_EQ(dialog.Session.GetStatistic(), statistic_codes::kCrudeTrends);
 }
 
 TEST_F(RatePagesTest, TheTablePageGivesTheMpSirVariableItsGroupingsBack) {
@@ -253,7 +254,7 @@ TEST_F(RatePagesTest, TheTablePageGivesTheMpSirVariableItsGroupingsBack) {
   };
   // The copy named by special string 47, or a name the session does not hold: nothing to restore.
   for (const Case& c : {Case{"Stage_", 2}, Case{"Missing_", 4}}) {
-    TSession session = Stored(1);
+    TSession session = Stored(statistic_codes::kCrudeRates);
     session.SetParameter(rate_parameters::kMpSirReferentRates, 1);
     session.SetSpecialString(special_strings::kMpSirEventVar, "Stage");
     session.SetSpecialString(special_strings::kMpSirEventBaseVar, c.kept);
@@ -359,7 +360,7 @@ TEST_F(RatePagesTest, TheSelectionPageKeepsKnownAgeAndTheMalignantSwitch) {
 
 TEST_F(RatePagesTest, WithoutAnAgeFieldTheAgeStatementIsEmptiedAndItsEditDisabled) {
   ExtendCatalogue([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("Agevar", ""); });
-  TSession session = Stored(1);
+  TSession session = Stored(statistic_codes::kCrudeRates);
   session.AddSubset("{Age at Diagnosis} = 1-10", "{Age at Diagnosis} = 1-10", 3);
   ui.ExpectDialog("RejectedVarBox", [](TDialogDriver& box) {
     EXPECT_EQ(box.Dialog().GetCaption(), "Invalid Selection");
@@ -421,7 +422,7 @@ TEST_F(RatePagesTest, TheOutputPageShowsTheMultiplierAndTheMinimumPopulation) {
     } else {
       TPreferences().SetCasesPer(100000);
     }
-    TSession session = Stored(1);
+    TSession session = Stored(statistic_codes::kCrudeRates);
     session.SetParameter(rate_parameters::kRatesAsCasesPer, c.casesPer);
     TRateDialog& dialog = RateWindow(&session).Rate();
     O& page = Output(dialog);

@@ -15,6 +15,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/io/qm_ini_section.h"
 #include "tests/client/sessionui/frequency/freq_fixture.h"
@@ -79,7 +80,7 @@ class SurvivalChecksTest : public SurvivalFixture {
 
 // Statistic 9 with its cause-of-death variable, one interval and one summary column (observed survival).
 void CauseSpecificCells(TSession& session) {
-  session.SetStatistic(9);
+  session.SetStatistic(statistic_codes::kCauseSpecificSurvival);
   TSessionVar cause("Cause", TSessionVar::kNotApplicable, 1, TSessionVar::kCauseOfDeath);
   cause.SetName("Cause");
   session.AddVariable(cause);
@@ -113,7 +114,7 @@ TEST_F(SurvivalChecksTest, CauseOfDeathIntervalsAndPeriodSettings) {
     session.SetMatrixInterval("1,5");
   };
   Check({
-      {"no cause of death", [](TSession& s) { s.SetStatistic(9); },
+      {"no cause of death", [](TSession& s) { s.SetStatistic(statistic_codes::kCauseSpecificSurvival); },
        "ALERT:\n\nCause of Death must be defined for cause specific rates."},
       {"special beyond the intervals",
        [](TSession& s) {
@@ -331,7 +332,7 @@ TEST_F(SurvivalChecksTest, ANonDefaultExpectedRateTableAsksBeforeObservedSurviva
     });
     Check({"observed on another table",
            [](TSession& s) {
-             s.SetStatistic(6);
+             s.SetStatistic(statistic_codes::kObservedSurvival);
              s.SetParameter(survival_parameters::kRateTableId, 99);
            },
            ""},

@@ -13,6 +13,7 @@
 #include "client/sessionui/survival/survival_table_page.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "tests/client/sessionui/survival/survival_fixture.h"
 
@@ -26,7 +27,7 @@ TEST_F(SurvivalDialogTest, ANewSessionGetsTheSurvivalDefaults) {
   TPreferences().SetSrvDecimalPlaces(3);
   TSurvivalDialog& dialog = SurvivalWindow(nullptr).Survival();
   const TSession& session = dialog.Session;
-  EXPECT_EQ(session.GetStatistic(), 5);
+  EXPECT_EQ(session.GetStatistic(), statistic_codes::kRelativeSurvival);
   for (const auto& [index, value] :
        std::vector<std::pair<int32_t, double>>{{survival_parameters::kSurvivalSelections, 382},
                                                {survival_parameters::kGeneralStandardSelections, 3140},
@@ -63,7 +64,7 @@ TEST_F(SurvivalDialogTest, ANewSessionGetsTheSurvivalDefaults) {
 }
 
 TEST_F(SurvivalDialogTest, AnEditedSessionKeepsItsValues) {
-  TSession edited(9);
+  TSession edited(statistic_codes::kCauseSpecificSurvival);
   edited.SetParameter(survival_parameters::kModified, 1);
   edited.SetParameter(survival_parameters::kIntervalCount, 7);
   edited.SetParameter(survival_parameters::kDecimalPlaces, 2);
@@ -108,7 +109,7 @@ TEST_F(SurvivalDialogTest, PagesReachTheSurvivalDialogAndItsPagesOnlyInASurvival
   EXPECT_FALSE(output.IsSurvivalCaseListing());
   dialog.SetCaseListing(true);
   EXPECT_TRUE(output.IsSurvivalCaseListing());
-  const TSession frequency(0);
+  const TSession frequency(statistic_codes::kFrequency);
   TKindDialog& other = MakeDialog(6, &frequency);
   EXPECT_EQ(other.Page(4).GetSurvivalDialog(), nullptr);
   EXPECT_EQ(other.Page(4).GetSrvStatisticPage(), nullptr);

@@ -23,6 +23,7 @@
 #include "engine/matrix/vell_matrix2.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/io/qm_io.h"
 #include "tests/client/sessionui/survival/survival_fixture.h"
@@ -132,7 +133,7 @@ TEST_F(SurvivalEngineTest, ObservedSurvivalStartsEachCohortWithTheReferenceCases
   parameters.Click(TSrvParamtersPage::kCumulativeSummaryId);
   const std::string saved = folder_.Path("observed.vs");
   ASSERT_TRUE(Ready(dialog, saved));
-  EXPECT_EQ(dialog.Session.GetStatistic(), 6);
+  EXPECT_EQ(dialog.Session.GetStatistic(), statistic_codes::kObservedSurvival);
   EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kSurvivalSelections), 0x04 | 0x08 | 0x10);
   EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kGeneralStandardSelections), 0x400);
   VellMatrix3 matrix;

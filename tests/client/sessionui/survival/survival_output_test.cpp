@@ -18,6 +18,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/help_window.h"
@@ -72,11 +73,16 @@ TEST_F(SurvivalOutputTest, TheStatisticAndTheCaseListingDecideWhatCanBeChosen) {
     bool adjustments;  // 103, 102 enabled
     bool display;      // 116, 117, 113, 114, 115 enabled
   };
-  const std::vector<Case> cases = {{5, false, true, true, true},    {7, false, true, false, true},
-                                   {6, false, false, false, true},  {9, false, false, false, true},
-                                   {10, false, false, false, true}, {5, true, false, false, true},
-                                   {7, true, false, false, true},   {6, true, false, false, false},
-                                   {9, true, false, false, false},  {10, true, false, false, false}};
+  const std::vector<Case> cases = {{statistic_codes::kRelativeSurvival, false, true, true, true},
+                                   {statistic_codes::kCrudeProbSurvival, false, true, false, true},
+                                   {statistic_codes::kObservedSurvival, false, false, false, true},
+                                   {statistic_codes::kCauseSpecificSurvival, false, false, false, true},
+                                   {statistic_codes::kCauseSpecificProbSurvival, false, false, false, true},
+                                   {statistic_codes::kRelativeSurvival, true, false, false, true},
+                                   {statistic_codes::kCrudeProbSurvival, true, false, false, true},
+                                   {statistic_codes::kObservedSurvival, true, false, false, false},
+                                   {statistic_codes::kCauseSpecificSurvival, true, false, false, false},
+                                   {statistic_codes::kCauseSpecificProbSurvival, true, false, false, false}};
   for (const Case& c : cases) {
     TSession stored = Stored(c.statistic);
     stored.AddVariable(CauseVariable("Cancer Death"));
@@ -95,19 +101,22 @@ TEST_F(SurvivalOutputTest, TheStatisticAndTheCaseListingDecideWhatCanBeChosen) {
     for (const int id : {O::kOverOneId, O::kIncreasingId}) {
       EXPECT_EQ(d.IsEnabled(id), c.adjustments) << name;
       // Crude probability from expected survival keeps its adjustments, fixed.
-      EXPECT_EQ(d.IsChecked(id), c.adjustments || (c.statistic == 7 && !c.listing)) << name;
+      EXPECT_EQ(d.IsChecked(id), c.adjustments || (c.statistic == statistic_codes::kCrudeProbSurvival && !c.listing))
+          << name;
     }
     for (const int id :
          {O::kDisplayLabelId, O::kDisplayId, O::kDecimalLabelId, O::kDecimalPlacesId, O::kSetDefaultsId}) {
       EXPECT_EQ(d.IsEnabled(id), c.display) << name << " " << id;
     }
-    const bool relative = c.statistic == 5 || c.statistic == 7;
+    const bool relative =
+        c.statistic == statistic_codes::kRelativeSurvival || c.statistic == statistic_codes::kCrudeProbSurvival;
     EXPECT_EQ(d.IsEnabled(O::kHeterogeneityId), relative) << name;
     EXPECT_EQ(d.IsChecked(O::kExactId), relative) << name;
     EXPECT_EQ(d.IsChecked(O::kSuppressId), !c.listing) << name;
     EXPECT_EQ(d.IsEnabled(O::kSuppressId), !c.listing) << name;
     ASSERT_TRUE(dialog.StorePages(true)) << name;
-    EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kCrudeBelowZero), c.statistic == 7 && !c.listing ? 1 : 0)
+    EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kCrudeBelowZero),
+              c.statistic == statistic_codes::kCrudeProbSurvival && !c.listing ? 1 : 0)
         << name;
     EXPECT_EQ(dialog.Session.GetParameter(survival_parameters::kHeterogeneity), relative ? 1 : 0) << name;
     CloseSessionWindows();
@@ -115,7 +124,7 @@ TEST_F(SurvivalOutputTest, TheStatisticAndTheCaseListingDecideWhatCanBeChosen) {
 }
 
 TEST_F(SurvivalOutputTest, TheDecimalPlacesKeepTheirDecimalsAcrossTheDisplay) {
-  TSession stored = Stored(5);
+  TSession stored = Stored(statistic_codes::kRelativeSurvival);
   stored.SetParameter(survival_parameters::kShowPercentages, 1);
   stored.SetParameter(survival_parameters::kDecimalPlaces, 2);
   TSurvivalDialog& dialog = SurvivalWindow(&stored).Survival();
@@ -145,7 +154,7 @@ TEST_F(SurvivalOutputTest, TheDecimalPlacesKeepTheirDecimalsAcrossTheDisplay) {
 TEST_F(SurvivalOutputTest, ASessionWithoutDecimalPlacesTakesThePreferredEntry) {
   for (const auto& [preference, expected] : {std::pair{3, "0.001%"}, std::pair{0, "0.1%"}}) {
     TPreferences().SetSrvDecimalPlaces(preference);
-    TSession stored = Stored(5);
+    TSession stored = Stored(statistic_codes::kRelativeSurvival);
     stored.SetParameter(survival_parameters::kShowPercentages, 1);
     stored.SetParameter(survival_parameters::kDecimalPlaces, 0);
     TSurvivalDialog& dialog = SurvivalWindow(&stored).Survival();
@@ -165,7 +174,7 @@ TEST_F(SurvivalOutputTest, OlderSessionsShowTheirErrorPercentageByItsValue) {
   };
   for (const Case& c : {Case{120, 0, 0, "10", false}, Case{120, 15, 0, "15", true}, Case{124, 0, 1, "0", true},
                         Case{124, 15, 0, "15", false}, Case{124, 0, 0, "10", false}}) {
-    TSession stored = Stored(5);
+    TSession stored = Stored(statistic_codes::kRelativeSurvival);
     stored.SetVersion(c.version);
     stored.SetParameter(survival_parameters::kSePercentage, c.percentage);
     stored.SetParameter(survival_parameters::kSePercentageOn, c.flagged);
@@ -180,7 +189,7 @@ TEST_F(SurvivalOutputTest, OlderSessionsShowTheirErrorPercentageByItsValue) {
 
 TEST_F(SurvivalOutputTest, ADatabaseMinimumOfCasesLocksTheSuppression) {
   AddCaseDatabase(11, "Minimum 50", {{"SurvivalMinCases", "50"}});
-  TSession stored = Stored(5);
+  TSession stored = Stored(statistic_codes::kRelativeSurvival);
   stored.SetParameter(survival_parameters::kMinimumCases, 0);
   stored.SetParameter(survival_parameters::kDatabaseId, 11);
   TSurvivalDialog& dialog = SurvivalWindow(&stored, 11).Survival();
@@ -211,7 +220,7 @@ TEST_F(SurvivalOutputTest, SetDefaultsMakesTheDisplayTheNewSessionsOwn) {
 }
 
 TEST_F(SurvivalOutputTest, TheCaseListingSwitchesThePagesAndRemovesListingOnlyVariablesWhenOff) {
-  TSession stored = Stored(5);
+  TSession stored = Stored(statistic_codes::kRelativeSurvival);
   TSessionVar patient = GroupedVariable("Patient ID", TSessionVar::kPage, {"1"}, TSessionVar::kNotSpecial);
   patient.SetBaseName("Patient ID");
   stored.AddVariable(patient);
@@ -256,7 +265,7 @@ TEST_F(SurvivalOutputTest, TheCaseListingSwitchesThePagesAndRemovesListingOnlyVa
 
 TEST_F(SurvivalOutputTest, ADatabaseThatDisablesTheCaseListingSwitchesItOff) {
   AddCaseDatabase(11, "No Listing", {{"DisableSurvivalCaseList", "true"}});
-  TSession stored = Stored(5);
+  TSession stored = Stored(statistic_codes::kRelativeSurvival);
   stored.SetParameter(survival_parameters::kCaseListing, 1);
   TSurvivalDialog& dialog = SurvivalWindow(&stored).Survival();
   ASSERT_TRUE(dialog.IsCaseListing());
@@ -289,7 +298,7 @@ TEST_F(SurvivalOutputTest, TheWindowNumbersItsKindApartAndOffersCaseListing) {
 
 TEST_F(SurvivalOutputTest, UnderTheDatabasesSwitchCaseListingIsDisabledAndUncheckedEvenForASavedListing) {
   AddCaseDatabase(11, "No Listing", {{"DisableSurvivalCaseList", "true"}});
-  TSession stored = Stored(5);
+  TSession stored = Stored(statistic_codes::kRelativeSurvival);
   stored.SetParameter(survival_parameters::kDatabaseId, 11);
   stored.SetParameter(survival_parameters::kCaseListing, 1);
   Window(&stored);

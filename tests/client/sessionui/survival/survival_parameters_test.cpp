@@ -21,6 +21,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/subset.h"
 #include "engine/session/survival_parameters.h"
 #include "library/io/qm_ini_file.h"
@@ -174,7 +175,7 @@ TEST_F(SrvParametersTest, SavedChoicesTheDatabaseLacksFallBackWithAnAlertAndLeav
        "ALERT:\n\nCould not locate the study cutoff date.\n\nSwitching to default."},
   };
   for (const Case& c : cases) {
-    TSession session = Edited(5);
+    TSession session = Edited(statistic_codes::kRelativeSurvival);
     if (c.text != nullptr) {
       session.SetSpecialString(c.specialString, c.text);
     } else {
@@ -303,7 +304,7 @@ TEST_F(SrvParametersTest, EstimateYearsAreSwappedConsolidatedOrRefusedOnlyWithMe
 }
 
 TEST_F(SrvParametersTest, AZTestIntervalBeyondTheIntervalsLeavesNoneUntilTheControlsAreUpdated) {
-  TSession session = Edited(5);
+  TSession session = Edited(statistic_codes::kRelativeSurvival);
   session.SetParameter(survival_parameters::kIntervalCount, 3);
   session.SetParameter(survival_parameters::kMonthsPerInterval, 12);
   session.SetParameter(survival_parameters::kZTestInterval, 4);
@@ -317,7 +318,7 @@ TEST_F(SrvParametersTest, AZTestIntervalBeyondTheIntervalsLeavesNoneUntilTheCont
 }
 
 TEST_F(SrvParametersTest, ANewSessionWithoutPeriodSettingsLoadsThreeYearsPerCohortAndFiveMaximumYears) {
-  TSession session = Edited(5);
+  TSession session = Edited(statistic_codes::kRelativeSurvival);
   TSurvivalDialog& dialog = Survival(&session);
   P& page = Page(dialog);
   EXPECT_EQ(page.GetDlgItemText(P::kYearsPerCohortId), "3");
@@ -336,9 +337,12 @@ TEST_F(SrvParametersTest, TheSummaryAndZTestControlsFollowTheStatisticTheListing
     const char* observed;
   };
   const std::vector<Case> cases = {
-      {5, false, true, true, false, "&Observed"},   {6, false, false, false, false, "&Observed"},
-      {7, false, true, true, true, "&Observed"},    {9, false, false, false, false, "&Cause-Specific"},
-      {10, false, false, false, true, "&Observed"}, {5, true, false, true, false, "&Observed"},
+      {statistic_codes::kRelativeSurvival, false, true, true, false, "&Observed"},
+      {statistic_codes::kObservedSurvival, false, false, false, false, "&Observed"},
+      {statistic_codes::kCrudeProbSurvival, false, true, true, true, "&Observed"},
+      {statistic_codes::kCauseSpecificSurvival, false, false, false, false, "&Cause-Specific"},
+      {statistic_codes::kCauseSpecificProbSurvival, false, false, false, true, "&Observed"},
+      {statistic_codes::kRelativeSurvival, true, false, true, false, "&Observed"},
   };
   for (const Case& c : cases) {
     TSession session = Edited(c.statistic);
@@ -535,7 +539,8 @@ TEST_F(SrvParametersTest, PeriodVariablesNameTheEstimateTheLifePagesAndTheSubset
 }
 
 TEST_F(SrvParametersTest, ACaseListingGetsItsColumnsInsteadOfIntervalVariables) {
-  for (const int32_t statistic : {5, 6, 7}) {
+  for (const int32_t statistic :
+       {statistic_codes::kRelativeSurvival, statistic_codes::kObservedSurvival, statistic_codes::kCrudeProbSurvival}) {
     TSession session = Edited(statistic);
     session.SetParameter(survival_parameters::kCaseListing, 1);
     TSurvivalDialog& dialog = Survival(&session);
@@ -569,7 +574,7 @@ TEST_F(SrvParametersTest, ACaseListingGetsItsColumnsInsteadOfIntervalVariables) 
                                                                                      {"Untraced", "3"},
                                                                                      {"Withdrawn", "4"},
                                                                                      {"Unknown", "5"}}));
-    const bool expectedSurvival = statistic != 6;
+    const bool expectedSurvival = statistic != statistic_codes::kObservedSurvival;
     EXPECT_EQ(stored.GetVariable("Cumulative Expected (Calculated)") != nullptr, expectedSurvival) << statistic;
     EXPECT_EQ(stored.GetVariable("Final Interval Expected (Lookup)") != nullptr, expectedSurvival) << statistic;
     EXPECT_EQ(listed.back(),
@@ -581,7 +586,7 @@ TEST_F(SrvParametersTest, ACaseListingGetsItsColumnsInsteadOfIntervalVariables) 
 TEST_F(SrvParametersTest, TheIntervalDimensionLoadsRowOrColumnAndStoresZeroOrOne) {
   for (const auto& [stored, row, back] :
        {std::tuple{0.0, true, 0.0}, {1.0, false, 1.0}, {2.0, false, 1.0}, {3.0, false, 1.0}}) {
-    TSession session = Edited(5);
+    TSession session = Edited(statistic_codes::kRelativeSurvival);
     session.SetParameter(survival_parameters::kCumulativeSummary, 1);
     session.SetParameter(survival_parameters::kSummaryDimension, stored);
     TSurvivalDialog& dialog = Survival(&session);

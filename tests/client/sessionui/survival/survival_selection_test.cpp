@@ -15,6 +15,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/files/qm_field.h"
 #include "library/io/qm_ini_section.h"
@@ -57,7 +58,7 @@ TEST_F(SurvivalSelectionTest, ANewSessionChecksTheDefaultSelections) {
 
 // Bit 0x40 of parameter 21 excludes ages the rate table lacks; known age is bit 0x40 of parameter 16 alone.
 TEST_F(SurvivalSelectionTest, KnownAgeLoadsAsSavedBesideTheAgeExclusion) {
-  TSession stored = Stored(5);
+  TSession stored = Stored(statistic_codes::kRelativeSurvival);
   stored.SetParameter(survival_parameters::kSurvivalSelections, 0x40 + 0x100);
   stored.SetParameter(survival_parameters::kGeneralStandardSelections, 0x400);
   stored.SetParameter(survival_parameters::kStandardSelectionsEnabled, 0x4 + 0x40 + 0x400 + 0x800);
@@ -74,7 +75,10 @@ TEST_F(SurvivalSelectionTest, ExpectedSurvivalForcesTheRateTableExclusions) {
     int32_t statistic;
     bool forced;
   };
-  for (const Case& c : {Case{5, true}, Case{7, true}, Case{6, false}, Case{9, false}, Case{10, false}}) {
+  for (const Case& c :
+       {Case{statistic_codes::kRelativeSurvival, true}, Case{statistic_codes::kCrudeProbSurvival, true},
+        Case{statistic_codes::kObservedSurvival, false}, Case{statistic_codes::kCauseSpecificSurvival, false},
+        Case{statistic_codes::kCauseSpecificProbSurvival, false}}) {
     TSession stored = Stored(c.statistic);
     stored.AddVariable(CauseVariable("Cancer Death"));
     TSurvivalDialog& dialog = SurvivalWindow(&stored).Survival();
@@ -102,7 +106,7 @@ TEST_F(SurvivalSelectionTest, TheSequenceVariableDecidesTheMultiplePrimaryExclus
     bool allRecords;
   };
   for (const Case& c : {Case{11, false, false}, Case{12, true, false}, Case{1, true, true}}) {
-    TSession stored = Stored(6);
+    TSession stored = Stored(statistic_codes::kObservedSurvival);
     stored.SetParameter(survival_parameters::kDatabaseId, c.database);
     stored.SetParameter(survival_parameters::kSurvivalSelections, 0x200);
     TSurvivalDialog& dialog = SurvivalWindow(&stored, c.database).Survival();
@@ -126,7 +130,7 @@ TEST_F(SurvivalSelectionTest, TheSequenceVariableDecidesTheMultiplePrimaryExclus
 
 TEST_F(SurvivalSelectionTest, TheSelectionWordKeepsWhatADatabaseCannotOffer) {
   AddCaseDatabase(11, "No Behavior", {{"Behavar", ""}, {"SexSelectVar", ""}});
-  TSession stored = Stored(6);
+  TSession stored = Stored(statistic_codes::kObservedSurvival);
   stored.SetParameter(survival_parameters::kSurvivalSelections, 0x4);
   stored.SetParameter(survival_parameters::kStandardSelectionsEnabled, 0x4 + 0x40 + 0x400 + 0x800);
   TSurvivalDialog& dialog = SurvivalWindow(&stored).Survival();
@@ -146,7 +150,7 @@ TEST_F(SurvivalSelectionTest, TheSelectionWordKeepsWhatADatabaseCannotOffer) {
   // A selection that neither the session's database nor the current one offered is on by default on a database
   // that offers it; one the session's database offered stays as the user left it.
   for (const int32_t offered : {0, 0x400}) {
-    TSession other = Stored(6);
+    TSession other = Stored(statistic_codes::kObservedSurvival);
     other.SetParameter(survival_parameters::kDatabaseId, 11);
     other.SetParameter(survival_parameters::kStandardSelectionsEnabled, offered);
     TSurvivalDialog& moved = SurvivalWindow(&other, 11).Survival();
@@ -200,7 +204,7 @@ TEST_F(SurvivalSelectionTest, AnOldSessionWithoutAnIntervalDimensionTurnsItsLast
   };
   for (const Case& c : {Case{{"Sex", "Race", "Stage"}, {}, {"Sex"}, {"Race", "Stage"}},
                         Case{{"Sex"}, {"Stage"}, {}, {"Sex", "Stage"}}}) {
-    TSession stored = Stored(5);
+    TSession stored = Stored(statistic_codes::kRelativeSurvival);
     stored.SetParameter(survival_parameters::kSummaryDimension, 3);
     stored.SetParameter(survival_parameters::kCumulativeSummary, 0);
     stored.SetMatrixInterval("12,24");

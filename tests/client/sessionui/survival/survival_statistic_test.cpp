@@ -15,6 +15,7 @@
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/subset.h"
 #include "engine/session/survival_parameters.h"
 #include "library/files/qm_field.h"
@@ -53,9 +54,9 @@ class SurvivalStatisticTest : public SurvivalFixture {
 
 TEST_F(SurvivalStatisticTest, WithoutExpectedRateTablesTheSessionIsObservedSurvival) {
   ExtendCatalogue([](QmIniFile& ini) { ini.GetSection("ExpectedRateTable 1")->SetString("Name", ""); });
-  const TSession stored = Stored(5);
+  const TSession stored = Stored(statistic_codes::kRelativeSurvival);
   TSurvivalDialog& dialog = SurvivalWindow(&stored).Survival();
-  EXPECT_EQ(dialog.Session.GetStatistic(), 6);
+  EXPECT_EQ(dialog.Session.GetStatistic(), statistic_codes::kObservedSurvival);
   EXPECT_TRUE(Driver(dialog).IsChecked(S::kObservedId));
   EXPECT_FALSE(Driver(dialog).IsEnabled(S::kRelativeId));
   EXPECT_FALSE(Driver(dialog).IsEnabled(S::kExpectedCrudeId));
@@ -84,7 +85,7 @@ TEST_F(SurvivalStatisticTest, TheMissingCauseChoiceFollowsTheSessionAndTheStatis
        {Case{survival_parameters::kExcludeUnknownCause, S::kExcludeUnknownId},
         Case{survival_parameters::kCensorUnknownCause, S::kUnknownCensoredId},
         Case{survival_parameters::kIncludeOtherCause, S::kUnknownOtherId}, Case{0, S::kUnknownDeadId}}) {
-    TSession stored = WithCause(10);
+    TSession stored = WithCause(statistic_codes::kCauseSpecificProbSurvival);
     if (c.parameter != 0) {
       stored.SetParameter(c.parameter, 1);
     }
@@ -106,14 +107,14 @@ TEST_F(SurvivalStatisticTest, TheMissingCauseChoiceFollowsTheSessionAndTheStatis
     if (c.parameter == survival_parameters::kIncludeOtherCause) {
       // Cause-specific survival knows no other causes: included as dead of the specified cause.
       Driver(dialog).Click(S::kCauseSpecificId);
-      EXPECT_EQ(dialog.Session.GetStatistic(), 9);
+      EXPECT_EQ(dialog.Session.GetStatistic(), statistic_codes::kCauseSpecificSurvival);
       EXPECT_EQ(UnknownChoice(dialog), S::kUnknownDeadId);
       EXPECT_FALSE(Driver(dialog).IsEnabled(S::kUnknownOtherId));
     }
     CloseSessionWindows();
   }
   // Without a cause-of-death statistic there is no choice.
-  const TSession relative = WithCause(5);
+  const TSession relative = WithCause(statistic_codes::kRelativeSurvival);
   TSurvivalDialog& dialog = SurvivalWindow(&relative).Survival();
   EXPECT_EQ(UnknownChoice(dialog), 0);
   EXPECT_FALSE(Driver(dialog).IsEnabled(S::kExcludeUnknownId));
@@ -126,7 +127,7 @@ TEST_F(SurvivalStatisticTest, ASavedDefinitionThatIsGoneIsReportedUnlessItsNameH
     bool reported;
   };
   for (const Case& c : {Case{"Gone", true}, Case{"Gone~2", false}}) {
-    TSession stored = Stored(9);
+    TSession stored = Stored(statistic_codes::kCauseSpecificSurvival);
     // Named like its base, the database cannot take it back.
     stored.AddVariable(CauseVariable(c.name, c.name));
     if (c.reported) {
@@ -145,7 +146,7 @@ TEST_F(SurvivalStatisticTest, ASavedDefinitionThatIsGoneIsReportedUnlessItsNameH
 }
 
 TEST_F(SurvivalStatisticTest, ATableThatIsGoneIsReplacedWithAnAlert) {
-  TSession stored = Stored(5);
+  TSession stored = Stored(statistic_codes::kRelativeSurvival);
   stored.SetParameter(survival_parameters::kRateTableId, 99);
   ui.ExpectBox("ALERT:\n\nCould not locate the saved expected rate table.\n\nSwitching to default.", "Open")
       .WithType(kAlert);
@@ -175,7 +176,7 @@ TEST_F(SurvivalStatisticTest, TheTablesRaceOrOtherVariableDecidesTheOtherVariabl
       table.SetString("OtherVar1", other);
     }
   });
-  const TSession stored = Stored(6);
+  const TSession stored = Stored(statistic_codes::kObservedSurvival);
   TSurvivalDialog& dialog = SurvivalWindow(&stored).Survival();
   ASSERT_EQ(Driver(dialog).GetItems(S::kRateTableId).size(), 3u);
   TDialogDriver selection(*dialog.GetSelectionPage());
@@ -200,7 +201,7 @@ TEST_F(SurvivalStatisticTest, TheTablesRaceOrOtherVariableDecidesTheOtherVariabl
 
 TEST_F(SurvivalStatisticTest, ADatabaseChangeResetsTheDatesAndTheTableButAQuietRefreshDoesNot) {
   AddCaseDatabase(11, "Second Registry", {});
-  TSession stored = Stored(5);
+  TSession stored = Stored(statistic_codes::kRelativeSurvival);
   TSurvivalDialog& dialog = SurvivalWindow(&stored).Survival();
   const auto setDates = [&dialog] {
     for (const int32_t index : {survival_parameters::kCutoffMonth, survival_parameters::kCutoffYear,
@@ -235,7 +236,7 @@ TEST_F(SurvivalStatisticTest, ADatabaseChangeResetsTheDatesAndTheTableButAQuietR
 }
 
 TEST_F(SurvivalStatisticTest, TheConfidenceLevelTheMethodAndPeriodSurvivalStoreAsShown) {
-  TSession stored = Stored(5);
+  TSession stored = Stored(statistic_codes::kRelativeSurvival);
   stored.SetParameter(survival_parameters::kKaplanMeier, 1);
   stored.SetParameter(survival_parameters::kConfidenceLevel, 90);
   TSurvivalDialog& dialog = SurvivalWindow(&stored).Survival();
@@ -298,7 +299,7 @@ class TCauseEditors : public TDictionaryEditors {
 TEST_F(SurvivalStatisticTest, DefinitionsAreCreatedEditedAndDeletedThroughTheEditor) {
   TCauseEditors editors;
   SetDictionaryEditors(&editors);
-  const TSession stored = Stored(9);
+  const TSession stored = Stored(statistic_codes::kCauseSpecificSurvival);
   TSurvivalDialog& dialog = SurvivalWindow(&stored).Survival();
   TDialogDriver d = Driver(dialog);
   const std::vector<std::string> before = {"Cancer-Specific Death"};

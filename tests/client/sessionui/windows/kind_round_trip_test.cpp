@@ -24,6 +24,7 @@
 #include "engine/session/frequency_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/files/qm_field.h"
 #include "library/io/qm_io.h"
@@ -123,7 +124,7 @@ TEST_F(KindRoundTripTest, ACaseListingStoresBackEqualFromBothFileForms) {
   TDialogDriver(*dialog.GetPage(TCaseListDialog::kOutputTab)).SetText(TCaseOutputPage::kTitleId, "Listing");
   ASSERT_TRUE(dialog.StorePages(true));
   const TSession built = dialog.Session;
-  EXPECT_EQ(built.GetStatistic(), 8);
+  EXPECT_EQ(built.GetStatistic(), statistic_codes::kCaseListing);
   ASSERT_NE(built.GetVariableAt(TSessionVar::kColumn, 2), nullptr);
   EXPECT_STREQ(built.GetVariableAt(TSessionVar::kRow, 1)->GetName(), "Sex");
   ExpectRoundTrip(dialog, built, "listing", ".vl", "TMDICaseSession");

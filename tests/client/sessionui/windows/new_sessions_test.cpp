@@ -29,6 +29,7 @@
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/subset/ob_subset.h"
 #include "library/files/qm_field.h"
 #include "tests/client/sessionui/windows/sample_fixture.h"
@@ -137,7 +138,8 @@ TEST_F(NewSessionsTest, ANewAgeAdjustedRateSessionGivesTheRatesOfTheAgeAdjustedS
   AddToAxis(rates.GetTablePage(), "Row", "Year of Diagnosis");
   AddToAxis(rates.GetTablePage(), "Column", "Sex");
   ASSERT_FALSE(Run(made).empty());
-  EXPECT_EQ(rates.Session.GetStatistic(), 2) << "a new rate session is of age-adjusted rates";
+  EXPECT_EQ(rates.Session.GetStatistic(), statistic_codes::kAgeAdjustedRates)
+      << "a new rate session is of age-adjusted rates";
   const std::map<std::pair<std::string, std::string>, double> fresh = Rates(*results_.matrices.back());
   ASSERT_FALSE(Run(Open("age-adjusted-trends.vi")).empty());
   const std::map<std::pair<std::string, std::string>, double> sample = Rates(*results_.matrices.back());
