@@ -166,7 +166,7 @@ int64_t SumSizes(const QmMatrixLabel& labels) {
 
 // What the section placing works over, made once: the matrix shown in a grid, the session and the printer.
 struct TMatrixScene {
-  TSession session{1};
+  TSession session{statistic_codes::kCrudeRates};
   std::unique_ptr<VellMatrix3> matrix = ManyPages();
   TWindow parent{nullptr};
   std::unique_ptr<TDataMtx> grid;

@@ -28,6 +28,7 @@
 #include "engine/catalog/user_var_import.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "engine/subset/dict_update.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
@@ -174,7 +175,7 @@ class EditorEndToEndTest : public EditorFixture {
   }
 
   TObData samples_;
-  const TSession rates_{1};
+  const TSession rates_{statistic_codes::kCrudeRates};
   std::unique_ptr<TKindDialog> owner_;
 };
 

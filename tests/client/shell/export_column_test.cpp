@@ -10,6 +10,7 @@
 
 #include "client/shell/export_column_dialog.h"
 #include "client/shell/help_topics.h"
+#include "engine/session/statistic_codes.h"
 #include "platform/ui/help_window.h"
 #include "platform/ui/list_box.h"
 #include "tests/client/shell/shell_fixture.h"
@@ -49,7 +50,7 @@ class ExportColumnTest : public ShellFixture {
     return rows;
   }
 
-  TSession session_{0};  // statistic 0: a frequency
+  TSession session_{statistic_codes::kFrequency};
   VellMatrix3 matrix_;
 };
 

@@ -17,6 +17,7 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/statistic_codes.h"
 #include "library/formats/qm_number_filter.h"
 #include "tests/engine/matrix/vell_matrix_test_support.h"
 #include "tests/engine/prefs/profile_fixture.h"
@@ -191,7 +192,7 @@ class ExportFixture : public prefs_test::ProfileFixture {
   }
 
   TExportSettings settings_;
-  TSession session_{1};
+  TSession session_{statistic_codes::kCrudeRates};
   record_test::ScriptedProgress progress_;
 };
 

@@ -1,6 +1,7 @@
 // The referent-rate table read into memory: a small table written with the case-listing table writer, an MP-SIR
 // session that selects two of its event codes, the pooled rates per cell and the look-ups at and beyond the bounds.
 #include "engine/sir/mpsir_rates.h"
+#include "engine/session/statistic_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ class MPSIRRatesTest : public ::testing::Test {
   io_test::TempDir dir_;
   std::string table_ = dir_.Path("referent.vlm");
   TSession rateSession_ = sir_test::RateSession();
-  TSession mpsir_{12};
+  TSession mpsir_{statistic_codes::kCrudePrevalence};
 };
 
 TEST_F(MPSIRRatesTest, SelectedEventsPoolIntoOneGroupAndRowsAdd) {

@@ -3,6 +3,7 @@
 // structures, the 2-gigabyte refusal, the selection statements, the subsetting counts per index-tumour rule and the
 // "Cohort Selection Counts" report.
 #include "engine/sir/sir_calc.h"
+#include "engine/session/statistic_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,7 @@ class SIRCalcTest : public calc_test::CalcFixture {
   }
 
   std::string rateTable_ = dir_.Path("referent.vlm");
-  TSession mpsir_{11};
+  TSession mpsir_{statistic_codes::kMpSir};
   calc_test::ScriptedSearch search_;
 };
 

@@ -2,6 +2,7 @@
 // first "~", blanks trimmed, "Total" past the groups of "Event Number", one empty page text without page variables,
 // and the cell of a page, row and column group from the variables' strides.
 #include "engine/sir/sir_matrix.h"
+#include "engine/session/statistic_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ class SIRMatrixTest : public ::testing::Test {
       var->SetMatrixMultiplier(1);
   }
 
-  TSession session_{11};
+  TSession session_{statistic_codes::kMpSir};
   std::vector<std::unique_ptr<TCalcVar>> vars_;
 };
 

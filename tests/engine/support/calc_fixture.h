@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
 #include "library/drivers/cbf_bits.h"
 #include "library/drivers/cbf_file.h"
 #include "library/drivers/cbf_rec.h"
@@ -73,7 +74,7 @@ class CalcFixture : public ::testing::Test {
   }
 
   io_test::TempDir dir_;
-  TSession session_{8};
+  TSession session_{statistic_codes::kCaseListing};
 };
 
 }  // namespace calc_test

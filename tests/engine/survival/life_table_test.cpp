@@ -141,7 +141,7 @@ class ExpandTest : public ::testing::Test {
   double Value(int32_t row, int32_t col) const { return expand_->GetRows().Value(row, col); }
   uint16_t Flag(int32_t row, int32_t col) const { return expand_->GetRows().Flag(row, col); }
 
-  TSession session_{6};
+  TSession session_{statistic_codes::kObservedSurvival};
   std::unique_ptr<SurvSpInt> spInt_;
   std::unique_ptr<Expand> expand_;
   std::vector<CohortIntervalRow> foundation_;
@@ -418,7 +418,7 @@ class PeriodExpandTest : public ::testing::Test {
   uint16_t Flag(int32_t row, int32_t col) const { return expand_->GetPeriodRows().Flag(row, col); }
 
   static constexpr size_t kRows = 25;
-  TSession session_{6};
+  TSession session_{statistic_codes::kObservedSurvival};
   std::unique_ptr<SurvSpInt> spInt_;
   std::unique_ptr<Expand> expand_;
   std::vector<CohortIntervalRow> foundation_ = std::vector<CohortIntervalRow>(2 * kRows);
