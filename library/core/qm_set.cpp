@@ -425,8 +425,7 @@ int32_t QmSet::GetNextNotInSet(int32_t record, int32_t last) try {
 }
 QM_TRAIL("GetNextNotInSet()", kClass)
 
-// A run open at the end of a word goes on in the next one; a word holding more selected records than are wanted
-// loses its last ones.
+// A run open at the end of a word goes on in the next one.
 int32_t QmSet::GetRuns(int32_t first, int32_t last, int32_t most, std::vector<std::pair<int32_t, int32_t>>& runs) try {
   const int64_t from = std::max(first, 1) - 1;
   const int64_t to = std::min(last, recordCount_) - 1;
@@ -447,14 +446,10 @@ int32_t QmSet::GetRuns(int32_t first, int32_t last, int32_t most, std::vector<st
     if (word == lastWord) {
       bits &= TopBits(to % 64 + 1);
     }
-    const int32_t count = std::popcount(bits);
-    for (int32_t extra = taken + count - most; extra > 0; --extra) {
-      bits &= bits - 1;
-    }
-    taken += std::min(count, most - taken);
-    while (bits != 0) {
+    while (bits != 0 && taken < most) {
       const int32_t zeros = std::countl_zero(bits);
-      const int32_t ones = std::countl_one(bits << zeros);
+      const int32_t ones = std::min(std::countl_one(bits << zeros), most - taken);
+      taken += ones;
       const int64_t position = 64 * word + zeros;
       if (position != runEnd) {
         if (runEnd >= 0) {
