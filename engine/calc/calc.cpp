@@ -18,9 +18,9 @@
 namespace {
 
 constexpr const char* kClassName = "TCalc";
-// The runs of a pass per worker, so that a worker whose runs go faster takes more of them, and the fewest selected
-// records a run holds.
-constexpr int32_t kRunsPerWorker = 4;
+// The runs of a pass per worker, so that a worker whose runs go faster takes more of them and the last runs leave the
+// other workers little time idle, and the fewest selected records a run holds.
+constexpr int32_t kRunsPerWorker = 16;
 constexpr int32_t kMinimumRunRecords = 4096;
 // The bytes the blocks of a pass's workers may take together.
 constexpr int64_t kWorkerBlockBudget = int64_t{256} << 20;

@@ -343,6 +343,13 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
           lane.batchValues.push_back(lane.slotValues[s]);
         }
       }
+      // The fields are read kind by kind, so that reading a record's fields takes the same branch field after field.
+      for (size_t f = 1; f < lane.batchFields.size(); ++f) {
+        for (size_t g = f; g > 0 && lane.batchFields[g].kind < lane.batchFields[g - 1].kind; --g) {
+          std::swap(lane.batchFields[g], lane.batchFields[g - 1]);
+          std::swap(lane.fieldValues[g], lane.fieldValues[g - 1]);
+        }
+      }
       const size_t fields = lane.batchFields.size();
       const size_t columns = lane.batchColumns.size();
       const uint8_t* records = walk.GetRecords().GetRecords();

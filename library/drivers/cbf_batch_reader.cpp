@@ -104,7 +104,6 @@ int32_t CBFBatchReader::ReadSpan(int32_t first, int32_t filled) {
   const auto spanLast = static_cast<int32_t>(std::min<int64_t>(first + SpanCapacity() - 1, last_));
   spanRuns_.clear();
   int32_t taken = 0;
-  bool scattered = false;
   for (int32_t record = first;;) {
     // The run is looked at no further than the batch has room for and the span reaches.
     const auto limit = static_cast<int32_t>(std::min<int64_t>(int64_t{record} + (room - taken) - 1, spanLast));
@@ -120,8 +119,12 @@ int32_t CBFBatchReader::ReadSpan(int32_t first, int32_t filled) {
       break;
     }
     const bool close = following - afterRun < kGatherGap;
-    scattered = scattered || (close && record == first && count < kShortRun);
-    if (!close && !scattered) {
+    if (close && record == first && count < kShortRun) {
+      // A scattered selection: the span takes every selected record within its reach while the batch has room.
+      taken += records_.GetRuns(following, spanLast, room - taken, spanRuns_);
+      break;
+    }
+    if (!close) {
       break;
     }
     record = following;
