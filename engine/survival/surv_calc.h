@@ -10,7 +10,8 @@
 // dated, checked, given its outcome, stop interval and cells on the worker threads (TCalc::WalkSelectedRecords).
 // Without special intervals and the Hakulinen method each worker counts its cases by block and row, and with the
 // expected rates by start of expected survival and stop interval; after the pass the counts are added and the
-// Ederer II sums formed once per start, the starts in order, so that no sum depends on the order of the records or
+// Ederer II sums formed once per start on the worker threads, each row of the foundation matrix taking its terms in
+// the order of the starts, so that no sum depends on the order of the records or
 // the number of workers. Otherwise each case is added interval by interval to its cohort's block of the foundation
 // matrix in record order, so that every sum is the one a single thread makes. Last the result matrix is written
 // (surv_calc_matrix.cpp): the matrix asks for page after page, and each life or Z page is computed from the foundation
@@ -240,7 +241,8 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   bool LaneCountsFit() const noexcept;
   // Adds the lanes' counts of outcomes, and the Ederer II sums of their counts by start, to the foundation matrix.
   void AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes);
-  void AddStartSums(const StartCounts& starts);
+  // The Ederer II sums of the lanes' counts by start, formed on the workers (surv_calc_cases.cpp).
+  class StartSums;
   // The cells of the case of a batch row whose calculation variables' values do not each lie in one group, by its
   // lists of groups, into the lane's case cells: false when it falls in no cell.
   bool FindLaneCaseCells(CaseLane& lane, int32_t row, int32_t record) const;

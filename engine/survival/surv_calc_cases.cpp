@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +34,7 @@
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "library/core/qm_exception.h"
+#include "library/core/qm_parallel_runs.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
 
@@ -150,25 +153,19 @@ class SurvCalc::StartCounts {
       *count += 1;
     }
   }
-  void Add(const StartCounts& other) {
-    for (size_t i = 0; i < other.keys_.size(); ++i) {
-      int32_t* counts = CountsOf(Slot(other.keys_[i]));
-      const int32_t* added = other.Counts(i);
-      for (size_t s = 0; s < stops_; ++s) {
-        counts[s] += added[s];
-      }
-    }
-  }
-  size_t Size() const noexcept { return keys_.size(); }
-  const Key& KeyAt(size_t i) const noexcept { return keys_[i]; }
   const int32_t* Counts(size_t i) const noexcept { return chunks_[i / kChunkKeys].get() + i % kChunkKeys * stops_; }
+  // A start's key and its place in the table.
+  struct Placed {
+    Key key;
+    int32_t slot;
+  };
   // The starts in the order of their keys.
-  std::vector<size_t> Sorted() const {
-    std::vector<size_t> order(keys_.size());
+  std::vector<Placed> Sorted() const {
+    std::vector<Placed> order(keys_.size());
     for (size_t i = 0; i < order.size(); ++i) {
-      order[i] = i;
+      order[i] = {keys_[i], static_cast<int32_t>(i)};
     }
-    std::sort(order.begin(), order.end(), [this](size_t a, size_t b) { return keys_[a] < keys_[b]; });
+    std::sort(order.begin(), order.end(), [](const Placed& a, const Placed& b) { return a.key < b.key; });
     return order;
   }
 
@@ -980,8 +977,209 @@ bool SurvCalc::LaneCountsFit() const noexcept {
   return static_cast<double>(numCohortCells_) * GetRowsPerBlock() * 5 <= kMostLaneCounts;
 }
 
+// The Ederer II sums of the starts the lanes counted, on the workers. The n cases of a start add n x the cumulative
+// expected survival to exp[1] of every interval, and the cases followed into interval k add their number x m to its
+// exp[0]; the terms go into each row in the order of the starts' keys, so that no sum depends on the order of the
+// records or the number of workers.
+//
+// Each lane's starts are put in key order and the lanes merged, each key once with its place in every lane. The
+// merged starts are then taken in blocks, each block in runs: parts, each forming the terms of a run of the block's
+// starts (their counts added over the lanes) into the block's buffer, then ranges of intervals, each adding the
+// block's terms of its intervals into the foundation rows, the starts in order. So every row receives its terms in
+// key order, and no two ranges write the same row. A run waits only for runs before it: a part for the block that
+// last used its buffer to be added, a range for its block's parts and for the same range of the block before.
+class SurvCalc::StartSums {
+ public:
+  StartSums(SurvCalc& calc, std::span<const StartCounts* const> tables)
+      : calc_(calc),
+        tables_(tables),
+        workers_(static_cast<size_t>(calc.GetWorkerCount())),
+        intervals_(static_cast<size_t>(calc.numIntervals_)),
+        partStarts_(std::max<size_t>(1, kPartTerms / intervals_)),
+        blockStarts_(partStarts_ * workers_),
+        ranges_(std::min(workers_, intervals_)) {}
+
+  void Add() {
+    Merge();
+    const size_t blocks = (keys_.size() + blockStarts_ - 1) / blockStarts_;
+    terms_.resize(kBuffers * blockStarts_ * 2 * intervals_);
+    formed_.assign(blocks, 0);
+    added_.assign(blocks, 0);
+    nextBlock_.assign(ranges_, 0);
+    const size_t perBlock = workers_ + ranges_;
+    QmParallelRuns parallel(static_cast<int32_t>(blocks * perBlock), static_cast<int32_t>(workers_));
+    parallel.Run([this, perBlock](int32_t run, int32_t) {
+      try {
+        Step(run, static_cast<size_t>(run) / perBlock, static_cast<size_t>(run) % perBlock);
+      } catch (...) {
+        {
+          const std::lock_guard<std::mutex> hold(lock_);
+          failed_ = std::min(failed_, run);
+        }
+        changed_.notify_all();
+        throw;
+      }
+    });
+  }
+
+ private:
+  // The terms a part forms (each interval's exp[1] and exp[0] term of a start), and the buffers of blocks.
+  static constexpr size_t kPartTerms = 8192;
+  static constexpr size_t kBuffers = 4;
+  static constexpr size_t kCacheLine = 64;
+
+  // Each lane's starts in key order (a lane a run), merged.
+  void Merge() {
+    const size_t lanes = tables_.size();
+    std::vector<std::vector<StartCounts::Placed>> sorted(lanes);
+    QmParallelRuns sorting(static_cast<int32_t>(lanes), static_cast<int32_t>(workers_));
+    sorting.Run([this, &sorted](int32_t lane, int32_t) {
+      sorted[static_cast<size_t>(lane)] = tables_[static_cast<size_t>(lane)]->Sorted();
+    });
+    std::vector<size_t> at(lanes, 0);
+    for (;;) {
+      const StartCounts::Key* least = nullptr;
+      for (size_t l = 0; l < lanes; ++l) {
+        if (at[l] < sorted[l].size() && (least == nullptr || sorted[l][at[l]].key < *least)) {
+          least = &sorted[l][at[l]].key;
+        }
+      }
+      if (least == nullptr) {
+        return;
+      }
+      const StartCounts::Key key = *least;
+      keys_.push_back(key);
+      for (size_t l = 0; l < lanes; ++l) {
+        const bool here = at[l] < sorted[l].size() && sorted[l][at[l]].key == key;
+        slots_.push_back(here ? sorted[l][at[l]++].slot : -1);
+      }
+    }
+  }
+
+  // Run j of a block: a part (the first workers_ runs) or a range.
+  void Step(int32_t run, size_t block, size_t j) {
+    double* const buffer = terms_.data() + block % kBuffers * blockStarts_ * 2 * intervals_;
+    const size_t first = block * blockStarts_;
+    if (j < workers_) {
+      if (!WaitUntil(run, [&] { return block < kBuffers || added_[block - kBuffers] == ranges_; })) {
+        return;
+      }
+      const size_t from = std::min(first + j * partStarts_, keys_.size());
+      const size_t to = std::min(from + partStarts_, keys_.size());
+      if (calc_.IsRunning()) {
+        FormTerms(from, to, buffer + (from - first) * 2 * intervals_);
+      }
+      Signal([&] { ++formed_[block]; });
+      return;
+    }
+    const size_t range = j - workers_;
+    if (!WaitUntil(run, [&] { return formed_[block] == workers_ && nextBlock_[range] == block; })) {
+      return;
+    }
+    if (calc_.IsRunning()) {
+      AddRange(first, std::min(first + blockStarts_, keys_.size()), range * intervals_ / ranges_,
+               (range + 1) * intervals_ / ranges_, buffer);
+    }
+    Signal([&] {
+      ++added_[block];
+      nextBlock_[range] = block + 1;
+    });
+  }
+
+  // Waits until ready() holds; false when a run before this one has failed (the run is then left).
+  template <class Ready>
+  bool WaitUntil(int32_t run, Ready&& ready) {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [&] { return run > failed_ || ready(); });
+    return run <= failed_;
+  }
+  template <class Update>
+  void Signal(Update&& update) {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      update();
+    }
+    changed_.notify_all();
+  }
+
+  // The terms of starts [from, to): for each, intervals_ pairs (n x the cumulative product, the cases followed x m).
+  void FormTerms(size_t from, size_t to, double* terms) const {
+    const bool annual = calc_.monthsPerInterval_ == 12;
+    const size_t lanes = tables_.size();
+    std::vector<int32_t> stops(intervals_);
+    std::vector<double> m(intervals_);
+    std::vector<double> product(intervals_);
+    for (size_t i = from; i < to; ++i, terms += 2 * intervals_) {
+      std::fill(stops.begin(), stops.end(), 0);
+      for (size_t l = 0; l < lanes; ++l) {
+        // The next start's counts lie scattered over the lanes' tables: they are asked for now, and arrive while this
+        // start's terms are formed.
+        const int32_t next = i + 1 < to ? slots_[(i + 1) * lanes + l] : -1;
+        if (next >= 0) {
+          const auto* ahead = reinterpret_cast<const char*>(tables_[l]->Counts(static_cast<size_t>(next)));
+          for (size_t at = 0; at < intervals_ * sizeof(int32_t); at += kCacheLine) {
+            __builtin_prefetch(ahead + at);
+          }
+        }
+        const int32_t slot = slots_[i * lanes + l];
+        if (slot < 0) {
+          continue;
+        }
+        const int32_t* counts = tables_[l]->Counts(static_cast<size_t>(slot));
+        for (size_t k = 0; k < intervals_; ++k) {
+          stops[k] += counts[k];
+        }
+      }
+      const StartCounts::Key& key = keys_[i];
+      calc_.ExpectedTerms({key.base, annual ? key.age : key.age * 12, key.time}, m.data(), product.data());
+      int64_t cases = 0;
+      for (const int32_t stop : stops) {
+        cases += stop;
+      }
+      int64_t followed = cases;
+      for (size_t k = 0; k < intervals_; ++k) {
+        terms[2 * k] = static_cast<double>(cases) * product[k];
+        terms[2 * k + 1] = followed != 0 ? static_cast<double>(followed) * m[k] : 0.0;
+        followed -= stops[k];
+      }
+    }
+  }
+
+  // The terms of intervals [low, high) of starts [from, to) (whose terms begin at terms) into their rows.
+  void AddRange(size_t from, size_t to, size_t low, size_t high, const double* terms) const {
+    const auto rows = static_cast<size_t>(calc_.GetRowsPerBlock());
+    for (size_t i = from; i < to; ++i, terms += 2 * intervals_) {
+      CohortIntervalRow* row =
+          &calc_.tmpCohortMatrix_[static_cast<size_t>(calc_.numPeriodCells_ + keys_[i].cell) * rows + 1];
+      for (size_t k = low; k < high; ++k) {
+        row[k].exp[1] += terms[2 * k];
+        row[k].exp[0] += terms[2 * k + 1];
+      }
+    }
+  }
+
+  SurvCalc& calc_;
+  std::span<const StartCounts* const> tables_;
+  size_t workers_;
+  size_t intervals_;
+  size_t partStarts_;
+  size_t blockStarts_;
+  size_t ranges_;
+  // The merged starts in key order, and each one's slot in every lane (-1: not there).
+  std::vector<StartCounts::Key> keys_;
+  std::vector<int32_t> slots_;
+  std::vector<double> terms_;
+  // Under lock_: each block's parts formed and ranges added, each range's next block, the first run that failed.
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<size_t> formed_;
+  std::vector<size_t> added_;
+  std::vector<size_t> nextBlock_;
+  int32_t failed_ = INT32_MAX;
+};
+
 void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes) try {
-  std::unique_ptr<StartCounts> starts;
+  std::vector<const StartCounts*> tables;
   const auto rows = static_cast<size_t>(GetRowsPerBlock());
   for (const std::unique_ptr<CaseLane>& lane : lanes) {
     if (lane == nullptr) {
@@ -999,51 +1197,15 @@ void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes) try {
       }
     }
     lane->counts = {};
-    if (lane->starts == nullptr) {
-      continue;
-    }
-    if (starts == nullptr) {
-      starts = std::move(lane->starts);
-    } else {
-      starts->Add(*lane->starts);
-      lane->starts.reset();
+    if (lane->starts != nullptr) {
+      tables.push_back(lane->starts.get());
     }
   }
-  if (starts != nullptr) {
-    AddStartSums(*starts);
+  if (!tables.empty()) {
+    StartSums(*this, tables).Add();
   }
 }
 QM_TRAIL("AddLaneSums()", kClassName)
-
-// The Ederer II sums of the counted starts, in the order of their keys (so that they do not depend on the order of
-// the records or the number of workers): the n cases of a start add n x the cumulative expected survival to exp[1]
-// of every interval, and the cases followed into interval k add their number x m to its exp[0].
-void SurvCalc::AddStartSums(const StartCounts& starts) try {
-  const auto intervals = static_cast<size_t>(numIntervals_);
-  const auto rows = static_cast<size_t>(GetRowsPerBlock());
-  const bool annual = monthsPerInterval_ == 12;
-  std::vector<double> m(intervals);
-  std::vector<double> product(intervals);
-  for (const size_t i : starts.Sorted()) {
-    const StartCounts::Key& key = starts.KeyAt(i);
-    ExpectedTerms({key.base, annual ? key.age : key.age * 12, key.time}, m.data(), product.data());
-    const int32_t* stops = starts.Counts(i);
-    int64_t cases = 0;
-    for (size_t k = 0; k < intervals; ++k) {
-      cases += stops[k];
-    }
-    CohortIntervalRow* row = &tmpCohortMatrix_[(static_cast<size_t>(numPeriodCells_ + key.cell)) * rows + 1];
-    int64_t followed = cases;
-    for (size_t k = 0; k < intervals; ++k) {
-      row[k].exp[1] += static_cast<double>(cases) * product[k];
-      if (followed != 0) {
-        row[k].exp[0] += static_cast<double>(followed) * m[k];
-      }
-      followed -= stops[k];
-    }
-  }
-}
-QM_TRAIL("AddStartSums()", kClassName)
 
 void SurvCalc::ApplyCases(std::span<const DecidedCase> cases) try {
   for (const DecidedCase& c : cases) {

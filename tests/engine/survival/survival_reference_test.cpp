@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/make_database/registry_layout.h"
 #include "apps/make_samples/sample_sessions.h"
 #include "engine/calc/case_list_table.h"
 #include "engine/matrix/vell_matrix3.h"
@@ -27,6 +28,7 @@
 
 namespace {
 
+namespace registry = synthetic_registry;
 using Fields = std::vector<std::string>;
 using survival_test::ExpectClose;
 using survival_test::SettingsOf;
@@ -403,7 +405,8 @@ TEST_F(SurvivalReferenceTest, PeriodSpecialRowsUnderTheHeterogeneityAdjustment) 
 // last bit: every row's counts and expected sums, the statement lines' counts, the cases in no cell, the Hakulinen
 // follow-up maxima and the special intervals' cumulative expected sums; annual, three-month and one-month Ederer II,
 // Hakulinen with special intervals, crude probabilities, observed survival, and overlapping merged groups with the
-// unknown causes excluded.
+// unknown causes excluded. With sex by ten-year age groups on the page (24 cohorts) the one-month sums take several
+// blocks of starts, each formed in several parts.
 TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
   struct Case {
     const char* name;
@@ -413,16 +416,19 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
     int32_t heterogeneity;
     const char* special;
     const char* rows;
+    bool byAge;
   };
   const Case cases[] = {
-      {"relative annual", 5, 10, 12, 0, "", "Sex"},
-      {"relative monthly", 5, 40, 3, 0, "", "Sex"},
-      {"relative one-month", 5, 60, 1, 0, "", "Sex"},
-      {"observed", 6, 10, 12, 0, "", "Sex"},
-      {"relative special", 5, 10, 12, 0, "1-5,2-3", "Sex"},
-      {"hakulinen special", 5, 10, 12, 1, "1-5,2-3", "Sex"},
-      {"crude", 7, 10, 12, 0, "", "Sex"},
-      {"observed merged", 6, 10, 12, 0, "", "Age Groups"},
+      {"relative annual", 5, 10, 12, 0, "", "Sex", false},
+      {"relative monthly", 5, 40, 3, 0, "", "Sex", false},
+      {"relative one-month", 5, 60, 1, 0, "", "Sex", false},
+      {"relative one-month by sex and age", 5, 60, 1, 0, "", "Sex", true},
+      {"relative annual by sex and age", 5, 20, 12, 0, "", "Sex", true},
+      {"observed", 6, 10, 12, 0, "", "Sex", false},
+      {"relative special", 5, 10, 12, 0, "1-5,2-3", "Sex", false},
+      {"hakulinen special", 5, 10, 12, 1, "1-5,2-3", "Sex", false},
+      {"crude", 7, 10, 12, 0, "", "Sex", false},
+      {"observed merged", 6, 10, 12, 0, "", "Age Groups", false},
   };
   for (const Case& c : cases) {
     survival_test::SessionSettings settings;
@@ -433,7 +439,17 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
     settings.special = c.special;
     settings.rows = c.rows;
     settings.excludeUnknownCause = 1;
-    const TSession session = survival_test::MakeSurvivalSession(Database(), settings);
+    TSession session = survival_test::MakeSurvivalSession(Database(), settings);
+    if (c.byAge) {
+      TSessionVar age(registry::CaseFieldName(registry::kAgeAtDiagnosis), TSessionVar::kPage, registry::kMaxAge,
+                      TSessionVar::kNotSpecial);
+      age.SetName(registry::CaseFieldName(registry::kAgeAtDiagnosis));
+      for (int32_t low = 0; low <= registry::kMaxAge; low += 10) {
+        const std::string ages = std::to_string(low) + "-" + std::to_string(std::min(low + 9, registry::kMaxAge));
+        age.AddFormat(ages.c_str(), ages.c_str(), nullptr);
+      }
+      session.AddVariable(age);
+    }
     const auto run = [&session](int32_t workers) {
       auto calc = std::make_unique<SurvCalc>(&session, nullptr);
       calc->SetWorkerCount(workers);
