@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <queue>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -154,6 +155,13 @@ class SurvCalc::StartCounts {
     }
   }
   const int32_t* Counts(size_t i) const noexcept { return chunks_[i / kChunkKeys].get() + i % kChunkKeys * stops_; }
+  static size_t Hash(const Key& key) noexcept {
+    uint64_t h = static_cast<uint32_t>(key.cell);
+    for (const int32_t part : {key.base, key.age, key.time}) {
+      h = (h ^ static_cast<uint32_t>(part)) * 0x9E3779B97F4A7C15ULL;
+    }
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
   // A start's key and its place in the table.
   struct Placed {
     Key key;
@@ -176,7 +184,7 @@ class SurvCalc::StartCounts {
   };
 
   // The counts of a chunk's starts lie together; chunks are added as starts come, so none is ever moved.
-  static constexpr size_t kChunkKeys = 1024;
+  static constexpr size_t kChunkKeys = 256;
 
   int32_t* CountsOf(size_t slot) noexcept { return chunks_[slot / kChunkKeys].get() + slot % kChunkKeys * stops_; }
   // The key's place among the starts (its counts zero when it is new).
@@ -200,13 +208,6 @@ class SurvCalc::StartCounts {
       }
     }
   }
-  static size_t Hash(const Key& key) noexcept {
-    uint64_t h = static_cast<uint32_t>(key.cell);
-    for (const int32_t part : {key.base, key.age, key.time}) {
-      h = (h ^ static_cast<uint32_t>(part)) * 0x9E3779B97F4A7C15ULL;
-    }
-    return static_cast<size_t>(h ^ (h >> 29));
-  }
   void Grow() {
     std::vector<Entry> index(std::max<size_t>(64, 2 * index_.size()));
     const size_t mask = index.size() - 1;
@@ -225,6 +226,68 @@ class SurvCalc::StartCounts {
   std::vector<std::unique_ptr<int32_t[]>> chunks_;
   std::vector<Entry> index_;
   std::vector<int32_t*> places_;
+};
+
+// The counts by start the workers share: with several workers a start falls, by the high bits of its key's hash, into
+// one of kStripes tables, each counted under its own lock, so that the workers keep one table of the starts between
+// them rather than one each; one worker keeps one table. Counts are whole numbers: the order in which the workers add
+// them changes none.
+class SurvCalc::StartStripes {
+ public:
+  static constexpr int kStripeBits = 6;
+  static constexpr size_t kStripes = size_t{1} << kStripeBits;
+
+  StartStripes(size_t stops, int32_t workers) : stripes_(workers > 1 ? kStripes : 1) {
+    for (Stripe& stripe : stripes_) {
+      stripe.counts = std::make_unique<StartCounts>(stops);
+    }
+  }
+
+  size_t Size() const noexcept { return stripes_.size(); }
+  const StartCounts& Table(size_t stripe) const noexcept { return *stripes_[stripe].counts; }
+  // Counts a worker's cases: puts them in the order of their stripes (into sorted, the worker's own), then counts each
+  // stripe's under its lock, each worker beginning at a stripe of its own so that workers seldom wait for each other.
+  void Count(std::span<const StartCounts::Case> cases, size_t worker, std::vector<StartCounts::Case>& sorted) {
+    if (stripes_.size() == 1) {
+      stripes_[0].counts->Count(cases);
+      return;
+    }
+    std::array<size_t, kStripes + 1> ends{};
+    for (const StartCounts::Case& c : cases) {
+      ++ends[StripeOf(c.key) + 1];
+    }
+    for (size_t s = 0; s < kStripes; ++s) {
+      ends[s + 1] += ends[s];
+    }
+    std::array<size_t, kStripes> at{};
+    std::copy(ends.begin(), ends.end() - 1, at.begin());
+    sorted.resize(cases.size());
+    for (const StartCounts::Case& c : cases) {
+      sorted[at[StripeOf(c.key)]++] = c;
+    }
+    const std::span<const StartCounts::Case> all(sorted);
+    for (size_t n = 0; n < kStripes; ++n) {
+      const size_t s = (worker * kWorkerSpacing + n) % kStripes;
+      if (ends[s] != ends[s + 1]) {
+        const std::lock_guard<std::mutex> hold(stripes_[s].lock);
+        stripes_[s].counts->Count(all.subspan(ends[s], ends[s + 1] - ends[s]));
+      }
+    }
+  }
+
+ private:
+  struct Stripe {
+    std::mutex lock;
+    std::unique_ptr<StartCounts> counts;
+  };
+
+  static constexpr size_t kWorkerSpacing = 8;
+
+  static size_t StripeOf(const StartCounts::Key& key) noexcept {
+    return static_cast<size_t>(static_cast<uint64_t>(StartCounts::Hash(key)) >> (64 - kStripeBits));
+  }
+
+  std::vector<Stripe> stripes_;
 };
 
 void SurvCalc::SetupTmpCohortMatrix() try {
@@ -318,10 +381,10 @@ struct SurvCalc::CaseLane {
   std::vector<int32_t> otherValues;
   std::vector<DecidedCase> cases;
   // With lane sums: the cases of each block's rows by outcome code (the cases that stop there) and, with the expected
-  // rates, the cases by start.
+  // rates, the batch's cases taken and those put in the order of their stripes of the shared counts by start.
   std::vector<int32_t> counts;
-  std::unique_ptr<StartCounts> starts;
   std::vector<StartCounts::Case> taken;
+  std::vector<StartCounts::Case> sorted;
   std::array<int32_t, kOtherNoTimeOrInvalidAge + 1> exclusions{};
   int32_t invalid = 0;
   int32_t withoutCell = 0;
@@ -520,14 +583,14 @@ void SurvCalc::RunCasePass(const std::string& text) try {
   const int64_t total = std::max(recordSource_->GetFile()->GetRecordsInSelection(), 1);
   const int64_t every = std::max<int64_t>(1, (total * 4 + 99) / 100);
   std::vector<std::unique_ptr<CaseLane>> lanes(static_cast<size_t>(std::max(workers, 1)));
+  const std::unique_ptr<StartStripes> starts =
+      laneSums && UsesExpectedRates() ? std::make_unique<StartStripes>(static_cast<size_t>(numIntervals_), workers)
+                                      : nullptr;
   const auto makeLane = [this, laneSums] {
     auto lane = std::make_unique<CaseLane>();
     PrepareLane(*lane);
     if (laneSums) {
       lane->counts.assign(static_cast<size_t>(numCohortCells_) * static_cast<size_t>(GetRowsPerBlock()) * 5, 0);
-      if (UsesExpectedRates()) {
-        lane->starts = std::make_unique<StartCounts>(static_cast<size_t>(numIntervals_));
-      }
     }
     return lane;
   };
@@ -558,7 +621,6 @@ void SurvCalc::RunCasePass(const std::string& text) try {
     // Each case counts one at its block's stop row under its outcome (the cases entering are their block's sum), and
     // with the expected rates one at its start and stop.
     int32_t* const counts = lane.counts.data();
-    StartCounts* const starts = lane.starts.get();
     const auto count = [&](int32_t cell, int32_t base, const CaseFields& f, int16_t stop)
         __attribute__((always_inline)) {
       counts[(static_cast<size_t>(cell) * rows + static_cast<size_t>(stop)) * 5 + static_cast<size_t>(f.code)] += 1;
@@ -572,7 +634,7 @@ void SurvCalc::RunCasePass(const std::string& text) try {
       ReadLaneColumns(lane, walk, batch);
       DecideLaneCases(lane, walk, batch, count);
       if (starts != nullptr) {
-        starts->Count(lane.taken);
+        starts->Count(lane.taken, static_cast<size_t>(worker), lane.sorted);
         lane.taken.clear();
       }
     }
@@ -598,7 +660,7 @@ void SurvCalc::RunCasePass(const std::string& text) try {
     }
   }
   if (laneSums && IsRunning()) {
-    AddLaneSums(lanes);
+    AddLaneSums(lanes, starts.get());
   }
 }
 QM_TRAIL("RunCasePass()", kClassName)
@@ -977,27 +1039,31 @@ bool SurvCalc::LaneCountsFit() const noexcept {
   return static_cast<double>(numCohortCells_) * GetRowsPerBlock() * 5 <= kMostLaneCounts;
 }
 
-// The Ederer II sums of the starts the lanes counted, on the workers. The n cases of a start add n x the cumulative
-// expected survival to exp[1] of every interval, and the cases followed into interval k add their number x m to its
-// exp[0]; the terms go into each row in the order of the starts' keys, so that no sum depends on the order of the
-// records or the number of workers.
+// The Ederer II sums of the counted starts, on the workers. The n cases of a start add n x the cumulative expected
+// survival to exp[1] of every interval, and the cases followed into interval k add their number x m to its exp[0];
+// the terms go into each row in the order of the starts' keys, so that no sum depends on the order of the records or
+// the number of workers.
 //
-// Each lane's starts are put in key order and the lanes merged, each key once with its place in every lane. The
-// merged starts are then taken in blocks, each block in runs: parts, each forming the terms of a run of the block's
-// starts (their counts added over the lanes) into the block's buffer, then ranges of intervals, each adding the
-// block's terms of its intervals into the foundation rows, the starts in order. So every row receives its terms in
-// key order, and no two ranges write the same row. A run waits only for runs before it: a part for the block that
-// last used its buffer to be added, a range for its block's parts and for the same range of the block before.
+// Each stripe's starts are put in key order and the stripes merged. The merged starts are then taken in blocks, each
+// block in runs: parts, each forming the terms of a run of the block's starts into the block's buffer, and ranges of
+// intervals, each adding the block's terms of its intervals into the foundation rows, the starts in order. So every
+// row receives its terms in key order, and no two ranges write the same row. The runs go in rounds: the parts of a
+// block, then the ranges of the block before, which are then mostly formed. A run waits only for runs before it: a
+// part for the block that last used its buffer to be added, a range for its block's parts and for the same range of
+// the block before.
 class SurvCalc::StartSums {
  public:
-  StartSums(SurvCalc& calc, std::span<const StartCounts* const> tables)
+  StartSums(SurvCalc& calc, const StartStripes& stripes)
       : calc_(calc),
-        tables_(tables),
         workers_(static_cast<size_t>(calc.GetWorkerCount())),
         intervals_(static_cast<size_t>(calc.numIntervals_)),
         partStarts_(std::max<size_t>(1, kPartTerms / intervals_)),
         blockStarts_(partStarts_ * workers_),
-        ranges_(std::min(workers_, intervals_)) {}
+        ranges_(std::min(workers_, intervals_)) {
+    for (size_t s = 0; s < stripes.Size(); ++s) {
+      tables_.push_back(&stripes.Table(s));
+    }
+  }
 
   void Add() {
     Merge();
@@ -1006,11 +1072,17 @@ class SurvCalc::StartSums {
     formed_.assign(blocks, 0);
     added_.assign(blocks, 0);
     nextBlock_.assign(ranges_, 0);
-    const size_t perBlock = workers_ + ranges_;
-    QmParallelRuns parallel(static_cast<int32_t>(blocks * perBlock), static_cast<int32_t>(workers_));
-    parallel.Run([this, perBlock](int32_t run, int32_t) {
+    const size_t perRound = workers_ + ranges_;
+    QmParallelRuns parallel(static_cast<int32_t>((blocks + 1) * perRound), static_cast<int32_t>(workers_));
+    parallel.Run([this, perRound, blocks](int32_t run, int32_t) {
+      const size_t round = static_cast<size_t>(run) / perRound;
+      const size_t j = static_cast<size_t>(run) % perRound;
       try {
-        Step(run, static_cast<size_t>(run) / perBlock, static_cast<size_t>(run) % perBlock);
+        if (j < workers_ && round < blocks) {
+          Form(run, round, j);
+        } else if (j >= workers_ && round > 0) {
+          Sum(run, round - 1, j - workers_);
+        }
       } catch (...) {
         {
           const std::lock_guard<std::mutex> hold(lock_);
@@ -1024,61 +1096,64 @@ class SurvCalc::StartSums {
 
  private:
   // The terms a part forms (each interval's exp[1] and exp[0] term of a start), and the buffers of blocks.
-  static constexpr size_t kPartTerms = 8192;
+  static constexpr size_t kPartTerms = 16384;
   static constexpr size_t kBuffers = 4;
   static constexpr size_t kCacheLine = 64;
 
-  // Each lane's starts in key order (a lane a run), merged.
+  // Each stripe's starts in key order (a stripe a run), merged: each key lies in one stripe.
   void Merge() {
-    const size_t lanes = tables_.size();
-    std::vector<std::vector<StartCounts::Placed>> sorted(lanes);
-    QmParallelRuns sorting(static_cast<int32_t>(lanes), static_cast<int32_t>(workers_));
-    sorting.Run([this, &sorted](int32_t lane, int32_t) {
-      sorted[static_cast<size_t>(lane)] = tables_[static_cast<size_t>(lane)]->Sorted();
+    std::vector<std::vector<StartCounts::Placed>> sorted(tables_.size());
+    QmParallelRuns sorting(static_cast<int32_t>(tables_.size()), static_cast<int32_t>(workers_));
+    sorting.Run([this, &sorted](int32_t stripe, int32_t) {
+      sorted[static_cast<size_t>(stripe)] = tables_[static_cast<size_t>(stripe)]->Sorted();
     });
-    std::vector<size_t> at(lanes, 0);
-    for (;;) {
-      const StartCounts::Key* least = nullptr;
-      for (size_t l = 0; l < lanes; ++l) {
-        if (at[l] < sorted[l].size() && (least == nullptr || sorted[l][at[l]].key < *least)) {
-          least = &sorted[l][at[l]].key;
-        }
+    std::vector<size_t> at(tables_.size(), 0);
+    const auto later = [&sorted, &at](size_t a, size_t b) { return sorted[b][at[b]].key < sorted[a][at[a]].key; };
+    std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heads(later);
+    size_t total = 0;
+    for (size_t t = 0; t < sorted.size(); ++t) {
+      total += sorted[t].size();
+      if (!sorted[t].empty()) {
+        heads.push(t);
       }
-      if (least == nullptr) {
-        return;
-      }
-      const StartCounts::Key key = *least;
-      keys_.push_back(key);
-      for (size_t l = 0; l < lanes; ++l) {
-        const bool here = at[l] < sorted[l].size() && sorted[l][at[l]].key == key;
-        slots_.push_back(here ? sorted[l][at[l]++].slot : -1);
+    }
+    keys_.reserve(total);
+    starts_.reserve(total);
+    while (!heads.empty()) {
+      const size_t t = heads.top();
+      heads.pop();
+      const StartCounts::Placed& placed = sorted[t][at[t]++];
+      keys_.push_back(placed.key);
+      starts_.push_back({static_cast<uint32_t>(t), static_cast<uint32_t>(placed.slot)});
+      if (at[t] < sorted[t].size()) {
+        heads.push(t);
       }
     }
   }
 
-  // Run j of a block: a part (the first workers_ runs) or a range.
-  void Step(int32_t run, size_t block, size_t j) {
-    double* const buffer = terms_.data() + block % kBuffers * blockStarts_ * 2 * intervals_;
-    const size_t first = block * blockStarts_;
-    if (j < workers_) {
-      if (!WaitUntil(run, [&] { return block < kBuffers || added_[block - kBuffers] == ranges_; })) {
-        return;
-      }
-      const size_t from = std::min(first + j * partStarts_, keys_.size());
-      const size_t to = std::min(from + partStarts_, keys_.size());
-      if (calc_.IsRunning()) {
-        FormTerms(from, to, buffer + (from - first) * 2 * intervals_);
-      }
-      Signal([&] { ++formed_[block]; });
+  double* Buffer(size_t block) noexcept { return terms_.data() + block % kBuffers * blockStarts_ * 2 * intervals_; }
+  // A part of a block: the terms of its starts.
+  void Form(int32_t run, size_t block, size_t part) {
+    if (!WaitUntil(run, [&] { return block < kBuffers || added_[block - kBuffers] == ranges_; })) {
       return;
     }
-    const size_t range = j - workers_;
+    const size_t first = block * blockStarts_;
+    const size_t from = std::min(first + part * partStarts_, keys_.size());
+    const size_t to = std::min(from + partStarts_, keys_.size());
+    if (calc_.IsRunning()) {
+      FormTerms(from, to, Buffer(block) + (from - first) * 2 * intervals_);
+    }
+    Signal([&] { ++formed_[block]; });
+  }
+  // A range of a block: its intervals' terms of the block's starts into their rows.
+  void Sum(int32_t run, size_t block, size_t range) {
     if (!WaitUntil(run, [&] { return formed_[block] == workers_ && nextBlock_[range] == block; })) {
       return;
     }
     if (calc_.IsRunning()) {
-      AddRange(first, std::min(first + blockStarts_, keys_.size()), range * intervals_ / ranges_,
-               (range + 1) * intervals_ / ranges_, buffer);
+      const size_t first = block * blockStarts_;
+      AddTerms(first, std::min(first + blockStarts_, keys_.size()), range * intervals_ / ranges_,
+               (range + 1) * intervals_ / ranges_, Buffer(block));
     }
     Signal([&] {
       ++added_[block];
@@ -1105,36 +1180,23 @@ class SurvCalc::StartSums {
   // The terms of starts [from, to): for each, intervals_ pairs (n x the cumulative product, the cases followed x m).
   void FormTerms(size_t from, size_t to, double* terms) const {
     const bool annual = calc_.monthsPerInterval_ == 12;
-    const size_t lanes = tables_.size();
-    std::vector<int32_t> stops(intervals_);
     std::vector<double> m(intervals_);
     std::vector<double> product(intervals_);
     for (size_t i = from; i < to; ++i, terms += 2 * intervals_) {
-      std::fill(stops.begin(), stops.end(), 0);
-      for (size_t l = 0; l < lanes; ++l) {
-        // The next start's counts lie scattered over the lanes' tables: they are asked for now, and arrive while this
-        // start's terms are formed.
-        const int32_t next = i + 1 < to ? slots_[(i + 1) * lanes + l] : -1;
-        if (next >= 0) {
-          const auto* ahead = reinterpret_cast<const char*>(tables_[l]->Counts(static_cast<size_t>(next)));
-          for (size_t at = 0; at < intervals_ * sizeof(int32_t); at += kCacheLine) {
-            __builtin_prefetch(ahead + at);
-          }
-        }
-        const int32_t slot = slots_[i * lanes + l];
-        if (slot < 0) {
-          continue;
-        }
-        const int32_t* counts = tables_[l]->Counts(static_cast<size_t>(slot));
-        for (size_t k = 0; k < intervals_; ++k) {
-          stops[k] += counts[k];
+      // The next start's counts lie elsewhere in the stripes' tables: they are asked for now, and arrive while this
+      // start's terms are formed.
+      if (i + 1 < to) {
+        const auto* ahead = reinterpret_cast<const char*>(CountsOf(i + 1));
+        for (size_t at = 0; at < intervals_ * sizeof(int32_t); at += kCacheLine) {
+          __builtin_prefetch(ahead + at);
         }
       }
+      const int32_t* const stops = CountsOf(i);
       const StartCounts::Key& key = keys_[i];
       calc_.ExpectedTerms({key.base, annual ? key.age : key.age * 12, key.time}, m.data(), product.data());
       int64_t cases = 0;
-      for (const int32_t stop : stops) {
-        cases += stop;
+      for (size_t k = 0; k < intervals_; ++k) {
+        cases += stops[k];
       }
       int64_t followed = cases;
       for (size_t k = 0; k < intervals_; ++k) {
@@ -1144,9 +1206,10 @@ class SurvCalc::StartSums {
       }
     }
   }
+  const int32_t* CountsOf(size_t i) const noexcept { return tables_[starts_[i].table]->Counts(starts_[i].slot); }
 
   // The terms of intervals [low, high) of starts [from, to) (whose terms begin at terms) into their rows.
-  void AddRange(size_t from, size_t to, size_t low, size_t high, const double* terms) const {
+  void AddTerms(size_t from, size_t to, size_t low, size_t high, const double* terms) const {
     const auto rows = static_cast<size_t>(calc_.GetRowsPerBlock());
     for (size_t i = from; i < to; ++i, terms += 2 * intervals_) {
       CohortIntervalRow* row =
@@ -1158,16 +1221,22 @@ class SurvCalc::StartSums {
     }
   }
 
+  // A merged start's stripe and its place there.
+  struct Start {
+    uint32_t table;
+    uint32_t slot;
+  };
+
   SurvCalc& calc_;
-  std::span<const StartCounts* const> tables_;
+  std::vector<const StartCounts*> tables_;
   size_t workers_;
   size_t intervals_;
   size_t partStarts_;
   size_t blockStarts_;
   size_t ranges_;
-  // The merged starts in key order, and each one's slot in every lane (-1: not there).
+  // The merged starts in key order.
   std::vector<StartCounts::Key> keys_;
-  std::vector<int32_t> slots_;
+  std::vector<Start> starts_;
   std::vector<double> terms_;
   // Under lock_: each block's parts formed and ranges added, each range's next block, the first run that failed.
   std::mutex lock_;
@@ -1178,8 +1247,7 @@ class SurvCalc::StartSums {
   int32_t failed_ = INT32_MAX;
 };
 
-void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes) try {
-  std::vector<const StartCounts*> tables;
+void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes, const StartStripes* starts) try {
   const auto rows = static_cast<size_t>(GetRowsPerBlock());
   for (const std::unique_ptr<CaseLane>& lane : lanes) {
     if (lane == nullptr) {
@@ -1197,12 +1265,9 @@ void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes) try {
       }
     }
     lane->counts = {};
-    if (lane->starts != nullptr) {
-      tables.push_back(lane->starts.get());
-    }
   }
-  if (!tables.empty()) {
-    StartSums(*this, tables).Add();
+  if (starts != nullptr) {
+    StartSums(*this, *starts).Add();
   }
 }
 QM_TRAIL("AddLaneSums()", kClassName)
