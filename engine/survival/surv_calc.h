@@ -9,13 +9,14 @@
 // Exclusion Counts" of every statement line), then the record pass (surv_calc_cases.cpp): each selected case is
 // dated, checked, given its outcome, stop interval and cells on the worker threads (TCalc::WalkSelectedRecords).
 // Without special intervals and the Hakulinen method each worker counts its cases by block and row, and with the
-// expected rates by start of expected survival and stop interval; after the pass the counts are added and the
-// Ederer II sums formed once per start, the starts in order, so that no sum depends on the order of the records or
-// the number of workers. Otherwise each case is added interval by interval to its cohort's block of the foundation
-// matrix in record order, so that every sum is the one a single thread makes. Last the result matrix is written
-// (surv_calc_matrix.cpp): the matrix asks for page after page, and each life or Z page is computed from the foundation
-// matrix just before it is written. With session parameter 44 (Case Listing) the record pass writes a case-listing
-// table of the usable cases instead (surv_calc_listing.cpp).
+// expected rates the workers count them by start of expected survival and stop interval into one table they share;
+// after the pass the counts are added and the Ederer II sums formed once per start on the worker threads, each row of
+// the foundation matrix taking its terms in the order of the starts, so that no sum depends on the order of the
+// records or the number of workers. Otherwise each case is added interval by interval to its cohort's block of the
+// foundation matrix in record order, so that every sum is the one a single thread makes. Last the result matrix is
+// written (surv_calc_matrix.cpp): the matrix asks for page after page, and each life or Z page is computed from the
+// foundation matrix just before it is written. With session parameter 44 (Case Listing) the record pass writes a
+// case-listing table of the usable cases instead (surv_calc_listing.cpp).
 //
 // Not yet computed, and refused at set-up: the special intervals under the period method.
 //
@@ -238,9 +239,12 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   class StartCounts;
   // Whether each lane can keep counts of its own for every block and row (else the cases go through CaseOrder).
   bool LaneCountsFit() const noexcept;
-  // Adds the lanes' counts of outcomes, and the Ederer II sums of their counts by start, to the foundation matrix.
-  void AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes);
-  void AddStartSums(const StartCounts& starts);
+  // The counts by start the workers share (surv_calc_cases.cpp).
+  class StartStripes;
+  // Adds the lanes' counts of outcomes, and the Ederer II sums of the counts by start, to the foundation matrix.
+  void AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes, const StartStripes* starts);
+  // The Ederer II sums of the counts by start, formed on the workers (surv_calc_cases.cpp).
+  class StartSums;
   // The cells of the case of a batch row whose calculation variables' values do not each lie in one group, by its
   // lists of groups, into the lane's case cells: false when it falls in no cell.
   bool FindLaneCaseCells(CaseLane& lane, int32_t row, int32_t record) const;

@@ -15,10 +15,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <queue>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -32,6 +35,7 @@
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "library/core/qm_exception.h"
+#include "library/core/qm_parallel_runs.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
 
@@ -150,25 +154,26 @@ class SurvCalc::StartCounts {
       *count += 1;
     }
   }
-  void Add(const StartCounts& other) {
-    for (size_t i = 0; i < other.keys_.size(); ++i) {
-      int32_t* counts = CountsOf(Slot(other.keys_[i]));
-      const int32_t* added = other.Counts(i);
-      for (size_t s = 0; s < stops_; ++s) {
-        counts[s] += added[s];
-      }
-    }
-  }
-  size_t Size() const noexcept { return keys_.size(); }
-  const Key& KeyAt(size_t i) const noexcept { return keys_[i]; }
   const int32_t* Counts(size_t i) const noexcept { return chunks_[i / kChunkKeys].get() + i % kChunkKeys * stops_; }
-  // The starts in the order of their keys.
-  std::vector<size_t> Sorted() const {
-    std::vector<size_t> order(keys_.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-      order[i] = i;
+  static size_t Hash(const Key& key) noexcept {
+    uint64_t h = static_cast<uint32_t>(key.cell);
+    for (const int32_t part : {key.base, key.age, key.time}) {
+      h = (h ^ static_cast<uint32_t>(part)) * 0x9E3779B97F4A7C15ULL;
     }
-    std::sort(order.begin(), order.end(), [this](size_t a, size_t b) { return keys_[a] < keys_[b]; });
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  // A start's key and its place in the table.
+  struct Placed {
+    Key key;
+    int32_t slot;
+  };
+  // The starts in the order of their keys.
+  std::vector<Placed> Sorted() const {
+    std::vector<Placed> order(keys_.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+      order[i] = {keys_[i], static_cast<int32_t>(i)};
+    }
+    std::sort(order.begin(), order.end(), [](const Placed& a, const Placed& b) { return a.key < b.key; });
     return order;
   }
 
@@ -179,7 +184,7 @@ class SurvCalc::StartCounts {
   };
 
   // The counts of a chunk's starts lie together; chunks are added as starts come, so none is ever moved.
-  static constexpr size_t kChunkKeys = 1024;
+  static constexpr size_t kChunkKeys = 256;
 
   int32_t* CountsOf(size_t slot) noexcept { return chunks_[slot / kChunkKeys].get() + slot % kChunkKeys * stops_; }
   // The key's place among the starts (its counts zero when it is new).
@@ -203,13 +208,6 @@ class SurvCalc::StartCounts {
       }
     }
   }
-  static size_t Hash(const Key& key) noexcept {
-    uint64_t h = static_cast<uint32_t>(key.cell);
-    for (const int32_t part : {key.base, key.age, key.time}) {
-      h = (h ^ static_cast<uint32_t>(part)) * 0x9E3779B97F4A7C15ULL;
-    }
-    return static_cast<size_t>(h ^ (h >> 29));
-  }
   void Grow() {
     std::vector<Entry> index(std::max<size_t>(64, 2 * index_.size()));
     const size_t mask = index.size() - 1;
@@ -228,6 +226,68 @@ class SurvCalc::StartCounts {
   std::vector<std::unique_ptr<int32_t[]>> chunks_;
   std::vector<Entry> index_;
   std::vector<int32_t*> places_;
+};
+
+// The counts by start the workers share: with several workers a start falls, by the high bits of its key's hash, into
+// one of kStripes tables, each counted under its own lock, so that the workers keep one table of the starts between
+// them rather than one each; one worker keeps one table. Counts are whole numbers: the order in which the workers add
+// them changes none.
+class SurvCalc::StartStripes {
+ public:
+  static constexpr int kStripeBits = 6;
+  static constexpr size_t kStripes = size_t{1} << kStripeBits;
+
+  StartStripes(size_t stops, int32_t workers) : stripes_(workers > 1 ? kStripes : 1) {
+    for (Stripe& stripe : stripes_) {
+      stripe.counts = std::make_unique<StartCounts>(stops);
+    }
+  }
+
+  size_t Size() const noexcept { return stripes_.size(); }
+  const StartCounts& Table(size_t stripe) const noexcept { return *stripes_[stripe].counts; }
+  // Counts a worker's cases: puts them in the order of their stripes (into sorted, the worker's own), then counts each
+  // stripe's under its lock, each worker beginning at a stripe of its own so that workers seldom wait for each other.
+  void Count(std::span<const StartCounts::Case> cases, size_t worker, std::vector<StartCounts::Case>& sorted) {
+    if (stripes_.size() == 1) {
+      stripes_[0].counts->Count(cases);
+      return;
+    }
+    std::array<size_t, kStripes + 1> ends{};
+    for (const StartCounts::Case& c : cases) {
+      ++ends[StripeOf(c.key) + 1];
+    }
+    for (size_t s = 0; s < kStripes; ++s) {
+      ends[s + 1] += ends[s];
+    }
+    std::array<size_t, kStripes> at{};
+    std::copy(ends.begin(), ends.end() - 1, at.begin());
+    sorted.resize(cases.size());
+    for (const StartCounts::Case& c : cases) {
+      sorted[at[StripeOf(c.key)]++] = c;
+    }
+    const std::span<const StartCounts::Case> all(sorted);
+    for (size_t n = 0; n < kStripes; ++n) {
+      const size_t s = (worker * kWorkerSpacing + n) % kStripes;
+      if (ends[s] != ends[s + 1]) {
+        const std::lock_guard<std::mutex> hold(stripes_[s].lock);
+        stripes_[s].counts->Count(all.subspan(ends[s], ends[s + 1] - ends[s]));
+      }
+    }
+  }
+
+ private:
+  struct Stripe {
+    std::mutex lock;
+    std::unique_ptr<StartCounts> counts;
+  };
+
+  static constexpr size_t kWorkerSpacing = 8;
+
+  static size_t StripeOf(const StartCounts::Key& key) noexcept {
+    return static_cast<size_t>(static_cast<uint64_t>(StartCounts::Hash(key)) >> (64 - kStripeBits));
+  }
+
+  std::vector<Stripe> stripes_;
 };
 
 void SurvCalc::SetupTmpCohortMatrix() try {
@@ -321,10 +381,10 @@ struct SurvCalc::CaseLane {
   std::vector<int32_t> otherValues;
   std::vector<DecidedCase> cases;
   // With lane sums: the cases of each block's rows by outcome code (the cases that stop there) and, with the expected
-  // rates, the cases by start.
+  // rates, the batch's cases taken and those put in the order of their stripes of the shared counts by start.
   std::vector<int32_t> counts;
-  std::unique_ptr<StartCounts> starts;
   std::vector<StartCounts::Case> taken;
+  std::vector<StartCounts::Case> sorted;
   std::array<int32_t, kOtherNoTimeOrInvalidAge + 1> exclusions{};
   int32_t invalid = 0;
   int32_t withoutCell = 0;
@@ -523,14 +583,14 @@ void SurvCalc::RunCasePass(const std::string& text) try {
   const int64_t total = std::max(recordSource_->GetFile()->GetRecordsInSelection(), 1);
   const int64_t every = std::max<int64_t>(1, (total * 4 + 99) / 100);
   std::vector<std::unique_ptr<CaseLane>> lanes(static_cast<size_t>(std::max(workers, 1)));
+  const std::unique_ptr<StartStripes> starts =
+      laneSums && UsesExpectedRates() ? std::make_unique<StartStripes>(static_cast<size_t>(numIntervals_), workers)
+                                      : nullptr;
   const auto makeLane = [this, laneSums] {
     auto lane = std::make_unique<CaseLane>();
     PrepareLane(*lane);
     if (laneSums) {
       lane->counts.assign(static_cast<size_t>(numCohortCells_) * static_cast<size_t>(GetRowsPerBlock()) * 5, 0);
-      if (UsesExpectedRates()) {
-        lane->starts = std::make_unique<StartCounts>(static_cast<size_t>(numIntervals_));
-      }
     }
     return lane;
   };
@@ -561,7 +621,6 @@ void SurvCalc::RunCasePass(const std::string& text) try {
     // Each case counts one at its block's stop row under its outcome (the cases entering are their block's sum), and
     // with the expected rates one at its start and stop.
     int32_t* const counts = lane.counts.data();
-    StartCounts* const starts = lane.starts.get();
     const auto count = [&](int32_t cell, int32_t base, const CaseFields& f, int16_t stop)
         __attribute__((always_inline)) {
       counts[(static_cast<size_t>(cell) * rows + static_cast<size_t>(stop)) * 5 + static_cast<size_t>(f.code)] += 1;
@@ -575,7 +634,7 @@ void SurvCalc::RunCasePass(const std::string& text) try {
       ReadLaneColumns(lane, walk, batch);
       DecideLaneCases(lane, walk, batch, count);
       if (starts != nullptr) {
-        starts->Count(lane.taken);
+        starts->Count(lane.taken, static_cast<size_t>(worker), lane.sorted);
         lane.taken.clear();
       }
     }
@@ -601,7 +660,7 @@ void SurvCalc::RunCasePass(const std::string& text) try {
     }
   }
   if (laneSums && IsRunning()) {
-    AddLaneSums(lanes);
+    AddLaneSums(lanes, starts.get());
   }
 }
 QM_TRAIL("RunCasePass()", kClassName)
@@ -833,7 +892,7 @@ inline int32_t SurvCalc::CaseRules::CheckOutcome(CaseFields& f, int16_t& stopInt
   int32_t& code = f.code;
   bool truncated = false;
   stopInterval = StopInterval(f.years, f.months, truncated);
-  code = statistic == kCauseSpecific && code == kDiedOther ? kAlive : code;
+  code = statistic == kCauseSpecificSurvival && code == kDiedOther ? kAlive : code;
   // A case censored at the study cut-off was followed past it: withdrawn alive, also when the lost-to-follow-up date
   // is the cut-off itself (its end date, moved to the cut-off, is then not after that date).
   const bool followedPast =
@@ -911,7 +970,7 @@ inline int32_t SurvCalc::CaseRules::CheckSurvivalTime(CaseFields& f, uint8_t set
   const bool noTime = (years == 0) & (months == 0);
   const bool unknownCause = excludeUnknownCause & !f.censoredAtCutoff & ((sets & kInUnknownCODSet) != 0);
   const bool aliveNoTime = (f.code == kAlive) & noTime;
-  const bool otherNoTime = (statistic == kCauseSpecific) & (f.code == kDiedOther) & noTime;
+  const bool otherNoTime = (statistic == kCauseSpecificSurvival) & (f.code == kDiedOther) & noTime;
   const bool invalid = (years < 0) | (months < 0);
   const int32_t timeRule = otherNoTime ? kOtherNoTimeOrInvalidAge : invalid ? kInvalidDates : kTaken;
   return unknownCause ? kUnknownCause : aliveNoTime ? kAliveNoTime : timeRule;
@@ -980,8 +1039,215 @@ bool SurvCalc::LaneCountsFit() const noexcept {
   return static_cast<double>(numCohortCells_) * GetRowsPerBlock() * 5 <= kMostLaneCounts;
 }
 
-void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes) try {
-  std::unique_ptr<StartCounts> starts;
+// The Ederer II sums of the counted starts, on the workers. The n cases of a start add n x the cumulative expected
+// survival to exp[1] of every interval, and the cases followed into interval k add their number x m to its exp[0];
+// the terms go into each row in the order of the starts' keys, so that no sum depends on the order of the records or
+// the number of workers.
+//
+// Each stripe's starts are put in key order and the stripes merged. The merged starts are then taken in blocks, each
+// block in runs: parts, each forming the terms of a run of the block's starts into the block's buffer, and ranges of
+// intervals, each adding the block's terms of its intervals into the foundation rows, the starts in order. So every
+// row receives its terms in key order, and no two ranges write the same row. The runs go in rounds: the parts of a
+// block, then the ranges of the block before, which are then mostly formed. A run waits only for runs before it: a
+// part for the block that last used its buffer to be added, a range for its block's parts and for the same range of
+// the block before.
+class SurvCalc::StartSums {
+ public:
+  StartSums(SurvCalc& calc, const StartStripes& stripes)
+      : calc_(calc),
+        workers_(static_cast<size_t>(calc.GetWorkerCount())),
+        intervals_(static_cast<size_t>(calc.numIntervals_)),
+        partStarts_(std::max<size_t>(1, kPartTerms / intervals_)),
+        blockStarts_(partStarts_ * workers_),
+        ranges_(std::min(workers_, intervals_)) {
+    for (size_t s = 0; s < stripes.Size(); ++s) {
+      tables_.push_back(&stripes.Table(s));
+    }
+  }
+
+  void Add() {
+    Merge();
+    const size_t blocks = (keys_.size() + blockStarts_ - 1) / blockStarts_;
+    terms_.resize(kBuffers * blockStarts_ * 2 * intervals_);
+    formed_.assign(blocks, 0);
+    added_.assign(blocks, 0);
+    nextBlock_.assign(ranges_, 0);
+    const size_t perRound = workers_ + ranges_;
+    QmParallelRuns parallel(static_cast<int32_t>((blocks + 1) * perRound), static_cast<int32_t>(workers_));
+    parallel.Run([this, perRound, blocks](int32_t run, int32_t) {
+      const size_t round = static_cast<size_t>(run) / perRound;
+      const size_t j = static_cast<size_t>(run) % perRound;
+      try {
+        if (j < workers_ && round < blocks) {
+          Form(run, round, j);
+        } else if (j >= workers_ && round > 0) {
+          Sum(run, round - 1, j - workers_);
+        }
+      } catch (...) {
+        {
+          const std::lock_guard<std::mutex> hold(lock_);
+          failed_ = std::min(failed_, run);
+        }
+        changed_.notify_all();
+        throw;
+      }
+    });
+  }
+
+ private:
+  // The terms a part forms (each interval's exp[1] and exp[0] term of a start), and the buffers of blocks.
+  static constexpr size_t kPartTerms = 16384;
+  static constexpr size_t kBuffers = 4;
+  static constexpr size_t kCacheLine = 64;
+
+  // Each stripe's starts in key order (a stripe a run), merged: each key lies in one stripe.
+  void Merge() {
+    std::vector<std::vector<StartCounts::Placed>> sorted(tables_.size());
+    QmParallelRuns sorting(static_cast<int32_t>(tables_.size()), static_cast<int32_t>(workers_));
+    sorting.Run([this, &sorted](int32_t stripe, int32_t) {
+      sorted[static_cast<size_t>(stripe)] = tables_[static_cast<size_t>(stripe)]->Sorted();
+    });
+    std::vector<size_t> at(tables_.size(), 0);
+    const auto later = [&sorted, &at](size_t a, size_t b) { return sorted[b][at[b]].key < sorted[a][at[a]].key; };
+    std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heads(later);
+    size_t total = 0;
+    for (size_t t = 0; t < sorted.size(); ++t) {
+      total += sorted[t].size();
+      if (!sorted[t].empty()) {
+        heads.push(t);
+      }
+    }
+    keys_.reserve(total);
+    starts_.reserve(total);
+    while (!heads.empty()) {
+      const size_t t = heads.top();
+      heads.pop();
+      const StartCounts::Placed& placed = sorted[t][at[t]++];
+      keys_.push_back(placed.key);
+      starts_.push_back({static_cast<uint32_t>(t), static_cast<uint32_t>(placed.slot)});
+      if (at[t] < sorted[t].size()) {
+        heads.push(t);
+      }
+    }
+  }
+
+  double* Buffer(size_t block) noexcept { return terms_.data() + block % kBuffers * blockStarts_ * 2 * intervals_; }
+  // A part of a block: the terms of its starts.
+  void Form(int32_t run, size_t block, size_t part) {
+    if (!WaitUntil(run, [&] { return block < kBuffers || added_[block - kBuffers] == ranges_; })) {
+      return;
+    }
+    const size_t first = block * blockStarts_;
+    const size_t from = std::min(first + part * partStarts_, keys_.size());
+    const size_t to = std::min(from + partStarts_, keys_.size());
+    if (calc_.IsRunning()) {
+      FormTerms(from, to, Buffer(block) + (from - first) * 2 * intervals_);
+    }
+    Signal([&] { ++formed_[block]; });
+  }
+  // A range of a block: its intervals' terms of the block's starts into their rows.
+  void Sum(int32_t run, size_t block, size_t range) {
+    if (!WaitUntil(run, [&] { return formed_[block] == workers_ && nextBlock_[range] == block; })) {
+      return;
+    }
+    if (calc_.IsRunning()) {
+      const size_t first = block * blockStarts_;
+      AddTerms(first, std::min(first + blockStarts_, keys_.size()), range * intervals_ / ranges_,
+               (range + 1) * intervals_ / ranges_, Buffer(block));
+    }
+    Signal([&] {
+      ++added_[block];
+      nextBlock_[range] = block + 1;
+    });
+  }
+
+  // Waits until ready() holds; false when a run before this one has failed (the run is then left).
+  template <class Ready>
+  bool WaitUntil(int32_t run, Ready&& ready) {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [&] { return run > failed_ || ready(); });
+    return run <= failed_;
+  }
+  template <class Update>
+  void Signal(Update&& update) {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      update();
+    }
+    changed_.notify_all();
+  }
+
+  // The terms of starts [from, to): for each, intervals_ pairs (n x the cumulative product, the cases followed x m).
+  void FormTerms(size_t from, size_t to, double* terms) const {
+    const bool annual = calc_.monthsPerInterval_ == 12;
+    std::vector<double> m(intervals_);
+    std::vector<double> product(intervals_);
+    for (size_t i = from; i < to; ++i, terms += 2 * intervals_) {
+      // The next start's counts lie elsewhere in the stripes' tables: they are asked for now, and arrive while this
+      // start's terms are formed.
+      if (i + 1 < to) {
+        const auto* ahead = reinterpret_cast<const char*>(CountsOf(i + 1));
+        for (size_t at = 0; at < intervals_ * sizeof(int32_t); at += kCacheLine) {
+          __builtin_prefetch(ahead + at);
+        }
+      }
+      const int32_t* const stops = CountsOf(i);
+      const StartCounts::Key& key = keys_[i];
+      calc_.ExpectedTerms({key.base, annual ? key.age : key.age * 12, key.time}, m.data(), product.data());
+      int64_t cases = 0;
+      for (size_t k = 0; k < intervals_; ++k) {
+        cases += stops[k];
+      }
+      int64_t followed = cases;
+      for (size_t k = 0; k < intervals_; ++k) {
+        terms[2 * k] = static_cast<double>(cases) * product[k];
+        terms[2 * k + 1] = followed != 0 ? static_cast<double>(followed) * m[k] : 0.0;
+        followed -= stops[k];
+      }
+    }
+  }
+  const int32_t* CountsOf(size_t i) const noexcept { return tables_[starts_[i].table]->Counts(starts_[i].slot); }
+
+  // The terms of intervals [low, high) of starts [from, to) (whose terms begin at terms) into their rows.
+  void AddTerms(size_t from, size_t to, size_t low, size_t high, const double* terms) const {
+    const auto rows = static_cast<size_t>(calc_.GetRowsPerBlock());
+    for (size_t i = from; i < to; ++i, terms += 2 * intervals_) {
+      CohortIntervalRow* row =
+          &calc_.tmpCohortMatrix_[static_cast<size_t>(calc_.numPeriodCells_ + keys_[i].cell) * rows + 1];
+      for (size_t k = low; k < high; ++k) {
+        row[k].exp[1] += terms[2 * k];
+        row[k].exp[0] += terms[2 * k + 1];
+      }
+    }
+  }
+
+  // A merged start's stripe and its place there.
+  struct Start {
+    uint32_t table;
+    uint32_t slot;
+  };
+
+  SurvCalc& calc_;
+  std::vector<const StartCounts*> tables_;
+  size_t workers_;
+  size_t intervals_;
+  size_t partStarts_;
+  size_t blockStarts_;
+  size_t ranges_;
+  // The merged starts in key order.
+  std::vector<StartCounts::Key> keys_;
+  std::vector<Start> starts_;
+  std::vector<double> terms_;
+  // Under lock_: each block's parts formed and ranges added, each range's next block, the first run that failed.
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<size_t> formed_;
+  std::vector<size_t> added_;
+  std::vector<size_t> nextBlock_;
+  int32_t failed_ = INT32_MAX;
+};
+
+void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes, const StartStripes* starts) try {
   const auto rows = static_cast<size_t>(GetRowsPerBlock());
   for (const std::unique_ptr<CaseLane>& lane : lanes) {
     if (lane == nullptr) {
@@ -999,51 +1265,12 @@ void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes) try {
       }
     }
     lane->counts = {};
-    if (lane->starts == nullptr) {
-      continue;
-    }
-    if (starts == nullptr) {
-      starts = std::move(lane->starts);
-    } else {
-      starts->Add(*lane->starts);
-      lane->starts.reset();
-    }
   }
   if (starts != nullptr) {
-    AddStartSums(*starts);
+    StartSums(*this, *starts).Add();
   }
 }
 QM_TRAIL("AddLaneSums()", kClassName)
-
-// The Ederer II sums of the counted starts, in the order of their keys (so that they do not depend on the order of
-// the records or the number of workers): the n cases of a start add n x the cumulative expected survival to exp[1]
-// of every interval, and the cases followed into interval k add their number x m to its exp[0].
-void SurvCalc::AddStartSums(const StartCounts& starts) try {
-  const auto intervals = static_cast<size_t>(numIntervals_);
-  const auto rows = static_cast<size_t>(GetRowsPerBlock());
-  const bool annual = monthsPerInterval_ == 12;
-  std::vector<double> m(intervals);
-  std::vector<double> product(intervals);
-  for (const size_t i : starts.Sorted()) {
-    const StartCounts::Key& key = starts.KeyAt(i);
-    ExpectedTerms({key.base, annual ? key.age : key.age * 12, key.time}, m.data(), product.data());
-    const int32_t* stops = starts.Counts(i);
-    int64_t cases = 0;
-    for (size_t k = 0; k < intervals; ++k) {
-      cases += stops[k];
-    }
-    CohortIntervalRow* row = &tmpCohortMatrix_[(static_cast<size_t>(numPeriodCells_ + key.cell)) * rows + 1];
-    int64_t followed = cases;
-    for (size_t k = 0; k < intervals; ++k) {
-      row[k].exp[1] += static_cast<double>(cases) * product[k];
-      if (followed != 0) {
-        row[k].exp[0] += static_cast<double>(followed) * m[k];
-      }
-      followed -= stops[k];
-    }
-  }
-}
-QM_TRAIL("AddStartSums()", kClassName)
 
 void SurvCalc::ApplyCases(std::span<const DecidedCase> cases) try {
   for (const DecidedCase& c : cases) {

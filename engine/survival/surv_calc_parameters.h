@@ -13,9 +13,6 @@ namespace surv_calc {
 using namespace special_strings;
 using namespace statistic_codes;
 
-// The cause-specific survival statistic under its short name.
-inline constexpr int32_t kCauseSpecific = kCauseSpecificSurvival;
-
 // The subset type of the period method's diagnosis years (past the named types).
 inline constexpr int32_t kPeriodSubset = 14;
 

@@ -1,6 +1,6 @@
 // The record pass on hand-made case and expected-rate files: the date rules, stop intervals, outcomes, the age given
 // at another date, the Hakulinen follow-up, the statements of the dead and the exclusion counts, cancellation, the
-// expected-rate table's loading rules and the case listing's fields.
+// expected-rate table's loading rules, a missing rate met on several workers and the case listing's fields.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -226,6 +226,46 @@ TEST_F(RecordPassTest, AnnualRatesOfCasesThatStartAlike) {
     const CohortIntervalRow& row = calc.GetFoundationRow(0, k);
     EXPECT_EQ(row.exp[0], m[static_cast<size_t>(k - 1)]) << k;
     EXPECT_EQ(row.exp[1], products[static_cast<size_t>(k - 1)]) << k;
+  }
+}
+
+// The one-month Ederer II sums, formed on workers in parts of the starts, meet a missing rate where one worker does:
+// the first start in key order whose rates reach an entry no record filled raises that entry's error, although
+// starts of later parts, which reach another missing entry, fail as well. The starts: each age 0-3 from each month
+// of years 100-109; the rates of year 101 at age 0 (offset 1: 11 year groups) and of year 110 at age 3 (offset 43)
+// are missing. The age-0 start of January 100 reaches neither; that of February 100 is at age 0 in January 101.
+TEST_F(RecordPassTest, AMissingRateFailsAtTheSameStartOnAnyNumberOfWorkers) {
+  Rows cases;
+  for (int32_t age = 0; age <= 3; ++age) {
+    for (int32_t year = 100; year <= 109; ++year) {
+      for (int32_t month = 1; month <= 12; ++month) {
+        const std::string m = std::to_string(month);
+        cases.push_back({"1", m, std::to_string(year), m, std::to_string(year + 1), std::to_string(age), m,
+                         std::to_string(year), "1", "0"});
+      }
+    }
+  }
+  Rows rates;
+  for (int32_t year = 100; year <= 110; ++year) {
+    for (int32_t age = 0; age <= 3; ++age) {
+      if ((year != 101 || age != 0) && (year != 110 || age != 3)) {
+        rates.push_back({std::to_string(year), std::to_string(age), std::to_string(RateOf(year, age))});
+      }
+    }
+  }
+  TSession session = Session(5, cases);
+  const std::string file = Table("gaps", kRateFields, rates);
+  session.SetFileName(TVellFile::kRate, 0, file.c_str());
+  session.SetFileName(TVellFile::kRateHeader, 0, (file.substr(0, file.size() - 4) + ".qds").c_str());
+  session.SetParameter(survival_parameters::kMonthsPerInterval, 1);
+  session.SetParameter(survival_parameters::kIntervalCount, 120);
+  for (const int32_t workers : {1, 2, 8}) {
+    SurvCalc calc(&session, nullptr);
+    calc.SetWorkerCount(workers);
+    calc.SetMinimumRunRecords(16);
+    EXPECT_EQ(MessageOf([&calc] { calc.BuildFoundationMatrix(); }),
+              "No expected rate value found in table for offset = 1. Please contact Technical Support.")
+        << workers << " workers";
   }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/make_database/registry_layout.h"
 #include "apps/make_samples/sample_sessions.h"
 #include "engine/calc/case_list_table.h"
 #include "engine/matrix/vell_matrix3.h"
@@ -28,6 +29,7 @@
 
 namespace {
 
+namespace registry = synthetic_registry;
 using Fields = std::vector<std::string>;
 using survival_test::ExpectClose;
 using survival_test::SettingsOf;
@@ -406,7 +408,8 @@ TEST_F(SurvivalReferenceTest, PeriodSpecialRowsUnderTheHeterogeneityAdjustment) 
 // last bit: every row's counts and expected sums, the statement lines' counts, the cases in no cell, the Hakulinen
 // follow-up maxima and the special intervals' cumulative expected sums; annual, three-month and one-month Ederer II,
 // Hakulinen with special intervals, crude probabilities, observed survival, and overlapping merged groups with the
-// unknown causes excluded.
+// unknown causes excluded. With sex by ten-year age groups on the page (24 cohorts) the one-month sums take several
+// blocks of starts, each formed in several parts.
 TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
   struct Case {
     const char* name;
@@ -416,16 +419,19 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
     int32_t heterogeneity;
     const char* special;
     const char* rows;
+    bool byAge;
   };
   const Case cases[] = {
-      {"relative annual", statistic_codes::kRelativeSurvival, 10, 12, 0, "", "Sex"},
-      {"relative monthly", statistic_codes::kRelativeSurvival, 40, 3, 0, "", "Sex"},
-      {"relative one-month", statistic_codes::kRelativeSurvival, 60, 1, 0, "", "Sex"},
-      {"observed", statistic_codes::kObservedSurvival, 10, 12, 0, "", "Sex"},
-      {"relative special", statistic_codes::kRelativeSurvival, 10, 12, 0, "1-5,2-3", "Sex"},
-      {"hakulinen special", statistic_codes::kRelativeSurvival, 10, 12, 1, "1-5,2-3", "Sex"},
-      {"crude", statistic_codes::kCrudeProbSurvival, 10, 12, 0, "", "Sex"},
-      {"observed merged", statistic_codes::kObservedSurvival, 10, 12, 0, "", "Age Groups"},
+      {"relative annual", statistic_codes::kRelativeSurvival, 10, 12, 0, "", "Sex", false},
+      {"relative monthly", statistic_codes::kRelativeSurvival, 40, 3, 0, "", "Sex", false},
+      {"relative one-month", statistic_codes::kRelativeSurvival, 60, 1, 0, "", "Sex", false},
+      {"relative one-month by sex and age", statistic_codes::kRelativeSurvival, 60, 1, 0, "", "Sex", true},
+      {"relative annual by sex and age", statistic_codes::kRelativeSurvival, 20, 12, 0, "", "Sex", true},
+      {"observed", statistic_codes::kObservedSurvival, 10, 12, 0, "", "Sex", false},
+      {"relative special", statistic_codes::kRelativeSurvival, 10, 12, 0, "1-5,2-3", "Sex", false},
+      {"hakulinen special", statistic_codes::kRelativeSurvival, 10, 12, 1, "1-5,2-3", "Sex", false},
+      {"crude", statistic_codes::kCrudeProbSurvival, 10, 12, 0, "", "Sex", false},
+      {"observed merged", statistic_codes::kObservedSurvival, 10, 12, 0, "", "Age Groups", false},
   };
   for (const Case& c : cases) {
     survival_test::SessionSettings settings;
@@ -436,7 +442,17 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
     settings.special = c.special;
     settings.rows = c.rows;
     settings.excludeUnknownCause = 1;
-    const TSession session = survival_test::MakeSurvivalSession(Database(), settings);
+    TSession session = survival_test::MakeSurvivalSession(Database(), settings);
+    if (c.byAge) {
+      TSessionVar age(registry::CaseFieldName(registry::kAgeAtDiagnosis), TSessionVar::kPage, registry::kMaxAge,
+                      TSessionVar::kNotSpecial);
+      age.SetName(registry::CaseFieldName(registry::kAgeAtDiagnosis));
+      for (int32_t low = 0; low <= registry::kMaxAge; low += 10) {
+        const std::string ages = std::to_string(low) + "-" + std::to_string(std::min(low + 9, registry::kMaxAge));
+        age.AddFormat(ages.c_str(), ages.c_str(), nullptr);
+      }
+      session.AddVariable(age);
+    }
     const auto run = [&session](int32_t workers) {
       auto calc = std::make_unique<SurvCalc>(&session, nullptr);
       calc->SetWorkerCount(workers);
