@@ -21,7 +21,7 @@ namespace {
 using orbalux_fuzz::Check;
 
 TSession MPSIRSession(const std::filesystem::path& table) {
-  TSession session(statistic_codes::kCrudePrevalence);
+  TSession session(statistic_codes::kMpSir);
   TSessionVar event("Site", TSessionVar::kNotApplicable, 9, TSessionVar::kMpSirEvent);
   event.SetName("Site");
   event.AddFormat("Lung", "3", nullptr);

@@ -50,7 +50,7 @@ class MPSIRRatesTest : public ::testing::Test {
   io_test::TempDir dir_;
   std::string table_ = dir_.Path("referent.vlm");
   TSession rateSession_ = sir_test::RateSession();
-  TSession mpsir_{statistic_codes::kCrudePrevalence};
+  TSession mpsir_{statistic_codes::kMpSir};
 };
 
 TEST_F(MPSIRRatesTest, SelectedEventsPoolIntoOneGroupAndRowsAdd) {
