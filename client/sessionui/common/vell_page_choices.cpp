@@ -14,6 +14,8 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/catalog/variable_text.h"
+#include "engine/session/prevalence_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
@@ -105,8 +107,9 @@ void TVELLPage::FillStandardPopulationList(TComboBox& combo) {
   TSession& session = *GetSession();
   TObDatabase& database = *GetDatabase();
   combo.ClearList();
-  const auto current = static_cast<uint16_t>(
-      static_cast<int16_t>(session.GetParameter(session.GetSessionType() == TSession::kPrevalence ? 46 : 23)));
+  const auto current = static_cast<uint16_t>(static_cast<int16_t>(session.GetParameter(
+      session.GetSessionType() == TSession::kPrevalence ? prevalence_parameters::kStandardPopulationYear
+                                                        : rate_parameters::kStandardPopulationYear)));
   const std::string standardYear = session.GetStandardYear();
   const bool user = QmString(standardYear.c_str()).EndsWith(kUserSuffix);
   const auto add = [&combo](const std::string& label, uint16_t number) {
