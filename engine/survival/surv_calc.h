@@ -123,9 +123,42 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   bool CalculateSurvival();
   bool GetCensoredAtCutoff() const noexcept { return censoredAtCutoff_; }
   int32_t GetPotentialFollowUp() const noexcept { return PotentialFollowUp(caseValues_.data()); }
-  // The stop interval of the current survival time; sets truncated when the follow-up reaches past the last interval.
-  int16_t StopInterval(bool& truncated) const noexcept { return StopInterval(caseValues_.data(), truncated); }
   const CohortIntervalRow& GetCaseRow(int32_t row) const { return caseRows_.at(static_cast<size_t>(row)); }
+
+  // The rules of one case and their loop over a batch's columns, public for that loop (surv_case_verdicts.cpp) and
+  // its test. A case's bits in the dead, dead-of-other-causes and unknown-cause sets.
+  static constexpr uint8_t kInDeadSet = 1;
+  static constexpr uint8_t kInDeadOtherSet = 2;
+  static constexpr uint8_t kInUnknownCODSet = 4;
+  // The fields of one case its rules read and complete (surv_case_rules.h).
+  struct CaseFields;
+  // The rules of one case, in their order: the dates, the survival time, the outcome and the age, over the settings
+  // they read (surv_case_rules.h). Each answers the internal exclusion the case falls under, or kTaken.
+  static constexpr int32_t kTaken = -1;
+  struct CaseRules;
+  // The rules over a batch's columns (surv_case_verdicts.cpp): the columns of the rows' sets (bits kInDeadSet ...),
+  // begin month and year, end month and year, age and age-calculation month and year in; each row's verdict (the
+  // stop interval << 3 | the outcome of a case taken, else minus its exclusion), age, month and year its expected
+  // rates start from and potential follow-up out.
+  struct RowColumns {
+    const int32_t* sets;
+    const int32_t* beginMonth;
+    const int32_t* beginYear;
+    const int32_t* endMonth;
+    const int32_t* endYear;
+    const int32_t* age;
+    const int32_t* ageMonth;
+    const int32_t* ageYear;
+  };
+  struct RowVerdicts {
+    int32_t* verdict;
+    int32_t* age;
+    int32_t* ageMonth;
+    int32_t* ageYear;
+    int32_t* potential;
+  };
+  static constexpr int32_t kOutcomeBits = 3;
+  static void DecideRows(const CaseRules& rules, int32_t count, const RowColumns& in, const RowVerdicts& out) noexcept;
 
  private:
   // Set-up (surv_calc.cpp).
@@ -207,18 +240,13 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   struct CaseLane;
   // The order in which the workers' cases are added to the foundation matrix (surv_calc_cases.cpp).
   class CaseOrder;
-  // The fields of one case its rules read and complete (surv_calc_cases.cpp).
-  struct CaseFields;
-  // The rules of one case, in their order: the dates, the survival time, the outcome and the age, over the settings
-  // they read (surv_calc_cases.cpp). Each answers the internal exclusion the case falls under, or kTaken.
-  static constexpr int32_t kTaken = -1;
-  struct CaseRules;
   CaseRules Rules() const noexcept;
   // The bits of the record in the dead, dead-of-other-causes and unknown-cause sets (none outside them).
   uint8_t SetsOf(int32_t record) const noexcept;
   bool RecodeDates(CaseState& state) const;
   bool CalculateSurvival(CaseState& state, int32_t record) const;
-  int16_t StopInterval(const int32_t* values, bool& truncated) const noexcept;
+  // Stores the case's fields in its values and counts its exclusion; whether the case is taken.
+  static bool Keep(CaseState& state, const CaseFields& f, int32_t excluded);
   int32_t PotentialFollowUp(const int32_t* values) const noexcept;
   // Outcome, dates, exclusions and stop interval of the case of that record; false when it is excluded.
   bool DecideCase(CaseState& state, int32_t record, int16_t& stopInterval) const;
@@ -322,9 +350,6 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   int32_t recordsWithoutCell_ = 0;
   // The records of the current file in the dead, dead-of-other-causes and unknown-cause sets, a byte per record
   // (bits kInDeadSet, kInDeadOtherSet, kInUnknownCODSet), so that the record pass tests each case once.
-  static constexpr uint8_t kInDeadSet = 1;
-  static constexpr uint8_t kInDeadOtherSet = 2;
-  static constexpr uint8_t kInUnknownCODSet = 4;
   std::vector<uint8_t> caseSets_;
   // The rates and cumulative products of AddEdererII's case.
   std::vector<double> rateWork_;

@@ -34,6 +34,7 @@
 #include "engine/calc/number_text.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_calc_parameters.h"
+#include "engine/survival/surv_case_rules.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_parallel_runs.h"
 #include "library/core/qm_set.h"
@@ -56,26 +57,11 @@ constexpr size_t kAgeCalcYear = 7;
 constexpr size_t kSurvivalMonths = 8;
 constexpr size_t kSurvivalYears = 9;
 constexpr int16_t kFirstOtherValue = 10;
-constexpr int32_t kUnknownMonth = 13;
-constexpr int32_t kLastYearCode = 250;
 constexpr int32_t kLastRateYear = 255;
 constexpr int32_t kLastCalendarMonth = 3060;
 constexpr double kLargestBlock = 2147483647.0;
 // A cell table's entry for a value in no group or in several.
 constexpr int32_t kNotOneGroup = -1;
-// The begin month of an unknown begin month in the end date's year, by the end month; the end month of an unknown
-// end month in the begin date's year, by the begin month.
-constexpr int32_t kBeginByEndMonth[13] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6};
-constexpr int32_t kEndByBeginMonth[13] = {0, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12};
-
-bool ValidMonth(int32_t month) {
-  return static_cast<uint32_t>(month - 1) < static_cast<uint32_t>(kUnknownMonth);
-}
-
-bool ValidYear(int32_t year) {
-  return static_cast<uint32_t>(year - 1) < static_cast<uint32_t>(kLastYearCode);
-}
-
 // The field's value in each record of a batch (records of length bytes), one loop for each kind of field.
 void ReadField(const CBFIntegerField& field, const uint8_t* records, size_t length, std::vector<int32_t>& column) {
   const auto read = [&](auto kind) {
@@ -379,6 +365,14 @@ struct SurvCalc::CaseLane {
   std::vector<int32_t> merged;
   std::vector<int32_t> caseCells;
   std::vector<int32_t> otherValues;
+  // The batch's rows' sets, a column of zeros for a value not read, and what the rules made of each row.
+  std::vector<int32_t> sets;
+  std::vector<int32_t> zeros;
+  std::vector<int32_t> verdicts;
+  std::vector<int32_t> ages;
+  std::vector<int32_t> ageMonths;
+  std::vector<int32_t> ageYears;
+  std::vector<int32_t> potentials;
   std::vector<DecidedCase> cases;
   // With lane sums: the cases of each block's rows by outcome code (the cases that stop there) and, with the expected
   // rates, the batch's cases taken and those put in the order of their stripes of the shared counts by start.
@@ -396,63 +390,33 @@ struct SurvCalc::CaseState {
   std::array<int32_t, kOtherNoTimeOrInvalidAge + 1> exclusions{};
 };
 
-struct SurvCalc::CaseFields {
-  int32_t code;
-  int32_t beginMonth;
-  int32_t beginYear;
-  int32_t endMonth;
-  int32_t endYear;
-  int32_t age;
-  int32_t ageMonth;
-  int32_t ageYear;
-  int32_t years;
-  int32_t months;
-  bool censoredAtCutoff;
+SurvCalc::CaseFields SurvCalc::CaseFields::Load(const int32_t* values) noexcept {
+  return {values[kVital],
+          values[kBeginMonth],
+          values[kBeginYear],
+          values[kEndMonth],
+          values[kEndYear],
+          values[kAge],
+          values[kAgeCalcMonth],
+          values[kAgeCalcYear],
+          values[kSurvivalYears],
+          values[kSurvivalMonths],
+          0,
+          false};
+}
 
-  static CaseFields Load(const int32_t* values) noexcept {
-    return {
-        values[kVital], values[kBeginMonth],   values[kBeginYear],   values[kEndMonth],      values[kEndYear],
-        values[kAge],   values[kAgeCalcMonth], values[kAgeCalcYear], values[kSurvivalYears], values[kSurvivalMonths],
-        false};
-  }
-  void Store(int32_t* values) const noexcept {
-    values[kVital] = code;
-    values[kBeginMonth] = beginMonth;
-    values[kBeginYear] = beginYear;
-    values[kEndMonth] = endMonth;
-    values[kEndYear] = endYear;
-    values[kAge] = age;
-    values[kAgeCalcMonth] = ageMonth;
-    values[kAgeCalcYear] = ageYear;
-    values[kSurvivalYears] = years;
-    values[kSurvivalMonths] = months;
-  }
-};
-
-// The settings a case's rules read, taken from the calculation (a copy of its own keeps them at hand in a loop over
-// cases), and the rules.
-struct SurvCalc::CaseRules {
-  int32_t statistic;
-  int32_t cutoffYear;
-  int32_t cutoffMonth;
-  int32_t lostYear;
-  int32_t lostMonth;
-  int32_t monthsPerInterval;
-  int32_t numIntervals;
-  int32_t maxAge;
-  bool deadOther;
-  bool censorUnknownCause;
-  bool excludeUnknownCause;
-  bool separateAgeDate;
-  bool expected;
-
-  [[gnu::always_inline]] int32_t Decide(CaseFields& f, uint8_t sets, int16_t& stopInterval) const noexcept;
-  [[gnu::always_inline]] int32_t CheckDates(CaseFields& f) const noexcept;
-  [[gnu::always_inline]] int32_t CheckSurvivalTime(CaseFields& f, uint8_t sets) const noexcept;
-  [[gnu::always_inline]] int32_t CheckOutcome(CaseFields& f, int16_t& stopInterval) const noexcept;
-  [[gnu::always_inline]] int16_t StopInterval(int32_t years, int32_t months, bool& truncated) const noexcept;
-  [[gnu::always_inline]] int32_t PotentialFollowUp(int32_t beginYear, int32_t beginMonth) const noexcept;
-};
+void SurvCalc::CaseFields::Store(int32_t* values) const noexcept {
+  values[kVital] = code;
+  values[kBeginMonth] = beginMonth;
+  values[kBeginYear] = beginYear;
+  values[kEndMonth] = endMonth;
+  values[kEndYear] = endYear;
+  values[kAge] = age;
+  values[kAgeCalcMonth] = ageMonth;
+  values[kAgeCalcYear] = ageYear;
+  values[kSurvivalYears] = years;
+  values[kSurvivalMonths] = months;
+}
 
 SurvCalc::CaseRules SurvCalc::Rules() const noexcept {
   return {statistic_,
@@ -597,7 +561,6 @@ void SurvCalc::RunCasePass(const std::string& text) try {
   const auto rows = static_cast<size_t>(GetRowsPerBlock());
   const int32_t maxAge = expRates_ != nullptr ? expRates_->GetMaxAge() : 0;
   const bool annual = monthsPerInterval_ == 12;
-  const CaseRules rules = Rules();
   CaseOrder order(*this);
   const auto work = [&](TCalcWalk& walk, int32_t worker) {
     std::unique_ptr<CaseLane>& own = lanes[static_cast<size_t>(worker)];
@@ -606,10 +569,7 @@ void SurvCalc::RunCasePass(const std::string& text) try {
     }
     CaseLane& lane = *own;
     if (!laneSums) {
-      const auto keep = [&lane, &rules](int32_t cell, int32_t base, const CaseFields& f, int16_t stop) {
-        lane.cases.push_back({cell, base, f.age, f.ageMonth, f.ageYear,
-                              rules.PotentialFollowUp(f.beginYear, f.beginMonth), stop, static_cast<int16_t>(f.code)});
-      };
+      const auto keep = [&lane](const DecidedCase& c) { lane.cases.push_back(c); };
       for (int32_t count; (count = walk.Read()) > 0;) {
         ReadLaneColumns(lane, walk, count);
         DecideLaneCases(lane, walk, count, keep);
@@ -621,13 +581,13 @@ void SurvCalc::RunCasePass(const std::string& text) try {
     // Each case counts one at its block's stop row under its outcome (the cases entering are their block's sum), and
     // with the expected rates one at its start and stop.
     int32_t* const counts = lane.counts.data();
-    const auto count = [&](int32_t cell, int32_t base, const CaseFields& f, int16_t stop)
-        __attribute__((always_inline)) {
-      counts[(static_cast<size_t>(cell) * rows + static_cast<size_t>(stop)) * 5 + static_cast<size_t>(f.code)] += 1;
+    const auto count = [&](const DecidedCase& c) __attribute__((always_inline)) {
+      counts[(static_cast<size_t>(c.cell) * rows + static_cast<size_t>(c.stop)) * 5 + static_cast<size_t>(c.outcome)] +=
+          1;
       if (starts != nullptr) {
         const int32_t time =
-            annual ? std::min(f.ageYear, kLastRateYear) : std::min(f.ageYear * 12 + f.ageMonth - 1, kLastCalendarMonth);
-        lane.taken.push_back({{cell, base, std::min(f.age, maxAge), time}, stop});
+            annual ? std::min(c.ageYear, kLastRateYear) : std::min(c.ageYear * 12 + c.ageMonth - 1, kLastCalendarMonth);
+        lane.taken.push_back({{c.cell, c.base, std::min(c.age, maxAge), time}, c.stop});
       }
     };
     for (int32_t batch; (batch = walk.Read()) > 0;) {
@@ -740,18 +700,34 @@ void SurvCalc::ReadLaneColumns(CaseLane& lane, TCalcWalk& walk, int32_t count) c
 }
 QM_TRAIL("ReadLaneColumns()", kClassName)
 
-// The batch's cases one after another from the lane's columns: the rules over the case's fields, its cell from the
-// cell tables (or its cells from its lists of groups), and where its expected survival starts.
+// The batch's cases: the rules over the lane's columns, then one case after another its cell from the cell tables (or
+// its cells from its lists of groups) and where its expected survival starts.
 template <class Take>
 void SurvCalc::DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, Take&& take) const {
+  const auto rows = static_cast<size_t>(count);
+  lane.sets.resize(rows);
+  // The record numbers rise: a batch whose last is its first + count - 1 holds one run of records.
+  const int32_t first = walk.GetRecordNumber(0);
+  if (walk.GetRecordNumber(count - 1) - first == count - 1 && static_cast<size_t>(first) + rows <= caseSets_.size()) {
+    std::copy_n(caseSets_.begin() + first, rows, lane.sets.begin());
+  } else {
+    for (size_t r = 0; r < rows; ++r) {
+      lane.sets[r] = SetsOf(walk.GetRecordNumber(static_cast<int32_t>(r)));
+    }
+  }
+  if (lane.zeros.size() < rows) {
+    lane.zeros.resize(rows);
+  }
+  for (std::vector<int32_t>* column : {&lane.verdicts, &lane.ages, &lane.ageMonths, &lane.ageYears, &lane.potentials}) {
+    column->resize(rows);
+  }
   const auto column = [&lane](size_t i) { return lane.columns[i]; };
-  const int32_t* const beginMonth = column(kBeginMonth);
-  const int32_t* const beginYear = column(kBeginYear);
-  const int32_t* const endMonth = column(kEndMonth);
-  const int32_t* const endYear = column(kEndYear);
-  const int32_t* const age = column(kAge);
-  const int32_t* const ageMonth = column(kAgeCalcMonth);
-  const int32_t* const ageYear = column(kAgeCalcYear);
+  const auto orZeros = [&lane](const int32_t* values) { return values != nullptr ? values : lane.zeros.data(); };
+  DecideRows(
+      Rules(), count,
+      {lane.sets.data(), column(kBeginMonth), column(kBeginYear), column(kEndMonth), column(kEndYear),
+       orZeros(column(kAge)), orZeros(column(kAgeCalcMonth)), orZeros(column(kAgeCalcYear))},
+      {lane.verdicts.data(), lane.ages.data(), lane.ageMonths.data(), lane.ageYears.data(), lane.potentials.data()});
   const auto others = static_cast<size_t>(UsesExpectedRates() ? GetNumOtherExpRateVars() : 0);
   lane.otherValues.resize(others);
   int32_t* const otherValues = lane.otherValues.data();
@@ -760,27 +736,12 @@ void SurvCalc::DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, T
   const int32_t* const cellTables = lane.cellTables.data();
   const size_t* const cellStarts = lane.cellStarts.data();
   const bool tableCells = lane.tableCells;
+  const int32_t* const verdicts = lane.verdicts.data();
   std::array<int32_t, kOtherNoTimeOrInvalidAge + 1> exclusions = lane.exclusions;
-  const CaseRules rules = Rules();
-  for (int32_t row = 0; row < count; ++row) {
-    const int32_t record = walk.GetRecordNumber(row);
-    const uint8_t sets = SetsOf(record);
-    const auto r = static_cast<size_t>(row);
-    CaseFields f{0,
-                 beginMonth[r],
-                 beginYear[r],
-                 endMonth[r],
-                 endYear[r],
-                 age != nullptr ? age[r] : 0,
-                 ageMonth != nullptr ? ageMonth[r] : 0,
-                 ageYear != nullptr ? ageYear[r] : 0,
-                 0,
-                 0,
-                 false};
-    int16_t stop = 0;
-    const int32_t excluded = rules.Decide(f, sets, stop);
-    if (excluded != kTaken) {
-      ++exclusions[static_cast<size_t>(excluded)];
+  for (size_t r = 0; r < rows; ++r) {
+    const int32_t verdict = verdicts[r];
+    if (verdict < 0) {
+      ++exclusions[static_cast<size_t>(-verdict)];
       continue;
     }
     int32_t cell = 0;
@@ -792,7 +753,8 @@ void SurvCalc::DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, T
       oneGroup = offset != kNotOneGroup;
       cell += offset;
     }
-    if (!oneGroup && !FindLaneCaseCells(lane, row, record)) {
+    const auto row = static_cast<int32_t>(r);
+    if (!oneGroup && !FindLaneCaseCells(lane, row, walk.GetRecordNumber(row))) {
       ++lane.withoutCell;
       continue;
     }
@@ -803,12 +765,22 @@ void SurvCalc::DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, T
       }
       base = expRates_->GetBaseOffset(otherValues, 0);
     }
+    constexpr int32_t kOutcomes = (1 << kOutcomeBits) - 1;
+    DecidedCase c{cell,
+                  base,
+                  lane.ages[r],
+                  lane.ageMonths[r],
+                  lane.ageYears[r],
+                  lane.potentials[r],
+                  static_cast<int16_t>(verdict >> kOutcomeBits),
+                  static_cast<int16_t>(verdict & kOutcomes)};
     if (oneGroup) {
-      take(cell, base, f, stop);
+      take(c);
       continue;
     }
     for (const int32_t caseCell : lane.caseCells) {
-      take(caseCell, base, f, stop);
+      c.cell = caseCell;
+      take(c);
     }
   }
   lane.exclusions = exclusions;
@@ -858,80 +830,10 @@ inline uint8_t SurvCalc::SetsOf(int32_t record) const noexcept {
 
 bool SurvCalc::DecideCase(CaseState& state, int32_t record, int16_t& stopInterval) const {
   CaseFields f = CaseFields::Load(state.values);
-  const int32_t excluded = Rules().Decide(f, SetsOf(record), stopInterval);
-  f.Store(state.values);
-  state.censoredAtCutoff = f.censoredAtCutoff;
-  if (excluded != kTaken) {
-    ++state.exclusions[static_cast<size_t>(excluded)];
-    return false;
-  }
-  return true;
-}
-
-// The outcome from the file's sets, then the rules in order. The outcomes are chosen without branches: they follow
-// no pattern a processor could foresee.
-inline int32_t SurvCalc::CaseRules::Decide(CaseFields& f, uint8_t sets, int16_t& stopInterval) const noexcept {
-  const int32_t died = (sets & kInDeadSet) != 0 ? kDied : kAlive;
-  const bool censoredCause = censorUnknownCause & ((sets & kInUnknownCODSet) != 0);
-  const int32_t withOther = censoredCause ? kAlive : (sets & kInDeadOtherSet) != 0 ? kDiedOther : died;
-  f.code = deadOther ? withOther : died;
-  f.censoredAtCutoff = false;
-  f.years = 127;
-  f.months = 13;
-  int32_t excluded = CheckDates(f);
-  if (excluded == kTaken) {
-    excluded = CheckSurvivalTime(f, sets);
-  }
-  if (excluded == kTaken) {
-    excluded = CheckOutcome(f, stopInterval);
-  }
-  return excluded;
-}
-
-inline int32_t SurvCalc::CaseRules::CheckOutcome(CaseFields& f, int16_t& stopInterval) const noexcept {
-  int32_t& code = f.code;
-  bool truncated = false;
-  stopInterval = StopInterval(f.years, f.months, truncated);
-  code = statistic == kCauseSpecificSurvival && code == kDiedOther ? kAlive : code;
-  // A case censored at the study cut-off was followed past it: withdrawn alive, also when the lost-to-follow-up date
-  // is the cut-off itself (its end date, moved to the cut-off, is then not after that date).
-  const bool followedPast =
-      f.censoredAtCutoff | (f.endYear > lostYear) | ((f.endYear == lostYear) & (f.endMonth > lostMonth));
-  const int32_t lostOrWithdrawn = followedPast ? kWithdrawn : kLost;
-  const bool died = (code == kDied) | (code == kDiedOther);
-  const bool kept = (code == kAlive) & !truncated;
-  const bool endedAlive = truncated & died;
-  code = kept ? lostOrWithdrawn : endedAlive ? kAlive : code;
-  if (separateAgeDate) {
-    const int32_t begin = f.beginYear * 12 + f.beginMonth;
-    const int32_t ageDate = f.ageYear * 12 + f.ageMonth;
-    f.age += (begin - ageDate) / 12;
-    f.ageMonth = f.beginMonth;
-    f.ageYear = f.beginYear;
-    if (f.age < 0) {
-      return kOtherNoTimeOrInvalidAge;
-    }
-    f.age = std::min<int32_t>(f.age, maxAge);
-  } else if (expected) {
-    // The age is given at the begin date: the expected rates start from the completed begin month, not from a
-    // recorded unknown month 13 (which would start them a calendar year late).
-    f.ageMonth = f.beginMonth;
-    f.ageYear = f.beginYear;
-  }
-  return kTaken;
-}
-
-int16_t SurvCalc::StopInterval(const int32_t* values, bool& truncated) const noexcept {
-  return Rules().StopInterval(values[kSurvivalYears], values[kSurvivalMonths], truncated);
-}
-
-inline int16_t SurvCalc::CaseRules::StopInterval(int32_t years, int32_t months, bool& truncated) const noexcept {
-  int32_t stop = monthsPerInterval == 12 ? years + 1 : (years * 12 + months) / monthsPerInterval + 1;
-  truncated = stop > numIntervals;
-  if (truncated) {
-    stop = numIntervals;
-  }
-  return static_cast<int16_t>(stop);
+  int32_t stop = 0;
+  const int32_t excluded = Rules().Decide(f, SetsOf(record), stop);
+  stopInterval = static_cast<int16_t>(stop);
+  return Keep(state, f, excluded);
 }
 
 bool SurvCalc::CalculateSurvival() {
@@ -944,36 +846,8 @@ bool SurvCalc::CalculateSurvival() {
 
 bool SurvCalc::CalculateSurvival(CaseState& state, int32_t record) const {
   CaseFields f = CaseFields::Load(state.values);
-  f.years = 127;
-  f.months = 13;
   const CaseRules rules = Rules();
-  int32_t excluded = rules.CheckDates(f);
-  if (excluded == kTaken) {
-    excluded = rules.CheckSurvivalTime(f, SetsOf(record));
-  }
-  f.Store(state.values);
-  state.censoredAtCutoff = f.censoredAtCutoff;
-  if (excluded != kTaken) {
-    ++state.exclusions[static_cast<size_t>(excluded)];
-    return false;
-  }
-  return true;
-}
-
-inline int32_t SurvCalc::CaseRules::CheckSurvivalTime(CaseFields& f, uint8_t sets) const noexcept {
-  const auto time = static_cast<int16_t>((f.endYear * 12 + f.endMonth) - (f.beginYear * 12 + f.beginMonth));
-  const int32_t years = time / 12;
-  const int32_t months = time % 12;
-  f.years = years;
-  f.months = months;
-  // The first rule that holds, chosen without branches: the outcome follows no pattern.
-  const bool noTime = (years == 0) & (months == 0);
-  const bool unknownCause = excludeUnknownCause & !f.censoredAtCutoff & ((sets & kInUnknownCODSet) != 0);
-  const bool aliveNoTime = (f.code == kAlive) & noTime;
-  const bool otherNoTime = (statistic == kCauseSpecificSurvival) & (f.code == kDiedOther) & noTime;
-  const bool invalid = (years < 0) | (months < 0);
-  const int32_t timeRule = otherNoTime ? kOtherNoTimeOrInvalidAge : invalid ? kInvalidDates : kTaken;
-  return unknownCause ? kUnknownCause : aliveNoTime ? kAliveNoTime : timeRule;
+  return Keep(state, f, rules.CheckSurvivalTime(f, SetsOf(record), rules.CheckDates(f)));
 }
 
 bool SurvCalc::RecodeDates() {
@@ -986,7 +860,10 @@ bool SurvCalc::RecodeDates() {
 
 bool SurvCalc::RecodeDates(CaseState& state) const {
   CaseFields f = CaseFields::Load(state.values);
-  const int32_t excluded = Rules().CheckDates(f);
+  return Keep(state, f, Rules().CheckDates(f));
+}
+
+bool SurvCalc::Keep(CaseState& state, const CaseFields& f, int32_t excluded) {
   f.Store(state.values);
   state.censoredAtCutoff = f.censoredAtCutoff;
   if (excluded != kTaken) {
@@ -996,42 +873,8 @@ bool SurvCalc::RecodeDates(CaseState& state) const {
   return true;
 }
 
-inline int32_t SurvCalc::CaseRules::CheckDates(CaseFields& f) const noexcept {
-  int32_t& beginMonth = f.beginMonth;
-  const int32_t beginYear = f.beginYear;
-  int32_t& endMonth = f.endMonth;
-  int32_t& endYear = f.endYear;
-  const bool beginMonthValid = ValidMonth(beginMonth);
-  const bool endMonthValid = ValidMonth(endMonth);
-  const bool beginYearValid = ValidYear(beginYear);
-  const bool valid = beginMonthValid & endMonthValid & beginYearValid & ValidYear(endYear);
-  const bool unknownMonth = (beginMonth == kUnknownMonth) | (endMonth == kUnknownMonth);
-  const bool ordered =
-      unknownMonth ? beginYear <= endYear : (beginYear < endYear) | ((beginYear == endYear) & (beginMonth <= endMonth));
-  if (!(valid & ordered)) {
-    return kInvalidDates;
-  }
-  const bool beginCompleted = beginMonth == kUnknownMonth;
-  if (beginCompleted) {
-    beginMonth = beginYear == endYear && endMonth <= 12 ? kBeginByEndMonth[endMonth] : 6;
-  }
-  if (endYear <= cutoffYear && endMonth == kUnknownMonth) {
-    endMonth = endYear > beginYear ? 7 : beginCompleted ? 6 : kEndByBeginMonth[beginMonth];
-  }
-  const bool censor = (endYear > cutoffYear) | ((endYear == cutoffYear) & (endMonth > cutoffMonth));
-  f.code = censor ? kAlive : f.code;
-  endMonth = censor ? cutoffMonth : endMonth;
-  endYear = censor ? cutoffYear : endYear;
-  f.censoredAtCutoff = censor;
-  return kTaken;
-}
-
 int32_t SurvCalc::PotentialFollowUp(const int32_t* values) const noexcept {
   return Rules().PotentialFollowUp(values[kBeginYear], values[kBeginMonth]);
-}
-
-inline int32_t SurvCalc::CaseRules::PotentialFollowUp(int32_t beginYear, int32_t beginMonth) const noexcept {
-  return static_cast<int16_t>(cutoffYear * 12 + cutoffMonth - (beginYear * 12 + beginMonth));
 }
 
 bool SurvCalc::LaneCountsFit() const noexcept {
