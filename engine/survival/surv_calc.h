@@ -259,8 +259,7 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   void RunCasePass(const std::string& text);
   void PrepareLane(CaseLane& lane) const;
   void ReadLaneColumns(CaseLane& lane, TCalcWalk& walk, int32_t count) const;
-  // Hands each case of the batch the rules take to take(cell, base, fields, stop interval), once for each of its
-  // cells (base: the expected-rate offset of its other variables).
+  // Hands each case of the batch the rules take to take(DecidedCase), once for each of its cells.
   template <class Take>
   void DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, Take&& take) const;
   // Counts of cases by start of expected survival and stop interval (surv_calc_cases.cpp).

@@ -180,6 +180,8 @@ struct SurvCalc::CaseRules {
         separateAgeDate, static_cast<int32_t>(static_cast<uint32_t>(f.age) + static_cast<uint32_t>(moved / 12)), f.age);
     const bool invalidAge = separateAgeDate & (age < 0);
     f.age = Pick(taken, Pick(separateAgeDate & !invalidAge, std::min(age, maxAge), age), f.age);
+    // With the age given at the begin date, the expected rates start from the completed begin month, not from a
+    // recorded unknown month 13 (which would start them a calendar year late).
     const bool atBegin = taken & (separateAgeDate | expected);
     f.ageMonth = Pick(atBegin, f.beginMonth, f.ageMonth);
     f.ageYear = Pick(atBegin, f.beginYear, f.ageYear);
