@@ -139,9 +139,9 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // The rules over a batch's columns (surv_case_verdicts.cpp): the columns of the rows' sets (bits kInDeadSet ...),
   // begin month and year, end month and year, age and age-calculation month and year in; each row's verdict (the
   // stop interval << 3 | the outcome of a case taken, else minus its exclusion), age, month and year its expected
-  // rates start from and potential follow-up out.
+  // rates start from and potential follow-up out (these four all null when not wanted).
   struct RowColumns {
-    const int32_t* sets;
+    const uint8_t* sets;
     const int32_t* beginMonth;
     const int32_t* beginYear;
     const int32_t* endMonth;
@@ -159,6 +159,24 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   };
   static constexpr int32_t kOutcomeBits = 3;
   static void DecideRows(const CaseRules& rules, int32_t count, const RowColumns& in, const RowVerdicts& out) noexcept;
+  // A row's cell while its calculation variables' values each lie in one group, else kNoCell.
+  static constexpr int32_t kNoCell = -1;
+  // Adds each row's offset of its value's one group (table[value], kNoCell outside the table) to its cell.
+  static void AddCellOffsets(int32_t count, const int32_t* values, const int32_t* table, uint32_t size,
+                             int32_t* cells) noexcept;
+  // The outcome codes a lane counts (kAlive to kWithdrawn), and the place of its count of the cases of a cell that
+  // stop in a row of its block with an outcome.
+  static constexpr int32_t kCountedOutcomes = 5;
+  static constexpr int32_t CountPlace(int32_t cell, int32_t row, int32_t outcome, int32_t blockRows) noexcept {
+    return (cell * blockRows + row) * kCountedOutcomes + outcome;
+  }
+  // The bit field at offset (its bits above shift, under mask, in the 16-bit word there) of each of count records of
+  // length bytes.
+  static void ReadBitColumn(int32_t count, const uint8_t* records, size_t length, size_t offset, uint32_t shift,
+                            uint32_t mask, int32_t* column) noexcept;
+  // Each row's place of its count from its verdict and cell, -1 for a row excluded or without one cell.
+  static void FindCountPlaces(int32_t count, const int32_t* verdicts, const int32_t* cells, int32_t blockRows,
+                              int32_t* places) noexcept;
 
  private:
   // Set-up (surv_calc.cpp).
@@ -259,9 +277,17 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   void RunCasePass(const std::string& text);
   void PrepareLane(CaseLane& lane) const;
   void ReadLaneColumns(CaseLane& lane, TCalcWalk& walk, int32_t count) const;
+  // The rules over the batch's rows (with or without the ages and potential follow-up), and each row's cell where its
+  // values each lie in one group.
+  void DecideLaneRows(CaseLane& lane, TCalcWalk& walk, int32_t count, bool ages) const;
   // Hands each case of the batch the rules take to take(DecidedCase), once for each of its cells.
   template <class Take>
   void DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, Take&& take) const;
+  // The same for a batch row: its exclusion counted, or its case handed to take for each of its cells.
+  template <class Take>
+  void TakeLaneRow(CaseLane& lane, TCalcWalk& walk, size_t row, Take&& take) const;
+  // Counts each case of the batch the rules take at its block's stop row under its outcome in counts.
+  void CountLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, int32_t* counts) const;
   // Counts of cases by start of expected survival and stop interval (surv_calc_cases.cpp).
   class StartCounts;
   // Whether each lane can keep counts of its own for every block and row (else the cases go through CaseOrder).

@@ -60,8 +60,7 @@ constexpr int16_t kFirstOtherValue = 10;
 constexpr int32_t kLastRateYear = 255;
 constexpr int32_t kLastCalendarMonth = 3060;
 constexpr double kLargestBlock = 2147483647.0;
-// A cell table's entry for a value in no group or in several.
-constexpr int32_t kNotOneGroup = -1;
+
 // The field's value in each record of a batch (records of length bytes), one loop for each kind of field.
 void ReadField(const CBFIntegerField& field, const uint8_t* records, size_t length, std::vector<int32_t>& column) {
   const auto read = [&](auto kind) {
@@ -123,29 +122,41 @@ class SurvCalc::StartCounts {
 
   explicit StartCounts(size_t stops) : stops_(stops) {}
 
-  // Counts the cases. Their starts lie scattered over the table: each case's entry is asked for ahead of its turn,
-  // and its count's place as soon as its entry is found; the counts are added once all are found.
+  // Counts the cases. Their starts lie scattered over the table: each case's entry is asked for kAhead cases ahead of
+  // its turn, and its count's place as soon as its entry is found; the count is added kBehind cases later.
   void Count(std::span<const Case> cases) {
     constexpr size_t kAhead = 8;
-    places_.resize(cases.size());
+    constexpr size_t kBehind = 8;
+    hashes_.resize(cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
-      if (i + kAhead < cases.size() && !index_.empty()) {
-        __builtin_prefetch(&index_[Hash(cases[i + kAhead].key) & (index_.size() - 1)]);
+      hashes_[i] = Hash(cases[i].key);
+    }
+    places_.resize(cases.size());
+    if (index_.empty()) {
+      Grow();
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+      if (i + kAhead < cases.size()) {
+        __builtin_prefetch(&index_[hashes_[i + kAhead] & (index_.size() - 1)]);
       }
-      int32_t* const count = CountsOf(Slot(cases[i].key)) + (cases[i].stop - 1);
+      int32_t* const count = CountsOf(Slot(cases[i].key, hashes_[i])) + (cases[i].stop - 1);
       __builtin_prefetch(count, 1);
       places_[i] = count;
+      if (i >= kBehind) {
+        *places_[i - kBehind] += 1;
+      }
     }
-    for (int32_t* const count : places_) {
-      *count += 1;
+    for (size_t i = cases.size() > kBehind ? cases.size() - kBehind : 0; i < cases.size(); ++i) {
+      *places_[i] += 1;
     }
   }
   const int32_t* Counts(size_t i) const noexcept { return chunks_[i / kChunkKeys].get() + i % kChunkKeys * stops_; }
   static size_t Hash(const Key& key) noexcept {
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
     uint64_t h = static_cast<uint32_t>(key.cell);
-    for (const int32_t part : {key.base, key.age, key.time}) {
-      h = (h ^ static_cast<uint32_t>(part)) * 0x9E3779B97F4A7C15ULL;
-    }
+    h = (h ^ static_cast<uint32_t>(key.base)) * kMultiplier;
+    h = (h ^ static_cast<uint32_t>(key.age)) * kMultiplier;
+    h = (h ^ static_cast<uint32_t>(key.time)) * kMultiplier;
     return static_cast<size_t>(h ^ (h >> 29));
   }
   // A start's key and its place in the table.
@@ -173,26 +184,31 @@ class SurvCalc::StartCounts {
   static constexpr size_t kChunkKeys = 256;
 
   int32_t* CountsOf(size_t slot) noexcept { return chunks_[slot / kChunkKeys].get() + slot % kChunkKeys * stops_; }
-  // The key's place among the starts (its counts zero when it is new).
-  size_t Slot(const Key& key) {
-    if (2 * (keys_.size() + 1) > index_.size()) {
-      Grow();
-    }
+  // The place among the starts of the key with that hash (its counts zero when it is new).
+  [[gnu::always_inline]] size_t Slot(const Key& key, size_t hash) {
     const size_t mask = index_.size() - 1;
-    for (size_t at = Hash(key) & mask;; at = (at + 1) & mask) {
-      Entry& entry = index_[at];
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+      const Entry& entry = index_[at];
       if (entry.slot < 0) {
-        entry = {key, static_cast<int32_t>(keys_.size())};
-        if (keys_.size() % kChunkKeys == 0) {
-          chunks_.push_back(std::make_unique<int32_t[]>(kChunkKeys * stops_));
-        }
-        keys_.push_back(key);
-        return static_cast<size_t>(entry.slot);
+        return Add(key, at);
       }
       if (entry.key == key) {
         return static_cast<size_t>(entry.slot);
       }
     }
+  }
+  // A new start at the free entry at, the index then grown when it is half full.
+  [[gnu::noinline]] size_t Add(const Key& key, size_t at) {
+    const auto slot = static_cast<int32_t>(keys_.size());
+    index_[at] = {key, slot};
+    if (keys_.size() % kChunkKeys == 0) {
+      chunks_.push_back(std::make_unique<int32_t[]>(kChunkKeys * stops_));
+    }
+    keys_.push_back(key);
+    if (2 * keys_.size() >= index_.size()) {
+      Grow();
+    }
+    return static_cast<size_t>(slot);
   }
   void Grow() {
     std::vector<Entry> index(std::max<size_t>(64, 2 * index_.size()));
@@ -211,6 +227,7 @@ class SurvCalc::StartCounts {
   std::vector<Key> keys_;
   std::vector<std::unique_ptr<int32_t[]>> chunks_;
   std::vector<Entry> index_;
+  std::vector<size_t> hashes_;
   std::vector<int32_t*> places_;
 };
 
@@ -354,7 +371,7 @@ struct SurvCalc::CaseLane {
   std::vector<size_t> places;
   std::vector<const int32_t*> columns;
   std::vector<std::vector<int32_t>> read;
-  // Each calculation variable's offset of its one group by value (kNotOneGroup: none or several), from cellStarts[p];
+  // Each calculation variable's offset of its one group by value (kNoCell: none or several), from cellStarts[p];
   // whether every variable has such a table (none is merged).
   std::vector<int32_t> cellTables;
   std::vector<size_t> cellStarts;
@@ -364,15 +381,21 @@ struct SurvCalc::CaseLane {
   std::vector<int32_t> positions;
   std::vector<int32_t> merged;
   std::vector<int32_t> caseCells;
-  std::vector<int32_t> otherValues;
+  // The columns of the other expected-rate variables, and each row's part of the rate offset from them.
+  std::vector<const int32_t*> otherColumns;
+  std::vector<int32_t> bases;
   // The batch's rows' sets, a column of zeros for a value not read, and what the rules made of each row.
-  std::vector<int32_t> sets;
+  std::vector<uint8_t> sets;
   std::vector<int32_t> zeros;
   std::vector<int32_t> verdicts;
   std::vector<int32_t> ages;
   std::vector<int32_t> ageMonths;
   std::vector<int32_t> ageYears;
   std::vector<int32_t> potentials;
+  // Each row's cell where its values each lie in one group (else kNoCell), and the place of its count (-1: the
+  // row goes the general way).
+  std::vector<int32_t> cells;
+  std::vector<int32_t> countPlaces;
   std::vector<DecidedCase> cases;
   // With lane sums: the cases of each block's rows by outcome code (the cases that stop there) and, with the expected
   // rates, the batch's cases taken and those put in the order of their stripes of the shared counts by start.
@@ -554,11 +577,11 @@ void SurvCalc::RunCasePass(const std::string& text) try {
     auto lane = std::make_unique<CaseLane>();
     PrepareLane(*lane);
     if (laneSums) {
-      lane->counts.assign(static_cast<size_t>(numCohortCells_) * static_cast<size_t>(GetRowsPerBlock()) * 5, 0);
+      lane->counts.assign(static_cast<size_t>(CountPlace(numCohortCells_, 0, 0, GetRowsPerBlock())), 0);
     }
     return lane;
   };
-  const auto rows = static_cast<size_t>(GetRowsPerBlock());
+  const int32_t blockRows = GetRowsPerBlock();
   const int32_t maxAge = expRates_ != nullptr ? expRates_->GetMaxAge() : 0;
   const bool annual = monthsPerInterval_ == 12;
   CaseOrder order(*this);
@@ -578,25 +601,27 @@ void SurvCalc::RunCasePass(const std::string& text) try {
       order.EndRun(walk.GetRun(), lane);
       return;
     }
-    // Each case counts one at its block's stop row under its outcome (the cases entering are their block's sum), and
-    // with the expected rates one at its start and stop.
+    // With the expected rates each case also counts one at its start and stop.
     int32_t* const counts = lane.counts.data();
+    size_t taken = 0;
     const auto count = [&](const DecidedCase& c) __attribute__((always_inline)) {
-      counts[(static_cast<size_t>(c.cell) * rows + static_cast<size_t>(c.stop)) * 5 + static_cast<size_t>(c.outcome)] +=
-          1;
-      if (starts != nullptr) {
-        const int32_t time =
-            annual ? std::min(c.ageYear, kLastRateYear) : std::min(c.ageYear * 12 + c.ageMonth - 1, kLastCalendarMonth);
-        lane.taken.push_back({{c.cell, c.base, std::min(c.age, maxAge), time}, c.stop});
+      ++counts[CountPlace(c.cell, c.stop, c.outcome, blockRows)];
+      const int32_t time =
+          annual ? std::min(c.ageYear, kLastRateYear) : std::min(c.ageYear * 12 + c.ageMonth - 1, kLastCalendarMonth);
+      if (taken == lane.taken.size()) [[unlikely]] {
+        lane.taken.resize(2 * taken + 1);
       }
+      lane.taken[taken++] = {{c.cell, c.base, std::min(c.age, maxAge), time}, c.stop};
     };
     for (int32_t batch; (batch = walk.Read()) > 0;) {
       ReadLaneColumns(lane, walk, batch);
-      DecideLaneCases(lane, walk, batch, count);
-      if (starts != nullptr) {
-        starts->Count(lane.taken, static_cast<size_t>(worker), lane.sorted);
-        lane.taken.clear();
+      if (starts == nullptr) {
+        CountLaneCases(lane, walk, batch, counts);
+        continue;
       }
+      taken = 0;
+      DecideLaneCases(lane, walk, batch, count);
+      starts->Count(std::span(lane.taken).first(taken), static_cast<size_t>(worker), lane.sorted);
     }
   };
   int64_t reported = 0;
@@ -650,6 +675,7 @@ void SurvCalc::PrepareLane(CaseLane& lane) const {
     for (size_t i = static_cast<size_t>(kFirstOtherValue); i < others; ++i) {
       want(&caseValues_[i], i);
     }
+    lane.otherColumns.assign(static_cast<size_t>(GetNumOtherExpRateVars()), nullptr);
   }
   const int16_t n = CellVarCount();
   size_t merged = 0;
@@ -666,7 +692,7 @@ void SurvCalc::PrepareLane(CaseLane& lane) const {
     const auto length = static_cast<size_t>(var.GetRowLength());
     for (int32_t row = 0; row < var.GetRowCount(); ++row) {
       const int32_t* list = var.GetRowData() + static_cast<size_t>(row) * length;
-      lane.cellTables.push_back(list[0] != -1 && length > 1 && list[1] == -1 ? list[0] : kNotOneGroup);
+      lane.cellTables.push_back(list[0] != -1 && length > 1 && list[1] == -1 ? list[0] : kNoCell);
     }
   }
   lane.cellStarts.push_back(lane.cellTables.size());
@@ -688,7 +714,11 @@ void SurvCalc::ReadLaneColumns(CaseLane& lane, TCalcWalk& walk, int32_t count) c
     if (bytes != nullptr && records.GetField(lane.targets[k], field)) {
       std::vector<int32_t>& column = lane.read[k];
       column.resize(static_cast<size_t>(count));
-      ReadField(field, bytes, length, column);
+      if (field.kind == CBFIntegerField::Kind::kBits) {
+        ReadBitColumn(count, bytes, length, field.offset, field.bitShift, field.bitMask, column.data());
+      } else {
+        ReadField(field, bytes, length, column);
+      }
       place = column.data();
       continue;
     }
@@ -700,90 +730,116 @@ void SurvCalc::ReadLaneColumns(CaseLane& lane, TCalcWalk& walk, int32_t count) c
 }
 QM_TRAIL("ReadLaneColumns()", kClassName)
 
-// The batch's cases: the rules over the lane's columns, then one case after another its cell from the cell tables (or
-// its cells from its lists of groups) and where its expected survival starts.
-template <class Take>
-void SurvCalc::DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, Take&& take) const {
+void SurvCalc::DecideLaneRows(CaseLane& lane, TCalcWalk& walk, int32_t count, bool ages) const {
   const auto rows = static_cast<size_t>(count);
-  lane.sets.resize(rows);
-  // The record numbers rise: a batch whose last is its first + count - 1 holds one run of records.
+  // The record numbers rise: a batch whose last is its first + count - 1 holds one run of records, whose sets lie
+  // together.
   const int32_t first = walk.GetRecordNumber(0);
-  if (walk.GetRecordNumber(count - 1) - first == count - 1 && static_cast<size_t>(first) + rows <= caseSets_.size()) {
-    std::copy_n(caseSets_.begin() + first, rows, lane.sets.begin());
-  } else {
+  const uint8_t* sets = caseSets_.data() + first;
+  if (walk.GetRecordNumber(count - 1) - first != count - 1 || static_cast<size_t>(first) + rows > caseSets_.size()) {
+    lane.sets.resize(rows);
     for (size_t r = 0; r < rows; ++r) {
       lane.sets[r] = SetsOf(walk.GetRecordNumber(static_cast<int32_t>(r)));
     }
+    sets = lane.sets.data();
   }
   if (lane.zeros.size() < rows) {
     lane.zeros.resize(rows);
   }
-  for (std::vector<int32_t>* column : {&lane.verdicts, &lane.ages, &lane.ageMonths, &lane.ageYears, &lane.potentials}) {
+  for (std::vector<int32_t>* column :
+       {&lane.verdicts, &lane.ages, &lane.ageMonths, &lane.ageYears, &lane.potentials, &lane.cells}) {
     column->resize(rows);
   }
   const auto column = [&lane](size_t i) { return lane.columns[i]; };
   const auto orZeros = [&lane](const int32_t* values) { return values != nullptr ? values : lane.zeros.data(); };
-  DecideRows(
-      Rules(), count,
-      {lane.sets.data(), column(kBeginMonth), column(kBeginYear), column(kEndMonth), column(kEndYear),
-       orZeros(column(kAge)), orZeros(column(kAgeCalcMonth)), orZeros(column(kAgeCalcYear))},
-      {lane.verdicts.data(), lane.ages.data(), lane.ageMonths.data(), lane.ageYears.data(), lane.potentials.data()});
-  const auto others = static_cast<size_t>(UsesExpectedRates() ? GetNumOtherExpRateVars() : 0);
-  lane.otherValues.resize(others);
-  int32_t* const otherValues = lane.otherValues.data();
-  const auto n = static_cast<size_t>(CellVarCount());
+  DecideRows(Rules(), count,
+             {sets, column(kBeginMonth), column(kBeginYear), column(kEndMonth), column(kEndYear), orZeros(column(kAge)),
+              orZeros(column(kAgeCalcMonth)), orZeros(column(kAgeCalcYear))},
+             ages ? RowVerdicts{lane.verdicts.data(), lane.ages.data(), lane.ageMonths.data(), lane.ageYears.data(),
+                                lane.potentials.data()}
+                  : RowVerdicts{lane.verdicts.data(), nullptr, nullptr, nullptr, nullptr});
+  if (ages && !lane.otherColumns.empty()) {
+    for (size_t k = 0; k < lane.otherColumns.size(); ++k) {
+      lane.otherColumns[k] = column(static_cast<size_t>(kFirstOtherValue) + k);
+    }
+    lane.bases.resize(rows);
+    expRates_->GetBaseOffsets(count, lane.otherColumns.data(), lane.bases.data());
+  }
+  int32_t* const cells = lane.cells.data();
+  std::fill_n(cells, rows, lane.tableCells ? 0 : kNoCell);
+  if (!lane.tableCells) {
+    return;
+  }
   const int32_t* const* const cellColumns = lane.columns.data() + caseValues_.size();
-  const int32_t* const cellTables = lane.cellTables.data();
-  const size_t* const cellStarts = lane.cellStarts.data();
-  const bool tableCells = lane.tableCells;
-  const int32_t* const verdicts = lane.verdicts.data();
-  std::array<int32_t, kOtherNoTimeOrInvalidAge + 1> exclusions = lane.exclusions;
+  for (size_t p = 0; p + 1 < lane.cellStarts.size(); ++p) {
+    AddCellOffsets(count, cellColumns[p], lane.cellTables.data() + lane.cellStarts[p],
+                   static_cast<uint32_t>(lane.cellStarts[p + 1] - lane.cellStarts[p]), cells);
+  }
+}
+
+// The batch's cases: the rules over the lane's columns, then one case after another its cell (or its cells from its
+// lists of groups) and where its expected survival starts.
+template <class Take>
+void SurvCalc::DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, Take&& take) const {
+  DecideLaneRows(lane, walk, count, true);
+  for (size_t r = 0; r < static_cast<size_t>(count); ++r) {
+    TakeLaneRow(lane, walk, r, take);
+  }
+}
+
+template <class Take>
+void SurvCalc::TakeLaneRow(CaseLane& lane, TCalcWalk& walk, size_t r, Take&& take) const {
+  const int32_t verdict = lane.verdicts[r];
+  if (verdict < 0) {
+    ++lane.exclusions[static_cast<size_t>(-verdict)];
+    return;
+  }
+  const int32_t cell = lane.cells[r];
+  const auto row = static_cast<int32_t>(r);
+  if (cell == kNoCell && !FindLaneCaseCells(lane, row, walk.GetRecordNumber(row))) {
+    ++lane.withoutCell;
+    return;
+  }
+  constexpr int32_t kOutcomes = (1 << kOutcomeBits) - 1;
+  DecidedCase c{cell,
+                lane.otherColumns.empty() ? 0 : lane.bases[r],
+                lane.ages[r],
+                lane.ageMonths[r],
+                lane.ageYears[r],
+                lane.potentials[r],
+                static_cast<int16_t>(verdict >> kOutcomeBits),
+                static_cast<int16_t>(verdict & kOutcomes)};
+  if (cell != kNoCell) {
+    take(c);
+    return;
+  }
+  for (const int32_t caseCell : lane.caseCells) {
+    c.cell = caseCell;
+    take(c);
+  }
+}
+
+// Each case of the batch counts one at its block's stop row under its outcome (the cases entering are their block's
+// sum): the counts' places of the rows with one cell are worked out in a loop of their own, so that the loop that
+// counts does little more than add; the other rows go the general way.
+void SurvCalc::CountLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, int32_t* counts) const {
+  DecideLaneRows(lane, walk, count, false);
+  const auto rows = static_cast<size_t>(count);
+  lane.countPlaces.resize(rows);
+  const int32_t blockRows = GetRowsPerBlock();
+  FindCountPlaces(count, lane.verdicts.data(), lane.cells.data(), blockRows, lane.countPlaces.data());
+  const int32_t* const places = lane.countPlaces.data();
+  const auto add = [counts, blockRows](const DecidedCase& c) {
+    ++counts[CountPlace(c.cell, c.stop, c.outcome, blockRows)];
+  };
   for (size_t r = 0; r < rows; ++r) {
-    const int32_t verdict = verdicts[r];
-    if (verdict < 0) {
-      ++exclusions[static_cast<size_t>(-verdict)];
-      continue;
-    }
-    int32_t cell = 0;
-    bool oneGroup = tableCells;
-    for (size_t p = 0; p < n && oneGroup; ++p) {
-      const auto value = static_cast<uint32_t>(cellColumns[p][r]);
-      const int32_t offset =
-          value < cellStarts[p + 1] - cellStarts[p] ? cellTables[cellStarts[p] + value] : kNotOneGroup;
-      oneGroup = offset != kNotOneGroup;
-      cell += offset;
-    }
-    const auto row = static_cast<int32_t>(r);
-    if (!oneGroup && !FindLaneCaseCells(lane, row, walk.GetRecordNumber(row))) {
-      ++lane.withoutCell;
-      continue;
-    }
-    int32_t base = 0;
-    if (others != 0) {
-      for (size_t k = 0; k < others; ++k) {
-        otherValues[k] = column(static_cast<size_t>(kFirstOtherValue) + k)[r];
-      }
-      base = expRates_->GetBaseOffset(otherValues, 0);
-    }
-    constexpr int32_t kOutcomes = (1 << kOutcomeBits) - 1;
-    DecidedCase c{cell,
-                  base,
-                  lane.ages[r],
-                  lane.ageMonths[r],
-                  lane.ageYears[r],
-                  lane.potentials[r],
-                  static_cast<int16_t>(verdict >> kOutcomeBits),
-                  static_cast<int16_t>(verdict & kOutcomes)};
-    if (oneGroup) {
-      take(c);
-      continue;
-    }
-    for (const int32_t caseCell : lane.caseCells) {
-      c.cell = caseCell;
-      take(c);
+    const int32_t place = places[r];
+    if (place >= 0) [[likely]] {
+      ++counts[place];
+    } else {
+      TakeLaneRow(lane, walk, r, add);
     }
   }
-  lane.exclusions = exclusions;
 }
 
 bool SurvCalc::FindLaneCaseCells(CaseLane& lane, int32_t row, int32_t record) const {
@@ -1099,7 +1155,7 @@ void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes, const 
     const int32_t* counts = lane->counts.data();
     for (size_t cell = 0; cell < static_cast<size_t>(numCohortCells_); ++cell) {
       CohortIntervalRow* block = &tmpCohortMatrix_[(static_cast<size_t>(numPeriodCells_) + cell) * rows];
-      for (size_t row = 0; row < rows; ++row, counts += 5) {
+      for (size_t row = 0; row < rows; ++row, counts += kCountedOutcomes) {
         block[1].nEntered += counts[kAlive] + counts[kDied] + counts[kDiedOther] + counts[kLost] + counts[kWithdrawn];
         block[row].nDied += counts[kDied];
         block[row].nDiedOther += counts[kDiedOther];

@@ -354,3 +354,13 @@ int32_t SurvExpRates::GetBaseOffset(const int32_t* values, int16_t first) const 
   }
   return static_cast<int32_t>(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX));
 }
+
+void SurvExpRates::GetBaseOffsets(int32_t count, const int32_t* const* values, int32_t* offsets) const noexcept {
+  for (size_t row = 0; row < static_cast<size_t>(count); ++row) {
+    int64_t offset = 0;
+    for (size_t i = 0; i < static_cast<size_t>(numOtherVars_); ++i) {
+      offset += static_cast<int64_t>(values[i][row]) * factors_[i];
+    }
+    offsets[row] = static_cast<int32_t>(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX));
+  }
+}

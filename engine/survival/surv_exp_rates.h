@@ -40,6 +40,8 @@ class SurvExpRates {
   double GetRate(int32_t offset) const;
   // The part of the offset from the other variables, whose values stand in values from first on, in statement order.
   int32_t GetBaseOffset(const int32_t* values, int16_t first) const noexcept;
+  // The same for count rows at once: values[i] is the column of other variable i, offsets the rows' parts.
+  void GetBaseOffsets(int32_t count, const int32_t* const* values, int32_t* offsets) const noexcept;
   int16_t GetMaxAge() const noexcept { return maxValues_.empty() ? int16_t{0} : maxValues_[0]; }
   int16_t GetNumYearGroups() const noexcept { return numYearGroups_; }
   // The year group of a year code 0 to 255 (callers cap larger codes at 255).

@@ -45,10 +45,11 @@ TEST(CaseRulesTest, TheColumnLoopDecidesEveryRowAsTheCaseRules) {
     rules.expected = (random() & 1) != 0;
     // An odd count, so that a vectorised loop also runs its remainder.
     const int32_t count = 1001;
-    std::vector<int32_t> sets(count), beginMonth(count), beginYear(count), endMonth(count), endYear(count);
+    std::vector<uint8_t> sets(count);
+    std::vector<int32_t> beginMonth(count), beginYear(count), endMonth(count), endYear(count);
     std::vector<int32_t> age(count), ageMonth(count), ageYear(count);
     for (int32_t r = 0; r < count; ++r) {
-      sets[r] = static_cast<int32_t>(random() % 8);
+      sets[r] = static_cast<uint8_t>(random() % 8);
       beginMonth[r] = month();
       beginYear[r] = year();
       endMonth[r] = month();
