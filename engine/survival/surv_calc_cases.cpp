@@ -14,6 +14,7 @@
 // Hakulinen sums run over the potential follow-up to the study cut-off (cohort_interval_row.h).
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -36,6 +37,7 @@
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_case_rules.h"
 #include "library/core/qm_exception.h"
+#include "library/core/qm_memory.h"
 #include "library/core/qm_parallel_runs.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
@@ -150,7 +152,10 @@ class SurvCalc::StartCounts {
       *places_[i] += 1;
     }
   }
-  const int32_t* Counts(size_t i) const noexcept { return chunks_[i / kChunkKeys].get() + i % kChunkKeys * stops_; }
+  const int32_t* Counts(size_t slot) const noexcept {
+    const size_t chunk = ChunkOf(slot);
+    return chunks_[chunk].get() + (slot - ChunkStart(chunk)) * stops_;
+  }
   static size_t Hash(const Key& key) noexcept {
     constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
     uint64_t h = static_cast<uint32_t>(key.cell);
@@ -180,10 +185,33 @@ class SurvCalc::StartCounts {
     int32_t slot = -1;
   };
 
-  // The counts of a chunk's starts lie together; chunks are added as starts come, so none is ever moved.
-  static constexpr size_t kChunkKeys = 256;
+  // The counts of a chunk's starts lie together; chunks are added as starts come, so none is ever moved. Chunk c
+  // holds kFirstChunkKeys x 2^c starts, from start kFirstChunkKeys x (2^c - 1) on: a table of many starts takes its
+  // counts in few large blocks, which the library backs with huge pages.
+  static constexpr size_t kFirstChunkKeys = 256;
+  struct ChunkFree {
+    void operator()(int32_t* block) const noexcept { QmFree(block); }
+  };
+  using Chunk = std::unique_ptr<int32_t[], ChunkFree>;
 
-  int32_t* CountsOf(size_t slot) noexcept { return chunks_[slot / kChunkKeys].get() + slot % kChunkKeys * stops_; }
+  static size_t ChunkOf(size_t slot) noexcept {
+    return static_cast<size_t>(std::bit_width(slot / kFirstChunkKeys + 1)) - 1;
+  }
+  static size_t ChunkStart(size_t chunk) noexcept { return kFirstChunkKeys * ((size_t{1} << chunk) - 1); }
+  int32_t* CountsOf(size_t slot) noexcept {
+    const size_t chunk = ChunkOf(slot);
+    return chunks_[chunk].get() + (slot - ChunkStart(chunk)) * stops_;
+  }
+  // The next chunk's counts, all zero.
+  void AddChunk() {
+    const size_t values = (kFirstChunkKeys << chunks_.size()) * stops_;
+    if (values > static_cast<size_t>(INT32_MAX) / sizeof(int32_t)) {
+      throw QmMemoryException("Out of memory - the counts of the survival starts have outgrown 2 GB.");
+    }
+    Chunk chunk(static_cast<int32_t*>(QmAllocate(static_cast<int32_t>(values * sizeof(int32_t)))));
+    std::fill_n(chunk.get(), values, 0);
+    chunks_.push_back(std::move(chunk));
+  }
   // The place among the starts of the key with that hash (its counts zero when it is new).
   [[gnu::always_inline]] size_t Slot(const Key& key, size_t hash) {
     const size_t mask = index_.size() - 1;
@@ -201,8 +229,8 @@ class SurvCalc::StartCounts {
   [[gnu::noinline]] size_t Add(const Key& key, size_t at) {
     const auto slot = static_cast<int32_t>(keys_.size());
     index_[at] = {key, slot};
-    if (keys_.size() % kChunkKeys == 0) {
-      chunks_.push_back(std::make_unique<int32_t[]>(kChunkKeys * stops_));
+    if (keys_.size() == ChunkStart(chunks_.size())) {
+      AddChunk();
     }
     keys_.push_back(key);
     if (2 * keys_.size() >= index_.size()) {
@@ -225,7 +253,7 @@ class SurvCalc::StartCounts {
 
   size_t stops_;
   std::vector<Key> keys_;
-  std::vector<std::unique_ptr<int32_t[]>> chunks_;
+  std::vector<Chunk> chunks_;
   std::vector<Entry> index_;
   std::vector<size_t> hashes_;
   std::vector<int32_t*> places_;
