@@ -286,8 +286,9 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // The same for a batch row: its exclusion counted, or its case handed to take for each of its cells.
   template <class Take>
   void TakeLaneRow(CaseLane& lane, TCalcWalk& walk, size_t row, Take&& take) const;
-  // Counts each case of the batch the rules take at its block's stop row under its outcome in counts.
-  void CountLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, int32_t* counts) const;
+  // Counts each case of the batch the rules take at its block's stop row under its outcome in the lane's counts and,
+  // with starts, puts it with its start and stop interval in the lane's cases taken: their number.
+  size_t CountLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, bool starts) const;
   // Counts of cases by start of expected survival and stop interval (surv_calc_cases.cpp).
   class StartCounts;
   // Whether each lane can keep counts of its own for every block and row (else the cases go through CaseOrder).

@@ -609,9 +609,6 @@ void SurvCalc::RunCasePass(const std::string& text) try {
     }
     return lane;
   };
-  const int32_t blockRows = GetRowsPerBlock();
-  const int32_t maxAge = expRates_ != nullptr ? expRates_->GetMaxAge() : 0;
-  const bool annual = monthsPerInterval_ == 12;
   CaseOrder order(*this);
   const auto work = [&](TCalcWalk& walk, int32_t worker) {
     std::unique_ptr<CaseLane>& own = lanes[static_cast<size_t>(worker)];
@@ -629,27 +626,12 @@ void SurvCalc::RunCasePass(const std::string& text) try {
       order.EndRun(walk.GetRun(), lane);
       return;
     }
-    // With the expected rates each case also counts one at its start and stop.
-    int32_t* const counts = lane.counts.data();
-    size_t taken = 0;
-    const auto count = [&](const DecidedCase& c) __attribute__((always_inline)) {
-      ++counts[CountPlace(c.cell, c.stop, c.outcome, blockRows)];
-      const int32_t time =
-          annual ? std::min(c.ageYear, kLastRateYear) : std::min(c.ageYear * 12 + c.ageMonth - 1, kLastCalendarMonth);
-      if (taken == lane.taken.size()) [[unlikely]] {
-        lane.taken.resize(2 * taken + 1);
-      }
-      lane.taken[taken++] = {{c.cell, c.base, std::min(c.age, maxAge), time}, c.stop};
-    };
     for (int32_t batch; (batch = walk.Read()) > 0;) {
       ReadLaneColumns(lane, walk, batch);
-      if (starts == nullptr) {
-        CountLaneCases(lane, walk, batch, counts);
-        continue;
+      const size_t taken = CountLaneCases(lane, walk, batch, starts != nullptr);
+      if (starts != nullptr) {
+        starts->Count(std::span(lane.taken).first(taken), static_cast<size_t>(worker), lane.sorted);
       }
-      taken = 0;
-      DecideLaneCases(lane, walk, batch, count);
-      starts->Count(std::span(lane.taken).first(taken), static_cast<size_t>(worker), lane.sorted);
     }
   };
   int64_t reported = 0;
@@ -848,26 +830,69 @@ void SurvCalc::TakeLaneRow(CaseLane& lane, TCalcWalk& walk, size_t r, Take&& tak
 }
 
 // Each case of the batch counts one at its block's stop row under its outcome (the cases entering are their block's
-// sum): the counts' places of the rows with one cell are worked out in a loop of their own, so that the loop that
-// counts does little more than add; the other rows go the general way.
-void SurvCalc::CountLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, int32_t* counts) const {
-  DecideLaneRows(lane, walk, count, false);
+// sum) and, with the expected rates, is taken with its start and stop interval: the counts' places of the rows with
+// one cell are worked out in a loop of their own, so that the loop that counts does little more than add; the other
+// rows go the general way.
+size_t SurvCalc::CountLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, bool starts) const {
+  DecideLaneRows(lane, walk, count, starts);
   const auto rows = static_cast<size_t>(count);
   lane.countPlaces.resize(rows);
   const int32_t blockRows = GetRowsPerBlock();
   FindCountPlaces(count, lane.verdicts.data(), lane.cells.data(), blockRows, lane.countPlaces.data());
   const int32_t* const places = lane.countPlaces.data();
-  const auto add = [counts, blockRows](const DecidedCase& c) {
-    ++counts[CountPlace(c.cell, c.stop, c.outcome, blockRows)];
+  int32_t* const counts = lane.counts.data();
+  if (!starts) {
+    const auto add = [counts, blockRows](const DecidedCase& c) {
+      ++counts[CountPlace(c.cell, c.stop, c.outcome, blockRows)];
+    };
+    for (size_t r = 0; r < rows; ++r) {
+      const int32_t place = places[r];
+      if (place >= 0) [[likely]] {
+        ++counts[place];
+      } else {
+        TakeLaneRow(lane, walk, r, add);
+      }
+    }
+    return 0;
+  }
+  // A start's calendar time: the year code (annual intervals) or the calendar month, capped.
+  const bool annual = monthsPerInterval_ == 12;
+  const auto time = [annual](int32_t year, int32_t month) {
+    return annual ? std::min(year, kLastRateYear) : std::min(year * 12 + month - 1, kLastCalendarMonth);
   };
+  const int32_t maxAge = expRates_->GetMaxAge();
+  if (lane.taken.size() < rows) {
+    lane.taken.resize(rows);
+  }
+  size_t taken = 0;
+  const auto add = [&](const DecidedCase& c) {
+    ++counts[CountPlace(c.cell, c.stop, c.outcome, blockRows)];
+    if (taken == lane.taken.size()) {
+      lane.taken.resize(2 * taken);
+    }
+    lane.taken[taken++] = {{c.cell, c.base, std::min(c.age, maxAge), time(c.ageYear, c.ageMonth)}, c.stop};
+  };
+  const int32_t* const verdicts = lane.verdicts.data();
+  const int32_t* const cells = lane.cells.data();
+  const int32_t* const bases = lane.otherColumns.empty() ? lane.zeros.data() : lane.bases.data();
+  const int32_t* const ages = lane.ages.data();
+  const int32_t* const ageMonths = lane.ageMonths.data();
+  const int32_t* const ageYears = lane.ageYears.data();
   for (size_t r = 0; r < rows; ++r) {
     const int32_t place = places[r];
-    if (place >= 0) [[likely]] {
+    // A row of one cell takes one start, so that there is room for it while taken <= r.
+    if (place >= 0 && taken <= r) [[likely]] {
       ++counts[place];
+      lane.taken[taken++] = {{cells[r], bases[r], std::min(ages[r], maxAge), time(ageYears[r], ageMonths[r])},
+                             verdicts[r] >> kOutcomeBits};
+    } else if (place >= 0) {
+      add({cells[r], bases[r], ages[r], ageMonths[r], ageYears[r], 0, static_cast<int16_t>(verdicts[r] >> kOutcomeBits),
+           static_cast<int16_t>(verdicts[r] & ((1 << kOutcomeBits) - 1))});
     } else {
       TakeLaneRow(lane, walk, r, add);
     }
   }
+  return taken;
 }
 
 bool SurvCalc::FindLaneCaseCells(CaseLane& lane, int32_t row, int32_t record) const {
