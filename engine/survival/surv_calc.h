@@ -296,7 +296,7 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // The counts by start the workers share (surv_calc_cases.cpp).
   class StartStripes;
   // Adds the lanes' counts of outcomes, and the Ederer II sums of the counts by start, to the foundation matrix.
-  void AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes, const StartStripes* starts);
+  void AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes, StartStripes* starts);
   // The Ederer II sums of the counts by start, formed on the workers (surv_calc_cases.cpp).
   class StartSums;
   // The cells of the case of a batch row whose calculation variables' values do not each lie in one group, by its

@@ -152,6 +152,20 @@ class SurvCalc::StartCounts {
       *places_[i] += 1;
     }
   }
+  // Adds a start's counts of each stop (from another table) to the key's.
+  void Add(const Key& key, const int32_t* counts) {
+    if (index_.empty()) {
+      Grow();
+    }
+    int32_t* const own = CountsOf(Slot(key, Hash(key)));
+    for (size_t k = 0; k < stops_; ++k) {
+      own[k] += counts[k];
+    }
+  }
+  size_t NumStarts() const noexcept { return keys_.size(); }
+  const Key& KeyOf(size_t slot) const noexcept { return keys_[slot]; }
+  // The bytes the table's counts take.
+  size_t CountBytes() const noexcept { return ChunkStart(chunks_.size()) * stops_ * sizeof(int32_t); }
   const int32_t* Counts(size_t slot) const noexcept {
     const size_t chunk = ChunkOf(slot);
     return chunks_[chunk].get() + (slot - ChunkStart(chunk)) * stops_;
@@ -261,26 +275,42 @@ class SurvCalc::StartCounts {
 
 // The counts by start the workers share: with several workers a start falls, by the high bits of its key's hash, into
 // one of kStripes tables, each counted under its own lock, so that the workers keep one table of the starts between
-// them rather than one each; one worker keeps one table. Counts are whole numbers: the order in which the workers add
-// them changes none.
+// them rather than one each; one worker keeps one table. A worker first counts into a table of its own, which it
+// adds to the stripes when it outgrows kOwnBytes (the worker then counts into the stripes) or when the pass ends
+// (Settle). Counts are whole numbers: the order in which the workers add them changes none.
 class SurvCalc::StartStripes {
  public:
   static constexpr int kStripeBits = 6;
   static constexpr size_t kStripes = size_t{1} << kStripeBits;
 
-  StartStripes(size_t stops, int32_t workers) : stripes_(workers > 1 ? kStripes : 1) {
+  StartStripes(size_t stops, int32_t workers) : stops_(stops), stripes_(workers > 1 ? kStripes : 1) {
     for (Stripe& stripe : stripes_) {
       stripe.counts = std::make_unique<StartCounts>(stops);
+    }
+    if (workers > 1) {
+      own_.resize(static_cast<size_t>(workers));
     }
   }
 
   size_t Size() const noexcept { return stripes_.size(); }
   const StartCounts& Table(size_t stripe) const noexcept { return *stripes_[stripe].counts; }
-  // Counts a worker's cases: puts them in the order of their stripes (into sorted, the worker's own), then counts each
-  // stripe's under its lock, each worker beginning at a stripe of its own so that workers seldom wait for each other.
+  // Counts a worker's cases: into its own table while it has one; else puts them in the order of their stripes (into
+  // sorted, the worker's own), then counts each stripe's under its lock, each worker beginning at a stripe of its own
+  // so that workers seldom wait for each other.
   void Count(std::span<const StartCounts::Case> cases, size_t worker, std::vector<StartCounts::Case>& sorted) {
     if (stripes_.size() == 1) {
       stripes_[0].counts->Count(cases);
+      return;
+    }
+    Own& own = own_[worker];
+    if (!own.spilled) {
+      if (own.counts == nullptr) {
+        own.counts = std::make_unique<StartCounts>(stops_);
+      }
+      own.counts->Count(cases);
+      if (own.counts->CountBytes() > kOwnBytes) {
+        Spill(own, worker);
+      }
       return;
     }
     std::array<size_t, kStripes + 1> ends{};
@@ -305,20 +335,57 @@ class SurvCalc::StartStripes {
       }
     }
   }
+  // After the pass: the workers' own tables added to the stripes.
+  void Settle() {
+    for (size_t worker = 0; worker < own_.size(); ++worker) {
+      Spill(own_[worker], worker);
+    }
+  }
 
  private:
   struct Stripe {
     std::mutex lock;
     std::unique_ptr<StartCounts> counts;
   };
+  // A worker's own table, until it is spilled into the stripes.
+  struct Own {
+    std::unique_ptr<StartCounts> counts;
+    bool spilled = false;
+  };
 
   static constexpr size_t kWorkerSpacing = 8;
+  static constexpr size_t kOwnBytes = size_t{8} << 20;
+
+  // Adds the worker's own table to the stripes, each start under its stripe's lock.
+  void Spill(Own& own, size_t worker) {
+    own.spilled = true;
+    if (own.counts == nullptr) {
+      return;
+    }
+    const StartCounts& counts = *own.counts;
+    std::vector<std::vector<size_t>> byStripe(kStripes);
+    for (size_t slot = 0; slot < counts.NumStarts(); ++slot) {
+      byStripe[StripeOf(counts.KeyOf(slot))].push_back(slot);
+    }
+    for (size_t n = 0; n < kStripes; ++n) {
+      const size_t s = (worker * kWorkerSpacing + n) % kStripes;
+      if (!byStripe[s].empty()) {
+        const std::lock_guard<std::mutex> hold(stripes_[s].lock);
+        for (const size_t slot : byStripe[s]) {
+          stripes_[s].counts->Add(counts.KeyOf(slot), counts.Counts(slot));
+        }
+      }
+    }
+    own.counts.reset();
+  }
 
   static size_t StripeOf(const StartCounts::Key& key) noexcept {
     return static_cast<size_t>(static_cast<uint64_t>(StartCounts::Hash(key)) >> (64 - kStripeBits));
   }
 
+  size_t stops_;
   std::vector<Stripe> stripes_;
+  std::vector<Own> own_;
 };
 
 void SurvCalc::SetupTmpCohortMatrix() try {
@@ -1199,7 +1266,7 @@ class SurvCalc::StartSums {
   int32_t failed_ = INT32_MAX;
 };
 
-void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes, const StartStripes* starts) try {
+void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes, StartStripes* starts) try {
   const auto rows = static_cast<size_t>(GetRowsPerBlock());
   for (const std::unique_ptr<CaseLane>& lane : lanes) {
     if (lane == nullptr) {
@@ -1219,6 +1286,7 @@ void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes, const 
     lane->counts = {};
   }
   if (starts != nullptr) {
+    starts->Settle();
     StartSums(*this, *starts).Add();
   }
 }
