@@ -354,7 +354,8 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   void SetupPopVarRefArrays();
   void SetPopFieldNumbers();
   void AccumulatePops(int16_t fileCount, int16_t fileIndex);
-  // Whether the Age subset admits the case's age at the prevalence date (a same person's tumour keeps the age).
+  // With an Age subset: whether it admits the case's age at the prevalence date (a same person's tumour keeps the
+  // age).
   bool IsAgeAdmitted(CaseLane& lane, bool samePerson) const;
   // The case's monthly expected survival over count months from month fromMonth after diagnosis.
   void FillCaseRates(const CaseLane& lane, int32_t fromMonth, int32_t count, std::vector<double>& rates) const {

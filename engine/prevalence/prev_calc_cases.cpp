@@ -200,9 +200,6 @@ bool PrevCalc::IsSamePerson(const CaseLane& lane) const noexcept {
 }
 
 bool PrevCalc::IsAgeAdmitted(CaseLane& lane, bool samePerson) const {
-  if (ageSet_.empty()) {
-    return true;
-  }
   if (!(allTumors_ && samePerson)) {
     SetAgeAtPrevalence(lane);
   }
@@ -235,7 +232,7 @@ QM_TRAIL("CalcIndividualSurvival()", kClassName)
 
 void PrevCalc::AddSurvivalRecord(CaseLane& lane, int32_t cohort) {
   const bool samePerson = IsSamePerson(lane);
-  if (!IsAgeAdmitted(lane, samePerson)) {
+  if (!ageSet_.empty() && !IsAgeAdmitted(lane, samePerson)) {
     return;
   }
   if (allTumors_ && !samePerson) {
