@@ -300,6 +300,7 @@ void PrevCalc::SetupCohortReference() try {
     numPrevCells_ = Times(numPrevCells_, var.GetGroupCount());
   }
   ScaleVarOffsets();
+  SetupCellRows();
   SetDimFactors();
   if (stdPrevTable_ && IsRunning() && numPrevCells_ >= 1) {
     SetupPrevCells();
@@ -315,6 +316,7 @@ void PrevCalc::SetupCohortReference() try {
   for (const auto& var : survVars_) {
     var->ScaleOffsets();
   }
+  SetupCohortRows();
   if (numCohortCells_ >= 1) {
     SetupCohortCells();
   }

@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/calc/calc.h"
@@ -94,7 +95,7 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   // The first cohort cell of the case (the record's for a merged cohort variable), -1 when it belongs to no cohort.
   int32_t GetSurvCohortIndex(int32_t recordNumber) { return GetSurvCohortIndex(mainLane_, recordNumber); }
   // The survival-cohort pass: the case joins its cohort's life table (and expected survival with the Profile method).
-  void AddSurvivalCase(int32_t firstCell) { AddSurvivalCase(mainLane_, firstCell); }
+  void AddSurvivalCase(int32_t firstCell) { AddSurvivalCase(mainLane_, firstCell / numIntervals_); }
   // The prevalence pass: the case counts as known alive, lost or dead in each prevalence cell it reaches; a lost case
   // adds its probability of being alive. After the cohorts' survival is computed (FinishCohorts).
   void AddPrevalenceCase(int32_t recordNumber);
@@ -158,25 +159,23 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   const std::vector<int32_t>& GetMinLastInt() const noexcept { return minLastInt_; }
 
  private:
-  // The cells (or cohorts) the current person has counted in, from 0: marked one by one, cleared for the next person
-  // in the time of the marks.
+  // The cells (or cohorts) the current person has counted in, from 0: each mark holds the number of the person who
+  // made it, so that the next person, taking the next number, begins with none (all marks are wiped once the numbers
+  // run out).
   struct PersonMarks {
-    std::vector<uint8_t> marked;
-    std::vector<int32_t> list;
-    void Resize(int32_t count) { marked.assign(static_cast<size_t>(count), 0); }
-    bool Has(int32_t index) const { return marked[static_cast<size_t>(index)] != 0; }
-    void Mark(int32_t index) {
-      uint8_t& mark = marked[static_cast<size_t>(index)];
-      if (mark == 0) {
-        mark = 1;
-        list.push_back(index);
-      }
+    std::vector<uint32_t> marks;
+    uint32_t person = 1;
+    void Resize(int32_t count) {
+      marks.assign(static_cast<size_t>(count), 0);
+      person = 1;
     }
+    bool Has(int32_t index) const { return marks[static_cast<size_t>(index)] == person; }
+    void Mark(int32_t index) { marks[static_cast<size_t>(index)] = person; }
     void Clear() {
-      for (const int32_t index : list) {
-        marked[static_cast<size_t>(index)] = 0;
+      if (++person == 0) {
+        std::fill(marks.begin(), marks.end(), 0);
+        person = 1;
       }
-      list.clear();
     }
   };
   // Where a case's monthly expected survival begins: the rate table's entry from the other rate variables, the age
@@ -194,16 +193,15 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   };
   // What one worker of a case pass keeps for itself. The case's values: the calculation variables', the cohort
   // variables', the special case values and the person's, where the record source delivers them (the main lane) or
-  // in the lane's own storage (a worker's, copied from its batches). The person of the previous case, its age at the
-  // prevalence date and the cells and cohorts it counted in; a case's expected survival; the odometer over the cell
-  // variables' groups. What the cases add: invalid records, cohort counts (the calculation's cohorts for the main
-  // lane), each prevalence cell's counts, and the lost cases' cells with their probabilities in record order.
+  // in a row of the worker's batch. The person of the previous case, its age at the prevalence date and the cells and
+  // cohorts it counted in; a case's expected survival; the odometer over the cell variables' groups. What the cases
+  // add: invalid records, cohort counts (the calculation's cohorts for the main lane), each prevalence cell's counts,
+  // and the lost cases' cells with their probabilities in record order.
   struct CaseLane {
     int32_t* matrix = nullptr;
     int32_t* surv = nullptr;
     int32_t* cases = nullptr;
     int32_t* person = nullptr;
-    std::vector<int32_t> values;
     std::vector<int32_t> prevPerson;
     // The first case of a run that is not the pass's first belongs to another person than the case before it.
     bool newRun = false;
@@ -228,15 +226,22 @@ class PrevCalc : public TCalc, public VellPageCalculation {
     // A worker's cases of the Profile method's survival-cohort pass, their expected survival not yet added.
     bool deferExpected = false;
     std::vector<ExpectedCase> expectedCases;
-    // The value slots the pass reads: the 32-bit target the record source delivers each to in the main lane, where
-    // its value goes in this lane; the fields of those read straight from the batch's records and their places, the
-    // batch's columns of the others with a column and their places.
+    // A worker's batch: the values of its cases row after row, each row laid out as the main lane's calculation
+    // variables', cohort variables', case and person values one after another (from starts, rowValues in all); the
+    // value slots the pass reads: the 32-bit target the record source delivers each to in the main lane, its place in
+    // a row.
+    std::vector<int32_t> rows;
+    size_t rowValues = 0;
+    std::vector<size_t> starts;
     std::vector<const void*> slotTargets;
-    std::vector<int32_t*> slotValues;
-    std::vector<CBFIntegerField> batchFields;
-    std::vector<int32_t*> fieldValues;
-    std::vector<const int32_t*> batchColumns;
-    std::vector<int32_t*> batchValues;
+    std::vector<size_t> slotPlaces;
+    // The current batch's fields read straight from its records and columns the record source decodes, each with
+    // its place in a row.
+    std::vector<std::pair<CBFIntegerField, size_t>> batchFields;
+    std::vector<std::pair<const int32_t*, size_t>> batchColumns;
+    // Each row's record number (with a merged variable) and its case's cohort.
+    std::vector<int32_t> rowRecords;
+    std::vector<int32_t> rowCohorts;
   };
 
   void Init();
@@ -272,6 +277,14 @@ class PrevCalc : public TCalc, public VellPageCalculation {
     return prev_dates::MakeCaseMonths(lane.cases[kBeginYear], lane.cases[kBeginMonth], lane.cases[kEndYear],
                                       lane.cases[kEndMonth]);
   }
+  // The cohort variables' rows as cohorts (after the cohort cells are laid out), and the lane's case's cohort (the
+  // record's for a merged cohort variable), -1 when it belongs to none.
+  void SetupCohortRows();
+  int32_t CaseCohort(CaseLane& lane, int32_t recordNumber) const;
+  // A merged cohort variable's part of the record's cohort, its groups written into groups.
+  int32_t MergedCohortPart(size_t v, int32_t recordNumber, std::vector<int32_t>& groups) const;
+  // The cohort of the case of each of the first rows of the lane's batch.
+  void SetRowCohorts(CaseLane& lane, int32_t rows) const;
   int32_t GetSurvCohortIndex(CaseLane& lane, int32_t recordNumber) const;
   bool IsSamePerson(const CaseLane& lane) const noexcept;
   void SetAgeAtPrevalence(CaseLane& lane) const;
@@ -279,16 +292,33 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   // Age-adjusted prevalence: the person counts in the cells of every standard age group of the cell's row, column
   // and page (the odometer stands at the cell's groups).
   void MarkStdAgeCells(CaseLane& lane, int32_t cell) const;
-  void AddSurvivalCase(CaseLane& lane, int32_t firstCell);
-  // The survival-cohort pass's and the prevalence pass's steps for the lane's case of the record.
-  void AddSurvivalRecord(CaseLane& lane, int32_t recordNumber);
+  // Inline: the survival-cohort pass adds every case of the cohorts. The Profile method's expected survival of the
+  // case is added (or kept for later) by AddExpectedCase.
+  void AddSurvivalCase(CaseLane& lane, int32_t cohort) {
+    const prev_dates::CaseMonths months = CurrentCaseMonths(lane);
+    lane.cohorts->AddCase(cohort, months, lane.cases[kVitalStatus] == aliveCode_);
+    if (profile_) {
+      AddExpectedCase(lane, cohort, months);
+    }
+  }
+  void AddExpectedCase(CaseLane& lane, int32_t cohort, const prev_dates::CaseMonths& months);
+  // The survival-cohort pass's and the prevalence pass's steps for the lane's case (of the cohort, of the record).
+  void AddSurvivalRecord(CaseLane& lane, int32_t cohort);
   void AddPrevalenceRecord(CaseLane& lane, int32_t recordNumber) const;
+  // The lane's case values at row of its batch.
+  static void PointAtRow(CaseLane& lane, int32_t row) noexcept;
+  // The steps for the cases of the first rows of the lane's batch, in order.
+  void AddSurvivalRows(CaseLane& lane, int32_t rows);
+  void AddPrevalenceRows(CaseLane& lane, int32_t rows) const;
   // Adds the lost cases' probabilities to their cells, in order, and empties the lists.
   void AddLostSurvival(std::vector<int32_t>& cells, std::vector<double>& survival);
   // visit(cell) for each prevalence cell the lane's case reaches (the record loop's steps 2 to 4 over the lane's
   // values and the merged variables' groups of the record); the odometer stands at the cell's groups meanwhile.
   template <class Visit>
   void VisitCaseCells(CaseLane& lane, int32_t recordNumber, Visit&& visit) const;
+  // Each cell variable's rows as the offset of the row's one group, -1 for a row in no group and kSeveralGroups for
+  // one in more (after the offsets are scaled); none with a merged or an age-adjustment variable.
+  void SetupCellRows();
   // A case pass over the open data file's selected records on the worker threads: add(lane, record) for each, the
   // lanes made by MakeWorkerLane; progress every ceil(4 %) of the records, one job step. With lost cases, the runs'
   // lists are added to the cells in run order.
@@ -324,7 +354,8 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   void SetupPopVarRefArrays();
   void SetPopFieldNumbers();
   void AccumulatePops(int16_t fileCount, int16_t fileIndex);
-  // Whether the Age subset admits the case's age at the prevalence date (a same person's tumour keeps the age).
+  // With an Age subset: whether it admits the case's age at the prevalence date (a same person's tumour keeps the
+  // age).
   bool IsAgeAdmitted(CaseLane& lane, bool samePerson) const;
   // The case's monthly expected survival over count months from month fromMonth after diagnosis.
   void FillCaseRates(const CaseLane& lane, int32_t fromMonth, int32_t count, std::vector<double>& rates) const {
@@ -373,6 +404,9 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   std::vector<int16_t> pageCalcVar_, colCalcVar_, rowCalcVar_;
   std::vector<std::unique_ptr<TCalcVar>> survVars_;
   std::vector<int32_t> survVarOffsets_;
+  // Each cohort variable's rows as cohorts: the part of the cohort number each row's first group gives, -1 for a row
+  // in no group (none for a merged variable).
+  std::vector<std::vector<int32_t>> survCohortRows_;
   bool survMerged_ = false;
   bool survOther_ = false;
   std::vector<std::string> patientIdFields_;
@@ -387,7 +421,9 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   bool twoYearPop_ = false;
   std::vector<std::unique_ptr<QmSet>> subsets_;
 
-  // The prevalence cells.
+  // The prevalence cells, and the cell variables' rows of one group (SetupCellRows).
+  static constexpr int32_t kSeveralGroups = -2;
+  std::vector<std::vector<int32_t>> cellRows_;
   int32_t numPrevCells_ = 1;
   std::vector<int32_t> aliveCount_, lostCount_, deadCount_;
   std::vector<double> lostSurv_, population_;

@@ -37,29 +37,98 @@ void CopyValues(const int32_t* values, int32_t* into, size_t count) noexcept {
 
 }  // namespace
 
-// A cohort variable's offset is that of the first group of its row (of the record's groups when it is merged).
-int32_t PrevCalc::GetSurvCohortIndex(CaseLane& lane, int32_t recordNumber) const {
-  int32_t cell = 0;
+// A cohort variable's offsets are multiples of the intervals (the last one's multiplier): each row's cohort part is
+// its first group's offset over the intervals, so that a case's cohort is a sum, with no division.
+void PrevCalc::SetupCohortRows() {
+  survCohortRows_.assign(survVars_.size(), {});
   for (size_t v = 0; v < survVars_.size(); ++v) {
     const TCalcVar& var = *survVars_[v];
-    int32_t offset = -1;
     if (var.IsMerged()) {
-      lane.survGroups.resize(std::max(lane.survGroups.size(), static_cast<size_t>(var.GetGroupCount()) + 1));
-      var.GetMergedOffsets(recordNumber, lane.survGroups.data());
-      offset = lane.survGroups[0];
-    } else {
-      const int32_t row = lane.surv[v];
-      if (row < 0 || row >= var.GetRowCount()) {
-        return -1;
-      }
-      offset = var.GetRowData()[static_cast<size_t>(row) * static_cast<size_t>(var.GetRowLength())];
+      continue;
     }
-    if (offset < 0) {
+    std::vector<int32_t>& rows = survCohortRows_[v];
+    rows.resize(static_cast<size_t>(var.GetRowCount()));
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const int32_t offset = var.GetRowData()[r * static_cast<size_t>(var.GetRowLength())];
+      rows[r] = offset < 0 ? -1 : offset / numIntervals_;
+    }
+  }
+}
+
+// A merged cohort variable's part is that of the first of the record's groups.
+int32_t PrevCalc::MergedCohortPart(size_t v, int32_t recordNumber, std::vector<int32_t>& groups) const {
+  const TCalcVar& var = *survVars_[v];
+  groups.resize(std::max(groups.size(), static_cast<size_t>(var.GetGroupCount()) + 1));
+  var.GetMergedOffsets(recordNumber, groups.data());
+  return groups[0] < 0 ? -1 : groups[0] / numIntervals_;
+}
+
+int32_t PrevCalc::CaseCohort(CaseLane& lane, int32_t recordNumber) const {
+  int32_t cohort = 0;
+  for (size_t v = 0; v < survVars_.size(); ++v) {
+    const std::vector<int32_t>& rows = survCohortRows_[v];
+    const auto row = static_cast<uint32_t>(lane.surv[v]);
+    const int32_t part = survVars_[v]->IsMerged() ? MergedCohortPart(v, recordNumber, lane.survGroups)
+                         : row < rows.size()      ? rows[row]
+                                                  : -1;
+    if (part < 0) {
       return -1;
     }
-    cell += offset;
+    cohort += part;
   }
-  return cell;
+  return cohort;
+}
+
+// The same variable by variable over the rows: a row's cohort turns -1 at the first part below 0.
+void PrevCalc::SetRowCohorts(CaseLane& lane, int32_t rows) const {
+  int32_t* cohorts = lane.rowCohorts.data();
+  std::fill_n(cohorts, rows, 0);
+  const size_t stride = lane.rowValues;
+  for (size_t v = 0; v < survVars_.size(); ++v) {
+    if (survVars_[v]->IsMerged()) {
+      for (int32_t row = 0; row < rows; ++row) {
+        const int32_t part = MergedCohortPart(v, lane.rowRecords[static_cast<size_t>(row)], lane.survGroups);
+        cohorts[row] = (cohorts[row] | part) < 0 ? -1 : cohorts[row] + part;
+      }
+      continue;
+    }
+    const int32_t* values = lane.rows.data() + lane.starts[1] + v;
+    const int32_t* table = survCohortRows_[v].data();
+    const size_t size = survCohortRows_[v].size();
+    for (int32_t row = 0; row < rows; ++row) {
+      const auto value = static_cast<uint32_t>(values[static_cast<size_t>(row) * stride]);
+      const int32_t part = value < size ? table[value] : -1;
+      cohorts[row] = (cohorts[row] | part) < 0 ? -1 : cohorts[row] + part;
+    }
+  }
+}
+
+void PrevCalc::PointAtRow(CaseLane& lane, int32_t row) noexcept {
+  int32_t* values = lane.rows.data() + static_cast<size_t>(row) * lane.rowValues;
+  lane.matrix = values + lane.starts[0];
+  lane.surv = values + lane.starts[1];
+  lane.cases = values + lane.starts[2];
+  lane.person = values + lane.starts[3];
+}
+
+void PrevCalc::AddSurvivalRows(CaseLane& lane, int32_t rows) {
+  SetRowCohorts(lane, rows);
+  for (int32_t row = 0; row < rows; ++row) {
+    PointAtRow(lane, row);
+    AddSurvivalRecord(lane, lane.rowCohorts[static_cast<size_t>(row)]);
+  }
+}
+
+void PrevCalc::AddPrevalenceRows(CaseLane& lane, int32_t rows) const {
+  for (int32_t row = 0; row < rows; ++row) {
+    PointAtRow(lane, row);
+    AddPrevalenceRecord(lane, lane.rowRecords[static_cast<size_t>(row)]);
+  }
+}
+
+int32_t PrevCalc::GetSurvCohortIndex(CaseLane& lane, int32_t recordNumber) const {
+  const int32_t cohort = CaseCohort(lane, recordNumber);
+  return cohort < 0 ? -1 : cohort * numIntervals_;
 }
 
 PrevCalc::RateStart PrevCalc::CaseRateStart(const CaseLane& lane, int32_t fromMonth) const noexcept {
@@ -94,19 +163,15 @@ void PrevCalc::FillRates(const RateStart& start, int32_t count, std::vector<doub
   }
 }
 
-void PrevCalc::AddSurvivalCase(CaseLane& lane, int32_t firstCell) try {
-  const prev_dates::CaseMonths months = CurrentCaseMonths(lane);
-  const bool aliveStatus = lane.cases[kVitalStatus] == aliveCode_;
-  lane.cohorts->AddCase(firstCell, months, aliveStatus);
-  if (profile_) {
-    const int32_t prevalence = prev_dates::MonthCount(prevYear_, prevMonth_);
-    const int32_t followed = std::min(months.lastContact, prevalence) - months.diagnosis;
-    if (lane.deferExpected) {
-      lane.expectedCases.push_back(ExpectedCase{firstCell, followed, CaseRateStart(lane, 0)});
-    } else {
-      FillCaseRates(lane, 0, numIntervals_, lane.rates);
-      expected_->AddCase(firstCell, followed, lane.rates.data());
-    }
+void PrevCalc::AddExpectedCase(CaseLane& lane, int32_t cohort, const prev_dates::CaseMonths& months) try {
+  const int32_t firstCell = cohort * numIntervals_;
+  const int32_t prevalence = prev_dates::MonthCount(prevYear_, prevMonth_);
+  const int32_t followed = std::min(months.lastContact, prevalence) - months.diagnosis;
+  if (lane.deferExpected) {
+    lane.expectedCases.push_back(ExpectedCase{firstCell, followed, CaseRateStart(lane, 0)});
+  } else {
+    FillCaseRates(lane, 0, numIntervals_, lane.rates);
+    expected_->AddCase(firstCell, followed, lane.rates.data());
   }
 }
 QM_TRAIL("CalculateSurvival()", kClassName)
@@ -135,9 +200,6 @@ bool PrevCalc::IsSamePerson(const CaseLane& lane) const noexcept {
 }
 
 bool PrevCalc::IsAgeAdmitted(CaseLane& lane, bool samePerson) const {
-  if (ageSet_.empty()) {
-    return true;
-  }
   if (!(allTumors_ && samePerson)) {
     SetAgeAtPrevalence(lane);
   }
@@ -168,9 +230,9 @@ double PrevCalc::LostCaseSurvival(CaseLane& lane, int32_t firstCell, const prev_
 }
 QM_TRAIL("CalcIndividualSurvival()", kClassName)
 
-void PrevCalc::AddSurvivalRecord(CaseLane& lane, int32_t recordNumber) {
+void PrevCalc::AddSurvivalRecord(CaseLane& lane, int32_t cohort) {
   const bool samePerson = IsSamePerson(lane);
-  if (!IsAgeAdmitted(lane, samePerson)) {
+  if (!ageSet_.empty() && !IsAgeAdmitted(lane, samePerson)) {
     return;
   }
   if (allTumors_ && !samePerson) {
@@ -178,22 +240,66 @@ void PrevCalc::AddSurvivalRecord(CaseLane& lane, int32_t recordNumber) {
   }
   CopyValues(lane.person, lane.prevPerson.data(), patientIdFields_.size());
   lane.newRun = false;
-  const int32_t firstCell = GetSurvCohortIndex(lane, recordNumber);
-  if (firstCell < 0) {
+  if (cohort < 0) {
     return;
   }
-  const int32_t cohort = firstCell / numIntervals_;
   if (allTumors_ && lane.personCohorts.Has(cohort)) {
     return;
   }
-  AddSurvivalCase(lane, firstCell);
+  AddSurvivalCase(lane, cohort);
   if (allTumors_) {
     lane.personCohorts.Mark(cohort);
   }
 }
 
+// A row of single groups gives its one cell straight away; other rows, and any row with a merged or an
+// age-adjustment variable, go the record loop's way.
+void PrevCalc::SetupCellRows() {
+  cellRows_.clear();
+  if (stdAgeVar_ >= 0) {
+    return;
+  }
+  for (int16_t i = 0; i < numMatrixVars_; ++i) {
+    const TCalcVar& var = *vars_[static_cast<size_t>(firstVar_ + i)];
+    if (var.IsMerged()) {
+      cellRows_.clear();
+      return;
+    }
+    std::vector<int32_t> rows(static_cast<size_t>(var.GetRowCount()));
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const int32_t* list = var.GetRowData() + r * static_cast<size_t>(var.GetRowLength());
+      rows[r] = list[0] == -1 || list[1] == -1 ? list[0] : kSeveralGroups;
+    }
+    cellRows_.push_back(std::move(rows));
+  }
+}
+
 template <class Visit>
 void PrevCalc::VisitCaseCells(CaseLane& lane, int32_t recordNumber, Visit&& visit) const {
+  if (!cellRows_.empty()) {
+    int32_t cell = 0;
+    int16_t i = 0;
+    for (; i < numMatrixVars_; ++i) {
+      const std::vector<int32_t>& rows = cellRows_[static_cast<size_t>(i)];
+      const auto row = static_cast<uint32_t>(lane.matrix[i]);
+      if (row >= rows.size()) {
+        ++lane.invalid;
+        return;
+      }
+      const int32_t offset = rows[row];
+      if (offset == -1) {
+        return;
+      }
+      if (offset == kSeveralGroups) {
+        break;
+      }
+      cell += offset;
+    }
+    if (i == numMatrixVars_) {
+      visit(cell);
+      return;
+    }
+  }
   if (FindGroupLists(
           numMatrixVars_, recordNumber, [&lane](int16_t i) { return lane.matrix[i]; }, lane.lists.data(),
           lane.positions.data(), lane.merged.data(), lane.invalid)) {
@@ -231,13 +337,13 @@ void PrevCalc::AddPrevalenceRecord(CaseLane& lane, int32_t recordNumber) const t
     lane.matrix[priorVar_] = prevalence - months.diagnosis;
   }
   const int32_t* cases = lane.cases;
-  const int32_t lastYear = months.lastContactFromDiagnosis ? prev_dates::ReducedYear(cases[kBeginYear])
-                                                           : prev_dates::ReducedYear(cases[kEndYear]);
-  const int32_t lastMonth = months.lastContactFromDiagnosis ? cases[kBeginMonth] : cases[kEndMonth];
+  const bool fromDiagnosis = months.lastContactFromDiagnosis;
+  const int32_t lastYear = prev_dates::ReducedYear(fromDiagnosis ? cases[kBeginYear] : cases[kEndYear]);
+  const int32_t lastMonth = fromDiagnosis ? cases[kBeginMonth] : cases[kEndMonth];
   const bool knownAlive = prev_dates::IsKnownAlive(lastYear, lastMonth, prevYear_, prevMonth_);
-  const bool lost = !knownAlive && cases[kVitalStatus] == aliveCode_;
-  const bool dead = !knownAlive && !lost;
-  if (allTumors_ && !samePerson) {
+  const bool lost = !knownAlive & (cases[kVitalStatus] == aliveCode_);
+  const bool allTumors = allTumors_;
+  if (allTumors && !samePerson) {
     lane.personCells.Clear();
   }
   CopyValues(lane.person, lane.prevPerson.data(), patientIdFields_.size());
@@ -246,51 +352,56 @@ void PrevCalc::AddPrevalenceRecord(CaseLane& lane, int32_t recordNumber) const t
   double survival = 0.0;
   int32_t atRiskFirst = 0;
   const PrevCohortCell* last = nullptr;
-  VisitCaseCells(lane, recordNumber, [&](int32_t cell) {
-    if (allTumors_ && lane.personCells.Has(cell)) {
-      return;
-    }
-    const auto x = static_cast<size_t>(cell);
-    // Known alive and dead are counted without a branch on the case's status.
-    lane.alive[x] += knownAlive ? 1 : 0;
-    lane.dead[x] += dead ? 1 : 0;
-    if (lost) {
-      if (first) {
-        const int32_t firstCell = GetSurvCohortIndex(lane, recordNumber);
-        if (firstCell < 0) {
-          QmException::Throw("Lost cases with no matching survival cohort.", kClassName);
+  // Known alive and dead are counted without a branch on the case's status.
+  const int32_t aliveCount = knownAlive ? 1 : 0;
+  const int32_t deadCount = (knownAlive | lost) ? 0 : 1;
+  int32_t* const alive = lane.alive.data();
+  int32_t* const dead = lane.dead.data();
+  VisitCaseCells(
+      lane, recordNumber, [&](int32_t cell) __attribute__((always_inline)) {
+        if (allTumors && lane.personCells.Has(cell)) {
+          return;
         }
-        survival = LostCaseSurvival(lane, firstCell, months);
-        lane.cohorts->CountLostCase(firstCell, months);
-        atRiskFirst = cohorts_->GetCell(firstCell).atRisk;
-        // A case diagnosed in the prevalence month by month count (an unknown month of the year before) has no
-        // last month.
-        const int32_t lastEstimate = cohorts_->LastEstimateMonth(months);
-        last = lastEstimate >= 0 ? &cohorts_->GetCell(firstCell + lastEstimate) : nullptr;
-      }
-      ++lane.lost[x];
-      lane.lostCells.push_back(cell);
-      lane.lostSurvival.push_back(survival);
-      if (!lane.minFirst.empty()) {
-        lane.minFirst[x] = std::min(lane.minFirst[x], atRiskFirst);
-      }
-      if (last != nullptr) {
-        if (!lane.minLast.empty()) {
-          lane.minLast[x] = std::min(lane.minLast[x], last->atRisk);
+        const auto x = static_cast<size_t>(cell);
+        alive[x] += aliveCount;
+        dead[x] += deadCount;
+        if (lost) {
+          if (first) {
+            const int32_t firstCell = GetSurvCohortIndex(lane, recordNumber);
+            if (firstCell < 0) {
+              QmException::Throw("Lost cases with no matching survival cohort.", kClassName);
+            }
+            survival = LostCaseSurvival(lane, firstCell, months);
+            lane.cohorts->CountLostCase(firstCell, months);
+            atRiskFirst = cohorts_->GetCell(firstCell).atRisk;
+            // A case diagnosed in the prevalence month by month count (an unknown month of the year before) has no
+            // last month.
+            const int32_t lastEstimate = cohorts_->LastEstimateMonth(months);
+            last = lastEstimate >= 0 ? &cohorts_->GetCell(firstCell + lastEstimate) : nullptr;
+          }
+          ++lane.lost[x];
+          lane.lostCells.push_back(cell);
+          lane.lostSurvival.push_back(survival);
+          if (!lane.minFirst.empty()) {
+            lane.minFirst[x] = std::min(lane.minFirst[x], atRiskFirst);
+          }
+          if (last != nullptr) {
+            if (!lane.minLast.empty()) {
+              lane.minLast[x] = std::min(lane.minLast[x], last->atRisk);
+            }
+            if (last->atRisk == 0 && last->survival != 0.0) {
+              lane.estimated[x] = 1;
+            }
+          }
         }
-        if (last->atRisk == 0 && last->survival != 0.0) {
-          lane.estimated[x] = 1;
+        if (allTumors) {
+          lane.personCells.Mark(cell);
+          if (stdAgeVar_ >= 0) {
+            MarkStdAgeCells(lane, cell);
+          }
         }
-      }
-    }
-    if (allTumors_) {
-      lane.personCells.Mark(cell);
-      if (stdAgeVar_ >= 0) {
-        MarkStdAgeCells(lane, cell);
-      }
-    }
-    first = false;
-  });
+        first = false;
+      });
 }
 QM_TRAIL("ProcessMatrixAnalysis()", kClassName)
 

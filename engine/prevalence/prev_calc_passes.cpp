@@ -2,9 +2,11 @@
 // survival between the passes, and the prevalence pass.
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,33 @@ using namespace prev_calc;
 
 constexpr int32_t kFirstPrimaryMatching = 2;
 constexpr int32_t kFirstPrimaryInDatabase = 4;
+// The records of a batch whose values a worker lays out at a time: their rows stay in the processor's nearest caches.
+constexpr int32_t kChunkRows = 256;
+
+// The field's value in each of count records (of length bytes) into every stride-th value, one loop for each kind of
+// field.
+void ReadField(const CBFIntegerField& field, const uint8_t* records, size_t length, int32_t count, int32_t* values,
+               size_t stride) {
+  const auto read = [&](auto kind) {
+    CBFIntegerField typed = field;
+    typed.kind = decltype(kind)::value;
+    for (size_t row = 0; row < static_cast<size_t>(count); ++row) {
+      values[row * stride] = typed.Read(records + row * length);
+    }
+  };
+  using Kind = CBFIntegerField::Kind;
+  switch (field.kind) {
+    case Kind::kWord:
+      read(std::integral_constant<Kind, Kind::kWord>{});
+      break;
+    case Kind::kSignedMagnitude:
+      read(std::integral_constant<Kind, Kind::kSignedMagnitude>{});
+      break;
+    case Kind::kBits:
+      read(std::integral_constant<Kind, Kind::kBits>{});
+      break;
+  }
+}
 
 }  // namespace
 
@@ -189,24 +218,18 @@ std::unique_ptr<PrevCalc::CaseLane> PrevCalc::MakeWorkerLane(bool survivalPass) 
   auto lane = std::make_unique<CaseLane>();
   const std::vector<int32_t>* arrays[] = {&currentValues_, &survVarOffsets_, &caseValues_, &personId_};
   size_t size = 0;
-  for (const std::vector<int32_t>* array : arrays) {
-    size += array->size();
-  }
-  lane->values.assign(size, 0);
-  int32_t* places[4];
-  int32_t* place = lane->values.data();
+  size_t starts[4];
   for (size_t a = 0; a < 4; ++a) {
-    places[a] = place;
-    place += arrays[a]->size();
+    starts[a] = size;
+    size += arrays[a]->size();
   }
-  lane->matrix = places[0];
-  lane->surv = places[1];
-  lane->cases = places[2];
-  lane->person = places[3];
-  // Each slot's value goes to the same place of the lane as the record source delivers it to in the main lane's.
-  // The survival-cohort pass reads no calculation variable, and only the Profile method reads the expected-rate
-  // variables. The birth date and the age at diagnosis serve only the age at the prevalence date and the expected
-  // rates, the person's values only the rule of all tumours; a column no case routine reads is never decoded.
+  lane->rowValues = size;
+  lane->starts.assign(std::begin(starts), std::end(starts));
+  // Each slot's value goes to the same place of a batch row as the record source delivers it to in the main lane's
+  // values. The survival-cohort pass reads no calculation variable, and only the Profile method reads the
+  // expected-rate variables. The birth date and the age at diagnosis serve only the age at the prevalence date and
+  // the expected rates, the person's values only the rule of all tumours; a column no case routine reads is never
+  // decoded.
   const bool ages = ageAtPrev_ || profile_;
   const auto reads = [&](size_t a, ptrdiff_t index) {
     switch (a) {
@@ -229,10 +252,13 @@ std::unique_ptr<PrevCalc::CaseLane> PrevCalc::MakeWorkerLane(bool survivalPass) 
       const int32_t* first = arrays[a]->data();
       if (target >= first && target < first + arrays[a]->size() && reads(a, target - first)) {
         lane->slotTargets.push_back(target);
-        lane->slotValues.push_back(places[a] + (target - first));
+        lane->slotPlaces.push_back(starts[a] + static_cast<size_t>(target - first));
       }
     }
   }
+  lane->rows.assign(static_cast<size_t>(kChunkRows) * size, 0);
+  lane->rowRecords.assign(static_cast<size_t>(kChunkRows), 0);
+  lane->rowCohorts.assign(static_cast<size_t>(kChunkRows), 0);
   lane->prevPerson.assign(personId_.size(), 0);
   lane->lists = mainLane_.lists;
   lane->positions = mainLane_.positions;
@@ -268,8 +294,9 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
   for (const auto& var : survVars_) {
     var->ExpandMergedVarSets();
   }
-  const int64_t cohortBytes = static_cast<int64_t>(numCohortCells_) * sizeof(PrevCohortCell) + numCohorts_;
-  const int64_t laneBytes = survivalPass ? cohortBytes : cohortBytes + static_cast<int64_t>(numPrevCells_) * 22;
+  const int64_t cohortBytes =
+      static_cast<int64_t>(numCohortCells_) * sizeof(PrevCohortCell) + static_cast<int64_t>(numCohorts_) * 4;
+  const int64_t laneBytes = survivalPass ? cohortBytes : cohortBytes + static_cast<int64_t>(numPrevCells_) * 25;
   const int32_t workers = GetBlockWorkers(laneBytes);
   std::vector<std::unique_ptr<CaseLane>> lanes(static_cast<size_t>(workers));
   CaseLane start;
@@ -327,46 +354,42 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
     const bool numbered = hasMergedVars_ || survMerged_;
     bool read = false;
     for (int32_t count; (count = walk.Read()) > 0;) {
-      // A field that can be read straight from the records is read once, for the case, without a column; a merged
-      // variable's slot reads no field: it has no column.
+      // The batch is taken a chunk of records at a time, its values row by row, each row laid out as the lane's
+      // values: a field that can be read straight from the records is read into its place of every row, one loop for
+      // each kind of field, a column the record source decodes is copied there; a merged variable's slot reads no
+      // field: it has no column.
       lane.batchFields.clear();
-      lane.fieldValues.clear();
       lane.batchColumns.clear();
-      lane.batchValues.clear();
       for (size_t s = 0; s < lane.slotTargets.size(); ++s) {
         CBFIntegerField field{};
         if (walk.GetRecords().GetField(lane.slotTargets[s], field)) {
-          lane.batchFields.push_back(field);
-          lane.fieldValues.push_back(lane.slotValues[s]);
+          lane.batchFields.emplace_back(field, lane.slotPlaces[s]);
         } else if (const int32_t* column = walk.GetColumn(lane.slotTargets[s])) {
-          lane.batchColumns.push_back(column);
-          lane.batchValues.push_back(lane.slotValues[s]);
+          lane.batchColumns.emplace_back(column, lane.slotPlaces[s]);
         }
       }
-      // The fields are read kind by kind, so that reading a record's fields takes the same branch field after field.
-      for (size_t f = 1; f < lane.batchFields.size(); ++f) {
-        for (size_t g = f; g > 0 && lane.batchFields[g].kind < lane.batchFields[g - 1].kind; --g) {
-          std::swap(lane.batchFields[g], lane.batchFields[g - 1]);
-          std::swap(lane.fieldValues[g], lane.fieldValues[g - 1]);
-        }
-      }
-      const size_t fields = lane.batchFields.size();
-      const size_t columns = lane.batchColumns.size();
+      const size_t stride = lane.rowValues;
       const uint8_t* records = walk.GetRecords().GetRecords();
       const auto length = static_cast<size_t>(walk.GetRecords().GetRecordLength());
-      for (int32_t row = 0; row < count; ++row) {
-        const uint8_t* bytes = records + static_cast<size_t>(row) * length;
-        for (size_t f = 0; f < fields; ++f) {
-          *lane.fieldValues[f] = lane.batchFields[f].Read(bytes);
+      for (int32_t first = 0; first < count; first += kChunkRows) {
+        const int32_t rows = std::min(kChunkRows, count - first);
+        for (const auto& [field, place] : lane.batchFields) {
+          ReadField(field, records + static_cast<size_t>(first) * length, length, rows, lane.rows.data() + place,
+                    stride);
         }
-        for (size_t c = 0; c < columns; ++c) {
-          *lane.batchValues[c] = lane.batchColumns[c][row];
+        for (const auto& [column, place] : lane.batchColumns) {
+          int32_t* values = lane.rows.data() + place;
+          for (int32_t row = 0; row < rows; ++row) {
+            values[static_cast<size_t>(row) * stride] = column[first + row];
+          }
         }
-        const int32_t record = numbered ? walk.GetRecordNumber(row) : 0;
+        for (int32_t row = 0; row < rows; ++row) {
+          lane.rowRecords[static_cast<size_t>(row)] = numbered ? walk.GetRecordNumber(first + row) : 0;
+        }
         if (survivalPass) {
-          AddSurvivalRecord(lane, record);
+          AddSurvivalRows(lane, rows);
         } else {
-          AddPrevalenceRecord(lane, record);
+          AddPrevalenceRows(lane, rows);
         }
       }
       read = true;

@@ -21,28 +21,6 @@ PrevCohorts::PrevCohorts(int32_t cohorts, int32_t intervals, int32_t prevalence,
 }
 QM_TRAIL("SetupCohortReference()", prev_calc::kClassName)
 
-void PrevCohorts::AddCase(int32_t firstCell, const prev_dates::CaseMonths& months, bool aliveStatus) {
-  const auto cohort = static_cast<size_t>(firstCell / intervals_);
-  ++cells_[static_cast<size_t>(firstCell)].atRisk;
-  const int32_t last = std::min(months.lastContact, prevalence_);
-  const bool withdrawn = months.lastContact > prevalence_ || aliveStatus;
-  const int32_t month = last - months.diagnosis;
-  if (month < intervals_) {
-    PrevCohortCell& cell = cells_[static_cast<size_t>(firstCell + month)];
-    ++(withdrawn ? cell.withdrawn : cell.died);
-  }
-  maxMonths_[cohort] = static_cast<int16_t>(std::max<int32_t>(maxMonths_[cohort], prevalence_ - months.diagnosis));
-  if (!summaries_.empty()) {
-    PrevCohortSummary& summary = summaries_[cohort];
-    ++summary.cases;
-    if (last < prevalence_) {
-      ++(aliveStatus ? summary.lost : summary.dead);
-    } else {
-      ++summary.alive;
-    }
-  }
-}
-
 void PrevCohorts::AddCounts(const PrevCohorts& other) {
   for (size_t c = 0; c < cells_.size(); ++c) {
     cells_[c].atRisk += other.cells_[c].atRisk;

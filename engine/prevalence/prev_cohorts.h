@@ -7,6 +7,7 @@
 // (ObservedSurvival), noting on the way which months the lost cases' estimates pass through and end in.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -48,10 +49,31 @@ class PrevCohorts {
   // Empty without the survival summary.
   const std::vector<PrevCohortSummary>& GetSummaries() const noexcept { return summaries_; }
 
-  // Survival-cohort pass: a case of the cohort whose first cell is firstCell; aliveStatus when its vital status is
-  // the alive code. A last contact after the prevalence date is cut to it and the case withdrawn; a case followed
-  // past the last interval stays at risk in every month.
-  void AddCase(int32_t firstCell, const prev_dates::CaseMonths& months, bool aliveStatus);
+  // Survival-cohort pass: a case of cohort k (from 0); aliveStatus when its vital status is the alive code. A last
+  // contact after the prevalence date is cut to it and the case withdrawn; a case followed past the last interval
+  // stays at risk in every month. Inline, and counted without a branch on the case's outcome: the record pass adds
+  // every case of the cohorts.
+  void AddCase(int32_t k, const prev_dates::CaseMonths& months, bool aliveStatus) {
+    const auto cohort = static_cast<size_t>(k);
+    PrevCohortCell* cells = &cells_[cohort * static_cast<size_t>(intervals_)];
+    ++cells[0].atRisk;
+    const int32_t last = std::min(months.lastContact, prevalence_);
+    const bool withdrawn = (months.lastContact > prevalence_) | aliveStatus;
+    const int32_t month = last - months.diagnosis;
+    if (month < intervals_) {
+      cells[month].withdrawn += withdrawn ? 1 : 0;
+      cells[month].died += withdrawn ? 0 : 1;
+    }
+    maxMonths_[cohort] = static_cast<int16_t>(std::max<int32_t>(maxMonths_[cohort], prevalence_ - months.diagnosis));
+    if (!summaries_.empty()) {
+      PrevCohortSummary& summary = summaries_[cohort];
+      const bool ended = last < prevalence_;
+      ++summary.cases;
+      summary.lost += (ended & aliveStatus) ? 1 : 0;
+      summary.dead += (ended & !aliveStatus) ? 1 : 0;
+      summary.alive += ended ? 0 : 1;
+    }
+  }
   // Adds what another set of the same cohorts counted in its survival-cohort pass (the cases, and each cohort's
   // longest need): integers, so the order of adding makes no difference.
   void AddCounts(const PrevCohorts& other);

@@ -33,18 +33,17 @@ constexpr CaseMonths MakeCaseMonths(int32_t diagnosisYear, int32_t diagnosisMont
   CaseMonths months;
   months.diagnosis = MonthCount(ReducedYear(diagnosisYear), diagnosisMonth);
   const int32_t reducedLast = ReducedYear(lastYear);
-  months.lastContact = MonthCount(reducedLast, lastMonth);
-  if (IsUnknownYear(reducedLast) || months.lastContact < months.diagnosis) {
-    months.lastContact = months.diagnosis;
-    months.lastContactFromDiagnosis = true;
-  }
+  const int32_t lastContact = MonthCount(reducedLast, lastMonth);
+  // Selected, not branched on: the record passes' cases follow no pattern.
+  months.lastContactFromDiagnosis = IsUnknownYear(reducedLast) | (lastContact < months.diagnosis);
+  months.lastContact = months.lastContactFromDiagnosis ? months.diagnosis : lastContact;
   return months;
 }
 
 // Whether a case is known alive at the prevalence date (the first day of the prevalence month): its last contact in
 // a later year, or in the prevalence year from the prevalence month on (month 13 included). Reduced years.
 constexpr bool IsKnownAlive(int32_t lastYear, int32_t lastMonth, int32_t prevYear, int32_t prevMonth) noexcept {
-  return lastYear > prevYear || (lastYear == prevYear && lastMonth >= prevMonth);
+  return (lastYear > prevYear) | ((lastYear == prevYear) & (lastMonth >= prevMonth));
 }
 
 // The age in whole years at the prevalence date P (a month count; prevYear and prevMonth its year and month), from the

@@ -27,8 +27,8 @@ class PrevCohortPagesTest : public ::testing::Test {
     cohorts_.AddCase(0, Months(kDiagnosis, kDiagnosis + 1), true);
     cohorts_.AddCase(0, Months(kDiagnosis, kPrevalence + 5), false);
     cohorts_.AddCase(0, Months(kDiagnosis, kDiagnosis + 3), false);
-    cohorts_.AddCase(6, Months(kDiagnosis, kDiagnosis + 1), true);
-    cohorts_.AddCase(6, Months(kDiagnosis, kDiagnosis), false);
+    cohorts_.AddCase(1, Months(kDiagnosis, kDiagnosis + 1), true);
+    cohorts_.AddCase(1, Months(kDiagnosis, kDiagnosis), false);
     cohorts_.ComputeSurvival(false);
     cohorts_.ObservedSurvival(0, Months(kDiagnosis, kDiagnosis + 1), true);
   }

@@ -89,9 +89,9 @@ TEST_F(PrevCohortsTest, KaplanMeierMonths) {
   cohorts.AddCase(0, Months(d, d + 1), true);
   cohorts.AddCase(0, Months(d, kPrevalence + 5), false);
   cohorts.AddCase(0, Months(d, d + 3), false);
-  cohorts.AddCase(6, Months(d, d + 1), true);
-  cohorts.AddCase(6, Months(d, d), false);
-  cohorts.AddCase(18, Months(kPrevalence - 2, kPrevalence - 2), false);
+  cohorts.AddCase(1, Months(d, d + 1), true);
+  cohorts.AddCase(1, Months(d, d), false);
+  cohorts.AddCase(3, Months(kPrevalence - 2, kPrevalence - 2), false);
   cohorts.ComputeSurvival(false);
 
   EXPECT_EQ(AtRisk(cohorts, 0), (std::vector<int32_t>{4, 4, 3, 2, 1, 1}));
@@ -154,7 +154,7 @@ TEST_F(PrevCohortsTest, LostSurvivalIsTheProductMonthByMonth) {
     };
     for (int32_t c = 0; c < 60 * count; ++c) {
       const int32_t diagnosis = kPrevalence - kMonths + next(kMonths);
-      cohorts.AddCase(next(static_cast<uint32_t>(count)) * kMonths,
+      cohorts.AddCase(next(static_cast<uint32_t>(count)),
                       Months(diagnosis, diagnosis + next(static_cast<uint32_t>(kPrevalence - diagnosis + 6))),
                       next(3) != 0);
     }
