@@ -6,7 +6,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "library/core/qm_exception.h"
 #include "library/core/qm_parallel_runs.h"
 #include "library/core/qm_set.h"
+#include "library/drivers/cbf_column_decoder.h"
 #include "library/drivers/cbf_file.h"
 
 namespace {
@@ -27,31 +27,6 @@ constexpr int32_t kFirstPrimaryMatching = 2;
 constexpr int32_t kFirstPrimaryInDatabase = 4;
 // The records of a batch whose values a worker lays out at a time: their rows stay in the processor's nearest caches.
 constexpr int32_t kChunkRows = 256;
-
-// The field's value in each of count records (of length bytes) into every stride-th value, one loop for each kind of
-// field.
-void ReadField(const CBFIntegerField& field, const uint8_t* records, size_t length, int32_t count, int32_t* values,
-               size_t stride) {
-  const auto read = [&](auto kind) {
-    CBFIntegerField typed = field;
-    typed.kind = decltype(kind)::value;
-    for (size_t row = 0; row < static_cast<size_t>(count); ++row) {
-      values[row * stride] = typed.Read(records + row * length);
-    }
-  };
-  using Kind = CBFIntegerField::Kind;
-  switch (field.kind) {
-    case Kind::kWord:
-      read(std::integral_constant<Kind, Kind::kWord>{});
-      break;
-    case Kind::kSignedMagnitude:
-      read(std::integral_constant<Kind, Kind::kSignedMagnitude>{});
-      break;
-    case Kind::kBits:
-      read(std::integral_constant<Kind, Kind::kBits>{});
-      break;
-  }
-}
 
 }  // namespace
 
@@ -374,8 +349,8 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
       for (int32_t first = 0; first < count; first += kChunkRows) {
         const int32_t rows = std::min(kChunkRows, count - first);
         for (const auto& [field, place] : lane.batchFields) {
-          ReadField(field, records + static_cast<size_t>(first) * length, length, rows, lane.rows.data() + place,
-                    stride);
+          CBFReadIntegerColumn(field, records + static_cast<size_t>(first) * length, length, rows,
+                               lane.rows.data() + place, stride);
         }
         for (const auto& [column, place] : lane.batchColumns) {
           int32_t* values = lane.rows.data() + place;

@@ -25,7 +25,6 @@
 #include <queue>
 #include <span>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -40,6 +39,7 @@
 #include "library/core/qm_memory.h"
 #include "library/core/qm_parallel_runs.h"
 #include "library/core/qm_set.h"
+#include "library/drivers/cbf_column_decoder.h"
 #include "library/drivers/cbf_file.h"
 
 namespace {
@@ -62,29 +62,6 @@ constexpr int16_t kFirstOtherValue = 10;
 constexpr int32_t kLastRateYear = 255;
 constexpr int32_t kLastCalendarMonth = 3060;
 constexpr double kLargestBlock = 2147483647.0;
-
-// The field's value in each record of a batch (records of length bytes), one loop for each kind of field.
-void ReadField(const CBFIntegerField& field, const uint8_t* records, size_t length, std::vector<int32_t>& column) {
-  const auto read = [&](auto kind) {
-    CBFIntegerField typed = field;
-    typed.kind = decltype(kind)::value;
-    for (size_t row = 0; row < column.size(); ++row) {
-      column[row] = typed.Read(records + row * length);
-    }
-  };
-  using Kind = CBFIntegerField::Kind;
-  switch (field.kind) {
-    case Kind::kWord:
-      read(std::integral_constant<Kind, Kind::kWord>{});
-      break;
-    case Kind::kSignedMagnitude:
-      read(std::integral_constant<Kind, Kind::kSignedMagnitude>{});
-      break;
-    case Kind::kBits:
-      read(std::integral_constant<Kind, Kind::kBits>{});
-      break;
-  }
-}
 
 }  // namespace
 
@@ -794,7 +771,7 @@ void SurvCalc::ReadLaneColumns(CaseLane& lane, TCalcWalk& walk, int32_t count) c
       if (field.kind == CBFIntegerField::Kind::kBits) {
         ReadBitColumn(count, bytes, length, field.offset, field.bitShift, field.bitMask, column.data());
       } else {
-        ReadField(field, bytes, length, column);
+        CBFReadIntegerColumn(field, bytes, length, count, column.data());
       }
       place = column.data();
       continue;

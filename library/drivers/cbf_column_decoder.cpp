@@ -1,5 +1,7 @@
 #include "library/drivers/cbf_column_decoder.h"
 
+#include <type_traits>
+
 #include "library/core/qm_exception.h"
 #include "library/drivers/cbf_codec.h"
 #include "library/drivers/cbf_field.h"
@@ -36,6 +38,29 @@ void FillInteger(CBFColumnType type, const uint8_t* records, int32_t count, int3
 }
 
 }  // namespace
+
+void CBFReadIntegerColumn(const CBFIntegerField& field, const uint8_t* records, size_t length, int32_t count,
+                          int32_t* values, size_t stride) noexcept {
+  const auto read = [&](auto kind) {
+    CBFIntegerField typed = field;
+    typed.kind = decltype(kind)::value;
+    for (size_t row = 0; row < static_cast<size_t>(count); ++row) {
+      values[row * stride] = typed.Read(records + row * length);
+    }
+  };
+  using Kind = CBFIntegerField::Kind;
+  switch (field.kind) {
+    case Kind::kWord:
+      read(std::integral_constant<Kind, Kind::kWord>{});
+      break;
+    case Kind::kSignedMagnitude:
+      read(std::integral_constant<Kind, Kind::kSignedMagnitude>{});
+      break;
+    case Kind::kBits:
+      read(std::integral_constant<Kind, Kind::kBits>{});
+      break;
+  }
+}
 
 CBFColumnDecoder::CBFColumnDecoder(const CBFFile& file, std::span<const CBFColumn> columns) try
     : recordLength_(file.GetRecordLength()) {

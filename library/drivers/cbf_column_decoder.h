@@ -7,6 +7,7 @@
 // unsigned, into a double signed for Short and unsigned for Unsigned Short.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -45,6 +46,11 @@ struct CBFIntegerField {
     return (CBFReadWord16(record + offset) >> bitShift) & bitMask;
   }
 };
+
+// The field's value in each of count records of length bytes into every stride-th value from values, in a loop of
+// the field's kind.
+void CBFReadIntegerColumn(const CBFIntegerField& field, const uint8_t* records, size_t length, int32_t count,
+                          int32_t* values, size_t stride = 1) noexcept;
 
 class CBFColumnDecoder {
  public:
