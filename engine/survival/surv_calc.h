@@ -48,6 +48,7 @@
 #include "engine/survival/surv_z_values.h"
 #include "library/core/qm_string.h"
 
+struct CBFIntegerField;
 class QmMatrixLabel;
 class QmSet;
 class TCalcWalk;
@@ -170,10 +171,9 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   static constexpr int32_t CountPlace(int32_t cell, int32_t row, int32_t outcome, int32_t blockRows) noexcept {
     return (cell * blockRows + row) * kCountedOutcomes + outcome;
   }
-  // The bit field at offset (its bits above shift, under mask, in the 16-bit word there) of each of count records of
-  // length bytes.
-  static void ReadBitColumn(int32_t count, const uint8_t* records, size_t length, size_t offset, uint32_t shift,
-                            uint32_t mask, int32_t* column) noexcept;
+  // The bit field's value in each of count records of length bytes.
+  static void ReadBitColumn(int32_t count, const uint8_t* records, size_t length, const CBFIntegerField& field,
+                            int32_t* column) noexcept;
   // Each row's place of its count from its verdict and cell, -1 for a row excluded or without one cell.
   static void FindCountPlaces(int32_t count, const int32_t* verdicts, const int32_t* cells, int32_t blockRows,
                               int32_t* places) noexcept;

@@ -99,7 +99,7 @@ class SurvCalc::StartCounts {
     int32_t stop;
   };
 
-  explicit StartCounts(size_t stops) : stops_(stops) {}
+  explicit StartCounts(size_t stops) : stops_(stops) { Grow(); }
 
   // Counts the cases. Their starts lie scattered over the table: each case's entry is asked for kAhead cases ahead of
   // its turn, and its count's place as soon as its entry is found; the count is added kBehind cases later.
@@ -111,9 +111,6 @@ class SurvCalc::StartCounts {
       hashes_[i] = Hash(cases[i].key);
     }
     places_.resize(cases.size());
-    if (index_.empty()) {
-      Grow();
-    }
     for (size_t i = 0; i < cases.size(); ++i) {
       if (i + kAhead < cases.size()) {
         __builtin_prefetch(&index_[hashes_[i + kAhead] & (index_.size() - 1)]);
@@ -131,9 +128,6 @@ class SurvCalc::StartCounts {
   }
   // Adds a start's counts of each stop (from another table) to the key's.
   void Add(const Key& key, const int32_t* counts) {
-    if (index_.empty()) {
-      Grow();
-    }
     int32_t* const own = CountsOf(Slot(key, Hash(key)));
     for (size_t k = 0; k < stops_; ++k) {
       own[k] += counts[k];
@@ -769,7 +763,7 @@ void SurvCalc::ReadLaneColumns(CaseLane& lane, TCalcWalk& walk, int32_t count) c
       std::vector<int32_t>& column = lane.read[k];
       column.resize(static_cast<size_t>(count));
       if (field.kind == CBFIntegerField::Kind::kBits) {
-        ReadBitColumn(count, bytes, length, field.offset, field.bitShift, field.bitMask, column.data());
+        ReadBitColumn(count, bytes, length, field, column.data());
       } else {
         CBFReadIntegerColumn(field, bytes, length, count, column.data());
       }
@@ -908,13 +902,17 @@ size_t SurvCalc::CountLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, 
   if (lane.taken.size() < rows) {
     lane.taken.resize(rows);
   }
+  // A row of one cell takes one start; a row of several cells may take more.
   size_t taken = 0;
-  const auto add = [&](const DecidedCase& c) {
-    ++counts[CountPlace(c.cell, c.stop, c.outcome, blockRows)];
-    if (taken == lane.taken.size()) {
+  const auto put = [&](int32_t cell, int32_t base, int32_t age, int32_t ageMonth, int32_t ageYear, int32_t stop) {
+    if (taken == lane.taken.size()) [[unlikely]] {
       lane.taken.resize(2 * taken);
     }
-    lane.taken[taken++] = {{c.cell, c.base, std::min(c.age, maxAge), time(c.ageYear, c.ageMonth)}, c.stop};
+    lane.taken[taken++] = {{cell, base, std::min(age, maxAge), time(ageYear, ageMonth)}, stop};
+  };
+  const auto add = [&](const DecidedCase& c) {
+    ++counts[CountPlace(c.cell, c.stop, c.outcome, blockRows)];
+    put(c.cell, c.base, c.age, c.ageMonth, c.ageYear, c.stop);
   };
   const int32_t* const verdicts = lane.verdicts.data();
   const int32_t* const cells = lane.cells.data();
@@ -924,14 +922,9 @@ size_t SurvCalc::CountLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, 
   const int32_t* const ageYears = lane.ageYears.data();
   for (size_t r = 0; r < rows; ++r) {
     const int32_t place = places[r];
-    // A row of one cell takes one start, so that there is room for it while taken <= r.
-    if (place >= 0 && taken <= r) [[likely]] {
+    if (place >= 0) [[likely]] {
       ++counts[place];
-      lane.taken[taken++] = {{cells[r], bases[r], std::min(ages[r], maxAge), time(ageYears[r], ageMonths[r])},
-                             verdicts[r] >> kOutcomeBits};
-    } else if (place >= 0) {
-      add({cells[r], bases[r], ages[r], ageMonths[r], ageYears[r], 0, static_cast<int16_t>(verdicts[r] >> kOutcomeBits),
-           static_cast<int16_t>(verdicts[r] & ((1 << kOutcomeBits) - 1))});
+      put(cells[r], bases[r], ages[r], ageMonths[r], ageYears[r], verdicts[r] >> kOutcomeBits);
     } else {
       TakeLaneRow(lane, walk, r, add);
     }

@@ -5,7 +5,7 @@
 
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_case_rules.h"
-#include "library/drivers/cbf_codec.h"
+#include "library/drivers/cbf_column_decoder.h"
 
 namespace {
 
@@ -65,11 +65,11 @@ template <bool kAges>
 }
 
 [[gnu::always_inline]] inline void ReadEachBits(int32_t count, const uint8_t* __restrict records, size_t length,
-                                                size_t offset, uint32_t shift, uint32_t mask,
-                                                int32_t* __restrict column) noexcept {
-  records += offset;
+                                                const CBFIntegerField* field, int32_t* __restrict column) noexcept {
+  CBFIntegerField bits = *field;
+  bits.kind = CBFIntegerField::Kind::kBits;
   for (int32_t row = 0; row < count; ++row, records += length) {
-    column[row] = static_cast<int32_t>((CBFReadWord16(records) >> shift) & mask);
+    column[row] = bits.Read(records);
   }
 }
 
@@ -123,9 +123,9 @@ void SurvCalc::AddCellOffsets(int32_t count, const int32_t* values, const int32_
   RunCopy<AddEachOffset>(count, values, table, size, cells);
 }
 
-void SurvCalc::ReadBitColumn(int32_t count, const uint8_t* records, size_t length, size_t offset, uint32_t shift,
-                             uint32_t mask, int32_t* column) noexcept {
-  RunCopy<ReadEachBits>(count, records, length, offset, shift, mask, column);
+void SurvCalc::ReadBitColumn(int32_t count, const uint8_t* records, size_t length, const CBFIntegerField& field,
+                             int32_t* column) noexcept {
+  RunCopy<ReadEachBits>(count, records, length, &field, column);
 }
 
 void SurvCalc::FindCountPlaces(int32_t count, const int32_t* verdicts, const int32_t* cells, int32_t blockRows,
