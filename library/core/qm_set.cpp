@@ -232,8 +232,8 @@ void QmSet::Copy(const QmSet& other) try {
   if (&other == this) {
     return;
   }
-  QmResizableChunk bytes(other.bytes_);
-  bytes_.Swap(bytes);
+  // A bitmap of the same size is copied into the memory this one holds.
+  bytes_ = other.bytes_;
   memberCount_ = other.memberCount_;
   byteCount_ = other.byteCount_;
   recordCount_ = other.recordCount_;
@@ -425,8 +425,7 @@ int32_t QmSet::GetNextNotInSet(int32_t record, int32_t last) try {
 }
 QM_TRAIL("GetNextNotInSet()", kClass)
 
-// A run open at the end of a word goes on in the next one.
-int32_t QmSet::GetRuns(int32_t first, int32_t last, int32_t most, std::vector<std::pair<int32_t, int32_t>>& runs) try {
+int32_t QmSet::GetMembers(int32_t first, int32_t last, int32_t most, int32_t* records) try {
   const int64_t from = std::max(first, 1) - 1;
   const int64_t to = std::min(last, recordCount_) - 1;
   if (from > to || most <= 0) {
@@ -434,9 +433,6 @@ int32_t QmSet::GetRuns(int32_t first, int32_t last, int32_t most, std::vector<st
   }
   ExpandIfCompressed();
   int32_t taken = 0;
-  // Positions: the open run's first and the one after its last (-1 while no run is open).
-  int64_t runFirst = 0;
-  int64_t runEnd = -1;
   const int64_t lastWord = to / 64;
   for (int64_t word = from / 64; word <= lastWord && taken < most; ++word) {
     uint64_t bits = LoadWord(word);
@@ -446,27 +442,16 @@ int32_t QmSet::GetRuns(int32_t first, int32_t last, int32_t most, std::vector<st
     if (word == lastWord) {
       bits &= TopBits(to % 64 + 1);
     }
-    while (bits != 0 && taken < most) {
+    const auto record = static_cast<int32_t>(64 * word + 1);
+    for (; bits != 0 && taken < most; ++taken) {
       const int32_t zeros = std::countl_zero(bits);
-      const int32_t ones = std::min(std::countl_one(bits << zeros), most - taken);
-      taken += ones;
-      const int64_t position = 64 * word + zeros;
-      if (position != runEnd) {
-        if (runEnd >= 0) {
-          runs.emplace_back(static_cast<int32_t>(runFirst + 1), static_cast<int32_t>(runEnd - runFirst));
-        }
-        runFirst = position;
-      }
-      runEnd = position + ones;
-      bits = zeros + ones == 64 ? 0 : bits & (kAllBits >> (zeros + ones));
+      records[taken] = record + zeros;
+      bits &= kAllBits >> zeros >> 1;
     }
-  }
-  if (runEnd >= 0) {
-    runs.emplace_back(static_cast<int32_t>(runFirst + 1), static_cast<int32_t>(runEnd - runFirst));
   }
   return taken;
 }
-QM_TRAIL("GetRuns()", kClass)
+QM_TRAIL("GetMembers()", kClass)
 
 int32_t QmSet::GetPreviousInSet(int32_t record) try {
   if (record < 2 || recordCount_ == 0) {

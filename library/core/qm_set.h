@@ -59,10 +59,9 @@ class QmSet {
   // The greatest selected (unselected) record below record, 0 when there is none.
   int32_t GetPreviousInSet(int32_t record);
   int32_t GetPreviousNotInSet(int32_t record);
-  // The runs of selected records from record first to record last, each as (its first record, its count), appended
-  // to runs in order, until they hold most records (the last run cut short there); returns the records taken. The
-  // bitmap is read a word of 64 records at a time.
-  int32_t GetRuns(int32_t first, int32_t last, int32_t most, std::vector<std::pair<int32_t, int32_t>>& runs);
+  // The selected records from record first to record last, at most most of them, written in ascending order to
+  // records; returns their count. The bitmap is read a word of 64 records at a time.
+  int32_t GetMembers(int32_t first, int32_t last, int32_t most, int32_t* records);
   // The n-th selected record (from 1), reached from a known selected record and its ordinal (knownRecord <= 0:
   // from the first selected record as ordinal 1); 0 when the walk runs out of records.
   int32_t GetNthInSet(int32_t n, int32_t knownRecord, int32_t knownOrdinal);

@@ -17,6 +17,8 @@ constexpr int32_t kMinimumCapacity = 16;
 // gaps of any length within its reach.
 constexpr int32_t kGatherGap = 16;
 constexpr int32_t kShortRun = 8;
+// A gathered record is copied kCopyBytes at a time, so the batch and the span hold that many bytes more.
+constexpr size_t kCopyBytes = 16;
 
 }  // namespace
 
@@ -67,10 +69,19 @@ CBFBatchReader::CBFBatchReader(CBFFile& file, QmSet& records, int32_t first, int
       first_(std::max(first, 1)),
       last_(std::min(last, file.GetNumRecords())),
       next_(first_) {
-  bytes_.resize(static_cast<size_t>(capacity_) * static_cast<size_t>(recordLength_));
-  numbers_.resize(static_cast<size_t>(capacity_));
+  buffers_ = std::move(spare_);
+  buffers_.bytes.resize(static_cast<size_t>(capacity_) * static_cast<size_t>(recordLength_) + kCopyBytes);
+  buffers_.numbers.resize(static_cast<size_t>(capacity_));
 }
 QM_TRAIL_STD("CBFBatchReader()", kClassName)
+
+CBFBatchReader::~CBFBatchReader() {
+  if (spare_.bytes.capacity() + spare_.span.capacity() <= buffers_.bytes.capacity() + buffers_.span.capacity()) {
+    spare_ = std::move(buffers_);
+  }
+}
+
+thread_local CBFBatchReader::Buffers CBFBatchReader::spare_;
 
 int32_t CBFBatchReader::Next() try {
   int32_t filled = 0;
@@ -92,8 +103,8 @@ QM_TRAIL("Next()", kClassName)
 void CBFBatchReader::NumberRecords() const noexcept {
   for (size_t r = 0; r + 1 < runs_.size(); ++r) {
     const auto [row, first] = runs_[r];
-    for (int32_t i = row; i < runs_[r + 1].first; ++i) {
-      numbers_[static_cast<size_t>(i)] = first + (i - row);
+    for (int32_t i = row; i < runs_[r + 1].first && first != 0; ++i) {
+      buffers_.numbers[static_cast<size_t>(i)] = first + (i - row);
     }
   }
   numbered_ = true;
@@ -109,21 +120,18 @@ int32_t CBFBatchReader::ReadSpan(int32_t first, int32_t filled) {
     const auto limit = static_cast<int32_t>(std::min<int64_t>(int64_t{record} + (room - taken) - 1, spanLast));
     const int32_t afterRun = records_.GetNextNotInSet(record, limit);
     const int32_t count = (afterRun == 0 ? limit : afterRun - 1) - record + 1;
-    spanRuns_.emplace_back(record, count);
-    taken += count;
     if (afterRun == 0) {
+      spanRuns_.emplace_back(record, count);
       break;
     }
     const int32_t following = records_.GetNextInSet(afterRun);
-    if (following == 0 || following > spanLast) {
-      break;
-    }
-    const bool close = following - afterRun < kGatherGap;
+    const bool close = following != 0 && following <= spanLast && following - afterRun < kGatherGap;
     if (close && record == first && count < kShortRun) {
       // A scattered selection: the span takes every selected record within its reach while the batch has room.
-      taken += records_.GetRuns(following, spanLast, room - taken, spanRuns_);
-      break;
+      return GatherSpan(first, filled);
     }
+    spanRuns_.emplace_back(record, count);
+    taken += count;
     if (!close) {
       break;
     }
@@ -132,15 +140,13 @@ int32_t CBFBatchReader::ReadSpan(int32_t first, int32_t filled) {
   const auto length = static_cast<size_t>(recordLength_);
   const auto [lastRecord, lastCount] = spanRuns_.back();
   const int32_t end = lastRecord + lastCount - 1;
-  uint8_t* target = bytes_.data() + static_cast<size_t>(filled) * length;
+  uint8_t* target = buffers_.bytes.data() + static_cast<size_t>(filled) * length;
   if (spanRuns_.size() == 1) {
-    file_.ReadRecords(first, taken, target);
+    file_.ReadRecords(first, end - first + 1, target);
   } else {
-    span_.resize(static_cast<size_t>(SpanCapacity()) * length);
-    file_.ReadRecords(first, end - first + 1, span_.data());
+    const uint8_t* span = ReadIntoSpan(first, end);
     for (const auto& [record, count] : spanRuns_) {
-      std::memcpy(target, span_.data() + static_cast<size_t>(record - first) * length,
-                  static_cast<size_t>(count) * length);
+      std::memcpy(target, span + static_cast<size_t>(record - first) * length, static_cast<size_t>(count) * length);
       target += static_cast<size_t>(count) * length;
     }
   }
@@ -150,4 +156,32 @@ int32_t CBFBatchReader::ReadSpan(int32_t first, int32_t filled) {
   }
   next_ = end + 1;
   return filled;
+}
+
+int32_t CBFBatchReader::GatherSpan(int32_t first, int32_t filled) {
+  const auto spanLast = static_cast<int32_t>(std::min<int64_t>(first + SpanCapacity() - 1, last_));
+  int32_t* numbers = buffers_.numbers.data() + filled;
+  const int32_t count = records_.GetMembers(first, spanLast, capacity_ - filled, numbers);
+  const int32_t end = numbers[count - 1];
+  const uint8_t* span = ReadIntoSpan(first, end);
+  const auto length = static_cast<size_t>(recordLength_);
+  uint8_t* target = buffers_.bytes.data() + static_cast<size_t>(filled) * length;
+  // Each record is copied in whole blocks of kCopyBytes: a block running past the record is overwritten by the next
+  // record's copy, or falls in the room kept behind the batch.
+  for (int32_t i = 0; i < count; ++i, target += length) {
+    const uint8_t* from = span + static_cast<size_t>(numbers[i] - first) * length;
+    for (size_t b = 0; b < length; b += kCopyBytes) {
+      std::memcpy(target + b, from + b, kCopyBytes);
+    }
+  }
+  runs_.emplace_back(filled, 0);
+  next_ = end + 1;
+  return filled + count;
+}
+
+const uint8_t* CBFBatchReader::ReadIntoSpan(int32_t first, int32_t last) {
+  std::vector<uint8_t, QmUninitializedAllocator<uint8_t>>& span = buffers_.span;
+  span.resize(static_cast<size_t>(SpanCapacity()) * static_cast<size_t>(recordLength_) + kCopyBytes);
+  file_.ReadRecords(first, last - first + 1, span.data());
+  return span.data();
 }

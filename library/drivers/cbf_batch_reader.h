@@ -4,10 +4,11 @@
 // every record) are read as one span with one positioned read, the records between them included, and the selected
 // ones kept (the unselected ones read with them are dropped); a run far from the next is read alone. A scattered
 // selection, whose short runs lie close together, would still cost a read for every few records: a span that
-// begins with a short run close to the next reads on across longer gaps too. So a selected walk costs about what a
-// plain read of the same records costs. A span reaches no further than the batch has room for and twice its
-// capacity. A batch holds the records' bytes back to back with their record numbers, ready for CBFColumnDecoder:
-// every batch but the last holds the capacity, whatever the spans were.
+// begins with a short run close to the next reads on across longer gaps too, and its selected records are taken
+// one by one from the set's words, not run by run. So a selected walk costs about what a plain read of the same
+// records costs. A span reaches no further than the batch has room for and twice its capacity. A batch holds the
+// records' bytes back to back with their record numbers, ready for CBFColumnDecoder: every batch but the last holds
+// the capacity, whatever the spans were.
 //
 // A walk may cover a range of record numbers only, and take another set than the file's selection. Walks of one
 // file may run on several threads at once while nothing else uses the file and nobody changes the set: a walk
@@ -40,6 +41,7 @@ class CBFBatchReader {
   CBFBatchReader(CBFFile& file, QmSet& records, int32_t first, int32_t last, int32_t capacity = 0);
   CBFBatchReader(const CBFBatchReader&) = delete;
   CBFBatchReader& operator=(const CBFBatchReader&) = delete;
+  ~CBFBatchReader();
 
   // Back to the first selected record.
   void Rewind() noexcept { next_ = first_; }
@@ -50,15 +52,15 @@ class CBFBatchReader {
   int32_t GetRecordLength() const noexcept { return recordLength_; }
   // The batch's records, count x record length bytes, and their record numbers in ascending order (written out when
   // first asked for: a pass that only counts never needs them).
-  const uint8_t* GetRecords() const noexcept { return bytes_.data(); }
+  const uint8_t* GetRecords() const noexcept { return buffers_.bytes.data(); }
   const int32_t* GetRecordNumbers() const noexcept {
     if (!numbered_) {
       NumberRecords();
     }
-    return numbers_.data();
+    return buffers_.numbers.data();
   }
   int32_t GetRecordNumber(int32_t row) const noexcept {
-    return runs_.size() == 2 ? runs_[0].second + row : GetRecordNumbers()[row];
+    return runs_.size() == 2 && runs_[0].second != 0 ? runs_[0].second + row : GetRecordNumbers()[row];
   }
 
  private:
@@ -73,19 +75,31 @@ class CBFBatchReader {
   // Reads the runs from the selected record first on that lie close together, while the batch has room, into the
   // batch from row filled on; returns the batch's new count.
   int32_t ReadSpan(int32_t first, int32_t filled);
+  // Reads a scattered selection's records from the selected record first on, as many as the batch has room for
+  // within the span's reach, with their record numbers; returns the batch's new count.
+  int32_t GatherSpan(int32_t first, int32_t filled);
+  // Reads records first to last into the span's records.
+  const uint8_t* ReadIntoSpan(int32_t first, int32_t last);
   // Writes out the record numbers of the batch's runs.
   void NumberRecords() const noexcept;
 
   // The first record number the walk has not yet passed.
   int32_t next_;
-  std::vector<uint8_t, QmAllocator<uint8_t>> bytes_;
-  // The batch's runs of consecutive records: the row of each run's first record and its record number, the batch's
-  // count last; their record numbers once written out.
+  // The batch's runs of consecutive records: the row of each run's first record and its record number (0 for rows
+  // gathered from a scattered selection, whose numbers are written out as they are read), the batch's count last.
   std::vector<std::pair<int32_t, int32_t>> runs_;
   mutable bool numbered_ = false;
-  mutable std::vector<int32_t, QmAllocator<int32_t>> numbers_;
-  // The runs of the span being read (first record, count), and the records a span of several runs reads, selected
-  // or not (made on the first such read).
+  // The runs of the span being read (first record, count).
   std::vector<std::pair<int32_t, int32_t>> spanRuns_;
-  std::vector<uint8_t, QmAllocator<uint8_t>> span_;
+  // The batch's records and their record numbers once written out; the records a span of several runs reads,
+  // selected or not (made on the first such read). Each holds room for a record's copy to run over by a few bytes.
+  // A pass makes a reader for every walk: the buffers of the last reader to end on a thread serve the next one made
+  // there, so that their memory is not made afresh each time.
+  struct Buffers {
+    std::vector<uint8_t, QmUninitializedAllocator<uint8_t>> bytes;
+    std::vector<int32_t, QmUninitializedAllocator<int32_t>> numbers;
+    std::vector<uint8_t, QmUninitializedAllocator<uint8_t>> span;
+  };
+  mutable Buffers buffers_;
+  static thread_local Buffers spare_;
 };

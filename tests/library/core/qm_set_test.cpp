@@ -61,20 +61,14 @@ struct Model {
     return static_cast<int32_t>(std::count(bits.begin(), bits.begin() + record, true));
   }
   // The runs of selected records among records first..last, as (first record, count), until they hold most records.
-  std::vector<std::pair<int32_t, int32_t>> Runs(int32_t first, int32_t last, int32_t most) const {
-    std::vector<std::pair<int32_t, int32_t>> runs;
-    for (int32_t r = std::max(first, 1); r <= std::min(last, Size()) && most > 0; ++r) {
-      if (!bits[r - 1]) {
-        continue;
+  std::vector<int32_t> Members(int32_t first, int32_t last, int32_t most) const {
+    std::vector<int32_t> members;
+    for (int32_t r = std::max(first, 1); r <= std::min(last, Size()) && std::ssize(members) < most; ++r) {
+      if (bits[r - 1]) {
+        members.push_back(r);
       }
-      if (!runs.empty() && runs.back().first + runs.back().second == r) {
-        ++runs.back().second;
-      } else {
-        runs.emplace_back(r, 1);
-      }
-      --most;
     }
-    return runs;
+    return members;
   }
   // The bitmap bytes, most significant bit first.
   Bytes Bitmap() const {
@@ -192,17 +186,16 @@ void ExpectMatches(QmSet& set, const Model& model, std::mt19937& random) {
     ASSERT_EQ(set.GetNthInSet(n, knownRecord, knownOrdinal), expectedNth) << "n " << n << " from " << knownRecord;
     ASSERT_EQ(set.GetOrdinalInSet(r, 0, 0), model.Ordinal(r)) << "record " << r;
     ASSERT_EQ(set.GetOrdinalInSet(r, knownRecord, knownOrdinal), model.Ordinal(r)) << "record " << r;
-    // The runs are appended to those already there.
+    // Nothing is written past the records taken.
     const int32_t most = std::uniform_int_distribution<int32_t>(-1, count + 2)(random);
-    std::vector<std::pair<int32_t, int32_t>> runs = {{-7, 7}};
-    std::vector<std::pair<int32_t, int32_t>> wanted = model.Runs(r, last, most);
-    int32_t taken = 0;
-    for (const auto& run : wanted) {
-      taken += run.second;
-    }
-    wanted.insert(wanted.begin(), {-7, 7});
-    ASSERT_EQ(set.GetRuns(r, last, most, runs), taken) << "from " << r << " to " << last << ", " << most;
-    ASSERT_EQ(runs, wanted) << "from " << r << " to " << last << ", " << most;
+    const std::vector<int32_t> wanted = model.Members(r, last, most);
+    std::vector<int32_t> members(static_cast<size_t>(std::max(most, 0)) + 1, -7);
+    ASSERT_EQ(set.GetMembers(r, last, most, members.data()), std::ssize(wanted))
+        << "from " << r << " to " << last << ", " << most;
+    members.resize(wanted.size() + 1);
+    ASSERT_EQ(members.back(), -7);
+    members.pop_back();
+    ASSERT_EQ(members, wanted) << "from " << r << " to " << last << ", " << most;
   }
 }
 
