@@ -429,9 +429,9 @@ int32_t TCalc::GetMergedGroup(int32_t varIndex, int32_t recordNumber) const try 
 QM_TRAIL("GetMergedGroup", kClassName)
 
 void CheckIndexes(QmFile& file) try {
+  const std::vector<bool> present = file.IndexFilesExist();
   for (int32_t i = 0; i < file.GetNumFields(); ++i) {
-    const int32_t present = file.IndexFileExists(i) ? 1 : 0;
-    if (present != file.FieldGetInfo(i).GetIndexCount()) {
+    if ((present[static_cast<size_t>(i)] ? 1 : 0) != file.FieldGetInfo(i).GetIndexCount()) {
       QmException::ThrowFormatted("Index not found for field %d in file: %s", "CheckIndexes", i,
                                   file.GetFullPath().GetCString());
     }

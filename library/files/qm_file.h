@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "library/core/qm_set.h"
 #include "library/core/qm_string.h"
@@ -154,6 +155,8 @@ class QmFile {
   // create index on blob field without a blob file").
   std::unique_ptr<QmIndex> GetNewIndex(char type, int16_t length, int32_t recordCount);
   virtual bool IndexFileExists(int32_t fieldNumber);
+  // Whether each field's index file exists, the folder read once.
+  std::vector<bool> IndexFilesExist();
   // The field's index (a mapped field's target's), loaded from its file or built from the records on first use. The
   // index file must describe the file's records (with adding: one record fewer, for a record just added).
   virtual QmIndex& GetIndex(int32_t fieldNumber, bool adding = false);

@@ -26,13 +26,12 @@ constexpr int32_t kIndexBufferSize = 65536;
 // The sort's number of run files.
 constexpr int32_t kSortRunFiles = 8;
 
-// The path of name with the field number as a "%03d" extension, spelled as an existing file spells it.
+// The path of name with the field number as a "%03d" extension.
 QmFileName IndexFileNameOf(const char* name, int32_t number) {
   QmFileName path(name);
   char extension[16];
   std::snprintf(extension, sizeof extension, ".%03d", number);
   path.SetExtension(extension);
-  path.MatchExistingCase();
   return path;
 }
 
@@ -61,7 +60,9 @@ int32_t QmFile::GetIndexSlot(int32_t fieldNumber) const {
 }
 
 QmString QmFile::GetIndexFileName(int32_t fieldNumber) const try {
-  return IndexFileNameOf(GetFullPath(), GetIndexSlot(fieldNumber)).GetFullPath();
+  QmFileName path = IndexFileNameOf(GetFullPath(), GetIndexSlot(fieldNumber));
+  path.MatchExistingCase();
+  return path.GetFullPath();
 }
 QM_TRAIL_STD("GetIndexFileName()", kClassName)
 
@@ -69,6 +70,15 @@ bool QmFile::IndexFileExists(int32_t fieldNumber) try {
   return IndexFileNameOf(GetFullPath(), GetIndexSlot(fieldNumber)).MatchExistingCase();
 }
 QM_TRAIL_STD("IndexFileExists()", kClassName)
+
+std::vector<bool> QmFile::IndexFilesExist() try {
+  std::vector<QmFileName> names;
+  for (int32_t i = 0; i < GetNumFields(); ++i) {
+    names.push_back(IndexFileNameOf(GetFullPath(), GetIndexSlot(i)));
+  }
+  return QmFileName::ExistMatchingCase(names);
+}
+QM_TRAIL_STD("IndexFilesExist()", kClassName)
 
 std::unique_ptr<QmIndex> QmFile::GetNewIndex(char type, int16_t length, int32_t recordCount) try {
   if (type != 'B') {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,25 @@ bool IsWindowsStyle(const std::string& path) noexcept {
   }
   const char first = AsciiLower(path.empty() ? '\0' : path[0]);
   return path.size() >= 2 && first >= 'a' && first <= 'z' && path[1] == ':';
+}
+
+bool ExistsAsSpelled(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0;
+}
+
+// The names of the entries of a folder ("" the current one); none when it cannot be read.
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.empty() ? "." : folder.c_str()), &closedir);
+  while (listing != nullptr) {
+    const dirent* entry = readdir(listing.get());
+    if (entry == nullptr) {
+      break;
+    }
+    names.emplace_back(entry->d_name);
+  }
+  return names;
 }
 
 // The current folder; false (with errno set) when the system cannot tell it.
@@ -281,23 +301,17 @@ QM_TRAIL("ConvertToAbsolutePath()", kClass)
 
 bool QmFileName::MatchExistingCase() try {
   const std::string full(GetFullPath().GetCString());
-  struct stat status {};
-  if (full.empty() || stat(full.c_str(), &status) == 0) {
+  if (full.empty() || ExistsAsSpelled(full)) {
     return !full.empty();
   }
   const std::string wanted(GetCompleteFileName().GetCString());
-  std::string folder(GetLocation().GetCString());
+  const std::string folder(GetLocation().GetCString());
   if (wanted.empty() || IsWindowsStyle(folder)) {
-    return false;
-  }
-  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.empty() ? "." : folder.c_str()), &closedir);
-  if (listing == nullptr) {
     return false;
   }
   // Several spellings may exist side by side; the first in byte order is taken, so the choice is repeatable.
   std::string found;
-  while (const dirent* entry = readdir(listing.get())) {
-    const std::string name(entry->d_name);
+  for (const std::string& name : FolderNames(folder)) {
     if (EqualsNoCase(name, wanted) && (found.empty() || name < found)) {
       found = name;
     }
@@ -309,6 +323,31 @@ bool QmFileName::MatchExistingCase() try {
   return true;
 }
 QM_TRAIL("MatchExistingCase()", kClass)
+
+std::vector<bool> QmFileName::ExistMatchingCase(std::span<const QmFileName> names) try {
+  std::vector<bool> exist(names.size(), false);
+  std::map<std::string, std::vector<std::string>> listed;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string full(names[i].GetFullPath().GetCString());
+    const std::string wanted(names[i].GetCompleteFileName().GetCString());
+    const std::string folder(names[i].GetLocation().GetCString());
+    if (full.empty() || ExistsAsSpelled(full)) {
+      exist[i] = !full.empty();
+      continue;
+    }
+    if (wanted.empty() || IsWindowsStyle(folder)) {
+      continue;
+    }
+    auto found = listed.find(folder);
+    if (found == listed.end()) {
+      found = listed.emplace(folder, FolderNames(folder)).first;
+    }
+    exist[i] = std::any_of(found->second.begin(), found->second.end(),
+                           [&wanted](const std::string& name) { return EqualsNoCase(name, wanted); });
+  }
+  return exist;
+}
+QM_TRAIL_STD("ExistMatchingCase()", kClass)
 
 bool QmFileName::IsInvalidChar(char c) noexcept {
   return c == '"' || c == '/' || c == ':' || c == '<' || c == '>' || c == '\\' || c == '|';

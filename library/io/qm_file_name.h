@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "library/core/qm_string.h"
 
@@ -48,6 +50,8 @@ class QmFileName {
   // (databases copied from Windows mix case) and takes that spelling. Returns whether a file of the resulting
   // name exists.
   bool MatchExistingCase();
+  // Whether a file of each name exists as MatchExistingCase finds it, each folder listed at most once.
+  static std::vector<bool> ExistMatchingCase(std::span<const QmFileName> names);
 
   // The characters that cannot stand in a file name: " / : < > \ |
   static bool IsInvalidChar(char c) noexcept;

@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/support/io_test_support.h"
 #include "tests/support/qm_test_support.h"
@@ -131,6 +132,19 @@ TEST(QmFileNameTest, MatchExistingCaseFindsACompanionFileSpelledInAnotherCase) {
   QmFileName missing(folder.Path("other.qds").c_str());
   EXPECT_FALSE(missing.MatchExistingCase());
   EXPECT_EQ(std::string(missing.GetFullPath()), folder.Path("other.qds"));
+
+  // Many names at once agree with one by one, whatever the folder.
+  TempDir other;
+  io_test::WriteAll(other.Path("incid.001"), "x");
+  const std::vector<QmFileName> names = {
+      QmFileName(folder.Path("incid.qds").c_str()), QmFileName(other.Path("INCID.001").c_str()),
+      QmFileName(folder.Path("incid.001").c_str()), QmFileName(other.Path("incid.001").c_str())};
+  std::vector<bool> each;
+  for (QmFileName one : names) {
+    each.push_back(one.MatchExistingCase());
+  }
+  EXPECT_EQ(QmFileName::ExistMatchingCase(names), each);
+  EXPECT_EQ(each, (std::vector<bool>{true, true, false, true}));
 }
 
 TEST(QmFileNameTest, IsInvalidCharNamesTheCharactersThatCannotStandInAFileName) {
