@@ -22,6 +22,8 @@ constexpr const char* kClassName = "TCalc";
 // other workers little time idle, and the fewest selected records a run holds.
 constexpr int32_t kRunsPerWorker = 16;
 constexpr int32_t kMinimumRunRecords = 4096;
+// The records read at once while runs are moved to keep each person's records together.
+constexpr int32_t kPersonWindow = 64;
 // The bytes the blocks of a pass's workers may take together.
 constexpr int64_t kWorkerBlockBudget = int64_t{256} << 20;
 // The most cells the blocks of a pass that counts by value may have.
@@ -487,15 +489,23 @@ void TCalc::KeepPersonsTogether(std::vector<std::pair<int32_t, int32_t>>& runs,
     fields.push_back({static_cast<uint16_t>(file.GetFieldNumber(name.c_str())), CBFColumnType::kInt32});
   }
   const CBFColumnDecoder decoder(file, fields);
-  std::vector<uint8_t> bytes(static_cast<size_t>(file.GetRecordLength()));
+  // The records are read kPersonWindow at a time: the records a start is looked for among lie together.
+  const auto length = static_cast<size_t>(file.GetRecordLength());
+  std::vector<uint8_t> window(static_cast<size_t>(kPersonWindow) * length);
+  int32_t windowFirst = 0;
+  int32_t windowCount = 0;
   const auto readPerson = [&](int32_t record, std::vector<int32_t>& person) {
+    if (record < windowFirst || record >= windowFirst + windowCount) {
+      windowFirst = record;
+      windowCount = std::min(kPersonWindow, file.GetNumRecords() - record + 1);
+      file.ReadRecords(record, windowCount, window.data());
+    }
     person.resize(fields.size());
     std::vector<void*> outputs;
     for (int32_t& value : person) {
       outputs.push_back(&value);
     }
-    file.ReadRecords(record, 1, bytes.data());
-    decoder.Decode(bytes.data(), 1, outputs.data());
+    decoder.Decode(window.data() + static_cast<size_t>(record - windowFirst) * length, 1, outputs.data());
   };
   std::vector<int32_t> before;
   std::vector<int32_t> next;
