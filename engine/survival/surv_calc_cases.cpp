@@ -306,11 +306,11 @@ class SurvCalc::StartStripes {
       }
     }
   }
-  // After the pass: the workers' own tables added to the stripes.
+  // After the pass: the workers' own tables added to the stripes, each on a thread of its own.
   void Settle() {
-    for (size_t worker = 0; worker < own_.size(); ++worker) {
-      Spill(own_[worker], worker);
-    }
+    QmParallelRuns spilling(static_cast<int32_t>(own_.size()), static_cast<int32_t>(own_.size()));
+    spilling.Run(
+        [this](int32_t worker, int32_t) { Spill(own_[static_cast<size_t>(worker)], static_cast<size_t>(worker)); });
   }
 
  private:
@@ -1088,36 +1088,66 @@ class SurvCalc::StartSums {
   static constexpr size_t kPartTerms = 16384;
   static constexpr size_t kBuffers = 4;
   static constexpr size_t kCacheLine = 64;
+  // The parts of the merge per worker.
+  static constexpr size_t kMergeParts = 4;
 
-  // Each stripe's starts in key order (a stripe a run), merged: each key lies in one stripe.
+  // Each stripe's starts in key order (a stripe a run), merged: each key lies in one stripe. The merge is cut into
+  // parts at keys of the longest stripe; each part merges its keys of every stripe into their places on a thread of
+  // its own, so the merged order is the same whatever the parts.
   void Merge() {
     std::vector<std::vector<StartCounts::Placed>> sorted(tables_.size());
     QmParallelRuns sorting(static_cast<int32_t>(tables_.size()), static_cast<int32_t>(workers_));
     sorting.Run([this, &sorted](int32_t stripe, int32_t) {
       sorted[static_cast<size_t>(stripe)] = tables_[static_cast<size_t>(stripe)]->Sorted();
     });
-    std::vector<size_t> at(tables_.size(), 0);
-    const auto later = [&sorted, &at](size_t a, size_t b) { return sorted[b][at[b]].key < sorted[a][at[a]].key; };
-    std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heads(later);
-    size_t total = 0;
-    for (size_t t = 0; t < sorted.size(); ++t) {
-      total += sorted[t].size();
-      if (!sorted[t].empty()) {
-        heads.push(t);
+    const auto bySize = [](const auto& a, const auto& b) { return a.size() < b.size(); };
+    const std::vector<StartCounts::Placed>& longest = *std::max_element(sorted.begin(), sorted.end(), bySize);
+    const size_t parts = std::max<size_t>(1, std::min(longest.size(), workers_ * kMergeParts));
+    // bounds[p * stripes + t]: where part p begins in stripe t, and the merged starts before part p.
+    const size_t stripes = sorted.size();
+    std::vector<size_t> bounds((parts + 1) * stripes);
+    std::vector<size_t> before(parts + 1, 0);
+    for (size_t p = 0; p <= parts; ++p) {
+      for (size_t t = 0; t < stripes; ++t) {
+        size_t& bound = bounds[p * stripes + t];
+        if (p == parts) {
+          bound = sorted[t].size();
+        } else if (p > 0) {
+          const StartCounts::Key& cut = longest[p * longest.size() / parts].key;
+          bound = static_cast<size_t>(std::lower_bound(sorted[t].begin(), sorted[t].end(), cut,
+                                                       [](const StartCounts::Placed& placed,
+                                                          const StartCounts::Key& key) { return placed.key < key; }) -
+                                      sorted[t].begin());
+        }
+        before[p] += bound;
       }
     }
-    keys_.reserve(total);
-    starts_.reserve(total);
-    while (!heads.empty()) {
-      const size_t t = heads.top();
-      heads.pop();
-      const StartCounts::Placed& placed = sorted[t][at[t]++];
-      keys_.push_back(placed.key);
-      starts_.push_back({static_cast<uint32_t>(t), static_cast<uint32_t>(placed.slot)});
-      if (at[t] < sorted[t].size()) {
-        heads.push(t);
+    keys_.resize(before[parts]);
+    starts_.resize(before[parts]);
+    QmParallelRuns merging(static_cast<int32_t>(parts), static_cast<int32_t>(workers_));
+    merging.Run([&](int32_t part, int32_t) {
+      const auto p = static_cast<size_t>(part);
+      std::vector<size_t> at(bounds.begin() + static_cast<ptrdiff_t>(p * stripes),
+                             bounds.begin() + static_cast<ptrdiff_t>((p + 1) * stripes));
+      const size_t* const ends = bounds.data() + (p + 1) * stripes;
+      const auto later = [&sorted, &at](size_t a, size_t b) { return sorted[b][at[b]].key < sorted[a][at[a]].key; };
+      std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heads(later);
+      for (size_t t = 0; t < stripes; ++t) {
+        if (at[t] < ends[t]) {
+          heads.push(t);
+        }
       }
-    }
+      for (size_t out = before[p]; !heads.empty(); ++out) {
+        const size_t t = heads.top();
+        heads.pop();
+        const StartCounts::Placed& placed = sorted[t][at[t]++];
+        keys_[out] = placed.key;
+        starts_[out] = {static_cast<uint32_t>(t), static_cast<uint32_t>(placed.slot)};
+        if (at[t] < ends[t]) {
+          heads.push(t);
+        }
+      }
+    });
   }
 
   double* Buffer(size_t block) noexcept { return terms_.data() + block % kBuffers * blockStarts_ * 2 * intervals_; }
