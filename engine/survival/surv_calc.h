@@ -31,6 +31,8 @@
 // of the age-calculation date, 8 and 9 survival months and years, 10 on the other expected-rate variables.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -177,6 +179,67 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // Each row's place of its count from its verdict and cell, -1 for a row excluded or without one cell.
   static void FindCountPlaces(int32_t count, const int32_t* verdicts, const int32_t* cells, int32_t blockRows,
                               int32_t* places) noexcept;
+  // Where a case's expected survival starts (StartCounts, surv_calc_cases.cpp): its cell, the other variables' part
+  // of its rate offset, its age capped at the table's largest age and its calendar time (the year code capped at 255
+  // annually, else the calendar month capped at 3060). The box holds the starts of every cell whose other variables'
+  // part lies in the rate table and whose age and calendar time are not negative, numbered without a gap: a part is a
+  // multiple of year groups x ages (surv_exp_rates.h), so part + age x year groups numbers the pairs of part and age
+  // in steps of year groups, and the calendar times fill those steps when each number takes ceil(times / year
+  // groups) places. The box is empty when it would hold more than kMostPlaces starts.
+  class StartBox {
+   public:
+    StartBox(int32_t cells, const SurvExpRates& rates, bool annual);
+
+    int32_t Age(int32_t age) const noexcept { return std::min(age, maxAge_); }
+    int32_t Time(int32_t year, int32_t month) const noexcept {
+      return std::min(year * yearTimes_ + (month - 1) * monthTimes_, lastTime_);
+    }
+    bool Empty() const noexcept { return cells_ == 0; }
+    // The same starts, none of them in the box.
+    StartBox Unboxed() const noexcept {
+      StartBox box = *this;
+      box.cells_ = 0;
+      return box;
+    }
+    size_t Size() const noexcept { return size_t{cells_} * bases_ * timeSteps_; }
+    // The start's place in the box, -1 outside it.
+    int32_t PlaceOf(int32_t cell, int32_t base, int32_t age, int32_t time) const noexcept {
+      const auto c = static_cast<uint32_t>(cell);
+      const auto b = static_cast<uint32_t>(base);
+      const auto a = static_cast<uint32_t>(age);
+      const auto t = static_cast<uint32_t>(time);
+      const bool inside = (c < cells_) & (b < bases_) & (a < ages_) & (t < times_);
+      return inside ? static_cast<int32_t>((c * bases_ + b + a * yearGroups_) * timeSteps_ + t) : -1;
+    }
+    // The cell, other variables' part, age and calendar time of the start at a place in the box.
+    std::array<int32_t, 4> StartAt(int32_t place) const noexcept;
+
+   private:
+    static constexpr int64_t kMostPlaces = int64_t{1} << 21;
+
+    int32_t maxAge_;
+    int32_t yearTimes_;
+    int32_t monthTimes_;
+    int32_t lastTime_;
+    uint32_t cells_ = 0;
+    uint32_t bases_ = 0;
+    uint32_t ages_ = 0;
+    uint32_t times_ = 0;
+    uint32_t yearGroups_ = 0;
+    uint32_t timeSteps_ = 0;
+  };
+  // The columns of the rows' starts: each row's place of its count (-1: none), its cell, the other variables' part of
+  // its rate offset, its age and the month and year of its age-calculation date.
+  struct StartColumns {
+    const int32_t* countPlaces;
+    const int32_t* cells;
+    const int32_t* bases;
+    const int32_t* ages;
+    const int32_t* ageMonths;
+    const int32_t* ageYears;
+  };
+  // Each row's place of its start in the box, -1 for a row without a count place or whose start lies outside it.
+  static void FindStartPlaces(int32_t count, const StartColumns& in, const StartBox& box, int32_t* places) noexcept;
 
  private:
   // Set-up (surv_calc.cpp).
@@ -287,8 +350,9 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   template <class Take>
   void TakeLaneRow(CaseLane& lane, TCalcWalk& walk, size_t row, Take&& take) const;
   // Counts each case of the batch the rules take at its block's stop row under its outcome in the lane's counts and,
-  // with starts, puts it with its start and stop interval in the lane's cases taken: their number.
-  size_t CountLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, bool starts) const;
+  // with starts, puts it with its start and stop interval in the lane's cases taken: their number. Placed, a row of
+  // one cell whose start lies in the box takes its start's place in the lane's start places instead.
+  size_t CountLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, const StartBox* starts, bool placed) const;
   // Counts of cases by start of expected survival and stop interval (surv_calc_cases.cpp).
   class StartCounts;
   // Whether each lane can keep counts of its own for every block and row (else the cases go through CaseOrder).

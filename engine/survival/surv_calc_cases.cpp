@@ -18,10 +18,12 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <queue>
 #include <span>
 #include <string>
@@ -62,6 +64,7 @@ constexpr int16_t kFirstOtherValue = 10;
 constexpr int32_t kLastRateYear = 255;
 constexpr int32_t kLastCalendarMonth = 3060;
 constexpr double kLargestBlock = 2147483647.0;
+constexpr size_t kCacheLine = 64;
 
 }  // namespace
 
@@ -77,10 +80,43 @@ struct SurvCalc::RateCursor {
   double rate = 0;
 };
 
+SurvCalc::StartBox::StartBox(int32_t cells, const SurvExpRates& rates, bool annual)
+    : maxAge_(rates.GetMaxAge()),
+      yearTimes_(annual ? 1 : 12),
+      monthTimes_(annual ? 0 : 1),
+      lastTime_(annual ? kLastRateYear : kLastCalendarMonth) {
+  const int64_t bases = rates.GetNumRates();
+  const int64_t yearGroups = rates.GetNumYearGroups();
+  const int64_t timeSteps = (lastTime_ + yearGroups) / yearGroups;
+  if (cells <= 0 || bases <= 0 || yearGroups <= 0 || maxAge_ < 0 || cells * bases * timeSteps > kMostPlaces) {
+    return;
+  }
+  cells_ = static_cast<uint32_t>(cells);
+  bases_ = static_cast<uint32_t>(bases);
+  ages_ = static_cast<uint32_t>(maxAge_) + 1;
+  times_ = static_cast<uint32_t>(lastTime_) + 1;
+  yearGroups_ = static_cast<uint32_t>(yearGroups);
+  timeSteps_ = static_cast<uint32_t>(timeSteps);
+}
+
+std::array<int32_t, 4> SurvCalc::StartBox::StartAt(int32_t place) const noexcept {
+  const auto at = static_cast<uint32_t>(place);
+  const uint32_t stepTimes = yearGroups_ * timeSteps_;
+  const uint32_t steps = bases_ / yearGroups_;
+  const uint32_t step = at / stepTimes % steps;
+  const uint32_t ageStep = step % ages_;
+  return {static_cast<int32_t>(at / stepTimes / steps), static_cast<int32_t>((step - ageStep) * yearGroups_),
+          static_cast<int32_t>(ageStep), static_cast<int32_t>(at % stepTimes)};
+}
+
 // Counts of cases by start of expected survival: a case's Ederer II terms depend only on its cell, the offset of its
 // other variables, its age (capped at the table's largest age) and where its calendar time starts (the year code,
 // capped at 255, annually; else the calendar month, capped at 3060), and its stop interval. Each start holds a count
 // for each stop interval (1 first); the table grows with the starts seen, not with the cases.
+//
+// A start is found through a direct index when its key lies in the table's box, else through a hash index. Each count
+// is kept in 16 bits and the 2^16s it passes in its carries (a count seldom passes one), so that the counts take half
+// the cache.
 class SurvCalc::StartCounts {
  public:
   struct Key {
@@ -99,47 +135,68 @@ class SurvCalc::StartCounts {
     int32_t stop;
   };
 
-  explicit StartCounts(size_t stops) : stops_(stops) { Grow(); }
+  StartCounts(size_t stops, const StartBox& box) : stops_(stops), box_(box), direct_(box.Size(), 0) { Grow(); }
 
-  // Counts the cases. Their starts lie scattered over the table: each case's entry is asked for kAhead cases ahead of
-  // its turn, and its count's place as soon as its entry is found; the count is added kBehind cases later.
+  // Counts the rows whose starts lie in the box: each row's place there (-1: none) and its verdict, which holds its
+  // stop interval above the outcome bits.
+  void CountPlaced(std::span<const int32_t> places, const int32_t* verdicts) {
+    placed_.resize(places.size());
+    size_t n = 0;
+    for (size_t i = 0; i < places.size(); ++i) {
+      placed_[n] = {places[i], (verdicts[i] >> kOutcomeBits) - 1};
+      n += places[i] >= 0 ? 1 : 0;
+    }
+    Count(
+        n, [this](size_t i) { return &direct_[static_cast<size_t>(placed_[i].place)]; },
+        [this](size_t i) { return CountsOf(DirectSlot(placed_[i].place)) + placed_[i].stop; });
+  }
+  // Counts the cases. A table with a box counts few so (the rows of several cells, the starts outside the box), and
+  // does not ask for their entries ahead.
   void Count(std::span<const Case> cases) {
-    constexpr size_t kAhead = 8;
-    constexpr size_t kBehind = 8;
+    if (!direct_.empty()) {
+      Count(
+          cases.size(), [](size_t) { return nullptr; },
+          [this, cases](size_t i) { return CountsOf(SlotOf(cases[i].key)) + (cases[i].stop - 1); });
+      return;
+    }
     hashes_.resize(cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
       hashes_[i] = Hash(cases[i].key);
     }
-    places_.resize(cases.size());
-    for (size_t i = 0; i < cases.size(); ++i) {
-      if (i + kAhead < cases.size()) {
-        __builtin_prefetch(&index_[hashes_[i + kAhead] & (index_.size() - 1)]);
-      }
-      int32_t* const count = CountsOf(Slot(cases[i].key, hashes_[i])) + (cases[i].stop - 1);
-      __builtin_prefetch(count, 1);
-      places_[i] = count;
-      if (i >= kBehind) {
-        *places_[i - kBehind] += 1;
-      }
-    }
-    for (size_t i = cases.size() > kBehind ? cases.size() - kBehind : 0; i < cases.size(); ++i) {
-      *places_[i] += 1;
-    }
+    Count(
+        cases.size(), [this](size_t i) { return &index_[hashes_[i] & (index_.size() - 1)]; },
+        [this, cases](size_t i) { return CountsOf(HashedSlot(cases[i].key, hashes_[i])) + (cases[i].stop - 1); });
   }
   // Adds a start's counts of each stop (from another table) to the key's.
   void Add(const Key& key, const int32_t* counts) {
-    int32_t* const own = CountsOf(Slot(key, Hash(key)));
+    const size_t slot = SlotOf(key);
+    uint16_t* const own = CountsOf(slot);
     for (size_t k = 0; k < stops_; ++k) {
-      own[k] += counts[k];
+      const int64_t sum = own[k] + int64_t{counts[k]};
+      own[k] = static_cast<uint16_t>(sum);
+      if (sum >> 16 != 0) {
+        carries_[slot * stops_ + k] += sum >> 16;
+      }
     }
   }
   size_t NumStarts() const noexcept { return keys_.size(); }
   const Key& KeyOf(size_t slot) const noexcept { return keys_[slot]; }
   // The bytes the table's counts take.
-  size_t CountBytes() const noexcept { return ChunkStart(chunks_.size()) * stops_ * sizeof(int32_t); }
-  const int32_t* Counts(size_t slot) const noexcept {
-    const size_t chunk = ChunkOf(slot);
-    return chunks_[chunk].get() + (slot - ChunkStart(chunk)) * stops_;
+  size_t CountBytes() const noexcept { return ChunkStart(chunks_.size()) * stops_ * sizeof(uint16_t); }
+  // A start's counts of each stop, whole, into counts.
+  void Counts(size_t slot, int32_t* counts) const {
+    std::copy_n(CountsOf(slot), stops_, counts);
+    const size_t first = slot * stops_;
+    for (auto at = carries_.lower_bound(first); at != carries_.end() && at->first < first + stops_; ++at) {
+      counts[at->first - first] = static_cast<int32_t>(counts[at->first - first] + at->second * kCarry);
+    }
+  }
+  // Asks for a start's counts ahead of their reading.
+  void Prefetch(size_t slot) const noexcept {
+    const auto* const first = reinterpret_cast<const char*>(CountsOf(slot));
+    for (size_t at = 0; at < stops_ * sizeof(uint16_t); at += kCacheLine) {
+      __builtin_prefetch(first + at);
+    }
   }
   static size_t Hash(const Key& key) noexcept {
     constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
@@ -169,23 +226,40 @@ class SurvCalc::StartCounts {
     Key key;
     int32_t slot = -1;
   };
+  // A row whose start lies in the box: the place and the stop interval - 1.
+  struct BoxRow {
+    int32_t place;
+    int32_t stop;
+  };
 
   // The counts of a chunk's starts lie together; chunks are added as starts come, so none is ever moved. Chunk c
   // holds kFirstChunkKeys x 2^c starts, from start kFirstChunkKeys x (2^c - 1) on: a table of many starts takes its
   // counts in few large blocks, which the library backs with huge pages.
   static constexpr size_t kFirstChunkKeys = 256;
+  static constexpr int64_t kCarry = int64_t{1} << 16;
   struct ChunkFree {
-    void operator()(int32_t* block) const noexcept { QmFree(block); }
+    void operator()(uint16_t* block) const noexcept { QmFree(block); }
   };
-  using Chunk = std::unique_ptr<int32_t[], ChunkFree>;
+  using Chunk = std::unique_ptr<uint16_t[], ChunkFree>;
 
   static size_t ChunkOf(size_t slot) noexcept {
     return static_cast<size_t>(std::bit_width(slot / kFirstChunkKeys + 1)) - 1;
   }
   static size_t ChunkStart(size_t chunk) noexcept { return kFirstChunkKeys * ((size_t{1} << chunk) - 1); }
-  int32_t* CountsOf(size_t slot) noexcept {
+  uint16_t* CountsOf(size_t slot) const noexcept {
     const size_t chunk = ChunkOf(slot);
     return chunks_[chunk].get() + (slot - ChunkStart(chunk)) * stops_;
+  }
+  // A count that has passed a multiple of 2^16 (it is 0 again): its carry.
+  [[gnu::noinline]] void Carry(const uint16_t* count) {
+    for (size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
+      const uint16_t* const first = chunks_[chunk].get();
+      const size_t values = (kFirstChunkKeys << chunk) * stops_;
+      if (std::less_equal<>()(first, count) && std::less<>()(count, first + values)) {
+        ++carries_[ChunkStart(chunk) * stops_ + static_cast<size_t>(count - first)];
+        return;
+      }
+    }
   }
   // The next chunk's counts, all zero.
   void AddChunk() {
@@ -193,17 +267,58 @@ class SurvCalc::StartCounts {
     if (values > static_cast<size_t>(INT32_MAX) / sizeof(int32_t)) {
       throw QmMemoryException("Out of memory - the counts of the survival starts have outgrown 2 GB.");
     }
-    Chunk chunk(static_cast<int32_t*>(QmAllocate(static_cast<int32_t>(values * sizeof(int32_t)))));
+    Chunk chunk(static_cast<uint16_t*>(QmAllocate(static_cast<int32_t>(values * sizeof(uint16_t)))));
     std::fill_n(chunk.get(), values, 0);
     chunks_.push_back(std::move(chunk));
   }
-  // The place among the starts of the key with that hash (its counts zero when it is new).
-  [[gnu::always_inline]] size_t Slot(const Key& key, size_t hash) {
+  // Counts n rows, row i at count(i). The rows' starts lie scattered over the table: a row's index entry, entry(i),
+  // is asked for kAhead rows ahead of its turn, and its count as soon as its entry is found; the count is added
+  // kBehind rows later.
+  template <class EntryOf, class CountOf>
+  [[gnu::always_inline]] void Count(size_t n, EntryOf&& entry, CountOf&& count) {
+    constexpr size_t kAhead = 8;
+    constexpr size_t kBehind = 8;
+    places_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) {
+        __builtin_prefetch(entry(i + kAhead));
+      }
+      uint16_t* const place = count(i);
+      __builtin_prefetch(place, 1);
+      places_[i] = place;
+      if (i >= kBehind) {
+        AddOne(places_[i - kBehind]);
+      }
+    }
+    for (size_t i = n > kBehind ? n - kBehind : 0; i < n; ++i) {
+      AddOne(places_[i]);
+    }
+  }
+  [[gnu::always_inline]] void AddOne(uint16_t* count) {
+    if (++*count == 0) [[unlikely]] {
+      Carry(count);
+    }
+  }
+  size_t SlotOf(const Key& key) {
+    const int32_t place = box_.PlaceOf(key.cell, key.base, key.age, key.time);
+    return place >= 0 ? DirectSlot(place) : HashedSlot(key, Hash(key));
+  }
+  // The slot of the start at that place of the box (its counts zero when it is new).
+  [[gnu::always_inline]] size_t DirectSlot(int32_t place) {
+    int32_t& entry = direct_[static_cast<size_t>(place)];
+    if (entry == 0) [[unlikely]] {
+      const std::array<int32_t, 4> start = box_.StartAt(place);
+      entry = static_cast<int32_t>(AddStart({start[0], start[1], start[2], start[3]})) + 1;
+    }
+    return static_cast<size_t>(entry - 1);
+  }
+  // The place among the starts of the key with that hash, a key outside the box (its counts zero when it is new).
+  [[gnu::always_inline]] size_t HashedSlot(const Key& key, size_t hash) {
     const size_t mask = index_.size() - 1;
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
       const Entry& entry = index_[at];
       if (entry.slot < 0) {
-        return Add(key, at);
+        return AddHashed(key, at);
       }
       if (entry.key == key) {
         return static_cast<size_t>(entry.slot);
@@ -211,22 +326,29 @@ class SurvCalc::StartCounts {
     }
   }
   // A new start at the free entry at, the index then grown when it is half full.
-  [[gnu::noinline]] size_t Add(const Key& key, size_t at) {
-    const auto slot = static_cast<int32_t>(keys_.size());
-    index_[at] = {key, slot};
+  [[gnu::noinline]] size_t AddHashed(const Key& key, size_t at) {
+    const size_t slot = AddStart(key);
+    index_[at] = {key, static_cast<int32_t>(slot)};
+    if (2 * ++hashed_ >= index_.size()) {
+      Grow();
+    }
+    return slot;
+  }
+  // A new start's slot, its counts zero.
+  [[gnu::noinline]] size_t AddStart(const Key& key) {
     if (keys_.size() == ChunkStart(chunks_.size())) {
       AddChunk();
     }
     keys_.push_back(key);
-    if (2 * keys_.size() >= index_.size()) {
-      Grow();
-    }
-    return static_cast<size_t>(slot);
+    return keys_.size() - 1;
   }
   void Grow() {
     std::vector<Entry> index(std::max<size_t>(64, 2 * index_.size()));
     const size_t mask = index.size() - 1;
     for (size_t i = 0; i < keys_.size(); ++i) {
+      if (box_.PlaceOf(keys_[i].cell, keys_[i].base, keys_[i].age, keys_[i].time) >= 0) {
+        continue;
+      }
       size_t at = Hash(keys_[i]) & mask;
       while (index[at].slot >= 0) {
         at = (at + 1) & mask;
@@ -237,26 +359,36 @@ class SurvCalc::StartCounts {
   }
 
   size_t stops_;
+  StartBox box_;
   std::vector<Key> keys_;
   std::vector<Chunk> chunks_;
+  // The box's places (each its start's slot + 1, 0 before the start is seen), and the index of the other starts.
+  std::vector<int32_t> direct_;
   std::vector<Entry> index_;
+  size_t hashed_ = 0;
+  // Each count's carries: the 2^16s it has passed.
+  std::map<size_t, int64_t> carries_;
   std::vector<size_t> hashes_;
-  std::vector<int32_t*> places_;
+  std::vector<BoxRow> placed_;
+  std::vector<uint16_t*> places_;
 };
 
 // The counts by start the workers share: with several workers a start falls, by the high bits of its key's hash, into
 // one of kStripes tables, each counted under its own lock, so that the workers keep one table of the starts between
 // them rather than one each; one worker keeps one table. A worker first counts into a table of its own, which it
 // adds to the stripes when it outgrows kOwnBytes (the worker then counts into the stripes) or when the pass ends
-// (Settle). Counts are whole numbers: the order in which the workers add them changes none.
+// (Settle). The tables one worker counts into alone (a worker's own, the one table of one worker) take the box; the
+// stripes, each a share of the starts, index by hash. Counts are whole numbers: the order in which the workers add
+// them changes none.
 class SurvCalc::StartStripes {
  public:
   static constexpr int kStripeBits = 6;
   static constexpr size_t kStripes = size_t{1} << kStripeBits;
 
-  StartStripes(size_t stops, int32_t workers) : stops_(stops), stripes_(workers > 1 ? kStripes : 1) {
+  StartStripes(size_t stops, int32_t workers, const StartBox& box)
+      : stops_(stops), box_(box), stripes_(workers > 1 ? kStripes : 1) {
     for (Stripe& stripe : stripes_) {
-      stripe.counts = std::make_unique<StartCounts>(stops);
+      stripe.counts = std::make_unique<StartCounts>(stops, workers > 1 ? box.Unboxed() : box);
     }
     if (workers > 1) {
       own_.resize(static_cast<size_t>(workers));
@@ -265,19 +397,25 @@ class SurvCalc::StartStripes {
 
   size_t Size() const noexcept { return stripes_.size(); }
   const StartCounts& Table(size_t stripe) const noexcept { return *stripes_[stripe].counts; }
-  // Counts a worker's cases: into its own table while it has one; else puts them in the order of their stripes (into
-  // sorted, the worker's own), then counts each stripe's under its lock, each worker beginning at a stripe of its own
-  // so that workers seldom wait for each other.
-  void Count(std::span<const StartCounts::Case> cases, size_t worker, std::vector<StartCounts::Case>& sorted) {
+  // Whether the worker's table now takes rows by the places of their starts in the box (a table of its own).
+  bool Placed(size_t worker) const noexcept { return !box_.Empty() && (stripes_.size() == 1 || !own_[worker].spilled); }
+  // Counts a worker's rows by their places in the box (StartCounts::CountPlaced; none unless Placed) and its cases:
+  // into its own table while it has one; else puts the cases in the order of their stripes (into sorted, the
+  // worker's own), then counts each stripe's under its lock, each worker beginning at a stripe of its own so that
+  // workers seldom wait for each other.
+  void Count(size_t worker, std::span<const int32_t> places, const int32_t* verdicts,
+             std::span<const StartCounts::Case> cases, std::vector<StartCounts::Case>& sorted) {
     if (stripes_.size() == 1) {
+      stripes_[0].counts->CountPlaced(places, verdicts);
       stripes_[0].counts->Count(cases);
       return;
     }
     Own& own = own_[worker];
     if (!own.spilled) {
       if (own.counts == nullptr) {
-        own.counts = std::make_unique<StartCounts>(stops_);
+        own.counts = std::make_unique<StartCounts>(stops_, box_);
       }
+      own.counts->CountPlaced(places, verdicts);
       own.counts->Count(cases);
       if (own.counts->CountBytes() > kOwnBytes) {
         Spill(own, worker);
@@ -335,6 +473,7 @@ class SurvCalc::StartStripes {
     }
     const StartCounts& counts = *own.counts;
     std::vector<std::vector<size_t>> byStripe(kStripes);
+    std::vector<int32_t> whole(stops_);
     for (size_t slot = 0; slot < counts.NumStarts(); ++slot) {
       byStripe[StripeOf(counts.KeyOf(slot))].push_back(slot);
     }
@@ -343,7 +482,8 @@ class SurvCalc::StartStripes {
       if (!byStripe[s].empty()) {
         const std::lock_guard<std::mutex> hold(stripes_[s].lock);
         for (const size_t slot : byStripe[s]) {
-          stripes_[s].counts->Add(counts.KeyOf(slot), counts.Counts(slot));
+          counts.Counts(slot, whole.data());
+          stripes_[s].counts->Add(counts.KeyOf(slot), whole.data());
         }
       }
     }
@@ -355,6 +495,7 @@ class SurvCalc::StartStripes {
   }
 
   size_t stops_;
+  StartBox box_;
   std::vector<Stripe> stripes_;
   std::vector<Own> own_;
 };
@@ -437,6 +578,8 @@ struct SurvCalc::CaseLane {
   std::vector<size_t> places;
   std::vector<const int32_t*> columns;
   std::vector<std::vector<int32_t>> read;
+  // The field each column of read holds in this batch (none for a value taken from the walk's columns).
+  std::vector<std::optional<CBFIntegerField>> fields;
   // Each calculation variable's offset of its one group by value (kNoCell: none or several), from cellStarts[p];
   // whether every variable has such a table (none is merged).
   std::vector<int32_t> cellTables;
@@ -464,8 +607,10 @@ struct SurvCalc::CaseLane {
   std::vector<int32_t> countPlaces;
   std::vector<DecidedCase> cases;
   // With lane sums: the cases of each block's rows by outcome code (the cases that stop there) and, with the expected
-  // rates, the batch's cases taken and those put in the order of their stripes of the shared counts by start.
+  // rates, each row's place of its start in the box (-1: none), the batch's other cases taken and those put in the
+  // order of their stripes of the shared counts by start.
   std::vector<int32_t> counts;
+  std::vector<int32_t> startPlaces;
   std::vector<StartCounts::Case> taken;
   std::vector<StartCounts::Case> sorted;
   std::array<int32_t, kOtherNoTimeOrInvalidAge + 1> exclusions{};
@@ -636,9 +781,12 @@ void SurvCalc::RunCasePass(const std::string& text) try {
   const int64_t total = std::max(recordSource_->GetFile()->GetRecordsInSelection(), 1);
   const int64_t every = std::max<int64_t>(1, (total * 4 + 99) / 100);
   std::vector<std::unique_ptr<CaseLane>> lanes(static_cast<size_t>(std::max(workers, 1)));
-  const std::unique_ptr<StartStripes> starts =
-      laneSums && UsesExpectedRates() ? std::make_unique<StartStripes>(static_cast<size_t>(numIntervals_), workers)
-                                      : nullptr;
+  std::optional<StartBox> box;
+  std::unique_ptr<StartStripes> starts;
+  if (laneSums && UsesExpectedRates()) {
+    box.emplace(numCohortCells_, *expRates_, monthsPerInterval_ == 12);
+    starts = std::make_unique<StartStripes>(static_cast<size_t>(numIntervals_), workers, *box);
+  }
   const auto makeLane = [this, laneSums] {
     auto lane = std::make_unique<CaseLane>();
     PrepareLane(*lane);
@@ -664,11 +812,14 @@ void SurvCalc::RunCasePass(const std::string& text) try {
       order.EndRun(walk.GetRun(), lane);
       return;
     }
+    const auto at = static_cast<size_t>(worker);
     for (int32_t batch; (batch = walk.Read()) > 0;) {
       ReadLaneColumns(lane, walk, batch);
-      const size_t taken = CountLaneCases(lane, walk, batch, starts != nullptr);
+      const bool placed = starts != nullptr && starts->Placed(at);
+      const size_t taken = CountLaneCases(lane, walk, batch, box ? &*box : nullptr, placed);
       if (starts != nullptr) {
-        starts->Count(std::span(lane.taken).first(taken), static_cast<size_t>(worker), lane.sorted);
+        starts->Count(at, std::span(lane.startPlaces).first(placed ? static_cast<size_t>(batch) : 0),
+                      lane.verdicts.data(), std::span(lane.taken).first(taken), lane.sorted);
       }
     }
   };
@@ -746,6 +897,7 @@ void SurvCalc::PrepareLane(CaseLane& lane) const {
   lane.cellStarts.push_back(lane.cellTables.size());
   lane.columns.assign(valueCount + static_cast<size_t>(n), nullptr);
   lane.read.resize(lane.targets.size());
+  lane.fields.resize(lane.targets.size());
   lane.cellValues.assign(static_cast<size_t>(n), 0);
   lane.lists.assign(static_cast<size_t>(n), nullptr);
   lane.positions.assign(static_cast<size_t>(n), 0);
@@ -760,6 +912,14 @@ void SurvCalc::ReadLaneColumns(CaseLane& lane, TCalcWalk& walk, int32_t count) c
     const int32_t*& place = lane.columns[lane.places[k]];
     CBFIntegerField field{};
     if (bytes != nullptr && records.GetField(lane.targets[k], field)) {
+      // A field another value reads (a calculation variable that is also an expected-rate variable) is read once.
+      const auto same = std::find_if(lane.fields.begin(), lane.fields.begin() + static_cast<std::ptrdiff_t>(k),
+                                     [&field](const std::optional<CBFIntegerField>& read) { return read == field; });
+      lane.fields[k] = field;
+      if (same != lane.fields.begin() + static_cast<std::ptrdiff_t>(k)) {
+        place = lane.read[static_cast<size_t>(same - lane.fields.begin())].data();
+        continue;
+      }
       std::vector<int32_t>& column = lane.read[k];
       column.resize(static_cast<size_t>(count));
       if (field.kind == CBFIntegerField::Kind::kBits) {
@@ -770,6 +930,7 @@ void SurvCalc::ReadLaneColumns(CaseLane& lane, TCalcWalk& walk, int32_t count) c
       place = column.data();
       continue;
     }
+    lane.fields[k].reset();
     place = walk.GetColumn(lane.targets[k]);
     if (place == nullptr) {
       QmException::Throw("A field of the survival record pass has no values in the batch", kClassName);
@@ -869,17 +1030,18 @@ void SurvCalc::TakeLaneRow(CaseLane& lane, TCalcWalk& walk, size_t r, Take&& tak
 
 // Each case of the batch counts one at its block's stop row under its outcome (the cases entering are their block's
 // sum) and, with the expected rates, is taken with its start and stop interval: the counts' places of the rows with
-// one cell are worked out in a loop of their own, so that the loop that counts does little more than add; the other
-// rows go the general way.
-size_t SurvCalc::CountLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, bool starts) const {
-  DecideLaneRows(lane, walk, count, starts);
+// one cell, and with placed those of their starts in the box, are worked out in loops of their own, so that the loop
+// that counts does little more than add; the other rows go the general way.
+size_t SurvCalc::CountLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, const StartBox* starts,
+                                bool placed) const {
+  DecideLaneRows(lane, walk, count, starts != nullptr);
   const auto rows = static_cast<size_t>(count);
   lane.countPlaces.resize(rows);
   const int32_t blockRows = GetRowsPerBlock();
   FindCountPlaces(count, lane.verdicts.data(), lane.cells.data(), blockRows, lane.countPlaces.data());
   const int32_t* const places = lane.countPlaces.data();
   int32_t* const counts = lane.counts.data();
-  if (!starts) {
+  if (starts == nullptr) {
     const auto add = [counts, blockRows](const DecidedCase& c) {
       ++counts[CountPlace(c.cell, c.stop, c.outcome, blockRows)];
     };
@@ -893,12 +1055,7 @@ size_t SurvCalc::CountLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, 
     }
     return 0;
   }
-  // A start's calendar time: the year code (annual intervals) or the calendar month, capped.
-  const bool annual = monthsPerInterval_ == 12;
-  const auto time = [annual](int32_t year, int32_t month) {
-    return annual ? std::min(year, kLastRateYear) : std::min(year * 12 + month - 1, kLastCalendarMonth);
-  };
-  const int32_t maxAge = expRates_->GetMaxAge();
+  const StartBox& box = *starts;
   if (lane.taken.size() < rows) {
     lane.taken.resize(rows);
   }
@@ -908,7 +1065,7 @@ size_t SurvCalc::CountLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, 
     if (taken == lane.taken.size()) [[unlikely]] {
       lane.taken.resize(2 * taken);
     }
-    lane.taken[taken++] = {{cell, base, std::min(age, maxAge), time(ageYear, ageMonth)}, stop};
+    lane.taken[taken++] = {{cell, base, box.Age(age), box.Time(ageYear, ageMonth)}, stop};
   };
   const auto add = [&](const DecidedCase& c) {
     ++counts[CountPlace(c.cell, c.stop, c.outcome, blockRows)];
@@ -920,11 +1077,20 @@ size_t SurvCalc::CountLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, 
   const int32_t* const ages = lane.ages.data();
   const int32_t* const ageMonths = lane.ageMonths.data();
   const int32_t* const ageYears = lane.ageYears.data();
+  lane.startPlaces.resize(rows);
+  int32_t* const startPlaces = lane.startPlaces.data();
+  if (placed) {
+    FindStartPlaces(count, {places, cells, bases, ages, ageMonths, ageYears}, box, startPlaces);
+  } else {
+    std::fill_n(startPlaces, rows, -1);
+  }
   for (size_t r = 0; r < rows; ++r) {
     const int32_t place = places[r];
     if (place >= 0) [[likely]] {
       ++counts[place];
-      put(cells[r], bases[r], ages[r], ageMonths[r], ageYears[r], verdicts[r] >> kOutcomeBits);
+      if (startPlaces[r] < 0) {
+        put(cells[r], bases[r], ages[r], ageMonths[r], ageYears[r], verdicts[r] >> kOutcomeBits);
+      }
     } else {
       TakeLaneRow(lane, walk, r, add);
     }
@@ -1087,7 +1253,6 @@ class SurvCalc::StartSums {
   // The terms a part forms (each interval's exp[1] and exp[0] term of a start), and the buffers of blocks.
   static constexpr size_t kPartTerms = 16384;
   static constexpr size_t kBuffers = 4;
-  static constexpr size_t kCacheLine = 64;
   // The parts of the merge per worker.
   static constexpr size_t kMergeParts = 4;
 
@@ -1201,16 +1366,14 @@ class SurvCalc::StartSums {
     const bool annual = calc_.monthsPerInterval_ == 12;
     std::vector<double> m(intervals_);
     std::vector<double> product(intervals_);
+    std::vector<int32_t> stops(intervals_);
     for (size_t i = from; i < to; ++i, terms += 2 * intervals_) {
       // The next start's counts lie elsewhere in the stripes' tables: they are asked for now, and arrive while this
       // start's terms are formed.
       if (i + 1 < to) {
-        const auto* ahead = reinterpret_cast<const char*>(CountsOf(i + 1));
-        for (size_t at = 0; at < intervals_ * sizeof(int32_t); at += kCacheLine) {
-          __builtin_prefetch(ahead + at);
-        }
+        tables_[starts_[i + 1].table]->Prefetch(starts_[i + 1].slot);
       }
-      const int32_t* const stops = CountsOf(i);
+      tables_[starts_[i].table]->Counts(starts_[i].slot, stops.data());
       const StartCounts::Key& key = keys_[i];
       calc_.ExpectedTerms({key.base, annual ? key.age : key.age * 12, key.time}, m.data(), product.data());
       int64_t cases = 0;
@@ -1225,7 +1388,6 @@ class SurvCalc::StartSums {
       }
     }
   }
-  const int32_t* CountsOf(size_t i) const noexcept { return tables_[starts_[i].table]->Counts(starts_[i].slot); }
 
   // The terms of intervals [low, high) of starts [from, to) (whose terms begin at terms) into their rows.
   void AddTerms(size_t from, size_t to, size_t low, size_t high, const double* terms) const {

@@ -1,11 +1,14 @@
-// The record pass's loops over a batch's columns: the bit fields read from the records, the survival rules, the cells
-// and the places of the counts. Each is a loop the compiler vectorises (this file is built with the vectoriser's full
-// cost model), in a copy for processors with AVX2 and BMI2 and one for any other, chosen once.
+// The record pass's loops over a batch's columns: the bit fields read from the records, the survival rules, the cells,
+// the places of the counts and those of the starts of expected survival. Each is a loop the compiler vectorises, in
+// the copies of cpu_copies.h.
 #include <cstdint>
 
+#include "engine/survival/cpu_copies.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_case_rules.h"
 #include "library/drivers/cbf_column_decoder.h"
+
+using cpu_copies::RunCopy;
 
 namespace {
 
@@ -86,24 +89,15 @@ template <bool kAges>
   }
 }
 
-// A loop's copy for processors with AVX2 and BMI2, its copy for any other, and the one this processor runs.
-template <auto Each, class... Args>
-__attribute__((target("avx2,bmi2"))) void Wide(Args... args) noexcept {
-  Each(args...);
-}
-
-template <auto Each, class... Args>
-void Narrow(Args... args) noexcept {
-  Each(args...);
-}
-
-template <auto Each, class... Args>
-void RunCopy(Args... args) noexcept {
-  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
-  if (wide) {
-    Wide<Each>(args...);
-  } else {
-    Narrow<Each>(args...);
+[[gnu::always_inline]] inline void FindEachStart(int32_t count, const int32_t* __restrict countPlaces,
+                                                 const int32_t* __restrict cells, const int32_t* __restrict bases,
+                                                 const int32_t* __restrict ages, const int32_t* __restrict ageMonths,
+                                                 const int32_t* __restrict ageYears, const SurvCalc::StartBox* box,
+                                                 int32_t* __restrict places) noexcept {
+  const SurvCalc::StartBox b = *box;
+  for (int32_t row = 0; row < count; ++row) {
+    const int32_t place = b.PlaceOf(cells[row], bases[row], b.Age(ages[row]), b.Time(ageYears[row], ageMonths[row]));
+    places[row] = countPlaces[row] < 0 ? -1 : place;
   }
 }
 
@@ -131,4 +125,8 @@ void SurvCalc::ReadBitColumn(int32_t count, const uint8_t* records, size_t lengt
 void SurvCalc::FindCountPlaces(int32_t count, const int32_t* verdicts, const int32_t* cells, int32_t blockRows,
                                int32_t* places) noexcept {
   RunCopy<FindEachPlace>(count, verdicts, cells, blockRows, places);
+}
+
+void SurvCalc::FindStartPlaces(int32_t count, const StartColumns& in, const StartBox& box, int32_t* places) noexcept {
+  RunCopy<FindEachStart>(count, in.countPlaces, in.cells, in.bases, in.ages, in.ageMonths, in.ageYears, &box, places);
 }

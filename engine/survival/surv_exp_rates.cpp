@@ -10,6 +10,7 @@
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
+#include "engine/survival/cpu_copies.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string_tokenizer.h"
 #include "library/drivers/cbf_file.h"
@@ -355,12 +356,33 @@ int32_t SurvExpRates::GetBaseOffset(const int32_t* values, int16_t first) const 
   return static_cast<int32_t>(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX));
 }
 
-void SurvExpRates::GetBaseOffsets(int32_t count, const int32_t* const* values, int32_t* offsets) const noexcept {
-  for (size_t row = 0; row < static_cast<size_t>(count); ++row) {
-    int64_t offset = 0;
-    for (size_t i = 0; i < static_cast<size_t>(numOtherVars_); ++i) {
-      offset += static_cast<int64_t>(values[i][row]) * factors_[i];
+namespace {
+
+// The rows' sums in 64 bits, one column after another (a loop the compiler vectorises, in the copies of
+// cpu_copies.h), then each sum capped to 32 bits.
+[[gnu::always_inline]] inline void SumEachOffset(size_t first, size_t rows, const int32_t* const* values,
+                                                 const int32_t* factors, size_t variables, int64_t* __restrict sums,
+                                                 int32_t* __restrict offsets) noexcept {
+  std::fill_n(sums, rows, 0);
+  for (size_t i = 0; i < variables; ++i) {
+    const int32_t* __restrict const column = values[i] + first;
+    const int64_t factor = factors[i];
+    for (size_t row = 0; row < rows; ++row) {
+      sums[row] += column[row] * factor;
     }
-    offsets[row] = static_cast<int32_t>(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX));
+  }
+  for (size_t row = 0; row < rows; ++row) {
+    offsets[first + row] = static_cast<int32_t>(std::clamp<int64_t>(sums[row], INT32_MIN, INT32_MAX));
+  }
+}
+
+}  // namespace
+
+void SurvExpRates::GetBaseOffsets(int32_t count, const int32_t* const* values, int32_t* offsets) const noexcept {
+  constexpr size_t kBlock = 512;
+  std::array<int64_t, kBlock> sums;
+  for (size_t first = 0; first < static_cast<size_t>(count); first += kBlock) {
+    cpu_copies::RunCopy<SumEachOffset>(first, std::min(kBlock, static_cast<size_t>(count) - first), values,
+                                       factors_.data(), static_cast<size_t>(numOtherVars_), sums.data(), offsets);
   }
 }

@@ -33,6 +33,8 @@ struct CBFIntegerField {
   uint8_t bitShift;
   uint16_t bitMask;
 
+  bool operator==(const CBFIntegerField&) const = default;
+
   // The value of the field in the record whose bytes begin at record.
   int32_t Read(const uint8_t* record) const noexcept {
     switch (kind) {

@@ -229,6 +229,31 @@ TEST_F(RecordPassTest, AnnualRatesOfCasesThatStartAlike) {
   }
 }
 
+// More cases of one start and stop interval than 16 bits count (70000: 65536 and 4464) give their whole number
+// times the start's terms, on one worker and on several, whose counts meet when the pass ends.
+TEST_F(RecordPassTest, ManyCasesOfOneStartAndStop) {
+  constexpr int32_t kCases = 70000;
+  const Rows cases(kCases, {"1", "6", "100", "6", "102", "2", "6", "100", "1", "0"});
+  TSession session = Session(statistic_codes::kRelativeSurvival, cases);
+  session.SetParameter(survival_parameters::kIntervalCount, 3);
+  for (const int32_t workers : {1, 4}) {
+    SurvCalc calc(&session, nullptr);
+    calc.SetWorkerCount(workers);
+    calc.SetMinimumRunRecords(16);
+    ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError) << workers << " workers";
+    EXPECT_EQ(calc.GetFoundationRow(0, 1).nEntered, kCases);
+    // Two years of follow-up end in interval 3.
+    double product = 1.0;
+    for (int32_t k = 1; k <= 3; ++k) {
+      const double rate = RateOf(99 + k, std::min(1 + k, 3)) * 0.000001;
+      product *= rate;
+      const CohortIntervalRow& row = calc.GetFoundationRow(0, k);
+      EXPECT_EQ(row.exp[0], kCases * rate) << workers << " workers, interval " << k;
+      EXPECT_EQ(row.exp[1], kCases * product) << workers << " workers, interval " << k;
+    }
+  }
+}
+
 // The one-month Ederer II sums, formed on workers in parts of the starts, meet a missing rate where one worker does:
 // the first start in key order whose rates reach an entry no record filled raises that entry's error, although
 // starts of later parts, which reach another missing entry, fail as well. The starts: each age 0-3 from each month
