@@ -1363,15 +1363,19 @@ class SurvCalc::StartSums {
 
   // The terms of starts [from, to): for each, intervals_ pairs (n x the cumulative product, the cases followed x m).
   void FormTerms(size_t from, size_t to, double* terms) const {
+    constexpr size_t kAhead = 4;
+    for (size_t i = from; i < std::min(to, from + kAhead); ++i) {
+      tables_[starts_[i].table]->Prefetch(starts_[i].slot);
+    }
     const bool annual = calc_.monthsPerInterval_ == 12;
     std::vector<double> m(intervals_);
     std::vector<double> product(intervals_);
     std::vector<int32_t> stops(intervals_);
     for (size_t i = from; i < to; ++i, terms += 2 * intervals_) {
-      // The next start's counts lie elsewhere in the stripes' tables: they are asked for now, and arrive while this
-      // start's terms are formed.
-      if (i + 1 < to) {
-        tables_[starts_[i + 1].table]->Prefetch(starts_[i + 1].slot);
+      // The counts of the starts kAhead on lie elsewhere in the stripes' tables: they are asked for now, and arrive
+      // while the terms of the starts before them are formed.
+      if (i + kAhead < to) {
+        tables_[starts_[i + kAhead].table]->Prefetch(starts_[i + kAhead].slot);
       }
       tables_[starts_[i].table]->Counts(starts_[i].slot, stops.data());
       const StartCounts::Key& key = keys_[i];
@@ -1582,6 +1586,28 @@ void SurvCalc::ExpectedTerms(RateCursor cursor, double* m, double* product) cons
   const auto intervals = static_cast<size_t>(numIntervals_);
   const bool annual = monthsPerInterval_ == 12;
   double cumulative = 1.0;
+  if (monthsPerInterval_ == 1) {
+    // One-month intervals: a rate holds for every month until the age in years or the calendar year changes.
+    const int32_t lastAge = expRates_->GetMaxAge() * 12;
+    for (size_t k = 0; k < intervals;) {
+      const double rate =
+          RateAt(cursor.base, std::min(cursor.age, lastAge) / 12, std::min(cursor.time, kLastCalendarMonth) / 12);
+      size_t months = 1;
+      if (cursor.age >= 0 && cursor.time >= 0) {
+        const int32_t ageMonths = cursor.age >= lastAge ? INT32_MAX : 12 - cursor.age % 12;
+        const int32_t timeMonths = cursor.time >= kLastCalendarMonth ? INT32_MAX : 12 - cursor.time % 12;
+        months = std::min(intervals - k, static_cast<size_t>(std::min(ageMonths, timeMonths)));
+      }
+      for (const size_t end = k + months; k < end; ++k) {
+        m[k] = rate;
+        cumulative *= rate;
+        product[k] = cumulative;
+      }
+      cursor.age += static_cast<int32_t>(months);
+      cursor.time += static_cast<int32_t>(months);
+    }
+    return;
+  }
   for (size_t k = 0; k < intervals; ++k) {
     m[k] = annual ? NextAnnual(cursor) : NextNonAnnual(cursor);
     cumulative *= m[k];

@@ -47,6 +47,8 @@ SESSIONS = [
          special="1-5,3-5", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0),
     dict(name="relative-monthly", statistic=5, intervals=20, months=6, heterogeneity=0, std=0xC0, general=0x40,
          special="1-4,3-6", user="", lost="2020/6", p41=0, p42=0, p60=0, rows="Sex", listing=0),
+    dict(name="relative-one-month", statistic=5, intervals=60, months=1, heterogeneity=0, std=0xC0, general=0,
+         special="1-12,13-24", user="", lost="2020/6", p41=0, p42=0, p60=0, rows="Sex", listing=0),
     dict(name="relative-hakulinen", statistic=5, intervals=10, months=12, heterogeneity=1, std=0xC0, general=0,
          special="1-3,2-4", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0),
     dict(name="relative-hakulinen-quarterly", statistic=5, intervals=16, months=3, heterogeneity=2, std=0xC0,

@@ -175,6 +175,7 @@ TEST_F(SurvivalReferenceTest, ObservedSurvivalWithSelectionsAndSpecialIntervals)
 TEST_F(SurvivalReferenceTest, RelativeSurvivalAnnualAndMonthly) {
   CheckFoundation("relative-annual");
   CheckFoundation("relative-monthly");
+  CheckFoundation("relative-one-month");
 }
 
 TEST_F(SurvivalReferenceTest, HakulinenExactAndSimplified) {
