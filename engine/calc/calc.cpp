@@ -475,8 +475,9 @@ bool TCalc::WalkSelectedRecords(int16_t n, int32_t workers,
 QM_TRAIL("WalkSelectedRecords()", kClassName)
 
 // Each run's start moves to the first selected record after the selected record before it whose person differs
-// from that record's: the records' person fields are read one record at a time (a person has few records). The
-// starts only move forward, each no further than the next person's first record, so they stay in order.
+// from that record's: the records' person fields are read a few records at a time (a person has few records). The
+// starts only move forward, each no further than the next person's first record, so they stay in order; each moves
+// from the original starts alone, so the workers share them out.
 void TCalc::KeepPersonsTogether(std::vector<std::pair<int32_t, int32_t>>& runs,
                                 std::span<const std::string> personFields) try {
   if (runs.size() < 2 || personFields.empty()) {
@@ -489,44 +490,51 @@ void TCalc::KeepPersonsTogether(std::vector<std::pair<int32_t, int32_t>>& runs,
     fields.push_back({static_cast<uint16_t>(file.GetFieldNumber(name.c_str())), CBFColumnType::kInt32});
   }
   const CBFColumnDecoder decoder(file, fields);
-  // The records are read kPersonWindow at a time: the records a start is looked for among lie together.
   const auto length = static_cast<size_t>(file.GetRecordLength());
-  std::vector<uint8_t> window(static_cast<size_t>(kPersonWindow) * length);
-  int32_t windowFirst = 0;
-  int32_t windowCount = 0;
-  const auto readPerson = [&](int32_t record, std::vector<int32_t>& person) {
-    if (record < windowFirst || record >= windowFirst + windowCount) {
-      windowFirst = record;
-      windowCount = std::min(kPersonWindow, file.GetNumRecords() - record + 1);
-      file.ReadRecords(record, windowCount, window.data());
-    }
-    person.resize(fields.size());
-    std::vector<void*> outputs;
-    for (int32_t& value : person) {
-      outputs.push_back(&value);
-    }
-    decoder.Decode(window.data() + static_cast<size_t>(record - windowFirst) * length, 1, outputs.data());
-  };
-  std::vector<int32_t> before;
-  std::vector<int32_t> next;
-  for (size_t r = 1; r < runs.size(); ++r) {
-    const int32_t last = selection.GetPreviousInSet(runs[r].first);
-    if (last <= 0) {
-      continue;
-    }
-    readPerson(last, before);
-    int32_t start = selection.GetNextInSet(last);
-    for (; start != 0; start = selection.GetNextInSet(start)) {
-      readPerson(start, next);
-      if (next != before) {
-        break;
+  const auto boundaries = static_cast<int32_t>(runs.size()) - 1;
+  const int32_t parts = std::min(GetWorkerCount(), boundaries);
+  QmParallelRuns parallel(parts, parts);
+  parallel.Run([&](int32_t part, int32_t) {
+    // The records are read kPersonWindow at a time: the records a start is looked for among lie together.
+    std::vector<uint8_t> window(static_cast<size_t>(kPersonWindow) * length);
+    int32_t windowFirst = 0;
+    int32_t windowCount = 0;
+    const auto readPerson = [&](int32_t record, std::vector<int32_t>& person) {
+      if (record < windowFirst || record >= windowFirst + windowCount) {
+        windowFirst = record;
+        windowCount = std::min(kPersonWindow, file.GetNumRecords() - record + 1);
+        file.ReadRecords(record, windowCount, window.data());
       }
+      person.resize(fields.size());
+      std::vector<void*> outputs;
+      for (int32_t& value : person) {
+        outputs.push_back(&value);
+      }
+      decoder.Decode(window.data() + static_cast<size_t>(record - windowFirst) * length, 1, outputs.data());
+    };
+    std::vector<int32_t> before;
+    std::vector<int32_t> next;
+    const size_t from = 1 + static_cast<size_t>(int64_t{boundaries} * part / parts);
+    const size_t to = 1 + static_cast<size_t>(int64_t{boundaries} * (part + 1) / parts);
+    for (size_t r = from; r < to; ++r) {
+      const int32_t last = selection.GetPreviousInSet(runs[r].first);
+      if (last <= 0) {
+        continue;
+      }
+      readPerson(last, before);
+      int32_t start = selection.GetNextInSet(last);
+      for (; start != 0; start = selection.GetNextInSet(start)) {
+        readPerson(start, next);
+        if (next != before) {
+          break;
+        }
+      }
+      if (start == 0) {
+        start = file.GetNumRecords() + 1;
+      }
+      runs[r - 1].second = start - 1;
+      runs[r].first = start;
     }
-    if (start == 0) {
-      start = file.GetNumRecords() + 1;
-    }
-    runs[r - 1].second = start - 1;
-    runs[r].first = start;
-  }
+  });
 }
 QM_TRAIL("KeepPersonsTogether()", kClassName)
