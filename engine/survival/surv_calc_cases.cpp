@@ -1544,9 +1544,10 @@ SurvCalc::RateCursor SurvCalc::StartRates(const DecidedCase& c) const {
 }
 
 // The rate at the age and the year code's group; an offset outside the table or an entry no record filled raises
-// the table's error.
+// the table's error. A negative age is refused as a negative offset is, also where the other variables' part of the
+// offset would carry it into another of their blocks.
 inline double SurvCalc::RateAt(int64_t base, int32_t age, int32_t yearCode) const {
-  const int64_t offset = base + static_cast<int64_t>(expRates_->GetNumYearGroups()) * age +
+  const int64_t offset = (age < 0 ? 0 : base) + static_cast<int64_t>(expRates_->GetNumYearGroups()) * age +
                          expRates_->GetYearOffset(static_cast<int16_t>(yearCode));
   if (offset >= 0 && offset < expRates_->GetNumRates()) {
     const double rate = expRates_->GetRateData()[offset];

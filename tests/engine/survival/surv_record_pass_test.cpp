@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/calc/case_list_table.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc.h"
@@ -251,6 +252,39 @@ TEST_F(RecordPassTest, ManyCasesOfOneStartAndStop) {
       EXPECT_EQ(row.exp[0], kCases * rate) << workers << " workers, interval " << k;
       EXPECT_EQ(row.exp[1], kCases * product) << workers << " workers, interval " << k;
     }
+  }
+}
+
+// A negative age (from a number field) is refused as a negative offset is, also where the other rate variables'
+// offset would carry it into another block of the table (sex 2's age -1 lies at sex 1's age 3).
+TEST_F(RecordPassTest, ANegativeAgeIsRefusedWhateverTheOtherRateVariables) {
+  TSession session = Session(statistic_codes::kRelativeSurvival, {});
+  std::vector<cbf_test::FieldShape> caseFields = kCaseFields;
+  caseFields[5] = {"AGE", 'N', 4};
+  const std::string cases =
+      Table("negative", caseFields, Rows(40, {"1", "6", "100", "6", "102", "-1", "6", "100", "2", "0"}));
+  session.SetFileName(TVellFile::kCase, 0, cases.c_str());
+  session.SetFileName(TVellFile::kCaseHeader, 0, (cases.substr(0, cases.size() - 4) + ".qds").c_str());
+  Rows rates;
+  for (int32_t sex = 1; sex <= 2; ++sex) {
+    for (int32_t year = 100; year <= 110; ++year) {
+      for (int32_t age = 0; age <= 3; ++age) {
+        rates.push_back(
+            {std::to_string(year), std::to_string(age), std::to_string(sex), std::to_string(RateOf(year, age))});
+      }
+    }
+  }
+  const std::string file = Table("bysex", {{"YEAR", 'S'}, {"AGE", 'S'}, {"SEX", 'S'}, {"RATE", 'N', 4, 0, 1}}, rates);
+  session.SetFileName(TVellFile::kRate, 0, file.c_str());
+  session.SetFileName(TVellFile::kRateHeader, 0, (file.substr(0, file.size() - 4) + ".qds").c_str());
+  session.SetSpecialString(special_strings::kOtherRateVar1, "SEX~1-2");
+  for (const int32_t workers : {1, 4}) {
+    SurvCalc calc(&session, nullptr);
+    calc.SetWorkerCount(workers);
+    calc.SetMinimumRunRecords(16);
+    EXPECT_EQ(MessageOf([&calc] { calc.BuildFoundationMatrix(); }),
+              "Expected rate table array index out of bounds. Offset = -11. Please contact Technical Support.")
+        << workers << " workers";
   }
 }
 
