@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,22 @@ class RecordPassTest : public calc_test::CalcFixture {
     session.SetParameter(survival_parameters::kStandardLifeTable, 1);
     session.SetParameter(survival_parameters::kConfidenceLevel, 95);
     return session;
+  }
+
+  // Points the session's file of a kind and its header at a table.
+  static void UseTable(TSession& session, int32_t kind, int32_t headerKind, const std::string& table) {
+    session.SetFileName(kind, 0, table.c_str());
+    session.SetFileName(headerKind, 0, (table.substr(0, table.size() - 4) + ".qds").c_str());
+  }
+  // Runs the session on each number of workers, expecting it to fail with the message.
+  static void ExpectFailure(const TSession& session, std::initializer_list<int32_t> workerCounts,
+                            const std::string& message) {
+    for (const int32_t workers : workerCounts) {
+      SurvCalc calc(&session, nullptr);
+      calc.SetWorkerCount(workers);
+      calc.SetMinimumRunRecords(16);
+      EXPECT_EQ(MessageOf([&calc] { calc.BuildFoundationMatrix(); }), message) << workers << " workers";
+    }
   }
 
   int32_t tables_ = 0;
@@ -263,8 +280,7 @@ TEST_F(RecordPassTest, ANegativeAgeIsRefusedWhateverTheOtherRateVariables) {
   caseFields[5] = {"AGE", 'N', 4};
   const std::string cases =
       Table("negative", caseFields, Rows(40, {"1", "6", "100", "6", "102", "-1", "6", "100", "2", "0"}));
-  session.SetFileName(TVellFile::kCase, 0, cases.c_str());
-  session.SetFileName(TVellFile::kCaseHeader, 0, (cases.substr(0, cases.size() - 4) + ".qds").c_str());
+  UseTable(session, TVellFile::kCase, TVellFile::kCaseHeader, cases);
   Rows rates;
   for (int32_t sex = 1; sex <= 2; ++sex) {
     for (int32_t year = 100; year <= 110; ++year) {
@@ -275,17 +291,10 @@ TEST_F(RecordPassTest, ANegativeAgeIsRefusedWhateverTheOtherRateVariables) {
     }
   }
   const std::string file = Table("bysex", {{"YEAR", 'S'}, {"AGE", 'S'}, {"SEX", 'S'}, {"RATE", 'N', 4, 0, 1}}, rates);
-  session.SetFileName(TVellFile::kRate, 0, file.c_str());
-  session.SetFileName(TVellFile::kRateHeader, 0, (file.substr(0, file.size() - 4) + ".qds").c_str());
+  UseTable(session, TVellFile::kRate, TVellFile::kRateHeader, file);
   session.SetSpecialString(special_strings::kOtherRateVar1, "SEX~1-2");
-  for (const int32_t workers : {1, 4}) {
-    SurvCalc calc(&session, nullptr);
-    calc.SetWorkerCount(workers);
-    calc.SetMinimumRunRecords(16);
-    EXPECT_EQ(MessageOf([&calc] { calc.BuildFoundationMatrix(); }),
-              "Expected rate table array index out of bounds. Offset = -11. Please contact Technical Support.")
-        << workers << " workers";
-  }
+  ExpectFailure(session, {1, 4},
+                "Expected rate table array index out of bounds. Offset = -11. Please contact Technical Support.");
 }
 
 // The one-month Ederer II sums, formed on workers in parts of the starts, meet a missing rate where one worker does:
@@ -313,19 +322,11 @@ TEST_F(RecordPassTest, AMissingRateFailsAtTheSameStartOnAnyNumberOfWorkers) {
     }
   }
   TSession session = Session(5, cases);
-  const std::string file = Table("gaps", kRateFields, rates);
-  session.SetFileName(TVellFile::kRate, 0, file.c_str());
-  session.SetFileName(TVellFile::kRateHeader, 0, (file.substr(0, file.size() - 4) + ".qds").c_str());
+  UseTable(session, TVellFile::kRate, TVellFile::kRateHeader, Table("gaps", kRateFields, rates));
   session.SetParameter(survival_parameters::kMonthsPerInterval, 1);
   session.SetParameter(survival_parameters::kIntervalCount, 120);
-  for (const int32_t workers : {1, 2, 8}) {
-    SurvCalc calc(&session, nullptr);
-    calc.SetWorkerCount(workers);
-    calc.SetMinimumRunRecords(16);
-    EXPECT_EQ(MessageOf([&calc] { calc.BuildFoundationMatrix(); }),
-              "No expected rate value found in table for offset = 1. Please contact Technical Support.")
-        << workers << " workers";
-  }
+  ExpectFailure(session, {1, 2, 8},
+                "No expected rate value found in table for offset = 1. Please contact Technical Support.");
 }
 
 // With the age given at the begin date, an unknown begin month completed as June starts the monthly rates in June
@@ -474,9 +475,8 @@ TEST_F(RecordPassTest, CancelWhileSubsetting) {
 TEST_F(RecordPassTest, ExpectedRateLoading) {
   const auto load = [this](const Rows& rows, int32_t months) {
     TSession session = Session(statistic_codes::kRelativeSurvival, {});
-    const std::string file = Table("table" + std::to_string(tables_++), kRateFields, rows);
-    session.SetFileName(TVellFile::kRate, 0, file.c_str());
-    session.SetFileName(TVellFile::kRateHeader, 0, (file.substr(0, file.size() - 4) + ".qds").c_str());
+    UseTable(session, TVellFile::kRate, TVellFile::kRateHeader,
+             Table("table" + std::to_string(tables_++), kRateFields, rows));
     session.SetParameter(survival_parameters::kMonthsPerInterval, months);
     return session;
   };
