@@ -13,9 +13,6 @@ namespace {
 
 using namespace prev_calc;
 
-// The last calendar month code the expected rates are looked up for.
-constexpr int32_t kLastRateMonth = 3060;
-
 // A person is named by one field or a few: compared and copied value by value, without a call into the C library's
 // block routines for each case.
 bool SameValues(const int32_t* values, const int32_t* before, size_t count) noexcept {
@@ -145,17 +142,11 @@ void PrevCalc::FillRates(const RateStart& start, int32_t count, std::vector<doub
   const int32_t maxAge = 12 * expRates_->GetMaxAge();
   for (int32_t i = 0; i < count;) {
     age = std::min(age, maxAge);
-    month = std::min(month, kLastRateMonth);
+    month = std::min(month, SurvExpRates::kLastMonth);
     const auto yearCode = static_cast<int16_t>(std::min(month / 12, 255));
     const double rate = expRates_->GetRate(start.base + expRates_->GetNumYearGroups() * (age / 12) +
                                            expRates_->GetYearOffset(yearCode));
-    int32_t stretch = count - i;
-    if (age < 0 || month < 0) {
-      stretch = 1;
-    } else {
-      stretch = age < maxAge ? std::min(stretch, 12 - age % 12) : stretch;
-      stretch = month < kLastRateMonth ? std::min(stretch, 12 - month % 12) : stretch;
-    }
+    const int32_t stretch = expRates_->MonthsOfOneRate(age, month, count - i);
     std::fill_n(rates.begin() + i, stretch, rate);
     i += stretch;
     age += stretch;

@@ -62,7 +62,6 @@ constexpr size_t kSurvivalMonths = 8;
 constexpr size_t kSurvivalYears = 9;
 constexpr int16_t kFirstOtherValue = 10;
 constexpr int32_t kLastRateYear = 255;
-constexpr int32_t kLastCalendarMonth = 3060;
 constexpr double kLargestBlock = 2147483647.0;
 constexpr size_t kCacheLine = 64;
 
@@ -84,7 +83,7 @@ SurvCalc::StartBox::StartBox(int32_t cells, const SurvExpRates& rates, bool annu
     : maxAge_(rates.GetMaxAge()),
       yearTimes_(annual ? 1 : 12),
       monthTimes_(annual ? 0 : 1),
-      lastTime_(annual ? kLastRateYear : kLastCalendarMonth) {
+      lastTime_(annual ? kLastRateYear : SurvExpRates::kLastMonth) {
   const int64_t bases = rates.GetNumRates();
   const int64_t yearGroups = rates.GetNumYearGroups();
   const int64_t timeSteps = (lastTime_ + yearGroups) / yearGroups;
@@ -1570,7 +1569,7 @@ inline double SurvCalc::NextNonAnnual(RateCursor& cursor) const {
   double m = 1.0;
   for (int16_t month = 0; month < monthsPerInterval_; ++month) {
     const int32_t age = std::min<int32_t>(cursor.age, expRates_->GetMaxAge() * 12) / 12;
-    const int32_t year = std::min(cursor.time, kLastCalendarMonth) / 12;
+    const int32_t year = std::min(cursor.time, SurvExpRates::kLastMonth) / 12;
     if (age != cursor.rateAge || year != cursor.rateYear) {
       cursor.rate = RateAt(cursor.base, age, year);
       cursor.rateAge = age;
@@ -1592,13 +1591,9 @@ void SurvCalc::ExpectedTerms(RateCursor cursor, double* m, double* product) cons
     const int32_t lastAge = expRates_->GetMaxAge() * 12;
     for (size_t k = 0; k < intervals;) {
       const double rate =
-          RateAt(cursor.base, std::min(cursor.age, lastAge) / 12, std::min(cursor.time, kLastCalendarMonth) / 12);
-      size_t months = 1;
-      if (cursor.age >= 0 && cursor.time >= 0) {
-        const int32_t ageMonths = cursor.age >= lastAge ? INT32_MAX : 12 - cursor.age % 12;
-        const int32_t timeMonths = cursor.time >= kLastCalendarMonth ? INT32_MAX : 12 - cursor.time % 12;
-        months = std::min(intervals - k, static_cast<size_t>(std::min(ageMonths, timeMonths)));
-      }
+          RateAt(cursor.base, std::min(cursor.age, lastAge) / 12, std::min(cursor.time, SurvExpRates::kLastMonth) / 12);
+      const auto months =
+          static_cast<size_t>(expRates_->MonthsOfOneRate(cursor.age, cursor.time, static_cast<int32_t>(intervals - k)));
       for (const size_t end = k + months; k < end; ++k) {
         m[k] = rate;
         cumulative *= rate;

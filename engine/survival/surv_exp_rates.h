@@ -23,6 +23,7 @@
 // statement with a range that runs backwards ("0--2") is refused as an invalid setting.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -47,6 +48,20 @@ class SurvExpRates {
   // The year group of a year code 0 to 255 (callers cap larger codes at 255).
   int16_t GetYearOffset(int16_t yearCode) const noexcept {
     return yearOffsets_.empty() ? int16_t{0} : yearOffsets_[static_cast<uint8_t>(yearCode)];
+  }
+  // The last calendar month monthly rates are looked up for: January of year code 255 (months count from January of
+  // year code 0); a later month takes its rate.
+  static constexpr int32_t kLastMonth = 3060;
+  // Monthly rates: from an age in months and a calendar month on, how many months (at most most) take the rate of
+  // the first, the year of age and the calendar year being the same (each held at its last: the largest age,
+  // kLastMonth); one while either is negative.
+  int32_t MonthsOfOneRate(int32_t ageMonths, int32_t month, int32_t most) const noexcept {
+    if (ageMonths < 0 || month < 0) {
+      return std::min(most, 1);
+    }
+    const int32_t byAge = ageMonths < 12 * GetMaxAge() ? 12 - ageMonths % 12 : most;
+    const int32_t byMonth = month < kLastMonth ? 12 - month % 12 : most;
+    return std::min({most, byAge, byMonth});
   }
   int16_t GetNumOtherVars() const noexcept { return numOtherVars_; }
   // The number of other variables the session names: special string 4, then 18, then 28 to 35, up to the first

@@ -31,11 +31,6 @@ bool IsWindowsStyle(const std::string& path) noexcept {
   return path.size() >= 2 && first >= 'a' && first <= 'z' && path[1] == ':';
 }
 
-bool ExistsAsSpelled(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0;
-}
-
 // The names of the entries of a folder ("" the current one); none when it cannot be read.
 std::vector<std::string> FolderNames(const std::string& folder) {
   std::vector<std::string> names;
@@ -300,8 +295,35 @@ void QmFileName::ConvertToAbsolutePath() try {
 QM_TRAIL("ConvertToAbsolutePath()", kClass)
 
 bool QmFileName::MatchExistingCase() try {
+  std::vector<std::string> listed;
+  return MatchExistingCaseIn([&listed](const std::string& folder) -> const std::vector<std::string>& {
+    listed = FolderNames(folder);
+    return listed;
+  });
+}
+QM_TRAIL("MatchExistingCase()", kClass)
+
+std::vector<bool> QmFileName::ExistMatchingCase(std::span<const QmFileName> names) try {
+  std::map<std::string, std::vector<std::string>> listed;
+  const auto list = [&listed](const std::string& folder) -> const std::vector<std::string>& {
+    const auto [at, added] = listed.try_emplace(folder);
+    if (added) {
+      at->second = FolderNames(folder);
+    }
+    return at->second;
+  };
+  std::vector<bool> exist;
+  for (QmFileName name : names) {
+    exist.push_back(name.MatchExistingCaseIn(list));
+  }
+  return exist;
+}
+QM_TRAIL_STD("ExistMatchingCase()", kClass)
+
+bool QmFileName::MatchExistingCaseIn(const std::function<const std::vector<std::string>&(const std::string&)>& names) {
   const std::string full(GetFullPath().GetCString());
-  if (full.empty() || ExistsAsSpelled(full)) {
+  struct stat status {};
+  if (full.empty() || stat(full.c_str(), &status) == 0) {
     return !full.empty();
   }
   const std::string wanted(GetCompleteFileName().GetCString());
@@ -311,7 +333,7 @@ bool QmFileName::MatchExistingCase() try {
   }
   // Several spellings may exist side by side; the first in byte order is taken, so the choice is repeatable.
   std::string found;
-  for (const std::string& name : FolderNames(folder)) {
+  for (const std::string& name : names(folder)) {
     if (EqualsNoCase(name, wanted) && (found.empty() || name < found)) {
       found = name;
     }
@@ -322,32 +344,6 @@ bool QmFileName::MatchExistingCase() try {
   Set((folder + found).c_str());
   return true;
 }
-QM_TRAIL("MatchExistingCase()", kClass)
-
-std::vector<bool> QmFileName::ExistMatchingCase(std::span<const QmFileName> names) try {
-  std::vector<bool> exist(names.size(), false);
-  std::map<std::string, std::vector<std::string>> listed;
-  for (size_t i = 0; i < names.size(); ++i) {
-    const std::string full(names[i].GetFullPath().GetCString());
-    const std::string wanted(names[i].GetCompleteFileName().GetCString());
-    const std::string folder(names[i].GetLocation().GetCString());
-    if (full.empty() || ExistsAsSpelled(full)) {
-      exist[i] = !full.empty();
-      continue;
-    }
-    if (wanted.empty() || IsWindowsStyle(folder)) {
-      continue;
-    }
-    auto found = listed.find(folder);
-    if (found == listed.end()) {
-      found = listed.emplace(folder, FolderNames(folder)).first;
-    }
-    exist[i] = std::any_of(found->second.begin(), found->second.end(),
-                           [&wanted](const std::string& name) { return EqualsNoCase(name, wanted); });
-  }
-  return exist;
-}
-QM_TRAIL_STD("ExistMatchingCase()", kClass)
 
 bool QmFileName::IsInvalidChar(char c) noexcept {
   return c == '"' || c == '/' || c == ':' || c == '<' || c == '>' || c == '\\' || c == '|';

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "library/core/qm_string.h"
@@ -62,6 +64,8 @@ class QmFileName {
   void Parse(QmString text);
   // Removes the drive from the front of text (a UNC server and share, or a letter and colon) and sets it.
   void TakeDrive(QmString& text);
+  // MatchExistingCase with the names of a folder from names(folder).
+  bool MatchExistingCaseIn(const std::function<const std::vector<std::string>&(const std::string&)>& names);
 
   QmString drive_;
   QmString directory_;
