@@ -16,7 +16,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,7 +37,7 @@
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_case_rules.h"
 #include "library/core/qm_exception.h"
-#include "library/core/qm_memory.h"
+#include "library/core/qm_huge_arena.h"
 #include "library/core/qm_parallel_runs.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_column_decoder.h"
@@ -134,7 +133,11 @@ class SurvCalc::StartCounts {
     int32_t stop;
   };
 
-  StartCounts(size_t stops, const StartBox& box) : stops_(stops), box_(box), direct_(box.Size(), 0) { Grow(); }
+  // The table takes its memory from the arena, which outlives it.
+  StartCounts(size_t stops, const StartBox& box, QmHugeArena& arena)
+      : stops_(stops), box_(box), arena_(arena), direct_(arena.Zeroed<int32_t>(box.Size()), box.Size()) {
+    Grow();
+  }
 
   // Counts the rows whose starts lie in the box: each row's place there (-1: none) and its verdict, which holds its
   // stop interval above the outcome bits.
@@ -178,8 +181,11 @@ class SurvCalc::StartCounts {
       }
     }
   }
-  size_t NumStarts() const noexcept { return keys_.size(); }
-  const Key& KeyOf(size_t slot) const noexcept { return keys_[slot]; }
+  size_t NumStarts() const noexcept { return starts_; }
+  const Key& KeyOf(size_t slot) const noexcept {
+    const size_t chunk = ChunkOf(slot);
+    return keys_[chunk][slot - ChunkStart(chunk)];
+  }
   // The bytes the table's counts take.
   size_t CountBytes() const noexcept { return ChunkStart(chunks_.size()) * stops_ * sizeof(uint16_t); }
   // A start's counts of each stop, whole, into counts.
@@ -212,9 +218,9 @@ class SurvCalc::StartCounts {
   };
   // The starts in the order of their keys.
   std::vector<Placed> Sorted() const {
-    std::vector<Placed> order(keys_.size());
+    std::vector<Placed> order(starts_);
     for (size_t i = 0; i < order.size(); ++i) {
-      order[i] = {keys_[i], static_cast<int32_t>(i)};
+      order[i] = {KeyOf(i), static_cast<int32_t>(i)};
     }
     std::sort(order.begin(), order.end(), [](const Placed& a, const Placed& b) { return a.key < b.key; });
     return order;
@@ -232,14 +238,9 @@ class SurvCalc::StartCounts {
   };
 
   // The counts of a chunk's starts lie together; chunks are added as starts come, so none is ever moved. Chunk c
-  // holds kFirstChunkKeys x 2^c starts, from start kFirstChunkKeys x (2^c - 1) on: a table of many starts takes its
-  // counts in few large blocks, which the library backs with huge pages.
+  // holds kFirstChunkKeys x 2^c starts, from start kFirstChunkKeys x (2^c - 1) on.
   static constexpr size_t kFirstChunkKeys = 256;
   static constexpr int64_t kCarry = int64_t{1} << 16;
-  struct ChunkFree {
-    void operator()(uint16_t* block) const noexcept { QmFree(block); }
-  };
-  using Chunk = std::unique_ptr<uint16_t[], ChunkFree>;
 
   static size_t ChunkOf(size_t slot) noexcept {
     return static_cast<size_t>(std::bit_width(slot / kFirstChunkKeys + 1)) - 1;
@@ -247,12 +248,12 @@ class SurvCalc::StartCounts {
   static size_t ChunkStart(size_t chunk) noexcept { return kFirstChunkKeys * ((size_t{1} << chunk) - 1); }
   uint16_t* CountsOf(size_t slot) const noexcept {
     const size_t chunk = ChunkOf(slot);
-    return chunks_[chunk].get() + (slot - ChunkStart(chunk)) * stops_;
+    return chunks_[chunk] + (slot - ChunkStart(chunk)) * stops_;
   }
   // A count that has passed a multiple of 2^16 (it is 0 again): its carry.
   [[gnu::noinline]] void Carry(const uint16_t* count) {
     for (size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
-      const uint16_t* const first = chunks_[chunk].get();
+      const uint16_t* const first = chunks_[chunk];
       const size_t values = (kFirstChunkKeys << chunk) * stops_;
       if (std::less_equal<>()(first, count) && std::less<>()(count, first + values)) {
         ++carries_[ChunkStart(chunk) * stops_ + static_cast<size_t>(count - first)];
@@ -260,15 +261,14 @@ class SurvCalc::StartCounts {
       }
     }
   }
-  // The next chunk's counts, all zero.
+  // The next chunk: room for its keys and their counts, all zero.
   void AddChunk() {
     const size_t values = (kFirstChunkKeys << chunks_.size()) * stops_;
     if (values > static_cast<size_t>(INT32_MAX) / sizeof(int32_t)) {
       throw QmMemoryException("Out of memory - the counts of the survival starts have outgrown 2 GB.");
     }
-    Chunk chunk(static_cast<uint16_t*>(QmAllocate(static_cast<int32_t>(values * sizeof(uint16_t)))));
-    std::fill_n(chunk.get(), values, 0);
-    chunks_.push_back(std::move(chunk));
+    keys_.push_back(arena_.Zeroed<Key>(kFirstChunkKeys << chunks_.size()));
+    chunks_.push_back(arena_.Zeroed<uint16_t>(values));
   }
   // Counts n rows, row i at count(i). The rows' starts lie scattered over the table: a row's index entry, entry(i),
   // is asked for kAhead rows ahead of its turn, and its count as soon as its entry is found; the count is added
@@ -335,35 +335,42 @@ class SurvCalc::StartCounts {
   }
   // A new start's slot, its counts zero.
   [[gnu::noinline]] size_t AddStart(const Key& key) {
-    if (keys_.size() == ChunkStart(chunks_.size())) {
+    if (starts_ == ChunkStart(chunks_.size())) {
       AddChunk();
     }
-    keys_.push_back(key);
-    return keys_.size() - 1;
+    const size_t slot = starts_++;
+    keys_.back()[slot - ChunkStart(chunks_.size() - 1)] = key;
+    return slot;
   }
   void Grow() {
-    std::vector<Entry> index(std::max<size_t>(64, 2 * index_.size()));
+    const size_t size = std::max<size_t>(64, 2 * index_.size());
+    const std::span<Entry> index(arena_.Zeroed<Entry>(size), size);
+    std::fill(index.begin(), index.end(), Entry{});
     const size_t mask = index.size() - 1;
-    for (size_t i = 0; i < keys_.size(); ++i) {
-      if (box_.PlaceOf(keys_[i].cell, keys_[i].base, keys_[i].age, keys_[i].time) >= 0) {
+    for (size_t i = 0; i < starts_; ++i) {
+      const Key& key = KeyOf(i);
+      if (box_.PlaceOf(key.cell, key.base, key.age, key.time) >= 0) {
         continue;
       }
-      size_t at = Hash(keys_[i]) & mask;
+      size_t at = Hash(key) & mask;
       while (index[at].slot >= 0) {
         at = (at + 1) & mask;
       }
-      index[at] = {keys_[i], static_cast<int32_t>(i)};
+      index[at] = {key, static_cast<int32_t>(i)};
     }
-    index_ = std::move(index);
+    index_ = index;
   }
 
   size_t stops_;
   StartBox box_;
-  std::vector<Key> keys_;
-  std::vector<Chunk> chunks_;
+  QmHugeArena& arena_;
+  // The starts' keys and counts, in chunks from the arena (an outgrown index stays there too, unused).
+  size_t starts_ = 0;
+  std::vector<Key*> keys_;
+  std::vector<uint16_t*> chunks_;
   // The box's places (each its start's slot + 1, 0 before the start is seen), and the index of the other starts.
-  std::vector<int32_t> direct_;
-  std::vector<Entry> index_;
+  std::span<int32_t> direct_;
+  std::span<Entry> index_;
   size_t hashed_ = 0;
   // Each count's carries: the 2^16s it has passed.
   std::map<size_t, int64_t> carries_;
@@ -374,11 +381,12 @@ class SurvCalc::StartCounts {
 
 // The counts by start the workers share: with several workers a start falls, by the high bits of its key's hash, into
 // one of kStripes tables, each counted under its own lock, so that the workers keep one table of the starts between
-// them rather than one each; one worker keeps one table. A worker first counts into a table of its own, which it
-// adds to the stripes when it outgrows kOwnBytes (the worker then counts into the stripes) or when the pass ends
-// (Settle). The tables one worker counts into alone (a worker's own, the one table of one worker) take the box; the
-// stripes, each a share of the starts, index by hash. Counts are whole numbers: the order in which the workers add
-// them changes none.
+// them rather than one each; one worker keeps one table. With a box, a worker first counts into a table of its own,
+// which it adds to the stripes when it outgrows kOwnBytes (the worker then counts into the stripes) or when the pass
+// ends (Settle); without one, an own table would index by hash as the stripes do and only copy the starts, so the
+// workers count into the stripes from the first row. The tables one worker counts into alone (a worker's own, the
+// one table of one worker) take the box; the stripes, each a share of the starts, index by hash. Counts are whole
+// numbers: the order in which the workers add them changes none.
 class SurvCalc::StartStripes {
  public:
   static constexpr int kStripeBits = 6;
@@ -387,10 +395,13 @@ class SurvCalc::StartStripes {
   StartStripes(size_t stops, int32_t workers, const StartBox& box)
       : stops_(stops), box_(box), stripes_(workers > 1 ? kStripes : 1) {
     for (Stripe& stripe : stripes_) {
-      stripe.counts = std::make_unique<StartCounts>(stops, workers > 1 ? box.Unboxed() : box);
+      stripe.counts = std::make_unique<StartCounts>(stops, workers > 1 ? box.Unboxed() : box, arena_);
     }
     if (workers > 1) {
       own_.resize(static_cast<size_t>(workers));
+      for (Own& own : own_) {
+        own.spilled = box.Empty();
+      }
     }
   }
 
@@ -412,7 +423,7 @@ class SurvCalc::StartStripes {
     Own& own = own_[worker];
     if (!own.spilled) {
       if (own.counts == nullptr) {
-        own.counts = std::make_unique<StartCounts>(stops_, box_);
+        own.counts = std::make_unique<StartCounts>(stops_, box_, arena_);
       }
       own.counts->CountPlaced(places, verdicts);
       own.counts->Count(cases);
@@ -493,6 +504,8 @@ class SurvCalc::StartStripes {
     return static_cast<size_t>(static_cast<uint64_t>(StartCounts::Hash(key)) >> (64 - kStripeBits));
   }
 
+  // The memory of every table, the workers' own included, given back when the pass ends.
+  QmHugeArena arena_;
   size_t stops_;
   StartBox box_;
   std::vector<Stripe> stripes_;
@@ -1194,26 +1207,19 @@ bool SurvCalc::LaneCountsFit() const noexcept {
 }
 
 // The Ederer II sums of the counted starts, on the workers. The n cases of a start add n x the cumulative expected
-// survival to exp[1] of every interval, and the cases followed into interval k add their number x m to its exp[0];
-// the terms go into each row in the order of the starts' keys, so that no sum depends on the order of the records or
-// the number of workers.
+// survival to exp[1] of every interval, and the cases followed into interval k add their number x m to its exp[0].
 //
-// Each stripe's starts are put in key order and the stripes merged. The merged starts are then taken in blocks, each
-// block in runs: parts, each forming the terms of a run of the block's starts into the block's buffer, and ranges of
-// intervals, each adding the block's terms of its intervals into the foundation rows, the starts in order. So every
-// row receives its terms in key order, and no two ranges write the same row. The runs go in rounds: the parts of a
-// block, then the ranges of the block before, which are then mostly formed. A run waits only for runs before it: a
-// part for the block that last used its buffer to be added, a range for its block's parts and for the same range of
-// the block before.
+// Each stripe's starts are put in key order and the stripes merged. The merged starts are cut into parts of
+// kPartStarts; a worker forms the terms of a part's starts and sums them by cell (a part's starts lie in few cells,
+// the keys leading with the cell), and the parts' sums go into the foundation rows in part order. The parts are cut
+// by the number of starts alone, so no sum depends on the order of the records or the number of workers; and a
+// start's terms are summed on the thread that formed them, while they lie in its cache.
 class SurvCalc::StartSums {
  public:
   StartSums(SurvCalc& calc, const StartStripes& stripes)
       : calc_(calc),
         workers_(static_cast<size_t>(calc.GetWorkerCount())),
-        intervals_(static_cast<size_t>(calc.numIntervals_)),
-        partStarts_(std::max<size_t>(1, kPartTerms / intervals_)),
-        blockStarts_(partStarts_ * workers_),
-        ranges_(std::min(workers_, intervals_)) {
+        intervals_(static_cast<size_t>(calc.numIntervals_)) {
     for (size_t s = 0; s < stripes.Size(); ++s) {
       tables_.push_back(&stripes.Table(s));
     }
@@ -1221,39 +1227,39 @@ class SurvCalc::StartSums {
 
   void Add() {
     Merge();
-    const size_t blocks = (keys_.size() + blockStarts_ - 1) / blockStarts_;
-    terms_.resize(kBuffers * blockStarts_ * 2 * intervals_);
-    formed_.assign(blocks, 0);
-    added_.assign(blocks, 0);
-    nextBlock_.assign(ranges_, 0);
-    const size_t perRound = workers_ + ranges_;
-    QmParallelRuns parallel(static_cast<int32_t>((blocks + 1) * perRound), static_cast<int32_t>(workers_));
-    parallel.Run([this, perRound, blocks](int32_t run, int32_t) {
-      const size_t round = static_cast<size_t>(run) / perRound;
-      const size_t j = static_cast<size_t>(run) % perRound;
-      try {
-        if (j < workers_ && round < blocks) {
-          Form(run, round, j);
-        } else if (j >= workers_ && round > 0) {
-          Sum(run, round - 1, j - workers_);
-        }
-      } catch (...) {
-        {
-          const std::lock_guard<std::mutex> hold(lock_);
-          failed_ = std::min(failed_, run);
-        }
-        changed_.notify_all();
-        throw;
+    const size_t parts = (keys_.size() + kPartStarts - 1) / kPartStarts;
+    std::vector<std::vector<CellSums>> sums(parts);
+    QmParallelRuns summing(static_cast<int32_t>(parts), static_cast<int32_t>(workers_));
+    summing.Run([this, &sums](int32_t part, int32_t) {
+      const size_t from = static_cast<size_t>(part) * kPartStarts;
+      if (calc_.IsRunning()) {
+        sums[static_cast<size_t>(part)] = SumPart(from, std::min(from + kPartStarts, keys_.size()));
       }
     });
+    const auto rows = static_cast<size_t>(calc_.GetRowsPerBlock());
+    for (const std::vector<CellSums>& part : sums) {
+      for (const CellSums& cell : part) {
+        CohortIntervalRow* row =
+            &calc_.tmpCohortMatrix_[static_cast<size_t>(calc_.numPeriodCells_ + cell.cell) * rows + 1];
+        for (size_t k = 0; k < intervals_; ++k) {
+          row[k].exp[1] += cell.terms[2 * k];
+          row[k].exp[0] += cell.terms[2 * k + 1];
+        }
+      }
+    }
   }
 
  private:
-  // The terms a part forms (each interval's exp[1] and exp[0] term of a start), and the buffers of blocks.
-  static constexpr size_t kPartTerms = 16384;
-  static constexpr size_t kBuffers = 4;
+  // The starts of a part.
+  static constexpr size_t kPartStarts = 1024;
   // The parts of the merge per worker.
   static constexpr size_t kMergeParts = 4;
+
+  // A part's sums of one cell: each interval's exp[1] and exp[0] terms.
+  struct CellSums {
+    int32_t cell;
+    std::vector<double> terms;
+  };
 
   // Each stripe's starts in key order (a stripe a run), merged: each key lies in one stripe. The merge is cut into
   // parts at keys of the longest stripe; each part merges its keys of every stripe into their places on a thread of
@@ -1314,54 +1320,9 @@ class SurvCalc::StartSums {
     });
   }
 
-  double* Buffer(size_t block) noexcept { return terms_.data() + block % kBuffers * blockStarts_ * 2 * intervals_; }
-  // A part of a block: the terms of its starts.
-  void Form(int32_t run, size_t block, size_t part) {
-    if (!WaitUntil(run, [&] { return block < kBuffers || added_[block - kBuffers] == ranges_; })) {
-      return;
-    }
-    const size_t first = block * blockStarts_;
-    const size_t from = std::min(first + part * partStarts_, keys_.size());
-    const size_t to = std::min(from + partStarts_, keys_.size());
-    if (calc_.IsRunning()) {
-      FormTerms(from, to, Buffer(block) + (from - first) * 2 * intervals_);
-    }
-    Signal([&] { ++formed_[block]; });
-  }
-  // A range of a block: its intervals' terms of the block's starts into their rows.
-  void Sum(int32_t run, size_t block, size_t range) {
-    if (!WaitUntil(run, [&] { return formed_[block] == workers_ && nextBlock_[range] == block; })) {
-      return;
-    }
-    if (calc_.IsRunning()) {
-      const size_t first = block * blockStarts_;
-      AddTerms(first, std::min(first + blockStarts_, keys_.size()), range * intervals_ / ranges_,
-               (range + 1) * intervals_ / ranges_, Buffer(block));
-    }
-    Signal([&] {
-      ++added_[block];
-      nextBlock_[range] = block + 1;
-    });
-  }
-
-  // Waits until ready() holds; false when a run before this one has failed (the run is then left).
-  template <class Ready>
-  bool WaitUntil(int32_t run, Ready&& ready) {
-    std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [&] { return run > failed_ || ready(); });
-    return run <= failed_;
-  }
-  template <class Update>
-  void Signal(Update&& update) {
-    {
-      const std::lock_guard<std::mutex> hold(lock_);
-      update();
-    }
-    changed_.notify_all();
-  }
-
-  // The terms of starts [from, to): for each, intervals_ pairs (n x the cumulative product, the cases followed x m).
-  void FormTerms(size_t from, size_t to, double* terms) const {
+  // The sums of starts [from, to), by cell: a start's n x the cumulative product into exp[1] of each interval, and the
+  // cases followed into an interval x its m into its exp[0].
+  std::vector<CellSums> SumPart(size_t from, size_t to) const {
     constexpr size_t kAhead = 4;
     for (size_t i = from; i < std::min(to, from + kAhead); ++i) {
       tables_[starts_[i].table]->Prefetch(starts_[i].slot);
@@ -1370,7 +1331,8 @@ class SurvCalc::StartSums {
     std::vector<double> m(intervals_);
     std::vector<double> product(intervals_);
     std::vector<int32_t> stops(intervals_);
-    for (size_t i = from; i < to; ++i, terms += 2 * intervals_) {
+    std::vector<CellSums> sums;
+    for (size_t i = from; i < to; ++i) {
       // The counts of the starts kAhead on lie elsewhere in the stripes' tables: they are asked for now, and arrive
       // while the terms of the starts before them are formed.
       if (i + kAhead < to) {
@@ -1379,30 +1341,24 @@ class SurvCalc::StartSums {
       tables_[starts_[i].table]->Counts(starts_[i].slot, stops.data());
       const StartCounts::Key& key = keys_[i];
       calc_.ExpectedTerms({key.base, annual ? key.age : key.age * 12, key.time}, m.data(), product.data());
+      if (sums.empty() || sums.back().cell != key.cell) {
+        sums.push_back({key.cell, std::vector<double>(2 * intervals_, 0.0)});
+      }
+      double* const terms = sums.back().terms.data();
       int64_t cases = 0;
       for (size_t k = 0; k < intervals_; ++k) {
         cases += stops[k];
       }
       int64_t followed = cases;
       for (size_t k = 0; k < intervals_; ++k) {
-        terms[2 * k] = static_cast<double>(cases) * product[k];
-        terms[2 * k + 1] = followed != 0 ? static_cast<double>(followed) * m[k] : 0.0;
+        terms[2 * k] += static_cast<double>(cases) * product[k];
+        if (followed != 0) {
+          terms[2 * k + 1] += static_cast<double>(followed) * m[k];
+        }
         followed -= stops[k];
       }
     }
-  }
-
-  // The terms of intervals [low, high) of starts [from, to) (whose terms begin at terms) into their rows.
-  void AddTerms(size_t from, size_t to, size_t low, size_t high, const double* terms) const {
-    const auto rows = static_cast<size_t>(calc_.GetRowsPerBlock());
-    for (size_t i = from; i < to; ++i, terms += 2 * intervals_) {
-      CohortIntervalRow* row =
-          &calc_.tmpCohortMatrix_[static_cast<size_t>(calc_.numPeriodCells_ + keys_[i].cell) * rows + 1];
-      for (size_t k = low; k < high; ++k) {
-        row[k].exp[1] += terms[2 * k];
-        row[k].exp[0] += terms[2 * k + 1];
-      }
-    }
+    return sums;
   }
 
   // A merged start's stripe and its place there.
@@ -1415,20 +1371,9 @@ class SurvCalc::StartSums {
   std::vector<const StartCounts*> tables_;
   size_t workers_;
   size_t intervals_;
-  size_t partStarts_;
-  size_t blockStarts_;
-  size_t ranges_;
   // The merged starts in key order.
   std::vector<StartCounts::Key> keys_;
   std::vector<Start> starts_;
-  std::vector<double> terms_;
-  // Under lock_: each block's parts formed and ranges added, each range's next block, the first run that failed.
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::vector<size_t> formed_;
-  std::vector<size_t> added_;
-  std::vector<size_t> nextBlock_;
-  int32_t failed_ = INT32_MAX;
 };
 
 void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes, StartStripes* starts) try {

@@ -1,7 +1,5 @@
 #include "library/core/qm_memory.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -9,23 +7,14 @@
 #include <cstring>
 
 #include "library/core/qm_exception.h"
+#include "library/core/qm_huge_arena.h"
 
 namespace {
 
 constexpr size_t kReserveSize = 32000;
 // Blocks from this size on are backed by huge pages where the system allows: such a block is mostly written once
 // and soon, and a first write into each 4 KB page would cost a page fault of its own.
-constexpr size_t kHugePage = size_t{2} << 20;
-constexpr size_t kHugeBlock = 2 * kHugePage;
-
-void AdviseHugePages(char* block, size_t count) noexcept {
-  const auto begin = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-  const auto end = (reinterpret_cast<uintptr_t>(block) + count) & ~(kHugePage - 1);
-  if (end > begin) {
-    // Only advice: the block works the same without it.
-    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-  }
-}
+constexpr size_t kHugeBlock = 2 * kQmHugePage;
 
 // The reserve block; lock-free so that the common path of QmAllocate costs one atomic load.
 std::atomic<void*> theReserve{nullptr};
@@ -66,7 +55,7 @@ void* QmAllocate(int32_t count) {
     RaiseMemory("Out of memory - tried to allocate %d bytes.", count);
   }
   if (static_cast<size_t>(count) >= kHugeBlock) {
-    AdviseHugePages(block, static_cast<size_t>(count));
+    QmAdviseHugePages(block, static_cast<size_t>(count));
   }
   if (count > 0) {
     block[0] = '\0';

@@ -409,8 +409,8 @@ TEST_F(SurvivalReferenceTest, PeriodSpecialRowsUnderTheHeterogeneityAdjustment) 
 // last bit: every row's counts and expected sums, the statement lines' counts, the cases in no cell, the Hakulinen
 // follow-up maxima and the special intervals' cumulative expected sums; annual, three-month and one-month Ederer II,
 // Hakulinen with special intervals, crude probabilities, observed survival, and overlapping merged groups with the
-// unknown causes excluded. With sex by ten-year age groups on the page (24 cohorts) the one-month sums take several
-// blocks of starts, each formed in several parts.
+// unknown causes excluded. The one-month starts fill more than one part of the sums; annually with a box of starts,
+// monthly without one.
 TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
   struct Case {
     const char* name;
