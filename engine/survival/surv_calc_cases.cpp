@@ -182,6 +182,18 @@ class SurvCalc::StartCounts {
     }
   }
   size_t NumStarts() const noexcept { return starts_; }
+  const StartBox& Box() const noexcept { return box_; }
+  // The slot + 1 of the start at each place of the box (0: no start there).
+  std::span<const int32_t> Direct() const noexcept { return direct_; }
+  // Calls visit(key, slot) for each start outside the box.
+  template <class Visit>
+  void ForEachOutside(Visit&& visit) const {
+    for (const Entry& entry : index_) {
+      if (entry.slot >= 0) {
+        visit(entry.key, entry.slot);
+      }
+    }
+  }
   const Key& KeyOf(size_t slot) const noexcept {
     const size_t chunk = ChunkOf(slot);
     return keys_[chunk][slot - ChunkStart(chunk)];
@@ -405,8 +417,6 @@ class SurvCalc::StartStripes {
     }
   }
 
-  size_t Size() const noexcept { return stripes_.size(); }
-  const StartCounts& Table(size_t stripe) const noexcept { return *stripes_[stripe].counts; }
   // Whether the worker's table now takes rows by the places of their starts in the box (a table of its own).
   bool Placed(size_t worker) const noexcept { return !box_.Empty() && (stripes_.size() == 1 || !own_[worker].spilled); }
   // Counts a worker's rows by their places in the box (StartCounts::CountPlaced; none unless Placed) and its cases:
@@ -454,11 +464,25 @@ class SurvCalc::StartStripes {
       }
     }
   }
-  // After the pass: the workers' own tables added to the stripes, each on a thread of its own.
-  void Settle() {
+  // After the pass: the tables that hold the counts. While no worker has spilled, the workers' own tables (a start
+  // may lie in several); else the stripes, the own tables added to them each on a thread of its own.
+  std::vector<const StartCounts*> Settle() {
+    std::vector<const StartCounts*> tables;
+    if (!own_.empty() && std::none_of(own_.begin(), own_.end(), [](const Own& own) { return own.spilled; })) {
+      for (const Own& own : own_) {
+        if (own.counts != nullptr) {
+          tables.push_back(own.counts.get());
+        }
+      }
+      return tables;
+    }
     QmParallelRuns spilling(static_cast<int32_t>(own_.size()), static_cast<int32_t>(own_.size()));
     spilling.Run(
         [this](int32_t worker, int32_t) { Spill(own_[static_cast<size_t>(worker)], static_cast<size_t>(worker)); });
+    for (const Stripe& stripe : stripes_) {
+      tables.push_back(stripe.counts.get());
+    }
+    return tables;
   }
 
  private:
@@ -1209,21 +1233,19 @@ bool SurvCalc::LaneCountsFit() const noexcept {
 // The Ederer II sums of the counted starts, on the workers. The n cases of a start add n x the cumulative expected
 // survival to exp[1] of every interval, and the cases followed into interval k add their number x m to its exp[0].
 //
-// Each stripe's starts are put in key order and the stripes merged. The merged starts are cut into parts of
+// The tables' starts are merged in key order (a start may lie in several tables: the workers' own tables, when the
+// pass leaves the counts in them; its counts are then added, whole numbers). The merged starts are cut into parts of
 // kPartStarts; a worker forms the terms of a part's starts and sums them by cell (a part's starts lie in few cells,
 // the keys leading with the cell), and the parts' sums go into the foundation rows in part order. The parts are cut
 // by the number of starts alone, so no sum depends on the order of the records or the number of workers; and a
 // start's terms are summed on the thread that formed them, while they lie in its cache.
 class SurvCalc::StartSums {
  public:
-  StartSums(SurvCalc& calc, const StartStripes& stripes)
+  StartSums(SurvCalc& calc, std::vector<const StartCounts*> tables)
       : calc_(calc),
         workers_(static_cast<size_t>(calc.GetWorkerCount())),
-        intervals_(static_cast<size_t>(calc.numIntervals_)) {
-    for (size_t s = 0; s < stripes.Size(); ++s) {
-      tables_.push_back(&stripes.Table(s));
-    }
-  }
+        intervals_(static_cast<size_t>(calc.numIntervals_)),
+        tables_(std::move(tables)) {}
 
   void Add() {
     Merge();
@@ -1261,25 +1283,41 @@ class SurvCalc::StartSums {
     std::vector<double> terms;
   };
 
-  // Each stripe's starts in key order (a stripe a run), merged: each key lies in one stripe. The merge is cut into
-  // parts at keys of the longest stripe; each part merges its keys of every stripe into their places on a thread of
-  // its own, so the merged order is the same whatever the parts.
+  // A merged start's table and its place there.
+  struct Start {
+    uint32_t table;
+    uint32_t slot;
+  };
+  // The merged starts of a part of the merge: their keys, and each one's places (from places[first[i]] on).
+  struct Merged {
+    std::vector<StartCounts::Key> keys;
+    std::vector<uint32_t> first;
+    std::vector<Start> places;
+  };
+
+  // Each table's starts in key order (a table a run), merged: a start that lies in several tables (the workers' own)
+  // becomes one merged start with a place in each. The merge is cut into parts at keys of the longest table, so that
+  // the places of one key fall in one part; each part merges its keys of every table on a thread of its own, and the
+  // parts are joined in order, so the merged order is the same whatever the parts.
   void Merge() {
+    if (!tables_.front()->Box().Empty()) {
+      MergeByPlace();
+      return;
+    }
     std::vector<std::vector<StartCounts::Placed>> sorted(tables_.size());
     QmParallelRuns sorting(static_cast<int32_t>(tables_.size()), static_cast<int32_t>(workers_));
-    sorting.Run([this, &sorted](int32_t stripe, int32_t) {
-      sorted[static_cast<size_t>(stripe)] = tables_[static_cast<size_t>(stripe)]->Sorted();
+    sorting.Run([this, &sorted](int32_t table, int32_t) {
+      sorted[static_cast<size_t>(table)] = tables_[static_cast<size_t>(table)]->Sorted();
     });
     const auto bySize = [](const auto& a, const auto& b) { return a.size() < b.size(); };
     const std::vector<StartCounts::Placed>& longest = *std::max_element(sorted.begin(), sorted.end(), bySize);
     const size_t parts = std::max<size_t>(1, std::min(longest.size(), workers_ * kMergeParts));
-    // bounds[p * stripes + t]: where part p begins in stripe t, and the merged starts before part p.
-    const size_t stripes = sorted.size();
-    std::vector<size_t> bounds((parts + 1) * stripes);
-    std::vector<size_t> before(parts + 1, 0);
+    // bounds[p * tables + t]: where part p begins in table t.
+    const size_t tables = sorted.size();
+    std::vector<size_t> bounds((parts + 1) * tables);
     for (size_t p = 0; p <= parts; ++p) {
-      for (size_t t = 0; t < stripes; ++t) {
-        size_t& bound = bounds[p * stripes + t];
+      for (size_t t = 0; t < tables; ++t) {
+        size_t& bound = bounds[p * tables + t];
         if (p == parts) {
           bound = sorted[t].size();
         } else if (p > 0) {
@@ -1289,35 +1327,149 @@ class SurvCalc::StartSums {
                                                           const StartCounts::Key& key) { return placed.key < key; }) -
                                       sorted[t].begin());
         }
-        before[p] += bound;
       }
     }
-    keys_.resize(before[parts]);
-    starts_.resize(before[parts]);
+    std::vector<Merged> merged(parts);
     QmParallelRuns merging(static_cast<int32_t>(parts), static_cast<int32_t>(workers_));
     merging.Run([&](int32_t part, int32_t) {
       const auto p = static_cast<size_t>(part);
-      std::vector<size_t> at(bounds.begin() + static_cast<ptrdiff_t>(p * stripes),
-                             bounds.begin() + static_cast<ptrdiff_t>((p + 1) * stripes));
-      const size_t* const ends = bounds.data() + (p + 1) * stripes;
+      std::vector<size_t> at(bounds.begin() + static_cast<ptrdiff_t>(p * tables),
+                             bounds.begin() + static_cast<ptrdiff_t>((p + 1) * tables));
+      const size_t* const ends = bounds.data() + (p + 1) * tables;
       const auto later = [&sorted, &at](size_t a, size_t b) { return sorted[b][at[b]].key < sorted[a][at[a]].key; };
       std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heads(later);
-      for (size_t t = 0; t < stripes; ++t) {
+      for (size_t t = 0; t < tables; ++t) {
         if (at[t] < ends[t]) {
           heads.push(t);
         }
       }
-      for (size_t out = before[p]; !heads.empty(); ++out) {
+      Merged& out = merged[p];
+      while (!heads.empty()) {
         const size_t t = heads.top();
         heads.pop();
         const StartCounts::Placed& placed = sorted[t][at[t]++];
-        keys_[out] = placed.key;
-        starts_[out] = {static_cast<uint32_t>(t), static_cast<uint32_t>(placed.slot)};
+        Put(out, placed.key, {static_cast<uint32_t>(t), static_cast<uint32_t>(placed.slot)});
         if (at[t] < ends[t]) {
           heads.push(t);
         }
       }
     });
+    Join(merged);
+  }
+
+  // The tables' starts merged when they share a box: the place order of the box is the key order, so each part of the
+  // box is read in order, a place at a time in every table; the starts outside the box are sorted apart and merged in.
+  void MergeByPlace() {
+    const StartBox& box = tables_.front()->Box();
+    const size_t parts = workers_ * kMergeParts;
+    std::vector<Merged> merged(parts + 1);
+    QmParallelRuns reading(static_cast<int32_t>(parts + 1), static_cast<int32_t>(workers_));
+    reading.Run([&](int32_t part, int32_t) {
+      Merged& out = merged[static_cast<size_t>(part)];
+      if (static_cast<size_t>(part) == parts) {
+        std::vector<std::pair<StartCounts::Key, Start>> outside;
+        for (size_t t = 0; t < tables_.size(); ++t) {
+          tables_[t]->ForEachOutside([&](const StartCounts::Key& key, int32_t slot) {
+            outside.push_back({key, {static_cast<uint32_t>(t), static_cast<uint32_t>(slot)}});
+          });
+        }
+        std::sort(outside.begin(), outside.end(), [](const auto& a, const auto& b) {
+          return a.first < b.first || (a.first == b.first && a.second.table < b.second.table);
+        });
+        for (const auto& [key, place] : outside) {
+          Put(out, key, place);
+        }
+        return;
+      }
+      const size_t from = box.Size() * static_cast<size_t>(part) / parts;
+      const size_t to = box.Size() * static_cast<size_t>(part + 1) / parts;
+      for (size_t p = from; p < to; ++p) {
+        bool any = false;
+        for (const StartCounts* table : tables_) {
+          any |= table->Direct()[p] != 0;
+        }
+        if (!any) {
+          continue;
+        }
+        const std::array<int32_t, 4> start = box.StartAt(static_cast<int32_t>(p));
+        const StartCounts::Key key{start[0], start[1], start[2], start[3]};
+        for (size_t t = 0; t < tables_.size(); ++t) {
+          if (const int32_t entry = tables_[t]->Direct()[p]; entry != 0) {
+            Put(out, key, {static_cast<uint32_t>(t), static_cast<uint32_t>(entry - 1)});
+          }
+        }
+      }
+    });
+    Merged& outside = merged.back();
+    if (outside.keys.empty()) {
+      merged.pop_back();
+      Join(merged);
+      return;
+    }
+    // Every part of the box in order, then the starts outside it put among them by key.
+    Merged inside;
+    for (size_t p = 0; p < parts; ++p) {
+      for (size_t i = 0; i < merged[p].keys.size(); ++i) {
+        PutAll(inside, merged[p], i);
+      }
+    }
+    Merged both;
+    size_t a = 0;
+    size_t b = 0;
+    while (a < inside.keys.size() || b < outside.keys.size()) {
+      if (b == outside.keys.size() || (a < inside.keys.size() && inside.keys[a] < outside.keys[b])) {
+        PutAll(both, inside, a++);
+      } else {
+        PutAll(both, outside, b++);
+      }
+    }
+    Join({both});
+  }
+
+  // Adds a place of key to the merged starts (a new start unless key is the last one's).
+  static void Put(Merged& out, const StartCounts::Key& key, Start place) {
+    if (out.keys.empty() || out.keys.back() != key) {
+      out.keys.push_back(key);
+      out.first.push_back(static_cast<uint32_t>(out.places.size()));
+    }
+    out.places.push_back(place);
+  }
+  // Adds merged start i of from, with all its places, to out.
+  static void PutAll(Merged& out, const Merged& from, size_t i) {
+    const uint32_t end = i + 1 < from.first.size() ? from.first[i + 1] : static_cast<uint32_t>(from.places.size());
+    for (uint32_t at = from.first[i]; at < end; ++at) {
+      Put(out, from.keys[i], from.places[at]);
+    }
+  }
+  // The parts' merged starts, one after another, as the starts of the sums.
+  void Join(const std::vector<Merged>& merged) {
+    for (const Merged& part : merged) {
+      const auto before = static_cast<uint32_t>(places_.size());
+      keys_.insert(keys_.end(), part.keys.begin(), part.keys.end());
+      for (const uint32_t first : part.first) {
+        first_.push_back(before + first);
+      }
+      places_.insert(places_.end(), part.places.begin(), part.places.end());
+    }
+    first_.push_back(static_cast<uint32_t>(places_.size()));
+  }
+
+  // Asks for the counts of merged start i ahead of their reading.
+  void Prefetch(size_t i) const noexcept {
+    for (uint32_t at = first_[i]; at < first_[i + 1]; ++at) {
+      tables_[places_[at].table]->Prefetch(places_[at].slot);
+    }
+  }
+  // The counts of merged start i by stop, added over its places (more: room for a place's counts).
+  void Counts(size_t i, int32_t* stops, std::vector<int32_t>& more) const {
+    const Start& first = places_[first_[i]];
+    tables_[first.table]->Counts(first.slot, stops);
+    for (uint32_t at = first_[i] + 1; at < first_[i + 1]; ++at) {
+      tables_[places_[at].table]->Counts(places_[at].slot, more.data());
+      for (size_t k = 0; k < intervals_; ++k) {
+        stops[k] += more[k];
+      }
+    }
   }
 
   // The sums of starts [from, to), by cell: a start's n x the cumulative product into exp[1] of each interval, and the
@@ -1325,20 +1477,21 @@ class SurvCalc::StartSums {
   std::vector<CellSums> SumPart(size_t from, size_t to) const {
     constexpr size_t kAhead = 4;
     for (size_t i = from; i < std::min(to, from + kAhead); ++i) {
-      tables_[starts_[i].table]->Prefetch(starts_[i].slot);
+      Prefetch(i);
     }
     const bool annual = calc_.monthsPerInterval_ == 12;
     std::vector<double> m(intervals_);
     std::vector<double> product(intervals_);
     std::vector<int32_t> stops(intervals_);
+    std::vector<int32_t> more(intervals_);
     std::vector<CellSums> sums;
     for (size_t i = from; i < to; ++i) {
-      // The counts of the starts kAhead on lie elsewhere in the stripes' tables: they are asked for now, and arrive
-      // while the terms of the starts before them are formed.
+      // The counts of the starts kAhead on lie elsewhere in the tables: they are asked for now, and arrive while the
+      // terms of the starts before them are formed.
       if (i + kAhead < to) {
-        tables_[starts_[i + kAhead].table]->Prefetch(starts_[i + kAhead].slot);
+        Prefetch(i + kAhead);
       }
-      tables_[starts_[i].table]->Counts(starts_[i].slot, stops.data());
+      Counts(i, stops.data(), more);
       const StartCounts::Key& key = keys_[i];
       calc_.ExpectedTerms({key.base, annual ? key.age : key.age * 12, key.time}, m.data(), product.data());
       if (sums.empty() || sums.back().cell != key.cell) {
@@ -1361,19 +1514,14 @@ class SurvCalc::StartSums {
     return sums;
   }
 
-  // A merged start's stripe and its place there.
-  struct Start {
-    uint32_t table;
-    uint32_t slot;
-  };
-
   SurvCalc& calc_;
-  std::vector<const StartCounts*> tables_;
   size_t workers_;
   size_t intervals_;
-  // The merged starts in key order.
+  std::vector<const StartCounts*> tables_;
+  // The merged starts in key order, and their places.
   std::vector<StartCounts::Key> keys_;
-  std::vector<Start> starts_;
+  std::vector<uint32_t> first_;
+  std::vector<Start> places_;
 };
 
 void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes, StartStripes* starts) try {
@@ -1396,8 +1544,7 @@ void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes, StartS
     lane->counts = {};
   }
   if (starts != nullptr) {
-    starts->Settle();
-    StartSums(*this, *starts).Add();
+    StartSums(*this, starts->Settle()).Add();
   }
 }
 QM_TRAIL("AddLaneSums()", kClassName)
