@@ -229,8 +229,8 @@ class SurvCalc::StartCounts {
     int32_t slot;
   };
   // The starts in the order of their keys.
-  std::vector<Placed> Sorted() const {
-    std::vector<Placed> order(starts_);
+  QmArenaVector<Placed> Sorted(QmHugeArena& arena) const {
+    QmArenaVector<Placed> order(starts_, QmArenaAllocator<Placed>(arena));
     for (size_t i = 0; i < order.size(); ++i) {
       order[i] = {KeyOf(i), static_cast<int32_t>(i)};
     }
@@ -1245,7 +1245,10 @@ class SurvCalc::StartSums {
       : calc_(calc),
         workers_(static_cast<size_t>(calc.GetWorkerCount())),
         intervals_(static_cast<size_t>(calc.numIntervals_)),
-        tables_(std::move(tables)) {}
+        tables_(std::move(tables)),
+        keys_(QmArenaAllocator<StartCounts::Key>(arena_)),
+        first_(QmArenaAllocator<uint32_t>(arena_)),
+        places_(QmArenaAllocator<Start>(arena_)) {}
 
   void Add() {
     Merge();
@@ -1290,9 +1293,14 @@ class SurvCalc::StartSums {
   };
   // The merged starts of a part of the merge: their keys, and each one's places (from places[first[i]] on).
   struct Merged {
-    std::vector<StartCounts::Key> keys;
-    std::vector<uint32_t> first;
-    std::vector<Start> places;
+    explicit Merged(QmHugeArena& arena)
+        : keys(QmArenaAllocator<StartCounts::Key>(arena)),
+          first(QmArenaAllocator<uint32_t>(arena)),
+          places(QmArenaAllocator<Start>(arena)) {}
+
+    QmArenaVector<StartCounts::Key> keys;
+    QmArenaVector<uint32_t> first;
+    QmArenaVector<Start> places;
   };
 
   // Each table's starts in key order (a table a run), merged: a start that lies in several tables (the workers' own)
@@ -1304,13 +1312,14 @@ class SurvCalc::StartSums {
       MergeByPlace();
       return;
     }
-    std::vector<std::vector<StartCounts::Placed>> sorted(tables_.size());
+    std::vector<QmArenaVector<StartCounts::Placed>> sorted(
+        tables_.size(), QmArenaVector<StartCounts::Placed>(QmArenaAllocator<StartCounts::Placed>(arena_)));
     QmParallelRuns sorting(static_cast<int32_t>(tables_.size()), static_cast<int32_t>(workers_));
     sorting.Run([this, &sorted](int32_t table, int32_t) {
-      sorted[static_cast<size_t>(table)] = tables_[static_cast<size_t>(table)]->Sorted();
+      sorted[static_cast<size_t>(table)] = tables_[static_cast<size_t>(table)]->Sorted(arena_);
     });
     const auto bySize = [](const auto& a, const auto& b) { return a.size() < b.size(); };
-    const std::vector<StartCounts::Placed>& longest = *std::max_element(sorted.begin(), sorted.end(), bySize);
+    const QmArenaVector<StartCounts::Placed>& longest = *std::max_element(sorted.begin(), sorted.end(), bySize);
     const size_t parts = std::max<size_t>(1, std::min(longest.size(), workers_ * kMergeParts));
     // bounds[p * tables + t]: where part p begins in table t.
     const size_t tables = sorted.size();
@@ -1329,7 +1338,7 @@ class SurvCalc::StartSums {
         }
       }
     }
-    std::vector<Merged> merged(parts);
+    std::vector<Merged> merged(parts, Merged(arena_));
     QmParallelRuns merging(static_cast<int32_t>(parts), static_cast<int32_t>(workers_));
     merging.Run([&](int32_t part, int32_t) {
       const auto p = static_cast<size_t>(part);
@@ -1362,7 +1371,7 @@ class SurvCalc::StartSums {
   void MergeByPlace() {
     const StartBox& box = tables_.front()->Box();
     const size_t parts = workers_ * kMergeParts;
-    std::vector<Merged> merged(parts + 1);
+    std::vector<Merged> merged(parts + 1, Merged(arena_));
     QmParallelRuns reading(static_cast<int32_t>(parts + 1), static_cast<int32_t>(workers_));
     reading.Run([&](int32_t part, int32_t) {
       Merged& out = merged[static_cast<size_t>(part)];
@@ -1407,13 +1416,13 @@ class SurvCalc::StartSums {
       return;
     }
     // Every part of the box in order, then the starts outside it put among them by key.
-    Merged inside;
+    Merged inside(arena_);
     for (size_t p = 0; p < parts; ++p) {
       for (size_t i = 0; i < merged[p].keys.size(); ++i) {
         PutAll(inside, merged[p], i);
       }
     }
-    Merged both;
+    Merged both(arena_);
     size_t a = 0;
     size_t b = 0;
     while (a < inside.keys.size() || b < outside.keys.size()) {
@@ -1443,6 +1452,15 @@ class SurvCalc::StartSums {
   }
   // The parts' merged starts, one after another, as the starts of the sums.
   void Join(const std::vector<Merged>& merged) {
+    size_t starts = 0;
+    size_t places = 0;
+    for (const Merged& part : merged) {
+      starts += part.keys.size();
+      places += part.places.size();
+    }
+    keys_.reserve(starts);
+    first_.reserve(starts + 1);
+    places_.reserve(places);
     for (const Merged& part : merged) {
       const auto before = static_cast<uint32_t>(places_.size());
       keys_.insert(keys_.end(), part.keys.begin(), part.keys.end());
@@ -1518,10 +1536,12 @@ class SurvCalc::StartSums {
   size_t workers_;
   size_t intervals_;
   std::vector<const StartCounts*> tables_;
+  // The memory of the merge, given back when the sums end.
+  QmHugeArena arena_;
   // The merged starts in key order, and their places.
-  std::vector<StartCounts::Key> keys_;
-  std::vector<uint32_t> first_;
-  std::vector<Start> places_;
+  QmArenaVector<StartCounts::Key> keys_;
+  QmArenaVector<uint32_t> first_;
+  QmArenaVector<Start> places_;
 };
 
 void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes, StartStripes* starts) try {

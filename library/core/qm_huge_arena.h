@@ -44,3 +44,32 @@ class QmHugeArena {
   char* next_ = nullptr;
   char* end_ = nullptr;
 };
+
+// The arena's memory for a standard container that ends no later than the arena; what the container gives back stays
+// with the arena until the arena ends.
+template <class T>
+class QmArenaAllocator {
+ public:
+  using value_type = T;
+
+  explicit QmArenaAllocator(QmHugeArena& arena) noexcept : arena_(&arena) {}
+  template <class U>
+  QmArenaAllocator(const QmArenaAllocator<U>& other) noexcept : arena_(other.arena_) {}
+
+  T* allocate(size_t count) { return arena_->Zeroed<T>(count); }
+  void deallocate(T*, size_t) noexcept {}
+  template <class U>
+  bool operator==(const QmArenaAllocator<U>& other) const noexcept {
+    return arena_ == other.arena_;
+  }
+
+ private:
+  template <class U>
+  friend class QmArenaAllocator;
+
+  QmHugeArena* arena_;
+};
+
+// A vector of the arena's memory.
+template <class T>
+using QmArenaVector = std::vector<T, QmArenaAllocator<T>>;
