@@ -234,7 +234,15 @@ class SurvCalc::StartCounts {
     for (size_t i = 0; i < order.size(); ++i) {
       order[i] = {KeyOf(i), static_cast<int32_t>(i)};
     }
-    std::sort(order.begin(), order.end(), [](const Placed& a, const Placed& b) { return a.key < b.key; });
+    // The key order as two unsigned words of two fields each, each field's sign bit flipped.
+    const auto words = [](const Key& key) {
+      const auto word = [](int32_t high, int32_t low) {
+        return (uint64_t{static_cast<uint32_t>(high) ^ 0x80000000U} << 32) | (static_cast<uint32_t>(low) ^ 0x80000000U);
+      };
+      return std::pair(word(key.cell, key.base), word(key.age, key.time));
+    };
+    std::sort(order.begin(), order.end(),
+              [&words](const Placed& a, const Placed& b) { return words(a.key) < words(b.key); });
     return order;
   }
 
