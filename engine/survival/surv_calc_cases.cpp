@@ -208,11 +208,14 @@ class SurvCalc::StartCounts {
       counts[at->first - first] = static_cast<int32_t>(counts[at->first - first] + at->second * kCarry);
     }
   }
-  // Asks for a start's counts ahead of their reading.
-  void Prefetch(size_t slot) const noexcept {
-    const auto* const first = reinterpret_cast<const char*>(CountsOf(slot));
-    for (size_t at = 0; at < stops_ * sizeof(uint16_t); at += kCacheLine) {
-      __builtin_prefetch(first + at);
+  // Asks for a start's counts ahead of their reading. Inlined always: a function that only asks for memory does
+  // nothing the compiler must keep, and a call to it would be dropped.
+  [[gnu::always_inline]] void Prefetch(size_t slot) const noexcept {
+    // Every line the counts touch: they need not begin on a line's start.
+    const auto first = reinterpret_cast<uintptr_t>(CountsOf(slot));
+    const uintptr_t end = first + stops_ * sizeof(uint16_t);
+    for (uintptr_t line = first & ~uintptr_t{kCacheLine - 1}; line < end; line += kCacheLine) {
+      __builtin_prefetch(reinterpret_cast<const void*>(line));
     }
   }
   static size_t Hash(const Key& key) noexcept {
@@ -1481,7 +1484,7 @@ class SurvCalc::StartSums {
   }
 
   // Asks for the counts of merged start i ahead of their reading.
-  void Prefetch(size_t i) const noexcept {
+  [[gnu::always_inline]] void Prefetch(size_t i) const noexcept {
     for (uint32_t at = first_[i]; at < first_[i + 1]; ++at) {
       tables_[places_[at].table]->Prefetch(places_[at].slot);
     }
