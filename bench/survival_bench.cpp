@@ -10,6 +10,9 @@
 //                      "rate_vs_count_loop" is its records per second over the count loop's (target at least 0.5 for
 //                      statistic 6); "x_observed" its time over the observed pass's. The loops run on "threads"
 //                      worker threads (the machine's cores, or ORBALUX_THREADS), the count loop on one;
+//   BM_WorkerScaling   the record loops of statistic 6, statistic 5 and statistic 5 over one-month intervals on one
+//                      worker and on four in the same iteration, by turns first, so that both meet the machine alike:
+//                      "x_one_worker" is the one worker's time over the four's (target at least 3);
 //   BM_RateTableLoad   loading the expected-rate table (annual rates);
 //   BM_MatrixRun       a whole run from the session to the written result matrix: observed survival (statistic 6),
 //                      20 annual intervals, a page variable of 40 age groups, one life page each; "rate_vs_cbf_read" is
@@ -60,6 +63,8 @@ using count_loop::Database;
 using count_loop::kCases;
 
 namespace registry = synthetic_registry;
+
+constexpr int32_t kScalingWorkers = 4;
 
 double theCountLoopSeconds = 0;
 double theObservedSeconds = 0;
@@ -149,6 +154,40 @@ BENCHMARK(BM_RecordPass)
     ->Args({statistic_codes::kRelativeSurvival, 120, 1, 0})
     ->Args({statistic_codes::kRelativeSurvival, 20, 12, 1})
     ->ArgNames({"statistic", "intervals", "months", "heterogeneity"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+void BM_WorkerScaling(benchmark::State& state) {
+  const TSession session = SurvivalSession(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
+                                           static_cast<int32_t>(state.range(2)), 0);
+  double one = 0;
+  double many = 0;
+  bool oneFirst = true;
+  for (auto _ : state) {
+    for (const bool single : {oneFirst, !oneFirst}) {
+      bench_timing::ProgressClock clock;
+      SurvCalc calc(&session, &clock);
+      calc.SetWorkerCount(single ? 1 : kScalingWorkers);
+      if (calc.BuildFoundationMatrix() != TCalc::kNoError) {
+        state.SkipWithError("the record pass did not complete");
+        return;
+      }
+      clock.Close();
+      (single ? one : many) += clock.SecondsOf("Processing selected cases");
+    }
+    oneFirst = !oneFirst;
+  }
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["one_worker_s"] = one / iterations;
+  state.counters["workers_s"] = many / iterations;
+  state.counters["workers"] = kScalingWorkers;
+  state.counters["x_one_worker"] = one / many;
+}
+BENCHMARK(BM_WorkerScaling)
+    ->Args({statistic_codes::kObservedSurvival, 20, 12})
+    ->Args({statistic_codes::kRelativeSurvival, 20, 12})
+    ->Args({statistic_codes::kRelativeSurvival, 120, 1})
+    ->ArgNames({"statistic", "intervals", "months"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
