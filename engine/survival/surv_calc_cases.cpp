@@ -405,9 +405,10 @@ class SurvCalc::StartCounts {
 // The counts by start the workers share: with several workers a start falls, by the high bits of its key's hash, into
 // one of kStripes tables, each counted under its own lock, so that the workers keep one table of the starts between
 // them rather than one each; one worker keeps one table. With a box, a worker first counts into a table of its own,
-// which it adds to the stripes when it outgrows kOwnBytes (the worker then counts into the stripes) or when the pass
-// ends (Settle); without one, an own table would index by hash as the stripes do and only copy the starts, so the
-// workers count into the stripes from the first row. The tables one worker counts into alone (a worker's own, the
+// which it adds to the stripes when it outgrows kOwnBytes (the worker then counts into the stripes); when the pass
+// ends, the own tables are added to the stripes too if any worker has spilled, else the sums read them (Settle).
+// Without a box, an own table would index by hash as the stripes do and only copy the starts, so the workers count
+// into the stripes from the first row. The tables one worker counts into alone (a worker's own, the
 // one table of one worker) take the box; the stripes, each a share of the starts, index by hash. Counts are whole
 // numbers: the order in which the workers add them changes none.
 class SurvCalc::StartStripes {
@@ -475,17 +476,20 @@ class SurvCalc::StartStripes {
       }
     }
   }
-  // After the pass: the tables that hold the counts. While no worker has spilled, the workers' own tables (a start
-  // may lie in several); else the stripes, the own tables added to them each on a thread of its own.
+  // After the pass: the tables that hold the counts, never none. While no worker has spilled, the workers' own
+  // tables (a start may lie in several); else, or when no worker counted, the stripes, the own tables added to them
+  // each on a thread of its own.
   std::vector<const StartCounts*> Settle() {
     std::vector<const StartCounts*> tables;
-    if (!own_.empty() && std::none_of(own_.begin(), own_.end(), [](const Own& own) { return own.spilled; })) {
+    if (std::none_of(own_.begin(), own_.end(), [](const Own& own) { return own.spilled; })) {
       for (const Own& own : own_) {
         if (own.counts != nullptr) {
           tables.push_back(own.counts.get());
         }
       }
-      return tables;
+      if (!tables.empty()) {
+        return tables;
+      }
     }
     QmParallelRuns spilling(static_cast<int32_t>(own_.size()), static_cast<int32_t>(own_.size()));
     spilling.Run(
