@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <numeric>
 #include <optional>
 #include <queue>
 #include <span>
@@ -135,7 +136,11 @@ class SurvCalc::StartCounts {
 
   // The table takes its memory from the arena, which outlives it.
   StartCounts(size_t stops, const StartBox& box, QmHugeArena& arena)
-      : stops_(stops), box_(box), arena_(arena), direct_(arena.Zeroed<int32_t>(box.Size()), box.Size()) {
+      : stops_(stops),
+        box_(box),
+        arena_(arena),
+        direct_(arena.Zeroed<int32_t>(box.Size()), box.Size()),
+        seen_(arena.Zeroed<uint64_t>(SeenWords(box.Size())), SeenWords(box.Size())) {
     Grow();
   }
 
@@ -165,9 +170,15 @@ class SurvCalc::StartCounts {
     for (size_t i = 0; i < cases.size(); ++i) {
       hashes_[i] = Hash(cases[i].key);
     }
+    CountHashed(cases, hashes_.data());
+  }
+  // Counts the cases into a table without a box, their keys' hashes known (hashes[i] of cases[i]).
+  void CountHashed(std::span<const Case> cases, const size_t* hashes) {
     Count(
-        cases.size(), [this](size_t i) { return &index_[hashes_[i] & (index_.size() - 1)]; },
-        [this, cases](size_t i) { return CountsOf(HashedSlot(cases[i].key, hashes_[i])) + (cases[i].stop - 1); });
+        cases.size(), [this, hashes](size_t i) { return &index_[hashes[i] & (index_.size() - 1)]; },
+        [this, cases, hashes](size_t i) {
+          return CountsOf(HashedSlot(cases[i].key, hashes[i])) + (cases[i].stop - 1);
+        });
   }
   // Adds a start's counts of each stop (from another table) to the key's.
   void Add(const Key& key, const int32_t* counts) {
@@ -185,6 +196,9 @@ class SurvCalc::StartCounts {
   const StartBox& Box() const noexcept { return box_; }
   // The slot + 1 of the start at each place of the box (0: no start there).
   std::span<const int32_t> Direct() const noexcept { return direct_; }
+  // The places of the box that hold a start, a bit each: place p is bit p % 64 of word p / 64.
+  std::span<const uint64_t> Seen() const noexcept { return seen_; }
+  static size_t SeenWords(size_t places) noexcept { return (places + 63) / 64; }
   // Calls visit(key, slot) for each start outside the box.
   template <class Visit>
   void ForEachOutside(Visit&& visit) const {
@@ -231,11 +245,30 @@ class SurvCalc::StartCounts {
     Key key;
     int32_t slot;
   };
-  // The starts in the order of their keys.
-  QmArenaVector<Placed> Sorted(QmHugeArena& arena) const {
+  // The stripe of a key's hash: its high stripeBits bits.
+  static size_t StripeOf(size_t hash, int stripeBits) noexcept {
+    return static_cast<size_t>(static_cast<uint64_t>(hash) >> (64 - stripeBits));
+  }
+  // The starts in the order of their keys; with stripeBits, in the order of their stripes (StripeOf) first.
+  QmArenaVector<Placed> Sorted(QmHugeArena& arena, int stripeBits) const {
     QmArenaVector<Placed> order(starts_, QmArenaAllocator<Placed>(arena));
-    for (size_t i = 0; i < order.size(); ++i) {
-      order[i] = {KeyOf(i), static_cast<int32_t>(i)};
+    std::vector<size_t> ends{0, starts_};
+    if (stripeBits == 0) {
+      for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = {KeyOf(i), static_cast<int32_t>(i)};
+      }
+    } else {
+      std::vector<uint32_t> stripes(starts_);
+      ends.assign((size_t{1} << stripeBits) + 1, 0);
+      for (size_t i = 0; i < starts_; ++i) {
+        stripes[i] = static_cast<uint32_t>(StripeOf(Hash(KeyOf(i)), stripeBits));
+        ++ends[stripes[i] + 1];
+      }
+      std::partial_sum(ends.begin(), ends.end(), ends.begin());
+      std::vector<size_t> at(ends.begin(), ends.end() - 1);
+      for (size_t i = 0; i < starts_; ++i) {
+        order[at[stripes[i]]++] = {KeyOf(i), static_cast<int32_t>(i)};
+      }
     }
     // The key order as two unsigned words of two fields each, each field's sign bit flipped.
     const auto words = [](const Key& key) {
@@ -244,8 +277,11 @@ class SurvCalc::StartCounts {
       };
       return std::pair(word(key.cell, key.base), word(key.age, key.time));
     };
-    std::sort(order.begin(), order.end(),
-              [&words](const Placed& a, const Placed& b) { return words(a.key) < words(b.key); });
+    for (size_t stripe = 0; stripe + 1 < ends.size(); ++stripe) {
+      std::sort(order.begin() + static_cast<ptrdiff_t>(ends[stripe]),
+                order.begin() + static_cast<ptrdiff_t>(ends[stripe + 1]),
+                [&words](const Placed& a, const Placed& b) { return words(a.key) < words(b.key); });
+    }
     return order;
   }
 
@@ -329,6 +365,7 @@ class SurvCalc::StartCounts {
   [[gnu::always_inline]] size_t DirectSlot(int32_t place) {
     int32_t& entry = direct_[static_cast<size_t>(place)];
     if (entry == 0) [[unlikely]] {
+      seen_[static_cast<size_t>(place) / 64] |= uint64_t{1} << (place % 64);
       const std::array<int32_t, 4> start = box_.StartAt(place);
       entry = static_cast<int32_t>(AddStart({start[0], start[1], start[2], start[3]})) + 1;
     }
@@ -393,6 +430,7 @@ class SurvCalc::StartCounts {
   std::vector<uint16_t*> chunks_;
   // The box's places (each its start's slot + 1, 0 before the start is seen), and the index of the other starts.
   std::span<int32_t> direct_;
+  std::span<uint64_t> seen_;
   std::span<Entry> index_;
   size_t hashed_ = 0;
   // Each count's carries: the 2^16s it has passed.
@@ -432,11 +470,11 @@ class SurvCalc::StartStripes {
   // Whether the worker's table now takes rows by the places of their starts in the box (a table of its own).
   bool Placed(size_t worker) const noexcept { return !box_.Empty() && (stripes_.size() == 1 || !own_[worker].spilled); }
   // Counts a worker's rows by their places in the box (StartCounts::CountPlaced; none unless Placed) and its cases:
-  // into its own table while it has one; else puts the cases in the order of their stripes (into sorted, the
-  // worker's own), then counts each stripe's under its lock, each worker beginning at a stripe of its own so that
-  // workers seldom wait for each other.
+  // into its own table while it has one; else puts each case, with its key's hash, among the worker's pending cases
+  // of its stripe, which are counted under the stripe's lock when they fill kPendingCases (few locks a case, and the
+  // workers seldom wait for each other: a worker fills the stripes in its own order).
   void Count(size_t worker, std::span<const int32_t> places, const int32_t* verdicts,
-             std::span<const StartCounts::Case> cases, std::vector<StartCounts::Case>& sorted) {
+             std::span<const StartCounts::Case> cases) {
     if (stripes_.size() == 1) {
       stripes_[0].counts->CountPlaced(places, verdicts);
       stripes_[0].counts->Count(cases);
@@ -454,28 +492,24 @@ class SurvCalc::StartStripes {
       }
       return;
     }
-    std::array<size_t, kStripes + 1> ends{};
+    if (own.pending.empty()) {
+      own.pending.resize(kStripes * kPendingCases);
+      own.hashes.resize(kStripes * kPendingCases);
+    }
     for (const StartCounts::Case& c : cases) {
-      ++ends[StripeOf(c.key) + 1];
-    }
-    for (size_t s = 0; s < kStripes; ++s) {
-      ends[s + 1] += ends[s];
-    }
-    std::array<size_t, kStripes> at{};
-    std::copy(ends.begin(), ends.end() - 1, at.begin());
-    sorted.resize(cases.size());
-    for (const StartCounts::Case& c : cases) {
-      sorted[at[StripeOf(c.key)]++] = c;
-    }
-    const std::span<const StartCounts::Case> all(sorted);
-    for (size_t n = 0; n < kStripes; ++n) {
-      const size_t s = (worker * kWorkerSpacing + n) % kStripes;
-      if (ends[s] != ends[s + 1]) {
-        const std::lock_guard<std::mutex> hold(stripes_[s].lock);
-        stripes_[s].counts->Count(all.subspan(ends[s], ends[s + 1] - ends[s]));
+      const size_t hash = StartCounts::Hash(c.key);
+      const size_t stripe = StartCounts::StripeOf(hash, kStripeBits);
+      const size_t at = stripe * kPendingCases + own.filled[stripe];
+      own.pending[at] = c;
+      own.hashes[at] = hash;
+      if (++own.filled[stripe] == kPendingCases) {
+        CountPending(own, stripe);
       }
     }
   }
+  // Whether the sums take the starts in the order of their stripes, then keys (StartCounts::Sorted): without a box,
+  // where the tables Settle leaves are the stripes in their order (the one table of one worker), each start in one.
+  bool ByStripe() const noexcept { return box_.Empty(); }
   // After the pass: the tables that hold the counts, never none. While no worker has spilled, the workers' own
   // tables (a start may lie in several); else, or when no worker counted, the stripes, the own tables added to them
   // each on a thread of its own.
@@ -492,8 +526,13 @@ class SurvCalc::StartStripes {
       }
     }
     QmParallelRuns spilling(static_cast<int32_t>(own_.size()), static_cast<int32_t>(own_.size()));
-    spilling.Run(
-        [this](int32_t worker, int32_t) { Spill(own_[static_cast<size_t>(worker)], static_cast<size_t>(worker)); });
+    spilling.Run([this](int32_t worker, int32_t) {
+      Own& own = own_[static_cast<size_t>(worker)];
+      Spill(own, static_cast<size_t>(worker));
+      for (size_t n = 0; n < kStripes; ++n) {
+        CountPending(own, (static_cast<size_t>(worker) * kWorkerSpacing + n) % kStripes);
+      }
+    });
     for (const Stripe& stripe : stripes_) {
       tables.push_back(stripe.counts.get());
     }
@@ -505,14 +544,30 @@ class SurvCalc::StartStripes {
     std::mutex lock;
     std::unique_ptr<StartCounts> counts;
   };
-  // A worker's own table, until it is spilled into the stripes.
+  static constexpr size_t kWorkerSpacing = 8;
+  static constexpr size_t kOwnBytes = size_t{8} << 20;
+  static constexpr size_t kPendingCases = 256;
+
+  // A worker's own table, until it is spilled into the stripes; then its cases not yet counted, kPendingCases a
+  // stripe, with their keys' hashes.
   struct Own {
     std::unique_ptr<StartCounts> counts;
     bool spilled = false;
+    std::vector<StartCounts::Case> pending;
+    std::vector<size_t> hashes;
+    std::array<size_t, kStripes> filled{};
   };
 
-  static constexpr size_t kWorkerSpacing = 8;
-  static constexpr size_t kOwnBytes = size_t{8} << 20;
+  // Counts the worker's pending cases of the stripe under its lock.
+  void CountPending(Own& own, size_t stripe) {
+    const size_t first = stripe * kPendingCases;
+    if (own.filled[stripe] != 0) {
+      const std::lock_guard<std::mutex> hold(stripes_[stripe].lock);
+      stripes_[stripe].counts->CountHashed(std::span(own.pending).subspan(first, own.filled[stripe]),
+                                           own.hashes.data() + first);
+    }
+    own.filled[stripe] = 0;
+  }
 
   // Adds the worker's own table to the stripes, each start under its stripe's lock.
   void Spill(Own& own, size_t worker) {
@@ -524,7 +579,7 @@ class SurvCalc::StartStripes {
     std::vector<std::vector<size_t>> byStripe(kStripes);
     std::vector<int32_t> whole(stops_);
     for (size_t slot = 0; slot < counts.NumStarts(); ++slot) {
-      byStripe[StripeOf(counts.KeyOf(slot))].push_back(slot);
+      byStripe[StartCounts::StripeOf(StartCounts::Hash(counts.KeyOf(slot)), kStripeBits)].push_back(slot);
     }
     for (size_t n = 0; n < kStripes; ++n) {
       const size_t s = (worker * kWorkerSpacing + n) % kStripes;
@@ -537,10 +592,6 @@ class SurvCalc::StartStripes {
       }
     }
     own.counts.reset();
-  }
-
-  static size_t StripeOf(const StartCounts::Key& key) noexcept {
-    return static_cast<size_t>(static_cast<uint64_t>(StartCounts::Hash(key)) >> (64 - kStripeBits));
   }
 
   // The memory of every table, the workers' own included, given back when the pass ends.
@@ -663,7 +714,6 @@ struct SurvCalc::CaseLane {
   std::vector<int32_t> counts;
   std::vector<int32_t> startPlaces;
   std::vector<StartCounts::Case> taken;
-  std::vector<StartCounts::Case> sorted;
   std::array<int32_t, kOtherNoTimeOrInvalidAge + 1> exclusions{};
   int32_t invalid = 0;
   int32_t withoutCell = 0;
@@ -870,7 +920,7 @@ void SurvCalc::RunCasePass(const std::string& text) try {
       const size_t taken = CountLaneCases(lane, walk, batch, box ? &*box : nullptr, placed);
       if (starts != nullptr) {
         starts->Count(at, std::span(lane.startPlaces).first(placed ? static_cast<size_t>(batch) : 0),
-                      lane.verdicts.data(), std::span(lane.taken).first(taken), lane.sorted);
+                      lane.verdicts.data(), std::span(lane.taken).first(taken));
       }
     }
   };
@@ -1249,18 +1299,20 @@ bool SurvCalc::LaneCountsFit() const noexcept {
 // survival to exp[1] of every interval, and the cases followed into interval k add their number x m to its exp[0].
 //
 // The tables' starts are merged in key order (a start may lie in several tables: the workers' own tables, when the
-// pass leaves the counts in them; its counts are then added, whole numbers). The merged starts are cut into parts of
-// kPartStarts; a worker forms the terms of a part's starts and sums them by cell (a part's starts lie in few cells,
-// the keys leading with the cell), and the parts' sums go into the foundation rows in part order. The parts are cut
+// pass leaves the counts in them; its counts are then added, whole numbers); without a box, in the order of their
+// stripes, then keys, which the stripes give without a merge. The merged starts are cut into parts of kPartStarts; a
+// worker forms the terms of a part's starts and sums them by cell (a part's starts lie in few cells, the keys leading
+// with the cell), and the parts' sums go into the foundation rows in part order. The parts are cut
 // by the number of starts alone, so no sum depends on the order of the records or the number of workers; and a
 // start's terms are summed on the thread that formed them, while they lie in its cache.
 class SurvCalc::StartSums {
  public:
-  StartSums(SurvCalc& calc, std::vector<const StartCounts*> tables)
+  StartSums(SurvCalc& calc, std::vector<const StartCounts*> tables, bool byStripe)
       : calc_(calc),
         workers_(static_cast<size_t>(calc.GetWorkerCount())),
         intervals_(static_cast<size_t>(calc.numIntervals_)),
         tables_(std::move(tables)),
+        byStripe_(byStripe),
         keys_(QmArenaAllocator<StartCounts::Key>(arena_)),
         first_(QmArenaAllocator<uint32_t>(arena_)),
         places_(QmArenaAllocator<Start>(arena_)) {}
@@ -1308,14 +1360,9 @@ class SurvCalc::StartSums {
   };
   // The merged starts of a part of the merge: their keys, and each one's places (from places[first[i]] on).
   struct Merged {
-    explicit Merged(QmHugeArena& arena)
-        : keys(QmArenaAllocator<StartCounts::Key>(arena)),
-          first(QmArenaAllocator<uint32_t>(arena)),
-          places(QmArenaAllocator<Start>(arena)) {}
-
-    QmArenaVector<StartCounts::Key> keys;
-    QmArenaVector<uint32_t> first;
-    QmArenaVector<Start> places;
+    std::vector<StartCounts::Key> keys;
+    std::vector<uint32_t> first;
+    std::vector<Start> places;
   };
 
   // Each table's starts in key order (a table a run), merged: a start that lies in several tables (the workers' own)
@@ -1323,6 +1370,10 @@ class SurvCalc::StartSums {
   // the places of one key fall in one part; each part merges its keys of every table on a thread of its own, and the
   // parts are joined in order, so the merged order is the same whatever the parts.
   void Merge() {
+    if (byStripe_) {
+      MergeByStripe();
+      return;
+    }
     if (!tables_.front()->Box().Empty()) {
       MergeByPlace();
       return;
@@ -1331,7 +1382,7 @@ class SurvCalc::StartSums {
         tables_.size(), QmArenaVector<StartCounts::Placed>(QmArenaAllocator<StartCounts::Placed>(arena_)));
     QmParallelRuns sorting(static_cast<int32_t>(tables_.size()), static_cast<int32_t>(workers_));
     sorting.Run([this, &sorted](int32_t table, int32_t) {
-      sorted[static_cast<size_t>(table)] = tables_[static_cast<size_t>(table)]->Sorted(arena_);
+      sorted[static_cast<size_t>(table)] = tables_[static_cast<size_t>(table)]->Sorted(arena_, 0);
     });
     const auto bySize = [](const auto& a, const auto& b) { return a.size() < b.size(); };
     const QmArenaVector<StartCounts::Placed>& longest = *std::max_element(sorted.begin(), sorted.end(), bySize);
@@ -1353,7 +1404,7 @@ class SurvCalc::StartSums {
         }
       }
     }
-    std::vector<Merged> merged(parts, Merged(arena_));
+    std::vector<Merged> merged(parts);
     QmParallelRuns merging(static_cast<int32_t>(parts), static_cast<int32_t>(workers_));
     merging.Run([&](int32_t part, int32_t) {
       const auto p = static_cast<size_t>(part);
@@ -1381,12 +1432,46 @@ class SurvCalc::StartSums {
     Join(merged);
   }
 
+  // The starts of tables that hold one stripe each, in stripe order (or all of them, one table): each table's in the
+  // order of their stripes and keys, sorted on a thread of its own, one table after another.
+  void MergeByStripe() {
+    std::vector<Merged> merged(tables_.size());
+    QmParallelRuns sorting(static_cast<int32_t>(tables_.size()), static_cast<int32_t>(workers_));
+    sorting.Run([this, &merged](int32_t table, int32_t) {
+      const auto t = static_cast<size_t>(table);
+      for (const StartCounts::Placed& placed : tables_[t]->Sorted(arena_, StartStripes::kStripeBits)) {
+        Put(merged[t], placed.key, {static_cast<uint32_t>(t), static_cast<uint32_t>(placed.slot)});
+      }
+    });
+    Join(merged);
+  }
+
   // The tables' starts merged when they share a box: the place order of the box is the key order, so each part of the
-  // box is read in order, a place at a time in every table; the starts outside the box are sorted apart and merged in.
+  // box is read in order, each place that holds a start in any table (their bits of seen places joined) in every
+  // table; the starts outside the box are sorted apart and merged in.
   void MergeByPlace() {
     const StartBox& box = tables_.front()->Box();
     const size_t parts = workers_ * kMergeParts;
-    std::vector<Merged> merged(parts + 1, Merged(arena_));
+    // The words of seen places, joined over the tables, and where each part begins among them: the parts hold about
+    // as many places that hold a start each.
+    const size_t words = StartCounts::SeenWords(box.Size());
+    std::vector<uint64_t> seen(words, 0);
+    size_t places = 0;
+    for (size_t word = 0; word < words; ++word) {
+      for (const StartCounts* table : tables_) {
+        seen[word] |= table->Seen()[word];
+      }
+      places += static_cast<size_t>(std::popcount(seen[word]));
+    }
+    std::vector<size_t> cuts(parts + 1, words);
+    cuts[0] = 0;
+    for (size_t word = 0, part = 1, passed = 0; word < words && part < parts; ++word) {
+      passed += static_cast<size_t>(std::popcount(seen[word]));
+      for (; part < parts && passed * parts >= places * part; ++part) {
+        cuts[part] = word + 1;
+      }
+    }
+    std::vector<Merged> merged(parts + 1);
     QmParallelRuns reading(static_cast<int32_t>(parts + 1), static_cast<int32_t>(workers_));
     reading.Run([&](int32_t part, int32_t) {
       Merged& out = merged[static_cast<size_t>(part)];
@@ -1405,21 +1490,15 @@ class SurvCalc::StartSums {
         }
         return;
       }
-      const size_t from = box.Size() * static_cast<size_t>(part) / parts;
-      const size_t to = box.Size() * static_cast<size_t>(part + 1) / parts;
-      for (size_t p = from; p < to; ++p) {
-        bool any = false;
-        for (const StartCounts* table : tables_) {
-          any |= table->Direct()[p] != 0;
-        }
-        if (!any) {
-          continue;
-        }
-        const std::array<int32_t, 4> start = box.StartAt(static_cast<int32_t>(p));
-        const StartCounts::Key key{start[0], start[1], start[2], start[3]};
-        for (size_t t = 0; t < tables_.size(); ++t) {
-          if (const int32_t entry = tables_[t]->Direct()[p]; entry != 0) {
-            Put(out, key, {static_cast<uint32_t>(t), static_cast<uint32_t>(entry - 1)});
+      for (size_t word = cuts[static_cast<size_t>(part)]; word < cuts[static_cast<size_t>(part) + 1]; ++word) {
+        for (uint64_t bits = seen[word]; bits != 0; bits &= bits - 1) {
+          const size_t p = 64 * word + static_cast<size_t>(std::countr_zero(bits));
+          const std::array<int32_t, 4> start = box.StartAt(static_cast<int32_t>(p));
+          const StartCounts::Key key{start[0], start[1], start[2], start[3]};
+          for (size_t t = 0; t < tables_.size(); ++t) {
+            if (const int32_t entry = tables_[t]->Direct()[p]; entry != 0) {
+              Put(out, key, {static_cast<uint32_t>(t), static_cast<uint32_t>(entry - 1)});
+            }
           }
         }
       }
@@ -1431,13 +1510,13 @@ class SurvCalc::StartSums {
       return;
     }
     // Every part of the box in order, then the starts outside it put among them by key.
-    Merged inside(arena_);
+    Merged inside;
     for (size_t p = 0; p < parts; ++p) {
       for (size_t i = 0; i < merged[p].keys.size(); ++i) {
         PutAll(inside, merged[p], i);
       }
     }
-    Merged both(arena_);
+    Merged both;
     size_t a = 0;
     size_t b = 0;
     while (a < inside.keys.size() || b < outside.keys.size()) {
@@ -1551,6 +1630,7 @@ class SurvCalc::StartSums {
   size_t workers_;
   size_t intervals_;
   std::vector<const StartCounts*> tables_;
+  bool byStripe_;
   // The memory of the merge, given back when the sums end.
   QmHugeArena arena_;
   // The merged starts in key order, and their places.
@@ -1579,7 +1659,7 @@ void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes, StartS
     lane->counts = {};
   }
   if (starts != nullptr) {
-    StartSums(*this, starts->Settle()).Add();
+    StartSums(*this, starts->Settle(), starts->ByStripe()).Add();
   }
 }
 QM_TRAIL("AddLaneSums()", kClassName)
