@@ -336,7 +336,8 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   void SetupTmpCohortMatrix();
   void ProcessCaseFiles();
   void ProcessSelectCases(int16_t fileCount, int16_t fileIndex);
-  // The record pass over the open file's selected cases on the worker threads into the foundation matrix.
+  // The record pass over the open file's selected cases on the worker threads into the foundation matrix (its counts by
+  // start into the run's, starts_).
   void RunCasePass(const std::string& text);
   void PrepareLane(CaseLane& lane) const;
   void ReadLaneColumns(CaseLane& lane, TCalcWalk& walk, int32_t count) const;
@@ -357,10 +358,15 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   class StartCounts;
   // Whether each lane can keep counts of its own for every block and row (else the cases go through CaseOrder).
   bool LaneCountsFit() const noexcept;
-  // The counts by start the workers share (surv_calc_cases.cpp).
+  // The counts by start the workers share (surv_calc_cases.cpp), and their end, where they are defined.
   class StartStripes;
-  // Adds the lanes' counts of outcomes, and the Ederer II sums of the counts by start, to the foundation matrix.
-  void AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes, StartStripes* starts);
+  struct StartStripesEnd {
+    void operator()(StartStripes* starts) const noexcept;
+  };
+  // Adds the lanes' counts of outcomes to the foundation matrix.
+  void AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes);
+  // Adds the Ederer II sums of the run's counts by start to the foundation matrix.
+  void AddStartSums();
   // The Ederer II sums of the counts by start, formed on the workers (surv_calc_cases.cpp).
   class StartSums;
   // The cells of the case of a batch row whose calculation variables' values do not each lie in one group, by its
@@ -400,6 +406,8 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   std::vector<CohortIntervalRow> tmpCohortMatrix_;
   std::vector<std::vector<double>> spIntCumExpected_;
   std::vector<CohortIntervalRow> caseRows_;
+  // The counts by start of the run's record passes, kept from file to file and summed once after the last.
+  std::unique_ptr<StartStripes, StartStripesEnd> starts_;
   std::vector<std::vector<double>> spIntCaseExpected_;
   std::unique_ptr<SurvStmts> stmts_;
   std::vector<int32_t> caseValues_;

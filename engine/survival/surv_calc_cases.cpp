@@ -443,8 +443,9 @@ class SurvCalc::StartCounts {
 // The counts by start the workers share: with several workers a start falls, by the high bits of its key's hash, into
 // one of kStripes tables, each counted under its own lock, so that the workers keep one table of the starts between
 // them rather than one each; one worker keeps one table. With a box, a worker first counts into a table of its own,
-// which it adds to the stripes when it outgrows kOwnBytes (the worker then counts into the stripes); when the pass
-// ends, the own tables are added to the stripes too if any worker has spilled, else the sums read them (Settle).
+// which it adds to the stripes when it outgrows kOwnBytes (the worker then counts into the stripes); once the run's
+// last file is counted, the own tables are added to the stripes too if any worker has spilled, else the sums read them
+// (Settle). The tables serve every file of the run: a start seen in one file is found, not added, in the next.
 // Without a box, an own table would index by hash as the stripes do and only copy the starts, so the workers count
 // into the stripes from the first row. The tables one worker counts into alone (a worker's own, the
 // one table of one worker) take the box; the stripes, each a share of the starts, index by hash. Counts are whole
@@ -510,7 +511,7 @@ class SurvCalc::StartStripes {
   // Whether the sums take the starts in the order of their stripes, then keys (StartCounts::Sorted): without a box,
   // where the tables Settle leaves are the stripes in their order (the one table of one worker), each start in one.
   bool ByStripe() const noexcept { return box_.Empty(); }
-  // After the pass: the tables that hold the counts, never none. While no worker has spilled, the workers' own
+  // After the last pass: the tables that hold the counts, never none. While no worker has spilled, the workers' own
   // tables (a start may lie in several); else, or when no worker counted, the stripes, the own tables added to them
   // each on a thread of its own.
   std::vector<const StartCounts*> Settle() {
@@ -594,7 +595,7 @@ class SurvCalc::StartStripes {
     own.counts.reset();
   }
 
-  // The memory of every table, the workers' own included, given back when the pass ends.
+  // The memory of every table, the workers' own included, given back when the counts end.
   QmHugeArena arena_;
   size_t stops_;
   StartBox box_;
@@ -626,7 +627,17 @@ void SurvCalc::SetupTmpCohortMatrix() try {
 }
 QM_TRAIL("SetupTmpCohortMatrix()", kClassName)
 
+void SurvCalc::StartStripesEnd::operator()(StartStripes* starts) const noexcept {
+  delete starts;
+}
+
 void SurvCalc::ProcessCaseFiles() try {
+  // The counts by start are summed once the last file is counted; a run that ends early leaves none behind.
+  struct EndStarts {
+    SurvCalc& calc;
+    ~EndStarts() { calc.starts_.reset(); }
+  } endStarts{*this};
+  starts_.reset();
   const int16_t files = recordSource_->GetNumFiles();
   for (int16_t i = 0; i < files && IsRunning(); ++i) {
     QmSet* subset = caseSubsets_[static_cast<size_t>(i)].get();
@@ -639,6 +650,9 @@ void SurvCalc::ProcessCaseFiles() try {
     CheckIndexes(file);
     RunDeadSets(file, *subset);
     ProcessSelectCases(files, i);
+  }
+  if (starts_ != nullptr && IsRunning()) {
+    AddStartSums();
   }
 }
 QM_TRAIL("ProcessCaseFiles()", kClassName)
@@ -883,10 +897,13 @@ void SurvCalc::RunCasePass(const std::string& text) try {
   const int64_t every = std::max<int64_t>(1, (total * 4 + 99) / 100);
   std::vector<std::unique_ptr<CaseLane>> lanes(static_cast<size_t>(std::max(workers, 1)));
   std::optional<StartBox> box;
-  std::unique_ptr<StartStripes> starts;
+  StartStripes* starts = nullptr;
   if (laneSums && UsesExpectedRates()) {
     box.emplace(numCohortCells_, *expRates_, monthsPerInterval_ == 12);
-    starts = std::make_unique<StartStripes>(static_cast<size_t>(numIntervals_), workers, *box);
+    if (starts_ == nullptr) {
+      starts_.reset(new StartStripes(static_cast<size_t>(numIntervals_), workers, *box));
+    }
+    starts = starts_.get();
   }
   const auto makeLane = [this, laneSums] {
     auto lane = std::make_unique<CaseLane>();
@@ -945,7 +962,7 @@ void SurvCalc::RunCasePass(const std::string& text) try {
     }
   }
   if (laneSums && IsRunning()) {
-    AddLaneSums(lanes, starts.get());
+    AddLaneSums(lanes);
   }
 }
 QM_TRAIL("RunCasePass()", kClassName)
@@ -1639,7 +1656,7 @@ class SurvCalc::StartSums {
   QmArenaVector<Start> places_;
 };
 
-void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes, StartStripes* starts) try {
+void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes) try {
   const auto rows = static_cast<size_t>(GetRowsPerBlock());
   for (const std::unique_ptr<CaseLane>& lane : lanes) {
     if (lane == nullptr) {
@@ -1658,11 +1675,11 @@ void SurvCalc::AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes, StartS
     }
     lane->counts = {};
   }
-  if (starts != nullptr) {
-    StartSums(*this, starts->Settle(), starts->ByStripe()).Add();
-  }
 }
 QM_TRAIL("AddLaneSums()", kClassName)
+
+void SurvCalc::AddStartSums() try { StartSums(*this, starts_->Settle(), starts_->ByStripe()).Add(); }
+QM_TRAIL("AddStartSums()", kClassName)
 
 void SurvCalc::ApplyCases(std::span<const DecidedCase> cases) try {
   for (const DecidedCase& c : cases) {
