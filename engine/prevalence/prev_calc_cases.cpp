@@ -134,7 +134,8 @@ PrevCalc::RateStart PrevCalc::CaseRateStart(const CaseLane& lane, int32_t fromMo
 }
 
 // The entry changes only with the year of age or the calendar year (each held at its last): it is looked up once for
-// each stretch of months between such changes (month by month while a value is negative).
+// each stretch of months between such changes (month by month while a value is negative). A month of a negative age
+// is of a negative year of age (-1 for months -12 to -1), which the table refuses.
 void PrevCalc::FillRates(const RateStart& start, int32_t count, std::vector<double>& rates) const {
   rates.resize(static_cast<size_t>(std::max(count, 0)));
   int32_t age = start.age;
@@ -144,8 +145,8 @@ void PrevCalc::FillRates(const RateStart& start, int32_t count, std::vector<doub
     age = std::min(age, maxAge);
     month = std::min(month, SurvExpRates::kLastMonth);
     const auto yearCode = static_cast<int16_t>(std::min(month / 12, 255));
-    const double rate = expRates_->GetRate(start.base + expRates_->GetNumYearGroups() * (age / 12) +
-                                           expRates_->GetYearOffset(yearCode));
+    const int32_t ageYears = age < 0 ? (age - 11) / 12 : age / 12;
+    const double rate = expRates_->GetCaseRate(start.base, ageYears, yearCode);
     const int32_t stretch = expRates_->MonthsOfOneRate(age, month, count - i);
     std::fill_n(rates.begin() + i, stretch, rate);
     i += stretch;

@@ -389,7 +389,6 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   double NextNonAnnual(RateCursor& cursor) const;
   // The expected survival m of every interval from the cursor's start, and their cumulative products.
   void ExpectedTerms(RateCursor cursor, double* m, double* product) const;
-  double RateAt(int64_t base, int32_t age, int32_t yearCode) const;
   void RunDeadSets(QmFile& file, QmSet& subset);
 
   // The case listing (surv_calc_listing.cpp).

@@ -1766,27 +1766,12 @@ SurvCalc::RateCursor SurvCalc::StartRates(const DecidedCase& c) const {
   return {c.base, c.age * 12, c.ageYear * 12 + c.ageMonth - 1, -1, -1, 0};
 }
 
-// The rate at the age and the year code's group; an offset outside the table or an entry no record filled raises
-// the table's error. A negative age is refused as a negative offset is, also where the other variables' part of the
-// offset would carry it into another of their blocks.
-inline double SurvCalc::RateAt(int64_t base, int32_t age, int32_t yearCode) const {
-  const int64_t offset = (age < 0 ? 0 : base) + static_cast<int64_t>(expRates_->GetNumYearGroups()) * age +
-                         expRates_->GetYearOffset(static_cast<int16_t>(yearCode));
-  if (offset >= 0 && offset < expRates_->GetNumRates()) {
-    const double rate = expRates_->GetRateData()[offset];
-    if (rate != -1.0) {
-      return rate;
-    }
-  }
-  return expRates_->GetRate(static_cast<int32_t>(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX)));
-}
-
 inline double SurvCalc::NextAnnual(RateCursor& cursor) const {
   const int32_t age = std::min<int32_t>(cursor.age, expRates_->GetMaxAge());
   const int32_t year = std::min(cursor.time, kLastRateYear);
   ++cursor.age;
   ++cursor.time;
-  return RateAt(cursor.base, age, year);
+  return expRates_->GetCaseRate(cursor.base, age, static_cast<int16_t>(year));
 }
 
 inline double SurvCalc::NextNonAnnual(RateCursor& cursor) const {
@@ -1795,7 +1780,7 @@ inline double SurvCalc::NextNonAnnual(RateCursor& cursor) const {
     const int32_t age = std::min<int32_t>(cursor.age, expRates_->GetMaxAge() * 12) / 12;
     const int32_t year = std::min(cursor.time, SurvExpRates::kLastMonth) / 12;
     if (age != cursor.rateAge || year != cursor.rateYear) {
-      cursor.rate = RateAt(cursor.base, age, year);
+      cursor.rate = expRates_->GetCaseRate(cursor.base, age, static_cast<int16_t>(year));
       cursor.rateAge = age;
       cursor.rateYear = year;
     }
@@ -1815,7 +1800,8 @@ void SurvCalc::ExpectedTerms(RateCursor cursor, double* m, double* product) cons
     const int32_t lastAge = expRates_->GetMaxAge() * 12;
     for (size_t k = 0; k < intervals;) {
       const double rate =
-          RateAt(cursor.base, std::min(cursor.age, lastAge) / 12, std::min(cursor.time, SurvExpRates::kLastMonth) / 12);
+          expRates_->GetCaseRate(cursor.base, std::min(cursor.age, lastAge) / 12,
+                                 static_cast<int16_t>(std::min(cursor.time, SurvExpRates::kLastMonth) / 12));
       const auto months =
           static_cast<size_t>(expRates_->MonthsOfOneRate(cursor.age, cursor.time, static_cast<int32_t>(intervals - k)));
       for (const size_t end = k + months; k < end; ++k) {

@@ -39,6 +39,19 @@ class SurvExpRates {
   // Offset = N. Please contact Technical Support."; an entry no record filled "No expected rate value found in table
   // for offset = N. Please contact Technical Support.".
   double GetRate(int32_t offset) const;
+  // The rate of a case: the other variables' part of its offset (base), its whole years of age and its year code. A
+  // negative age leaves the base out, so that the offset is negative and refused as above whatever the other
+  // variables (else it would reach into another of their blocks).
+  double GetCaseRate(int64_t base, int32_t age, int16_t yearCode) const {
+    const int64_t offset = (age < 0 ? 0 : base) + int64_t{numYearGroups_} * age + GetYearOffset(yearCode);
+    if (offset >= 0 && offset < GetNumRates()) {
+      const double rate = rates_[static_cast<size_t>(offset)];
+      if (rate != -1.0) {
+        return rate;
+      }
+    }
+    return GetRate(static_cast<int32_t>(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX)));
+  }
   // The part of the offset from the other variables, whose values stand in values from first on, in statement order.
   int32_t GetBaseOffset(const int32_t* values, int16_t first) const noexcept;
   // The same for count rows at once: values[i] is the column of other variable i, offsets the rows' parts.

@@ -10,6 +10,7 @@
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
 #include "library/core/qm_set.h"
+#include "tests/engine/support/calc_fixture.h"
 #include "tests/engine/survival/survival_test_support.h"
 
 namespace {
@@ -24,32 +25,34 @@ struct Case {
 };
 
 // One-year prevalence at January 2021 by sex, survival cohorts by stage; vital status 1 alive, 2 dead.
+TSession OneYearPrevalence() {
+  TSession session(12);
+  session.SetParameter(prevalence_parameters::kPrevalenceMonth, 1);
+  session.SetParameter(prevalence_parameters::kPrevalenceYear, 2021);
+  session.SetParameter(prevalence_parameters::kDurationYears, 1);
+  session.SetParameter(prevalence_parameters::kMaxIntervals, 13);
+  session.SetParameter(prevalence_parameters::kStandardPrevalenceTable, 1);
+  session.SetParameter(prevalence_parameters::kDecimalPlaces, 2);
+  survival_test::SetPrevalenceFields(session);
+  session.SetParameter(prevalence_parameters::kConfidenceLimit, 95);
+  session.AddVariable(Variable("Sex", TSessionVar::kRow, TSessionVar::kNotSpecial, 2));
+  session.AddVariable(Variable("Stage", TSessionVar::kNotApplicable, TSessionVar::kCohort, 2));
+  return session;
+}
+
+void Set(PrevCalc& calc, const Case& c) {
+  int32_t* values = calc.GetCaseValues();
+  values[PrevCalc::kBeginYear] = c.diagnosisYear;
+  values[PrevCalc::kBeginMonth] = c.diagnosisMonth;
+  values[PrevCalc::kEndYear] = c.lastYear;
+  values[PrevCalc::kEndMonth] = c.lastMonth;
+  values[PrevCalc::kVitalStatus] = c.vitalStatus;
+  calc.GetSurvVarValues()[0] = c.stage;
+  calc.GetMatrixValues()[0] = c.sex;
+}
+
 class PrevCalcCasesTest : public ::testing::Test {
  protected:
-  PrevCalcCasesTest() : session_(12) {
-    session_.SetParameter(prevalence_parameters::kPrevalenceMonth, 1);
-    session_.SetParameter(prevalence_parameters::kPrevalenceYear, 2021);
-    session_.SetParameter(prevalence_parameters::kDurationYears, 1);
-    session_.SetParameter(prevalence_parameters::kMaxIntervals, 13);
-    session_.SetParameter(prevalence_parameters::kStandardPrevalenceTable, 1);
-    session_.SetParameter(prevalence_parameters::kDecimalPlaces, 2);
-    survival_test::SetPrevalenceFields(session_);
-    session_.SetParameter(prevalence_parameters::kConfidenceLimit, 95);
-    session_.AddVariable(Variable("Sex", TSessionVar::kRow, TSessionVar::kNotSpecial, 2));
-    session_.AddVariable(Variable("Stage", TSessionVar::kNotApplicable, TSessionVar::kCohort, 2));
-  }
-
-  static void Set(PrevCalc& calc, const Case& c) {
-    int32_t* values = calc.GetCaseValues();
-    values[PrevCalc::kBeginYear] = c.diagnosisYear;
-    values[PrevCalc::kBeginMonth] = c.diagnosisMonth;
-    values[PrevCalc::kEndYear] = c.lastYear;
-    values[PrevCalc::kEndMonth] = c.lastMonth;
-    values[PrevCalc::kVitalStatus] = c.vitalStatus;
-    calc.GetSurvVarValues()[0] = c.stage;
-    calc.GetMatrixValues()[0] = c.sex;
-  }
-
   // The survival pass over the cases, the cohorts' survival, then the prevalence pass.
   static void Run(PrevCalc& calc, const std::vector<Case>& cases) {
     calc.Setup();
@@ -69,7 +72,7 @@ class PrevCalcCasesTest : public ::testing::Test {
     }
   }
 
-  TSession session_;
+  TSession session_ = OneYearPrevalence();
 };
 
 TEST_F(PrevCalcCasesTest, CountsAndLostSurvival) {
@@ -127,6 +130,48 @@ TEST_F(PrevCalcCasesTest, AgePastTheMapTakesTheTopGroup) {
   calc.SetAgeAtPrevalence();
   EXPECT_EQ(calc.GetPrevAge(), 40);
   EXPECT_EQ(calc.GetMatrixValues()[calc.GetStdAgeVar()], 0);
+}
+
+// The Profile method with expected rates by year, age 0 to 3 and sex 1 to 2 from a table of their own.
+class PrevCalcRatesTest : public calc_test::CalcFixture {
+ protected:
+  PrevCalcRatesTest() {
+    session_ = OneYearPrevalence();
+    session_.SetParameter(prevalence_parameters::kSurvivalMethod, 1);
+    session_.SetParameter(prevalence_parameters::kRateTableId, 1);
+    calc_test::Rows rates;
+    for (int32_t sex = 1; sex <= 2; ++sex) {
+      for (int32_t year = 119; year <= 121; ++year) {
+        for (int32_t age = 0; age <= 3; ++age) {
+          rates.push_back({std::to_string(year), std::to_string(age), std::to_string(sex), "990000"});
+        }
+      }
+    }
+    const std::string file = Table("rates", {{"YEAR", 'S'}, {"AGE", 'S'}, {"SEX", 'S'}, {"RATE", 'N', 4, 0, 1}}, rates);
+    session_.AddFile(TVellFile::kRate, file.c_str());
+    session_.AddFile(TVellFile::kRateHeader, (file.substr(0, file.size() - 4) + ".qds").c_str());
+    session_.SetSpecialString(special_strings::kPrevalenceExpYearVar, "YEAR~119-121");
+    session_.SetSpecialString(special_strings::kPrevalenceExpAgeVar, "AGE~0-3");
+    session_.SetSpecialString(special_strings::kRateVar, "RATE");
+    session_.SetSpecialString(special_strings::kOtherRateVar1, "SEX~1-2");
+  }
+};
+
+// A negative age at diagnosis (a number field) has no rate: the look-up refuses it whatever the other rate
+// variables, where sex 2's part of the offset once carried it into sex 1's oldest age.
+TEST_F(PrevCalcRatesTest, ANegativeAgeIsRefusedWhateverTheOtherRateVariables) {
+  PrevCalc calc(&session_, nullptr);
+  ASSERT_EQ(MessageOf([&] { calc.Setup(); }), "");
+  Set(calc, {2, 1, 2020, 3, 2021, 5, 1});
+  int32_t* values = calc.GetCaseValues();
+  values[PrevCalc::kFirstRateValue] = 2;
+  values[PrevCalc::kAgeAtDiagnosis] = 2;
+  const int32_t cohort = calc.GetSurvCohortIndex(1);
+  ASSERT_GE(cohort, 0);
+  EXPECT_EQ(MessageOf([&] { calc.AddSurvivalCase(cohort); }), "");
+  values[PrevCalc::kAgeAtDiagnosis] = -1;
+  EXPECT_EQ(MessageOf([&] { calc.AddSurvivalCase(cohort); }),
+            "Expected rate table array index out of bounds. Offset = -1. Please contact Technical Support.");
 }
 
 }  // namespace
