@@ -1683,6 +1683,10 @@ QM_TRAIL("AddStartSums()", kClassName)
 
 void SurvCalc::ApplyCases(std::span<const DecidedCase> cases) try {
   for (const DecidedCase& c : cases) {
+    // A case adds to every interval it lives through, thousands in a long table: the cancel is tested per case.
+    if (!IsRunning()) {
+      throw QmOperationCanceled("Operation Canceled", kClassName);
+    }
     AddCase(c);
     AddCaseToTmpMatrix(c);
   }
