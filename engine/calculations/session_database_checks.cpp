@@ -20,13 +20,13 @@ void CheckSessionDatabaseValues(const TSession& session, TObDatabase& database) 
   TSessionCheck refusal;
   switch (session.GetSessionType()) {
     case TSession::kSurvival:
-      refusal = surv_rules::CatalogueValues(session, database.GetCatalogue());
+      refusal = surv_rules::DatabaseValues(session, database);
       break;
     case TSession::kPrevalence:
       refusal = prev_rules::DatabaseValues(session, database);
       break;
     case TSession::kMpSir:
-      refusal = sir_rules::CatalogueValues(session, database.GetCatalogue());
+      refusal = sir_rules::DatabaseValues(session, database);
       break;
     default:
       break;

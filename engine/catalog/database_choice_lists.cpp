@@ -65,3 +65,43 @@ std::pair<int32_t, int32_t> PrevalenceYears(TObDatabase& database) {
   }
   return {lowest + 1 + kYearBase, highest + kYearBase};
 }
+
+namespace {
+
+// The lowest (low true) or highest code of the year ranges below the special codes of the variable's format; 0 when
+// the variable has no format or none of its ranges are years.
+int32_t YearCodeBound(TObDatabase& database, const char* variable, bool low) {
+  const std::shared_ptr<QmFormat> format =
+      variable == nullptr || *variable == '\0' ? nullptr : database.GetFormat(variable);
+  int32_t bound = 0;
+  for (int32_t l = 0; format != nullptr && l < format->GetNumLines(); ++l) {
+    const QmFormatLine& line = format->GetLine(l);
+    for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
+      const QmFormatRange& range = line.GetRange(r);
+      int32_t first = 0;
+      int32_t last = 0;
+      range.GetLow(&first, 'I');
+      if (first >= kFirstSpecialCode) {
+        continue;
+      }
+      if (range.GetRangeType() == QmFormatRange::kSingleValue) {
+        last = first;
+      } else {
+        range.GetHigh(&last, 'I');
+      }
+      bound = low ? (bound == 0 ? first : std::min(bound, first)) : std::max(bound, last);
+    }
+  }
+  return bound;
+}
+
+}  // namespace
+
+std::pair<int32_t, int32_t> StudyYears(TObDatabase& database, const char* first, const char* last) {
+  const int32_t low = YearCodeBound(database, first, true);
+  const int32_t high = YearCodeBound(database, last, false);
+  if (low == 0 || high == 0 || low > high) {
+    return {0, 0};
+  }
+  return {low + kYearBase, high + kYearBase};
+}

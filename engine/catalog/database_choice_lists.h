@@ -1,6 +1,6 @@
 // The lists of a database that the session pages offer some values from only: the standard populations of a
-// "YearVals" key and the prevalence years. The pages fill their lists from them; a run's set-up refuses a stored
-// value that the list lacks.
+// "YearVals" key, the prevalence years and the study years. The pages fill their lists from them; a run's set-up
+// refuses a stored value that the list lacks.
 #pragma once
 
 #include <cstdint>
@@ -24,3 +24,8 @@ std::vector<TPopulationEntry> PopulationEntries(QmIniSection* section);
 // the ranges below 251 of the format of the database key "EndDateYearvar1", as years (code + 1800); {0, 0} when the
 // database names no such variable or its format gives no years.
 std::pair<int32_t, int32_t> PrevalenceYears(TObDatabase& database);
+
+// The study years a survival or MP-SIR Parameters page offers: from the lowest code of the ranges below 251 of the
+// format of the variable first to the highest code of those of the format of the variable last, as years (code +
+// 1800); {0, 0} when either has no format or they give no years.
+std::pair<int32_t, int32_t> StudyYears(TObDatabase& database, const char* first, const char* last);

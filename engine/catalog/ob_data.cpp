@@ -388,6 +388,20 @@ QmIniSection* TObData::GetSectionByID(int32_t id, int16_t type) const {
   return GetSection(FindEntry(id, type), type);
 }
 
+QmString TObData::GetUnusableReason(int32_t id, int16_t type) const {
+  for (const std::unique_ptr<TObDataLocation>& location : locations_) {
+    QmIniFile& document = location->GetDatabaseIni();
+    for (int32_t i = 0; i < document.GetNumSections(); ++i) {
+      QmIniSection& section = *document.GetSection(i);
+      const TCatalogSection kind = ClassifySection(section, i);
+      if (kind.list == type && kind.id == id && section.GetNumLines() > 0) {
+        return location->GetUnusableReason(section);
+      }
+    }
+  }
+  return QmString();
+}
+
 int32_t TObData::GetEntryKey(int16_t index, int16_t type) const {
   const DataLocStruct* entry = GetEntry(index, type);
   return entry != nullptr ? entry->location * 1000 + entry->number : 0;

@@ -109,6 +109,9 @@ class TObData {
   TObDataLocation* GetLocationByID(int32_t id, int16_t type) const;
   QmIniSection* GetSection(int16_t index, int16_t type) const;
   QmIniSection* GetSectionByID(int32_t id, int16_t type) const;
+  // Why the section of that ID and type in a location's database.ini did not enter the catalogue (a file it names
+  // outside the folder or unreadable, the version it needs); empty when no location holds such a section.
+  QmString GetUnusableReason(int32_t id, int16_t type) const;
   // Location index x 1000 + number.
   int32_t GetEntryKey(int16_t index, int16_t type) const;
   bool HasPopulationFile(int16_t index) const;

@@ -246,8 +246,13 @@ void TObDatabase::SetReferentRateFile(TSession& session) try {
   const TObDataLocation* location = catalogue_.GetLocationByID(tableId, kReferentRateList);
   const QmString tableFile(table != nullptr ? table->GetString("Sum1_1", "") : "");
   if (location == nullptr || tableFile.IsEmpty()) {
-    QmException::ThrowFormatted("The folder %s holds no referent-rate table with the ID %d", kClass,
-                                location_ != nullptr ? location_->GetPath().GetCString() : "", tableId);
+    const char* folder = location_ != nullptr ? location_->GetPath().GetCString() : "";
+    const QmString reason = catalogue_.GetUnusableReason(tableId, kReferentRateList);
+    if (!reason.IsEmpty()) {
+      QmException::ThrowFormatted("Referent-rate table %d in the folder %s cannot be used: %s", kClass, tableId, folder,
+                                  reason.GetCString());
+    }
+    QmException::ThrowFormatted("The folder %s holds no referent-rate table with the ID %d", kClass, folder, tableId);
   }
   session.AddFile(TVellFile::kRate, QmString(location->GetPath()) << tableFile);
 }
@@ -267,6 +272,12 @@ void TObDatabase::SetExpectedRateFiles(TSession& session) try {
     if (prevalence
             ? tableId != 0
             : statistic == statistic_codes::kRelativeSurvival || statistic == statistic_codes::kCrudeProbSurvival) {
+      const QmString reason = catalogue_.GetUnusableReason(tableId, kExpectedRateList);
+      if (!reason.IsEmpty()) {
+        QmException::ThrowFormatted(
+            "Could not locate the saved expected rate table: expected-rate table %d cannot be used: %s", kClass,
+            tableId, reason.GetCString());
+      }
       QmException::ThrowFormatted(
           "Could not locate the saved expected rate table: the catalogue holds no expected-rate table with the ID %d",
           kClass, tableId);

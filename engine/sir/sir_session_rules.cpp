@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "engine/catalog/database_choice_lists.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
+#include "engine/catalog/ob_database.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/sir/sir_calc_parameters.h"
@@ -74,14 +76,47 @@ TSessionCheck OfferedValues(const TSession& session) {
   return std::nullopt;
 }
 
-TSessionCheck CatalogueValues(const TSession& session, const TObData& catalogue) {
+namespace {
+
+// A study year of the Parameters page's list: from the first year of the start date's year variable to the last of
+// the end date's.
+TSessionCheck DataYear(const TSession& session, TObDatabase& database, int32_t index, const char* key,
+                       const char* what) {
+  const bool ownBegin = !database.GetSectionValue("MPSIRBeginDateName1").IsEmpty();
+  const auto [first, last] =
+      StudyYears(database, database.GetSectionValue(ownBegin ? "MPSIRBeginDateYearvar1" : "ExposureDateYearvar1"),
+                 database.GetSectionValue("EndDateYearvar1"));
+  const double year = session.GetParameter(index);
+  if (first == 0 || (year >= first && year < last + 1)) {
+    return std::nullopt;
+  }
+  return Refuse(kParametersTab, "ALERT:\n\nCould not locate the " + std::string(what) + ".\n\nThe " + key + " is " +
+                                    Value(session, index) + "; the database offers the years " + std::to_string(first) +
+                                    " to " + std::to_string(last) + ".");
+}
+
+}  // namespace
+
+TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
+  for (const TSessionCheck& check :
+       {DataYear(session, database, mpsir_parameters::kStudyStartYear, "Year of Study Start", "study start year"),
+        DataYear(session, database, mpsir_parameters::kCutoffYear, "Year of Study Cut-off", "study cutoff year")}) {
+    if (check) {
+      return check;
+    }
+  }
+  const TObData& catalogue = database.GetCatalogue();
   const QmIniSection* table =
       catalogue.GetSectionByID(session.IntParameter(mpsir_parameters::kRateTableId), kReferentRateList);
   if (table != nullptr && table->GetNumLines() > 0) {
     return std::nullopt;
   }
+  const QmString reason =
+      catalogue.GetUnusableReason(session.IntParameter(mpsir_parameters::kRateTableId), kReferentRateList);
   return Refuse(-1, "ALERT:\n\nCould not locate the saved referent rate table.\n\nThe Rate Table ID is " +
-                        Value(session, mpsir_parameters::kRateTableId) + "; the catalogue holds no such table.");
+                        Value(session, mpsir_parameters::kRateTableId) +
+                        (reason.IsEmpty() ? std::string("; the catalogue holds no such table.")
+                                          : "; that table cannot be used: " + std::string(reason) + "."));
 }
 
 void CheckForRun(const TSession& session) {

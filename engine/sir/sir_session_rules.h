@@ -8,7 +8,7 @@
 
 #include "engine/session/session_refusal.h"
 
-class TObData;
+class TObDatabase;
 class TSession;
 
 namespace sir_rules {
@@ -24,10 +24,12 @@ TSessionCheck ConfidenceLevel(const TSession& session);
 // below 0.
 TSessionCheck OfferedValues(const TSession& session);
 
-// The referent-rate table is a table of the catalogue the Rates page offers from.
-TSessionCheck CatalogueValues(const TSession& session, const TObData& catalogue);
+// The values the pages offer from the database's lists: study start and cut-off years from the first year of the
+// start date's year variable to the last of the end date's, and a referent-rate table of the catalogue the Rates
+// page offers from (one the catalogue left out is refused with the reason).
+TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database);
 
-// Every rule above but CatalogueValues in the dialog's order; the first refusal is raised as the library's exception.
+// Every rule above but DatabaseValues in the dialog's order; the first refusal is raised as the library's exception.
 void CheckForRun(const TSession& session);
 
 }  // namespace sir_rules

@@ -66,24 +66,6 @@ void CheckSummarySets(TObDatabase& database, TSession& session) {
   }
 }
 
-// Why the database of that ID, which the catalogue's only location describes, did not enter the catalogue (a file
-// it names that cannot be read, the version it needs); empty when the location describes no such database.
-QmString UnusableReason(TObData& catalogue, int32_t id) {
-  TObDataLocation* location = catalogue.GetLocation(0);
-  if (location == nullptr) {
-    return QmString();
-  }
-  QmIniFile& document = location->GetDatabaseIni();
-  for (int32_t i = 0; i < document.GetNumSections(); ++i) {
-    QmIniSection& section = *document.GetSection(i);
-    const TCatalogSection kind = ClassifySection(section, i);
-    if (kind.list == kDatabaseList && kind.id == id) {
-      return location->GetUnusableReason(section);
-    }
-  }
-  return QmString();
-}
-
 }  // namespace
 
 void SetDatabaseSubsets(TObDatabase& database, TSession& session) try {
@@ -165,7 +147,7 @@ void OpenDataFolderDatabase(const TSession& session, const char* folder,
   const auto id = static_cast<int32_t>(session.GetParameter(session_parameters::kDatabaseId));
   QmIniSection* section = catalogue.GetSectionByID(id, kDatabaseList);
   if (section == nullptr || section->GetNumLines() == 0) {
-    const QmString reason = UnusableReason(catalogue, id);
+    const QmString reason = catalogue.GetUnusableReason(id, kDatabaseList);
     if (!reason.IsEmpty()) {
       QmException::ThrowFormatted("Database %d in the folder %s cannot be used: %s", kClass, id, folder,
                                   reason.GetCString());

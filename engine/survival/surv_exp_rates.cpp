@@ -159,12 +159,14 @@ void SurvExpRates::SetupBaseVars(std::vector<Statement>& statements) try {
   GetMaxValueAndSetupFormat(session_->GetSpecialString(AgeString()), statements[1]);
   CheckRanges(statements[1].line, "Invalid Expected Rate Table INI age setting.");
   maxValues_.assign(1, statements[1].maxValue);
+  fieldNames_ = {statements[0].field, statements[1].field};
   const int32_t others[] = {kOtherRateVar1, kOtherRateVar2, 28, 29, 30, 31, 32, 33, 34, kOtherRateVar10};
   for (int16_t i = 0; i < numOtherVars_; ++i) {
     Statement& statement = statements[static_cast<size_t>(i) + 2];
     GetMaxValueAndSetupFormat(session_->GetSpecialString(others[i]), statement);
     CheckRanges(statement.line, ("Invalid Expected Rate Table INI " + statement.field + " setting.").c_str());
     maxValues_.push_back(statement.maxValue);
+    fieldNames_.push_back(statement.field);
   }
 }
 QM_TRAIL("SetupBaseVars()", kClassName)
@@ -221,6 +223,7 @@ QM_TRAIL("SetupYearOffsets()", kClassName)
 
 // Group j ends halfway to the next listed year (truncated); the last group ends at 255.
 void SurvExpRates::FinalizeYearOffsets(const std::vector<int16_t>& listed) {
+  listedYears_ = listed;
   numYearGroups_ = listed.empty() ? int16_t{1} : static_cast<int16_t>(listed.size());
   std::vector<int32_t> boundaries(static_cast<size_t>(numYearGroups_), kYearCodes - 1);
   for (size_t j = 0; j + 1 < listed.size(); ++j) {
@@ -258,8 +261,10 @@ void SurvExpRates::SetupRateArray(const std::vector<Statement>& statements) try 
   std::unique_ptr<TObCalcDatabase> source;
   Readable(path, [&] { source = std::make_unique<TObCalcDatabase>(session_, TObCalcDatabase::kExpectedRates); });
   CBFFile& file = *source->GetFile();
+  path_ = path;
   file.AllRecords();
   const int32_t records = file.GetNumRecords();
+  numRecords_ = records;
   if (records < 1) {
     QmFileException::ThrowFormatted("The expected rate table \"%s\" is empty: it holds no records.", kClassName, path,
                                     path);
@@ -340,12 +345,32 @@ double SurvExpRates::GetRate(int32_t offset) const try {
   if (rate == -1.0) {
     QmException::ThrowFormatted(
         "No expected rate value found in table for offset = %d. Please contact Technical "
-        "Support.",
-        kClassName, offset);
+        "Support. %s",
+        kClassName, offset, DescribeMissingEntry(offset).c_str());
   }
   return rate;
 }
 QM_TRAIL("GetRate(long lOffset)", kClassName)
+
+// The offset taken apart as it was summed: each other variable's value by its factor (the largest first), then the
+// age by the year groups, the rest the year group.
+std::string SurvExpRates::DescribeMissingEntry(int32_t offset) const {
+  std::vector<int32_t> values(fieldNames_.size(), 0);
+  int32_t rest = offset;
+  for (int16_t i = 0; i < numOtherVars_; ++i) {
+    values[static_cast<size_t>(i) + 2] = rest / factors_[static_cast<size_t>(i)];
+    rest %= factors_[static_cast<size_t>(i)];
+  }
+  values[1] = rest / numYearGroups_;
+  const int32_t group = rest % numYearGroups_;
+  values[0] = static_cast<size_t>(group) < listedYears_.size() ? listedYears_[static_cast<size_t>(group)] : 0;
+  std::string combination;
+  for (size_t i = 0; i < fieldNames_.size(); ++i) {
+    combination += (i == 0 ? "" : ", ") + fieldNames_[i] + " " + std::to_string(values[i]);
+  }
+  return "The expected rate table \"" + path_ + "\" (" + std::to_string(numRecords_) + " records) has no record for " +
+         combination + ": the file is cut short or lacks that combination.";
+}
 
 // Summed in 64 bits; a sum outside 32 bits is clamped, which GetRate then refuses.
 int32_t SurvExpRates::GetBaseOffset(const int32_t* values, int16_t first) const noexcept {

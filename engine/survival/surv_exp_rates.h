@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class TSession;
@@ -37,7 +38,8 @@ class SurvExpRates {
 
   // The rate at the offset. An offset outside the table raises "Expected rate table array index out of bounds.
   // Offset = N. Please contact Technical Support."; an entry no record filled "No expected rate value found in table
-  // for offset = N. Please contact Technical Support.".
+  // for offset = N. Please contact Technical Support.", followed by the table's file, its number of records and the
+  // values of the record that would have filled the entry (a file cut short lacks its last records).
   double GetRate(int32_t offset) const;
   // The rate of a case: the other variables' part of its offset (base), its whole years of age and its year code. A
   // negative age leaves the base out, so that the offset is negative and refused as above whatever the other
@@ -95,6 +97,8 @@ class SurvExpRates {
   void FinalizeYearOffsets(const std::vector<int16_t>& listed);
   void SetupFinalOffsets();
   void SetupRateArray(const std::vector<Statement>& statements);
+  // The file, its records and the year, age and other values of the record that fills the entry at the offset.
+  std::string DescribeMissingEntry(int32_t offset) const;
   // The special strings of the year and the age for the session's kind.
   int32_t YearString() const;
   int32_t AgeString() const;
@@ -105,6 +109,12 @@ class SurvExpRates {
   int16_t numOtherVars_ = 0;
   std::vector<int32_t> factors_;
   int16_t numYearGroups_ = 1;
+  // The listed year codes, one a year group, in ascending order.
+  std::vector<int16_t> listedYears_;
   std::vector<int16_t> yearOffsets_;
+  // The table's file, its number of records and its fields of the year, the age and the other variables.
+  std::string path_;
+  int32_t numRecords_ = 0;
+  std::vector<std::string> fieldNames_;
   std::vector<double> rates_;
 };

@@ -5,10 +5,13 @@
 #include <string_view>
 
 #include "engine/calc/matrix_size_limits.h"
+#include "engine/catalog/database_choice_lists.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
+#include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_sum_rates.h"
@@ -386,19 +389,47 @@ TSessionCheck OfferedValues(const TSession& session) {
   return Period(session) ? PeriodEstimateYears(session) : std::nullopt;
 }
 
-TSessionCheck CatalogueValues(const TSession& session, const TObData& catalogue) {
+namespace {
+
+// A year of the cut-off or lost-to-follow-up lists: one the end date's year variable holds.
+TSessionCheck DataYear(const TSession& session, TObDatabase& database, int32_t index, const char* key) {
+  const char* variable = session.GetSpecialString(special_strings::kEndYearVar);
+  const auto [first, last] = StudyYears(database, variable, variable);
+  const double year = session.GetParameter(index);
+  if (first == 0 || (year >= first && year < last + 1)) {
+    return std::nullopt;
+  }
+  return Refuse(kParametersTab, "ALERT:\n\nCould not locate the study cutoff date.\n\nThe " + std::string(key) +
+                                    " is " + std::to_string(session.IntParameter(index)) + "; the database's " +
+                                    variable + " holds the years " + std::to_string(first) + " to " +
+                                    std::to_string(last) + ".");
+}
+
+}  // namespace
+
+TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
+  for (const auto& [index, key] : {std::pair{survival_parameters::kCutoffYear, "Study Cut-off Year"},
+                                   std::pair{survival_parameters::kLostYear, "Year Lost to Follow-up"}}) {
+    if (TSessionCheck refusal = DataYear(session, database, index, key)) {
+      return refusal;
+    }
+  }
   const int32_t statistic = session.GetStatistic();
   if (statistic != kRelativeSurvival && statistic != kCrudeProbSurvival) {
     return std::nullopt;
   }
+  const TObData& catalogue = database.GetCatalogue();
   const QmIniSection* table =
       catalogue.GetSectionByID(session.IntParameter(survival_parameters::kRateTableId), kExpectedRateList);
   if (table != nullptr && table->GetNumLines() > 0) {
     return std::nullopt;
   }
+  const int32_t id = session.IntParameter(survival_parameters::kRateTableId);
+  const QmString reason = catalogue.GetUnusableReason(id, kExpectedRateList);
   return Refuse(kStatisticTab, "ALERT:\n\nCould not locate the saved expected rate table.\n\nThe Rate Table ID is " +
-                                   std::to_string(session.IntParameter(survival_parameters::kRateTableId)) +
-                                   "; the catalogue holds no such table.");
+                                   std::to_string(id) +
+                                   (reason.IsEmpty() ? std::string("; the catalogue holds no such table.")
+                                                     : "; that table cannot be used: " + std::string(reason) + "."));
 }
 
 void CheckForRun(const TSession& session) {

@@ -10,7 +10,7 @@
 
 #include "engine/session/session_refusal.h"
 
-class TObData;
+class TObDatabase;
 class TSession;
 
 namespace surv_rules {
@@ -48,10 +48,12 @@ TSessionCheck SummaryStatistics(const TSession& session);
 // that the Parameters page would keep.
 TSessionCheck OfferedValues(const TSession& session);
 
-// The expected-rate table of a statistic that reads one is a table of the catalogue the Statistic page offers from.
-TSessionCheck CatalogueValues(const TSession& session, const TObData& catalogue);
+// The values the pages offer from the database's lists: cut-off and lost-to-follow-up years that the end date's year
+// variable holds, and for a statistic that reads expected rates a table of the catalogue the Statistic page offers
+// from (one the catalogue left out is refused with the reason).
+TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database);
 
-// Every rule above but CatalogueValues in the dialog's order; the first refusal is raised as the library's exception.
+// Every rule above but DatabaseValues in the dialog's order; the first refusal is raised as the library's exception.
 void CheckForRun(const TSession& session);
 
 }  // namespace surv_rules

@@ -1,6 +1,7 @@
 // run-session on sample sessions with one value out of range, in the text form and in the binary record: a value
 // beyond the 16 bits its parameter is held in, or one that the kind's session dialog would refuse (also one it
-// offers only from the lists of the sample's database: a table, a year, a standard population). The run ends at
+// offers only from the lists of the sample's database: a table, a year that its date variables hold, a standard
+// population). The run ends at
 // once with status 1 and the reason, before any record is read.
 #include <gtest/gtest.h>
 
@@ -130,6 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfRange{"survival-relative.vs", "Rate Table ID", "0", "Could not locate the saved expected rate table."},
         OutOfRange{"survival-relative.vs", "Rate Table ID", "-1", "Could not locate the saved expected rate table."},
         OutOfRange{"survival-relative.vs", "Rate Table ID", "999", "The Rate Table ID is 999; the catalogue holds no"},
+        OutOfRange{"survival-relative.vs", "Study Cut-off Year", "1850",
+                   "The Study Cut-off Year is 1850; the database's Year of Last Contact holds the years 1992 to 2021."},
+        OutOfRange{"survival-relative.vs", "Year Lost to Follow-up", "2050",
+                   "The Year Lost to Follow-up is 2050; the database's Year of Last Contact holds the years 1992 to "
+                   "2021."},
         OutOfRange{"survival-period.vs", "Period Survival Estimate Years~62", "2021-1990", "'LowYear'-'HighYear'"},
         OutOfRange{"survival-period.vs", "Period Survival Estimate Years~62", "",
                    "Period Estimate Year(s) not specified."},
@@ -162,6 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
                       OutOfRange{"mpsir.vm", "Month of Study Start", "13", "The Month of Study Start is 13"},
                       OutOfRange{"mpsir.vm", "Year of Study Start", "2099", "The Year of Study Start is 2099"},
                       OutOfRange{"mpsir.vm", "Year of Study Cut-off", "1800", "The Year of Study Cut-off is 1800"},
+                      OutOfRange{"mpsir.vm", "Year of Study Start", "2030",
+                                 "Could not locate the study start year.\n\nThe Year of Study Start is 2030; the "
+                                 "database offers the years 1992 to 2021."},
+                      OutOfRange{"mpsir.vm", "Year of Study Cut-off", "1850",
+                                 "Could not locate the study cutoff year.\n\nThe Year of Study Cut-off is 1850; the "
+                                 "database offers the years 1992 to 2021."},
                       OutOfRange{"mpsir.vm", "Latency Exclusion Months", "-5", "The Latency Exclusion Months are -5"},
                       OutOfRange{"mpsir.vm", "Confidence Interval", "-1.000000", "in the range of 0.0-100.0 percent."},
                       OutOfRange{"mpsir.vm", "Confidence Interval", "100.500000", "in the range of 0.0-100.0 percent."},

@@ -220,6 +220,31 @@ TEST_F(SessionSetupTest, ExpectedRatesAndStandardPopulationsOfTheSameFolder) {
             "Initialization file has been corrupted/modified.");
 }
 
+// A rate table whose entry names a file outside the folder of database.ini stays out of the catalogue; a session that
+// asks for it is refused naming the entry and why, not as an ID the folder lacks.
+TEST_F(SessionSetupTest, ARateTableLeftOutOfTheCatalogueIsRefusedWithTheReason) {
+  SetDatabaseKey("ID", "5", "ReferentRateTable1");
+  SetDatabaseKey("Sum1_1", "../elsewhere/DBID.5.rrb", "ReferentRateTable1");
+  SetDatabaseKey("ID", "7", "ExpectedRateTable 2");
+  SetDatabaseKey("Sum1Header", "exprates.qds", "ExpectedRateTable 2");
+  SetDatabaseKey("Sum1_1", "sub/../../exprates.cbf", "ExpectedRateTable 2");
+  ASSERT_TRUE(OpenDatabase(0));
+  TSession mpsir(statistic_codes::kMpSir);
+  mpsir.SetParameter(mpsir_parameters::kRateTableId, 5);
+  EXPECT_EQ(RaisedMessage([&] { database_.SetReferentRateFile(mpsir); }),
+            "Referent-rate table 5 in the folder " + Data() +
+                " cannot be used: its line Sum1_1=../elsewhere/DBID.5.rrb names a file outside the folder of "
+                "database.ini");
+  TSession survival(statistic_codes::kRelativeSurvival);
+  survival.SetParameter(survival_parameters::kRateTableId, 7);
+  EXPECT_EQ(RaisedMessage([&] { database_.SetExpectedRateFiles(survival); }),
+            "Could not locate the saved expected rate table: expected-rate table 7 cannot be used: its line "
+            "Sum1_1=sub/../../exprates.cbf names a file outside the folder of database.ini");
+  mpsir.SetParameter(mpsir_parameters::kRateTableId, 6);
+  EXPECT_EQ(RaisedMessage([&] { database_.SetReferentRateFile(mpsir); }),
+            "The folder " + Data() + " holds no referent-rate table with the ID 6");
+}
+
 // A database on a server (its cache) with its rate table and standard population in a folder location: their files
 // keep their folder and the location flags say so.
 TEST_F(SessionSetupTest, TablesOfAnotherLocationSetTheLocationFlags) {

@@ -165,9 +165,13 @@ TEST_F(SurvivalSetupTest, ExpectedRateTable) {
   EXPECT_EQ(grouped.GetYearOffset(15), 10);
   EXPECT_EQ(grouped.GetYearOffset(16), 11);
   EXPECT_EQ(grouped.GetYearOffset(255), 45);
-  // Sex 0 is in no record: the combination fails only when looked up.
+  // Sex 0 is in no record: the combination fails only when looked up, naming the file and the missing record.
   EXPECT_EQ(MessageOf([&] { annual.GetRate(5); }),
-            "No expected rate value found in table for offset = 5. Please contact Technical Support.");
+            "No expected rate value found in table for offset = 5. Please contact Technical Support. The expected "
+            "rate table \"" +
+                std::string(session.GetFileName(TVellFile::kRate, 0)) +
+                "\" (22644 records) has no record for Expected Rate Year 195, Age at Diagnosis 0, Sex 0, Race 0: the "
+                "file is cut short or lacks that combination.");
   session.SetSpecialString(special_strings::kYearVar, "Expected Rate Year~0,4,190-223");
   const SurvExpRates pair(&session);
   EXPECT_EQ(pair.GetYearOffset(2), 0);

@@ -249,6 +249,27 @@ TEST_F(ExpRatesTest, DamagedTablesNameTheFile) {
   }
 }
 
+// A table cut at a record boundary reads as a shorter table; the lookup of an entry its lost records held names the
+// file, its records and the values of the record it lacks, in every session kind.
+TEST_F(ExpRatesTest, ATableCutAtARecordBoundaryNamesItsFileWhenARateIsMissing) {
+  const std::string table =
+      RateTable({"RATE", 'N', 4, 0, 1}, {},
+                {{"100", "0", "900000"}, {"101", "0", "900000"}, {"100", "1", "900000"}, {"101", "1", "900000"}});
+  std::filesystem::resize_file(table, 3 * 8);
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    const TSession session = Session(kind, table);
+    const SurvExpRates rates(&session);
+    EXPECT_GT(rates.GetRate(2), 0.8);
+    EXPECT_EQ(MessageOf([&] { rates.GetRate(3); }),
+              "No expected rate value found in table for offset = 3. Please contact Technical Support. The expected "
+              "rate table \"" +
+                  table +
+                  "\" (3 records) has no record for YEAR 101, AGE 1: the file is cut short or lacks that "
+                  "combination.");
+  }
+}
+
 // Relative survival, period survival and crude probabilities run on the generated registry's expected-rate table
 // with its rate field described as a Long (the same 32-bit integers) give the matrices they give on the table's own
 // Number field.

@@ -322,11 +322,16 @@ TEST_F(RecordPassTest, AMissingRateFailsAtTheSameStartOnAnyNumberOfWorkers) {
     }
   }
   TSession session = Session(5, cases);
-  UseTable(session, TVellFile::kRate, TVellFile::kRateHeader, Table("gaps", kRateFields, rates));
+  const std::string table = Table("gaps", kRateFields, rates);
+  UseTable(session, TVellFile::kRate, TVellFile::kRateHeader, table);
   session.SetParameter(survival_parameters::kMonthsPerInterval, 1);
   session.SetParameter(survival_parameters::kIntervalCount, 120);
   ExpectFailure(session, {1, 2, 8},
-                "No expected rate value found in table for offset = 1. Please contact Technical Support.");
+                "No expected rate value found in table for offset = 1. Please contact Technical Support. The "
+                "expected rate table \"" +
+                    table +
+                    "\" (42 records) has no record for YEAR 101, AGE 0: the file is cut short or lacks that "
+                    "combination.");
 }
 
 // With the age given at the begin date, an unknown begin month completed as June starts the monthly rates in June
@@ -485,7 +490,10 @@ TEST_F(RecordPassTest, ExpectedRateLoading) {
   EXPECT_EQ(annual.GetRate(0), 1.0);
   EXPECT_DOUBLE_EQ(annual.GetRate(11), 0.8) << "the later record wins";
   EXPECT_EQ(MessageOf([&] { annual.GetRate(2 * 11); }),
-            "No expected rate value found in table for offset = 22. Please contact Technical Support.");
+            "No expected rate value found in table for offset = 22. Please contact Technical Support. The expected "
+            "rate table \"" +
+                std::string(whole.GetFileName(TVellFile::kRate, 0)) +
+                "\" (3 records) has no record for YEAR 100, AGE 2: the file is cut short or lacks that combination.");
   const TSession monthly = load({{"100", "1", "900000"}, {"101", "0", "0"}}, 6);
   const SurvExpRates roots(&monthly);
   EXPECT_EQ(roots.GetRate(11), std::pow(0.9, 1.0 / 12.0));
