@@ -461,8 +461,7 @@ void TXDFile::Rewrite(const char* oldPassword, const char* newKey) {
       document.GetSection(i)->Write(header.GetStream());
     }
     Close();
-    data.Commit();
-    header.Commit();
+    QmFileReplacement::CommitTogether({&data, &header});
   } catch (const QmException&) {
     if (stream_ != nullptr) {
       keys_.recordLength = recordLength;

@@ -17,6 +17,7 @@
 #include "library/io/qm_io.h"
 #include "tests/engine/catalog/database_folder.h"
 #include "tests/support/qm_test_support.h"
+#include "tests/support/write_faults.h"
 
 namespace {
 
@@ -131,6 +132,22 @@ TEST_F(UserVarExportTest, TheExportImportsIntoADatabaseWithoutTheVariables) {
   EXPECT_STREQ(database_.GetMergedFormat("Site Merge")->GetLine(1).GetLabel(), "{main.Site}=2");
   const QmField& age = *database_.GetFieldByName("Age Young", true, true);
   EXPECT_STREQ(database_.GetCategoryName(static_cast<uint16_t>(age.GetCategory() - 1)), "Mine");
+}
+
+// The definition file and the user's format file are replaced whole: with any of their write calls failing, each is
+// left as it was or written whole.
+TEST_F(UserVarExportTest, AWriteFailureLeavesTheFilesAsTheyWereOrWhole) {
+  io_test::WriteAll(UserFile(), kUserFormats);
+  ASSERT_TRUE(OpenDatabase(0));
+  QmFormatDict formats = Chosen();
+  write_faults::ExpectWholeAfterEveryFailure(
+      "variable definitions", dir_.Path(), {{ExportFile(), true, "before"}},
+      [&] { return ExportUserVariables(database_, formats, ExportFile().c_str(), nullptr); });
+  write_faults::ExpectWholeAfterEveryFailure("the user's formats", dir_.Path(), {{UserFile(), true, kUserFormats}},
+                                             [&] {
+                                               database_.WriteVariableCategories({{"Death Site", "Mine"}});
+                                               return true;
+                                             });
 }
 
 }  // namespace

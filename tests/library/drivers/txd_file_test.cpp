@@ -18,6 +18,7 @@
 #include "tests/library/drivers/text_table.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/qm_test_support.h"
+#include "tests/support/write_faults.h"
 
 namespace {
 
@@ -313,6 +314,24 @@ TEST_F(TXDFileTest, AFailedRewriteLeavesTheOldPair) {
   EXPECT_EQ(ReadAll(Path()), data.substr(0, 400));
   EXPECT_EQ(ReadAll(Path(".qds")), descriptor);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"cases.qds", "cases.txd"})) << "no temporary file is left";
+}
+
+// The rewrite replaces the data file and its descriptor together: with any of its write calls failing, both are as
+// they were or both are new, never plain lines under the descriptor of scrambled ones. (The decryption is the rewrite
+// tested: an encryption's descriptor holds a password check made with random bytes.)
+TEST_F(TXDFileTest, AWriteFailureLeavesTheOldPairOrTheNewOne) {
+  {
+    TXDFile file(Path().c_str(), kReadWrite);
+    file.DataAppend(*Record(file, 1, "Ann", 3.5));
+    file.DataAppend(*Record(file, 2, "Bo", 4));
+    file.QmEncrypt("key one");
+  }
+  write_faults::ExpectWholeAfterEveryFailure(
+      "decryption", dir.Path(), {{Path(), true, ReadAll(Path())}, {Path(".qds"), true, ReadAll(Path(".qds"))}}, [&] {
+        TXDFile file(Path().c_str(), kReadWrite, "key one");
+        file.QmDecrypt("key one");
+        return true;
+      });
 }
 
 TEST_F(TXDFileTest, RenameMovesTheTableAndNamesTheNewDataFile) {

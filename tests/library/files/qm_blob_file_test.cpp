@@ -14,6 +14,7 @@
 #include "library/io/qm_io.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/qm_test_support.h"
+#include "tests/support/write_faults.h"
 
 namespace {
 
@@ -374,67 +375,8 @@ TEST(QmBlobFileTest, BytesAfterTheTableAreTolerated) {
   EXPECT_EQ(ReadTable(path).fileSize, 68U + 28U) << "the next table write cuts them off";
 }
 
-// A stream whose write calls (Write, WriteTo, Truncate64) fail from the n-th on, and that passes every successful
-// one straight to the file: the file then holds exactly what a process that died at that call would leave.
-class FailingIO : public QmIOInterface {
- public:
-  explicit FailingIO(std::shared_ptr<int> budget) : budget_(std::move(budget)) {}
-
-  uint32_t Read(void* buffer, uint32_t count, bool mustReadAll) override {
-    return file_.Read(buffer, count, mustReadAll);
-  }
-  void Write(const void* buffer, uint32_t count) override {
-    Spend();
-    file_.Write(buffer, count);
-    file_.Flush();
-  }
-  std::unique_ptr<QmIOInterface> Clone() const override { return std::make_unique<FailingIO>(budget_); }
-  std::unique_ptr<QmIOInterface> OpenNew(const char* name, int32_t flags) const override {
-    auto stream = std::make_unique<FailingIO>(budget_);
-    stream->Open(name, flags);
-    return stream;
-  }
-  void Close() override { file_.Close(); }
-  void Flush() override { file_.Flush(); }
-  const char* GetFileName() const override { return file_.GetFileName(); }
-  nativeint GetFileSize64() override { return file_.GetFileSize64(); }
-  bool IsEOF() override { return file_.IsEOF(); }
-  bool IsOpen() const override { return file_.IsOpen(); }
-  int32_t GetOpenFlags() const override { return file_.GetOpenFlags(); }
-  void Lock(int32_t kind, nativeint offset, nativeint length) override { file_.Lock(kind, offset, length); }
-  void Open(const char* name, int32_t flags) override { file_.Open(name, flags); }
-  uint32_t ReadFrom(nativeint offset, void* buffer, uint32_t count, bool mustReadAll) override {
-    return file_.ReadFrom(offset, buffer, count, mustReadAll);
-  }
-  void Seek64Absolute(nativeint position) override { file_.Seek64Absolute(position); }
-  nativeint Seek64FromCurrent(nativeint delta) override { return file_.Seek64FromCurrent(delta); }
-  nativeint Seek64FromEnd(nativeint delta) override { return file_.Seek64FromEnd(delta); }
-  nativeint Tell64() override { return file_.Tell64(); }
-  void Truncate64(nativeint count) override {
-    Spend();
-    file_.Truncate64(count);
-  }
-  bool TryLock(int32_t kind, nativeint offset, nativeint length) override {
-    return file_.TryLock(kind, offset, length);
-  }
-  bool UnLock(int32_t kind, nativeint offset, nativeint length) override { return file_.UnLock(kind, offset, length); }
-  void WriteTo(nativeint offset, const void* buffer, uint32_t count) override {
-    Spend();
-    file_.WriteTo(offset, buffer, count);
-    file_.Flush();
-  }
-
- private:
-  void Spend() {
-    if (--*budget_ < 0) {
-      QmException::Throw("injected write failure", "FailingIO");
-    }
-  }
-
-  std::shared_ptr<int> budget_;
-  QmIO file_;
-};
-
+// Every write call of a session failing in turn, from the n-th on: the file holds what a process whose writing failed
+// there holds, and reads back as before the session or as after it.
 TEST(QmBlobFileTest, AFailureBetweenAnyTwoWritesLeavesAReadableFile) {
   const std::map<int32_t, std::string> base = {{1, Pattern(10)}, {2, Pattern(100, 3)}};
   struct Session {
@@ -464,13 +406,16 @@ TEST(QmBlobFileTest, AFailureBetweenAnyTwoWritesLeavesAReadableFile) {
           EXPECT_EQ(AddReferenced(file, bytes), id);
         }
       }
-      try {
-        QmBlobFile file(path.c_str(), kReadWrite, FailingIO(std::make_shared<int>(failAt)));
-        session.run(file);
-        file.Close();
-        completed = true;
-      } catch (const QmException& error) {
-        EXPECT_STREQ(error.GetErrorMessage(), "injected write failure");
+      {
+        const write_faults::WriteFaults faults(failAt);
+        try {
+          QmBlobFile file(path.c_str(), kReadWrite);
+          session.run(file);
+          file.Close();
+        } catch (const QmException& error) {
+          EXPECT_TRUE(faults.Failed()) << error.GetErrorMessage();
+        }
+        completed = !faults.Failed();
       }
       QmBlobFile reopened(path.c_str(), QM_IO_READ);
       const std::map<int32_t, std::string>& expected = completed ? session.values : base;
