@@ -292,6 +292,88 @@ void QmIOListBase::CheckLayout() try {
 }
 QM_TRAIL("CheckLayout()", kClass)
 
+namespace {
+
+// The units of a list file's blocks, each claimed by at most one owner.
+class BlockOwners {
+ public:
+  BlockOwners(QmIOListBase& list, nativeint size)
+      : list_(list), owned_(static_cast<size_t>((size - list.GetDataStart()) / QmIOListBase::kBlockUnit)) {}
+
+  // Checks the block and claims its units; a unit claimed before is damage.
+  void Claim(uint64_t offset, uint64_t size, const char* what) {
+    list_.CheckBlock(offset, size, what);
+    const size_t first = static_cast<size_t>((offset - list_.GetDataStart()) / QmIOListBase::kBlockUnit);
+    for (size_t unit = first; unit < first + size / QmIOListBase::kBlockUnit; ++unit) {
+      if (owned_[unit]) {
+        list_.ThrowDamaged("the %s at %llu lies in space that another part of the file holds", what,
+                           static_cast<unsigned long long>(offset));
+      }
+      owned_[unit] = true;
+    }
+  }
+
+  // The object block at offset, its size read from its first 4 bytes.
+  void ClaimObject(uint64_t offset) {
+    list_.CheckBlock(offset, QmIOListBase::kBlockUnit, "object block");
+    QmIOProxy proxy(list_.GetStream(), static_cast<nativeint>(offset));
+    Claim(offset, proxy.ReadUnsignedLong(), "object block");
+  }
+
+  // The nodes of the list whose head position is head, with their payloads.
+  void ClaimList(nativeint head, bool headBlocks) {
+    for (uint64_t node = list_.ReadAddress(head + kFieldSize); node != 0;
+         node = list_.ReadAddress(static_cast<nativeint>(node) + kFieldSize)) {
+      Claim(node, kNodeSize, "node");
+      const uint64_t payload = list_.ReadAddress(static_cast<nativeint>(node));
+      if (headBlocks) {
+        Claim(payload, kNodeSize, "head block");
+        ClaimObject(list_.ReadAddress(static_cast<nativeint>(payload)));
+        ClaimList(static_cast<nativeint>(payload), false);
+      } else {
+        ClaimObject(payload);
+      }
+    }
+  }
+
+ private:
+  QmIOListBase& list_;
+  std::vector<bool> owned_;
+};
+
+}  // namespace
+
+void QmIOListBase::CheckBlockOwners(bool listsOfLists) try {
+  class ReadLock {
+   public:
+    explicit ReadLock(QmIOInterface& stream) : stream_(stream) { stream_.Lock(QM_READ_LOCK, sizeof kSignature, 0); }
+    ReadLock(const ReadLock&) = delete;
+    ReadLock& operator=(const ReadLock&) = delete;
+    ~ReadLock() {
+      try {
+        stream_.UnLock(QM_READ_LOCK, sizeof kSignature, 0);
+      } catch (...) {
+        // Closing the file releases the range in any case.
+      }
+    }
+
+   private:
+    QmIOInterface& stream_;
+  };
+  const ReadLock walking(*stream_);
+  CheckLayout();
+  BlockOwners owners(*this, knownSize_);
+  for (uint64_t block = ReadAddress(kFreeListHeadPosition + kFieldSize); block != 0;
+       block = ReadAddress(static_cast<nativeint>(block) + kFieldSize)) {
+    CheckBlock(block, kBlockUnit, "free block");
+    owners.Claim(block, ReadAddress(static_cast<nativeint>(block)), "free block");
+  }
+  for (nativeint head = kFreeListHeadPosition + kFieldSize; head + kFieldSize < dataStart_; head += kFieldSize) {
+    owners.ClaimList(head, listsOfLists);
+  }
+}
+QM_TRAIL("CheckBlockOwners()", kClass)
+
 template <class Stop>
 uint64_t QmIOListBase::WalkFreeList(void_iterator& it, Stop stop) {
   nativeint previousEnd = 0;

@@ -163,6 +163,12 @@ class QmIOListBase {
   void CheckHeader();
   // Raises unless the file holds its whole header and whole blocks behind it.
   void CheckLayout();
+  // Walks the free list and every list of the file (with listsOfLists, each node's head block, the object it points
+  // at and the list it heads as well), claiming each block for one owner: a block that two of them claim (a node in
+  // free space, two lists through one node, a list that loops) raises as damage, before a writer could hand out
+  // space that is still in use. Holds a READ lock on the file behind its signature meanwhile, so that no writer
+  // changes the lists while they are walked.
+  void CheckBlockOwners(bool listsOfLists);
   // Raises unless [offset, offset + size) is a whole number of blocks behind the header and inside the file;
   // returns offset. what names the block in the message ("node", "free block", ...).
   nativeint CheckBlock(uint64_t offset, uint64_t size, const char* what);

@@ -63,14 +63,17 @@ QmFileTransactionLog::QmFileTransactionLog(QmFile& table) try
   const TSignatureLock opening(file_);
   if (file_.GetFileSize64() == 0) {
     QmIOListBase::PrepareFile(file_, 1);
+    transactions_.CheckLayout();
   } else {
     try {
       transactions_.CheckHeader();
     } catch (const QmException& error) {
       transactions_.ThrowDamaged("%s", error.GetErrorMessage());
     }
+    // The writer takes free space for new transactions and actions: a log whose lists run through free space, or
+    // through each other, is refused before anything is written into it.
+    transactions_.CheckBlockOwners(true);
   }
-  transactions_.CheckLayout();
 }
 QM_TRAIL("QmFileTransactionLog()", kClass)
 

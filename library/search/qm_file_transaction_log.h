@@ -7,7 +7,8 @@
 // A transaction is named by its start time (17 digits, to the millisecond), which CreateTransaction hands out:
 // the current UTC time, moved on by a millisecond as often as another transaction of the log already has it.
 //
-// An existing log is checked when it opens ("ListFile", version 540, its header and whole blocks); a damaged one
+// An existing log is checked when it opens ("ListFile", version 540, its header and whole blocks, and every block
+// held by one list or the free list only, so that no space still in use is handed out again); a damaged one
 // raises 'List file "<path>" is damaged: ...', which makes the opening of its table for writing fail until the
 // file is removed or restored. Damage found by a later walk raises the same way, and the log is not written again.
 #pragma once
