@@ -72,10 +72,11 @@ void ReadFilter(QmMemoryStream& stream, bool current) {
   const auto form = [](const QmFilter& f) {
     return Written([&](QmMemoryStream& out) { QmFilter::WriteRegisteredFilter(out, f, QmDefaultProgress); });
   };
+  // The registered form begins with its header, which ReadRegisteredFilter reads (and ReadRegisteredFilterVCur,
+  // the reader of what follows it, does not).
   const std::string written = form(*filter);
   std::unique_ptr<QmFilter> reread;
-  ReadWhole(written,
-            [&](QmMemoryStream& in) { reread = QmFilter::ReadRegisteredFilterVCur(in, true, QmDefaultProgress); });
+  ReadWhole(written, [&](QmMemoryStream& in) { reread = QmFilter::ReadRegisteredFilter(in, true, QmDefaultProgress); });
   Check(reread != nullptr && form(*reread) == written, "a filter's stream form written twice differs");
   Check(reread->GetFilterType() == filter->GetFilterType(), "a filter read back from its stream form changes type");
 

@@ -413,6 +413,17 @@ void QmNumberFilter::Read(QmInputStreamInterface& stream, QmProgressInterface& p
     prefix_ = text.GetCString();
     text.Read(stream);
     suffix_ = text.GetCString();
+    // A code outside the known ones, or a zero fill character (only a damaged stream brings them in), reads as the
+    // default, as the ini form keeps it.
+    if (negSignPlacement_ != kSignAfter && negSignPlacement_ != kSignParenthesis) {
+      negSignPlacement_ = kSignBefore;
+    }
+    if (fillSide_ != kFillLeft) {
+      fillSide_ = kFillRight;
+    }
+    if (fillChar_ == '\0') {
+      fillChar_ = ' ';
+    }
   });
 }
 QM_TRAIL("Read()", kClassName)
@@ -457,7 +468,6 @@ void QmNumberFilter::Read(QmIniSection& section, QmProgressInterface& progress) 
 }
 QM_TRAIL("Read()", kClassName)
 
-// A code outside the known ones (only a damaged stream brings one in) is written as the default.
 void QmNumberFilter::Write(QmIniSection& section, QmProgressInterface& progress) const try {
   QmReportFilterProgress(progress, [&] {
     section.SetString("Missing String", missingString_.c_str());
