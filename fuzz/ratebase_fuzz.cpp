@@ -123,10 +123,14 @@ ORBALUX_FUZZ_TARGET(ratebase) {
   SetRateTableReader(&reader);
   const std::vector<std::string_view> parts = Parts(input);
   const std::filesystem::path& folder = orbalux_fuzz::ScratchFolder();
-  Host host(folder, parts[0]);
+  // The keys are read as the catalogue reads database.ini, which refuses what it cannot read.
+  std::unique_ptr<Host> host;
+  if (!Accepts([&] { host = std::make_unique<Host>(folder, parts[0]); })) {
+    return;
+  }
   orbalux_fuzz::WriteFile(folder / "rates.fmt", parts[1]);
   orbalux_fuzz::WriteFile(folder / "referent.vlm", parts[2]);
-  const std::unique_ptr<TObRatebase> base = Open(host, folder);
+  const std::unique_ptr<TObRatebase> base = Open(*host, folder);
   if (base == nullptr) {
     return;
   }
@@ -144,7 +148,7 @@ ORBALUX_FUZZ_TARGET(ratebase) {
     return;
   }
   names.emplace_back(definition.name.GetCString());
-  const std::unique_ptr<TObRatebase> again = Open(host, folder);
+  const std::unique_ptr<TObRatebase> again = Open(*host, folder);
   Check(again != nullptr, "the base does not open again after an event variable was saved");
   CheckFields(*again);
   Check(again->GetFormat(definition.name) != nullptr, "a saved event variable has no format when opened again");

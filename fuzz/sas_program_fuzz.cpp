@@ -115,6 +115,7 @@ void CheckProgram(const std::string& program, QmIniFile& dictionary) {
   bool labels = false;
   // The variables of the input statement being read (one that goes on over several lines).
   std::optional<std::set<std::string>> inputs;
+  bool formats = false;
   for (size_t start = 0; start < program.size();) {
     const size_t end = program.find(eol, start);
     Check(end != std::string::npos, "a line does not end with the program's line end");
@@ -137,9 +138,11 @@ void CheckProgram(const std::string& program, QmIniFile& dictionary) {
       Check(names.count(literals.front()) == 1, "a label is no name of the dictionary");
     }
     const std::string word = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+    // The value lines of the value formats ("proc format;" to "run;") may read like statements.
+    formats = line == "proc format;" || (formats && line != "run;");
     if (inputs && word == ";") {
       inputs.reset();
-    } else if (inputs || (word.starts_with("input ") && !word.ends_with(";"))) {
+    } else if (inputs || (!formats && word.starts_with("input ") && !word.ends_with(";"))) {
       const bool opening = !inputs;
       if (opening) {
         inputs.emplace();

@@ -47,13 +47,29 @@ bool Holds(const QmFormatLine& line, const char* value) {
   }
 }
 
+// Reads the table file through the installed reader; the refusals of the session the table holds (outside input as
+// the table is) are a failure to open it.
+bool OpenTable(const char* tableFile, TSession& session, CBFFile& table) {
+  try {
+    return GetRateTableReader().OpenRateTable(tableFile, session, table);
+  } catch (const TSession::xInvalidFile&) {
+    return false;
+  } catch (const TSession::xWrongVersion&) {
+    return false;
+  } catch (const TSession::xOutOfRange&) {
+    return false;
+  } catch (const TSession::xFileNotFound&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 TObRatebase::TObRatebase(TRatebaseHost& database, const char* tableFile, const char* dictionaryFile, int32_t tableId)
     : session_(std::make_unique<TSession>()), tableId_(tableId) {
   try {
     CBFFile table;
-    if (!GetRateTableReader().OpenRateTable(tableFile, *session_, table)) {
+    if (!OpenTable(tableFile, *session_, table)) {
       QmException::Throw("Unable to open rate file", kClass);
     }
   } catch (QmException& e) {

@@ -28,9 +28,9 @@ class TObRatebase {
   static constexpr const char* kAllEventsLabel = "All Events (system added)";
 
   // Reads the table file into the session (through the installed rate-table reader; a failure without an exception
-  // of the reader's raises "Unable to open rate file"), then opens the dictionary file and builds the event
-  // format and the field list; anything failing after the table was read raises "Unable to open rate file
-  // dictionary".
+  // of the reader's, or a refusal of the session the table holds, raises "Unable to open rate file"), then opens the
+  // dictionary file and builds the event format and the field list; anything failing after the table was read raises
+  // "Unable to open rate file dictionary".
   TObRatebase(TRatebaseHost& database, const char* tableFile, const char* dictionaryFile, int32_t tableId);
   TObRatebase(const TObRatebase&) = delete;
   TObRatebase& operator=(const TObRatebase&) = delete;
