@@ -2,6 +2,7 @@
 // text and the value selection turned into a grouping, Add All and Add Rest, the unused codes, and the format
 // built on OK.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -107,7 +108,8 @@ TGrouping TEditVariableDialog::CreateValueArray(const QmFormatLine& line) const 
   std::string typed;
   std::vector<int32_t> positions;
   for (const TCodeRange& range : ReadCodeRanges(line.GetValue())) {
-    if (HasAllValues() &&
+    // The all-values line's bounds are 32-bit numbers: a wider code lies outside them.
+    if (HasAllValues() && range.low >= INT32_MIN && range.high <= INT32_MAX &&
         FormatCoversRange(request_.BaseFormat, static_cast<int32_t>(range.low), static_cast<int32_t>(range.high))) {
       typed += typed.empty() ? "" : ",";
       typed += DisplayCodes({range});

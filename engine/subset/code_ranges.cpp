@@ -1,11 +1,51 @@
 #include "engine/subset/code_ranges.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <utility>
 
-#include "engine/values/value_range.h"
+#include "library/core/qm_exception.h"
+
+namespace {
+
+constexpr const char* kClass = "CodeRanges";
+// The most significant digits of a code: 18 digits always fit 64 bits.
+constexpr int kMostDigits = 18;
+
+// A bound of a code item from at on: blanks, a sign and digits (leading zeros are padding); no digits read as 0. A
+// bound of more digits than a code holds is refused, naming the item.
+int64_t ReadBound(const std::string& item, size_t& at) {
+  while (at < item.size() && item[at] == ' ') {
+    ++at;
+  }
+  const bool negative = at < item.size() && item[at] == '-';
+  if (at < item.size() && (item[at] == '-' || item[at] == '+')) {
+    ++at;
+  }
+  while (at < item.size() && item[at] == '0') {
+    ++at;
+  }
+  int64_t code = 0;
+  int digits = 0;
+  for (; at < item.size() && item[at] >= '0' && item[at] <= '9'; ++at) {
+    if (++digits > kMostDigits) {
+      QmException::ThrowFormatted("The code range \"%s\" holds a code of more than %d digits", kClass, item.c_str(),
+                                  kMostDigits);
+    }
+    code = code * 10 + (item[at] - '0');
+  }
+  return negative ? -code : code;
+}
+
+// The zero-padded decimal text of a code, at least width characters with its sign, as "%0*lld" writes it.
+std::string PaddedCode(int64_t code, int width) {
+  std::string text = std::to_string(code);
+  if (static_cast<int>(text.size()) < width) {
+    text.insert(code < 0 ? 1 : 0, static_cast<size_t>(width) - text.size(), '0');
+  }
+  return text;
+}
+
+}  // namespace
 
 std::vector<TCodeRange> ReadCodeRanges(const std::string& text) {
   std::vector<TCodeRange> ranges;
@@ -14,9 +54,14 @@ std::vector<TCodeRange> ReadCodeRanges(const std::string& text) {
     const size_t comma = std::min(text.find(',', start), text.size());
     const std::string item = text.substr(start, comma - start);
     if (item.find_first_not_of(' ') != std::string::npos) {
-      int32_t low = 0;
-      int32_t high = 0;
-      ParseRange(item.c_str(), low, high);
+      size_t at = 0;
+      const int64_t low = ReadBound(item, at);
+      const size_t hyphen = item.find('-', at);
+      int64_t high = low;
+      if (hyphen != std::string::npos) {
+        at = hyphen + 1;
+        high = ReadBound(item, at);
+      }
       ranges.push_back({std::min(low, high), std::max(low, high)});
     }
     start = comma + 1;
@@ -60,15 +105,12 @@ std::vector<TCodeRange> SubtractCodeRanges(const std::vector<TCodeRange>& from, 
 
 std::string WriteCodeRanges(const std::vector<TCodeRange>& ranges, int width) {
   std::string text;
-  char buffer[64];
   for (const TCodeRange& range : ranges) {
-    if (range.low == range.high) {
-      std::snprintf(buffer, sizeof buffer, "%0*" PRId64, width, range.low);
-    } else {
-      std::snprintf(buffer, sizeof buffer, "%0*" PRId64 "-%0*" PRId64, width, range.low, width, range.high);
-    }
     text += text.empty() ? "" : ",";
-    text += buffer;
+    text += PaddedCode(range.low, width);
+    if (range.low != range.high) {
+      text += "-" + PaddedCode(range.high, width);
+    }
   }
   return text;
 }

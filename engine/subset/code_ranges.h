@@ -16,14 +16,15 @@ struct TCodeRange {
   bool operator==(const TCodeRange&) const = default;
 };
 
-// The items of a stored code text, "a" or "a-b" joined by ",", in order (each read as ParseRange reads a range,
-// its bounds put in order); empty items are skipped.
+// The items of a stored code text, "a" or "a-b" joined by ",", in order, their bounds put in order; empty items are
+// skipped. A bound is read from blanks, a sign and digits, its leading zeros padding (no digits read as 0: "7-" is
+// 0 to 7), so that "-5--3" is -5 to -3; a bound of more than 18 digits is refused, naming the item.
 std::vector<TCodeRange> ReadCodeRanges(const std::string& text);
 // The ranges sorted, with overlapping and adjacent ones joined.
 std::vector<TCodeRange> MergeCodeRanges(std::vector<TCodeRange> ranges);
 // The codes of the merged ranges from that none of the merged ranges used holds.
 std::vector<TCodeRange> SubtractCodeRanges(const std::vector<TCodeRange>& from, const std::vector<TCodeRange>& used);
-// "%0*lld" or "%0*lld-%0*lld" zero-padded to width, joined by ",".
+// "%0*lld" or "%0*lld-%0*lld" zero-padded to width, joined by ","; ReadCodeRanges reads the ranges back.
 std::string WriteCodeRanges(const std::vector<TCodeRange>& ranges, int width);
 // The number of digits at the start of the text (the width of the codes it writes).
 int LeadingDigits(const std::string& text);

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "library/core/qm_exception.h"
+
 namespace {
 
 using Ranges = std::vector<TCodeRange>;
@@ -28,10 +30,22 @@ TEST(CodeRangesTest, TextsAreReadAndWrittenZeroPadded) {
       {",12,,", {{12, 12}}, 0, "12"},
       {"", {}, 3, ""},
       {"10000000-99999999", {{10000000, 99999999}}, 8, "10000000-99999999"},
+      // Codes beyond 32 bits, negative codes and padding wider than any buffer keep every digit.
+      {"98765432109-98765432110", {{98765432109, 98765432110}}, 11, "98765432109-98765432110"},
+      {"-5--3, -7", {{-5, -3}, {-7, -7}}, 3, "-05--03,-07"},
+      {" 3 - 7,7-", {{3, 7}, {0, 7}}, 0, "3-7,0-7"},
+      {std::string(60, '0') + "5-" + std::string(60, '0') + "6",
+       {{5, 6}},
+       61,
+       std::string(60, '0') + "5-" + std::string(60, '0') + "6"},
+      {"999999999999999999", {{999999999999999999, 999999999999999999}}, 0, "999999999999999999"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReadCodeRanges(c.text), c.read) << c.text;
     EXPECT_EQ(WriteCodeRanges(c.read, c.width), c.written) << c.text;
+  }
+  for (const char* wide : {"1000000000000000000", "5,3-0001234567890123456789"}) {
+    EXPECT_THROW(ReadCodeRanges(wide), QmException) << wide;
   }
   EXPECT_EQ(LeadingDigits("000-127"), 3);
   EXPECT_EQ(LeadingDigits("A12"), 0);
