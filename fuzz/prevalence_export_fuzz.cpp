@@ -2,11 +2,12 @@
 // are exported as plain numbers (numeric codes, tabs, no flags, no separators, names on). An export that runs reads
 // back record by record as the matrix gives them: each page kind's header once, just before its first page; one
 // record per row and column group of a prevalence page, per row of a summary page and per row of a detailed page
-// whose first cell is not -1, each starting with its page's type and holding one field per level and visible cell;
-// and the dictionary names a variable section exactly for each kind the matrix has.
+// whose first cell is not -1, each starting with its page's type and holding one field per level and visible cell, as
+// many as its kind's header names; and the dictionary names a variable section exactly for each kind the matrix has.
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,9 +140,12 @@ ORBALUX_FUZZ_TARGET(prevalence_export) {
   const int32_t levels = axis(pages, TSessionVar::kPage) + axis(front.GetNumRowLabels(), TSessionVar::kRow) +
                          axis(front.GetNumColLabels(), TSessionVar::kColumn);
   std::vector<std::pair<std::string, size_t>> expected;
+  // The page type of each header, by its place among the records.
+  std::map<size_t, std::string> headers;
   for (int32_t number = 0; number < pages; ++number) {
     const VellMatrix2& page = *matrix.GetPage(number);
     if (number == first[KindOf(page.GetFlags())]) {
+      headers[expected.size()] = std::to_string(KindOf(page.GetFlags()));
       expected.emplace_back("\"Page type\"", 0);
     }
     for (auto& record : PageRecords(page, session, levels)) {
@@ -151,12 +155,20 @@ ORBALUX_FUZZ_TARGET(prevalence_export) {
   std::stringstream lines(orbalux_fuzz::ReadFile(data));
   std::string line;
   size_t count = 0;
+  // The fields of each page type's header: the fields of each of its records.
+  std::map<std::string, size_t> described;
   while (std::getline(lines, line)) {
     Check(count < expected.size(), "the export holds more records than the matrix gives");
     const std::vector<std::string> fields = Fields(line);
     Check(!fields.empty() && fields.front() == expected[count].first, "a record starts with another page type");
-    Check(expected[count].second == 0 || fields.size() == expected[count].second,
-          "a record holds another number of fields than its levels and visible cells");
+    if (expected[count].second == 0) {
+      described[headers[count]] = fields.size();
+    } else {
+      Check(fields.size() == expected[count].second,
+            "a record holds another number of fields than its levels and visible cells");
+      Check(described[fields.front()] == fields.size(),
+            "a record holds other fields than its page type's header names");
+    }
     ++count;
   }
   Check(count == expected.size(), "the export holds fewer records than the matrix gives");

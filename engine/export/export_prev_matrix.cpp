@@ -243,8 +243,38 @@ class PrevExport {
   }
 
   void AddStatistic(QmIniSection& section, PageKind kind, const StatName& statistic, int32_t& counter) {
+    const int32_t before = counter;
     OutputStatVarName(section, matrix_, statistic.mask, statistic.name, counter, firstPages_[kind], &headers_[kind],
                       frame_.Delimiter());
+    recordCells_[kind] += counter - before;
+  }
+
+  // The visible cells of each record of the page: of each column group of a prevalence page, of a survival page's
+  // row.
+  static std::vector<int32_t> RecordCells(const VellMatrix2& page, PageKind kind) {
+    const int32_t columns = page.GetNumColLabels();
+    const int32_t size = kind == kPrevalencePage ? CheckedGroupSize(GetColGroupSize(page)) : std::max(columns, 1);
+    std::vector<int32_t> cells;
+    for (int32_t start = 0; start < columns; start += size) {
+      int32_t visible = 0;
+      for (int32_t column = start; column < std::min(start + size, columns); ++column) {
+        visible += IsHiddenHeading(*page.GetColLabel(column)) ? 0 : 1;
+      }
+      cells.push_back(visible);
+    }
+    return cells;
+  }
+
+  // Every record of a kind holds the statistics that the dictionary and the header name for it; a page whose column
+  // groups hold others (a damaged heading) is refused before any of its records is written.
+  void CheckRecordCells(const VellMatrix2& page, PageKind kind, int32_t number) {
+    for (const int32_t cells : RecordCells(page, kind)) {
+      if (cells != recordCells_[kind]) {
+        QmException::ThrowFormatted(
+            "The matrix cannot be exported: page %d has a column group of %d statistics where its %s has %d",
+            kClassName, number + 1, cells, kKindLabels[kind], recordCells_[kind]);
+      }
+    }
   }
 
   void WritePages(int32_t pages) {
@@ -255,6 +285,7 @@ class PrevExport {
       frame_.SetText(text.GetCString());
       const VellMatrix2& page = *matrix_.GetPage(number);
       const PageKind kind = KindOf(page.GetFlags());
+      CheckRecordCells(page, kind, number);
       if (settings_.GetFieldNames() && number == firstPages_[kind] && !headerWritten[kind]) {
         headerWritten[kind] = true;
         frame_.Output().Write(headers_[kind]);
@@ -340,6 +371,8 @@ class PrevExport {
   TFormatArray cohortArray_;
   std::array<std::string, kPageKinds> headers_;
   std::array<int32_t, kPageKinds> firstPages_ = {-1, -1, -1};
+  // The statistics the dictionary names for each kind: the cells of each of its records.
+  std::array<int32_t, kPageKinds> recordCells_{};
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/statistic_codes.h"
 #include "tests/engine/export/export_test_support.h"
+#include "tests/support/qm_test_support.h"
 
 namespace {
 
@@ -416,6 +417,22 @@ TEST_F(ExportPrevMatrixTest, APageOfTwoKindsGetsItsFiltersBack) {
   settings_.SetRemoveFlags(true);
   EXPECT_EQ(Export(matrix).find(" y"), std::string::npos);
   EXPECT_STREQ(matrix.GetPage(0)->GetFilter(0)->GetSuffix(), " y");
+}
+
+// A damaged column heading that cuts the columns into groups of other statistics than the dictionary names (here the
+// fourth column's statistic index 0 makes groups of three) is refused before a record is written: no group is
+// written as a record the dictionary does not describe.
+TEST_F(ExportPrevMatrixTest, ColumnGroupsOfOtherStatisticsAreRefused) {
+  VellMatrix3 matrix;
+  BuildPrevalenceMatrix(matrix);
+  QmMatrixLabel& damaged = *matrix.GetPage(0)->GetColLabel(3);
+  damaged.SetIndex(0, 1);
+  EXPECT_EQ(qm_test::RaisedMessage([&] {
+              ExportPrevMatrix(progress_, matrix, settings_, session_, Path("data.txt").c_str(),
+                               Path("data.dic").c_str(), "", "prev.vim", true);
+            }),
+            "The matrix cannot be exported: page 1 has a column group of 3 statistics where its Prevalence Page has 5");
+  EXPECT_EQ(Files(), std::vector<std::string>{});
 }
 
 TEST_F(ExportPrevMatrixTest, ACancelLeavesNoFiles) {
