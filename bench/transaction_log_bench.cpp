@@ -4,6 +4,11 @@
 //   BM_LoggedAppends    the same appends through a logged transaction, each written into the table's unbuffered
 //                       ".qlg" log, then all applied by its Commit with an inverse file.
 // The ratio of the two times is the price of the log.
+//
+// The first transaction of an opening for writing, started and rolled back, on a table whose log holds nothing
+// (BM_FirstTransactionOfAnEmptyLog, the baseline) and on one whose log holds the 10^4 logged appends
+// (BM_FirstTransactionOfAFullLog): the ratio is the price of the check of the log's blocks before its first new
+// transaction, which walks the whole log.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -43,11 +48,11 @@ class BenchFolder {
     QmShutdownLibrary();
   }
 
-  // A new, empty table (its data, descriptor and log files removed first); returns the data file's path.
-  std::string NewTable() const {
+  // A new, empty table of that name (its data, descriptor and log files removed first); returns the data file's path.
+  std::string NewTable(const std::string& name = "cases") const {
     for (const char* extension : {".cbf", ".qds", ".qlg"}) {
       std::error_code ignored;
-      std::filesystem::remove(folder_ + "/cases" + extension, ignored);
+      std::filesystem::remove(folder_ + "/" + name + extension, ignored);
     }
     QmFieldList fields;
     for (const auto& [name, type, length] : {std::tuple{"ID", 'W', 0}, std::tuple{"NAME", 'A', 12}}) {
@@ -59,8 +64,8 @@ class BenchFolder {
     }
     CBFFile creator;
     creator.PackFields(fields);
-    creator.Create((folder_ + "/cases").c_str(), fields, 0, false);
-    return folder_ + "/cases.cbf";
+    creator.Create((folder_ + "/" + name).c_str(), fields, 0, false);
+    return folder_ + "/" + name + ".cbf";
   }
 
  private:
@@ -72,6 +77,28 @@ BenchFolder& TheFolder() {
   return folder;
 }
 
+// The appends through the transaction that begin makes and end finishes, on the open table.
+template <class Begin, class End>
+void Append(CBFFile& table, Begin begin, End end) {
+  std::unique_ptr<QmFileRecord> record = table.GetNewRecord();
+  record->PutAlpha(1, "SURNAME");
+  auto transaction = begin(table);
+  for (uint32_t id = 1; id <= kAppends; ++id) {
+    record->PutUnsignedLong(0, id);
+    table.AppendRecord(*transaction, *record);
+  }
+  end(table, transaction);
+}
+
+std::unique_ptr<QmTransaction> StartLogged(CBFFile& table) {
+  return table.StartTransaction(1, "benchmark");
+}
+
+void CommitLogged(CBFFile&, std::unique_ptr<QmTransaction>& transaction) {
+  transaction->Commit();
+  transaction.reset();
+}
+
 // Runs the appends through the transaction that begin makes and end finishes, on a new table per iteration.
 template <class Begin, class End>
 void RunAppends(benchmark::State& state, Begin begin, End end) {
@@ -80,17 +107,27 @@ void RunAppends(benchmark::State& state, Begin begin, End end) {
     const std::string path = TheFolder().NewTable();
     state.ResumeTiming();
     CBFFile table(path.c_str(), QM_IO_READ | QM_IO_WRITE);
-    std::unique_ptr<QmFileRecord> record = table.GetNewRecord();
-    record->PutAlpha(1, "SURNAME");
-    auto transaction = begin(table);
-    for (uint32_t id = 1; id <= kAppends; ++id) {
-      record->PutUnsignedLong(0, id);
-      table.AppendRecord(*transaction, *record);
-    }
-    end(table, transaction);
+    Append(table, begin, end);
     benchmark::DoNotOptimize(table.GetNumRecords());
   }
   state.SetItemsProcessed(state.iterations() * kAppends);
+}
+
+// Opens the table (made once, its log holding the logged appends when full) for writing and starts and rolls back a
+// transaction, each iteration.
+void RunFirstTransactions(benchmark::State& state, bool full) {
+  const std::string name = full ? "full" : "empty";
+  const std::string path = TheFolder().NewTable(name);
+  {
+    CBFFile table(path.c_str(), QM_IO_READ | QM_IO_WRITE);
+    if (full) {
+      Append(table, StartLogged, CommitLogged);
+    }
+  }
+  for (auto _ : state) {
+    CBFFile table(path.c_str(), QM_IO_READ | QM_IO_WRITE);
+    StartLogged(table).reset();
+  }
 }
 
 void BM_OldStyleAppends(benchmark::State& state) {
@@ -101,13 +138,18 @@ void BM_OldStyleAppends(benchmark::State& state) {
 BENCHMARK(BM_OldStyleAppends)->Unit(benchmark::kMillisecond);
 
 void BM_LoggedAppends(benchmark::State& state) {
-  RunAppends(
-      state, [](CBFFile& table) { return table.StartTransaction(1, "benchmark"); },
-      [](CBFFile&, std::unique_ptr<QmTransaction>& transaction) {
-        transaction->Commit();
-        transaction.reset();
-      });
+  RunAppends(state, StartLogged, CommitLogged);
 }
 BENCHMARK(BM_LoggedAppends)->Unit(benchmark::kMillisecond);
+
+void BM_FirstTransactionOfAnEmptyLog(benchmark::State& state) {
+  RunFirstTransactions(state, false);
+}
+BENCHMARK(BM_FirstTransactionOfAnEmptyLog)->Unit(benchmark::kMillisecond);
+
+void BM_FirstTransactionOfAFullLog(benchmark::State& state) {
+  RunFirstTransactions(state, true);
+}
+BENCHMARK(BM_FirstTransactionOfAFullLog)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -63,17 +63,15 @@ QmFileTransactionLog::QmFileTransactionLog(QmFile& table) try
   const TSignatureLock opening(file_);
   if (file_.GetFileSize64() == 0) {
     QmIOListBase::PrepareFile(file_, 1);
-    transactions_.CheckLayout();
+    blocksChecked_ = true;
   } else {
     try {
       transactions_.CheckHeader();
     } catch (const QmException& error) {
       transactions_.ThrowDamaged("%s", error.GetErrorMessage());
     }
-    // The writer takes free space for new transactions and actions: a log whose lists run through free space, or
-    // through each other, is refused before anything is written into it.
-    transactions_.CheckBlockOwners(true);
   }
+  transactions_.CheckLayout();
 }
 QM_TRAIL("QmFileTransactionLog()", kClass)
 
@@ -100,7 +98,15 @@ void QmFileTransactionLog::FindOrRefuse(const QmTimestamp& startTime, iterator& 
   }
 }
 
+void QmFileTransactionLog::CheckBlocksOnce() {
+  if (!blocksChecked_) {
+    transactions_.CheckBlockOwners(true);
+    blocksChecked_ = true;
+  }
+}
+
 QmTimestamp QmFileTransactionLog::CreateTransaction(uint32_t userValue, const char* userText) try {
+  CheckBlocksOnce();
   QmTimestamp startTime = Now();
   // Holding the head of the list, this creator is the only one until its transaction is linked in: two creators
   // in two processes cannot take one start time.
@@ -126,6 +132,7 @@ QM_TRAIL("CreateTransaction()", kClass)
 
 std::unique_ptr<QmFileTransactionInserter> QmFileTransactionLog::BeginInsertion(const QmTimestamp& startTime,
                                                                                 nativeint lastAction) try {
+  CheckBlocksOnce();
   iterator it(transactions_);
   FindOrRefuse(startTime, it);
   it.Get().Building();

@@ -7,10 +7,12 @@
 // A transaction is named by its start time (17 digits, to the millisecond), which CreateTransaction hands out:
 // the current UTC time, moved on by a millisecond as often as another transaction of the log already has it.
 //
-// An existing log is checked when it opens ("ListFile", version 540, its header and whole blocks, and every block
-// held by one list or the free list only, so that no space still in use is handed out again); a damaged one
-// raises 'List file "<path>" is damaged: ...', which makes the opening of its table for writing fail until the
-// file is removed or restored. Damage found by a later walk raises the same way, and the log is not written again.
+// An existing log is checked when it opens ("ListFile", version 540, its header and whole blocks), and before a new
+// transaction or its actions first take space in it that every block is held by one list or the free list only, so
+// that no space still in use is handed out again (a walk of the whole log, once for each opening that writes to it).
+// A damaged one raises 'List file "<path>" is damaged: ...', which makes the opening of its table for writing, or
+// its first transaction, fail until the file is removed or restored. Damage found by a later walk raises the same
+// way, and the log is not written again.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +54,8 @@ class QmFileTransactionLog : public QmFileTransactionLogBase {
   QmTimestamp CreateTransaction(uint32_t userValue, const char* userText);
   // Ready to Building; the inserter appends the transaction's actions, walking to the end of their list from
   // lastAction, a node of that list, when it is not 0.
+  // Both check the blocks of the log first, once for this object (QmIOListBase::CheckBlockOwners): the new
+  // transaction and its actions take free space, which must be free.
   std::unique_ptr<QmFileTransactionInserter> BeginInsertion(const QmTimestamp& startTime, nativeint lastAction = 0);
   // Ready or Building to Committing; the committer applies the actions. A failure after the transaction became
   // Committing marks it Failed.
@@ -70,7 +74,11 @@ class QmFileTransactionLog : public QmFileTransactionLogBase {
   static QmTimestamp Now();
   // it stands on the transaction, else "Transaction not found".
   void FindOrRefuse(const QmTimestamp& startTime, iterator& it);
+  // A log whose lists run through free space, or through each other, is refused before anything takes space in it.
+  void CheckBlocksOnce();
 
   QmIOUnbuffered file_;
   TransactionList transactions_;
+  // The blocks were found held once each (or the log was new).
+  bool blocksChecked_ = false;
 };

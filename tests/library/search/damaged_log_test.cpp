@@ -51,8 +51,8 @@ TEST_F(DamagedLogTest, EachFaultIsReportedAndNothingIsWritten) {
       {"bad_version", "is damaged: List file is of an unsupported version"},
       {"cut_header", "is damaged: it is 20 bytes long, not its header of 32 bytes and whole blocks"},
       {"not_whole_blocks", "is damaged: it is 200 bytes long, not its header of 32 bytes and whole blocks"},
-      {"transaction_loop", "is damaged: the node at 32 lies in space that another part of the file holds"},
-      {"action_loop", "is damaged: the node at 96 lies in space that another part of the file holds"},
+      {"transaction_loop", "is damaged: a list passes more nodes than the file can hold at 32 (it loops)"},
+      {"action_loop", "(it loops)"},
       {"node_outside", "is damaged: the node at 4096 reaches beyond the end of the file (192 bytes)"},
       {"misaligned_node", "is damaged: the node address 104 is not the address of a block behind the header"},
       {"status_object_outside", "is damaged: the object block at 8192 reaches beyond the end of the file"},
@@ -61,7 +61,7 @@ TEST_F(DamagedLogTest, EachFaultIsReportedAndNothingIsWritten) {
       {"bad_status_byte", "Status character 'x' (120) is not recognized"},
       {"free_block_beyond", "is damaged: the free block at 160 reaches beyond the end of the file (192 bytes)"},
       {"free_list_loop", "is damaged: the free block at 160 lies in space that another part of the file holds"},
-      // A list that runs through free space, which a new transaction would take: refused when the log opens.
+      // A list that runs through free space, which a new transaction would take: refused before the first one.
       {"action_in_free_block", "is damaged: the node at 160 lies in space that another part of the file holds"},
   };
   for (const auto& [fixture, message] : faults) {
