@@ -10,9 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "apps/make_database/database_generator.h"
-#include "apps/make_samples/referent_rate_sample.h"
-#include "apps/make_samples/sample_sessions.h"
 #include "apps/run_session/session_calculation.h"
 #include "apps/run_session/session_file.h"
 #include "apps/run_session/session_result.h"
@@ -21,7 +18,7 @@
 #include "engine/session/session.h"
 #include "engine/subset/session_database_setup.h"
 #include "fuzz/fuzz_target.h"
-#include "fuzz/incidence_folder.h"
+#include "fuzz/sample_registry.h"
 #include "library/core/qm_memory_stream.h"
 #include "library/io/qm_ini_file.h"
 
@@ -29,27 +26,9 @@ namespace {
 
 using orbalux_fuzz::Check;
 
-constexpr int32_t kCases = 300;
-constexpr uint64_t kSeed = 5;
-
-// The database (made once): a few hundred cases and the referent-rate table of the referent-rates sample.
+// The database's folder (made once).
 const std::string& Database() {
-  static const std::string folder = [] {
-    orbalux_fuzz::UseOwnProfile();
-    const std::filesystem::path database = orbalux_fuzz::FixedFolder() / "registry";
-    synthetic_registry::RegistryDatabaseOptions options;
-    options.folder = database.string();
-    options.cases = kCases;
-    options.seed = kSeed;
-    synthetic_registry::WriteRegistryDatabase(options);
-    for (const sample_sessions::SampleSession& sample : sample_sessions::MakeSampleSessions(options.folder)) {
-      if (sample.fileName == sample_sessions::kReferentRatesSample) {
-        WriteReferentRateSample(options.folder, sample.session, orbalux_fuzz::FixedFolder().string());
-      }
-    }
-    return options.folder;
-  }();
-  return folder;
+  return orbalux_fuzz::TheSampleRegistry().folder;
 }
 
 // Steps that refuse the input: the library's exceptions and the session reader's own.
