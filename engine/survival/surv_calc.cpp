@@ -183,10 +183,7 @@ void SurvCalc::Setup() try {
     QmException::Throw("Invalid Interval Length", kClassName);
   }
   if (IsCaseListingRun()) {
-    caseRows_.assign(2 * static_cast<size_t>(numIntervals_) + static_cast<size_t>(spInt_->GetNumExpanded()) + 1,
-                     CohortIntervalRow{});
-    spIntCaseExpected_.assign(static_cast<size_t>(spInt_->GetNumSpInts()),
-                              std::vector<double>(static_cast<size_t>(numIntervals_) + spInt_->GetNumExpanded() + 1));
+    caseRows_.assign(static_cast<size_t>(numIntervals_) + 1, CohortIntervalRow{});
   } else {
     if (IsRunning()) {
       SetupLifePage();

@@ -13,7 +13,9 @@
 // after the pass the counts are added and the Ederer II sums formed once per start on the worker threads, each row of
 // the foundation matrix taking its terms in the order of the starts, so that no sum depends on the order of the
 // records or the number of workers. Otherwise each case is added interval by interval to its cohort's block of the
-// foundation matrix in record order, so that every sum is the one a single thread makes. Last the result matrix is
+// foundation matrix in record order, so that every sum is the one a single thread makes: the workers decide the cases
+// of short runs and form their terms, and the sums, cut into shares, take the cases in record order, each share on one
+// thread at a time (surv_case_order.h). Last the result matrix is
 // written (surv_calc_matrix.cpp): the matrix asks for page after page, and each life or Z page is computed from the
 // foundation matrix just before it is written. With session parameter 44 (Case Listing) the record pass writes a
 // case-listing table of the usable cases instead (surv_calc_listing.cpp).
@@ -126,7 +128,6 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   bool CalculateSurvival();
   bool GetCensoredAtCutoff() const noexcept { return censoredAtCutoff_; }
   int32_t GetPotentialFollowUp() const noexcept { return PotentialFollowUp(caseValues_.data()); }
-  const CohortIntervalRow& GetCaseRow(int32_t row) const { return caseRows_.at(static_cast<size_t>(row)); }
 
   // The rules of one case and their loop over a batch's columns, public for that loop (surv_case_verdicts.cpp) and
   // its test. A case's bits in the dead, dead-of-other-causes and unknown-cause sets.
@@ -319,8 +320,28 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   struct CaseState;
   // What one worker of the record pass keeps for itself (surv_calc_cases.cpp).
   struct CaseLane;
-  // The order in which the workers' cases are added to the foundation matrix (surv_calc_cases.cpp).
+  // The order in which the workers' cases are added to the foundation matrix: record order (surv_case_order.h).
   class CaseOrder;
+  // A share of the foundation matrix's sums, which one thread at a time adds the cases to in record order: the
+  // interval rows firstRow to lastRow and the special intervals firstSpecial to lastSpecial (each from 1; a share
+  // may hold none of either: first above last). The row share of interval 1 also counts the cases entering and keeps
+  // the cohorts' largest follow-up.
+  struct SumShare {
+    int16_t firstRow;
+    int16_t lastRow;
+    int16_t firstSpecial;
+    int16_t lastSpecial;
+  };
+  // The sums cut into at most most shares of about equal work, in order.
+  std::vector<SumShare> ShareSums(int32_t most) const;
+  // The number of terms a case's sums take from its expected survival (CaseTerms): its m and cumulative products of
+  // every interval with the expected rates, else none.
+  size_t CaseTermCount() const noexcept;
+  // The terms of each case, CaseTermCount apiece (m from terms[0], the products after them): over every interval
+  // (Ederer II), or up to the partial interval of its potential follow-up (Hakulinen).
+  void FormCaseTerms(std::span<const DecidedCase> cases, double* terms) const;
+  // Adds the cases, in their order, to the share's sums; terms as FormCaseTerms gives them.
+  void AddCasesToShare(const SumShare& share, std::span<const DecidedCase> cases, const double* terms);
   CaseRules Rules() const noexcept;
   // The bits of the record in the dead, dead-of-other-causes and unknown-cause sets (none outside them).
   uint8_t SetsOf(int32_t record) const noexcept;
@@ -372,23 +393,21 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // The cells of the case of a batch row whose calculation variables' values do not each lie in one group, by its
   // lists of groups, into the lane's case cells: false when it falls in no cell.
   bool FindLaneCaseCells(CaseLane& lane, int32_t row, int32_t record) const;
-  // Adds the cases to their blocks of the foundation matrix; the cases must come in record order.
-  void ApplyCases(std::span<const DecidedCase> cases);
   // The case's Ederer II sums into its rows.
   void AddEdererII(const DecidedCase& c, CohortIntervalRow* rows);
+  // A case's expected-survival sums of each interval into its work rows (a case listing's, with the expected rates).
   void AddCase(const DecidedCase& c);
-  void AddAnnualInterval(const DecidedCase& c, CohortIntervalRow* rows);
-  void AddNonAnnualInterval(const DecidedCase& c, CohortIntervalRow* rows);
-  void AddHakulinenAnnual(const DecidedCase& c);
-  void AddHakNonAnnualInterval(const DecidedCase& c);
-  void AddCaseToTmpMatrix(const DecidedCase& c);
+  void AddHakulinenRows(const DecidedCase& c);
+  // The intervals of a case's Hakulinen sums: the complete ones of its potential follow-up, the partial one after.
+  int32_t HakulinenComplete(const DecidedCase& c) const noexcept;
+  int32_t HakulinenIntervals(const DecidedCase& c) const noexcept;
   // The expected survival over interval k of the Ederer II or Hakulinen routines; the lookup state steps on.
   struct RateCursor;
   RateCursor StartRates(const DecidedCase& c) const;
   double NextAnnual(RateCursor& cursor) const;
   double NextNonAnnual(RateCursor& cursor) const;
   // The expected survival m of every interval from the cursor's start, and their cumulative products.
-  void ExpectedTerms(RateCursor cursor, double* m, double* product) const;
+  void ExpectedTerms(RateCursor cursor, size_t intervals, double* m, double* product) const;
   void RunDeadSets(QmFile& file, QmSet& subset);
 
   // The case listing (surv_calc_listing.cpp).
@@ -404,10 +423,10 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   TCaseListTable* caseListTable_ = nullptr;
   std::vector<CohortIntervalRow> tmpCohortMatrix_;
   std::vector<std::vector<double>> spIntCumExpected_;
+  // A case listing's work rows of the current case (AddCase), rows 1 to the number of intervals.
   std::vector<CohortIntervalRow> caseRows_;
   // The counts by start of the run's record passes, kept from file to file and summed once after the last.
   std::unique_ptr<StartStripes, StartStripesEnd> starts_;
-  std::vector<std::vector<double>> spIntCaseExpected_;
   std::unique_ptr<SurvStmts> stmts_;
   std::vector<int32_t> caseValues_;
   int32_t totalSelected_ = 0;
@@ -450,8 +469,6 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   std::vector<uint8_t> caseSets_;
   // The rates and cumulative products of AddEdererII's case.
   std::vector<double> rateWork_;
-  // The work row whose outcome the previous case counted.
-  int16_t previousStop_ = 1;
   // The session's settings the record pass reads for every case, taken once: the statistic, whether it needs the
   // expected rates, the Hakulinen method, the study cut-off and the lost-to-follow-up date (year codes), parameters
   // 41 and 42.

@@ -36,6 +36,7 @@
 #include "engine/calc/number_text.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_calc_parameters.h"
+#include "engine/survival/surv_case_order.h"
 #include "engine/survival/surv_case_rules.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_huge_arena.h"
@@ -64,6 +65,50 @@ constexpr int16_t kFirstOtherValue = 10;
 constexpr int32_t kLastRateYear = 255;
 constexpr double kLargestBlock = 2147483647.0;
 constexpr size_t kCacheLine = 64;
+
+// The sums of one interval of a case into a row (cohort_interval_row.h), each term added where a single case's work
+// row would hold it. Ederer II: m over the interval and the cumulative product to its end; followed: the case is
+// followed into it.
+void AddEdererInterval(CohortIntervalRow& row, double m, double product, bool followed) noexcept {
+  if (followed) {
+    row.exp[0] += m;
+  }
+  row.exp[1] += product;
+}
+
+// Hakulinen: h the cumulative expected survival to the start of the interval, root sqrt(m); whole: the interval is
+// complete within the potential follow-up, else it is the partial one.
+void AddHakulinenInterval(CohortIntervalRow& row, double h, double m, double root, bool whole, bool followed) noexcept {
+  if (whole) {
+    row.exp[1] += h * (1 - m);
+    if (followed) {
+      row.exp[5] += 1 - m;
+    }
+  } else {
+    row.exp[3] += h * root;
+    row.exp[0] += h * (1 - root);
+    if (followed) {
+      row.exp[7] += root;
+      row.exp[4] += 1 - root;
+    }
+  }
+  row.exp[2] += h;
+  if (followed) {
+    row.exp[6] += 1.0;
+  }
+}
+
+// The same interval in a special interval's expanded row, v the case's cumulative expected survival from the start
+// of the special interval to that of the interval.
+void AddHakulinenExpanded(CohortIntervalRow& row, double v, double m, double root, bool whole) noexcept {
+  row.exp[2] += v;
+  if (whole) {
+    row.exp[1] += (1 - m) * v;
+  } else {
+    row.exp[3] += root * v;
+    row.exp[0] += (1 - root) * v;
+  }
+}
 
 }  // namespace
 
@@ -608,8 +653,6 @@ void SurvCalc::SetupTmpCohortMatrix() try {
     QmException::Throw("Invalid Number of Survival Intervals", kClassName);
   }
   const auto rows = static_cast<size_t>(GetRowsPerBlock());
-  caseRows_.assign(rows, CohortIntervalRow{});
-  spIntCaseExpected_.assign(static_cast<size_t>(spInt_->GetNumSpInts()), std::vector<double>(rows, 0.0));
   const double blocks = static_cast<double>(numCohortCells_) + numPeriodCells_;
   tmpCohortMatrix_.clear();
   if (static_cast<double>(rows) * blocks * sizeof(CohortIntervalRow) > kLargestBlock) {
@@ -783,63 +826,6 @@ SurvCalc::CaseRules SurvCalc::Rules() const noexcept {
           UsesExpectedRates()};
 }
 
-// The cases of the runs go into the foundation matrix in record order, so that every sum is the one a single thread
-// makes: the worker of the run next in order adds its cases after each batch; any other run keeps its cases until it
-// ends, and they are added when the runs before it are. Nobody waits: the worker that ends the run in order adds the
-// kept cases of the runs that follow it, as far as they have ended.
-class SurvCalc::CaseOrder {
- public:
-  explicit CaseOrder(SurvCalc& calc) : calc_(calc) {}
-
-  // After a batch of the run: adds the lane's cases when the run is next in order.
-  void AfterBatch(int32_t run, CaseLane& lane) {
-    {
-      const std::lock_guard<std::mutex> hold(lock_);
-      if (next_ != run) {
-        return;
-      }
-    }
-    Apply(lane.cases);
-  }
-  // At the end of the run: its cases, then the kept cases of the runs after it that have ended.
-  void EndRun(int32_t run, CaseLane& lane) {
-    {
-      const std::lock_guard<std::mutex> hold(lock_);
-      if (next_ != run) {
-        kept_.emplace(run, std::move(lane.cases));
-        lane.cases.clear();
-        return;
-      }
-    }
-    Apply(lane.cases);
-    for (int32_t done = run;;) {
-      std::vector<DecidedCase> cases;
-      {
-        const std::lock_guard<std::mutex> hold(lock_);
-        next_ = ++done;
-        const auto found = kept_.find(done);
-        if (found == kept_.end()) {
-          return;
-        }
-        cases = std::move(found->second);
-        kept_.erase(found);
-      }
-      Apply(cases);
-    }
-  }
-
- private:
-  void Apply(std::vector<DecidedCase>& cases) {
-    calc_.ApplyCases(cases);
-    cases.clear();
-  }
-
-  SurvCalc& calc_;
-  std::mutex lock_;
-  int32_t next_ = 0;
-  std::map<int32_t, std::vector<DecidedCase>> kept_;
-};
-
 void SurvCalc::ProcessSelectCases(int16_t fileCount, int16_t fileIndex) try {
   std::string text =
       "Processing selected cases (file " + std::to_string(fileIndex + 1) + " of " + std::to_string(fileCount) + ")";
@@ -913,7 +899,10 @@ void SurvCalc::RunCasePass(const std::string& text) try {
     }
     return lane;
   };
-  CaseOrder order(*this);
+  std::optional<CaseOrder> order;
+  if (!laneSums) {
+    order.emplace(*this, workers);
+  }
   const auto work = [&](TCalcWalk& walk, int32_t worker) {
     std::unique_ptr<CaseLane>& own = lanes[static_cast<size_t>(worker)];
     if (own == nullptr) {
@@ -922,12 +911,20 @@ void SurvCalc::RunCasePass(const std::string& text) try {
     CaseLane& lane = *own;
     if (!laneSums) {
       const auto keep = [&lane](const DecidedCase& c) { lane.cases.push_back(c); };
-      for (int32_t count; (count = walk.Read()) > 0;) {
-        ReadLaneColumns(lane, walk, count);
-        DecideLaneCases(lane, walk, count, keep);
-        order.AfterBatch(walk.GetRun(), lane);
+      try {
+        for (int32_t count; (count = walk.Read()) > 0;) {
+          ReadLaneColumns(lane, walk, count);
+          lane.cases.clear();
+          DecideLaneCases(lane, walk, count, keep);
+          if (!order->Put(worker, walk.GetRun(), lane.cases)) {
+            return;
+          }
+        }
+        order->EndRun(worker, walk.GetRun());
+      } catch (...) {
+        order->Stop();
+        throw;
       }
-      order.EndRun(walk.GetRun(), lane);
       return;
     }
     const auto at = static_cast<size_t>(worker);
@@ -948,7 +945,9 @@ void SurvCalc::RunCasePass(const std::string& text) try {
     }
     reported = records;
   };
-  WalkSelectedRecords(0, workers, work, progress);
+  // The cases in record order are walked in short runs, so that a worker is never far ahead of the order.
+  const bool completed =
+      WalkSelectedRecords(0, workers, work, progress, order && workers > 1 ? CaseOrder::kRunRecords : 0);
   for (const std::unique_ptr<CaseLane>& lane : lanes) {
     if (lane == nullptr) {
       continue;
@@ -960,6 +959,9 @@ void SurvCalc::RunCasePass(const std::string& text) try {
         stmts_->IncrExclusion(static_cast<int32_t>(k), lane->exclusions[k]);
       }
     }
+  }
+  if (order && completed) {
+    order->Finish();
   }
   if (laneSums && IsRunning()) {
     AddLaneSums(lanes);
@@ -1622,7 +1624,7 @@ class SurvCalc::StartSums {
       }
       Counts(i, stops.data(), more);
       const StartCounts::Key& key = keys_[i];
-      calc_.ExpectedTerms({key.base, annual ? key.age : key.age * 12, key.time}, m.data(), product.data());
+      calc_.ExpectedTerms({key.base, annual ? key.age : key.age * 12, key.time}, intervals_, m.data(), product.data());
       if (sums.empty() || sums.back().cell != key.cell) {
         sums.push_back({key.cell, std::vector<double>(2 * intervals_, 0.0)});
       }
@@ -1681,88 +1683,6 @@ QM_TRAIL("AddLaneSums()", kClassName)
 void SurvCalc::AddStartSums() try { StartSums(*this, starts_->Settle(), starts_->ByStripe()).Add(); }
 QM_TRAIL("AddStartSums()", kClassName)
 
-void SurvCalc::ApplyCases(std::span<const DecidedCase> cases) try {
-  for (const DecidedCase& c : cases) {
-    // A case adds to every interval it lives through, thousands in a long table: the cancel is tested per case.
-    if (!IsRunning()) {
-      throw QmOperationCanceled("Operation Canceled", kClassName);
-    }
-    AddCase(c);
-    AddCaseToTmpMatrix(c);
-  }
-}
-QM_TRAIL("ApplyCases()", kClassName)
-
-void SurvCalc::AddCase(const DecidedCase& c) try {
-  const int16_t stopInterval = c.stop;
-  const auto specialStart = static_cast<size_t>(numIntervals_) + 1;
-  const bool expected = UsesExpectedRates();
-  // Only what a case writes is cleared: the expected sums of the interval rows (statistics 5 and 7), the counts of
-  // row 1 and of the previous case's stop row, and the special rows.
-  if (expected) {
-    for (size_t k = 1; k < specialStart; ++k) {
-      std::fill(std::begin(caseRows_[k].exp), std::end(caseRows_[k].exp), 0.0);
-    }
-  }
-  for (CohortIntervalRow* row : {&caseRows_[1], &caseRows_[static_cast<size_t>(previousStop_)]}) {
-    row->nEntered = row->nDied = row->nDiedOther = row->nLost = row->nWithdrawn = 0;
-  }
-  std::fill(caseRows_.begin() + static_cast<std::ptrdiff_t>(specialStart), caseRows_.end(), CohortIntervalRow{});
-  for (std::vector<double>& values : spIntCaseExpected_) {
-    std::fill(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(specialStart), 0.0);
-  }
-  const int16_t spInts = spInt_->GetNumSpInts();
-  const bool hakulinen = IsHakulinen();
-  if (!hakulinen) {
-    for (int16_t i = 1; i <= spInts; ++i) {
-      caseRows_[static_cast<size_t>(numIntervals_ + i)].exp[1] = 1.0;
-    }
-  }
-  caseRows_[1].nEntered = 1;
-  if (expected) {
-    if (!hakulinen) {
-      monthsPerInterval_ == 12 ? AddAnnualInterval(c, caseRows_.data()) : AddNonAnnualInterval(c, caseRows_.data());
-    } else {
-      monthsPerInterval_ == 12 ? AddHakulinenAnnual(c) : AddHakNonAnnualInterval(c);
-    }
-  }
-  for (int16_t i = 1; i <= spInts; ++i) {
-    if (spInt_->GetSpIntLow(i) > stopInterval) {
-      continue;
-    }
-    // Under the Hakulinen method a special interval's cases enter at its first expanded position, whatever the
-    // statistic: that is the row AddCaseToTmpMatrix and the expansions read.
-    if (hakulinen) {
-      caseRows_[static_cast<size_t>(numIntervals_ + spInt_->GetSpIntStart(static_cast<int16_t>(i - 1)))].nEntered = 1;
-    } else {
-      CohortIntervalRow& row = caseRows_[static_cast<size_t>(numIntervals_ + i)];
-      row.nEntered = 1;
-      if (expected) {
-        row.exp[0] += row.exp[1];
-      }
-    }
-  }
-  CohortIntervalRow& stop = caseRows_[static_cast<size_t>(stopInterval)];
-  switch (c.outcome) {
-    case kDied:
-      stop.nDied = 1;
-      break;
-    case kDiedOther:
-      stop.nDiedOther = 1;
-      break;
-    case kLost:
-      stop.nLost = 1;
-      break;
-    case kWithdrawn:
-      stop.nWithdrawn = 1;
-      break;
-    default:
-      break;
-  }
-  previousStop_ = stopInterval;
-}
-QM_TRAIL("AddCase(short nStopInterval)", kClassName)
-
 SurvCalc::RateCursor SurvCalc::StartRates(const DecidedCase& c) const {
   if (monthsPerInterval_ == 12) {
     return {c.base, c.age, c.ageYear, -1, -1, 0};
@@ -1795,8 +1715,7 @@ inline double SurvCalc::NextNonAnnual(RateCursor& cursor) const {
   return m;
 }
 
-void SurvCalc::ExpectedTerms(RateCursor cursor, double* m, double* product) const {
-  const auto intervals = static_cast<size_t>(numIntervals_);
+void SurvCalc::ExpectedTerms(RateCursor cursor, size_t intervals, double* m, double* product) const {
   const bool annual = monthsPerInterval_ == 12;
   double cumulative = 1.0;
   if (monthsPerInterval_ == 1) {
@@ -1826,162 +1745,188 @@ void SurvCalc::ExpectedTerms(RateCursor cursor, double* m, double* product) cons
 }
 
 // Ederer II for a case into its rows: exp[0] of each interval the case is followed into sums m, exp[1] of every
-// interval the cumulative expected survival to its end. The case's m stay at the start of rateWork_.
+// interval the cumulative expected survival to its end.
 void SurvCalc::AddEdererII(const DecidedCase& c, CohortIntervalRow* rows) {
   const auto intervals = static_cast<size_t>(numIntervals_);
   rateWork_.resize(2 * intervals);
   double* const m = rateWork_.data();
   double* const product = m + intervals;
-  ExpectedTerms(StartRates(c), m, product);
-  CohortIntervalRow* row = rows + 1;
-  const auto followed = static_cast<size_t>(c.stop);
+  ExpectedTerms(StartRates(c), intervals, m, product);
   for (size_t k = 0; k < intervals; ++k) {
-    if (k < followed) {
-      row[k].exp[0] += m[k];
-    }
-    row[k].exp[1] += product[k];
+    AddEdererInterval(rows[k + 1], m[k], product[k], k < static_cast<size_t>(c.stop));
   }
 }
 
-// A case's Ederer II sums into its work rows; a special row's exp[1] takes the product of m over all intervals.
-void SurvCalc::AddAnnualInterval(const DecidedCase& c, CohortIntervalRow* rows) try {
-  AddEdererII(c, rows);
-  const int16_t spInts = spInt_->GetNumSpInts();
-  const double* m = rateWork_.data() - 1;
-  for (int16_t i = 1; i <= spInts; ++i) {
-    const int16_t low = spInt_->GetSpIntLow(i);
-    if (low > c.stop) {
-      continue;
-    }
-    for (int16_t k = 1; k <= numIntervals_; ++k) {
-      rows[numIntervals_ + i].exp[1] *= m[k];
-      if (low <= k && k <= spInt_->GetSpIntHigh(i)) {
-        spIntCaseExpected_[static_cast<size_t>(i - 1)][static_cast<size_t>(k)] = m[k];
-      }
-    }
+int32_t SurvCalc::HakulinenComplete(const DecidedCase& c) const noexcept {
+  return c.potential / monthsPerInterval_;
+}
+
+int32_t SurvCalc::HakulinenIntervals(const DecidedCase& c) const noexcept {
+  return std::clamp<int32_t>(HakulinenComplete(c) + 1, 0, numIntervals_);
+}
+
+// Hakulinen for a case into its rows: the complete intervals of its potential follow-up to the study cut-off, then
+// the partial one that holds the cut-off.
+void SurvCalc::AddHakulinenRows(const DecidedCase& c) {
+  const auto intervals = static_cast<size_t>(numIntervals_);
+  const auto followedUp = static_cast<size_t>(HakulinenIntervals(c));
+  const int32_t complete = HakulinenComplete(c);
+  rateWork_.resize(2 * intervals);
+  double* const m = rateWork_.data();
+  double* const product = m + intervals;
+  ExpectedTerms(StartRates(c), followedUp, m, product);
+  for (size_t k = 0; k < followedUp; ++k) {
+    const auto interval = static_cast<int32_t>(k + 1);
+    AddHakulinenInterval(caseRows_[k + 1], k == 0 ? 1.0 : product[k - 1], m[k], SafeSqrt(m[k]), interval <= complete,
+                         interval <= c.stop);
   }
 }
-QM_TRAIL("AddAnnualInterval(short nStopInterval)", kClassName)
 
-void SurvCalc::AddNonAnnualInterval(const DecidedCase& c, CohortIntervalRow* rows) try { AddAnnualInterval(c, rows); }
-QM_TRAIL("AddNonAnnualInterval(short nStopInterval)", kClassName)
-
-// Hakulinen: complete intervals up to the one holding the study cut-off, which is partial (sqrt(m) over half the
-// interval); the expanded special rows sum the same terms with the case's cumulative expected survival inside each
-// special interval.
-void SurvCalc::AddHakulinenAnnual(const DecidedCase& c) try {
-  const int16_t stopInterval = c.stop;
-  spInt_->ResetCaseExpCum();
-  const int32_t potential = c.potential;
-  const int32_t complete = monthsPerInterval_ == 12 ? potential / 12 : potential / monthsPerInterval_;
-  RateCursor cursor = StartRates(c);
-  double h = 1.0;
-  for (int16_t k = 1; k <= complete + 1 && k <= numIntervals_; ++k) {
-    const double m = monthsPerInterval_ == 12 ? NextAnnual(cursor) : NextNonAnnual(cursor);
-    const double root = SafeSqrt(m);
-    const bool whole = k <= complete;
-    const bool followed = k <= stopInterval;
-    CohortIntervalRow& row = caseRows_[static_cast<size_t>(k)];
-    if (whole) {
-      row.exp[1] += h * (1 - m);
-      if (followed) {
-        row.exp[5] += 1 - m;
-      }
-    } else {
-      row.exp[3] += h * root;
-      row.exp[0] += h * (1 - root);
-      if (followed) {
-        row.exp[7] += root;
-        row.exp[4] += 1 - root;
-      }
-    }
-    while (spInt_->NextExpandedOfRow(k)) {
-      const auto special = static_cast<int16_t>(spInt_->GetSpIntOfRow(k));
-      const double v = spInt_->GetCaseExpCum(special);
-      CohortIntervalRow& expandedRow = caseRows_[static_cast<size_t>(numIntervals_ + spInt_->GetExpandedOfRow(k))];
-      expandedRow.exp[2] += v;
-      if (whole) {
-        expandedRow.exp[1] += (1 - m) * v;
-      } else {
-        expandedRow.exp[3] += root * v;
-        expandedRow.exp[0] += (1 - root) * v;
-      }
-      spInt_->MulCaseExpCum(special, m);
-    }
-    row.exp[2] += h;
-    if (followed) {
-      row.exp[6] = 1.0;
-    }
-    h *= m;
+void SurvCalc::AddCase(const DecidedCase& c) try {
+  if (!UsesExpectedRates()) {
+    return;
+  }
+  for (CohortIntervalRow& row : caseRows_) {
+    std::fill(std::begin(row.exp), std::end(row.exp), 0.0);
+  }
+  if (IsHakulinen()) {
+    AddHakulinenRows(c);
+  } else {
+    AddEdererII(c, caseRows_.data());
   }
 }
-QM_TRAIL("AddHakulinenAnnual(short nStopInterval)", kClassName)
+QM_TRAIL("AddCase(short nStopInterval)", kClassName)
 
-void SurvCalc::AddHakNonAnnualInterval(const DecidedCase& c) try { AddHakulinenAnnual(c); }
-QM_TRAIL("AddHakNonAnnualInterval(short nStopInterval)", kClassName)
+size_t SurvCalc::CaseTermCount() const noexcept {
+  return UsesExpectedRates() ? 2 * static_cast<size_t>(numIntervals_) : 0;
+}
 
-void SurvCalc::AddCaseToTmpMatrix(const DecidedCase& c) try {
-  const int16_t stopInterval = c.stop;
-  const int32_t cell = c.cell;
-  const auto rows = static_cast<size_t>(GetRowsPerBlock());
-  const size_t block = static_cast<size_t>(numPeriodCells_ + cell) * rows;
-  CohortIntervalRow* matrix = &tmpCohortMatrix_[block];
-  const CohortIntervalRow& stop = caseRows_[static_cast<size_t>(stopInterval)];
-  CohortIntervalRow& target = matrix[stopInterval];
-  matrix[1].nEntered += 1;
-  target.nDied += stop.nDied;
-  target.nDiedOther += stop.nDiedOther;
-  target.nLost += stop.nLost;
-  target.nWithdrawn += stop.nWithdrawn;
+void SurvCalc::FormCaseTerms(std::span<const DecidedCase> cases, double* terms) const try {
+  const auto intervals = static_cast<size_t>(numIntervals_);
+  for (const DecidedCase& c : cases) {
+    ExpectedTerms(StartRates(c), IsHakulinen() ? static_cast<size_t>(HakulinenIntervals(c)) : intervals, terms,
+                  terms + intervals);
+    terms += 2 * intervals;
+  }
+}
+QM_TRAIL("FormCaseTerms()", kClassName)
+
+// The work of each row and special interval a case adds to: the interval rows first, then the special intervals, cut
+// where the work done reaches each share's part of the whole. A share takes at least kShareWork.
+std::vector<SurvCalc::SumShare> SurvCalc::ShareSums(int32_t most) const {
+  constexpr int64_t kShareWork = 8;
+  const bool expected = UsesExpectedRates();
+  const int16_t specials = spInt_->GetNumSpInts();
+  const int64_t rowWork = !expected ? 1 : IsHakulinen() ? 8 : 2;
+  std::vector<int64_t> work(static_cast<size_t>(numIntervals_), rowWork);
+  for (int16_t i = 1; i <= specials; ++i) {
+    const int64_t length = spInt_->GetSpIntLength(i);
+    work.push_back(!expected ? 1 : IsHakulinen() ? 4 * length + 1 : length + 3);
+  }
+  const int64_t whole = std::accumulate(work.begin(), work.end(), int64_t{0});
+  const int64_t shares = std::clamp<int64_t>(whole / kShareWork, 1, std::min<int64_t>(most, std::ssize(work)));
+  std::vector<SumShare> cut;
+  int64_t done = 0;
+  size_t first = 0;
+  for (size_t item = 0; item < work.size(); ++item) {
+    done += work[item];
+    const auto made = static_cast<int64_t>(cut.size());
+    if (item + 1 == work.size() || (done * shares >= whole * (made + 1) && made + 1 < shares)) {
+      // Items first to item: the rows among them, then the special intervals.
+      const auto rows = static_cast<size_t>(numIntervals_);
+      cut.push_back({static_cast<int16_t>(first + 1), static_cast<int16_t>(std::min(item + 1, rows)),
+                     static_cast<int16_t>(std::max(first, rows) - rows + 1),
+                     static_cast<int16_t>(item + 1 > rows ? item + 1 - rows : 0)});
+      first = item + 1;
+    }
+  }
+  return cut;
+}
+
+// Each case adds to the share's rows and special intervals what one thread adding the cases in record order adds
+// (cohort_interval_row.h): a term of a row or a special interval is added only where it is not 0.
+void SurvCalc::AddCasesToShare(const SumShare& share, std::span<const DecidedCase> cases, const double* terms) try {
+  const auto intervals = static_cast<size_t>(numIntervals_);
+  const auto rowsPerBlock = static_cast<size_t>(GetRowsPerBlock());
+  const size_t stride = CaseTermCount();
+  const bool expected = UsesExpectedRates();
   const bool hakulinen = IsHakulinen();
-  int32_t complete = 0;
-  if (hakulinen) {
-    const int32_t potential = c.potential;
-    complete = monthsPerInterval_ == 12 ? potential / 12 : potential / monthsPerInterval_;
-    int32_t& largest = cohortMaxFollowUp_[static_cast<size_t>(cell)];
-    largest = std::max(largest, complete);
-  }
-  if (UsesExpectedRates()) {
-    const int32_t last = hakulinen ? std::min<int32_t>(complete + 1, numIntervals_) : numIntervals_;
-    const int32_t sums = hakulinen ? 8 : 2;
-    for (int32_t i = 1; i <= last; ++i) {
-      for (int32_t e = 0; e < sums; ++e) {
-        matrix[i].exp[e] += caseRows_[static_cast<size_t>(i)].exp[e];
+  const bool crude = statistic_ == kCrudeProbSurvival;
+  for (const DecidedCase& c : cases) {
+    const double* const m = terms;
+    const double* const product = terms + intervals;
+    terms += stride;
+    const size_t block = static_cast<size_t>(numPeriodCells_ + c.cell) * rowsPerBlock;
+    CohortIntervalRow* const rows = &tmpCohortMatrix_[block];
+    const int32_t complete = hakulinen ? HakulinenComplete(c) : 0;
+    const int32_t followedUp = hakulinen ? HakulinenIntervals(c) : numIntervals_;
+    if (share.firstRow == 1) {
+      rows[1].nEntered += 1;
+      if (hakulinen) {
+        int32_t& largest = cohortMaxFollowUp_[static_cast<size_t>(c.cell)];
+        largest = std::max(largest, complete);
       }
     }
-  }
-  const int16_t spInts = spInt_->GetNumSpInts();
-  for (int16_t i = 1; i <= spInts; ++i) {
-    if (hakulinen) {
-      const size_t first = static_cast<size_t>(numIntervals_) + spInt_->GetSpIntStart(static_cast<int16_t>(i - 1));
-      if (caseRows_[first].nEntered == 0) {
-        continue;
-      }
-      for (size_t r = first; r < first + static_cast<size_t>(spInt_->GetSpIntLength(i)); ++r) {
-        matrix[r].nEntered += caseRows_[r].nEntered;
-        for (int32_t e = 0; e < 4; ++e) {
-          matrix[r].exp[e] += caseRows_[r].exp[e];
+    if (share.firstRow <= c.stop && c.stop <= share.lastRow) {
+      CohortIntervalRow& stop = rows[c.stop];
+      stop.nDied += c.outcome == kDied ? 1 : 0;
+      stop.nDiedOther += c.outcome == kDiedOther ? 1 : 0;
+      stop.nLost += c.outcome == kLost ? 1 : 0;
+      stop.nWithdrawn += c.outcome == kWithdrawn ? 1 : 0;
+    }
+    if (expected) {
+      const int32_t last = std::min<int32_t>(share.lastRow, followedUp);
+      for (int32_t k = share.firstRow; k <= last; ++k) {
+        const auto at = static_cast<size_t>(k - 1);
+        if (hakulinen) {
+          AddHakulinenInterval(rows[k], k == 1 ? 1.0 : product[at - 1], m[at], SafeSqrt(m[at]), k <= complete,
+                               k <= c.stop);
+        } else {
+          AddEdererInterval(rows[k], m[at], product[at], k <= c.stop);
         }
       }
-      continue;
     }
-    const size_t special = static_cast<size_t>(numIntervals_ + i);
-    if (caseRows_[special].nEntered == 0) {
-      continue;
-    }
-    matrix[special].nEntered += caseRows_[special].nEntered;
-    matrix[special].exp[0] += caseRows_[special].exp[0];
-    matrix[special].exp[1] += caseRows_[special].exp[1];
-    const std::vector<double>& caseExpected = spIntCaseExpected_[static_cast<size_t>(i - 1)];
-    std::vector<double>& cumulative = spIntCumExpected_[static_cast<size_t>(i - 1)];
-    double g = 1.0;
-    for (int16_t j = spInt_->GetSpIntLow(i); j <= spInt_->GetSpIntHigh(i); ++j) {
-      g *= caseExpected[static_cast<size_t>(j)];
-      cumulative[block + static_cast<size_t>(j)] += g;
-      if (statistic_ == kCrudeProbSurvival) {
-        spInt_->AddToCrudeExp(cell, i, j, g);
+    for (int16_t i = share.firstSpecial; i <= share.lastSpecial; ++i) {
+      const int16_t low = spInt_->GetSpIntLow(i);
+      if (low > c.stop) {
+        continue;
+      }
+      if (hakulinen) {
+        // The cases enter at the special interval's first expanded position, whose rows sum the terms of its
+        // intervals with the case's cumulative expected survival inside it.
+        CohortIntervalRow* const expanded = rows + intervals + spInt_->GetSpIntStart(static_cast<int16_t>(i - 1));
+        expanded[0].nEntered += 1;
+        if (expected) {
+          double v = 1.0;
+          const int32_t last = std::min<int32_t>(spInt_->GetSpIntHigh(i), followedUp);
+          for (int32_t k = low; k <= last; ++k) {
+            const double mk = m[k - 1];
+            AddHakulinenExpanded(expanded[k - low], v, mk, SafeSqrt(mk), k <= complete);
+            v *= mk;
+          }
+        }
+        continue;
+      }
+      CohortIntervalRow& special = rows[intervals + static_cast<size_t>(i)];
+      special.nEntered += 1;
+      if (!expected) {
+        special.exp[1] += 1.0;
+        continue;
+      }
+      // The product of m over all intervals, and each interval's cumulative expected survival inside the special
+      // interval.
+      special.exp[0] += product[intervals - 1];
+      special.exp[1] += product[intervals - 1];
+      std::vector<double>& cumulative = spIntCumExpected_[static_cast<size_t>(i - 1)];
+      double g = 1.0;
+      for (int32_t j = low; j <= spInt_->GetSpIntHigh(i); ++j) {
+        g *= m[j - 1];
+        cumulative[block + static_cast<size_t>(j)] += g;
+        if (crude) {
+          spInt_->AddToCrudeExp(c.cell, i, j, g);
+        }
       }
     }
   }
 }
-QM_TRAIL("AddCaseToTmpMatrix(short nStopInterval)", kClassName)
+QM_TRAIL("AddCasesToShare()", kClassName)

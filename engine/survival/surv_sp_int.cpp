@@ -77,7 +77,7 @@ void SurvSpInt::SetupIntrvls(const char* intervalText) try {
   }
   for (int16_t k = 1; k <= nSpInts_; ++k) {
     const auto [low, high] = CheckedRange(k);
-    spIntLen_.push_back(static_cast<int16_t>(high - low + 1));
+    ranges_.emplace_back(low, high);
     for (int32_t j = low; j <= high; ++j) {
       std::vector<int32_t>& row = spIntOffsets_[static_cast<size_t>(j)];
       *std::find(row.begin(), row.end(), -1) = k;
@@ -152,19 +152,13 @@ std::pair<int16_t, int16_t> SurvSpInt::CheckedRange(int16_t k) const try {
 }
 QM_TRAIL("CheckedRange()", kClassName)
 
-int16_t SurvSpInt::GetSpIntLow(int16_t k) const try {
-  int32_t low = 0;
-  intervals_->GetRange(k - 1).GetLow(&low, 'I');
-  return static_cast<int16_t>(IsPeriodMethod() ? low * 12 - 11 : low);
+const std::pair<int16_t, int16_t>& SurvSpInt::Range(int16_t k) const try {
+  if (k < 1 || static_cast<size_t>(k) > ranges_.size()) {
+    QmException::ThrowFormatted("Special interval %d does not exist", kClassName, k);
+  }
+  return ranges_[static_cast<size_t>(k - 1)];
 }
-QM_TRAIL("GetSpIntLow(short k)", kClassName)
-
-int16_t SurvSpInt::GetSpIntHigh(int16_t k) const try {
-  int32_t high = 0;
-  intervals_->GetRange(k - 1).GetHigh(&high, 'I');
-  return static_cast<int16_t>(IsPeriodMethod() ? high * 12 : high);
-}
-QM_TRAIL("GetSpIntHigh(short k)", kClassName)
+QM_TRAIL("Range(short k)", kClassName)
 
 bool SurvSpInt::NextExpandedOfRow(int16_t row) noexcept {
   const std::vector<int32_t>& list = expOffsets_[static_cast<size_t>(row)];

@@ -45,8 +45,8 @@ class SurvSpInt {
   int16_t GetNumSpInts() const noexcept { return nSpInts_; }
   int16_t GetNumExpanded() const noexcept { return nExpanded_; }
   // Bounds of special interval k (from 1), converted under the period method.
-  int16_t GetSpIntLow(int16_t k) const;
-  int16_t GetSpIntHigh(int16_t k) const;
+  int16_t GetSpIntLow(int16_t k) const { return Range(k).first; }
+  int16_t GetSpIntHigh(int16_t k) const { return Range(k).second; }
   int16_t GetSpIntLength(int16_t k) const { return static_cast<int16_t>(GetSpIntHigh(k) - GetSpIntLow(k) + 1); }
   // The first expanded position of special interval k0 (from 0).
   int16_t GetSpIntStart(int16_t k0) const { return spIntStart_.at(static_cast<size_t>(k0)); }
@@ -127,6 +127,8 @@ class SurvSpInt {
   void SetupCIs();
   // The converted bounds of range k (from 1), checked.
   std::pair<int16_t, int16_t> CheckedRange(int16_t k) const;
+  // The bounds of special interval k as set up; raises for a k without one.
+  const std::pair<int16_t, int16_t>& Range(int16_t k) const;
   bool IsPeriodMethod() const noexcept;
   bool IsHakulinen() const noexcept;
   bool IsCrude() const noexcept;
@@ -155,6 +157,7 @@ class SurvSpInt {
   int16_t* colFlagBits_ = nullptr;
   std::vector<std::pair<int32_t, int32_t>> periodAlive_;
   std::vector<std::vector<double>> crudeExp_;
-  std::vector<int16_t> spIntLen_;
+  // The converted bounds of each range, checked when set up.
+  std::vector<std::pair<int16_t, int16_t>> ranges_;
   uint16_t flagsOr_ = 0;
 };

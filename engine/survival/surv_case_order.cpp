@@ -1,0 +1,268 @@
+#include "engine/survival/surv_case_order.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "library/core/qm_exception.h"
+
+namespace {
+
+constexpr const char* kClassName = "SurvCalc";
+// How long a waiting worker sleeps before it looks again for work or a cancel.
+constexpr std::chrono::milliseconds kWaitStep{2};
+
+}  // namespace
+
+// A unit of the order: its run and number in the run, whether it ends the run (it holds no cases then), its cases
+// and their terms, whether a thread has taken its terms to form and whether they are formed, the failure of forming
+// them, and the shares that have still to take it.
+struct SurvCalc::CaseOrder::Unit {
+  int32_t run = 0;
+  int32_t number = 0;
+  bool ends = false;
+  std::vector<DecidedCase> cases;
+  std::vector<double> terms;
+  bool forming = false;
+  bool formed = false;
+  std::exception_ptr failure;
+  size_t sharesLeft = 0;
+};
+
+// A share of the sums and the ordinal of the next unit it takes, both the thread's that holds the share's lock.
+struct SurvCalc::CaseOrder::Share {
+  std::mutex lock;
+  SumShare sums{};
+  int64_t next = 0;
+};
+
+SurvCalc::CaseOrder::CaseOrder(SurvCalc& calc, int32_t workers)
+    : calc_(calc),
+      termCount_(calc.CaseTermCount()),
+      unitCases_(termCount_ == 0
+                     ? kMostUnitCases
+                     : std::clamp<size_t>(kUnitTermBytes / (termCount_ * sizeof(double)), 64, kMostUnitCases)),
+      window_(2 * static_cast<size_t>(std::max(workers, 1)) + 2),
+      writers_(static_cast<size_t>(std::max(workers, 1))) {
+  for (const SumShare& sums : calc.ShareSums(std::max(workers, 1))) {
+    shares_.push_back(std::make_unique<Share>());
+    shares_.back()->sums = sums;
+  }
+}
+
+SurvCalc::CaseOrder::~CaseOrder() = default;
+
+bool SurvCalc::CaseOrder::Put(int32_t worker, int32_t run, std::span<const DecidedCase> cases) try {
+  for (size_t at = 0; at < cases.size(); at += unitCases_) {
+    Submit(worker, run, cases.subspan(at, std::min(unitCases_, cases.size() - at)), false);
+  }
+  while (Help()) {
+  }
+  std::unique_lock<std::mutex> hold(lock_);
+  while (!stopped_ && calc_.IsRunning() &&
+         (order_.size() > kMostOrderUnits * window_ || (held_ > kMostHeldCases && run != nextRun_))) {
+    hold.unlock();
+    const bool helped = Help();
+    hold.lock();
+    if (!helped) {
+      changed_.wait_for(hold, kWaitStep);
+    }
+  }
+  return !stopped_;
+}
+QM_TRAIL("CaseOrder::Put()", kClassName)
+
+void SurvCalc::CaseOrder::EndRun(int32_t worker, int32_t run) try {
+  Submit(worker, run, {}, true);
+  while (Help()) {
+  }
+}
+QM_TRAIL("CaseOrder::EndRun()", kClassName)
+
+void SurvCalc::CaseOrder::Stop() noexcept {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    stopped_ = true;
+  }
+  changed_.notify_all();
+}
+
+void SurvCalc::CaseOrder::Finish() try {
+  for (;;) {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      if (order_.empty() || failure_ != nullptr || !calc_.IsRunning()) {
+        break;
+      }
+    }
+    if (!Help()) {
+      break;
+    }
+  }
+  const std::lock_guard<std::mutex> hold(lock_);
+  if (failure_ != nullptr) {
+    std::rethrow_exception(failure_);
+  }
+  if (calc_.IsRunning() && (!order_.empty() || !waiting_.empty())) {
+    QmException::Throw("The survival record pass left cases it could not add", kClassName);
+  }
+}
+QM_TRAIL("CaseOrder::Finish()", kClassName)
+
+void SurvCalc::CaseOrder::Submit(int32_t worker, int32_t run, std::span<const DecidedCase> cases, bool ends) {
+  Writer& writer = writers_[static_cast<size_t>(worker)];
+  if (writer.run != run) {
+    writer = {run, 0};
+  }
+  std::unique_ptr<Unit> unit;
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (!spare_.empty()) {
+      unit = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
+  if (unit == nullptr) {
+    unit = std::make_unique<Unit>();
+  }
+  unit->run = run;
+  unit->number = writer.units++;
+  unit->ends = ends;
+  unit->cases.assign(cases.begin(), cases.end());
+  unit->forming = false;
+  // A unit without terms to form is ready for the shares as it is.
+  unit->formed = ends || termCount_ == 0;
+  unit->failure = nullptr;
+  unit->sharesLeft = shares_.size();
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    held_ += static_cast<int64_t>(cases.size());
+    if (run == nextRun_ && unit->number == nextUnit_) {
+      Link(std::move(unit));
+    } else {
+      waiting_.emplace(std::pair(run, unit->number), std::move(unit));
+    }
+  }
+  changed_.notify_all();
+}
+
+void SurvCalc::CaseOrder::Link(std::unique_ptr<Unit> unit) {
+  while (unit != nullptr) {
+    if (unit->ends) {
+      ++nextRun_;
+      nextUnit_ = 0;
+    } else {
+      ++nextUnit_;
+    }
+    order_.push_back(std::move(unit));
+    const auto found = waiting_.find(std::pair(nextRun_, nextUnit_));
+    if (found != waiting_.end()) {
+      unit = std::move(found->second);
+      waiting_.erase(found);
+    }
+  }
+}
+
+bool SurvCalc::CaseOrder::Help() {
+  bool did = AddShares();
+  Unit* unit = nullptr;
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    const int64_t end = first_ + static_cast<int64_t>(std::min(window_, order_.size()));
+    for (; nextForm_ < end && unit == nullptr; ++nextForm_) {
+      Unit* candidate = order_[static_cast<size_t>(nextForm_ - first_)].get();
+      if (!candidate->formed && !candidate->forming) {
+        candidate->forming = true;
+        unit = candidate;
+        if (!terms_.empty()) {
+          unit->terms = std::move(terms_.back());
+          terms_.pop_back();
+        }
+      }
+    }
+  }
+  if (unit == nullptr) {
+    return did;
+  }
+  unit->terms.resize(unit->cases.size() * termCount_);
+  try {
+    calc_.FormCaseTerms(unit->cases, unit->terms.data());
+  } catch (...) {
+    unit->failure = std::current_exception();
+  }
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    unit->formed = true;
+  }
+  AddShares();
+  return true;
+}
+
+bool SurvCalc::CaseOrder::AddShares() {
+  bool did = false;
+  for (const std::unique_ptr<Share>& share : shares_) {
+    const std::unique_lock<std::mutex> taking(share->lock, std::try_to_lock);
+    if (!taking.owns_lock()) {
+      continue;
+    }
+    for (;;) {
+      Unit* unit = nullptr;
+      {
+        const std::lock_guard<std::mutex> hold(lock_);
+        unit = FormedAt(share->next);
+        if (unit != nullptr && unit->failure != nullptr) {
+          // The order has reached a unit whose terms failed: its failure is the pass's.
+          if (failure_ == nullptr) {
+            failure_ = unit->failure;
+          }
+          stopped_ = true;
+          unit = nullptr;
+        }
+      }
+      if (unit == nullptr) {
+        break;
+      }
+      if (!unit->cases.empty()) {
+        calc_.AddCasesToShare(share->sums, unit->cases, unit->terms.data());
+      }
+      ++share->next;
+      did = true;
+      {
+        const std::lock_guard<std::mutex> hold(lock_);
+        Passed(*unit);
+      }
+    }
+  }
+  if (did) {
+    changed_.notify_all();
+  }
+  return did;
+}
+
+SurvCalc::CaseOrder::Unit* SurvCalc::CaseOrder::FormedAt(int64_t ordinal) const {
+  const auto at = static_cast<size_t>(ordinal - first_);
+  if (at >= order_.size() || !order_[at]->formed) {
+    return nullptr;
+  }
+  return order_[at].get();
+}
+
+void SurvCalc::CaseOrder::Passed(Unit& unit) {
+  if (--unit.sharesLeft != 0) {
+    return;
+  }
+  // The shares take the units in order, so every unit before this one has been taken by all of them too.
+  while (!order_.empty() && order_.front()->sharesLeft == 0) {
+    std::unique_ptr<Unit> done = std::move(order_.front());
+    order_.pop_front();
+    ++first_;
+    held_ -= static_cast<int64_t>(done->cases.size());
+    // The terms go back to the window's buffers, the unit among the spare ones without them.
+    if (!done->terms.empty() && terms_.size() < window_) {
+      terms_.push_back(std::move(done->terms));
+    }
+    done->terms = {};
+    spare_.push_back(std::move(done));
+  }
+  nextForm_ = std::max(nextForm_, first_);
+}

@@ -1,0 +1,106 @@
+// SurvCalc::CaseOrder: how the record pass adds each case to the foundation matrix in record order when its sums
+// cannot be counted (special intervals, the Hakulinen method, more blocks than a worker's counts hold), so that every
+// sum is the one a single thread makes, while the work is shared among the workers and the memory held stays the
+// same whatever the number of cases.
+//
+// The pass walks runs of at most kRunRecords selected records (TCalc::WalkSelectedRecords); the workers decide their
+// runs' cases and put them, a batch at a time, as units of at most so many cases that their terms take about
+// kUnitTermBytes. A unit joins the order once every unit before it has (the units of a run in turn, then the next
+// run's); the first units of the order, a window of a few per worker, have their terms formed by whichever thread is
+// free (FormCaseTerms, the work of the rate look-ups), and each share of the sums (ShareSums) takes the formed units in
+// order, one thread at a time. A unit is given back once every share has taken it. A worker helps with this work
+// after each batch, and waits (helping meanwhile) while the order holds more than kMostOrderUnits windows of units,
+// which the threads can add without it; and a worker ahead of the order (the order waits for another's run) also while
+// the units put hold more than kMostHeldCases cases, so that the memory held does not grow with the cases.
+//
+// A failure to form a unit's terms (a missing rate) stops the order when it reaches the unit, and Finish raises it, so
+// that the first case in record order to fail names the failure, as on one thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "engine/survival/surv_calc.h"
+
+class SurvCalc::CaseOrder {
+ public:
+  // The most selected records of a run of the pass.
+  static constexpr int32_t kRunRecords = 1 << 13;
+
+  CaseOrder(SurvCalc& calc, int32_t workers);
+  CaseOrder(const CaseOrder&) = delete;
+  CaseOrder& operator=(const CaseOrder&) = delete;
+  ~CaseOrder();
+
+  // The cases a worker decided from a batch of its run, in record order. The worker then helps with the work of the
+  // order, and waits while it is too far ahead of it. False once the order has stopped (a failure): the worker ends
+  // its run.
+  bool Put(int32_t worker, int32_t run, std::span<const DecidedCase> cases);
+  // The worker's run has no more cases.
+  void EndRun(int32_t worker, int32_t run);
+  // A worker has failed: no worker waits any longer.
+  void Stop() noexcept;
+  // After the walk, every run ended: adds the units still waiting. Raises the failure of the first unit in the order
+  // whose terms failed.
+  void Finish();
+
+ private:
+  struct Unit;
+  struct Share;
+  // A worker's run and the number of units it has put of it.
+  struct Writer {
+    int32_t run = -1;
+    int32_t units = 0;
+  };
+
+  static constexpr size_t kUnitTermBytes = size_t{128} << 10;
+  static constexpr size_t kMostUnitCases = 4096;
+  static constexpr int64_t kMostHeldCases = int64_t{1} << 17;
+  static constexpr size_t kMostOrderUnits = 4;
+
+  // Puts a unit of the worker's run into the order, or among those waiting for the units before them.
+  void Submit(int32_t worker, int32_t run, std::span<const DecidedCase> cases, bool ends);
+  // Joins the unit to the order, then the waiting units that follow it. Under lock_.
+  void Link(std::unique_ptr<Unit> unit);
+  // Forms the terms of a unit of the window or adds formed units to the shares; whether it did any of it.
+  bool Help();
+  bool AddShares();
+  // The unit of the order at an ordinal if its terms are formed (null: not yet). Under lock_.
+  Unit* FormedAt(int64_t ordinal) const;
+  // A share has taken the unit: the units every share has taken are given back. Under lock_.
+  void Passed(Unit& unit);
+
+  SurvCalc& calc_;
+  size_t termCount_;
+  size_t unitCases_;
+  size_t window_;
+  std::vector<std::unique_ptr<Share>> shares_;
+  std::vector<Writer> writers_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  // The units that wait for one before them, by run and number in the run.
+  std::map<std::pair<int32_t, int32_t>, std::unique_ptr<Unit>> waiting_;
+  // The order from the first unit a share has still to take, which has ordinal first_; the run and number of the
+  // unit that joins it next; the ordinal of the first unit whose terms no thread has taken to form.
+  std::deque<std::unique_ptr<Unit>> order_;
+  int64_t first_ = 0;
+  int32_t nextRun_ = 0;
+  int32_t nextUnit_ = 0;
+  int64_t nextForm_ = 0;
+  // The cases of the units waiting or in the order.
+  int64_t held_ = 0;
+  // Units given back (without terms), kept for the units put later (no more of them than were held at once), and the
+  // buffers of terms of the window's units given back.
+  std::vector<std::unique_ptr<Unit>> spare_;
+  std::vector<std::vector<double>> terms_;
+  std::exception_ptr failure_;
+  bool stopped_ = false;
+};
