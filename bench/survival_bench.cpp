@@ -6,13 +6,22 @@
 //                      file's loop over its selected cases; set-up, subsets and the searches of the dead cases that
 //                      precede each loop, "dead_searches_s", excluded): observed survival
 //                      (statistic 6, 20 annual intervals), relative survival (statistic 5, 20 annual intervals),
-//                      relative survival over 120 one-month intervals, and Hakulinen's exact method (20 annual).
-//                      "rate_vs_count_loop" is its records per second over the count loop's (target at least 0.5 for
-//                      statistic 6); "x_observed" its time over the observed pass's. The loops run on "threads"
-//                      worker threads (the machine's cores, or ORBALUX_THREADS), the count loop on one;
-//   BM_WorkerScaling   the record loops of statistic 6, statistic 5 and statistic 5 over one-month intervals on one
-//                      worker and on four in the same iteration, by turns first, so that both meet the machine alike:
-//                      "x_one_worker" is the one worker's time over the four's (target at least 3);
+//                      relative survival over 120 one-month intervals, Hakulinen's exact method (20 annual) and
+//                      relative survival with the special interval 1-5 (20 annual), the last two through the pass that
+//                      adds each case in record order. "rate_vs_count_loop" is its records per second over the count
+//                      loop's (target at least 0.5 for statistic 6); "x_observed" its time over the observed pass's
+//                      (Hakulinen: target at most 4); "x_without_special" the special interval's time over the same
+//                      session's without it (target at most 1.3). The loops run on "threads" worker threads (the
+//                      machine's cores, or ORBALUX_THREADS), the count loop on one;
+//   BM_WorkerScaling   the record loops of statistic 6, statistic 5, statistic 5 over one-month intervals, Hakulinen's
+//                      exact method and statistic 5 with the special interval 1-5 on one worker and on four in the
+//                      same iteration, by turns first, so that both meet the machine alike: "x_one_worker" is the one
+//                      worker's time over the four's (target at least 3; at least 2.5 for the last two, which add the
+//                      cases in record order);
+//   BM_PassMemory      the peak memory of that pass of relative survival with a special interval (20 annual
+//                      intervals) over databases of 10^5, 10^6 and 10^7 cases on one worker and on four: a child
+//                      process runs set-up, subsets and pass, and "peak_mib" is its peak resident memory over what it
+//                      held when it began (its free heap given back first); it must not grow with the cases;
 //   BM_RateTableLoad   loading the expected-rate table (annual rates);
 //   BM_MatrixRun       a whole run from the session to the written result matrix: observed survival (statistic 6),
 //                      20 annual intervals, a page variable of 40 age groups, one life page each; "rate_vs_cbf_read" is
@@ -30,10 +39,15 @@
 //                      intervals over 300: at most 4, the crude probabilities' covariance sums must not grow with
 //                      the cube of the intervals).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +82,7 @@ constexpr int32_t kScalingWorkers = 4;
 
 double theCountLoopSeconds = 0;
 double theObservedSeconds = 0;
+double theRelativeSeconds = 0;
 double theCbfReadSeconds = 0;
 double thePrefilledSeconds = 0;
 
@@ -95,11 +110,16 @@ void BM_CbfRead(benchmark::State& state) {
 }
 BENCHMARK(BM_CbfRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-TSession SurvivalSession(int32_t statistic, int32_t intervals, int32_t months, int32_t heterogeneity) {
+// The special interval of the sessions that ask for one.
+constexpr const char* kSpecialInterval = "1-5";
+
+TSession SurvivalSession(int32_t statistic, int32_t intervals, int32_t months, int32_t heterogeneity,
+                         bool special = false, const bench_registry::GeneratedDatabase& database = Database()) {
   TSession session(statistic);
   session.SetParameter(survival_parameters::kDatabaseId, registry::kCaseDatabaseId);
   session.SetParameter(survival_parameters::kRateTableId, registry::kExpectedRateTableId);
-  SetSessionFromDataFolder(session, Database().File("").c_str());
+  SetSessionFromDataFolder(session, database.File("").c_str());
+  session.SetInterval(special ? kSpecialInterval : "");
   sample_sessions::SetSurvivalDates(session, registry::kStudyCutoffMonth, registry::kStudyCutoffYear);
   session.SetParameter(survival_parameters::kIntervalCount, intervals);
   session.SetParameter(survival_parameters::kMonthsPerInterval, months);
@@ -119,7 +139,8 @@ void BM_RecordPass(benchmark::State& state) {
   const auto intervals = static_cast<int32_t>(state.range(1));
   const auto months = static_cast<int32_t>(state.range(2));
   const auto heterogeneity = static_cast<int32_t>(state.range(3));
-  const TSession session = SurvivalSession(statistic, intervals, months, heterogeneity);
+  const bool special = state.range(4) != 0;
+  const TSession session = SurvivalSession(statistic, intervals, months, heterogeneity, special);
   double total = 0;
   double searches = 0;
   int32_t entered = 0;
@@ -147,19 +168,27 @@ void BM_RecordPass(benchmark::State& state) {
   } else if (theObservedSeconds > 0) {
     state.counters["x_observed"] = seconds / theObservedSeconds;
   }
+  const bool relative = statistic == statistic_codes::kRelativeSurvival && intervals == 20 && heterogeneity == 0;
+  if (relative && !special) {
+    theRelativeSeconds = seconds;
+  } else if (relative && theRelativeSeconds > 0) {
+    state.counters["x_without_special"] = seconds / theRelativeSeconds;
+  }
 }
 BENCHMARK(BM_RecordPass)
-    ->Args({statistic_codes::kObservedSurvival, 20, 12, 0})
-    ->Args({statistic_codes::kRelativeSurvival, 20, 12, 0})
-    ->Args({statistic_codes::kRelativeSurvival, 120, 1, 0})
-    ->Args({statistic_codes::kRelativeSurvival, 20, 12, 1})
-    ->ArgNames({"statistic", "intervals", "months", "heterogeneity"})
+    ->Args({statistic_codes::kObservedSurvival, 20, 12, 0, 0})
+    ->Args({statistic_codes::kRelativeSurvival, 20, 12, 0, 0})
+    ->Args({statistic_codes::kRelativeSurvival, 120, 1, 0, 0})
+    ->Args({statistic_codes::kRelativeSurvival, 20, 12, 1, 0})
+    ->Args({statistic_codes::kRelativeSurvival, 20, 12, 0, 1})
+    ->ArgNames({"statistic", "intervals", "months", "heterogeneity", "special"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
 void BM_WorkerScaling(benchmark::State& state) {
-  const TSession session = SurvivalSession(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
-                                           static_cast<int32_t>(state.range(2)), 0);
+  const TSession session =
+      SurvivalSession(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
+                      static_cast<int32_t>(state.range(2)), static_cast<int32_t>(state.range(3)), state.range(4) != 0);
   double one = 0;
   double many = 0;
   bool oneFirst = true;
@@ -184,12 +213,86 @@ void BM_WorkerScaling(benchmark::State& state) {
   state.counters["x_one_worker"] = one / many;
 }
 BENCHMARK(BM_WorkerScaling)
-    ->Args({statistic_codes::kObservedSurvival, 20, 12})
-    ->Args({statistic_codes::kRelativeSurvival, 20, 12})
-    ->Args({statistic_codes::kRelativeSurvival, 120, 1})
-    ->ArgNames({"statistic", "intervals", "months"})
+    ->Args({statistic_codes::kObservedSurvival, 20, 12, 0, 0})
+    ->Args({statistic_codes::kRelativeSurvival, 20, 12, 0, 0})
+    ->Args({statistic_codes::kRelativeSurvival, 120, 1, 0, 0})
+    ->Args({statistic_codes::kRelativeSurvival, 20, 12, 1, 0})
+    ->Args({statistic_codes::kRelativeSurvival, 20, 12, 0, 1})
+    ->ArgNames({"statistic", "intervals", "months", "heterogeneity", "special"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// A line's number of KiB in this process's status ("VmRSS:", "VmHWM:"), -1 when it has none.
+int64_t StatusKib(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(key, 0) == 0) {
+      return std::stoll(line.substr(key.size()));
+    }
+  }
+  return -1;
+}
+
+// Runs body in a child process that first gives its free heap back and resets its peak resident memory to what it
+// holds: the MiB its peak then grows by, -1 when the body or the measure fails.
+double ChildPeakMib(const std::function<bool()>& body) {
+  int ends[2];
+  if (pipe(ends) != 0) {
+    return -1;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[0]);
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const int64_t before = StatusKib("VmRSS:");
+    const bool done = body();
+    const int64_t peak = StatusKib("VmHWM:");
+    const double mib = done && before >= 0 && peak >= 0 ? static_cast<double>(peak - before) / 1024 : -1;
+    const bool written = write(ends[1], &mib, sizeof mib) == static_cast<ssize_t>(sizeof mib);
+    _exit(written ? 0 : 1);
+  }
+  close(ends[1]);
+  double mib = -1;
+  if (child < 0 || read(ends[0], &mib, sizeof mib) != static_cast<ssize_t>(sizeof mib)) {
+    mib = -1;
+  }
+  close(ends[0]);
+  if (child > 0) {
+    waitpid(child, nullptr, 0);
+  }
+  return mib;
+}
+
+const bench_registry::GeneratedDatabase& DatabaseOf(int64_t cases) {
+  static const bench_registry::GeneratedDatabase small(100'000, 20240612);
+  static const bench_registry::GeneratedDatabase medium(1'000'000, 20240613);
+  return cases <= 100'000 ? small : cases <= 1'000'000 ? medium : Database();
+}
+
+void BM_PassMemory(benchmark::State& state) {
+  const bench_registry::GeneratedDatabase& database = DatabaseOf(state.range(0));
+  const TSession session = SurvivalSession(statistic_codes::kRelativeSurvival, 20, 12, 0, true, database);
+  const auto workers = static_cast<int32_t>(state.range(1));
+  double mib = 0;
+  for (auto _ : state) {
+    mib = ChildPeakMib([&session, workers] {
+      SurvCalc calc(&session, nullptr);
+      calc.SetWorkerCount(workers);
+      return calc.BuildFoundationMatrix() == TCalc::kNoError;
+    });
+    if (mib < 0) {
+      state.SkipWithError("the pass or its measure failed");
+      return;
+    }
+  }
+  state.counters["peak_mib"] = mib;
+}
+BENCHMARK(BM_PassMemory)
+    ->ArgsProduct({{100'000, 1'000'000, kCases}, {1, kScalingWorkers}})
+    ->ArgNames({"cases", "workers"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_RateTableLoad(benchmark::State& state) {
   const TSession session = SurvivalSession(statistic_codes::kRelativeSurvival, 20, 12, 0);

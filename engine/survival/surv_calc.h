@@ -340,8 +340,16 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // The terms of each case, CaseTermCount apiece (m from terms[0], the products after them): over every interval
   // (Ederer II), or up to the partial interval of its potential follow-up (Hakulinen).
   void FormCaseTerms(std::span<const DecidedCase> cases, double* terms) const;
-  // Adds the cases, in their order, to the share's sums; terms as FormCaseTerms gives them.
-  void AddCasesToShare(const SumShare& share, std::span<const DecidedCase> cases, const double* terms);
+  // Adds the cases, in their order, to the share's sums; terms[i] the terms of cases[i] as FormCaseTerms gives them.
+  void AddCasesToShare(const SumShare& share, std::span<const DecidedCase> cases, const double* const* terms);
+  // The terms of the starts the cases of the pass meet (surv_case_order.h).
+  class StartTerms;
+  // AddCasesToShare's loop for the sums of a method of expected survival: none, Ederer II, Hakulinen.
+  static constexpr int32_t kNoExpectedSums = 0;
+  static constexpr int32_t kEdererSums = 1;
+  static constexpr int32_t kHakulinenSums = 2;
+  template <int32_t kSums>
+  void AddShareCases(const SumShare& share, std::span<const DecidedCase> cases, const double* const* terms);
   CaseRules Rules() const noexcept;
   // The bits of the record in the dead, dead-of-other-causes and unknown-cause sets (none outside them).
   uint8_t SetsOf(int32_t record) const noexcept;
@@ -406,8 +414,11 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   RateCursor StartRates(const DecidedCase& c) const;
   double NextAnnual(RateCursor& cursor) const;
   double NextNonAnnual(RateCursor& cursor) const;
-  // The expected survival m of every interval from the cursor's start, and their cumulative products.
+  // The expected survival m of the first intervals from the cursor's start, and their cumulative products.
   void ExpectedTerms(RateCursor cursor, size_t intervals, double* m, double* product) const;
+  // The same from a start of expected survival as the starts' counts key it: the other variables' part of the rate
+  // offset, the age capped at the table's largest and the calendar time (StartBox).
+  void StartTermsOf(int32_t base, int32_t age, int32_t time, size_t intervals, double* m, double* product) const;
   void RunDeadSets(QmFile& file, QmSet& subset);
 
   // The case listing (surv_calc_listing.cpp).

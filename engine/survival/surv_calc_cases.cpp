@@ -1610,7 +1610,6 @@ class SurvCalc::StartSums {
     for (size_t i = from; i < std::min(to, from + kAhead); ++i) {
       Prefetch(i);
     }
-    const bool annual = calc_.monthsPerInterval_ == 12;
     std::vector<double> m(intervals_);
     std::vector<double> product(intervals_);
     std::vector<int32_t> stops(intervals_);
@@ -1624,7 +1623,7 @@ class SurvCalc::StartSums {
       }
       Counts(i, stops.data(), more);
       const StartCounts::Key& key = keys_[i];
-      calc_.ExpectedTerms({key.base, annual ? key.age : key.age * 12, key.time}, intervals_, m.data(), product.data());
+      calc_.StartTermsOf(key.base, key.age, key.time, intervals_, m.data(), product.data());
       if (sums.empty() || sums.back().cell != key.cell) {
         sums.push_back({key.cell, std::vector<double>(2 * intervals_, 0.0)});
       }
@@ -1744,6 +1743,11 @@ void SurvCalc::ExpectedTerms(RateCursor cursor, size_t intervals, double* m, dou
   }
 }
 
+void SurvCalc::StartTermsOf(int32_t base, int32_t age, int32_t time, size_t intervals, double* m,
+                            double* product) const {
+  ExpectedTerms({base, monthsPerInterval_ == 12 ? age : age * 12, time}, intervals, m, product);
+}
+
 // Ederer II for a case into its rows: exp[0] of each interval the case is followed into sums m, exp[1] of every
 // interval the cumulative expected survival to its end.
 void SurvCalc::AddEdererII(const DecidedCase& c, CohortIntervalRow* rows) {
@@ -1844,89 +1848,133 @@ std::vector<SurvCalc::SumShare> SurvCalc::ShareSums(int32_t most) const {
 }
 
 // Each case adds to the share's rows and special intervals what one thread adding the cases in record order adds
-// (cohort_interval_row.h): a term of a row or a special interval is added only where it is not 0.
-void SurvCalc::AddCasesToShare(const SumShare& share, std::span<const DecidedCase> cases, const double* terms) try {
+// (cohort_interval_row.h): a term of a row or a special interval is added only where it is not 0. The loops are made
+// for each method of expected survival (none, Ederer II, Hakulinen).
+void SurvCalc::AddCasesToShare(const SumShare& share, std::span<const DecidedCase> cases,
+                               const double* const* terms) try {
+  if (!UsesExpectedRates()) {
+    AddShareCases<kNoExpectedSums>(share, cases, terms);
+  } else if (IsHakulinen()) {
+    AddShareCases<kHakulinenSums>(share, cases, terms);
+  } else {
+    AddShareCases<kEdererSums>(share, cases, terms);
+  }
+}
+QM_TRAIL("AddCasesToShare()", kClassName)
+
+template <int32_t kSums>
+void SurvCalc::AddShareCases(const SumShare& share, std::span<const DecidedCase> cases, const double* const* terms) {
+  constexpr size_t kAhead = 4;
   const auto intervals = static_cast<size_t>(numIntervals_);
   const auto rowsPerBlock = static_cast<size_t>(GetRowsPerBlock());
-  const size_t stride = CaseTermCount();
-  const bool expected = UsesExpectedRates();
-  const bool hakulinen = IsHakulinen();
   const bool crude = statistic_ == kCrudeProbSurvival;
-  for (const DecidedCase& c : cases) {
-    const double* const m = terms;
-    const double* const product = terms + intervals;
-    terms += stride;
+  const bool hakulinen = IsHakulinen();
+  // The share's special intervals: bounds and first expanded position.
+  struct Special {
+    int16_t low;
+    int16_t high;
+    int16_t first;
+  };
+  std::array<Special, 8> near{};
+  std::vector<Special> far;
+  Special* specials = near.data();
+  const auto specialCount = static_cast<size_t>(std::max(share.lastSpecial - share.firstSpecial + 1, 0));
+  if (specialCount > near.size()) {
+    far.resize(specialCount);
+    specials = far.data();
+  }
+  for (size_t s = 0; s < specialCount; ++s) {
+    const auto i = static_cast<int16_t>(share.firstSpecial + s);
+    specials[s] = {spInt_->GetSpIntLow(i), spInt_->GetSpIntHigh(i),
+                   hakulinen ? spInt_->GetSpIntStart(static_cast<int16_t>(i - 1)) : int16_t{0}};
+  }
+  const int32_t firstRow = share.firstRow;
+  const int32_t lastRow = share.lastRow;
+  for (size_t n = 0; n < cases.size(); ++n) {
+    const DecidedCase& c = cases[n];
+    if constexpr (kSums != kNoExpectedSums) {
+      // The terms of the cases a few on lie anywhere among the starts' terms: they are asked for now.
+      if (n + kAhead < cases.size() && firstRow <= lastRow) {
+        __builtin_prefetch(terms[n + kAhead] + (firstRow - 1));
+        __builtin_prefetch(terms[n + kAhead] + intervals + (firstRow - 1));
+      }
+    }
     const size_t block = static_cast<size_t>(numPeriodCells_ + c.cell) * rowsPerBlock;
     CohortIntervalRow* const rows = &tmpCohortMatrix_[block];
     const int32_t complete = hakulinen ? HakulinenComplete(c) : 0;
-    const int32_t followedUp = hakulinen ? HakulinenIntervals(c) : numIntervals_;
-    if (share.firstRow == 1) {
+    if (firstRow == 1) {
       rows[1].nEntered += 1;
       if (hakulinen) {
         int32_t& largest = cohortMaxFollowUp_[static_cast<size_t>(c.cell)];
         largest = std::max(largest, complete);
       }
     }
-    if (share.firstRow <= c.stop && c.stop <= share.lastRow) {
+    if (firstRow <= c.stop && c.stop <= lastRow) {
       CohortIntervalRow& stop = rows[c.stop];
       stop.nDied += c.outcome == kDied ? 1 : 0;
       stop.nDiedOther += c.outcome == kDiedOther ? 1 : 0;
       stop.nLost += c.outcome == kLost ? 1 : 0;
       stop.nWithdrawn += c.outcome == kWithdrawn ? 1 : 0;
     }
-    if (expected) {
-      const int32_t last = std::min<int32_t>(share.lastRow, followedUp);
-      for (int32_t k = share.firstRow; k <= last; ++k) {
+    // Without the expected rates the cases have no terms.
+    const double* const m = kSums == kNoExpectedSums ? nullptr : terms[n];
+    const double* const product = kSums == kNoExpectedSums ? nullptr : m + intervals;
+    if constexpr (kSums == kEdererSums) {
+      for (int32_t k = firstRow; k <= lastRow; ++k) {
         const auto at = static_cast<size_t>(k - 1);
-        if (hakulinen) {
-          AddHakulinenInterval(rows[k], k == 1 ? 1.0 : product[at - 1], m[at], SafeSqrt(m[at]), k <= complete,
-                               k <= c.stop);
-        } else {
-          AddEdererInterval(rows[k], m[at], product[at], k <= c.stop);
-        }
+        AddEdererInterval(rows[k], m[at], product[at], k <= c.stop);
+      }
+    } else if constexpr (kSums == kHakulinenSums) {
+      const int32_t last = std::min(lastRow, HakulinenIntervals(c));
+      for (int32_t k = firstRow; k <= last; ++k) {
+        const auto at = static_cast<size_t>(k - 1);
+        const bool whole = k <= complete;
+        AddHakulinenInterval(rows[k], k == 1 ? 1.0 : product[at - 1], m[at], whole ? 0.0 : SafeSqrt(m[at]), whole,
+                             k <= c.stop);
       }
     }
-    for (int16_t i = share.firstSpecial; i <= share.lastSpecial; ++i) {
-      const int16_t low = spInt_->GetSpIntLow(i);
-      if (low > c.stop) {
+    for (size_t s = 0; s < specialCount; ++s) {
+      const Special& special = specials[s];
+      if (special.low > c.stop) {
         continue;
       }
       if (hakulinen) {
         // The cases enter at the special interval's first expanded position, whose rows sum the terms of its
         // intervals with the case's cumulative expected survival inside it.
-        CohortIntervalRow* const expanded = rows + intervals + spInt_->GetSpIntStart(static_cast<int16_t>(i - 1));
+        CohortIntervalRow* const expanded = rows + intervals + special.first;
         expanded[0].nEntered += 1;
-        if (expected) {
+        if constexpr (kSums == kHakulinenSums) {
           double v = 1.0;
-          const int32_t last = std::min<int32_t>(spInt_->GetSpIntHigh(i), followedUp);
-          for (int32_t k = low; k <= last; ++k) {
+          const int32_t last = std::min<int32_t>(special.high, HakulinenIntervals(c));
+          for (int32_t k = special.low; k <= last; ++k) {
             const double mk = m[k - 1];
-            AddHakulinenExpanded(expanded[k - low], v, mk, SafeSqrt(mk), k <= complete);
+            const bool whole = k <= complete;
+            AddHakulinenExpanded(expanded[k - special.low], v, mk, whole ? 0.0 : SafeSqrt(mk), whole);
             v *= mk;
           }
         }
         continue;
       }
-      CohortIntervalRow& special = rows[intervals + static_cast<size_t>(i)];
-      special.nEntered += 1;
-      if (!expected) {
-        special.exp[1] += 1.0;
-        continue;
-      }
-      // The product of m over all intervals, and each interval's cumulative expected survival inside the special
-      // interval.
-      special.exp[0] += product[intervals - 1];
-      special.exp[1] += product[intervals - 1];
-      std::vector<double>& cumulative = spIntCumExpected_[static_cast<size_t>(i - 1)];
-      double g = 1.0;
-      for (int32_t j = low; j <= spInt_->GetSpIntHigh(i); ++j) {
-        g *= m[j - 1];
-        cumulative[block + static_cast<size_t>(j)] += g;
-        if (crude) {
-          spInt_->AddToCrudeExp(c.cell, i, j, g);
+      const auto i = static_cast<int16_t>(share.firstSpecial + s);
+      CohortIntervalRow& row = rows[intervals + static_cast<size_t>(i)];
+      row.nEntered += 1;
+      if constexpr (kSums == kNoExpectedSums) {
+        row.exp[1] += 1.0;
+      } else if constexpr (kSums == kEdererSums) {
+        // The product of m over all intervals, and each interval's cumulative expected survival inside the special
+        // interval.
+        row.exp[0] += product[intervals - 1];
+        row.exp[1] += product[intervals - 1];
+        double* const cumulative = spIntCumExpected_[static_cast<size_t>(i - 1)].data() + block;
+        double g = 1.0;
+        for (int32_t j = special.low; j <= special.high; ++j) {
+          g *= m[j - 1];
+          cumulative[j] += g;
+          if (crude) {
+            spInt_->AddToCrudeExp(c.cell, i, j, g);
+          }
         }
       }
     }
   }
 }
-QM_TRAIL("AddCasesToShare()", kClassName)

@@ -1,6 +1,8 @@
 #include "engine/survival/surv_case_order.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <utility>
 
@@ -14,14 +16,90 @@ constexpr std::chrono::milliseconds kWaitStep{2};
 
 }  // namespace
 
-// A unit of the order: its run and number in the run, whether it ends the run (it holds no cases then), its cases
-// and their terms, whether a thread has taken its terms to form and whether they are formed, the failure of forming
-// them, and the shares that have still to take it.
+SurvCalc::StartTerms::StartTerms(const SurvCalc& calc)
+    : calc_(calc),
+      count_(calc.CaseTermCount()),
+      chunkStarts_(count_ == 0 ? 0 : std::max<size_t>(1, kChunkBytes / (count_ * sizeof(double)))),
+      chunks_(count_ == 0 ? 0 : (kMostBytes / (count_ * sizeof(double)) + chunkStarts_ - 1) / chunkStarts_, nullptr) {
+  if (count_ != 0) {
+    box_.emplace(1, *calc.expRates_, calc.monthsPerInterval_ == 12);
+    entries_ = std::span(arena_.Zeroed<uint32_t>(box_->Size()), box_->Size());
+  }
+}
+
+SurvCalc::StartTerms::~StartTerms() = default;
+
+void SurvCalc::StartTerms::Form(std::span<const DecidedCase> cases, const double** terms, std::vector<double>& own) {
+  size_t alone = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const DecidedCase& c = cases[i];
+    const int32_t place = box_->PlaceOf(0, c.base, box_->Age(c.age), box_->Time(c.ageYear, c.ageMonth));
+    const uint32_t entry = place < 0 ? kNotKept : Find(place);
+    terms[i] = entry == kNotKept ? nullptr : TermsOf(entry);
+    alone += entry == kNotKept ? 1 : 0;
+  }
+  if (alone == 0) {
+    return;
+  }
+  own.resize(alone * count_);
+  double* next = own.data();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    if (terms[i] == nullptr) {
+      calc_.FormCaseTerms(cases.subspan(i, 1), next);
+      terms[i] = next;
+      next += count_;
+    }
+  }
+}
+
+uint32_t SurvCalc::StartTerms::Find(int32_t place) {
+  std::atomic_ref<uint32_t> entry(entries_[static_cast<size_t>(place)]);
+  const uint32_t known = entry.load(std::memory_order_acquire);
+  if (known != kUnknown) {
+    return known;
+  }
+  // The start's terms over every interval, as the pass's sums form them from a start (StartSums).
+  const std::array<int32_t, 4> start = box_->StartAt(place);
+  const size_t intervals = count_ / 2;
+  std::vector<double> terms(count_);
+  bool formed = true;
+  try {
+    calc_.StartTermsOf(start[1], start[2], start[3], intervals, terms.data(), terms.data() + intervals);
+  } catch (const QmException&) {
+    formed = false;
+  }
+  const std::lock_guard<std::mutex> hold(lock_);
+  if (const uint32_t now = entry.load(std::memory_order_relaxed); now != kUnknown) {
+    return now;
+  }
+  const size_t chunk = starts_ / chunkStarts_;
+  if (!formed || chunk == chunks_.size()) {
+    entry.store(kNotKept, std::memory_order_release);
+    return kNotKept;
+  }
+  if (chunks_[chunk] == nullptr) {
+    chunks_[chunk] = arena_.Zeroed<double>(chunkStarts_ * count_);
+  }
+  std::copy(terms.begin(), terms.end(), chunks_[chunk] + (starts_ % chunkStarts_) * count_);
+  const auto kept = static_cast<uint32_t>(++starts_);
+  entry.store(kept, std::memory_order_release);
+  return kept;
+}
+
+const double* SurvCalc::StartTerms::TermsOf(uint32_t entry) const noexcept {
+  const size_t slot = entry - 1;
+  return chunks_[slot / chunkStarts_] + (slot % chunkStarts_) * count_;
+}
+
+// A unit of the order: its run and number in the run, whether it ends the run (it holds no cases then), its cases,
+// each one's terms and the terms formed for its cases alone, whether a thread has taken its terms to find and whether
+// they are found, the failure of forming them, and the shares that have still to take it.
 struct SurvCalc::CaseOrder::Unit {
   int32_t run = 0;
   int32_t number = 0;
   bool ends = false;
   std::vector<DecidedCase> cases;
+  std::vector<const double*> termsOf;
   std::vector<double> terms;
   bool forming = false;
   bool formed = false;
@@ -38,6 +116,7 @@ struct SurvCalc::CaseOrder::Share {
 
 SurvCalc::CaseOrder::CaseOrder(SurvCalc& calc, int32_t workers)
     : calc_(calc),
+      starts_(calc),
       termCount_(calc.CaseTermCount()),
       unitCases_(termCount_ == 0
                      ? kMostUnitCases
@@ -184,9 +263,9 @@ bool SurvCalc::CaseOrder::Help() {
   if (unit == nullptr) {
     return did;
   }
-  unit->terms.resize(unit->cases.size() * termCount_);
+  unit->termsOf.resize(unit->cases.size());
   try {
-    calc_.FormCaseTerms(unit->cases, unit->terms.data());
+    starts_.Form(unit->cases, unit->termsOf.data(), unit->terms);
   } catch (...) {
     unit->failure = std::current_exception();
   }
@@ -223,7 +302,7 @@ bool SurvCalc::CaseOrder::AddShares() {
         break;
       }
       if (!unit->cases.empty()) {
-        calc_.AddCasesToShare(share->sums, unit->cases, unit->terms.data());
+        calc_.AddCasesToShare(share->sums, unit->cases, unit->termsOf.data());
       }
       ++share->next;
       did = true;

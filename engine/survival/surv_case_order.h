@@ -6,9 +6,9 @@
 // The pass walks runs of at most kRunRecords selected records (TCalc::WalkSelectedRecords); the workers decide their
 // runs' cases and put them, a batch at a time, as units of at most so many cases that their terms take about
 // kUnitTermBytes. A unit joins the order once every unit before it has (the units of a run in turn, then the next
-// run's); the first units of the order, a window of a few per worker, have their terms formed by whichever thread is
-// free (FormCaseTerms, the work of the rate look-ups), and each share of the sums (ShareSums) takes the formed units in
-// order, one thread at a time. A unit is given back once every share has taken it. A worker helps with this work
+// run's); the first units of the order, a window of a few per worker, have their terms found by whichever thread is
+// free (StartTerms: each start's terms are formed once), and each share of the sums (ShareSums) takes the formed units
+// in order, one thread at a time. A unit is given back once every share has taken it. A worker helps with this work
 // after each batch, and waits (helping meanwhile) while the order holds more than kMostOrderUnits windows of units,
 // which the threads can add without it; and a worker ahead of the order (the order waits for another's run) also while
 // the units put hold more than kMostHeldCases cases, so that the memory held does not grow with the cases.
@@ -24,11 +24,52 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "engine/survival/surv_calc.h"
+#include "library/core/qm_huge_arena.h"
+
+// The terms of the starts of expected survival (StartBox without cells): each start's m and cumulative products over
+// every interval, formed by the first thread that meets the start and read by every other. A start outside the box,
+// one whose terms fail (a missing rate; under the Hakulinen method a case may not need the failing interval) or one
+// met after the starts' terms have filled kMostBytes has each case's terms formed for it alone (FormCaseTerms), so
+// that a case's terms, and a failure, are what forming them for each case gives.
+class SurvCalc::StartTerms {
+ public:
+  explicit StartTerms(const SurvCalc& calc);
+  StartTerms(const StartTerms&) = delete;
+  StartTerms& operator=(const StartTerms&) = delete;
+  ~StartTerms();
+
+  // Each case's terms (terms[i] those of cases[i]): a start's, or formed into own.
+  void Form(std::span<const DecidedCase> cases, const double** terms, std::vector<double>& own);
+
+ private:
+  static constexpr size_t kMostBytes = size_t{32} << 20;
+  static constexpr size_t kChunkBytes = size_t{1} << 20;
+  // A place's entry: none yet, or not kept.
+  static constexpr uint32_t kUnknown = 0;
+  static constexpr uint32_t kNotKept = UINT32_MAX;
+
+  // The entry of the start at the place (slot + 1, or kNotKept), its terms formed first if no thread has.
+  uint32_t Find(int32_t place);
+  const double* TermsOf(uint32_t entry) const noexcept;
+
+  const SurvCalc& calc_;
+  size_t count_;
+  std::optional<StartBox> box_;
+  QmHugeArena arena_;
+  // Each place's entry, read and written atomically; the chunks of the starts' terms, each set before an entry
+  // names a slot in it.
+  std::span<uint32_t> entries_;
+  size_t chunkStarts_;
+  std::vector<double*> chunks_;
+  std::mutex lock_;
+  size_t starts_ = 0;
+};
 
 class SurvCalc::CaseOrder {
  public:
@@ -79,6 +120,7 @@ class SurvCalc::CaseOrder {
   void Passed(Unit& unit);
 
   SurvCalc& calc_;
+  StartTerms starts_;
   size_t termCount_;
   size_t unitCases_;
   size_t window_;

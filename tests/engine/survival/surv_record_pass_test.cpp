@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -270,6 +274,176 @@ TEST_F(RecordPassTest, ManyCasesOfOneStartAndStop) {
       EXPECT_EQ(row.exp[1], kCases * product) << workers << " workers, interval " << k;
     }
   }
+}
+
+// Cases of many starts, stops and outcomes in two cells (sex), whose sums the pass adds case by case in record order
+// (special intervals, the Hakulinen methods): on any number of workers, in runs of a few records, every sum of the
+// foundation matrix and of the special intervals' cumulative expected survival is the one a single worker makes, bit
+// for bit. Under Ederer II each is the sum of the cases' terms taken in record order.
+TEST_F(RecordPassTest, CaseSumsInRecordOrderOnAnyNumberOfWorkers) {
+  constexpr int32_t kCases = 3000;
+  struct Case {
+    int32_t year;
+    int32_t age;
+    int32_t years;  // of follow-up, whole
+    int32_t sex;
+  };
+  std::vector<Case> taken;
+  Rows cases;
+  for (int32_t i = 0; i < kCases; ++i) {
+    const Case c{100 + i % 5, (i / 25) % 5, 1 + (i / 5) % 5, 1 + (i / 2) % 2};
+    const std::string month = std::to_string(1 + i * 7 % 12);
+    cases.push_back({i % 3 == 0 ? "2" : "1", month, std::to_string(c.year), month, std::to_string(c.year + c.years),
+                     std::to_string(c.age), month, std::to_string(c.year), std::to_string(c.sex), "0"});
+    taken.push_back(c);
+  }
+  struct Method {
+    int32_t statistic;
+    int32_t heterogeneity;
+    int32_t months;
+    int32_t intervals;
+    const char* specials;
+    int32_t cutoffYear;
+  };
+  const Method methods[] = {
+      {statistic_codes::kRelativeSurvival, 0, 12, 5, "1-3,2-5", 2022},
+      {statistic_codes::kCrudeProbSurvival, 0, 12, 5, "1-3,2-5", 2022},
+      // The study cut-off in 1906 leaves partial intervals of the potential follow-up.
+      {statistic_codes::kRelativeSurvival, 1, 12, 5, "1-3,2-5", 1906},
+      {statistic_codes::kRelativeSurvival, 2, 6, 10, "2-6", 1906},
+      {statistic_codes::kObservedSurvival, 1, 12, 5, "1-3", 2022},
+  };
+  for (const Method& method : methods) {
+    TSession session = Session(method.statistic, cases);
+    TSessionVar sex("SEX", TSessionVar::kRow, 2, TSessionVar::kNotSpecial);
+    sex.AddFormat("Male", "1", nullptr);
+    sex.AddFormat("Female", "2", nullptr);
+    session.AddVariable(sex);
+    session.SetParameter(survival_parameters::kHeterogeneity, method.heterogeneity);
+    session.SetParameter(survival_parameters::kMonthsPerInterval, method.months);
+    session.SetParameter(survival_parameters::kIntervalCount, method.intervals);
+    session.SetParameter(survival_parameters::kCutoffYear, method.cutoffYear);
+    session.SetParameter(survival_parameters::kLostYear, std::min(method.cutoffYear, 2020));
+    session.SetInterval(method.specials);
+    std::vector<std::unique_ptr<SurvCalc>> calcs;
+    for (const int32_t workers : {1, 3, 8}) {
+      SurvCalc& calc = *calcs.emplace_back(std::make_unique<SurvCalc>(&session, nullptr));
+      calc.SetWorkerCount(workers);
+      calc.SetMinimumRunRecords(16);
+      ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError) << workers << " workers";
+    }
+    const SurvCalc& one = *calcs.front();
+    const int32_t rows = one.GetRowsPerBlock();
+    ASSERT_EQ(one.GetFoundationRow(0, 1).nEntered + one.GetFoundationRow(1, 1).nEntered, kCases);
+    const auto bits = [](double value) { return std::bit_cast<uint64_t>(value); };
+    for (size_t c = 1; c < calcs.size(); ++c) {
+      const SurvCalc& many = *calcs[c];
+      for (int32_t block = 0; block < one.GetNumBlocks(); ++block) {
+        if (method.heterogeneity != 0) {
+          EXPECT_EQ(many.GetCohortMaxFollowUp(block), one.GetCohortMaxFollowUp(block));
+        }
+        for (int32_t row = 1; row < rows; ++row) {
+          const CohortIntervalRow& a = one.GetFoundationRow(block, row);
+          const CohortIntervalRow& b = many.GetFoundationRow(block, row);
+          EXPECT_EQ((std::array{a.nEntered, a.nDied, a.nDiedOther, a.nLost, a.nWithdrawn}),
+                    (std::array{b.nEntered, b.nDied, b.nDiedOther, b.nLost, b.nWithdrawn}))
+              << method.statistic << "/" << method.heterogeneity << ", block " << block << ", row " << row;
+          for (size_t e = 0; e < std::size(a.exp); ++e) {
+            EXPECT_EQ(bits(a.exp[e]), bits(b.exp[e])) << method.heterogeneity << ", row " << row << ", exp " << e;
+          }
+        }
+      }
+      for (int16_t k = 1; k <= one.GetSpInt().GetNumSpInts(); ++k) {
+        for (int32_t entry = 0; entry < one.GetNumBlocks() * rows; ++entry) {
+          EXPECT_EQ(bits(one.GetSpIntCumExpected(k, entry)), bits(many.GetSpIntCumExpected(k, entry)))
+              << "special interval " << k << ", entry " << entry;
+        }
+      }
+    }
+    if (method.heterogeneity != 0 || method.statistic != statistic_codes::kRelativeSurvival) {
+      continue;
+    }
+    // Ederer II in record order: each interval's m and cumulative product, and the special intervals' products over
+    // all intervals and cumulative expected survival inside them.
+    const auto intervals = static_cast<size_t>(method.intervals);
+    std::vector<double> m(intervals);
+    std::vector<double> product(intervals);
+    std::vector<CohortIntervalRow> sums(2 * static_cast<size_t>(rows));
+    std::vector<double> cumulative(2 * 2 * static_cast<size_t>(rows), 0.0);
+    const std::pair<int32_t, int32_t> specials[] = {{1, 3}, {2, 5}};
+    for (const Case& c : taken) {
+      double cumulated = 1.0;
+      for (size_t k = 0; k < intervals; ++k) {
+        m[k] = RateOf(c.year + static_cast<int32_t>(k), std::min(c.age + static_cast<int32_t>(k), 3)) * 0.000001;
+        cumulated *= m[k];
+        product[k] = cumulated;
+      }
+      const auto block = static_cast<size_t>(c.sex - 1) * static_cast<size_t>(rows);
+      const auto stop = static_cast<size_t>(std::min(c.years + 1, method.intervals));
+      for (size_t k = 0; k < intervals; ++k) {
+        if (k < stop) {
+          sums[block + k + 1].exp[0] += m[k];
+        }
+        sums[block + k + 1].exp[1] += product[k];
+      }
+      for (size_t i = 0; i < std::size(specials); ++i) {
+        const auto [low, high] = specials[i];
+        if (static_cast<size_t>(low) > stop) {
+          continue;
+        }
+        CohortIntervalRow& special = sums[block + intervals + i + 1];
+        special.exp[0] += product[intervals - 1];
+        special.exp[1] += product[intervals - 1];
+        double inside = 1.0;
+        for (int32_t j = low; j <= high; ++j) {
+          inside *= m[static_cast<size_t>(j - 1)];
+          cumulative[i * 2 * static_cast<size_t>(rows) + block + static_cast<size_t>(j)] += inside;
+        }
+      }
+    }
+    for (int32_t block = 0; block < 2; ++block) {
+      for (int32_t row = 1; row < rows; ++row) {
+        const CohortIntervalRow& sum = sums[static_cast<size_t>(block * rows + row)];
+        EXPECT_EQ(one.GetFoundationRow(block, row).exp[0], sum.exp[0]) << "block " << block << ", row " << row;
+        EXPECT_EQ(one.GetFoundationRow(block, row).exp[1], sum.exp[1]) << "block " << block << ", row " << row;
+      }
+    }
+    for (int16_t k = 1; k <= 2; ++k) {
+      for (int32_t entry = 0; entry < 2 * rows; ++entry) {
+        EXPECT_EQ(one.GetSpIntCumExpected(k, entry),
+                  cumulative[static_cast<size_t>(k - 1) * 2 * static_cast<size_t>(rows) + static_cast<size_t>(entry)])
+            << "special interval " << k << ", entry " << entry;
+      }
+    }
+  }
+}
+
+// A missing rate met by the pass that adds the cases in record order fails at the first case in record order that
+// meets one, on any number of workers: the rate of year 110 at age 3 (offset 43: 11 year groups) is missing and met
+// by a case in the middle of the file, that of year 101 at age 0 (offset 1) by every case after it.
+TEST_F(RecordPassTest, AMissingRateFailsAtTheFirstCaseInRecordOrder) {
+  Rows cases(1500, {"1", "6", "100", "6", "102", "2", "6", "100", "1", "0"});
+  cases.push_back({"1", "6", "106", "6", "108", "3", "6", "106", "1", "0"});
+  cases.insert(cases.end(), 1500, {"1", "6", "101", "6", "103", "0", "6", "101", "1", "0"});
+  Rows rates;
+  for (int32_t year = 100; year <= 110; ++year) {
+    for (int32_t age = 0; age <= 3; ++age) {
+      if ((year != 101 || age != 0) && (year != 110 || age != 3)) {
+        rates.push_back({std::to_string(year), std::to_string(age), std::to_string(RateOf(year, age))});
+      }
+    }
+  }
+  TSession session = Session(statistic_codes::kRelativeSurvival, cases);
+  const std::string table = Table("gaps", kRateFields, rates);
+  UseTable(session, TVellFile::kRate, TVellFile::kRateHeader, table);
+  session.SetParameter(survival_parameters::kIntervalCount, 5);
+  session.SetInterval("1-3");
+  ExpectFailure(session, {1, 2, 8},
+                "No expected rate value found in table for offset = 43. Please contact Technical Support. The "
+                "expected rate table \"" +
+                    table +
+                    "\" (42 records) has no record for YEAR 110, AGE 3: the file is cut short or lacks that "
+                    "combination.");
 }
 
 // A negative age (from a number field) is refused as a negative offset is, also where the other rate variables'
